@@ -1,0 +1,18 @@
+# hv_test_executable(<target> LIBS ...): tests/<target>/*_test.cpp -> <target>_tests,
+# registered case by case with gtest_discover_tests. Unity build keeps CI compile time down.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(hv_test_executable target)
+  cmake_parse_arguments(A "" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
+  set(_exe ${target}_tests)
+  add_executable(${_exe} ${_srcs})
+  target_include_directories(${_exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${_exe} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main hv_warnings)
+  set_target_properties(${_exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  gtest_discover_tests(${_exe}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${target};${A_LABELS}" TIMEOUT 120)
+endfunction()

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/binary_sem.h"
+#include "platform/clock.h"
+#include "platform/counting_sem.h"
+#include "platform/result.h"
+#include "platform/thread.h"
+
+namespace {
+
+TEST(BinarySem, ReleasedByAnotherThreadAndNotReentrant) {
+  plat::BinarySem* s = plat::binary_sem_create(1);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(plat::binary_sem_take(s, -1), plat::kOk);
+  EXPECT_EQ(plat::binary_sem_take(s, 0), plat::kTimedOut);  // same thread: not re-entrant
+  std::thread other([&] { EXPECT_EQ(plat::binary_sem_release(s), plat::kOk); });
+  other.join();
+  EXPECT_EQ(plat::binary_sem_release(s), plat::kFailed);  // already available
+  EXPECT_EQ(plat::binary_sem_take(s, 0), plat::kOk);
+  plat::binary_sem_destroy(s);
+}
+
+TEST(CountingSem, RespectsMaximumAndTimesOut) {
+  plat::CountingSem* s = plat::counting_sem_create(0, 2);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(plat::counting_sem_wait(s, 5), plat::kTimedOut);
+  EXPECT_EQ(plat::counting_sem_release(s, 2), plat::kOk);
+  EXPECT_EQ(plat::counting_sem_release(s, 1), plat::kFailed);
+  EXPECT_EQ(plat::counting_sem_wait(s, 0), plat::kOk);
+  EXPECT_EQ(plat::counting_sem_wait(s, 0), plat::kOk);
+  EXPECT_EQ(plat::counting_sem_wait(s, 0), plat::kTimedOut);
+  plat::counting_sem_destroy(s);
+}
+
+TEST(Thread, KillIsRefused) {
+  plat::ThreadHandle h;
+  ASSERT_EQ(plat::thread_create(&h, [](void* a) -> void* { return a; }, nullptr, 0), plat::kOk);
+  EXPECT_EQ(plat::thread_kill(h), plat::kFailed);
+  void* r = reinterpret_cast<void*>(1);
+  EXPECT_EQ(plat::thread_join(h, &r), plat::kOk);
+  EXPECT_EQ(r, nullptr);
+}
+
+TEST(Clock, FakeSourceDrivesEveryReading) {
+  plat::FakeClock fake(5000, 86400000LL);
+  {
+    plat::ScopedClockSource scope(&fake);
+    EXPECT_EQ(plat::monotonic_ms(), 5000);
+    fake.AdvanceMs(250);
+    EXPECT_EQ(plat::monotonic_ms(), 5250);
+    EXPECT_EQ(plat::wall_epoch_ms(), 86400250LL);
+    plat::CalendarTime t;
+    plat::utc_time_now(&t);
+    EXPECT_EQ(t.year, 1970);
+    EXPECT_EQ(t.day, 2);
+    EXPECT_EQ(t.millisecond, 250);
+  }
+  EXPECT_NE(plat::monotonic_ms(), 5250);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "util/cond.h"
+#include "util/sem.h"
+
+namespace {
+
+TEST(SemMutex, ReleasedByAnotherThread) {
+  HVSEM s;
+  ASSERT_EQ(sem_create_mutex(&s), 0);
+  ASSERT_EQ(sem_wait(&s), SEM_OBTAINED);
+  std::atomic<bool> taken{false};
+  std::thread waiter([&] {
+    sem_wait(&s);
+    taken = true;
+    sem_release(&s);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(taken.load());
+  std::thread releaser([&] { EXPECT_EQ(sem_release(&s), 0); });
+  releaser.join();
+  waiter.join();
+  EXPECT_TRUE(taken.load());
+  sem_close(&s);
+  EXPECT_EQ(s, nullptr);
+}
+
+TEST(SemMutex, TryWaitOnHeldTimesOutAtOnceAndSecondReleaseRefused) {
+  HVSEM s;
+  ASSERT_EQ(sem_create_mutex(&s), 0);
+  ASSERT_EQ(sem_try_wait(&s), SEM_OBTAINED);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(sem_try_wait(&s), SEM_TIMED_OUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  EXPECT_EQ(sem_release(&s), 0);
+  EXPECT_EQ(sem_release(&s), -1);
+  EXPECT_EQ(sem_try_wait(&s), SEM_OBTAINED);  // the refused release left it binary
+  EXPECT_EQ(sem_try_wait(&s), SEM_TIMED_OUT);
+  sem_release(&s);
+  sem_close(&s);
+}
+
+TEST(Cond, TimedWaitTimesOutWithLockHeld) {
+  cond c;
+  HVSEM lock;
+  ASSERT_EQ(cond_init(&c), 0);
+  ASSERT_EQ(sem_create_mutex(&lock), 0);
+  cond_signal(&c);  // nobody waiting: lost
+  sem_wait(&lock);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(cond_timed_wait(&c, &lock, 10), -2);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(9));
+  EXPECT_EQ(sem_try_wait(&lock), SEM_TIMED_OUT);  // still held by us
+  sem_release(&lock);
+  sem_close(&lock);
+  cond_destroy(&c);
+}
+
+TEST(Cond, OneSignalWakesExactlyOneOfTwoWaiters) {
+  monitor m;
+  ASSERT_EQ(monitor_init(&m), 0);
+  std::atomic<int> woken{0};
+  std::atomic<int> entered{0};
+  auto body = [&] {
+    monitor_lock(&m);
+    entered++;
+    if (monitor_timed_wait(&m, 2000) == 0) woken++;
+    monitor_unlock(&m);
+  };
+  std::thread a(body), b(body);
+  while (entered.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  monitor_signal(&m);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(woken.load(), 1);
+  monitor_signal(&m);
+  a.join();
+  b.join();
+  EXPECT_EQ(woken.load(), 2);
+  monitor_destroy(&m);
+}
+
+}  // namespace

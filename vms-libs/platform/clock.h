@@ -1,0 +1,67 @@
+// Clocks: monotonic milliseconds/microseconds, wall time, local calendar time.
+// A ClockSource can be installed for tests (FakeClock); the pointer is read
+// atomically, the installer owns the source and removes it before freeing it.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace plat {
+
+struct CalendarTime {
+  int year;         // four digits
+  int month;        // 1-12
+  int day;          // 1-31
+  int hour;
+  int minute;
+  int second;
+  int millisecond;
+  int weekday;      // 0 = Sunday
+  int yearday;      // 0-365
+};
+
+class ClockSource {
+ public:
+  virtual ~ClockSource() = default;
+  virtual int64_t MonotonicMs() = 0;
+  virtual int64_t MonotonicUs() = 0;
+  virtual int64_t WallEpochMs() = 0;
+};
+
+int64_t monotonic_ms();
+int64_t monotonic_us();
+int64_t wall_epoch_ms();
+// Local time (time zone of the process) of an epoch-milliseconds value.
+void local_time_of(int64_t epoch_ms, CalendarTime* out);
+void utc_time_of(int64_t epoch_ms, CalendarTime* out);
+void local_time_now(CalendarTime* out);
+void utc_time_now(CalendarTime* out);
+
+// nullptr restores the system clock.
+void clock_set_source(ClockSource* source);
+
+// A clock that moves only when told to.
+class FakeClock : public ClockSource {
+ public:
+  explicit FakeClock(int64_t start_ms = 1000000, int64_t wall_ms = 1700000000000LL)
+      : mono_us_(start_ms * 1000), wall_ms_(wall_ms) {}
+  void AdvanceMs(int64_t ms) { mono_us_ += ms * 1000; wall_ms_ += ms; }
+  void SetWallMs(int64_t ms) { wall_ms_ = ms; }
+  int64_t MonotonicMs() override { return mono_us_.load() / 1000; }
+  int64_t MonotonicUs() override { return mono_us_.load(); }
+  int64_t WallEpochMs() override { return wall_ms_.load(); }
+
+ private:
+  std::atomic<int64_t> mono_us_;
+  std::atomic<int64_t> wall_ms_;
+};
+
+// Installs a source for the lifetime of the guard.
+class ScopedClockSource {
+ public:
+  explicit ScopedClockSource(ClockSource* s) { clock_set_source(s); }
+  ~ScopedClockSource() { clock_set_source(nullptr); }
+  ScopedClockSource(const ScopedClockSource&) = delete;
+  ScopedClockSource& operator=(const ScopedClockSource&) = delete;
+};
+
+}  // namespace plat

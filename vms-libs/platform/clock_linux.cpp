@@ -1,0 +1,65 @@
+#include "platform/clock.h"
+
+#include <ctime>
+
+namespace plat {
+
+namespace {
+std::atomic<ClockSource*> g_source{nullptr};
+
+int64_t read_clock_us(clockid_t id) {
+  timespec ts;
+  clock_gettime(id, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+void fill_calendar(const tm& t, int ms, CalendarTime* out) {
+  out->year = t.tm_year + 1900;
+  out->month = t.tm_mon + 1;
+  out->day = t.tm_mday;
+  out->hour = t.tm_hour;
+  out->minute = t.tm_min;
+  out->second = t.tm_sec;
+  out->millisecond = ms;
+  out->weekday = t.tm_wday;
+  out->yearday = t.tm_yday;
+}
+
+int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+}  // namespace
+
+void clock_set_source(ClockSource* source) { g_source.store(source, std::memory_order_release); }
+
+int64_t monotonic_us() {
+  if (ClockSource* s = g_source.load(std::memory_order_acquire)) return s->MonotonicUs();
+  return read_clock_us(CLOCK_MONOTONIC);
+}
+
+int64_t monotonic_ms() {
+  if (ClockSource* s = g_source.load(std::memory_order_acquire)) return s->MonotonicMs();
+  return read_clock_us(CLOCK_MONOTONIC) / 1000;
+}
+
+int64_t wall_epoch_ms() {
+  if (ClockSource* s = g_source.load(std::memory_order_acquire)) return s->WallEpochMs();
+  return read_clock_us(CLOCK_REALTIME) / 1000;
+}
+
+void local_time_of(int64_t epoch_ms, CalendarTime* out) {
+  time_t secs = static_cast<time_t>(floor_div(epoch_ms, 1000));
+  tm t{};
+  localtime_r(&secs, &t);
+  fill_calendar(t, static_cast<int>(epoch_ms - static_cast<int64_t>(secs) * 1000), out);
+}
+
+void utc_time_of(int64_t epoch_ms, CalendarTime* out) {
+  time_t secs = static_cast<time_t>(floor_div(epoch_ms, 1000));
+  tm t{};
+  gmtime_r(&secs, &t);
+  fill_calendar(t, static_cast<int>(epoch_ms - static_cast<int64_t>(secs) * 1000), out);
+}
+
+void local_time_now(CalendarTime* out) { local_time_of(wall_epoch_ms(), out); }
+void utc_time_now(CalendarTime* out) { utc_time_of(wall_epoch_ms(), out); }
+
+}  // namespace plat
