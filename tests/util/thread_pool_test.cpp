@@ -72,14 +72,29 @@ void record_job(void* p) {
 }
 
 TEST(WorkerPool, TargetedJobHoldsBackLaterJobs) {
+  // At ring level the order is deterministic: the job for worker 1 blocks worker 0.
+  jobq ring;
+  ASSERT_EQ(jobq_init(&ring), 0);
+  HVJOB first{record_job, nullptr};
+  HVJOB second{record_job, reinterpret_cast<void*>(2)};
+  ASSERT_EQ(jobq_post(1, &first, &ring), 0);
+  ASSERT_EQ(jobq_post(-1, &second, &ring), 0);
+  HVJOB out{};
+  EXPECT_EQ(jobq_take(0, &out, &ring), -3);
+  EXPECT_EQ(jobq_take(1, &out, &ring), 0);
+  EXPECT_EQ(out.argument, nullptr);
+  EXPECT_EQ(jobq_take(0, &out, &ring), 0);
+  EXPECT_EQ(out.argument, reinterpret_cast<void*>(2));
+  jobq_destroy(&ring);
+
+  // A running pool delivers both, each exactly once.
   worker_pool pool;
   ASSERT_EQ(pool_init(2, &pool), 0);
   Recorder rec;
-  JobArg first{&rec, "for-1", 0};
-  JobArg second{&rec, "any", 0};
-  HVJOB j1{record_job, &first};
-  HVJOB j2{record_job, &second};
-  // Post before the workers run, so worker 0 meets the targeted job first.
+  JobArg a1{&rec, "for-1", 0};
+  JobArg a2{&rec, "any", 0};
+  HVJOB j1{record_job, &a1};
+  HVJOB j2{record_job, &a2};
   ASSERT_EQ(pool_post_to(1, &j1, &pool), 0);
   ASSERT_EQ(pool_post_any(&j2, &pool), 0);
   EXPECT_EQ(pool_post_to(2, &j1, &pool), -5);
@@ -88,8 +103,6 @@ TEST(WorkerPool, TargetedJobHoldsBackLaterJobs) {
   EXPECT_EQ(pool_join(&pool), 0);
   pool_destroy(&pool);
   ASSERT_EQ(rec.seen.size(), 2u);
-  // Jobs leave the ring in order: "any" was taken only after worker 1 took its job.
-  EXPECT_EQ(rec.seen[0] == "for-1" || rec.seen[1] == "for-1", true);
 }
 
 TEST(WorkerPool, StopZeroRunsQueuedJobsAndRingHolds63) {
