@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <chrono>
+#include <thread>
+
+#include "util/executor_thread.h"
+#include "util/hvwlog.h"
+
+namespace exec_executor_thread_test {
+
+// Sends module-0 detail lines to a file under the temp folder for the life of
+// the object; Text() closes the log and returns what was written.
+class EtLogCapture {
+ public:
+  EtLogCapture() {
+    path_ = (std::filesystem::temp_directory_path() /
+             ("exec_et_" + std::to_string(std::random_device{}()) + ".log"))
+                .string();
+    hvwlog_open_file(path_.c_str());
+    hvwlog_set_module(1, 0);
+    hvwlog_set_level(3);
+  }
+  ~EtLogCapture() {
+    hvwlog_reset();
+    std::remove(path_.c_str());
+  }
+  std::string Text() {
+    hvwlog_close();
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::string path_;
+};
+
+template <typename F>
+bool et_wait_for(F done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// What happened to one task, kept outside it so it can be read after deletion.
+struct Trace {
+  std::atomic<int> runs{0};
+  std::atomic<int> cancels{0};
+  std::atomic<int> deletes{0};
+  std::atomic<int> runs_after_cancel{0};
+};
+
+// Finishes (-1) on its finish_at-th Run; finish_at 0 = never.
+class StepTask : public HVTHREADTASK {
+ public:
+  StepTask(Trace* trace, int finish_at) : trace_(trace), finish_at_(finish_at) {}
+  ~StepTask() override { trace_->deletes.fetch_add(1); }
+  int Run() override {
+    if (cancelled_) trace_->runs_after_cancel.fetch_add(1);
+    trace_->runs.fetch_add(1);
+    int n = ++own_runs_;
+    return (finish_at_ != 0 && n >= finish_at_) ? -1 : 0;
+  }
+  int Cancel() override {
+    cancelled_ = true;
+    trace_->cancels.fetch_add(1);
+    return 0;
+  }
+
+ private:
+  Trace* trace_;
+  int finish_at_;
+  int own_runs_ = 0;
+  bool cancelled_ = false;
+};
+
+TEST(ExecutorThread, AddTaskResultsAndRefusedTasksStayWithCaller) {
+  EtLogCapture log;
+  Trace trace;
+  HVEXECUTORTHREAD ex;
+  StepTask spare(&trace, 0);
+  EXPECT_EQ(ex.AddTask(&spare, 0, 1), -1);  // before Init
+  EXPECT_EQ(ex.Start(), -1);                 // before Init
+  ASSERT_EQ(ex.Init(2, 1, 1), 0);
+  EXPECT_EQ(ex.AddTask(&spare, 0, 1), -2);  // stopped
+  ASSERT_EQ(ex.Start(), 0);
+
+  Trace kept;
+  ASSERT_EQ(ex.AddTask(new StepTask(&kept, 0), 1, 1), 0);
+  ASSERT_EQ(ex.AddTask(new StepTask(&kept, 0), 1, 1), 0);
+  auto* refused = new StepTask(&trace, 0);
+  EXPECT_EQ(ex.AddTask(refused, 1, 1), -3);  // busy
+  delete refused;                            // still the caller's
+
+  ex.Stop();
+  EXPECT_EQ(ex.Join(), 0);
+  // Owned tasks are deleted on the way out, without Cancel.
+  EXPECT_EQ(kept.deletes.load(), 2);
+  EXPECT_EQ(kept.cancels.load(), 0);
+  EXPECT_EQ(ex.AddTask(&spare, 0, 1), -2);
+  EXPECT_EQ(trace.runs.load(), 0);
+  std::string text = log.Text();
+  EXPECT_NE(text.find("#ERROR# Task executor is not properly initialized\n"), std::string::npos);
+  EXPECT_NE(text.find("#ERROR# Task executor is stopped\n"), std::string::npos);
+  EXPECT_NE(text.find("#ERROR# Task executor busy\n"), std::string::npos);
+}
+
+TEST(ExecutorThread, FinishedTaskLeavesAfterOneRunDeletedOnlyWhenOwned) {
+  HVEXECUTORTHREAD ex;
+  ASSERT_EQ(ex.Init(8, 1, 1), 0);
+  ASSERT_EQ(ex.Start(), 0);
+  Trace owned_trace, loose_trace;
+  auto* owned = new StepTask(&owned_trace, 1);
+  uint32_t owned_id = owned->GetId();
+  StepTask loose(&loose_trace, 1);
+  ASSERT_EQ(ex.AddTask(owned, 1, 1), 0);
+  ASSERT_EQ(ex.AddTask(&loose, 0, 1), 0);
+  EXPECT_EQ(ex.WaitGone(owned_id, 1, 1), 0);
+  EXPECT_EQ(ex.WaitGone(loose.GetId(), 1, 1), 0);
+  ex.Stop();
+  ex.Join();
+  EXPECT_EQ(owned_trace.runs.load(), 1);
+  EXPECT_EQ(owned_trace.deletes.load(), 1);
+  EXPECT_EQ(loose_trace.runs.load(), 1);
+  EXPECT_EQ(loose_trace.deletes.load(), 0);
+}
+
+TEST(ExecutorThread, CancelByIdCallsCancelOnceAndRunNeverAgain) {
+  HVEXECUTORTHREAD ex;
+  ASSERT_EQ(ex.Init(4, 1, 1), 0);
+  ASSERT_EQ(ex.Start(), 0);
+  Trace trace;
+  auto* task = new StepTask(&trace, 0);
+  uint32_t id = task->GetId();
+  ASSERT_EQ(ex.AddTask(task, 1, 1), 0);
+  ASSERT_TRUE(et_wait_for([&] { return trace.runs.load() >= 2; }));
+
+  ex.LockTasks();
+  EXPECT_EQ(ex.FindTask(id), task);
+  EXPECT_EQ(ex.WaitGone(id, 0, 0), -4);
+  ex.UnlockTasks();
+
+  {
+    EtLogCapture log;
+    EXPECT_EQ(ex.CancelTaskById(id ^ 0x00800000u, 1), -1);  // unknown id
+    EXPECT_NE(log.Text().find("#ERROR# task not found.\n"), std::string::npos);
+  }
+  EXPECT_EQ(ex.CancelTaskById(id, 1), 0);
+  EXPECT_EQ(ex.WaitGone(id, 1, 1), 0);
+  EXPECT_EQ(ex.FindTask(id), nullptr);
+  int runs = trace.runs.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ex.Stop();
+  ex.Join();
+  EXPECT_EQ(trace.cancels.load(), 1);
+  EXPECT_EQ(trace.runs_after_cancel.load(), 0);
+  EXPECT_EQ(trace.runs.load(), runs);
+  EXPECT_EQ(trace.deletes.load(), 1);
+}
+
+TEST(ExecutorThread, CancelByPointer) {
+  HVEXECUTORTHREAD ex;
+  ASSERT_EQ(ex.Init(4, 1, 1), 0);
+  ASSERT_EQ(ex.Start(), 0);
+  Trace trace;
+  StepTask loose(&trace, 0);
+  EXPECT_EQ(ex.CancelTask(&loose, 1), -1);  // not in a slot
+  ASSERT_EQ(ex.AddTask(&loose, 0, 1), 0);
+  EXPECT_EQ(ex.CancelTask(&loose, 1), 0);
+  EXPECT_EQ(ex.WaitGone(loose.GetId(), 1, 1), 0);
+  ex.Stop();
+  ex.Join();
+  EXPECT_EQ(trace.cancels.load(), 1);
+  EXPECT_EQ(trace.runs_after_cancel.load(), 0);
+  EXPECT_EQ(trace.deletes.load(), 0);  // not owned
+}
+
+// Adds a task from inside its own Run; the new one lands in a later slot.
+class SpawningTask : public HVTHREADTASK {
+ public:
+  SpawningTask(HVEXECUTORTHREAD* ex, std::atomic<int>* tick, std::atomic<int>* child_tick)
+      : ex_(ex), tick_(tick), child_tick_(child_tick) {}
+  int Run() override;
+
+ private:
+  HVEXECUTORTHREAD* ex_;
+  std::atomic<int>* tick_;
+  std::atomic<int>* child_tick_;
+  bool spawned_ = false;
+};
+
+class TickRecorder : public HVTHREADTASK {
+ public:
+  TickRecorder(std::atomic<int>* tick, std::atomic<int>* seen) : tick_(tick), seen_(seen) {}
+  int Run() override {
+    seen_->store(tick_->load());
+    return -1;
+  }
+
+ private:
+  std::atomic<int>* tick_;
+  std::atomic<int>* seen_;
+};
+
+int SpawningTask::Run() {
+  int now = tick_->fetch_add(1) + 1;
+  if (!spawned_ && now == 3) {
+    spawned_ = true;
+    EXPECT_EQ(ex_->AddTask(new TickRecorder(tick_, child_tick_), 1, 1), 0);
+  }
+  return now >= 10 ? -1 : 0;
+}
+
+TEST(ExecutorThread, TaskAddedBehindTheCursorRunsInTheSameTick) {
+  HVEXECUTORTHREAD ex;
+  ASSERT_EQ(ex.Init(4, 1, 1), 0);
+  ASSERT_EQ(ex.Start(), 0);
+  std::atomic<int> tick{0}, child_tick{-1};
+  auto* parent = new SpawningTask(&ex, &tick, &child_tick);
+  uint32_t parent_id = parent->GetId();
+  ASSERT_EQ(ex.AddTask(parent, 1, 1), 0);
+  EXPECT_EQ(ex.WaitGone(parent_id, 1, 1), 0);
+  ex.Stop();
+  ex.Join();
+  EXPECT_EQ(child_tick.load(), 3);
+}
+
+TEST(ExecutorThread, RestartAfterJoinRunsOnTheSameTable) {
+  HVEXECUTORTHREAD ex;
+  ASSERT_EQ(ex.Init(2, 1, 1), 0);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(ex.Start(), 0);
+    Trace trace;
+    auto* task = new StepTask(&trace, 2);
+    uint32_t id = task->GetId();
+    ASSERT_EQ(ex.AddTask(task, 1, 1), 0);
+    EXPECT_EQ(ex.WaitGone(id, 1, 1), 0);
+    ex.Stop();
+    EXPECT_EQ(ex.Join(), 0);
+    EXPECT_EQ(trace.runs.load(), 2);
+    EXPECT_EQ(trace.deletes.load(), 1);
+  }
+  EXPECT_EQ(ex.Join(), -1);  // nothing left to join
+}
+
+TEST(ExecutorThread, ManyPostersAllTasksRunAndAreDeleted) {
+  HVEXECUTORTHREAD ex;
+  ASSERT_EQ(ex.Init(368, 1, 1), 0);
+  ASSERT_EQ(ex.Start(), 0);
+  Trace trace;
+  const int kThreads = 4, kEach = 100;
+  std::atomic<int> refused{0};
+  std::vector<std::thread> posters;
+  for (int t = 0; t < kThreads; ++t) {
+    posters.emplace_back([&] {
+      for (int i = 0; i < kEach; ++i) {
+        auto* task = new StepTask(&trace, 3);
+        if (ex.AddTask(task, 1, 1) != 0) {
+          refused.fetch_add(1);
+          delete task;
+        }
+      }
+    });
+  }
+  for (auto& p : posters) p.join();
+  ASSERT_TRUE(et_wait_for([&] { return trace.deletes.load() == kThreads * kEach; }));
+  ex.Stop();
+  ex.Join();
+  EXPECT_EQ(trace.runs.load(), 3 * (kThreads * kEach - refused.load()));
+}
+
+class IdleWorker : public HVTASKEXECUTOR {
+ public:
+  int IsIdle() override { return 1; }
+  void OnThreadEnter() override {}
+  void OnRun() override {}
+  void OnTick() override {}
+  void OnThreadExit() override {}
+  const char* GetName() override { return "et-idle"; }
+};
+
+TEST(ExecutorThread, FiveRegisteredThreadsAtMost) {
+  HVEXECUTORTHREAD ex;
+  ASSERT_EQ(ex.Init(1, 1, 1), 0);
+  IdleWorker workers[6];
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(ex.AddHandler(&workers[i]), 0);
+    EXPECT_EQ(workers[i].IsWaitWhenIdle(), 1u);
+  }
+  EXPECT_EQ(ex.AddHandler(&workers[5]), -1);
+  EXPECT_EQ(workers[5].IsWaitWhenIdle(), 0u);
+  EXPECT_EQ(ex.RemoveHandler(&workers[5]), -1);
+  EXPECT_EQ(ex.RemoveHandler(&workers[2]), 0);
+  EXPECT_EQ(workers[2].IsWaitWhenIdle(), 1u);  // left as it was
+  EXPECT_EQ(ex.AddHandler(&workers[5]), 0);
+}
+
+}  // namespace exec_executor_thread_test

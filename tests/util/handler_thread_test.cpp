@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <chrono>
+#include <thread>
+
+#include "platform/clock.h"
+#include "util/executor_thread.h"
+#include "util/handler_thread.h"
+#include "util/hvwlog.h"
+
+namespace exec_handler_thread_test {
+
+// Sends module-0 detail lines to a file under the temp folder for the life of
+// the object; Text() closes the log and returns what was written.
+class HtLogCapture {
+ public:
+  HtLogCapture() {
+    path_ = (std::filesystem::temp_directory_path() /
+             ("exec_ht_" + std::to_string(std::random_device{}()) + ".log"))
+                .string();
+    hvwlog_open_file(path_.c_str());
+    hvwlog_set_module(1, 0);
+    hvwlog_set_level(3);
+  }
+  ~HtLogCapture() {
+    hvwlog_reset();
+    std::remove(path_.c_str());
+  }
+  std::string Text() {
+    hvwlog_close();
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::string path_;
+};
+
+template <typename F>
+bool ht_wait_for(F done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+struct HtTrace {
+  std::atomic<int> runs{0};
+  std::atomic<int> deletes{0};
+};
+
+class CountTask : public HVTHREADTASK {
+ public:
+  explicit CountTask(HtTrace* trace) : trace_(trace) {}
+  ~CountTask() override { trace_->deletes.fetch_add(1); }
+  int Run() override {
+    trace_->runs.fetch_add(1);
+    return -1;  // ignored by the handler thread
+  }
+
+ private:
+  HtTrace* trace_;
+};
+
+// Holds the handler thread inside its Run until opened.
+class GateTask : public HVTHREADTASK {
+ public:
+  int Run() override {
+    entered.store(true);
+    while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 0;
+  }
+  std::atomic<bool> entered{false};
+  std::atomic<bool> open{false};
+};
+
+// A handler that counts its turns and its idle tests.
+class CountingHandler : public HVHANDLERTHREAD {
+ public:
+  ~CountingHandler() override {
+    Stop();
+    Join();
+  }
+  int IsIdle() override {
+    idle_tests.fetch_add(1);
+    return HVHANDLERTHREAD::IsIdle();
+  }
+  void OnRun() override {
+    turns.fetch_add(1);
+    HVHANDLERTHREAD::OnRun();
+  }
+  std::atomic<int> idle_tests{0};
+  std::atomic<int> turns{0};
+};
+
+// Starts the handler parking and posts a gate that holds it.
+void ht_start_held(HVHANDLERTHREAD* h, GateTask* gate, int32_t n) {
+  ASSERT_EQ(h->InitQueue(n), 0);
+  h->SetWaitWhenIdle(1);
+  ASSERT_EQ(h->Start(), 0);
+  ASSERT_EQ(h->PostTask(gate, 0), 0);
+  h->Wake();
+  ASSERT_TRUE(ht_wait_for([&] { return gate->entered.load(); }));
+}
+
+TEST(HandlerThread, StartNeedsQueueAndStoppedHandlerRefusesPosts) {
+  HtLogCapture log;
+  HVHANDLERTHREAD h;
+  EXPECT_EQ(h.GetTickInterval(), 2000u);
+  EXPECT_EQ(h.GetPeriod(), 0);
+  EXPECT_EQ(h.Start(), -1);  // no queue yet
+  HtTrace trace;
+  CountTask task(&trace);
+  EXPECT_EQ(h.PostTask(&task, 1), -2);  // never started
+  ASSERT_EQ(h.InitQueue(4), 0);
+  h.SetWaitWhenIdle(1);
+  ASSERT_EQ(h.Start(), 0);
+  h.Stop();
+  h.Join();
+  EXPECT_EQ(h.PostTask(&task, 1), -2);  // stopped: the task stays with the caller
+  EXPECT_EQ(trace.runs.load(), 0);
+  EXPECT_EQ(trace.deletes.load(), 0);
+  EXPECT_EQ(h.InitQueue(-1), -1);
+  std::string text = log.Text();
+  EXPECT_NE(text.find("#ERROR# Failed to start handler. Message queue not initialized\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("#ERROR# Handler thread is stopped\n"), std::string::npos);
+  EXPECT_NE(text.find("#ERROR# Failed to set queue params\n"), std::string::npos);
+}
+
+TEST(HandlerThread, FullQueueRefusesWithoutDroppingQueuedTasks) {
+  HVHANDLERTHREAD h;
+  GateTask gate;
+  ht_start_held(&h, &gate, 2);
+  HtTrace trace, refused_trace;
+  ASSERT_EQ(h.PostTask(new CountTask(&trace), 1), 0);
+  ASSERT_EQ(h.PostTask(new CountTask(&trace), 1), 0);
+  CountTask* refused = new CountTask(&refused_trace);
+  {
+    HtLogCapture log;
+    EXPECT_EQ(h.PostTask(refused, 1), -3);
+    EXPECT_NE(log.Text().find("#ERROR# Queue is full\n"), std::string::npos);
+  }
+  delete refused;
+  gate.open.store(true);
+  ASSERT_TRUE(ht_wait_for([&] { return trace.deletes.load() == 2; }));
+  h.Stop();
+  h.Join();
+  EXPECT_EQ(trace.runs.load(), 2);
+  EXPECT_EQ(refused_trace.runs.load(), 0);
+}
+
+TEST(HandlerThread, CancelRemovesOnlyTheQueuedTask) {
+  HVHANDLERTHREAD h;
+  GateTask gate;
+  ht_start_held(&h, &gate, 8);
+  HtTrace a, b, c;
+  auto* ta = new CountTask(&a);
+  auto* tb = new CountTask(&b);
+  CountTask tc(&c);
+  ASSERT_EQ(h.PostTask(ta, 1), 0);
+  ASSERT_EQ(h.PostTask(tb, 1), 0);
+  ASSERT_EQ(h.PostTask(&tc, 0), 0);
+  EXPECT_EQ(h.CancelTask(tb->GetId()), 0);
+  EXPECT_EQ(b.deletes.load(), 1);
+  EXPECT_EQ(h.CancelTask(gate.GetId()), -3);  // already taken: cannot be cancelled
+  {
+    HtLogCapture log;
+    EXPECT_EQ(h.CancelTask(0x7Eu), -3);
+    std::string text = log.Text();
+    EXPECT_NE(text.find("##Try to cancel the task[uiRequestID]:126\n"), std::string::npos);
+    EXPECT_NE(text.find("##Find and cancel tag error\n"), std::string::npos);
+  }
+  gate.open.store(true);
+  ASSERT_TRUE(ht_wait_for([&] { return c.runs.load() == 1; }));
+  h.Stop();
+  h.Join();
+  EXPECT_EQ(a.runs.load(), 1);
+  EXPECT_EQ(a.deletes.load(), 1);
+  EXPECT_EQ(b.runs.load(), 0);
+  EXPECT_EQ(c.deletes.load(), 0);  // not handed over
+}
+
+TEST(HandlerThread, StopDrainsOwnedTasksWithoutRunningThem) {
+  HtTrace owned, loose;
+  CountTask loose_task(&loose);
+  {
+    HVHANDLERTHREAD h;
+    GateTask gate;
+    ht_start_held(&h, &gate, 8);
+    ASSERT_EQ(h.PostTask(new CountTask(&owned), 1), 0);
+    ASSERT_EQ(h.PostTask(&loose_task, 0), 0);
+    h.Stop();
+    gate.open.store(true);
+    h.Join();
+  }
+  EXPECT_EQ(owned.runs.load(), 0);
+  EXPECT_EQ(owned.deletes.load(), 1);
+  EXPECT_EQ(loose.runs.load(), 0);
+  EXPECT_EQ(loose.deletes.load(), 0);
+}
+
+TEST(HandlerThread, StopRunningQueuedRunsEachQueuedTaskOnce) {
+  HtTrace owned, loose;
+  CountTask loose_task(&loose);
+  {
+    HVHANDLERTHREAD h;
+    GateTask gate;
+    ht_start_held(&h, &gate, 8);
+    ASSERT_EQ(h.PostTask(new CountTask(&owned), 1), 0);
+    ASSERT_EQ(h.PostTask(&loose_task, 0), 0);
+    ASSERT_EQ(h.PostTask(new CountTask(&owned), 1), 0);
+    h.StopRunningQueued();
+    gate.open.store(true);
+    h.Join();
+    EXPECT_EQ(owned.runs.load(), 2);
+    EXPECT_EQ(owned.deletes.load(), 2);
+    EXPECT_EQ(loose.runs.load(), 1);
+  }
+  EXPECT_EQ(loose.runs.load(), 1);  // the destructor neither runs nor deletes it
+  EXPECT_EQ(loose.deletes.load(), 0);
+}
+
+TEST(HandlerThread, TickHookRunsEveryTurnAndOwnedHooksAreDeleted) {
+  HtTrace first, second, posted;
+  {
+    HVHANDLERTHREAD h;
+    h.SetTickHook(new CountTask(&first), 1);
+    h.SetTickHook(new CountTask(&second), 1);
+    EXPECT_EQ(first.deletes.load(), 1);
+    ASSERT_EQ(h.InitQueue(4), 0);
+    h.SetWaitWhenIdle(1);
+    ASSERT_EQ(h.Start(), 0);
+    ASSERT_EQ(h.PostTask(new CountTask(&posted), 1), 0);
+    h.Wake();
+    ASSERT_TRUE(ht_wait_for([&] { return posted.deletes.load() == 1; }));
+    h.Stop();
+    h.Join();
+    EXPECT_GE(second.runs.load(), 1);
+    EXPECT_EQ(second.deletes.load(), 1);  // dropped with the drain on exit
+  }
+  EXPECT_EQ(first.runs.load(), 0);
+}
+
+TEST(HandlerThread, RegisteredHandlerIsWokenWhenItHasWork) {
+  plat::FakeClock clock;  // frozen: the 2000 ms interval never passes
+  plat::ScopedClockSource scope(&clock);
+  HVEXECUTORTHREAD ex;
+  ASSERT_EQ(ex.Init(4, 1, 1), 0);
+  CountingHandler h;
+  ASSERT_EQ(h.InitQueue(64), 0);
+  ASSERT_EQ(ex.AddHandler(&h), 0);
+  ASSERT_EQ(h.Start(), 0);
+  ASSERT_EQ(ex.Start(), 0);
+  ASSERT_TRUE(ht_wait_for([&] { return h.idle_tests.load() >= 4; }));
+  EXPECT_EQ(h.turns.load(), 0);  // parked
+
+  HtTrace trace;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(h.PostTask(new CountTask(&trace), 1), 0);
+    ASSERT_TRUE(ht_wait_for([&] { return trace.deletes.load() == i + 1; }));
+  }
+  ex.Stop();
+  ex.Join();
+  h.Stop();
+  h.Join();
+  EXPECT_EQ(trace.runs.load(), 5);
+  EXPECT_EQ(trace.deletes.load(), 5);
+}
+
+TEST(HandlerThread, IdleRegisteredHandlerIsWokenOncePerTickInterval) {
+  plat::FakeClock clock;
+  plat::ScopedClockSource scope(&clock);
+  CountingHandler h;
+  ASSERT_EQ(h.InitQueue(4), 0);
+  h.SetWaitWhenIdle(1);
+  ASSERT_EQ(h.Start(), 0);
+  // Parked once both idle tests of its first turn are done.
+  ASSERT_TRUE(ht_wait_for([&] { return h.idle_tests.load() >= 2; }));
+
+  HVEXECUTORTHREAD ex;
+  ASSERT_EQ(ex.Init(4, 1, 1), 0);
+  ASSERT_EQ(ex.AddHandler(&h), 0);
+  ASSERT_EQ(ex.Start(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(h.turns.load(), 0);
+
+  for (int i = 1; i <= 3; ++i) {
+    clock.AdvanceMs(2001);
+    ASSERT_TRUE(ht_wait_for([&] { return h.turns.load() == i; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(h.turns.load(), i);  // one wake per interval, not one per tick
+  }
+  ex.Stop();
+  ex.Join();
+  h.Stop();
+  h.Join();
+  EXPECT_EQ(h.turns.load(), 4);  // the stop wake runs one last turn
+}
+
+}  // namespace exec_handler_thread_test

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "util/error_stash.h"
+#include "util/event_flinger_base.h"
+#include "util/executor_thread.h"
+#include "util/msgq.h"
+
+namespace exec_stash_flinger_test {
+
+template <typename F>
+bool sf_wait_for(F done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+class TestStash : public HVERRORMESSAGESTASH {
+ public:
+  int GetCodeMessage(char* text, int32_t code) override {
+    std::snprintf(text, HV_STASH_TEXT_MAX, "standard text %d", static_cast<int>(code));
+    return 7;
+  }
+  void GetDefaultMessage(char* text, int32_t* code_out) override {
+    std::snprintf(text, HV_STASH_TEXT_MAX, "default text");
+    *code_out = -99;
+  }
+};
+
+TEST(ErrorStash, InitLimits) {
+  struct Case {
+    int32_t n, max_len;
+    int expect;
+  } cases[] = {{32, 512, 0}, {1, 1, 0}, {0, 512, -1}, {-1, 512, -1}, {32, 513, -1}, {32, -1, -1}};
+  for (const Case& c : cases) {
+    TestStash stash;
+    EXPECT_EQ(stash.Init(c.n, c.max_len), c.expect) << c.n << " " << c.max_len;
+  }
+}
+
+TEST(ErrorStash, TextLengthLimitAndRepeatedLookups) {
+  TestStash stash;
+  ASSERT_EQ(stash.Init(32, 512), 0);
+  std::string fits(511, 'a'), too_long(512, 'b');
+  int32_t id = stash.PutMessage(-10, 40209, fits.c_str());
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(stash.PutMessage(0, 0, too_long.c_str()), -1);
+  for (int round = 0; round < 2; ++round) {
+    int32_t code = 1;
+    uint32_t value = 1;
+    char text[HV_STASH_TEXT_MAX];
+    EXPECT_EQ(stash.GetMessage(&code, &value, text, id), 0);
+    EXPECT_EQ(code, -10);
+    EXPECT_EQ(value, 40209u);
+    EXPECT_EQ(std::string(text), fits);
+  }
+  EXPECT_EQ(stash.GetMessage(nullptr, nullptr, nullptr, id), 0);
+}
+
+TEST(ErrorStash, OldestTextDroppedAfterCapacityAndNegativeIdsAreCodes) {
+  TestStash stash;
+  ASSERT_EQ(stash.Init(32, 512), 0);
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 33; ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "text %d", i);
+    ids.push_back(stash.PutMessage(i, static_cast<uint32_t>(i), text));
+    ASSERT_GT(ids.back(), 0);
+  }
+  int32_t code = 0;
+  uint32_t value = 5;
+  char text[HV_STASH_TEXT_MAX];
+  EXPECT_EQ(stash.GetMessage(&code, &value, text, ids[0]), -3);
+  EXPECT_STREQ(text, "default text");
+  EXPECT_EQ(code, -99);
+  EXPECT_EQ(value, 0u);
+  for (int i = 1; i < 33; ++i) {
+    ASSERT_EQ(stash.GetMessage(&code, &value, text, ids[i]), 0) << i;
+    EXPECT_EQ(code, i);
+    EXPECT_EQ(value, static_cast<uint32_t>(i));
+    EXPECT_EQ(std::string(text), "text " + std::to_string(i));
+  }
+
+  code = 3;
+  value = 3;
+  EXPECT_EQ(stash.GetMessage(&code, &value, text, -2), 7);
+  EXPECT_STREQ(text, "standard text -2");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(value, 0u);
+}
+
+TEST(ErrorStash, ConcurrentPutsAndLookups) {
+  TestStash stash;
+  ASSERT_EQ(stash.Init(32, 64), 0);
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 300; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "t%d-%d", t, i);
+        int32_t id = stash.PutMessage(t, static_cast<uint32_t>(i), text);
+        char got[HV_STASH_TEXT_MAX];
+        int32_t code = 0;
+        uint32_t value = 0;
+        int rc = stash.GetMessage(&code, &value, got, id);
+        // Another thread may already have pushed it out; if found, it is ours.
+        if (rc == 0 && (std::strcmp(got, text) != 0 || code != t)) mismatches.fetch_add(1);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+// Collects what the flinger hands out.
+struct Delivered {
+  std::mutex lock;
+  std::vector<std::pair<int32_t, uint32_t>> items;  // queue id, message id
+  std::atomic<int> count{0};
+  std::atomic<int> enters{0}, exits{0}, runs{0};
+};
+
+void sf_on_message(int32_t queue_id, HVMESSAGE* message, void* user) {
+  auto* d = static_cast<Delivered*>(user);
+  std::lock_guard<std::mutex> guard(d->lock);
+  d->items.emplace_back(queue_id, message->id);
+  d->count.fetch_add(1);
+}
+void sf_on_enter(void* user) { static_cast<Delivered*>(user)->enters.fetch_add(1); }
+void sf_on_exit(void* user) { static_cast<Delivered*>(user)->exits.fetch_add(1); }
+void sf_on_run(msgq_registry*, void* user) { static_cast<Delivered*>(user)->runs.fetch_add(1); }
+
+// Two queues in slots 3 and 7 of a registry.
+struct SfQueues {
+  SfQueues() {
+    std::memset(&registry, 0, sizeof registry);
+    msgq_init(1, 1, 16, 0, &a);
+    msgq_init(1, 1, 16, 0, &b);
+    msgq_registry_put(&a, 3, &registry);
+    msgq_registry_put(&b, 7, &registry);
+  }
+  ~SfQueues() {
+    msgq_destroy(&a);
+    msgq_destroy(&b);
+  }
+  msgq a{}, b{};
+  msgq_registry registry;
+};
+
+TEST(EventFlinger, WatchesAtMost64Queues) {
+  HvEventFlinger f;
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(f.AddQueue(i), i + 1);
+  EXPECT_EQ(f.AddQueue(64), -1);
+  EXPECT_EQ(f.GetQueueCount(), 64);
+  EXPECT_EQ(f.IsStarted(), 0u);
+  EXPECT_EQ(f.IsIdle(), 1);  // no registry: nothing to do
+}
+
+TEST(EventFlinger, OwnLoopDeliversEveryMessageOnce) {
+  SfQueues q;
+  Delivered d;
+  {
+    HvEventFlinger f;
+    f.SetRegistry(&q.registry);
+    ASSERT_EQ(f.AddQueue(3), 1);
+    ASSERT_EQ(f.AddQueue(7), 2);
+    ASSERT_EQ(f.AddQueue(9), 3);  // empty slot: skipped
+    f.SetCallbacks(sf_on_message, sf_on_enter, sf_on_exit, &d);
+    ASSERT_EQ(f.Start(), 0);
+    EXPECT_EQ(f.IsStarted(), 1u);
+    for (uint32_t i = 1; i <= 10; ++i) {
+      ASSERT_EQ(msgq_post_header(i, 0, 0, 0, 0, &q.a), 0);
+      ASSERT_EQ(msgq_post_header(100 + i, 0, 0, 0, 0, &q.b), 0);
+    }
+    ASSERT_TRUE(sf_wait_for([&] { return d.count.load() == 20; }));
+    f.Stop();
+    EXPECT_EQ(f.Join(), 0);
+  }
+  EXPECT_EQ(d.count.load(), 20);
+  EXPECT_EQ(d.enters.load(), 1);
+  EXPECT_EQ(d.exits.load(), 1);
+  uint32_t next_a = 1, next_b = 101;
+  for (auto& item : d.items) {
+    if (item.first == 3) {
+      EXPECT_EQ(item.second, next_a++);
+    } else {
+      EXPECT_EQ(item.second, next_b++);
+    }
+  }
+  EXPECT_EQ(next_a, 11u);
+  EXPECT_EQ(next_b, 111u);
+}
+
+TEST(EventFlinger, RunCallbackReplacesPolling) {
+  SfQueues q;
+  Delivered d;
+  HvEventFlinger f;
+  f.SetRegistry(&q.registry);
+  f.AddQueue(3);
+  f.SetRunCallbacks(sf_on_run, sf_on_enter, sf_on_exit, &d);
+  ASSERT_EQ(msgq_post_header(1, 0, 0, 0, 0, &q.a), 0);
+  ASSERT_EQ(f.Start(), 0);
+  ASSERT_TRUE(sf_wait_for([&] { return d.runs.load() >= 3; }));
+  f.Stop();
+  f.Join();
+  EXPECT_EQ(d.count.load(), 0);
+  EXPECT_EQ(msgq_is_empty(&q.a), 0);  // nobody polled it
+  EXPECT_EQ(d.exits.load(), 1);
+
+  HVMESSAGE m;
+  EXPECT_EQ(f.DispatchFromQueue(&m, 3), 1);  // no message callback in run mode
+  EXPECT_EQ(m.id, 1u);
+  EXPECT_EQ(f.DispatchFromQueue(&m, 3), 0);
+}
+
+// A watcher driven by the parking loop of its base and woken by the task
+// executor while its queues hold messages.
+class QueueWatcher : public HvEventFlinger {
+ public:
+  ~QueueWatcher() override {
+    Stop();
+    Join();
+  }
+  int Start() override { return HVTASKEXECUTOR::Start(); }
+  void Stop() override { HVTASKEXECUTOR::Stop(); }
+  int Join() override { return HVTASKEXECUTOR::Join(); }
+  void OnRun() override {
+    turns.fetch_add(1);
+    HvEventFlinger::OnRun();
+  }
+  std::atomic<int> turns{0};
+};
+
+TEST(EventFlinger, QueueWatcherParksAndDeliversEachMessageOnce) {
+  plat::FakeClock clock;
+  plat::ScopedClockSource scope(&clock);
+  SfQueues q;
+  Delivered d;
+  HVEXECUTORTHREAD ex;
+  ASSERT_EQ(ex.Init(4, 1, 1), 0);
+  {
+    QueueWatcher w;
+    w.SetRegistry(&q.registry);
+    w.AddQueue(3);
+    w.AddQueue(7);
+    w.SetCallbacks(sf_on_message, sf_on_enter, sf_on_exit, &d);
+    w.SetPeriod(0);
+    ASSERT_EQ(ex.AddHandler(&w), 0);
+    ASSERT_EQ(w.Start(), 0);
+    ASSERT_EQ(ex.Start(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(w.turns.load(), 0);  // parked while both queues are empty
+
+    for (uint32_t i = 1; i <= 5; ++i) ASSERT_EQ(msgq_post_header(i, 0, 0, 0, 0, &q.a), 0);
+    for (uint32_t i = 1; i <= 3; ++i) ASSERT_EQ(msgq_post_header(50 + i, 0, 0, 0, 0, &q.b), 0);
+    ASSERT_TRUE(sf_wait_for([&] { return d.count.load() == 8; }));
+    int turns = w.turns.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(w.turns.load(), turns);  // parked again
+
+    ex.Stop();
+    ex.Join();
+    ASSERT_EQ(ex.RemoveHandler(&w), 0);
+    w.Stop();
+    w.Join();
+    EXPECT_EQ(w.turns.load(), turns + 1);
+  }
+  EXPECT_EQ(d.count.load(), 8);
+  EXPECT_EQ(d.exits.load(), 1);
+  EXPECT_EQ(d.enters.load(), 0);  // the base loop's enter step only logs
+  std::vector<uint32_t> a_ids, b_ids;
+  for (auto& item : d.items) (item.first == 3 ? a_ids : b_ids).push_back(item.second);
+  EXPECT_EQ(a_ids, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(b_ids, (std::vector<uint32_t>{51, 52, 53}));
+}
+
+}  // namespace exec_stash_flinger_test

@@ -1,0 +1,91 @@
+// HVEXECUTORTHREAD: steps N task slots once per tick on its own thread and wakes
+// up to five registered worker threads while they have work. Add, cancel, wait
+// and registration calls may come from any thread; Run, Cancel and deletion
+// happen on the executor thread. An owned task is the executor's from a
+// successful AddTask on; a refused one stays with the caller.
+// Lock order: task lock, then locks a task's destructor takes (device list);
+// registration lock, then a registered thread's wait lock.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "util/sem.h"
+#include "util/task_executor.h"
+#include "util/thread.h"
+#include "util/thread_task.h"
+
+class HVEXECUTORTHREAD {
+ public:
+  enum { kMaxHandlers = 5 };
+
+  HVEXECUTORTHREAD();
+  // Clears running, joins (with its log line), frees the tables, closes the locks.
+  virtual ~HVEXECUTORTHREAD();
+
+  // Replaces any earlier tables with N zeroed slots; only while not running. 0.
+  int Init(int32_t n, uint32_t lock_tasks, uint32_t lock_registered);
+  // 0, or -1 without tables or when the thread cannot be created.
+  int Start();
+  // Clears running; does not wake or wait.
+  void Stop();
+  // 0 once joined; -1 (logged) when there was no thread to join.
+  int Join();
+  void SetPeriod(int32_t ms) { period_ms_.store(ms, std::memory_order_release); }
+
+  // lock = 1: the call takes the task lock; 0: the caller already holds it.
+  // 0; -1 without tables; -2 stopped; -3 every slot taken.
+  int AddTask(HVTHREADTASK* task, uint32_t owned, uint32_t lock);
+  // Marks the first slot holding this id for cancelling; 0, or -1 (logged).
+  int CancelTaskById(uint32_t id, uint32_t lock);
+  // The same by pointer; -1 (no log line) when the task is not in a slot.
+  int CancelTask(HVTHREADTASK* task, uint32_t lock);
+  // The first task with this id, or null. Takes no lock: the caller holds the
+  // task lock (or is the executor thread) while it uses the result.
+  HVTHREADTASK* FindTask(uint32_t id);
+  // 0 once no slot holds the id; while one does: -4 at once when wait is 0,
+  // else looks again every millisecond.
+  int WaitGone(uint32_t id, uint32_t lock, uint32_t wait);
+
+  int32_t GetSlotCount() const { return slot_count_; }
+  // The task table (N entries, null = free); walk it under LockTasks.
+  std::atomic<HVTHREADTASK*>* GetTasks() { return tasks_; }
+  void LockTasks() { sem_wait(&task_lock_); }
+  void UnlockTasks() { sem_release(&task_lock_); }
+  void LockRegistered() { sem_wait(&registered_lock_); }
+  void UnlockRegistered() { sem_release(&registered_lock_); }
+
+  // Registers a worker thread and sets its wait-when-idle flag; -1 when all
+  // five places are taken, else 0.
+  int AddHandler(HVTASKEXECUTOR* thread);
+  // -1 when not registered; the thread's wait-when-idle flag stays as it is.
+  int RemoveHandler(HVTASKEXECUTOR* thread);
+
+  uint32_t IsRunning() const { return running_.load(std::memory_order_acquire); }
+
+  HVEXECUTORTHREAD(const HVEXECUTORTHREAD&) = delete;
+  HVEXECUTORTHREAD& operator=(const HVEXECUTORTHREAD&) = delete;
+
+ private:
+  static void* ThreadMain(void* self);
+  void Loop();
+  void RemoveSlot(int32_t i);
+  void WakeRegistered();
+  void FreeTables();
+
+  std::atomic<uint32_t> running_{0};
+  int32_t slot_count_ = 0;
+  std::atomic<int32_t> period_ms_{1};
+  // Slots are read by the executor thread without the task lock: AddTask
+  // stores owned and cancel before publishing the pointer (release), the
+  // stepper loads the pointer first (acquire).
+  std::atomic<HVTHREADTASK*>* tasks_ = nullptr;
+  std::atomic<uint32_t>* owned_ = nullptr;
+  std::atomic<uint32_t>* cancel_ = nullptr;
+  uint32_t lock_tasks_ = 0;
+  std::atomic<HVTASKEXECUTOR*> registered_[kMaxHandlers] = {};
+  std::atomic<int64_t> last_wake_ms_[kMaxHandlers] = {};
+  uint32_t lock_registered_ = 0;
+  HVSEM task_lock_ = nullptr;
+  HVSEM registered_lock_ = nullptr;
+  HVTHREAD thread_;
+};

@@ -1,0 +1,25 @@
+// HVTHREADTASK: the root of every task object stepped by the task-slot
+// executor or run by the handler thread. Not thread-safe by itself: a task is
+// run by one thread at a time; whoever holds it after a hand-over deletes it.
+#pragma once
+#include <cstdint>
+
+class HVTHREADTASK {
+ public:
+  // Takes its id from the process-wide task id generator.
+  HVTHREADTASK();
+  virtual ~HVTHREADTASK();
+  // One step: >= 0 to be called again, < 0 once finished and reported. A
+  // handler task runs to its end in one call; its result is ignored.
+  virtual int Run() = 0;
+  // Root behaviour: nothing, 0. Executor tasks report their cancellation here.
+  virtual int Cancel();
+
+  uint32_t GetId() const { return id_; }
+
+  HVTHREADTASK(const HVTHREADTASK&) = delete;
+  HVTHREADTASK& operator=(const HVTHREADTASK&) = delete;
+
+ protected:
+  uint32_t id_;
+};
