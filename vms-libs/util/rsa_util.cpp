@@ -1,0 +1,299 @@
+#include "util/rsa_util.h"
+
+#include <openssl/bio.h>
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "util/bounded_copy.h"
+#include "util/encoding.h"
+#include "util/hvwlog.h"
+
+namespace {
+
+const char kPublicLabel[] = "PUBLIC KEY";
+const char kPrivateLabel[] = "PRIVATE KEY";
+const char kPublicBegin[] = "-----BEGIN PUBLIC KEY-----";
+const char kPublicEnd[] = "-----END PUBLIC KEY-----";
+const char kPrivateBegin[] = "-----BEGIN PRIVATE KEY-----";
+const char kPrivateEnd[] = "-----END PRIVATE KEY-----";
+
+constexpr size_t kPublicWork = 512;
+constexpr size_t kPrivateWork = 1024;
+constexpr size_t kDecodeBlock = 144;
+constexpr int kKeyBits = 1024;
+constexpr size_t kMaxKeyFile = 16384;
+
+void rsa_say(const char* msg) { std::fputs(msg, stdout); }
+
+// A key file may be encrypted; never prompt on a terminal for its password.
+int rsa_no_password(char*, int, int, void*) { return 0; }
+
+// Copies key_text into work, wrapping a bare body in armour. false when the
+// text (or its armoured form) does not fit.
+bool rsa_prepare_key(const char* key_text, bool is_public, char* work, size_t cap) {
+  const size_t len = strnlen(key_text, cap);
+  if (len >= cap) return false;
+  const char* begin = is_public ? kPublicBegin : kPrivateBegin;
+  const char* end = is_public ? kPublicEnd : kPrivateEnd;
+  if (std::strstr(key_text, begin) || std::strstr(key_text, end)) {
+    std::memcpy(work, key_text, len + 1);
+    return true;
+  }
+  return pem_wrap(is_public ? 1 : 0, key_text, work, cap) == 0;
+}
+
+bool rsa_is_b64_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         c == '+' || c == '/' || c == '=';
+}
+
+bool rsa_key_fits_format(EVP_PKEY* key) {
+  return key && EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA &&
+         EVP_PKEY_get_size(key) == static_cast<int>(kRsaBlockSize);
+}
+
+// Copies the text of a memory stream into out. false when it does not fit.
+bool rsa_bio_text(BIO* bio, char* out, size_t cap) {
+  char* data = nullptr;
+  const long n = BIO_get_mem_data(bio, &data);
+  if (n <= 0 || static_cast<size_t>(n) >= cap) return false;
+  std::memcpy(out, data, static_cast<size_t>(n));
+  out[n] = '\0';
+  return true;
+}
+
+// Writes both PEM texts of a pair. 0 or -1.
+int rsa_pem_texts(EVP_PKEY* key, char* public_pem, size_t public_cap, char* private_pem,
+                  size_t private_cap) {
+  BIO* pub = BIO_new(BIO_s_mem());
+  BIO* priv = BIO_new(BIO_s_secmem());
+  bool ok = pub && priv && PEM_write_bio_PUBKEY(pub, key) == 1 &&
+            PEM_write_bio_PrivateKey(priv, key, nullptr, nullptr, 0, nullptr, nullptr) == 1 &&
+            rsa_bio_text(pub, public_pem, public_cap) &&
+            rsa_bio_text(priv, private_pem, private_cap);
+  BIO_free(pub);
+  BIO_free(priv);
+  if (!ok) {
+    ERR_clear_error();
+    if (public_pem && public_cap) public_pem[0] = '\0';
+    if (private_pem && private_cap) OPENSSL_cleanse(private_pem, private_cap);
+  }
+  return ok ? 0 : -1;
+}
+
+}  // namespace
+
+int pem_wrap(int is_public, const char* body, char* out, size_t out_cap) {
+  if (!body || !out) return -1;
+  const char* label = is_public ? kPublicLabel : kPrivateLabel;
+  std::string pem = std::string("-----BEGIN ") + label + "-----\n";
+  size_t in_line = 0;
+  for (const char* p = body; *p; ++p) {
+    // A body copied with its own line breaks is re-flowed.
+    if (*p == '\n' || *p == '\r' || *p == ' ' || *p == '\t') continue;
+    pem.push_back(*p);
+    if (++in_line == 64) {
+      pem.push_back('\n');
+      in_line = 0;
+    }
+  }
+  if (in_line) pem.push_back('\n');
+  pem += std::string("-----END ") + label + "-----";
+  const bool fits = pem.size() < out_cap;
+  if (fits) std::memcpy(out, pem.c_str(), pem.size() + 1);
+  OPENSSL_cleanse(&pem[0], pem.size());
+  return fits ? 0 : -1;
+}
+
+int rsa_public_encrypt_b64(const char* key_text, const void* data, int len, char* out) {
+  char work[kPublicWork];
+  if (!key_text || !data || !out || len < 1 || len > static_cast<int>(kRsaMaxPlain) ||
+      !rsa_prepare_key(key_text, true, work, sizeof work)) {
+    rsa_say("Invalid parameter\n");
+    return -1;
+  }
+  BIO* bio = BIO_new_mem_buf(work, -1);
+  if (!bio) {
+    rsa_say("Failed to BIO new memory buffer\n");
+    return -1;
+  }
+  EVP_PKEY* key = PEM_read_bio_PUBKEY(bio, nullptr, rsa_no_password, nullptr);
+  BIO_free(bio);
+  // Only 1024-bit keys: the stored text is one 128-byte block.
+  if (!rsa_key_fits_format(key)) {
+    EVP_PKEY_free(key);
+    ERR_clear_error();
+    rsa_say("Failed to load public key\n");
+    return -1;
+  }
+  unsigned char block[kRsaBlockSize];
+  size_t block_len = sizeof block;
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr);
+  const bool ok = ctx && EVP_PKEY_encrypt_init(ctx) > 0 &&
+                  EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0 &&
+                  EVP_PKEY_encrypt(ctx, block, &block_len, static_cast<const unsigned char*>(data),
+                                   static_cast<size_t>(len)) > 0;
+  EVP_PKEY_CTX_free(ctx);
+  EVP_PKEY_free(key);
+  if (!ok) {
+    ERR_clear_error();
+    rsa_say("Failed to RSA public encrypt\n");
+    return -1;
+  }
+  return base64_encode_std(block, block_len, out);
+}
+
+int rsa_private_decrypt_b64(const char* key_text, const char* b64, int b64_len,
+                            unsigned char* out) {
+  char work[kPrivateWork];
+  if (!key_text || !b64 || !out || b64_len < 1 || b64_len > static_cast<int>(kRsaB64Size) ||
+      !rsa_prepare_key(key_text, false, work, sizeof work)) {
+    rsa_say("Invalid parameter\n");
+    return -1;
+  }
+  // Whole groups of four, standard alphabet; anything else is a damaged block.
+  const size_t used = static_cast<size_t>(b64_len) / 4 * 4;
+  bool valid = used > 0;
+  for (size_t i = 0; valid && i < used; ++i) valid = rsa_is_b64_char(b64[i]);
+  unsigned char block[kDecodeBlock];
+  const int block_len = valid ? base64_decode_std(b64, used, block) : -1;
+  if (block_len <= 0) {
+    OPENSSL_cleanse(work, sizeof work);
+    rsa_say("Failed to decode block\n");
+    return -1;
+  }
+  BIO* bio = BIO_new_mem_buf(work, -1);
+  if (!bio) {
+    OPENSSL_cleanse(work, sizeof work);
+    rsa_say("Failed to BIO new memory buffer\n");
+    return -1;
+  }
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, rsa_no_password, nullptr);
+  BIO_free(bio);
+  OPENSSL_cleanse(work, sizeof work);
+  if (!key || EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) {
+    EVP_PKEY_free(key);
+    ERR_clear_error();
+    rsa_say("Failed to load private key\n");
+    return -1;
+  }
+  // Exactly one modulus-sized block; a shorter text never reads past the data.
+  size_t plain_len = kRsaBlockSize;
+  bool ok = rsa_key_fits_format(key) && block_len == static_cast<int>(kRsaBlockSize);
+  EVP_PKEY_CTX* ctx = ok ? EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr) : nullptr;
+  ok = ok && ctx && EVP_PKEY_decrypt_init(ctx) > 0 &&
+       EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0;
+  if (ok) {
+    // Newer libraries answer a bad block with random bytes instead of an
+    // error; this store needs the error. Older ones ignore the setting.
+    unsigned int implicit = 0;
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_uint("rsa_pkcs1_implicit_rejection", &implicit),
+                           OSSL_PARAM_construct_end()};
+    EVP_PKEY_CTX_set_params(ctx, params);
+    ok = EVP_PKEY_decrypt(ctx, out, &plain_len, block, kRsaBlockSize) > 0;
+  }
+  EVP_PKEY_CTX_free(ctx);
+  EVP_PKEY_free(key);
+  if (!ok) {
+    ERR_clear_error();
+    rsa_say("Failed private decrypt\n");
+    return -1;
+  }
+  return static_cast<int>(plain_len);
+}
+
+int rsa_generate_keypair_pem(char* public_pem, size_t public_cap, char* private_pem,
+                             size_t private_cap) {
+  if (!public_pem || !private_pem || public_cap == 0 || private_cap == 0) return -1;
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(kKeyBits));
+  if (!key) {
+    ERR_clear_error();
+    return -1;
+  }
+  const int r = rsa_pem_texts(key, public_pem, public_cap, private_pem, private_cap);
+  EVP_PKEY_free(key);
+  return r;
+}
+
+int rsa_keypair_load_or_create(const char* path, char* public_pem, size_t public_cap,
+                               char* private_pem, size_t private_cap) {
+  namespace fs = std::filesystem;
+  if (!path || !path[0] || !public_pem || !private_pem) return -1;
+  const fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+
+  if (fs::exists(st)) {
+    if (!fs::is_regular_file(st)) return -1;
+    if ((st.permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none) {
+      fs::permissions(path, kOwnerOnly, fs::perm_options::replace, ec);
+      if (ec) {
+        hvwlog_print(0, 2, "#ERROR# Failed to narrow the key file %s\n", path);
+        return -1;
+      }
+    }
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return -1;
+    char text[kMaxKeyFile];
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    const bool read_ok = !std::ferror(f) && std::feof(f);
+    std::fclose(f);
+    if (!read_ok || n == 0) {
+      OPENSSL_cleanse(text, sizeof text);
+      hvwlog_print(0, 2, "#ERROR# Key file %s is unreadable\n", path);
+      return -1;
+    }
+    text[n] = '\0';
+    BIO* bio = BIO_new_mem_buf(text, static_cast<int>(n));
+    EVP_PKEY* key = bio ? PEM_read_bio_PrivateKey(bio, nullptr, rsa_no_password, nullptr) : nullptr;
+    BIO_free(bio);
+    OPENSSL_cleanse(text, sizeof text);
+    int r = -1;
+    if (rsa_key_fits_format(key)) r = rsa_pem_texts(key, public_pem, public_cap, private_pem,
+                                                    private_cap);
+    EVP_PKEY_free(key);
+    ERR_clear_error();
+    if (r != 0) hvwlog_print(0, 2, "#ERROR# Key file %s does not hold a usable key\n", path);
+    return r;
+  }
+
+  const fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty() && !fs::is_directory(parent, ec)) return -1;
+  if (rsa_generate_keypair_pem(public_pem, public_cap, private_pem, private_cap) != 0) return -1;
+  // Written beside the target with owner-only access before any byte of the
+  // key goes in, then renamed into place.
+  const std::string tmp = std::string(path) + ".tmp";
+  fs::remove(tmp, ec);
+  std::FILE* f = std::fopen(tmp.c_str(), "wbx");
+  bool ok = f != nullptr;
+  if (ok) {
+    fs::permissions(tmp, kOwnerOnly, fs::perm_options::replace, ec);
+    ok = !ec;
+  }
+  const size_t len = std::strlen(private_pem);
+  if (ok) ok = std::fwrite(private_pem, 1, len, f) == len && std::fflush(f) == 0;
+  if (f && std::fclose(f) != 0) ok = false;
+  if (ok) {
+    fs::rename(tmp, path, ec);
+    ok = !ec;
+  }
+  if (!ok) {
+    fs::remove(tmp, ec);
+    OPENSSL_cleanse(private_pem, private_cap);
+    public_pem[0] = '\0';
+    hvwlog_print(0, 2, "#ERROR# Failed to write the key file %s\n", path);
+    return -1;
+  }
+  return 0;
+}
