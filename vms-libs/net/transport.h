@@ -1,0 +1,52 @@
+// The narrow interface every byte transport offers to the layers above it (the
+// HTTP client drives TCP and TLS alike through it): a non-blocking connect
+// step, send, receive and close. Not thread-safe: one thread drives an object.
+// Results: a byte count or 0 success; -1 failure; -2 time-out; -3 in progress
+// (call again); -4 peer closed; -5 no buffer space offered.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum HvTransportResult : int {
+  HV_NET_OK = 0,
+  HV_NET_FAILED = -1,
+  HV_NET_TIMEOUT = -2,
+  HV_NET_IN_PROGRESS = -3,
+  HV_NET_PEER_CLOSED = -4,
+  HV_NET_NO_BUFFER = -5,
+};
+
+class HvTransport {
+ public:
+  virtual ~HvTransport() = default;
+
+  // Sets the target (host name, address text or "http(s)://" host); no traffic.
+  virtual int Init(const char* host, int32_t port) = 0;
+  // One step of resolving and connecting: 0 connected, -3 in progress, else an error.
+  virtual int Connect() = 0;
+  // Connects first when needed; returns the bytes sent or a result code.
+  virtual int Send(const void* data, int32_t length) = 0;
+  // Connects first when needed; returns the bytes received or a result code.
+  virtual int Recv(void* buffer, int32_t size) = 0;
+  // Closes the connection and forgets the target.
+  virtual int Close() = 0;
+
+  // The numeric peer address when connected, else an empty text; -1 without output.
+  virtual int GetConnectedAddress(char* text, size_t size) const = 0;
+  // 1 while connected.
+  virtual int IsConnected() const = 0;
+  // 4 while a connect is in progress, else 0.
+  virtual int IsConnecting() const = 0;
+  // Zero-wait readiness: 1 readable (writable) or in error, else 0.
+  virtual int PollReadable() const = 0;
+  virtual int PollWritable() const = 0;
+  virtual int GetSocket() const = 0;
+
+  virtual int SetConnectTimeout(int32_t ms) = 0;
+  // A negative receive time-out selects the idle time-out instead.
+  virtual int SetRecvTimeout(int32_t ms, int32_t idle_ms) = 0;
+  virtual int SetSendTimeout(int32_t ms) = 0;
+  virtual int SetRecvNoTimeout(int flag) = 0;
+  virtual int SetSendNoTimeout(int flag) = 0;
+  virtual int SetResolveRetries(int32_t count) = 0;
+};
