@@ -1,0 +1,466 @@
+#include "loopback/loopback_server.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <map>
+
+#include "platform/result.h"
+#include "platform/socket.h"
+#include "util/thread.h"
+
+namespace standin {
+namespace {
+
+constexpr int kPollSliceMs = 20;
+constexpr int kRequestDeadlineMs = 5000;
+constexpr int kPauseBetweenWritesMs = 30;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A socket BIO over the platform layer, so TLS writes never raise SIGPIPE when the
+// peer has gone (the library's own socket BIO writes without MSG_NOSIGNAL). The
+// BIO's data is the descriptor; it never closes it.
+int SockBioWrite(BIO* b, const char* data, int len) {
+  BIO_clear_retry_flags(b);
+  int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(b)));
+  int64_t n = plat::socket_send(fd, data, static_cast<size_t>(len));
+  if (n == plat::kWouldBlock) {
+    BIO_set_retry_write(b);
+    return -1;
+  }
+  return n < 0 ? -1 : static_cast<int>(n);
+}
+
+int SockBioRead(BIO* b, char* buf, int len) {
+  BIO_clear_retry_flags(b);
+  int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(b)));
+  int64_t n = plat::socket_recv(fd, buf, static_cast<size_t>(len));
+  if (n == plat::kWouldBlock) {
+    BIO_set_retry_read(b);
+    return -1;
+  }
+  return n < 0 ? -1 : static_cast<int>(n);
+}
+
+long SockBioCtrl(BIO*, int cmd, long, void*) { return cmd == BIO_CTRL_FLUSH ? 1 : 0; }
+
+int SockBioCreate(BIO* b) {
+  BIO_set_init(b, 1);
+  return 1;
+}
+
+int SockBioDestroy(BIO*) { return 1; }
+
+BIO* NewSocketBio(int fd) {
+  static BIO_METHOD* method = [] {
+    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "platform socket");
+    if (m != nullptr) {
+      BIO_meth_set_write(m, SockBioWrite);
+      BIO_meth_set_read(m, SockBioRead);
+      BIO_meth_set_ctrl(m, SockBioCtrl);
+      BIO_meth_set_create(m, SockBioCreate);
+      BIO_meth_set_destroy(m, SockBioDestroy);
+    }
+    return m;
+  }();
+  if (method == nullptr) return nullptr;
+  BIO* bio = BIO_new(method);
+  if (bio != nullptr) BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
+  return bio;
+}
+
+bool PrefixNoCase(const char* text, const char* prefix, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    char a = text[i];
+    char b = prefix[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+    if (a != b || a == '\0') return a == b;
+  }
+  return true;
+}
+
+struct Conn {
+  int fd = -1;
+  SSL* ssl = nullptr;
+};
+
+// Bytes read (>0), 0 peer closed, -1 error, -3 nothing within one poll slice.
+int ConnReadSome(Conn& c, char* buf, int n) {
+  if (c.ssl != nullptr) {
+    int r = SSL_read(c.ssl, buf, n);
+    if (r > 0) return r;
+    int err = SSL_get_error(c.ssl, r);
+    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
+      plat::socket_poll(c.fd, err == SSL_ERROR_WANT_READ ? plat::kReadyRead : plat::kReadyWrite,
+                        kPollSliceMs);
+      return -3;
+    }
+    return err == SSL_ERROR_ZERO_RETURN ? 0 : -1;
+  }
+  int ready = plat::socket_poll(c.fd, plat::kReadyRead, kPollSliceMs);
+  if (ready == 0) return -3;
+  if (ready < 0) return -1;
+  int64_t r = plat::socket_recv(c.fd, buf, static_cast<size_t>(n));
+  if (r == plat::kWouldBlock) return -3;
+  return r < 0 ? -1 : static_cast<int>(r);
+}
+
+bool ConnWriteAll(Conn& c, const std::string& data, const std::atomic<bool>& stop) {
+  size_t done = 0;
+  while (done < data.size() && !stop.load()) {
+    if (c.ssl != nullptr) {
+      int r = SSL_write(c.ssl, data.data() + done, static_cast<int>(data.size() - done));
+      if (r > 0) {
+        done += static_cast<size_t>(r);
+        continue;
+      }
+      int err = SSL_get_error(c.ssl, r);
+      if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return false;
+      plat::socket_poll(c.fd, err == SSL_ERROR_WANT_READ ? plat::kReadyRead : plat::kReadyWrite,
+                        kPollSliceMs);
+      continue;
+    }
+    int64_t r = plat::socket_send(c.fd, data.data() + done, data.size() - done);
+    if (r > 0) {
+      done += static_cast<size_t>(r);
+    } else if (r == plat::kWouldBlock) {
+      plat::socket_poll(c.fd, plat::kReadyWrite, kPollSliceMs);
+    } else {
+      return false;
+    }
+  }
+  return done == data.size();
+}
+
+void PauseMs(int ms, const std::atomic<bool>& stop) {
+  int64_t end = NowMs() + ms;
+  while (!stop.load() && NowMs() < end) sleep_ms(5);
+}
+
+// Length of a complete request in buf (head plus Content-Length body), or 0.
+size_t CompleteRequestLength(const std::string& buf) {
+  size_t head_end = buf.find("\r\n\r\n");
+  if (head_end == std::string::npos) return 0;
+  head_end += 4;
+  long body = 0;
+  size_t pos = 0;
+  while ((pos = buf.find("\r\n", pos)) != std::string::npos && pos + 2 < head_end) {
+    pos += 2;
+    if (PrefixNoCase(buf.c_str() + pos, "Content-Length:", 15)) {
+      body = std::strtol(buf.c_str() + pos + 15, nullptr, 10);
+      if (body < 0) body = 0;
+    }
+  }
+  size_t total = head_end + static_cast<size_t>(body);
+  return buf.size() >= total ? total : 0;
+}
+
+// Reads one request into *out: exactly `want` bytes when want > 0, else one
+// head + body. Bytes beyond it stay in *pending. false on close, error, stop or
+// deadline; *out then holds what arrived.
+bool ReadRequest(Conn& c, size_t want, std::string* pending, std::string* out,
+                 const std::atomic<bool>& stop) {
+  int64_t deadline = NowMs() + kRequestDeadlineMs;
+  for (;;) {
+    size_t have = want > 0 ? (pending->size() >= want ? want : 0) : CompleteRequestLength(*pending);
+    if (have > 0) {
+      *out = pending->substr(0, have);
+      pending->erase(0, have);
+      return true;
+    }
+    if (stop.load() || NowMs() > deadline) break;
+    char buf[4096];
+    int r = ConnReadSome(c, buf, sizeof buf);
+    if (r > 0) {
+      pending->append(buf, static_cast<size_t>(r));
+    } else if (r != -3) {
+      break;
+    }
+  }
+  *out = *pending;
+  pending->clear();
+  return false;
+}
+
+std::string Md5Hex(const std::string& s) {
+  unsigned char d[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(s.data(), s.size(), d, &n, EVP_md5(), nullptr);
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < n; ++i) {
+    out += kHex[d[i] >> 4];
+    out += kHex[d[i] & 15];
+  }
+  return out;
+}
+
+std::string HeaderValue(const std::string& request, const char* name) {
+  size_t name_len = std::strlen(name);
+  size_t pos = 0;
+  while ((pos = request.find("\r\n", pos)) != std::string::npos) {
+    pos += 2;
+    if (request.compare(pos, 2, "\r\n") == 0) break;
+    if (PrefixNoCase(request.c_str() + pos, name, name_len) &&
+        request[pos + name_len] == ':') {
+      size_t v = pos + name_len + 1;
+      while (v < request.size() && request[v] == ' ') ++v;
+      size_t e = request.find("\r\n", v);
+      return request.substr(v, e == std::string::npos ? std::string::npos : e - v);
+    }
+  }
+  return std::string();
+}
+
+// Checks the Authorization value of `request` against the case's credentials;
+// accepts quoted and unquoted parameter values.
+bool DigestAnswerValid(const std::string& request, const DigestCheck& d) {
+  std::string auth = HeaderValue(request, "Authorization");
+  if (auth.compare(0, 7, "Digest ") != 0) return false;
+  std::map<std::string, std::string> p;
+  size_t pos = 7;
+  while (pos < auth.size()) {
+    while (pos < auth.size() && (auth[pos] == ' ' || auth[pos] == ',')) ++pos;
+    size_t eq = auth.find('=', pos);
+    if (eq == std::string::npos) break;
+    std::string key = auth.substr(pos, eq - pos);
+    size_t v = eq + 1;
+    std::string value;
+    if (v < auth.size() && auth[v] == '"') {
+      size_t close = auth.find('"', v + 1);
+      if (close == std::string::npos) return false;
+      value = auth.substr(v + 1, close - v - 1);
+      pos = close + 1;
+    } else {
+      size_t comma = auth.find(',', v);
+      value = auth.substr(v, comma == std::string::npos ? std::string::npos : comma - v);
+      pos = comma == std::string::npos ? auth.size() : comma;
+    }
+    p[key] = value;
+  }
+  size_t sp1 = request.find(' ');
+  std::string method = request.substr(0, sp1);
+  if (p["username"] != d.user || p["realm"] != d.realm || p["nonce"] != d.nonce) return false;
+  std::string ha1 = Md5Hex(d.user + ":" + d.realm + ":" + d.password);
+  if (d.algorithm == "md5-sess") {
+    std::string raw;
+    for (size_t i = 0; i + 1 < ha1.size(); i += 2) {
+      raw += static_cast<char>(std::stoi(ha1.substr(i, 2), nullptr, 16));
+    }
+    ha1 = Md5Hex(raw + ":" + d.nonce + ":" + p["cnonce"]);
+  }
+  std::string ha2 = Md5Hex(method + ":" + p["uri"]);
+  std::string want = d.qop.empty()
+                         ? Md5Hex(ha1 + ":" + d.nonce + ":" + ha2)
+                         : Md5Hex(ha1 + ":" + d.nonce + ":" + p["nc"] + ":" + p["cnonce"] + ":" +
+                                  p["qop"] + ":" + ha2);
+  return p["response"] == want;
+}
+
+std::string DigestChallenge(const DigestCheck& d) {
+  std::string h = "WWW-Authenticate: Digest realm=\"" + d.realm + "\"";
+  if (!d.qop.empty()) h += ", qop=\"" + d.qop + "\"";
+  h += ", nonce=\"" + d.nonce + "\", opaque=\"" + d.opaque + "\"";
+  if (!d.algorithm.empty()) h += ", algorithm=" + d.algorithm;
+  return "HTTP/1.1 401 Unauthorized\r\n" + h + "\r\nContent-Length: 0\r\n\r\n";
+}
+
+}  // namespace
+
+LoopbackServer::~LoopbackServer() { Stop(); }
+
+int LoopbackServer::StartHttp() { return Start(false); }
+
+int LoopbackServer::StartHttps(const LoopbackIdentity& identity) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  if (ctx == nullptr) return -1;
+  BIO* cb = BIO_new_mem_buf(identity.cert_pem.data(), static_cast<int>(identity.cert_pem.size()));
+  BIO* kb = BIO_new_mem_buf(identity.key_pem.data(), static_cast<int>(identity.key_pem.size()));
+  X509* cert = cb != nullptr ? PEM_read_bio_X509(cb, nullptr, nullptr, nullptr) : nullptr;
+  EVP_PKEY* key = kb != nullptr ? PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr) : nullptr;
+  bool ok = cert != nullptr && key != nullptr && SSL_CTX_use_certificate(ctx, cert) == 1 &&
+            SSL_CTX_use_PrivateKey(ctx, key) == 1;
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  BIO_free(cb);
+  BIO_free(kb);
+  if (!ok) {
+    SSL_CTX_free(ctx);
+    return -1;
+  }
+  ssl_ctx_ = ctx;
+  int rc = Start(true);
+  if (rc != 0) {
+    SSL_CTX_free(ctx);
+    ssl_ctx_ = nullptr;
+  }
+  return rc;
+}
+
+int LoopbackServer::Start(bool tls) {
+  (void)tls;
+  if (listen_fd_ >= 0) return -1;
+  int fd = -1;
+  if (plat::socket_open_stream(plat::kSockInet4, 1, &fd) != plat::kOk) return -1;
+  plat::SocketAddress addr;
+  addr.family = plat::kSockInet4;
+  addr.addr[0] = 127;
+  addr.addr[3] = 1;
+  addr.port = 0;
+  plat::SocketAddress bound;
+  if (plat::socket_bind(fd, addr) != plat::kOk || plat::socket_listen(fd, 16) != plat::kOk ||
+      plat::socket_local_address(fd, &bound) != plat::kOk) {
+    plat::socket_close(fd);
+    return -1;
+  }
+  listen_fd_ = fd;
+  port_ = bound.port;
+  stop_ = false;
+  thread_ = std::thread([this] { Run(); });
+  return 0;
+}
+
+void LoopbackServer::Stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (listen_fd_ >= 0) {
+    plat::socket_close(listen_fd_);
+    listen_fd_ = -1;
+  }
+  if (ssl_ctx_ != nullptr) {
+    SSL_CTX_free(static_cast<SSL_CTX*>(ssl_ctx_));
+    ssl_ctx_ = nullptr;
+  }
+}
+
+void LoopbackServer::AddCase(const LoopbackCase& c) {
+  std::lock_guard<std::mutex> lock(mu_);
+  cases_.push_back(c);
+}
+
+std::vector<std::string> LoopbackServer::Requests() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return requests_;
+}
+
+bool LoopbackServer::TakeCase(LoopbackCase* out) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (next_case_ >= cases_.size()) return false;
+  *out = cases_[next_case_++];
+  return true;
+}
+
+void LoopbackServer::Record(const std::string& request) {
+  std::lock_guard<std::mutex> lock(mu_);
+  requests_.push_back(request);
+}
+
+void LoopbackServer::Run() {
+  thread_set_name("loopback-srv");
+  while (!stop_.load()) {
+    int ready = plat::socket_poll(listen_fd_, plat::kReadyRead, kPollSliceMs);
+    if (ready <= 0) continue;
+    int fd = -1;
+    if (plat::socket_accept(listen_fd_, &fd, nullptr) != plat::kOk) continue;
+    connections_++;
+    plat::socket_set_nonblocking(fd, 1);
+    Serve(fd);
+  }
+}
+
+void LoopbackServer::Serve(int fd) {
+  Conn c;
+  c.fd = fd;
+  bool open = true;
+  if (ssl_ctx_ != nullptr) {
+    c.ssl = SSL_new(static_cast<SSL_CTX*>(ssl_ctx_));
+    BIO* bio = c.ssl != nullptr ? NewSocketBio(fd) : nullptr;
+    if (bio != nullptr) SSL_set_bio(c.ssl, bio, bio);
+    int64_t deadline = NowMs() + kRequestDeadlineMs;
+    for (;;) {
+      if (bio == nullptr) {
+        open = false;
+        break;
+      }
+      int r = SSL_accept(c.ssl);
+      if (r == 1) break;
+      int err = SSL_get_error(c.ssl, r);
+      if ((err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) || stop_.load() ||
+          NowMs() > deadline) {
+        tls_failures_++;
+        open = false;
+        ERR_clear_error();
+        break;
+      }
+      plat::socket_poll(fd, err == SSL_ERROR_WANT_READ ? plat::kReadyRead : plat::kReadyWrite,
+                        kPollSliceMs);
+    }
+  }
+  std::string pending;
+  while (open && !stop_.load()) {
+    // Wait for the first byte of the next request before taking a case, so a
+    // client that just closes does not use one up.
+    while (pending.empty() && !stop_.load()) {
+      char buf[4096];
+      int r = ConnReadSome(c, buf, sizeof buf);
+      if (r > 0) {
+        pending.append(buf, static_cast<size_t>(r));
+      } else if (r != -3) {
+        open = false;
+        break;
+      }
+    }
+    if (!open || stop_.load()) break;
+    LoopbackCase kase;
+    bool have_case = TakeCase(&kase);
+    std::string request;
+    bool complete = ReadRequest(c, have_case ? kase.expect.size() : 0, &pending, &request, stop_);
+    Record(request);
+    if (!have_case) break;
+    if (!kase.expect.empty() && request != kase.expect) mismatches_++;
+    if (!complete || kase.close_without_reply) break;
+    if (kase.use_digest) {
+      if (!ConnWriteAll(c, DigestChallenge(kase.digest), stop_)) break;
+      std::string answer;
+      bool got = ReadRequest(c, 0, &pending, &answer, stop_);
+      Record(answer);
+      if (!got) break;
+      if (!DigestAnswerValid(answer, kase.digest)) {
+        digest_bad_++;
+        ConnWriteAll(c, DigestChallenge(kase.digest), stop_);
+        continue;
+      }
+      digest_ok_++;
+    }
+    if (kase.stall_ms > 0) PauseMs(kase.stall_ms, stop_);
+    bool first = true;
+    for (const auto& part : kase.reply) {
+      if (!first) PauseMs(kPauseBetweenWritesMs, stop_);
+      first = false;
+      if (!ConnWriteAll(c, part, stop_)) {
+        open = false;
+        break;
+      }
+    }
+    if (kase.close_after) break;
+  }
+  if (c.ssl != nullptr) {
+    SSL_shutdown(c.ssl);
+    SSL_free(c.ssl);
+    ERR_clear_error();
+  }
+  plat::socket_close(fd);
+}
+
+}  // namespace standin

@@ -1,0 +1,90 @@
+// A scriptable HTTP/HTTPS server on 127.0.0.1 (port 0) for tests and later stand-ins.
+// Cases are data: "expect these request bytes, reply with these writes", taken in
+// order across connections; the exact bytes of every request are recorded. Public
+// methods are thread-safe; the server owns its thread and its listening socket.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace standin {
+
+// A 401 Digest exchange: the first request of the case gets the challenge, the
+// next request on the same connection must answer it correctly.
+struct DigestCheck {
+  std::string user;
+  std::string password;  // the password as the client hashes it
+  std::string realm = "omnel-loopback";
+  std::string nonce = "4e6f6e63652d31323334";
+  std::string qop = "auth";
+  std::string opaque = "6f70617175652d31";
+  std::string algorithm;  // empty, "MD5" or "md5-sess"
+};
+
+struct LoopbackCase {
+  // The exact request bytes; the server reads that many. Empty: read one request
+  // (head up to the blank line plus a Content-Length body) and accept it.
+  std::string expect;
+  // The reply, one element per write (with a short pause between writes).
+  std::vector<std::string> reply;
+  int stall_ms = 0;                 // wait this long before replying
+  bool close_after = false;         // close the connection after the reply
+  bool close_without_reply = false; // close as soon as the request was read
+  bool use_digest = false;
+  DigestCheck digest;
+};
+
+struct LoopbackIdentity {
+  std::string cert_pem;
+  std::string key_pem;
+};
+
+class LoopbackServer {
+ public:
+  LoopbackServer() = default;
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  // Binds 127.0.0.1 on a free port and starts the thread. 0, or -1.
+  int StartHttp();
+  int StartHttps(const LoopbackIdentity& identity);
+  void Stop();
+  uint16_t port() const { return port_; }
+
+  void AddCase(const LoopbackCase& c);
+  // Exact bytes of every request read so far, in order.
+  std::vector<std::string> Requests() const;
+  int Mismatches() const { return mismatches_.load(); }
+  int DigestAccepted() const { return digest_ok_.load(); }
+  int DigestRejected() const { return digest_bad_.load(); }
+  int Connections() const { return connections_.load(); }
+  int TlsHandshakeFailures() const { return tls_failures_.load(); }
+
+ private:
+  int Start(bool tls);
+  void Run();
+  void Serve(int fd);
+  bool TakeCase(LoopbackCase* out);
+  void Record(const std::string& request);
+
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  int listen_fd_ = -1;
+  uint16_t port_ = 0;
+  void* ssl_ctx_ = nullptr;  // SSL_CTX, kept opaque so users need no OpenSSL headers
+  mutable std::mutex mu_;
+  std::vector<LoopbackCase> cases_;
+  size_t next_case_ = 0;
+  std::vector<std::string> requests_;
+  std::atomic<int> mismatches_{0};
+  std::atomic<int> digest_ok_{0};
+  std::atomic<int> digest_bad_{0};
+  std::atomic<int> connections_{0};
+  std::atomic<int> tls_failures_{0};
+};
+
+}  // namespace standin

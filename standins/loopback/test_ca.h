@@ -1,0 +1,36 @@
+// Certificates made at run time for the loopback stand-ins: a small CA that issues
+// server certificates, and self-signed server certificates. Nothing is stored on
+// disk or in the repository. A TestCa is immutable after Create (thread-safe to read).
+#pragma once
+#include <string>
+#include <vector>
+
+namespace standin {
+
+struct TestCert {
+  std::string cert_pem;
+  std::string key_pem;
+};
+
+class TestCa {
+ public:
+  // A new CA (EC P-256 key, self-signed, CA:TRUE). ok() is false on failure.
+  static TestCa Create(const std::string& common_name);
+  bool ok() const { return !ca_.cert_pem.empty(); }
+  const std::string& cert_pem() const { return ca_.cert_pem; }
+
+  // A server certificate signed by this CA for the common name, with the DNS names
+  // and IP address texts as subject alternative names (both may be empty).
+  TestCert Issue(const std::string& common_name, const std::vector<std::string>& dns_names,
+                 const std::vector<std::string>& ip_texts) const;
+
+  // A self-signed server certificate (what a device presents).
+  static TestCert SelfSigned(const std::string& common_name,
+                             const std::vector<std::string>& dns_names,
+                             const std::vector<std::string>& ip_texts);
+
+ private:
+  TestCert ca_;
+};
+
+}  // namespace standin

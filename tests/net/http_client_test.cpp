@@ -1,0 +1,400 @@
+#include "net/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "loopback/loopback_server.h"
+#include "loopback/test_ca.h"
+#include "net/dns_cache.h"
+#include "net/http_parse.h"
+#include "net/tls_client.h"
+#include "net/tls_context.h"
+#include "platform/clock.h"
+#include "util/scramble.h"
+#include "util/ringbuf.h"
+#include "util/thread.h"
+
+namespace {
+
+class HttpTestResolver : public HvResolver {
+ public:
+  int Resolve(const char*, const char*, plat::ResolvedAddress* out, int max, int* count) override {
+    if (max < 1) return -1;
+    out[0] = plat::ResolvedAddress();
+    out[0].family = 4;
+    out[0].addr[0] = 127;
+    out[0].addr[3] = 1;
+    *count = 1;
+    return 0;
+  }
+};
+
+// Runs Execute until it stops answering "in progress" (-3 or a positive count).
+int HttpTestRun(HV_HTTPCLIENT* c, char* buf = nullptr, int32_t size = 0, std::string* body = nullptr) {
+  int64_t end = plat::monotonic_ms() + 8000;
+  for (;;) {
+    int32_t delivered = 0;
+    int rc = c->Execute(buf, size, buf != nullptr ? &delivered : nullptr);
+    if (body != nullptr && delivered > 0) body->append(buf, static_cast<size_t>(delivered));
+    if ((rc != -3 && rc <= 0) || plat::monotonic_ms() > end) return rc;
+    sleep_ms(1);
+  }
+}
+
+standin::LoopbackCase HttpTestCase(const std::string& expect, std::vector<std::string> reply) {
+  standin::LoopbackCase c;
+  c.expect = expect;
+  c.reply = std::move(reply);
+  return c;
+}
+
+const char kOk5[] = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HvHostInfo::Instance()->Clear();
+    HvHostInfo::Instance()->SetResolver(std::make_shared<HttpTestResolver>());
+    ASSERT_EQ(0, server_.StartHttp());
+    client_ = std::make_unique<HV_HTTPCLIENT>();
+  }
+  void TearDown() override {
+    client_.reset();
+    server_.Stop();
+    HvHostInfo::Instance()->SetResolver(nullptr);
+    HvHostInfo::Instance()->Clear();
+  }
+  std::string Body() const { return std::string(client_->GetResponse(0), static_cast<size_t>(client_->GetResponseLength(0))); }
+
+  standin::LoopbackServer server_;
+  std::unique_ptr<HV_HTTPCLIENT> client_;
+};
+
+TEST_F(HttpClientTest, HeaderOrderHostTableThenContentLength) {
+  const std::string want =
+      "POST /api?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: omnel/1\r\nContent-Type: application/json\r\n"
+      "Content-Length: 7\r\n\r\n{\"a\":1}";
+  server_.AddCase(HttpTestCase(want, {kOk5}));
+  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+  // Set in reverse table order: the head follows the table.
+  client_->SetHeader(15, "application/json");
+  client_->SetHeader(10, "omnel/1");
+  ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kPost, "/api?x=1", "{\"a\":1}", 0));
+  EXPECT_EQ(0, HttpTestRun(client_.get()));
+  EXPECT_EQ("hello", Body());
+  ASSERT_EQ(1u, server_.Requests().size());
+  EXPECT_EQ(want, server_.Requests()[0]);
+  int32_t code = 0;
+  EXPECT_EQ(0, client_->GetStatusCode(&code, nullptr));
+  EXPECT_EQ(200, code);
+}
+
+TEST_F(HttpClientTest, DomainHostLineHasNoPort) {
+  const std::string want = "GET /x HTTP/1.1\r\nHost: device.lan.test\r\n\r\n";
+  server_.AddCase(HttpTestCase(want, {kOk5}));
+  ASSERT_EQ(0, client_->Init("http://device.lan.test", server_.port()));
+  ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/x", nullptr, 0));
+  EXPECT_EQ(0, HttpTestRun(client_.get()));
+  EXPECT_EQ(0, server_.Mismatches());
+}
+
+TEST_F(HttpClientTest, LargePostUsesOutsideBufferLargeGetRefused) {
+  const std::string body(2000, 'b');
+  const std::string want = "POST /up HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2000\r\n\r\n" + body;
+  server_.AddCase(HttpTestCase(want, {kOk5}));
+  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+  EXPECT_EQ(-1, client_->SendRequest(HV_HTTPCLIENT::kGet, "/up", body.c_str(), 2000));
+  ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kPost, "/up", body.c_str(), 2000));
+  EXPECT_EQ(HV_HTTPCLIENT::kQueuedWhileSending, client_->SendRequest(HV_HTTPCLIENT::kPost, "/up", "x", 1));
+  EXPECT_EQ(0, HttpTestRun(client_.get()));
+  EXPECT_EQ(0, server_.Mismatches());
+  EXPECT_EQ(want, server_.Requests().at(0));
+}
+
+TEST_F(HttpClientTest, ChunkedSizesSplitAcrossReads) {
+  const std::vector<std::string> parts = {
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5", "\r", "\nhel", "lo\r", "\n6;ext=1\r\n world\r\n1",
+      "0\r\n0123456789abcdef\r\n0\r\n", "\r\n"};
+  for (bool caller_buffer : {false, true}) {
+    server_.AddCase(HttpTestCase("", parts));
+    ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+    ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/c", nullptr, 0));
+    if (caller_buffer) {
+      char buf[7];  // smaller than the body: delivered in pieces
+      std::string body;
+      EXPECT_EQ(0, HttpTestRun(client_.get(), buf, sizeof buf, &body));
+      EXPECT_EQ("hello world0123456789abcdef", body);
+    } else {
+      EXPECT_EQ(0, HttpTestRun(client_.get()));
+      EXPECT_EQ("hello world0123456789abcdef", Body());
+      EXPECT_EQ(0, client_->GetResponse(0)[client_->GetResponseLength(0)]);
+    }
+  }
+}
+
+TEST_F(HttpClientTest, RedirectsFollowedOnSameConnectionAndCapped) {
+  // 302 with Location: the request goes out again with the Location target.
+  server_.AddCase(HttpTestCase("GET /a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+                               {"HTTP/1.1 302 Found\r\nLocation: /b?t=1\r\nContent-Length: 0\r\n\r\n"}));
+  server_.AddCase(HttpTestCase("GET /b?t=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", {kOk5}));
+  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+  ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/a", nullptr, 0));
+  EXPECT_EQ(0, HttpTestRun(client_.get()));
+  EXPECT_EQ("hello", Body());
+  EXPECT_EQ(0, server_.Mismatches());
+  EXPECT_EQ(1, server_.Connections());
+
+  // 302 without Location fails.
+  server_.AddCase(HttpTestCase("", {"HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n"}));
+  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+  ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/a", nullptr, 0));
+  EXPECT_EQ(-1, HttpTestRun(client_.get()));
+
+  // A loop ends after five redirects.
+  for (int i = 0; i < 6; ++i) {
+    server_.AddCase(HttpTestCase("", {"HTTP/1.1 301 Moved\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n"}));
+  }
+  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+  ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/loop", nullptr, 0));
+  EXPECT_EQ(-1, HttpTestRun(client_.get()));
+  EXPECT_EQ(3u + 6u, server_.Requests().size());
+}
+
+TEST_F(HttpClientTest, DigestRetryAfter401) {
+  struct {
+    const char* name;
+    const char* password;
+    int want;
+  } cases[] = {{"right password", "secret pw", 0}, {"wrong password", "wrong", HV_HTTPCLIENT::kAuthFailed}};
+  for (const auto& c : cases) {
+    standin::LoopbackServer server;
+    ASSERT_EQ(0, server.StartHttp());
+    standin::LoopbackCase kase = HttpTestCase("", {kOk5});
+    kase.use_digest = true;
+    kase.digest.user = "admin";
+    char scrambled[64];
+    device_password_scramble("secret pw", scrambled);
+    kase.digest.password = scrambled;  // devices keep the scrambled form
+    server.AddCase(kase);
+    HV_HTTPCLIENT client;
+    ASSERT_EQ(0, client.Init("127.0.0.1", server.port()));
+    ASSERT_EQ(0, client.SendRequest(HV_HTTPCLIENT::kPost, "/cgi?q=1", "{\"k\":2}", 0));
+    ASSERT_EQ(HV_HTTPCLIENT::kAuthRequired, HttpTestRun(&client)) << c.name;
+    ASSERT_EQ(0, client.RetryWithDigest("admin", c.password)) << c.name;
+    EXPECT_EQ(c.want, HttpTestRun(&client)) << c.name;
+    server.Stop();
+    auto requests = server.Requests();
+    ASSERT_EQ(2u, requests.size()) << c.name;
+    // The second attempt carries the Digest answer (uri without query) and the body again.
+    EXPECT_NE(std::string::npos, requests[1].find("Authorization: Digest username=admin, realm=")) << c.name;
+    EXPECT_NE(std::string::npos, requests[1].find("uri=/cgi,")) << c.name;
+    EXPECT_EQ("{\"k\":2}", requests[1].substr(requests[1].size() - 7)) << c.name;
+    EXPECT_EQ(c.want == 0 ? 1 : 0, server.DigestAccepted()) << c.name;
+  }
+}
+
+TEST_F(HttpClientTest, ConnectionCloseKeepsPeerAddress) {
+  server_.AddCase(HttpTestCase("", {"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok"}));
+  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+  client_->SetHeader(6, "keep-alive");
+  ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/", nullptr, 0));
+  EXPECT_EQ(0, HttpTestRun(client_.get()));
+  EXPECT_EQ(0, client_->Transport()->IsConnected());
+  char peer[48] = {};
+  EXPECT_EQ(0, client_->GetPeerAddress(peer, sizeof peer));
+  EXPECT_STREQ("127.0.0.1", peer);
+}
+
+TEST_F(HttpClientTest, KeepAliveReusesTheConnection) {
+  server_.AddCase(HttpTestCase("", {kOk5}));
+  server_.AddCase(HttpTestCase("", {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}));
+  // A host name (address text always starts a new connection).
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(0, client_->Init("keep.lan.test", server_.port()));
+    client_->SetHeader(6, "keep-alive");
+    ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/", nullptr, 0));
+    EXPECT_EQ(0, HttpTestRun(client_.get())) << i;
+  }
+  EXPECT_EQ("", Body());  // Content-Length 0 completes at the head
+  EXPECT_EQ(1, server_.Connections());
+}
+
+TEST_F(HttpClientTest, FailingResponses) {
+  struct {
+    const char* name;
+    std::vector<std::string> reply;
+    int want;
+  } cases[] = {
+      {"status 500", {"HTTP/1.1 500 Oops\r\nContent-Length: 0\r\n\r\n"}, -1},
+      {"chunk size ffffffff", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffff\r\nabc"}, -1},
+      {"chunk size beyond the buffer", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffff\r\nab"}, -1},
+      {"chunk size not hex", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"}, -1},
+      {"closed inside the chunks", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab"}, -1},
+      {"closed before Content-Length", {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"}, -1},
+      {"not HTTP", {"garbage\r\n\r\n"}, -1},
+  };
+  for (const auto& c : cases) {
+    standin::LoopbackCase kase = HttpTestCase("", c.reply);
+    kase.close_after = true;
+    server_.AddCase(kase);
+    ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+    ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/", nullptr, 0));
+    EXPECT_EQ(c.want, HttpTestRun(client_.get())) << c.name;
+  }
+}
+
+TEST_F(HttpClientTest, LongHeaderLineIsCutNotOverflowed) {
+  const std::string long_value(10 * 1024, 'v');
+  const std::string long_name(300, 'N');
+  server_.AddCase(HttpTestCase("", {"HTTP/1.1 200 OK\r\nX-Token: " + long_value + "\r\n" + long_name +
+                                    ": x\r\n: empty name\r\nno colon here\r\nContent-Length: 5\r\n\r\nhello"}));
+  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+  ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/", nullptr, 0));
+  EXPECT_EQ(0, HttpTestRun(client_.get()));
+  EXPECT_EQ("hello", Body());
+  char value[2048];
+  ASSERT_EQ(0, client_->GetResponseHeader(18, value, sizeof value));
+  EXPECT_EQ(1023u, std::strlen(value));
+}
+
+TEST_F(HttpClientTest, HeaderValuesWithLineBreaksRefused) {
+  EXPECT_EQ(-1, client_->SetHeader(10, "a\r\nX-Injected: 1"));
+  EXPECT_EQ(-1, client_->SetHeader(44, "x"));
+  EXPECT_EQ(0, client_->SetHeaderInt64(12, 1234567890123LL));
+  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+  EXPECT_EQ(-1, client_->SendRequest(HV_HTTPCLIENT::kGet, "/a\r\nX: y", nullptr, 0));
+  // A head over 1023 bytes is refused, not cut.
+  client_->SetHeader(0, std::string(1000, 'a').c_str());
+  EXPECT_EQ(-1, client_->SendRequest(HV_HTTPCLIENT::kGet, "/", nullptr, 0));
+}
+
+TEST_F(HttpClientTest, StreamedPutFromRingCompletesAtHead) {
+  const std::string body = "0123456789";
+  server_.AddCase(HttpTestCase("PUT /file HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + body,
+                               {"HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n"}));
+  RingBuf ring;
+  ASSERT_EQ(0, ringbuf_init(nullptr, 0, 0, 64, &ring));
+  ASSERT_EQ(0, ringbuf_write(body.data(), static_cast<int32_t>(body.size()), &ring));
+  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+  EXPECT_EQ(-1, client_->SendRequestFromBuffer(HV_HTTPCLIENT::kPut, "/file", nullptr, 0));
+  ASSERT_EQ(0, client_->SendRequestFromBuffer(HV_HTTPCLIENT::kPut, "/file", &ring, 0));
+  // An upload is not over with the response: its owner reads the head and closes.
+  int64_t end = plat::monotonic_ms() + 8000;
+  int rc = -3;
+  while (client_->HasResponseHead() == 0 && (rc == -3 || rc > 0) && plat::monotonic_ms() < end) {
+    rc = client_->Execute(nullptr, 0, nullptr);
+    sleep_ms(1);
+  }
+  int32_t code = 0;
+  client_->GetStatusCode(&code, nullptr);
+  EXPECT_EQ(200, code);
+  EXPECT_EQ(0, ringbuf_used(&ring));
+  client_->CloseConnection();
+  server_.Stop();
+  EXPECT_EQ(0, server_.Mismatches());
+  ringbuf_reset(1, &ring);
+}
+
+TEST_F(HttpClientTest, StalledServerTimesOutOnTheInjectedClock) {
+  standin::LoopbackCase kase = HttpTestCase("", {kOk5});
+  kase.stall_ms = 60000;  // ended by Stop()
+  server_.AddCase(kase);
+  plat::FakeClock clock;
+  plat::ScopedClockSource use_clock(&clock);
+  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+  client_->SetTimeout(5000);
+  ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/slow", nullptr, 0));
+  int rc = 0;
+  for (int i = 0; i < 200 && server_.Requests().empty(); ++i) {
+    rc = client_->Execute(nullptr, 0, nullptr);
+    sleep_ms(2);
+  }
+  EXPECT_EQ(-3, client_->Execute(nullptr, 0, nullptr));
+  clock.AdvanceMs(4000);
+  EXPECT_EQ(-3, client_->Execute(nullptr, 0, nullptr));
+  clock.AdvanceMs(1500);
+  EXPECT_EQ(-2, client_->Execute(nullptr, 0, nullptr));
+  (void)rc;
+}
+
+TEST(HttpParse, HeadTable) {
+  struct {
+    const char* name;
+    std::string text;
+    int32_t want;
+  } cases[] = {
+      {"incomplete", "HTTP/1.1 200 OK\r\nA: b\r\n", kHttpHeadIncomplete},
+      {"no status line", "hello\r\n\r\n", kHttpHeadMalformed},
+      {"complete", "HTTP/1.1 206 Partial\r\nAccept-Ranges: bytes\r\n\r\nbody", 46},
+  };
+  for (const auto& c : cases) {
+    auto head = std::make_unique<HttpResponseHead>();
+    EXPECT_EQ(c.want, HttpParseHead(c.text.data(), static_cast<int32_t>(c.text.size()), head.get())) << c.name;
+  }
+  auto head = std::make_unique<HttpResponseHead>();
+  const std::string t =
+      "HTTP/1.0 401.3 x\r\nsecret-key-id: s1\r\nX-Secret-Key-Id: s2\r\nlocation:  /z\r\n\r\n";
+  ASSERT_GT(HttpParseHead(t.data(), static_cast<int32_t>(t.size()), head.get()), 0);
+  EXPECT_STREQ("1.0", head->version);
+  EXPECT_STREQ("401.3", head->status);
+  EXPECT_STREQ("s1", head->values[38]);
+  EXPECT_STREQ("s2", head->values[40]);
+  EXPECT_STREQ("/z", head->values[19]);
+}
+
+TEST(HttpParse, CaseInsensitiveTextHelpers) {
+  EXPECT_EQ(1, http_equal_nocase("Chunked", "cHUNKED"));
+  EXPECT_EQ(0, http_equal_nocase("chunked", "chunked2"));
+  EXPECT_EQ(0, http_equal_nocase(nullptr, "x"));
+  EXPECT_EQ(1, http_prefix_nocase("HTTPS://h", "https://"));
+  EXPECT_EQ(0, http_prefix_nocase("http", "https://"));
+  const char* text = "a\r\nwww-authenticate: Digest x";
+  EXPECT_EQ(text + 3, http_find_nocase(text, "WWW-Authenticate: "));
+  EXPECT_EQ(nullptr, http_find_nocase(text, "Location"));
+}
+
+TEST(HttpParse, ChunkDecoderInPlace) {
+  std::string raw = "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n";
+  HttpChunkState st;
+  int32_t dec = 0;
+  int32_t left = 0;
+  EXPECT_EQ(kHttpChunkDone, HttpChunkParse(&raw[0], static_cast<int32_t>(raw.size()), 100, &st, &dec, &left));
+  EXPECT_EQ("abcde", raw.substr(0, static_cast<size_t>(dec)));
+  std::string big = "65\r\n";  // 101 bytes, more than allowed
+  HttpChunkState st2;
+  EXPECT_EQ(kHttpChunkFailed, HttpChunkParse(&big[0], static_cast<int32_t>(big.size()), 100, &st2, &dec, &left));
+  std::string partial = "a";
+  HttpChunkState st3;
+  EXPECT_EQ(kHttpChunkMore, HttpChunkParse(&partial[0], 1, 100, &st3, &dec, &left));
+  EXPECT_EQ(0, dec);
+  EXPECT_EQ(1, left);
+}
+
+TEST(HttpsClient, GetOverPinnedTls) {
+  HvHostInfo::Instance()->Clear();
+  HvHostInfo::Instance()->SetResolver(std::make_shared<HttpTestResolver>());
+  standin::TestCa ca = standin::TestCa::Create("Omnel Https Root");
+  standin::TestCert leaf = ca.Issue("api.omnel.test", {"api.omnel.test"}, {});
+  SSLCtxManager mgr;
+  ASSERT_EQ(0, mgr.AddDomain("*.omnel.test", ca.cert_pem().c_str()));
+  standin::LoopbackServer server;
+  ASSERT_EQ(0, server.StartHttps({leaf.cert_pem, leaf.key_pem}));
+  server.AddCase(HttpTestCase("GET /v1/ping HTTP/1.1\r\nHost: api.omnel.test\r\n\r\n",
+                              {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\npong\r\n0\r\n\r\n"}));
+  HV_HTTPSCLIENT client;
+  static_cast<HV_SSLCLIENT*>(client.Transport())->SetContextManager(&mgr);
+  ASSERT_EQ(0, client.Init("https://api.omnel.test", server.port()));
+  ASSERT_EQ(0, client.SendRequest(HV_HTTPCLIENT::kGet, "/v1/ping", nullptr, 0));
+  EXPECT_EQ(0, HttpTestRun(&client));
+  EXPECT_EQ("pong", std::string(client.GetResponse(0)));
+  server.Stop();
+  EXPECT_EQ(0, server.Mismatches());
+  HvHostInfo::Instance()->SetResolver(nullptr);
+  HvHostInfo::Instance()->Clear();
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+#include "net/tls_client.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "loopback/loopback_server.h"
+#include "loopback/test_ca.h"
+#include "net/dns_cache.h"
+#include "net/tls_context.h"
+#include "platform/clock.h"
+#include "util/thread.h"
+
+namespace {
+
+// Every name resolves to 127.0.0.1 (the stand-ins listen there only).
+class TlsTestResolver : public HvResolver {
+ public:
+  int Resolve(const char*, const char*, plat::ResolvedAddress* out, int max, int* count) override {
+    if (max < 1) return -1;
+    out[0] = plat::ResolvedAddress();
+    out[0].family = 4;
+    out[0].addr[0] = 127;
+    out[0].addr[3] = 1;
+    *count = 1;
+    return 0;
+  }
+};
+
+template <typename Op>
+int TlsTestDrive(Op op) {
+  int64_t end = plat::monotonic_ms() + 8000;
+  int rc = -3;
+  while ((rc = op()) == -3 && plat::monotonic_ms() < end) sleep_ms(1);
+  return rc;
+}
+
+// The CAs and certificates are made once for the whole suite (key generation is
+// the slow part); nothing is written to disk.
+class TlsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ca_ = new standin::TestCa(standin::TestCa::Create("Omnel Test Root"));
+    other_ca_ = new standin::TestCa(standin::TestCa::Create("Omnel Other Root"));
+    cloud_ = new standin::TestCert(ca_->Issue("cloud.omnel.test", {"cloud.omnel.test"}, {}));
+    wrong_name_ = new standin::TestCert(ca_->Issue("wrong.omnel.test", {"wrong.omnel.test"}, {}));
+    other_signed_ = new standin::TestCert(other_ca_->Issue("cloud.omnel.test", {"cloud.omnel.test"}, {}));
+    self_a_ = new standin::TestCert(standin::TestCa::SelfSigned("device", {}, {"127.0.0.1"}));
+  }
+  static void TearDownTestSuite() {
+    delete ca_;
+    delete other_ca_;
+    delete cloud_;
+    delete wrong_name_;
+    delete other_signed_;
+    delete self_a_;
+  }
+  void SetUp() override {
+    HvHostInfo::Instance()->Clear();
+    HvHostInfo::Instance()->SetResolver(std::make_shared<TlsTestResolver>());
+  }
+  void TearDown() override {
+    HvHostInfo::Instance()->SetResolver(nullptr);
+    HvHostInfo::Instance()->Clear();
+  }
+
+  // Serves one "ping"/"pong" exchange with the identity; returns the connect result.
+  int ConnectTo(SSLCtxManager* mgr, const standin::TestCert& id, const char* host,
+                standin::LoopbackServer* server, HV_SSLCLIENT* client) {
+    EXPECT_EQ(0, server->StartHttps({id.cert_pem, id.key_pem}));
+    standin::LoopbackCase c;
+    c.expect = "ping";
+    c.reply = {"pong"};
+    server->AddCase(c);
+    client->SetContextManager(mgr);
+    client->SetConnectTimeout(5000);
+    if (client->Init(host, server->port()) != 0) return -100;
+    return TlsTestDrive([&] { return client->Connect(); });
+  }
+
+  static void ExpectPingPong(HV_SSLCLIENT* client) {
+    ASSERT_EQ(4, TlsTestDrive([&] { return client->Send("ping", 4); }));
+    char buf[8] = {};
+    ASSERT_EQ(4, TlsTestDrive([&] { return client->Recv(buf, sizeof buf - 1); }));
+    EXPECT_STREQ("pong", buf);
+  }
+
+  static standin::TestCa* ca_;
+  static standin::TestCa* other_ca_;
+  static standin::TestCert* cloud_;
+  static standin::TestCert* wrong_name_;
+  static standin::TestCert* other_signed_;
+  static standin::TestCert* self_a_;
+};
+
+standin::TestCa* TlsTest::ca_ = nullptr;
+standin::TestCa* TlsTest::other_ca_ = nullptr;
+standin::TestCert* TlsTest::cloud_ = nullptr;
+standin::TestCert* TlsTest::wrong_name_ = nullptr;
+standin::TestCert* TlsTest::other_signed_ = nullptr;
+standin::TestCert* TlsTest::self_a_ = nullptr;
+
+TEST_F(TlsTest, PinnedPatternVerifiedAgainstItsRootOnly) {
+  struct {
+    const char* name;
+    const standin::TestCert* server_cert;
+    int want;
+  } cases[] = {
+      {"issued by the pinned root", cloud_, 0},
+      {"issued by another root", other_signed_, kTlsCertificateError},
+      {"name mismatch (CN and SAN)", wrong_name_, kTlsCertificateError},
+  };
+  for (const auto& c : cases) {
+    SSLCtxManager mgr;
+    ASSERT_EQ(0, mgr.AddDomain("*.omnel.test", ca_->cert_pem().c_str()));
+    ASSERT_EQ(0, mgr.AddDomain("*", ""));
+    standin::LoopbackServer server;
+    HV_SSLCLIENT client;
+    EXPECT_EQ(c.want, ConnectTo(&mgr, *c.server_cert, "cloud.omnel.test", &server, &client)) << c.name;
+    EXPECT_EQ(kTlsVerifyPinnedRoots, client.VerifyMode()) << c.name;
+    if (c.want == 0) {
+      ExpectPingPong(&client);
+    } else {
+      EXPECT_EQ(0, client.IsConnected()) << c.name;  // the refusal closed the client
+    }
+  }
+}
+
+TEST_F(TlsTest, HostOutsidePinnedPatternsNeedsSystemTrustUnlessInsecure) {
+  for (bool insecure : {false, true}) {
+    SSLCtxManager mgr;
+    ASSERT_EQ(0, mgr.AddDomain("*.omnel.test", ca_->cert_pem().c_str()));
+    ASSERT_EQ(0, mgr.AddDomain("*", ""));
+    mgr.SetInsecureForTests(insecure);
+    standin::LoopbackServer server;
+    HV_SSLCLIENT client;
+    // Our test root is in no system store.
+    int rc = ConnectTo(&mgr, *cloud_, "https://cloud.example.test", &server, &client);
+    EXPECT_EQ(insecure ? 0 : kTlsCertificateError, rc) << insecure;
+    EXPECT_EQ(insecure ? kTlsVerifyNone : kTlsVerifySystemTrust, client.VerifyMode());
+    if (insecure) ExpectPingPong(&client);
+  }
+}
+
+TEST_F(TlsTest, LoopbackPinnedOnFirstUseAndChangedCertificateRefused) {
+  SSLCtxManager mgr;
+  ASSERT_EQ(0, mgr.AddDomain("*", ""));
+  {
+    standin::LoopbackServer server;
+    HV_SSLCLIENT client;
+    ASSERT_EQ(0, ConnectTo(&mgr, *self_a_, "127.0.0.1", &server, &client));
+    EXPECT_EQ(kTlsVerifyPinOnFirstUse, client.VerifyMode());
+    ExpectPingPong(&client);
+    EXPECT_EQ(1u, mgr.Pins().Count());
+    // The same certificate again on a new connection: accepted.
+    client.Close();
+    standin::LoopbackCase again;
+    again.expect = "ping";
+    again.reply = {"pong"};
+    server.AddCase(again);
+    ASSERT_EQ(0, client.Init("127.0.0.1", server.port()));
+    ASSERT_EQ(0, TlsTestDrive([&] { return client.Connect(); }));
+    ExpectPingPong(&client);
+  }
+  {
+    // A different certificate where one was pinned: a certificate error.
+    standin::LoopbackServer server;
+    HV_SSLCLIENT client;
+    standin::TestCert self_b = standin::TestCa::SelfSigned("device", {}, {"127.0.0.1"});
+    ASSERT_EQ(0, server.StartHttps({self_b.cert_pem, self_b.key_pem}));
+    unsigned char bogus[32] = {1, 2, 3};
+    mgr.Pins().Check("127.0.0.1", server.port(), bogus);
+    client.SetContextManager(&mgr);
+    ASSERT_EQ(0, client.Init("127.0.0.1", server.port()));
+    EXPECT_EQ(kTlsCertificateError, TlsTestDrive([&] { return client.Connect(); }));
+  }
+}
+
+TEST_F(TlsTest, DeviceHostRegisteredWithoutRootsIsPinnedOnFirstUse) {
+  SSLCtxManager mgr;
+  ASSERT_EQ(0, mgr.AddDomain("*", ""));
+  // Refused as covered by "*", but the host is remembered as a device.
+  EXPECT_EQ(-1, mgr.AddDomain("camera.lan.test", ""));
+  standin::LoopbackServer server;
+  HV_SSLCLIENT client;
+  ASSERT_EQ(0, ConnectTo(&mgr, *self_a_, "camera.lan.test", &server, &client));
+  EXPECT_EQ(kTlsVerifyPinOnFirstUse, client.VerifyMode());
+  ExpectPingPong(&client);
+}
+
+TEST_F(TlsTest, RegistrationRulesAndPatternMatching) {
+  SSLCtxManager mgr;
+  EXPECT_EQ(-1, mgr.AddDomain(nullptr, "x"));
+  EXPECT_EQ(-1, mgr.AddDomain("*.a.test", nullptr));
+  ASSERT_EQ(0, mgr.AddDomain("*.a.test", ca_->cert_pem().c_str()));
+  EXPECT_EQ(-1, mgr.AddDomain("*.a.test", ca_->cert_pem().c_str()));      // twice
+  EXPECT_EQ(-1, mgr.AddDomain("*x.a.test", ca_->cert_pem().c_str()));     // holds a registered tail
+  ASSERT_EQ(0, mgr.AddDomain("*.b.test", ca_->cert_pem().c_str()));
+  ASSERT_EQ(0, mgr.AddDomain("*", ""));
+  EXPECT_EQ(-1, mgr.AddDomain("*.c.test", ca_->cert_pem().c_str()));      // after "*"
+  ssl_ctx_st* a = mgr.FindContext("h.a.test", nullptr);
+  ssl_ctx_st* b = mgr.FindContext("https://h.b.test", nullptr);
+  ssl_ctx_st* any = mgr.FindContext("elsewhere.test", nullptr);
+  EXPECT_NE(nullptr, a);
+  EXPECT_NE(a, b);
+  EXPECT_NE(a, any);
+  // The tail may occur anywhere in the host; the first registration wins.
+  EXPECT_EQ(a, mgr.FindContext("x.a.test.b.test", nullptr));
+  EXPECT_EQ(b, mgr.FindContext("elsewhere.test", "*.B.TEST"));
+  EXPECT_EQ(1, SSLCtxManager::PatternMatches("*", "anything"));
+  EXPECT_EQ(0, SSLCtxManager::PatternMatches("*.a.test", "a.test"));
+  EXPECT_EQ(1, SSLCtxManager::IsLoopbackHost("127.0.0.1"));
+  EXPECT_EQ(1, SSLCtxManager::IsLoopbackHost("localhost"));
+  EXPECT_EQ(0, SSLCtxManager::IsLoopbackHost("127.example.test"));
+  SSLCtxManager empty;
+  EXPECT_EQ(nullptr, empty.NewConnection("h.a.test"));
+}
+
+TEST_F(TlsTest, ReuseSameHostAndPeerCloseReadsAsFailure) {
+  SSLCtxManager mgr;
+  ASSERT_EQ(0, mgr.AddDomain("*.omnel.test", ca_->cert_pem().c_str()));
+  standin::LoopbackServer server;
+  ASSERT_EQ(0, server.StartHttps({cloud_->cert_pem, cloud_->key_pem}));
+  standin::LoopbackCase c;
+  c.expect = "ping";
+  c.reply = {"pong"};
+  c.close_after = true;
+  server.AddCase(c);
+  HV_SSLCLIENT client;
+  client.SetContextManager(&mgr);
+  ASSERT_EQ(0, client.Init("cloud.omnel.test", server.port()));
+  ASSERT_EQ(0, TlsTestDrive([&] { return client.Connect(); }));
+  // Same host while connected: kept as it is.
+  EXPECT_EQ(0, client.Init("https://cloud.omnel.test", server.port()));
+  EXPECT_EQ(1, client.IsConnected());
+  EXPECT_EQ(HV_SSLCLIENT::kTlsEstablished, client.GetTlsState());
+  ExpectPingPong(&client);
+  char buf[8];
+  EXPECT_EQ(-1, TlsTestDrive([&] { return client.Recv(buf, sizeof buf); }));
+  client.Close();
+  // Writing to a peer that has gone fails by result, never by signal.
+  ASSERT_EQ(0, client.Init("cloud.omnel.test", server.port()));
+  standin::LoopbackCase drop;
+  drop.expect = "x";
+  drop.close_without_reply = true;
+  server.AddCase(drop);
+  ASSERT_EQ(0, TlsTestDrive([&] { return client.Connect(); }));
+  ASSERT_EQ(1, TlsTestDrive([&] { return client.Send("x", 1); }));
+  sleep_ms(50);
+  int rc = 0;
+  for (int i = 0; i < 20 && rc >= 0; ++i) {
+    rc = TlsTestDrive([&] { return client.Send("more", 4); });
+    sleep_ms(5);
+  }
+  EXPECT_LT(rc, 0);
+  client.Close();
+  EXPECT_EQ(HV_SSLCLIENT::kTlsTcpFirst, client.GetTlsState());
+}
+
+TEST_F(TlsTest, FailedHandshakeRetriesWithAFreshConnection) {
+  SSLCtxManager mgr;
+  ASSERT_EQ(0, mgr.AddDomain("*", ""));
+  // A plain server that drops each connection after the first byte of the hello.
+  standin::LoopbackServer server;
+  ASSERT_EQ(0, server.StartHttp());
+  for (int i = 0; i < 2; ++i) {
+    standin::LoopbackCase drop;
+    drop.expect = "\x16";
+    drop.close_without_reply = true;
+    server.AddCase(drop);
+  }
+  HV_SSLCLIENT client;
+  client.SetContextManager(&mgr);
+  client.SetResolveRetries(1);
+  ASSERT_EQ(0, client.Init("127.0.0.1", server.port()));
+  EXPECT_EQ(-1, TlsTestDrive([&] { return client.Connect(); }));
+  server.Stop();
+  EXPECT_EQ(2, server.Connections());
+  EXPECT_EQ(0, server.Mismatches());
+}
+
+TEST(CertPinStore, PinsPersistInTheirFile) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "omnel-pins-XXXXXX").string();
+  ASSERT_NE(nullptr, mkdtemp(&tmpl[0]));
+  const std::string path = tmpl + "/pins.txt";
+  unsigned char first[32] = {0xab};
+  unsigned char second[32] = {0xcd};
+  {
+    CertPinStore store;
+    ASSERT_EQ(0, store.SetFile(path.c_str()));
+    EXPECT_EQ(CertPinStore::kPinAdded, store.Check("10.0.0.5", 443, first));
+    EXPECT_EQ(CertPinStore::kPinMatched, store.Check("10.0.0.5", 443, first));
+    EXPECT_EQ(CertPinStore::kPinAdded, store.Check("10.0.0.5", 8443, second));
+  }
+  {
+    CertPinStore store;
+    ASSERT_EQ(0, store.SetFile(path.c_str()));
+    EXPECT_EQ(2u, store.Count());
+    EXPECT_EQ(CertPinStore::kPinMismatch, store.Check("10.0.0.5", 443, second));
+    EXPECT_EQ(0, store.Forget("10.0.0.5", 443));
+    EXPECT_EQ(-1, store.Forget("10.0.0.5", 443));
+  }
+  {
+    CertPinStore store;
+    ASSERT_EQ(0, store.SetFile(path.c_str()));
+    EXPECT_EQ(CertPinStore::kPinAdded, store.Check("10.0.0.5", 443, second));
+  }
+  std::filesystem::remove_all(tmpl);
+}
+
+}  // namespace

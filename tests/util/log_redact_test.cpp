@@ -1,0 +1,74 @@
+#include "util/log_redact.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct RedactCase {
+  const char* name;
+  const char* in;
+  const char* want;
+};
+
+const RedactCase kRedactCases[] = {
+    {"json string", R"({"email":"a@b.c","password":"p w d","x":1})",
+     R"({"email":"a@b.c","password":"***","x":1})"},
+    {"json blanks and escaped quote in value", R"({ "localPassword" : "a\"b", "n":2})",
+     R"({ "localPassword" : "***", "n":2})"},
+    {"json number and nested", R"({"result":{"stok":123456,"token":"t"}})",
+     R"({"result":{"stok":***,"token":"***"}})"},
+    {"json key suffix rule", R"({"csrfToken":"c","bizToken":"b","uploadToken":"u","passwd":"q"})",
+     R"({"csrfToken":"***","bizToken":"***","uploadToken":"***","passwd":"***"})"},
+    {"escaped json inside a string", R"(data="{\"password\":\"hunter2\",\"a\":1}")",
+     R"(data="{\"password\":\"***\",\"a\":1}")"},
+    {"query parameters", "/api/v1/x?token=abc&sharerBizToken=def&page=2#frag",
+     "/api/v1/x?token=***&sharerBizToken=***&page=2#frag"},
+    {"query in a url inside json", R"({"url":"https://h/p?bizToken=zz&a=b"})",
+     R"({"url":"https://h/p?bizToken=***&a=b"})"},
+    {"header lines", "Host: h\r\nCookie: sid=1; uid=2\r\nX-Token: abc\r\nAccept: */*\r\n",
+     "Host: h\r\nCookie: ***\r\nX-Token: ***\r\nAccept: */*\r\n"},
+    {"authorization header", "Authorization: Digest username=u, response=r\r\n",
+     "Authorization: ***\r\n"},
+    {"cookie pairs", "Set-Cookie=abc; path=/", "Set-Cookie=***; path=/"},
+    {"case insensitive keys", R"({"PASSWORD":"x","Stok":"y"})", R"({"PASSWORD":"***","Stok":"***"})"},
+    {"non-secret keys kept", R"({"passwordHint":"h","tokenCount":3,"user":"u"})",
+     R"({"passwordHint":"h","tokenCount":3,"user":"u"})"},
+    {"key without value", "password= next", "password= next"},
+    {"unterminated json string", R"({"password":"abc)", R"({"password":"***")"},
+    {"empty", "", ""},
+};
+
+TEST(LogRedact, MasksSecretValuesInEveryForm) {
+  for (const auto& c : kRedactCases) {
+    char out[512];
+    EXPECT_EQ(0, log_redact(c.in, out, sizeof out)) << c.name;
+    EXPECT_STREQ(c.want, out) << c.name;
+  }
+}
+
+TEST(LogRedact, CutsToCapacityAndNeverLeaksTheSecret) {
+  const char* in = R"({"password":"secretvalue"})";
+  for (size_t cap = 1; cap < 30; ++cap) {
+    std::string buf(cap, 'Z');
+    int rc = log_redact(in, &buf[0], cap);
+    std::string got(buf.c_str());
+    EXPECT_LT(got.size(), cap);
+    EXPECT_EQ(got.find("secret"), std::string::npos) << cap;
+    EXPECT_EQ(rc, got.size() == std::string(R"({"password":"***"})").size() ? 0 : 1) << cap;
+  }
+}
+
+TEST(LogRedact, BadArguments) {
+  char out[4] = "xyz";
+  EXPECT_EQ(-1, log_redact("a", nullptr, 4));
+  EXPECT_EQ(-1, log_redact("a", out, 0));
+  EXPECT_EQ(0, log_redact(nullptr, out, sizeof out));
+  EXPECT_STREQ("", out);
+  EXPECT_EQ(1, log_redact_is_secret_key("localPassword", 13));
+  EXPECT_EQ(0, log_redact_is_secret_key("user", 4));
+  EXPECT_EQ(0, log_redact_is_secret_key(nullptr, 3));
+}
+
+}  // namespace

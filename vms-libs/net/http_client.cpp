@@ -1,0 +1,660 @@
+#include "net/http_client.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "net/http_digest.h"
+#include "net/tcp_client.h"
+#include "net/tls_client.h"
+#include "net/http_parse.h"
+#include "util/bounded_copy.h"
+#include "util/hvwlog.h"
+#include "util/log_redact.h"
+#include "util/ringbuf.h"
+
+namespace {
+
+constexpr int kLogModuleNet = 3;
+constexpr int kIndexAuthorization = 5;
+constexpr int kIndexConnection = 6;
+constexpr int kIndexContentLength = 13;
+constexpr int kIndexTransferEncoding = 16;
+constexpr int kIndexLocation = 19;
+constexpr int kIndexAcceptRanges = 4;
+constexpr int kIndexContentRange = 14;
+
+const char* MethodWord(int method) {
+  switch (method) {
+    case HV_HTTPCLIENT::kPost:
+      return "POST";
+    case HV_HTTPCLIENT::kGet:
+      return "GET";
+    case HV_HTTPCLIENT::kPut:
+      return "PUT";
+    case HV_HTTPCLIENT::kHead:
+      return "HEAD";
+    default:
+      return nullptr;
+  }
+}
+
+bool HasLineBreak(const char* text) {
+  return text != nullptr && (std::strchr(text, '\r') != nullptr || std::strchr(text, '\n') != nullptr);
+}
+
+const char* StripScheme(const char* host) {
+  if (host == nullptr) return "";
+  if (http_equal_nocase_n(host, "https://", 8) != 0) return host + 8;
+  if (http_equal_nocase_n(host, "http://", 7) != 0) return host + 7;
+  return host;
+}
+
+}  // namespace
+
+HV_HTTPCLIENT::HV_HTTPCLIENT() : HV_HTTPCLIENT(new HV_TCPCLIENT()) {}
+
+HV_HTTPCLIENT::HV_HTTPCLIENT(HvTransport* transport)
+    : transport_(transport != nullptr ? transport : new HV_TCPCLIENT()),
+      response_(new char[kResponseSize]) {
+  std::memset(response_, 0, kResponseSize);
+}
+
+HV_HTTPCLIENT::~HV_HTTPCLIENT() {
+  delete transport_;
+  delete[] outside_;
+  delete[] response_;
+}
+
+HvTransport* HV_HTTPCLIENT::NewTransport() { return new HV_TCPCLIENT(); }
+
+int HV_HTTPCLIENT::InitTransport(const char* host, int32_t port, const char* ctx_name) {
+  (void)ctx_name;
+  return transport_->Init(host, port);
+}
+
+int HV_HTTPCLIENT::WantedEvents() const {
+  int events = 1;
+  if (transport_->IsConnecting() != 0) events |= 4;
+  if ((send_state_ == 1 && sent_ < request_length_) ||
+      (request_ring_ != nullptr && ringbuf_used(request_ring_) > 0)) {
+    events |= 2;
+  }
+  return events;
+}
+
+int HV_HTTPCLIENT::Init(const char* host, int32_t port, const char* ctx_name) {
+  body_sink_ = nullptr;
+  request_ring_ = nullptr;
+  head_length_ = 0;
+  received_ = 0;
+  send_state_ = 0;
+  recv_state_ = 0;
+  response_head_.status[0] = '\0';
+  kept_peer_[0] = '\0';
+  str_copy_field(host_, StripScheme(host));
+  port_ = port;
+  return InitTransport(host, port, ctx_name);
+}
+
+int HV_HTTPCLIENT::ClearHeaders(int reset) {
+  for (auto& v : request_values_) v[0] = '\0';
+  keep_alive_ = 0;
+  if (reset != 0) {
+    recv_state_ = 1;
+    digest_attempted_ = 0;
+    head_length_ = 0;
+    received_ = 0;
+    send_state_ = 0;
+  }
+  return 0;
+}
+
+int HV_HTTPCLIENT::SetHeader(int index, const char* text) {
+  if (index < 0 || index >= kHttpHeaderCount) return -1;
+  // A line break would let the value add header lines of its own.
+  if (HasLineBreak(text)) return -1;
+  int rc = str_copy_field(request_values_[index], text);
+  if (index == kIndexConnection) {
+    keep_alive_ = (text != nullptr && std::strcmp(text, "keep-alive") == 0) ? 1 : 0;
+  }
+  return rc;
+}
+
+int HV_HTTPCLIENT::SetHeaderInt(int index, int32_t value) {
+  char text[16];
+  str_format_bounded(text, sizeof text, "%d", value);
+  return SetHeader(index, text);
+}
+
+int HV_HTTPCLIENT::SetHeaderInt64(int index, int64_t value) {
+  char text[24];
+  str_format_bounded(text, sizeof text, "%lld", static_cast<long long>(value));
+  return SetHeader(index, text);
+}
+
+int HV_HTTPCLIENT::SetConnectTimeout(int32_t ms) { return transport_->SetConnectTimeout(ms); }
+int HV_HTTPCLIENT::SetSendTimeout(int32_t ms) { return transport_->SetSendTimeout(ms); }
+int HV_HTTPCLIENT::SetTimeout(int32_t ms) { return transport_->SetRecvTimeout(ms, 20000); }
+int HV_HTTPCLIENT::SetResolveRetries(int32_t count) { return transport_->SetResolveRetries(count); }
+
+int HV_HTTPCLIENT::AppendHead(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  size_t left = sizeof head_ - static_cast<size_t>(head_used_);
+  int n = std::vsnprintf(head_ + head_used_, left, fmt, args);
+  va_end(args);
+  if (n < 0 || static_cast<size_t>(n) >= left) {
+    head_[head_used_] = '\0';  // keep the head as it was
+    return -1;
+  }
+  head_used_ += n;
+  return 0;
+}
+
+int HV_HTTPCLIENT::BuildRequestHead(int method, const char* url) {
+  const char* word = MethodWord(method);
+  head_used_ = 0;
+  head_[0] = '\0';
+  sent_ = 0;
+  if (word == nullptr || url == nullptr || HasLineBreak(url)) return -1;
+  method_ = method;
+  str_copy_field(url_, url);
+  str_copy_field(url_no_query_, url);
+  if (char* q = std::strchr(url_no_query_, '?')) *q = '\0';
+  int rc = AppendHead("%s %s HTTP/1.1\r\n", word, url);
+  if (rc == 0 && host_[0] != '\0') {
+    rc = AppendHead("Host: %s\r\n", host_);
+  } else if (rc == 0) {
+    char address[48] = {};
+    transport_->GetConnectedAddress(address, sizeof address);
+    rc = AppendHead("Host: %s:%d\r\n", address, static_cast<int>(port_));
+  }
+  for (int i = 0; rc == 0 && i < kHttpHeaderCount; ++i) {
+    if (request_values_[i][0] != '\0') {
+      rc = AppendHead("%s: %s\r\n", kHttpHeaderNames[i], request_values_[i]);
+    }
+  }
+  if (rc != 0) {
+    // A cut head would be a different request: refuse it.
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): request head longer than %d bytes, not sent",
+                 static_cast<void*>(this), kHeadSize - 1);
+    head_used_ = 0;
+    head_[0] = '\0';
+  }
+  return rc;
+}
+
+const char* HV_HTTPCLIENT::RequestBytes() const { return outside_ != nullptr ? outside_ : head_; }
+
+int HV_HTTPCLIENT::SendRequest(int method, const char* url, const char* body, int32_t length) {
+  if (send_state_ != 0) {
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Current state is sending, send request error",
+                 static_cast<void*>(this));
+    return kQueuedWhileSending;
+  }
+  redirects_ = 0;
+  if (BuildRequestHead(method, url) != 0) return -1;
+  request_ring_ = nullptr;
+  delete[] outside_;
+  outside_ = nullptr;
+  if (method == kPut) {
+    // The head alone: a PUT body streams from a ring.
+    request_length_ = head_used_;
+  } else if (body == nullptr) {
+    if (AppendHead("\r\n") != 0) return -1;
+    request_length_ = head_used_;
+  } else {
+    int32_t len = length < 1 ? static_cast<int32_t>(std::strlen(body)) : length;
+    if (request_values_[kIndexContentLength][0] == '\0' &&
+        AppendHead("Content-Length: %d\r\n", static_cast<int>(len)) != 0) {
+      return -1;
+    }
+    if (AppendHead("\r\n") != 0) return -1;
+    int64_t total = static_cast<int64_t>(head_used_) + len;
+    if (total >= kHeadSize) {
+      if (method != kPost) {
+        // The body is not logged: it may carry credentials.
+        hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Request Data Length Error: length=%d",
+                     static_cast<void*>(this), static_cast<int>(len));
+        return -1;
+      }
+      if (total > INT32_MAX - 1) return -1;
+      hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Send request too long, attach outside buffer, [%d]",
+                   static_cast<void*>(this), static_cast<int>(total));
+      outside_ = new char[static_cast<size_t>(total) + 1];
+      std::memcpy(outside_, head_, static_cast<size_t>(head_used_));
+      std::memcpy(outside_ + head_used_, body, static_cast<size_t>(len));
+      outside_[total] = '\0';
+    } else {
+      std::memcpy(head_ + head_used_, body, static_cast<size_t>(len));
+      head_[total] = '\0';
+    }
+    request_length_ = static_cast<int32_t>(total);
+  }
+  // The head only (never the body), with secrets masked.
+  char head_only[kHeadSize];
+  str_copy_bounded_n(head_only, sizeof head_only, head_, static_cast<size_t>(head_used_));
+  char logged[kHeadSize];
+  log_redact(head_only, logged, sizeof logged);
+  hvwlog_print(kLogModuleNet, 4, "NetClient(%p): [Request] %s", static_cast<void*>(this), logged);
+  send_state_ = 1;
+  return 0;
+}
+
+int HV_HTTPCLIENT::SendRequestFromBuffer(int method, const char* url, RingBuf* ring, int32_t flag) {
+  if (send_state_ != 0) {
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Current state is sending, send request error",
+                 static_cast<void*>(this));
+    return kQueuedWhileSending;
+  }
+  if (ring == nullptr) {
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): pSYSBuffer2Post is NULL, send request error",
+                 static_cast<void*>(this));
+    return -1;
+  }
+  redirects_ = 0;
+  request_ring_ = ring;
+  stream_flag_ = flag;
+  transport_->SetRecvNoTimeout(1);
+  if (BuildRequestHead(method, url) != 0) return -1;
+  delete[] outside_;
+  outside_ = nullptr;
+  if (method == kPost && request_values_[kIndexContentLength][0] == '\0' &&
+      AppendHead("Content-Length: -1\r\n") != 0) {
+    return -1;
+  }
+  if (AppendHead("\r\n") != 0) return -1;
+  request_length_ = head_used_;
+  send_state_ = 1;
+  return 0;
+}
+
+int HV_HTTPCLIENT::Execute(char* buffer, int32_t size, int32_t* delivered) {
+  int32_t scratch = 0;
+  int32_t* out = delivered != nullptr ? delivered : &scratch;
+  *out = 0;
+  int result = 0;
+  if (send_state_ == 1) {
+    int rc = transport_->Send(RequestBytes() + sent_, request_length_ - sent_);
+    if (rc > 0) {
+      sent_ += rc;
+      result = rc;
+      if (sent_ >= request_length_) {
+        delete[] outside_;
+        outside_ = nullptr;
+        send_state_ = 0;
+        if (request_ring_ != nullptr) {
+          result = -3;
+          if (stream_flag_ == 0 || method_ == kPut) send_state_ = 2;
+        }
+        if (recv_state_ == 0) recv_state_ = 1;
+      }
+    } else if (rc == -3) {
+      result = -3;
+    } else {
+      send_state_ = 0;
+      return recv_state_ != 0 ? kSendFailedAwaitingResponse : rc;
+    }
+  } else if (send_state_ == 2) {
+    if (request_ring_ != nullptr && ringbuf_used(request_ring_) > 0) {
+      int rc = transport_->Send(ringbuf_read_ptr(request_ring_), ringbuf_used_contiguous(request_ring_));
+      if (rc > 0) {
+        ringbuf_consume(rc, request_ring_);
+      } else if (rc != -3) {
+        send_state_ = 0;
+        return recv_state_ != 0 ? kSendFailedAwaitingResponse : rc;
+      }
+    }
+    result = -3;
+  }
+  if (recv_state_ == 1 || recv_state_ == 2) {
+    bool caller = buffer != nullptr && size > 0 && delivered != nullptr;
+    int rc = Receive(buffer, size, out, caller);
+    if (rc == 0) {
+      recv_state_ = 0;
+      return 0;
+    }
+    if (rc != -3) recv_state_ = 0;
+    return rc;
+  }
+  return result;
+}
+
+int32_t HV_HTTPCLIENT::DecodeChunks(bool caller_buffer, char* buffer, int32_t size,
+                                    int32_t* delivered, bool* failed) {
+  char* raw = response_ + head_length_ + decoded_total_;
+  int32_t count = received_ - head_length_ - decoded_total_;
+  int32_t max_chunk = caller_buffer ? INT32_MAX : kResponseSize - 1 - head_length_ - decoded_total_;
+  int32_t dec = 0;
+  int32_t left = 0;
+  int rc = HttpChunkParse(raw, count, max_chunk, &chunk_, &dec, &left);
+  if (rc == kHttpChunkFailed || (caller_buffer && dec > size)) {
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http ChunkParse failed", static_cast<void*>(this));
+    *failed = true;
+    return rc;
+  }
+  if (!caller_buffer) {
+    decoded_total_ += dec;
+    received_ = head_length_ + decoded_total_ + left;
+  } else {
+    if (dec > 0) std::memcpy(buffer, raw, static_cast<size_t>(dec));
+    if (left > 0) std::memmove(response_ + head_length_, raw + dec, static_cast<size_t>(left));
+    received_ = head_length_ + left;
+    decoded_total_ = 0;
+  }
+  *delivered = dec;
+  if (rc == kHttpChunkDone) chunk_done_ = 1;
+  return rc;
+}
+
+int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool caller_buffer) {
+  bool peer_closed = false;
+  int32_t space = kResponseSize - 1 - received_;
+  bool chunked_before = http_equal_nocase(response_head_.values[kIndexTransferEncoding], "chunked") != 0;
+  if (recv_state_ == 1) {
+    int32_t want = caller_buffer && size < space ? size : space;
+    int rc = transport_->Recv(response_ + received_, want);
+    if (rc == -4) {
+      peer_closed = true;
+    } else if (rc <= 0) {
+      return rc;
+    } else {
+      received_ += rc;
+      response_[received_] = '\0';
+      int32_t head = HttpParseHead(response_, received_, &response_head_);
+      if (head == kHttpHeadIncomplete) return -3;
+      if (head == kHttpHeadMalformed) {
+        hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http response without status line",
+                     static_cast<void*>(this));
+        CloseConnection();
+        return -1;
+      }
+      head_length_ = head;
+      recv_state_ = 2;
+      int32_t body = received_ - head;
+      *delivered = body;
+      chunk_ = HttpChunkState();
+      chunk_done_ = 0;
+      decoded_total_ = 0;
+      bool chunked = http_equal_nocase(response_head_.values[kIndexTransferEncoding], "chunked") != 0;
+      if (body_sink_ != nullptr) {
+        if (body > 0) ringbuf_write_some(response_ + head, body, body_sink_);
+      } else if (caller_buffer && !chunked && body > 0) {
+        std::memcpy(buffer, response_ + head, static_cast<size_t>(body));
+      }
+    }
+  } else if (recv_state_ == 2) {
+    int rc;
+    if (body_sink_ != nullptr) {
+      int32_t n = ringbuf_free_contiguous(body_sink_);
+      rc = n <= 0 ? -5 : transport_->Recv(ringbuf_write_ptr(body_sink_), n);
+      if (rc > 0) ringbuf_commit_write(rc, body_sink_);
+    } else if (chunked_before) {
+      int32_t want = caller_buffer && size < space ? size : space;
+      rc = transport_->Recv(response_ + received_, want);
+    } else if (caller_buffer) {
+      rc = transport_->Recv(buffer, size);
+    } else {
+      rc = transport_->Recv(response_ + received_, space);
+    }
+    if (rc == -4) {
+      peer_closed = true;
+    } else if (rc <= 0) {
+      return rc;
+    } else {
+      *delivered = rc;
+      received_ += rc;
+      if (!caller_buffer && body_sink_ == nullptr) response_[received_] = '\0';
+    }
+  } else {
+    return -1;
+  }
+
+  // Status.
+  int32_t code = 0;
+  GetStatusCode(&code, nullptr);
+  if (code >= 300 && code < 400) {
+    *delivered = 0;
+    return Redirect();
+  }
+  if (!(code >= 200 && code < 300) && code != 401) {
+    CloseConnection();
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http pcStatusCode is [%s]", static_cast<void*>(this),
+                 response_head_.status);
+    return -1;
+  }
+
+  // Body framing.
+  bool chunked = http_equal_nocase(response_head_.values[kIndexTransferEncoding], "chunked") != 0;
+  bool chunk_failed = false;
+  const char* cl_text = response_head_.values[kIndexContentLength];
+  bool head_only = method_ == kHead || method_ == kPut || code == 204;
+  if (head_only) {
+    // No body follows the head of these.
+  } else if (chunked && body_sink_ == nullptr) {
+    if (!peer_closed) {
+      DecodeChunks(caller_buffer, buffer, size, delivered, &chunk_failed);
+      if (!chunk_failed && chunk_done_ == 0) return -3;
+    }
+  } else if (cl_text[0] != '\0' && std::strtoll(cl_text, nullptr, 10) >= 0) {
+    int64_t want = std::strtoll(cl_text, nullptr, 10);
+    if (received_ - head_length_ < want) {
+      if (peer_closed) {
+        // The peer ended before the announced length: the body is incomplete.
+        CloseConnection();
+        hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http body shorter than Content-Length",
+                     static_cast<void*>(this));
+        return -1;
+      }
+      return -3;
+    }
+  } else if (!peer_closed) {
+    if (request_ring_ != nullptr && send_state_ == 0) send_state_ = 2;
+    return -3;
+  }
+
+  // Completion.
+  if (code == 401) {
+    if (digest_attempted_ == 0) return kAuthRequired;
+    CloseConnection();
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http auth failed", static_cast<void*>(this));
+    return kAuthFailed;
+  }
+  if (body_sink_ == nullptr) {
+    if (!caller_buffer) {
+      int32_t end = chunked ? head_length_ + decoded_total_ : received_;
+      if (end < kResponseSize) response_[end] = '\0';
+    } else if (*delivered < size) {
+      buffer[*delivered] = '\0';
+    }
+  }
+  if (chunk_failed || (chunked && body_sink_ == nullptr && !head_only && chunk_done_ == 0)) {
+    // A parse failure, or the peer closing inside the chunk stream.
+    CloseConnection();
+    return -1;
+  }
+  if (keep_alive_ == 0) {
+    CloseConnection();
+  } else if (peer_closed) {
+    CloseConnection();
+    return -4;
+  } else if (http_equal_nocase(response_head_.values[kIndexConnection], "close") != 0) {
+    transport_->GetConnectedAddress(kept_peer_, sizeof kept_peer_);
+    transport_->Close();
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http get connect close from server, close the socket",
+                 static_cast<void*>(this));
+  }
+  if (request_ring_ != nullptr) {
+    if (send_state_ == 0) send_state_ = 2;
+    return -3;
+  }
+  return 0;
+}
+
+int HV_HTTPCLIENT::Redirect() {
+  const char* location = response_head_.values[kIndexLocation];
+  if (location[0] == '\0') {
+    CloseConnection();
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http redirection pcStatusCode is [%s] missing location",
+                 static_cast<void*>(this), response_head_.status);
+    return -1;
+  }
+  if (++redirects_ > kMaxRedirects) {
+    CloseConnection();
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http too many redirections (%d)",
+                 static_cast<void*>(this), kMaxRedirects);
+    return -1;
+  }
+  head_length_ = 0;
+  received_ = 0;
+  if (send_state_ == 1) {
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Current state is sending, send request error",
+                 static_cast<void*>(this));
+    recv_state_ = 0;
+    return -3;
+  }
+  char target[kHttpValueSize];
+  str_copy_field(target, location);
+  response_head_.values[kIndexLocation][0] = '\0';
+  if (BuildRequestHead(method_, target) != 0) {
+    CloseConnection();
+    return -1;
+  }
+  request_ring_ = nullptr;
+  delete[] outside_;
+  outside_ = nullptr;
+  if (method_ != kPut && AppendHead("\r\n") != 0) {
+    CloseConnection();
+    return -1;
+  }
+  request_length_ = head_used_;
+  send_state_ = 1;
+  recv_state_ = 0;
+  return -3;
+}
+
+int HV_HTTPCLIENT::RetryWithDigest(const char* user, const char* password) {
+  // Work on a copy of the head: the challenge parser writes terminators.
+  std::string head(response_, static_cast<size_t>(head_length_ > 0 ? head_length_ : received_));
+  char auth[kHttpValueSize];
+  auth[0] = '\0';
+  int rc = DigestAuthDevice(MethodWord(method_), auth, sizeof auth, &head[0], user, password,
+                            url_no_query_);
+  if (rc != 0 || auth[0] == '\0') return -1;
+  SetHeader(kIndexAuthorization, auth);
+  digest_attempted_ = 1;
+  // Keep the in-memory body for the second attempt.
+  std::string body;
+  if (method_ == kPost || method_ == kGet || method_ == kHead) {
+    const char* bytes = RequestBytes();
+    const char* blank = std::strstr(bytes, "\r\n\r\n");
+    if (blank != nullptr) {
+      size_t body_at = static_cast<size_t>(blank + 4 - bytes);
+      if (body_at < static_cast<size_t>(request_length_)) {
+        body.assign(bytes + body_at, static_cast<size_t>(request_length_) - body_at);
+      }
+    }
+  }
+  head_length_ = 0;
+  received_ = 0;
+  send_state_ = 0;
+  char url[sizeof url_];
+  str_copy_field(url, url_);
+  if (request_ring_ != nullptr) return SendRequestFromBuffer(method_, url, request_ring_, 1);
+  return SendRequest(method_, url, body.empty() ? nullptr : body.data(),
+                     static_cast<int32_t>(body.size()));
+}
+
+int HV_HTTPCLIENT::CloseConnection() {
+  send_state_ = 0;
+  recv_state_ = 0;
+  digest_attempted_ = 0;
+  char address[48] = {};
+  transport_->GetConnectedAddress(address, sizeof address);
+  if (address[0] != '\0') str_copy_field(kept_peer_, address);
+  return transport_->Close();
+}
+
+const char* HV_HTTPCLIENT::GetResponse(int whole) const {
+  return whole != 0 ? response_ : response_ + head_length_;
+}
+
+int32_t HV_HTTPCLIENT::GetResponseLength(int whole) const {
+  return whole != 0 ? received_ : received_ - head_length_;
+}
+
+int HV_HTTPCLIENT::GetResponseHeader(int index, char* text, size_t size) const {
+  if (index < 0 || index >= kHttpHeaderCount || response_head_.values[index][0] == '\0') return -1;
+  if (text != nullptr) str_copy_bounded(text, size, response_head_.values[index]);
+  return 0;
+}
+
+int HV_HTTPCLIENT::GetStatusCode(int32_t* code, int32_t* sub_code) const {
+  if (code == nullptr) {
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): param is NULL, get status code error",
+                 static_cast<const void*>(this));
+    return -1;
+  }
+  const char* s = response_head_.status;
+  *code = static_cast<int32_t>(std::strtol(s, nullptr, 10));
+  if (sub_code != nullptr) {
+    const char* sep = std::strpbrk(s, ".-");
+    *sub_code = sep != nullptr ? static_cast<int32_t>(std::strtol(sep + 1, nullptr, 10)) : 0;
+  }
+  return 0;
+}
+
+int HV_HTTPCLIENT::GetResponseRange(int64_t* start, int64_t* end, int64_t* total) const {
+  if (start == nullptr || end == nullptr || total == nullptr) return -1;
+  const char* unit = response_head_.values[kIndexAcceptRanges];
+  const char* range = response_head_.values[kIndexContentRange];
+  if (unit[0] == '\0' || range[0] == '\0') {
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Response range param, get error",
+                 static_cast<const void*>(this));
+    return -1;
+  }
+  const char* at = std::strstr(range, unit);
+  if (at == nullptr) {
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Response range ACCEPT_RANGES, get error",
+                 static_cast<const void*>(this));
+    return -1;
+  }
+  const char* p = at + std::strlen(unit);
+  if (*p != '\0') ++p;
+  const char* dash = std::strchr(p, '-');
+  if (dash == nullptr) {
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Response range -, get error",
+                 static_cast<const void*>(this));
+    return -1;
+  }
+  const char* slash = std::strchr(dash, '/');
+  if (slash == nullptr) {
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Response range /, get error",
+                 static_cast<const void*>(this));
+    return -1;
+  }
+  *start = std::strtoll(p, nullptr, 10);
+  *end = std::strtoll(dash + 1, nullptr, 10);
+  *total = std::strtoll(slash + 1, nullptr, 10);
+  return 0;
+}
+
+int HV_HTTPCLIENT::GetPeerAddress(char* text, size_t size) const {
+  if (text == nullptr || size == 0) return -1;
+  if (kept_peer_[0] != '\0') {
+    str_copy_bounded(text, size, kept_peer_);
+    return 0;
+  }
+  return transport_->GetConnectedAddress(text, size);
+}
+
+HV_HTTPSCLIENT::HV_HTTPSCLIENT() : HV_HTTPCLIENT(new HV_SSLCLIENT()) {}
+
+HvTransport* HV_HTTPSCLIENT::NewTransport() { return new HV_SSLCLIENT(); }
+
+int HV_HTTPSCLIENT::InitTransport(const char* host, int32_t port, const char* ctx_name) {
+  return static_cast<HV_SSLCLIENT*>(Transport())->Init(host, port, ctx_name);
+}

@@ -1,0 +1,198 @@
+#include "net/http_parse.h"
+
+#include <cstring>
+
+#include "util/bounded_copy.h"
+
+const char* const kHttpHeaderNames[kHttpHeaderCount] = {
+    "Accept",          "Accept-Charset",     "Accept-Encoding",      "Accept-Language",
+    "Accept-Ranges",   "Authorization",      "Connection",           "Cookie",
+    "From",            "Referer",            "User-Agent",           "Pragma",
+    "Range",           "Content-Length",     "Content-Range",        "Content-Type",
+    "Transfer-Encoding", "WWW-Authenticate", "X-Token",              "Location",
+    "Cache-Control",   "Content-MD5",        "X-Session-Id",         "X-Data-Window-Size",
+    "X-Data-Sequence", "X-Data-Received",    "X-Client-Model",       "X-Client-UUID",
+    "X-Client-SessionID", "Keep-Relay",      "X-Need-Response",      "X-Client-Id",
+    "X-Debug-Info",    "Key-Exchange",       "X-If-Encrypt",         "X-Authorization",
+    "Set-Cookie",      "X-AI-Detection",     "secret-key-id",        "X-Support-Encryption",
+    "X-Secret-Key-Id", "X-Support-Redirect", "CSRF-TOKEN",           "SourceType",
+};
+
+namespace {
+
+constexpr int32_t kMaxSizeLine = 1024;
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+const char* FindBytes(const char* hay, int32_t hay_len, const char* needle) {
+  size_t n = std::strlen(needle);
+  if (hay_len < static_cast<int32_t>(n)) return nullptr;
+  for (int32_t i = 0; i + static_cast<int32_t>(n) <= hay_len; ++i) {
+    if (std::memcmp(hay + i, needle, n) == 0) return hay + i;
+  }
+  return nullptr;
+}
+
+// Copies at most cap-1 bytes of [b, e) into dst.
+void CopyRange(char* dst, size_t cap, const char* b, const char* e) {
+  str_copy_bounded_n(dst, cap, b, static_cast<size_t>(e - b));
+}
+
+void StoreHeader(HttpResponseHead* out, const char* name, size_t name_len, const char* v,
+                 const char* ve) {
+  char n[kHttpNameMax + 1];
+  CopyRange(n, sizeof n, name, name + name_len);
+  int index = -1;
+  if (std::strstr(n, "secret-key-id") != nullptr) {
+    index = kHttpSecretKeyIdIndex;
+  } else {
+    for (int i = 0; i < kHttpHeaderCount; ++i) {
+      if (http_equal_nocase(n, kHttpHeaderNames[i]) != 0) {
+        index = i;
+        break;
+      }
+    }
+  }
+  if (index >= 0) CopyRange(out->values[index], kHttpValueSize, v, ve);
+}
+
+}  // namespace
+
+int http_equal_nocase_n(const char* a, const char* b, size_t n) {
+  if (a == nullptr || b == nullptr) return 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return 0;
+    if (a[i] == '\0') return 1;
+  }
+  return 1;
+}
+
+int http_equal_nocase(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return 0;
+  size_t n = std::strlen(a);
+  return (n == std::strlen(b) && http_equal_nocase_n(a, b, n) != 0) ? 1 : 0;
+}
+
+int http_prefix_nocase(const char* text, const char* prefix) {
+  if (text == nullptr || prefix == nullptr) return 0;
+  // A shorter text stops at its terminator, which differs from the prefix.
+  return http_equal_nocase_n(text, prefix, std::strlen(prefix));
+}
+
+const char* http_find_nocase(const char* hay, const char* needle) {
+  if (hay == nullptr || needle == nullptr) return nullptr;
+  size_t n = std::strlen(needle);
+  for (const char* p = hay; *p != '\0'; ++p) {
+    if (http_equal_nocase_n(p, needle, n) != 0) return p;
+  }
+  return n == 0 ? hay : nullptr;
+}
+
+int32_t HttpParseHead(const char* text, int32_t len, HttpResponseHead* out) {
+  if (text == nullptr || len <= 0) return kHttpHeadIncomplete;
+  const char* blank = FindBytes(text, len, "\r\n\r\n");
+  if (blank == nullptr) return kHttpHeadIncomplete;
+  const char* head_end = blank + 4;
+  const char* status = FindBytes(text, static_cast<int32_t>(blank + 2 - text), "HTTP/");
+  if (status == nullptr) return kHttpHeadMalformed;
+  const char* line_end = FindBytes(status, static_cast<int32_t>(blank + 2 - status), "\r\n");
+  // Status line: "HTTP/" version blank code [blank reason].
+  const char* p = status + 5;
+  const char* w = p;
+  while (w < line_end && *w != ' ' && *w != '\t') ++w;
+  CopyRange(out->version, kHttpValueSize, p, w);
+  while (w < line_end && (*w == ' ' || *w == '\t')) ++w;
+  const char* c = w;
+  while (c < line_end && *c != ' ' && *c != '\t') ++c;
+  CopyRange(out->status, kHttpValueSize, w, c);
+  for (auto& v : out->values) v[0] = '\0';
+  const char* line = line_end + 2;
+  while (line < blank + 2) {
+    const char* e = FindBytes(line, static_cast<int32_t>(blank + 2 - line), "\r\n");
+    if (e == nullptr) break;
+    const char* colon = static_cast<const char*>(std::memchr(line, ':', static_cast<size_t>(e - line)));
+    size_t name_len = colon != nullptr ? static_cast<size_t>(colon - line) : 0;
+    // No colon, nothing before it, or an over-long name: skip the line.
+    if (colon != nullptr && name_len > 0 && name_len <= static_cast<size_t>(kHttpNameMax)) {
+      const char* v = colon + 1;
+      while (v < e && (*v == ' ' || *v == '\t')) ++v;
+      StoreHeader(out, line, name_len, v, e);  // over-long values are cut
+    }
+    line = e + 2;
+  }
+  return static_cast<int32_t>(head_end - text);
+}
+
+int HttpChunkParse(char* data, int32_t count, int32_t max_chunk, HttpChunkState* st,
+                   int32_t* decoded, int32_t* leftover) {
+  int32_t r = 0;
+  int32_t w = 0;
+  *decoded = 0;
+  *leftover = 0;
+  auto keep_rest = [&]() {
+    int32_t rest = count - r;
+    if (rest > 0 && w != r) std::memmove(data + w, data + r, static_cast<size_t>(rest));
+    *decoded = w;
+    *leftover = rest;
+    return kHttpChunkMore;
+  };
+  for (;;) {
+    if (st->state == 0) {
+      const char* line_end = FindBytes(data + r, count - r, "\r\n");
+      if (line_end == nullptr) {
+        if (count - r > kMaxSizeLine) {
+          *decoded = w;
+          return kHttpChunkFailed;
+        }
+        return keep_rest();
+      }
+      int32_t size_end = static_cast<int32_t>(line_end - data);
+      int64_t size = 0;
+      int digits = 0;
+      int32_t i = r;
+      while (i < size_end && (data[i] == ' ' || data[i] == '\t')) ++i;
+      for (; i < size_end; ++i) {
+        char ch = data[i];
+        int v = (ch >= '0' && ch <= '9')   ? ch - '0'
+                : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
+                : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10
+                                           : -1;
+        if (v < 0) break;
+        size = size * 16 + v;
+        if (++digits > 8 || size > INT32_MAX) {
+          *decoded = w;
+          return kHttpChunkFailed;
+        }
+      }
+      if (digits == 0 || size > max_chunk) {
+        *decoded = w;
+        return kHttpChunkFailed;
+      }
+      r = size_end + 2;  // chunk extensions after the number are ignored
+      if (size == 0) {
+        *decoded = w;
+        return kHttpChunkDone;
+      }
+      st->remaining = static_cast<int32_t>(size);
+      st->state = 1;
+    }
+    if (st->state == 1) {
+      int32_t avail = count - r;
+      int32_t n = avail < st->remaining ? avail : st->remaining;
+      if (n > 0 && w != r) std::memmove(data + w, data + r, static_cast<size_t>(n));
+      w += n;
+      r += n;
+      st->remaining -= n;
+      if (st->remaining > 0) {
+        *decoded = w;
+        return kHttpChunkMore;
+      }
+      st->state = 2;
+    }
+    if (st->state == 2) {
+      if (count - r < 2) return keep_rest();
+      r += 2;
+      st->state = 0;
+    }
+  }
+}

@@ -1,0 +1,56 @@
+// Bounded parsing of HTTP/1.1 response heads and chunked bodies from untrusted
+// peers: over-long lines are cut or skipped, chunk sizes are range-checked, nothing
+// is written past a buffer. Pure functions over caller memory; thread-safe.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int kHttpHeaderCount = 44;
+constexpr int kHttpValueSize = 1024;     // value slots (1023 characters + NUL)
+constexpr int kHttpNameMax = 127;        // longer header names: the line is skipped
+constexpr int kHttpSecretKeyIdIndex = 38;
+
+// ASCII comparisons without regard to case (independent of the locale); null
+// texts never match.
+int http_equal_nocase(const char* a, const char* b);
+int http_equal_nocase_n(const char* a, const char* b, size_t n);  // first n characters
+int http_prefix_nocase(const char* text, const char* prefix);       // 1 when text begins with it
+const char* http_find_nocase(const char* hay, const char* needle);  // first match or null
+
+// The fixed header-name table; a header's index is how callers name it.
+extern const char* const kHttpHeaderNames[kHttpHeaderCount];
+
+struct HttpResponseHead {
+  char version[kHttpValueSize];
+  char status[kHttpValueSize];
+  char values[kHttpHeaderCount][kHttpValueSize];
+};
+
+enum HttpHeadResult : int {
+  kHttpHeadIncomplete = -1,  // no blank line yet
+  kHttpHeadMalformed = -2,   // a complete head without a status line
+};
+
+// Parses the head at the start of text (len bytes, need not be terminated).
+// The head length (offset after CR LF CR LF) when complete, else a result above.
+int32_t HttpParseHead(const char* text, int32_t len, HttpResponseHead* out);
+
+// Chunk decoder state, kept between calls.
+struct HttpChunkState {
+  int state = 0;          // 0 size line, 1 data, 2 CR LF after the data
+  int32_t remaining = 0;  // bytes left in the current chunk
+};
+
+enum HttpChunkResult : int {
+  kHttpChunkDone = 0,
+  kHttpChunkFailed = -1,
+  kHttpChunkMore = -3,
+};
+
+// Decodes count raw bytes at data in place: decoded bytes are compacted to the
+// start (*decoded of them), followed by *leftover raw bytes of an unfinished size
+// line or trailer to keep for the next call. A chunk larger than max_chunk, a size
+// that is not hexadecimal or does not fit 31 bits, or a size line over 1024 bytes
+// fails.
+int HttpChunkParse(char* data, int32_t count, int32_t max_chunk, HttpChunkState* st,
+                   int32_t* decoded, int32_t* leftover);

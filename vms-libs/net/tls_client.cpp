@@ -1,0 +1,233 @@
+#include "net/tls_client.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/result.h"
+#include "platform/socket.h"
+#include "net/http_parse.h"
+#include "util/bounded_copy.h"
+#include "util/hvwlog.h"
+
+namespace {
+
+constexpr int kLogModuleNet = 3;
+
+const char* StripHttpScheme(const char* host) {
+  if (host == nullptr) return nullptr;
+  if (http_equal_nocase_n(host, "https://", 8) != 0) return host + 8;
+  if (http_equal_nocase_n(host, "http://", 7) != 0) return host + 7;
+  return host;
+}
+
+// A socket BIO over the platform layer, so TLS writes never raise SIGPIPE when the
+// peer has gone (the library's own socket BIO writes without MSG_NOSIGNAL). The
+// BIO's data is the descriptor; it never closes it.
+int SockBioWrite(BIO* b, const char* data, int len) {
+  BIO_clear_retry_flags(b);
+  int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(b)));
+  int64_t n = plat::socket_send(fd, data, static_cast<size_t>(len));
+  if (n == plat::kWouldBlock) {
+    BIO_set_retry_write(b);
+    return -1;
+  }
+  return n < 0 ? -1 : static_cast<int>(n);
+}
+
+int SockBioRead(BIO* b, char* buf, int len) {
+  BIO_clear_retry_flags(b);
+  int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(b)));
+  int64_t n = plat::socket_recv(fd, buf, static_cast<size_t>(len));
+  if (n == plat::kWouldBlock) {
+    BIO_set_retry_read(b);
+    return -1;
+  }
+  return n < 0 ? -1 : static_cast<int>(n);
+}
+
+long SockBioCtrl(BIO*, int cmd, long, void*) { return cmd == BIO_CTRL_FLUSH ? 1 : 0; }
+
+int SockBioCreate(BIO* b) {
+  BIO_set_init(b, 1);
+  return 1;
+}
+
+int SockBioDestroy(BIO*) { return 1; }
+
+BIO* NewSocketBio(int fd) {
+  static BIO_METHOD* method = [] {
+    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "platform socket");
+    if (m != nullptr) {
+      BIO_meth_set_write(m, SockBioWrite);
+      BIO_meth_set_read(m, SockBioRead);
+      BIO_meth_set_ctrl(m, SockBioCtrl);
+      BIO_meth_set_create(m, SockBioCreate);
+      BIO_meth_set_destroy(m, SockBioDestroy);
+    }
+    return m;
+  }();
+  if (method == nullptr) return nullptr;
+  BIO* bio = BIO_new(method);
+  if (bio != nullptr) BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
+  return bio;
+}
+
+const char* SysErrorText(int ssl_error) {
+  return ssl_error == SSL_ERROR_SYSCALL ? "system call error" : "tls error";
+}
+
+}  // namespace
+
+HV_SSLCLIENT::HV_SSLCLIENT() = default;
+
+HV_SSLCLIENT::~HV_SSLCLIENT() {
+  FreeConnectionObject();
+}
+
+SSLCtxManager& HV_SSLCLIENT::Manager() const {
+  return manager_ != nullptr ? *manager_ : SSLCtxManager::Instance();
+}
+
+void HV_SSLCLIENT::SetContextManager(SSLCtxManager* manager) { manager_ = manager; }
+
+void HV_SSLCLIENT::FreeConnectionObject() {
+  if (ssl_ != nullptr) {
+    SSL_free(ssl_);
+    ssl_ = nullptr;
+  }
+  ssl_used_ = 0;
+}
+
+int HV_SSLCLIENT::MakeConnectionObject() {
+  FreeConnectionObject();
+  ssl_ = Manager().NewConnection(tls_host_, ctx_name_, &check_);
+  if (ssl_ == nullptr) {
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): new open ssl failed", static_cast<void*>(this));
+    return -1;
+  }
+  check_.port = port_;
+  return 0;
+}
+
+int HV_SSLCLIENT::Init(const char* host, int32_t port) { return Init(host, port, nullptr); }
+
+int HV_SSLCLIENT::Init(const char* host, int32_t port, const char* ctx_name) {
+  if (in_connect_step_ != 0) {
+    // The TCP layer moving on to the next address of the same host: the TLS target
+    // (server name, context) stays what the caller asked for.
+    return HV_TCPCLIENT::Init(host, port);
+  }
+  op_start_ms_ = 0;
+  const char* bare = StripHttpScheme(host);
+  if (bare != nullptr && bare[0] != '\0' && std::strcmp(bare, host_) == 0) return 0;
+  if (HV_TCPCLIENT::Init(host, port) == -1) return -1;
+  str_copy_field(tls_host_, bare);
+  str_copy_field(ctx_name_, ctx_name != nullptr ? ctx_name : "");
+  tls_state_ = kTlsTcpFirst;
+  return MakeConnectionObject();
+}
+
+int HV_SSLCLIENT::Close() {
+  tls_state_ = kTlsTcpFirst;
+  return HV_TCPCLIENT::Close();
+}
+
+int HV_SSLCLIENT::ConnectStep() {
+  if (ssl_ == nullptr) {
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): ssl context can not found", static_cast<void*>(this));
+    return -1;
+  }
+  if (tls_state_ == kTlsTcpFirst) {
+    in_connect_step_ = 1;
+    int rc = HV_TCPCLIENT::ConnectStep();
+    in_connect_step_ = 0;
+    if (rc != 0) return rc;
+    // A connection object that has seen a socket cannot be stepped again.
+    if (ssl_used_ != 0 && MakeConnectionObject() != 0) return -1;
+    ERR_clear_error();
+    BIO* bio = NewSocketBio(socket_);
+    if (bio == nullptr) return -1;
+    SSL_set_bio(ssl_, bio, bio);  // the connection object owns the BIO
+    ssl_used_ = 1;
+    check_.port = port_;
+    check_.pin_mismatch = 0;
+    tls_state_ = kTlsHandshake;
+    op_start_ms_ = plat::monotonic_ms();
+  }
+  if (tls_state_ == kTlsEstablished) return 0;
+  if (tls_state_ != kTlsHandshake) return -1;
+
+  ERR_clear_error();
+  int r = SSL_connect(ssl_);
+  if (r == 1) {
+    tls_state_ = kTlsEstablished;
+    return 0;
+  }
+  int err = SSL_get_error(ssl_, r);
+  if (plat::monotonic_ms() - op_start_ms_ > connect_timeout_ms_) {
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): ssl connect timeout", static_cast<void*>(this));
+    return -2;
+  }
+  if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return -3;
+
+  unsigned long queued = ERR_get_error();
+  char queued_text[256];
+  ERR_error_string_n(queued, queued_text, sizeof queued_text);
+  long verify = SSL_get_verify_result(ssl_);
+  if (check_.pin_mismatch != 0 || verify != X509_V_OK) {
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): ssl certificate refused: %ld, %s",
+                 static_cast<void*>(this), verify, X509_verify_cert_error_string(verify));
+    Close();
+    return kTlsCertificateError;
+  }
+  if (resolve_retries_ > 0) {
+    // Spend a retry: a fresh socket and a fresh connection object on the same address.
+    --resolve_retries_;
+    CloseSocket();
+    tls_state_ = kTlsTcpFirst;
+    state_ = kStateAddress;
+    connect_sub_state_ = kConnectIssue;
+    return -3;
+  }
+  hvwlog_print(kLogModuleNet, 2, "NetClient(%p): ssl connect failed, iErr: %d, %s, ERR_get_error: %lu(%s)",
+               static_cast<void*>(this), err, SysErrorText(err), queued, queued_text);
+  hvwlog_print(kLogModuleNet, 2, "NetClient(%p): ssl connect failed, iErr: %d, %s, ERR_get_error: %d",
+               static_cast<void*>(this), err, SysErrorText(err), static_cast<int>(ERR_get_error()));
+  Close();
+  return -1;
+}
+
+int HV_SSLCLIENT::SendRaw(const void* data, int32_t length) {
+  if (ssl_ == nullptr || tls_state_ != kTlsEstablished) return -1;
+  ERR_clear_error();
+  int r = SSL_write(ssl_, data, length);
+  if (r > 0) return r;
+  int err = SSL_get_error(ssl_, r);
+  if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return -3;
+  unsigned long queued = ERR_get_error();
+  char queued_text[256];
+  ERR_error_string_n(queued, queued_text, sizeof queued_text);
+  hvwlog_print(kLogModuleNet, 2, "NetClient(%p): ssl write failed, iErr: %d, %s, ERR_get_error: %lu(%s)",
+               static_cast<void*>(this), err, SysErrorText(err), queued, queued_text);
+  return -1;
+}
+
+int HV_SSLCLIENT::RecvRaw(void* buffer, int32_t size) {
+  if (ssl_ == nullptr || tls_state_ != kTlsEstablished) return -1;
+  ERR_clear_error();
+  int r = SSL_read(ssl_, buffer, size);
+  if (r > 0) return r;
+  int err = SSL_get_error(ssl_, r);
+  if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return -3;
+  unsigned long queued = ERR_get_error();
+  char queued_text[256];
+  ERR_error_string_n(queued, queued_text, sizeof queued_text);
+  hvwlog_print(kLogModuleNet, 2,
+               "NetClient(%p): ssl read failed, SSL_read() returned iNumBytes:%d, iErr: %d, %s, "
+               "ERR_get_error: %lu(%s)",
+               static_cast<void*>(this), r, err, SysErrorText(err), queued, queued_text);
+  return -1;
+}
