@@ -1,0 +1,167 @@
+// Request records of the engine's method queue: CommMethod (one queued request),
+// its parsed key lists, MethodOption (what a caller submits) and the 128-slot
+// MethodQueue block. Plain records; the engine's lock guards every queue change.
+// Ownership: a block owns its slots' key lists; a request owns its nested request.
+#pragma once
+#include <cstdint>
+
+struct msgq;
+struct RingBuf;
+class HVWCOMMUNICATION;
+class HV_HTTPCLIENT;
+
+enum {
+  HVWCOMM_METHOD_TYPE_COMMAND = 0,
+  HVWCOMM_METHOD_TYPE_DOWNLOAD = 1,
+  HVWCOMM_METHOD_TYPE_UPLOAD = 2,
+  HVWCOMM_METHOD_TYPE_POST_FILE = 3,
+};
+
+enum {
+  HVWCOMM_METHOD_GET = 1,
+  HVWCOMM_METHOD_SET = 2,
+  HVWCOMM_METHOD_ADD = 3,
+  HVWCOMM_METHOD_DELETE = 4,
+  HVWCOMM_METHOD_DO = 5,
+  HVWCOMM_METHOD_FORWARD = 6,
+  HVWCOMM_METHOD_NAMED = 7,
+  HVWCOMM_METHOD_POST = 8,
+  HVWCOMM_METHOD_QUERY = 9,
+};
+
+enum {
+  HVWCOMM_METHOD_STATUS_FREE = 0,
+  HVWCOMM_METHOD_STATUS_SUBMITTED = 1,
+  HVWCOMM_METHOD_STATUS_EXECUTING = 2,
+  HVWCOMM_METHOD_STATUS_FINISHED = 3,
+};
+
+enum {
+  HVWCOMM_EXECUTE_STATE_CREATE = 1,
+  HVWCOMM_EXECUTE_STATE_SEND = 2,
+  HVWCOMM_EXECUTE_STATE_RECEIVE = 3,
+  HVWCOMM_EXECUTE_STATE_PARSE = 4,
+  HVWCOMM_EXECUTE_STATE_DONE = 5,
+};
+
+enum {
+  COMM_MAX_REQUEST_COMMS = 20,
+  COMM_KEYLIST_ENTRIES = 32,
+  COMM_KEYLIST_SUBKEYS = 32,
+  COMM_KEYLIST_INSTANCES = 256,
+  COMM_METHOD_SLOTS = 128,
+  COMM_RESULT_SLOTS = 64,
+  COMM_PEER_LEN = 48,
+  COMM_URI_LEN = 288,
+  COMM_PATH_LEN = 256,
+  COMM_SHARE_ID_LEN = 64,
+  COMM_KEYPART_LEN = 512,
+  COMM_QUEUE_TTL_S = 60,
+  COMM_KEYLIST_PLAIN_KEY = -1,
+  COMM_KEYLIST_ALL_SUBKEYS = -2,  // a group named without "(": all its subkeys, schema order
+  COMM_DEFAULT_TIMEOUT_MS = 10000,
+};
+
+// The parsed key part of one comm (385 int32).
+struct CommKeyList {
+  int32_t count;                                // entries, at most 32
+  int32_t keyOrGroup[COMM_KEYLIST_ENTRIES];     // key index, or group index
+  int32_t firstSub[COMM_KEYLIST_ENTRIES];       // -1: a plain key; -2: every subkey of the group
+  int32_t lastSub[COMM_KEYLIST_ENTRIES];
+  int32_t subkeys[COMM_KEYLIST_SUBKEYS];        // flat list the positions point into
+  int32_t instances[COMM_KEYLIST_INSTANCES];    // the ":" list, ended by -1
+};
+static_assert(sizeof(CommKeyList) == 385 * 4, "key list is 385 int32");
+
+struct CommMethod {
+  int32_t iType;
+  char peerAddress[COMM_PEER_LEN];
+  char uri[COMM_URI_LEN];
+  char methodPath[COMM_PATH_LEN];
+  char shareId[COMM_SHARE_ID_LEN];
+  int32_t transfer;
+  void* spare;
+  RingBuf* ring;
+  int32_t iMethodType;
+  int32_t firstComm;
+  int32_t iRequestCommNum;
+  int32_t comms[COMM_MAX_REQUEST_COMMS];
+  int32_t commId;  // -1: free slot
+  int32_t timeoutMs;
+  int32_t iStatus;
+  HV_HTTPCLIENT* client;  // borrowed from the ClientPool
+  int32_t sequence;
+  // 21 key lists (the first comm's list repeated ahead of the others), allocated
+  // the first time the slot parses a template and kept with the slot.
+  CommKeyList* keyLists;
+  int32_t rval;
+  int32_t iExecuteState;
+  int32_t authVersion;
+  const char* response;
+  msgq* outQueue;
+  HVWCOMMUNICATION* nestedEngine;
+  CommMethod* nestedRequest;  // heap request of the nested engine, owned
+  int32_t notification;
+
+  // Key list of request comm i (0-based), or null before a template was parsed.
+  CommKeyList* KeyListOf(int i) { return keyLists != nullptr ? &keyLists[i + 1] : nullptr; }
+};
+
+// The comm executor reads a slot's status and comm id without the engine lock:
+// every access to these two fields goes through these helpers. A submission
+// fills the slot first and publishes its status last (release).
+inline int32_t comm_method_status(const CommMethod* m) { return __atomic_load_n(&m->iStatus, __ATOMIC_ACQUIRE); }
+inline void comm_method_set_status(CommMethod* m, int32_t s) { __atomic_store_n(&m->iStatus, s, __ATOMIC_RELEASE); }
+inline int32_t comm_method_id(const CommMethod* m) { return __atomic_load_n(&m->commId, __ATOMIC_ACQUIRE); }
+inline void comm_method_set_id(CommMethod* m, int32_t id) { __atomic_store_n(&m->commId, id, __ATOMIC_RELEASE); }
+
+// Clears every field of a request except its comm id, status and key lists.
+void comm_method_clear(CommMethod* m);
+// A whole reset for records no other thread can see (new blocks, heap requests).
+void comm_method_reset(CommMethod* m);
+// Allocates the key lists once; 0.
+int comm_method_ensure_key_lists(CommMethod* m);
+// Deletes a heap request made by the engine, with its key lists and nested chain.
+void comm_method_delete(CommMethod* m);
+// A heap request for nested use (free slot state).
+CommMethod* comm_method_new();
+
+struct CommShareRecord {
+  char shareId[COMM_SHARE_ID_LEN];
+};
+
+struct MethodOption {
+  int32_t iType = 0;
+  int32_t iMethodType = 0;
+  const char* commName = nullptr;
+  const char* paramTemplate = nullptr;
+  const char* path = nullptr;
+  const char* shareId = nullptr;
+  const char* uri = nullptr;
+  int32_t transfer = 0;
+  void* spare = nullptr;
+  RingBuf* ring = nullptr;
+  int32_t timeoutMs = 0;
+  int32_t commId = -1;
+  msgq* outQueue = nullptr;
+  HVWCOMMUNICATION* nestedEngine = nullptr;
+  CommMethod* nestedRequest = nullptr;
+  int32_t notification = 0;
+};
+
+struct MethodQueueBlock {
+  int64_t expiry;  // seconds since 1970
+  CommMethod slots[COMM_METHOD_SLOTS];
+  MethodQueueBlock* next;
+};
+
+// A block with every slot free and expiry now + 60 s.
+MethodQueueBlock* method_queue_block_new(int64_t now_s);
+void method_queue_block_delete(MethodQueueBlock* block);
+
+struct CommResultSlot {
+  int32_t commId;  // -1 free
+  uint64_t stampMs;
+  char peerAddress[COMM_PEER_LEN];
+  int32_t successCommIdx;  // comm whose success text is read out; -1 none
+};

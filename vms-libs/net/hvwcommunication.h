@@ -1,0 +1,382 @@
+// HVWCOMMUNICATION: the schema-driven request engine of one endpoint (comm ids,
+// checked typed values, method queue, reply capture, typed getters).
+// Thread-safety: the engine lock guards the method queue, result slots and push
+// queue pointers; lock order: engine lock, then a store's or the schema's lock.
+// Ownership: the engine owns its stores, queue blocks and nested requests.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "net/comm_config.h"
+#include "net/comm_method.h"
+#include "net/comm_value_store.h"
+#include "util/sem.h"
+
+struct msgq;
+struct idgen;
+struct RingBuf;
+struct cJSON;
+class ClientPool;
+class HV_TCPCLIENT;
+class HV_SSLCLIENT;
+
+// Protocol word: low half business protocol, high half transport.
+enum : uint32_t {
+  HVWCOMM_PROTOCOL_BUSINESS_TCPMSG = 0x1,
+  HVWCOMM_PROTOCOL_BUSINESS_SLP = 0x2,  // device HTTP API
+  HVWCOMM_PROTOCOL_BUSINESS_CLOUD = 0x4,
+  HVWCOMM_PROTOCOL_BUSINESS_LOG = 0x8,
+  HVWCOMM_PROTOCOL_BUSINESS_MSGCENTER = 0x10,
+  HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE = 0x20,
+  HVWCOMM_PROTOCOL_BUSINESS_DM = 0x40,
+  HVWCOMM_PROTOCOL_BUSINESS_FINDPWD = 0x80,
+  HVWCOMM_PROTOCOL_BUSINESS_MSGALARM = 0x100,
+  HVWCOMM_PROTOCOL_BUSINESS_ORDER = 0x200,
+  HVWCOMM_PROTOCOL_BUSINESS_CLOUDSERVICE = 0x400,
+  HVWCOMM_PROTOCOL_BUSINESS_VMS = 0x800,
+  HVWCOMM_PROTOCOL_BUSINESS_PATH = 0x1000,
+  HVWCOMM_PROTOCOL_TCP = 0x10000,
+  HVWCOMM_PROTOCOL_HTTP = 0x20000,
+  HVWCOMM_PROTOCOL_HTTPS = 0x40000,
+  HVWCOMM_PROTOCOL_SYSBUFFER = 0x80000,
+  HVWCOMM_PROTOCOL_TCP_NOCLIENT = 0x100000,
+};
+
+// Property codes of the value checks.
+enum {
+  COMM_PROP_VALID = 0,
+  COMM_PROP_EMAIL = 1,
+  COMM_PROP_MOBILE = 2,
+  COMM_PROP_PWD_STRONG = 3,
+  COMM_PROP_PWD_MEDIUM = 4,
+  COMM_PROP_PWD_WEAK = 5,
+  COMM_PROP_NOT_FOUND = -1,
+  COMM_PROP_INVALID = -2,
+  COMM_PROP_TOO_SHORT = -3,
+  COMM_PROP_TOO_LONG = -4,
+  COMM_PROP_WRONG_TYPE = -5,
+  COMM_PROP_NOT_ACCOUNT = -6,
+  COMM_PROP_EMPTY = -7,
+  COMM_PROP_ALL_SPACES = -8,
+  COMM_PROP_MULTICAST = -13,
+  COMM_PROP_RESERVED = -14,
+  COMM_PROP_NO_ADDRESS = -15,
+};
+
+// Engine result codes of CommResultMessage.
+enum {
+  COMM_RESULT_OK = 0,
+  COMM_RESULT_TRANSFER_DONE = 1,
+  COMM_RESULT_PARSE = -1,
+  COMM_RESULT_TIMEOUT = -2,
+  COMM_RESULT_CANCELLED = -3,
+  COMM_RESULT_RING_FULL = -4,
+  COMM_RESULT_NETWORK = -5,
+  COMM_RESULT_CERTIFICATE = -6,
+};
+
+enum {
+  COMM_TEXT_LEN = 288,
+  COMM_TOKEN_LEN = 64,
+  COMM_EXTRA_QUERY_LEN = 2048,
+  COMM_REQUEST_BUFFER_LEN = 32768,
+  COMM_PUSH_BUFFER_LEN = 2048,
+  COMM_MESSAGE_LEN = 512,
+};
+
+class HVWCOMMUNICATION {
+ public:
+  HVWCOMMUNICATION();
+  ~HVWCOMMUNICATION();
+  HVWCOMMUNICATION(const HVWCOMMUNICATION&) = delete;
+  HVWCOMMUNICATION& operator=(const HVWCOMMUNICATION&) = delete;
+
+  // ---- set-up (hvwcommunication.cpp) ----
+  int Init(const CommConfig* schema, const char* host, int32_t port, const char* extra);
+  int SetIPDomain(const char* host, int32_t port, const char* extra);
+  // Protocol word and serial flag. The client pool / TCP client set-up belongs
+  // to the transport work and is reached through SetupTransport().
+  int SetProtocol(uint32_t word, int32_t serial);
+  uint32_t GetProtocol() const { return protocol_; }
+  int IsSerial() const { return serial_; }
+  static int32_t NewCommID();
+
+  // ---- submission and method queue (hvwcommunication_submit.cpp) ----
+  int CallMethod(const MethodOption& option);
+  int CallPathMethod(int32_t methodType, const char* path, const char* tmpl, int32_t timeoutMs, msgq* queue,
+                     const char* comm, int32_t commId, const CommShareRecord* share);
+  int CallTypedMethod(int32_t methodType, const char* tmpl, int32_t timeoutMs, msgq* queue, const char* comm,
+                      int32_t commId);
+  int CallTypedMethod(int32_t methodType, const char* tmpl, const char* comm, int32_t commId);
+  int CallCommandMethod(const char* tmpl, int32_t timeoutMs, msgq* queue, const char* comm, int32_t commId);
+  int CallCommandMethod(const char* tmpl, const char* comm, int32_t commId);
+  int CallNotifyMethod(const char* tmpl, int32_t timeoutMs, msgq* queue, const char* comm, int32_t commId);
+  int CallFileMethod(int32_t kind, const char* uri, RingBuf* ring, msgq* queue, const char* comm, int32_t commId);
+  int CallNestedMethod(HVWCOMMUNICATION* nested, CommMethod* nestedRequest, int32_t methodType, const char* tmpl,
+                       int32_t timeoutMs, msgq* queue, const char* comm, int32_t commId);
+  int CallNestedPathMethod(HVWCOMMUNICATION* nested, CommMethod* nestedRequest, const char* tmpl, const char* path,
+                           int32_t timeoutMs, msgq* queue, const char* comm, int32_t commId);
+  int CallNestedPathMethod(HVWCOMMUNICATION* nested, CommMethod* nestedRequest, const char* tmpl, const char* path,
+                           const char* comm, int32_t commId);
+  int ParseMethod(CommMethod* m, const char* tmpl, const char* comm);
+  int ParseCommTemplate(CommMethod* m, int listIdx, int commIdx, const char* keyPart);
+  int BuildMethodPath(char* out, size_t cap, const MethodOption& option);
+  int CancelMethod(int32_t commId);
+  int CancelPassthroughMethod(HVWCOMMUNICATION* engine);
+  int ExpireMethodQueue();
+  int IsIdle();
+  CommMethod* GetSubmittedMethod();
+  // Posts {code, rval} for every request of a nested chain (innermost first) and frees it.
+  void FinishNestedMethod(CommMethod* nested, int32_t code, int32_t rval);
+  int PostResult(int32_t commId, msgq* queue, int32_t code, int32_t rval);
+  int RecordPeer(int32_t commId, const char* address);
+  int RecordSuccess(int32_t commId, int32_t commIdx);
+  int GetSuccessMessage(int32_t commId, char* text, size_t textCap, char* address, size_t addressCap);
+  // Hook: hands a request's HTTP client back to the pool (the transport work fills it in).
+  void RecycleClient(CommMethod* m);
+  // Number of method queue blocks (tests and benchmarks).
+  int QueueBlockCount();
+
+  // ---- tags ----
+  int GenTag(CommValueTag* tag, int32_t index, const char* key, const char* comm);
+  int GenTag(CommValueTag* tag, int32_t index, const char* subkey, const char* group, const char* comm);
+  int GenTagInstance(CommValueTag* tag, int32_t index, int32_t instance, const char* subkey, const char* group,
+                     const char* comm);
+  int GenTagSuffix(CommValueTag* tag, int32_t index, const char* subkey, const char* group, const char* comm,
+                   int32_t suffix);
+
+  // ---- typed setters (hvwcommunication_setters.cpp) ----
+  int SetValueInt(int32_t commId, int32_t value, const char* key, const char* comm);
+  int SetValueIntByIndex(int32_t commId, int32_t value, int32_t index, const char* key, const char* comm);
+  int SetValueIntInGroup(int32_t commId, int32_t value, const char* key, const char* group, const char* comm);
+  int SetValueIntInGroupByIndex(int32_t commId, int32_t value, int32_t index, const char* key, const char* group,
+                                const char* comm);
+  int SetValueIntInGroupBySubkey(int32_t commId, int32_t value, int32_t index, int32_t second, const char* key,
+                                 const char* group, const char* comm);
+  int SetValueChar(int32_t commId, const char* value, const char* key, const char* comm);
+  int SetValueCharByIndex(int32_t commId, const char* value, int32_t index, const char* key, const char* comm);
+  int SetValueCharInGroup(int32_t commId, const char* value, const char* key, const char* group, const char* comm);
+  int SetValueCharInGroupByIndex(int32_t commId, const char* value, int32_t index, const char* key,
+                                 const char* group, const char* comm);
+  int SetValueCharInGroupBySubkey(int32_t commId, const char* value, int32_t index, int32_t second, const char* key,
+                                  const char* group, const char* comm);
+  int SetValueLong(int32_t commId, int64_t value, const char* key, const char* comm);
+  int SetValueLongByIndex(int32_t commId, int64_t value, int32_t index, const char* key, const char* comm);
+  int SetValueLongInGroup(int32_t commId, int64_t value, const char* key, const char* group, const char* comm);
+  int SetValueLongInGroupByIndex(int32_t commId, int64_t value, int32_t index, const char* key, const char* group,
+                                 const char* comm);
+  int SetValueLongInGroupBySubkey(int32_t commId, int64_t value, int32_t index, int32_t second, const char* key,
+                                  const char* group, const char* comm);
+
+  // Checks without storing; text (capacity cap, 512 in the system) receives the
+  // property error text when the code is not 0.
+  int CheckInt(int32_t value, const char* key, const char* comm, char* text, size_t cap);
+  int CheckIntInGroup(int32_t value, const char* key, const char* group, const char* comm, char* text, size_t cap);
+  int CheckChar(const char* value, const char* key, const char* comm, char* text, size_t cap);
+  int CheckCharInGroup(const char* value, const char* key, const char* group, const char* comm, char* text,
+                       size_t cap);
+  int CheckLong(int64_t value, const char* key, const char* comm, char* text, size_t cap);
+  int CheckLongInGroup(int64_t value, const char* key, const char* group, const char* comm, char* text, size_t cap);
+  static int CheckValueInt(int32_t value, const CommEntry* entry);
+  static int CheckValueChar(const char* value, const CommEntry* entry);
+  static int CheckValueLong(int64_t value, const CommEntry* entry);
+
+  // ---- reply capture (hvwcommunication_capture.cpp) ----
+  int StoreReplyGroup(int32_t commId, const char* group, const char* comm, const cJSON* node);
+  int StoreReplyNode(int32_t commId, CommValueTag tag, const cJSON* member);
+  int StoreReplyValue(int32_t commId, const CommValueTag& tag, const cJSON* member);
+
+  // ---- typed getters (hvwcommunication_getters.cpp) ----
+  // Text getters into caller buffers take the capacity: 0 whole, 1 taken but cut
+  // to cap - 1 characters, -1 nothing taken (buffer untouched).
+  int GetValueString(std::string* out, const char* key, int32_t commId, const char* comm);
+  int GetValueStringByIndex(std::string* out, int32_t index, const char* key, int32_t commId, const char* comm);
+  int GetValueStringInGroupByIndex(std::string* out, int32_t index, const char* key, const char* group,
+                                   int32_t commId, const char* comm);
+  int GetValueChar(char* out, size_t cap, const char* key, int32_t commId, const char* comm);
+  int GetValueCharByIndex(char* out, size_t cap, int32_t index, const char* key, int32_t commId, const char* comm);
+  int GetValueCharInGroup(char* out, size_t cap, const char* key, const char* group, int32_t commId,
+                          const char* comm);
+  int GetValueCharInGroupByIndex(char* out, size_t cap, int32_t index, const char* key, const char* group,
+                                 int32_t commId, const char* comm);
+  int GetValueCharInGroupBySubkey(char* out, size_t cap, int32_t index, int32_t second, const char* key,
+                                  const char* group, int32_t commId, const char* comm);
+  int GetValueInt(int32_t* out, const char* key, int32_t commId, const char* comm);
+  int GetValueIntByIndex(int32_t* out, int32_t index, const char* key, int32_t commId, const char* comm);
+  int GetValueIntInGroup(int32_t* out, const char* key, const char* group, int32_t commId, const char* comm);
+  int GetValueIntInGroupByIndex(int32_t* out, int32_t index, const char* key, const char* group, int32_t commId,
+                                const char* comm);
+  int GetValueIntInGroupBySubkey(int32_t* out, int32_t index, int32_t second, const char* key, const char* group,
+                                 int32_t commId, const char* comm);
+  int GetValueLong(int64_t* out, const char* key, int32_t commId, const char* comm);
+  int GetValueLongByIndex(int64_t* out, int32_t index, const char* key, int32_t commId, const char* comm);
+  int GetValueLongInGroup(int64_t* out, const char* key, const char* group, int32_t commId, const char* comm);
+  int GetValueLongInGroupByIndex(int64_t* out, int32_t index, const char* key, const char* group, int32_t commId,
+                                 const char* comm);
+  int GetValueLongInGroupBySubkey(int64_t* out, int32_t index, int32_t second, const char* key, const char* group,
+                                  int32_t commId, const char* comm);
+  int GetValueByteInGroupByIndex(uint8_t* out, int32_t index, const char* key, const char* group, int32_t commId,
+                                 const char* comm);
+  int GetValueByteInGroup(uint8_t* out, const char* key, const char* group, int32_t commId, const char* comm);
+
+  int GetValueCount(const char* key, int32_t commId, const char* comm);
+  int GetValueCountInGroup(const char* key, const char* group, int32_t commId, const char* comm);
+  int GetValueCountInGroupBySubkey(int32_t index, const char* key, const char* group, int32_t commId,
+                                   const char* comm);
+  int CountRequestValuesInGroup(const char* subkey, const CommGroup* group, int32_t commId, const char* comm);
+  int GetRequestInstancesInGroup(int32_t* count, int32_t* list, int32_t listCap, const char* subkey,
+                                 const CommGroup* group, int32_t commId, const char* comm);
+  int GetValueIntByInstanceSuffix(int32_t* out, int32_t index, const char* key, const char* group, int32_t commId,
+                                  const char* comm);
+  int GetValueSubkeyInstanceIdx(int32_t* out, int32_t index, int32_t second, const char* key, const char* group,
+                                int32_t commId, const char* comm);
+  int GetDisplayName(char* out, size_t cap, const char* key, const char* group, const char* comm);
+  int GetDisplayName(char* out, size_t cap, int32_t valueIndex, const char* key, const char* group,
+                     const char* comm);
+  int GetMaximumForEntry(int32_t* out, const char* key, const char* group, const char* comm);
+  int GetEntryOfTag(const CommEntry** out, const CommValueTag& tag);
+  int GetValueText(int32_t commId, const CommValueTag& tag, std::string* out);
+
+  // ---- engine properties (hvwcommunication_props.cpp) ----
+  const CommConfig* GetCommConfig() const { return schema_; }
+  const char* GetIPDomain() const { return host_; }
+  int CopyIPDomain(char* out, size_t cap) const;
+  int SetHost(const char* host);
+  int32_t GetPort() const { return port_; }
+  int GetUserName(char* out, size_t cap) const;
+  int SetUserName(const char* text);
+  int GetPassword(char* out, size_t cap) const;
+  int SetPassword(const char* text);
+  int GetToken(char* out, size_t cap) const;
+  int SetToken(const char* text);
+  int32_t GetTokenNumber() const;
+  int SetNumericToken(int32_t token);
+  int ClearToken();
+  int GetCsrfToken(char* out, size_t cap) const;
+  int SetCsrfToken(const char* text);
+  int SetBizToken(const char* text);
+  int SetCloudAccessID(const char* text);
+  int GetCloudAccessID(char* out, size_t cap) const;
+  int SetClientInfo(const char* text);
+  int GetLoginState() const { return loginFlag_; }
+  int SetLoginState(int32_t state);
+  int GetRegionState() const { return regionFlag_; }
+  int SetRegionState(int32_t state);
+  int GetLoginFailInfo(int32_t* code, int32_t* time, int32_t* maxTime) const;
+  int SetLoginFailCode(int32_t code);
+  msgq* GetOutQueue() const { return defaultOutQueue_; }
+  int SetDefaultOutQueue(msgq* queue);
+  int ResetLogLevel();
+  int SetLogLevel(int level);
+  int GetLogLevel() const { return logLevel_; }
+  int SetDefaultTimeout(int32_t ms);
+  int32_t GetDefaultTimeout() const { return defaultTimeoutMs_; }
+  int GetPathMode() const { return pathMode_; }
+  int SetPathMode(int32_t mode);
+  int IsInitialized() const { return initialized_; }
+
+  // Stores (tests and the request writer reach them directly).
+  CommValuePage* RequestStore() { return &requestStore_; }
+  CommValuePage* ReplyStore() { return &replyStore_; }
+
+ private:
+  // Resolves comm/group/key; -1 with the tag builder's log when a name is unknown.
+  int MakeTag(CommValueTag* tag, int32_t index, int32_t second, const char* key, const char* group,
+              const char* comm);
+  const CommEntry* EntryOfTag(const CommValueTag& tag) const;
+  const char* CommNameForGetter(int32_t commId, const char* comm);
+  int SetValueIntImpl(int32_t commId, int32_t value, int32_t index, int32_t second, const char* key,
+                      const char* group, const char* comm);
+  int SetValueCharImpl(int32_t commId, const char* value, int32_t index, int32_t second, const char* key,
+                       const char* group, const char* comm);
+  int SetValueLongImpl(int32_t commId, int64_t value, int32_t index, int32_t second, const char* key,
+                       const char* group, const char* comm);
+  int PropertyText(int code, const char* key, const char* group, const char* comm, char* text, size_t cap);
+  int GetTextImpl(char* out, size_t cap, std::string* str, int32_t index, int32_t second, const char* key,
+                  const char* group, int32_t commId, const char* comm);
+  int GetNumberImpl(int kind, void* out, int32_t index, int32_t second, const char* key, const char* group,
+                    int32_t commId, const char* comm);
+  int CountImpl(CommValuePage* store, int topLevel, int32_t index, const char* key, const char* group,
+                const CommGroup* groupRec, int32_t commId, const char* comm, int32_t* list, int32_t listCap);
+  int CommIndexOrAny(const char* comm);
+  int StoreTableRows(int32_t commId, CommValueTag tag, const CommEntry* entry, const cJSON* member);
+  CommMethod* FindSlotLocked(int32_t commId);
+  CommResultSlot* FindResultSlotLocked(int32_t commId);
+
+  // Request sequence source (absent in every engine of the system).
+  idgen* sequenceSource_ = nullptr;
+  int32_t initialized_ = 0;
+  int32_t loginFlag_ = 0;
+  int32_t regionFlag_ = 0;
+  int32_t pathMode_ = 0;  // 0 direct, 1 "/video", 2 cloud-access forward
+  int32_t logLevel_ = 4;
+
+  CommValuePage requestStore_;
+  CommValuePage replyStore_;
+  ClientPool* clientPool_ = nullptr;  // created by the transport set-up
+
+  // Method queue: blocks are allocated on first use and chained; the first is
+  // kept until the engine is destroyed.
+  MethodQueueBlock* queue_ = nullptr;
+  CommResultSlot results_[COMM_RESULT_SLOTS];
+  msgq* defaultOutQueue_ = nullptr;
+
+  char extraQuery_[COMM_EXTRA_QUERY_LEN] = "";
+  int32_t defaultTimeoutMs_ = COMM_DEFAULT_TIMEOUT_MS;
+  char clientExtra_[COMM_TEXT_LEN] = "";
+  char userName_[COMM_TEXT_LEN] = "";
+  char password_[COMM_TEXT_LEN] = "";
+  char token_[COMM_TOKEN_LEN] = "";
+  char csrfToken_[COMM_TOKEN_LEN] = "";
+  char bizToken_[COMM_TOKEN_LEN] = "";
+  char cloudAccessId_[COMM_TOKEN_LEN] = "";
+  uint32_t protocol_ = 0;
+  int32_t serial_ = 0;
+
+  // Media receive block.
+  int32_t mediaState_ = 8;  // 7 receiving, 8 idle
+  int32_t mediaRemaining_ = 0;
+  int32_t mediaCommId_ = -1;
+  msgq* mediaOutQueue_ = nullptr;
+  RingBuf* mediaRing_ = nullptr;
+  HV_TCPCLIENT* mediaClient_ = nullptr;
+  int32_t mediaPort_ = 0;
+
+  // Login failure info of the last -2500 reply.
+  int32_t loginFailCode_ = 0;
+  int32_t loginFailTime_ = 0;
+  int32_t loginFailMaxTime_ = 0;
+
+  // Push block.
+  int32_t pushCommId_ = -1;
+  int32_t pushThreadStarted_ = 0;
+  char pushHost_[COMM_TEXT_LEN] = "";
+  int32_t pushPort_ = 0;
+  msgq* pushOutQueue_ = nullptr;
+  msgq* initOutQueue_ = nullptr;
+  HV_SSLCLIENT* pushClient_ = nullptr;
+  char* pushBuffer_ = nullptr;  // COMM_PUSH_BUFFER_LEN, allocated when push is enabled
+  CommMethod* pushParseRequest_ = nullptr;
+  int32_t pushEnabled_ = 0;
+  int32_t pushLoggedIn_ = 0;
+  int32_t heartbeatMs_ = 0;
+  int32_t pushReceiveCount_ = 0;
+
+  // System-buffer transport record.
+  int32_t sysBufferTimeoutMs_ = 0;
+  int64_t sysBufferWaitStartMs_ = 0;
+  RingBuf* sysRecvRing_ = nullptr;
+  RingBuf* sysSendRing_ = nullptr;
+
+  HV_TCPCLIENT* commandClient_ = nullptr;  // owned; TCP transports
+  int32_t sendCount_ = 0;
+  int32_t recvCount_ = 0;
+  char urlPath_[COMM_TEXT_LEN] = "";
+  CommMethod* currentRequest_ = nullptr;
+  HVSEM lock_ = nullptr;
+  const CommConfig* schema_ = nullptr;
+  char* requestBuffer_ = nullptr;  // COMM_REQUEST_BUFFER_LEN, allocated on first use
+  char host_[COMM_TEXT_LEN] = "";
+  int32_t port_ = 0;
+};
