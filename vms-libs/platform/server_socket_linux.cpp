@@ -1,0 +1,56 @@
+#include "platform/server_socket.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+
+#include "platform/result.h"
+
+namespace plat {
+namespace {
+
+int server_ms_to_seconds(int32_t ms) {
+  int32_t s = ms / 1000;
+  return s < 1 ? 1 : s;
+}
+
+void server_note_error(int* sys_error, int value) {
+  if (sys_error != nullptr) *sys_error = value;
+}
+
+}  // namespace
+
+int server_socket_listen(const SocketAddress& local, int nonblocking, int backlog, int* fd,
+                         int* sys_error) {
+  if (fd == nullptr) return kFailed;
+  *fd = -1;
+  int s = -1;
+  if (socket_open_stream(local.family, nonblocking, &s) != kOk) {
+    server_note_error(sys_error, socket_last_error());
+    return kFailed;
+  }
+  if (socket_bind(s, local) != kOk || socket_listen(s, backlog) != kOk) {
+    server_note_error(sys_error, socket_last_error());
+    socket_close(s);
+    return kFailed;
+  }
+  server_note_error(sys_error, 0);
+  *fd = s;
+  return kOk;
+}
+
+int socket_set_keepalive_timing(int fd, int32_t idle_ms, int32_t interval_ms, int* sys_error) {
+  int idle = server_ms_to_seconds(idle_ms);
+  int interval = server_ms_to_seconds(interval_ms);
+  if (setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof(idle)) != 0 ||
+      setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof(interval)) != 0) {
+    server_note_error(sys_error, errno);
+    return kFailed;
+  }
+  server_note_error(sys_error, 0);
+  return kOk;
+}
+
+}  // namespace plat
