@@ -229,6 +229,28 @@ TEST(HandlerThread, StopRunningQueuedRunsEachQueuedTaskOnce) {
   EXPECT_EQ(loose.deletes.load(), 0);
 }
 
+TEST(HandlerThread, OwnedTaskSharingAnIdWithALooseObjectIsDeletedOnce) {
+  HtTrace owned, loose;
+  CountTask loose_task(&loose);
+  {
+    HVHANDLERTHREAD h;
+    GateTask gate;
+    ht_start_held(&h, &gate, 8);
+    // The loose object comes first with the same id, so a keyed take would
+    // remove its record and leave the owned task queued for a second delete.
+    ASSERT_EQ(h.PostObject(77, &loose_task, 0), 0);
+    ASSERT_EQ(h.PostObject(77, new CountTask(&owned), 1), 0);
+    h.StopRunningQueued();
+    gate.open.store(true);
+    h.Join();
+    EXPECT_EQ(owned.runs.load(), 1);
+    EXPECT_EQ(owned.deletes.load(), 1);
+    EXPECT_EQ(loose.runs.load(), 1);
+  }
+  EXPECT_EQ(owned.deletes.load(), 1);
+  EXPECT_EQ(loose.deletes.load(), 0);
+}
+
 TEST(HandlerThread, TickHookRunsEveryTurnAndOwnedHooksAreDeleted) {
   HtTrace first, second, posted;
   {

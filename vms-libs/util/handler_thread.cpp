@@ -138,7 +138,9 @@ void HVHANDLERTHREAD::Drain(bool run) {
         if (run) task->Run();
         if (msg.code) {
           delete task;
-          msgq_cursor_take(&cursor);
+          // The record under the cursor, not the oldest of its id: an object
+          // posted without ownership may share the id of an owned task.
+          msgq_cursor_take_here(&cursor);
         }
         msgq_cursor_next(&cursor);
       }

@@ -339,6 +339,14 @@ int msgq_cursor_take(msgq_cursor* cursor) {
   return keyed_fetch_locked(FetchKey{KEY_ID, h.id, 0, 0}, nullptr, 1, q);
 }
 
+int msgq_cursor_take_here(msgq_cursor* cursor) {
+  if (!msgq_cursor_has_more(cursor)) return MSGQ_ERR_EMPTY;
+  msgq* q = cursor->queue;
+  mark_taken(q, cursor->pos);
+  advance_read_past_taken(q);
+  return MSGQ_OK;
+}
+
 void msgq_cursor_next(msgq_cursor* cursor) {
   if (!msgq_cursor_has_more(cursor)) return;
   const msgq* q = cursor->queue;

@@ -137,6 +137,9 @@ int msgq_cursor_has_more(const msgq_cursor* cursor);
 int msgq_cursor_read(HVMESSAGE* dst, const msgq_cursor* cursor);
 // Keyed take of the id under the cursor, without locking again.
 int msgq_cursor_take(msgq_cursor* cursor);
+// Takes exactly the record under the cursor, whatever its id: for owners whose
+// records may share an id (each record stands for one object).
+int msgq_cursor_take_here(msgq_cursor* cursor);
 void msgq_cursor_next(msgq_cursor* cursor);
 // Releases the lock and empties the cursor; 0 for an empty cursor, -1 when
 // the queue has no lock.
