@@ -260,6 +260,26 @@ TEST_F(TlsTest, ReuseSameHostAndPeerCloseReadsAsFailure) {
   EXPECT_EQ(HV_SSLCLIENT::kTlsTcpFirst, client.GetTlsState());
 }
 
+TEST_F(TlsTest, SameHostOnAnotherPortReachesTheOtherPeer) {
+  SSLCtxManager mgr;
+  ASSERT_EQ(0, mgr.AddDomain("*.omnel.test", ca_->cert_pem().c_str()));
+  standin::LoopbackServer first, second;
+  HV_SSLCLIENT client;
+  ASSERT_EQ(0, ConnectTo(&mgr, *cloud_, "cloud.omnel.test", &first, &client));
+  ExpectPingPong(&client);
+  ASSERT_EQ(0, second.StartHttps({cloud_->cert_pem, cloud_->key_pem}));
+  standin::LoopbackCase c;
+  c.expect = "ping";
+  c.reply = {"pong"};
+  second.AddCase(c);
+  // Keeping the first connection here would talk to the wrong peer.
+  ASSERT_EQ(0, client.Init("cloud.omnel.test", second.port()));
+  EXPECT_EQ(second.port(), client.Port());
+  ASSERT_EQ(0, TlsTestDrive([&] { return client.Connect(); }));
+  ExpectPingPong(&client);
+  client.Close();
+}
+
 TEST_F(TlsTest, FailedHandshakeRetriesWithAFreshConnection) {
   SSLCtxManager mgr;
   ASSERT_EQ(0, mgr.AddDomain("*", ""));

@@ -122,7 +122,13 @@ int HV_SSLCLIENT::Init(const char* host, int32_t port, const char* ctx_name) {
   }
   op_start_ms_ = 0;
   const char* bare = StripHttpScheme(host);
-  if (bare != nullptr && bare[0] != '\0' && std::strcmp(bare, host_) == 0) return 0;
+  // The open connection is kept only for the same host, port and context:
+  // another port of the same host is another peer with its own pin.
+  const char* ctx = ctx_name != nullptr ? ctx_name : "";
+  if (bare != nullptr && bare[0] != '\0' && std::strcmp(bare, host_) == 0 && port == port_ &&
+      std::strcmp(ctx, ctx_name_) == 0) {
+    return 0;
+  }
   if (HV_TCPCLIENT::Init(host, port) == -1) return -1;
   str_copy_field(tls_host_, bare);
   str_copy_field(ctx_name_, ctx_name != nullptr ? ctx_name : "");
