@@ -391,6 +391,21 @@ TEST_F(DownloaderTest, TooLittleDiskSpaceFailsWithMinusFour) {
   EXPECT_EQ(StatusOf(1), kDownloadStatusFailed);
 }
 
+TEST_F(DownloaderTest, TargetTooLongForATemporaryNameFailsBeforeTransfer) {
+  HVDOWNLOADTASKINFO info = MakeInfo(1, "x");
+  // Fill the target to the last byte: "_<seconds>.tmp" can no longer be added.
+  std::string longPath = tmp_.Sub("dl/") + std::string(sizeof(info.targetPath) - 1 - tmp_.Sub("dl/").size(), 'n');
+  snprintf(info.targetPath, sizeof(info.targetPath), "%s", longPath.c_str());
+  ctl_.plans[1] = {{0, 100, 10}};
+  ASSERT_EQ(SubmitOne(info), 0);
+  Passes(3);
+  const std::vector<Note> notes = Drain();
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.back().code, 6);
+  for (const Note& n : notes) EXPECT_NE(n.code, 2) << n;  // never started transferring
+  EXPECT_EQ(StatusOf(1), kDownloadStatusFailed);
+}
+
 TEST_F(DownloaderTest, TransferErrorFailsAndDropsTheTemporaryFile) {
   ctl_.plans[1] = {{1, -1, 10}, {42, -1, 10}};
   ASSERT_EQ(SubmitOne(MakeInfo(1, "e.bin")), 0);

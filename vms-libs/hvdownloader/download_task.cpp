@@ -283,8 +283,16 @@ int HVDOWNLOADTASK::ExecutePrepare() {
   }
   if (info_->useTempName) {
     const int64_t seconds = plat::wall_epoch_ms() / 1000;
-    str_format_bounded(tempPath_, sizeof(tempPath_), "%s_%" PRId64 ".tmp", info_->targetPath,
-                       seconds);
+    if (str_format_bounded(tempPath_, sizeof(tempPath_), "%s_%" PRId64 ".tmp", info_->targetPath,
+                           seconds) != 0) {
+      // A cut name would lose its ".tmp" ending and escape the start-up cleanup.
+      hvwlog_print(kLogModule, 2, "HVDOWNLOADTASK:: Target path too long for a temporary name\n");
+      SetError(-1);
+      command_ = kCmdNone;
+      phase_ = kPhaseFinish;
+      SetStatus(kDownloadStatusFailed);
+      return 0;
+    }
   } else {
     str_copy_field(tempPath_, info_->targetPath);
   }

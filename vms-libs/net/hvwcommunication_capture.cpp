@@ -183,7 +183,8 @@ int HVWCOMMUNICATION::StoreReplyValue(int32_t commId, const CommValueTag& tag, c
       uint32_t v = 0;
       if (cJSON_IsString(m)) {
         unsigned int a = 0, b = 0, c = 0, d = 0;
-        sscanf(m->valuestring, "%u.%u.%u.%u", &a, &b, &c, &d);
+        // Widths keep peer text from overflowing the conversions.
+        sscanf(m->valuestring, "%3u.%3u.%3u.%3u", &a, &b, &c, &d);
         v = ((a & 0xFFu) << 24) | ((b & 0xFFu) << 16) | ((c & 0xFFu) << 8) | (d & 0xFFu);
       }
       return store.SetInt(commId, static_cast<int32_t>(v), tag);

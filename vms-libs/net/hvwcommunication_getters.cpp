@@ -16,8 +16,13 @@ namespace {
 
 enum NumberKind { kInt = 0, kLong = 1, kByte = 2 };
 
-const char* Shown(const char* key, const char* value) {
-  return (key != nullptr && log_redact_is_secret_key(key, strlen(key))) ? "***" : value;
+// A value of a secret key is masked whole; any other text (a JSON object kept
+// as text, say) still goes through the redaction of the secrets inside it.
+const char* Shown(const char* key, const char* value, char* buf, size_t cap) {
+  if (key != nullptr && log_redact_is_secret_key(key, strlen(key))) return "***";
+  if (value == nullptr) return "";
+  if (log_redact(value, buf, cap) < 0) return "***";
+  return buf;
 }
 
 }  // namespace
@@ -45,11 +50,12 @@ int HVWCOMMUNICATION::GetTextImpl(char* out, size_t cap, std::string* str, int32
     ret = replyStore_.TakeChars(commId, out, cap, tag);
   }
   if (logLevel_ >= 4) {
+    char shown[512];
     if (ret < 0)
       hvwlog_print(1, 4, "(0x%p): [Failed][Get]:%d:%s:%s[%d]\n", self, commId, name, key ? key : "", index);
     else
       hvwlog_print(1, 4, "(0x%p): [Get]:%d:%s:%s[%d] = %s\n", self, commId, name, key ? key : "", index,
-                   Shown(key, str != nullptr ? str->c_str() : out));
+                   Shown(key, str != nullptr ? str->c_str() : out, shown, sizeof shown));
   }
   return ret;
 }
