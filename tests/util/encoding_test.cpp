@@ -163,7 +163,7 @@ TEST(UrlCodecTest, EncodeVariants) {
     EXPECT_STREQ(c.encoded, out);
     char buf[64];
     snprintf(buf, sizeof buf, "%s", c.in);
-    url_encode_in_place(buf);
+    EXPECT_EQ(0, url_encode_in_place(buf, sizeof buf));
     EXPECT_STREQ(c.in_place, buf);
   }
   char out[4];
@@ -201,14 +201,51 @@ TEST(UrlCodecTest, InPlaceEncodeStopsAtItsLimit) {
   std::string big(1000, ' ');  // 3000 escaped characters would not fit
   std::vector<char> buf(3 * big.size() + 1);
   memcpy(buf.data(), big.c_str(), big.size() + 1);
-  url_encode_in_place(buf.data());
+  EXPECT_EQ(1, url_encode_in_place(buf.data(), buf.size()));
   EXPECT_EQ(2046u, strlen(buf.data()));  // 682 whole escapes, never half of one
   EXPECT_EQ('%', buf[2043]);
   std::string plain(3000, 'a');
   std::vector<char> pbuf(plain.begin(), plain.end());
   pbuf.push_back('\0');
-  url_encode_in_place(pbuf.data());
+  EXPECT_EQ(1, url_encode_in_place(pbuf.data(), pbuf.size()));
   EXPECT_EQ(2047u, strlen(pbuf.data()));
+}
+
+// Heap buffers of exactly the given size: the encoded text fits with one byte
+// to spare or none, or is refused with the text left as it was. ASan sees any
+// byte written past the buffer.
+TEST(UrlCodecTest, InPlaceEncodeRefusesWhatDoesNotFit) {
+  struct Case {
+    const char* in;
+    size_t size;
+    int expect_rc;
+    const char* expect;
+  } cases[] = {
+      {"a b", 6, 0, "a%20b"},      // exactly the result and its terminator
+      {"a b", 5, -1, "a b"},       // one byte short
+      {"a b", 4, -1, "a b"},       // only the original text fits
+      {"~", 4, 0, "%7E"},
+      {"~", 3, -1, "~"},
+      {"abc", 4, 0, "abc"},        // nothing to escape: fits in its own bytes
+      {"", 1, 0, ""},
+      {"a", 0, -1, "a"},           // size 0: untouched
+  };
+  for (const Case& c : cases) {
+    size_t len = strlen(c.in);
+    size_t cap = c.size > len + 1 ? c.size : len + 1;  // the input itself must be held
+    std::unique_ptr<char[]> buf(new char[cap]);
+    memcpy(buf.get(), c.in, len + 1);
+    EXPECT_EQ(c.expect_rc, url_encode_in_place(buf.get(), c.size)) << c.in << " " << c.size;
+    EXPECT_STREQ(c.expect, buf.get()) << c.in << " " << c.size;
+  }
+  EXPECT_EQ(-1, url_encode_in_place(nullptr, 16));
+
+  // Past the 2047-character stop, a too-small buffer is still refused whole.
+  std::string big(1000, ' ');
+  std::unique_ptr<char[]> small(new char[2046]);
+  memcpy(small.get(), big.c_str(), big.size() + 1);
+  EXPECT_EQ(-1, url_encode_in_place(small.get(), 2046));
+  EXPECT_EQ(big, std::string(small.get()));
 }
 
 TEST(UrlCodecTest, RoundTripsEveryByte) {
@@ -222,7 +259,7 @@ TEST(UrlCodecTest, RoundTripsEveryByte) {
   EXPECT_STREQ(in, dec);
   char buf[3 * 256 + 1];
   memcpy(buf, in, sizeof in);
-  url_encode_in_place(buf);
+  ASSERT_EQ(0, url_encode_in_place(buf, sizeof buf));
   url_decode_in_place(buf);
   EXPECT_STREQ(in, buf);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
@@ -109,7 +110,8 @@ TEST(TimeFormat, ConversionTable) {
   for (const Case& c : cases) {
     char out[128];
     std::memset(out, 'x', sizeof out);
-    EXPECT_EQ(time_format(exec_local_t(c.y, c.mo, c.d, c.h, c.mi, c.s), c.format, out), 0)
+    EXPECT_EQ(
+        time_format(exec_local_t(c.y, c.mo, c.d, c.h, c.mi, c.s), c.format, out, sizeof out), 0)
         << c.format;
     EXPECT_STREQ(out, c.expect) << c.format;
   }
@@ -118,10 +120,55 @@ TEST(TimeFormat, ConversionTable) {
 TEST(TimeFormat, UnknownConversionStopsWithMinusOneAndNullArgumentsRefused) {
   char out[64];
   int64_t t = exec_local_t(2021, 3, 4, 5, 6, 7);
-  EXPECT_EQ(time_format(t, "ab%Qcd", out), -1);
+  EXPECT_EQ(time_format(t, "ab%Qcd", out, sizeof out), -1);
   EXPECT_STREQ(out, "ab");
-  EXPECT_EQ(time_format(t, nullptr, out), -1);
-  EXPECT_EQ(time_format(t, "%Y", nullptr), -1);
+  EXPECT_EQ(time_format(t, nullptr, out, sizeof out), -1);
+  EXPECT_EQ(time_format(t, "%Y", nullptr, sizeof out), -1);
+  out[0] = 'x';
+  EXPECT_EQ(time_format(t, "%Y", out, 0), -1);
+  EXPECT_EQ(out[0], 'x');  // size 0: not a byte written
+}
+
+// Each text written into a heap buffer of exactly its size fits; one byte
+// less gives -1 and an empty text, never a cut one. ASan sees any byte past.
+TEST(TimeFormat, TooSmallBufferGivesEmptyTextAndMinusOne) {
+  struct Case {
+    const char* format;
+    const char* expect;
+  } cases[] = {
+      {"%Y%m%d_%H%M%S.log", "20210304_050607.log"},
+      {"%c", "2021-03-04 05:06:07"},
+      {"%B", "March"},        // cut inside a named conversion
+      {"abc", "abc"},         // cut inside plain characters
+      {"100%%", "100%"},      // the escaped '%' is the last byte
+      {"x%A", "xThursday"},
+      {"", ""},
+  };
+  int64_t t = exec_local_t(2021, 3, 4, 5, 6, 7);
+  for (const Case& c : cases) {
+    size_t need = std::strlen(c.expect) + 1;
+    std::vector<char> exact(need, '#');
+    EXPECT_EQ(time_format(t, c.format, exact.data(), exact.size()), 0) << c.format;
+    EXPECT_STREQ(exact.data(), c.expect) << c.format;
+    if (need < 2) continue;
+    std::vector<char> small(need - 1, '#');
+    EXPECT_EQ(time_format(t, c.format, small.data(), small.size()), -1) << c.format;
+    EXPECT_STREQ(small.data(), "") << c.format;
+  }
+  char one[1] = {'#'};
+  EXPECT_EQ(time_format(t, "%Y", one, sizeof one), -1);
+  EXPECT_EQ(one[0], '\0');
+}
+
+// A time the calendar cannot hold is refused instead of printing garbage fields.
+TEST(TimeFormat, TimeBeyondTheCalendarGivesMinusOne) {
+  const int64_t cases[] = {INT64_MAX, INT64_MIN, INT64_MAX / 1000 + 1, -(INT64_MAX / 1000) - 1};
+  for (int64_t t : cases) {
+    char out[64];
+    std::memset(out, '#', sizeof out);
+    EXPECT_EQ(time_format(t, "%Y-%m-%d", out, sizeof out), -1) << t;
+    EXPECT_STREQ(out, "") << t;
+  }
 }
 
 TEST(Calendar, LeapYearsAndMonthLengths) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -61,12 +62,12 @@ TEST(ErrorStash, TextLengthLimitAndRepeatedLookups) {
     int32_t code = 1;
     uint32_t value = 1;
     char text[HV_STASH_TEXT_MAX];
-    EXPECT_EQ(stash.GetMessage(&code, &value, text, id), 0);
+    EXPECT_EQ(stash.GetMessage(&code, &value, text, sizeof text, id), 0);
     EXPECT_EQ(code, -10);
     EXPECT_EQ(value, 40209u);
     EXPECT_EQ(std::string(text), fits);
   }
-  EXPECT_EQ(stash.GetMessage(nullptr, nullptr, nullptr, id), 0);
+  EXPECT_EQ(stash.GetMessage(nullptr, nullptr, nullptr, 0, id), 0);
 }
 
 TEST(ErrorStash, OldestTextDroppedAfterCapacityAndNegativeIdsAreCodes) {
@@ -82,12 +83,12 @@ TEST(ErrorStash, OldestTextDroppedAfterCapacityAndNegativeIdsAreCodes) {
   int32_t code = 0;
   uint32_t value = 5;
   char text[HV_STASH_TEXT_MAX];
-  EXPECT_EQ(stash.GetMessage(&code, &value, text, ids[0]), -3);
+  EXPECT_EQ(stash.GetMessage(&code, &value, text, sizeof text, ids[0]), -3);
   EXPECT_STREQ(text, "default text");
   EXPECT_EQ(code, -99);
   EXPECT_EQ(value, 0u);
   for (int i = 1; i < 33; ++i) {
-    ASSERT_EQ(stash.GetMessage(&code, &value, text, ids[i]), 0) << i;
+    ASSERT_EQ(stash.GetMessage(&code, &value, text, sizeof text, ids[i]), 0) << i;
     EXPECT_EQ(code, i);
     EXPECT_EQ(value, static_cast<uint32_t>(i));
     EXPECT_EQ(std::string(text), "text " + std::to_string(i));
@@ -95,10 +96,63 @@ TEST(ErrorStash, OldestTextDroppedAfterCapacityAndNegativeIdsAreCodes) {
 
   code = 3;
   value = 3;
-  EXPECT_EQ(stash.GetMessage(&code, &value, text, -2), 7);
+  EXPECT_EQ(stash.GetMessage(&code, &value, text, sizeof text, -2), 7);
   EXPECT_STREQ(text, "standard text -2");
   EXPECT_EQ(code, 0);
   EXPECT_EQ(value, 0u);
+}
+
+// Heap buffers of exactly the given size: the text is cut to fit and always
+// terminated, the copy's result tells the cut, and the lookup's own result,
+// code and value stay what they are with a big buffer. ASan sees any byte past.
+TEST(ErrorStash, SmallTextBufferCutsAndTellsTheCut) {
+  TestStash stash;
+  ASSERT_EQ(stash.Init(8, 512), 0);
+  std::string long_text(511, 'q');
+  int32_t stored = stash.PutMessage(-4, 77, long_text.c_str());
+  int32_t short_id = stash.PutMessage(5, 6, "hello");
+  ASSERT_GT(stored, 0);
+  ASSERT_GT(short_id, 0);
+  struct Case {
+    int32_t id;
+    size_t size;
+    int expect_rc;
+    int expect_copy;
+    std::string expect_text;
+    int32_t expect_code;
+    uint32_t expect_value;
+  } cases[] = {
+      {stored, 512, 0, 0, long_text, -4, 77},
+      {stored, 100, 0, 1, std::string(99, 'q'), -4, 77},
+      {stored, 1, 0, 1, "", -4, 77},
+      {short_id, 6, 0, 0, "hello", 5, 6},
+      {short_id, 5, 0, 1, "hell", 5, 6},
+      {-2, 9, 7, 1, "standard", 0, 0},        // negative id: the code's text
+      {-2, 17, 7, 0, "standard text -2", 0, 0},
+      {999999, 8, -3, 1, "default", -99, 0},  // unknown id: the default text
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<char[]> text(new char[c.size]);
+    std::memset(text.get(), '#', c.size);
+    int32_t code = 123;
+    uint32_t value = 123;
+    int copy = 55;
+    EXPECT_EQ(stash.GetMessage(&code, &value, text.get(), c.size, c.id, &copy), c.expect_rc)
+        << c.id << " " << c.size;
+    EXPECT_EQ(copy, c.expect_copy) << c.id << " " << c.size;
+    EXPECT_EQ(std::string(text.get()), c.expect_text) << c.id << " " << c.size;
+    EXPECT_EQ(code, c.expect_code) << c.id << " " << c.size;
+    EXPECT_EQ(value, c.expect_value) << c.id << " " << c.size;
+  }
+  // No text buffer (or size 0): nothing is written, the copy reports -1, the
+  // lookup still answers.
+  char untouched = '#';
+  int copy = 55;
+  EXPECT_EQ(stash.GetMessage(nullptr, nullptr, &untouched, 0, short_id, &copy), 0);
+  EXPECT_EQ(untouched, '#');
+  EXPECT_EQ(copy, -1);
+  EXPECT_EQ(stash.GetMessage(nullptr, nullptr, nullptr, 64, short_id, &copy), 0);
+  EXPECT_EQ(copy, -1);
 }
 
 TEST(ErrorStash, ConcurrentPutsAndLookups) {
@@ -115,7 +169,7 @@ TEST(ErrorStash, ConcurrentPutsAndLookups) {
         char got[HV_STASH_TEXT_MAX];
         int32_t code = 0;
         uint32_t value = 0;
-        int rc = stash.GetMessage(&code, &value, got, id);
+        int rc = stash.GetMessage(&code, &value, got, sizeof got, id);
         // Another thread may already have pushed it out; if found, it is ours.
         if (rc == 0 && (std::strcmp(got, text) != 0 || code != t)) mismatches.fetch_add(1);
       }

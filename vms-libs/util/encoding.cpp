@@ -223,26 +223,36 @@ int url_decode(const char* text, char* out) {
   return 0;
 }
 
-void url_encode_in_place(char* text) {
-  if (text == nullptr) return;
+int url_encode_in_place(char* text, size_t size) {
+  if (text == nullptr) return -1;
   const size_t kRoom = 2047;  // characters of the private buffer, terminator apart
   char buf[kRoom + 1];
   size_t o = 0;
+  int rc = 0;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
     unsigned char c = *p;
+    // Stop rather than skip: a later character must not appear without this one.
     if (enc_is_alnum(c) || c == '.' || c == '/') {
-      if (kRoom - o < 1) break;
+      if (kRoom - o < 1) {
+        rc = 1;
+        break;
+      }
       buf[o++] = static_cast<char>(c);
     } else {
-      // Stop rather than skip: a later character must not appear without this one.
-      if (kRoom - o < 3) break;
+      if (kRoom - o < 3) {
+        rc = 1;
+        break;
+      }
       buf[o++] = '%';
       buf[o++] = kHexUpper[c >> 4];
       buf[o++] = kHexUpper[c & 15];
     }
   }
+  // Refused whole: a cut escape or a half-encoded text would read as other data.
+  if (o + 1 > size) return -1;
   buf[o] = '\0';
   memcpy(text, buf, o + 1);
+  return rc;
 }
 
 void url_decode_in_place(char* text) {

@@ -44,8 +44,11 @@ int url_encode(const char* text, char* out);
 // "%hh" -> byte (bad nibble = 0), '+' -> space; -1 for null, else 0. A '%' with
 // fewer than two characters after it is copied as it stands.
 int url_decode(const char* text, char* out);
-// Keeps . / 0-9 A-Z a-z, else "%XX" upper case; at most 2047 characters result.
-void url_encode_in_place(char* text);
+// Keeps . / 0-9 A-Z a-z, else "%XX" upper case, over text, which holds size
+// bytes with the terminator. The result stops at 2047 characters, never inside
+// an escape. 0 encoded whole, 1 stopped at that limit; -1 for a null text or
+// when the result and its terminator need more than size bytes (text unchanged).
+int url_encode_in_place(char* text, size_t size);
 // "%hh" -> (hi*16+lo) mod 256 with a bad nibble = 255; '+' kept. A '%' with fewer
 // than two characters after it is copied as it stands.
 void url_decode_in_place(char* text);

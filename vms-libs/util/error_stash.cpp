@@ -40,7 +40,7 @@ int32_t HVERRORMESSAGESTASH::PutMessage(int32_t code, uint32_t value, const char
 }
 
 int HVERRORMESSAGESTASH::GetMessage(int32_t* code_out, uint32_t* value_out, char* text_out,
-                                    int32_t id) {
+                                    size_t text_size, int32_t id, int* copy_result_out) {
   char text[HV_STASH_TEXT_MAX];
   text[0] = '\0';
   int32_t code = 0;
@@ -60,7 +60,11 @@ int HVERRORMESSAGESTASH::GetMessage(int32_t* code_out, uint32_t* value_out, char
       rc = -3;
     }
   }
-  if (text_out) str_copy_bounded(text_out, HV_STASH_TEXT_MAX, text);
+  // text_size may exceed our buffer: a terminator of ours keeps the copy inside it
+  // even if a derived class filled every byte.
+  text[sizeof text - 1] = '\0';
+  int copy_rc = str_copy_bounded(text_out, text_size, text);
+  if (copy_result_out) *copy_result_out = copy_rc;
   if (code_out) *code_out = code;
   if (value_out) *value_out = value;
   return rc;

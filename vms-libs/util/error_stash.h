@@ -3,6 +3,7 @@
 // gives the standard text of that result code (filled in by a derived class).
 // Any thread may put and look up; the embedded queue's lock serialises them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "util/msgq.h"
@@ -26,8 +27,12 @@ class HVERRORMESSAGESTASH {
   int32_t PutMessage(int32_t code, uint32_t value, const char* text);
   // id < 0: the code's standard text, code and value 0. Found: 0 with its
   // text, code and value. Unknown or dropped: the default text and code,
-  // value 0, -3. Every output may be null; text_out holds 512 bytes.
-  int GetMessage(int32_t* code_out, uint32_t* value_out, char* text_out, int32_t id);
+  // value 0, -3. Every output may be null. text_out holds text_size bytes; the
+  // text is cut to fit and always terminated. copy_result_out (may be null)
+  // gets the copy's result as str_copy_bounded gives it: 0 whole, 1 cut, -1 no
+  // text_out or text_size 0. The lookup result above is unchanged by a cut.
+  int GetMessage(int32_t* code_out, uint32_t* value_out, char* text_out, size_t text_size,
+                 int32_t id, int* copy_result_out = nullptr);
 
   HVERRORMESSAGESTASH(const HVERRORMESSAGESTASH&) = delete;
   HVERRORMESSAGESTASH& operator=(const HVERRORMESSAGESTASH&) = delete;

@@ -52,18 +52,45 @@ const char* const kMonLong[] = {"January", "February", "March",     "April",
                                 "May",     "June",     "July",      "August",
                                 "September", "October", "November", "December"};
 
-// Appends text at out + *pos; the caller sized out for the whole result.
-void put_text(char* out, size_t* pos, const char* text) {
+// The bounded output of time_format: a piece that does not fit (with the
+// terminator) marks the whole text as too long.
+struct FormatOut {
+  char* out;
+  size_t size;
+  size_t pos;
+  bool too_long;
+};
+
+void put_text(FormatOut* o, const char* text) {
   size_t n = std::strlen(text);
-  std::memcpy(out + *pos, text, n);
-  *pos += n;
+  if (o->too_long || n >= o->size - o->pos) {
+    o->too_long = true;
+    return;
+  }
+  std::memcpy(o->out + o->pos, text, n);
+  o->pos += n;
+}
+
+void put_char(FormatOut* o, char ch) {
+  const char text[2] = {ch, '\0'};
+  put_text(o, text);
 }
 
 // Zero-padded to width digits (0: as many as needed).
-void put_number(char* out, size_t* pos, int width, int value) {
+void put_number(FormatOut* o, int width, int value) {
   char buf[16];
   int n = std::snprintf(buf, sizeof buf, "%0*d", width, value);
-  if (n > 0) put_text(out, pos, buf);
+  if (n > 0) put_text(o, buf);
+}
+
+// Local fields of t; false when t is outside what the clock layer takes in
+// milliseconds or the breakdown fails (the layer then leaves the day at 0).
+bool local_fields_checked(int64_t t, plat::CalendarTime* c) {
+  const int64_t kLimit = INT64_MAX / 1000;
+  if (t > kLimit || t < -kLimit) return false;
+  *c = plat::CalendarTime{};
+  plat::local_time_of(t * 1000, c);
+  return c->day != 0;
 }
 
 const char* pick(const char* const* table, int index, int count) {
@@ -171,51 +198,58 @@ int64_t time_from_local_fields(const plat::CalendarTime& fields) {
   return local_tm_to_t(&t, -1);
 }
 
-int time_format(int64_t t, const char* format, char* out) {
-  if (!format || !out) return -1;
-  plat::CalendarTime c = time_to_local_fields(t);
-  size_t pos = 0;
+int time_format(int64_t t, const char* format, char* out, size_t size) {
+  if (!out || size == 0) return -1;
+  out[0] = '\0';
+  if (!format) return -1;
+  plat::CalendarTime c{};
+  if (!local_fields_checked(t, &c)) return -1;
+  FormatOut o{out, size, 0, false};
   int rc = 0;
-  for (const char* f = format; *f && rc == 0; ++f) {
+  for (const char* f = format; *f && rc == 0 && !o.too_long; ++f) {
     if (*f != '%') {
-      out[pos++] = *f;
+      put_char(&o, *f);
       continue;
     }
     if (f[1] == '\0') break;  // a trailing '%' writes nothing
     ++f;
     switch (*f) {
-      case '%': out[pos++] = '%'; break;
-      case 'Y': put_number(out, &pos, 4, c.year); break;
-      case 'm': put_number(out, &pos, 2, c.month); break;
-      case 'd': put_number(out, &pos, 2, c.day); break;
-      case 'H': put_number(out, &pos, 2, c.hour); break;
-      case 'I': put_number(out, &pos, 2, c.hour % 12); break;
-      case 'M': put_number(out, &pos, 2, c.minute); break;
-      case 'S': put_number(out, &pos, 2, c.second); break;
-      case 'j': put_number(out, &pos, 0, c.yearday); break;
-      case 'w': put_number(out, &pos, 0, c.weekday); break;
-      case 'p': put_text(out, &pos, c.hour < 12 ? "AM" : "PM"); break;
-      case 'a': put_text(out, &pos, pick(kDayShort, c.weekday, 7)); break;
-      case 'A': put_text(out, &pos, pick(kDayLong, c.weekday, 7)); break;
-      case 'b': put_text(out, &pos, pick(kMonShort, c.month - 1, 12)); break;
-      case 'B': put_text(out, &pos, pick(kMonLong, c.month - 1, 12)); break;
+      case '%': put_char(&o, '%'); break;
+      case 'Y': put_number(&o, 4, c.year); break;
+      case 'm': put_number(&o, 2, c.month); break;
+      case 'd': put_number(&o, 2, c.day); break;
+      case 'H': put_number(&o, 2, c.hour); break;
+      case 'I': put_number(&o, 2, c.hour % 12); break;
+      case 'M': put_number(&o, 2, c.minute); break;
+      case 'S': put_number(&o, 2, c.second); break;
+      case 'j': put_number(&o, 0, c.yearday); break;
+      case 'w': put_number(&o, 0, c.weekday); break;
+      case 'p': put_text(&o, c.hour < 12 ? "AM" : "PM"); break;
+      case 'a': put_text(&o, pick(kDayShort, c.weekday, 7)); break;
+      case 'A': put_text(&o, pick(kDayLong, c.weekday, 7)); break;
+      case 'b': put_text(&o, pick(kMonShort, c.month - 1, 12)); break;
+      case 'B': put_text(&o, pick(kMonLong, c.month - 1, 12)); break;
       case 'c': {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day,
                       c.hour, c.minute, c.second);
-        put_text(out, &pos, buf);
+        put_text(&o, buf);
         break;
       }
       case 'x': {
         char buf[40];
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", c.year, c.month, c.day);
-        put_text(out, &pos, buf);
+        put_text(&o, buf);
         break;
       }
       default: rc = -1; break;
     }
   }
-  out[pos] = '\0';
+  if (o.too_long) {
+    out[0] = '\0';
+    return -1;
+  }
+  out[o.pos] = '\0';
   return rc;
 }
 

@@ -41,10 +41,12 @@ plat::CalendarTime time_to_local_fields(int64_t t);
 // Local fields back to t (daylight saving decided by the run-time library).
 int64_t time_from_local_fields(const plat::CalendarTime& fields);
 
-// Formats t as local time: %% %Y %m %d %H %I %M %S %j %w %p %a %A %b %B %c %x.
-// 0, or -1 for a null argument or an unknown conversion (what was written so
-// far stays). out must hold the whole text; no size is passed.
-int time_format(int64_t t, const char* format, char* out);
+// Formats t as local time: %% %Y %m %d %H %I %M %S %j %w %p %a %A %b %B %c %x
+// into out, which holds size bytes with the terminator. 0 when written whole.
+// -1 for a null argument, size 0, a time that cannot be broken down, or a text
+// longer than size - 1: out then holds an empty text, never a cut one.
+// -1 for an unknown conversion too, what was written before it staying.
+int time_format(int64_t t, const char* format, char* out, size_t size);
 
 // A random version-4 UUID in lower-case hex, 36 characters with dashes or 32
 // without, drawn from the system's strong generator. -1 when size < 37 (or
