@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "net/comm_executor.h"
+#include "net/tcp_client.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/idgen.h"
@@ -28,6 +30,8 @@ HVWCOMMUNICATION::~HVWCOMMUNICATION() {
   comm_method_delete(pushParseRequest_);
   delete[] pushBuffer_;
   delete[] requestBuffer_;
+  delete commandClient_;
+  delete clientPool_;
   sem_close(&lock_);
 }
 
@@ -48,13 +52,28 @@ int HVWCOMMUNICATION::SetIPDomain(const char* host, int32_t port, const char* ex
   if (host != nullptr) str_copy_field(host_, host);
   str_copy_field(clientExtra_, extra != nullptr ? extra : "");
   port_ = port;
-  // Pooled clients are closed by the transport work's ConnectivityChanged.
+  ConnectivityChanged();
   return 0;
 }
 
 int HVWCOMMUNICATION::SetProtocol(uint32_t word, int32_t serial) {
   protocol_ = word;
   serial_ = serial;
+  if ((word & (HVWCOMM_PROTOCOL_HTTP | HVWCOMM_PROTOCOL_HTTPS)) != 0) {
+    // A pool is set up once: a later call keeps it (Init refuses and logs).
+    if (clientPool_ == nullptr) clientPool_ = new ClientPool();
+    clientPool_->SetLogLevel(logLevel_);
+    if ((word & HVWCOMM_PROTOCOL_HTTPS) != 0) {
+      if (clientPool_->Init(CLIENT_POOL_TYPE_HTTPS, CLIENT_POOL_HTTPS_SIZE) == 0) clientPool_->SetKeepAlive(1);
+    } else if (clientPool_->Init(CLIENT_POOL_TYPE_HTTP, serial ? CLIENT_POOL_SERIAL_SIZE : CLIENT_POOL_HTTP_SIZE) ==
+               0) {
+      clientPool_->SetKeepAlive(0);
+    }
+  } else if ((word & (HVWCOMM_PROTOCOL_TCP | HVWCOMM_PROTOCOL_TCP_NOCLIENT)) != 0) {
+    mediaState_ = 8;
+    delete commandClient_;
+    commandClient_ = (word & HVWCOMM_PROTOCOL_TCP) != 0 ? new HV_TCPCLIENT() : nullptr;
+  }
   return 0;
 }
 

@@ -1,12 +1,15 @@
 // HVWCOMMUNICATION: the schema-driven request engine of one endpoint (comm ids,
-// checked typed values, method queue, reply capture, typed getters).
-// Thread-safety: the engine lock guards the method queue, result slots and push
-// queue pointers; lock order: engine lock, then a store's or the schema's lock.
-// Ownership: the engine owns its stores, queue blocks and nested requests.
+// checked typed values, method queue, request building, execution on the comm
+// executor, reply capture, typed getters). Thread-safety: the engine lock guards
+// the method queue, result slots, push queue pointers and every executor step;
+// lock order: engine lock, then a store's, the pool's or the schema's lock.
+// Ownership: the engine owns its stores, queue blocks, client pool and nested requests.
 #pragma once
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "net/comm_config.h"
 #include "net/comm_method.h"
@@ -18,8 +21,11 @@ struct idgen;
 struct RingBuf;
 struct cJSON;
 class ClientPool;
+class HVWCOMMEXECUTOR;
 class HV_TCPCLIENT;
 class HV_SSLCLIENT;
+class HV_HTTPCLIENT;
+struct CommValueSlot;
 
 // Protocol word: low half business protocol, high half transport.
 enum : uint32_t {
@@ -276,6 +282,40 @@ class HVWCOMMUNICATION {
   int SetPathMode(int32_t mode);
   int IsInitialized() const { return initialized_; }
 
+  // ---- transport, building and execution (hvwcommunication_build.cpp, _exec.cpp) ----
+  // The executor that steps this engine (set by its registration); a submission
+  // cuts its polling sleep short.
+  void SetExecutor(HVWCOMMEXECUTOR* executor) { executor_.store(executor, std::memory_order_release); }
+  void NotifySubmitted();
+  // Closes every pooled keep-alive client (host or network change).
+  int ConnectivityChanged();
+  ClientPool* GetClientPool() const { return clientPool_; }
+  // Host patterns ("*.example.com", an address) a VMS login reply may move the
+  // session to with "regionUrl"; any other region host is refused.
+  int AddRegionPattern(const char* pattern);
+  // Create step: builds the request and hands it to its client; the new state.
+  int MethodExecuteCreate(CommMethod* m);
+  int CreateJSONRoot(cJSON** root, CommMethod* m);
+  // Writes the stored values of one entry into target and takes them; -1 when
+  // the tag names no schema entry.
+  int GetValue(int32_t commId, const CommValueTag& tag, cJSON* target);
+  // Serialises a command into the request buffer (RequestText/RequestLength) and
+  // frees the request's values; -1 when it cannot be built or is 32768 bytes or more.
+  int Create_JSON(CommMethod* m);
+  int BuildQueryString(CommMethod* m, std::string* out);
+  const char* RequestText() const { return requestBuffer_ != nullptr ? requestBuffer_ : ""; }
+  int32_t RequestLength() const { return requestLength_; }
+  const std::string& UrlPath() const { return urlPath_; }
+  int ExecuteMethods();
+  int MethodExecuteStateMachine(CommMethod* m);
+  int MethodExecuteRecv(CommMethod* m);
+  int MethodExecuteParse(CommMethod* m);
+  // 0, -1 (not JSON or null input) or -7 (envelope sequence mismatch).
+  int ParseResponse(const char* text, CommMethod* m);
+  // 5 when it completed the request itself, else 4.
+  int PostProcessResponse(CommMethod* m);
+  int FinishMethod(CommMethod* m, int32_t code, int32_t rval);
+
   // Stores (tests and the request writer reach them directly).
   CommValuePage* RequestStore() { return &requestStore_; }
   CommValuePage* ReplyStore() { return &replyStore_; }
@@ -301,6 +341,22 @@ class HVWCOMMUNICATION {
                 const CommGroup* groupRec, int32_t commId, const char* comm, int32_t* list, int32_t listCap);
   int CommIndexOrAny(const char* comm);
   int StoreTableRows(int32_t commId, CommValueTag tag, const CommEntry* entry, const cJSON* member);
+  int BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLIENT* client);
+  int WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON* module);
+  int WriteGroupObject(int32_t commId, int ci, int gi, const CommKeyList* list, int e, int32_t instance,
+                       cJSON* object);
+  int CountStoredInstances(int32_t commId, int ci, int gi, int si, int32_t* firstInstance);
+  cJSON* ValueItem(const CommEntry* e, const CommValueSlot& slot);
+  int StoreReply(CommMethod* m, const cJSON* root);
+  int StoreCommKeysAndGroups(int32_t commId, int ci, const cJSON* node, bool keys, bool groups);
+  int ApplyRegionUrl(const char* url);
+  void LogResponse(CommMethod* m, const char* text);
+  void ReleaseReply();
+  // The following expect the engine lock to be held.
+  int FinishLocked(CommMethod* m, int32_t code, int32_t rval);
+  void RecordPeerLocked(CommMethod* m);
+  void RecordSuccessLocked(int32_t commId, int32_t commIdx);
+  void StepLocked(CommMethod* m);
   CommMethod* FindSlotLocked(int32_t commId);
   CommResultSlot* FindResultSlotLocked(int32_t commId);
 
@@ -372,7 +428,11 @@ class HVWCOMMUNICATION {
   HV_TCPCLIENT* commandClient_ = nullptr;  // owned; TCP transports
   int32_t sendCount_ = 0;
   int32_t recvCount_ = 0;
-  char urlPath_[COMM_TEXT_LEN] = "";
+  std::string urlPath_;            // URL path of the request being built
+  int32_t requestLength_ = 0;       // bytes of the serialised request
+  cJSON* replyRoot_ = nullptr;  // parsed reply, from ParseResponse to the end of the parse step
+  std::vector<std::string> regionPatterns_;
+  std::atomic<HVWCOMMEXECUTOR*> executor_{nullptr};
   CommMethod* currentRequest_ = nullptr;
   HVSEM lock_ = nullptr;
   const CommConfig* schema_ = nullptr;

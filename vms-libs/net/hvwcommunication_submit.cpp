@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "net/comm_executor.h"
+#include "net/http_client.h"
+#include "net/tcp_client.h"
 #include "platform/clock.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
@@ -108,6 +111,7 @@ int HVWCOMMUNICATION::CallMethod(const MethodOption& o) {
   // The executor reads the status without the lock: publish it last.
   comm_method_set_status(m, status);
   if (logLevel_ >= 4) hvwlog_print(1, 4, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, status, self);
+  NotifySubmitted();
   return id;
 }
 
@@ -384,7 +388,7 @@ int HVWCOMMUNICATION::CancelMethod(int32_t commId) {
   } else {
     PostResult(commId, m->outQueue, COMM_RESULT_CANCELLED, 0);
   }
-  // Closing the TCP command client on protocol 0x100000 belongs to the transport work.
+  if (commandClient_ != nullptr && (protocol_ & HVWCOMM_PROTOCOL_TCP_NOCLIENT) != 0) commandClient_->Close();
   RecycleClient(m);
   comm_method_set_id(m, -1);
   comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
@@ -476,8 +480,12 @@ int HVWCOMMUNICATION::QueueBlockCount() {
 }
 
 void HVWCOMMUNICATION::RecycleClient(CommMethod* m) {
-  // Hook for the client pool of the transport work: the borrowed client goes
-  // back to the pool there. Until then a request never holds a client.
+  // A request dropped while it is being sent or received leaves its connection
+  // mid-exchange: close it so the next borrower starts clean.
+  if (m->client != nullptr && (m->iExecuteState == HVWCOMM_EXECUTE_STATE_SEND ||
+                               m->iExecuteState == HVWCOMM_EXECUTE_STATE_RECEIVE))
+    m->client->CloseConnection();
+  if (m->client != nullptr && clientPool_ != nullptr) clientPool_->Recycle(m->client);
   m->client = nullptr;
 }
 

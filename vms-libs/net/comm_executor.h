@@ -1,0 +1,111 @@
+// ClientPool: the HTTP or HTTPS clients of one request engine, borrowed by a
+// request and returned when it ends; HTTPS pools keep idle connections 20 s.
+// HVWCOMMEXECUTOR: the one thread that steps every registered engine.
+// Thread-safety: the pool is driven by the executor thread (a host change may
+// close its clients from a caller thread, under the engine's pool lock); the
+// executor's lock guards its slot array. Lock order: executor lock, engine lock.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include <atomic>
+
+#include "util/cond.h"
+#include "util/sem.h"
+#include "util/task_executor.h"
+
+struct msgq;
+class HV_HTTPCLIENT;
+class HVWCOMMUNICATION;
+
+enum {
+  CLIENT_POOL_TYPE_HTTP = 0,
+  CLIENT_POOL_TYPE_HTTPS = 1,
+  CLIENT_POOL_HTTPS_SIZE = 10,
+  CLIENT_POOL_HTTP_SIZE = 128,
+  CLIENT_POOL_SERIAL_SIZE = 1,
+  CLIENT_POOL_KEEPALIVE_S = 20,
+  COMM_EXECUTOR_SLOTS = 368,
+};
+
+class ClientPool {
+ public:
+  ClientPool() = default;
+  ~ClientPool();
+  ClientPool(const ClientPool&) = delete;
+  ClientPool& operator=(const ClientPool&) = delete;
+
+  // type 0 HTTP, 1 HTTPS. 0; -1 when already initialised or for another type.
+  int Init(int32_t type, int32_t size);
+  int SetKeepAlive(int32_t on);
+  int SetLogLevel(int32_t level);
+  // The first free client, now in use; null when all are in use. Clients are
+  // constructed on first borrow (each carries a 1 MiB reply buffer).
+  HV_HTTPCLIENT* GetAvaliableClient();
+  int HasAvaliableClient();
+  // 0 (also for null); -1 for a client that is not in the pool.
+  int Recycle(HV_HTTPCLIENT* client);
+  void Expire();
+  void ConnectivityChanged();
+  void Destroy();
+
+  int32_t Size() const { return size_; }
+  int32_t Type() const { return type_; }
+  int32_t IsKeepAlive() const { return keepAlive_; }
+  int IsInitialized() const { return size_ > 0 ? 1 : 0; }
+  // Expiry of client i in seconds since 1970 (0 none); tests.
+  int64_t ExpiryOf(int32_t i) const;
+  // 1 while client i holds an open connection; tests.
+  int IsConnected(int32_t i) const;
+  HV_HTTPCLIENT* ClientAt(int32_t i) const;
+
+ private:
+  int32_t keepAlive_ = 0;
+  int32_t size_ = 0;
+  int32_t type_ = -1;
+  std::vector<int32_t> inUse_;
+  std::vector<HV_HTTPCLIENT*> clients_;
+  std::vector<int64_t> expiry_;
+  int32_t logLevel_ = 4;
+  HVSEM lock_ = nullptr;  // a host change on a caller thread closes clients
+};
+
+class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
+ public:
+  HVWCOMMEXECUTOR();
+  ~HVWCOMMEXECUTOR() override;
+
+  int InitSlots(int32_t count);
+  int SetOutQueue(msgq* queue);
+  // The slot index, or -1.
+  int RegisterComm(HVWCOMMUNICATION* engine);
+  int UnregisterComm(HVWCOMMUNICATION* engine);
+  void ResetConnections();
+  int32_t GetSlotCount() const { return static_cast<int32_t>(slots_.size()); }
+
+  int IsIdle() override;
+  void OnThreadEnter() override {}
+  void OnRun() override;
+  void OnTick() override;
+  void Pause() override;
+  void OnThreadExit() override;
+  const char* GetName() override { return "comm executor"; }
+
+  // Ends the current polling sleep early (new work was submitted). Any thread.
+  void Kick();
+
+  // One pass as the thread makes it (tests drive engines without the thread).
+  void RunOnce() {
+    OnRun();
+    OnTick();
+  }
+
+ private:
+  std::vector<HVWCOMMUNICATION*> slots_;
+  msgq* outQueue_ = nullptr;
+  HVSEM lock_ = nullptr;
+  int32_t skipCount_ = 0;
+  int64_t passStartUs_ = 0;
+  monitor kick_{};
+  std::atomic<int32_t> kicked_{0};
+};
