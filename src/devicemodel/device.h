@@ -1,0 +1,771 @@
+// IPCDevice: the SDK's record of one network video device: base information,
+// list-membership state word, channels, capability blocks, smart-event blocks,
+// settings records, member lists and its request object. No lock inside: records
+// of the device list are used under the device-list lock. The record owns its
+// channels, list elements and Comm; CloudComm, schema and CommExecutor are borrowed.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "devicemodel/capability_blocks.h"
+#include "devicemodel/channel.h"
+#include "devicemodel/hvwcommhlipc.h"
+#include "devicemodel/settings_records.h"
+#include "devicemodel/smart_event_blocks.h"
+#include "util/hv_array_list.h"
+
+class CommConfig;
+class HVWCOMMEXECUTOR;
+
+enum {
+  kDeviceListKinds = 5,
+  kDeviceListKindAny = 5,
+  kChannelsHiddenLen = 512,
+  kHiddenChannelMax = 256,
+  kDevicesPerKindMax = 304,
+};
+
+// List state word bits: kind k uses bit 2k (member, offline) and 2k+1 (online).
+enum : int32_t {
+  DEVICE_STATE_CLOUD = 0x1,
+  DEVICE_STATE_CLOUD_ONLINE = 0x2,
+  DEVICE_STATE_LOCAL = 0x4,
+  DEVICE_STATE_LOCAL_ONLINE = 0x8,
+  DEVICE_STATE_DIRECT = 0x10,
+  DEVICE_STATE_DIRECT_ONLINE = 0x20,
+};
+
+enum : int32_t {
+  DEVICE_TYPE_CAMERA = 0,
+  DEVICE_TYPE_RECORDER = 1,
+  DEVICE_TYPE_DISPLAYER = 3,
+  DEVICE_TYPE_DOORBELL = 4,
+};
+
+// Bits of SharePermission.
+enum : int32_t {
+  SHARE_PERM_LOCAL_STORAGE = 0x2,
+  SHARE_PERM_STORAGE_ASSISTANT = 0x8,
+  SHARE_PERM_PTZ = 0x10,
+};
+
+// Key of a device inside the device-list context.
+struct IpcDeviceKey {
+  int64_t device_id;
+  int32_t list_kind;
+  int32_t channel_id;
+};
+
+// Channel-authority data applied by IPCDevice::ApplyChannelAuthority.
+struct ChannelAuthorityEntry {
+  int32_t number;  // 1-based channel number
+  char name[256];
+};
+struct ChannelAuthority {
+  char version[16];
+  int32_t channel_count;
+  int32_t reonboarding;  // the ModuleSpec word at offset 756
+  int32_t entry_count;
+  const ChannelAuthorityEntry* entries;
+};
+
+// STUN and relay endpoints chosen by SetCloudRelayDefaults; a setting that the
+// application may change at start-up (defaults in device.cpp).
+struct CloudRelayEndpoints {
+  char stun_aps[128];
+  char stun_euw[128];
+  char stun_other[128];
+  char relay_host[128];
+};
+CloudRelayEndpoints* device_cloud_relay_endpoints();
+
+// id + 1 for id >= 0, the id itself otherwise.
+inline int32_t ChannelIdToNumber(int32_t id) { return id >= 0 ? id + 1 : id; }
+
+// Base information: the prefix of the record that the merge copies as one block.
+struct IPCDeviceBaseInfo {
+  int32_t Capaility;
+  int32_t Removed;
+  int32_t ChannelID;
+  int64_t DeviceID;
+  int32_t State;
+  int32_t HttpPort;
+  int32_t HttpsSupport;
+  int32_t HttpsVersion;
+  int32_t VideoPort;
+  int32_t Type;
+  int32_t SubType;
+  int32_t ShareFlag;
+  int32_t ShareMode;
+  int32_t SharePermission;
+  int32_t ShareTimeAllowed;
+  int32_t ShareValue;
+  char ShareId[64];
+  char CloudDeviceID[65];
+  char Alias[65];
+  char IP[128];
+  char Mac[33];
+  char Username[65];
+  char Password[65];
+  char ReservedText1[173];
+  char QRCode[257];
+  int32_t ModuleSpecUnavailable;
+  int32_t VmsFeatures;
+  char FirmwareVersion[129];
+  char HardwareVersion[129];
+  char DevModel[65];
+  int32_t OnboardMode;
+  int32_t VoiceCallMode;
+  int32_t AddMode;
+  char FwId[64];
+  char HwId[64];
+  char ReservedText2[64];
+  char CloudServerUrl[256];
+  int32_t IsSameRegion;
+  uint8_t LanReachable;
+  char StunServer[128];
+  char RelayHttpUrl[128];
+  char RelayHttpsUrl[128];
+  char AppServerUrl1[512];
+  char AppServerUrl2[512];
+  char VmsId[259];
+  int64_t VmsDeviceId;
+  int64_t VmsDeviceId2;
+  int64_t VmsDeviceId3;
+  char VmsName[256];
+  char VmsSite[128];
+  int32_t VmsRowWord;
+  char VmsRowText[104];
+  int32_t VmsOnline;
+};
+
+// The nine presence flags of blocks a VMS or cloud reading carried.
+struct CapabilityPresence {
+  int32_t wlan_ap;
+  int32_t audio;
+  int32_t motor;
+  int32_t ptz;
+  int32_t scale;
+  int32_t fish_eye;
+  int32_t image;
+  int32_t smart_detection;
+  int32_t ai;
+};
+
+class IPCDevice {
+ public:
+  IPCDevice();
+  ~IPCDevice();
+  IPCDevice(const IPCDevice&) = delete;
+  IPCDevice& operator=(const IPCDevice&) = delete;
+
+  // ---- lifecycle and request object (device.cpp, device_comm.cpp) ----
+  int Reset();
+  int ReleaseCommAndReset();
+  int CreateComm(const char* share_id, int32_t sub_device);
+  int DestroyComm();
+  void SetComm(HVWCOMMHLIPC* comm, int delete_old);
+  HVWCOMMHLIPC* GetComm() const { return comm_; }
+  int GetCommLoginState() const;
+  void SetCloudComm(HVWCOMMHL* cloud) { cloud_comm_ = cloud; }
+  HVWCOMMHL* GetCloudComm() const { return cloud_comm_; }
+  void SetCommSchema(const CommConfig* schema) { schema_ = schema; }
+  const CommConfig* GetCommSchema() const { return schema_; }
+  void SetCommExecutor(HVWCOMMEXECUTOR* executor) { comm_executor_ = executor; }
+  HVWCOMMEXECUTOR* GetCommExecutor() const { return comm_executor_; }
+
+  // ---- list membership and routing (device.cpp) ----
+  int GetListState(int32_t kind) const;
+  void SetListState(int32_t value, int32_t kind);
+  int IsInList(int32_t kind) const;
+  int IsOnlineInList(int32_t kind) const;
+  int IsCloudRoute(int32_t kind, int force) const;
+  void MakeRequestTarget(IpcRequestTarget* out, const IpcDeviceKey& key) const;
+  int IsCloudOnly() const;
+  int IsOnlyInCloudList() const;
+  int IsInCloudList() const { return GetListState(0) != -1 ? 1 : 0; }
+  int GetListStateByMasks(int32_t online_mask, int32_t member_mask) const;
+  int32_t GetState() const { return base_.State; }
+  void SetState(int32_t state) { base_.State = state; }
+  int IsSharedDevice(int32_t kind) const;
+  int HasSharePermission(int32_t mask, int32_t channel_index);
+  void ClearShareWords();
+
+  // ---- base information (device.cpp) ----
+  IPCDeviceBaseInfo* GetBaseInfo() { return &base_; }
+  int64_t GetDeviceId() const { return base_.DeviceID; }
+  void SetDeviceId(int64_t v) { base_.DeviceID = v; }
+  int32_t GetType() const { return base_.Type; }
+  void SetType(int32_t v) { base_.Type = v; }
+  int32_t GetSubType() const { return base_.SubType; }
+  void SetSubType(int32_t v) { base_.SubType = v; }
+  int32_t GetHttpPort() const { return base_.HttpPort; }
+  void SetHttpPort(int32_t v) { base_.HttpPort = v; }
+  int32_t GetHttpsSupport() const { return base_.HttpsSupport; }
+  void SetHttpsSupport(int32_t v) { base_.HttpsSupport = v; }
+  int32_t GetHttpsVersion() const { return base_.HttpsVersion; }
+  void SetHttpsVersion(int32_t v) { base_.HttpsVersion = v; }
+  int32_t GetVideoPort() const;
+  void SetVideoPort(int32_t v) { base_.VideoPort = v; }
+  int32_t GetCapaility() const { return base_.Capaility; }
+  void SetCapaility(int32_t v) { base_.Capaility = v; }
+  int32_t GetRemoved() const { return base_.Removed; }
+  void SetRemoved(int32_t v) { base_.Removed = v; }
+  int32_t GetChannelID() const { return base_.ChannelID; }
+  void SetChannelID(int32_t v) { base_.ChannelID = v; }
+  int32_t GetShareFlag() const { return base_.ShareFlag; }
+  void SetShareFlag(int32_t v) { base_.ShareFlag = v; }
+  int32_t GetVoiceCallMode() const;
+  void SetVoiceCallMode(int32_t v);
+  int32_t GetAddMode() const { return base_.AddMode; }
+  void SetAddMode(int32_t v) { base_.AddMode = v; }
+  int32_t GetOnboardMode() const { return base_.OnboardMode; }
+  void SetOnboardMode(int32_t v) { base_.OnboardMode = v; }
+  int32_t GetVmsFeatures() const { return base_.VmsFeatures; }
+  void SetVmsFeatures(int32_t v) { base_.VmsFeatures = v; }
+  int32_t GetModuleSpecUnavailable() const { return base_.ModuleSpecUnavailable; }
+  void SetModuleSpecRead(int32_t ok) { base_.ModuleSpecUnavailable = ok == 0 ? 1 : 0; }
+  int HasNoPasswordWithDefaultSpec() const;
+  int32_t IsSameRegion() const { return base_.IsSameRegion; }
+  void SetSameRegion(int32_t v) { base_.IsSameRegion = v; }
+  uint8_t GetLanReachable() const { return base_.LanReachable; }
+  void SetLanReachable(uint8_t v) { base_.LanReachable = v; }
+  int64_t GetVmsDeviceId() const { return base_.VmsDeviceId; }
+  void SetVmsDeviceId(int64_t v) { base_.VmsDeviceId = v; }
+  int64_t GetVmsDeviceId2() const { return base_.VmsDeviceId2; }
+  void SetVmsDeviceId2(int64_t v) { base_.VmsDeviceId2 = v; }
+  int32_t GetInUseA() const { return in_use_a_; }
+  void SetInUseA(int32_t v) { in_use_a_ = v; }
+  int32_t GetInUseB() const { return in_use_b_; }
+  void SetInUseB(int32_t v) { in_use_b_ = v; }
+  int32_t GetDeviceCountWord() const { return trailing_word_; }
+  void SetDeviceCountWord(int32_t v) { trailing_word_ = v; }
+
+  // Text fields: getters return the field, setters cut to the field width.
+  const char* GetShareId() const { return base_.ShareId; }
+  void SetShareId(const char* t);
+  const char* GetCloudDeviceId() const { return base_.CloudDeviceID; }
+  void SetCloudDeviceId(const char* t);
+  const char* GetAlias() const { return base_.Alias; }
+  void SetAlias(const char* t);
+  const char* GetIP() const { return base_.IP; }
+  void SetIP(const char* t);
+  const char* GetMac() const { return base_.Mac; }
+  void SetMac(const char* t);
+  const char* GetUsername() const { return base_.Username; }
+  void SetUsername(const char* t);
+  const char* GetPassword() const { return base_.Password; }
+  void SetPassword(const char* t);
+  const char* GetReservedText1() const { return base_.ReservedText1; }
+  void SetReservedText1(const char* t);
+  const char* GetQRCode() const { return base_.QRCode; }
+  void SetQRCode(const char* t);
+  const char* GetFirmwareVersion() const { return base_.FirmwareVersion; }
+  void SetFirmwareVersion(const char* t);
+  const char* GetHardwareVersion() const { return base_.HardwareVersion; }
+  void SetHardwareVersion(const char* t);
+  const char* GetDevModel() const { return base_.DevModel; }
+  void SetDevModel(const char* t);
+  const char* GetFwId() const { return base_.FwId; }
+  void SetFwId(const char* t);
+  const char* GetHwId() const { return base_.HwId; }
+  void SetHwId(const char* t);
+  const char* GetReservedText2() const { return base_.ReservedText2; }
+  void SetReservedText2(const char* t);
+  const char* GetCloudServerUrl() const { return base_.CloudServerUrl; }
+  void SetCloudServerUrl(const char* t);
+  const char* GetVmsId() const { return base_.VmsId; }
+  void SetVmsId(const char* t);
+  const char* GetStunServer() const { return base_.StunServer; }
+  const char* GetRelayHttpUrl() const { return base_.RelayHttpUrl; }
+  const char* GetRelayHttpsUrl() const { return base_.RelayHttpsUrl; }
+
+  // Share words: a negative index is the device word; an index beyond the
+  // channel list gives 0 and changes nothing.
+  int32_t GetShareMode(int32_t channel_index);
+  void SetShareMode(int32_t value, int32_t channel_index);
+  int32_t GetSharePermission(int32_t channel_index);
+  void SetSharePermission(int32_t value, int32_t channel_index);
+  int32_t GetShareTimeAllowed(int32_t channel_index);
+  void SetShareTimeAllowed(int32_t value, int32_t channel_index);
+  int32_t GetShareValue(int32_t channel_index);
+  void SetShareValue(int32_t value, int32_t channel_index);
+
+  void SetMacFromInt64(int64_t value);
+  int GetQRCodeDeviceCode(char* out, size_t cap) const;
+  void SetCloudRelayDefaults(const char* url);
+
+  // ---- channels and display flags (device_channels.cpp) ----
+  IPCChannelList* GetChannelList() { return &channels_; }
+  int EnsureChannels();
+  int32_t GetChannelCount() const;
+  int32_t CountEnabledChannels();
+  int32_t IsChannelInUse(int32_t channel_id);
+  int ApplyChannelAuthority(const ChannelAuthority* data);
+  int IsSingleCamera() const;
+  const char* GetChannelAlias(int32_t channel_id);
+  HvArrayList<IPCPRESET_s>* GetPresetList(int32_t index);
+  HvArrayList<IPCTOUR_s>* GetTourList(int32_t index);
+  int IsChannelHidden(int32_t channel, int32_t kind) const;
+  int SetChannelHidden(int hidden, int32_t channel, int32_t kind);
+  int SetHideInactive(int32_t value, int32_t kind);
+  int GetHideInactive(int32_t kind) const;
+  void SetHideInactiveWord(int32_t v) { hide_inactive_ = v; }
+  int32_t GetHideInactiveWord() const { return hide_inactive_; }
+  void SetChannelsHidden(const char* text);
+  // Exactly 512 characters, not terminated.
+  const char* GetChannelsHidden() const { return channels_hidden_; }
+
+  // ---- load flags ----
+  int32_t GetCapabilityFromStore() const { return capability_from_store_; }
+  void SetCapabilityFromStore(int32_t v) { capability_from_store_ = v; }
+  int32_t GetChannelInfoFromStore() const { return channel_info_from_store_; }
+  void SetChannelInfoFromStore(int32_t v) { channel_info_from_store_ = v; }
+  int32_t GetCapabilityComplete() const { return capability_complete_; }
+  void SetCapabilityComplete(int32_t v) { capability_complete_ = v; }
+
+  // ---- capability blocks (capability_access.cpp) ----
+  ModuleSpec* GetDeviceModuleSpec() { return &module_spec_; }
+  ModuleSpec* GetCommonModuleSpec() { return &common_module_spec_; }
+  ModuleSpec* GetModuleSpec(int32_t channel);
+  MotorCapability* GetMotorCapability(int32_t channel);
+  PTZCapability* GetPTZCapability(int32_t channel);
+  ImageCapability* GetImageCapability(int32_t channel);
+  FishEyeCapability* GetFishEyeCapability(int32_t channel);
+  AICapability* GetAICapability(int32_t channel);
+  SmartDetection* GetSmartDetection(int32_t channel);
+  int32_t GetFishEyeModeWord(int32_t channel);
+  int32_t GetFishEyeModeCount(int32_t channel);
+  int32_t* GetFishEyeTopModes(int32_t channel);
+  int32_t GetFishEyeTopModeCount(int32_t channel);
+  int32_t* GetFishEyeWallModes(int32_t channel);
+  int32_t GetFishEyeWallModeCount(int32_t channel);
+  AudioCapability* GetAudioCapability() { return &audio_cap_; }
+  ScaleCapability* GetScaleCapability() { return &scale_cap_; }
+  int32_t GetScaleCount() const { return scale_count_; }
+  int32_t GetLinkageSupportType() const { return linkage_support_type_; }
+  void SetLinkageSupportType(int32_t v) { linkage_support_type_ = v; }
+  CapabilityPresence* GetCapabilityPresence() { return &presence_; }
+  void SetFishEyeCapability(const FishEyeCapability& v) { fish_eye_cap_ = v; }
+  void SetFishEyeCapabilityFromValues(const int32_t values[20]);
+  void SetMotorCapability(const MotorCapability& v) { motor_cap_ = v; }
+  void SetPTZCapability(const PTZCapability& v) { ptz_cap_ = v; }
+  void SetImageCapability(const ImageCapability& v) { image_cap_ = v; }
+  void SetSmartDetection(const SmartDetection& v) { smart_detection_cap_ = v; }
+  void SetAICapability(const AICapability& v) { ai_cap_ = v; }
+  int SetPlaybackScaleCapability(const char* const* texts, int32_t count);
+  void SetAudioCapability(const AudioCapability& caps);
+  void SetMultiSensor(int32_t v) { module_spec_.multi_sensor = v; }
+  void SetVideoShare(int32_t v) { module_spec_.video_share = v; }
+
+  int32_t GetAIFamilyFaceMax(int32_t channel);
+  int HasFaceGalleryVersion(int32_t channel);
+  int HasFaceCompareVersion(int32_t channel);
+  int HasPeopleGalleryVersion(int32_t channel);
+  int HasPeopleEnhance(int32_t mask, int32_t channel);
+  int HasVehicleEnhance(int32_t mask, int32_t channel);
+  int IsFaceGalleryVersionAbove10() const;
+
+  // Capability tests (0/1 unless stated; force overrides share gating).
+  int IsMultiChannel() const { return module_spec_.multi_sensor != 0 ? 1 : 0; }
+  int IsSupportMotorPrivate(int force, int32_t channel);
+  int32_t IsSupportPTZPrivate(int force, int32_t channel);
+  int IsSupportFishEyePrivate(int32_t channel);
+  int IsSupportFishEye(int32_t channel);
+  int GetLensMaskCapability(int force, int32_t channel);
+  int IsSupportCalibrate(int force, int32_t channel);
+  int IsSupportPreset(int force, int32_t channel);
+  int IsSupportScanTour(int force, int32_t channel);
+  int IsSupportMultipointTour(int force, int32_t channel);
+  int IsSupportZoom(int force, int32_t channel);
+  int IsSupportLocalStorage(int force, int32_t channel_index);
+  int IsSupportAudio(int force, int32_t channel_index);
+  int HasSpeaker() const { return (module_spec_.audio & MS_AUDIO_SPEAKER) ? 1 : 0; }
+  int HasMicrophone() const { return (module_spec_.audio & MS_AUDIO_MICROPHONE) ? 1 : 0; }
+  int IsSupportImageCapabilityPrivate(int32_t channel);
+  int IsSupportImageListPrivate(int32_t channel);
+  int IsSupportExpose(int32_t channel);
+  int IsSupportClearLicence(int32_t channel);
+  int IsSupportSupplementLamp(int32_t channel);
+  int IsSupportSmartWhiteLamp(int32_t channel);
+  int IsSupportSupplementLampType0(int32_t channel);
+  int IsSupportSupplementLampType1(int32_t channel);
+  int IsSupportSmartWhiteLampLevel(int32_t channel);
+  int IsSupportVideoShare(int32_t channel);
+  int32_t GetShareCapability() const;
+  int IsSupportMotionEvent(int32_t channel);
+  int IsSupportTamperEvent(int32_t channel);
+  int IsSupportTimingRecord(int32_t channel);
+  int IsSupportMotionRecord(int32_t channel);
+  int IsSupportAnyRecordType(int32_t channel);
+  int IsSupportSoundAlarm(int32_t channel);
+  int IsSupportLightAlarm(int32_t channel);
+  int IsSupportSeparateSoundAlarm(int32_t channel);
+  int IsSupportSeparateLightAlarm(int32_t channel);
+  int IsSupportAlarmSoundOrLight(int force, int32_t channel);
+  int IsSupportMsgAlarm(int32_t channel);
+  int IsSupportCondenseVideo(int force);
+  int IsSupportVideoDownload() const;
+  int IsSupportGreeter(int32_t channel);
+  int IsCpeVersionAbove9() const;
+  int IsCloudServiceVersion2() const;
+  int IsCloudStorageVersionAbove10() const;
+  int IsStorageModuleVersion2(int32_t channel);
+  int IsStorageApiVersion21() const;
+  int IsPlaybackVersion1() const;
+  int IsSupportHeatMap(int32_t channel);
+  int IsSupportPassengerFlow(int32_t channel);
+  int IsHeatMapAllowed(int force, int32_t channel);
+  int IsPassengerFlowAllowed(int force, int32_t channel);
+  int32_t GetArmingScheduleMaxNum(int32_t channel);
+  int32_t GetBacklightCoexistence(int32_t channel);
+  int IsSupportWirelessHotspot() const;
+  int IsSupportSmartCodec(int32_t channel_index);
+  int IsChmAddTypeSupported(int32_t value) const;
+  int HasExstream(int32_t value) const;
+  int HasStreamingVersion(const char* text) const;
+  int HasRelayVersion(const char* text) const;
+  int HasP2PVersion(const char* text) const;
+  int FindSortedName(const char* text) const;
+  int FindSortedRelayVersion(const char* text) const;
+  int FindSortedP2PVersion(const char* text) const;
+  const char* GetMaxStreamingVersion() const;
+  const char* GetMaxRelayVersion() const;
+  const char* GetMaxP2PVersion() const;
+  int IsP2PRelayVersion2() const;
+  int CompareSslCerVersion(const char* text) const;
+  int32_t GetPlaybackBits() const { return module_spec_.playback; }
+  int32_t GetPreviewBits() const { return module_spec_.preview; }
+  int32_t GetStreamingVersionCount() const { return module_spec_.streaming_version_count; }
+  int32_t* GetAudioRates() { return audio_cap_.rates; }
+  int32_t GetAudioRateCount() const { return audio_cap_.rate_count; }
+  int32_t* GetAudioEncodeTypes() { return audio_cap_.encode_types; }
+  int32_t GetAudioWord0() const { return audio_cap_.device_flag1; }
+  int32_t GetAudioWord1() const { return audio_cap_.device_flag2; }
+  int32_t GetAudioLibCapability() const { return module_spec_.audio_lib; }
+  int32_t GetAudioAlarmClockSpec() const { return module_spec_.audio_alarm_clock; }
+  int32_t GetAuthEncrypt() const { return module_spec_.auth_encrypt; }
+  int32_t GetMultiUser() const { return module_spec_.multi_user; }
+  int32_t GetReonboarding() const { return module_spec_.reonboarding; }
+  int32_t GetWeatherForecastCapability() const { return module_spec_.weather_forecast; }
+  int32_t GetDeviceControlFlag(int force) const;
+  int32_t GetDeviceControlFlag2(int force) const;
+  int32_t GetAudioFlag2(int force) const;
+  int HasLinkageBit1() const;
+  int HasLinkageBit2() const;
+  int32_t GetLinkageMode() const;
+  int32_t GetLinkageChannelId();
+
+  // ---- smart-event blocks and settings records (settings_records.cpp) ----
+  MotionDetectionInfo* GetMotionDetectionInfo() { return &motion_; }
+  void SetMotionWord(int32_t v) { motion_.word = v; }
+  RegionSet* GetRegionSet(int32_t event_type);
+  RegionSet* GetIntrusionDetectionInfo() { return GetRegionSet(SMART_EVENT_INTRUSION); }
+  RegionSet* GetPeopleDetectionInfo() { return GetRegionSet(SMART_EVENT_PEOPLE); }
+  LineSet* GetLineCrossingDetectionInfo() { return &line_crossing_; }
+  RegionSet* GetRegionEntranceDetectionInfo() { return GetRegionSet(SMART_EVENT_REGIONENTRANCE); }
+  RegionSet* GetRegionExitingDetectionInfo() { return GetRegionSet(SMART_EVENT_REGIONEXITING); }
+  RegionSet* GetLoiteringDetectionInfo() { return GetRegionSet(SMART_EVENT_LOITERING); }
+  RegionSet* GetGatheringDetectionInfo() { return GetRegionSet(SMART_EVENT_GATHERING); }
+  RegionSet* GetFastMovingDetectionInfo() { return GetRegionSet(SMART_EVENT_FASTMOVING); }
+  RegionSet* GetParkingDetectionInfo() { return GetRegionSet(SMART_EVENT_PARKING); }
+  RegionSet* GetUnattendedBaggageDetectionInfo() { return GetRegionSet(SMART_EVENT_UNATTENDEDBAGGAGE); }
+  RegionSet* GetObjectRemoveDetectionInfo() { return GetRegionSet(SMART_EVENT_OBJECTREMOVE); }
+  RegionSet* GetAbandonAndTakenDetectionInfo() { return GetRegionSet(SMART_EVENT_ABANDONANDTAKEN); }
+  SmartEventInfo* GetFaceDetectionInfo() { return &face_; }
+  SmartEventInfo* GetVehicleDetectionInfo() { return &vehicle_; }
+  SmartEventInfo* GetSceneChangeDetectionInfo() { return &scene_change_; }
+  SmartEventInfo* GetDefocusDetectionInfo() { return &defocus_; }
+  SmartEventInfo* GetAudioExceptionDetectionInfo() { return &audio_exception_; }
+  SensitivityInfo* GetCryDetectionInfo() { return &cry_; }
+  SensitivityInfo* GetTamperDetectionInfo() { return &tamper_; }
+  AlarmEnableInfo* GetEventAlarmEnableInfo(int32_t kind);
+  int32_t GetMotionSensitivityLevel() const { return sensitivity_level_30_70(motion_.sensitivity); }
+  int32_t GetTamperSensitivityLevel() const { return sensitivity_level_30_70(tamper_.sensitivity); }
+  int32_t GetCrySensitivityLevel() const { return sensitivity_level_33_66(cry_.sensitivity); }
+
+  // Region-set setters and exporters by event type (the eleven region types);
+  // -1 for another type.
+  int SetRegions(int32_t event_type, const RegionRecord* regions, int32_t count);
+  int ExportRegions(int32_t event_type, RegionRecord out[kRegionMax]);
+  void SetIntrusionRegions(const RegionRecord* r, int32_t n) { SetRegions(SMART_EVENT_INTRUSION, r, n); }
+  void ExportIntrusionRegions(RegionRecord out[kRegionMax]) { ExportRegions(SMART_EVENT_INTRUSION, out); }
+  void SetPeopleRegions(const RegionRecord* r, int32_t n) { SetRegions(SMART_EVENT_PEOPLE, r, n); }
+  void ExportPeopleRegions(RegionRecord out[kRegionMax]) { ExportRegions(SMART_EVENT_PEOPLE, out); }
+  void SetLineCrossingLines(const LineRecord* lines, int32_t count) { line_set_store(&line_crossing_, lines, count); }
+
+  int SetMsgAlarmPlan(int32_t value, const MsgPlanEntry* entries, int32_t count);
+  // entries holds one 6-entry plan per item.
+  int SetMessagePushPlan(const int32_t* values, const MsgPlanEntry* entries, const int32_t* counts,
+                         const int32_t* channel_indexes, int32_t n);
+  int SetWeatherForecastPlan(const MsgPlanEntry* entries, int32_t count);
+  void SetRecordPlan(const RecordPlan& plan);
+  RecordPlan* GetRecordPlan() { return &record_plan_; }
+  int32_t GetRecordPlanMode() const { return record_plan_mode(&record_plan_); }
+  // day/hour/minute unit texts are the message texts of the current language.
+  int GetRecordTimeText(char* out, size_t cap, int32_t index, const char* const units[3]);
+  int GetFreeRecordTimeText(char* out, size_t cap, int32_t index, const char* const units[3]);
+  int64_t GetStorageCapacity(int32_t index, int which);
+  int IsDiskUsable(int32_t index);
+  int32_t FindDiskStatus(const char* name) const;
+  int IsAnyDiskChanging() const;
+  StorageEntry* GetSdCardInfo() { return sd_cards_; }
+  StorageEntry* GetDiskInfo() { return disks_; }
+  void SetSdFormatStatus(int32_t count) { sd_count_ = count; }
+  int32_t GetSdCount() const { return sd_count_; }
+  void SetDiskCount(int32_t count) { disk_count_ = count; }
+  int32_t GetDiskCount() const { return disk_count_; }
+  void SetPasswordStatus(int32_t v) { password_status_ = v; }
+  int32_t GetPasswordStatus() const { return password_status_; }
+  SwitchStatusInfo* GetSwitchStatusInfo() { return &switch_status_; }
+  void SetImageWords(int32_t a, int32_t b);
+  void SetFaceGallerySwitch(int flag, int32_t value);
+  void SetFaceComparisonStatus(int32_t a, int32_t b);
+  void SetUpnpPort(int32_t port, int32_t type);
+  void SetUpnpOn(int32_t on) { upnp_.mapping_on = on; }
+  void SetUpnpStatus(int64_t status) { upnp_.status = status; }
+  void SetUpnpcInfo(const UpnpInfo& v) { upnp_ = v; }
+  UpnpInfo* GetUpnpInfo() { return &upnp_; }
+  void SetSSID(const char* ssid);
+  WlanApInfo* GetWlanApInfo() { return &wlan_ap_; }
+  void SetFirewallConfig(const FirewallConfig& v) { firewall_ = v; }
+  void SetFirewallEntries(const FirewallConfig& v);
+  FirewallConfig* GetFirewallConfig() { return &firewall_; }
+  void SetMulticastConfig(int32_t index, const MulticastConfig& v);
+  void SetGreeterVolume(int32_t volume);
+  void SetGreeterCtrl(int32_t v) { greeter_ctrl_ = v; }
+  void SetGreeterPlan(const GreeterPlan& plan, int32_t mode);
+  int32_t GetVmsWord() const { return vms_word_; }
+  void SetVmsWord(int32_t v) { vms_word_ = v; }
+  int32_t GetSubStreamBitrate() const { return sub_stream_bitrate_; }
+  void SetSubStreamBitrate(int32_t v) { sub_stream_bitrate_ = v; }
+  int32_t GetPreviewWord(int32_t which, int32_t slot) const;
+  void SetPreviewWord(int32_t which, int32_t value, int32_t slot);
+  void SetOfflineTime(const char* text);
+  const char* GetOfflineTime() const { return offline_time_; }
+  int32_t GetAlarmAudioTypeWord() const { return alarm_audio_type_.words[0]; }
+
+#define HV_DEVICE_RECORD(Name, Type, member)           \
+  void Set##Name(const Type& v) { member = v; }        \
+  Type* Get##Name() { return &member; }
+  HV_DEVICE_RECORD(WifiConnectionInfo, WifiConnectionInfo, wifi_connection_)
+  HV_DEVICE_RECORD(FirmwareCheckInfo, FirmwareCheckInfo, firmware_check_)
+  HV_DEVICE_RECORD(FirmwareUpgradeInfo, FirmwareUpgradeInfo, firmware_upgrade_)
+  HV_DEVICE_RECORD(FirmwareDownloadStatus, FirmwareDownloadStatus, firmware_download_)
+  HV_DEVICE_RECORD(MotorStatus, MotorStatus, motor_status_)
+  HV_DEVICE_RECORD(CoverRegionInfo, CoverRegionInfo, cover_region_)
+  HV_DEVICE_RECORD(HzConfig, HzConfig, hz_config_)
+  HV_DEVICE_RECORD(ContextRecordA, ContextRecord, context_a_)
+  HV_DEVICE_RECORD(ContextRecordB, ContextRecord, context_b_)
+  HV_DEVICE_RECORD(ROIRegionInfo, ROIRegionInfo, roi_)
+  HV_DEVICE_RECORD(ROIRegionInfo2, ROIRegionInfo, roi2_)
+  HV_DEVICE_RECORD(OSDInfo, OSDInfo, osd_)
+  HV_DEVICE_RECORD(MainStreamInfo, StreamInfo, main_stream_)
+  HV_DEVICE_RECORD(SubStreamInfo, StreamInfo, sub_stream_)
+  HV_DEVICE_RECORD(AvCapability1, AvCapabilityInfo, av_cap_[0])
+  HV_DEVICE_RECORD(AvCapability2, AvCapabilityInfo, av_cap_[1])
+  HV_DEVICE_RECORD(AvCapability3, AvCapabilityInfo, av_cap_[2])
+  HV_DEVICE_RECORD(ClockInfo, ClockInfo, clock_)
+  HV_DEVICE_RECORD(DstInfo, DstInfo, dst_)
+  HV_DEVICE_RECORD(RebootInfo, RebootInfo, reboot_)
+  HV_DEVICE_RECORD(DeviceLog, DeviceLog, device_log_)
+  HV_DEVICE_RECORD(ParkConfig, ParkConfig, park_)
+  HV_DEVICE_RECORD(MicrophoneConfig, MicrophoneInfo, microphone_)
+  HV_DEVICE_RECORD(SpeakerConfig, SpeakerInfo, speaker_)
+  HV_DEVICE_RECORD(PassengerFlowSetting, PassengerFlowSetting, passenger_flow_)
+  HV_DEVICE_RECORD(AlarmAudioTypeCapability, AlarmAudioTypeCapability, alarm_audio_type_)
+  HV_DEVICE_RECORD(SmartMsgPushCapability, SmartMsgPushCapability, smart_msg_push_)
+  HV_DEVICE_RECORD(DeviceAlarmStatus, DeviceAlarmStatus, alarm_status_)
+  HV_DEVICE_RECORD(LinkageCapability, LinkageCapability, linkage_cap_)
+  HV_DEVICE_RECORD(GreeterAudio, GreeterAudio, greeter_audio_)
+  HV_DEVICE_RECORD(GreeterMute, GreeterMute, greeter_mute_)
+  HV_DEVICE_RECORD(GreeterLine, GreeterLine, greeter_line_)
+  HV_DEVICE_RECORD(ScanTourInfo, ScanTourInfo, scan_tour_)
+  HV_DEVICE_RECORD(CpeInfo, CpeInfo, cpe_)
+  HV_DEVICE_RECORD(WanStatus, WanStatus, wan_status_)
+  HV_DEVICE_RECORD(HumsConfig, HumsConfig, hums_)
+  HV_DEVICE_RECORD(PortInfo, PortInfo, port_info_)
+  HV_DEVICE_RECORD(CondenseVideoInterval, CondenseVideoInterval, condense_interval_)
+#undef HV_DEVICE_RECORD
+  // Names the tasks use for some of the records above.
+  void SetPlatformBindConfig(const HumsConfig& v) { hums_ = v; }
+  SmartMsgPushCapability* GetMsgPushEventTypeInfo() { return &smart_msg_push_; }
+  LinkageCapability* GetMsgPushInfo() { return &linkage_cap_; }
+  DeviceAlarmStatus* GetDeviceAlarmConfig() { return &alarm_status_; }
+  void SetWanStatusWords(const int32_t words[14], int64_t value);
+  void SetWlanWord(int32_t v) { wlan_word_ = v; }
+  int32_t GetWlanWord() const { return wlan_word_; }
+  void SetPreviewWordA(int32_t value, int32_t slot) { SetPreviewWord(0, value, slot); }
+  void SetPreviewWordB(int32_t value, int32_t slot) { SetPreviewWord(1, value, slot); }
+  void SetPreviewWordC(int32_t value, int32_t slot) { SetPreviewWord(2, value, slot); }
+  int32_t GetPreviewWordA(int32_t slot) const { return GetPreviewWord(0, slot); }
+  int32_t GetPreviewWordB(int32_t slot) const { return GetPreviewWord(1, slot); }
+  int32_t GetPreviewWordC(int32_t slot) const { return GetPreviewWord(2, slot); }
+  int32_t GetFirmwareUpgradeWord() const { return firmware_upgrade_word_; }
+  void SetFirmwareUpgradeWord(int32_t v) { firmware_upgrade_word_ = v; }
+  void SetImageOption(int32_t index, const ImageOption& v);
+  void SetPlanAdvance(int64_t v) { plan_advance_ = v; }
+  int64_t GetPlanAdvance() const { return plan_advance_; }
+  void SetTourInfo(int64_t v) { tour_info_ = v; }
+  int64_t GetTourInfo() const { return tour_info_; }
+  void SetUnusualDetection(int64_t v) { unusual_detection_ = v; }
+  int64_t GetUnusualDetection() const { return unusual_detection_; }
+  int32_t GetWideDynamic(int32_t index) const { return (index >= 0 && index < 3) ? wide_dynamic_[index] : 0; }
+  void SetWideDynamic(const int32_t words[3]);
+  int32_t GetSpareWordA() const { return spare_words_[0]; }
+  int32_t GetSpareWordB() const { return spare_words_[1]; }
+
+  // ---- member lists (filled and copied by the merge code) ----
+  HvArrayList<AudioAlarmClockPlan>* GetAudioAlarmClockPlans() { return &alarm_clock_plans_; }
+  HvArrayList<ClientConnection>* GetClientConnections() { return &clients_; }
+  HvArrayList<PtzPlan>* GetPtzPlans() { return &ptz_plans_; }
+  HvArrayList<LinkageEntry>* GetLinkageListA() { return &linkage_a_; }
+  HvArrayList<LinkageEntry>* GetLinkageListB() { return &linkage_b_; }
+  HvArrayList<ChmDevice>* GetChmAddedDevices() { return &chm_added_; }
+  HvArrayList<ChmDevice>* GetChmProbedDevices() { return &chm_probed_; }
+  HvArrayList<FaceEntry>* GetFaceListA() { return &face_list_a_; }
+  HvArrayList<FaceEntry>* GetFaceListB() { return &face_list_b_; }
+  HvArrayList<GreeterFile>* GetGreeterFiles() { return &greeter_files_; }
+  HvArrayList<RingtoneEntry>* GetRingtoneListA() { return &ringtone_a_; }
+  HvArrayList<RingtoneEntry>* GetRingtoneListB() { return &ringtone_b_; }
+
+ private:
+  void EmptyMemberLists();
+  // Channel record for a channel-addressed share word, or null (logs nothing).
+  IPCChannel* ChannelAtIndex(int32_t index);
+  IPCChannel* FindChannelLogged(int32_t channel, const char* what, int test);
+  // Share gating of a computed capability value.
+  int32_t Gate(int32_t value, int force, int32_t channel, int32_t bit);
+  const ModuleSpec* CommonFirst(int32_t channel, size_t offset, int32_t* value, const char* what);
+  int32_t KeyCommonFirst(int32_t channel, size_t offset, const char* what);
+  int32_t RecorderFallback(int32_t value, int32_t channel, int32_t position);
+  StorageEntry* StorageTable(int32_t* count);
+
+  // 1 base information
+  IPCDeviceBaseInfo base_;
+  // 2 channels, 3 schema handle
+  IPCChannelList channels_;
+  const CommConfig* schema_ = nullptr;
+  // 4 ModuleSpecs
+  ModuleSpec module_spec_;
+  ModuleSpec common_module_spec_;
+  // 5 smart-event blocks, in record order
+  MotionDetectionInfo motion_;
+  RegionSet regions_[12];  // indexed by the region slot of the event type
+  LineSet line_crossing_;
+  SmartEventInfo face_;
+  SmartEventInfo vehicle_;
+  SmartEventInfo scene_change_;
+  SmartEventInfo defocus_;
+  SmartEventInfo audio_exception_;
+  SensitivityInfo cry_;
+  SensitivityInfo tamper_;
+  AlarmEnableInfo alarm_enable_[kAlarmEnableKinds];  // kinds 0, 1, 3, 4, 2
+  // 6 feature records
+  RecordPlan record_plan_;
+  WifiConnectionInfo wifi_connection_;
+  int64_t plan_advance_;
+  StorageEntry sd_cards_[kCameraStorageEntries];
+  StorageEntry disks_[kRecorderDiskEntries];
+  int32_t sd_count_;
+  int32_t disk_count_;
+  int32_t password_status_;
+  FirmwareCheckInfo firmware_check_;
+  FirmwareUpgradeInfo firmware_upgrade_;
+  int32_t firmware_upgrade_word_;
+  FirmwareDownloadStatus firmware_download_;
+  SwitchStatusInfo switch_status_;
+  MotorCapability motor_cap_;
+  MotorStatus motor_status_;
+  PTZCapability ptz_cap_;
+  UnnamedRecord unnamed_;
+  ImageOption image_options_[9];
+  CoverRegionInfo cover_region_;
+  HzConfig hz_config_;
+  ContextRecord context_a_;
+  ContextRecord context_b_;
+  ROIRegionInfo roi_;
+  int32_t vms_word_;
+  ROIRegionInfo roi2_;
+  OSDInfo osd_;
+  StreamInfo main_stream_;
+  StreamInfo sub_stream_;
+  AvCapabilityInfo av_cap_[3];
+  ClockInfo clock_;
+  DstInfo dst_;
+  RebootInfo reboot_;
+  DeviceLog device_log_;
+  ParkConfig park_;
+  int32_t wide_dynamic_[3];
+  WlanApInfo wlan_ap_;
+  int32_t wlan_word_;
+  CapabilityPresence presence_;
+  AudioCapability audio_cap_;
+  MicrophoneInfo microphone_;
+  SpeakerInfo speaker_;
+  int32_t spare_words_[2];
+  AICapability ai_cap_;
+  int32_t face_counts_[2];
+  OpaqueRecord<16, 70> face_settings_;
+  PassengerFlowSetting passenger_flow_;
+  int32_t linkage_support_type_;
+  int32_t preview_words_[3][2];
+  ScaleCapability scale_cap_;
+  int32_t scale_count_;
+  AlarmAudioTypeCapability alarm_audio_type_;
+  FishEyeCapability fish_eye_cap_;
+  ImageCapability image_cap_;
+  SmartDetection smart_detection_cap_;
+  SmartMsgPushCapability smart_msg_push_;
+  DeviceAlarmStatus alarm_status_;
+  LinkageCapability linkage_cap_;
+  int32_t greeter_ctrl_;
+  int32_t greeter_plan_mode_;
+  GreeterAudio greeter_audio_;
+  GreeterMute greeter_mute_;
+  GreeterLine greeter_line_;
+  GreeterPlan greeter_plan_;
+  int32_t greeter_word_;
+  int64_t tour_info_;
+  ScanTourInfo scan_tour_;
+  CpeInfo cpe_;
+  WanStatus wan_status_;
+  HumsConfig hums_;
+  UpnpInfo upnp_;
+  MulticastConfig multicast_[2];
+  FirewallConfig firewall_;
+  PortInfo port_info_;
+  int64_t unusual_detection_;
+  int32_t sub_stream_bitrate_;
+  CondenseVideoInterval condense_interval_;
+  char offline_time_[64];
+  // 7 member lists
+  HvArrayList<AudioAlarmClockPlan> alarm_clock_plans_;
+  HvArrayList<ClientConnection> clients_;
+  HvArrayList<PtzPlan> ptz_plans_;
+  HvArrayList<LinkageEntry> linkage_a_;
+  HvArrayList<LinkageEntry> linkage_b_;
+  HvArrayList<ChmDevice> chm_added_;
+  HvArrayList<ChmDevice> chm_probed_;
+  HvArrayList<FaceEntry> face_list_a_;
+  HvArrayList<FaceEntry> face_list_b_;
+  HvArrayList<GreeterFile> greeter_files_;
+  HvArrayList<RingtoneEntry> ringtone_a_;
+  HvArrayList<RingtoneEntry> ringtone_b_;
+  // 8 display flags
+  int32_t hide_inactive_;
+  char channels_hidden_[kChannelsHiddenLen];
+  // 9 load flags
+  int32_t capability_from_store_;
+  int32_t channel_info_from_store_;
+  int32_t capability_complete_;
+  // 10 handles
+  int32_t handle_word_ = 0;
+  int32_t in_use_a_ = 0;
+  int32_t handle_word2_ = -1;
+  int32_t in_use_b_ = 0;
+  HVWCOMMHLIPC* comm_ = nullptr;
+  HVWCOMMHL* cloud_comm_ = nullptr;
+  HVWCOMMEXECUTOR* comm_executor_ = nullptr;
+  int32_t trailing_word_ = 0;
+};

@@ -1,0 +1,66 @@
+#include "devicemodel/smart_event_blocks.h"
+
+#include <cstring>
+
+int32_t sensitivity_level_30_70(int32_t sensitivity) {
+  if (sensitivity <= 30) return 0;
+  if (sensitivity <= 70) return 1;
+  return 2;
+}
+
+int32_t sensitivity_level_33_66(int32_t sensitivity) {
+  if (sensitivity <= 33) return 0;
+  if (sensitivity <= 66) return 1;
+  return 2;
+}
+
+void region_set_store(RegionSet* set, const RegionRecord* regions, int32_t count) {
+  if (set == nullptr) return;
+  int32_t n = (regions == nullptr || count < 0) ? 0 : (count > kRegionMax ? kRegionMax : count);
+  for (int32_t i = 0; i < n; ++i) set->regions[i] = regions[i];
+  set->count = n;
+  for (int32_t i = 1; i < n; ++i) {
+    memcpy(set->regions[i].text1, set->regions[0].text1, kRegionTextLen);
+    memcpy(set->regions[i].text2, set->regions[0].text2, kRegionTextLen);
+    memcpy(set->regions[i].text3, set->regions[0].text3, kRegionTextLen);
+  }
+}
+
+void region_set_export(const RegionSet* set, int zero_corners, RegionRecord out[kRegionMax]) {
+  if (out == nullptr) return;
+  memset(out, 0, sizeof(RegionRecord) * kRegionMax);
+  if (set == nullptr) return;
+  int32_t n = set->count < 0 ? 0 : (set->count > kRegionMax ? kRegionMax : set->count);
+  for (int32_t i = 0; i < n; ++i) {
+    const RegionRecord& in = set->regions[i];
+    RegionRecord& o = out[i];
+    o.id = in.id;
+    if (!zero_corners) {
+      int32_t min_x = in.pt[0].x, max_x = in.pt[0].x, min_y = in.pt[0].y, max_y = in.pt[0].y;
+      for (int k = 1; k < 4; ++k) {
+        if (in.pt[k].x < min_x) min_x = in.pt[k].x;
+        if (in.pt[k].x > max_x) max_x = in.pt[k].x;
+        if (in.pt[k].y < min_y) min_y = in.pt[k].y;
+        if (in.pt[k].y > max_y) max_y = in.pt[k].y;
+      }
+      o.pt[0] = {min_x, min_y};
+      o.pt[1] = {max_x, min_y};
+      o.pt[2] = {max_x, max_y};
+      o.pt[3] = {min_x, max_y};
+    }
+    o.sensitivity = in.sensitivity;
+    o.threshold = in.threshold;
+    memcpy(o.text1, in.text1, kRegionTextLen);
+    memcpy(o.text2, in.text2, kRegionTextLen);
+    memcpy(o.text3, in.text3, kRegionTextLen);
+    o.people_enabled = in.people_enabled;
+    o.vehicle_enabled = in.vehicle_enabled;
+  }
+}
+
+void line_set_store(LineSet* set, const LineRecord* lines, int32_t count) {
+  if (set == nullptr) return;
+  int32_t n = (lines == nullptr || count < 0) ? 0 : (count > kLineMax ? kLineMax : count);
+  for (int32_t i = 0; i < n; ++i) set->lines[i] = lines[i];
+  set->count = n;
+}

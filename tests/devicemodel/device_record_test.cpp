@@ -1,0 +1,452 @@
+// The device record: defaults, list-membership state word, routing, share
+// words, channel helpers, hidden flags and the request-object lifecycle.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "devicemodel/device.h"
+#include "net/comm_executor.h"
+#include "net/data/comm_test_schemas.h"
+#include "net/hvwcommunication.h"
+#include "util/msgq.h"
+#include "util/bounded_copy.h"
+
+namespace {
+
+void DevAddChannels(IPCDevice* dev, int n) {
+  for (int i = 0; i < n; ++i) {
+    IPCChannel* c = new IPCChannel();
+    c->SetChannelId(i);
+    ASSERT_EQ(0, dev->GetChannelList()->add(c));
+  }
+}
+
+TEST(DeviceRecord, FreshRecordDefaults) {
+  IPCDevice dev;
+  EXPECT_EQ(-1, dev.GetDeviceId());
+  EXPECT_EQ(80, dev.GetHttpPort());
+  EXPECT_EQ(-1, dev.GetSharePermission(-1));
+  EXPECT_EQ(-1, dev.GetListState(5));
+  EXPECT_EQ(0, dev.IsInList(5));
+  EXPECT_EQ(0, dev.IsCloudRoute(0, 0));
+  EXPECT_EQ(1, dev.IsCloudRoute(0, 1));
+  EXPECT_EQ(0, dev.IsCloudRoute(1, 0));
+  EXPECT_EQ(-1, dev.IsCloudRoute(3, 0));
+  EXPECT_EQ(0, dev.IsChannelHidden(5, 0));
+  EXPECT_EQ(1, dev.GetMultiUser());
+  EXPECT_EQ(1, dev.GetCommonModuleSpec()->multi_user);
+  EXPECT_EQ(1, dev.GetVmsWord());
+  EXPECT_EQ(-1, dev.GetSpareWordA());
+  EXPECT_EQ(-1, dev.GetSpareWordB());
+  EXPECT_EQ(std::string(kChannelsHiddenLen, '0'), std::string(dev.GetChannelsHidden(), kChannelsHiddenLen));
+  EXPECT_EQ(nullptr, dev.GetComm());
+  EXPECT_EQ(0, dev.GetCommLoginState());
+}
+
+TEST(DeviceRecord, ResetRestoresDefaultsAndEmptiesLists) {
+  IPCDevice dev;
+  dev.SetDeviceId(42);
+  dev.SetHttpPort(8080);
+  dev.SetAlias("front door");
+  dev.SetListState(1, 0);
+  dev.SetChannelHidden(1, 3, 1);
+  DevAddChannels(&dev, 2);
+  ASSERT_EQ(0, dev.GetFaceListA()->addCopy(FaceEntry{}));
+  dev.SetInUseA(1);
+  EXPECT_EQ(0, dev.ReleaseCommAndReset());
+  EXPECT_EQ(1, dev.GetInUseA());  // the user's mark outlives the reset
+  EXPECT_EQ(-1, dev.GetDeviceId());
+  EXPECT_EQ(80, dev.GetHttpPort());
+  EXPECT_STREQ("", dev.GetAlias());
+  EXPECT_EQ(0, dev.GetState());
+  EXPECT_EQ(0, dev.IsChannelHidden(3, 1));
+  EXPECT_EQ(0, dev.GetChannelList()->count());
+  EXPECT_EQ(0, dev.GetFaceListA()->count());
+}
+
+TEST(DeviceRecord, StateWordTransitions) {
+  IPCDevice dev;
+  const struct {
+    int32_t value;
+    int32_t kind;
+    int32_t word;
+  } steps[] = {
+      {1, 0, 0x2},      // cloud member, online
+      {0, 0, 0x1},      // offline replaces online
+      {1, 0, 0x2},
+      {-1, 0, 0x0},     // leaves the cloud list
+      {0, 1, 0x4},
+      {7, 2, 0x4},      // unknown value: nothing changes
+      {1, 4, 0x204},
+      {1, 6, 0x204},    // unknown kind: nothing changes
+      {0, 5, 0x204},    // kind 5 only understands -1
+      {-1, 5, 0x0},     // leaves every list
+  };
+  for (const auto& s : steps) {
+    dev.SetListState(s.value, s.kind);
+    EXPECT_EQ(s.word, dev.GetState()) << "value " << s.value << " kind " << s.kind;
+  }
+  dev.SetState(0x3);  // never produced by the setter: offline wins
+  EXPECT_EQ(0, dev.GetListState(0));
+  EXPECT_EQ(0x3, dev.GetListState(5));
+  EXPECT_EQ(-1, dev.GetListState(1));
+  EXPECT_EQ(-1, dev.GetListState(9));
+  dev.SetState(0x8);
+  EXPECT_EQ(1, dev.GetListState(1));
+  EXPECT_EQ(1, dev.IsInList(1));
+  EXPECT_EQ(0, dev.IsInList(9));
+}
+
+TEST(DeviceRecord, CloudRouteTable) {
+  const struct {
+    int32_t state;
+    uint8_t lan;
+    int route;
+    int online0;
+  } cases[] = {
+      {0x2, 0, 1, 1},  // cloud online
+      {0x6, 0, 1, 1},  // cloud online, local member offline
+      {0xA, 0, 0, 1},  // local online: direct
+      {0x1, 0, 1, 0},  // cloud offline still routes through the cloud
+      {0x22, 0, 0, 1}, // online in the third list: direct
+      {0x2, 1, 0, 1},  // reachable on the LAN: direct, and online
+      {0x1, 1, 0, 1},
+      {0x4, 0, 0, 0},  // not a cloud member
+  };
+  for (const auto& c : cases) {
+    IPCDevice dev;
+    dev.SetState(c.state);
+    dev.SetLanReachable(c.lan);
+    EXPECT_EQ(c.route, dev.IsCloudRoute(0, 0)) << std::hex << c.state << " lan " << int(c.lan);
+    EXPECT_EQ(c.online0, dev.IsOnlineInList(0)) << std::hex << c.state;
+    EXPECT_EQ(0, dev.IsCloudRoute(2, 1));
+  }
+}
+
+TEST(DeviceRecord, RequestTargetCarriesRouteChannelNumberAndType) {
+  EXPECT_EQ(-1, ChannelIdToNumber(-1));
+  EXPECT_EQ(1, ChannelIdToNumber(0));
+  EXPECT_EQ(4, ChannelIdToNumber(3));
+  IPCDevice dev;
+  dev.SetState(0x2);
+  dev.SetType(DEVICE_TYPE_RECORDER);
+  IpcRequestTarget t;
+  memset(&t, 0x7F, sizeof(t));
+  dev.MakeRequestTarget(&t, IpcDeviceKey{1, 0, 3});
+  EXPECT_EQ(1, t.route);
+  EXPECT_EQ(4, t.channel);
+  EXPECT_EQ(std::string(64, '\0'), std::string(t.id, 64));
+  EXPECT_EQ(DEVICE_TYPE_RECORDER, t.device_type);
+  dev.MakeRequestTarget(&t, IpcDeviceKey{1, 1, -1});
+  EXPECT_EQ(0, t.route);
+  EXPECT_EQ(-1, t.channel);
+  dev.MakeRequestTarget(&t, IpcDeviceKey{1, 4, 0});
+  EXPECT_EQ(-1, t.route);
+}
+
+TEST(DeviceRecord, MembershipHelpers) {
+  IPCDevice dev;
+  dev.SetState(0x1 | 0x4);
+  EXPECT_EQ(1, dev.IsCloudOnly());
+  EXPECT_EQ(0, dev.IsOnlyInCloudList());
+  EXPECT_EQ(1, dev.IsInCloudList());
+  dev.SetState(0x1 | 0x8);
+  EXPECT_EQ(0, dev.IsCloudOnly());
+  EXPECT_EQ(0, dev.GetListStateByMasks(0x2, 0x1));
+  dev.SetState(0x2);
+  EXPECT_EQ(1, dev.GetListStateByMasks(0x2, 0x1));
+  EXPECT_EQ(-1, dev.GetListStateByMasks(0x8, 0x4));
+  EXPECT_EQ(0, dev.IsSharedDevice(0));
+  dev.SetShareFlag(1);
+  EXPECT_EQ(1, dev.IsSharedDevice(0));
+  EXPECT_EQ(0, dev.IsSharedDevice(1));
+}
+
+TEST(DeviceRecord, VoiceCallModeIsInvertedForSubtypeFour) {
+  IPCDevice dev;
+  dev.SetVoiceCallMode(1);
+  EXPECT_EQ(1, dev.GetBaseInfo()->VoiceCallMode);
+  dev.SetSubType(4);
+  dev.SetVoiceCallMode(1);
+  EXPECT_EQ(0, dev.GetBaseInfo()->VoiceCallMode);
+  EXPECT_EQ(1, dev.GetVoiceCallMode());
+  dev.SetVoiceCallMode(0);
+  EXPECT_EQ(1, dev.GetBaseInfo()->VoiceCallMode);
+  EXPECT_EQ(0, dev.GetVoiceCallMode());
+}
+
+TEST(DeviceRecord, TextSettersCutToTheFieldWidth) {
+  IPCDevice dev;
+  std::string hundred(100, 'a');
+  dev.SetAlias(hundred.c_str());
+  EXPECT_EQ(std::string(64, 'a'), dev.GetAlias());
+  std::string long_ip(300, '1');
+  dev.SetIP(long_ip.c_str());
+  EXPECT_EQ(127u, strlen(dev.GetIP()));
+  dev.SetPassword(nullptr);
+  EXPECT_STREQ("", dev.GetPassword());
+}
+
+TEST(DeviceRecord, HiddenChannelFlags) {
+  IPCDevice dev;
+  EXPECT_EQ(0, dev.SetChannelHidden(1, 255, 0));
+  EXPECT_EQ('1', dev.GetChannelsHidden()[511]);
+  EXPECT_EQ(1, dev.IsChannelHidden(255, 0));
+  EXPECT_EQ(0, dev.IsChannelHidden(255, 1));
+  EXPECT_EQ(-1, dev.SetChannelHidden(1, 256, 0));
+  EXPECT_EQ(-1, dev.SetChannelHidden(1, -1, 1));
+  EXPECT_EQ(-1, dev.SetChannelHidden(1, 3, 2));
+  EXPECT_EQ(0, dev.SetChannelHidden(1, 0, 1));
+  EXPECT_EQ('1', dev.GetChannelsHidden()[0]);
+
+  // Hide inactive: every channel not in use gets the flag of that kind.
+  DevAddChannels(&dev, 3);
+  dev.GetChannelList()->get(1)->SetEnabled(1);
+  EXPECT_EQ(0, dev.SetHideInactive(1, 0));
+  EXPECT_EQ(1, dev.GetHideInactive(0));
+  EXPECT_EQ(0, dev.GetHideInactive(1));
+  EXPECT_EQ(1, dev.IsChannelHidden(0, 0));
+  EXPECT_EQ(0, dev.IsChannelHidden(1, 0));
+  EXPECT_EQ(1, dev.IsChannelHidden(2, 0));
+  EXPECT_EQ(-1, dev.SetHideInactive(1, 3));
+  EXPECT_EQ(0, dev.SetHideInactive(0, 0));
+  EXPECT_EQ(0, dev.IsChannelHidden(0, 0));
+
+  // Raw text: at most 512 characters over the start.
+  dev.SetChannelsHidden("11");
+  EXPECT_EQ('1', dev.GetChannelsHidden()[1]);
+  EXPECT_EQ('0', dev.GetChannelsHidden()[2]);
+}
+
+TEST(DeviceRecord, ShareWordsAddressDeviceOrChannel) {
+  IPCDevice dev;
+  DevAddChannels(&dev, 2);
+  dev.SetShareMode(0x4, 1);
+  EXPECT_EQ(0x4, dev.GetShareMode(1));
+  EXPECT_EQ(0x4, dev.GetShareMode(-1));  // OR-ed into the device word
+  dev.SetSharePermission(0x10, 0);
+  EXPECT_EQ(0x10, dev.GetSharePermission(0));
+  EXPECT_EQ(-1, dev.GetSharePermission(-1));
+  dev.SetShareValue(5, 7);  // beyond the list: nothing
+  EXPECT_EQ(0, dev.GetShareValue(7));
+  EXPECT_EQ(1, dev.HasSharePermission(0x10, 0));
+  EXPECT_EQ(0, dev.HasSharePermission(0x2, 0));
+  EXPECT_EQ(1, dev.HasSharePermission(0, 9));
+  EXPECT_EQ(0, dev.HasSharePermission(0x10, 9));
+
+  dev.SetShareFlag(1);
+  dev.SetShareId("s-1");
+  dev.GetChannelList()->get(0)->SetShareState(3);
+  dev.ClearShareWords();
+  EXPECT_EQ(0, dev.GetShareFlag());
+  EXPECT_STREQ("", dev.GetShareId());
+  EXPECT_EQ(-1, dev.GetSharePermission(-1));
+  EXPECT_EQ(-1, dev.GetSharePermission(0));
+  EXPECT_EQ(0, dev.GetChannelList()->get(0)->GetShareState());
+  EXPECT_EQ(0x4, dev.GetShareMode(1));  // the channel's mode stays
+}
+
+TEST(DeviceRecord, ChannelHelpersFollowTheModuleSpec) {
+  IPCDevice dev;
+  dev.GetDeviceModuleSpec()->max_channels = 3;
+  EXPECT_EQ(0, dev.EnsureChannels());
+  ASSERT_EQ(3, dev.GetChannelList()->count());
+  EXPECT_EQ(2, dev.GetChannelList()->get(2)->GetChannelId());
+  EXPECT_EQ(3, dev.GetChannelCount());
+  dev.SetMultiSensor(1);
+  dev.GetCommonModuleSpec()->max_channels = 2;
+  EXPECT_EQ(2, dev.GetChannelCount());
+  EXPECT_EQ(0, dev.EnsureChannels());
+  EXPECT_EQ(3, dev.GetChannelList()->count());  // never shrinks
+
+  dev.SetAlias("cam");
+  dev.SetMultiSensor(0);
+  EXPECT_STREQ("cam", dev.GetChannelAlias(0));  // single camera
+  EXPECT_NE(nullptr, dev.GetPresetList(-4));
+  EXPECT_EQ(nullptr, dev.GetTourList(3));
+}
+
+TEST(DeviceRecord, ChannelAuthorityNeedsVersionAboveOnePointZero) {
+  IPCDevice dev;
+  dev.SetType(DEVICE_TYPE_RECORDER);
+  ChannelAuthorityEntry entries[3] = {};
+  entries[0].number = 2;
+  str_copy_field(entries[0].name, "Yard");
+  entries[1].number = 9;  // beyond the list
+  entries[2].number = 0;
+  ChannelAuthority data{};
+  str_copy_field(data.version, "1.0");
+  data.channel_count = 4;
+  data.reonboarding = 1;
+  data.entry_count = 3;
+  data.entries = entries;
+  EXPECT_EQ(-1, dev.ApplyChannelAuthority(&data));
+  EXPECT_EQ(0, dev.GetChannelList()->count());
+  str_copy_field(data.version, "1.1");
+  EXPECT_EQ(0, dev.ApplyChannelAuthority(&data));
+  ASSERT_EQ(4, dev.GetChannelList()->count());
+  EXPECT_EQ(1, dev.GetReonboarding());
+  EXPECT_EQ(1, dev.CountEnabledChannels());
+  EXPECT_EQ(1, dev.IsChannelInUse(1));
+  EXPECT_EQ(0, dev.IsChannelInUse(0));
+  EXPECT_STREQ("Yard", dev.GetChannelList()->get(1)->GetAlias());
+  EXPECT_STREQ("Channel 2", dev.GetChannelAlias(1));
+  EXPECT_STREQ("Channel 1", dev.GetChannelAlias(0));
+}
+
+TEST(DeviceRecord, MacAndQrHelpers) {
+  IPCDevice dev;
+  dev.SetMacFromInt64(0x0011223344AALL);
+  EXPECT_STREQ("00-11-22-33-44-AA", dev.GetMac());
+  dev.SetMacFromInt64(0);
+  EXPECT_STREQ("", dev.GetMac());
+
+  char code[18];
+  dev.SetQRCode("HV1ABCDEFGHIJKLMNOPQ000");
+  ASSERT_EQ(0, dev.GetQRCodeDeviceCode(code, sizeof(code)));
+  EXPECT_STREQ("ABCDEFGHIJKLMNOPQ", code);
+  dev.SetQRCode("XX1ABCDEFGHIJKLMNOPQ000");
+  EXPECT_EQ(-1, dev.GetQRCodeDeviceCode(code, sizeof(code)));
+  dev.SetQRCode("HV1ABC");
+  EXPECT_EQ(-1, dev.GetQRCodeDeviceCode(code, sizeof(code)));
+  EXPECT_EQ(-1, dev.GetQRCodeDeviceCode(code, 10));
+}
+
+TEST(DeviceRecord, CloudRelayDefaultsFollowTheRegion) {
+  IPCDevice dev;
+  CloudRelayEndpoints* ep = device_cloud_relay_endpoints();
+  dev.SetCloudRelayDefaults("https://aps1.example/app");
+  EXPECT_STREQ(ep->stun_aps, dev.GetStunServer());
+  dev.SetCloudRelayDefaults("https://euw1.example/app");
+  EXPECT_STREQ(ep->stun_euw, dev.GetStunServer());
+  dev.SetCloudRelayDefaults(nullptr);
+  EXPECT_STREQ(ep->stun_other, dev.GetStunServer());
+  EXPECT_NE(nullptr, strstr(dev.GetRelayHttpUrl(), ":80"));
+  EXPECT_NE(nullptr, strstr(dev.GetRelayHttpsUrl(), ":443"));
+}
+
+// The request object: one engine slot while it exists, set up from the record.
+class DeviceCommTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    schema_text = commtest::DeviceSchema();
+    ASSERT_EQ(0, schema.LoadFromMemory(schema_text.data(), nullptr, 256, 0));
+    ASSERT_EQ(0, executor.InitSlots(1));
+    dev.SetCommSchema(&schema);
+    dev.SetCommExecutor(&executor);
+    dev.SetIP("127.0.0.1");
+    dev.SetHttpPort(8443);
+    dev.SetDeviceId(77);
+    dev.SetCloudDeviceId("cloud-77");
+    dev.SetVmsId("vms-1");
+    dev.SetVmsDeviceId2(5);
+  }
+  std::vector<char> schema_text;
+  CommConfig schema;
+  HVWCOMMEXECUTOR executor;
+  IPCDevice dev;
+};
+
+TEST_F(DeviceCommTest, CreateRegistersOneSlotAndDestroyFreesIt) {
+  HVWCOMMUNICATION other;
+  ASSERT_EQ(0, dev.CreateComm(nullptr, 0));
+  HVWCOMMHLIPC* comm = dev.GetComm();
+  ASSERT_NE(nullptr, comm);
+  EXPECT_EQ(-1, executor.RegisterComm(&other));  // the only slot is taken
+
+  EXPECT_EQ(0, comm->GetSetupResult());
+  EXPECT_EQ(static_cast<uint32_t>(HVWCOMMHLIPC_PROTOCOL_HTTP), comm->GetComm()->GetProtocol());
+  EXPECT_EQ(1, comm->GetComm()->IsSerial());
+  EXPECT_STREQ("127.0.0.1", comm->GetComm()->GetIPDomain());
+  EXPECT_EQ(8443, comm->GetComm()->GetPort());
+  EXPECT_STREQ("cloud-77", comm->GetDeviceID());
+  EXPECT_EQ(77, comm->GetDeviceNumber());
+  EXPECT_STREQ("vms-1", comm->GetVmsID());
+  EXPECT_EQ(5, comm->GetParentDeviceNumber());
+  EXPECT_EQ(0, dev.GetCommLoginState());
+  comm->SetLoginState(1);
+  EXPECT_EQ(1, dev.GetCommLoginState());
+
+  EXPECT_EQ(0, dev.DestroyComm());
+  EXPECT_EQ(nullptr, dev.GetComm());
+  EXPECT_EQ(0, executor.RegisterComm(&other));
+  EXPECT_EQ(0, executor.UnregisterComm(&other));
+  EXPECT_EQ(0, dev.DestroyComm());  // nothing left to destroy
+}
+
+TEST_F(DeviceCommTest, HttpsDevicesAndSharedCloudDevices) {
+  dev.SetHttpsSupport(1);
+  dev.SetListState(1, 0);
+  dev.SetShareFlag(1);
+  ASSERT_EQ(0, dev.CreateComm("share-9", 3));
+  HVWCOMMHLIPC* comm = dev.GetComm();
+  ASSERT_NE(nullptr, comm);
+  EXPECT_EQ(static_cast<uint32_t>(HVWCOMMHLIPC_PROTOCOL_HTTPS), comm->GetComm()->GetProtocol());
+  char share[kIpcShareIdLen];
+  int32_t sub = 0;
+  ASSERT_EQ(0, comm->GetShareInfo(nullptr, share, &sub));
+  EXPECT_STREQ("share-9", share);
+  EXPECT_EQ(3, sub);
+  EXPECT_EQ(-1, comm->GetShareInfo(nullptr, nullptr, &sub));
+  // The destructor and ReleaseCommAndReset unregister as DestroyComm does.
+  EXPECT_EQ(0, dev.ReleaseCommAndReset());
+  HVWCOMMUNICATION other;
+  EXPECT_EQ(0, executor.RegisterComm(&other));
+  EXPECT_EQ(0, executor.UnregisterComm(&other));
+}
+
+TEST_F(DeviceCommTest, UnsharedDevicesGetNoShareInfoAndSetCommSwapsObjects) {
+  ASSERT_EQ(0, dev.CreateComm("share-9", 3));
+  char share[kIpcShareIdLen];
+  int32_t sub = -1;
+  ASSERT_EQ(0, dev.GetComm()->GetShareInfo(nullptr, share, &sub));
+  EXPECT_STREQ("", share);
+  EXPECT_EQ(0, sub);
+
+  HVWCOMMHLIPC* mine = dev.GetComm();
+  dev.SetComm(mine, 1);  // the same object: nothing happens
+  EXPECT_EQ(mine, dev.GetComm());
+  HVWCOMMHLIPC* replacement = new HVWCOMMHLIPC(nullptr, &schema, "127.0.0.2", 80, HVWCOMMHLIPC_PROTOCOL_HTTP);
+  dev.SetComm(replacement, 1);  // destroys and unregisters the old one
+  EXPECT_EQ(replacement, dev.GetComm());
+  HVWCOMMUNICATION other;
+  EXPECT_EQ(0, executor.RegisterComm(&other));
+  EXPECT_EQ(0, executor.UnregisterComm(&other));
+}
+
+TEST(DeviceComm, DestroyingTheRequestObjectDetachesItFromCloudPassthroughRequests) {
+  std::vector<char> cloud_text = commtest::CloudSchema();
+  std::vector<char> cloud_msgs = commtest::CloudMessages();
+  std::vector<char> device_text = commtest::DeviceSchema();
+  CommConfig cloud_schema;
+  CommConfig device_schema;
+  ASSERT_EQ(0, cloud_schema.LoadFromMemory(cloud_text.data(), cloud_msgs.data(), 256, 512));
+  ASSERT_EQ(0, device_schema.LoadFromMemory(device_text.data(), nullptr, 256, 0));
+  msgq results;
+  ASSERT_EQ(0, msgq_init(1, 1, 256, 0, &results));
+  HVWCOMMUNICATION cloud;
+  ASSERT_EQ(0, cloud.Init(&cloud_schema, "cloud.example", 443, ""));
+
+  HVWCOMMHLIPC* comm =
+      new HVWCOMMHLIPC(&cloud, &device_schema, "127.0.0.1", 80, HVWCOMMHLIPC_PROTOCOL_HTTP);
+  EXPECT_EQ(&cloud, comm->GetPassthroughComm());
+  CommMethod* inner = comm_method_new();
+  ASSERT_NE(nullptr, inner);
+  int id = cloud.CallNestedPathMethod(comm->GetComm(), inner, "", "/api/v1/app/vms/x/devices/1", 5000, &results,
+                                      "login", -1);
+  ASSERT_GT(id, 0);
+  delete comm;  // must not leave the cloud request pointing at the freed engine
+
+  CommMethod* m = cloud.GetSubmittedMethod();
+  ASSERT_NE(nullptr, m);
+  EXPECT_EQ(nullptr, m->nestedEngine);
+  EXPECT_EQ(0, cloud.CancelMethod(id));
+  HVMESSAGE msg;
+  while (msgq_take(&msg, &results) == 0) {
+  }
+  msgq_destroy(&results);
+}
+
+}  // namespace
