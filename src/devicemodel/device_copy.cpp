@@ -1,0 +1,289 @@
+#include "devicemodel/device_copy.h"
+
+#include <cstring>
+
+#include "devicemodel/device_member_lists.h"
+#include "util/bounded_copy.h"
+
+namespace {
+
+const int32_t kRegionEventTypes[] = {
+    SMART_EVENT_INTRUSION,   SMART_EVENT_PEOPLE,  SMART_EVENT_REGIONENTRANCE,    SMART_EVENT_REGIONEXITING,
+    SMART_EVENT_LOITERING,   SMART_EVENT_GATHERING, SMART_EVENT_FASTMOVING,      SMART_EVENT_PARKING,
+    SMART_EVENT_UNATTENDEDBAGGAGE, SMART_EVENT_OBJECTREMOVE, SMART_EVENT_ABANDONANDTAKEN,
+};
+
+// Channel positions whose share words the priority merge keeps.
+constexpr int32_t kShareWordPositions = kHiddenChannelMax;
+
+void copy_storage_tables(IPCDevice* src, IPCDevice* dst) {
+  memcpy(dst->GetSdCardInfo(), src->GetSdCardInfo(), sizeof(StorageEntry) * kCameraStorageEntries);
+  memcpy(dst->GetDiskInfo(), src->GetDiskInfo(), sizeof(StorageEntry) * kRecorderDiskEntries);
+  dst->SetSdFormatStatus(src->GetSdCount());
+  dst->SetDiskCount(src->GetDiskCount());
+}
+
+// The channel merge: the stored list takes copies of the incoming channels, each
+// keeping the blocks of a stored channel with the same id.
+void merge_channels(IPCDevice* stored, IPCDevice* incoming) {
+  IPCChannelList::CopyChannels(incoming->GetChannelList(), stored->GetChannelList(), 0);
+}
+
+struct ChannelShareWords {
+  int32_t state, mode, permission, time_allowed, value;
+};
+
+void merge_channels_keeping_share_words(IPCDevice* stored, IPCDevice* incoming) {
+  ChannelShareWords kept[kShareWordPositions];
+  IPCChannelList* list = stored->GetChannelList();
+  int32_t old_count = list->count();
+  if (old_count > kShareWordPositions) old_count = kShareWordPositions;
+  for (int32_t i = 0; i < old_count; ++i) {
+    IPCChannel* c = list->get(i);
+    kept[i] = {c->GetShareState(), c->GetShareMode(), c->GetSharePermission(), c->GetShareTimeAllowed(),
+               c->GetShareValue()};
+  }
+  merge_channels(stored, incoming);
+  for (int32_t i = 0; i < list->count() && i < kShareWordPositions; ++i) {
+    IPCChannel* c = list->get(i);
+    ChannelShareWords w = i < old_count ? kept[i] : ChannelShareWords{0, 0, 0, 0, 0};
+    c->SetShareState(w.state);
+    c->SetShareMode(w.mode);
+    c->SetSharePermission(w.permission);
+    c->SetShareTimeAllowed(w.time_allowed);
+    c->SetShareValue(w.value);
+  }
+}
+
+void copy_smart_event_blocks(IPCDevice* src, IPCDevice* dst) {
+  *dst->GetMotionDetectionInfo() = *src->GetMotionDetectionInfo();
+  for (int32_t type : kRegionEventTypes) {
+    RegionSet* s = src->GetRegionSet(type);
+    RegionSet* d = dst->GetRegionSet(type);
+    if (s != nullptr && d != nullptr) *d = *s;
+  }
+  *dst->GetLineCrossingDetectionInfo() = *src->GetLineCrossingDetectionInfo();
+  *dst->GetFaceDetectionInfo() = *src->GetFaceDetectionInfo();
+  *dst->GetVehicleDetectionInfo() = *src->GetVehicleDetectionInfo();
+  *dst->GetSceneChangeDetectionInfo() = *src->GetSceneChangeDetectionInfo();
+  *dst->GetDefocusDetectionInfo() = *src->GetDefocusDetectionInfo();
+  *dst->GetAudioExceptionDetectionInfo() = *src->GetAudioExceptionDetectionInfo();
+  *dst->GetCryDetectionInfo() = *src->GetCryDetectionInfo();
+  *dst->GetTamperDetectionInfo() = *src->GetTamperDetectionInfo();
+  for (int32_t kind = 0; kind < kAlarmEnableKinds; ++kind) {
+    *dst->GetEventAlarmEnableInfo(kind) = *src->GetEventAlarmEnableInfo(kind);
+  }
+}
+
+void copy_settings_records(IPCDevice* src, IPCDevice* dst) {
+  *dst->GetRecordPlan() = *src->GetRecordPlan();
+  dst->SetWifiConnectionInfo(*src->GetWifiConnectionInfo());
+  dst->SetPlanAdvance(src->GetPlanAdvance());
+  copy_storage_tables(src, dst);
+  dst->SetPasswordStatus(src->GetPasswordStatus());
+  dst->SetFirmwareCheckInfo(*src->GetFirmwareCheckInfo());
+  dst->SetFirmwareUpgradeInfo(*src->GetFirmwareUpgradeInfo());
+  dst->SetFirmwareDownloadStatus(*src->GetFirmwareDownloadStatus());
+  *dst->GetSwitchStatusInfo() = *src->GetSwitchStatusInfo();
+  dst->SetMotorStatus(*src->GetMotorStatus());
+  dst->SetCoverRegionInfo(*src->GetCoverRegionInfo());
+  dst->SetHzConfig(*src->GetHzConfig());
+  dst->SetContextRecordA(*src->GetContextRecordA());
+  dst->SetContextRecordB(*src->GetContextRecordB());
+  dst->SetROIRegionInfo(*src->GetROIRegionInfo());
+  dst->SetVmsWord(src->GetVmsWord());
+  dst->SetROIRegionInfo2(*src->GetROIRegionInfo2());
+  dst->SetOSDInfo(*src->GetOSDInfo());
+  dst->SetMainStreamInfo(*src->GetMainStreamInfo());
+  dst->SetSubStreamInfo(*src->GetSubStreamInfo());
+  dst->SetAvCapability1(*src->GetAvCapability1());
+  dst->SetAvCapability2(*src->GetAvCapability2());
+  dst->SetAvCapability3(*src->GetAvCapability3());
+  dst->SetClockInfo(*src->GetClockInfo());
+  dst->SetDstInfo(*src->GetDstInfo());
+  dst->SetRebootInfo(*src->GetRebootInfo());
+  dst->SetDeviceLog(*src->GetDeviceLog());
+  dst->SetParkConfig(*src->GetParkConfig());
+  const int32_t wide[3] = {src->GetWideDynamic(0), src->GetWideDynamic(1), src->GetWideDynamic(2)};
+  dst->SetWideDynamic(wide);
+  *dst->GetWlanApInfo() = *src->GetWlanApInfo();
+  dst->SetMicrophoneConfig(*src->GetMicrophoneConfig());
+  dst->SetSpeakerConfig(*src->GetSpeakerConfig());
+  dst->SetPassengerFlowSetting(*src->GetPassengerFlowSetting());
+  dst->SetAlarmAudioTypeCapability(*src->GetAlarmAudioTypeCapability());
+  dst->SetSmartMsgPushCapability(*src->GetSmartMsgPushCapability());
+  dst->SetDeviceAlarmStatus(*src->GetDeviceAlarmStatus());
+  dst->SetLinkageCapability(*src->GetLinkageCapability());
+  dst->SetTourInfo(src->GetTourInfo());
+  dst->SetScanTourInfo(*src->GetScanTourInfo());
+  dst->SetWanStatus(*src->GetWanStatus());
+  dst->SetHumsConfig(*src->GetHumsConfig());
+  // The UPnP record except the destination's own mapping flag.
+  UpnpInfo upnp = *src->GetUpnpInfo();
+  upnp.mapping_on = dst->GetUpnpInfo()->mapping_on;
+  dst->SetUpnpcInfo(upnp);
+  dst->SetFirewallConfig(*src->GetFirewallConfig());
+  dst->SetPortInfo(*src->GetPortInfo());
+  dst->SetUnusualDetection(src->GetUnusualDetection());
+  dst->SetSubStreamBitrate(src->GetSubStreamBitrate());
+  dst->SetCondenseVideoInterval(*src->GetCondenseVideoInterval());
+  dst->SetOfflineTime(src->GetOfflineTime());
+}
+
+void copy_capability_blocks(IPCDevice* src, IPCDevice* dst) {
+  *dst->GetDeviceModuleSpec() = *src->GetDeviceModuleSpec();
+  *dst->GetCommonModuleSpec() = *src->GetCommonModuleSpec();
+  *dst->GetAudioCapability() = *src->GetAudioCapability();
+  dst->SetAICapability(*src->GetAICapability(-1));
+  dst->SetMotorCapability(*src->GetMotorCapability(-1));
+  dst->SetPTZCapability(*src->GetPTZCapability(-1));
+  dst->SetImageCapability(*src->GetImageCapability(-1));
+  dst->SetSmartDetection(*src->GetSmartDetection(-1));
+  dst->SetFishEyeCapability(*src->GetFishEyeCapability(-1));
+  *dst->GetScaleCapability() = *src->GetScaleCapability();
+  dst->SetLinkageSupportType(src->GetLinkageSupportType());
+}
+
+void copy_hidden_flags(IPCDevice* src, IPCDevice* dst) {
+  dst->SetHideInactiveWord(src->GetHideInactiveWord());
+  // The field holds exactly 512 flags with no terminator; a zero byte is an unset flag.
+  char text[kChannelsHiddenLen + 1];
+  memcpy(text, src->GetChannelsHidden(), kChannelsHiddenLen);
+  for (int i = 0; i < kChannelsHiddenLen; ++i) {
+    if (text[i] == '\0') text[i] = '0';
+  }
+  text[kChannelsHiddenLen] = '\0';
+  dst->SetChannelsHidden(text);
+}
+
+}  // namespace
+
+int DeviceOnlineForMerge(const IPCDevice* device, int32_t kind) {
+  if (device == nullptr || kind < 0 || kind > 2) return 0;
+  return device->IsOnlineInList(kind);
+}
+
+int DeviceCopyTo(IPCDevice* source, IPCDevice* destination) {
+  if (source == nullptr || destination == nullptr || source == destination) return -1;
+  // 1 values
+  *destination->GetBaseInfo() = *source->GetBaseInfo();
+  copy_capability_blocks(source, destination);
+  copy_smart_event_blocks(source, destination);
+  copy_settings_records(source, destination);
+  copy_hidden_flags(source, destination);
+  // 2 ringtone and display lists, face lists, channels (plain full copies)
+  DeviceCopyRingtoneConfigTo(source, destination);
+  DeviceCopyFaceComparisonTo(source, destination);
+  IPCChannelList::CopyChannels(source->GetChannelList(), destination->GetChannelList(), 1);
+  // 3 linkage and alarm-clock lists
+  DeviceSetMultiSensorLinkageList(destination, 1, source->GetLinkageListA());
+  DeviceSetMultiSensorLinkageList(destination, 2, source->GetLinkageListB());
+  DeviceSetAudioAlarmClockPlans(destination, source->GetAudioAlarmClockPlans());
+  // 4 everything else (handles, greeter files, presence flags, ...) stays.
+  return 0;
+}
+
+int DeviceMergeCapabilityByPriority(IPCDevice* stored, IPCDevice* incoming) {
+  if (stored == nullptr || incoming == nullptr) return -1;
+  for (int32_t k = 0; k <= 2; ++k) {
+    if (!incoming->IsInList(k)) continue;
+    const int32_t p = (k + 2) % 3;
+    const int32_t n = (k + 1) % 3;
+    const int incoming_online = DeviceOnlineForMerge(incoming, k);
+    if (!DeviceOnlineForMerge(stored, p) && !DeviceOnlineForMerge(stored, n) && incoming_online) {
+      *stored->GetDeviceModuleSpec() = *incoming->GetDeviceModuleSpec();
+      copy_storage_tables(incoming, stored);
+      merge_channels(stored, incoming);
+    }
+    if (stored->IsSharedDevice(0) && DeviceOnlineForMerge(stored, 0) && incoming_online) {
+      merge_channels_keeping_share_words(stored, incoming);
+    }
+  }
+  return 0;
+}
+
+int DeviceMergePresentBlocks(IPCDevice* stored, IPCDevice* incoming) {
+  if (stored == nullptr || incoming == nullptr) return -1;
+  const CapabilityPresence* present = incoming->GetCapabilityPresence();
+  if (present->wlan_ap) *stored->GetWlanApInfo() = *incoming->GetWlanApInfo();
+  if (present->audio) *stored->GetAudioCapability() = *incoming->GetAudioCapability();
+  if (present->motor) stored->SetMotorCapability(*incoming->GetMotorCapability(-1));
+  if (present->ptz) stored->SetPTZCapability(*incoming->GetPTZCapability(-1));
+  if (present->scale) memcpy(stored->GetScaleCapability(), incoming->GetScaleCapability(), 8);
+  if (present->fish_eye) stored->SetFishEyeCapability(*incoming->GetFishEyeCapability(-1));
+  if (present->image) stored->SetImageCapability(*incoming->GetImageCapability(-1));
+  if (present->smart_detection) stored->SetSmartDetection(*incoming->GetSmartDetection(-1));
+  const int32_t multi = incoming->GetDeviceModuleSpec()->multi_sensor;
+  if (multi != 0) {
+    stored->SetMultiSensor(multi);
+    stored->SetLinkageSupportType(incoming->GetLinkageSupportType());
+    *stored->GetCommonModuleSpec() = *incoming->GetCommonModuleSpec();
+    merge_channels(stored, incoming);
+  }
+  return 0;
+}
+
+int DeviceMergeFound(IPCDevice* stored, IPCDevice* incoming, const IpcDeviceKey* request) {
+  if (stored == nullptr || incoming == nullptr || request == nullptr || stored == incoming) return -1;
+  IPCDeviceBaseInfo* s = stored->GetBaseInfo();
+  IPCDeviceBaseInfo* in = incoming->GetBaseInfo();
+  // 1 what survives the base-information copy
+  const int32_t share_flag = s->ShareFlag;
+  const int32_t http_port = s->HttpPort;
+  const int32_t state = s->State;
+  const int32_t share_permission = s->SharePermission;
+  const int32_t share_time_allowed = s->ShareTimeAllowed;
+  const int32_t share_value = s->ShareValue;
+  const bool keep_ip = in->IP[0] == '\0';
+  const bool keep_cloud_id = in->CloudDeviceID[0] == '\0';
+  const bool keep_share_id = in->ShareId[0] == '\0';
+  char ip[sizeof(s->IP)];
+  char cloud_id[sizeof(s->CloudDeviceID)];
+  char share_id[sizeof(s->ShareId)];
+  str_copy_field(ip, s->IP);
+  str_copy_field(cloud_id, s->CloudDeviceID);
+  str_copy_field(share_id, s->ShareId);
+  const bool incoming_cloud = incoming->IsInList(0) != 0;
+
+  // 2 capabilities
+  if (incoming_cloud && in->ShareFlag != 0 && DeviceOnlineForMerge(incoming, 0)) {
+    *stored->GetDeviceModuleSpec() = *incoming->GetDeviceModuleSpec();
+    merge_channels(stored, incoming);
+  } else {
+    DeviceMergeCapabilityByPriority(stored, incoming);
+  }
+  // 3, 4
+  *s = *in;
+  DeviceMergePresentBlocks(stored, incoming);
+  // 5, 6
+  if (incoming_cloud) s->HttpPort = http_port;
+  if (keep_ip) str_copy_field(s->IP, ip);
+  if (keep_cloud_id) str_copy_field(s->CloudDeviceID, cloud_id);
+  // 7 the stored memberships, with the incoming state in the request's kind
+  s->State = state;
+  stored->SetListState(incoming->GetListState(request->list_kind), request->list_kind);
+  // 8
+  stored->SetCapabilityFromStore(incoming->GetCapabilityFromStore());
+  stored->SetChannelInfoFromStore(incoming->GetChannelInfoFromStore());
+  // 9 a shared record stays shared
+  if (share_flag != 0) {
+    s->ShareFlag = share_flag;
+    s->SharePermission = share_permission;
+    s->ShareTimeAllowed = share_time_allowed;
+    s->ShareValue = share_value;
+    if (keep_share_id) str_copy_field(s->ShareId, share_id);
+  }
+  // 10 a recorder's hidden-channel flags for this kind's half
+  if (in->Type == DEVICE_TYPE_RECORDER) {
+    const int half = request->list_kind != 0 ? 0 : kHiddenChannelMax;
+    char text[kChannelsHiddenLen + 1];
+    memcpy(text, stored->GetChannelsHidden(), kChannelsHiddenLen);
+    memcpy(text + half, incoming->GetChannelsHidden() + half, kHiddenChannelMax);
+    for (int i = 0; i < kChannelsHiddenLen; ++i) {
+      if (text[i] == '\0') text[i] = '0';
+    }
+    text[kChannelsHiddenLen] = '\0';
+    stored->SetChannelsHidden(text);
+  }
+  return 0;
+}

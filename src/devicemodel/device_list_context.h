@@ -1,0 +1,202 @@
+// IPCDeviceListContext: the one list of device records every task and window works
+// on, with list membership per kind, the records' request objects, the dev.db copy,
+// the two group trees, the two preview lists and the discovered-device table.
+// Thread-safe through its locks (order at the top of device_list_context.cpp);
+// lookups leave locking to the caller. Owns every record, tree node and entry.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "devicemodel/device.h"
+#include "devicemodel/device_list.h"
+#include "devicemodel/devicemodel_services.h"
+#include "devicemodel/discovered_devices.h"
+#include "util/sem.h"
+
+enum {
+  kDeviceAddListFull = -7,
+  kDeviceAddAlreadyListed = -9,
+  kDeviceAddConnectAttempts = 4,
+  kDeviceAddRetryWaitMs = 3000,
+  kVmsResultTextLen = 400,
+  kConnectTextLen = 512,
+};
+
+// A device found on the local network, as PrepareNewDevice reads it.
+struct IPCFoundDevice {
+  int32_t http_port;
+  int32_t https_support;
+  int32_t type_code;
+  char ip[128];
+  char username[65];
+  char password[65];
+  char qr_code[257];
+};
+
+struct IPCVmsResult {
+  int32_t code;
+  char text[kVmsResultTextLen];
+};
+
+// (type, subtype) of a type code 0-4; (-1, -1) otherwise.
+void device_split_type(int32_t code, int32_t* type, int32_t* subtype);
+// 1 when characters 4-19 of both QR texts, or the whole texts, are equal.
+int device_qr_matches(const char* stored, const char* text);
+
+class IPCDeviceListContext {
+ public:
+  IPCDeviceListContext();
+  ~IPCDeviceListContext();
+  IPCDeviceListContext(const IPCDeviceListContext&) = delete;
+  IPCDeviceListContext& operator=(const IPCDeviceListContext&) = delete;
+
+  // ---- locks (binary, not re-entrant) ----
+  void Lock() { sem_wait(&list_lock_); }
+  void Unlock() { sem_release(&list_lock_); }
+  void LockDiscovered() { sem_wait(&discovered_lock_); }
+  void UnlockDiscovered() { sem_release(&discovered_lock_); }
+  void LockGroups() { sem_wait(&group_lock_); }
+  void UnlockGroups() { sem_release(&group_lock_); }
+  void LockPlaying() { sem_wait(&playing_lock_); }
+  void UnlockPlaying() { sem_release(&playing_lock_); }
+  void LockVmsResult() { sem_wait(&vms_result_lock_); }
+  void UnlockVmsResult() { sem_release(&vms_result_lock_); }
+
+  // ---- lookups (caller holds the device-list lock) ----
+  IPCDevice* FindDeviceById(int32_t* index, const IpcDeviceKey& key, int any_kind);
+  IPCDevice* FindDeviceByIdText(int32_t* index, const char* text, int local);
+  // key type 0 cloud device id text, 1 IP text, 2 QR code; kind 5 any.
+  IPCDevice* FindDeviceByKey(int32_t* index, int32_t kind, int32_t key_type, const char* text);
+  int64_t FindDeviceIdByCloudId(const char* text, int32_t kind);
+  IPCDevice* FindDeviceInList(int32_t* index, const IpcDeviceKey& key, IPCDEVICELIST* list, int32_t count);
+  int ContainsDevice(int32_t* index, const IpcDeviceKey& key);
+  IPCDevice* FindDeviceByAddress(const char* ip, int32_t http_port);
+  int HasDeviceWithIp(const char* ip);
+  IPCDEVICELIST* GetDeviceList() { return &devices_; }
+  int32_t CountDevices(int32_t kind);
+
+  // ---- copies out (take the device-list lock) ----
+  int32_t CopyDevices(IPCDEVICELIST* destination, int32_t kind, int include_shared);
+  int32_t CopyMsgPushDevices(IPCDEVICELIST* destination, int32_t kind);
+  int32_t CopyShareableDevices(IPCDEVICELIST* destination);
+
+  // ---- adding ----
+  // 0, -7 kind full, -9 already listed, a database error, the connect result,
+  // or -1 when the stored record was removed while the lock was released.
+  int AddDevice(int32_t* error, IPCDevice* info, const IpcDeviceKey& key, int allow_update, int drop_on_failure,
+                int retry, int32_t a, int32_t b);
+  int PrepareNewDevice(IPCDevice* device, const IPCFoundDevice* found, const IpcDeviceKey& key);
+  int ReconnectDevice(IPCDevice* device);
+
+  // ---- removing ----
+  void DropSharedDevices();
+  void SetCloudDevicesOffline();
+  void ClearAllMemberships(int lock);
+  void ClearVmsCloudIds(int32_t vms_kind, const char* vms_id);
+  int PurgeRemovedDevices();
+  void ClearDeviceList(int lock);
+
+  // ---- device database ----
+  int LoadFromStore();
+  int SaveDevice(IPCDevice* device);
+  int SaveDeviceList(IPCDEVICELIST* list);
+  int SaveAll();
+  int SaveCapabilities();
+
+  // ---- state values ----
+  void SetListLoaded(int flag, int32_t kind);
+  int IsListLoaded(int32_t kind) const;
+  void SetListLoadedMask(int flag, int32_t mask);
+  void SetAppContext(IPCDeviceModelServices* services) { services_ = services; }
+  IPCDeviceModelServices* GetAppContext() const { return services_; }
+  void SetLoadState(int32_t id, int32_t kind);
+  int32_t GetLoadState(int32_t kind) const;
+  void SetAuthorityLoading(int32_t flag);
+  int32_t IsAuthorityLoading();
+  void SetVmsListRequestId(int32_t id) { vms_list_request_id_ = id; }
+  int32_t GetVmsListRequestId() const { return vms_list_request_id_; }
+  void ResetVmsDeviceTotal();
+  int32_t* GetVmsDeviceTotal() { return vms_totals_; }
+  void SetVmsResultError();
+  void ClearVmsResult();
+  IPCVmsResult* GetVmsResult() { return &vms_result_; }
+  IPCSITEDEVICELIST* GetSiteDeviceList() { return &sites_; }
+  int32_t CopySiteDevices(IPCSITEDEVICELIST* destination);
+  IPCPLAYINGDEVICEBASICINFOLIST* GetPlayingDeviceList() { return &playing_; }
+  int32_t CopyPlayingDevices(IPCPLAYINGDEVICEBASICINFOLIST* destination);
+  void ClearPlayingDevices(int lock);
+
+  // ---- group trees (device_groups.cpp) ----
+  IPCGroupTreeNode* GetGroupTree(int32_t flag) { return trees_[flag == 0 ? 0 : 1]; }
+  int LoadGroupTree(IPCGroupTreeNode* node, int32_t flag, int lock);
+  int ExpandGroup(IPCGroupTreeNode* node);
+  int RebuildDefaultGroup();
+  int RemoveFromGroupTree(const char* text, int32_t flag);
+  int MoveGroupNode(IPCGroupTreeNode* node, const char* from_group, const char* to_group, int32_t index,
+                    int32_t flag);
+  int AddGroupChild(IPCGroupTreeNode* node, const char* group_id, int32_t flag);
+  int RemoveGroupMatches(IPCGroupTreeNode* node, int32_t flag);
+  int RenameGroup(const char* group_id, const char* name, int32_t flag);
+  int ApplyGroupRow(IPCDevice* device, const char* group_id, const char* text, int local);
+  int ApplyGroupRowToDevice(IPCDevice* device, const IPCGroupRow* row, int local);
+  int AddGroupRowDevice(IPCDEVICELIST* list, const IPCGroupRow* row, int local, int merge);
+  int CopyGroupDevices(IPCDEVICELIST* list, const char* group_id, int merge);
+  int PruneGroupTree(IPCGroupTreeNode* node, int local);
+
+  // ---- preview lists (preview_list.cpp) ----
+  void RefreshPreviewList();
+  void RefreshLocalPreviewList();
+  void BuildPreviewList(IPCPreviewList* list);
+  IPCDeviceForPreview* GetFirstPreview(int32_t flag);
+  int32_t FindPreviewIndex(const IpcDeviceKey& key, int32_t channel);
+  void FindPreviewNeighbour(const IpcDeviceKey& key, int32_t channel, int forward, int64_t* out_id,
+                            int32_t* out_channel);
+  int32_t GetPreviewCount(int32_t kind);
+  void ClearCloudPreview();
+
+  // ---- discovered devices (discovered_devices.cpp) ----
+  IPCDeviceBaseInfo* GetDiscoveredDevices() { return discovered_; }
+  void SetDiscoveredDevices(const IPCDeviceBaseInfo* table);
+  int FindDiscoveredById(IPCDeviceBaseInfo* out, int64_t id);
+  int FindDiscoveredByMac(IPCDeviceBaseInfo* out, const char* text);
+  int FindDiscoveredByQRCode(IPCDeviceBaseInfo* out, const char* text);
+  int32_t CopyDiscoveredSorted(IPCDeviceBaseInfo* out, int32_t kind);
+  int UpdateDiscoveredDevices() { return -1; }
+
+ private:
+  IPCSqlContext* Sql() const;
+  int WriteListToStore(IPCDEVICELIST* list, int capabilities);
+  void WaitBeforeRetry();
+  // A record whose pointer AddDevice keeps while the lock is released.
+  void Pin(IPCDevice* device);
+  void Unpin(IPCDevice* device);
+  int IsPinned(const IPCDevice* device) const;
+  int TakeOrphan(IPCDevice* device);
+  void ApplyRow(IPCDevice* device, const IPCGroupRow* row);
+  int IsLeafCurrent(const IPCGroupTreeNode* leaf, int local);
+
+  HVSEM list_lock_ = nullptr;
+  HVSEM discovered_lock_ = nullptr;
+  HVSEM group_lock_ = nullptr;
+  HVSEM playing_lock_ = nullptr;
+  HVSEM vms_result_lock_ = nullptr;
+  IPCDeviceModelServices* services_ = nullptr;
+  IPCGroupTreeNode* trees_[2] = {nullptr, nullptr};
+  IPCDEVICELIST devices_;
+  IPCSITEDEVICELIST sites_;
+  int32_t vms_totals_[2] = {-1, -1};
+  IPCPLAYINGDEVICEBASICINFOLIST playing_;
+  IPCVmsResult vms_result_ = {};
+  HVSEM preview_locks_[2] = {nullptr, nullptr};
+  IPCPreviewList previews_[2];
+  IPCDeviceBaseInfo* discovered_ = nullptr;
+  int32_t loaded_ = 0;
+  int32_t list_loaded_bits_ = 0;
+  int32_t load_ids_[3] = {0, 0, 0};
+  int32_t vms_list_request_id_ = 0;
+  // Under the device-list lock: records AddDevice uses while unlocked, and those
+  // that ClearDeviceList took out of the list meanwhile (AddDevice deletes them).
+  std::vector<IPCDevice*> pinned_;
+  std::vector<IPCDevice*> orphans_;
+  uint32_t clear_generation_ = 0;
+};

@@ -1,0 +1,153 @@
+#include "devicemodel/device_member_lists.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "util/bounded_copy.h"
+
+namespace {
+
+constexpr int kGreeterNameWord = 5;
+
+template <typename T>
+void replace_with_copies(HvArrayList<T>* dst, HvArrayList<T>* src) {
+  if (dst == nullptr || dst == src) return;
+  dst->deleteAllItems();
+  if (src == nullptr) return;
+  for (int32_t i = 0; i < src->count(); ++i) {
+    const T* e = src->get(i);
+    if (e != nullptr) dst->addCopy(*e);  // a refused copy is deleted by addCopy
+  }
+}
+
+}  // namespace
+
+const char* greeter_file_name(const GreeterFile& f) {
+  return reinterpret_cast<const char*>(&f.words[kGreeterNameWord]);
+}
+
+void greeter_file_set_name(GreeterFile* f, const char* name) {
+  str_copy_bounded(reinterpret_cast<char*>(&f->words[kGreeterNameWord]), kGreeterFileNameLen, name);
+}
+
+void DeviceAddAudioAlarmClockPlan(IPCDevice* device, AudioAlarmClockPlan* plan) {
+  if (device == nullptr || plan == nullptr) return;
+  if (device->GetAudioAlarmClockPlans()->add(plan) != 0) delete plan;
+}
+
+void DeviceModifyAudioAlarmClockPlan(IPCDevice* device, const AudioAlarmClockPlan& plan) {
+  if (device == nullptr) return;
+  HvArrayList<AudioAlarmClockPlan>* list = device->GetAudioAlarmClockPlans();
+  for (int32_t i = 0; i < list->count(); ++i) {
+    AudioAlarmClockPlan* p = list->get(i);
+    if (p != nullptr && alarm_clock_plan_index(*p) == alarm_clock_plan_index(plan)) {
+      *p = plan;
+      return;
+    }
+  }
+}
+
+void DeviceDeleteAudioAlarmClockPlans(IPCDevice* device, const int32_t* ids, int32_t count) {
+  if (device == nullptr || ids == nullptr || count <= 0) return;
+  HvArrayList<AudioAlarmClockPlan>* list = device->GetAudioAlarmClockPlans();
+  std::vector<int32_t> positions;
+  for (int32_t i = 0; i < list->count(); ++i) {
+    const AudioAlarmClockPlan* p = list->get(i);
+    if (p == nullptr) continue;
+    for (int32_t k = 0; k < count; ++k) {
+      if (alarm_clock_plan_index(*p) == ids[k]) {
+        positions.push_back(i);
+        break;
+      }
+    }
+  }
+  if (!positions.empty()) list->removeAll(positions.data(), static_cast<int32_t>(positions.size()));
+}
+
+void DeviceSetAudioAlarmClockPlans(IPCDevice* device, HvArrayList<AudioAlarmClockPlan>* plans) {
+  if (device == nullptr) return;
+  replace_with_copies(device->GetAudioAlarmClockPlans(), plans);
+}
+
+HvArrayList<LinkageEntry>* DeviceGetMultiSensorLinkageList(IPCDevice* device, int32_t type) {
+  if (device == nullptr) return nullptr;
+  if (type == 1) return device->GetLinkageListA();
+  if (type == 2) return device->GetLinkageListB();
+  return nullptr;
+}
+
+void DeviceSetMultiSensorLinkageList(IPCDevice* device, int32_t type, HvArrayList<LinkageEntry>* list) {
+  HvArrayList<LinkageEntry>* target = DeviceGetMultiSensorLinkageList(device, type);
+  if (target != nullptr) replace_with_copies(target, list);
+}
+
+void DeviceSetGreeterFileList(IPCDevice* device, const GreeterFile* files, int32_t count, int replace,
+                              const char* const builtin_texts[kGreeterBuiltInFiles]) {
+  if (device == nullptr) return;
+  HvArrayList<GreeterFile>* list = device->GetGreeterFiles();
+  if (replace) list->deleteAllItems();
+  for (int32_t i = 0; files != nullptr && i < count; ++i) {
+    bool overwritten = false;
+    for (int32_t j = 0; j < list->count(); ++j) {
+      GreeterFile* f = list->get(j);
+      if (f != nullptr && greeter_file_id(*f) == greeter_file_id(files[i])) {
+        *f = files[i];
+        overwritten = true;
+        break;
+      }
+    }
+    if (!overwritten) list->addCopy(files[i]);
+  }
+  if (!replace) return;
+  for (int n = 0; n < kGreeterBuiltInFiles; ++n) {
+    GreeterFile f = {};
+    char name[kGreeterFileNameLen] = {};
+    int first = 0;
+    int id = 0;
+    const char* text = builtin_texts != nullptr && builtin_texts[n] != nullptr ? builtin_texts[n] : "";
+    if (sscanf(text, "%299[^_]_%d_%d", name, &first, &id) < 1) name[0] = '\0';
+    f.words[0] = 1;  // built-in
+    f.words[1] = first;
+    greeter_file_set_id(&f, id);
+    greeter_file_set_name(&f, name);
+    list->addCopy(f);
+  }
+}
+
+int DeviceIsNewGreeterFileId(IPCDevice* device, int32_t id) {
+  if (device == nullptr || id == 0) return 0;
+  HvArrayList<GreeterFile>* list = device->GetGreeterFiles();
+  for (int32_t i = 0; i < list->count(); ++i) {
+    const GreeterFile* f = list->get(i);
+    if (f != nullptr && greeter_file_id(*f) == id) return 0;
+  }
+  return 1;
+}
+
+void DeviceCopyGreeterFilesTo(IPCDevice* device, HvArrayList<GreeterFile>* out) {
+  if (device == nullptr || out == nullptr) return;
+  HvArrayList<GreeterFile>* list = device->GetGreeterFiles();
+  for (int32_t i = 0; i < list->count(); ++i) {
+    const GreeterFile* f = list->get(i);
+    if (f != nullptr) out->addCopy(*f);
+  }
+}
+
+void DeviceCopyRingtoneConfigTo(IPCDevice* source, IPCDevice* destination) {
+  if (source == nullptr || destination == nullptr) return;
+  replace_with_copies(destination->GetRingtoneListA(), source->GetRingtoneListA());
+  replace_with_copies(destination->GetRingtoneListB(), source->GetRingtoneListB());
+}
+
+void DeviceClearRingtoneConfig(IPCDevice* device) {
+  if (device == nullptr) return;
+  device->GetRingtoneListA()->deleteAllItems();
+  device->GetRingtoneListB()->deleteAllItems();
+}
+
+void DeviceCopyFaceComparisonTo(IPCDevice* source, IPCDevice* destination) {
+  if (source == nullptr || destination == nullptr) return;
+  replace_with_copies(destination->GetFaceListA(), source->GetFaceListA());
+  replace_with_copies(destination->GetFaceListB(), source->GetFaceListB());
+}

@@ -1,0 +1,172 @@
+// In-memory doubles of the device database and the application-context getters
+// for the device-list context tests, and small record builders.
+#pragma once
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "devicemodel/device.h"
+#include "devicemodel/device_groups.h"
+#include "devicemodel/device_list.h"
+#include "devicemodel/devicemodel_services.h"
+#include "net/comm_executor.h"
+#include "platform/clock.h"
+#include "platform/sleep.h"
+#include "util/executor_thread.h"
+#include "util/thread_task.h"
+
+namespace dmtest {
+
+// dev.db in memory: group rows per list type and group id (one level each).
+class MemorySqlContext : public IPCSqlContext {
+ public:
+  int LoadDeviceList(IPCDEVICELIST*) override { return 0; }
+  int LoadDeviceCapability(IPCDEVICELIST*) override { return 0; }
+  int LoadChannelInfo(IPCDEVICELIST*) override { return 0; }
+  int WriteDeviceList(IPCDEVICELIST*) override {
+    ++device_writes;
+    return device_write_result;
+  }
+  int WriteDeviceCapability(IPCDEVICELIST*) override { return 0; }
+  int WriteChannelInfo(IPCDEVICELIST*) override { return 0; }
+
+  int LoadGroupTree(IPCGroupTreeNode* node, int32_t list_type) override {
+    std::lock_guard<std::mutex> g(mu_);
+    AppendStored(node, list_type, 0);
+    return 0;
+  }
+  int WriteGroupTree(IPCGroupTreeNode* node, int32_t list_type, int) override {
+    std::lock_guard<std::mutex> g(mu_);
+    std::vector<Row>& rows = rows_[list_type][node->GetGroup()->group_id];
+    rows.clear();
+    for (int32_t i = 0; i < node->GetChildCount(); ++i) {
+      const IPCGroupTreeNode* c = node->GetChild(i);
+      rows.push_back(Row{c->IsDevice() != 0, *c->GetGroup(), *c->GetRow()});
+    }
+    ++group_writes;
+    return 0;
+  }
+  int UpdateGroupName(IPCGroupTreeNode*, int32_t) override { return 0; }
+
+  // Test set-up: the stored children of a group.
+  void StoreGroup(int32_t list_type, const char* parent_id, const char* group_id, const char* name) {
+    rows_[list_type][parent_id].push_back(Row{false, group_record_make(group_id, name), IPCGroupRow{}});
+  }
+  void StoreLeaf(int32_t list_type, const char* parent_id, const char* text, int32_t channel) {
+    rows_[list_type][parent_id].push_back(Row{true, IPCGroupRecord{}, group_row_make(text, channel)});
+  }
+  size_t StoredCount(int32_t list_type, const char* group_id) {
+    std::lock_guard<std::mutex> g(mu_);
+    return rows_[list_type][group_id].size();
+  }
+
+  std::atomic<int> device_writes{0};
+  std::atomic<int> group_writes{0};
+  int device_write_result = 0;
+
+ private:
+  struct Row {
+    bool device;
+    IPCGroupRecord group;
+    IPCGroupRow row;
+  };
+  void AppendStored(IPCGroupTreeNode* node, int32_t list_type, int depth) {
+    if (depth > 16) return;
+    auto it = rows_[list_type].find(node->GetGroup()->group_id);
+    if (it == rows_[list_type].end()) return;
+    for (const Row& r : it->second) {
+      IPCGroupTreeNode* c = r.device ? new IPCGroupTreeNode(r.row) : new IPCGroupTreeNode(r.group);
+      if (node->AddChild(c) != 0) {
+        delete c;
+        continue;
+      }
+      if (!r.device) AppendStored(c, list_type, depth + 1);
+    }
+  }
+  std::mutex mu_;
+  std::map<std::string, std::vector<Row>> rows_[2];
+};
+
+// A queued task that works on one device record.
+class DeviceTaskDouble : public HVTHREADTASK {
+ public:
+  explicit DeviceTaskDouble(IPCDevice* d) : device(d) {}
+  int Run() override { return 0; }  // stays in its slot until cancelled
+  IPCDevice* device;
+};
+
+// The application-context getters; the connect result and its stall are set by
+// the test. Each connect attempt records the monotonic time.
+class ServicesDouble : public IPCDeviceModelServices {
+ public:
+  ServicesDouble() { comm_executor.InitSlots(COMM_EXECUTOR_SLOTS); }
+  HVEXECUTORTHREAD* GetTaskExecutor() override { return task_executor; }
+  IPCDevice* GetTaskDevice(HVTHREADTASK* task) override {
+    return task != nullptr ? static_cast<DeviceTaskDouble*>(task)->device : nullptr;
+  }
+  HVWCOMMEXECUTOR* GetCommExecutor() override { return &comm_executor; }
+  IPCSqlContext* GetIPCSqlContext() override { return &sql; }
+  HVWCOMMHL* GetCloudCommByDevice(IPCDevice*) override { return nullptr; }
+  const CommConfig* GetDevCommConfig() override { return nullptr; }
+  int ConnectAddedDevice(int32_t* error, IPCDevice*, int32_t, char* text, int32_t, int32_t) override {
+    {
+      std::lock_guard<std::mutex> g(mu);
+      attempt_ms.push_back(plat::monotonic_ms());
+    }
+    if (stall_ms > 0) plat::sleep_ms(static_cast<uint32_t>(stall_ms));
+    if (text != nullptr) text[0] = '\0';
+    if (error != nullptr) *error = connect_error;
+    return connect_result.load();
+  }
+  std::vector<int64_t> Attempts() {
+    std::lock_guard<std::mutex> g(mu);
+    return attempt_ms;
+  }
+
+  // Free engine slots of the comm executor (registers a probe until refused).
+  int32_t FreeEngineSlots() {
+    int32_t n = 0;
+    while (comm_executor.RegisterComm(&probe) >= 0) ++n;
+    for (int32_t i = 0; i < n; ++i) comm_executor.UnregisterComm(&probe);
+    return n;
+  }
+
+  MemorySqlContext sql;
+  HVWCOMMEXECUTOR comm_executor;
+  HVWCOMMUNICATION probe;
+  HVEXECUTORTHREAD* task_executor = nullptr;
+  std::atomic<int> connect_result{0};
+  int32_t connect_error = 0;
+  int stall_ms = 0;
+  std::mutex mu;
+  std::vector<int64_t> attempt_ms;
+};
+
+// A record with an id, cloud id text and state; channels get ids 0..n-1, in use.
+inline IPCDevice* make_device(int64_t id, const char* cloud_id, int32_t state, int32_t type = DEVICE_TYPE_CAMERA,
+                              int32_t channels = 0) {
+  IPCDevice* d = new IPCDevice();
+  d->SetDeviceId(id);
+  d->SetCloudDeviceId(cloud_id);
+  d->SetState(state);
+  d->SetType(type);
+  for (int32_t c = 0; c < channels; ++c) {
+    IPCChannel* ch = new IPCChannel();
+    ch->SetChannelId(c);
+    ch->SetEnabled(1);
+    d->GetChannelList()->add(ch);
+  }
+  return d;
+}
+
+// Gives a record a request object registered with the executor, as CreateComm does.
+inline void give_comm(IPCDevice* d, HVWCOMMEXECUTOR* executor) {
+  d->SetCommExecutor(executor);
+  d->CreateComm(nullptr, 0);
+}
+
+}  // namespace dmtest
