@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "devicemodel/hv_kvstore.h"
 #include "devicemodel/hv_sqlite.h"
 #include "devicemodel/kvstore_legacy.h"
@@ -56,16 +57,8 @@ void KvExecRaw(const std::string& path, const char* sql) {
 class KvStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/kvstore-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    dir_ = buf.data();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    kvfs::remove_all(dir_, ec);
+    ASSERT_TRUE(tmp_.ok());
+    dir_ = tmp_.path();
   }
   std::string Path(const char* name) const { return dir_ + "/" + name; }
   // Opens a fresh app-config store through Setup.
@@ -82,6 +75,7 @@ class KvStoreTest : public ::testing::Test {
     return s.Backend().GetInt(&v, "APPNVRAMVersion") == 0 ? v : -1;
   }
 
+  testsupport::TempDir tmp_{"kvstore"};
   std::string dir_;
 };
 

@@ -9,32 +9,12 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "support/temp_dir.h"
 #include "platform/result.h"
 
 namespace dltest {
 
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/hvdl-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string Sub(const std::string& rel) const { return path_ + "/" + rel; }
-
- private:
-  std::string path_;
-};
+using TempDir = testsupport::TempDir;
 
 inline void WriteBytes(const std::string& path, size_t n, char fill = 'x') {
   std::ofstream(path, std::ios::binary) << std::string(n, fill);

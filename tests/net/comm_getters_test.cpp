@@ -1,17 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "data/comm_test_schemas.h"
 #include "net/hv_json.h"
 #include "net/hvwcommunication.h"
-#include "util/hvwlog.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -59,19 +54,12 @@ TEST_F(GettersFixture, ValuesAreTakenOnceAndFoundWithoutACommName) {
 }
 
 TEST_F(GettersFixture, DetailLogMasksSecretsInsideJsonTexts) {
-  std::string path = (std::filesystem::temp_directory_path() /
-                      ("getters_log_" + std::to_string(std::random_device{}()) + ".log")).string();
-  ASSERT_EQ(0, hvwlog_open_file(path.c_str()));
-  hvwlog_set_module(1, 1);
-  hvwlog_set_level(4);
+  testsupport::LogCapture capture(1, 4);
   Capture("{\"payload\":{\"token\":\"tok-SECRET-1\",\"name\":\"cam\"}}", "payload");
   std::string text;
   ASSERT_EQ(0, cloudEngine.GetValueString(&text, "payload", id, "getDeviceList"));
   EXPECT_NE(std::string::npos, text.find("tok-SECRET-1"));  // the caller gets it whole
-  hvwlog_reset();
-  std::ifstream in(path, std::ios::binary);
-  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(path.c_str());
+  std::string log = capture.Text();
   EXPECT_NE(std::string::npos, log.find("[Get]"));
   EXPECT_NE(std::string::npos, log.find("cam"));
   EXPECT_EQ(std::string::npos, log.find("tok-SECRET-1"));

@@ -11,44 +11,11 @@
 
 #include "util/executor_thread.h"
 #include "util/hvwlog.h"
+#include "support/log_capture.h"
+#include "support/wait_for.h"
 
 namespace exec_executor_thread_test {
 
-// Sends module-0 detail lines to a file under the temp folder for the life of
-// the object; Text() closes the log and returns what was written.
-class EtLogCapture {
- public:
-  EtLogCapture() {
-    path_ = (std::filesystem::temp_directory_path() /
-             ("exec_et_" + std::to_string(std::random_device{}()) + ".log"))
-                .string();
-    hvwlog_open_file(path_.c_str());
-    hvwlog_set_module(1, 0);
-    hvwlog_set_level(3);
-  }
-  ~EtLogCapture() {
-    hvwlog_reset();
-    std::remove(path_.c_str());
-  }
-  std::string Text() {
-    hvwlog_close();
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
- private:
-  std::string path_;
-};
-
-template <typename F>
-bool et_wait_for(F done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // What happened to one task, kept outside it so it can be read after deletion.
 struct Trace {
@@ -83,7 +50,7 @@ class StepTask : public HVTHREADTASK {
 };
 
 TEST(ExecutorThread, AddTaskResultsAndRefusedTasksStayWithCaller) {
-  EtLogCapture log;
+  testsupport::LogCapture log(0, 3);
   Trace trace;
   HVEXECUTORTHREAD ex;
   StepTask spare(&trace, 0);
@@ -141,7 +108,7 @@ TEST(ExecutorThread, CancelByIdCallsCancelOnceAndRunNeverAgain) {
   auto* task = new StepTask(&trace, 0);
   uint32_t id = task->GetId();
   ASSERT_EQ(ex.AddTask(task, 1, 1), 0);
-  ASSERT_TRUE(et_wait_for([&] { return trace.runs.load() >= 2; }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return trace.runs.load() >= 2; }));
 
   ex.LockTasks();
   EXPECT_EQ(ex.FindTask(id), task);
@@ -149,7 +116,7 @@ TEST(ExecutorThread, CancelByIdCallsCancelOnceAndRunNeverAgain) {
   ex.UnlockTasks();
 
   {
-    EtLogCapture log;
+    testsupport::LogCapture log(0, 3);
     EXPECT_EQ(ex.CancelTaskById(id ^ 0x00800000u, 1), -1);  // unknown id
     EXPECT_NE(log.Text().find("#ERROR# task not found.\n"), std::string::npos);
   }
@@ -271,7 +238,7 @@ TEST(ExecutorThread, ManyPostersAllTasksRunAndAreDeleted) {
     });
   }
   for (auto& p : posters) p.join();
-  ASSERT_TRUE(et_wait_for([&] { return trace.deletes.load() == kThreads * kEach; }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return trace.deletes.load() == kThreads * kEach; }));
   ex.Stop();
   ex.Join();
   EXPECT_EQ(trace.runs.load(), 3 * (kThreads * kEach - refused.load()));

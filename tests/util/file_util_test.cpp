@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "util/bit_reader.h"
 
 namespace {
@@ -20,16 +21,8 @@ namespace stdfs = std::filesystem;
 class FileUtilTempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/fileutil-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    dir_ = buf.data();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    stdfs::remove_all(dir_, ec);
+    ASSERT_TRUE(tmp_.ok());
+    dir_ = tmp_.path();
   }
   std::string Path(const std::string& rel) const { return dir_ + "/" + rel; }
   static void WriteFile(const std::string& path, const std::string& data) {
@@ -40,6 +33,7 @@ class FileUtilTempDir : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
+  testsupport::TempDir tmp_{"fileutil"};
   std::string dir_;
 };
 

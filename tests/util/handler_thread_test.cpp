@@ -13,44 +13,11 @@
 #include "util/executor_thread.h"
 #include "util/handler_thread.h"
 #include "util/hvwlog.h"
+#include "support/log_capture.h"
+#include "support/wait_for.h"
 
 namespace exec_handler_thread_test {
 
-// Sends module-0 detail lines to a file under the temp folder for the life of
-// the object; Text() closes the log and returns what was written.
-class HtLogCapture {
- public:
-  HtLogCapture() {
-    path_ = (std::filesystem::temp_directory_path() /
-             ("exec_ht_" + std::to_string(std::random_device{}()) + ".log"))
-                .string();
-    hvwlog_open_file(path_.c_str());
-    hvwlog_set_module(1, 0);
-    hvwlog_set_level(3);
-  }
-  ~HtLogCapture() {
-    hvwlog_reset();
-    std::remove(path_.c_str());
-  }
-  std::string Text() {
-    hvwlog_close();
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
- private:
-  std::string path_;
-};
-
-template <typename F>
-bool ht_wait_for(F done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 struct HtTrace {
   std::atomic<int> runs{0};
@@ -108,11 +75,11 @@ void ht_start_held(HVHANDLERTHREAD* h, GateTask* gate, int32_t n) {
   ASSERT_EQ(h->Start(), 0);
   ASSERT_EQ(h->PostTask(gate, 0), 0);
   h->Wake();
-  ASSERT_TRUE(ht_wait_for([&] { return gate->entered.load(); }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return gate->entered.load(); }));
 }
 
 TEST(HandlerThread, StartNeedsQueueAndStoppedHandlerRefusesPosts) {
-  HtLogCapture log;
+  testsupport::LogCapture log(0, 3);
   HVHANDLERTHREAD h;
   EXPECT_EQ(h.GetTickInterval(), 2000u);
   EXPECT_EQ(h.GetPeriod(), 0);
@@ -145,13 +112,13 @@ TEST(HandlerThread, FullQueueRefusesWithoutDroppingQueuedTasks) {
   ASSERT_EQ(h.PostTask(new CountTask(&trace), 1), 0);
   CountTask* refused = new CountTask(&refused_trace);
   {
-    HtLogCapture log;
+    testsupport::LogCapture log(0, 3);
     EXPECT_EQ(h.PostTask(refused, 1), -3);
     EXPECT_NE(log.Text().find("#ERROR# Queue is full\n"), std::string::npos);
   }
   delete refused;
   gate.open.store(true);
-  ASSERT_TRUE(ht_wait_for([&] { return trace.deletes.load() == 2; }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return trace.deletes.load() == 2; }));
   h.Stop();
   h.Join();
   EXPECT_EQ(trace.runs.load(), 2);
@@ -173,14 +140,14 @@ TEST(HandlerThread, CancelRemovesOnlyTheQueuedTask) {
   EXPECT_EQ(b.deletes.load(), 1);
   EXPECT_EQ(h.CancelTask(gate.GetId()), -3);  // already taken: cannot be cancelled
   {
-    HtLogCapture log;
+    testsupport::LogCapture log(0, 3);
     EXPECT_EQ(h.CancelTask(0x7Eu), -3);
     std::string text = log.Text();
     EXPECT_NE(text.find("##Try to cancel the task[uiRequestID]:126\n"), std::string::npos);
     EXPECT_NE(text.find("##Find and cancel tag error\n"), std::string::npos);
   }
   gate.open.store(true);
-  ASSERT_TRUE(ht_wait_for([&] { return c.runs.load() == 1; }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return c.runs.load() == 1; }));
   h.Stop();
   h.Join();
   EXPECT_EQ(a.runs.load(), 1);
@@ -263,7 +230,7 @@ TEST(HandlerThread, TickHookRunsEveryTurnAndOwnedHooksAreDeleted) {
     ASSERT_EQ(h.Start(), 0);
     ASSERT_EQ(h.PostTask(new CountTask(&posted), 1), 0);
     h.Wake();
-    ASSERT_TRUE(ht_wait_for([&] { return posted.deletes.load() == 1; }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return posted.deletes.load() == 1; }));
     h.Stop();
     h.Join();
     EXPECT_GE(second.runs.load(), 1);
@@ -282,13 +249,13 @@ TEST(HandlerThread, RegisteredHandlerIsWokenWhenItHasWork) {
   ASSERT_EQ(ex.AddHandler(&h), 0);
   ASSERT_EQ(h.Start(), 0);
   ASSERT_EQ(ex.Start(), 0);
-  ASSERT_TRUE(ht_wait_for([&] { return h.idle_tests.load() >= 4; }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return h.idle_tests.load() >= 4; }));
   EXPECT_EQ(h.turns.load(), 0);  // parked
 
   HtTrace trace;
   for (int i = 0; i < 5; ++i) {
     ASSERT_EQ(h.PostTask(new CountTask(&trace), 1), 0);
-    ASSERT_TRUE(ht_wait_for([&] { return trace.deletes.load() == i + 1; }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return trace.deletes.load() == i + 1; }));
   }
   ex.Stop();
   ex.Join();
@@ -306,7 +273,7 @@ TEST(HandlerThread, IdleRegisteredHandlerIsWokenOncePerTickInterval) {
   h.SetWaitWhenIdle(1);
   ASSERT_EQ(h.Start(), 0);
   // Parked once both idle tests of its first turn are done.
-  ASSERT_TRUE(ht_wait_for([&] { return h.idle_tests.load() >= 2; }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return h.idle_tests.load() >= 2; }));
 
   HVEXECUTORTHREAD ex;
   ASSERT_EQ(ex.Init(4, 1, 1), 0);
@@ -317,7 +284,7 @@ TEST(HandlerThread, IdleRegisteredHandlerIsWokenOncePerTickInterval) {
 
   for (int i = 1; i <= 3; ++i) {
     clock.AdvanceMs(2001);
-    ASSERT_TRUE(ht_wait_for([&] { return h.turns.load() == i; }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return h.turns.load() == i; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(h.turns.load(), i);  // one wake per interval, not one per tick
   }

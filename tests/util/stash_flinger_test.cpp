@@ -16,17 +16,10 @@
 #include "util/executor_thread.h"
 #include "util/msgq.h"
 
+#include "support/wait_for.h"
+
 namespace exec_stash_flinger_test {
 
-template <typename F>
-bool sf_wait_for(F done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 class TestStash : public HVERRORMESSAGESTASH {
  public:
@@ -239,7 +232,7 @@ TEST(EventFlinger, OwnLoopDeliversEveryMessageOnce) {
       ASSERT_EQ(msgq_post_header(i, 0, 0, 0, 0, &q.a), 0);
       ASSERT_EQ(msgq_post_header(100 + i, 0, 0, 0, 0, &q.b), 0);
     }
-    ASSERT_TRUE(sf_wait_for([&] { return d.count.load() == 20; }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return d.count.load() == 20; }));
     f.Stop();
     EXPECT_EQ(f.Join(), 0);
   }
@@ -267,7 +260,7 @@ TEST(EventFlinger, RunCallbackReplacesPolling) {
   f.SetRunCallbacks(sf_on_run, sf_on_enter, sf_on_exit, &d);
   ASSERT_EQ(msgq_post_header(1, 0, 0, 0, 0, &q.a), 0);
   ASSERT_EQ(f.Start(), 0);
-  ASSERT_TRUE(sf_wait_for([&] { return d.runs.load() >= 3; }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return d.runs.load() >= 3; }));
   f.Stop();
   f.Join();
   EXPECT_EQ(d.count.load(), 0);
@@ -320,7 +313,7 @@ TEST(EventFlinger, QueueWatcherParksAndDeliversEachMessageOnce) {
 
     for (uint32_t i = 1; i <= 5; ++i) ASSERT_EQ(msgq_post_header(i, 0, 0, 0, 0, &q.a), 0);
     for (uint32_t i = 1; i <= 3; ++i) ASSERT_EQ(msgq_post_header(50 + i, 0, 0, 0, 0, &q.b), 0);
-    ASSERT_TRUE(sf_wait_for([&] { return d.count.load() == 8; }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return d.count.load() == 8; }));
     int turns = w.turns.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(w.turns.load(), turns);  // parked again

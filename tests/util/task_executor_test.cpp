@@ -6,18 +6,10 @@
 
 #include "util/task_executor.h"
 
+#include "support/wait_for.h"
+
 namespace exec_task_executor_test {
 
-// Waits (generously) for a condition another thread makes true.
-template <typename F>
-bool te_wait_for(F done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // Counts its steps; has work while pending > 0 (each turn takes one unit).
 class CountingExecutor : public HVTASKEXECUTOR {
@@ -50,12 +42,12 @@ TEST(TaskExecutor, ParksWhileIdleAndRunsOneTurnPerWake) {
   ex.SetWaitWhenIdle(1);
   ASSERT_EQ(ex.Start(), 0);
   // Two idle tests: the one before the lock and the one under it, then the park.
-  ASSERT_TRUE(te_wait_for([&] { return ex.idle_tests.load() >= 2; }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return ex.idle_tests.load() >= 2; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(ex.runs.load(), 0);
 
   ex.Wake();
-  ASSERT_TRUE(te_wait_for([&] { return ex.idle_tests.load() >= 4; }));  // parked again
+  ASSERT_TRUE(testsupport::WaitFor([&] { return ex.idle_tests.load() >= 4; }));  // parked again
   EXPECT_EQ(ex.runs.load(), 1);
 
   ex.Stop();  // wakes the parked thread: one more turn, then the exit step
@@ -72,7 +64,7 @@ TEST(TaskExecutor, PendingWorkRunsWithoutWakeThenParks) {
   ex.SetPeriod(0);
   ex.pending.store(3);
   ASSERT_EQ(ex.Start(), 0);
-  ASSERT_TRUE(te_wait_for([&] { return ex.pending.load() == 0 && ex.idle_tests.load() >= 5; }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return ex.pending.load() == 0 && ex.idle_tests.load() >= 5; }));
   EXPECT_EQ(ex.runs.load(), 3);
   ex.Stop();
   ex.Join();
@@ -84,7 +76,7 @@ TEST(TaskExecutor, TickIntervalMakesOnTickRunEveryTurn) {
   CountingExecutor ex;
   ex.SetTickInterval(2000);
   ASSERT_EQ(ex.Start(), 0);
-  ASSERT_TRUE(te_wait_for([&] { return ex.runs.load() >= 5; }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return ex.runs.load() >= 5; }));
   ex.Stop();
   ex.Join();
   EXPECT_EQ(ex.ticks.load(), ex.runs.load());
