@@ -37,6 +37,9 @@ const RedactCase kRedactCases[] = {
      R"({"passwordHint":"h","tokenCount":3,"user":"u"})"},
     {"key without value", "password= next", "password= next"},
     {"unterminated json string", R"({"password":"abc)", R"({"password":"***")"},
+    {"secret array masked whole", R"({"password":["a","b,]"],"x":1})", R"({"password":***,"x":1})"},
+    {"secret object masked whole", R"({"token":{"v":"t","n":[1,2]},"x":1})", R"({"token":***,"x":1})"},
+    {"escaped secret array", R"(d="{\"stok\":[\"s1\",\"s2\"]}")", R"(d="{\"stok\":***}")"},
     {"empty", "", ""},
 };
 

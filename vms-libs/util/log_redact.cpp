@@ -82,6 +82,29 @@ size_t SkipJsonString(const char* in, size_t p, bool escaped_quotes) {
   return p;
 }
 
+// Index just past a JSON array or object starting at in[p], strings inside
+// skipped whole; stops at the terminator when it is not closed.
+size_t SkipJsonComposite(const char* in, size_t p, bool escaped_quotes) {
+  int depth = 0;
+  while (in[p] != '\0') {
+    if (escaped_quotes && in[p] == '\\' && in[p + 1] == '"') {
+      p = SkipJsonString(in, p, true);
+      continue;
+    }
+    if (!escaped_quotes && in[p] == '"') {
+      p = SkipJsonString(in, p, false);
+      continue;
+    }
+    if (in[p] == '[' || in[p] == '{') {
+      ++depth;
+    } else if ((in[p] == ']' || in[p] == '}') && --depth == 0) {
+      return p + 1;
+    }
+    ++p;
+  }
+  return p;
+}
+
 }  // namespace
 
 int log_redact_is_secret_key(const char* key, size_t len) {
@@ -154,6 +177,10 @@ int log_redact(const char* in, char* out, size_t cap) {
       } else if (in[v] == '"') {
         p = SkipJsonString(in, v, false);
         w.Put("\"***\"", 5);
+      } else if (in[v] == '[' || in[v] == '{') {
+        // A secret held in an array or object is masked whole.
+        p = SkipJsonComposite(in, v, esc_quoted);
+        w.Put(kMask, 3);
       } else {
         size_t e = v;
         while (in[e] != '\0' && in[e] != ',' && in[e] != '}' && in[e] != ']' && !IsBlank(in[e]) &&
