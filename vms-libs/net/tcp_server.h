@@ -43,6 +43,8 @@ class HVTCPSERVER {
   virtual int Stop();
   // 0 keeps the connection (the caller's override now owns the socket), -1
   // makes the server close it. The base keeps it open and does nothing more.
+  // A subclass that overrides OnAccept must Stop() in its own destructor: the
+  // base destructor stops the accept thread only after the subclass is gone.
   virtual int OnAccept(int socket, const char* peer_address);
   // One accept step: -3 when no connection is pending, -1 without a listening
   // socket or on a failed accept, else 0.
