@@ -42,7 +42,7 @@ class HVTCPSERVER {
   // Clears the running flag and joins the thread; -1 when there was none to join.
   virtual int Stop();
   // 0 keeps the connection (the caller's override now owns the socket), -1
-  // makes the server close it. The base keeps it open and does nothing more.
+  // makes the server close it. The base returns -1: nobody else would own it.
   // A subclass that overrides OnAccept must Stop() in its own destructor: the
   // base destructor stops the accept thread only after the subclass is gone.
   virtual int OnAccept(int socket, const char* peer_address);
