@@ -38,11 +38,11 @@ void IPCDevice::EmptyMemberLists() {
   linkage_b_.deleteAllItems();
   chm_added_.deleteAllItems();
   chm_probed_.deleteAllItems();
-  face_list_a_.deleteAllItems();
-  face_list_b_.deleteAllItems();
+  face_comparison_.faces_a.deleteAllItems();
+  face_comparison_.faces_b.deleteAllItems();
   greeter_files_.deleteAllItems();
-  ringtone_a_.deleteAllItems();
-  ringtone_b_.deleteAllItems();
+  ringtone_.ringtones.deleteAllItems();
+  ringtone_.saver_pictures.deleteAllItems();
 }
 
 int IPCDevice::Reset() {
@@ -102,8 +102,8 @@ int IPCDevice::Reset() {
   memset(&microphone_, 0, sizeof(microphone_));
   memset(&speaker_, 0, sizeof(speaker_));
   memset(&ai_cap_, 0, sizeof(ai_cap_));
-  memset(face_counts_, 0, sizeof(face_counts_));
-  memset(&face_settings_, 0, sizeof(face_settings_));
+  memset(face_comparison_.counts, 0, sizeof(face_comparison_.counts));
+  memset(&face_comparison_.settings, 0, sizeof(face_comparison_.settings));
   memset(&passenger_flow_, 0, sizeof(passenger_flow_));
   linkage_support_type_ = 0;
   memset(preview_words_, 0, sizeof(preview_words_));
@@ -136,6 +136,10 @@ int IPCDevice::Reset() {
   sub_stream_bitrate_ = 0;
   memset(&condense_interval_, 0, sizeof(condense_interval_));
   memset(offline_time_, 0, sizeof(offline_time_));
+  memset(ringtone_.leading, 0, sizeof(ringtone_.leading));
+  memset(ringtone_.settings, 0, sizeof(ringtone_.settings));
+  memset(ringtone_.display_text, 0, sizeof(ringtone_.display_text));
+  alarm_clock_capability_ = 0;
   EmptyMemberLists();
   hide_inactive_ = 0;
   memset(channels_hidden_, '0', sizeof(channels_hidden_));
@@ -313,6 +317,28 @@ void IPCDevice::SetHwId(const char* t) { str_copy_field(base_.HwId, t); }
 void IPCDevice::SetReservedText2(const char* t) { str_copy_field(base_.ReservedText2, t); }
 void IPCDevice::SetCloudServerUrl(const char* t) { str_copy_field(base_.CloudServerUrl, t); }
 void IPCDevice::SetVmsId(const char* t) { str_copy_field(base_.VmsId, t); }
+void IPCDevice::SetDisplayText(const char* t) { str_copy_field(ringtone_.display_text, t); }
+
+void IPCDevice::GetGreeterSettings(GreeterSettings* out) const {
+  if (out == nullptr) return;
+  out->ctrl = greeter_ctrl_;
+  out->plan_mode = greeter_plan_mode_;
+  out->audio = greeter_audio_;
+  out->mute = greeter_mute_;
+  out->line = greeter_line_;
+  out->plan = greeter_plan_;
+  out->word = greeter_word_;
+}
+
+void IPCDevice::SetGreeterSettings(const GreeterSettings& v) {
+  greeter_ctrl_ = v.ctrl;
+  greeter_plan_mode_ = v.plan_mode;
+  greeter_audio_ = v.audio;
+  greeter_mute_ = v.mute;
+  greeter_line_ = v.line;
+  greeter_plan_ = v.plan;
+  greeter_word_ = v.word;
+}
 
 IPCChannel* IPCDevice::ChannelAtIndex(int32_t index) { return channels_.get(index); }
 

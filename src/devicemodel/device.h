@@ -139,6 +139,48 @@ struct IPCDeviceBaseInfo {
   int32_t VmsOnline;
 };
 
+enum {
+  kImageOptionCount = 9,
+  kMulticastConfigCount = 2,
+  kRingtoneLeadingWords = 6,
+  kRingtoneSettingWords = 8,
+  kRingtoneDisplayTextLen = 256,
+};
+
+// Face-comparison settings; their fields belong to the face tasks.
+using FaceComparisonSettings = OpaqueRecord<16, 70>;
+
+// The face-comparison record: two counts, the settings and the two face lists
+// (owning their elements). A caller's copy is one of these as well.
+struct FaceComparisonConfig {
+  int32_t counts[2];
+  FaceComparisonSettings settings;
+  HvArrayList<FaceEntry> faces_a;
+  HvArrayList<FaceEntry> faces_b;
+};
+
+// The ringtone and display record: six leading words, eight settings words,
+// the ringtone and saver-picture lists (owning their elements) and the display
+// text. A caller's copy is one of these as well.
+struct RingtoneConfig {
+  int32_t leading[kRingtoneLeadingWords];
+  int32_t settings[kRingtoneSettingWords];
+  HvArrayList<RingtoneEntry> ringtones;
+  HvArrayList<RingtoneEntry> saver_pictures;
+  char display_text[kRingtoneDisplayTextLen];
+};
+
+// The greeter record without its file list, as handed to callers.
+struct GreeterSettings {
+  int32_t ctrl;
+  int32_t plan_mode;
+  GreeterAudio audio;
+  GreeterMute mute;
+  GreeterLine line;
+  GreeterPlan plan;
+  int32_t word;
+};
+
 // The nine presence flags of blocks a VMS or cloud reading carried.
 struct CapabilityPresence {
   int32_t wlan_ap;
@@ -343,6 +385,8 @@ class IPCDevice {
   AudioCapability* GetAudioCapability() { return &audio_cap_; }
   ScaleCapability* GetScaleCapability() { return &scale_cap_; }
   int32_t GetScaleCount() const { return scale_count_; }
+  // Cut to 0..kScalePairMax.
+  void SetScaleCount(int32_t n) { scale_count_ = n < 0 ? 0 : (n > kScalePairMax ? kScalePairMax : n); }
   int32_t GetLinkageSupportType() const { return linkage_support_type_; }
   void SetLinkageSupportType(int32_t v) { linkage_support_type_ = v; }
   CapabilityPresence* GetCapabilityPresence() { return &presence_; }
@@ -532,9 +576,21 @@ class IPCDevice {
   void SetFirewallEntries(const FirewallConfig& v);
   FirewallConfig* GetFirewallConfig() { return &firewall_; }
   void SetMulticastConfig(int32_t index, const MulticastConfig& v);
+  // Index 0 or 1; null otherwise.
+  MulticastConfig* GetMulticastConfig(int32_t index) {
+    return (index >= 0 && index < kMulticastConfigCount) ? &multicast_[index] : nullptr;
+  }
   void SetGreeterVolume(int32_t volume);
   void SetGreeterCtrl(int32_t v) { greeter_ctrl_ = v; }
+  int32_t GetGreeterCtrl() const { return greeter_ctrl_; }
   void SetGreeterPlan(const GreeterPlan& plan, int32_t mode);
+  GreeterPlan* GetGreeterPlan() { return &greeter_plan_; }
+  int32_t GetGreeterPlanMode() const { return greeter_plan_mode_; }
+  void SetGreeterWord(int32_t v) { greeter_word_ = v; }
+  int32_t GetGreeterWord() const { return greeter_word_; }
+  // The whole greeter record except its file list.
+  void GetGreeterSettings(GreeterSettings* out) const;
+  void SetGreeterSettings(const GreeterSettings& v);
   int32_t GetVmsWord() const { return vms_word_; }
   void SetVmsWord(int32_t v) { vms_word_ = v; }
   int32_t GetSubStreamBitrate() const { return sub_stream_bitrate_; }
@@ -586,6 +642,7 @@ class IPCDevice {
   HV_DEVICE_RECORD(HumsConfig, HumsConfig, hums_)
   HV_DEVICE_RECORD(PortInfo, PortInfo, port_info_)
   HV_DEVICE_RECORD(CondenseVideoInterval, CondenseVideoInterval, condense_interval_)
+  HV_DEVICE_RECORD(UnnamedRecord, UnnamedRecord, unnamed_)
 #undef HV_DEVICE_RECORD
   // Names the tasks use for some of the records above.
   void SetPlatformBindConfig(const HumsConfig& v) { hums_ = v; }
@@ -604,6 +661,10 @@ class IPCDevice {
   int32_t GetFirmwareUpgradeWord() const { return firmware_upgrade_word_; }
   void SetFirmwareUpgradeWord(int32_t v) { firmware_upgrade_word_ = v; }
   void SetImageOption(int32_t index, const ImageOption& v);
+  // Index 0 to 8; null otherwise.
+  ImageOption* GetImageOption(int32_t index) {
+    return (index >= 0 && index < kImageOptionCount) ? &image_options_[index] : nullptr;
+  }
   void SetPlanAdvance(int64_t v) { plan_advance_ = v; }
   int64_t GetPlanAdvance() const { return plan_advance_; }
   void SetTourInfo(int64_t v) { tour_info_ = v; }
@@ -614,6 +675,8 @@ class IPCDevice {
   void SetWideDynamic(const int32_t words[3]);
   int32_t GetSpareWordA() const { return spare_words_[0]; }
   int32_t GetSpareWordB() const { return spare_words_[1]; }
+  void SetSpareWordA(int32_t v) { spare_words_[0] = v; }
+  void SetSpareWordB(int32_t v) { spare_words_[1] = v; }
 
   // ---- member lists (filled and copied by the merge code) ----
   HvArrayList<AudioAlarmClockPlan>* GetAudioAlarmClockPlans() { return &alarm_clock_plans_; }
@@ -623,11 +686,18 @@ class IPCDevice {
   HvArrayList<LinkageEntry>* GetLinkageListB() { return &linkage_b_; }
   HvArrayList<ChmDevice>* GetChmAddedDevices() { return &chm_added_; }
   HvArrayList<ChmDevice>* GetChmProbedDevices() { return &chm_probed_; }
-  HvArrayList<FaceEntry>* GetFaceListA() { return &face_list_a_; }
-  HvArrayList<FaceEntry>* GetFaceListB() { return &face_list_b_; }
+  int32_t GetAudioAlarmClockCapability() const { return alarm_clock_capability_; }
+  void SetAudioAlarmClockCapability(int32_t v) { alarm_clock_capability_ = v; }
+  FaceComparisonConfig* GetFaceComparisonConfig() { return &face_comparison_; }
+  HvArrayList<FaceEntry>* GetFaceListA() { return &face_comparison_.faces_a; }
+  HvArrayList<FaceEntry>* GetFaceListB() { return &face_comparison_.faces_b; }
   HvArrayList<GreeterFile>* GetGreeterFiles() { return &greeter_files_; }
-  HvArrayList<RingtoneEntry>* GetRingtoneListA() { return &ringtone_a_; }
-  HvArrayList<RingtoneEntry>* GetRingtoneListB() { return &ringtone_b_; }
+  RingtoneConfig* GetRingtoneConfig() { return &ringtone_; }
+  // Ringtones (A) and saver pictures (B).
+  HvArrayList<RingtoneEntry>* GetRingtoneListA() { return &ringtone_.ringtones; }
+  HvArrayList<RingtoneEntry>* GetRingtoneListB() { return &ringtone_.saver_pictures; }
+  const char* GetDisplayText() const { return ringtone_.display_text; }
+  void SetDisplayText(const char* t);
 
  private:
   void EmptyMemberLists();
@@ -705,8 +775,7 @@ class IPCDevice {
   SpeakerInfo speaker_;
   int32_t spare_words_[2];
   AICapability ai_cap_;
-  int32_t face_counts_[2];
-  OpaqueRecord<16, 70> face_settings_;
+  FaceComparisonConfig face_comparison_;  // its two lists belong to section 7
   PassengerFlowSetting passenger_flow_;
   int32_t linkage_support_type_;
   int32_t preview_words_[3][2];
@@ -741,17 +810,15 @@ class IPCDevice {
   char offline_time_[64];
   // 7 member lists
   HvArrayList<AudioAlarmClockPlan> alarm_clock_plans_;
+  int32_t alarm_clock_capability_;
   HvArrayList<ClientConnection> clients_;
   HvArrayList<PtzPlan> ptz_plans_;
   HvArrayList<LinkageEntry> linkage_a_;
   HvArrayList<LinkageEntry> linkage_b_;
   HvArrayList<ChmDevice> chm_added_;
   HvArrayList<ChmDevice> chm_probed_;
-  HvArrayList<FaceEntry> face_list_a_;
-  HvArrayList<FaceEntry> face_list_b_;
   HvArrayList<GreeterFile> greeter_files_;
-  HvArrayList<RingtoneEntry> ringtone_a_;
-  HvArrayList<RingtoneEntry> ringtone_b_;
+  RingtoneConfig ringtone_;  // its two lists belong to section 7
   // 8 display flags
   int32_t hide_inactive_;
   char channels_hidden_[kChannelsHiddenLen];

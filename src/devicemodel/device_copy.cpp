@@ -83,9 +83,12 @@ void copy_settings_records(IPCDevice* src, IPCDevice* dst) {
   dst->SetPasswordStatus(src->GetPasswordStatus());
   dst->SetFirmwareCheckInfo(*src->GetFirmwareCheckInfo());
   dst->SetFirmwareUpgradeInfo(*src->GetFirmwareUpgradeInfo());
+  dst->SetFirmwareUpgradeWord(src->GetFirmwareUpgradeWord());
   dst->SetFirmwareDownloadStatus(*src->GetFirmwareDownloadStatus());
   *dst->GetSwitchStatusInfo() = *src->GetSwitchStatusInfo();
   dst->SetMotorStatus(*src->GetMotorStatus());
+  dst->SetUnnamedRecord(*src->GetUnnamedRecord());
+  for (int32_t i = 0; i < kImageOptionCount; ++i) dst->SetImageOption(i, *src->GetImageOption(i));
   dst->SetCoverRegionInfo(*src->GetCoverRegionInfo());
   dst->SetHzConfig(*src->GetHzConfig());
   dst->SetContextRecordA(*src->GetContextRecordA());
@@ -109,11 +112,14 @@ void copy_settings_records(IPCDevice* src, IPCDevice* dst) {
   *dst->GetWlanApInfo() = *src->GetWlanApInfo();
   dst->SetMicrophoneConfig(*src->GetMicrophoneConfig());
   dst->SetSpeakerConfig(*src->GetSpeakerConfig());
+  dst->SetSpareWordA(src->GetSpareWordA());
+  dst->SetSpareWordB(src->GetSpareWordB());
   dst->SetPassengerFlowSetting(*src->GetPassengerFlowSetting());
   dst->SetAlarmAudioTypeCapability(*src->GetAlarmAudioTypeCapability());
   dst->SetSmartMsgPushCapability(*src->GetSmartMsgPushCapability());
   dst->SetDeviceAlarmStatus(*src->GetDeviceAlarmStatus());
   dst->SetLinkageCapability(*src->GetLinkageCapability());
+  dst->SetGreeterCtrl(src->GetGreeterCtrl());  // the rest of the greeter record stays
   dst->SetTourInfo(src->GetTourInfo());
   dst->SetScanTourInfo(*src->GetScanTourInfo());
   dst->SetWanStatus(*src->GetWanStatus());
@@ -122,6 +128,7 @@ void copy_settings_records(IPCDevice* src, IPCDevice* dst) {
   UpnpInfo upnp = *src->GetUpnpInfo();
   upnp.mapping_on = dst->GetUpnpInfo()->mapping_on;
   dst->SetUpnpcInfo(upnp);
+  for (int32_t i = 0; i < kMulticastConfigCount; ++i) dst->SetMulticastConfig(i, *src->GetMulticastConfig(i));
   dst->SetFirewallConfig(*src->GetFirewallConfig());
   dst->SetPortInfo(*src->GetPortInfo());
   dst->SetUnusualDetection(src->GetUnusualDetection());
@@ -141,6 +148,7 @@ void copy_capability_blocks(IPCDevice* src, IPCDevice* dst) {
   dst->SetSmartDetection(*src->GetSmartDetection(-1));
   dst->SetFishEyeCapability(*src->GetFishEyeCapability(-1));
   *dst->GetScaleCapability() = *src->GetScaleCapability();
+  dst->SetScaleCount(src->GetScaleCount());
   dst->SetLinkageSupportType(src->GetLinkageSupportType());
 }
 
@@ -171,15 +179,20 @@ int DeviceCopyTo(IPCDevice* source, IPCDevice* destination) {
   copy_smart_event_blocks(source, destination);
   copy_settings_records(source, destination);
   copy_hidden_flags(source, destination);
-  // 2 ringtone and display lists, face lists, channels (plain full copies)
-  DeviceCopyRingtoneConfigTo(source, destination);
-  DeviceCopyFaceComparisonTo(source, destination);
+  // 2 ringtone and display record, face-comparison record (new copies of every
+  // element), channels (plain full copies)
+  DeviceCopyRingtoneConfigTo(source, destination->GetRingtoneConfig());
+  DeviceCopyFaceComparisonTo(source, destination->GetFaceComparisonConfig());
   IPCChannelList::CopyChannels(source->GetChannelList(), destination->GetChannelList(), 1);
   // 3 linkage and alarm-clock lists
   DeviceSetMultiSensorLinkageList(destination, 1, source->GetLinkageListA());
   DeviceSetMultiSensorLinkageList(destination, 2, source->GetLinkageListB());
   DeviceSetAudioAlarmClockPlans(destination, source->GetAudioAlarmClockPlans());
-  // 4 everything else (handles, greeter files, presence flags, ...) stays.
+  destination->SetAudioAlarmClockCapability(source->GetAudioAlarmClockCapability());
+  // 4 stays: schema and handles, presence flags and the WLAN word before them,
+  // preview words, greeter settings other than the control word and the greeter
+  // files, client-connection, PTZ-plan and channel-management lists, CPE record,
+  // UPnP mapping flag, load flags and in-use marks.
   return 0;
 }
 

@@ -5,11 +5,13 @@
 #pragma once
 #include "devicemodel/device.h"
 
-// Makes destination an independent copy of source. The destination keeps its own
-// handles (request object, cloud request object, comm executor, schema), capability
-// presence flags, preview words, greeter settings and files, client-connection,
-// PTZ-plan and channel-management lists, CPE record, UPnP mapping flag, load flags
-// and in-use marks. 0; -1 for null or identical records.
+// Makes destination an independent copy of source (list elements are copied, not
+// shared). The destination keeps its own handles (request object, cloud request
+// object, comm executor, schema), capability presence flags and the WLAN word
+// before them, preview words, greeter settings other than the control word and
+// the greeter files, client-connection, PTZ-plan and channel-management lists, CPE
+// record, UPnP mapping flag, load flags and in-use marks. 0; -1 for null or
+// identical records.
 int DeviceCopyTo(IPCDevice* source, IPCDevice* destination);
 
 // Merges a freshly found record into the stored one; request carries the list kind

@@ -134,20 +134,48 @@ void DeviceCopyGreeterFilesTo(IPCDevice* device, HvArrayList<GreeterFile>* out) 
   }
 }
 
-void DeviceCopyRingtoneConfigTo(IPCDevice* source, IPCDevice* destination) {
-  if (source == nullptr || destination == nullptr) return;
-  replace_with_copies(destination->GetRingtoneListA(), source->GetRingtoneListA());
-  replace_with_copies(destination->GetRingtoneListB(), source->GetRingtoneListB());
+void DeviceCopyGreeterConfigTo(IPCDevice* device, GreeterSettings* out, HvArrayList<GreeterFile>* out_files) {
+  if (device == nullptr) return;
+  if (out != nullptr) device->GetGreeterSettings(out);
+  if (out_files != device->GetGreeterFiles()) DeviceCopyGreeterFilesTo(device, out_files);
+}
+
+void DeviceClearGreeterConfig(IPCDevice* device) {
+  if (device == nullptr) return;
+  GreeterSettings zero;
+  memset(&zero, 0, sizeof(zero));
+  device->SetGreeterSettings(zero);
+  device->GetGreeterFiles()->deleteAllItems();
+}
+
+void DeviceCopyRingtoneConfigTo(IPCDevice* source, RingtoneConfig* out) {
+  if (source == nullptr || out == nullptr) return;
+  RingtoneConfig* src = source->GetRingtoneConfig();
+  if (out == src) return;
+  memcpy(out->leading, src->leading, sizeof(out->leading));
+  memcpy(out->settings, src->settings, sizeof(out->settings));
+  memcpy(out->display_text, src->display_text, sizeof(out->display_text));
+  out->display_text[sizeof(out->display_text) - 1] = '\0';
+  replace_with_copies(&out->ringtones, &src->ringtones);
+  replace_with_copies(&out->saver_pictures, &src->saver_pictures);
 }
 
 void DeviceClearRingtoneConfig(IPCDevice* device) {
   if (device == nullptr) return;
-  device->GetRingtoneListA()->deleteAllItems();
-  device->GetRingtoneListB()->deleteAllItems();
+  RingtoneConfig* r = device->GetRingtoneConfig();
+  r->ringtones.deleteAllItems();
+  r->saver_pictures.deleteAllItems();
+  memset(r->leading, 0, sizeof(r->leading));
+  memset(r->settings, 0, sizeof(r->settings));
+  memset(r->display_text, 0, sizeof(r->display_text));
 }
 
-void DeviceCopyFaceComparisonTo(IPCDevice* source, IPCDevice* destination) {
-  if (source == nullptr || destination == nullptr) return;
-  replace_with_copies(destination->GetFaceListA(), source->GetFaceListA());
-  replace_with_copies(destination->GetFaceListB(), source->GetFaceListB());
+void DeviceCopyFaceComparisonTo(IPCDevice* source, FaceComparisonConfig* out) {
+  if (source == nullptr || out == nullptr) return;
+  FaceComparisonConfig* src = source->GetFaceComparisonConfig();
+  if (out == src) return;
+  replace_with_copies(&out->faces_a, &src->faces_a);
+  replace_with_copies(&out->faces_b, &src->faces_b);
+  memcpy(out->counts, src->counts, sizeof(out->counts));
+  out->settings = src->settings;
 }

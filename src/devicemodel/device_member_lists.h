@@ -1,5 +1,6 @@
 // Operations on the member lists a device record owns (audio alarm-clock plans,
-// multi-sensor linkage, greeter files, ringtone/saver pictures, face lists).
+// multi-sensor linkage, greeter files, ringtone/saver pictures, face lists) and
+// on the greeter, ringtone and face-comparison records that hold some of them.
 // No lock inside: records of the device list are used under the device-list lock.
 // Elements handed in are copied unless a function says it takes ownership.
 #pragma once
@@ -46,9 +47,17 @@ void DeviceSetGreeterFileList(IPCDevice* device, const GreeterFile* files, int32
 int DeviceIsNewGreeterFileId(IPCDevice* device, int32_t id);
 // Appends a copy of every greeter file to out.
 void DeviceCopyGreeterFilesTo(IPCDevice* device, HvArrayList<GreeterFile>* out);
+// Copies the greeter settings (control word included) into out and appends a
+// copy of every greeter file to out_files (either may be null).
+void DeviceCopyGreeterConfigTo(IPCDevice* device, GreeterSettings* out, HvArrayList<GreeterFile>* out_files);
+// Zeroes the greeter settings (control word included) and empties the file list.
+void DeviceClearGreeterConfig(IPCDevice* device);
 
-// Replaces the destination's ringtone and saver-picture lists with copies.
-void DeviceCopyRingtoneConfigTo(IPCDevice* source, IPCDevice* destination);
+// Copies the six leading words, the eight settings words and the display text
+// into out and replaces its ringtone and saver-picture lists with copies.
+void DeviceCopyRingtoneConfigTo(IPCDevice* source, RingtoneConfig* out);
+// Empties both lists, zeroes the fourteen leading words and the display text.
 void DeviceClearRingtoneConfig(IPCDevice* device);
-// Replaces the destination's two face lists with copies.
-void DeviceCopyFaceComparisonTo(IPCDevice* source, IPCDevice* destination);
+// Replaces out's two face lists with copies of the device's elements (a copy the
+// list refuses is deleted) and copies the two counts and the settings.
+void DeviceCopyFaceComparisonTo(IPCDevice* source, FaceComparisonConfig* out);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "devicemodel/device_list.h"
 #include "devicemodel/device_member_lists.h"
@@ -115,6 +117,471 @@ TEST(DeviceCopyTest, KeepsDestinationHandlesAndGreeterFiles) {
   EXPECT_EQ(0, dest->GetGreeterFiles()->count());
   ASSERT_EQ(1, dest->GetAudioAlarmClockPlans()->count());
   EXPECT_NE(source->GetAudioAlarmClockPlans()->get(0), dest->GetAudioAlarmClockPlans()->get(0));
+}
+
+// ---- the whole-record copy, field by field ----
+
+// Fills a field with a byte pattern that differs per seed.
+void copy_fill_bytes(void* p, size_t n, uint8_t seed) {
+  uint8_t* b = static_cast<uint8_t*>(p);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 7);
+}
+std::string copy_bytes_of(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
+std::string copy_word_text(int64_t v) { return std::to_string(v); }
+
+struct CopyFieldCase {
+  const char* name;
+  bool copied;  // false: the destination keeps its own value
+  void (*fill)(IPCDevice* d, uint8_t seed);
+  std::string (*read)(IPCDevice* d);
+};
+
+// A record reached through a getter that returns its address.
+#define COPY_REC(name, expr, copied)                                                      \
+  CopyFieldCase {                                                                         \
+    name, copied, [](IPCDevice* d, uint8_t s) { copy_fill_bytes((expr), sizeof(*(expr)), s); }, \
+        [](IPCDevice* d) { return copy_bytes_of((expr), sizeof(*(expr))); }                \
+  }
+// An array of n records reached through a getter returning the first.
+#define COPY_ARR(name, expr, n, copied)                                                        \
+  CopyFieldCase {                                                                              \
+    name, copied, [](IPCDevice* d, uint8_t s) { copy_fill_bytes((expr), sizeof(*(expr)) * (n), s); }, \
+        [](IPCDevice* d) { return copy_bytes_of((expr), sizeof(*(expr)) * (n)); }               \
+  }
+// A word with a getter and a setter.
+#define COPY_WORD(name, getter, setter, copied)                                                \
+  CopyFieldCase {                                                                              \
+    name, copied, [](IPCDevice* d, uint8_t s) { d->setter(1000 + s); },                       \
+        [](IPCDevice* d) { return copy_word_text(d->getter()); }                               \
+  }
+
+std::vector<CopyFieldCase> copy_field_cases() {
+  std::vector<CopyFieldCase> cases = {
+      COPY_REC("BaseInfo", d->GetBaseInfo(), true),
+      COPY_REC("DeviceModuleSpec", d->GetDeviceModuleSpec(), true),
+      COPY_REC("CommonModuleSpec", d->GetCommonModuleSpec(), true),
+      COPY_REC("Motion", d->GetMotionDetectionInfo(), true),
+      COPY_REC("LineCrossing", d->GetLineCrossingDetectionInfo(), true),
+      COPY_REC("Face", d->GetFaceDetectionInfo(), true),
+      COPY_REC("Vehicle", d->GetVehicleDetectionInfo(), true),
+      COPY_REC("SceneChange", d->GetSceneChangeDetectionInfo(), true),
+      COPY_REC("Defocus", d->GetDefocusDetectionInfo(), true),
+      COPY_REC("AudioException", d->GetAudioExceptionDetectionInfo(), true),
+      COPY_REC("Cry", d->GetCryDetectionInfo(), true),
+      COPY_REC("Tamper", d->GetTamperDetectionInfo(), true),
+      COPY_REC("RecordPlan", d->GetRecordPlan(), true),
+      COPY_REC("WifiConnection", d->GetWifiConnectionInfo(), true),
+      COPY_WORD("PlanAdvance", GetPlanAdvance, SetPlanAdvance, true),
+      COPY_ARR("SdCards", d->GetSdCardInfo(), kCameraStorageEntries, true),
+      COPY_ARR("Disks", d->GetDiskInfo(), kRecorderDiskEntries, true),
+      COPY_WORD("SdCount", GetSdCount, SetSdFormatStatus, true),
+      COPY_WORD("DiskCount", GetDiskCount, SetDiskCount, true),
+      COPY_WORD("PasswordStatus", GetPasswordStatus, SetPasswordStatus, true),
+      COPY_REC("FirmwareCheck", d->GetFirmwareCheckInfo(), true),
+      COPY_REC("FirmwareUpgrade", d->GetFirmwareUpgradeInfo(), true),
+      COPY_WORD("FirmwareUpgradeWord", GetFirmwareUpgradeWord, SetFirmwareUpgradeWord, true),
+      COPY_REC("FirmwareDownload", d->GetFirmwareDownloadStatus(), true),
+      COPY_REC("SwitchStatus", d->GetSwitchStatusInfo(), true),
+      COPY_REC("MotorCapability", d->GetMotorCapability(-1), true),
+      COPY_REC("MotorStatus", d->GetMotorStatus(), true),
+      COPY_REC("PTZCapability", d->GetPTZCapability(-1), true),
+      COPY_REC("Unnamed", d->GetUnnamedRecord(), true),
+      COPY_ARR("ImageOptions", d->GetImageOption(0), kImageOptionCount, true),
+      COPY_REC("CoverRegion", d->GetCoverRegionInfo(), true),
+      COPY_REC("Hz", d->GetHzConfig(), true),
+      COPY_REC("ContextA", d->GetContextRecordA(), true),
+      COPY_REC("ContextB", d->GetContextRecordB(), true),
+      COPY_REC("ROI", d->GetROIRegionInfo(), true),
+      COPY_WORD("VmsWord", GetVmsWord, SetVmsWord, true),
+      COPY_REC("ROI2", d->GetROIRegionInfo2(), true),
+      COPY_REC("OSD", d->GetOSDInfo(), true),
+      COPY_REC("MainStream", d->GetMainStreamInfo(), true),
+      COPY_REC("SubStream", d->GetSubStreamInfo(), true),
+      COPY_REC("AvCapability1", d->GetAvCapability1(), true),
+      COPY_REC("AvCapability2", d->GetAvCapability2(), true),
+      COPY_REC("AvCapability3", d->GetAvCapability3(), true),
+      COPY_REC("Clock", d->GetClockInfo(), true),
+      COPY_REC("Dst", d->GetDstInfo(), true),
+      COPY_REC("Reboot", d->GetRebootInfo(), true),
+      COPY_REC("DeviceLog", d->GetDeviceLog(), true),
+      COPY_REC("Park", d->GetParkConfig(), true),
+      CopyFieldCase{"WideDynamic", true,
+                    [](IPCDevice* d, uint8_t s) {
+                      const int32_t w[3] = {s, s + 1, s + 2};
+                      d->SetWideDynamic(w);
+                    },
+                    [](IPCDevice* d) {
+                      return copy_word_text(d->GetWideDynamic(0)) + "/" + copy_word_text(d->GetWideDynamic(1)) +
+                             "/" + copy_word_text(d->GetWideDynamic(2));
+                    }},
+      COPY_REC("WlanAp", d->GetWlanApInfo(), true),
+      COPY_WORD("WlanWord", GetWlanWord, SetWlanWord, false),
+      COPY_REC("CapabilityPresence", d->GetCapabilityPresence(), false),
+      COPY_REC("AudioCapability", d->GetAudioCapability(), true),
+      COPY_REC("Microphone", d->GetMicrophoneConfig(), true),
+      COPY_REC("Speaker", d->GetSpeakerConfig(), true),
+      COPY_WORD("SpareWordA", GetSpareWordA, SetSpareWordA, true),
+      COPY_WORD("SpareWordB", GetSpareWordB, SetSpareWordB, true),
+      COPY_REC("AICapability", d->GetAICapability(-1), true),
+      COPY_ARR("FaceCounts", d->GetFaceComparisonConfig()->counts, 2, true),
+      COPY_REC("FaceSettings", &d->GetFaceComparisonConfig()->settings, true),
+      COPY_REC("PassengerFlow", d->GetPassengerFlowSetting(), true),
+      COPY_WORD("LinkageSupportType", GetLinkageSupportType, SetLinkageSupportType, true),
+      CopyFieldCase{"PreviewWords", false,
+                    [](IPCDevice* d, uint8_t s) {
+                      for (int32_t w = 0; w < 3; ++w) {
+                        for (int32_t slot = 1; slot <= 2; ++slot) d->SetPreviewWord(w, s + w * 2 + slot, slot);
+                      }
+                    },
+                    [](IPCDevice* d) {
+                      std::string t;
+                      for (int32_t w = 0; w < 3; ++w) {
+                        for (int32_t slot = 1; slot <= 2; ++slot) t += copy_word_text(d->GetPreviewWord(w, slot)) + "/";
+                      }
+                      return t;
+                    }},
+      COPY_REC("ScaleCapability", d->GetScaleCapability(), true),
+      CopyFieldCase{"ScaleCount", true, [](IPCDevice* d, uint8_t s) { d->SetScaleCount(s % kScalePairMax); },
+                    [](IPCDevice* d) { return copy_word_text(d->GetScaleCount()); }},
+      COPY_REC("AlarmAudioType", d->GetAlarmAudioTypeCapability(), true),
+      COPY_REC("FishEye", d->GetFishEyeCapability(-1), true),
+      COPY_REC("ImageCapability", d->GetImageCapability(-1), true),
+      COPY_REC("SmartDetection", d->GetSmartDetection(-1), true),
+      COPY_REC("SmartMsgPush", d->GetSmartMsgPushCapability(), true),
+      COPY_REC("AlarmStatus", d->GetDeviceAlarmStatus(), true),
+      COPY_REC("LinkageCapability", d->GetLinkageCapability(), true),
+      COPY_WORD("GreeterCtrl", GetGreeterCtrl, SetGreeterCtrl, true),
+      CopyFieldCase{"GreeterPlanMode", false,
+                    [](IPCDevice* d, uint8_t s) { d->SetGreeterPlan(*d->GetGreeterPlan(), s); },
+                    [](IPCDevice* d) { return copy_word_text(d->GetGreeterPlanMode()); }},
+      COPY_REC("GreeterAudio", d->GetGreeterAudio(), false),
+      COPY_REC("GreeterMute", d->GetGreeterMute(), false),
+      COPY_REC("GreeterLine", d->GetGreeterLine(), false),
+      COPY_REC("GreeterPlan", d->GetGreeterPlan(), false),
+      COPY_WORD("GreeterWord", GetGreeterWord, SetGreeterWord, false),
+      COPY_ARR("RingtoneLeading", d->GetRingtoneConfig()->leading, kRingtoneLeadingWords, true),
+      COPY_ARR("RingtoneSettings", d->GetRingtoneConfig()->settings, kRingtoneSettingWords, true),
+      CopyFieldCase{"DisplayText", true,
+                    [](IPCDevice* d, uint8_t s) { d->SetDisplayText(("screen " + std::to_string(s)).c_str()); },
+                    [](IPCDevice* d) { return std::string(d->GetDisplayText()); }},
+      COPY_WORD("AlarmClockCapability", GetAudioAlarmClockCapability, SetAudioAlarmClockCapability, true),
+      COPY_WORD("TourInfo", GetTourInfo, SetTourInfo, true),
+      COPY_REC("ScanTour", d->GetScanTourInfo(), true),
+      COPY_REC("Cpe", d->GetCpeInfo(), false),
+      COPY_REC("WanStatus", d->GetWanStatus(), true),
+      COPY_REC("Hums", d->GetHumsConfig(), true),
+      CopyFieldCase{"UpnpWithoutMappingFlag", true,
+                    [](IPCDevice* d, uint8_t s) { copy_fill_bytes(d->GetUpnpInfo(), sizeof(UpnpInfo), s); },
+                    [](IPCDevice* d) {
+                      UpnpInfo u = *d->GetUpnpInfo();
+                      u.mapping_on = 0;
+                      return copy_bytes_of(&u, sizeof(u));
+                    }},
+      CopyFieldCase{"UpnpMappingFlag", false, [](IPCDevice* d, uint8_t s) { d->SetUpnpOn(s); },
+                    [](IPCDevice* d) { return copy_word_text(d->GetUpnpInfo()->mapping_on); }},
+      COPY_ARR("Multicast", d->GetMulticastConfig(0), kMulticastConfigCount, true),
+      COPY_REC("Firewall", d->GetFirewallConfig(), true),
+      COPY_REC("PortInfo", d->GetPortInfo(), true),
+      COPY_WORD("UnusualDetection", GetUnusualDetection, SetUnusualDetection, true),
+      COPY_WORD("SubStreamBitrate", GetSubStreamBitrate, SetSubStreamBitrate, true),
+      COPY_REC("CondenseInterval", d->GetCondenseVideoInterval(), true),
+      CopyFieldCase{"OfflineTime", true,
+                    [](IPCDevice* d, uint8_t s) { d->SetOfflineTime(("2026-12-" + std::to_string(s)).c_str()); },
+                    [](IPCDevice* d) { return std::string(d->GetOfflineTime()); }},
+      COPY_WORD("HideInactive", GetHideInactiveWord, SetHideInactiveWord, true),
+      CopyFieldCase{"ChannelsHidden", true,
+                    [](IPCDevice* d, uint8_t s) {
+                      std::string t(kChannelsHiddenLen, '0');
+                      for (size_t i = 0; i < t.size(); ++i) t[i] = (i % (s % 5 + 2)) == 0 ? '1' : '0';
+                      d->SetChannelsHidden(t.c_str());
+                    },
+                    [](IPCDevice* d) { return std::string(d->GetChannelsHidden(), kChannelsHiddenLen); }},
+      COPY_WORD("CapabilityFromStore", GetCapabilityFromStore, SetCapabilityFromStore, false),
+      COPY_WORD("ChannelInfoFromStore", GetChannelInfoFromStore, SetChannelInfoFromStore, false),
+      COPY_WORD("CapabilityComplete", GetCapabilityComplete, SetCapabilityComplete, false),
+      COPY_WORD("InUseA", GetInUseA, SetInUseA, false),
+      COPY_WORD("InUseB", GetInUseB, SetInUseB, false),
+      COPY_WORD("DeviceCountWord", GetDeviceCountWord, SetDeviceCountWord, false),
+  };
+  // The eleven region sets and the five alarm-enable records.
+  static const int32_t kRegionTypes[] = {
+      SMART_EVENT_INTRUSION,         SMART_EVENT_PEOPLE,       SMART_EVENT_REGIONENTRANCE, SMART_EVENT_REGIONEXITING,
+      SMART_EVENT_LOITERING,         SMART_EVENT_GATHERING,    SMART_EVENT_FASTMOVING,     SMART_EVENT_PARKING,
+      SMART_EVENT_UNATTENDEDBAGGAGE, SMART_EVENT_OBJECTREMOVE, SMART_EVENT_ABANDONANDTAKEN};
+  cases.push_back(CopyFieldCase{"RegionSets", true,
+                                [](IPCDevice* d, uint8_t s) {
+                                  for (int32_t t : kRegionTypes) {
+                                    copy_fill_bytes(d->GetRegionSet(t), sizeof(RegionSet), s + t);
+                                  }
+                                },
+                                [](IPCDevice* d) {
+                                  std::string out;
+                                  for (int32_t t : kRegionTypes) {
+                                    out += copy_bytes_of(d->GetRegionSet(t), sizeof(RegionSet));
+                                  }
+                                  return out;
+                                }});
+  cases.push_back(CopyFieldCase{"AlarmEnable", true,
+                                [](IPCDevice* d, uint8_t s) {
+                                  for (int32_t k = 0; k < kAlarmEnableKinds; ++k) {
+                                    copy_fill_bytes(d->GetEventAlarmEnableInfo(k), sizeof(AlarmEnableInfo), s + k);
+                                  }
+                                },
+                                [](IPCDevice* d) {
+                                  std::string out;
+                                  for (int32_t k = 0; k < kAlarmEnableKinds; ++k) {
+                                    out += copy_bytes_of(d->GetEventAlarmEnableInfo(k), sizeof(AlarmEnableInfo));
+                                  }
+                                  return out;
+                                }});
+  return cases;
+}
+#undef COPY_REC
+#undef COPY_ARR
+#undef COPY_WORD
+
+TEST(DeviceCopyTest, EveryFieldIsCopiedOrKeptAsListed) {
+  const std::vector<CopyFieldCase> cases = copy_field_cases();
+  std::unique_ptr<IPCDevice> source(new IPCDevice());
+  std::unique_ptr<IPCDevice> dest(new IPCDevice());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    cases[i].fill(source.get(), static_cast<uint8_t>(2 * i + 1));
+    cases[i].fill(dest.get(), static_cast<uint8_t>(2 * i + 2));
+  }
+  // The preview words read 0 for recorders: keep both records cameras.
+  source->SetType(DEVICE_TYPE_CAMERA);
+  dest->SetType(DEVICE_TYPE_CAMERA);
+  std::vector<std::string> src_before, dst_before;
+  for (const CopyFieldCase& c : cases) {
+    src_before.push_back(c.read(source.get()));
+    dst_before.push_back(c.read(dest.get()));
+    ASSERT_NE(src_before.back(), dst_before.back()) << c.name << ": the two fills must differ";
+  }
+
+  ASSERT_EQ(0, DeviceCopyTo(source.get(), dest.get()));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const CopyFieldCase& c = cases[i];
+    EXPECT_EQ(src_before[i], c.read(source.get())) << c.name << ": the source changed";
+    EXPECT_EQ(c.copied ? src_before[i] : dst_before[i], c.read(dest.get()))
+        << c.name << (c.copied ? ": not copied" : ": overwritten");
+  }
+}
+
+// Fills every member list of a record with n elements tagged with base + i.
+void copy_fill_lists(IPCDevice* d, int32_t n, int32_t base) {
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t tag = base + i;
+    FaceEntry face = {};
+    face.words[0] = tag;
+    d->GetFaceListA()->addCopy(face);
+    face.words[1] = tag;
+    d->GetFaceListB()->addCopy(face);
+    RingtoneEntry tone = {};
+    tone.words[0] = tag;
+    d->GetRingtoneListA()->addCopy(tone);
+    tone.words[1] = tag;
+    d->GetRingtoneListB()->addCopy(tone);
+    LinkageEntry link = {};
+    link.words[0] = tag;
+    d->GetLinkageListA()->addCopy(link);
+    d->GetLinkageListB()->addCopy(link);
+    AudioAlarmClockPlan plan = {};
+    alarm_clock_plan_set_index(&plan, tag);
+    d->GetAudioAlarmClockPlans()->addCopy(plan);
+    GreeterFile file = {};
+    greeter_file_set_id(&file, tag);
+    d->GetGreeterFiles()->addCopy(file);
+    ClientConnection client = {};
+    client.words[0] = tag;
+    d->GetClientConnections()->addCopy(client);
+    PtzPlan ptz = {};
+    ptz.words[0] = tag;
+    d->GetPtzPlans()->addCopy(ptz);
+    ChmDevice chm = {};
+    chm.words[0] = tag;
+    d->GetChmAddedDevices()->addCopy(chm);
+    d->GetChmProbedDevices()->addCopy(chm);
+  }
+}
+
+// The count and the tag of every element (sum of its first two words).
+template <typename T>
+std::string copy_list_text(HvArrayList<T>* list) {
+  std::string t = std::to_string(list->count()) + ":";
+  for (int32_t i = 0; i < list->count(); ++i) {
+    t += std::to_string(list->get(i)->words[0] + list->get(i)->words[1]) + ",";
+  }
+  return t;
+}
+// Whether a and b hold the same element object anywhere.
+template <typename T>
+bool copy_lists_share_elements(HvArrayList<T>* a, HvArrayList<T>* b) {
+  for (int32_t i = 0; i < a->count(); ++i) {
+    if (b->indexOf(a->get(i)) >= 0) return true;
+  }
+  return false;
+}
+
+TEST(DeviceCopyTest, ListsAreCopiedAsNewElementsOrKept) {
+  std::unique_ptr<IPCDevice> source(make_device(8, "C8", DEVICE_STATE_CLOUD, DEVICE_TYPE_RECORDER, 4));
+  std::unique_ptr<IPCDevice> dest(make_device(9, "C9", DEVICE_STATE_LOCAL, DEVICE_TYPE_CAMERA, 1));
+  copy_fill_lists(source.get(), 3, 100);
+  copy_fill_lists(dest.get(), 2, 500);
+  IPCDevice* s = source.get();
+  IPCDevice* d = dest.get();
+  struct ListCase {
+    const char* name;
+    bool copied;
+    std::string want;
+  } cases[] = {
+      {"FacesA", true, copy_list_text(s->GetFaceListA())},
+      {"FacesB", true, copy_list_text(s->GetFaceListB())},
+      {"Ringtones", true, copy_list_text(s->GetRingtoneListA())},
+      {"SaverPictures", true, copy_list_text(s->GetRingtoneListB())},
+      {"LinkageA", true, copy_list_text(s->GetLinkageListA())},
+      {"LinkageB", true, copy_list_text(s->GetLinkageListB())},
+      {"AlarmClockPlans", true, copy_list_text(s->GetAudioAlarmClockPlans())},
+      {"GreeterFiles", false, copy_list_text(d->GetGreeterFiles())},
+      {"Clients", false, copy_list_text(d->GetClientConnections())},
+      {"PtzPlans", false, copy_list_text(d->GetPtzPlans())},
+      {"ChmAdded", false, copy_list_text(d->GetChmAddedDevices())},
+      {"ChmProbed", false, copy_list_text(d->GetChmProbedDevices())},
+  };
+  ASSERT_EQ(0, DeviceCopyTo(s, d));
+  const std::string got[] = {
+      copy_list_text(d->GetFaceListA()),       copy_list_text(d->GetFaceListB()),
+      copy_list_text(d->GetRingtoneListA()),   copy_list_text(d->GetRingtoneListB()),
+      copy_list_text(d->GetLinkageListA()),    copy_list_text(d->GetLinkageListB()),
+      copy_list_text(d->GetAudioAlarmClockPlans()), copy_list_text(d->GetGreeterFiles()),
+      copy_list_text(d->GetClientConnections()), copy_list_text(d->GetPtzPlans()),
+      copy_list_text(d->GetChmAddedDevices()), copy_list_text(d->GetChmProbedDevices()),
+  };
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) EXPECT_EQ(cases[i].want, got[i]) << cases[i].name;
+  EXPECT_FALSE(copy_lists_share_elements(s->GetFaceListA(), d->GetFaceListA()));
+  EXPECT_FALSE(copy_lists_share_elements(s->GetRingtoneListB(), d->GetRingtoneListB()));
+  EXPECT_FALSE(copy_lists_share_elements(s->GetLinkageListB(), d->GetLinkageListB()));
+  // Channels: plain full copies of the source's.
+  ASSERT_EQ(4, d->GetChannelList()->count());
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(i, d->GetChannelList()->get(i)->GetChannelId());
+    EXPECT_NE(s->GetChannelList()->get(i), d->GetChannelList()->get(i));
+  }
+  // Emptying the source leaves the copies intact (no element is shared).
+  s->Reset();
+  EXPECT_EQ(3, d->GetRingtoneListA()->count());
+  EXPECT_EQ(100, d->GetRingtoneListA()->get(0)->words[0]);
+}
+
+TEST(DeviceCopyTest, KeepsAllDestinationHandles) {
+  HVWCOMMEXECUTOR executor;
+  executor.InitSlots(4);
+  CommConfig schema;
+  std::unique_ptr<IPCDevice> source(make_device(10, "C10", DEVICE_STATE_CLOUD_ONLINE));
+  std::unique_ptr<IPCDevice> dest(make_device(11, "C11", 0));
+  HVWCOMMEXECUTOR source_executor;
+  source->SetCommExecutor(&source_executor);
+  dest->SetCommSchema(&schema);
+  dmtest::give_comm(dest.get(), &executor);
+  HVWCOMMHLIPC* own_comm = dest->GetComm();
+  ASSERT_NE(nullptr, own_comm);
+  ASSERT_EQ(0, DeviceCopyTo(source.get(), dest.get()));
+  EXPECT_EQ(own_comm, dest->GetComm());
+  EXPECT_EQ(&executor, dest->GetCommExecutor());
+  EXPECT_EQ(&schema, dest->GetCommSchema());
+  EXPECT_EQ(nullptr, dest->GetCloudComm());
+  EXPECT_EQ(nullptr, source->GetComm());
+  EXPECT_EQ(10, dest->GetDeviceId());
+  EXPECT_EQ(-1, DeviceCopyTo(dest.get(), dest.get()));
+  EXPECT_EQ(-1, DeviceCopyTo(nullptr, dest.get()));
+  EXPECT_EQ(-1, DeviceCopyTo(source.get(), nullptr));
+  dest->DestroyComm();
+}
+
+// ---- greeter, ringtone and face-comparison records ----
+
+TEST(DeviceMemberListsTest, GreeterConfigCopyAndClear) {
+  std::unique_ptr<IPCDevice> d(make_device(1, "", 0));
+  GreeterSettings set;
+  copy_fill_bytes(&set, sizeof(set), 9);
+  d->SetGreeterSettings(set);
+  copy_fill_lists(d.get(), 2, 40);
+
+  GreeterSettings out = {};
+  HvArrayList<GreeterFile> files;
+  DeviceCopyGreeterConfigTo(d.get(), &out, &files);
+  EXPECT_EQ(0, memcmp(&set, &out, sizeof(set)));
+  ASSERT_EQ(2, files.count());
+  EXPECT_EQ(41, greeter_file_id(*files.get(1)));
+  EXPECT_NE(d->GetGreeterFiles()->get(1), files.get(1));
+  DeviceCopyGreeterConfigTo(d.get(), nullptr, nullptr);  // nothing to fill: no effect
+
+  DeviceClearGreeterConfig(d.get());
+  GreeterSettings zero = {};
+  GreeterSettings now;
+  d->GetGreeterSettings(&now);
+  EXPECT_EQ(0, memcmp(&zero, &now, sizeof(now)));
+  EXPECT_EQ(0, d->GetGreeterCtrl());
+  EXPECT_EQ(0, d->GetGreeterFiles()->count());
+  EXPECT_EQ(2, files.count());  // the caller's copies stay
+}
+
+TEST(DeviceMemberListsTest, RingtoneConfigCopyReplacesListsAndClearZeroes) {
+  std::unique_ptr<IPCDevice> d(make_device(1, "", 0));
+  RingtoneConfig* r = d->GetRingtoneConfig();
+  for (int32_t i = 0; i < kRingtoneLeadingWords; ++i) r->leading[i] = 10 + i;
+  for (int32_t i = 0; i < kRingtoneSettingWords; ++i) r->settings[i] = 20 + i;
+  d->SetDisplayText("Welcome home");
+  copy_fill_lists(d.get(), 3, 70);
+
+  RingtoneConfig out = {};
+  RingtoneEntry stale = {};
+  stale.words[0] = 999;
+  out.ringtones.addCopy(stale);
+  out.saver_pictures.addCopy(stale);
+  DeviceCopyRingtoneConfigTo(d.get(), &out);
+  EXPECT_EQ(0, memcmp(r->leading, out.leading, sizeof(out.leading)));
+  EXPECT_EQ(0, memcmp(r->settings, out.settings, sizeof(out.settings)));
+  EXPECT_STREQ("Welcome home", out.display_text);
+  EXPECT_EQ(copy_list_text(&r->ringtones), copy_list_text(&out.ringtones));
+  EXPECT_EQ(copy_list_text(&r->saver_pictures), copy_list_text(&out.saver_pictures));
+  EXPECT_FALSE(copy_lists_share_elements(&r->ringtones, &out.ringtones));
+
+  // A display text longer than the field is cut and terminated.
+  const std::string long_text(400, 'x');
+  d->SetDisplayText(long_text.c_str());
+  EXPECT_EQ(std::string(kRingtoneDisplayTextLen - 1, 'x'), d->GetDisplayText());
+
+  DeviceClearRingtoneConfig(d.get());
+  RingtoneConfig zero = {};
+  EXPECT_EQ(0, memcmp(zero.leading, r->leading, sizeof(zero.leading)));
+  EXPECT_EQ(0, memcmp(zero.settings, r->settings, sizeof(zero.settings)));
+  EXPECT_STREQ("", d->GetDisplayText());
+  EXPECT_EQ(0, r->ringtones.count());
+  EXPECT_EQ(0, r->saver_pictures.count());
+  EXPECT_EQ(3, out.ringtones.count());  // the caller's copies stay
+}
+
+TEST(DeviceMemberListsTest, FaceComparisonCopyTakesCountsSettingsAndLists) {
+  std::unique_ptr<IPCDevice> d(make_device(1, "", 0));
+  FaceComparisonConfig* f = d->GetFaceComparisonConfig();
+  f->counts[0] = 12;
+  f->counts[1] = 34;
+  copy_fill_bytes(&f->settings, sizeof(f->settings), 3);
+  copy_fill_lists(d.get(), 2, 7);
+
+  FaceComparisonConfig out = {};
+  FaceEntry stale = {};
+  stale.words[0] = 999;
+  out.faces_a.addCopy(stale);
+  DeviceCopyFaceComparisonTo(d.get(), &out);
+  EXPECT_EQ(12, out.counts[0]);
+  EXPECT_EQ(34, out.counts[1]);
+  EXPECT_EQ(0, memcmp(&f->settings, &out.settings, sizeof(out.settings)));
+  EXPECT_EQ(copy_list_text(&f->faces_a), copy_list_text(&out.faces_a));
+  EXPECT_EQ(copy_list_text(&f->faces_b), copy_list_text(&out.faces_b));
+  EXPECT_FALSE(copy_lists_share_elements(&f->faces_b, &out.faces_b));
+  DeviceCopyFaceComparisonTo(d.get(), f);  // onto itself: unchanged
+  EXPECT_EQ(2, f->faces_a.count());
 }
 
 TEST(DeviceMemberListsTest, DeletePlansKeepsOrderOfTheRest) {

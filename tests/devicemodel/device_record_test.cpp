@@ -66,6 +66,143 @@ TEST(DeviceRecord, ResetRestoresDefaultsAndEmptiesLists) {
   EXPECT_EQ(0, dev.GetFaceListA()->count());
 }
 
+// Reset: every field back to zero or its default, the lists empty, the in-use
+// marks kept. Each row sets a field away from its reset value.
+void reset_fill_bytes(void* p, size_t n) {
+  uint8_t* b = static_cast<uint8_t*>(p);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(0x5A + i);
+}
+std::string reset_bytes_of(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
+
+struct ResetFieldCase {
+  const char* name;
+  void (*set)(IPCDevice* d);
+  std::string (*read)(IPCDevice* d);
+  std::string want;
+};
+
+// Byte rows want all zero bytes; the size comes from a fresh record's read.
+#define RESET_REC(name, expr, n)                                                    \
+  ResetFieldCase {                                                                  \
+    name, [](IPCDevice* d) { reset_fill_bytes((expr), sizeof(*(expr)) * (n)); },   \
+        [](IPCDevice* d) { return reset_bytes_of((expr), sizeof(*(expr)) * (n)); }, \
+        std::string()                                                               \
+  }
+#define RESET_WORD(name, getter, setter, want)                                                       \
+  ResetFieldCase {                                                                                   \
+    name, [](IPCDevice* d) { d->setter(77); }, [](IPCDevice* d) { return std::to_string(d->getter()); }, \
+        std::to_string(want)                                                                         \
+  }
+
+TEST(DeviceRecord, ResetZeroesEveryRecordAndAppliesDefaults) {
+  std::vector<ResetFieldCase> cases = {
+      RESET_WORD("DeviceID", GetDeviceId, SetDeviceId, -1),
+      RESET_WORD("HttpPort", GetHttpPort, SetHttpPort, 80),
+      RESET_WORD("State", GetState, SetState, 0),
+      RESET_WORD("Type", GetType, SetType, 0),
+      RESET_WORD("ShareFlag", GetShareFlag, SetShareFlag, 0),
+      RESET_WORD("VmsWord", GetVmsWord, SetVmsWord, 1),
+      RESET_WORD("SpareWordA", GetSpareWordA, SetSpareWordA, -1),
+      RESET_WORD("SpareWordB", GetSpareWordB, SetSpareWordB, -1),
+      RESET_WORD("FirmwareUpgradeWord", GetFirmwareUpgradeWord, SetFirmwareUpgradeWord, 0),
+      RESET_WORD("WlanWord", GetWlanWord, SetWlanWord, 0),
+      RESET_WORD("ScaleCount", GetScaleCount, SetScaleCount, 0),
+      RESET_WORD("LinkageSupportType", GetLinkageSupportType, SetLinkageSupportType, 0),
+      RESET_WORD("GreeterCtrl", GetGreeterCtrl, SetGreeterCtrl, 0),
+      RESET_WORD("GreeterWord", GetGreeterWord, SetGreeterWord, 0),
+      RESET_WORD("AlarmClockCapability", GetAudioAlarmClockCapability, SetAudioAlarmClockCapability, 0),
+      RESET_WORD("TourInfo", GetTourInfo, SetTourInfo, 0),
+      RESET_WORD("HideInactive", GetHideInactiveWord, SetHideInactiveWord, 0),
+      RESET_WORD("CapabilityFromStore", GetCapabilityFromStore, SetCapabilityFromStore, 0),
+      RESET_WORD("ChannelInfoFromStore", GetChannelInfoFromStore, SetChannelInfoFromStore, 0),
+      RESET_WORD("CapabilityComplete", GetCapabilityComplete, SetCapabilityComplete, 0),
+      RESET_WORD("DeviceCountWord", GetDeviceCountWord, SetDeviceCountWord, 0),
+      RESET_WORD("InUseA", GetInUseA, SetInUseA, 77),  // marks of tasks still holding the record
+      RESET_WORD("InUseB", GetInUseB, SetInUseB, 77),
+      ResetFieldCase{"SharePermission", [](IPCDevice* d) { d->SetSharePermission(3, -1); },
+                     [](IPCDevice* d) { return std::to_string(d->GetSharePermission(-1)); }, "-1"},
+      ResetFieldCase{"MultiUser",
+                     [](IPCDevice* d) {
+                       d->GetDeviceModuleSpec()->multi_user = 0;
+                       d->GetCommonModuleSpec()->multi_user = 0;
+                     },
+                     [](IPCDevice* d) {
+                       return std::to_string(d->GetDeviceModuleSpec()->multi_user) + "/" +
+                              std::to_string(d->GetCommonModuleSpec()->multi_user);
+                     },
+                     "1/1"},
+      ResetFieldCase{"Alias", [](IPCDevice* d) { d->SetAlias("porch"); },
+                     [](IPCDevice* d) { return std::string(d->GetAlias()); }, ""},
+      ResetFieldCase{"OfflineTime", [](IPCDevice* d) { d->SetOfflineTime("3 days"); },
+                     [](IPCDevice* d) { return std::string(d->GetOfflineTime()); }, ""},
+      ResetFieldCase{"DisplayText", [](IPCDevice* d) { d->SetDisplayText("hello"); },
+                     [](IPCDevice* d) { return std::string(d->GetDisplayText()); }, ""},
+      ResetFieldCase{"ChannelsHidden", [](IPCDevice* d) { d->SetChannelsHidden(std::string(512, '1').c_str()); },
+                     [](IPCDevice* d) { return std::string(d->GetChannelsHidden(), kChannelsHiddenLen); },
+                     std::string(kChannelsHiddenLen, '0')},
+      RESET_REC("RecordPlan", d->GetRecordPlan(), 1),
+      RESET_REC("SdCards", d->GetSdCardInfo(), kCameraStorageEntries),
+      RESET_REC("Disks", d->GetDiskInfo(), kRecorderDiskEntries),
+      RESET_REC("SwitchStatus", d->GetSwitchStatusInfo(), 1),
+      RESET_REC("Unnamed", d->GetUnnamedRecord(), 1),
+      RESET_REC("ImageOptions", d->GetImageOption(0), kImageOptionCount),
+      RESET_REC("OSD", d->GetOSDInfo(), 1),
+      RESET_REC("WlanAp", d->GetWlanApInfo(), 1),
+      RESET_REC("CapabilityPresence", d->GetCapabilityPresence(), 1),
+      RESET_REC("FaceCounts", d->GetFaceComparisonConfig()->counts, 2),
+      RESET_REC("FaceSettings", &d->GetFaceComparisonConfig()->settings, 1),
+      RESET_REC("ScaleCapability", d->GetScaleCapability(), 1),
+      RESET_REC("FishEye", d->GetFishEyeCapability(-1), 1),
+      RESET_REC("GreeterAudio", d->GetGreeterAudio(), 1),
+      RESET_REC("GreeterPlan", d->GetGreeterPlan(), 1),
+      RESET_REC("RingtoneLeading", d->GetRingtoneConfig()->leading, kRingtoneLeadingWords),
+      RESET_REC("RingtoneSettings", d->GetRingtoneConfig()->settings, kRingtoneSettingWords),
+      RESET_REC("Cpe", d->GetCpeInfo(), 1),
+      RESET_REC("Upnp", d->GetUpnpInfo(), 1),
+      RESET_REC("Multicast", d->GetMulticastConfig(0), kMulticastConfigCount),
+      RESET_REC("Firewall", d->GetFirewallConfig(), 1),
+      RESET_REC("Motion", d->GetMotionDetectionInfo(), 1),
+      RESET_REC("Intrusion", d->GetIntrusionDetectionInfo(), 1),
+      RESET_REC("AlarmEnable", d->GetEventAlarmEnableInfo(0), 1),
+  };
+  IPCDevice dev;
+  for (ResetFieldCase& c : cases) {
+    const std::string fresh = c.read(&dev);
+    if (c.want.empty() && fresh.size() > 1) c.want = std::string(fresh.size(), '\0');
+    c.set(&dev);
+    ASSERT_NE(fresh, c.read(&dev)) << c.name << ": the row must change the field";
+  }
+  // Every member list and the channel list hold elements.
+  DevAddChannels(&dev, 3);
+  HvArrayList<FaceEntry>* faces[] = {dev.GetFaceListA(), dev.GetFaceListB()};
+  for (auto* l : faces) ASSERT_EQ(0, l->addCopy(FaceEntry{}));
+  HvArrayList<RingtoneEntry>* tones[] = {dev.GetRingtoneListA(), dev.GetRingtoneListB()};
+  for (auto* l : tones) ASSERT_EQ(0, l->addCopy(RingtoneEntry{}));
+  HvArrayList<LinkageEntry>* links[] = {dev.GetLinkageListA(), dev.GetLinkageListB()};
+  for (auto* l : links) ASSERT_EQ(0, l->addCopy(LinkageEntry{}));
+  HvArrayList<ChmDevice>* chm[] = {dev.GetChmAddedDevices(), dev.GetChmProbedDevices()};
+  for (auto* l : chm) ASSERT_EQ(0, l->addCopy(ChmDevice{}));
+  ASSERT_EQ(0, dev.GetAudioAlarmClockPlans()->addCopy(AudioAlarmClockPlan{}));
+  ASSERT_EQ(0, dev.GetClientConnections()->addCopy(ClientConnection{}));
+  ASSERT_EQ(0, dev.GetPtzPlans()->addCopy(PtzPlan{}));
+  ASSERT_EQ(0, dev.GetGreeterFiles()->addCopy(GreeterFile{}));
+
+  EXPECT_EQ(0, dev.Reset());
+  for (const ResetFieldCase& c : cases) EXPECT_EQ(c.want, c.read(&dev)) << c.name;
+  const int32_t counts[] = {
+      dev.GetChannelList()->count(),         dev.GetFaceListA()->count(),       dev.GetFaceListB()->count(),
+      dev.GetRingtoneListA()->count(),       dev.GetRingtoneListB()->count(),   dev.GetLinkageListA()->count(),
+      dev.GetLinkageListB()->count(),        dev.GetChmAddedDevices()->count(), dev.GetChmProbedDevices()->count(),
+      dev.GetAudioAlarmClockPlans()->count(), dev.GetClientConnections()->count(), dev.GetPtzPlans()->count(),
+      dev.GetGreeterFiles()->count()};
+  for (size_t i = 0; i < sizeof(counts) / sizeof(counts[0]); ++i) EXPECT_EQ(0, counts[i]) << "list " << i;
+  // The emptied lists stay usable.
+  EXPECT_EQ(0, dev.GetRingtoneListA()->addCopy(RingtoneEntry{}));
+  EXPECT_EQ(1, dev.GetRingtoneListA()->count());
+}
+#undef RESET_REC
+#undef RESET_WORD
+
 TEST(DeviceRecord, StateWordTransitions) {
   IPCDevice dev;
   const struct {
@@ -374,6 +511,27 @@ TEST_F(DeviceCommTest, CreateRegistersOneSlotAndDestroyFreesIt) {
   EXPECT_EQ(0, executor.RegisterComm(&other));
   EXPECT_EQ(0, executor.UnregisterComm(&other));
   EXPECT_EQ(0, dev.DestroyComm());  // nothing left to destroy
+}
+
+TEST_F(DeviceCommTest, ResetKeepsHandlesAndReleaseFreesTheSlot) {
+  HVWCOMMUNICATION other;
+  ASSERT_EQ(0, dev.CreateComm(nullptr, 0));
+  HVWCOMMHLIPC* comm = dev.GetComm();
+  ASSERT_NE(nullptr, comm);
+  EXPECT_EQ(0, dev.Reset());  // a reset record keeps its request object and borrowed handles
+  EXPECT_EQ(comm, dev.GetComm());
+  EXPECT_EQ(&executor, dev.GetCommExecutor());
+  EXPECT_EQ(&schema, dev.GetCommSchema());
+  EXPECT_EQ(-1, executor.RegisterComm(&other));
+
+  dev.SetInUseB(1);
+  EXPECT_EQ(0, dev.ReleaseCommAndReset());
+  EXPECT_EQ(nullptr, dev.GetComm());
+  EXPECT_EQ(&executor, dev.GetCommExecutor());
+  EXPECT_EQ(1, dev.GetInUseB());
+  EXPECT_EQ(-1, dev.GetDeviceId());
+  EXPECT_EQ(0, executor.RegisterComm(&other));  // the slot came back
+  EXPECT_EQ(0, executor.UnregisterComm(&other));
 }
 
 TEST_F(DeviceCommTest, HttpsDevicesAndSharedCloudDevices) {
