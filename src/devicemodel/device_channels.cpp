@@ -30,8 +30,13 @@ int32_t IPCDevice::GetChannelCount() const {
   return module_spec_.multi_sensor != 0 ? common_module_spec_.max_channels : module_spec_.max_channels;
 }
 
+// The channel count comes from device replies; the hidden-channel flags cover
+// 256 channels, and no device has more, so a larger count is not believed.
+constexpr int32_t kDeviceMaxChannels = 256;
+
 int IPCDevice::EnsureChannels() {
   int32_t want = GetChannelCount();
+  if (want > kDeviceMaxChannels) want = kDeviceMaxChannels;
   while (channels_.count() < want) {
     IPCChannel* c = new (std::nothrow) IPCChannel();
     if (c == nullptr) return -1;

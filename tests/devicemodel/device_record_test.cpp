@@ -433,6 +433,16 @@ TEST(DeviceRecord, ChannelAuthorityNeedsVersionAboveOnePointZero) {
   EXPECT_STREQ("Channel 1", dev.GetChannelAlias(0));
 }
 
+TEST(DeviceRecord, ChannelListNeverGrowsPastTheHiddenFlagRange) {
+  IPCDevice dev;
+  dev.SetType(DEVICE_TYPE_RECORDER);
+  ChannelAuthority data{};
+  str_copy_field(data.version, "1.1");
+  data.channel_count = 200000;  // a reply's word, not a real device
+  EXPECT_EQ(0, dev.ApplyChannelAuthority(&data));
+  EXPECT_EQ(256, dev.GetChannelList()->count());
+}
+
 TEST(DeviceRecord, MacAndQrHelpers) {
   IPCDevice dev;
   dev.SetMacFromInt64(0x0011223344AALL);
