@@ -128,7 +128,8 @@ IPCDevice* IPCDeviceListContext::FindDeviceByKey(int32_t* index, int32_t kind, i
     if (d == nullptr || !d->IsInList(kind)) continue;
     bool match = false;
     switch (key_type) {
-      case 0: match = strcmp(d->GetCloudDeviceId(), text) == 0; break;
+      // An empty text names no device (many records have no cloud id yet).
+      case 0: match = text[0] != '\0' && strcmp(d->GetCloudDeviceId(), text) == 0; break;
       case 1: match = strcmp(d->GetIP(), text) == 0; break;
       case 2: match = device_qr_matches(d->GetQRCode(), text) != 0; break;
       default: break;
@@ -142,8 +143,14 @@ IPCDevice* IPCDeviceListContext::FindDeviceByKey(int32_t* index, int32_t kind, i
 }
 
 int64_t IPCDeviceListContext::FindDeviceIdByCloudId(const char* text, int32_t kind) {
-  IPCDevice* d = FindDeviceByKey(nullptr, kind, 0, text);
-  return d != nullptr ? d->GetDeviceId() : -1;
+  if (text == nullptr || text[0] == '\0') return -1;
+  // A device whose id is -1 counts as no match: the search goes on past it.
+  for (int32_t i = 0; i < devices_.count(); ++i) {
+    IPCDevice* d = devices_.get(i);
+    if (d == nullptr || !d->IsInList(kind) || d->GetDeviceId() == -1) continue;
+    if (strcmp(d->GetCloudDeviceId(), text) == 0) return d->GetDeviceId();
+  }
+  return -1;
 }
 
 int IPCDeviceListContext::ContainsDevice(int32_t* index, const IpcDeviceKey& key) {
@@ -325,7 +332,7 @@ void IPCDeviceListContext::ClearDeviceList(int lock) {
   list_loaded_bits_ = 0;
   ++clear_generation_;
   // A record AddDevice is still connecting leaves the list but lives on until
-  // that call re-takes the lock and finds it gone.
+  // the last call that pinned it re-takes the lock and finds it gone.
   for (int32_t i = devices_.count() - 1; i >= 0; --i) {
     IPCDevice* d = devices_.get(i);
     if (d != nullptr && IsPinned(d)) orphans_.push_back(devices_.take(i));
@@ -348,6 +355,13 @@ void IPCDeviceListContext::Unpin(IPCDevice* device) {
 int IPCDeviceListContext::IsPinned(const IPCDevice* device) const {
   for (const IPCDevice* p : pinned_) {
     if (p == device) return 1;
+  }
+  return 0;
+}
+
+int IPCDeviceListContext::IsOrphan(const IPCDevice* device) const {
+  for (const IPCDevice* o : orphans_) {
+    if (o == device) return 1;
   }
   return 0;
 }

@@ -14,6 +14,8 @@
 #include "util/sem.h"
 
 enum {
+  kDeviceAddRemoved = -1,
+  kDeviceAddBusy = -3,
   kDeviceAddListFull = -7,
   kDeviceAddAlreadyListed = -9,
   kDeviceAddConnectAttempts = 4,
@@ -82,10 +84,13 @@ class IPCDeviceListContext {
 
   // ---- adding ----
   // 0, -7 kind full, -9 already listed, a database error, the connect result,
-  // or -1 when the stored record was removed while the lock was released.
+  // -1 when the stored record was removed while the lock was released, or -3 when
+  // another AddDevice is connecting that record (it is left untouched).
   int AddDevice(int32_t* error, IPCDevice* info, const IpcDeviceKey& key, int allow_update, int drop_on_failure,
                 int retry, int32_t a, int32_t b);
   int PrepareNewDevice(IPCDevice* device, const IPCFoundDevice* found, const IpcDeviceKey& key);
+  // Caller holds the device-list lock. 0; -3 (record untouched) while AddDevice
+  // is connecting the record through its current request object.
   int ReconnectDevice(IPCDevice* device);
 
   // ---- removing ----
@@ -160,18 +165,25 @@ class IPCDeviceListContext {
   int FindDiscoveredById(IPCDeviceBaseInfo* out, int64_t id);
   int FindDiscoveredByMac(IPCDeviceBaseInfo* out, const char* text);
   int FindDiscoveredByQRCode(IPCDeviceBaseInfo* out, const char* text);
-  int32_t CopyDiscoveredSorted(IPCDeviceBaseInfo* out, int32_t kind);
+  // Copies at most capacity slots to out (null out: counts them all); the number copied.
+  int32_t CopyDiscoveredSorted(IPCDeviceBaseInfo* out, int32_t capacity, int32_t kind);
   int UpdateDiscoveredDevices() { return -1; }
 
  private:
   IPCSqlContext* Sql() const;
   int WriteListToStore(IPCDEVICELIST* list, int capabilities);
   void WaitBeforeRetry();
-  // A record whose pointer AddDevice keeps while the lock is released.
+  // A record whose pointer AddDevice keeps while the lock is released. Pins are
+  // counted: a record pinned twice stays pinned until both pins are gone.
   void Pin(IPCDevice* device);
   void Unpin(IPCDevice* device);
   int IsPinned(const IPCDevice* device) const;
+  int IsOrphan(const IPCDevice* device) const;
   int TakeOrphan(IPCDevice* device);
+  // A new record after the unlocked connect: appended unless the kind is full. 1 appended.
+  int AppendNewRecord(IPCDevice* device, int32_t kind);
+  // Step 10 of AddDevice, after the lock is released.
+  int FinishAdd(int32_t kind, int32_t* error, int32_t connect_error, int result);
   void ApplyRow(IPCDevice* device, const IPCGroupRow* row);
   int IsLeafCurrent(const IPCGroupTreeNode* leaf, int local);
 
@@ -194,8 +206,9 @@ class IPCDeviceListContext {
   int32_t list_loaded_bits_ = 0;
   int32_t load_ids_[3] = {0, 0, 0};
   int32_t vms_list_request_id_ = 0;
-  // Under the device-list lock: records AddDevice uses while unlocked, and those
-  // that ClearDeviceList took out of the list meanwhile (AddDevice deletes them).
+  // Under the device-list lock: records AddDevice uses while unlocked (one entry
+  // per pin), and those that ClearDeviceList took out of the list meanwhile (the
+  // call that drops the last pin deletes them).
   std::vector<IPCDevice*> pinned_;
   std::vector<IPCDevice*> orphans_;
   uint32_t clear_generation_ = 0;

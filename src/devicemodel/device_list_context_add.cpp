@@ -47,6 +47,20 @@ void IPCDeviceListContext::WaitBeforeRetry() {
   while (plat::monotonic_ms() < deadline) plat::sleep_ms(kRetryPollMs);
 }
 
+int IPCDeviceListContext::AppendNewRecord(IPCDevice* device, int32_t kind) {
+  // Other calls may have appended while the lock was released: the limit holds
+  // at the moment of the append, not only at the first look.
+  if (CountDevices(kind) >= kDevicesPerKindMax) return 0;
+  return devices_.add(device) == 0 ? 1 : 0;
+}
+
+int IPCDeviceListContext::FinishAdd(int32_t kind, int32_t* error, int32_t connect_error, int result) {
+  if (kind == 0) RebuildDefaultGroup();
+  if (kind == 1) RefreshLocalPreviewList();
+  if (error != nullptr) *error = connect_error;
+  return result;
+}
+
 int IPCDeviceListContext::AddDevice(int32_t* error, IPCDevice* info, const IpcDeviceKey& key, int allow_update,
                                     int drop_on_failure, int retry, int32_t a, int32_t b) {
   if (info == nullptr) return -1;
@@ -59,14 +73,23 @@ int IPCDeviceListContext::AddDevice(int32_t* error, IPCDevice* info, const IpcDe
   IPCDevice* found = FindDeviceById(nullptr, key, 0);
   if (found == nullptr && kind == 0) found = FindDeviceByKey(nullptr, 0, 0, info->GetCloudDeviceId());
   // 3
+  int32_t found_state = 0;
   if (found != nullptr) {
     if (!allow_update) {
       Unlock();
       if (error != nullptr) *error = 0;
       return kDeviceAddAlreadyListed;
     }
+    if (IsPinned(found)) {
+      Unlock();
+      hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device busy, connecting deviceid = %s\n",
+                   info->GetCloudDeviceId());
+      if (error != nullptr) *error = 0;
+      return kDeviceAddBusy;
+    }
     hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device found, max = %s, deviceid = %s\n",
                  found->GetMac(), found->GetCloudDeviceId());
+    found_state = found->GetState();
     found->SetListState(-1, kind);
   }
   // 4 the device in the whole list
@@ -74,6 +97,17 @@ int IPCDeviceListContext::AddDevice(int32_t* error, IPCDevice* info, const IpcDe
   if (stored == nullptr && kind == 0) {
     stored = FindDeviceByKey(nullptr, kDeviceListKindAny, 0, info->GetCloudDeviceId());
     if (stored == nullptr) stored = FindDeviceByKey(nullptr, kDeviceListKindAny, 2, info->GetQRCode());
+  }
+  if (stored != nullptr && IsPinned(stored)) {
+    // Another AddDevice is connecting this record through its request object,
+    // unlocked: merging or rewiring it now would pull the object from under that
+    // call. Leave everything as it was.
+    if (found != nullptr) found->SetState(found_state);
+    Unlock();
+    hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device busy, connecting deviceid = %s\n",
+                 info->GetCloudDeviceId());
+    if (error != nullptr) *error = 0;
+    return kDeviceAddBusy;
   }
   // 5 merge into it, or make a new record (not in the list yet)
   bool is_new = false;
@@ -121,10 +155,12 @@ int IPCDeviceListContext::AddDevice(int32_t* error, IPCDevice* info, const IpcDe
 
   // 7 a cloud device that is neither online nor shared connects first
   bool appended = false;
+  IPCDevice* discard = nullptr;
   if (kind == 0 && !stored->IsOnlineInList(0) && !stored->IsSharedDevice(0)) {
     // The record must survive the unlocked connect: an existing one is pinned
-    // (ClearDeviceList and PurgeRemovedDevices leave it to this call); a new one
-    // is not in the list and belongs to this call alone.
+    // (ClearDeviceList and PurgeRemovedDevices leave it to this call, and other
+    // AddDevice/ReconnectDevice calls refuse to touch it); a new one is not in the
+    // list and belongs to this call alone.
     const uint32_t generation = clear_generation_;
     if (!is_new) Pin(stored);
     Unlock();
@@ -147,13 +183,15 @@ int IPCDeviceListContext::AddDevice(int32_t* error, IPCDevice* info, const IpcDe
     Lock();
     if (!is_new) {
       Unpin(stored);
-      if (TakeOrphan(stored)) {
-        // The list was cleared meanwhile (account change): the record is ours to free.
+      if (IsOrphan(stored)) {
+        // The list was cleared meanwhile (account change). The call that drops the
+        // last pin frees the record; until then another call still uses it.
+        const bool last = !IsPinned(stored) && TakeOrphan(stored) != 0;
         Unlock();
-        delete stored;
+        if (last) delete stored;
         hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device removed while connecting\n");
         if (error != nullptr) *error = connect_error;
-        return -1;
+        return kDeviceAddRemoved;
       }
     } else if (generation != clear_generation_) {
       // The list now belongs to another account: do not append into it.
@@ -161,21 +199,38 @@ int IPCDeviceListContext::AddDevice(int32_t* error, IPCDevice* info, const IpcDe
       delete stored;  // unregisters and frees its request object
       hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device removed while connecting\n");
       if (error != nullptr) *error = connect_error;
-      return -1;
+      return kDeviceAddRemoved;
+    } else if (IPCDevice* twin = FindDeviceById(nullptr, key, 1)) {
+      // Another call added the same device while this one connected: that record
+      // stays the only one. This call's new record goes, with its request object.
+      hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device added meanwhile, deviceid = %s\n",
+                   twin->GetCloudDeviceId());
+      if (connect_rc != 0 || IsPinned(twin)) {
+        // A failure leaves the other call's record as that call made it; a record
+        // another call is connecting is not touched.
+        Unlock();
+        delete stored;
+        return FinishAdd(kind, error, connect_error, connect_rc != 0 ? connect_rc : kDeviceAddBusy);
+      }
+      discard = stored;  // freed once the lock is released
+      stored = twin;
+      is_new = false;
+      DeviceMergeFound(stored, info, &key);
     }
     if (connect_rc == 0) {
-      if (is_new) appended = devices_.add(stored) == 0;
+      if (is_new) appended = AppendNewRecord(stored, kind) != 0;
     } else if (is_new && !drop_on_failure) {
-      appended = devices_.add(stored) == 0;
-    } else {
+      appended = AppendNewRecord(stored, kind) != 0;
+    } else if (!is_new) {
       stored->SetListState(drop_on_failure ? -1 : 0, kind);
     }
     hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device online connect iRet = %d\n", connect_rc);
     if (connect_rc != 0) {
+      // The call ends here with the connect's result, but the default group still
+      // follows what this call did to the list (step 10).
       Unlock();
       if (is_new && !appended) delete stored;  // not in the list: free it and its engine slot
-      if (error != nullptr) *error = connect_error;
-      return connect_rc;
+      return FinishAdd(kind, error, connect_error, connect_rc);
     }
   } else {
     // 8
@@ -185,11 +240,13 @@ int IPCDeviceListContext::AddDevice(int32_t* error, IPCDevice* info, const IpcDe
     }
   }
   if (is_new && !appended) {
-    // Kind 4 and not shared, or the append failed: nothing keeps the record.
+    // Kind 4 and not shared, a kind filled meanwhile, or the append failed:
+    // nothing keeps the record.
+    const bool full = kind != 4 && CountDevices(kind) >= kDevicesPerKindMax;
     Unlock();
     delete stored;
     if (error != nullptr) *error = connect_error;
-    return 0;
+    return full ? kDeviceAddListFull : 0;
   }
 
   // 9
@@ -206,10 +263,8 @@ int IPCDeviceListContext::AddDevice(int32_t* error, IPCDevice* info, const IpcDe
   }
   // 10
   Unlock();
-  if (kind == 0) RebuildDefaultGroup();
-  if (kind == 1) RefreshLocalPreviewList();
-  if (error != nullptr) *error = connect_error;
-  return rc;
+  delete discard;
+  return FinishAdd(kind, error, connect_error, rc);
 }
 
 int IPCDeviceListContext::PrepareNewDevice(IPCDevice* device, const IPCFoundDevice* found, const IpcDeviceKey& key) {
@@ -241,6 +296,12 @@ int IPCDeviceListContext::PrepareNewDevice(IPCDevice* device, const IPCFoundDevi
 
 int IPCDeviceListContext::ReconnectDevice(IPCDevice* device) {
   if (device == nullptr) return -1;
+  if (IsPinned(device)) {
+    // AddDevice is connecting through the current request object, unlocked.
+    hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  reconnect refused, device %s is connecting\n",
+                 device->GetCloudDeviceId());
+    return kDeviceAddBusy;
+  }
   char token[512] = {};
   bool keep_token = false;
   HVWCOMMHLIPC* old = device->GetComm();

@@ -84,7 +84,7 @@ int IPCDeviceListContext::FindDiscoveredByQRCode(IPCDeviceBaseInfo* out, const c
   return found;
 }
 
-int32_t IPCDeviceListContext::CopyDiscoveredSorted(IPCDeviceBaseInfo* out, int32_t kind) {
+int32_t IPCDeviceListContext::CopyDiscoveredSorted(IPCDeviceBaseInfo* out, int32_t capacity, int32_t kind) {
   int32_t copied = 0;
   LockDiscovered();
   Lock();
@@ -108,7 +108,11 @@ int32_t IPCDeviceListContext::CopyDiscoveredSorted(IPCDeviceBaseInfo* out, int32
     IpcDeviceKey key = {slot.DeviceID, kind, -1};
     if (FindDeviceById(nullptr, key, 0) != nullptr) continue;
     if (slot.SubType == -1) device_split_type(slot.Type, &slot.Type, &slot.SubType);
-    if (out != nullptr) out[copied] = slot;
+    if (out != nullptr) {
+      // A full output stops the copy, not the sort: the table stays sorted.
+      if (copied >= capacity) continue;
+      out[copied] = slot;
+    }
     ++copied;
   }
   Unlock();

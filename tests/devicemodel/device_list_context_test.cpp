@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
 #include <thread>
 
+#include "devicemodel/device_groups.h"
 #include "devicemodel_doubles.h"
 #include "net/tls_context.h"
 
@@ -267,6 +269,185 @@ TEST_F(DeviceListContextTest, AddDuringClearUsesNoFreedRecord) {
   EXPECT_EQ(COMM_EXECUTOR_SLOTS, svc.FreeEngineSlots());
   EXPECT_FALSE(svc.Attempts().empty());
   RecordProperty("gone_while_connecting", gone_while_connecting.load());
+}
+
+// ---- a record AddDevice connects, unlocked, and calls that meet it meanwhile ----
+
+// An existing cloud member, offline, with its request object.
+IPCDevice* list_add_offline_cloud(IPCDeviceListContext* ctx, dmtest::ServicesDouble* svc, int64_t id) {
+  char cloud[32];
+  snprintf(cloud, sizeof(cloud), "CLOUD%lld", static_cast<long long>(id));
+  IPCDevice* d = make_device(id, cloud, DEVICE_STATE_CLOUD);
+  give_comm(d, &svc->comm_executor);
+  ctx->GetDeviceList()->add(d);
+  return d;
+}
+
+TEST_F(DeviceListContextTest, SecondAddOfAConnectingRecordIsRefusedAndClearLeavesItToTheFirst) {
+  list_add_offline_cloud(&ctx, &svc, 7);
+  svc.CloseGate();
+  std::atomic<int> first{1};
+  std::atomic<int> second{1};
+  std::atomic<bool> second_done{false};
+  std::thread a([&] { first = Add(7, 0); });
+  EXPECT_TRUE(svc.WaitEntered(1));
+  std::thread b([&] {
+    second = Add(7, 0);
+    second_done = true;
+    svc.Notify();
+  });
+  // The second call either returns at once or (as it once did) joins the connect.
+  EXPECT_TRUE(svc.WaitEnteredOr(2, [&] { return second_done.load(); }));
+  ctx.ClearDeviceList(1);  // account change while the record is being connected
+  svc.OpenGate();
+  a.join();
+  b.join();
+  EXPECT_EQ(kDeviceAddBusy, second.load());
+  EXPECT_EQ(kDeviceAddRemoved, first.load());
+  EXPECT_EQ(0, svc.comm_swapped.load());  // the first connect kept its request object
+  EXPECT_EQ(0, ctx.GetDeviceList()->count());
+  EXPECT_EQ(COMM_EXECUTOR_SLOTS, svc.FreeEngineSlots());  // the orphan was freed once
+}
+
+TEST_F(DeviceListContextTest, ReconnectLeavesAConnectingRecordAlone) {
+  IPCDevice* d = list_add_offline_cloud(&ctx, &svc, 8);
+  svc.CloseGate();
+  std::atomic<int> result{1};
+  std::thread a([&] { result = Add(8, 0); });
+  EXPECT_TRUE(svc.WaitEntered(1));
+  ctx.Lock();
+  HVWCOMMHLIPC* comm = d->GetComm();
+  EXPECT_EQ(kDeviceAddBusy, ctx.ReconnectDevice(d));
+  EXPECT_EQ(comm, d->GetComm());
+  ctx.Unlock();
+  svc.OpenGate();
+  a.join();
+  EXPECT_EQ(0, result.load());
+  EXPECT_EQ(0, svc.comm_swapped.load());
+  ctx.Lock();
+  EXPECT_EQ(1, d->GetListState(0));
+  EXPECT_EQ(0, ctx.ReconnectDevice(d));  // once connected it may be rewired again
+  ctx.Unlock();
+}
+
+struct TwinCase {
+  const char* name;
+  int connect_result;
+  int drop;
+  int32_t listed;
+  int32_t state;  // in kind 0 when listed
+};
+
+class DeviceAddTwinTest : public DeviceListContextTest, public ::testing::WithParamInterface<TwinCase> {};
+
+// Two calls add the same new device at once; both connect unlocked. The list must
+// end with at most one record for it, and the other record's engine slot comes back.
+TEST_P(DeviceAddTwinTest, ConcurrentAddsOfOneNewDeviceKeepOneRecord) {
+  const TwinCase& c = GetParam();
+  svc.connect_result = c.connect_result;
+  const int32_t baseline = svc.FreeEngineSlots();
+  svc.CloseGate();
+  std::atomic<int> r1{1};
+  std::atomic<int> r2{1};
+  std::thread a([&] { r1 = Add(20, 0, 1, c.drop, 0); });
+  std::thread b([&] { r2 = Add(20, 0, 1, c.drop, 0); });
+  EXPECT_TRUE(svc.WaitEntered(2));
+  svc.OpenGate();
+  a.join();
+  b.join();
+  EXPECT_EQ(c.connect_result, r1.load());
+  EXPECT_EQ(c.connect_result, r2.load());
+  ctx.Lock();
+  EXPECT_EQ(c.listed, ctx.GetDeviceList()->count());
+  IpcDeviceKey key = {20, 0, -1};
+  IPCDevice* d = ctx.FindDeviceById(nullptr, key, 1);
+  if (c.listed > 0 && d != nullptr) {
+    EXPECT_EQ(c.state, d->GetListState(0));
+  }
+  ctx.Unlock();
+  EXPECT_EQ(baseline - c.listed, svc.FreeEngineSlots());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeviceAddTwinTest,
+                         ::testing::Values(TwinCase{"BothConnect", 0, 0, 1, 1},
+                                           TwinCase{"BothFailKeepingTheRecord", -5, 0, 1, 0},
+                                           TwinCase{"BothFailDropping", -5, 1, 0, -1}),
+                         [](const ::testing::TestParamInfo<TwinCase>& i) { return std::string(i.param.name); });
+
+TEST_F(DeviceListContextTest, KindFilledDuringTheConnectRefusesTheLateAppend) {
+  for (int64_t id = 1; id < kDevicesPerKindMax; ++id) {
+    ctx.GetDeviceList()->add(make_device(id, "", DEVICE_STATE_CLOUD_ONLINE));
+  }
+  const int32_t baseline = svc.FreeEngineSlots();
+  svc.CloseGate();
+  std::atomic<int> r1{1};
+  std::atomic<int> r2{1};
+  std::thread a([&] { r1 = Add(1000, 0); });
+  std::thread b([&] { r2 = Add(1001, 0); });
+  EXPECT_TRUE(svc.WaitEntered(2));  // both passed the first look at 303 members
+  svc.OpenGate();
+  a.join();
+  b.join();
+  EXPECT_EQ(kDeviceAddListFull, std::min(r1.load(), r2.load()));
+  EXPECT_EQ(0, std::max(r1.load(), r2.load()));
+  EXPECT_EQ(kDevicesPerKindMax, ctx.CountDevices(0));
+  EXPECT_EQ(baseline - 1, svc.FreeEngineSlots());
+}
+
+std::vector<std::string> list_default_group_leaves(IPCDeviceListContext* ctx) {
+  std::vector<std::string> out;
+  ctx->LockGroups();
+  const IPCGroupTreeNode* def = ctx->GetGroupTree(0)->FindGroup(kDefaultGroupId, 0);
+  for (int32_t i = 0; def != nullptr && i < def->GetChildCount(); ++i) {
+    out.push_back(def->GetChild(i)->GetRow()->device_text);
+  }
+  ctx->UnlockGroups();
+  return out;
+}
+
+// A failed cloud connect ends the call, but the default group still follows the list.
+TEST_F(DeviceListContextTest, FailedConnectStillRebuildsTheDefaultGroup) {
+  ASSERT_EQ(0, ctx.GetGroupTree(0)->AddChild(new IPCGroupTreeNode(group_record_make(kDefaultGroupId, "All"))));
+  list_add_offline_cloud(&ctx, &svc, 31);
+  ASSERT_EQ(0, ctx.RebuildDefaultGroup());
+  ASSERT_EQ((std::vector<std::string>{"CLOUD31"}), list_default_group_leaves(&ctx));
+  svc.connect_result = -5;
+  // A new record kept offline after the failure joins the group ...
+  EXPECT_EQ(-5, Add(30, 0, 1, 0, 0));
+  EXPECT_EQ((std::vector<std::string>{"CLOUD31", "CLOUD30"}), list_default_group_leaves(&ctx));
+  // ... and a record dropped from the cloud list by the failure leaves it.
+  EXPECT_EQ(-5, Add(31, 0, 1, 1, 0));
+  EXPECT_EQ((std::vector<std::string>{"CLOUD30"}), list_default_group_leaves(&ctx));
+}
+
+// ---- lookups by cloud id ----
+
+TEST_F(DeviceListContextTest, CloudIdLookupsSkipUnknownIdsAndEmptyTexts) {
+  ctx.GetDeviceList()->add(make_device(-1, "DUP", DEVICE_STATE_CLOUD));
+  ctx.GetDeviceList()->add(make_device(5, "DUP", DEVICE_STATE_CLOUD));
+  IPCDevice* blank = make_device(6, "", DEVICE_STATE_CLOUD_ONLINE);
+  ctx.GetDeviceList()->add(blank);
+  struct {
+    const char* text;
+    int32_t kind;
+    int64_t id;
+  } ids[] = {{"DUP", 0, 5}, {"DUP", kDeviceListKindAny, 5}, {"DUP", 1, -1}, {"NONE", 0, -1}, {"", 0, -1}};
+  ctx.Lock();
+  for (const auto& c : ids) EXPECT_EQ(c.id, ctx.FindDeviceIdByCloudId(c.text, c.kind)) << c.text << " " << c.kind;
+  EXPECT_EQ(nullptr, ctx.FindDeviceByKey(nullptr, kDeviceListKindAny, 0, ""));
+  EXPECT_EQ(nullptr, ctx.FindDeviceByIdText(nullptr, "", 0));
+  ctx.Unlock();
+
+  // A new device without a cloud id is not mistaken for the blank record.
+  std::unique_ptr<IPCDevice> info(make_device(41, "", DEVICE_STATE_CLOUD));
+  give_comm(info.get(), &svc.comm_executor);
+  IpcDeviceKey key = {41, 0, -1};
+  EXPECT_EQ(0, ctx.AddDevice(nullptr, info.get(), key, 1, 0, 0, 0, 0));
+  ctx.Lock();
+  EXPECT_EQ(4, ctx.GetDeviceList()->count());
+  EXPECT_EQ(6, blank->GetDeviceId());
+  EXPECT_EQ(1, blank->GetListState(0));
+  ctx.Unlock();
 }
 
 TEST_F(DeviceListContextTest, PrepareNewDeviceFillsRecordAndPinsItsHost) {

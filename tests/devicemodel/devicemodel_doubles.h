@@ -2,6 +2,8 @@
 // for the device-list context tests, and small record builders.
 #pragma once
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -112,15 +114,46 @@ class ServicesDouble : public IPCDeviceModelServices {
   IPCSqlContext* GetIPCSqlContext() override { return &sql; }
   HVWCOMMHL* GetCloudCommByDevice(IPCDevice*) override { return nullptr; }
   const CommConfig* GetDevCommConfig() override { return nullptr; }
-  int ConnectAddedDevice(int32_t* error, IPCDevice*, int32_t, char* text, int32_t, int32_t) override {
+  int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t, char* text, int32_t, int32_t) override {
+    HVWCOMMHLIPC* comm_at_entry = device != nullptr ? device->GetComm() : nullptr;
     {
-      std::lock_guard<std::mutex> g(mu);
+      std::unique_lock<std::mutex> g(mu);
       attempt_ms.push_back(plat::monotonic_ms());
+      ++entered;
+      cv.notify_all();
+      cv.wait(g, [this] { return !gate_closed; });
     }
     if (stall_ms > 0) plat::sleep_ms(static_cast<uint32_t>(stall_ms));
+    // The connect works through the record's request object: nobody may swap it meanwhile.
+    if (device != nullptr && device->GetComm() != comm_at_entry) ++comm_swapped;
     if (text != nullptr) text[0] = '\0';
     if (error != nullptr) *error = connect_error;
     return connect_result.load();
+  }
+  // A closed gate holds every connect until OpenGate; WaitEntered waits (bounded)
+  // until n connects have started in all.
+  void CloseGate() {
+    std::lock_guard<std::mutex> g(mu);
+    gate_closed = true;
+  }
+  void OpenGate() {
+    std::lock_guard<std::mutex> g(mu);
+    gate_closed = false;
+    cv.notify_all();
+  }
+  bool WaitEntered(int n) {
+    std::unique_lock<std::mutex> g(mu);
+    return cv.wait_for(g, std::chrono::seconds(30), [&] { return entered >= n; });
+  }
+  // Waits (bounded) until n connects have started or done() holds.
+  template <typename Done>
+  bool WaitEnteredOr(int n, Done done) {
+    std::unique_lock<std::mutex> g(mu);
+    return cv.wait_for(g, std::chrono::seconds(30), [&] { return entered >= n || done(); });
+  }
+  void Notify() {
+    std::lock_guard<std::mutex> g(mu);
+    cv.notify_all();
   }
   std::vector<int64_t> Attempts() {
     std::lock_guard<std::mutex> g(mu);
@@ -142,7 +175,11 @@ class ServicesDouble : public IPCDeviceModelServices {
   std::atomic<int> connect_result{0};
   int32_t connect_error = 0;
   int stall_ms = 0;
+  std::atomic<int> comm_swapped{0};
   std::mutex mu;
+  std::condition_variable cv;
+  bool gate_closed = false;
+  int entered = 0;
   std::vector<int64_t> attempt_ms;
 };
 

@@ -117,7 +117,7 @@ TEST_F(PreviewDiscoveredTest, SortedCopyPutsRecordersFirstAndAddressesInOrder) {
   ctx.GetDeviceList()->add(make_device(13, "M", DEVICE_STATE_LOCAL));  // already listed
 
   IPCDeviceBaseInfo out[kDiscoveredSlots];
-  ASSERT_EQ(4, ctx.CopyDiscoveredSorted(out, 1));
+  ASSERT_EQ(4, ctx.CopyDiscoveredSorted(out, kDiscoveredSlots, 1));
   EXPECT_EQ(14, out[0].DeviceID);
   EXPECT_EQ(1, out[0].Type);
   EXPECT_EQ(1, out[0].SubType);
@@ -129,6 +129,23 @@ TEST_F(PreviewDiscoveredTest, SortedCopyPutsRecordersFirstAndAddressesInOrder) {
   EXPECT_STREQ("192.168.1.1", ctx.GetDiscoveredDevices()[2].IP);
   EXPECT_STREQ("192.168.1.2", ctx.GetDiscoveredDevices()[3].IP);
   EXPECT_STREQ("192.168.1.10", ctx.GetDiscoveredDevices()[6].IP);
+}
+
+TEST_F(PreviewDiscoveredTest, SortedCopyStopsAtTheCapacityButSortsTheWholeTable) {
+  Slot(0, 30, DEVICE_TYPE_CAMERA, "10.0.0.3");
+  Slot(1, 31, DEVICE_TYPE_CAMERA, "10.0.0.1");
+  Slot(2, 32, DEVICE_TYPE_CAMERA, "10.0.0.2");
+  ctx.SetDiscoveredDevices(table);
+  IPCDeviceBaseInfo out[3] = {};
+  out[2].DeviceID = 777;  // beyond the capacity: must stay as it is
+  EXPECT_EQ(2, ctx.CopyDiscoveredSorted(out, 2, 1));
+  EXPECT_EQ(31, out[0].DeviceID);
+  EXPECT_EQ(32, out[1].DeviceID);
+  EXPECT_EQ(777, out[2].DeviceID);
+  EXPECT_STREQ("10.0.0.3", ctx.GetDiscoveredDevices()[2].IP);
+  EXPECT_EQ(0, ctx.CopyDiscoveredSorted(out, 0, 1));
+  EXPECT_EQ(777, out[2].DeviceID);
+  EXPECT_EQ(3, ctx.CopyDiscoveredSorted(nullptr, 0, 1));  // no output: count only
 }
 
 TEST_F(PreviewDiscoveredTest, LookupsStopAtTheFirstEmptySlot) {
