@@ -308,6 +308,67 @@ int LoopbackServer::StartHttps(const LoopbackIdentity& identity) {
   return rc;
 }
 
+int LoopbackServer::StartFramedHttps(const LoopbackIdentity& identity) {
+  framed_ = true;
+  return StartHttps(identity);
+}
+
+bool LoopbackServer::WaitFrame(int timeout_ms, std::string* frame) {
+  std::unique_lock<std::mutex> lock(mu_);
+  if (!frames_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !frames_in_.empty(); }))
+    return false;
+  *frame = frames_in_.front();
+  frames_in_.pop_front();
+  return true;
+}
+
+void LoopbackServer::PushBytes(const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(mu_);
+  bytes_out_.push_back(bytes);
+}
+
+void LoopbackServer::DropConnection() { drop_ = true; }
+
+void LoopbackServer::ServeFramed(void* conn) {
+  Conn& c = *static_cast<Conn*>(conn);
+  drop_ = false;
+  std::string pending;
+  while (!stop_.load() && !drop_.load()) {
+    char buf[4096];
+    int r = ConnReadSome(c, buf, sizeof buf);
+    if (r > 0) {
+      pending.append(buf, static_cast<size_t>(r));
+      while (pending.size() >= 2) {
+        size_t len = (static_cast<size_t>(static_cast<unsigned char>(pending[0])) << 8) |
+                     static_cast<unsigned char>(pending[1]);
+        if (pending.size() < 2 + len) break;
+        std::string frame = pending.substr(0, 2 + len);
+        pending.erase(0, 2 + len);
+        Record(frame);
+        {
+          std::lock_guard<std::mutex> lock(mu_);
+          frames_in_.push_back(frame);
+        }
+        frames_cv_.notify_all();
+      }
+    } else if (r != -3) {
+      break;
+    }
+    for (;;) {
+      std::string out;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (bytes_out_.empty()) break;
+        out = bytes_out_.front();
+        bytes_out_.pop_front();
+      }
+      if (!ConnWriteAll(c, out, stop_)) break;
+      PauseMs(kPauseBetweenWritesMs, stop_);
+    }
+  }
+  drop_ = false;
+}
+
 int LoopbackServer::Start(bool tls) {
   (void)tls;
   if (listen_fd_ >= 0) return -1;
@@ -406,6 +467,10 @@ void LoopbackServer::Serve(int fd) {
       plat::socket_poll(fd, err == SSL_ERROR_WANT_READ ? plat::kReadyRead : plat::kReadyWrite,
                         kPollSliceMs);
     }
+  }
+  if (open && framed_) {
+    ServeFramed(&c);
+    open = false;
   }
   std::string pending;
   while (open && !stop_.load()) {

@@ -4,7 +4,9 @@
 // methods are thread-safe; the server owns its thread and its listening socket.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,6 +57,18 @@ class LoopbackServer {
   void Stop();
   uint16_t port() const { return port_; }
 
+  // Held-connection mode for length-framed peers (2-byte big-endian length, then
+  // that many bytes): each connection is kept open until DropConnection or Stop;
+  // every frame the client sends is queued whole, length included, for WaitFrame.
+  int StartFramedHttps(const LoopbackIdentity& identity);
+  // The next frame the client sent; false when none arrives within timeout_ms.
+  bool WaitFrame(int timeout_ms, std::string* frame);
+  // Writes bytes to the held connection in one write (frames may be split
+  // across calls to test reassembly).
+  void PushBytes(const std::string& bytes);
+  // Closes the held connection.
+  void DropConnection();
+
   void AddCase(const LoopbackCase& c);
   // Exact bytes of every request read so far, in order.
   std::vector<std::string> Requests() const;
@@ -68,6 +82,7 @@ class LoopbackServer {
   int Start(bool tls);
   void Run();
   void Serve(int fd);
+  void ServeFramed(void* conn);
   bool TakeCase(LoopbackCase* out);
   void Record(const std::string& request);
 
@@ -85,6 +100,11 @@ class LoopbackServer {
   std::atomic<int> digest_bad_{0};
   std::atomic<int> connections_{0};
   std::atomic<int> tls_failures_{0};
+  bool framed_ = false;
+  std::condition_variable frames_cv_;
+  std::deque<std::string> frames_in_;
+  std::deque<std::string> bytes_out_;
+  std::atomic<bool> drop_{false};
 };
 
 }  // namespace standin

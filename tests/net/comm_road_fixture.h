@@ -29,6 +29,8 @@ inline std::vector<char> CloudTable() {
           "logout 3",
           "getDeviceList 3",
           "passthrough 3",
+          "sendFeedback 3",
+          "requestUrl 3",
           "end comm",
           "start comm login",
           "username 1 c 1 32",
@@ -46,6 +48,35 @@ inline std::vector<char> CloudTable() {
           "param 1 coj 0 20000",
           "timeout 1 i 0 100000",
           "end comm passthrough",
+          "start comm sendFeedback",
+          "text 1 c 0 200",
+          "end comm sendFeedback",
+          "start comm requestUrl",
+          "end comm requestUrl",
+      },
+      256);
+}
+
+// A device schema for the media transfer and for combined requests whose comms
+// read their replies from "param" (response type 1).
+inline std::vector<char> MediaDeviceTable() {
+  return commtest::MakeTable(
+      {
+          "start comm 4 4 4 4",
+          "getmediadata 2",
+          "alpha 2 1",
+          "beta 2 1",
+          "end comm",
+          "start comm getmediadata",
+          "file 1 c 0 64",
+          "rem_size 2 i - -",
+          "end comm getmediadata",
+          "start comm alpha",
+          "a 3 i 0 100",
+          "end comm alpha",
+          "start comm beta",
+          "b 3 i 0 100",
+          "end comm beta",
       },
       256);
 }

@@ -238,7 +238,8 @@ void HVWCOMMEXECUTOR::OnRun() {
 void HVWCOMMEXECUTOR::OnTick() {
   SemGuard guard(&lock_);
   passStartUs_ = plat::monotonic_us();
-  // The push pass of each engine runs here once push connections are enabled.
+  for (HVWCOMMUNICATION* s : slots_)
+    if (s != nullptr) s->ExecutePush();
 }
 
 void HVWCOMMEXECUTOR::Pause() {
@@ -248,6 +249,7 @@ void HVWCOMMEXECUTOR::Pause() {
     return;
   }
   skipCount_ = 0;
+  ++sleepCount_;
   int32_t ms = GetPeriod();
   if (ms <= 0) return;
   // The polling period, cut short when a request is submitted.

@@ -94,6 +94,10 @@ class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
   // Ends the current polling sleep early (new work was submitted). Any thread.
   void Kick();
 
+  // Sleeps skipped in a row, and sleeps taken so far (tests of the pause rule).
+  int32_t SkipCount() const { return skipCount_; }
+  int64_t SleepCount() const { return sleepCount_; }
+
   // One pass as the thread makes it (tests drive engines without the thread).
   void RunOnce() {
     OnRun();
@@ -105,6 +109,7 @@ class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
   msgq* outQueue_ = nullptr;
   HVSEM lock_ = nullptr;
   int32_t skipCount_ = 0;
+  int64_t sleepCount_ = 0;
   int64_t passStartUs_ = 0;
   monitor kick_{};
   std::atomic<int32_t> kicked_{0};

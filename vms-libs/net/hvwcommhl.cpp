@@ -6,6 +6,7 @@
 #include "net/hv_json.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
+#include "util/log_redact.h"
 
 HVWCOMMHL::HVWCOMMHL() { sem_create_mutex(&lock_); }
 
@@ -30,13 +31,10 @@ int HVWCOMMHL::SetPassthroughComm(HVWCOMMUNICATION* engine) {
   return 0;
 }
 int HVWCOMMHL::EnablePush(const char* host, int32_t port, msgq* pushQueue, msgq* initQueue) {
-  (void)host;
-  (void)port;
-  (void)pushQueue;
-  (void)initQueue;
-  return -1;
+  if (engine_ == nullptr) return -1;
+  return engine_->EnablePush(host, port, pushQueue, initQueue, COMM_PUSH_HEARTBEAT_MS);
 }
-int HVWCOMMHL::DisablePush() { return -1; }
+int HVWCOMMHL::DisablePush() { return engine_ != nullptr ? engine_->DisablePush() : -1; }
 
 int HVWCOMMHL::GetErrorText(int32_t code, char* text, size_t cap, int32_t* level) {
   int lv = 0;
@@ -219,15 +217,26 @@ const char* NodeText(const cJSON* node) {
   if (cJSON_IsString(node)) return node->valuestring;
   return "";
 }
+// The node text as it may be printed: masked under a secret key (a token, a
+// password), else passed through the redaction of embedded secrets.
+void ShownText(const char* key, const cJSON* node, char* out, size_t cap) {
+  if (key != nullptr && log_redact_is_secret_key(key, strlen(key)))
+    str_copy_bounded(out, cap, "***");
+  else
+    log_redact(NodeText(node), out, cap);
+}
 }  // namespace
 
 const cJSON* HVWCOMMHL::JsonPathGet(const cJSON* node, int depth, const char* const* keys) {
   if (node == nullptr || keys == nullptr || depth <= 0) return node;
   const cJSON* found = FollowKeys(node, depth, keys);
-  if (found == nullptr)
+  if (found == nullptr) {
     printf("[Failed][Get]:%s:%s[%d]\n", keys[0], keys[depth - 1], 0);
-  else
-    printf("[Get]:%s:%s[%d] = %s\n", keys[0], keys[depth - 1], 0, NodeText(found));
+  } else {
+    char shown[512];
+    ShownText(keys[depth - 1], found, shown, sizeof shown);
+    printf("[Get]:%s:%s[%d] = %s\n", keys[0], keys[depth - 1], 0, shown);
+  }
   return found;
 }
 
@@ -237,10 +246,13 @@ const cJSON* HVWCOMMHL::JsonPathGetAt(const cJSON* node, int depth, const char* 
   const cJSON* child = found != nullptr && n >= 0 ? cJSON_GetArrayItem(found, n) : nullptr;
   const char* first = depth > 0 ? keys[0] : "";
   const char* last = depth > 0 ? keys[depth - 1] : "";
-  if (child == nullptr)
+  if (child == nullptr) {
     printf("[Failed][Get]:%s:%s[%d]\n", first, last, n);
-  else
-    printf("[Get]:%s:%s[%d] = %s\n", first, last, n, NodeText(child));
+  } else {
+    char shown[512];
+    ShownText(last, child, shown, sizeof shown);
+    printf("[Get]:%s:%s[%d] = %s\n", first, last, n, shown);
+  }
   return child;
 }
 

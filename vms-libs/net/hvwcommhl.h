@@ -29,7 +29,7 @@ class HVWCOMMHL {
   virtual int GetLoginState();
   virtual int SetLoginState(int32_t state);
   virtual int SetPassthroughComm(HVWCOMMUNICATION* engine);
-  // The push connection is not carried by this build: both return -1.
+  // Starts or stops the engine's push connection (heartbeat 60000 ms).
   virtual int EnablePush(const char* host, int32_t port, msgq* pushQueue, msgq* initQueue);
   virtual int DisablePush();
   // The server error text and level of a code; -1 with "Unknown Error: %d".

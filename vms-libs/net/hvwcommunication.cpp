@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "net/comm_executor.h"
+#include "net/hv_json.h"
 #include "net/tcp_client.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
@@ -21,6 +22,9 @@ HVWCOMMUNICATION::HVWCOMMUNICATION() {
 }
 
 HVWCOMMUNICATION::~HVWCOMMUNICATION() {
+  // An owner that forgot to unregister must not leave the executor thread a
+  // pointer to freed memory: unregistering waits for a pass inside this engine.
+  if (HVWCOMMEXECUTOR* ex = executor_.load(std::memory_order_acquire)) ex->UnregisterComm(this);
   MethodQueueBlock* b = queue_;
   while (b != nullptr) {
     MethodQueueBlock* next = b->next;
@@ -31,6 +35,8 @@ HVWCOMMUNICATION::~HVWCOMMUNICATION() {
   delete[] pushBuffer_;
   delete[] requestBuffer_;
   delete commandClient_;
+  delete mediaClient_;
+  cJSON_Delete(replyRoot_);
   delete clientPool_;
   sem_close(&lock_);
 }

@@ -2,7 +2,8 @@
 // checked typed values, method queue, request building, execution on the comm
 // executor, reply capture, typed getters). Thread-safety: the engine lock guards
 // the method queue, result slots, push queue pointers and every executor step;
-// lock order: engine lock, then a store's, the pool's or the schema's lock.
+// lock order: engine lock, then a store's, the pool's, the schema's or the push
+// link's lock.
 // Ownership: the engine owns its stores, queue blocks, client pool and nested requests.
 #pragma once
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include "net/comm_method.h"
 #include "net/comm_value_store.h"
 #include "util/sem.h"
+#include "util/thread.h"
 
 struct msgq;
 struct idgen;
@@ -89,6 +91,37 @@ enum {
   COMM_REQUEST_BUFFER_LEN = 32768,
   COMM_PUSH_BUFFER_LEN = 2048,
   COMM_MESSAGE_LEN = 512,
+  COMM_PUSH_HEARTBEAT_MS = 60000,    // what the request API classes pass
+  COMM_PUSH_IDLE_TIMEOUT_MS = 20000,
+  COMM_PUSH_NOTIFY_TIMEOUT_MS = 10000,  // heartbeats and acknowledgements
+};
+
+// The thread side of an engine's push connection: the connect thread and what it
+// shares with the engine. The thread uses only this record (its own lock guards
+// the init out-queue), so the record's destructor may stop and join it after the
+// engine's lock is gone. The TLS client belongs to the connect thread while
+// phase is 1 and to the comm executor thread otherwise.
+struct CommPushLink {
+  enum : int32_t { kIdle = 0, kConnecting = 1, kConnected = 2, kFailed = 3 };
+  CommPushLink();
+  ~CommPushLink();
+  CommPushLink(const CommPushLink&) = delete;
+  CommPushLink& operator=(const CommPushLink&) = delete;
+  // Asks a running connect thread to stop and joins it; any thread but its own.
+  void StopThread();
+
+  HV_SSLCLIENT* client = nullptr;  // owned
+  HVTHREAD thread;
+  int32_t threadStarted = 0;  // touched by the enabling/disabling caller only
+  std::atomic<int32_t> stop{0};
+  std::atomic<int32_t> phase{kIdle};
+  std::atomic<int32_t> connectResult{0};
+  HVSEM lock = nullptr;  // guards initQueue
+  msgq* initQueue = nullptr;
+  char host[COMM_TEXT_LEN] = "";
+  int32_t port = 0;
+  int32_t commId = -1;
+  void* owner = nullptr;  // the engine, for log lines only
 };
 
 class HVWCOMMUNICATION {
@@ -293,6 +326,25 @@ class HVWCOMMUNICATION {
   // Host patterns ("*.example.com", an address) a VMS login reply may move the
   // session to with "regionUrl"; any other region host is refused.
   int AddRegionPattern(const char* pattern);
+  // Fixed endpoints of HTTPS engines: a comm whose name contains "Feedback" goes
+  // to the feedback server, one containing "requestUrl" or "requestPlatformInfo"
+  // to the pre-release server. An empty host (the default) keeps the engine's own.
+  int SetFeedbackEndpoint(const char* host, int32_t port);
+  int SetPreReleaseEndpoint(const char* host, int32_t port);
+  // Media transfer of serial engines (hvwcommunication_media.cpp): the port the
+  // media client connects to on the engine's host, and the ring (not owned) that
+  // receives the bytes after a "getmediadata" reply.
+  int SetMediaPort(int32_t port);
+  int SetMediaRing(RingBuf* ring);
+  int GetMediaState();
+  // One media step: {id, 1, 0} when the transfer is complete, {id, -4, 0} once per
+  // full ring (the transfer stays active), {id, -2, 0} on a receive failure.
+  int ReceiveMedia();
+  // TCP and system-buffer transports (hvwcommunication_tcp.cpp). The system
+  // buffer: requests go to sendRing as a 4-byte comm id, the text and its zero;
+  // replies are taken whole from recvRing in the same form. Rings not owned.
+  int SetSysBuffer(int32_t timeoutMs, RingBuf* recvRing, RingBuf* sendRing);
+  int MethodExecuteSend(CommMethod* m);
   // Create step: builds the request and hands it to its client; the new state.
   int MethodExecuteCreate(CommMethod* m);
   int CreateJSONRoot(cJSON** root, CommMethod* m);
@@ -315,6 +367,22 @@ class HVWCOMMUNICATION {
   // 5 when it completed the request itself, else 4.
   int PostProcessResponse(CommMethod* m);
   int FinishMethod(CommMethod* m, int32_t code, int32_t rval);
+
+  // ---- push connection (hvwcommunication_push.cpp) ----
+  // Starts the connect thread; its result reaches initQueue as {push comm id,
+  // result, result}. The push comm id, or -1 (null host or push queue, no thread).
+  int EnablePush(const char* host, int32_t port, msgq* pushQueue, msgq* initQueue, int32_t heartbeatMs);
+  // Stops a connect in progress, clears the push queue, logs out and closes.
+  int DisablePush();
+  // Marks the held connection enabled and logged in again, without reconnecting.
+  int ResumePush(msgq* pushQueue, int32_t heartbeatMs);
+  // The comm executor's push step (protocol bits 0x4, 0x10, 0x20, 0x800).
+  int ExecutePush();
+  // One step of a notification request (engine lock held); its new state.
+  int PushMessageStateMachine(CommMethod* m);
+  int IsPushLoggedIn() const { return pushLoggedIn_; }
+  int IsPushEnabled() const { return pushEnabled_; }
+  int32_t GetPushHeartbeat() const { return heartbeatMs_; }
 
   // Stores (tests and the request writer reach them directly).
   CommValuePage* RequestStore() { return &requestStore_; }
@@ -350,6 +418,12 @@ class HVWCOMMUNICATION {
   int StoreReply(CommMethod* m, const cJSON* root);
   int StoreCommKeysAndGroups(int32_t commId, int ci, const cJSON* node, bool keys, bool groups);
   int ApplyRegionUrl(const char* url);
+  // Stream transports (TCP, system buffer): create and receive steps; one
+  // request at a time owns the command client and the request buffer.
+  bool IsStreamTransport() const;
+  int StreamCreate(CommMethod* m);
+  int StreamRecv(CommMethod* m);
+  bool StreamBusyLocked();
   void LogResponse(CommMethod* m, const char* text);
   void ReleaseReply();
   // The following expect the engine lock to be held.
@@ -359,6 +433,25 @@ class HVWCOMMUNICATION {
   void StepLocked(CommMethod* m);
   CommMethod* FindSlotLocked(int32_t commId);
   CommResultSlot* FindResultSlotLocked(int32_t commId);
+  static void* PushConnectThread(void* argument);
+  void DisablePushLocked();
+  int PushSendStep(CommMethod* m);
+  int PushRecvStep(CommMethod* m);
+  int PushParseStep(CommMethod* m);
+  // Frames of the push buffer: idle receive and what it asks the caller to do
+  // once the engine lock is released.
+  struct PushFollowUp {
+    int heartbeat = 0;
+    int ack = 0;
+    int64_t ackId = 0;
+    int32_t ackCommId = -1;
+    const char* comm = nullptr;
+    msgq* heartbeatQueue = nullptr;
+    msgq* ackQueue = nullptr;
+  };
+  void PushIdleReceiveLocked(PushFollowUp* follow);
+  void PushHandleFrameLocked(int32_t frameBytes, PushFollowUp* follow);
+  int32_t PushHeldFrameBytes() const;
 
   // Request sequence source (absent in every engine of the system).
   idgen* sequenceSource_ = nullptr;
@@ -398,21 +491,21 @@ class HVWCOMMUNICATION {
   RingBuf* mediaRing_ = nullptr;
   HV_TCPCLIENT* mediaClient_ = nullptr;
   int32_t mediaPort_ = 0;
+  int32_t mediaFullPosted_ = 0;  // -4 already posted for the current full ring
 
   // Login failure info of the last -2500 reply.
   int32_t loginFailCode_ = 0;
   int32_t loginFailTime_ = 0;
   int32_t loginFailMaxTime_ = 0;
 
-  // Push block.
+  // Push block (the thread side lives in pushLink_, declared last so that it is
+  // destroyed, and its thread joined, first).
   int32_t pushCommId_ = -1;
-  int32_t pushThreadStarted_ = 0;
-  char pushHost_[COMM_TEXT_LEN] = "";
-  int32_t pushPort_ = 0;
   msgq* pushOutQueue_ = nullptr;
-  msgq* initOutQueue_ = nullptr;
-  HV_SSLCLIENT* pushClient_ = nullptr;
   char* pushBuffer_ = nullptr;  // COMM_PUSH_BUFFER_LEN, allocated when push is enabled
+  std::string pushSendFrame_;   // the notification frame being sent
+  int32_t pushSendCount_ = 0;
+  int32_t pushDiscard_ = 0;     // bytes still to skip of an over-long frame
   CommMethod* pushParseRequest_ = nullptr;
   int32_t pushEnabled_ = 0;
   int32_t pushLoggedIn_ = 0;
@@ -424,6 +517,7 @@ class HVWCOMMUNICATION {
   int64_t sysBufferWaitStartMs_ = 0;
   RingBuf* sysRecvRing_ = nullptr;
   RingBuf* sysSendRing_ = nullptr;
+  int32_t streamOwnerId_ = -1;  // comm id of the request using the stream transport
 
   HV_TCPCLIENT* commandClient_ = nullptr;  // owned; TCP transports
   int32_t sendCount_ = 0;
@@ -432,6 +526,10 @@ class HVWCOMMUNICATION {
   int32_t requestLength_ = 0;       // bytes of the serialised request
   cJSON* replyRoot_ = nullptr;  // parsed reply, from ParseResponse to the end of the parse step
   std::vector<std::string> regionPatterns_;
+  char feedbackHost_[COMM_TEXT_LEN] = "";
+  int32_t feedbackPort_ = 0;
+  char preReleaseHost_[COMM_TEXT_LEN] = "";
+  int32_t preReleasePort_ = 0;
   std::atomic<HVWCOMMEXECUTOR*> executor_{nullptr};
   CommMethod* currentRequest_ = nullptr;
   HVSEM lock_ = nullptr;
@@ -439,4 +537,5 @@ class HVWCOMMUNICATION {
   char* requestBuffer_ = nullptr;  // COMM_REQUEST_BUFFER_LEN, allocated on first use
   char host_[COMM_TEXT_LEN] = "";
   int32_t port_ = 0;
+  CommPushLink pushLink_;
 };

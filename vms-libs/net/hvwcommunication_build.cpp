@@ -192,6 +192,41 @@ int HVWCOMMUNICATION::GetValue(int32_t commId, const CommValueTag& tag, cJSON* t
       cJSON_AddItemToObject(target, name, obj);
       return 0;
     }
+    if (g->suffixFlag) {
+      // Named instances: one "<entry>_<instance>" member per instance actually
+      // stored (for any subkey), in instance order; none writes nothing.
+      std::vector<int32_t> instances;
+      requestStore_.Lock();
+      for (CommValueIterator it(&requestStore_); it.Current() != nullptr; it.Next()) {
+        const CommValueSlot* s = it.Current();
+        if (s->commId == commId && s->iCommIdx == tag.iCommIdx && s->iKeyIdx == e->tableGroup &&
+            s->iSubkeyIdx >= 0 && s->iInstanceIdx >= 0)
+          instances.push_back(s->iInstanceIdx);
+      }
+      requestStore_.Unlock();
+      std::sort(instances.begin(), instances.end());
+      instances.erase(std::unique(instances.begin(), instances.end()), instances.end());
+      if (logLevel_ >= 4)
+        hvwlog_print(1, 4, "(0x%p): [%s] HVWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", static_cast<void*>(this),
+                     e->name, static_cast<int>(instances.size()));
+      for (int32_t instance : instances) {
+        cJSON* obj = cJSON_CreateObject();
+        sub.iInstanceIdx = instance;
+        for (int k = 0; k < g->SubkeyCount(); ++k) {
+          sub.iSubkeyIdx = k;
+          GetValue(commId, sub, obj);
+        }
+        std::string member = Format("%s_%d", e->name, instance);
+        if (cJSON_IsArray(target)) {
+          cJSON* holder = cJSON_CreateObject();
+          cJSON_AddItemToObject(holder, member.c_str(), obj);
+          cJSON_AddItemToArray(target, holder);
+        } else {
+          cJSON_AddItemToObject(target, member.c_str(), obj);
+        }
+      }
+      return 0;
+    }
     int n = 0;
     for (int k = 0; k < g->SubkeyCount() && n == 0; ++k)
       n = CountStoredInstances(commId, tag.iCommIdx, e->tableGroup, k, nullptr);
@@ -632,8 +667,8 @@ int HVWCOMMUNICATION::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLIEN
 int HVWCOMMUNICATION::MethodExecuteCreate(CommMethod* m) {
   void* self = static_cast<void*>(this);
   const bool https = (protocol_ & HVWCOMM_PROTOCOL_HTTPS) != 0;
+  if (IsStreamTransport()) return StreamCreate(m);
   if ((protocol_ & (HVWCOMM_PROTOCOL_HTTP | HVWCOMM_PROTOCOL_HTTPS)) == 0 || clientPool_ == nullptr) {
-    // TCP and system-buffer transports are not carried by this build.
     FinishLocked(m, COMM_RESULT_NETWORK, 0);
     return HVWCOMM_EXECUTE_STATE_DONE;
   }
@@ -647,8 +682,22 @@ int HVWCOMMUNICATION::MethodExecuteCreate(CommMethod* m) {
   }
   const char* comm = schema_ != nullptr ? schema_->GetCommName(m->firstComm) : nullptr;
   if (comm == nullptr) comm = "";
-  if (https) client->SetResolveRetries(3);
-  int rc = client->Init(host_, port_, clientExtra_);
+  // HTTPS engines send feedback and pre-release comms to their fixed servers
+  // when those are configured; otherwise to the engine's own host.
+  const char* host = host_;
+  int32_t port = port_;
+  if (https) {
+    if (Contains(comm, "Feedback") && feedbackHost_[0] != '\0') {
+      host = feedbackHost_;
+      port = feedbackPort_;
+    } else if ((Contains(comm, "requestUrl") || Contains(comm, "requestPlatformInfo")) &&
+               preReleaseHost_[0] != '\0') {
+      host = preReleaseHost_;
+      port = preReleasePort_;
+    }
+    client->SetResolveRetries(3);
+  }
+  int rc = client->Init(host, port, clientExtra_);
   if (m->timeoutMs >= 1) {
     client->SetConnectTimeout(m->timeoutMs);
     client->SetTimeout(m->timeoutMs);
@@ -659,7 +708,7 @@ int HVWCOMMUNICATION::MethodExecuteCreate(CommMethod* m) {
     client->SetSendTimeout(10000);
   }
   if (rc != 0) {
-    hvwlog_print(1, 2, "(0x%p): http init failed: %d, %s, %d\n", self, rc, host_, port_);
+    hvwlog_print(1, 2, "(0x%p): http init failed: %d, %s, %d\n", self, rc, host, port);
     if (Same(comm, "logout")) {
       ClearToken();
       hvwlog_print(1, 3, "(0x%p): logout, clear token\n", self);

@@ -22,6 +22,7 @@
 #include "util/hvwlog.h"
 #include "util/log_redact.h"
 #include "util/msgq.h"
+#include "util/ringbuf.h"
 
 namespace {
 
@@ -73,6 +74,28 @@ int HVWCOMMUNICATION::AddRegionPattern(const char* pattern) {
   return 0;
 }
 
+int HVWCOMMUNICATION::SetFeedbackEndpoint(const char* host, int32_t port) {
+  SemGuard guard(&lock_);
+  // A host too long for the field is refused whole rather than cut to another name.
+  if (str_copy_field(feedbackHost_, host != nullptr ? host : "") != 0) {
+    feedbackHost_[0] = '\0';
+    return -1;
+  }
+  feedbackPort_ = port > 0 ? port : 443;
+  return 0;
+}
+
+int HVWCOMMUNICATION::SetPreReleaseEndpoint(const char* host, int32_t port) {
+  SemGuard guard(&lock_);
+  // A host too long for the field is refused whole rather than cut to another name.
+  if (str_copy_field(preReleaseHost_, host != nullptr ? host : "") != 0) {
+    preReleaseHost_[0] = '\0';
+    return -1;
+  }
+  preReleasePort_ = port > 0 ? port : 443;
+  return 0;
+}
+
 void HVWCOMMUNICATION::NotifySubmitted() {
   HVWCOMMEXECUTOR* ex = executor_.load(std::memory_order_acquire);
   if (ex != nullptr) ex->Kick();
@@ -97,14 +120,17 @@ int HVWCOMMUNICATION::ExecuteMethods() {
       SemGuard guard(&lock_);
       currentRequest_ = current;
     }
-    SemGuard guard(&lock_);
-    CommMethod* m = currentRequest_;
-    if (m != nullptr && comm_method_id(m) > 0 && !m->notification) {
-      StepLocked(m);
-      if (m->iExecuteState == HVWCOMM_EXECUTE_STATE_DONE) currentRequest_ = nullptr;
-    } else if (m != nullptr && comm_method_id(m) <= 0) {
-      currentRequest_ = nullptr;
+    {
+      SemGuard guard(&lock_);
+      CommMethod* m = currentRequest_;
+      if (m != nullptr && comm_method_id(m) > 0 && !m->notification) {
+        StepLocked(m);
+        if (m->iExecuteState == HVWCOMM_EXECUTE_STATE_DONE) currentRequest_ = nullptr;
+      } else if (m != nullptr && comm_method_id(m) <= 0) {
+        currentRequest_ = nullptr;
+      }
     }
+    ReceiveMedia();
     return 0;
   }
 
@@ -129,7 +155,9 @@ int HVWCOMMUNICATION::ExecuteMethods() {
         continue;
       }
       if (status == HVWCOMM_METHOD_STATUS_SUBMITTED) {
-        bool free = commandClient_ != nullptr || (clientPool_ != nullptr && clientPool_->HasAvaliableClient());
+        // Stream transports carry one request at a time; HTTP ones need a free client.
+        bool free = IsStreamTransport() ? !StreamBusyLocked()
+                                        : (clientPool_ != nullptr && clientPool_->HasAvaliableClient());
         if (!free) continue;
         m->iExecuteState = HVWCOMM_EXECUTE_STATE_CREATE;
       } else if (status != HVWCOMM_METHOD_STATUS_EXECUTING) {
@@ -157,6 +185,9 @@ int HVWCOMMUNICATION::MethodExecuteStateMachine(CommMethod* m) {
   switch (m->iExecuteState) {
     case HVWCOMM_EXECUTE_STATE_CREATE:
       m->iExecuteState = MethodExecuteCreate(m);
+      break;
+    case HVWCOMM_EXECUTE_STATE_SEND:
+      m->iExecuteState = MethodExecuteSend(m);
       break;
     case HVWCOMM_EXECUTE_STATE_RECEIVE:
       m->iExecuteState = MethodExecuteRecv(m);
@@ -192,6 +223,7 @@ void HVWCOMMUNICATION::RecordSuccessLocked(int32_t commId, int32_t commIdx) {
 
 int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {
   void* self = static_cast<void*>(this);
+  if (IsStreamTransport()) return StreamRecv(m);
   HV_HTTPCLIENT* client = m->client;
   if (client == nullptr) {
     FinishLocked(m, COMM_RESULT_NETWORK, 0);
@@ -221,8 +253,10 @@ int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {
     return HVWCOMM_EXECUTE_STATE_DONE;
   }
   hvwlog_print(1, 2, "(0x%p): hvwcomm socket execute status = [%d]\n", self, rc);
+  char uri[sizeof m->uri + 64] = "";
+  if (m->iType != HVWCOMM_METHOD_TYPE_COMMAND) log_redact(m->uri, uri, sizeof uri);
   hvwlog_print(1, 2, "(0x%p): MethodExecuteRecv(): pCurMethod:\nCommID: %d\nIP: %s\nURI: %s\n", self, m->commId,
-               m->peerAddress, m->iType == HVWCOMM_METHOD_TYPE_COMMAND ? "" : m->uri);
+               m->peerAddress, uri);
   FinishLocked(m, rc == -2 ? COMM_RESULT_TIMEOUT : COMM_RESULT_NETWORK, 0);
   return HVWCOMM_EXECUTE_STATE_DONE;
 }
@@ -565,6 +599,16 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
       mediaRemaining_ = hv_json_int32(hv_json_get(root, "rem_size"));
       mediaCommId_ = m->commId;
       mediaOutQueue_ = m->outQueue;
+      mediaFullPosted_ = 0;
+      if (mediaRing_ != nullptr) ringbuf_reset(0, mediaRing_);
+      // The media client connects to the engine's host on the media port; a
+      // connection still held from an earlier transfer is kept.
+      if (mediaClient_ == nullptr) mediaClient_ = new HV_TCPCLIENT();
+      if (mediaClient_->IsConnected() == 0 && mediaClient_->IsConnecting() == 0) {
+        mediaClient_->Init(host_, mediaPort_ > 0 ? mediaPort_ : port_);
+        mediaClient_->SetConnectTimeout(defaultTimeoutMs_);
+        mediaClient_->SetRecvTimeout(-1, defaultTimeoutMs_);
+      }
       mediaState_ = 7;
     } else if (Contains(comm, "passthrough")) {
       if (m->rval != 0) {
@@ -651,6 +695,7 @@ int HVWCOMMUNICATION::FinishLocked(CommMethod* m, int32_t code, int32_t rval) {
     PostResult(m->commId, m->outQueue, code, rval);
   }
   if (commandClient_ != nullptr && (protocol_ & HVWCOMM_PROTOCOL_TCP_NOCLIENT) != 0) commandClient_->Close();
+  if (streamOwnerId_ == m->commId) streamOwnerId_ = -1;
   m->iExecuteState = HVWCOMM_EXECUTE_STATE_DONE;
   RecycleClient(m);
   comm_method_set_id(m, -1);

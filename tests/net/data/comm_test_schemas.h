@@ -174,4 +174,27 @@ inline std::vector<char> DeviceSchema() {
       256);
 }
 
+// A device comm with a table entry on a group of named instances (written as
+// "<entry>_<n>" members) beside a table entry on a plain table group.
+inline std::vector<char> SuffixTableSchema() {
+  return MakeTable(
+      {
+          "start comm 2 4 4 4",
+          "forwarding 2",
+          "end comm",
+          "start comm forwarding",
+          "start group rule 3 1 1",
+          "proto 3 c 0 8",
+          "port 3 i 0 65535",
+          "end group rule",
+          "start group acl 3 1",
+          "host 3 c 0 32",
+          "end group acl",
+          "rules 3 t rule",
+          "acls 3 t acl",
+          "end comm forwarding",
+      },
+      256);
+}
+
 }  // namespace commtest

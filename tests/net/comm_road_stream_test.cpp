@@ -1,0 +1,209 @@
+// The stream transports end to end: TCP with the engine's command client against
+// a plain TCP peer the test opens on 127.0.0.1 (exact request bytes, a reply in
+// pieces), and the system buffer's two rings with its time-out on the injected clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comm_road_fixture.h"
+#include "platform/result.h"
+#include "platform/server_socket.h"
+#include "platform/socket.h"
+#include "util/ringbuf.h"
+
+namespace {
+
+std::vector<char> RoadStreamTable() {
+  return commtest::MakeTable(
+      {
+          "start comm 2 4 4 4",
+          "status 0 300",
+          "end comm",
+          "start comm status",
+          "a 3 i 0 100",
+          "end comm status",
+      },
+      256);
+}
+
+// Accepts one connection, reads `expectBytes`, then writes each reply piece.
+class RoadTcpPeer {
+ public:
+  ~RoadTcpPeer() { Stop(); }
+  bool Start(size_t expectBytes, std::vector<std::string> pieces) {
+    plat::SocketAddress local;
+    local.addr[0] = 127;
+    local.addr[3] = 1;
+    int err = 0;
+    if (plat::server_socket_listen(local, 1, 4, &listenFd_, &err) != plat::kOk) return false;
+    plat::SocketAddress bound;
+    if (plat::socket_local_address(listenFd_, &bound) != plat::kOk) return false;
+    port_ = bound.port;
+    thread_ = std::thread([this, expectBytes, pieces] { Serve(expectBytes, pieces); });
+    return true;
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listenFd_ >= 0) plat::socket_close(listenFd_);
+    listenFd_ = -1;
+  }
+  uint16_t port() const { return port_; }
+  std::string received() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return received_;
+  }
+
+ private:
+  void Serve(size_t expectBytes, const std::vector<std::string>& pieces) {
+    int conn = -1;
+    while (!stop_ && conn < 0)
+      if (plat::socket_poll(listenFd_, plat::kReadyRead, 10) & plat::kReadyRead)
+        if (plat::socket_accept(listenFd_, &conn, nullptr) != plat::kOk) conn = -1;
+    if (conn < 0) return;
+    plat::socket_set_nonblocking(conn, 0);
+    char buf[512];
+    size_t got = 0;
+    while (!stop_ && got < expectBytes) {
+      if (!(plat::socket_poll(conn, plat::kReadyRead, 10) & plat::kReadyRead)) continue;
+      int64_t n = plat::socket_recv(conn, buf, sizeof buf);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+      std::lock_guard<std::mutex> lock(mu_);
+      received_.append(buf, static_cast<size_t>(n));
+    }
+    for (const std::string& p : pieces) {
+      plat::socket_send(conn, p.data(), p.size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    while (!stop_) plat::socket_poll(conn, plat::kReadyRead, 10);
+    plat::socket_close(conn);
+  }
+  int listenFd_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex mu_;
+  std::string received_;
+  std::thread thread_;
+};
+
+TEST(RoadStream, TcpCommandClientSendsTheJsonAndReadsABalancedReply) {
+  std::vector<char> table = RoadStreamTable();
+  CommConfig schema;
+  ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
+  const std::string body = "{\"msg_id\":300,\"a\":5}";
+  RoadTcpPeer peer;
+  ASSERT_TRUE(peer.Start(body.size(), {"{\"rval\":-7,\"a\":7,\"x\":{", "\"y\":1}}"}));
+  roadtest::Rig rig;
+  HVWCOMMUNICATION engine;
+  ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", peer.port(), ""));
+  ASSERT_EQ(0, engine.SetProtocol(0x10001, 0));
+  ASSERT_GE(rig.executor.RegisterComm(&engine), 0);
+  int32_t id = HVWCOMMUNICATION::NewCommID();
+  ASSERT_EQ(0, engine.SetValueInt(id, 5, "a", "status"));
+  ASSERT_EQ(id, engine.CallCommandMethod("a", 5000, &rig.callerQueue, "status", id));
+  // A second request waits until the first has left the command client.
+  int32_t id2 = HVWCOMMUNICATION::NewCommID();
+  ASSERT_EQ(id2, engine.CallCommandMethod("a", 300, &rig.callerQueue, "status", id2));
+  HVMESSAGE msg{};
+  ASSERT_EQ(0, roadtest::DriveUntil(&rig.executor, &rig.callerQueue, id, &msg));
+  EXPECT_EQ(0, msg.code);
+  EXPECT_EQ(-7, static_cast<int32_t>(msg.value));
+  EXPECT_EQ(body, peer.received());
+  int32_t a = 0;
+  EXPECT_EQ(0, engine.GetValueInt(&a, "a", id, "status"));
+  EXPECT_EQ(7, a);
+  // The peer answers only once: the second request times out on its own.
+  ASSERT_EQ(0, roadtest::DriveUntil(&rig.executor, &rig.callerQueue, id2, &msg));
+  EXPECT_EQ(-2, msg.code);
+  EXPECT_EQ(1, engine.IsIdle());
+  rig.executor.UnregisterComm(&engine);
+  peer.Stop();
+}
+
+TEST(RoadStream, TcpWithoutAClientOfItsOwnFailsWithMinusFive) {
+  std::vector<char> table = RoadStreamTable();
+  CommConfig schema;
+  ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
+  roadtest::Rig rig;
+  HVWCOMMUNICATION engine;
+  ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", 9, ""));
+  ASSERT_EQ(0, engine.SetProtocol(0x100001, 0));
+  ASSERT_GE(rig.executor.RegisterComm(&engine), 0);
+  int32_t id = HVWCOMMUNICATION::NewCommID();
+  ASSERT_EQ(id, engine.CallCommandMethod("a", 1000, &rig.callerQueue, "status", id));
+  HVMESSAGE msg{};
+  ASSERT_EQ(0, roadtest::DriveUntil(&rig.executor, &rig.callerQueue, id, &msg));
+  EXPECT_EQ(-5, msg.code);
+  rig.executor.UnregisterComm(&engine);
+}
+
+// Requests go to the send ring as id + text + zero; a reply taken whole from the
+// receive ring finishes them; a full send ring times out on the injected clock.
+TEST(RoadStream, SystemBufferRingsCarryRequestAndReply) {
+  plat::FakeClock clock;
+  plat::ScopedClockSource scoped(&clock);
+  std::vector<char> table = RoadStreamTable();
+  CommConfig schema;
+  ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
+  roadtest::Rig rig;
+  HVWCOMMUNICATION engine;
+  ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", 0, ""));
+  ASSERT_EQ(0, engine.SetProtocol(0x80001, 0));
+  RingBuf recvRing, sendRing;
+  ASSERT_EQ(0, ringbuf_init(nullptr, 0, 0, 256, &recvRing));
+  ASSERT_EQ(0, ringbuf_init(nullptr, 0, 0, 256, &sendRing));
+  engine.SetSysBuffer(1000, &recvRing, &sendRing);
+  ASSERT_GE(rig.executor.RegisterComm(&engine), 0);
+
+  int32_t id = HVWCOMMUNICATION::NewCommID();
+  ASSERT_EQ(0, engine.SetValueInt(id, 5, "a", "status"));
+  ASSERT_EQ(id, engine.CallCommandMethod("a", 1000, &rig.callerQueue, "status", id));
+  for (int i = 0; i < 3; ++i) rig.executor.RunOnce();
+  const std::string body = "{\"msg_id\":300,\"a\":5}";
+  ASSERT_EQ(static_cast<int32_t>(4 + body.size() + 1), ringbuf_used(&sendRing));
+  int32_t sentId = 0;
+  ringbuf_read(&sentId, 4, &sendRing);
+  EXPECT_EQ(id, sentId);
+  std::string text(body.size() + 1, '?');
+  ringbuf_read(&text[0], static_cast<int32_t>(text.size()), &sendRing);
+  EXPECT_EQ(body + std::string(1, '\0'), text);
+  EXPECT_EQ(1, msgq_is_empty(&rig.callerQueue));
+
+  const std::string reply = "{\"rval\":-3,\"a\":9}";
+  ringbuf_write(&id, 4, &recvRing);
+  ringbuf_write(reply.c_str(), static_cast<int32_t>(reply.size() + 1), &recvRing);
+  HVMESSAGE msg{};
+  ASSERT_EQ(0, roadtest::DriveUntil(&rig.executor, &rig.callerQueue, id, &msg));
+  EXPECT_EQ(0, msg.code);
+  EXPECT_EQ(-3, static_cast<int32_t>(msg.value));
+  int32_t a = 0;
+  EXPECT_EQ(0, engine.GetValueInt(&a, "a", id, "status"));
+  EXPECT_EQ(9, a);
+  EXPECT_EQ(0, ringbuf_used(&recvRing));
+
+  // No room in the send ring: retried each pass, -2 once the time-out has passed.
+  std::vector<char> filler(250, 'f');
+  ringbuf_write(filler.data(), static_cast<int32_t>(filler.size()), &sendRing);
+  int32_t id2 = HVWCOMMUNICATION::NewCommID();
+  ASSERT_EQ(id2, engine.CallCommandMethod("a", 1000, &rig.callerQueue, "status", id2));
+  for (int i = 0; i < 3; ++i) rig.executor.RunOnce();
+  clock.AdvanceMs(900);
+  rig.executor.RunOnce();
+  EXPECT_EQ(-3, msgq_fetch_by_id(static_cast<uint32_t>(id2), &msg, 1, &rig.callerQueue));
+  clock.AdvanceMs(200);
+  rig.executor.RunOnce();
+  ASSERT_EQ(0, msgq_fetch_by_id(static_cast<uint32_t>(id2), &msg, 1, &rig.callerQueue));
+  EXPECT_EQ(-2, msg.code);
+  EXPECT_EQ(250, ringbuf_used(&sendRing));
+  rig.executor.UnregisterComm(&engine);
+  ringbuf_reset(1, &recvRing);
+  ringbuf_reset(1, &sendRing);
+}
+
+}  // namespace
