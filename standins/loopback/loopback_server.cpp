@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 
+#include "net/tls_socket_bio.h"
 #include "platform/result.h"
 #include "platform/socket.h"
 #include "util/thread.h"
@@ -27,57 +28,6 @@ int64_t NowMs() {
       .count();
 }
 
-// A socket BIO over the platform layer, so TLS writes never raise SIGPIPE when the
-// peer has gone (the library's own socket BIO writes without MSG_NOSIGNAL). The
-// BIO's data is the descriptor; it never closes it.
-int SockBioWrite(BIO* b, const char* data, int len) {
-  BIO_clear_retry_flags(b);
-  int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(b)));
-  int64_t n = plat::socket_send(fd, data, static_cast<size_t>(len));
-  if (n == plat::kWouldBlock) {
-    BIO_set_retry_write(b);
-    return -1;
-  }
-  return n < 0 ? -1 : static_cast<int>(n);
-}
-
-int SockBioRead(BIO* b, char* buf, int len) {
-  BIO_clear_retry_flags(b);
-  int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(b)));
-  int64_t n = plat::socket_recv(fd, buf, static_cast<size_t>(len));
-  if (n == plat::kWouldBlock) {
-    BIO_set_retry_read(b);
-    return -1;
-  }
-  return n < 0 ? -1 : static_cast<int>(n);
-}
-
-long SockBioCtrl(BIO*, int cmd, long, void*) { return cmd == BIO_CTRL_FLUSH ? 1 : 0; }
-
-int SockBioCreate(BIO* b) {
-  BIO_set_init(b, 1);
-  return 1;
-}
-
-int SockBioDestroy(BIO*) { return 1; }
-
-BIO* NewSocketBio(int fd) {
-  static BIO_METHOD* method = [] {
-    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "platform socket");
-    if (m != nullptr) {
-      BIO_meth_set_write(m, SockBioWrite);
-      BIO_meth_set_read(m, SockBioRead);
-      BIO_meth_set_ctrl(m, SockBioCtrl);
-      BIO_meth_set_create(m, SockBioCreate);
-      BIO_meth_set_destroy(m, SockBioDestroy);
-    }
-    return m;
-  }();
-  if (method == nullptr) return nullptr;
-  BIO* bio = BIO_new(method);
-  if (bio != nullptr) BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
-  return bio;
-}
 
 bool PrefixNoCase(const char* text, const char* prefix, size_t n) {
   for (size_t i = 0; i < n; ++i) {
@@ -446,7 +396,7 @@ void LoopbackServer::Serve(int fd) {
   bool open = true;
   if (ssl_ctx_ != nullptr) {
     c.ssl = SSL_new(static_cast<SSL_CTX*>(ssl_ctx_));
-    BIO* bio = c.ssl != nullptr ? NewSocketBio(fd) : nullptr;
+    BIO* bio = c.ssl != nullptr ? tls_new_socket_bio(fd) : nullptr;
     if (bio != nullptr) SSL_set_bio(c.ssl, bio, bio);
     int64_t deadline = NowMs() + kRequestDeadlineMs;
     for (;;) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "net/tls_socket_bio.h"
 #include "platform/clock.h"
 #include "platform/result.h"
 #include "platform/socket.h"
@@ -23,57 +24,6 @@ const char* StripHttpScheme(const char* host) {
   return host;
 }
 
-// A socket BIO over the platform layer, so TLS writes never raise SIGPIPE when the
-// peer has gone (the library's own socket BIO writes without MSG_NOSIGNAL). The
-// BIO's data is the descriptor; it never closes it.
-int SockBioWrite(BIO* b, const char* data, int len) {
-  BIO_clear_retry_flags(b);
-  int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(b)));
-  int64_t n = plat::socket_send(fd, data, static_cast<size_t>(len));
-  if (n == plat::kWouldBlock) {
-    BIO_set_retry_write(b);
-    return -1;
-  }
-  return n < 0 ? -1 : static_cast<int>(n);
-}
-
-int SockBioRead(BIO* b, char* buf, int len) {
-  BIO_clear_retry_flags(b);
-  int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(b)));
-  int64_t n = plat::socket_recv(fd, buf, static_cast<size_t>(len));
-  if (n == plat::kWouldBlock) {
-    BIO_set_retry_read(b);
-    return -1;
-  }
-  return n < 0 ? -1 : static_cast<int>(n);
-}
-
-long SockBioCtrl(BIO*, int cmd, long, void*) { return cmd == BIO_CTRL_FLUSH ? 1 : 0; }
-
-int SockBioCreate(BIO* b) {
-  BIO_set_init(b, 1);
-  return 1;
-}
-
-int SockBioDestroy(BIO*) { return 1; }
-
-BIO* NewSocketBio(int fd) {
-  static BIO_METHOD* method = [] {
-    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "platform socket");
-    if (m != nullptr) {
-      BIO_meth_set_write(m, SockBioWrite);
-      BIO_meth_set_read(m, SockBioRead);
-      BIO_meth_set_ctrl(m, SockBioCtrl);
-      BIO_meth_set_create(m, SockBioCreate);
-      BIO_meth_set_destroy(m, SockBioDestroy);
-    }
-    return m;
-  }();
-  if (method == nullptr) return nullptr;
-  BIO* bio = BIO_new(method);
-  if (bio != nullptr) BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
-  return bio;
-}
 
 const char* SysErrorText(int ssl_error) {
   return ssl_error == SSL_ERROR_SYSCALL ? "system call error" : "tls error";
@@ -154,7 +104,7 @@ int HV_SSLCLIENT::ConnectStep() {
     // A connection object that has seen a socket cannot be stepped again.
     if (ssl_used_ != 0 && MakeConnectionObject() != 0) return -1;
     ERR_clear_error();
-    BIO* bio = NewSocketBio(socket_);
+    BIO* bio = tls_new_socket_bio(socket_);
     if (bio == nullptr) return -1;
     SSL_set_bio(ssl_, bio, bio);  // the connection object owns the BIO
     ssl_used_ = 1;
