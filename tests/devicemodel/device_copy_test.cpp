@@ -273,9 +273,10 @@ std::vector<CopyFieldCase> copy_field_cases() {
       CopyFieldCase{"UpnpWithoutMappingFlag", true,
                     [](IPCDevice* d, uint8_t s) { copy_fill_bytes(d->GetUpnpInfo(), sizeof(UpnpInfo), s); },
                     [](IPCDevice* d) {
-                      UpnpInfo u = *d->GetUpnpInfo();
-                      u.mapping_on = 0;
-                      return copy_bytes_of(&u, sizeof(u));
+                      // Member by member: the record's tail padding need not be copied.
+                      const UpnpInfo* u = d->GetUpnpInfo();
+                      return copy_bytes_of(&u->status, sizeof(u->status)) +
+                             copy_bytes_of(u->mappings, sizeof(u->mappings));
                     }},
       CopyFieldCase{"UpnpMappingFlag", false, [](IPCDevice* d, uint8_t s) { d->SetUpnpOn(s); },
                     [](IPCDevice* d) { return copy_word_text(d->GetUpnpInfo()->mapping_on); }},
