@@ -5,8 +5,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/comm_test_schemas.h"
@@ -15,6 +18,9 @@
 #include "net/comm_executor.h"
 #include "net/hvwcommunication.h"
 #include "net/tls_context.h"
+#include "platform/result.h"
+#include "platform/server_socket.h"
+#include "platform/socket.h"
 #include "platform/clock.h"
 #include "util/msgq.h"
 #include "util/thread.h"
@@ -199,6 +205,54 @@ struct Rig {
   msgq defaultQueue{};
   msgq callerQueue{};
   HVWCOMMEXECUTOR executor;
+};
+
+// A plain TCP peer on 127.0.0.1 that takes one connection and hands it, blocking,
+// to serve() on its own thread; the connection is closed after serve() returns.
+// Owners whose serve() touches their own members call Stop() in their destructor.
+class OnePeer {
+ public:
+  ~OnePeer() { Stop(); }
+  bool Listen(std::function<void(int conn)> serve) {
+    plat::SocketAddress local;
+    local.addr[0] = 127;
+    local.addr[3] = 1;
+    int err = 0;
+    if (plat::server_socket_listen(local, 1, 4, &listenFd_, &err) != plat::kOk) return false;
+    plat::SocketAddress bound;
+    if (plat::socket_local_address(listenFd_, &bound) != plat::kOk) return false;
+    port_ = bound.port;
+    thread_ = std::thread([this, serve] {
+      int conn = -1;
+      while (!stop_ && conn < 0) {
+        if (plat::socket_poll(listenFd_, plat::kReadyRead, 10) & plat::kReadyRead) {
+          if (plat::socket_accept(listenFd_, &conn, nullptr) != plat::kOk) conn = -1;
+        }
+      }
+      if (conn < 0) return;
+      ++accepted_;
+      plat::socket_set_nonblocking(conn, 0);
+      serve(conn);
+      plat::socket_close(conn);
+    });
+    return true;
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listenFd_ >= 0) plat::socket_close(listenFd_);
+    listenFd_ = -1;
+  }
+  bool stopping() const { return stop_.load(); }
+  uint16_t port() const { return port_; }
+  int accepted() const { return accepted_.load(); }
+
+ private:
+  int listenFd_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> accepted_{0};
+  std::thread thread_;
 };
 
 }  // namespace roadtest

@@ -24,51 +24,22 @@ class RoadMediaPeer {
  public:
   ~RoadMediaPeer() { Stop(); }
   bool Start(const std::string& bytes, bool closeAfterSend) {
-    plat::SocketAddress local;
-    local.addr[0] = 127;
-    local.addr[3] = 1;
-    int err = 0;
-    if (plat::server_socket_listen(local, 1, 4, &listenFd_, &err) != plat::kOk) return false;
-    plat::SocketAddress bound;
-    if (plat::socket_local_address(listenFd_, &bound) != plat::kOk) return false;
-    port_ = bound.port;
-    thread_ = std::thread([this, bytes, closeAfterSend] { Serve(bytes, closeAfterSend); });
-    return true;
+    return peer_.Listen([this, bytes, closeAfterSend](int conn) {
+      size_t sent = 0;
+      while (!peer_.stopping() && sent < bytes.size()) {
+        int64_t n = plat::socket_send(conn, bytes.data() + sent, bytes.size() - sent);
+        if (n > 0) sent += static_cast<size_t>(n);
+        else plat::socket_poll(conn, plat::kReadyWrite, 10);
+      }
+      while (!peer_.stopping() && !closeAfterSend) plat::socket_poll(conn, plat::kReadyRead, 10);
+    });
   }
-  void Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (listenFd_ >= 0) plat::socket_close(listenFd_);
-    listenFd_ = -1;
-  }
-  uint16_t port() const { return port_; }
-  int accepted() const { return accepted_.load(); }
+  void Stop() { peer_.Stop(); }
+  uint16_t port() const { return peer_.port(); }
+  int accepted() const { return peer_.accepted(); }
 
  private:
-  void Serve(const std::string& bytes, bool closeAfterSend) {
-    int conn = -1;
-    while (!stop_ && conn < 0) {
-      if (plat::socket_poll(listenFd_, plat::kReadyRead, 10) & plat::kReadyRead) {
-        if (plat::socket_accept(listenFd_, &conn, nullptr) != plat::kOk) conn = -1;
-      }
-    }
-    if (conn < 0) return;
-    ++accepted_;
-    plat::socket_set_nonblocking(conn, 0);
-    size_t sent = 0;
-    while (!stop_ && sent < bytes.size()) {
-      int64_t n = plat::socket_send(conn, bytes.data() + sent, bytes.size() - sent);
-      if (n > 0) sent += static_cast<size_t>(n);
-      else plat::socket_poll(conn, plat::kReadyWrite, 10);
-    }
-    while (!stop_ && !closeAfterSend) plat::socket_poll(conn, plat::kReadyRead, 10);
-    plat::socket_close(conn);
-  }
-  int listenFd_ = -1;
-  uint16_t port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> accepted_{0};
-  std::thread thread_;
+  roadtest::OnePeer peer_;
 };
 
 class RoadMedia : public ::testing::Test {

@@ -36,60 +36,35 @@ class RoadTcpPeer {
  public:
   ~RoadTcpPeer() { Stop(); }
   bool Start(size_t expectBytes, std::vector<std::string> pieces) {
-    plat::SocketAddress local;
-    local.addr[0] = 127;
-    local.addr[3] = 1;
-    int err = 0;
-    if (plat::server_socket_listen(local, 1, 4, &listenFd_, &err) != plat::kOk) return false;
-    plat::SocketAddress bound;
-    if (plat::socket_local_address(listenFd_, &bound) != plat::kOk) return false;
-    port_ = bound.port;
-    thread_ = std::thread([this, expectBytes, pieces] { Serve(expectBytes, pieces); });
-    return true;
+    return peer_.Listen([this, expectBytes, pieces](int conn) {
+      char buf[512];
+      size_t got = 0;
+      while (!peer_.stopping() && got < expectBytes) {
+        if (!(plat::socket_poll(conn, plat::kReadyRead, 10) & plat::kReadyRead)) continue;
+        int64_t n = plat::socket_recv(conn, buf, sizeof buf);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+        std::lock_guard<std::mutex> lock(mu_);
+        received_.append(buf, static_cast<size_t>(n));
+      }
+      for (const std::string& p : pieces) {
+        plat::socket_send(conn, p.data(), p.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      while (!peer_.stopping()) plat::socket_poll(conn, plat::kReadyRead, 10);
+    });
   }
-  void Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (listenFd_ >= 0) plat::socket_close(listenFd_);
-    listenFd_ = -1;
-  }
-  uint16_t port() const { return port_; }
+  void Stop() { peer_.Stop(); }
+  uint16_t port() const { return peer_.port(); }
   std::string received() {
     std::lock_guard<std::mutex> lock(mu_);
     return received_;
   }
 
  private:
-  void Serve(size_t expectBytes, const std::vector<std::string>& pieces) {
-    int conn = -1;
-    while (!stop_ && conn < 0)
-      if (plat::socket_poll(listenFd_, plat::kReadyRead, 10) & plat::kReadyRead)
-        if (plat::socket_accept(listenFd_, &conn, nullptr) != plat::kOk) conn = -1;
-    if (conn < 0) return;
-    plat::socket_set_nonblocking(conn, 0);
-    char buf[512];
-    size_t got = 0;
-    while (!stop_ && got < expectBytes) {
-      if (!(plat::socket_poll(conn, plat::kReadyRead, 10) & plat::kReadyRead)) continue;
-      int64_t n = plat::socket_recv(conn, buf, sizeof buf);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-      std::lock_guard<std::mutex> lock(mu_);
-      received_.append(buf, static_cast<size_t>(n));
-    }
-    for (const std::string& p : pieces) {
-      plat::socket_send(conn, p.data(), p.size());
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    while (!stop_) plat::socket_poll(conn, plat::kReadyRead, 10);
-    plat::socket_close(conn);
-  }
-  int listenFd_ = -1;
-  uint16_t port_ = 0;
-  std::atomic<bool> stop_{false};
   std::mutex mu_;
   std::string received_;
-  std::thread thread_;
+  roadtest::OnePeer peer_;
 };
 
 TEST(RoadStream, TcpCommandClientSendsTheJsonAndReadsABalancedReply) {
