@@ -10,6 +10,7 @@
 #include "net/tcp_client.h"
 #include "net/tls_client.h"
 #include "net/http_parse.h"
+#include "util/net_addr.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/log_redact.h"
@@ -43,13 +44,6 @@ const char* MethodWord(int method) {
 
 bool HasLineBreak(const char* text) {
   return text != nullptr && (std::strchr(text, '\r') != nullptr || std::strchr(text, '\n') != nullptr);
-}
-
-const char* StripScheme(const char* host) {
-  if (host == nullptr) return "";
-  if (http_equal_nocase_n(host, "https://", 8) != 0) return host + 8;
-  if (http_equal_nocase_n(host, "http://", 7) != 0) return host + 7;
-  return host;
 }
 
 }  // namespace
@@ -94,7 +88,7 @@ int HV_HTTPCLIENT::Init(const char* host, int32_t port, const char* ctx_name) {
   recv_state_ = 0;
   response_head_.status[0] = '\0';
   kept_peer_[0] = '\0';
-  str_copy_field(host_, StripScheme(host));
+  str_copy_field(host_, url_host_without_scheme(host));
   port_ = port;
   return InitTransport(host, port, ctx_name);
 }

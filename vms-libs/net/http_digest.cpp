@@ -168,18 +168,27 @@ int DigestClientNonce(char out[kDigestClientNonceLength + 1]) {
   return 0;
 }
 
-int DigestAuthDevice(const char* method, char* out, size_t out_size, char* response,
-                     const char* user, const char* password, const char* uri) {
-  DigestChallenge ch;
-  int prep = PrepareChallenge(response, &ch);
+// The steps both answer forms share: read the challenge, check the arguments,
+// draw the client nonce. The challenge's own result when it is not 1.
+static int DigestBegin(char* response, char* out, size_t out_size, const char* user, const char* password,
+                       DigestChallenge* ch, char cnonce[kDigestClientNonceLength + 1]) {
+  int prep = PrepareChallenge(response, ch);
   if (prep <= 0) return prep;
   if (out == nullptr || out_size == 0 || user == nullptr) return -1;
   if (std::strlen(user) > kDigestUserMax) return -1;
   if (password != nullptr && std::strlen(password) > kDigestPasswordMax) return -1;
+  if (DigestClientNonce(cnonce) != 0) return -1;
+  return prep;
+}
+
+int DigestAuthDevice(const char* method, char* out, size_t out_size, char* response,
+                     const char* user, const char* password, const char* uri) {
+  DigestChallenge ch;
+  char cnonce[kDigestClientNonceLength + 1];
+  int prep = DigestBegin(response, out, out_size, user, password, &ch, cnonce);
+  if (prep <= 0) return prep;
   char scrambled[kDigestPasswordMax + 1];
   device_password_scramble(password, scrambled);
-  char cnonce[kDigestClientNonceLength + 1];
-  if (DigestClientNonce(cnonce) != 0) return -1;
   char ha1[33];
   char resp[33];
   DigestHA1(ch.algorithm, user, ch.realm, scrambled, ch.nonce, cnonce, ha1);
@@ -208,13 +217,9 @@ int DigestAuthDevice(const char* method, char* out, size_t out_size, char* respo
 int DigestAuthPlain(const char* method, char* out, size_t out_size, char* response,
                     const char* user, const char* password, const char* uri) {
   DigestChallenge ch;
-  int prep = PrepareChallenge(response, &ch);
-  if (prep <= 0) return prep;
-  if (out == nullptr || out_size == 0 || user == nullptr) return -1;
-  if (std::strlen(user) > kDigestUserMax) return -1;
-  if (password != nullptr && std::strlen(password) > kDigestPasswordMax) return -1;
   char cnonce[kDigestClientNonceLength + 1];
-  if (DigestClientNonce(cnonce) != 0) return -1;
+  int prep = DigestBegin(response, out, out_size, user, password, &ch, cnonce);
+  if (prep <= 0) return prep;
   char ha1[33];
   char resp[33];
   DigestHA1(ch.algorithm, user, ch.realm, password != nullptr ? password : "", ch.nonce, cnonce, ha1);

@@ -10,20 +10,13 @@
 #include "platform/result.h"
 #include "platform/socket.h"
 #include "net/http_parse.h"
+#include "util/net_addr.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 
 namespace {
 
 constexpr int kLogModuleNet = 3;
-
-const char* StripHttpScheme(const char* host) {
-  if (host == nullptr) return nullptr;
-  if (http_equal_nocase_n(host, "https://", 8) != 0) return host + 8;
-  if (http_equal_nocase_n(host, "http://", 7) != 0) return host + 7;
-  return host;
-}
-
 
 const char* SysErrorText(int ssl_error) {
   return ssl_error == SSL_ERROR_SYSCALL ? "system call error" : "tls error";
@@ -71,7 +64,7 @@ int HV_SSLCLIENT::Init(const char* host, int32_t port, const char* ctx_name) {
     return HV_TCPCLIENT::Init(host, port);
   }
   op_start_ms_ = 0;
-  const char* bare = StripHttpScheme(host);
+  const char* bare = url_host_without_scheme(host);
   // The open connection is kept only for the same host, port and context:
   // another port of the same host is another peer with its own pin.
   const char* ctx = ctx_name != nullptr ? ctx_name : "";

@@ -85,13 +85,6 @@ bool AddRootPem(SSL_CTX* ctx, const char* pem) {
   return any;
 }
 
-const char* StripScheme(const char* host) {
-  if (host == nullptr) return "";
-  if (http_equal_nocase_n(host, "https://", 8) != 0) return host + 8;
-  if (http_equal_nocase_n(host, "http://", 7) != 0) return host + 7;
-  return host;
-}
-
 }  // namespace
 
 SSLCtxManager::SSLCtxManager() { sem_create_mutex(&lock_); }
@@ -113,7 +106,7 @@ int SSLCtxManager::PatternMatches(const char* pattern, const char* host) {
 }
 
 int SSLCtxManager::IsLoopbackHost(const char* host) {
-  host = StripScheme(host);
+  host = url_host_without_scheme(host);
   if (http_equal_nocase(host, "localhost") != 0 || std::strcmp(host, "::1") == 0 ||
       std::strcmp(host, "[::1]") == 0) {
     return 1;
@@ -134,7 +127,7 @@ bool SSLCtxManager::IsDeviceHost(const char* host) const {
 void SSLCtxManager::AddDeviceHost(const char* pattern) {
   if (pattern == nullptr || pattern[0] == '\0') return;
   SemGuard guard(&lock_);
-  if (!IsDeviceHost(pattern)) device_patterns_.emplace_back(StripScheme(pattern));
+  if (!IsDeviceHost(pattern)) device_patterns_.emplace_back(url_host_without_scheme(pattern));
 }
 
 int SSLCtxManager::AddDomain(const char* pattern, const char* cert1, const char* cert2,
@@ -192,7 +185,7 @@ const SSLCtxManager::Entry* SSLCtxManager::FindEntry(const char* host, const cha
 
 ssl_ctx_st* SSLCtxManager::FindContext(const char* host, const char* ctx_name) {
   SemGuard guard(&lock_);
-  const Entry* e = FindEntry(StripScheme(host), ctx_name);
+  const Entry* e = FindEntry(url_host_without_scheme(host), ctx_name);
   return e != nullptr ? e->ctx : nullptr;
 }
 
@@ -202,7 +195,7 @@ void SSLCtxManager::SetInsecureForTests(bool on) {
 }
 
 ssl_st* SSLCtxManager::NewConnection(const char* host, const char* ctx_name, TlsPeerCheck* check) {
-  const char* bare = StripScheme(host);
+  const char* bare = url_host_without_scheme(host);
   SSL* ssl = nullptr;
   int mode = kTlsVerifySystemTrust;
   {

@@ -357,6 +357,10 @@ const char* url_strip_http_scheme(const char* text, int32_t* port) {
   return text;
 }
 
+const char* url_host_without_scheme(const char* text) {
+  return text == nullptr ? "" : url_strip_http_scheme(text, nullptr);
+}
+
 int url_split(char* host, size_t host_size, int32_t* port, char* path, size_t path_size,
               const char* url) {
   if (url == nullptr) return -1;

@@ -44,6 +44,8 @@ uint64_t net_parse_mac(const char* text);
 
 // URLs. Returns text past "http://" or "https://" (port 80/443), or text with port -1.
 const char* url_strip_http_scheme(const char* text, int32_t* port);
+// The text after an "http://" or "https://" prefix (either case); "" for null.
+const char* url_host_without_scheme(const char* text);
 // host of host_size bytes (domains keep their scheme), path of path_size bytes.
 // 0, or -1 for no URL or "http..." without ':'.
 int url_split(char* host, size_t host_size, int32_t* port, char* path, size_t path_size,
