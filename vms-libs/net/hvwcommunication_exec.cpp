@@ -74,26 +74,29 @@ int HVWCOMMUNICATION::AddRegionPattern(const char* pattern) {
   return 0;
 }
 
-int HVWCOMMUNICATION::SetFeedbackEndpoint(const char* host, int32_t port) {
-  SemGuard guard(&lock_);
-  // A host too long for the field is refused whole rather than cut to another name.
-  if (str_copy_field(feedbackHost_, host != nullptr ? host : "") != 0) {
-    feedbackHost_[0] = '\0';
+namespace {
+
+// A host too long for the field is refused whole rather than cut to another name.
+template <size_t N>
+int SetEndpoint(char (&field)[N], int32_t* portField, const char* host, int32_t port) {
+  if (str_copy_field(field, host != nullptr ? host : "") != 0) {
+    field[0] = '\0';
     return -1;
   }
-  feedbackPort_ = port > 0 ? port : 443;
+  *portField = port > 0 ? port : 443;
   return 0;
+}
+
+}  // namespace
+
+int HVWCOMMUNICATION::SetFeedbackEndpoint(const char* host, int32_t port) {
+  SemGuard guard(&lock_);
+  return SetEndpoint(feedbackHost_, &feedbackPort_, host, port);
 }
 
 int HVWCOMMUNICATION::SetPreReleaseEndpoint(const char* host, int32_t port) {
   SemGuard guard(&lock_);
-  // A host too long for the field is refused whole rather than cut to another name.
-  if (str_copy_field(preReleaseHost_, host != nullptr ? host : "") != 0) {
-    preReleaseHost_[0] = '\0';
-    return -1;
-  }
-  preReleasePort_ = port > 0 ? port : 443;
-  return 0;
+  return SetEndpoint(preReleaseHost_, &preReleasePort_, host, port);
 }
 
 void HVWCOMMUNICATION::NotifySubmitted() {
