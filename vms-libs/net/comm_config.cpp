@@ -7,6 +7,7 @@
 #include "net/comm_config_internal.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
+#include "util/num_parse.h"
 
 namespace commcfg {
 
@@ -34,19 +35,16 @@ int NextToken(const char** pos, char* tok, size_t cap) {
 
 int64_t TokenToNumber(const char* tok) {
   if (tok == nullptr) return 0;
-  if (strlen(tok) >= 2 && tok[0] == '0' && (tok[1] == 'x' || tok[1] == 'X')) {
-    int64_t v = 0;
-    for (const char* p = tok + 2; *p != '\0'; ++p) {
-      int d;
-      if (*p >= '0' && *p <= '9') d = *p - '0';
-      else if (*p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
-      else if (*p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
-      else return 0;
-      v = static_cast<int64_t>(static_cast<uint64_t>(v) * 16u + static_cast<uint64_t>(d));
-    }
-    return v;
+  const size_t len = strlen(tok);
+  if (len >= 2 && tok[0] == '0' && (tok[1] == 'x' || tok[1] == 'X')) {
+    // All 64 bits of a hex mask are kept (0xFFFFFFFFFFFFFFFF is -1).
+    uint64_t v = 0;
+    return num_parse_hex_u64(tok + 2, len - 2, UINT64_MAX, &v) == NUM_PARSE_OK ? static_cast<int64_t>(v) : 0;
   }
-  return strtoll(tok, nullptr, 10);
+  // The leading signed digits; a value past the 64-bit range stays at its limit.
+  int64_t v = 0;
+  int r = num_parse_i64_prefix(tok[0] == '+' ? tok + 1 : tok, INT64_MIN, INT64_MAX, &v, nullptr);
+  return (r == NUM_PARSE_OK || r == NUM_PARSE_RANGE) ? v : 0;
 }
 
 int IsNumberToken(const char* tok) {

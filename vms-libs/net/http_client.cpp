@@ -14,7 +14,9 @@
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/log_redact.h"
+#include "util/num_parse.h"
 #include "util/ringbuf.h"
+#include "util/text_scanner.h"
 
 namespace {
 
@@ -89,6 +91,7 @@ int HV_HTTPCLIENT::Init(const char* host, int32_t port, const char* ctx_name) {
   response_head_.status[0] = '\0';
   kept_peer_[0] = '\0';
   str_copy_field(host_, url_host_without_scheme(host));
+  str_copy_field(ctx_name_, ctx_name != nullptr ? ctx_name : "");
   port_ = port;
   return InitTransport(host, port, ctx_name);
 }
@@ -356,8 +359,12 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
     } else if (rc <= 0) {
       return rc;
     } else {
+      // Look for the end of the head only in the new bytes (and the three
+      // before them); the head is parsed once, when it is complete.
+      int32_t from = received_ > 3 ? received_ - 3 : 0;
       received_ += rc;
       response_[received_] = '\0';
+      if (mem_find(response_ + from, static_cast<size_t>(received_ - from), "\r\n\r\n", 4) == nullptr) return -3;
       int32_t head = HttpParseHead(response_, received_, &response_head_);
       if (head == kHttpHeadIncomplete) return -3;
       if (head == kHttpHeadMalformed) {
@@ -374,7 +381,11 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
       chunk_done_ = 0;
       decoded_total_ = 0;
       bool chunked = http_equal_nocase(response_head_.values[kIndexTransferEncoding], "chunked") != 0;
-      if (body_sink_ != nullptr) {
+      int32_t head_code = 0;
+      GetStatusCode(&head_code, nullptr);
+      if (head_code >= 300 && head_code < 400) {
+        // A redirect's body is neither the caller's nor the sink's.
+      } else if (body_sink_ != nullptr) {
         if (body > 0) ringbuf_write_some(response_ + head, body, body_sink_);
       } else if (caller_buffer && !chunked && body > 0) {
         std::memcpy(buffer, response_ + head, static_cast<size_t>(body));
@@ -412,6 +423,20 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
   GetStatusCode(&code, nullptr);
   if (code >= 300 && code < 400) {
     *delivered = 0;
+    // The redirect's own body must not stay in the connection, where it would
+    // be read as the start of the next response: keep the connection only when
+    // the whole body is here already and nothing follows it.
+    if (!peer_closed && !RedirectBodyComplete()) {
+      char address[48] = {};
+      transport_->GetConnectedAddress(address, sizeof address);
+      if (address[0] != '\0') str_copy_field(kept_peer_, address);
+      transport_->Close();
+      // The redirected request goes to the same peer on a fresh connection.
+      if (InitTransport(host_, port_, ctx_name_) != 0) {
+        recv_state_ = 0;
+        return -1;
+      }
+    }
     return Redirect();
   }
   if (!(code >= 200 && code < 300) && code != 401) {
@@ -433,8 +458,9 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
       DecodeChunks(caller_buffer, buffer, size, delivered, &chunk_failed);
       if (!chunk_failed && chunk_done_ == 0) return -3;
     }
-  } else if (cl_text[0] != '\0' && std::strtoll(cl_text, nullptr, 10) >= 0) {
-    int64_t want = std::strtoll(cl_text, nullptr, 10);
+  } else if (cl_text[0] != '\0') {
+    int64_t want = 0;  // checked when the head was parsed
+    num_parse_i64_text(cl_text, 0, INT64_MAX, &want);
     if (received_ - head_length_ < want) {
       if (peer_closed) {
         // The peer ended before the announced length: the body is incomplete.
@@ -486,6 +512,17 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
     return -3;
   }
   return 0;
+}
+
+bool HV_HTTPCLIENT::RedirectBodyComplete() const {
+  const int32_t body = received_ - head_length_;
+  if (http_equal_nocase(response_head_.values[kIndexTransferEncoding], "chunked") != 0) return false;
+  const char* cl_text = response_head_.values[kIndexContentLength];
+  if (cl_text[0] == '\0') return method_ == kHead && body == 0;
+  int64_t want = 0;
+  num_parse_i64_text(cl_text, 0, INT64_MAX, &want);
+  if (method_ == kHead) want = 0;
+  return body == want;
 }
 
 int HV_HTTPCLIENT::Redirect() {
@@ -593,10 +630,14 @@ int HV_HTTPCLIENT::GetStatusCode(int32_t* code, int32_t* sub_code) const {
     return -1;
   }
   const char* s = response_head_.status;
-  *code = static_cast<int32_t>(std::strtol(s, nullptr, 10));
+  int64_t v = 0;
+  *code = num_parse_i64_prefix(s, 0, 999, &v, nullptr) == NUM_PARSE_OK ? static_cast<int32_t>(v) : 0;
   if (sub_code != nullptr) {
     const char* sep = std::strpbrk(s, ".-");
-    *sub_code = sep != nullptr ? static_cast<int32_t>(std::strtol(sep + 1, nullptr, 10)) : 0;
+    v = 0;
+    *sub_code = (sep != nullptr && num_parse_i64_prefix(sep + 1, INT32_MIN, INT32_MAX, &v, nullptr) == NUM_PARSE_OK)
+                    ? static_cast<int32_t>(v)
+                    : 0;
   }
   return 0;
 }
@@ -630,9 +671,13 @@ int HV_HTTPCLIENT::GetResponseRange(int64_t* start, int64_t* end, int64_t* total
                  static_cast<const void*>(this));
     return -1;
   }
-  *start = std::strtoll(p, nullptr, 10);
-  *end = std::strtoll(dash + 1, nullptr, 10);
-  *total = std::strtoll(slash + 1, nullptr, 10);
+  if (num_parse_i64(p, static_cast<size_t>(dash - p), 0, INT64_MAX, start) != NUM_PARSE_OK ||
+      num_parse_i64(dash + 1, static_cast<size_t>(slash - dash - 1), 0, INT64_MAX, end) != NUM_PARSE_OK ||
+      num_parse_i64_text(slash + 1, 0, INT64_MAX, total) != NUM_PARSE_OK) {
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Response range numbers, get error",
+                 static_cast<const void*>(this));
+    return -1;
+  }
   return 0;
 }
 

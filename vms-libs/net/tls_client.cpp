@@ -103,6 +103,7 @@ int HV_SSLCLIENT::ConnectStep() {
     ssl_used_ = 1;
     check_.port = port_;
     check_.pin_mismatch = 0;
+    check_.cert_refused = 0;
     tls_state_ = kTlsHandshake;
     op_start_ms_ = plat::monotonic_ms();
   }
@@ -125,8 +126,11 @@ int HV_SSLCLIENT::ConnectStep() {
   unsigned long queued = ERR_get_error();
   char queued_text[256];
   ERR_error_string_n(queued, queued_text, sizeof queued_text);
+  // Only a certificate our callback refused is a certificate error: in the
+  // pin-on-first-use mode the verify result still holds the self-signed code
+  // the callback accepted, and a handshake that fails later is a plain failure.
   long verify = SSL_get_verify_result(ssl_);
-  if (check_.pin_mismatch != 0 || verify != X509_V_OK) {
+  if (check_.cert_refused != 0) {
     hvwlog_print(kLogModuleNet, 2, "NetClient(%p): ssl certificate refused: %ld, %s",
                  static_cast<void*>(this), verify, X509_verify_cert_error_string(verify));
     Close();
