@@ -1,4 +1,5 @@
 #include "net/http_client.h"
+#include "net/transport.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -289,7 +290,7 @@ int HV_HTTPCLIENT::Execute(char* buffer, int32_t size, int32_t* delivered) {
         }
         if (recv_state_ == 0) recv_state_ = 1;
       }
-    } else if (rc == -3) {
+    } else if (rc == HV_NET_IN_PROGRESS) {
       result = -3;
     } else {
       send_state_ = 0;
@@ -300,7 +301,7 @@ int HV_HTTPCLIENT::Execute(char* buffer, int32_t size, int32_t* delivered) {
       int rc = transport_->Send(ringbuf_read_ptr(request_ring_), ringbuf_used_contiguous(request_ring_));
       if (rc > 0) {
         ringbuf_consume(rc, request_ring_);
-      } else if (rc != -3) {
+      } else if (rc != HV_NET_IN_PROGRESS) {
         send_state_ = 0;
         return recv_state_ != 0 ? kSendFailedAwaitingResponse : rc;
       }
@@ -314,7 +315,7 @@ int HV_HTTPCLIENT::Execute(char* buffer, int32_t size, int32_t* delivered) {
       recv_state_ = 0;
       return 0;
     }
-    if (rc != -3) recv_state_ = 0;
+    if (rc != HV_NET_IN_PROGRESS) recv_state_ = 0;
     return rc;
   }
   return result;
@@ -354,7 +355,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
   if (recv_state_ == 1) {
     int32_t want = caller_buffer && size < space ? size : space;
     int rc = transport_->Recv(response_ + received_, want);
-    if (rc == -4) {
+    if (rc == HV_NET_PEER_CLOSED) {
       peer_closed = true;
     } else if (rc <= 0) {
       return rc;
@@ -364,9 +365,9 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
       int32_t from = received_ > 3 ? received_ - 3 : 0;
       received_ += rc;
       response_[received_] = '\0';
-      if (mem_find(response_ + from, static_cast<size_t>(received_ - from), "\r\n\r\n", 4) == nullptr) return -3;
+      if (mem_find(response_ + from, static_cast<size_t>(received_ - from), "\r\n\r\n", 4) == nullptr) return HV_NET_IN_PROGRESS;
       int32_t head = HttpParseHead(response_, received_, &response_head_);
-      if (head == kHttpHeadIncomplete) return -3;
+      if (head == kHttpHeadIncomplete) return HV_NET_IN_PROGRESS;
       if (head == kHttpHeadMalformed) {
         hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http response without status line",
                      static_cast<void*>(this));
@@ -405,7 +406,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
     } else {
       rc = transport_->Recv(response_ + received_, space);
     }
-    if (rc == -4) {
+    if (rc == HV_NET_PEER_CLOSED) {
       peer_closed = true;
     } else if (rc <= 0) {
       return rc;
@@ -456,7 +457,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
   } else if (chunked && body_sink_ == nullptr) {
     if (!peer_closed) {
       DecodeChunks(caller_buffer, buffer, size, delivered, &chunk_failed);
-      if (!chunk_failed && chunk_done_ == 0) return -3;
+      if (!chunk_failed && chunk_done_ == 0) return HV_NET_IN_PROGRESS;
     }
   } else if (cl_text[0] != '\0') {
     int64_t want = 0;  // checked when the head was parsed
@@ -469,11 +470,11 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
                      static_cast<void*>(this));
         return -1;
       }
-      return -3;
+      return HV_NET_IN_PROGRESS;
     }
   } else if (!peer_closed) {
     if (request_ring_ != nullptr && send_state_ == 0) send_state_ = 2;
-    return -3;
+    return HV_NET_IN_PROGRESS;
   }
 
   // Completion.
@@ -500,7 +501,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
     CloseConnection();
   } else if (peer_closed) {
     CloseConnection();
-    return -4;
+    return HV_NET_PEER_CLOSED;
   } else if (http_equal_nocase(response_head_.values[kIndexConnection], "close") != 0) {
     transport_->GetConnectedAddress(kept_peer_, sizeof kept_peer_);
     transport_->Close();
@@ -509,7 +510,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
   }
   if (request_ring_ != nullptr) {
     if (send_state_ == 0) send_state_ = 2;
-    return -3;
+    return HV_NET_IN_PROGRESS;
   }
   return 0;
 }
@@ -545,7 +546,7 @@ int HV_HTTPCLIENT::Redirect() {
     hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Current state is sending, send request error",
                  static_cast<void*>(this));
     recv_state_ = 0;
-    return -3;
+    return HV_NET_IN_PROGRESS;
   }
   char target[kHttpValueSize];
   str_copy_field(target, location);
@@ -564,7 +565,7 @@ int HV_HTTPCLIENT::Redirect() {
   request_length_ = head_used_;
   send_state_ = 1;
   recv_state_ = 0;
-  return -3;
+  return HV_NET_IN_PROGRESS;
 }
 
 int HV_HTTPCLIENT::RetryWithDigest(const char* user, const char* password) {

@@ -248,7 +248,7 @@ int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {
     m->response = client->GetResponse(0);
     return HVWCOMM_EXECUTE_STATE_PARSE;
   }
-  if (rc == -3 || rc > 0) return HVWCOMM_EXECUTE_STATE_RECEIVE;
+  if (rc == HV_NET_IN_PROGRESS || rc > 0) return HVWCOMM_EXECUTE_STATE_RECEIVE;
   RecordPeerLocked(m);
   client->CloseConnection();
   if (rc == kClientCertificateRejected || rc == kTlsCertificateError) {
