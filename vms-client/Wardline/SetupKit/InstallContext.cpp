@@ -1,7 +1,5 @@
 #include "SetupKit/InstallContext.h"
 
-#include <QMutexLocker>
-
 #include "SetupKit/SetupPaths.h"
 
 namespace setup {
@@ -21,15 +19,20 @@ const char kProductName[] = "Omnel Config Tool";
 const char kOldProductName[] = "Omnel Configuration Tools";
 
 void InstallContext::SetInstallProgress(int32_t value, const QString& text) {
-  QMutexLocker guard(&progress_lock_);
+  std::string utf8 = text.toStdString();
+  std::lock_guard<std::mutex> guard(progress_lock_);
   progress_value_ = value;
-  progress_text_ = text;
+  progress_text_.swap(utf8);
 }
 
 void InstallContext::GetInstallProgress(int32_t* value, QString* text) const {
-  QMutexLocker guard(&progress_lock_);
-  if (value != nullptr) *value = progress_value_;
-  if (text != nullptr) *text = progress_text_;
+  std::string copy;
+  {
+    std::lock_guard<std::mutex> guard(progress_lock_);
+    if (value != nullptr) *value = progress_value_;
+    if (text != nullptr) copy = progress_text_;
+  }
+  if (text != nullptr) *text = QString::fromStdString(copy);
 }
 
 InstallContext& GetInstallContext() {

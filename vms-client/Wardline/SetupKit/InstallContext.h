@@ -5,11 +5,12 @@
 // field is written on the UI thread before a worker starts, or by the worker
 // while the UI thread waits in the modal progress page.
 #pragma once
-#include <QMutex>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 class QThread;
 
@@ -53,9 +54,11 @@ class InstallContext {
   void GetInstallProgress(int32_t* value, QString* text) const;
 
  private:
-  mutable QMutex progress_lock_;
+  // A standard mutex and a plain UTF-8 copy of the text: nothing shared
+  // between the threads relies on Qt's internal reference counts.
+  mutable std::mutex progress_lock_;
   int32_t progress_value_ = 0;    // guarded by progress_lock_
-  QString progress_text_;         // guarded by progress_lock_
+  std::string progress_text_;     // guarded by progress_lock_, UTF-8
 };
 
 InstallContext& GetInstallContext();
