@@ -38,6 +38,16 @@ int str_copy_bounded(char* dst, size_t cap, const char* src) {
   return 1;
 }
 
+int str_copy_utf8_bounded(char* dst, size_t cap, const char* src) {
+  int r = str_copy_bounded(dst, cap, src);
+  if (r == 1) {
+    size_t end = cap - 1;  // src[end] is the first byte left out
+    while (end > 0 && (static_cast<unsigned char>(src[end]) & 0xC0) == 0x80) --end;
+    dst[end] = '\0';
+  }
+  return r;
+}
+
 int str_format_bounded(char* dst, size_t cap, const char* fmt, ...) {
   if (!dst || cap == 0 || !fmt) return -1;
   va_list ap;
