@@ -3,6 +3,7 @@
 
 Usage: message_texts_gen.py TABLE.tsv OUT.cpp      (writes OUT.cpp)
        message_texts_gen.py --check TABLE.tsv      (checks only)
+       message_texts_gen.py --status TABLE.tsv     (checks, then prints filled texts per language)
 
 The data file is UTF-8, tab-separated, one header row and then one row per text
 id 0..708 in order: the id, then one column per interface language in the
@@ -118,7 +119,8 @@ def generate(rows):
 
 
 def main(argv):
-    if len(argv) == 3 and argv[1] == "--check":
+    status = len(argv) == 3 and argv[1] == "--status"
+    if len(argv) == 3 and argv[1] in ("--check", "--status"):
         src, dst = argv[2], None
     elif len(argv) == 3:
         src, dst = argv[1], argv[2]
@@ -130,6 +132,11 @@ def main(argv):
         for fault in faults:
             sys.stderr.write("%s: %s\n" % (src, fault))
         return 1
+    if status:
+        for col, lang in enumerate(LANGUAGES):
+            filled = sum(1 for cells in rows if cells[col + 1] != "")
+            state = "complete" if filled == len(rows) else "%d of %d" % (filled, len(rows))
+            print("%-7s %s" % (lang, state))
     if dst is not None:
         text = generate(rows)
         with open(dst, "w", encoding="ascii", newline="\n") as f:
