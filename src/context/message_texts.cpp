@@ -23,7 +23,7 @@ const char* MessageText(int id) {
 int GetMessageText(char* out, size_t cap, int id) {
   // A buffer smaller than the callers' 512 bytes may cut a text; the cut
   // keeps whole UTF-8 characters.
-  return str_copy_utf8_bounded(out, cap, MessageText(id)) < 0 ? -1 : 0;
+  return str_copy_bounded_utf8(out, cap, MessageText(id)) < 0 ? -1 : 0;
 }
 
 void SetMessageLanguage(int language) {

@@ -293,7 +293,7 @@ int FormatChannelName(char* out, size_t cap, int index, const char* deviceName, 
   if (withName) {
     str_format_bounded(out, cap, "%s-%s", name, deviceName != nullptr ? deviceName : "");
   } else {
-    str_copy_utf8_bounded(out, cap, name);
+    str_copy_bounded_utf8(out, cap, name);
   }
   return 0;
 }

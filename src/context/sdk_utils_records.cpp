@@ -14,12 +14,12 @@ void IPCDeviceChannelEntry::Fill(IPCDevice* device, IPCChannel* channel) {
   Clear();
   if (device == nullptr) return;
   deviceId = device->GetDeviceId();
-  str_copy_utf8_bounded(cloudDeviceId, sizeof(cloudDeviceId), device->GetCloudDeviceId());
-  str_copy_utf8_bounded(alias, sizeof(alias), device->GetChannelAlias(0));
+  str_copy_bounded_utf8(cloudDeviceId, sizeof(cloudDeviceId), device->GetCloudDeviceId());
+  str_copy_bounded_utf8(alias, sizeof(alias), device->GetChannelAlias(0));
   deviceType = device->GetType();
   channelFlag = device->IsInList(kDeviceListKindAny) ? 1 : 0;
   if (channel != nullptr) {
-    str_copy_utf8_bounded(channelAlias, sizeof(channelAlias), channel->GetAlias());
+    str_copy_bounded_utf8(channelAlias, sizeof(channelAlias), channel->GetAlias());
     channelId = channel->GetChannelId();
     channelFlag = channel->IsOnline() ? 1 : 0;
   }

@@ -141,9 +141,9 @@ TEST(sdk_texts_utils_Table, SmallBuffersCutOnCharacterBoundaries) {
   }
   // The plain byte copy beside it cuts anywhere; the UTF-8 one never splits.
   char four[4];
-  EXPECT_EQ(1, str_copy_utf8_bounded(four, sizeof four, "a\xE6\x88\x90"));
+  EXPECT_EQ(1, str_copy_bounded_utf8(four, sizeof four, "a\xE6\x88\x90"));
   EXPECT_STREQ("a", four);
-  EXPECT_EQ(0, str_copy_utf8_bounded(four, sizeof four, "abc"));
+  EXPECT_EQ(0, str_copy_bounded_utf8(four, sizeof four, "abc"));
   EXPECT_STREQ("abc", four);
 }
 
