@@ -27,6 +27,7 @@ QApplication* App() {
   static int argc = 1;
   static char name[] = "shell_startup_tests";
   static char* argv[] = {name, nullptr};
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static QApplication* app = QApplication::instance() != nullptr
                                  ? static_cast<QApplication*>(QApplication::instance())
                                  : new QApplication(argc, argv);

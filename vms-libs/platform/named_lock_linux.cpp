@@ -1,14 +1,9 @@
 #include "platform/named_lock.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "platform/app_paths.h"
+#include "platform/lock_file.h"
 #include "platform/result.h"
 
 namespace plat {
@@ -28,14 +23,10 @@ int named_lock_is_held(const char* name) {
   int len = std::snprintf(path, sizeof(path), "%s/%s.lock", dir, safe);
   if (len < 0 || static_cast<size_t>(len) >= sizeof(path)) return kFailed;
 
-  int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return kFailed;
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    return 0;  // held from now on; the descriptor lives until the process ends
-  }
-  int err = errno;
-  close(fd);
-  return err == EWOULDBLOCK ? 1 : kFailed;
+  int fd = -1;
+  int rc = lock_file_acquire(path, 0, &fd);
+  if (rc == kOk) return 0;  // held from now on; the descriptor lives until the process ends
+  return rc == kWouldBlock ? 1 : kFailed;
 }
 
 }  // namespace plat

@@ -4,7 +4,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 
-#include "shell/system/ShellText.h"
+#include "resources/IPCStringConstant.h"
 
 HvSplashScreen::HvSplashScreen(const QPixmap& background)
     : QSplashScreen(background),
@@ -38,7 +38,7 @@ HvSplashScreen::HvSplashScreen(const QPixmap& background)
   textLabel->setGeometry(240, 298, 340, 22);
   textLabel->setStyleSheet("font-family: Microsoft YaHei;color:#FFFFFF; font:16px;");
   textLabel->setAlignment(Qt::AlignCenter);
-  textLabel->setText(shellText("INITIALIZING"));
+  textLabel->setText(IPCStringConstant::tr("INITIALIZING"));
   textLabel->raise();
 }
 

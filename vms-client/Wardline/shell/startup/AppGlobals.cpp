@@ -12,7 +12,7 @@
 #include "devicemodel/hv_kvstore.h"
 #include "platform/sys_info.h"
 #include "shell/system/SystemHelpers.h"
-#include "shell/system/ShellText.h"
+#include "resources/IPCStringConstant.h"
 #include "util/bounded_copy.h"
 #include "util/file_util.h"
 #include "util/hvwlog.h"
@@ -125,7 +125,7 @@ int AppGlobals::setupClientInfo() {
   char global_config[16];
   str_format_bounded(global_config, sizeof(global_config), "%d",
                      context_->GetGlobalConfigValue());
-  QByteArray app_name = shellText("IPCAPP_NAME_CN").toUtf8();
+  QByteArray app_name = IPCStringConstant::tr("IPCAPP_NAME_CN").toUtf8();
   context_->SetAppInfo(os_name, os_version, os_build, app_name.constData(), app_version,
                        global_config, guid);
   context_->SetNetworkType(1, nullptr);

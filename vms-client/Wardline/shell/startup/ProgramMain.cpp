@@ -12,7 +12,7 @@
 #include "shell/startup/AppGlobals.h"
 #include "shell/startup/HvSingleApplication.h"
 #include "shell/startup/WardlineProxyStyle.h"
-#include "shell/system/ShellText.h"
+#include "resources/IPCStringConstant.h"
 #include "shell/system/SystemHelpers.h"
 #include "util/hvwlog.h"
 
@@ -27,15 +27,15 @@ void applyLook(HvSingleApplication& app) {
     app.setStyleSheet(QString::fromUtf8(qss.readAll()));
     qss.close();
   }
-  app.setFont(QFont(shellText("IPCAPP_FONT_NAME"), 10));
+  app.setFont(QFont(IPCStringConstant::tr("IPCAPP_FONT_NAME"), 10));
   app.setWindowIcon(QIcon(":/Wardline/Resources/IPCApp.ico"));
   app.setStyle(new WardlineProxyStyle());
 }
 
 int runSecondInstance(HvSingleApplication& app, int argc) {
   if (argc > 1) return 0;  // the argument went to the first instance already
-  QString title = shellText("IPCAPP_NAME_CN");
-  QString text = shellText("IPCAPP_APP_RUNNING");
+  QString title = IPCStringConstant::tr("IPCAPP_NAME_CN");
+  QString text = IPCStringConstant::tr("IPCAPP_APP_RUNNING");
   hvwlog_print(kHvShellLogModule, 2, "Wardline:: %s\n", text.toUtf8().constData());
   QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
   box.setInformativeText("Copyright (c) Halvern. All rights reserved.");

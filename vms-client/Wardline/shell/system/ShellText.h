@@ -1,5 +1,0 @@
-// Translated texts of the shell by key (translation context "IPCStringConstant").
-#pragma once
-#include <QString>
-
-QString shellText(const char* key);
