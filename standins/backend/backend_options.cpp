@@ -26,6 +26,8 @@ BackendOptions ParseBackendOptions(const QStringList& args, const QString& defau
       o.dir = args[++i];
     } else if (a == "--port" && has_value) {
       if (!ParsePort(args[++i], &o.port)) o.error = "bad --port";
+    } else if (a == "--init") {
+      o.init_only = true;
     } else if (a == "--control-port" && has_value) {
       control = args[++i];
     } else {

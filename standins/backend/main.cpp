@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
   const BackendOptions opt = ParseBackendOptions(app.arguments(), app.applicationDirPath());
   if (!opt.error.isEmpty()) return Fail(kExitUsage, opt.error);
   if (!QDir().mkpath(opt.dir)) return Fail(kExitSetup, "cannot create " + opt.dir);
+  if (opt.init_only) {
+    const BackendIdentity identity = LoadOrCreateIdentity(opt.dir);
+    return identity.error.isEmpty() ? 0 : Fail(kExitSetup, identity.error);
+  }
   if (opt.token.isEmpty()) {
     QTextStream(stderr) << "wardline-backend: no status token given; health and status refuse every client\n";
   }
