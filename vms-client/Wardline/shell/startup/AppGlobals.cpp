@@ -11,6 +11,7 @@
 
 #include "devicemodel/hv_kvstore.h"
 #include "platform/sys_info.h"
+#include "shell/system/CrashDump.h"
 #include "shell/system/SystemHelpers.h"
 #include "resources/IPCStringConstant.h"
 #include "util/bounded_copy.h"
@@ -104,6 +105,11 @@ int AppGlobals::initAppContext() {
   hvwlog_set_sinks(HVWLOG_SINK_CONSOLE | HVWLOG_SINK_FILE |
                    (debugger ? static_cast<uint32_t>(HVWLOG_SINK_DEBUGGER) : 0u));
 
+  char dump_path[600];
+  str_format_bounded(dump_path, sizeof(dump_path), "%slog/crash.dmp", data_folder_);
+  setCrashDumpPath(dump_path);
+  installCrashHandler(log_file_);
+
   context_->SetDataPath(data_folder_);
   context_->SetExternalDataPath(external_folder_);
   context_->SetCachePath(cache_folder_);
@@ -122,6 +128,7 @@ int AppGlobals::setupClientInfo() {
   rc |= getOsVersionText(os_version);
   rc |= getOsBuildText(os_build);
   rc |= getAppVersionText(app_version);
+  setCrashDumpTag(app_version);
   char global_config[16];
   str_format_bounded(global_config, sizeof(global_config), "%d",
                      context_->GetGlobalConfigValue());
