@@ -25,6 +25,12 @@ void InstallContext::SetInstallProgress(int32_t value, const QString& text) {
   progress_text_.swap(utf8);
 }
 
+void InstallContext::SetProgressText(const QString& text) {
+  std::string utf8 = text.toStdString();
+  std::lock_guard<std::mutex> guard(progress_lock_);
+  progress_text_.swap(utf8);
+}
+
 void InstallContext::GetInstallProgress(int32_t* value, QString* text) const {
   std::string copy;
   {

@@ -50,6 +50,8 @@ class InstallContext {
 
   // Sets value and text together.
   void SetInstallProgress(int32_t value, const QString& text);
+  // Changes only the text.
+  void SetProgressText(const QString& text);
   // Copies both under the lock.
   void GetInstallProgress(int32_t* value, QString* text) const;
 

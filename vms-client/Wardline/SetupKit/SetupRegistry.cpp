@@ -1,16 +1,11 @@
 #include "SetupKit/SetupRegistry.h"
 
-#include <QDir>
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <functional>
 
+#include "SetupKit/LockedJsonFile.h"
 #include "SetupKit/SetupPaths.h"
-#include "platform/lock_file.h"
-#include "platform/result.h"
 
 namespace setup {
 
@@ -38,50 +33,17 @@ QString NormalKey(const QString& key) {
   return k;
 }
 
-QJsonObject ReadHive(const QString& file) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) return QJsonObject();
-  return QJsonDocument::fromJson(f.readAll()).object();
-}
-
-class HiveLock {
- public:
-  explicit HiveLock(const QString& file) {
-    QByteArray path = QFile::encodeName(file + QStringLiteral(".lock"));
-    ok_ = plat::lock_file_acquire(path.constData(), 1, &fd_) == plat::kOk;
-  }
-  ~HiveLock() { plat::lock_file_release(fd_); }
-  HiveLock(const HiveLock&) = delete;
-  HiveLock& operator=(const HiveLock&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  int fd_ = -1;
-  bool ok_ = false;
-};
-
-// Runs change on the hive under the lock and writes it back when change says so.
 bool ModifyHive(Hive hive, const std::function<bool(QJsonObject* keys)>& change) {
-  QString file = SetupRegistry::HiveFile(hive);
-  if (!QDir().mkpath(QFileInfo(file).absolutePath())) return false;
-  HiveLock lock(file);
-  if (!lock.ok()) return false;
-  QJsonObject doc = ReadHive(file);
-  QJsonObject keys = doc.value(QStringLiteral("keys")).toObject();
-  if (!change(&keys)) return false;
-  doc.insert(QStringLiteral("keys"), keys);
-  QSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  QByteArray bytes = QJsonDocument(doc).toJson(QJsonDocument::Indented);
-  if (out.write(bytes) != bytes.size()) {
-    out.cancelWriting();
-    return false;
-  }
-  return out.commit();
+  return ModifyJsonFile(SetupRegistry::HiveFile(hive), [&](QJsonObject* doc) {
+    QJsonObject keys = doc->value(QStringLiteral("keys")).toObject();
+    if (!change(&keys)) return false;
+    doc->insert(QStringLiteral("keys"), keys);
+    return true;
+  });
 }
 
 QJsonObject Keys(Hive hive) {
-  return ReadHive(SetupRegistry::HiveFile(hive)).value(QStringLiteral("keys")).toObject();
+  return ReadJsonFile(SetupRegistry::HiveFile(hive)).value(QStringLiteral("keys")).toObject();
 }
 
 void AddKeyWithParents(QJsonObject* keys, const QString& key) {

@@ -65,7 +65,11 @@ bool UnPackFromRes::Append(const Entry* entry) {
 bool UnPackFromRes::UnPackFromList() {
   if (entries_.empty()) return false;
   for (const Entry& e : entries_) {
-    QFile res(SetupResourcePath(e.id, e.type));
+    // A variant for the current language wins over the plain resource.
+    QString source = SetupResourcePath(e.id, e.type);
+    QString localized = source + QLatin1Char('.') + QString::number(GetInstallContext().CurrentLanguage);
+    if (QFile::exists(localized)) source = localized;
+    QFile res(source);
     if (!res.exists() || res.size() == 0 || !res.open(QIODevice::ReadOnly)) return false;
     QByteArray bytes = res.readAll();
     // A fresh file only: an existing one is removed first, never written through.

@@ -13,7 +13,8 @@
 namespace setup {
 
 // Embedded resources are Qt resources at ":/setup/<type>/<id>" (types such as
-// "SETUPFILES", "HTML", "PNG").
+// "SETUPFILES", "HTML", "PNG"); ":/setup/<type>/<id>.<langid>" is the variant
+// of one language, which the release list prefers for the current language.
 QString SetupResourcePath(int id, const QString& type);
 
 // The list of resources to release into TempDir. Not thread-safe; one owner.
