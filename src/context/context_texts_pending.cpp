@@ -26,6 +26,7 @@ const PendingText kTexts[] = {
     {541, "System is busy."},
     {542, "Failed to connect to the internet. Please try again later."},
     {543, "Failed to verify network certificate, please check the network or time settings."},
+    {544, "Device not found."},
     {708, "Unknown error."},
 };
 
@@ -58,6 +59,27 @@ int pending_wait_for_result(uint32_t id, int32_t tries, HVMESSAGE* out, msgq* qu
   }
 }
 
+int32_t pending_map_comm_result(int32_t code) {
+  if (code == -6) return -16;
+  if (code == -5) return -15;
+  if (code == -2 || code == 0) return code;
+  return -1;
+}
+
+int pending_wait_for_result_code(int32_t* error, uint32_t id, int32_t tries, HVMESSAGE* out, msgq* queue) {
+  HVMESSAGE local{};
+  HVMESSAGE* rec = out != nullptr ? out : &local;
+  int r = pending_wait_for_result(id, tries, rec, queue);
+  int32_t server = 0;
+  if (r == 0) {
+    server = static_cast<int32_t>(rec->value);
+    r = pending_map_comm_result(rec->code);
+    if (r == 0 && server != 0) r = -10;
+  }
+  if (error != nullptr) *error = server;
+  return r;
+}
+
 int IPCAppContext::GetResultMessage(char* out, int32_t result, int32_t error_code, int32_t ok_id,
                                     int32_t fail_id, int32_t timeout_id, int32_t order_table) {
   (void)error_code;
@@ -70,6 +92,8 @@ int IPCAppContext::GetResultMessage(char* out, int32_t result, int32_t error_cod
     id = timeout_id;
   } else if (result == -3) {
     id = 541;
+  } else if (result == -6) {
+    id = 544;
   } else if (result == -13) {
     id = 539;
   } else if (result == -15) {

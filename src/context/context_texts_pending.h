@@ -12,3 +12,9 @@ int pending_message_text(char* out, size_t cap, int32_t id);
 struct HVMESSAGE;
 struct msgq;
 int pending_wait_for_result(uint32_t id, int32_t tries, HVMESSAGE* out, msgq* queue);
+// Engine codes as task results: -6 -> -16, -5 -> -15, -2 stays, other non-zero -1.
+int32_t pending_map_comm_result(int32_t code);
+// pending_wait_for_result, then the found record's code mapped as above and its
+// value as the server code (a zero result with a server code becomes -10).
+// Not found: the wait's code, error 0. *error (may be null) gets the server code.
+int pending_wait_for_result_code(int32_t* error, uint32_t id, int32_t tries, HVMESSAGE* out, msgq* queue);
