@@ -143,8 +143,8 @@ class IPCDeviceListContext {
   int RemoveGroupMatches(IPCGroupTreeNode* node, int32_t flag);
   int RenameGroup(const char* group_id, const char* name, int32_t flag);
   int ApplyGroupRow(IPCDevice* device, const char* group_id, const char* text, int local);
-  int ApplyGroupRowToDevice(IPCDevice* device, const IPCGroupRow* row, int local);
-  int AddGroupRowDevice(IPCDEVICELIST* list, const IPCGroupRow* row, int local, int merge);
+  int ApplyGroupRowToDevice(IPCDevice* device, const IPCGroupDeviceEntry* row, int local);
+  int AddGroupRowDevice(IPCDEVICELIST* list, const IPCGroupDeviceEntry* row, int local, int merge);
   int CopyGroupDevices(IPCDEVICELIST* list, const char* group_id, int merge);
   int PruneGroupTree(IPCGroupTreeNode* node, int local);
 
@@ -184,7 +184,7 @@ class IPCDeviceListContext {
   int AppendNewRecord(IPCDevice* device, int32_t kind);
   // Step 10 of AddDevice, after the lock is released.
   int FinishAdd(int32_t kind, int32_t* error, int32_t connect_error, int result);
-  void ApplyRow(IPCDevice* device, const IPCGroupRow* row);
+  void ApplyRow(IPCDevice* device, const IPCGroupDeviceEntry* row);
   int IsLeafCurrent(const IPCGroupTreeNode* leaf, int local);
 
   HVSEM list_lock_ = nullptr;

@@ -23,11 +23,11 @@ void IPCDeviceListContext::BuildPreviewList(IPCPreviewList* list) {
     for (int32_t i = 0; i < group->GetChildCount(); ++i) {
       const IPCGroupTreeNode* leaf = group->GetChild(i);
       if (!leaf->IsDevice()) continue;
-      IPCDevice* d = FindDeviceByKey(nullptr, 0, 0, leaf->GetRow()->device_text);
+      IPCDevice* d = FindDeviceByKey(nullptr, 0, 0, leaf->GetDeviceEntry()->DeviceID);
       if (d == nullptr || !d->IsInList(0)) continue;
       int32_t channel = -1;
       if (d->GetType() == DEVICE_TYPE_RECORDER || d->IsMultiChannel()) {
-        channel = leaf->GetRow()->channel_id;
+        channel = leaf->GetDeviceEntry()->ChannelID;
         IPCChannel* c = d->GetChannelList()->FindById(channel);
         if (c == nullptr || !c->IsEnabled()) continue;
       }

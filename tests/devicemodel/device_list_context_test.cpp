@@ -399,7 +399,7 @@ std::vector<std::string> list_default_group_leaves(IPCDeviceListContext* ctx) {
   ctx->LockGroups();
   const IPCGroupTreeNode* def = ctx->GetGroupTree(0)->FindGroup(kDefaultGroupId, 0);
   for (int32_t i = 0; def != nullptr && i < def->GetChildCount(); ++i) {
-    out.push_back(def->GetChild(i)->GetRow()->device_text);
+    out.push_back(def->GetChild(i)->GetDeviceEntry()->DeviceID);
   }
   ctx->UnlockGroups();
   return out;
@@ -407,7 +407,7 @@ std::vector<std::string> list_default_group_leaves(IPCDeviceListContext* ctx) {
 
 // A failed cloud connect ends the call, but the default group still follows the list.
 TEST_F(DeviceListContextTest, FailedConnectStillRebuildsTheDefaultGroup) {
-  ASSERT_EQ(0, ctx.GetGroupTree(0)->AddChild(new IPCGroupTreeNode(group_record_make(kDefaultGroupId, "All"))));
+  ASSERT_EQ(0, ctx.GetGroupTree(0)->AddChild(group_node_make(kDefaultGroupId, "All")));
   list_add_offline_cloud(&ctx, &svc, 31);
   ASSERT_EQ(0, ctx.RebuildDefaultGroup());
   ASSERT_EQ((std::vector<std::string>{"CLOUD31"}), list_default_group_leaves(&ctx));

@@ -23,6 +23,18 @@
 
 namespace dmtest {
 
+inline IPCGroupInfo group_info_make(const char* id, const char* name) {
+  IPCGroupInfo g{};
+  g.Fill(id, name, 0, 0, 1);
+  return g;
+}
+
+inline IPCGroupDeviceEntry group_entry_make(const char* id, int32_t channel) {
+  IPCGroupDeviceEntry e{};
+  e.Set(id, channel);
+  return e;
+}
+
 // dev.db in memory: group rows per list type and group id (one level each).
 class MemorySqlContext : public IPCSqlContext {
  public:
@@ -43,11 +55,14 @@ class MemorySqlContext : public IPCSqlContext {
   }
   int WriteGroupTree(IPCGroupTreeNode* node, int32_t list_type, int) override {
     std::lock_guard<std::mutex> g(mu_);
-    std::vector<Row>& rows = rows_[list_type][node->GetGroup()->group_id];
+    std::vector<Row>& rows = rows_[list_type][node->GetGroupInfo()->GroupID];
     rows.clear();
     for (int32_t i = 0; i < node->GetChildCount(); ++i) {
       const IPCGroupTreeNode* c = node->GetChild(i);
-      rows.push_back(Row{c->IsDevice() != 0, *c->GetGroup(), *c->GetRow()});
+      Row r{c->IsDevice() != 0, IPCGroupInfo{}, IPCGroupDeviceEntry{}};
+      if (c->GetGroupInfo() != nullptr) r.group = *c->GetGroupInfo();
+      if (c->GetDeviceEntry() != nullptr) r.row = *c->GetDeviceEntry();
+      rows.push_back(r);
     }
     ++group_writes;
     return 0;
@@ -56,10 +71,10 @@ class MemorySqlContext : public IPCSqlContext {
 
   // Test set-up: the stored children of a group.
   void StoreGroup(int32_t list_type, const char* parent_id, const char* group_id, const char* name) {
-    rows_[list_type][parent_id].push_back(Row{false, group_record_make(group_id, name), IPCGroupRow{}});
+    rows_[list_type][parent_id].push_back(Row{false, group_info_make(group_id, name), IPCGroupDeviceEntry{}});
   }
   void StoreLeaf(int32_t list_type, const char* parent_id, const char* text, int32_t channel) {
-    rows_[list_type][parent_id].push_back(Row{true, IPCGroupRecord{}, group_row_make(text, channel)});
+    rows_[list_type][parent_id].push_back(Row{true, IPCGroupInfo{}, group_entry_make(text, channel)});
   }
   size_t StoredCount(int32_t list_type, const char* group_id) {
     std::lock_guard<std::mutex> g(mu_);
@@ -73,15 +88,16 @@ class MemorySqlContext : public IPCSqlContext {
  private:
   struct Row {
     bool device;
-    IPCGroupRecord group;
-    IPCGroupRow row;
+    IPCGroupInfo group;
+    IPCGroupDeviceEntry row;
   };
   void AppendStored(IPCGroupTreeNode* node, int32_t list_type, int depth) {
     if (depth > 16) return;
-    auto it = rows_[list_type].find(node->GetGroup()->group_id);
+    auto it = rows_[list_type].find(node->GetGroupInfo()->GroupID);
     if (it == rows_[list_type].end()) return;
     for (const Row& r : it->second) {
-      IPCGroupTreeNode* c = r.device ? new IPCGroupTreeNode(r.row) : new IPCGroupTreeNode(r.group);
+      IPCGroupTreeNode* c = r.device ? group_leaf_make(r.row.DeviceID, r.row.ChannelID)
+                                     : group_node_make(r.group.GroupID, r.group.GroupName);
       if (node->AddChild(c) != 0) {
         delete c;
         continue;

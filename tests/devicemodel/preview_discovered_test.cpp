@@ -22,7 +22,7 @@ class PreviewDiscoveredTest : public ::testing::Test {
   }
 
   IPCGroupTreeNode* AddGroup(const char* id) {
-    IPCGroupTreeNode* g = new IPCGroupTreeNode(group_record_make(id, id));
+    IPCGroupTreeNode* g = group_node_make(id, id);
     EXPECT_EQ(0, ctx.GetGroupTree(0)->AddChild(g));
     return g;
   }
@@ -64,11 +64,11 @@ TEST_F(PreviewDiscoveredTest, CloudPreviewFollowsGroupsAndChannelsInUse) {
   ctx.GetDeviceList()->add(make_device(3, "LOCAL", DEVICE_STATE_LOCAL));
   IPCGroupTreeNode* a = AddGroup("A");
   IPCGroupTreeNode* b = AddGroup("B");
-  a->AddChild(new IPCGroupTreeNode(group_row_make("REC", 0)));
-  a->AddChild(new IPCGroupTreeNode(group_row_make("REC", 1)));  // not in use
-  a->AddChild(new IPCGroupTreeNode(group_row_make("CAM", 0)));
-  a->AddChild(new IPCGroupTreeNode(group_row_make("LOCAL", 0)));  // not a cloud member
-  b->AddChild(new IPCGroupTreeNode(group_row_make("CAM", 0)));
+  a->AddChild(group_leaf_make("REC", 0));
+  a->AddChild(group_leaf_make("REC", 1));  // not in use
+  a->AddChild(group_leaf_make("CAM", 0));
+  a->AddChild(group_leaf_make("LOCAL", 0));  // not a cloud member
+  b->AddChild(group_leaf_make("CAM", 0));
 
   ctx.RefreshPreviewList();
   ASSERT_EQ(3, ctx.GetPreviewCount(0));

@@ -38,6 +38,20 @@ int str_copy_bounded(char* dst, size_t cap, const char* src) {
   return 1;
 }
 
+int str_copy_bounded_utf8(char* dst, size_t cap, const char* src) {
+  const int rc = str_copy_bounded(dst, cap, src);
+  if (rc != 1) return rc;
+  // The byte after the cut is a continuation byte: the last character is split,
+  // so drop back to its lead byte.
+  size_t len = cap - 1;
+  if ((static_cast<unsigned char>(src[len]) & 0xC0) == 0x80) {
+    while (len > 0 && (static_cast<unsigned char>(dst[len - 1]) & 0xC0) == 0x80) --len;
+    if (len > 0 && (static_cast<unsigned char>(dst[len - 1]) & 0xC0) == 0xC0) --len;
+    dst[len] = '\0';
+  }
+  return 1;
+}
+
 int str_format_bounded(char* dst, size_t cap, const char* fmt, ...) {
   if (!dst || cap == 0 || !fmt) return -1;
   va_list ap;

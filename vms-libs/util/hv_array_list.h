@@ -125,6 +125,16 @@ class HvArrayList {
     return 0;
   }
 
+  // Takes the item at index out of the list without deleting it (the caller owns
+  // it) and closes the gap; null for a bad index.
+  T* takeAt(int32_t index) {
+    if (index < 0 || index >= count_) return nullptr;
+    T* item = items_[index];
+    for (int32_t i = index; i < count_ - 1; ++i) items_[i] = items_[i + 1];
+    items_[--count_] = nullptr;
+    return item;
+  }
+
   int removeAll(const int32_t* indices, int32_t n) {
     if (n < 0) return -1;
     if (n == 0 || indices == nullptr) return n == 0 ? 0 : -1;
