@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "context/context_texts_pending.h"
 #include "context/ipc_app_context.h"
 #include "util/bounded_copy.h"
+#include "context/sdk_utils.h"
 #include "util/hvwlog.h"
 #include "util/time_util.h"
 
@@ -95,7 +95,7 @@ void IPCBaseExecutorTask::ResetSendTime() { send_time_s_ = time_now(); }
 int IPCBaseExecutorTask::AfterSend(int32_t next_state) {
   if (comm_id_ <= 0) {
     hvwlog_print(kLogModule, 2, "IPCAppExecutor:: Failed to send command\n");
-    result_ = pending_map_comm_result(comm_id_);
+    result_ = IPCUtils::MapCommResult(comm_id_);
     if (result_ == 0) result_ = kResultFailed;
     state_ = kStateDone;
     return -1;
@@ -120,9 +120,9 @@ int IPCBaseExecutorTask::WaitReply(int comm_reply) {
   int r;
   if (comm_reply) {
     if (CheckCommandTimeout()) return 1;
-    r = pending_wait_for_result(static_cast<uint32_t>(comm_id_), 0, &rec, context_->GetCommOutQueue(1));
+    r = IPCUtils::WaitForResult(static_cast<uint32_t>(comm_id_), 0, &rec, context_->GetCommOutQueue(1));
   } else {
-    r = pending_wait_for_result(static_cast<uint32_t>(sub_request_id_), 0, &rec, context_->GetAppOutQueue(1));
+    r = IPCUtils::WaitForResult(static_cast<uint32_t>(sub_request_id_), 0, &rec, context_->GetAppOutQueue(1));
   }
   if (r == kResultTimeout) return 0;
   if (r != 0) {
@@ -132,7 +132,7 @@ int IPCBaseExecutorTask::WaitReply(int comm_reply) {
     return 1;
   }
   if (comm_reply) {
-    result_ = pending_map_comm_result(rec.code);
+    result_ = IPCUtils::MapCommResult(rec.code);
     error_code_ = static_cast<int32_t>(rec.value);
     if (result_ == 0 && error_code_ != 0) result_ = kResultServerCode;
   } else {

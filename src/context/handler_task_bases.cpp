@@ -1,8 +1,8 @@
 #include "context/handler_task_bases.h"
 
-#include "context/context_texts_pending.h"
 #include "context/ipc_app_context.h"
 #include "util/bounded_copy.h"
+#include "context/sdk_utils.h"
 #include "util/hvwlog.h"
 #include "util/time_util.h"
 
@@ -29,7 +29,7 @@ void IPCBaseHandlerTask::SetTexts(int32_t ok_id, int32_t fail_id, int32_t timeou
 
 void IPCBaseHandlerTask::WaitCommReply(int32_t comm_id) {
   error_code_ = 0;
-  result_ = pending_wait_for_result_code(&error_code_, static_cast<uint32_t>(comm_id), kReplyLooks, nullptr,
+  result_ = IPCUtils::WaitForResultCode(&error_code_, static_cast<uint32_t>(comm_id), kReplyLooks, nullptr,
                                          context_->GetCommOutQueue(1));
 }
 
@@ -152,7 +152,7 @@ int IPCBaseRemoteDeviceTask::Run() {
       break;
     }
     HVMESSAGE rec{};
-    int r = pending_wait_for_result(static_cast<uint32_t>(login_id), kReplyLooks, &rec, context_->GetAppOutQueue(1));
+    int r = IPCUtils::WaitForResult(static_cast<uint32_t>(login_id), kReplyLooks, &rec, context_->GetAppOutQueue(1));
     ++relogin_count_;
     if (r != 0) break;
     result_ = rec.code;

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "context/ipc_thread_task.h"
 #include "net/tls_context.h"
 #include "util/hvwlog.h"
 
@@ -230,3 +231,21 @@ HVWCOMMHL* IPCAppContext::GetCloudCommByDevice(IPCDevice*) { return nullptr; }
 const CommConfig* IPCAppContext::GetDevCommConfig() { return nullptr; }
 
 int IPCAppContext::ConnectAddedDevice(int32_t*, IPCDevice*, int32_t, char*, int32_t, int32_t) { return -1; }
+
+int IPCAppContext::GetErrorText(int32_t code, char* text, size_t cap, int32_t* level) {
+  return IPCUtils::LookupErrorText(error_texts_, code, text, cap, level);
+}
+
+int IPCAppContext::GetResultMessage(char* out, int32_t result, int32_t error_code, int32_t ok_id, int32_t fail_id,
+                                    int32_t timeout_id, int32_t order_table) {
+  if (out == nullptr) return 0;
+  IPCErrorTextFn explain;
+  if (order_table == 1) {
+    explain = error_texts_.order;
+  } else {
+    explain = [this](int32_t code, char* text, size_t cap, int32_t* level) {
+      return GetErrorText(code, text, cap, level);
+    };
+  }
+  return IPCUtils::FormatResultMessage(out, kResultTextLen, result, error_code, ok_id, fail_id, timeout_id, explain);
+}

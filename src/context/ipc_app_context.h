@@ -15,6 +15,7 @@
 #include "context/deployment_settings.h"
 #include "context/ipc_stash_flinger.h"
 #include "context/ipc_threads.h"
+#include "context/result_texts.h"
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/devicemodel_services.h"
 #include "net/comm_executor.h"
@@ -95,9 +96,13 @@ class IPCAppContext : public IPCDeviceModelServices {
   int CancelHandlerTasks(const int32_t* ids, int32_t count);
 
   // ---- texts
-  // The localized text for a task result; null out does nothing. 0.
+  // The localized text for a task result (512 bytes); order_table 1 explains a
+  // server code by the order table. Null out does nothing. 0.
   int GetResultMessage(char* out, int32_t result, int32_t error_code, int32_t ok_id, int32_t fail_id,
                        int32_t timeout_id, int32_t order_table);
+  // A server's or device's own code: 0 when a source knew it, else -1.
+  virtual int GetErrorText(int32_t code, char* text, size_t cap, int32_t* level);
+  IPCErrorTextSources* GetErrorTextSources() { return &error_texts_; }
 
   // ---- requests of neighbouring subsystems the task bases start; each joins
   // with its own subsystem (until then -1: nothing was sent).
@@ -193,6 +198,7 @@ class IPCAppContext : public IPCDeviceModelServices {
   int32_t global_config_ = 0;
   HVWCOMMEXECUTOR comm_executor_;
   IPCERRORMESSAGESTASH stash_;
+  IPCErrorTextSources error_texts_;
   IPCStatisticsService* statistics_ = nullptr;
   HVSEM token_lock_ = nullptr;       // guards last_token_broadcast_s_
   HVSEM task_info_lock_ = nullptr;
