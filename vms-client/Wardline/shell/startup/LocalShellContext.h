@@ -40,6 +40,7 @@ class LocalShellContext : public ShellContext {
   int GetCloudLoginState() override { return 0; }
   int GetStashedMessage(char* text, int32_t* code, int32_t* value, int32_t stash_id) override;
   int SaveTrayOnClose(int) override { return 0; }
+  int SaveExternalDataPath(const char*) override { return 0; }
   int MessageForward(int32_t* request_id, const char*, bool, const char*, const char*) override;
 
   msgq_registry* Registry() { return &registry_; }
