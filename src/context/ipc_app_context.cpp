@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "context/ipc_thread_task.h"
 #include "net/tls_context.h"
 #include "util/hvwlog.h"
 
@@ -50,6 +51,8 @@ bool LeadingInt(const std::string& line, int64_t* out) {
 }  // namespace
 
 IPCAppContext::IPCAppContext() {
+  device_list_ = new (std::nothrow) IPCDeviceListContext();
+  if (device_list_ != nullptr) device_list_->SetAppContext(this);
   sem_create_mutex(&task_info_lock_);
   sem_create_mutex(&token_lock_);
   sem_create_mutex(&cloud_data_lock_);
@@ -93,6 +96,8 @@ IPCAppContext::~IPCAppContext() {
   sem_close(&token_lock_);
   sem_close(&cloud_data_lock_);
   CleanupQueueContext();
+  delete device_list_;
+  device_list_ = nullptr;
   hvwlog_print(kLogModule, 3, "IPCAppContext:: App context destroyed\n");
 }
 
@@ -198,3 +203,49 @@ int IPCAppContext::GetCloudUserName(char* out, size_t cap) {
 }
 
 void IPCAppContext::ClearCloudUserName() {}
+
+int IPCAppContext::DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char*, const char*, int, int) {
+  (void)id_out;
+  hvwlog_print(kLogModule, 2, "IPCAppContext:: device login for %lld not available\n",
+               static_cast<long long>(key.device_id));
+  return -1;
+}
+
+int IPCAppContext::GetDeviceVideoPort(int32_t*, const IpcDeviceKey&, const void*, int32_t) { return -1; }
+
+int32_t IPCAppContext::SendBizTokenRequest(msgq*) { return static_cast<int32_t>(0x80000000u); }
+
+int IPCAppContext::ApplyBizTokenReply(int32_t) { return -1; }
+
+int IPCAppContext::RefreshBizToken() { return -1; }
+
+IPCDevice* IPCAppContext::GetOnboardDevice() { return nullptr; }
+
+// Tasks keep a device key, not a record pointer, so no slot pins a record.
+IPCDevice* IPCAppContext::GetTaskDevice(HVTHREADTASK*) { return nullptr; }
+
+IPCSqlContext* IPCAppContext::GetIPCSqlContext() { return nullptr; }
+
+HVWCOMMHL* IPCAppContext::GetCloudCommByDevice(IPCDevice*) { return nullptr; }
+
+const CommConfig* IPCAppContext::GetDevCommConfig() { return nullptr; }
+
+int IPCAppContext::ConnectAddedDevice(int32_t*, IPCDevice*, int32_t, char*, int32_t, int32_t) { return -1; }
+
+int IPCAppContext::GetErrorText(int32_t code, char* text, size_t cap, int32_t* level) {
+  return IPCUtils::LookupErrorText(error_texts_, code, text, cap, level);
+}
+
+int IPCAppContext::GetResultMessage(char* out, int32_t result, int32_t error_code, int32_t ok_id, int32_t fail_id,
+                                    int32_t timeout_id, int32_t order_table) {
+  if (out == nullptr) return 0;
+  IPCErrorTextFn explain;
+  if (order_table == 1) {
+    explain = error_texts_.order;
+  } else {
+    explain = [this](int32_t code, char* text, size_t cap, int32_t* level) {
+      return GetErrorText(code, text, cap, level);
+    };
+  }
+  return IPCUtils::FormatResultMessage(out, kResultTextLen, result, error_code, ok_id, fail_id, timeout_id, explain);
+}

@@ -15,6 +15,9 @@
 #include "context/deployment_settings.h"
 #include "context/ipc_stash_flinger.h"
 #include "context/ipc_threads.h"
+#include "context/result_texts.h"
+#include "devicemodel/device_list_context.h"
+#include "devicemodel/devicemodel_services.h"
 #include "net/comm_executor.h"
 #include "util/msgq.h"
 #include "util/sem.h"
@@ -56,10 +59,10 @@ enum {
   kResultCertificate = -16,
 };
 
-class IPCAppContext {
+class IPCAppContext : public IPCDeviceModelServices {
  public:
   IPCAppContext();
-  virtual ~IPCAppContext();
+  ~IPCAppContext() override;
   IPCAppContext(const IPCAppContext&) = delete;
   IPCAppContext& operator=(const IPCAppContext&) = delete;
 
@@ -93,14 +96,44 @@ class IPCAppContext {
   int CancelHandlerTasks(const int32_t* ids, int32_t count);
 
   // ---- texts
-  // The localized text for a task result; null out does nothing. 0.
+  // The localized text for a task result (512 bytes); order_table 1 explains a
+  // server code by the order table. Null out does nothing. 0.
   int GetResultMessage(char* out, int32_t result, int32_t error_code, int32_t ok_id, int32_t fail_id,
                        int32_t timeout_id, int32_t order_table);
+  // A server's or device's own code: 0 when a source knew it, else -1.
+  virtual int GetErrorText(int32_t code, char* text, size_t cap, int32_t* level);
+  IPCErrorTextSources* GetErrorTextSources() { return &error_texts_; }
+
+  // ---- requests of neighbouring subsystems the task bases start; each joins
+  // with its own subsystem (until then -1: nothing was sent).
+  // Posts a device login for the key; its result goes to internal-appout when
+  // to_internal is set. 0 with the login's task id in *id_out, or a failure code.
+  virtual int DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char* user, const char* password,
+                          int to_internal, int keep_session_reset);
+  // Asks for the device's video port (result to internal-appout); 0, -6 or a post failure.
+  virtual int GetDeviceVideoPort(int32_t* id_out, const IpcDeviceKey& key, const void* extra, int32_t count);
+  // Business token of "ipc.appService", reply to reply_queue: the comm id, or 0x80000000.
+  virtual int32_t SendBizTokenRequest(msgq* reply_queue);
+  // Reads the token reply of comm_id and hands it to the business-cloud object. 0 or -1.
+  virtual int ApplyBizTokenReply(int32_t comm_id);
+  // Fetches and installs a fresh business token synchronously; 0 or a result code.
+  virtual int RefreshBizToken();
+  // The device being onboarded, or null (caller holds the device-list lock).
+  virtual IPCDevice* GetOnboardDevice();
+
+  // ---- what the device-list context asks of its owner
+  IPCDevice* GetTaskDevice(HVTHREADTASK* task) override;
+  IPCSqlContext* GetIPCSqlContext() override;
+  HVWCOMMHL* GetCloudCommByDevice(IPCDevice* device) override;
+  const CommConfig* GetDevCommConfig() override;
+  int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t a,
+                         int32_t b) override;
 
   // ---- accessors
-  IPCEXECUTORTHREAD* GetTaskExecutor() { return &executor_; }
+  IPCDeviceListContext* GetDeviceListContext() { return device_list_; }
+  IPCEXECUTORTHREAD* GetTaskExecutor() override { return &executor_; }
   IPCHANDLERTHREAD* GetHandlerThread() { return &handler_; }
-  HVWCOMMEXECUTOR* GetCommExecutor() { return &comm_executor_; }
+  HVWCOMMEXECUTOR* GetCommExecutor() override { return &comm_executor_; }
   IPCEVENTFLINGER* GetEventFlinger() { return &flinger_; }
   msgq_registry* GetQueueRegistry() { return &registry_; }
   msgq* GetQueue(int index) { return msgq_registry_get(index, &registry_); }
@@ -156,6 +189,7 @@ class IPCAppContext {
 
   IPCEXECUTORTHREAD executor_;
   std::atomic<int32_t> mode_{0};
+  IPCDeviceListContext* device_list_ = nullptr;
   IPCHANDLERTHREAD handler_;
   IPCEVENTFLINGER flinger_;
   msgq_registry registry_{};
@@ -164,6 +198,7 @@ class IPCAppContext {
   int32_t global_config_ = 0;
   HVWCOMMEXECUTOR comm_executor_;
   IPCERRORMESSAGESTASH stash_;
+  IPCErrorTextSources error_texts_;
   IPCStatisticsService* statistics_ = nullptr;
   HVSEM token_lock_ = nullptr;       // guards last_token_broadcast_s_
   HVSEM task_info_lock_ = nullptr;

@@ -1,7 +1,7 @@
 // Start, stop, mode switch, posting and the application-task launchers of the context.
 #include "context/app_tasks.h"
-#include "context/context_texts_pending.h"
 #include "context/ipc_app_context.h"
+#include "context/sdk_utils.h"
 #include "util/hvwlog.h"
 #include "util/time_util.h"
 
@@ -102,7 +102,7 @@ int IPCAppContext::LaunchAppTask(IPCThreadTask* task, int sync) {
   int r = PostTask(task, 0);
   if (r != 0 || !sync) return r;
   HVMESSAGE msg{};
-  r = pending_wait_for_result(id, kSyncWaitLooks, &msg, reply);
+  r = IPCUtils::WaitForResult(id, kSyncWaitLooks, &msg, reply);
   if (r != 0) return r;
   return msg.code;
 }

@@ -1,6 +1,6 @@
 #include "context/ipc_stash_flinger.h"
 
-#include "context/context_texts_pending.h"
+#include "context/message_texts.h"
 #include "util/hvwlog.h"
 
 namespace {
@@ -21,12 +21,12 @@ int32_t IPCERRORMESSAGESTASH::CodeTextId(int32_t code) {
 }
 
 int IPCERRORMESSAGESTASH::GetCodeMessage(char* text, int32_t code) {
-  if (text != nullptr) pending_message_text(text, HV_STASH_TEXT_MAX, CodeTextId(code));
+  if (text != nullptr) IPCUtils::GetMessageText(text, HV_STASH_TEXT_MAX, CodeTextId(code));
   return 0;
 }
 
 void IPCERRORMESSAGESTASH::GetDefaultMessage(char* text, int32_t* code_out) {
-  if (text != nullptr) pending_message_text(text, HV_STASH_TEXT_MAX, 538);
+  if (text != nullptr) IPCUtils::GetMessageText(text, HV_STASH_TEXT_MAX, 538);
   if (code_out != nullptr) *code_out = -1;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "context/ipc_app_context.h"
+#include "devicemodel/device.h"
 #include "net/hvwcommhl.h"
 #include "net/hvwcommunication.h"
 #include "util/bounded_copy.h"
@@ -122,4 +123,37 @@ int IPCThreadTask::SaveCloudIP() {
 IPCStatisticsParams* IPCThreadTask::StatisticsParams() {
   if (!stat_params_) stat_params_ = std::make_unique<IPCStatisticsParams>();
   return stat_params_.get();
+}
+
+void IPCThreadTask::LockDeviceList() {
+  IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
+  if (list != nullptr) list->Lock();
+}
+
+void IPCThreadTask::UnlockDeviceList() {
+  IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
+  if (list != nullptr) list->Unlock();
+}
+
+IPCDevice* IPCThreadTask::FindListedDeviceLocked(const IpcDeviceKey& key) {
+  IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
+  return list != nullptr ? list->FindDeviceById(nullptr, key, 0) : nullptr;
+}
+
+int IPCThreadTask::CopyDeviceCredentials(const IpcDeviceKey& key, char* user, char* password) {
+  LockDeviceList();
+  IPCDevice* d = FindListedDeviceLocked(key);
+  if (d != nullptr) {
+    str_copy_bounded(user, 65, d->GetUsername());
+    str_copy_bounded(password, 65, d->GetPassword());
+  }
+  UnlockDeviceList();
+  return d != nullptr ? 0 : -1;
+}
+
+void IPCThreadTask::MarkDeviceOffline(const IpcDeviceKey& key) {
+  LockDeviceList();
+  IPCDevice* d = FindListedDeviceLocked(key);
+  if (d != nullptr) d->SetListState(0, key.list_kind);
+  UnlockDeviceList();
 }

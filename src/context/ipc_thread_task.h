@@ -12,6 +12,8 @@
 #include "util/thread_task.h"
 
 class IPCAppContext;
+class IPCDevice;
+struct IpcDeviceKey;
 
 enum {
   kTaskTimeoutDefaultS = 15,
@@ -80,6 +82,19 @@ class IPCThreadTask : public HVTHREADTASK {
 
   // Statistics parameters (created on first use).
   IPCStatisticsParams* StatisticsParams();
+
+  // The context's device-list lock (nothing without a context).
+  void LockDeviceList();
+  void UnlockDeviceList();
+
+ protected:
+  // The listed device of the key; only while the device-list lock is held.
+  IPCDevice* FindListedDeviceLocked(const IpcDeviceKey& key);
+  // Copies the user name and password (65 bytes each) of the key's device
+  // under the lock; -1 when the device is no longer listed.
+  int CopyDeviceCredentials(const IpcDeviceKey& key, char* user, char* password);
+  // The key's device becomes a member that is not online in the key's list.
+  void MarkDeviceOffline(const IpcDeviceKey& key);
 
  protected:
   int32_t result_ = 0;

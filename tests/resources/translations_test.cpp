@@ -80,14 +80,14 @@ const KeyText kKeys[] = {
     {IPCStringConstant::IPCAPP_PLAY_SEARCH_FAIL_REASON_UNKONWN, "Unknown Error %1"},
 };
 
-#define HV_RICH(text) "<html><head/><body><p><span style=\" font-weight:600;\">" text "</span></p></body></html>"
+#define HV_RICH(text) "<html><head/><body><p>" text "</p></body></html>"
 
 struct FormText {
   const char* context;
   const char* source;
 };
 
-// The texts of the eleven window contexts; their source text is the English text.
+// The texts of the window contexts; their source text is the English text.
 const FormText kForms[] = {
     {"SettingOptionWidget", "System Language"},
     {"SettingOptionWidget", "Browse"},
@@ -113,6 +113,9 @@ const FormText kForms[] = {
     {"HvTitleStyleDialog", "Cancel"},
     {"HvTitleStyleDialog", "Confirm"},
     {"HvTitleStyleDialog", "Back"},
+    {"HvTitleStyleDialog", "Skip"},
+    {"HvInputIpLineEdit", "Attention"},
+    {"HvInputIpLineEdit", "Your IP Address is Invalid!"},
     {"NetworkSettingDialog", "New IP Range"},
     {"NetworkSettingDialog", "Current IP Segment"},
     {"NetworkSettingDialog", "Custom"},
@@ -169,7 +172,11 @@ TEST_F(translations_grouptree_Texts, EveryKeyAndWindowTextIsInTheEnglishFile) {
   EXPECT_TRUE(english.translate("SettingNewestVersionDownloadFinishedWidget",
                                 "SettingNewestVersionDownloadFinishedWidget").isEmpty());
   contexts.insert(QStringLiteral("SettingNewestVersionDownloadFinishedWidget"));
-  EXPECT_EQ(contexts.size(), 11);
+  for (const char* name : {"SettingOptionWidget", "Wardline", "SettingVersionUpdateWidget", "HvTitleStyleDialog",
+                           "NetworkSettingDialog", "SettingVersionCheckWidget", "SettingNewestVersionDownloadWidget",
+                           "AccountWelcomePageWidget", "HvWarningWidget", "SettingNewestVersionDownloadFinishedWidget",
+                           "EvidenceDownloadSuccessDialog"})
+    EXPECT_TRUE(contexts.contains(QString::fromLatin1(name))) << name;
 }
 
 TEST_F(translations_grouptree_Texts, GermanAndChineseTranslateEveryTextKeepingPlaceholders) {

@@ -258,9 +258,10 @@ def title_button(kind, state):
     return c
 
 def png_pictures():
-    write("error_max.png", png_bytes(status_badge(64, RED, "x")))
-    write("success_max.png", png_bytes(status_badge(64, GREEN, "check")))
-    write("warning_max.png", png_bytes(status_badge(64, ORANGE, "!")))
+    # Shown unscaled in 48-pixel labels.
+    write("error_max.png", png_bytes(status_badge(48, RED, "x")))
+    write("success_max.png", png_bytes(status_badge(48, GREEN, "check")))
+    write("warning_max.png", png_bytes(status_badge(48, ORANGE, "!")))
     write("versioncheck_error.png", png_bytes(status_badge(80, RED, "x")))
     write("versioncheck_success.png", png_bytes(status_badge(80, GREEN, "check")))
     write("versioncheck_upgrade.png", png_bytes(status_badge(80, BLUE, "up")))
@@ -285,9 +286,8 @@ def png_pictures():
     write("OMNEL_VMS/checkBoxNormal.png", png_bytes(box))
     write("OMNEL_VMS/checkBoxUncheckNormal.png",
           png_bytes(Canvas(16, 16).fill(rrect(1, 1, 15, 15, 2.5), WHITE).fill(rrect_outline(1, 1, 15, 15, 2.5, 1), GREY_L)))
-    person = Canvas(24, 24).fill(circle(12, 8, 4.5), GREY)
-    person.fill(polygon([(4, 21), (5, 16), (9, 14), (15, 14), (19, 16), (20, 21)]), GREY)
-    write("OMNEL_VMS/contact.png", png_bytes(person))
+    # The dash between the start and end address of an IP range.
+    write("OMNEL_VMS/contact.png", png_bytes(Canvas(24, 24).fill(rrect(7, 11, 17, 13, 1), GREY)))
 
 
 # ---- SVG icons --------------------------------------------------------------------------
@@ -315,7 +315,7 @@ def svg_pictures():
     for name, stroke, fill in (("Normal", GREY_L, WHITE), ("Hover", BLUE, WHITE), ("Disabled", GREY_L, (0xF0, 0xF2, 0xF5))):
         write(d + "radioUncheck%s.svg" % name, svg(16, '<circle cx="8" cy="8" r="6.5" fill="%s" stroke="%s" stroke-width="1.2"/>' % (hexc(fill), hexc(stroke))))
     cross = '<path d="M8 8l8 8M16 8l-8 8" stroke="%s" stroke-width="1.6" stroke-linecap="round"/>'
-    write(d + "closeNormal.svg", svg(24, cross % hexc(DARK)))
+    write(d + "closeNormal.svg", svg(24, cross % hexc(GREY_L)))  # readable on dark and light bars
     write(d + "closeHover.svg", svg(24, '<rect width="24" height="24" rx="4" fill="%s"/>' % hexc(RED) + cross % "#ffffff"))
     write(d + "closePress.svg", svg(24, '<rect width="24" height="24" rx="4" fill="%s"/>' % hexc(RED_D) + cross % "#ffffff"))
     for state, col in STATE.items():

@@ -36,6 +36,7 @@ class ShellContext {
   // Text of a stashed result (buffer of at least 512 bytes); 0 or -3.
   virtual int GetStashedMessage(char* text, int32_t* code, int32_t* value, int32_t stash_id) = 0;
   virtual int SaveTrayOnClose(int to_tray) = 0;
+  virtual int SaveExternalDataPath(const char* path) = 0;
   // The window-mode notice and other messages to the front end through the back end.
   virtual int MessageForward(int32_t* request_id, const char* vms_id, bool open_modal,
                              const char* message_to, const char* message_type) = 0;
