@@ -59,10 +59,11 @@ class WardlineHome {
 // One run of the program; killed when the object goes if still running.
 class WardlineRun {
  public:
-  WardlineRun(WardlineHome& home, const QStringList& args = {}) {
+  WardlineRun(WardlineHome& home, const QStringList& args = {},
+              const QString& program = QString::fromUtf8(WARDLINE_EXE)) {
     proc_.setProcessEnvironment(home.Env());
     proc_.setProcessChannelMode(QProcess::MergedChannels);
-    proc_.start(QString::fromUtf8(WARDLINE_EXE), args);
+    proc_.start(program, args);
     proc_.waitForStarted(10000);
   }
   ~WardlineRun() {
@@ -90,6 +91,11 @@ class WardlineRun {
     return done;
   }
   qint64 Pid() const { return proc_.processId(); }
+  // Asks the program to end (SIGTERM) and waits for it.
+  bool Terminate() {
+    proc_.terminate();
+    return proc_.waitForFinished(30000);
+  }
 
  private:
   QProcess proc_;

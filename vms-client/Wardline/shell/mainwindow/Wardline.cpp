@@ -34,6 +34,27 @@
 
 namespace {
 
+// The dark frame around the front end; the title-bar buttons take their
+// pictures by object name.
+const char kFrameStyle[] =
+    "QMainWindow#Wardline, QWidget#centralWidget, QWidget#vertiWidget, QWidget#page,"
+    " QWidget#page_2 { background-color: #1C1E21; }"
+    "QWidget#topWidget { background-color: #24262A; }"
+    "QLabel#stLogo { image: url(:/Wardline/Resources/OMNEL_VMS/OMNELVMSLog.svg); }"
+    "QWidget#topWidget QPushButton { min-height: 0px; padding: 0px; border: none;"
+    " background: transparent; }"
+    "QPushButton#btnFileOpen { image: url(:/Wardline/Resources/OMNEL_VMS/fileNormal.svg); }"
+    "QPushButton#btnFileOpen:hover { image: url(:/Wardline/Resources/OMNEL_VMS/fileHover.svg); }"
+    "QPushButton#btnHelp { image: url(:/Wardline/Resources/OMNEL_VMS/humanHovering.svg); }"
+    "QPushButton#btnSet { image: url(:/Wardline/Resources/OMNEL_VMS/settingNormal.svg); }"
+    "QPushButton#btnSet:hover { image: url(:/Wardline/Resources/OMNEL_VMS/settingHover.svg); }"
+    "QPushButton#btnMin { image: url(:/Wardline/Resources/OMNEL_VMS/minNormal.svg); }"
+    "QPushButton#btnMin:hover { image: url(:/Wardline/Resources/OMNEL_VMS/minHover.svg); }"
+    "QPushButton#btnMax { image: url(:/Wardline/Resources/OMNEL_VMS/maxNormal.svg); }"
+    "QPushButton#btnMax:hover { image: url(:/Wardline/Resources/OMNEL_VMS/maxHover.svg); }"
+    "QPushButton#btnClose { image: url(:/Wardline/Resources/OMNEL_VMS/closeNormal.svg); }"
+    "QPushButton#btnClose:hover { image: url(:/Wardline/Resources/OMNEL_VMS/closeHover.svg); }";
+
 QPushButton* titleButton(QWidget* parent, const char* name, int w, int h) {
   auto* b = new QPushButton(parent);
   b->setObjectName(name);
@@ -127,7 +148,7 @@ void Wardline::setupUi() {
   setObjectName("Wardline");
   resize(1264, 654);
   setMinimumSize(1264, 615);
-  setStyleSheet("\nQWidget\n{\n\tfont-family: MicroSoft YaHei;\n}\n");
+  setStyleSheet(QString("\nQWidget\n{\n\tfont-family: MicroSoft YaHei;\n}\n") + kFrameStyle);
   auto* central = new QWidget(this);
   central->setObjectName("centralWidget");
   auto* vertical = new QVBoxLayout(central);
@@ -342,11 +363,16 @@ void Wardline::applyFirstShowGeometry() {
   QDesktopWidget* desktop = QApplication::desktop();
   int number = desktop->screenNumber(this);
   QList<QScreen*> screens = QGuiApplication::screens();
+  if (number < 0 || number >= screens.size()) {
+    hvwlog_print(kHvShellLogModule, 2, "Wardline:: first show on no screen (%d)\n", number);
+  }
   if (number < 0 || number >= screens.size()) return;
   QScreen* screen = screens[number];
   FirstShowGeometry g = firstShowGeometry(screen->availableGeometry(), screen->logicalDotsPerInch(),
                                           screen->devicePixelRatio(), number == 0);
   dpiScale_ = g.scale;
+  hvwlog_print(kHvShellLogModule, 2, "Wardline:: first show on screen %d: %dx%d at (%d,%d)\n", number,
+               g.width, g.height, g.x, g.y);
   if (g.min_width > 0) setMinimumWidth(g.min_width);
   if (g.min_height > 0) setMinimumHeight(g.min_height);
   resize(g.width, g.height);
