@@ -243,12 +243,17 @@ int ParseErrorLine(const char** pos, int index, int32_t* code, int32_t* level) {
   return 0;
 }
 
+// Largest capacity a section line may declare: the array is allocated whole at
+// the start line (about 0.5 KB a row), so a few bytes of table must not ask for
+// hundreds of megabytes. Real tables hold a few hundred rows.
+constexpr int64_t kMaxSectionCapacity = 16384;
+
 int SectionCapacity(const char* after, int def, MsgSection kind) {
   char tok[COMM_LINE_LEN];
   const char* p = after;
   if (NextToken(&p, tok, sizeof tok) == 0 && IsNumberToken(tok)) {
     int64_t n = TokenToNumber(tok);
-    if (n >= 0 && n <= 1000000) {
+    if (n >= 0 && n <= kMaxSectionCapacity) {
       if (kind == kSuccess) hvwlog_print(kLogModule, 4, "Specific iMaxServerSuccess = %d\n", static_cast<int>(n));
       else if (kind == kServer) hvwlog_print(kLogModule, 4, "Specific iMaxServerError = %d\n", static_cast<int>(n));
       else hvwlog_print(kLogModule, 4, "Specific iMaxPropertyError = %d\n", static_cast<int>(n));
