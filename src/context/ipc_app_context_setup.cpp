@@ -13,7 +13,7 @@
 #include "util/encoding.h"
 #include "util/file_util.h"
 #include "util/hvwlog.h"
-#include "util/media_codec_caps.h"
+#include "media/media_codec_caps.h"
 
 namespace {
 
