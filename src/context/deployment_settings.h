@@ -46,6 +46,11 @@ class DeploymentSettings {
   std::map<std::string, Entry> values_;
 };
 
+// Keys the context reads: server.cloud.host/.port (default cloud, VMS and
+// find-password), server.cloud2.host, server.shop.host/.port,
+// server.business.host/.port, server.msgalarm.host/.port/.test_port,
+// token.findpwd, token.msgalarm (never logged), client.platform,
+// client.os_name, client.app_id. Ports default to 443 (the alarm test 50553).
 // Keys of the pinned-root table: tls.pin.<n>.pattern and tls.pin.<n>.roots (up to
 // three PEM file paths separated by commas), n = 1, 2, ... in registration order.
 namespace deployment_keys {

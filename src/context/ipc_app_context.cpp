@@ -8,6 +8,7 @@
 
 #include "context/ipc_thread_task.h"
 #include "net/tls_context.h"
+#include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 
 namespace {
@@ -51,6 +52,9 @@ bool LeadingInt(const std::string& line, int64_t* out) {
 }  // namespace
 
 IPCAppContext::IPCAppContext() {
+  str_copy_field(client_.os_name, "Windows");
+  str_copy_field(client_.platform, "WIN");
+  str_copy_field(client_.app_id, "Halvern_Omnel_Win_Manager");
   device_list_ = new (std::nothrow) IPCDeviceListContext();
   if (device_list_ != nullptr) device_list_->SetAppContext(this);
   sem_create_mutex(&task_info_lock_);
@@ -199,10 +203,13 @@ int IPCAppContext::GetStashedMessage(char* text, size_t text_size, int32_t* code
 
 int IPCAppContext::GetCloudUserName(char* out, size_t cap) {
   if (out != nullptr && cap > 0) out[0] = '\0';
-  return 0;
+  HVWCOMMHL* cloud = comms_[kCommCloud];
+  return cloud != nullptr ? cloud->GetUserName(out, cap) : 0;
 }
 
-void IPCAppContext::ClearCloudUserName() {}
+void IPCAppContext::ClearCloudUserName() {
+  if (comms_[kCommCloud] != nullptr) comms_[kCommCloud]->SetUserName("");
+}
 
 int IPCAppContext::DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char*, const char*, int, int) {
   (void)id_out;
@@ -225,8 +232,6 @@ IPCDevice* IPCAppContext::GetOnboardDevice() { return nullptr; }
 IPCDevice* IPCAppContext::GetTaskDevice(HVTHREADTASK*) { return nullptr; }
 
 IPCSqlContext* IPCAppContext::GetIPCSqlContext() { return nullptr; }
-
-HVWCOMMHL* IPCAppContext::GetCloudCommByDevice(IPCDevice*) { return nullptr; }
 
 const CommConfig* IPCAppContext::GetDevCommConfig() { return nullptr; }
 

@@ -16,6 +16,7 @@
 #include "context/ipc_stash_flinger.h"
 #include "context/ipc_threads.h"
 #include "context/result_texts.h"
+#include "context/service_urls.h"
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/devicemodel_services.h"
 #include "net/comm_executor.h"
@@ -24,6 +25,35 @@
 
 class HVTHREADTASK;
 class IPCThreadTask;
+class IPCNVRAM;
+struct sqlite3;
+
+enum {
+  kPathLen = 512,
+  kLocalIpLen = 16,
+  kExtraTextLen = 128,
+  kClientQueryMax = 2047,
+  kClientTextLen = 128,
+  kNetNameLen = 64,
+};
+
+// The client facts the shell hands in (SetAppInfo, SetNetType).
+struct IPCClientInfo_s {
+  char model[kClientTextLen];
+  char os_name[kClientTextLen];
+  char os_version[kClientTextLen];
+  char device_text[kClientTextLen];
+  char app_name[kClientTextLen];
+  char app_version[kClientTextLen];
+  char global_config[kClientTextLen];
+  char terminal_id[kClientTextLen];
+  char second_id[kClientTextLen];
+  char app_id[kClientTextLen];
+  char platform[kClientTextLen];
+  char locale[kClientTextLen];
+  int32_t net_type;
+  char net_name[kNetNameLen];
+};
 
 // The out-queues by index.
 enum {
@@ -124,7 +154,6 @@ class IPCAppContext : public IPCDeviceModelServices {
   // ---- what the device-list context asks of its owner
   IPCDevice* GetTaskDevice(HVTHREADTASK* task) override;
   IPCSqlContext* GetIPCSqlContext() override;
-  HVWCOMMHL* GetCloudCommByDevice(IPCDevice* device) override;
   const CommConfig* GetDevCommConfig() override;
   int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t a,
                          int32_t b) override;
@@ -153,6 +182,81 @@ class IPCAppContext : public IPCDeviceModelServices {
     flinger_.SetThreadCallbacks(enter, exit, user_data);
   }
 
+  // ---- paths and client facts (set by the shell before the start)
+  // 0, or -1 (logged, old value kept) for a text of 512 characters or more.
+  int SetDataPath(const char* path);
+  int SetCachePath(const char* path);
+  int SetExternalDataPath(const char* path);
+  const char* GetDataPath() const { return data_path_; }
+  const char* GetExternalDataPath() const { return external_path_; }
+  // Null while empty.
+  const char* GetCachePath() const { return cache_path_[0] != '\0' ? cache_path_ : nullptr; }
+  // "<data path>/preset/" into out (512 bytes). 0, or -1 when it does not fit.
+  int GetPresetPath(char* out);
+  int SetLocalIP(const char* ip);
+  void SetExtraText(const char* text);
+  const char* GetExtraText() const { return extra_text_; }
+  // Null device text: the OS version; null second id: the terminal id; null
+  // identifier: the current one. 0.
+  int SetAppInfo(const char* model, const char* os_version, const char* device_text, const char* app_name,
+                 const char* app_version, const char* global_config, const char* terminal_id,
+                 const char* second_id, const char* app_id);
+  void SetLocale(const char* locale);
+  int SetNetType(int32_t type, const char* name);
+  static const char* GetNetTypeName(int32_t type);
+  int32_t GetNetType() const { return client_.net_type; }
+  const IPCClientInfo_s* GetClientInfo() const { return &client_; }
+  const char* GetAppId() const { return client_.app_id; }
+  const char* GetPlatform() const { return client_.platform; }
+  // Rebuilds the query appended to cloud requests and hands it to them.
+  void UpdateClientQuery();
+  const char* GetClientQuery() const { return client_query_; }
+  // 0..22; switches the message texts. 0.
+  int SetLanguage(int32_t index);
+  void SetLanguageIndex(int32_t index) { language_ = index; }
+
+  // ---- deployment settings, request objects and regions
+  // The settings read at the start (program folder, then data folder).
+  const DeploymentSettings& GetDeploymentSettings() const { return settings_; }
+  // Reads deployment.ini from the program folder and the data folder. 0 when one was read.
+  int LoadDeploymentSettings();
+  void SetCommFactory(IPCCommFactory* factory) { comm_factory_ = factory; }
+  HVWCOMMHL* GetComm(IPCCommKind kind) const { return kind >= 0 && kind < kCommKindCount ? comms_[kind] : nullptr; }
+  HVWCOMMHL* GetCloudComm() const { return comms_[kCommCloud]; }
+  // The host of the default cloud server ("" when the deployment names none).
+  virtual const char* GetDefaultCloudUrl();
+  // The regional object the device's server URL names ("aps1", "euw1", "use1"
+  // searched in that order); the default object otherwise or for null.
+  HVWCOMMHL* GetCloudCommByDevice(IPCDevice* device) override;
+  IPCServiceUrls_s* GetServerInfoByDevice(IPCDevice* device);
+  IPCServiceUrls_s* GetServerInfo(int index) { return &server_info_[index]; }
+  // Points the regional object the URL names at it; -1 when it names none.
+  int SetRegionCloudUrl(const char* url);
+  int SetCloudPathMode(int32_t flag, const char* access_id, int32_t mode);
+  int GetCloudLoginState();
+  int GetCloudToken(char* out, size_t cap);
+
+  // ---- application requests on the handler thread (0 or the post result)
+  int EnterLocalMode(int32_t* id_out);
+  int TestServers(int32_t* id_out);
+  int CheckServerConnected(int32_t* id_out, const char* host, int32_t port);
+  int DeleteFilesInDirs(int32_t* id_out, const char* const* folders, int32_t count);
+  // 1 while some network interface is up (a platform probe; tests replace it).
+  virtual int IsNetworkAlive();
+  // Logout and local device list of the local-mode switch (their own subsystems
+  // replace these); text receives up to 512 bytes.
+  virtual int LogoutForLocalMode(char* text);
+  virtual int LoadLocalDeviceList(char* text);
+
+  // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
+  static int CheckIPAddress(const char* text, char* message);
+  static int CheckSubnetMask(const char* text, char* message);
+  static int CheckPort(const char* text, char* message);
+  static int CheckPhoneNumber(const char* text, char* message);
+  static int CheckRegisteredPhone(const char* text, char* message);
+  static int CheckTaxpayerId(const char* text, char* message);
+  static int CheckBankAccount(const char* text, char* message);
+
   // ---- neighbours
   void SetStatisticsService(IPCStatisticsService* service) { statistics_ = service; }
   IPCStatisticsService* GetStatisticsService() const { return statistics_; }
@@ -170,15 +274,16 @@ class IPCAppContext : public IPCDeviceModelServices {
   int ReadGlobalConfig(const char* dir);
 
  protected:
-  // Store and request-object set-up of the start; replaced as those units join.
-  virtual int SetupIPCSqlContext() { return 0; }
-  virtual int SetupComm() { return 0; }
-  virtual int SetupAppConfig() { return 0; }
+  // Store and request-object set-up of the start and their clean-up.
+  virtual int SetupIPCSqlContext();
+  virtual int SetupComm();
+  virtual int SetupAppConfig();
   virtual int SetupDownloadCenter() { return 0; }
-  virtual void CleanupComm() {}
+  virtual void CleanupComm();
   virtual void CleanupDownloadCenter() {}
-  virtual int CleanupAppConfig() { return 0; }
-  virtual int CleanupIPCSqlContext() { return 0; }
+  virtual int CleanupAppConfig();
+  virtual int CleanupIPCSqlContext();
+  int SetupCommExecutor();
   // Sleep periods of the four threads.
   void SetThreadPeriods(int32_t ms, int32_t comm_ms);
 
@@ -205,5 +310,18 @@ class IPCAppContext : public IPCDeviceModelServices {
   HVSEM cloud_data_lock_ = nullptr;
   int64_t last_token_broadcast_s_ = 0;
   std::atomic<int32_t> executor_restarts_{0};
+  char data_path_[kPathLen] = {};
+  char cache_path_[kPathLen] = {};
+  char external_path_[kPathLen] = {};
+  char local_ip_[kLocalIpLen] = {};
+  char extra_text_[kExtraTextLen] = {};
+  IPCClientInfo_s client_{};
+  char client_query_[kClientQueryMax + 1] = {};
+  DeploymentSettings settings_;
+  IPCCommFactory* comm_factory_ = nullptr;
+  HVWCOMMHL* comms_[kCommKindCount] = {};
+  IPCServiceUrls_s server_info_[kServerInfoCount]{};
+  sqlite3* device_db_ = nullptr;  // until the device store joins: the opened dev.db
+  IPCNVRAM* app_config_ = nullptr;
   std::atomic<int32_t> not_started_{1};
 };

@@ -2,6 +2,7 @@
 #include "context/app_tasks.h"
 #include "context/ipc_app_context.h"
 #include "context/sdk_utils.h"
+#include "platform/net_if.h"
 #include "util/hvwlog.h"
 #include "util/time_util.h"
 
@@ -20,12 +21,20 @@ int IPCAppContext::Start(int32_t mode) {
     hvwlog_print(kLogModule, 2, "IPCAppContext:: App context already started, change mode to %s\n", ModeName(mode));
     return ChangeAppContextMode(mode);
   }
+  LoadDeploymentSettings();
   int r = SetupIPCSqlContext();
   if (r != 0) return r;
   r = SetupComm();
-  if (r != 0) return r;
+  if (r != 0) {
+    CleanupIPCSqlContext();
+    return r;
+  }
   r = SetupAppConfig();
-  if (r != 0) return r;
+  if (r != 0) {
+    CleanupComm();
+    CleanupIPCSqlContext();
+    return r;
+  }
   r = SetupDownloadCenter();
   if (r != 0) return r;
   mode_.store(mode);
@@ -112,7 +121,42 @@ int IPCAppContext::StartApp(int32_t* id_out, int sync, int32_t mode) {
 }
 
 int IPCAppContext::StopApp(int32_t* id_out, int sync) {
-  return LaunchAppTask(new IPCAPPSTOPTASK(id_out, this), sync);
+  IPCAPPSTOPTASK* task = new IPCAPPSTOPTASK(id_out, this);
+  if (handler_.IsRunning()) return LaunchAppTask(task, sync);
+  // The handler thread ended with the earlier stop: a stop of a stopped
+  // context only reports, so it runs here.
+  task->SetResultQueue(GetAppOutQueue(sync ? 1 : 0));
+  task->Run();
+  int32_t result = task->GetResult();
+  delete task;
+  return sync ? result : 0;
+}
+
+int IPCAppContext::EnterLocalMode(int32_t* id_out) { return PostTask(new IPCAPPLOCALMODETASK(id_out, this), 0); }
+
+int IPCAppContext::TestServers(int32_t* id_out) { return PostTask(new IPCAPPTESTSERVERTASK(id_out, this), 0); }
+
+int IPCAppContext::CheckServerConnected(int32_t* id_out, const char* host, int32_t port) {
+  return PostTask(new IPCAPPCHECKSERVERCONNECTED(id_out, this, host, port), 0);
+}
+
+int IPCAppContext::DeleteFilesInDirs(int32_t* id_out, const char* const* folders, int32_t count) {
+  return PostTask(new IPCAppDelFilesInDirTask(id_out, this, folders, count), 0);
+}
+
+int IPCAppContext::IsNetworkAlive() {
+  plat::NetInterfaceAddress addresses[8];
+  return plat::net_if_ipv4_addresses(addresses, 8) > 0 ? 1 : 0;
+}
+
+int IPCAppContext::LogoutForLocalMode(char* text) {
+  if (text != nullptr) text[0] = '\0';
+  return 0;
+}
+
+int IPCAppContext::LoadLocalDeviceList(char* text) {
+  if (text != nullptr) text[0] = '\0';
+  return 0;
 }
 
 int IPCAppContext::ChangeMode(int32_t* id_out, int32_t mode, int sync) {

@@ -73,7 +73,8 @@ int FormatResultMessage(char* out, size_t cap, int32_t result, int32_t errorCode
                         int failureId, int timeoutId, const IPCErrorTextFn& errorText) {
   if (out == nullptr || cap == 0) return 0;
   int id = ResultTextId(result, successId, failureId, timeoutId);
-  if (id >= 0) {
+  // A task's own failure id may be negative too (it resolves to the last text).
+  if (result != -10) {
     GetMessageText(out, cap, id);
     return 0;
   }

@@ -72,6 +72,12 @@ QByteArray ControlServer::Handle(const QByteArray& method, const QByteArray& tar
     if (target.endsWith("clear=1")) backend_->ClearRequests();
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
   }
+  if (method == "GET" && (target == "/frames" || target == "/frames?clear=1")) {
+    QJsonArray list;
+    for (const auto& f : hub_->Received()) list.append(QString::fromUtf8(f));
+    if (target.endsWith("clear=1")) hub_->ClearReceived();
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+  }
   *status = 404;
   return "{}";
 }

@@ -4,6 +4,7 @@
 //   POST /drop               closes every status socket
 //   GET  /state              the back end's state as JSON
 //   GET  /requests[?clear=1] every request read on the main port, as a JSON array of texts
+//   GET  /frames[?clear=1]   every frame the status clients sent, likewise
 // GUI-thread only.
 #pragma once
 #include <QTcpServer>

@@ -67,6 +67,8 @@ void StatusHub::Send(QWebSocket* socket, const QByteArray& frame) {
 void StatusHub::OnText(QWebSocket* socket, const QString& text) {
   Client* c = Find(socket);
   if (c == nullptr) return;
+  received_.append(text.toUtf8());
+  if (received_.size() > 500) received_.removeFirst();
   const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
   const QString method = o.value("method").toString();
   QByteArray scripted;

@@ -33,6 +33,9 @@ class StatusHub : public QObject {
   int ClientCount() const { return clients_.size(); }
   QStringList Subscriptions() const;
   QByteArray LastPublished() const { return last_published_; }
+  // Every text frame the clients sent, oldest first (bounded).
+  const QList<QByteArray>& Received() const { return received_; }
+  void ClearReceived() { received_.clear(); }
 
  private:
   struct Client {
@@ -54,4 +57,5 @@ class StatusHub : public QObject {
   QList<Client> clients_;
   QSet<QString> started_;
   QByteArray last_published_;
+  QList<QByteArray> received_;
 };

@@ -166,7 +166,9 @@ TEST(sdk_context_core_Result, ResultMessageUsesTheTextOfItsOutcome) {
 }
 
 TEST(sdk_context_core_Post, AfterStopPostsFailAndTheTaskIsDeleted) {
+  testsupport::TempDir data;
   IPCAppContext ctx;
+  ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
   ASSERT_EQ(ctx.Start(0), 0);
   std::atomic<int> deleted{0};
   // Before the stop both threads take tasks.
@@ -252,7 +254,9 @@ TEST(sdk_context_core_Timeout, FiresAfterMoreThanFifteenSecondsOrWhenTheClockGoe
 }
 
 TEST(sdk_context_core_Mode, BackgroundTwiceRestartsTheExecutorOnce) {
+  testsupport::TempDir data;
   IPCAppContext ctx;
+  ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
   ASSERT_EQ(ctx.Start(0), 0);
   testsupport::LogCapture log(6, 4);
   EXPECT_EQ(ctx.ChangeAppContextMode(1), 0);
@@ -270,7 +274,9 @@ TEST(sdk_context_core_Mode, BackgroundTwiceRestartsTheExecutorOnce) {
 }
 
 TEST(sdk_context_core_Mode, SynchronousStartAndStopThroughTheHandlerThread) {
+  testsupport::TempDir data;
   IPCAppContext ctx;
+  ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
   int32_t id = 0;
   EXPECT_EQ(ctx.StartApp(&id, 1, 0), 0);
   EXPECT_EQ(idgen_prefix_of(static_cast<uint32_t>(id)), 1u);
@@ -293,7 +299,9 @@ class FailingStoreContext : public IPCAppContext {
 };
 
 TEST(sdk_context_core_Mode, FailedStartLeavesTheContextNotStarted) {
+  testsupport::TempDir data;
   FailingStoreContext ctx;
+  ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
   int32_t id = 0;
   EXPECT_EQ(ctx.StartApp(&id, 1, 0), -1);
   EXPECT_FALSE(ctx.IsStarted());

@@ -5,15 +5,7 @@
 # Usage: backend_check.sh <folder holding wardline-backend and start.sh>
 set -uo pipefail
 src="$1"
-work=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"; }
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect_eq() {  # name expected actual
-  if [ "$2" == "$3" ]; then echo "ok: $1"; else fail "$1: expected [$2], got [$3]"; fi
-}
+. "$(dirname "$0")/check_lib.sh"
 
 srv="$work/server"
 mkdir -p "$srv"
@@ -112,5 +104,4 @@ expect_eq "ranges kept across restarts" "$configured" "$(https $api/devices/getD
 "$srv/wardline-backend" --dir "$work/second" --port "$port" 2>/dev/null
 expect_eq "busy port" "3" "$?"
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
-echo "all passed"
+verdict

@@ -2,11 +2,10 @@
 // receives, sends downloadFile when told, and leaves on "close".
 #include <gtest/gtest.h>
 
-#include <QLocalSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
-#include "backend_fixture.h"
+#include "browser_process.h"
 
 namespace standins_test {
 namespace {
@@ -25,40 +24,19 @@ class StandinsBrowserBridge : public ::testing::Test {
         QObject::connect(s, &QWebSocket::disconnected, &peers_, [this]() { peer_gone_ = true; });
       }
     });
-    dir_ = QString::fromStdString(tmp_.path());
-    control_ = dir_ + "/control";
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    browser_.Start(HV_BROWSER_EXE,
-                   {"--no-render", "--bridge", QString("ws://127.0.0.1:%1/").arg(server_.serverPort()),
-                    "--frame-log", dir_ + "/frames.log", "--control", control_},
-                   env);
+    browser_ = std::make_unique<BrowserProcess>(server_.serverPort(), "control");
     ASSERT_TRUE(Until([this]() { return peer_ != nullptr; }));
-    // The browser's own side of the handshake is done once it logs it.
-    ASSERT_TRUE(Until([this]() { return LogLines().contains("connected"); }));
+    ASSERT_TRUE(browser_->WaitConnected());
   }
 
-  QStringList LogLines() const {
-    return QString::fromUtf8(ReadFileText(dir_ + "/frames.log")).split('\n', Qt::SkipEmptyParts);
-  }
+  QStringList LogLines() const { return browser_->Log(); }
+  QByteArray Command(const QByteArray& line) { return browser_->Command(line); }
 
-  QByteArray Command(const QByteArray& line) {
-    QLocalSocket s;
-    s.connectToServer(control_);
-    if (!s.waitForConnected(5000)) return "unreachable";
-    s.write(line + "\n");
-    Until([&]() { return s.canReadLine(); });
-    return s.readLine().trimmed();
-  }
-
-  testsupport::TempDir tmp_{"browser"};
-  QString dir_;
-  QString control_;
   QWebSocketServer server_{"bridge", QWebSocketServer::NonSecureMode};
   QWebSocket* peer_ = nullptr;
   bool peer_gone_ = false;
   QStringList received_;
-  StandinProcess browser_;
+  std::unique_ptr<BrowserProcess> browser_;
   QObject peers_;  // owns the accepted sockets; goes first, taking its connections with it
 };
 
@@ -95,9 +73,9 @@ TEST_F(StandinsBrowserBridge, SendsDownloadFileOnCommand) {
 
 TEST_F(StandinsBrowserBridge, CloseEndsTheProcess) {
   peer_->sendTextMessage(R"({"message":"close", "data":""})");
-  ASSERT_TRUE(Until([this]() { return browser_.process().state() == QProcess::NotRunning; }));
-  EXPECT_EQ(browser_.process().exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(browser_.process().exitCode(), 0);
+  ASSERT_TRUE(Until([this]() { return browser_->process().state() == QProcess::NotRunning; }));
+  EXPECT_EQ(browser_->process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(browser_->process().exitCode(), 0);
   EXPECT_TRUE(Until([this]() { return peer_gone_; }));
 }
 
@@ -105,7 +83,7 @@ TEST_F(StandinsBrowserBridge, DisconnectCommandDropsWithoutClose) {
   EXPECT_EQ(Command("disconnect"), "ok");
   ASSERT_TRUE(Until([this]() { return peer_gone_; }));
   EXPECT_TRUE(received_.isEmpty());
-  EXPECT_EQ(browser_.process().state(), QProcess::Running);
+  EXPECT_EQ(browser_->process().state(), QProcess::Running);
 }
 
 }  // namespace

@@ -7,12 +7,7 @@ set -uo pipefail
 export QT_QPA_PLATFORM=xcb  # a real X window, whatever the test run sets for widget tests
 browser_src="$1"
 backend_src="$2"
-work=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"; }
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/check_lib.sh"
 
 mkdir -p "$work/server" "$work/H5"
 cp "$backend_src/start.sh" "$work/server/"
@@ -20,15 +15,6 @@ ln -s "$backend_src/wardline-backend" "$work/server/wardline-backend"
 cp "$browser_src/cefclientbasic" "$work/H5/"
 ln -s "$browser_src/cefclientbasic.bin" "$work/H5/cefclientbasic.bin"
 echo 4821 > "$work/server/status.token"
-
-# Polls until the command succeeds or 60 s pass; the command is the handshake.
-wait_until() {
-  for _ in $(seq 1200); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 
 # Prints the id of a top-level window with WM_CLASS class $1, WM_NAME $2 and
 # _NET_WM_PID $3.
@@ -89,5 +75,4 @@ CASES
 state=$(curl -s "http://127.0.0.1:$(cat "$work/server/control.port")/state")
 [[ "$state" == *'interface-start-up'* ]] && echo "ok: the page announced its start" || fail "state [$state]"
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
-echo "all passed"
+verdict

@@ -16,6 +16,16 @@
 
 namespace testsupport {
 
+// Waits for a whole program: its start under the sanitizers, with the context's
+// first start (stores, keys), can take many seconds on a loaded machine.
+template <typename F>
+bool WaitForProgram(F done) {
+  for (int round = 0; round < 9; ++round) {
+    if (WaitFor(done)) return true;
+  }
+  return false;
+}
+
 // The private home of one or more program runs.
 class WardlineHome {
  public:
@@ -59,10 +69,11 @@ class WardlineHome {
 // One run of the program; killed when the object goes if still running.
 class WardlineRun {
  public:
-  WardlineRun(WardlineHome& home, const QStringList& args = {}) {
+  WardlineRun(WardlineHome& home, const QStringList& args = {},
+              const QString& program = QString::fromUtf8(WARDLINE_EXE)) {
     proc_.setProcessEnvironment(home.Env());
     proc_.setProcessChannelMode(QProcess::MergedChannels);
-    proc_.start(QString::fromUtf8(WARDLINE_EXE), args);
+    proc_.start(program, args);
     proc_.waitForStarted(10000);
   }
   ~WardlineRun() {
@@ -79,7 +90,7 @@ class WardlineRun {
     return out_;
   }
   bool WaitForOutput(const QString& text) {
-    return WaitFor([&] {
+    return WaitForProgram([&] {
       proc_.waitForReadyRead(20);
       return Output().contains(text);
     });
@@ -90,6 +101,11 @@ class WardlineRun {
     return done;
   }
   qint64 Pid() const { return proc_.processId(); }
+  // Asks the program to end (SIGTERM) and waits for it.
+  bool Terminate() {
+    proc_.terminate();
+    return proc_.waitForFinished(30000);
+  }
 
  private:
   QProcess proc_;

@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,9 +29,33 @@
 #include "shell/startup/AppGlobals.h"
 #include "shell/system/NativeWindowFinder.h"
 #include "util/hvwlog.h"
+#include "widgets/HvBadgeButton.h"
+#include "widgets/HvTitleAbstractWidget.h"
+#include "widgets/HvTitleStyleDialog.h"
 #include "widgets/HvToastDialog.h"
 
 namespace {
+
+// The dark frame around the front end; the title-bar buttons take their
+// pictures by object name.
+const char kFrameStyle[] =
+    "QMainWindow#Wardline, QWidget#centralWidget, QWidget#vertiWidget, QWidget#page,"
+    " QWidget#page_2 { background-color: #1C1E21; }"
+    "QWidget#topWidget { background-color: #24262A; }"
+    "QLabel#stLogo { image: url(:/Wardline/Resources/OMNEL_VMS/OMNELVMSLog.svg); }"
+    "QWidget#topWidget QPushButton { min-height: 0px; padding: 0px; border: none;"
+    " background: transparent; }"
+    "QPushButton#btnFileOpen { image: url(:/Wardline/Resources/OMNEL_VMS/fileNormal.svg); }"
+    "QPushButton#btnFileOpen:hover { image: url(:/Wardline/Resources/OMNEL_VMS/fileHover.svg); }"
+    "QPushButton#btnHelp { image: url(:/Wardline/Resources/OMNEL_VMS/humanHovering.svg); }"
+    "QPushButton#btnSet { image: url(:/Wardline/Resources/OMNEL_VMS/settingNormal.svg); }"
+    "QPushButton#btnSet:hover { image: url(:/Wardline/Resources/OMNEL_VMS/settingHover.svg); }"
+    "QPushButton#btnMin { image: url(:/Wardline/Resources/OMNEL_VMS/minNormal.svg); }"
+    "QPushButton#btnMin:hover { image: url(:/Wardline/Resources/OMNEL_VMS/minHover.svg); }"
+    "QPushButton#btnMax { image: url(:/Wardline/Resources/OMNEL_VMS/maxNormal.svg); }"
+    "QPushButton#btnMax:hover { image: url(:/Wardline/Resources/OMNEL_VMS/maxHover.svg); }"
+    "QPushButton#btnClose { image: url(:/Wardline/Resources/OMNEL_VMS/closeNormal.svg); }"
+    "QPushButton#btnClose:hover { image: url(:/Wardline/Resources/OMNEL_VMS/closeHover.svg); }";
 
 QPushButton* titleButton(QWidget* parent, const char* name, int w, int h) {
   auto* b = new QPushButton(parent);
@@ -127,7 +150,7 @@ void Wardline::setupUi() {
   setObjectName("Wardline");
   resize(1264, 654);
   setMinimumSize(1264, 615);
-  setStyleSheet("\nQWidget\n{\n\tfont-family: MicroSoft YaHei;\n}\n");
+  setStyleSheet(QString("\nQWidget\n{\n\tfont-family: MicroSoft YaHei;\n}\n") + kFrameStyle);
   auto* central = new QWidget(this);
   central->setObjectName("centralWidget");
   auto* vertical = new QVBoxLayout(central);
@@ -145,7 +168,11 @@ void Wardline::setupUi() {
   stLogo_->setFixedSize(104, 24);
   title->addWidget(stLogo_);
   title->addSpacerItem(new QSpacerItem(3000, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
-  btnFileOpen_ = titleButton(topWidget_, "btnFileOpen", 24, 24);
+  btnFileOpen_ = new HvBadgeButton(topWidget_);
+  btnFileOpen_->setObjectName("btnFileOpen");
+  btnFileOpen_->setFixedSize(24, 24);
+  btnFileOpen_->setCursor(Qt::PointingHandCursor);
+  btnFileOpen_->setFocusPolicy(Qt::NoFocus);
   btnHelp_ = titleButton(topWidget_, "btnHelp", 24, 24);
   btnSet_ = titleButton(topWidget_, "btnSet", 24, 24);
   separator_ = new QWidget(topWidget_);
@@ -322,6 +349,7 @@ void Wardline::slotRestoreButtonClick() { showNormal(); }
 
 void Wardline::slotOpenFileButtonClick() {
   // Opened by the desktop, never through a command line built from the folder name.
+  btnFileOpen_->clearCount();
   QDesktopServices::openUrl(QUrl::fromLocalFile(storageFolder()));
 }
 
@@ -342,11 +370,16 @@ void Wardline::applyFirstShowGeometry() {
   QDesktopWidget* desktop = QApplication::desktop();
   int number = desktop->screenNumber(this);
   QList<QScreen*> screens = QGuiApplication::screens();
+  if (number < 0 || number >= screens.size()) {
+    hvwlog_print(kHvShellLogModule, 2, "Wardline:: first show on no screen (%d)\n", number);
+  }
   if (number < 0 || number >= screens.size()) return;
   QScreen* screen = screens[number];
   FirstShowGeometry g = firstShowGeometry(screen->availableGeometry(), screen->logicalDotsPerInch(),
                                           screen->devicePixelRatio(), number == 0);
   dpiScale_ = g.scale;
+  hvwlog_print(kHvShellLogModule, 2, "Wardline:: first show on screen %d: %dx%d at (%d,%d)\n", number,
+               g.width, g.height, g.x, g.y);
   if (g.min_width > 0) setMinimumWidth(g.min_width);
   if (g.min_height > 0) setMinimumHeight(g.min_height);
   resize(g.width, g.height);
@@ -421,16 +454,29 @@ void Wardline::slotCloseButtonClick() {
     hideToTray();
     return;
   }
+  HvTitleStyleDialog dialog(this);
+  auto* page = new HvTitleAbstractWidget(&dialog);
+  page->setFixedSize(430, 120);
+  page->setStyleSheet("QWidget{ background: #3d454e;}");
+  auto* layout = new QVBoxLayout(page);
+  auto* label = new QLabel(IPCStringConstant::tr("CLOSE_WIDGET_LABEL"), page);
+  label->setStyleSheet("QLabel{ font: 14px; padding-left: 23px; color:rgba(255, 255, 255, 0.8);}");
+  auto* toTray = new QCheckBox(IPCStringConstant::tr("CLOSE_WIDGET_CHECKBOX_NAME"), page);
+  toTray->setStyleSheet(
+      "QCheckBox{ font: 14px; padding-left: 23px; color:rgba(255, 255, 255, 0.8);}"
+      "QCheckBox::indicator{ width: 16px; height: 16px; image: "
+      "url(:/Wardline/Resources/OMNEL_VMS/checkBoxNormal.svg);}"
+      "QCheckBox::indicator:unchecked{image: "
+      "url(:/Wardline/Resources/OMNEL_VMS/checkBoxUncheckNormal.svg);}");
+  layout->addWidget(label);
+  layout->addWidget(toTray);
+  dialog.setContentWidget(page);
+  dialog.setTitle(IPCStringConstant::tr("TRAYICON_QUIT"));
+  dialog.setOKButtonText(IPCStringConstant::tr("TRAYICON_QUIT"));
   setWebWindowMode(true);
-  QMessageBox box(QMessageBox::Question, IPCStringConstant::tr("TRAYICON_QUIT"),
-                  IPCStringConstant::tr("CLOSE_WIDGET_LABEL"), QMessageBox::Ok | QMessageBox::Cancel,
-                  this);
-  box.button(QMessageBox::Ok)->setText(IPCStringConstant::tr("TRAYICON_QUIT"));
-  QCheckBox* toTray = new QCheckBox(IPCStringConstant::tr("CLOSE_WIDGET_CHECKBOX_NAME"), &box);
-  box.setCheckBox(toTray);
-  int result = box.exec();
+  int result = dialog.exec();
   setWebWindowMode(false);
-  if (result != QMessageBox::Ok) return;
+  if (result != 1) return;
   if (ShellContext* ctx = appContext()) ctx->SaveTrayOnClose(toTray->isChecked() ? 1 : 0);
   if (toTray->isChecked()) {
     hideToTray();

@@ -128,7 +128,7 @@ void Wardline::sendToFrontEnd(const QString& message, const QString& data) {
 }
 
 void Wardline::slotLoadingWebTimer() {
-  if (!isMaximized() && !firstSizingDone_) {
+  if (isVisible() && !isMaximized() && !firstSizingDone_) {
     firstSizingDone_ = true;
     if (QScreen* s = screen()) {
       dpiScale_ = static_cast<float>(s->logicalDotsPerInch() * s->devicePixelRatio() / 96.0);
