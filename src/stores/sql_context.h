@@ -1,0 +1,112 @@
+// IPCSqlContext: the device database dev.db — its connection, schema and
+// versioned migration, and the row operations on devices, capabilities,
+// channels, group trees and presets (further rows live in the other sql_*.cpp
+// files). Thread-safe: one non-recursive store mutex serialises every public
+// operation. Lock order: the device-list lock and the group-tree lock of the
+// device-list context come before the store mutex; nothing is taken while it is
+// held. Callers own every record and list they pass; the store owns its
+// connection.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "devicemodel/devicemodel_services.h"
+#include "stores/sql_db.h"
+#include "util/sem.h"
+
+struct IPCPRESET_s;
+
+// The schema version this build writes.
+constexpr int32_t kDevDbVersion = 16;
+
+// What the store needs of its owner: the folder of the preset pictures
+// ("<data folder>/preset/"), used when old files are migrated.
+class IPCSqlOwner {
+ public:
+  virtual ~IPCSqlOwner() = default;
+  // 0 and the folder with its trailing slash, or -1 when there is none.
+  virtual int GetPresetFolder(char* out, size_t cap) = 0;
+};
+
+// One stored preset picture of a channel.
+struct IPCPresetFileEntry {
+  int64_t DeviceID;
+  int32_t ChannelID;
+  int32_t PresetID;
+  char FileUrl[512];
+};
+
+// Row callback of Query: the three context values, the column count, the values
+// as texts (null for NULL) and the names. Nonzero stops the query.
+using IPCSqlRowCallback = int (*)(void* first, void* second, void* third, int count, char** values, char** names);
+
+class IPCSqlContext : public IPCDeviceStore {
+ public:
+  IPCSqlContext();
+  ~IPCSqlContext() override;
+  IPCSqlContext(const IPCSqlContext&) = delete;
+  IPCSqlContext& operator=(const IPCSqlContext&) = delete;
+
+  int SetAppContext(IPCSqlOwner* owner);
+  // Opens or creates the file, creates the tables, the store mutex, and
+  // migrates an older file. 0, or -1 (GetLastError tells why).
+  int Open(const char* path);
+  // 0, or -1 when SQLite refuses (the store stays open).
+  int Close();
+  // The text of the last Open failure.
+  const char* GetLastError() const { return last_error_.c_str(); }
+  // Runs one statement text (the caller's own, never outside input) under the
+  // store mutex. 0, or -1.
+  int Query(void* first, void* second, const char* sql, IPCSqlRowCallback callback, void* third);
+  // The stored schema version (for tests and diagnostics); -1 when closed.
+  int32_t GetSchemaVersion();
+
+  // ---- device, capability and channel rows (sql_device_rows.cpp)
+  int WriteDeviceList(IPCDEVICELIST* list) override;
+  int WriteDeviceCapability(IPCDEVICELIST* list) override;
+  int WriteChannelInfo(IPCDEVICELIST* list) override;
+  int LoadDeviceList(IPCDEVICELIST* list) override;
+  int LoadDeviceCapability(IPCDEVICELIST* list) override;
+  int LoadChannelInfo(IPCDEVICELIST* list) override;
+
+  // ---- group-tree rows (sql_group_rows.cpp)
+  int LoadGroupTree(IPCGroupTreeNode* node, int32_t list_type) override;
+  int WriteGroupTree(IPCGroupTreeNode* node, int32_t list_type, int reorder) override;
+  int RenameGroup(IPCGroupTreeNode* node, int32_t list_type) override;
+  int ApplyStoredGroupOrder(IPCGroupTreeNode* node, IPCGroupTreeNode* stored, int32_t list_type);
+  // The two halves of WriteGroupTree: run only with the store mutex held and
+  // inside a transaction. 0, or -1.
+  int DeleteGroupChildren(const char* group_id, int32_t list_type);
+  int WriteGroupRows(IPCGroupTreeNode* node, int32_t list_type);
+
+  // ---- preset rows (sql_preset_rows.cpp)
+  int LoadPresetOrder(HvArrayList<IPCPRESET_s>* list, int64_t device_id, int32_t channel_id);
+  int WritePresetOrder(HvArrayList<IPCPRESET_s>* list, int64_t device_id, int32_t channel_id);
+  int DeletePreset(int64_t device_id, int32_t channel_id, int32_t preset_id);
+  int CountPresetOrder(int32_t* count);
+  // Fills entries from *counter on, at most up to capacity, raising *counter.
+  int LoadAllPresetOrder(IPCPresetFileEntry* entries, int32_t capacity, int32_t* counter);
+
+ protected:
+  // For the row files: the connection (only under the store mutex).
+  SqlDb* Db() { return &db_; }
+  HVSEM* StoreMutex() { return &store_mutex_; }
+  // "begin"; the writer's statements; then Commit, which keeps what succeeded.
+  void Begin();
+  void Commit();
+
+ private:
+  friend class DevDbMigration;
+  int CreateTables();
+  int Migrate();
+  int32_t ReadVersion();
+  int LoadGroupLevel(IPCGroupTreeNode* node, int32_t list_type, bool with_user, int depth);
+  int DeleteChildrenOf(const char* group_id, int32_t list_type, bool with_user, int depth);
+  int WriteRowsOf(IPCGroupTreeNode* node, int32_t list_type, bool with_user, int depth);
+
+  SqlDb db_;
+  HVSEM store_mutex_ = nullptr;  // created once every table exists
+  IPCSqlOwner* owner_ = nullptr;
+  std::string last_error_;
+};
