@@ -1,10 +1,11 @@
 # hv_test_executable(<target> LIBS ...): tests/<target>/*_test.cpp -> <target>_tests,
 # registered case by case with gtest_discover_tests. Unity build keeps CI compile time down.
+# PREFIX <p> names every case "<p>.Suite.Case" so `ctest -R <p>` selects the executable.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
 function(hv_test_executable target)
-  cmake_parse_arguments(A "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "PREFIX" "LIBS;LABELS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
   if(NOT _srcs)
     return()
@@ -14,7 +15,11 @@ function(hv_test_executable target)
   target_include_directories(${_exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${_exe} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main hv_warnings)
   set_target_properties(${_exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  gtest_discover_tests(${_exe}
+  set(_prefix "")
+  if(A_PREFIX)
+    set(_prefix TEST_PREFIX "${A_PREFIX}.")
+  endif()
+  gtest_discover_tests(${_exe} ${_prefix}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${target};${A_LABELS}" TIMEOUT 120)

@@ -28,7 +28,8 @@ bool AddExtension(X509* cert, X509* issuer, int nid, const std::string& value) {
 
 // Builds and signs one certificate. issuer_cert/issuer_key null = self-signed.
 TestCert MakeCert(const std::string& cn, bool is_ca, const std::vector<std::string>& dns,
-                  const std::vector<std::string>& ips, X509* issuer_cert, EVP_PKEY* issuer_key) {
+                  const std::vector<std::string>& ips, X509* issuer_cert, EVP_PKEY* issuer_key,
+                  int validity_days) {
   TestCert out;
   EVP_PKEY* key = EVP_EC_gen("P-256");
   X509* cert = X509_new();
@@ -46,7 +47,7 @@ TestCert MakeCert(const std::string& cn, bool is_ca, const std::vector<std::stri
   if (ok) {
     X509_set_version(cert, 2);
     X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 7L * 24 * 3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), static_cast<long>(validity_days) * 24 * 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
@@ -98,9 +99,24 @@ EVP_PKEY* ParseKey(const std::string& pem) {
 
 }  // namespace
 
-TestCa TestCa::Create(const std::string& common_name) {
+TestCa TestCa::Create(const std::string& common_name, int validity_days) {
   TestCa ca;
-  ca.ca_ = MakeCert(common_name, true, {}, {}, nullptr, nullptr);
+  ca.validity_days_ = validity_days;
+  ca.ca_ = MakeCert(common_name, true, {}, {}, nullptr, nullptr, validity_days);
+  return ca;
+}
+
+TestCa TestCa::FromPem(const TestCert& ca_identity, int validity_days) {
+  TestCa ca;
+  ca.validity_days_ = validity_days;
+  X509* cert = ParseCert(ca_identity.cert_pem);
+  EVP_PKEY* key = ParseKey(ca_identity.key_pem);
+  if (cert != nullptr && key != nullptr && X509_check_private_key(cert, key) == 1 &&
+      X509_check_ca(cert) != 0) {
+    ca.ca_ = ca_identity;
+  }
+  X509_free(cert);
+  EVP_PKEY_free(key);
   return ca;
 }
 
@@ -110,7 +126,7 @@ TestCert TestCa::Issue(const std::string& common_name, const std::vector<std::st
   EVP_PKEY* key = ParseKey(ca_.key_pem);
   TestCert out;
   if (cert != nullptr && key != nullptr) {
-    out = MakeCert(common_name, false, dns_names, ip_texts, cert, key);
+    out = MakeCert(common_name, false, dns_names, ip_texts, cert, key, validity_days_);
   }
   X509_free(cert);
   EVP_PKEY_free(key);
@@ -120,7 +136,7 @@ TestCert TestCa::Issue(const std::string& common_name, const std::vector<std::st
 TestCert TestCa::SelfSigned(const std::string& common_name,
                             const std::vector<std::string>& dns_names,
                             const std::vector<std::string>& ip_texts) {
-  return MakeCert(common_name, false, dns_names, ip_texts, nullptr, nullptr);
+  return MakeCert(common_name, false, dns_names, ip_texts, nullptr, nullptr, 7);
 }
 
 }  // namespace standin

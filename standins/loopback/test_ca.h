@@ -1,6 +1,6 @@
 // Certificates made at run time for the loopback stand-ins: a small CA that issues
-// server certificates, and self-signed server certificates. Nothing is stored on
-// disk or in the repository. A TestCa is immutable after Create (thread-safe to read).
+// server certificates, and self-signed server certificates. Nothing is stored in the
+// repository; a stand-in that keeps its CA across starts stores identity() itself. A TestCa is immutable after Create (thread-safe to read).
 #pragma once
 #include <string>
 #include <vector>
@@ -15,9 +15,14 @@ struct TestCert {
 class TestCa {
  public:
   // A new CA (EC P-256 key, self-signed, CA:TRUE). ok() is false on failure.
-  static TestCa Create(const std::string& common_name);
+  // validity_days also applies to the certificates it issues.
+  static TestCa Create(const std::string& common_name, int validity_days = 7);
+  // A CA from a stored certificate and key; ok() is false unless the key matches a
+  // CA certificate.
+  static TestCa FromPem(const TestCert& ca_identity, int validity_days = 7);
   bool ok() const { return !ca_.cert_pem.empty(); }
   const std::string& cert_pem() const { return ca_.cert_pem; }
+  const TestCert& identity() const { return ca_; }
 
   // A server certificate signed by this CA for the common name, with the DNS names
   // and IP address texts as subject alternative names (both may be empty).
@@ -31,6 +36,7 @@ class TestCa {
 
  private:
   TestCert ca_;
+  int validity_days_ = 7;
 };
 
 }  // namespace standin

@@ -326,15 +326,19 @@ uint32_t hvwlog_sinks() {
 
 void hvwlog_use_debugger() { hvwlog_set_sinks(HVWLOG_SINK_DEBUGGER); }
 
-int hvwlog_open_file(const char* path) {
+static int open_file_mode(const char* path, const char* mode) {
   std::lock_guard<std::mutex> hold(g_log_mutex);
   g_log.sinks = HVWLOG_SINK_FILE;
   close_file_locked();  // a second open must not leak the first stream
   if (!path) return -1;
   str_copy_field(g_log.path, path);
-  g_log.file = fopen(path, "wb");
+  g_log.file = fopen(path, mode);
   return g_log.file ? 0 : -1;
 }
+
+int hvwlog_open_file(const char* path) { return open_file_mode(path, "wb"); }
+
+int hvwlog_append_file(const char* path) { return open_file_mode(path, "ab"); }
 
 void hvwlog_close() {
   std::lock_guard<std::mutex> hold(g_log_mutex);

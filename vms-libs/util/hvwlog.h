@@ -41,6 +41,8 @@ void hvwlog_use_debugger();
 // Sinks = file only; opens path for binary writing, truncating it (a file held
 // before is closed first). 0, or -1 when it cannot be opened (sinks stay file).
 int hvwlog_open_file(const char* path);
+// As hvwlog_open_file, but keeps what the file holds and appends to it.
+int hvwlog_append_file(const char* path);
 // Flushes, closes and forgets the log file; with the memory log as the only
 // sink also frees the memory log.
 void hvwlog_close();

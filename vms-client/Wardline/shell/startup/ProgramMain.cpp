@@ -1,9 +1,88 @@
 #include "shell/startup/ProgramMain.h"
 
-#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+#include <QTranslator>
 
-int HvProgramMain(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    return 0;
+#include "shell/mainwindow/Wardline.h"
+#include "shell/splash/HvSplashScreen.h"
+#include "shell/startup/AppGlobals.h"
+#include "shell/startup/HvSingleApplication.h"
+#include "shell/startup/WardlineProxyStyle.h"
+#include "resources/IPCStringConstant.h"
+#include "shell/system/SystemHelpers.h"
+#include "util/hvwlog.h"
+#include "widgets/HvWarningDialog.h"
+
+namespace {
+
+void applyLook(HvSingleApplication& app) {
+  QTranslator* translator = AppGlobals::instance().translator();
+  if (translator->load("wardline_en.qm", ":/Wardline", "", "")) app.installTranslator(translator);
+
+  QFile qss(":/VMSStylesheet.qss");
+  if (qss.open(QIODevice::ReadOnly)) {
+    app.setStyleSheet(QString::fromUtf8(qss.readAll()));
+    qss.close();
+  }
+  app.setFont(QFont(IPCStringConstant::tr("IPCAPP_FONT_NAME"), 10));
+  app.setWindowIcon(QIcon(":/Wardline/Resources/IPCApp.ico"));
+  app.setStyle(new WardlineProxyStyle());
+}
+
+int runSecondInstance(HvSingleApplication& app, int argc) {
+  if (argc > 1) return 0;  // the argument went to the first instance already
+  QString title = IPCStringConstant::tr("IPCAPP_NAME_CN");
+  QString text = IPCStringConstant::tr("IPCAPP_APP_RUNNING");
+  hvwlog_print(kHvShellLogModule, 2, "Wardline:: %s\n", text.toUtf8().constData());
+  HvWarningDialog box(nullptr, 1, false);
+  box.setAttribute(Qt::WA_QuitOnClose, true);
+  box.setTexts(title, text, "Copyright (c) Halvern. All rights reserved.");
+  box.show();
+  return app.exec();
+}
+
+}  // namespace
+
+int HvProgramMain(int argc, char* argv[]) {
+  QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+  QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
+  attachStdoutToConsole();  // the console is the log of last resort
+  HvSingleApplication app(argc, argv);
+  AppGlobals& globals = AppGlobals::instance();
+  globals.setApplication(&app);
+  QCoreApplication::setAttribute(Qt::AA_NativeWindows, true);
+  applyLook(app);
+
+  if (app.isRunning()) return runSecondInstance(app, argc);
+
+  beginTimerPeriod(1);
+  keepSystemAwake();
+  globals.initAppContext();
+  int32_t request_id = 0;
+  globals.context()->StartApp(&request_id, 1, 0);  // start-up goes on whatever it returns
+
+  QPixmap splash_picture(":/Wardline/Resources/OMNEL_VMS/logovms.png");
+  HvSplashScreen splash(splash_picture);
+  copyAddressJson();
+  app.setQuitOnLastWindowClosed(false);
+  splash.setProgress(10);
+
+  int exit_code = 0;
+  {
+    Wardline window(&splash);
+    app.mainWindow = &window;
+    window.show();
+    hvwlog_print(kHvShellLogModule, 2, "Wardline:: main window shown\n");
+    exit_code = app.exec();
+    app.mainWindow = nullptr;
+
+    restoreScreenSaver();
+    request_id = 0;
+    int stop = globals.context() != nullptr ? globals.context()->StopApp(&request_id, 1) : 0;
+    if (stop == 0) endTimerPeriod(1);
+  }
+  return exit_code;
 }

@@ -1,0 +1,84 @@
+// The log redaction over any text, and its promise: a secret value written in
+// one of the recognised forms never reaches the output. The input supplies the
+// text around the secret, the key's spelling and the form; the secret itself
+// is a fixed marker that no key or form text can produce.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "util/log_redact.h"
+
+namespace {
+
+// Every 'Z' of it is followed by 'q' or '7', which no key or surrounding text
+// can write (the surrounding text has no 'Z'; the only key with one is
+// "AUTHORIZATION"), so any surviving piece of two characters or more shows.
+const char kSecret[] = "Zq7Zq7Zq7Z7";
+
+bool Leaked(const char* out) {
+  return std::strstr(out, "Zq") != nullptr || std::strstr(out, "Z7") != nullptr ||
+         std::strstr(out, "q7") != nullptr || std::strstr(out, "7Z") != nullptr;
+}
+
+// Keys the redaction treats as secret, in mixed case.
+const char* const kKeys[] = {"stok", "password", "Authorization", "csrfToken", "bizToken",
+                             "X-Token", "Set-Cookie", "localPassword", "passwd", "clientSecret"};
+
+// Keeps the surrounding text from forming the marker or breaking the form
+// around it: no quotes, backslashes or separators that would end a value.
+std::string Surround(std::string raw) {
+  for (char& c : raw) {
+    if (c == '"' || c == '\\' || c == '\0' || c == 'Z' || c == 'q' || c == '7') c = ' ';
+  }
+  return raw;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Any text at all: bounded output, never a write past it.
+  {
+    std::string raw(reinterpret_cast<const char*>(data), size);
+    std::vector<char> out(1 + size / 2);
+    int r = log_redact(raw.c_str(), out.data(), out.size());
+    if (r < 0 || std::strlen(out.data()) >= out.size()) __builtin_trap();
+  }
+
+  fuzz::Input in(data, size);
+  const uint8_t pick = in.Byte();
+  std::string key = kKeys[pick % 10];
+  if (pick & 0x80) {
+    for (char& c : key) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+  const char* const spaces[] = {"", " ", "\t", "  "};
+  const std::string before = spaces[in.Byte() % 4];
+  const std::string after = spaces[in.Byte() % 4];
+  const std::string head = Surround(in.Piece(60));
+  const std::string tail = Surround(in.Piece(60));
+
+  std::string secretText;
+  switch (in.Byte() % 5) {
+    case 0:  // JSON
+      secretText = "{\"" + key + "\"" + before + ":" + after + "\"" + kSecret + "\"}";
+      break;
+    case 1:  // JSON inside a JSON string
+      secretText = "{\\\"" + key + "\\\"" + before + ":" + after + "\\\"" + kSecret + "\\\"}";
+      break;
+    case 2:  // query
+      secretText = "/api?a=1&" + key + "=" + kSecret + "&b=2";
+      break;
+    case 3:  // header line
+      secretText = key + ":" + after + kSecret + "\r\n";
+      break;
+    default:  // JSON number-free text after another member
+      secretText = "{\"a\":1,\"" + key + "\":\"" + kSecret + "\"}";
+      break;
+  }
+  const std::string text = head + " " + secretText + " " + tail;
+  std::vector<char> out(text.size() + 64);
+  log_redact(text.c_str(), out.data(), out.size());
+  if (Leaked(out.data())) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,198 @@
+#include "context/app_tasks.h"
+
+#include "context/ipc_app_context.h"
+#include "hvdownloader/file_utils.h"
+#include "net/tcp_client.h"
+#include "util/bounded_copy.h"
+#include "util/hvwlog.h"
+#include "util/idgen.h"
+#include "util/net_addr.h"
+#include "util/thread.h"
+#include "util/time_util.h"
+
+namespace {
+
+constexpr int kLogModule = 6;
+constexpr int32_t kConnectTimeoutMs = 10000;
+constexpr int32_t kTlsPort = 443;
+constexpr int32_t kMsgAlarmTestPort = 50553;
+
+// Init, then Connect until it stops answering "in progress". The connect
+// result, or the init result when that failed (*init_failed set).
+int ConnectOnce(HV_TCPCLIENT* client, const char* host, int32_t port, int* init_failed) {
+  *init_failed = 0;
+  client->Close();
+  int r = client->Init(host, port);
+  if (r < 0) {
+    *init_failed = 1;
+    return r;
+  }
+  client->SetConnectTimeout(kConnectTimeoutMs);
+  while ((r = client->Connect()) == -3) sleep_ms(1);
+  return r;
+}
+
+}  // namespace
+
+IPCAPPSTARTTASK::IPCAPPSTARTTASK(int32_t* id_out, IPCAppContext* context, int32_t mode)
+    : IPCBaseHandlerTask(id_out, context), mode_(mode) {
+  SetTexts(0, 1, 540);
+}
+
+int IPCAPPSTARTTASK::Run() {
+  result_ = context_->Start(mode_);
+  Report();
+  return 0;
+}
+
+IPCAPPSTOPTASK::IPCAPPSTOPTASK(int32_t* id_out, IPCAppContext* context) : IPCBaseHandlerTask(id_out, context) {
+  SetTexts(4, 5, 540);
+}
+
+int IPCAPPSTOPTASK::Run() {
+  result_ = context_->Stop();
+  Report();
+  return 0;
+}
+
+int IPCAPPCHANGEMODETASK::Run() {
+  result_ = context_->ChangeAppContextMode(mode_);
+  Report();
+  return 0;
+}
+
+int IPCAPPLOCALMODETASK::Run() {
+  char text[kResultTextLen] = {};
+  result_ = 0;
+  if (context_->GetCloudLoginState() != 0) result_ = context_->LogoutForLocalMode(text);
+  if (result_ == 0) result_ = context_->LoadLocalDeviceList(text);
+  PostResult(text, kResultKindUsual, 0, 0, nullptr);
+  return 0;
+}
+
+int IPCAPPBROADCASTTASK::Run() {
+  if (type_ == kBroadcastTokenExpired) context_->ClearCloudUserName();
+  HVMESSAGE msg{};
+  msg.id = idgen_next(idgen_broadcasts());
+  msg.code = type_;
+  msg.value = static_cast<uint32_t>(value_);
+  msg.extra = value64_;
+  msgq* out = context_->GetAppOutQueue(0);
+  if (out == nullptr || msgq_post(&msg, out) != 0) {
+    hvwlog_print(kLogModule, 2, "IPCAppHandler:: Failed to send broadcast message\n");
+    return -1;
+  }
+  return 0;
+}
+
+int IPCAPPTESTSERVERTASK::Run() {
+  hvwlog_print(kLogModule, 2, "TestingServer start\n");
+  const DeploymentSettings& s = context_->GetDeploymentSettings();
+  IPCServiceUrls_s* info = context_->GetServerInfo(kServerInfoDefault);
+  const int32_t cloud_port = s.GetInt("server.cloud.port", kTlsPort);
+  struct Endpoint {
+    std::string host;
+    int32_t port;
+  } endpoints[] = {
+      {context_->GetDefaultCloudUrl(), cloud_port},
+      {info->device_manager.host, info->device_manager.port},
+      {s.Get("server.shop.host"), s.GetInt("server.shop.port", kTlsPort)},
+      {s.Get("server.business.host"), s.GetInt("server.business.port", kTlsPort)},
+      {context_->GetDefaultCloudUrl(), cloud_port},
+      {s.Get("server.msgalarm.host"), s.GetInt("server.msgalarm.test_port", kMsgAlarmTestPort)},
+      {info->msg.host, info->msg.port},
+      {info->msg_push.host, info->msg_push.port},
+      {info->msg_alarm.host, info->msg_alarm.port},
+      {info->wifi.host, info->wifi.port},
+  };
+  HV_TCPCLIENT client;
+  for (const Endpoint& e : endpoints) {
+    char text[kResultTextLen] = {};
+    const char* host = e.host.c_str();
+    int64_t start_us = time_monotonic_us();
+    int init_failed = 0;
+    int r = e.host.empty() ? -1 : ConnectOnce(&client, host, e.port, &init_failed);
+    int64_t took = time_monotonic_us() - start_us;
+    int err = net_last_error();
+    if (e.host.empty()) {
+      hvwlog_print(kLogModule, 2, "TestingServer [%s/%d] init failed, errno:%d (no address in the deployment)\n",
+                   host, e.port, 0);
+      str_format_bounded(text, sizeof(text), "[%s/%d] init failed\n, errno:%d", host, e.port, 0);
+    } else if (init_failed) {
+      hvwlog_print(kLogModule, 2, "TestingServer [%s/%d] init failed, errno:%d\n", host, e.port, err);
+      str_format_bounded(text, sizeof(text), "[%s/%d] init failed\n, errno:%d", host, e.port, err);
+    } else if (r < 0) {
+      hvwlog_print(kLogModule, 2, "TestingServer [%s/%d](%s) connect failed, take %lld us, errno:%d\n", host, e.port,
+                   client.AddressText(), static_cast<long long>(took), err);
+      str_format_bounded(text, sizeof(text), "[%s/%d](%s) connect failed, take %lld us, errno:%d", host, e.port,
+                         client.AddressText(), static_cast<long long>(took), err);
+    } else {
+      hvwlog_print(kLogModule, 2, "TestingServer [%s/%d](%s) connect ok, take %lld us\n", host, e.port,
+                   client.AddressText(), static_cast<long long>(took));
+      str_format_bounded(text, sizeof(text), "[%s/%d](%s) connect ok, take %lld us", host, e.port,
+                         client.AddressText(), static_cast<long long>(took));
+    }
+    PostResult(text, kResultKindUsual, 0, 0, nullptr);
+  }
+  client.Close();
+  hvwlog_print(kLogModule, 2, "TestingServer done\n");
+  PostResult("", kResultKindUsual, 0, 0, nullptr);
+  return 0;
+}
+
+IPCAPPCHECKSERVERCONNECTED::IPCAPPCHECKSERVERCONNECTED(int32_t* id_out, IPCAppContext* context, const char* host,
+                                                       int32_t port)
+    : IPCBaseHandlerTask(id_out, context), port_(port) {
+  str_copy_field(host_, host);
+  SetTexts(555, 556, 540);
+}
+
+int IPCAPPCHECKSERVERCONNECTED::Run() {
+  result_ = 0;
+  if (!context_->IsNetworkAlive()) {
+    result_ = kResultUnreachable;
+    hvwlog_print(kLogModule, 2, "IPCAppHandler:: %s(%d), not connected physical, flag=%d\n", host_, port_, 0);
+  } else {
+    HV_TCPCLIENT client;
+    int init_failed = 0;
+    int r = ConnectOnce(&client, host_, port_, &init_failed);
+    client.Close();
+    if (r < 0) {
+      result_ = kResultUnreachable;
+      hvwlog_print(kLogModule, 2, "IPCAppHandler:: %s(%d), not connected ret=%d\n", host_, port_, r);
+    } else {
+      hvwlog_print(kLogModule, 2, "IPCAppHandler:: %s(%d), connected\n", host_, port_);
+    }
+  }
+  Report();
+  return 0;
+}
+
+IPCAppDelFilesInDirTask::IPCAppDelFilesInDirTask(int32_t* id_out, IPCAppContext* context,
+                                                 const char* const* folders, int32_t count)
+    : IPCBaseHandlerTask(id_out, context) {
+  for (int32_t i = 0; folders != nullptr && i < count; ++i) {
+    char folder[256] = {};
+    str_copy_field(folder, folders[i]);
+    folders_.emplace_back(folder);
+  }
+  SetTexts(0, -1, -2);
+}
+
+int IPCAppDelFilesInDirTask::Run() {
+  result_ = 0;
+  for (const std::string& f : folders_) result_ |= FileDeleteAllInDir(f.c_str());
+  Report();
+  return 0;
+}
+
+IPCAPPRECORDTEMPLATESAVETASK::IPCAPPRECORDTEMPLATESAVETASK(int32_t* id_out, IPCAppContext* context)
+    : IPCBaseHandlerTask(id_out, context) {
+  SetTexts(409, 410, 540);
+}
+
+int IPCAPPRECORDTEMPLATESAVETASK::Run() {
+  result_ = kResultFailed;
+  Report();
+  return 0;
+}

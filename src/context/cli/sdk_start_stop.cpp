@@ -1,0 +1,51 @@
+// sdk_start_stop --data DIR: starts the SDK context on a data folder, switches
+// it to background mode, stops it twice and says how each step went. Exit 0
+// when every step answered as it should.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "context/ipc_app_context.h"
+#include "hvdownloader/file_utils.h"
+#include "util/file_util.h"
+#include "util/hvwlog.h"
+
+namespace {
+
+int Check(bool ok, const char* what) {
+  std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* data = nullptr;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--data") == 0) data = argv[i + 1];
+  }
+  if (data == nullptr) {
+    std::fprintf(stderr, "usage: %s --data DIR\n", argv[0]);
+    return 2;
+  }
+  if (mkdir_p(data) != 0) {
+    std::fprintf(stderr, "cannot create %s\n", data);
+    return 2;
+  }
+  hvwlog_set_module(1, 6);
+  hvwlog_set_level(3);
+  int failures = 0;
+  {
+    IPCAppContext ctx;
+    failures += Check(ctx.SetDataPath(data) == 0, "data path set");
+    int32_t id = 0;
+    failures += Check(ctx.StartApp(&id, 1, 0) == 0, "StartApp returned 0");
+    failures += Check(FileExists((std::string(data) + "/dev.db").c_str()) == 1, "dev.db exists");
+    failures += Check(FileExists((std::string(data) + "/appconfig.db").c_str()) == 1, "appconfig.db exists");
+    failures += Check(ctx.StartApp(&id, 1, 1) == 0 && ctx.GetMode() == 1, "second StartApp switched to background");
+    failures += Check(ctx.StopApp(&id, 1) == 0 && !ctx.IsStarted(), "StopApp returned 0");
+    failures += Check(ctx.StopApp(&id, 1) == 0, "second StopApp returned 0");
+  }
+  std::printf("%s\n", failures == 0 ? "start and stop: all steps ok" : "start and stop: failed");
+  return failures == 0 ? 0 : 1;
+}

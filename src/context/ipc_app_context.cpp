@@ -1,0 +1,256 @@
+// Construction and destruction of the context: queues, stash, threads, pinned roots.
+#include "context/ipc_app_context.h"
+
+#include <charconv>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "context/ipc_thread_task.h"
+#include "net/tls_context.h"
+#include "util/bounded_copy.h"
+#include "util/hvwlog.h"
+
+namespace {
+
+constexpr int kLogModule = 6;
+
+struct QueueSpec {
+  const char* name;
+  int32_t payload;
+};
+
+const QueueSpec kQueues[kOutQueueCount] = {
+    {"appout", 64},           {"commout", 64},           {"albumout", 512},        {"internal-appout", 64},
+    {"internal-commout", 64}, {"internal-albumout", 64}, {"internal-pushout", 64}, {"alertout", 512},
+    {"internal-alertout", 64}, {"downloaderout", 512},
+};
+
+// The process-wide TLS context manager as a root registry.
+class TlsManagerRegistry : public IPCRootRegistry {
+ public:
+  int AddDomain(const char* pattern, const char* r1, const char* r2, const char* r3) override {
+    return SSLCtxManager::Instance().AddDomain(pattern, r1, r2, r3);
+  }
+};
+
+// A line read as a standard string-to-int conversion would: leading blanks, a
+// sign, digits; anything after them is ignored. False when there is no number.
+bool LeadingInt(const std::string& line, int64_t* out) {
+  size_t i = line.find_first_not_of(" \t\r\n\v\f");
+  if (i == std::string::npos) return false;
+  bool neg = false;
+  if (line[i] == '+' || line[i] == '-') neg = line[i++] == '-';
+  int64_t v = 0;
+  const char* begin = line.data() + i;
+  std::from_chars_result r = std::from_chars(begin, line.data() + line.size(), v);
+  if (r.ptr == begin || r.ec != std::errc()) return false;
+  *out = neg ? -v : v;
+  return true;
+}
+
+}  // namespace
+
+IPCAppContext::IPCAppContext() {
+  str_copy_field(client_.os_name, "Windows");
+  str_copy_field(client_.platform, "WIN");
+  str_copy_field(client_.app_id, "Halvern_Omnel_Win_Manager");
+  device_list_ = new (std::nothrow) IPCDeviceListContext();
+  if (device_list_ != nullptr) device_list_->SetAppContext(this);
+  sem_create_mutex(&task_info_lock_);
+  sem_create_mutex(&token_lock_);
+  sem_create_mutex(&cloud_data_lock_);
+  if (SetupQueueContext() == 0) {
+    stash_.Init(kStashRecords, kStashTextMax);
+    executor_.SetContext(this);
+    executor_.Init(kExecutorSlots, 1, 1);
+    executor_.Start();
+    hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupEventFlinger ********\n");
+    flinger_.SetQueueRegistry(&registry_);
+    executor_.AddHandler(&flinger_);
+    flinger_.Start();
+    handler_.SetContext(this);
+    handler_.InitQueue(kHandlerQueueEntries);
+    executor_.AddHandler(&handler_);
+    handler_.Start();
+  }
+  not_started_.store(1);
+  DeploymentSettings settings;
+  settings.LoadFolders(DeploymentSettings::ProgramDir(), std::string());
+  TlsManagerRegistry tls;
+  RegisterPinnedRoots(&tls, settings);
+  ReadGlobalConfig(".");
+}
+
+IPCAppContext::~IPCAppContext() {
+  hvwlog_print(kLogModule, 3, "IPCAppContext:: App exiting\n");
+  executor_.RemoveHandler(&handler_);
+  handler_.Stop();
+  handler_.Join();
+  // A context deleted without the stop task still closes its stores; tasks in
+  // the executor's slots go before the queues they report to.
+  if (IsStarted()) Stop();
+  executor_.Stop();
+  executor_.Join();
+  hvwlog_print(kLogModule, 3, "IPCAppContext:: ######## CleanupEventFlinger ########\n");
+  executor_.RemoveHandler(&flinger_);
+  flinger_.Stop();
+  flinger_.Join();
+  sem_close(&task_info_lock_);
+  sem_close(&token_lock_);
+  sem_close(&cloud_data_lock_);
+  CleanupQueueContext();
+  delete device_list_;
+  device_list_ = nullptr;
+  hvwlog_print(kLogModule, 3, "IPCAppContext:: App context destroyed\n");
+}
+
+int IPCAppContext::SetupQueueContext() {
+  hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupQueueContext ********\n");
+  queues_ = new (std::nothrow) msgq[kOutQueueCount]();
+  if (queues_ == nullptr) {
+    hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to create out queues\n");
+    return -1;
+  }
+  for (int i = 0; i < kOutQueueCount; ++i) {
+    if (msgq_init(1, 1, kOutQueueRecords, kQueues[i].payload, &queues_[i]) != 0) {
+      hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to init %s queue\n", kQueues[i].name);
+      continue;
+    }
+    msgq_registry_put(&queues_[i], i, &registry_);
+  }
+  return 0;
+}
+
+void IPCAppContext::CleanupQueueContext() {
+  hvwlog_print(kLogModule, 3, "IPCAppContext:: ######## CleanupQueueContext ########\n");
+  for (int i = 0; i < MSGQ_REGISTRY_SLOTS; ++i) {
+    msgq* q = registry_.slots[i];
+    if (q != nullptr) msgq_destroy(q);
+    registry_.slots[i] = nullptr;
+  }
+  delete[] queues_;
+  queues_ = nullptr;
+}
+
+int IPCAppContext::RegisterPinnedRoots(IPCRootRegistry* registry, const DeploymentSettings& settings) {
+  if (registry == nullptr) return 0;
+  int registered = 0;
+  for (int n = 1; n <= deployment_keys::kMaxPins; ++n) {
+    const std::string& pattern = settings.Get(deployment_keys::PinPattern(n));
+    if (pattern.empty() || pattern == "*") continue;
+    // Up to three root files, comma-separated, each relative to its settings file.
+    std::string roots[3];
+    std::string list = settings.Get(deployment_keys::PinRoots(n));
+    int count = 0;
+    size_t pos = 0;
+    while (count < 3 && pos <= list.size()) {
+      size_t comma = list.find(',', pos);
+      std::string item = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+      size_t b = item.find_first_not_of(" \t");
+      size_t e = item.find_last_not_of(" \t");
+      item = b == std::string::npos ? std::string() : item.substr(b, e - b + 1);
+      if (!item.empty()) {
+        std::string path = settings.ResolveAgainst(deployment_keys::PinRoots(n), item);
+        if (DeploymentSettings::ReadWholeFile(path, &roots[count]) != 0 || roots[count].empty()) {
+          hvwlog_print(kLogModule, 2, "IPCAppContext:: root file of pattern %s cannot be read\n", pattern.c_str());
+        } else {
+          ++count;
+        }
+      }
+      if (comma == std::string::npos) break;
+      pos = comma + 1;
+    }
+    if (count == 0) {
+      // A listed pattern without a readable root is not registered: it would
+      // otherwise be taken for a device host.
+      continue;
+    }
+    if (registry->AddDomain(pattern.c_str(), roots[0].c_str(), count > 1 ? roots[1].c_str() : nullptr,
+                            count > 2 ? roots[2].c_str() : nullptr) == 0) {
+      ++registered;
+    }
+  }
+  // Every other host: the system trust store with host-name checks.
+  registry->AddDomain("*", "", nullptr, nullptr);
+  return registered;
+}
+
+int IPCAppContext::ReadGlobalConfig(const char* dir) {
+  global_config_ = 0;
+  std::string path = std::string(dir != nullptr ? dir : ".") + "/globalConfig/globalConfig.txt";
+  std::ifstream in(path);
+  if (!in) return -1;
+  std::string line;
+  int64_t last = 0;
+  bool any = false;
+  while (std::getline(in, line)) {
+    int64_t v = 0;
+    if (LeadingInt(line, &v)) {
+      last = v;
+      any = true;
+    }
+  }
+  if (!any) return -1;
+  global_config_ = static_cast<int32_t>(last * 2);
+  return 0;
+}
+
+int IPCAppContext::GetStashedMessage(char* text, size_t text_size, int32_t* code, uint32_t* value,
+                                     int32_t stash_id) {
+  return stash_.GetMessage(code, value, text, text_size, stash_id);
+}
+
+int IPCAppContext::GetCloudUserName(char* out, size_t cap) {
+  if (out != nullptr && cap > 0) out[0] = '\0';
+  HVWCOMMHL* cloud = comms_[kCommCloud];
+  return cloud != nullptr ? cloud->GetUserName(out, cap) : 0;
+}
+
+void IPCAppContext::ClearCloudUserName() {
+  if (comms_[kCommCloud] != nullptr) comms_[kCommCloud]->SetUserName("");
+}
+
+int IPCAppContext::DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char*, const char*, int, int) {
+  (void)id_out;
+  hvwlog_print(kLogModule, 2, "IPCAppContext:: device login for %lld not available\n",
+               static_cast<long long>(key.device_id));
+  return -1;
+}
+
+int IPCAppContext::GetDeviceVideoPort(int32_t*, const IpcDeviceKey&, const void*, int32_t) { return -1; }
+
+int32_t IPCAppContext::SendBizTokenRequest(msgq*) { return static_cast<int32_t>(0x80000000u); }
+
+int IPCAppContext::ApplyBizTokenReply(int32_t) { return -1; }
+
+int IPCAppContext::RefreshBizToken() { return -1; }
+
+IPCDevice* IPCAppContext::GetOnboardDevice() { return nullptr; }
+
+// Tasks keep a device key, not a record pointer, so no slot pins a record.
+IPCDevice* IPCAppContext::GetTaskDevice(HVTHREADTASK*) { return nullptr; }
+
+IPCDeviceStore* IPCAppContext::GetIPCSqlContext() { return nullptr; }
+
+const CommConfig* IPCAppContext::GetDevCommConfig() { return nullptr; }
+
+int IPCAppContext::ConnectAddedDevice(int32_t*, IPCDevice*, int32_t, char*, int32_t, int32_t) { return -1; }
+
+int IPCAppContext::GetErrorText(int32_t code, char* text, size_t cap, int32_t* level) {
+  return IPCUtils::LookupErrorText(error_texts_, code, text, cap, level);
+}
+
+int IPCAppContext::GetResultMessage(char* out, int32_t result, int32_t error_code, int32_t ok_id, int32_t fail_id,
+                                    int32_t timeout_id, int32_t order_table) {
+  if (out == nullptr) return 0;
+  IPCErrorTextFn explain;
+  if (order_table == 1) {
+    explain = error_texts_.order;
+  } else {
+    explain = [this](int32_t code, char* text, size_t cap, int32_t* level) {
+      return GetErrorText(code, text, cap, level);
+    };
+  }
+  return IPCUtils::FormatResultMessage(out, kResultTextLen, result, error_code, ok_id, fail_id, timeout_id, explain);
+}

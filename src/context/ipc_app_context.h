@@ -1,0 +1,327 @@
+// IPCAppContext: the SDK's one context object. It owns the ten out-queues and
+// their registry, the result-text stash, the task executor (368 slots), the
+// handler thread (64 queued tasks), the event flinger and the comm executor,
+// and starts and stops the stores and request objects. Every task holds a
+// pointer to it. The shell creates it on the GUI thread; start and stop run on
+// the handler thread inside the start and stop tasks. Posted tasks belong to
+// the thread they were posted to; a task whose post fails is deleted at once.
+// Lock order: token lock alone; task-info lock alone; the threads' own locks.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "context/context_services.h"
+#include "context/deployment_settings.h"
+#include "context/ipc_stash_flinger.h"
+#include "context/ipc_threads.h"
+#include "context/result_texts.h"
+#include "context/service_urls.h"
+#include "devicemodel/device_list_context.h"
+#include "devicemodel/devicemodel_services.h"
+#include "net/comm_executor.h"
+#include "util/msgq.h"
+#include "util/sem.h"
+
+class HVTHREADTASK;
+class IPCThreadTask;
+class IPCNVRAM;
+struct sqlite3;
+
+enum {
+  kPathLen = 512,
+  kLocalIpLen = 16,
+  kExtraTextLen = 128,
+  kClientQueryMax = 2047,
+  kClientTextLen = 128,
+  kNetNameLen = 64,
+};
+
+// The client facts the shell hands in (SetAppInfo, SetNetType).
+struct IPCClientInfo_s {
+  char model[kClientTextLen];
+  char os_name[kClientTextLen];
+  char os_version[kClientTextLen];
+  char device_text[kClientTextLen];
+  char app_name[kClientTextLen];
+  char app_version[kClientTextLen];
+  char global_config[kClientTextLen];
+  char terminal_id[kClientTextLen];
+  char second_id[kClientTextLen];
+  char app_id[kClientTextLen];
+  char platform[kClientTextLen];
+  char locale[kClientTextLen];
+  int32_t net_type;
+  char net_name[kNetNameLen];
+};
+
+// The out-queues by index.
+enum {
+  kQueueAppOut = 0,
+  kQueueCommOut = 1,
+  kQueueAlbumOut = 2,
+  kQueueInternalAppOut = 3,
+  kQueueInternalCommOut = 4,
+  kQueueInternalAlbumOut = 5,
+  kQueueInternalPushOut = 6,
+  kQueueAlertOut = 7,
+  kQueueInternalAlertOut = 8,
+  kQueueDownloaderOut = 9,
+  kOutQueueCount = 10,
+  kOutQueueRecords = 256,
+  kStashRecords = 32,
+  kStashTextMax = 512,
+  kSyncWaitLooks = 15000,
+  kTokenBroadcastGapS = 60,
+  kBroadcastTokenExpired = 1,
+};
+
+// Result codes of the framework.
+enum {
+  kResultOk = 0,
+  kResultFailed = -1,
+  kResultTimeout = -2,
+  kResultBusy = -3,
+  kResultNoDevice = -6,
+  kResultServerCode = -10,
+  kResultCancelled = -13,
+  kResultUnreachable = -15,
+  kResultCertificate = -16,
+};
+
+class IPCAppContext : public IPCDeviceModelServices {
+ public:
+  IPCAppContext();
+  ~IPCAppContext() override;
+  IPCAppContext(const IPCAppContext&) = delete;
+  IPCAppContext& operator=(const IPCAppContext&) = delete;
+
+  // ---- start, stop, mode (run on the handler thread by the application tasks)
+  // 0, or the first failing set-up's code (the context stays not started).
+  virtual int Start(int32_t mode);
+  // 0, or -1 when a store could not be closed.
+  virtual int Stop();
+  virtual int ChangeAppContextMode(int32_t mode);
+  int IsStarted() const { return not_started_.load(std::memory_order_acquire) == 0 ? 1 : 0; }
+  int32_t GetMode() const { return mode_.load(std::memory_order_acquire); }
+  // Times the task executor thread was restarted by a mode switch.
+  int32_t GetExecutorRestarts() const { return executor_restarts_.load(); }
+
+  // ---- posting
+  // to_executor 1: the task executor (owned); 0: the handler thread (deleted
+  // after run). 0, -3 no free slot or full handler queue, -1 other failure; on
+  // failure the task has been deleted.
+  int PostTask(HVTHREADTASK* task, int to_executor);
+  // Launchers of the application tasks. Synchronous: waits on internal-appout
+  // for up to 15000 looks and returns the task's result (-2 when nothing came,
+  // -1 on a queue error); asynchronous: the result goes to appout, 0 after posting.
+  int StartApp(int32_t* id_out, int sync, int32_t mode);
+  int StopApp(int32_t* id_out, int sync);
+  int ChangeMode(int32_t* id_out, int32_t mode, int sync);
+  // Sync: runs the broadcast at once on the calling thread.
+  int BroadcastMessage(int32_t type, int32_t value, int sync, int64_t value64);
+  // 1 for -20651/-20652 (a type-1 broadcast at most once per 60 s), else 0.
+  int CheckTokenExpired(int32_t error_code);
+  int CancelTask(int32_t task_id);
+  int CancelHandlerTasks(const int32_t* ids, int32_t count);
+
+  // ---- texts
+  // The localized text for a task result (512 bytes); order_table 1 explains a
+  // server code by the order table. Null out does nothing. 0.
+  int GetResultMessage(char* out, int32_t result, int32_t error_code, int32_t ok_id, int32_t fail_id,
+                       int32_t timeout_id, int32_t order_table);
+  // A server's or device's own code: 0 when a source knew it, else -1.
+  virtual int GetErrorText(int32_t code, char* text, size_t cap, int32_t* level);
+  IPCErrorTextSources* GetErrorTextSources() { return &error_texts_; }
+
+  // ---- requests of neighbouring subsystems the task bases start; each joins
+  // with its own subsystem (until then -1: nothing was sent).
+  // Posts a device login for the key; its result goes to internal-appout when
+  // to_internal is set. 0 with the login's task id in *id_out, or a failure code.
+  virtual int DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char* user, const char* password,
+                          int to_internal, int keep_session_reset);
+  // Asks for the device's video port (result to internal-appout); 0, -6 or a post failure.
+  virtual int GetDeviceVideoPort(int32_t* id_out, const IpcDeviceKey& key, const void* extra, int32_t count);
+  // Business token of "ipc.appService", reply to reply_queue: the comm id, or 0x80000000.
+  virtual int32_t SendBizTokenRequest(msgq* reply_queue);
+  // Reads the token reply of comm_id and hands it to the business-cloud object. 0 or -1.
+  virtual int ApplyBizTokenReply(int32_t comm_id);
+  // Fetches and installs a fresh business token synchronously; 0 or a result code.
+  virtual int RefreshBizToken();
+  // The device being onboarded, or null (caller holds the device-list lock).
+  virtual IPCDevice* GetOnboardDevice();
+
+  // ---- what the device-list context asks of its owner
+  IPCDevice* GetTaskDevice(HVTHREADTASK* task) override;
+  IPCDeviceStore* GetIPCSqlContext() override;
+  const CommConfig* GetDevCommConfig() override;
+  int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t a,
+                         int32_t b) override;
+
+  // ---- accessors
+  IPCDeviceListContext* GetDeviceListContext() { return device_list_; }
+  IPCEXECUTORTHREAD* GetTaskExecutor() override { return &executor_; }
+  IPCHANDLERTHREAD* GetHandlerThread() { return &handler_; }
+  HVWCOMMEXECUTOR* GetCommExecutor() override { return &comm_executor_; }
+  IPCEVENTFLINGER* GetEventFlinger() { return &flinger_; }
+  msgq_registry* GetQueueRegistry() { return &registry_; }
+  msgq* GetQueue(int index) { return msgq_registry_get(index, &registry_); }
+  msgq* GetAppOutQueue(int internal) { return GetQueue(internal ? kQueueInternalAppOut : kQueueAppOut); }
+  msgq* GetCommOutQueue(int internal) { return GetQueue(internal ? kQueueInternalCommOut : kQueueCommOut); }
+  msgq* GetPushOutQueue() { return GetQueue(kQueueInternalPushOut); }
+  msgq* GetDownloaderOutQueue() { return GetQueue(kQueueDownloaderOut); }
+  IPCERRORMESSAGESTASH* GetErrorMessageStash() { return &stash_; }
+  int GetStashedMessage(char* text, size_t text_size, int32_t* code, uint32_t* value, int32_t stash_id);
+  int32_t GetLanguage() const { return language_; }
+  int32_t GetGlobalConfigValue() const { return global_config_; }
+  void SetEventCallback(HvFlingerRunFn run, void* user_data) { flinger_.SetRunCallback(run, nullptr, user_data); }
+  void SetEventCallbacks(HvFlingerRunFn run, IPCFlingerIdleFn idle, void* user_data) {
+    flinger_.SetRunCallback(run, idle, user_data);
+  }
+  void SetFlingerThreadCallbacks(HvFlingerEnterFn enter, HvFlingerExitFn exit, void* user_data) {
+    flinger_.SetThreadCallbacks(enter, exit, user_data);
+  }
+
+  // ---- paths and client facts (set by the shell before the start)
+  // 0, or -1 (logged, old value kept) for a text of 512 characters or more.
+  int SetDataPath(const char* path);
+  int SetCachePath(const char* path);
+  int SetExternalDataPath(const char* path);
+  const char* GetDataPath() const { return data_path_; }
+  const char* GetExternalDataPath() const { return external_path_; }
+  // Null while empty.
+  const char* GetCachePath() const { return cache_path_[0] != '\0' ? cache_path_ : nullptr; }
+  // "<data path>/preset/" into out (512 bytes). 0, or -1 when it does not fit.
+  int GetPresetPath(char* out);
+  int SetLocalIP(const char* ip);
+  void SetExtraText(const char* text);
+  const char* GetExtraText() const { return extra_text_; }
+  // Null device text: the OS version; null second id: the terminal id; null
+  // identifier: the current one. 0.
+  int SetAppInfo(const char* model, const char* os_version, const char* device_text, const char* app_name,
+                 const char* app_version, const char* global_config, const char* terminal_id,
+                 const char* second_id, const char* app_id);
+  void SetLocale(const char* locale);
+  int SetNetType(int32_t type, const char* name);
+  static const char* GetNetTypeName(int32_t type);
+  int32_t GetNetType() const { return client_.net_type; }
+  const IPCClientInfo_s* GetClientInfo() const { return &client_; }
+  const char* GetAppId() const { return client_.app_id; }
+  const char* GetPlatform() const { return client_.platform; }
+  // Rebuilds the query appended to cloud requests and hands it to them.
+  void UpdateClientQuery();
+  const char* GetClientQuery() const { return client_query_; }
+  // 0..22; switches the message texts. 0.
+  int SetLanguage(int32_t index);
+  void SetLanguageIndex(int32_t index) { language_ = index; }
+
+  // ---- deployment settings, request objects and regions
+  // The settings read at the start (program folder, then data folder).
+  const DeploymentSettings& GetDeploymentSettings() const { return settings_; }
+  // Reads deployment.ini from the program folder and the data folder. 0 when one was read.
+  int LoadDeploymentSettings();
+  void SetCommFactory(IPCCommFactory* factory) { comm_factory_ = factory; }
+  HVWCOMMHL* GetComm(IPCCommKind kind) const { return kind >= 0 && kind < kCommKindCount ? comms_[kind] : nullptr; }
+  HVWCOMMHL* GetCloudComm() const { return comms_[kCommCloud]; }
+  // The host of the default cloud server ("" when the deployment names none).
+  virtual const char* GetDefaultCloudUrl();
+  // The regional object the device's server URL names ("aps1", "euw1", "use1"
+  // searched in that order); the default object otherwise or for null.
+  HVWCOMMHL* GetCloudCommByDevice(IPCDevice* device) override;
+  IPCServiceUrls_s* GetServerInfoByDevice(IPCDevice* device);
+  IPCServiceUrls_s* GetServerInfo(int index) { return &server_info_[index]; }
+  // Points the regional object the URL names at it; -1 when it names none.
+  int SetRegionCloudUrl(const char* url);
+  int SetCloudPathMode(int32_t flag, const char* access_id, int32_t mode);
+  int GetCloudLoginState();
+  int GetCloudToken(char* out, size_t cap);
+
+  // ---- application requests on the handler thread (0 or the post result)
+  int EnterLocalMode(int32_t* id_out);
+  int TestServers(int32_t* id_out);
+  int CheckServerConnected(int32_t* id_out, const char* host, int32_t port);
+  int DeleteFilesInDirs(int32_t* id_out, const char* const* folders, int32_t count);
+  // 1 while some network interface is up (a platform probe; tests replace it).
+  virtual int IsNetworkAlive();
+  // Logout and local device list of the local-mode switch (their own subsystems
+  // replace these); text receives up to 512 bytes.
+  virtual int LogoutForLocalMode(char* text);
+  virtual int LoadLocalDeviceList(char* text);
+
+  // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
+  static int CheckIPAddress(const char* text, char* message);
+  static int CheckSubnetMask(const char* text, char* message);
+  static int CheckPort(const char* text, char* message);
+  static int CheckPhoneNumber(const char* text, char* message);
+  static int CheckRegisteredPhone(const char* text, char* message);
+  static int CheckTaxpayerId(const char* text, char* message);
+  static int CheckBankAccount(const char* text, char* message);
+
+  // ---- neighbours
+  void SetStatisticsService(IPCStatisticsService* service) { statistics_ = service; }
+  IPCStatisticsService* GetStatisticsService() const { return statistics_; }
+  // The default cloud comm object's user name ("" while there is none).
+  virtual int GetCloudUserName(char* out, size_t cap);
+  virtual void ClearCloudUserName();
+
+  // ---- construction steps that callers may repeat
+  // Registers the pinned patterns of the settings in their listed order, then
+  // the catch-all "*" without roots (verified against the system trust store).
+  // Returns the number of patterns registered.
+  static int RegisterPinnedRoots(IPCRootRegistry* registry, const DeploymentSettings& settings);
+  // Twice the last decimal number of globalConfig/globalConfig.txt under dir;
+  // -1 (value 0) when the file is missing or holds none.
+  int ReadGlobalConfig(const char* dir);
+
+ protected:
+  // Store and request-object set-up of the start and their clean-up.
+  virtual int SetupIPCSqlContext();
+  virtual int SetupComm();
+  virtual int SetupAppConfig();
+  virtual int SetupDownloadCenter() { return 0; }
+  virtual void CleanupComm();
+  virtual void CleanupDownloadCenter() {}
+  virtual int CleanupAppConfig();
+  virtual int CleanupIPCSqlContext();
+  int SetupCommExecutor();
+  // Sleep periods of the four threads.
+  void SetThreadPeriods(int32_t ms, int32_t comm_ms);
+
+ private:
+  int SetupQueueContext();
+  void CleanupQueueContext();
+  int LaunchAppTask(IPCThreadTask* task, int sync);
+
+  IPCEXECUTORTHREAD executor_;
+  std::atomic<int32_t> mode_{0};
+  IPCDeviceListContext* device_list_ = nullptr;
+  IPCHANDLERTHREAD handler_;
+  IPCEVENTFLINGER flinger_;
+  msgq_registry registry_{};
+  msgq* queues_ = nullptr;  // the block of the ten queue records
+  int32_t language_ = 0;
+  int32_t global_config_ = 0;
+  HVWCOMMEXECUTOR comm_executor_;
+  IPCERRORMESSAGESTASH stash_;
+  IPCErrorTextSources error_texts_;
+  IPCStatisticsService* statistics_ = nullptr;
+  HVSEM token_lock_ = nullptr;       // guards last_token_broadcast_s_
+  HVSEM task_info_lock_ = nullptr;
+  HVSEM cloud_data_lock_ = nullptr;
+  int64_t last_token_broadcast_s_ = 0;
+  std::atomic<int32_t> executor_restarts_{0};
+  char data_path_[kPathLen] = {};
+  char cache_path_[kPathLen] = {};
+  char external_path_[kPathLen] = {};
+  char local_ip_[kLocalIpLen] = {};
+  char extra_text_[kExtraTextLen] = {};
+  IPCClientInfo_s client_{};
+  char client_query_[kClientQueryMax + 1] = {};
+  DeploymentSettings settings_;
+  IPCCommFactory* comm_factory_ = nullptr;
+  HVWCOMMHL* comms_[kCommKindCount] = {};
+  IPCServiceUrls_s server_info_[kServerInfoCount]{};
+  sqlite3* device_db_ = nullptr;  // until the device store joins: the opened dev.db
+  IPCNVRAM* app_config_ = nullptr;
+  std::atomic<int32_t> not_started_{1};
+};

@@ -1,0 +1,195 @@
+// Start, stop, mode switch, posting and the application-task launchers of the context.
+#include "context/app_tasks.h"
+#include "context/ipc_app_context.h"
+#include "context/sdk_utils.h"
+#include "platform/net_if.h"
+#include "util/hvwlog.h"
+#include "util/time_util.h"
+
+namespace {
+constexpr int kLogModule = 6;
+constexpr int32_t kBackgroundPeriodMs = 100;
+constexpr int32_t kBackgroundCommPeriodMs = 20;
+constexpr int32_t kTokenExpiredA = -20651;
+constexpr int32_t kTokenExpiredB = -20652;
+
+const char* ModeName(int32_t mode) { return mode == 1 ? "background" : "foreground"; }
+}  // namespace
+
+int IPCAppContext::Start(int32_t mode) {
+  if (IsStarted()) {
+    hvwlog_print(kLogModule, 2, "IPCAppContext:: App context already started, change mode to %s\n", ModeName(mode));
+    return ChangeAppContextMode(mode);
+  }
+  LoadDeploymentSettings();
+  int r = SetupIPCSqlContext();
+  if (r != 0) return r;
+  r = SetupComm();
+  if (r != 0) {
+    CleanupIPCSqlContext();
+    return r;
+  }
+  r = SetupAppConfig();
+  if (r != 0) {
+    CleanupComm();
+    CleanupIPCSqlContext();
+    return r;
+  }
+  r = SetupDownloadCenter();
+  if (r != 0) return r;
+  mode_.store(mode);
+  not_started_.store(0, std::memory_order_release);
+  return 0;
+}
+
+int IPCAppContext::Stop() {
+  if (!IsStarted()) {
+    hvwlog_print(kLogModule, 2, "IPCAppContext:: App context already stopped\n");
+    return 0;
+  }
+  // Stop runs on the handler thread: it only asks that thread to stop; the
+  // destructor joins it.
+  executor_.RemoveHandler(&handler_);
+  handler_.Stop();
+  executor_.Stop();
+  executor_.Join();
+  CleanupComm();
+  hvwlog_print(kLogModule, 3, "IPCAppContext:: ######## CleanupDownloadCenterContext ########\n");
+  CleanupDownloadCenter();
+  hvwlog_print(kLogModule, 3, "IPCAppContext:: ######## CleanupAppConfig ########\n");
+  if (CleanupAppConfig() != 0) {
+    hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to DeInit app config\n");
+    return -1;
+  }
+  hvwlog_print(kLogModule, 3, "IPCAppContext:: ######## CleanupIPCSqlContext ########\n");
+  if (CleanupIPCSqlContext() != 0) {
+    hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to DeInit IPCSqlite!\n");
+    return -1;
+  }
+  not_started_.store(1, std::memory_order_release);
+  return 0;
+}
+
+void IPCAppContext::SetThreadPeriods(int32_t ms, int32_t comm_ms) {
+  flinger_.SetPeriod(ms);
+  executor_.SetPeriod(ms);
+  handler_.SetPeriod(ms);
+  comm_executor_.SetPeriod(comm_ms);
+}
+
+int IPCAppContext::ChangeAppContextMode(int32_t mode) {
+  hvwlog_print(kLogModule, 2, "IPCAppContext:: ChangeAppContextMode : %s mode\n", mode == 1 ? "backgroud" : "foreground");
+  if (mode == mode_.load()) {
+    hvwlog_print(kLogModule, 2, "IPCAppContext:: App context already changed to %s mode\n", ModeName(mode));
+    return 0;
+  }
+  if (mode == 1) {
+    executor_.Stop();
+    executor_.Join();
+    executor_.Start();
+    executor_restarts_.fetch_add(1);
+    SetThreadPeriods(kBackgroundPeriodMs, kBackgroundCommPeriodMs);
+  } else {
+    SetThreadPeriods(1, 1);
+  }
+  mode_.store(mode);
+  return 0;
+}
+
+int IPCAppContext::PostTask(HVTHREADTASK* task, int to_executor) {
+  if (task == nullptr) return -1;
+  int r = to_executor ? executor_.AddTask(task, 1, 1) : handler_.PostTask(task, 1);
+  if (r == 0) return 0;
+  delete task;
+  return r == kResultBusy ? kResultBusy : kResultFailed;
+}
+
+int IPCAppContext::LaunchAppTask(IPCThreadTask* task, int sync) {
+  uint32_t id = task->GetId();
+  msgq* reply = GetAppOutQueue(sync ? 1 : 0);
+  task->SetResultQueue(reply);
+  int r = PostTask(task, 0);
+  if (r != 0 || !sync) return r;
+  HVMESSAGE msg{};
+  r = IPCUtils::WaitForResult(id, kSyncWaitLooks, &msg, reply);
+  if (r != 0) return r;
+  return msg.code;
+}
+
+int IPCAppContext::StartApp(int32_t* id_out, int sync, int32_t mode) {
+  return LaunchAppTask(new IPCAPPSTARTTASK(id_out, this, mode), sync);
+}
+
+int IPCAppContext::StopApp(int32_t* id_out, int sync) {
+  IPCAPPSTOPTASK* task = new IPCAPPSTOPTASK(id_out, this);
+  if (handler_.IsRunning()) return LaunchAppTask(task, sync);
+  // The handler thread ended with the earlier stop: a stop of a stopped
+  // context only reports, so it runs here.
+  task->SetResultQueue(GetAppOutQueue(sync ? 1 : 0));
+  task->Run();
+  int32_t result = task->GetResult();
+  delete task;
+  return sync ? result : 0;
+}
+
+int IPCAppContext::EnterLocalMode(int32_t* id_out) { return PostTask(new IPCAPPLOCALMODETASK(id_out, this), 0); }
+
+int IPCAppContext::TestServers(int32_t* id_out) { return PostTask(new IPCAPPTESTSERVERTASK(id_out, this), 0); }
+
+int IPCAppContext::CheckServerConnected(int32_t* id_out, const char* host, int32_t port) {
+  return PostTask(new IPCAPPCHECKSERVERCONNECTED(id_out, this, host, port), 0);
+}
+
+int IPCAppContext::DeleteFilesInDirs(int32_t* id_out, const char* const* folders, int32_t count) {
+  return PostTask(new IPCAppDelFilesInDirTask(id_out, this, folders, count), 0);
+}
+
+int IPCAppContext::IsNetworkAlive() {
+  plat::NetInterfaceAddress addresses[8];
+  return plat::net_if_ipv4_addresses(addresses, 8) > 0 ? 1 : 0;
+}
+
+int IPCAppContext::LogoutForLocalMode(char* text) {
+  if (text != nullptr) text[0] = '\0';
+  return 0;
+}
+
+int IPCAppContext::LoadLocalDeviceList(char* text) {
+  if (text != nullptr) text[0] = '\0';
+  return 0;
+}
+
+int IPCAppContext::ChangeMode(int32_t* id_out, int32_t mode, int sync) {
+  return LaunchAppTask(new IPCAPPCHANGEMODETASK(id_out, this, mode), sync);
+}
+
+int IPCAppContext::BroadcastMessage(int32_t type, int32_t value, int sync, int64_t value64) {
+  IPCAPPBROADCASTTASK* task = new IPCAPPBROADCASTTASK(nullptr, this, type, value, value64);
+  if (sync) {
+    int r = task->Run();
+    delete task;
+    return r;
+  }
+  return PostTask(task, 0);
+}
+
+int IPCAppContext::CheckTokenExpired(int32_t error_code) {
+  if (error_code != kTokenExpiredA && error_code != kTokenExpiredB) return 0;
+  int64_t now = time_now();
+  {
+    SemGuard guard(&token_lock_);
+    int64_t gap = now - last_token_broadcast_s_;
+    if (last_token_broadcast_s_ != 0 && gap <= kTokenBroadcastGapS) return 1;
+    last_token_broadcast_s_ = now;
+  }
+  PostTask(new IPCAPPBROADCASTTASK(nullptr, this, kBroadcastTokenExpired, 0, 0), 0);
+  return 1;
+}
+
+int IPCAppContext::CancelTask(int32_t task_id) { return executor_.CancelTask(task_id, 1); }
+
+int IPCAppContext::CancelHandlerTasks(const int32_t* ids, int32_t count) {
+  int r = 0;
+  for (int32_t i = 0; ids != nullptr && i < count; ++i) r |= handler_.CancelTask(static_cast<uint32_t>(ids[i]));
+  return r;
+}

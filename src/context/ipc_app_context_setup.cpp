@@ -1,0 +1,364 @@
+// Paths, client facts, deployment settings, request objects, regions and the
+// stores the context opens at its start.
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+
+#include "context/ipc_app_context.h"
+#include "context/message_texts.h"
+#include "devicemodel/hv_kvstore.h"
+#include "net/hvwcommhl.h"
+#include "util/bounded_copy.h"
+#include "util/encoding.h"
+#include "util/file_util.h"
+#include "util/hvwlog.h"
+#include "util/media_codec_caps.h"
+
+namespace {
+
+constexpr int kLogModule = 6;
+constexpr int32_t kDefaultTlsPort = 443;
+
+// Copies a path into a 512-byte field; -1 (field unchanged, logged) when too long.
+int SetPathField(char (&field)[kPathLen], const char* path, const char* too_long, const char* done) {
+  if (path == nullptr || std::strlen(path) >= kPathLen) {
+    hvwlog_print(kLogModule, 2, "%s", too_long);
+    return -1;
+  }
+  str_copy_field(field, path);
+  hvwlog_print(kLogModule, 3, done, field);
+  return 0;
+}
+
+// "&name=" + the URL-encoded value, when the value is not empty.
+void AppendPair(std::string* query, const char* name, const std::string& value) {
+  if (value.empty()) return;
+  std::string encoded(value.size() * 3 + 1, '\0');
+  url_encode(value.c_str(), &encoded[0]);
+  encoded.resize(std::strlen(encoded.c_str()));
+  *query += "&";
+  *query += name;
+  *query += "=";
+  *query += encoded;
+}
+
+// Which region a server URL names: the search order is aps1, euw1, use1.
+int RegionOfUrl(const char* url, size_t max_len) {
+  std::string text(url != nullptr ? url : "", 0, max_len);
+  if (url != nullptr) text.assign(url, strnlen(url, max_len));
+  if (text.find("aps1") != std::string::npos) return kServerInfoAps1;
+  if (text.find("euw1") != std::string::npos) return kServerInfoEuw1;
+  if (text.find("use1") != std::string::npos) return kServerInfoUse1;
+  return kServerInfoDefault;
+}
+
+IPCCommKind CommOfRegion(int region) {
+  switch (region) {
+    case kServerInfoAps1: return kCommCloudAps1;
+    case kServerInfoEuw1: return kCommCloudEuw1;
+    case kServerInfoUse1: return kCommCloudUse1;
+    default: return kCommCloud;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- paths
+
+int IPCAppContext::SetDataPath(const char* path) {
+  return SetPathField(data_path_, path, "IPCAppContext:: FATAL: app data path too long!\n",
+                      "IPCAppContext:: datapath: data_path:%s\n");
+}
+
+int IPCAppContext::SetCachePath(const char* path) {
+  return SetPathField(cache_path_, path, "IPCAppContext:: FATAL: cache path too long!\n",
+                      "IPCAppContext:: datapath: cache_path:%s\n");
+}
+
+int IPCAppContext::SetExternalDataPath(const char* path) {
+  return SetPathField(external_path_, path, "IPCAppContext:: FATAL: external data path too long!\n",
+                      "IPCAppContext:: datapath: external_path:%s\n");
+}
+
+int IPCAppContext::GetPresetPath(char* out) {
+  return str_format_bounded(out, kPathLen, "%s/preset/", data_path_) == 0 ? 0 : -1;
+}
+
+int IPCAppContext::SetLocalIP(const char* ip) {
+  if (ip == nullptr) {
+    hvwlog_print(kLogModule, 2, "IPCAppContext:: FATAL:ip address is null\n");
+    return -1;
+  }
+  if (std::strlen(ip) >= kLocalIpLen) {
+    hvwlog_print(kLogModule, 2, "IPCAppContext:: FATAL:ip address too long!\n");
+    return -1;
+  }
+  str_copy_field(local_ip_, ip);
+  return 0;
+}
+
+void IPCAppContext::SetExtraText(const char* text) { str_copy_field(extra_text_, text); }
+
+// ---------------------------------------------------------------- client facts
+
+int IPCAppContext::SetAppInfo(const char* model, const char* os_version, const char* device_text,
+                              const char* app_name, const char* app_version, const char* global_config,
+                              const char* terminal_id, const char* second_id, const char* app_id) {
+  str_copy_field(client_.model, model);
+  str_copy_field(client_.os_version, os_version);
+  str_copy_field(client_.device_text, device_text != nullptr ? device_text : os_version);
+  str_copy_field(client_.app_name, app_name);
+  str_copy_field(client_.app_version, app_version);
+  str_copy_field(client_.global_config, global_config);
+  str_copy_field(client_.terminal_id, terminal_id);
+  str_copy_field(client_.second_id, second_id != nullptr ? second_id : terminal_id);
+  if (app_id != nullptr) str_copy_field(client_.app_id, app_id);
+  UpdateClientQuery();
+  MediaCodecCaps* caps = media_codec_caps_get();
+  if (caps != nullptr) {
+    str_copy_field(caps->model, client_.model);
+    str_copy_field(caps->osVersion, client_.os_version);
+  }
+  return 0;
+}
+
+void IPCAppContext::SetLocale(const char* locale) {
+  str_copy_field(client_.locale, locale);
+  UpdateClientQuery();
+}
+
+const char* IPCAppContext::GetNetTypeName(int32_t type) {
+  switch (type) {
+    case 0: return "none";
+    case 2: return "wifi";
+    case 3: return "2G";
+    case 4: return "3G";
+    case 5: return "4G";
+    default: return "unknow";
+  }
+}
+
+int IPCAppContext::SetNetType(int32_t type, const char* name) {
+  client_.net_type = type;
+  str_copy_field(client_.net_name, name != nullptr ? name : "");
+  UpdateClientQuery();
+  return 0;
+}
+
+void IPCAppContext::UpdateClientQuery() {
+  std::string query = "appType=";
+  std::string id(client_.app_id);
+  std::string encoded(id.size() * 3 + 1, '\0');
+  url_encode(id.c_str(), &encoded[0]);
+  query += encoded.c_str();
+  AppendPair(&query, "termID", client_.terminal_id);
+  if (client_.os_name[0] != '\0' && client_.os_version[0] != '\0') {
+    AppendPair(&query, "ospf", std::string(client_.os_name) + " " + client_.os_version);
+  }
+  AppendPair(&query, "appVer", client_.app_version);
+  if (client_.net_type != 0 && client_.net_type != 1) AppendPair(&query, "netType", GetNetTypeName(client_.net_type));
+  AppendPair(&query, "locale", client_.locale);
+  AppendPair(&query, "model", client_.model);
+  str_copy_bounded_n(client_query_, sizeof(client_query_), query.c_str(), kClientQueryMax);
+  bool clouds = comms_[kCommCloud] && comms_[kCommCloudSecondary] && comms_[kCommCloudAps1] &&
+                comms_[kCommCloudEuw1] && comms_[kCommCloudUse1];
+  if (clouds) {
+    for (int k = kCommCloud; k <= kCommCloudUse1; ++k) comms_[k]->SetClientInfo(client_query_);
+  }
+  if (comms_[kCommVms] != nullptr) comms_[kCommVms]->SetClientInfo("");
+}
+
+int IPCAppContext::SetLanguage(int32_t index) {
+  if (index < 0 || index > 22) return 0;
+  language_ = index;
+  IPCUtils::SetMessageLanguage(index);
+  return 0;
+}
+
+// ---------------------------------------------------------------- settings, regions
+
+int IPCAppContext::LoadDeploymentSettings() {
+  settings_ = DeploymentSettings();
+  int r = settings_.LoadFolders(DeploymentSettings::ProgramDir(), data_path_);
+  const std::string& platform = settings_.Get("client.platform");
+  if (!platform.empty()) str_copy_field(client_.platform, platform.c_str());
+  const std::string& os_name = settings_.Get("client.os_name");
+  if (!os_name.empty()) str_copy_field(client_.os_name, os_name.c_str());
+  const std::string& app_id = settings_.Get("client.app_id");
+  if (!app_id.empty()) str_copy_field(client_.app_id, app_id.c_str());
+  return r;
+}
+
+const char* IPCAppContext::GetDefaultCloudUrl() { return settings_.Get("server.cloud.host").c_str(); }
+
+HVWCOMMHL* IPCAppContext::GetCloudCommByDevice(IPCDevice* device) {
+  if (device == nullptr) return comms_[kCommCloud];
+  return comms_[CommOfRegion(RegionOfUrl(device->GetBaseInfo()->CloudServerUrl, 256))];
+}
+
+IPCServiceUrls_s* IPCAppContext::GetServerInfoByDevice(IPCDevice* device) {
+  if (device == nullptr) return &server_info_[kServerInfoDefault];
+  return &server_info_[RegionOfUrl(device->GetBaseInfo()->CloudServerUrl, 256)];
+}
+
+int IPCAppContext::SetRegionCloudUrl(const char* url) {
+  int region = RegionOfUrl(url, kPathLen);
+  static const char* const kNames[kServerInfoCount] = {"", "APSL", "USEL", "EUWL"};
+  if (region == kServerInfoDefault) {
+    hvwlog_print(kLogModule, 2, "Find appServerUrl error.\n");
+    return -1;
+  }
+  hvwlog_print(kLogModule, 2, "###### get Server url %s.\n", kNames[region]);
+  HVWCOMMHL* comm = comms_[CommOfRegion(region)];
+  if (comm != nullptr) comm->SetIPDomain(url, kDefaultTlsPort, "");
+  return 0;
+}
+
+int IPCAppContext::SetCloudPathMode(int32_t flag, const char* access_id, int32_t mode) {
+  for (int k = kCommCloud; k <= kCommCloudUse1; ++k) {
+    if (k == kCommCloudSecondary || comms_[k] == nullptr) continue;
+    comms_[k]->SetCloudAccessMode(flag, flag ? 2 : mode);
+    if (access_id != nullptr) comms_[k]->SetCloudAccessID(access_id);
+  }
+  return 0;
+}
+
+int IPCAppContext::GetCloudLoginState() {
+  return comms_[kCommCloud] != nullptr ? comms_[kCommCloud]->GetLoginState() : 0;
+}
+
+int IPCAppContext::GetCloudToken(char* out, size_t cap) {
+  if (out != nullptr && cap > 0) out[0] = '\0';
+  return comms_[kCommCloud] != nullptr ? comms_[kCommCloud]->GetToken(out, cap) : 0;
+}
+
+// ---------------------------------------------------------------- request objects
+
+int IPCAppContext::SetupCommExecutor() {
+  hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupCommExecutor ********\n");
+  comm_executor_.InitSlots(kExecutorSlots);
+  comm_executor_.SetOutQueue(GetCommOutQueue(0));
+  executor_.AddHandler(&comm_executor_);
+  if (comm_executor_.Start() != 0) {
+    hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to start comm executor!\n");
+    return -1;
+  }
+  return 0;
+}
+
+int IPCAppContext::SetupComm() {
+  hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupComm ********\n");
+  if (SetupCommExecutor() != 0) return -1;
+  struct Endpoint {
+    IPCCommKind kind;
+    std::string host;
+    int32_t port;
+  };
+  const int32_t cloud_port = settings_.GetInt("server.cloud.port", kDefaultTlsPort);
+  const std::string& cloud = settings_.Get("server.cloud.host");
+  const IPCServiceUrls_s& info = server_info_[kServerInfoDefault];
+  // Creation order: the clouds and VMS, device management, order, business
+  // cloud, find-password, message alarm.
+  const Endpoint endpoints[] = {
+      {kCommCloud, cloud, cloud_port},
+      {kCommCloudSecondary, settings_.Get("server.cloud2.host"), cloud_port},
+      {kCommCloudAps1, "", 0},
+      {kCommCloudEuw1, "", 0},
+      {kCommCloudUse1, "", 0},
+      {kCommVms, cloud, cloud_port},
+      {kCommDeviceManage, info.device_manager.host, info.msg.port},
+      {kCommOrder, settings_.Get("server.shop.host"), settings_.GetInt("server.shop.port", kDefaultTlsPort)},
+      {kCommCloudService, settings_.Get("server.business.host"),
+       settings_.GetInt("server.business.port", kDefaultTlsPort)},
+      {kCommFindPwd, cloud, cloud_port},
+      {kCommMsgAlarm, settings_.Get("server.msgalarm.host"), settings_.GetInt("server.msgalarm.port", kDefaultTlsPort)},
+  };
+  if (comm_factory_ == nullptr) {
+    hvwlog_print(kLogModule, 2, "IPCAppContext:: cloud request classes absent, cloud requests are unreachable\n");
+  }
+  for (const Endpoint& e : endpoints) {
+    if (comm_factory_ == nullptr || comms_[e.kind] != nullptr) continue;
+    if (comm_factory_->LoadSchema(e.kind) != 0) return -1;
+    comms_[e.kind] = comm_factory_->Create(e.kind, e.host.c_str(), e.port);
+  }
+  if (comms_[kCommFindPwd] != nullptr) {
+    hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupFindPwdComm ********\n");
+    comms_[kCommFindPwd]->SetToken(settings_.Get("token.findpwd").c_str());
+  }
+  if (comms_[kCommMsgAlarm] != nullptr) {
+    hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupMsgAlarmComm ********\n");
+    comms_[kCommMsgAlarm]->SetToken(settings_.Get("token.msgalarm").c_str());
+  }
+  UpdateClientQuery();
+  static const IPCCommKind kRegisterOrder[] = {kCommCloud, kCommCloudSecondary, kCommCloudAps1, kCommCloudEuw1,
+                                               kCommCloudUse1, kCommDeviceManage, kCommFindPwd, kCommMsgAlarm,
+                                               kCommOrder, kCommCloudService, kCommVms};
+  for (IPCCommKind k : kRegisterOrder) {
+    if (comms_[k] != nullptr && comms_[k]->GetComm() != nullptr) comm_executor_.RegisterComm(comms_[k]->GetComm());
+  }
+  return 0;
+}
+
+void IPCAppContext::CleanupComm() {
+  hvwlog_print(kLogModule, 3, "IPCAppContext:: ######## CleanupComm ########\n");
+  executor_.RemoveHandler(&comm_executor_);
+  comm_executor_.Stop();
+  comm_executor_.Join();
+  for (int k = 0; k < kCommKindCount; ++k) {
+    if (comms_[k] == nullptr) continue;
+    if (comms_[k]->GetComm() != nullptr) comm_executor_.UnregisterComm(comms_[k]->GetComm());
+    delete comms_[k];
+    comms_[k] = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------- stores
+
+int IPCAppContext::SetupIPCSqlContext() {
+  std::string path = std::string(data_path_) + "/dev.db";
+  hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupIPCSqlContext %s ********\n", path.c_str());
+  if (device_db_ != nullptr) return 0;
+  if (data_path_[0] == '\0' ||
+      sqlite3_open_v2(path.c_str(), &device_db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
+      sqlite3_exec(device_db_, "PRAGMA user_version;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to init IPCSqlite!\n");
+    sqlite3_close(device_db_);
+    device_db_ = nullptr;
+    return -1;
+  }
+  return 0;
+}
+
+int IPCAppContext::CleanupIPCSqlContext() {
+  if (device_db_ == nullptr) return 0;
+  int r = sqlite3_close(device_db_) == SQLITE_OK ? 0 : -1;
+  if (r == 0) device_db_ = nullptr;
+  return r;
+}
+
+int IPCAppContext::SetupAppConfig() {
+  std::string path = std::string(data_path_) + "/appconfig.db";
+  hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupAppConfig %s ********\n", path.c_str());
+  if (app_config_ == nullptr) app_config_ = new IPCNVRAM();
+  if (app_config_->Open(path.c_str()) != 0) {
+    hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to init app config\n");
+    delete app_config_;
+    app_config_ = nullptr;
+    return -1;
+  }
+  char external[261] = {};
+  if (app_config_->GetString(external, sizeof(external), "/externalDataPath") == 0 && external[0] != '\0' &&
+      mkdir_p(external) == 0) {
+    SetExternalDataPath(external);
+  }
+  return 0;
+}
+
+int IPCAppContext::CleanupAppConfig() {
+  if (app_config_ == nullptr) return 0;
+  int r = app_config_->Close();
+  delete app_config_;
+  app_config_ = nullptr;
+  return r == 0 ? 0 : -1;
+}

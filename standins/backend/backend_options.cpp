@@ -1,0 +1,45 @@
+#include "backend/backend_options.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace {
+
+bool ParsePort(const QString& text, int* out) {
+  bool ok = false;
+  int v = text.toInt(&ok, 10);
+  if (!ok || v < 0 || v > 65535) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+BackendOptions ParseBackendOptions(const QStringList& args, const QString& default_dir) {
+  BackendOptions o;
+  o.dir = default_dir;
+  QString control = qEnvironmentVariable("HV_BACKEND_CONTROL_PORT");
+  for (int i = 1; i < args.size(); ++i) {
+    const QString& a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--dir" && has_value) {
+      o.dir = args[++i];
+    } else if (a == "--port" && has_value) {
+      if (!ParsePort(args[++i], &o.port)) o.error = "bad --port";
+    } else if (a == "--init") {
+      o.init_only = true;
+    } else if (a == "--control-port" && has_value) {
+      control = args[++i];
+    } else {
+      o.error = "unknown argument " + a;
+    }
+  }
+  if (!control.isEmpty() && !ParsePort(control, &o.control_port)) o.error = "bad control port";
+
+  o.token = qEnvironmentVariable("HV_STATUS_TOKEN");
+  if (o.token.isEmpty()) {
+    QFile f(o.dir + "/status.token");
+    if (f.open(QIODevice::ReadOnly)) o.token = QString::fromUtf8(f.readLine(256)).trimmed();
+  }
+  return o;
+}

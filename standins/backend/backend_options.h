@@ -1,0 +1,18 @@
+// Command line and environment of the back-end stand-in. Read once in main; plain
+// data afterwards.
+#pragma once
+#include <QString>
+
+struct BackendOptions {
+  QString dir;             // where app.pid, the CA, the discover range and port files live
+  int port = 8100;         // 0: any free port, written to <dir>/port
+  int control_port = -1;   // -1: no control endpoint; 0: any free port, written to <dir>/control.port
+  QString token;           // the status token the shell passes privately
+  bool init_only = false;  // --init: make the CA (if none) and exit, so a layout can trust it
+  QString error;           // non-empty when the arguments were refused
+};
+
+// Arguments: --dir DIR, --port N, --control-port N, --init. The token comes from
+// HV_STATUS_TOKEN, else from <dir>/status.token (a 0600 file the shell writes);
+// HV_BACKEND_CONTROL_PORT gives the control port when no argument does.
+BackendOptions ParseBackendOptions(const QStringList& args, const QString& default_dir);

@@ -1,0 +1,48 @@
+// The back end's one port: the first byte of each connection decides between TLS
+// (0x16, a handshake record) and plain HTTP. Serves the health URL, the utility
+// API, the front-end page and its state, and hands WebSocket upgrades to the status
+// hub. GUI-thread only; owns its sockets.
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QTcpServer>
+
+#include "backend/discover_store.h"
+#include "backend/http_exchange.h"
+
+class QSslSocket;
+class ReplyScript;
+class StatusHub;
+
+class BackendServer : public QTcpServer {
+  Q_OBJECT
+ public:
+  BackendServer(const QSslCertificate& cert, const QSslKey& key, const QString& token,
+                DiscoverStore* store, StatusHub* hub, ReplyScript* script, QObject* parent);
+
+  // Every request read so far (head and body as received, oldest first; bounded).
+  const QList<QByteArray>& Requests() const { return requests_; }
+  void ClearRequests() { requests_.clear(); }
+  QByteArray LastForward() const { return last_forward_; }
+  QByteArray StateJson() const;
+
+ protected:
+  void incomingConnection(qintptr fd) override;
+
+ private:
+  void OnReadable(QSslSocket* socket);
+  // The reply to one request; status and content type through the out-parameters.
+  QByteArray Route(const HttpRequest& req, int* status, QByteArray* content_type);
+  QByteArray Utility(const QByteArray& kind, const QByteArray& body);
+
+  QSslCertificate cert_;
+  QSslKey key_;
+  QString token_;
+  DiscoverStore* store_;
+  StatusHub* hub_;
+  ReplyScript* script_;
+  QList<QByteArray> requests_;
+  QByteArray last_forward_;
+};

@@ -1,0 +1,29 @@
+#include "browser/browser_options.h"
+
+#include <QStringList>
+
+BrowserOptions ParseBrowserOptions(const QStringList& args, const QString& app_dir) {
+  BrowserOptions o;
+  o.bridge_url = qEnvironmentVariable("HV_BRIDGE_URL", "ws://127.0.0.1:7568/");
+  o.log_path = qEnvironmentVariable("HV_BROWSER_FRAME_LOG", app_dir + "/cefclientbasic.frames.log");
+  o.trust_ca = app_dir + "/../server/ca.pem";
+  o.control = qEnvironmentVariable("HV_BROWSER_CONTROL");
+  for (int i = 1; i < args.size(); ++i) {
+    const QString& a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--no-render") {
+      o.render = false;
+    } else if (a == "--bridge" && has_value) {
+      o.bridge_url = args[++i];
+    } else if (a == "--frame-log" && has_value) {
+      o.log_path = args[++i];
+    } else if (a == "--trust-ca" && has_value) {
+      o.trust_ca = args[++i];
+    } else if (a == "--control" && has_value) {
+      o.control = args[++i];
+    } else if (a == "--url" && has_value) {
+      o.start_url = args[++i];
+    }
+  }
+  return o;
+}

@@ -1,0 +1,35 @@
+// The embedded-browser stand-in: a top-level window of class "CEFCLIENT" titled
+// "cefclientbasic" that speaks the program's WebSocket bridge.
+#include <QApplication>
+#include <QTextStream>
+
+#include "browser/bridge_client.h"
+#include "browser/browser_log.h"
+#include "browser/browser_options.h"
+#include "browser/browser_window.h"
+#include "browser/control_channel.h"
+
+int main(int argc, char** argv) {
+  // The X11 window class is the application name with its first letter raised.
+  QCoreApplication::setApplicationName("CEFCLIENT");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  const BrowserOptions opt = ParseBrowserOptions(app.arguments(), app.applicationDirPath());
+
+  BrowserLog log(opt.log_path);
+  BrowserWindow window(opt.render, opt.trust_ca, &log);
+  BridgeClient bridge(QUrl(opt.bridge_url), &log, &app);
+  QObject::connect(&bridge, &BridgeClient::signalLoadUrl, &window, &BrowserWindow::slotLoadUrl);
+  QObject::connect(&bridge, &BridgeClient::signalReload, &window, &BrowserWindow::slotReload);
+  QObject::connect(&bridge, &BridgeClient::signalClose, &app, &QCoreApplication::quit);
+
+  ControlChannel control(&bridge, &app);
+  if (!opt.control.isEmpty() && !control.Listen(opt.control)) {
+    QTextStream(stderr) << "cefclientbasic: cannot listen on " << opt.control << "\n";
+    return 2;
+  }
+  window.show();
+  if (!opt.start_url.isEmpty()) window.slotLoadUrl(QUrl(opt.start_url));
+  bridge.Start();
+  return app.exec();
+}

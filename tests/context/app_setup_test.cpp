@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "context/app_tasks.h"
+#include "context/ipc_app_context.h"
+#include "context/message_texts.h"
+#include "context/sdk_utils.h"
+#include "context_test_support.h"
+#include "loopback/loopback_server.h"
+#include "net/hvwcommhl.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "support/wait_for.h"
+#include "util/bounded_copy.h"
+
+namespace {
+
+std::string Text(int id) { return IPCUtils::MessageText(id); }
+
+std::string StashText(IPCAppContext* ctx, const HVMESSAGE& m) {
+  char text[512] = {};
+  ctx->GetStashedMessage(text, sizeof(text), nullptr, nullptr, static_cast<int32_t>(m.value));
+  return text;
+}
+
+// Runs a handler task with its result on internal-appout and takes the report.
+HVMESSAGE RunReported(IPCAppContext* ctx, IPCThreadTask* task) {
+  uint32_t id = task->GetId();
+  task->SetResultQueue(ctx->GetAppOutQueue(1));
+  HVMESSAGE m{};
+  m.code = 12345;
+  if (ctx->PostTask(task, 0) == 0) IPCUtils::WaitForResult(id, 15000, &m, ctx->GetAppOutQueue(1));
+  return m;
+}
+
+TEST(sdk_app_setup_Paths, DataPathOf511CharactersIsTakenAnd512Refused) {
+  IPCAppContext ctx;
+  std::string ok(511, 'p');
+  std::string too_long(512, 'q');
+  EXPECT_EQ(ctx.SetDataPath(ok.c_str()), 0);
+  EXPECT_EQ(ctx.SetDataPath(too_long.c_str()), -1);
+  EXPECT_EQ(std::string(ctx.GetDataPath()), ok);
+  EXPECT_EQ(ctx.SetCachePath(too_long.c_str()), -1);
+  EXPECT_EQ(ctx.GetCachePath(), nullptr);
+  EXPECT_EQ(ctx.SetExternalDataPath(ok.c_str()), 0);
+  EXPECT_EQ(ctx.SetLocalIP("192.168.100.200"), 0);
+  EXPECT_EQ(ctx.SetLocalIP("192.168.100.2001"), -1);
+  EXPECT_EQ(ctx.SetLocalIP(nullptr), -1);
+}
+
+TEST(sdk_app_setup_Start, UnwritableDataFolderFailsTheStartWithItsText) {
+  testsupport::TempDir dir;
+  std::ofstream(dir.Sub("not-a-folder")) << "x";
+  IPCAppContext ctx;
+  ASSERT_EQ(ctx.SetDataPath(dir.Sub("not-a-folder").c_str()), 0);
+  HVMESSAGE m = RunReported(&ctx, new IPCAPPSTARTTASK(nullptr, &ctx, 0));
+  EXPECT_EQ(m.code, -1);
+  EXPECT_EQ(StashText(&ctx, m), Text(1));
+  EXPECT_FALSE(ctx.IsStarted());
+  // With a usable folder the same context starts.
+  ASSERT_EQ(ctx.SetDataPath(dir.path().c_str()), 0);
+  EXPECT_EQ(ctx.StartApp(nullptr, 1, 0), 0);
+}
+
+TEST(sdk_app_setup_Start, StopOfAStoppedContextSaysSoAndSucceeds) {
+  testsupport::TempDir dir;
+  IPCAppContext ctx;
+  ASSERT_EQ(ctx.SetDataPath(dir.path().c_str()), 0);
+  ASSERT_EQ(ctx.StartApp(nullptr, 1, 0), 0);
+  ASSERT_EQ(ctx.StopApp(nullptr, 1), 0);
+  testsupport::LogCapture log(6, 3);
+  EXPECT_EQ(ctx.StopApp(nullptr, 1), 0);
+  EXPECT_NE(log.Text().find("IPCAppContext:: App context already stopped"), std::string::npos);
+}
+
+TEST(sdk_app_setup_Query, PairsInOrderPercentEncodedWithLowerCaseHex) {
+  IPCAppContext ctx;
+  ctx.SetAppInfo("Model X", "10.0", nullptr, "Omnel", "1.2.3", "0", "abc def", nullptr, nullptr);
+  EXPECT_EQ(std::string(ctx.GetClientQuery()),
+            "appType=Halvern_Omnel_Win_Manager&termID=abc%20def&ospf=Windows%2010.0&appVer=1.2.3&model=Model%20X");
+  struct Case {
+    int32_t type;
+    const char* pair;
+  } cases[] = {{0, ""}, {1, ""}, {5, "&netType=4G"}, {2, "&netType=wifi"}, {-3, "&netType=unknow"}};
+  for (const Case& c : cases) {
+    ctx.SetNetType(c.type, "carrier");
+    ctx.SetLocale("pt/BR");
+    EXPECT_EQ(std::string(ctx.GetClientQuery()),
+              std::string("appType=Halvern_Omnel_Win_Manager&termID=abc%20def&ospf=Windows%2010.0&appVer=1.2.3") +
+                  c.pair + "&locale=pt%2fBR&model=Model%20X")
+        << c.type;
+  }
+}
+
+// Request objects without a schema, enough to tell them apart.
+class PlainComms : public IPCCommFactory {
+ public:
+  int LoadSchema(IPCCommKind) override { return fail_schema ? -1 : 0; }
+  HVWCOMMHL* Create(IPCCommKind kind, const char*, int32_t) override {
+    HVWCOMMHL* comm = new HVWCOMMHL();
+    created.push_back(kind);
+    return comm;
+  }
+  std::vector<IPCCommKind> created;
+  bool fail_schema = false;
+};
+
+TEST(sdk_app_setup_Regions, DeviceServerUrlPicksTheRegionalObject) {
+  testsupport::TempDir dir;
+  PlainComms comms;
+  IPCAppContext ctx;
+  ctx.SetCommFactory(&comms);
+  ASSERT_EQ(ctx.SetDataPath(dir.path().c_str()), 0);
+  ASSERT_EQ(ctx.StartApp(nullptr, 1, 0), 0);
+  ASSERT_EQ(comms.created.size(), static_cast<size_t>(kCommKindCount));
+  struct Case {
+    const char* url;
+    IPCCommKind kind;
+    int info;
+  } cases[] = {
+      {"https://dev-euw1-use1.example.net", kCommCloudEuw1, kServerInfoEuw1},
+      {"https://use1.example.net", kCommCloudUse1, kServerInfoUse1},
+      {"https://use1-aps1.example.net", kCommCloudAps1, kServerInfoAps1},
+      {"https://example.net", kCommCloud, kServerInfoDefault},
+  };
+  for (const Case& c : cases) {
+    IPCDevice device;
+    str_copy_field(device.GetBaseInfo()->CloudServerUrl, c.url);
+    EXPECT_EQ(ctx.GetCloudCommByDevice(&device), ctx.GetComm(c.kind)) << c.url;
+    EXPECT_EQ(ctx.GetServerInfoByDevice(&device), ctx.GetServerInfo(c.info)) << c.url;
+  }
+  EXPECT_EQ(ctx.GetCloudCommByDevice(nullptr), ctx.GetCloudComm());
+  EXPECT_NE(ctx.GetCloudComm(), nullptr);
+  ASSERT_EQ(ctx.StopApp(nullptr, 1), 0);
+  EXPECT_EQ(ctx.GetCloudComm(), nullptr);
+}
+
+TEST(sdk_app_setup_Regions, SchemaThatDoesNotLoadFailsTheStart) {
+  testsupport::TempDir dir;
+  PlainComms comms;
+  comms.fail_schema = true;
+  IPCAppContext ctx;
+  ctx.SetCommFactory(&comms);
+  ASSERT_EQ(ctx.SetDataPath(dir.path().c_str()), 0);
+  EXPECT_EQ(ctx.StartApp(nullptr, 1, 0), -1);
+  EXPECT_FALSE(ctx.IsStarted());
+}
+
+TEST(sdk_app_setup_Deployment, DataFolderWinsKeyByKeyAndNothingIsBuiltIn) {
+  testsupport::TempDir program, data;
+  std::ofstream(program.Sub("deployment.ini")) << "# program folder\nserver.cloud.host = cloud.example.net\n"
+                                               << "server.cloud.port=8443\ntoken.findpwd = aaaa\n";
+  std::ofstream(data.Sub("deployment.ini")) << "server.cloud.port = 9443\n  # a comment\nnot a pair\n";
+  DeploymentSettings s;
+  ASSERT_EQ(s.LoadFolders(program.path(), data.path()), 0);
+  EXPECT_EQ(s.Get("server.cloud.host"), "cloud.example.net");
+  EXPECT_EQ(s.GetInt("server.cloud.port", 443), 9443);
+  EXPECT_EQ(s.Get("token.findpwd"), "aaaa");
+  EXPECT_EQ(s.Get("server.shop.host"), "");
+  EXPECT_EQ(s.GetInt("server.shop.port", 443), 443);
+  DeploymentSettings none;
+  EXPECT_EQ(none.LoadFolders(program.Sub("missing"), ""), 1);
+  EXPECT_EQ(none.Size(), 0u);
+}
+
+class NoNetworkContext : public IPCAppContext {
+ public:
+  int IsNetworkAlive() override { return 0; }
+};
+
+TEST(sdk_app_tasks_Servers, NoInterfaceUpMeansUnreachable) {
+  NoNetworkContext ctx;
+  HVMESSAGE m = RunReported(&ctx, new IPCAPPCHECKSERVERCONNECTED(nullptr, &ctx, "127.0.0.1", 1));
+  EXPECT_EQ(m.code, kResultUnreachable);
+  EXPECT_EQ(StashText(&ctx, m), Text(542));
+}
+
+TEST(sdk_app_tasks_Servers, TestServersPostsElevenMessagesTheLastEmpty) {
+  standin::LoopbackServer open_server;
+  ASSERT_EQ(open_server.StartHttp(), 0);
+  standin::LoopbackServer closed_server;
+  ASSERT_EQ(closed_server.StartHttp(), 0);
+  uint16_t closed_port = closed_server.port();
+  closed_server.Stop();
+  testsupport::TempDir data;
+  std::ofstream(data.Sub("deployment.ini")) << "server.cloud.host = 127.0.0.1\n"
+                                            << "server.cloud.port = " << open_server.port() << "\n"
+                                            << "server.shop.host = 127.0.0.1\n"
+                                            << "server.shop.port = " << closed_port << "\n";
+  IPCAppContext ctx;
+  ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
+  ASSERT_EQ(ctx.StartApp(nullptr, 1, 0), 0);
+  ctxtest::KeepOutQueues(&ctx);
+  int32_t id = 0;
+  ASSERT_EQ(ctx.TestServers(&id), 0);
+  std::vector<std::string> texts;
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    HVMESSAGE m{};
+    while (msgq_fetch_by_id(static_cast<uint32_t>(id), &m, 1, ctx.GetAppOutQueue(0)) == 0) {
+      texts.push_back(StashText(&ctx, m));
+    }
+    return texts.size() >= 11;
+  }));
+  ASSERT_EQ(texts.size(), 11u);
+  EXPECT_NE(texts[0].find("connect ok"), std::string::npos) << texts[0];
+  EXPECT_NE(texts[2].find("connect failed"), std::string::npos) << texts[2];
+  EXPECT_NE(texts[3].find("init failed"), std::string::npos) << texts[3];  // no address deployed
+  EXPECT_EQ(texts[10], "");
+}
+
+TEST(sdk_app_tasks_Files, FolderDeleteReportsAFolderThatCannotBeListed) {
+  testsupport::TempDir dir;
+  std::ofstream(dir.Sub("a.log")) << "x";
+  IPCAppContext ctx;
+  std::string folder = dir.path();
+  std::string missing = dir.Sub("missing");
+  const char* ok[] = {folder.c_str()};
+  HVMESSAGE m = RunReported(&ctx, new IPCAppDelFilesInDirTask(nullptr, &ctx, ok, 1));
+  EXPECT_EQ(m.code, 0);
+  EXPECT_FALSE(std::ifstream(dir.Sub("a.log")).good());
+  const char* bad[] = {folder.c_str(), missing.c_str()};
+  m = RunReported(&ctx, new IPCAppDelFilesInDirTask(nullptr, &ctx, bad, 2));
+  EXPECT_NE(m.code, 0);
+  EXPECT_EQ(StashText(&ctx, m), Text(708));
+}
+
+TEST(sdk_app_tasks_Files, TemplateSaveNeverReportsSuccess) {
+  IPCAppContext ctx;
+  HVMESSAGE m = RunReported(&ctx, new IPCAPPRECORDTEMPLATESAVETASK(nullptr, &ctx));
+  EXPECT_EQ(m.code, -1);
+  EXPECT_EQ(StashText(&ctx, m), Text(410));
+}
+
+TEST(sdk_app_setup_Checks, FormFieldsWithTheirTexts) {
+  static const std::string kLongAccount(41, '1');
+  typedef int (*Check)(const char*, char*);
+  struct Case {
+    Check check;
+    const char* text;
+    int valid;
+    int text_id;
+  } cases[] = {
+      {IPCAppContext::CheckIPAddress, "192.168.1.1", 1, 0},
+      {IPCAppContext::CheckIPAddress, "", 0, 513},
+      {IPCAppContext::CheckIPAddress, "192.168.1", 0, 514},
+      {IPCAppContext::CheckSubnetMask, "255.255.255.0", 1, 0},
+      {IPCAppContext::CheckSubnetMask, "0.0.0.0", 1, 0},
+      {IPCAppContext::CheckSubnetMask, "255.255.255.255", 1, 0},
+      {IPCAppContext::CheckSubnetMask, "255.0.255.0", 0, 516},
+      {IPCAppContext::CheckSubnetMask, "255.255.255.0x", 0, 516},
+      {IPCAppContext::CheckSubnetMask, "256.0.0.0", 0, 516},
+      {IPCAppContext::CheckSubnetMask, nullptr, 0, 515},
+      {IPCAppContext::CheckPort, "65535", 1, 0},
+      {IPCAppContext::CheckPort, "65536", 0, 518},
+      {IPCAppContext::CheckPort, "80a", 0, 518},
+      {IPCAppContext::CheckPort, "", 0, 517},
+      {IPCAppContext::CheckPhoneNumber, "13812345678", 1, 0},
+      {IPCAppContext::CheckPhoneNumber, "23812345678", 0, 520},
+      {IPCAppContext::CheckRegisteredPhone, "0571-8888888", 1, 0},
+      {IPCAppContext::CheckTaxpayerId, "91330000MA27XL1234", 1, 0},
+      {IPCAppContext::CheckTaxpayerId, "123456789012345", 1, 0},
+      {IPCAppContext::CheckTaxpayerId, "12345678901234567890", 1, 0},
+      {IPCAppContext::CheckTaxpayerId, "91330000MA27XL123I", 0, 524},
+      {IPCAppContext::CheckTaxpayerId, "91330000MA27XL123O", 0, 524},
+      {IPCAppContext::CheckTaxpayerId, "91330000MA27XL123S", 0, 524},
+      {IPCAppContext::CheckTaxpayerId, "91330000MA27XL123V", 0, 524},
+      {IPCAppContext::CheckTaxpayerId, "1234567890123456", 0, 525},
+      {IPCAppContext::CheckTaxpayerId, "", 0, 523},
+      {IPCAppContext::CheckBankAccount, "6222020200112233445", 1, 0},
+      {IPCAppContext::CheckBankAccount, kLongAccount.c_str(), 0, 527},
+      {IPCAppContext::CheckBankAccount, "", 0, 526},
+  };
+  for (const Case& c : cases) {
+    char message[512] = {};
+    int r = c.check(c.text, message);
+    EXPECT_EQ(r, c.valid ? 0 : -1) << (c.text ? c.text : "(null)");
+    EXPECT_EQ(std::string(message), c.valid ? "" : Text(c.text_id)) << (c.text ? c.text : "(null)");
+  }
+}
+
+}  // namespace

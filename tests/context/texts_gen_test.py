@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""The message-text generator refuses a broken data file and fills empty cells
+with English. Run by ctest with the generator and the real data file."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+GEN = sys.argv[1]
+TABLE = sys.argv[2]
+DE, ZH = 4, 13  # columns: id, en, pt_BR, fr, de, ..., zh_CN at 13
+
+
+def rows():
+    with open(TABLE, encoding="utf-8") as f:
+        return [line.rstrip("\n").split("\t") for line in f]
+
+
+def run(table_rows, out=None):
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "t.tsv")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("\n".join("\t".join(r) for r in table_rows) + "\n")
+        args = [sys.executable, GEN, path, out] if out else [sys.executable, GEN, "--check", path]
+        return subprocess.run(args, capture_output=True, text=True)
+
+
+class Generator(unittest.TestCase):
+    def test_real_table_passes(self):
+        self.assertEqual(0, run(rows()).returncode)
+
+    def test_faults_are_refused_with_the_line(self):
+        def missing_id(r):
+            del r[200]
+        def short_row(r):
+            r[10] = r[10][:-1]
+        def wrong_conversion(r):
+            r[529][DE] = "Kanal %s"      # English "Channel %d", id 528 on line 530
+        def dropped_conversion(r):
+            r[536][ZH] = "检测到移动。"   # "%s detected a motion."
+        def empty_english(r):
+            r[5][1] = ""
+        def line_break_in_cell(r):
+            r[7][DE] = "a\rb"
+        cases = [missing_id, short_row, wrong_conversion, dropped_conversion, empty_english,
+                 line_break_in_cell]
+        for mutate in cases:
+            with self.subTest(mutate.__name__):
+                r = rows()
+                mutate(r)
+                result = run(r)
+                self.assertNotEqual(0, result.returncode)
+                self.assertIn("t.tsv", result.stderr)
+
+    def test_empty_cells_take_the_english_text(self):
+        r = rows()
+        r[1][DE] = ""  # id 0
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "table.cpp")
+            self.assertEqual(0, run(r, out).returncode)
+            with open(out, encoding="ascii") as f:
+                text = f.read()
+        german = text[text.index("kTexts_de["):]
+        german = german[:german.index("};")]
+        self.assertEqual('"Success",', german.splitlines()[1].strip())
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]], verbosity=1)

@@ -1,0 +1,204 @@
+// The main window on a virtual X display with stand-ins of the back end and the
+// browser in a program folder of its own: the stale back end, the port probes,
+// the embedding, a browser that never shows a window, and the exit path.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QPixmap>
+#include <QScreen>
+#include <QTcpServer>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/process_end.h"
+#include "shell/QtLeakSuppressions.h"
+#include "support/wardline_process.h"
+
+namespace {
+
+using testsupport::WaitForProgram;
+using testsupport::WardlineHome;
+using testsupport::WardlineRun;
+
+const char kShown[] = "Wardline:: main window shown";
+
+// A program folder: wardline, server/start.sh with the back-end stand-in, and
+// H5/cefclientbasic with the browser stand-in. Hard links keep each program's
+// own path, so each finds its folder from its executable.
+class ProgramFolder {
+ public:
+  explicit ProgramFolder(WardlineHome& home, bool browserShowsWindow = true)
+      : dir_(home.Path("Omnel Config Tool")) {
+    QDir().mkpath(dir_ + "/server");
+    QDir().mkpath(dir_ + "/H5");
+    Link(WARDLINE_EXE, dir_ + "/wardline");
+    Link(STUB_BACKEND_EXE, dir_ + "/server/stub-backend");
+    Link(STUB_BROWSER_EXE, dir_ + "/H5/cefclientbasic.bin");
+    Script(dir_ + "/server/start.sh", "exec \"$(dirname \"$0\")/stub-backend\"\n");
+    Script(dir_ + "/H5/cefclientbasic",
+           QString("exec \"$(dirname \"$0\")/cefclientbasic.bin\"%1\n")
+               .arg(browserShowsWindow ? "" : " --no-window"));
+    home.Env().insert("QT_QPA_PLATFORM", "xcb");
+  }
+  QString Program() const { return dir_ + "/wardline"; }
+  QString Path(const QString& rel) const { return dir_ + "/" + rel; }
+  void WritePidFile(const QByteArray& text) {
+    QFile f(Path("server/app.pid"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  }
+  bool Runs(int64_t pid, const char* sub) const {
+    return plat::process_runs_from(static_cast<int32_t>(pid), Path(sub).toLocal8Bit().constData()) == 1;
+  }
+
+ private:
+  static void Link(const char* from, const QString& to) {
+    std::error_code ec;
+    std::filesystem::create_hard_link(from, to.toStdString(), ec);
+    if (ec) std::filesystem::copy_file(from, to.toStdString(), ec);
+  }
+  static void Script(const QString& path, const QString& body) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(("#!/bin/sh\n" + body).toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QString dir_;
+};
+
+int64_t LoggedPid(const QString& log, const QString& pattern) {
+  auto m = QRegularExpression(pattern).match(log);
+  return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+// Ends a run the way a session end does, which leaves like the exit path.
+void EndRun(WardlineRun& run) { run.Terminate(); }
+
+TEST(MainWindowE2E, StaleBackendIsEndedOnlyWhenItIsOurs) {
+  // A back end left from an earlier run is ended before the probes.
+  {
+    WardlineHome home;
+    ProgramFolder folder(home);
+    qint64 stale = 0;
+    ASSERT_TRUE(QProcess::startDetached(folder.Path("server/stub-backend"), {},
+                                        folder.Path("server"), &stale));
+    ASSERT_TRUE(WaitForProgram([&] { return QFile(folder.Path("server/app.pid")).size() > 0; }));
+    ASSERT_TRUE(folder.Runs(stale, "server"));
+    WardlineRun run(home, {}, folder.Program());
+    ASSERT_TRUE(WaitForProgram([&] { return home.LogText().contains(kShown); })) << run.Output().toStdString();
+    QString log = home.LogText();
+    int ended = log.indexOf(QString("back end %1 ended").arg(stale));
+    EXPECT_GE(ended, 0) << log.toStdString();
+    EXPECT_LT(ended, log.indexOf("back end start requested"));
+    EXPECT_FALSE(folder.Runs(stale, "server"));
+    EndRun(run);
+  }
+  // Nothing else is ever ended.
+  QProcess unrelated;
+  unrelated.start("/bin/sleep", {"1000"});
+  ASSERT_TRUE(unrelated.waitForStarted(10000));
+  struct Case { QByteArray text; const char* logged; };
+  const Case cases[] = {
+      {"0\n", "app.pid holds no process id"},
+      {"abc\n", "app.pid holds no process id"},
+      {"1\n", "app.pid holds no process id"},
+      {QByteArray::number(unrelated.processId()) + "\n", "is not our back end"},
+  };
+  for (const Case& c : cases) {
+    WardlineHome home;
+    ProgramFolder folder(home);
+    folder.WritePidFile(c.text);
+    // The start script must not replace the file before the check: no back end here.
+    QFile::remove(folder.Path("server/start.sh"));
+    WardlineRun run(home, {}, folder.Program());
+    ASSERT_TRUE(WaitForProgram([&] { return home.LogText().contains(kShown); }));
+    EXPECT_TRUE(home.LogText().contains(c.logged)) << c.text.toStdString() << home.LogText().toStdString();
+    EXPECT_EQ(unrelated.state(), QProcess::Running);
+    EndRun(run);
+  }
+  EXPECT_EQ(unrelated.state(), QProcess::Running);
+  unrelated.kill();
+  unrelated.waitForFinished(10000);
+}
+
+TEST(MainWindowE2E, BusyPort8100IsToastedAndStopsTheProbes) {
+  QTcpServer busy8100, busy7568;
+  ASSERT_TRUE(busy8100.listen(QHostAddress::Any, 8100));
+  ASSERT_TRUE(busy7568.listen(QHostAddress::Any, 7568));
+  WardlineHome home;
+  ProgramFolder folder(home);
+  WardlineRun run(home, {}, folder.Program());
+  ASSERT_TRUE(WaitForProgram([&] {
+    return home.LogText().contains(
+        "toast: Port 8100 has been used! Please close the port and restart later.");
+  })) << home.LogText().toStdString();
+  EXPECT_TRUE(home.LogText().contains("port 8100 is in use"));
+  EXPECT_FALSE(home.LogText().contains("port 7568 is in use"));
+  EndRun(run);
+}
+
+TEST(MainWindowE2E, BrowserIsEmbeddedAndBothProcessesEndAtExit) {
+  WardlineHome home;
+  ProgramFolder folder(home);
+  WardlineRun run(home, {}, folder.Program());
+  ASSERT_TRUE(WaitForProgram([&] { return home.LogText().contains("embedded, pid"); }))
+      << home.LogText().toStdString() << run.Output().toStdString();
+  QString log = home.LogText();
+  int64_t browser = LoggedPid(log, "browser started, pid (\\d+)");
+  EXPECT_EQ(LoggedPid(log, "embedded, pid (\\d+)"), browser);
+  EXPECT_TRUE(folder.Runs(browser, "H5"));
+  ASSERT_TRUE(WaitForProgram([&] { return QFile(folder.Path("server/app.pid")).size() > 0; }));
+  QFile pidFile(folder.Path("server/app.pid"));
+  ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+  int64_t backend = pidFile.readLine().trimmed().toLongLong();
+  ASSERT_TRUE(WaitForProgram([&] { return folder.Runs(backend, "server"); }));
+
+  // A picture of the window for review.
+  QApplication::processEvents();
+  QApplication::primaryScreen()->grabWindow(0).save(SCREENSHOT_PATH);
+
+  ASSERT_TRUE(run.Terminate());
+  log = home.LogText();
+  EXPECT_TRUE(log.contains("to the front end: close")) << log.toStdString();
+  EXPECT_TRUE(log.contains("Wardline:: closed"));
+  EXPECT_FALSE(folder.Runs(browser, "H5"));
+  EXPECT_FALSE(folder.Runs(backend, "server"));
+}
+
+TEST(MainWindowE2E, BrowserWithoutWindowGivesUpWithoutFreezing) {
+  WardlineHome home;
+  ProgramFolder folder(home, false);
+  WardlineRun run(home, {}, folder.Program());
+  ASSERT_TRUE(WaitForProgram([&] { return home.LogText().contains(kShown); }));
+  // The window answers while it polls for the browser window...
+  WardlineRun during(home, {"x"}, folder.Program());
+  int code = -1;
+  ASSERT_TRUE(during.WaitForExit(&code));
+  EXPECT_TRUE(WaitForProgram([&] { return home.LogText().count("raised by another start") == 1; }));
+  EXPECT_FALSE(home.LogText().contains("toast: Start failed"));
+  // ...gives up at the bound with the toast...
+  EXPECT_TRUE(WaitForProgram([&] {
+    return home.LogText().contains("toast: Start failed, please close and restart again");
+  })) << home.LogText().toStdString();
+  // ...and still answers afterwards.
+  WardlineRun after(home, {"x"}, folder.Program());
+  ASSERT_TRUE(after.WaitForExit(&code));
+  EXPECT_TRUE(WaitForProgram([&] { return home.LogText().count("raised by another start") == 2; }));
+  int64_t browser = LoggedPid(home.LogText(), "browser started, pid (\\d+)");
+  EndRun(run);
+  EXPECT_FALSE(folder.Runs(browser, "H5"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication app(argc, argv);  // the screenshot is taken on the same display
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,204 @@
+// Page bases, message page, progress page, static text, progress bar and the
+// framed edit.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <thread>
+
+#include "SetupKit/CHvDialogBase.h"
+#include "SetupKit/CHvEdit.h"
+#include "SetupKit/CHvProgressCtrl.h"
+#include "SetupKit/CHvStatic.h"
+#include "SetupKit/CMsgDlg.h"
+#include "SetupKit/CProgressDlg.h"
+#include "SetupKit/HvDraw.h"
+#include "SetupKit/InstallContext.h"
+
+TEST(setup_kit_Pages, MessageModesPlaceButtonsAndACloseReturnsCancel) {
+  struct Case { int mode; uint16_t lang; bool cancel_shown; const char* ok_text; };
+  const Case cases[] = {
+      {0, 1033, true, "OK"},
+      {1, 1033, false, "OK"},
+      {2, 1033, true, "Upgrade"},
+      {2, 2052, true, "\xe5\x8d\x87\xe7\xba\xa7"},
+      {2, 1031, true, "Aktualisieren"},
+  };
+  for (const Case& c : cases) {
+    setup::GetInstallContext().CurrentLanguage = c.lang;
+    setup::CMsgDlg page;
+    page.m_strMessage = "text";
+    page.m_nMode = c.mode;
+    page.SetupUi();
+    EXPECT_EQ(page.size(), QSize(600, 140));
+    EXPECT_EQ(page.m_btnOK->geometry(), QRect(487, 86, 89, 32)) << c.mode;
+    EXPECT_EQ(page.m_btnCancel->geometry(), QRect(388, 86, 89, 32)) << c.mode;
+    EXPECT_EQ(page.m_btnCancel->isVisibleTo(&page), c.cancel_shown) << c.mode;
+    EXPECT_EQ(page.m_btnOK->text(), QString::fromUtf8(c.ok_text)) << c.mode << " " << c.lang;
+  }
+  setup::GetInstallContext().CurrentLanguage = 1033;
+  setup::CMsgDlg page;
+  page.m_nMode = 1;
+  page.SetupUi();
+  page.show();
+  QTest::keyClick(&page, Qt::Key_Escape);
+  QTest::keyClick(&page, Qt::Key_Return);
+  EXPECT_TRUE(page.isVisible());  // keys never end a page
+  page.close();
+  EXPECT_FALSE(page.isVisible());
+  EXPECT_EQ(page.result(), setup::kIdCancel);
+  setup::CMsgDlg ok;
+  ok.SetupUi();
+  ok.show();
+  ok.m_btnOK->click();
+  EXPECT_EQ(ok.result(), setup::kIdOk);
+}
+
+TEST(setup_kit_Pages, ProgressPageFollowsAWorker) {
+  setup::CProgressDlg page;
+  page.m_progress->setGeometry(82, 332, 656, 6);
+  page.StartRefresh();
+  page.show();
+  std::thread worker([] {
+    for (int v = 0; v <= 100; v += 5) setup::SetInstallProgress(v, QStringLiteral("step %1").arg(v));
+  });
+  worker.join();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.m_percent->StaticText() == "100%"; }, 10000));
+  EXPECT_EQ(page.m_stepText->StaticText(), "step 100");
+  EXPECT_EQ(page.m_progress->Pos(), 100);
+  EXPECT_EQ(page.m_progress->BarWidth(), page.m_progress->width());
+  EXPECT_EQ(page.m_progress->height(), 8);
+  page.StopRefresh();
+}
+
+TEST(setup_kit_Pages, RegionEnterEscapeAndWheel) {
+  setup::CHvDialogBase page;
+  page.ResizeDialog(300, 200);
+  page.SetCornerRadius(0);
+  EXPECT_TRUE(page.mask().isEmpty());  // no clipping: the whole window
+  page.SetCornerRadius(16);
+  EXPECT_FALSE(page.mask().contains(QPoint(0, 0)));
+  EXPECT_TRUE(page.mask().contains(QPoint(150, 100)));
+
+  auto* field = new QLineEdit(&page);
+  field->setGeometry(10, 100, 100, 20);
+  page.show();
+  field->setFocus();
+  for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(field, Qt::Key(key));
+  EXPECT_TRUE(page.isVisible());
+
+  // Hidden bar: the wheel is not the page's.
+  EXPECT_FALSE(page.ScrollByWheel(-120));
+  page.m_scrollBar->m_nTotal = 400;
+  page.m_scrollBar->m_nPage = 200;
+  page.m_scrollBar->m_nMaxPos = 100;
+  page.m_scrollBar->m_bActive = true;
+  page.m_scrollBar->show();
+  struct Step { int delta; int pos; };
+  for (const Step& s : {Step{-120, 40}, Step{-120, 80}, Step{-120, 100}, Step{-120, 100},
+                        Step{120, 60}, Step{0, 60}, Step{120, 20}, Step{120, 0}}) {
+    EXPECT_TRUE(page.ScrollByWheel(s.delta));
+    EXPECT_EQ(page.m_scrollBar->m_nPos, s.pos) << s.delta;
+    EXPECT_EQ(field->y(), 100 - s.pos);
+  }
+}
+
+TEST(setup_kit_Pages, OctetFilterAndDigits) {
+  struct Case { int mode; const char* keys; const char* text; };
+  const Case cases[] = {
+      {setup::kInputOctet, "256", "25"},
+      {setup::kInputOctet, "007.", "7"},
+      {setup::kInputOctet, ".", ""},
+      {setup::kInputOctet, "a1b2", "12"},
+      {setup::kInputOctet, "19.", "19"},
+      {setup::kInputDigits, "a1-2b", "12"},
+      {setup::kInputAny, "a1-", "a1-"},
+  };
+  for (const Case& c : cases) {
+    QWidget page;
+    setup::CHvEdit edit(&page);
+    edit.setGeometry(0, 0, 200, 30);
+    edit.SubclassDlgItemWithStyle(1001, &page, 14, "Sans", true, false, c.mode);
+    QTest::keyClicks(&edit, c.keys);
+    EXPECT_EQ(edit.text(), c.text) << c.keys;
+  }
+}
+
+TEST(setup_kit_Pages, PasteRefusedInPasswordFields) {
+  QApplication::clipboard()->setText("pasted");
+  for (bool password : {false, true}) {
+    QWidget page;
+    setup::CHvEdit edit(&page);
+    edit.setGeometry(0, 0, 200, 30);
+    edit.SubclassDlgItemWithStyle(1001, &page, 14, "Sans", true, password, setup::kInputAny);
+    QTest::keySequence(&edit, QKeySequence::Paste);
+    EXPECT_EQ(edit.text(), password ? "" : "pasted") << password;
+  }
+}
+
+TEST(setup_kit_Pages, CueOnlyWhenEmptyAndUnfocused) {
+  QWidget page;
+  page.resize(300, 100);
+  QLineEdit other(&page);
+  other.setGeometry(10, 60, 100, 30);
+  setup::CHvEdit edit(&page);
+  edit.setGeometry(10, 10, 200, 30);
+  edit.SubclassDlgItemWithStyle(1001, &page, 14, "Sans", true, false, setup::kInputAny);
+  edit.m_strCue = "Install folder";
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  page.activateWindow();
+  other.setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return other.hasFocus(); }, 5000));
+  EXPECT_TRUE(edit.CueShown());
+  edit.setText("x");
+  EXPECT_FALSE(edit.CueShown());
+  edit.clear();
+  page.activateWindow();
+  edit.setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return edit.hasFocus(); }, 5000));
+  EXPECT_FALSE(edit.CueShown());
+  // The frame took the template rectangle; the field sits in it.
+  EXPECT_EQ(edit.m_frame->geometry(), QRect(10, 10, 200, 30));
+  EXPECT_EQ(edit.geometry(), QRect(20, 18, 180, 14));
+  edit.setEnabled(false);
+  EXPECT_EQ(edit.m_frame->m_crFill, 0xFAFAF7u);
+}
+
+TEST(setup_kit_Pages, StaticWrapsWithFlags0x240AndBarReachesTheEnd) {
+  setup::CHvStatic text;
+  text.SubclassDlgItemWithStyle(1112, nullptr, {0x000000, 0xFFFFFF, 16, "Sans", 0x240});
+  EXPECT_TRUE(text.TextFlags() & Qt::TextWordWrap);
+  EXPECT_FALSE(text.TextFlags() & Qt::AlignHCenter);  // 0x40 is not the centring bit
+  text.resize(120, 100);
+  text.SetStaticText("many words that cannot fit on one short line at all");
+  QImage img = text.grab().toImage();
+  int inked_rows = 0;
+  for (int y = 0; y < img.height(); ++y) {
+    for (int x = 0; x < img.width(); ++x) {
+      if (img.pixelColor(x, y) != Qt::white) {
+        ++inked_rows;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(inked_rows, 2 * 16);  // more than one line of text
+
+  setup::CHvProgressCtrl bar;
+  bar.SubclassDlgItemWithStyle(1008, nullptr, setup::Hex(0x4ACBD6), setup::Hex(0x3E4250),
+                               0xFFFFFF, 0xFFFFFF, false);
+  bar.resize(200, 30);
+  EXPECT_EQ(bar.height(), 8);
+  bar.SetPos(100);
+  EXPECT_EQ(bar.BarWidth(), 200);
+  QImage full = bar.grab().toImage();
+  EXPECT_EQ(full.pixelColor(190, 3), QColor("#4ACBD6"));
+  bar.SetPos(50);
+  QImage half = bar.grab().toImage();
+  EXPECT_EQ(half.pixelColor(150, 3), QColor("#3E4250"));
+  EXPECT_EQ(half.pixelColor(50, 3), QColor("#4ACBD6"));
+}

@@ -1,0 +1,161 @@
+// The WebSocket bridge with the browser stand-in on its port and the back-end
+// stand-in behind its health URL.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QWebSocket>
+
+#include "shell/bridge/MyWebSocketServer.h"
+#include "shell/bridge/RetryBackoff.h"
+#include "standins/browser_process.h"
+
+namespace standins_test {
+namespace {
+
+class ShellBridge : public ::testing::Test {
+ protected:
+  // Scripts the back end's first health answers before anything connects.
+  void StartAll(int empty_health_answers = 0) {
+    ASSERT_TRUE(backend_.Start());
+    for (int i = 0; i < empty_health_answers; ++i) backend_.Control("POST", "/script/health", "");
+    bridge_ = std::make_unique<MyWebSocketServer>(nullptr, BackendFixture::kToken,
+                                                  QUrl(QString("http://localhost:%1").arg(backend_.port())), 0);
+    ASSERT_NE(bridge_->serverPort(), 0);
+    QObject::connect(bridge_.get(), &MyWebSocketServer::signalShowCEF,
+                     [this](int page) { events_.append(QString("show%1").arg(page)); });
+    QObject::connect(bridge_.get(), &MyWebSocketServer::signalRestartCEF, [this]() { events_.append("restart"); });
+    QObject::connect(bridge_.get(), &MyWebSocketServer::signalReLoadWeb, [this]() { events_.append("reload"); });
+    browser_ = std::make_unique<BrowserProcess>(bridge_->serverPort(), "first");
+    ASSERT_TRUE(browser_->WaitConnected());
+    ASSERT_TRUE(Until([this]() { return bridge_->clientCount() == 1; }));
+  }
+
+  BackendFixture backend_;
+  std::unique_ptr<MyWebSocketServer> bridge_;
+  std::unique_ptr<BrowserProcess> browser_;
+  QStringList events_;
+};
+
+TEST_F(ShellBridge, SendMessageFramesAreByteExact) {
+  StartAll();
+  struct Case {
+    QString message, data, frame;
+  };
+  const Case cases[] = {
+      {"reload", "", R"({"message":"reload", "data":""})"},
+      {"loadUrl", R"({"url":"x"})", R"({"message":"loadUrl", "data":{"url":"x"}})"},
+      // Backslashes arrive doubled as the caller wrote them; a "%1" in a folder stays.
+      {"updateFilePath", R"({"filePath":"D:\\Rec %1\\20261213\\"})",
+       R"({"message":"updateFilePath", "data":{"filePath":"D:\\Rec %1\\20261213\\"}})"},
+  };
+  QStringList want = {"connected"};
+  for (const auto& c : cases) {
+    bridge_->sendMessage(c.message, c.data);
+    want.append("frame: " + c.frame);
+  }
+  ASSERT_TRUE(Until([&]() { return browser_->Log().size() >= want.size(); }));
+  EXPECT_EQ(browser_->Log(), want);
+}
+
+TEST_F(ShellBridge, SecondClientGetsCloseAndNoSignal) {
+  StartAll();
+  ASSERT_TRUE(Until([this]() { return events_.contains("reload"); }));
+  events_.clear();
+  BrowserProcess second(bridge_->serverPort(), "second");
+  ASSERT_TRUE(Until([&]() { return second.Exited(); }));
+  EXPECT_TRUE(second.Log().contains(R"(frame: {"message":"close", "data":""})"));
+  EXPECT_EQ(bridge_->clientCount(), 1);
+  EXPECT_TRUE(events_.isEmpty()) << events_.join(",").toStdString();
+}
+
+TEST_F(ShellBridge, OnlyACompletedDownloadIsReported) {
+  StartAll();
+  QSignalSpy done(bridge_.get(), &MyWebSocketServer::signalDownloadSuccess);
+  const QByteArray ignored[] = {
+      R"({"message":"downloadFile","data":{"speed":1,"progress":50,"isCompleted":false}})",
+      R"({"message":"downloadFile","data":{"speed":1,"progress":50}})",
+      R"({"message":"downloadFile","data":"isCompleted"})",
+      R"({"message":"downloadFile","data":{"isCompleted":"true"}})",
+      R"(downloadFile isCompleted true)",
+      R"({"message":"other","data":{"isCompleted":true}})",
+  };
+  for (const auto& frame : ignored) ASSERT_EQ(browser_->Command("send " + frame), "ok");
+  // The frames arrive in order, so the completed one comes after every ignored one.
+  ASSERT_EQ(browser_->Command(R"(downloadFile {"speed":10,"progress":100,"isCompleted":true})"), "ok");
+  ASSERT_TRUE(Until([&]() { return done.count() >= 1; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(done.count(), 1);
+}
+
+TEST_F(ShellBridge, LossWithoutCloseRestartsTheBrowserAfterCloseNothing) {
+  StartAll();
+  ASSERT_TRUE(Until([this]() { return events_.contains("reload"); }));
+  events_.clear();
+  ASSERT_EQ(browser_->Command("disconnect"), "ok");
+  ASSERT_TRUE(Until([this]() { return events_.size() >= 2; }));
+  EXPECT_EQ(events_, QStringList({"show1", "restart"}));
+
+  // A new browser connects; "close" sent to it ends it without any restart.
+  browser_ = std::make_unique<BrowserProcess>(bridge_->serverPort(), "again");
+  ASSERT_TRUE(browser_->WaitConnected());
+  ASSERT_TRUE(Until([this]() { return events_.contains("reload"); }));
+  events_.clear();
+  bridge_->sendMessage("close", "");
+  ASSERT_TRUE(Until([this]() { return browser_->Exited() && bridge_->clientCount() == 0; }));
+  EXPECT_TRUE(events_.isEmpty()) << events_.join(",").toStdString();
+}
+
+TEST_F(ShellBridge, HealthChainEndsInOneReloadAndStopsTheBackEndCheck) {
+  StartAll(3);
+  EXPECT_TRUE(bridge_->isBackEndCheckActive() || events_.contains("reload"));
+  ASSERT_TRUE(Until([this]() { return events_.contains("reload"); }));
+  EXPECT_EQ(events_, QStringList({"reload"}));
+  EXPECT_FALSE(bridge_->isBackEndCheckActive());
+  EXPECT_FALSE(bridge_->isHealthRetryPending());
+  const QByteArray requests = backend_.Control("GET", "/requests");
+  EXPECT_EQ(requests.count("/users/current"), 4) << requests.constData();
+}
+
+TEST(ShellBridgeRetry, WaitsGrowAndAFewAttemptsFitInFiveSeconds) {
+  RetryBackoff b;
+  QList<int> delays;
+  for (int i = 0; i < 9; ++i) delays.append(b.nextDelayMs());
+  EXPECT_EQ(delays, QList<int>({250, 500, 1000, 2000, 4000, 8000, 10000, 10000, 10000}));
+  int attempts = 1, elapsed = 0;  // the first attempt goes at once
+  RetryBackoff c;
+  for (int d = c.nextDelayMs(); elapsed + d <= 5000; d = c.nextDelayMs()) {
+    elapsed += d;
+    ++attempts;
+  }
+  EXPECT_LE(attempts, 5);
+  b.reset();
+  EXPECT_EQ(b.nextDelayMs(), 250);
+}
+
+TEST(ShellBridgeListen, LoopbackOnlyAndFrontEndOriginOnly) {
+  App();
+  MyWebSocketServer bridge(nullptr, "t", QUrl("http://localhost:1"), 0);
+  EXPECT_EQ(bridge.serverAddress(), QHostAddress(QHostAddress::LocalHost));
+  EXPECT_EQ(MyWebSocketServer::isPortInUse(bridge.serverPort()), 1);
+  struct Case {
+    QString origin;
+    bool admitted;
+  };
+  const Case cases[] = {{"https://localhost:8100", true}, {"", true}, {"https://127.0.0.1:8100", true},
+                        {"https://evil.example", false}, {"http://localhost:8100", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.origin.toStdString());
+    QWebSocket ws(c.origin);
+    bool connected = false, gone = false;
+    QObject::connect(&ws, &QWebSocket::connected, [&]() { connected = true; });
+    QObject::connect(&ws, &QWebSocket::disconnected, [&]() { gone = true; });
+    ws.open(QUrl(QString("ws://127.0.0.1:%1/").arg(bridge.serverPort())));
+    ASSERT_TRUE(Until([&]() { return connected || gone; }));
+    EXPECT_EQ(connected, c.admitted);
+    ws.abort();
+    Until([&]() { return bridge.clientCount() == 0; });
+  }
+}
+
+}  // namespace
+}  // namespace standins_test

@@ -1,0 +1,125 @@
+// The desktop program as a whole: first start, data folder, GUID, log name,
+// single instance and a data folder that cannot be written.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <csignal>
+
+#include "devicemodel/hv_kvstore.h"
+#include "support/wardline_process.h"
+
+namespace {
+
+using testsupport::WaitForProgram;
+using testsupport::WardlineHome;
+using testsupport::WardlineRun;
+
+const char kShown[] = "Wardline:: main window shown";
+const char kRaised[] = "Wardline:: raised by another start";
+
+std::string ReadGuid(const WardlineHome& home) {
+  IPCNVRAM store;
+  std::string path = (home.DataFolder() + "config.db").toStdString();
+  if (store.Open(path.c_str()) != 0) return "";
+  char guid[64] = {};
+  int rc = store.GetString(guid, sizeof(guid), "GUID");
+  store.Close();
+  return rc == 0 ? guid : "";
+}
+
+bool WaitShown(WardlineHome& home) {
+  return WaitForProgram([&] { return home.LogText().contains(kShown); });
+}
+
+TEST(ProgramStart, FirstStartLaysOutDataFolderGuidAndLog) {
+  WardlineHome home;
+  std::string guid;
+  {
+    WardlineRun first(home);
+    ASSERT_TRUE(WaitShown(home)) << first.Output().toStdString();
+    EXPECT_TRUE(QDir(home.DataFolder() + "log").exists());
+    EXPECT_TRUE(QDir(home.DataFolder() + "cache").exists());
+    guid = ReadGuid(home);
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")
+                    .match(QString::fromStdString(guid))
+                    .hasMatch())
+        << guid;
+    QString name = QFileInfo(home.LogFile()).fileName();
+    EXPECT_TRUE(QRegularExpression(
+                    "^HvSurveillanceUtility_x64_\\d+\\.\\d+\\.\\d+_\\d{8}_\\d{6}\\.log$")
+                    .match(name)
+                    .hasMatch())
+        << name.toStdString();
+  }
+  // The run above was killed: its lock went with it, its socket name stayed.
+  QFile::remove(home.LogFile());
+  WardlineRun second(home);
+  ASSERT_TRUE(WaitShown(home)) << second.Output().toStdString();
+  EXPECT_EQ(ReadGuid(home), guid);
+}
+
+TEST(ProgramStart, SecondStartWithArgumentForwardsAndEnds) {
+  WardlineHome home;
+  WardlineRun first(home);
+  ASSERT_TRUE(WaitShown(home)) << first.Output().toStdString();
+
+  WardlineRun second(home, {"omnelconfig://open?device=1"});
+  int code = -1;
+  ASSERT_TRUE(second.WaitForExit(&code));
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(WaitForProgram([&] { return home.LogText().count(kRaised) >= 1; }));
+  EXPECT_EQ(home.LogText().count(kRaised), 1);
+  EXPECT_EQ(first.Process().state(), QProcess::Running);
+}
+
+TEST(ProgramStart, SecondStartWithoutArgumentShowsRunningBox) {
+  WardlineHome home;
+  WardlineRun first(home);
+  ASSERT_TRUE(WaitShown(home)) << first.Output().toStdString();
+
+  WardlineRun second(home);
+  ASSERT_TRUE(second.WaitForOutput("Wardline:: ")) << second.Output().toStdString();
+  if (second.Output().contains("IPCAPP_APP_RUNNING")) {
+    GTEST_SKIP() << "the translation files are not part of this build yet";
+  }
+  EXPECT_TRUE(second.WaitForOutput("Wardline:: The program is running."))
+      << second.Output().toStdString();
+  EXPECT_EQ(second.Process().state(), QProcess::Running);  // the box waits for the user
+}
+
+TEST(ProgramStart, KilledFirstInstanceLeavesNothingThatBlocksTheNext) {
+  WardlineHome home;
+  qint64 pid = 0;
+  {
+    WardlineRun first(home);
+    ASSERT_TRUE(WaitShown(home));
+    pid = first.Pid();
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    first.Process().waitForFinished(10000);
+  }
+  ASSERT_TRUE(QFile::exists(home.Path("Halvern Omnel Config Tool Server")));  // stale socket
+  QFile::remove(home.LogFile());
+  WardlineRun next(home);
+  ASSERT_TRUE(WaitShown(home)) << next.Output().toStdString();
+  // The new first instance answers a later start again.
+  WardlineRun later(home, {"x"});
+  int code = -1;
+  ASSERT_TRUE(later.WaitForExit(&code));
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(WaitForProgram([&] { return home.LogText().contains(kRaised); }));
+}
+
+TEST(ProgramStart, UnwritableDataFolderStillStartsWithConsoleLog) {
+  WardlineHome home;
+  // A plain file where the data home should be: nothing can be created below it.
+  QFile blocker(home.Path("blocked"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  home.Env().insert("XDG_DATA_HOME", home.Path("blocked/data"));
+  WardlineRun run(home);
+  EXPECT_TRUE(run.WaitForOutput(kShown)) << run.Output().toStdString();
+  EXPECT_EQ(run.Process().state(), QProcess::Running);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The browser stand-in under an X server (run through xvfb-run): its top-level
+# window is found by class, title and pid, it shows the back end's page when its
+# certificate chains to the back end's CA, and refuses the page otherwise.
+# Usage: browser_window_check.sh <browser build folder> <back-end build folder>
+set -uo pipefail
+export QT_QPA_PLATFORM=xcb  # a real X window, whatever the test run sets for widget tests
+browser_src="$1"
+backend_src="$2"
+. "$(dirname "$0")/check_lib.sh"
+
+mkdir -p "$work/server" "$work/H5"
+cp "$backend_src/start.sh" "$work/server/"
+ln -s "$backend_src/wardline-backend" "$work/server/wardline-backend"
+cp "$browser_src/cefclientbasic" "$work/H5/"
+ln -s "$browser_src/cefclientbasic.bin" "$work/H5/cefclientbasic.bin"
+echo 4821 > "$work/server/status.token"
+
+# Prints the id of a top-level window with WM_CLASS class $1, WM_NAME $2 and
+# _NET_WM_PID $3.
+find_window() {
+  local id props
+  for id in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
+    props=$(xprop -id "$id" WM_CLASS WM_NAME _NET_WM_PID 2>/dev/null) || continue
+    [[ "$props" == *"WM_CLASS(STRING) = "*", \"$1\""* ]] || continue
+    [[ "$props" == *"WM_NAME(STRING) = \"$2\""* || "$props" == *"WM_NAME(UTF8_STRING) = \"$2\""* ]] || continue
+    [[ "$props" == *"_NET_WM_PID(CARDINAL) = $3"* ]] || continue
+    echo "$id"
+    return 0
+  done
+  return 1
+}
+
+"$work/server/start.sh" --port 0 --control-port 0 &
+pids+=("$!")
+wait_until test -s "$work/server/app.pid" || { echo "FAIL: back end did not start"; exit 1; }
+port=$(cat "$work/server/port")
+
+# The window, without a page, as the program's window search sees it.
+"$work/H5/cefclientbasic" --no-render --bridge ws://127.0.0.1:1/ --frame-log "$work/plain.log" &
+plain=$!
+pids+=("$plain")
+if wait_until find_window CEFCLIENT cefclientbasic "$plain" >/dev/null; then
+  echo "ok: window found by class, title and pid"
+else
+  fail "no CEFCLIENT window for pid $plain"
+  xwininfo -root -tree
+fi
+if find_window CEFCLIENT cefclientbasic $((plain + 100000)) >/dev/null; then
+  fail "window search matched a wrong pid"
+fi
+
+# The page: loaded with the back end's CA, refused with another one.
+other_ca="$work/other-ca.pem"
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$work/other.key" \
+  -out "$other_ca" -subj "/CN=other" -days 1 2>/dev/null
+url="https://localhost:$port/index.html#/vms/device?tempKey=1&language=en_US&vmsId=5c8f1a7e39b64d02a1e6c7f83b9d0e4a"
+while read -r name ca want; do
+  log="$work/$name.log"
+  "$work/H5/cefclientbasic" --bridge ws://127.0.0.1:1/ --frame-log "$log" --trust-ca "$ca" --url "$url" &
+  pid=$!
+  pids+=("$pid")
+  if ! wait_until grep -q '^load' "$log"; then
+    fail "$name: the page never finished"
+  elif grep -q "^$want: $url\$" "$log"; then
+    echo "ok: page $name"
+  else
+    fail "$name: $(grep '^load' "$log")"
+  fi
+  kill "$pid"
+done <<CASES
+backend-ca $work/server/ca.pem loaded
+other-ca $other_ca load-failed
+CASES
+state=$(curl -s "http://127.0.0.1:$(cat "$work/server/control.port")/state")
+[[ "$state" == *'interface-start-up'* ]] && echo "ok: the page announced its start" || fail "state [$state]"
+
+verdict

@@ -1,0 +1,164 @@
+// The back end's status WebSocket, plain and TLS on the one port, with the control
+// endpoint publishing and scripting replies.
+#include <gtest/gtest.h>
+
+#include <QWebSocket>
+
+#include "backend_fixture.h"
+
+namespace standins_test {
+namespace {
+
+constexpr char kVms[] = "5c8f1a7e39b64d02a1e6c7f83b9d0e4a";
+
+// A status client that keeps every text frame it receives.
+class StatusClient {
+ public:
+  explicit StatusClient(BackendFixture* backend, bool tls = true, const QString& vms = kVms) {
+    if (tls) socket_.setSslConfiguration(backend->Tls());
+    QObject::connect(&socket_, &QWebSocket::textMessageReceived,
+                     [this](const QString& t) { frames_.append(t); });
+    QObject::connect(&socket_, &QWebSocket::disconnected, [this]() { gone_ = true; });
+    socket_.open(QUrl(QString("%1://127.0.0.1:%2/api/app/vms/%3/ws/status")
+                          .arg(tls ? "wss" : "ws").arg(backend->port()).arg(vms)));
+  }
+  bool Open() { return Until([this]() { return socket_.state() == QAbstractSocket::ConnectedState || gone_; }) && !gone_; }
+  void Send(const QString& text) { socket_.sendTextMessage(text); }
+  bool WaitFrames(int n) { return Until([&]() { return frames_.size() >= n || gone_; }) && frames_.size() >= n; }
+  bool WaitGone() { return Until([this]() { return gone_; }); }
+  const QStringList& frames() const { return frames_; }
+
+  // connect with the token, then the two subscriptions; true when all three are answered.
+  bool Login(const QString& token = BackendFixture::kToken) {
+    Send(QString(R"({"method":"connect","data":{"csrfToken":"%1"}})").arg(token));
+    Send(QString(R"({"method":"subscribe","topic":"/topic/vms/%1/device-forward"})").arg(kVms));
+    Send(QString(R"({"method":"subscribe","topic":"/topic/vms/%1/interface-start-up"})").arg(kVms));
+    return WaitFrames(3);
+  }
+
+ private:
+  QWebSocket socket_;
+  QStringList frames_;
+  bool gone_ = false;
+};
+
+TEST(StandinsStatusSocket, ConnectAndSubscribeOverPlainAndTls) {
+  BackendFixture backend;
+  ASSERT_TRUE(backend.Start());
+  for (bool tls : {true, false}) {
+    SCOPED_TRACE(tls ? "wss" : "ws");
+    StatusClient client(&backend, tls);
+    ASSERT_TRUE(client.Open());
+    ASSERT_TRUE(client.Login());
+    EXPECT_EQ(client.frames(), QStringList({R"({"errorCode":0})", R"({"errorCode":0})", R"({"errorCode":0})"}));
+  }
+}
+
+TEST(StandinsStatusSocket, WrongTokenIsRefusedAndClosed) {
+  BackendFixture backend;
+  ASSERT_TRUE(backend.Start());
+  for (const char* token : {"7f3a9d", "", "7f3a9c0"}) {
+    SCOPED_TRACE(token);
+    StatusClient client(&backend);
+    ASSERT_TRUE(client.Open());
+    client.Send(QString(R"({"method":"connect","data":{"csrfToken":"%1"}})").arg(token));
+    ASSERT_TRUE(client.WaitFrames(1));
+    EXPECT_TRUE(client.frames()[0].startsWith(R"({"errorCode":-1)"));
+    EXPECT_TRUE(client.WaitGone());
+  }
+}
+
+TEST(StandinsStatusSocket, UnknownPathIsClosed) {
+  BackendFixture backend;
+  ASSERT_TRUE(backend.Start());
+  QWebSocket socket;
+  bool gone = false;
+  QObject::connect(&socket, &QWebSocket::disconnected, [&]() { gone = true; });
+  socket.setSslConfiguration(backend.Tls());
+  socket.open(QUrl(QString("wss://127.0.0.1:%1/api/app/vms/x/ws/other").arg(backend.port())));
+  EXPECT_TRUE(Until([&]() { return gone; }));
+}
+
+TEST(StandinsStatusSocket, PublishReachesLoggedInClientsOnly) {
+  BackendFixture backend;
+  ASSERT_TRUE(backend.Start());
+  StatusClient in(&backend);
+  StatusClient out(&backend);
+  ASSERT_TRUE(in.Open());
+  ASSERT_TRUE(out.Open());
+  ASSERT_TRUE(in.Login());
+  const QByteArray frames[] = {
+      R"({"topic":"/topic/vms/5c8f1a7e39b64d02a1e6c7f83b9d0e4a/device-forward","ip":"192.168.1.64","port":8443})",
+      R"({"topic":"/topic/vms/5c8f1a7e39b64d02a1e6c7f83b9d0e4a/device-forward","ip":"192.168.1.64","port":"8443"})",
+  };
+  for (const auto& f : frames) EXPECT_EQ(backend.Control("POST", "/publish", f), R"({"sent":1})");
+  ASSERT_TRUE(in.WaitFrames(5));
+  EXPECT_EQ(in.frames()[3], QString::fromUtf8(frames[0]));
+  EXPECT_EQ(in.frames()[4], QString::fromUtf8(frames[1]));
+  EXPECT_TRUE(out.frames().isEmpty());
+  const QByteArray state = backend.Control("GET", "/state");
+  EXPECT_TRUE(state.contains("/topic/vms/5c8f1a7e39b64d02a1e6c7f83b9d0e4a/device-forward")) << state.constData();
+}
+
+TEST(StandinsStatusSocket, FrontEndStartReachesSubscribersBeforeAndAfter) {
+  BackendFixture backend;
+  ASSERT_TRUE(backend.Start());
+  StatusClient early(&backend);
+  ASSERT_TRUE(early.Open());
+  ASSERT_TRUE(early.Login());
+
+  // What the page does when it loads.
+  QNetworkAccessManager nam;
+  QNetworkRequest req(QUrl(QString("https://127.0.0.1:%1/api/app/vms/%2/started").arg(backend.port()).arg(kVms)));
+  req.setSslConfiguration(backend.Tls());
+  std::unique_ptr<QNetworkReply> reply(nam.post(req, QByteArray()));
+  ASSERT_TRUE(Until([&]() { return reply->isFinished(); }));
+  EXPECT_EQ(reply->readAll(), R"({"errorCode":0})");
+
+  const QString started = QString(R"({"topic":"/topic/vms/%1/interface-start-up"})").arg(kVms);
+  ASSERT_TRUE(early.WaitFrames(4));
+  EXPECT_EQ(early.frames()[3], started);
+  StatusClient late(&backend);
+  ASSERT_TRUE(late.Open());
+  ASSERT_TRUE(late.Login());
+  ASSERT_TRUE(late.WaitFrames(4));
+  EXPECT_EQ(late.frames()[3], started);
+}
+
+TEST(StandinsStatusSocket, ScriptedRepliesComeFirstThenTheNormalOnes) {
+  BackendFixture backend;
+  ASSERT_TRUE(backend.Start());
+  backend.Control("POST", "/script/connect", "{}");
+  backend.Control("POST", "/script/subscribe", R"({"errorCode":1})");
+  StatusClient client(&backend);
+  ASSERT_TRUE(client.Open());
+  ASSERT_TRUE(client.Login("not-the-token"));  // a scripted connect reply stands for any token
+  EXPECT_EQ(client.frames(), QStringList({"{}", R"({"errorCode":1})", R"({"errorCode":0})"}));
+
+  // Health: three empty answers, then the real one.
+  for (int i = 0; i < 3; ++i) backend.Control("POST", "/script/health", "");
+  QNetworkAccessManager nam;
+  QStringList bodies;
+  for (int i = 0; i < 4; ++i) {
+    std::unique_ptr<QNetworkReply> r(nam.get(QNetworkRequest(
+        QUrl(QString("http://localhost:%1/api/v1/vms/%2/users/current").arg(backend.port()).arg(BackendFixture::kToken)))));
+    ASSERT_TRUE(Until([&]() { return r->isFinished(); }));
+    bodies.append(QString::fromUtf8(r->readAll()));
+  }
+  EXPECT_EQ(bodies.mid(0, 3), QStringList({"", "", ""}));
+  EXPECT_FALSE(bodies[3].isEmpty());
+  EXPECT_EQ(backend.Control("POST", "/script/unknown", "x"), "{}");
+}
+
+TEST(StandinsStatusSocket, DropClosesEveryStatusSocket) {
+  BackendFixture backend;
+  ASSERT_TRUE(backend.Start());
+  StatusClient client(&backend);
+  ASSERT_TRUE(client.Open());
+  ASSERT_TRUE(client.Login());
+  backend.Control("POST", "/drop");
+  EXPECT_TRUE(client.WaitGone());
+}
+
+}  // namespace
+}  // namespace standins_test

@@ -1,0 +1,24 @@
+// Test support: main() body for GoogleTest executables that need a QApplication.
+// Defaults QT_QPA_PLATFORM to "offscreen" so the tests run without a display.
+#pragma once
+#include <QApplication>
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+
+// The offscreen platform plugin keeps its screen objects until the process ends; LeakSanitizer
+// would report them at every exit. Suppressed by the plugin's name only.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libqoffscreen.so\n";
+}
+
+namespace testsupport {
+
+inline int RunQtTests(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
+
+}  // namespace testsupport

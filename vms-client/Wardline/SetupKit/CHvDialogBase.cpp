@@ -1,0 +1,139 @@
+#include "SetupKit/CHvDialogBase.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+
+#include "SetupKit/HvDraw.h"
+
+namespace setup {
+
+namespace {
+constexpr int kWheelStep = 40;
+}
+
+CHvDialogBase::CHvDialogBase(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+  m_scrollBar = new CHvScrollBar(this);
+  m_scrollBar->setGeometry(width() - m_scrollBar->m_nThickness, 15, m_scrollBar->m_nThickness,
+                           qMax(0, height() - 30));
+  m_scrollBar->hide();
+  connect(m_scrollBar, &CHvScrollBar::signalThumbTrack, this, &CHvDialogBase::slotThumbTrack);
+  m_loadingPicture = new CPictureEx(this);
+  SetControlId(m_loadingPicture, 104);
+  m_loadingPicture->setGeometry(50, 50, 50, 50);
+  m_loadingPicture->LoadGifResource();
+  m_loadingPicture->hide();
+  LayoutChildren();
+}
+
+void CHvDialogBase::ApplyRegion() {
+  if (m_nCornerRadius <= 0) {
+    clearMask();
+    return;
+  }
+  QPainterPath path;
+  path.addRoundedRect(QRectF(0, 0, width() + 1, height() + 1), m_nCornerRadius, m_nCornerRadius);
+  setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void CHvDialogBase::SetCornerRadius(int radius) {
+  m_nCornerRadius = radius;
+  ApplyRegion();
+}
+
+void CHvDialogBase::ResizeDialog(int cx, int cy) {
+  move(0, 0);
+  resize(cx, cy);
+  ApplyRegion();
+}
+
+void CHvDialogBase::BuildBackgroundDC() {
+  if (m_nBackgroundWidth <= 0 || m_nBackgroundHeight <= 0) return;
+  m_dcBackground = QPixmap(m_nBackgroundWidth, m_nBackgroundHeight);
+  m_dcBackground.fill(ColorFromRef(m_crBackground));
+  if (m_bBackgroundImage && !m_pBackgroundImage.isNull()) {
+    QPainter p(&m_dcBackground);
+    p.drawImage(QRect(0, 0, m_nBackgroundWidth, m_nBackgroundHeight), m_pBackgroundImage);
+  }
+}
+
+void CHvDialogBase::LayoutChildren() {
+  const int bar = m_scrollBar->m_nThickness;
+  m_scrollBar->setGeometry(width() - bar, 0, bar, height());
+  const QSize s = m_loadingPicture->size();
+  m_loadingPicture->move((width() - s.width()) / 2, (height() - s.height()) / 2);
+  m_loadingPicture->raise();
+}
+
+void CHvDialogBase::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), ColorFromRef(m_crBackground));
+  if (m_bBackgroundImage && !m_pBackgroundImage.isNull()) p.drawImage(rect(), m_pBackgroundImage);
+}
+
+void CHvDialogBase::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  LayoutChildren();
+}
+
+void CHvDialogBase::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) {
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+void CHvDialogBase::ScrollTo(int pos) {
+  pos = qBound(0, pos, m_scrollBar->m_nMaxPos);
+  const int d = pos - m_scrollBar->m_nPos;
+  if (d != 0) {
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (child != m_scrollBar) child->move(child->pos() - QPoint(0, d));
+  }
+  m_scrollBar->m_nPos = pos;
+  m_scrollBar->update();
+}
+
+bool CHvDialogBase::ScrollByWheel(int delta) {
+  if (!m_scrollBar->isVisible()) return false;
+  if (delta == 0) return true;
+  const int pos = m_scrollBar->m_nPos;
+  ScrollTo(delta < 0 ? qMin(pos + kWheelStep, m_scrollBar->m_nMaxPos) : qMax(pos - kWheelStep, 0));
+  return true;
+}
+
+void CHvDialogBase::slotThumbTrack(int pos) { ScrollTo(pos); }
+
+void CHvDialogBase::wheelEvent(QWheelEvent* e) {
+  if (ScrollByWheel(e->angleDelta().y())) e->accept();
+  else QDialog::wheelEvent(e);
+}
+
+void CHvDialogBase::mousePressEvent(QMouseEvent* e) {
+  // A top-level page moves with a press on its bare background.
+  if (e->button() == Qt::LeftButton && isWindow()) {
+    dragging_ = true;
+    drag_offset_ = e->globalPos() - frameGeometry().topLeft();
+  }
+  QDialog::mousePressEvent(e);
+}
+
+void CHvDialogBase::mouseMoveEvent(QMouseEvent* e) {
+  if (dragging_ && (e->buttons() & Qt::LeftButton)) move(e->globalPos() - drag_offset_);
+  QDialog::mouseMoveEvent(e);
+}
+
+void CHvDialogBase::mouseReleaseEvent(QMouseEvent* e) {
+  dragging_ = false;
+  QDialog::mouseReleaseEvent(e);
+}
+
+void CHvDialogBase::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  OnCancel();
+}
+
+}  // namespace setup

@@ -1,0 +1,67 @@
+// Base of every setup page: a frameless dialog with a rounded window region,
+// its own background (a colour or a picture stretched over it) kept as a
+// pixmap for the kit's see-through controls, dragging by the background, a
+// 40-pixel wheel scroll through its own scroll bar, and a hidden loading
+// picture. Enter and Escape never end a page; results follow the original
+// programs: 1 for OK, 2 for Cancel and for a close request. GUI thread only.
+#pragma once
+#include <QDialog>
+#include <QImage>
+#include <QPixmap>
+
+#include <cstdint>
+
+#include "SetupKit/CHvScrollBar.h"
+#include "SetupKit/CPictureEx.h"
+
+namespace setup {
+
+enum PageResult { kIdOk = 1, kIdCancel = 2 };
+
+class CHvDialogBase : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CHvDialogBase(QWidget* parent = nullptr);
+
+  void SetCornerRadius(int radius);
+  void ResizeDialog(int cx, int cy);
+  void BuildBackgroundDC();
+  void LayoutChildren();
+  virtual void OnOK() { done(kIdOk); }
+  virtual void OnCancel() { done(kIdCancel); }
+  // Scrolls the content by a wheel delta; false when the bar is not shown.
+  bool ScrollByWheel(int delta);
+
+  QPixmap m_dcBackground;
+  bool m_bBackgroundImage = false;
+  QImage m_pBackgroundImage;
+  uint32_t m_crBackground = 0xFFFFFF;
+  int m_nCornerRadius = 0;
+  int m_nBackgroundHeight = 0;
+  int m_nBackgroundWidth = 0;
+  CHvScrollBar* m_scrollBar = nullptr;
+  CPictureEx* m_loadingPicture = nullptr;
+
+ public slots:
+  void slotThumbTrack(int pos);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void reject() override {}
+  // Moves the content (all children but the bar) to a new scroll position.
+  void ScrollTo(int pos);
+
+ private:
+  void ApplyRegion();
+  QPoint drag_offset_;
+  bool dragging_ = false;
+};
+
+}  // namespace setup

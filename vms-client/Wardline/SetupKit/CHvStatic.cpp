@@ -1,0 +1,75 @@
+#include "SetupKit/CHvStatic.h"
+
+#include <QPainter>
+
+#include "SetupKit/HvDraw.h"
+#include "SetupKit/SetupUtils.h"
+
+namespace setup {
+
+CHvStatic::CHvStatic(QWidget* parent) : QWidget(parent) {}
+
+bool CHvStatic::SubclassDlgItemWithStyle(int id, QWidget* parent, const StaticStyle& s) {
+  m_crText = s.text;
+  m_crBack = s.back;
+  m_bFillBackground = true;
+  QFont f(s.font_face.isEmpty() ? QStringLiteral("Microsoft YaHei") : s.font_face);
+  f.setPixelSize(qMax(1, qAbs(s.font_height)));
+  f.setBold((s.flags & kStaticBold) != 0);
+  f.setItalic((s.flags & kStaticItalic) != 0);
+  f.setUnderline((s.flags & kStaticUnderline) != 0);
+  f.setStrikeOut((s.flags & kStaticStrikeOut) != 0);
+  if (s.flags & kStaticAntialias) f.setStyleStrategy(QFont::PreferAntialias);
+  setFont(f);
+  // Flags only add: a clear bit never takes back what an earlier style set.
+  if (s.flags & kStaticCentre) m_bCentre = true;
+  else if (s.flags & kStaticRight) m_bRight = true;
+  if (s.flags & kStaticSingleLine) {
+    m_bSingleLine = true;
+    m_bWordBreak = false;
+  } else if (s.flags & kStaticMultiLine) {
+    m_bSingleLine = false;
+    m_bWordBreak = true;
+  }
+  if (s.image != 0 && LoadPngResource(&m_pImage, s.image) == 1) m_bImage = true;
+  if (parent != nullptr && parentWidget() != parent) setParent(parent);
+  SetControlId(this, id);
+  update();
+  return true;
+}
+
+void CHvStatic::SetStaticText(const QString& text) {
+  m_strText = text;
+  update();
+}
+
+int CHvStatic::TextFlags() const {
+  int flags = Qt::AlignVCenter;
+  flags |= m_bCentre ? Qt::AlignHCenter : (m_bRight ? Qt::AlignRight : Qt::AlignLeft);
+  if (m_bWordBreak) flags = (flags & ~Qt::AlignVCenter) | Qt::AlignTop | Qt::TextWordWrap;
+  else flags |= Qt::TextSingleLine;
+  return flags;
+}
+
+void CHvStatic::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (m_pParentBackground != nullptr && !m_pParentBackground->isNull())
+    p.drawPixmap(0, 0, *m_pParentBackground, x(), y(), width(), height());
+  if (m_bFillBackground || m_bRuleBackground) p.fillRect(rect(), ColorFromRef(m_crBack));
+  if (m_bRuleBackground && m_bBottomRule) {
+    p.setPen(QColor(222, 220, 218));
+    p.drawLine(0, height() - 1, width(), height() - 1);
+  }
+  if (m_bImage) {
+    if (m_bStretchImage) p.drawImage(rect(), m_pImage);
+    else p.drawImage((width() - m_pImage.width()) / 2, (height() - m_pImage.height()) / 2, m_pImage);
+    return;
+  }
+  p.setFont(font());
+  p.setPen(ColorFromRef(m_crText));
+  QString shown = m_strText;
+  if (!m_bWordBreak) shown = fontMetrics().elidedText(m_strText, Qt::ElideRight, width());
+  p.drawText(rect(), TextFlags(), shown);
+}
+
+}  // namespace setup

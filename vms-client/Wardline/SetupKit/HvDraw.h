@@ -1,0 +1,37 @@
+// Drawing helpers of the setup control kit: colour conversion from the kit's
+// COLORREF values (0x00BBGGRR) and from #RRGGBB, and the two rounded-rectangle
+// painters every control uses. Plain functions; GUI thread.
+#pragma once
+#include <QColor>
+
+#include <cstdint>
+
+class QPainter;
+class QWidget;
+
+namespace setup {
+
+// COLORREF 0x00BBGGRR, always opaque.
+QColor ColorFromRef(uint32_t colorref);
+constexpr uint32_t Rgb(int r, int g, int b) {
+  return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16);
+}
+// #RRGGBB as a COLORREF.
+constexpr uint32_t Hex(uint32_t rrggbb) {
+  return Rgb((rrggbb >> 16) & 0xFF, (rrggbb >> 8) & 0xFF, rrggbb & 0xFF);
+}
+
+// A radius above half the height is cut to height / 2. Antialiased.
+void FillRoundRect(QPainter& p, int x, int y, int w, int h, int radius, uint32_t colorref);
+void FillRoundRectArgb(QPainter& p, int w, int h, int radius, uint32_t argb);
+// A one-pixel outline around (x, y) .. (x + w - 1, y + h - 1).
+void DrawRoundRectOutline(QPainter& p, int x, int y, int w, int h, int radius, uint32_t colorref);
+void DrawRoundRectOutlineArgb(QPainter& p, int w, int h, int radius, uint32_t argb);
+
+// Control ids of the pages (the ids of the original dialog templates), kept
+// as a property so a page can find its controls by number.
+void SetControlId(QWidget* w, int id);
+int ControlId(const QWidget* w);
+QWidget* FindControl(const QWidget* parent, int id);
+
+}  // namespace setup

@@ -1,0 +1,16 @@
+// The setup programs' string table: texts by id in the current language.
+// English, German and Simplified Chinese are complete; any other language,
+// and a language without the id, falls back to English. A language is
+// matched exactly first, then by its primary language. Thread-safe (read-only).
+#pragma once
+#include <QString>
+
+#include <cstdint>
+
+namespace setup {
+
+QString LoadSetupString(int id, uint16_t langid);
+// The same in the context's current language.
+QString LoadSetupString(int id);
+
+}  // namespace setup

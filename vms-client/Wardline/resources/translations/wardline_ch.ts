@@ -1,0 +1,423 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW" sourcelanguage="en">
+<context>
+    <name>AccountWelcomePageWidget</name>
+    <message>
+        <source>Log In</source>
+        <translation>登入</translation>
+    </message>
+    <message>
+        <source>Not Now</source>
+        <translation>暫不登入</translation>
+    </message>
+</context>
+<context>
+    <name>EvidenceDownloadSuccessDialog</name>
+    <message>
+        <source>The file has been saved to:</source>
+        <translation>檔案已儲存至：</translation>
+    </message>
+</context>
+<context>
+    <name>HvInputIpLineEdit</name>
+    <message>
+        <source>Attention</source>
+        <translation>注意</translation>
+    </message>
+    <message>
+        <source>Your IP Address is Invalid!</source>
+        <translation>您的 IP 位址無效！</translation>
+    </message>
+</context>
+<context>
+    <name>HvTitleStyleDialog</name>
+    <message>
+        <source>System Settings</source>
+        <translation>系統設定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>確認</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>跳過</translation>
+    </message>
+</context>
+<context>
+    <name>HvWarningWidget</name>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Possible Solutions&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;可能的解決方法&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Question&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;問題&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkSettingDialog</name>
+    <message>
+        <source>New IP Range</source>
+        <translation>新增 IP 範圍</translation>
+    </message>
+    <message>
+        <source>Current IP Segment</source>
+        <translation>目前 IP 網段</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>自訂</translation>
+    </message>
+    <message>
+        <source>Search in</source>
+        <translation>搜尋範圍</translation>
+    </message>
+</context>
+<context>
+    <name>SettingNewestVersionDownloadFinishedWidget</name>
+    <message>
+        <source>SettingNewestVersionDownloadFinishedWidget</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SettingNewestVersionDownloadWidget</name>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Downloading new version...</source>
+        <translation>正在下載新版本...</translation>
+    </message>
+</context>
+<context>
+    <name>SettingOptionWidget</name>
+    <message>
+        <source>System Language</source>
+        <translation>系統語言</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>瀏覽</translation>
+    </message>
+    <message>
+        <source>Minimize to Tray</source>
+        <translation>最小化到系統匣</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>結束</translation>
+    </message>
+    <message>
+        <source>Save to</source>
+        <translation>儲存至</translation>
+    </message>
+    <message>
+        <source>Run at Windows Startup</source>
+        <translation>Windows 啟動時執行</translation>
+    </message>
+    <message>
+        <source>When Closing</source>
+        <translation>關閉時</translation>
+    </message>
+</context>
+<context>
+    <name>SettingVersionCheckWidget</name>
+    <message>
+        <source>Up-to-date</source>
+        <translation>已是最新版本</translation>
+    </message>
+    <message>
+        <source>Check for Updates</source>
+        <translation>檢查更新</translation>
+    </message>
+</context>
+<context>
+    <name>SettingVersionUpdateWidget</name>
+    <message>
+        <source>Later</source>
+        <translation>稍後</translation>
+    </message>
+    <message>
+        <source>New version available</source>
+        <translation>有新版本可用</translation>
+    </message>
+    <message>
+        <source>New version software downloaded.</source>
+        <translation>新版本軟體已下載完成。</translation>
+    </message>
+    <message>
+        <source>What is New</source>
+        <translation>新功能</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>升級</translation>
+    </message>
+</context>
+<context>
+    <name>Wardline</name>
+    <message>
+        <source>System Settings</source>
+        <translation>系統設定</translation>
+    </message>
+    <message>
+        <source>Omnel Config Tool</source>
+        <translation>Omnel Config Tool</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>關於</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>檔案</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>還原</translation>
+    </message>
+</context>
+<context>
+    <name>IPCStringConstant</name>
+    <message>
+        <source>IPCAPP_NAME_CN</source>
+        <translation>Omnel Config Tool</translation>
+    </message>
+    <message>
+        <source>IPCAPP_FONT_NAME</source>
+        <translation>Omnel Config Tool</translation>
+    </message>
+    <message>
+        <source>IPCAPP_APP_RUNNING</source>
+        <translation>程式正在執行中。</translation>
+    </message>
+    <message>
+        <source>TRAYICON_SHOW_SET</source>
+        <translation>系統設定</translation>
+    </message>
+    <message>
+        <source>TRAYICON_QUIT</source>
+        <translation>結束</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING</source>
+        <translation>網路設定</translation>
+    </message>
+    <message>
+        <source>CPU_LABEL_TEXT</source>
+        <translation>CPU</translation>
+    </message>
+    <message>
+        <source>MEMORY_LABEL_TEXT</source>
+        <translation>記憶體</translation>
+    </message>
+    <message>
+        <source>INITIALIZING</source>
+        <translation>正在初始化...請稍候</translation>
+    </message>
+    <message>
+        <source>CLOSE_WIDGET_LABEL</source>
+        <translation>確定要結束程式嗎？</translation>
+    </message>
+    <message>
+        <source>CLOSE_WIDGET_CHECKBOX_NAME</source>
+        <translation>最小化到系統匣</translation>
+    </message>
+    <message>
+        <source>IPCAPP_PATH_INVALID_PATH</source>
+        <translation>路徑無效。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_PATH_TOO_LONG_ERROR_MESSAGE</source>
+        <translation>儲存路徑長度超過上限，請重新選擇。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_SELECT_PATH</source>
+        <translation>請選擇資料夾。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_SAVE_EXTERNAL_DATA_PATH_SUCCESS</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_SAVE_EXTERNAL_DATA_PATH_FAILED</source>
+        <translation>資料路徑儲存失敗，請稍後再試。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_NET_SET_IPERROR</source>
+        <translation>IP 位址無效。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_NET_SET_IPEMPTYERROR</source>
+        <translation>必填。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_NET_SET_IPSTARTERROR</source>
+        <translation>結束 IP 不得小於起始 IP。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_NET_SET_IPRANGENUM</source>
+        <translation>IP 範圍 (%1)</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_NET_SET_IPMAXERROR</source>
+        <translation>所有 IP 網段合計最多可包含 2048 個 IP 位址。</translation>
+    </message>
+    <message>
+        <source>VERSION</source>
+        <translation>版本：%1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_CURRENT_VERSION_FMT</source>
+        <translation>目前版本：%1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_NEWEST_VERSION_FMT</source>
+        <translation>新版本：%1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_UPDATE_NOW</source>
+        <translation>立即升級</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_NEXT_TIME</source>
+        <translation>稍後</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_EXIT</source>
+        <translation>結束</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_INSTALL</source>
+        <translation>安裝</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_CANCLE</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_RETRY</source>
+        <translation>重試</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_REDOWNLOAD</source>
+        <translation>重試</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_CANCLE_DOWNLOAD</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_NOT_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_CANCEL_TIP</source>
+        <translation>確定要退出下載嗎？</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_TIP</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_TITLE_TIPS</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_CHECK_ERROR</source>
+        <translation>檢查更新失敗。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_DOWNLOADING_FMT</source>
+        <translation>正在下載新版本 %1%</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_DOWNLOAD_ERROR</source>
+        <translation>下載失敗。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_DOWNLOAD_FINISH</source>
+        <translation>新版本軟體已下載完成。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_INSTALL_WARNING</source>
+        <translation>升級檔案不存在，是否重新下載？</translation>
+    </message>
+    <message>
+        <source>EXPLORER</source>
+        <translation>explorer %1</translation>
+    </message>
+    <message>
+        <source>PREVIEW_GROUP</source>
+        <translation>群組</translation>
+    </message>
+    <message>
+        <source>PARAM_INVALID</source>
+        <translation>參數無效。</translation>
+    </message>
+    <message>
+        <source>CONNECTION_TIME_OUT</source>
+        <translation>連線逾時。</translation>
+    </message>
+    <message>
+        <source>ROVO_INTERNAL_ERROR</source>
+        <translation>Rovo 內部錯誤。</translation>
+    </message>
+    <message>
+        <source>EVIDENCE_NAME_DUPLICATED</source>
+        <translation>證據名稱已存在。</translation>
+    </message>
+    <message>
+        <source>EVIDENCE_REACHED_LIMIT</source>
+        <translation>證據數量超過上限。</translation>
+    </message>
+    <message>
+        <source>FILE_DELETE_FAILED</source>
+        <translation>刪除檔案失敗。</translation>
+    </message>
+    <message>
+        <source>VIEW_NAME_DUPLICATED</source>
+        <translation>檢視名稱已存在。</translation>
+    </message>
+    <message>
+        <source>VIEW_REACHED_LIMIT</source>
+        <translation>檢視數量已達上限。</translation>
+    </message>
+    <message>
+        <source>VIEW_NOT_EXIST</source>
+        <translation>檢視不存在。</translation>
+    </message>
+    <message>
+        <source>GENERAL_ERROR</source>
+        <translation>VMS 服務請求錯誤，請稍後再試。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_PLAY_SEARCH_FAIL_REASON_UNKONWN</source>
+        <translation>未知錯誤 %1</translation>
+    </message>
+</context>
+</TS>

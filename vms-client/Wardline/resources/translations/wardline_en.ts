@@ -1,0 +1,423 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="en">
+<context>
+    <name>AccountWelcomePageWidget</name>
+    <message>
+        <source>Log In</source>
+        <translation>Log In</translation>
+    </message>
+    <message>
+        <source>Not Now</source>
+        <translation>Not Now</translation>
+    </message>
+</context>
+<context>
+    <name>EvidenceDownloadSuccessDialog</name>
+    <message>
+        <source>The file has been saved to:</source>
+        <translation>The file has been saved to:</translation>
+    </message>
+</context>
+<context>
+    <name>HvInputIpLineEdit</name>
+    <message>
+        <source>Attention</source>
+        <translation>Attention</translation>
+    </message>
+    <message>
+        <source>Your IP Address is Invalid!</source>
+        <translation>Your IP Address is Invalid!</translation>
+    </message>
+</context>
+<context>
+    <name>HvTitleStyleDialog</name>
+    <message>
+        <source>System Settings</source>
+        <translation>System Settings</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>Skip</translation>
+    </message>
+</context>
+<context>
+    <name>HvWarningWidget</name>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Possible Solutions&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Possible Solutions&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Question&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Question&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkSettingDialog</name>
+    <message>
+        <source>New IP Range</source>
+        <translation>New IP Range</translation>
+    </message>
+    <message>
+        <source>Current IP Segment</source>
+        <translation>Current IP Segment</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Search in</source>
+        <translation>Search in</translation>
+    </message>
+</context>
+<context>
+    <name>SettingNewestVersionDownloadFinishedWidget</name>
+    <message>
+        <source>SettingNewestVersionDownloadFinishedWidget</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SettingNewestVersionDownloadWidget</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Downloading new version...</source>
+        <translation>Downloading new version...</translation>
+    </message>
+</context>
+<context>
+    <name>SettingOptionWidget</name>
+    <message>
+        <source>System Language</source>
+        <translation>System Language</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>Minimize to Tray</source>
+        <translation>Minimize to Tray</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Save to</source>
+        <translation>Save to</translation>
+    </message>
+    <message>
+        <source>Run at Windows Startup</source>
+        <translation>Run at Windows Startup</translation>
+    </message>
+    <message>
+        <source>When Closing</source>
+        <translation>When Closing</translation>
+    </message>
+</context>
+<context>
+    <name>SettingVersionCheckWidget</name>
+    <message>
+        <source>Up-to-date</source>
+        <translation>Up-to-date</translation>
+    </message>
+    <message>
+        <source>Check for Updates</source>
+        <translation>Check for Updates</translation>
+    </message>
+</context>
+<context>
+    <name>SettingVersionUpdateWidget</name>
+    <message>
+        <source>Later</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>New version available</source>
+        <translation>New version available</translation>
+    </message>
+    <message>
+        <source>New version software downloaded.</source>
+        <translation>New version software downloaded.</translation>
+    </message>
+    <message>
+        <source>What is New</source>
+        <translation>What is New</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>Upgrade</translation>
+    </message>
+</context>
+<context>
+    <name>Wardline</name>
+    <message>
+        <source>System Settings</source>
+        <translation>System Settings</translation>
+    </message>
+    <message>
+        <source>Omnel Config Tool</source>
+        <translation>Omnel Config Tool</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Restore</translation>
+    </message>
+</context>
+<context>
+    <name>IPCStringConstant</name>
+    <message>
+        <source>IPCAPP_NAME_CN</source>
+        <translation>Omnel Config Tool</translation>
+    </message>
+    <message>
+        <source>IPCAPP_FONT_NAME</source>
+        <translation>Omnel Config Tool</translation>
+    </message>
+    <message>
+        <source>IPCAPP_APP_RUNNING</source>
+        <translation>The program is running.</translation>
+    </message>
+    <message>
+        <source>TRAYICON_SHOW_SET</source>
+        <translation>System Settings</translation>
+    </message>
+    <message>
+        <source>TRAYICON_QUIT</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING</source>
+        <translation>Network Settings</translation>
+    </message>
+    <message>
+        <source>CPU_LABEL_TEXT</source>
+        <translation>CPU</translation>
+    </message>
+    <message>
+        <source>MEMORY_LABEL_TEXT</source>
+        <translation>Memory</translation>
+    </message>
+    <message>
+        <source>INITIALIZING</source>
+        <translation>Initializing...Please wait</translation>
+    </message>
+    <message>
+        <source>CLOSE_WIDGET_LABEL</source>
+        <translation>Are you sure you want to exit the program?</translation>
+    </message>
+    <message>
+        <source>CLOSE_WIDGET_CHECKBOX_NAME</source>
+        <translation>Minimize to tray</translation>
+    </message>
+    <message>
+        <source>IPCAPP_PATH_INVALID_PATH</source>
+        <translation>Path invalid.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_PATH_TOO_LONG_ERROR_MESSAGE</source>
+        <translation>The length of storage path exceeds the upper limit. Please select a new one.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_SELECT_PATH</source>
+        <translation>Please select a folder.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_SAVE_EXTERNAL_DATA_PATH_SUCCESS</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_SAVE_EXTERNAL_DATA_PATH_FAILED</source>
+        <translation>Failed to save data path. Please try again later.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_NET_SET_IPERROR</source>
+        <translation>Invalid IP.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_NET_SET_IPEMPTYERROR</source>
+        <translation>Required.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_NET_SET_IPSTARTERROR</source>
+        <translation>End IP should not be smaller than Start IP.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_NET_SET_IPRANGENUM</source>
+        <translation>IP Range (%1)</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_NET_SET_IPMAXERROR</source>
+        <translation>All IP segments can contain up to 2048 IP addresses.</translation>
+    </message>
+    <message>
+        <source>VERSION</source>
+        <translation>Version: %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_CURRENT_VERSION_FMT</source>
+        <translation>Current Version: %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_NEWEST_VERSION_FMT</source>
+        <translation>New Version: %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_UPDATE_NOW</source>
+        <translation>Upgrade Now</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_NEXT_TIME</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_EXIT</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_INSTALL</source>
+        <translation>Install</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_CANCLE</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_RETRY</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_REDOWNLOAD</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_CANCLE_DOWNLOAD</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_NOT_CANCEL</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_CANCEL_TIP</source>
+        <translation>Are you sure you want to quit the download?</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_TIP</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_TITLE_TIPS</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_CHECK_ERROR</source>
+        <translation>Failed to check for updates.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_DOWNLOADING_FMT</source>
+        <translation>Downloading new version %1%</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_DOWNLOAD_ERROR</source>
+        <translation>Failed to download.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_DOWNLOAD_FINISH</source>
+        <translation>New version software downloaded.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_INSTALL_WARNING</source>
+        <translation>The upgrade file does not exist. Do you want to download it again?</translation>
+    </message>
+    <message>
+        <source>EXPLORER</source>
+        <translation>explorer %1</translation>
+    </message>
+    <message>
+        <source>PREVIEW_GROUP</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>PARAM_INVALID</source>
+        <translation>Invalid parameter.</translation>
+    </message>
+    <message>
+        <source>CONNECTION_TIME_OUT</source>
+        <translation>Connection time out.</translation>
+    </message>
+    <message>
+        <source>ROVO_INTERNAL_ERROR</source>
+        <translation>Rovo internal error.</translation>
+    </message>
+    <message>
+        <source>EVIDENCE_NAME_DUPLICATED</source>
+        <translation>The evidence name already exists.</translation>
+    </message>
+    <message>
+        <source>EVIDENCE_REACHED_LIMIT</source>
+        <translation>The amount of evidence exceeds the limit.</translation>
+    </message>
+    <message>
+        <source>FILE_DELETE_FAILED</source>
+        <translation>Failed to delete file.</translation>
+    </message>
+    <message>
+        <source>VIEW_NAME_DUPLICATED</source>
+        <translation>The view name already exists.</translation>
+    </message>
+    <message>
+        <source>VIEW_REACHED_LIMIT</source>
+        <translation>The number of views reached the limit.</translation>
+    </message>
+    <message>
+        <source>VIEW_NOT_EXIST</source>
+        <translation>The view does not exist.</translation>
+    </message>
+    <message>
+        <source>GENERAL_ERROR</source>
+        <translation>VMS service request error.Please try again later.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_PLAY_SEARCH_FAIL_REASON_UNKONWN</source>
+        <translation>Unknown Error %1</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,423 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en">
+<context>
+    <name>AccountWelcomePageWidget</name>
+    <message>
+        <source>Log In</source>
+        <translation>Anmelden</translation>
+    </message>
+    <message>
+        <source>Not Now</source>
+        <translation>Nicht jetzt</translation>
+    </message>
+</context>
+<context>
+    <name>EvidenceDownloadSuccessDialog</name>
+    <message>
+        <source>The file has been saved to:</source>
+        <translation>Die Datei wurde gespeichert unter:</translation>
+    </message>
+</context>
+<context>
+    <name>HvInputIpLineEdit</name>
+    <message>
+        <source>Attention</source>
+        <translation>Achtung</translation>
+    </message>
+    <message>
+        <source>Your IP Address is Invalid!</source>
+        <translation>Ihre IP-Adresse ist ungültig!</translation>
+    </message>
+</context>
+<context>
+    <name>HvTitleStyleDialog</name>
+    <message>
+        <source>System Settings</source>
+        <translation>Systemeinstellungen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>Überspringen</translation>
+    </message>
+</context>
+<context>
+    <name>HvWarningWidget</name>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Possible Solutions&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mögliche Lösungen&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Question&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Frage&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkSettingDialog</name>
+    <message>
+        <source>New IP Range</source>
+        <translation>Neuer IP-Bereich</translation>
+    </message>
+    <message>
+        <source>Current IP Segment</source>
+        <translation>Aktuelles IP-Segment</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Benutzerdefiniert</translation>
+    </message>
+    <message>
+        <source>Search in</source>
+        <translation>Suchen in</translation>
+    </message>
+</context>
+<context>
+    <name>SettingNewestVersionDownloadFinishedWidget</name>
+    <message>
+        <source>SettingNewestVersionDownloadFinishedWidget</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SettingNewestVersionDownloadWidget</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Downloading new version...</source>
+        <translation>Neue Version wird heruntergeladen...</translation>
+    </message>
+</context>
+<context>
+    <name>SettingOptionWidget</name>
+    <message>
+        <source>System Language</source>
+        <translation>Systemsprache</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Minimize to Tray</source>
+        <translation>In den Infobereich minimieren</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Save to</source>
+        <translation>Speichern unter</translation>
+    </message>
+    <message>
+        <source>Run at Windows Startup</source>
+        <translation>Beim Windows-Start ausführen</translation>
+    </message>
+    <message>
+        <source>When Closing</source>
+        <translation>Beim Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>SettingVersionCheckWidget</name>
+    <message>
+        <source>Up-to-date</source>
+        <translation>Auf dem neuesten Stand</translation>
+    </message>
+    <message>
+        <source>Check for Updates</source>
+        <translation>Nach Updates suchen</translation>
+    </message>
+</context>
+<context>
+    <name>SettingVersionUpdateWidget</name>
+    <message>
+        <source>Later</source>
+        <translation>Später</translation>
+    </message>
+    <message>
+        <source>New version available</source>
+        <translation>Neue Version verfügbar</translation>
+    </message>
+    <message>
+        <source>New version software downloaded.</source>
+        <translation>Die neue Softwareversion wurde heruntergeladen.</translation>
+    </message>
+    <message>
+        <source>What is New</source>
+        <translation>Neuerungen</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>Aktualisieren</translation>
+    </message>
+</context>
+<context>
+    <name>Wardline</name>
+    <message>
+        <source>System Settings</source>
+        <translation>Systemeinstellungen</translation>
+    </message>
+    <message>
+        <source>Omnel Config Tool</source>
+        <translation>Omnel Config Tool</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>Maximieren</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>Minimieren</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+</context>
+<context>
+    <name>IPCStringConstant</name>
+    <message>
+        <source>IPCAPP_NAME_CN</source>
+        <translation>Omnel Config Tool</translation>
+    </message>
+    <message>
+        <source>IPCAPP_FONT_NAME</source>
+        <translation>Omnel Config Tool</translation>
+    </message>
+    <message>
+        <source>IPCAPP_APP_RUNNING</source>
+        <translation>Das Programm läuft bereits.</translation>
+    </message>
+    <message>
+        <source>TRAYICON_SHOW_SET</source>
+        <translation>Systemeinstellungen</translation>
+    </message>
+    <message>
+        <source>TRAYICON_QUIT</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING</source>
+        <translation>Netzwerkeinstellungen</translation>
+    </message>
+    <message>
+        <source>CPU_LABEL_TEXT</source>
+        <translation>CPU</translation>
+    </message>
+    <message>
+        <source>MEMORY_LABEL_TEXT</source>
+        <translation>Arbeitsspeicher</translation>
+    </message>
+    <message>
+        <source>INITIALIZING</source>
+        <translation>Wird initialisiert... Bitte warten</translation>
+    </message>
+    <message>
+        <source>CLOSE_WIDGET_LABEL</source>
+        <translation>Möchten Sie das Programm wirklich beenden?</translation>
+    </message>
+    <message>
+        <source>CLOSE_WIDGET_CHECKBOX_NAME</source>
+        <translation>In den Infobereich minimieren</translation>
+    </message>
+    <message>
+        <source>IPCAPP_PATH_INVALID_PATH</source>
+        <translation>Ungültiger Pfad.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_PATH_TOO_LONG_ERROR_MESSAGE</source>
+        <translation>Der Speicherpfad ist zu lang. Bitte wählen Sie einen anderen aus.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_SELECT_PATH</source>
+        <translation>Bitte wählen Sie einen Ordner aus.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_SAVE_EXTERNAL_DATA_PATH_SUCCESS</source>
+        <translation>Erfolgreich</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_SAVE_EXTERNAL_DATA_PATH_FAILED</source>
+        <translation>Der Datenpfad konnte nicht gespeichert werden. Bitte versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_NET_SET_IPERROR</source>
+        <translation>Ungültige IP-Adresse.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_NET_SET_IPEMPTYERROR</source>
+        <translation>Pflichtfeld.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_NET_SET_IPSTARTERROR</source>
+        <translation>Die End-IP darf nicht kleiner als die Start-IP sein.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_NET_SET_IPRANGENUM</source>
+        <translation>IP-Bereich (%1)</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_NET_SET_IPMAXERROR</source>
+        <translation>Alle IP-Segmente zusammen können höchstens 2048 IP-Adressen enthalten.</translation>
+    </message>
+    <message>
+        <source>VERSION</source>
+        <translation>Version: %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_CURRENT_VERSION_FMT</source>
+        <translation>Aktuelle Version: %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_NEWEST_VERSION_FMT</source>
+        <translation>Neue Version: %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_UPDATE_NOW</source>
+        <translation>Jetzt aktualisieren</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_NEXT_TIME</source>
+        <translation>Später</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_EXIT</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_INSTALL</source>
+        <translation>Installieren</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_CANCLE</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_RETRY</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_REDOWNLOAD</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_CANCLE_DOWNLOAD</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_NOT_CANCEL</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_CANCEL_TIP</source>
+        <translation>Möchten Sie den Download wirklich beenden?</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_TIP</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_TITLE_TIPS</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_CHECK_ERROR</source>
+        <translation>Die Suche nach Updates ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_DOWNLOADING_FMT</source>
+        <translation>Neue Version wird heruntergeladen %1%</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_DOWNLOAD_ERROR</source>
+        <translation>Download fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_DOWNLOAD_FINISH</source>
+        <translation>Die neue Softwareversion wurde heruntergeladen.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_INSTALL_WARNING</source>
+        <translation>Die Aktualisierungsdatei ist nicht vorhanden. Möchten Sie sie erneut herunterladen?</translation>
+    </message>
+    <message>
+        <source>EXPLORER</source>
+        <translation>explorer %1</translation>
+    </message>
+    <message>
+        <source>PREVIEW_GROUP</source>
+        <translation>Gruppe</translation>
+    </message>
+    <message>
+        <source>PARAM_INVALID</source>
+        <translation>Ungültiger Parameter.</translation>
+    </message>
+    <message>
+        <source>CONNECTION_TIME_OUT</source>
+        <translation>Zeitüberschreitung der Verbindung.</translation>
+    </message>
+    <message>
+        <source>ROVO_INTERNAL_ERROR</source>
+        <translation>Interner Rovo-Fehler.</translation>
+    </message>
+    <message>
+        <source>EVIDENCE_NAME_DUPLICATED</source>
+        <translation>Der Name des Beweismittels ist bereits vorhanden.</translation>
+    </message>
+    <message>
+        <source>EVIDENCE_REACHED_LIMIT</source>
+        <translation>Die Anzahl der Beweismittel überschreitet das Limit.</translation>
+    </message>
+    <message>
+        <source>FILE_DELETE_FAILED</source>
+        <translation>Die Datei konnte nicht gelöscht werden.</translation>
+    </message>
+    <message>
+        <source>VIEW_NAME_DUPLICATED</source>
+        <translation>Der Name der Ansicht ist bereits vorhanden.</translation>
+    </message>
+    <message>
+        <source>VIEW_REACHED_LIMIT</source>
+        <translation>Die maximale Anzahl an Ansichten ist erreicht.</translation>
+    </message>
+    <message>
+        <source>VIEW_NOT_EXIST</source>
+        <translation>Die Ansicht ist nicht vorhanden.</translation>
+    </message>
+    <message>
+        <source>GENERAL_ERROR</source>
+        <translation>Fehler bei der Anfrage an den VMS-Dienst. Bitte versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_PLAY_SEARCH_FAIL_REASON_UNKONWN</source>
+        <translation>Unbekannter Fehler %1</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,21 @@
+#include "shell/bridge/LocalStatusToken.h"
+
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+QString makeLocalStatusToken() {
+  quint32 words[4];
+  QRandomGenerator::system()->fillRange(words);
+  QString out;
+  for (quint32 w : words) out += QString("%1").arg(w, 8, 16, QChar('0'));
+  return out;
+}
+
+bool writeLocalStatusToken(const QString& serverDir, const QString& token) {
+  QSaveFile f(serverDir + "/status.token");
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  // Owner-only before the secret is written.
+  if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
+  f.write(token.toUtf8() + "\n");
+  return f.commit();
+}

@@ -1,0 +1,178 @@
+#include "shell/bridge/MyWebSocketServer.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTcpServer>
+#include <QWebSocket>
+#include <QWebSocketCorsAuthenticator>
+#include <QWebSocketServer>
+
+#include "shell/startup/AppGlobals.h"
+#include "util/hvwlog.h"
+
+namespace {
+constexpr int kHealthTimeoutMs = 10000;
+constexpr int kToastMs = 3000;
+}  // namespace
+
+MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusToken,
+                                     const QUrl& healthBase, quint16 port)
+    : QObject(nullptr),
+      server_(new QWebSocketServer(QStringLiteral("My Server"), QWebSocketServer::NonSecureMode, this)),
+      network_(nullptr),
+      token_(statusToken) {
+  Q_UNUSED(mainWindow);
+  health_url_ = healthBase;
+  health_url_.setPath("/api/v1/vms/" + statusToken + "/users/current");
+  cef_check_.setParent(this);
+  connect(server_, &QWebSocketServer::newConnection, this, &MyWebSocketServer::onNewConnection);
+  // A web page in any local browser could otherwise take the front end's place.
+  connect(server_, &QWebSocketServer::originAuthenticationRequired, this,
+          [](QWebSocketCorsAuthenticator* auth) { auth->setAllowed(isFrontEndOrigin(auth->origin())); });
+  closing_ = false;
+  // Loopback only: nothing on the network may act as the front end.
+  if (server_->listen(QHostAddress::LocalHost, port)) {
+    hvwlog_print(kHvShellLogModule, 1, "QWebServer started on port\n");
+  } else {
+    // Queued: the main window connects its toast after construction.
+    const QString text =
+        QString("Failed to start QWebServer on port %1, please close the port and restart again.").arg(port);
+    QMetaObject::invokeMethod(this, [this, text]() { emit signalShowToast(text, kToastMs); }, Qt::QueuedConnection);
+    hvwlog_print(kHvShellLogModule, 2, "Failed to start QWebServer \n");
+  }
+  network_ = new QNetworkAccessManager(this);
+  connect(network_, &QNetworkAccessManager::finished, this, &MyWebSocketServer::slotNetworkGetBack);
+  health_retry_.setSingleShot(true);
+  connect(&health_retry_, &QTimer::timeout, this, &MyWebSocketServer::sendHealthRequest);
+  connect(&cef_check_, &QTimer::timeout, this, &MyWebSocketServer::slotCheckCefIsAlive);
+  cef_check_.start(kBrowserCheckMs);
+  connect(&server_check_, &QTimer::timeout, this, &MyWebSocketServer::slotCheckServerIsAlive);
+  server_check_.start(kBackEndCheckMs);
+}
+
+MyWebSocketServer::~MyWebSocketServer() {
+  qDebug() << "~WebSocketServer";
+  // The sockets first: their disconnects must not reach a half-destroyed bridge.
+  for (QWebSocket* c : clients_) {
+    disconnect(c, nullptr, this, nullptr);
+    delete c;
+  }
+  clients_.clear();
+  server_->close();
+}
+
+bool MyWebSocketServer::isFrontEndOrigin(const QString& origin) {
+  // A native client sends no origin; a page must come from the local back end.
+  return origin.isEmpty() || origin == "https://localhost:8100" || origin == "https://127.0.0.1:8100";
+}
+
+QHostAddress MyWebSocketServer::serverAddress() const { return server_->serverAddress(); }
+quint16 MyWebSocketServer::serverPort() const { return server_->serverPort(); }
+
+int MyWebSocketServer::isPortInUse(quint16 port) {
+  QTcpServer probe;
+  const bool ok = probe.listen(QHostAddress::LocalHost, port);
+  probe.close();
+  return ok ? 0 : 1;
+}
+
+QString MyWebSocketServer::frameOf(const QString& message, const QString& data) {
+  // One substitution pass: a "%1" inside the data (a folder name) stays as it is.
+  return QStringLiteral("{\"message\":\"%1\", \"data\":%2}").arg(message, data.isEmpty() ? QStringLiteral("\"\"") : data);
+}
+
+void MyWebSocketServer::onNewConnection() {
+  while (QWebSocket* socket = server_->nextPendingConnection()) {
+    restart_pending_ = false;
+    if (!clients_.isEmpty()) {
+      // A second front end is told to close and dropped; the first one stays.
+      socket->sendTextMessage(frameOf("close", QString()));
+      socket->close();
+      socket->deleteLater();
+      continue;
+    }
+    closing_ = false;
+    connect(socket, &QWebSocket::textMessageReceived, this, &MyWebSocketServer::processTextMessage);
+    connect(socket, &QWebSocket::disconnected, this, &MyWebSocketServer::socketDisconnected);
+    hvwlog_print(kHvShellLogModule, 1, "Client connected:%s \n",
+                 socket->peerAddress().toString().toUtf8().constData());
+    clients_.append(socket);
+    health_backoff_.reset();
+    health_log_.reset();
+    health_retry_.stop();
+    sendHealthRequest();
+  }
+}
+
+void MyWebSocketServer::sendHealthRequest() {
+  QNetworkRequest request(health_url_);
+  request.setTransferTimeout(kHealthTimeoutMs);
+  network_->get(request);
+}
+
+void MyWebSocketServer::slotNetworkGetBack(QNetworkReply* reply) {
+  QByteArray body = reply->readAll();
+  reply->deleteLater();
+  const int nul = body.indexOf('\0');
+  if (nul >= 0) body.truncate(nul);
+  if (!body.isEmpty()) {
+    server_alive_ = true;
+    server_check_.stop();
+    health_backoff_.reset();
+    health_log_.reset();
+    hvwlog_print(kHvShellLogModule, 1, "connect server successful \n");
+    emit signalReLoadWeb();
+    return;
+  }
+  int held = 0;
+  if (health_log_.admit(&held)) {
+    hvwlog_print(kHvShellLogModule, 1, "try to connect server \n");
+    if (held > 0) hvwlog_print(kHvShellLogModule, 1, "MyWebSocketServer:: %d similar lines held back\n", held);
+  }
+  // Again after a growing wait, not at once: a missing back end must not spin.
+  health_retry_.start(health_backoff_.nextDelayMs());
+}
+
+void MyWebSocketServer::processTextMessage(QString strMessage) {
+  hvwlog_print(kHvShellLogModule, 3, "receive message: %s\n", strMessage.toUtf8().constData());
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(strMessage.toUtf8(), &err);
+  if (err.error != QJsonParseError::NoError || !doc.isObject()) return;
+  const QJsonObject o = doc.object();
+  if (o.value("message").toString() != "downloadFile") return;
+  if (o.value("data").toObject().value("isCompleted").toBool(false)) emit signalDownloadSuccess();
+}
+
+void MyWebSocketServer::sendMessage(QString message, QString data) {
+  if (message == "close") closing_ = true;
+  if (clients_.isEmpty()) return;
+  clients_.first()->sendTextMessage(frameOf(message, data));
+}
+
+void MyWebSocketServer::socketDisconnected() {
+  auto* socket = qobject_cast<QWebSocket*>(sender());
+  if (socket == nullptr) return;
+  clients_.removeAll(socket);
+  hvwlog_print(kHvShellLogModule, 1, "Client disconnected: %s \n",
+               socket->peerAddress().toString().toUtf8().constData());
+  socket->deleteLater();
+  if (closing_) return;
+  restart_pending_ = true;
+  emit signalShowCEF(1);
+  emit signalRestartCEF();
+}
+
+void MyWebSocketServer::slotCheckCefIsAlive() {
+  if (clients_.isEmpty() && !restart_pending_) {
+    emit signalShowCEF(1);
+    emit signalRestartCEF();
+  }
+}
+
+void MyWebSocketServer::slotCheckServerIsAlive() {
+  if (!server_alive_) emit signalStartServerFailed();
+}

@@ -1,0 +1,246 @@
+// The process side of the main window: the back end left from an earlier run,
+// the port probes, the back end's and the browser's start, the embedding of the
+// browser window, the loading page and the browser restart.
+#include "shell/mainwindow/Wardline.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHostAddress>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QScreen>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextStream>
+#include <QWebSocketServer>
+#include <QWindow>
+
+#include "platform/process_end.h"
+#include "shell/mainwindow/WardlineRules.h"
+#include "shell/startup/AppGlobals.h"
+#include "shell/system/NativeWindowFinder.h"
+#include "util/hvwlog.h"
+
+// The bridge and the status client join the build with their folder.
+#if __has_include("shell/bridge/MyWebSocketServer.h")
+#include "shell/bridge/MyWebSocketServer.h"
+#define HV_HAVE_BRIDGE 1
+#endif
+#if __has_include("shell/bridge/WebSocketConnectWidget.h")
+#include "shell/bridge/WebSocketConnectWidget.h"
+#define HV_HAVE_STATUS_CLIENT 1
+#endif
+
+void Wardline::killStaleBackend() {
+  QFile pidFile(appDir_ + "/server/app.pid");
+  if (!pidFile.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+  QByteArray line = pidFile.readLine(32);
+  int32_t pid = 0;
+  if (plat::pid_parse_strict(line.constData(), static_cast<size_t>(line.size()), &pid) != 0) {
+    hvwlog_print(kHvShellLogModule, 2, "Wardline:: app.pid holds no process id, nothing ended\n");
+    return;
+  }
+  QByteArray folder = (appDir_ + "/server").toLocal8Bit();
+  if (!plat::process_runs_from(pid, folder.constData())) {
+    hvwlog_print(kHvShellLogModule, 2, "Wardline:: pid %d is not our back end, left alone\n",
+                 static_cast<int>(pid));
+    return;
+  }
+  int rc = plat::process_end_in_folder(pid, folder.constData(), kProcessEndWaitMs);
+  hvwlog_print(kHvShellLogModule, 2, "Wardline:: back end %d %s\n", static_cast<int>(pid),
+               rc == 0 ? "ended" : "did not end");
+}
+
+void Wardline::probePorts() {
+  portCheckResult_ = 0;
+  struct Probe { const char* name; quint16 port; int result; };
+  const Probe probes[] = {{"Check8100 Server", 8100, 2},
+                          {"Check8101 Server", 8101, 3},
+                          {"Check7568 Server", 7568, 1}};
+  QList<QWebSocketServer*> servers;
+  for (const Probe& p : probes) {
+    auto* server = new QWebSocketServer(p.name, QWebSocketServer::NonSecureMode, this);
+    servers.append(server);
+    if (!server->listen(QHostAddress::Any, p.port)) {
+      portCheckResult_ = p.result;
+      hvwlog_print(kHvShellLogModule, 2, "Wardline:: port %u is in use\n", p.port);
+      break;
+    }
+  }
+  for (QWebSocketServer* server : servers) {
+    server->close();
+    delete server;
+  }
+}
+
+void Wardline::startBackend() {
+  QString script = appDir_ + "/server/start.sh";
+  qint64 pid = 0;
+  // Program and folder as separate arguments: no shell ever sees the path.
+  bool ok = QProcess::startDetached(script, {}, appDir_ + "/server", &pid);
+  hvwlog_print(kHvShellLogModule, 2, "Wardline:: back end start %s\n", ok ? "requested" : "failed");
+}
+
+void Wardline::startBrowser() {
+  hvwlog_print(kHvShellLogModule, 1, "strat CEF \n");
+  qint64 pid = 0;
+  if (QProcess::startDetached(appDir_ + "/H5/cefclientbasic", {}, appDir_ + "/H5", &pid)) {
+    browserPid_ = pid;
+    hvwlog_print(kHvShellLogModule, 2, "Wardline:: browser started, pid %lld\n", pid);
+  } else {
+    browserPid_ = 0;
+    hvwlog_print(kHvShellLogModule, 2, "Wardline:: browser did not start\n");
+  }
+}
+
+void Wardline::endBrowser() {
+  if (browserPid_ <= 1) return;
+  QByteArray folder = (appDir_ + "/H5").toLocal8Bit();
+  plat::process_end_in_folder(static_cast<int32_t>(browserPid_), folder.constData(),
+                              kProcessEndWaitMs);
+  browserPid_ = 0;
+}
+
+void Wardline::createFrontEndLinks() {
+#ifdef HV_HAVE_STATUS_CLIENT
+  statusClient_ = new WebSocketConnectWidget(this);
+  connect(statusClient_, SIGNAL(signalShowCEF(int)), this, SLOT(slotShowCEF(int)));
+#endif
+#ifdef HV_HAVE_BRIDGE
+  bridge_ = new MyWebSocketServer(this);
+  connect(bridge_, SIGNAL(signalRestartCEF()), this, SLOT(slotRestartCEF()));
+  connect(bridge_, SIGNAL(signalReLoadWeb()), this, SLOT(slotReLoadWeb()));
+  connect(bridge_, SIGNAL(signalShowCEF(int)), this, SLOT(slotShowCEF(int)));
+  connect(bridge_, SIGNAL(signalDownloadSuccess()), this, SLOT(slotWebDownloadSuccess()));
+  connect(bridge_, SIGNAL(signalStartServerFailed()), this, SLOT(slotStartServerFailed()));
+#endif
+}
+
+void Wardline::sendToFrontEnd(const QString& message, const QString& data) {
+  hvwlog_print(kHvShellLogModule, 2, "Wardline:: to the front end: %s %s\n",
+               message.toUtf8().constData(), data.toUtf8().constData());
+#ifdef HV_HAVE_BRIDGE
+  if (bridge_ != nullptr) static_cast<MyWebSocketServer*>(bridge_)->sendMessage(message, data);
+#endif
+}
+
+void Wardline::slotLoadingWebTimer() {
+  if (isVisible() && !isMaximized() && !firstSizingDone_) {
+    firstSizingDone_ = true;
+    if (QScreen* s = screen()) {
+      dpiScale_ = static_cast<float>(s->logicalDotsPerInch() * s->devicePixelRatio() / 96.0);
+      resize(static_cast<int>(dpiScale_ * 1280), static_cast<int>(dpiScale_ * 654));
+    }
+  }
+  quintptr id = finder_->find(kBrowserClass, kBrowserTitle, browserPid_);
+  if (id == 0) id = finder_->find(kBrowserClass, kBrowserTitle, browserPid_);
+  if (id == 0) {
+    if (++webLoadingPolls_ <= kWebPollLimit) return;
+    showToast("Start failed, please close and restart again", 1500);
+    webLoadingTimer_.stop();
+    showTitleButtons(true);
+    return;
+  }
+  webLoadingTimer_.stop();
+  webLoadingPolls_ = 0;
+  hvwlog_print(kHvShellLogModule, 1, "strat CEF Web successfull\n");
+  embedBrowserWindow(id, true);
+}
+
+void Wardline::embedBrowserWindow(quintptr id, bool firstEmbed) {
+  while (QLayoutItem* item = localSettingLayout_->takeAt(0)) {
+    if (item->widget() != nullptr && item->widget() != browserContainer_) {
+      item->widget()->deleteLater();
+    }
+    delete item;
+  }
+  delete browserContainer_;
+  browserContainer_ = nullptr;
+  QWindow* foreign = QWindow::fromWinId(static_cast<WId>(id));
+  browserContainer_ = QWidget::createWindowContainer(foreign, nullptr);
+  if (firstEmbed) browserContainer_->resize(1264, 606);
+  localSettingLayout_->addWidget(browserContainer_);
+  hvwlog_print(kHvShellLogModule, 2, "Wardline:: browser window 0x%llx embedded, pid %lld\n",
+               static_cast<unsigned long long>(id), browserPid_);
+}
+
+void Wardline::slotLoadingServerTimer() {
+  labelValue_->setText(QString("%1%").arg(serverLoadingPercent_));
+  progressBar_->setValue(serverLoadingPercent_);
+  if (serverLoadingPercent_ >= 99) btnClose_->show();
+  serverLoadingPercent_ = nextLoadingPercent(serverLoadingPercent_);
+}
+
+QString Wardline::storageFolder() const {
+  ShellContext* ctx = appContext();
+  return ctx != nullptr ? QString::fromLocal8Bit(ctx->GetExternalDataPath()) : QString();
+}
+
+void Wardline::normalizeStorage() {
+  ShellContext* ctx = appContext();
+  if (ctx == nullptr) return;
+  QByteArray folder = normalizeStorageFolder(storageFolder()).toLocal8Bit();
+  if (ctx->SaveExternalDataPath(folder.constData()) == 0) {
+    ctx->SetExternalDataPath(folder.constData());
+  }
+}
+
+void Wardline::slotReLoadWeb() {
+  // The override file sits beside the program folder, never in the working folder.
+  QString overrideLine = readFrontEndOverride(QDir(appDir_).absoluteFilePath("../url.txt"));
+  sendToFrontEnd("loadUrl", jsonObjectText("url", frontEndAddress(overrideLine)));
+  sendToFrontEnd("updateFilePath",
+                 jsonObjectText("filePath", dayFolder(storageFolder(), QDate::currentDate())));
+  serverLoadingTimer_.stop();
+  progressBar_->setValue(99);
+  labelValue_->setText("99%");
+  btnSet_->setEnabled(true);
+  btnClose_->show();
+#ifdef HV_HAVE_STATUS_CLIENT
+  static_cast<WebSocketConnectWidget*>(statusClient_)->setVmsId(kHvVmsId);
+#endif
+}
+
+void Wardline::slotShowCEF(int page) {
+  stackedWidget_->setCurrentIndex(page);
+  if (page == 1) {
+    serverLoadingPercent_ = 0;
+    serverLoadingTimer_.start(kLoadingTickMs);
+    return;
+  }
+  if (page == 0) {
+    showTitleButtons(true);
+    btnMax_->setVisible(btnRestore_->isHidden());
+  }
+}
+
+void Wardline::slotRestartCEF() {
+  sendToFrontEnd("close", QString());
+  endBrowser();
+  // The new browser starts a second later, without blocking the window meanwhile.
+  QTimer::singleShot(1000, this, [this] {
+    startBrowser();
+    reembedPolls_ = 0;
+    reembedTimer_.start(kWebPollMs);
+  });
+}
+
+void Wardline::slotReembedPoll() {
+  quintptr id = finder_->find(kBrowserClass, kBrowserTitle, browserPid_);
+  if (id == 0) {
+    if (++reembedPolls_ <= kWebPollLimit) return;
+    reembedTimer_.stop();
+    showToast("Start failed, please close and restart again", 1500);
+    showTitleButtons(true);
+    return;
+  }
+  reembedTimer_.stop();
+  embedBrowserWindow(id, false);
+}
+
+void Wardline::slotStartServerFailed() {
+  showToast("Start Failed! Please close and restart later.", 10000);
+}

@@ -1,0 +1,187 @@
+#include "shell/startup/AppGlobals.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QTextStream>
+#include <QTranslator>
+#include <QUuid>
+
+#include <cstdlib>
+
+#include "devicemodel/hv_kvstore.h"
+#include "platform/sys_info.h"
+#include "shell/system/CrashDump.h"
+#include "shell/system/SystemHelpers.h"
+#include "resources/IPCStringConstant.h"
+#include "util/bounded_copy.h"
+#include "util/file_util.h"
+#include "util/hvwlog.h"
+
+namespace {
+AppGlobals* g_instance = nullptr;
+AppGlobals::ContextFactory g_factory = &CreateShellContext;
+
+// Created before main, as the event bus and its meta type must exist before any
+// window connects; deleted after main through the exit list.
+struct AppGlobalsInit {
+  AppGlobalsInit() { AppGlobals::instance(); }
+} g_init;
+}  // namespace
+
+AppGlobals& AppGlobals::instance() {
+  if (g_instance == nullptr) {
+    g_instance = new AppGlobals();
+    std::atexit(&AppGlobals::destroyAtExit);
+  }
+  return *g_instance;
+}
+
+void AppGlobals::destroyAtExit() {
+  delete g_instance;
+  g_instance = nullptr;
+}
+
+AppGlobals::AppGlobals() { hvwlog_reset(); }
+
+AppGlobals::~AppGlobals() { shutdown(); }
+
+void AppGlobals::shutdown() {
+  if (context_ != nullptr) {
+    delete context_;
+    context_ = nullptr;
+  }
+  hvwlog_close();
+}
+
+void AppGlobals::setContextFactory(ContextFactory factory) {
+  g_factory = factory != nullptr ? factory : &CreateShellContext;
+}
+
+QTranslator* AppGlobals::translator() {
+  if (translator_ == nullptr) translator_ = new QTranslator(application_);
+  return translator_;
+}
+
+bool AppGlobals::isCloudLoggedOut() const {
+  return context_ == nullptr || context_->GetCloudLoginState() == 0;
+}
+
+QString AppGlobals::resultText(int stash_id, int32_t* code, int32_t* value) const {
+  char text[512] = {};
+  if (context_ != nullptr) context_->GetStashedMessage(text, code, value, stash_id);
+  return QString::fromUtf8(text);
+}
+
+int AppGlobals::initAppContext() {
+  context_ = g_factory();
+
+  getSpecialFolderPath(data_folder_, sizeof(data_folder_), kHvDataFolderSuffix, kHvFolderAppData);
+  if (getSpecialFolderPath(external_folder_, sizeof(external_folder_), kHvDataFolderSuffix,
+                           kHvFolderDocuments) < 0) {
+    str_copy_field(external_folder_, data_folder_);
+  }
+  str_format_bounded(log_folder_, sizeof(log_folder_), "%slog/", data_folder_);
+  str_format_bounded(cache_folder_, sizeof(cache_folder_), "%scache/", data_folder_);
+  mkdir_p(log_folder_);
+  mkdir_p(cache_folder_);
+
+  char platform[kHvTextSize];
+  char version[kHvTextSize];
+  getPlatformText(platform);
+  getAppVersionText(version);
+  QDateTime now = QDateTime::currentDateTime();
+  QByteArray stamp = now.toString("yyyyMMdd_HHmmss").toLatin1();
+  str_format_bounded(log_file_, sizeof(log_file_), "%sHvSurveillanceUtility_%s_%s_%s.log",
+                     log_folder_, platform, version, stamp.constData());
+
+  hvwlog_set_time_prefix(1);
+  hvwlog_set_time_mode(HVWLOG_TIME_LOCAL);
+  hvwlog_set_level(2);
+  for (int module : {1, 4, 5, 6}) hvwlog_set_module(1, module);
+  bool debugger = plat::sys_debugger_attached() == 1;
+  // Appending keeps the log of another start within the same second.
+  hvwlog_append_file(log_file_);
+  hvwlog_set_sinks(HVWLOG_SINK_CONSOLE | HVWLOG_SINK_FILE |
+                   (debugger ? static_cast<uint32_t>(HVWLOG_SINK_DEBUGGER) : 0u));
+
+  char dump_path[600];
+  str_format_bounded(dump_path, sizeof(dump_path), "%slog/crash.dmp", data_folder_);
+  setCrashDumpPath(dump_path);
+  installCrashHandler(log_file_);
+
+  context_->SetDataPath(data_folder_);
+  context_->SetExternalDataPath(external_folder_);
+  context_->SetCachePath(cache_folder_);
+  context_->SetEventCallback(&IPCQtEventBus::onAppEvent, &event_bus_);
+  return setupClientInfo();
+}
+
+int AppGlobals::setupClientInfo() {
+  char guid[64] = {};
+  int rc = loadInstallationGuid(guid, sizeof(guid));
+  char os_name[kHvTextSize] = "Linux";
+  char os_version[kHvTextSize] = {};
+  char os_build[kHvTextSize] = {};
+  char app_version[kHvTextSize] = {};
+  rc |= getOsName(os_name);
+  rc |= getOsVersionText(os_version);
+  rc |= getOsBuildText(os_build);
+  rc |= getAppVersionText(app_version);
+  setCrashDumpTag(app_version);
+  char global_config[16];
+  str_format_bounded(global_config, sizeof(global_config), "%d",
+                     context_->GetGlobalConfigValue());
+  QByteArray app_name = IPCStringConstant::tr("IPCAPP_NAME_CN").toUtf8();
+  context_->SetAppInfo(os_name, os_version, os_build, app_name.constData(), app_version,
+                       global_config, guid);
+  context_->SetNetworkType(1, nullptr);
+  return rc;
+}
+
+int AppGlobals::loadInstallationGuid(char* buf, size_t size) {
+  if (buf == nullptr || size == 0) return -1;
+  char path[600];
+  str_format_bounded(path, sizeof(path), "%sconfig.db", data_folder_);
+  IPCNVRAM store;
+  store.Open(path);
+  int rc = 0;
+  if (store.GetString(buf, size, "GUID") < 0) {
+    QUuid uuid = QUuid::createUuid();
+    if (uuid.isNull()) {
+      rc = -1;
+    } else {
+      str_format_bounded(buf, size, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+                         uuid.data1, uuid.data2, uuid.data3, uuid.data4[0], uuid.data4[1],
+                         uuid.data4[2], uuid.data4[3], uuid.data4[4], uuid.data4[5],
+                         uuid.data4[6], uuid.data4[7]);
+      store.SetString(buf, "GUID");
+    }
+  }
+  store.Close();
+  return rc;
+}
+
+ShellContext* appContext() { return AppGlobals::instance().context(); }
+
+bool connectMessageResponse(int, const QObject* receiver, const char* slot) {
+  return AppGlobals::instance().eventBus()->connectMessageResponse(receiver, slot);
+}
+
+bool connectFullMessageResponse(int, const QObject* receiver, const char* slot) {
+  return AppGlobals::instance().eventBus()->connectFullMessageResponse(receiver, slot);
+}
+
+int copyAddressJson() {
+  QFile source(":/Resources/Address/address.json");
+  if (!source.open(QIODevice::ReadOnly | QIODevice::Text)) return -1;
+  QString target = QString::fromUtf8(AppGlobals::instance().cacheFolder()) + "address.json";
+  QFile dest(target);
+  if (!dest.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return -1;
+  QTextStream in(&source);
+  in.setCodec("UTF-8");
+  QTextStream out(&dest);
+  out.setCodec("UTF-8");
+  out << in.readAll();
+  return 0;
+}

@@ -1,0 +1,75 @@
+// AppGlobals: the one application-wide object of the desktop side. It owns the
+// SDK context from start-up to exit, knows the application object and the
+// translator, embeds the event bus, and lays out the data folder, the log and
+// the installation GUID at start-up. Created before main (no GUI or network work
+// in its constructor), deleted after main returns. GUI thread only, except the
+// bus drain that the context's flinger thread runs.
+#pragma once
+#include <QString>
+
+#include "shell/bus/IPCQtEventBus.h"
+#include "shell/startup/ShellContext.h"
+
+class QApplication;
+class QObject;
+class QTranslator;
+
+constexpr char kHvDataFolderSuffix[] = "/Halvern/Omnel Config Tool/";
+constexpr int kHvShellLogModule = 1;
+
+class AppGlobals {
+ public:
+  typedef ShellContext* (*ContextFactory)();
+
+  static AppGlobals& instance();
+
+  ShellContext* context() const { return context_; }
+  QApplication* application() const { return application_; }
+  void setApplication(QApplication* app) { application_ = app; }
+  QTranslator* translator();
+  void setTranslator(QTranslator* t) { translator_ = t; }
+  IPCQtEventBus* eventBus() { return &event_bus_; }
+  void setHiddenToTray(bool hidden) { hidden_to_tray_ = hidden; }
+  bool isHiddenToTray() const { return hidden_to_tray_; }
+  bool isCloudLoggedOut() const;
+  QString resultText(int stash_id, int32_t* code = nullptr, int32_t* value = nullptr) const;
+
+  // Creates the context (through the factory; the built-in one by default), the
+  // folders, the log and the client information; the result of setupClientInfo.
+  int initAppContext();
+  int setupClientInfo();
+  // The GUID of this installation from config.db, created once. 0, or -1.
+  int loadInstallationGuid(char* buf, size_t size);
+  // Deletes the context (joins its threads) and closes the log.
+  void shutdown();
+
+  // Folders after initAppContext, each ending in '/'.
+  const char* dataFolder() const { return data_folder_; }
+  const char* logFolder() const { return log_folder_; }
+  const char* cacheFolder() const { return cache_folder_; }
+  const char* logFilePath() const { return log_file_; }
+
+  static void setContextFactory(ContextFactory factory);
+
+ private:
+  AppGlobals();
+  ~AppGlobals();
+  static void destroyAtExit();
+
+  ShellContext* context_ = nullptr;
+  QApplication* application_ = nullptr;
+  QTranslator* translator_ = nullptr;
+  IPCQtEventBus event_bus_;
+  bool hidden_to_tray_ = false;
+  char data_folder_[260] = {};
+  char external_folder_[260] = {};
+  char log_folder_[260] = {};
+  char cache_folder_[260] = {};
+  char log_file_[512] = {};
+};
+
+ShellContext* appContext();
+bool connectMessageResponse(int request_id, const QObject* receiver, const char* slot);
+bool connectFullMessageResponse(int request_id, const QObject* receiver, const char* slot);
+// Copies the address table resource into the cache folder; 0 or -1.
+int copyAddressJson();

@@ -1,0 +1,58 @@
+#include "shell/startup/SdkShellContext.h"
+
+#include "util/bounded_copy.h"
+
+namespace {
+const int32_t kForegroundMode = 0;
+const int32_t kBackgroundMode = 1;
+}  // namespace
+
+int SdkShellContext::StartApp(int32_t* request_id, int wait, int background) {
+  return context_.StartApp(request_id, wait, background ? kBackgroundMode : kForegroundMode);
+}
+
+int SdkShellContext::StopApp(int32_t* request_id, int wait) {
+  return context_.StopApp(request_id, wait);
+}
+
+// Paths of 512 bytes or more are refused, as the context refuses them.
+int SdkShellContext::SetDataPath(const char* path) {
+  return str_copy_field(data_path_, path) == 0 ? 0 : -1;
+}
+
+int SdkShellContext::SetExternalDataPath(const char* path) {
+  return str_copy_field(external_path_, path) == 0 ? 0 : -1;
+}
+
+int SdkShellContext::SetCachePath(const char* path) {
+  return str_copy_field(cache_path_, path) == 0 ? 0 : -1;
+}
+
+void SdkShellContext::RunEvents(msgq_registry* registry, void* self) {
+  auto* ctx = static_cast<SdkShellContext*>(self);
+  ShellEventCallback callback = ctx->callback_.load(std::memory_order_acquire);
+  if (callback != nullptr) callback(registry, ctx->callback_user_.load(std::memory_order_acquire));
+}
+
+void* SdkShellContext::SetEventCallback(ShellEventCallback callback, void* user) {
+  callback_user_.store(user, std::memory_order_release);
+  callback_.store(callback, std::memory_order_release);
+  context_.SetEventCallback(&SdkShellContext::RunEvents, this);
+  return user;
+}
+
+int SdkShellContext::GetStashedMessage(char* text, int32_t* code, int32_t* value, int32_t stash_id) {
+  uint32_t v = 0;
+  int rc = context_.GetStashedMessage(text, 512, code, &v, stash_id);
+  if (value != nullptr) *value = static_cast<int32_t>(v);
+  return rc;
+}
+
+int SdkShellContext::MessageForward(int32_t* request_id, const char*, bool, const char*,
+                                    const char*) {
+  // The back-end request methods are not part of the context yet: nothing is sent.
+  if (request_id != nullptr) *request_id = 0;
+  return -1;
+}
+
+ShellContext* CreateShellContext() { return new SdkShellContext(); }

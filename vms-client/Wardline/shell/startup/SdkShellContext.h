@@ -1,0 +1,51 @@
+// The shell's view of the SDK context: owns the one IPCAppContext and forwards
+// start, stop, the event callback and the result texts to it; keeps the folders
+// and client texts the shell hands over. GUI thread, except the event
+// trampoline, which the context's flinger thread runs.
+#pragma once
+#include <atomic>
+
+#include "shell/startup/ShellContext.h"
+#pragma push_macro("slots")
+#undef slots
+#include "context/ipc_app_context.h"
+#pragma pop_macro("slots")
+
+class SdkShellContext : public ShellContext {
+ public:
+  SdkShellContext() = default;
+  ~SdkShellContext() override = default;
+
+  int StartApp(int32_t* request_id, int wait, int background) override;
+  int StopApp(int32_t* request_id, int wait) override;
+  int SetDataPath(const char* path) override;
+  int SetExternalDataPath(const char* path) override;
+  int SetCachePath(const char* path) override;
+  const char* GetDataPath() override { return data_path_; }
+  const char* GetExternalDataPath() override { return external_path_; }
+  void* SetEventCallback(ShellEventCallback callback, void* user) override;
+  int SetAppInfo(const char*, const char*, const char*, const char*, const char*, const char*,
+                 const char*) override {
+    return 0;
+  }
+  int SetNetworkType(int, const char*) override { return 0; }
+  int SetLanguage(int) override { return 0; }
+  int GetGlobalConfigValue() override { return context_.GetGlobalConfigValue(); }
+  int GetCloudLoginState() override { return 0; }
+  int GetStashedMessage(char* text, int32_t* code, int32_t* value, int32_t stash_id) override;
+  int SaveTrayOnClose(int) override { return 0; }
+  int SaveExternalDataPath(const char*) override { return 0; }
+  int MessageForward(int32_t* request_id, const char*, bool, const char*, const char*) override;
+
+  IPCAppContext& context() { return context_; }
+
+ private:
+  static void RunEvents(msgq_registry* registry, void* self);
+
+  IPCAppContext context_;
+  std::atomic<ShellEventCallback> callback_{nullptr};
+  std::atomic<void*> callback_user_{nullptr};
+  char data_path_[512] = {};
+  char external_path_[512] = {};
+  char cache_path_[512] = {};
+};

@@ -1,0 +1,19 @@
+#pragma once
+// Base of the shell's dialogs: a QDialog with the busy/toast and time mix-ins that keeps
+// itself centred on its parent (inside the screen) and its busy overlay the dialog's size.
+// GUI thread only.
+#include <QDialog>
+
+#include "widgets/HvAbstractBaseImpl.h"
+#include "widgets/HvAbstractTimeImpl.h"
+
+class HvBaseDialog : public QDialog, public HvAbstractBaseImpl, public HvAbstractTimeImpl {
+  Q_OBJECT
+
+ public:
+  explicit HvBaseDialog(QWidget* parent);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+};

@@ -1,0 +1,94 @@
+#pragma once
+// The kit's standard modal dialog: frameless, with its own title bar (return button, title,
+// close button), one exchangeable page, an OK/Cancel row and an optional skip row. Button
+// presses go to the page as codes (0 cancel/back, 1 confirm, 2 close); the page's answer
+// ends the dialog and becomes exec()'s result. Pages it takes become its children.
+// GUI thread only.
+#include <QPoint>
+
+#include "widgets/HvBaseDialog.h"
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class HvTitleAbstractWidget;
+
+class HvTitleStyleDialog : public HvBaseDialog {
+  Q_OBJECT
+
+ public:
+  explicit HvTitleStyleDialog(QWidget* parent);
+
+  // Exchanges the page; the previous one is hidden and kept (still a child of the dialog).
+  void setContentWidget(HvTitleAbstractWidget* page);
+  HvTitleAbstractWidget* contentWidget() const { return m_page; }
+  void showContentWidget();
+
+  void setTitle(const QString& text);
+  void setTitleStyleSheet(const QString& styleSheet);
+  void setTitleBarVisible(bool visible);
+  void showTitleBar() { setTitleBarVisible(true); }
+  void hideTitleBar() { setTitleBarVisible(false); }
+  void setCloseButtonVisible(bool visible);
+  void setCloseButtonStyle(const QString& styleSheet, const QSize& size);
+  void setReturnButtonVisible(bool visible);
+  void setReturnButtonText(const QString& text);
+  void setReturnButtonStyleSheet(const QString& styleSheet);
+  void setButtonsVisible(bool ok, bool cancel);
+  void setButtonTexts(const QString& okText, const QString& cancelText);
+  void setOKButtonText(const QString& text);
+  // A non-empty text becomes its button's style sheet; an empty one changes nothing.
+  void setButtonStyleSheets(const QString& okStyle, const QString& cancelStyle);
+  void showSkipButton();
+  void hideSkipButton();
+  void setSkipButtonText(const QString& text);
+
+  QSize sizeHint() const override;
+
+  // The widgets by role, for pages and tests.
+  QWidget* titleWidget() const { return titleWidget_; }
+  QLabel* titleLabel() const { return labelTitle; }
+  QPushButton* okButton() const { return btnOK; }
+  QPushButton* cancelButton() const { return btnCancel; }
+  QPushButton* closeButton() const { return btnClose; }
+  QPushButton* returnButton() const { return btnReturn; }
+  QPushButton* skipButton() const { return btnSkip; }
+  QWidget* actionWidget() const { return actionWidget_; }
+
+ signals:
+  void signalSimulateClick(int iCode);
+
+ public slots:
+  virtual void slotSimulateDone(int iCode);
+  virtual void slotButtonOKClick();
+  virtual void slotButtonExitClick();
+  virtual void slotButtonCancelClick();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void setupUi();
+  void retranslateUi();
+
+  QVBoxLayout* dialogLayout = nullptr;
+  QWidget* titleWidget_ = nullptr;
+  QPushButton* btnReturn = nullptr;
+  QLabel* labelTitle = nullptr;
+  QPushButton* btnClose = nullptr;
+  QWidget* actionWidget_ = nullptr;
+  QPushButton* btnOK = nullptr;
+  QPushButton* btnCancel = nullptr;
+  QWidget* skipWidget = nullptr;
+  QPushButton* btnSkip = nullptr;
+  HvTitleAbstractWidget* m_page = nullptr;
+  // Manual drag where the window system offers no interactive move.
+  bool m_dragging = false;
+  QPoint m_dragOffset;
+};

@@ -1,0 +1,205 @@
+#include "widgets/HvToastDialog.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+#include "widgets/HvWindowPlacement.h"
+
+namespace {
+
+constexpr int kDefaultMs = 1500;
+constexpr int kQueuedMaxMs = 500;
+
+QPointer<QWidget>& defaultAnchorSlot() {
+  static QPointer<QWidget> anchor;
+  return anchor;
+}
+
+QString defaultTextStyle() {
+  return QStringLiteral(
+      "QLabel{padding-left: 16px;padding-right: 16px;padding-top: 8px;padding-bottom: 8px;color: #ffffff;"
+      "background-color: #F46055;font: 11pt \"微软雅黑\";}");
+}
+
+}  // namespace
+
+QRect globalRectOf(QWidget* widget) {
+  if (widget == nullptr) return QRect();
+  return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+HvToastDialog* HvToastDialog::instance() {
+  // Created once, thread-safely, on first use; never destroyed before the process ends.
+  static HvToastDialog* const box = new HvToastDialog();
+  return box;
+}
+
+void HvToastDialog::setDefaultAnchor(QWidget* anchor) { defaultAnchorSlot() = anchor; }
+
+QWidget* HvToastDialog::defaultAnchor() { return defaultAnchorSlot().data(); }
+
+HvToastDialog::HvToastDialog() : QDialog(nullptr) {
+  setObjectName(QStringLiteral("toastDialog"));
+  m_timer = new QTimer(this);
+  m_textStyle = defaultTextStyle();
+  m_container = new QWidget(this);
+  m_container->setObjectName(QStringLiteral("toastContainer"));
+  m_textLabel = new QLabel(m_container);
+  m_textLabel->setObjectName(QStringLiteral("toastTextLabel"));
+  m_textLabel->setStyleSheet(m_textStyle);
+  m_iconLabel = new QLabel(m_container);
+  m_iconLabel->setObjectName(QStringLiteral("toastIconLabel"));
+  auto* layout = new QHBoxLayout(m_container);
+  layout->addWidget(m_iconLabel);
+  layout->addWidget(m_textLabel);
+  m_iconLabel->hide();
+  setAttribute(Qt::WA_TranslucentBackground);
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  connect(m_timer, &QTimer::timeout, this, &HvToastDialog::slotTimeOut);
+}
+
+HvToastDialog::~HvToastDialog() { qDeleteAll(m_queue); }
+
+void HvToastDialog::setTheme(const QString& containerStyle, const QString& textStyle, const QString& successIcon,
+                             const QString& errorIcon, const QString& warningIcon) {
+  if (!containerStyle.isEmpty()) {
+    m_container->setStyleSheet(containerStyle);
+    m_containerStyle = containerStyle;
+  }
+  if (!textStyle.isEmpty()) {
+    m_textLabel->setStyleSheet(textStyle);
+    m_textStyle = textStyle;
+  }
+  m_iconStyle = QStringLiteral("QLabel{max-height: 16px;max-width: 16px;min-height: 16px;min-width: 16px;}");
+  m_iconLabel->setStyleSheet(m_iconStyle);
+  m_icons[IconSuccess] = QPixmap(successIcon);
+  m_icons[IconError] = QPixmap(errorIcon);
+  m_icons[IconWarning] = QPixmap(warningIcon);
+}
+
+void HvToastDialog::postToast(QWidget* anchor, const QString& text, int durationMs, int kind,
+                              const QString& containerStyle, const QString& textStyle, const QString& iconStyle,
+                              const QString& iconPath, float verticalRatio) {
+  QWidget* target = anchor != nullptr ? anchor : defaultAnchor();
+  // A negative time would start no timer and leave the box up for ever, holding the queue.
+  const int duration = durationMs < 0 ? kDefaultMs : durationMs;
+  const int safeKind = (kind < IconSuccess || kind > IconNone) ? int(IconNone) : kind;
+  auto* request = new HvToastRequest{text,      globalRectOf(target), duration, safeKind, containerStyle,
+                                     textStyle, iconStyle,            iconPath, verticalRatio};
+  if (m_timer->isActive()) {
+    if (!m_queue.isEmpty() && m_queue.last()->text == text) {
+      delete request;
+      return;
+    }
+    m_queue.append(request);
+    return;
+  }
+  applyRequest(*request);
+  delete request;
+  show();
+  m_timer->start(duration);
+}
+
+void HvToastDialog::applyRequest(const HvToastRequest& request) {
+  m_verticalRatio = request.verticalRatio;
+  applyIcon(request.kind, request.iconPath);
+  applyStyles(request.kind, request.containerStyle, request.textStyle, request.iconStyle);
+  setAnchorAndText(request.text, request.anchorRect);
+}
+
+void HvToastDialog::applyIcon(int kind, const QString& iconPath) {
+  m_iconLabel->setVisible(kind != IconNone);
+  if (kind == IconNone) return;
+  m_iconLabel->setPixmap(kind == IconCustom ? QPixmap(iconPath) : m_icons[kind]);
+}
+
+void HvToastDialog::applyStyles(int kind, const QString& containerStyle, const QString& textStyle,
+                                const QString& iconStyle) {
+  const bool custom = kind == IconCustom;
+  m_container->setStyleSheet(custom ? containerStyle : m_containerStyle);
+  m_textLabel->setStyleSheet(custom ? textStyle : m_textStyle);
+  m_iconLabel->setStyleSheet(custom ? iconStyle : m_iconStyle);
+  m_iconLabel->adjustSize();
+}
+
+void HvToastDialog::setAnchorAndText(const QString& text, const QRect& anchorRect) {
+  m_anchorRect = anchorRect;
+  m_textLabel->setText(text);
+  m_iconLabel->adjustSize();
+  m_textLabel->adjustSize();
+  m_container->adjustSize();
+  adjustSize();
+}
+
+void HvToastDialog::showPlain(QWidget* anchor, const QString& text, int durationMs) {
+  postToast(anchor, text, durationMs, IconNone, QString(), QString(), QString(), QString(), 0.8f);
+}
+
+void HvToastDialog::showPlain(const QString& text, int durationMs) { showPlain(defaultAnchor(), text, durationMs); }
+
+void HvToastDialog::showSuccess(QWidget* anchor, const QString& text, int durationMs) {
+  postToast(anchor, text, durationMs, IconSuccess, QString(), QString(), QString(), QString(), 0.8f);
+}
+
+void HvToastDialog::showError(QWidget* anchor, const QString& text, int durationMs) {
+  postToast(anchor, text, durationMs, IconError, QString(), QString(), QString(), QString(), 0.8f);
+}
+
+void HvToastDialog::showWarning(QWidget* anchor, const QString& text, int durationMs) {
+  postToast(anchor, text, durationMs, IconWarning, QString(), QString(), QString(), QString(), 0.8f);
+}
+
+void HvToastDialog::showStyled(QWidget* anchor, const QString& text, int durationMs, int kind,
+                               const QString& containerStyle, const QString& textStyle, const QString& iconStyle,
+                               const QString& iconPath, float verticalRatio) {
+  postToast(anchor, text, durationMs, kind, containerStyle, textStyle, iconStyle, iconPath, verticalRatio);
+}
+
+void HvToastDialog::showCustom(QWidget* anchor, const QString& text, const QString& containerStyle,
+                               const QString& textStyle, const QString& iconStyle, const QString& iconPath,
+                               float verticalRatio, int durationMs) {
+  postToast(anchor, text, durationMs, IconCustom, containerStyle, textStyle, iconStyle, iconPath, verticalRatio);
+}
+
+void HvToastDialog::slotTimeOut() {
+  if (m_queue.isEmpty()) {
+    hide();
+    m_timer->stop();
+    return;
+  }
+  HvToastRequest* next = m_queue.takeFirst();
+  applyRequest(*next);
+  const int duration = m_queue.isEmpty() ? next->durationMs : qMin(next->durationMs, kQueuedMaxMs);
+  delete next;
+  m_timer->start(duration);
+}
+
+QString HvToastDialog::currentText() const { return m_textLabel->text(); }
+
+bool HvToastDialog::isShowing() const { return m_timer->isActive(); }
+
+int HvToastDialog::currentDurationMs() const { return m_timer->interval(); }
+
+bool HvToastDialog::iconShown() const { return !m_iconLabel->isHidden(); }
+
+bool HvToastDialog::event(QEvent* event) {
+  if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+    setAttribute(Qt::WA_Mapped);
+    place();
+  }
+  return QWidget::event(event);
+}
+
+void HvToastDialog::place() {
+  QWidget* anchor = defaultAnchor();
+  QScreen* screen = anchor != nullptr ? anchor->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+  const int x = m_anchorRect.left() + (m_anchorRect.width() - width()) / 2;
+  const int y = m_anchorRect.top() + static_cast<int>(static_cast<float>(m_anchorRect.height()) * m_verticalRatio);
+  move(clampIntoArea(QPoint(x, y), size(), area));
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The one toast box of the process: a frameless, always-on-top tool window that shows a
+// short text (optionally with an icon) centred over an anchor widget for a given time and
+// queues further toasts while one shows. Created on first use and kept until the process
+// ends; it owns its queued requests. GUI thread only (instance() may be reached from any).
+#include <QDialog>
+#include <QList>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+
+class QLabel;
+class QTimer;
+
+// One queued toast, owned by the box's queue.
+struct HvToastRequest {
+  QString text;
+  QRect anchorRect;  // global coordinates
+  qint32 durationMs = 0;
+  qint32 kind = 0;
+  QString containerStyle;
+  QString textStyle;
+  QString iconStyle;
+  QString iconPath;
+  float verticalRatio = 0.8f;
+};
+
+// Rectangle of a widget with its top-left corner in global coordinates; null without one.
+QRect globalRectOf(QWidget* widget);
+
+class HvToastDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  enum IconKind { IconSuccess = 0, IconError = 1, IconWarning = 2, IconCustom = 3, IconNone = 4 };
+
+  static HvToastDialog* instance();
+  // Widget over which anchor-less toasts appear and whose screen bounds every toast.
+  static void setDefaultAnchor(QWidget* anchor);
+  static QWidget* defaultAnchor();
+
+  void setTheme(const QString& containerStyle, const QString& textStyle, const QString& successIcon,
+                const QString& errorIcon, const QString& warningIcon);
+  // Shows the toast now when idle; while one shows, queues it unless its text equals the
+  // last queued one.
+  void postToast(QWidget* anchor, const QString& text, int durationMs, int kind, const QString& containerStyle,
+                 const QString& textStyle, const QString& iconStyle, const QString& iconPath, float verticalRatio);
+  void showPlain(QWidget* anchor, const QString& text, int durationMs);
+  void showPlain(const QString& text, int durationMs);
+  void showSuccess(QWidget* anchor, const QString& text, int durationMs);
+  void showError(QWidget* anchor, const QString& text, int durationMs);
+  void showWarning(QWidget* anchor, const QString& text, int durationMs);
+  void showStyled(QWidget* anchor, const QString& text, int durationMs, int kind, const QString& containerStyle,
+                  const QString& textStyle, const QString& iconStyle, const QString& iconPath, float verticalRatio);
+  void showCustom(QWidget* anchor, const QString& text, const QString& containerStyle, const QString& textStyle,
+                  const QString& iconStyle, const QString& iconPath, float verticalRatio, int durationMs);
+  void setVerticalRatio(float ratio) { m_verticalRatio = ratio; }
+  // Stores the anchor rectangle, sets the text and adjusts the sizes without showing.
+  void setAnchorAndText(const QString& text, const QRect& anchorRect);
+
+  // State, for the windows' own checks.
+  QString currentText() const;
+  int queuedCount() const { return m_queue.size(); }
+  bool isShowing() const;
+  int currentDurationMs() const;
+  bool iconShown() const;
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private slots:
+  void slotTimeOut();
+
+ private:
+  HvToastDialog();
+  ~HvToastDialog() override;
+  void applyRequest(const HvToastRequest& request);
+  void applyIcon(int kind, const QString& iconPath);
+  void applyStyles(int kind, const QString& containerStyle, const QString& textStyle, const QString& iconStyle);
+  void place();
+
+  QWidget* m_container;
+  QLabel* m_textLabel;
+  QLabel* m_iconLabel;
+  QPixmap m_icons[3];
+  QTimer* m_timer;
+  QList<HvToastRequest*> m_queue;
+  QRect m_anchorRect;
+  float m_verticalRatio = 0.8f;
+  QString m_containerStyle;
+  QString m_textStyle;
+  QString m_iconStyle;
+};

@@ -1,0 +1,42 @@
+#include "widgets/HvWidgetHelpers.h"
+
+#include <QFile>
+#include <QTextCodec>
+#include <QTextStream>
+#include <QTreeView>
+
+int fitColumnWidths(QTreeView* view, int columnCount, int totalWidth, const QMap<int, int>& fixedWidths) {
+  int fixed = 0;
+  int rest = totalWidth;
+  for (auto it = fixedWidths.cbegin(); it != fixedWidths.cend(); ++it) {
+    if (it.key() < 0 || it.key() >= columnCount) continue;
+    ++fixed;
+    rest -= it.value();
+    view->setColumnWidth(it.key(), it.value());
+  }
+  if (fixed < columnCount) {
+    const int share = rest / (columnCount - fixed);
+    for (int column = 0; column < columnCount; ++column)
+      if (!fixedWidths.contains(column)) view->setColumnWidth(column, share);
+  }
+  return 0;
+}
+
+int copyTextFile(const QString& sourcePath, const QString& targetPath, const QString& codecName) {
+  QFile source(sourcePath);
+  if (!source.open(QIODevice::ReadOnly)) return -1;
+  QFile target(targetPath);
+  if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return -1;
+  QTextCodec* codec = QTextCodec::codecForName(codecName.toLatin1());
+  QTextStream in(&source);
+  QTextStream out(&target);
+  if (codec != nullptr) {
+    in.setCodec(codec);
+    out.setCodec(codec);
+  }
+  out << in.readAll();
+  out.flush();
+  source.close();
+  target.close();
+  return 0;
+}

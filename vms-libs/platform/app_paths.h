@@ -1,0 +1,21 @@
+// Where the program keeps its files on this system: the XDG data, config and
+// documents folders, the runtime folder for locks and sockets, the temporary
+// folder and the running executable. Thread-safe; reads the environment on
+// every call, so tests may point HOME and XDG_* at a temporary folder.
+#pragma once
+#include <cstddef>
+
+namespace plat {
+
+// Each writes the folder without a trailing separator into out (cap bytes):
+// kOk, or kFailed when it cannot be determined or does not fit.
+// XDG variables that hold a relative path are ignored, as the XDG rules say.
+int app_data_home(char* out, size_t cap);       // $XDG_DATA_HOME, else $HOME/.local/share
+int app_config_home(char* out, size_t cap);     // $XDG_CONFIG_HOME, else $HOME/.config
+int app_documents_dir(char* out, size_t cap);   // $XDG_DOCUMENTS_DIR, else $HOME/Documents
+int app_runtime_dir(char* out, size_t cap);     // $XDG_RUNTIME_DIR, else the temporary folder
+int app_temp_dir(char* out, size_t cap);        // $TMPDIR, else /tmp
+// Full path of the running program's executable.
+int app_self_exe(char* out, size_t cap);
+
+}  // namespace plat

@@ -1,0 +1,71 @@
+#include "platform/app_paths.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "platform/result.h"
+
+namespace plat {
+namespace {
+
+int put(char* out, size_t cap, const char* a, const char* b) {
+  if (out == nullptr || cap == 0) return kFailed;
+  int n = std::snprintf(out, cap, "%s%s", a, b);
+  if (n < 0 || static_cast<size_t>(n) >= cap) {
+    out[0] = '\0';
+    return kFailed;
+  }
+  return kOk;
+}
+
+const char* absolute_env(const char* name) {
+  const char* v = std::getenv(name);
+  return (v != nullptr && v[0] == '/') ? v : nullptr;
+}
+
+int xdg_or_home(const char* var, const char* home_suffix, char* out, size_t cap) {
+  if (const char* v = absolute_env(var)) return put(out, cap, v, "");
+  const char* home = absolute_env("HOME");
+  if (home == nullptr) return kFailed;
+  return put(out, cap, home, home_suffix);
+}
+
+}  // namespace
+
+int app_data_home(char* out, size_t cap) {
+  return xdg_or_home("XDG_DATA_HOME", "/.local/share", out, cap);
+}
+
+int app_config_home(char* out, size_t cap) {
+  return xdg_or_home("XDG_CONFIG_HOME", "/.config", out, cap);
+}
+
+int app_documents_dir(char* out, size_t cap) {
+  return xdg_or_home("XDG_DOCUMENTS_DIR", "/Documents", out, cap);
+}
+
+int app_temp_dir(char* out, size_t cap) {
+  const char* t = absolute_env("TMPDIR");
+  return put(out, cap, t != nullptr ? t : "/tmp", "");
+}
+
+int app_runtime_dir(char* out, size_t cap) {
+  if (const char* v = absolute_env("XDG_RUNTIME_DIR")) return put(out, cap, v, "");
+  return app_temp_dir(out, cap);
+}
+
+int app_self_exe(char* out, size_t cap) {
+  if (out == nullptr || cap < 2) return kFailed;
+  ssize_t n = readlink("/proc/self/exe", out, cap - 1);
+  if (n <= 0 || static_cast<size_t>(n) >= cap - 1) {
+    out[0] = '\0';
+    return kFailed;
+  }
+  out[n] = '\0';
+  return kOk;
+}
+
+}  // namespace plat

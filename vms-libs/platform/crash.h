@@ -1,0 +1,39 @@
+// The crash handler: on SIGSEGV, SIGBUS, SIGILL, SIGFPE or SIGABRT it writes a
+// dump file (fault summary, call stack, memory map; no memory contents) with
+// mode 0600 and a crash report into the log file, then lets the signal end the
+// process. The handler runs on an alternate stack and uses only
+// async-signal-safe calls; every path and text it needs is prepared by the
+// setters, which are called at start-up before the handler is installed.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace plat {
+
+constexpr size_t kCrashPathSize = 1024;
+
+// Prepared texts. Each is copied; a text that does not fit is refused (kFailed).
+int crash_set_dump_path(const char* path);   // default "utility.dmp" in the temp folder
+int crash_set_tag(const char* tag);          // default empty: no tag part in the name
+int crash_set_platform(const char* text);    // default "x64"
+int crash_set_report_path(const char* path); // the log file; empty: standard error only
+
+// Installs the handler (alternate stack, signal actions). kOk or kFailed.
+int crash_install();
+
+// Local time as the handler reads it (from the real-time clock and the offset
+// to UTC taken when the handler is installed).
+struct CrashTime {
+  int year, month, day, hour, minute, second;
+};
+CrashTime crash_time_from_epoch(int64_t epoch_s, int64_t utc_offset_s);
+
+// The dump file name: the path split at its last '.' (only within the last
+// path component; without one the extension is "dmp"), then
+// "<base>_<platform>_<tag>_<yyyy>-<mm>-<dd> <hh>-<mm>-<ss>.<ext>" or, with an
+// empty tag, without "_<tag>". Async-signal-safe. kOk, or kFailed when it does
+// not fit in cap bytes.
+int crash_compose_name(const char* path, const char* platform, const char* tag,
+                       const CrashTime& t, char* out, size_t cap);
+
+}  // namespace plat

@@ -1,0 +1,328 @@
+#include "platform/crash.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/app_paths.h"
+#include "platform/result.h"
+
+namespace plat {
+namespace {
+
+// Prepared at start-up, read by the handler only.
+char g_dump_path[kCrashPathSize] = "";
+char g_tag[kCrashPathSize] = "";
+char g_platform[32] = "x64";
+char g_report_path[kCrashPathSize] = "";
+int64_t g_utc_offset_s = 0;
+volatile sig_atomic_t g_in_handler = 0;
+
+// Scratch of the handler: the handler is entered once (later faults go to the
+// default action), so one set of buffers is enough.
+char g_name[kCrashPathSize];
+char g_stack_text[64 * 1024];
+void* g_frames[64];
+alignas(16) char g_alt_stack[64 * 1024];
+
+const int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
+bool set_text(char* dst, size_t cap, const char* src) {
+  if (src == nullptr) src = "";
+  size_t n = std::strlen(src);
+  if (n >= cap) return false;
+  std::memcpy(dst, src, n + 1);
+  return true;
+}
+
+// Bounded append for the handler: no locale, no allocation.
+struct Out {
+  char* buf;
+  size_t cap;
+  size_t len;
+  bool ok;
+  void put(const char* s) {
+    for (; *s != '\0'; ++s) putc(*s);
+  }
+  void putn(const char* s, size_t n) {
+    for (size_t i = 0; i < n; ++i) putc(s[i]);
+  }
+  void putc(char c) {
+    if (len + 1 >= cap) {
+      ok = false;
+      return;
+    }
+    buf[len++] = c;
+    buf[len] = '\0';
+  }
+  // Decimal padded to width with pad.
+  void dec(int64_t v, int width, char pad) {
+    char tmp[24];
+    int n = 0;
+    bool neg = v < 0;
+    uint64_t u = neg ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v);
+    do {
+      tmp[n++] = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u != 0);
+    if (neg) tmp[n++] = '-';
+    for (int i = n; i < width; ++i) putc(pad);
+    while (n > 0) putc(tmp[--n]);
+  }
+  void hex8(uint32_t v) {
+    static const char digits[] = "0123456789ABCDEF";
+    for (int shift = 28; shift >= 0; shift -= 4) putc(digits[(v >> shift) & 0xF]);
+  }
+};
+
+void write_all(int fd, const char* data, size_t len) {
+  while (fd >= 0 && len > 0) {
+    ssize_t n = write(fd, data, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    len -= static_cast<size_t>(n);
+  }
+}
+
+void write_text(int fd, const char* text) { write_all(fd, text, std::strlen(text)); }
+
+// Writes to the log file and to standard error.
+void report(int log_fd, const char* text) {
+  write_text(log_fd, text);
+  write_text(STDERR_FILENO, text);
+}
+
+// One line of backtrace_symbols_fd, "module(function+0x1f) [0x...]", as the
+// report's frame line "function() : [module] (File: N/A @Line N/A)".
+void report_frame(int log_fd, const char* line, size_t len) {
+  const char* open = static_cast<const char*>(std::memchr(line, '(', len));
+  const char* module = line;
+  size_t module_len = open != nullptr ? static_cast<size_t>(open - line) : 0;
+  const char* function = nullptr;
+  size_t function_len = 0;
+  if (open != nullptr) {
+    function = open + 1;
+    const char* end = function;
+    while (end < line + len && *end != '+' && *end != ')') ++end;
+    function_len = static_cast<size_t>(end - function);
+  }
+  char buf[2 * 1024 + 64];
+  Out o{buf, sizeof(buf), 0, true};
+  buf[0] = '\0';
+  if (function_len > 0 && function_len < 1024) o.putn(function, function_len); else o.put("N/A");
+  o.put("() : [");
+  if (module_len > 0 && module_len < 1024) o.putn(module, module_len); else o.put("N/A");
+  o.put("] (File: N/A @Line N/A)\r\n");
+  report(log_fd, buf);
+}
+
+void handle(int sig, siginfo_t* info, void*) {
+  if (g_in_handler) return;
+  g_in_handler = 1;
+
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  CrashTime t = crash_time_from_epoch(now.tv_sec, g_utc_offset_s);
+  int dump_fd = -1;
+  if (crash_compose_name(g_dump_path, g_platform, g_tag, t, g_name, sizeof(g_name)) == kOk) {
+    unlink(g_name);  // replaced, never followed through a planted link
+    dump_fd = open(g_name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (dump_fd >= 0) fchmod(dump_fd, 0600);
+  }
+  int log_fd = -1;
+  if (g_report_path[0] != '\0') {
+    log_fd = open(g_report_path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  }
+
+  char code[32], address[32], flags[32];
+  {
+    Out c{code, sizeof(code), 0, true};
+    code[0] = '\0';
+    c.hex8(static_cast<uint32_t>(sig));
+    Out a{address, sizeof(address), 0, true};
+    address[0] = '\0';
+    // Only a fault the kernel raised (positive si_code) carries an address.
+    bool has_address = sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
+    if (info != nullptr && has_address && info->si_code > 0) {
+      a.hex8(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info->si_addr)));
+    } else {
+      a.put("N/A");
+    }
+    Out f{flags, sizeof(flags), 0, true};
+    flags[0] = '\0';
+    if (info != nullptr) f.hex8(static_cast<uint32_t>(info->si_code)); else f.put("N/A");
+  }
+  char line[256];
+  Out l{line, sizeof(line), 0, true};
+  line[0] = '\0';
+  l.put("ErrorCode: ");
+  l.put(code);
+  l.put("\r\npcAddress: ");
+  l.put(address);
+  l.put("\r\nFlags: ");
+  l.put(flags);
+  l.put("\r\n");
+
+  report(log_fd, "CrashInfo: \r\n");
+  report(log_fd, line);
+  write_text(dump_fd, "CrashInfo:\n");
+  write_text(dump_fd, line);
+
+  int frames = backtrace(g_frames, 64);
+  write_text(dump_fd, "CallStack:\n");
+  off_t stack_start = dump_fd >= 0 ? lseek(dump_fd, 0, SEEK_CUR) : -1;
+  report(log_fd, "CallStack: \r\n");
+  if (dump_fd >= 0 && stack_start >= 0) {
+    backtrace_symbols_fd(g_frames, frames, dump_fd);
+    ssize_t n = pread(dump_fd, g_stack_text, sizeof(g_stack_text) - 1, stack_start);
+    if (n < 0) n = 0;
+    const char* p = g_stack_text;
+    const char* end = g_stack_text + n;
+    while (p < end) {
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      size_t len = nl != nullptr ? static_cast<size_t>(nl - p) : static_cast<size_t>(end - p);
+      report_frame(log_fd, p, len);
+      p += len + 1;
+    }
+  } else {
+    // No dump file: the raw frames still reach the log and standard error.
+    backtrace_symbols_fd(g_frames, frames, log_fd);
+    backtrace_symbols_fd(g_frames, frames, STDERR_FILENO);
+  }
+
+  // The memory map names every loaded module, for reading the addresses later.
+  int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (maps >= 0 && dump_fd >= 0) {
+    write_text(dump_fd, "Modules:\n");
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(maps, chunk, sizeof(chunk))) > 0) write_all(dump_fd, chunk, static_cast<size_t>(n));
+  }
+  if (maps >= 0) close(maps);
+  if (dump_fd >= 0) close(dump_fd);
+  if (log_fd >= 0) close(log_fd);
+
+  // Let the signal end the process as it would have without us.
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+}  // namespace
+
+int crash_set_dump_path(const char* path) {
+  return set_text(g_dump_path, sizeof(g_dump_path), path) ? kOk : kFailed;
+}
+
+int crash_set_tag(const char* tag) { return set_text(g_tag, sizeof(g_tag), tag) ? kOk : kFailed; }
+
+int crash_set_platform(const char* text) {
+  return set_text(g_platform, sizeof(g_platform), text) ? kOk : kFailed;
+}
+
+int crash_set_report_path(const char* path) {
+  return set_text(g_report_path, sizeof(g_report_path), path) ? kOk : kFailed;
+}
+
+CrashTime crash_time_from_epoch(int64_t epoch_s, int64_t utc_offset_s) {
+  int64_t s = epoch_s + utc_offset_s;
+  int64_t days = s / 86400;
+  int64_t rem = s % 86400;
+  if (rem < 0) {
+    rem += 86400;
+    --days;
+  }
+  // Civil date from days since 1970-01-01 (proleptic Gregorian).
+  int64_t z = days + 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  CrashTime t;
+  t.year = static_cast<int>(y);
+  t.month = static_cast<int>(m);
+  t.day = static_cast<int>(d);
+  t.hour = static_cast<int>(rem / 3600);
+  t.minute = static_cast<int>(rem % 3600 / 60);
+  t.second = static_cast<int>(rem % 60);
+  return t;
+}
+
+int crash_compose_name(const char* path, const char* platform, const char* tag,
+                       const CrashTime& t, char* out, size_t cap) {
+  if (path == nullptr || out == nullptr || cap == 0) return kFailed;
+  const char* slash = std::strrchr(path, '/');
+  const char* dot = std::strrchr(path, '.');
+  if (dot != nullptr && slash != nullptr && dot < slash) dot = nullptr;
+  size_t base_len = dot != nullptr ? static_cast<size_t>(dot - path) : std::strlen(path);
+  const char* ext = dot != nullptr ? dot + 1 : "dmp";
+  out[0] = '\0';
+  Out o{out, cap, 0, true};
+  o.putn(path, base_len);
+  o.putc('_');
+  o.put(platform != nullptr ? platform : "");
+  if (tag != nullptr && tag[0] != '\0') {
+    o.putc('_');
+    o.put(tag);
+  }
+  o.putc('_');
+  o.dec(t.year, 4, ' ');
+  o.putc('-');
+  o.dec(t.month, 2, '0');
+  o.putc('-');
+  o.dec(t.day, 2, '0');
+  o.putc(' ');
+  o.dec(t.hour, 2, '0');
+  o.putc('-');
+  o.dec(t.minute, 2, '0');
+  o.putc('-');
+  o.dec(t.second, 2, '0');
+  o.putc('.');
+  o.put(ext);
+  if (!o.ok) {
+    out[0] = '\0';
+    return kFailed;
+  }
+  return kOk;
+}
+
+int crash_install() {
+  if (g_dump_path[0] == '\0') {
+    char tmp[kCrashPathSize - 16];
+    if (app_temp_dir(tmp, sizeof(tmp)) == kOk) {
+      Out o{g_dump_path, sizeof(g_dump_path), 0, true};
+      o.put(tmp);
+      o.put("/utility.dmp");
+    }
+  }
+  time_t now = time(nullptr);
+  struct tm local;
+  if (localtime_r(&now, &local) != nullptr) g_utc_offset_s = local.tm_gmtoff;
+  // backtrace loads its unwinder on first use; do that now, not in the handler.
+  backtrace(g_frames, 1);
+
+  stack_t alt{};
+  alt.ss_sp = g_alt_stack;
+  alt.ss_size = sizeof(g_alt_stack);
+  if (sigaltstack(&alt, nullptr) != 0) return kFailed;
+  struct sigaction sa{};
+  sa.sa_sigaction = &handle;
+  sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : kSignals) {
+    if (sigaction(sig, &sa, nullptr) != 0) return kFailed;
+  }
+  return kOk;
+}
+
+}  // namespace plat

@@ -1,0 +1,37 @@
+#include "platform/lock_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/result.h"
+
+namespace plat {
+
+int lock_file_acquire(const char* path, int wait, int* out_fd) {
+  if (path == nullptr || out_fd == nullptr) return kFailed;
+  *out_fd = -1;
+  int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return kFailed;
+  int r;
+  do {
+    r = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    int err = errno;
+    close(fd);
+    return err == EWOULDBLOCK ? kWouldBlock : kFailed;
+  }
+  *out_fd = fd;
+  return kOk;
+}
+
+void lock_file_release(int fd) {
+  if (fd < 0) return;
+  flock(fd, LOCK_UN);
+  close(fd);
+}
+
+}  // namespace plat

@@ -1,0 +1,32 @@
+#include "platform/named_lock.h"
+
+#include <cstdio>
+
+#include "platform/app_paths.h"
+#include "platform/lock_file.h"
+#include "platform/result.h"
+
+namespace plat {
+
+int named_lock_is_held(const char* name) {
+  if (name == nullptr || name[0] == '\0') return kFailed;
+  char dir[512];
+  if (app_runtime_dir(dir, sizeof(dir)) != kOk) return kFailed;
+  char safe[256];
+  size_t n = 0;
+  for (; name[n] != '\0' && n + 1 < sizeof(safe); ++n) {
+    unsigned char c = static_cast<unsigned char>(name[n]);
+    safe[n] = (c == '/' || c < 0x20) ? '_' : static_cast<char>(c);
+  }
+  safe[n] = '\0';
+  char path[800];
+  int len = std::snprintf(path, sizeof(path), "%s/%s.lock", dir, safe);
+  if (len < 0 || static_cast<size_t>(len) >= sizeof(path)) return kFailed;
+
+  int fd = -1;
+  int rc = lock_file_acquire(path, 0, &fd);
+  if (rc == kOk) return 0;  // held from now on; the descriptor lives until the process ends
+  return rc == kWouldBlock ? 1 : kFailed;
+}
+
+}  // namespace plat

@@ -1,0 +1,33 @@
+// Running processes as the system lists them (/proc): walk, look up the
+// executable of one, end one, and the facts of the calling process.
+// Thread-safe; nothing is cached. Reading another user's executable link needs
+// the rights to do so, otherwise the entry comes without one.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace plat {
+
+struct ProcessInfo {
+  int32_t pid;
+  int32_t ppid;
+  char comm[64];     // the kernel's short name (at most 15 characters)
+  char exe[4096];    // full executable path, empty when it cannot be read
+};
+
+// Called once per process; return 0 to stop the walk.
+typedef int (*ProcessVisitFn)(const ProcessInfo* info, void* user);
+// kOk after the walk (also when stopped early), kFailed when /proc cannot be read.
+int process_walk(ProcessVisitFn visit, void* user);
+
+// kOk with the executable path of pid (terminated, cut to cap), else kFailed.
+int process_exe_path(int32_t pid, char* out, size_t cap);
+// Ends pid at once (SIGKILL). kOk or kFailed.
+int process_kill(int32_t pid);
+// The calling process's executable path; kOk or kFailed.
+int process_self_exe(char* out, size_t cap);
+int32_t process_self_id();
+// 1 when the process runs with the system administrator's rights (uid 0).
+int process_is_elevated();
+
+}  // namespace plat
