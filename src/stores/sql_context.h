@@ -9,13 +9,24 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "devicemodel/devicemodel_services.h"
+#include "devicemodel/friend_list.h"
+#include "devicemodel/message_cache.h"
+#include "devicemodel/share_info.h"
+#include "stores/download_records.h"
 #include "stores/sql_db.h"
+#include "stores/store_records.h"
 #include "util/sem.h"
 
 struct IPCPRESET_s;
+
+// An album entry: the album's name.
+struct IPCLocalAlbum_s {
+  char Name[256];
+};
 
 // The schema version this build writes.
 constexpr int32_t kDevDbVersion = 16;
@@ -88,6 +99,58 @@ class IPCSqlContext : public IPCDeviceStore {
   // Fills entries from *counter on, at most up to capacity, raising *counter.
   int LoadAllPresetOrder(IPCPresetFileEntry* entries, int32_t capacity, int32_t* counter);
 
+  // ---- account, system-user and service-URL rows (sql_account_rows.cpp)
+  int AddAccount(const IPCUserAccount_s* account);
+  int UpdateAccount(const IPCUserAccount_s* account);
+  // One transaction: inserts, then updates, then deletes (by Account); each list
+  // may be null. The result is that of the last statement.
+  int SyncAccounts(HvArrayList<IPCUserAccount_s>* add, HvArrayList<IPCUserAccount_s>* remove,
+                   HvArrayList<IPCUserAccount_s>* update);
+  int SetAccountVms(const IPCUserAccount_s* account);
+  int DeleteAccount(const char* account);
+  int LoadAccounts(HvArrayList<IPCUserAccount_s>* list);
+  int LoadLastCloudAccount(HvArrayList<IPCUserAccount_s>* list);
+  int LoadLastLocalAccount(HvArrayList<IPCUserAccount_s>* list);
+  int CountAccounts(int32_t* count);
+  int AddSystemUser(const char* name);
+  int ClearSystemUserPassword(const char* name);
+  int DeleteSystemUser(const char* name);
+  int LoadSystemUser(IPCSystemUser_s* user);
+  int WriteServiceUrls(const IPCServiceUrls_s* urls);
+  // -1 also when the table has no row (the record is then untouched).
+  int LoadServiceUrls(IPCServiceUrls_s* urls);
+
+  // ---- friend, sharer, message and album rows (sql_share_rows.cpp)
+  int DeleteFriends(const IPCFriendInfo* entries, int32_t count, const char* owner);
+  int CountFriends(int32_t* count, const char* owner);
+  // Fills at most capacity entries; *count is the number filled.
+  int LoadFriends(IPCFriendInfo* entries, int32_t capacity, int32_t* count, const char* owner);
+  int WriteSharerInfo(HvArrayList<IPCShareInfo>* shares);
+  // Appends the stored shares to the received list of the share-list context.
+  int LoadSharerInfo(HvArrayList<IPCShareInfo>* received);
+  // 1 without action for a missing or empty name, else 0 or -1.
+  int DeleteSharerInfo(const char* user);
+  int SetMessageImagePath(int32_t message_id, const char* path);
+  // A Query row callback adding IPCMESSAGE rows to the IPCMessageCacheList passed as first.
+  static int MessageRowReader(void* list, void* unused, void* unused2, int count, char** values, char** names);
+  int DeleteLocalAlbums(HvArrayList<IPCLocalAlbum_s>* albums);
+  int LoadLocalAlbums();
+
+  // ---- download tasks and downloaded files (sql_download_rows.cpp)
+  int AddEvidenceDownloadTask(IPCEvidenceDownloadTaskInfo* task);
+  int AddVideoDownloadTask(IPCVideoDownloadTaskInfo* task);
+  int AddDownloadedFile(IPCDownloadedFileInfo* file);
+  int DeleteDownloadTask(int32_t id);
+  int DeleteDownloadedFile(int32_t id);
+  int DeleteDownloadedFilesOfAccount(const char* account);
+  int LoadDownloadTasks(IPCDownloadTaskList* list, const char* account);
+  int LoadEvidenceDownloadTask(IPCEvidenceDownloadTaskInfo* task, int32_t id);
+  int LoadVideoDownloadTask(IPCVideoDownloadTaskInfo* task, int32_t id);
+  // Pages count from 1; -1 also for an empty page.
+  int LoadDownloadedFilesPage(IPCDownloadedFileList* list, const char* account, int32_t page, int32_t page_size,
+                              int newest_first);
+  int CountDownloadedFiles(int32_t* count, const char* account);
+
  protected:
   // For the row files: the connection (only under the store mutex).
   SqlDb* Db() { return &db_; }
@@ -98,6 +161,8 @@ class IPCSqlContext : public IPCDeviceStore {
 
  private:
   friend class DevDbMigration;
+  int InsertDownloadTask(IPCDownloadTaskInfo* task, const char* sql, const std::function<void(SqlStmt*)>& bind_rest);
+  int LoadAccountsWith(const char* sql, HvArrayList<IPCUserAccount_s>* list);
   int CreateTables();
   int Migrate();
   int32_t ReadVersion();
