@@ -15,6 +15,7 @@
 #include "util/bounded_copy.h"
 #include "util/executor_thread.h"
 #include "util/hvwlog.h"
+#include "util/num_parse.h"
 
 namespace {
 constexpr int kLogModule = 6;
@@ -112,10 +113,9 @@ IPCDevice* IPCDeviceListContext::FindDeviceInList(int32_t* index, const IpcDevic
 IPCDevice* IPCDeviceListContext::FindDeviceByIdText(int32_t* index, const char* text, int local) {
   if (text == nullptr) return nullptr;
   if (local) {
-    char* end = nullptr;
-    const long long id = strtoll(text, &end, 10);
-    if (end == text) return nullptr;
-    IpcDeviceKey key = {static_cast<int64_t>(id), 1, -1};
+    int64_t id = 0;
+    if (num_parse_i64_text(text, INT64_MIN, INT64_MAX, &id) != NUM_PARSE_OK) return nullptr;
+    IpcDeviceKey key = {id, 1, -1};
     return FindDeviceById(index, key, 0);
   }
   return FindDeviceByKey(index, 0, 0, text);

@@ -245,6 +245,21 @@ int str_next_token(const char** cursor, char* out) {
   return 0;
 }
 
+int str_next_token_bounded(const char** cursor, char* out, size_t cap) {
+  if (cursor == nullptr || *cursor == nullptr || out == nullptr || cap == 0) return -1;
+  size_t skipped;
+  size_t len;
+  if (!su_find_token(*cursor, &skipped, &len)) return -1;
+  *cursor += skipped + len;
+  if (len >= cap) {
+    out[0] = '\0';
+    return -1;
+  }
+  memcpy(out, *cursor - len, len);
+  out[len] = '\0';
+  return 0;
+}
+
 int str_token_offset(const char* text, char* out) {
   if (text == nullptr || out == nullptr) return -1;
   size_t skipped;

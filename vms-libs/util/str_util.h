@@ -31,6 +31,9 @@ int str_to_upper(const char* text, char* out);
 // Skips white space at *cursor, copies the next token into out (which must hold the
 // longest token) and moves *cursor past it; -1 for a null cursor or no token, else 0.
 int str_next_token(const char** cursor, char* out);
+// The same into out of cap bytes; -1 (out emptied, cursor still moved past the
+// token) when the token does not fit.
+int str_next_token_bounded(const char** cursor, char* out, size_t cap);
 // Copies the next token into out and returns the number of white-space characters
 // before it; -1 for null or no token.
 int str_token_offset(const char* text, char* out);
