@@ -233,7 +233,7 @@ IPCDevice* IPCAppContext::GetOnboardDevice() { return nullptr; }
 // Tasks keep a device key, not a record pointer, so no slot pins a record.
 IPCDevice* IPCAppContext::GetTaskDevice(HVTHREADTASK*) { return nullptr; }
 
-IPCSqlContext* IPCAppContext::GetIPCSqlContext() { return nullptr; }
+IPCDeviceStore* IPCAppContext::GetIPCSqlContext() { return nullptr; }
 
 const CommConfig* IPCAppContext::GetDevCommConfig() { return nullptr; }
 

@@ -153,7 +153,7 @@ class IPCAppContext : public IPCDeviceModelServices {
 
   // ---- what the device-list context asks of its owner
   IPCDevice* GetTaskDevice(HVTHREADTASK* task) override;
-  IPCSqlContext* GetIPCSqlContext() override;
+  IPCDeviceStore* GetIPCSqlContext() override;
   const CommConfig* GetDevCommConfig() override;
   int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t a,
                          int32_t b) override;

@@ -20,9 +20,12 @@ const char kOldProductName[] = "Omnel Configuration Tools";
 
 void InstallContext::SetInstallProgress(int32_t value, const QString& text) {
   std::string utf8 = text.toStdString();
-  std::lock_guard<std::mutex> guard(progress_lock_);
-  progress_value_ = value;
-  progress_text_.swap(utf8);
+  {
+    std::lock_guard<std::mutex> guard(progress_lock_);
+    progress_value_ = value;
+    progress_text_.swap(utf8);
+  }
+  if (ProgressObserver observer = observer_.load()) observer(value, text);
 }
 
 void InstallContext::SetProgressText(const QString& text) {

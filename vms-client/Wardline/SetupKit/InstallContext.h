@@ -42,6 +42,9 @@ class InstallContext {
   QString ShortcutName, StartMenuFolderName, StartMenuLinkName, UninstallKeyName;
   QString UninstallLinkName;
   QString CopyList;
+  // The options page found InstallDir missing or empty: a failed installation
+  // removes the folder again instead of restoring an earlier one.
+  bool InstallDirIsNew = false;
   QThread* InstallWorkerThread = nullptr;
 
   // Language state: the current LANGID (0 until chosen) and the installer's restart flag.
@@ -52,12 +55,17 @@ class InstallContext {
   void SetInstallProgress(int32_t value, const QString& text);
   // Changes only the text.
   void SetProgressText(const QString& text);
+  // Called with every value and text set, on the setting thread, outside the
+  // lock (step logging, tests). Set it before a worker starts; null for none.
+  using ProgressObserver = void (*)(int32_t value, const QString& text);
+  void SetProgressObserver(ProgressObserver observer) { observer_ = observer; }
   // Copies both under the lock.
   void GetInstallProgress(int32_t* value, QString* text) const;
 
  private:
   // A standard mutex and a plain UTF-8 copy of the text: nothing shared
   // between the threads relies on Qt's internal reference counts.
+  std::atomic<ProgressObserver> observer_{nullptr};
   mutable std::mutex progress_lock_;
   int32_t progress_value_ = 0;    // guarded by progress_lock_
   std::string progress_text_;     // guarded by progress_lock_, UTF-8

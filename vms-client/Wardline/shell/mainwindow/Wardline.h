@@ -13,6 +13,7 @@
 
 #include "widgets/HvAbstractBaseImpl.h"
 
+class HvBadgeButton;
 class HvSplashScreen;
 class NativeWindowFinder;
 class QAction;
@@ -135,7 +136,7 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   // Form.
   QWidget* topWidget_ = nullptr;
   QLabel* stLogo_ = nullptr;
-  QPushButton* btnFileOpen_ = nullptr;
+  HvBadgeButton* btnFileOpen_ = nullptr;
   QPushButton* btnHelp_ = nullptr;
   QPushButton* btnSet_ = nullptr;
   QWidget* separator_ = nullptr;

@@ -1,0 +1,31 @@
+// Records the cloud request readers fill for their callers. Plain values, copied
+// freely; no locking of their own.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+enum {
+  APP_VERSION_TEXT_LEN = 257,
+  APP_UPGRADE_LEVEL_OPTIONAL = 1000,
+  APP_UPGRADE_LEVEL_FORCED = 2000,
+};
+
+// The device network-search settings the local back end keeps. Addresses are IPv4
+// addresses as unsigned 32-bit numbers, first octet most significant; ends[i]
+// closes the range starts[i] opens.
+struct IPCAppNetworkConfig_s {
+  int32_t errorCode = 0;
+  bool isDefault = true;
+  std::vector<int64_t> starts;
+  std::vector<int64_t> ends;
+};
+
+// The newest application version a version check found.
+struct AppVersionInfo_s {
+  int32_t versionCode = 0;
+  char versionName[APP_VERSION_TEXT_LEN] = "";
+  char versionLog[APP_VERSION_TEXT_LEN] = "";
+  char appUrl[APP_VERSION_TEXT_LEN] = "";
+  int32_t size = 0;
+  int32_t upgradeLevel = 0;  // APP_UPGRADE_LEVEL_*
+};

@@ -1,0 +1,233 @@
+// Whole installer runs in a sandbox root, driven by scripted input.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Install/CInstallApp.h"
+#include "Install/CInstallDlg.h"
+#include "Install/CInstallProgressDlg.h"
+#include "SetupKit/CHvEdit.h"
+#include "SetupKit/InstallContext.h"
+#include "SetupKit/ProductChecks.h"
+#include "SetupKit/SetupRegistry.h"
+#include "support/setup_script.h"
+#include "support/setup_sandbox.h"
+#include "support/wait_for.h"
+#include "platform/lock_file.h"
+
+namespace fs = std::filesystem;
+using installsupport::Answers;
+using installsupport::PageScript;
+using installsupport::Shown;
+using setup::Hive;
+using setup::SetupRegistry;
+
+namespace {
+
+std::vector<int>& Values() {
+  static std::vector<int> values;
+  return values;
+}
+void RecordValue(int32_t value, const QString&) { Values().push_back(value); }
+
+const QString kKey = QString::fromUtf8(setup::kUninstallRoot) + "\\Omnel Config Tool";
+
+}  // namespace
+
+class InstallerRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    box.Set("LANG", "en_US.UTF-8");
+    box.Set("LC_ALL", "");
+    box.Set("LC_MESSAGES", "");
+    setup::GetInstallContext().InstallDir.clear();
+    setup::GetInstallContext().TempDir.clear();
+    Shown().clear();
+    Answers().clear();
+    Values().clear();
+    setup::SetMessageHook(&installsupport::Hook);
+    setup::GetInstallContext().SetProgressObserver(&RecordValue);
+  }
+  void TearDown() override {
+    setup::SetMessageHook(nullptr);
+    setup::GetInstallContext().SetProgressObserver(nullptr);
+    setup::ReleaseSingleInstance();
+  }
+  // Registers an installation of the given version in folder (with a main program file).
+  void Register(const std::string& folder, const char* version) {
+    box.Write(folder.substr(box.root().size()) + "/wardline", "x");
+    ASSERT_TRUE(SetupRegistry::SetString(Hive::LocalMachine, kKey, "InstallLocation", QString::fromStdString(folder)));
+    ASSERT_TRUE(SetupRegistry::SetString(Hive::LocalMachine, kKey, "DisplayVersion", version));
+  }
+  // Presses Install on the options page with the given folder text.
+  static int TryFolder(setup::CInstallDlg* page, const QString& text) {
+    Shown().clear();
+    page->FolderField()->setText(text);
+    page->InstallButton()->click();
+    return Shown().empty() ? 0 : Shown().back();
+  }
+  // Waits on the progress page for its end, keeps its texts, presses its button.
+  static void FinishProgress(QDialog* d, QString* step, QString* button) {
+    auto* page = static_cast<setup::CInstallProgressDlg*>(d);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->m_btnFinish->isVisible(); }, 60000));
+    *step = page->m_stepText->StaticText();
+    *button = page->m_btnFinish->text();
+    EXPECT_EQ(page->m_percent->StaticText(), page->Succeeded() ? "100%" : "0%");
+    page->m_btnFinish->click();
+  }
+
+  testsupport::SetupSandbox box;
+};
+
+TEST_F(InstallerRun, setup_install_FreshInstallFolderRulesAndStart) {
+  const std::string dir = box.At("/opt/Halvern/Omnel Config Tool");
+  box.Write("/opt/full/file.txt", "x");
+  installsupport::SpaceBelow space(box.At("/opt/small"));
+  plat::ScopedDiskFreeSource scoped(&space);
+  QString shown_folder, step, button;
+  std::vector<std::pair<std::string, int>> rules = {
+      {"   ", 153}, {"relative/path", 154}, {"//host/x", 155}, {"/", 157},
+      {box.At("/opt/full"), 149}, {box.At("/opt/small/x"), 152}};
+  std::vector<int> got;
+  PageScript options("setup::CInstallDlg", [&](QDialog* d) {
+    auto* page = static_cast<setup::CInstallDlg*>(d);
+    shown_folder = page->FolderField()->text();
+    for (const auto& r : rules) got.push_back(TryFolder(page, QString::fromStdString(r.first)));
+    EXPECT_TRUE(page->isVisible());
+    TryFolder(page, QString::fromStdString(dir));
+  });
+  PageScript progress("setup::CInstallProgressDlg", [&](QDialog* d) { FinishProgress(d, &step, &button); });
+
+  setup::CInstallApp app;
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(shown_folder.toStdString(), dir);
+  for (size_t i = 0; i < rules.size(); ++i) EXPECT_EQ(got[i], rules[i].second) << rules[i].first;
+  EXPECT_EQ(step, "Installed. Click Finish to exit.");
+  EXPECT_EQ(button, "Finish");
+
+  // Files, registration, scheme, shortcuts, fonts, the language file.
+  for (const char* f : {"/wardline", "/Uninst", "/H5/cefclientbasic", "/server/start.sh"})
+    EXPECT_TRUE(fs::is_regular_file(dir + f)) << f;
+  EXPECT_EQ(testsupport::SetupSandbox::Read(dir + "/LanguageSetup.ini"), "1033");
+  QString version, location;
+  ASSERT_TRUE(SetupRegistry::GetString(Hive::LocalMachine, kKey, "DisplayVersion", &version));
+  EXPECT_EQ(version, "1.1.4.0");
+  ASSERT_TRUE(SetupRegistry::GetString(Hive::LocalMachine, kKey, "InstallLocation", &location));
+  EXPECT_EQ(location.toStdString(), dir);
+  EXPECT_TRUE(SetupRegistry::KeyExists(Hive::ClassesRoot, "OmnelConfig\\shell\\open\\command"));
+  EXPECT_TRUE(fs::exists(box.At("/usr/share/applications/omnelconfig-url-handler.desktop")));
+  EXPECT_TRUE(fs::exists(box.At("/usr/share/applications/Omnel Config Tool/Uninstall Omnel Config Tool.desktop")));
+  EXPECT_TRUE(fs::exists(box.At("/home/tester/Desktop/Omnel Config Tool.desktop")));
+  EXPECT_TRUE(fs::exists(box.At("/system/drivers/npf.sys")));
+  EXPECT_TRUE(fs::exists(box.At("/usr/local/share/fonts/HalvernAktiv_vms_Rg.ttf")));
+  // The unpack folder is gone; the installed program was started once.
+  EXPECT_FALSE(fs::exists(setup::GetInstallContext().TempDir.toStdString()));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return testsupport::SetupSandbox::Read(dir + "/started.log") == "wardline\n"; }));
+}
+
+TEST_F(InstallerRun, setup_install_RegistryFailureRollsBack) {
+  const std::string dir = box.At("/opt/Halvern/Omnel Config Tool");
+  // The machine hive cannot be written: a folder stands where its file goes.
+  fs::create_directories(SetupRegistry::HiveFile(Hive::LocalMachine).toStdString());
+  QString step, button;
+  PageScript options("setup::CInstallDlg", [&](QDialog* d) {
+    TryFolder(static_cast<setup::CInstallDlg*>(d), QString::fromStdString(dir));
+  });
+  PageScript progress("setup::CInstallProgressDlg", [&](QDialog* d) { FinishProgress(d, &step, &button); });
+  setup::CInstallApp app;
+  app.Run();
+  EXPECT_EQ(Shown(), std::vector<int>{147});
+  ASSERT_GE(Values().size(), 5u);
+  EXPECT_EQ(std::vector<int>(Values().end() - 5, Values().end()), (std::vector<int>{66, 55, 45, 23, 0}));
+  EXPECT_EQ(step, "Failed to install. Rollback complete.");
+  EXPECT_EQ(button, "Close");
+  EXPECT_FALSE(fs::exists(dir));
+  EXPECT_FALSE(fs::exists(box.At("/usr/share/applications/Omnel Config Tool")));
+  EXPECT_FALSE(fs::exists(box.At("/home/tester/Desktop/Omnel Config Tool.desktop")));
+}
+
+TEST_F(InstallerRun, setup_install_RegisteredVersionDecides) {
+  struct Case { const char* version; int message; };
+  for (const Case& c : {Case{"1.1.4.0", 142}, Case{"1.1.5.0", 141}}) {
+    Register(box.At("/opt/Halvern/Omnel Config Tool"), c.version);
+    Shown().clear();
+    Answers()[142] = 2;  // no upgrade
+    setup::CInstallApp app;
+    app.Run();
+    setup::ReleaseSingleInstance();
+    EXPECT_EQ(Shown(), std::vector<int>{c.message}) << c.version;
+  }
+}
+
+TEST_F(InstallerRun, setup_install_RunningProgramAndBackEndAreStoppedOnlyInsideTheFolder) {
+  const std::string dir = box.At("/opt/Halvern/Omnel Config Tool");
+  Register(dir, "1.1.4.0");
+  installsupport::Sleeper main_program(dir + "/wardline");
+  installsupport::Sleeper backend(dir + "/server/backend");
+  installsupport::Sleeper elsewhere(box.At("/elsewhere/backend"));
+  ASSERT_TRUE(main_program.ok() && backend.ok() && elsewhere.ok());
+  // Too little temporary space ends each run right after the stop steps.
+  installsupport::SpaceBelow space(box.At("/tmp"));
+  plat::ScopedDiskFreeSource scoped(&space);
+  for (const std::string& text : {std::string("1 /IM *"), std::string("12x"), std::to_string(elsewhere.pid())}) {
+    box.Write("/opt/Halvern/Omnel Config Tool/server/app.pid", text);
+    Answers()[140] = 2;  // leave the main program running this time
+    Shown().clear();
+    setup::CInstallApp app;
+    app.Run();
+    setup::ReleaseSingleInstance();
+    EXPECT_EQ(Shown(), (std::vector<int>{142, 140})) << text;
+    EXPECT_TRUE(backend.Running()) << text;
+    EXPECT_TRUE(elsewhere.Running()) << text;
+  }
+  box.Write("/opt/Halvern/Omnel Config Tool/server/app.pid", std::to_string(backend.pid()) + "\n");
+  Answers()[140] = 1;
+  Shown().clear();
+  setup::CInstallApp app;
+  app.Run();
+  EXPECT_EQ(Shown(), (std::vector<int>{142, 140, 151}));
+  EXPECT_TRUE(main_program.Ended());
+  EXPECT_TRUE(backend.Ended());
+  EXPECT_TRUE(elsewhere.Running());
+}
+
+TEST_F(InstallerRun, setup_install_SecondInstanceEndsSilently) {
+  ASSERT_TRUE(setup::CheckSingleInstance(setup::kInstallMutexName));
+  PageScript options("setup::CInstallDlg", [](QDialog* d) { static_cast<setup::CInstallDlg*>(d)->OnCancel(); });
+  // Another holder of the lock: a separate descriptor, as another process has.
+  int fd = -1;
+  setup::ReleaseSingleInstance();
+  const QByteArray lock = QFile::encodeName(setup::InstanceLockPath(setup::kInstallMutexName));
+  ASSERT_EQ(plat::lock_file_acquire(lock.constData(), 0, &fd), plat::kOk);
+  setup::CInstallApp app;
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_EQ(options.runs, 0);
+  plat::lock_file_release(fd);
+}
+
+TEST_F(InstallerRun, setup_install_LanguageChangeRunsEveryCheckAgain) {
+  box.Write("/home/tester/.local/share/Halvern/Omnel Config Tool/Language.ini", "0x40c");
+  installsupport::Sleeper other(box.At("/elsewhere/wardline"));  // not from an installation
+  ASSERT_TRUE(other.ok());
+  std::vector<int> selections;
+  std::vector<uint16_t> languages;
+  PageScript options("setup::CInstallDlg", [&](QDialog* d) {
+    auto* page = static_cast<setup::CInstallDlg*>(d);
+    selections.push_back(page->LanguageList()->currentIndex());
+    languages.push_back(setup::GetInstallContext().CurrentLanguage);
+    if (selections.size() == 1) page->slotLanguageChanged(0);  // "English"
+    else page->OnCancel();
+  });
+  setup::CInstallApp app;
+  app.Run();
+  EXPECT_EQ(selections, (std::vector<int>{-1, 0}));
+  EXPECT_EQ(languages, (std::vector<uint16_t>{1036, 1033}));
+  // The running program is asked about in both runs (it is not ours to stop).
+  EXPECT_EQ(Shown(), (std::vector<int>{140, 140}));
+  EXPECT_TRUE(other.Running());
+}

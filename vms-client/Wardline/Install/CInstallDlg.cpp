@@ -1,0 +1,185 @@
+#include "Install/CInstallDlg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "Install/CInstallAgreementDlg.h"
+#include "Install/InstallerTexts.h"
+#include "SetupKit/CMsgDlg.h"
+#include "SetupKit/HvDraw.h"
+#include "SetupKit/InstallContext.h"
+#include "SetupKit/SetupPaths.h"
+#include "SetupKit/SetupUtils.h"
+#include "platform/volume.h"
+
+namespace setup {
+
+namespace {
+constexpr int kMaxFolderChars = 259;
+constexpr int kCloseDelayMs = 300;
+}  // namespace
+
+CInstallDlg::CInstallDlg(QWidget* parent) : CMainDlg(parent) {
+  SetupUi();
+  InitInstallFolder();
+  RetranslateUi();
+}
+
+void CInstallDlg::SetupUi() {
+  m_bBackgroundImage = LoadPngResource(&m_pBackgroundImage, 139) == 1;
+  BuildBackgroundDC();
+  const QString face = QStringLiteral("Microsoft YaHei");
+  const uint32_t white = 0xFFFFFF;
+  m_logo->SubclassDlgItemWithStyle(1000, this, {white, white, 12, face, 0, 0, 0, 103});
+  m_logo->setGeometry(34, 40, 120, 16);
+  m_logo->m_bFillBackground = false;
+  title_ = new CHvStatic(this);
+  title_->SubclassDlgItemWithStyle(1013, this, {0, white, 12, face, 0});
+  title_->setGeometry(12, 16, 100, 16);
+  title_->hide();
+  picture_ = new CHvStatic(this);
+  picture_->SubclassDlgItemWithStyle(1012, this, {0, white, 12, face, 0, 0, 0, 11104});
+  picture_->setGeometry(367, 124, 86, 86);
+  picture_->m_bFillBackground = false;
+  install_ = new CHvButton(this);
+  install_->SubclassDlgItemWithStyle(
+      1002, this, {{white, white, white, white}, {Hex(0xACE7EC), Hex(0x4ACBD6), Hex(0x4ACBD6), Hex(0x4ACBD6)},
+                   {0, 0, 0, 0}, 0, white, 22, face, 2, 0});
+  install_->m_pParentBackground = &m_dcBackground;
+  install_->MoveButton(310, 288, 200, 42);
+  folder_label_ = new CHvStatic(this);
+  folder_label_->SubclassDlgItemWithStyle(1005, this, {Hex(0x666666), white, 20, face, 0});
+  folder_label_->setGeometry(70, 384, 200, 18);
+  folder_ = new CHvEdit(this);
+  folder_->setGeometry(70, 414, 580, 40);
+  folder_->SubclassDlgItemWithStyle(1003, this, 18, face, true, false, kInputAny);
+  folder_->m_frame->m_crBorder = Hex(0xCCCCCC);
+  folder_->m_frame->m_nRadius = 4;
+  folder_->setMaxLength(kMaxFolderChars);
+  browse_ = new CHvButton(this);
+  browse_->SubclassDlgItemWithStyle(
+      1004, this, {{Hex(0x999999), Hex(0x000000), Hex(0x4ACBD6), Hex(0x4ACBD6)}, {white, white, white, white},
+                   {0, 0, 0, 0}, Hex(0xEAEBEB), white, 24, face, 2, 15});
+  browse_->MoveButton(660, 414, 110, 40);
+  language_label_ = new CHvStatic(this);
+  language_label_->SubclassDlgItemWithStyle(1017, this, {Hex(0x666666), white, 20, face, 0});
+  language_label_->setGeometry(70, 464, 300, 18);
+  language_ = new CHvComboBox(this);
+  language_->setGeometry(70, 494, 580, 40);
+  language_->SubclassDlgItemWithStyle(1016, this, 18, face, true, false, kInputAny);
+  language_->m_frame->m_crBorder = Hex(0xCCCCCC);
+  language_->m_frame->m_nRadius = 4;
+  arrow_ = new CHvStatic(this);
+  arrow_->SubclassDlgItemWithStyle(1018, this, {0, white, 12, face, 0, 0, 0, 11107});
+  arrow_->setGeometry(620, 504, 20, 20);
+  arrow_->m_bFillBackground = false;
+  statement_ = new CHvButton(this);
+  statement_->SubclassDlgItemWithStyle(
+      1007, this, {{Hex(0x4F73D3), Hex(0x4ACBD6), Hex(0x4ACBD6), Hex(0x4ACBD6)}, {white, white, white, white},
+                   {0, 0, 0, 0}, 0, white, 20, face, 0, 0});
+  statement_->m_bFillShape = false;
+  statement_->m_pParentBackground = &m_dcBackground;
+  statement_->MoveButton(210, 242, 400, 36);
+  agreement_label_ = new CHvStatic(this);
+  agreement_label_->SubclassDlgItemWithStyle(1006, this, {0, white, 12, face, 0});
+  agreement_label_->setGeometry(210, 214, 400, 36);
+  agreement_label_->hide();
+  agreement_check_ = new CHvIconButton(this);
+  SetControlId(agreement_check_, 1020);
+  agreement_check_->setGeometry(210, 224, 16, 16);
+  agreement_check_->hide();
+  for (QWidget* w : {static_cast<QWidget*>(folder_label_), static_cast<QWidget*>(folder_),
+                     static_cast<QWidget*>(browse_)})
+    w->raise();
+
+  // One entry; the position table still decides the selection.
+  language_->addItem(QStringLiteral("English"));
+  const int position = LanguagePosition(GetInstallContext().CurrentLanguage);
+  language_->setCurrentIndex(position < language_->count() ? position : -1);
+
+  connect(install_, &QAbstractButton::clicked, this, &CInstallDlg::slotInstallClicked);
+  connect(browse_, &QAbstractButton::clicked, this, &CInstallDlg::slotBrowseClicked);
+  connect(statement_, &QAbstractButton::clicked, this, &CInstallDlg::slotStatementClicked);
+  connect(language_, QOverload<int>::of(&QComboBox::activated), this, &CInstallDlg::slotLanguageChanged);
+}
+
+void CInstallDlg::RetranslateUi() {
+  const OptionsTexts& t = OptionsTextsFor(GetInstallContext().CurrentLanguage);
+  language_label_->SetStaticText(QString::fromUtf8(t.language_label));
+  folder_label_->SetStaticText(QString::fromUtf8(t.folder_label));
+  browse_->SetButtonText(QString::fromUtf8(t.browse));
+  install_->SetButtonText(QString::fromUtf8(t.install));
+  statement_->SetButtonText(QStringLiteral("Open Source Software Statement"));
+}
+
+void CInstallDlg::InitInstallFolder() {
+  InstallContext& c = GetInstallContext();
+  if (c.InstallDir.isEmpty()) c.InstallDir = JoinPath(c.ProgramFilesDir, QStringLiteral("Halvern/Omnel Config Tool"));
+  folder_->setText(c.InstallDir);
+}
+
+int CInstallDlg::CheckFolder() {
+  InstallContext& c = GetInstallContext();
+  const QString text = folder_->text().left(kMaxFolderChars).trimmed();
+  if (text.isEmpty()) return 153;
+  if (!text.startsWith('/')) return 154;
+  const QByteArray native = QFile::encodeName(text);
+  if (text.startsWith(QLatin1String("//")) || plat::fs_is_network(native.constData())) return 155;
+  const QString canonical = QDir::cleanPath(text);
+  if (canonical.isEmpty()) return 148;
+  c.InstallDir = canonical;
+  if (plat::fs_is_mount_root(QFile::encodeName(canonical).constData())) return 157;
+  QFileInfo fi(canonical);
+  c.InstallDirIsNew = true;
+  if (!fi.exists()) {
+    if (!CreateFolderPath(canonical)) return 148;
+  } else if (!fi.isDir() ||
+             !QDir(canonical).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+    return 149;
+  }
+  if (!HasEnoughSpace(canonical)) return 152;
+  return 0;
+}
+
+void CInstallDlg::slotInstallClicked() {
+  const int message = CheckFolder();
+  if (message != 0) {
+    ShowMessage(message);
+    return;
+  }
+  // The current language as decimal text, nothing else.
+  QFile ini(JoinPath(GetInstallContext().InstallDir, QStringLiteral("LanguageSetup.ini")));
+  if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  const QByteArray text = QByteArray::number(GetInstallContext().CurrentLanguage);
+  if (ini.write(text) != text.size()) return;
+  ini.close();
+  OnOK();
+}
+
+void CInstallDlg::slotBrowseClicked() {
+  InstallContext& c = GetInstallContext();
+  const OptionsTexts& t = OptionsTextsFor(c.CurrentLanguage);
+  QString chosen = QFileDialog::getExistingDirectory(this, QString::fromUtf8(t.browse_title), c.InstallDir);
+  if (!chosen.isEmpty()) {
+    // JoinPath leaves one separator also after a root such as "/".
+    c.InstallDir = JoinPath(chosen, QStringLiteral("Halvern/Omnel Config Tool")).left(260);
+  }
+  folder_->setText(c.InstallDir);
+}
+
+void CInstallDlg::slotStatementClicked() {
+  CInstallAgreementDlg page(this);
+  page.exec();
+}
+
+void CInstallDlg::slotLanguageChanged(int position) {
+  InstallContext& c = GetInstallContext();
+  c.CurrentLanguage = LanguageAtPosition(position);
+  c.RestartFlag = 1;
+  QTimer::singleShot(kCloseDelayMs, this, [this] { OnCancel(); });
+}
+
+}  // namespace setup

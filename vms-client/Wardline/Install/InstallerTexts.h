@@ -1,0 +1,32 @@
+// The installer pages' own texts per language (English, German, Simplified
+// Chinese; every other language id takes the English row) and the options
+// page's list-position table. Thread-safe (read-only).
+#pragma once
+#include <QString>
+
+#include <cstdint>
+
+namespace setup {
+
+struct OptionsTexts {
+  const char* language_label;
+  const char* folder_label;
+  const char* browse;
+  const char* install;
+  const char* browse_title;
+};
+struct ProgressTexts {
+  const char* opening;
+  const char* failure;
+  const char* failure_button;
+  const char* success;
+  const char* success_button;
+};
+
+const OptionsTexts& OptionsTextsFor(uint16_t langid);
+const ProgressTexts& ProgressTextsFor(uint16_t langid);
+// The language list's position table, both ways.
+int LanguagePosition(uint16_t langid);
+uint16_t LanguageAtPosition(int position);
+
+}  // namespace setup
