@@ -153,7 +153,7 @@ class IPCAppContext : public IPCDeviceModelServices {
 
   // ---- what the device-list context asks of its owner
   IPCDevice* GetTaskDevice(HVTHREADTASK* task) override;
-  IPCSqlContext* GetIPCSqlContext() override;
+  IPCDeviceStore* GetIPCSqlContext() override;
   const CommConfig* GetDevCommConfig() override;
   int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t a,
                          int32_t b) override;
@@ -248,6 +248,14 @@ class IPCAppContext : public IPCDeviceModelServices {
   virtual int LogoutForLocalMode(char* text);
   virtual int LoadLocalDeviceList(char* text);
 
+  // ---- self-update
+  // Posts the installer download (see APPNEWESTVERSIONDOWNLOADTASK) to the task
+  // executor; 0, or -1/-3 when it could not be queued (the task is deleted).
+  int NewestVersionDownload(int32_t* id_out, const char* url, const char* final_folder, const char* temp_folder,
+                            const char* digest);
+  void SetDownloadedFileName(const char* name);
+  void GetDownloadedFileName(char* out, size_t cap);
+
   // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
   static int CheckIPAddress(const char* text, char* message);
   static int CheckSubnetMask(const char* text, char* message);
@@ -323,5 +331,7 @@ class IPCAppContext : public IPCDeviceModelServices {
   IPCServiceUrls_s server_info_[kServerInfoCount]{};
   sqlite3* device_db_ = nullptr;  // until the device store joins: the opened dev.db
   IPCNVRAM* app_config_ = nullptr;
+  HVSEM download_name_lock_ = nullptr;  // guards downloaded_name_
+  char downloaded_name_[256] = {};
   std::atomic<int32_t> not_started_{1};
 };

@@ -80,7 +80,7 @@ IPCDeviceListContext::~IPCDeviceListContext() {
   orphans_.clear();
 }
 
-IPCSqlContext* IPCDeviceListContext::Sql() const {
+IPCDeviceStore* IPCDeviceListContext::Sql() const {
   return services_ != nullptr ? services_->GetIPCSqlContext() : nullptr;
 }
 
@@ -379,7 +379,7 @@ int IPCDeviceListContext::TakeOrphan(IPCDevice* device) {
 // ------------------------------------------------------------------ device database
 
 int IPCDeviceListContext::WriteListToStore(IPCDEVICELIST* list, int capabilities) {
-  IPCSqlContext* sql = Sql();
+  IPCDeviceStore* sql = Sql();
   if (sql == nullptr || list == nullptr) return 0;
   const int rc = sql->WriteDeviceList(list);
   if (capabilities) {
@@ -391,7 +391,7 @@ int IPCDeviceListContext::WriteListToStore(IPCDEVICELIST* list, int capabilities
 
 int IPCDeviceListContext::LoadFromStore() {
   if (loaded_) return 0;
-  IPCSqlContext* sql = Sql();
+  IPCDeviceStore* sql = Sql();
   if (sql != nullptr) {
     Lock();
     sql->LoadDeviceList(&devices_);
@@ -429,7 +429,7 @@ int IPCDeviceListContext::SaveDeviceList(IPCDEVICELIST* list) { return WriteList
 int IPCDeviceListContext::SaveAll() { return WriteListToStore(&devices_, 0); }
 
 int IPCDeviceListContext::SaveCapabilities() {
-  IPCSqlContext* sql = Sql();
+  IPCDeviceStore* sql = Sql();
   if (sql == nullptr) return 0;
   sql->WriteDeviceCapability(&devices_);
   sql->WriteChannelInfo(&devices_);

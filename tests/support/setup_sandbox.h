@@ -41,6 +41,11 @@ class SetupSandbox {
     std::ofstream(p, std::ios::binary) << content;
     return p;
   }
+  // The whole content of a file ("" when missing).
+  static std::string Read(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
   // Sets an environment variable for the sandbox's life ("" unsets it).
   void Set(const char* name, const std::string& value) {
     if (saved_.find(name) == saved_.end()) {

@@ -433,3 +433,13 @@ int str_utf8_decode(const char* text, uint32_t* out) {
   }
   return n;
 }
+
+int str_parse_int64(const char* text, int64_t* out) {
+  if (text == nullptr || out == nullptr || text[0] == '\0') return -1;
+  const char* end = text + strlen(text);
+  int64_t v = 0;
+  const std::from_chars_result r = std::from_chars(text, end, v, 10);
+  if (r.ec != std::errc() || r.ptr != end) return -1;
+  *out = v;
+  return 0;
+}

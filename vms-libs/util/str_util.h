@@ -10,6 +10,9 @@
 // "0x"/"0X" prefix: hexadecimal, any other character after it gives 0; otherwise a
 // decimal as atoi reads it (clamped to the 32-bit range). Null gives 0.
 int32_t str_to_int(const char* text);
+// The checked reading of a decimal integer: optional '-', digits, the whole text
+// consumed and in range. 0 and *out set, or -1 (out untouched).
+int str_parse_int64(const char* text, int64_t* out);
 // "1.5M" -> 1572864, "10kb" -> 10240, "2g" -> 2147483648; -1 for null.
 int64_t str_parse_size(const char* text);
 // Room str_size_text needs, terminator included.
