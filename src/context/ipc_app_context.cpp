@@ -233,7 +233,12 @@ IPCDevice* IPCAppContext::GetOnboardDevice() { return nullptr; }
 // Tasks keep a device key, not a record pointer, so no slot pins a record.
 IPCDevice* IPCAppContext::GetTaskDevice(HVTHREADTASK*) { return nullptr; }
 
-IPCDeviceStore* IPCAppContext::GetIPCSqlContext() { return nullptr; }
+IPCDeviceStore* IPCAppContext::GetIPCSqlContext() { return device_db_; }
+
+int IPCAppContext::GetPresetFolder(char* out, size_t cap) {
+  if (data_path_[0] == '\0') return -1;
+  return str_format_bounded(out, cap, "%s/preset/", data_path_) == 0 ? 0 : -1;
+}
 
 const CommConfig* IPCAppContext::GetDevCommConfig() { return nullptr; }
 
