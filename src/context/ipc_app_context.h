@@ -8,6 +8,7 @@
 // Lock order: token lock alone; task-info lock alone; the threads' own locks.
 #pragma once
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <string>
 
@@ -329,7 +330,8 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   IPCClientInfo_s client_{};
   char client_query_[kClientQueryMax + 1] = {};
   DeploymentSettings settings_;
-  IPCCommFactory* comm_factory_ = nullptr;
+  IPCCommFactory* comm_factory_ = nullptr;  // the cloud classes unless a caller sets another
+  std::unique_ptr<IPCCommFactory> own_comm_factory_;
   HVWCOMMHL* comms_[kCommKindCount] = {};
   IPCServiceUrls_s server_info_[kServerInfoCount]{};
   IPCSqlContext* device_db_ = nullptr;  // dev.db from start to stop
