@@ -60,6 +60,7 @@ IPCAppContext::IPCAppContext() {
   sem_create_mutex(&task_info_lock_);
   sem_create_mutex(&token_lock_);
   sem_create_mutex(&cloud_data_lock_);
+  sem_create_mutex(&download_name_lock_);
   if (SetupQueueContext() == 0) {
     stash_.Init(kStashRecords, kStashTextMax);
     executor_.SetContext(this);
@@ -99,6 +100,7 @@ IPCAppContext::~IPCAppContext() {
   sem_close(&task_info_lock_);
   sem_close(&token_lock_);
   sem_close(&cloud_data_lock_);
+  sem_close(&download_name_lock_);
   CleanupQueueContext();
   delete device_list_;
   device_list_ = nullptr;
@@ -231,7 +233,12 @@ IPCDevice* IPCAppContext::GetOnboardDevice() { return nullptr; }
 // Tasks keep a device key, not a record pointer, so no slot pins a record.
 IPCDevice* IPCAppContext::GetTaskDevice(HVTHREADTASK*) { return nullptr; }
 
-IPCDeviceStore* IPCAppContext::GetIPCSqlContext() { return nullptr; }
+IPCDeviceStore* IPCAppContext::GetIPCSqlContext() { return device_db_; }
+
+int IPCAppContext::GetPresetFolder(char* out, size_t cap) {
+  if (data_path_[0] == '\0') return -1;
+  return str_format_bounded(out, cap, "%s/preset/", data_path_) == 0 ? 0 : -1;
+}
 
 const CommConfig* IPCAppContext::GetDevCommConfig() { return nullptr; }
 

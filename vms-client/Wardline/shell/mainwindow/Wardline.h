@@ -15,6 +15,8 @@
 
 class HvBadgeButton;
 class HvSplashScreen;
+class MyWebSocketServer;
+class WebSocketConnectWidget;
 class NativeWindowFinder;
 class QAction;
 class QHBoxLayout;
@@ -108,8 +110,9 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   HvSplashScreen* splash_;
   QString appDir_;
   NativeWindowFinder* finder_;
-  QObject* statusClient_ = nullptr;  // the status client, when built in
-  QObject* bridge_ = nullptr;        // the WebSocket bridge, when built in
+  QString statusToken_;  // this start's token, shared with the back end
+  WebSocketConnectWidget* statusClient_ = nullptr;
+  MyWebSocketServer* bridge_ = nullptr;
   qint64 browserPid_ = 0;
   int closeMode_ = 0;
   QTimer serverLoadingTimer_;
