@@ -305,3 +305,37 @@ TEST(sdk_app_setup_Regions, CloudObjectsComeFromTheCloudClassesAndLoginExpiryCle
 }
 
 }  // namespace
+
+namespace {
+
+TEST(sdk_app_setup_TaskInfo, EntriesUpdateAppendAndLeaveWhenFinished) {
+  IPCAppContext ctx;
+  TASKINFO a{};
+  a.kind = 3;
+  a.device_id = 42;
+  a.state = 0;
+  a.detail.kind = 3;
+  a.detail.data[0] = 7;
+  ASSERT_EQ(ctx.UpdateTaskInfo(&a), 0);
+  a.detail.data[0] = 8;
+  ASSERT_EQ(ctx.UpdateTaskInfo(&a), 0);  // same kind and device: updated in place
+  TASKINFO out{};
+  ctx.GetTaskInfo(3, &out, 42);
+  EXPECT_EQ(out.state, 0);
+  EXPECT_EQ(out.detail.data[0], 8);
+  // A finished entry that matches nothing changes nothing.
+  TASKINFO other = a;
+  other.device_id = 43;
+  other.state = 1;
+  ctx.UpdateTaskInfo(&other);
+  ctx.GetTaskInfo(3, &out, 42);
+  EXPECT_EQ(out.state, 0);
+  // The finished entry of the same job removes it.
+  a.state = 1;
+  ctx.UpdateTaskInfo(&a);
+  out = TASKINFO{};
+  ctx.GetTaskInfo(3, &out, 42);
+  EXPECT_EQ(out.state, 1);
+}
+
+}  // namespace
