@@ -52,28 +52,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (pick & 0x80) {
     for (char& c : key) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   }
-  const char* const spaces[] = {"", " ", "\t", "  "};
-  const std::string before = spaces[in.Byte() % 4];
-  const std::string after = spaces[in.Byte() % 4];
+  // JSON white space around the colon; one level down it may also be written
+  // as an escape, as cJSON prints a reply it carries as a string.
+  const char* const spaces[] = {"", " ", "\t", "\r\n", "\n", " \r\n\t", "\\n", "\\t"};
+  const int depth = in.Byte() % 4;  // escaping depth of JSON carried as a string
+  const int nspaces = depth == 1 ? 8 : 6;
+  const std::string before = spaces[in.Byte() % nspaces];
+  const std::string after = spaces[in.Byte() % nspaces];
   const std::string head = Surround(in.Piece(60));
   const std::string tail = Surround(in.Piece(60));
 
+  // A quote at the depth: 0 '"', 1 '\"', 2 '\\\"', ...
+  std::string q = std::string((1u << depth) - 1, '\\') + "\"";
+  std::string value;
+  switch (in.Byte() % 3) {
+    case 0: value = q + kSecret + q; break;
+    case 1: value = "[" + q + kSecret + q + "]"; break;
+    default: value = "{" + q + "a" + q + ":" + q + kSecret + q + "}"; break;
+  }
   std::string secretText;
-  switch (in.Byte() % 5) {
-    case 0:  // JSON
-      secretText = "{\"" + key + "\"" + before + ":" + after + "\"" + kSecret + "\"}";
+  switch (in.Byte() % 4) {
+    case 0:  // JSON member
+      secretText = "{" + q + key + q + before + ":" + after + value + "}";
       break;
-    case 1:  // JSON inside a JSON string
-      secretText = "{\\\"" + key + "\\\"" + before + ":" + after + "\\\"" + kSecret + "\\\"}";
+    case 1:  // after another member
+      secretText = "{" + q + "a" + q + ":1," + q + key + q + before + ":" + after + value + "}";
       break;
     case 2:  // query
       secretText = "/api?a=1&" + key + "=" + kSecret + "&b=2";
       break;
-    case 3:  // header line
-      secretText = key + ":" + after + kSecret + "\r\n";
-      break;
-    default:  // JSON number-free text after another member
-      secretText = "{\"a\":1,\"" + key + "\":\"" + kSecret + "\"}";
+    default:  // header line
+      secretText = key + ":" + (after == "\t" ? after : " ") + kSecret + "\r\n";
       break;
   }
   const std::string text = head + " " + secretText + " " + tail;

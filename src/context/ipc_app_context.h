@@ -8,6 +8,7 @@
 // Lock order: token lock alone; task-info lock alone; the threads' own locks.
 #pragma once
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "context/service_urls.h"
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/devicemodel_services.h"
+#include "stores/sql_context.h"
 #include "net/comm_executor.h"
 #include "util/msgq.h"
 #include "util/sem.h"
@@ -26,7 +28,6 @@
 class HVTHREADTASK;
 class IPCThreadTask;
 class IPCNVRAM;
-struct sqlite3;
 
 enum {
   kPathLen = 512,
@@ -89,7 +90,7 @@ enum {
   kResultCertificate = -16,
 };
 
-class IPCAppContext : public IPCDeviceModelServices {
+class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
  public:
   IPCAppContext();
   ~IPCAppContext() override;
@@ -153,7 +154,10 @@ class IPCAppContext : public IPCDeviceModelServices {
 
   // ---- what the device-list context asks of its owner
   IPCDevice* GetTaskDevice(HVTHREADTASK* task) override;
-  IPCSqlContext* GetIPCSqlContext() override;
+  IPCDeviceStore* GetIPCSqlContext() override;
+  IPCSqlContext* GetDeviceDatabase() { return device_db_; }
+  // "<data path>/preset/" for the device database's picture migration.
+  int GetPresetFolder(char* out, size_t cap) override;
   const CommConfig* GetDevCommConfig() override;
   int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t a,
                          int32_t b) override;
@@ -248,6 +252,14 @@ class IPCAppContext : public IPCDeviceModelServices {
   virtual int LogoutForLocalMode(char* text);
   virtual int LoadLocalDeviceList(char* text);
 
+  // ---- self-update
+  // Posts the installer download (see APPNEWESTVERSIONDOWNLOADTASK) to the task
+  // executor; 0, or -1/-3 when it could not be queued (the task is deleted).
+  int NewestVersionDownload(int32_t* id_out, const char* url, const char* final_folder, const char* temp_folder,
+                            const char* digest);
+  void SetDownloadedFileName(const char* name);
+  void GetDownloadedFileName(char* out, size_t cap);
+
   // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
   static int CheckIPAddress(const char* text, char* message);
   static int CheckSubnetMask(const char* text, char* message);
@@ -318,10 +330,13 @@ class IPCAppContext : public IPCDeviceModelServices {
   IPCClientInfo_s client_{};
   char client_query_[kClientQueryMax + 1] = {};
   DeploymentSettings settings_;
-  IPCCommFactory* comm_factory_ = nullptr;
+  IPCCommFactory* comm_factory_ = nullptr;  // the cloud classes unless a caller sets another
+  std::unique_ptr<IPCCommFactory> own_comm_factory_;
   HVWCOMMHL* comms_[kCommKindCount] = {};
   IPCServiceUrls_s server_info_[kServerInfoCount]{};
-  sqlite3* device_db_ = nullptr;  // until the device store joins: the opened dev.db
+  IPCSqlContext* device_db_ = nullptr;  // dev.db from start to stop
   IPCNVRAM* app_config_ = nullptr;
+  HVSEM download_name_lock_ = nullptr;  // guards downloaded_name_
+  char downloaded_name_[256] = {};
   std::atomic<int32_t> not_started_{1};
 };

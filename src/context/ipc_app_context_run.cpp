@@ -1,8 +1,10 @@
 // Start, stop, mode switch, posting and the application-task launchers of the context.
 #include "context/app_tasks.h"
+#include "context/newest_version_download.h"
 #include "context/ipc_app_context.h"
 #include "context/sdk_utils.h"
 #include "platform/net_if.h"
+#include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/time_util.h"
 
@@ -192,4 +194,19 @@ int IPCAppContext::CancelHandlerTasks(const int32_t* ids, int32_t count) {
   int r = 0;
   for (int32_t i = 0; ids != nullptr && i < count; ++i) r |= handler_.CancelTask(static_cast<uint32_t>(ids[i]));
   return r;
+}
+
+int IPCAppContext::NewestVersionDownload(int32_t* id_out, const char* url, const char* final_folder,
+                                         const char* temp_folder, const char* digest) {
+  return PostTask(new APPNEWESTVERSIONDOWNLOADTASK(id_out, this, url, temp_folder, final_folder, digest), 1);
+}
+
+void IPCAppContext::SetDownloadedFileName(const char* name) {
+  SemGuard guard(&download_name_lock_);
+  str_copy_field(downloaded_name_, name);
+}
+
+void IPCAppContext::GetDownloadedFileName(char* out, size_t cap) {
+  SemGuard guard(&download_name_lock_);
+  str_copy_bounded(out, cap, downloaded_name_);
 }

@@ -1,7 +1,5 @@
 // Paths, client facts, deployment settings, request objects, regions and the
 // stores the context opens at its start.
-#include <sqlite3.h>
-
 #include <cstring>
 #include <string>
 
@@ -267,7 +265,7 @@ int IPCAppContext::SetupComm() {
       {kCommCloudEuw1, "", 0},
       {kCommCloudUse1, "", 0},
       {kCommVms, cloud, cloud_port},
-      {kCommDeviceManage, info.device_manager.host, info.msg.port},
+      {kCommDeviceManage, info.deviceManager.host, info.msg.port},
       {kCommOrder, settings_.Get("server.shop.host"), settings_.GetInt("server.shop.port", kDefaultTlsPort)},
       {kCommCloudService, settings_.Get("server.business.host"),
        settings_.GetInt("server.business.port", kDefaultTlsPort)},
@@ -319,22 +317,23 @@ int IPCAppContext::SetupIPCSqlContext() {
   std::string path = std::string(data_path_) + "/dev.db";
   hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupIPCSqlContext %s ********\n", path.c_str());
   if (device_db_ != nullptr) return 0;
-  if (data_path_[0] == '\0' ||
-      sqlite3_open_v2(path.c_str(), &device_db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
-      sqlite3_exec(device_db_, "PRAGMA user_version;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+  IPCSqlContext* db = new IPCSqlContext();
+  db->SetAppContext(this);
+  if (data_path_[0] == '\0' || db->Open(path.c_str()) != 0) {
     hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to init IPCSqlite!\n");
-    sqlite3_close(device_db_);
-    device_db_ = nullptr;
+    delete db;
     return -1;
   }
+  device_db_ = db;
   return 0;
 }
 
 int IPCAppContext::CleanupIPCSqlContext() {
   if (device_db_ == nullptr) return 0;
-  int r = sqlite3_close(device_db_) == SQLITE_OK ? 0 : -1;
-  if (r == 0) device_db_ = nullptr;
-  return r;
+  int r = device_db_->Close();
+  delete device_db_;
+  device_db_ = nullptr;
+  return r == 0 ? 0 : -1;
 }
 
 int IPCAppContext::SetupAppConfig() {

@@ -44,7 +44,7 @@ int32_t cap_version_of(const char (&field)[16]) {
 int32_t cap_major_of(const char (&field)[16]) {
   char text[17];
   cap_entry_text(field, text);
-  return static_cast<int32_t>(atoi(text));
+  return capability_version_major(text);
 }
 
 int32_t cap_list_count(int32_t count) {
@@ -442,7 +442,7 @@ int IPCDevice::IsStorageApiVersion21() const {
   // fraction digit of 1 or more ("2.10" passes, "2.05" does not).
   char text[17];
   cap_entry_text(ms.storage_api_version, text);
-  int32_t major = static_cast<int32_t>(atoi(text));
+  int32_t major = capability_version_major(text);
   if (major > 2) return 1;
   const char* dot = strchr(text, '.');
   return (major == 2 && dot != nullptr && dot[1] >= '1' && dot[1] <= '9') ? 1 : 0;

@@ -1,9 +1,10 @@
 #include "devicemodel/capability_blocks.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "util/encoding.h"
+#include "util/num_parse.h"
 
 int capability_block_to_hex(const void* block, size_t size, char* out, size_t cap) {
   if (block == nullptr || out == nullptr || cap < capability_hex_cap(size)) return -1;
@@ -23,12 +24,33 @@ int capability_block_from_hex(const char* text, void* block, size_t size) {
   return len == 2 * size ? 0 : 1;
 }
 
+namespace {
+
+// The dotted part of text starting at p, up to the next '.' or the end, as a
+// number (kept to the 32-bit range); 0 when it is missing or not a number.
+int64_t version_part(const char* p, const char** next) {
+  const char* dot = strchr(p, '.');
+  size_t len = dot != nullptr ? static_cast<size_t>(dot - p) : strlen(p);
+  if (next != nullptr) *next = dot != nullptr ? dot + 1 : nullptr;
+  int64_t v = 0;
+  int r = num_parse_i64(p, len, 0, INT32_MAX, &v);
+  return (r == NUM_PARSE_OK || r == NUM_PARSE_RANGE) ? v : 0;
+}
+
+}  // namespace
+
+int32_t capability_version_major(const char* text) {
+  if (text == nullptr) return 0;
+  return static_cast<int32_t>(version_part(text, nullptr));
+}
+
 int32_t capability_version_number(const char* text) {
   if (text == nullptr) return 0;
-  int major = 0;
-  int minor = 0;
-  if (sscanf(text, "%d.%d", &major, &minor) < 1) return 0;
-  return static_cast<int32_t>(major * 10 + minor);
+  const char* rest = nullptr;
+  int64_t major = version_part(text, &rest);
+  int64_t minor = rest != nullptr ? version_part(rest, nullptr) : 0;
+  // A device can send any digits: combine in 64 bits and keep to the 32-bit range.
+  return static_cast<int32_t>(num_clamp_i64(num_add_clamped(num_mul_clamped(major, 10), minor), 0, INT32_MAX));
 }
 
 int capability_parse_scale(const char* text, ScalePair* out) {
@@ -40,11 +62,16 @@ int capability_parse_scale(const char* text, ScalePair* out) {
   size_t n = strnlen(text, kScaleTextMax);
   memcpy(bounded, text, n);
   bounded[n] = '\0';
-  int a = 0;
-  int b = 0;
-  if (sscanf(bounded, "%d/%d", &a, &b) != 2) return -1;
-  out->numerator = a;
-  out->denominator = b;
+  const char* slash = strchr(bounded, '/');
+  if (slash == nullptr) return -1;
+  int64_t a = 0;
+  int64_t b = 0;
+  if (num_parse_i64(bounded, static_cast<size_t>(slash - bounded), INT32_MIN, INT32_MAX, &a) != NUM_PARSE_OK ||
+      num_parse_i64_text(slash + 1, INT32_MIN, INT32_MAX, &b) != NUM_PARSE_OK) {
+    return -1;
+  }
+  out->numerator = static_cast<int32_t>(a);
+  out->denominator = static_cast<int32_t>(b);
   return 0;
 }
 

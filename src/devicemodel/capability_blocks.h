@@ -523,8 +523,11 @@ int capability_block_to_hex(const void* block, size_t size, char* out, size_t ca
 int capability_block_from_hex(const char* text, void* block, size_t size);
 
 // Version texts "major.minor" compared as major*10+minor ("1.10" is 20);
-// missing parts count 0, a null text 0.
+// missing parts count 0, a null text 0; a part that is not a number counts 0.
+// Huge parts are combined in 64 bits and the result kept to INT32_MAX.
 int32_t capability_version_number(const char* text);
+// The part before the first '.' as a number (0 when it is not one).
+int32_t capability_version_major(const char* text);
 
 // "%d/%d" text into a pair; 0, or -1 (pair zeroed) when the text does not hold two numbers.
 int capability_parse_scale(const char* text, ScalePair* out);

@@ -11,9 +11,17 @@
 #include "util/hv_array_list.h"
 #include "util/sem.h"
 
+// One preset of a channel; DisplayParamsSize counts the valid bytes of
+// DisplayParams (at most kPresetDisplayParamsLen).
+enum { kPresetNameLen = 36, kPresetDisplayParamsLen = 256 };
 struct IPCPRESET_s {
-  int32_t id;
-  char name[64];
+  int32_t PresetID;
+  int32_t IDOrder;
+  int32_t reserved;
+  char PresetName[kPresetNameLen];
+  int32_t DisplayMode;
+  int32_t DisplayParamsSize;
+  uint8_t DisplayParams[kPresetDisplayParamsLen];
 };
 
 struct IPCTOUR_s {

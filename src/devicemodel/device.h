@@ -711,15 +711,15 @@ class IPCDevice {
   int32_t RecorderFallback(int32_t value, int32_t channel, int32_t position);
   StorageEntry* StorageTable(int32_t* count);
 
-  // 1 base information
+  // Base information
   IPCDeviceBaseInfo base_;
-  // 2 channels, 3 schema handle
+  // Channels and the schema handle
   IPCChannelList channels_;
   const CommConfig* schema_ = nullptr;
-  // 4 ModuleSpecs
+  // ModuleSpecs
   ModuleSpec module_spec_;
   ModuleSpec common_module_spec_;
-  // 5 smart-event blocks, in record order
+  // Smart-event blocks, in record order
   MotionDetectionInfo motion_;
   RegionSet regions_[12];  // indexed by the region slot of the event type
   LineSet line_crossing_;
@@ -731,7 +731,7 @@ class IPCDevice {
   SensitivityInfo cry_;
   SensitivityInfo tamper_;
   AlarmEnableInfo alarm_enable_[kAlarmEnableKinds];  // kinds 0, 1, 3, 4, 2
-  // 6 feature records
+  // Feature records
   RecordPlan record_plan_;
   WifiConnectionInfo wifi_connection_;
   int64_t plan_advance_;
@@ -775,7 +775,7 @@ class IPCDevice {
   SpeakerInfo speaker_;
   int32_t spare_words_[2];
   AICapability ai_cap_;
-  FaceComparisonConfig face_comparison_;  // its two lists belong to section 7
+  FaceComparisonConfig face_comparison_;  // its two lists sit with the member lists
   PassengerFlowSetting passenger_flow_;
   int32_t linkage_support_type_;
   int32_t preview_words_[3][2];
@@ -808,7 +808,7 @@ class IPCDevice {
   int32_t sub_stream_bitrate_;
   CondenseVideoInterval condense_interval_;
   char offline_time_[64];
-  // 7 member lists
+  // Member lists
   HvArrayList<AudioAlarmClockPlan> alarm_clock_plans_;
   int32_t alarm_clock_capability_;
   HvArrayList<ClientConnection> clients_;
@@ -818,15 +818,15 @@ class IPCDevice {
   HvArrayList<ChmDevice> chm_added_;
   HvArrayList<ChmDevice> chm_probed_;
   HvArrayList<GreeterFile> greeter_files_;
-  RingtoneConfig ringtone_;  // its two lists belong to section 7
-  // 8 display flags
+  RingtoneConfig ringtone_;  // its two lists sit with the member lists
+  // Display flags
   int32_t hide_inactive_;
   char channels_hidden_[kChannelsHiddenLen];
-  // 9 load flags
+  // Load flags
   int32_t capability_from_store_;
   int32_t channel_info_from_store_;
   int32_t capability_complete_;
-  // 10 handles
+  // Handles
   int32_t handle_word_ = 0;
   int32_t in_use_a_ = 0;
   int32_t handle_word2_ = -1;

@@ -44,7 +44,7 @@ int tree_contains(const IPCGroupTreeNode* tree, const IPCGroupTreeNode* node) {
 
 IPCGroupTreeNode* copy_node(const IPCGroupTreeNode* node) { return new (std::nothrow) IPCGroupTreeNode(*node); }
 
-void write_groups(IPCSqlContext* sql, IPCGroupTreeNode* node, int32_t flag) {
+void write_groups(IPCDeviceStore* sql, IPCGroupTreeNode* node, int32_t flag) {
   if (sql == nullptr || node == nullptr || node->IsDevice()) return;
   sql->WriteGroupTree(node, flag, 0);
   for (int32_t i = 0; i < node->GetChildCount(); ++i) {
@@ -58,7 +58,7 @@ void write_groups(IPCSqlContext* sql, IPCGroupTreeNode* node, int32_t flag) {
 int IPCDeviceListContext::LoadGroupTree(IPCGroupTreeNode* node, int32_t flag, int lock) {
   if (node == nullptr || !node->IsGroup()) return -1;
   if (lock) LockGroups();
-  IPCSqlContext* sql = Sql();
+  IPCDeviceStore* sql = Sql();
   if (flag == 1) {
     if (sql != nullptr) sql->LoadGroupTree(node, 1);
   } else if (strcmp(node->GetGroupInfo()->GroupID, kRootGroupId) != 0) {
@@ -92,7 +92,7 @@ int IPCDeviceListContext::ExpandGroup(IPCGroupTreeNode* node) {
   IPCGroupTreeNode* live = IPCGroupTreeNode::FindGroupInTree(trees_[0], node->GetGroupInfo()->GroupID);
   if (live == nullptr) return -1;
   IPCGroupTreeNode* stored = copy_node(live);
-  IPCSqlContext* sql = Sql();
+  IPCDeviceStore* sql = Sql();
   if (stored != nullptr && sql != nullptr) sql->LoadGroupTree(stored, 0);
   auto append_copy = [node](const IPCGroupTreeNode* leaf) {
     if (node->FindChild(leaf) != nullptr) return;
@@ -147,7 +147,7 @@ int IPCDeviceListContext::RemoveFromGroupTree(const char* text, int32_t flag) {
   if (text == nullptr) return 0;
   LockGroups();
   GetGroupTree(flag)->RemoveDeviceLeaves(text, 1);
-  IPCSqlContext* sql = Sql();
+  IPCDeviceStore* sql = Sql();
   IPCGroupTreeNode* stored = IPCGroupTreeNode::CreateRoot();
   if (stored != nullptr && sql != nullptr && sql->LoadGroupTree(stored, flag == 0 ? 0 : 1) == 0) {
     stored->RemoveDeviceLeaves(text, 1);
@@ -178,7 +178,7 @@ int IPCDeviceListContext::MoveGroupNode(IPCGroupTreeNode* node, const char* from
   int rc = 0;
   IPCGroupTreeNode* source = IPCGroupTreeNode::FindGroupInTree(tree, from_group);
   IPCGroupTreeNode* target = IPCGroupTreeNode::FindGroupInTree(tree, to_group);
-  IPCSqlContext* sql = Sql();
+  IPCDeviceStore* sql = Sql();
   if (source != nullptr && target != nullptr) {
     IPCGroupTreeNode* placed = node->IsGroup() ? IPCGroupTreeNode::FindGroupInTree(tree, node->GetGroupInfo()->GroupID) : nullptr;
     if (tree_contains(node, target) || (placed != nullptr && tree_contains(placed, target))) {
@@ -230,7 +230,7 @@ int IPCDeviceListContext::RenameGroup(const char* group_id, const char* name, in
   IPCGroupTreeNode* group = IPCGroupTreeNode::FindGroupInTree(GetGroupTree(flag), group_id);
   if (group != nullptr) {
     group->GetGroupInfo()->SetName(name);
-    if (Sql() != nullptr) Sql()->UpdateGroupName(group, flag == 0 ? 0 : 1);
+    if (Sql() != nullptr) Sql()->RenameGroup(group, flag == 0 ? 0 : 1);
   }
   UnlockGroups();
   return 0;

@@ -15,6 +15,7 @@
 #include "util/bounded_copy.h"
 #include "util/executor_thread.h"
 #include "util/hvwlog.h"
+#include "util/num_parse.h"
 
 namespace {
 constexpr int kLogModule = 6;
@@ -79,7 +80,7 @@ IPCDeviceListContext::~IPCDeviceListContext() {
   orphans_.clear();
 }
 
-IPCSqlContext* IPCDeviceListContext::Sql() const {
+IPCDeviceStore* IPCDeviceListContext::Sql() const {
   return services_ != nullptr ? services_->GetIPCSqlContext() : nullptr;
 }
 
@@ -112,10 +113,9 @@ IPCDevice* IPCDeviceListContext::FindDeviceInList(int32_t* index, const IpcDevic
 IPCDevice* IPCDeviceListContext::FindDeviceByIdText(int32_t* index, const char* text, int local) {
   if (text == nullptr) return nullptr;
   if (local) {
-    char* end = nullptr;
-    const long long id = strtoll(text, &end, 10);
-    if (end == text) return nullptr;
-    IpcDeviceKey key = {static_cast<int64_t>(id), 1, -1};
+    int64_t id = 0;
+    if (num_parse_i64_text(text, INT64_MIN, INT64_MAX, &id) != NUM_PARSE_OK) return nullptr;
+    IpcDeviceKey key = {id, 1, -1};
     return FindDeviceById(index, key, 0);
   }
   return FindDeviceByKey(index, 0, 0, text);
@@ -379,7 +379,7 @@ int IPCDeviceListContext::TakeOrphan(IPCDevice* device) {
 // ------------------------------------------------------------------ device database
 
 int IPCDeviceListContext::WriteListToStore(IPCDEVICELIST* list, int capabilities) {
-  IPCSqlContext* sql = Sql();
+  IPCDeviceStore* sql = Sql();
   if (sql == nullptr || list == nullptr) return 0;
   const int rc = sql->WriteDeviceList(list);
   if (capabilities) {
@@ -391,7 +391,7 @@ int IPCDeviceListContext::WriteListToStore(IPCDEVICELIST* list, int capabilities
 
 int IPCDeviceListContext::LoadFromStore() {
   if (loaded_) return 0;
-  IPCSqlContext* sql = Sql();
+  IPCDeviceStore* sql = Sql();
   if (sql != nullptr) {
     Lock();
     sql->LoadDeviceList(&devices_);
@@ -429,7 +429,7 @@ int IPCDeviceListContext::SaveDeviceList(IPCDEVICELIST* list) { return WriteList
 int IPCDeviceListContext::SaveAll() { return WriteListToStore(&devices_, 0); }
 
 int IPCDeviceListContext::SaveCapabilities() {
-  IPCSqlContext* sql = Sql();
+  IPCDeviceStore* sql = Sql();
   if (sql == nullptr) return 0;
   sql->WriteDeviceCapability(&devices_);
   sql->WriteChannelInfo(&devices_);

@@ -170,7 +170,7 @@ class IPCDeviceListContext {
   int UpdateDiscoveredDevices() { return -1; }
 
  private:
-  IPCSqlContext* Sql() const;
+  IPCDeviceStore* Sql() const;
   int WriteListToStore(IPCDEVICELIST* list, int capabilities);
   void WaitBeforeRetry();
   // A record whose pointer AddDevice keeps while the lock is released. Pins are

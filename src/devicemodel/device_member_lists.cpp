@@ -5,6 +5,27 @@
 #include <vector>
 
 #include "util/bounded_copy.h"
+#include "util/num_parse.h"
+
+namespace {
+
+// "name_first_id" of a built-in greeter file: the name up to the first '_',
+// then two decimal numbers; a missing or malformed number stays 0.
+void greeter_builtin_parse(const char* text, char* name, size_t cap, int* first, int* id) {
+  const char* us = strchr(text, '_');
+  size_t name_len = us != nullptr ? static_cast<size_t>(us - text) : strlen(text);
+  str_copy_bounded_n(name, cap, text, name_len);
+  if (us == nullptr) return;
+  const char* second = strchr(us + 1, '_');
+  size_t first_len = second != nullptr ? static_cast<size_t>(second - (us + 1)) : strlen(us + 1);
+  int64_t v = 0;
+  if (num_parse_i64(us + 1, first_len, INT32_MIN, INT32_MAX, &v) == NUM_PARSE_OK) *first = static_cast<int>(v);
+  if (second != nullptr && num_parse_i64_text(second + 1, INT32_MIN, INT32_MAX, &v) == NUM_PARSE_OK) {
+    *id = static_cast<int>(v);
+  }
+}
+
+}  // namespace
 
 namespace {
 
@@ -106,7 +127,7 @@ void DeviceSetGreeterFileList(IPCDevice* device, const GreeterFile* files, int32
     int first = 0;
     int id = 0;
     const char* text = builtin_texts != nullptr && builtin_texts[n] != nullptr ? builtin_texts[n] : "";
-    if (sscanf(text, "%299[^_]_%d_%d", name, &first, &id) < 1) name[0] = '\0';
+    greeter_builtin_parse(text, name, sizeof(name), &first, &id);
     f.words[0] = 1;  // built-in
     f.words[1] = first;
     greeter_file_set_id(&f, id);

@@ -1,5 +1,5 @@
 // What the device-list context needs from its neighbours: the device database
-// (IPCSqlContext) and the getters of the application context
+// (IPCDeviceStore) and the getters of the application context
 // (IPCDeviceModelServices). Both are implemented elsewhere (tests use in-memory
 // doubles). The group-tree node lives in group_tree.h.
 #pragma once
@@ -16,10 +16,11 @@ class HVWCOMMEXECUTOR;
 class HVEXECUTORTHREAD;
 class HVTHREADTASK;
 
-// The device database dev.db. Results 0, or -1 on a database error.
-class IPCSqlContext {
+// What the device-list context needs of the device database dev.db (the store
+// is IPCSqlContext in stores/). Results 0, or -1 on a database error.
+class IPCDeviceStore {
  public:
-  virtual ~IPCSqlContext() = default;
+  virtual ~IPCDeviceStore() = default;
   virtual int LoadDeviceList(IPCDEVICELIST* list) = 0;
   virtual int LoadDeviceCapability(IPCDEVICELIST* list) = 0;
   virtual int LoadChannelInfo(IPCDEVICELIST* list) = 0;
@@ -31,7 +32,7 @@ class IPCSqlContext {
   virtual int LoadGroupTree(IPCGroupTreeNode* node, int32_t list_type) = 0;
   // Writes the node's children (reorder: stored children keep their order).
   virtual int WriteGroupTree(IPCGroupTreeNode* node, int32_t list_type, int reorder) = 0;
-  virtual int UpdateGroupName(IPCGroupTreeNode* node, int32_t list_type) = 0;
+  virtual int RenameGroup(IPCGroupTreeNode* node, int32_t list_type) = 0;
 };
 
 // The getters of the application context that the device-list context calls.
@@ -42,7 +43,7 @@ class IPCDeviceModelServices {
   // The device record a queued task works on, or null.
   virtual IPCDevice* GetTaskDevice(HVTHREADTASK* task) = 0;
   virtual HVWCOMMEXECUTOR* GetCommExecutor() = 0;
-  virtual IPCSqlContext* GetIPCSqlContext() = 0;
+  virtual IPCDeviceStore* GetIPCSqlContext() = 0;
   virtual HVWCOMMHL* GetCloudCommByDevice(IPCDevice* device) = 0;
   virtual const CommConfig* GetDevCommConfig() = 0;
   // Connects a device just added; text receives up to 512 bytes of result text.

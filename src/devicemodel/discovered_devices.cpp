@@ -27,13 +27,8 @@ int discovered_qr_of_text(const char* text, char* out, size_t cap) {
 }
 
 uint32_t discovered_ip_order(const char* ip) {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  char tail = 0;
-  if (ip == nullptr || sscanf(ip, "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a > 255 || b > 255 || c > 255 ||
-      d > 255) {
-    return 0xFFFFFFFFu;
-  }
-  return (a << 24) | (b << 16) | (c << 8) | d;
+  // Four dotted numbers 0..255 and nothing else; anything else sorts last.
+  return net_ipv4_text_to_host(ip);
 }
 
 void IPCDeviceListContext::SetDiscoveredDevices(const IPCDeviceBaseInfo* table) {

@@ -23,8 +23,7 @@ bool group_has_id(const IPCGroupTreeNode* node, const char* groupId) {
 
 void IPCGroupInfo::Clear() { *this = IPCGroupInfo{}; }
 
-void IPCGroupInfo::Fill(const char* groupId, const char* groupName, int32_t devices, int32_t items,
-                        uint32_t mode) {
+void IPCGroupInfo::Fill(const char* groupId, const char* groupName, int32_t devices, int32_t items, uint32_t mode) {
   str_copy_field_utf8(GroupID, groupId);
   str_copy_field_utf8(GroupName, groupName);
   deviceCount = devices;
@@ -60,7 +59,8 @@ void IPCGroupDeviceEntry::Set(const char* deviceId, int32_t channelId) {
   ChannelID = channelId;
 }
 
-// ------------------------------------------------------------------ construction
+// ------------------------------------------------------------------
+// construction
 
 IPCGroupTreeNode::IPCGroupTreeNode() = default;
 
@@ -72,8 +72,7 @@ IPCGroupTreeNode::IPCGroupTreeNode(const char* groupId) : info_(new (std::nothro
   if (info_ != nullptr) str_copy_field_utf8(info_->GroupID, groupId);
 }
 
-IPCGroupTreeNode::IPCGroupTreeNode(const IPCGroupTreeNode& other)
-    : parent_(other.parent_), is_group_(other.is_group_) {
+IPCGroupTreeNode::IPCGroupTreeNode(const IPCGroupTreeNode& other) : parent_(other.parent_), is_group_(other.is_group_) {
   if (other.entry_ != nullptr) {
     entry_ = new (std::nothrow) IPCGroupDeviceEntry(*other.entry_);
   }
@@ -106,8 +105,7 @@ int IPCGroupTreeNode::InsertChild(int32_t index, IPCGroupTreeNode* child) {
   // A child already in the list would be counted twice.
   if (child == nullptr || child == this || children_.indexOf(child) >= 0) return -1;
   // The new leaf is not yet in the list when its device is looked for.
-  const bool first_of_device =
-      child->IsDevice() && child->entry_ != nullptr && !HasDeviceLeaf(child->entry_->DeviceID);
+  const bool first_of_device = child->IsDevice() && child->entry_ != nullptr && !HasDeviceLeaf(child->entry_->DeviceID);
   if (children_.add(index, child) != 0) return -1;
   child->parent_ = this;
   if (child->IsDevice() && info_ != nullptr) {
@@ -147,7 +145,8 @@ void IPCGroupTreeNode::LowerCountsFor(const char* deviceId) {
 
 int IPCGroupTreeNode::RemoveMatching(const IPCGroupTreeNode* node, int recursive) {
   if (node == nullptr) return 0;
-  // Compare against a copy: the node given may be one of the children deleted here.
+  // Compare against a copy: the node given may be one of the children deleted
+  // here.
   const IPCGroupTreeNode probe(*node);
   int32_t i = 0;
   while (i < children_.count()) {
@@ -323,7 +322,8 @@ int IPCGroupTreeNode::MakeDefaultGroupName(char* out) const {
   for (int32_t n = 1; n <= children_.count() + 1; ++n) {
     char suffix[16];
     str_format_bounded(suffix, sizeof suffix, " %d", static_cast<int>(n));
-    // A long translation is cut (on a character boundary) so the number always fits.
+    // A long translation is cut (on a character boundary) so the number always
+    // fits.
     char name[kDefaultGroupNameLen];
     str_copy_bounded_utf8(name, sizeof name - strlen(suffix), base);
     str_format_bounded(name + strlen(name), sizeof name - strlen(name), "%s", suffix);

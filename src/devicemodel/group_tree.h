@@ -1,7 +1,8 @@
-// The device-group tree: IPCGroupTreeNode is a group (owning an IPCGroupInfo) or a
-// device leaf (owning an IPCGroupDeviceEntry); each node owns its children. No
-// locking inside: every caller holds the device-list context's group lock around
-// any read or change and keeps no pointer into the tree after releasing it.
+// The device-group tree: IPCGroupTreeNode is a group (owning an IPCGroupInfo)
+// or a device leaf (owning an IPCGroupDeviceEntry); each node owns its
+// children. No locking inside: every caller holds the device-list context's
+// group lock around any read or change and keeps no pointer into the tree after
+// releasing it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +48,7 @@ struct IPCGroupInfo {
   uint32_t reserved[2];
 
   void Clear();
-  void Fill(const char* groupId, const char* groupName, int32_t deviceCount, int32_t itemCount,
-            uint32_t activeMode);
+  void Fill(const char* groupId, const char* groupName, int32_t deviceCount, int32_t itemCount, uint32_t activeMode);
   void FromCloud(const IPCCloudGroupEntry& entry);
   // Everything but the two counts.
   void CopyFrom(const IPCGroupInfo& other);
@@ -76,7 +76,8 @@ class IPCGroupTreeNode {
   explicit IPCGroupTreeNode(IPCGroupInfo* info);
   // A group with a new record carrying the id.
   explicit IPCGroupTreeNode(const char* groupId);
-  // Copies the kind, the entry or the record (counts 0) and the parent; no children.
+  // Copies the kind, the entry or the record (counts 0) and the parent; no
+  // children.
   IPCGroupTreeNode(const IPCGroupTreeNode& other);
   IPCGroupTreeNode& operator=(const IPCGroupTreeNode&) = delete;
   ~IPCGroupTreeNode();
@@ -85,8 +86,8 @@ class IPCGroupTreeNode {
   static IPCGroupTreeNode* CreateRoot();
 
   // ---- children (an added child gets this node as its parent)
-  // Appends; a device leaf raises itemCount, and deviceCount for its first leaf.
-  // 0; -1 for a null child or short memory.
+  // Appends; a device leaf raises itemCount, and deviceCount for its first
+  // leaf. 0; -1 for a null child or short memory.
   int AddChild(IPCGroupTreeNode* child);
   int InsertChild(int32_t index, IPCGroupTreeNode* child);
   int AddCopyOfChild(const IPCGroupTreeNode* source);
@@ -134,7 +135,8 @@ class IPCGroupTreeNode {
 
   // ---- naming
   // The translated "PREVIEW_GROUP", a blank and the smallest number from 1 that
-  // no direct group child uses as its name. out holds kDefaultGroupNameLen bytes.
+  // no direct group child uses as its name. out holds kDefaultGroupNameLen
+  // bytes.
   int MakeDefaultGroupName(char* out) const;
   // "<seconds since 1970>:<tick ms>", an id for a group made locally.
   static int MakeLocalGroupId(char* out, size_t cap);

@@ -190,8 +190,11 @@ int IPCNVRAM::GetString(char* out, size_t cap, const char* key) {
     const int r = DecryptInto(work, out, cap);
     if (r < 0) {
       hvwlog_print(kLogModule, kLogError, "IPCNVRAM:: Failed to decrypt value of %s\n", k);
+      return r;
     }
-    return r;
+    // The result is the read's: the cipher text always fits the work buffer,
+    // and a plain text cut to the caller's capacity is not reported as cut.
+    return 0;
   }
   const int r = db_.GetString(out, cap, k);
   return r == kHvSqliteCut ? static_cast<int>(kNvramCut) : r;

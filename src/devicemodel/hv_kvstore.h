@@ -95,8 +95,9 @@ class IPCNVRAM {
   int GetInt64(int64_t* value, const char* key);
   int GetUInt64(uint64_t* value, const char* key);
   // Reads and, for a key matching a decrypting row, decrypts. 0; kNvramCut when
-  // cut to cap-1 characters; -1 when absent, unreadable or decryption fails
-  // (out untouched).
+  // a plain value is cut to cap-1 characters (a decrypted one is cut silently:
+  // the result is that of reading the cipher text); -1 when absent, unreadable
+  // or decryption fails (out untouched).
   int GetString(char* out, size_t cap, const char* key);
   int GetBlob(void* out, size_t cap, const char* key, size_t* len = nullptr);
 

@@ -1,7 +1,8 @@
-// Translated texts for the SDK without Qt: the desktop shell installs one lookup
-// (its translator) at start-up; without one, the built-in English text of the few
-// keys the SDK itself shows is given, and any other key stands for itself.
-// Thread-safe: the lookup is called under one small lock, which takes no other.
+// Translated texts for the SDK without Qt: the desktop shell installs one
+// lookup (its translator) at start-up; without one, the built-in English text
+// of the few keys the SDK itself shows is given, and any other key stands for
+// itself. Thread-safe: the lookup is called under one small lock, which takes
+// no other.
 #pragma once
 #include <cstddef>
 

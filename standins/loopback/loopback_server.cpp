@@ -14,6 +14,7 @@
 #include "platform/result.h"
 #include "platform/socket.h"
 #include "util/thread.h"
+#include "util/num_parse.h"
 
 namespace standin {
 namespace {
@@ -108,8 +109,11 @@ size_t CompleteRequestLength(const std::string& buf) {
   while ((pos = buf.find("\r\n", pos)) != std::string::npos && pos + 2 < head_end) {
     pos += 2;
     if (PrefixNoCase(buf.c_str() + pos, "Content-Length:", 15)) {
-      body = std::strtol(buf.c_str() + pos + 15, nullptr, 10);
-      if (body < 0) body = 0;
+      size_t v = pos + 15;
+      while (v < head_end && buf[v] == ' ') ++v;
+      size_t e = buf.find("\r\n", v);
+      int64_t n = 0;
+      body = num_parse_i64(buf.c_str() + v, e - v, 0, INT32_MAX, &n) == NUM_PARSE_OK ? static_cast<long>(n) : 0;
     }
   }
   size_t total = head_end + static_cast<size_t>(body);
@@ -248,6 +252,10 @@ int LoopbackServer::StartHttps(const LoopbackIdentity& identity) {
   if (!ok) {
     SSL_CTX_free(ctx);
     return -1;
+  }
+  if (identity.require_client_cert) {
+    SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
   }
   ssl_ctx_ = ctx;
   int rc = Start(true);

@@ -42,6 +42,9 @@ struct LoopbackCase {
 struct LoopbackIdentity {
   std::string cert_pem;
   std::string key_pem;
+  // Demand a client certificate (TLS 1.2, so a client without one fails inside
+  // the handshake).
+  bool require_client_cert = false;
 };
 
 class LoopbackServer {

@@ -282,3 +282,26 @@ TEST(sdk_app_setup_Checks, FormFieldsWithTheirTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(sdk_app_setup_Regions, CloudObjectsComeFromTheCloudClassesAndLoginExpiryClearsTheUser) {
+  testsupport::TempDir dir;
+  IPCAppContext ctx;
+  ctxtest::KeepOutQueues(&ctx);
+  ASSERT_EQ(ctx.SetDataPath(dir.path().c_str()), 0);
+  ASSERT_EQ(ctx.StartApp(nullptr, 1, 0), 0);
+  for (int k = kCommCloud; k <= kCommVms; ++k) EXPECT_NE(ctx.GetComm(static_cast<IPCCommKind>(k)), nullptr) << k;
+  ASSERT_NE(ctx.GetCloudComm(), nullptr);
+  ctx.GetCloudComm()->SetUserName("someone@example.net");
+  char user[64] = {};
+  ctx.GetCloudUserName(user, sizeof(user));
+  EXPECT_STREQ(user, "someone@example.net");
+  ASSERT_EQ(ctx.BroadcastMessage(kBroadcastTokenExpired, 0, 1, 0), 0);
+  ctx.GetCloudUserName(user, sizeof(user));
+  EXPECT_STREQ(user, "");
+  ASSERT_EQ(ctx.StopApp(nullptr, 1), 0);
+  EXPECT_EQ(ctx.GetCloudComm(), nullptr);
+}
+
+}  // namespace

@@ -117,13 +117,24 @@ TEST(CapabilityBlocks, ScaleCapabilityKeepsSixteenPairsButStoresOnlyTheFirst) {
   EXPECT_EQ(-1, capability_parse_scale("half", &p));
   EXPECT_EQ(0, capability_parse_scale("1/4", &p));
   EXPECT_EQ(4, p.denominator);
+  EXPECT_EQ(-1, capability_parse_scale("1/99999999999", &p));
+  EXPECT_EQ(-1, capability_parse_scale("1/", &p));
 }
 
 TEST(CapabilityBlocks, VersionsCompareAsMajorTimesTenPlusMinor) {
   const struct {
     const char* text;
     int32_t number;
-  } cases[] = {{"1.10", 20}, {"2.0", 20}, {"1.9", 19}, {"2", 20}, {"1.0", 10}, {"", 0}, {"x", 0}, {nullptr, 0}};
+  } cases[] = {{"1.10", 20},        {"2.0", 20},
+               {"1.9", 19},         {"2", 20},
+               {"1.0", 10},         {"", 0},
+               {"x", 0},            {nullptr, 0},
+               {"1.2.3", 12},       {"1.x", 10},
+               // Device texts with any number of digits never wrap below the real value.
+               {"999999999", INT32_MAX}, {"900000000", INT32_MAX},
+               {"214748364.7", INT32_MAX}, {"214748364.8", INT32_MAX},
+               {"214748364.6", 2147483646}, {"1.99999999999999999999", INT32_MAX},
+               {"99999999999999999999999.1", INT32_MAX}};
   for (const auto& c : cases) {
     EXPECT_EQ(c.number, capability_version_number(c.text)) << (c.text ? c.text : "(null)");
   }

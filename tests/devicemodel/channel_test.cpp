@@ -90,7 +90,7 @@ TEST(Channel, ResetClearsSettingsButKeepsRoiSpareAndTours) {
   c.SetSpareText("spare");
   c.SetModelText("model");
   c.SetSharePermission(3);
-  c.GetPresetList()->addCopy(IPCPRESET_s{1, "p"});
+  c.GetPresetList()->addCopy(IPCPRESET_s{1, 0, 0, "p", 0, 0, {}});
   c.GetTourList()->addCopy(IPCTOUR_s{});
   c.GetAICapability()->family_face_max_num = 9;
   c.Reset();
@@ -161,7 +161,7 @@ TEST(Channel, CopyFromLeavesListsAndModelText) {
   s.SetModelText("src model");
   s.SetSwVersion("V1.2");
   s.GetSmartDetection()->cry_detection = 1;
-  s.GetPresetList()->addCopy(IPCPRESET_s{1, "p"});
+  s.GetPresetList()->addCopy(IPCPRESET_s{1, 0, 0, "p", 0, 0, {}});
   IPCChannel d;
   d.SetModelText("dst model");
   IPCChannel::CopyFrom(&s, &d);

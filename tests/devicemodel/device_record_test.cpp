@@ -433,6 +433,23 @@ TEST(DeviceRecord, ChannelAuthorityNeedsVersionAboveOnePointZero) {
   EXPECT_STREQ("Channel 1", dev.GetChannelAlias(0));
 }
 
+TEST(DeviceRecord, HugeVersionTextsCountAsLateVersions) {
+  IPCDevice dev;
+  dev.SetType(DEVICE_TYPE_RECORDER);
+  ChannelAuthority data{};
+  str_copy_field(data.version, "900000000");
+  data.channel_count = 2;
+  EXPECT_EQ(0, dev.ApplyChannelAuthority(&data));
+  EXPECT_EQ(2, dev.GetChannelList()->count());
+
+  IPCDevice cam;
+  cam.SetType(DEVICE_TYPE_CAMERA);
+  str_copy_field(cam.GetDeviceModuleSpec()->cpe_version, "999999999");
+  EXPECT_EQ(1, cam.IsCpeVersionAbove9());
+  str_copy_field(cam.GetDeviceModuleSpec()->cpe_version, "0.9");
+  EXPECT_EQ(0, cam.IsCpeVersionAbove9());
+}
+
 TEST(DeviceRecord, ChannelListNeverGrowsPastTheHiddenFlagRange) {
   IPCDevice dev;
   dev.SetType(DEVICE_TYPE_RECORDER);

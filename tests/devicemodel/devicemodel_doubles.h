@@ -36,7 +36,7 @@ inline IPCGroupDeviceEntry group_entry_make(const char* id, int32_t channel) {
 }
 
 // dev.db in memory: group rows per list type and group id (one level each).
-class MemorySqlContext : public IPCSqlContext {
+class MemorySqlContext : public IPCDeviceStore {
  public:
   int LoadDeviceList(IPCDEVICELIST*) override { return 0; }
   int LoadDeviceCapability(IPCDEVICELIST*) override { return 0; }
@@ -67,7 +67,7 @@ class MemorySqlContext : public IPCSqlContext {
     ++group_writes;
     return 0;
   }
-  int UpdateGroupName(IPCGroupTreeNode*, int32_t) override { return 0; }
+  int RenameGroup(IPCGroupTreeNode*, int32_t) override { return 0; }
 
   // Test set-up: the stored children of a group.
   void StoreGroup(int32_t list_type, const char* parent_id, const char* group_id, const char* name) {
@@ -127,7 +127,7 @@ class ServicesDouble : public IPCDeviceModelServices {
     return task != nullptr ? static_cast<DeviceTaskDouble*>(task)->device : nullptr;
   }
   HVWCOMMEXECUTOR* GetCommExecutor() override { return &comm_executor; }
-  IPCSqlContext* GetIPCSqlContext() override { return &sql; }
+  IPCDeviceStore* GetIPCSqlContext() override { return &sql; }
   HVWCOMMHL* GetCloudCommByDevice(IPCDevice*) override { return nullptr; }
   const CommConfig* GetDevCommConfig() override { return nullptr; }
   int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t, char* text, int32_t, int32_t) override {

@@ -98,7 +98,7 @@ TEST(translations_grouptree_Tree, FindGroupIsDepthFirstInDisplayOrder) {
       {"A", 0, a},
       {"DEEP", 0, nullptr},  // one level down: only found recursively
       {"DEEP", 1, deep},
-      {"X", 1, a_x},  // A's subtree is searched before A's next sibling
+      {"X", 1, a_x},                  // A's subtree is searched before A's next sibling
       {"Root_Group_ID", 1, nullptr},  // the node itself is not compared
       {"none", 1, nullptr},
   };
@@ -243,8 +243,8 @@ TEST(translations_grouptree_Tree, Utf8BoundedCopyTable) {
   } cases[] = {
       {"abc", 4, "abc", 0},
       {"abcd", 4, "abc", 1},
-      {"a\xC3\xA9", 3, "a", 1},               // two-byte character split: dropped
-      {"ab\xE5\x88\x86", 5, "ab", 1},         // three-byte character split after two bytes
+      {"a\xC3\xA9", 3, "a", 1},                 // two-byte character split: dropped
+      {"ab\xE5\x88\x86", 5, "ab", 1},           // three-byte character split after two bytes
       {"\xE5\x88\x86z", 4, "\xE5\x88\x86", 1},  // cut right after a whole character
       {"\xF0\x9F\x98\x80", 4, "", 1},
   };

@@ -20,20 +20,11 @@
 
 namespace {
 
-using testsupport::WaitFor;
+using testsupport::WaitForProgram;
 using testsupport::WardlineHome;
 using testsupport::WardlineRun;
 
 const char kShown[] = "Wardline:: main window shown";
-
-// waits up to the browser-window bound (301 polls of 50 ms) and some more.
-template <typename F>
-bool WaitLong(F done) {
-  for (int round = 0; round < 4; ++round) {
-    if (WaitFor(done)) return true;
-  }
-  return false;
-}
 
 // A program folder: wardline, server/start.sh with the back-end stand-in, and
 // H5/cefclientbasic with the browser stand-in. Hard links keep each program's
@@ -96,10 +87,10 @@ TEST(MainWindowE2E, StaleBackendIsEndedOnlyWhenItIsOurs) {
     qint64 stale = 0;
     ASSERT_TRUE(QProcess::startDetached(folder.Path("server/stub-backend"), {},
                                         folder.Path("server"), &stale));
-    ASSERT_TRUE(WaitFor([&] { return QFile(folder.Path("server/app.pid")).size() > 0; }));
+    ASSERT_TRUE(WaitForProgram([&] { return QFile(folder.Path("server/app.pid")).size() > 0; }));
     ASSERT_TRUE(folder.Runs(stale, "server"));
     WardlineRun run(home, {}, folder.Program());
-    ASSERT_TRUE(WaitFor([&] { return home.LogText().contains(kShown); })) << run.Output().toStdString();
+    ASSERT_TRUE(WaitForProgram([&] { return home.LogText().contains(kShown); })) << run.Output().toStdString();
     QString log = home.LogText();
     int ended = log.indexOf(QString("back end %1 ended").arg(stale));
     EXPECT_GE(ended, 0) << log.toStdString();
@@ -125,7 +116,7 @@ TEST(MainWindowE2E, StaleBackendIsEndedOnlyWhenItIsOurs) {
     // The start script must not replace the file before the check: no back end here.
     QFile::remove(folder.Path("server/start.sh"));
     WardlineRun run(home, {}, folder.Program());
-    ASSERT_TRUE(WaitFor([&] { return home.LogText().contains(kShown); }));
+    ASSERT_TRUE(WaitForProgram([&] { return home.LogText().contains(kShown); }));
     EXPECT_TRUE(home.LogText().contains(c.logged)) << c.text.toStdString() << home.LogText().toStdString();
     EXPECT_EQ(unrelated.state(), QProcess::Running);
     EndRun(run);
@@ -142,7 +133,7 @@ TEST(MainWindowE2E, BusyPort8100IsToastedAndStopsTheProbes) {
   WardlineHome home;
   ProgramFolder folder(home);
   WardlineRun run(home, {}, folder.Program());
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitForProgram([&] {
     return home.LogText().contains(
         "toast: Port 8100 has been used! Please close the port and restart later.");
   })) << home.LogText().toStdString();
@@ -155,17 +146,17 @@ TEST(MainWindowE2E, BrowserIsEmbeddedAndBothProcessesEndAtExit) {
   WardlineHome home;
   ProgramFolder folder(home);
   WardlineRun run(home, {}, folder.Program());
-  ASSERT_TRUE(WaitLong([&] { return home.LogText().contains("embedded, pid"); }))
+  ASSERT_TRUE(WaitForProgram([&] { return home.LogText().contains("embedded, pid"); }))
       << home.LogText().toStdString() << run.Output().toStdString();
   QString log = home.LogText();
   int64_t browser = LoggedPid(log, "browser started, pid (\\d+)");
   EXPECT_EQ(LoggedPid(log, "embedded, pid (\\d+)"), browser);
   EXPECT_TRUE(folder.Runs(browser, "H5"));
-  ASSERT_TRUE(WaitFor([&] { return QFile(folder.Path("server/app.pid")).size() > 0; }));
+  ASSERT_TRUE(WaitForProgram([&] { return QFile(folder.Path("server/app.pid")).size() > 0; }));
   QFile pidFile(folder.Path("server/app.pid"));
   ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
   int64_t backend = pidFile.readLine().trimmed().toLongLong();
-  ASSERT_TRUE(WaitFor([&] { return folder.Runs(backend, "server"); }));
+  ASSERT_TRUE(WaitForProgram([&] { return folder.Runs(backend, "server"); }));
 
   // A picture of the window for review.
   QApplication::processEvents();
@@ -183,21 +174,21 @@ TEST(MainWindowE2E, BrowserWithoutWindowGivesUpWithoutFreezing) {
   WardlineHome home;
   ProgramFolder folder(home, false);
   WardlineRun run(home, {}, folder.Program());
-  ASSERT_TRUE(WaitFor([&] { return home.LogText().contains(kShown); }));
+  ASSERT_TRUE(WaitForProgram([&] { return home.LogText().contains(kShown); }));
   // The window answers while it polls for the browser window...
   WardlineRun during(home, {"x"}, folder.Program());
   int code = -1;
   ASSERT_TRUE(during.WaitForExit(&code));
-  EXPECT_TRUE(WaitFor([&] { return home.LogText().count("raised by another start") == 1; }));
+  EXPECT_TRUE(WaitForProgram([&] { return home.LogText().count("raised by another start") == 1; }));
   EXPECT_FALSE(home.LogText().contains("toast: Start failed"));
   // ...gives up at the bound with the toast...
-  EXPECT_TRUE(WaitLong([&] {
+  EXPECT_TRUE(WaitForProgram([&] {
     return home.LogText().contains("toast: Start failed, please close and restart again");
   })) << home.LogText().toStdString();
   // ...and still answers afterwards.
   WardlineRun after(home, {"x"}, folder.Program());
   ASSERT_TRUE(after.WaitForExit(&code));
-  EXPECT_TRUE(WaitFor([&] { return home.LogText().count("raised by another start") == 2; }));
+  EXPECT_TRUE(WaitForProgram([&] { return home.LogText().count("raised by another start") == 2; }));
   int64_t browser = LoggedPid(home.LogText(), "browser started, pid (\\d+)");
   EndRun(run);
   EXPECT_FALSE(folder.Runs(browser, "H5"));

@@ -59,6 +59,23 @@ TEST_F(CaptureFixture, SuffixNamedElementsOnTheDeviceApi) {
   EXPECT_EQ(-1, deviceEngine.StoreReplyGroup(id, "nosuch", "users", root));
 }
 
+TEST_F(CaptureFixture, AReplyPastTheValueCapFailsAndKeepsNothing) {
+  cloudEngine.SetReplyValueMax(10);
+  for (int devices : {10, 11}) {
+    std::string json = "{\"errorCode\":0,\"result\":{\"devices\":[";
+    for (int i = 0; i < devices; ++i) json += (i > 0 ? ",{\"deviceId\":" : "{\"deviceId\":") + std::to_string(i) + "}";
+    json += "]}}";
+    CommMethod m{};
+    m.commId = HVWCOMMUNICATION::NewCommID();
+    m.iRequestCommNum = 1;
+    m.comms[0] = cloud.GetCommIndex("getDeviceList");
+    const int want = devices <= 10 ? 0 : -1;
+    EXPECT_EQ(want, cloudEngine.ParseResponse(json.c_str(), &m)) << devices;
+    EXPECT_EQ(want == 0 ? devices : 0, cloudEngine.GetValueCountInGroup("deviceId", "devices", m.commId, "getDeviceList"))
+        << devices;
+  }
+}
+
 TEST_F(CaptureFixture, ArrayGroupOnTheCloudUsesElementIndexes) {
   root = hv_json_parse("{\"devices\":[{\"deviceId\":9007199254740993,\"alias\":\"x\"},{\"DeviceID\":5}]}");
   ASSERT_EQ(0, cloudEngine.StoreReplyGroup(id, "devices", "getDeviceList", hv_json_get(root, "devices")));
@@ -103,6 +120,8 @@ TEST_F(CaptureFixture, ValuesByEntryType) {
       {"{\"address\":\"192.168.1.10\"}", "address", 1, static_cast<int32_t>(0xC0A8010Au)},
       {"{\"address\":\"10.1\"}", "address", 1, 0x0A010000},
       {"{\"address\":7}", "address", 1, 0},
+      {"{\"address\":\"4294967296.1.1.1\"}", "address", 1, 0},
+      {"{\"address\":\"1.300.1.1\"}", "address", 1, 0x01000000},
       {"{\"deviceMac\":\"AA:BB:CC:DD:EE:FF\"}", "deviceMac", 1, 0xAABBCCDDEEFFLL},
       {"{\"deviceMac\":\"aa-bb-cc-dd-ee-ff\"}", "deviceMac", 1, 0xAABBCCDDEEFFLL},
       {"{\"deviceMac\":\"AABBCCDDEEFF\"}", "deviceMac", 1, 0xAABBCCDDEEFFLL},
@@ -110,6 +129,8 @@ TEST_F(CaptureFixture, ValuesByEntryType) {
       {"{\"deviceMac\":\"zz\"}", "deviceMac", 0, 0},
       {"{\"DEVICEID\":9007199254740993}", "deviceId", 1, 9007199254740993LL},
       {"{\"deviceId\":\"9007199254740993\"}", "deviceId", 1, 9007199254740993LL},
+      {"{\"deviceId\":\"99999999999999999999\"}", "deviceId", 1, INT64_MAX},
+      {"{\"deviceMac\":\"A:BB:CC:DD:EE:FFF\"}", "deviceMac", 0, 0},
   };
   for (const Case& c : cases) {
     id = HVWCOMMUNICATION::NewCommID();

@@ -196,6 +196,36 @@ TEST(CommConfigGroups, CopySpecificationsNameTheCopies) {
   EXPECT_EQ(nullptr, cfg.GetEntry(image, -1));
 }
 
+TEST(CommConfigGroups, CopyNumbersAtTheLimitsNeverOverflow) {
+  const struct {
+    const char* end_line;
+    int groups;  // groups of the comm after loading
+  } cases[] = {
+      {"end groupt 16666666666666666666", 1},
+      {"end group g%d 16666666666666666666 16666666666666666666", 2},
+      {"end group g%d 9223372036854775806 9223372036854775807", 2},
+      {"end group g g%d 9223372036854775807 9223372036854775807", 2},
+      {"end group g g%d 9223372036854775806 99999999999999999999", 3},
+  };
+  for (const auto& c : cases) {
+    auto schema = MakeTable(
+        {"start comm 1 4 4 4", "c 3", "end comm", "start comm c 4 4 4", "start group g 3", "k 3 i 0 1", c.end_line,
+         "end comm c"},
+        256);
+    CommConfig cfg;
+    ASSERT_EQ(0, cfg.LoadFromMemory(schema.data(), nullptr, 256, 0)) << c.end_line;
+    const CommInfo* info = cfg.GetComm(cfg.GetCommIndex("c"));
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(c.groups, info->GroupCount()) << c.end_line;
+  }
+  // A copy range past the comm's group limit is a load error, not a long loop.
+  auto schema = MakeTable({"start comm 1 4 4 4", "c 3", "end comm", "start comm c 4 4 4", "start group g 3",
+                           "k 3 i 0 1", "end group g g%d 0 9223372036854775807", "end comm c"},
+                          256);
+  CommConfig cfg;
+  EXPECT_EQ(-1, cfg.LoadFromMemory(schema.data(), nullptr, 256, 0));
+}
+
 TEST_F(CloudSchemaFixture, MessageLookups) {
   char text[512] = "untouched";
   EXPECT_EQ(0, cfg.GetSuccessMessage(cfg.GetCommIndex("login"), text, sizeof text));

@@ -25,6 +25,7 @@ class RoadMediaPeer {
   ~RoadMediaPeer() { Stop(); }
   bool Start(const std::string& bytes, bool closeAfterSend) {
     return peer_.Listen([this, bytes, closeAfterSend](int conn) {
+      while (!peer_.stopping() && held_.load()) plat::socket_poll(conn, plat::kReadyRead, 10);
       size_t sent = 0;
       while (!peer_.stopping() && sent < bytes.size()) {
         int64_t n = plat::socket_send(conn, bytes.data() + sent, bytes.size() - sent);
@@ -35,11 +36,15 @@ class RoadMediaPeer {
     });
   }
   void Stop() { peer_.Stop(); }
+  // Holds the bytes back until Release, so a test can see the transfer running.
+  void Hold() { held_ = true; }
+  void Release() { held_ = false; }
   uint16_t port() const { return peer_.port(); }
   int accepted() const { return peer_.accepted(); }
 
  private:
   roadtest::OnePeer peer_;
+  std::atomic<bool> held_{false};
 };
 
 class RoadMedia : public ::testing::Test {
@@ -83,6 +88,7 @@ TEST_F(RoadMedia, TransferFillsTheRingAndEndsWithTransferDone) {
   std::string data;
   for (int i = 0; i < 40; ++i) data += static_cast<char>('A' + i % 26);
   RoadMediaPeer peer;
+  peer.Hold();
   ASSERT_TRUE(peer.Start(data, false));
   engine.SetMediaPort(peer.port());
   RingBuf ring;
@@ -92,6 +98,7 @@ TEST_F(RoadMedia, TransferFillsTheRingAndEndsWithTransferDone) {
 
   int32_t id = StartTransfer(40);
   EXPECT_EQ(7, engine.GetMediaState());
+  peer.Release();
   HVMESSAGE msg{};
   ASSERT_EQ(0, roadtest::DriveUntil(&rig.executor, &rig.callerQueue, id, &msg));
   EXPECT_EQ(1, msg.code);

@@ -164,6 +164,35 @@ TEST_F(HttpClientTest, RedirectsFollowedOnSameConnectionAndCapped) {
   EXPECT_EQ(3u + 6u, server_.Requests().size());
 }
 
+TEST_F(HttpClientTest, RedirectBodyNeverBecomesTheNextResponse) {
+  // The 3xx body comes in a later write: it must not be read as the head of
+  // the answer to the redirected request.
+  server_.AddCase(HttpTestCase("GET /a HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n",
+                               {"HTTP/1.1 302 Found\r\nLocation: /b\r\nContent-Length: 8\r\n\r\n", "\r\n\r\nmove"}));
+  server_.AddCase(HttpTestCase("GET /b HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n",
+                               {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}));
+  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+  client_->SetHeader(6, "keep-alive");
+  ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/a", nullptr, 0));
+  EXPECT_EQ(0, HttpTestRun(client_.get()));
+  EXPECT_EQ("ok", Body());
+  EXPECT_EQ(0, server_.Mismatches());
+  ASSERT_EQ(2u, server_.Requests().size());
+
+  // A redirect whose whole body came with its head keeps the connection.
+  standin::LoopbackServer one;
+  ASSERT_EQ(0, one.StartHttp());
+  one.AddCase(HttpTestCase("", {"HTTP/1.1 301 Moved\r\nLocation: /d\r\nContent-Length: 3\r\n\r\nabc"}));
+  one.AddCase(HttpTestCase("", {kOk5}));
+  HV_HTTPCLIENT client;
+  ASSERT_EQ(0, client.Init("127.0.0.1", one.port()));
+  client.SetHeader(6, "keep-alive");
+  ASSERT_EQ(0, client.SendRequest(HV_HTTPCLIENT::kGet, "/c", nullptr, 0));
+  EXPECT_EQ(0, HttpTestRun(&client));
+  EXPECT_EQ(1, one.Connections());
+  one.Stop();
+}
+
 TEST_F(HttpClientTest, DigestRetryAfter401) {
   struct {
     const char* name;
@@ -236,6 +265,9 @@ TEST_F(HttpClientTest, FailingResponses) {
       {"closed inside the chunks", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab"}, -1},
       {"closed before Content-Length", {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"}, -1},
       {"not HTTP", {"garbage\r\n\r\n"}, -1},
+      {"status line inside a header", {"X-A: HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, -1},
+      {"two lengths", {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nokk"}, -1},
+      {"chunk data longer than its size", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n0\r\n\r\n"}, -1},
   };
   for (const auto& c : cases) {
     standin::LoopbackCase kase = HttpTestCase("", c.reply);
@@ -330,6 +362,15 @@ TEST(HttpParse, HeadTable) {
       {"incomplete", "HTTP/1.1 200 OK\r\nA: b\r\n", kHttpHeadIncomplete},
       {"no status line", "hello\r\n\r\n", kHttpHeadMalformed},
       {"complete", "HTTP/1.1 206 Partial\r\nAccept-Ranges: bytes\r\n\r\nbody", 46},
+      {"status line not first", "X-Junk: 1\r\nHTTP/1.1 200 OK\r\n\r\n", kHttpHeadMalformed},
+      {"status text inside a header", "X-Junk: HTTP/1.1 200 OK\r\n\r\n", kHttpHeadMalformed},
+      {"two different lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 6\r\n\r\n",
+       kHttpHeadMalformed},
+      {"the same length twice", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5 \r\n\r\n", 58},
+      {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", kHttpHeadMalformed},
+      {"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: 5x\r\n\r\n", kHttpHeadMalformed},
+      {"length past 64 bits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n",
+       kHttpHeadMalformed},
   };
   for (const auto& c : cases) {
     auto head = std::make_unique<HttpResponseHead>();
@@ -367,6 +408,12 @@ TEST(HttpParse, ChunkDecoderInPlace) {
   std::string big = "65\r\n";  // 101 bytes, more than allowed
   HttpChunkState st2;
   EXPECT_EQ(kHttpChunkFailed, HttpChunkParse(&big[0], static_cast<int32_t>(big.size()), 100, &st2, &dec, &left));
+  // The two bytes after the chunk data must be CR LF.
+  for (std::string bad : {"3\r\nabcXY2\r\nde\r\n0\r\n\r\n", "3\r\nabc\n\r0\r\n\r\n", "3\r\nabcd\r\n0\r\n\r\n"}) {
+    HttpChunkState sb;
+    EXPECT_EQ(kHttpChunkFailed, HttpChunkParse(&bad[0], static_cast<int32_t>(bad.size()), 100, &sb, &dec, &left))
+        << bad;
+  }
   std::string partial = "a";
   HttpChunkState st3;
   EXPECT_EQ(kHttpChunkMore, HttpChunkParse(&partial[0], 1, 100, &st3, &dec, &left));

@@ -302,6 +302,25 @@ TEST_F(TlsTest, FailedHandshakeRetriesWithAFreshConnection) {
   EXPECT_EQ(0, server.Mismatches());
 }
 
+TEST_F(TlsTest, PinnedOnFirstUseHandshakeFailureIsNoCertificateError) {
+  SSLCtxManager mgr;
+  ASSERT_EQ(0, mgr.AddDomain("*", ""));
+  // The server accepts nothing without a client certificate: the handshake
+  // fails after our callback accepted the self-signed certificate.
+  standin::LoopbackServer server;
+  standin::LoopbackIdentity id{self_a_->cert_pem, self_a_->key_pem};
+  id.require_client_cert = true;
+  ASSERT_EQ(0, server.StartHttps(id));
+  HV_SSLCLIENT client;
+  client.SetContextManager(&mgr);
+  client.SetResolveRetries(1);
+  ASSERT_EQ(0, client.Init("127.0.0.1", server.port()));
+  EXPECT_EQ(kTlsVerifyPinOnFirstUse, client.VerifyMode());
+  EXPECT_EQ(-1, TlsTestDrive([&] { return client.Connect(); }));
+  server.Stop();
+  EXPECT_EQ(2, server.Connections());  // the resolve retry was spent
+}
+
 TEST(CertPinStore, PinsPersistInTheirFile) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "omnel-pins-XXXXXX").string();
   ASSERT_NE(nullptr, mkdtemp(&tmpl[0]));

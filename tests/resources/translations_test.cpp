@@ -129,6 +129,15 @@ const FormText kForms[] = {
     {"HvWarningWidget", HV_RICH("Possible Solutions")},
     {"HvWarningWidget", HV_RICH("Question")},
     {"EvidenceDownloadSuccessDialog", "The file has been saved to:"},
+    {"EvidenceDownloadSuccessDialog", "Download Success"},
+    {"EvidenceDownloadSuccessDialog", "close"},
+    {"EvidenceDownloadSuccessDialog", "Open"},
+    {"EvidenceDownloadSuccessDialog", "Cancel"},
+    {"AccountWelcomePageWidget", "Welcome to Omnel VMS"},
+    {"AccountWelcomePageWidget",
+     "Omnel VMS PC Client helps you to view live video, play recordings, and manage devices.\n\n"
+     "Log in with your Halvern ID (Email) to remotely control and manage your devices."},
+    {"HvMessageDialog", "Confirm"},
 };
 
 QString Tr(const char* key) { return IPCStringConstant::tr(key); }

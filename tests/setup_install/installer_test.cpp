@@ -14,7 +14,7 @@
 #include "SetupKit/InstallContext.h"
 #include "SetupKit/ProductChecks.h"
 #include "SetupKit/SetupRegistry.h"
-#include "installer_support.h"
+#include "support/setup_script.h"
 #include "support/setup_sandbox.h"
 #include "support/wait_for.h"
 #include "platform/lock_file.h"
@@ -27,11 +27,6 @@ using setup::Hive;
 using setup::SetupRegistry;
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 std::vector<int>& Values() {
   static std::vector<int> values;
@@ -117,7 +112,7 @@ TEST_F(InstallerRun, setup_install_FreshInstallFolderRulesAndStart) {
   // Files, registration, scheme, shortcuts, fonts, the language file.
   for (const char* f : {"/wardline", "/Uninst", "/H5/cefclientbasic", "/server/start.sh"})
     EXPECT_TRUE(fs::is_regular_file(dir + f)) << f;
-  EXPECT_EQ(Slurp(dir + "/LanguageSetup.ini"), "1033");
+  EXPECT_EQ(testsupport::SetupSandbox::Read(dir + "/LanguageSetup.ini"), "1033");
   QString version, location;
   ASSERT_TRUE(SetupRegistry::GetString(Hive::LocalMachine, kKey, "DisplayVersion", &version));
   EXPECT_EQ(version, "1.1.4.0");
@@ -131,7 +126,7 @@ TEST_F(InstallerRun, setup_install_FreshInstallFolderRulesAndStart) {
   EXPECT_TRUE(fs::exists(box.At("/usr/local/share/fonts/HalvernAktiv_vms_Rg.ttf")));
   // The unpack folder is gone; the installed program was started once.
   EXPECT_FALSE(fs::exists(setup::GetInstallContext().TempDir.toStdString()));
-  ASSERT_TRUE(testsupport::WaitFor([&] { return Slurp(dir + "/started.log") == "wardline\n"; }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return testsupport::SetupSandbox::Read(dir + "/started.log") == "wardline\n"; }));
 }
 
 TEST_F(InstallerRun, setup_install_RegistryFailureRollsBack) {

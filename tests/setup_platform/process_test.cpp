@@ -10,33 +10,14 @@
 #include "SetupKit/ProductChecks.h"
 #include "SetupKit/SetupUtils.h"
 #include "support/setup_sandbox.h"
+#include "support/sleeper_process.h"
 
 namespace {
 
-// Starts a copy of the probe under the given path and waits for its "ready".
-class Sleeper {
+// A copy of the probe started from path.
+class Sleeper : public testsupport::SleeperProcess {
  public:
-  explicit Sleeper(const std::string& path) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::filesystem::copy_file(SETUP_PROBE_PATH, path);
-    proc_.start(QString::fromStdString(path), {"sleep"});
-    ok_ = proc_.waitForStarted() && proc_.waitForReadyRead();
-  }
-  ~Sleeper() {
-    if (proc_.state() != QProcess::NotRunning) {
-      proc_.kill();
-      proc_.waitForFinished();
-    }
-  }
-  bool ok() const { return ok_; }
-  int32_t pid() const { return static_cast<int32_t>(proc_.processId()); }
-  // Waits for the end (a handshake: the child's exit).
-  bool Ended() { return proc_.waitForFinished(10000) || proc_.state() == QProcess::NotRunning; }
-  bool Running() const { return proc_.state() == QProcess::Running; }
-
- private:
-  QProcess proc_;
-  bool ok_ = false;
+  explicit Sleeper(const std::string& path) : SleeperProcess(SETUP_PROBE_PATH, path) {}
 };
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }

@@ -29,11 +29,6 @@ class FixedFree : public plat::DiskFreeSource {
   int64_t bytes_;
 };
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 TEST(setup_platform_Utils, SpaceNeedsOneHundredMebibytes) {
@@ -56,7 +51,7 @@ TEST(setup_platform_Utils, SpaceNeedsOneHundredMebibytes) {
 TEST(setup_platform_Utils, FileVersionOfStampedUnstampedAndDamagedFiles) {
   testsupport::SetupSandbox box;
   EXPECT_EQ(setup::GetFileVersionText(SETUP_PROBE_PATH), "1.1.4.0");
-  std::string probe = ReadAll(SETUP_PROBE_PATH);
+  std::string probe = testsupport::SetupSandbox::Read(SETUP_PROBE_PATH);
   std::string plain = box.Write("/plain.txt", "not a program");
   std::string cut = box.Write("/cut", probe.substr(0, 200));
   // A copy whose section table points past the end of the file.
@@ -95,7 +90,7 @@ TEST(setup_platform_Utils, ShortcutWithoutNameTakesTheTargetName) {
   const QString target = QString::fromStdString(box.At("/opt/Halvern/Omnel Config Tool/Uninst"));
   ASSERT_TRUE(setup::CreateShortcut(target, QString::fromStdString(box.At("/links")), QString(),
                                     QString()));
-  std::string text = ReadAll(box.At("/links/Uninst.desktop"));
+  std::string text = testsupport::SetupSandbox::Read(box.At("/links/Uninst.desktop"));
   // The path holds blanks: quoted whole.
   EXPECT_NE(text.find("Exec=\"" + box.At("/opt/Halvern/Omnel Config Tool/Uninst") + "\"\n"),
             std::string::npos)
@@ -139,8 +134,8 @@ TEST(setup_platform_Utils, FolderCreateCopyAndDelete) {
   box.Write("/dst/keep.txt", "keep");
   ASSERT_TRUE(setup::CopyFolder(QString::fromStdString(box.At("/src/App")),
                                 QString::fromStdString(box.At("/dst"))));
-  EXPECT_EQ(ReadAll(box.At("/dst/sub/f.txt")), "new");
-  EXPECT_EQ(ReadAll(box.At("/dst/keep.txt")), "keep");
+  EXPECT_EQ(testsupport::SetupSandbox::Read(box.At("/dst/sub/f.txt")), "new");
+  EXPECT_EQ(testsupport::SetupSandbox::Read(box.At("/dst/keep.txt")), "keep");
   EXPECT_TRUE(setup::DeleteFolder(QString::fromStdString(box.At("/dst"))));
   EXPECT_FALSE(std::filesystem::exists(box.At("/dst")));
   EXPECT_FALSE(setup::DeleteFolder(QString::fromStdString(box.At("/dst"))));

@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 class FontsFixture : public ::testing::Test {
@@ -72,7 +67,7 @@ TEST_F(FontsFixture, setup_steps_NpfServiceIsCreatedUpdatedAndStarted) {
   box.Write(temp.substr(box.root().size()) + "/SetupFiles/drivers/x86/npf.sys", "driver");
   setup::OsVersionInfo os{0, 11, 0};
   EXPECT_TRUE(setup::InstallCaptureDriver(os));
-  EXPECT_EQ(ReadFile(box.At("/system/drivers/npf.sys")), "driver");
+  EXPECT_EQ(testsupport::SetupSandbox::Read(box.At("/system/drivers/npf.sys")), "driver");
 }
 
 TEST_F(FontsFixture, setup_steps_NpfServiceFailsWhenTheListCannotBeWritten) {
@@ -96,10 +91,10 @@ TEST_F(FontsFixture, setup_steps_OnlyMissingFontsAreCopiedAndRegistered) {
   ASSERT_TRUE(fonts.InstallFonts());
   EXPECT_TRUE(fonts.AreFontsInstalled());
   const std::string dir = box.At("/usr/local/share/fonts/");
-  EXPECT_EQ(ReadFile(dir + "HalvernAktiv_vms_Bd.ttf"), "old-bd");
-  EXPECT_EQ(ReadFile(dir + "HalvernAktiv_vms_Lt.ttf"), "new-lt");
-  EXPECT_EQ(ReadFile(dir + "HalvernAktiv_vms_Md.ttf"), "old-md");
-  EXPECT_EQ(ReadFile(dir + "HalvernAktiv_vms_Rg.ttf"), "new-rg");
+  EXPECT_EQ(testsupport::SetupSandbox::Read(dir + "HalvernAktiv_vms_Bd.ttf"), "old-bd");
+  EXPECT_EQ(testsupport::SetupSandbox::Read(dir + "HalvernAktiv_vms_Lt.ttf"), "new-lt");
+  EXPECT_EQ(testsupport::SetupSandbox::Read(dir + "HalvernAktiv_vms_Md.ttf"), "old-md");
+  EXPECT_EQ(testsupport::SetupSandbox::Read(dir + "HalvernAktiv_vms_Rg.ttf"), "new-rg");
   QStringList names = setup::SetupRegistry::ValueNames(
       setup::Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts");
   names.sort();

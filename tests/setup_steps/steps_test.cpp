@@ -15,6 +15,8 @@
 #include "SetupKit/SetupPaths.h"
 #include "SetupKit/SetupRegistry.h"
 #include "archive_support.h"
+#include "platform/autostart.h"
+#include "platform/result.h"
 #include "support/setup_sandbox.h"
 
 namespace fs = std::filesystem;
@@ -22,11 +24,6 @@ using setup::Hive;
 using setup::SetupRegistry;
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -69,7 +66,7 @@ TEST_F(StepsFixture, setup_steps_ReleaseWritesFiveFilesNamedByLanguage) {
   for (const Case& c : cases) {
     setup::GetInstallContext().CurrentLanguage = c.lang;
     ASSERT_TRUE(setup::ReleaseSetupResources()) << c.lang;
-    EXPECT_EQ(Slurp(temp + "/" + c.file), c.content);
+    EXPECT_EQ(testsupport::SetupSandbox::Read(temp + "/" + c.file), c.content);
     for (const char* f : {"softwareLicense.htm", "SetupFiles.7z", "Fonts.7z", "lib7zdec.so"})
       EXPECT_TRUE(fs::is_regular_file(temp + "/" + f)) << f;
   }
@@ -82,8 +79,8 @@ TEST_F(StepsFixture, setup_steps_PayloadExtractsWithFoldersAndIsChecked) {
                                     {"SetupFiles/App/win7+_x86/server/start.sh", "#!/bin/sh\n"},
                                     {"SetupFiles/Uninst/Uninst", "uninstaller"}}));
   ASSERT_TRUE(setup::ExtractPayload());
-  EXPECT_EQ(Slurp(temp + "/SetupFiles/App/win7+_x86/server/start.sh"), "#!/bin/sh\n");
-  EXPECT_EQ(Slurp(temp + "/SetupFiles/Uninst/Uninst"), "uninstaller");
+  EXPECT_EQ(testsupport::SetupSandbox::Read(temp + "/SetupFiles/App/win7+_x86/server/start.sh"), "#!/bin/sh\n");
+  EXPECT_EQ(testsupport::SetupSandbox::Read(temp + "/SetupFiles/Uninst/Uninst"), "uninstaller");
   int32_t value = 0;
   QString text;
   setup::GetInstallContext().GetInstallProgress(&value, &text);
@@ -114,7 +111,7 @@ TEST_F(StepsFixture, setup_steps_HostileEntriesStayInside) {
                                     {"SetupFiles/ok.txt", "fine"}}));
   g_seen.clear();
   ASSERT_TRUE(setup::ExtractArchive("evil.7z", &Collect));
-  EXPECT_EQ(Slurp(temp + "/SetupFiles/ok.txt"), "fine");
+  EXPECT_EQ(testsupport::SetupSandbox::Read(temp + "/SetupFiles/ok.txt"), "fine");
   EXPECT_FALSE(fs::exists(box.At("/tmp/evil")));
   EXPECT_FALSE(fs::exists(box.At("/evil2")));
   EXPECT_FALSE(fs::exists(box.At("/tmp/evil2")));
@@ -162,7 +159,7 @@ TEST_F(StepsFixture, setup_steps_RegisterWritesValuesAndSchemeAndUnregisterRemov
   EXPECT_EQ(got, "OmnelConfigProtocol");
   ASSERT_TRUE(SetupRegistry::GetString(Hive::ClassesRoot, "OmnelConfig", "URL Protocol", &got));
   EXPECT_EQ(got, program);
-  std::string handler = Slurp(setup::SchemeHandlerEntryPath().toStdString());
+  std::string handler = testsupport::SetupSandbox::Read(setup::SchemeHandlerEntryPath().toStdString());
   EXPECT_NE(handler.find("MimeType=x-scheme-handler/omnelconfig;"), std::string::npos);
   EXPECT_NE(handler.find("Exec=\"" + program.toStdString() + "\" %u"), std::string::npos) << handler;
 
@@ -170,7 +167,10 @@ TEST_F(StepsFixture, setup_steps_RegisterWritesValuesAndSchemeAndUnregisterRemov
                                        "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run",
                                        "Halvern Omnel Config Tool", program));
   ASSERT_TRUE(SetupRegistry::SetString(Hive::CurrentUser, "Software\\Halvern\\HVWIPC\\x", "v", "1"));
+  ASSERT_EQ(plat::autostart_write("Halvern Omnel Config Tool", program.toUtf8().constData(), 1), plat::kOk);
+  ASSERT_EQ(plat::autostart_read("Halvern Omnel Config Tool", nullptr, 0), 1);
   setup::UnregisterProduct();
+  EXPECT_EQ(plat::autostart_read("Halvern Omnel Config Tool", nullptr, 0), 0);
   EXPECT_FALSE(SetupRegistry::KeyExists(Hive::LocalMachine, key));
   EXPECT_FALSE(SetupRegistry::KeyExists(Hive::ClassesRoot, "OmnelConfig"));
   EXPECT_FALSE(SetupRegistry::KeyExists(Hive::CurrentUser, "Software\\Halvern\\HVWIPC"));

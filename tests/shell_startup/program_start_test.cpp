@@ -11,7 +11,7 @@
 
 namespace {
 
-using testsupport::WaitFor;
+using testsupport::WaitForProgram;
 using testsupport::WardlineHome;
 using testsupport::WardlineRun;
 
@@ -29,7 +29,7 @@ std::string ReadGuid(const WardlineHome& home) {
 }
 
 bool WaitShown(WardlineHome& home) {
-  return WaitFor([&] { return home.LogText().contains(kShown); });
+  return WaitForProgram([&] { return home.LogText().contains(kShown); });
 }
 
 TEST(ProgramStart, FirstStartLaysOutDataFolderGuidAndLog) {
@@ -68,7 +68,7 @@ TEST(ProgramStart, SecondStartWithArgumentForwardsAndEnds) {
   int code = -1;
   ASSERT_TRUE(second.WaitForExit(&code));
   EXPECT_EQ(code, 0);
-  ASSERT_TRUE(WaitFor([&] { return home.LogText().count(kRaised) >= 1; }));
+  ASSERT_TRUE(WaitForProgram([&] { return home.LogText().count(kRaised) >= 1; }));
   EXPECT_EQ(home.LogText().count(kRaised), 1);
   EXPECT_EQ(first.Process().state(), QProcess::Running);
 }
@@ -107,7 +107,7 @@ TEST(ProgramStart, KilledFirstInstanceLeavesNothingThatBlocksTheNext) {
   int code = -1;
   ASSERT_TRUE(later.WaitForExit(&code));
   EXPECT_EQ(code, 0);
-  EXPECT_TRUE(WaitFor([&] { return home.LogText().contains(kRaised); }));
+  EXPECT_TRUE(WaitForProgram([&] { return home.LogText().contains(kRaised); }));
 }
 
 TEST(ProgramStart, UnwritableDataFolderStillStartsWithConsoleLog) {

@@ -1,5 +1,5 @@
 // Test support: a throw-away system root for the setup programs. It points
-// OMNEL_SETUP_ROOT, TMPDIR, HOME and the XDG folders into a fresh temp folder
+// OMNEL_SETUP_ROOT, TMPDIR, HOME and the XDG folders (config home included) into a fresh temp folder
 // and restores them when it goes. Not thread-safe; one per test.
 #pragma once
 #include <cstdlib>
@@ -20,6 +20,7 @@ class SetupSandbox {
     Set("HOME", "/home/tester");
     Set("XDG_DATA_HOME", "");
     Set("XDG_DESKTOP_DIR", "");
+    Set("XDG_CONFIG_HOME", dir_.Sub("home/tester/.config"));
     std::filesystem::create_directories(dir_.Sub("tmp"));
   }
   ~SetupSandbox() {
@@ -40,6 +41,11 @@ class SetupSandbox {
     std::filesystem::create_directories(std::filesystem::path(p).parent_path());
     std::ofstream(p, std::ios::binary) << content;
     return p;
+  }
+  // The whole content of a file ("" when missing).
+  static std::string Read(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   }
   // Sets an environment variable for the sandbox's life ("" unsets it).
   void Set(const char* name, const std::string& value) {

@@ -16,6 +16,16 @@
 
 namespace testsupport {
 
+// Waits for a whole program: its start under the sanitizers, with the context's
+// first start (stores, keys), can take many seconds on a loaded machine.
+template <typename F>
+bool WaitForProgram(F done) {
+  for (int round = 0; round < 9; ++round) {
+    if (WaitFor(done)) return true;
+  }
+  return false;
+}
+
 // The private home of one or more program runs.
 class WardlineHome {
  public:
@@ -80,7 +90,7 @@ class WardlineRun {
     return out_;
   }
   bool WaitForOutput(const QString& text) {
-    return WaitFor([&] {
+    return WaitForProgram([&] {
       proc_.waitForReadyRead(20);
       return Output().contains(text);
     });

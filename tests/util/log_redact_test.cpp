@@ -41,7 +41,50 @@ const RedactCase kRedactCases[] = {
     {"secret object masked whole", R"({"token":{"v":"t","n":[1,2]},"x":1})", R"({"token":***,"x":1})"},
     {"escaped secret array", R"(d="{\"stok\":[\"s1\",\"s2\"]}")", R"(d="{\"stok\":***}")"},
     {"empty", "", ""},
+    {"cJSON print carried as a string", R"({"result":"{\n\t\"stok\":\t\"S3CR3T\"\n}"})",
+     R"({"result":"{\n\t\"stok\":\t\"***\"\n}"})"},
+    {"json escaped twice", R"(x="{\\\"outer\\\":\\\"{\\\\\\\"a\\\":1,\\\"stok\\\":\\\"S3CR3T\\\"}")",
+     R"(x="{\\\"outer\\\":\\\"{\\\\\\\"a\\\":1,\\\"stok\\\":\\\"***\\\"}")"},
+    {"CR LF around the colon", "{\"stok\"\r\n:\"S3CR3T\"}", "{\"stok\"\r\n:\"***\"}"},
+    {"escaped CR LF around the colon", R"(s="{\"token\"\r\n:\r\n\"S3CR3T\"}")", R"(s="{\"token\"\r\n:\r\n\"***\"}")"},
+    {"escaped quote inside an escaped secret", R"(s="{\"token\":\"S3\\\"CR3T\",\"a\":1}")",
+     R"(s="{\"token\":\"***\",\"a\":1}")"},
 };
+
+// Secrets wrapped in JSON strings up to four times, with every kind of white
+// space around the colon: the secret never survives.
+TEST(LogRedact, SecretNeverSurvivesAnyEscapingDepth) {
+  auto quote = [](const std::string& text) {
+    std::string q = "\"";
+    for (char c : text) {
+      if (c == '"' || c == '\\') q += '\\';
+      if (c == '\n') {
+        q += "\\n";
+        continue;
+      }
+      if (c == '\t') {
+        q += "\\t";
+        continue;
+      }
+      if (c == '\r') {
+        q += "\\r";
+        continue;
+      }
+      q += c;
+    }
+    return q + "\"";
+  };
+  for (const char* space : {"", " ", "\t", "\r\n", "\n\t "}) {
+    std::string doc = std::string("{\"stok\"") + space + ":" + space + "\"S3CR3T\",\"n\":1}";
+    for (int depth = 0; depth < 5; ++depth) {
+      std::string in = "{\"result\":" + doc + "}";
+      char out[2048];
+      ASSERT_EQ(0, log_redact(in.c_str(), out, sizeof out)) << depth;
+      EXPECT_EQ(std::string(out).find("S3CR3T"), std::string::npos) << in;
+      doc = quote(doc);
+    }
+  }
+}
 
 TEST(LogRedact, MasksSecretValuesInEveryForm) {
   for (const auto& c : kRedactCases) {

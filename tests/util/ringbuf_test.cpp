@@ -4,9 +4,33 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/fs.h"
+
 namespace {
+
+// Lets a budget of bytes through, then fails every write (a disk that fills up).
+struct RingDiskBudget : plat::WriteFaultSource {
+  explicit RingDiskBudget(int64_t bytes) : left(bytes) {}
+  int64_t Allow(size_t len) override {
+    if (left <= 0) return -1;
+    int64_t n = static_cast<int64_t>(len) < left ? static_cast<int64_t>(len) : left;
+    left -= n;
+    return n;
+  }
+  int64_t left;
+};
+
+std::string RingFileText(FILE* f) {
+  rewind(f);
+  std::string text;
+  char buf[64];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  return text;
+}
 
 // A ring of the given size whose read/write indexes start at start, so tests
 // can put the wrap point wherever they need it.
@@ -240,6 +264,44 @@ TEST(RingBufTest, FileFillAndDrain) {
   EXPECT_STREQ("012345", buf);
   fclose(out);
   fclose(f);
+}
+
+TEST(RingBufTest, AFullDiskKeepsTheUnwrittenBytes) {
+  RingAt a(8, 5);  // "abcdef" wraps after three bytes
+  ASSERT_EQ(0, ringbuf_write("abcdef", 6, &a.ring));
+  FILE* out = tmpfile();
+  ASSERT_NE(nullptr, out);
+  {
+    RingDiskBudget disk(4);  // the write across the wrap is torn
+    plat::ScopedWriteFaultSource fault(&disk);
+    EXPECT_EQ(4, ringbuf_peek_to_file(out, 6, &a.ring));
+    EXPECT_EQ(6, ringbuf_used(&a.ring));
+    rewind(out);
+    disk.left = 4;
+    EXPECT_EQ(4, ringbuf_drain_to_file(out, 6, &a.ring));
+    EXPECT_EQ(2, ringbuf_used(&a.ring));
+    EXPECT_EQ(0, ringbuf_drain_to_file(out, 2, &a.ring));  // the disk is full now
+    EXPECT_EQ(2, ringbuf_used(&a.ring));
+  }
+  EXPECT_EQ(2, ringbuf_drain_to_file(out, 2, &a.ring));
+  EXPECT_EQ(0, ringbuf_used(&a.ring));
+  EXPECT_EQ("abcdef", RingFileText(out));
+  fclose(out);
+
+  ElemRing r;
+  ASSERT_EQ(0, elemring_init(nullptr, ELEMRING_I16, 2, 0, 0, 8, &r));
+  const int16_t in[3] = {1, 2, 3};
+  ASSERT_EQ(0, elemring_write(in, 3, &r));
+  FILE* eout = tmpfile();
+  ASSERT_NE(nullptr, eout);
+  {
+    RingDiskBudget disk(3);  // one element and half of the next
+    plat::ScopedWriteFaultSource fault(&disk);
+    EXPECT_EQ(1, elemring_drain_to_file(eout, 3, &r));
+    EXPECT_EQ(2, elemring_used(&r));
+  }
+  elemring_reset(1, &r);
+  fclose(eout);
 }
 
 TEST(ElemRingTest, ShortReadModesAndReset) {

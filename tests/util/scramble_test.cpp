@@ -79,6 +79,27 @@ TEST(ScrambleTest, EveryByteValueStaysInTheTable) {
   }
 }
 
+// Worked out by hand from the key, the table and the filler: out[i] is
+// table[(clear[i] ^ key[i]) % 255], with 0x5A for the shorter side's missing
+// bytes (for the empty text, 'B' ^ 0x5A = 24 and table[24] = 'b').
+TEST(ScrambleTest, KnownAnswers) {
+  const struct {
+    const char* clear;
+    const char* scrambled;
+  } cases[] = {
+      {"", "bULzEFyz5ovxw33"},
+      {"admin", "KWRQRFyz5ovxw33"},
+      {"secret pw", "cpDtLzkqKovxw33"},
+      {"Omnel-2026-pass-word", "NVbhP7HLLrpxBqqL22LU"},
+      {"\xc3\xa9t\xc3\xa9", "mWMSdFyz5ovxw33"},  // bytes above 127
+  };
+  for (const auto& c : cases) {
+    char out[64];
+    ASSERT_EQ(0, device_password_scramble(c.clear, out));
+    EXPECT_STREQ(c.scrambled, out) << c.clear;
+  }
+}
+
 TEST(ScrambleTest, NullCountsAsEmpty) {
   char out[16];
   EXPECT_EQ(0, device_password_scramble(nullptr, out));

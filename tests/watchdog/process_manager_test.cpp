@@ -111,6 +111,28 @@ TEST_F(ProcessManagerTest, ExitingChildIsRestartedWithADoublingCappedBackoff) {
   EXPECT_EQ(p, pm.FindProcess("child"));
 }
 
+TEST_F(ProcessManagerTest, AProgramThatFailsToStartIsLoggedAndRetried) {
+  WatchdogScheduler sched;
+  ProcessManager pm;
+  pm.SetRestartScheduler(sched.Hook());
+  pm.SetRestartBackoff(1000, 4000);
+  const std::string missing = (dir_ / "no-such-program").string();
+  ASSERT_NE(nullptr, pm.StartProcessWithRestart("ghost", missing.c_str(), nullptr, 0));
+  ASSERT_TRUE(WatchdogWaitFor([&] { return sched.delays.size() == 1; }));
+  EXPECT_EQ(1000, sched.delays[0]);
+  sched.FireLast();
+  ASSERT_TRUE(WatchdogWaitFor([&] { return sched.delays.size() == 2; }));
+  EXPECT_EQ(2000, sched.delays[1]);
+  const std::string failed = "ProcessManager: proccess ghost failed to start (" + missing + ")";
+  EXPECT_EQ(2u, LogCount(failed));
+  EXPECT_EQ(2u, LogCount("ProcessManager: proccess ghost will restart...\n"));
+
+  // Without restart the failure is still logged, once.
+  ASSERT_NE(nullptr, pm.StartProcess("once", missing.c_str(), nullptr, 0));
+  ASSERT_TRUE(WatchdogWaitFor([&] { return LogCount("proccess once failed to start") == 1; }));
+  EXPECT_EQ(2u, sched.delays.size());
+}
+
 TEST_F(ProcessManagerTest, ALongRunResetsTheBackoff) {
   plat::FakeClock clock;
   plat::ScopedClockSource use(&clock);

@@ -11,6 +11,7 @@
 #include "platform/result.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
+#include "util/log_redact.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void HVDOWNLOADTASK::Close() {
         if (FileMakeUniqueName(info_->targetPath, info_->finalPath, sizeof(info_->finalPath)) ==
                 0 &&
             plat::fs_rename_noreplace(tempPath_, info_->finalPath) != plat::kOk) {
-          hvwlog_print(kLogModule, 2, "HVDOWNLOADTASK:: Task %s failed to keep %s\n", info_->url,
+          hvwlog_print(kLogModule, 2, "HVDOWNLOADTASK:: Task %s failed to keep %s\n", LogRedacted(info_->url).text,
                        tempPath_);
         }
       } else {
@@ -110,7 +111,7 @@ void HVDOWNLOADTASK::GetCacheKey(char* out) {
 int HVDOWNLOADTASK::Start() {
   if (command_ != kCmdWait || GetStatus() != kDownloadStatusWaiting) return -1;
   command_ = kCmdTransfer;
-  hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s start download\n", GetUrl());
+  hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s start download\n", LogRedacted(GetUrl()).text);
   return 0;
 }
 
@@ -125,7 +126,7 @@ void HVDOWNLOADTASK::Restart() {
   }
   if (phase_ == kPhaseTransfer) return;  // already transferring
   command_ = kCmdWait;
-  hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s restart\n", GetUrl());
+  hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s restart\n", LogRedacted(GetUrl()).text);
 }
 
 void HVDOWNLOADTASK::Stop() {
@@ -205,7 +206,7 @@ void HVDOWNLOADTASK::NotifyStatus() {
                  info_->id);
     return;
   }
-  hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s status changed : %d\n", info_->url,
+  hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s status changed : %d\n", LogRedacted(info_->url).text,
                status);
 }
 
@@ -218,7 +219,7 @@ void HVDOWNLOADTASK::ReportProgress(int32_t percent, int64_t bytes) {
   const int64_t now = plat::monotonic_ms();
   if (percent == lastPercent_) return;
   if (percent != 100 && now - lastTick_ <= kProgressIntervalMs) return;
-  hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s progress changed : %d\n", info_->url,
+  hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s progress changed : %d\n", LogRedacted(info_->url).text,
                percent);
   HVMESSAGE msg;
   std::memset(&msg, 0, HVMESSAGE_HEADER_SIZE);
@@ -342,7 +343,7 @@ int HVDOWNLOADTASK::ExecuteTransfer() {
       if (placed != 0) {
         // Reporting status 5 here would announce a file that is not there.
         hvwlog_print(kLogModule, 2, "HVDOWNLOADTASK:: Task %s could not store its file: %d\n",
-                     info_->url, placed);
+                     LogRedacted(info_->url).text, placed);
         SetError(placed);
         Close();
         SetStatus(kDownloadStatusFailed);
@@ -356,7 +357,7 @@ int HVDOWNLOADTASK::ExecuteTransfer() {
         const int placed = PutFileInPlace();
         if (placed != 0) {
           hvwlog_print(kLogModule, 2, "HVDOWNLOADTASK:: Task %s could not store a file: %d\n",
-                       info_->url, placed);
+                       LogRedacted(info_->url).text, placed);
         }
       }
       return 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "util/hvwlog.h"
+#include "util/str_util.h"
 
 namespace {
 
@@ -40,9 +41,12 @@ int CertPinStore::SetFile(const char* path) {
   if (f == nullptr) return 0;
   char line[512];
   while (std::fgets(line, sizeof line, f) != nullptr) {
+    // "host:port hex" where hex is the 64-digit SHA-256 of the certificate.
+    const char* p = line;
     char key[400];
     char hex[80];
-    if (std::sscanf(line, "%399s %79s", key, hex) == 2 && std::strlen(hex) == 64) {
+    if (str_next_token_bounded(&p, key, sizeof key) == 0 && str_next_token_bounded(&p, hex, sizeof hex) == 0 &&
+        std::strlen(hex) == 64) {
       pins_[key] = hex;
     }
   }

@@ -7,6 +7,7 @@
 #include "net/comm_config_internal.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
+#include "util/num_parse.h"
 
 namespace commcfg {
 
@@ -34,19 +35,16 @@ int NextToken(const char** pos, char* tok, size_t cap) {
 
 int64_t TokenToNumber(const char* tok) {
   if (tok == nullptr) return 0;
-  if (strlen(tok) >= 2 && tok[0] == '0' && (tok[1] == 'x' || tok[1] == 'X')) {
-    int64_t v = 0;
-    for (const char* p = tok + 2; *p != '\0'; ++p) {
-      int d;
-      if (*p >= '0' && *p <= '9') d = *p - '0';
-      else if (*p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
-      else if (*p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
-      else return 0;
-      v = static_cast<int64_t>(static_cast<uint64_t>(v) * 16u + static_cast<uint64_t>(d));
-    }
-    return v;
+  const size_t len = strlen(tok);
+  if (len >= 2 && tok[0] == '0' && (tok[1] == 'x' || tok[1] == 'X')) {
+    // All 64 bits of a hex mask are kept (0xFFFFFFFFFFFFFFFF is -1).
+    uint64_t v = 0;
+    return num_parse_hex_u64(tok + 2, len - 2, UINT64_MAX, &v) == NUM_PARSE_OK ? static_cast<int64_t>(v) : 0;
   }
-  return strtoll(tok, nullptr, 10);
+  // The leading signed digits; a value past the 64-bit range stays at its limit.
+  int64_t v = 0;
+  int r = num_parse_i64_prefix(tok[0] == '+' ? tok + 1 : tok, INT64_MIN, INT64_MAX, &v, nullptr);
+  return (r == NUM_PARSE_OK || r == NUM_PARSE_RANGE) ? v : 0;
 }
 
 int IsNumberToken(const char* tok) {
@@ -245,12 +243,17 @@ int ParseErrorLine(const char** pos, int index, int32_t* code, int32_t* level) {
   return 0;
 }
 
+// Largest capacity a section line may declare: the array is allocated whole at
+// the start line (about 0.5 KB a row), so a few bytes of table must not ask for
+// hundreds of megabytes. Real tables hold a few hundred rows.
+constexpr int64_t kMaxSectionCapacity = 16384;
+
 int SectionCapacity(const char* after, int def, MsgSection kind) {
   char tok[COMM_LINE_LEN];
   const char* p = after;
   if (NextToken(&p, tok, sizeof tok) == 0 && IsNumberToken(tok)) {
     int64_t n = TokenToNumber(tok);
-    if (n >= 0 && n <= 1000000) {
+    if (n >= 0 && n <= kMaxSectionCapacity) {
       if (kind == kSuccess) hvwlog_print(kLogModule, 4, "Specific iMaxServerSuccess = %d\n", static_cast<int>(n));
       else if (kind == kServer) hvwlog_print(kLogModule, 4, "Specific iMaxServerError = %d\n", static_cast<int>(n));
       else hvwlog_print(kLogModule, 4, "Specific iMaxPropertyError = %d\n", static_cast<int>(n));

@@ -13,7 +13,8 @@ int IsSkippedLine(const char* line);
 // Copies the next blank-separated token from *pos into tok (cut to cap - 1) and
 // moves *pos past it; 0, or -1 when the line has no more tokens.
 int NextToken(const char** pos, char* tok, size_t cap);
-// Decimal with sign, or hexadecimal after 0x/0X (bad hex digits give 0).
+// The leading decimal digits with sign (kept to the 64-bit range), or
+// hexadecimal after 0x/0X (bad hex digits give 0).
 int64_t TokenToNumber(const char* tok);
 // 1 when the token is a number ("-" is not).
 int IsNumberToken(const char* tok);

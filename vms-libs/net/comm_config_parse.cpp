@@ -8,6 +8,7 @@
 #include "net/comm_config_internal.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
+#include "util/num_parse.h"
 
 using namespace commcfg;
 
@@ -244,7 +245,7 @@ int CommConfig::ApplyCopySpec(const char* after, CommInfo* comm) {
     haveNumbers = n >= 3 && IsNumberToken(t[2]);
     to = haveNumbers ? TokenToNumber(t[2]) : 0;
     FormatCopyName(pattern, from, comm->groups.back().name);
-    firstCopy = from + 1;
+    firstCopy = num_add_clamped(from, 1);  // a saturated number stays at the limit
   } else {
     pattern = t[1];
     haveNumbers = n >= 4 && IsNumberToken(t[2]) && IsNumberToken(t[3]);
@@ -254,7 +255,7 @@ int CommConfig::ApplyCopySpec(const char* after, CommInfo* comm) {
   }
   if (!haveNumbers || to < firstCopy) return 0;
   const size_t source = comm->groups.size() - 1;
-  for (int64_t k = firstCopy; k <= to; ++k) {
+  for (int64_t k = firstCopy;; ++k) {
     if (comm->GroupCount() >= comm->iMaxGroup) {
       hvwlog_print(kLogModule, 2, "GroupIdx index outOfBound, load error, [%d >= %d]\n", comm->GroupCount(),
                    comm->iMaxGroup);
@@ -263,6 +264,7 @@ int CommConfig::ApplyCopySpec(const char* after, CommInfo* comm) {
     CommGroup copy = comm->groups[source];
     FormatCopyName(pattern, k, copy.name);
     comm->groups.push_back(std::move(copy));
+    if (k == to) break;  // never steps past the last number, even at INT64_MAX
   }
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "net/http_client.h"
+#include "net/transport.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -14,7 +15,9 @@
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/log_redact.h"
+#include "util/num_parse.h"
 #include "util/ringbuf.h"
+#include "util/text_scanner.h"
 
 namespace {
 
@@ -89,6 +92,7 @@ int HV_HTTPCLIENT::Init(const char* host, int32_t port, const char* ctx_name) {
   response_head_.status[0] = '\0';
   kept_peer_[0] = '\0';
   str_copy_field(host_, url_host_without_scheme(host));
+  str_copy_field(ctx_name_, ctx_name != nullptr ? ctx_name : "");
   port_ = port;
   return InitTransport(host, port, ctx_name);
 }
@@ -286,7 +290,7 @@ int HV_HTTPCLIENT::Execute(char* buffer, int32_t size, int32_t* delivered) {
         }
         if (recv_state_ == 0) recv_state_ = 1;
       }
-    } else if (rc == -3) {
+    } else if (rc == HV_NET_IN_PROGRESS) {
       result = -3;
     } else {
       send_state_ = 0;
@@ -297,7 +301,7 @@ int HV_HTTPCLIENT::Execute(char* buffer, int32_t size, int32_t* delivered) {
       int rc = transport_->Send(ringbuf_read_ptr(request_ring_), ringbuf_used_contiguous(request_ring_));
       if (rc > 0) {
         ringbuf_consume(rc, request_ring_);
-      } else if (rc != -3) {
+      } else if (rc != HV_NET_IN_PROGRESS) {
         send_state_ = 0;
         return recv_state_ != 0 ? kSendFailedAwaitingResponse : rc;
       }
@@ -311,7 +315,7 @@ int HV_HTTPCLIENT::Execute(char* buffer, int32_t size, int32_t* delivered) {
       recv_state_ = 0;
       return 0;
     }
-    if (rc != -3) recv_state_ = 0;
+    if (rc != HV_NET_IN_PROGRESS) recv_state_ = 0;
     return rc;
   }
   return result;
@@ -351,15 +355,19 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
   if (recv_state_ == 1) {
     int32_t want = caller_buffer && size < space ? size : space;
     int rc = transport_->Recv(response_ + received_, want);
-    if (rc == -4) {
+    if (rc == HV_NET_PEER_CLOSED) {
       peer_closed = true;
     } else if (rc <= 0) {
       return rc;
     } else {
+      // Look for the end of the head only in the new bytes (and the three
+      // before them); the head is parsed once, when it is complete.
+      int32_t from = received_ > 3 ? received_ - 3 : 0;
       received_ += rc;
       response_[received_] = '\0';
+      if (mem_find(response_ + from, static_cast<size_t>(received_ - from), "\r\n\r\n", 4) == nullptr) return HV_NET_IN_PROGRESS;
       int32_t head = HttpParseHead(response_, received_, &response_head_);
-      if (head == kHttpHeadIncomplete) return -3;
+      if (head == kHttpHeadIncomplete) return HV_NET_IN_PROGRESS;
       if (head == kHttpHeadMalformed) {
         hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http response without status line",
                      static_cast<void*>(this));
@@ -374,7 +382,11 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
       chunk_done_ = 0;
       decoded_total_ = 0;
       bool chunked = http_equal_nocase(response_head_.values[kIndexTransferEncoding], "chunked") != 0;
-      if (body_sink_ != nullptr) {
+      int32_t head_code = 0;
+      GetStatusCode(&head_code, nullptr);
+      if (head_code >= 300 && head_code < 400) {
+        // A redirect's body is neither the caller's nor the sink's.
+      } else if (body_sink_ != nullptr) {
         if (body > 0) ringbuf_write_some(response_ + head, body, body_sink_);
       } else if (caller_buffer && !chunked && body > 0) {
         std::memcpy(buffer, response_ + head, static_cast<size_t>(body));
@@ -394,7 +406,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
     } else {
       rc = transport_->Recv(response_ + received_, space);
     }
-    if (rc == -4) {
+    if (rc == HV_NET_PEER_CLOSED) {
       peer_closed = true;
     } else if (rc <= 0) {
       return rc;
@@ -412,6 +424,20 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
   GetStatusCode(&code, nullptr);
   if (code >= 300 && code < 400) {
     *delivered = 0;
+    // The redirect's own body must not stay in the connection, where it would
+    // be read as the start of the next response: keep the connection only when
+    // the whole body is here already and nothing follows it.
+    if (!peer_closed && !RedirectBodyComplete()) {
+      char address[48] = {};
+      transport_->GetConnectedAddress(address, sizeof address);
+      if (address[0] != '\0') str_copy_field(kept_peer_, address);
+      transport_->Close();
+      // The redirected request goes to the same peer on a fresh connection.
+      if (InitTransport(host_, port_, ctx_name_) != 0) {
+        recv_state_ = 0;
+        return -1;
+      }
+    }
     return Redirect();
   }
   if (!(code >= 200 && code < 300) && code != 401) {
@@ -431,10 +457,11 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
   } else if (chunked && body_sink_ == nullptr) {
     if (!peer_closed) {
       DecodeChunks(caller_buffer, buffer, size, delivered, &chunk_failed);
-      if (!chunk_failed && chunk_done_ == 0) return -3;
+      if (!chunk_failed && chunk_done_ == 0) return HV_NET_IN_PROGRESS;
     }
-  } else if (cl_text[0] != '\0' && std::strtoll(cl_text, nullptr, 10) >= 0) {
-    int64_t want = std::strtoll(cl_text, nullptr, 10);
+  } else if (cl_text[0] != '\0') {
+    int64_t want = 0;  // checked when the head was parsed
+    num_parse_i64_text(cl_text, 0, INT64_MAX, &want);
     if (received_ - head_length_ < want) {
       if (peer_closed) {
         // The peer ended before the announced length: the body is incomplete.
@@ -443,11 +470,11 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
                      static_cast<void*>(this));
         return -1;
       }
-      return -3;
+      return HV_NET_IN_PROGRESS;
     }
   } else if (!peer_closed) {
     if (request_ring_ != nullptr && send_state_ == 0) send_state_ = 2;
-    return -3;
+    return HV_NET_IN_PROGRESS;
   }
 
   // Completion.
@@ -474,7 +501,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
     CloseConnection();
   } else if (peer_closed) {
     CloseConnection();
-    return -4;
+    return HV_NET_PEER_CLOSED;
   } else if (http_equal_nocase(response_head_.values[kIndexConnection], "close") != 0) {
     transport_->GetConnectedAddress(kept_peer_, sizeof kept_peer_);
     transport_->Close();
@@ -483,9 +510,20 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
   }
   if (request_ring_ != nullptr) {
     if (send_state_ == 0) send_state_ = 2;
-    return -3;
+    return HV_NET_IN_PROGRESS;
   }
   return 0;
+}
+
+bool HV_HTTPCLIENT::RedirectBodyComplete() const {
+  const int32_t body = received_ - head_length_;
+  if (http_equal_nocase(response_head_.values[kIndexTransferEncoding], "chunked") != 0) return false;
+  const char* cl_text = response_head_.values[kIndexContentLength];
+  if (cl_text[0] == '\0') return method_ == kHead && body == 0;
+  int64_t want = 0;
+  num_parse_i64_text(cl_text, 0, INT64_MAX, &want);
+  if (method_ == kHead) want = 0;
+  return body == want;
 }
 
 int HV_HTTPCLIENT::Redirect() {
@@ -508,7 +546,7 @@ int HV_HTTPCLIENT::Redirect() {
     hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Current state is sending, send request error",
                  static_cast<void*>(this));
     recv_state_ = 0;
-    return -3;
+    return HV_NET_IN_PROGRESS;
   }
   char target[kHttpValueSize];
   str_copy_field(target, location);
@@ -527,7 +565,7 @@ int HV_HTTPCLIENT::Redirect() {
   request_length_ = head_used_;
   send_state_ = 1;
   recv_state_ = 0;
-  return -3;
+  return HV_NET_IN_PROGRESS;
 }
 
 int HV_HTTPCLIENT::RetryWithDigest(const char* user, const char* password) {
@@ -593,10 +631,14 @@ int HV_HTTPCLIENT::GetStatusCode(int32_t* code, int32_t* sub_code) const {
     return -1;
   }
   const char* s = response_head_.status;
-  *code = static_cast<int32_t>(std::strtol(s, nullptr, 10));
+  int64_t v = 0;
+  *code = num_parse_i64_prefix(s, 0, 999, &v, nullptr) == NUM_PARSE_OK ? static_cast<int32_t>(v) : 0;
   if (sub_code != nullptr) {
     const char* sep = std::strpbrk(s, ".-");
-    *sub_code = sep != nullptr ? static_cast<int32_t>(std::strtol(sep + 1, nullptr, 10)) : 0;
+    v = 0;
+    *sub_code = (sep != nullptr && num_parse_i64_prefix(sep + 1, INT32_MIN, INT32_MAX, &v, nullptr) == NUM_PARSE_OK)
+                    ? static_cast<int32_t>(v)
+                    : 0;
   }
   return 0;
 }
@@ -630,9 +672,13 @@ int HV_HTTPCLIENT::GetResponseRange(int64_t* start, int64_t* end, int64_t* total
                  static_cast<const void*>(this));
     return -1;
   }
-  *start = std::strtoll(p, nullptr, 10);
-  *end = std::strtoll(dash + 1, nullptr, 10);
-  *total = std::strtoll(slash + 1, nullptr, 10);
+  if (num_parse_i64(p, static_cast<size_t>(dash - p), 0, INT64_MAX, start) != NUM_PARSE_OK ||
+      num_parse_i64(dash + 1, static_cast<size_t>(slash - dash - 1), 0, INT64_MAX, end) != NUM_PARSE_OK ||
+      num_parse_i64_text(slash + 1, 0, INT64_MAX, total) != NUM_PARSE_OK) {
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Response range numbers, get error",
+                 static_cast<const void*>(this));
+    return -1;
+  }
   return 0;
 }
 

@@ -83,6 +83,8 @@ class HV_HTTPCLIENT {
   int FinishResponse(int32_t* delivered, bool peer_closed, bool chunk_failed, bool chunk_done,
                      bool caller_buffer, char* buffer, int32_t size);
   int Redirect();
+  // True when the 3xx body is wholly received and nothing follows it.
+  bool RedirectBodyComplete() const;
   const char* RequestBytes() const;
   int32_t DecodeChunks(bool caller_buffer, char* buffer, int32_t size, int32_t* delivered,
                        bool* failed);
@@ -113,6 +115,7 @@ class HV_HTTPCLIENT {
   char url_[1024] = {};
   char url_no_query_[1024] = {};
   char host_[128] = {};
+  char ctx_name_[128] = {};
   int32_t port_ = -1;
   char kept_peer_[48] = {};
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "util/bounded_copy.h"
+#include "util/num_parse.h"
 
 const char* const kHttpHeaderNames[kHttpHeaderCount] = {
     "Accept",          "Accept-Charset",     "Accept-Encoding",      "Accept-Language",
@@ -93,8 +94,9 @@ int32_t HttpParseHead(const char* text, int32_t len, HttpResponseHead* out) {
   const char* blank = FindBytes(text, len, "\r\n\r\n");
   if (blank == nullptr) return kHttpHeadIncomplete;
   const char* head_end = blank + 4;
-  const char* status = FindBytes(text, static_cast<int32_t>(blank + 2 - text), "HTTP/");
-  if (status == nullptr) return kHttpHeadMalformed;
+  // The status line opens the head; "HTTP/" later in it is some header's text.
+  if (blank - text < 5 || std::memcmp(text, "HTTP/", 5) != 0) return kHttpHeadMalformed;
+  const char* status = text;
   const char* line_end = FindBytes(status, static_cast<int32_t>(blank + 2 - status), "\r\n");
   // Status line: "HTTP/" version blank code [blank reason].
   const char* p = status + 5;
@@ -106,6 +108,7 @@ int32_t HttpParseHead(const char* text, int32_t len, HttpResponseHead* out) {
   while (c < line_end && *c != ' ' && *c != '\t') ++c;
   CopyRange(out->status, kHttpValueSize, w, c);
   for (auto& v : out->values) v[0] = '\0';
+  int64_t content_length = -1;
   const char* line = line_end + 2;
   while (line < blank + 2) {
     const char* e = FindBytes(line, static_cast<int32_t>(blank + 2 - line), "\r\n");
@@ -116,6 +119,17 @@ int32_t HttpParseHead(const char* text, int32_t len, HttpResponseHead* out) {
     if (colon != nullptr && name_len > 0 && name_len <= static_cast<size_t>(kHttpNameMax)) {
       const char* v = colon + 1;
       while (v < e && (*v == ' ' || *v == '\t')) ++v;
+      const char* ve = e;
+      while (ve > v && (ve[-1] == ' ' || ve[-1] == '\t')) --ve;
+      if (name_len == 14 && http_equal_nocase_n(line, "Content-Length", 14) != 0) {
+        // The body's framing: a non-negative number, the same in every copy.
+        int64_t length = 0;
+        if (num_parse_i64(v, static_cast<size_t>(ve - v), 0, INT64_MAX, &length) != NUM_PARSE_OK) {
+          return kHttpHeadMalformed;
+        }
+        if (content_length >= 0 && content_length != length) return kHttpHeadMalformed;
+        content_length = length;
+      }
       StoreHeader(out, line, name_len, v, e);  // over-long values are cut
     }
     line = e + 2;
@@ -191,6 +205,12 @@ int HttpChunkParse(char* data, int32_t count, int32_t max_chunk, HttpChunkState*
     }
     if (st->state == 2) {
       if (count - r < 2) return keep_rest();
+      // Chunk data ends exactly at its size: anything but CR LF there means the
+      // sizes and the data disagree.
+      if (data[r] != '\r' || data[r + 1] != '\n') {
+        *decoded = w;
+        return kHttpChunkFailed;
+      }
       r += 2;
       st->state = 0;
     }

@@ -28,7 +28,9 @@ struct HttpResponseHead {
 
 enum HttpHeadResult : int {
   kHttpHeadIncomplete = -1,  // no blank line yet
-  kHttpHeadMalformed = -2,   // a complete head without a status line
+  kHttpHeadMalformed = -2,   // a complete head that does not open with a status
+                             // line, or a Content-Length that is not one
+                             // non-negative number
 };
 
 // Parses the head at the start of text (len bytes, need not be terminated).
@@ -50,7 +52,7 @@ enum HttpChunkResult : int {
 // Decodes count raw bytes at data in place: decoded bytes are compacted to the
 // start (*decoded of them), followed by *leftover raw bytes of an unfinished size
 // line or trailer to keep for the next call. A chunk larger than max_chunk, a size
-// that is not hexadecimal or does not fit 31 bits, or a size line over 1024 bytes
-// fails.
+// that is not hexadecimal or does not fit 31 bits, a size line over 1024 bytes, or
+// chunk data not followed by CR LF fails.
 int HttpChunkParse(char* data, int32_t count, int32_t max_chunk, HttpChunkState* st,
                    int32_t* decoded, int32_t* leftover);

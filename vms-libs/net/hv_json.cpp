@@ -1,6 +1,5 @@
 #include "net/hv_json.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "util/bounded_copy.h"
+#include "util/num_parse.h"
 
 namespace {
 
@@ -120,9 +120,9 @@ int64_t hv_json_int64(const cJSON* item) {
   if (cJSON_IsTrue(item)) return 1;
   if (!cJSON_IsNumber(item)) return 0;
   if (hv_json_has_exact(item) && IsIntegerLiteral(item->valuestring)) {
-    errno = 0;
-    long long v = strtoll(item->valuestring, nullptr, 10);  // saturates at the limits
-    return static_cast<int64_t>(v);
+    int64_t v = 0;  // a literal past the 64-bit range saturates at the limit
+    int r = num_parse_i64_text(item->valuestring, INT64_MIN, INT64_MAX, &v);
+    return (r == NUM_PARSE_OK || r == NUM_PARSE_RANGE) ? v : 0;
   }
   return FromDouble(item->valuedouble);
 }

@@ -82,6 +82,9 @@ enum {
   COMM_RESULT_RING_FULL = -4,
   COMM_RESULT_NETWORK = -5,
   COMM_RESULT_CERTIFICATE = -6,
+  // The most values one reply may store (a 1 MiB reply could hold about half a
+  // million); a reply past it fails as unparsable and stores nothing.
+  COMM_REPLY_VALUE_MAX = 65536,
 };
 
 enum {
@@ -364,6 +367,9 @@ class HVWCOMMUNICATION {
   int MethodExecuteParse(CommMethod* m);
   // 0, -1 (not JSON or null input) or -7 (envelope sequence mismatch).
   int ParseResponse(const char* text, CommMethod* m);
+  // The most values one reply may store (COMM_REPLY_VALUE_MAX unless set; tests
+  // set a small one).
+  void SetReplyValueMax(int32_t max) { replyValueMax_ = max > 0 ? max : COMM_REPLY_VALUE_MAX; }
   // 5 when it completed the request itself, else 4.
   int PostProcessResponse(CommMethod* m);
   int FinishMethod(CommMethod* m, int32_t code, int32_t rval);
@@ -415,7 +421,9 @@ class HVWCOMMUNICATION {
                        cJSON* object);
   int CountStoredInstances(int32_t commId, int ci, int gi, int si, int32_t* firstInstance);
   cJSON* ValueItem(const CommEntry* e, const CommValueSlot& slot);
+  // 0, or -1 when the reply held more than COMM_REPLY_VALUE_MAX values.
   int StoreReply(CommMethod* m, const cJSON* root);
+  int StoreReplyComms(CommMethod* m, const cJSON* root);
   int StoreCommKeysAndGroups(int32_t commId, int ci, const cJSON* node, bool keys, bool groups);
   int ApplyRegionUrl(const char* url);
   // Stream transports (TCP, system buffer): create and receive steps; one
@@ -463,6 +471,11 @@ class HVWCOMMUNICATION {
 
   CommValuePage requestStore_;
   CommValuePage replyStore_;
+  // Values the reply being captured has stored; past kReplyValueMax the reply
+  // fails and its values are dropped.
+  int32_t replyValuesStored_ = 0;
+  int32_t replyValueMax_ = COMM_REPLY_VALUE_MAX;
+  bool replyOverCap_ = false;
   ClientPool* clientPool_ = nullptr;  // created by the transport set-up
 
   // Method queue: blocks are allocated on first use and chained; the first is

@@ -12,6 +12,7 @@
 #include "util/encoding.h"
 #include "util/hvwlog.h"
 #include "util/str_util.h"
+#include "util/num_parse.h"
 
 namespace {
 
@@ -33,7 +34,43 @@ int32_t SuffixNumber(const char* name, int32_t fallback) {
   str_copy_bounded_n(head, sizeof head, name, kSuffixNameScan);
   const char* us = strrchr(head, '_');
   if (us == nullptr) return fallback;
-  return static_cast<int32_t>(strtol(us + 1, nullptr, 10));
+  // The signed digit run after '_' is the number (0 when there is none).
+  int64_t v = 0;
+  int r = num_parse_i64_prefix(us + 1, INT32_MIN, INT32_MAX, &v, nullptr);
+  return (r == NUM_PARSE_OK || r == NUM_PARSE_RANGE) ? static_cast<int32_t>(v) : 0;
+}
+
+// Up to four dotted numbers 0-255, first one most significant; reading stops
+// at the first part that is not such a number, and the parts not read are 0.
+uint32_t DottedAddress(const char* text) {
+  uint32_t v = 0;
+  const char* p = text;
+  for (int part = 0; part < 4; ++part) {
+    const char* dot = p != nullptr ? strchr(p, '.') : nullptr;
+    size_t len = p == nullptr ? 0 : (dot != nullptr ? static_cast<size_t>(dot - p) : strlen(p));
+    uint64_t n = 0;
+    if (p == nullptr || num_parse_u64(p, len, 255, &n) != NUM_PARSE_OK) break;
+    v |= static_cast<uint32_t>(n) << (24 - 8 * part);
+    p = dot != nullptr ? dot + 1 : nullptr;
+  }
+  return v;
+}
+
+// Six groups of two hex digits separated by sep ('\0' for none): 0 and the
+// 48-bit value, or -1.
+int MacGroups(const char* text, char sep, int64_t* out) {
+  const size_t step = sep != '\0' ? 3 : 2;
+  if (strlen(text) != 5 * step + 2) return -1;
+  int64_t mac = 0;
+  for (size_t i = 0; i < 6; ++i) {
+    const char* p = text + i * step;
+    uint64_t part = 0;
+    if (num_parse_hex_u64(p, 2, 0xFF, &part) != NUM_PARSE_OK) return -1;
+    if (i < 5 && sep != '\0' && p[2] != sep) return -1;
+    mac = (mac << 8) | static_cast<int64_t>(part);
+  }
+  *out = mac;
+  return 0;
 }
 
 bool HasReplyBit(const CommEntry& e) { return (e.flag & 2) != 0; }
@@ -137,6 +174,10 @@ int HVWCOMMUNICATION::StoreTableRows(int32_t commId, CommValueTag tag, const Com
 int HVWCOMMUNICATION::StoreReplyValue(int32_t commId, const CommValueTag& tag, const cJSON* m) {
   const CommEntry* e = EntryOfTag(tag);
   if (e == nullptr || m == nullptr) return -1;
+  if (replyOverCap_ || ++replyValuesStored_ > replyValueMax_) {
+    replyOverCap_ = true;
+    return -1;
+  }
   const bool device = (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_SLP) != 0;
   CommValuePage& store = replyStore_;
   switch (e->type) {
@@ -182,30 +223,28 @@ int HVWCOMMUNICATION::StoreReplyValue(int32_t commId, const CommValueTag& tag, c
     case HVWCOMM_ENTRY_TYPE_P: {
       uint32_t v = 0;
       if (cJSON_IsString(m)) {
-        unsigned int a = 0, b = 0, c = 0, d = 0;
-        // Widths keep peer text from overflowing the conversions.
-        sscanf(m->valuestring, "%3u.%3u.%3u.%3u", &a, &b, &c, &d);
-        v = ((a & 0xFFu) << 24) | ((b & 0xFFu) << 16) | ((c & 0xFFu) << 8) | (d & 0xFFu);
+        v = DottedAddress(m->valuestring);
       }
       return store.SetInt(commId, static_cast<int32_t>(v), tag);
     }
     case HVWCOMM_ENTRY_TYPE_M: {
       if (!cJSON_IsString(m)) return -1;
-      unsigned int g[6] = {0, 0, 0, 0, 0, 0};
       std::string decoded = PercentDecoded(m->valuestring);
-      const char* raw = m->valuestring;
-      if (sscanf(decoded.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x", &g[0], &g[1], &g[2], &g[3], &g[4], &g[5]) != 6 &&
-          sscanf(raw, "%2x-%2x-%2x-%2x-%2x-%2x", &g[0], &g[1], &g[2], &g[3], &g[4], &g[5]) != 6 &&
-          sscanf(raw, "%2x%2x%2x%2x%2x%2x", &g[0], &g[1], &g[2], &g[3], &g[4], &g[5]) != 6) {
+      int64_t mac = 0;
+      if (MacGroups(decoded.c_str(), ':', &mac) != 0 && MacGroups(m->valuestring, '-', &mac) != 0 &&
+          MacGroups(m->valuestring, '\0', &mac) != 0) {
         if (logLevel_ >= 4) hvwlog_print(1, 4, "(0x%p): GetValue type mac error\n", static_cast<void*>(this));
         return -1;
       }
-      int64_t mac = 0;
-      for (unsigned int part : g) mac = (mac << 8) | static_cast<int64_t>(part & 0xFFu);
       return store.SetLong(commId, mac, tag);
     }
     case HVWCOMM_ENTRY_TYPE_L:
-      if (cJSON_IsString(m)) return store.SetLong(commId, strtoll(m->valuestring, nullptr, 10), tag);
+      if (cJSON_IsString(m)) {
+        // A number past the 64-bit range keeps its limit; a text that is no number stores 0.
+        int64_t v = 0;
+        int r = num_parse_i64_text(m->valuestring, INT64_MIN, INT64_MAX, &v);
+        return store.SetLong(commId, (r == NUM_PARSE_OK || r == NUM_PARSE_RANGE) ? v : 0, tag);
+      }
       return store.SetLong(commId, hv_json_int64(m), tag);
     case HVWCOMM_ENTRY_TYPE_T: {
       const CommGroup* g = schema_->GetGroup(tag.iCommIdx, e->tableGroup);

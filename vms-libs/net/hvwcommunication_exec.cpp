@@ -23,6 +23,7 @@
 #include "util/log_redact.h"
 #include "util/msgq.h"
 #include "util/ringbuf.h"
+#include "util/num_parse.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {
     m->response = client->GetResponse(0);
     return HVWCOMM_EXECUTE_STATE_PARSE;
   }
-  if (rc == -3 || rc > 0) return HVWCOMM_EXECUTE_STATE_RECEIVE;
+  if (rc == HV_NET_IN_PROGRESS || rc > 0) return HVWCOMM_EXECUTE_STATE_RECEIVE;
   RecordPeerLocked(m);
   client->CloseConnection();
   if (rc == kClientCertificateRejected || rc == kTlsCertificateError) {
@@ -339,6 +340,18 @@ int HVWCOMMUNICATION::StoreCommKeysAndGroups(int32_t commId, int ci, const cJSON
 }
 
 int HVWCOMMUNICATION::StoreReply(CommMethod* m, const cJSON* root) {
+  replyValuesStored_ = 0;
+  replyOverCap_ = false;
+  StoreReplyComms(m, root);
+  if (!replyOverCap_) return 0;
+  // Nothing partial stays behind: every value of this comm id goes.
+  replyStore_.DeleteCommValues(m->commId);
+  hvwlog_print(1, 2, "(0x%p): reply of comm id %d holds more than %d values, none kept\n", static_cast<void*>(this),
+               m->commId, static_cast<int>(replyValueMax_));
+  return -1;
+}
+
+int HVWCOMMUNICATION::StoreReplyComms(CommMethod* m, const cJSON* root) {
   void* self = static_cast<void*>(this);
   const bool hasErrorField = hv_json_get(root, "error_code") != nullptr || hv_json_get(root, "errorCode") != nullptr;
   for (int i = 0; i < m->iRequestCommNum; ++i) {
@@ -494,8 +507,7 @@ int HVWCOMMUNICATION::ParseResponse(const char* text, CommMethod* m) {
     }
   }
   m->rval = code;
-  StoreReply(m, root);
-  return 0;
+  return StoreReply(m, root);
 }
 
 // ---- what the engine learns from replies ----
@@ -513,10 +525,7 @@ int HVWCOMMUNICATION::ApplyRegionUrl(const char* url) {
   if (colon != std::string::npos) {
     host = rest.substr(0, colon);
     std::string digits = rest.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
-      host.clear();
-    else
-      port = static_cast<int32_t>(strtol(digits.c_str(), nullptr, 10));
+    if (num_parse_i32_text(digits.c_str(), 0, 65535, &port) != NUM_PARSE_OK) host.clear();
   }
   bool wellFormed = !host.empty() && host.size() < COMM_TEXT_LEN &&
                     host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ==

@@ -57,7 +57,7 @@ void* HVWCOMMUNICATION::PushConnectThread(void* argument) {
   int rc = link->client->Init(link->host, link->port);
   while (rc == 0 && link->stop.load(std::memory_order_acquire) == 0) {
     rc = link->client->Connect();
-    if (rc != -3) break;
+    if (rc != HV_NET_IN_PROGRESS) break;
     sleep_ms(1);
     rc = 0;
   }
@@ -276,7 +276,7 @@ int HVWCOMMUNICATION::PushSendStep(CommMethod* m) {
                  self, pushSendCount_, total);
     return HVWCOMM_EXECUTE_STATE_RECEIVE;
   }
-  if (connected && rc == -3) return HVWCOMM_EXECUTE_STATE_SEND;
+  if (connected && rc == HV_NET_IN_PROGRESS) return HVWCOMM_EXECUTE_STATE_SEND;
   if (client != nullptr) client->GetConnectedAddress(m->peerAddress, sizeof m->peerAddress);
   RecordPeerLocked(m);
   hvwlog_print(1, 2, "(0x%p): Faild in [Push Request][%d][%d]: %s\n", self, m->commId, rc, m->peerAddress);
@@ -340,7 +340,7 @@ int HVWCOMMUNICATION::PushRecvStep(CommMethod* m) {
       if (PushHeldFrameBytes() > 0) return HVWCOMM_EXECUTE_STATE_PARSE;
     } while (rc > 0);
   }
-  if (rc == -3) return HVWCOMM_EXECUTE_STATE_RECEIVE;
+  if (rc == HV_NET_IN_PROGRESS) return HVWCOMM_EXECUTE_STATE_RECEIVE;
   hvwlog_print(1, 2, "(0x%p): [Push][%d] SSL receive status = [%d]\n", static_cast<void*>(this), m->commId, rc);
   FinishLocked(m, rc == -2 ? COMM_RESULT_TIMEOUT : COMM_RESULT_NETWORK, 0);
   DisablePushLocked();
@@ -402,7 +402,7 @@ void HVWCOMMUNICATION::PushIdleReceiveLocked(PushFollowUp* follow) {
     int rc = client->IsConnected() ? PushReceiveInto(client, pushBuffer_, &pushReceiveCount_, &pushDiscard_, self)
                                    : -1;
     if (rc > 0) continue;
-    if (rc == -3) return;
+    if (rc == HV_NET_IN_PROGRESS) return;
     if (rc == -2) {
       hvwlog_print(1, 3, "(0x%p): [Push][%d] Receive Push timeout(%d), send heartbeat, %lld\n", self, pushCommId_,
                    heartbeatMs_, static_cast<long long>(plat::monotonic_ms()));

@@ -11,6 +11,7 @@
 #include "util/hvwlog.h"
 #include "util/str_util.h"
 #include "util/validate.h"
+#include "util/num_parse.h"
 
 namespace {
 
@@ -221,7 +222,9 @@ int HVWCOMMUNICATION::CheckValueChar(const char* value, const CommEntry* e) {
         hvwlog_print(1, 3, "Set value char str digital invalid, [%s][%s], 0~9\n", name, "");
         return COMM_PROP_INVALID;
       }
-      if (strcmp(name, "port") == 0 && length == 5 && strtol(s, nullptr, 10) > 65535) return COMM_PROP_INVALID;
+      if (strcmp(name, "port") == 0 && length == 5 && num_parse_i32_text(s, 0, 65535, nullptr) != NUM_PARSE_OK) {
+        return COMM_PROP_INVALID;
+      }
       break;
     case 19:
       if (!std::regex_match(s, Ipv4Regex()) && !std::regex_match(s, Ipv6Regex())) return COMM_PROP_INVALID;

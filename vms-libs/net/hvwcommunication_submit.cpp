@@ -15,6 +15,7 @@
 #include "util/hvwlog.h"
 #include "util/idgen.h"
 #include "util/msgq.h"
+#include "util/num_parse.h"
 
 namespace {
 
@@ -312,8 +313,11 @@ int HVWCOMMUNICATION::ParseCommTemplate(CommMethod* m, int listIdx, int commIdx,
     if (word == ":") {
       // Instance list: every following word is a number.
       int n = 0;
-      for (size_t k = w + 1; k < words.size() && n < COMM_KEYLIST_INSTANCES - 1; ++k)
-        list->instances[n++] = static_cast<int32_t>(strtol(words[k].c_str(), nullptr, 10));
+      for (size_t k = w + 1; k < words.size() && n < COMM_KEYLIST_INSTANCES - 1; ++k) {
+        int32_t v = 0;
+        int r = num_parse_i32_text(words[k].c_str(), INT32_MIN, INT32_MAX, &v);
+        list->instances[n++] = (r == NUM_PARSE_OK || r == NUM_PARSE_RANGE) ? v : 0;
+      }
       list->instances[n] = -1;
       break;
     }

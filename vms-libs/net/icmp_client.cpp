@@ -1,4 +1,5 @@
 #include "net/icmp_client.h"
+#include "net/transport.h"
 
 #include <cinttypes>
 #include <cstring>
@@ -156,7 +157,7 @@ int ICMPClient::OpenStep() {
   if (client_state_ == kClientResolve) {
     int32_t version = 1;
     int rc = HvHostInfo::Instance()->ResolveAsync(host_, nullptr, address_, &version);
-    if (rc == HV_HOST_LOOKUP_RUNNING) return -3;
+    if (rc == HV_HOST_LOOKUP_RUNNING) return HV_NET_IN_PROGRESS;
     if (rc != 0) {
       ICMP_LOG(2, "gethostbyname error in async, [%s]", host_);
       return -1;
@@ -164,7 +165,7 @@ int ICMPClient::OpenStep() {
     version_ = static_cast<uint32_t>(version);
     ICMP_LOG(3, "%p, gethostbyname, [%s -> %s]", static_cast<const void*>(this), host_, address_);
     client_state_ = kClientAddress;
-    return -3;
+    return HV_NET_IN_PROGRESS;
   }
   plat::SocketAddress target;
   target.family = plat::kSockInet4;
@@ -186,7 +187,7 @@ int ICMPClient::OpenStep() {
   raw_ = raw;
   target_ = target;
   ping_state_ = kPingBuild;
-  return -3;
+  return HV_NET_IN_PROGRESS;
 }
 
 void ICMPClient::AddDelay(int64_t delay_ms) {
@@ -218,14 +219,14 @@ int ICMPClient::ReceiveStep() {
       plat::socket_error_text(err, text, sizeof(text));
       ICMP_LOG(2, "recv ping failed with error (%d), %s", err, text);
     }
-    return -3;
+    return HV_NET_IN_PROGRESS;
   }
   last_source_ = from;
   if (CheckReply(buffer, static_cast<int32_t>(n)) == 0) {
     AddDelay(time_tick_ms() - echo_start_ms_);
     ping_state_ = kPingInterval;
   }
-  return -3;
+  return HV_NET_IN_PROGRESS;
 }
 
 int ICMPClient::Ping(int32_t wanted, int32_t timeout_ms, int32_t interval_ms) {
@@ -265,7 +266,7 @@ int ICMPClient::Ping(int32_t wanted, int32_t timeout_ms, int32_t interval_ms) {
       break;
     case kPingInterval:
       if (time_tick_ms() - echo_start_ms_ > interval_ms) ping_state_ = kPingBuild;
-      return -3;
+      return HV_NET_IN_PROGRESS;
     default:
       result = -1;
       break;

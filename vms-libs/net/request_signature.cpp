@@ -1,12 +1,12 @@
 #include "net/request_signature.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "util/bounded_copy.h"
 #include "util/sha1_hmac.h"
+#include "util/num_parse.h"
 
 namespace {
 
@@ -43,10 +43,8 @@ int64_t order_signature(int64_t epoch_ms, char* out) {
 
 int security_signature(const char* token, const char* timespan, char* out) {
   if (token == nullptr || timespan == nullptr || out == nullptr) return -1;
-  errno = 0;
-  char* end = nullptr;
-  long long ms = std::strtoll(timespan, &end, 10);
-  if (end == timespan || errno != 0) return -1;
+  int64_t ms = 0;
+  if (num_parse_i64_text(timespan, INT64_MIN, INT64_MAX, &ms) != NUM_PARSE_OK) return -1;
   std::string text = token;
   text += std::to_string(ms / 1000);
   return sha1_hex(out, text.data(), text.size()) == 0 ? 0 : -1;

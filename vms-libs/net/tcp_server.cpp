@@ -109,7 +109,7 @@ int HVTCPSERVER::AcceptOnce() {
   int accepted = -1;
   plat::SocketAddress peer;
   int rc = plat::socket_accept(listen_socket_, &accepted, &peer);
-  if (rc == plat::kWouldBlock) return -3;
+  if (rc == plat::kWouldBlock) return HV_NET_IN_PROGRESS;
   if (rc != plat::kOk) {
     hvwlog_print(kServerModule, 2, "HVTCPSERVER accept failed with error (%d)", plat::socket_last_error());
     return -1;

@@ -1,4 +1,5 @@
 #include "net/tls_client.h"
+#include "net/transport.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -103,6 +104,7 @@ int HV_SSLCLIENT::ConnectStep() {
     ssl_used_ = 1;
     check_.port = port_;
     check_.pin_mismatch = 0;
+    check_.cert_refused = 0;
     tls_state_ = kTlsHandshake;
     op_start_ms_ = plat::monotonic_ms();
   }
@@ -120,13 +122,16 @@ int HV_SSLCLIENT::ConnectStep() {
     hvwlog_print(kLogModuleNet, 2, "NetClient(%p): ssl connect timeout", static_cast<void*>(this));
     return -2;
   }
-  if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return -3;
+  if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return HV_NET_IN_PROGRESS;
 
   unsigned long queued = ERR_get_error();
   char queued_text[256];
   ERR_error_string_n(queued, queued_text, sizeof queued_text);
+  // Only a certificate our callback refused is a certificate error: in the
+  // pin-on-first-use mode the verify result still holds the self-signed code
+  // the callback accepted, and a handshake that fails later is a plain failure.
   long verify = SSL_get_verify_result(ssl_);
-  if (check_.pin_mismatch != 0 || verify != X509_V_OK) {
+  if (check_.cert_refused != 0) {
     hvwlog_print(kLogModuleNet, 2, "NetClient(%p): ssl certificate refused: %ld, %s",
                  static_cast<void*>(this), verify, X509_verify_cert_error_string(verify));
     Close();
@@ -139,7 +144,7 @@ int HV_SSLCLIENT::ConnectStep() {
     tls_state_ = kTlsTcpFirst;
     state_ = kStateAddress;
     connect_sub_state_ = kConnectIssue;
-    return -3;
+    return HV_NET_IN_PROGRESS;
   }
   hvwlog_print(kLogModuleNet, 2, "NetClient(%p): ssl connect failed, iErr: %d, %s, ERR_get_error: %lu(%s)",
                static_cast<void*>(this), err, SysErrorText(err), queued, queued_text);
@@ -155,7 +160,7 @@ int HV_SSLCLIENT::SendRaw(const void* data, int32_t length) {
   int r = SSL_write(ssl_, data, length);
   if (r > 0) return r;
   int err = SSL_get_error(ssl_, r);
-  if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return -3;
+  if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return HV_NET_IN_PROGRESS;
   unsigned long queued = ERR_get_error();
   char queued_text[256];
   ERR_error_string_n(queued, queued_text, sizeof queued_text);
@@ -170,7 +175,7 @@ int HV_SSLCLIENT::RecvRaw(void* buffer, int32_t size) {
   int r = SSL_read(ssl_, buffer, size);
   if (r > 0) return r;
   int err = SSL_get_error(ssl_, r);
-  if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return -3;
+  if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return HV_NET_IN_PROGRESS;
   unsigned long queued = ERR_get_error();
   char queued_text[256];
   ERR_error_string_n(queued, queued_text, sizeof queued_text);

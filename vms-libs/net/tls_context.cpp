@@ -49,10 +49,14 @@ int VerifyCallback(int preverify_ok, X509_STORE_CTX* store) {
     if (depth > 0) return 1;
     unsigned char digest[32];
     unsigned int n = 0;
-    if (cert == nullptr || X509_digest(cert, EVP_sha256(), digest, &n) != 1 || n != 32) return 0;
+    if (cert == nullptr || X509_digest(cert, EVP_sha256(), digest, &n) != 1 || n != 32) {
+      check->cert_refused = 1;
+      return 0;
+    }
     if (check->pins == nullptr ||
         check->pins->Check(check->host, check->port, digest) == CertPinStore::kPinMismatch) {
       check->pin_mismatch = 1;
+      check->cert_refused = 1;
       hvwlog_print(kLogModuleNet, 2, "verify error:certificate changed for %s:%d", check->host,
                    static_cast<int>(check->port));
       X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
@@ -66,6 +70,7 @@ int VerifyCallback(int preverify_ok, X509_STORE_CTX* store) {
       hvwlog_print(kLogModuleNet, 2, "verify error:CN mismatch: %s", subject);
     }
     hvwlog_print(kLogModuleNet, 2, "verify error:num=%d:%s", err, X509_verify_cert_error_string(err));
+    check->cert_refused = 1;
     return 0;
   }
   return 1;

@@ -29,7 +29,8 @@ struct TlsPeerCheck {
   char host[128] = {};
   int32_t port = 0;
   CertPinStore* pins = nullptr;
-  int pin_mismatch = 0;  // set by the callback when a pinned certificate changed
+  int pin_mismatch = 0;   // set by the callback when a pinned certificate changed
+  int cert_refused = 0;   // set by the callback whenever it refuses a certificate
 };
 
 class SSLCtxManager {

@@ -1,4 +1,5 @@
 #include "net/udp_client.h"
+#include "net/transport.h"
 
 #include <cstdio>
 
@@ -93,7 +94,7 @@ int UDPCLIENT::SendTo(const void* data, int32_t length, const char* ipv4_text, u
   }
   int64_t n = plat::socket_send_to(socket_, data, static_cast<size_t>(length), to);
   if (n >= 0) return static_cast<int>(n);
-  if (net_is_would_block(static_cast<int>(n))) return -3;
+  if (net_is_would_block(static_cast<int>(n))) return HV_NET_IN_PROGRESS;
   hvwlog_print(kUdpModule, 2, "UDPCLIENT sendto() failed with error (%d)", plat::socket_last_error());
   return -1;
 }
@@ -105,7 +106,7 @@ int UDPCLIENT::OnWouldBlock() {
     wait_start_ms_ = now;
     return -2;
   }
-  return -3;
+  return HV_NET_IN_PROGRESS;
 }
 
 int UDPCLIENT::RecvFrom(void* buffer, int32_t size, char* source_text, int32_t* source_port) {
@@ -139,7 +140,7 @@ int UDPCLIENT::RecvIntoStream(bytestream* stream) {
   bytestream_rewind(stream);
   stream->limit = 0;
   int n = Recv(bytestream_cur(stream), bytestream_space(stream));
-  if (n == -3 || n == -2) return n;
+  if (n == HV_NET_IN_PROGRESS || n == HV_NET_TIMEOUT) return n;
   if (n <= 0) return -1;
   bytestream_skip(n, stream);
   return n;

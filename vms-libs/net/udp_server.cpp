@@ -1,4 +1,5 @@
 #include "net/udp_server.h"
+#include "net/transport.h"
 
 #include <cstring>
 
@@ -65,14 +66,14 @@ int UDPSERVER::RecvFrom(void* buffer, int32_t size) {
     return -1;
   }
   // Nothing waiting: "call again", as the other clients answer.
-  if (!timeout_flag_) return -3;
+  if (!timeout_flag_) return HV_NET_IN_PROGRESS;
   int64_t now = time_tick_ms();
   if (wait_start_ms_ == 0) wait_start_ms_ = now;
   if (now - wait_start_ms_ > recv_timeout_ms_) {
     wait_start_ms_ = now;
     return -2;
   }
-  return -3;
+  return HV_NET_IN_PROGRESS;
 }
 
 int UDPSERVER::RecvIntoStream(bytestream* stream) {

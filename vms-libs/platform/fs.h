@@ -1,11 +1,13 @@
 // File-system calls of the platform layer: status, directories, listings with a
 // name pattern, a rename that never replaces, free space, low-level descriptors
 // and the removal of everything below a folder (symlinks are never followed).
-// Thread-safe; a DirListing belongs to one caller. The free-space source is
-// injectable for tests; its installer owns it and removes it before freeing it.
+// Thread-safe; a DirListing belongs to one caller. The free-space source and the
+// write-fault source are injectable for tests; an installer owns its source and
+// removes it before freeing it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace plat {
 
@@ -49,6 +51,31 @@ class ScopedDiskFreeSource {
   ScopedDiskFreeSource(const ScopedDiskFreeSource&) = delete;
   ScopedDiskFreeSource& operator=(const ScopedDiskFreeSource&) = delete;
 };
+
+// Writes to files (fs_file_write, fs_fd_write) ask this source first, so a test
+// can make a write fail (a full disk) or tear (only part of it stored).
+class WriteFaultSource {
+ public:
+  virtual ~WriteFaultSource() = default;
+  // How many of the len bytes this write stores: len for all, fewer for a torn
+  // write, a negative value for a write that fails with nothing stored.
+  virtual int64_t Allow(size_t len) = 0;
+};
+// nullptr restores plain writes.
+void fs_set_write_fault_source(WriteFaultSource* source);
+
+class ScopedWriteFaultSource {
+ public:
+  explicit ScopedWriteFaultSource(WriteFaultSource* s) { fs_set_write_fault_source(s); }
+  ~ScopedWriteFaultSource() { fs_set_write_fault_source(nullptr); }
+  ScopedWriteFaultSource(const ScopedWriteFaultSource&) = delete;
+  ScopedWriteFaultSource& operator=(const ScopedWriteFaultSource&) = delete;
+};
+
+// Writes len bytes to a stdio stream: the number of bytes written, fewer than
+// len on a write error or a short write (the stream's error flag is then set
+// for real errors).
+size_t fs_file_write(FILE* file, const void* data, size_t len);
 
 // Directory listing filtered by a shell pattern on the entry name (fnmatch).
 // "." and ".." are listed like any other entry. Entries are described without

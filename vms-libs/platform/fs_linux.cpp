@@ -21,6 +21,17 @@ namespace plat {
 namespace {
 
 std::atomic<DiskFreeSource*> g_disk_free_source{nullptr};
+std::atomic<WriteFaultSource*> g_write_fault_source{nullptr};
+
+// The bytes of a write of len that the fault source lets through (all without
+// one); -1 for a write that fails.
+int64_t AllowedWrite(size_t len) {
+  WriteFaultSource* s = g_write_fault_source.load(std::memory_order_acquire);
+  if (s == nullptr) return static_cast<int64_t>(len);
+  int64_t allow = s->Allow(len);
+  if (allow < 0) return -1;
+  return static_cast<uint64_t>(allow) < len ? allow : static_cast<int64_t>(len);
+}
 
 void fill_status(const struct statx& sx, FileStatus* out) {
   out->is_dir = S_ISDIR(sx.stx_mode) ? 1 : 0;
@@ -96,6 +107,17 @@ int fs_disk_free(const char* path, int64_t* free_bytes) {
 
 void fs_set_disk_free_source(DiskFreeSource* source) {
   g_disk_free_source.store(source, std::memory_order_release);
+}
+
+void fs_set_write_fault_source(WriteFaultSource* source) {
+  g_write_fault_source.store(source, std::memory_order_release);
+}
+
+size_t fs_file_write(FILE* file, const void* data, size_t len) {
+  if (file == nullptr || (data == nullptr && len > 0)) return 0;
+  int64_t allowed = AllowedWrite(len);
+  if (allowed <= 0) return 0;
+  return fwrite(data, 1, static_cast<size_t>(allowed), file);
 }
 
 struct DirListing {
@@ -192,6 +214,9 @@ int64_t fs_fd_read(int fd, void* buf, size_t len) {
 }
 
 int64_t fs_fd_write(int fd, const void* data, size_t len) {
+  int64_t allowed = AllowedWrite(len);
+  if (allowed < 0) return -1;
+  len = static_cast<size_t>(allowed);
   ssize_t n;
   do {
     n = write(fd, data, len);

@@ -22,6 +22,19 @@ struct MemInfo {
 };
 int sys_read_meminfo(const char* meminfo_path, MemInfo* out);
 
+// Whole-system CPU load in percent since the sampler's previous reading (the first
+// reading measures since system start): (1 - idle delta / total delta) x 100, truncated;
+// an unchanged total counts as no idle time (100). Unreadable times give 0 and keep
+// the sampler's values. A sampler belongs to one caller at a time.
+struct CpuLoadSampler {
+  uint64_t prev_total = 0;
+  uint64_t prev_idle = 0;
+};
+int sys_cpu_load_percent(CpuLoadSampler* sampler, const char* stat_path);
+// (total - available) x 100 / total of /proc/meminfo, in unsigned 64-bit arithmetic;
+// 0 when unreadable.
+int sys_memory_load_percent(const char* meminfo_path);
+
 // The operating system as os-release names it. Values are unquoted; a missing
 // key leaves its field empty. Null path: /etc/os-release, then /usr/lib/os-release.
 struct OsRelease {

@@ -108,6 +108,27 @@ int sys_read_meminfo(const char* meminfo_path, MemInfo* out) {
   return kOk;
 }
 
+int sys_cpu_load_percent(CpuLoadSampler* sampler, const char* stat_path) {
+  CpuTimes t{};
+  if (sampler == nullptr || sys_read_cpu_times(stat_path, &t) != kOk) return 0;
+  double idle_fraction = 0.0;
+  // A total that did not grow (or an idle count that went back) counts as no idle time.
+  if (t.total > sampler->prev_total && t.idle >= sampler->prev_idle) {
+    idle_fraction = static_cast<double>(t.idle - sampler->prev_idle) /
+                    static_cast<double>(t.total - sampler->prev_total);
+    if (idle_fraction > 1.0) idle_fraction = 1.0;
+  }
+  sampler->prev_total = t.total;
+  sampler->prev_idle = t.idle;
+  return static_cast<int>((1.0 - idle_fraction) * 100.0);
+}
+
+int sys_memory_load_percent(const char* meminfo_path) {
+  MemInfo m{};
+  if (sys_read_meminfo(meminfo_path, &m) != kOk) return 0;
+  return static_cast<int>((m.total_kb - m.available_kb) * 100 / m.total_kb);
+}
+
 int sys_read_os_release(const char* path, OsRelease* out) {
   if (out == nullptr) return kFailed;
   std::memset(out, 0, sizeof(*out));

@@ -55,44 +55,85 @@ bool EndsQueryValue(char c) {
          c == '\'' || c == '\\' || c == '\r' || c == '\n' || c == '#' || c == '}' || c == ']';
 }
 
-// Index just past a JSON string value starting at in[p] (the opening quote, escaped
-// or not). Stops at the terminator when the string is not closed.
-size_t SkipJsonString(const char* in, size_t p, bool escaped_quotes) {
-  if (escaped_quotes) {
-    p += 2;  // \"
+// Backslashes directly before in[p].
+size_t RunBefore(const char* in, size_t p) {
+  size_t r = 0;
+  while (r < p && in[p - 1 - r] == '\\') ++r;
+  return r;
+}
+
+// 1 when in[p..] is a quote of escaping depth n: exactly n backslashes, then '"'.
+bool QuoteAt(const char* in, size_t p, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (in[p + i] != '\\') return false;
+  }
+  return in[p + n] == '"';
+}
+
+// Past JSON white space, raw (blank, tab, CR, LF) or escaped at any depth
+// (backslashes, then n, r or t).
+size_t SkipJsonSpace(const char* in, size_t p) {
+  for (;;) {
+    char c = in[p];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++p;
+      continue;
+    }
+    if (c == '\\') {
+      size_t r = 0;
+      while (in[p + r] == '\\') ++r;
+      char e = in[p + r];
+      if (e == 'n' || e == 'r' || e == 't') {
+        p += r + 1;
+        continue;
+      }
+    }
+    return p;
+  }
+}
+
+// Index just past a JSON string whose opening quote of depth n starts at in[p].
+// At depth 0 escapes are read exactly; deeper, the string ends at the first
+// quote with at most n backslashes before it (a value ending in an escaped
+// backslash is then masked a little too far, never too short). Stops at the
+// terminator when the string is not closed.
+size_t SkipJsonString(const char* in, size_t p, size_t n) {
+  p += n + 1;
+  if (n == 0) {
     while (in[p] != '\0') {
-      if (in[p] == '\\' && in[p + 1] == '"') return p + 2;
-      if (in[p] == '\\' && in[p + 1] == '\\') {
+      if (in[p] == '\\' && in[p + 1] != '\0') {
         p += 2;
         continue;
       }
+      if (in[p] == '"') return p + 1;
       ++p;
     }
     return p;
   }
-  p += 1;
   while (in[p] != '\0') {
-    if (in[p] == '\\' && in[p + 1] != '\0') {
-      p += 2;
-      continue;
-    }
-    if (in[p] == '"') return p + 1;
+    if (in[p] == '"' && RunBefore(in, p) <= n) return p + 1;
     ++p;
   }
   return p;
 }
 
-// Index just past a JSON array or object starting at in[p], strings inside
-// skipped whole; stops at the terminator when it is not closed.
-size_t SkipJsonComposite(const char* in, size_t p, bool escaped_quotes) {
+// Index just past a JSON array or object of depth n starting at in[p], its
+// strings skipped whole; stops at a quote of a shallower depth (the end of the
+// text holding it) or at the terminator.
+size_t SkipJsonComposite(const char* in, size_t p, size_t n) {
   int depth = 0;
   while (in[p] != '\0') {
-    if (escaped_quotes && in[p] == '\\' && in[p + 1] == '"') {
-      p = SkipJsonString(in, p, true);
-      continue;
-    }
-    if (!escaped_quotes && in[p] == '"') {
-      p = SkipJsonString(in, p, false);
+    if (in[p] == '\\' || in[p] == '"') {
+      size_t r = 0;
+      while (in[p + r] == '\\') ++r;
+      if (in[p + r] == '"') {
+        if (r < n) return p;
+        if (r == n) {
+          p = SkipJsonString(in, p, n);
+          continue;
+        }
+      }
+      p += r > 0 ? r : 1;
       continue;
     }
     if (in[p] == '[' || in[p] == '{') {
@@ -103,6 +144,11 @@ size_t SkipJsonComposite(const char* in, size_t p, bool escaped_quotes) {
     ++p;
   }
   return p;
+}
+
+void PutQuote(RedactOut* w, size_t n) {
+  for (size_t i = 0; i < n; ++i) w->PutChar('\\');
+  w->PutChar('"');
 }
 
 }  // namespace
@@ -139,16 +185,15 @@ int log_redact(const char* in, char* out, size_t cap) {
       p = k;
       continue;
     }
+    // A JSON key is quoted at some escaping depth n (n backslashes before each
+    // quote): the text may be JSON carried inside JSON strings, any number of times.
     bool quoted = p > 0 && in[p - 1] == '"';
-    bool esc_quoted = quoted && p > 1 && in[p - 2] == '\\';
+    size_t n = quoted ? RunBefore(in, p - 1) : 0;
     size_t q = k;
-    if (quoted && esc_quoted && in[q] == '\\' && in[q + 1] == '"') {
-      q += 2;
-    } else if (quoted && !esc_quoted && in[q] == '"') {
-      q += 1;
+    if (quoted && QuoteAt(in, k, n)) {
+      q = k + n + 1;
     } else {
       quoted = false;
-      esc_quoted = false;
     }
     if (!quoted && in[q] == '=') {
       // Query, form or cookie pair.
@@ -160,30 +205,37 @@ int log_redact(const char* in, char* out, size_t cap) {
       continue;
     }
     size_t colon = q;
-    while (IsBlank(in[colon])) ++colon;
+    if (quoted) {
+      colon = SkipJsonSpace(in, q);
+    } else {
+      while (IsBlank(in[colon])) ++colon;
+    }
     if (in[colon] != ':') {
       p = k;
       continue;
     }
-    // Copy the closing quote, blanks and colon, then blanks before the value.
+    // Copy the closing quote, white space and colon, then white space before the value.
     size_t v = colon + 1;
-    while (IsBlank(in[v])) ++v;
+    if (quoted) {
+      v = SkipJsonSpace(in, v);
+    } else {
+      while (IsBlank(in[v])) ++v;
+    }
     w.Put(in + k, v - k);
     if (quoted) {
       // JSON member value.
-      if (esc_quoted && in[v] == '\\' && in[v + 1] == '"') {
-        p = SkipJsonString(in, v, true);
-        w.Put("\\\"***\\\"", 7);
-      } else if (in[v] == '"') {
-        p = SkipJsonString(in, v, false);
-        w.Put("\"***\"", 5);
+      if (QuoteAt(in, v, n)) {
+        p = SkipJsonString(in, v, n);
+        PutQuote(&w, n);
+        w.Put(kMask, 3);
+        PutQuote(&w, n);
       } else if (in[v] == '[' || in[v] == '{') {
         // A secret held in an array or object is masked whole.
-        p = SkipJsonComposite(in, v, esc_quoted);
+        p = SkipJsonComposite(in, v, n);
         w.Put(kMask, 3);
       } else {
         size_t e = v;
-        while (in[e] != '\0' && in[e] != ',' && in[e] != '}' && in[e] != ']' && !IsBlank(in[e]) &&
+        while (in[e] != '\0' && in[e] != ',' && in[e] != '}' && in[e] != ']' && in[e] != '"' && !IsBlank(in[e]) &&
                in[e] != '\r' && in[e] != '\n' && in[e] != '\\') {
           ++e;
         }

@@ -9,11 +9,20 @@
 // "authorization", or ends with "password", "passwd", "token", "cookie" or
 // "secret" (so localPassword, csrfToken, bizToken, sharerBizToken, uploadToken,
 // X-Token, CSRF-TOKEN, Set-Cookie all count). Recognised forms:
-//   JSON   "key": "value" / "key": 123 (also the escaped \"key\":\"value\" form)
+//   JSON   "key": "value" / "key": 123 / "key": [..] / {..}, with any JSON white
+//          space around the colon, and the same inside JSON carried as a string
+//          at any escaping depth (\"key\":\t\"value\", \\\"key\\\":...)
 //   query  key=value up to & ; , blank quote or line end
 //   header key: value up to the line end
 // 0 written whole, 1 cut to fit, -1 null output or capacity 0 (null input = empty).
 int log_redact(const char* in, char* out, size_t cap);
+
+// A masked copy of a URL (or any text) for one log call; every logged URL goes
+// through it: hvwlog_print(m, l, "... %s", LogRedacted(url).text).
+struct LogRedacted {
+  explicit LogRedacted(const char* in) { log_redact(in, text, sizeof text); }
+  char text[2048];
+};
 
 // 1 when the key (len characters) is one whose value is masked, else 0.
 int log_redact_is_secret_key(const char* key, size_t len);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/fs.h"
 #include "util/cond.h"
 
 // Every index is kept in [0, size); a ring without storage (size 0) behaves as
@@ -381,20 +382,22 @@ int32_t ringbuf_drain_to_file(FILE* file, int32_t n, RingBuf* r) {
   int32_t done = 0;
   while (done < n) {
     int32_t chunk = rb_min(n - done, r->size - r->read);
-    fwrite(r->data + r->read, 1, static_cast<size_t>(chunk), file);
-    rb_advance_read(chunk, r);
-    done += chunk;
+    size_t put = plat::fs_file_write(file, r->data + r->read, static_cast<size_t>(chunk));
+    // Only bytes the file took leave the ring; the rest stays for a later try.
+    rb_advance_read(static_cast<int32_t>(put), r);
+    done += static_cast<int32_t>(put);
+    if (static_cast<int32_t>(put) < chunk) break;
   }
-  return n;
+  return done;
 }
 
 int32_t ringbuf_peek_to_file(FILE* file, int32_t n, const RingBuf* r) {
   if (file == nullptr || !rb_usable(r) || n <= 0) return 0;
   n = rb_min(n, ringbuf_used(r));
   int32_t first = rb_min(n, r->size - r->read);
-  fwrite(r->data + r->read, 1, static_cast<size_t>(first), file);
-  if (n > first) fwrite(r->data, 1, static_cast<size_t>(n - first), file);
-  return n;
+  size_t put = plat::fs_file_write(file, r->data + r->read, static_cast<size_t>(first));
+  if (static_cast<int32_t>(put) < first || n == first) return static_cast<int32_t>(put);
+  return first + static_cast<int32_t>(plat::fs_file_write(file, r->data, static_cast<size_t>(n - first)));
 }
 
 int ringbuf_read_u8(uint8_t* out, RingBuf* r) { return rb_get(out, r, true, true); }
@@ -644,22 +647,26 @@ int32_t elemring_fill_from_file(FILE* file, int32_t n, ElemRing* r) {
 int32_t elemring_drain_to_file(FILE* file, int32_t n, ElemRing* r) {
   if (file == nullptr || !er_usable(r) || n <= 0) return 0;
   n = rb_min(n, elemring_used(r));
+  const size_t es = static_cast<size_t>(r->elemSize);
   int32_t done = 0;
   while (done < n) {
     int32_t chunk = rb_min(n - done, r->capacity - r->read);
-    fwrite(er_slot(r, r->read), static_cast<size_t>(r->elemSize), static_cast<size_t>(chunk), file);
-    elemring_consume(chunk, r);
-    done += chunk;
+    size_t put = plat::fs_file_write(file, er_slot(r, r->read), es * static_cast<size_t>(chunk));
+    // Whole elements the file took leave the ring; a torn one stays.
+    int32_t whole = static_cast<int32_t>(put / es);
+    elemring_consume(whole, r);
+    done += whole;
+    if (whole < chunk) break;
   }
-  return n;
+  return done;
 }
 
 int32_t elemring_peek_to_file(FILE* file, int32_t n, const ElemRing* r) {
   if (file == nullptr || !er_usable(r) || n <= 0) return 0;
   n = rb_min(n, elemring_used(r));
   int32_t first = rb_min(n, r->capacity - r->read);
-  size_t es = static_cast<size_t>(r->elemSize);
-  fwrite(er_slot(r, r->read), es, static_cast<size_t>(first), file);
-  if (n > first) fwrite(r->data, es, static_cast<size_t>(n - first), file);
-  return n;
+  const size_t es = static_cast<size_t>(r->elemSize);
+  int32_t whole = static_cast<int32_t>(plat::fs_file_write(file, er_slot(r, r->read), es * static_cast<size_t>(first)) / es);
+  if (whole < first || n == first) return whole;
+  return first + static_cast<int32_t>(plat::fs_file_write(file, r->data, es * static_cast<size_t>(n - first)) / es);
 }

@@ -80,7 +80,10 @@ int32_t ringbuf_tail_match(const char* text, int32_t window, const RingBuf* r);
 int32_t ringbuf_copy_to(const RingBuf* source, int32_t n, RingBuf* target);
 int ringbuf_copy_tail_from(int32_t back, int32_t n, RingBuf* target, const RingBuf* source);
 int32_t ringbuf_fill_from_file(FILE* file, int32_t n, RingBuf* r);
+// Writes up to n stored bytes and consumes the ones the file took: the count
+// written, fewer on a failed or short write (the rest stays in the ring).
 int32_t ringbuf_drain_to_file(FILE* file, int32_t n, RingBuf* r);
+// The same without consuming.
 int32_t ringbuf_peek_to_file(FILE* file, int32_t n, const RingBuf* r);
 
 // Typed reads (consume when the whole width is stored; always return 0).
@@ -171,5 +174,6 @@ uint8_t* elemring_ptr_at(int32_t offset, ElemRing* r);
 uint8_t* elemring_ptr_back(int32_t n, ElemRing* r);
 uint32_t elemring_value_at(int32_t offset, const ElemRing* r);
 int32_t elemring_fill_from_file(FILE* file, int32_t n, ElemRing* r);
+// Elements written (a torn element counts as not written and stays stored).
 int32_t elemring_drain_to_file(FILE* file, int32_t n, ElemRing* r);
 int32_t elemring_peek_to_file(FILE* file, int32_t n, const ElemRing* r);

@@ -245,6 +245,21 @@ int str_next_token(const char** cursor, char* out) {
   return 0;
 }
 
+int str_next_token_bounded(const char** cursor, char* out, size_t cap) {
+  if (cursor == nullptr || *cursor == nullptr || out == nullptr || cap == 0) return -1;
+  size_t skipped;
+  size_t len;
+  if (!su_find_token(*cursor, &skipped, &len)) return -1;
+  *cursor += skipped + len;
+  if (len >= cap) {
+    out[0] = '\0';
+    return -1;
+  }
+  memcpy(out, *cursor - len, len);
+  out[len] = '\0';
+  return 0;
+}
+
 int str_token_offset(const char* text, char* out) {
   if (text == nullptr || out == nullptr) return -1;
   size_t skipped;
@@ -417,4 +432,14 @@ int str_utf8_decode(const char* text, uint32_t* out) {
     out[n++] = v;
   }
   return n;
+}
+
+int str_parse_int64(const char* text, int64_t* out) {
+  if (text == nullptr || out == nullptr || text[0] == '\0') return -1;
+  const char* end = text + strlen(text);
+  int64_t v = 0;
+  const std::from_chars_result r = std::from_chars(text, end, v, 10);
+  if (r.ec != std::errc() || r.ptr != end) return -1;
+  *out = v;
+  return 0;
 }

@@ -10,6 +10,9 @@
 // "0x"/"0X" prefix: hexadecimal, any other character after it gives 0; otherwise a
 // decimal as atoi reads it (clamped to the 32-bit range). Null gives 0.
 int32_t str_to_int(const char* text);
+// The checked reading of a decimal integer: optional '-', digits, the whole text
+// consumed and in range. 0 and *out set, or -1 (out untouched).
+int str_parse_int64(const char* text, int64_t* out);
 // "1.5M" -> 1572864, "10kb" -> 10240, "2g" -> 2147483648; -1 for null.
 int64_t str_parse_size(const char* text);
 // Room str_size_text needs, terminator included.
@@ -28,6 +31,9 @@ int str_to_upper(const char* text, char* out);
 // Skips white space at *cursor, copies the next token into out (which must hold the
 // longest token) and moves *cursor past it; -1 for a null cursor or no token, else 0.
 int str_next_token(const char** cursor, char* out);
+// The same into out of cap bytes; -1 (out emptied, cursor still moved past the
+// token) when the token does not fit.
+int str_next_token_bounded(const char** cursor, char* out, size_t cap);
 // Copies the next token into out and returns the number of white-space characters
 // before it; -1 for null or no token.
 int str_token_offset(const char* text, char* out);

@@ -132,10 +132,20 @@ int is_email_address(const char* text) {
   if (!text) return 0;
   char local[64];
   char domain[64];
-  // A local part longer than 63 characters fails the scan ("%63[^@]@" then
-  // finds no '@'); the domain stops at 63 characters or white space.
-  if (std::sscanf(text, "%63[^@]@%63s", local, domain) < 2) return 0;
-  size_t ln = std::strlen(local);
+  // A local part of 1-63 characters before the first '@'; the domain is the
+  // first run of up to 63 characters without white space after it.
+  const char* at = std::strchr(text, '@');
+  if (at == nullptr || at == text || at - text > 63) return 0;
+  size_t ln = static_cast<size_t>(at - text);
+  std::memcpy(local, text, ln);
+  local[ln] = '\0';
+  const char* d = at + 1;
+  while (*d == ' ' || (*d >= '\t' && *d <= '\r')) ++d;
+  size_t dn = 0;
+  while (dn < 63 && d[dn] != '\0' && d[dn] != ' ' && !(d[dn] >= '\t' && d[dn] <= '\r')) ++dn;
+  if (dn == 0) return 0;
+  std::memcpy(domain, d, dn);
+  domain[dn] = '\0';
   for (size_t i = 0; i < ln; ++i) {
     char c = local[i];
     if (!is_letter(c) && !is_digit(c) && c != '-' && c != '_' && c != '.') return 0;

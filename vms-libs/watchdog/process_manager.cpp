@@ -82,6 +82,13 @@ QProcess* ProcessManager::Start(const char* name, const char* program, const cha
               OnFinished(key, process, exit_code, status);
             });
   }
+  // Qt sends no finished() for a program that never started: treat it as an
+  // exit. The handler may run inside start(), under the lock, so the work is
+  // queued to the manager's thread.
+  connect(process, &QProcess::errorOccurred, this, [this, key, process](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    QMetaObject::invokeMethod(this, [this, key, process] { OnFailedToStart(key, process); }, Qt::QueuedConnection);
+  });
   QString program_text = entry.program;
   QStringList arguments = entry.arguments;
   processes_.emplace(key, std::move(entry));
@@ -89,8 +96,32 @@ QProcess* ProcessManager::Start(const char* name, const char* program, const cha
   return process;
 }
 
+void ProcessManager::OnFailedToStart(const std::string& name, QProcess* process) {
+  bool restart = false;
+  {
+    SemGuard guard(&lock_);
+    auto found = processes_.find(name);
+    if (found == processes_.end() || found->second.process != process || found->second.stopped) return;
+    hvwlog_print(kWatchdogModule, 2, "ProcessManager: proccess %s failed to start (%s): %s\n", name.c_str(),
+                 found->second.program.toUtf8().constData(), process->errorString().toUtf8().constData());
+    restart = found->second.restart;
+  }
+  if (restart) ScheduleRestart(name, process);
+}
+
 void ProcessManager::OnFinished(const std::string& name, QProcess* process, int exit_code,
                                 QProcess::ExitStatus status) {
+  {
+    SemGuard guard(&lock_);
+    auto found = processes_.find(name);
+    if (found == processes_.end() || found->second.process != process || found->second.stopped) return;
+    hvwlog_print(kWatchdogModule, 2, "ProcessManager: proccess %s was terminated! Exit code : %d, status : %d\n",
+                 name.c_str(), exit_code, static_cast<int>(status));
+  }
+  ScheduleRestart(name, process);
+}
+
+void ProcessManager::ScheduleRestart(const std::string& name, QProcess* process) {
   int32_t delay = 0;
   uint64_t generation = 0;
   RestartScheduler scheduler;
@@ -99,8 +130,6 @@ void ProcessManager::OnFinished(const std::string& name, QProcess* process, int 
     auto found = processes_.find(name);
     if (found == processes_.end() || found->second.process != process || found->second.stopped) return;
     Entry& e = found->second;
-    hvwlog_print(kWatchdogModule, 2, "ProcessManager: proccess %s was terminated! Exit code : %d, status : %d\n",
-                 name.c_str(), exit_code, static_cast<int>(status));
     hvwlog_print(kWatchdogModule, 2, "ProcessManager: proccess %s will restart...\n", name.c_str());
     // A run that lasted the cap or longer starts the back-off afresh; quick
     // exits wait longer each time, so a program that dies at start-up cannot
@@ -137,6 +166,7 @@ void ProcessManager::StopLocked(Entry* entry, const std::string& name) {
   hvwlog_print(kWatchdogModule, 3, "ProcessManager(0x%p): stop proccess %s\n", static_cast<void*>(this),
                name.c_str());
   disconnect(entry->process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, nullptr);
+  disconnect(entry->process, &QProcess::errorOccurred, this, nullptr);
   entry->stopped = true;
   entry->generation += 1;
   Terminate(entry->process);

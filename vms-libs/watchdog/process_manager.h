@@ -68,6 +68,10 @@ class ProcessManager : public QObject {
                   bool restart);
   void OnFinished(const std::string& name, QProcess* process, int exit_code,
                   QProcess::ExitStatus status);
+  // A program that could not be started: logged, and restarted like an exit.
+  void OnFailedToStart(const std::string& name, QProcess* process);
+  // The back-off step shared by both: the next delay, then the restart.
+  void ScheduleRestart(const std::string& name, QProcess* process);
   void FireRestart(const std::string& name, uint64_t generation);
   // Caller holds the lock.
   void StopLocked(Entry* entry, const std::string& name);

@@ -302,8 +302,12 @@ STATE = {"Normal": DARK, "Hover": BLUE, "Press": BLUE_D}
 
 def svg_pictures():
     d = "OMNEL_VMS/"
-    write(d + "OMNELVMSLog.svg", svg(32, '<rect x="1" y="1" width="30" height="30" rx="6" fill="%s"/>'
-          '<circle cx="16" cy="16" r="7.75" fill="none" stroke="#fff" stroke-width="3.5"/><circle cx="16" cy="16" r="3" fill="#fff"/>' % hexc(BLUE)))
+    # The welcome page shows the logo in a 200 x 38 frame: the mark, then the name.
+    write(d + "OMNELVMSLog.svg", '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="38" viewBox="0 0 200 38">\n'
+          '<rect x="4" y="3" width="32" height="32" rx="7" fill="%s"/>'
+          '<circle cx="20" cy="19" r="8" fill="none" stroke="#fff" stroke-width="3.5"/><circle cx="20" cy="19" r="3" fill="#fff"/>'
+          '<text x="46" y="27" font-family="sans-serif" font-size="21" font-weight="bold" fill="#ffffff">OMNEL</text>'
+          '<text x="134" y="27" font-family="sans-serif" font-size="21" font-weight="bold" fill="%s">VMS</text>\n</svg>\n' % (hexc(BLUE), hexc((0x4A, 0xCB, 0xD6))))
     write(d + "addNormal.svg", svg(16, '<path d="M8 3v10M3 8h10" stroke="%s" stroke-width="1.6" stroke-linecap="round"/>' % hexc(DARK)))
     check = '<path d="M4.2 8.2L7 11l5-5.8" fill="none" stroke="#fff" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>'
     for name, fill in (("Normal", BLUE), ("Hover", BLUE_L), ("Disabled", GREY_L)):

@@ -11,12 +11,40 @@
         <source>Not Now</source>
         <translation>暫不登入</translation>
     </message>
+    <message>
+        <source>Welcome to Omnel VMS</source>
+        <translation>歡迎使用 Omnel VMS</translation>
+    </message>
+    <message>
+        <source>Omnel VMS PC Client helps you to view live video, play recordings, and manage devices.
+
+Log in with your Halvern ID (Email) to remotely control and manage your devices.</source>
+        <translation>Omnel VMS PC 用戶端可協助您觀看即時影像、播放錄影及管理裝置。
+
+使用您的 Halvern ID（電子郵件）登入，即可遠端控制及管理您的裝置。</translation>
+    </message>
 </context>
 <context>
     <name>EvidenceDownloadSuccessDialog</name>
     <message>
         <source>The file has been saved to:</source>
         <translation>檔案已儲存至：</translation>
+    </message>
+    <message>
+        <source>Download Success</source>
+        <translation>下載成功</translation>
+    </message>
+    <message>
+        <source>close</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>開啟</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>
@@ -28,6 +56,13 @@
     <message>
         <source>Your IP Address is Invalid!</source>
         <translation>您的 IP 位址無效！</translation>
+    </message>
+</context>
+<context>
+    <name>HvMessageDialog</name>
+    <message>
+        <source>Confirm</source>
+        <translation>確認</translation>
     </message>
 </context>
 <context>

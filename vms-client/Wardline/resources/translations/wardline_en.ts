@@ -11,12 +11,40 @@
         <source>Not Now</source>
         <translation>Not Now</translation>
     </message>
+    <message>
+        <source>Welcome to Omnel VMS</source>
+        <translation>Welcome to Omnel VMS</translation>
+    </message>
+    <message>
+        <source>Omnel VMS PC Client helps you to view live video, play recordings, and manage devices.
+
+Log in with your Halvern ID (Email) to remotely control and manage your devices.</source>
+        <translation>Omnel VMS PC Client helps you to view live video, play recordings, and manage devices.
+
+Log in with your Halvern ID (Email) to remotely control and manage your devices.</translation>
+    </message>
 </context>
 <context>
     <name>EvidenceDownloadSuccessDialog</name>
     <message>
         <source>The file has been saved to:</source>
         <translation>The file has been saved to:</translation>
+    </message>
+    <message>
+        <source>Download Success</source>
+        <translation>Download Success</translation>
+    </message>
+    <message>
+        <source>close</source>
+        <translation>close</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -28,6 +56,13 @@
     <message>
         <source>Your IP Address is Invalid!</source>
         <translation>Your IP Address is Invalid!</translation>
+    </message>
+</context>
+<context>
+    <name>HvMessageDialog</name>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirm</translation>
     </message>
 </context>
 <context>

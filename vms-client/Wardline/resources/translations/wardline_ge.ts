@@ -11,12 +11,40 @@
         <source>Not Now</source>
         <translation>Nicht jetzt</translation>
     </message>
+    <message>
+        <source>Welcome to Omnel VMS</source>
+        <translation>Willkommen bei Omnel VMS</translation>
+    </message>
+    <message>
+        <source>Omnel VMS PC Client helps you to view live video, play recordings, and manage devices.
+
+Log in with your Halvern ID (Email) to remotely control and manage your devices.</source>
+        <translation>Mit dem Omnel VMS PC-Client sehen Sie Live-Videos an, spielen Aufnahmen ab und verwalten Ihre Geräte.
+
+Melden Sie sich mit Ihrer Halvern ID (E-Mail) an, um Ihre Geräte aus der Ferne zu steuern und zu verwalten.</translation>
+    </message>
 </context>
 <context>
     <name>EvidenceDownloadSuccessDialog</name>
     <message>
         <source>The file has been saved to:</source>
         <translation>Die Datei wurde gespeichert unter:</translation>
+    </message>
+    <message>
+        <source>Download Success</source>
+        <translation>Download erfolgreich</translation>
+    </message>
+    <message>
+        <source>close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -28,6 +56,13 @@
     <message>
         <source>Your IP Address is Invalid!</source>
         <translation>Ihre IP-Adresse ist ungültig!</translation>
+    </message>
+</context>
+<context>
+    <name>HvMessageDialog</name>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
     </message>
 </context>
 <context>

@@ -11,11 +11,37 @@
         <source>Not Now</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Welcome to Omnel VMS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Omnel VMS PC Client helps you to view live video, play recordings, and manage devices.
+
+Log in with your Halvern ID (Email) to remotely control and manage your devices.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>EvidenceDownloadSuccessDialog</name>
     <message>
         <source>The file has been saved to:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download Success</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -27,6 +53,13 @@
     </message>
     <message>
         <source>Your IP Address is Invalid!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HvMessageDialog</name>
+    <message>
+        <source>Confirm</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,6 +29,9 @@
 #include "shell/startup/AppGlobals.h"
 #include "shell/system/NativeWindowFinder.h"
 #include "util/hvwlog.h"
+#include "widgets/HvBadgeButton.h"
+#include "widgets/HvTitleAbstractWidget.h"
+#include "widgets/HvTitleStyleDialog.h"
 #include "widgets/HvToastDialog.h"
 
 namespace {
@@ -166,7 +168,11 @@ void Wardline::setupUi() {
   stLogo_->setFixedSize(104, 24);
   title->addWidget(stLogo_);
   title->addSpacerItem(new QSpacerItem(3000, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
-  btnFileOpen_ = titleButton(topWidget_, "btnFileOpen", 24, 24);
+  btnFileOpen_ = new HvBadgeButton(topWidget_);
+  btnFileOpen_->setObjectName("btnFileOpen");
+  btnFileOpen_->setFixedSize(24, 24);
+  btnFileOpen_->setCursor(Qt::PointingHandCursor);
+  btnFileOpen_->setFocusPolicy(Qt::NoFocus);
   btnHelp_ = titleButton(topWidget_, "btnHelp", 24, 24);
   btnSet_ = titleButton(topWidget_, "btnSet", 24, 24);
   separator_ = new QWidget(topWidget_);
@@ -343,6 +349,7 @@ void Wardline::slotRestoreButtonClick() { showNormal(); }
 
 void Wardline::slotOpenFileButtonClick() {
   // Opened by the desktop, never through a command line built from the folder name.
+  btnFileOpen_->clearCount();
   QDesktopServices::openUrl(QUrl::fromLocalFile(storageFolder()));
 }
 
@@ -447,16 +454,29 @@ void Wardline::slotCloseButtonClick() {
     hideToTray();
     return;
   }
+  HvTitleStyleDialog dialog(this);
+  auto* page = new HvTitleAbstractWidget(&dialog);
+  page->setFixedSize(430, 120);
+  page->setStyleSheet("QWidget{ background: #3d454e;}");
+  auto* layout = new QVBoxLayout(page);
+  auto* label = new QLabel(IPCStringConstant::tr("CLOSE_WIDGET_LABEL"), page);
+  label->setStyleSheet("QLabel{ font: 14px; padding-left: 23px; color:rgba(255, 255, 255, 0.8);}");
+  auto* toTray = new QCheckBox(IPCStringConstant::tr("CLOSE_WIDGET_CHECKBOX_NAME"), page);
+  toTray->setStyleSheet(
+      "QCheckBox{ font: 14px; padding-left: 23px; color:rgba(255, 255, 255, 0.8);}"
+      "QCheckBox::indicator{ width: 16px; height: 16px; image: "
+      "url(:/Wardline/Resources/OMNEL_VMS/checkBoxNormal.svg);}"
+      "QCheckBox::indicator:unchecked{image: "
+      "url(:/Wardline/Resources/OMNEL_VMS/checkBoxUncheckNormal.svg);}");
+  layout->addWidget(label);
+  layout->addWidget(toTray);
+  dialog.setContentWidget(page);
+  dialog.setTitle(IPCStringConstant::tr("TRAYICON_QUIT"));
+  dialog.setOKButtonText(IPCStringConstant::tr("TRAYICON_QUIT"));
   setWebWindowMode(true);
-  QMessageBox box(QMessageBox::Question, IPCStringConstant::tr("TRAYICON_QUIT"),
-                  IPCStringConstant::tr("CLOSE_WIDGET_LABEL"), QMessageBox::Ok | QMessageBox::Cancel,
-                  this);
-  box.button(QMessageBox::Ok)->setText(IPCStringConstant::tr("TRAYICON_QUIT"));
-  QCheckBox* toTray = new QCheckBox(IPCStringConstant::tr("CLOSE_WIDGET_CHECKBOX_NAME"), &box);
-  box.setCheckBox(toTray);
-  int result = box.exec();
+  int result = dialog.exec();
   setWebWindowMode(false);
-  if (result != QMessageBox::Ok) return;
+  if (result != 1) return;
   if (ShellContext* ctx = appContext()) ctx->SaveTrayOnClose(toTray->isChecked() ? 1 : 0);
   if (toTray->isChecked()) {
     hideToTray();

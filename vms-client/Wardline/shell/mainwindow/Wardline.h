@@ -13,7 +13,10 @@
 
 #include "widgets/HvAbstractBaseImpl.h"
 
+class HvBadgeButton;
 class HvSplashScreen;
+class MyWebSocketServer;
+class WebSocketConnectWidget;
 class NativeWindowFinder;
 class QAction;
 class QHBoxLayout;
@@ -107,8 +110,9 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   HvSplashScreen* splash_;
   QString appDir_;
   NativeWindowFinder* finder_;
-  QObject* statusClient_ = nullptr;  // the status client, when built in
-  QObject* bridge_ = nullptr;        // the WebSocket bridge, when built in
+  QString statusToken_;  // this start's token, shared with the back end
+  WebSocketConnectWidget* statusClient_ = nullptr;
+  MyWebSocketServer* bridge_ = nullptr;
   qint64 browserPid_ = 0;
   int closeMode_ = 0;
   QTimer serverLoadingTimer_;
@@ -135,7 +139,7 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   // Form.
   QWidget* topWidget_ = nullptr;
   QLabel* stLogo_ = nullptr;
-  QPushButton* btnFileOpen_ = nullptr;
+  HvBadgeButton* btnFileOpen_ = nullptr;
   QPushButton* btnHelp_ = nullptr;
   QPushButton* btnSet_ = nullptr;
   QWidget* separator_ = nullptr;

@@ -19,20 +19,15 @@
 #include <QWindow>
 
 #include "platform/process_end.h"
+#include "shell/bridge/IPCAppVMSPushClientManager.h"
+#include "shell/bridge/LocalStatusToken.h"
+#include "shell/bridge/MyWebSocketServer.h"
+#include "shell/bridge/WebSocketConnectWidget.h"
 #include "shell/mainwindow/WardlineRules.h"
 #include "shell/startup/AppGlobals.h"
 #include "shell/system/NativeWindowFinder.h"
 #include "util/hvwlog.h"
 
-// The bridge and the status client join the build with their folder.
-#if __has_include("shell/bridge/MyWebSocketServer.h")
-#include "shell/bridge/MyWebSocketServer.h"
-#define HV_HAVE_BRIDGE 1
-#endif
-#if __has_include("shell/bridge/WebSocketConnectWidget.h")
-#include "shell/bridge/WebSocketConnectWidget.h"
-#define HV_HAVE_STATUS_CLIENT 1
-#endif
 
 void Wardline::killStaleBackend() {
   QFile pidFile(appDir_ + "/server/app.pid");
@@ -77,6 +72,11 @@ void Wardline::probePorts() {
 }
 
 void Wardline::startBackend() {
+  // The back end learns this start's status token privately, before it starts.
+  statusToken_ = makeLocalStatusToken();
+  if (!writeLocalStatusToken(appDir_ + "/server", statusToken_)) {
+    hvwlog_print(kHvShellLogModule, 2, "Wardline:: status token not written\n");
+  }
   QString script = appDir_ + "/server/start.sh";
   qint64 pid = 0;
   // Program and folder as separate arguments: no shell ever sees the path.
@@ -105,26 +105,25 @@ void Wardline::endBrowser() {
 }
 
 void Wardline::createFrontEndLinks() {
-#ifdef HV_HAVE_STATUS_CLIENT
-  statusClient_ = new WebSocketConnectWidget(this);
-  connect(statusClient_, SIGNAL(signalShowCEF(int)), this, SLOT(slotShowCEF(int)));
-#endif
-#ifdef HV_HAVE_BRIDGE
-  bridge_ = new MyWebSocketServer(this);
-  connect(bridge_, SIGNAL(signalRestartCEF()), this, SLOT(slotRestartCEF()));
-  connect(bridge_, SIGNAL(signalReLoadWeb()), this, SLOT(slotReLoadWeb()));
-  connect(bridge_, SIGNAL(signalShowCEF(int)), this, SLOT(slotShowCEF(int)));
-  connect(bridge_, SIGNAL(signalDownloadSuccess()), this, SLOT(slotWebDownloadSuccess()));
-  connect(bridge_, SIGNAL(signalStartServerFailed()), this, SLOT(slotStartServerFailed()));
-#endif
+  statusClient_ = new WebSocketConnectWidget(
+      AppGlobals::instance().pushClientManager()->client(), statusToken_, this);
+  connect(statusClient_, &WebSocketConnectWidget::signalShowCEF, this, &Wardline::slotShowCEF);
+  bridge_ = new MyWebSocketServer(this, statusToken_);
+  connect(bridge_, &MyWebSocketServer::signalRestartCEF, this, &Wardline::slotRestartCEF);
+  connect(bridge_, &MyWebSocketServer::signalReLoadWeb, this, &Wardline::slotReLoadWeb);
+  connect(bridge_, &MyWebSocketServer::signalShowCEF, this, &Wardline::slotShowCEF);
+  connect(bridge_, &MyWebSocketServer::signalDownloadSuccess, this,
+          &Wardline::slotWebDownloadSuccess);
+  connect(bridge_, &MyWebSocketServer::signalStartServerFailed, this,
+          &Wardline::slotStartServerFailed);
+  connect(bridge_, &MyWebSocketServer::signalShowToast, this,
+          [this](const QString& text, int durationMs) { showToast(text, durationMs); });
 }
 
 void Wardline::sendToFrontEnd(const QString& message, const QString& data) {
   hvwlog_print(kHvShellLogModule, 2, "Wardline:: to the front end: %s %s\n",
                message.toUtf8().constData(), data.toUtf8().constData());
-#ifdef HV_HAVE_BRIDGE
-  if (bridge_ != nullptr) static_cast<MyWebSocketServer*>(bridge_)->sendMessage(message, data);
-#endif
+  if (bridge_ != nullptr) bridge_->sendMessage(message, data);
 }
 
 void Wardline::slotLoadingWebTimer() {
@@ -199,9 +198,7 @@ void Wardline::slotReLoadWeb() {
   labelValue_->setText("99%");
   btnSet_->setEnabled(true);
   btnClose_->show();
-#ifdef HV_HAVE_STATUS_CLIENT
-  static_cast<WebSocketConnectWidget*>(statusClient_)->setVmsId(kHvVmsId);
-#endif
+  statusClient_->setVmsId(kHvVmsId);
 }
 
 void Wardline::slotShowCEF(int page) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "devicemodel/hv_kvstore.h"
+#include "shell/bridge/IPCAppVMSPushClientManager.h"
 #include "platform/sys_info.h"
 #include "shell/system/CrashDump.h"
 #include "shell/system/SystemHelpers.h"
@@ -61,6 +62,13 @@ void AppGlobals::setContextFactory(ContextFactory factory) {
 QTranslator* AppGlobals::translator() {
   if (translator_ == nullptr) translator_ = new QTranslator(application_);
   return translator_;
+}
+
+IPCAppVMSPushClientManager* AppGlobals::pushClientManager() {
+  if (push_client_manager_ == nullptr) {
+    push_client_manager_ = new IPCAppVMSPushClientManager(application_);
+  }
+  return push_client_manager_;
 }
 
 bool AppGlobals::isCloudLoggedOut() const {

@@ -10,6 +10,7 @@
 #include "shell/bus/IPCQtEventBus.h"
 #include "shell/startup/ShellContext.h"
 
+class IPCAppVMSPushClientManager;
 class QApplication;
 class QObject;
 class QTranslator;
@@ -29,6 +30,9 @@ class AppGlobals {
   QTranslator* translator();
   void setTranslator(QTranslator* t) { translator_ = t; }
   IPCQtEventBus* eventBus() { return &event_bus_; }
+  // The owner of the secure client to the back end; made on first use, after
+  // the application object exists, as its child.
+  IPCAppVMSPushClientManager* pushClientManager();
   void setHiddenToTray(bool hidden) { hidden_to_tray_ = hidden; }
   bool isHiddenToTray() const { return hidden_to_tray_; }
   bool isCloudLoggedOut() const;
@@ -60,6 +64,7 @@ class AppGlobals {
   QApplication* application_ = nullptr;
   QTranslator* translator_ = nullptr;
   IPCQtEventBus event_bus_;
+  IPCAppVMSPushClientManager* push_client_manager_ = nullptr;
   bool hidden_to_tray_ = false;
   char data_folder_[260] = {};
   char external_folder_[260] = {};

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFont>
 #include <QIcon>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QTranslator>
 
@@ -15,6 +14,7 @@
 #include "resources/IPCStringConstant.h"
 #include "shell/system/SystemHelpers.h"
 #include "util/hvwlog.h"
+#include "widgets/HvWarningDialog.h"
 
 namespace {
 
@@ -37,9 +37,9 @@ int runSecondInstance(HvSingleApplication& app, int argc) {
   QString title = IPCStringConstant::tr("IPCAPP_NAME_CN");
   QString text = IPCStringConstant::tr("IPCAPP_APP_RUNNING");
   hvwlog_print(kHvShellLogModule, 2, "Wardline:: %s\n", text.toUtf8().constData());
-  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
-  box.setInformativeText("Copyright (c) Halvern. All rights reserved.");
+  HvWarningDialog box(nullptr, 1, false);
   box.setAttribute(Qt::WA_QuitOnClose, true);
+  box.setTexts(title, text, "Copyright (c) Halvern. All rights reserved.");
   box.show();
   return app.exec();
 }

@@ -1,11 +1,11 @@
 // Test support for whole installer runs: scripted answers to the message
 // page, scripted actions on the installer's pages as they appear, a
 // free-space source by folder, and sleepers started from sandbox folders.
+// Users define PAYLOAD_STANDIN_PATH.
 #pragma once
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
-#include <QProcess>
 #include <QTimer>
 
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include "SetupKit/CMsgDlg.h"
 #include "platform/fs.h"
 #include "platform/result.h"
+#include "support/sleeper_process.h"
 
 namespace installsupport {
 
@@ -73,30 +74,10 @@ class SpaceBelow : public plat::DiskFreeSource {
   std::string small_;
 };
 
-// A copy of the payload stand-in started from path, waiting until it ends.
-class Sleeper {
+// A copy of the payload stand-in started from path.
+class Sleeper : public testsupport::SleeperProcess {
  public:
-  explicit Sleeper(const std::string& path) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::filesystem::copy_file(PAYLOAD_STANDIN_PATH, path, std::filesystem::copy_options::overwrite_existing);
-    proc_.setWorkingDirectory(QString::fromStdString(std::filesystem::path(path).parent_path().string()));
-    proc_.start(QString::fromStdString(path), {"sleep"});
-    ok_ = proc_.waitForStarted() && proc_.waitForReadyRead();
-  }
-  ~Sleeper() {
-    if (proc_.state() != QProcess::NotRunning) {
-      proc_.kill();
-      proc_.waitForFinished();
-    }
-  }
-  bool ok() const { return ok_; }
-  int pid() const { return static_cast<int>(proc_.processId()); }
-  bool Running() const { return proc_.state() == QProcess::Running; }
-  bool Ended() { return proc_.state() == QProcess::NotRunning || proc_.waitForFinished(10000); }
-
- private:
-  QProcess proc_;
-  bool ok_ = false;
+  explicit Sleeper(const std::string& path) : SleeperProcess(PAYLOAD_STANDIN_PATH, path) {}
 };
 
 }  // namespace installsupport

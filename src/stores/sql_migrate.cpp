@@ -1,0 +1,377 @@
+// Migration of dev.db; runs inside Open, with the store mutex held throughout.
+#include "stores/sql_migrate.h"
+
+#include <cinttypes>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "devicemodel/group_tree.h"
+#include "platform/fs.h"
+#include "stores/sql_context.h"
+#include "stores/sql_schema.h"
+#include "stores/stores_log.h"
+#include "util/bounded_copy.h"
+
+namespace {
+
+std::string& migration_fault() {
+  static std::string part;
+  return part;
+}
+
+constexpr int32_t kWideHidden = 512;
+constexpr int32_t kSecondHalfAt = 256;
+
+}  // namespace
+
+void devdb_set_migration_fault(const char* statement_part) {
+  migration_fault() = statement_part != nullptr ? statement_part : "";
+}
+
+// ------------------------------------------------------------------ helpers
+
+int DevDbMigration::Exec(const char* sql) {
+  const std::string& fault = migration_fault();
+  if (!fault.empty() && strstr(sql, fault.c_str()) != nullptr) return -1;
+  return store_->db_.Exec(sql);
+}
+
+bool DevDbMigration::TableExists(const char* table) {
+  SqlStmt st(&store_->db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+  st.Text(table);
+  return st.Step() == 1;
+}
+
+bool DevDbMigration::ColumnExists(const char* table, const char* column) {
+  SqlStmt st(&store_->db_, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
+  st.Text(table).Text(column);
+  return st.Step() == 1;
+}
+
+int DevDbMigration::AddColumns(const char* table, const char* const* columns, int n, const char* fill) {
+  bool added = false;
+  for (int i = 0; i < n; ++i) {
+    const char* space = strchr(columns[i], ' ');
+    const std::string name(columns[i], space != nullptr ? static_cast<size_t>(space - columns[i]) : strlen(columns[i]));
+    if (ColumnExists(table, name.c_str())) continue;
+    const std::string sql = std::string("ALTER TABLE ") + table + " ADD COLUMN " + columns[i];
+    if (Exec(sql.c_str()) != 0) return -1;
+    added = true;
+  }
+  if (added && fill != nullptr && Exec(fill) != 0) return -1;
+  return 0;
+}
+
+void DevDbMigration::WidenChannelsHidden(const char* text, int32_t h, char* out, size_t cap) {
+  const size_t len = strnlen(text, kWideHidden + 1);
+  // Shorter than one half, or already in the wide form: unchanged.
+  if (len < static_cast<size_t>(h) || len >= static_cast<size_t>(kSecondHalfAt)) {
+    str_copy_bounded(out, cap, text);
+    return;
+  }
+  char wide[kWideHidden + 1];
+  memset(wide, '0', kWideHidden);
+  memcpy(wide, text, static_cast<size_t>(h));
+  const size_t second = len - static_cast<size_t>(h) < static_cast<size_t>(h) ? len - h : static_cast<size_t>(h);
+  memcpy(wide + kSecondHalfAt, text + h, second);
+  wide[kSecondHalfAt + second] = '\0';
+  str_copy_bounded(out, cap, wide);
+}
+
+// ------------------------------------------------------------------ steps
+
+int DevDbMigration::CopyPresetTable() {
+  if (Exec(kCreatePresetOrder) != 0) return -1;
+  if (!TableExists("IPCPRESET")) return 0;
+  struct Row {
+    int64_t device;
+    int32_t channel, preset, order;
+    std::string url;
+  };
+  std::vector<Row> rows;
+  {
+    SqlStmt st(&store_->db_, "SELECT * FROM IPCPRESET");
+    int step;
+    while ((step = st.Step()) == 1) {
+      const int ch = st.Column("ChannelID");
+      rows.push_back(Row{st.GetInt(st.Column("DeviceID")), ch >= 0 ? static_cast<int32_t>(st.GetInt(ch)) : -1,
+                         static_cast<int32_t>(st.GetInt(st.Column("PresetID"))),
+                         static_cast<int32_t>(st.GetInt(st.Column("IDOrder"))), st.GetText(st.Column("FileUrl"))});
+    }
+    if (step != 0) return -1;
+  }
+  for (const Row& r : rows) {
+    SqlStmt ins(&store_->db_,
+                "INSERT OR REPLACE INTO IPCPRESETORDER (DeviceID, ChannelID, "
+                "PresetID, IDOrder, FileUrl) "
+                "VALUES (?, ?, ?, ?, ?)");
+    if (ins.Int(r.device).Int(r.channel).Int(r.preset).Int(r.order).Text(r.url.c_str()).Run() != 0) return -1;
+  }
+  store_->db_.ClearCache();
+  return Exec("DROP TABLE IPCPRESET");
+}
+
+int DevDbMigration::RenamePresetPictures() {
+  char folder[512];
+  if (store_->owner_ == nullptr || store_->owner_->GetPresetFolder(folder, sizeof folder) != 0 || folder[0] == '\0') {
+    return 0;
+  }
+  const size_t folder_len = strlen(folder);
+  SqlStmt st(&store_->db_, "SELECT DeviceID, ChannelID, PresetID, FileUrl FROM IPCPRESETORDER");
+  int step;
+  while ((step = st.Step()) == 1) {
+    const int64_t device = st.GetInt(0);
+    const int32_t channel = static_cast<int32_t>(st.GetInt(1));
+    const int32_t preset = static_cast<int32_t>(st.GetInt(2));
+    const char* url = st.GetText(3);
+    if (preset == 0 || url[0] == '\0') continue;
+    // Only pictures inside our own folder are renamed.
+    if (strncmp(url, folder, folder_len) != 0 || strstr(url + folder_len, "..") != nullptr ||
+        strchr(url + folder_len, '/') != nullptr) {
+      stores_log_error(
+          "IPCSqlContext:: preset picture outside the preset "
+          "folder left alone: %s\n",
+          url);
+      continue;
+    }
+    char target[600];
+    if (str_format_bounded(target, sizeof target, "%s%" PRId64 "_%d_%d.jpg", folder, device, channel, preset) != 0) {
+      continue;
+    }
+    plat::fs_rename_noreplace(url, target);  // a missing picture is no failure
+  }
+  return step == 0 ? 0 : -1;
+}
+
+int DevDbMigration::WidenAllChannelsHidden(int32_t h) {
+  struct Change {
+    int64_t device;
+    std::string text;
+  };
+  std::vector<Change> changes;
+  {
+    SqlStmt st(&store_->db_, "SELECT DeviceID, ChannelsHidden FROM IPCDEVICE");
+    int step;
+    while ((step = st.Step()) == 1) {
+      if (st.IsNull(1)) continue;
+      const char* text = st.GetText(1);
+      char wide[kWideHidden + 1];
+      WidenChannelsHidden(text, h, wide, sizeof wide);
+      if (strcmp(wide, text) != 0) changes.push_back(Change{st.GetInt(0), wide});
+    }
+    if (step != 0) return -1;
+  }
+  for (const Change& c : changes) {
+    SqlStmt up(&store_->db_, "UPDATE IPCDEVICE SET ChannelsHidden = ? WHERE DeviceID = ?");
+    if (up.Text(c.text.c_str()).Int(c.device).Run() != 0) return -1;
+  }
+  return 0;
+}
+
+int DevDbMigration::MoveOrderTable() {
+  if (!TableExists("IPCDEVICEORDER")) return 0;
+  IPCGroupTreeNode* root = IPCGroupTreeNode::CreateRoot();
+  if (root == nullptr) return -1;
+  int rc = 0;
+  {
+    SqlStmt st(&store_->db_, "SELECT * FROM IPCDEVICEORDER WHERE DeviceID = ? ORDER BY IDOrder ASC");
+    st.Text(kOrderRowGroupMarker);
+    int step;
+    while ((step = st.Step()) == 1) {
+      IPCGroupTreeNode* g = new (std::nothrow) IPCGroupTreeNode(st.GetText(st.Column("GroupID")));
+      if (g == nullptr || g->GetGroupInfo() == nullptr || root->AddChild(g) != 0) {
+        delete g;
+        rc = -1;
+      }
+    }
+    if (step != 0) rc = -1;
+  }
+  for (int32_t i = 0; rc == 0 && i < root->GetChildCount(); ++i) {
+    IPCGroupTreeNode* g = root->GetChild(i);
+    SqlStmt st(&store_->db_,
+               "SELECT * FROM IPCDEVICEORDER WHERE GroupID = ? "
+               "AND DeviceID <> ? ORDER BY IDOrder ASC");
+    st.Text(g->GetGroupInfo()->GroupID).Text(kOrderRowGroupMarker);
+    int step;
+    while ((step = st.Step()) == 1) {
+      IPCGroupDeviceEntry* e = new (std::nothrow) IPCGroupDeviceEntry{};
+      if (e == nullptr) {
+        rc = -1;
+        break;
+      }
+      e->Set(st.GetText(st.Column("DeviceID")), -2);
+      IPCGroupTreeNode* leaf = new (std::nothrow) IPCGroupTreeNode(e);
+      if (leaf == nullptr) delete e;
+      if (leaf == nullptr || g->AddChild(leaf) != 0) {
+        delete leaf;
+        rc = -1;
+      }
+    }
+    if (step < 0) rc = -1;
+  }
+  if (rc == 0) {
+    store_->db_.ClearCache();
+    rc = Exec("DROP TABLE IPCDEVICEORDER");
+  }
+  // Written without User: the table gains that column only in a later step.
+  if (rc == 0 && store_->DeleteChildrenOf("Root_Group_ID", 0, false, 0) != 0) rc = -1;
+  if (rc == 0 && store_->WriteRowsOf(root, 0, false, 0) != 0) rc = -1;
+  delete root;
+  return rc;
+}
+
+int DevDbMigration::RebuildGroupTable() {
+  if (ColumnExists("IPCDEVICEGROUP", "User")) return 0;
+  store_->db_.ClearCache();
+  const char* statements[] = {
+      "DROP TABLE IF EXISTS IPCDEVICEGROUP_BACKUP",
+      "CREATE TABLE IPCDEVICEGROUP_BACKUP (ListType INTEGER, DeviceID TEXT, "
+      "ChannelID INTEGER, GroupID TEXT, "
+      "ParentGroupID TEXT, GroupName TEXT, IDOrder INTEGER, User Text, "
+      "PRIMARY KEY (ListType, DeviceID, ChannelID, GroupID, ParentGroupID, "
+      "User))",
+      "INSERT INTO IPCDEVICEGROUP_BACKUP SELECT ListType, DeviceID, ChannelID, "
+      "GroupID, ParentGroupID, GroupName, "
+      "IDOrder, '' FROM IPCDEVICEGROUP",
+      "DROP TABLE IPCDEVICEGROUP",
+      kCreateDeviceGroupWithUser,
+      "INSERT INTO IPCDEVICEGROUP SELECT ListType, DeviceID, ChannelID, "
+      "GroupID, ParentGroupID, GroupName, IDOrder, "
+      "User FROM IPCDEVICEGROUP_BACKUP",
+      "DROP TABLE IPCDEVICEGROUP_BACKUP",
+  };
+  for (const char* sql : statements) {
+    if (Exec(sql) != 0) return -1;
+  }
+  return 0;
+}
+
+int DevDbMigration::Step(int32_t n) {
+  switch (n) {
+    case 0:
+      return CopyPresetTable();
+    case 1:
+      return RenamePresetPictures();
+    case 2:
+      return WidenAllChannelsHidden(32);
+    case 3: {
+      const char* preset_cols[] = {"PresetName TEXT", "DisplayMode INTEGER", "DisplayParamsSize INTEGER",
+                                   "DisplayParams BLOB"};
+      if (AddColumns("IPCPRESETORDER", preset_cols, 4,
+                     "UPDATE IPCPRESETORDER SET PresetName = '', DisplayMode = "
+                     "-1, DisplayParamsSize = 0") != 0) {
+        return -1;
+      }
+      const char* album_first[] = {"InvalidPixelRatio REAL", "VideoTypeCircle INTEGER", "CenterCalibration INTEGER",
+                                   "CircleCenterX REAL",     "CircleCenterY REAL",      "Radius REAL"};
+      const char* album_last[] = {"SubType INTEGER", "OSDEndTime INTEGER", "SupportDisplayMode INTEGER",
+                                  "Interval INTEGER"};
+      if (AddColumns("IPCLOCALALBUM", album_first, 6,
+                     "UPDATE IPCLOCALALBUM SET InvalidPixelRatio = 0.0, "
+                     "VideoTypeCircle = 1, CenterCalibration = 1, "
+                     "CircleCenterX = 0.0, CircleCenterY = 0.0, Radius = 0.0") != 0) {
+        return -1;
+      }
+      return AddColumns("IPCLOCALALBUM", album_last, 4,
+                        "UPDATE IPCLOCALALBUM SET SubType = 0, OSDEndTime = 0, "
+                        "SupportDisplayMode = 511, Interval = 0");
+    }
+    case 4:
+      return 0;
+    case 5:
+      return MoveOrderTable();
+    case 6: {
+      const char* cols[] = {"DownloadMode INTEGER"};
+      return AddColumns("IPCDOWNLOADLIST", cols, 1, "UPDATE IPCDOWNLOADLIST SET DownloadMode = 0");
+    }
+    case 7: {
+      const char* msg[] = {"CloudStorageStatus INTEGER"};
+      const char* dl[] = {"FishEyeCapability TEXT"};
+      const char* dev[] = {"DevModel TEXT"};
+      if (AddColumns("IPCMESSAGE", msg, 1, "UPDATE IPCMESSAGE SET CloudStorageStatus = 0") != 0) return -1;
+      if (AddColumns("IPCDOWNLOADLIST", dl, 1, "UPDATE IPCDOWNLOADLIST SET FishEyeCapability = ''") != 0) return -1;
+      return AddColumns("IPCDEVICE", dev, 1, "UPDATE IPCDEVICE SET DevModel = ''");
+    }
+    case 8: {
+      const char* cols[] = {"AddMode INTEGER"};
+      return AddColumns("IPCDEVICE", cols, 1, "UPDATE IPCDEVICE SET AddMode = 0");
+    }
+    case 9: {
+      const char* cols[] = {"FaceCategory INTEGER", "FaceComment TEXT"};
+      return AddColumns("IPCMESSAGE", cols, 2, "UPDATE IPCMESSAGE SET FaceCategory = 0, FaceComment = ''");
+    }
+    case 10: {
+      const char* cap[] = {"CommonModuleSpec TEXT"};
+      const char* ch[] = {"ModuleSpec TEXT",        "MotorCapability TEXT", "PTZCapability TEXT",
+                          "ImageSwitchConfig TEXT", "AICapability TEXT",    "FishEyeCapability TEXT",
+                          "ImageCapability TEXT",   "SmartDetection TEXT"};
+      const char* ts[] = {"VideoTimeStamp INTEGER"};
+      const char* mod[] = {"Module INTEGER"};
+      const char* dev[] = {"SubType INTEGER"};
+      if (AddColumns("IPCDeviceCapability", cap, 1, nullptr) != 0) return -1;
+      if (AddColumns("IPCChannelInfo", ch, 8, nullptr) != 0) return -1;
+      if (AddColumns("IPCDOWNLOADLIST", ts, 1, "UPDATE IPCDOWNLOADLIST SET VideoTimeStamp = '0'") != 0) return -1;
+      if (AddColumns("IPCDOWNLOADLIST", mod, 1, "UPDATE IPCDOWNLOADLIST SET Module = '0'") != 0) return -1;
+      return AddColumns("IPCDEVICE", dev, 1, "UPDATE IPCDEVICE SET SubType = 0");
+    }
+    case 11:
+      return WidenAllChannelsHidden(64);
+    case 12: {
+      const char* msg[] = {"VisitorCategory INTEGER", "VisitorComment TEXT"};
+      const char* dev[] = {"CloudDeviceID TEXT"};
+      if (AddColumns("IPCMESSAGE", msg, 2, "UPDATE IPCMESSAGE SET VisitorCategory = 0, VisitorComment = ''") != 0) {
+        return -1;
+      }
+      if (AddColumns("IPCDEVICE", dev, 1, "UPDATE IPCDEVICE SET CloudDeviceID = ''") != 0) return -1;
+      return RebuildGroupTable();
+    }
+    case 13: {
+      const char* cols[] = {"LinkageSupportType INTEGER"};
+      return AddColumns("IPCDeviceCapability", cols, 1, nullptr);
+    }
+    case 14: {
+      const char* cols[] = {"HttpsSupport INTEGER"};
+      return AddColumns("IPCDEVICE", cols, 1, nullptr);
+    }
+    case 15: {
+      // The account writers name these two columns.
+      const char* cols[] = {"SavePassword INTEGER DEFAULT 0", "LoginOrder INTEGER DEFAULT 0"};
+      return AddColumns("IPCUSERACCOUNT", cols, 2, nullptr);
+    }
+    default:
+      return -1;
+  }
+}
+
+int32_t DevDbMigration::Run(int32_t version) {
+  for (int32_t n = version < 0 ? 0 : version; n < kDevDbVersion; ++n) {
+    SqlDb* db = &store_->db_;
+    if (db->Exec("BEGIN") != 0) return n;
+    char set_version[48];
+    str_format_bounded(set_version, sizeof set_version, "PRAGMA user_version = %d", static_cast<int>(n + 1));
+    if (Step(n) != 0 || db->Exec(set_version) != 0 || db->Exec("COMMIT") != 0) {
+      stores_log_error(
+          "IPCSqlContext:: migration step %d failed (%s); the "
+          "file stays at version %d\n",
+          static_cast<int>(n), db->ErrorText(), static_cast<int>(n));
+      db->Exec("ROLLBACK");
+      db->ClearCache();
+      return n;
+    }
+  }
+  return kDevDbVersion;
+}
+
+// ------------------------------------------------------------------ the
+// store's entry
+
+int IPCSqlContext::Migrate() {
+  SemGuard g(&store_mutex_);
+  const int32_t version = ReadVersion();
+  // A newer file is used as it is.
+  if (version >= kDevDbVersion) return 0;
+  DevDbMigration(this).Run(version);
+  return 0;
+}

@@ -1,0 +1,40 @@
+// The versioned migration of dev.db, internal to the stores folder. Each step
+// runs in one transaction that also records the step's new version; a failing
+// step is rolled back, logged, and the migration stops there so that the next
+// open retries it. A change that is already present (a column or table that
+// exists) counts as done.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+class IPCSqlContext;
+
+// Test hook: when set, a migration statement whose text contains the hook's
+// text fails as if SQLite had refused it.
+void devdb_set_migration_fault(const char* statement_part);
+
+class DevDbMigration {
+ public:
+  explicit DevDbMigration(IPCSqlContext* store) : store_(store) {}
+  // Runs the steps from version on; the version reached.
+  int32_t Run(int32_t version);
+
+  // The widening of a ChannelsHidden text with halves of h characters.
+  static void WidenChannelsHidden(const char* text, int32_t h, char* out, size_t cap);
+
+ private:
+  int Step(int32_t n);
+  int Exec(const char* sql);
+  bool TableExists(const char* table);
+  bool ColumnExists(const char* table, const char* column);
+  // Adds the missing ones of the columns ("Name TYPE" each); when any was added
+  // runs fill (may be null). 0, or -1.
+  int AddColumns(const char* table, const char* const* columns, int n, const char* fill);
+  int CopyPresetTable();
+  int RenamePresetPictures();
+  int WidenAllChannelsHidden(int32_t h);
+  int MoveOrderTable();
+  int RebuildGroupTable();
+
+  IPCSqlContext* store_;
+};

@@ -1,0 +1,203 @@
+// The uninstaller on an installed sandbox: both stages, what goes and what stays.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "support/setup_script.h"
+#include "SetupKit/DriverService.h"
+#include "SetupKit/InstallContext.h"
+#include "SetupKit/InstallSteps.h"
+#include "SetupKit/PlainMessage.h"
+#include "SetupKit/ProductChecks.h"
+#include "SetupKit/SetupRegistry.h"
+#include "Uninstall/CUninstallApp.h"
+#include "Uninstall/CUninstallEnquireDlg.h"
+#include "Uninstall/CUninstallProgressDlg.h"
+#include "Uninstall/UninstallSteps.h"
+#include "platform/lock_file.h"
+#include "platform/process_scan.h"
+#include "platform/result.h"
+#include "support/setup_sandbox.h"
+
+namespace fs = std::filesystem;
+using installsupport::PageScript;
+using installsupport::Shown;
+using setup::Hive;
+using setup::SetupRegistry;
+
+namespace {
+
+struct Record {
+  int32_t used, total, chunk;
+  std::string base;
+};
+
+std::string IndexBytes(const std::vector<Record>& records) {
+  std::string out;
+  for (const Record& r : records) {
+    std::string rec(328, '\0');
+    auto put = [&rec](int at, int32_t v) {
+      for (int i = 0; i < 4; ++i) rec[at + i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+    };
+    put(0, r.used);
+    put(16, r.total);
+    put(20, r.chunk);
+    memcpy(&rec[28], r.base.data(), std::min<size_t>(r.base.size(), 299));
+    out += rec;
+  }
+  return out;
+}
+
+}  // namespace
+
+class UninstallRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    box.Set("LANG", "en_US.UTF-8");
+    Shown().clear();
+    installsupport::Answers().clear();
+    setup::SetMessageHook(&installsupport::Hook);
+    setup::SetPlainMessageSink([this](const QString& t) { plain << t; });
+    // An installation as the installer leaves it.
+    setup::InitInstallContext();
+    setup::LoadProductNames();
+    setup::InstallContext& c = setup::GetInstallContext();
+    c.InstallDir = QString::fromStdString(dir);
+    for (const char* f : {"/Uninst", "/H5/cefclientbasic", "/server/start.sh", "/.cache/x"})
+      box.Write(kDir + f, "x");
+    fs::copy_file(PAYLOAD_STANDIN_PATH, dir + "/wardline");
+    ASSERT_TRUE(setup::RegisterProduct());
+    ASSERT_TRUE(setup::CreateShortcuts({0, 11, 0}));
+    ASSERT_TRUE(setup::InstallNpfService());
+    box.Write("/usr/local/share/fonts/HalvernAktiv_vms_Rg.ttf", "font");
+    ASSERT_TRUE(SetupRegistry::SetString(Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts",
+                                         "HalvernAktiv_vms_regular", "HalvernAktiv_vms_Rg.ttf"));
+    box.Write(kData + "/log/today.log", "log");
+  }
+  void TearDown() override {
+    setup::SetMessageHook(nullptr);
+    setup::SetPlainMessageSink(nullptr);
+    setup::ReleaseSingleInstance();
+  }
+
+  testsupport::SetupSandbox box;
+  const std::string kDir = "/opt/Halvern/Omnel Config Tool";
+  const std::string kData = "/home/tester/.local/share/Halvern/Omnel Config Tool";
+  const std::string dir = box.At(kDir);
+  QStringList plain;
+};
+
+TEST_F(UninstallRun, setup_uninstall_StageOneStartsAPrivateCopy) {
+  QString program;
+  QStringList args;
+  setup::CUninstallApp app;
+  app.Run({}, [&](const QString& p, const QStringList& a) {
+    program = p;
+    args = a;
+    return true;
+  });
+  const fs::path copy = program.toStdString();
+  ASSERT_TRUE(fs::is_regular_file(copy)) << copy;
+  EXPECT_EQ(copy.filename(), "Halvern_Omnel_KEEPWARD_Uninstall");
+  EXPECT_EQ(copy.parent_path().parent_path(), fs::path(box.At("/tmp")));
+  struct stat st;
+  ASSERT_EQ(stat(copy.parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  char self[4096];
+  ASSERT_EQ(plat::process_self_exe(self, sizeof self), plat::kOk);
+  EXPECT_EQ(args, QStringList{"\"" + QString::fromStdString(fs::path(self).parent_path().string()) + "\""});
+  // The lock is given up for the copy.
+  EXPECT_TRUE(setup::CheckSingleInstance(setup::kUninstallMutexName));
+}
+
+TEST_F(UninstallRun, setup_uninstall_StageTwoRemovesTheInstallationButNotDriverOrFonts) {
+  PageScript enquire("setup::CUninstallEnquireDlg", [](QDialog* d) {
+    static_cast<setup::CUninstallEnquireDlg*>(d)->UninstallButton()->click();
+  });
+  QString done;
+  PageScript progress("setup::CUninstallProgressDlg", [&](QDialog* d) {
+    auto* page = static_cast<setup::CUninstallProgressDlg*>(d);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->Finished(); }, 60000));
+    done = page->m_stepText->StaticText();
+    EXPECT_EQ(page->m_percent->StaticText(), "100%");
+    page->m_btnFinish->click();
+  });
+  setup::CUninstallApp app;
+  app.Run({"\"/somewhere\""});
+  EXPECT_EQ(enquire.runs, 1);
+  EXPECT_EQ(done, "Uninstallation complete. Click Close to exit.");
+  EXPECT_FALSE(fs::exists(dir));
+  EXPECT_FALSE(fs::exists(box.At(kData)));
+  EXPECT_FALSE(fs::exists(box.At("/usr/share/applications/Omnel Config Tool")));
+  EXPECT_FALSE(fs::exists(box.At("/home/tester/Desktop/Omnel Config Tool.desktop")));
+  EXPECT_FALSE(fs::exists(setup::SchemeHandlerEntryPath().toStdString()));
+  EXPECT_FALSE(SetupRegistry::KeyExists(Hive::LocalMachine,
+                                        QString::fromUtf8(setup::kUninstallRoot) + "\\Omnel Config Tool"));
+  EXPECT_FALSE(SetupRegistry::KeyExists(Hive::ClassesRoot, "OmnelConfig"));
+  // What stays: the capture driver's service and the fonts.
+  EXPECT_TRUE(setup::ReadServiceRecord("NPF").value("running").toBool());
+  EXPECT_TRUE(fs::exists(box.At("/usr/local/share/fonts/HalvernAktiv_vms_Rg.ttf")));
+  EXPECT_EQ(SetupRegistry::ValueNames(Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts"),
+            QStringList{"HalvernAktiv_vms_regular"});
+  EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(UninstallRun, setup_uninstall_RecordingsOnlyInsideTheDataFolder) {
+  const std::string rec = box.At(kData + "/records/");
+  for (const char* f : {"cam1.inf", "cam10.dat", "cam11.dat", "cam12.dat", "cam13.dat", "cam14.dat",
+                        "zero.inf", "zero0.dat", "free.inf"})
+    box.Write(kData + "/records/" + f, "x");
+  box.Write("/outside/evil.inf", "keep");
+  box.Write("/outside/evil0.dat", "keep");
+  fs::create_directories(box.At(kData + "/records/link-parent"));
+  fs::create_symlink(box.At("/outside"), box.At(kData + "/records/out"));
+  box.Write(kData + "/nvr/hvwnvr.inf",
+            IndexBytes({{1, 1000, 300, rec + "cam1"},
+                        {1, 500, 0, rec + "zero"},
+                        {0, 100, 10, rec + "free"},
+                        {1, 10, 5, box.At("/outside/evil")},
+                        {1, 10, 5, rec + "../../../../../../outside/evil"},
+                        {1, 10, 5, rec + "out/evil"}}));
+  setup::RemoveRecordings();
+  const std::pair<const char*, bool> expect[] = {
+      {"cam1.inf", false}, {"cam10.dat", false}, {"cam13.dat", false}, {"cam14.dat", true},
+      {"zero.inf", false}, {"zero0.dat", true},  {"free.inf", true}};
+  for (const auto& e : expect) EXPECT_EQ(fs::exists(rec + e.first), e.second) << e.first;
+  EXPECT_TRUE(fs::exists(box.At("/outside/evil.inf")));
+  EXPECT_TRUE(fs::exists(box.At("/outside/evil0.dat")));
+  EXPECT_FALSE(fs::exists(box.At(kData + "/nvr/hvwnvr.inf")));
+}
+
+TEST_F(UninstallRun, setup_uninstall_SecondInstanceAndLanguageRows) {
+  int fd = -1;
+  fs::create_directories(fs::path(setup::InstanceLockPath(setup::kUninstallMutexName).toStdString()).parent_path());
+  const QByteArray lock = QFile::encodeName(setup::InstanceLockPath(setup::kUninstallMutexName));
+  ASSERT_EQ(plat::lock_file_acquire(lock.constData(), 0, &fd), plat::kOk);
+  setup::CUninstallApp().Run({"x"});
+  EXPECT_EQ(plain, QStringList{"Uninstallation is running."});
+  plat::lock_file_release(fd);
+
+  struct Case { const char* ini; const char* button; };
+  for (const Case& c : {Case{"0x407", "Uninstall"}, Case{"0xc07", "Deinstallieren"}, Case{"", "Uninstall"}}) {
+    if (*c.ini) box.Write(kData + "/Language.ini", c.ini);
+    else fs::remove(box.At(kData + "/Language.ini"));  // the user's locale decides
+    QString caption;
+    PageScript enquire("setup::CUninstallEnquireDlg", [&](QDialog* d) {
+      auto* page = static_cast<setup::CUninstallEnquireDlg*>(d);
+      caption = page->UninstallButton()->text();
+      page->CancelButton()->click();
+    });
+    setup::CUninstallApp().Run({"x"});
+    setup::ReleaseSingleInstance();
+    EXPECT_EQ(caption, c.button) << c.ini;
+  }
+  EXPECT_TRUE(fs::exists(dir));  // Cancel changes nothing
+}

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "devdb_test_support.h"
+#include "stores/sql_migrate.h"
+
+namespace {
+
+using devdbtest::DevDb;
+
+std::string column_list(const DevDb& db, const char* table) {
+  return db.Value(std::string("SELECT group_concat(name, ',') FROM pragma_table_info('") + table + "')");
+}
+
+TEST(devdb_Open, FreshFileHasEveryTableAtTheCurrentVersion) {
+  DevDb db;
+  ASSERT_EQ(0, db.Open());
+  EXPECT_EQ(kDevDbVersion, db.store.GetSchemaVersion());
+  EXPECT_EQ("16", db.Value("PRAGMA user_version"));
+  EXPECT_EQ("19", db.Value("SELECT COUNT(*) FROM sqlite_master WHERE type = "
+                           "'table' AND name NOT LIKE 'sqlite_%'"));
+  EXPECT_EQ("6", db.Value("SELECT pk FROM pragma_table_info('IPCDEVICEGROUP') "
+                          "WHERE name = 'User'"));
+  EXPECT_EQ("wal", db.Value("PRAGMA journal_mode"));
+  EXPECT_EQ(
+      "DeviceID,Type,HttpPort,VideoPort,VoiceCallMode,IP,Alias,Username,"
+      "Password,Mac,State,SSID,QRCode,"
+      "HideInactive,ChannelsHidden,DevModel,AddMode,SubType,"
+      "CloudDeviceID,HttpsSupport",
+      column_list(db, "IPCDEVICE"));
+  EXPECT_EQ(
+      "DeviceID,ChannelID,PresetID,IDOrder,FileUrl,PresetName,"
+      "DisplayMode,DisplayParamsSize,DisplayParams",
+      column_list(db, "IPCPRESETORDER"));
+  EXPECT_EQ(
+      "Account,Password,Token,State,LastLoginTime,AddTime,AccountIndex,"
+      "AccountAlias,LocalVmsUrl,LocalVmsPort,"
+      "Local,VmsName,VmsID,SavePassword,LoginOrder",
+      column_list(db, "IPCUSERACCOUNT"));
+  EXPECT_EQ("INTEGER", db.Value("SELECT type FROM pragma_table_info('IPCUSERACCOUNT') "
+                                "WHERE name = 'LoginOrder'"));
+  // A second open finds nothing to do.
+  ASSERT_EQ(0, db.store.Close());
+  ASSERT_EQ(0, db.Open());
+  EXPECT_EQ(kDevDbVersion, db.store.GetSchemaVersion());
+}
+
+TEST(devdb_Open, BadPathsFailWithAText) {
+  devdbtest::DevDb db;
+  const std::string long_path = db.dir.Sub(std::string(600, 'x') + ".db");
+  IPCSqlContext s;
+  EXPECT_EQ(-1, s.Open(long_path.c_str()));
+  EXPECT_STRNE("", s.GetLastError());
+  EXPECT_EQ(-1, s.Open(db.dir.Sub("missing/dir/dev.db").c_str()));
+  EXPECT_STRNE("", s.GetLastError());
+}
+
+TEST(devdb_Open, NewerFileIsLeftAsItIs) {
+  DevDb db;
+  ASSERT_EQ(0, db.From("devdb_v20.db"));
+  EXPECT_EQ(20, db.store.GetSchemaVersion());
+  db.store.Close();
+  EXPECT_EQ("20", db.Value("PRAGMA user_version"));
+  EXPECT_EQ("delete", db.Value("PRAGMA journal_mode"));
+  EXPECT_EQ("<none>", db.Value("SELECT name FROM sqlite_master WHERE name = 'IPCPRESETORDER'"));
+  EXPECT_EQ("20", db.Value("SELECT x FROM FUTURE"));
+}
+
+// The common end state of every fixture: the columns and fills of each step.
+void expect_migrated(const DevDb& db) {
+  EXPECT_EQ("16", db.Value("PRAGMA user_version"));
+  EXPECT_EQ("0|", db.Value("SELECT CloudStorageStatus || '|' || FaceComment FROM IPCMESSAGE"));
+  EXPECT_EQ("0|", db.Value("SELECT VisitorCategory || '|' || VisitorComment FROM IPCMESSAGE"));
+  EXPECT_EQ("0||0|0|integer", db.Value("SELECT DownloadMode || '|' || FishEyeCapability || '|' || "
+                                       "VideoTimeStamp || "
+                                       "'|' || Module || '|' || typeof(Module) FROM IPCDOWNLOADLIST"));
+  EXPECT_EQ("|0|0||<null>", db.Value("SELECT DevModel || '|' || AddMode || '|' "
+                                     "|| SubType || '|' || CloudDeviceID "
+                                     "|| '|' || ifnull(HttpsSupport, '<null>') "
+                                     "FROM IPCDEVICE WHERE DeviceID = 2"));
+  EXPECT_EQ("0.0|1|1|0.0|0.0|0.0|0|0|511|0", db.Value("SELECT InvalidPixelRatio || '|' || VideoTypeCircle || "
+                                                      "'|' || CenterCalibration || '|' || "
+                                                      "CircleCenterX || '|' || CircleCenterY || '|' || Radius "
+                                                      "|| '|' || SubType || '|' || OSDEndTime "
+                                                      "|| '|' || SupportDisplayMode || '|' || Interval FROM "
+                                                      "IPCLOCALALBUM"));
+  EXPECT_EQ("6", db.Value("SELECT pk FROM pragma_table_info('IPCDEVICEGROUP') "
+                          "WHERE name = 'User'"));
+  EXPECT_EQ("0", db.Value("SELECT COUNT(*) FROM IPCDEVICEGROUP WHERE User IS NOT ''"));
+  EXPECT_EQ("<none>", db.Value("SELECT name FROM sqlite_master WHERE name IN "
+                               "('IPCPRESET', 'IPCDEVICEORDER', "
+                               "'IPCDEVICEGROUP_BACKUP')"));
+}
+
+TEST(devdb_Migrate, VersionZeroRunsEveryStep) {
+  DevDb db;
+  ASSERT_EQ(0, db.From("devdb_v0.db"));
+  db.store.Close();
+  expect_migrated(db);
+  // 20 presets copied (their order and picture names kept).
+  EXPECT_EQ("20", db.Value("SELECT COUNT(*) FROM IPCPRESETORDER"));
+  EXPECT_EQ("19|p1.jpg||-1|0", db.Value("SELECT IDOrder || '|' || FileUrl || '|' || PresetName || '|' || "
+                                        "DisplayMode || '|' || DisplayParamsSize FROM IPCPRESETORDER "
+                                        "WHERE PresetID = 1"));
+  // The old order table became group rows, groups and devices by IDOrder.
+  EXPECT_EQ("G1,G2", db.Value("SELECT group_concat(GroupID, ',') FROM (SELECT GroupID FROM "
+                              "IPCDEVICEGROUP "
+                              "WHERE ParentGroupID = 'Root_Group_ID' ORDER BY IDOrder)"));
+  EXPECT_EQ("D1:-2,D2:-2", db.Value("SELECT group_concat(DeviceID || ':' || ChannelID, ',') FROM "
+                                    "(SELECT * FROM "
+                                    "IPCDEVICEGROUP WHERE ParentGroupID = 'G1' ORDER BY IDOrder)"));
+  // Widened once by the halves-of-32 step; the halves-of-64 step leaves the
+  // wide form.
+  EXPECT_EQ("4,256,288,288", db.Value("SELECT group_concat(length(ChannelsHidden), ',') FROM "
+                                      "(SELECT ChannelsHidden FROM IPCDEVICE ORDER BY DeviceID)"));
+  EXPECT_EQ(std::string(32, '2'), db.Value("SELECT substr(ChannelsHidden, 257) FROM IPCDEVICE WHERE "
+                                           "DeviceID = 4"));
+}
+
+TEST(devdb_Migrate, LaterVersionsRunTheirRemainingSteps) {
+  struct Case {
+    const char* fixture;
+    const char* hidden_lengths;
+  } cases[] = {
+      {"devdb_v2.db", "4,256,288,288"},
+      {"devdb_v6.db", "4,256,288,288"},  // already wide: the second widening leaves them
+      {"devdb_v11.db", "4,256,288,288"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    DevDb db;
+    ASSERT_EQ(0, db.From(c.fixture));
+    db.store.Close();
+    expect_migrated(db);
+    EXPECT_EQ(c.hidden_lengths, db.Value("SELECT group_concat(length(ChannelsHidden), ',') FROM "
+                                         "(SELECT ChannelsHidden FROM IPCDEVICE ORDER BY DeviceID)"));
+    EXPECT_EQ("1", db.Value("SELECT COUNT(*) FROM IPCPRESETORDER"));
+  }
+  // The group rows of the version-6 file survive the rebuild with the empty
+  // User.
+  DevDb db;
+  ASSERT_EQ(0, db.From("devdb_v6.db"));
+  EXPECT_EQ("2", db.Value("SELECT COUNT(*) FROM IPCDEVICEGROUP"));
+  EXPECT_EQ("near door", db.Value("SELECT PresetName FROM IPCPRESETORDER"));
+}
+
+TEST(devdb_Migrate, FailingStepIsRolledBackAndRetried) {
+  DevDb db;
+  devdb_set_migration_fault("INSERT INTO IPCDEVICEGROUP SELECT");
+  ASSERT_EQ(0, db.From("devdb_v11.db"));
+  devdb_set_migration_fault(nullptr);
+  EXPECT_EQ(12, db.store.GetSchemaVersion());  // step 11 done, step 12 not
+  db.store.Close();
+  EXPECT_EQ("2", db.Value("SELECT COUNT(*) FROM IPCDEVICEGROUP"));
+  EXPECT_EQ("<none>", db.Value("SELECT name FROM pragma_table_info('IPCDEVICEGROUP') "
+                               "WHERE name = 'User'"));
+  EXPECT_EQ("<none>", db.Value("SELECT name FROM pragma_table_info('IPCMESSAGE') WHERE "
+                               "name = 'VisitorCategory'"));
+  // The next open retries and completes.
+  ASSERT_EQ(0, db.Open());
+  db.store.Close();
+  expect_migrated(db);
+  EXPECT_EQ("2", db.Value("SELECT COUNT(*) FROM IPCDEVICEGROUP"));
+}
+
+TEST(devdb_Migrate, ChannelsHiddenWideningTable) {
+  const std::string a32(32, 'a'), b32(32, 'b'), c36(36, 'c');
+  struct Case {
+    std::string text;
+    int32_t h;
+    std::string want;
+  } cases[] = {
+      {"abcd", 32, "abcd"},                                                        // shorter than a half
+      {a32, 32, a32 + std::string(224, '0')},                                      // one half: padded to 256
+      {a32 + b32, 32, a32 + std::string(224, '0') + b32},                          // both halves
+      {a32 + b32 + c36, 32, a32 + std::string(224, '0') + b32},                    // beyond 2h dropped
+      {a32 + std::string(224, '0') + b32, 64, a32 + std::string(224, '0') + b32},  // already wide
+      {a32, 64, a32},                                                              // shorter than 64
+  };
+  for (const Case& c : cases) {
+    char out[513];
+    DevDbMigration::WidenChannelsHidden(c.text.c_str(), c.h, out, sizeof out);
+    EXPECT_EQ(c.want, out) << c.text.size() << " h=" << c.h;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// The uninstaller's progress page: runs the removal steps on a worker thread,
+// follows the progress pair and ends with the completion text and Close. The
+// page cannot be closed while the worker runs; it joins the worker before it
+// goes. GUI thread only.
+#pragma once
+#include <QThread>
+
+#include "SetupKit/CProgressDlg.h"
+
+namespace setup {
+
+// The removal steps in their order, with their progress values.
+void RunUninstallSteps();
+
+class CUninstallProgressDlg : public CProgressDlg {
+  Q_OBJECT
+ public:
+  explicit CUninstallProgressDlg(QWidget* parent = nullptr);
+  ~CUninstallProgressDlg() override;
+  void OnCancel() override;
+  bool Finished() const { return finished_; }
+
+ public slots:
+  void slotUninstallDone();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  QThread* thread_ = nullptr;
+  bool finished_ = false;
+};
+
+}  // namespace setup

@@ -1,0 +1,44 @@
+#pragma once
+// Small frameless notice with rounded corners: one centred, wrapped message (free text or
+// the text of a VMS service result code) and a "Confirm" button; dragged by its upper
+// area. GUI thread only.
+#include "widgets/HvBaseDialog.h"
+#include "widgets/HvWindowDragger.h"
+
+class QLabel;
+class QPushButton;
+
+class HvMessageDialog : public HvBaseDialog {
+  Q_OBJECT
+
+ public:
+  explicit HvMessageDialog(QWidget* parent);
+
+  void setErrorCode(int code);
+  void setMessage(const QString& text);
+  // Text shown for a result code.
+  static QString textForCode(int code);
+
+  QLabel* messageLabel() const { return labelErrorTips; }
+  QPushButton* okButton() const { return btnOK; }
+  QRect dragArea() const { return m_dragger.area(); }
+
+ public slots:
+  void slotOKButtonClicked();
+  void slotCancelButtonClicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void setupUi();
+  void retranslateUi();
+
+  QWidget* errorTitleWidget = nullptr;
+  QLabel* labelErrorTips = nullptr;
+  QPushButton* btnOK = nullptr;
+  HvWindowDragger m_dragger{this};
+};

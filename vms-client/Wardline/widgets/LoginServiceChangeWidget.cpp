@@ -1,0 +1,121 @@
+#include "widgets/LoginServiceChangeWidget.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTextInset = 40;
+
+QString entryStyle(const char* icon, bool hoverBackgroundFirst) {
+  const QString image = QStringLiteral("url(:/Wardline/Resources/OMNEL_VMS/%1)").arg(QString::fromLatin1(icon));
+  const QString hoverTop = hoverBackgroundFirst
+                               ? QStringLiteral("    background:#3e5059;\n    background-image:%1;\n    color: #0492EB;\n")
+                               : QStringLiteral("    background: #3e5059;\n    color: #0492EB;\n    background-image:%1;\n");
+  return QStringLiteral(
+             "QPushButton\n{\n    border:none;\n    margin-left:-136px;\n    color: rgba(255,255,255,0.80);\n"
+             "    background-image:%1;\n    background-position:center;\n    background-repeat: no-repeat;\n"
+             "    background-origin: padding;\n    padding-left:178px;\n    text-align:left;\n    font-size:13px;\n}\n\n"
+             "QPushButton:hover\n{\n")
+             .arg(image) +
+         hoverTop.arg(image) +
+         QStringLiteral(
+             "    background-position:center;\n    background-repeat: no-repeat;\n    background-origin: padding;\n"
+             "    font-size:13px;\n}");
+}
+
+QPushButton* entryButton(QWidget* parent, const char* name, int iconSide, const QString& style) {
+  auto* button = new QPushButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setMinimumHeight(28);
+  button->setMaximumSize(2000, 400);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setIconSize(QSize(iconSide, iconSide));
+  button->setStyleSheet(style);
+  return button;
+}
+
+}  // namespace
+
+LoginServiceChangeWidget::LoginServiceChangeWidget(QWidget* parent) : QDialog(parent) {
+  setupUi();
+  setAttribute(Qt::WA_TranslucentBackground);
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  connect(btnCloudService, &QPushButton::clicked, this, &LoginServiceChangeWidget::slotFirstButtonClicked);
+  connect(btnLocalService, &QPushButton::clicked, this, &LoginServiceChangeWidget::slotSecondButtonClicked);
+}
+
+void LoginServiceChangeWidget::setupUi() {
+  if (objectName().isEmpty()) setObjectName(QStringLiteral("LoginServiceChangeWidget"));
+  resize(180, 84);
+  auto* outer = new QVBoxLayout(this);
+  outer->setSpacing(0);
+  outer->setContentsMargins(0, 0, 0, 0);
+  mainLayout = new QWidget(this);
+  mainLayout->setObjectName(QStringLiteral("mainLayout"));
+  mainLayout->setStyleSheet(QStringLiteral(
+      "QWidget\n{\n    background: #3D454E;\n    border:none;\n    box-shadow: 0px 12px 14px 0px rgba(4,29,69,0.54);\n"
+      "    border-radius: 3px;\n}"));
+  auto* entries = new QVBoxLayout(mainLayout);
+  entries->setSpacing(6);
+  entries->setContentsMargins(1, 11, 1, 11);
+  btnCloudService = entryButton(mainLayout, "btnCloudService", 16, entryStyle("cloudLogo.svg", true));
+  btnLocalService = entryButton(mainLayout, "btnLocalService", 18, entryStyle("localLogo.svg", false));
+  entries->addWidget(btnCloudService);
+  entries->addWidget(btnLocalService);
+  outer->addWidget(mainLayout);
+  retranslateUi();
+}
+
+void LoginServiceChangeWidget::retranslateUi() { setWindowTitle(tr("Form")); }
+
+void LoginServiceChangeWidget::setEntryText(QPushButton* button, const QString& text) {
+  button->setText(QFontMetrics(button->font()).elidedText(text, Qt::ElideRight, m_popupWidth - kTextInset));
+  button->setToolTip(text);
+}
+
+void LoginServiceChangeWidget::setFirstButtonText(const QString& text) { setEntryText(btnCloudService, text); }
+
+void LoginServiceChangeWidget::setSecondButtonText(const QString& text) { setEntryText(btnLocalService, text); }
+
+void LoginServiceChangeWidget::setFirstButtonStyleSheet(const QString& styleSheet) {
+  btnCloudService->setStyleSheet(styleSheet);
+}
+
+void LoginServiceChangeWidget::setSecondButtonStyleSheet(const QString& styleSheet) {
+  btnLocalService->setStyleSheet(styleSheet);
+}
+
+void LoginServiceChangeWidget::setPanelStyleSheet(const QString& styleSheet) { mainLayout->setStyleSheet(styleSheet); }
+
+void LoginServiceChangeWidget::setPopupWidth(int width) {
+  setFixedWidth(width);
+  m_popupWidth = width;
+}
+
+void LoginServiceChangeWidget::setPopupHeight(int height) { setFixedHeight(height); }
+
+void LoginServiceChangeWidget::slotFirstButtonClicked() {
+  emit signalButtonClicked(0);
+  close();
+}
+
+void LoginServiceChangeWidget::slotSecondButtonClicked() {
+  emit signalButtonClicked(1);
+  close();
+}
+
+bool LoginServiceChangeWidget::event(QEvent* event) {
+  if (event->type() == QEvent::WindowDeactivate) {
+    close();
+    emit signalHideWidget();
+  }
+  return QWidget::event(event);
+}
+
+void LoginServiceChangeWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) retranslateUi();
+  QDialog::changeEvent(event);
+}
