@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "context/cloud_comm_factory.h"
 #include "context/ipc_thread_task.h"
 #include "net/tls_context.h"
 #include "util/bounded_copy.h"
@@ -55,6 +56,8 @@ IPCAppContext::IPCAppContext() {
   str_copy_field(client_.os_name, "Windows");
   str_copy_field(client_.platform, "WIN");
   str_copy_field(client_.app_id, "Halvern_Omnel_Win_Manager");
+  own_comm_factory_ = std::make_unique<IPCCloudCommFactory>();
+  comm_factory_ = own_comm_factory_.get();
   device_list_ = new (std::nothrow) IPCDeviceListContext();
   if (device_list_ != nullptr) device_list_->SetAppContext(this);
   sem_create_mutex(&task_info_lock_);

@@ -8,6 +8,7 @@
 // Lock order: token lock alone; task-info lock alone; the threads' own locks.
 #pragma once
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "devicemodel/devicemodel_services.h"
 #include "stores/sql_context.h"
 #include "net/comm_executor.h"
+#include "util/hv_array_list.h"
 #include "util/msgq.h"
 #include "util/sem.h"
 
@@ -35,6 +37,18 @@ enum {
   kClientQueryMax = 2047,
   kClientTextLen = 128,
   kNetNameLen = 64,
+};
+
+// One entry of the task-info list: what a long-running device job (firmware
+// check, disk format) reports about itself. Copied whole in and out.
+struct TASKINFO {
+  int32_t kind;
+  int64_t device_id;
+  int32_t state;  // 1: finished
+  struct {
+    int32_t kind;
+    uint8_t data[508];
+  } detail;
 };
 
 // The client facts the shell hands in (SetAppInfo, SetNetType).
@@ -251,6 +265,14 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   virtual int LogoutForLocalMode(char* text);
   virtual int LoadLocalDeviceList(char* text);
 
+  // ---- task-info list (under its own lock)
+  // Recycles finished entries, then updates, appends or (finished entry)
+  // removes the entry of the same kind and device. 0.
+  int UpdateTaskInfo(const TASKINFO* entry);
+  // The newest unfinished entry of the kind (and device when device_id >= 0)
+  // into out; out->state stays 1 when there is none. 0.
+  int GetTaskInfo(int32_t kind, TASKINFO* out, int64_t device_id);
+
   // ---- self-update
   // Posts the installer download (see APPNEWESTVERSIONDOWNLOADTASK) to the task
   // executor; 0, or -1/-3 when it could not be queued (the task is deleted).
@@ -317,7 +339,8 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   IPCErrorTextSources error_texts_;
   IPCStatisticsService* statistics_ = nullptr;
   HVSEM token_lock_ = nullptr;       // guards last_token_broadcast_s_
-  HVSEM task_info_lock_ = nullptr;
+  HVSEM task_info_lock_ = nullptr;  // guards task_infos_
+  HvArrayList<TASKINFO> task_infos_;
   HVSEM cloud_data_lock_ = nullptr;
   int64_t last_token_broadcast_s_ = 0;
   std::atomic<int32_t> executor_restarts_{0};
@@ -329,7 +352,8 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   IPCClientInfo_s client_{};
   char client_query_[kClientQueryMax + 1] = {};
   DeploymentSettings settings_;
-  IPCCommFactory* comm_factory_ = nullptr;
+  IPCCommFactory* comm_factory_ = nullptr;  // the cloud classes unless a caller sets another
+  std::unique_ptr<IPCCommFactory> own_comm_factory_;
   HVWCOMMHL* comms_[kCommKindCount] = {};
   IPCServiceUrls_s server_info_[kServerInfoCount]{};
   IPCSqlContext* device_db_ = nullptr;  // dev.db from start to stop
