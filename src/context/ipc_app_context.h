@@ -251,6 +251,15 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   int SetRegionCloudUrl(const char* url);
   int SetCloudPathMode(int32_t flag, const char* access_id, int32_t mode);
   int GetCloudLoginState();
+  // The business token for the device-management, message-alarm, order and
+  // business-cloud objects that exist. 0.
+  int SetServiceToken(const char* token);
+  // Creates the folder and sends the log to "<folder>/native_<local time>.log". 0 or -1.
+  int SetNativeLogPath(const char* folder);
+  // Installs (or removes) the device clean-up task as the handler thread's tick
+  // hook; call on the handler thread or before it runs. 0.
+  int SetupAppHandlerScheduleTask();
+  int CleanupAppHandlerScheduleTask();
   int GetCloudToken(char* out, size_t cap);
 
   // ---- application requests on the handler thread (0 or the post result)
