@@ -6,9 +6,16 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "cloudapi/cloudapi_records.h"
 #include "net/hvwcommhl.h"
+#include "util/hv_array_list.h"
+
+struct cJSON;
+
+typedef std::map<int64_t, std::vector<ForestIpcEntry_s>> ForestDeviceMap;
 
 struct msgq;
 
@@ -46,4 +53,18 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   int OnGetNewestAppVersion(int32_t commId, AppVersionInfo_s* info);
 
   static int SplitWithBar(char (*out)[COMMHL_JOIN_TEXT_LEN], int outCap, int* count, const char* text);
+
+  // Forest walks, depth first, each node before its children. A value that is not
+  // an array adds nothing. The list owns the nodes it is given.
+  static void ParseProjectForest(HvArrayList<HvWVMSProjectForest_s>* nodes, const cJSON* array, int64_t parentId,
+                                 ForestDeviceMap* devices, std::vector<ForestNvrEntry_s>* nvrs);
+  static void ParseSiteForest(HvArrayList<HvWVMSProjectForest_s>* nodes, const cJSON* array, int64_t parentId,
+                              ForestDeviceMap* devices);
+  // The cameras of a node; a node id already in the map keeps its first entries.
+  static void ParseForestDevices(const cJSON* array, int64_t nodeId, ForestDeviceMap* devices);
+  static void ParseForestNvrs(const cJSON* array, std::vector<ForestNvrEntry_s>* nvrs);
+
+ private:
+  static void WalkForest(HvArrayList<HvWVMSProjectForest_s>* nodes, const cJSON* array, int64_t parentId,
+                         ForestDeviceMap* devices, std::vector<ForestNvrEntry_s>* nvrs, bool site, int depth);
 };

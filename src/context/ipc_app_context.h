@@ -25,6 +25,7 @@
 #include "devicemodel/devicemodel_services.h"
 #include "stores/sql_context.h"
 #include "net/comm_executor.h"
+#include "util/hv_array_list.h"
 #include "util/msgq.h"
 #include "util/sem.h"
 
@@ -39,6 +40,18 @@ enum {
   kClientQueryMax = 2047,
   kClientTextLen = 128,
   kNetNameLen = 64,
+};
+
+// One entry of the task-info list: what a long-running device job (firmware
+// check, disk format) reports about itself. Copied whole in and out.
+struct TASKINFO {
+  int32_t kind;
+  int64_t device_id;
+  int32_t state;  // 1: finished
+  struct {
+    int32_t kind;
+    uint8_t data[508];
+  } detail;
 };
 
 // The client facts the shell hands in (SetAppInfo, SetNetType).
@@ -241,6 +254,15 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   int SetRegionCloudUrl(const char* url);
   int SetCloudPathMode(int32_t flag, const char* access_id, int32_t mode);
   int GetCloudLoginState();
+  // The business token for the device-management, message-alarm, order and
+  // business-cloud objects that exist. 0.
+  int SetServiceToken(const char* token);
+  // Creates the folder and sends the log to "<folder>/native_<local time>.log". 0 or -1.
+  int SetNativeLogPath(const char* folder);
+  // Installs (or removes) the device clean-up task as the handler thread's tick
+  // hook; call on the handler thread or before it runs. 0.
+  int SetupAppHandlerScheduleTask();
+  int CleanupAppHandlerScheduleTask();
   int GetCloudToken(char* out, size_t cap);
 
   // ---- application requests on the handler thread (0 or the post result)
@@ -254,6 +276,14 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   // replace these); text receives up to 512 bytes.
   virtual int LogoutForLocalMode(char* text);
   virtual int LoadLocalDeviceList(char* text);
+
+  // ---- task-info list (under its own lock)
+  // Recycles finished entries, then updates, appends or (finished entry)
+  // removes the entry of the same kind and device. 0.
+  int UpdateTaskInfo(const TASKINFO* entry);
+  // The newest unfinished entry of the kind (and device when device_id >= 0)
+  // into out; out->state stays 1 when there is none. 0.
+  int GetTaskInfo(int32_t kind, TASKINFO* out, int64_t device_id);
 
   // ---- self-update
   // Posts the installer download (see APPNEWESTVERSIONDOWNLOADTASK) to the task
@@ -376,7 +406,8 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   IPCErrorTextSources error_texts_;
   IPCStatisticsService* statistics_ = nullptr;
   HVSEM token_lock_ = nullptr;       // guards last_token_broadcast_s_
-  HVSEM task_info_lock_ = nullptr;
+  HVSEM task_info_lock_ = nullptr;  // guards task_infos_
+  HvArrayList<TASKINFO> task_infos_;
   HVSEM cloud_data_lock_ = nullptr;
   int64_t last_token_broadcast_s_ = 0;
   std::atomic<int32_t> executor_restarts_{0};

@@ -7,29 +7,14 @@
 #include "stores/app_config.h"
 #include "support/temp_dir.h"
 #include "util/bounded_copy.h"
-#include "util/rsa_util.h"
 
 namespace {
-
-struct AppConfigKeys {
-  char pub[640];
-  char priv[1280];
-};
-
-const AppConfigKeys& config_keys() {
-  static const AppConfigKeys keys = [] {
-    AppConfigKeys k{};
-    if (rsa_generate_keypair_pem(k.pub, sizeof k.pub, k.priv, sizeof k.priv) != 0) std::abort();
-    return k;
-  }();
-  return keys;
-}
 
 class appconfig_Keys : public ::testing::Test {
  protected:
   void SetUp() override {
     path = dir.Sub("appconfig.db");
-    ASSERT_EQ(0, cfg.Open(path.c_str(), config_keys().pub, config_keys().priv, nullptr));
+    ASSERT_EQ(0, cfg.Open(path.c_str(), devdbtest::test_key_pair().pub, devdbtest::test_key_pair().priv, nullptr));
     cfg.SetUserNameSource([this](char* out, size_t cap) { str_copy_bounded(out, cap, user.c_str()); });
     ASSERT_EQ(0, cfg.Load());
   }
