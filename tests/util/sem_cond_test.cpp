@@ -80,13 +80,13 @@ TEST(Cond, OneSignalWakesExactlyOneOfTwoWaiters) {
   ASSERT_TRUE(testsupport::WaitFor([&] { return entered.load() == 2; }));
   // Taking the lock proves both waiters are inside their wait (it released it).
   monitor_lock(&m);
-  monitor_signal(&m);
+  monitor_signal_unlocked(&m);  // the caller holds the lock
   monitor_unlock(&m);
   ASSERT_TRUE(testsupport::WaitFor([&] { return woken.load() >= 1; }));
   // Under the lock the woken one has counted itself; the other still waits.
   monitor_lock(&m);
   EXPECT_EQ(woken.load(), 1);
-  monitor_signal(&m);
+  monitor_signal_unlocked(&m);
   monitor_unlock(&m);
   a.join();
   b.join();
