@@ -203,6 +203,46 @@ TEST_F(AppVersion, NewestVersionDownloadPutsTheCheckedFileInPlace) {
   EXPECT_FALSE(std::filesystem::exists(dest.Sub("Other.run")));
 }
 
+TEST_F(AppVersion, CloudStorageSupportOfAListedDeviceAndNoTaskForAnUnknownOne) {
+  StartContext({});
+  IPCDeviceListContext* list = ctx_.GetDeviceListContext();
+  list->Lock();
+  IPCDevice* d = new IPCDevice();
+  d->SetDeviceId(42);
+  d->SetListState(1, 0);
+  d->SetCloudDeviceId(std::string(40, 'c').c_str());
+  d->SetHwId(std::string(32, 'h').c_str());
+  d->SetFwId("fw-1");
+  list->GetDeviceList()->add(list->GetDeviceList()->count(), d);
+  list->Unlock();
+  struct Case {
+    const char* spec;
+    int64_t supported;
+  } cases[] = {{R"({\"cloudStorage\":true})", 1}, {R"({\"cloudStorage\":false})", 0}, {R"(not json)", 0}};
+  const IpcDeviceKey key{42, 0, -1};
+  for (const Case& c : cases) {
+    cloud_.AddCase(Reply(std::string(R"({"errorCode":0,"result":{"fwList":[{"fwId":"fw-1","spec":")") + c.spec +
+                         "\"}]}}"));
+    int32_t id = 0;
+    ASSERT_EQ(ctx_.CheckFutureSupportCloudStorage(&id, &key), 0) << c.spec;
+    HVMESSAGE m = Result(id);
+    EXPECT_EQ(m.code, 0) << c.spec;
+    EXPECT_EQ(m.extra, c.supported) << c.spec;
+    EXPECT_EQ(TextOf(m), Text(537)) << c.spec;
+  }
+  const QJsonObject sent =
+      QJsonDocument::fromJson(QByteArray::fromStdString(BodyOf(cloud_.Requests().at(0)))).object();
+  EXPECT_EQ(sent.value("params").toObject().value("hwId").toString().toStdString(), std::string(32, 'h'));
+  // The same id in the other list, and an unknown id: no task.
+  const size_t sent_before = cloud_.Requests().size();
+  for (const IpcDeviceKey& other : {IpcDeviceKey{42, 1, -1}, IpcDeviceKey{43, 0, -1}}) {
+    int32_t id = -5;
+    EXPECT_EQ(ctx_.CheckFutureSupportCloudStorage(&id, &other), kResultNoDevice);
+    EXPECT_EQ(id, -5);
+  }
+  EXPECT_EQ(cloud_.Requests().size(), sent_before);
+}
+
 TEST_F(AppVersion, CancelOfAnUnknownTaskChangesNothing) {
   StartContext({});
   EXPECT_EQ(ctx_.CancelExecutorTask(987654), kResultFailed);
