@@ -7,29 +7,14 @@
 #include "stores/app_config.h"
 #include "support/temp_dir.h"
 #include "util/bounded_copy.h"
-#include "util/rsa_util.h"
 
 namespace {
-
-struct AppConfigKeys {
-  char pub[640];
-  char priv[1280];
-};
-
-const AppConfigKeys& config_keys() {
-  static const AppConfigKeys keys = [] {
-    AppConfigKeys k{};
-    if (rsa_generate_keypair_pem(k.pub, sizeof k.pub, k.priv, sizeof k.priv) != 0) std::abort();
-    return k;
-  }();
-  return keys;
-}
 
 class appconfig_Keys : public ::testing::Test {
  protected:
   void SetUp() override {
     path = dir.Sub("appconfig.db");
-    ASSERT_EQ(0, cfg.Open(path.c_str(), config_keys().pub, config_keys().priv, nullptr));
+    ASSERT_EQ(0, cfg.Open(path.c_str(), devdbtest::test_key_pair().pub, devdbtest::test_key_pair().priv, nullptr));
     cfg.SetUserNameSource([this](char* out, size_t cap) { str_copy_bounded(out, cap, user.c_str()); });
     ASSERT_EQ(0, cfg.Load());
   }
@@ -134,6 +119,17 @@ TEST_F(appconfig_Keys, WifiPasswordIsStoredEncrypted) {
   EXPECT_STREQ("hunter22", out);
 }
 
+TEST_F(appconfig_Keys, BusinessTokenIsStoredEncrypted) {
+  user = "ann";
+  ASSERT_EQ(0, cfg.SetSavedBizToken("tok-123"));
+  const std::string stored = Raw("halvernIDann/bizToken");
+  EXPECT_NE("tok-123", stored);
+  EXPECT_GT(stored.size(), 100u);
+  char out[128] = {};
+  ASSERT_EQ(0, cfg.GetSavedBizToken(out, sizeof out));
+  EXPECT_STREQ("tok-123", out);
+}
+
 TEST_F(appconfig_Keys, UpgradeRemindTable) {
   char v[] = "1.0.1";
   int32_t flag = 9;
@@ -172,8 +168,8 @@ TEST_F(appconfig_Keys, UpgradeRemindTable) {
 
 TEST_F(appconfig_Keys, AccountKeysNeverReachAnotherAccount) {
   user = "";
-  ASSERT_EQ(0, cfg.SetSavedBizToken("anon"));
-  EXPECT_EQ("anon", Raw("halvernID/bizToken"));  // no login: the empty account
+  ASSERT_EQ(0, cfg.SetFindPasswordPhone("123"));
+  EXPECT_EQ("123", Raw("halvernID/findPwdPhoneNum"));  // no login: the empty account
   user = "a_c";
   ASSERT_EQ(0, cfg.SetBiometricLogin(1, nullptr));
   ASSERT_EQ(0, cfg.SetBiometricLogin(2, "abc"));
