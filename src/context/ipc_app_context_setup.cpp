@@ -258,6 +258,10 @@ int IPCAppContext::SetupComm() {
   const int32_t cloud_port = settings_.GetInt("server.cloud.port", kDefaultTlsPort);
   const std::string& cloud = settings_.Get("server.cloud.host");
   const IPCServiceUrls_s& info = server_info_[kServerInfoDefault];
+  // The utility interface of the local back end; the cloud server unless named.
+  const bool own_vms = settings_.Has("server.vms.host");
+  const std::string& vms = own_vms ? settings_.Get("server.vms.host") : cloud;
+  const int32_t vms_port = own_vms ? settings_.GetInt("server.vms.port", kDefaultTlsPort) : cloud_port;
   // Creation order: the clouds and VMS, device management, order, business
   // cloud, find-password, message alarm.
   const Endpoint endpoints[] = {
@@ -266,7 +270,7 @@ int IPCAppContext::SetupComm() {
       {kCommCloudAps1, "", 0},
       {kCommCloudEuw1, "", 0},
       {kCommCloudUse1, "", 0},
-      {kCommVms, cloud, cloud_port},
+      {kCommVms, vms, vms_port},
       {kCommDeviceManage, info.deviceManager.host, info.msg.port},
       {kCommOrder, settings_.Get("server.shop.host"), settings_.GetInt("server.shop.port", kDefaultTlsPort)},
       {kCommCloudService, settings_.Get("server.business.host"),
