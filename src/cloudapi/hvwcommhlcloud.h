@@ -52,6 +52,14 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   // The flat reply fields into *info; -1 only for a null record.
   int OnGetNewestAppVersion(int32_t commId, AppVersionInfo_s* info);
 
+  // ---- firmware list of a cloud device (hvwcommhlcloud_versions.cpp)
+  // The comm id, or a negative setter code (device id 40 characters, firmware id
+  // 1..32, hardware id 32).
+  int GetFwList(const char* deviceId, const char* fwId, const char* hwId, msgq* queue);
+  // *supported = 1 when the first firmware entry's "spec" (a JSON text) has
+  // "cloudStorage" true, else 0. 0, or -1 for a null out.
+  int OnGetFwList(int32_t commId, int32_t* supported);
+
   static int SplitWithBar(char (*out)[COMMHL_JOIN_TEXT_LEN], int outCap, int* count, const char* text);
 
   // Forest walks, depth first, each node before its children. A value that is not

@@ -1,4 +1,5 @@
-// The app-version requests of the cloud account service and their readers.
+// The app-version and firmware-list requests of the cloud account service and
+// their readers.
 #include "cloudapi/hvwcommhlcloud.h"
 
 #include <string>
@@ -13,6 +14,7 @@ constexpr int kLogModule = 6;
 constexpr char kAppVersions[] = "getAppVersions";
 constexpr char kNewest[] = "getNewestAppVersion";
 constexpr int32_t kCloudMethodType = 5;
+constexpr char kFwList[] = "getFwList";
 
 }  // namespace
 
@@ -87,5 +89,32 @@ int HVWCOMMHLCLOUD::OnGetNewestAppVersion(int32_t commId, AppVersionInfo_s* info
   }
   cloudapi::FillAppVersion(entry, info);
   cJSON_Delete(entry);
+  return 0;
+}
+
+int HVWCOMMHLCLOUD::GetFwList(const char* deviceId, const char* fwId, const char* hwId, msgq* queue) {
+  if (engine_ == nullptr) return -1;
+  const int32_t id = HVWCOMMUNICATION::NewCommID();
+  int rc = engine_->SetValueChar(id, deviceId, "deviceId", kFwList);
+  if (rc >= 0) rc = engine_->SetValueChar(id, fwId, "fwId", kFwList);
+  if (rc >= 0) rc = engine_->SetValueChar(id, hwId, "hwId", kFwList);
+  if (rc < 0) return rc;
+  return engine_->CallTypedMethod(kCloudMethodType, "deviceId fwId hwId", kVersionTimeoutMs, queue, kFwList, id);
+}
+
+int HVWCOMMHLCLOUD::OnGetFwList(int32_t commId, int32_t* supported) {
+  if (supported == nullptr) return -1;
+  *supported = 0;
+  std::string spec;
+  if (engine_->GetValueStringInGroupByIndex(&spec, 0, "spec", "fwList", commId, kFwList) != 0) return 0;
+  // The store keeps the node's JSON: a text holding JSON, or an object.
+  cJSON* root = hv_json_parse(spec.c_str());
+  if (cJSON_IsString(root)) {
+    cJSON* inner = hv_json_parse(root->valuestring);
+    cJSON_Delete(root);
+    root = inner;
+  }
+  *supported = cJSON_IsTrue(cloudapi::JsonMember(root, "cloudStorage")) ? 1 : 0;
+  cJSON_Delete(root);
   return 0;
 }

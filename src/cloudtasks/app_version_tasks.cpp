@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cloudapi/hvwcommhlcloud.h"
+#include "cloudtasks/send_refusal.h"
 #include "context/ipc_app_context.h"
 #include "context/message_texts.h"
 #include "util/bounded_copy.h"
@@ -45,7 +46,7 @@ int32_t IPCAppCheckAppVersionTask::SendRequest(int32_t) {
 int32_t IPCAppCheckAppVersionTask::SendVersionRequest(const char* platform) {
   HVWCOMMHLCLOUD* cloud = CloudComm(context_);
   if (cloud == nullptr) return kResultFailed;
-  return cloud->GetAppVersions(package_, platform, kLocale, version_code_, context_->GetCommOutQueue(1));
+  return RefusedAsFailure(cloud->GetAppVersions(package_, platform, kLocale, version_code_, context_->GetCommOutQueue(1)));
 }
 
 int IPCAppCheckAppVersionTask::ReadVersionReply(AppVersionInfo_s* info) {
@@ -82,7 +83,7 @@ IPCAppCheckNewestAppVersionTask::IPCAppCheckNewestAppVersionTask(int32_t* id_out
 int32_t IPCAppCheckNewestAppVersionTask::SendVersionRequest(const char* platform) {
   HVWCOMMHLCLOUD* cloud = CloudComm(context_);
   if (cloud == nullptr) return kResultFailed;
-  return cloud->GetNewestAppVersion(package_, platform, kLocale, context_->GetCommOutQueue(1));
+  return RefusedAsFailure(cloud->GetNewestAppVersion(package_, platform, kLocale, context_->GetCommOutQueue(1)));
 }
 
 int IPCAppCheckNewestAppVersionTask::ReadVersionReply(AppVersionInfo_s* info) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cloudapi/hvwcommhlvms.h"
+#include "cloudtasks/send_refusal.h"
 #include "context/ipc_app_context.h"
 #include "util/bounded_copy.h"
 
@@ -12,10 +13,6 @@ namespace {
 HVWCOMMHLVMS* VmsComm(IPCAppContext* context) {
   return context != nullptr ? dynamic_cast<HVWCOMMHLVMS*>(context->GetComm(kCommVms)) : nullptr;
 }
-
-// The request object answers -2 for a text that is no VMS id: a refusal, which
-// must not read as a lost reply.
-int32_t Refused(int32_t comm_id) { return comm_id == kResultTimeout ? kResultFailed : comm_id; }
 
 }  // namespace
 
@@ -33,7 +30,7 @@ IPCAppGetNetworkConfig::IPCAppGetNetworkConfig(int32_t* id_out, IPCAppContext* c
 int32_t IPCAppGetNetworkConfig::SendRequest(int32_t) {
   HVWCOMMHLVMS* vms = VmsComm(context_);
   if (vms == nullptr) return kResultFailed;
-  return Refused(vms->GetDiscoverConfig(vms_id_, context_->GetCommOutQueue(1)));
+  return RefusedAsFailure(vms->GetDiscoverConfig(vms_id_, context_->GetCommOutQueue(1)));
 }
 
 void IPCAppGetNetworkConfig::OnResponse(int32_t) {
@@ -65,7 +62,7 @@ void IPCAppSetNetworkConfig::SetRanges(uint8_t is_default, const std::vector<int
 int32_t IPCAppSetNetworkConfig::SendRequest(int32_t) {
   HVWCOMMHLVMS* vms = VmsComm(context_);
   if (vms == nullptr) return kResultFailed;
-  return Refused(vms->SetDiscoverConfig(vms_id_, is_default_, starts_, ends_, context_->GetCommOutQueue(1)));
+  return RefusedAsFailure(vms->SetDiscoverConfig(vms_id_, is_default_, starts_, ends_, context_->GetCommOutQueue(1)));
 }
 
 void IPCAppSetNetworkConfig::OnResponse(int32_t) {
@@ -91,7 +88,7 @@ void IPCMessageForward::SetMessage(uint8_t open_modal, std::string target, std::
 int32_t IPCMessageForward::SendRequest(int32_t) {
   HVWCOMMHLVMS* vms = VmsComm(context_);
   if (vms == nullptr) return kResultFailed;
-  return Refused(vms->MessageForward(vms_id_, open_modal_, target_, type_, context_->GetCommOutQueue(1)));
+  return RefusedAsFailure(vms->MessageForward(vms_id_, open_modal_, target_, type_, context_->GetCommOutQueue(1)));
 }
 
 void IPCMessageForward::OnResponse(int32_t) {

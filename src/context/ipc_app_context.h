@@ -336,6 +336,10 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   // with the file in place and its name stored, or 182.
   int AppNewestVersionDownload(int32_t* id_out, const char* url, const char* final_folder,
                                const char* temp_folder, const char* digest);
+  // Whether the listed device's firmware will support cloud storage (the result
+  // message's 64-bit value, 1 or 0); -6 and no task for a device not in the
+  // key's list.
+  int CheckFutureSupportCloudStorage(int32_t* id_out, const IpcDeviceKey* key);
   // Marks an executor task for cancel: 0, or -1 when no executor task has the id.
   int CancelExecutorTask(int32_t task_id);
   // "<data path>/routerConfig.json" and "<data path>/multiVersionConfig.json"

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cloudtasks/app_version_tasks.h"
+#include "cloudtasks/cloud_storage_task.h"
 #include "cloudtasks/network_config_tasks.h"
 #include "context/ipc_app_context.h"
 #include "platform/fs.h"
@@ -83,6 +84,22 @@ int IPCAppContext::CheckNewestAppVersion(int32_t* id_out, const char* package_na
 int IPCAppContext::AppNewestVersionDownload(int32_t* id_out, const char* url, const char* final_folder,
                                             const char* temp_folder, const char* digest) {
   return NewestVersionDownload(id_out, url, final_folder, temp_folder, digest);
+}
+
+int IPCAppContext::CheckFutureSupportCloudStorage(int32_t* id_out, const IpcDeviceKey* key) {
+  IPCDeviceListContext* list = GetDeviceListContext();
+  if (key == nullptr || list == nullptr) return kResultNoDevice;
+  const IpcDeviceKey copy = *key;
+  IPCAppCloudCheckFutureSupportCloudStorageTask* task = nullptr;
+  list->Lock();
+  const IPCDevice* device = list->FindDeviceById(nullptr, copy, 0);
+  if (device != nullptr) {
+    task = new IPCAppCloudCheckFutureSupportCloudStorageTask(id_out, this);
+    task->SetDevice(*device);
+  }
+  list->Unlock();
+  if (task == nullptr) return kResultNoDevice;
+  return PostTask(task, 1);
 }
 
 int IPCAppContext::CancelExecutorTask(int32_t task_id) {

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,11 @@ inline std::string BodyOf(const std::string& request) {
 }
 
 class Rig : public ::testing::Test {
- protected:
+ public:
+  // The back end and the CA, made once for the whole program (127.0.0.1 can be
+  // pinned only once); the program's test environment stops the back end.
   static void SetUpTestSuite() {
+    if (backend_ != nullptr) return;
     backend_ = new standins_test::BackendFixture();
     ASSERT_TRUE(backend_->Start());
     ca_ = new standin::TestCa(standin::TestCa::Create("cloud tasks test root"));
@@ -45,13 +49,14 @@ class Rig : public ::testing::Test {
     const std::string backend_ca((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     SSLCtxManager::Instance().AddDomain("127.0.0.1", ca_->cert_pem().c_str(), backend_ca.c_str());
   }
-  static void TearDownTestSuite() {
+  static void Release() {
     delete backend_;
     backend_ = nullptr;
     delete ca_;
     ca_ = nullptr;
   }
 
+ protected:
   // Starts the cloud server with the cases, then the context; extra lines go to
   // deployment.ini.
   void StartContext(const std::vector<standin::LoopbackCase>& cloud_cases, const std::string& extra = "",
@@ -111,5 +116,11 @@ class Rig : public ::testing::Test {
 
 inline standins_test::BackendFixture* Rig::backend_ = nullptr;
 inline standin::TestCa* Rig::ca_ = nullptr;
+
+class RigEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { Rig::Release(); }
+};
+inline ::testing::Environment* const kRigEnvironment = ::testing::AddGlobalTestEnvironment(new RigEnvironment);
 
 }  // namespace cloudtasks_test
