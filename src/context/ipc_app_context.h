@@ -175,8 +175,8 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   // "<data path>/preset/" for the device database's picture migration.
   int GetPresetFolder(char* out, size_t cap) override;
   const CommConfig* GetDevCommConfig() override;
-  int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t a,
-                         int32_t b) override;
+  int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t connect_arg1,
+                         int32_t connect_arg2) override;
 
   // ---- accessors
   IPCDeviceListContext* GetDeviceListContext() { return device_list_; }
