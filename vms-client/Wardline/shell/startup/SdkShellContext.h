@@ -29,7 +29,11 @@ class SdkShellContext : public ShellContext {
     return 0;
   }
   int SetNetworkType(int, const char*) override { return 0; }
-  int SetLanguage(int) override { return 0; }
+  int SetLanguage(int index) override {
+    language_ = index;
+    return 0;
+  }
+  int GetLanguage() override { return language_; }
   int GetGlobalConfigValue() override { return context_.GetGlobalConfigValue(); }
   int GetCloudLoginState() override { return 0; }
   int GetStashedMessage(char* text, int32_t* code, int32_t* value, int32_t stash_id) override;
@@ -45,6 +49,7 @@ class SdkShellContext : public ShellContext {
   IPCAppContext context_;
   std::atomic<ShellEventCallback> callback_{nullptr};
   std::atomic<void*> callback_user_{nullptr};
+  int language_ = 0;  // the program always starts in English
   char data_path_[512] = {};
   char external_path_[512] = {};
   char cache_path_[512] = {};
