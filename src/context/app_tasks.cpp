@@ -1,7 +1,7 @@
 #include "context/app_tasks.h"
 
 #include "context/ipc_app_context.h"
-#include "hvdownloader/file_utils.h"
+#include "hvdownloader/download_files.h"
 #include "net/tcp_client.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"

@@ -64,6 +64,7 @@ IPCAppContext::IPCAppContext() {
   sem_create_mutex(&token_lock_);
   sem_create_mutex(&cloud_data_lock_);
   sem_create_mutex(&download_name_lock_);
+  sem_create_mutex(&records_lock_);
   if (SetupQueueContext() == 0) {
     stash_.Init(kStashRecords, kStashTextMax);
     executor_.SetContext(this);
@@ -104,6 +105,7 @@ IPCAppContext::~IPCAppContext() {
   sem_close(&token_lock_);
   sem_close(&cloud_data_lock_);
   sem_close(&download_name_lock_);
+  sem_close(&records_lock_);
   CleanupQueueContext();
   delete device_list_;
   device_list_ = nullptr;

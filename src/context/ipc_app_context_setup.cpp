@@ -4,14 +4,16 @@
 #include <string>
 
 #include "context/ipc_app_context.h"
+#include "context/handler_task_bases.h"
 #include "context/message_texts.h"
 #include "devicemodel/hv_kvstore.h"
+#include "media/media_codec_caps.h"
 #include "net/hvwcommhl.h"
 #include "util/bounded_copy.h"
 #include "util/encoding.h"
 #include "util/file_util.h"
 #include "util/hvwlog.h"
-#include "util/media_codec_caps.h"
+#include "util/time_util.h"
 
 namespace {
 
@@ -256,6 +258,10 @@ int IPCAppContext::SetupComm() {
   const int32_t cloud_port = settings_.GetInt("server.cloud.port", kDefaultTlsPort);
   const std::string& cloud = settings_.Get("server.cloud.host");
   const IPCServiceUrls_s& info = server_info_[kServerInfoDefault];
+  // The utility interface of the local back end; the cloud server unless named.
+  const bool own_vms = settings_.Has("server.vms.host");
+  const std::string& vms = own_vms ? settings_.Get("server.vms.host") : cloud;
+  const int32_t vms_port = own_vms ? settings_.GetInt("server.vms.port", kDefaultTlsPort) : cloud_port;
   // Creation order: the clouds and VMS, device management, order, business
   // cloud, find-password, message alarm.
   const Endpoint endpoints[] = {
@@ -264,7 +270,7 @@ int IPCAppContext::SetupComm() {
       {kCommCloudAps1, "", 0},
       {kCommCloudEuw1, "", 0},
       {kCommCloudUse1, "", 0},
-      {kCommVms, cloud, cloud_port},
+      {kCommVms, vms, vms_port},
       {kCommDeviceManage, info.deviceManager.host, info.msg.port},
       {kCommOrder, settings_.Get("server.shop.host"), settings_.GetInt("server.shop.port", kDefaultTlsPort)},
       {kCommCloudService, settings_.Get("server.business.host"),
@@ -360,4 +366,32 @@ int IPCAppContext::CleanupAppConfig() {
   delete app_config_;
   app_config_ = nullptr;
   return r == 0 ? 0 : -1;
+}
+
+int IPCAppContext::SetServiceToken(const char* token) {
+  for (IPCCommKind k : {kCommDeviceManage, kCommMsgAlarm, kCommOrder, kCommCloudService}) {
+    if (comms_[k] != nullptr) comms_[k]->SetToken(token);
+  }
+  return 0;
+}
+
+int IPCAppContext::SetNativeLogPath(const char* folder) {
+  if (folder == nullptr || mkdir_p(folder) != 0) return -1;
+  char stamp[32] = {};
+  if (time_format(time_now(), "%Y%m%d_%H%M%S", stamp, sizeof(stamp)) != 0) return -1;
+  char path[kPathLen] = {};
+  if (str_format_bounded(path, sizeof(path), "%s/native_%s.log", folder, stamp) != 0) return -1;
+  return hvwlog_open_file(path) == 0 ? 0 : -1;
+}
+
+int IPCAppContext::SetupAppHandlerScheduleTask() {
+  hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupAppHandlerScheduleTask ********\n");
+  handler_.SetTickHook(new IPCDEVICECLEANUPTASK(nullptr, this), 1);
+  return 0;
+}
+
+int IPCAppContext::CleanupAppHandlerScheduleTask() {
+  hvwlog_print(kLogModule, 3, "IPCAppContext:: ######## CleanupAppHandlerScheduleTask ########\n");
+  handler_.SetTickHook(nullptr, 0);
+  return 0;
 }

@@ -16,7 +16,7 @@
 #include "util/hvwlog.h"
 
 namespace {
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr uint32_t kRetryPollMs = 2;
 constexpr char kShareComm[] = "passthroughForShare";
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kLogModule = 0;
+constexpr int kLogModule = HVLOG_MODULE_BASE;
 constexpr int kLogError = 2;
 // Another connection holding the file (a second program instance, a backup
 // tool) is waited for this long before a statement fails.

@@ -3,10 +3,30 @@
 #include "stores/app_config.h"
 
 #include <cstring>
+#include <vector>
 
 #include "util/bounded_copy.h"
 
 namespace {
+
+// The store's table plus the business token, kept encrypted like the other
+// credentials (built once from the store's own rows).
+NvramKeyTable app_config_key_table() {
+  static const std::vector<NvramKeyPattern> rows = [] {
+    const NvramKeyTable base = nvram_app_key_table();
+    std::vector<NvramKeyPattern> r(base.rows, base.rows + base.count);
+    for (int32_t op : {kNvramEncryptOnWrite, kNvramDecryptOnRead}) {
+      NvramKeyPattern p{};
+      str_copy_field(p.prefix, "halvernID");
+      str_copy_field(p.substring, "bizToken");
+      p.mode = kNvramSingleKey;
+      p.operation = op;
+      r.push_back(p);
+    }
+    return r;
+  }();
+  return {static_cast<int32_t>(rows.size()), rows.data()};
+}
 
 // The store's 0 (found) and 1 (cut but found) are success; all else fails.
 int map_store(int rc) { return rc == 0 || rc == 1 ? 0 : -1; }
@@ -23,7 +43,9 @@ int IPCAppConfig::Open(const char* path, const char* public_pem, const char* pri
   vip_preview_keys_ = 1;
   unnamed_word1_ = unnamed_word2_ = unnamed_word3_ = 0;
   download_mode_ = 0;
-  return map_store(store_.Setup(path, public_pem, private_pem, legacy));
+  const int rc = map_store(store_.Setup(path, public_pem, private_pem, legacy));
+  if (rc == 0) store_.SetEncryptedKeyTable(app_config_key_table());
+  return rc;
 }
 
 int IPCAppConfig::Load() {

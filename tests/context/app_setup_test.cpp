@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "util/bounded_copy.h"
+#include "util/hvwlog.h"
 
 namespace {
 
@@ -336,6 +338,24 @@ TEST(sdk_app_setup_TaskInfo, EntriesUpdateAppendAndLeaveWhenFinished) {
   out = TASKINFO{};
   ctx.GetTaskInfo(3, &out, 42);
   EXPECT_EQ(out.state, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(sdk_app_setup_Paths, NativeLogGoesToATimeStampedFileInItsFolder) {
+  testsupport::TempDir dir;
+  IPCAppContext ctx;
+  ASSERT_EQ(ctx.SetNativeLogPath(dir.Sub("logs/native").c_str()), 0);
+  hvwlog_print(6, 2, "IPCAppContext:: a line\n");
+  hvwlog_reset();
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Sub("logs/native"))) {
+    std::string name = e.path().filename().string();
+    if (name.rfind("native_", 0) == 0 && name.size() == std::string("native_20261214_181500.log").size()) ++files;
+  }
+  EXPECT_EQ(files, 1);
 }
 
 }  // namespace

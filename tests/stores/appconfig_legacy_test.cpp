@@ -104,3 +104,25 @@ TEST(appconfig_Legacy, RecorderPreviewWindowWithoutChannelIsPruned) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(appconfig_Legacy, NewerStoreIsLeftAlone) {
+  devdbtest::DevDb db;
+  const std::string path = db.dir.Sub("appconfig.db");
+  {
+    IPCNVRAM s;
+    ASSERT_EQ(0, s.Open(path.c_str()));
+    s.SetInt(7, "/APPNVRAMVersion");
+    s.SetString("plain", "/Offline/Dev0/Username");
+  }
+  IPCNVRAM s;
+  ASSERT_EQ(0, s.Setup(path.c_str(), devdbtest::test_key_pair().pub, devdbtest::test_key_pair().priv, nullptr));
+  int32_t version = 0;
+  ASSERT_EQ(0, s.GetInt(&version, "/APPNVRAMVersion"));
+  EXPECT_EQ(7, version);
+  EXPECT_EQ("plain",
+            devdbtest::sql_value(path, "SELECT StringValue FROM HVNVRAM WHERE HVKEY = 'Offline/Dev0/Username'"));
+}
+
+}  // namespace

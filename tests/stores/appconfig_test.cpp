@@ -119,6 +119,17 @@ TEST_F(appconfig_Keys, WifiPasswordIsStoredEncrypted) {
   EXPECT_STREQ("hunter22", out);
 }
 
+TEST_F(appconfig_Keys, BusinessTokenIsStoredEncrypted) {
+  user = "ann";
+  ASSERT_EQ(0, cfg.SetSavedBizToken("tok-123"));
+  const std::string stored = Raw("halvernIDann/bizToken");
+  EXPECT_NE("tok-123", stored);
+  EXPECT_GT(stored.size(), 100u);
+  char out[128] = {};
+  ASSERT_EQ(0, cfg.GetSavedBizToken(out, sizeof out));
+  EXPECT_STREQ("tok-123", out);
+}
+
 TEST_F(appconfig_Keys, UpgradeRemindTable) {
   char v[] = "1.0.1";
   int32_t flag = 9;
@@ -157,8 +168,8 @@ TEST_F(appconfig_Keys, UpgradeRemindTable) {
 
 TEST_F(appconfig_Keys, AccountKeysNeverReachAnotherAccount) {
   user = "";
-  ASSERT_EQ(0, cfg.SetSavedBizToken("anon"));
-  EXPECT_EQ("anon", Raw("halvernID/bizToken"));  // no login: the empty account
+  ASSERT_EQ(0, cfg.SetFindPasswordPhone("123"));
+  EXPECT_EQ("123", Raw("halvernID/findPwdPhoneNum"));  // no login: the empty account
   user = "a_c";
   ASSERT_EQ(0, cfg.SetBiometricLogin(1, nullptr));
   ASSERT_EQ(0, cfg.SetBiometricLogin(2, "abc"));

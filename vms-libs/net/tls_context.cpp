@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kLogModuleNet = 3;
+constexpr int kLogModuleNet = HVLOG_MODULE_HTTP;
 constexpr int kVerifyDepth = 7;
 
 int PeerCheckIndex() {
