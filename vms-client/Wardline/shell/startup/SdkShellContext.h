@@ -40,6 +40,10 @@ class SdkShellContext : public ShellContext {
   int SaveTrayOnClose(int) override { return 0; }
   int SaveExternalDataPath(const char*) override { return 0; }
   int MessageForward(int32_t* request_id, const char*, bool, const char*, const char*) override;
+  int RequestNetworkConfig(int32_t* request_id, const char* vms_id) override;
+  int SetNetworkConfig(int32_t* request_id, const char* vms_id, const ShellNetworkConfig& config) override;
+  ShellNetworkConfig GetNetworkConfig() override;
+  int32_t GetNetworkConfigState() override { return context_.GetNetworkConfigState(); }
 
   IPCAppContext& context() { return context_; }
 
