@@ -35,7 +35,8 @@ std::string CaptureReply(int values) {
   return json + "]}}";
 }
 
-void BM_ReplyCapture(benchmark::State& state) {
+// With read_back, the values are also read one by one through the getter.
+void RunReplyCapture(benchmark::State& state, bool read_back) {
   const int values = static_cast<int>(state.range(0));
   std::vector<char> table = CaptureSchemaTable();
   CommConfig schema;
@@ -51,14 +52,17 @@ void BM_ReplyCapture(benchmark::State& state) {
     m.comms[0] = schema.GetCommIndex("getDeviceList");
     if (engine.ParseResponse(reply.c_str(), &m) != 0) state.SkipWithError("capture failed");
     int64_t id = 0;
-    for (int i = 0; i < values / 2; ++i) {
+    for (int i = 0; read_back && i < values / 2; ++i) {
       engine.GetValueLongInGroupByIndex(&id, i, "deviceId", "devices", m.commId, "getDeviceList");
     }
     engine.ReplyStore()->DeleteCommValues(m.commId);
   }
   state.SetItemsProcessed(state.iterations() * values);
 }
+void BM_ReplyCapture(benchmark::State& state) { RunReplyCapture(state, false); }
+void BM_ReplyCaptureAndRead(benchmark::State& state) { RunReplyCapture(state, true); }
 BENCHMARK(BM_ReplyCapture)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplyCaptureAndRead)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond);
 
 void BM_ValueStoreSetThenTake(benchmark::State& state) {
   const int values = static_cast<int>(state.range(0));
