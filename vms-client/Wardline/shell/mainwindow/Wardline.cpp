@@ -317,6 +317,8 @@ void Wardline::setupTrayIcon() {
       "QMenu::item:selected{ background: #34373D;}QMenu::item:pressed{ color: #898989;}"
       "QMenu::separator{ height: 1px; background: #606060;}");
   connect(exitAction_, SIGNAL(triggered()), this, SLOT(close()));
+  connect(networkSettingsAction_, SIGNAL(triggered()), this, SLOT(slotShowNetworkSettings()));
+  connect(systemSettingsAction_, SIGNAL(triggered()), this, SLOT(slotShowSystemSettings()));
   trayIcon_->setContextMenu(trayMenu_);
   connect(trayIcon_, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
           SLOT(slotActivatedSysTrayIcon(QSystemTrayIcon::ActivationReason)));

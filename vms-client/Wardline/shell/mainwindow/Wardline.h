@@ -81,6 +81,9 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void slotWebDownloadSuccess();
   void slotUpdateDateTimer();
   void slotStartServerFailed();
+  // The settings windows of the tray menu, each run modally.
+  void slotShowNetworkSettings();
+  void slotShowSystemSettings();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
