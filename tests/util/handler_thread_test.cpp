@@ -6,13 +6,12 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <chrono>
-#include <thread>
 
 #include "platform/clock.h"
 #include "util/executor_thread.h"
 #include "util/handler_thread.h"
 #include "util/hvwlog.h"
+#include "support/gate.h"
 #include "support/log_capture.h"
 #include "support/wait_for.h"
 
@@ -42,11 +41,27 @@ class GateTask : public HVTHREADTASK {
  public:
   int Run() override {
     entered.store(true);
-    while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gate.Wait();
     return 0;
   }
   std::atomic<bool> entered{false};
-  std::atomic<bool> open{false};
+  testsupport::Gate gate;
+};
+
+// A task that stays on an executor and counts its turns: each turn is followed
+// by the executor's wake pass, so two more turns mean a whole pass has run.
+class TickCounter : public HVTHREADTASK {
+ public:
+  int Run() override {
+    turns.fetch_add(1);
+    return 0;
+  }
+  // Waits until the executor has run at least one full wake pass from now.
+  bool WaitFullPass() {
+    const int from = turns.load();
+    return testsupport::WaitFor([&] { return turns.load() >= from + 2; });
+  }
+  std::atomic<int> turns{0};
 };
 
 // A handler that counts its turns and its idle tests.
@@ -117,7 +132,7 @@ TEST(HandlerThread, FullQueueRefusesWithoutDroppingQueuedTasks) {
     EXPECT_NE(log.Text().find("#ERROR# Queue is full\n"), std::string::npos);
   }
   delete refused;
-  gate.open.store(true);
+  gate.gate.Open();
   ASSERT_TRUE(testsupport::WaitFor([&] { return trace.deletes.load() == 2; }));
   h.Stop();
   h.Join();
@@ -146,7 +161,7 @@ TEST(HandlerThread, CancelRemovesOnlyTheQueuedTask) {
     EXPECT_NE(text.find("##Try to cancel the task[uiRequestID]:126\n"), std::string::npos);
     EXPECT_NE(text.find("##Find and cancel tag error\n"), std::string::npos);
   }
-  gate.open.store(true);
+  gate.gate.Open();
   ASSERT_TRUE(testsupport::WaitFor([&] { return c.runs.load() == 1; }));
   h.Stop();
   h.Join();
@@ -166,7 +181,7 @@ TEST(HandlerThread, StopDrainsOwnedTasksWithoutRunningThem) {
     ASSERT_EQ(h.PostTask(new CountTask(&owned), 1), 0);
     ASSERT_EQ(h.PostTask(&loose_task, 0), 0);
     h.Stop();
-    gate.open.store(true);
+    gate.gate.Open();
     h.Join();
   }
   EXPECT_EQ(owned.runs.load(), 0);
@@ -186,7 +201,7 @@ TEST(HandlerThread, StopRunningQueuedRunsEachQueuedTaskOnce) {
     ASSERT_EQ(h.PostTask(&loose_task, 0), 0);
     ASSERT_EQ(h.PostTask(new CountTask(&owned), 1), 0);
     h.StopRunningQueued();
-    gate.open.store(true);
+    gate.gate.Open();
     h.Join();
     EXPECT_EQ(owned.runs.load(), 2);
     EXPECT_EQ(owned.deletes.load(), 2);
@@ -208,7 +223,7 @@ TEST(HandlerThread, OwnedTaskSharingAnIdWithALooseObjectIsDeletedOnce) {
     ASSERT_EQ(h.PostObject(77, &loose_task, 0), 0);
     ASSERT_EQ(h.PostObject(77, new CountTask(&owned), 1), 0);
     h.StopRunningQueued();
-    gate.open.store(true);
+    gate.gate.Open();
     h.Join();
     EXPECT_EQ(owned.runs.load(), 1);
     EXPECT_EQ(owned.deletes.load(), 1);
@@ -275,17 +290,22 @@ TEST(HandlerThread, IdleRegisteredHandlerIsWokenOncePerTickInterval) {
   // Parked once both idle tests of its first turn are done.
   ASSERT_TRUE(testsupport::WaitFor([&] { return h.idle_tests.load() >= 2; }));
 
+  TickCounter ticks;  // outlives the executor, which does not own it
   HVEXECUTORTHREAD ex;
   ASSERT_EQ(ex.Init(4, 1, 1), 0);
   ASSERT_EQ(ex.AddHandler(&h), 0);
   ASSERT_EQ(ex.Start(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(ex.AddTask(&ticks, 0, 1), 0);
+  // Several wake passes with the clock frozen: none wakes the idle handler.
+  for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(ticks.WaitFullPass());
   EXPECT_EQ(h.turns.load(), 0);
 
   for (int i = 1; i <= 3; ++i) {
+    // Moving the clock past the interval shows that a pass can wake it...
     clock.AdvanceMs(2001);
     ASSERT_TRUE(testsupport::WaitFor([&] { return h.turns.load() == i; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // ...and the passes after that one, in the same interval, do not.
+    for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(ticks.WaitFullPass());
     EXPECT_EQ(h.turns.load(), i);  // one wake per interval, not one per tick
   }
   ex.Stop();

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/thread.h"
+#include "support/gate.h"
+#include "support/wait_for.h"
 #include "util/thread.h"
 #include "util/worker_pool.h"
 
@@ -25,13 +27,26 @@ TEST(Thread, JoinStoresResultAndSecondJoinFails) {
 }
 
 TEST(Thread, DetachedThreadFreesItsRecord) {
-  for (int i = 0; i < 4; ++i) {
+  // Each thread reports its kernel id; it frees its record before it exits, so
+  // once the thread is gone from /proc the record is gone (LSan checks that).
+  std::atomic<uint32_t> ids[4] = {};
+  for (auto& id : ids) {
     HVTHREAD* rec = thread_record_new();
-    ASSERT_EQ(thread_start([](void*) -> void* { g_detached_runs++; return nullptr; }, nullptr, 1, rec), 0);
+    ASSERT_EQ(thread_start(
+                  [](void* slot) -> void* {
+                    g_detached_runs++;
+                    static_cast<std::atomic<uint32_t>*>(slot)->store(plat::thread_current_id());
+                    return nullptr;
+                  },
+                  &id, 1, rec),
+              0);
   }
-  for (int i = 0; i < 2000 && g_detached_runs.load() < 4; ++i) sleep_ms(1);
-  EXPECT_EQ(g_detached_runs.load(), 4);
-  sleep_ms(20);  // let the threads free their records before LSan looks
+  ASSERT_TRUE(testsupport::WaitFor([] { return g_detached_runs.load() == 4; }));
+  for (auto& id : ids) {
+    ASSERT_TRUE(testsupport::WaitFor([&] { return id.load() != 0; }));
+    const std::string task = "/proc/self/task/" + std::to_string(id.load());
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !std::filesystem::exists(task); })) << task;
+  }
 }
 
 struct NamedThread : HvThreadClass {
@@ -62,12 +77,12 @@ struct Recorder {
 struct JobArg {
   Recorder* rec;
   std::string tag;
-  int sleep_ms;
+  testsupport::Gate* hold;  // when set, the job waits for it before it records
 };
 
 void record_job(void* p) {
   JobArg* a = static_cast<JobArg*>(p);
-  if (a->sleep_ms) sleep_ms(a->sleep_ms);
+  if (a->hold != nullptr) a->hold->Wait();
   a->rec->Add(a->tag);
 }
 
@@ -91,8 +106,8 @@ TEST(WorkerPool, TargetedJobHoldsBackLaterJobs) {
   worker_pool pool;
   ASSERT_EQ(pool_init(2, &pool), 0);
   Recorder rec;
-  JobArg a1{&rec, "for-1", 0};
-  JobArg a2{&rec, "any", 0};
+  JobArg a1{&rec, "for-1", nullptr};
+  JobArg a2{&rec, "any", nullptr};
   HVJOB j1{record_job, &a1};
   HVJOB j2{record_job, &a2};
   ASSERT_EQ(pool_post_to(1, &j1, &pool), 0);
@@ -109,13 +124,17 @@ TEST(WorkerPool, StopZeroRunsQueuedJobsAndRingHolds63) {
   worker_pool pool;
   ASSERT_EQ(pool_init(2, &pool), 0);
   Recorder rec;
-  std::vector<JobArg> args(10, JobArg{&rec, "job", 1});
+  // The jobs wait until the stop is given, so most of them are still queued
+  // when it comes: stop 0 must run them anyway.
+  testsupport::Gate hold;
+  std::vector<JobArg> args(10, JobArg{&rec, "job", &hold});
   for (auto& a : args) {
     HVJOB j{record_job, &a};
     ASSERT_EQ(pool_post_any(&j, &pool), 0);
   }
   ASSERT_EQ(pool_start(&pool), 0);
   EXPECT_EQ(pool_stop(0, &pool), 0);
+  hold.Open();
   EXPECT_EQ(pool_join(&pool), 0);
   EXPECT_EQ(rec.seen.size(), 10u);
   HVJOB j{record_job, &args[0]};
