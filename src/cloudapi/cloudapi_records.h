@@ -29,3 +29,30 @@ struct AppVersionInfo_s {
   int32_t size = 0;
   int32_t upgradeLevel = 0;  // APP_UPGRADE_LEVEL_*
 };
+
+enum { FOREST_TEXT_LEN = 128 };
+
+// A node of the project or site forest.
+struct HvWVMSProjectForest_s {
+  int64_t id = -1;
+  char name[FOREST_TEXT_LEN] = "";
+  char role[FOREST_TEXT_LEN] = "";
+  int32_t lvl = -1;
+  int64_t parentId = 0;  // the node whose "subs" held it; 0 for a top node
+  int32_t devNum = 0;    // site forest only
+};
+
+// A camera under a forest node.
+struct ForestIpcEntry_s {
+  int64_t id = 0;
+  int64_t pid = 0;
+  int32_t channel = 0;
+  char name[FOREST_TEXT_LEN] = "";
+  int32_t status = 0;
+};
+
+// A recorder under a forest node.
+struct ForestNvrEntry_s {
+  int64_t id = 0;
+  char name[FOREST_TEXT_LEN] = "";
+};

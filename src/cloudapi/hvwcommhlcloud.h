@@ -6,8 +6,18 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <vector>
 
+#include "cloudapi/cloudapi_records.h"
 #include "net/hvwcommhl.h"
+#include "util/hv_array_list.h"
+
+struct cJSON;
+
+typedef std::map<int64_t, std::vector<ForestIpcEntry_s>> ForestDeviceMap;
+
+struct msgq;
 
 constexpr uint32_t kCloudProtocolWord = HVWCOMM_PROTOCOL_HTTPS | HVWCOMM_PROTOCOL_BUSINESS_CLOUD;
 
@@ -28,5 +38,41 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   // Splits "a|b||c" at the bars (empty pieces dropped) into 256-byte strings;
   // *count gets the number of pieces. outCap bounds what is written. 0, or -1 for
   // null arguments.
+  // ---- app versions (hvwcommhlcloud_versions.cpp)
+  static constexpr int32_t kVersionTimeoutMs = 5000;
+  // The comm id, or a negative setter code when a value is outside the schema
+  // (texts 1..64 characters, version code 1..6400); nothing is sent then.
+  int GetAppVersions(const char* packageName, const char* platform, const char* locale, int32_t versionCode,
+                     msgq* queue);
+  int GetNewestAppVersion(const char* packageName, const char* platform, const char* locale, msgq* queue);
+  // The entry with the highest even version code (the first of equal codes)
+  // into *info: 0 (also when no entry qualifies or the list is missing: *info
+  // untouched), -1 for a "result" that is JSON null or a null record.
+  int OnGetAppVersions(int32_t commId, AppVersionInfo_s* info);
+  // The flat reply fields into *info; -1 only for a null record.
+  int OnGetNewestAppVersion(int32_t commId, AppVersionInfo_s* info);
+
+  // ---- firmware list of a cloud device (hvwcommhlcloud_versions.cpp)
+  // The comm id, or a negative setter code (device id 40 characters, firmware id
+  // 1..32, hardware id 32).
+  int GetFwList(const char* deviceId, const char* fwId, const char* hwId, msgq* queue);
+  // *supported = 1 when the first firmware entry's "spec" (a JSON text) has
+  // "cloudStorage" true, else 0. 0, or -1 for a null out.
+  int OnGetFwList(int32_t commId, int32_t* supported);
+
   static int SplitWithBar(char (*out)[COMMHL_JOIN_TEXT_LEN], int outCap, int* count, const char* text);
+
+  // Forest walks, depth first, each node before its children. A value that is not
+  // an array adds nothing. The list owns the nodes it is given.
+  static void ParseProjectForest(HvArrayList<HvWVMSProjectForest_s>* nodes, const cJSON* array, int64_t parentId,
+                                 ForestDeviceMap* devices, std::vector<ForestNvrEntry_s>* nvrs);
+  static void ParseSiteForest(HvArrayList<HvWVMSProjectForest_s>* nodes, const cJSON* array, int64_t parentId,
+                              ForestDeviceMap* devices);
+  // The cameras of a node; a node id already in the map keeps its first entries.
+  static void ParseForestDevices(const cJSON* array, int64_t nodeId, ForestDeviceMap* devices);
+  static void ParseForestNvrs(const cJSON* array, std::vector<ForestNvrEntry_s>* nvrs);
+
+ private:
+  static void WalkForest(HvArrayList<HvWVMSProjectForest_s>* nodes, const cJSON* array, int64_t parentId,
+                         ForestDeviceMap* devices, std::vector<ForestNvrEntry_s>* nvrs, bool site, int depth);
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cloudapi/app_version_reader.h"
 #include "cloudapi/vms_id.h"
 #include "net/hv_json.h"
 #include "util/bounded_copy.h"
@@ -26,14 +27,7 @@ int UtilityPath(char (&path)[288], const char* vmsId, const char* tail) {
   return str_format_bounded(path, sizeof path, "/api/v1/utility/%s%s", vmsId, tail) == 0 ? 0 : -1;
 }
 
-const cJSON* Member(const cJSON* object, const char* name) {
-  const cJSON* m = cJSON_IsObject(object) ? cJSON_GetObjectItemCaseSensitive(object, name) : nullptr;
-  return m != nullptr && !cJSON_IsNull(m) ? m : nullptr;
-}
-
-void CopyText(char (&dst)[APP_VERSION_TEXT_LEN], const cJSON* item) {
-  str_copy_field_utf8(dst, cJSON_IsString(item) ? item->valuestring : "");
-}
+using cloudapi::JsonMember;
 
 }  // namespace
 
@@ -112,14 +106,14 @@ int HVWCOMMHLVMS::OnGetDiscoverConfig(int32_t commId, IPCAppNetworkConfig_s* con
     return -1;
   }
   // A missing or null isDefault means the back end's default range.
-  const cJSON* isDefault = Member(root, "isDefault");
+  const cJSON* isDefault = JsonMember(root, "isDefault");
   config->isDefault = isDefault == nullptr || hv_json_int32(isDefault) != 0;
-  const cJSON* list = Member(root, "segmentList");
+  const cJSON* list = JsonMember(root, "segmentList");
   if (cJSON_IsArray(list)) {
     const cJSON* item = nullptr;
     cJSON_ArrayForEach(item, list) {
-      if (const cJSON* s = Member(item, "start")) config->starts.push_back(hv_json_int64(s));
-      if (const cJSON* e = Member(item, "end")) config->ends.push_back(hv_json_int64(e));
+      if (const cJSON* s = JsonMember(item, "start")) config->starts.push_back(hv_json_int64(s));
+      if (const cJSON* e = JsonMember(item, "end")) config->ends.push_back(hv_json_int64(e));
     }
   }
   cJSON_Delete(root);
@@ -148,7 +142,7 @@ int HVWCOMMHLVMS::OnGetAppVersionsLast(int32_t commId, AppVersionInfo_s* info) {
     cJSON_Delete(root);
     return -1;
   }
-  const cJSON* list = Member(root, "appVersions");
+  const cJSON* list = JsonMember(root, "appVersions");
   if (!cJSON_IsArray(list)) {
     cJSON_Delete(root);
     return 0;
@@ -159,17 +153,7 @@ int HVWCOMMHLVMS::OnGetAppVersionsLast(int32_t commId, AppVersionInfo_s* info) {
     cJSON_Delete(root);
     return -1;
   }
-  const cJSON* last = cJSON_GetArrayItem(list, n - 1);
-  const cJSON* size = Member(last, "size");
-  info->size = cJSON_IsString(size) && str_is_decimal(size->valuestring) == 1 ? str_to_int(size->valuestring) : 0;
-  const cJSON* code = Member(last, "versionCode");
-  info->versionCode = code != nullptr ? hv_json_int32(code) : 0;
-  CopyText(info->versionName, Member(last, "versionName"));
-  CopyText(info->appUrl, Member(last, "appUrl"));
-  CopyText(info->versionLog, Member(last, "versionLog"));
-  const cJSON* type = Member(last, "appUpdateType");
-  const int32_t updateType = type != nullptr ? hv_json_int32(type) : 1;
-  info->upgradeLevel = updateType == 1 || updateType == 2 ? APP_UPGRADE_LEVEL_OPTIONAL : APP_UPGRADE_LEVEL_FORCED;
+  cloudapi::FillAppVersion(cJSON_GetArrayItem(list, n - 1), info);
   cJSON_Delete(root);
   return 0;
 }

@@ -1,7 +1,7 @@
 #include "context/app_tasks.h"
 
 #include "context/ipc_app_context.h"
-#include "hvdownloader/file_utils.h"
+#include "hvdownloader/download_files.h"
 #include "net/tcp_client.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
@@ -95,14 +95,14 @@ int IPCAPPTESTSERVERTASK::Run() {
     int32_t port;
   } endpoints[] = {
       {context_->GetDefaultCloudUrl(), cloud_port},
-      {info->device_manager.host, info->device_manager.port},
+      {info->deviceManager.host, info->deviceManager.port},
       {s.Get("server.shop.host"), s.GetInt("server.shop.port", kTlsPort)},
       {s.Get("server.business.host"), s.GetInt("server.business.port", kTlsPort)},
       {context_->GetDefaultCloudUrl(), cloud_port},
       {s.Get("server.msgalarm.host"), s.GetInt("server.msgalarm.test_port", kMsgAlarmTestPort)},
       {info->msg.host, info->msg.port},
-      {info->msg_push.host, info->msg_push.port},
-      {info->msg_alarm.host, info->msg_alarm.port},
+      {info->msgPush.host, info->msgPush.port},
+      {info->msgAlarm.host, info->msgAlarm.port},
       {info->wifi.host, info->wifi.port},
   };
   HV_TCPCLIENT client;

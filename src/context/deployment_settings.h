@@ -48,9 +48,10 @@ class DeploymentSettings {
 
 // Keys the context reads: server.cloud.host/.port (default cloud, VMS and
 // find-password), server.cloud2.host, server.shop.host/.port,
-// server.business.host/.port, server.msgalarm.host/.port/.test_port,
+// server.business.host/.port, server.vms.host/.port (the local back end), server.msgalarm.host/.port/.test_port,
 // token.findpwd, token.msgalarm (never logged), client.platform,
-// client.os_name, client.app_id. Ports default to 443 (the alarm test 50553).
+// client.os_name, client.app_id, app_platform (the platform word of version
+// checks, "LINUX" when absent), web.host (the maker's web host). Ports default to 443 (the alarm test 50553).
 // Keys of the pinned-root table: tls.pin.<n>.pattern and tls.pin.<n>.roots (up to
 // three PEM file paths separated by commas), n = 1, 2, ... in registration order.
 namespace deployment_keys {

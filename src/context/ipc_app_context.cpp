@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "context/cloud_comm_factory.h"
 #include "context/ipc_thread_task.h"
 #include "net/tls_context.h"
 #include "util/bounded_copy.h"
@@ -55,12 +56,15 @@ IPCAppContext::IPCAppContext() {
   str_copy_field(client_.os_name, "Windows");
   str_copy_field(client_.platform, "WIN");
   str_copy_field(client_.app_id, "Halvern_Omnel_Win_Manager");
+  own_comm_factory_ = std::make_unique<IPCCloudCommFactory>();
+  comm_factory_ = own_comm_factory_.get();
   device_list_ = new (std::nothrow) IPCDeviceListContext();
   if (device_list_ != nullptr) device_list_->SetAppContext(this);
   sem_create_mutex(&task_info_lock_);
   sem_create_mutex(&token_lock_);
   sem_create_mutex(&cloud_data_lock_);
   sem_create_mutex(&download_name_lock_);
+  sem_create_mutex(&records_lock_);
   if (SetupQueueContext() == 0) {
     stash_.Init(kStashRecords, kStashTextMax);
     executor_.SetContext(this);
@@ -101,6 +105,7 @@ IPCAppContext::~IPCAppContext() {
   sem_close(&token_lock_);
   sem_close(&cloud_data_lock_);
   sem_close(&download_name_lock_);
+  sem_close(&records_lock_);
   CleanupQueueContext();
   delete device_list_;
   device_list_ = nullptr;
@@ -233,7 +238,12 @@ IPCDevice* IPCAppContext::GetOnboardDevice() { return nullptr; }
 // Tasks keep a device key, not a record pointer, so no slot pins a record.
 IPCDevice* IPCAppContext::GetTaskDevice(HVTHREADTASK*) { return nullptr; }
 
-IPCDeviceStore* IPCAppContext::GetIPCSqlContext() { return nullptr; }
+IPCDeviceStore* IPCAppContext::GetIPCSqlContext() { return device_db_; }
+
+int IPCAppContext::GetPresetFolder(char* out, size_t cap) {
+  if (data_path_[0] == '\0') return -1;
+  return str_format_bounded(out, cap, "%s/preset/", data_path_) == 0 ? 0 : -1;
+}
 
 const CommConfig* IPCAppContext::GetDevCommConfig() { return nullptr; }
 

@@ -8,9 +8,13 @@
 // Lock order: token lock alone; task-info lock alone; the threads' own locks.
 #pragma once
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "cloudapi/cloudapi_records.h"
 #include "context/context_services.h"
 #include "context/deployment_settings.h"
 #include "context/ipc_stash_flinger.h"
@@ -19,14 +23,15 @@
 #include "context/service_urls.h"
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/devicemodel_services.h"
+#include "stores/sql_context.h"
 #include "net/comm_executor.h"
+#include "util/hv_array_list.h"
 #include "util/msgq.h"
 #include "util/sem.h"
 
 class HVTHREADTASK;
 class IPCThreadTask;
 class IPCNVRAM;
-struct sqlite3;
 
 enum {
   kPathLen = 512,
@@ -35,6 +40,18 @@ enum {
   kClientQueryMax = 2047,
   kClientTextLen = 128,
   kNetNameLen = 64,
+};
+
+// One entry of the task-info list: what a long-running device job (firmware
+// check, disk format) reports about itself. Copied whole in and out.
+struct TASKINFO {
+  int32_t kind;
+  int64_t device_id;
+  int32_t state;  // 1: finished
+  struct {
+    int32_t kind;
+    uint8_t data[508];
+  } detail;
 };
 
 // The client facts the shell hands in (SetAppInfo, SetNetType).
@@ -89,7 +106,7 @@ enum {
   kResultCertificate = -16,
 };
 
-class IPCAppContext : public IPCDeviceModelServices {
+class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
  public:
   IPCAppContext();
   ~IPCAppContext() override;
@@ -154,9 +171,12 @@ class IPCAppContext : public IPCDeviceModelServices {
   // ---- what the device-list context asks of its owner
   IPCDevice* GetTaskDevice(HVTHREADTASK* task) override;
   IPCDeviceStore* GetIPCSqlContext() override;
+  IPCSqlContext* GetDeviceDatabase() { return device_db_; }
+  // "<data path>/preset/" for the device database's picture migration.
+  int GetPresetFolder(char* out, size_t cap) override;
   const CommConfig* GetDevCommConfig() override;
-  int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t a,
-                         int32_t b) override;
+  int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t connect_arg1,
+                         int32_t connect_arg2) override;
 
   // ---- accessors
   IPCDeviceListContext* GetDeviceListContext() { return device_list_; }
@@ -234,6 +254,15 @@ class IPCAppContext : public IPCDeviceModelServices {
   int SetRegionCloudUrl(const char* url);
   int SetCloudPathMode(int32_t flag, const char* access_id, int32_t mode);
   int GetCloudLoginState();
+  // The business token for the device-management, message-alarm, order and
+  // business-cloud objects that exist. 0.
+  int SetServiceToken(const char* token);
+  // Creates the folder and sends the log to "<folder>/native_<local time>.log". 0 or -1.
+  int SetNativeLogPath(const char* folder);
+  // Installs (or removes) the device clean-up task as the handler thread's tick
+  // hook; call on the handler thread or before it runs. 0.
+  int SetupAppHandlerScheduleTask();
+  int CleanupAppHandlerScheduleTask();
   int GetCloudToken(char* out, size_t cap);
 
   // ---- application requests on the handler thread (0 or the post result)
@@ -248,6 +277,14 @@ class IPCAppContext : public IPCDeviceModelServices {
   virtual int LogoutForLocalMode(char* text);
   virtual int LoadLocalDeviceList(char* text);
 
+  // ---- task-info list (under its own lock)
+  // Recycles finished entries, then updates, appends or (finished entry)
+  // removes the entry of the same kind and device. 0.
+  int UpdateTaskInfo(const TASKINFO* entry);
+  // The newest unfinished entry of the kind (and device when device_id >= 0)
+  // into out; out->state stays 1 when there is none. 0.
+  int GetTaskInfo(int32_t kind, TASKINFO* out, int64_t device_id);
+
   // ---- self-update
   // Posts the installer download (see APPNEWESTVERSIONDOWNLOADTASK) to the task
   // executor; 0, or -1/-3 when it could not be queued (the task is deleted).
@@ -255,6 +292,65 @@ class IPCAppContext : public IPCDeviceModelServices {
                             const char* digest);
   void SetDownloadedFileName(const char* name);
   void GetDownloadedFileName(char* out, size_t cap);
+
+  // ---- records the cloud tasks write on the executor thread; every accessor
+  // copies under the records lock, so a reader never sees a half-written record.
+  IPCAppNetworkConfig_s GetNetworkConfig() const;
+  void StoreNetworkConfig(const IPCAppNetworkConfig_s& config);
+  // The "errorCode" of the last range-save reply (-80423: too many addresses).
+  int32_t GetNetworkConfigState() const;
+  void StoreNetworkConfigState(int32_t state);
+  AppVersionInfo_s GetNewestAppVersionInfo() const;
+  void StoreNewestAppVersionInfo(const AppVersionInfo_s& info);
+  // The name of the installer the last finished download put in place. 0.
+  int GetNewestVersionFileName(char* out, size_t cap);
+  int SetNewestVersionFileName(const char* name);
+
+  // ---- request methods of the context API: declared here, defined with their
+  // tasks in src/contextapi (link sdk::contextapi). Each writes the new task id
+  // to *id_out (may be null), posts an executor task whose result message (id =
+  // that task id) goes to appout, and returns the post result: 0, -1 or -3. A
+  // text that does not fit its task field is refused with -1 before any task is
+  // created.
+  // The back end's device-search range into the network-config record.
+  int RequestNetworkConfig(int32_t* id_out, const char* vms_id);
+  int FetchNetworkConfig(int32_t* id_out, const char* vms_id) { return RequestNetworkConfig(id_out, vms_id); }
+  // Saves the range (pairs up to the shorter list); the reply's code becomes the
+  // network-config state.
+  int RequestSetNetworkConfig(int32_t* id_out, const char* vms_id, uint8_t is_default, std::vector<int64_t> starts,
+                              std::vector<int64_t> ends);
+  int SetNetworkConfig(int32_t* id_out, const char* vms_id, uint8_t is_default, std::vector<int64_t> starts,
+                       std::vector<int64_t> ends) {
+    return RequestSetNetworkConfig(id_out, vms_id, is_default, std::move(starts), std::move(ends));
+  }
+  // The window-mode notice to the web front end.
+  int ForwardMessage(int32_t* id_out, const char* vms_id, uint8_t open_modal, std::string target, std::string type);
+  int MessageForward(int32_t* id_out, const char* vms_id, uint8_t open_modal, std::string target,
+                     std::string type) {
+    return ForwardMessage(id_out, vms_id, open_modal, std::move(target), std::move(type));
+  }
+  // Version checks into the newest-app-version record (texts 47, 48, 49, 50).
+  int CheckAppVersion(int32_t* id_out, const char* package_name, int32_t version_code);
+  int CheckNewestAppVersion(int32_t* id_out, const char* package_name, int32_t version_code = 0);
+  // The installer download (see NewestVersionDownload): 183 progress, then 181
+  // with the file in place and its name stored, or 182.
+  int AppNewestVersionDownload(int32_t* id_out, const char* url, const char* final_folder,
+                               const char* temp_folder, const char* digest);
+  // Whether the listed device's firmware will support cloud storage (the result
+  // message's 64-bit value, 1 or 0); -6 and no task for a device not in the
+  // key's list.
+  int CheckFutureSupportCloudStorage(int32_t* id_out, const IpcDeviceKey* key);
+  // Marks an executor task for cancel: 0, or -1 when no executor task has the id.
+  int CancelExecutorTask(int32_t task_id);
+  // "<data path>/routerConfig.json" and "<data path>/multiVersionConfig.json"
+  // into out (cap bytes): 0, or -1 when the path does not fit.
+  int GetRouterConfigPath(char* out, size_t cap);
+  int GetMultiVersionConfigPath(char* out, size_t cap);
+  // Deletes both files where they exist. 0.
+  int RemoveVersionConfigFiles();
+  // "https://<web.host>/<cc>/about-us/privacy/" for the interface language: 0,
+  // or -1 (out emptied) when no host is configured or the address does not fit.
+  int GetPrivacyPolicyUrl(char* out, size_t cap);
 
   // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
   static int CheckIPAddress(const char* text, char* message);
@@ -314,7 +410,8 @@ class IPCAppContext : public IPCDeviceModelServices {
   IPCErrorTextSources error_texts_;
   IPCStatisticsService* statistics_ = nullptr;
   HVSEM token_lock_ = nullptr;       // guards last_token_broadcast_s_
-  HVSEM task_info_lock_ = nullptr;
+  HVSEM task_info_lock_ = nullptr;  // guards task_infos_
+  HvArrayList<TASKINFO> task_infos_;
   HVSEM cloud_data_lock_ = nullptr;
   int64_t last_token_broadcast_s_ = 0;
   std::atomic<int32_t> executor_restarts_{0};
@@ -326,11 +423,16 @@ class IPCAppContext : public IPCDeviceModelServices {
   IPCClientInfo_s client_{};
   char client_query_[kClientQueryMax + 1] = {};
   DeploymentSettings settings_;
-  IPCCommFactory* comm_factory_ = nullptr;
+  IPCCommFactory* comm_factory_ = nullptr;  // the cloud classes unless a caller sets another
+  std::unique_ptr<IPCCommFactory> own_comm_factory_;
   HVWCOMMHL* comms_[kCommKindCount] = {};
   IPCServiceUrls_s server_info_[kServerInfoCount]{};
-  sqlite3* device_db_ = nullptr;  // until the device store joins: the opened dev.db
+  IPCSqlContext* device_db_ = nullptr;  // dev.db from start to stop
   IPCNVRAM* app_config_ = nullptr;
+  mutable HVSEM records_lock_ = nullptr;  // guards network_config_, network_state_, newest_version_
+  IPCAppNetworkConfig_s network_config_;
+  int32_t network_state_ = 0;
+  AppVersionInfo_s newest_version_;
   HVSEM download_name_lock_ = nullptr;  // guards downloaded_name_
   char downloaded_name_[256] = {};
   std::atomic<int32_t> not_started_{1};

@@ -210,3 +210,43 @@ void IPCAppContext::GetDownloadedFileName(char* out, size_t cap) {
   SemGuard guard(&download_name_lock_);
   str_copy_bounded(out, cap, downloaded_name_);
 }
+
+IPCAppNetworkConfig_s IPCAppContext::GetNetworkConfig() const {
+  SemGuard guard(&records_lock_);
+  return network_config_;
+}
+
+void IPCAppContext::StoreNetworkConfig(const IPCAppNetworkConfig_s& config) {
+  SemGuard guard(&records_lock_);
+  network_config_ = config;
+}
+
+int32_t IPCAppContext::GetNetworkConfigState() const {
+  SemGuard guard(&records_lock_);
+  return network_state_;
+}
+
+void IPCAppContext::StoreNetworkConfigState(int32_t state) {
+  SemGuard guard(&records_lock_);
+  network_state_ = state;
+}
+
+AppVersionInfo_s IPCAppContext::GetNewestAppVersionInfo() const {
+  SemGuard guard(&records_lock_);
+  return newest_version_;
+}
+
+void IPCAppContext::StoreNewestAppVersionInfo(const AppVersionInfo_s& info) {
+  SemGuard guard(&records_lock_);
+  newest_version_ = info;
+}
+
+int IPCAppContext::GetNewestVersionFileName(char* out, size_t cap) {
+  GetDownloadedFileName(out, cap);
+  return 0;
+}
+
+int IPCAppContext::SetNewestVersionFileName(const char* name) {
+  SetDownloadedFileName(name);
+  return 0;
+}

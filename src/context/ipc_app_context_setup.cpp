@@ -1,19 +1,19 @@
 // Paths, client facts, deployment settings, request objects, regions and the
 // stores the context opens at its start.
-#include <sqlite3.h>
-
 #include <cstring>
 #include <string>
 
 #include "context/ipc_app_context.h"
+#include "context/handler_task_bases.h"
 #include "context/message_texts.h"
 #include "devicemodel/hv_kvstore.h"
+#include "media/media_codec_caps.h"
 #include "net/hvwcommhl.h"
 #include "util/bounded_copy.h"
 #include "util/encoding.h"
 #include "util/file_util.h"
 #include "util/hvwlog.h"
-#include "util/media_codec_caps.h"
+#include "util/time_util.h"
 
 namespace {
 
@@ -258,6 +258,10 @@ int IPCAppContext::SetupComm() {
   const int32_t cloud_port = settings_.GetInt("server.cloud.port", kDefaultTlsPort);
   const std::string& cloud = settings_.Get("server.cloud.host");
   const IPCServiceUrls_s& info = server_info_[kServerInfoDefault];
+  // The utility interface of the local back end; the cloud server unless named.
+  const bool own_vms = settings_.Has("server.vms.host");
+  const std::string& vms = own_vms ? settings_.Get("server.vms.host") : cloud;
+  const int32_t vms_port = own_vms ? settings_.GetInt("server.vms.port", kDefaultTlsPort) : cloud_port;
   // Creation order: the clouds and VMS, device management, order, business
   // cloud, find-password, message alarm.
   const Endpoint endpoints[] = {
@@ -266,8 +270,8 @@ int IPCAppContext::SetupComm() {
       {kCommCloudAps1, "", 0},
       {kCommCloudEuw1, "", 0},
       {kCommCloudUse1, "", 0},
-      {kCommVms, cloud, cloud_port},
-      {kCommDeviceManage, info.device_manager.host, info.msg.port},
+      {kCommVms, vms, vms_port},
+      {kCommDeviceManage, info.deviceManager.host, info.msg.port},
       {kCommOrder, settings_.Get("server.shop.host"), settings_.GetInt("server.shop.port", kDefaultTlsPort)},
       {kCommCloudService, settings_.Get("server.business.host"),
        settings_.GetInt("server.business.port", kDefaultTlsPort)},
@@ -319,22 +323,23 @@ int IPCAppContext::SetupIPCSqlContext() {
   std::string path = std::string(data_path_) + "/dev.db";
   hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupIPCSqlContext %s ********\n", path.c_str());
   if (device_db_ != nullptr) return 0;
-  if (data_path_[0] == '\0' ||
-      sqlite3_open_v2(path.c_str(), &device_db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
-      sqlite3_exec(device_db_, "PRAGMA user_version;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+  IPCSqlContext* db = new IPCSqlContext();
+  db->SetAppContext(this);
+  if (data_path_[0] == '\0' || db->Open(path.c_str()) != 0) {
     hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to init IPCSqlite!\n");
-    sqlite3_close(device_db_);
-    device_db_ = nullptr;
+    delete db;
     return -1;
   }
+  device_db_ = db;
   return 0;
 }
 
 int IPCAppContext::CleanupIPCSqlContext() {
   if (device_db_ == nullptr) return 0;
-  int r = sqlite3_close(device_db_) == SQLITE_OK ? 0 : -1;
-  if (r == 0) device_db_ = nullptr;
-  return r;
+  int r = device_db_->Close();
+  delete device_db_;
+  device_db_ = nullptr;
+  return r == 0 ? 0 : -1;
 }
 
 int IPCAppContext::SetupAppConfig() {
@@ -361,4 +366,32 @@ int IPCAppContext::CleanupAppConfig() {
   delete app_config_;
   app_config_ = nullptr;
   return r == 0 ? 0 : -1;
+}
+
+int IPCAppContext::SetServiceToken(const char* token) {
+  for (IPCCommKind k : {kCommDeviceManage, kCommMsgAlarm, kCommOrder, kCommCloudService}) {
+    if (comms_[k] != nullptr) comms_[k]->SetToken(token);
+  }
+  return 0;
+}
+
+int IPCAppContext::SetNativeLogPath(const char* folder) {
+  if (folder == nullptr || mkdir_p(folder) != 0) return -1;
+  char stamp[32] = {};
+  if (time_format(time_now(), "%Y%m%d_%H%M%S", stamp, sizeof(stamp)) != 0) return -1;
+  char path[kPathLen] = {};
+  if (str_format_bounded(path, sizeof(path), "%s/native_%s.log", folder, stamp) != 0) return -1;
+  return hvwlog_open_file(path) == 0 ? 0 : -1;
+}
+
+int IPCAppContext::SetupAppHandlerScheduleTask() {
+  hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupAppHandlerScheduleTask ********\n");
+  handler_.SetTickHook(new IPCDEVICECLEANUPTASK(nullptr, this), 1);
+  return 0;
+}
+
+int IPCAppContext::CleanupAppHandlerScheduleTask() {
+  hvwlog_print(kLogModule, 3, "IPCAppContext:: ######## CleanupAppHandlerScheduleTask ########\n");
+  handler_.SetTickHook(nullptr, 0);
+  return 0;
 }

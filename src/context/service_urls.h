@@ -1,33 +1,12 @@
-// The service endpoints of one cloud region and the request objects the
-// context talks to the cloud through. Plain records; the context holds four
-// endpoint records (default, "aps1", "use1", "euw1") and eleven request objects.
+// Which of the context's four service-endpoint records (IPCServiceUrls_s of the
+// stores) and which of its eleven request objects is which, and the factory the
+// cloud request classes plug into.
 #pragma once
 #include <cstdint>
 
+#include "stores/store_records.h"
+
 class HVWCOMMHL;
-
-struct IPCServiceEndpoint_s {
-  char url[256];
-  char host[256];
-  int32_t port;
-};
-
-struct IPCServiceUrls_s {
-  char stun[256];
-  char new_ca_relay[256];
-  char new_ca_relays[256];
-  char relay[256];
-  char relays[256];
-  char relay_master[256];
-  char storage[256];
-  char hls[256];
-  char stat[256];
-  IPCServiceEndpoint_s device_manager;
-  IPCServiceEndpoint_s msg;
-  IPCServiceEndpoint_s msg_push;
-  IPCServiceEndpoint_s wifi;
-  IPCServiceEndpoint_s msg_alarm;
-};
 
 enum {
   kServerInfoDefault = 0,

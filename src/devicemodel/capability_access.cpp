@@ -10,7 +10,7 @@
 #include "util/str_util.h"
 
 namespace {
-constexpr int kCapLogModule = 0;
+constexpr int kCapLogModule = HVLOG_MODULE_BASE;
 
 // Case-insensitive ASCII comparison (no locale).
 int strcasecmp_ascii(const char* a, const char* b) {

@@ -173,23 +173,23 @@ int DeviceOnlineForMerge(const IPCDevice* device, int32_t kind) {
 
 int DeviceCopyTo(IPCDevice* source, IPCDevice* destination) {
   if (source == nullptr || destination == nullptr || source == destination) return -1;
-  // 1 values
+  // Plain values and the fixed blocks.
   *destination->GetBaseInfo() = *source->GetBaseInfo();
   copy_capability_blocks(source, destination);
   copy_smart_event_blocks(source, destination);
   copy_settings_records(source, destination);
   copy_hidden_flags(source, destination);
-  // 2 ringtone and display record, face-comparison record (new copies of every
-  // element), channels (plain full copies)
+  // The ringtone and display record and the face-comparison record get new
+  // copies of every element; the channels are plain full copies.
   DeviceCopyRingtoneConfigTo(source, destination->GetRingtoneConfig());
   DeviceCopyFaceComparisonTo(source, destination->GetFaceComparisonConfig());
   IPCChannelList::CopyChannels(source->GetChannelList(), destination->GetChannelList(), 1);
-  // 3 linkage and alarm-clock lists
+  // Linkage and alarm-clock lists.
   DeviceSetMultiSensorLinkageList(destination, 1, source->GetLinkageListA());
   DeviceSetMultiSensorLinkageList(destination, 2, source->GetLinkageListB());
   DeviceSetAudioAlarmClockPlans(destination, source->GetAudioAlarmClockPlans());
   destination->SetAudioAlarmClockCapability(source->GetAudioAlarmClockCapability());
-  // 4 stays: schema and handles, presence flags and the WLAN word before them,
+  // The destination keeps its own: schema and handles, presence flags and the WLAN word before them,
   // preview words, greeter settings other than the control word and the greeter
   // files, client-connection, PTZ-plan and channel-management lists, CPE record,
   // UPnP mapping flag, load flags and in-use marks.
@@ -240,7 +240,7 @@ int DeviceMergeFound(IPCDevice* stored, IPCDevice* incoming, const IpcDeviceKey*
   if (stored == nullptr || incoming == nullptr || request == nullptr || stored == incoming) return -1;
   IPCDeviceBaseInfo* s = stored->GetBaseInfo();
   IPCDeviceBaseInfo* in = incoming->GetBaseInfo();
-  // 1 what survives the base-information copy
+  // What survives the base-information copy below.
   const int32_t share_flag = s->ShareFlag;
   const int32_t http_port = s->HttpPort;
   const int32_t state = s->State;
@@ -258,27 +258,28 @@ int DeviceMergeFound(IPCDevice* stored, IPCDevice* incoming, const IpcDeviceKey*
   str_copy_field(share_id, s->ShareId);
   const bool incoming_cloud = incoming->IsInList(0) != 0;
 
-  // 2 capabilities
+  // Capabilities: a shared online cloud device brings its own; otherwise the
+  // online kinds decide.
   if (incoming_cloud && in->ShareFlag != 0 && DeviceOnlineForMerge(incoming, 0)) {
     *stored->GetDeviceModuleSpec() = *incoming->GetDeviceModuleSpec();
     merge_channels(stored, incoming);
   } else {
     DeviceMergeCapabilityByPriority(stored, incoming);
   }
-  // 3, 4
+  // The incoming base information, then the capability blocks it carries.
   *s = *in;
   DeviceMergePresentBlocks(stored, incoming);
-  // 5, 6
+  // A cloud add keeps the stored port; empty incoming addresses and ids keep the stored ones.
   if (incoming_cloud) s->HttpPort = http_port;
   if (keep_ip) str_copy_field(s->IP, ip);
   if (keep_cloud_id) str_copy_field(s->CloudDeviceID, cloud_id);
-  // 7 the stored memberships, with the incoming state in the request's kind
+  // The stored memberships, with the incoming state in the request's kind
   s->State = state;
   stored->SetListState(incoming->GetListState(request->list_kind), request->list_kind);
-  // 8
+  // Where capabilities and channels were read from follows the incoming record.
   stored->SetCapabilityFromStore(incoming->GetCapabilityFromStore());
   stored->SetChannelInfoFromStore(incoming->GetChannelInfoFromStore());
-  // 9 a shared record stays shared
+  // A shared record stays shared.
   if (share_flag != 0) {
     s->ShareFlag = share_flag;
     s->SharePermission = share_permission;
@@ -286,7 +287,7 @@ int DeviceMergeFound(IPCDevice* stored, IPCDevice* incoming, const IpcDeviceKey*
     s->ShareValue = share_value;
     if (keep_share_id) str_copy_field(s->ShareId, share_id);
   }
-  // 10 a recorder's hidden-channel flags for this kind's half
+  // A recorder's hidden-channel flags, for this kind's half only.
   if (in->Type == DEVICE_TYPE_RECORDER) {
     const int half = request->list_kind != 0 ? 0 : kHiddenChannelMax;
     char text[kChannelsHiddenLen + 1];

@@ -18,7 +18,7 @@
 #include "util/num_parse.h"
 
 namespace {
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr char kVmsErrorText[] = "VMS service request error. Please try again later.";
 
 int32_t msg_push_of(IPCDevice* d) {

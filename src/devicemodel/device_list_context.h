@@ -86,8 +86,9 @@ class IPCDeviceListContext {
   // 0, -7 kind full, -9 already listed, a database error, the connect result,
   // -1 when the stored record was removed while the lock was released, or -3 when
   // another AddDevice is connecting that record (it is left untouched).
+  // connect_arg1/connect_arg2 go unchanged to the services' ConnectAddedDevice.
   int AddDevice(int32_t* error, IPCDevice* info, const IpcDeviceKey& key, int allow_update, int drop_on_failure,
-                int retry, int32_t a, int32_t b);
+                int retry, int32_t connect_arg1, int32_t connect_arg2);
   int PrepareNewDevice(IPCDevice* device, const IPCFoundDevice* found, const IpcDeviceKey& key);
   // Caller holds the device-list lock. 0; -3 (record untouched) while AddDevice
   // is connecting the record through its current request object.
@@ -182,8 +183,25 @@ class IPCDeviceListContext {
   int TakeOrphan(IPCDevice* device);
   // A new record after the unlocked connect: appended unless the kind is full. 1 appended.
   int AppendNewRecord(IPCDevice* device, int32_t kind);
-  // Step 10 of AddDevice, after the lock is released.
+  // The end of an add, after the lock is released: the default group or the
+  // local preview list is rebuilt for the kind and the connect error reported.
   int FinishAdd(int32_t kind, int32_t* error, int32_t connect_error, int result);
+  // The steps of AddDevice. Those that return bool give false when the call
+  // ends there (the result is in the AddCall); all but ConnectUnlocked and
+  // EndAdd run under the device-list lock.
+  struct AddCall;
+  bool ClaimRecord(AddCall* call, int allow_update);
+  IPCDevice* FindStoredRecord(const AddCall& call);
+  bool RefuseBusy(AddCall* call);
+  void WireRequestObject(AddCall* call);
+  bool MustConnectFirst(const AddCall& call) const;
+  void HoldForConnect(AddCall* call);
+  int ConnectOnce(AddCall* call, char* text, int32_t connect_arg1, int32_t connect_arg2);
+  void ConnectUnlocked(AddCall* call, int retry, int32_t connect_arg1, int32_t connect_arg2);
+  bool SettleAfterConnect(AddCall* call, int drop_on_failure);
+  void AppendUnconnected(AddCall* call);
+  void KeepAddedRecord(AddCall* call);
+  int EndAdd(AddCall* call, int32_t* error);
   void ApplyRow(IPCDevice* device, const IPCGroupDeviceEntry* row);
   int IsLeafCurrent(const IPCGroupTreeNode* leaf, int local);
 

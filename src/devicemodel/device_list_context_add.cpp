@@ -16,7 +16,7 @@
 #include "util/hvwlog.h"
 
 namespace {
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr uint32_t kRetryPollMs = 2;
 constexpr char kShareComm[] = "passthroughForShare";
 
@@ -61,199 +61,257 @@ int IPCDeviceListContext::FinishAdd(int32_t kind, int32_t* error, int32_t connec
   return result;
 }
 
-int IPCDeviceListContext::AddDevice(int32_t* error, IPCDevice* info, const IpcDeviceKey& key, int allow_update,
-                                    int drop_on_failure, int retry, int32_t a, int32_t b) {
-  if (info == nullptr) return -1;
-  const int32_t kind = key.list_kind;
-  int32_t connect_error = 0;
-  int rc = 0;
+// What one AddDevice call carries from one locked stretch to the next.
+struct IPCDeviceListContext::AddCall {
+  // How the call ends once the lock is released.
+  enum class Exit {
+    kLeaveError,    // the error out-parameter is left alone
+    kReportError,   // the connect error is reported, the lists are left alone
+    kRefreshLists,  // the default group or the local preview list follows the list
+  };
 
-  // 1-2 the device in the target kind
-  Lock();
-  IPCDevice* found = FindDeviceById(nullptr, key, 0);
-  if (found == nullptr && kind == 0) found = FindDeviceByKey(nullptr, 0, 0, info->GetCloudDeviceId());
-  // 3
-  int32_t found_state = 0;
-  if (found != nullptr) {
-    if (!allow_update) {
-      Unlock();
-      if (error != nullptr) *error = 0;
-      return kDeviceAddAlreadyListed;
+  AddCall(IPCDevice* incoming, const IpcDeviceKey& device_key)
+      : info(incoming), key(device_key), kind(device_key.list_kind) {}
+
+  // Ends the call with this result; false, so that a step can `return End(...)`.
+  bool End(int code, Exit how) {
+    result = code;
+    exit = how;
+    return false;
+  }
+
+  IPCDevice* const info;
+  const IpcDeviceKey& key;
+  const int32_t kind;
+  IPCDevice* stored = nullptr;  // the record the list keeps
+  bool is_new = false;          // stored was made by this call and is not in the list yet
+  bool appended = false;
+  uint32_t generation = 0;      // clear_generation_ when the lock was released for the connect
+  int32_t connect_error = 0;
+  int connect_rc = 0;
+  IPCDevice* to_free = nullptr;  // deleted once the lock is released
+  int result = 0;
+  Exit exit = Exit::kRefreshLists;
+};
+
+int IPCDeviceListContext::AddDevice(int32_t* error, IPCDevice* info, const IpcDeviceKey& key, int allow_update,
+                                    int drop_on_failure, int retry, int32_t connect_arg1, int32_t connect_arg2) {
+  if (info == nullptr) return -1;
+  AddCall call(info, key);
+  bool connect_first = false;
+  {
+    SemGuard guard(&list_lock_);
+    if (ClaimRecord(&call, allow_update)) {
+      WireRequestObject(&call);
+      connect_first = MustConnectFirst(call);
+      if (connect_first) {
+        HoldForConnect(&call);
+      } else {
+        AppendUnconnected(&call);
+        KeepAddedRecord(&call);
+      }
     }
-    if (IsPinned(found)) {
-      Unlock();
-      hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device busy, connecting deviceid = %s\n",
-                   info->GetCloudDeviceId());
-      if (error != nullptr) *error = 0;
-      return kDeviceAddBusy;
-    }
+  }
+  if (connect_first) {
+    ConnectUnlocked(&call, retry, connect_arg1, connect_arg2);
+    SemGuard guard(&list_lock_);
+    if (SettleAfterConnect(&call, drop_on_failure)) KeepAddedRecord(&call);
+  }
+  return EndAdd(&call, error);
+}
+
+bool IPCDeviceListContext::ClaimRecord(AddCall* call, int allow_update) {
+  // The device as listed in the target kind: refused, or taken out of that kind
+  // until the add settles.
+  IPCDevice* listed = FindDeviceById(nullptr, call->key, 0);
+  if (listed == nullptr && call->kind == 0) listed = FindDeviceByKey(nullptr, 0, 0, call->info->GetCloudDeviceId());
+  int32_t listed_state = 0;
+  if (listed != nullptr) {
+    if (!allow_update) return call->End(kDeviceAddAlreadyListed, AddCall::Exit::kReportError);
+    if (IsPinned(listed)) return RefuseBusy(call);
     hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device found, max = %s, deviceid = %s\n",
-                 found->GetMac(), found->GetCloudDeviceId());
-    found_state = found->GetState();
-    found->SetListState(-1, kind);
+                 listed->GetMac(), listed->GetCloudDeviceId());
+    listed_state = listed->GetState();
+    listed->SetListState(-1, call->kind);
   }
-  // 4 the device in the whole list
-  IPCDevice* stored = FindDeviceById(nullptr, key, 1);
-  if (stored == nullptr && kind == 0) {
-    stored = FindDeviceByKey(nullptr, kDeviceListKindAny, 0, info->GetCloudDeviceId());
-    if (stored == nullptr) stored = FindDeviceByKey(nullptr, kDeviceListKindAny, 2, info->GetQRCode());
-  }
+  IPCDevice* stored = FindStoredRecord(*call);
   if (stored != nullptr && IsPinned(stored)) {
     // Another AddDevice is connecting this record through its request object,
     // unlocked: merging or rewiring it now would pull the object from under that
     // call. Leave everything as it was.
-    if (found != nullptr) found->SetState(found_state);
-    Unlock();
-    hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device busy, connecting deviceid = %s\n",
-                 info->GetCloudDeviceId());
-    if (error != nullptr) *error = 0;
-    return kDeviceAddBusy;
+    if (listed != nullptr) listed->SetState(listed_state);
+    return RefuseBusy(call);
   }
-  // 5 merge into it, or make a new record (not in the list yet)
-  bool is_new = false;
   if (stored != nullptr) {
     hvwlog_print(kLogModule, 4, "IPCDeviceListContext::  #### add device found, update info\n");
-    DeviceMergeFound(stored, info, &key);
-  } else {
-    hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device not found\n");
-    if (CountDevices(kind) >= kDevicesPerKindMax) {
-      Unlock();
-      if (error != nullptr) *error = 0;
-      return kDeviceAddListFull;
-    }
-    stored = new (std::nothrow) IPCDevice();
-    if (stored == nullptr) {
-      Unlock();
-      return -1;
-    }
-    DeviceCopyTo(info, stored);
-    is_new = true;
-    hvwlog_print(kLogModule, 4, "IPCDeviceListContext::  #### add device not exist, new and copy\n");
+    DeviceMergeFound(stored, call->info, &call->key);
+    call->stored = stored;
+    return true;
   }
+  // Not in the list at all: a new record, appended later.
+  hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device not found\n");
+  if (CountDevices(call->kind) >= kDevicesPerKindMax) {
+    return call->End(kDeviceAddListFull, AddCall::Exit::kReportError);
+  }
+  stored = new (std::nothrow) IPCDevice();
+  if (stored == nullptr) return call->End(-1, AddCall::Exit::kLeaveError);
+  DeviceCopyTo(call->info, stored);
+  call->stored = stored;
+  call->is_new = true;
+  hvwlog_print(kLogModule, 4, "IPCDeviceListContext::  #### add device not exist, new and copy\n");
+  return true;
+}
 
-  // 6 wire the request object the info carries
+IPCDevice* IPCDeviceListContext::FindStoredRecord(const AddCall& call) {
+  IPCDevice* stored = FindDeviceById(nullptr, call.key, 1);
+  if (stored == nullptr && call.kind == 0) {
+    stored = FindDeviceByKey(nullptr, kDeviceListKindAny, 0, call.info->GetCloudDeviceId());
+    if (stored == nullptr) stored = FindDeviceByKey(nullptr, kDeviceListKindAny, 2, call.info->GetQRCode());
+  }
+  return stored;
+}
+
+bool IPCDeviceListContext::RefuseBusy(AddCall* call) {
+  hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device busy, connecting deviceid = %s\n",
+               call->info->GetCloudDeviceId());
+  return call->End(kDeviceAddBusy, AddCall::Exit::kReportError);
+}
+
+void IPCDeviceListContext::WireRequestObject(AddCall* call) {
+  IPCDevice* stored = call->stored;
+  IPCDevice* info = call->info;
   HVWCOMMHLIPC* comm = info->GetComm();
   if (services_ != nullptr) {
     stored->SetCloudComm(services_->GetCloudCommByDevice(info));
     stored->SetCommExecutor(services_->GetCommExecutor());
     stored->SetCommSchema(services_->GetDevCommConfig());
   }
-  if (comm != nullptr) {
-    info->SetComm(nullptr, 0);  // the info no longer owns it
-    HVWCOMMHL* cloud = stored->GetCloudComm();
-    comm->SetPassthroughComm(cloud != nullptr ? cloud->GetComm() : nullptr);
-    comm->SetDeviceID(stored->GetCloudDeviceId());
-    HVWCOMMHLIPC* old = stored->GetComm();
-    if (info->IsInList(0)) {
-      if (comm->GetComm() != nullptr) comm->GetComm()->SetIPDomain(stored->GetIP(), stored->GetHttpPort(), "");
-      if (!is_new) copy_token(old, comm);
-    } else if (stored->IsSharedDevice(0)) {
-      copy_share_info(old, comm);
-    }
-    stored->SetComm(comm, 1);
+  if (comm == nullptr) return;
+  info->SetComm(nullptr, 0);  // the info no longer owns it
+  HVWCOMMHL* cloud = stored->GetCloudComm();
+  comm->SetPassthroughComm(cloud != nullptr ? cloud->GetComm() : nullptr);
+  comm->SetDeviceID(stored->GetCloudDeviceId());
+  HVWCOMMHLIPC* old = stored->GetComm();
+  if (info->IsInList(0)) {
+    if (comm->GetComm() != nullptr) comm->GetComm()->SetIPDomain(stored->GetIP(), stored->GetHttpPort(), "");
+    if (!call->is_new) copy_token(old, comm);
+  } else if (stored->IsSharedDevice(0)) {
+    copy_share_info(old, comm);
   }
+  stored->SetComm(comm, 1);
+}
 
-  // 7 a cloud device that is neither online nor shared connects first
-  bool appended = false;
-  IPCDevice* discard = nullptr;
-  if (kind == 0 && !stored->IsOnlineInList(0) && !stored->IsSharedDevice(0)) {
-    // The record must survive the unlocked connect: an existing one is pinned
-    // (ClearDeviceList and PurgeRemovedDevices leave it to this call, and other
-    // AddDevice/ReconnectDevice calls refuse to touch it); a new one is not in the
-    // list and belongs to this call alone.
-    const uint32_t generation = clear_generation_;
-    if (!is_new) Pin(stored);
-    Unlock();
-    hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device online connect %d\n", is_new ? 1 : 0);
-    char text[kConnectTextLen] = {};
-    int connect_rc = services_ != nullptr
-                         ? services_->ConnectAddedDevice(&connect_error, stored, kind, text, a, b)
-                         : -1;
-    hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  Add Device cloud connect iRet = %d, retry = %d \n",
-                 connect_rc, retry);
-    for (int attempt = 1; connect_rc != 0 && retry && attempt < kDeviceAddConnectAttempts; ++attempt) {
-      Lock();
-      const int connected = stored->IsOnlineInList(kind);
-      Unlock();
-      hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  Add Device cloud connect again enter, connected = %d \n",
-                   connected);
-      WaitBeforeRetry();
-      connect_rc = services_->ConnectAddedDevice(&connect_error, stored, kind, text, a, b);
+bool IPCDeviceListContext::MustConnectFirst(const AddCall& call) const {
+  // A cloud device that is neither online nor shared connects before it is listed.
+  return call.kind == 0 && !call.stored->IsOnlineInList(0) && !call.stored->IsSharedDevice(0);
+}
+
+void IPCDeviceListContext::HoldForConnect(AddCall* call) {
+  // The record must survive the unlocked connect: an existing one is pinned
+  // (ClearDeviceList and PurgeRemovedDevices leave it to this call, and other
+  // AddDevice/ReconnectDevice calls refuse to touch it); a new one is not in the
+  // list and belongs to this call alone.
+  call->generation = clear_generation_;
+  if (!call->is_new) Pin(call->stored);
+}
+
+int IPCDeviceListContext::ConnectOnce(AddCall* call, char* text, int32_t connect_arg1, int32_t connect_arg2) {
+  if (services_ == nullptr) return -1;
+  return services_->ConnectAddedDevice(&call->connect_error, call->stored, call->kind, text, connect_arg1,
+                                       connect_arg2);
+}
+
+void IPCDeviceListContext::ConnectUnlocked(AddCall* call, int retry, int32_t connect_arg1, int32_t connect_arg2) {
+  hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device online connect %d\n", call->is_new ? 1 : 0);
+  char text[kConnectTextLen] = {};
+  call->connect_rc = ConnectOnce(call, text, connect_arg1, connect_arg2);
+  hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  Add Device cloud connect iRet = %d, retry = %d \n",
+               call->connect_rc, retry);
+  for (int attempt = 1; call->connect_rc != 0 && retry && attempt < kDeviceAddConnectAttempts; ++attempt) {
+    int connected = 0;
+    {
+      SemGuard guard(&list_lock_);
+      connected = call->stored->IsOnlineInList(call->kind);
     }
-    Lock();
-    if (!is_new) {
-      Unpin(stored);
-      if (IsOrphan(stored)) {
-        // The list was cleared meanwhile (account change). The call that drops the
-        // last pin frees the record; until then another call still uses it.
-        const bool last = !IsPinned(stored) && TakeOrphan(stored) != 0;
-        Unlock();
-        if (last) delete stored;
-        hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device removed while connecting\n");
-        if (error != nullptr) *error = connect_error;
-        return kDeviceAddRemoved;
-      }
-    } else if (generation != clear_generation_) {
-      // The list now belongs to another account: do not append into it.
-      Unlock();
-      delete stored;  // unregisters and frees its request object
-      hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device removed while connecting\n");
-      if (error != nullptr) *error = connect_error;
-      return kDeviceAddRemoved;
-    } else if (IPCDevice* twin = FindDeviceById(nullptr, key, 1)) {
-      // Another call added the same device while this one connected: that record
-      // stays the only one. This call's new record goes, with its request object.
-      hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device added meanwhile, deviceid = %s\n",
-                   twin->GetCloudDeviceId());
-      if (connect_rc != 0 || IsPinned(twin)) {
-        // A failure leaves the other call's record as that call made it; a record
-        // another call is connecting is not touched.
-        Unlock();
-        delete stored;
-        return FinishAdd(kind, error, connect_error, connect_rc != 0 ? connect_rc : kDeviceAddBusy);
-      }
-      discard = stored;  // freed once the lock is released
-      stored = twin;
-      is_new = false;
-      DeviceMergeFound(stored, info, &key);
-    }
-    if (connect_rc == 0) {
-      if (is_new) appended = AppendNewRecord(stored, kind) != 0;
-    } else if (is_new && !drop_on_failure) {
-      appended = AppendNewRecord(stored, kind) != 0;
-    } else if (!is_new) {
-      stored->SetListState(drop_on_failure ? -1 : 0, kind);
-    }
-    hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device online connect iRet = %d\n", connect_rc);
-    if (connect_rc != 0) {
-      // The call ends here with the connect's result, but the default group still
-      // follows what this call did to the list (step 10).
-      Unlock();
-      if (is_new && !appended) delete stored;  // not in the list: free it and its engine slot
-      return FinishAdd(kind, error, connect_error, connect_rc);
-    }
-  } else {
-    // 8
-    if (is_new && (kind != 4 || stored->IsSharedDevice(kind))) {
-      hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device type = %d %d\n", kind, 1);
-      appended = devices_.add(stored) == 0;
-    }
+    hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  Add Device cloud connect again enter, connected = %d \n",
+                 connected);
+    WaitBeforeRetry();
+    call->connect_rc = ConnectOnce(call, text, connect_arg1, connect_arg2);
   }
-  if (is_new && !appended) {
+}
+
+bool IPCDeviceListContext::SettleAfterConnect(AddCall* call, int drop_on_failure) {
+  if (!call->is_new) {
+    Unpin(call->stored);
+    if (IsOrphan(call->stored)) {
+      // The list was cleared meanwhile (account change). The call that drops the
+      // last pin frees the record; until then another call still uses it.
+      if (!IsPinned(call->stored) && TakeOrphan(call->stored) != 0) call->to_free = call->stored;
+      hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device removed while connecting\n");
+      return call->End(kDeviceAddRemoved, AddCall::Exit::kReportError);
+    }
+  } else if (call->generation != clear_generation_) {
+    // The list now belongs to another account: do not append into it.
+    call->to_free = call->stored;  // unregisters and frees its request object
+    hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device removed while connecting\n");
+    return call->End(kDeviceAddRemoved, AddCall::Exit::kReportError);
+  } else if (IPCDevice* twin = FindDeviceById(nullptr, call->key, 1)) {
+    // Another call added the same device while this one connected: that record
+    // stays the only one. This call's new record goes, with its request object.
+    hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device added meanwhile, deviceid = %s\n",
+                 twin->GetCloudDeviceId());
+    call->to_free = call->stored;
+    if (call->connect_rc != 0 || IsPinned(twin)) {
+      // A failure leaves the other call's record as that call made it; a record
+      // another call is connecting is not touched.
+      return call->End(call->connect_rc != 0 ? call->connect_rc : kDeviceAddBusy, AddCall::Exit::kRefreshLists);
+    }
+    call->stored = twin;
+    call->is_new = false;
+    DeviceMergeFound(twin, call->info, &call->key);
+  }
+  if (call->connect_rc == 0) {
+    if (call->is_new) call->appended = AppendNewRecord(call->stored, call->kind) != 0;
+  } else if (call->is_new && !drop_on_failure) {
+    call->appended = AppendNewRecord(call->stored, call->kind) != 0;
+  } else if (!call->is_new) {
+    call->stored->SetListState(drop_on_failure ? -1 : 0, call->kind);
+  }
+  hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device online connect iRet = %d\n",
+               call->connect_rc);
+  if (call->connect_rc != 0) {
+    // The call ends here with the connect's result, but the default group still
+    // follows what this call did to the list.
+    if (call->is_new && !call->appended) call->to_free = call->stored;  // not in the list: free it and its engine slot
+    return call->End(call->connect_rc, AddCall::Exit::kRefreshLists);
+  }
+  return true;
+}
+
+void IPCDeviceListContext::AppendUnconnected(AddCall* call) {
+  // Kind 4 keeps only shared devices.
+  if (call->is_new && (call->kind != 4 || call->stored->IsSharedDevice(call->kind))) {
+    hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device type = %d %d\n", call->kind, 1);
+    call->appended = devices_.add(call->stored) == 0;
+  }
+}
+
+void IPCDeviceListContext::KeepAddedRecord(AddCall* call) {
+  IPCDevice* stored = call->stored;
+  if (call->is_new && !call->appended) {
     // Kind 4 and not shared, a kind filled meanwhile, or the append failed:
     // nothing keeps the record.
-    const bool full = kind != 4 && CountDevices(kind) >= kDevicesPerKindMax;
-    Unlock();
-    delete stored;
-    if (error != nullptr) *error = connect_error;
-    return full ? kDeviceAddListFull : 0;
+    const bool full = call->kind != 4 && CountDevices(call->kind) >= kDevicesPerKindMax;
+    call->to_free = stored;
+    call->End(full ? kDeviceAddListFull : 0, AddCall::Exit::kReportError);
+    return;
   }
-
-  // 9
-  stored->SetListState(1, kind);
-  DeviceCopyTo(stored, info);
+  // Listed in the kind; the caller's info gets the merged record back.
+  stored->SetListState(1, call->kind);
+  DeviceCopyTo(stored, call->info);
   hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device end deviceid = %s\n",
                stored->GetCloudDeviceId());
+  int rc = 0;
   if (!stored->GetCapabilityFromStore()) {
     rc = WriteListToStore(&devices_, 1);
     if (rc != 0) {
@@ -261,10 +319,23 @@ int IPCDeviceListContext::AddDevice(int32_t* error, IPCDevice* info, const IpcDe
                    rc);
     }
   }
-  // 10
-  Unlock();
-  delete discard;
-  return FinishAdd(kind, error, connect_error, rc);
+  call->End(rc, AddCall::Exit::kRefreshLists);
+}
+
+int IPCDeviceListContext::EndAdd(AddCall* call, int32_t* error) {
+  // The default group and the preview list take the device-list lock themselves,
+  // and a freed record unregisters its request object: both after the lock is released.
+  delete call->to_free;
+  switch (call->exit) {
+    case AddCall::Exit::kLeaveError:
+      return call->result;
+    case AddCall::Exit::kReportError:
+      if (error != nullptr) *error = call->connect_error;
+      return call->result;
+    case AddCall::Exit::kRefreshLists:
+      break;
+  }
+  return FinishAdd(call->kind, error, call->connect_error, call->result);
 }
 
 int IPCDeviceListContext::PrepareNewDevice(IPCDevice* device, const IPCFoundDevice* found, const IpcDeviceKey& key) {

@@ -47,6 +47,6 @@ class IPCDeviceModelServices {
   virtual HVWCOMMHL* GetCloudCommByDevice(IPCDevice* device) = 0;
   virtual const CommConfig* GetDevCommConfig() = 0;
   // Connects a device just added; text receives up to 512 bytes of result text.
-  virtual int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t a,
-                                 int32_t b) = 0;
+  virtual int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text,
+                                 int32_t connect_arg1, int32_t connect_arg2) = 0;
 };

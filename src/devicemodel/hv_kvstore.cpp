@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kLogModule = 0;
+constexpr int kLogModule = HVLOG_MODULE_BASE;
 constexpr int kLogError = 2;
 constexpr int kLogInfo = 3;
 

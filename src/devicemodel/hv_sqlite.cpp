@@ -4,13 +4,14 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 
 namespace {
 
-constexpr int kLogModule = 0;
+constexpr int kLogModule = HVLOG_MODULE_BASE;
 constexpr int kLogError = 2;
 // Another connection holding the file (a second program instance, a backup
 // tool) is waited for this long before a statement fails.
@@ -63,13 +64,43 @@ std::string kv_like_escape(const char* text) {
   return out;
 }
 
-// Owns one prepared statement.
+}  // namespace
+
+// The instance's prepared statements, kept for reuse by statement text (the
+// texts are fixed: values are always bound). Used under the instance's lock.
+struct HvSqlite::StmtCache {
+  std::unordered_map<std::string, sqlite3_stmt*> stmts;
+  void Clear() {
+    for (auto& kv : stmts) sqlite3_finalize(kv.second);
+    stmts.clear();
+  }
+};
+
+namespace {
+
+// One use of a prepared statement: taken from the cache (prepared on first
+// use) and reset, unbound, when the use ends.
 class KvStatement {
  public:
-  KvStatement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  KvStatement(HvSqlite::StmtCache* cache, sqlite3* db, const char* sql) : cache_(cache) {
+    auto it = cache_->stmts.find(sql);
+    if (it != cache_->stmts.end()) {
+      stmt_ = it->second;
+      return;
+    }
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt_);
+      stmt_ = nullptr;
+      return;
+    }
+    cache_->stmts.emplace(sql, stmt_);
   }
-  ~KvStatement() { sqlite3_finalize(stmt_); }
+  ~KvStatement() {
+    if (stmt_ != nullptr) {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
+  }
   KvStatement(const KvStatement&) = delete;
   KvStatement& operator=(const KvStatement&) = delete;
   sqlite3_stmt* get() const { return stmt_; }
@@ -78,12 +109,13 @@ class KvStatement {
   }
 
  private:
+  HvSqlite::StmtCache* cache_;
   sqlite3_stmt* stmt_ = nullptr;
 };
 
 // Counts rows with a statement whose text parameters are given in order.
-int kv_count(sqlite3* db, const char* sql, int32_t* count, const std::string* params, int n) {
-  KvStatement st(db, sql);
+int kv_count(HvSqlite::StmtCache* cache, sqlite3* db, const char* sql, int32_t* count, const std::string* params, int n) {
+  KvStatement st(cache, db, sql);
   if (!st.get()) return -1;
   for (int i = 0; i < n; ++i) {
     if (!st.BindText(i + 1, params[i].c_str())) return -1;
@@ -123,10 +155,12 @@ struct HvSqlite::Value {
   }
 };
 
-HvSqlite::HvSqlite() { sem_create_mutex(&lock_); }
+HvSqlite::HvSqlite() : cache_(new StmtCache) { sem_create_mutex(&lock_); }
 
 HvSqlite::~HvSqlite() {
   Close();
+  cache_->Clear();
+  delete cache_;
   sem_close(&lock_);
 }
 
@@ -140,6 +174,11 @@ int HvSqlite::Open(const char* path) {
     return -1;
   }
   sqlite3_busy_timeout(db, kBusyTimeout_ms);
+  // A write-ahead journal with normal syncing: a commit survives a crash of the
+  // program (only a power loss may drop the last commits), at a fraction of the
+  // cost of a full sync per write.
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   char* err = nullptr;
   if (sqlite3_exec(db, kCreateSql, nullptr, nullptr, &err) != SQLITE_OK) {
     hvwlog_print(kLogModule, kLogError, "HvSqlite Failed to create table: %s\n",
@@ -155,6 +194,7 @@ int HvSqlite::Open(const char* path) {
 
 int HvSqlite::Close() {
   if (!db_) return 0;
+  cache_->Clear();
   if (sqlite3_close(db_) != SQLITE_OK) return -1;
   db_ = nullptr;
   return 0;
@@ -169,7 +209,7 @@ int HvSqlite::MigrateVersion() {
   if (!db_) return -1;
   int64_t version = 0;
   {
-    KvStatement st(db_, "PRAGMA user_version");
+    KvStatement st(cache_, db_, "PRAGMA user_version");
     if (!st.get() || sqlite3_step(st.get()) != SQLITE_ROW) return -1;
     version = sqlite3_column_int64(st.get(), 0);
   }
@@ -190,10 +230,20 @@ int HvSqlite::DeletePrefix(const char* key) {
   const std::string literal = std::string(key) + "/";
   SemGuard guard(&lock_);
   if (!db_) return -1;
-  KvStatement st(db_, kDeleteTree);
+  KvStatement st(cache_, db_, kDeleteTree);
   if (!st.get() || !st.BindText(1, key) || !st.BindText(2, below.c_str()) ||
       !st.BindText(3, literal.c_str()))
     return -1;
+  return sqlite3_step(st.get()) == SQLITE_DONE ? 0 : -1;
+}
+
+int HvSqlite::DeleteBeginningWith(const char* prefix) {
+  if (!prefix || !prefix[0]) return -1;
+  SemGuard guard(&lock_);
+  if (!db_) return -1;
+  // Compared byte for byte: no character of the prefix acts as a wildcard.
+  KvStatement st(cache_, db_, "DELETE FROM HVNVRAM WHERE substr(HVKEY, 1, length(?1)) = ?1");
+  if (!st.get() || !st.BindText(1, prefix)) return -1;
   return sqlite3_step(st.get()) == SQLITE_DONE ? 0 : -1;
 }
 
@@ -203,7 +253,7 @@ int HvSqlite::CountTree(int32_t* count, const char* key) {
   const std::string params[3] = {key, kv_like_escape(key) + "/%", std::string(key) + "/"};
   SemGuard guard(&lock_);
   if (!db_) return -1;
-  return kv_count(db_, kCountTree, count, params, 3);
+  return kv_count(cache_, db_, kCountTree, count, params, 3);
 }
 
 int HvSqlite::CountPrefix(int32_t* count, const char* prefix) {
@@ -212,7 +262,7 @@ int HvSqlite::CountPrefix(int32_t* count, const char* prefix) {
   const std::string params[1] = {kv_like_escape(prefix) + "%"};
   SemGuard guard(&lock_);
   if (!db_) return -1;
-  return kv_count(db_, kCountPrefix, count, params, 1);
+  return kv_count(cache_, db_, kCountPrefix, count, params, 1);
 }
 
 int HvSqlite::CountMatching(int32_t* count, const char* a, const char* b) {
@@ -221,7 +271,7 @@ int HvSqlite::CountMatching(int32_t* count, const char* a, const char* b) {
   const std::string params[2] = {"%" + kv_like_escape(a) + "%", "%" + kv_like_escape(b) + "%"};
   SemGuard guard(&lock_);
   if (!db_) return -1;
-  return kv_count(db_, kCountMatching, count, params, 2);
+  return kv_count(cache_, db_, kCountMatching, count, params, 2);
 }
 
 template <typename Take>
@@ -229,7 +279,7 @@ int HvSqlite::ReadColumn(const char* sql, const char* key, Take take) {
   if (!key) return -1;
   SemGuard guard(&lock_);
   if (!db_) return -1;
-  KvStatement st(db_, sql);
+  KvStatement st(cache_, db_, sql);
   if (!st.get() || !st.BindText(1, key)) return -1;
   if (sqlite3_step(st.get()) != SQLITE_ROW) return -1;
   return take(st.get());
@@ -284,7 +334,7 @@ int HvSqlite::GetBlob(void* out, size_t cap, const char* key, size_t* len) {
 
 int HvSqlite::WriteLocked(const char* sql, const char* key, const Value& value,
                           bool need_change) {
-  KvStatement st(db_, sql);
+  KvStatement st(cache_, db_, sql);
   if (!st.get() || !st.BindText(1, key)) return -1;
   int rc = SQLITE_OK;
   switch (value.kind) {

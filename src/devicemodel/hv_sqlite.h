@@ -41,6 +41,8 @@ class HvSqlite {
   // and case-sensitively; a sibling that merely begins with the same text
   // ("Dev10" beside "Dev1") stays. 0, or -1.
   int DeletePrefix(const char* key);
+  // Deletes every row whose key begins with prefix, byte for byte (no wildcard).
+  int DeleteBeginningWith(const char* prefix);
   // Counts rows whose key begins with prefix (ASCII case-insensitive, "%" and
   // "_" literal). *count is 0 before the query. 0, or -1.
   int CountPrefix(int32_t* count, const char* prefix);
@@ -109,6 +111,8 @@ class HvSqlite {
   // Builds the indexed key "%s%d/%s" into a slot: 0, or -1 when it does not fit.
   static int FormatIndexedKey(HvStringSlot out, const char* base, int index, const char* leaf);
 
+  struct StmtCache;  // prepared statements kept for reuse (hv_sqlite.cpp)
+
  private:
   struct Value;
   int WriteLocked(const char* sql, const char* key, const Value& value, bool need_change);
@@ -122,5 +126,6 @@ class HvSqlite {
   int ReadArray(int count, int32_t* indices, Read read);
 
   sqlite3* db_ = nullptr;
+  StmtCache* cache_;  // owned; guarded by lock_
   HVSEM lock_ = nullptr;
 };

@@ -31,7 +31,7 @@ int IPCNVRAM::ImportDevices(NvramLegacySink* legacy) {
     }
   }
   if (legacy->SaveLegacyDevices(*this) != 0) rc = -1;
-  if (rc != 0) hvwlog_print(0, 2, "IPCNVRAM:: Legacy device import failed\n");
+  if (rc != 0) hvwlog_print(HVLOG_MODULE_BASE, 2, "IPCNVRAM:: Legacy device import failed\n");
   return rc;
 }
 
@@ -40,7 +40,8 @@ int IPCNVRAM::ImportPreviewWindows(int step, NvramLegacySink* legacy) {
   if (!legacy) return 0;
   static const char* const kFolders[] = {"/online", "/offline", "/direct"};
   int rc = 0;
-  for (const char* folder : kFolders) {
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    const char* folder = kFolders[kind];
     for (int w = 0; w < kNvramLegacyPreviewWindows; ++w) {
       char window[kNvramKeySize];
       char device_key[kNvramKeySize];
@@ -53,9 +54,10 @@ int IPCNVRAM::ImportPreviewWindows(int step, NvramLegacySink* legacy) {
       }
       int64_t device_id = 0;
       int32_t channel_id = 0;
-      if (GetInt64(&device_id, device_key) != 0 || GetInt(&channel_id, channel_key) != 0)
-        continue;
-      if (legacy->IsStalePreviewWindow(device_id, channel_id) && DeleteKey(window) != 0)
+      if (GetInt64(&device_id, device_key) != 0 || device_id == -1) continue;
+      // A window without a readable channel is judged with channel -1.
+      if (GetInt(&channel_id, channel_key) != 0) channel_id = -1;
+      if (legacy->IsStalePreviewWindowOf(kind, device_id, channel_id) && DeleteKey(window) != 0)
         rc = -1;
     }
   }

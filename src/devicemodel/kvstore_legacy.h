@@ -39,4 +39,10 @@ class NvramLegacySink {
     (void)channel_id;
     return false;
   }
+  // The same with the window's list kind (0 "/online", 1 "/offline", 2
+  // "/direct"); channel_id is -1 when the window has no readable channel.
+  virtual bool IsStalePreviewWindowOf(int32_t list_kind, int64_t device_id, int32_t channel_id) {
+    (void)list_kind;
+    return IsStalePreviewWindow(device_id, channel_id);
+  }
 };

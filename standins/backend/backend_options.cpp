@@ -1,6 +1,8 @@
 #include "backend/backend_options.h"
 
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -42,4 +44,17 @@ BackendOptions ParseBackendOptions(const QStringList& args, const QString& defau
     if (f.open(QIODevice::ReadOnly)) o.token = QString::fromUtf8(f.readLine(256)).trimmed();
   }
   return o;
+}
+
+QString MakeStatusTokenFile(const QString& dir) {
+  quint32 words[4];
+  QRandomGenerator::system()->fillRange(words);
+  QString token;
+  for (quint32 w : words) token += QString("%1").arg(w, 8, 16, QChar('0'));
+  QSaveFile f(dir + "/status.token");
+  if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    return QString();
+  }
+  f.write(token.toUtf8() + "\n");
+  return f.commit() ? token : QString();
 }

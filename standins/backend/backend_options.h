@@ -16,3 +16,7 @@ struct BackendOptions {
 // HV_STATUS_TOKEN, else from <dir>/status.token (a 0600 file the shell writes);
 // HV_BACKEND_CONTROL_PORT gives the control port when no argument does.
 BackendOptions ParseBackendOptions(const QStringList& args, const QString& default_dir);
+
+// With no token handed over, the back end makes one and leaves it in
+// <dir>/status.token (0600) for the program to read. Empty on failure.
+QString MakeStatusTokenFile(const QString& dir);

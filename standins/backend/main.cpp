@@ -35,19 +35,18 @@ int Fail(int code, const QString& why) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const BackendOptions opt = ParseBackendOptions(app.arguments(), app.applicationDirPath());
+  BackendOptions opt = ParseBackendOptions(app.arguments(), app.applicationDirPath());
   if (!opt.error.isEmpty()) return Fail(kExitUsage, opt.error);
   if (!QDir().mkpath(opt.dir)) return Fail(kExitSetup, "cannot create " + opt.dir);
   if (opt.init_only) {
     const BackendIdentity identity = LoadOrCreateIdentity(opt.dir);
     return identity.error.isEmpty() ? 0 : Fail(kExitSetup, identity.error);
   }
-  if (opt.token.isEmpty()) {
-    QTextStream(stderr) << "wardline-backend: no status token given; health and status refuse every client\n";
-  }
 
   const BackendIdentity identity = LoadOrCreateIdentity(opt.dir);
   if (!identity.error.isEmpty()) return Fail(kExitSetup, identity.error);
+  if (opt.token.isEmpty()) opt.token = MakeStatusTokenFile(opt.dir);
+  if (opt.token.isEmpty()) return Fail(kExitSetup, "cannot write the status token");
 
   DiscoverStore store(opt.dir + "/discover.json");
   store.Load();

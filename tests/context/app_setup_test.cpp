@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "util/bounded_copy.h"
+#include "util/hvwlog.h"
 
 namespace {
 
@@ -279,6 +281,81 @@ TEST(sdk_app_setup_Checks, FormFieldsWithTheirTexts) {
     EXPECT_EQ(r, c.valid ? 0 : -1) << (c.text ? c.text : "(null)");
     EXPECT_EQ(std::string(message), c.valid ? "" : Text(c.text_id)) << (c.text ? c.text : "(null)");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(sdk_app_setup_Regions, CloudObjectsComeFromTheCloudClassesAndLoginExpiryClearsTheUser) {
+  testsupport::TempDir dir;
+  IPCAppContext ctx;
+  ctxtest::KeepOutQueues(&ctx);
+  ASSERT_EQ(ctx.SetDataPath(dir.path().c_str()), 0);
+  ASSERT_EQ(ctx.StartApp(nullptr, 1, 0), 0);
+  for (int k = kCommCloud; k <= kCommVms; ++k) EXPECT_NE(ctx.GetComm(static_cast<IPCCommKind>(k)), nullptr) << k;
+  ASSERT_NE(ctx.GetCloudComm(), nullptr);
+  ctx.GetCloudComm()->SetUserName("someone@example.net");
+  char user[64] = {};
+  ctx.GetCloudUserName(user, sizeof(user));
+  EXPECT_STREQ(user, "someone@example.net");
+  ASSERT_EQ(ctx.BroadcastMessage(kBroadcastTokenExpired, 0, 1, 0), 0);
+  ctx.GetCloudUserName(user, sizeof(user));
+  EXPECT_STREQ(user, "");
+  ASSERT_EQ(ctx.StopApp(nullptr, 1), 0);
+  EXPECT_EQ(ctx.GetCloudComm(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(sdk_app_setup_TaskInfo, EntriesUpdateAppendAndLeaveWhenFinished) {
+  IPCAppContext ctx;
+  TASKINFO a{};
+  a.kind = 3;
+  a.device_id = 42;
+  a.state = 0;
+  a.detail.kind = 3;
+  a.detail.data[0] = 7;
+  ASSERT_EQ(ctx.UpdateTaskInfo(&a), 0);
+  a.detail.data[0] = 8;
+  ASSERT_EQ(ctx.UpdateTaskInfo(&a), 0);  // same kind and device: updated in place
+  TASKINFO out{};
+  ctx.GetTaskInfo(3, &out, 42);
+  EXPECT_EQ(out.state, 0);
+  EXPECT_EQ(out.detail.data[0], 8);
+  // A finished entry that matches nothing changes nothing.
+  TASKINFO other = a;
+  other.device_id = 43;
+  other.state = 1;
+  ctx.UpdateTaskInfo(&other);
+  ctx.GetTaskInfo(3, &out, 42);
+  EXPECT_EQ(out.state, 0);
+  // The finished entry of the same job removes it.
+  a.state = 1;
+  ctx.UpdateTaskInfo(&a);
+  out = TASKINFO{};
+  ctx.GetTaskInfo(3, &out, 42);
+  EXPECT_EQ(out.state, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(sdk_app_setup_Paths, NativeLogGoesToATimeStampedFileInItsFolder) {
+  testsupport::TempDir dir;
+  IPCAppContext ctx;
+  ASSERT_EQ(ctx.SetNativeLogPath(dir.Sub("logs/native").c_str()), 0);
+  hvwlog_print(6, 2, "IPCAppContext:: a line\n");
+  hvwlog_reset();
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Sub("logs/native"))) {
+    std::string name = e.path().filename().string();
+    if (name.rfind("native_", 0) == 0 && name.size() == std::string("native_20261214_181500.log").size()) ++files;
+  }
+  EXPECT_EQ(files, 1);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "hvdownloader/file_utils.h"
+#include "hvdownloader/download_files.h"
 #include "platform/clock.h"
 #include "temp_dir_support.h"
 #include "util/md5.h"

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "support/wait_for.h"
 #include "comm_road_fixture.h"
 #include "net/hvwcommhl.h"
 
@@ -289,7 +290,8 @@ TEST(CommPushConnect, DestructionAndDisableEndAConnectInProgress) {
     {
       HVWCOMMUNICATION engine;
       ASSERT_GT(engine.EnablePush("127.0.0.1", silent.port(), &push, &init, 1000), 0);
-      sleep_ms(20);
+      // The peer has accepted the connection: the handshake is under way.
+      ASSERT_TRUE(testsupport::WaitFor([&] { return silent.Connections() == disableFirst + 1; }));
       if (disableFirst) {
         EXPECT_EQ(0, engine.DisablePush());
       }

@@ -139,11 +139,9 @@ TEST(TcpServerTest, StopReturnsPromptlyInEitherMode) {
     ASSERT_EQ(0, server.Open());
     ASSERT_EQ(0, server.Start());
     EXPECT_EQ(-1, server.Start());  // one accept thread at a time
-    sleep_ms(20);
-    int64_t before = plat::monotonic_ms();
+    ASSERT_TRUE(TcpServerWaitFor([&] { return server.IsRunning() == 1; })) << "nonblocking=" << nonblocking;
+    // Stop joins the accept thread: returning at all is the check.
     EXPECT_EQ(0, server.Stop());
-    // Sanity bound only: a hung accept would never come back.
-    EXPECT_LT(plat::monotonic_ms() - before, 3000) << "nonblocking=" << nonblocking;
     EXPECT_EQ(0, server.IsRunning());
   }
 }

@@ -12,6 +12,7 @@
 #include "net/dns_cache.h"
 #include "net/tls_context.h"
 #include "platform/clock.h"
+#include "support/wait_for.h"
 #include "util/thread.h"
 
 namespace {
@@ -249,12 +250,13 @@ TEST_F(TlsTest, ReuseSameHostAndPeerCloseReadsAsFailure) {
   server.AddCase(drop);
   ASSERT_EQ(0, TlsTestDrive([&] { return client.Connect(); }));
   ASSERT_EQ(1, TlsTestDrive([&] { return client.Send("x", 1); }));
-  sleep_ms(50);
+  // The server has read the request (and closes right after it).
+  ASSERT_TRUE(testsupport::WaitFor([&] { return server.Requests().size() == 2; }));
   int rc = 0;
-  for (int i = 0; i < 20 && rc >= 0; ++i) {
+  EXPECT_TRUE(testsupport::WaitFor([&] {
     rc = TlsTestDrive([&] { return client.Send("more", 4); });
-    sleep_ms(5);
-  }
+    return rc < 0;
+  }));
   EXPECT_LT(rc, 0);
   client.Close();
   EXPECT_EQ(HV_SSLCLIENT::kTlsTcpFirst, client.GetTlsState());

@@ -153,6 +153,30 @@ TEST_F(ValueStoreFixture, ExpiredSlotsAreHandedOutAgainButStillFound) {
   EXPECT_EQ(0, store.TakeInt(1, &v, StoreTag(0, 1)));
 }
 
+TEST_F(ValueStoreFixture, EqualTagsAreTakenInSlotOrderAndFreedSlotsComeFirst) {
+  const CommValueTag t = StoreTag(3, 1);
+  store.SetInt(1, 10, t);             // slot 0
+  store.SetInt(1, 11, StoreTag(3, 2));  // slot 1
+  store.SetInt(1, 12, t);             // slot 2
+  int32_t v = 0;
+  ASSERT_EQ(0, store.TakeInt(1, &v, t));
+  EXPECT_EQ(10, v);
+  store.SetInt(1, 13, t);  // the freed slot 0 is handed out again, before slot 3
+  ASSERT_EQ(0, store.TakeInt(1, &v, t));
+  EXPECT_EQ(13, v);
+  ASSERT_EQ(0, store.TakeInt(1, &v, t));
+  EXPECT_EQ(12, v);
+  EXPECT_EQ(-1, store.TakeInt(1, &v, t));
+  // Deleting a comm id frees its slots for the next values, in slot order.
+  store.SetInt(2, 20, t);
+  store.SetInt(2, 21, t);
+  EXPECT_EQ(0, store.DeleteCommValues(2));
+  EXPECT_EQ(-1, store.TakeInt(2, &v, t));
+  ASSERT_EQ(0, store.TakeInt(1, &v, StoreTag(3, 2)));
+  EXPECT_EQ(11, v);
+  EXPECT_EQ(-1, store.GetCommIndexOf(1));
+}
+
 TEST_F(ValueStoreFixture, IteratorVisitsEverySlotOfEveryPage) {
   for (int i = 0; i < 300; ++i) store.SetInt(4, i, StoreTag(0, 0, -1, i));
   store.Lock();

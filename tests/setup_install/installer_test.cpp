@@ -1,4 +1,6 @@
-// Whole installer runs in a sandbox root, driven by scripted input.
+// Whole installer runs in a sandbox root, driven by scripted input. The fresh
+// install that starts the installed program runs on a virtual display in
+// tests/setup_install_e2e.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -14,6 +16,7 @@
 #include "SetupKit/InstallContext.h"
 #include "SetupKit/ProductChecks.h"
 #include "SetupKit/SetupRegistry.h"
+#include "support/setup_install_pages.h"
 #include "support/setup_script.h"
 #include "support/setup_sandbox.h"
 #include "support/wait_for.h"
@@ -21,8 +24,10 @@
 
 namespace fs = std::filesystem;
 using installsupport::Answers;
+using installsupport::FinishProgress;
 using installsupport::PageScript;
 using installsupport::Shown;
+using installsupport::TryFolder;
 using setup::Hive;
 using setup::SetupRegistry;
 
@@ -63,71 +68,8 @@ class InstallerRun : public ::testing::Test {
     ASSERT_TRUE(SetupRegistry::SetString(Hive::LocalMachine, kKey, "InstallLocation", QString::fromStdString(folder)));
     ASSERT_TRUE(SetupRegistry::SetString(Hive::LocalMachine, kKey, "DisplayVersion", version));
   }
-  // Presses Install on the options page with the given folder text.
-  static int TryFolder(setup::CInstallDlg* page, const QString& text) {
-    Shown().clear();
-    page->FolderField()->setText(text);
-    page->InstallButton()->click();
-    return Shown().empty() ? 0 : Shown().back();
-  }
-  // Waits on the progress page for its end, keeps its texts, presses its button.
-  static void FinishProgress(QDialog* d, QString* step, QString* button) {
-    auto* page = static_cast<setup::CInstallProgressDlg*>(d);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->m_btnFinish->isVisible(); }, 60000));
-    *step = page->m_stepText->StaticText();
-    *button = page->m_btnFinish->text();
-    EXPECT_EQ(page->m_percent->StaticText(), page->Succeeded() ? "100%" : "0%");
-    page->m_btnFinish->click();
-  }
-
   testsupport::SetupSandbox box;
 };
-
-TEST_F(InstallerRun, setup_install_FreshInstallFolderRulesAndStart) {
-  const std::string dir = box.At("/opt/Halvern/Omnel Config Tool");
-  box.Write("/opt/full/file.txt", "x");
-  installsupport::SpaceBelow space(box.At("/opt/small"));
-  plat::ScopedDiskFreeSource scoped(&space);
-  QString shown_folder, step, button;
-  std::vector<std::pair<std::string, int>> rules = {
-      {"   ", 153}, {"relative/path", 154}, {"//host/x", 155}, {"/", 157},
-      {box.At("/opt/full"), 149}, {box.At("/opt/small/x"), 152}};
-  std::vector<int> got;
-  PageScript options("setup::CInstallDlg", [&](QDialog* d) {
-    auto* page = static_cast<setup::CInstallDlg*>(d);
-    shown_folder = page->FolderField()->text();
-    for (const auto& r : rules) got.push_back(TryFolder(page, QString::fromStdString(r.first)));
-    EXPECT_TRUE(page->isVisible());
-    TryFolder(page, QString::fromStdString(dir));
-  });
-  PageScript progress("setup::CInstallProgressDlg", [&](QDialog* d) { FinishProgress(d, &step, &button); });
-
-  setup::CInstallApp app;
-  EXPECT_EQ(app.Run(), 0);
-  EXPECT_EQ(shown_folder.toStdString(), dir);
-  for (size_t i = 0; i < rules.size(); ++i) EXPECT_EQ(got[i], rules[i].second) << rules[i].first;
-  EXPECT_EQ(step, "Installed. Click Finish to exit.");
-  EXPECT_EQ(button, "Finish");
-
-  // Files, registration, scheme, shortcuts, fonts, the language file.
-  for (const char* f : {"/wardline", "/Uninst", "/H5/cefclientbasic", "/server/start.sh"})
-    EXPECT_TRUE(fs::is_regular_file(dir + f)) << f;
-  EXPECT_EQ(testsupport::SetupSandbox::Read(dir + "/LanguageSetup.ini"), "1033");
-  QString version, location;
-  ASSERT_TRUE(SetupRegistry::GetString(Hive::LocalMachine, kKey, "DisplayVersion", &version));
-  EXPECT_EQ(version, "1.1.4.0");
-  ASSERT_TRUE(SetupRegistry::GetString(Hive::LocalMachine, kKey, "InstallLocation", &location));
-  EXPECT_EQ(location.toStdString(), dir);
-  EXPECT_TRUE(SetupRegistry::KeyExists(Hive::ClassesRoot, "OmnelConfig\\shell\\open\\command"));
-  EXPECT_TRUE(fs::exists(box.At("/usr/share/applications/omnelconfig-url-handler.desktop")));
-  EXPECT_TRUE(fs::exists(box.At("/usr/share/applications/Omnel Config Tool/Uninstall Omnel Config Tool.desktop")));
-  EXPECT_TRUE(fs::exists(box.At("/home/tester/Desktop/Omnel Config Tool.desktop")));
-  EXPECT_TRUE(fs::exists(box.At("/system/drivers/npf.sys")));
-  EXPECT_TRUE(fs::exists(box.At("/usr/local/share/fonts/HalvernAktiv_vms_Rg.ttf")));
-  // The unpack folder is gone; the installed program was started once.
-  EXPECT_FALSE(fs::exists(setup::GetInstallContext().TempDir.toStdString()));
-  ASSERT_TRUE(testsupport::WaitFor([&] { return testsupport::SetupSandbox::Read(dir + "/started.log") == "wardline\n"; }));
-}
 
 TEST_F(InstallerRun, setup_install_RegistryFailureRollsBack) {
   const std::string dir = box.At("/opt/Halvern/Omnel Config Tool");

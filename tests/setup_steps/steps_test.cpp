@@ -15,6 +15,8 @@
 #include "SetupKit/SetupPaths.h"
 #include "SetupKit/SetupRegistry.h"
 #include "archive_support.h"
+#include "platform/autostart.h"
+#include "platform/result.h"
 #include "support/setup_sandbox.h"
 
 namespace fs = std::filesystem;
@@ -165,7 +167,10 @@ TEST_F(StepsFixture, setup_steps_RegisterWritesValuesAndSchemeAndUnregisterRemov
                                        "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run",
                                        "Halvern Omnel Config Tool", program));
   ASSERT_TRUE(SetupRegistry::SetString(Hive::CurrentUser, "Software\\Halvern\\HVWIPC\\x", "v", "1"));
+  ASSERT_EQ(plat::autostart_write("Halvern Omnel Config Tool", program.toUtf8().constData(), 1), plat::kOk);
+  ASSERT_EQ(plat::autostart_read("Halvern Omnel Config Tool", nullptr, 0), 1);
   setup::UnregisterProduct();
+  EXPECT_EQ(plat::autostart_read("Halvern Omnel Config Tool", nullptr, 0), 0);
   EXPECT_FALSE(SetupRegistry::KeyExists(Hive::LocalMachine, key));
   EXPECT_FALSE(SetupRegistry::KeyExists(Hive::ClassesRoot, "OmnelConfig"));
   EXPECT_FALSE(SetupRegistry::KeyExists(Hive::CurrentUser, "Software\\Halvern\\HVWIPC"));

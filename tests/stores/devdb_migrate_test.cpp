@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "devdb_test_support.h"
@@ -183,6 +185,56 @@ TEST(devdb_Migrate, ChannelsHiddenWideningTable) {
     DevDbMigration::WidenChannelsHidden(c.text.c_str(), c.h, out, sizeof out);
     EXPECT_EQ(c.want, out) << c.text.size() << " h=" << c.h;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class PresetFolderOwner : public IPCSqlOwner {
+ public:
+  explicit PresetFolderOwner(std::string folder) : folder_(std::move(folder)) {}
+  int GetPresetFolder(char* out, size_t cap) override {
+    if (folder_.size() + 1 > cap) return -1;
+    memcpy(out, folder_.c_str(), folder_.size() + 1);
+    return 0;
+  }
+
+ private:
+  std::string folder_;
+};
+
+bool file_exists(const std::string& p) { return std::filesystem::exists(p); }
+
+void touch(const std::string& p) { std::ofstream(p) << "jpg"; }
+
+TEST(devdb_Migrate, PresetPicturesRenamedOnlyInsideTheirFolder) {
+  DevDb db;
+  const std::string folder = db.dir.Sub("preset/");
+  std::filesystem::create_directories(folder);
+  const std::string outside = db.dir.Sub("elsewhere.jpg");
+  touch(folder + "old1.jpg");
+  touch(folder + "old0.jpg");
+  touch(outside);
+  ASSERT_EQ(0, devdbtest::sql_exec(db.path,
+                                   "CREATE TABLE IPCPRESETORDER (DeviceID INTEGER, ChannelID INTEGER, PresetID "
+                                   "INTEGER, IDOrder INTEGER, FileUrl Text, PRIMARY KEY (DeviceID, ChannelID, "
+                                   "PresetID));"
+                                   "INSERT INTO IPCPRESETORDER VALUES (9, -1, 1, 0, '" +
+                                       folder + "old1.jpg');" + "INSERT INTO IPCPRESETORDER VALUES (9, -1, 0, 1, '" +
+                                       folder + "old0.jpg');" + "INSERT INTO IPCPRESETORDER VALUES (9, -1, 2, 2, '" +
+                                       outside + "');" + "INSERT INTO IPCPRESETORDER VALUES (9, -1, 3, 3, '" + folder +
+                                       "../elsewhere.jpg');" + "PRAGMA user_version = 1;"));
+  PresetFolderOwner owner(folder);
+  db.store.SetAppContext(&owner);
+  ASSERT_EQ(0, db.Open());
+  EXPECT_TRUE(file_exists(folder + "9_-1_1.jpg"));
+  EXPECT_FALSE(file_exists(folder + "old1.jpg"));
+  EXPECT_TRUE(file_exists(folder + "old0.jpg"));  // preset id 0 is never renamed
+  EXPECT_TRUE(file_exists(outside));              // outside the folder: left alone
+  EXPECT_FALSE(file_exists(folder + "9_-1_2.jpg"));
+  EXPECT_FALSE(file_exists(folder + "9_-1_3.jpg"));
+  EXPECT_EQ(kDevDbVersion, db.store.GetSchemaVersion());
 }
 
 }  // namespace

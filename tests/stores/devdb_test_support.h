@@ -9,6 +9,7 @@
 
 #include "stores/sql_context.h"
 #include "support/temp_dir.h"
+#include "util/rsa_util.h"
 
 namespace devdbtest {
 
@@ -36,10 +37,25 @@ inline std::string sql_value(const std::string& path, const std::string& query) 
 
 inline int sql_exec(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
   sqlite3_close(db);
   return rc == SQLITE_OK ? 0 : -1;
+}
+
+// One RSA key pair per test run, generated here; no key lives in the sources.
+struct TestKeyPair {
+  char pub[640];
+  char priv[1280];
+};
+
+inline const TestKeyPair& test_key_pair() {
+  static const TestKeyPair keys = [] {
+    TestKeyPair k{};
+    if (rsa_generate_keypair_pem(k.pub, sizeof k.pub, k.priv, sizeof k.priv) != 0) std::abort();
+    return k;
+  }();
+  return keys;
 }
 
 inline std::string fixture(const char* name) { return std::string(HV_STORES_FIXTURES) + "/" + name; }

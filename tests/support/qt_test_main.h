@@ -1,5 +1,6 @@
 // Test support: main() body for GoogleTest executables that need a QApplication.
-// Defaults QT_QPA_PLATFORM to "offscreen" so the tests run without a display.
+// Defaults QT_QPA_PLATFORM to "offscreen" so the tests run without a display. Include it
+// from exactly one file of an executable (it defines the sanitizer hook below).
 #pragma once
 #include <QApplication>
 #include <QByteArray>

@@ -1,5 +1,5 @@
 // Test support: a throw-away system root for the setup programs. It points
-// OMNEL_SETUP_ROOT, TMPDIR, HOME and the XDG folders into a fresh temp folder
+// OMNEL_SETUP_ROOT, TMPDIR, HOME and the XDG folders (config home included) into a fresh temp folder
 // and restores them when it goes. Not thread-safe; one per test.
 #pragma once
 #include <cstdlib>
@@ -20,6 +20,7 @@ class SetupSandbox {
     Set("HOME", "/home/tester");
     Set("XDG_DATA_HOME", "");
     Set("XDG_DESKTOP_DIR", "");
+    Set("XDG_CONFIG_HOME", dir_.Sub("home/tester/.config"));
     std::filesystem::create_directories(dir_.Sub("tmp"));
   }
   ~SetupSandbox() {

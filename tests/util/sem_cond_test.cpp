@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/wait_for.h"
 #include "util/cond.h"
 #include "util/sem.h"
 
@@ -14,12 +15,16 @@ TEST(SemMutex, ReleasedByAnotherThread) {
   ASSERT_EQ(sem_create_mutex(&s), 0);
   ASSERT_EQ(sem_wait(&s), SEM_OBTAINED);
   std::atomic<bool> taken{false};
+  std::atomic<bool> refused{false};
   std::thread waiter([&] {
+    // Held by the test thread: another thread cannot take it ...
+    refused = sem_try_wait(&s) == SEM_TIMED_OUT;
+    // ... until a third thread releases it.
     sem_wait(&s);
     taken = true;
     sem_release(&s);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return refused.load(); }));
   EXPECT_FALSE(taken.load());
   std::thread releaser([&] { EXPECT_EQ(sem_release(&s), 0); });
   releaser.join();
@@ -68,16 +73,21 @@ TEST(Cond, OneSignalWakesExactlyOneOfTwoWaiters) {
   auto body = [&] {
     monitor_lock(&m);
     entered++;
-    if (monitor_timed_wait(&m, 2000) == 0) woken++;
+    if (monitor_timed_wait(&m, 60000) == 0) woken++;
     monitor_unlock(&m);
   };
   std::thread a(body), b(body);
-  while (entered.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  monitor_signal(&m);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return entered.load() == 2; }));
+  // Taking the lock proves both waiters are inside their wait (it released it).
+  monitor_lock(&m);
+  monitor_signal_unlocked(&m);  // the caller holds the lock
+  monitor_unlock(&m);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return woken.load() >= 1; }));
+  // Under the lock the woken one has counted itself; the other still waits.
+  monitor_lock(&m);
   EXPECT_EQ(woken.load(), 1);
-  monitor_signal(&m);
+  monitor_signal_unlocked(&m);
+  monitor_unlock(&m);
   a.join();
   b.join();
   EXPECT_EQ(woken.load(), 2);

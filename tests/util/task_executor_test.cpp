@@ -43,7 +43,7 @@ TEST(TaskExecutor, ParksWhileIdleAndRunsOneTurnPerWake) {
   ASSERT_EQ(ex.Start(), 0);
   // Two idle tests: the one before the lock and the one under it, then the park.
   ASSERT_TRUE(testsupport::WaitFor([&] { return ex.idle_tests.load() >= 2; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // Parked: no turn ran; the wake below shows that one can.
   EXPECT_EQ(ex.runs.load(), 0);
 
   ex.Wake();

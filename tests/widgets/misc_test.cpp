@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QToolTip>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -331,6 +332,17 @@ TEST(widgets_misc_Delegate, RowsAreDarkElidedWithoutFocusFrame) {
   EXPECT_EQ(image.pixelColor(2, 32), QColor(0x3d, 0x45, 0x4e));
   // No text beyond the right inset.
   for (int x = 186; x < 200; ++x) EXPECT_EQ(image.pixelColor(x, 15), QColor(0x4c, 0x54, 0x5c)) << x;
+
+  // A mouse move over an entry shows its full text; other events show nothing; the list keeps the event.
+  QToolTip::hideText();
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  EXPECT_FALSE(delegate.editorEvent(&key, &model, option, model.index(0, 0)));
+  EXPECT_FALSE(QToolTip::isVisible());
+  QMouseEvent move(QEvent::MouseMove, QPointF(20, 40), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  EXPECT_FALSE(delegate.editorEvent(&move, &model, option, model.index(0, 0)));
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), longName);
+  QToolTip::hideText();
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "hvdownloader/data_collect_listener.h"
 #include "hvdownloader/file_cache.h"
-#include "hvdownloader/file_utils.h"
+#include "hvdownloader/download_files.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/result.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kLogModule = 0;
+constexpr int kLogModule = HVLOG_MODULE_BASE;
 constexpr int64_t kProgressIntervalMs = 1000;
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kLogModule = 0;
+constexpr int kLogModule = HVLOG_MODULE_BASE;
 constexpr int32_t kInputQueueRecords = 256;
 constexpr int32_t kInputQueuePayload = 64;
 constexpr uint32_t kWorkerPeriodMs = 5;

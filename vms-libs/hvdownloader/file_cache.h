@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hvdownloader/file_utils.h"
+#include "hvdownloader/download_files.h"
 #include "util/hv_array_list.h"
 #include "util/sem.h"
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kLogModuleNet = 3;
+constexpr int kLogModuleNet = HVLOG_MODULE_HTTP;
 
 std::string HexOfDigest(const unsigned char d[32]) {
   static const char kHex[] = "0123456789abcdef";

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "util/hvwlog.h"
+
 namespace commcfg {
 
-enum { kLogModule = 1 };
+enum { kLogModule = HVLOG_MODULE_ENGINE };
 
 // 1 when the line is skipped: empty, CR/LF first, or "//" anywhere.
 int IsSkippedLine(const char* line);

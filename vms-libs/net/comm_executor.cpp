@@ -17,12 +17,12 @@ ClientPool::~ClientPool() { Destroy(); }
 
 int ClientPool::Init(int32_t type, int32_t size) {
   if (size_ > 0) {
-    hvwlog_print(1, 2, "(0x%p): ClientPool is inited, int failed, current type = %d, size = %d\n",
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): ClientPool is inited, int failed, current type = %d, size = %d\n",
                  static_cast<void*>(this), type_, size_);
     return -1;
   }
   if ((type != CLIENT_POOL_TYPE_HTTP && type != CLIENT_POOL_TYPE_HTTPS) || size <= 0) {
-    hvwlog_print(1, 2, "(0x%p): ClientPool not support client type\n", static_cast<void*>(this));
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): ClientPool not support client type\n", static_cast<void*>(this));
     return -1;
   }
   if (lock_ == nullptr) sem_create_mutex(&lock_);
@@ -57,7 +57,7 @@ HV_HTTPCLIENT* ClientPool::GetAvaliableClient() {
     inUse_[static_cast<size_t>(i)] = 1;
     if (keepAlive_) expiry_[static_cast<size_t>(i)] = PoolNowSeconds() + CLIENT_POOL_KEEPALIVE_S;
     if (logLevel_ >= 4)
-      hvwlog_print(1, 4, "(0x%p): ClientPool GetAvaliableClient in %d, %p\n", static_cast<void*>(this), i,
+      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): ClientPool GetAvaliableClient in %d, %p\n", static_cast<void*>(this), i,
                    static_cast<void*>(c));
     return c;
   }
@@ -70,7 +70,7 @@ int ClientPool::HasAvaliableClient() {
   for (int32_t i = 0; i < size_; ++i)
     if (!inUse_[static_cast<size_t>(i)]) return 1;
   if (logLevel_ >= 4)
-    hvwlog_print(1, 4, "(0x%p): HasAvaliableClient iPoolSize %d\n", static_cast<void*>(this), size_);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): HasAvaliableClient iPoolSize %d\n", static_cast<void*>(this), size_);
   return 0;
 }
 
@@ -82,11 +82,11 @@ int ClientPool::Recycle(HV_HTTPCLIENT* client) {
     if (keepAlive_) expiry_[static_cast<size_t>(i)] = PoolNowSeconds() + CLIENT_POOL_KEEPALIVE_S;
     inUse_[static_cast<size_t>(i)] = 0;
     if (logLevel_ >= 4)
-      hvwlog_print(1, 4, "(0x%p): ClientPool recycle in %d, %p\n", static_cast<void*>(this), i,
+      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): ClientPool recycle in %d, %p\n", static_cast<void*>(this), i,
                    static_cast<void*>(client));
     return 0;
   }
-  hvwlog_print(1, 2, "(0x%p): ClientPool can not recycle %p\n", static_cast<void*>(this), static_cast<void*>(client));
+  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): ClientPool can not recycle %p\n", static_cast<void*>(this), static_cast<void*>(client));
   return -1;
 }
 
@@ -100,7 +100,7 @@ void ClientPool::Expire() {
     if (clients_[k] != nullptr) clients_[k]->CloseConnection();
     expiry_[k] = 0;
     if (logLevel_ >= 4)
-      hvwlog_print(1, 4, "(0x%p): ClientPool expire %d, %p\n", static_cast<void*>(this), i,
+      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): ClientPool expire %d, %p\n", static_cast<void*>(this), i,
                    static_cast<void*>(clients_[k]));
   }
 }
@@ -108,7 +108,7 @@ void ClientPool::Expire() {
 void ClientPool::ConnectivityChanged() {
   if (!keepAlive_ || lock_ == nullptr) return;
   SemGuard guard(&lock_);
-  hvwlog_print(1, 3, "(0x%p): ClientPool connectivity changed\n", static_cast<void*>(this));
+  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): ClientPool connectivity changed\n", static_cast<void*>(this));
   for (int32_t i = 0; i < size_; ++i) {
     size_t k = static_cast<size_t>(i);
     if (clients_[k] != nullptr) clients_[k]->CloseConnection();
@@ -174,7 +174,7 @@ int HVWCOMMEXECUTOR::InitSlots(int32_t count) {
 
 int HVWCOMMEXECUTOR::SetOutQueue(msgq* queue) {
   if (queue == nullptr) {
-    hvwlog_print(1, 2, "pOutQueue is null, set error\n");
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "pOutQueue is null, set error\n");
     return -1;
   }
   outQueue_ = queue;
@@ -183,7 +183,7 @@ int HVWCOMMEXECUTOR::SetOutQueue(msgq* queue) {
 
 int HVWCOMMEXECUTOR::RegisterComm(HVWCOMMUNICATION* engine) {
   if (engine == nullptr) {
-    hvwlog_print(1, 2, "Comm device is null, register error\n");
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "Comm device is null, register error\n");
     return -1;
   }
   SemGuard guard(&lock_);
@@ -194,13 +194,13 @@ int HVWCOMMEXECUTOR::RegisterComm(HVWCOMMUNICATION* engine) {
     slots_[i] = engine;
     return static_cast<int>(i);
   }
-  hvwlog_print(1, 2, "Comm device register unknow error\n");
+  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "Comm device register unknow error\n");
   return -1;
 }
 
 int HVWCOMMEXECUTOR::UnregisterComm(HVWCOMMUNICATION* engine) {
   if (engine == nullptr) {
-    hvwlog_print(1, 2, "Comm device is null, unregister error\n");
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "Comm device is null, unregister error\n");
     return -1;
   }
   SemGuard guard(&lock_);
@@ -211,7 +211,7 @@ int HVWCOMMEXECUTOR::UnregisterComm(HVWCOMMUNICATION* engine) {
       return 0;
     }
   }
-  hvwlog_print(1, 2, "Can't not find communication, unregster failed\n");
+  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "Can't not find communication, unregster failed\n");
   return -1;
 }
 
@@ -259,4 +259,4 @@ void HVWCOMMEXECUTOR::Pause() {
   monitor_unlock(&kick_);
 }
 
-void HVWCOMMEXECUTOR::OnThreadExit() { hvwlog_print(1, 3, "comm executor thread stopped\n"); }
+void HVWCOMMEXECUTOR::OnThreadExit() { hvwlog_print(HVLOG_MODULE_ENGINE, 3, "comm executor thread stopped\n"); }

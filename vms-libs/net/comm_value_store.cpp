@@ -58,30 +58,113 @@ void CommValuePage::ReleaseHeldString(CommValueSlot* s) {
 }
 
 void CommValuePage::FreeValue(CommValueSlot* s) {
+  if (s->commId != -1) {
+    const SlotPos pos = PosOf(s);
+    Unindex(s, pos);
+    free_.insert(pos);
+  }
   ReleaseHeldString(s);
   ClearSlot(s);
 }
 
-CommValueSlot* CommValuePage::AllocSlot(int64_t now) {
-  if (first_.slots == nullptr) first_.slots = NewSlots();
-  CommValuePageBlock* last = nullptr;
-  for (CommValuePageBlock* p = &first_; p != nullptr; p = p->next) {
-    for (int i = 0; i < COMM_VALUE_SLOTS; ++i) {
-      CommValueSlot* s = &p->slots[i];
-      if (s->commId == -1 || now > s->expiry) {
-        p->expiry = now + COMM_VALUE_PAGE_TTL_S;
-        ReleaseHeldString(s);
-        return s;
+size_t CommValuePage::TagKeyHash::operator()(const TagKey& k) const {
+  uint64_t h = 1469598103934665603ull;
+  for (int32_t v : {k.id, k.comm, k.key, k.sub, k.instance, k.second}) {
+    h ^= static_cast<uint32_t>(v);
+    h *= 1099511628211ull;
+  }
+  return static_cast<size_t>(h);
+}
+
+CommValuePage::TagKey CommValuePage::KeyOf(const CommValueSlot* s) {
+  return TagKey{s->commId, s->iCommIdx, s->iKeyIdx, s->iSubkeyIdx, s->iInstanceIdx, s->iSecondInstanceIdx};
+}
+
+void CommValuePage::RegisterPage(CommValuePageBlock* page, int first_free) {
+  pages_[page->seq] = page;
+  bySlots_[page->slots] = page;
+  for (int i = first_free; i < COMM_VALUE_SLOTS; ++i) free_.insert(page->seq << 8 | static_cast<SlotPos>(i));
+}
+
+void CommValuePage::DropPage(CommValuePageBlock* page) {
+  for (int i = 0; i < COMM_VALUE_SLOTS; ++i) {
+    SlotPos pos = page->seq << 8 | static_cast<SlotPos>(i);
+    if (page->slots[i].commId != -1) Unindex(&page->slots[i], pos);
+    free_.erase(pos);
+  }
+  pages_.erase(page->seq);
+  bySlots_.erase(page->slots);
+}
+
+CommValuePage::SlotPos CommValuePage::PosOf(const CommValueSlot* s) const {
+  auto it = bySlots_.upper_bound(s);
+  --it;  // the page whose slot array starts at or before s
+  return it->second->seq << 8 | static_cast<SlotPos>(s - it->second->slots);
+}
+
+CommValueSlot* CommValuePage::SlotAt(SlotPos pos) const {
+  return &pages_.at(pos >> 8)->slots[pos & 0xFF];
+}
+
+void CommValuePage::Unindex(const CommValueSlot* s, SlotPos pos) {
+  auto found = index_.find(KeyOf(s));
+  if (found != index_.end()) {
+    found->second.erase(pos);
+    if (found->second.empty()) index_.erase(found);
+  }
+  if (reusable_.erase(pos) == 0) {
+    auto range = expiring_.equal_range(s->expiry);
+    for (auto it = range.first; it != range.second; ++it) {
+      if (it->second == pos) {
+        expiring_.erase(it);
+        break;
       }
     }
-    last = p;
   }
+}
+
+CommValueSlot* CommValuePage::AllocSlot(int64_t now) {
+  if (first_.slots == nullptr) {
+    first_.slots = NewSlots();
+    RegisterPage(&first_, 0);
+  }
+  // Values whose time has passed give their slots up to the next store.
+  while (!expiring_.empty() && now > expiring_.begin()->first) {
+    reusable_.insert(expiring_.begin()->second);
+    expiring_.erase(expiring_.begin());
+  }
+  // The first free or expired slot in page order, as a walk of the pages finds it.
+  for (;;) {
+    const bool have_free = !free_.empty();
+    const bool have_reusable = !reusable_.empty();
+    if (!have_free && !have_reusable) break;
+    const bool take_free = have_free && (!have_reusable || *free_.begin() < *reusable_.begin());
+    const SlotPos pos = take_free ? *free_.begin() : *reusable_.begin();
+    CommValueSlot* s = SlotAt(pos);
+    if (take_free) {
+      free_.erase(pos);
+    } else if (!(now > s->expiry)) {
+      // The clock went back: the value is live again.
+      reusable_.erase(pos);
+      expiring_.emplace(s->expiry, pos);
+      continue;
+    } else {
+      Unindex(s, pos);
+    }
+    pages_.at(pos >> 8)->expiry = now + COMM_VALUE_PAGE_TTL_S;
+    ReleaseHeldString(s);
+    return s;
+  }
+  CommValuePageBlock* last = &first_;
+  while (last->next != nullptr) last = last->next;
   CommValuePageBlock* page = new CommValuePageBlock;
+  page->seq = nextSeq_++;
   page->slots = NewSlots();
   page->expiry = now + COMM_VALUE_PAGE_TTL_S;
   last->next = page;
+  RegisterPage(page, 1);
   if (logLevel_ >= 3)
-    hvwlog_print(1, 3, "(0x%p): CommValuePage, new page, %p\n", static_cast<void*>(this), static_cast<void*>(page));
+    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CommValuePage, new page, %p\n", static_cast<void*>(this), static_cast<void*>(page));
   return &page->slots[0];
 }
 
@@ -96,6 +179,9 @@ void CommValuePage::Fill(CommValueSlot* s, int32_t id, const CommValueTag& tag, 
   s->instanceSuffix = tag.instanceSuffix;
   s->subkeyInstanceIdx = tag.subkeyInstanceIdx;
   s->expiry = now + COMM_VALUE_SLOT_TTL_S;
+  const SlotPos pos = PosOf(s);
+  index_[KeyOf(s)].insert(pos);
+  expiring_.emplace(s->expiry, pos);
 }
 
 int CommValuePage::SetInt(int32_t id, int32_t value, const CommValueTag& tag) {
@@ -161,20 +247,13 @@ int CommValuePage::SetHeldString(int32_t id, char* block, const CommValueTag& ta
 }
 
 CommValueSlot* CommValuePage::FindLocked(int32_t id, const CommValueTag& tag, int64_t now) {
-  for (CommValuePageBlock* p = &first_; p != nullptr; p = p->next) {
-    if (p->slots == nullptr) continue;
-    for (int i = 0; i < COMM_VALUE_SLOTS; ++i) {
-      CommValueSlot* s = &p->slots[i];
-      if (s->commId == id && s->iCommIdx == tag.iCommIdx && s->iKeyIdx == tag.iKeyIdx &&
-          s->iSubkeyIdx == tag.iSubkeyIdx && s->iInstanceIdx == tag.iInstanceIdx &&
-          s->iSecondInstanceIdx == tag.iSecondInstanceIdx) {
-        p->expiry = now + COMM_VALUE_PAGE_TTL_S;
-        if (logLevel_ >= 3) hvwlog_print(1, 3, "(0x%p): CommValuePage, find value\n", static_cast<void*>(this));
-        return s;
-      }
-    }
-  }
-  return nullptr;
+  auto found = index_.find(
+      TagKey{id, tag.iCommIdx, tag.iKeyIdx, tag.iSubkeyIdx, tag.iInstanceIdx, tag.iSecondInstanceIdx});
+  if (found == index_.end() || found->second.empty()) return nullptr;
+  const SlotPos pos = *found->second.begin();  // the first in page order
+  pages_.at(pos >> 8)->expiry = now + COMM_VALUE_PAGE_TTL_S;
+  if (logLevel_ >= 3) hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CommValuePage, find value\n", static_cast<void*>(this));
+  return SlotAt(pos);
 }
 
 int CommValuePage::TakeString(int32_t id, std::string* out, const CommValueTag& tag) {
@@ -252,7 +331,7 @@ int CommValuePage::GetCommIndexOf(int32_t id) {
       if (p->slots[i].commId == id) return p->slots[i].iCommIdx;
   }
   if (logLevel_ >= 3)
-    hvwlog_print(1, 3, "(0x%p): CommValuePage, Can not get comm index, commID = %d\n", static_cast<void*>(this), id);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CommValuePage, Can not get comm index, commID = %d\n", static_cast<void*>(this), id);
   return -1;
 }
 
@@ -275,9 +354,10 @@ int CommValuePage::Purge() {
     CommValuePageBlock* next = p->next;
     if (now > p->expiry) {
       prev->next = next;
+      DropPage(p);
       FreePageTexts(p);
       if (logLevel_ >= 3)
-        hvwlog_print(1, 3, "(0x%p): CommValuePage, delete page, %p\n", static_cast<void*>(this), static_cast<void*>(p));
+        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CommValuePage, delete page, %p\n", static_cast<void*>(this), static_cast<void*>(p));
       delete[] p->slots;
       delete p;
     } else {

@@ -1,12 +1,19 @@
 // CommValuePage: the value store of a request engine. Typed values are kept
 // under a comm id and a CommValueTag in linked pages of 256 slots; a read takes
 // the value. Slots expire 180 s after they were stored, extra pages 60 s after
-// they were last touched. Thread-safety: every operation takes the store's one
-// lock once (never nested). Ownership: the store owns its pages and held texts.
+// they were last touched. A store hands out the first free (or expired) slot in
+// page order and finds the first matching value in page order; an index of the
+// free slots and one of the stored values by tag keep both at O(log n).
+// Thread-safety: every operation takes the store's one lock once (never nested);
+// the indexes are guarded by it too. Ownership: the store owns its pages and
+// held texts.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <unordered_map>
 
 #include "util/sem.h"
 
@@ -51,6 +58,7 @@ struct CommValueSlot {
 };
 
 struct CommValuePageBlock {
+  uint64_t seq = 0;  // creation order, which is the page order
   int64_t expiry = 0;
   CommValueSlot* slots = nullptr;  // 256; the first page allocates them on first use
   CommValuePageBlock* next = nullptr;
@@ -106,7 +114,8 @@ class CommValuePage {
   // Number of pages, the first included (for tests and benchmarks).
   int PageCount();
 
-  // Slot-level operations for callers inside a locked iteration pass.
+  // Slot-level operations for callers inside a locked iteration pass (the
+  // indexes follow FreeValue; nothing else may change a slot's comm id or tag).
   void FreeValue(CommValueSlot* slot);
   void ReleaseHeldString(CommValueSlot* slot);
   void Lock() { sem_wait(&lock_); }
@@ -121,9 +130,38 @@ class CommValuePage {
   static CommValueSlot* NewSlots();
   void FreePageTexts(CommValuePageBlock* page);
 
+  // Index of a slot: page sequence << 8 | slot number, so ordering positions
+  // orders slots as a walk of the pages would.
+  using SlotPos = uint64_t;
+  struct TagKey {
+    int32_t id, comm, key, sub, instance, second;
+    bool operator==(const TagKey& o) const {
+      return id == o.id && comm == o.comm && key == o.key && sub == o.sub && instance == o.instance &&
+             second == o.second;
+    }
+  };
+  struct TagKeyHash {
+    size_t operator()(const TagKey& k) const;
+  };
+  static TagKey KeyOf(const CommValueSlot* s);
+  void RegisterPage(CommValuePageBlock* page, int first_free);
+  void DropPage(CommValuePageBlock* page);
+  SlotPos PosOf(const CommValueSlot* s) const;
+  CommValueSlot* SlotAt(SlotPos pos) const;
+  // An occupied slot leaves the tag index and the expiry lists.
+  void Unindex(const CommValueSlot* s, SlotPos pos);
+
   int logLevel_ = 4;
   CommValuePageBlock first_;
   HVSEM lock_ = nullptr;
+  // Guarded by lock_.
+  uint64_t nextSeq_ = 1;
+  std::map<uint64_t, CommValuePageBlock*> pages_;                // by sequence
+  std::map<const CommValueSlot*, CommValuePageBlock*> bySlots_;  // by slot array
+  std::set<SlotPos> free_;                                       // empty slots
+  std::set<SlotPos> reusable_;                                   // expired, value still there
+  std::multimap<int64_t, SlotPos> expiring_;                     // stored values by expiry
+  std::unordered_map<TagKey, std::set<SlotPos>, TagKeyHash> index_;
 };
 
 // Seconds since 1970 of the (injectable) wall clock.

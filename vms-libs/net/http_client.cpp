@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kLogModuleNet = 3;
+constexpr int kLogModuleNet = HVLOG_MODULE_HTTP;
 constexpr int kIndexAuthorization = 5;
 constexpr int kIndexConnection = 6;
 constexpr int kIndexContentLength = 13;

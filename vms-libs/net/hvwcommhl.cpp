@@ -99,7 +99,7 @@ int HVWCOMMHL::GetCloudAccessID(char* out, size_t cap) const {
 
 int HVWCOMMHL::SetDeviceID(const char* id) {
   if (id == nullptr) {
-    hvwlog_print(1, 2, "deviceID is null, set error\n");
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "deviceID is null, set error\n");
     return -1;
   }
   str_copy_field(deviceId_, id);

@@ -43,11 +43,11 @@ HVWCOMMUNICATION::~HVWCOMMUNICATION() {
 
 int HVWCOMMUNICATION::Init(const CommConfig* schema, const char* host, int32_t port, const char* extra) {
   if (schema == nullptr || host == nullptr) {
-    hvwlog_print(1, 2, "(0x%p): Param is NULL, init faild\n", static_cast<void*>(this));
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Param is NULL, init faild\n", static_cast<void*>(this));
     return -1;
   }
   if (logLevel_ >= 3)
-    hvwlog_print(1, 3, "(0x%p): hvwcomm init, pcIPDomain=[%s], port=[%d]\n", static_cast<void*>(this), host, port);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): hvwcomm init, pcIPDomain=[%s], port=[%d]\n", static_cast<void*>(this), host, port);
   schema_ = schema;
   SetIPDomain(host, port, extra);
   initialized_ = 1;
@@ -102,10 +102,10 @@ int HVWCOMMUNICATION::MakeTag(CommValueTag* tag, int32_t index, int32_t second, 
   }
   if (ci < 0 || ki < 0 || (group != nullptr && si < 0)) {
     if (group != nullptr)
-      hvwlog_print(1, 2, "(0x%p): Gen tag failed, [%s][%s][%s]\n", static_cast<void*>(this), comm ? comm : "",
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Gen tag failed, [%s][%s][%s]\n", static_cast<void*>(this), comm ? comm : "",
                    group, key ? key : "");
     else
-      hvwlog_print(1, 2, "(0x%p): Gen tag failed, [%s][%s]\n", static_cast<void*>(this), comm ? comm : "",
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Gen tag failed, [%s][%s]\n", static_cast<void*>(this), comm ? comm : "",
                    key ? key : "");
     return -1;
   }

@@ -119,7 +119,7 @@ cJSON* HVWCOMMUNICATION::ValueItem(const CommEntry* e, const CommValueSlot& slot
       int32_t v = slot.value.i32;
       if (e->outputMode == 4) return cJSON_CreateBool(v != 0);
       if (v < 0 || v >= 2) {
-        hvwlog_print(1, 2, "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_B out of index, [%d] >= [2]\n", self, v);
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_B out of index, [%d] >= [2]\n", self, v);
         return cJSON_CreateString("");
       }
       return cJSON_CreateString(e->valueText[v]);
@@ -128,7 +128,7 @@ cJSON* HVWCOMMUNICATION::ValueItem(const CommEntry* e, const CommValueSlot& slot
       int32_t v = slot.value.i32;
       int64_t count = std::min<int64_t>(e->max, COMM_ENUM_MAX);
       if (v < 0 || v >= count) {
-        hvwlog_print(1, 2, "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_E out of index, [%d] >= [%d]\n", self, v,
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_E out of index, [%d] >= [%d]\n", self, v,
                      static_cast<int>(count));
         return cJSON_CreateString("");
       }
@@ -207,7 +207,7 @@ int HVWCOMMUNICATION::GetValue(int32_t commId, const CommValueTag& tag, cJSON* t
       std::sort(instances.begin(), instances.end());
       instances.erase(std::unique(instances.begin(), instances.end()), instances.end());
       if (logLevel_ >= 4)
-        hvwlog_print(1, 4, "(0x%p): [%s] HVWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", static_cast<void*>(this),
+        hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): [%s] HVWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", static_cast<void*>(this),
                      e->name, static_cast<int>(instances.size()));
       for (int32_t instance : instances) {
         cJSON* obj = cJSON_CreateObject();
@@ -347,7 +347,7 @@ int HVWCOMMUNICATION::WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON* m
       std::string member = g->name;
       if (table) {
         if (CountStoredInstances(m->commId, ci, idx, firstSub, &instance) == 0) {
-          hvwlog_print(1, 2, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n", self, g->name, idx);
+          hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n", self, g->name, idx);
           continue;
         }
         member = Format("%s_%d", g->name, instance);
@@ -360,7 +360,7 @@ int HVWCOMMUNICATION::WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON* m
     if (info->commType == 2 && m->iMethodType == HVWCOMM_METHOD_ADD) {
       int32_t instance = -1;
       if (!table || CountStoredInstances(m->commId, ci, idx, firstSub, &instance) == 0) {
-        hvwlog_print(1, 2, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", self, g->name, idx);
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", self, g->name, idx);
         continue;
       }
       cJSON_AddStringToObject(module, "table", g->name);
@@ -372,7 +372,7 @@ int HVWCOMMUNICATION::WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON* m
     }
     if (info->commType == 2 && m->iMethodType == HVWCOMM_METHOD_DELETE) {
       if (!table || list->instances[0] < 0) {
-        hvwlog_print(1, 2, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", self, g->name, idx);
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", self, g->name, idx);
         continue;
       }
       cJSON* names = cJSON_CreateArray();
@@ -399,7 +399,7 @@ int HVWCOMMUNICATION::WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON* m
         n = CountStoredInstances(m->commId, ci, idx, list->subkeys[p], nullptr);
     }
     if (logLevel_ >= 4)
-      hvwlog_print(1, 4, "(0x%p): Create_JSON Group: [%s], Subkey: [%d], NumInstance: [%d]\n", self, g->name,
+      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): Create_JSON Group: [%s], Subkey: [%d], NumInstance: [%d]\n", self, g->name,
                    firstSub, n);
     cJSON* arr = cJSON_CreateArray();
     for (int k = 0; k < n; ++k) {
@@ -422,14 +422,14 @@ int HVWCOMMUNICATION::CreateJSONRoot(cJSON** out, CommMethod* m) {
     const int ci = m->comms[i];
     const CommInfo* info = schema_->GetComm(ci);
     if (info == nullptr) {
-      hvwlog_print(1, 2, "(0x%p): Comm is null, create json error\n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Comm is null, create json error\n", self);
       cJSON_Delete(root);
       return -1;
     }
     cJSON* module = nullptr;
     const bool single = info->commType != 2;
     if (single && i > 0) {
-      hvwlog_print(1, 2, "(0x%p): The commtype not support the combo request !\n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): The commtype not support the combo request !\n", self);
       cJSON_Delete(root);
       return -1;
     }
@@ -503,7 +503,7 @@ int HVWCOMMUNICATION::Create_JSON(CommMethod* m) {
   }
   cJSON* root = nullptr;
   if (CreateJSONRoot(&root, m) != 0) {
-    hvwlog_print(1, 2, "(0x%p): CreateJSONRoot failed, %p\n", self, static_cast<void*>(m));
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): CreateJSONRoot failed, %p\n", self, static_cast<void*>(m));
     requestStore_.DeleteCommValues(m->commId);
     return -1;
   }
@@ -527,7 +527,7 @@ int HVWCOMMUNICATION::Create_JSON(CommMethod* m) {
   // A text that does not fit is refused whole: the buffer must never keep an
   // earlier request that could then go out in its place.
   if (text.size() + prefix >= COMM_REQUEST_BUFFER_LEN || (prefix != 0 && text.size() > 0xFFFF)) {
-    hvwlog_print(1, 2, "(0x%p): Json: %zu bytes\noverflow\n", self, text.size());
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Json: %zu bytes\noverflow\n", self, text.size());
     return -1;
   }
   if (prefix != 0) {
@@ -594,7 +594,7 @@ int HVWCOMMUNICATION::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLIEN
       urlPath_ = Format("/%s?token=%s", mp, token_);
       if (Same(comm, "logout")) {
         ClearToken();
-        hvwlog_print(1, 3, "(0x%p): logout, clear token\n", self);
+        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): logout, clear token\n", self);
       }
     }
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_DM) {
@@ -613,7 +613,7 @@ int HVWCOMMUNICATION::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLIEN
     if (Same(comm, "logout")) {
       ClearToken();
       csrfToken_[0] = '\0';
-      hvwlog_print(1, 3, "(0x%p): vms logout, clear token\n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): vms logout, clear token\n", self);
     }
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_ORDER) {
     char sig[kRequestSignatureSize];
@@ -650,7 +650,7 @@ int HVWCOMMUNICATION::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLIEN
     urlPath_ = Format("%s/%s", mp, comm);
     if (Contains(urlPath_.c_str(), "token/login")) {
       client->SetHeader(kHdrCookie, token_);
-      hvwlog_print(1, 3, "(0x%p): vms token login, set cookie:%s\n", self, token_[0] != '\0' ? "***" : "");
+      hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): vms token login, set cookie:%s\n", self, token_[0] != '\0' ? "***" : "");
     }
   } else if ((p & HVWCOMM_PROTOCOL_BUSINESS_PATH) || ((p & HVWCOMM_PROTOCOL_BUSINESS_CLOUD) && Same(mp, "/api/v2/account"))) {
     urlPath_ = Format("%s/%s", mp, comm);
@@ -708,10 +708,10 @@ int HVWCOMMUNICATION::MethodExecuteCreate(CommMethod* m) {
     client->SetSendTimeout(10000);
   }
   if (rc != 0) {
-    hvwlog_print(1, 2, "(0x%p): http init failed: %d, %s, %d\n", self, rc, host, port);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): http init failed: %d, %s, %d\n", self, rc, host, port);
     if (Same(comm, "logout")) {
       ClearToken();
-      hvwlog_print(1, 3, "(0x%p): logout, clear token\n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): logout, clear token\n", self);
     }
     FinishLocked(m, COMM_RESULT_NETWORK, 0);
     return HVWCOMM_EXECUTE_STATE_DONE;
@@ -761,7 +761,7 @@ int HVWCOMMUNICATION::MethodExecuteCreate(CommMethod* m) {
   }
   const char* target = m->iType == HVWCOMM_METHOD_TYPE_COMMAND ? urlPath_.c_str() : m->uri;
   if (strlen(target) > kUrlMax) {
-    hvwlog_print(1, 2, "(0x%p): Faild in [HTTP %d]: URL of %zu bytes is too long\n", self, m->commId,
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Faild in [HTTP %d]: URL of %zu bytes is too long\n", self, m->commId,
                  strlen(target));
     FinishLocked(m, COMM_RESULT_NETWORK, 0);
     return HVWCOMM_EXECUTE_STATE_DONE;
@@ -769,11 +769,11 @@ int HVWCOMMUNICATION::MethodExecuteCreate(CommMethod* m) {
   if (logLevel_ >= 3) {
     char logged[1024];
     log_redact(target, logged, sizeof logged);
-    hvwlog_print(1, 3, "(0x%p): [Request][%d]:\n%s\n", self, m->commId, logged);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): [Request][%d]:\n%s\n", self, m->commId, logged);
     if (logLevel_ >= kLogBodyMinLevel && body != nullptr && bodyLength > 0) {
       std::vector<char> masked(static_cast<size_t>(bodyLength) + 64);
       log_redact(body, masked.data(), masked.size());
-      hvwlog_print(1, kLogBodyMinLevel, "(0x%p): [Request][%d] body:\n%s\n", self, m->commId, masked.data());
+      hvwlog_print(HVLOG_MODULE_ENGINE, kLogBodyMinLevel, "(0x%p): [Request][%d] body:\n%s\n", self, m->commId, masked.data());
     }
   }
   int method = HV_HTTPCLIENT::kPost;
@@ -792,7 +792,7 @@ int HVWCOMMUNICATION::MethodExecuteCreate(CommMethod* m) {
                                              : client->SendRequest(method, target, "", 0);
   }
   if (rc != 0) {
-    hvwlog_print(1, 2, "(0x%p): Faild in [HTTP %d]: %d\n", self, m->commId, rc);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Faild in [HTTP %d]: %d\n", self, m->commId, rc);
     FinishLocked(m, COMM_RESULT_NETWORK, 0);
     return HVWCOMM_EXECUTE_STATE_DONE;
   }

@@ -105,7 +105,7 @@ int HVWCOMMUNICATION::StoreReplyGroup(int32_t commId, const char* group, const c
     if (device) {
       const cJSON* member = elem->child;
       if (member == nullptr) {
-        hvwlog_print(1, 2, "(0x%p): slp cJSON_GetObjectItem error, [%s]\n", static_cast<void*>(this), g->name);
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): slp cJSON_GetObjectItem error, [%s]\n", static_cast<void*>(this), g->name);
         return -1;
       }
       if (g->suffixFlag) instance = SuffixNumber(member->string, i);
@@ -233,7 +233,7 @@ int HVWCOMMUNICATION::StoreReplyValue(int32_t commId, const CommValueTag& tag, c
       int64_t mac = 0;
       if (MacGroups(decoded.c_str(), ':', &mac) != 0 && MacGroups(m->valuestring, '-', &mac) != 0 &&
           MacGroups(m->valuestring, '\0', &mac) != 0) {
-        if (logLevel_ >= 4) hvwlog_print(1, 4, "(0x%p): GetValue type mac error\n", static_cast<void*>(this));
+        if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): GetValue type mac error\n", static_cast<void*>(this));
         return -1;
       }
       return store.SetLong(commId, mac, tag);

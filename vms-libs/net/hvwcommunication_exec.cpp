@@ -252,14 +252,14 @@ int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {
   RecordPeerLocked(m);
   client->CloseConnection();
   if (rc == kClientCertificateRejected || rc == kTlsCertificateError) {
-    hvwlog_print(1, 2, "(0x%p): hvwcomm socket execute certificate invlaid\n", self);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): hvwcomm socket execute certificate invlaid\n", self);
     FinishLocked(m, COMM_RESULT_CERTIFICATE, 0);
     return HVWCOMM_EXECUTE_STATE_DONE;
   }
-  hvwlog_print(1, 2, "(0x%p): hvwcomm socket execute status = [%d]\n", self, rc);
+  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): hvwcomm socket execute status = [%d]\n", self, rc);
   char uri[sizeof m->uri + 64] = "";
   if (m->iType != HVWCOMM_METHOD_TYPE_COMMAND) log_redact(m->uri, uri, sizeof uri);
-  hvwlog_print(1, 2, "(0x%p): MethodExecuteRecv(): pCurMethod:\nCommID: %d\nIP: %s\nURI: %s\n", self, m->commId,
+  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): MethodExecuteRecv(): pCurMethod:\nCommID: %d\nIP: %s\nURI: %s\n", self, m->commId,
                m->peerAddress, uri);
   FinishLocked(m, rc == -2 ? COMM_RESULT_TIMEOUT : COMM_RESULT_NETWORK, 0);
   return HVWCOMM_EXECUTE_STATE_DONE;
@@ -270,11 +270,11 @@ int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {
 void HVWCOMMUNICATION::LogResponse(CommMethod* m, const char* text) {
   if (logLevel_ < 3) return;
   size_t len = text != nullptr ? strlen(text) : 0;
-  hvwlog_print(1, 3, "(0x%p): [Response][%d]: %zu bytes\n", static_cast<void*>(this), m->commId, len);
+  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): [Response][%d]: %zu bytes\n", static_cast<void*>(this), m->commId, len);
   if (logLevel_ >= kLogBodyMinLevel && len > 0) {
     std::vector<char> masked(len + 64);
     log_redact(text, masked.data(), masked.size());
-    hvwlog_print(1, kLogBodyMinLevel, "(0x%p): [Response][%d]:\n%s\n", static_cast<void*>(this), m->commId,
+    hvwlog_print(HVLOG_MODULE_ENGINE, kLogBodyMinLevel, "(0x%p): [Response][%d]:\n%s\n", static_cast<void*>(this), m->commId,
                  masked.data());
   }
 }
@@ -289,12 +289,12 @@ int HVWCOMMUNICATION::MethodExecuteParse(CommMethod* m) {
   LogResponse(m, m->response);
   int rc = ParseResponse(m->response, m);
   if (rc == kParseSequenceMismatch && (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE) != 0) {
-    hvwlog_print(1, 2, "(0x%p): State parse response error, the seq may not match, try to recvive again\n", self);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): State parse response error, the seq may not match, try to recvive again\n", self);
     ReleaseReply();
     return HVWCOMM_EXECUTE_STATE_RECEIVE;
   }
   if (rc != 0) {
-    hvwlog_print(1, 2, "(0x%p): State parse response error\n", self);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): State parse response error\n", self);
     ReleaseReply();
     FinishLocked(m, COMM_RESULT_PARSE, 0);
     return HVWCOMM_EXECUTE_STATE_DONE;
@@ -303,7 +303,7 @@ int HVWCOMMUNICATION::MethodExecuteParse(CommMethod* m) {
     for (int i = 0; i < m->iRequestCommNum; ++i) RecordSuccessLocked(m->commId, m->comms[i]);
   if (m->rval == -2500 || m->rval == -20651) {
     loginFlag_ = 0;
-    hvwlog_print(1, 2, "(0x%p): rval is unauth, clear token\n", self);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): rval is unauth, clear token\n", self);
     PostResult(-1, nullptr, COMM_RESULT_OK, -2500);
   }
   int state = PostProcessResponse(m);
@@ -346,7 +346,7 @@ int HVWCOMMUNICATION::StoreReply(CommMethod* m, const cJSON* root) {
   if (!replyOverCap_) return 0;
   // Nothing partial stays behind: every value of this comm id goes.
   replyStore_.DeleteCommValues(m->commId);
-  hvwlog_print(1, 2, "(0x%p): reply of comm id %d holds more than %d values, none kept\n", static_cast<void*>(this),
+  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): reply of comm id %d holds more than %d values, none kept\n", static_cast<void*>(this),
                m->commId, static_cast<int>(replyValueMax_));
   return -1;
 }
@@ -360,10 +360,10 @@ int HVWCOMMUNICATION::StoreReplyComms(CommMethod* m, const cJSON* root) {
     if (info == nullptr) continue;
     const int rt = info->responseType;
     if (logLevel_ >= 2)
-      hvwlog_print(1, 2, "(0x%p):  [=====ParseResponse] CommName: %s, pMethod->iRequestCommNum: %d \n", self,
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p):  [=====ParseResponse] CommName: %s, pMethod->iRequestCommNum: %d \n", self,
                    info->name, m->iRequestCommNum);
     if (rt >= 1 && rt <= 6 && i > 0) {
-      hvwlog_print(1, 2, "(0x%p): The HVWCOMM_RESPONSE_TYPE_%d, not support the combo requests more than one\n",
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): The HVWCOMM_RESPONSE_TYPE_%d, not support the combo requests more than one\n",
                    self, rt);
       continue;
     }
@@ -376,7 +376,7 @@ int HVWCOMMUNICATION::StoreReplyComms(CommMethod* m, const cJSON* root) {
           if (node == nullptr) node = root;
         } else if (info->commType == 3 || info->commType == 5 || info->commType == 6) {
           if (i > 0) {
-            hvwlog_print(1, 2, "(0x%p): The HVWCOMM_PROTOCOL_BUSINESS_CLOUD, not support the combo requests more "
+            hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): The HVWCOMM_PROTOCOL_BUSINESS_CLOUD, not support the combo requests more "
                          "than one\n", self);
             continue;
           }
@@ -443,13 +443,13 @@ int HVWCOMMUNICATION::StoreReplyComms(CommMethod* m, const cJSON* root) {
 int HVWCOMMUNICATION::ParseResponse(const char* text, CommMethod* m) {
   void* self = static_cast<void*>(this);
   if (text == nullptr || m == nullptr || schema_ == nullptr) {
-    hvwlog_print(1, 2, "(0x%p): Param is null, parse response faild\n", self);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Param is null, parse response faild\n", self);
     return -1;
   }
   ReleaseReply();
   replyRoot_ = hv_json_parse(text);
   if (replyRoot_ == nullptr) {
-    hvwlog_print(1, 2, "(0x%p): json is not valid to build a json object\n", self);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): json is not valid to build a json object\n", self);
     return -1;
   }
   const cJSON* root = replyRoot_;
@@ -462,13 +462,13 @@ int HVWCOMMUNICATION::ParseResponse(const char* text, CommMethod* m) {
     if (c != nullptr)
       code = hv_json_int32(c);
     else if (logLevel_ >= 4)
-      hvwlog_print(1, 4, "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain error_code \n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain error_code \n", self);
     readLoginFail = true;
   } else if (p & (HVWCOMM_PROTOCOL_BUSINESS_CLOUD | HVWCOMM_PROTOCOL_BUSINESS_VMS)) {
     const cJSON* c = hv_json_get(root, "errorCode");
     if (c == nullptr) {
       if (logLevel_ >= 4)
-        hvwlog_print(1, 4, "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain errorCode \n", self);
+        hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain errorCode \n", self);
       c = hv_json_get(root, "error_code");
     }
     if (c != nullptr) code = hv_json_int32(c);
@@ -533,13 +533,13 @@ int HVWCOMMUNICATION::ApplyRegionUrl(const char* url) {
   if (!wellFormed || !RegionHostAllowed(regionPatterns_, host)) {
     // The session (cookie, CSRF token) must not follow a server to a host we
     // were not configured to trust.
-    hvwlog_print(1, 2, "(0x%p): region host refused, not a configured pattern\n", self);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): region host refused, not a configured pattern\n", self);
     return -1;
   }
   str_copy_field(host_, host.c_str());
   port_ = port;
   if (clientPool_ != nullptr) clientPool_->ConnectivityChanged();
-  hvwlog_print(1, 3, "(0x%p): region host set, [%s]\n", self, host_);
+  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): region host set, [%s]\n", self, host_);
   return 0;
 }
 
@@ -560,7 +560,7 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
       for (int e = 0; list != nullptr && gi >= 0 && e < list->count; ++e) {
         if (list->firstSub[e] != COMM_KEYLIST_PLAIN_KEY && list->keyOrGroup[e] == gi) {
           ClearToken();
-          hvwlog_print(1, 3, "(0x%p): change_user_info, clear token\n", self);
+          hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): change_user_info, clear token\n", self);
           break;
         }
       }
@@ -573,7 +573,7 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
           loginFlag_ = 1;
         } else {
           ClearToken();
-          hvwlog_print(1, 3, "(0x%p): login error, clear token\n", self);
+          hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): login error, clear token\n", self);
         }
       } else if (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_SLP) {
         if (m->rval == 0) {
@@ -605,7 +605,7 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
           loginFlag_ = 0;
         }
       } else {
-        hvwlog_print(1, 2, "(0x%p): unknow protocol for login, [0x%X]\n", self, protocol_);
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): unknow protocol for login, [0x%X]\n", self, protocol_);
       }
     } else if (Same(comm, "getmediadata") && m->rval == 0) {
       mediaRemaining_ = hv_json_int32(hv_json_get(root, "rem_size"));
@@ -624,13 +624,13 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
       mediaState_ = 7;
     } else if (Contains(comm, "passthrough")) {
       if (m->rval != 0) {
-        hvwlog_print(1, 2, "(0x%p): passthrough get responseData error\n", self);
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): passthrough get responseData error\n", self);
         continue;
       }
       const cJSON* result = hv_json_get(root, "result");
       if (cJSON_IsString(result)) {
         if (m->nestedEngine == nullptr || m->nestedRequest == nullptr) {
-          hvwlog_print(1, 2, "(0x%p): Method param is NULL, passthrough response parse error\n", self);
+          hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Method param is NULL, passthrough response parse error\n", self);
           continue;
         }
         HVWCOMMUNICATION* nested = m->nestedEngine;
@@ -663,11 +663,11 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
     } else if (Contains(comm, "forward")) {
       const cJSON* content = hv_json_get(root, "content");
       if (m->rval != 0 || !cJSON_IsString(content)) {
-        hvwlog_print(1, 2, "(0x%p): forward get content error\n", self);
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): forward get content error\n", self);
         continue;
       }
       if (m->nestedRequest == nullptr) {
-        hvwlog_print(1, 2, "(0x%p): Method param is NULL, forward response parse error\n", self);
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Method param is NULL, forward response parse error\n", self);
         continue;
       }
       CommMethod* inner = m->nestedRequest;

@@ -35,7 +35,7 @@ int HVWCOMMUNICATION::ReceiveMedia() {
   if (mediaState_ != 7) return 0;
   if (mediaClient_ == nullptr || mediaRing_ == nullptr) {
     mediaState_ = 8;
-    hvwlog_print(1, 2, "(0x%p): Faild to recv tcp data client %d\n", self, -1);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Faild to recv tcp data client %d\n", self, -1);
     PostResult(mediaCommId_, mediaOutQueue_, COMM_RESULT_TIMEOUT, 0);
     return -1;
   }
@@ -60,7 +60,7 @@ int HVWCOMMUNICATION::ReceiveMedia() {
   if (rc == HV_NET_NO_BUFFER) {
     // Reported once per full ring, so a slow reader does not flood its queue.
     if (!mediaFullPosted_) {
-      hvwlog_print(1, 2, "(0x%p): recv tcp data client buffer full, outside need to resume the data\n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): recv tcp data client buffer full, outside need to resume the data\n", self);
       PostResult(mediaCommId_, mediaOutQueue_, COMM_RESULT_RING_FULL, 0);
       mediaFullPosted_ = 1;
     }
@@ -68,7 +68,7 @@ int HVWCOMMUNICATION::ReceiveMedia() {
   }
   mediaState_ = 8;
   mediaClient_->Close();
-  hvwlog_print(1, 2, "(0x%p): Faild to recv tcp data client %d\n", self, rc);
+  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Faild to recv tcp data client %d\n", self, rc);
   PostResult(mediaCommId_, mediaOutQueue_, COMM_RESULT_TIMEOUT, 0);
   return -1;
 }

@@ -65,7 +65,7 @@ void* HVWCOMMUNICATION::PushConnectThread(void* argument) {
   link->connectResult.store(rc, std::memory_order_relaxed);
   // The client passes to the executor thread with this store.
   link->phase.store(rc == 0 ? CommPushLink::kConnected : CommPushLink::kFailed, std::memory_order_release);
-  hvwlog_print(1, 3, "(0x%p): push connect result = [%d]\n", link->owner, rc);
+  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): push connect result = [%d]\n", link->owner, rc);
   SemGuard guard(&link->lock);
   if (link->initQueue != nullptr && link->stop.load(std::memory_order_acquire) == 0)
     msgq_post_header(static_cast<uint32_t>(link->commId), 0, rc, static_cast<uint32_t>(rc), 0, link->initQueue);
@@ -77,7 +77,7 @@ void* HVWCOMMUNICATION::PushConnectThread(void* argument) {
 int HVWCOMMUNICATION::EnablePush(const char* host, int32_t port, msgq* pushQueue, msgq* initQueue,
                                  int32_t heartbeatMs) {
   if (host == nullptr || pushQueue == nullptr) {
-    hvwlog_print(1, 2, "(0x%p): Param is NULL, enable push failed\n", static_cast<void*>(this));
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Param is NULL, enable push failed\n", static_cast<void*>(this));
     return -1;
   }
   // A connect still running from an earlier enabling ends first (it takes no engine lock).
@@ -103,7 +103,7 @@ int HVWCOMMUNICATION::EnablePush(const char* host, int32_t port, msgq* pushQueue
     SemGuard linkGuard(&link.lock);
     link.initQueue = initQueue;
   }
-  hvwlog_print(1, 3,
+  hvwlog_print(HVLOG_MODULE_ENGINE, 3,
                "(0x%p): COMM EnablePush()\n  iPushPort: %d, bPush: %d,  pPushOutQueue: %p, pInitOutQueue: %p, "
                "iSSLCommID: %d, iHeartbeat: %d \n",
                static_cast<void*>(this), port, pushEnabled_, static_cast<void*>(pushQueue),
@@ -113,7 +113,7 @@ int HVWCOMMUNICATION::EnablePush(const char* host, int32_t port, msgq* pushQueue
     link.phase.store(CommPushLink::kIdle, std::memory_order_release);
     pushEnabled_ = 0;
     pushOutQueue_ = nullptr;
-    hvwlog_print(1, 2, "(0x%p): push connect thread could not be started\n", static_cast<void*>(this));
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): push connect thread could not be started\n", static_cast<void*>(this));
     return -1;
   }
   link.threadStarted = 1;
@@ -142,7 +142,7 @@ int HVWCOMMUNICATION::DisablePush() {
   }
   SemGuard guard(&lock_);
   DisablePushLocked();
-  hvwlog_print(1, 3, "(0x%p): COMM DisablePush()\n", static_cast<void*>(this));
+  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): COMM DisablePush()\n", static_cast<void*>(this));
   return 0;
 }
 
@@ -207,7 +207,7 @@ int HVWCOMMUNICATION::PushMessageStateMachine(CommMethod* m) {
     case HVWCOMM_EXECUTE_STATE_CREATE: {
       comm_method_set_status(m, HVWCOMM_METHOD_STATUS_EXECUTING);
       if (Create_JSON(m) != 0) {
-        hvwlog_print(1, 2,
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2,
                      "(0x%p): PushMessageStateMachine(): [STATE_CREATE_JSON] [Push][%d] message create json "
                      "failed\npcBuffer: %s \n",
                      self, m->commId, RequestText());
@@ -222,7 +222,7 @@ int HVWCOMMUNICATION::PushMessageStateMachine(CommMethod* m) {
         std::vector<char> masked(pushSendFrame_.size() + 64);
         const char* text = pushSendFrame_.size() > kPushFrameHeader ? pushSendFrame_.c_str() + kPushFrameHeader : "";
         log_redact(text, masked.data(), masked.size());
-        hvwlog_print(1, 3,
+        hvwlog_print(HVLOG_MODULE_ENGINE, 3,
                      "(0x%p): PushMessageStateMachine(): [STATE_CREATE_JSON] [Push] iProtocol: %d, CommID: %d,\n"
                      "pcJSON: %s\n",
                      self, static_cast<int>(protocol_), m->commId, masked.data());
@@ -270,7 +270,7 @@ int HVWCOMMUNICATION::PushSendStep(CommMethod* m) {
       return HVWCOMM_EXECUTE_STATE_DONE;
     }
     pushReceiveCount_ = 0;
-    hvwlog_print(1, 4,
+    hvwlog_print(HVLOG_MODULE_ENGINE, 4,
                  "(0x%p): PushSSLClientSend(), iNumBytesSent= %d, iTotalLength= %d, iExecuteState changed to "
                  "HVWCOMM_EXECUTE_STATE_RECEIVE",
                  self, pushSendCount_, total);
@@ -279,7 +279,7 @@ int HVWCOMMUNICATION::PushSendStep(CommMethod* m) {
   if (connected && rc == HV_NET_IN_PROGRESS) return HVWCOMM_EXECUTE_STATE_SEND;
   if (client != nullptr) client->GetConnectedAddress(m->peerAddress, sizeof m->peerAddress);
   RecordPeerLocked(m);
-  hvwlog_print(1, 2, "(0x%p): Faild in [Push Request][%d][%d]: %s\n", self, m->commId, rc, m->peerAddress);
+  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Faild in [Push Request][%d][%d]: %s\n", self, m->commId, rc, m->peerAddress);
   FinishLocked(m, rc == -2 ? COMM_RESULT_TIMEOUT : COMM_RESULT_NETWORK, 0);
   DisablePushLocked();
   return HVWCOMM_EXECUTE_STATE_DONE;
@@ -320,7 +320,7 @@ int PushReceiveInto(HV_SSLCLIENT* client, char* buffer, int32_t* count, int32_t*
   if (*count >= kPushFrameHeader) {
     int32_t len = PushFrameTextLength(buffer);
     if (len > kPushFrameTextMax) {
-      hvwlog_print(1, 2, "(0x%p): [Push] frame of %d bytes is longer than the buffer, skipped\n", self, len);
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [Push] frame of %d bytes is longer than the buffer, skipped\n", self, len);
       *discard = len - (*count - kPushFrameHeader);
       *count = 0;
     }
@@ -341,7 +341,7 @@ int HVWCOMMUNICATION::PushRecvStep(CommMethod* m) {
     } while (rc > 0);
   }
   if (rc == HV_NET_IN_PROGRESS) return HVWCOMM_EXECUTE_STATE_RECEIVE;
-  hvwlog_print(1, 2, "(0x%p): [Push][%d] SSL receive status = [%d]\n", static_cast<void*>(this), m->commId, rc);
+  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [Push][%d] SSL receive status = [%d]\n", static_cast<void*>(this), m->commId, rc);
   FinishLocked(m, rc == -2 ? COMM_RESULT_TIMEOUT : COMM_RESULT_NETWORK, 0);
   DisablePushLocked();
   return HVWCOMM_EXECUTE_STATE_DONE;
@@ -356,12 +356,12 @@ int HVWCOMMUNICATION::PushParseStep(CommMethod* m) {
   if (logLevel_ >= 3) {
     std::vector<char> masked(static_cast<size_t>(frame) + 64);
     log_redact(text, masked.data(), masked.size());
-    hvwlog_print(1, 3, "(0x%p): HVWCOMM_EXECUTE_STATE_PARSE: [Message][%d]:\n%s\n", self, m->commId,
+    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): HVWCOMM_EXECUTE_STATE_PARSE: [Message][%d]:\n%s\n", self, m->commId,
                  masked.data());
   }
   if (ParseResponse(text, m) != 0) {
     ReleaseReply();
-    hvwlog_print(1, 2, "(0x%p): [Push][%d] request parse error\n", self, m->commId);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [Push][%d] request parse error\n", self, m->commId);
     FinishLocked(m, COMM_RESULT_TIMEOUT, 0);
     return HVWCOMM_EXECUTE_STATE_DONE;
   }
@@ -372,7 +372,7 @@ int HVWCOMMUNICATION::PushParseStep(CommMethod* m) {
                      (PushSame(first, "loginPushServer") && (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_VMS) != 0);
   if (m->rval == 0 && login) {
     pushLoggedIn_ = 1;
-    hvwlog_print(1, 3,
+    hvwlog_print(HVLOG_MODULE_ENGINE, 3,
                  "(0x%p): PushMessageStateMachine() HVWCOMM_EXECUTE_STATE_PARSE: [PushClient.bPushInited = 1] "
                  "CommName: %s \n",
                  self, first);
@@ -404,13 +404,13 @@ void HVWCOMMUNICATION::PushIdleReceiveLocked(PushFollowUp* follow) {
     if (rc > 0) continue;
     if (rc == HV_NET_IN_PROGRESS) return;
     if (rc == -2) {
-      hvwlog_print(1, 3, "(0x%p): [Push][%d] Receive Push timeout(%d), send heartbeat, %lld\n", self, pushCommId_,
+      hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): [Push][%d] Receive Push timeout(%d), send heartbeat, %lld\n", self, pushCommId_,
                    heartbeatMs_, static_cast<long long>(plat::monotonic_ms()));
       follow->heartbeat = 1;
       follow->heartbeatQueue = pushOutQueue_;
       return;
     }
-    hvwlog_print(1, 2, "(0x%p): [Push][%d] SSL receive status = [%d]\n", self, pushCommId_, rc);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [Push][%d] SSL receive status = [%d]\n", self, pushCommId_, rc);
     if (pushOutQueue_ != nullptr) msgq_post_header(0, 0, COMM_RESULT_NETWORK, 0, 0, pushOutQueue_);
     DisablePushLocked();
     return;
@@ -425,13 +425,13 @@ void HVWCOMMUNICATION::PushHandleFrameLocked(int32_t frameBytes, PushFollowUp* f
   if (logLevel_ >= 3) {
     std::vector<char> masked(static_cast<size_t>(frameBytes) + 64);
     log_redact(text, masked.data(), masked.size());
-    hvwlog_print(1, 3, "(0x%p): [Message][%d]: PushMessageContent:\n%s\n", self, pushCommId_, masked.data());
+    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): [Message][%d]: PushMessageContent:\n%s\n", self, pushCommId_, masked.data());
   }
   const char* comm = (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_MSGCENTER) != 0 ? "pushMsg" : "push";
   CommMethod* p = pushParseRequest_;
   const int32_t n = NewCommID();
   if (ParseMethod(p, "", comm) != 0) {
-    hvwlog_print(1, 2, "(0x%p): [Push][%d] message parse error\n", self, n);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [Push][%d] message parse error\n", self, n);
     return;
   }
   p->commId = n;
@@ -439,7 +439,7 @@ void HVWCOMMUNICATION::PushHandleFrameLocked(int32_t frameBytes, PushFollowUp* f
   p->iMethodType = 0;
   if (ParseResponse(text, p) != 0) {
     ReleaseReply();
-    hvwlog_print(1, 2, "(0x%p): [Push][%d] message parse error\n", self, n);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [Push][%d] message parse error\n", self, n);
     return;
   }
   const cJSON* idItem = hv_json_get(replyRoot_, "id");

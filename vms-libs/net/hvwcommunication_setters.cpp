@@ -88,19 +88,19 @@ int HVWCOMMUNICATION::CheckValueInt(int32_t v, const CommEntry* e) {
   switch (e->type) {
     case HVWCOMM_ENTRY_TYPE_B:
       if (static_cast<uint32_t>(v) > 1) {
-        hvwlog_print(1, 3, "Set value bool [%s][%d] not 0/1\n", e->name, v);
+        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value bool [%s][%d] not 0/1\n", e->name, v);
         return COMM_PROP_INVALID;
       }
       return COMM_PROP_VALID;
     case HVWCOMM_ENTRY_TYPE_E:
       if (v < 0 || v >= e->max) {
-        hvwlog_print(1, 3, "Set value bool [%s][%d] >= %d\n", e->name, v, static_cast<int>(e->max));
+        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value bool [%s][%d] >= %d\n", e->name, v, static_cast<int>(e->max));
         return COMM_PROP_INVALID;
       }
       return COMM_PROP_VALID;
     case HVWCOMM_ENTRY_TYPE_I:
       if (v < e->min || v > e->max) {
-        hvwlog_print(1, 3, "Set value int [%s][%d] not in %d~%d\n", e->name, v, static_cast<int>(e->min),
+        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value int [%s][%d] not in %d~%d\n", e->name, v, static_cast<int>(e->min),
                      static_cast<int>(e->max));
         return COMM_PROP_INVALID;
       }
@@ -116,7 +116,7 @@ int HVWCOMMUNICATION::CheckValueLong(int64_t v, const CommEntry* e) {
   if (e == nullptr) return COMM_PROP_NOT_FOUND;
   if (e->type == HVWCOMM_ENTRY_TYPE_M) return COMM_PROP_VALID;
   if (v < e->min || v > e->max) {
-    hvwlog_print(1, 3, "Set value int [%s][%lld] not in %lld~%lld\n", e->name, static_cast<long long>(v),
+    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value int [%s][%lld] not in %lld~%lld\n", e->name, static_cast<long long>(v),
                  static_cast<long long>(e->min), static_cast<long long>(e->max));
     return COMM_PROP_INVALID;
   }
@@ -135,7 +135,7 @@ int HVWCOMMUNICATION::CheckValueChar(const char* value, const CommEntry* e) {
   }
   if (length == 0 && e->min != 0) return COMM_PROP_EMPTY;
   if (length > e->max) {
-    hvwlog_print(1, 3, "Set value char too long, [%s][%s][length:%d] > %d\n", name, "", static_cast<int>(length),
+    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char too long, [%s][%s][length:%d] > %d\n", name, "", static_cast<int>(length),
                  static_cast<int>(e->max));
     return COMM_PROP_TOO_LONG;
   }
@@ -145,12 +145,12 @@ int HVWCOMMUNICATION::CheckValueChar(const char* value, const CommEntry* e) {
       if (length > 0) {
         for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p != '\0'; ++p) {
           if (*p < 32 || *p > 126) {
-            hvwlog_print(1, 3, "Set value char password type1 invalid, [%s][%s] %c~%c\n", name, "", 32, 126);
+            hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char password type1 invalid, [%s][%s] %c~%c\n", name, "", 32, 126);
             return COMM_PROP_INVALID;
           }
         }
         if (length >= 1 && length <= 7) {
-          hvwlog_print(1, 3, "Set value char password type1 too short, [%s][%s] 0~8 \n", name, "");
+          hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char password type1 too short, [%s][%s] 0~8 \n", name, "");
           return COMM_PROP_TOO_SHORT;
         }
       }
@@ -159,7 +159,7 @@ int HVWCOMMUNICATION::CheckValueChar(const char* value, const CommEntry* e) {
     case 2:
       for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p != '\0'; ++p) {
         if (*p < 33 || *p > 126) {
-          hvwlog_print(1, 3, "Set value char password type2 invalid, [%s][%s] %c~%c\n", name, "", 32, 126);
+          hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char password type2 invalid, [%s][%s] %c~%c\n", name, "", 32, 126);
           return COMM_PROP_INVALID;
         }
       }
@@ -167,13 +167,13 @@ int HVWCOMMUNICATION::CheckValueChar(const char* value, const CommEntry* e) {
       break;
     case 5:
       if (AllSpaces(s)) {
-        hvwlog_print(1, 3, "Set value char name type1 every char is space, [%s][%s]\n", name, "");
+        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char name type1 every char is space, [%s][%s]\n", name, "");
         return COMM_PROP_INVALID;
       }
       break;
     case 6:
       if (!AllOf(s, AccountChar)) {
-        hvwlog_print(1, 3, "Set value char name type2 invalid, [%s][%s], 0-9/a-z/A-Z\n", name, "");
+        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char name type2 invalid, [%s][%s], 0-9/a-z/A-Z\n", name, "");
         return COMM_PROP_INVALID;
       }
       if (is_email_address(s)) code = COMM_PROP_EMAIL;
@@ -182,13 +182,13 @@ int HVWCOMMUNICATION::CheckValueChar(const char* value, const CommEntry* e) {
       break;
     case 7:
       if (!AllOf(s, NameDashChar)) {
-        hvwlog_print(1, 3, "Set value char name type3 invalid, [%s][%s], 0-9/a-z/A-Z\n", name, "");
+        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char name type3 invalid, [%s][%s], 0-9/a-z/A-Z\n", name, "");
         return COMM_PROP_INVALID;
       }
       break;
     case 8:
       if (!AllOf(s, IsCLetterOrDigit)) {
-        hvwlog_print(1, 3, "Set value char name type4 invalid, [%s][%s], 0-9/a-z/A-Z\n", name, "");
+        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char name type4 invalid, [%s][%s], 0-9/a-z/A-Z\n", name, "");
         return COMM_PROP_INVALID;
       }
       break;
@@ -197,7 +197,7 @@ int HVWCOMMUNICATION::CheckValueChar(const char* value, const CommEntry* e) {
       break;
     case 10: {
       if (length > 287) {
-        hvwlog_print(1, 3, "Set value unicode check too long [%s][%s] >= [%d]\n", name, "", 288);
+        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value unicode check too long [%s][%s] >= [%d]\n", name, "", 288);
         return COMM_PROP_TOO_LONG;
       }
       std::vector<uint32_t> points(static_cast<size_t>(length) + 1);
@@ -219,7 +219,7 @@ int HVWCOMMUNICATION::CheckValueChar(const char* value, const CommEntry* e) {
       break;
     case 14:
       if (!AllOf(s, DigitChar)) {
-        hvwlog_print(1, 3, "Set value char str digital invalid, [%s][%s], 0~9\n", name, "");
+        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char str digital invalid, [%s][%s], 0~9\n", name, "");
         return COMM_PROP_INVALID;
       }
       if (strcmp(name, "port") == 0 && length == 5 && num_parse_i32_text(s, 0, 65535, nullptr) != NUM_PARSE_OK) {
@@ -236,7 +236,7 @@ int HVWCOMMUNICATION::CheckValueChar(const char* value, const CommEntry* e) {
       break;
   }
   if (length < e->min) {
-    hvwlog_print(1, 3, "Set value char too short, [%s][%s] < %d\n", name, "", static_cast<int>(e->min));
+    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char too short, [%s][%s] < %d\n", name, "", static_cast<int>(e->min));
     return COMM_PROP_TOO_SHORT;
   }
   return code;
@@ -252,20 +252,20 @@ int HVWCOMMUNICATION::SetValueIntImpl(int32_t commId, int32_t value, int32_t ind
   const CommEntry* e = EntryOfTag(tag);
   if (e == nullptr) {
     if (logLevel_ > 1)
-      hvwlog_print(1, 2, "(0x%p): Set value int entry not found, [%s][%s][%s] %d\n", self, comm ? comm : "",
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value int entry not found, [%s][%s][%s] %d\n", self, comm ? comm : "",
                    group ? group : "", key ? key : "", index);
     return COMM_PROP_NOT_FOUND;
   }
   if (e->type == HVWCOMM_ENTRY_TYPE_C || e->type == HVWCOMM_ENTRY_TYPE_M) {
     if (logLevel_ > 1)
-      hvwlog_print(1, 2, "(0x%p): Set value int wrong type, [%s][%d] %d\n", self, e->name, value, e->type);
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value int wrong type, [%s][%d] %d\n", self, e->name, value, e->type);
     return COMM_PROP_WRONG_TYPE;
   }
   int code = CheckValueInt(value, e);
   if (code < 0) {
     requestStore_.DeleteCommValues(commId);
     if (logLevel_ > 1)
-      hvwlog_print(1, 2, "(0x%p): Set value int fail, [%s][%s] %d\n", self, group ? group : "", e->name, value);
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value int fail, [%s][%s] %d\n", self, group ? group : "", e->name, value);
     return code;
   }
   // A long entry reads 64 bits when the request is written: keep the number whole.
@@ -284,21 +284,21 @@ int HVWCOMMUNICATION::SetValueCharImpl(int32_t commId, const char* value, int32_
   const CommEntry* e = EntryOfTag(tag);
   if (e == nullptr) {
     if (logLevel_ > 1)
-      hvwlog_print(1, 2, "(0x%p): Set value char entry not found, [%s][%s][%s] %d\n", self, comm ? comm : "",
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value char entry not found, [%s][%s][%s] %d\n", self, comm ? comm : "",
                    group ? group : "", key ? key : "", index);
     return COMM_PROP_NOT_FOUND;
   }
   if (e->type != HVWCOMM_ENTRY_TYPE_C) {
     // The value is not logged: it may be a secret.
     if (logLevel_ > 1)
-      hvwlog_print(1, 2, "(0x%p): Set value char wrong type, [%s][%s] %d\n", self, e->name, "***", e->type);
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value char wrong type, [%s][%s] %d\n", self, e->name, "***", e->type);
     return COMM_PROP_WRONG_TYPE;
   }
   int code = CheckValueChar(value, e);
   if (code < 0) {
     requestStore_.DeleteCommValues(commId);
     if (logLevel_ > 1)
-      hvwlog_print(1, 2, "(0x%p): Set value string fail, [%s][%s] %s\n", self, group ? group : "", e->name, "***");
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value string fail, [%s][%s] %s\n", self, group ? group : "", e->name, "***");
     return code;
   }
   requestStore_.SetString(commId, value, tag);
@@ -313,13 +313,13 @@ int HVWCOMMUNICATION::SetValueLongImpl(int32_t commId, int64_t value, int32_t in
   const CommEntry* e = EntryOfTag(tag);
   if (e == nullptr) {
     if (logLevel_ > 1)
-      hvwlog_print(1, 2, "(0x%p): Set value long entry not found, [%s][%s][%s] %d\n", self, comm ? comm : "",
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value long entry not found, [%s][%s][%s] %d\n", self, comm ? comm : "",
                    group ? group : "", key ? key : "", index);
     return COMM_PROP_NOT_FOUND;
   }
   if (e->type != HVWCOMM_ENTRY_TYPE_M && e->type != HVWCOMM_ENTRY_TYPE_L) {
     if (logLevel_ > 1)
-      hvwlog_print(1, 2, "(0x%p): Set value int wrong type, [%s][%lld] %d\n", self, e->name,
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value int wrong type, [%s][%lld] %d\n", self, e->name,
                    static_cast<long long>(value), e->type);
     return COMM_PROP_WRONG_TYPE;
   }
@@ -327,7 +327,7 @@ int HVWCOMMUNICATION::SetValueLongImpl(int32_t commId, int64_t value, int32_t in
   if (code < 0) {
     requestStore_.DeleteCommValues(commId);
     if (logLevel_ > 1)
-      hvwlog_print(1, 2, "(0x%p): Set value long fail, [%s][%s] %lld\n", self, group ? group : "", e->name,
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value long fail, [%s][%s] %lld\n", self, group ? group : "", e->name,
                    static_cast<long long>(value));
     return code;
   }

@@ -49,14 +49,14 @@ int HVWCOMMUNICATION::CallMethod(const MethodOption& o) {
         m = &slot;
         b->expiry = now + COMM_QUEUE_TTL_S;
         if (logLevel_ >= 4)
-          hvwlog_print(1, 4, "(0x%p): MethodQueue, find a method in, %d, %p\n", self,
+          hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): MethodQueue, find a method in, %d, %p\n", self,
                        static_cast<int>(&slot - b->slots), static_cast<void*>(b));
         break;
       }
     }
     if (m == nullptr && b->next == nullptr) {
       b->next = method_queue_block_new(now);
-      if (logLevel_ >= 3) hvwlog_print(1, 3, "(0x%p): MethodQueue, new queue, %p\n", self, static_cast<void*>(b->next));
+      if (logLevel_ >= 3) hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, new queue, %p\n", self, static_cast<void*>(b->next));
     }
   }
 
@@ -78,9 +78,9 @@ int HVWCOMMUNICATION::CallMethod(const MethodOption& o) {
   if (o.iType == HVWCOMM_METHOD_TYPE_POST_FILE || o.iType == HVWCOMM_METHOD_TYPE_DOWNLOAD ||
       o.iType == HVWCOMM_METHOD_TYPE_UPLOAD) {
     if (o.iType == HVWCOMM_METHOD_TYPE_POST_FILE)
-      hvwlog_print(1, 3, "(0x%p): CallMethod pMethodOption->iType HVWCOMM_METHOD_TYPE_POST_FILE\n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CallMethod pMethodOption->iType HVWCOMM_METHOD_TYPE_POST_FILE\n", self);
     else
-      hvwlog_print(1, 3, "(0x%p): CallMethod pMethodOption->iType != HVWCOMM_METHOD_TYPE_COMMAND\n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CallMethod pMethodOption->iType != HVWCOMM_METHOD_TYPE_COMMAND\n", self);
     str_copy_field(m->uri, o.uri != nullptr ? o.uri : "");
     m->transfer = o.transfer;
     m->spare = o.spare;
@@ -98,20 +98,20 @@ int HVWCOMMUNICATION::CallMethod(const MethodOption& o) {
   } else {
     comm_method_set_id(m, id);
     if (ParseMethod(m, o.paramTemplate, o.commName) != 0) {
-      hvwlog_print(1, 2, "(0x%p): CallMethod ParseMethod failed\n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): CallMethod ParseMethod failed\n", self);
       // The caller keeps ownership of a nested request it could not submit.
       m->nestedRequest = nullptr;
       comm_method_set_id(m, -1);
       comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
-      hvwlog_print(1, 4, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, HVWCOMM_METHOD_STATUS_FINISHED, self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, HVWCOMM_METHOD_STATUS_FINISHED, self);
       return -1;
     }
-    if (logLevel_ >= 4) hvwlog_print(1, 4, "(0x%p): CallMethod pMethod->iStatus = HVWCOMM_METHOD_STATUS_SUBMITTED\n", self);
+    if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): CallMethod pMethod->iStatus = HVWCOMM_METHOD_STATUS_SUBMITTED\n", self);
     status = HVWCOMM_METHOD_STATUS_SUBMITTED;
   }
   // The executor reads the status without the lock: publish it last.
   comm_method_set_status(m, status);
-  if (logLevel_ >= 4) hvwlog_print(1, 4, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, status, self);
+  if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, status, self);
   NotifySubmitted();
   return id;
 }
@@ -249,13 +249,13 @@ int HVWCOMMUNICATION::ParseMethod(CommMethod* m, const char* tmpl, const char* c
     size_t open = w.find('[');
     if (open != std::string::npos) {
       if (count >= COMM_MAX_REQUEST_COMMS) {
-        hvwlog_print(1, 2, "(0x%p): Analyze Append to many comm!!!\n", self);
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Analyze Append to many comm!!!\n", self);
         return -1;
       }
       std::string name = w.substr(open + 1);
       int ci = schema_->GetCommIndex(name.c_str());
       if (ci < 0) {
-        hvwlog_print(1, 2, "(0x%p): Analyze not find comm %s!\n", self, name.c_str());
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Analyze not find comm %s!\n", self, name.c_str());
         return -1;
       }
       m->comms[count++] = ci;
@@ -268,22 +268,22 @@ int HVWCOMMUNICATION::ParseMethod(CommMethod* m, const char* tmpl, const char* c
     part += w;
   }
   if (count == 0) {
-    hvwlog_print(1, 2, "(0x%p): Analyze not find comm %s!\n", self, "");
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Analyze not find comm %s!\n", self, "");
     return -1;
   }
   m->iRequestCommNum = count;
   if (logLevel_ >= 4) {
-    hvwlog_print(1, 4, "(0x%p): Analyze the comboMethod, finished!\n", self);
-    hvwlog_print(1, 4, "(0x%p): Analyze the comm info, count : %d!\n", self, count);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): Analyze the comboMethod, finished!\n", self);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): Analyze the comm info, count : %d!\n", self, count);
   }
   comm_method_ensure_key_lists(m);
   for (int i = 0; i < count; ++i) {
     if (logLevel_ >= 4)
-      hvwlog_print(1, 4, "(0x%p): Analyze combocom index : %d comidx : %d seperateString : %s!\n", self, i,
+      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): Analyze combocom index : %d comidx : %d seperateString : %s!\n", self, i,
                    m->comms[i], keyParts[i].c_str());
     int ret = ParseCommTemplate(m, i + 1, m->comms[i], keyParts[i].c_str());
     if (ret != 0) {
-      hvwlog_print(1, 2, "(0x%p): Analyze the comm info, iRet = %d \n", self, ret);
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Analyze the comm info, iRet = %d \n", self, ret);
       return ret;
     }
   }
@@ -322,7 +322,7 @@ int HVWCOMMUNICATION::ParseCommTemplate(CommMethod* m, int listIdx, int commIdx,
       break;
     }
     if (list->count >= COMM_KEYLIST_ENTRIES) {
-      hvwlog_print(1, 2, "(0x%p): [%s] Could not find group or key name [%s]\n", self, commName, word.c_str());
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [%s] Could not find group or key name [%s]\n", self, commName, word.c_str());
       return -1;
     }
     int e = list->count;
@@ -337,7 +337,7 @@ int HVWCOMMUNICATION::ParseCommTemplate(CommMethod* m, int listIdx, int commIdx,
     }
     int gi = schema_->GetGroupIndex(word.c_str(), commIdx);
     if (gi < 0) {
-      hvwlog_print(1, 2, "(0x%p): [%s] Could not find group or key name [%s]\n", self, commName, word.c_str());
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [%s] Could not find group or key name [%s]\n", self, commName, word.c_str());
       return -1;
     }
     list->keyOrGroup[e] = gi;
@@ -354,7 +354,7 @@ int HVWCOMMUNICATION::ParseCommTemplate(CommMethod* m, int listIdx, int commIdx,
     while (w < words.size() && words[w] != ")") {
       int si = schema_->GetSubkeyIndex(words[w].c_str(), gi, commIdx);
       if (si < 0 || nsub >= COMM_KEYLIST_SUBKEYS) {
-        hvwlog_print(1, 2, "(0x%p): %s Could not find group sub key %s\n", self, commName, words[w].c_str());
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): %s Could not find group sub key %s\n", self, commName, words[w].c_str());
         return -1;
       }
       list->subkeys[nsub] = si;
@@ -381,10 +381,10 @@ int HVWCOMMUNICATION::CancelMethod(int32_t commId) {
   void* self = static_cast<void*>(this);
   CommMethod* m = commId >= 0 ? FindSlotLocked(commId) : nullptr;
   if (m == nullptr) {
-    hvwlog_print(1, 3, "(0x%p): MethodQueue, can not find: %d\n", self, commId);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, can not find: %d\n", self, commId);
     return -1;
   }
-  hvwlog_print(1, 3, "(0x%p): MethodQueue, cancel a method: %d, in: %d, %p\n", self, commId, comm_method_status(m),
+  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, cancel a method: %d, in: %d, %p\n", self, commId, comm_method_status(m),
                static_cast<void*>(m));
   if (m->nestedRequest != nullptr) {
     FinishNestedMethod(m->nestedRequest, COMM_RESULT_CANCELLED, 0);
@@ -414,7 +414,7 @@ int HVWCOMMUNICATION::CancelPassthroughMethod(HVWCOMMUNICATION* engine) {
     for (CommMethod& m : b->slots) {
       if (m.nestedEngine == engine) {
         m.nestedEngine = nullptr;
-        hvwlog_print(1, 3, "(0x%p): MethodQueue, cancel passthrough method: %d, in: %d, %p\n",
+        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, cancel passthrough method: %d, in: %d, %p\n",
                      static_cast<void*>(this), comm_method_id(&m), comm_method_status(&m), static_cast<void*>(&m));
       }
     }
@@ -435,12 +435,12 @@ int HVWCOMMUNICATION::ExpireMethodQueue() {
       for (const CommMethod& m : b->slots) busy = busy || comm_method_id(&m) > 0;
       if (busy) {
         b->expiry = now + COMM_QUEUE_TTL_S;
-        hvwlog_print(1, 4, "(0x%p): MethodQueue, up to expire, still have method, just update time queue, %p\n",
+        hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): MethodQueue, up to expire, still have method, just update time queue, %p\n",
                      static_cast<void*>(this), static_cast<void*>(b));
         prev = b;
       } else {
         prev->next = next;
-        hvwlog_print(1, 3, "(0x%p): MethodQueue, delete queue, %p\n", static_cast<void*>(this), static_cast<void*>(b));
+        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, delete queue, %p\n", static_cast<void*>(this), static_cast<void*>(b));
         method_queue_block_delete(b);
       }
     } else {
@@ -467,7 +467,7 @@ CommMethod* HVWCOMMUNICATION::GetSubmittedMethod() {
         b->expiry = NowSeconds() + COMM_QUEUE_TTL_S;
         m.iExecuteState = HVWCOMM_EXECUTE_STATE_CREATE;
         if (logLevel_ >= 4)
-          hvwlog_print(1, 4, "(0x%p): MethodQueue, get submitted method, %d, %p\n", static_cast<void*>(this), comm_method_id(&m),
+          hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): MethodQueue, get submitted method, %d, %p\n", static_cast<void*>(this), comm_method_id(&m),
                        static_cast<void*>(&m));
         return &m;
       }
@@ -496,7 +496,7 @@ void HVWCOMMUNICATION::RecycleClient(CommMethod* m) {
 int HVWCOMMUNICATION::PostResult(int32_t commId, msgq* queue, int32_t code, int32_t rval) {
   msgq* q = queue != nullptr ? queue : defaultOutQueue_;
   if (logLevel_ >= 3)
-    hvwlog_print(1, 3, "(0x%p): send message to queue[%p], id=[%d], errorcode=[%d], rval=[%d]\n",
+    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): send message to queue[%p], id=[%d], errorcode=[%d], rval=[%d]\n",
                  static_cast<void*>(this), static_cast<void*>(q), commId, code, rval);
   if (q == nullptr) return -1;
   return msgq_post_header(static_cast<uint32_t>(commId), 0, code, static_cast<uint32_t>(rval), 0, q);

@@ -66,13 +66,13 @@ int HVWCOMMUNICATION::StreamCreate(CommMethod* m) {
   streamOwnerId_ = m->commId;
   if ((protocol_ & HVWCOMM_PROTOCOL_SYSBUFFER) == 0 && commandClient_ != nullptr) {
     if (logLevel_ >= 3)
-      hvwlog_print(1, 3,
+      hvwlog_print(HVLOG_MODULE_ENGINE, 3,
                    "(0x%p): MethodExecuteStateMachine [TCP_PROTOCOL] iExecuteState: %d, iStatus: %d, pcIPDomain: %s, "
                    "iPort: %d \n",
                    self, m->iExecuteState, comm_method_status(m), host_, port_);
     int rc = commandClient_->Init(host_, port_);
     if (logLevel_ >= 3)
-      hvwlog_print(1, 3, "(0x%p): MethodExecuteStateMachine [TCP_PROTOCOL] iRetInitTcpClient= %d, IPVer: %d, Port: %d \n",
+      hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodExecuteStateMachine [TCP_PROTOCOL] iRetInitTcpClient= %d, IPVer: %d, Port: %d \n",
                    self, rc, 4, port_);
     if (rc != 0) {
       FinishLocked(m, COMM_RESULT_NETWORK, 0);
@@ -101,7 +101,7 @@ int HVWCOMMUNICATION::MethodExecuteSend(CommMethod* m) {
   void* self = static_cast<void*>(this);
   if ((protocol_ & HVWCOMM_PROTOCOL_SYSBUFFER) != 0) {
     if (sysSendRing_ == nullptr) {
-      hvwlog_print(1, 2, "(0x%p): Faild in [Request][%d]: %s\n", self, m->commId, "no system buffer");
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Faild in [Request][%d]: %s\n", self, m->commId, "no system buffer");
       FinishLocked(m, COMM_RESULT_NETWORK, 0);
       return HVWCOMM_EXECUTE_STATE_DONE;
     }
@@ -119,7 +119,7 @@ int HVWCOMMUNICATION::MethodExecuteSend(CommMethod* m) {
     if (sysBufferWaitStartMs_ == 0) {
       sysBufferWaitStartMs_ = now;
     } else if (sysBufferTimeoutMs_ > 0 && now - sysBufferWaitStartMs_ > sysBufferTimeoutMs_) {
-      hvwlog_print(1, 2, "(0x%p): SysbufferClient send timeout in [Request][%d]: %s\n", self, m->commId,
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): SysbufferClient send timeout in [Request][%d]: %s\n", self, m->commId,
                    "(request not logged)");
       sysBufferWaitStartMs_ = 0;
       FinishLocked(m, COMM_RESULT_TIMEOUT, 0);
@@ -136,7 +136,7 @@ int HVWCOMMUNICATION::MethodExecuteSend(CommMethod* m) {
     commandClient_->GetConnectedAddress(m->peerAddress, sizeof m->peerAddress);
     RecordPeerLocked(m);
     if (logLevel_ >= 3)
-      hvwlog_print(1, 3,
+      hvwlog_print(HVLOG_MODULE_ENGINE, 3,
                    "(0x%p): MethodExecuteSend [TCP SEND Done, iExecuteState change to HVWCOMM_EXECUTE_STATE_RECEIVE "
                    "!]this: %p, iCommID: %d, ip: %s, iNumBytesSent: %d, iTotalLength: %d \n",
                    self, self, m->commId, m->peerAddress, sendCount_, requestLength_);
@@ -144,7 +144,7 @@ int HVWCOMMUNICATION::MethodExecuteSend(CommMethod* m) {
     return HVWCOMM_EXECUTE_STATE_RECEIVE;
   }
   // The request text is not logged here: it may carry credentials.
-  hvwlog_print(1, 2, "(0x%p): Faild in [Request][%d]: %s\n", self, m->commId,
+  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Faild in [Request][%d]: %s\n", self, m->commId,
                commandClient_ != nullptr ? "send failed" : "no command client");
   if (commandClient_ != nullptr) commandClient_->GetConnectedAddress(m->peerAddress, sizeof m->peerAddress);
   RecordPeerLocked(m);
@@ -169,7 +169,7 @@ int HVWCOMMUNICATION::StreamRecv(CommMethod* m) {
       if (sysBufferWaitStartMs_ == 0) {
         sysBufferWaitStartMs_ = now;
       } else if (sysBufferTimeoutMs_ > 0 && now - sysBufferWaitStartMs_ > sysBufferTimeoutMs_) {
-        hvwlog_print(1, 2, "(0x%p): SysbufferClient recv timeout in [Request][%d]\n", self, m->commId);
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): SysbufferClient recv timeout in [Request][%d]\n", self, m->commId);
         sysBufferWaitStartMs_ = 0;
         FinishLocked(m, COMM_RESULT_TIMEOUT, 0);
         return HVWCOMM_EXECUTE_STATE_DONE;
@@ -201,7 +201,7 @@ int HVWCOMMUNICATION::StreamRecv(CommMethod* m) {
     m->response = requestBuffer_;
     return HVWCOMM_EXECUTE_STATE_PARSE;
   }
-  hvwlog_print(1, 2, "(0x%p): TCP pCommandClient->Recv() return iRet = [%d] \n", self, rc);
+  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): TCP pCommandClient->Recv() return iRet = [%d] \n", self, rc);
   FinishLocked(m, rc == HV_NET_TIMEOUT ? COMM_RESULT_TIMEOUT : COMM_RESULT_NETWORK, 0);
   return HVWCOMM_EXECUTE_STATE_DONE;
 }

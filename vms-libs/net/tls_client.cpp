@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kLogModuleNet = 3;
+constexpr int kLogModuleNet = HVLOG_MODULE_HTTP;
 
 const char* SysErrorText(int ssl_error) {
   return ssl_error == SSL_ERROR_SYSCALL ? "system call error" : "tls error";

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kLogModuleNet = 3;
+constexpr int kLogModuleNet = HVLOG_MODULE_HTTP;
 constexpr int kVerifyDepth = 7;
 
 int PeerCheckIndex() {
@@ -151,6 +151,8 @@ int SSLCtxManager::AddDomain(const char* pattern, const char* cert1, const char*
   }
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
   if (ctx == nullptr) return -1;
+  // TLS 1.2 or later whatever the system's OpenSSL settings allow.
+  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
   SSL_CTX_set_mode(ctx, SSL_MODE_AUTO_RETRY);
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, VerifyCallback);
   SSL_CTX_set_verify_depth(ctx, kVerifyDepth);

@@ -171,9 +171,9 @@ namespace {
 
 void log_remove_failure(const char* path, int is_dir, void*) {
   if (is_dir) {
-    hvwlog_print(6, 2, "******** delete empty directory %s error********\n", path);
+    hvwlog_print(HVLOG_MODULE_CONTEXT, 2, "******** delete empty directory %s error********\n", path);
   } else {
-    hvwlog_print(6, 2, "******** delete file %s error ********\n", path);
+    hvwlog_print(HVLOG_MODULE_CONTEXT, 2, "******** delete file %s error ********\n", path);
   }
 }
 
@@ -182,11 +182,11 @@ void log_remove_failure(const char* path, int is_dir, void*) {
 int HvFileDeleteUtil::DeleteAll(const char* dir) {
   if (dir == nullptr || dir[0] == '\0') return -1;
   if (!plat::fs_exists(dir)) {
-    hvwlog_print(6, 3, "******** no file found when try to delete file from %s ********\n", dir);
+    hvwlog_print(HVLOG_MODULE_CONTEXT, 3, "******** no file found when try to delete file from %s ********\n", dir);
     return 0;
   }
   if (plat::fs_remove_tree_below(dir, log_remove_failure, nullptr) != plat::kOk) {
-    hvwlog_print(6, 3, "******** no file found when try to delete file from %s ********\n", dir);
+    hvwlog_print(HVLOG_MODULE_CONTEXT, 3, "******** no file found when try to delete file from %s ********\n", dir);
   }
   return 0;
 }

@@ -20,6 +20,19 @@ enum {
   HVWLOG_TIME_LOCAL = 4,   // local date and time, file only
 };
 
+// The log modules of the system by name; each library logs under its own.
+enum HvLogModule : int {
+  HVLOG_MODULE_BASE = 0,        // threads, queues, downloader, stores
+  HVLOG_MODULE_ENGINE = 1,      // request engine
+  HVLOG_MODULE_HTTP = 3,        // HTTP and TLS clients
+  HVLOG_MODULE_CRASH = 4,       // crash report
+  HVLOG_MODULE_CONTEXT = 6,     // SDK context, tasks, device list
+  HVLOG_MODULE_DNS = 9,         // DNS cache
+  HVLOG_MODULE_STATISTICS = 10, // usage statistics
+  HVLOG_MODULE_WATCHDOG = 12,   // process watchdog
+  HVLOG_MODULE_TCP = 16,        // TCP client
+};
+
 // Filter, then hvwlog_dispatch. The result carries no meaning (0).
 int hvwlog_print(int module, int level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

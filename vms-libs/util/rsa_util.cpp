@@ -239,7 +239,7 @@ int rsa_keypair_load_or_create(const char* path, char* public_pem, size_t public
     if ((st.permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none) {
       fs::permissions(path, kOwnerOnly, fs::perm_options::replace, ec);
       if (ec) {
-        hvwlog_print(0, 2, "#ERROR# Failed to narrow the key file %s\n", path);
+        hvwlog_print(HVLOG_MODULE_BASE, 2, "#ERROR# Failed to narrow the key file %s\n", path);
         return -1;
       }
     }
@@ -251,7 +251,7 @@ int rsa_keypair_load_or_create(const char* path, char* public_pem, size_t public
     std::fclose(f);
     if (!read_ok || n == 0) {
       OPENSSL_cleanse(text, sizeof text);
-      hvwlog_print(0, 2, "#ERROR# Key file %s is unreadable\n", path);
+      hvwlog_print(HVLOG_MODULE_BASE, 2, "#ERROR# Key file %s is unreadable\n", path);
       return -1;
     }
     text[n] = '\0';
@@ -264,7 +264,7 @@ int rsa_keypair_load_or_create(const char* path, char* public_pem, size_t public
                                                     private_cap);
     EVP_PKEY_free(key);
     ERR_clear_error();
-    if (r != 0) hvwlog_print(0, 2, "#ERROR# Key file %s does not hold a usable key\n", path);
+    if (r != 0) hvwlog_print(HVLOG_MODULE_BASE, 2, "#ERROR# Key file %s does not hold a usable key\n", path);
     return r;
   }
 
@@ -292,7 +292,7 @@ int rsa_keypair_load_or_create(const char* path, char* public_pem, size_t public
     fs::remove(tmp, ec);
     OPENSSL_cleanse(private_pem, private_cap);
     public_pem[0] = '\0';
-    hvwlog_print(0, 2, "#ERROR# Failed to write the key file %s\n", path);
+    hvwlog_print(HVLOG_MODULE_BASE, 2, "#ERROR# Failed to write the key file %s\n", path);
     return -1;
   }
   return 0;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "context/ipc_app_context.h"
-#include "hvdownloader/file_utils.h"
+#include "hvdownloader/download_files.h"
 #include "util/file_util.h"
 #include "util/hvwlog.h"
 

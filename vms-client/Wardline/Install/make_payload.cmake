@@ -1,25 +1,32 @@
 # Build step (cmake -P): lays out the installer's payload and packs it.
-#   -DSTAGE=<dir> -DOUT=<dir> -DMAKE7Z=<tool> -DPROGRAM=<main program>
-#   -DSTANDIN=<stand-in program> -DUNINSTALLER=<uninstaller> -DFONT_DIR=<system fonts>
+#   -DSTAGE=<dir> -DOUT=<dir> -DMAKE7Z=<tool> -DLAYOUT=<layout script> -DBUILD_DIR=<build tree>
+#   -DSTRIP=<strip tool> -DUNINSTALLER=<uninstaller> -DFONT_DIR=<system fonts>
 #   -DFONT_LICENSE=<licence file>
 # Makes <OUT>/SetupFiles.7z with its digest list <OUT>/SetupFiles.sha256 and <OUT>/Fonts.7z.
+# The program folder is the one scripts/run lays out (the same layout script).
 file(REMOVE_RECURSE ${STAGE})
 set(_app ${STAGE}/setup/App/win7+_x86)
-file(MAKE_DIRECTORY ${_app}/server ${_app}/H5 ${STAGE}/setup/Uninst ${STAGE}/setup/drivers/x86
-     ${STAGE}/setup/drivers/x64 ${STAGE}/fonts)
+file(MAKE_DIRECTORY ${STAGE}/setup/Uninst ${STAGE}/setup/drivers/x86 ${STAGE}/setup/drivers/x64
+     ${STAGE}/fonts)
 function(copy_as src dst)
-  get_filename_component(_dir ${dst} DIRECTORY)
-  get_filename_component(_name ${dst} NAME)
   file(COPY_FILE ${src} ${dst})
 endfunction()
-copy_as(${PROGRAM} ${_app}/wardline)
-copy_as(${STANDIN} ${_app}/H5/cefclientbasic)
-copy_as(${STANDIN} ${_app}/server/backend)
-file(WRITE ${_app}/server/start.sh "#!/bin/sh\ncd \"$(dirname \"$0\")\" && exec ./backend sleep < /dev/null\n")
-file(CHMOD ${_app}/server/start.sh PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+execute_process(COMMAND ${LAYOUT} ${BUILD_DIR} ${_app} RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0 OR NOT EXISTS ${_app}/wardline)
+  message(FATAL_ERROR "laying out the program folder failed")
+endif()
 copy_as(${UNINSTALLER} ${STAGE}/setup/Uninst/Uninst)
 file(WRITE ${STAGE}/setup/drivers/x86/npf.sys "packet capture driver (x86) stand-in\n")
 file(WRITE ${STAGE}/setup/drivers/x64/npf.sys "packet capture driver (x64) stand-in\n")
+# The programs travel without their debug sections (the version stamp and the
+# symbols stay), which keeps the payload small.
+foreach(f ${_app}/wardline ${_app}/server/wardline-backend ${_app}/H5/cefclientbasic.bin
+          ${STAGE}/setup/Uninst/Uninst)
+  execute_process(COMMAND ${STRIP} --strip-debug ${f} RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "stripping ${f} failed")
+  endif()
+endforeach()
 
 execute_process(COMMAND ${MAKE7Z} ${OUT}/SetupFiles.7z ${STAGE}/setup SetupFiles RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)

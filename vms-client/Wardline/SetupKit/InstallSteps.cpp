@@ -17,6 +17,7 @@
 #include "SetupKit/SetupRegistry.h"
 #include "SetupKit/SetupUtils.h"
 #include "extract/extract_files.h"
+#include "platform/autostart.h"
 #include "platform/dynlib.h"
 #include "platform/process_scan.h"
 #include "platform/result.h"
@@ -278,6 +279,8 @@ bool ProbeOsVersion(OsVersionInfo* out, bool uninstaller) {
 static void UnregisterNames(const QString& run_value, const QString& product) {
   SetupRegistry::DeleteKeyTree(Hive::CurrentUser, Utf8(kUserKey));
   SetupRegistry::DeleteValue(Hive::LocalMachine, Utf8(kRunKey), run_value);
+  // The start-at-log-in entry the main program writes under the same name.
+  plat::autostart_write(run_value.toUtf8().constData(), "", 0);
   if (SetupRegistry::KeyExists(Hive::LocalMachine, UninstallKey(product)))
     SetupRegistry::DeleteKeyTree(Hive::LocalMachine, UninstallKey(product));
   SetupRegistry::DeleteKeyTree(Hive::ClassesRoot, Utf8(kSchemeKey));

@@ -12,6 +12,8 @@ class IPCAppVMSPushClientManager : public QObject {
  public:
   explicit IPCAppVMSPushClientManager(QObject* parent = nullptr) : QObject(parent) {}
   IPCWebSocketClinet* client() { return &client_; }
+  // The program's one manager, made on first use (after the application exists).
+  static IPCAppVMSPushClientManager* instance();
 
  private:
   IPCWebSocketClinet client_;

@@ -41,9 +41,8 @@ void IPCWebSocketClinet::applyTls() {
   QSslConfiguration conf = socket()->sslConfiguration();
   conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
   conf.setProtocol(QSsl::TlsV1_2OrLater);
-  QList<QSslCertificate> cas = QSslConfiguration::systemCaCertificates();
-  cas += roots_;
-  conf.setCaCertificates(cas);
+  // The system's roots (read once by Qt and kept) plus the back end's own CA.
+  conf.setCaCertificates(QSslConfiguration::defaultConfiguration().caCertificates() + roots_);
   socket_->setSslConfiguration(conf);
 }
 

@@ -1,5 +1,7 @@
 #include "shell/bridge/LocalStatusToken.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
 
@@ -19,3 +21,11 @@ bool writeLocalStatusToken(const QString& serverDir, const QString& token) {
   f.write(token.toUtf8() + "\n");
   return f.commit();
 }
+
+QString readLocalStatusToken(const QString& serverDir) {
+  QFile f(serverDir + "/status.token");
+  if (!f.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromUtf8(f.readLine(256)).trimmed();
+}
+
+QString programServerDir() { return QCoreApplication::applicationDirPath() + "/server"; }

@@ -1,6 +1,7 @@
-// The token that the local back end accepts on its health URL and status socket:
-// made fresh at every start and handed to the back end privately, as the file
-// "status.token" (mode 0600) in its server folder, before start.sh runs.
+// The token that the local back end accepts on its health URL and status socket.
+// It passes privately through the file "status.token" (mode 0600) in the server
+// folder: written by the program before start.sh runs, or, when none was handed
+// over, by the back end at its start for the program to read.
 #pragma once
 #include <QString>
 
@@ -8,3 +9,7 @@
 QString makeLocalStatusToken();
 // Writes the token file into the server folder; false when it cannot be written.
 bool writeLocalStatusToken(const QString& serverDir, const QString& token);
+// The token in the server folder's file; empty when there is none yet.
+QString readLocalStatusToken(const QString& serverDir);
+// The program's server folder: <program folder>/server.
+QString programServerDir();

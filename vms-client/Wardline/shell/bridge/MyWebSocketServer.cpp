@@ -11,6 +11,7 @@
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
 
+#include "shell/bridge/LocalStatusToken.h"
 #include "shell/startup/AppGlobals.h"
 #include "util/hvwlog.h"
 
@@ -24,10 +25,9 @@ MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusT
     : QObject(nullptr),
       server_(new QWebSocketServer(QStringLiteral("My Server"), QWebSocketServer::NonSecureMode, this)),
       network_(nullptr),
-      token_(statusToken) {
+      token_(statusToken),
+      health_base_(healthBase) {
   Q_UNUSED(mainWindow);
-  health_url_ = healthBase;
-  health_url_.setPath("/api/v1/vms/" + statusToken + "/users/current");
   cef_check_.setParent(this);
   connect(server_, &QWebSocketServer::newConnection, this, &MyWebSocketServer::onNewConnection);
   // A web page in any local browser could otherwise take the front end's place.
@@ -52,6 +52,10 @@ MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusT
   cef_check_.start(kBrowserCheckMs);
   connect(&server_check_, &QTimer::timeout, this, &MyWebSocketServer::slotCheckServerIsAlive);
   server_check_.start(kBackEndCheckMs);
+}
+
+MyWebSocketServer::MyWebSocketServer(QObject* mainWindow) : MyWebSocketServer(mainWindow, QString()) {
+  token_from_file_ = true;
 }
 
 MyWebSocketServer::~MyWebSocketServer() {
@@ -109,7 +113,10 @@ void MyWebSocketServer::onNewConnection() {
 }
 
 void MyWebSocketServer::sendHealthRequest() {
-  QNetworkRequest request(health_url_);
+  if (token_from_file_ && token_.isEmpty()) token_ = readLocalStatusToken(programServerDir());
+  QUrl url = health_base_;
+  url.setPath("/api/v1/vms/" + token_ + "/users/current");
+  QNetworkRequest request(url);
   request.setTransferTimeout(kHealthTimeoutMs);
   network_->get(request);
 }

@@ -32,6 +32,9 @@ class MyWebSocketServer : public QObject {
   // plain-HTTP address ("http://localhost:8100"). port 0 picks a free one (tests).
   MyWebSocketServer(QObject* mainWindow, const QString& statusToken,
                     const QUrl& healthBase = QUrl("http://localhost:8100"), quint16 port = kBridgePort);
+  // The program's bridge: port 7568, the back end on localhost:8100, the status
+  // token read from the program's server folder when the health request goes out.
+  explicit MyWebSocketServer(QObject* mainWindow);
   ~MyWebSocketServer() override;
 
   void sendMessage(QString message, QString data);
@@ -78,7 +81,8 @@ class MyWebSocketServer : public QObject {
   bool restart_pending_ = false;
   QTimer server_check_;
   QString token_;
-  QUrl health_url_;
+  QUrl health_base_;
+  bool token_from_file_ = false;
   QTimer health_retry_;
   RetryBackoff health_backoff_;
   LogThrottle health_log_;

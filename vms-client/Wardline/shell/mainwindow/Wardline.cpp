@@ -28,6 +28,8 @@
 #include "shell/splash/HvSplashScreen.h"
 #include "shell/startup/AppGlobals.h"
 #include "shell/system/NativeWindowFinder.h"
+#include "shell/update/SdkUpdateContext.h"
+#include "shell/update/SelfUpdateController.h"
 #include "util/hvwlog.h"
 #include "widgets/HvBadgeButton.h"
 #include "widgets/HvTitleAbstractWidget.h"
@@ -132,6 +134,7 @@ Wardline::Wardline(HvSplashScreen* splash, QWidget* parent)
   dateTimer_.start(kDateTimerMs);
   showTitleButtons(false);
   btnClose_->hide();
+  createSelfUpdate();
 
   // A termination request (session end, kill) leaves like the tray's Exit.
   int fd = plat::signal_notify_install();
@@ -139,6 +142,24 @@ Wardline::Wardline(HvSplashScreen* splash, QWidget* parent)
     termination_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(termination_, SIGNAL(activated(int)), this, SLOT(slotTerminationRequested()));
   }
+}
+
+void Wardline::createSelfUpdate() {
+  updateContext_ = createSdkUpdateContext(appContext());
+  if (updateContext_ == nullptr) return;  // no SDK context: no self-update
+  SelfUpdateController::Host host;
+  host.window = this;
+  host.helpButton = btnHelp_;
+  host.trayMenu = trayMenu_;
+  host.trayAnchor = networkSettingsAction_;
+  host.updatePageAllowed = [this] { return btnMin_->isVisible(); };
+  host.setWebWindowMode = [this](bool open) { setWebWindowMode(open); };
+  host.connectBus = [](QObject* receiver, const char* slot) { connectMessageResponse(0, receiver, slot); };
+  // No help menu yet: its "Software version" entry is the help button itself.
+  host.showHelpMenu = [this] { selfUpdate_->openFromHelpMenu(); };
+  selfUpdate_ = new SelfUpdateController(updateContext_.get(), host, this);
+  connect(btnHelp_, &QPushButton::clicked, selfUpdate_, &SelfUpdateController::openFromHelpMenu);
+  selfUpdate_->slotCheckNewestAppVersion();
 }
 
 Wardline::~Wardline() {
@@ -296,6 +317,8 @@ void Wardline::setupTrayIcon() {
       "QMenu::item:selected{ background: #34373D;}QMenu::item:pressed{ color: #898989;}"
       "QMenu::separator{ height: 1px; background: #606060;}");
   connect(exitAction_, SIGNAL(triggered()), this, SLOT(close()));
+  connect(networkSettingsAction_, SIGNAL(triggered()), this, SLOT(slotShowNetworkSettings()));
+  connect(systemSettingsAction_, SIGNAL(triggered()), this, SLOT(slotShowSystemSettings()));
   trayIcon_->setContextMenu(trayMenu_);
   connect(trayIcon_, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
           SLOT(slotActivatedSysTrayIcon(QSystemTrayIcon::ActivationReason)));

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <memory>
 
 #include "widgets/HvAbstractBaseImpl.h"
 
@@ -27,6 +28,8 @@ class QPushButton;
 class QSocketNotifier;
 class QStackedWidget;
 class QWindow;
+class SelfUpdateController;
+class UpdateContext;
 
 class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   Q_OBJECT
@@ -78,6 +81,9 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void slotWebDownloadSuccess();
   void slotUpdateDateTimer();
   void slotStartServerFailed();
+  // The settings windows of the tray menu, each run modally.
+  void slotShowNetworkSettings();
+  void slotShowSystemSettings();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -106,6 +112,7 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void showTitleButtons(bool withClose);
   void applyFirstShowGeometry();
   QString storageFolder() const;
+  void createSelfUpdate();
 
   HvSplashScreen* splash_;
   QString appDir_;
@@ -129,6 +136,8 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   float dpiScale_ = 1.0f;
   int32_t windowModeRequestId_ = 0;
   QSocketNotifier* termination_ = nullptr;
+  std::unique_ptr<UpdateContext> updateContext_;  // used only by selfUpdate_ (a child)
+  SelfUpdateController* selfUpdate_ = nullptr;
 
   QSystemTrayIcon* trayIcon_;
   QMenu* trayMenu_;

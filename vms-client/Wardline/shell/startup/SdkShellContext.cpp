@@ -55,4 +55,27 @@ int SdkShellContext::MessageForward(int32_t* request_id, const char*, bool, cons
   return -1;
 }
 
+int SdkShellContext::RequestNetworkConfig(int32_t* request_id, const char* vms_id) {
+  return context_.RequestNetworkConfig(request_id, vms_id);
+}
+
+int SdkShellContext::SetNetworkConfig(int32_t* request_id, const char* vms_id,
+                                      const ShellNetworkConfig& config) {
+  // The set task stores the back end's code only when a reply carries one: a
+  // stale 0 from an earlier save must not read as this save's success.
+  context_.StoreNetworkConfigState(kNetworkConfigStatePending);
+  return context_.SetNetworkConfig(request_id, vms_id, config.isDefault ? 1 : 0, config.starts,
+                                   config.ends);
+}
+
+ShellNetworkConfig SdkShellContext::GetNetworkConfig() {
+  IPCAppNetworkConfig_s record = context_.GetNetworkConfig();
+  ShellNetworkConfig config;
+  config.errorCode = record.errorCode;
+  config.isDefault = record.isDefault;
+  config.starts = record.starts;
+  config.ends = record.ends;
+  return config;
+}
+
 ShellContext* CreateShellContext() { return new SdkShellContext(); }

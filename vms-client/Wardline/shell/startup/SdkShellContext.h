@@ -29,13 +29,21 @@ class SdkShellContext : public ShellContext {
     return 0;
   }
   int SetNetworkType(int, const char*) override { return 0; }
-  int SetLanguage(int) override { return 0; }
+  int SetLanguage(int index) override {
+    language_ = index;
+    return 0;
+  }
+  int GetLanguage() override { return language_; }
   int GetGlobalConfigValue() override { return context_.GetGlobalConfigValue(); }
   int GetCloudLoginState() override { return 0; }
   int GetStashedMessage(char* text, int32_t* code, int32_t* value, int32_t stash_id) override;
   int SaveTrayOnClose(int) override { return 0; }
   int SaveExternalDataPath(const char*) override { return 0; }
   int MessageForward(int32_t* request_id, const char*, bool, const char*, const char*) override;
+  int RequestNetworkConfig(int32_t* request_id, const char* vms_id) override;
+  int SetNetworkConfig(int32_t* request_id, const char* vms_id, const ShellNetworkConfig& config) override;
+  ShellNetworkConfig GetNetworkConfig() override;
+  int32_t GetNetworkConfigState() override { return context_.GetNetworkConfigState(); }
 
   IPCAppContext& context() { return context_; }
 
@@ -45,6 +53,7 @@ class SdkShellContext : public ShellContext {
   IPCAppContext context_;
   std::atomic<ShellEventCallback> callback_{nullptr};
   std::atomic<void*> callback_user_{nullptr};
+  int language_ = 0;  // the program always starts in English
   char data_path_[512] = {};
   char external_path_[512] = {};
   char cache_path_[512] = {};

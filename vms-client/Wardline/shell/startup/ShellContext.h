@@ -3,14 +3,54 @@
 // windows send. AppGlobals owns the one instance; every call but the event
 // callback is made on the GUI thread.
 #pragma once
+#include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "shell/bus/QtSafeMsgq.h"
 
 // Called on the context's event flinger thread with its queue registry.
 typedef int (*ShellEventCallback)(msgq_registry* registry, void* user);
 
-class ShellContext {
+// The back end's device-search setting as the shell sees it: the reply's own
+// code, the default flag and the first and last IPv4 addresses of each range
+// (first octet most significant, carried as 64-bit numbers).
+struct ShellNetworkConfig {
+  int32_t errorCode = 0;
+  bool isDefault = true;
+  std::vector<int64_t> starts;
+  std::vector<int64_t> ends;
+};
+
+// Value of GetNetworkConfigState while a set request has no answer yet.
+constexpr int32_t kNetworkConfigStatePending = INT32_MIN;
+
+// The requests of the device-search settings and the interface language. Their
+// results arrive as bus messages carrying the request id; a context without them
+// sends nothing and returns -1.
+class ShellSettingsRequests {
+ public:
+  virtual ~ShellSettingsRequests() = default;
+  virtual int RequestNetworkConfig(int32_t* request_id, const char* /*vms_id*/) {
+    if (request_id != nullptr) *request_id = 0;
+    return -1;
+  }
+  // Resets the set state to kNetworkConfigStatePending before it sends.
+  virtual int SetNetworkConfig(int32_t* request_id, const char* /*vms_id*/,
+                               const ShellNetworkConfig& /*config*/) {
+    if (request_id != nullptr) *request_id = 0;
+    return -1;
+  }
+  // The record the last get request filled.
+  virtual ShellNetworkConfig GetNetworkConfig() { return ShellNetworkConfig(); }
+  // The back end's code for the last set request, kNetworkConfigStatePending
+  // until its answer was read.
+  virtual int32_t GetNetworkConfigState() { return kNetworkConfigStatePending; }
+  // The interface language index (0..22) last set.
+  virtual int GetLanguage() { return 0; }
+};
+
+class ShellContext : public ShellSettingsRequests {
  public:
   virtual ~ShellContext() = default;
 

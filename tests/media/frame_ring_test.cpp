@@ -1,5 +1,5 @@
 // Lock order (the threaded case): the ring lock, then an event monitor's mutex.
-#include "util/frame_ring.h"
+#include "media/frame_ring.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "util/cond.h"
-#include "util/media_codec_caps.h"
+#include "media/media_codec_caps.h"
 #include "util/ringbuf.h"
 #include "util/sem.h"
 #include "util/thread.h"

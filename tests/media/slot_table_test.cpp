@@ -1,4 +1,4 @@
-#include "util/slot_table.h"
+#include "media/slot_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/math_matrix.h"
+#include "media/math_matrix.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "hvdownloader/file_utils.h"
+#include "hvdownloader/download_files.h"
 
 #include <cstring>
 

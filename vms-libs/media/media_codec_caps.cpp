@@ -1,4 +1,4 @@
-#include "util/media_codec_caps.h"
+#include "media/media_codec_caps.h"
 
 #include <cstring>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "util/erasure_code.h"
+#include "media/erasure_code.h"
 
 #include <cstdlib>
 #include <cstring>

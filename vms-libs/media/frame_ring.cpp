@@ -1,4 +1,4 @@
-#include "util/frame_ring.h"
+#include "media/frame_ring.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,0 +1,22 @@
+// Filling the newest-app-version record from one version entry of a cloud reply
+// (the list reply's element or the flat newest-version reply). Pure functions.
+#pragma once
+#include "cloudapi/cloudapi_records.h"
+
+struct cJSON;
+
+namespace cloudapi {
+
+// Reads "size" (a decimal text, 0 otherwise), "versionCode" (0 when absent or
+// null), "versionName", "appUrl", "versionLog" (empty when absent, cut to the
+// field) and the update level from "appUpdateType" (absent counts as 1; 1 and 2
+// are optional, anything else required).
+void FillAppVersion(const cJSON* entry, AppVersionInfo_s* info);
+
+// The entry's "versionCode", 0 when absent or null.
+int32_t AppVersionCode(const cJSON* entry);
+
+// The member, or null when absent, JSON null or the object is no object.
+const cJSON* JsonMember(const cJSON* object, const char* name);
+
+}  // namespace cloudapi

@@ -1,0 +1,92 @@
+#include "cloudtasks/app_version_tasks.h"
+
+#include <cstring>
+
+#include "cloudapi/hvwcommhlcloud.h"
+#include "cloudtasks/send_refusal.h"
+#include "context/ipc_app_context.h"
+#include "context/message_texts.h"
+#include "util/bounded_copy.h"
+#include "util/hvwlog.h"
+
+namespace {
+
+constexpr int kLogModule = 6;
+constexpr char kLocale[] = "en_US";
+
+HVWCOMMHLCLOUD* CloudComm(IPCAppContext* context) {
+  return context != nullptr ? dynamic_cast<HVWCOMMHLCLOUD*>(context->GetCloudCommByDevice(nullptr)) : nullptr;
+}
+
+}  // namespace
+
+void AppPlatformWord(const IPCAppContext* context, char (&out)[kPlatformWordMax + 1]) {
+  const std::string& word = context != nullptr ? context->GetDeploymentSettings().Get("app_platform") : std::string();
+  str_copy_field(out, word.empty() ? "LINUX" : word.c_str());
+  for (char* p = out; *p != '\0'; ++p) {
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  }
+}
+
+IPCAppCheckAppVersionTask::IPCAppCheckAppVersionTask(int32_t* id_out, IPCAppContext* context)
+    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {}
+
+int IPCAppCheckAppVersionTask::SetPackageName(const char* name) {
+  if (name == nullptr || std::strlen(name) >= kPackageFieldLen) return -1;
+  str_copy_field(package_, name);
+  return 0;
+}
+
+int32_t IPCAppCheckAppVersionTask::SendRequest(int32_t) {
+  char platform[kPlatformWordMax + 1];
+  AppPlatformWord(context_, platform);
+  return SendVersionRequest(platform);
+}
+
+int32_t IPCAppCheckAppVersionTask::SendVersionRequest(const char* platform) {
+  HVWCOMMHLCLOUD* cloud = CloudComm(context_);
+  if (cloud == nullptr) return kResultFailed;
+  return RefusedAsFailure(cloud->GetAppVersions(package_, platform, kLocale, version_code_, context_->GetCommOutQueue(1)));
+}
+
+int IPCAppCheckAppVersionTask::ReadVersionReply(AppVersionInfo_s* info) {
+  HVWCOMMHLCLOUD* cloud = CloudComm(context_);
+  return cloud != nullptr ? cloud->OnGetAppVersions(comm_id_, info) : kResultFailed;
+}
+
+void IPCAppCheckAppVersionTask::OnResponse(int32_t) {
+  if (result_ == 0) {
+    AppVersionInfo_s info = context_->GetNewestAppVersionInfo();
+    error_code_ = ReadVersionReply(&info);
+    if (error_code_ != 0) {
+      result_ = kResultFailed;
+    } else {
+      context_->StoreNewestAppVersionInfo(info);
+    }
+  }
+  SetNextStep(-1);
+}
+
+void IPCAppCheckAppVersionTask::OnStop() {
+  hvwlog_print(kLogModule, 3, "IPCAppExecutorCloud:: APP_EXECUTOR_TASK_STATE_STOP check app version\n");
+  char text[512] = {};
+  context_->GetResultMessage(text, result_, error_code_, kVersionTextOk, kVersionTextFailed, kVersionTextNetwork, 0);
+  if (result_ == kResultServerCode && error_code_ == kVersionCodeCurrent) {
+    IPCUtils::GetMessageText(text, sizeof text, kVersionTextCurrent);
+  }
+  PostResult(text, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
+}
+
+IPCAppCheckNewestAppVersionTask::IPCAppCheckNewestAppVersionTask(int32_t* id_out, IPCAppContext* context)
+    : IPCAppCheckAppVersionTask(id_out, context) {}
+
+int32_t IPCAppCheckNewestAppVersionTask::SendVersionRequest(const char* platform) {
+  HVWCOMMHLCLOUD* cloud = CloudComm(context_);
+  if (cloud == nullptr) return kResultFailed;
+  return RefusedAsFailure(cloud->GetNewestAppVersion(package_, platform, kLocale, context_->GetCommOutQueue(1)));
+}
+
+int IPCAppCheckNewestAppVersionTask::ReadVersionReply(AppVersionInfo_s* info) {
+  HVWCOMMHLCLOUD* cloud = CloudComm(context_);
+  return cloud != nullptr ? cloud->OnGetNewestAppVersion(comm_id_, info) : kResultFailed;
+}

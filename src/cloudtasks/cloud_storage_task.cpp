@@ -1,0 +1,32 @@
+#include "cloudtasks/cloud_storage_task.h"
+
+#include "cloudapi/hvwcommhlcloud.h"
+#include "cloudtasks/send_refusal.h"
+#include "context/ipc_app_context.h"
+#include "util/bounded_copy.h"
+
+IPCAppCloudCheckFutureSupportCloudStorageTask::IPCAppCloudCheckFutureSupportCloudStorageTask(int32_t* id_out,
+                                                                                             IPCAppContext* context)
+    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {}
+
+void IPCAppCloudCheckFutureSupportCloudStorageTask::SetDevice(const IPCDevice& device) {
+  str_copy_field(cloud_device_id_, device.GetCloudDeviceId());
+  str_copy_field(hw_id_, device.GetHwId());
+  str_copy_field(fw_id_, device.GetFwId());
+}
+
+int32_t IPCAppCloudCheckFutureSupportCloudStorageTask::SendRequest(int32_t) {
+  auto* cloud = dynamic_cast<HVWCOMMHLCLOUD*>(context_->GetCloudCommByDevice(nullptr));
+  if (cloud == nullptr) return kResultFailed;
+  return RefusedAsFailure(cloud->GetFwList(cloud_device_id_, fw_id_, hw_id_, context_->GetCommOutQueue(1)));
+}
+
+void IPCAppCloudCheckFutureSupportCloudStorageTask::OnResponse(int32_t) {
+  auto* cloud = dynamic_cast<HVWCOMMHLCLOUD*>(context_->GetCloudCommByDevice(nullptr));
+  if (result_ == 0 && cloud != nullptr) cloud->OnGetFwList(comm_id_, &supported_);
+  SetNextStep(-1);
+}
+
+void IPCAppCloudCheckFutureSupportCloudStorageTask::OnStop() {
+  PostResultMessage(ok_text_, fail_text_, timeout_text_, kResultKindValue64, 0xFFFFFFFFu, supported_, nullptr);
+}

@@ -1,0 +1,99 @@
+#include "cloudtasks/network_config_tasks.h"
+
+#include <cstring>
+#include <utility>
+
+#include "cloudapi/hvwcommhlvms.h"
+#include "cloudtasks/send_refusal.h"
+#include "context/ipc_app_context.h"
+#include "util/bounded_copy.h"
+
+namespace {
+
+HVWCOMMHLVMS* VmsComm(IPCAppContext* context) {
+  return context != nullptr ? dynamic_cast<HVWCOMMHLVMS*>(context->GetComm(kCommVms)) : nullptr;
+}
+
+}  // namespace
+
+int CopyVmsIdField(char (&field)[kVmsIdFieldLen], const char* vms_id) {
+  if (vms_id == nullptr || std::strlen(vms_id) >= kVmsIdFieldLen) return -1;
+  str_copy_field(field, vms_id);
+  return 0;
+}
+
+// ---------------------------------------------------------------- get
+
+IPCAppGetNetworkConfig::IPCAppGetNetworkConfig(int32_t* id_out, IPCAppContext* context)
+    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {}
+
+int32_t IPCAppGetNetworkConfig::SendRequest(int32_t) {
+  HVWCOMMHLVMS* vms = VmsComm(context_);
+  if (vms == nullptr) return kResultFailed;
+  return RefusedAsFailure(vms->GetDiscoverConfig(vms_id_, context_->GetCommOutQueue(1)));
+}
+
+void IPCAppGetNetworkConfig::OnResponse(int32_t) {
+  // The reader runs whatever the result: after a lost reply the record reads
+  // as the default range with no segments.
+  HVWCOMMHLVMS* vms = VmsComm(context_);
+  IPCAppNetworkConfig_s config = context_->GetNetworkConfig();
+  error_code_ = vms != nullptr ? vms->OnGetDiscoverConfig(comm_id_, &config) : kResultFailed;
+  context_->StoreNetworkConfig(config);
+  SetNextStep(-1);
+}
+
+// ---------------------------------------------------------------- set
+
+IPCAppSetNetworkConfig::IPCAppSetNetworkConfig(int32_t* id_out, IPCAppContext* context)
+    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {}
+
+void IPCAppSetNetworkConfig::SetRanges(uint8_t is_default, const std::vector<int64_t>& starts,
+                                       const std::vector<int64_t>& ends) {
+  is_default_ = is_default;
+  starts_.clear();
+  ends_.clear();
+  for (size_t i = 0; i < starts.size() && i < ends.size(); ++i) {
+    starts_.push_back(starts[i]);
+    ends_.push_back(ends[i]);
+  }
+}
+
+int32_t IPCAppSetNetworkConfig::SendRequest(int32_t) {
+  HVWCOMMHLVMS* vms = VmsComm(context_);
+  if (vms == nullptr) return kResultFailed;
+  return RefusedAsFailure(vms->SetDiscoverConfig(vms_id_, is_default_, starts_, ends_, context_->GetCommOutQueue(1)));
+}
+
+void IPCAppSetNetworkConfig::OnResponse(int32_t) {
+  HVWCOMMHLVMS* vms = VmsComm(context_);
+  int32_t state = context_->GetNetworkConfigState();
+  if (vms != nullptr && vms->OnSetDiscoverConfig(comm_id_, &state) == 0) context_->StoreNetworkConfigState(state);
+  // The caller reads the back end's own code from the state.
+  error_code_ = 0;
+  SetNextStep(-1);
+}
+
+// ---------------------------------------------------------------- forward
+
+IPCMessageForward::IPCMessageForward(int32_t* id_out, IPCAppContext* context)
+    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {}
+
+void IPCMessageForward::SetMessage(uint8_t open_modal, std::string target, std::string type) {
+  open_modal_ = open_modal;
+  target_ = std::move(target);
+  type_ = std::move(type);
+}
+
+int32_t IPCMessageForward::SendRequest(int32_t) {
+  HVWCOMMHLVMS* vms = VmsComm(context_);
+  if (vms == nullptr) return kResultFailed;
+  return RefusedAsFailure(vms->MessageForward(vms_id_, open_modal_, target_, type_, context_->GetCommOutQueue(1)));
+}
+
+void IPCMessageForward::OnResponse(int32_t) {
+  HVWCOMMHLVMS* vms = VmsComm(context_);
+  if (vms != nullptr) vms->OnMessageForward(comm_id_);
+  error_code_ = 0;
+  SetNextStep(-1);
+}

@@ -1,0 +1,47 @@
+// The window layouts of the video views: 64 windows per array, four arrays per
+// layout. Plain owning values, used on one thread at a time.
+#pragma once
+#include <cstdint>
+
+enum { kLayoutWindows = 64 };
+
+struct IPCLayoutWindow {
+  IPCLayoutWindow() = default;
+  IPCLayoutWindow(const IPCLayoutWindow& other) { *this = other; }
+  IPCLayoutWindow& operator=(const IPCLayoutWindow& other);
+  ~IPCLayoutWindow() { delete[] blob; }
+
+  // Every field -1 and no blob, but the fourth further word keeps its value.
+  void Empty();
+
+  int32_t slot = -1;
+  int64_t device_id = -1;
+  int32_t channel_id = -1;
+  int32_t words[4] = {-1, -1, -1, -1};
+  int64_t word64 = -1;
+  uint8_t* blob = nullptr;  // owned
+  int32_t blob_len = -1;
+};
+
+class IPCWindowLayout {
+ public:
+  IPCWindowLayout();
+  IPCWindowLayout(const IPCWindowLayout&) = delete;
+  IPCWindowLayout& operator=(const IPCWindowLayout&) = delete;
+
+  // Copies every header word, counter and window (blobs into new memory).
+  void Assign(const IPCWindowLayout& other);
+  void Reset(int full);
+  void ResetSecondary();
+  void ResetWindow(int32_t index);
+
+  // header[0] window count, [3] selected window.
+  int32_t header[6] = {};
+  IPCLayoutWindow windows[kLayoutWindows];
+  int32_t counter1 = 0;
+  IPCLayoutWindow second[kLayoutWindows];
+  int32_t counter2 = 0;
+  IPCLayoutWindow third[kLayoutWindows];
+  int32_t counter3 = 0;
+  IPCLayoutWindow fourth[kLayoutWindows];
+};

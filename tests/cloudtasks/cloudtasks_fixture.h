@@ -1,0 +1,126 @@
+// A started context whose VMS request object talks to the back-end stand-in and
+// whose cloud object talks to a loopback HTTPS server, both on 127.0.0.1. The
+// back end runs once per test program; 127.0.0.1 is pinned to its CA and the
+// loopback CA before any context registers its catch-all. GUI-thread only.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "context/ipc_app_context.h"
+#include "context/message_texts.h"
+#include "context/sdk_utils.h"
+#include "loopback/loopback_server.h"
+#include "loopback/test_ca.h"
+#include "net/tls_context.h"
+#include "standins/backend_fixture.h"
+#include "support/temp_dir.h"
+
+namespace cloudtasks_test {
+
+constexpr char kVms[] = "5c8f1a7e39b64d02a1e6c7f83b9d0e4a";
+
+inline std::string JsonReply(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
+}
+
+inline std::string BodyOf(const std::string& request) {
+  const size_t at = request.find("\r\n\r\n");
+  return at == std::string::npos ? std::string() : request.substr(at + 4);
+}
+
+class Rig : public ::testing::Test {
+ public:
+  // The back end and the CA, made once for the whole program (127.0.0.1 can be
+  // pinned only once); the program's test environment stops the back end.
+  static void SetUpTestSuite() {
+    if (backend_ != nullptr) return;
+    backend_ = new standins_test::BackendFixture();
+    ASSERT_TRUE(backend_->Start());
+    ca_ = new standin::TestCa(standin::TestCa::Create("cloud tasks test root"));
+    std::ifstream in((backend_->dir() + "/ca.pem").toStdString());
+    const std::string backend_ca((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SSLCtxManager::Instance().AddDomain("127.0.0.1", ca_->cert_pem().c_str(), backend_ca.c_str());
+  }
+  static void Release() {
+    delete backend_;
+    backend_ = nullptr;
+    delete ca_;
+    ca_ = nullptr;
+  }
+
+ protected:
+  // Starts the cloud server with the cases, then the context; extra lines go to
+  // deployment.ini.
+  void StartContext(const std::vector<standin::LoopbackCase>& cloud_cases, const std::string& extra = "",
+                    int vms_port = 0) {
+    standin::TestCert cert = ca_->Issue("127.0.0.1", {}, {"127.0.0.1"});
+    for (const auto& c : cloud_cases) cloud_.AddCase(c);
+    ASSERT_EQ(cloud_.StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
+    std::ofstream(data_.Sub("deployment.ini"))
+        << "server.cloud.host = 127.0.0.1\nserver.cloud.port = " << cloud_.port()
+        << "\nserver.vms.host = 127.0.0.1\nserver.vms.port = " << (vms_port != 0 ? vms_port : backend_->port())
+        << "\n" << extra;
+    ASSERT_EQ(ctx_.SetDataPath(data_.path().c_str()), 0);
+    // Results stay on appout for the test to take.
+    ctx_.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
+    ASSERT_EQ(ctx_.StartApp(nullptr, 1, 0), 0);
+  }
+  void TearDown() override {
+    ctx_.StopApp(nullptr, 1);
+    cloud_.Stop();
+  }
+
+  // The result message of the task (code -999 when none came).
+  HVMESSAGE Result(int32_t id) {
+    HVMESSAGE m{};
+    m.code = -999;
+    IPCUtils::WaitForResult(static_cast<uint32_t>(id), 30000, &m, ctx_.GetAppOutQueue(0));
+    return m;
+  }
+  std::string TextOf(const HVMESSAGE& m) {
+    char text[512] = {};
+    ctx_.GetStashedMessage(text, sizeof(text), nullptr, nullptr, static_cast<int32_t>(m.value));
+    return text;
+  }
+  static std::string Text(int id) { return IPCUtils::MessageText(id); }
+
+  // The bodies the back end received since the last call.
+  static std::vector<QJsonObject> BackendBodies() {
+    std::vector<QJsonObject> out;
+    const QJsonArray all = QJsonDocument::fromJson(backend_->Control("GET", "/requests?clear=1")).array();
+    for (const auto& v : all) {
+      const std::string req = v.toString().toStdString();
+      const std::string body = req.find("\r\n\r\n") != std::string::npos ? BodyOf(req) : req;
+      out.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(body)).object());
+    }
+    return out;
+  }
+  static void Script(const char* kind, const QByteArray& body) {
+    backend_->Control("POST", QString("/script/") + kind, body);
+  }
+
+  static standins_test::BackendFixture* backend_;
+  static standin::TestCa* ca_;
+  testsupport::TempDir data_;
+  standin::LoopbackServer cloud_;
+  IPCAppContext ctx_;
+};
+
+inline standins_test::BackendFixture* Rig::backend_ = nullptr;
+inline standin::TestCa* Rig::ca_ = nullptr;
+
+class RigEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { Rig::Release(); }
+};
+inline ::testing::Environment* const kRigEnvironment = ::testing::AddGlobalTestEnvironment(new RigEnvironment);
+
+}  // namespace cloudtasks_test

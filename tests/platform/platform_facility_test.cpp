@@ -1,0 +1,215 @@
+// One table test per facility of the platform layer that callers reach only
+// indirectly: errno mapping, the file-system calls (rename without replace,
+// free space and its injectable source, listings, descriptors, writes through
+// the write-fault source) and the connect result of a non-blocking socket.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "platform/fd.h"
+#include "platform/fs.h"
+#include "platform/result.h"
+#include "platform/server_socket.h"
+#include "platform/socket.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(PlatformResult, ErrnoMapsToOurCodes) {
+  const struct {
+    int err;
+    int result;
+  } cases[] = {{0, plat::kOk},          {ETIMEDOUT, plat::kTimedOut}, {EAGAIN, plat::kWouldBlock},
+               {EWOULDBLOCK, plat::kWouldBlock}, {EINPROGRESS, plat::kWouldBlock}, {ENOENT, plat::kFailed},
+               {EPERM, plat::kFailed},  {ECONNREFUSED, plat::kFailed}};
+  for (const auto& c : cases) EXPECT_EQ(c.result, plat::result_from_errno(c.err)) << c.err;
+}
+
+void PlatformWriteFile(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(nullptr, f);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+TEST(PlatformFs, RenameNeverReplaces) {
+  testsupport::TempDir dir;
+  const std::string a = dir.Sub("a"), b = dir.Sub("b"), c = dir.Sub("c");
+  PlatformWriteFile(a, "A");
+  PlatformWriteFile(b, "B");
+  const struct {
+    const char* name;
+    std::string from, to;
+    int result;
+  } cases[] = {{"target taken", a, b, plat::kFailed},
+               {"free target", a, c, plat::kOk},
+               {"missing source", dir.Sub("none"), dir.Sub("d"), plat::kFailed},
+               {"null", "", "", plat::kFailed}};
+  for (const auto& c2 : cases) {
+    const char* from = c2.from.empty() ? nullptr : c2.from.c_str();
+    const char* to = c2.to.empty() ? nullptr : c2.to.c_str();
+    EXPECT_EQ(c2.result, plat::fs_rename_noreplace(from, to)) << c2.name;
+  }
+  plat::FileStatus st{};
+  ASSERT_EQ(plat::kOk, plat::fs_stat(b.c_str(), &st));
+  EXPECT_EQ(1, st.size);  // "B" untouched
+  EXPECT_EQ(1, plat::fs_exists(c.c_str()));
+  EXPECT_EQ(0, plat::fs_exists(a.c_str()));
+}
+
+struct PlatformFixedFree : plat::DiskFreeSource {
+  int FreeBytes(const char*, int64_t* free_bytes) override {
+    *free_bytes = 12345;
+    return plat::kOk;
+  }
+};
+
+TEST(PlatformFs, DiskFreeRealAndInjected) {
+  testsupport::TempDir dir;
+  int64_t free_bytes = -1;
+  ASSERT_EQ(plat::kOk, plat::fs_disk_free(dir.path().c_str(), &free_bytes));
+  EXPECT_GE(free_bytes, 0);
+  EXPECT_EQ(plat::kFailed, plat::fs_disk_free(dir.Sub("missing/deeper").c_str(), &free_bytes));
+  EXPECT_EQ(plat::kFailed, plat::fs_disk_free(nullptr, &free_bytes));
+  PlatformFixedFree fixed;
+  {
+    plat::ScopedDiskFreeSource use(&fixed);
+    ASSERT_EQ(plat::kOk, plat::fs_disk_free("/anywhere", &free_bytes));
+    EXPECT_EQ(12345, free_bytes);
+  }
+  ASSERT_EQ(plat::kOk, plat::fs_disk_free(dir.path().c_str(), &free_bytes));
+  EXPECT_NE(12345, free_bytes);
+}
+
+TEST(PlatformFs, DirectoryListingByPattern) {
+  testsupport::TempDir dir;
+  PlatformWriteFile(dir.Sub("one.txt"), "1");
+  PlatformWriteFile(dir.Sub("two.txt"), "22");
+  PlatformWriteFile(dir.Sub("three.log"), "333");
+  ASSERT_EQ(plat::kOk, plat::fs_mkdir(dir.Sub("sub.txt").c_str()));
+  EXPECT_EQ(plat::kFailed, plat::fs_mkdir(dir.Sub("sub.txt").c_str()));  // exists
+  const struct {
+    const char* pattern;
+    std::set<std::string> names;
+  } cases[] = {{"*.txt", {"one.txt", "two.txt", "sub.txt"}},
+               {"t*", {"two.txt", "three.log"}},
+               {"*.none", {}},
+               {"*", {".", "..", "one.txt", "two.txt", "three.log", "sub.txt"}}};
+  for (const auto& c : cases) {
+    plat::DirListing* listing = nullptr;
+    ASSERT_EQ(plat::kOk, plat::fs_dir_open(dir.path().c_str(), c.pattern, &listing)) << c.pattern;
+    std::set<std::string> got;
+    plat::DirEntry e{};
+    while (plat::fs_dir_next(listing, &e) == plat::kOk) {
+      got.insert(e.name);
+      if (std::string(e.name) == "two.txt") {
+        EXPECT_EQ(2, e.size);
+      }
+      if (std::string(e.name) == "sub.txt") {
+        EXPECT_EQ(1, e.is_dir);
+      }
+    }
+    plat::fs_dir_close(listing);
+    EXPECT_EQ(c.names, got) << c.pattern;
+  }
+  plat::DirListing* none = nullptr;
+  EXPECT_EQ(plat::kFailed, plat::fs_dir_open(dir.Sub("missing").c_str(), "*", &none));
+  EXPECT_EQ(plat::kOk, plat::fs_remove_tree_below(dir.path().c_str(), nullptr, nullptr));
+  EXPECT_EQ(0, plat::fs_exists(dir.Sub("one.txt").c_str()));
+  EXPECT_EQ(1, plat::fs_exists(dir.path().c_str()));
+}
+
+// Lets the first `whole` writes through, tears the next one to `torn` bytes,
+// then fails every write.
+struct PlatformFaultyDisk : plat::WriteFaultSource {
+  int64_t Allow(size_t len) override {
+    ++calls;
+    if (calls <= whole) return static_cast<int64_t>(len);
+    if (calls == whole + 1) return torn;
+    return -1;
+  }
+  int calls = 0;
+  int whole = 1;
+  int64_t torn = 2;
+};
+
+TEST(PlatformFs, DescriptorsAndWriteFaults) {
+  testsupport::TempDir dir;
+  const std::string path = dir.Sub("d.bin");
+  int fd = plat::fs_fd_open(path.c_str(), 1);
+  ASSERT_GE(fd, 0);
+  PlatformFaultyDisk disk;
+  {
+    plat::ScopedWriteFaultSource fault(&disk);
+    EXPECT_EQ(4, plat::fs_fd_write(fd, "abcd", 4));  // whole
+    EXPECT_EQ(2, plat::fs_fd_write(fd, "efgh", 4));  // torn
+    EXPECT_EQ(-1, plat::fs_fd_write(fd, "ijkl", 4)); // full
+  }
+  EXPECT_EQ(2, plat::fs_fd_write(fd, "mn", 2));  // no source: plain write
+  int64_t size = 0;
+  ASSERT_EQ(plat::kOk, plat::fs_fd_size(fd, &size));
+  EXPECT_EQ(8, size);
+  plat::fd_close(fd);
+  fd = plat::fs_fd_open(path.c_str(), 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(4, plat::fs_fd_seek(fd, 4, 0));
+  char buf[8] = {};
+  EXPECT_EQ(4, plat::fs_fd_read(fd, buf, sizeof buf));
+  EXPECT_STREQ("efmn", buf);
+  plat::fd_close(fd);
+
+  FILE* f = std::fopen(dir.Sub("s.txt").c_str(), "wb");
+  ASSERT_NE(nullptr, f);
+  PlatformFaultyDisk disk2;
+  {
+    plat::ScopedWriteFaultSource fault(&disk2);
+    EXPECT_EQ(3u, plat::fs_file_write(f, "xyz", 3));
+    EXPECT_EQ(2u, plat::fs_file_write(f, "uvw", 3));
+    EXPECT_EQ(0u, plat::fs_file_write(f, "rst", 3));
+  }
+  std::fclose(f);
+  plat::FileStatus st{};
+  ASSERT_EQ(plat::kOk, plat::fs_stat(dir.Sub("s.txt").c_str(), &st));
+  EXPECT_EQ(5, st.size);
+}
+
+TEST(PlatformSocket, ConnectResultTellsRefusedFromAccepted) {
+  plat::SocketAddress local;
+  local.addr[0] = 127;
+  local.addr[3] = 1;
+  int listener = -1;
+  int err = 0;
+  ASSERT_EQ(plat::kOk, plat::server_socket_listen(local, 1, 4, &listener, &err));
+  plat::SocketAddress open_addr;
+  ASSERT_EQ(plat::kOk, plat::socket_local_address(listener, &open_addr));
+  // A port that was bound and closed again: nothing listens there.
+  int closed = -1;
+  ASSERT_EQ(plat::kOk, plat::server_socket_listen(local, 1, 1, &closed, &err));
+  plat::SocketAddress closed_addr;
+  ASSERT_EQ(plat::kOk, plat::socket_local_address(closed, &closed_addr));
+  plat::socket_close(closed);
+
+  const struct {
+    const char* name;
+    plat::SocketAddress to;
+    int result;
+  } cases[] = {{"listening", open_addr, plat::kOk}, {"refused", closed_addr, plat::kFailed}};
+  for (const auto& c : cases) {
+    int fd = -1;
+    ASSERT_EQ(plat::kOk, plat::socket_open_stream(plat::kSockInet4, 1, &fd));
+    int rc = plat::socket_connect(fd, c.to);
+    if (rc == plat::kWouldBlock) {
+      int ready = plat::socket_poll(fd, plat::kReadyWrite, 5000);
+      ASSERT_NE(0, ready) << c.name;
+      rc = plat::socket_connect_result(fd);
+    }
+    EXPECT_EQ(c.result, rc) << c.name;
+    plat::socket_close(fd);
+  }
+  plat::socket_close(listener);
+}
+
+}  // namespace

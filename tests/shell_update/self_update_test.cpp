@@ -1,0 +1,558 @@
+// The self-update controller and its pages on the offscreen platform, against a
+// fake context: the offer rules, forced updates, download messages, cancel,
+// install (the opening of the installer is caught by a "file" URL handler and
+// nothing is ever run) and the refusal of bad downloads.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMap>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+#include <vector>
+
+#include "shell/update/InstallerLocator.h"
+#include "shell/update/SelfUpdateController.h"
+#include "shell/update/SettingNewestVersionDownloadFinishedWidget.h"
+#include "shell/update/SettingNewestVersionDownloadWidget.h"
+#include "shell/update/SettingVersionCheckWidget.h"
+#include "shell/update/SettingVersionUpdateWidget.h"
+#include "support/qt_test_main.h"
+#include "widgets/HvWarningDialog.h"
+
+int main(int argc, char** argv) { return testsupport::RunQtTests(argc, argv); }
+
+class OpenCatcher : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened.push_back(url); }
+};
+
+namespace {
+
+class FakeUpdateContext : public UpdateContext {
+ public:
+  int checkRc = 0;
+  int downloadRc = 0;
+  int32_t nextId = 100;
+  int checks = 0;
+  int downloads = 0;
+  int32_t cancelled = 0;
+  QString downloadUrl;
+  QString downloadDigest;
+  UpdateVersionInfo info;
+  int32_t own = 10;
+  QMap<int64_t, QString> stash;
+  QString downloadedName;
+  QString dataFolder;
+  DownloadedInstallerRecord record;
+  int recordWrites = 0;
+  int32_t remindCode = 0;
+  QDateTime remindWhen;
+
+  int CheckAppVersion(int32_t* id, int32_t) override {
+    ++checks;
+    if (checkRc < 0) return checkRc;
+    *id = nextId++;
+    return 0;
+  }
+  int DownloadNewestAppVersion(int32_t* id, const QString& url, const QString&, const QString&,
+                               const QString& digest) override {
+    ++downloads;
+    downloadUrl = url;
+    downloadDigest = digest;
+    if (downloadRc < 0) return downloadRc;
+    *id = nextId++;
+    return 0;
+  }
+  int CancelExecutorTask(int32_t id) override {
+    cancelled = id;
+    return 0;
+  }
+  UpdateVersionInfo GetNewestAppVersionInfo() override { return info; }
+  int32_t GetOwnVersionCode() override { return own; }
+  QString GetStashedMessage(int64_t id) override { return stash.value(id, QStringLiteral("Failed")); }
+  QString GetDownloadedAppFileName() override { return downloadedName; }
+  QString GetDataFolder() override { return dataFolder; }
+  DownloadedInstallerRecord GetAppVersionDownloadInfo() override { return record; }
+  void SetAppVersionDownloadInfo(const DownloadedInstallerRecord& r) override {
+    record = r;
+    ++recordWrites;
+  }
+  void GetAppVersionRemind(int32_t* code, QDateTime* when) override {
+    *code = remindCode;
+    *when = remindWhen;
+  }
+  void SetAppVersionRemind(int32_t code, const QDateTime& when) override {
+    remindCode = code;
+    remindWhen = when;
+  }
+};
+
+QString pageOf(HvTitleStyleDialog* d) {
+  if (dynamic_cast<HvWarningDialog*>(d) != nullptr) return QStringLiteral("warning");
+  return d->contentWidget() != nullptr ? QString::fromLatin1(d->contentWidget()->metaObject()->className())
+                                       : QString();
+}
+
+struct Harness {
+  FakeUpdateContext ctx;
+  QTemporaryDir dir;
+  QWidget window;
+  QPushButton* help = new QPushButton(&window);
+  QMenu* tray = new QMenu(&window);
+  QAction* anchor = new QAction(&window);
+  int quits = 0;
+  int helpMenus = 0;
+  bool frontEndShown = true;
+  std::vector<QString> pages;
+  std::function<int(HvTitleStyleDialog*)> react;
+  OpenCatcher catcher;
+  std::unique_ptr<SelfUpdateController> c;
+
+  Harness() {
+    ctx.dataFolder = dir.path();
+    ctx.info.versionCode = 12;
+    ctx.info.versionName = QStringLiteral("1.2.0");
+    ctx.info.appUrl = QStringLiteral("https://updates.example.invalid/app/Setup-1.2.0.run");
+    ctx.info.upgradeLevel = kUpgradeLevelOptional;
+    tray->addAction(anchor);
+    tray->setStyleSheet(QStringLiteral("QMenu{ width: 160px;}"));
+    SelfUpdateController::Host host;
+    host.window = &window;
+    host.helpButton = help;
+    host.trayMenu = tray;
+    host.trayAnchor = anchor;
+    host.updatePageAllowed = [this] { return frontEndShown; };
+    host.quitProgram = [this] { ++quits; };
+    host.showHelpMenu = [this] { ++helpMenus; };
+    c.reset(new SelfUpdateController(&ctx, host));
+    c->setDialogRunner([this](HvTitleStyleDialog* d) {
+      pages.push_back(pageOf(d));
+      return react ? react(d) : 0;
+    });
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+  }
+  ~Harness() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+  void check(int result, int stash = 0, long long cloud = 0) {
+    c->slotCheckNewestAppVersion();
+    c->slotCheckNewestVersion(c->checkRequestId(), result, stash, cloud);
+  }
+  void download(int code, int value, long long stashId = 0) {
+    c->slotNewestVersionDownload(c->downloadRequestId(), code, value, stashId);
+  }
+  QString writeInstaller(const QString& name, const QByteArray& body = "installer") {
+    QFile f(QDir(dir.path()).filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(body);
+    return f.fileName();
+  }
+  bool badged() const { return help->styleSheet().contains(QLatin1String("upgradeNeeded")); }
+};
+
+TEST(SelfUpdateCheck, OffersOnlyANewerVersionAndBadgesTheHelpButton) {
+  struct Case {
+    const char* name;
+    int32_t own;
+    int result;
+    long long cloud;
+    bool offered;
+    int finishedCode;
+  } cases[] = {
+      {"newer", 10, 0, 0, true, 0},
+      {"same code", 12, 0, 0, false, 0},
+      {"own is newer", 14, 0, 0, false, 0},
+      {"cloud says up to date", 10, kCheckFailedCloudResult, kUpToDateCloudCode, false, kUpToDateCloudCode},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Harness h;
+    h.ctx.own = k.own;
+    std::vector<int> finished;
+    QObject::connect(h.c.get(), &SelfUpdateController::signalCheckNewestVersionFinished,
+                     [&](int code, const QString&) { finished.push_back(code); });
+    h.check(k.result, 0, k.cloud);
+    EXPECT_EQ(h.c->state(), SelfUpdateController::kChecked);
+    EXPECT_EQ(h.c->checkRequestId(), 0);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0], k.finishedCode);
+    EXPECT_EQ(h.badged(), k.offered);
+    EXPECT_EQ(h.pages, k.offered ? std::vector<QString>{"SettingVersionUpdateWidget"} : std::vector<QString>{});
+  }
+}
+
+TEST(SelfUpdateCheck, VersionPageShowsUpToDateOrTheFailureText) {
+  Harness h;
+  SettingVersionCheckWidget page(&h.ctx);
+  page.slotCheckNewestVersion();
+  EXPECT_FALSE(page.spinnerLabel()->isHidden());
+  page.slotCheckNewestVersionFinished(kUpToDateCloudCode, QStringLiteral("This utility is up-to-date."));
+  EXPECT_FALSE(page.upToDateLabel()->isHidden());
+  EXPECT_TRUE(page.failedLabel()->isHidden());
+  page.slotCheckNewestVersion();
+  EXPECT_TRUE(page.upToDateLabel()->isHidden());
+  EXPECT_TRUE(page.checkButton()->isHidden());
+  page.slotCheckNewestVersionFinished(-2, QStringLiteral("Network error, please try again later."));
+  EXPECT_TRUE(page.upToDateLabel()->isHidden());
+  EXPECT_FALSE(page.failedLabel()->isHidden());
+  EXPECT_EQ(page.failedLabel()->text(), "Network error, please try again later.");
+}
+
+TEST(SelfUpdateCheck, ARunningCheckIsNotPostedTwiceAndAFailedPostKeepsTheState) {
+  Harness h;
+  h.c->slotCheckNewestAppVersion();
+  h.c->slotCheckNewestAppVersion();
+  EXPECT_EQ(h.ctx.checks, 1);
+  EXPECT_EQ(h.c->state(), SelfUpdateController::kChecking);
+  // A message of another request changes nothing.
+  h.c->slotCheckNewestVersion(h.c->checkRequestId() + 7, 0, 0, 0);
+  EXPECT_EQ(h.c->state(), SelfUpdateController::kChecking);
+
+  Harness f;
+  f.ctx.checkRc = -3;
+  std::vector<QString> texts;
+  QObject::connect(f.c.get(), &SelfUpdateController::signalCheckNewestVersionFinished,
+                   [&](int, const QString& t) { texts.push_back(t); });
+  f.c->slotCheckNewestAppVersion();
+  EXPECT_EQ(f.c->state(), SelfUpdateController::kIdle);
+  EXPECT_EQ(texts, std::vector<QString>{"IPCAPP_VERSION_CHECK_ERROR"});
+}
+
+TEST(SelfUpdateCheck, AnOptionalUpdateOfferedTodayIsNotOfferedAgain) {
+  const QDateTime now = QDateTime::currentDateTime();
+  struct Case {
+    const char* name;
+    int32_t remindCode;
+    QDateTime when;
+    int level;
+    bool offered;
+  } cases[] = {
+      {"same code today", 12, now, kUpgradeLevelOptional, false},
+      {"never reminded", 0, QDateTime(), kUpgradeLevelOptional, true},
+      {"other code today", 11, now, kUpgradeLevelOptional, true},
+      {"same code yesterday", 12, now.addDays(-1), kUpgradeLevelOptional, true},
+      {"same day of the year, last year", 12, now.addYears(-1), kUpgradeLevelOptional, true},
+      {"forced, same code today", 12, now, kUpgradeLevelForced, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Harness h;
+    h.ctx.remindCode = k.remindCode;
+    h.ctx.remindWhen = k.when;
+    h.ctx.info.upgradeLevel = k.level;
+    h.react = [](HvTitleStyleDialog*) { return 1; };
+    h.check(0);
+    EXPECT_EQ(!h.pages.empty(), k.offered);
+    EXPECT_TRUE(h.badged());
+    if (k.offered) {
+      EXPECT_EQ(h.ctx.remindCode, 12);  // the offer is remembered
+    }
+  }
+}
+
+TEST(SelfUpdateCheck, NoOfferWhileTheFrontEndIsNotShownButTheHelpMenuOffersLater) {
+  Harness h;
+  h.frontEndShown = false;
+  h.check(0);
+  EXPECT_TRUE(h.badged());
+  EXPECT_TRUE(h.pages.empty());
+  h.frontEndShown = true;
+  h.c->openFromHelpMenu();
+  EXPECT_EQ(h.pages, std::vector<QString>{"SettingVersionUpdateWidget"});
+}
+
+TEST(SelfUpdateForced, UpdatePageHasNoCloseButtonAndEscapeQuits) {
+  Harness h;
+  h.ctx.info.upgradeLevel = kUpgradeLevelForced;
+  bool closeVisible = true;
+  QString right;
+  h.react = [&](HvTitleStyleDialog* d) {
+    closeVisible = d->closeButton()->isVisibleTo(d);
+    right = static_cast<SettingVersionUpdateWidget*>(d->contentWidget())->rightButton()->text();
+    d->show();
+    QTest::keyClick(d, Qt::Key_Escape);
+    return d->result();
+  };
+  h.check(0);
+  EXPECT_EQ(h.pages, std::vector<QString>{"SettingVersionUpdateWidget"});
+  EXPECT_FALSE(closeVisible);
+  EXPECT_EQ(right, "IPCAPP_VERSION_ACTION_EXIT");
+  EXPECT_EQ(h.quits, 1);
+
+  // The same page of an optional update keeps its close button and Escape only closes it.
+  Harness o;
+  o.react = [&](HvTitleStyleDialog* d) {
+    closeVisible = d->closeButton()->isVisibleTo(d);
+    d->show();
+    QTest::keyClick(d, Qt::Key_Escape);
+    return d->result();
+  };
+  o.check(0);
+  EXPECT_TRUE(closeVisible);
+  EXPECT_EQ(o.quits, 0);
+}
+
+// Upgrade on the update page starts the download; the runner clicks it.
+void startDownload(Harness& h) {
+  h.react = [](HvTitleStyleDialog* d) {
+    if (auto* page = qobject_cast<SettingVersionUpdateWidget*>(d->contentWidget())) page->leftButton()->click();
+    return 1;
+  };
+  h.check(0);
+  h.react = nullptr;
+}
+
+TEST(SelfUpdateDownload, ProgressMovesBarAndTrayTextAndAnOptionalUpdateInstallsOnClick) {
+  Harness h;
+  const QByteArray body = "installer body";
+  h.ctx.downloadedName = QStringLiteral("Setup-1.2.0.run");
+  startDownload(h);
+  ASSERT_EQ(h.c->state(), SelfUpdateController::kDownloading);
+  EXPECT_EQ(h.ctx.downloadUrl, h.ctx.info.appUrl);
+  auto* page = qobject_cast<SettingNewestVersionDownloadWidget*>(h.c->updateDialog()->contentWidget());
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(h.c->updateDialog()->isVisible());  // optional: non-modal
+  EXPECT_EQ(page->progressBar()->value(), 0);
+
+  // Minimising puts the progress entry into the tray menu before the anchor.
+  QTest::keyClick(h.c->updateDialog(), Qt::Key_Escape);
+  EXPECT_FALSE(h.c->updateDialog()->isVisible());
+  ASSERT_GE(h.tray->actions().size(), 3);
+  EXPECT_EQ(h.tray->actions()[0], h.c->downloadProgressAction());
+  EXPECT_TRUE(h.tray->styleSheet().contains("width: 193px;"));
+
+  h.download(kDownloadMsgProgress, 42);
+  EXPECT_EQ(page->progressBar()->value(), 42);
+  EXPECT_EQ(h.c->downloadProgressAction()->text(), "IPCAPP_VERSION_DOWNLOADING_FMT");  // untranslated key
+  h.writeInstaller(h.ctx.downloadedName, body);
+
+  bool installed = false;
+  h.react = [&](HvTitleStyleDialog* d) {
+    auto* result = qobject_cast<SettingNewestVersionDownloadFinishedWidget*>(d->contentWidget());
+    if (result == nullptr) return 0;
+    EXPECT_EQ(result->resultCode(), 0);
+    EXPECT_TRUE(result->leftButton()->isHidden());
+    EXPECT_TRUE(h.catcher.opened.empty());  // nothing opens before the click
+    result->rightButton()->click();
+    installed = true;
+    return 0;
+  };
+  h.download(kDownloadMsgFinished, 0, 9);
+  EXPECT_TRUE(installed);
+  EXPECT_EQ(h.c->state(), SelfUpdateController::kDownloadEnded);
+  EXPECT_EQ(h.ctx.record.fileName, h.ctx.downloadedName);
+  EXPECT_EQ(h.ctx.record.versionCode, 12);
+  ASSERT_EQ(h.catcher.opened.size(), 1u);
+  EXPECT_EQ(h.catcher.opened[0], QUrl::fromLocalFile(QDir(h.dir.path()).filePath(h.ctx.downloadedName)));
+  EXPECT_EQ(h.quits, 1);
+  // The tray entry leaves with the next page.
+  EXPECT_FALSE(h.tray->actions().contains(h.c->downloadProgressAction()));
+}
+
+TEST(SelfUpdateDownload, AForcedUpdateInstallsAtOnce) {
+  Harness h;
+  h.ctx.info.upgradeLevel = kUpgradeLevelForced;
+  h.ctx.downloadedName = QStringLiteral("Setup-1.2.0.run");
+  h.react = [](HvTitleStyleDialog* d) {
+    if (auto* page = qobject_cast<SettingVersionUpdateWidget*>(d->contentWidget())) page->leftButton()->click();
+    return 1;
+  };
+  h.check(0);
+  h.react = nullptr;
+  ASSERT_EQ(h.c->state(), SelfUpdateController::kDownloading);
+  EXPECT_EQ(h.pages, (std::vector<QString>{"SettingVersionUpdateWidget", "SettingNewestVersionDownloadWidget"}));
+  h.writeInstaller(h.ctx.downloadedName);
+  h.download(kDownloadMsgFinished, 0);
+  EXPECT_EQ(h.pages.size(), 2u);  // no result page
+  EXPECT_EQ(h.catcher.opened.size(), 1u);
+  EXPECT_GE(h.quits, 1);
+}
+
+TEST(SelfUpdateDownload, CancelEndsInStateSixWithoutAPage) {
+  Harness h;
+  startDownload(h);
+  auto* page = qobject_cast<SettingNewestVersionDownloadWidget*>(h.c->updateDialog()->contentWidget());
+  ASSERT_NE(page, nullptr);
+  const int32_t id = h.c->downloadRequestId();
+  // The box's own Cancel leaves the download running ...
+  QTimer::singleShot(0, page->confirmBox(), [page] { page->confirmBox()->done(0); });
+  page->cancelButton()->click();
+  EXPECT_EQ(h.ctx.cancelled, 0);
+  // ... its Quit cancels it.
+  QTimer::singleShot(0, page->confirmBox(), [page] { page->confirmBox()->done(1); });
+  page->cancelButton()->click();
+  EXPECT_EQ(h.ctx.cancelled, id);
+  const size_t pagesBefore = h.pages.size();
+  h.download(kDownloadMsgFailed, kDownloadCancelled, 0);
+  EXPECT_EQ(h.c->state(), SelfUpdateController::kDownloadEnded);
+  EXPECT_EQ(h.pages.size(), pagesBefore);
+  // The help menu then offers the update page with "Upgrade Now".
+  QString left;
+  h.react = [&](HvTitleStyleDialog* d) {
+    left = static_cast<SettingVersionUpdateWidget*>(d->contentWidget())->leftButton()->text();
+    return 2;
+  };
+  h.c->openFromHelpMenu();
+  EXPECT_EQ(left, "IPCAPP_VERSION_ACTION_UPDATE_NOW");
+}
+
+TEST(SelfUpdateInstall, AMissingInstallerShowsTheWarningAndRetryShowsTheHelpMenu) {
+  struct Case {
+    const char* name;
+    int level;
+    int boxCode;
+    int helpMenus;
+    int quits;
+  } cases[] = {
+      {"optional, retry", kUpgradeLevelOptional, 1, 1, 0},
+      {"optional, cancel", kUpgradeLevelOptional, 0, 0, 0},
+      {"forced, cancel", kUpgradeLevelForced, 0, 0, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Harness h;
+    h.ctx.info.upgradeLevel = k.level;
+    h.ctx.record = {12, QStringLiteral("Setup-1.2.0.run"), QString()};  // stored, but the file is gone
+    h.react = [&](HvTitleStyleDialog*) { return k.boxCode; };
+    h.c->slotExcuteNewestAppVersionInstall();
+    EXPECT_EQ(h.pages, std::vector<QString>{"warning"});
+    EXPECT_EQ(h.helpMenus, k.helpMenus);
+    EXPECT_EQ(h.quits, k.quits);
+    EXPECT_TRUE(h.catcher.opened.empty());
+  }
+}
+
+TEST(SelfUpdateRefusal, BadDownloadsOpenNothing) {
+  // Digest mismatch: the task's reason text is shown.
+  {
+    Harness h;
+    h.ctx.stash[5] = QStringLiteral("Upgrade file MD5 check failed. Failed to download.");
+    startDownload(h);
+    QString shown;
+    h.react = [&](HvTitleStyleDialog* d) {
+      shown = static_cast<SettingNewestVersionDownloadFinishedWidget*>(d->contentWidget())->hintLabel()->text();
+      return 2;
+    };
+    h.download(kDownloadMsgFailed, kDownloadDigestMismatch, 5);
+    EXPECT_EQ(shown, "Upgrade file MD5 check failed. Failed to download.");
+    EXPECT_EQ(h.ctx.recordWrites, 0);
+    EXPECT_TRUE(h.catcher.opened.empty());
+  }
+  // A URL other than https is never posted.
+  for (const char* url : {"http://updates.example.invalid/Setup.run", "ftp://x/Setup.run", "Setup.run", ""}) {
+    SCOPED_TRACE(url);
+    Harness h;
+    h.ctx.info.appUrl = QString::fromLatin1(url);
+    int code = 0;
+    h.react = [&](HvTitleStyleDialog* d) {
+      if (auto* r = qobject_cast<SettingNewestVersionDownloadFinishedWidget*>(d->contentWidget())) code = r->resultCode();
+      if (auto* page = qobject_cast<SettingVersionUpdateWidget*>(d->contentWidget())) page->leftButton()->click();
+      return 1;
+    };
+    h.check(0);
+    EXPECT_EQ(h.ctx.downloads, 0);
+    EXPECT_LT(code, 0);
+    EXPECT_NE(h.c->state(), SelfUpdateController::kDownloading);
+  }
+  // A finished download whose name could leave the data folder is not recorded.
+  for (const char* name : {"..", ".", "a/b.run", "a%2Fb.run", "", "..\\x.run", "setup run"}) {
+    SCOPED_TRACE(name);
+    Harness h;
+    h.ctx.downloadedName = QString::fromLatin1(name);
+    startDownload(h);
+    int code = 0;
+    h.react = [&](HvTitleStyleDialog* d) {
+      if (auto* r = qobject_cast<SettingNewestVersionDownloadFinishedWidget*>(d->contentWidget())) code = r->resultCode();
+      return 2;
+    };
+    h.download(kDownloadMsgFinished, 0);
+    EXPECT_EQ(code, kDownloadError);
+    EXPECT_EQ(h.ctx.recordWrites, 0);
+    EXPECT_TRUE(h.catcher.opened.empty());
+  }
+}
+
+TEST(SelfUpdateRefusal, InstallChecksTheStoredNameAndDigestAgain) {
+  // The good case first, so the refusals below are known to be able to open.
+  Harness good;
+  const QString path = good.writeInstaller("Setup-1.2.0.run", "abc");
+  good.ctx.record = {12, QStringLiteral("Setup-1.2.0.run"),
+                     QStringLiteral("BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD")};
+  good.c->slotExcuteNewestAppVersionInstall();
+  ASSERT_EQ(good.catcher.opened.size(), 1u);
+  EXPECT_EQ(good.catcher.opened[0], QUrl::fromLocalFile(path));
+
+  struct Case {
+    const char* name;
+    DownloadedInstallerRecord record;
+  } cases[] = {
+      {"digest differs", {12, "Setup-1.2.0.run", "900150983cd24fb0d6963f7d28e17f72"}},
+      {"other version", {11, "Setup-1.2.0.run", ""}},
+      {"parent name", {12, "../Setup-1.2.0.run", ""}},
+      {"dot dot", {12, "..", ""}},
+      {"empty name", {12, "", ""}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Harness h;
+    h.writeInstaller("Setup-1.2.0.run", "abd");
+    h.ctx.record = k.record;
+    h.react = [](HvTitleStyleDialog*) { return 0; };
+    h.c->slotExcuteNewestAppVersionInstall();
+    EXPECT_TRUE(h.catcher.opened.empty());
+    EXPECT_EQ(h.pages, std::vector<QString>{"warning"});
+  }
+}
+
+TEST(SelfUpdateRefusal, InstallerNamesAndLinks) {
+  struct Case {
+    const char* name;
+    bool safe;
+  } cases[] = {{"Setup-1.2.0.run", true}, {"a_b.deb", true}, {".", false},      {"..", false},
+               {"a/b", false},            {"a%2Fb", false},  {"a b", false},    {"", false},
+               {"x\\y", false},           {"na\xc3\xafve", false}};
+  for (const Case& k : cases) EXPECT_EQ(isSafeInstallerName(QString::fromUtf8(k.name)), k.safe) << k.name;
+
+  QTemporaryDir dir;
+  QTemporaryDir outside;
+  QFile target(QDir(outside.path()).filePath("real.run"));
+  ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+  target.close();
+  ASSERT_TRUE(QFile::link(target.fileName(), QDir(dir.path()).filePath("link.run")));
+  EXPECT_TRUE(findDownloadedInstaller(dir.path(), {3, "link.run", ""}, 3).isEmpty());
+  QDir(dir.path()).mkdir("folder.run");
+  EXPECT_TRUE(findDownloadedInstaller(dir.path(), {3, "folder.run", ""}, 3).isEmpty());
+}
+
+TEST(SelfUpdatePages, ResultPageButtonsFollowTheCode) {
+  SettingNewestVersionDownloadFinishedWidget ok;
+  ok.setDownloadResult(0, "done");
+  EXPECT_TRUE(ok.leftButton()->isHidden());
+  EXPECT_EQ(ok.rightButton()->text(), "IPCAPP_VERSION_ACTION_INSTALL");
+  SettingNewestVersionDownloadFinishedWidget failed;
+  failed.setDownloadResult(192, "Network error. Failed to download.");
+  EXPECT_FALSE(failed.leftButton()->isHidden());
+  EXPECT_EQ(failed.leftButton()->text(), "IPCAPP_VERSION_ACTION_RETRY");
+  EXPECT_EQ(failed.rightButton()->text(), "IPCAPP_VERSION_ACTION_CANCLE");
+  int retries = 0;
+  QObject::connect(&failed, &SettingNewestVersionDownloadFinishedWidget::signalDownloadNewestVersion,
+                   [&] { ++retries; });
+  failed.leftButton()->click();
+  EXPECT_EQ(retries, 1);
+}
+
+}  // namespace
+
+#include "self_update_test.moc"

@@ -1,0 +1,94 @@
+// The device-search settings dialog: the back end's default range or up to 100
+// IPv4 ranges typed by the user, read when the dialog shows and written on Save
+// through the context's requests; results arrive on the event bus and are
+// matched by request id. A failed read keeps Save disabled; a save counts as
+// done only when both the result message and the back end's code say so.
+// GUI thread only; rows are owned by Qt parentage.
+#pragma once
+#include <QList>
+#include <cstdint>
+#include <vector>
+
+#include "widgets/HvBaseDialog.h"
+
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+class HvComboInputIpLineEdit;
+class ShellSettingsRequests;
+
+class NetworkSettingDialog : public HvBaseDialog {
+  Q_OBJECT
+
+ public:
+  enum { kDefaultHeight = 223, kManualHeight = 429, kMaxChildren = 100 };
+
+  explicit NetworkSettingDialog(QWidget* parent);
+  // The requests go to this object instead of the application context (tests).
+  void setRequests(ShellSettingsRequests* requests) { requests_ = requests; }
+
+  // The added rows in layout order (the first range, DefaultIpWidget, excluded).
+  QList<HvComboInputIpLineEdit*> addedRows() const;
+  HvComboInputIpLineEdit* firstRow() const { return DefaultIpWidget; }
+  int32_t getRequestId() const { return getRequestId_; }
+  int32_t setRequestId() const { return setRequestId_; }
+  // Builds the request for the current form; false when a row is invalid or
+  // nothing was filled (the row shows why).
+  bool collectNetworkConfig(bool* isDefault, std::vector<int64_t>* starts,
+                            std::vector<int64_t>* ends);
+  void saveNetworkConfig();
+
+ signals:
+  void signalReloadWeb();
+
+ public slots:
+  void slotOKButtonClicked();
+  void slotCancelButtonClicked();
+  void slotDefaultButtonClicked();
+  void slotManualButtonClicked();
+  void slotAddIpButtonClicked();
+  void slotDeleteIPItem();
+  void slotSearchButtonClicked();
+  void slotSetIPNetworkConfig(int iID, int iParam0, int iParam1, long long llParam);
+  void slotGetIPNetworkConfig(int iID, int iParam0, int iParam1, long long llParam);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void setupUi();
+  void retranslateUi();
+  HvComboInputIpLineEdit* addRow();
+  void showMode(bool manual);
+  void setSaveEnabled(bool enabled);
+  void showResultError(int32_t code);
+  ShellSettingsRequests* requests() const;
+
+  QWidget* titleWidget = nullptr;
+  QLabel* labelTitle = nullptr;
+  QPushButton* btnClose = nullptr;
+  QLabel* label = nullptr;
+  QRadioButton* btnDefault = nullptr;
+  QRadioButton* btnManual = nullptr;
+  QStackedWidget* stackedWidget = nullptr;
+  QScrollArea* scrollArea = nullptr;
+  HvComboInputIpLineEdit* DefaultIpWidget = nullptr;
+  QWidget* IPSecGatewayWidget = nullptr;
+  QVBoxLayout* verticalLayout_33 = nullptr;
+  QPushButton* btnIPSecAddMoreAddress = nullptr;
+  QPushButton* btnSearch = nullptr;
+  QPushButton* btnOK = nullptr;
+  QPushButton* btnCancel = nullptr;
+
+  ShellSettingsRequests* requests_ = nullptr;
+  bool refresh_ = false;
+  bool readOk_ = false;  // Save stays disabled until a read succeeded
+  int32_t setRequestId_ = 0;
+  int32_t getRequestId_ = 0;
+};

@@ -1,0 +1,79 @@
+// The system settings page: start at log-in, what closing the main window does,
+// the storage folder and the interface language. Confirming applies the
+// language (and writes Language.ini) and the start-at-log-in entry at once; the
+// close action and the folder are read back by the holder after result 1.
+// GUI thread only; the holder owns the page for one opening of its dialog.
+#pragma once
+#include <QString>
+
+#include "widgets/HvTitleAbstractWidget.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class ShellContext;
+
+constexpr char kHvAutoStartName[] = "Halvern Omnel Config Tool";
+constexpr int kHvStoragePathMaxBytes = 150;
+
+class SettingOptionWidget : public HvTitleAbstractWidget {
+  Q_OBJECT
+
+ public:
+  explicit SettingOptionWidget(QWidget* mainWindow);
+
+  // The context this page reads and writes (tests); the application's by default.
+  void setContext(ShellContext* context) { context_ = context; }
+  void setCloseAction(int32_t action);
+  bool isTrayOnClose() const;
+  void applyStoragePath();
+  bool checkStoragePath();
+  // The chosen folder, as the folder dialog would set it.
+  void setChosenPath(const QString& path);
+  QString chosenPath() const { return chosenPath_; }
+
+ signals:
+  void LanguageChanged();
+
+ public slots:
+  void slotSimulateClick(int iCode) override;
+  void slotReloadTranslation(int indexTrl);
+  void slotBtnPathChangeToClicked();
+  void slotExitButtonClicked();
+  void slotOKButtonClicked();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void setupUi();
+  void retranslateUi();
+  void showStoragePath(const QString& path);
+  void applyLanguageAndAutoStart();
+  ShellContext* context() const;
+
+  int retranslating_ = 0;
+  QString chosenPath_;
+  ShellContext* context_ = nullptr;
+
+  QLabel* label_4 = nullptr;
+  QPushButton* btnClose = nullptr;
+  QLabel* label = nullptr;
+  QCheckBox* checkBoxAutoBoot = nullptr;
+  QLabel* label_2 = nullptr;
+  QRadioButton* btnQuit = nullptr;
+  QRadioButton* btnTray = nullptr;
+  QLabel* labelFile = nullptr;
+  QLineEdit* etStoragePath = nullptr;
+  QPushButton* btnPathChangeTo = nullptr;
+  QLabel* labelError = nullptr;
+  QPushButton* btnOK = nullptr;
+  QPushButton* btnCancel = nullptr;
+  QLabel* label_3 = nullptr;
+  QComboBox* comboBoxLanguage = nullptr;
+};

@@ -1,0 +1,72 @@
+// The SDK headers come first: Qt's "slots" keyword would break them.
+#include "context/ipc_app_context.h"
+#include "shell/startup/SdkShellContext.h"
+#include "shell/update/SdkUpdateContext.h"
+
+namespace {
+constexpr char kApplicationId[] = "com.halvern.omnel_configuration_tools";
+
+class SdkUpdateContext : public UpdateContext {
+ public:
+  explicit SdkUpdateContext(IPCAppContext* context) : context_(context) {}
+
+  int CheckAppVersion(int32_t* request_id, int32_t own_version_code) override {
+    return context_->CheckAppVersion(request_id, kApplicationId, own_version_code);
+  }
+  int DownloadNewestAppVersion(int32_t* request_id, const QString& url, const QString& final_folder,
+                               const QString& temp_folder, const QString& digest) override {
+    return context_->AppNewestVersionDownload(request_id, url.toUtf8().constData(), final_folder.toUtf8().constData(),
+                                              temp_folder.toUtf8().constData(), digest.toUtf8().constData());
+  }
+  int CancelExecutorTask(int32_t request_id) override { return context_->CancelExecutorTask(request_id); }
+  UpdateVersionInfo GetNewestAppVersionInfo() override {
+    const AppVersionInfo_s record = context_->GetNewestAppVersionInfo();
+    UpdateVersionInfo info;
+    info.versionCode = record.versionCode;
+    info.versionName = QString::fromUtf8(record.versionName);
+    info.versionLog = QString::fromUtf8(record.versionLog);
+    info.appUrl = QString::fromUtf8(record.appUrl);
+    info.upgradeLevel = record.upgradeLevel;
+    return info;
+  }
+  int32_t GetOwnVersionCode() override { return context_->GetGlobalConfigValue(); }
+  QString GetStashedMessage(int64_t stash_id) override {
+    char text[512] = {};
+    int32_t code = 0;
+    uint32_t value = 0;
+    if (stash_id < INT32_MIN || stash_id > INT32_MAX ||
+        context_->GetStashedMessage(text, sizeof text, &code, &value, static_cast<int32_t>(stash_id)) != 0) {
+      return QStringLiteral("Failed");
+    }
+    return QString::fromUtf8(text);
+  }
+  QString GetDownloadedAppFileName() override {
+    char name[256] = {};
+    context_->GetNewestVersionFileName(name, sizeof name);
+    return QString::fromUtf8(name);
+  }
+  QString GetDataFolder() override { return QString::fromUtf8(context_->GetDataPath()); }
+  DownloadedInstallerRecord GetAppVersionDownloadInfo() override { return downloaded_; }
+  void SetAppVersionDownloadInfo(const DownloadedInstallerRecord& record) override { downloaded_ = record; }
+  void GetAppVersionRemind(int32_t* code, QDateTime* when) override {
+    *code = remind_code_;
+    *when = remind_when_;
+  }
+  void SetAppVersionRemind(int32_t code, const QDateTime& when) override {
+    remind_code_ = code;
+    remind_when_ = when;
+  }
+
+ private:
+  IPCAppContext* context_;
+  DownloadedInstallerRecord downloaded_;
+  int32_t remind_code_ = 0;
+  QDateTime remind_when_;
+};
+}  // namespace
+
+std::unique_ptr<UpdateContext> createSdkUpdateContext(ShellContext* shell) {
+  auto* sdk = dynamic_cast<SdkShellContext*>(shell);
+  if (sdk == nullptr) return nullptr;
+  return std::unique_ptr<UpdateContext>(new SdkUpdateContext(&sdk->context()));
+}
