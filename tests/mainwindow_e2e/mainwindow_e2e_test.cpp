@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QTcpServer>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -43,6 +45,17 @@ class ProgramFolder {
            QString("exec \"$(dirname \"$0\")/cefclientbasic.bin\"%1\n")
                .arg(browserShowsWindow ? "" : " --no-window"));
     home.Env().insert("QT_QPA_PLATFORM", "xcb");
+  }
+  // A failed case may leave its program killed before it ended the back end:
+  // whatever back end the folder's pid file names is ended with it.
+  ~ProgramFolder() {
+    QFile f(Path("server/app.pid"));
+    if (!f.open(QIODevice::ReadOnly)) return;
+    QByteArray line = f.readLine(32);
+    int32_t pid = 0;
+    if (plat::pid_parse_strict(line.constData(), static_cast<size_t>(line.size()), &pid) == 0) {
+      plat::process_end_in_folder(pid, Path("server").toLocal8Bit().constData(), 5000);
+    }
   }
   QString Program() const { return dir_ + "/wardline"; }
   QString Path(const QString& rel) const { return dir_ + "/" + rel; }
@@ -142,6 +155,55 @@ TEST(MainWindowE2E, BusyPort8100IsToastedAndStopsTheProbes) {
   EndRun(run);
 }
 
+const char kVmsQuery[] = "?tempKey=1&language=en_US&vmsId=5c8f1a7e39b64d02a1e6c7f83b9d0e4a";
+
+QString Frames(const ProgramFolder& folder) {
+  QFile f(folder.Path("H5/cefclientbasic.frames.log"));
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+TEST(MainWindowE2E, FrontEndGetsItsAddressFromTheAllowedOverrideOnly) {
+  struct Case { const char* file_line; const char* expected_base; };
+  const Case cases[] = {
+      {"https://localhost:8100/index.html#/vms/alt", "https://localhost:8100/index.html#/vms/alt"},
+      {"https://elsewhere.example/", "https://localhost:8100/index.html#/vms/device"},
+  };
+  for (const Case& c : cases) {
+    WardlineHome home;
+    ProgramFolder folder(home);
+    QFile url(home.Path("url.txt"));  // beside the program folder
+    ASSERT_TRUE(url.open(QIODevice::WriteOnly));
+    url.write(QByteArray(c.file_line) + "\nhttps://localhost:8100/second-line\n");
+    url.close();
+    WardlineRun run(home, {}, folder.Program());
+    QString expected = QString("{\"message\":\"loadUrl\", \"data\":{\"url\":\"%1%2\"}}")
+                           .arg(c.expected_base, kVmsQuery);
+    EXPECT_TRUE(WaitForProgram([&] { return Frames(folder).contains(expected); }))
+        << Frames(folder).toStdString() << home.LogText().toStdString();
+    EndRun(run);
+  }
+}
+
+TEST(MainWindowE2E, KilledBrowserIsRestartedAndEmbeddedAgain) {
+  WardlineHome home;
+  ProgramFolder folder(home);
+  WardlineRun run(home, {}, folder.Program());
+  ASSERT_TRUE(WaitForProgram([&] { return Frames(folder).contains("loadUrl"); }))
+      << home.LogText().toStdString();
+  int64_t first = LoggedPid(home.LogText(), "embedded, pid (\\d+)");
+  ASSERT_TRUE(folder.Runs(first, "H5"));
+  ::kill(static_cast<pid_t>(first), SIGKILL);
+  ASSERT_TRUE(WaitForProgram([&] { return home.LogText().count("embedded, pid") == 2; }))
+      << home.LogText().toStdString();
+  QString log = home.LogText();
+  int64_t second = LoggedPid(log.mid(log.lastIndexOf("embedded, pid")), "embedded, pid (\\d+)");
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(folder.Runs(second, "H5"));
+  EXPECT_FALSE(log.contains("toast: Start failed"));
+  EndRun(run);
+  EXPECT_FALSE(folder.Runs(second, "H5"));
+}
+
 TEST(MainWindowE2E, BrowserIsEmbeddedAndBothProcessesEndAtExit) {
   WardlineHome home;
   ProgramFolder folder(home);
@@ -158,6 +220,20 @@ TEST(MainWindowE2E, BrowserIsEmbeddedAndBothProcessesEndAtExit) {
   int64_t backend = pidFile.readLine().trimmed().toLongLong();
   ASSERT_TRUE(WaitForProgram([&] { return folder.Runs(backend, "server"); }));
 
+  // The back end answered the bridge: the front end gets its address and day folder.
+  ASSERT_TRUE(WaitForProgram([&] { return Frames(folder).contains("updateFilePath"); }))
+      << Frames(folder).toStdString() << home.LogText().toStdString();
+  QString frames = Frames(folder);
+  EXPECT_TRUE(frames.contains(
+      QString("{\"message\":\"loadUrl\", \"data\":{\"url\":\"%1%2\"}}")
+          .arg("https://localhost:8100/index.html#/vms/device", kVmsQuery)))
+      << frames.toStdString();
+  EXPECT_TRUE(frames.contains(
+      QString("{\"message\":\"updateFilePath\", \"data\":{\"filePath\":\"%1\"}}")
+          .arg(home.Path("Documents/Halvern/Omnel Config Tool/") +
+               QDate::currentDate().toString("yyyyMMdd") + "/")))
+      << frames.toStdString();
+
   // A picture of the window for review.
   QApplication::processEvents();
   QApplication::primaryScreen()->grabWindow(0).save(SCREENSHOT_PATH);
@@ -165,6 +241,8 @@ TEST(MainWindowE2E, BrowserIsEmbeddedAndBothProcessesEndAtExit) {
   ASSERT_TRUE(run.Terminate());
   log = home.LogText();
   EXPECT_TRUE(log.contains("to the front end: close")) << log.toStdString();
+  // The browser is ended right after the frame is written, so whether it read
+  // the frame first is a race; the program's side is what is checked.
   EXPECT_TRUE(log.contains("Wardline:: closed"));
   EXPECT_FALSE(folder.Runs(browser, "H5"));
   EXPECT_FALSE(folder.Runs(backend, "server"));

@@ -1,14 +1,25 @@
 // Stand-in of the embedded browser for the main window's tests: a top-level
-// window of class "CEFCLIENT" titled "cefclientbasic" painted in one colour.
-// With --no-window it runs without ever showing a window.
+// window of class "CEFCLIENT" titled "cefclientbasic", connected to the bridge
+// on 127.0.0.1:7568; every frame it receives is appended to
+// cefclientbasic.frames.log beside it. With --no-window it shows no window.
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QWebSocket>
 
 #include "shell/QtLeakSuppressions.h"
 
 int main(int argc, char** argv) {
   QCoreApplication::setApplicationName("CEFCLIENT");
   QApplication app(argc, argv);
+  QFile log(QCoreApplication::applicationDirPath() + "/cefclientbasic.frames.log");
+  log.open(QIODevice::WriteOnly | QIODevice::Append);
+  QWebSocket bridge;
+  QObject::connect(&bridge, &QWebSocket::textMessageReceived, [&log](const QString& frame) {
+    log.write(frame.toUtf8() + "\n");
+    log.flush();
+  });
+  bridge.open(QUrl("ws://127.0.0.1:7568/"));
   if (app.arguments().contains("--no-window")) return app.exec();
   QLabel page("stub front end");
   page.setWindowTitle("cefclientbasic");

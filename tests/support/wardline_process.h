@@ -56,7 +56,9 @@ class WardlineHome {
     return files.isEmpty() ? QString() : log.filePath(files.first());
   }
   QString LogText() const {
-    QFile f(LogFile());
+    QString path = LogFile();
+    if (path.isEmpty()) return QString();
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QString();
     return QString::fromUtf8(f.readAll());
   }

@@ -158,6 +158,9 @@ void MyWebSocketServer::sendMessage(QString message, QString data) {
   if (message == "close") closing_ = true;
   if (clients_.isEmpty()) return;
   clients_.first()->sendTextMessage(frameOf(message, data));
+  // Written at once: "close" is followed by the end of the browser, before the
+  // event loop would get to write it.
+  clients_.first()->flush();
 }
 
 void MyWebSocketServer::socketDisconnected() {

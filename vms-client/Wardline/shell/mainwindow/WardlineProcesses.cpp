@@ -12,13 +12,16 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSslCertificate>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextStream>
 #include <QWebSocketServer>
 #include <QWindow>
 
+#include "context/deployment_settings.h"
 #include "platform/process_end.h"
+#include "platform/process_spawn.h"
 #include "shell/bridge/IPCAppVMSPushClientManager.h"
 #include "shell/bridge/LocalStatusToken.h"
 #include "shell/bridge/MyWebSocketServer.h"
@@ -78,18 +81,22 @@ void Wardline::startBackend() {
     hvwlog_print(kHvShellLogModule, 2, "Wardline:: status token not written\n");
   }
   QString script = appDir_ + "/server/start.sh";
-  qint64 pid = 0;
   // Program and folder as separate arguments: no shell ever sees the path.
-  bool ok = QProcess::startDetached(script, {}, appDir_ + "/server", &pid);
+  int32_t pid = 0;
+  bool ok = plat::process_spawn(script.toLocal8Bit().constData(), nullptr,
+                                (appDir_ + "/server").toLocal8Bit().constData(), &pid) == 0;
   hvwlog_print(kHvShellLogModule, 2, "Wardline:: back end start %s\n", ok ? "requested" : "failed");
 }
 
 void Wardline::startBrowser() {
   hvwlog_print(kHvShellLogModule, 1, "strat CEF \n");
-  qint64 pid = 0;
-  if (QProcess::startDetached(appDir_ + "/H5/cefclientbasic", {}, appDir_ + "/H5", &pid)) {
+  plat::process_reap(0);  // children that ended (an earlier browser, start.sh)
+  int32_t pid = 0;
+  if (plat::process_spawn((appDir_ + "/H5/cefclientbasic").toLocal8Bit().constData(), nullptr,
+                          (appDir_ + "/H5").toLocal8Bit().constData(), &pid) == 0) {
     browserPid_ = pid;
-    hvwlog_print(kHvShellLogModule, 2, "Wardline:: browser started, pid %lld\n", pid);
+    hvwlog_print(kHvShellLogModule, 2, "Wardline:: browser started, pid %lld\n",
+                 static_cast<long long>(pid));
   } else {
     browserPid_ = 0;
     hvwlog_print(kHvShellLogModule, 2, "Wardline:: browser did not start\n");
@@ -101,10 +108,35 @@ void Wardline::endBrowser() {
   QByteArray folder = (appDir_ + "/H5").toLocal8Bit();
   plat::process_end_in_folder(static_cast<int32_t>(browserPid_), folder.constData(),
                               kProcessEndWaitMs);
+  plat::process_reap(static_cast<int32_t>(browserPid_));
   browserPid_ = 0;
 }
 
+namespace {
+
+// The roots the deployment pins for the local back end (its own CA): the
+// status client trusts them besides the system's.
+QList<QSslCertificate> localBackendRoots() {
+  DeploymentSettings settings;
+  settings.LoadFolders(DeploymentSettings::ProgramDir(), AppGlobals::instance().dataFolder());
+  QList<QSslCertificate> roots;
+  for (int n = 1; n <= deployment_keys::kMaxPins; ++n) {
+    const std::string& pattern = settings.Get(deployment_keys::PinPattern(n));
+    if (pattern != "localhost" && pattern != "127.0.0.1") continue;
+    const std::string key = deployment_keys::PinRoots(n);
+    for (const QString& path : QString::fromStdString(settings.Get(key)).split(',')) {
+      if (path.trimmed().isEmpty()) continue;
+      std::string file = settings.ResolveAgainst(key, path.trimmed().toStdString());
+      roots += QSslCertificate::fromPath(QString::fromStdString(file), QSsl::Pem);
+    }
+  }
+  return roots;
+}
+
+}  // namespace
+
 void Wardline::createFrontEndLinks() {
+  AppGlobals::instance().pushClientManager()->client()->setTrustedRoots(localBackendRoots());
   statusClient_ = new WebSocketConnectWidget(
       AppGlobals::instance().pushClientManager()->client(), statusToken_, this);
   connect(statusClient_, &WebSocketConnectWidget::signalShowCEF, this, &Wardline::slotShowCEF);

@@ -1,0 +1,19 @@
+// Starting a program with an argument list (never one command string) in a
+// folder of its choosing. posix_spawn runs no code of ours between the fork and
+// the exec, so it is safe from a process with many threads. The started
+// program is our child: process_reap collects it once it has ended.
+// Thread-safe.
+#pragma once
+#include <cstdint>
+
+namespace plat {
+
+// argv: the program's arguments after its name, null-terminated (may be null).
+// kOk with the child's pid, or kFailed when it cannot be started.
+int process_spawn(const char* program, const char* const* argv, const char* workdir,
+                  int32_t* pid);
+// Collects ended children without waiting (any pid when pid <= 0). Returns the
+// number collected.
+int process_reap(int32_t pid);
+
+}  // namespace plat

@@ -1,0 +1,53 @@
+#include "platform/process_spawn.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/result.h"
+
+extern char** environ;
+
+namespace plat {
+
+int process_spawn(const char* program, const char* const* argv, const char* workdir,
+                  int32_t* pid) {
+  if (program == nullptr || program[0] == '\0' || pid == nullptr) return kFailed;
+  std::vector<char*> args;
+  args.push_back(const_cast<char*>(program));
+  for (const char* const* a = argv; a != nullptr && *a != nullptr; ++a) {
+    args.push_back(const_cast<char*>(*a));
+  }
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (workdir != nullptr && workdir[0] != '\0') {
+    posix_spawn_file_actions_addchdir_np(&actions, workdir);
+  }
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // Its own process group: a terminal's signals to ours do not reach it.
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  pid_t child = 0;
+  int rc = posix_spawn(&child, program, &actions, &attr, args.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return kFailed;
+  *pid = static_cast<int32_t>(child);
+  return kOk;
+}
+
+int process_reap(int32_t pid) {
+  int n = 0;
+  int status = 0;
+  while (waitpid(pid > 0 ? pid : -1, &status, WNOHANG) > 0) {
+    ++n;
+    if (pid > 0) break;
+  }
+  return n;
+}
+
+}  // namespace plat
