@@ -105,10 +105,10 @@ int HVWCOMMHLCLOUD::GetFwList(const char* deviceId, const char* fwId, const char
 int HVWCOMMHLCLOUD::OnGetFwList(int32_t commId, int32_t* supported) {
   if (supported == nullptr) return -1;
   *supported = 0;
-  std::string spec;
-  if (engine_->GetValueStringInGroupByIndex(&spec, 0, "spec", "fwList", commId, kFwList) != 0) return 0;
+  std::string features;
+  if (engine_->GetValueStringInGroupByIndex(&features, 0, "spec", "fwList", commId, kFwList) != 0) return 0;
   // The store keeps the node's JSON: a text holding JSON, or an object.
-  cJSON* root = hv_json_parse(spec.c_str());
+  cJSON* root = hv_json_parse(features.c_str());
   if (cJSON_IsString(root)) {
     cJSON* inner = hv_json_parse(root->valuestring);
     cJSON_Delete(root);

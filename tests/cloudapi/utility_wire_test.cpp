@@ -3,6 +3,7 @@
 #include "cloudapi/hvwcommhlvms.h"
 #include "cloudapi_fixture.h"
 #include "net/hv_json.h"
+#include "util/bounded_copy.h"
 
 namespace cloudtest {
 namespace {
@@ -207,7 +208,7 @@ TEST_F(CloudApiUtility, AppVersionsReaderTakesTheLastEntry) {
     info.versionCode = -1;
     info.size = -1;
     info.upgradeLevel = -1;
-    std::strcpy(info.versionName, "keep");
+    str_copy_bounded(info.versionName, sizeof(info.versionName), "keep");
     EXPECT_EQ(vms_->OnGetAppVersionsLast(id, &info), c.want_rc);
     EXPECT_EQ(info.versionCode, c.code);
     EXPECT_EQ(info.size, c.size);

@@ -216,19 +216,19 @@ TEST_F(AppVersion, CloudStorageSupportOfAListedDeviceAndNoTaskForAnUnknownOne) {
   list->GetDeviceList()->add(list->GetDeviceList()->count(), d);
   list->Unlock();
   struct Case {
-    const char* spec;
+    const char* features;
     int64_t supported;
   } cases[] = {{R"({\"cloudStorage\":true})", 1}, {R"({\"cloudStorage\":false})", 0}, {R"(not json)", 0}};
   const IpcDeviceKey key{42, 0, -1};
   for (const Case& c : cases) {
-    cloud_.AddCase(Reply(std::string(R"({"errorCode":0,"result":{"fwList":[{"fwId":"fw-1","spec":")") + c.spec +
+    cloud_.AddCase(Reply(std::string(R"({"errorCode":0,"result":{"fwList":[{"fwId":"fw-1","spec":")") + c.features +
                          "\"}]}}"));
     int32_t id = 0;
-    ASSERT_EQ(ctx_.CheckFutureSupportCloudStorage(&id, &key), 0) << c.spec;
+    ASSERT_EQ(ctx_.CheckFutureSupportCloudStorage(&id, &key), 0) << c.features;
     HVMESSAGE m = Result(id);
-    EXPECT_EQ(m.code, 0) << c.spec;
-    EXPECT_EQ(m.extra, c.supported) << c.spec;
-    EXPECT_EQ(TextOf(m), Text(537)) << c.spec;
+    EXPECT_EQ(m.code, 0) << c.features;
+    EXPECT_EQ(m.extra, c.supported) << c.features;
+    EXPECT_EQ(TextOf(m), Text(537)) << c.features;
   }
   const QJsonObject sent =
       QJsonDocument::fromJson(QByteArray::fromStdString(BodyOf(cloud_.Requests().at(0)))).object();
