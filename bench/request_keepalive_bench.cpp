@@ -27,7 +27,7 @@
 #include "platform/result.h"
 #include "platform/socket.h"
 #include "util/msgq.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 namespace {
 

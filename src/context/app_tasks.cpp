@@ -7,7 +7,7 @@
 #include "util/hvwlog.h"
 #include "util/idgen.h"
 #include "util/net_addr.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 #include "util/time_util.h"
 
 namespace {

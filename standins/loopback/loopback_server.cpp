@@ -13,7 +13,7 @@
 #include "net/tls_socket_bio.h"
 #include "platform/result.h"
 #include "platform/socket.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 #include "util/num_parse.h"
 
 namespace standin {

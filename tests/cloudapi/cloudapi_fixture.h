@@ -14,7 +14,7 @@
 #include "net/comm_executor.h"
 #include "net/tls_context.h"
 #include "util/msgq.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 namespace cloudtest {
 

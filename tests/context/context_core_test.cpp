@@ -18,7 +18,7 @@
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "util/idgen.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 namespace ctxtest {
 

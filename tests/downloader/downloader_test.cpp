@@ -15,7 +15,7 @@
 #include "hvdownloader/file_cache.h"
 #include "platform/clock.h"
 #include "temp_dir_support.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 namespace {
 

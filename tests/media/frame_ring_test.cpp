@@ -13,7 +13,7 @@
 #include "media/media_codec_caps.h"
 #include "util/ringbuf.h"
 #include "util/sem.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "platform/socket.h"
 #include "platform/clock.h"
 #include "util/msgq.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 namespace roadtest {
 

@@ -16,7 +16,7 @@
 #include "platform/clock.h"
 #include "util/scramble.h"
 #include "util/ringbuf.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/icmp.h"
 #include "platform/result.h"
 #include "util/net_addr.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "loopback/test_ca.h"
 #include "net/tcp_client.h"
 #include "platform/clock.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 namespace {
 

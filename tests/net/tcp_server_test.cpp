@@ -12,7 +12,7 @@
 #include "util/bytestream.h"
 #include "util/net_addr.h"
 #include "util/ringbuf.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 namespace {
 

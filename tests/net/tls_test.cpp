@@ -13,7 +13,7 @@
 #include "net/tls_context.h"
 #include "platform/clock.h"
 #include "support/wait_for.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 namespace {
 

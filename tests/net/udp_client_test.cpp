@@ -10,7 +10,7 @@
 
 #include "platform/clock.h"
 #include "util/bytestream.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/socket.h"
 #include "util/bytestream.h"
 #include "util/net_addr.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/thread.h"
 #include "support/gate.h"
 #include "support/wait_for.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 #include "util/worker_pool.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "util/hv_array_list.h"
 #include "util/msgq.h"
 #include "util/sem.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 class HVDOWNLOADER;
 

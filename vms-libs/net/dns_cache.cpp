@@ -7,7 +7,7 @@
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/net_addr.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 namespace {
 

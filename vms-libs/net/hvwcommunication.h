@@ -16,7 +16,7 @@
 #include "net/comm_method.h"
 #include "net/comm_value_store.h"
 #include "util/sem.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 struct msgq;
 struct idgen;

@@ -9,7 +9,7 @@
 
 #include "platform/socket.h"
 #include "util/sem.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 struct RingBuf;
 struct bytestream;

@@ -9,7 +9,7 @@
 
 #include "util/msgq.h"
 #include "util/task_executor.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 typedef void (*HvFlingerEnterFn)(void* user_data);
 typedef void (*HvFlingerExitFn)(void* user_data);

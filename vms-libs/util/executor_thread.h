@@ -11,7 +11,7 @@
 
 #include "util/sem.h"
 #include "util/task_executor.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 #include "util/thread_task.h"
 
 class HVEXECUTORTHREAD {

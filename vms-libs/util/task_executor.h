@@ -9,7 +9,7 @@
 
 #include "util/cond.h"
 #include "util/sem.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 class HVTASKEXECUTOR {
  public:

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "util/sem.h"
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 typedef void (*HVJOBFUNC)(void* argument);
 

@@ -1,4 +1,4 @@
-#include "util/thread.h"
+#include "util/thread_record.h"
 
 #include "platform/result.h"
 #include "platform/sleep.h"
