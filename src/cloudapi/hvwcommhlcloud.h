@@ -56,7 +56,7 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   // The comm id, or a negative setter code (device id 40 characters, firmware id
   // 1..32, hardware id 32).
   int GetFwList(const char* deviceId, const char* fwId, const char* hwId, msgq* queue);
-  // *supported = 1 when the first firmware entry's feature text (JSON, under the cloud's key)
+  // *supported = 1 when the first firmware entry's feature text (JSON) has
   // "cloudStorage" true, else 0. 0, or -1 for a null out.
   int OnGetFwList(int32_t commId, int32_t* supported);
 
