@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "net/comm_config.h"
-#include "net/hvwcommunication.h"
+#include "comm/comm_config.h"
+#include "comm/hvwcommunication.h"
 
 namespace {
 

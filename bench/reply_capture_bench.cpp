@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "net/comm_config.h"
-#include "net/comm_method.h"
-#include "net/comm_value_store.h"
-#include "net/hvwcommunication.h"
+#include "comm/comm_config.h"
+#include "comm/comm_method.h"
+#include "comm/comm_value_store.h"
+#include "comm/hvwcommunication.h"
 
 namespace {
 

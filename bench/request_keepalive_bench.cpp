@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "loopback/test_ca.h"
-#include "net/comm_config.h"
-#include "net/comm_executor.h"
-#include "net/hvwcommunication.h"
+#include "comm/comm_config.h"
+#include "comm/comm_executor.h"
+#include "comm/hvwcommunication.h"
 #include "net/tls_context.h"
 #include "platform/result.h"
 #include "platform/socket.h"

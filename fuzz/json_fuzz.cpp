@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "net/hv_json.h"
+#include "comm/hv_json.h"
 
 namespace {
 

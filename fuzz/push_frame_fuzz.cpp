@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "net/comm_config.h"
-#include "net/comm_method.h"
+#include "comm/comm_config.h"
+#include "comm/comm_method.h"
 #include "net/data/comm_test_schemas.h"
-#include "net/hvwcommunication.h"
+#include "comm/hvwcommunication.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "net/comm_config.h"
-#include "net/comm_method.h"
+#include "comm/comm_config.h"
+#include "comm/comm_method.h"
 #include "net/data/comm_test_schemas.h"
-#include "net/hvwcommunication.h"
+#include "comm/hvwcommunication.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "net/comm_config.h"
+#include "comm/comm_config.h"
 
 namespace {
 

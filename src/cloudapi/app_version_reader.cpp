@@ -1,6 +1,6 @@
 #include "cloudapi/app_version_reader.h"
 
-#include "net/hv_json.h"
+#include "comm/hv_json.h"
 #include "util/bounded_copy.h"
 #include "util/str_util.h"
 

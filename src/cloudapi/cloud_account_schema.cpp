@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "net/comm_config.h"
+#include "comm/comm_config.h"
 
 namespace cloudapi_internal {
 extern const char* const kCloudAccountCommLines[];

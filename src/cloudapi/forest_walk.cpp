@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "net/hv_json.h"
+#include "comm/hv_json.h"
 #include "util/bounded_copy.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cloudapi/cloudapi_records.h"
-#include "net/hvwcommhl.h"
+#include "comm/hvwcommhl.h"
 #include "util/hv_array_list.h"
 
 struct cJSON;

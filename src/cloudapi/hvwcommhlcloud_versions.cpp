@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cloudapi/app_version_reader.h"
-#include "net/hv_json.h"
+#include "comm/hv_json.h"
 #include "util/hvwlog.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "cloudapi/app_version_reader.h"
 #include "cloudapi/vms_id.h"
-#include "net/hv_json.h"
+#include "comm/hv_json.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/str_util.h"

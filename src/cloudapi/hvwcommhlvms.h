@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cloudapi/cloudapi_records.h"
-#include "net/hvwcommhl.h"
+#include "comm/hvwcommhl.h"
 
 struct msgq;
 

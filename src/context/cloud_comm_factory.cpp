@@ -3,7 +3,7 @@
 #include "cloudapi/cloud_account_schema.h"
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudapi/hvwcommhlvms.h"
-#include "net/comm_config.h"
+#include "comm/comm_config.h"
 
 namespace {
 bool UsesCloudSchema(IPCCommKind kind) { return kind <= kCommCloudUse1 || kind == kCommVms; }

@@ -24,7 +24,7 @@
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/devicemodel_services.h"
 #include "stores/sql_context.h"
-#include "net/comm_executor.h"
+#include "comm/comm_executor.h"
 #include "util/hv_array_list.h"
 #include "util/msgq.h"
 #include "util/sem.h"

@@ -8,7 +8,7 @@
 #include "context/message_texts.h"
 #include "devicemodel/hv_kvstore.h"
 #include "media/media_codec_caps.h"
-#include "net/hvwcommhl.h"
+#include "comm/hvwcommhl.h"
 #include "util/bounded_copy.h"
 #include "util/encoding.h"
 #include "util/file_util.h"

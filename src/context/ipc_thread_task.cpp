@@ -4,8 +4,8 @@
 
 #include "context/ipc_app_context.h"
 #include "devicemodel/device.h"
-#include "net/hvwcommhl.h"
-#include "net/hvwcommunication.h"
+#include "comm/hvwcommhl.h"
+#include "comm/hvwcommunication.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/time_util.h"

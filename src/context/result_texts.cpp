@@ -1,8 +1,8 @@
 #include "context/result_texts.h"
 
 #include "context/message_texts.h"
-#include "net/comm_config.h"
-#include "net/hvwcommhl.h"
+#include "comm/comm_config.h"
+#include "comm/hvwcommhl.h"
 #include "util/bounded_copy.h"
 
 namespace {

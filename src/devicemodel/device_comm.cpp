@@ -5,8 +5,8 @@
 
 #include <new>
 
-#include "net/comm_executor.h"
-#include "net/hvwcommhl.h"
+#include "comm/comm_executor.h"
+#include "comm/hvwcommhl.h"
 
 int IPCDevice::CreateComm(const char* share_id, int32_t sub_device) {
   HVWCOMMUNICATION* cloud_engine = cloud_comm_ != nullptr ? cloud_comm_->GetComm() : nullptr;

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "devicemodel/device_copy.h"
-#include "net/comm_executor.h"
-#include "net/hvwcommhl.h"
+#include "comm/comm_executor.h"
+#include "comm/hvwcommhl.h"
 #include "net/tls_context.h"
 #include "platform/clock.h"
 #include "platform/sleep.h"

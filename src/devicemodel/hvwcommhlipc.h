@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "net/hvwcommhl.h"
+#include "comm/hvwcommhl.h"
 
 // Routing record of a device request; field order is fixed.
 struct IpcRequestTarget {

@@ -1,7 +1,7 @@
 // The forest walks of the cloud request class.
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudapi_fixture.h"
-#include "net/hv_json.h"
+#include "comm/hv_json.h"
 
 namespace cloudtest {
 namespace {

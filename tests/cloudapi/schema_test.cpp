@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cloudapi_fixture.h"
-#include "net/hvwcommunication.h"
+#include "comm/hvwcommunication.h"
 
 namespace cloudtest {
 namespace {

@@ -2,7 +2,7 @@
 // records the exact bytes, and their readers against scripted replies.
 #include "cloudapi/hvwcommhlvms.h"
 #include "cloudapi_fixture.h"
-#include "net/hv_json.h"
+#include "comm/hv_json.h"
 #include "util/bounded_copy.h"
 
 namespace cloudtest {

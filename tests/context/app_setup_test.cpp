@@ -11,7 +11,7 @@
 #include "context/sdk_utils.h"
 #include "context_test_support.h"
 #include "loopback/loopback_server.h"
-#include "net/hvwcommhl.h"
+#include "comm/hvwcommhl.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"

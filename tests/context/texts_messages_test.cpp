@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "context/result_texts.h"
-#include "net/comm_config.h"
-#include "net/data/comm_test_schemas.h"
+#include "comm/comm_config.h"
+#include "comm/data/comm_test_schemas.h"
 #include "util/bounded_copy.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "devicemodel/device.h"
-#include "net/comm_executor.h"
-#include "net/data/comm_test_schemas.h"
-#include "net/hvwcommunication.h"
+#include "comm/comm_executor.h"
+#include "comm/data/comm_test_schemas.h"
+#include "comm/hvwcommunication.h"
 #include "util/msgq.h"
 #include "util/bounded_copy.h"
 

@@ -15,7 +15,7 @@
 #include "devicemodel/device_groups.h"
 #include "devicemodel/device_list.h"
 #include "devicemodel/devicemodel_services.h"
-#include "net/comm_executor.h"
+#include "comm/comm_executor.h"
 #include "platform/clock.h"
 #include "platform/sleep.h"
 #include "util/executor_thread.h"

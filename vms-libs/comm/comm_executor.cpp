@@ -1,0 +1,262 @@
+// Client pool and comm executor thread.
+// Lock order: executor lock, then an engine's lock, then the engine pool's lock.
+#include "comm/comm_executor.h"
+
+#include "net/http_client.h"
+#include "comm/hvwcommunication.h"
+#include "platform/clock.h"
+#include "util/hvwlog.h"
+
+namespace {
+int64_t PoolNowSeconds() { return plat::wall_epoch_ms() / 1000; }
+}  // namespace
+
+// ---- ClientPool ----
+
+ClientPool::~ClientPool() { Destroy(); }
+
+int ClientPool::Init(int32_t type, int32_t size) {
+  if (size_ > 0) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): ClientPool is inited, int failed, current type = %d, size = %d\n",
+                 static_cast<void*>(this), type_, size_);
+    return -1;
+  }
+  if ((type != CLIENT_POOL_TYPE_HTTP && type != CLIENT_POOL_TYPE_HTTPS) || size <= 0) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): ClientPool not support client type\n", static_cast<void*>(this));
+    return -1;
+  }
+  if (lock_ == nullptr) sem_create_mutex(&lock_);
+  type_ = type;
+  inUse_.assign(static_cast<size_t>(size), 0);
+  clients_.assign(static_cast<size_t>(size), nullptr);
+  size_ = size;
+  return 0;
+}
+
+int ClientPool::SetKeepAlive(int32_t on) {
+  keepAlive_ = on ? 1 : 0;
+  if (keepAlive_)
+    expiry_.assign(static_cast<size_t>(size_), 0);
+  else
+    expiry_.clear();
+  return 0;
+}
+
+int ClientPool::SetLogLevel(int32_t level) {
+  logLevel_ = level;
+  return 0;
+}
+
+HV_HTTPCLIENT* ClientPool::GetAvaliableClient() {
+  if (lock_ == nullptr) return nullptr;
+  SemGuard guard(&lock_);
+  for (int32_t i = 0; i < size_; ++i) {
+    if (inUse_[static_cast<size_t>(i)]) continue;
+    HV_HTTPCLIENT*& c = clients_[static_cast<size_t>(i)];
+    if (c == nullptr) c = type_ == CLIENT_POOL_TYPE_HTTPS ? new HV_HTTPSCLIENT() : new HV_HTTPCLIENT();
+    inUse_[static_cast<size_t>(i)] = 1;
+    if (keepAlive_) expiry_[static_cast<size_t>(i)] = PoolNowSeconds() + CLIENT_POOL_KEEPALIVE_S;
+    if (logLevel_ >= 4)
+      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): ClientPool GetAvaliableClient in %d, %p\n", static_cast<void*>(this), i,
+                   static_cast<void*>(c));
+    return c;
+  }
+  return nullptr;
+}
+
+int ClientPool::HasAvaliableClient() {
+  if (lock_ == nullptr) return 0;
+  SemGuard guard(&lock_);
+  for (int32_t i = 0; i < size_; ++i)
+    if (!inUse_[static_cast<size_t>(i)]) return 1;
+  if (logLevel_ >= 4)
+    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): HasAvaliableClient iPoolSize %d\n", static_cast<void*>(this), size_);
+  return 0;
+}
+
+int ClientPool::Recycle(HV_HTTPCLIENT* client) {
+  if (client == nullptr || lock_ == nullptr) return 0;
+  SemGuard guard(&lock_);
+  for (int32_t i = 0; i < size_; ++i) {
+    if (clients_[static_cast<size_t>(i)] != client) continue;
+    if (keepAlive_) expiry_[static_cast<size_t>(i)] = PoolNowSeconds() + CLIENT_POOL_KEEPALIVE_S;
+    inUse_[static_cast<size_t>(i)] = 0;
+    if (logLevel_ >= 4)
+      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): ClientPool recycle in %d, %p\n", static_cast<void*>(this), i,
+                   static_cast<void*>(client));
+    return 0;
+  }
+  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): ClientPool can not recycle %p\n", static_cast<void*>(this), static_cast<void*>(client));
+  return -1;
+}
+
+void ClientPool::Expire() {
+  if (!keepAlive_ || lock_ == nullptr) return;
+  SemGuard guard(&lock_);
+  int64_t now = PoolNowSeconds();
+  for (int32_t i = 0; i < size_; ++i) {
+    size_t k = static_cast<size_t>(i);
+    if (inUse_[k] || expiry_[k] == 0 || expiry_[k] >= now) continue;
+    if (clients_[k] != nullptr) clients_[k]->CloseConnection();
+    expiry_[k] = 0;
+    if (logLevel_ >= 4)
+      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): ClientPool expire %d, %p\n", static_cast<void*>(this), i,
+                   static_cast<void*>(clients_[k]));
+  }
+}
+
+void ClientPool::ConnectivityChanged() {
+  if (!keepAlive_ || lock_ == nullptr) return;
+  SemGuard guard(&lock_);
+  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): ClientPool connectivity changed\n", static_cast<void*>(this));
+  for (int32_t i = 0; i < size_; ++i) {
+    size_t k = static_cast<size_t>(i);
+    if (clients_[k] != nullptr) clients_[k]->CloseConnection();
+    expiry_[k] = 0;
+  }
+}
+
+void ClientPool::Destroy() {
+  for (HV_HTTPCLIENT* c : clients_) delete c;
+  clients_.clear();
+  inUse_.clear();
+  expiry_.clear();
+  size_ = 0;
+  if (lock_ != nullptr) sem_close(&lock_);
+  lock_ = nullptr;
+}
+
+int64_t ClientPool::ExpiryOf(int32_t i) const {
+  if (!keepAlive_ || i < 0 || i >= size_) return 0;
+  return expiry_[static_cast<size_t>(i)];
+}
+
+int ClientPool::IsConnected(int32_t i) const {
+  HV_HTTPCLIENT* c = ClientAt(i);
+  return c != nullptr && c->Transport()->IsConnected() != 0 ? 1 : 0;
+}
+
+HV_HTTPCLIENT* ClientPool::ClientAt(int32_t i) const {
+  if (i < 0 || i >= size_) return nullptr;
+  return clients_[static_cast<size_t>(i)];
+}
+
+// ---- HVWCOMMEXECUTOR ----
+
+HVWCOMMEXECUTOR::HVWCOMMEXECUTOR() {
+  SetTickInterval(100);
+  sem_create_mutex(&lock_);
+  monitor_init(&kick_);
+}
+
+HVWCOMMEXECUTOR::~HVWCOMMEXECUTOR() {
+  Stop();
+  Kick();
+  Join();
+  // Engines are unregistered by their owners before either side is destroyed.
+  monitor_destroy(&kick_);
+  sem_close(&lock_);
+}
+
+void HVWCOMMEXECUTOR::Kick() {
+  // The flag covers a kick that comes before the sleep; the signal (taken under
+  // the monitor's lock) one that comes during it.
+  kicked_.store(1, std::memory_order_release);
+  monitor_signal(&kick_);
+}
+
+int HVWCOMMEXECUTOR::InitSlots(int32_t count) {
+  if (count <= 0) return -1;
+  SemGuard guard(&lock_);
+  slots_.assign(static_cast<size_t>(count), nullptr);
+  return 0;
+}
+
+int HVWCOMMEXECUTOR::SetOutQueue(msgq* queue) {
+  if (queue == nullptr) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "pOutQueue is null, set error\n");
+    return -1;
+  }
+  outQueue_ = queue;
+  return 0;
+}
+
+int HVWCOMMEXECUTOR::RegisterComm(HVWCOMMUNICATION* engine) {
+  if (engine == nullptr) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "Comm device is null, register error\n");
+    return -1;
+  }
+  SemGuard guard(&lock_);
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i] != nullptr) continue;
+    if (outQueue_ != nullptr) engine->SetDefaultOutQueue(outQueue_);
+    engine->SetExecutor(this);
+    slots_[i] = engine;
+    return static_cast<int>(i);
+  }
+  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "Comm device register unknow error\n");
+  return -1;
+}
+
+int HVWCOMMEXECUTOR::UnregisterComm(HVWCOMMUNICATION* engine) {
+  if (engine == nullptr) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "Comm device is null, unregister error\n");
+    return -1;
+  }
+  SemGuard guard(&lock_);
+  for (HVWCOMMUNICATION*& s : slots_) {
+    if (s == engine) {
+      engine->SetExecutor(nullptr);
+      s = nullptr;
+      return 0;
+    }
+  }
+  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "Can't not find communication, unregster failed\n");
+  return -1;
+}
+
+void HVWCOMMEXECUTOR::ResetConnections() {
+  SemGuard guard(&lock_);
+  for (HVWCOMMUNICATION* s : slots_)
+    if (s != nullptr) s->ConnectivityChanged();
+}
+
+int HVWCOMMEXECUTOR::IsIdle() {
+  SemGuard guard(&lock_);
+  for (HVWCOMMUNICATION* s : slots_)
+    if (s != nullptr && s->IsIdle() == 0) return 0;
+  return 1;
+}
+
+void HVWCOMMEXECUTOR::OnRun() {
+  SemGuard guard(&lock_);
+  passStartUs_ = plat::monotonic_us();
+  for (HVWCOMMUNICATION* s : slots_)
+    if (s != nullptr) s->ExecuteMethods();
+}
+
+void HVWCOMMEXECUTOR::OnTick() {
+  SemGuard guard(&lock_);
+  passStartUs_ = plat::monotonic_us();
+  for (HVWCOMMUNICATION* s : slots_)
+    if (s != nullptr) s->ExecutePush();
+}
+
+void HVWCOMMEXECUTOR::Pause() {
+  // A busy pass (1 ms or more) skips up to 11 sleeps in a row to keep up.
+  if (plat::monotonic_us() - passStartUs_ >= 1000 && skipCount_ <= 10) {
+    ++skipCount_;
+    return;
+  }
+  skipCount_ = 0;
+  ++sleepCount_;
+  int32_t ms = GetPeriod();
+  if (ms <= 0) return;
+  // The polling period, cut short when a request is submitted.
+  monitor_lock(&kick_);
+  if (kicked_.load(std::memory_order_acquire) == 0) monitor_timed_wait(&kick_, static_cast<uint32_t>(ms));
+  kicked_.store(0, std::memory_order_release);
+  monitor_unlock(&kick_);
+}
+
+void HVWCOMMEXECUTOR::OnThreadExit() { hvwlog_print(HVLOG_MODULE_ENGINE, 3, "comm executor thread stopped\n"); }

@@ -1,0 +1,145 @@
+// Construction, set-up and value tags of the request engine.
+#include "comm/hvwcommunication.h"
+
+#include <cstring>
+
+#include "comm/comm_executor.h"
+#include "comm/hv_json.h"
+#include "net/tcp_client.h"
+#include "util/bounded_copy.h"
+#include "util/hvwlog.h"
+#include "util/idgen.h"
+
+HVWCOMMUNICATION::HVWCOMMUNICATION() {
+  sem_create_mutex(&lock_);
+  for (CommResultSlot& r : results_) {
+    memset(&r, 0, sizeof r);
+    r.commId = -1;
+    r.successCommIdx = -1;
+  }
+  requestStore_.SetLogLevel(logLevel_);
+  replyStore_.SetLogLevel(logLevel_);
+}
+
+HVWCOMMUNICATION::~HVWCOMMUNICATION() {
+  // An owner that forgot to unregister must not leave the executor thread a
+  // pointer to freed memory: unregistering waits for a pass inside this engine.
+  if (HVWCOMMEXECUTOR* ex = executor_.load(std::memory_order_acquire)) ex->UnregisterComm(this);
+  MethodQueueBlock* b = queue_;
+  while (b != nullptr) {
+    MethodQueueBlock* next = b->next;
+    method_queue_block_delete(b);
+    b = next;
+  }
+  comm_method_delete(pushParseRequest_);
+  delete[] pushBuffer_;
+  delete[] requestBuffer_;
+  delete commandClient_;
+  delete mediaClient_;
+  cJSON_Delete(replyRoot_);
+  delete clientPool_;
+  sem_close(&lock_);
+}
+
+int HVWCOMMUNICATION::Init(const CommConfig* schema, const char* host, int32_t port, const char* extra) {
+  if (schema == nullptr || host == nullptr) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Param is NULL, init faild\n", static_cast<void*>(this));
+    return -1;
+  }
+  if (logLevel_ >= 3)
+    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): hvwcomm init, pcIPDomain=[%s], port=[%d]\n", static_cast<void*>(this), host, port);
+  schema_ = schema;
+  SetIPDomain(host, port, extra);
+  initialized_ = 1;
+  return 0;
+}
+
+int HVWCOMMUNICATION::SetIPDomain(const char* host, int32_t port, const char* extra) {
+  if (host != nullptr) str_copy_field(host_, host);
+  str_copy_field(clientExtra_, extra != nullptr ? extra : "");
+  port_ = port;
+  ConnectivityChanged();
+  return 0;
+}
+
+int HVWCOMMUNICATION::SetProtocol(uint32_t word, int32_t serial) {
+  protocol_ = word;
+  serial_ = serial;
+  if ((word & (HVWCOMM_PROTOCOL_HTTP | HVWCOMM_PROTOCOL_HTTPS)) != 0) {
+    // A pool is set up once: a later call keeps it (Init refuses and logs).
+    if (clientPool_ == nullptr) clientPool_ = new ClientPool();
+    clientPool_->SetLogLevel(logLevel_);
+    if ((word & HVWCOMM_PROTOCOL_HTTPS) != 0) {
+      if (clientPool_->Init(CLIENT_POOL_TYPE_HTTPS, CLIENT_POOL_HTTPS_SIZE) == 0) clientPool_->SetKeepAlive(1);
+    } else if (clientPool_->Init(CLIENT_POOL_TYPE_HTTP, serial ? CLIENT_POOL_SERIAL_SIZE : CLIENT_POOL_HTTP_SIZE) ==
+               0) {
+      clientPool_->SetKeepAlive(0);
+    }
+  } else if ((word & (HVWCOMM_PROTOCOL_TCP | HVWCOMM_PROTOCOL_TCP_NOCLIENT)) != 0) {
+    mediaState_ = 8;
+    delete commandClient_;
+    commandClient_ = (word & HVWCOMM_PROTOCOL_TCP) != 0 ? new HV_TCPCLIENT() : nullptr;
+  }
+  return 0;
+}
+
+int32_t HVWCOMMUNICATION::NewCommID() { return static_cast<int32_t>(idgen_next(idgen_requests())); }
+
+// ---- tags ----
+
+int HVWCOMMUNICATION::MakeTag(CommValueTag* tag, int32_t index, int32_t second, const char* key, const char* group,
+                              const char* comm) {
+  *tag = CommValueTag{};
+  int ci = (schema_ != nullptr && comm != nullptr) ? schema_->GetCommIndex(comm) : -1;
+  int ki = -1, si = -1;
+  if (ci >= 0) {
+    if (group != nullptr) {
+      ki = schema_->GetGroupIndex(group, ci);
+      if (ki >= 0) si = schema_->GetSubkeyIndex(key, ki, ci);
+    } else {
+      ki = schema_->GetKeyIndex(key, ci);
+    }
+  }
+  if (ci < 0 || ki < 0 || (group != nullptr && si < 0)) {
+    if (group != nullptr)
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Gen tag failed, [%s][%s][%s]\n", static_cast<void*>(this), comm ? comm : "",
+                   group, key ? key : "");
+    else
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Gen tag failed, [%s][%s]\n", static_cast<void*>(this), comm ? comm : "",
+                   key ? key : "");
+    return -1;
+  }
+  tag->iCommIdx = ci;
+  tag->iKeyIdx = ki;
+  tag->iSubkeyIdx = group != nullptr ? si : -1;
+  tag->iInstanceIdx = index;
+  tag->iSecondInstanceIdx = second;
+  return 0;
+}
+
+int HVWCOMMUNICATION::GenTag(CommValueTag* tag, int32_t index, const char* key, const char* comm) {
+  return MakeTag(tag, index, -1, key, nullptr, comm);
+}
+
+int HVWCOMMUNICATION::GenTag(CommValueTag* tag, int32_t index, const char* subkey, const char* group,
+                             const char* comm) {
+  return MakeTag(tag, index, -1, subkey, group, comm);
+}
+
+int HVWCOMMUNICATION::GenTagInstance(CommValueTag* tag, int32_t index, int32_t instance, const char* subkey,
+                                     const char* group, const char* comm) {
+  return MakeTag(tag, index, instance, subkey, group, comm);
+}
+
+int HVWCOMMUNICATION::GenTagSuffix(CommValueTag* tag, int32_t index, const char* subkey, const char* group,
+                                   const char* comm, int32_t suffix) {
+  int ret = MakeTag(tag, index, -1, subkey, group, comm);
+  if (ret == 0) tag->instanceSuffix = suffix;
+  return ret;
+}
+
+const CommEntry* HVWCOMMUNICATION::EntryOfTag(const CommValueTag& tag) const {
+  if (schema_ == nullptr) return nullptr;
+  if (tag.iSubkeyIdx < 0) return schema_->GetEntry(tag.iCommIdx, tag.iKeyIdx);
+  return schema_->GetGroupEntry(tag.iCommIdx, tag.iKeyIdx, tag.iSubkeyIdx);
+}

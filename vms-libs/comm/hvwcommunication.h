@@ -1,0 +1,554 @@
+// HVWCOMMUNICATION: the schema-driven request engine of one endpoint (comm ids,
+// checked typed values, method queue, request building, execution on the comm
+// executor, reply capture, typed getters). Thread-safety: the engine lock guards
+// the method queue, result slots, push queue pointers and every executor step;
+// lock order: engine lock, then a store's, the pool's, the schema's or the push
+// link's lock.
+// Ownership: the engine owns its stores, queue blocks, client pool and nested requests.
+#pragma once
+#include <cstddef>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "comm/comm_config.h"
+#include "comm/comm_method.h"
+#include "comm/comm_value_store.h"
+#include "util/sem.h"
+#include "util/thread_record.h"
+
+struct msgq;
+struct idgen;
+struct RingBuf;
+struct cJSON;
+class ClientPool;
+class HVWCOMMEXECUTOR;
+class HV_TCPCLIENT;
+class HV_SSLCLIENT;
+class HV_HTTPCLIENT;
+struct CommValueSlot;
+
+// Protocol word: low half business protocol, high half transport.
+enum : uint32_t {
+  HVWCOMM_PROTOCOL_BUSINESS_TCPMSG = 0x1,
+  HVWCOMM_PROTOCOL_BUSINESS_SLP = 0x2,  // device HTTP API
+  HVWCOMM_PROTOCOL_BUSINESS_CLOUD = 0x4,
+  HVWCOMM_PROTOCOL_BUSINESS_LOG = 0x8,
+  HVWCOMM_PROTOCOL_BUSINESS_MSGCENTER = 0x10,
+  HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE = 0x20,
+  HVWCOMM_PROTOCOL_BUSINESS_DM = 0x40,
+  HVWCOMM_PROTOCOL_BUSINESS_FINDPWD = 0x80,
+  HVWCOMM_PROTOCOL_BUSINESS_MSGALARM = 0x100,
+  HVWCOMM_PROTOCOL_BUSINESS_ORDER = 0x200,
+  HVWCOMM_PROTOCOL_BUSINESS_CLOUDSERVICE = 0x400,
+  HVWCOMM_PROTOCOL_BUSINESS_VMS = 0x800,
+  HVWCOMM_PROTOCOL_BUSINESS_PATH = 0x1000,
+  HVWCOMM_PROTOCOL_TCP = 0x10000,
+  HVWCOMM_PROTOCOL_HTTP = 0x20000,
+  HVWCOMM_PROTOCOL_HTTPS = 0x40000,
+  HVWCOMM_PROTOCOL_SYSBUFFER = 0x80000,
+  HVWCOMM_PROTOCOL_TCP_NOCLIENT = 0x100000,
+};
+
+// Property codes of the value checks.
+enum {
+  COMM_PROP_VALID = 0,
+  COMM_PROP_EMAIL = 1,
+  COMM_PROP_MOBILE = 2,
+  COMM_PROP_PWD_STRONG = 3,
+  COMM_PROP_PWD_MEDIUM = 4,
+  COMM_PROP_PWD_WEAK = 5,
+  COMM_PROP_NOT_FOUND = -1,
+  COMM_PROP_INVALID = -2,
+  COMM_PROP_TOO_SHORT = -3,
+  COMM_PROP_TOO_LONG = -4,
+  COMM_PROP_WRONG_TYPE = -5,
+  COMM_PROP_NOT_ACCOUNT = -6,
+  COMM_PROP_EMPTY = -7,
+  COMM_PROP_ALL_SPACES = -8,
+  COMM_PROP_MULTICAST = -13,
+  COMM_PROP_RESERVED = -14,
+  COMM_PROP_NO_ADDRESS = -15,
+};
+
+// Engine result codes of CommResultMessage.
+enum {
+  COMM_RESULT_OK = 0,
+  COMM_RESULT_TRANSFER_DONE = 1,
+  COMM_RESULT_PARSE = -1,
+  COMM_RESULT_TIMEOUT = -2,
+  COMM_RESULT_CANCELLED = -3,
+  COMM_RESULT_RING_FULL = -4,
+  COMM_RESULT_NETWORK = -5,
+  COMM_RESULT_CERTIFICATE = -6,
+  // The most values one reply may store (a 1 MiB reply could hold about half a
+  // million); a reply past it fails as unparsable and stores nothing.
+  COMM_REPLY_VALUE_MAX = 65536,
+};
+
+enum {
+  COMM_TEXT_LEN = 288,
+  COMM_TOKEN_LEN = 64,
+  COMM_EXTRA_QUERY_LEN = 2048,
+  COMM_REQUEST_BUFFER_LEN = 32768,
+  COMM_PUSH_BUFFER_LEN = 2048,
+  COMM_MESSAGE_LEN = 512,
+  COMM_PUSH_HEARTBEAT_MS = 60000,    // what the request API classes pass
+  COMM_PUSH_IDLE_TIMEOUT_MS = 20000,
+  COMM_PUSH_NOTIFY_TIMEOUT_MS = 10000,  // heartbeats and acknowledgements
+};
+
+// The thread side of an engine's push connection: the connect thread and what it
+// shares with the engine. The thread uses only this record (its own lock guards
+// the init out-queue), so the record's destructor may stop and join it after the
+// engine's lock is gone. The TLS client belongs to the connect thread while
+// phase is 1 and to the comm executor thread otherwise.
+struct CommPushLink {
+  enum : int32_t { kIdle = 0, kConnecting = 1, kConnected = 2, kFailed = 3 };
+  CommPushLink();
+  ~CommPushLink();
+  CommPushLink(const CommPushLink&) = delete;
+  CommPushLink& operator=(const CommPushLink&) = delete;
+  // Asks a running connect thread to stop and joins it; any thread but its own.
+  void StopThread();
+
+  HV_SSLCLIENT* client = nullptr;  // owned
+  HVTHREAD thread;
+  int32_t threadStarted = 0;  // touched by the enabling/disabling caller only
+  std::atomic<int32_t> stop{0};
+  std::atomic<int32_t> phase{kIdle};
+  std::atomic<int32_t> connectResult{0};
+  HVSEM lock = nullptr;  // guards initQueue
+  msgq* initQueue = nullptr;
+  char host[COMM_TEXT_LEN] = "";
+  int32_t port = 0;
+  int32_t commId = -1;
+  void* owner = nullptr;  // the engine, for log lines only
+};
+
+class HVWCOMMUNICATION {
+ public:
+  HVWCOMMUNICATION();
+  ~HVWCOMMUNICATION();
+  HVWCOMMUNICATION(const HVWCOMMUNICATION&) = delete;
+  HVWCOMMUNICATION& operator=(const HVWCOMMUNICATION&) = delete;
+
+  // ---- set-up (hvwcommunication.cpp) ----
+  int Init(const CommConfig* schema, const char* host, int32_t port, const char* extra);
+  int SetIPDomain(const char* host, int32_t port, const char* extra);
+  // Protocol word and serial flag. The client pool / TCP client set-up belongs
+  // to the transport work and is reached through SetupTransport().
+  int SetProtocol(uint32_t word, int32_t serial);
+  uint32_t GetProtocol() const { return protocol_; }
+  int IsSerial() const { return serial_; }
+  static int32_t NewCommID();
+
+  // ---- submission and method queue (hvwcommunication_submit.cpp) ----
+  int CallMethod(const MethodOption& option);
+  int CallPathMethod(int32_t methodType, const char* path, const char* tmpl, int32_t timeoutMs, msgq* queue,
+                     const char* comm, int32_t commId, const CommShareRecord* share);
+  int CallTypedMethod(int32_t methodType, const char* tmpl, int32_t timeoutMs, msgq* queue, const char* comm,
+                      int32_t commId);
+  int CallTypedMethod(int32_t methodType, const char* tmpl, const char* comm, int32_t commId);
+  int CallCommandMethod(const char* tmpl, int32_t timeoutMs, msgq* queue, const char* comm, int32_t commId);
+  int CallCommandMethod(const char* tmpl, const char* comm, int32_t commId);
+  int CallNotifyMethod(const char* tmpl, int32_t timeoutMs, msgq* queue, const char* comm, int32_t commId);
+  int CallFileMethod(int32_t kind, const char* uri, RingBuf* ring, msgq* queue, const char* comm, int32_t commId);
+  int CallNestedMethod(HVWCOMMUNICATION* nested, CommMethod* nestedRequest, int32_t methodType, const char* tmpl,
+                       int32_t timeoutMs, msgq* queue, const char* comm, int32_t commId);
+  int CallNestedPathMethod(HVWCOMMUNICATION* nested, CommMethod* nestedRequest, const char* tmpl, const char* path,
+                           int32_t timeoutMs, msgq* queue, const char* comm, int32_t commId);
+  int CallNestedPathMethod(HVWCOMMUNICATION* nested, CommMethod* nestedRequest, const char* tmpl, const char* path,
+                           const char* comm, int32_t commId);
+  int ParseMethod(CommMethod* m, const char* tmpl, const char* comm);
+  int ParseCommTemplate(CommMethod* m, int listIdx, int commIdx, const char* keyPart);
+  int BuildMethodPath(char* out, size_t cap, const MethodOption& option);
+  int CancelMethod(int32_t commId);
+  int CancelPassthroughMethod(HVWCOMMUNICATION* engine);
+  int ExpireMethodQueue();
+  int IsIdle();
+  CommMethod* GetSubmittedMethod();
+  // Posts {code, rval} for every request of a nested chain (innermost first) and frees it.
+  void FinishNestedMethod(CommMethod* nested, int32_t code, int32_t rval);
+  int PostResult(int32_t commId, msgq* queue, int32_t code, int32_t rval);
+  int RecordPeer(int32_t commId, const char* address);
+  int RecordSuccess(int32_t commId, int32_t commIdx);
+  int GetSuccessMessage(int32_t commId, char* text, size_t textCap, char* address, size_t addressCap);
+  // Hook: hands a request's HTTP client back to the pool (the transport work fills it in).
+  void RecycleClient(CommMethod* m);
+  // Number of method queue blocks (tests and benchmarks).
+  int QueueBlockCount();
+
+  // ---- tags ----
+  int GenTag(CommValueTag* tag, int32_t index, const char* key, const char* comm);
+  int GenTag(CommValueTag* tag, int32_t index, const char* subkey, const char* group, const char* comm);
+  int GenTagInstance(CommValueTag* tag, int32_t index, int32_t instance, const char* subkey, const char* group,
+                     const char* comm);
+  int GenTagSuffix(CommValueTag* tag, int32_t index, const char* subkey, const char* group, const char* comm,
+                   int32_t suffix);
+
+  // ---- typed setters (hvwcommunication_setters.cpp) ----
+  int SetValueInt(int32_t commId, int32_t value, const char* key, const char* comm);
+  int SetValueIntByIndex(int32_t commId, int32_t value, int32_t index, const char* key, const char* comm);
+  int SetValueIntInGroup(int32_t commId, int32_t value, const char* key, const char* group, const char* comm);
+  int SetValueIntInGroupByIndex(int32_t commId, int32_t value, int32_t index, const char* key, const char* group,
+                                const char* comm);
+  int SetValueIntInGroupBySubkey(int32_t commId, int32_t value, int32_t index, int32_t second, const char* key,
+                                 const char* group, const char* comm);
+  int SetValueChar(int32_t commId, const char* value, const char* key, const char* comm);
+  int SetValueCharByIndex(int32_t commId, const char* value, int32_t index, const char* key, const char* comm);
+  int SetValueCharInGroup(int32_t commId, const char* value, const char* key, const char* group, const char* comm);
+  int SetValueCharInGroupByIndex(int32_t commId, const char* value, int32_t index, const char* key,
+                                 const char* group, const char* comm);
+  int SetValueCharInGroupBySubkey(int32_t commId, const char* value, int32_t index, int32_t second, const char* key,
+                                  const char* group, const char* comm);
+  int SetValueLong(int32_t commId, int64_t value, const char* key, const char* comm);
+  int SetValueLongByIndex(int32_t commId, int64_t value, int32_t index, const char* key, const char* comm);
+  int SetValueLongInGroup(int32_t commId, int64_t value, const char* key, const char* group, const char* comm);
+  int SetValueLongInGroupByIndex(int32_t commId, int64_t value, int32_t index, const char* key, const char* group,
+                                 const char* comm);
+  int SetValueLongInGroupBySubkey(int32_t commId, int64_t value, int32_t index, int32_t second, const char* key,
+                                  const char* group, const char* comm);
+
+  // Checks without storing; text (capacity cap, 512 in the system) receives the
+  // property error text when the code is not 0.
+  int CheckInt(int32_t value, const char* key, const char* comm, char* text, size_t cap);
+  int CheckIntInGroup(int32_t value, const char* key, const char* group, const char* comm, char* text, size_t cap);
+  int CheckChar(const char* value, const char* key, const char* comm, char* text, size_t cap);
+  int CheckCharInGroup(const char* value, const char* key, const char* group, const char* comm, char* text,
+                       size_t cap);
+  int CheckLong(int64_t value, const char* key, const char* comm, char* text, size_t cap);
+  int CheckLongInGroup(int64_t value, const char* key, const char* group, const char* comm, char* text, size_t cap);
+  static int CheckValueInt(int32_t value, const CommEntry* entry);
+  static int CheckValueChar(const char* value, const CommEntry* entry);
+  static int CheckValueLong(int64_t value, const CommEntry* entry);
+
+  // ---- reply capture (hvwcommunication_capture.cpp) ----
+  int StoreReplyGroup(int32_t commId, const char* group, const char* comm, const cJSON* node);
+  int StoreReplyNode(int32_t commId, CommValueTag tag, const cJSON* member);
+  int StoreReplyValue(int32_t commId, const CommValueTag& tag, const cJSON* member);
+
+  // ---- typed getters (hvwcommunication_getters.cpp) ----
+  // Text getters into caller buffers take the capacity: 0 whole, 1 taken but cut
+  // to cap - 1 characters, -1 nothing taken (buffer untouched).
+  int GetValueString(std::string* out, const char* key, int32_t commId, const char* comm);
+  int GetValueStringByIndex(std::string* out, int32_t index, const char* key, int32_t commId, const char* comm);
+  int GetValueStringInGroupByIndex(std::string* out, int32_t index, const char* key, const char* group,
+                                   int32_t commId, const char* comm);
+  int GetValueChar(char* out, size_t cap, const char* key, int32_t commId, const char* comm);
+  int GetValueCharByIndex(char* out, size_t cap, int32_t index, const char* key, int32_t commId, const char* comm);
+  int GetValueCharInGroup(char* out, size_t cap, const char* key, const char* group, int32_t commId,
+                          const char* comm);
+  int GetValueCharInGroupByIndex(char* out, size_t cap, int32_t index, const char* key, const char* group,
+                                 int32_t commId, const char* comm);
+  int GetValueCharInGroupBySubkey(char* out, size_t cap, int32_t index, int32_t second, const char* key,
+                                  const char* group, int32_t commId, const char* comm);
+  int GetValueInt(int32_t* out, const char* key, int32_t commId, const char* comm);
+  int GetValueIntByIndex(int32_t* out, int32_t index, const char* key, int32_t commId, const char* comm);
+  int GetValueIntInGroup(int32_t* out, const char* key, const char* group, int32_t commId, const char* comm);
+  int GetValueIntInGroupByIndex(int32_t* out, int32_t index, const char* key, const char* group, int32_t commId,
+                                const char* comm);
+  int GetValueIntInGroupBySubkey(int32_t* out, int32_t index, int32_t second, const char* key, const char* group,
+                                 int32_t commId, const char* comm);
+  int GetValueLong(int64_t* out, const char* key, int32_t commId, const char* comm);
+  int GetValueLongByIndex(int64_t* out, int32_t index, const char* key, int32_t commId, const char* comm);
+  int GetValueLongInGroup(int64_t* out, const char* key, const char* group, int32_t commId, const char* comm);
+  int GetValueLongInGroupByIndex(int64_t* out, int32_t index, const char* key, const char* group, int32_t commId,
+                                 const char* comm);
+  int GetValueLongInGroupBySubkey(int64_t* out, int32_t index, int32_t second, const char* key, const char* group,
+                                  int32_t commId, const char* comm);
+  int GetValueByteInGroupByIndex(uint8_t* out, int32_t index, const char* key, const char* group, int32_t commId,
+                                 const char* comm);
+  int GetValueByteInGroup(uint8_t* out, const char* key, const char* group, int32_t commId, const char* comm);
+
+  int GetValueCount(const char* key, int32_t commId, const char* comm);
+  int GetValueCountInGroup(const char* key, const char* group, int32_t commId, const char* comm);
+  int GetValueCountInGroupBySubkey(int32_t index, const char* key, const char* group, int32_t commId,
+                                   const char* comm);
+  int CountRequestValuesInGroup(const char* subkey, const CommGroup* group, int32_t commId, const char* comm);
+  int GetRequestInstancesInGroup(int32_t* count, int32_t* list, int32_t listCap, const char* subkey,
+                                 const CommGroup* group, int32_t commId, const char* comm);
+  int GetValueIntByInstanceSuffix(int32_t* out, int32_t index, const char* key, const char* group, int32_t commId,
+                                  const char* comm);
+  int GetValueSubkeyInstanceIdx(int32_t* out, int32_t index, int32_t second, const char* key, const char* group,
+                                int32_t commId, const char* comm);
+  int GetDisplayName(char* out, size_t cap, const char* key, const char* group, const char* comm);
+  int GetDisplayName(char* out, size_t cap, int32_t valueIndex, const char* key, const char* group,
+                     const char* comm);
+  int GetMaximumForEntry(int32_t* out, const char* key, const char* group, const char* comm);
+  int GetEntryOfTag(const CommEntry** out, const CommValueTag& tag);
+  int GetValueText(int32_t commId, const CommValueTag& tag, std::string* out);
+
+  // ---- engine properties (hvwcommunication_props.cpp) ----
+  const CommConfig* GetCommConfig() const { return schema_; }
+  const char* GetIPDomain() const { return host_; }
+  int CopyIPDomain(char* out, size_t cap) const;
+  int SetHost(const char* host);
+  int32_t GetPort() const { return port_; }
+  int GetUserName(char* out, size_t cap) const;
+  int SetUserName(const char* text);
+  int GetPassword(char* out, size_t cap) const;
+  int SetPassword(const char* text);
+  int GetToken(char* out, size_t cap) const;
+  int SetToken(const char* text);
+  int32_t GetTokenNumber() const;
+  int SetNumericToken(int32_t token);
+  int ClearToken();
+  int GetCsrfToken(char* out, size_t cap) const;
+  int SetCsrfToken(const char* text);
+  int SetBizToken(const char* text);
+  int SetCloudAccessID(const char* text);
+  int GetCloudAccessID(char* out, size_t cap) const;
+  int SetClientInfo(const char* text);
+  int GetLoginState() const { return loginFlag_; }
+  int SetLoginState(int32_t state);
+  int GetRegionState() const { return regionFlag_; }
+  int SetRegionState(int32_t state);
+  int GetLoginFailInfo(int32_t* code, int32_t* time, int32_t* maxTime) const;
+  int SetLoginFailCode(int32_t code);
+  msgq* GetOutQueue() const { return defaultOutQueue_; }
+  int SetDefaultOutQueue(msgq* queue);
+  int ResetLogLevel();
+  int SetLogLevel(int level);
+  int GetLogLevel() const { return logLevel_; }
+  int SetDefaultTimeout(int32_t ms);
+  int32_t GetDefaultTimeout() const { return defaultTimeoutMs_; }
+  int GetPathMode() const { return pathMode_; }
+  int SetPathMode(int32_t mode);
+  int IsInitialized() const { return initialized_; }
+
+  // ---- transport, building and execution (hvwcommunication_build.cpp, _exec.cpp) ----
+  // The executor that steps this engine (set by its registration); a submission
+  // cuts its polling sleep short.
+  void SetExecutor(HVWCOMMEXECUTOR* executor) { executor_.store(executor, std::memory_order_release); }
+  void NotifySubmitted();
+  // Closes every pooled keep-alive client (host or network change).
+  int ConnectivityChanged();
+  ClientPool* GetClientPool() const { return clientPool_; }
+  // Host patterns ("*.example.com", an address) a VMS login reply may move the
+  // session to with "regionUrl"; any other region host is refused.
+  int AddRegionPattern(const char* pattern);
+  // Fixed endpoints of HTTPS engines: a comm whose name contains "Feedback" goes
+  // to the feedback server, one containing "requestUrl" or "requestPlatformInfo"
+  // to the pre-release server. An empty host (the default) keeps the engine's own.
+  int SetFeedbackEndpoint(const char* host, int32_t port);
+  int SetPreReleaseEndpoint(const char* host, int32_t port);
+  // Media transfer of serial engines (hvwcommunication_media.cpp): the port the
+  // media client connects to on the engine's host, and the ring (not owned) that
+  // receives the bytes after a "getmediadata" reply.
+  int SetMediaPort(int32_t port);
+  int SetMediaRing(RingBuf* ring);
+  int GetMediaState();
+  // One media step: {id, 1, 0} when the transfer is complete, {id, -4, 0} once per
+  // full ring (the transfer stays active), {id, -2, 0} on a receive failure.
+  int ReceiveMedia();
+  // TCP and system-buffer transports (hvwcommunication_tcp.cpp). The system
+  // buffer: requests go to sendRing as a 4-byte comm id, the text and its zero;
+  // replies are taken whole from recvRing in the same form. Rings not owned.
+  int SetSysBuffer(int32_t timeoutMs, RingBuf* recvRing, RingBuf* sendRing);
+  int MethodExecuteSend(CommMethod* m);
+  // Create step: builds the request and hands it to its client; the new state.
+  int MethodExecuteCreate(CommMethod* m);
+  int CreateJSONRoot(cJSON** root, CommMethod* m);
+  // Writes the stored values of one entry into target and takes them; -1 when
+  // the tag names no schema entry.
+  int GetValue(int32_t commId, const CommValueTag& tag, cJSON* target);
+  // Serialises a command into the request buffer (RequestText/RequestLength) and
+  // frees the request's values; -1 when it cannot be built or is 32768 bytes or more.
+  int Create_JSON(CommMethod* m);
+  int BuildQueryString(CommMethod* m, std::string* out);
+  const char* RequestText() const { return requestBuffer_ != nullptr ? requestBuffer_ : ""; }
+  int32_t RequestLength() const { return requestLength_; }
+  const std::string& UrlPath() const { return urlPath_; }
+  int ExecuteMethods();
+  int MethodExecuteStateMachine(CommMethod* m);
+  int MethodExecuteRecv(CommMethod* m);
+  int MethodExecuteParse(CommMethod* m);
+  // 0, -1 (not JSON or null input) or -7 (envelope sequence mismatch).
+  int ParseResponse(const char* text, CommMethod* m);
+  // The most values one reply may store (COMM_REPLY_VALUE_MAX unless set; tests
+  // set a small one).
+  void SetReplyValueMax(int32_t max) { replyValueMax_ = max > 0 ? max : COMM_REPLY_VALUE_MAX; }
+  // 5 when it completed the request itself, else 4.
+  int PostProcessResponse(CommMethod* m);
+  int FinishMethod(CommMethod* m, int32_t code, int32_t rval);
+
+  // ---- push connection (hvwcommunication_push.cpp) ----
+  // Starts the connect thread; its result reaches initQueue as {push comm id,
+  // result, result}. The push comm id, or -1 (null host or push queue, no thread).
+  int EnablePush(const char* host, int32_t port, msgq* pushQueue, msgq* initQueue, int32_t heartbeatMs);
+  // Stops a connect in progress, clears the push queue, logs out and closes.
+  int DisablePush();
+  // Marks the held connection enabled and logged in again, without reconnecting.
+  int ResumePush(msgq* pushQueue, int32_t heartbeatMs);
+  // The comm executor's push step (protocol bits 0x4, 0x10, 0x20, 0x800).
+  int ExecutePush();
+  // One step of a notification request (engine lock held); its new state.
+  int PushMessageStateMachine(CommMethod* m);
+  int IsPushLoggedIn() const { return pushLoggedIn_; }
+  int IsPushEnabled() const { return pushEnabled_; }
+  int32_t GetPushHeartbeat() const { return heartbeatMs_; }
+
+  // Stores (tests and the request writer reach them directly).
+  CommValuePage* RequestStore() { return &requestStore_; }
+  CommValuePage* ReplyStore() { return &replyStore_; }
+
+ private:
+  // Resolves comm/group/key; -1 with the tag builder's log when a name is unknown.
+  int MakeTag(CommValueTag* tag, int32_t index, int32_t second, const char* key, const char* group,
+              const char* comm);
+  const CommEntry* EntryOfTag(const CommValueTag& tag) const;
+  const char* CommNameForGetter(int32_t commId, const char* comm);
+  int SetValueIntImpl(int32_t commId, int32_t value, int32_t index, int32_t second, const char* key,
+                      const char* group, const char* comm);
+  int SetValueCharImpl(int32_t commId, const char* value, int32_t index, int32_t second, const char* key,
+                       const char* group, const char* comm);
+  int SetValueLongImpl(int32_t commId, int64_t value, int32_t index, int32_t second, const char* key,
+                       const char* group, const char* comm);
+  int PropertyText(int code, const char* key, const char* group, const char* comm, char* text, size_t cap);
+  int GetTextImpl(char* out, size_t cap, std::string* str, int32_t index, int32_t second, const char* key,
+                  const char* group, int32_t commId, const char* comm);
+  int GetNumberImpl(int kind, void* out, int32_t index, int32_t second, const char* key, const char* group,
+                    int32_t commId, const char* comm);
+  int CountImpl(CommValuePage* store, int topLevel, int32_t index, const char* key, const char* group,
+                const CommGroup* groupRec, int32_t commId, const char* comm, int32_t* list, int32_t listCap);
+  int CommIndexOrAny(const char* comm);
+  int StoreTableRows(int32_t commId, CommValueTag tag, const CommEntry* entry, const cJSON* member);
+  int BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLIENT* client);
+  int WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON* module);
+  int WriteGroupObject(int32_t commId, int ci, int gi, const CommKeyList* list, int e, int32_t instance,
+                       cJSON* object);
+  int CountStoredInstances(int32_t commId, int ci, int gi, int si, int32_t* firstInstance);
+  cJSON* ValueItem(const CommEntry* e, const CommValueSlot& slot);
+  // 0, or -1 when the reply held more than COMM_REPLY_VALUE_MAX values.
+  int StoreReply(CommMethod* m, const cJSON* root);
+  int StoreReplyComms(CommMethod* m, const cJSON* root);
+  int StoreCommKeysAndGroups(int32_t commId, int ci, const cJSON* node, bool keys, bool groups);
+  int ApplyRegionUrl(const char* url);
+  // Stream transports (TCP, system buffer): create and receive steps; one
+  // request at a time owns the command client and the request buffer.
+  bool IsStreamTransport() const;
+  int StreamCreate(CommMethod* m);
+  int StreamRecv(CommMethod* m);
+  bool StreamBusyLocked();
+  void LogResponse(CommMethod* m, const char* text);
+  void ReleaseReply();
+  // The following expect the engine lock to be held.
+  int FinishLocked(CommMethod* m, int32_t code, int32_t rval);
+  void RecordPeerLocked(CommMethod* m);
+  void RecordSuccessLocked(int32_t commId, int32_t commIdx);
+  void StepLocked(CommMethod* m);
+  CommMethod* FindSlotLocked(int32_t commId);
+  CommResultSlot* FindResultSlotLocked(int32_t commId);
+  static void* PushConnectThread(void* argument);
+  void DisablePushLocked();
+  int PushSendStep(CommMethod* m);
+  int PushRecvStep(CommMethod* m);
+  int PushParseStep(CommMethod* m);
+  // Frames of the push buffer: idle receive and what it asks the caller to do
+  // once the engine lock is released.
+  struct PushFollowUp {
+    int heartbeat = 0;
+    int ack = 0;
+    int64_t ackId = 0;
+    int32_t ackCommId = -1;
+    const char* comm = nullptr;
+    msgq* heartbeatQueue = nullptr;
+    msgq* ackQueue = nullptr;
+  };
+  void PushIdleReceiveLocked(PushFollowUp* follow);
+  void PushHandleFrameLocked(int32_t frameBytes, PushFollowUp* follow);
+  int32_t PushHeldFrameBytes() const;
+
+  // Request sequence source (absent in every engine of the system).
+  idgen* sequenceSource_ = nullptr;
+  int32_t initialized_ = 0;
+  int32_t loginFlag_ = 0;
+  int32_t regionFlag_ = 0;
+  int32_t pathMode_ = 0;  // 0 direct, 1 "/video", 2 cloud-access forward
+  int32_t logLevel_ = 4;
+
+  CommValuePage requestStore_;
+  CommValuePage replyStore_;
+  // Values the reply being captured has stored; past kReplyValueMax the reply
+  // fails and its values are dropped.
+  int32_t replyValuesStored_ = 0;
+  int32_t replyValueMax_ = COMM_REPLY_VALUE_MAX;
+  bool replyOverCap_ = false;
+  ClientPool* clientPool_ = nullptr;  // created by the transport set-up
+
+  // Method queue: blocks are allocated on first use and chained; the first is
+  // kept until the engine is destroyed.
+  MethodQueueBlock* queue_ = nullptr;
+  CommResultSlot results_[COMM_RESULT_SLOTS];
+  msgq* defaultOutQueue_ = nullptr;
+
+  char extraQuery_[COMM_EXTRA_QUERY_LEN] = "";
+  int32_t defaultTimeoutMs_ = COMM_DEFAULT_TIMEOUT_MS;
+  char clientExtra_[COMM_TEXT_LEN] = "";
+  char userName_[COMM_TEXT_LEN] = "";
+  char password_[COMM_TEXT_LEN] = "";
+  char token_[COMM_TOKEN_LEN] = "";
+  char csrfToken_[COMM_TOKEN_LEN] = "";
+  char bizToken_[COMM_TOKEN_LEN] = "";
+  char cloudAccessId_[COMM_TOKEN_LEN] = "";
+  uint32_t protocol_ = 0;
+  int32_t serial_ = 0;
+
+  // Media receive block.
+  int32_t mediaState_ = 8;  // 7 receiving, 8 idle
+  int32_t mediaRemaining_ = 0;
+  int32_t mediaCommId_ = -1;
+  msgq* mediaOutQueue_ = nullptr;
+  RingBuf* mediaRing_ = nullptr;
+  HV_TCPCLIENT* mediaClient_ = nullptr;
+  int32_t mediaPort_ = 0;
+  int32_t mediaFullPosted_ = 0;  // -4 already posted for the current full ring
+
+  // Login failure info of the last -2500 reply.
+  int32_t loginFailCode_ = 0;
+  int32_t loginFailTime_ = 0;
+  int32_t loginFailMaxTime_ = 0;
+
+  // Push block (the thread side lives in pushLink_, declared last so that it is
+  // destroyed, and its thread joined, first).
+  int32_t pushCommId_ = -1;
+  msgq* pushOutQueue_ = nullptr;
+  char* pushBuffer_ = nullptr;  // COMM_PUSH_BUFFER_LEN, allocated when push is enabled
+  std::string pushSendFrame_;   // the notification frame being sent
+  int32_t pushSendCount_ = 0;
+  int32_t pushDiscard_ = 0;     // bytes still to skip of an over-long frame
+  CommMethod* pushParseRequest_ = nullptr;
+  int32_t pushEnabled_ = 0;
+  int32_t pushLoggedIn_ = 0;
+  int32_t heartbeatMs_ = 0;
+  int32_t pushReceiveCount_ = 0;
+
+  // System-buffer transport record.
+  int32_t sysBufferTimeoutMs_ = 0;
+  int64_t sysBufferWaitStartMs_ = 0;
+  RingBuf* sysRecvRing_ = nullptr;
+  RingBuf* sysSendRing_ = nullptr;
+  int32_t streamOwnerId_ = -1;  // comm id of the request using the stream transport
+
+  HV_TCPCLIENT* commandClient_ = nullptr;  // owned; TCP transports
+  int32_t sendCount_ = 0;
+  int32_t recvCount_ = 0;
+  std::string urlPath_;            // URL path of the request being built
+  int32_t requestLength_ = 0;       // bytes of the serialised request
+  cJSON* replyRoot_ = nullptr;  // parsed reply, from ParseResponse to the end of the parse step
+  std::vector<std::string> regionPatterns_;
+  char feedbackHost_[COMM_TEXT_LEN] = "";
+  int32_t feedbackPort_ = 0;
+  char preReleaseHost_[COMM_TEXT_LEN] = "";
+  int32_t preReleasePort_ = 0;
+  std::atomic<HVWCOMMEXECUTOR*> executor_{nullptr};
+  CommMethod* currentRequest_ = nullptr;
+  HVSEM lock_ = nullptr;
+  const CommConfig* schema_ = nullptr;
+  char* requestBuffer_ = nullptr;  // COMM_REQUEST_BUFFER_LEN, allocated on first use
+  char host_[COMM_TEXT_LEN] = "";
+  int32_t port_ = 0;
+  CommPushLink pushLink_;
+};

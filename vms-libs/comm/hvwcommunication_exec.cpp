@@ -1,0 +1,716 @@
+// Method execution: the executor pass over one engine, the receive and parse
+// steps, what the engine learns from replies, finishing and result messages.
+// Every step runs on the comm executor thread under the engine lock, so a cancel
+// or a host change from a caller thread never meets a request mid-step.
+// Lock order: engine lock, then a nested engine's lock, then value-store, pool,
+// schema-message and message-queue locks.
+#include "comm/hvwcommunication.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "comm/comm_executor.h"
+#include "comm/hv_json.h"
+#include "net/http_client.h"
+#include "net/tcp_client.h"
+#include "net/tls_client.h"
+#include "platform/clock.h"
+#include "util/bounded_copy.h"
+#include "util/hvwlog.h"
+#include "util/log_redact.h"
+#include "util/msgq.h"
+#include "util/ringbuf.h"
+#include "util/num_parse.h"
+
+namespace {
+
+constexpr int kHdrSetCookie = 36;
+constexpr int kClientCertificateRejected = -32;
+constexpr int kParseSequenceMismatch = -7;
+
+bool Same(const char* a, const char* b) { return a != nullptr && b != nullptr && strcmp(a, b) == 0; }
+bool Contains(const char* text, const char* word) { return text != nullptr && strstr(text, word) != nullptr; }
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (tolower(static_cast<unsigned char>(a[i])) != tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// "*.example.com" matches names ending in ".example.com"; anything else must be
+// equal. The catch-all "*" matches nothing here.
+bool RegionHostAllowed(const std::vector<std::string>& patterns, const std::string& host) {
+  for (const std::string& p : patterns) {
+    if (p.size() > 2 && p[0] == '*' && p[1] == '.') {
+      std::string tail = p.substr(1);
+      if (host.size() > tail.size() && EqualNoCase(host.substr(host.size() - tail.size()), tail)) return true;
+    } else if (p != "*" && EqualNoCase(p, host)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const cJSON* Member(const cJSON* node, const char* name) { return node != nullptr ? hv_json_get(node, name) : nullptr; }
+
+}  // namespace
+
+// ---- set-up pieces ----
+
+int HVWCOMMUNICATION::ConnectivityChanged() {
+  if (clientPool_ == nullptr) return 0;
+  SemGuard guard(&lock_);
+  clientPool_->ConnectivityChanged();
+  return 0;
+}
+
+int HVWCOMMUNICATION::AddRegionPattern(const char* pattern) {
+  if (pattern == nullptr || pattern[0] == '\0' || strcmp(pattern, "*") == 0) return -1;
+  SemGuard guard(&lock_);
+  regionPatterns_.emplace_back(pattern);
+  return 0;
+}
+
+namespace {
+
+// A host too long for the field is refused whole rather than cut to another name.
+template <size_t N>
+int SetEndpoint(char (&field)[N], int32_t* portField, const char* host, int32_t port) {
+  if (str_copy_field(field, host != nullptr ? host : "") != 0) {
+    field[0] = '\0';
+    return -1;
+  }
+  *portField = port > 0 ? port : 443;
+  return 0;
+}
+
+}  // namespace
+
+int HVWCOMMUNICATION::SetFeedbackEndpoint(const char* host, int32_t port) {
+  SemGuard guard(&lock_);
+  return SetEndpoint(feedbackHost_, &feedbackPort_, host, port);
+}
+
+int HVWCOMMUNICATION::SetPreReleaseEndpoint(const char* host, int32_t port) {
+  SemGuard guard(&lock_);
+  return SetEndpoint(preReleaseHost_, &preReleasePort_, host, port);
+}
+
+void HVWCOMMUNICATION::NotifySubmitted() {
+  HVWCOMMEXECUTOR* ex = executor_.load(std::memory_order_acquire);
+  if (ex != nullptr) ex->Kick();
+}
+
+// ---- the executor pass ----
+
+int HVWCOMMUNICATION::ExecuteMethods() {
+  requestStore_.Purge();
+  replyStore_.Purge();
+  if (clientPool_ != nullptr) clientPool_->Expire();
+  ExpireMethodQueue();
+
+  if (serial_) {
+    CommMethod* current = nullptr;
+    {
+      SemGuard guard(&lock_);
+      current = currentRequest_;
+    }
+    if (current == nullptr) {
+      current = GetSubmittedMethod();
+      SemGuard guard(&lock_);
+      currentRequest_ = current;
+    }
+    {
+      SemGuard guard(&lock_);
+      CommMethod* m = currentRequest_;
+      if (m != nullptr && comm_method_id(m) > 0 && !m->notification) {
+        StepLocked(m);
+        if (m->iExecuteState == HVWCOMM_EXECUTE_STATE_DONE) currentRequest_ = nullptr;
+      } else if (m != nullptr && comm_method_id(m) <= 0) {
+        currentRequest_ = nullptr;
+      }
+    }
+    ReceiveMedia();
+    return 0;
+  }
+
+  // Blocks are only freed on this thread (queue expiry), so the list taken under
+  // the lock stays valid for the pass.
+  std::vector<MethodQueueBlock*> blocks;
+  {
+    SemGuard guard(&lock_);
+    for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next) blocks.push_back(b);
+  }
+  for (MethodQueueBlock* b : blocks) {
+    for (CommMethod& slot : b->slots) {
+      CommMethod* m = &slot;
+      if (comm_method_id(m) <= 0) continue;
+      int32_t status = comm_method_status(m);
+      if (status != HVWCOMM_METHOD_STATUS_SUBMITTED && status != HVWCOMM_METHOD_STATUS_EXECUTING) continue;
+      SemGuard guard(&lock_);
+      if (comm_method_id(m) <= 0) continue;
+      status = comm_method_status(m);
+      if (m->notification) {
+        if (status == HVWCOMM_METHOD_STATUS_SUBMITTED && currentRequest_ == nullptr) currentRequest_ = m;
+        continue;
+      }
+      if (status == HVWCOMM_METHOD_STATUS_SUBMITTED) {
+        // Stream transports carry one request at a time; HTTP ones need a free client.
+        bool free = IsStreamTransport() ? !StreamBusyLocked()
+                                        : (clientPool_ != nullptr && clientPool_->HasAvaliableClient());
+        if (!free) continue;
+        m->iExecuteState = HVWCOMM_EXECUTE_STATE_CREATE;
+      } else if (status != HVWCOMM_METHOD_STATUS_EXECUTING) {
+        continue;
+      }
+      StepLocked(m);
+    }
+  }
+  return 0;
+}
+
+void HVWCOMMUNICATION::StepLocked(CommMethod* m) {
+  // A step that moved the request on is followed at once by the next one (the
+  // request handed to its client is also sent, a complete reply also parsed), so
+  // a request costs as few 1 ms polling turns as the network allows.
+  const int32_t id = comm_method_id(m);
+  for (int i = 0; i < 4; ++i) {
+    int before = m->iExecuteState;
+    int after = MethodExecuteStateMachine(m);
+    if (after == before || after == HVWCOMM_EXECUTE_STATE_DONE || comm_method_id(m) != id) break;
+  }
+}
+
+int HVWCOMMUNICATION::MethodExecuteStateMachine(CommMethod* m) {
+  switch (m->iExecuteState) {
+    case HVWCOMM_EXECUTE_STATE_CREATE:
+      m->iExecuteState = MethodExecuteCreate(m);
+      break;
+    case HVWCOMM_EXECUTE_STATE_SEND:
+      m->iExecuteState = MethodExecuteSend(m);
+      break;
+    case HVWCOMM_EXECUTE_STATE_RECEIVE:
+      m->iExecuteState = MethodExecuteRecv(m);
+      break;
+    case HVWCOMM_EXECUTE_STATE_PARSE:
+      m->iExecuteState = MethodExecuteParse(m);
+      break;
+    default:
+      break;
+  }
+  return m->iExecuteState;
+}
+
+// ---- receive ----
+
+void HVWCOMMUNICATION::RecordPeerLocked(CommMethod* m) {
+  if (m->client != nullptr) m->client->GetPeerAddress(m->peerAddress, sizeof m->peerAddress);
+  CommResultSlot* r = FindResultSlotLocked(m->commId);
+  if (r->commId != m->commId) r->successCommIdx = -1;
+  r->commId = m->commId;
+  r->stampMs = static_cast<uint64_t>(plat::monotonic_ms());
+  str_copy_field(r->peerAddress, m->peerAddress);
+}
+
+void HVWCOMMUNICATION::RecordSuccessLocked(int32_t commId, int32_t commIdx) {
+  if (schema_ == nullptr || schema_->GetSuccessMessage(commIdx, nullptr, 0) != 0) return;
+  CommResultSlot* r = FindResultSlotLocked(commId);
+  if (r->commId != commId) r->peerAddress[0] = '\0';
+  r->commId = commId;
+  r->stampMs = static_cast<uint64_t>(plat::monotonic_ms());
+  r->successCommIdx = commIdx;
+}
+
+int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {
+  void* self = static_cast<void*>(this);
+  if (IsStreamTransport()) return StreamRecv(m);
+  HV_HTTPCLIENT* client = m->client;
+  if (client == nullptr) {
+    FinishLocked(m, COMM_RESULT_NETWORK, 0);
+    return HVWCOMM_EXECUTE_STATE_DONE;
+  }
+  int rc = client->Execute(nullptr, 0, nullptr);
+  if (rc == HV_HTTPCLIENT::kAuthRequired && userName_[0] != '\0') {
+    // A device asks for Digest: answer once with the engine's credentials.
+    if (client->RetryWithDigest(userName_, password_) == 0) return HVWCOMM_EXECUTE_STATE_RECEIVE;
+  }
+  if (rc == 0 || rc == HV_HTTPCLIENT::kAuthRequired) {
+    RecordPeerLocked(m);
+    if (rc != 0) client->CloseConnection();
+    if (m->iType == HVWCOMM_METHOD_TYPE_DOWNLOAD || m->iType == HVWCOMM_METHOD_TYPE_UPLOAD) {
+      FinishLocked(m, COMM_RESULT_TRANSFER_DONE, 0);
+      return HVWCOMM_EXECUTE_STATE_DONE;
+    }
+    m->response = client->GetResponse(0);
+    return HVWCOMM_EXECUTE_STATE_PARSE;
+  }
+  if (rc == HV_NET_IN_PROGRESS || rc > 0) return HVWCOMM_EXECUTE_STATE_RECEIVE;
+  RecordPeerLocked(m);
+  client->CloseConnection();
+  if (rc == kClientCertificateRejected || rc == kTlsCertificateError) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): hvwcomm socket execute certificate invlaid\n", self);
+    FinishLocked(m, COMM_RESULT_CERTIFICATE, 0);
+    return HVWCOMM_EXECUTE_STATE_DONE;
+  }
+  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): hvwcomm socket execute status = [%d]\n", self, rc);
+  char uri[sizeof m->uri + 64] = "";
+  if (m->iType != HVWCOMM_METHOD_TYPE_COMMAND) log_redact(m->uri, uri, sizeof uri);
+  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): MethodExecuteRecv(): pCurMethod:\nCommID: %d\nIP: %s\nURI: %s\n", self, m->commId,
+               m->peerAddress, uri);
+  FinishLocked(m, rc == -2 ? COMM_RESULT_TIMEOUT : COMM_RESULT_NETWORK, 0);
+  return HVWCOMM_EXECUTE_STATE_DONE;
+}
+
+// ---- parse ----
+
+void HVWCOMMUNICATION::LogResponse(CommMethod* m, const char* text) {
+  if (logLevel_ < 3) return;
+  size_t len = text != nullptr ? strlen(text) : 0;
+  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): [Response][%d]: %zu bytes\n", static_cast<void*>(this), m->commId, len);
+  if (logLevel_ >= kLogBodyMinLevel && len > 0) {
+    std::vector<char> masked(len + 64);
+    log_redact(text, masked.data(), masked.size());
+    hvwlog_print(HVLOG_MODULE_ENGINE, kLogBodyMinLevel, "(0x%p): [Response][%d]:\n%s\n", static_cast<void*>(this), m->commId,
+                 masked.data());
+  }
+}
+
+void HVWCOMMUNICATION::ReleaseReply() {
+  cJSON_Delete(replyRoot_);
+  replyRoot_ = nullptr;
+}
+
+int HVWCOMMUNICATION::MethodExecuteParse(CommMethod* m) {
+  void* self = static_cast<void*>(this);
+  LogResponse(m, m->response);
+  int rc = ParseResponse(m->response, m);
+  if (rc == kParseSequenceMismatch && (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE) != 0) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): State parse response error, the seq may not match, try to recvive again\n", self);
+    ReleaseReply();
+    return HVWCOMM_EXECUTE_STATE_RECEIVE;
+  }
+  if (rc != 0) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): State parse response error\n", self);
+    ReleaseReply();
+    FinishLocked(m, COMM_RESULT_PARSE, 0);
+    return HVWCOMM_EXECUTE_STATE_DONE;
+  }
+  if (m->rval == 0)
+    for (int i = 0; i < m->iRequestCommNum; ++i) RecordSuccessLocked(m->commId, m->comms[i]);
+  if (m->rval == -2500 || m->rval == -20651) {
+    loginFlag_ = 0;
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): rval is unauth, clear token\n", self);
+    PostResult(-1, nullptr, COMM_RESULT_OK, -2500);
+  }
+  int state = PostProcessResponse(m);
+  ReleaseReply();
+  if (state == HVWCOMM_EXECUTE_STATE_DONE) return state;
+  FinishLocked(m, COMM_RESULT_OK, m->rval);
+  return HVWCOMM_EXECUTE_STATE_DONE;
+}
+
+int HVWCOMMUNICATION::StoreCommKeysAndGroups(int32_t commId, int ci, const cJSON* node, bool keys, bool groups) {
+  const CommInfo* info = schema_->GetComm(ci);
+  if (info == nullptr || node == nullptr) return -1;
+  if (keys) {
+    for (int k = 0; k < info->KeyCount(); ++k) {
+      const CommEntry& e = info->keys[static_cast<size_t>(k)];
+      if ((e.flag & 2) == 0) continue;
+      const cJSON* member = hv_json_get(node, e.name);
+      if (member == nullptr) continue;
+      CommValueTag tag;
+      tag.iCommIdx = ci;
+      tag.iKeyIdx = k;
+      StoreReplyNode(commId, tag, member);
+    }
+  }
+  if (groups) {
+    for (int g = 0; g < info->GroupCount(); ++g) {
+      const CommGroup& grp = info->groups[static_cast<size_t>(g)];
+      if ((grp.flag & 2) == 0) continue;
+      const cJSON* member = hv_json_get(node, grp.name);
+      if (member != nullptr) StoreReplyGroup(commId, grp.name, info->name, member);
+    }
+  }
+  return 0;
+}
+
+int HVWCOMMUNICATION::StoreReply(CommMethod* m, const cJSON* root) {
+  replyValuesStored_ = 0;
+  replyOverCap_ = false;
+  StoreReplyComms(m, root);
+  if (!replyOverCap_) return 0;
+  // Nothing partial stays behind: every value of this comm id goes.
+  replyStore_.DeleteCommValues(m->commId);
+  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): reply of comm id %d holds more than %d values, none kept\n", static_cast<void*>(this),
+               m->commId, static_cast<int>(replyValueMax_));
+  return -1;
+}
+
+int HVWCOMMUNICATION::StoreReplyComms(CommMethod* m, const cJSON* root) {
+  void* self = static_cast<void*>(this);
+  const bool hasErrorField = hv_json_get(root, "error_code") != nullptr || hv_json_get(root, "errorCode") != nullptr;
+  for (int i = 0; i < m->iRequestCommNum; ++i) {
+    const int ci = m->comms[i];
+    const CommInfo* info = schema_->GetComm(ci);
+    if (info == nullptr) continue;
+    const int rt = info->responseType;
+    if (logLevel_ >= 2)
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p):  [=====ParseResponse] CommName: %s, pMethod->iRequestCommNum: %d \n", self,
+                   info->name, m->iRequestCommNum);
+    if (rt >= 1 && rt <= 6 && i > 0) {
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): The HVWCOMM_RESPONSE_TYPE_%d, not support the combo requests more than one\n",
+                   self, rt);
+      continue;
+    }
+    const cJSON* node = nullptr;
+    switch (rt) {
+      case HVWCOMM_RESPONSE_TYPE_0: {
+        if (info->commType == 2 &&
+            (m->iMethodType == HVWCOMM_METHOD_GET || m->iMethodType == HVWCOMM_METHOD_DO)) {
+          node = Member(root, info->name);
+          if (node == nullptr) node = root;
+        } else if (info->commType == 3 || info->commType == 5 || info->commType == 6) {
+          if (i > 0) {
+            hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): The HVWCOMM_PROTOCOL_BUSINESS_CLOUD, not support the combo requests more "
+                         "than one\n", self);
+            continue;
+          }
+          if (m->notification && !hasErrorField) {
+            node = Member(root, "params");
+            if (Member(node, "data") != nullptr) node = Member(node, "data");
+          } else {
+            node = Member(root, "result");
+          }
+        } else {
+          node = root;
+        }
+        if (node == nullptr) return 0;
+        StoreCommKeysAndGroups(m->commId, ci, node, true, true);
+        break;
+      }
+      case HVWCOMM_RESPONSE_TYPE_1:
+        node = Member(root, "param");
+        if (node == nullptr) return 0;
+        StoreCommKeysAndGroups(m->commId, ci, node, true, true);
+        break;
+      case HVWCOMM_RESPONSE_TYPE_2: {
+        const cJSON* param = Member(root, "param");
+        if (!cJSON_IsArray(param)) break;
+        for (const cJSON* el = param->child; el != nullptr; el = el->next) {
+          const cJSON* member = el->child;
+          if (member == nullptr || member->string == nullptr) continue;
+          CommValueTag tag;
+          if (GenTag(&tag, -1, member->string, info->name) == 0) StoreReplyNode(m->commId, tag, member);
+        }
+        break;
+      }
+      case HVWCOMM_RESPONSE_TYPE_3: {
+        const cJSON* param = Member(root, "param");
+        if (param == nullptr) break;
+        for (int k = 0; k < info->KeyCount(); ++k) {
+          const CommEntry& e = info->keys[static_cast<size_t>(k)];
+          if ((e.flag & 2) == 0) continue;
+          const cJSON* options = Member(Member(param, e.name), "options");
+          if (options == nullptr) continue;
+          CommValueTag tag;
+          tag.iCommIdx = ci;
+          tag.iKeyIdx = k;
+          StoreReplyNode(m->commId, tag, options);
+        }
+        break;
+      }
+      case HVWCOMM_RESPONSE_TYPE_4:
+        StoreCommKeysAndGroups(m->commId, ci, root, false, true);
+        break;
+      case HVWCOMM_RESPONSE_TYPE_5:
+        if (Member(root, "result") != nullptr) StoreCommKeysAndGroups(m->commId, ci, root, true, false);
+        break;
+      case HVWCOMM_RESPONSE_TYPE_6:
+        StoreCommKeysAndGroups(m->commId, ci, root, true, true);
+        break;
+      default:
+        break;
+    }
+  }
+  return 0;
+}
+
+int HVWCOMMUNICATION::ParseResponse(const char* text, CommMethod* m) {
+  void* self = static_cast<void*>(this);
+  if (text == nullptr || m == nullptr || schema_ == nullptr) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Param is null, parse response faild\n", self);
+    return -1;
+  }
+  ReleaseReply();
+  replyRoot_ = hv_json_parse(text);
+  if (replyRoot_ == nullptr) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): json is not valid to build a json object\n", self);
+    return -1;
+  }
+  const cJSON* root = replyRoot_;
+  const uint32_t p = protocol_;
+  int32_t code = 0;
+  bool readLoginFail = false;
+  if (p & (HVWCOMM_PROTOCOL_BUSINESS_SLP | HVWCOMM_PROTOCOL_BUSINESS_DM | HVWCOMM_PROTOCOL_BUSINESS_MSGCENTER |
+           HVWCOMM_PROTOCOL_BUSINESS_MSGALARM | HVWCOMM_PROTOCOL_BUSINESS_CLOUDSERVICE)) {
+    const cJSON* c = hv_json_get(root, "error_code");
+    if (c != nullptr)
+      code = hv_json_int32(c);
+    else if (logLevel_ >= 4)
+      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain error_code \n", self);
+    readLoginFail = true;
+  } else if (p & (HVWCOMM_PROTOCOL_BUSINESS_CLOUD | HVWCOMM_PROTOCOL_BUSINESS_VMS)) {
+    const cJSON* c = hv_json_get(root, "errorCode");
+    if (c == nullptr) {
+      if (logLevel_ >= 4)
+        hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain errorCode \n", self);
+      c = hv_json_get(root, "error_code");
+    }
+    if (c != nullptr) code = hv_json_int32(c);
+    if (code == -5213) {
+      // The real error travels as JSON text inside "message".
+      const cJSON* msg = hv_json_get(root, "message");
+      if (cJSON_IsString(msg)) {
+        cJSON* inner = hv_json_parse(msg->valuestring);
+        const cJSON* ic = hv_json_get(inner, "error_code");
+        if (cJSON_IsNumber(ic)) code = hv_json_int32(ic);
+        cJSON_Delete(inner);
+      }
+    }
+    readLoginFail = true;
+  } else if (p & HVWCOMM_PROTOCOL_BUSINESS_TCPMSG) {
+    const cJSON* c = hv_json_get(root, "rval");
+    if (c != nullptr) code = hv_json_int32(c);
+  } else if (p & (HVWCOMM_PROTOCOL_BUSINESS_LOG | HVWCOMM_PROTOCOL_BUSINESS_FINDPWD |
+                  HVWCOMM_PROTOCOL_BUSINESS_ORDER)) {
+    const cJSON* c = hv_json_get(root, "errCode");
+    if (c != nullptr) code = hv_json_int32(c);
+  }
+  if (readLoginFail && code == -2500) {
+    const cJSON* data = hv_json_get(root, "data");
+    if (const cJSON* v = hv_json_get(data, "code")) loginFailCode_ = hv_json_int32(v);
+    if (const cJSON* v = hv_json_get(data, "time")) loginFailTime_ = hv_json_int32(v);
+    if (const cJSON* v = hv_json_get(data, "max_time")) loginFailMaxTime_ = hv_json_int32(v);
+  }
+  if (p & HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE) {
+    const cJSON* seq = hv_json_get(root, "seq");
+    if (!m->notification && seq != nullptr && hv_json_int32(seq) != m->sequence) return kParseSequenceMismatch;
+    const cJSON* params = hv_json_get(root, "params");
+    if (params != nullptr) {
+      if (const cJSON* c = hv_json_get(params, "error_code")) code = hv_json_int32(c);
+      root = params;
+    }
+  }
+  m->rval = code;
+  return StoreReply(m, root);
+}
+
+// ---- what the engine learns from replies ----
+
+int HVWCOMMUNICATION::ApplyRegionUrl(const char* url) {
+  void* self = static_cast<void*>(this);
+  std::string rest = url;
+  size_t scheme = rest.find("://");
+  if (scheme != std::string::npos) rest = rest.substr(scheme + 3);
+  size_t end = rest.find_first_of("/?#");
+  if (end != std::string::npos) rest = rest.substr(0, end);
+  std::string host = rest;
+  int32_t port = port_;
+  size_t colon = rest.rfind(':');
+  if (colon != std::string::npos) {
+    host = rest.substr(0, colon);
+    std::string digits = rest.substr(colon + 1);
+    if (num_parse_i32_text(digits.c_str(), 0, 65535, &port) != NUM_PARSE_OK) host.clear();
+  }
+  bool wellFormed = !host.empty() && host.size() < COMM_TEXT_LEN &&
+                    host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ==
+                        std::string::npos && port > 0 && port <= 65535;
+  if (!wellFormed || !RegionHostAllowed(regionPatterns_, host)) {
+    // The session (cookie, CSRF token) must not follow a server to a host we
+    // were not configured to trust.
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): region host refused, not a configured pattern\n", self);
+    return -1;
+  }
+  str_copy_field(host_, host.c_str());
+  port_ = port;
+  if (clientPool_ != nullptr) clientPool_->ConnectivityChanged();
+  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): region host set, [%s]\n", self, host_);
+  return 0;
+}
+
+int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
+  void* self = static_cast<void*>(this);
+  const cJSON* root = replyRoot_;
+  for (int i = 0; i < m->iRequestCommNum; ++i) {
+    const char* comm = schema_->GetCommName(m->comms[i]);
+    if (comm == nullptr) continue;
+    if (Same(comm, "startsession") && m->rval == 0) {
+      SetNumericToken(hv_json_int32(hv_json_get(root, "param")));
+    } else if (Same(comm, "startdialog") && m->rval == 0) {
+      const cJSON* t = hv_json_get(root, "token");
+      if (cJSON_IsString(t)) str_copy_field(token_, t->valuestring);
+    } else if (Same(comm, "user_management") && m->rval == 0) {
+      const CommKeyList* list = m->KeyListOf(i);
+      int gi = schema_->GetGroupIndex("change_user_info", m->comms[i]);
+      for (int e = 0; list != nullptr && gi >= 0 && e < list->count; ++e) {
+        if (list->firstSub[e] != COMM_KEYLIST_PLAIN_KEY && list->keyOrGroup[e] == gi) {
+          ClearToken();
+          hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): change_user_info, clear token\n", self);
+          break;
+        }
+      }
+    } else if (Same(comm, "login")) {
+      if (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_CLOUD) {
+        const cJSON* t = hv_json_get(root, "token");
+        if (t == nullptr) t = hv_json_get(hv_json_get(root, "result"), "token");
+        str_copy_field(token_, cJSON_IsString(t) ? t->valuestring : "");
+        if (m->rval == 0) {
+          loginFlag_ = 1;
+        } else {
+          ClearToken();
+          hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): login error, clear token\n", self);
+        }
+      } else if (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_SLP) {
+        if (m->rval == 0) {
+          loginFlag_ = 1;
+          const cJSON* stok = hv_json_get(root, "stok");
+          if (stok == nullptr) stok = hv_json_get(hv_json_get(root, "null"), "stok");
+          if (cJSON_IsString(stok)) str_copy_field(token_, stok->valuestring);
+        } else {
+          loginFlag_ = 0;
+        }
+      } else if (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_VMS) {
+        if (m->rval == 0) {
+          loginFlag_ = 1;
+          char cookie[kHttpValueSize] = "";
+          if (m->client != nullptr) m->client->GetResponseHeader(kHdrSetCookie, cookie, sizeof cookie);
+          if (char* semi = strchr(cookie, ';')) *semi = '\0';
+          str_copy_field(token_, cookie);
+          const cJSON* result = hv_json_get(root, "result");
+          const cJSON* csrf = hv_json_get(result, "csrfToken");
+          if (cJSON_IsString(csrf)) str_copy_field(csrfToken_, csrf->valuestring);
+          const cJSON* region = hv_json_get(result, "regionUrl");
+          if (cJSON_IsString(region) && ApplyRegionUrl(region->valuestring) == 0)
+            regionFlag_ = 0;
+          else
+            regionFlag_ = 1;
+          const cJSON* type = hv_json_get(result, "type");
+          pathMode_ = (cJSON_IsString(type) && strcmp(type->valuestring, "HEMS") == 0) ? 1 : 0;
+        } else {
+          loginFlag_ = 0;
+        }
+      } else {
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): unknow protocol for login, [0x%X]\n", self, protocol_);
+      }
+    } else if (Same(comm, "getmediadata") && m->rval == 0) {
+      mediaRemaining_ = hv_json_int32(hv_json_get(root, "rem_size"));
+      mediaCommId_ = m->commId;
+      mediaOutQueue_ = m->outQueue;
+      mediaFullPosted_ = 0;
+      if (mediaRing_ != nullptr) ringbuf_reset(0, mediaRing_);
+      // The media client connects to the engine's host on the media port; a
+      // connection still held from an earlier transfer is kept.
+      if (mediaClient_ == nullptr) mediaClient_ = new HV_TCPCLIENT();
+      if (mediaClient_->IsConnected() == 0 && mediaClient_->IsConnecting() == 0) {
+        mediaClient_->Init(host_, mediaPort_ > 0 ? mediaPort_ : port_);
+        mediaClient_->SetConnectTimeout(defaultTimeoutMs_);
+        mediaClient_->SetRecvTimeout(-1, defaultTimeoutMs_);
+      }
+      mediaState_ = 7;
+    } else if (Contains(comm, "passthrough")) {
+      if (m->rval != 0) {
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): passthrough get responseData error\n", self);
+        continue;
+      }
+      const cJSON* result = hv_json_get(root, "result");
+      if (cJSON_IsString(result)) {
+        if (m->nestedEngine == nullptr || m->nestedRequest == nullptr) {
+          hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Method param is NULL, passthrough response parse error\n", self);
+          continue;
+        }
+        HVWCOMMUNICATION* nested = m->nestedEngine;
+        CommMethod* inner = m->nestedRequest;
+        {
+          SemGuard nestedGuard(&nested->lock_);
+          if (nested->ParseResponse(result->valuestring, inner) == 0) nested->PostProcessResponse(inner);
+          nested->ReleaseReply();
+        }
+        nested->PostResult(inner->commId, inner->outQueue, COMM_RESULT_OK, inner->rval);
+        comm_method_delete(inner);
+        m->nestedRequest = nullptr;
+        m->iExecuteState = HVWCOMM_EXECUTE_STATE_DONE;
+        RecycleClient(m);
+        comm_method_set_id(m, -1);
+        comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
+        return HVWCOMM_EXECUTE_STATE_DONE;
+      }
+      const cJSON* ec = hv_json_get(root, "errorCode");
+      if (cJSON_IsNumber(ec)) {
+        PostResult(m->commId, m->outQueue, COMM_RESULT_OK, hv_json_int32(ec));
+        comm_method_delete(m->nestedRequest);
+        m->nestedRequest = nullptr;
+        m->iExecuteState = HVWCOMM_EXECUTE_STATE_DONE;
+        RecycleClient(m);
+        comm_method_set_id(m, -1);
+        comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
+        return HVWCOMM_EXECUTE_STATE_DONE;
+      }
+    } else if (Contains(comm, "forward")) {
+      const cJSON* content = hv_json_get(root, "content");
+      if (m->rval != 0 || !cJSON_IsString(content)) {
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): forward get content error\n", self);
+        continue;
+      }
+      if (m->nestedRequest == nullptr) {
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Method param is NULL, forward response parse error\n", self);
+        continue;
+      }
+      CommMethod* inner = m->nestedRequest;
+      std::string text = content->valuestring;
+      cJSON* outer = replyRoot_;
+      replyRoot_ = nullptr;
+      if (ParseResponse(text.c_str(), inner) == 0) PostProcessResponse(inner);
+      ReleaseReply();
+      replyRoot_ = outer;
+      PostResult(inner->commId, inner->outQueue, COMM_RESULT_OK, inner->rval);
+      comm_method_delete(inner);
+      m->nestedRequest = nullptr;
+      m->iExecuteState = HVWCOMM_EXECUTE_STATE_DONE;
+      RecycleClient(m);
+      comm_method_set_id(m, -1);
+      comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
+      return HVWCOMM_EXECUTE_STATE_DONE;
+    }
+  }
+  return HVWCOMM_EXECUTE_STATE_PARSE;
+}
+
+// ---- finishing ----
+
+int HVWCOMMUNICATION::FinishMethod(CommMethod* m, int32_t code, int32_t rval) {
+  if (m == nullptr) return -1;
+  SemGuard guard(&lock_);
+  return FinishLocked(m, code, rval);
+}
+
+int HVWCOMMUNICATION::FinishLocked(CommMethod* m, int32_t code, int32_t rval) {
+  if (m == nullptr) return -1;
+  if (m->nestedRequest != nullptr) {
+    FinishNestedMethod(m->nestedRequest, code, rval);
+    m->nestedRequest = nullptr;
+  } else {
+    PostResult(m->commId, m->outQueue, code, rval);
+  }
+  if (commandClient_ != nullptr && (protocol_ & HVWCOMM_PROTOCOL_TCP_NOCLIENT) != 0) commandClient_->Close();
+  if (streamOwnerId_ == m->commId) streamOwnerId_ = -1;
+  m->iExecuteState = HVWCOMM_EXECUTE_STATE_DONE;
+  RecycleClient(m);
+  comm_method_set_id(m, -1);
+  comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
+  return 0;
+}

@@ -1,0 +1,560 @@
+// Submission, template parsing, cancellation, queue expiry and result slots of
+// the request engine. Lock order: engine lock, then a value store's lock or the
+// schema's message lock (never the other way round).
+#include "comm/hvwcommunication.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "comm/comm_executor.h"
+#include "net/http_client.h"
+#include "net/tcp_client.h"
+#include "platform/clock.h"
+#include "util/bounded_copy.h"
+#include "util/hvwlog.h"
+#include "util/idgen.h"
+#include "util/msgq.h"
+#include "util/num_parse.h"
+
+namespace {
+
+int64_t NowSeconds() { return plat::wall_epoch_ms() / 1000; }
+
+std::vector<std::string> SplitWords(const char* text) {
+  std::vector<std::string> words;
+  const char* p = text;
+  while (*p != '\0') {
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+    const char* start = p;
+    while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+    if (p > start) words.emplace_back(start, static_cast<size_t>(p - start));
+  }
+  return words;
+}
+
+}  // namespace
+
+// ---- submission ----
+
+int HVWCOMMUNICATION::CallMethod(const MethodOption& o) {
+  SemGuard guard(&lock_);
+  void* self = static_cast<void*>(this);
+  int64_t now = NowSeconds();
+  if (queue_ == nullptr) queue_ = method_queue_block_new(now);
+  CommMethod* m = nullptr;
+  for (MethodQueueBlock* b = queue_; m == nullptr; b = b->next) {
+    for (CommMethod& slot : b->slots) {
+      if (comm_method_id(&slot) < 0) {
+        m = &slot;
+        b->expiry = now + COMM_QUEUE_TTL_S;
+        if (logLevel_ >= 4)
+          hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): MethodQueue, find a method in, %d, %p\n", self,
+                       static_cast<int>(&slot - b->slots), static_cast<void*>(b));
+        break;
+      }
+    }
+    if (m == nullptr && b->next == nullptr) {
+      b->next = method_queue_block_new(now);
+      if (logLevel_ >= 3) hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, new queue, %p\n", self, static_cast<void*>(b->next));
+    }
+  }
+
+  comm_method_clear(m);
+  int32_t id = o.commId == -1 ? NewCommID() : o.commId;
+  m->sequence = sequenceSource_ != nullptr ? static_cast<int32_t>(idgen_next(sequenceSource_)) : id;
+  m->outQueue = o.outQueue;
+  m->timeoutMs = o.timeoutMs;
+  m->iType = o.iType;
+  m->iMethodType = o.iMethodType;
+  m->nestedEngine = o.nestedEngine;
+  m->nestedRequest = o.nestedRequest;
+  m->notification = o.notification;
+  m->iExecuteState = HVWCOMM_EXECUTE_STATE_CREATE;
+  BuildMethodPath(m->methodPath, sizeof m->methodPath, o);
+  str_copy_field(m->shareId, o.shareId != nullptr ? o.shareId : "");
+
+  int32_t status = HVWCOMM_METHOD_STATUS_FREE;
+  if (o.iType == HVWCOMM_METHOD_TYPE_POST_FILE || o.iType == HVWCOMM_METHOD_TYPE_DOWNLOAD ||
+      o.iType == HVWCOMM_METHOD_TYPE_UPLOAD) {
+    if (o.iType == HVWCOMM_METHOD_TYPE_POST_FILE)
+      hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CallMethod pMethodOption->iType HVWCOMM_METHOD_TYPE_POST_FILE\n", self);
+    else
+      hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CallMethod pMethodOption->iType != HVWCOMM_METHOD_TYPE_COMMAND\n", self);
+    str_copy_field(m->uri, o.uri != nullptr ? o.uri : "");
+    m->transfer = o.transfer;
+    m->spare = o.spare;
+    m->ring = o.ring;
+    if (o.iType == HVWCOMM_METHOD_TYPE_POST_FILE) {
+      int ci = schema_ != nullptr ? schema_->GetCommIndex(o.commName) : -1;
+      m->iRequestCommNum = 1;
+      m->comms[0] = ci;
+      m->firstComm = ci;
+      status = HVWCOMM_METHOD_STATUS_SUBMITTED;
+    }
+    // Kinds 1 and 2 keep status 0: no caller submits them and the executor
+    // steps only statuses 1 and 2.
+    comm_method_set_id(m, id);
+  } else {
+    comm_method_set_id(m, id);
+    if (ParseMethod(m, o.paramTemplate, o.commName) != 0) {
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): CallMethod ParseMethod failed\n", self);
+      // The caller keeps ownership of a nested request it could not submit.
+      m->nestedRequest = nullptr;
+      comm_method_set_id(m, -1);
+      comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
+      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, HVWCOMM_METHOD_STATUS_FINISHED, self);
+      return -1;
+    }
+    if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): CallMethod pMethod->iStatus = HVWCOMM_METHOD_STATUS_SUBMITTED\n", self);
+    status = HVWCOMM_METHOD_STATUS_SUBMITTED;
+  }
+  // The executor reads the status without the lock: publish it last.
+  comm_method_set_status(m, status);
+  if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, status, self);
+  NotifySubmitted();
+  return id;
+}
+
+int HVWCOMMUNICATION::CallPathMethod(int32_t methodType, const char* path, const char* tmpl, int32_t timeoutMs,
+                                     msgq* queue, const char* comm, int32_t commId, const CommShareRecord* share) {
+  MethodOption o;
+  o.iType = HVWCOMM_METHOD_TYPE_COMMAND;
+  o.iMethodType = methodType;
+  o.path = path;
+  o.paramTemplate = tmpl;
+  o.timeoutMs = timeoutMs;
+  o.outQueue = queue;
+  o.commName = comm;
+  o.commId = commId;
+  o.shareId = share != nullptr ? share->shareId : nullptr;
+  return CallMethod(o);
+}
+
+int HVWCOMMUNICATION::CallTypedMethod(int32_t methodType, const char* tmpl, int32_t timeoutMs, msgq* queue,
+                                      const char* comm, int32_t commId) {
+  MethodOption o;
+  o.iMethodType = methodType;
+  o.paramTemplate = tmpl;
+  o.timeoutMs = timeoutMs;
+  o.outQueue = queue;
+  o.commName = comm;
+  o.commId = commId;
+  return CallMethod(o);
+}
+
+int HVWCOMMUNICATION::CallTypedMethod(int32_t methodType, const char* tmpl, const char* comm, int32_t commId) {
+  return CallTypedMethod(methodType, tmpl, COMM_DEFAULT_TIMEOUT_MS, nullptr, comm, commId);
+}
+
+int HVWCOMMUNICATION::CallCommandMethod(const char* tmpl, int32_t timeoutMs, msgq* queue, const char* comm,
+                                        int32_t commId) {
+  return CallTypedMethod(0, tmpl, timeoutMs, queue, comm, commId);
+}
+
+int HVWCOMMUNICATION::CallCommandMethod(const char* tmpl, const char* comm, int32_t commId) {
+  return CallTypedMethod(0, tmpl, COMM_DEFAULT_TIMEOUT_MS, nullptr, comm, commId);
+}
+
+int HVWCOMMUNICATION::CallNotifyMethod(const char* tmpl, int32_t timeoutMs, msgq* queue, const char* comm,
+                                       int32_t commId) {
+  MethodOption o;
+  o.paramTemplate = tmpl;
+  o.timeoutMs = timeoutMs;
+  o.outQueue = queue;
+  o.commName = comm;
+  o.commId = commId;
+  o.notification = 1;
+  return CallMethod(o);
+}
+
+int HVWCOMMUNICATION::CallFileMethod(int32_t kind, const char* uri, RingBuf* ring, msgq* queue, const char* comm,
+                                     int32_t commId) {
+  MethodOption o;
+  o.iType = kind;
+  o.uri = uri;
+  o.ring = ring;
+  o.transfer = 1;
+  o.timeoutMs = defaultTimeoutMs_;
+  o.outQueue = queue;
+  o.commName = comm;
+  o.commId = commId;
+  return CallMethod(o);
+}
+
+int HVWCOMMUNICATION::CallNestedMethod(HVWCOMMUNICATION* nested, CommMethod* nestedRequest, int32_t methodType,
+                                       const char* tmpl, int32_t timeoutMs, msgq* queue, const char* comm,
+                                       int32_t commId) {
+  MethodOption o;
+  o.nestedEngine = nested;
+  o.nestedRequest = nestedRequest;
+  o.iMethodType = methodType;
+  o.paramTemplate = tmpl;
+  o.timeoutMs = timeoutMs;
+  o.outQueue = queue;
+  o.commName = comm;
+  o.commId = commId;
+  return CallMethod(o);
+}
+
+int HVWCOMMUNICATION::CallNestedPathMethod(HVWCOMMUNICATION* nested, CommMethod* nestedRequest, const char* tmpl,
+                                           const char* path, int32_t timeoutMs, msgq* queue, const char* comm,
+                                           int32_t commId) {
+  MethodOption o;
+  o.nestedEngine = nested;
+  o.nestedRequest = nestedRequest;
+  o.paramTemplate = tmpl;
+  o.path = path;
+  o.timeoutMs = timeoutMs;
+  o.outQueue = queue;
+  o.commName = comm;
+  o.commId = commId;
+  return CallMethod(o);
+}
+
+int HVWCOMMUNICATION::CallNestedPathMethod(HVWCOMMUNICATION* nested, CommMethod* nestedRequest, const char* tmpl,
+                                           const char* path, const char* comm, int32_t commId) {
+  return CallNestedPathMethod(nested, nestedRequest, tmpl, path, COMM_DEFAULT_TIMEOUT_MS, nullptr, comm, commId);
+}
+
+int HVWCOMMUNICATION::BuildMethodPath(char* out, size_t cap, const MethodOption& o) {
+  int mode = pathMode_;
+  if (o.commName != nullptr && strcmp(o.commName, "login") == 0) mode = 0;
+  if (mode == 1) return str_format_bounded(out, cap, "/video%s", o.path != nullptr ? o.path : "") < 0 ? -1 : 0;
+  if (mode == 2) {
+    if (o.path == nullptr) return str_copy_bounded(out, cap, "") < 0 ? -1 : 0;
+    return str_format_bounded(out, cap, "/api/v1/vms/cloud-access/%s/forward%s", cloudAccessId_, o.path) < 0 ? -1
+                                                                                                                 : 0;
+  }
+  return str_copy_bounded(out, cap, o.path != nullptr ? o.path : "") < 0 ? -1 : 0;
+}
+
+// ---- template parsing ----
+
+int HVWCOMMUNICATION::ParseMethod(CommMethod* m, const char* tmpl, const char* comm) {
+  void* self = static_cast<void*>(this);
+  if (schema_ == nullptr) return -1;
+  std::string text;
+  if (comm != nullptr) {
+    text = "[";
+    text += comm;
+    text += " ";
+  }
+  text += tmpl != nullptr ? tmpl : "";
+
+  std::vector<std::string> words = SplitWords(text.c_str());
+  int count = 0;
+  std::string keyParts[COMM_MAX_REQUEST_COMMS];
+  for (const std::string& w : words) {
+    size_t open = w.find('[');
+    if (open != std::string::npos) {
+      if (count >= COMM_MAX_REQUEST_COMMS) {
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Analyze Append to many comm!!!\n", self);
+        return -1;
+      }
+      std::string name = w.substr(open + 1);
+      int ci = schema_->GetCommIndex(name.c_str());
+      if (ci < 0) {
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Analyze not find comm %s!\n", self, name.c_str());
+        return -1;
+      }
+      m->comms[count++] = ci;
+      continue;
+    }
+    if (count == 0) continue;  // words before the first comm belong to none
+    std::string& part = keyParts[count - 1];
+    if (part.size() + w.size() + 1 > COMM_KEYPART_LEN - 1) continue;
+    if (!part.empty()) part += ' ';
+    part += w;
+  }
+  if (count == 0) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Analyze not find comm %s!\n", self, "");
+    return -1;
+  }
+  m->iRequestCommNum = count;
+  if (logLevel_ >= 4) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): Analyze the comboMethod, finished!\n", self);
+    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): Analyze the comm info, count : %d!\n", self, count);
+  }
+  comm_method_ensure_key_lists(m);
+  for (int i = 0; i < count; ++i) {
+    if (logLevel_ >= 4)
+      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): Analyze combocom index : %d comidx : %d seperateString : %s!\n", self, i,
+                   m->comms[i], keyParts[i].c_str());
+    int ret = ParseCommTemplate(m, i + 1, m->comms[i], keyParts[i].c_str());
+    if (ret != 0) {
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Analyze the comm info, iRet = %d \n", self, ret);
+      return ret;
+    }
+  }
+  m->firstComm = m->comms[0];
+  m->keyLists[0] = m->keyLists[1];
+  return 0;
+}
+
+int HVWCOMMUNICATION::ParseCommTemplate(CommMethod* m, int listIdx, int commIdx, const char* keyPart) {
+  void* self = static_cast<void*>(this);
+  CommKeyList* list = &m->keyLists[listIdx];
+  list->count = 0;
+  for (int i = 0; i < COMM_KEYLIST_ENTRIES; ++i) {
+    list->keyOrGroup[i] = -1;
+    list->firstSub[i] = -1;
+    list->lastSub[i] = -1;
+    list->subkeys[i] = -1;
+  }
+  for (int i = 0; i < COMM_KEYLIST_INSTANCES; ++i) list->instances[i] = -1;
+  const char* commName = schema_->GetCommName(commIdx);
+  std::vector<std::string> words = SplitWords(keyPart != nullptr ? keyPart : "");
+  int nsub = 0;
+  size_t w = 0;
+  while (w < words.size()) {
+    const std::string& word = words[w];
+    const bool nextOpens = w + 1 < words.size() && words[w + 1] == "(";
+    if (word == ":") {
+      // Instance list: every following word is a number.
+      int n = 0;
+      for (size_t k = w + 1; k < words.size() && n < COMM_KEYLIST_INSTANCES - 1; ++k) {
+        int32_t v = 0;
+        int r = num_parse_i32_text(words[k].c_str(), INT32_MIN, INT32_MAX, &v);
+        list->instances[n++] = (r == NUM_PARSE_OK || r == NUM_PARSE_RANGE) ? v : 0;
+      }
+      list->instances[n] = -1;
+      break;
+    }
+    if (list->count >= COMM_KEYLIST_ENTRIES) {
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [%s] Could not find group or key name [%s]\n", self, commName, word.c_str());
+      return -1;
+    }
+    int e = list->count;
+    int ki = nextOpens ? -1 : schema_->GetKeyIndex(word.c_str(), commIdx);
+    if (ki >= 0) {
+      list->keyOrGroup[e] = ki;
+      list->firstSub[e] = COMM_KEYLIST_PLAIN_KEY;
+      list->lastSub[e] = COMM_KEYLIST_PLAIN_KEY;
+      list->count++;
+      ++w;
+      continue;
+    }
+    int gi = schema_->GetGroupIndex(word.c_str(), commIdx);
+    if (gi < 0) {
+      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [%s] Could not find group or key name [%s]\n", self, commName, word.c_str());
+      return -1;
+    }
+    list->keyOrGroup[e] = gi;
+    list->count++;
+    if (!nextOpens) {
+      list->firstSub[e] = COMM_KEYLIST_ALL_SUBKEYS;
+      list->lastSub[e] = COMM_KEYLIST_ALL_SUBKEYS;
+      ++w;
+      continue;
+    }
+    w += 2;  // group word and "("
+    list->firstSub[e] = nsub;
+    list->lastSub[e] = nsub - 1;
+    while (w < words.size() && words[w] != ")") {
+      int si = schema_->GetSubkeyIndex(words[w].c_str(), gi, commIdx);
+      if (si < 0 || nsub >= COMM_KEYLIST_SUBKEYS) {
+        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): %s Could not find group sub key %s\n", self, commName, words[w].c_str());
+        return -1;
+      }
+      list->subkeys[nsub] = si;
+      list->lastSub[e] = nsub;
+      ++nsub;
+      ++w;
+    }
+    if (w < words.size()) ++w;  // ")"
+  }
+  return 0;
+}
+
+// ---- cancellation, expiry, picking ----
+
+CommMethod* HVWCOMMUNICATION::FindSlotLocked(int32_t commId) {
+  for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next)
+    for (CommMethod& m : b->slots)
+      if (comm_method_id(&m) == commId) return &m;
+  return nullptr;
+}
+
+int HVWCOMMUNICATION::CancelMethod(int32_t commId) {
+  SemGuard guard(&lock_);
+  void* self = static_cast<void*>(this);
+  CommMethod* m = commId >= 0 ? FindSlotLocked(commId) : nullptr;
+  if (m == nullptr) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, can not find: %d\n", self, commId);
+    return -1;
+  }
+  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, cancel a method: %d, in: %d, %p\n", self, commId, comm_method_status(m),
+               static_cast<void*>(m));
+  if (m->nestedRequest != nullptr) {
+    FinishNestedMethod(m->nestedRequest, COMM_RESULT_CANCELLED, 0);
+    m->nestedRequest = nullptr;
+  } else {
+    PostResult(commId, m->outQueue, COMM_RESULT_CANCELLED, 0);
+  }
+  if (commandClient_ != nullptr && (protocol_ & HVWCOMM_PROTOCOL_TCP_NOCLIENT) != 0) commandClient_->Close();
+  RecycleClient(m);
+  comm_method_set_id(m, -1);
+  comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
+  if (currentRequest_ == m) currentRequest_ = nullptr;
+  return 0;
+}
+
+void HVWCOMMUNICATION::FinishNestedMethod(CommMethod* nested, int32_t code, int32_t rval) {
+  std::vector<CommMethod*> chain;
+  for (CommMethod* n = nested; n != nullptr; n = n->nestedRequest) chain.push_back(n);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) PostResult((*it)->commId, (*it)->outQueue, code, rval);
+  comm_method_delete(nested);
+}
+
+int HVWCOMMUNICATION::CancelPassthroughMethod(HVWCOMMUNICATION* engine) {
+  if (engine == nullptr) return 0;
+  SemGuard guard(&lock_);
+  for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next) {
+    for (CommMethod& m : b->slots) {
+      if (m.nestedEngine == engine) {
+        m.nestedEngine = nullptr;
+        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, cancel passthrough method: %d, in: %d, %p\n",
+                     static_cast<void*>(this), comm_method_id(&m), comm_method_status(&m), static_cast<void*>(&m));
+      }
+    }
+  }
+  return 0;
+}
+
+int HVWCOMMUNICATION::ExpireMethodQueue() {
+  SemGuard guard(&lock_);
+  if (queue_ == nullptr) return 0;
+  int64_t now = NowSeconds();
+  MethodQueueBlock* prev = queue_;
+  MethodQueueBlock* b = queue_->next;
+  while (b != nullptr) {
+    MethodQueueBlock* next = b->next;
+    if (now > b->expiry) {
+      bool busy = false;
+      for (const CommMethod& m : b->slots) busy = busy || comm_method_id(&m) > 0;
+      if (busy) {
+        b->expiry = now + COMM_QUEUE_TTL_S;
+        hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): MethodQueue, up to expire, still have method, just update time queue, %p\n",
+                     static_cast<void*>(this), static_cast<void*>(b));
+        prev = b;
+      } else {
+        prev->next = next;
+        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, delete queue, %p\n", static_cast<void*>(this), static_cast<void*>(b));
+        method_queue_block_delete(b);
+      }
+    } else {
+      prev = b;
+    }
+    b = next;
+  }
+  return 0;
+}
+
+int HVWCOMMUNICATION::IsIdle() {
+  SemGuard guard(&lock_);
+  for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next)
+    for (const CommMethod& m : b->slots)
+      if (comm_method_id(&m) > 0) return 0;
+  return 1;
+}
+
+CommMethod* HVWCOMMUNICATION::GetSubmittedMethod() {
+  SemGuard guard(&lock_);
+  for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next) {
+    for (CommMethod& m : b->slots) {
+      if (comm_method_id(&m) > 0 && comm_method_status(&m) == HVWCOMM_METHOD_STATUS_SUBMITTED) {
+        b->expiry = NowSeconds() + COMM_QUEUE_TTL_S;
+        m.iExecuteState = HVWCOMM_EXECUTE_STATE_CREATE;
+        if (logLevel_ >= 4)
+          hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): MethodQueue, get submitted method, %d, %p\n", static_cast<void*>(this), comm_method_id(&m),
+                       static_cast<void*>(&m));
+        return &m;
+      }
+    }
+  }
+  return nullptr;
+}
+
+int HVWCOMMUNICATION::QueueBlockCount() {
+  SemGuard guard(&lock_);
+  int n = 0;
+  for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next) ++n;
+  return n;
+}
+
+void HVWCOMMUNICATION::RecycleClient(CommMethod* m) {
+  // A request dropped while it is being sent or received leaves its connection
+  // mid-exchange: close it so the next borrower starts clean.
+  if (m->client != nullptr && (m->iExecuteState == HVWCOMM_EXECUTE_STATE_SEND ||
+                               m->iExecuteState == HVWCOMM_EXECUTE_STATE_RECEIVE))
+    m->client->CloseConnection();
+  if (m->client != nullptr && clientPool_ != nullptr) clientPool_->Recycle(m->client);
+  m->client = nullptr;
+}
+
+int HVWCOMMUNICATION::PostResult(int32_t commId, msgq* queue, int32_t code, int32_t rval) {
+  msgq* q = queue != nullptr ? queue : defaultOutQueue_;
+  if (logLevel_ >= 3)
+    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): send message to queue[%p], id=[%d], errorcode=[%d], rval=[%d]\n",
+                 static_cast<void*>(this), static_cast<void*>(q), commId, code, rval);
+  if (q == nullptr) return -1;
+  return msgq_post_header(static_cast<uint32_t>(commId), 0, code, static_cast<uint32_t>(rval), 0, q);
+}
+
+// ---- result slots ----
+
+CommResultSlot* HVWCOMMUNICATION::FindResultSlotLocked(int32_t commId) {
+  for (CommResultSlot& r : results_)
+    if (r.commId == commId) return &r;
+  for (CommResultSlot& r : results_)
+    if (r.commId == -1) return &r;
+  CommResultSlot* oldest = &results_[0];
+  for (CommResultSlot& r : results_)
+    if (r.stampMs < oldest->stampMs) oldest = &r;
+  return oldest;
+}
+
+int HVWCOMMUNICATION::RecordPeer(int32_t commId, const char* address) {
+  SemGuard guard(&lock_);
+  CommResultSlot* r = FindResultSlotLocked(commId);
+  if (r->commId != commId) r->successCommIdx = -1;
+  r->commId = commId;
+  r->stampMs = static_cast<uint64_t>(plat::monotonic_ms());
+  str_copy_field(r->peerAddress, address != nullptr ? address : "");
+  return 0;
+}
+
+int HVWCOMMUNICATION::RecordSuccess(int32_t commId, int32_t commIdx) {
+  // Only a comm that has a success text gets one recorded.
+  if (schema_ == nullptr || schema_->GetSuccessMessage(commIdx, nullptr, 0) != 0) return -1;
+  SemGuard guard(&lock_);
+  CommResultSlot* r = FindResultSlotLocked(commId);
+  if (r->commId != commId) r->peerAddress[0] = '\0';
+  r->commId = commId;
+  r->stampMs = static_cast<uint64_t>(plat::monotonic_ms());
+  r->successCommIdx = commIdx;
+  return 0;
+}
+
+int HVWCOMMUNICATION::GetSuccessMessage(int32_t commId, char* text, size_t textCap, char* address,
+                                        size_t addressCap) {
+  SemGuard guard(&lock_);
+  if (text != nullptr && textCap > 0) text[0] = '\0';
+  if (address != nullptr && addressCap > 0) address[0] = '\0';
+  CommResultSlot* r = nullptr;
+  for (CommResultSlot& s : results_)
+    if (s.commId == commId && commId != -1) r = &s;
+  if (r == nullptr) return -1;
+  // The text is copied out of the schema now, so a language switch in between
+  // can never leave a dangling reference.
+  if (text != nullptr && textCap > 0 && r->successCommIdx >= 0 && schema_ != nullptr &&
+      schema_->GetSuccessMessage(r->successCommIdx, text, textCap) != 0)
+    text[0] = '\0';
+  if (address != nullptr && addressCap > 0) str_copy_bounded(address, addressCap, r->peerAddress);
+  r->commId = -1;
+  r->successCommIdx = -1;
+  r->peerAddress[0] = '\0';
+  r->stampMs = 0;
+  return 0;
+}
