@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "comm/comm_config.h"
+#include "comm/comm_media_link.h"
 #include "comm/comm_method.h"
+#include "comm/comm_protocol.h"
+#include "comm/comm_reply_capture.h"
+#include "comm/comm_result.h"
 #include "comm/comm_value_store.h"
 #include "util/sem.h"
 #include "util/thread_record.h"
@@ -28,28 +32,6 @@ class HV_TCPCLIENT;
 class HV_SSLCLIENT;
 class HV_HTTPCLIENT;
 struct CommValueSlot;
-
-// Protocol word: low half business protocol, high half transport.
-enum : uint32_t {
-  HVWCOMM_PROTOCOL_BUSINESS_TCPMSG = 0x1,
-  HVWCOMM_PROTOCOL_BUSINESS_SLP = 0x2,  // device HTTP API
-  HVWCOMM_PROTOCOL_BUSINESS_CLOUD = 0x4,
-  HVWCOMM_PROTOCOL_BUSINESS_LOG = 0x8,
-  HVWCOMM_PROTOCOL_BUSINESS_MSGCENTER = 0x10,
-  HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE = 0x20,
-  HVWCOMM_PROTOCOL_BUSINESS_DM = 0x40,
-  HVWCOMM_PROTOCOL_BUSINESS_FINDPWD = 0x80,
-  HVWCOMM_PROTOCOL_BUSINESS_MSGALARM = 0x100,
-  HVWCOMM_PROTOCOL_BUSINESS_ORDER = 0x200,
-  HVWCOMM_PROTOCOL_BUSINESS_CLOUDSERVICE = 0x400,
-  HVWCOMM_PROTOCOL_BUSINESS_VMS = 0x800,
-  HVWCOMM_PROTOCOL_BUSINESS_PATH = 0x1000,
-  HVWCOMM_PROTOCOL_TCP = 0x10000,
-  HVWCOMM_PROTOCOL_HTTP = 0x20000,
-  HVWCOMM_PROTOCOL_HTTPS = 0x40000,
-  HVWCOMM_PROTOCOL_SYSBUFFER = 0x80000,
-  HVWCOMM_PROTOCOL_TCP_NOCLIENT = 0x100000,
-};
 
 // Property codes of the value checks.
 enum {
@@ -72,20 +54,6 @@ enum {
   COMM_PROP_NO_ADDRESS = -15,
 };
 
-// Engine result codes of CommResultMessage.
-enum {
-  COMM_RESULT_OK = 0,
-  COMM_RESULT_TRANSFER_DONE = 1,
-  COMM_RESULT_PARSE = -1,
-  COMM_RESULT_TIMEOUT = -2,
-  COMM_RESULT_CANCELLED = -3,
-  COMM_RESULT_RING_FULL = -4,
-  COMM_RESULT_NETWORK = -5,
-  COMM_RESULT_CERTIFICATE = -6,
-  // The most values one reply may store (a 1 MiB reply could hold about half a
-  // million); a reply past it fails as unparsable and stores nothing.
-  COMM_REPLY_VALUE_MAX = 65536,
-};
 
 enum {
   COMM_TEXT_LEN = 288,
@@ -369,7 +337,7 @@ class HVWCOMMUNICATION {
   int ParseResponse(const char* text, CommMethod* m);
   // The most values one reply may store (COMM_REPLY_VALUE_MAX unless set; tests
   // set a small one).
-  void SetReplyValueMax(int32_t max) { replyValueMax_ = max > 0 ? max : COMM_REPLY_VALUE_MAX; }
+  void SetReplyValueMax(int32_t max) { capture_.SetValueMax(max); }
   // 5 when it completed the request itself, else 4.
   int PostProcessResponse(CommMethod* m);
   int FinishMethod(CommMethod* m, int32_t code, int32_t rval);
@@ -414,17 +382,12 @@ class HVWCOMMUNICATION {
   int CountImpl(CommValuePage* store, int topLevel, int32_t index, const char* key, const char* group,
                 const CommGroup* groupRec, int32_t commId, const char* comm, int32_t* list, int32_t listCap);
   int CommIndexOrAny(const char* comm);
-  int StoreTableRows(int32_t commId, CommValueTag tag, const CommEntry* entry, const cJSON* member);
   int BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLIENT* client);
   int WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON* module);
   int WriteGroupObject(int32_t commId, int ci, int gi, const CommKeyList* list, int e, int32_t instance,
                        cJSON* object);
   int CountStoredInstances(int32_t commId, int ci, int gi, int si, int32_t* firstInstance);
   cJSON* ValueItem(const CommEntry* e, const CommValueSlot& slot);
-  // 0, or -1 when the reply held more than COMM_REPLY_VALUE_MAX values.
-  int StoreReply(CommMethod* m, const cJSON* root);
-  int StoreReplyComms(CommMethod* m, const cJSON* root);
-  int StoreCommKeysAndGroups(int32_t commId, int ci, const cJSON* node, bool keys, bool groups);
   int ApplyRegionUrl(const char* url);
   // Stream transports (TCP, system buffer): create and receive steps; one
   // request at a time owns the command client and the request buffer.
@@ -471,11 +434,7 @@ class HVWCOMMUNICATION {
 
   CommValuePage requestStore_;
   CommValuePage replyStore_;
-  // Values the reply being captured has stored; past kReplyValueMax the reply
-  // fails and its values are dropped.
-  int32_t replyValuesStored_ = 0;
-  int32_t replyValueMax_ = COMM_REPLY_VALUE_MAX;
-  bool replyOverCap_ = false;
+  CommReplyCapture capture_{this, &replyStore_};
   ClientPool* clientPool_ = nullptr;  // created by the transport set-up
 
   // Method queue: blocks are allocated on first use and chained; the first is
@@ -496,15 +455,7 @@ class HVWCOMMUNICATION {
   uint32_t protocol_ = 0;
   int32_t serial_ = 0;
 
-  // Media receive block.
-  int32_t mediaState_ = 8;  // 7 receiving, 8 idle
-  int32_t mediaRemaining_ = 0;
-  int32_t mediaCommId_ = -1;
-  msgq* mediaOutQueue_ = nullptr;
-  RingBuf* mediaRing_ = nullptr;
-  HV_TCPCLIENT* mediaClient_ = nullptr;
-  int32_t mediaPort_ = 0;
-  int32_t mediaFullPosted_ = 0;  // -4 already posted for the current full ring
+  CommMediaLink media_{this};
 
   // Login failure info of the last -2500 reply.
   int32_t loginFailCode_ = 0;
