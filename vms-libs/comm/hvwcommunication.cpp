@@ -21,6 +21,7 @@ HVWCOMMUNICATION::HVWCOMMUNICATION() {
   requestStore_.SetLogLevel(logLevel_);
   replyStore_.SetLogLevel(logLevel_);
   capture_.SetLogLevel(logLevel_);
+  builder_.SetLogLevel(logLevel_);
 }
 
 HVWCOMMUNICATION::~HVWCOMMUNICATION() {
@@ -51,6 +52,7 @@ int HVWCOMMUNICATION::Init(const CommConfig* schema, const char* host, int32_t p
     hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): hvwcomm init, pcIPDomain=[%s], port=[%d]\n", static_cast<void*>(this), host, port);
   schema_ = schema;
   capture_.SetSchema(schema);
+  builder_.SetSchema(schema);
   SetIPDomain(host, port, extra);
   initialized_ = 1;
   return 0;
@@ -67,6 +69,7 @@ int HVWCOMMUNICATION::SetIPDomain(const char* host, int32_t port, const char* ex
 int HVWCOMMUNICATION::SetProtocol(uint32_t word, int32_t serial) {
   protocol_ = word;
   capture_.SetProtocol(word);
+  builder_.SetProtocol(word);
   serial_ = serial;
   if ((word & (HVWCOMM_PROTOCOL_HTTP | HVWCOMM_PROTOCOL_HTTPS)) != 0) {
     // A pool is set up once: a later call keeps it (Init refuses and logs).

@@ -17,6 +17,7 @@
 #include "comm/comm_method.h"
 #include "comm/comm_protocol.h"
 #include "comm/comm_reply_capture.h"
+#include "comm/comm_request_builder.h"
 #include "comm/comm_result.h"
 #include "comm/comm_value_store.h"
 #include "util/sem.h"
@@ -59,7 +60,6 @@ enum {
   COMM_TEXT_LEN = 288,
   COMM_TOKEN_LEN = 64,
   COMM_EXTRA_QUERY_LEN = 2048,
-  COMM_REQUEST_BUFFER_LEN = 32768,
   COMM_PUSH_BUFFER_LEN = 2048,
   COMM_MESSAGE_LEN = 512,
   COMM_PUSH_HEARTBEAT_MS = 60000,    // what the request API classes pass
@@ -326,9 +326,9 @@ class HVWCOMMUNICATION {
   // frees the request's values; -1 when it cannot be built or is 32768 bytes or more.
   int Create_JSON(CommMethod* m);
   int BuildQueryString(CommMethod* m, std::string* out);
-  const char* RequestText() const { return requestBuffer_ != nullptr ? requestBuffer_ : ""; }
-  int32_t RequestLength() const { return requestLength_; }
-  const std::string& UrlPath() const { return urlPath_; }
+  const char* RequestText() const { return builder_.RequestText(); }
+  int32_t RequestLength() const { return builder_.RequestLength(); }
+  const std::string& UrlPath() const { return builder_.UrlPath(); }
   int ExecuteMethods();
   int MethodExecuteStateMachine(CommMethod* m);
   int MethodExecuteRecv(CommMethod* m);
@@ -382,12 +382,8 @@ class HVWCOMMUNICATION {
   int CountImpl(CommValuePage* store, int topLevel, int32_t index, const char* key, const char* group,
                 const CommGroup* groupRec, int32_t commId, const char* comm, int32_t* list, int32_t listCap);
   int CommIndexOrAny(const char* comm);
-  int BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLIENT* client);
-  int WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON* module);
-  int WriteGroupObject(int32_t commId, int ci, int gi, const CommKeyList* list, int e, int32_t instance,
-                       cJSON* object);
-  int CountStoredInstances(int32_t commId, int ci, int gi, int si, int32_t* firstInstance);
-  cJSON* ValueItem(const CommEntry* e, const CommValueSlot& slot);
+  // The session texts and endpoints a request is built with.
+  CommRequestSession Session() const;
   int ApplyRegionUrl(const char* url);
   // Stream transports (TCP, system buffer): create and receive steps; one
   // request at a time owns the command client and the request buffer.
@@ -435,6 +431,7 @@ class HVWCOMMUNICATION {
   CommValuePage requestStore_;
   CommValuePage replyStore_;
   CommReplyCapture capture_{this, &replyStore_};
+  CommRequestBuilder builder_{this, &requestStore_};
   ClientPool* clientPool_ = nullptr;  // created by the transport set-up
 
   // Method queue: blocks are allocated on first use and chained; the first is
@@ -486,8 +483,6 @@ class HVWCOMMUNICATION {
   HV_TCPCLIENT* commandClient_ = nullptr;  // owned; TCP transports
   int32_t sendCount_ = 0;
   int32_t recvCount_ = 0;
-  std::string urlPath_;            // URL path of the request being built
-  int32_t requestLength_ = 0;       // bytes of the serialised request
   cJSON* replyRoot_ = nullptr;  // parsed reply, from ParseResponse to the end of the parse step
   std::vector<std::string> regionPatterns_;
   char feedbackHost_[COMM_TEXT_LEN] = "";
@@ -498,7 +493,7 @@ class HVWCOMMUNICATION {
   CommMethod* currentRequest_ = nullptr;
   HVSEM lock_ = nullptr;
   const CommConfig* schema_ = nullptr;
-  char* requestBuffer_ = nullptr;  // COMM_REQUEST_BUFFER_LEN, allocated on first use
+  char* requestBuffer_ = nullptr;  // stream transports' reply, COMM_REQUEST_BUFFER_LEN, made by their create step
   char host_[COMM_TEXT_LEN] = "";
   int32_t port_ = 0;
   CommPushLink pushLink_;

@@ -566,7 +566,10 @@ int HVWCOMMUNICATION::FinishLocked(CommMethod* m, int32_t code, int32_t rval) {
     PostResult(m->commId, m->outQueue, code, rval);
   }
   if (commandClient_ != nullptr && (protocol_ & HVWCOMM_PROTOCOL_TCP_NOCLIENT) != 0) commandClient_->Close();
-  if (streamOwnerId_ == m->commId) streamOwnerId_ = -1;
+  if (streamOwnerId_ == m->commId) {
+    streamOwnerId_ = -1;
+    builder_.ReleaseRequest();  // the stream transport sent it from there
+  }
   m->iExecuteState = HVWCOMM_EXECUTE_STATE_DONE;
   RecycleClient(m);
   comm_method_set_id(m, -1);
