@@ -393,8 +393,16 @@ class HVWCOMMUNICATION {
   bool StreamBusyLocked();
   void LogResponse(CommMethod* m, const char* text);
   void ReleaseReply();
+  // Whether a log line of this level is written (the engine's level and the
+  // log's); checked before any text is built for the line.
+  bool LogOn(int level) const;
   // The following expect the engine lock to be held.
   int FinishLocked(CommMethod* m, int32_t code, int32_t rval);
+  // The finishing tail: the request is done, its client goes back to the pool
+  // and its slot is freed. Posts nothing.
+  void ReleaseMethodLocked(CommMethod* m);
+  // Every change of a request's execute state goes through here.
+  void SetExecuteState(CommMethod* m, int32_t state);
   void RecordPeerLocked(CommMethod* m);
   void RecordSuccessLocked(int32_t commId, int32_t commIdx);
   void StepLocked(CommMethod* m);

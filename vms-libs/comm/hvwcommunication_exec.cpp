@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/comm_execute_state.h"
 #include "comm/comm_executor.h"
 #include "comm/hv_json.h"
 #include "net/http_client.h"
@@ -161,7 +162,7 @@ int HVWCOMMUNICATION::ExecuteMethods() {
         bool free = IsStreamTransport() ? !StreamBusyLocked()
                                         : (clientPool_ != nullptr && clientPool_->HasAvaliableClient());
         if (!free) continue;
-        m->iExecuteState = HVWCOMM_EXECUTE_STATE_CREATE;
+        SetExecuteState(m, HVWCOMM_EXECUTE_STATE_CREATE);
       } else if (status != HVWCOMM_METHOD_STATUS_EXECUTING) {
         continue;
       }
@@ -186,16 +187,16 @@ void HVWCOMMUNICATION::StepLocked(CommMethod* m) {
 int HVWCOMMUNICATION::MethodExecuteStateMachine(CommMethod* m) {
   switch (m->iExecuteState) {
     case HVWCOMM_EXECUTE_STATE_CREATE:
-      m->iExecuteState = MethodExecuteCreate(m);
+      SetExecuteState(m, MethodExecuteCreate(m));
       break;
     case HVWCOMM_EXECUTE_STATE_SEND:
-      m->iExecuteState = MethodExecuteSend(m);
+      SetExecuteState(m, MethodExecuteSend(m));
       break;
     case HVWCOMM_EXECUTE_STATE_RECEIVE:
-      m->iExecuteState = MethodExecuteRecv(m);
+      SetExecuteState(m, MethodExecuteRecv(m));
       break;
     case HVWCOMM_EXECUTE_STATE_PARSE:
-      m->iExecuteState = MethodExecuteParse(m);
+      SetExecuteState(m, MethodExecuteParse(m));
       break;
     default:
       break;
@@ -266,10 +267,10 @@ int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {
 // ---- parse ----
 
 void HVWCOMMUNICATION::LogResponse(CommMethod* m, const char* text) {
-  if (logLevel_ < 3) return;
+  if (!LogOn(3)) return;
   size_t len = text != nullptr ? strlen(text) : 0;
   hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): [Response][%d]: %zu bytes\n", static_cast<void*>(this), m->commId, len);
-  if (logLevel_ >= kLogBodyMinLevel && len > 0) {
+  if (LogOn(kLogBodyMinLevel) && len > 0) {
     std::vector<char> masked(len + 64);
     log_redact(text, masked.data(), masked.size());
     hvwlog_print(HVLOG_MODULE_ENGINE, kLogBodyMinLevel, "(0x%p): [Response][%d]:\n%s\n", static_cast<void*>(this), m->commId,
@@ -502,10 +503,7 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
         nested->PostResult(inner->commId, inner->outQueue, COMM_RESULT_OK, inner->rval);
         comm_method_delete(inner);
         m->nestedRequest = nullptr;
-        m->iExecuteState = HVWCOMM_EXECUTE_STATE_DONE;
-        RecycleClient(m);
-        comm_method_set_id(m, -1);
-        comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
+        ReleaseMethodLocked(m);
         return HVWCOMM_EXECUTE_STATE_DONE;
       }
       const cJSON* ec = hv_json_get(root, "errorCode");
@@ -513,10 +511,7 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
         PostResult(m->commId, m->outQueue, COMM_RESULT_OK, hv_json_int32(ec));
         comm_method_delete(m->nestedRequest);
         m->nestedRequest = nullptr;
-        m->iExecuteState = HVWCOMM_EXECUTE_STATE_DONE;
-        RecycleClient(m);
-        comm_method_set_id(m, -1);
-        comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
+        ReleaseMethodLocked(m);
         return HVWCOMM_EXECUTE_STATE_DONE;
       }
     } else if (Contains(comm, "forward")) {
@@ -539,10 +534,7 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
       PostResult(inner->commId, inner->outQueue, COMM_RESULT_OK, inner->rval);
       comm_method_delete(inner);
       m->nestedRequest = nullptr;
-      m->iExecuteState = HVWCOMM_EXECUTE_STATE_DONE;
-      RecycleClient(m);
-      comm_method_set_id(m, -1);
-      comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
+      ReleaseMethodLocked(m);
       return HVWCOMM_EXECUTE_STATE_DONE;
     }
   }
@@ -570,9 +562,21 @@ int HVWCOMMUNICATION::FinishLocked(CommMethod* m, int32_t code, int32_t rval) {
     streamOwnerId_ = -1;
     builder_.ReleaseRequest();  // the stream transport sent it from there
   }
-  m->iExecuteState = HVWCOMM_EXECUTE_STATE_DONE;
+  ReleaseMethodLocked(m);
+  return 0;
+}
+
+void HVWCOMMUNICATION::ReleaseMethodLocked(CommMethod* m) {
+  SetExecuteState(m, HVWCOMM_EXECUTE_STATE_DONE);
   RecycleClient(m);
   comm_method_set_id(m, -1);
   comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
-  return 0;
+}
+
+void HVWCOMMUNICATION::SetExecuteState(CommMethod* m, int32_t state) {
+  comm_execute_state_set(m, state, this, logLevel_);
+}
+
+bool HVWCOMMUNICATION::LogOn(int level) const {
+  return logLevel_ >= level && hvwlog_enabled(HVLOG_MODULE_ENGINE, level) != 0;
 }
