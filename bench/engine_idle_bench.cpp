@@ -106,8 +106,10 @@ void RunEngines(benchmark::State& state, bool https, bool background) {
         ++failed;
       }
     }
+    // Every request has a 10 s time-out: a minute without all results means one is lost.
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     monitor_lock(&posted);
-    while (pending > 0) {
+    while (pending > 0 && std::chrono::steady_clock::now() < give_up) {
       HVMESSAGE m{};
       if (msgq_take(&m, &queue) != 0) {
         monitor_timed_wait(&posted, 100);
@@ -125,7 +127,7 @@ void RunEngines(benchmark::State& state, bool https, bool background) {
       }
     }
     monitor_unlock(&posted);
-    ReportIdle(state, beforeKb, failed);
+    ReportIdle(state, beforeKb, failed + pending);
     executor.Stop();
     executor.Kick();
     executor.Join();

@@ -104,13 +104,15 @@ struct EngineRig {
     engine.SetValueInt(id, page, "page", "devices");
     return engine.CallPathMethod(0, "api/v1/devices", "page", 5000, &queue, "devices", id, nullptr);
   }
-  // Blocks until a result arrives, as a waiting caller does.
-  HVMESSAGE Next() {
-    HVMESSAGE m{};
+  // Blocks until a result arrives, as a waiting caller does; false when none
+  // came for 30 s (every request has a 5 s time-out, so something is lost).
+  bool Next(HVMESSAGE* m) {
+    auto give_up = Clock::now() + std::chrono::seconds(30);
     monitor_lock(&posted);
-    while (msgq_take(&m, &queue) != 0) monitor_timed_wait(&posted, 100);
+    bool got = false;
+    while (!(got = msgq_take(m, &queue) == 0) && Clock::now() < give_up) monitor_timed_wait(&posted, 100);
     monitor_unlock(&posted);
-    return m;
+    return got;
   }
   // Takes the value the reply carried; false when it is missing.
   bool ReadReply(int32_t id) {
@@ -146,7 +148,11 @@ void RunEngine(benchmark::State& state, bool https, bool delay, bool background)
     auto begin = Clock::now();
     while (sent < kInFlight) submit();
     while (done < total) {
-      HVMESSAGE m = rig.Next();
+      HVMESSAGE m{};
+      if (!rig.Next(&m)) {
+        state.SkipWithError("results stopped arriving");
+        return;
+      }
       const int32_t id = static_cast<int32_t>(m.id);
       auto it = started.find(id);
       if (it == started.end()) continue;
