@@ -86,7 +86,9 @@ int IPCAppContext::ChangeAppContextMode(int32_t mode) {
     return 0;
   }
   if (mode == 1) {
-    executor_.Stop();
+    // The tasks in flight go on after the restart: dropped here they would
+    // never report to whoever waits for them.
+    executor_.StopKeepingTasks();
     executor_.Join();
     executor_.Start();
     executor_restarts_.fetch_add(1);
