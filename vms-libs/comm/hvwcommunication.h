@@ -1,6 +1,8 @@
 // HVWCOMMUNICATION: the schema-driven request engine of one endpoint (comm ids,
-// checked typed values, method queue, request building, execution on the comm
-// executor, reply capture, typed getters). Thread-safety: the engine lock guards
+// checked typed values, method queue, execution on the comm executor, typed
+// getters): the interface every request class calls, a thin front over parts
+// with one job each (CommRequestBuilder, CommReplyCapture, CommMediaLink and the
+// transports), which it owns and drives under its lock. Thread-safety: the engine lock guards
 // the method queue, result slots, push queue pointers and every executor step;
 // lock order: engine lock, then a store's, the pool's, the schema's or the push
 // link's lock.
@@ -491,7 +493,6 @@ class HVWCOMMUNICATION {
   HV_TCPCLIENT* commandClient_ = nullptr;  // owned; TCP transports
   int32_t sendCount_ = 0;
   int32_t recvCount_ = 0;
-  cJSON* replyRoot_ = nullptr;  // parsed reply, from ParseResponse to the end of the parse step
   std::vector<std::string> regionPatterns_;
   char feedbackHost_[COMM_TEXT_LEN] = "";
   int32_t feedbackPort_ = 0;
