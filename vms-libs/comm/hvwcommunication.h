@@ -21,6 +21,7 @@
 #include "comm/comm_reply_capture.h"
 #include "comm/comm_request_builder.h"
 #include "comm/comm_result.h"
+#include "comm/comm_value_check.h"
 #include "comm/comm_value_store.h"
 #include "util/sem.h"
 #include "util/thread_record.h"
@@ -35,28 +36,6 @@ class HV_TCPCLIENT;
 class HV_SSLCLIENT;
 class HV_HTTPCLIENT;
 struct CommValueSlot;
-
-// Property codes of the value checks.
-enum {
-  COMM_PROP_VALID = 0,
-  COMM_PROP_EMAIL = 1,
-  COMM_PROP_MOBILE = 2,
-  COMM_PROP_PWD_STRONG = 3,
-  COMM_PROP_PWD_MEDIUM = 4,
-  COMM_PROP_PWD_WEAK = 5,
-  COMM_PROP_NOT_FOUND = -1,
-  COMM_PROP_INVALID = -2,
-  COMM_PROP_TOO_SHORT = -3,
-  COMM_PROP_TOO_LONG = -4,
-  COMM_PROP_WRONG_TYPE = -5,
-  COMM_PROP_NOT_ACCOUNT = -6,
-  COMM_PROP_EMPTY = -7,
-  COMM_PROP_ALL_SPACES = -8,
-  COMM_PROP_MULTICAST = -13,
-  COMM_PROP_RESERVED = -14,
-  COMM_PROP_NO_ADDRESS = -15,
-};
-
 
 enum {
   COMM_TEXT_LEN = 288,
