@@ -28,6 +28,9 @@ class HV_TCPCLIENT;
 class HV_SSLCLIENT;
 class HV_HTTPCLIENT;
 struct CommValueSlot;
+namespace plat {
+class Poller;
+}
 
 // Protocol word: low half business protocol, high half transport.
 enum : uint32_t {
@@ -362,6 +365,11 @@ class HVWCOMMUNICATION {
   int32_t RequestLength() const { return requestLength_; }
   const std::string& UrlPath() const { return urlPath_; }
   int ExecuteMethods();
+  // Adds the sockets this engine's requests, media transfer and push connection
+  // wait for to the executor's poller; 1 when a step can move on without waiting
+  // (bytes held inside TLS, a request ready to start). An engine with nothing
+  // pending answers without taking its lock.
+  int AddWaits(plat::Poller* poller);
   int MethodExecuteStateMachine(CommMethod* m);
   int MethodExecuteRecv(CommMethod* m);
   int MethodExecuteParse(CommMethod* m);
@@ -432,6 +440,17 @@ class HVWCOMMUNICATION {
   int StreamCreate(CommMethod* m);
   int StreamRecv(CommMethod* m);
   bool StreamBusyLocked();
+  // Idle bookkeeping (hvwcommunication_wait.cpp): the store purges, pool and
+  // queue expiry run only once their next deadline has passed.
+  void SweepIfDue();
+  void LowerSweepDue(int64_t dueS);
+  // Frees a request's slot (id -1, finished) and counts it off the pending work.
+  void ReleaseSlotLocked(CommMethod* m);
+  // Drops expired queue blocks past the first; the earliest expiry of those kept.
+  int64_t ExpireBlocksLocked();
+  int AddRequestWaitsLocked(plat::Poller* poller);
+  int AddPushWaitsLocked(plat::Poller* poller);
+  bool PushStepsHere() const;
   void LogResponse(CommMethod* m, const char* text);
   void ReleaseReply();
   // The following expect the engine lock to be held.
@@ -483,6 +502,13 @@ class HVWCOMMUNICATION {
   MethodQueueBlock* queue_ = nullptr;
   CommResultSlot results_[COMM_RESULT_SLOTS];
   msgq* defaultOutQueue_ = nullptr;
+  // Slots holding a request (comm id above 0), changed under the engine lock and
+  // read without it by the executor to pass over an idle engine at once.
+  std::atomic<int32_t> pendingWork_{0};
+  std::atomic<int32_t> mediaActive_{0};  // a media transfer to step (serial engines)
+  // Wall second after which a queue block, kept-alive connection or value page
+  // may have expired (INT64_MAX: nothing can); lowered by any thread.
+  std::atomic<int64_t> sweepDueS_{0};
 
   char extraQuery_[COMM_EXTRA_QUERY_LEN] = "";
   int32_t defaultTimeoutMs_ = COMM_DEFAULT_TIMEOUT_MS;
