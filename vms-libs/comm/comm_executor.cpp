@@ -257,7 +257,12 @@ void HVWCOMMEXECUTOR::Pause() {
   ++sleepCount_;
   int32_t ms = GetPeriod();
   if (ms <= 0) return;
-  if (GatherWaits() != 0) return;
+  if (GatherWaits() != 0) {
+    // The pass that follows sees whatever a pending kick announced: use it up.
+    poller_.Clear();
+    poller_.Wait(0);
+    return;
+  }
   // The sockets may be closed by a caller thread once the locks are let go: a
   // closed or reused descriptor only ends this sleep early.
   int ready = poller_.Wait(static_cast<int>(ms));
