@@ -16,7 +16,6 @@
 #include "net/transport.h"
 #include "platform/clock.h"
 #include "platform/poller.h"
-#include "util/ringbuf.h"
 
 static_assert(static_cast<int>(HV_WAIT_READ) == static_cast<int>(plat::kReadyRead) &&
                   static_cast<int>(HV_WAIT_WRITE) == static_cast<int>(plat::kReadyWrite),
@@ -116,10 +115,7 @@ int HVWCOMMUNICATION::AddWaits(plat::Poller* poller) {
     return 0;
   SemGuard guard(&lock_);
   if (AddRequestWaitsLocked(poller) != 0) return 1;
-  if (mediaState_ == 7 && mediaClient_ != nullptr && mediaRing_ != nullptr) {
-    // A full ring waits for its reader, not for the socket.
-    if (ringbuf_free_space(mediaRing_) > 0 && WaitOnTransport(poller, mediaClient_, false) != 0) return 1;
-  }
+  if (media_.StepReady() != 0 || WaitOnTransport(poller, media_.WaitClient(), false) != 0) return 1;
   return push ? AddPushWaitsLocked(poller) : 0;
 }
 
