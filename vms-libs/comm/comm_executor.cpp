@@ -25,7 +25,6 @@ int ClientPool::Init(int32_t type, int32_t size) {
     hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): ClientPool not support client type\n", static_cast<void*>(this));
     return -1;
   }
-  if (lock_ == nullptr) sem_create_mutex(&lock_);
   type_ = type;
   inUse_.assign(static_cast<size_t>(size), 0);
   clients_.assign(static_cast<size_t>(size), nullptr);
@@ -48,7 +47,6 @@ int ClientPool::SetLogLevel(int32_t level) {
 }
 
 HV_HTTPCLIENT* ClientPool::GetAvaliableClient() {
-  if (lock_ == nullptr) return nullptr;
   SemGuard guard(&lock_);
   for (int32_t i = 0; i < size_; ++i) {
     if (inUse_[static_cast<size_t>(i)]) continue;
@@ -65,7 +63,6 @@ HV_HTTPCLIENT* ClientPool::GetAvaliableClient() {
 }
 
 int ClientPool::HasAvaliableClient() {
-  if (lock_ == nullptr) return 0;
   SemGuard guard(&lock_);
   for (int32_t i = 0; i < size_; ++i)
     if (!inUse_[static_cast<size_t>(i)]) return 1;
@@ -75,7 +72,7 @@ int ClientPool::HasAvaliableClient() {
 }
 
 int ClientPool::Recycle(HV_HTTPCLIENT* client) {
-  if (client == nullptr || lock_ == nullptr) return 0;
+  if (client == nullptr || size_ == 0) return 0;
   SemGuard guard(&lock_);
   for (int32_t i = 0; i < size_; ++i) {
     if (clients_[static_cast<size_t>(i)] != client) continue;
@@ -92,7 +89,7 @@ int ClientPool::Recycle(HV_HTTPCLIENT* client) {
 
 int64_t ClientPool::Expire() {
   int64_t earliest = INT64_MAX;
-  if (!keepAlive_ || lock_ == nullptr) return earliest;
+  if (!keepAlive_ || size_ == 0) return earliest;
   SemGuard guard(&lock_);
   int64_t now = PoolNowSeconds();
   for (int32_t i = 0; i < size_; ++i) {
@@ -112,7 +109,7 @@ int64_t ClientPool::Expire() {
 }
 
 void ClientPool::ConnectivityChanged() {
-  if (!keepAlive_ || lock_ == nullptr) return;
+  if (!keepAlive_ || size_ == 0) return;
   SemGuard guard(&lock_);
   hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): ClientPool connectivity changed\n", static_cast<void*>(this));
   for (int32_t i = 0; i < size_; ++i) {
@@ -128,8 +125,6 @@ void ClientPool::Destroy() {
   inUse_.clear();
   expiry_.clear();
   size_ = 0;
-  if (lock_ != nullptr) sem_close(&lock_);
-  lock_ = nullptr;
 }
 
 int64_t ClientPool::ExpiryOf(int32_t i) const {
@@ -151,14 +146,12 @@ HV_HTTPCLIENT* ClientPool::ClientAt(int32_t i) const {
 
 HVWCOMMEXECUTOR::HVWCOMMEXECUTOR() {
   SetTickInterval(100);
-  sem_create_mutex(&lock_);
 }
 
 HVWCOMMEXECUTOR::~HVWCOMMEXECUTOR() {
   Stop();
   Join();
   // Engines are unregistered by their owners before either side is destroyed.
-  sem_close(&lock_);
 }
 
 // The poller's wake stays set until a wait uses it, so a kick before the sleep

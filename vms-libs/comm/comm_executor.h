@@ -12,6 +12,7 @@
 
 #include <atomic>
 
+#include "platform/mutex.h"
 #include "platform/poller.h"
 #include "util/sem.h"
 #include "util/task_executor.h"
@@ -71,7 +72,7 @@ class ClientPool {
   std::vector<HV_HTTPCLIENT*> clients_;
   std::vector<int64_t> expiry_;
   int32_t logLevel_ = 4;
-  HVSEM lock_ = nullptr;  // a host change on a caller thread closes clients
+  plat::Mutex lock_;  // a host change on a caller thread closes clients
 };
 
 class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
@@ -117,7 +118,7 @@ class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
  private:
   std::vector<HVWCOMMUNICATION*> slots_;
   msgq* outQueue_ = nullptr;
-  HVSEM lock_ = nullptr;
+  plat::Mutex lock_;
   int32_t skipCount_ = 0;
   int64_t sleepCount_ = 0;
   int64_t passStartUs_ = 0;

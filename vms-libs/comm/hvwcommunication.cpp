@@ -12,7 +12,6 @@
 #include "util/idgen.h"
 
 HVWCOMMUNICATION::HVWCOMMUNICATION() {
-  sem_create_mutex(&lock_);
   for (CommResultSlot& r : results_) {
     memset(&r, 0, sizeof r);
     r.commId = -1;
@@ -40,7 +39,6 @@ HVWCOMMUNICATION::~HVWCOMMUNICATION() {
   delete commandClient_;
   cJSON_Delete(replyRoot_);
   delete clientPool_;
-  sem_close(&lock_);
 }
 
 int HVWCOMMUNICATION::Init(const CommConfig* schema, const char* host, int32_t port, const char* extra) {

@@ -20,6 +20,7 @@
 #include "comm/comm_request_builder.h"
 #include "comm/comm_result.h"
 #include "comm/comm_value_store.h"
+#include "platform/mutex.h"
 #include "util/sem.h"
 #include "util/thread_record.h"
 
@@ -90,7 +91,7 @@ struct CommPushLink {
   std::atomic<int32_t> stop{0};
   std::atomic<int32_t> phase{kIdle};
   std::atomic<int32_t> connectResult{0};
-  HVSEM lock = nullptr;  // guards initQueue
+  plat::Mutex lock;  // guards initQueue
   msgq* initQueue = nullptr;
   char host[COMM_TEXT_LEN] = "";
   int32_t port = 0;
@@ -525,7 +526,7 @@ class HVWCOMMUNICATION {
   int32_t preReleasePort_ = 0;
   std::atomic<HVWCOMMEXECUTOR*> executor_{nullptr};
   CommMethod* currentRequest_ = nullptr;
-  HVSEM lock_ = nullptr;
+  plat::Mutex lock_;  // taken and released by one thread at a time (scoped)
   const CommConfig* schema_ = nullptr;
   char* requestBuffer_ = nullptr;  // stream transports' reply, COMM_REQUEST_BUFFER_LEN, made by their create step
   char host_[COMM_TEXT_LEN] = "";

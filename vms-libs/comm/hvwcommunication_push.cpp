@@ -35,12 +35,11 @@ int32_t PushFrameTextLength(const char* buf) {
 
 // ---- the thread side ----
 
-CommPushLink::CommPushLink() { sem_create_mutex(&lock); }
+CommPushLink::CommPushLink() = default;
 
 CommPushLink::~CommPushLink() {
   StopThread();
   delete client;
-  sem_close(&lock);
 }
 
 void CommPushLink::StopThread() {
