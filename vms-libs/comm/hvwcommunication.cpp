@@ -37,7 +37,6 @@ HVWCOMMUNICATION::~HVWCOMMUNICATION() {
   delete[] pushBuffer_;
   delete[] requestBuffer_;
   delete commandClient_;
-  cJSON_Delete(replyRoot_);
   delete clientPool_;
 }
 
