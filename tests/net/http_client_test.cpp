@@ -380,8 +380,8 @@ TEST(HttpParse, HeadTable) {
   const std::string t =
       "HTTP/1.0 401.3 x\r\nsecret-key-id: s1\r\nX-Secret-Key-Id: s2\r\nlocation:  /z\r\n\r\n";
   ASSERT_GT(HttpParseHead(t.data(), static_cast<int32_t>(t.size()), head.get()), 0);
-  EXPECT_STREQ("1.0", head->version);
-  EXPECT_STREQ("401.3", head->status);
+  EXPECT_STREQ("1.0", head->version.c_str());
+  EXPECT_STREQ("401.3", head->status.c_str());
   EXPECT_STREQ("s1", head->values[38]);
   EXPECT_STREQ("s2", head->values[40]);
   EXPECT_STREQ("/z", head->values[19]);
