@@ -273,6 +273,41 @@ TEST(sdk_context_core_Mode, BackgroundTwiceRestartsTheExecutorOnce) {
   EXPECT_EQ(ctx.GetExecutorRestarts(), 1);
 }
 
+// An executor task in flight when the program goes to the background still
+// runs to its end after the executor's restart.
+class GateTask : public HVTHREADTASK {
+ public:
+  GateTask(std::atomic<int>* runs, std::atomic<int>* finished, std::atomic<bool>* open)
+      : runs_(runs), finished_(finished), open_(open) {}
+  int Run() override {
+    runs_->fetch_add(1);
+    if (!open_->load()) return 0;
+    finished_->fetch_add(1);
+    return -1;
+  }
+
+ private:
+  std::atomic<int>* runs_;
+  std::atomic<int>* finished_;
+  std::atomic<bool>* open_;
+};
+
+TEST(sdk_context_core_Mode, BackgroundSwitchKeepsTheExecutorTasksInFlight) {
+  testsupport::TempDir data;
+  IPCAppContext ctx;
+  ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
+  ASSERT_EQ(ctx.Start(0), 0);
+  std::atomic<int> runs{0}, finished{0};
+  std::atomic<bool> open{false};
+  ASSERT_EQ(ctx.PostTask(new GateTask(&runs, &finished, &open), 1), 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return runs.load() > 0; }));
+  ASSERT_EQ(ctx.ChangeAppContextMode(1), 0);
+  EXPECT_EQ(ctx.GetExecutorRestarts(), 1);
+  open.store(true);
+  EXPECT_TRUE(testsupport::WaitFor([&] { return finished.load() == 1; }));
+  ASSERT_EQ(ctx.Stop(), 0);
+}
+
 TEST(sdk_context_core_Mode, SynchronousStartAndStopThroughTheHandlerThread) {
   testsupport::TempDir data;
   IPCAppContext ctx;

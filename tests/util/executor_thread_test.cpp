@@ -218,6 +218,38 @@ TEST(ExecutorThread, RestartAfterJoinRunsOnTheSameTable) {
   EXPECT_EQ(ex.Join(), -1);  // nothing left to join
 }
 
+// A restart that keeps its tasks goes on with them; a plain stop, or the
+// destructor after a kept stop, deletes the owned ones without running them.
+TEST(ExecutorThread, StopKeepingTasksCarriesUnfinishedTasksOverARestart) {
+  Trace kept, dropped;
+  {
+    HVEXECUTORTHREAD ex;
+    ASSERT_EQ(ex.Init(2, 1, 1), 0);
+    ASSERT_EQ(ex.Start(), 0);
+    auto* task = new StepTask(&kept, 0);
+    uint32_t id = task->GetId();
+    ASSERT_EQ(ex.AddTask(task, 1, 1), 0);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return kept.runs.load() > 0; }));
+    ex.StopKeepingTasks();
+    ASSERT_EQ(ex.Join(), 0);
+    EXPECT_EQ(kept.deletes.load(), 0);
+    int runs_before = kept.runs.load();
+    ASSERT_EQ(ex.Start(), 0);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return kept.runs.load() > runs_before; }));
+    ASSERT_EQ(ex.CancelTaskById(id, 1), 0);
+    EXPECT_EQ(ex.WaitGone(id, 1, 1), 0);
+    EXPECT_EQ(kept.cancels.load(), 1);
+    EXPECT_EQ(kept.deletes.load(), 1);
+
+    ASSERT_EQ(ex.AddTask(new StepTask(&dropped, 0), 1, 1), 0);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return dropped.runs.load() > 0; }));
+    ex.StopKeepingTasks();
+    ASSERT_EQ(ex.Join(), 0);
+  }
+  EXPECT_EQ(dropped.deletes.load(), 1);
+  EXPECT_EQ(dropped.cancels.load(), 0);
+}
+
 TEST(ExecutorThread, ManyPostersAllTasksRunAndAreDeleted) {
   HVEXECUTORTHREAD ex;
   ASSERT_EQ(ex.Init(368, 1, 1), 0);

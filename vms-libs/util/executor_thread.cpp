@@ -19,6 +19,7 @@ HVEXECUTORTHREAD::~HVEXECUTORTHREAD() {
 }
 
 void HVEXECUTORTHREAD::FreeTables() {
+  DropTasks();
   delete[] tasks_;
   delete[] owned_;
   delete[] cancel_;
@@ -54,6 +55,7 @@ int HVEXECUTORTHREAD::Start() {
     hvwlog_print(HVLOG_MODULE_BASE, 3, "#ERROR# Task executor is not properly initialized\n");
     return -1;
   }
+  keep_tasks_.store(0, std::memory_order_release);
   running_.store(1, std::memory_order_release);
   if (thread_start(&HVEXECUTORTHREAD::ThreadMain, this, 0, &thread_) != 0) {
     hvwlog_print(HVLOG_MODULE_BASE, 3, "#ERROR# Failed to start thread\n");
@@ -63,7 +65,28 @@ int HVEXECUTORTHREAD::Start() {
   return 0;
 }
 
-void HVEXECUTORTHREAD::Stop() { running_.store(0, std::memory_order_release); }
+void HVEXECUTORTHREAD::Stop() {
+  keep_tasks_.store(0, std::memory_order_release);
+  running_.store(0, std::memory_order_release);
+}
+
+void HVEXECUTORTHREAD::StopKeepingTasks() {
+  keep_tasks_.store(1, std::memory_order_release);
+  running_.store(0, std::memory_order_release);
+}
+
+// Owned tasks are deleted, the others only leave the table; neither is run or
+// cancelled.
+void HVEXECUTORTHREAD::DropTasks() {
+  if (!tasks_) return;
+  if (lock_tasks_) sem_wait(&task_lock_);
+  for (int32_t i = 0; i < slot_count_; ++i) {
+    HVTHREADTASK* t = tasks_[i].load(std::memory_order_acquire);
+    if (t && owned_[i].load(std::memory_order_relaxed)) delete t;
+    tasks_[i].store(nullptr, std::memory_order_release);
+  }
+  if (lock_tasks_) sem_release(&task_lock_);
+}
 
 int HVEXECUTORTHREAD::Join() {
   if (thread_join(&thread_) != 0) {
@@ -237,12 +260,6 @@ void HVEXECUTORTHREAD::Loop() {
     if (ms > 0) sleep_ms(static_cast<uint32_t>(ms));
   }
 
-  if (lock_tasks_) sem_wait(&task_lock_);
-  for (int32_t i = 0; i < n; ++i) {
-    HVTHREADTASK* t = tasks_[i].load(std::memory_order_acquire);
-    if (t && owned_[i].load(std::memory_order_relaxed)) delete t;
-    tasks_[i].store(nullptr, std::memory_order_release);
-  }
-  if (lock_tasks_) sem_release(&task_lock_);
+  if (!keep_tasks_.load(std::memory_order_acquire)) DropTasks();
   hvwlog_print(HVLOG_MODULE_BASE, 3, "Task executor thread exit\n");
 }

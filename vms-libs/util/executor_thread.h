@@ -26,8 +26,12 @@ class HVEXECUTORTHREAD {
   int Init(int32_t n, uint32_t lock_tasks, uint32_t lock_registered);
   // 0, or -1 without tables or when the thread cannot be created.
   int Start();
-  // Clears running; does not wake or wait.
+  // Clears running; does not wake or wait. The thread deletes the owned tasks
+  // left in the slots as it ends.
   void Stop();
+  // Clears running like Stop, but the tasks stay in their slots and go on with
+  // the next Start (a restart of the thread must not drop work nobody reported).
+  void StopKeepingTasks();
   // 0 once joined; -1 (logged) when there was no thread to join.
   int Join();
   void SetPeriod(int32_t ms) { period_ms_.store(ms, std::memory_order_release); }
@@ -71,8 +75,10 @@ class HVEXECUTORTHREAD {
   void RemoveSlot(int32_t i);
   void WakeRegistered();
   void FreeTables();
+  void DropTasks();
 
   std::atomic<uint32_t> running_{0};
+  std::atomic<uint32_t> keep_tasks_{0};
   int32_t slot_count_ = 0;
   std::atomic<int32_t> period_ms_{1};
   // Slots are read by the executor thread without the task lock: AddTask

@@ -48,11 +48,10 @@ int SdkShellContext::GetStashedMessage(char* text, int32_t* code, int32_t* value
   return rc;
 }
 
-int SdkShellContext::MessageForward(int32_t* request_id, const char*, bool, const char*,
-                                    const char*) {
-  // The back-end request methods are not part of the context yet: nothing is sent.
-  if (request_id != nullptr) *request_id = 0;
-  return -1;
+int SdkShellContext::MessageForward(int32_t* request_id, const char* vms_id, bool open_modal,
+                                    const char* target, const char* type) {
+  if (target == nullptr || type == nullptr) return -1;
+  return context_.MessageForward(request_id, vms_id, open_modal ? 1 : 0, target, type);
 }
 
 int SdkShellContext::RequestNetworkConfig(int32_t* request_id, const char* vms_id) {
