@@ -78,6 +78,7 @@ int ClientPool::Recycle(HV_HTTPCLIENT* client) {
     if (clients_[static_cast<size_t>(i)] != client) continue;
     if (keepAlive_) expiry_[static_cast<size_t>(i)] = PoolNowSeconds() + CLIENT_POOL_KEEPALIVE_S;
     inUse_[static_cast<size_t>(i)] = 0;
+    client->ReleaseResponse();  // an idle client holds no reply buffer
     if (logLevel_ >= 4)
       hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): ClientPool recycle in %d, %p\n", static_cast<void*>(this), i,
                    static_cast<void*>(client));

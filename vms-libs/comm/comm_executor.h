@@ -43,7 +43,7 @@ class ClientPool {
   int SetKeepAlive(int32_t on);
   int SetLogLevel(int32_t level);
   // The first free client, now in use; null when all are in use. Clients are
-  // constructed on first borrow (each carries a 1 MiB reply buffer).
+  // constructed on first borrow; a returned one gives up its reply buffer.
   HV_HTTPCLIENT* GetAvaliableClient();
   int HasAvaliableClient();
   // 0 (also for null); -1 for a client that is not in the pool.

@@ -35,14 +35,16 @@ int HVWCOMMUNICATION::CallMethod(const MethodOption& o) {
     for (CommMethod& slot : b->slots) {
       if (comm_method_id(&slot) < 0) {
         m = &slot;
-        b->expiry = now + COMM_QUEUE_TTL_S;
-        if (logLevel_ >= 4)
-          hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): MethodQueue, find a method in, %d, %p\n", self,
-                       static_cast<int>(&slot - b->slots), static_cast<void*>(b));
         break;
       }
     }
-    if (m == nullptr && b->next == nullptr) {
+    if (m == nullptr) m = b->slots.Grow();  // the block takes 8 more slots, up to 128
+    if (m != nullptr) {
+      b->expiry = now + COMM_QUEUE_TTL_S;
+      if (logLevel_ >= 4)
+        hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): MethodQueue, find a method in, %d, %p\n", self,
+                     static_cast<int>(b->slots.IndexOf(m)), static_cast<void*>(b));
+    } else if (b->next == nullptr) {
       b->next = method_queue_block_new(now);
       if (logLevel_ >= 3) hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, new queue, %p\n", self, static_cast<void*>(b->next));
     }
