@@ -12,7 +12,6 @@
 #include "util/idgen.h"
 
 HVWCOMMUNICATION::HVWCOMMUNICATION() {
-  sem_create_mutex(&lock_);
   requestStore_.SetLogLevel(logLevel_);
   replyStore_.SetLogLevel(logLevel_);
   capture_.SetLogLevel(logLevel_);
@@ -34,7 +33,6 @@ HVWCOMMUNICATION::~HVWCOMMUNICATION() {
   delete[] requestBuffer_;
   delete commandClient_;
   delete clientPool_;
-  sem_close(&lock_);
 }
 
 int HVWCOMMUNICATION::Init(const CommConfig* schema, const char* host, int32_t port, const char* extra) {
