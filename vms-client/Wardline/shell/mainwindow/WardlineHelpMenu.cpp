@@ -34,7 +34,10 @@ void Wardline::createHelpMenu() {
 }
 
 void Wardline::slotHelpButtonClick() {
-  // Centred under the help button, 10 pixels below it.
+  // Centred under the help button, 10 pixels below it: measured at the size it
+  // will show with (its entries' styles can widen it).
+  helpMenu_->ensurePolished();
+  helpMenu_->adjustSize();
   const QPoint corner = btnHelp_->mapToGlobal(QPoint(0, 0));
   helpMenu_->move(corner.x() - (helpMenu_->width() - btnHelp_->width()) / 2, corner.y() + btnHelp_->height() + 10);
   helpMenu_->show();
