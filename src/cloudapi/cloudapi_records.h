@@ -34,6 +34,32 @@ struct AppVersionInfo_s {
   int32_t upgradeLevel = 0;  // APP_UPGRADE_LEVEL_*
 };
 
+enum {
+  TERMINAL_LOGIN_LOG_MAX = 10,
+  CLOUD_RECORD_TEXT_LEN = 256,
+  MULTI_VERSION_MD5_LEN = 36,
+};
+
+// One sign-in of the cloud account on some terminal.
+struct TerminalLoginLog_s {
+  char ip[CLOUD_RECORD_TEXT_LEN] = "";
+  char loginAt[CLOUD_RECORD_TEXT_LEN] = "";
+  char location[CLOUD_RECORD_TEXT_LEN] = "";
+  char model[CLOUD_RECORD_TEXT_LEN] = "";
+  char appType[CLOUD_RECORD_TEXT_LEN] = "";
+  char terminalUUID[CLOUD_RECORD_TEXT_LEN] = "";
+};
+
+// One configuration file the cloud keeps for the program: its kind, version,
+// name and where to fetch it (with its MD5 when the cloud gives one).
+struct MultiVersionConfig_s {
+  char type[CLOUD_RECORD_TEXT_LEN] = "";
+  int32_t version = 0;
+  char name[CLOUD_RECORD_TEXT_LEN] = "";
+  char url[CLOUD_RECORD_TEXT_LEN] = "";
+  char md5[MULTI_VERSION_MD5_LEN] = "";
+};
+
 enum { FOREST_TEXT_LEN = 128 };
 
 // A node of the project or site forest.

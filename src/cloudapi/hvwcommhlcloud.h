@@ -11,6 +11,7 @@
 
 #include "cloudapi/cloudapi_records.h"
 #include "comm/hvwcommhl.h"
+#include "stores/store_records.h"
 #include "util/hv_array_list.h"
 
 struct cJSON;
@@ -59,6 +60,42 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   // *supported = 1 when the first firmware entry's feature text (JSON) has
   // "cloudStorage" true, else 0. 0, or -1 for a null out.
   int OnGetFwList(int32_t commId, int32_t* supported);
+
+  // ---- account, service-address, binding and configuration requests
+  // (hvwcommhlcloud_account.cpp). Builders return the comm id, or a negative
+  // setter code when a value is outside the schema; nothing is sent then.
+  static constexpr int32_t kAccountTimeoutMs = 5000;
+  static constexpr int32_t kServicePortTls = 443;
+  static constexpr int32_t kServicePortPush = 50553;
+  static constexpr int32_t kServicePortWifi = 8085;
+  // "requestUrl" with "type" "all".
+  int GetServiceUrls(msgq* queue);
+  // The service addresses into *urls: the nine plain ones where the reply has
+  // them (others keep their text); the five endpoints split into host and port
+  // (the service's default port when the address names none), or defaultHost
+  // with the default port when the reply lacks the address. -1 for a null record.
+  int OnGetServiceUrls(int32_t commId, IPCServiceUrls_s* urls, const char* defaultHost);
+  // "login" with "username", "password" (when given) and "idmLoginType"
+  // ("IDM" with idm set, "HALVERNID" otherwise). The engine keeps the session
+  // token of the reply.
+  int Login(const char* userName, const char* password, msgq* queue, int idm);
+  int GetTerminalLoginLogs(msgq* queue);
+  // Up to TERMINAL_LOGIN_LOG_MAX entries into table; *count gets how many. 0, or
+  // -1 for a null table or count.
+  int OnGetTerminalLoginLogs(TerminalLoginLog_s* table, int32_t* count, int32_t commId);
+  // "bindDeviceByQRCode": "qrCode", "localUserName" and, with withPassword,
+  // "localPassword" (-1 for a null one), else the no-check form "nopwd".
+  int BindDeviceByQRCode(const char* qrCode, const char* localUserName, const char* localPassword,
+                         int withPassword, msgq* queue);
+  // The bound device's id; -1 for a null buffer, else the read's code.
+  int OnBindDeviceByQRCode(int32_t commId, char* deviceId, size_t cap);
+  // "getMultiVersionConfig" with the program's identity and the kind, name and
+  // version of each configuration held.
+  int GetMultiVersionConfig(const char* appType, const char* os, int32_t version, const char* cloudUserName,
+                            const MultiVersionConfig_s* current, int32_t count, msgq* queue);
+  // The "configs" entries, at most cap of them, into entries; *count gets the
+  // number the reply holds. The OR of the reads (0 without entries).
+  int OnGetMultiVersionConfig(int32_t commId, int32_t* count, MultiVersionConfig_s* entries, int32_t cap);
 
   static int SplitWithBar(char (*out)[COMMHL_JOIN_TEXT_LEN], int outCap, int* count, const char* text);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cloudapi/hvwcommhlcloud.h"
+#include "cloudtasks/default_cloud_comm.h"
 #include "cloudtasks/send_refusal.h"
 #include "context/ipc_app_context.h"
 #include "context/message_texts.h"
@@ -13,10 +14,6 @@ namespace {
 
 constexpr int kLogModule = 6;
 constexpr char kLocale[] = "en_US";
-
-HVWCOMMHLCLOUD* CloudComm(IPCAppContext* context) {
-  return context != nullptr ? dynamic_cast<HVWCOMMHLCLOUD*>(context->GetCloudCommByDevice(nullptr)) : nullptr;
-}
 
 }  // namespace
 
@@ -44,13 +41,13 @@ int32_t IPCAppCheckAppVersionTask::SendRequest(int32_t) {
 }
 
 int32_t IPCAppCheckAppVersionTask::SendVersionRequest(const char* platform) {
-  HVWCOMMHLCLOUD* cloud = CloudComm(context_);
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
   if (cloud == nullptr) return kResultFailed;
   return RefusedAsFailure(cloud->GetAppVersions(package_, platform, kLocale, version_code_, context_->GetCommOutQueue(1)));
 }
 
 int IPCAppCheckAppVersionTask::ReadVersionReply(AppVersionInfo_s* info) {
-  HVWCOMMHLCLOUD* cloud = CloudComm(context_);
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
   return cloud != nullptr ? cloud->OnGetAppVersions(comm_id_, info) : kResultFailed;
 }
 
@@ -81,12 +78,12 @@ IPCAppCheckNewestAppVersionTask::IPCAppCheckNewestAppVersionTask(int32_t* id_out
     : IPCAppCheckAppVersionTask(id_out, context) {}
 
 int32_t IPCAppCheckNewestAppVersionTask::SendVersionRequest(const char* platform) {
-  HVWCOMMHLCLOUD* cloud = CloudComm(context_);
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
   if (cloud == nullptr) return kResultFailed;
   return RefusedAsFailure(cloud->GetNewestAppVersion(package_, platform, kLocale, context_->GetCommOutQueue(1)));
 }
 
 int IPCAppCheckNewestAppVersionTask::ReadVersionReply(AppVersionInfo_s* info) {
-  HVWCOMMHLCLOUD* cloud = CloudComm(context_);
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
   return cloud != nullptr ? cloud->OnGetNewestAppVersion(comm_id_, info) : kResultFailed;
 }

@@ -1,6 +1,7 @@
 #include "cloudtasks/cloud_storage_task.h"
 
 #include "cloudapi/hvwcommhlcloud.h"
+#include "cloudtasks/default_cloud_comm.h"
 #include "cloudtasks/send_refusal.h"
 #include "context/ipc_app_context.h"
 #include "util/bounded_copy.h"
@@ -16,13 +17,13 @@ void IPCAppCloudCheckFutureSupportCloudStorageTask::SetDevice(const IPCDevice& d
 }
 
 int32_t IPCAppCloudCheckFutureSupportCloudStorageTask::SendRequest(int32_t) {
-  auto* cloud = dynamic_cast<HVWCOMMHLCLOUD*>(context_->GetCloudCommByDevice(nullptr));
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
   if (cloud == nullptr) return kResultFailed;
   return RefusedAsFailure(cloud->GetFwList(cloud_device_id_, fw_id_, hw_id_, context_->GetCommOutQueue(1)));
 }
 
 void IPCAppCloudCheckFutureSupportCloudStorageTask::OnResponse(int32_t) {
-  auto* cloud = dynamic_cast<HVWCOMMHLCLOUD*>(context_->GetCloudCommByDevice(nullptr));
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
   if (result_ == 0 && cloud != nullptr) cloud->OnGetFwList(comm_id_, &supported_);
   SetNextStep(-1);
 }

@@ -320,6 +320,12 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   void StoreNetworkConfigState(int32_t state);
   AppVersionInfo_s GetNewestAppVersionInfo() const;
   void StoreNewestAppVersionInfo(const AppVersionInfo_s& info);
+  // The cloud account's sign-in history: up to cap (at most 10) entries into
+  // table and their number into *count. 0, or -1 for a null out.
+  int GetTerminalLoginLogs(TerminalLoginLog_s* table, int32_t cap, int32_t* count) const;
+  int32_t GetTerminalLoginLogCount() const;
+  // Replaces the history with count (clipped to 0..10) entries of table.
+  void StoreTerminalLoginLogs(const TerminalLoginLog_s* table, int32_t count);
   // The name of the installer the last finished download put in place. 0.
   int GetNewestVersionFileName(char* out, size_t cap);
   int SetNewestVersionFileName(const char* name);
@@ -358,6 +364,30 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   // message's 64-bit value, 1 or 0); -6 and no task for a device not in the
   // key's list.
   int CheckFutureSupportCloudStorage(int32_t* id_out, const IpcDeviceKey* key);
+  // The default region's service addresses from the cloud, kept in the context
+  // and in the device database.
+  int GetServiceURLs(int32_t* id_out);
+  int CloudGetServiceURLs(int32_t* id_out) { return GetServiceURLs(id_out); }
+  // Logs the account in again and hands the fresh session token to the service
+  // request objects. Texts of 256 characters or more are refused.
+  int RefreshUserToken(int32_t* id_out, const char* user, const char* password);
+  int CloudRefreshUserToken(int32_t* id_out, const char* user, const char* password) {
+    return RefreshUserToken(id_out, user, password);
+  }
+  // The account's sign-in history into the context (GetTerminalLoginLogs with
+  // a table reads it; texts 51, 52, 53).
+  int GetTerminalLoginLogs(int32_t* id_out);
+  // Binds a device to the cloud account by its QR code with the device's local
+  // account. Texts of 288 characters or more are refused.
+  int BindDevice(int32_t* id_out, const char* qr_code, const char* local_user, const char* local_password);
+  int DevBind(int32_t* id_out, const char* qr_code, const char* local_user, const char* local_password) {
+    return BindDevice(id_out, qr_code, local_user, local_password);
+  }
+  // Fetches the program's configuration files the cloud has newer versions of
+  // into the data folder and records them in multiVersionConfig.json
+  // (broadcast 17 when written).
+  int GetMultiVersionConfig(int32_t* id_out);
+  int CloudGetMultiVersionConfig(int32_t* id_out) { return GetMultiVersionConfig(id_out); }
   // Marks an executor task for cancel: 0, or -1 when no executor task has the id.
   int CancelExecutorTask(int32_t task_id);
   // "<data path>/routerConfig.json" and "<data path>/multiVersionConfig.json"
@@ -447,7 +477,9 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   IPCServiceUrls_s server_info_[kServerInfoCount]{};
   IPCSqlContext* device_db_ = nullptr;  // dev.db from start to stop
   IPCAppConfig* app_config_ = nullptr;  // appconfig.db from start to stop
-  mutable HVSEM records_lock_ = nullptr;  // guards network_config_, network_state_, newest_version_
+  mutable HVSEM records_lock_ = nullptr;  // guards network_config_, network_state_, newest_version_, login_logs_
+  TerminalLoginLog_s login_logs_[TERMINAL_LOGIN_LOG_MAX];
+  int32_t login_log_count_ = 0;
   IPCAppNetworkConfig_s network_config_;
   int32_t network_state_ = 0;
   AppVersionInfo_s newest_version_;

@@ -243,6 +243,28 @@ void IPCAppContext::StoreNewestAppVersionInfo(const AppVersionInfo_s& info) {
   newest_version_ = info;
 }
 
+int IPCAppContext::GetTerminalLoginLogs(TerminalLoginLog_s* table, int32_t cap, int32_t* count) const {
+  if (count == nullptr || (cap > 0 && table == nullptr)) return -1;
+  SemGuard guard(&records_lock_);
+  const int32_t n = login_log_count_ < cap ? login_log_count_ : (cap > 0 ? cap : 0);
+  for (int32_t i = 0; i < n; ++i) table[i] = login_logs_[i];
+  *count = n;
+  return 0;
+}
+
+int32_t IPCAppContext::GetTerminalLoginLogCount() const {
+  SemGuard guard(&records_lock_);
+  return login_log_count_;
+}
+
+void IPCAppContext::StoreTerminalLoginLogs(const TerminalLoginLog_s* table, int32_t count) {
+  if (count < 0 || table == nullptr) count = 0;
+  if (count > TERMINAL_LOGIN_LOG_MAX) count = TERMINAL_LOGIN_LOG_MAX;
+  SemGuard guard(&records_lock_);
+  for (int32_t i = 0; i < count; ++i) login_logs_[i] = table[i];
+  login_log_count_ = count;
+}
+
 int IPCAppContext::GetNewestVersionFileName(char* out, size_t cap) {
   GetDownloadedFileName(out, cap);
   return 0;

@@ -18,11 +18,6 @@ constexpr char kPackage[] = "com.halvern.omnel_configuration_tools";
 
 class AppVersion : public Rig {
  protected:
-  standin::LoopbackCase Reply(const std::string& body) {
-    standin::LoopbackCase c;
-    c.reply = {JsonReply(body)};
-    return c;
-  }
   // A record the checks must leave alone unless they choose an entry.
   AppVersionInfo_s Seed() {
     AppVersionInfo_s seed;
@@ -161,11 +156,6 @@ TEST_F(AppVersion, CodesOutsideTheSchemaAreRefusedBeforeSending) {
   EXPECT_EQ(ctx_.CheckAppVersion(&id, long_name.c_str(), 10), kResultFailed);
   EXPECT_EQ(ctx_.CheckNewestAppVersion(&id, long_name.c_str()), kResultFailed);
   EXPECT_EQ(id, -5);
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST_F(AppVersion, NewestVersionDownloadPutsTheCheckedFileInPlace) {

@@ -31,6 +31,11 @@ inline std::string JsonReply(const std::string& body) {
          "\r\n\r\n" + body;
 }
 
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 inline std::string BodyOf(const std::string& request) {
   const size_t at = request.find("\r\n\r\n");
   return at == std::string::npos ? std::string() : request.substr(at + 4);
@@ -61,17 +66,33 @@ class Rig : public ::testing::Test {
   // deployment.ini.
   void StartContext(const std::vector<standin::LoopbackCase>& cloud_cases, const std::string& extra = "",
                     int vms_port = 0) {
+    StartOwnContext(&ctx_, &data_, &cloud_, cloud_cases, extra, vms_port);
+  }
+  // The same for a context and cloud server the test owns (cases that leave a
+  // server busy get one each); the caller stops both.
+  static void StartOwnContext(IPCAppContext* ctx, testsupport::TempDir* data, standin::LoopbackServer* cloud,
+                              const std::vector<standin::LoopbackCase>& cloud_cases, const std::string& extra = "",
+                              int vms_port = 0) {
     standin::TestCert cert = ca_->Issue("127.0.0.1", {}, {"127.0.0.1"});
-    for (const auto& c : cloud_cases) cloud_.AddCase(c);
-    ASSERT_EQ(cloud_.StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
-    std::ofstream(data_.Sub("deployment.ini"))
-        << "server.cloud.host = 127.0.0.1\nserver.cloud.port = " << cloud_.port()
+    for (const auto& c : cloud_cases) cloud->AddCase(c);
+    ASSERT_EQ(cloud->StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
+    std::ofstream(data->Sub("deployment.ini"))
+        << "server.cloud.host = 127.0.0.1\nserver.cloud.port = " << cloud->port()
         << "\nserver.vms.host = 127.0.0.1\nserver.vms.port = " << (vms_port != 0 ? vms_port : backend_->port())
         << "\n" << extra;
-    ASSERT_EQ(ctx_.SetDataPath(data_.path().c_str()), 0);
+    ASSERT_EQ(ctx->SetDataPath(data->path().c_str()), 0);
     // Results stay on appout for the test to take.
-    ctx_.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
-    ASSERT_EQ(ctx_.StartApp(nullptr, 1, 0), 0);
+    ctx->SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
+    ASSERT_EQ(ctx->StartApp(nullptr, 1, 0), 0);
+  }
+  static standin::LoopbackCase Reply(const std::string& body) {
+    standin::LoopbackCase c;
+    c.reply = {JsonReply(body)};
+    return c;
+  }
+  // The method and params of a cloud request's body.
+  static QJsonObject CloudBody(const std::string& request) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(BodyOf(request))).object();
   }
   void TearDown() override {
     ctx_.StopApp(nullptr, 1);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "comm/comm_executor.h"
+#include "comm/comm_tag.h"
 #include "comm/hv_json.h"
 #include "net/tcp_client.h"
 #include "util/bounded_copy.h"
@@ -19,6 +20,8 @@ HVWCOMMUNICATION::HVWCOMMUNICATION() {
   }
   requestStore_.SetLogLevel(logLevel_);
   replyStore_.SetLogLevel(logLevel_);
+  capture_.SetLogLevel(logLevel_);
+  builder_.SetLogLevel(logLevel_);
 }
 
 HVWCOMMUNICATION::~HVWCOMMUNICATION() {
@@ -35,7 +38,6 @@ HVWCOMMUNICATION::~HVWCOMMUNICATION() {
   delete[] pushBuffer_;
   delete[] requestBuffer_;
   delete commandClient_;
-  delete mediaClient_;
   cJSON_Delete(replyRoot_);
   delete clientPool_;
   sem_close(&lock_);
@@ -49,6 +51,8 @@ int HVWCOMMUNICATION::Init(const CommConfig* schema, const char* host, int32_t p
   if (logLevel_ >= 3)
     hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): hvwcomm init, pcIPDomain=[%s], port=[%d]\n", static_cast<void*>(this), host, port);
   schema_ = schema;
+  capture_.SetSchema(schema);
+  builder_.SetSchema(schema);
   SetIPDomain(host, port, extra);
   initialized_ = 1;
   return 0;
@@ -64,6 +68,8 @@ int HVWCOMMUNICATION::SetIPDomain(const char* host, int32_t port, const char* ex
 
 int HVWCOMMUNICATION::SetProtocol(uint32_t word, int32_t serial) {
   protocol_ = word;
+  capture_.SetProtocol(word);
+  builder_.SetProtocol(word);
   serial_ = serial;
   if ((word & (HVWCOMM_PROTOCOL_HTTP | HVWCOMM_PROTOCOL_HTTPS)) != 0) {
     // A pool is set up once: a later call keeps it (Init refuses and logs).
@@ -76,7 +82,7 @@ int HVWCOMMUNICATION::SetProtocol(uint32_t word, int32_t serial) {
       clientPool_->SetKeepAlive(0);
     }
   } else if ((word & (HVWCOMM_PROTOCOL_TCP | HVWCOMM_PROTOCOL_TCP_NOCLIENT)) != 0) {
-    mediaState_ = 8;
+    media_.Stop();
     delete commandClient_;
     commandClient_ = (word & HVWCOMM_PROTOCOL_TCP) != 0 ? new HV_TCPCLIENT() : nullptr;
   }
@@ -89,32 +95,7 @@ int32_t HVWCOMMUNICATION::NewCommID() { return static_cast<int32_t>(idgen_next(i
 
 int HVWCOMMUNICATION::MakeTag(CommValueTag* tag, int32_t index, int32_t second, const char* key, const char* group,
                               const char* comm) {
-  *tag = CommValueTag{};
-  int ci = (schema_ != nullptr && comm != nullptr) ? schema_->GetCommIndex(comm) : -1;
-  int ki = -1, si = -1;
-  if (ci >= 0) {
-    if (group != nullptr) {
-      ki = schema_->GetGroupIndex(group, ci);
-      if (ki >= 0) si = schema_->GetSubkeyIndex(key, ki, ci);
-    } else {
-      ki = schema_->GetKeyIndex(key, ci);
-    }
-  }
-  if (ci < 0 || ki < 0 || (group != nullptr && si < 0)) {
-    if (group != nullptr)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Gen tag failed, [%s][%s][%s]\n", static_cast<void*>(this), comm ? comm : "",
-                   group, key ? key : "");
-    else
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Gen tag failed, [%s][%s]\n", static_cast<void*>(this), comm ? comm : "",
-                   key ? key : "");
-    return -1;
-  }
-  tag->iCommIdx = ci;
-  tag->iKeyIdx = ki;
-  tag->iSubkeyIdx = group != nullptr ? si : -1;
-  tag->iInstanceIdx = index;
-  tag->iSecondInstanceIdx = second;
-  return 0;
+  return comm_make_tag(schema_, this, tag, index, second, key, group, comm);
 }
 
 int HVWCOMMUNICATION::GenTag(CommValueTag* tag, int32_t index, const char* key, const char* comm) {
@@ -139,7 +120,5 @@ int HVWCOMMUNICATION::GenTagSuffix(CommValueTag* tag, int32_t index, const char*
 }
 
 const CommEntry* HVWCOMMUNICATION::EntryOfTag(const CommValueTag& tag) const {
-  if (schema_ == nullptr) return nullptr;
-  if (tag.iSubkeyIdx < 0) return schema_->GetEntry(tag.iCommIdx, tag.iKeyIdx);
-  return schema_->GetGroupEntry(tag.iCommIdx, tag.iKeyIdx, tag.iSubkeyIdx);
+  return comm_entry_of_tag(schema_, tag);
 }

@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "comm/comm_config.h"
+#include "comm/comm_media_link.h"
 #include "comm/comm_method.h"
+#include "comm/comm_protocol.h"
+#include "comm/comm_reply_capture.h"
+#include "comm/comm_request_builder.h"
+#include "comm/comm_result.h"
 #include "comm/comm_value_store.h"
 #include "util/sem.h"
 #include "util/thread_record.h"
@@ -28,28 +33,6 @@ class HV_TCPCLIENT;
 class HV_SSLCLIENT;
 class HV_HTTPCLIENT;
 struct CommValueSlot;
-
-// Protocol word: low half business protocol, high half transport.
-enum : uint32_t {
-  HVWCOMM_PROTOCOL_BUSINESS_TCPMSG = 0x1,
-  HVWCOMM_PROTOCOL_BUSINESS_SLP = 0x2,  // device HTTP API
-  HVWCOMM_PROTOCOL_BUSINESS_CLOUD = 0x4,
-  HVWCOMM_PROTOCOL_BUSINESS_LOG = 0x8,
-  HVWCOMM_PROTOCOL_BUSINESS_MSGCENTER = 0x10,
-  HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE = 0x20,
-  HVWCOMM_PROTOCOL_BUSINESS_DM = 0x40,
-  HVWCOMM_PROTOCOL_BUSINESS_FINDPWD = 0x80,
-  HVWCOMM_PROTOCOL_BUSINESS_MSGALARM = 0x100,
-  HVWCOMM_PROTOCOL_BUSINESS_ORDER = 0x200,
-  HVWCOMM_PROTOCOL_BUSINESS_CLOUDSERVICE = 0x400,
-  HVWCOMM_PROTOCOL_BUSINESS_VMS = 0x800,
-  HVWCOMM_PROTOCOL_BUSINESS_PATH = 0x1000,
-  HVWCOMM_PROTOCOL_TCP = 0x10000,
-  HVWCOMM_PROTOCOL_HTTP = 0x20000,
-  HVWCOMM_PROTOCOL_HTTPS = 0x40000,
-  HVWCOMM_PROTOCOL_SYSBUFFER = 0x80000,
-  HVWCOMM_PROTOCOL_TCP_NOCLIENT = 0x100000,
-};
 
 // Property codes of the value checks.
 enum {
@@ -72,26 +55,11 @@ enum {
   COMM_PROP_NO_ADDRESS = -15,
 };
 
-// Engine result codes of CommResultMessage.
-enum {
-  COMM_RESULT_OK = 0,
-  COMM_RESULT_TRANSFER_DONE = 1,
-  COMM_RESULT_PARSE = -1,
-  COMM_RESULT_TIMEOUT = -2,
-  COMM_RESULT_CANCELLED = -3,
-  COMM_RESULT_RING_FULL = -4,
-  COMM_RESULT_NETWORK = -5,
-  COMM_RESULT_CERTIFICATE = -6,
-  // The most values one reply may store (a 1 MiB reply could hold about half a
-  // million); a reply past it fails as unparsable and stores nothing.
-  COMM_REPLY_VALUE_MAX = 65536,
-};
 
 enum {
   COMM_TEXT_LEN = 288,
   COMM_TOKEN_LEN = 64,
   COMM_EXTRA_QUERY_LEN = 2048,
-  COMM_REQUEST_BUFFER_LEN = 32768,
   COMM_PUSH_BUFFER_LEN = 2048,
   COMM_MESSAGE_LEN = 512,
   COMM_PUSH_HEARTBEAT_MS = 60000,    // what the request API classes pass
@@ -358,9 +326,9 @@ class HVWCOMMUNICATION {
   // frees the request's values; -1 when it cannot be built or is 32768 bytes or more.
   int Create_JSON(CommMethod* m);
   int BuildQueryString(CommMethod* m, std::string* out);
-  const char* RequestText() const { return requestBuffer_ != nullptr ? requestBuffer_ : ""; }
-  int32_t RequestLength() const { return requestLength_; }
-  const std::string& UrlPath() const { return urlPath_; }
+  const char* RequestText() const { return builder_.RequestText(); }
+  int32_t RequestLength() const { return builder_.RequestLength(); }
+  const std::string& UrlPath() const { return builder_.UrlPath(); }
   int ExecuteMethods();
   int MethodExecuteStateMachine(CommMethod* m);
   int MethodExecuteRecv(CommMethod* m);
@@ -369,7 +337,7 @@ class HVWCOMMUNICATION {
   int ParseResponse(const char* text, CommMethod* m);
   // The most values one reply may store (COMM_REPLY_VALUE_MAX unless set; tests
   // set a small one).
-  void SetReplyValueMax(int32_t max) { replyValueMax_ = max > 0 ? max : COMM_REPLY_VALUE_MAX; }
+  void SetReplyValueMax(int32_t max) { capture_.SetValueMax(max); }
   // 5 when it completed the request itself, else 4.
   int PostProcessResponse(CommMethod* m);
   int FinishMethod(CommMethod* m, int32_t code, int32_t rval);
@@ -414,17 +382,8 @@ class HVWCOMMUNICATION {
   int CountImpl(CommValuePage* store, int topLevel, int32_t index, const char* key, const char* group,
                 const CommGroup* groupRec, int32_t commId, const char* comm, int32_t* list, int32_t listCap);
   int CommIndexOrAny(const char* comm);
-  int StoreTableRows(int32_t commId, CommValueTag tag, const CommEntry* entry, const cJSON* member);
-  int BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLIENT* client);
-  int WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON* module);
-  int WriteGroupObject(int32_t commId, int ci, int gi, const CommKeyList* list, int e, int32_t instance,
-                       cJSON* object);
-  int CountStoredInstances(int32_t commId, int ci, int gi, int si, int32_t* firstInstance);
-  cJSON* ValueItem(const CommEntry* e, const CommValueSlot& slot);
-  // 0, or -1 when the reply held more than COMM_REPLY_VALUE_MAX values.
-  int StoreReply(CommMethod* m, const cJSON* root);
-  int StoreReplyComms(CommMethod* m, const cJSON* root);
-  int StoreCommKeysAndGroups(int32_t commId, int ci, const cJSON* node, bool keys, bool groups);
+  // The session texts and endpoints a request is built with.
+  CommRequestSession Session() const;
   int ApplyRegionUrl(const char* url);
   // Stream transports (TCP, system buffer): create and receive steps; one
   // request at a time owns the command client and the request buffer.
@@ -434,8 +393,16 @@ class HVWCOMMUNICATION {
   bool StreamBusyLocked();
   void LogResponse(CommMethod* m, const char* text);
   void ReleaseReply();
+  // Whether a log line of this level is written (the engine's level and the
+  // log's); checked before any text is built for the line.
+  bool LogOn(int level) const;
   // The following expect the engine lock to be held.
   int FinishLocked(CommMethod* m, int32_t code, int32_t rval);
+  // The finishing tail: the request is done, its client goes back to the pool
+  // and its slot is freed. Posts nothing.
+  void ReleaseMethodLocked(CommMethod* m);
+  // Every change of a request's execute state goes through here.
+  void SetExecuteState(CommMethod* m, int32_t state);
   void RecordPeerLocked(CommMethod* m);
   void RecordSuccessLocked(int32_t commId, int32_t commIdx);
   void StepLocked(CommMethod* m);
@@ -471,11 +438,8 @@ class HVWCOMMUNICATION {
 
   CommValuePage requestStore_;
   CommValuePage replyStore_;
-  // Values the reply being captured has stored; past kReplyValueMax the reply
-  // fails and its values are dropped.
-  int32_t replyValuesStored_ = 0;
-  int32_t replyValueMax_ = COMM_REPLY_VALUE_MAX;
-  bool replyOverCap_ = false;
+  CommReplyCapture capture_{this, &replyStore_};
+  CommRequestBuilder builder_{this, &requestStore_};
   ClientPool* clientPool_ = nullptr;  // created by the transport set-up
 
   // Method queue: blocks are allocated on first use and chained; the first is
@@ -496,15 +460,7 @@ class HVWCOMMUNICATION {
   uint32_t protocol_ = 0;
   int32_t serial_ = 0;
 
-  // Media receive block.
-  int32_t mediaState_ = 8;  // 7 receiving, 8 idle
-  int32_t mediaRemaining_ = 0;
-  int32_t mediaCommId_ = -1;
-  msgq* mediaOutQueue_ = nullptr;
-  RingBuf* mediaRing_ = nullptr;
-  HV_TCPCLIENT* mediaClient_ = nullptr;
-  int32_t mediaPort_ = 0;
-  int32_t mediaFullPosted_ = 0;  // -4 already posted for the current full ring
+  CommMediaLink media_{this};
 
   // Login failure info of the last -2500 reply.
   int32_t loginFailCode_ = 0;
@@ -535,8 +491,6 @@ class HVWCOMMUNICATION {
   HV_TCPCLIENT* commandClient_ = nullptr;  // owned; TCP transports
   int32_t sendCount_ = 0;
   int32_t recvCount_ = 0;
-  std::string urlPath_;            // URL path of the request being built
-  int32_t requestLength_ = 0;       // bytes of the serialised request
   cJSON* replyRoot_ = nullptr;  // parsed reply, from ParseResponse to the end of the parse step
   std::vector<std::string> regionPatterns_;
   char feedbackHost_[COMM_TEXT_LEN] = "";
@@ -547,7 +501,7 @@ class HVWCOMMUNICATION {
   CommMethod* currentRequest_ = nullptr;
   HVSEM lock_ = nullptr;
   const CommConfig* schema_ = nullptr;
-  char* requestBuffer_ = nullptr;  // COMM_REQUEST_BUFFER_LEN, allocated on first use
+  char* requestBuffer_ = nullptr;  // stream transports' reply, COMM_REQUEST_BUFFER_LEN, made by their create step
   char host_[COMM_TEXT_LEN] = "";
   int32_t port_ = 0;
   CommPushLink pushLink_;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/comm_execute_state.h"
 #include "comm/comm_executor.h"
 #include "comm/hv_json.h"
 #include "net/http_client.h"
@@ -54,8 +55,6 @@ bool RegionHostAllowed(const std::vector<std::string>& patterns, const std::stri
   }
   return false;
 }
-
-const cJSON* Member(const cJSON* node, const char* name) { return node != nullptr ? hv_json_get(node, name) : nullptr; }
 
 }  // namespace
 
@@ -163,7 +162,7 @@ int HVWCOMMUNICATION::ExecuteMethods() {
         bool free = IsStreamTransport() ? !StreamBusyLocked()
                                         : (clientPool_ != nullptr && clientPool_->HasAvaliableClient());
         if (!free) continue;
-        m->iExecuteState = HVWCOMM_EXECUTE_STATE_CREATE;
+        SetExecuteState(m, HVWCOMM_EXECUTE_STATE_CREATE);
       } else if (status != HVWCOMM_METHOD_STATUS_EXECUTING) {
         continue;
       }
@@ -188,16 +187,16 @@ void HVWCOMMUNICATION::StepLocked(CommMethod* m) {
 int HVWCOMMUNICATION::MethodExecuteStateMachine(CommMethod* m) {
   switch (m->iExecuteState) {
     case HVWCOMM_EXECUTE_STATE_CREATE:
-      m->iExecuteState = MethodExecuteCreate(m);
+      SetExecuteState(m, MethodExecuteCreate(m));
       break;
     case HVWCOMM_EXECUTE_STATE_SEND:
-      m->iExecuteState = MethodExecuteSend(m);
+      SetExecuteState(m, MethodExecuteSend(m));
       break;
     case HVWCOMM_EXECUTE_STATE_RECEIVE:
-      m->iExecuteState = MethodExecuteRecv(m);
+      SetExecuteState(m, MethodExecuteRecv(m));
       break;
     case HVWCOMM_EXECUTE_STATE_PARSE:
-      m->iExecuteState = MethodExecuteParse(m);
+      SetExecuteState(m, MethodExecuteParse(m));
       break;
     default:
       break;
@@ -268,10 +267,10 @@ int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {
 // ---- parse ----
 
 void HVWCOMMUNICATION::LogResponse(CommMethod* m, const char* text) {
-  if (logLevel_ < 3) return;
+  if (!LogOn(3)) return;
   size_t len = text != nullptr ? strlen(text) : 0;
   hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): [Response][%d]: %zu bytes\n", static_cast<void*>(this), m->commId, len);
-  if (logLevel_ >= kLogBodyMinLevel && len > 0) {
+  if (LogOn(kLogBodyMinLevel) && len > 0) {
     std::vector<char> masked(len + 64);
     log_redact(text, masked.data(), masked.size());
     hvwlog_print(HVLOG_MODULE_ENGINE, kLogBodyMinLevel, "(0x%p): [Response][%d]:\n%s\n", static_cast<void*>(this), m->commId,
@@ -311,133 +310,6 @@ int HVWCOMMUNICATION::MethodExecuteParse(CommMethod* m) {
   if (state == HVWCOMM_EXECUTE_STATE_DONE) return state;
   FinishLocked(m, COMM_RESULT_OK, m->rval);
   return HVWCOMM_EXECUTE_STATE_DONE;
-}
-
-int HVWCOMMUNICATION::StoreCommKeysAndGroups(int32_t commId, int ci, const cJSON* node, bool keys, bool groups) {
-  const CommInfo* info = schema_->GetComm(ci);
-  if (info == nullptr || node == nullptr) return -1;
-  if (keys) {
-    for (int k = 0; k < info->KeyCount(); ++k) {
-      const CommEntry& e = info->keys[static_cast<size_t>(k)];
-      if ((e.flag & 2) == 0) continue;
-      const cJSON* member = hv_json_get(node, e.name);
-      if (member == nullptr) continue;
-      CommValueTag tag;
-      tag.iCommIdx = ci;
-      tag.iKeyIdx = k;
-      StoreReplyNode(commId, tag, member);
-    }
-  }
-  if (groups) {
-    for (int g = 0; g < info->GroupCount(); ++g) {
-      const CommGroup& grp = info->groups[static_cast<size_t>(g)];
-      if ((grp.flag & 2) == 0) continue;
-      const cJSON* member = hv_json_get(node, grp.name);
-      if (member != nullptr) StoreReplyGroup(commId, grp.name, info->name, member);
-    }
-  }
-  return 0;
-}
-
-int HVWCOMMUNICATION::StoreReply(CommMethod* m, const cJSON* root) {
-  replyValuesStored_ = 0;
-  replyOverCap_ = false;
-  StoreReplyComms(m, root);
-  if (!replyOverCap_) return 0;
-  // Nothing partial stays behind: every value of this comm id goes.
-  replyStore_.DeleteCommValues(m->commId);
-  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): reply of comm id %d holds more than %d values, none kept\n", static_cast<void*>(this),
-               m->commId, static_cast<int>(replyValueMax_));
-  return -1;
-}
-
-int HVWCOMMUNICATION::StoreReplyComms(CommMethod* m, const cJSON* root) {
-  void* self = static_cast<void*>(this);
-  const bool hasErrorField = hv_json_get(root, "error_code") != nullptr || hv_json_get(root, "errorCode") != nullptr;
-  for (int i = 0; i < m->iRequestCommNum; ++i) {
-    const int ci = m->comms[i];
-    const CommInfo* info = schema_->GetComm(ci);
-    if (info == nullptr) continue;
-    const int rt = info->responseType;
-    if (logLevel_ >= 2)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p):  [=====ParseResponse] CommName: %s, pMethod->iRequestCommNum: %d \n", self,
-                   info->name, m->iRequestCommNum);
-    if (rt >= 1 && rt <= 6 && i > 0) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): The HVWCOMM_RESPONSE_TYPE_%d, not support the combo requests more than one\n",
-                   self, rt);
-      continue;
-    }
-    const cJSON* node = nullptr;
-    switch (rt) {
-      case HVWCOMM_RESPONSE_TYPE_0: {
-        if (info->commType == 2 &&
-            (m->iMethodType == HVWCOMM_METHOD_GET || m->iMethodType == HVWCOMM_METHOD_DO)) {
-          node = Member(root, info->name);
-          if (node == nullptr) node = root;
-        } else if (info->commType == 3 || info->commType == 5 || info->commType == 6) {
-          if (i > 0) {
-            hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): The HVWCOMM_PROTOCOL_BUSINESS_CLOUD, not support the combo requests more "
-                         "than one\n", self);
-            continue;
-          }
-          if (m->notification && !hasErrorField) {
-            node = Member(root, "params");
-            if (Member(node, "data") != nullptr) node = Member(node, "data");
-          } else {
-            node = Member(root, "result");
-          }
-        } else {
-          node = root;
-        }
-        if (node == nullptr) return 0;
-        StoreCommKeysAndGroups(m->commId, ci, node, true, true);
-        break;
-      }
-      case HVWCOMM_RESPONSE_TYPE_1:
-        node = Member(root, "param");
-        if (node == nullptr) return 0;
-        StoreCommKeysAndGroups(m->commId, ci, node, true, true);
-        break;
-      case HVWCOMM_RESPONSE_TYPE_2: {
-        const cJSON* param = Member(root, "param");
-        if (!cJSON_IsArray(param)) break;
-        for (const cJSON* el = param->child; el != nullptr; el = el->next) {
-          const cJSON* member = el->child;
-          if (member == nullptr || member->string == nullptr) continue;
-          CommValueTag tag;
-          if (GenTag(&tag, -1, member->string, info->name) == 0) StoreReplyNode(m->commId, tag, member);
-        }
-        break;
-      }
-      case HVWCOMM_RESPONSE_TYPE_3: {
-        const cJSON* param = Member(root, "param");
-        if (param == nullptr) break;
-        for (int k = 0; k < info->KeyCount(); ++k) {
-          const CommEntry& e = info->keys[static_cast<size_t>(k)];
-          if ((e.flag & 2) == 0) continue;
-          const cJSON* options = Member(Member(param, e.name), "options");
-          if (options == nullptr) continue;
-          CommValueTag tag;
-          tag.iCommIdx = ci;
-          tag.iKeyIdx = k;
-          StoreReplyNode(m->commId, tag, options);
-        }
-        break;
-      }
-      case HVWCOMM_RESPONSE_TYPE_4:
-        StoreCommKeysAndGroups(m->commId, ci, root, false, true);
-        break;
-      case HVWCOMM_RESPONSE_TYPE_5:
-        if (Member(root, "result") != nullptr) StoreCommKeysAndGroups(m->commId, ci, root, true, false);
-        break;
-      case HVWCOMM_RESPONSE_TYPE_6:
-        StoreCommKeysAndGroups(m->commId, ci, root, true, true);
-        break;
-      default:
-        break;
-    }
-  }
-  return 0;
 }
 
 int HVWCOMMUNICATION::ParseResponse(const char* text, CommMethod* m) {
@@ -507,7 +379,7 @@ int HVWCOMMUNICATION::ParseResponse(const char* text, CommMethod* m) {
     }
   }
   m->rval = code;
-  return StoreReply(m, root);
+  return capture_.Store(m, root);
 }
 
 // ---- what the engine learns from replies ----
@@ -608,20 +480,8 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
         hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): unknow protocol for login, [0x%X]\n", self, protocol_);
       }
     } else if (Same(comm, "getmediadata") && m->rval == 0) {
-      mediaRemaining_ = hv_json_int32(hv_json_get(root, "rem_size"));
-      mediaCommId_ = m->commId;
-      mediaOutQueue_ = m->outQueue;
-      mediaFullPosted_ = 0;
-      if (mediaRing_ != nullptr) ringbuf_reset(0, mediaRing_);
-      // The media client connects to the engine's host on the media port; a
-      // connection still held from an earlier transfer is kept.
-      if (mediaClient_ == nullptr) mediaClient_ = new HV_TCPCLIENT();
-      if (mediaClient_->IsConnected() == 0 && mediaClient_->IsConnecting() == 0) {
-        mediaClient_->Init(host_, mediaPort_ > 0 ? mediaPort_ : port_);
-        mediaClient_->SetConnectTimeout(defaultTimeoutMs_);
-        mediaClient_->SetRecvTimeout(-1, defaultTimeoutMs_);
-      }
-      mediaState_ = 7;
+      media_.Start(m->commId, m->outQueue, hv_json_int32(hv_json_get(root, "rem_size")), host_, port_,
+                   defaultTimeoutMs_);
     } else if (Contains(comm, "passthrough")) {
       if (m->rval != 0) {
         hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): passthrough get responseData error\n", self);
@@ -643,10 +503,7 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
         nested->PostResult(inner->commId, inner->outQueue, COMM_RESULT_OK, inner->rval);
         comm_method_delete(inner);
         m->nestedRequest = nullptr;
-        m->iExecuteState = HVWCOMM_EXECUTE_STATE_DONE;
-        RecycleClient(m);
-        comm_method_set_id(m, -1);
-        comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
+        ReleaseMethodLocked(m);
         return HVWCOMM_EXECUTE_STATE_DONE;
       }
       const cJSON* ec = hv_json_get(root, "errorCode");
@@ -654,10 +511,7 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
         PostResult(m->commId, m->outQueue, COMM_RESULT_OK, hv_json_int32(ec));
         comm_method_delete(m->nestedRequest);
         m->nestedRequest = nullptr;
-        m->iExecuteState = HVWCOMM_EXECUTE_STATE_DONE;
-        RecycleClient(m);
-        comm_method_set_id(m, -1);
-        comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
+        ReleaseMethodLocked(m);
         return HVWCOMM_EXECUTE_STATE_DONE;
       }
     } else if (Contains(comm, "forward")) {
@@ -680,10 +534,7 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
       PostResult(inner->commId, inner->outQueue, COMM_RESULT_OK, inner->rval);
       comm_method_delete(inner);
       m->nestedRequest = nullptr;
-      m->iExecuteState = HVWCOMM_EXECUTE_STATE_DONE;
-      RecycleClient(m);
-      comm_method_set_id(m, -1);
-      comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
+      ReleaseMethodLocked(m);
       return HVWCOMM_EXECUTE_STATE_DONE;
     }
   }
@@ -707,10 +558,25 @@ int HVWCOMMUNICATION::FinishLocked(CommMethod* m, int32_t code, int32_t rval) {
     PostResult(m->commId, m->outQueue, code, rval);
   }
   if (commandClient_ != nullptr && (protocol_ & HVWCOMM_PROTOCOL_TCP_NOCLIENT) != 0) commandClient_->Close();
-  if (streamOwnerId_ == m->commId) streamOwnerId_ = -1;
-  m->iExecuteState = HVWCOMM_EXECUTE_STATE_DONE;
+  if (streamOwnerId_ == m->commId) {
+    streamOwnerId_ = -1;
+    builder_.ReleaseRequest();  // the stream transport sent it from there
+  }
+  ReleaseMethodLocked(m);
+  return 0;
+}
+
+void HVWCOMMUNICATION::ReleaseMethodLocked(CommMethod* m) {
+  SetExecuteState(m, HVWCOMM_EXECUTE_STATE_DONE);
   RecycleClient(m);
   comm_method_set_id(m, -1);
   comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
-  return 0;
+}
+
+void HVWCOMMUNICATION::SetExecuteState(CommMethod* m, int32_t state) {
+  comm_execute_state_set(m, state, this, logLevel_);
+}
+
+bool HVWCOMMUNICATION::LogOn(int level) const {
+  return logLevel_ >= level && hvwlog_enabled(HVLOG_MODULE_ENGINE, level) != 0;
 }

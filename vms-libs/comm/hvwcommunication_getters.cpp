@@ -49,7 +49,7 @@ int HVWCOMMUNICATION::GetTextImpl(char* out, size_t cap, std::string* str, int32
   } else {
     ret = replyStore_.TakeChars(commId, out, cap, tag);
   }
-  if (logLevel_ >= 4) {
+  if (LogOn(4)) {
     char shown[512];
     if (ret < 0)
       hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): [Failed][Get]:%d:%s:%s[%d]\n", self, commId, name, key ? key : "", index);

@@ -107,6 +107,8 @@ int HVWCOMMUNICATION::SetLogLevel(int level) {
   logLevel_ = level;
   requestStore_.SetLogLevel(level);
   replyStore_.SetLogLevel(level);
+  capture_.SetLogLevel(level);
+  builder_.SetLogLevel(level);
   return 0;
 }
 int HVWCOMMUNICATION::ResetLogLevel() { return SetLogLevel(4); }

@@ -218,7 +218,7 @@ int HVWCOMMUNICATION::PushMessageStateMachine(CommMethod* m) {
       // next request of the engine, possibly before this frame is out.
       pushSendFrame_.assign(RequestText(), static_cast<size_t>(RequestLength()));
       pushSendCount_ = 0;
-      if (logLevel_ >= 3) {
+      if (LogOn(3)) {
         std::vector<char> masked(pushSendFrame_.size() + 64);
         const char* text = pushSendFrame_.size() > kPushFrameHeader ? pushSendFrame_.c_str() + kPushFrameHeader : "";
         log_redact(text, masked.data(), masked.size());
@@ -227,17 +227,17 @@ int HVWCOMMUNICATION::PushMessageStateMachine(CommMethod* m) {
                      "pcJSON: %s\n",
                      self, static_cast<int>(protocol_), m->commId, masked.data());
       }
-      m->iExecuteState = HVWCOMM_EXECUTE_STATE_SEND;
+      SetExecuteState(m, HVWCOMM_EXECUTE_STATE_SEND);
       break;
     }
     case HVWCOMM_EXECUTE_STATE_SEND:
-      m->iExecuteState = PushSendStep(m);
+      SetExecuteState(m, PushSendStep(m));
       break;
     case HVWCOMM_EXECUTE_STATE_RECEIVE:
-      m->iExecuteState = PushRecvStep(m);
+      SetExecuteState(m, PushRecvStep(m));
       break;
     case HVWCOMM_EXECUTE_STATE_PARSE:
-      m->iExecuteState = PushParseStep(m);
+      SetExecuteState(m, PushParseStep(m));
       break;
     default:
       break;
@@ -353,7 +353,7 @@ int HVWCOMMUNICATION::PushParseStep(CommMethod* m) {
   pushBuffer_[frame] = '\0';
   pushReceiveCount_ = 0;
   const char* text = pushBuffer_ + kPushFrameHeader;
-  if (logLevel_ >= 3) {
+  if (LogOn(3)) {
     std::vector<char> masked(static_cast<size_t>(frame) + 64);
     log_redact(text, masked.data(), masked.size());
     hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): HVWCOMM_EXECUTE_STATE_PARSE: [Message][%d]:\n%s\n", self, m->commId,
@@ -422,7 +422,7 @@ void HVWCOMMUNICATION::PushHandleFrameLocked(int32_t frameBytes, PushFollowUp* f
   pushBuffer_[frameBytes] = '\0';
   pushReceiveCount_ = 0;
   const char* text = pushBuffer_ + kPushFrameHeader;
-  if (logLevel_ >= 3) {
+  if (LogOn(3)) {
     std::vector<char> masked(static_cast<size_t>(frameBytes) + 64);
     log_redact(text, masked.data(), masked.size());
     hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): [Message][%d]: PushMessageContent:\n%s\n", self, pushCommId_, masked.data());

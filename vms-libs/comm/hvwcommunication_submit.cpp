@@ -70,7 +70,6 @@ int HVWCOMMUNICATION::CallMethod(const MethodOption& o) {
   m->nestedEngine = o.nestedEngine;
   m->nestedRequest = o.nestedRequest;
   m->notification = o.notification;
-  m->iExecuteState = HVWCOMM_EXECUTE_STATE_CREATE;
   BuildMethodPath(m->methodPath, sizeof m->methodPath, o);
   str_copy_field(m->shareId, o.shareId != nullptr ? o.shareId : "");
 
@@ -109,6 +108,7 @@ int HVWCOMMUNICATION::CallMethod(const MethodOption& o) {
     if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): CallMethod pMethod->iStatus = HVWCOMM_METHOD_STATUS_SUBMITTED\n", self);
     status = HVWCOMM_METHOD_STATUS_SUBMITTED;
   }
+  SetExecuteState(m, HVWCOMM_EXECUTE_STATE_CREATE);
   // The executor reads the status without the lock: publish it last.
   comm_method_set_status(m, status);
   if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, status, self);
@@ -465,7 +465,7 @@ CommMethod* HVWCOMMUNICATION::GetSubmittedMethod() {
     for (CommMethod& m : b->slots) {
       if (comm_method_id(&m) > 0 && comm_method_status(&m) == HVWCOMM_METHOD_STATUS_SUBMITTED) {
         b->expiry = NowSeconds() + COMM_QUEUE_TTL_S;
-        m.iExecuteState = HVWCOMM_EXECUTE_STATE_CREATE;
+        SetExecuteState(&m, HVWCOMM_EXECUTE_STATE_CREATE);
         if (logLevel_ >= 4)
           hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): MethodQueue, get submitted method, %d, %p\n", static_cast<void*>(this), comm_method_id(&m),
                        static_cast<void*>(&m));

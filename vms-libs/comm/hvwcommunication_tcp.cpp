@@ -64,6 +64,7 @@ int HVWCOMMUNICATION::StreamCreate(CommMethod* m) {
     return HVWCOMM_EXECUTE_STATE_DONE;
   }
   streamOwnerId_ = m->commId;
+  if (requestBuffer_ == nullptr) requestBuffer_ = new char[COMM_REQUEST_BUFFER_LEN];
   if ((protocol_ & HVWCOMM_PROTOCOL_SYSBUFFER) == 0 && commandClient_ != nullptr) {
     if (logLevel_ >= 3)
       hvwlog_print(HVLOG_MODULE_ENGINE, 3,
@@ -106,11 +107,11 @@ int HVWCOMMUNICATION::MethodExecuteSend(CommMethod* m) {
       return HVWCOMM_EXECUTE_STATE_DONE;
     }
     sysBufferTimeoutMs_ = m->timeoutMs;
-    const int32_t need = kSysIdBytes + requestLength_ + 1;  // id, text, its zero
+    const int32_t need = kSysIdBytes + RequestLength() + 1;  // id, text, its zero
     if (ringbuf_free_space(sysSendRing_) >= need) {
       int32_t id = m->commId;
       ringbuf_write(&id, kSysIdBytes, sysSendRing_);
-      ringbuf_write(requestBuffer_, requestLength_ + 1, sysSendRing_);
+      ringbuf_write(RequestText(), RequestLength() + 1, sysSendRing_);
       sysBufferWaitStartMs_ = 0;
       recvCount_ = 0;
       return HVWCOMM_EXECUTE_STATE_RECEIVE;
@@ -127,19 +128,19 @@ int HVWCOMMUNICATION::MethodExecuteSend(CommMethod* m) {
     }
     return HVWCOMM_EXECUTE_STATE_SEND;
   }
-  int rc = commandClient_ != nullptr ? commandClient_->Send(requestBuffer_ + sendCount_, requestLength_ - sendCount_)
+  int rc = commandClient_ != nullptr ? commandClient_->Send(RequestText() + sendCount_, RequestLength() - sendCount_)
                                      : HV_NET_FAILED;
   if (rc == HV_NET_IN_PROGRESS) return HVWCOMM_EXECUTE_STATE_SEND;
   if (rc >= 0) {
     sendCount_ += rc;
-    if (sendCount_ < requestLength_) return HVWCOMM_EXECUTE_STATE_SEND;
+    if (sendCount_ < RequestLength()) return HVWCOMM_EXECUTE_STATE_SEND;
     commandClient_->GetConnectedAddress(m->peerAddress, sizeof m->peerAddress);
     RecordPeerLocked(m);
     if (logLevel_ >= 3)
       hvwlog_print(HVLOG_MODULE_ENGINE, 3,
                    "(0x%p): MethodExecuteSend [TCP SEND Done, iExecuteState change to HVWCOMM_EXECUTE_STATE_RECEIVE "
                    "!]this: %p, iCommID: %d, ip: %s, iNumBytesSent: %d, iTotalLength: %d \n",
-                   self, self, m->commId, m->peerAddress, sendCount_, requestLength_);
+                   self, self, m->commId, m->peerAddress, sendCount_, RequestLength());
     recvCount_ = 0;
     return HVWCOMM_EXECUTE_STATE_RECEIVE;
   }

@@ -232,12 +232,14 @@ int HV_HTTPCLIENT::SendRequest(int method, const char* url, const char* body, in
     }
     request_length_ = static_cast<int32_t>(total);
   }
-  // The head only (never the body), with secrets masked.
-  char head_only[kHeadSize];
-  str_copy_bounded_n(head_only, sizeof head_only, head_, static_cast<size_t>(head_used_));
-  char logged[kHeadSize];
-  log_redact(head_only, logged, sizeof logged);
-  hvwlog_print(kLogModuleNet, 4, "NetClient(%p): [Request] %s", static_cast<void*>(this), logged);
+  // The head only (never the body), with secrets masked; copied only when the line is written.
+  if (hvwlog_enabled(kLogModuleNet, 4)) {
+    char head_only[kHeadSize];
+    str_copy_bounded_n(head_only, sizeof head_only, head_, static_cast<size_t>(head_used_));
+    char logged[kHeadSize];
+    log_redact(head_only, logged, sizeof logged);
+    hvwlog_print(kLogModuleNet, 4, "NetClient(%p): [Request] %s", static_cast<void*>(this), logged);
+  }
   send_state_ = 1;
   return 0;
 }

@@ -287,6 +287,8 @@ int hvwlog_vprint(int module, int level, const char* format, va_list args) {
   return 0;
 }
 
+int hvwlog_enabled(int module, int level) { return passes_filter(module, level) ? 1 : 0; }
+
 int hvwlog_print(int module, int level, const char* format, ...) {
   if (!passes_filter(module, level)) return 0;
   va_list ap;

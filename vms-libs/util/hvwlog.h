@@ -33,6 +33,9 @@ enum HvLogModule : int {
   HVLOG_MODULE_TCP = 16,        // TCP client
 };
 
+// 1 when a message of this module and level would be written, else 0: the
+// cheap check before building text that exists only for a log line.
+int hvwlog_enabled(int module, int level);
 // Filter, then hvwlog_dispatch. The result carries no meaning (0).
 int hvwlog_print(int module, int level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -1,5 +1,6 @@
 #include "util/log_redact.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 
@@ -166,8 +167,15 @@ int log_redact_is_secret_key(const char* key, size_t len) {
   return 0;
 }
 
+namespace {
+std::atomic<unsigned long> g_redact_count{0};
+}  // namespace
+
+unsigned long log_redact_count() { return g_redact_count.load(std::memory_order_relaxed); }
+
 int log_redact(const char* in, char* out, size_t cap) {
   if (out == nullptr || cap == 0) return -1;
+  g_redact_count.fetch_add(1, std::memory_order_relaxed);
   RedactOut w{out, cap, 0, 0};
   if (in == nullptr) in = "";
   size_t p = 0;

@@ -24,6 +24,10 @@ struct LogRedacted {
   char text[2048];
 };
 
+// Texts masked so far in this process: tests and benchmarks check with it that
+// a log line the log does not take cost no masking.
+unsigned long log_redact_count();
+
 // 1 when the key (len characters) is one whose value is masked, else 0.
 int log_redact_is_secret_key(const char* key, size_t len);
 

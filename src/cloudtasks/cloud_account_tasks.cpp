@@ -1,0 +1,145 @@
+#include "cloudtasks/cloud_account_tasks.h"
+
+#include <cstring>
+
+#include "cloudapi/hvwcommhlcloud.h"
+#include "cloudtasks/default_cloud_comm.h"
+#include "cloudapi/secret_wipe.h"
+#include "cloudtasks/send_refusal.h"
+#include "context/ipc_app_context.h"
+#include "util/bounded_copy.h"
+#include "util/hvwlog.h"
+
+namespace {
+
+constexpr int kLogModule = 6;
+
+// Copies every text into its field when all of them fit; -1 (nothing copied)
+// otherwise.
+template <size_t N>
+int CopyAllOrNone(char (*const fields[])[N], const char* const texts[], int count) {
+  for (int i = 0; i < count; ++i) {
+    if (texts[i] == nullptr || std::strlen(texts[i]) >= N) return -1;
+  }
+  for (int i = 0; i < count; ++i) str_copy_field(*fields[i], texts[i]);
+  return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- service addresses
+
+IPCCloudGetServiceURLsTask::IPCCloudGetServiceURLsTask(int32_t* id_out, IPCAppContext* context)
+    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {}
+
+int32_t IPCCloudGetServiceURLsTask::SendRequest(int32_t) {
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
+  if (cloud == nullptr) return kResultFailed;
+  return RefusedAsFailure(cloud->GetServiceUrls(context_->GetCommOutQueue(1)));
+}
+
+void IPCCloudGetServiceURLsTask::OnResponse(int32_t) {
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
+  if (result_ == 0 && cloud != nullptr) {
+    // Addresses the reply leaves out keep what the record held.
+    IPCServiceUrls_s urls = *context_->GetServerInfo(kServerInfoDefault);
+    const int read = cloud->OnGetServiceUrls(comm_id_, &urls, context_->GetDefaultCloudUrl());
+    if (read != 0) {
+      result_ = kResultFailed;
+      error_code_ = read;
+    } else {
+      *context_->GetServerInfo(kServerInfoDefault) = urls;
+      IPCSqlContext* db = context_->GetDeviceDatabase();
+      if (db != nullptr) db->WriteServiceUrls(&urls);
+    }
+  }
+  SetNextStep(-1);
+}
+
+// ---------------------------------------------------------------- session token
+
+IPCAppCloudRefreshUserTokenTask::IPCAppCloudRefreshUserTokenTask(int32_t* id_out, IPCAppContext* context)
+    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {}
+
+IPCAppCloudRefreshUserTokenTask::~IPCAppCloudRefreshUserTokenTask() {
+  cloudapi::WipeSecret(password_, sizeof password_);
+}
+
+int IPCAppCloudRefreshUserTokenTask::SetCredentials(const char* user, const char* password) {
+  char (*const fields[])[kAccountNameFieldLen] = {&user_, &password_};
+  const char* const texts[] = {user, password};
+  return CopyAllOrNone(fields, texts, 2);
+}
+
+int32_t IPCAppCloudRefreshUserTokenTask::SendRequest(int32_t) {
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
+  const int32_t id = cloud != nullptr ? RefusedAsFailure(cloud->Login(user_, password_, context_->GetCommOutQueue(1), 0))
+                                      : kResultFailed;
+  // The request holds its own copy; the task needs the password no longer.
+  cloudapi::WipeSecret(password_, sizeof password_);
+  return id;
+}
+
+void IPCAppCloudRefreshUserTokenTask::OnResponse(int32_t) {
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
+  if (result_ == 0 && cloud != nullptr) {
+    char token[257] = {};
+    cloud->GetToken(token, sizeof token);
+    context_->SetServiceToken(token);
+    cloudapi::WipeSecret(token, sizeof token);
+  }
+  SetNextStep(-1);
+}
+
+// ---------------------------------------------------------------- sign-in history
+
+IPCAPPGETTERMINALLOGINLOGSTASK::IPCAPPGETTERMINALLOGINLOGSTASK(int32_t* id_out, IPCAppContext* context)
+    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {
+  SetTexts(kLoginLogTextOk, kLoginLogTextFailed, kLoginLogTextNetwork);
+}
+
+int32_t IPCAPPGETTERMINALLOGINLOGSTASK::SendRequest(int32_t) {
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
+  if (cloud == nullptr) return kResultFailed;
+  return RefusedAsFailure(cloud->GetTerminalLoginLogs(context_->GetCommOutQueue(1)));
+}
+
+void IPCAPPGETTERMINALLOGINLOGSTASK::OnResponse(int32_t) {
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
+  if (result_ == 0 && cloud != nullptr) {
+    TerminalLoginLog_s table[TERMINAL_LOGIN_LOG_MAX];
+    int32_t count = 0;
+    cloud->OnGetTerminalLoginLogs(table, &count, comm_id_);
+    context_->StoreTerminalLoginLogs(table, count);
+  }
+  SetNextStep(-1);
+}
+
+void IPCAPPGETTERMINALLOGINLOGSTASK::OnStop() {
+  hvwlog_print(kLogModule, 3, "IPCAppExecutorCloud:: APP_EXECUTOR_TASK_STATE_STOP get terminal login logs\n");
+  IPCSimpleBaseExecutorTask::OnStop();
+}
+
+// ---------------------------------------------------------------- QR-code binding
+
+IPCAPPDEVBINDTASK::IPCAPPDEVBINDTASK(int32_t* id_out, IPCAppContext* context)
+    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {}
+
+IPCAPPDEVBINDTASK::~IPCAPPDEVBINDTASK() { cloudapi::WipeSecret(local_password_, sizeof local_password_); }
+
+int IPCAPPDEVBINDTASK::SetBinding(const char* qr_code, const char* local_user, const char* local_password) {
+  char (*const fields[])[kBindFieldLen] = {&qr_code_, &local_user_, &local_password_};
+  const char* const texts[] = {qr_code, local_user, local_password};
+  return CopyAllOrNone(fields, texts, 3);
+}
+
+int32_t IPCAPPDEVBINDTASK::SendRequest(int32_t) {
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
+  const int32_t id = cloud != nullptr ? RefusedAsFailure(cloud->BindDeviceByQRCode(
+                                            qr_code_, local_user_, local_password_, 1, context_->GetCommOutQueue(1)))
+                                      : kResultFailed;
+  cloudapi::WipeSecret(local_password_, sizeof local_password_);
+  return id;
+}
+
+void IPCAPPDEVBINDTASK::OnResponse(int32_t) { SetNextStep(-1); }
