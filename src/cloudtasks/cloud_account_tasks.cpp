@@ -42,13 +42,13 @@ void IPCCloudGetServiceURLsTask::OnResponse(int32_t) {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
   if (result_ == 0 && cloud != nullptr) {
     // Addresses the reply leaves out keep what the record held.
-    IPCServiceUrls_s urls = *context_->GetServerInfo(kServerInfoDefault);
+    IPCServiceUrls_s urls = context_->CopyServerInfo(kServerInfoDefault);
     const int read = cloud->OnGetServiceUrls(comm_id_, &urls, context_->GetDefaultCloudUrl());
     if (read != 0) {
       result_ = kResultFailed;
       error_code_ = read;
     } else {
-      *context_->GetServerInfo(kServerInfoDefault) = urls;
+      context_->StoreServerInfo(kServerInfoDefault, urls);
       IPCSqlContext* db = context_->GetDeviceDatabase();
       if (db != nullptr) db->WriteServiceUrls(&urls);
     }

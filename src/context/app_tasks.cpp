@@ -88,7 +88,8 @@ int IPCAPPBROADCASTTASK::Run() {
 int IPCAPPTESTSERVERTASK::Run() {
   hvwlog_print(kLogModule, 2, "TestingServer start\n");
   const DeploymentSettings& s = context_->GetDeploymentSettings();
-  IPCServiceUrls_s* info = context_->GetServerInfo(kServerInfoDefault);
+  const IPCServiceUrls_s copy = context_->CopyServerInfo(kServerInfoDefault);
+  const IPCServiceUrls_s* info = &copy;
   const int32_t cloud_port = s.GetInt("server.cloud.port", kTlsPort);
   struct Endpoint {
     std::string host;

@@ -250,6 +250,10 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   HVWCOMMHL* GetCloudCommByDevice(IPCDevice* device) override;
   IPCServiceUrls_s* GetServerInfoByDevice(IPCDevice* device);
   IPCServiceUrls_s* GetServerInfo(int index) { return &server_info_[index]; }
+  // The record is written on the executor thread and read on the handler
+  // thread: tasks copy it in and out under the records lock.
+  IPCServiceUrls_s CopyServerInfo(int index) const;
+  void StoreServerInfo(int index, const IPCServiceUrls_s& urls);
   // Points the regional object the URL names at it; -1 when it names none.
   int SetRegionCloudUrl(const char* url);
   int SetCloudPathMode(int32_t flag, const char* access_id, int32_t mode);
@@ -477,7 +481,7 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   IPCServiceUrls_s server_info_[kServerInfoCount]{};
   IPCSqlContext* device_db_ = nullptr;  // dev.db from start to stop
   IPCAppConfig* app_config_ = nullptr;  // appconfig.db from start to stop
-  mutable HVSEM records_lock_ = nullptr;  // guards network_config_, network_state_, newest_version_, login_logs_
+  mutable HVSEM records_lock_ = nullptr;  // guards network_config_, network_state_, newest_version_, login_logs_, server_info_ (for tasks)
   TerminalLoginLog_s login_logs_[TERMINAL_LOGIN_LOG_MAX];
   int32_t login_log_count_ = 0;
   IPCAppNetworkConfig_s network_config_;

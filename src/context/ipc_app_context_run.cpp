@@ -274,3 +274,13 @@ int IPCAppContext::SetNewestVersionFileName(const char* name) {
   SetDownloadedFileName(name);
   return 0;
 }
+
+IPCServiceUrls_s IPCAppContext::CopyServerInfo(int index) const {
+  SemGuard guard(&records_lock_);
+  return server_info_[index];
+}
+
+void IPCAppContext::StoreServerInfo(int index, const IPCServiceUrls_s& urls) {
+  SemGuard guard(&records_lock_);
+  server_info_[index] = urls;
+}

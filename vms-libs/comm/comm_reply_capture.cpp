@@ -399,3 +399,75 @@ int CommReplyCapture::StoreComms(CommMethod* m, const cJSON* root) {
   }
   return 0;
 }
+
+// ---- whole replies ----
+
+void CommReplyCapture::Release() {
+  cJSON_Delete(root_);
+  root_ = nullptr;
+}
+
+int CommReplyCapture::Parse(const char* text, CommMethod* m, bool* loginFailed) {
+  const void* self = owner_;
+  if (text == nullptr || m == nullptr || schema_ == nullptr) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Param is null, parse response faild\n", self);
+    return -1;
+  }
+  Release();
+  root_ = hv_json_parse(text);
+  if (root_ == nullptr) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): json is not valid to build a json object\n", self);
+    return -1;
+  }
+  const cJSON* root = root_;
+  const uint32_t p = protocol_;
+  int32_t code = 0;
+  bool readLoginFail = false;
+  if (p & (HVWCOMM_PROTOCOL_BUSINESS_SLP | HVWCOMM_PROTOCOL_BUSINESS_DM | HVWCOMM_PROTOCOL_BUSINESS_MSGCENTER |
+           HVWCOMM_PROTOCOL_BUSINESS_MSGALARM | HVWCOMM_PROTOCOL_BUSINESS_CLOUDSERVICE)) {
+    const cJSON* c = hv_json_get(root, "error_code");
+    if (c != nullptr)
+      code = hv_json_int32(c);
+    else if (logLevel_ >= 4)
+      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain error_code \n", self);
+    readLoginFail = true;
+  } else if (p & (HVWCOMM_PROTOCOL_BUSINESS_CLOUD | HVWCOMM_PROTOCOL_BUSINESS_VMS)) {
+    const cJSON* c = hv_json_get(root, "errorCode");
+    if (c == nullptr) {
+      if (logLevel_ >= 4)
+        hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain errorCode \n", self);
+      c = hv_json_get(root, "error_code");
+    }
+    if (c != nullptr) code = hv_json_int32(c);
+    if (code == -5213) {
+      // The real error travels as JSON text inside "message".
+      const cJSON* msg = hv_json_get(root, "message");
+      if (cJSON_IsString(msg)) {
+        cJSON* inner = hv_json_parse(msg->valuestring);
+        const cJSON* ic = hv_json_get(inner, "error_code");
+        if (cJSON_IsNumber(ic)) code = hv_json_int32(ic);
+        cJSON_Delete(inner);
+      }
+    }
+    readLoginFail = true;
+  } else if (p & HVWCOMM_PROTOCOL_BUSINESS_TCPMSG) {
+    const cJSON* c = hv_json_get(root, "rval");
+    if (c != nullptr) code = hv_json_int32(c);
+  } else if (p & (HVWCOMM_PROTOCOL_BUSINESS_LOG | HVWCOMM_PROTOCOL_BUSINESS_FINDPWD |
+                  HVWCOMM_PROTOCOL_BUSINESS_ORDER)) {
+    const cJSON* c = hv_json_get(root, "errCode");
+    if (c != nullptr) code = hv_json_int32(c);
+  }
+  if (loginFailed != nullptr) *loginFailed = readLoginFail && code == -2500;
+  if (p & HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE) {
+    const cJSON* seq = hv_json_get(root, "seq");
+    if (!m->notification && seq != nullptr && hv_json_int32(seq) != m->sequence) return COMM_PARSE_SEQUENCE_MISMATCH;
+    const cJSON* params = hv_json_get(root, "params");
+    if (params != nullptr) {
+      if (const cJSON* c = hv_json_get(params, "error_code")) code = hv_json_int32(c);
+      root = params;
+    }
+  }
+  m->rval = code;
+  return Store(m, root);
+}

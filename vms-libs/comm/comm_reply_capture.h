@@ -13,9 +13,15 @@
 
 struct cJSON;
 
+enum {
+  // Parse result of an envelope reply whose sequence is not the request's.
+  COMM_PARSE_SEQUENCE_MISMATCH = -7,
+};
+
 class CommReplyCapture {
  public:
   CommReplyCapture(const void* owner, CommValuePage* store) : owner_(owner), store_(store) {}
+  ~CommReplyCapture() { Release(); }
   CommReplyCapture(const CommReplyCapture&) = delete;
   CommReplyCapture& operator=(const CommReplyCapture&) = delete;
 
@@ -25,6 +31,24 @@ class CommReplyCapture {
   // The most values one reply may store (COMM_REPLY_VALUE_MAX unless set).
   void SetValueMax(int32_t max) { valueMax_ = max > 0 ? max : COMM_REPLY_VALUE_MAX; }
 
+  // Parses the reply text of request m and holds it until Release(): m->rval
+  // gets the server's code (read by protocol word) and the values are stored.
+  // 0, -1 (null input, not JSON, or past the value limit) or
+  // COMM_PARSE_SEQUENCE_MISMATCH. *loginFailed (may be null) tells whether the
+  // reply is a login refusal (-2500) whose "data" says more.
+  int Parse(const char* text, CommMethod* m, bool* loginFailed);
+  const cJSON* Root() const { return root_; }
+  void Release();
+  // The held reply lent out while a reply nested in it is parsed, and taken back.
+  cJSON* TakeRoot() {
+    cJSON* r = root_;
+    root_ = nullptr;
+    return r;
+  }
+  void RestoreRoot(cJSON* root) {
+    Release();
+    root_ = root;
+  }
   // Stores the reply of request m (root: the reply's payload object); 0, or -1
   // when it held more than the value limit (then none of its values stay).
   int Store(CommMethod* m, const cJSON* root);
@@ -47,4 +71,5 @@ class CommReplyCapture {
   int32_t valuesStored_ = 0;
   int32_t valueMax_ = COMM_REPLY_VALUE_MAX;
   bool overCap_ = false;
+  cJSON* root_ = nullptr;  // the parsed reply, held to the end of the parse step
 };

@@ -38,7 +38,6 @@ HVWCOMMUNICATION::~HVWCOMMUNICATION() {
   delete[] pushBuffer_;
   delete[] requestBuffer_;
   delete commandClient_;
-  cJSON_Delete(replyRoot_);
   delete clientPool_;
   sem_close(&lock_);
 }

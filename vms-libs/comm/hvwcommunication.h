@@ -1,6 +1,8 @@
 // HVWCOMMUNICATION: the schema-driven request engine of one endpoint (comm ids,
-// checked typed values, method queue, request building, execution on the comm
-// executor, reply capture, typed getters). Thread-safety: the engine lock guards
+// checked typed values, method queue, execution on the comm executor, typed
+// getters): the interface every request class calls, a thin front over parts
+// with one job each (CommRequestBuilder, CommReplyCapture, CommMediaLink and the
+// transports), which it owns and drives under its lock. Thread-safety: the engine lock guards
 // the method queue, result slots, push queue pointers and every executor step;
 // lock order: engine lock, then a store's, the pool's, the schema's or the push
 // link's lock.
@@ -19,6 +21,7 @@
 #include "comm/comm_reply_capture.h"
 #include "comm/comm_request_builder.h"
 #include "comm/comm_result.h"
+#include "comm/comm_value_check.h"
 #include "comm/comm_value_store.h"
 #include "util/sem.h"
 #include "util/thread_record.h"
@@ -33,28 +36,6 @@ class HV_TCPCLIENT;
 class HV_SSLCLIENT;
 class HV_HTTPCLIENT;
 struct CommValueSlot;
-
-// Property codes of the value checks.
-enum {
-  COMM_PROP_VALID = 0,
-  COMM_PROP_EMAIL = 1,
-  COMM_PROP_MOBILE = 2,
-  COMM_PROP_PWD_STRONG = 3,
-  COMM_PROP_PWD_MEDIUM = 4,
-  COMM_PROP_PWD_WEAK = 5,
-  COMM_PROP_NOT_FOUND = -1,
-  COMM_PROP_INVALID = -2,
-  COMM_PROP_TOO_SHORT = -3,
-  COMM_PROP_TOO_LONG = -4,
-  COMM_PROP_WRONG_TYPE = -5,
-  COMM_PROP_NOT_ACCOUNT = -6,
-  COMM_PROP_EMPTY = -7,
-  COMM_PROP_ALL_SPACES = -8,
-  COMM_PROP_MULTICAST = -13,
-  COMM_PROP_RESERVED = -14,
-  COMM_PROP_NO_ADDRESS = -15,
-};
-
 
 enum {
   COMM_TEXT_LEN = 288,
@@ -491,7 +472,6 @@ class HVWCOMMUNICATION {
   HV_TCPCLIENT* commandClient_ = nullptr;  // owned; TCP transports
   int32_t sendCount_ = 0;
   int32_t recvCount_ = 0;
-  cJSON* replyRoot_ = nullptr;  // parsed reply, from ParseResponse to the end of the parse step
   std::vector<std::string> regionPatterns_;
   char feedbackHost_[COMM_TEXT_LEN] = "";
   int32_t feedbackPort_ = 0;

@@ -23,14 +23,12 @@
 #include "util/hvwlog.h"
 #include "util/log_redact.h"
 #include "util/msgq.h"
-#include "util/ringbuf.h"
 #include "util/num_parse.h"
 
 namespace {
 
 constexpr int kHdrSetCookie = 36;
 constexpr int kClientCertificateRejected = -32;
-constexpr int kParseSequenceMismatch = -7;
 
 bool Same(const char* a, const char* b) { return a != nullptr && b != nullptr && strcmp(a, b) == 0; }
 bool Contains(const char* text, const char* word) { return text != nullptr && strstr(text, word) != nullptr; }
@@ -278,16 +276,13 @@ void HVWCOMMUNICATION::LogResponse(CommMethod* m, const char* text) {
   }
 }
 
-void HVWCOMMUNICATION::ReleaseReply() {
-  cJSON_Delete(replyRoot_);
-  replyRoot_ = nullptr;
-}
+void HVWCOMMUNICATION::ReleaseReply() { capture_.Release(); }
 
 int HVWCOMMUNICATION::MethodExecuteParse(CommMethod* m) {
   void* self = static_cast<void*>(this);
   LogResponse(m, m->response);
   int rc = ParseResponse(m->response, m);
-  if (rc == kParseSequenceMismatch && (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE) != 0) {
+  if (rc == COMM_PARSE_SEQUENCE_MISMATCH && (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE) != 0) {
     hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): State parse response error, the seq may not match, try to recvive again\n", self);
     ReleaseReply();
     return HVWCOMM_EXECUTE_STATE_RECEIVE;
@@ -313,73 +308,15 @@ int HVWCOMMUNICATION::MethodExecuteParse(CommMethod* m) {
 }
 
 int HVWCOMMUNICATION::ParseResponse(const char* text, CommMethod* m) {
-  void* self = static_cast<void*>(this);
-  if (text == nullptr || m == nullptr || schema_ == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Param is null, parse response faild\n", self);
-    return -1;
-  }
-  ReleaseReply();
-  replyRoot_ = hv_json_parse(text);
-  if (replyRoot_ == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): json is not valid to build a json object\n", self);
-    return -1;
-  }
-  const cJSON* root = replyRoot_;
-  const uint32_t p = protocol_;
-  int32_t code = 0;
-  bool readLoginFail = false;
-  if (p & (HVWCOMM_PROTOCOL_BUSINESS_SLP | HVWCOMM_PROTOCOL_BUSINESS_DM | HVWCOMM_PROTOCOL_BUSINESS_MSGCENTER |
-           HVWCOMM_PROTOCOL_BUSINESS_MSGALARM | HVWCOMM_PROTOCOL_BUSINESS_CLOUDSERVICE)) {
-    const cJSON* c = hv_json_get(root, "error_code");
-    if (c != nullptr)
-      code = hv_json_int32(c);
-    else if (logLevel_ >= 4)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain error_code \n", self);
-    readLoginFail = true;
-  } else if (p & (HVWCOMM_PROTOCOL_BUSINESS_CLOUD | HVWCOMM_PROTOCOL_BUSINESS_VMS)) {
-    const cJSON* c = hv_json_get(root, "errorCode");
-    if (c == nullptr) {
-      if (logLevel_ >= 4)
-        hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain errorCode \n", self);
-      c = hv_json_get(root, "error_code");
-    }
-    if (c != nullptr) code = hv_json_int32(c);
-    if (code == -5213) {
-      // The real error travels as JSON text inside "message".
-      const cJSON* msg = hv_json_get(root, "message");
-      if (cJSON_IsString(msg)) {
-        cJSON* inner = hv_json_parse(msg->valuestring);
-        const cJSON* ic = hv_json_get(inner, "error_code");
-        if (cJSON_IsNumber(ic)) code = hv_json_int32(ic);
-        cJSON_Delete(inner);
-      }
-    }
-    readLoginFail = true;
-  } else if (p & HVWCOMM_PROTOCOL_BUSINESS_TCPMSG) {
-    const cJSON* c = hv_json_get(root, "rval");
-    if (c != nullptr) code = hv_json_int32(c);
-  } else if (p & (HVWCOMM_PROTOCOL_BUSINESS_LOG | HVWCOMM_PROTOCOL_BUSINESS_FINDPWD |
-                  HVWCOMM_PROTOCOL_BUSINESS_ORDER)) {
-    const cJSON* c = hv_json_get(root, "errCode");
-    if (c != nullptr) code = hv_json_int32(c);
-  }
-  if (readLoginFail && code == -2500) {
-    const cJSON* data = hv_json_get(root, "data");
+  bool loginFailed = false;
+  int rc = capture_.Parse(text, m, &loginFailed);
+  if (loginFailed) {
+    const cJSON* data = hv_json_get(capture_.Root(), "data");
     if (const cJSON* v = hv_json_get(data, "code")) loginFailCode_ = hv_json_int32(v);
     if (const cJSON* v = hv_json_get(data, "time")) loginFailTime_ = hv_json_int32(v);
     if (const cJSON* v = hv_json_get(data, "max_time")) loginFailMaxTime_ = hv_json_int32(v);
   }
-  if (p & HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE) {
-    const cJSON* seq = hv_json_get(root, "seq");
-    if (!m->notification && seq != nullptr && hv_json_int32(seq) != m->sequence) return kParseSequenceMismatch;
-    const cJSON* params = hv_json_get(root, "params");
-    if (params != nullptr) {
-      if (const cJSON* c = hv_json_get(params, "error_code")) code = hv_json_int32(c);
-      root = params;
-    }
-  }
-  m->rval = code;
-  return capture_.Store(m, root);
+  return rc;
 }
 
 // ---- what the engine learns from replies ----
@@ -417,7 +354,7 @@ int HVWCOMMUNICATION::ApplyRegionUrl(const char* url) {
 
 int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
   void* self = static_cast<void*>(this);
-  const cJSON* root = replyRoot_;
+  const cJSON* root = capture_.Root();
   for (int i = 0; i < m->iRequestCommNum; ++i) {
     const char* comm = schema_->GetCommName(m->comms[i]);
     if (comm == nullptr) continue;
@@ -526,11 +463,9 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
       }
       CommMethod* inner = m->nestedRequest;
       std::string text = content->valuestring;
-      cJSON* outer = replyRoot_;
-      replyRoot_ = nullptr;
+      cJSON* outer = capture_.TakeRoot();
       if (ParseResponse(text.c_str(), inner) == 0) PostProcessResponse(inner);
-      ReleaseReply();
-      replyRoot_ = outer;
+      capture_.RestoreRoot(outer);
       PostResult(inner->commId, inner->outQueue, COMM_RESULT_OK, inner->rval);
       comm_method_delete(inner);
       m->nestedRequest = nullptr;

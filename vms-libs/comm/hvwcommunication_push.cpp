@@ -442,7 +442,7 @@ void HVWCOMMUNICATION::PushHandleFrameLocked(int32_t frameBytes, PushFollowUp* f
     hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [Push][%d] message parse error\n", self, n);
     return;
   }
-  const cJSON* idItem = hv_json_get(replyRoot_, "id");
+  const cJSON* idItem = hv_json_get(capture_.Root(), "id");
   const bool hasId = cJSON_IsNumber(idItem);
   const int64_t messageId = hasId ? hv_json_int64(idItem) : -1;
   ReleaseReply();

@@ -1,4 +1,4 @@
-// Submission, template parsing, cancellation, queue expiry and result slots of
+// Submission, cancellation, queue expiry and result slots of
 // the request engine. Lock order: engine lock, then a value store's lock or the
 // schema's message lock (never the other way round).
 #include "comm/hvwcommunication.h"
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "comm/comm_executor.h"
+#include "comm/comm_template.h"
 #include "net/http_client.h"
 #include "net/tcp_client.h"
 #include "platform/clock.h"
@@ -15,23 +16,10 @@
 #include "util/hvwlog.h"
 #include "util/idgen.h"
 #include "util/msgq.h"
-#include "util/num_parse.h"
 
 namespace {
 
 int64_t NowSeconds() { return plat::wall_epoch_ms() / 1000; }
-
-std::vector<std::string> SplitWords(const char* text) {
-  std::vector<std::string> words;
-  const char* p = text;
-  while (*p != '\0') {
-    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
-    const char* start = p;
-    while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
-    if (p > start) words.emplace_back(start, static_cast<size_t>(p - start));
-  }
-  return words;
-}
 
 }  // namespace
 
@@ -229,142 +217,14 @@ int HVWCOMMUNICATION::BuildMethodPath(char* out, size_t cap, const MethodOption&
   return str_copy_bounded(out, cap, o.path != nullptr ? o.path : "") < 0 ? -1 : 0;
 }
 
-// ---- template parsing ----
+// ---- template parsing (comm_template) ----
 
 int HVWCOMMUNICATION::ParseMethod(CommMethod* m, const char* tmpl, const char* comm) {
-  void* self = static_cast<void*>(this);
-  if (schema_ == nullptr) return -1;
-  std::string text;
-  if (comm != nullptr) {
-    text = "[";
-    text += comm;
-    text += " ";
-  }
-  text += tmpl != nullptr ? tmpl : "";
-
-  std::vector<std::string> words = SplitWords(text.c_str());
-  int count = 0;
-  std::string keyParts[COMM_MAX_REQUEST_COMMS];
-  for (const std::string& w : words) {
-    size_t open = w.find('[');
-    if (open != std::string::npos) {
-      if (count >= COMM_MAX_REQUEST_COMMS) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Analyze Append to many comm!!!\n", self);
-        return -1;
-      }
-      std::string name = w.substr(open + 1);
-      int ci = schema_->GetCommIndex(name.c_str());
-      if (ci < 0) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Analyze not find comm %s!\n", self, name.c_str());
-        return -1;
-      }
-      m->comms[count++] = ci;
-      continue;
-    }
-    if (count == 0) continue;  // words before the first comm belong to none
-    std::string& part = keyParts[count - 1];
-    if (part.size() + w.size() + 1 > COMM_KEYPART_LEN - 1) continue;
-    if (!part.empty()) part += ' ';
-    part += w;
-  }
-  if (count == 0) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Analyze not find comm %s!\n", self, "");
-    return -1;
-  }
-  m->iRequestCommNum = count;
-  if (logLevel_ >= 4) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): Analyze the comboMethod, finished!\n", self);
-    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): Analyze the comm info, count : %d!\n", self, count);
-  }
-  comm_method_ensure_key_lists(m);
-  for (int i = 0; i < count; ++i) {
-    if (logLevel_ >= 4)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): Analyze combocom index : %d comidx : %d seperateString : %s!\n", self, i,
-                   m->comms[i], keyParts[i].c_str());
-    int ret = ParseCommTemplate(m, i + 1, m->comms[i], keyParts[i].c_str());
-    if (ret != 0) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Analyze the comm info, iRet = %d \n", self, ret);
-      return ret;
-    }
-  }
-  m->firstComm = m->comms[0];
-  m->keyLists[0] = m->keyLists[1];
-  return 0;
+  return comm_parse_template(schema_, this, logLevel_, m, tmpl, comm);
 }
 
 int HVWCOMMUNICATION::ParseCommTemplate(CommMethod* m, int listIdx, int commIdx, const char* keyPart) {
-  void* self = static_cast<void*>(this);
-  CommKeyList* list = &m->keyLists[listIdx];
-  list->count = 0;
-  for (int i = 0; i < COMM_KEYLIST_ENTRIES; ++i) {
-    list->keyOrGroup[i] = -1;
-    list->firstSub[i] = -1;
-    list->lastSub[i] = -1;
-    list->subkeys[i] = -1;
-  }
-  for (int i = 0; i < COMM_KEYLIST_INSTANCES; ++i) list->instances[i] = -1;
-  const char* commName = schema_->GetCommName(commIdx);
-  std::vector<std::string> words = SplitWords(keyPart != nullptr ? keyPart : "");
-  int nsub = 0;
-  size_t w = 0;
-  while (w < words.size()) {
-    const std::string& word = words[w];
-    const bool nextOpens = w + 1 < words.size() && words[w + 1] == "(";
-    if (word == ":") {
-      // Instance list: every following word is a number.
-      int n = 0;
-      for (size_t k = w + 1; k < words.size() && n < COMM_KEYLIST_INSTANCES - 1; ++k) {
-        int32_t v = 0;
-        int r = num_parse_i32_text(words[k].c_str(), INT32_MIN, INT32_MAX, &v);
-        list->instances[n++] = (r == NUM_PARSE_OK || r == NUM_PARSE_RANGE) ? v : 0;
-      }
-      list->instances[n] = -1;
-      break;
-    }
-    if (list->count >= COMM_KEYLIST_ENTRIES) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [%s] Could not find group or key name [%s]\n", self, commName, word.c_str());
-      return -1;
-    }
-    int e = list->count;
-    int ki = nextOpens ? -1 : schema_->GetKeyIndex(word.c_str(), commIdx);
-    if (ki >= 0) {
-      list->keyOrGroup[e] = ki;
-      list->firstSub[e] = COMM_KEYLIST_PLAIN_KEY;
-      list->lastSub[e] = COMM_KEYLIST_PLAIN_KEY;
-      list->count++;
-      ++w;
-      continue;
-    }
-    int gi = schema_->GetGroupIndex(word.c_str(), commIdx);
-    if (gi < 0) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [%s] Could not find group or key name [%s]\n", self, commName, word.c_str());
-      return -1;
-    }
-    list->keyOrGroup[e] = gi;
-    list->count++;
-    if (!nextOpens) {
-      list->firstSub[e] = COMM_KEYLIST_ALL_SUBKEYS;
-      list->lastSub[e] = COMM_KEYLIST_ALL_SUBKEYS;
-      ++w;
-      continue;
-    }
-    w += 2;  // group word and "("
-    list->firstSub[e] = nsub;
-    list->lastSub[e] = nsub - 1;
-    while (w < words.size() && words[w] != ")") {
-      int si = schema_->GetSubkeyIndex(words[w].c_str(), gi, commIdx);
-      if (si < 0 || nsub >= COMM_KEYLIST_SUBKEYS) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): %s Could not find group sub key %s\n", self, commName, words[w].c_str());
-        return -1;
-      }
-      list->subkeys[nsub] = si;
-      list->lastSub[e] = nsub;
-      ++nsub;
-      ++w;
-    }
-    if (w < words.size()) ++w;  // ")"
-  }
-  return 0;
+  return comm_parse_key_list(schema_, this, m, listIdx, commIdx, keyPart);
 }
 
 // ---- cancellation, expiry, picking ----

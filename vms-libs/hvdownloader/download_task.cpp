@@ -111,7 +111,8 @@ void HVDOWNLOADTASK::GetCacheKey(char* out) {
 int HVDOWNLOADTASK::Start() {
   if (command_ != kCmdWait || GetStatus() != kDownloadStatusWaiting) return -1;
   command_ = kCmdTransfer;
-  hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s start download\n", LogRedacted(GetUrl()).text);
+  if (hvwlog_enabled(kLogModule, 3))
+    hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s start download\n", LogRedacted(GetUrl()).text);
   return 0;
 }
 
@@ -126,7 +127,8 @@ void HVDOWNLOADTASK::Restart() {
   }
   if (phase_ == kPhaseTransfer) return;  // already transferring
   command_ = kCmdWait;
-  hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s restart\n", LogRedacted(GetUrl()).text);
+  if (hvwlog_enabled(kLogModule, 3))
+    hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s restart\n", LogRedacted(GetUrl()).text);
 }
 
 void HVDOWNLOADTASK::Stop() {
@@ -206,8 +208,9 @@ void HVDOWNLOADTASK::NotifyStatus() {
                  info_->id);
     return;
   }
-  hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s status changed : %d\n", LogRedacted(info_->url).text,
-               status);
+  if (hvwlog_enabled(kLogModule, 3))
+    hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s status changed : %d\n", LogRedacted(info_->url).text,
+                 status);
 }
 
 void HVDOWNLOADTASK::ReportProgress(int32_t percent, int64_t bytes) {
@@ -219,8 +222,9 @@ void HVDOWNLOADTASK::ReportProgress(int32_t percent, int64_t bytes) {
   const int64_t now = plat::monotonic_ms();
   if (percent == lastPercent_) return;
   if (percent != 100 && now - lastTick_ <= kProgressIntervalMs) return;
-  hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s progress changed : %d\n", LogRedacted(info_->url).text,
-               percent);
+  if (hvwlog_enabled(kLogModule, 3))
+    hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s progress changed : %d\n", LogRedacted(info_->url).text,
+                 percent);
   HVMESSAGE msg;
   std::memset(&msg, 0, HVMESSAGE_HEADER_SIZE);
   msg.id = static_cast<uint32_t>(info_->id);
