@@ -97,6 +97,40 @@ TEST_F(GettersFixture, CountsShrinkAsValuesAreRead) {
   EXPECT_EQ(4, cloudEngine.GetValueCount("deviceList", id, "getDeviceList"));
 }
 
+TEST_F(GettersFixture, ManyValuesReadBackByIndexGiveTheSameSequence) {
+  const int n = 1500;  // 3000 values over a dozen store pages
+  std::string json = "{\"devices\":[";
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) json += ',';
+    json += "{\"deviceId\":" + std::to_string(1000000 + i) + ",\"alias\":\"cam" + std::to_string(i) + "\"}";
+  }
+  json += "]}";
+  cJSON* root = hv_json_parse(json.c_str());
+  ASSERT_NE(nullptr, root);
+  cloudEngine.StoreReplyGroup(id, "devices", "getDeviceList", hv_json_get(root, "devices"));
+  cJSON_Delete(root);
+  ASSERT_EQ(n, cloudEngine.GetValueCountInGroup("deviceId", "devices", id, "getDeviceList"));
+  // Ids in order, found by the comm id alone; aliases backwards by name.
+  for (int i = 0; i < n; ++i) {
+    int64_t v = -1;
+    ASSERT_EQ(0, cloudEngine.GetValueLongInGroupByIndex(&v, i, "deviceId", "devices", id, nullptr)) << i;
+    ASSERT_EQ(1000000 + i, v);
+  }
+  EXPECT_EQ(0, cloudEngine.GetValueCountInGroup("deviceId", "devices", id, "getDeviceList"));
+  EXPECT_EQ(n, cloudEngine.GetValueCountInGroup("alias", "devices", id, "getDeviceList"));
+  for (int i = n - 1; i >= 0; --i) {
+    char alias[16] = "";
+    ASSERT_EQ(0, cloudEngine.GetValueCharInGroupByIndex(alias, sizeof alias, i, "alias", "devices", id,
+                                                         "getDeviceList"));
+    ASSERT_EQ("cam" + std::to_string(i), alias);
+  }
+  // Each value was taken once: nothing is left, and the store gave its slots up.
+  int64_t v = -1;
+  EXPECT_EQ(-1, cloudEngine.GetValueLongInGroupByIndex(&v, 0, "deviceId", "devices", id, "getDeviceList"));
+  EXPECT_EQ(0, cloudEngine.GetValueCountInGroup("alias", "devices", id, "getDeviceList"));
+  EXPECT_EQ(0u, cloudEngine.ReplyStore()->SlotBytes());
+}
+
 TEST_F(GettersFixture, SchemaFacts) {
   int32_t max = 0;
   ASSERT_EQ(0, cloudEngine.GetMaximumForEntry(&max, "password", nullptr, "login"));

@@ -89,6 +89,42 @@ TEST(RoadPool, BorrowRecycleAndForeignClients) {
   EXPECT_EQ(b, pool.GetAvaliableClient());
 }
 
+// A client back in its pool holds no reply buffer: after a reply far larger
+// than the buffer's first size, and after a small one on the same kept
+// connection, the pooled client's buffer is gone while each reply was read whole.
+TEST(RoadPool, ReturnedClientsGiveTheirReplyBufferUp) {
+  const roadtest::Pki& pki = roadtest::SharedPki();
+  std::vector<char> table = roadtest::CloudTable();
+  CommConfig schema;
+  ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
+  standin::LoopbackServer server;
+  ASSERT_EQ(0, server.StartHttps(pki.server));
+  const std::string pad(300000, 'p');
+  server.AddCase(roadtest::ReplyCase("{\"errorCode\":0,\"result\":{\"pad\":\"" + pad + "\",\"total\":7}}"));
+  server.AddCase(roadtest::ReplyCase("{\"errorCode\":0,\"result\":{\"total\":8}}"));
+  roadtest::Rig rig;
+  HVWCOMMUNICATION engine;
+  ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", server.port(), ""));
+  engine.SetProtocol(0x40004, 0);
+  rig.executor.RegisterComm(&engine);
+  for (int32_t want : {7, 8}) {
+    int32_t id = HVWCOMMUNICATION::NewCommID();
+    ASSERT_EQ(id, engine.CallPathMethod(0, "p", "", 5000, &rig.callerQueue, "getDeviceList", id, nullptr));
+    HVMESSAGE msg{};
+    ASSERT_EQ(0, roadtest::DriveUntil(&rig.executor, &rig.callerQueue, id, &msg));
+    EXPECT_EQ(0, msg.code);
+    int32_t total = -1;
+    EXPECT_EQ(0, engine.GetValueInt(&total, "total", id, "getDeviceList"));
+    EXPECT_EQ(want, total);
+    ASSERT_NE(nullptr, engine.GetClientPool()->ClientAt(0));
+    EXPECT_EQ(0, engine.GetClientPool()->ClientAt(0)->ResponseCapacity());
+    EXPECT_EQ(1, engine.GetClientPool()->IsConnected(0));
+  }
+  EXPECT_EQ(1, server.Connections());
+  rig.executor.UnregisterComm(&engine);
+  server.Stop();
+}
+
 // One HTTPS connection: closed by the first pass after 20 s idle; a reuse at
 // t = 10 s moves its expiry to t = 30 s.
 TEST(RoadPool, KeepAliveExpiryOnTheInjectedClock) {

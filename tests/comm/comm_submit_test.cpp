@@ -165,6 +165,58 @@ TEST_F(SubmitFixture, SecondBlockOpensAndIsFreedAfterSixtySeconds) {
   EXPECT_EQ(1, engine.QueueBlockCount());
 }
 
+TEST(MethodQueueSlots, GrowEightAtATimeUpTo128AndKeepTheirPlaces) {
+  MethodQueueBlock* b = method_queue_block_new(0);
+  EXPECT_EQ(0, b->slots.Count());
+  CommMethod* first = b->slots.Grow();
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(8, b->slots.Count());
+  EXPECT_EQ(first, &b->slots[0]);
+  EXPECT_EQ(-1, first->commId);
+  first->commId = 77;
+  for (int step = 1; step < 16; ++step) {
+    CommMethod* m = b->slots.Grow();
+    ASSERT_NE(nullptr, m);
+    EXPECT_EQ(step * 8, b->slots.IndexOf(m));
+  }
+  EXPECT_EQ(128, b->slots.Count());
+  EXPECT_EQ(nullptr, b->slots.Grow());
+  EXPECT_EQ(128, b->slots.Count());
+  EXPECT_EQ(first, &b->slots[0]);
+  EXPECT_EQ(77, first->commId);
+  int n = 0;
+  for (CommMethod& m : b->slots) EXPECT_EQ(n++, b->slots.IndexOf(&m));
+  EXPECT_EQ(128, n);
+  CommMethod outside{};
+  EXPECT_EQ(-1, b->slots.IndexOf(&outside));
+  method_queue_block_delete(b);
+}
+
+TEST_F(SubmitFixture, RequestsTakeTheFirstFreeSlotAsTheBlockGrows) {
+  std::vector<int> ids;
+  for (int i = 0; i < 20; ++i) ids.push_back(engine.CallCommandMethod("sys", 5000, &queue, "system", -1));
+  // Freed slots in the middle are taken again before the block's end.
+  ASSERT_EQ(0, engine.CancelMethod(ids[3]));
+  ASSERT_EQ(0, engine.CancelMethod(ids[10]));
+  int x = engine.CallTypedMethod(HVWCOMM_METHOD_GET, "[network wan_status [system  sys ", 5000, &queue, nullptr, -1);
+  int y = engine.CallCommandMethod("sys", 5000, &queue, "system", -1);
+  ids[3] = x;
+  ids[10] = y;
+  ids.push_back(engine.CallCommandMethod("sys", 5000, &queue, "system", -1));
+  EXPECT_EQ(1, engine.QueueBlockCount());
+  // The executor meets them in slot order.
+  for (int id : ids) {
+    CommMethod* m = engine.GetSubmittedMethod();
+    ASSERT_NE(nullptr, m);
+    EXPECT_EQ(id, m->commId);
+    // Key lists are sized to the request: its comms and the repeated first one.
+    EXPECT_EQ(id == x ? 3 : 2, m->keyListCount);
+    ASSERT_EQ(0, engine.CancelMethod(id));
+  }
+  EXPECT_EQ(nullptr, engine.GetSubmittedMethod());
+  Drain(&queue);
+}
+
 TEST_F(SubmitFixture, CancelPostsExactlyOneResult) {
   int id = engine.CallCommandMethod("sys", 5000, &queue, "system", -1);
   ASSERT_EQ(0, engine.CancelMethod(id));

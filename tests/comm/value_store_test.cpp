@@ -177,18 +177,51 @@ TEST_F(ValueStoreFixture, EqualTagsAreTakenInSlotOrderAndFreedSlotsComeFirst) {
   EXPECT_EQ(-1, store.GetCommIndexOf(1));
 }
 
-TEST_F(ValueStoreFixture, IteratorVisitsEverySlotOfEveryPage) {
+TEST_F(ValueStoreFixture, IteratorVisitsEveryHeldValueOfEveryPageInOrder) {
   for (int i = 0; i < 300; ++i) store.SetInt(4, i, StoreTag(0, 0, -1, i));
+  int32_t v = 0;
+  // Freed slots are not visited, on the first page or the second.
+  for (int i : {0, 17, 255, 256, 299}) ASSERT_EQ(0, store.TakeInt(4, &v, StoreTag(0, 0, -1, i)));
   store.Lock();
   CommValueIterator it(&store);
-  int slots = 0, held = 0;
+  std::vector<int32_t> seen;
   for (; it.Current() != nullptr; it.Next()) {
-    ++slots;
-    if (it.Current()->commId == 4) ++held;
+    EXPECT_EQ(4, it.Current()->commId);
+    seen.push_back(it.Current()->value.i32);
   }
   store.Unlock();
-  EXPECT_EQ(512, slots);
-  EXPECT_EQ(300, held);
+  std::vector<int32_t> want;
+  for (int i = 0; i < 300; ++i)
+    if (i != 0 && i != 17 && i != 255 && i != 256 && i != 299) want.push_back(i);
+  EXPECT_EQ(want, seen);
+}
+
+TEST_F(ValueStoreFixture, SlotsAreAllocatedSixteenAtATimeAndFreedWhenEmpty) {
+  const size_t chunk = COMM_VALUE_CHUNK_SLOTS * sizeof(CommValueSlot);
+  EXPECT_EQ(0u, store.SlotBytes());
+  for (int i = 0; i < 40; ++i) store.SetInt(1, i, StoreTag(0, i));
+  EXPECT_EQ(3 * chunk, store.SlotBytes());
+  int32_t v = 0;
+  // The first 16 values go: their slots go with them, the others stay put.
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(0, store.TakeInt(1, &v, StoreTag(0, i)));
+  EXPECT_EQ(2 * chunk, store.SlotBytes());
+  // The next value still takes the first slot in page order (allocated again).
+  store.SetInt(2, 99, StoreTag(0, 0));
+  EXPECT_EQ(3 * chunk, store.SlotBytes());
+  store.Lock();
+  CommValueIterator it(&store);
+  ASSERT_NE(nullptr, it.Current());
+  EXPECT_EQ(2, it.Current()->commId);
+  store.Unlock();
+  // An expired value keeps its slot (it is found until the slot is reused).
+  clock.AdvanceMs(181000);
+  EXPECT_EQ(3 * chunk, store.SlotBytes());
+  EXPECT_EQ(0, store.TakeInt(1, &v, StoreTag(0, 39)));
+  EXPECT_EQ(39, v);
+  EXPECT_EQ(0, store.DeleteCommValues(1));
+  EXPECT_EQ(0, store.DeleteCommValues(2));
+  EXPECT_EQ(0u, store.SlotBytes());
+  EXPECT_EQ(-1, store.GetCommIndexOf(1));
 }
 
 TEST_F(ValueStoreFixture, TextOf287StaysInTheSlotAndOf288IsHeld) {

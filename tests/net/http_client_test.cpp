@@ -293,6 +293,86 @@ TEST_F(HttpClientTest, LongHeaderLineIsCutNotOverflowed) {
   EXPECT_EQ(1023u, std::strlen(value));
 }
 
+// The reply buffer starts small, grows while a reply arrives and stops at the
+// 1 MiB limit (a reply that fills it wholly fails as before); a released buffer
+// comes back at its first size for the next reply.
+TEST_F(HttpClientTest, ReplyBufferGrowsToTheLimitAndIsReleased) {
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: ";
+  auto reply_of_total = [&](int32_t total) {
+    // Head and body together take total bytes of the buffer.
+    int32_t body = total - static_cast<int32_t>(head.size()) - 4;
+    for (int i = 0; i < 3; ++i) body = total - static_cast<int32_t>(head.size() + std::to_string(body).size()) - 4;
+    return head + std::to_string(body) + "\r\n\r\n" + std::string(static_cast<size_t>(body), 'b');
+  };
+  struct {
+    const char* name;
+    int32_t total;
+    int want;
+  } cases[] = {
+      {"a small reply", 100, 0},
+      {"just past the first size", HV_HTTPCLIENT::kResponseInitial + 1, 0},
+      {"the most the buffer holds", HV_HTTPCLIENT::kResponseSize - 1, 0},
+      {"one byte more", HV_HTTPCLIENT::kResponseSize, HV_NET_NO_BUFFER},
+  };
+  EXPECT_EQ(0, client_->ResponseCapacity());
+  for (const auto& c : cases) {
+    const std::string reply = reply_of_total(c.total);
+    ASSERT_EQ(static_cast<size_t>(c.total), reply.size()) << c.name;
+    standin::LoopbackCase kase = HttpTestCase("", {reply});
+    kase.close_after = true;
+    server_.AddCase(kase);
+    ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+    ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/", nullptr, 0));
+    EXPECT_EQ(c.want, HttpTestRun(client_.get())) << c.name;
+    if (c.want == 0) {
+      EXPECT_EQ(c.total, client_->GetResponseLength(1)) << c.name;
+      EXPECT_EQ(reply.substr(reply.size() - 16), Body().substr(Body().size() - 16)) << c.name;
+      EXPECT_GT(client_->ResponseCapacity(), c.total) << c.name;
+    }
+    EXPECT_LE(client_->ResponseCapacity(), HV_HTTPCLIENT::kResponseSize) << c.name;
+    client_->CloseConnection();
+    client_->ReleaseResponse();
+    EXPECT_EQ(0, client_->ResponseCapacity()) << c.name;
+    EXPECT_EQ("", Body()) << c.name;
+  }
+  // After the largest reply, a small one takes only the first size again.
+  server_.AddCase(HttpTestCase("", {kOk5}));
+  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+  ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/", nullptr, 0));
+  EXPECT_EQ(0, HttpTestRun(client_.get()));
+  EXPECT_EQ("hello", Body());
+  EXPECT_EQ(HV_HTTPCLIENT::kResponseInitial, client_->ResponseCapacity());
+}
+
+// Request headers are held as a list of the ones set: every one of the 44
+// names can be set at once, a 45th index is refused as before, and a value is
+// cut at 1023 characters.
+TEST_F(HttpClientTest, EveryHeaderNameCanBeSetAndNoneBeyond) {
+  for (int i = 0; i < kHttpHeaderCount; ++i) {
+    if (i == 13) continue;  // Content-Length: the client writes it
+    EXPECT_EQ(0, client_->SetHeader(i, ("v" + std::to_string(i)).c_str())) << i;
+  }
+  EXPECT_EQ(-1, client_->SetHeader(kHttpHeaderCount, "x"));
+  EXPECT_EQ(-1, client_->SetHeader(-1, "x"));
+  EXPECT_EQ(1, client_->SetHeader(8, std::string(2000, 'f').c_str()));
+  EXPECT_EQ(0, client_->SetHeader(8, ""));  // an empty value drops the header
+  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+  ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/", nullptr, 0));
+  const std::string sent = client_->RequestHead();
+  size_t at = 0;
+  for (int i = 0; i < kHttpHeaderCount; ++i) {
+    const std::string line = std::string(kHttpHeaderNames[i]) + ": v" + std::to_string(i) + "\r\n";
+    const size_t found = sent.find(line);
+    if (i == 8 || i == 13) {
+      EXPECT_EQ(std::string::npos, found) << i;
+      continue;
+    }
+    ASSERT_NE(std::string::npos, found) << i;
+    EXPECT_GT(found, at) << i;  // in table order
+    at = found;
+  }
+}
+
 TEST_F(HttpClientTest, HeaderValuesWithLineBreaksRefused) {
   EXPECT_EQ(-1, client_->SetHeader(10, "a\r\nX-Injected: 1"));
   EXPECT_EQ(-1, client_->SetHeader(44, "x"));
@@ -380,8 +460,8 @@ TEST(HttpParse, HeadTable) {
   const std::string t =
       "HTTP/1.0 401.3 x\r\nsecret-key-id: s1\r\nX-Secret-Key-Id: s2\r\nlocation:  /z\r\n\r\n";
   ASSERT_GT(HttpParseHead(t.data(), static_cast<int32_t>(t.size()), head.get()), 0);
-  EXPECT_STREQ("1.0", head->version);
-  EXPECT_STREQ("401.3", head->status);
+  EXPECT_STREQ("1.0", head->version.c_str());
+  EXPECT_STREQ("401.3", head->status.c_str());
   EXPECT_STREQ("s1", head->values[38]);
   EXPECT_STREQ("s2", head->values[40]);
   EXPECT_STREQ("/z", head->values[19]);

@@ -30,21 +30,30 @@ void comm_method_clear(CommMethod* m) {
 
 void comm_method_reset(CommMethod* m) {
   CommKeyList* lists = m->keyLists;
+  const int32_t listCount = m->keyListCount;
   memset(m, 0, sizeof *m);
   m->keyLists = lists;
+  m->keyListCount = listCount;
   m->commId = -1;
   m->firstComm = -1;
 }
 
-int comm_method_ensure_key_lists(CommMethod* m) {
-  if (m->keyLists == nullptr) m->keyLists = new CommKeyList[COMM_MAX_REQUEST_COMMS + 1];
-  memset(m->keyLists, 0, sizeof(CommKeyList) * (COMM_MAX_REQUEST_COMMS + 1));
+int comm_method_ensure_key_lists(CommMethod* m, int comms) {
+  // The first comm's list is repeated ahead of the others.
+  const int32_t need = (comms < 1 ? 1 : comms > COMM_MAX_REQUEST_COMMS ? COMM_MAX_REQUEST_COMMS : comms) + 1;
+  if (m->keyLists == nullptr || m->keyListCount != need) {
+    delete[] m->keyLists;
+    m->keyLists = new CommKeyList[static_cast<size_t>(need)];
+    m->keyListCount = need;
+  }
+  memset(m->keyLists, 0, sizeof(CommKeyList) * static_cast<size_t>(need));
   return 0;
 }
 
 CommMethod* comm_method_new() {
   CommMethod* m = new CommMethod;
   m->keyLists = nullptr;
+  m->keyListCount = 0;
   comm_method_reset(m);
   return m;
 }
@@ -58,12 +67,36 @@ void comm_method_delete(CommMethod* m) {
   }
 }
 
+MethodSlots::~MethodSlots() {
+  for (CommMethod* chunk : chunks_) delete[] chunk;
+}
+
+CommMethod* MethodSlots::Grow() {
+  const int32_t count = count_.load(std::memory_order_relaxed);
+  if (count >= COMM_METHOD_SLOTS) return nullptr;
+  CommMethod* chunk = new CommMethod[COMM_METHOD_SLOT_STEP];
+  for (int i = 0; i < COMM_METHOD_SLOT_STEP; ++i) {
+    chunk[i].keyLists = nullptr;
+    chunk[i].keyListCount = 0;
+    comm_method_reset(&chunk[i]);
+  }
+  chunks_[count / COMM_METHOD_SLOT_STEP] = chunk;
+  // Published after the slots are ready: a walk that sees the count sees them.
+  count_.store(count + COMM_METHOD_SLOT_STEP, std::memory_order_release);
+  return &chunk[0];
+}
+
+int32_t MethodSlots::IndexOf(const CommMethod* m) const {
+  const int32_t count = Count();
+  for (int32_t c = 0; c * COMM_METHOD_SLOT_STEP < count; ++c) {
+    const CommMethod* chunk = chunks_[c];
+    if (m >= chunk && m < chunk + COMM_METHOD_SLOT_STEP) return c * COMM_METHOD_SLOT_STEP + static_cast<int32_t>(m - chunk);
+  }
+  return -1;
+}
+
 MethodQueueBlock* method_queue_block_new(int64_t now_s) {
   MethodQueueBlock* b = new MethodQueueBlock;
-  for (CommMethod& m : b->slots) {
-    m.keyLists = nullptr;
-    comm_method_reset(&m);
-  }
   b->expiry = now_s + COMM_QUEUE_TTL_S;
   b->next = nullptr;
   return b;

@@ -1,8 +1,12 @@
 // Request records of the engine's method queue: CommMethod (one queued request),
 // its parsed key lists, MethodOption (what a caller submits) and the 128-slot
-// MethodQueue block. Plain records; the engine's lock guards every queue change.
-// Ownership: a block owns its slots' key lists; a request owns its nested request.
+// MethodQueue block, whose slots are allocated 8 at a time as requests arrive.
+// Plain records; the engine's lock guards every queue change (a block's slot
+// count is published so that the comm executor may walk the slots without it).
+// Ownership: a block owns its slots and their key lists; a request owns its
+// nested request.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 struct msgq;
@@ -50,6 +54,7 @@ enum {
   COMM_KEYLIST_SUBKEYS = 32,
   COMM_KEYLIST_INSTANCES = 256,
   COMM_METHOD_SLOTS = 128,
+  COMM_METHOD_SLOT_STEP = 8,  // a queue block takes slots this many at a time
   COMM_RESULT_SLOTS = 64,
   COMM_PEER_LEN = 48,
   COMM_URI_LEN = 288,
@@ -102,6 +107,7 @@ struct CommMethod {
   HVWCOMMUNICATION* nestedEngine;
   CommMethod* nestedRequest;  // heap request of the nested engine, owned
   int32_t notification;
+  int32_t keyListCount;  // lists keyLists holds (the request's comms + 1)
 
   // Key list of request comm i (0-based), or null before a template was parsed.
   CommKeyList* KeyListOf(int i) { return keyLists != nullptr ? &keyLists[i + 1] : nullptr; }
@@ -119,8 +125,9 @@ inline void comm_method_set_id(CommMethod* m, int32_t id) { __atomic_store_n(&m-
 void comm_method_clear(CommMethod* m);
 // A whole reset for records no other thread can see (new blocks, heap requests).
 void comm_method_reset(CommMethod* m);
-// Allocates the key lists once; 0.
-int comm_method_ensure_key_lists(CommMethod* m);
+// Clears the key lists for a request of comms comms (1 to 20), allocating them
+// when the slot holds another number; 0.
+int comm_method_ensure_key_lists(CommMethod* m, int comms);
 // Deletes a heap request made by the engine, with its key lists and nested chain.
 void comm_method_delete(CommMethod* m);
 // A heap request for nested use (free slot state).
@@ -149,13 +156,55 @@ struct MethodOption {
   int32_t notification = 0;
 };
 
+// The slots of one queue block: up to 128, in order, allocated 8 at a time; a
+// slot keeps its address while the block lives. Grow() runs under the engine
+// lock; walking the slots (range for, [], Count) needs no lock: it sees the
+// slots allocated when it began.
+class MethodSlots {
+ public:
+  MethodSlots() = default;
+  ~MethodSlots();
+  MethodSlots(const MethodSlots&) = delete;
+  MethodSlots& operator=(const MethodSlots&) = delete;
+
+  int32_t Count() const { return count_.load(std::memory_order_acquire); }
+  CommMethod& operator[](int32_t i) const {
+    return chunks_[i / COMM_METHOD_SLOT_STEP][i % COMM_METHOD_SLOT_STEP];
+  }
+  // The first of 8 new free slots, or null when the block holds 128 already.
+  CommMethod* Grow();
+  // The index of a slot of this block, or -1.
+  int32_t IndexOf(const CommMethod* m) const;
+
+  class Iterator {
+   public:
+    Iterator(const MethodSlots* slots, int32_t i) : slots_(slots), i_(i) {}
+    CommMethod& operator*() const { return (*slots_)[i_]; }
+    Iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator!=(const Iterator& o) const { return i_ != o.i_; }
+
+   private:
+    const MethodSlots* slots_;
+    int32_t i_;
+  };
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, Count()); }
+
+ private:
+  CommMethod* chunks_[COMM_METHOD_SLOTS / COMM_METHOD_SLOT_STEP] = {};
+  std::atomic<int32_t> count_{0};
+};
+
 struct MethodQueueBlock {
   int64_t expiry;  // seconds since 1970
-  CommMethod slots[COMM_METHOD_SLOTS];
+  MethodSlots slots;
   MethodQueueBlock* next;
 };
 
-// A block with every slot free and expiry now + 60 s.
+// A block with no slots yet (they come with Grow) and expiry now + 60 s.
 MethodQueueBlock* method_queue_block_new(int64_t now_s);
 void method_queue_block_delete(MethodQueueBlock* block);
 

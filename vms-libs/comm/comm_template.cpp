@@ -69,7 +69,7 @@ int comm_parse_template(const CommConfig* schema, const void* owner, int logLeve
     hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): Analyze the comboMethod, finished!\n", self);
     hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): Analyze the comm info, count : %d!\n", self, count);
   }
-  comm_method_ensure_key_lists(m);
+  comm_method_ensure_key_lists(m, count);
   for (int i = 0; i < count; ++i) {
     if (logLevel >= 4)
       hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): Analyze combocom index : %d comidx : %d seperateString : %s!\n", self, i,

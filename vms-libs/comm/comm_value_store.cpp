@@ -8,36 +8,66 @@
 
 int64_t comm_value_now_s() { return plat::wall_epoch_ms() / 1000; }
 
-CommValueSlot* CommValuePage::NewSlots() {
-  CommValueSlot* slots = new CommValueSlot[COMM_VALUE_SLOTS];
-  for (int i = 0; i < COMM_VALUE_SLOTS; ++i) ClearSlot(&slots[i]);
-  return slots;
+namespace {
+
+constexpr int kWords = COMM_VALUE_SLOTS / 64;
+
+bool BitOf(const uint64_t* bits, int i) { return ((bits[i / 64] >> (i % 64)) & 1u) != 0; }
+void SetBit(uint64_t* bits, int i, bool on) {
+  const uint64_t mask = uint64_t{1} << (i % 64);
+  if (on)
+    bits[i / 64] |= mask;
+  else
+    bits[i / 64] &= ~mask;
+}
+bool AnyBit(const uint64_t* bits) {
+  for (int w = 0; w < kWords; ++w)
+    if (bits[w] != 0) return true;
+  return false;
+}
+// The lowest set bit at or after from, or -1.
+int NextBit(const uint64_t* bits, int from) {
+  for (int w = from / 64; w < kWords; ++w) {
+    uint64_t word = bits[w];
+    if (w == from / 64) word &= ~uint64_t{0} << (from % 64);
+    if (word != 0) return w * 64 + __builtin_ctzll(word);
+  }
+  return -1;
 }
 
+}  // namespace
+
 void CommValuePage::ClearSlot(CommValueSlot* s) {
+  const uint64_t pos = s->pos;
   memset(s, 0, sizeof *s);
   s->commId = -1;
   s->iCommIdx = -1;
+  s->pos = pos;
 }
 
 CommValuePage::CommValuePage() {
   sem_create_mutex(&lock_);
   first_.expiry = comm_value_now_s() + COMM_VALUE_PAGE_TTL_S;
+  for (uint64_t& w : first_.freeBits) w = ~uint64_t{0};  // empty until first used
 }
 
-void CommValuePage::FreePageTexts(CommValuePageBlock* page) {
-  if (page->slots == nullptr) return;
-  for (int i = 0; i < COMM_VALUE_SLOTS; ++i) ReleaseHeldString(&page->slots[i]);
+void CommValuePage::FreePageSlots(CommValuePageBlock* page) {
+  for (int c = 0; c < COMM_VALUE_CHUNKS; ++c) {
+    CommValueSlot* chunk = page->chunks[c];
+    if (chunk == nullptr) continue;
+    for (int i = 0; i < COMM_VALUE_CHUNK_SLOTS; ++i) ReleaseHeldString(&chunk[i]);
+    delete[] chunk;
+    page->chunks[c] = nullptr;
+    page->held[c] = 0;
+  }
 }
 
 CommValuePage::~CommValuePage() {
-  FreePageTexts(&first_);
-  delete[] first_.slots;
+  FreePageSlots(&first_);
   CommValuePageBlock* p = first_.next;
   while (p != nullptr) {
     CommValuePageBlock* next = p->next;
-    FreePageTexts(p);
-    delete[] p->slots;
+    FreePageSlots(p);
     delete p;
     p = next;
   }
@@ -58,13 +88,24 @@ void CommValuePage::ReleaseHeldString(CommValueSlot* s) {
 }
 
 void CommValuePage::FreeValue(CommValueSlot* s) {
-  if (s->commId != -1) {
-    const SlotPos pos = PosOf(s);
-    Unindex(s, pos);
-    free_.insert(pos);
-  }
+  const SlotPos pos = s->pos;
+  CommValuePageBlock* page = PageOf(pos);
+  const int i = static_cast<int>(pos & 0xFF);
   ReleaseHeldString(s);
+  if (BitOf(page->freeBits, i)) {
+    ClearSlot(s);
+    return;
+  }
+  Unindex(s, pos, page);
   ClearSlot(s);
+  SetBit(page->freeBits, i, true);
+  pagesWithFree_.insert(page->seq);
+  const int c = i / COMM_VALUE_CHUNK_SLOTS;
+  if (--page->held[c] == 0) {
+    // No value left in these 16 slots: they go until one is handed out again.
+    delete[] page->chunks[c];
+    page->chunks[c] = nullptr;
+  }
 }
 
 size_t CommValuePage::TagKeyHash::operator()(const TagKey& k) const {
@@ -80,92 +121,121 @@ CommValuePage::TagKey CommValuePage::KeyOf(const CommValueSlot* s) {
   return TagKey{s->commId, s->iCommIdx, s->iKeyIdx, s->iSubkeyIdx, s->iInstanceIdx, s->iSecondInstanceIdx};
 }
 
-void CommValuePage::RegisterPage(CommValuePageBlock* page, int first_free) {
+void CommValuePage::RegisterPage(CommValuePageBlock* page) {
   pages_[page->seq] = page;
-  bySlots_[page->slots] = page;
-  for (int i = first_free; i < COMM_VALUE_SLOTS; ++i) free_.insert(page->seq << 8 | static_cast<SlotPos>(i));
+  for (uint64_t& w : page->freeBits) w = ~uint64_t{0};
+  for (uint64_t& w : page->expiredBits) w = 0;
+  pagesWithFree_.insert(page->seq);
 }
 
 void CommValuePage::DropPage(CommValuePageBlock* page) {
   for (int i = 0; i < COMM_VALUE_SLOTS; ++i) {
-    SlotPos pos = page->seq << 8 | static_cast<SlotPos>(i);
-    if (page->slots[i].commId != -1) Unindex(&page->slots[i], pos);
-    free_.erase(pos);
+    if (BitOf(page->freeBits, i)) continue;
+    const SlotPos pos = page->seq << 8 | static_cast<SlotPos>(i);
+    Unindex(SlotIn(page, pos), pos, page);
   }
+  FreePageSlots(page);
+  pagesWithFree_.erase(page->seq);
+  pagesWithExpired_.erase(page->seq);
   pages_.erase(page->seq);
-  bySlots_.erase(page->slots);
 }
 
-CommValuePage::SlotPos CommValuePage::PosOf(const CommValueSlot* s) const {
-  auto it = bySlots_.upper_bound(s);
-  --it;  // the page whose slot array starts at or before s
-  return it->second->seq << 8 | static_cast<SlotPos>(s - it->second->slots);
+CommValueSlot* CommValuePage::TakeFreeSlot(CommValuePageBlock* page, SlotPos pos) {
+  const int i = static_cast<int>(pos & 0xFF);
+  const int c = i / COMM_VALUE_CHUNK_SLOTS;
+  if (page->chunks[c] == nullptr) {
+    CommValueSlot* chunk = new CommValueSlot[COMM_VALUE_CHUNK_SLOTS];
+    const SlotPos base = page->seq << 8 | static_cast<SlotPos>(c * COMM_VALUE_CHUNK_SLOTS);
+    for (int k = 0; k < COMM_VALUE_CHUNK_SLOTS; ++k) {
+      chunk[k].pos = base + static_cast<SlotPos>(k);
+      ClearSlot(&chunk[k]);
+    }
+    page->chunks[c] = chunk;
+  }
+  SetBit(page->freeBits, i, false);
+  if (!AnyBit(page->freeBits)) pagesWithFree_.erase(page->seq);
+  ++page->held[c];
+  return &page->chunks[c][i % COMM_VALUE_CHUNK_SLOTS];
 }
 
-CommValueSlot* CommValuePage::SlotAt(SlotPos pos) const {
-  return &pages_.at(pos >> 8)->slots[pos & 0xFF];
+CommValuePage::SlotPos CommValuePage::FirstMarked(const std::set<uint64_t>& pages, bool expired,
+                                                 CommValuePageBlock** out) const {
+  if (pages.empty()) return kNoSlot;
+  CommValuePageBlock* page = pages_.at(*pages.begin());
+  *out = page;
+  const int i = NextBit(expired ? page->expiredBits : page->freeBits, 0);
+  return i < 0 ? kNoSlot : (page->seq << 8 | static_cast<SlotPos>(i));
 }
 
-void CommValuePage::Unindex(const CommValueSlot* s, SlotPos pos) {
+void CommValuePage::MarkExpired(CommValuePageBlock* page, SlotPos pos, bool on) {
+  SetBit(page->expiredBits, static_cast<int>(pos & 0xFF), on);
+  if (on)
+    pagesWithExpired_.insert(page->seq);
+  else if (!AnyBit(page->expiredBits))
+    pagesWithExpired_.erase(page->seq);
+}
+
+void CommValuePage::Unindex(const CommValueSlot* s, SlotPos pos, CommValuePageBlock* page) {
   auto found = index_.find(KeyOf(s));
   if (found != index_.end()) {
     found->second.erase(pos);
     if (found->second.empty()) index_.erase(found);
   }
-  if (reusable_.erase(pos) == 0) {
-    auto range = expiring_.equal_range(s->expiry);
-    for (auto it = range.first; it != range.second; ++it) {
-      if (it->second == pos) {
-        expiring_.erase(it);
-        break;
-      }
-    }
-  }
+  byComm_.erase(std::make_pair(s->commId, pos));
+  if (BitOf(page->expiredBits, static_cast<int>(pos & 0xFF)))
+    MarkExpired(page, pos, false);
+  else
+    expiring_.erase(std::make_pair(s->expiry, pos));
 }
 
 CommValueSlot* CommValuePage::AllocSlot(int64_t now) {
-  if (first_.slots == nullptr) {
-    first_.slots = NewSlots();
-    RegisterPage(&first_, 0);
+  if (!firstRegistered_) {
+    RegisterPage(&first_);
+    firstRegistered_ = true;
   }
   // Values whose time has passed give their slots up to the next store.
   while (!expiring_.empty() && now > expiring_.begin()->first) {
-    reusable_.insert(expiring_.begin()->second);
+    const SlotPos pos = expiring_.begin()->second;
+    MarkExpired(PageOf(pos), pos, true);
     expiring_.erase(expiring_.begin());
   }
   // The first free or expired slot in page order, as a walk of the pages finds it.
   for (;;) {
-    const bool have_free = !free_.empty();
-    const bool have_reusable = !reusable_.empty();
-    if (!have_free && !have_reusable) break;
-    const bool take_free = have_free && (!have_reusable || *free_.begin() < *reusable_.begin());
-    const SlotPos pos = take_free ? *free_.begin() : *reusable_.begin();
-    CommValueSlot* s = SlotAt(pos);
-    if (take_free) {
-      free_.erase(pos);
-    } else if (!(now > s->expiry)) {
-      // The clock went back: the value is live again.
-      reusable_.erase(pos);
-      expiring_.emplace(s->expiry, pos);
-      continue;
+    CommValuePageBlock* free_page = nullptr;
+    CommValuePageBlock* expired_page = nullptr;
+    const SlotPos free_pos = FirstMarked(pagesWithFree_, false, &free_page);
+    const SlotPos expired_pos = FirstMarked(pagesWithExpired_, true, &expired_page);
+    if (free_pos == kNoSlot && expired_pos == kNoSlot) break;
+    CommValueSlot* s;
+    CommValuePageBlock* page;
+    if (free_pos < expired_pos) {
+      page = free_page;
+      s = TakeFreeSlot(page, free_pos);
     } else {
-      Unindex(s, pos);
+      page = expired_page;
+      s = SlotIn(page, expired_pos);
+      if (!(now > s->expiry)) {
+        // The clock went back: the value is live again.
+        MarkExpired(page, expired_pos, false);
+        expiring_.emplace(s->expiry, expired_pos);
+        continue;
+      }
+      Unindex(s, expired_pos, page);
+      ReleaseHeldString(s);
     }
-    pages_.at(pos >> 8)->expiry = now + COMM_VALUE_PAGE_TTL_S;
-    ReleaseHeldString(s);
+    page->expiry = now + COMM_VALUE_PAGE_TTL_S;
     return s;
   }
   CommValuePageBlock* last = &first_;
   while (last->next != nullptr) last = last->next;
   CommValuePageBlock* page = new CommValuePageBlock;
   page->seq = nextSeq_++;
-  page->slots = NewSlots();
   page->expiry = now + COMM_VALUE_PAGE_TTL_S;
   last->next = page;
-  RegisterPage(page, 1);
+  RegisterPage(page);
   if (logLevel_ >= 3)
     hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CommValuePage, new page, %p\n", static_cast<void*>(this), static_cast<void*>(page));
-  return &page->slots[0];
+  return TakeFreeSlot(page, page->seq << 8);
 }
 
 void CommValuePage::Fill(CommValueSlot* s, int32_t id, const CommValueTag& tag, int64_t now) {
@@ -179,9 +249,9 @@ void CommValuePage::Fill(CommValueSlot* s, int32_t id, const CommValueTag& tag, 
   s->instanceSuffix = tag.instanceSuffix;
   s->subkeyInstanceIdx = tag.subkeyInstanceIdx;
   s->expiry = now + COMM_VALUE_SLOT_TTL_S;
-  const SlotPos pos = PosOf(s);
-  index_[KeyOf(s)].insert(pos);
-  expiring_.emplace(s->expiry, pos);
+  index_[KeyOf(s)].insert(s->pos);
+  expiring_.emplace(s->expiry, s->pos);
+  byComm_.emplace(id, s->pos);
 }
 
 int CommValuePage::SetInt(int32_t id, int32_t value, const CommValueTag& tag) {
@@ -251,7 +321,7 @@ CommValueSlot* CommValuePage::FindLocked(int32_t id, const CommValueTag& tag, in
       TagKey{id, tag.iCommIdx, tag.iKeyIdx, tag.iSubkeyIdx, tag.iInstanceIdx, tag.iSecondInstanceIdx});
   if (found == index_.end() || found->second.empty()) return nullptr;
   const SlotPos pos = *found->second.begin();  // the first in page order
-  pages_.at(pos >> 8)->expiry = now + COMM_VALUE_PAGE_TTL_S;
+  PageOf(pos)->expiry = now + COMM_VALUE_PAGE_TTL_S;
   if (logLevel_ >= 3) hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CommValuePage, find value\n", static_cast<void*>(this));
   return SlotAt(pos);
 }
@@ -325,11 +395,8 @@ int CommValuePage::Contains(int32_t id, const CommValueTag& tag) {
 
 int CommValuePage::GetCommIndexOf(int32_t id) {
   SemGuard g(&lock_);
-  for (CommValuePageBlock* p = &first_; p != nullptr; p = p->next) {
-    if (p->slots == nullptr) continue;
-    for (int i = 0; i < COMM_VALUE_SLOTS; ++i)
-      if (p->slots[i].commId == id) return p->slots[i].iCommIdx;
-  }
+  auto it = byComm_.lower_bound(std::make_pair(id, SlotPos{0}));
+  if (it != byComm_.end() && it->first == id) return SlotAt(it->second)->iCommIdx;
   if (logLevel_ >= 3)
     hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CommValuePage, Can not get comm index, commID = %d\n", static_cast<void*>(this), id);
   return -1;
@@ -337,17 +404,14 @@ int CommValuePage::GetCommIndexOf(int32_t id) {
 
 int CommValuePage::DeleteCommValues(int32_t id) {
   SemGuard g(&lock_);
-  for (CommValuePageBlock* p = &first_; p != nullptr; p = p->next) {
-    if (p->slots == nullptr) continue;
-    for (int i = 0; i < COMM_VALUE_SLOTS; ++i)
-      if (p->slots[i].commId == id) FreeValue(&p->slots[i]);
-  }
+  ForEachValueOf(id, [this](CommValueSlot* s) { FreeValue(s); });
   return 0;
 }
 
-int CommValuePage::Purge() {
+int CommValuePage::Purge(int64_t* nextExpiry) {
   SemGuard g(&lock_);
   int64_t now = comm_value_now_s();
+  int64_t earliest = INT64_MAX;
   CommValuePageBlock* prev = &first_;
   CommValuePageBlock* p = first_.next;
   while (p != nullptr) {
@@ -355,16 +419,16 @@ int CommValuePage::Purge() {
     if (now > p->expiry) {
       prev->next = next;
       DropPage(p);
-      FreePageTexts(p);
       if (logLevel_ >= 3)
         hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CommValuePage, delete page, %p\n", static_cast<void*>(this), static_cast<void*>(p));
-      delete[] p->slots;
       delete p;
     } else {
+      if (p->expiry < earliest) earliest = p->expiry;
       prev = p;
     }
     p = next;
   }
+  if (nextExpiry != nullptr) *nextExpiry = earliest;
   return 0;
 }
 
@@ -375,25 +439,41 @@ int CommValuePage::PageCount() {
   return n;
 }
 
+size_t CommValuePage::SlotBytes() {
+  SemGuard g(&lock_);
+  size_t chunks = 0;
+  for (CommValuePageBlock* p = &first_; p != nullptr; p = p->next)
+    for (const CommValueSlot* c : p->chunks) chunks += c != nullptr ? 1 : 0;
+  return chunks * COMM_VALUE_CHUNK_SLOTS * sizeof(CommValueSlot);
+}
+
 CommValueIterator::CommValueIterator(CommValuePage* store) : store_(store) { Begin(); }
 
 void CommValueIterator::Begin() {
   page_ = &store_->first_;
-  slot_ = 0;
-  // A first page that never held a value has no slots yet: nothing to visit there.
-  while (page_ != nullptr && page_->slots == nullptr) page_ = page_->next;
+  slot_ = -1;
+  Advance();
 }
 
-CommValueSlot* CommValueIterator::Current() {
-  if (page_ == nullptr) return nullptr;
-  return &page_->slots[slot_];
-}
+void CommValueIterator::Next() { Advance(); }
 
-void CommValueIterator::Next() {
-  if (page_ == nullptr) return;
-  if (++slot_ >= COMM_VALUE_SLOTS) {
-    slot_ = 0;
-    page_ = page_->next;
-    while (page_ != nullptr && page_->slots == nullptr) page_ = page_->next;
+void CommValueIterator::Advance() {
+  current_ = nullptr;
+  while (page_ != nullptr) {
+    // The next slot holding a value: the next clear bit of the free map.
+    uint64_t held[COMM_VALUE_SLOTS / 64];
+    for (int w = 0; w < COMM_VALUE_SLOTS / 64; ++w) held[w] = ~page_->freeBits[w];
+    const int i = slot_ + 1 < COMM_VALUE_SLOTS ? NextBit(held, slot_ + 1) : -1;
+    if (i < 0) {
+      page_ = page_->next;
+      slot_ = -1;
+      continue;
+    }
+    slot_ = i;
+    CommValueSlot* chunk = page_->chunks[i / COMM_VALUE_CHUNK_SLOTS];
+    if (chunk != nullptr) {
+      current_ = &chunk[i % COMM_VALUE_CHUNK_SLOTS];
+      return;
+    }
   }
 }

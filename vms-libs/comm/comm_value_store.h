@@ -2,11 +2,13 @@
 // under a comm id and a CommValueTag in linked pages of 256 slots; a read takes
 // the value. Slots expire 180 s after they were stored, extra pages 60 s after
 // they were last touched. A store hands out the first free (or expired) slot in
-// page order and finds the first matching value in page order; an index of the
-// free slots and one of the stored values by tag keep both at O(log n).
-// Thread-safety: every operation takes the store's one lock once (never nested);
-// the indexes are guarded by it too. Ownership: the store owns its pages and
-// held texts.
+// page order and finds the first matching value in page order; bitmaps of the
+// free and expired slots and indexes of the stored values by tag, by comm id and
+// by expiry keep every step at O(log n). A page's slots are allocated 16 at a
+// time when first used and freed again once those 16 hold no value, so an idle
+// store holds no slots. Thread-safety: every operation takes the store's one lock
+// once (never nested); the indexes are guarded by it too. Ownership: the store
+// owns its pages, slots and held texts.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "util/sem.h"
 
@@ -30,6 +33,8 @@ struct CommValueTag {
 
 enum {
   COMM_VALUE_SLOTS = 256,
+  COMM_VALUE_CHUNK_SLOTS = 16,  // slots are allocated (and freed) this many at a time
+  COMM_VALUE_CHUNKS = COMM_VALUE_SLOTS / COMM_VALUE_CHUNK_SLOTS,
   COMM_VALUE_INLINE = 288,        // texts below this length stay in the slot
   COMM_VALUE_SLOT_TTL_S = 180,
   COMM_VALUE_PAGE_TTL_S = 60,
@@ -46,6 +51,7 @@ struct CommValueSlot {
   int64_t expiry;  // seconds since 1970
   int32_t instanceSuffix;
   int32_t subkeyInstanceIdx;
+  uint64_t pos;  // where the slot is: page sequence << 8 | number (kept by the store)
   union {
     int32_t i32;
     int64_t i64;
@@ -60,25 +66,33 @@ struct CommValueSlot {
 struct CommValuePageBlock {
   uint64_t seq = 0;  // creation order, which is the page order
   int64_t expiry = 0;
-  CommValueSlot* slots = nullptr;  // 256; the first page allocates them on first use
+  // Slot i lives in chunks[i / 16][i % 16]; a chunk is null until one of its
+  // slots is handed out and is freed when none of them holds a value.
+  CommValueSlot* chunks[COMM_VALUE_CHUNKS] = {};
+  uint8_t held[COMM_VALUE_CHUNKS] = {};                 // values (live or expired) per chunk
+  uint64_t freeBits[COMM_VALUE_SLOTS / 64] = {};        // 1: the slot holds no value
+  uint64_t expiredBits[COMM_VALUE_SLOTS / 64] = {};     // 1: its value has expired
   CommValuePageBlock* next = nullptr;
 };
 
 class CommValuePage;
 
-// Walks every slot of every page (free ones too). Hold the store's lock for the
-// whole pass (CommValuePage::Lock/Unlock, or the ForEach helper).
+// Walks every slot that holds a value (live or expired), in page order. Hold
+// the store's lock for the whole pass (CommValuePage::Lock/Unlock); the pass may
+// free the current slot (FreeValue) before moving on.
 class CommValueIterator {
  public:
   explicit CommValueIterator(CommValuePage* store);
   void Begin();
-  CommValueSlot* Current();
+  CommValueSlot* Current() { return current_; }
   void Next();
 
  private:
+  void Advance();
   CommValuePage* store_;
   CommValuePageBlock* page_ = nullptr;
-  int slot_ = 0;
+  int slot_ = -1;
+  CommValueSlot* current_ = nullptr;
 };
 
 class CommValuePage {
@@ -110,14 +124,31 @@ class CommValuePage {
 
   int GetCommIndexOf(int32_t id);
   int DeleteCommValues(int32_t id);
-  int Purge();
+  // Drops extra pages untouched for 60 s; *nextExpiry (when given) receives the
+  // earliest expiry of the pages kept, INT64_MAX when only the first is left.
+  int Purge(int64_t* nextExpiry = nullptr);
   // Number of pages, the first included (for tests and benchmarks).
   int PageCount();
 
   // Slot-level operations for callers inside a locked iteration pass (the
   // indexes follow FreeValue; nothing else may change a slot's comm id or tag).
+  // FreeValue may free the slot's memory: do not touch the slot afterwards.
   void FreeValue(CommValueSlot* slot);
   void ReleaseHeldString(CommValueSlot* slot);
+  // Visits the values of one comm id in page order (lock held); the visitor may
+  // free the slot it is given. Costs the number of that id's values, not the
+  // size of the store.
+  template <typename Visit>
+  void ForEachValueOf(int32_t id, Visit&& visit) {
+    auto it = byComm_.lower_bound(std::make_pair(id, SlotPos{0}));
+    while (it != byComm_.end() && it->first == id) {
+      CommValueSlot* slot = SlotAt(it->second);
+      ++it;  // before the visit, which may erase this entry
+      visit(slot);
+    }
+  }
+  // Bytes of slots allocated now (tests and benchmarks).
+  size_t SlotBytes();
   void Lock() { sem_wait(&lock_); }
   void Unlock() { sem_release(&lock_); }
 
@@ -127,8 +158,8 @@ class CommValuePage {
   CommValueSlot* FindLocked(int32_t id, const CommValueTag& tag, int64_t now);
   void Fill(CommValueSlot* s, int32_t id, const CommValueTag& tag, int64_t now);
   static void ClearSlot(CommValueSlot* s);
-  static CommValueSlot* NewSlots();
-  void FreePageTexts(CommValuePageBlock* page);
+  // Frees a page's chunks and their held texts (the indexes are not touched).
+  void FreePageSlots(CommValuePageBlock* page);
 
   // Index of a slot: page sequence << 8 | slot number, so ordering positions
   // orders slots as a walk of the pages would.
@@ -144,23 +175,35 @@ class CommValuePage {
     size_t operator()(const TagKey& k) const;
   };
   static TagKey KeyOf(const CommValueSlot* s);
-  void RegisterPage(CommValuePageBlock* page, int first_free);
+  void RegisterPage(CommValuePageBlock* page);
   void DropPage(CommValuePageBlock* page);
-  SlotPos PosOf(const CommValueSlot* s) const;
-  CommValueSlot* SlotAt(SlotPos pos) const;
-  // An occupied slot leaves the tag index and the expiry lists.
-  void Unindex(const CommValueSlot* s, SlotPos pos);
+  CommValuePageBlock* PageOf(SlotPos pos) const { return pages_.at(pos >> 8); }
+  CommValueSlot* SlotAt(SlotPos pos) const { return SlotIn(PageOf(pos), pos); }
+  static CommValueSlot* SlotIn(CommValuePageBlock* page, SlotPos pos) {
+    const int i = static_cast<int>(pos & 0xFF);
+    return &page->chunks[i / COMM_VALUE_CHUNK_SLOTS][i % COMM_VALUE_CHUNK_SLOTS];
+  }
+  // Takes the empty slot at pos: its chunk is allocated when it has none.
+  CommValueSlot* TakeFreeSlot(CommValuePageBlock* page, SlotPos pos);
+  // The first slot in page order whose bit is set in a page of the set, or
+  // kNoSlot (its page in *page).
+  SlotPos FirstMarked(const std::set<uint64_t>& pages, bool expired, CommValuePageBlock** page) const;
+  void MarkExpired(CommValuePageBlock* page, SlotPos pos, bool on);
+  // An occupied slot leaves the tag, comm id and expiry indexes.
+  void Unindex(const CommValueSlot* s, SlotPos pos, CommValuePageBlock* page);
+  static constexpr SlotPos kNoSlot = ~SlotPos{0};
 
   int logLevel_ = 4;
   CommValuePageBlock first_;
   HVSEM lock_ = nullptr;
   // Guarded by lock_.
   uint64_t nextSeq_ = 1;
-  std::map<uint64_t, CommValuePageBlock*> pages_;                // by sequence
-  std::map<const CommValueSlot*, CommValuePageBlock*> bySlots_;  // by slot array
-  std::set<SlotPos> free_;                                       // empty slots
-  std::set<SlotPos> reusable_;                                   // expired, value still there
-  std::multimap<int64_t, SlotPos> expiring_;                     // stored values by expiry
+  bool firstRegistered_ = false;
+  std::unordered_map<uint64_t, CommValuePageBlock*> pages_;  // by sequence
+  std::set<uint64_t> pagesWithFree_;                        // sequences of pages with an empty slot
+  std::set<uint64_t> pagesWithExpired_;                     // ... with an expired value
+  std::set<std::pair<int64_t, SlotPos>> expiring_;          // live values by expiry
+  std::set<std::pair<int32_t, SlotPos>> byComm_;            // stored values by comm id
   std::unordered_map<TagKey, std::set<SlotPos>, TagKeyHash> index_;
 };
 

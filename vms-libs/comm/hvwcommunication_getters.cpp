@@ -188,27 +188,26 @@ int HVWCOMMUNICATION::CountImpl(CommValuePage* store, int topLevel, int32_t inde
   }
   const char* groupName = groupRec != nullptr ? groupRec->name : group;
   int n = 0;
+  // Only this comm id's values are visited, in page order.
   store->Lock();
-  CommValueIterator it(store);
-  for (; it.Current() != nullptr; it.Next()) {
-    const CommValueSlot* s = it.Current();
-    if (s->commId != commId || (ci >= 0 && s->iCommIdx != ci)) continue;
+  store->ForEachValueOf(commId, [&](const CommValueSlot* s) {
+    if (ci >= 0 && s->iCommIdx != ci) return;
     if (topLevel) {
-      if (s->iSubkeyIdx != -1) continue;
+      if (s->iSubkeyIdx != -1) return;
       const CommEntry* e = schema_->GetEntry(s->iCommIdx, s->iKeyIdx);
-      if (e == nullptr || strcmp(e->name, key) != 0) continue;
+      if (e == nullptr || strcmp(e->name, key) != 0) return;
     } else {
-      if (s->iSubkeyIdx < 0) continue;
+      if (s->iSubkeyIdx < 0) return;
       const CommGroup* g = schema_->GetGroup(s->iCommIdx, s->iKeyIdx);
       const CommEntry* e = schema_->GetGroupEntry(s->iCommIdx, s->iKeyIdx, s->iSubkeyIdx);
       if (g == nullptr || e == nullptr || groupName == nullptr || strcmp(g->name, groupName) != 0 ||
           strcmp(e->name, key) != 0)
-        continue;
-      if (index >= 0 && s->iInstanceIdx != index) continue;
+        return;
+      if (index >= 0 && s->iInstanceIdx != index) return;
     }
     if (list != nullptr && n < listCap) list[n] = s->iInstanceIdx;
     ++n;
-  }
+  });
   store->Unlock();
   return n;
 }
@@ -326,13 +325,9 @@ int HVWCOMMUNICATION::GetValueText(int32_t commId, const CommValueTag& tag, std:
   if (e == nullptr) return -1;
   const bool device = (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_SLP) != 0;
   requestStore_.Lock();
-  CommValueIterator it(&requestStore_);
-  for (; it.Current() != nullptr; it.Next()) {
-    CommValueSlot* s = it.Current();
-    if (s->commId != commId || s->iCommIdx != tag.iCommIdx || s->iKeyIdx != tag.iKeyIdx ||
-        s->iSubkeyIdx != tag.iSubkeyIdx)
-      continue;
-    if (s->iInstanceIdx != tag.iInstanceIdx && !e->arrayFlag) continue;
+  requestStore_.ForEachValueOf(commId, [&](CommValueSlot* s) {
+    if (s->iCommIdx != tag.iCommIdx || s->iKeyIdx != tag.iKeyIdx || s->iSubkeyIdx != tag.iSubkeyIdx) return;
+    if (s->iInstanceIdx != tag.iInstanceIdx && !e->arrayFlag) return;
     std::string text;
     char small[64];
     switch (e->type) {
@@ -402,7 +397,7 @@ int HVWCOMMUNICATION::GetValueText(int32_t commId, const CommValueTag& tag, std:
     }
     if (out != nullptr) *out = text;
     requestStore_.FreeValue(s);
-  }
+  });
   requestStore_.Unlock();
   return 0;
 }

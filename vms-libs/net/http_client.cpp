@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "net/http_digest.h"
@@ -54,10 +55,7 @@ bool HasLineBreak(const char* text) {
 HV_HTTPCLIENT::HV_HTTPCLIENT() : HV_HTTPCLIENT(new HV_TCPCLIENT()) {}
 
 HV_HTTPCLIENT::HV_HTTPCLIENT(HvTransport* transport)
-    : transport_(transport != nullptr ? transport : new HV_TCPCLIENT()),
-      response_(new char[kResponseSize]) {
-  std::memset(response_, 0, kResponseSize);
-}
+    : transport_(transport != nullptr ? transport : new HV_TCPCLIENT()) {}
 
 HV_HTTPCLIENT::~HV_HTTPCLIENT() {
   delete transport_;
@@ -89,7 +87,8 @@ int HV_HTTPCLIENT::Init(const char* host, int32_t port, const char* ctx_name) {
   received_ = 0;
   send_state_ = 0;
   recv_state_ = 0;
-  response_head_.status[0] = '\0';
+  pending_recv_rc_ = 0;
+  response_head_.status.clear();
   kept_peer_[0] = '\0';
   str_copy_field(host_, url_host_without_scheme(host));
   str_copy_field(ctx_name_, ctx_name != nullptr ? ctx_name : "");
@@ -98,13 +97,14 @@ int HV_HTTPCLIENT::Init(const char* host, int32_t port, const char* ctx_name) {
 }
 
 int HV_HTTPCLIENT::ClearHeaders(int reset) {
-  for (auto& v : request_values_) v[0] = '\0';
+  request_values_.Clear();
   keep_alive_ = 0;
   if (reset != 0) {
     recv_state_ = 1;
     digest_attempted_ = 0;
     head_length_ = 0;
     received_ = 0;
+    pending_recv_rc_ = 0;
     send_state_ = 0;
   }
   return 0;
@@ -114,7 +114,7 @@ int HV_HTTPCLIENT::SetHeader(int index, const char* text) {
   if (index < 0 || index >= kHttpHeaderCount) return -1;
   // A line break would let the value add header lines of its own.
   if (HasLineBreak(text)) return -1;
-  int rc = str_copy_field(request_values_[index], text);
+  int rc = request_values_.Set(index, text);
   if (index == kIndexConnection) {
     keep_alive_ = (text != nullptr && std::strcmp(text, "keep-alive") == 0) ? 1 : 0;
   }
@@ -170,11 +170,9 @@ int HV_HTTPCLIENT::BuildRequestHead(int method, const char* url) {
     transport_->GetConnectedAddress(address, sizeof address);
     rc = AppendHead("Host: %s:%d\r\n", address, static_cast<int>(port_));
   }
-  for (int i = 0; rc == 0 && i < kHttpHeaderCount; ++i) {
-    if (request_values_[i][0] != '\0') {
-      rc = AppendHead("%s: %s\r\n", kHttpHeaderNames[i], request_values_[i]);
-    }
-  }
+  request_values_.ForEach([&](int i, const char* value) {
+    if (rc == 0) rc = AppendHead("%s: %s\r\n", kHttpHeaderNames[i], value);
+  });
   if (rc != 0) {
     // A cut head would be a different request: refuse it.
     hvwlog_print(kLogModuleNet, 2, "NetClient(%p): request head longer than %d bytes, not sent",
@@ -206,7 +204,7 @@ int HV_HTTPCLIENT::SendRequest(int method, const char* url, const char* body, in
     request_length_ = head_used_;
   } else {
     int32_t len = length < 1 ? static_cast<int32_t>(std::strlen(body)) : length;
-    if (request_values_[kIndexContentLength][0] == '\0' &&
+    if (!request_values_.Has(kIndexContentLength) &&
         AppendHead("Content-Length: %d\r\n", static_cast<int>(len)) != 0) {
       return -1;
     }
@@ -262,7 +260,7 @@ int HV_HTTPCLIENT::SendRequestFromBuffer(int method, const char* url, RingBuf* r
   if (BuildRequestHead(method, url) != 0) return -1;
   delete[] outside_;
   outside_ = nullptr;
-  if (method == kPost && request_values_[kIndexContentLength][0] == '\0' &&
+  if (method == kPost && !request_values_.Has(kIndexContentLength) &&
       AppendHead("Content-Length: -1\r\n") != 0) {
     return -1;
   }
@@ -356,7 +354,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
   bool chunked_before = http_equal_nocase(response_head_.values[kIndexTransferEncoding], "chunked") != 0;
   if (recv_state_ == 1) {
     int32_t want = caller_buffer && size < space ? size : space;
-    int rc = transport_->Recv(response_ + received_, want);
+    int rc = RecvIntoResponse(want);
     if (rc == HV_NET_PEER_CLOSED) {
       peer_closed = true;
     } else if (rc <= 0) {
@@ -402,11 +400,11 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
       if (rc > 0) ringbuf_commit_write(rc, body_sink_);
     } else if (chunked_before) {
       int32_t want = caller_buffer && size < space ? size : space;
-      rc = transport_->Recv(response_ + received_, want);
+      rc = RecvIntoResponse(want);
     } else if (caller_buffer) {
       rc = transport_->Recv(buffer, size);
     } else {
-      rc = transport_->Recv(response_ + received_, space);
+      rc = RecvIntoResponse(space);
     }
     if (rc == HV_NET_PEER_CLOSED) {
       peer_closed = true;
@@ -445,7 +443,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
   if (!(code >= 200 && code < 300) && code != 401) {
     CloseConnection();
     hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http pcStatusCode is [%s]", static_cast<void*>(this),
-                 response_head_.status);
+                 response_head_.status.c_str());
     return -1;
   }
 
@@ -489,7 +487,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
   if (body_sink_ == nullptr) {
     if (!caller_buffer) {
       int32_t end = chunked ? head_length_ + decoded_total_ : received_;
-      if (end < kResponseSize) response_[end] = '\0';
+      if (end < response_cap_) response_[end] = '\0';
     } else if (*delivered < size) {
       buffer[*delivered] = '\0';
     }
@@ -533,7 +531,7 @@ int HV_HTTPCLIENT::Redirect() {
   if (location[0] == '\0') {
     CloseConnection();
     hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http redirection pcStatusCode is [%s] missing location",
-                 static_cast<void*>(this), response_head_.status);
+                 static_cast<void*>(this), response_head_.status.c_str());
     return -1;
   }
   if (++redirects_ > kMaxRedirects) {
@@ -544,6 +542,7 @@ int HV_HTTPCLIENT::Redirect() {
   }
   head_length_ = 0;
   received_ = 0;
+  pending_recv_rc_ = 0;
   if (send_state_ == 1) {
     hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Current state is sending, send request error",
                  static_cast<void*>(this));
@@ -552,7 +551,7 @@ int HV_HTTPCLIENT::Redirect() {
   }
   char target[kHttpValueSize];
   str_copy_field(target, location);
-  response_head_.values[kIndexLocation][0] = '\0';
+  response_head_.values.Erase(kIndexLocation);
   if (BuildRequestHead(method_, target) != 0) {
     CloseConnection();
     return -1;
@@ -572,7 +571,7 @@ int HV_HTTPCLIENT::Redirect() {
 
 int HV_HTTPCLIENT::RetryWithDigest(const char* user, const char* password) {
   // Work on a copy of the head: the challenge parser writes terminators.
-  std::string head(response_, static_cast<size_t>(head_length_ > 0 ? head_length_ : received_));
+  std::string head(GetResponse(1), static_cast<size_t>(head_length_ > 0 ? head_length_ : received_));
   char auth[kHttpValueSize];
   auth[0] = '\0';
   int rc = DigestAuthDevice(MethodWord(method_), auth, sizeof auth, &head[0], user, password,
@@ -594,6 +593,7 @@ int HV_HTTPCLIENT::RetryWithDigest(const char* user, const char* password) {
   }
   head_length_ = 0;
   received_ = 0;
+  pending_recv_rc_ = 0;
   send_state_ = 0;
   char url[sizeof url_];
   str_copy_field(url, url_);
@@ -605,6 +605,7 @@ int HV_HTTPCLIENT::RetryWithDigest(const char* user, const char* password) {
 int HV_HTTPCLIENT::CloseConnection() {
   send_state_ = 0;
   recv_state_ = 0;
+  pending_recv_rc_ = 0;
   digest_attempted_ = 0;
   char address[48] = {};
   transport_->GetConnectedAddress(address, sizeof address);
@@ -612,7 +613,69 @@ int HV_HTTPCLIENT::CloseConnection() {
   return transport_->Close();
 }
 
+bool HV_HTTPCLIENT::ReserveResponse(int32_t need, int32_t used) {
+  if (need <= response_cap_) return true;
+  if (need > kResponseSize) return false;
+  int32_t cap = response_cap_ > 0 ? response_cap_ : kResponseInitial;
+  while (cap < need) cap = cap > kResponseSize / 2 ? kResponseSize : cap * 2;
+  char* grown = new (std::nothrow) char[static_cast<size_t>(cap)];
+  if (grown == nullptr) {
+    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): no memory for a %d-byte response buffer",
+                 static_cast<void*>(this), static_cast<int>(cap));
+    return false;
+  }
+  // need > used, so the terminator fits; only bytes the old buffer has are copied.
+  const int32_t keep = used < response_cap_ ? used : response_cap_;
+  if (response_ != nullptr && keep > 0) std::memcpy(grown, response_, static_cast<size_t>(keep));
+  grown[keep] = '\0';
+  delete[] response_;
+  response_ = grown;
+  response_cap_ = cap;
+  return true;
+}
+
+int HV_HTTPCLIENT::RecvIntoResponse(int32_t limit) {
+  if (pending_recv_rc_ != 0) {
+    int rc = pending_recv_rc_;
+    pending_recv_rc_ = 0;
+    return rc;
+  }
+  if (!ReserveResponse(received_ + 1, received_)) return -1;
+  if (limit <= 0) return transport_->Recv(response_ + received_, limit);  // the limit's own error
+  int32_t total = 0;
+  for (;;) {
+    const int32_t at = received_ + total;
+    if (response_cap_ - 1 - at <= 0) {
+      // Full: at least double (the reply is still arriving), never past the limit.
+      const int32_t left = limit - total;
+      if (!ReserveResponse(at + 1 + (left < at ? left : at), at)) return total > 0 ? total : -1;
+    }
+    const int32_t room = response_cap_ - 1 - at;
+    const int32_t want = limit - total < room ? limit - total : room;
+    int rc = transport_->Recv(response_ + at, want);
+    if (rc <= 0) {
+      if (total == 0) return rc;
+      if (rc != HV_NET_IN_PROGRESS) pending_recv_rc_ = rc;
+      return total;
+    }
+    total += rc;
+    // A short read: the transport has nothing more just now.
+    if (rc < want || total >= limit) return total;
+  }
+}
+
+void HV_HTTPCLIENT::ReleaseResponse() {
+  delete[] response_;
+  response_ = nullptr;
+  response_cap_ = 0;
+  received_ = 0;
+  head_length_ = 0;
+  decoded_total_ = 0;
+  pending_recv_rc_ = 0;
+}
+
 const char* HV_HTTPCLIENT::GetResponse(int whole) const {
+  if (response_ == nullptr) return "";
   return whole != 0 ? response_ : response_ + head_length_;
 }
 
@@ -621,7 +684,7 @@ int32_t HV_HTTPCLIENT::GetResponseLength(int whole) const {
 }
 
 int HV_HTTPCLIENT::GetResponseHeader(int index, char* text, size_t size) const {
-  if (index < 0 || index >= kHttpHeaderCount || response_head_.values[index][0] == '\0') return -1;
+  if (!response_head_.values.Has(index)) return -1;
   if (text != nullptr) str_copy_bounded(text, size, response_head_.values[index]);
   return 0;
 }
@@ -632,7 +695,7 @@ int HV_HTTPCLIENT::GetStatusCode(int32_t* code, int32_t* sub_code) const {
                  static_cast<const void*>(this));
     return -1;
   }
-  const char* s = response_head_.status;
+  const char* s = response_head_.status.c_str();
   int64_t v = 0;
   *code = num_parse_i64_prefix(s, 0, 999, &v, nullptr) == NUM_PARSE_OK ? static_cast<int32_t>(v) : 0;
   if (sub_code != nullptr) {

@@ -1,8 +1,9 @@
 // HV_HTTPCLIENT: the SDK's non-blocking HTTP/1.1 client over one owned transport
-// (TCP, or TLS for HV_HTTPSCLIENT): requests from a fixed table of 44 header
-// values, responses in a fixed 1 MiB buffer, chunked decoding, up to 5 redirects,
-// keep-alive, one Digest retry. No lock: one thread drives a client; the request
-// ring and body sink are not owned (their owners guard them).
+// (TCP, or TLS for HV_HTTPSCLIENT): requests from the 44-name header table (only
+// the values set are held), responses in a buffer grown on demand up to 1 MiB,
+// chunked decoding, up to 5 redirects, keep-alive, one Digest retry. No lock: one
+// thread drives a client; the request ring and body sink are not owned (their
+// owners guard them).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,8 @@ class HV_HTTPCLIENT {
     kAuthFailed = -65,
     kSendFailedAwaitingResponse = -66,
   };
-  static constexpr int32_t kResponseSize = 1048576;
+  static constexpr int32_t kResponseSize = 1048576;     // the most a response may take
+  static constexpr int32_t kResponseInitial = 4096;     // first size of the buffer; doubles
   static constexpr int32_t kHeadSize = 1024;
   static constexpr int kMaxRedirects = 5;
 
@@ -62,6 +64,11 @@ class HV_HTTPCLIENT {
   int RetryWithDigest(const char* user, const char* password);
   int CloseConnection();
 
+  // Frees the response buffer (a client back in its pool holds none); the
+  // response read so far is gone.
+  void ReleaseResponse();
+  // Bytes the response buffer holds now (0 when released).
+  int32_t ResponseCapacity() const { return response_cap_; }
   const char* GetResponse(int whole) const;
   int32_t GetResponseLength(int whole) const;
   int HasResponseHead() const { return head_length_ != 0 ? 1 : 0; }
@@ -80,6 +87,13 @@ class HV_HTTPCLIENT {
   int BuildRequestHead(int method, const char* url);
   int AppendHead(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   int Receive(char* buffer, int32_t size, int32_t* delivered, bool caller_buffer);
+  // Makes room for need bytes (a terminator included), growing geometrically up
+  // to kResponseSize and keeping the first used bytes; false when that cannot be had.
+  bool ReserveResponse(int32_t need, int32_t used);
+  // Reads up to limit bytes after the received ones, growing the buffer while the
+  // peer keeps filling it: the bytes read, or the transport's result when none
+  // were (a result that follows bytes is kept for the next call).
+  int RecvIntoResponse(int32_t limit);
   int FinishResponse(int32_t* delivered, bool peer_closed, bool chunk_failed, bool chunk_done,
                      bool caller_buffer, char* buffer, int32_t size);
   int Redirect();
@@ -96,9 +110,11 @@ class HV_HTTPCLIENT {
   int recv_state_ = 0;
   int digest_attempted_ = 0;
   int redirects_ = 0;
-  char request_values_[kHttpHeaderCount][kHttpValueSize] = {};
-  HttpResponseHead response_head_ = {};
-  char* response_ = nullptr;          // kResponseSize bytes, owned
+  HttpHeaderList request_values_;
+  HttpResponseHead response_head_;
+  char* response_ = nullptr;          // response_cap_ bytes, owned; null until a response arrives
+  int32_t response_cap_ = 0;
+  int pending_recv_rc_ = 0;           // a transport result that came after bytes
   char head_[kHeadSize] = {};
   int32_t head_used_ = 0;
   HttpChunkState chunk_;

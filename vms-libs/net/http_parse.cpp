@@ -1,5 +1,6 @@
 #include "net/http_parse.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "util/bounded_copy.h"
@@ -34,15 +35,17 @@ const char* FindBytes(const char* hay, int32_t hay_len, const char* needle) {
   return nullptr;
 }
 
-// Copies at most cap-1 bytes of [b, e) into dst.
-void CopyRange(char* dst, size_t cap, const char* b, const char* e) {
-  str_copy_bounded_n(dst, cap, b, static_cast<size_t>(e - b));
+// At most kHttpValueSize - 1 bytes of [b, e), up to a zero byte.
+void CopyRange(std::string* dst, const char* b, const char* e) {
+  size_t n = static_cast<size_t>(e - b);
+  if (const void* nul = std::memchr(b, '\0', n)) n = static_cast<size_t>(static_cast<const char*>(nul) - b);
+  dst->assign(b, std::min(n, static_cast<size_t>(kHttpValueSize - 1)));
 }
 
 void StoreHeader(HttpResponseHead* out, const char* name, size_t name_len, const char* v,
                  const char* ve) {
   char n[kHttpNameMax + 1];
-  CopyRange(n, sizeof n, name, name + name_len);
+  str_copy_bounded_n(n, sizeof n, name, name_len);
   int index = -1;
   if (std::strstr(n, "secret-key-id") != nullptr) {
     index = kHttpSecretKeyIdIndex;
@@ -54,10 +57,50 @@ void StoreHeader(HttpResponseHead* out, const char* name, size_t name_len, const
       }
     }
   }
-  if (index >= 0) CopyRange(out->values[index], kHttpValueSize, v, ve);
+  if (index >= 0) out->values.Set(index, v, static_cast<size_t>(ve - v));
 }
 
 }  // namespace
+
+const HttpHeaderList::Entry* HttpHeaderList::Find(int index) const {
+  for (const Entry& e : entries_) {
+    if (e.index == index) return &e;
+  }
+  return nullptr;
+}
+
+const char* HttpHeaderList::operator[](int index) const {
+  const Entry* e = Find(index);
+  return e != nullptr ? e->value.c_str() : "";
+}
+
+int HttpHeaderList::Set(int index, const char* text, size_t len) {
+  if (index < 0 || index >= kHttpHeaderCount) return -1;
+  if (text == nullptr) len = 0;
+  if (len > 0) {
+    if (const void* nul = std::memchr(text, '\0', len)) len = static_cast<size_t>(static_cast<const char*>(nul) - text);
+  }
+  if (len == 0) {
+    Erase(index);
+    return 0;
+  }
+  const bool cut = len > static_cast<size_t>(kHttpValueSize - 1);
+  if (cut) len = kHttpValueSize - 1;
+  auto at = std::lower_bound(entries_.begin(), entries_.end(), index,
+                             [](const Entry& e, int i) { return e.index < i; });
+  if (at == entries_.end() || at->index != index) at = entries_.insert(at, Entry{index, std::string()});
+  at->value.assign(text, len);
+  return cut ? 1 : 0;
+}
+
+int HttpHeaderList::Set(int index, const char* text) {
+  return Set(index, text, text != nullptr ? std::strlen(text) : 0);
+}
+
+void HttpHeaderList::Erase(int index) {
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [index](const Entry& e) { return e.index == index; }),
+                 entries_.end());
+}
 
 int http_equal_nocase_n(const char* a, const char* b, size_t n) {
   if (a == nullptr || b == nullptr) return 0;
@@ -102,12 +145,12 @@ int32_t HttpParseHead(const char* text, int32_t len, HttpResponseHead* out) {
   const char* p = status + 5;
   const char* w = p;
   while (w < line_end && *w != ' ' && *w != '\t') ++w;
-  CopyRange(out->version, kHttpValueSize, p, w);
+  CopyRange(&out->version, p, w);
   while (w < line_end && (*w == ' ' || *w == '\t')) ++w;
   const char* c = w;
   while (c < line_end && *c != ' ' && *c != '\t') ++c;
-  CopyRange(out->status, kHttpValueSize, w, c);
-  for (auto& v : out->values) v[0] = '\0';
+  CopyRange(&out->status, w, c);
+  out->values.Clear();
   int64_t content_length = -1;
   const char* line = line_end + 2;
   while (line < blank + 2) {

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int kHttpHeaderCount = 44;
 constexpr int kHttpValueSize = 1024;     // value slots (1023 characters + NUL)
@@ -20,10 +22,39 @@ const char* http_find_nocase(const char* hay, const char* needle);  // first mat
 // The fixed header-name table; a header's index is how callers name it.
 extern const char* const kHttpHeaderNames[kHttpHeaderCount];
 
+// Header values by table index: a small list in index order that grows as
+// headers are set, each value cut to kHttpValueSize - 1 characters (so a table
+// of one-KB slots is never held). Not thread-safe; its owner guards it.
+class HttpHeaderList {
+ public:
+  // The value at index, "" when absent or for a bad index.
+  const char* operator[](int index) const;
+  bool Has(int index) const { return Find(index) != nullptr; }
+  // Sets (or replaces) the value from at most len bytes of text (a zero byte
+  // ends it): 0 whole, 1 cut, -1 bad index. An empty value removes the header.
+  int Set(int index, const char* text, size_t len);
+  int Set(int index, const char* text);
+  void Erase(int index);
+  void Clear() { entries_.clear(); }
+  // Visits the set values in index order.
+  template <typename F>
+  void ForEach(F&& visit) const {
+    for (const Entry& e : entries_) visit(e.index, e.value.c_str());
+  }
+
+ private:
+  struct Entry {
+    int index;
+    std::string value;
+  };
+  const Entry* Find(int index) const;
+  std::vector<Entry> entries_;
+};
+
 struct HttpResponseHead {
-  char version[kHttpValueSize];
-  char status[kHttpValueSize];
-  char values[kHttpHeaderCount][kHttpValueSize];
+  std::string version;  // each cut to kHttpValueSize - 1 characters
+  std::string status;
+  HttpHeaderList values;
 };
 
 enum HttpHeadResult : int {

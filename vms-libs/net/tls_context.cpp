@@ -153,7 +153,9 @@ int SSLCtxManager::AddDomain(const char* pattern, const char* cert1, const char*
   if (ctx == nullptr) return -1;
   // TLS 1.2 or later whatever the system's OpenSSL settings allow.
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-  SSL_CTX_set_mode(ctx, SSL_MODE_AUTO_RETRY);
+  // A connection waiting in a pool keeps no read or write buffer (about 34 KB):
+  // OpenSSL frees them when empty and takes them again for the next record.
+  SSL_CTX_set_mode(ctx, SSL_MODE_AUTO_RETRY | SSL_MODE_RELEASE_BUFFERS);
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, VerifyCallback);
   SSL_CTX_set_verify_depth(ctx, kVerifyDepth);
   Entry entry;
