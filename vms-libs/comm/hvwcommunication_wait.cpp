@@ -42,8 +42,7 @@ int WaitOnTransport(plat::Poller* poller, const HvTransport* t, bool sending) {
 }
 
 bool SlotOf(const MethodQueueBlock* b, const CommMethod* m) {
-  std::less_equal<const CommMethod*> le;
-  return le(&b->slots[0], m) && le(m, &b->slots[COMM_METHOD_SLOTS - 1]);
+  return b->slots.IndexOf(m) >= 0;  // slots come in chunks: no one address range
 }
 
 }  // namespace
