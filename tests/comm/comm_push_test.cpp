@@ -195,6 +195,39 @@ TEST_F(CommPush, FramesInOneWriteAreEachHandledAndIdlessOnesDropped) {
   EXPECT_EQ(1, engine.IsPushLoggedIn());
 }
 
+// Two frames in one TLS record: after the first one and its acknowledgement the
+// second waits inside the TLS connection, not in the socket. The executor thread,
+// sleeping a minute between passes, must count it as ready.
+TEST_F(CommPush, FrameHeldInsideTlsIsHandledWithoutWaitingThePeriod) {
+  // Frozen time: no pass looks busy, so the executor sleeps after every one.
+  plat::FakeClock clock;
+  plat::ScopedClockSource scoped(&clock);
+  Connect(COMM_PUSH_HEARTBEAT_MS);
+  ASSERT_EQ(0, Login(0).code);
+  rig.executor.SetPeriod(60000);
+  ASSERT_EQ(0, rig.executor.Start());
+  server.PushBytes(PushFrame("{\"id\":21,\"params\":{\"title\":\"first\"}}") +
+                   PushFrame("{\"id\":22,\"params\":{\"title\":\"second\"}}"));
+  const char* titles[] = {"first", "second"};
+  std::vector<HVMESSAGE> got;
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    HVMESSAGE msg{};
+    if (msgq_take(&msg, &pushQueue) == 0) got.push_back(msg);
+    return got.size() == 2;
+  }));
+  std::string acks[2];
+  for (std::string& ack : acks) ASSERT_TRUE(server.WaitFrame(10000, &ack));
+  rig.executor.Stop();
+  rig.executor.Join();
+  for (int i = 0; i < 2; ++i) {
+    char title[64] = "";
+    EXPECT_EQ(0, engine.GetValueChar(title, sizeof title, "title", static_cast<int32_t>(got[i].id), "pushMsg"));
+    EXPECT_STREQ(titles[i], title);
+  }
+  EXPECT_EQ(PushFrame("{\"id\":21,\"error_code\":0}"), acks[0]);
+  EXPECT_EQ(PushFrame("{\"id\":22,\"error_code\":0}"), acks[1]);
+}
+
 TEST_F(CommPush, OverlongFrameIsSkippedAndTheStreamStaysInStep) {
   Connect(COMM_PUSH_HEARTBEAT_MS);
   ASSERT_EQ(0, Login(0).code);

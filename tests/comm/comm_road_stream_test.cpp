@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "comm_road_fixture.h"
+#include "support/wait_for.h"
 #include "platform/result.h"
 #include "platform/server_socket.h"
 #include "platform/socket.h"
@@ -97,6 +98,41 @@ TEST(RoadStream, TcpCommandClientSendsTheJsonAndReadsABalancedReply) {
   ASSERT_EQ(0, roadtest::DriveUntil(&rig.executor, &rig.callerQueue, id2, &msg));
   EXPECT_EQ(-2, msg.code);
   EXPECT_EQ(1, engine.IsIdle());
+  rig.executor.UnregisterComm(&engine);
+  peer.Stop();
+}
+
+// With the executor thread sleeping a minute between passes, the connect, the
+// request and each piece of the reply wake it through the command client's socket.
+TEST(RoadStream, TcpReplyPiecesWakeTheSleepingExecutor) {
+  std::vector<char> table = RoadStreamTable();
+  CommConfig schema;
+  ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
+  const std::string body = "{\"msg_id\":300,\"a\":5}";
+  RoadTcpPeer peer;
+  ASSERT_TRUE(peer.Start(body.size(), {"{\"rval\":0,", "\"a\":", "9}"}));
+  // Frozen time: no pass looks busy, so the executor sleeps after every one.
+  plat::FakeClock clock;
+  plat::ScopedClockSource scoped(&clock);
+  roadtest::Rig rig;
+  HVWCOMMUNICATION engine;
+  ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", peer.port(), ""));
+  ASSERT_EQ(0, engine.SetProtocol(0x10001, 0));
+  ASSERT_GE(rig.executor.RegisterComm(&engine), 0);
+  rig.executor.SetPeriod(60000);
+  ASSERT_EQ(0, rig.executor.Start());
+  int32_t id = HVWCOMMUNICATION::NewCommID();
+  ASSERT_EQ(0, engine.SetValueInt(id, 5, "a", "status"));
+  ASSERT_EQ(id, engine.CallCommandMethod("a", 5000, &rig.callerQueue, "status", id));
+  HVMESSAGE msg{};
+  ASSERT_TRUE(testsupport::WaitFor(
+      [&] { return msgq_fetch_by_id(static_cast<uint32_t>(id), &msg, 1, &rig.callerQueue) == 0; }));
+  EXPECT_EQ(0, msg.code);
+  rig.executor.Stop();
+  rig.executor.Join();
+  int32_t a = 0;
+  EXPECT_EQ(0, engine.GetValueInt(&a, "a", id, "status"));
+  EXPECT_EQ(9, a);
   rig.executor.UnregisterComm(&engine);
   peer.Stop();
 }

@@ -25,7 +25,6 @@ int ClientPool::Init(int32_t type, int32_t size) {
     hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): ClientPool not support client type\n", static_cast<void*>(this));
     return -1;
   }
-  if (lock_ == nullptr) sem_create_mutex(&lock_);
   type_ = type;
   inUse_.assign(static_cast<size_t>(size), 0);
   clients_.assign(static_cast<size_t>(size), nullptr);
@@ -48,7 +47,6 @@ int ClientPool::SetLogLevel(int32_t level) {
 }
 
 HV_HTTPCLIENT* ClientPool::GetAvaliableClient() {
-  if (lock_ == nullptr) return nullptr;
   SemGuard guard(&lock_);
   for (int32_t i = 0; i < size_; ++i) {
     if (inUse_[static_cast<size_t>(i)]) continue;
@@ -65,7 +63,6 @@ HV_HTTPCLIENT* ClientPool::GetAvaliableClient() {
 }
 
 int ClientPool::HasAvaliableClient() {
-  if (lock_ == nullptr) return 0;
   SemGuard guard(&lock_);
   for (int32_t i = 0; i < size_; ++i)
     if (!inUse_[static_cast<size_t>(i)]) return 1;
@@ -75,7 +72,7 @@ int ClientPool::HasAvaliableClient() {
 }
 
 int ClientPool::Recycle(HV_HTTPCLIENT* client) {
-  if (client == nullptr || lock_ == nullptr) return 0;
+  if (client == nullptr || size_ == 0) return 0;
   SemGuard guard(&lock_);
   for (int32_t i = 0; i < size_; ++i) {
     if (clients_[static_cast<size_t>(i)] != client) continue;
@@ -91,23 +88,29 @@ int ClientPool::Recycle(HV_HTTPCLIENT* client) {
   return -1;
 }
 
-void ClientPool::Expire() {
-  if (!keepAlive_ || lock_ == nullptr) return;
+int64_t ClientPool::Expire() {
+  int64_t earliest = INT64_MAX;
+  if (!keepAlive_ || size_ == 0) return earliest;
   SemGuard guard(&lock_);
   int64_t now = PoolNowSeconds();
   for (int32_t i = 0; i < size_; ++i) {
     size_t k = static_cast<size_t>(i);
-    if (inUse_[k] || expiry_[k] == 0 || expiry_[k] >= now) continue;
+    if (inUse_[k] || expiry_[k] == 0) continue;
+    if (expiry_[k] >= now) {
+      if (expiry_[k] < earliest) earliest = expiry_[k];
+      continue;
+    }
     if (clients_[k] != nullptr) clients_[k]->CloseConnection();
     expiry_[k] = 0;
     if (logLevel_ >= 4)
       hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): ClientPool expire %d, %p\n", static_cast<void*>(this), i,
                    static_cast<void*>(clients_[k]));
   }
+  return earliest;
 }
 
 void ClientPool::ConnectivityChanged() {
-  if (!keepAlive_ || lock_ == nullptr) return;
+  if (!keepAlive_ || size_ == 0) return;
   SemGuard guard(&lock_);
   hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): ClientPool connectivity changed\n", static_cast<void*>(this));
   for (int32_t i = 0; i < size_; ++i) {
@@ -123,8 +126,6 @@ void ClientPool::Destroy() {
   inUse_.clear();
   expiry_.clear();
   size_ = 0;
-  if (lock_ != nullptr) sem_close(&lock_);
-  lock_ = nullptr;
 }
 
 int64_t ClientPool::ExpiryOf(int32_t i) const {
@@ -146,24 +147,21 @@ HV_HTTPCLIENT* ClientPool::ClientAt(int32_t i) const {
 
 HVWCOMMEXECUTOR::HVWCOMMEXECUTOR() {
   SetTickInterval(100);
-  sem_create_mutex(&lock_);
-  monitor_init(&kick_);
 }
 
 HVWCOMMEXECUTOR::~HVWCOMMEXECUTOR() {
   Stop();
-  Kick();
   Join();
   // Engines are unregistered by their owners before either side is destroyed.
-  monitor_destroy(&kick_);
-  sem_close(&lock_);
 }
 
-void HVWCOMMEXECUTOR::Kick() {
-  // The flag covers a kick that comes before the sleep; the signal (taken under
-  // the monitor's lock) one that comes during it.
-  kicked_.store(1, std::memory_order_release);
-  monitor_signal(&kick_);
+// The poller's wake stays set until a wait uses it, so a kick before the sleep
+// ends that sleep at once and one during it ends it early.
+void HVWCOMMEXECUTOR::Kick() { poller_.Wake(); }
+
+void HVWCOMMEXECUTOR::Stop() {
+  HVTASKEXECUTOR::Stop();
+  Kick();
 }
 
 int HVWCOMMEXECUTOR::InitSlots(int32_t count) {
@@ -253,11 +251,24 @@ void HVWCOMMEXECUTOR::Pause() {
   ++sleepCount_;
   int32_t ms = GetPeriod();
   if (ms <= 0) return;
-  // The polling period, cut short when a request is submitted.
-  monitor_lock(&kick_);
-  if (kicked_.load(std::memory_order_acquire) == 0) monitor_timed_wait(&kick_, static_cast<uint32_t>(ms));
-  kicked_.store(0, std::memory_order_release);
-  monitor_unlock(&kick_);
+  if (GatherWaits() != 0) {
+    // The pass that follows sees whatever a pending kick announced: use it up.
+    poller_.Clear();
+    poller_.Wait(0);
+    return;
+  }
+  // The sockets may be closed by a caller thread once the locks are let go: a
+  // closed or reused descriptor only ends this sleep early.
+  int ready = poller_.Wait(static_cast<int>(ms));
+  if (ready > 0 || poller_.Woken()) earlyWakeCount_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+int HVWCOMMEXECUTOR::GatherWaits() {
+  poller_.Clear();
+  SemGuard guard(&lock_);
+  for (HVWCOMMUNICATION* s : slots_)
+    if (s != nullptr && s->AddWaits(&poller_) != 0) return 1;
+  return 0;
 }
 
 void HVWCOMMEXECUTOR::OnThreadExit() { hvwlog_print(HVLOG_MODULE_ENGINE, 3, "comm executor thread stopped\n"); }

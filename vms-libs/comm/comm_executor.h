@@ -1,6 +1,8 @@
 // ClientPool: the HTTP or HTTPS clients of one request engine, borrowed by a
 // request and returned when it ends; HTTPS pools keep idle connections 20 s.
-// HVWCOMMEXECUTOR: the one thread that steps every registered engine.
+// HVWCOMMEXECUTOR: the one thread that steps every registered engine; between
+// passes it sleeps until a socket its engines wait for is ready, a request is
+// submitted, or the period has passed.
 // Thread-safety: the pool is driven by the executor thread (a host change may
 // close its clients from a caller thread, under the engine's pool lock); the
 // executor's lock guards its slot array. Lock order: executor lock, engine lock.
@@ -10,7 +12,8 @@
 
 #include <atomic>
 
-#include "util/cond.h"
+#include "platform/mutex.h"
+#include "platform/poller.h"
 #include "util/sem.h"
 #include "util/task_executor.h"
 
@@ -45,7 +48,9 @@ class ClientPool {
   int HasAvaliableClient();
   // 0 (also for null); -1 for a client that is not in the pool.
   int Recycle(HV_HTTPCLIENT* client);
-  void Expire();
+  // Closes kept-alive connections past their expiry; the earliest expiry of
+  // those left (seconds since 1970), INT64_MAX when none can expire.
+  int64_t Expire();
   void ConnectivityChanged();
   void Destroy();
 
@@ -67,7 +72,7 @@ class ClientPool {
   std::vector<HV_HTTPCLIENT*> clients_;
   std::vector<int64_t> expiry_;
   int32_t logLevel_ = 4;
-  HVSEM lock_ = nullptr;  // a host change on a caller thread closes clients
+  plat::Mutex lock_;  // a host change on a caller thread closes clients
 };
 
 class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
@@ -87,12 +92,18 @@ class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
   void OnThreadEnter() override {}
   void OnRun() override;
   void OnTick() override;
+  // Sleeps at most the period: until a socket the engines wait for is ready or
+  // a submission kicks; not at all when an engine can move on at once.
   void Pause() override;
+  // Also ends the current sleep.
+  void Stop() override;
   void OnThreadExit() override;
   const char* GetName() override { return "comm executor"; }
 
-  // Ends the current polling sleep early (new work was submitted). Any thread.
+  // Ends the current sleep early, or the next one (new work was submitted). Any thread.
   void Kick();
+  // Sleeps that ended on a ready socket or a kick before the period (tests).
+  int64_t EarlyWakeCount() const { return earlyWakeCount_.load(std::memory_order_acquire); }
 
   // Sleeps skipped in a row, and sleeps taken so far (tests of the pause rule).
   int32_t SkipCount() const { return skipCount_; }
@@ -107,10 +118,13 @@ class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
  private:
   std::vector<HVWCOMMUNICATION*> slots_;
   msgq* outQueue_ = nullptr;
-  HVSEM lock_ = nullptr;
+  plat::Mutex lock_;
   int32_t skipCount_ = 0;
   int64_t sleepCount_ = 0;
   int64_t passStartUs_ = 0;
-  monitor kick_{};
-  std::atomic<int32_t> kicked_{0};
+  plat::Poller poller_;  // the executor thread's; Wake from any thread
+  std::atomic<int64_t> earlyWakeCount_{0};
+
+  // Fills the poller from every engine; 1 when one can move on without a sleep.
+  int GatherWaits();
 };

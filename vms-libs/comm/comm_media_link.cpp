@@ -29,6 +29,11 @@ void CommMediaLink::Start(int32_t commId, msgq* queue, int32_t remaining, const 
   state_ = kReceiving;
 }
 
+const HV_TCPCLIENT* CommMediaLink::WaitClient() const {
+  if (state_ != kReceiving || ring_ == nullptr || ringbuf_free_space(ring_) <= 0) return nullptr;
+  return client_;
+}
+
 int CommMediaLink::Step(int32_t* report) {
   *report = 0;
   if (state_ != kReceiving) return 0;

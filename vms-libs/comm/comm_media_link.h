@@ -36,6 +36,11 @@ class CommMediaLink {
   // full ring (the transfer stays active), -2 receive failure; 0 for nothing.
   int Step(int32_t* report);
   int32_t CommId() const { return commId_; }
+  // 1 when the next Step ends the transfer without touching the connection.
+  int StepReady() const { return state_ == kReceiving && (client_ == nullptr || ring_ == nullptr || remaining_ <= 0); }
+  // The connection a receiving transfer waits on; null when idle, or when a full
+  // ring waits for its reader rather than for the socket.
+  const HV_TCPCLIENT* WaitClient() const;
   msgq* OutQueue() const { return outQueue_; }
 
  private:

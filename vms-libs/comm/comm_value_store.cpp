@@ -408,9 +408,10 @@ int CommValuePage::DeleteCommValues(int32_t id) {
   return 0;
 }
 
-int CommValuePage::Purge() {
+int CommValuePage::Purge(int64_t* nextExpiry) {
   SemGuard g(&lock_);
   int64_t now = comm_value_now_s();
+  int64_t earliest = INT64_MAX;
   CommValuePageBlock* prev = &first_;
   CommValuePageBlock* p = first_.next;
   while (p != nullptr) {
@@ -422,10 +423,12 @@ int CommValuePage::Purge() {
         hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CommValuePage, delete page, %p\n", static_cast<void*>(this), static_cast<void*>(p));
       delete p;
     } else {
+      if (p->expiry < earliest) earliest = p->expiry;
       prev = p;
     }
     p = next;
   }
+  if (nextExpiry != nullptr) *nextExpiry = earliest;
   return 0;
 }
 

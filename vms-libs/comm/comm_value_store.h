@@ -124,7 +124,9 @@ class CommValuePage {
 
   int GetCommIndexOf(int32_t id);
   int DeleteCommValues(int32_t id);
-  int Purge();
+  // Drops extra pages untouched for 60 s; *nextExpiry (when given) receives the
+  // earliest expiry of the pages kept, INT64_MAX when only the first is left.
+  int Purge(int64_t* nextExpiry = nullptr);
   // Number of pages, the first included (for tests and benchmarks).
   int PageCount();
 

@@ -12,7 +12,6 @@
 #include "util/idgen.h"
 
 HVWCOMMUNICATION::HVWCOMMUNICATION() {
-  sem_create_mutex(&lock_);
   for (CommResultSlot& r : results_) {
     memset(&r, 0, sizeof r);
     r.commId = -1;
@@ -39,7 +38,6 @@ HVWCOMMUNICATION::~HVWCOMMUNICATION() {
   delete[] requestBuffer_;
   delete commandClient_;
   delete clientPool_;
-  sem_close(&lock_);
 }
 
 int HVWCOMMUNICATION::Init(const CommConfig* schema, const char* host, int32_t port, const char* extra) {

@@ -23,6 +23,7 @@
 #include "comm/comm_result.h"
 #include "comm/comm_value_check.h"
 #include "comm/comm_value_store.h"
+#include "platform/mutex.h"
 #include "util/sem.h"
 #include "util/thread_record.h"
 
@@ -36,6 +37,9 @@ class HV_TCPCLIENT;
 class HV_SSLCLIENT;
 class HV_HTTPCLIENT;
 struct CommValueSlot;
+namespace plat {
+class Poller;
+}
 
 enum {
   COMM_TEXT_LEN = 288,
@@ -68,7 +72,7 @@ struct CommPushLink {
   std::atomic<int32_t> stop{0};
   std::atomic<int32_t> phase{kIdle};
   std::atomic<int32_t> connectResult{0};
-  HVSEM lock = nullptr;  // guards initQueue
+  plat::Mutex lock;  // guards initQueue
   msgq* initQueue = nullptr;
   char host[COMM_TEXT_LEN] = "";
   int32_t port = 0;
@@ -311,6 +315,11 @@ class HVWCOMMUNICATION {
   int32_t RequestLength() const { return builder_.RequestLength(); }
   const std::string& UrlPath() const { return builder_.UrlPath(); }
   int ExecuteMethods();
+  // Adds the sockets this engine's requests, media transfer and push connection
+  // wait for to the executor's poller; 1 when a step can move on without waiting
+  // (bytes held inside TLS, a request ready to start). An engine with nothing
+  // pending answers without taking its lock.
+  int AddWaits(plat::Poller* poller);
   int MethodExecuteStateMachine(CommMethod* m);
   int MethodExecuteRecv(CommMethod* m);
   int MethodExecuteParse(CommMethod* m);
@@ -372,6 +381,17 @@ class HVWCOMMUNICATION {
   int StreamCreate(CommMethod* m);
   int StreamRecv(CommMethod* m);
   bool StreamBusyLocked();
+  // Idle bookkeeping (hvwcommunication_wait.cpp): the store purges, pool and
+  // queue expiry run only once their next deadline has passed.
+  void SweepIfDue();
+  void LowerSweepDue(int64_t dueS);
+  // Frees a request's slot (id -1, finished) and counts it off the pending work.
+  void ReleaseSlotLocked(CommMethod* m);
+  // Drops expired queue blocks past the first; the earliest expiry of those kept.
+  int64_t ExpireBlocksLocked();
+  int AddRequestWaitsLocked(plat::Poller* poller);
+  int AddPushWaitsLocked(plat::Poller* poller);
+  bool PushStepsHere() const;
   void LogResponse(CommMethod* m, const char* text);
   void ReleaseReply();
   // Whether a log line of this level is written (the engine's level and the
@@ -428,6 +448,13 @@ class HVWCOMMUNICATION {
   MethodQueueBlock* queue_ = nullptr;
   CommResultSlot results_[COMM_RESULT_SLOTS];
   msgq* defaultOutQueue_ = nullptr;
+  // Slots holding a request (comm id above 0), changed under the engine lock and
+  // read without it by the executor to pass over an idle engine at once.
+  std::atomic<int32_t> pendingWork_{0};
+  std::atomic<int32_t> mediaActive_{0};  // a media transfer to step (serial engines)
+  // Wall second after which a queue block, kept-alive connection or value page
+  // may have expired (INT64_MAX: nothing can); lowered by any thread.
+  std::atomic<int64_t> sweepDueS_{0};
 
   char extraQuery_[COMM_EXTRA_QUERY_LEN] = "";
   int32_t defaultTimeoutMs_ = COMM_DEFAULT_TIMEOUT_MS;
@@ -479,7 +506,7 @@ class HVWCOMMUNICATION {
   int32_t preReleasePort_ = 0;
   std::atomic<HVWCOMMEXECUTOR*> executor_{nullptr};
   CommMethod* currentRequest_ = nullptr;
-  HVSEM lock_ = nullptr;
+  plat::Mutex lock_;  // taken and released by one thread at a time (scoped)
   const CommConfig* schema_ = nullptr;
   char* requestBuffer_ = nullptr;  // stream transports' reply, COMM_REQUEST_BUFFER_LEN, made by their create step
   char host_[COMM_TEXT_LEN] = "";

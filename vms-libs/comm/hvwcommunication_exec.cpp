@@ -105,10 +105,10 @@ void HVWCOMMUNICATION::NotifySubmitted() {
 // ---- the executor pass ----
 
 int HVWCOMMUNICATION::ExecuteMethods() {
-  requestStore_.Purge();
-  replyStore_.Purge();
-  if (clientPool_ != nullptr) clientPool_->Expire();
-  ExpireMethodQueue();
+  SweepIfDue();
+  // An engine with no request and no transfer costs two loads per pass.
+  int32_t pending = pendingWork_.load(std::memory_order_acquire);
+  if (pending == 0 && mediaActive_.load(std::memory_order_acquire) == 0) return 0;
 
   if (serial_) {
     CommMethod* current = nullptr;
@@ -116,7 +116,7 @@ int HVWCOMMUNICATION::ExecuteMethods() {
       SemGuard guard(&lock_);
       current = currentRequest_;
     }
-    if (current == nullptr) {
+    if (current == nullptr && pending > 0) {
       current = GetSubmittedMethod();
       SemGuard guard(&lock_);
       currentRequest_ = current;
@@ -132,6 +132,11 @@ int HVWCOMMUNICATION::ExecuteMethods() {
       }
     }
     ReceiveMedia();
+    {
+      // A reply may have started a transfer, or the step above ended one.
+      SemGuard guard(&lock_);
+      mediaActive_.store(media_.State() == CommMediaLink::kReceiving ? 1 : 0, std::memory_order_release);
+    }
     return 0;
   }
 
@@ -142,10 +147,15 @@ int HVWCOMMUNICATION::ExecuteMethods() {
     SemGuard guard(&lock_);
     for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next) blocks.push_back(b);
   }
+  // Slots past the last pending request are not visited (a request submitted
+  // meanwhile wakes the executor for the next pass).
+  int32_t left = pending;
   for (MethodQueueBlock* b : blocks) {
     for (CommMethod& slot : b->slots) {
+      if (left <= 0) return 0;
       CommMethod* m = &slot;
       if (comm_method_id(m) <= 0) continue;
+      --left;
       int32_t status = comm_method_status(m);
       if (status != HVWCOMM_METHOD_STATUS_SUBMITTED && status != HVWCOMM_METHOD_STATUS_EXECUTING) continue;
       SemGuard guard(&lock_);
@@ -504,8 +514,7 @@ int HVWCOMMUNICATION::FinishLocked(CommMethod* m, int32_t code, int32_t rval) {
 void HVWCOMMUNICATION::ReleaseMethodLocked(CommMethod* m) {
   SetExecuteState(m, HVWCOMM_EXECUTE_STATE_DONE);
   RecycleClient(m);
-  comm_method_set_id(m, -1);
-  comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
+  ReleaseSlotLocked(m);
 }
 
 void HVWCOMMUNICATION::SetExecuteState(CommMethod* m, int32_t state) {

@@ -35,12 +35,11 @@ int32_t PushFrameTextLength(const char* buf) {
 
 // ---- the thread side ----
 
-CommPushLink::CommPushLink() { sem_create_mutex(&lock); }
+CommPushLink::CommPushLink() = default;
 
 CommPushLink::~CommPushLink() {
   StopThread();
   delete client;
-  sem_close(&lock);
 }
 
 void CommPushLink::StopThread() {
@@ -265,8 +264,7 @@ int HVWCOMMUNICATION::PushSendStep(CommMethod* m) {
     const char* first = schema_ != nullptr ? schema_->GetCommName(m->firstComm) : nullptr;
     if (PushSame(first, "heartbeat") || PushSame(first, "push") || PushSame(first, "pushMsg")) {
       // Heartbeats and acknowledgements await no reply and announce nothing.
-      comm_method_set_id(m, -1);
-      comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
+      ReleaseSlotLocked(m);
       return HVWCOMM_EXECUTE_STATE_DONE;
     }
     pushReceiveCount_ = 0;

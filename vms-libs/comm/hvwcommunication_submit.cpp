@@ -100,6 +100,7 @@ int HVWCOMMUNICATION::CallMethod(const MethodOption& o) {
   }
   SetExecuteState(m, HVWCOMM_EXECUTE_STATE_CREATE);
   // The executor reads the status without the lock: publish it last.
+  if (id > 0) pendingWork_.fetch_add(1, std::memory_order_acq_rel);
   comm_method_set_status(m, status);
   if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, status, self);
   NotifySubmitted();
@@ -256,8 +257,7 @@ int HVWCOMMUNICATION::CancelMethod(int32_t commId) {
   }
   if (commandClient_ != nullptr && (protocol_ & HVWCOMM_PROTOCOL_TCP_NOCLIENT) != 0) commandClient_->Close();
   RecycleClient(m);
-  comm_method_set_id(m, -1);
-  comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
+  ReleaseSlotLocked(m);
   if (currentRequest_ == m) currentRequest_ = nullptr;
   return 0;
 }
@@ -286,7 +286,13 @@ int HVWCOMMUNICATION::CancelPassthroughMethod(HVWCOMMUNICATION* engine) {
 
 int HVWCOMMUNICATION::ExpireMethodQueue() {
   SemGuard guard(&lock_);
-  if (queue_ == nullptr) return 0;
+  ExpireBlocksLocked();
+  return 0;
+}
+
+int64_t HVWCOMMUNICATION::ExpireBlocksLocked() {
+  int64_t earliest = INT64_MAX;
+  if (queue_ == nullptr) return earliest;
   int64_t now = NowSeconds();
   MethodQueueBlock* prev = queue_;
   MethodQueueBlock* b = queue_->next;
@@ -297,8 +303,10 @@ int HVWCOMMUNICATION::ExpireMethodQueue() {
       for (const CommMethod& m : b->slots) busy = busy || comm_method_id(&m) > 0;
       if (busy) {
         b->expiry = now + COMM_QUEUE_TTL_S;
-        hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): MethodQueue, up to expire, still have method, just update time queue, %p\n",
-                     static_cast<void*>(this), static_cast<void*>(b));
+        if (logLevel_ >= 4)
+          hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): MethodQueue, up to expire, still have method, just update time queue, %p\n",
+                       static_cast<void*>(this), static_cast<void*>(b));
+        if (b->expiry < earliest) earliest = b->expiry;
         prev = b;
       } else {
         prev->next = next;
@@ -306,20 +314,15 @@ int HVWCOMMUNICATION::ExpireMethodQueue() {
         method_queue_block_delete(b);
       }
     } else {
+      if (b->expiry < earliest) earliest = b->expiry;
       prev = b;
     }
     b = next;
   }
-  return 0;
+  return earliest;
 }
 
-int HVWCOMMUNICATION::IsIdle() {
-  SemGuard guard(&lock_);
-  for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next)
-    for (const CommMethod& m : b->slots)
-      if (comm_method_id(&m) > 0) return 0;
-  return 1;
-}
+int HVWCOMMUNICATION::IsIdle() { return pendingWork_.load(std::memory_order_acquire) == 0 ? 1 : 0; }
 
 CommMethod* HVWCOMMUNICATION::GetSubmittedMethod() {
   SemGuard guard(&lock_);

@@ -120,6 +120,12 @@ int HV_TCPCLIENT::Connect() {
   return -1;
 }
 
+int HV_TCPCLIENT::WaitEvents() const {
+  if (socket_ < 0) return 0;
+  if (state_ == kStateConnecting) return connect_sub_state_ == kConnectWait ? HV_WAIT_WRITE : 0;
+  return HV_WAIT_READ;
+}
+
 int HV_TCPCLIENT::ConnectStep() {
   int failure = 0;
   if (connect_sub_state_ == kConnectIssue) {

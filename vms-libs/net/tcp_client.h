@@ -58,6 +58,8 @@ class HV_TCPCLIENT : public HvTransport {
   int IsConnecting() const override { return state_ == kStateConnecting ? 4 : 0; }
   int IsResolved() const { return state_ > kStateAddress ? 1 : 0; }
   int GetSocket() const override { return socket_; }
+  // Connecting: writable once the connect has an outcome; connected: readable.
+  int WaitEvents() const override;
   int PollReadable() const override;
   int PollWritable() const override;
 

@@ -122,7 +122,10 @@ int HV_SSLCLIENT::ConnectStep() {
     hvwlog_print(kLogModuleNet, 2, "NetClient(%p): ssl connect timeout", static_cast<void*>(this));
     return -2;
   }
-  if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return HV_NET_IN_PROGRESS;
+  if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
+    handshake_wait_ = err == SSL_ERROR_WANT_WRITE ? HV_WAIT_WRITE : HV_WAIT_READ;
+    return HV_NET_IN_PROGRESS;
+  }
 
   unsigned long queued = ERR_get_error();
   char queued_text[256];
@@ -152,6 +155,18 @@ int HV_SSLCLIENT::ConnectStep() {
                static_cast<void*>(this), err, SysErrorText(err), static_cast<int>(ERR_get_error()));
   Close();
   return -1;
+}
+
+int HV_SSLCLIENT::WaitEvents() const {
+  if (tls_state_ == kTlsHandshake && socket_ >= 0) return handshake_wait_;
+  return HV_TCPCLIENT::WaitEvents();
+}
+
+int HV_SSLCLIENT::PendingBytes() const {
+  if (ssl_ == nullptr || tls_state_ != kTlsEstablished) return 0;
+  int pending = SSL_pending(ssl_);
+  if (pending > 0) return pending;
+  return SSL_has_pending(ssl_) == 1 ? 1 : 0;
 }
 
 int HV_SSLCLIENT::SendRaw(const void* data, int32_t length) {

@@ -33,6 +33,10 @@ class HV_SSLCLIENT : public HV_TCPCLIENT {
   // TCP connect, then one handshake step: 0 established, -3, -2 time-out, -1
   // failure, -6 the peer's certificate was refused (the client is then closed).
   int ConnectStep() override;
+  // During the handshake, what the TLS library last asked for.
+  int WaitEvents() const override;
+  // Decrypted bytes held by the connection (at least 1 when a partial record is).
+  int PendingBytes() const override;
 
   // Contexts come from this manager (for tests); null restores the process-wide one.
   void SetContextManager(SSLCtxManager* manager);
@@ -49,6 +53,7 @@ class HV_SSLCLIENT : public HV_TCPCLIENT {
   ssl_st* ssl_ = nullptr;
   int ssl_used_ = 0;           // attached to a socket once; a new socket needs a new one
   int in_connect_step_ = 0;    // the TCP layer re-inits with the next address
+  int handshake_wait_ = HV_WAIT_READ;  // what the last handshake step waited for
   SSLCtxManager* manager_ = nullptr;
   char tls_host_[128] = {};    // the host the connection object was made for
   char ctx_name_[128] = {};

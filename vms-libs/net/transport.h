@@ -16,6 +16,12 @@ enum HvTransportResult : int {
   HV_NET_NO_BUFFER = -5,
 };
 
+// Readiness a transport's next step waits for on its socket (WaitEvents).
+enum HvTransportWait : int {
+  HV_WAIT_READ = 1,
+  HV_WAIT_WRITE = 2,
+};
+
 class HvTransport {
  public:
   virtual ~HvTransport() = default;
@@ -41,6 +47,12 @@ class HvTransport {
   virtual int PollReadable() const = 0;
   virtual int PollWritable() const = 0;
   virtual int GetSocket() const = 0;
+  // What the next step waits for on GetSocket(): HV_WAIT_READ and/or
+  // HV_WAIT_WRITE; 0 when no socket can tell (none open, a name being resolved).
+  virtual int WaitEvents() const { return GetSocket() >= 0 ? HV_WAIT_READ : 0; }
+  // Bytes already received and held inside the transport (decrypted or buffered
+  // TLS records) that a Recv returns without the socket becoming readable.
+  virtual int PendingBytes() const { return 0; }
 
   virtual int SetConnectTimeout(int32_t ms) = 0;
   // A negative receive time-out selects the idle time-out instead.

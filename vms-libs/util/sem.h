@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/mutex.h"
+
 namespace plat {
 struct BinarySem;
 }
@@ -32,14 +34,22 @@ int sem_close(HVSEM* handle);
 
 int sock_close(int socket);
 
-// Takes the lock for a scope.
+// Takes the lock for a scope: a semaphore, or a plain mutex (which the taking
+// thread must release, as a scope does).
 class SemGuard {
  public:
   explicit SemGuard(HVSEM* handle) : handle_(handle) { sem_wait(handle_); }
-  ~SemGuard() { sem_release(handle_); }
+  explicit SemGuard(plat::Mutex* mutex) : mutex_(mutex) { mutex_->Lock(); }
+  ~SemGuard() {
+    if (mutex_ != nullptr)
+      mutex_->Unlock();
+    else
+      sem_release(handle_);
+  }
   SemGuard(const SemGuard&) = delete;
   SemGuard& operator=(const SemGuard&) = delete;
 
  private:
-  HVSEM* handle_;
+  HVSEM* handle_ = nullptr;
+  plat::Mutex* mutex_ = nullptr;
 };

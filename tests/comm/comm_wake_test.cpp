@@ -1,0 +1,141 @@
+// The comm executor's sleep: with a period of a minute and a frozen clock (so it
+// sleeps after every pass), every step of a request (connect, TLS handshake,
+// reply) must wake it through its socket, or the waits below run out. And the bookkeeping that lets passes skip idle engines
+// loses no deadline: request time-outs, queue-block expiry on the fake clock.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "comm_road_fixture.h"
+#include "support/wait_for.h"
+
+namespace {
+
+// Far longer than any wait of these tests: a sleep that is not cut short by a
+// socket or a kick fails them.
+constexpr int32_t kLongPeriodMs = 60000;
+
+bool AwaitResult(msgq* queue, int32_t id, HVMESSAGE* msg) {
+  return testsupport::WaitFor([&] { return msgq_fetch_by_id(static_cast<uint32_t>(id), msg, 1, queue) == 0; });
+}
+
+TEST(CommWake, EachStepOfARequestWakesTheSleepingExecutor) {
+  const roadtest::Pki& pki = roadtest::SharedPki();
+  ASSERT_TRUE(pki.ca.ok());
+  std::vector<char> table = roadtest::CloudTable();
+  CommConfig schema;
+  ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
+  // Frozen time: no pass looks busy, so the executor sleeps after every one.
+  plat::FakeClock clock;
+  plat::ScopedClockSource scoped(&clock);
+  const struct {
+    const char* name;
+    uint32_t protocol;
+    int32_t serial;
+    bool tls;
+  } cases[] = {
+      {"https, pooled, kept alive", HVWCOMM_PROTOCOL_HTTPS | HVWCOMM_PROTOCOL_BUSINESS_CLOUD, 0, true},
+      {"http, serial device engine", HVWCOMM_PROTOCOL_HTTP | HVWCOMM_PROTOCOL_BUSINESS_SLP, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    standin::LoopbackServer server;
+    ASSERT_EQ(0, c.tls ? server.StartHttps(pki.server) : server.StartHttp());
+    for (int i = 0; i < 2; ++i) server.AddCase(roadtest::ReplyCase("{\"errorCode\":0,\"error_code\":0}"));
+    roadtest::Rig rig;
+    HVWCOMMUNICATION engine;
+    ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", server.port(), ""));
+    ASSERT_EQ(0, engine.SetProtocol(c.protocol, c.serial));
+    ASSERT_GE(rig.executor.RegisterComm(&engine), 0);
+    rig.executor.SetPeriod(kLongPeriodMs);
+    ASSERT_EQ(0, rig.executor.Start());
+    // The second request goes out on the connection the first one left open
+    // (HTTPS) or on a new one (HTTP); either way it is woken again.
+    for (int i = 0; i < 2; ++i) {
+      int32_t id = HVWCOMMUNICATION::NewCommID();
+      ASSERT_EQ(id, engine.CallPathMethod(0, "p", "", 5000, &rig.callerQueue, "getDeviceList", id, nullptr));
+      HVMESSAGE msg{};
+      ASSERT_TRUE(AwaitResult(&rig.callerQueue, id, &msg)) << "request " << i;
+      EXPECT_EQ(0, msg.code);
+    }
+    EXPECT_GT(rig.executor.EarlyWakeCount(), 0);
+    EXPECT_EQ(2u, server.Requests().size());
+    rig.executor.Stop();
+    rig.executor.Join();
+    rig.executor.UnregisterComm(&engine);
+    server.Stop();
+  }
+}
+
+// A reply that never comes: the request's own time-out still ends it on the
+// injected clock (the engine has pending work, so no pass passes over it).
+TEST(CommWake, TimeOutFiresOnTheFakeClock) {
+  std::vector<char> table = roadtest::CloudTable();
+  CommConfig schema;
+  ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
+  standin::LoopbackServer server;
+  ASSERT_EQ(0, server.StartHttp());
+  standin::LoopbackCase silent = roadtest::ReplyCase("{\"errorCode\":0}");
+  silent.stall_ms = 30000;
+  server.AddCase(silent);
+  plat::FakeClock clock;
+  plat::ScopedClockSource scoped(&clock);
+  roadtest::Rig rig;
+  HVWCOMMUNICATION engine;
+  ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", server.port(), ""));
+  ASSERT_EQ(0, engine.SetProtocol(HVWCOMM_PROTOCOL_HTTP | HVWCOMM_PROTOCOL_BUSINESS_CLOUD, 0));
+  ASSERT_GE(rig.executor.RegisterComm(&engine), 0);
+  int32_t id = HVWCOMMUNICATION::NewCommID();
+  ASSERT_EQ(id, engine.CallPathMethod(0, "p", "", 3000, &rig.callerQueue, "getDeviceList", id, nullptr));
+  HVMESSAGE msg{};
+  // The request is out and waiting; just before its time-out nothing ends it.
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    rig.executor.RunOnce();
+    return server.Requests().size() == 1;
+  }));
+  clock.AdvanceMs(2900);
+  for (int i = 0; i < 3; ++i) rig.executor.RunOnce();
+  EXPECT_NE(0, msgq_fetch_by_id(static_cast<uint32_t>(id), &msg, 1, &rig.callerQueue));
+  EXPECT_EQ(0, engine.IsIdle());
+  clock.AdvanceMs(200);
+  rig.executor.RunOnce();
+  ASSERT_EQ(0, msgq_fetch_by_id(static_cast<uint32_t>(id), &msg, 1, &rig.callerQueue));
+  EXPECT_EQ(COMM_RESULT_TIMEOUT, msg.code);
+  EXPECT_EQ(1, engine.IsIdle());
+  rig.executor.UnregisterComm(&engine);
+  server.Stop();
+}
+
+// An idle engine is passed over, yet its second queue block still goes once
+// sixty seconds have passed, and not before.
+TEST(CommWake, IdleEngineStillDropsItsExpiredQueueBlock) {
+  std::vector<char> table = roadtest::CloudTable();
+  CommConfig schema;
+  ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
+  plat::FakeClock clock;
+  plat::ScopedClockSource scoped(&clock);
+  roadtest::Rig rig;
+  HVWCOMMUNICATION engine;
+  ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", 9, ""));
+  ASSERT_EQ(0, engine.SetProtocol(HVWCOMM_PROTOCOL_HTTP | HVWCOMM_PROTOCOL_BUSINESS_CLOUD, 0));
+  ASSERT_GE(rig.executor.RegisterComm(&engine), 0);
+  rig.executor.RunOnce();  // nothing to expire yet: the deadline is set aside
+  std::vector<int32_t> ids;
+  for (int i = 0; i < COMM_METHOD_SLOTS + 1; ++i)
+    ids.push_back(engine.CallPathMethod(0, "p", "", 5000, nullptr, "getDeviceList", -1, nullptr));
+  ASSERT_EQ(2, engine.QueueBlockCount());
+  for (int32_t id : ids) ASSERT_EQ(0, engine.CancelMethod(id));
+  ASSERT_EQ(1, engine.IsIdle());
+  const struct {
+    int64_t advanceMs;
+    int blocks;
+  } steps[] = {{1000, 2}, {58000, 2}, {2000, 1}, {120000, 1}};
+  for (const auto& s : steps) {
+    clock.AdvanceMs(s.advanceMs);
+    rig.executor.RunOnce();
+    EXPECT_EQ(s.blocks, engine.QueueBlockCount()) << "after " << s.advanceMs << " ms more";
+  }
+  rig.executor.UnregisterComm(&engine);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// poll() over a flat array whose first entry is an eventfd: a stateless set, so
+// nothing goes stale when a descriptor is closed between two waits.
+#include "platform/poller.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace plat {
+
+struct Poller::Impl {
+  int wakeFd = -1;
+  std::vector<pollfd> fds;                // [0] is the wake descriptor (or -1, ignored by poll)
+  std::unordered_map<int, size_t> index;  // fd -> position in fds
+  int woken = 0;
+};
+
+namespace {
+
+short ToPollEvents(int want) {
+  short events = 0;
+  if (want & kReadyRead) events |= POLLIN;
+  if (want & kReadyWrite) events |= POLLOUT;
+  return events;
+}
+
+int FromPollEvents(short revents) {
+  int ready = 0;
+  if (revents & (POLLIN | POLLPRI)) ready |= kReadyRead;
+  if (revents & POLLOUT) ready |= kReadyWrite;
+  if (revents & (POLLERR | POLLHUP | POLLNVAL)) ready |= kReadyError;
+  return ready;
+}
+
+}  // namespace
+
+Poller::Poller() : impl_(new Impl) {
+  impl_->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  impl_->fds.push_back(pollfd{impl_->wakeFd, POLLIN, 0});
+}
+
+Poller::~Poller() {
+  if (impl_->wakeFd >= 0) close(impl_->wakeFd);
+}
+
+int Poller::CanWake() const { return impl_->wakeFd >= 0 ? 1 : 0; }
+
+int Poller::Add(int fd, int want) {
+  short events = ToPollEvents(want);
+  if (fd < 0 || events == 0) return kFailed;
+  auto it = impl_->index.find(fd);
+  if (it != impl_->index.end()) {
+    impl_->fds[it->second].events |= events;
+    return kOk;
+  }
+  impl_->index.emplace(fd, impl_->fds.size());
+  impl_->fds.push_back(pollfd{fd, events, 0});
+  return kOk;
+}
+
+int Poller::Remove(int fd) {
+  auto it = impl_->index.find(fd);
+  if (it == impl_->index.end()) return kFailed;
+  size_t pos = it->second;
+  impl_->index.erase(it);
+  size_t last = impl_->fds.size() - 1;
+  if (pos != last) {
+    impl_->fds[pos] = impl_->fds[last];
+    impl_->index[impl_->fds[pos].fd] = pos;
+  }
+  impl_->fds.pop_back();
+  return kOk;
+}
+
+void Poller::Clear() {
+  impl_->fds.resize(1);
+  impl_->index.clear();
+}
+
+int Poller::Count() const { return static_cast<int>(impl_->fds.size()) - 1; }
+
+void Poller::Wake() {
+  if (impl_->wakeFd < 0) return;
+  uint64_t one = 1;
+  // A full counter (EAGAIN) already means "woken"; nothing else can fail here.
+  ssize_t n = write(impl_->wakeFd, &one, sizeof one);
+  (void)n;
+}
+
+int Poller::Wait(int timeout_ms) {
+  impl_->woken = 0;
+  for (pollfd& p : impl_->fds) p.revents = 0;
+  int n = poll(impl_->fds.data(), static_cast<nfds_t>(impl_->fds.size()), timeout_ms < 0 ? -1 : timeout_ms);
+  if (n < 0) {
+    // A signal ends the wait like a wake would: the caller looks again.
+    return errno == EINTR ? 0 : result_from_errno(errno);
+  }
+  pollfd& wake = impl_->fds[0];
+  if (wake.fd >= 0 && (wake.revents & POLLIN) != 0) {
+    uint64_t count = 0;
+    ssize_t r = read(wake.fd, &count, sizeof count);
+    (void)r;
+    impl_->woken = 1;
+    --n;
+  }
+  return n;
+}
+
+int Poller::ReadyOf(int fd) const {
+  auto it = impl_->index.find(fd);
+  if (it == impl_->index.end()) return 0;
+  return FromPollEvents(impl_->fds[it->second].revents);
+}
+
+int Poller::Woken() const { return impl_->woken; }
+
+}  // namespace plat
