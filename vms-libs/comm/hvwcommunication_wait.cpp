@@ -7,7 +7,6 @@
 #include "comm/hvwcommunication.h"
 
 #include <cstdint>
-#include <functional>
 
 #include "comm/comm_executor.h"
 #include "net/http_client.h"
@@ -41,10 +40,8 @@ int WaitOnTransport(plat::Poller* poller, const HvTransport* t, bool sending) {
   return 0;
 }
 
-bool SlotOf(const MethodQueueBlock* b, const CommMethod* m) {
-  std::less_equal<const CommMethod*> le;
-  return le(&b->slots[0], m) && le(m, &b->slots[COMM_METHOD_SLOTS - 1]);
-}
+// A block's slots come in steps of their own: ask the block, not an address range.
+bool SlotOf(const MethodQueueBlock* b, const CommMethod* m) { return b->slots.IndexOf(m) >= 0; }
 
 }  // namespace
 
