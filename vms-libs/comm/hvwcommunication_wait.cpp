@@ -7,6 +7,7 @@
 #include "comm/hvwcommunication.h"
 
 #include <cstdint>
+#include <functional>
 
 #include "comm/comm_executor.h"
 #include "net/http_client.h"
@@ -40,8 +41,9 @@ int WaitOnTransport(plat::Poller* poller, const HvTransport* t, bool sending) {
   return 0;
 }
 
-// A block's slots come in steps of their own: ask the block, not an address range.
-bool SlotOf(const MethodQueueBlock* b, const CommMethod* m) { return b->slots.IndexOf(m) >= 0; }
+bool SlotOf(const MethodQueueBlock* b, const CommMethod* m) {
+  return b->slots.IndexOf(m) >= 0;  // slots come in chunks: no one address range
+}
 
 }  // namespace
 
