@@ -31,6 +31,8 @@ void FillAppVersion(const cJSON* entry, AppVersionInfo_s* info) {
   CopyText(info->versionName, JsonMember(entry, "versionName"));
   CopyText(info->appUrl, JsonMember(entry, "appUrl"));
   CopyText(info->versionLog, JsonMember(entry, "versionLog"));
+  const cJSON* digest = JsonMember(entry, "md5");
+  str_copy_field(info->digest, cJSON_IsString(digest) ? digest->valuestring : "");
   const cJSON* type = JsonMember(entry, "appUpdateType");
   const int32_t updateType = type != nullptr ? hv_json_int32(type) : 1;
   info->upgradeLevel = updateType == 1 || updateType == 2 ? APP_UPGRADE_LEVEL_OPTIONAL : APP_UPGRADE_LEVEL_FORCED;

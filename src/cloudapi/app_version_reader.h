@@ -9,8 +9,10 @@ namespace cloudapi {
 
 // Reads "size" (a decimal text, 0 otherwise), "versionCode" (0 when absent or
 // null), "versionName", "appUrl", "versionLog" (empty when absent, cut to the
-// field) and the update level from "appUpdateType" (absent counts as 1; 1 and 2
-// are optional, anything else required).
+// field), the installer digest from "md5" (empty when absent; any length the
+// download does not know fails its check there), and the update level from
+// "appUpdateType" (absent counts as 1; 1 and 2 are optional, anything else
+// required).
 void FillAppVersion(const cJSON* entry, AppVersionInfo_s* info);
 
 // The entry's "versionCode", 0 when absent or null.

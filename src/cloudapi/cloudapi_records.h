@@ -6,6 +6,7 @@
 
 enum {
   APP_VERSION_TEXT_LEN = 257,
+  APP_VERSION_DIGEST_LEN = 65,  // 64 hex digits (SHA-256) and the terminator
   APP_UPGRADE_LEVEL_OPTIONAL = 1000,
   APP_UPGRADE_LEVEL_FORCED = 2000,
 };
@@ -26,6 +27,9 @@ struct AppVersionInfo_s {
   char versionName[APP_VERSION_TEXT_LEN] = "";
   char versionLog[APP_VERSION_TEXT_LEN] = "";
   char appUrl[APP_VERSION_TEXT_LEN] = "";
+  // The installer's digest as the reply gave it (hex: 32 digits MD5, 64 SHA-256),
+  // empty when it gave none. The download checks the file against it.
+  char digest[APP_VERSION_DIGEST_LEN] = "";
   int32_t size = 0;
   int32_t upgradeLevel = 0;  // APP_UPGRADE_LEVEL_*
 };

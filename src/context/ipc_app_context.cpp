@@ -132,9 +132,9 @@ int IPCAppContext::SetupQueueContext() {
 void IPCAppContext::CleanupQueueContext() {
   hvwlog_print(kLogModule, 3, "IPCAppContext:: ######## CleanupQueueContext ########\n");
   for (int i = 0; i < MSGQ_REGISTRY_SLOTS; ++i) {
-    msgq* q = registry_.slots[i];
+    msgq* q = registry_.queues[i];
     if (q != nullptr) msgq_destroy(q);
-    registry_.slots[i] = nullptr;
+    registry_.queues[i] = nullptr;
   }
   delete[] queues_;
   queues_ = nullptr;

@@ -31,7 +31,7 @@
 
 class HVTHREADTASK;
 class IPCThreadTask;
-class IPCNVRAM;
+class IPCAppConfig;
 
 enum {
   kPathLen = 512,
@@ -289,6 +289,24 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   // into out; out->state stays 1 when there is none. 0.
   int GetTaskInfo(int32_t kind, TASKINFO* out, int64_t device_id);
 
+  // ---- the configuration store appconfig.db in the data folder
+  // Open from the start's set-up until the stop; null otherwise. Callers use it
+  // between the start's and the stop's result (the store locks its own calls).
+  IPCAppConfig* GetAppConfig() { return app_config_; }
+  // The self-update's records in it. The reminder: version code, name (128
+  // bytes) and date (seconds since 1970, cut to 32 bits); each output optional,
+  // a missing key leaves it untouched and still counts as read. 0, or -1 when a
+  // read or write failed or the store is not open; the setter writes the name
+  // only when given.
+  int GetAppVersionRemind(int32_t* code, char* name, int32_t* date);
+  int SetAppVersionRemind(int32_t code, const char* name, int32_t date);
+  // The downloaded installer: version code, name and file name (128 bytes each)
+  // and the digest it was checked against (kAppConfigDigestLen bytes); each
+  // output optional. 0, or -1 when a key is absent, a read failed or the store is
+  // not open; the setter writes each text only when given.
+  int GetAppVersionDownloadInfo(int32_t* code, char* name, char* file_name, char* digest);
+  int SetAppVersionDownloadInfo(int32_t code, const char* name, const char* file_name, const char* digest);
+
   // ---- self-update
   // Posts the installer download (see APPNEWESTVERSIONDOWNLOADTASK) to the task
   // executor; 0, or -1/-3 when it could not be queued (the task is deleted).
@@ -462,7 +480,7 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   HVWCOMMHL* comms_[kCommKindCount] = {};
   IPCServiceUrls_s server_info_[kServerInfoCount]{};
   IPCSqlContext* device_db_ = nullptr;  // dev.db from start to stop
-  IPCNVRAM* app_config_ = nullptr;
+  IPCAppConfig* app_config_ = nullptr;  // appconfig.db from start to stop
   mutable HVSEM records_lock_ = nullptr;  // guards network_config_, network_state_, newest_version_, login_logs_, server_info_ (for tasks)
   TerminalLoginLog_s login_logs_[TERMINAL_LOGIN_LOG_MAX];
   int32_t login_log_count_ = 0;

@@ -6,7 +6,7 @@
 #include "context/ipc_app_context.h"
 #include "context/handler_task_bases.h"
 #include "context/message_texts.h"
-#include "devicemodel/hv_kvstore.h"
+#include "stores/app_config.h"
 #include "media/media_codec_caps.h"
 #include "comm/hvwcommhl.h"
 #include "util/bounded_copy.h"
@@ -345,17 +345,24 @@ int IPCAppContext::CleanupIPCSqlContext() {
 int IPCAppContext::SetupAppConfig() {
   std::string path = std::string(data_path_) + "/appconfig.db";
   hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupAppConfig %s ********\n", path.c_str());
-  if (app_config_ == nullptr) app_config_ = new IPCNVRAM();
-  if (app_config_->Open(path.c_str()) != 0) {
+  if (app_config_ == nullptr) app_config_ = new IPCAppConfig();
+  if (data_path_[0] == '\0' || app_config_->Open(path.c_str(), nullptr, nullptr, nullptr) != 0) {
     hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to init app config\n");
     delete app_config_;
     app_config_ = nullptr;
     return -1;
   }
   char external[261] = {};
-  if (app_config_->GetString(external, sizeof(external), "/externalDataPath") == 0 && external[0] != '\0' &&
+  if (app_config_->LoadExternalDataPath(external, sizeof(external)) == 0 && external[0] != '\0' &&
       mkdir_p(external) == 0) {
     SetExternalDataPath(external);
+  }
+  if (app_config_->Load() != 0) {
+    hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to load app config\n");
+    app_config_->Close();
+    delete app_config_;
+    app_config_ = nullptr;
+    return -1;
   }
   return 0;
 }
@@ -366,6 +373,38 @@ int IPCAppContext::CleanupAppConfig() {
   delete app_config_;
   app_config_ = nullptr;
   return r == 0 ? 0 : -1;
+}
+
+namespace {
+// A read that failed only because its key is absent counts as read.
+int ReadOrAbsent(int rc, IPCAppConfig* config, const char* key) {
+  return rc == 0 || config->Store().Exists(key) == 0 ? 0 : -1;
+}
+}  // namespace
+
+int IPCAppContext::GetAppVersionRemind(int32_t* code, char* name, int32_t* date) {
+  if (app_config_ == nullptr) return -1;
+  constexpr char kCode[] = "/appVersionRemind/versionCode";
+  constexpr char kName[] = "/appVersionRemind/versionName";
+  constexpr char kDate[] = "/appVersionRemind/remindDate";
+  int rc = 0;
+  if (code != nullptr) rc |= ReadOrAbsent(app_config_->GetInt(kCode, code), app_config_, kCode);
+  if (name != nullptr) rc |= ReadOrAbsent(app_config_->GetString(kName, name, kAppConfigTextLen), app_config_, kName);
+  if (date != nullptr) rc |= ReadOrAbsent(app_config_->GetInt(kDate, date), app_config_, kDate);
+  return rc != 0 ? -1 : 0;
+}
+
+int IPCAppContext::SetAppVersionRemind(int32_t code, const char* name, int32_t date) {
+  return app_config_ != nullptr ? app_config_->SetVersionRemindDate(code, name, date) : -1;
+}
+
+int IPCAppContext::GetAppVersionDownloadInfo(int32_t* code, char* name, char* file_name, char* digest) {
+  return app_config_ != nullptr ? app_config_->GetDownloadedVersion(code, name, file_name, digest) : -1;
+}
+
+int IPCAppContext::SetAppVersionDownloadInfo(int32_t code, const char* name, const char* file_name,
+                                             const char* digest) {
+  return app_config_ != nullptr ? app_config_->SetDownloadedVersion(code, name, file_name, digest) : -1;
 }
 
 int IPCAppContext::SetServiceToken(const char* token) {

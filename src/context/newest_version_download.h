@@ -8,18 +8,12 @@
 #include <cstdint>
 
 #include "context/executor_task_bases.h"
+#include "context/update_download_codes.h"
 
 struct RingBuf;
 class HV_HTTPCLIENT;
 
 enum {
-  kUpdateMsgFinished = 181,
-  kUpdateMsgFailed = 182,
-  kUpdateMsgProgress = 183,
-  kUpdateNetworkError = 192,
-  kUpdateDigestMismatch = 193,
-  kUpdateCancelled = 194,
-  kUpdateDownloadError = 195,
   kUpdateStateReceive = 11,
   kUpdateStateVerify = 12,
   kUpdateStateFinish = 13,

@@ -15,7 +15,9 @@
 enum {
   kAppConfigKeyLen = 128,
   kAppConfigTextLen = 128,
-  kAppConfigMd5Len = 33,
+  // The downloaded installer's digest: up to 64 hex digits (SHA-256), so a
+  // stored digest is never read back cut.
+  kAppConfigDigestLen = 65,
   kAppConfigGroupIdLen = 65,
   kAppConfigWifiPasswordLen = 65,
   kAppConfigLayouts = 5,

@@ -50,7 +50,7 @@ int IPCAppConfig::GetDownloadedVersion(int32_t* code, char* name, char* file_nam
   if (code != nullptr) rc |= GetInt("/appVersionDownload/versionCode", code);
   if (name != nullptr) rc |= GetString("/appVersionDownload/versionName", name, kAppConfigTextLen);
   if (file_name != nullptr) rc |= GetString("/appVersionDownload/versionFilename", file_name, kAppConfigTextLen);
-  if (md5 != nullptr) rc |= GetString("/appVersionDownload/versionFileMD5", md5, kAppConfigMd5Len);
+  if (md5 != nullptr) rc |= GetString("/appVersionDownload/versionFileMD5", md5, kAppConfigDigestLen);
   return rc != 0 ? -1 : 0;
 }
 

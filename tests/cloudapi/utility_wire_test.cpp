@@ -181,16 +181,18 @@ TEST_F(CloudApiUtility, AppVersionsReaderTakesTheLastEntry) {
     int want_rc;
     int32_t code, size, level;
     const char* version_name;
+    const char* digest;
   };
   const Case cases[] = {
       {"three entries",
-       R"({"appVersions":[{"versionCode":90},{"versionCode":80},{"versionCode":12,"versionName":"1.2","size":"2048","appUpdateType":2,"appUrl":"https://x/y","versionLog":"log"}]})",
-       0, 12, 2048, 1000, "1.2"},
-      {"forced", R"({"appVersions":[{"versionCode":4,"appUpdateType":3,"size":"12ab"}]})", 0, 4, 0, 2000, ""},
-      {"no update type", R"({"appVersions":[{"versionCode":6,"size":7}]})", 0, 6, 0, 1000, ""},
-      {"empty list", R"({"appVersions":[]})", -1, -1, -1, -1, "keep"},
-      {"not a list", R"({"appVersions":{"versionCode":3}})", 0, -1, -1, -1, "keep"},
-      {"null result", "null", -1, -1, -1, -1, "keep"},
+       R"({"appVersions":[{"versionCode":90},{"versionCode":80},{"versionCode":12,"versionName":"1.2","size":"2048","appUpdateType":2,"appUrl":"https://x/y","versionLog":"log","md5":"BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"}]})",
+       0, 12, 2048, 1000, "1.2", "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
+      {"forced", R"({"appVersions":[{"versionCode":4,"appUpdateType":3,"size":"12ab","md5":null}]})", 0, 4, 0, 2000, "",
+       ""},
+      {"no update type", R"({"appVersions":[{"versionCode":6,"size":7,"md5":7}]})", 0, 6, 0, 1000, "", ""},
+      {"empty list", R"({"appVersions":[]})", -1, -1, -1, -1, "keep", "keep"},
+      {"not a list", R"({"appVersions":{"versionCode":3}})", 0, -1, -1, -1, "keep", "keep"},
+      {"null result", "null", -1, -1, -1, -1, "keep", "keep"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,11 +211,13 @@ TEST_F(CloudApiUtility, AppVersionsReaderTakesTheLastEntry) {
     info.size = -1;
     info.upgradeLevel = -1;
     str_copy_bounded(info.versionName, sizeof(info.versionName), "keep");
+    str_copy_bounded(info.digest, sizeof(info.digest), "keep");
     EXPECT_EQ(vms_->OnGetAppVersionsLast(id, &info), c.want_rc);
     EXPECT_EQ(info.versionCode, c.code);
     EXPECT_EQ(info.size, c.size);
     EXPECT_EQ(info.upgradeLevel, c.level);
     EXPECT_STREQ(info.versionName, c.version_name);
+    EXPECT_STREQ(info.digest, c.digest);
   }
   EXPECT_EQ(vms_->OnGetAppVersionsLast(1, nullptr), -1);
 }

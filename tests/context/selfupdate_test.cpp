@@ -196,6 +196,27 @@ TEST_F(SelfUpdate, selfupdate_DigestMismatchKeepsTheOldInstaller) {
   EXPECT_TRUE(ReadFile(dir_.Sub("a.exe")) == body);
 }
 
+// A SHA-256 digest (64 hex digits) is checked like an MD5 one.
+TEST_F(SelfUpdate, selfupdate_Sha256DigestIsChecked) {
+  const std::string body = "abc";  // its SHA-256 is the standard test vector
+  const char* const right = "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
+  const char* const wrong = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ae";
+  for (int i = 0; i < 2; ++i) server_.AddCase(standin::LoopbackCase{.reply = {Head200(body.size()) + body}});
+  StartServer(standin::LoopbackCase{.reply = {Head200(body.size()) + body}});
+  std::ofstream(dir_.Sub("a.exe")) << "old installer";
+  std::vector<HVMESSAGE> got = Download(Url("a.exe"), wrong);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().code, kUpdateMsgFailed);
+  EXPECT_EQ(got.back().value, static_cast<uint32_t>(kUpdateDigestMismatch));
+  EXPECT_EQ(TextOf(got.back()), IPCUtils::MessageText(549));
+  EXPECT_EQ(ReadFile(dir_.Sub("a.exe")), "old installer");
+  EXPECT_EQ(TempFilesIn(dir_.path()), 0);
+  got = Download(Url("a.exe"), right);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().code, kUpdateMsgFinished);
+  EXPECT_EQ(ReadFile(dir_.Sub("a.exe")), body);
+}
+
 TEST_F(SelfUpdate, selfupdate_RefusedUrlsMakeNoConnection) {
   standin::LoopbackCase c;
   c.reply = {Head200(1) + "x"};

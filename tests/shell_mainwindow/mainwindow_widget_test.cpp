@@ -1,6 +1,6 @@
 // The main window and the splash screen on the offscreen platform: the loading
-// page runs to 99 and stops, the page switch shows the title bar, and the
-// splash's progress handling.
+// page runs to 99 and stops, the page switch shows the title bar, the help
+// menu pops up under the help button, and the splash's progress handling.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include "shell/QtLeakSuppressions.h"
 #include "shell/mainwindow/Wardline.h"
 #include "shell/splash/HvSplashScreen.h"
+#include "widgets/LoginServiceChangeWidget.h"
 
 namespace {
 
@@ -58,6 +59,25 @@ TEST(WardlineWindow, LoadingRunsTo99AndTheFrontEndPageShowsTheTitleBar) {
 
   window.hideToTray();
   EXPECT_FALSE(window.isVisible());
+}
+
+TEST(WardlineWindow, TheHelpButtonPopsTheHelpMenuUnderIt) {
+  EnsureApp();
+  Wardline window(nullptr);
+  window.show();
+  auto* help = window.findChild<QPushButton*>("btnHelp");
+  auto* menu = window.findChild<LoginServiceChangeWidget*>("helpMenu");
+  ASSERT_TRUE(help && menu);
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(menu->firstButton()->toolTip(), "Software version");
+  EXPECT_EQ(menu->secondButton()->toolTip(), "Open source licenses");
+  help->click();
+  EXPECT_TRUE(menu->isVisible());
+  const QPoint corner = help->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(menu->pos(), QPoint(corner.x() - (menu->width() - help->width()) / 2, corner.y() + help->height() + 10));
+  // Without an SDK context there is no self-update: its entry does nothing.
+  menu->firstButton()->click();
+  EXPECT_FALSE(menu->isVisible());
 }
 
 TEST(SplashScreen, ProgressTable) {

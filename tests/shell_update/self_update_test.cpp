@@ -333,7 +333,7 @@ TEST(SelfUpdateDownload, ProgressMovesBarAndTrayTextAndAnOptionalUpdateInstallsO
   EXPECT_EQ(h.tray->actions()[0], h.c->downloadProgressAction());
   EXPECT_TRUE(h.tray->styleSheet().contains("width: 193px;"));
 
-  h.download(kDownloadMsgProgress, 42);
+  h.download(kUpdateMsgProgress, 42);
   EXPECT_EQ(page->progressBar()->value(), 42);
   EXPECT_EQ(h.c->downloadProgressAction()->text(), "IPCAPP_VERSION_DOWNLOADING_FMT");  // untranslated key
   h.writeInstaller(h.ctx.downloadedName, body);
@@ -349,7 +349,7 @@ TEST(SelfUpdateDownload, ProgressMovesBarAndTrayTextAndAnOptionalUpdateInstallsO
     installed = true;
     return 0;
   };
-  h.download(kDownloadMsgFinished, 0, 9);
+  h.download(kUpdateMsgFinished, 0, 9);
   EXPECT_TRUE(installed);
   EXPECT_EQ(h.c->state(), SelfUpdateController::kDownloadEnded);
   EXPECT_EQ(h.ctx.record.fileName, h.ctx.downloadedName);
@@ -374,7 +374,7 @@ TEST(SelfUpdateDownload, AForcedUpdateInstallsAtOnce) {
   ASSERT_EQ(h.c->state(), SelfUpdateController::kDownloading);
   EXPECT_EQ(h.pages, (std::vector<QString>{"SettingVersionUpdateWidget", "SettingNewestVersionDownloadWidget"}));
   h.writeInstaller(h.ctx.downloadedName);
-  h.download(kDownloadMsgFinished, 0);
+  h.download(kUpdateMsgFinished, 0);
   EXPECT_EQ(h.pages.size(), 2u);  // no result page
   EXPECT_EQ(h.catcher.opened.size(), 1u);
   EXPECT_GE(h.quits, 1);
@@ -395,7 +395,7 @@ TEST(SelfUpdateDownload, CancelEndsInStateSixWithoutAPage) {
   page->cancelButton()->click();
   EXPECT_EQ(h.ctx.cancelled, id);
   const size_t pagesBefore = h.pages.size();
-  h.download(kDownloadMsgFailed, kDownloadCancelled, 0);
+  h.download(kUpdateMsgFailed, kUpdateCancelled, 0);
   EXPECT_EQ(h.c->state(), SelfUpdateController::kDownloadEnded);
   EXPECT_EQ(h.pages.size(), pagesBefore);
   // The help menu then offers the update page with "Upgrade Now".
@@ -439,19 +439,24 @@ TEST(SelfUpdateRefusal, BadDownloadsOpenNothing) {
   {
     Harness h;
     h.ctx.stash[5] = QStringLiteral("Upgrade file MD5 check failed. Failed to download.");
+    h.ctx.info.digest = QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     startDownload(h);
+    EXPECT_EQ(h.ctx.downloadDigest, h.ctx.info.digest);  // the download checks it
     QString shown;
     h.react = [&](HvTitleStyleDialog* d) {
       shown = static_cast<SettingNewestVersionDownloadFinishedWidget*>(d->contentWidget())->hintLabel()->text();
       return 2;
     };
-    h.download(kDownloadMsgFailed, kDownloadDigestMismatch, 5);
+    h.download(kUpdateMsgFailed, kUpdateDigestMismatch, 5);
     EXPECT_EQ(shown, "Upgrade file MD5 check failed. Failed to download.");
     EXPECT_EQ(h.ctx.recordWrites, 0);
     EXPECT_TRUE(h.catcher.opened.empty());
   }
-  // A URL other than https is never posted.
-  for (const char* url : {"http://updates.example.invalid/Setup.run", "ftp://x/Setup.run", "Setup.run", ""}) {
+  // A URL other than https, or whose installer name is not safe as it stands, is never posted.
+  for (const char* url :
+       {"http://updates.example.invalid/Setup.run", "ftp://x/Setup.run", "Setup.run", "",
+        "https://updates.example.invalid/app/..", "https://updates.example.invalid/app/a%2Fb.run",
+        "https://updates.example.invalid/app/%2e%2e", "https://updates.example.invalid/app/"}) {
     SCOPED_TRACE(url);
     Harness h;
     h.ctx.info.appUrl = QString::fromLatin1(url);
@@ -477,8 +482,8 @@ TEST(SelfUpdateRefusal, BadDownloadsOpenNothing) {
       if (auto* r = qobject_cast<SettingNewestVersionDownloadFinishedWidget*>(d->contentWidget())) code = r->resultCode();
       return 2;
     };
-    h.download(kDownloadMsgFinished, 0);
-    EXPECT_EQ(code, kDownloadError);
+    h.download(kUpdateMsgFinished, 0);
+    EXPECT_EQ(code, kUpdateDownloadError);
     EXPECT_EQ(h.ctx.recordWrites, 0);
     EXPECT_TRUE(h.catcher.opened.empty());
   }

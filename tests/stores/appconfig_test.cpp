@@ -77,7 +77,7 @@ TEST_F(appconfig_Keys, AbsentKeysAndDefaults) {
 
   // Writes read back; the keys are absolute and per account where they say so.
   ASSERT_EQ(0, cfg.SetDownloadedVersion(12, "1.2", "setup.run", "abc"));
-  char md5[33] = {};
+  char md5[kAppConfigDigestLen] = {};
   ASSERT_EQ(0, cfg.GetDownloadedVersion(&i, text, nullptr, md5));
   EXPECT_EQ(12, i);
   EXPECT_STREQ("abc", md5);

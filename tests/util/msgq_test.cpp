@@ -297,7 +297,7 @@ TEST(MsgqRegistry, SlotsAreAddressedBySmallNumbers) {
   EXPECT_EQ(msgq_registry_take(&out, 3, &reg), MSGQ_ERR_EMPTY);
 
   for (int i = 0; i < MSGQ_REGISTRY_SLOTS; ++i) {
-    if (!reg.slots[i]) reg.slots[i] = &a;
+    if (!reg.queues[i]) reg.queues[i] = &a;
   }
   EXPECT_EQ(msgq_registry_add(&b, &reg), MSGQ_ERR_ARGS) << "all 64 used";
   msgq_destroy(&a);

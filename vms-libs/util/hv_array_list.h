@@ -37,9 +37,9 @@ class HvArrayList {
   int init(int32_t capacity) {
     if (capacity <= 0) return -1;
     free(1);
-    T** slots = new (std::nothrow) T*[capacity]();
-    if (slots == nullptr) return -1;
-    items_ = slots;
+    T** grown = new (std::nothrow) T*[capacity]();
+    if (grown == nullptr) return -1;
+    items_ = grown;
     capacity_ = capacity;
     return 0;
   }
@@ -48,15 +48,15 @@ class HvArrayList {
     if (n < capacity_) return -1;
     if (n == capacity_ && items_ != nullptr) return 0;
     if (n <= 0) return n == capacity_ ? 0 : -1;
-    T** slots = new (std::nothrow) T*[n]();
-    if (slots == nullptr) return -1;
+    T** grown = new (std::nothrow) T*[n]();
+    if (grown == nullptr) return -1;
     if (items_ != nullptr) {
-      for (int32_t i = 0; i < count_; ++i) slots[i] = items_[i];
+      for (int32_t i = 0; i < count_; ++i) grown[i] = items_[i];
       delete[] items_;
     } else {
       count_ = 0;
     }
-    items_ = slots;
+    items_ = grown;
     capacity_ = n;
     return 0;
   }
@@ -64,10 +64,10 @@ class HvArrayList {
   int add(int32_t index, T* item) {
     if (item == nullptr) return -1;
     if (!hasStorage()) {
-      T** slots = new (std::nothrow) T*[1]();
-      if (slots == nullptr) return -1;
+      T** grown = new (std::nothrow) T*[1]();
+      if (grown == nullptr) return -1;
       delete[] items_;
-      items_ = slots;
+      items_ = grown;
       capacity_ = 1;
       count_ = 0;
     }

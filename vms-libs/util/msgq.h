@@ -69,9 +69,10 @@ struct msgq {
   monitor* event2;
 };
 
-// 64 queue pointers owned by the caller; empty slots are null.
+// 64 queue pointers owned by the caller; empty entries are null. (No member is
+// named "slots": Qt code includes this header, and Qt defines that word.)
 struct msgq_registry {
-  msgq* slots[MSGQ_REGISTRY_SLOTS];
+  msgq* queues[MSGQ_REGISTRY_SLOTS];
 };
 
 // Holds the queue's lock from begin to end.

@@ -5,7 +5,7 @@ namespace {
 
 msgq* registry_slot(int index, msgq_registry* registry) {
   if (!registry || index < 0 || index >= MSGQ_REGISTRY_SLOTS) return nullptr;
-  return registry->slots[index];
+  return registry->queues[index];
 }
 
 }  // namespace
@@ -13,8 +13,8 @@ msgq* registry_slot(int index, msgq_registry* registry) {
 int msgq_registry_add(msgq* queue, msgq_registry* registry) {
   if (!queue || !registry) return MSGQ_ERR_ARGS;
   for (int i = 0; i < MSGQ_REGISTRY_SLOTS; ++i) {
-    if (!registry->slots[i]) {
-      registry->slots[i] = queue;
+    if (!registry->queues[i]) {
+      registry->queues[i] = queue;
       return i;
     }
   }
@@ -23,8 +23,8 @@ int msgq_registry_add(msgq* queue, msgq_registry* registry) {
 
 int msgq_registry_put(msgq* queue, int index, msgq_registry* registry) {
   if (!queue || !registry || index < 0 || index >= MSGQ_REGISTRY_SLOTS) return MSGQ_ERR_ARGS;
-  if (registry->slots[index]) return MSGQ_ERR_ARGS;
-  registry->slots[index] = queue;
+  if (registry->queues[index]) return MSGQ_ERR_ARGS;
+  registry->queues[index] = queue;
   return index;
 }
 

@@ -25,7 +25,7 @@ void* worker_loop(void* arg) {
       sleep_ms(1);
       continue;
     }
-    HVJOBSLOT& s = r->slots[r->read_index];
+    HVJOBSLOT& s = r->jobs[r->read_index];
     if (s.target == -1 || s.target == w->id) {
       HVJOBSLOT job = s;
       r->read_index = ring_next(r->read_index);
@@ -70,7 +70,7 @@ int jobq_post(int32_t target, const HVJOB* job, jobq* ring) {
   SemGuard g(&ring->lock);
   if (ring->stopped) return -2;
   if (ring_full(ring)) return -4;
-  ring->slots[ring->write_index] = HVJOBSLOT{target, job->argument, job->function};
+  ring->jobs[ring->write_index] = HVJOBSLOT{target, job->argument, job->function};
   ring->write_index = ring_next(ring->write_index);
   return 0;
 }
@@ -79,7 +79,7 @@ int jobq_take(int32_t worker_id, HVJOB* job, jobq* ring) {
   if (!ring || !job) return -1;
   SemGuard g(&ring->lock);
   if (ring_empty(ring)) return ring->stopped ? -2 : -3;
-  const HVJOBSLOT& s = ring->slots[ring->read_index];
+  const HVJOBSLOT& s = ring->jobs[ring->read_index];
   if (s.target != -1 && s.target != worker_id) return -3;
   job->function = s.function;
   job->argument = s.argument;

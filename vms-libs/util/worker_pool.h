@@ -30,7 +30,7 @@ struct jobq {
   uint32_t stopped;
   int32_t read_index;
   int32_t write_index;
-  HVJOBSLOT slots[JOBQ_SLOTS];
+  HVJOBSLOT jobs[JOBQ_SLOTS];
 };
 
 struct worker {

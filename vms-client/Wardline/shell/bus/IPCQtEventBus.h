@@ -6,7 +6,7 @@
 #pragma once
 #include <QObject>
 
-#include "shell/bus/QtSafeMsgq.h"
+#include "util/msgq.h"
 
 Q_DECLARE_METATYPE(HVMESSAGE)
 

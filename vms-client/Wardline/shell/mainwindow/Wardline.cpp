@@ -134,6 +134,7 @@ Wardline::Wardline(HvSplashScreen* splash, QWidget* parent)
   dateTimer_.start(kDateTimerMs);
   showTitleButtons(false);
   btnClose_->hide();
+  createHelpMenu();
   createSelfUpdate();
 
   // A termination request (session end, kill) leaves like the tray's Exit.
@@ -155,10 +156,10 @@ void Wardline::createSelfUpdate() {
   host.updatePageAllowed = [this] { return btnMin_->isVisible(); };
   host.setWebWindowMode = [this](bool open) { setWebWindowMode(open); };
   host.connectBus = [](QObject* receiver, const char* slot) { connectMessageResponse(0, receiver, slot); };
-  // No help menu yet: its "Software version" entry is the help button itself.
-  host.showHelpMenu = [this] { selfUpdate_->openFromHelpMenu(); };
+  host.showHelpMenu = [this] { slotHelpButtonClick(); };
   selfUpdate_ = new SelfUpdateController(updateContext_.get(), host, this);
-  connect(btnHelp_, &QPushButton::clicked, selfUpdate_, &SelfUpdateController::openFromHelpMenu);
+  // The tray's progress entry shows the help menu, like the help button.
+  connect(selfUpdate_->downloadProgressAction(), SIGNAL(triggered()), this, SLOT(slotHelpButtonClick()));
   selfUpdate_->slotCheckNewestAppVersion();
 }
 

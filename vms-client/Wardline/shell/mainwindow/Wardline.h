@@ -16,6 +16,7 @@
 
 class HvBadgeButton;
 class HvSplashScreen;
+class LoginServiceChangeWidget;
 class MyWebSocketServer;
 class WebSocketConnectWidget;
 class NativeWindowFinder;
@@ -84,6 +85,10 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   // The settings windows of the tray menu, each run modally.
   void slotShowNetworkSettings();
   void slotShowSystemSettings();
+  // The help menu: shown under the help button; its entries (0 software
+  // version, 1 open source licenses).
+  void slotHelpButtonClick();
+  void slotHelpServiceChangeChecked(int index);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -113,6 +118,7 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void applyFirstShowGeometry();
   QString storageFolder() const;
   void createSelfUpdate();
+  void createHelpMenu();
 
   HvSplashScreen* splash_;
   QString appDir_;
@@ -138,6 +144,7 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   QSocketNotifier* termination_ = nullptr;
   std::unique_ptr<UpdateContext> updateContext_;  // used only by selfUpdate_ (a child)
   SelfUpdateController* selfUpdate_ = nullptr;
+  LoginServiceChangeWidget* helpMenu_ = nullptr;
 
   QSystemTrayIcon* trayIcon_;
   QMenu* trayMenu_;

@@ -15,17 +15,21 @@ int SdkShellContext::StopApp(int32_t* request_id, int wait) {
   return context_.StopApp(request_id, wait);
 }
 
-// Paths of 512 bytes or more are refused, as the context refuses them.
+// The context gets each path too: its stores (dev.db, appconfig.db) open in the
+// data folder at the start. Paths of 512 bytes or more are refused by both.
 int SdkShellContext::SetDataPath(const char* path) {
-  return str_copy_field(data_path_, path) == 0 ? 0 : -1;
+  if (str_copy_field(data_path_, path) != 0) return -1;
+  return context_.SetDataPath(path);
 }
 
 int SdkShellContext::SetExternalDataPath(const char* path) {
-  return str_copy_field(external_path_, path) == 0 ? 0 : -1;
+  if (str_copy_field(external_path_, path) != 0) return -1;
+  return context_.SetExternalDataPath(path);
 }
 
 int SdkShellContext::SetCachePath(const char* path) {
-  return str_copy_field(cache_path_, path) == 0 ? 0 : -1;
+  if (str_copy_field(cache_path_, path) != 0) return -1;
+  return context_.SetCachePath(path);
 }
 
 void SdkShellContext::RunEvents(msgq_registry* registry, void* self) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/bus/QtSafeMsgq.h"
+#include "util/msgq.h"
 
 // Called on the context's event flinger thread with its queue registry.
 typedef int (*ShellEventCallback)(msgq_registry* registry, void* user);

@@ -1,5 +1,6 @@
-// The SDK headers come first: Qt's "slots" keyword would break them.
+// The SDK headers come first: the request engine's still use a word Qt defines.
 #include "context/ipc_app_context.h"
+#include "stores/app_config.h"
 #include "shell/startup/SdkShellContext.h"
 #include "shell/update/SdkUpdateContext.h"
 
@@ -26,6 +27,7 @@ class SdkUpdateContext : public UpdateContext {
     info.versionName = QString::fromUtf8(record.versionName);
     info.versionLog = QString::fromUtf8(record.versionLog);
     info.appUrl = QString::fromUtf8(record.appUrl);
+    info.digest = QString::fromUtf8(record.digest);
     info.upgradeLevel = record.upgradeLevel;
     return info;
   }
@@ -46,22 +48,36 @@ class SdkUpdateContext : public UpdateContext {
     return QString::fromUtf8(name);
   }
   QString GetDataFolder() override { return QString::fromUtf8(context_->GetDataPath()); }
-  DownloadedInstallerRecord GetAppVersionDownloadInfo() override { return downloaded_; }
-  void SetAppVersionDownloadInfo(const DownloadedInstallerRecord& record) override { downloaded_ = record; }
+  DownloadedInstallerRecord GetAppVersionDownloadInfo() override {
+    // Absent keys leave their defaults: code 0 and an empty name find nothing.
+    int32_t code = 0;
+    char file_name[kAppConfigTextLen] = {};
+    char digest[kAppConfigDigestLen] = {};
+    context_->GetAppVersionDownloadInfo(&code, nullptr, file_name, digest);
+    DownloadedInstallerRecord record;
+    record.versionCode = code;
+    record.fileName = QString::fromUtf8(file_name);
+    record.digest = QString::fromUtf8(digest);
+    return record;
+  }
+  void SetAppVersionDownloadInfo(const DownloadedInstallerRecord& record) override {
+    context_->SetAppVersionDownloadInfo(record.versionCode, nullptr, record.fileName.toUtf8().constData(),
+                                        record.digest.toUtf8().constData());
+  }
   void GetAppVersionRemind(int32_t* code, QDateTime* when) override {
-    *code = remind_code_;
-    *when = remind_when_;
+    int32_t stored_code = 0;
+    int32_t stored_date = 0;  // stays 0 when absent: no time
+    context_->GetAppVersionRemind(&stored_code, nullptr, &stored_date);
+    *code = stored_code;
+    // The date is kept cut to 32 bits; read unsigned it holds until 2106.
+    *when = stored_date != 0 ? QDateTime::fromSecsSinceEpoch(static_cast<uint32_t>(stored_date)) : QDateTime();
   }
   void SetAppVersionRemind(int32_t code, const QDateTime& when) override {
-    remind_code_ = code;
-    remind_when_ = when;
+    context_->SetAppVersionRemind(code, nullptr, static_cast<int32_t>(static_cast<uint32_t>(when.toSecsSinceEpoch())));
   }
 
  private:
   IPCAppContext* context_;
-  DownloadedInstallerRecord downloaded_;
-  int32_t remind_code_ = 0;
-  QDateTime remind_when_;
 };
 }  // namespace
 

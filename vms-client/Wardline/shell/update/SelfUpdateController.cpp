@@ -34,10 +34,17 @@ const char kMinimiseStyle[] =
 
 QString text(const char* key) { return IPCStringConstant::tr(key); }
 
-bool isHttps(const QString& url) {
+// An installer address the download may be given: https with a host, and a
+// last path segment that is already a safe file name as it stands (no escapes,
+// so "%2F" or "%2e%2e" never become a path).
+bool isInstallerUrl(const QString& url) {
   const QUrl parsed(url, QUrl::StrictMode);
-  return parsed.isValid() && parsed.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
-         !parsed.host().isEmpty();
+  if (!parsed.isValid() || parsed.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
+      parsed.host().isEmpty()) {
+    return false;
+  }
+  const QString path = parsed.path(QUrl::FullyEncoded);
+  return isSafeInstallerName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
 }
 }  // namespace
 
@@ -133,10 +140,10 @@ void SelfUpdateController::openFromHelpMenu() {
 void SelfUpdateController::slotStartNewestAppVersionDownload() {
   const UpdateVersionInfo info = context_->GetNewestAppVersionInfo();
   const QString folder = context_->GetDataFolder();
-  // The installer is fetched only over HTTPS; the download task refuses
-  // anything else too, this keeps a plain URL from ever being posted.
+  // The installer is fetched only over HTTPS under a safe name; the download
+  // task refuses anything else too, this keeps such a URL from ever being posted.
   int rc = -1;
-  if (isHttps(info.appUrl) && !folder.isEmpty()) {
+  if (isInstallerUrl(info.appUrl) && !folder.isEmpty()) {
     rc = context_->DownloadNewestAppVersion(&downloadRequestId_, info.appUrl, folder, folder, info.digest);
   }
   if (rc < 0) {
@@ -153,7 +160,7 @@ void SelfUpdateController::slotStartNewestAppVersionDownload() {
 
 void SelfUpdateController::slotNewestVersionDownload(int iID, int iParam0, int iParam1, long long llParam) {
   if (iID != downloadRequestId_ || state_ != kDownloading) return;
-  if (iParam0 == kDownloadMsgProgress) {
+  if (iParam0 == kUpdateMsgProgress) {
     downloadProgressAction_->setText(
         text(IPCStringConstant::IPCAPP_VERSION_DOWNLOADING_FMT).arg(QString::number(iParam1), 0, QLatin1Char(' ')));
     emit signalNewestVersionDownload(iParam1);
@@ -161,12 +168,12 @@ void SelfUpdateController::slotNewestVersionDownload(int iID, int iParam0, int i
   }
   state_ = kDownloadEnded;
   const UpdateVersionInfo info = context_->GetNewestAppVersionInfo();
-  if (iParam0 == kDownloadMsgFinished) {
+  if (iParam0 == kUpdateMsgFinished) {
     const QString name = context_->GetDownloadedAppFileName();
     if (!isSafeInstallerName(name)) {
       // Never recorded: a name that could leave the data folder is no installer.
       hvwlog_print(kLogModule, 1, "downloaded installer name refused\n");
-      showDownloadResultPage(kDownloadError, text(IPCStringConstant::IPCAPP_VERSION_DOWNLOAD_ERROR));
+      showDownloadResultPage(kUpdateDownloadError, text(IPCStringConstant::IPCAPP_VERSION_DOWNLOAD_ERROR));
       return;
     }
     DownloadedInstallerRecord record;
@@ -181,7 +188,7 @@ void SelfUpdateController::slotNewestVersionDownload(int iID, int iParam0, int i
     }
     return;
   }
-  if (iParam1 == kDownloadCancelled) return;
+  if (iParam1 == kUpdateCancelled) return;
   showDownloadResultPage(iParam1, context_->GetStashedMessage(llParam));
 }
 

@@ -8,18 +8,14 @@
 #include <QString>
 #include <cstdint>
 
+#include "cloudapi/cloudapi_records.h"
+#include "context/update_download_codes.h"
+
 enum {
-  kUpgradeLevelOptional = 1000,
-  kUpgradeLevelForced = 2000,
+  kUpgradeLevelOptional = APP_UPGRADE_LEVEL_OPTIONAL,
+  kUpgradeLevelForced = APP_UPGRADE_LEVEL_FORCED,
   kUpToDateCloudCode = -23001,
   kCheckFailedCloudResult = -10,
-  // The download task's messages and reasons, as it posts them.
-  kDownloadMsgFinished = 181,
-  kDownloadMsgFailed = 182,
-  kDownloadMsgProgress = 183,
-  kDownloadDigestMismatch = 193,
-  kDownloadCancelled = 194,
-  kDownloadError = 195,
 };
 
 // The newest version a check found (the shell's copy of the context's record).
