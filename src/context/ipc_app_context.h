@@ -306,6 +306,10 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   // not open; the setter writes each text only when given.
   int GetAppVersionDownloadInfo(int32_t* code, char* name, char* file_name, char* digest);
   int SetAppVersionDownloadInfo(int32_t code, const char* name, const char* file_name, const char* digest);
+  // "/externalDataPath" and "/win/tray_on_close" of appconfig.db; -1 before start.
+  int SaveExternalDataPath(const char* path);
+  int GetTrayOnClose(int32_t* out);
+  int SetTrayOnClose(int32_t value);
 
   // ---- self-update
   // Posts the installer download (see APPNEWESTVERSIONDOWNLOADTASK) to the task

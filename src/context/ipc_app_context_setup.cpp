@@ -434,3 +434,15 @@ int IPCAppContext::CleanupAppHandlerScheduleTask() {
   handler_.SetTickHook(nullptr, 0);
   return 0;
 }
+
+int IPCAppContext::SaveExternalDataPath(const char* path) {
+  return app_config_ != nullptr && path != nullptr ? app_config_->SaveExternalDataPath(path) : -1;
+}
+
+int IPCAppContext::GetTrayOnClose(int32_t* out) {
+  return app_config_ != nullptr && out != nullptr ? app_config_->GetTrayOnClose(out) : -1;
+}
+
+int IPCAppContext::SetTrayOnClose(int32_t value) {
+  return app_config_ != nullptr ? app_config_->SetTrayOnClose(value) : -1;
+}

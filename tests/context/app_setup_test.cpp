@@ -53,6 +53,32 @@ TEST(sdk_app_setup_Paths, DataPathOf511CharactersIsTakenAnd512Refused) {
   EXPECT_EQ(ctx.SetLocalIP(nullptr), -1);
 }
 
+// The external data folder and the tray choice are kept in appconfig.db; the
+// folder is read back by the next start. Both are refused before a start.
+TEST(sdk_app_setup_Start, SavedExternalFolderIsLoadedByTheNextStart) {
+  testsupport::TempDir dir;
+  const std::string external = dir.Sub("records");
+  {
+    IPCAppContext ctx;
+    EXPECT_EQ(ctx.SaveExternalDataPath(external.c_str()), -1);
+    EXPECT_EQ(ctx.SetTrayOnClose(1), -1);
+    ASSERT_EQ(ctx.SetDataPath(dir.path().c_str()), 0);
+    ASSERT_EQ(ctx.Start(0), 0);
+    EXPECT_EQ(ctx.SaveExternalDataPath(external.c_str()), 0);
+    EXPECT_EQ(ctx.SetTrayOnClose(1), 0);
+    ASSERT_EQ(ctx.Stop(), 0);
+  }
+  IPCAppContext ctx;
+  ASSERT_EQ(ctx.SetDataPath(dir.path().c_str()), 0);
+  ASSERT_EQ(ctx.Start(0), 0);
+  EXPECT_EQ(std::string(ctx.GetExternalDataPath()), external);
+  EXPECT_TRUE(std::filesystem::is_directory(external));
+  int32_t tray = 0;
+  EXPECT_EQ(ctx.GetTrayOnClose(&tray), 0);
+  EXPECT_EQ(tray, 1);
+  ASSERT_EQ(ctx.Stop(), 0);
+}
+
 TEST(sdk_app_setup_Start, UnwritableDataFolderFailsTheStartWithItsText) {
   testsupport::TempDir dir;
   std::ofstream(dir.Sub("not-a-folder")) << "x";

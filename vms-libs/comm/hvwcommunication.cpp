@@ -12,11 +12,6 @@
 #include "util/idgen.h"
 
 HVWCOMMUNICATION::HVWCOMMUNICATION() {
-  for (CommResultSlot& r : results_) {
-    memset(&r, 0, sizeof r);
-    r.commId = -1;
-    r.successCommIdx = -1;
-  }
   requestStore_.SetLogLevel(logLevel_);
   replyStore_.SetLogLevel(logLevel_);
   capture_.SetLogLevel(logLevel_);

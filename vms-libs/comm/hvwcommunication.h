@@ -22,6 +22,7 @@
 #include "comm/comm_reply_capture.h"
 #include "comm/comm_request_builder.h"
 #include "comm/comm_result.h"
+#include "comm/comm_result_records.h"
 #include "comm/comm_value_check.h"
 #include "comm/comm_value_store.h"
 #include "platform/mutex.h"
@@ -308,8 +309,9 @@ class HVWCOMMUNICATION {
   // Writes the stored values of one entry into target and takes them; -1 when
   // the tag names no schema entry.
   int GetValue(int32_t commId, const CommValueTag& tag, cJSON* target);
-  // Serialises a command into the request buffer (RequestText/RequestLength) and
-  // frees the request's values; -1 when it cannot be built or is 32768 bytes or more.
+  // Serialises a command into the request text (RequestText/RequestLength, sized
+  // to it) and frees the request's values; -1 and no text when it cannot be built
+  // or would be COMM_REQUEST_BUFFER_LEN bytes or more.
   int Create_JSON(CommMethod* m);
   int BuildQueryString(CommMethod* m, std::string* out);
   const char* RequestText() const { return builder_.RequestText(); }
@@ -377,7 +379,7 @@ class HVWCOMMUNICATION {
   CommRequestSession Session() const;
   int ApplyRegionUrl(const char* url);
   // Stream transports (TCP, system buffer): create and receive steps; one
-  // request at a time owns the command client and the request buffer.
+  // request at a time owns the command client, the request text and the reply buffer.
   bool IsStreamTransport() const;
   int StreamCreate(CommMethod* m);
   int StreamRecv(CommMethod* m);
@@ -409,7 +411,6 @@ class HVWCOMMUNICATION {
   void RecordSuccessLocked(int32_t commId, int32_t commIdx);
   void StepLocked(CommMethod* m);
   CommMethod* FindSlotLocked(int32_t commId);
-  CommResultSlot* FindResultSlotLocked(int32_t commId);
   static void* PushConnectThread(void* argument);
   void DisablePushLocked();
   int PushSendStep(CommMethod* m);
@@ -447,7 +448,7 @@ class HVWCOMMUNICATION {
   // Method queue: blocks are allocated on first use and chained; the first is
   // kept until the engine is destroyed.
   MethodQueueBlock* queue_ = nullptr;
-  CommResultSlot results_[COMM_RESULT_SLOTS];
+  CommResultRecords results_;
   msgq* defaultOutQueue_ = nullptr;
   // Slots holding a request (comm id above 0), changed under the engine lock and
   // read without it by the executor to pass over an idle engine at once.

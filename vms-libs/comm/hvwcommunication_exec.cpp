@@ -216,20 +216,12 @@ int HVWCOMMUNICATION::MethodExecuteStateMachine(CommMethod* m) {
 
 void HVWCOMMUNICATION::RecordPeerLocked(CommMethod* m) {
   if (m->client != nullptr) m->client->GetPeerAddress(m->peerAddress, sizeof m->peerAddress);
-  CommResultSlot* r = FindResultSlotLocked(m->commId);
-  if (r->commId != m->commId) r->successCommIdx = -1;
-  r->commId = m->commId;
-  r->stampMs = static_cast<uint64_t>(plat::monotonic_ms());
-  str_copy_field(r->peerAddress, m->peerAddress);
+  results_.RecordPeer(m->commId, m->peerAddress);
 }
 
 void HVWCOMMUNICATION::RecordSuccessLocked(int32_t commId, int32_t commIdx) {
   if (schema_ == nullptr || schema_->GetSuccessMessage(commIdx, nullptr, 0) != 0) return;
-  CommResultSlot* r = FindResultSlotLocked(commId);
-  if (r->commId != commId) r->peerAddress[0] = '\0';
-  r->commId = commId;
-  r->stampMs = static_cast<uint64_t>(plat::monotonic_ms());
-  r->successCommIdx = commIdx;
+  results_.RecordSuccess(commId, commIdx);
 }
 
 int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {

@@ -367,26 +367,11 @@ int HVWCOMMUNICATION::PostResult(int32_t commId, msgq* queue, int32_t code, int3
   return msgq_post_header(static_cast<uint32_t>(commId), 0, code, static_cast<uint32_t>(rval), 0, q);
 }
 
-// ---- result slots ----
-
-CommResultSlot* HVWCOMMUNICATION::FindResultSlotLocked(int32_t commId) {
-  for (CommResultSlot& r : results_)
-    if (r.commId == commId) return &r;
-  for (CommResultSlot& r : results_)
-    if (r.commId == -1) return &r;
-  CommResultSlot* oldest = &results_[0];
-  for (CommResultSlot& r : results_)
-    if (r.stampMs < oldest->stampMs) oldest = &r;
-  return oldest;
-}
+// ---- result records (CommResultRecords) ----
 
 int HVWCOMMUNICATION::RecordPeer(int32_t commId, const char* address) {
   SemGuard guard(&lock_);
-  CommResultSlot* r = FindResultSlotLocked(commId);
-  if (r->commId != commId) r->successCommIdx = -1;
-  r->commId = commId;
-  r->stampMs = static_cast<uint64_t>(plat::monotonic_ms());
-  str_copy_field(r->peerAddress, address != nullptr ? address : "");
+  results_.RecordPeer(commId, address);
   return 0;
 }
 
@@ -394,11 +379,7 @@ int HVWCOMMUNICATION::RecordSuccess(int32_t commId, int32_t commIdx) {
   // Only a comm that has a success text gets one recorded.
   if (schema_ == nullptr || schema_->GetSuccessMessage(commIdx, nullptr, 0) != 0) return -1;
   SemGuard guard(&lock_);
-  CommResultSlot* r = FindResultSlotLocked(commId);
-  if (r->commId != commId) r->peerAddress[0] = '\0';
-  r->commId = commId;
-  r->stampMs = static_cast<uint64_t>(plat::monotonic_ms());
-  r->successCommIdx = commIdx;
+  results_.RecordSuccess(commId, commIdx);
   return 0;
 }
 
@@ -407,19 +388,12 @@ int HVWCOMMUNICATION::GetSuccessMessage(int32_t commId, char* text, size_t textC
   SemGuard guard(&lock_);
   if (text != nullptr && textCap > 0) text[0] = '\0';
   if (address != nullptr && addressCap > 0) address[0] = '\0';
-  CommResultSlot* r = nullptr;
-  for (CommResultSlot& s : results_)
-    if (s.commId == commId && commId != -1) r = &s;
-  if (r == nullptr) return -1;
+  int32_t successCommIdx = -1;
+  if (results_.Take(commId, &successCommIdx, address, addressCap) != 0) return -1;
   // The text is copied out of the schema now, so a language switch in between
   // can never leave a dangling reference.
-  if (text != nullptr && textCap > 0 && r->successCommIdx >= 0 && schema_ != nullptr &&
-      schema_->GetSuccessMessage(r->successCommIdx, text, textCap) != 0)
+  if (text != nullptr && textCap > 0 && successCommIdx >= 0 && schema_ != nullptr &&
+      schema_->GetSuccessMessage(successCommIdx, text, textCap) != 0)
     text[0] = '\0';
-  if (address != nullptr && addressCap > 0) str_copy_bounded(address, addressCap, r->peerAddress);
-  r->commId = -1;
-  r->successCommIdx = -1;
-  r->peerAddress[0] = '\0';
-  r->stampMs = 0;
   return 0;
 }
