@@ -69,10 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   const uint8_t mode = in.Byte();
   // One client for the whole run, as an engine keeps one per connection: its
-  // 1 MiB response buffer is made once. Each input is a new connection.
+  // response buffer grows up to 1 MiB and stays, unless the input gives it up
+  // first as a return to the pool does. Each input is a new connection.
   static ScriptedTransport* transport = new ScriptedTransport();
   static HV_HTTPCLIENT client(transport);
   client.CloseConnection();
+  if ((mode & 4) != 0) client.ReleaseResponse();
   transport->Script(in.Rest());
   if (client.Init("127.0.0.1", 80) != 0) return 0;
   const int method = (mode & 1) ? HV_HTTPCLIENT::kPost : HV_HTTPCLIENT::kGet;

@@ -123,6 +123,14 @@ TEST_F(PartsCloud, ARequestLogsEachStateChangeInOrder) {
   }
 }
 
+// The request text lives only while its request is being sent: an engine whose
+// request is done holds none, however long the request was.
+TEST_F(PartsCloud, AFinishedRequestLeavesNoRequestText) {
+  ASSERT_EQ(0, RunPage(std::string(20000, 'n').c_str()));
+  EXPECT_EQ(0, engine.RequestLength());
+  EXPECT_STREQ("", engine.RequestText());
+}
+
 // Masked copies of the request head, URL and bodies are made only for lines the
 // log writes: with the detail levels on they are made (so the count can move),
 // with only errors on none is made although the engine asks for bodies.

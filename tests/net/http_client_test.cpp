@@ -344,6 +344,31 @@ TEST_F(HttpClientTest, ReplyBufferGrowsToTheLimitAndIsReleased) {
   EXPECT_EQ(HV_HTTPCLIENT::kResponseInitial, client_->ResponseCapacity());
 }
 
+// A body without a length ends with the connection, whether the close comes
+// in a later read or right behind the last bytes of a growing buffer.
+TEST_F(HttpClientTest, BodyEndedByTheCloseIsReadWhole) {
+  for (size_t size : {size_t{10}, size_t{5000}, size_t{200000}}) {
+    for (bool caller : {false, true}) {
+      std::string body_text(size, 'z');
+      body_text.back() = 'e';
+      standin::LoopbackCase kase = HttpTestCase("", {"HTTP/1.1 200 OK\r\n\r\n" + body_text});
+      kase.close_after = true;
+      server_.AddCase(kase);
+      ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+      ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/", nullptr, 0));
+      if (caller) {
+        std::vector<char> buf(65536);
+        std::string got;
+        EXPECT_EQ(0, HttpTestRun(client_.get(), buf.data(), static_cast<int32_t>(buf.size()), &got)) << size;
+        EXPECT_EQ(body_text, got) << size;
+      } else {
+        EXPECT_EQ(0, HttpTestRun(client_.get())) << size;
+        EXPECT_EQ(body_text, Body()) << size;
+      }
+    }
+  }
+}
+
 // Request headers are held as a list of the ones set: every one of the 44
 // names can be set at once, a 45th index is refused as before, and a value is
 // cut at 1023 characters.

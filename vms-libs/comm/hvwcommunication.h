@@ -374,7 +374,6 @@ class HVWCOMMUNICATION {
                     int32_t commId, const char* comm);
   int CountImpl(CommValuePage* store, int topLevel, int32_t index, const char* key, const char* group,
                 const CommGroup* groupRec, int32_t commId, const char* comm, int32_t* list, int32_t listCap);
-  int CommIndexOrAny(const char* comm);
   // The session texts and endpoints a request is built with.
   CommRequestSession Session() const;
   int ApplyRegionUrl(const char* url);

@@ -157,6 +157,7 @@ int HV_HTTPCLIENT::BuildRequestHead(int method, const char* url) {
   head_used_ = 0;
   head_[0] = '\0';
   sent_ = 0;
+  pending_recv_rc_ = 0;  // a new request never inherits the last one's transport result
   if (word == nullptr || url == nullptr || HasLineBreak(url)) return -1;
   method_ = method;
   str_copy_field(url_, url);
@@ -354,7 +355,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
   bool chunked_before = http_equal_nocase(response_head_.values[kIndexTransferEncoding], "chunked") != 0;
   if (recv_state_ == 1) {
     int32_t want = caller_buffer && size < space ? size : space;
-    int rc = RecvIntoResponse(want);
+    int rc = RecvIntoResponse(want, true);
     if (rc == HV_NET_PEER_CLOSED) {
       peer_closed = true;
     } else if (rc <= 0) {
@@ -394,17 +395,21 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
     }
   } else if (recv_state_ == 2) {
     int rc;
-    if (body_sink_ != nullptr) {
+    if (pending_recv_rc_ != 0) {
+      // What the transport said after the bytes of the last read: it is not asked again.
+      rc = pending_recv_rc_;
+      pending_recv_rc_ = 0;
+    } else if (body_sink_ != nullptr) {
       int32_t n = ringbuf_free_contiguous(body_sink_);
       rc = n <= 0 ? -5 : transport_->Recv(ringbuf_write_ptr(body_sink_), n);
       if (rc > 0) ringbuf_commit_write(rc, body_sink_);
     } else if (chunked_before) {
       int32_t want = caller_buffer && size < space ? size : space;
-      rc = RecvIntoResponse(want);
+      rc = RecvIntoResponse(want, false);
     } else if (caller_buffer) {
       rc = transport_->Recv(buffer, size);
     } else {
-      rc = RecvIntoResponse(space);
+      rc = RecvIntoResponse(space, false);
     }
     if (rc == HV_NET_PEER_CLOSED) {
       peer_closed = true;
@@ -634,7 +639,7 @@ bool HV_HTTPCLIENT::ReserveResponse(int32_t need, int32_t used) {
   return true;
 }
 
-int HV_HTTPCLIENT::RecvIntoResponse(int32_t limit) {
+int HV_HTTPCLIENT::RecvIntoResponse(int32_t limit, bool head_only) {
   if (pending_recv_rc_ != 0) {
     int rc = pending_recv_rc_;
     pending_recv_rc_ = 0;
@@ -659,8 +664,12 @@ int HV_HTTPCLIENT::RecvIntoResponse(int32_t limit) {
       return total;
     }
     total += rc;
-    // A short read: the transport has nothing more just now.
+    // A short read: the transport has nothing more just now. While the head
+    // arrives, reading stops once it is complete (the body may go to a sink).
     if (rc < want || total >= limit) return total;
+    const int32_t from = at > 3 ? at - 3 : 0;
+    if (head_only && mem_find(response_ + from, static_cast<size_t>(at + rc - from), "\r\n\r\n", 4) != nullptr)
+      return total;
   }
 }
 

@@ -91,9 +91,10 @@ class HV_HTTPCLIENT {
   // to kResponseSize and keeping the first used bytes; false when that cannot be had.
   bool ReserveResponse(int32_t need, int32_t used);
   // Reads up to limit bytes after the received ones, growing the buffer while the
-  // peer keeps filling it: the bytes read, or the transport's result when none
-  // were (a result that follows bytes is kept for the next call).
-  int RecvIntoResponse(int32_t limit);
+  // peer keeps filling it (with head_only, until the head's blank line is in):
+  // the bytes read, or the transport's result when none were (a result that
+  // follows bytes is kept for the next step, which takes it without reading).
+  int RecvIntoResponse(int32_t limit, bool head_only);
   int FinishResponse(int32_t* delivered, bool peer_closed, bool chunk_failed, bool chunk_done,
                      bool caller_buffer, char* buffer, int32_t size);
   int Redirect();
