@@ -30,8 +30,6 @@ HVWCOMMUNICATION::~HVWCOMMUNICATION() {
   }
   comm_method_delete(pushParseRequest_);
   delete[] pushBuffer_;
-  delete[] requestBuffer_;
-  delete commandClient_;
   delete clientPool_;
 }
 
@@ -62,6 +60,7 @@ int HVWCOMMUNICATION::SetProtocol(uint32_t word, int32_t serial) {
   protocol_ = word;
   capture_.SetProtocol(word);
   builder_.SetProtocol(word);
+  stream_.SetProtocol(word);
   serial_ = serial;
   if ((word & (HVWCOMM_PROTOCOL_HTTP | HVWCOMM_PROTOCOL_HTTPS)) != 0) {
     // A pool is set up once: a later call keeps it (Init refuses and logs).
@@ -75,8 +74,7 @@ int HVWCOMMUNICATION::SetProtocol(uint32_t word, int32_t serial) {
     }
   } else if ((word & (HVWCOMM_PROTOCOL_TCP | HVWCOMM_PROTOCOL_TCP_NOCLIENT)) != 0) {
     media_.Stop();
-    delete commandClient_;
-    commandClient_ = (word & HVWCOMM_PROTOCOL_TCP) != 0 ? new HV_TCPCLIENT() : nullptr;
+    stream_.ReplaceClient(word);
   }
   return 0;
 }

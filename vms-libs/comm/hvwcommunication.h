@@ -16,6 +16,7 @@
 
 #include "comm/comm_config.h"
 #include "comm/comm_media_link.h"
+#include "comm/comm_stream_link.h"
 #include "comm/comm_method.h"
 #include "comm/comm_protocol.h"
 #include "comm/comm_reply_capture.h"
@@ -489,16 +490,8 @@ class HVWCOMMUNICATION {
   int32_t heartbeatMs_ = 0;
   int32_t pushReceiveCount_ = 0;
 
-  // System-buffer transport record.
-  int32_t sysBufferTimeoutMs_ = 0;
-  int64_t sysBufferWaitStartMs_ = 0;
-  RingBuf* sysRecvRing_ = nullptr;
-  RingBuf* sysSendRing_ = nullptr;
-  int32_t streamOwnerId_ = -1;  // comm id of the request using the stream transport
-
-  HV_TCPCLIENT* commandClient_ = nullptr;  // owned; TCP transports
-  int32_t sendCount_ = 0;
-  int32_t recvCount_ = 0;
+  // Stream transports (TCP, system buffer).
+  CommStreamLink stream_;
   std::vector<std::string> regionPatterns_;
   char feedbackHost_[COMM_TEXT_LEN] = "";
   int32_t feedbackPort_ = 0;
@@ -508,7 +501,6 @@ class HVWCOMMUNICATION {
   CommMethod* currentRequest_ = nullptr;
   plat::Mutex lock_;  // taken and released by one thread at a time (scoped)
   const CommConfig* schema_ = nullptr;
-  char* requestBuffer_ = nullptr;  // stream transports' reply, COMM_REQUEST_BUFFER_LEN, made by their create step
   char host_[COMM_TEXT_LEN] = "";
   int32_t port_ = 0;
   CommPushLink pushLink_;

@@ -494,9 +494,9 @@ int HVWCOMMUNICATION::FinishLocked(CommMethod* m, int32_t code, int32_t rval) {
   } else {
     PostResult(m->commId, m->outQueue, code, rval);
   }
-  if (commandClient_ != nullptr && (protocol_ & HVWCOMM_PROTOCOL_TCP_NOCLIENT) != 0) commandClient_->Close();
-  if (streamOwnerId_ == m->commId) {
-    streamOwnerId_ = -1;
+  stream_.RequestEnded();
+  if (stream_.OwnerId() == m->commId) {
+    stream_.Release();
     builder_.ReleaseRequest();  // the stream transport sent it from there
   }
   ReleaseMethodLocked(m);

@@ -255,7 +255,7 @@ int HVWCOMMUNICATION::CancelMethod(int32_t commId) {
   } else {
     PostResult(commId, m->outQueue, COMM_RESULT_CANCELLED, 0);
   }
-  if (commandClient_ != nullptr && (protocol_ & HVWCOMM_PROTOCOL_TCP_NOCLIENT) != 0) commandClient_->Close();
+  stream_.RequestEnded();
   RecycleClient(m);
   ReleaseSlotLocked(m);
   if (currentRequest_ == m) currentRequest_ = nullptr;

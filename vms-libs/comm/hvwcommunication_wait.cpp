@@ -7,7 +7,6 @@
 #include "comm/hvwcommunication.h"
 
 #include <cstdint>
-#include <functional>
 
 #include "comm/comm_executor.h"
 #include "net/http_client.h"
@@ -41,10 +40,6 @@ int WaitOnTransport(plat::Poller* poller, const HvTransport* t, bool sending) {
   return 0;
 }
 
-bool SlotOf(const MethodQueueBlock* b, const CommMethod* m) {
-  return b->slots.IndexOf(m) >= 0;  // slots come in chunks: no one address range
-}
-
 }  // namespace
 
 // ---- pending work and the sweep deadline ----
@@ -55,7 +50,7 @@ void HVWCOMMUNICATION::ReleaseSlotLocked(CommMethod* m) {
   comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
   // Heap requests of a nested chain end the same way but were never counted.
   bool slot = false;
-  for (MethodQueueBlock* b = queue_; b != nullptr && !slot; b = b->next) slot = SlotOf(b, m);
+  for (MethodQueueBlock* b = queue_; b != nullptr && !slot; b = b->next) slot = b->slots.IndexOf(m) >= 0;
   if (!slot || id <= 0) return;
   pendingWork_.fetch_sub(1, std::memory_order_acq_rel);
   // The client just handed back keeps its connection for the keep-alive time.
@@ -144,8 +139,7 @@ int HVWCOMMUNICATION::AddRequestWaitsLocked(plat::Poller* poller) {
       if (state != HVWCOMM_EXECUTE_STATE_SEND && state != HVWCOMM_EXECUTE_STATE_RECEIVE) return 1;
       if (IsStreamTransport()) {
         // The system buffer is a pair of rings in this process: no socket.
-        if ((protocol_ & HVWCOMM_PROTOCOL_SYSBUFFER) != 0 || commandClient_ == nullptr) continue;
-        if (WaitOnTransport(poller, commandClient_, state == HVWCOMM_EXECUTE_STATE_SEND) != 0) return 1;
+        if (WaitOnTransport(poller, stream_.WaitTransport(), state == HVWCOMM_EXECUTE_STATE_SEND) != 0) return 1;
       } else if (m->client != nullptr) {
         if (WaitOnTransport(poller, m->client->Transport(), (m->client->WantedEvents() & 2) != 0) != 0) return 1;
       }
