@@ -318,6 +318,9 @@ class HVWCOMMUNICATION {
   int32_t RequestLength() const { return builder_.RequestLength(); }
   const std::string& UrlPath() const { return builder_.UrlPath(); }
   int ExecuteMethods();
+  // The same with the wall time (seconds since 1970) the executor read once for
+  // its whole pass.
+  int ExecuteMethods(int64_t nowS);
   // Adds the sockets this engine's requests, media transfer and push connection
   // wait for to the executor's poller; 1 when a step can move on without waiting
   // (bytes held inside TLS, a request ready to start). An engine with nothing
@@ -385,7 +388,7 @@ class HVWCOMMUNICATION {
   bool StreamBusyLocked();
   // Idle bookkeeping (hvwcommunication_wait.cpp): the store purges, pool and
   // queue expiry run only once their next deadline has passed.
-  void SweepIfDue();
+  void SweepIfDue(int64_t nowS);
   void LowerSweepDue(int64_t dueS);
   // Frees a request's slot (id -1, finished) and counts it off the pending work.
   void ReleaseSlotLocked(CommMethod* m);

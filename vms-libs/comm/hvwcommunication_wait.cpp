@@ -63,10 +63,8 @@ void HVWCOMMUNICATION::LowerSweepDue(int64_t dueS) {
   }
 }
 
-void HVWCOMMUNICATION::SweepIfDue() {
-  int64_t due = sweepDueS_.load(std::memory_order_acquire);
-  if (due == kNoDeadline) return;
-  const int64_t now = WallSeconds();
+void HVWCOMMUNICATION::SweepIfDue(int64_t now) {
+  const int64_t due = sweepDueS_.load(std::memory_order_acquire);
   if (now <= due) return;
   // Lowerings from other threads during the sweep land on the cleared deadline
   // and are kept by the final minimum.
