@@ -69,6 +69,8 @@ TEST_F(HvwlogTest, FilterPassesErrorsAlwaysAndOthersByModuleAndLevel) {
   };
   std::string expected;
   for (const Case& c : cases) {
+    // The cheap query answers what the filter does.
+    EXPECT_EQ(c.printed ? 1 : 0, hvwlog_enabled(c.module, c.level)) << c.module << " " << c.level;
     hvwlog_print(c.module, c.level, "m%d l%d\n", c.module, c.level);
     if (c.printed) expected += "m" + std::to_string(c.module) + " l" + std::to_string(c.level) + "\n";
   }
