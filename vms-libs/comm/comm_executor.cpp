@@ -230,8 +230,9 @@ int HVWCOMMEXECUTOR::IsIdle() {
 void HVWCOMMEXECUTOR::OnRun() {
   SemGuard guard(&lock_);
   passStartUs_ = plat::monotonic_us();
+  const int64_t nowS = PoolNowSeconds();  // one clock read for every engine's deadline
   for (HVWCOMMUNICATION* s : slots_)
-    if (s != nullptr) s->ExecuteMethods();
+    if (s != nullptr) s->ExecuteMethods(nowS);
 }
 
 void HVWCOMMEXECUTOR::OnTick() {

@@ -46,7 +46,6 @@ void CommValuePage::ClearSlot(CommValueSlot* s) {
 }
 
 CommValuePage::CommValuePage() {
-  sem_create_mutex(&lock_);
   first_.expiry = comm_value_now_s() + COMM_VALUE_PAGE_TTL_S;
   for (uint64_t& w : first_.freeBits) w = ~uint64_t{0};  // empty until first used
 }
@@ -71,7 +70,6 @@ CommValuePage::~CommValuePage() {
     delete p;
     p = next;
   }
-  sem_close(&lock_);
 }
 
 int CommValuePage::SetLogLevel(int level) {

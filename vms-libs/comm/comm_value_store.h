@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/mutex.h"
 #include "util/sem.h"
 
 struct CommValueTag {
@@ -149,8 +150,9 @@ class CommValuePage {
   }
   // Bytes of slots allocated now (tests and benchmarks).
   size_t SlotBytes();
-  void Lock() { sem_wait(&lock_); }
-  void Unlock() { sem_release(&lock_); }
+  // Taken and released by the same thread (a locked pass in one function).
+  void Lock() { lock_.Lock(); }
+  void Unlock() { lock_.Unlock(); }
 
  private:
   friend class CommValueIterator;
@@ -195,7 +197,7 @@ class CommValuePage {
 
   int logLevel_ = 4;
   CommValuePageBlock first_;
-  HVSEM lock_ = nullptr;
+  plat::Mutex lock_;
   // Guarded by lock_.
   uint64_t nextSeq_ = 1;
   bool firstRegistered_ = false;

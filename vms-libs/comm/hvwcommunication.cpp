@@ -29,7 +29,6 @@ HVWCOMMUNICATION::~HVWCOMMUNICATION() {
     b = next;
   }
   comm_method_delete(pushParseRequest_);
-  delete[] pushBuffer_;
   delete clientPool_;
 }
 

@@ -16,6 +16,7 @@
 
 #include "comm/comm_config.h"
 #include "comm/comm_media_link.h"
+#include "comm/comm_push_link.h"
 #include "comm/comm_stream_link.h"
 #include "comm/comm_method.h"
 #include "comm/comm_protocol.h"
@@ -47,39 +48,10 @@ enum {
   COMM_TEXT_LEN = 288,
   COMM_TOKEN_LEN = 64,
   COMM_EXTRA_QUERY_LEN = 2048,
-  COMM_PUSH_BUFFER_LEN = 2048,
   COMM_MESSAGE_LEN = 512,
   COMM_PUSH_HEARTBEAT_MS = 60000,    // what the request API classes pass
   COMM_PUSH_IDLE_TIMEOUT_MS = 20000,
   COMM_PUSH_NOTIFY_TIMEOUT_MS = 10000,  // heartbeats and acknowledgements
-};
-
-// The thread side of an engine's push connection: the connect thread and what it
-// shares with the engine. The thread uses only this record (its own lock guards
-// the init out-queue), so the record's destructor may stop and join it after the
-// engine's lock is gone. The TLS client belongs to the connect thread while
-// phase is 1 and to the comm executor thread otherwise.
-struct CommPushLink {
-  enum : int32_t { kIdle = 0, kConnecting = 1, kConnected = 2, kFailed = 3 };
-  CommPushLink();
-  ~CommPushLink();
-  CommPushLink(const CommPushLink&) = delete;
-  CommPushLink& operator=(const CommPushLink&) = delete;
-  // Asks a running connect thread to stop and joins it; any thread but its own.
-  void StopThread();
-
-  HV_SSLCLIENT* client = nullptr;  // owned
-  HVTHREAD thread;
-  int32_t threadStarted = 0;  // touched by the enabling/disabling caller only
-  std::atomic<int32_t> stop{0};
-  std::atomic<int32_t> phase{kIdle};
-  std::atomic<int32_t> connectResult{0};
-  plat::Mutex lock;  // guards initQueue
-  msgq* initQueue = nullptr;
-  char host[COMM_TEXT_LEN] = "";
-  int32_t port = 0;
-  int32_t commId = -1;
-  void* owner = nullptr;  // the engine, for log lines only
 };
 
 class HVWCOMMUNICATION {
@@ -318,6 +290,9 @@ class HVWCOMMUNICATION {
   int32_t RequestLength() const { return builder_.RequestLength(); }
   const std::string& UrlPath() const { return builder_.UrlPath(); }
   int ExecuteMethods();
+  // The same with the wall time (seconds since 1970) the executor read once for
+  // its whole pass.
+  int ExecuteMethods(int64_t nowS);
   // Adds the sockets this engine's requests, media transfer and push connection
   // wait for to the executor's poller; 1 when a step can move on without waiting
   // (bytes held inside TLS, a request ready to start). An engine with nothing
@@ -385,7 +360,7 @@ class HVWCOMMUNICATION {
   bool StreamBusyLocked();
   // Idle bookkeeping (hvwcommunication_wait.cpp): the store purges, pool and
   // queue expiry run only once their next deadline has passed.
-  void SweepIfDue();
+  void SweepIfDue(int64_t nowS);
   void LowerSweepDue(int64_t dueS);
   // Frees a request's slot (id -1, finished) and counts it off the pending work.
   void ReleaseSlotLocked(CommMethod* m);
@@ -410,7 +385,6 @@ class HVWCOMMUNICATION {
   void RecordSuccessLocked(int32_t commId, int32_t commIdx);
   void StepLocked(CommMethod* m);
   CommMethod* FindSlotLocked(int32_t commId);
-  static void* PushConnectThread(void* argument);
   void DisablePushLocked();
   int PushSendStep(CommMethod* m);
   int PushRecvStep(CommMethod* m);
@@ -428,7 +402,6 @@ class HVWCOMMUNICATION {
   };
   void PushIdleReceiveLocked(PushFollowUp* follow);
   void PushHandleFrameLocked(int32_t frameBytes, PushFollowUp* follow);
-  int32_t PushHeldFrameBytes() const;
 
   // Request sequence source (absent in every engine of the system).
   idgen* sequenceSource_ = nullptr;
@@ -480,15 +453,10 @@ class HVWCOMMUNICATION {
   // destroyed, and its thread joined, first).
   int32_t pushCommId_ = -1;
   msgq* pushOutQueue_ = nullptr;
-  char* pushBuffer_ = nullptr;  // COMM_PUSH_BUFFER_LEN, allocated when push is enabled
-  std::string pushSendFrame_;   // the notification frame being sent
-  int32_t pushSendCount_ = 0;
-  int32_t pushDiscard_ = 0;     // bytes still to skip of an over-long frame
   CommMethod* pushParseRequest_ = nullptr;
   int32_t pushEnabled_ = 0;
   int32_t pushLoggedIn_ = 0;
   int32_t heartbeatMs_ = 0;
-  int32_t pushReceiveCount_ = 0;
 
   // Stream transports (TCP, system buffer).
   CommStreamLink stream_;

@@ -104,8 +104,10 @@ void HVWCOMMUNICATION::NotifySubmitted() {
 
 // ---- the executor pass ----
 
-int HVWCOMMUNICATION::ExecuteMethods() {
-  SweepIfDue();
+int HVWCOMMUNICATION::ExecuteMethods() { return ExecuteMethods(plat::wall_epoch_ms() / 1000); }
+
+int HVWCOMMUNICATION::ExecuteMethods(int64_t nowS) {
+  SweepIfDue(nowS);
   // An engine with no request and no transfer costs two loads per pass.
   int32_t pending = pendingWork_.load(std::memory_order_acquire);
   if (pending == 0 && mediaActive_.load(std::memory_order_acquire) == 0) return 0;

@@ -1,10 +1,10 @@
-// The push connection of a request engine: one long-lived TLS connection that
-// carries notification requests out and server-pushed messages in, framed as a
-// 2-byte big-endian length followed by the JSON text, kept alive by heartbeats.
-// The connect thread only connects and reports; every other step runs on the
-// comm executor thread under the engine lock. Submissions (heartbeats and
-// acknowledgements) are made after the lock is released, since they take it.
-// Lock order: engine lock, then the push link's lock, then message-queue locks.
+// The engine's side of its push channel: notification requests sent over the
+// push link (CommPushLink: the connection and its frames), server-pushed
+// messages read into values and announced, acknowledgements and heartbeats.
+// Every step runs on the comm executor thread under the engine lock; submissions
+// (heartbeats and acknowledgements) are made after the lock is released, since
+// they take it. Lock order: engine lock, then the push link's lock, then
+// message-queue locks.
 #include "comm/hvwcommunication.h"
 
 #include <cstring>
@@ -13,63 +13,15 @@
 #include "comm/hv_json.h"
 #include "net/tls_client.h"
 #include "platform/clock.h"
-#include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/log_redact.h"
 #include "util/msgq.h"
 
 namespace {
 
-constexpr int32_t kPushFrameHeader = 2;
-// Text bytes one frame may carry in the push buffer (the text is terminated in place).
-constexpr int32_t kPushFrameTextMax = COMM_PUSH_BUFFER_LEN - kPushFrameHeader - 1;
-
 bool PushSame(const char* a, const char* b) { return a != nullptr && b != nullptr && strcmp(a, b) == 0; }
 
-int32_t PushFrameTextLength(const char* buf) {
-  return (static_cast<int32_t>(static_cast<unsigned char>(buf[0])) << 8) |
-         static_cast<int32_t>(static_cast<unsigned char>(buf[1]));
-}
-
 }  // namespace
-
-// ---- the thread side ----
-
-CommPushLink::CommPushLink() = default;
-
-CommPushLink::~CommPushLink() {
-  StopThread();
-  delete client;
-}
-
-void CommPushLink::StopThread() {
-  if (!threadStarted) return;
-  stop.store(1, std::memory_order_release);
-  thread_join(&thread);
-  threadStarted = 0;
-  stop.store(0, std::memory_order_release);
-}
-
-void* HVWCOMMUNICATION::PushConnectThread(void* argument) {
-  CommPushLink* link = static_cast<CommPushLink*>(argument);
-  thread_set_name("comm-push");
-  int rc = link->client->Init(link->host, link->port);
-  while (rc == 0 && link->stop.load(std::memory_order_acquire) == 0) {
-    rc = link->client->Connect();
-    if (rc != HV_NET_IN_PROGRESS) break;
-    sleep_ms(1);
-    rc = 0;
-  }
-  if (link->stop.load(std::memory_order_acquire) != 0 && rc == 0 && link->client->IsConnected() == 0) rc = -1;
-  link->connectResult.store(rc, std::memory_order_relaxed);
-  // The client passes to the executor thread with this store.
-  link->phase.store(rc == 0 ? CommPushLink::kConnected : CommPushLink::kFailed, std::memory_order_release);
-  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): push connect result = [%d]\n", link->owner, rc);
-  SemGuard guard(&link->lock);
-  if (link->initQueue != nullptr && link->stop.load(std::memory_order_acquire) == 0)
-    msgq_post_header(static_cast<uint32_t>(link->commId), 0, rc, static_cast<uint32_t>(rc), 0, link->initQueue);
-  return nullptr;
-}
 
 // ---- enabling and disabling ----
 
@@ -82,40 +34,23 @@ int HVWCOMMUNICATION::EnablePush(const char* host, int32_t port, msgq* pushQueue
   // A connect still running from an earlier enabling ends first (it takes no engine lock).
   pushLink_.StopThread();
   SemGuard guard(&lock_);
-  CommPushLink& link = pushLink_;
-  if (link.client == nullptr) link.client = new HV_SSLCLIENT();
-  link.client->Close();
-  if (pushBuffer_ == nullptr) pushBuffer_ = new char[COMM_PUSH_BUFFER_LEN]();
   if (pushParseRequest_ == nullptr) pushParseRequest_ = comm_method_new();
-  pushReceiveCount_ = 0;
-  pushDiscard_ = 0;
   pushLoggedIn_ = 0;
   pushCommId_ = NewCommID();
   pushOutQueue_ = pushQueue;
   heartbeatMs_ = heartbeatMs > 0 ? heartbeatMs : COMM_PUSH_HEARTBEAT_MS;
   pushEnabled_ = 1;
-  str_copy_field(link.host, host);
-  link.port = port;
-  link.commId = pushCommId_;
-  link.owner = static_cast<void*>(this);
-  {
-    SemGuard linkGuard(&link.lock);
-    link.initQueue = initQueue;
-  }
   hvwlog_print(HVLOG_MODULE_ENGINE, 3,
                "(0x%p): COMM EnablePush()\n  iPushPort: %d, bPush: %d,  pPushOutQueue: %p, pInitOutQueue: %p, "
                "iSSLCommID: %d, iHeartbeat: %d \n",
                static_cast<void*>(this), port, pushEnabled_, static_cast<void*>(pushQueue),
                static_cast<void*>(initQueue), pushCommId_, heartbeatMs_);
-  link.phase.store(CommPushLink::kConnecting, std::memory_order_release);
-  if (thread_start(&HVWCOMMUNICATION::PushConnectThread, &link, 0, &link.thread) != 0) {
-    link.phase.store(CommPushLink::kIdle, std::memory_order_release);
+  if (pushLink_.Start(host, port, pushCommId_, initQueue, this) != 0) {
     pushEnabled_ = 0;
     pushOutQueue_ = nullptr;
     hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): push connect thread could not be started\n", static_cast<void*>(this));
     return -1;
   }
-  link.threadStarted = 1;
   return pushCommId_;
 }
 
@@ -123,22 +58,12 @@ void HVWCOMMUNICATION::DisablePushLocked() {
   pushOutQueue_ = nullptr;
   pushLoggedIn_ = 0;
   pushEnabled_ = 0;
-  pushReceiveCount_ = 0;
-  pushDiscard_ = 0;
-  // The connect thread has ended (or was never started) whenever this runs on
-  // the executor thread: the client is stepped only in the connected phase.
-  if (pushLink_.phase.load(std::memory_order_acquire) != CommPushLink::kConnecting) {
-    if (pushLink_.client != nullptr) pushLink_.client->Close();
-    pushLink_.phase.store(CommPushLink::kIdle, std::memory_order_release);
-  }
+  pushLink_.Close();
 }
 
 int HVWCOMMUNICATION::DisablePush() {
   pushLink_.StopThread();
-  {
-    SemGuard linkGuard(&pushLink_.lock);
-    pushLink_.initQueue = nullptr;
-  }
+  pushLink_.SetInitQueue(nullptr);
   SemGuard guard(&lock_);
   DisablePushLocked();
   hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): COMM DisablePush()\n", static_cast<void*>(this));
@@ -168,7 +93,7 @@ int HVWCOMMUNICATION::ExecutePush() {
     SemGuard guard(&lock_);
     // The connect thread owns the client until it reports (the phase enters
     // "connecting" only under this lock, so the check holds for the step).
-    if (pushLink_.phase.load(std::memory_order_acquire) == CommPushLink::kConnecting) return 0;
+    if (pushLink_.Phase() == CommPushLink::kConnecting) return 0;
     CommMethod* m = currentRequest_;
     if (m != nullptr && m->notification && comm_method_id(m) > 0) {
       // A step that moved on is followed at once by the next (sent, then read).
@@ -215,11 +140,11 @@ int HVWCOMMUNICATION::PushMessageStateMachine(CommMethod* m) {
       }
       // The frame is kept apart: the shared request buffer is rebuilt by the
       // next request of the engine, possibly before this frame is out.
-      pushSendFrame_.assign(RequestText(), static_cast<size_t>(RequestLength()));
-      pushSendCount_ = 0;
+      pushLink_.SetSendFrame(RequestText(), RequestLength());
       if (LogOn(3)) {
-        std::vector<char> masked(pushSendFrame_.size() + 64);
-        const char* text = pushSendFrame_.size() > kPushFrameHeader ? pushSendFrame_.c_str() + kPushFrameHeader : "";
+        const std::string& frame = pushLink_.SendFrame();
+        std::vector<char> masked(frame.size() + 64);
+        const char* text = frame.size() > CommPushLink::kFrameHeader ? frame.c_str() + CommPushLink::kFrameHeader : "";
         log_redact(text, masked.data(), masked.size());
         hvwlog_print(HVLOG_MODULE_ENGINE, 3,
                      "(0x%p): PushMessageStateMachine(): [STATE_CREATE_JSON] [Push] iProtocol: %d, CommID: %d,\n"
@@ -246,20 +171,10 @@ int HVWCOMMUNICATION::PushMessageStateMachine(CommMethod* m) {
 
 int HVWCOMMUNICATION::PushSendStep(CommMethod* m) {
   void* self = static_cast<void*>(this);
-  HV_SSLCLIENT* client = pushLink_.client;
-  const int32_t total = static_cast<int32_t>(pushSendFrame_.size());
+  HV_SSLCLIENT* client = pushLink_.Client();
   int rc = -1;
-  bool connected = client != nullptr && client->IsConnected() &&
-                   pushLink_.phase.load(std::memory_order_acquire) == CommPushLink::kConnected;
-  if (connected) {
-    for (;;) {
-      rc = client->Send(pushSendFrame_.data() + pushSendCount_, total - pushSendCount_);
-      if (rc <= 0) break;
-      pushSendCount_ += rc;
-      if (pushSendCount_ >= total) break;
-    }
-  }
-  if (connected && pushSendCount_ >= total) {
+  const int sent = pushLink_.SendStep(&rc);
+  if (sent == 1) {
     client->GetConnectedAddress(m->peerAddress, sizeof m->peerAddress);
     const char* first = schema_ != nullptr ? schema_->GetCommName(m->firstComm) : nullptr;
     if (PushSame(first, "heartbeat") || PushSame(first, "push") || PushSame(first, "pushMsg")) {
@@ -267,14 +182,14 @@ int HVWCOMMUNICATION::PushSendStep(CommMethod* m) {
       ReleaseSlotLocked(m);
       return HVWCOMM_EXECUTE_STATE_DONE;
     }
-    pushReceiveCount_ = 0;
+    pushLink_.ResetReceive();
     hvwlog_print(HVLOG_MODULE_ENGINE, 4,
                  "(0x%p): PushSSLClientSend(), iNumBytesSent= %d, iTotalLength= %d, iExecuteState changed to "
                  "HVWCOMM_EXECUTE_STATE_RECEIVE",
-                 self, pushSendCount_, total);
+                 self, pushLink_.SentBytes(), static_cast<int32_t>(pushLink_.SendFrame().size()));
     return HVWCOMM_EXECUTE_STATE_RECEIVE;
   }
-  if (connected && rc == HV_NET_IN_PROGRESS) return HVWCOMM_EXECUTE_STATE_SEND;
+  if (sent == 0) return HVWCOMM_EXECUTE_STATE_SEND;
   if (client != nullptr) client->GetConnectedAddress(m->peerAddress, sizeof m->peerAddress);
   RecordPeerLocked(m);
   hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Faild in [Push Request][%d][%d]: %s\n", self, m->commId, rc, m->peerAddress);
@@ -283,59 +198,14 @@ int HVWCOMMUNICATION::PushSendStep(CommMethod* m) {
   return HVWCOMM_EXECUTE_STATE_DONE;
 }
 
-int32_t HVWCOMMUNICATION::PushHeldFrameBytes() const {
-  if (pushReceiveCount_ < kPushFrameHeader) return 0;
-  int32_t len = PushFrameTextLength(pushBuffer_);
-  return pushReceiveCount_ - kPushFrameHeader >= len ? kPushFrameHeader + len : 0;
-}
-
-namespace {
-
-// Receives into the push buffer after the bytes held. A frame announcing more
-// text than the buffer holds is skipped as it arrives (the stream stays in step)
-// instead of blocking the connection for good. Returns the client's result.
-int PushReceiveInto(HV_SSLCLIENT* client, char* buffer, int32_t* count, int32_t* discard, void* self) {
-  char scratch[512];
-  if (*discard > 0) {
-    int32_t want = *discard < static_cast<int32_t>(sizeof scratch) ? *discard : static_cast<int32_t>(sizeof scratch);
-    int rc = client->Recv(scratch, want);
-    if (rc > 0) *discard -= rc;
-    return rc;
-  }
-  int32_t room = COMM_PUSH_BUFFER_LEN - 1 - *count;
-  // Read no further than the end of the current frame once its length is known,
-  // so the bytes of the next frame stay in the stream.
-  if (*count >= kPushFrameHeader) {
-    int32_t rest = kPushFrameHeader + PushFrameTextLength(buffer) - *count;
-    if (rest < room) room = rest;
-  } else {
-    room = kPushFrameHeader - *count;
-  }
-  if (room <= 0) return -3;
-  int rc = client->Recv(buffer + *count, room);
-  if (rc <= 0) return rc;
-  *count += rc;
-  if (*count >= kPushFrameHeader) {
-    int32_t len = PushFrameTextLength(buffer);
-    if (len > kPushFrameTextMax) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [Push] frame of %d bytes is longer than the buffer, skipped\n", self, len);
-      *discard = len - (*count - kPushFrameHeader);
-      *count = 0;
-    }
-  }
-  return rc;
-}
-
-}  // namespace
-
 int HVWCOMMUNICATION::PushRecvStep(CommMethod* m) {
-  HV_SSLCLIENT* client = pushLink_.client;
+  HV_SSLCLIENT* client = pushLink_.Client();
   int rc = -1;
   if (client != nullptr && client->IsConnected()) {
     client->SetRecvTimeout(m->timeoutMs, COMM_PUSH_IDLE_TIMEOUT_MS);
     do {
-      rc = PushReceiveInto(client, pushBuffer_, &pushReceiveCount_, &pushDiscard_, static_cast<void*>(this));
-      if (PushHeldFrameBytes() > 0) return HVWCOMM_EXECUTE_STATE_PARSE;
+      rc = pushLink_.Receive();
+      if (pushLink_.HeldFrameBytes() > 0) return HVWCOMM_EXECUTE_STATE_PARSE;
     } while (rc > 0);
   }
   if (rc == HV_NET_IN_PROGRESS) return HVWCOMM_EXECUTE_STATE_RECEIVE;
@@ -347,10 +217,8 @@ int HVWCOMMUNICATION::PushRecvStep(CommMethod* m) {
 
 int HVWCOMMUNICATION::PushParseStep(CommMethod* m) {
   void* self = static_cast<void*>(this);
-  int32_t frame = PushHeldFrameBytes();
-  pushBuffer_[frame] = '\0';
-  pushReceiveCount_ = 0;
-  const char* text = pushBuffer_ + kPushFrameHeader;
+  const int32_t frame = pushLink_.HeldFrameBytes();
+  const char* text = pushLink_.TakeFrame();
   if (LogOn(3)) {
     std::vector<char> masked(static_cast<size_t>(frame) + 64);
     log_redact(text, masked.data(), masked.size());
@@ -383,22 +251,21 @@ int HVWCOMMUNICATION::PushParseStep(CommMethod* m) {
 
 void HVWCOMMUNICATION::PushIdleReceiveLocked(PushFollowUp* follow) {
   void* self = static_cast<void*>(this);
-  if (!pushLoggedIn_ || pushBuffer_ == nullptr) return;
-  HV_SSLCLIENT* client = pushLink_.client;
-  if (client == nullptr || pushLink_.phase.load(std::memory_order_acquire) != CommPushLink::kConnected) return;
+  if (!pushLoggedIn_) return;
+  HV_SSLCLIENT* client = pushLink_.Client();
+  if (client == nullptr || pushLink_.Phase() != CommPushLink::kConnected) return;
   client->SetRecvTimeout(heartbeatMs_, COMM_PUSH_IDLE_TIMEOUT_MS);
   // Reads go no further than the end of the frame in hand, so frames that
   // arrived together are taken one by one; one acknowledgement per step (it is
   // submitted once the lock is released), the rest wait in the stream.
   for (int i = 0; i < 64; ++i) {
-    int32_t frame = PushHeldFrameBytes();
+    int32_t frame = pushLink_.HeldFrameBytes();
     if (frame > 0) {
       PushHandleFrameLocked(frame, follow);
       if (follow->ack) return;
       continue;
     }
-    int rc = client->IsConnected() ? PushReceiveInto(client, pushBuffer_, &pushReceiveCount_, &pushDiscard_, self)
-                                   : -1;
+    int rc = pushLink_.Receive();
     if (rc > 0) continue;
     if (rc == HV_NET_IN_PROGRESS) return;
     if (rc == -2) {
@@ -417,9 +284,7 @@ void HVWCOMMUNICATION::PushIdleReceiveLocked(PushFollowUp* follow) {
 
 void HVWCOMMUNICATION::PushHandleFrameLocked(int32_t frameBytes, PushFollowUp* follow) {
   void* self = static_cast<void*>(this);
-  pushBuffer_[frameBytes] = '\0';
-  pushReceiveCount_ = 0;
-  const char* text = pushBuffer_ + kPushFrameHeader;
+  const char* text = pushLink_.TakeFrame();
   if (LogOn(3)) {
     std::vector<char> masked(static_cast<size_t>(frameBytes) + 64);
     log_redact(text, masked.data(), masked.size());

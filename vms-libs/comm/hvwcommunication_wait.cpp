@@ -63,10 +63,8 @@ void HVWCOMMUNICATION::LowerSweepDue(int64_t dueS) {
   }
 }
 
-void HVWCOMMUNICATION::SweepIfDue() {
-  int64_t due = sweepDueS_.load(std::memory_order_acquire);
-  if (due == kNoDeadline) return;
-  const int64_t now = WallSeconds();
+void HVWCOMMUNICATION::SweepIfDue(int64_t now) {
+  const int64_t due = sweepDueS_.load(std::memory_order_acquire);
   if (now <= due) return;
   // Lowerings from other threads during the sweep land on the cleared deadline
   // and are kept by the final minimum.
@@ -150,17 +148,17 @@ int HVWCOMMUNICATION::AddRequestWaitsLocked(plat::Poller* poller) {
 
 int HVWCOMMUNICATION::AddPushWaitsLocked(plat::Poller* poller) {
   // The connect thread owns the client until it reports.
-  if (pushLink_.phase.load(std::memory_order_acquire) != CommPushLink::kConnected) return 0;
-  HV_SSLCLIENT* client = pushLink_.client;
+  const HvTransport* client = pushLink_.WaitTransport();
+  if (client == nullptr) return 0;
   CommMethod* m = currentRequest_;
   if (m != nullptr && m->notification && comm_method_id(m) > 0) {
     const int32_t state = m->iExecuteState;
     if (state != HVWCOMM_EXECUTE_STATE_SEND && state != HVWCOMM_EXECUTE_STATE_RECEIVE) return 1;
-    if (state == HVWCOMM_EXECUTE_STATE_RECEIVE && PushHeldFrameBytes() > 0) return 1;
+    if (state == HVWCOMM_EXECUTE_STATE_RECEIVE && pushLink_.HeldFrameBytes() > 0) return 1;
     return WaitOnTransport(poller, client, state == HVWCOMM_EXECUTE_STATE_SEND);
   }
   if (m != nullptr) return m->notification ? 1 : 0;  // an ended one to clear
-  if (!pushLoggedIn_ || pushBuffer_ == nullptr) return 0;
-  if (PushHeldFrameBytes() > 0) return 1;
+  if (!pushLoggedIn_) return 0;
+  if (pushLink_.HeldFrameBytes() > 0) return 1;
   return WaitOnTransport(poller, client, false);
 }
