@@ -9,7 +9,7 @@
 #include "fuzz_input.h"
 #include "comm/comm_config.h"
 #include "comm/comm_method.h"
-#include "net/data/comm_test_schemas.h"
+#include "comm/data/comm_test_schemas.h"
 #include "comm/hvwcommunication.h"
 
 namespace {
