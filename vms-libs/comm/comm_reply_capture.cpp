@@ -87,15 +87,7 @@ int CommReplyCapture::StoreGroup(int32_t commId, const char* group, const char* 
   const CommGroup* g = schema_->GetGroup(ci, gi);
   if (g == nullptr) return -1;
   if (!g->arrayFlag) {
-    for (int k = 0; k < g->SubkeyCount(); ++k) {
-      const CommEntry& e = g->subkeys[static_cast<size_t>(k)];
-      if (!HasReplyBit(e)) continue;
-      CommValueTag tag;
-      tag.iCommIdx = ci;
-      tag.iKeyIdx = gi;
-      tag.iSubkeyIdx = k;
-      StoreNode(commId, tag, hv_json_get(node, e.name));
-    }
+    StoreMembers(commId, ci, gi, node, -1, -1);
     return 0;
   }
   const bool device = (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_SLP) != 0;
@@ -114,19 +106,26 @@ int CommReplyCapture::StoreGroup(int32_t commId, const char* group, const char* 
       if (g->suffixFlag) instance = SuffixNumber(member->string, i);
       if (cJSON_IsObject(member)) element = member;
     }
-    for (int k = 0; k < g->SubkeyCount(); ++k) {
-      const CommEntry& e = g->subkeys[static_cast<size_t>(k)];
-      if (!HasReplyBit(e)) continue;
-      CommValueTag tag;
-      tag.iCommIdx = ci;
-      tag.iKeyIdx = gi;
-      tag.iSubkeyIdx = k;
-      tag.iInstanceIdx = i;
-      tag.instanceSuffix = instance;
-      StoreNode(commId, tag, hv_json_get(element, e.name));
-    }
+    StoreMembers(commId, ci, gi, element, i, instance);
   }
   return 0;
+}
+
+// Every reply-marked member of one group element (instance -1: not an array).
+void CommReplyCapture::StoreMembers(int32_t commId, int ci, int gi, const cJSON* element, int32_t instance,
+                                    int32_t suffix) {
+  const CommGroup* g = schema_->GetGroup(ci, gi);
+  for (int k = 0; k < g->SubkeyCount(); ++k) {
+    const CommEntry& e = g->subkeys[static_cast<size_t>(k)];
+    if (!HasReplyBit(e)) continue;
+    CommValueTag tag;
+    tag.iCommIdx = ci;
+    tag.iKeyIdx = gi;
+    tag.iSubkeyIdx = k;
+    tag.iInstanceIdx = instance;
+    tag.instanceSuffix = suffix;
+    StoreNode(commId, tag, hv_json_get(element, e.name));
+  }
 }
 
 int CommReplyCapture::StoreNode(int32_t commId, CommValueTag tag, const cJSON* member) {
