@@ -25,6 +25,7 @@
 #include "comm/hvwcommunication.h"
 #include "net/tls_context.h"
 #include "util/cond.h"
+#include "util/executor_thread.h"
 #include "util/msgq.h"
 
 namespace {
@@ -32,18 +33,27 @@ namespace {
 constexpr int kEngines = 304;
 constexpr int32_t kForegroundPeriodMs = 1;
 constexpr int32_t kBackgroundPeriodMs = 20;
+// The context's task executor: its slots and its period in each mode.
+constexpr int32_t kTaskExecutorSlots = 368;
+constexpr int32_t kTaskForegroundPeriodMs = 1;
+constexpr int32_t kTaskBackgroundPeriodMs = 100;
 
 // The idle window; HV_BENCH_IDLE_MS overrides it (whole milliseconds).
 double IdleSeconds() {
   const char* text = std::getenv("HV_BENCH_IDLE_MS");
   int ms = 0;
   if (text != nullptr) std::from_chars(text, text + std::strlen(text), ms);
-  return ms > 0 ? ms / 1000.0 : 3.0;
+  return ms > 0 ? ms / 1000.0 : 5.0;
 }
+
+// Connections and records of the finished requests settle first (pool hand-back,
+// the first sweep): the window measures engines that stay idle.
+constexpr int kSettleMs = 1000;
 
 // The process's CPU share over the idle window while this thread sleeps.
 double IdleCpuPercent() {
   const double window = IdleSeconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
   const double before = bench::ProcessCpuSeconds();
   auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(window));
@@ -63,7 +73,10 @@ void ReportIdle(benchmark::State& state, int64_t beforeKb, int failed) {
 const char kSchema[][256] = {"start comm 2 4 0 0", "status 2",          "end comm",
                              "start comm status",  "total 3 i 0 100",   "end comm status", "EOF"};
 
-void RunEngines(benchmark::State& state, bool https, bool background) {
+// program: the comm executor is registered with a task executor as the context
+// registers it, so it parks while every engine is idle and is woken by the
+// task executor's ticks; otherwise it runs alone at its period.
+void RunEngines(benchmark::State& state, bool https, bool background, bool program) {
   bench::ResponderProcess responder;
   if (!responder.Start()) {
     state.SkipWithError("responder did not start");
@@ -80,10 +93,17 @@ void RunEngines(benchmark::State& state, bool https, bool background) {
   msgq_set_events(&posted, nullptr, &queue);
   for (auto _ : state) {
     const int64_t beforeKb = bench::ResidentKb();
+    HVEXECUTORTHREAD tasks;
     HVWCOMMEXECUTOR executor;
     executor.InitSlots(COMM_EXECUTOR_SLOTS);
     executor.SetOutQueue(&queue);
     executor.SetPeriod(background ? kBackgroundPeriodMs : kForegroundPeriodMs);
+    if (program) {
+      tasks.Init(kTaskExecutorSlots, 1, 1);
+      tasks.SetPeriod(background ? kTaskBackgroundPeriodMs : kTaskForegroundPeriodMs);
+      tasks.Start();
+      tasks.AddHandler(&executor);
+    }
     executor.Start();
     std::vector<std::unique_ptr<HVWCOMMUNICATION>> engines;
     for (int i = 0; i < kEngines; ++i) {
@@ -128,6 +148,11 @@ void RunEngines(benchmark::State& state, bool https, bool background) {
     }
     monitor_unlock(&posted);
     ReportIdle(state, beforeKb, failed + pending);
+    if (program) {
+      tasks.RemoveHandler(&executor);
+      tasks.Stop();
+      tasks.Join();
+    }
     executor.Stop();
     executor.Kick();
     executor.Join();
@@ -166,12 +191,15 @@ void RunCurl(benchmark::State& state, bool https) {
 void RegisterAll() {
   for (bool https : {false, true}) {
     const std::string proto = https ? "https" : "http";
-    for (bool background : {false, true})
-      benchmark::RegisterBenchmark(("idle/engine/" + proto + (background ? "/background" : "/foreground")).c_str(),
-                                   [=](benchmark::State& s) { RunEngines(s, https, background); })
-          ->Iterations(1)
-          ->UseRealTime()
-          ->Unit(benchmark::kMillisecond);
+    for (bool program : {false, true})
+      for (bool background : {false, true})
+        benchmark::RegisterBenchmark(("idle/engine/" + proto + (background ? "/background" : "/foreground") +
+                                      (program ? "-program" : ""))
+                                         .c_str(),
+                                     [=](benchmark::State& s) { RunEngines(s, https, background, program); })
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("idle/curl/" + proto).c_str(), [=](benchmark::State& s) { RunCurl(s, https); })
         ->Iterations(1)
         ->UseRealTime()

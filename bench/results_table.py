@@ -128,6 +128,13 @@ def main(argv):
          f"{pct(idle('http', 'cpu_percent', ('foreground',)))} / {pct(idle('https', 'cpu_percent', ('foreground',)))}",
          f"{pct(f.med('idle/curl/http', 'cpu_percent'))} / {pct(f.med('idle/curl/https', 'cpu_percent'))}",
          "<= 0.3 %"),
+        ("the same, arranged as the program runs them (comm executor registered with the task executor)",
+         f"{pct(idle('http', 'cpu_percent', ('background-program',)))} (HTTP) / "
+         f"{pct(idle('https', 'cpu_percent', ('background-program',)))} (HTTPS); foreground "
+         f"{pct(idle('http', 'cpu_percent', ('foreground-program',)))} / "
+         f"{pct(idle('https', 'cpu_percent', ('foreground-program',)))}",
+         f"{pct(f.med('idle/curl/http', 'cpu_percent'))} / {pct(f.med('idle/curl/https', 'cpu_percent'))}",
+         "<= 0.3 %"),
     ]
 
     out = []
@@ -155,7 +162,10 @@ def main(argv):
     out.append("- Idle: 304 device engines (serial, HTTP or HTTPS) registered with one comm executor, one request "
                "each, then the process's resident size and its CPU use over an idle window; memory per engine is "
                "the growth of the resident size divided by 304. Each run is a fresh process. curl: 304 easy handles "
-               "after one request each.")
+               "after one request each. The CPU window starts after a 1 s settle. Rows \"as the program runs them\" "
+               "register the comm executor with a task executor (100 ms period in background mode, 1 ms in "
+               "foreground) as the context does: the comm executor parks while every engine is idle and the task "
+               "executor's ticks wake it; their foreground figure is mostly the task executor's own 1 ms period.")
     out.append("")
     out.append("## Requests, 10 in flight (times in ms)")
     out.append("")
