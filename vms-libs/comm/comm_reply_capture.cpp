@@ -87,7 +87,7 @@ int CommReplyCapture::StoreGroup(int32_t commId, const char* group, const char* 
   const CommGroup* g = schema_->GetGroup(ci, gi);
   if (g == nullptr) return -1;
   if (!g->arrayFlag) {
-    StoreMembers(commId, ci, gi, node, -1, -1);
+    StoreMembers(commId, g, ci, gi, node, -1, -1);
     return 0;
   }
   const bool device = (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_SLP) != 0;
@@ -106,15 +106,14 @@ int CommReplyCapture::StoreGroup(int32_t commId, const char* group, const char* 
       if (g->suffixFlag) instance = SuffixNumber(member->string, i);
       if (cJSON_IsObject(member)) element = member;
     }
-    StoreMembers(commId, ci, gi, element, i, instance);
+    StoreMembers(commId, g, ci, gi, element, i, instance);
   }
   return 0;
 }
 
 // Every reply-marked member of one group element (instance -1: not an array).
-void CommReplyCapture::StoreMembers(int32_t commId, int ci, int gi, const cJSON* element, int32_t instance,
-                                    int32_t suffix) {
-  const CommGroup* g = schema_->GetGroup(ci, gi);
+void CommReplyCapture::StoreMembers(int32_t commId, const CommGroup* g, int ci, int gi, const cJSON* element,
+                                    int32_t instance, int32_t suffix) {
   for (int k = 0; k < g->SubkeyCount(); ++k) {
     const CommEntry& e = g->subkeys[static_cast<size_t>(k)];
     if (!HasReplyBit(e)) continue;

@@ -55,7 +55,8 @@ class CommReplyCapture {
   // One group, one member, one value of a reply (the engine's public capture calls).
   int StoreGroup(int32_t commId, const char* group, const char* comm, const cJSON* node);
   int StoreNode(int32_t commId, CommValueTag tag, const cJSON* member);
-  void StoreMembers(int32_t commId, int ci, int gi, const cJSON* element, int32_t instance, int32_t suffix);
+  void StoreMembers(int32_t commId, const CommGroup* g, int ci, int gi, const cJSON* element, int32_t instance,
+                    int32_t suffix);
   int StoreValue(int32_t commId, const CommValueTag& tag, const cJSON* member);
 
  private:
