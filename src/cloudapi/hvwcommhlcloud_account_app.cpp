@@ -23,8 +23,7 @@ int AppNameOnly(HVWCOMMUNICATION* engine, const char* comm, const char* appName,
 
 int HVWCOMMHLCLOUD::UploadFeedback(const char* appName, const char* msg, const char* deviceModel,
                                    const char* deviceHwVer, const char* fwVer, const char* phoneNumber,
-                                   const char* platform, const char* platformVer, const char* appVer,
-                                   msgq* queue) {
+                                   const char* platform, const char* platformVer, const char* appVer, msgq* queue) {
   RequestValues v(engine_, "uploadFeedback");
   v.Text("appName", appName).Text("msg", msg).Text("deviceModel", deviceModel).Text("deviceHwVer", deviceHwVer);
   v.Text("fwVer", fwVer);
@@ -32,7 +31,8 @@ int HVWCOMMHLCLOUD::UploadFeedback(const char* appName, const char* msg, const c
   const struct {
     const char* key;
     const char* value;
-  } optional[] = {{"phoneNumber", phoneNumber}, {"platform", platform}, {"platformVer", platformVer}, {"appVer", appVer}};
+  } optional[] = {
+      {"phoneNumber", phoneNumber}, {"platform", platform}, {"platformVer", platformVer}, {"appVer", appVer}};
   for (const auto& o : optional) {
     if (o.value == nullptr || o.value[0] == '\0') continue;
     v.Text(o.key, o.value);
@@ -46,8 +46,7 @@ int HVWCOMMHLCLOUD::CheckUnreadFeedback(const char* appName, msgq* queue) {
   return AppNameOnly(engine_, "checkUnreadFeedback", appName, queue);
 }
 
-int HVWCOMMHLCLOUD::FetchFeedback(const char* appName, int32_t start, int32_t limit, int32_t backward,
-                                  msgq* queue) {
+int HVWCOMMHLCLOUD::FetchFeedback(const char* appName, int32_t start, int32_t limit, int32_t backward, msgq* queue) {
   RequestValues v(engine_, "fetchFeedback");
   v.Text("appName", appName).Int("start", start).Int("limit", limit).Int("backward", backward);
   return v.Command("appName start limit backward", queue);

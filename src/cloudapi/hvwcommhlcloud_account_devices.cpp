@@ -22,8 +22,8 @@ int BindRequest(HVWCOMMUNICATION* engine, const char* comm, const char* codeKey,
     v.Text("localPassword", localPassword);
   else
     v.Text("localPasswordNoCheck", "nopwd");
-  const std::string tmpl =
-      std::string(codeKey) + (withPassword != 0 ? " localUserName localPassword" : " localUserName localPasswordNoCheck");
+  const std::string tmpl = std::string(codeKey) +
+                           (withPassword != 0 ? " localUserName localPassword" : " localUserName localPasswordNoCheck");
   return v.Typed(tmpl.c_str(), queue);
 }
 
@@ -33,15 +33,14 @@ int OneDevice(HVWCOMMUNICATION* engine, const char* comm, const char* deviceId, 
   return v.Typed("deviceId", queue);
 }
 
-int PluginPage(HVWCOMMUNICATION* engine, const char* comm, const char* deviceId, int32_t indexStart,
-               int32_t indexEnd, msgq* queue) {
+int PluginPage(HVWCOMMUNICATION* engine, const char* comm, const char* deviceId, int32_t indexStart, int32_t indexEnd,
+               msgq* queue) {
   RequestValues v(engine, comm);
   v.Text("deviceId", deviceId).Int("indexStart", indexStart).Int("indexEnd", indexEnd);
   return v.Typed("deviceId indexStart indexEnd", queue);
 }
 
-int DeviceIdList(HVWCOMMUNICATION* engine, const char* comm, const char* const* deviceIds, int32_t count,
-                 msgq* queue) {
+int DeviceIdList(HVWCOMMUNICATION* engine, const char* comm, const char* const* deviceIds, int32_t count, msgq* queue) {
   RequestValues v(engine, comm);
   v.TextList("deviceIdList", deviceIds, count);
   return v.Typed("deviceIdList", queue);
@@ -79,8 +78,8 @@ int HVWCOMMHLCLOUD::SetAlias(const char* deviceId, const char* alias, msgq* queu
   return v.Typed("deviceId alias", queue);
 }
 
-int HVWCOMMHLCLOUD::Bind(const char* barcode, const char* localUserName, const char* localPassword,
-                         int withPassword, msgq* queue) {
+int HVWCOMMHLCLOUD::Bind(const char* barcode, const char* localUserName, const char* localPassword, int withPassword,
+                         msgq* queue) {
   return BindRequest(engine_, "bind", "barcode", barcode, localUserName, localPassword, withPassword, queue);
 }
 
@@ -124,13 +123,11 @@ int HVWCOMMHLCLOUD::GetDevicePluginsNum(const char* deviceId, msgq* queue) {
   return OneDevice(engine_, "getDevicePluginsNum", deviceId, queue);
 }
 
-int HVWCOMMHLCLOUD::GetDeviceInstalledPlugins(const char* deviceId, int32_t indexStart, int32_t indexEnd,
-                                              msgq* queue) {
+int HVWCOMMHLCLOUD::GetDeviceInstalledPlugins(const char* deviceId, int32_t indexStart, int32_t indexEnd, msgq* queue) {
   return PluginPage(engine_, "getDeviceInstalledPlugins", deviceId, indexStart, indexEnd, queue);
 }
 
-int HVWCOMMHLCLOUD::GetDeviceCanUpdatePlugins(const char* deviceId, int32_t indexStart, int32_t indexEnd,
-                                              msgq* queue) {
+int HVWCOMMHLCLOUD::GetDeviceCanUpdatePlugins(const char* deviceId, int32_t indexStart, int32_t indexEnd, msgq* queue) {
   return PluginPage(engine_, "getDeviceCanUpdatePlugins", deviceId, indexStart, indexEnd, queue);
 }
 
@@ -139,8 +136,8 @@ int HVWCOMMHLCLOUD::GetDeviceNotInstalledPlugins(const char* deviceId, int32_t i
   return PluginPage(engine_, "getDeviceNotInstalledPlugins", deviceId, indexStart, indexEnd, queue);
 }
 
-int HVWCOMMHLCLOUD::CheckPluginUpdate(const char* deviceId, const char* pluginId, const char* version,
-                                      int32_t property, msgq* queue) {
+int HVWCOMMHLCLOUD::CheckPluginUpdate(const char* deviceId, const char* pluginId, const char* version, int32_t property,
+                                      msgq* queue) {
   RequestValues v(engine_, "checkPluginUpdate");
   v.Text("deviceId", deviceId).Text("pluginId", pluginId).Text("version", version).Int("property", property);
   return v.Typed("deviceId pluginId version property", queue);

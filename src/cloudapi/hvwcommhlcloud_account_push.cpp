@@ -61,10 +61,9 @@ int HVWCOMMHLCLOUD::SubscribeAppMsg(const char* const* msgTypes, int32_t count, 
   return v.Command("msgTypes terminalUUID mobileType deviceToken appType pushType", queue);
 }
 
-int HVWCOMMHLCLOUD::GetNotificationByPage(int64_t indexTime, int32_t direction, int32_t limit,
-                                          const char* terminalUUID, const char* mobileType, const char* deviceToken,
-                                          const char* appType, const char* const* msgTypes, int32_t typeCount,
-                                          msgq* queue) {
+int HVWCOMMHLCLOUD::GetNotificationByPage(int64_t indexTime, int32_t direction, int32_t limit, const char* terminalUUID,
+                                          const char* mobileType, const char* deviceToken, const char* appType,
+                                          const char* const* msgTypes, int32_t typeCount, msgq* queue) {
   RequestValues v(engine_, "getNotificationByPage");
   v.Long("indexTime", indexTime).Int("direction", direction).Int("limit", limit);
   v.Text("terminalUUID", terminalUUID).Text("mobileType", mobileType).OptionalText("deviceToken", deviceToken);
@@ -72,9 +71,9 @@ int HVWCOMMHLCLOUD::GetNotificationByPage(int64_t indexTime, int32_t direction, 
   return v.Typed("indexTime direction limit terminalUUID mobileType deviceToken appType msgTypes", queue);
 }
 
-int HVWCOMMHLCLOUD::GetPushToken(const char* termId, const char* appId, const char* appVer,
-                                 const char* appVersionCode, const char* osType, const char* osVer,
-                                 const char* protocolVersion, const char* signature, msgq* queue) {
+int HVWCOMMHLCLOUD::GetPushToken(const char* termId, const char* appId, const char* appVer, const char* appVersionCode,
+                                 const char* osType, const char* osVer, const char* protocolVersion,
+                                 const char* signature, msgq* queue) {
   RequestValues v(engine_, "getPushToken");
   v.Text("termId", termId).Text("appId", appId).Text("appVer", appVer).Text("appVersionCode", appVersionCode);
   v.Text("osType", osType).Text("osVer", osVer).Text("protocolVersion", protocolVersion);

@@ -12,7 +12,8 @@ using cloudapi::RequestValues;
 // A record's "|" list as one text.
 struct BarText {
   BarText(const ShareBarItems& items, int32_t count) {
-    HVWCOMMHL::JoinWithBar(text, sizeof text, items, count < 0 ? 0 : (count > SHARE_BAR_ITEMS_MAX ? SHARE_BAR_ITEMS_MAX : count));
+    HVWCOMMHL::JoinWithBar(text, sizeof text, items,
+                           count < 0 ? 0 : (count > SHARE_BAR_ITEMS_MAX ? SHARE_BAR_ITEMS_MAX : count));
   }
   char text[COMMHL_JOIN_TEXT_LEN] = "";
 };
@@ -119,8 +120,7 @@ int HVWCOMMHLCLOUD::GetShareInfoSocialForApp(const char* shareId, msgq* queue) {
   return ShareIdQuery(engine_, "getShareInfoSocialForApp", shareId, queue);
 }
 
-int HVWCOMMHLCLOUD::GetShareInfoSocialListByPage(const char* seqId, int32_t limit, const char* category,
-                                                 msgq* queue) {
+int HVWCOMMHLCLOUD::GetShareInfoSocialListByPage(const char* seqId, int32_t limit, const char* category, msgq* queue) {
   return SharePage(engine_, "getShareInfoSocialListByPage", seqId, limit, category, queue);
 }
 
@@ -144,8 +144,7 @@ int HVWCOMMHLCLOUD::GetIntimateShareInfo(const char* shareId, msgq* queue) {
   return ShareIdQuery(engine_, "getIntimateShareInfo", shareId, queue);
 }
 
-int HVWCOMMHLCLOUD::GetIntimateShareListForOwner(const char* seqId, int32_t limit, const char* category,
-                                                 msgq* queue) {
+int HVWCOMMHLCLOUD::GetIntimateShareListForOwner(const char* seqId, int32_t limit, const char* category, msgq* queue) {
   return SharePage(engine_, "getIntimateShareListForOwner", seqId, limit, category, queue);
 }
 
@@ -163,8 +162,7 @@ int HVWCOMMHLCLOUD::GetIntimateShareListBySharerForOwner(const char* seqId, int3
   return v.Command("seqId limit category sharerUserName", queue);
 }
 
-int HVWCOMMHLCLOUD::GetIntimateShareListForSharer(const char* seqId, int32_t limit, const char* category,
-                                                  msgq* queue) {
+int HVWCOMMHLCLOUD::GetIntimateShareListForSharer(const char* seqId, int32_t limit, const char* category, msgq* queue) {
   return SharePage(engine_, "getIntimateShareListForSharer", seqId, limit, category, queue);
 }
 

@@ -80,8 +80,8 @@ int HVWCOMMHLCLOUD::GetRegVeriCode(const char* cloudUserName, const char* appTyp
   return VeriCodeRequest(engine_, "getRegVeriCode", cloudUserName, appType, terminalUUID, queue);
 }
 
-int HVWCOMMHLCLOUD::GetResetPasswordVeriCode(const char* cloudUserName, const char* appType,
-                                             const char* terminalUUID, msgq* queue) {
+int HVWCOMMHLCLOUD::GetResetPasswordVeriCode(const char* cloudUserName, const char* appType, const char* terminalUUID,
+                                             msgq* queue) {
   return VeriCodeRequest(engine_, "getResetPasswordVeriCode", cloudUserName, appType, terminalUUID, queue);
 }
 

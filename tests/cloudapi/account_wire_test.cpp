@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cloudapi/hvwcommhlcloud.h"
-#include "cloudapi_fixture.h"
+#include "wire_fixture.h"
 #include "support/log_capture.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
@@ -16,68 +16,26 @@
 namespace cloudtest {
 namespace {
 
-constexpr char kDev[] = "0123456789abcdef0123456789abcdef01234567";   // 40 characters
-constexpr char kDev2[] = "76543210fedcba9876543210fedcba9876543210";  // 40 characters
-constexpr char kHw[] = "0123456789abcdef0123456789abcdef";            // 32 characters
+constexpr char kHw[] = "0123456789abcdef0123456789abcdef";  // 32 characters
 constexpr char kEmail[] = "owner@example.com";
 constexpr char kPhone[] = "13800138000";
 
 using Build = std::function<int(HVWCOMMHLCLOUD*, msgq*)>;
 
-// The request the engine sends for a JSON body on this engine.
-std::string Post(const std::string& url, const std::string& body) {
-  return "POST " + url +
-         " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\nUser-Agent: HALVERN_APP\r\n"
-         "Content-Type: application/json; charset=UTF-8\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-std::string Envelope(const std::string& comm, const std::string& params) {
-  return R"({"method":")" + comm + R"(","params":{)" + params + "}}";
-}
-
-class CloudAccountWire : public ::testing::Test {
+class CloudAccountWire : public WireTest<HVWCOMMHLCLOUD> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(server_.StartHttps(ServerIdentity()), 0);
-    cloud_ = std::make_unique<HVWCOMMHLCLOUD>(&Schema(), "unused", "127.0.0.1", server_.port());
-    // Feedback and service-address requests go to their own services; here the
-    // same loopback server stands for all three.
-    cloud_->GetComm()->SetFeedbackEndpoint("127.0.0.1", server_.port());
-    cloud_->GetComm()->SetPreReleaseEndpoint("127.0.0.1", server_.port());
-    cloud_->SetToken("tok1");
-    cloud_->SetUserName(kEmail);
-    ASSERT_GE(rig_.executor.RegisterComm(cloud_->GetComm()), 0);
+    Start([](int32_t port) {
+      auto cloud = std::make_unique<HVWCOMMHLCLOUD>(&Schema(), "unused", "127.0.0.1", port);
+      // Feedback and service-address requests go to their own services; here the
+      // same loopback server stands for all three.
+      cloud->GetComm()->SetFeedbackEndpoint("127.0.0.1", port);
+      cloud->GetComm()->SetPreReleaseEndpoint("127.0.0.1", port);
+      cloud->SetToken("tok1");
+      cloud->SetUserName(kEmail);
+      return cloud;
+    });
   }
-  void TearDown() override {
-    rig_.executor.UnregisterComm(cloud_->GetComm());
-    server_.Stop();
-  }
-  // Runs one build to its result; the exact bytes the server read.
-  std::string Send(const Build& build) {
-    standin::LoopbackCase c;
-    c.reply = {JsonReply(R"({"errorCode":0,"result":{}})")};
-    server_.AddCase(c);
-    const int32_t id = build(cloud_.get(), &rig_.queue);
-    EXPECT_GT(id, 0);
-    if (id <= 0) return "refused " + std::to_string(id);
-    HVMESSAGE msg{};
-    EXPECT_EQ(rig_.Drive(id, &msg), 0);
-    const auto r = server_.Requests();
-    return r.empty() ? std::string() : r.back();
-  }
-  // A refused build: its code, after proving that nothing reached the server.
-  int Refused(const Build& build) {
-    const size_t before = server_.Requests().size();
-    const int rc = build(cloud_.get(), &rig_.queue);
-    for (int i = 0; i < 20; ++i) rig_.executor.RunOnce();
-    EXPECT_EQ(server_.Requests().size(), before);
-    return rc;
-  }
-
-  standin::LoopbackServer server_;
-  Rig rig_;
-  std::unique_ptr<HVWCOMMHLCLOUD> cloud_;
 };
 
 TEST_F(CloudAccountWire, EveryBuilderSendsItsKeys) {
@@ -124,8 +82,9 @@ TEST_F(CloudAccountWire, EveryBuilderSendsItsKeys) {
        Envelope("checkResetPasswordVeriCode", R"("cloudUserName":"owner@example.com","veriCode":"654321")")},
       {"modifyCloudPassword",
        [](auto* c, auto* q) { return c->ModifyCloudPassword(kEmail, "Old-pass1", "New-pass2", q); }, cloud,
-       Envelope("modifyCloudPassword",
-                R"("cloudUserName":"owner@example.com","oldCloudPassword":"Old-pass1","newCloudPassword":"New-pass2")")},
+       Envelope(
+           "modifyCloudPassword",
+           R"("cloudUserName":"owner@example.com","oldCloudPassword":"Old-pass1","newCloudPassword":"New-pass2")")},
       {"getResetPasswordEmail", [](auto* c, auto* q) { return c->GetResetPasswordEmail(kEmail, q); }, cloud,
        Envelope("getResetPasswordEmail", R"("email":"owner@example.com")")},
       {"getResetDeviceLocalPwdVC",
@@ -133,8 +92,8 @@ TEST_F(CloudAccountWire, EveryBuilderSendsItsKeys) {
        Envelope("getResetDeviceLocalPwdVC", R"("secretCode":"SC-1","encryptedEmail":"ZW5j","locale":"en_US")")},
       {"getDeviceList", [](auto* c, auto* q) { return c->GetDeviceList("cloud", "IPC", q); }, cloud,
        Envelope("getDeviceList", R"("protocol":"cloud","deviceType":"IPC")")},
-      {"getDeviceListByPage",
-       [&](auto* c, auto* q) { return c->GetDeviceListByPage("cloud", types, 2, 1, 20, q); }, cloud,
+      {"getDeviceListByPage", [&](auto* c, auto* q) { return c->GetDeviceListByPage("cloud", types, 2, 1, 20, q); },
+       cloud,
        Envelope("getDeviceListByPage", R"("protocol":"cloud","deviceTypeList":["IPC","NVR"],"index":1,"limit":20)")},
       {"getDeviceInfo", [](auto* c, auto* q) { return c->GetDeviceInfo(kDev, q); }, cloud,
        Envelope("getDeviceInfo", dev)},
@@ -158,15 +117,14 @@ TEST_F(CloudAccountWire, EveryBuilderSendsItsKeys) {
        Envelope("getFwList", dev + R"(,"fwId":"fw-9","hwId":")" + kHw + "\"")},
       {"getDevicePluginsNum", [](auto* c, auto* q) { return c->GetDevicePluginsNum(kDev, q); }, cloud,
        Envelope("getDevicePluginsNum", dev)},
-      {"getDeviceInstalledPlugins", [](auto* c, auto* q) { return c->GetDeviceInstalledPlugins(kDev, 0, 9, q); },
-       cloud, Envelope("getDeviceInstalledPlugins", dev + R"(,"indexStart":0,"indexEnd":9)")},
+      {"getDeviceInstalledPlugins", [](auto* c, auto* q) { return c->GetDeviceInstalledPlugins(kDev, 0, 9, q); }, cloud,
+       Envelope("getDeviceInstalledPlugins", dev + R"(,"indexStart":0,"indexEnd":9)")},
       {"getDeviceCanUpdatePlugins", [](auto* c, auto* q) { return c->GetDeviceCanUpdatePlugins(kDev, 10, 19, q); },
        cloud, Envelope("getDeviceCanUpdatePlugins", dev + R"(,"indexStart":10,"indexEnd":19)")},
-      {"getDeviceNotInstalledPlugins",
-       [](auto* c, auto* q) { return c->GetDeviceNotInstalledPlugins(kDev, 0, 4, q); }, cloud,
-       Envelope("getDeviceNotInstalledPlugins", dev + R"(,"indexStart":0,"indexEnd":4)")},
-      {"checkPluginUpdate", [](auto* c, auto* q) { return c->CheckPluginUpdate(kDev, "plug-1", "1.2.0", 1, q); },
-       cloud, Envelope("checkPluginUpdate", dev + R"(,"pluginId":"plug-1","version":"1.2.0","property":"1")")},
+      {"getDeviceNotInstalledPlugins", [](auto* c, auto* q) { return c->GetDeviceNotInstalledPlugins(kDev, 0, 4, q); },
+       cloud, Envelope("getDeviceNotInstalledPlugins", dev + R"(,"indexStart":0,"indexEnd":4)")},
+      {"checkPluginUpdate", [](auto* c, auto* q) { return c->CheckPluginUpdate(kDev, "plug-1", "1.2.0", 1, q); }, cloud,
+       Envelope("checkPluginUpdate", dev + R"(,"pluginId":"plug-1","version":"1.2.0","property":"1")")},
       {"getPlugins", [](auto* c, auto* q) { return c->GetPlugins(kDev, 0, 9, "ai", q); }, cloud,
        Envelope("getPlugins", dev + R"(,"indexStart":0,"indexEnd":9,"category":"ai")")},
       {"checkStorageSupport", [&](auto* c, auto* q) { return c->CheckStorageSupport(twoDevices, 1, q); }, cloud,
@@ -180,8 +138,7 @@ TEST_F(CloudAccountWire, EveryBuilderSendsItsKeys) {
       {"subscribeMsg device types", [&](auto* c, auto* q) { return c->SubscribeMsg(types, 1, 1, 0, q); }, cloud,
        Envelope("subscribeMsg", R"("subscribeDeviceType":["IPC"])")},
       {"subscribeAppMsg",
-       [&](auto* c, auto* q) { return c->SubscribeAppMsg(types, 1, "uuid-1", "pc", "", "omnel", "fcm", 0, q); },
-       cloud,
+       [&](auto* c, auto* q) { return c->SubscribeAppMsg(types, 1, "uuid-1", "pc", "", "omnel", "fcm", 0, q); }, cloud,
        Envelope("subscribeAppMsg",
                 R"("msgTypes":["IPC"],"terminalUUID":"uuid-1","mobileType":"pc","appType":"omnel","pushType":"fcm")")},
       {"getNotificationByPage",
@@ -210,10 +167,8 @@ TEST_F(CloudAccountWire, EveryBuilderSendsItsKeys) {
        Envelope("fetchFeedback", R"("appName":"omnel","start":0,"limit":10,"backward":true)")},
       {"getNewestAppVersion", [](auto* c, auto* q) { return c->GetNewestAppVersion("com.omnel", "linux", "en", q); },
        cloud, Envelope("getNewestAppVersion", R"("appPackageName":"com.omnel","platform":"linux","locale":"en")")},
-      {"getAppVersions",
-       [](auto* c, auto* q) { return c->GetAppVersions("com.omnel", "linux", "en", 12, q); }, cloud,
-       Envelope("getAppVersions",
-                R"("appPackageName":"com.omnel","platform":"linux","locale":"en","versionCode":12)")},
+      {"getAppVersions", [](auto* c, auto* q) { return c->GetAppVersions("com.omnel", "linux", "en", 12, q); }, cloud,
+       Envelope("getAppVersions", R"("appPackageName":"com.omnel","platform":"linux","locale":"en","versionCode":12)")},
       {"getNewestAppVersionWithPlatform",
        [](auto* c, auto* q) { return c->GetNewestAppVersionWithPlatform("com.omnel", 7, "linux", "6.1", "", q); },
        cloud,
@@ -251,7 +206,9 @@ TEST_F(CloudAccountWire, EveryBuilderSendsItsKeys) {
        [](auto* c, auto* q) { return c->GetIntimateShareListByDeviceForOwner("0", 20, kDev, "ch1", q); }, cloud,
        Envelope("getIntimateShareListByDeviceForOwner", R"("seqId":"0","limit":20,)" + dev + R"(,"subDevice":"ch1")")},
       {"getIntimateShareListBySharerForOwner",
-       [](auto* c, auto* q) { return c->GetIntimateShareListBySharerForOwner("0", 20, "ipc", "friend@example.com", q); },
+       [](auto* c, auto* q) {
+         return c->GetIntimateShareListBySharerForOwner("0", 20, "ipc", "friend@example.com", q);
+       },
        cloud,
        Envelope("getIntimateShareListBySharerForOwner",
                 R"("seqId":"0","limit":20,"category":"ipc","sharerUserName":"friend@example.com")")},
@@ -304,7 +261,8 @@ TEST_F(CloudAccountWire, BadgeIsCappedAndTheTokenOptional) {
   const Case cases[] = {
       {25000, nullptr, R"("terminalUUID":"uuid-1","mobileType":"pc","appType":"omnel","badge":9999)"},
       {10000, "", R"("terminalUUID":"uuid-1","mobileType":"pc","appType":"omnel","badge":9999)"},
-      {9999, "dt-1", R"("terminalUUID":"uuid-1","mobileType":"pc","appType":"omnel","deviceToken":"dt-1","badge":9999)"},
+      {9999, "dt-1",
+       R"("terminalUUID":"uuid-1","mobileType":"pc","appType":"omnel","deviceToken":"dt-1","badge":9999)"},
       {12, nullptr, R"("terminalUUID":"uuid-1","mobileType":"pc","appType":"omnel","badge":12)"},
   };
   for (const Case& c : cases) {
@@ -366,9 +324,8 @@ TEST_F(CloudAccountWire, AccountTypeFollowsTheUserName) {
   };
   const Case sent[] = {{kEmail, "0"}, {kPhone, "1"}};
   for (const Case& c : sent) {
-    const std::string r = Send([&](HVWCOMMHLCLOUD* cloud, msgq* q) {
-      return cloud->ResetCloudPassword(c.name, "Passw0rd!", "123456", q);
-    });
+    const std::string r = Send(
+        [&](HVWCOMMHLCLOUD* cloud, msgq* q) { return cloud->ResetCloudPassword(c.name, "Passw0rd!", "123456", q); });
     EXPECT_EQ(BodyOf(r), Envelope("resetCloudPassword", std::string(R"("cloudUserName":")") + c.name +
                                                             R"(","cloudPassword":"Passw0rd!","veriCode":"123456",)"
                                                             R"("accountType":")" +
@@ -396,9 +353,8 @@ TEST_F(CloudAccountWire, BindCarriesLocalPasswordEitherWay) {
       {"ignored", 0, head + R"("localPassword":"nopwd")"},
   };
   for (const Case& c : cases) {
-    const std::string r = Send([&](HVWCOMMHLCLOUD* cloud, msgq* q) {
-      return cloud->Bind("BC-77", "admin", c.password, c.withPassword, q);
-    });
+    const std::string r = Send(
+        [&](HVWCOMMHLCLOUD* cloud, msgq* q) { return cloud->Bind("BC-77", "admin", c.password, c.withPassword, q); });
     EXPECT_EQ(BodyOf(r), Envelope("bind", c.params));
   }
   // The password form without a password, and a password the 1..32 check
@@ -425,8 +381,7 @@ TEST_F(CloudAccountWire, FeedbackAddsTheOptionalKeysInOrder) {
   };
   for (const Case& c : cases) {
     const std::string r = Send([&](HVWCOMMHLCLOUD* cloud, msgq* q) {
-      return cloud->UploadFeedback("omnel", "hi", "HV-1", "A1", "5.0", c.phone, c.platform, c.platformVer, c.appVer,
-                                   q);
+      return cloud->UploadFeedback("omnel", "hi", "HV-1", "A1", "5.0", c.phone, c.platform, c.platformVer, c.appVer, q);
     });
     EXPECT_EQ(r, Post("/feedback/?token=tok1", Envelope("uploadFeedback", head + c.tail)));
   }
@@ -475,9 +430,10 @@ TEST_F(CloudAccountWire, SocialShareSpellsTheRelayByItsVersion) {
   };
   const Case cases[] = {
       {"snake_case", SocialShare("1.1", ""),
-       head + shareData + R"("requestRelay":{"protocol":2,"shareInfo":[],"version":"1.1","stream_type":1,)"
-              R"("relay_server":"relay.example.com","relay_port":8000,"relays_port":8443,"relay_req_url":"/r",)"
-              R"("local_req_url":"/l","extra_data":{"share_info":[{"share_id":"s-9","seq_num":7}]}}})"},
+       head + shareData +
+           R"("requestRelay":{"protocol":2,"shareInfo":[],"version":"1.1","stream_type":1,)"
+           R"("relay_server":"relay.example.com","relay_port":8000,"relays_port":8443,"relay_req_url":"/r",)"
+           R"("local_req_url":"/l","extra_data":{"share_info":[{"share_id":"s-9","seq_num":7}]}}})"},
       {"camelCase with a password", SocialShare("", "Share-pw1"),
        head + R"("password":"Share-pw1",)" + shareData +
            R"("requestRelay":{"uploaderKey":"up-1","tokenType":"relay","streamType":1,"protocol":2,)"
@@ -485,8 +441,7 @@ TEST_F(CloudAccountWire, SocialShareSpellsTheRelayByItsVersion) {
            R"("localRequestUrl":"/l","shareInfo":[{"shareId":"s-9","shareSeqNum":7}],"extra_data":{"share_info":[]}}})"},
   };
   for (const Case& c : cases) {
-    const std::string r =
-        Send([&](HVWCOMMHLCLOUD* cloud, msgq* q) { return cloud->ShareDeviceSocial(&c.share, q); });
+    const std::string r = Send([&](HVWCOMMHLCLOUD* cloud, msgq* q) { return cloud->ShareDeviceSocial(&c.share, q); });
     EXPECT_EQ(BodyOf(r), Envelope("shareDeviceSocial", c.params)) << c.name;
   }
   EXPECT_EQ(Refused([](auto* c, auto* q) { return c->ShareDeviceSocial(nullptr, q); }), -1);
@@ -517,17 +472,18 @@ TEST_F(CloudAccountWire, ShareListJoinsEachRecordsLists) {
   const std::string r = Send([&](HVWCOMMHLCLOUD* cloud, msgq* q) { return cloud->ShareDeviceList(shares, 2, q); });
   std::string sixteen = "x";
   for (int i = 1; i < SHARE_BAR_ITEMS_MAX; ++i) sixteen += "|x";
-  EXPECT_EQ(BodyOf(r),
-            Envelope("shareDeviceList",
-                     std::string(R"("shareList":[{"deviceId":")") + kDev +
-                         R"(","sharerUserName":"friend@example.com","shareData":{"version":"1","name":"Home",)"
-                         R"("period":"mon|tue","permission":"live","type":"device","groupId":"g1"},)"
-                         R"("shareExpiresIn":60,"subDevice":"","category":"ipc"},{"deviceId":")" +
-                         kDev2 +
-                         R"(","sharerUserName":"friend@example.com","shareData":{"version":"1","name":"Home",)"
-                         R"("period":"","permission":")" +
-                         sixteen +
-                         R"(","type":"device","groupId":"g1"},"shareExpiresIn":120,"subDevice":"","category":"ipc"}])"));
+  EXPECT_EQ(
+      BodyOf(r),
+      Envelope("shareDeviceList",
+               std::string(R"("shareList":[{"deviceId":")") + kDev +
+                   R"(","sharerUserName":"friend@example.com","shareData":{"version":"1","name":"Home",)"
+                   R"("period":"mon|tue","permission":"live","type":"device","groupId":"g1"},)"
+                   R"("shareExpiresIn":60,"subDevice":"","category":"ipc"},{"deviceId":")" +
+                   kDev2 +
+                   R"(","sharerUserName":"friend@example.com","shareData":{"version":"1","name":"Home",)"
+                   R"("period":"","permission":")" +
+                   sixteen +
+                   R"(","type":"device","groupId":"g1"},"shareExpiresIn":120,"subDevice":"","category":"ipc"}])"));
 }
 
 TEST_F(CloudAccountWire, RefusedBuildsSendNothing) {
@@ -556,15 +512,15 @@ TEST_F(CloudAccountWire, RefusedBuildsSendNothing) {
 
   // A build whose later value is refused leaves no value of its comm id behind.
   const int32_t next = HVWCOMMUNICATION::NewCommID() + 1;
-  EXPECT_EQ(cloud_->SetAlias(kDev, std::string(64, 'a').c_str(), &rig_.queue), -4);
-  EXPECT_EQ(cloud_->GetValueCount("deviceId", next, "setAlias"), 0);
+  EXPECT_EQ(api_->SetAlias(kDev, std::string(64, 'a').c_str(), &rig_.queue), -4);
+  EXPECT_EQ(api_->GetValueCount("deviceId", next, "setAlias"), 0);
 }
 
 TEST_F(CloudAccountWire, LogoutSendsTheUserAndDropsTheToken) {
   const std::string r = Send([](HVWCOMMHLCLOUD* cloud, msgq* q) { return cloud->Logout(q); });
   EXPECT_EQ(r, Post("/?token=tok1", Envelope("logout", R"("cloudUserName":"owner@example.com")")));
   char token[COMM_TOKEN_LEN] = "x";
-  cloud_->GetToken(token, sizeof token);
+  api_->GetToken(token, sizeof token);
   EXPECT_STREQ(token, "");
 }
 
@@ -628,8 +584,9 @@ TEST_F(CloudAccountPush, PushFormsAreFramesCarryingTheCommId) {
        Envelope("subscribeMsg", R"("subscribeDeviceType":["alarm"])")},
       {"subscribeAppMsg without pushType",
        [&](auto* c, auto* q) { return c->SubscribeAppMsg(types, 1, "uuid-1", "pc", "dt-1", "omnel", "fcm", 1, q); },
-       Envelope("subscribeAppMsg",
-                R"("msgTypes":["alarm"],"terminalUUID":"uuid-1","mobileType":"pc","deviceToken":"dt-1","appType":"omnel")")},
+       Envelope(
+           "subscribeAppMsg",
+           R"("msgTypes":["alarm"],"terminalUUID":"uuid-1","mobileType":"pc","deviceToken":"dt-1","appType":"omnel")")},
   };
   for (const Case& c : cases) {
     const int32_t id = c.build(cloud_.get(), &rig_.queue);
