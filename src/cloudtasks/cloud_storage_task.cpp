@@ -3,12 +3,11 @@
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudtasks/default_cloud_comm.h"
 #include "cloudtasks/send_refusal.h"
-#include "context/ipc_app_context.h"
 #include "util/bounded_copy.h"
 
 IPCAppCloudCheckFutureSupportCloudStorageTask::IPCAppCloudCheckFutureSupportCloudStorageTask(int32_t* id_out,
-                                                                                             IPCAppContext* context)
-    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {}
+                                                                                             CloudTaskHost* host)
+    : HostedTask(id_out, host, nullptr, -1) {}
 
 void IPCAppCloudCheckFutureSupportCloudStorageTask::SetDevice(const IPCDevice& device) {
   str_copy_field(cloud_device_id_, device.GetCloudDeviceId());
@@ -17,13 +16,13 @@ void IPCAppCloudCheckFutureSupportCloudStorageTask::SetDevice(const IPCDevice& d
 }
 
 int32_t IPCAppCloudCheckFutureSupportCloudStorageTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   if (cloud == nullptr) return kResultFailed;
-  return RefusedAsFailure(cloud->GetFwList(cloud_device_id_, fw_id_, hw_id_, context_->GetCommOutQueue(1)));
+  return RefusedAsFailure(cloud->GetFwList(cloud_device_id_, fw_id_, hw_id_, host_->GetCommOutQueue(1)));
 }
 
 void IPCAppCloudCheckFutureSupportCloudStorageTask::OnResponse(int32_t) {
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   if (result_ == 0 && cloud != nullptr) cloud->OnGetFwList(comm_id_, &supported_);
   SetNextStep(-1);
 }

@@ -9,8 +9,7 @@
 #include "cloudtasks/default_cloud_comm.h"
 #include "cloudtasks/send_refusal.h"
 #include "comm/hv_json.h"
-#include "context/file_digest.h"
-#include "context/ipc_app_context.h"
+#include "util/file_digest.h"
 #include "net/http_client.h"
 #include "platform/fs.h"
 #include "util/bounded_copy.h"
@@ -63,8 +62,8 @@ cJSON* ReadIndex(const std::string& path) {
 
 }  // namespace
 
-IPCCloudGetMultiVersionConfigTask::IPCCloudGetMultiVersionConfigTask(int32_t* id_out, IPCAppContext* context)
-    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {
+IPCCloudGetMultiVersionConfigTask::IPCCloudGetMultiVersionConfigTask(int32_t* id_out, CloudTaskHost* host)
+    : HostedTask(id_out, host, nullptr, -1) {
   hvwlog_print(kLogModule, 3, "IPCAppExecutorCloud:: ##### get multi version config start\n");
 }
 
@@ -84,7 +83,7 @@ int IPCCloudGetMultiVersionConfigTask::IsPlainType(const char* type) {
 }
 
 std::string IPCCloudGetMultiVersionConfigTask::DataFile(const char* type, const char* suffix) const {
-  return std::string(context_->GetDataPath()) + "/" + type + suffix;
+  return std::string(host_->GetDataPath()) + "/" + type + suffix;
 }
 
 void IPCCloudGetMultiVersionConfigTask::OnStart() { SetNextStep(kMultiVersionStepAsk); }
@@ -100,7 +99,7 @@ int32_t IPCCloudGetMultiVersionConfigTask::SendRequest(int32_t step) {
     }
     return kNotSent;
   }
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   if (cloud == nullptr) return kResultFailed;
   // What the index says is held of the router configuration.
   MultiVersionConfig_s held;
@@ -113,14 +112,14 @@ int32_t IPCCloudGetMultiVersionConfigTask::SendRequest(int32_t step) {
   if (cJSON_IsNumber(version)) held.version = hv_json_int32(version);
   cJSON_Delete(index);
   char user[129] = {};
-  context_->GetCloudUserName(user, sizeof user);
-  return RefusedAsFailure(cloud->GetMultiVersionConfig(kAppType, context_->GetPlatform(),
-                                                       context_->GetGlobalConfigValue(), user, &held, 1,
-                                                       context_->GetCommOutQueue(1)));
+  host_->GetCloudUserName(user, sizeof user);
+  return RefusedAsFailure(cloud->GetMultiVersionConfig(kAppType, host_->GetPlatform(),
+                                                       host_->GetGlobalConfigValue(), user, &held, 1,
+                                                       host_->GetCommOutQueue(1)));
 }
 
 void IPCCloudGetMultiVersionConfigTask::OnResponse(int32_t) {
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   if (result_ != 0 || cloud == nullptr) {
     SetNextStep(-1);
     return;
@@ -157,7 +156,7 @@ void IPCCloudGetMultiVersionConfigTask::NextEntry() {
     return;
   }
   SetNextStep(-1);
-  context_->BroadcastMessage(kBroadcastMultiVersionConfig, 0, 1, 0);
+  host_->BroadcastMessage(kBroadcastMultiVersionConfig, 0, 1, 0);
   hvwlog_print(kLogModule, 3, "IPCAppExecutorCloud:: ##### download multi version configs finished\n");
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "context/ipc_app_context.h"
+#include "tasks/task_results.h"
 
 // A refused value (schema range, malformed VMS id) may come back as -2, which
 // the task base would report as a lost reply; it is a failure. Other codes

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "context/cloud_comm_factory.h"
-#include "context/ipc_thread_task.h"
+#include "tasks/ipc_thread_task.h"
 #include "net/tls_context.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"

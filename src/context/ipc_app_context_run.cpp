@@ -2,7 +2,7 @@
 #include "context/app_tasks.h"
 #include "context/newest_version_download.h"
 #include "context/ipc_app_context.h"
-#include "context/sdk_utils.h"
+#include "tasks/sdk_utils.h"
 #include "platform/net_if.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "context/ipc_app_context.h"
-#include "context/handler_task_bases.h"
-#include "context/message_texts.h"
+#include "tasks/handler_task_bases.h"
+#include "tasks/message_texts.h"
 #include "stores/app_config.h"
 #include "media/media_codec_caps.h"
 #include "comm/hvwcommhl.h"

@@ -1,6 +1,6 @@
 #include "context/ipc_stash_flinger.h"
 
-#include "context/message_texts.h"
+#include "tasks/message_texts.h"
 #include "util/hvwlog.h"
 
 namespace {

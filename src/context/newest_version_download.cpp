@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "context/file_digest.h"
+#include "util/file_digest.h"
 #include "context/ipc_app_context.h"
-#include "context/message_texts.h"
+#include "tasks/message_texts.h"
 #include "net/http_client.h"
 #include "platform/fd.h"
 #include "platform/fs.h"
@@ -86,7 +86,7 @@ int APPNEWESTVERSIONDOWNLOADTASK::NameFromUrl(const char* url, char* out, size_t
 APPNEWESTVERSIONDOWNLOADTASK::APPNEWESTVERSIONDOWNLOADTASK(int32_t* id_out, IPCAppContext* context, const char* url,
                                                            const char* temp_folder, const char* final_folder,
                                                            const char* digest)
-    : IPCBaseExecutorTask(id_out, context, nullptr, -1) {
+    : HostedTask(id_out, context, nullptr, -1) {
   (void)temp_folder;
   if (NameFromUrl(url, file_name_, sizeof(file_name_)) != 0) {
     hvwlog_print(kLogModule, 2, "IPCAppNewestVersionDownloadTask:: no usable file name in the URL\n");
@@ -283,9 +283,9 @@ void APPNEWESTVERSIONDOWNLOADTASK::StepFinish() {
   }
   char text[IPC_MESSAGE_TEXT_BUFFER] = {};
   IPCUtils::GetMessageText(text, sizeof(text), TextIdOf(result_));
-  int32_t stash_id = context_->GetErrorMessageStash()->PutMessage(result_, static_cast<uint32_t>(result_), text);
+  int32_t stash_id = host_->GetErrorMessageStash()->PutMessage(result_, static_cast<uint32_t>(result_), text);
   if (result_ == 0) {
-    context_->SetDownloadedFileName(file_name_);
+    host_->SetDownloadedFileName(file_name_);
     Post(kUpdateMsgFinished, 0, stash_id);
   } else {
     Post(kUpdateMsgFailed, static_cast<uint32_t>(result_), stash_id);
@@ -308,7 +308,7 @@ void APPNEWESTVERSIONDOWNLOADTASK::Post(uint32_t code, uint32_t value, int64_t v
   msg.code = static_cast<int32_t>(code);
   msg.value = value;
   msg.extra = value64;
-  msgq* out = context_->GetAppOutQueue(0);
+  msgq* out = host_->GetAppOutQueue(0);
   if (out == nullptr || msgq_post(&msg, out) != 0) {
     hvwlog_print(kLogModule, 2, "IPCAppNewestVersionDownloadTask:: Failed to send newest version download message");
   }

@@ -1,6 +1,6 @@
 #include "context/result_texts.h"
 
-#include "context/message_texts.h"
+#include "tasks/message_texts.h"
 #include "comm/comm_config.h"
 #include "comm/hvwcommhl.h"
 #include "util/bounded_copy.h"

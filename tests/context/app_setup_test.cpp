@@ -7,8 +7,8 @@
 
 #include "context/app_tasks.h"
 #include "context/ipc_app_context.h"
-#include "context/message_texts.h"
-#include "context/sdk_utils.h"
+#include "tasks/message_texts.h"
+#include "tasks/sdk_utils.h"
 #include "context_test_support.h"
 #include "loopback/loopback_server.h"
 #include "comm/hvwcommhl.h"

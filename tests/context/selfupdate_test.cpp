@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "context/ipc_app_context.h"
-#include "context/message_texts.h"
+#include "tasks/message_texts.h"
 #include "context/newest_version_download.h"
 #include "context_test_support.h"
 #include "loopback/loopback_server.h"

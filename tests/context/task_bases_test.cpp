@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "context/executor_task_bases.h"
-#include "context/handler_task_bases.h"
+#include "tasks/executor_task_bases.h"
+#include "tasks/handler_task_bases.h"
 #include "context/ipc_app_context.h"
 #include "context_test_support.h"
 #include "platform/clock.h"

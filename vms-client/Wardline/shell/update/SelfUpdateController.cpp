@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include "context/file_digest.h"
+#include "util/file_digest.h"
 #include "resources/IPCStringConstant.h"
 #include "shell/system/SystemHelpers.h"
 #include "shell/update/InstallerLocator.h"

@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "context/context_services.h"
+#include "tasks/task_results.h"
+#include "tasks/task_statistics.h"
 #include "util/msgq.h"
 #include "util/thread_task.h"
 
-class IPCAppContext;
+class TaskHost;
 class IPCDevice;
 struct IpcDeviceKey;
 
@@ -38,7 +39,7 @@ enum {
 class IPCThreadTask : public HVTHREADTASK {
  public:
   // Writes the new task id into *id_out when given.
-  IPCThreadTask(int32_t* id_out, IPCAppContext* context);
+  IPCThreadTask(int32_t* id_out, TaskHost* context);
   ~IPCThreadTask() override;
 
   int32_t GetTaskId() const { return static_cast<int32_t>(id_); }
@@ -52,8 +53,8 @@ class IPCThreadTask : public HVTHREADTASK {
   void SetTaskTimeout(int32_t seconds) { timeout_s_ = seconds; }
   int32_t IsTaskTimeoutEnabled() const { return timeout_enabled_; }
   int32_t GetTaskTimeout() const { return timeout_s_; }
-  void SetContext(IPCAppContext* context) { context_ = context; }
-  IPCAppContext* GetContext() const { return context_; }
+  void SetContext(TaskHost* context) { context_ = context; }
+  TaskHost* GetContext() const { return context_; }
   void ResetCreatedTime();
   int64_t GetCreatedTime() const { return created_s_; }
   void DisableSessionReset() { session_reset_ = 0; }
@@ -113,5 +114,5 @@ class IPCThreadTask : public HVTHREADTASK {
   int32_t timeout_enabled_ = 1;
   int32_t timeout_s_ = kTaskTimeoutDefaultS;
   msgq* result_queue_ = nullptr;
-  IPCAppContext* context_ = nullptr;
+  TaskHost* context_ = nullptr;  // the host that runs the task
 };

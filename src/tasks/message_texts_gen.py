@@ -96,7 +96,7 @@ def literal(text):
 def generate(rows):
     out = []
     out.append("// Generated from message_texts.tsv by message_texts_gen.py; do not edit.\n")
-    out.append('#include "context/message_texts_table.h"\n\n')
+    out.append('#include "tasks/message_texts_table.h"\n\n')
     out.append("namespace {\n\n")
     for col, lang in enumerate(LANGUAGES):
         out.append("const char* const kTexts_%s[%d] = {\n" % (lang, TEXT_COUNT))

@@ -1,11 +1,12 @@
 // Lock order: the device-list lock alone (never held while posting or waiting).
-#include "context/executor_task_bases.h"
+#include "tasks/executor_task_bases.h"
 
 #include <vector>
 
-#include "context/ipc_app_context.h"
+#include "devicemodel/device_list_context.h"
+#include "tasks/task_host.h"
 #include "util/bounded_copy.h"
-#include "context/sdk_utils.h"
+#include "tasks/sdk_utils.h"
 #include "util/hvwlog.h"
 #include "util/time_util.h"
 
@@ -22,7 +23,7 @@ constexpr int32_t kKeepAliveMaxTicks = 1800000;
 
 // ---------------------------------------------------------------- IPCBaseExecutorTask
 
-IPCBaseExecutorTask::IPCBaseExecutorTask(int32_t* id_out, IPCAppContext* context, IPCDevice* device,
+IPCBaseExecutorTask::IPCBaseExecutorTask(int32_t* id_out, TaskHost* context, IPCDevice* device,
                                          int32_t list_kind)
     : IPCThreadTask(id_out, context), list_kind_(list_kind), send_time_s_(time_now()) {
   if (device != nullptr) {
@@ -153,7 +154,7 @@ int IPCBaseExecutorTask::LoginAllowed() {
 
 // ---------------------------------------------------------------- IPCSimpleBaseExecutorTask
 
-IPCSimpleBaseExecutorTask::IPCSimpleBaseExecutorTask(int32_t* id_out, IPCAppContext* context, IPCDevice* device,
+IPCSimpleBaseExecutorTask::IPCSimpleBaseExecutorTask(int32_t* id_out, TaskHost* context, IPCDevice* device,
                                                      int32_t list_kind)
     : IPCBaseExecutorTask(id_out, context, device, list_kind) {
   comm_id_ = kNotSent;
@@ -272,7 +273,7 @@ int IPCSimpleBaseExecutorTask::Run() {
 
 // ---------------------------------------------------------------- IPCCloudServiceBaseExecutorTask
 
-IPCCloudServiceBaseExecutorTask::IPCCloudServiceBaseExecutorTask(int32_t* id_out, IPCAppContext* context,
+IPCCloudServiceBaseExecutorTask::IPCCloudServiceBaseExecutorTask(int32_t* id_out, TaskHost* context,
                                                                  const char* cloud_device_id, int32_t channel)
     : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1), channel_(channel) {
   if (cloud_device_id != nullptr) str_copy_field(cloud_device_id_, cloud_device_id);

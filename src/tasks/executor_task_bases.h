@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "context/ipc_thread_task.h"
+#include "tasks/ipc_thread_task.h"
 #include "devicemodel/device.h"
 
 enum {
@@ -28,7 +28,7 @@ class IPCBaseExecutorTask : public IPCThreadTask {
  public:
   // device (may be null) is read for its id only; the caller holds the
   // device-list lock while it hands it in.
-  IPCBaseExecutorTask(int32_t* id_out, IPCAppContext* context, IPCDevice* device, int32_t list_kind);
+  IPCBaseExecutorTask(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind);
 
   // Reports -13 through one more step; the executor then deletes the task. 0.
   int Cancel() override;
@@ -85,7 +85,7 @@ class IPCBaseExecutorTask : public IPCThreadTask {
 // and what it reads from the reply. Report texts default to 537, 538 and 540.
 class IPCSimpleBaseExecutorTask : public IPCBaseExecutorTask {
  public:
-  IPCSimpleBaseExecutorTask(int32_t* id_out, IPCAppContext* context, IPCDevice* device, int32_t list_kind);
+  IPCSimpleBaseExecutorTask(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind);
   int Run() override;
 
  protected:
@@ -122,7 +122,7 @@ class IPCSimpleBaseExecutorTask : public IPCBaseExecutorTask {
 // expired (-82419, -82400, -81700), once; then the step is sent again.
 class IPCCloudServiceBaseExecutorTask : public IPCSimpleBaseExecutorTask {
  public:
-  IPCCloudServiceBaseExecutorTask(int32_t* id_out, IPCAppContext* context, const char* cloud_device_id,
+  IPCCloudServiceBaseExecutorTask(int32_t* id_out, TaskHost* context, const char* cloud_device_id,
                                   int32_t channel);
   int Run() override;
   const char* GetCloudDeviceId() const { return cloud_device_id_; }

@@ -1,11 +1,11 @@
-#include "context/sdk_utils.h"
+#include "tasks/sdk_utils.h"
 
 #include <cinttypes>
 #include <cstring>
 #include <mutex>
 #include <string>
 
-#include "context/message_texts.h"
+#include "tasks/message_texts.h"
 #include "platform/sleep.h"
 #include "util/bounded_copy.h"
 #include "util/error_stash.h"

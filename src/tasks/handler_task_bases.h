@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "context/ipc_thread_task.h"
+#include "tasks/ipc_thread_task.h"
 #include "devicemodel/device.h"
 
 class IPCBaseHandlerTask : public IPCThreadTask {
@@ -79,7 +79,7 @@ class IPCBASEFINDPASSWORDTASK : public IPCBaseHandlerTask {
 // A task on one device of a list, found by its key.
 class IPCBaseDeviceTask : public IPCBaseHandlerTask {
  public:
-  IPCBaseDeviceTask(int32_t* id_out, IPCAppContext* context, const IpcDeviceKey& key);
+  IPCBaseDeviceTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
   int PostResult(const char* text, int32_t kind, uint32_t value, int64_t value64, const char* extra) override;
   int PostResultMessage(int32_t ok_id, int32_t fail_id, int32_t timeout_id, int32_t kind, uint32_t value,
                         int64_t value64, const char* extra) override;

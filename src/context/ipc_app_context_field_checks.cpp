@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "context/ipc_app_context.h"
-#include "context/message_texts.h"
+#include "tasks/message_texts.h"
 #include "util/net_addr.h"
 #include "util/validate.h"
 

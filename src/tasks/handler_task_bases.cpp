@@ -1,8 +1,9 @@
-#include "context/handler_task_bases.h"
+#include "tasks/handler_task_bases.h"
 
-#include "context/ipc_app_context.h"
+#include "devicemodel/device_list_context.h"
+#include "tasks/task_host.h"
 #include "util/bounded_copy.h"
-#include "context/sdk_utils.h"
+#include "tasks/sdk_utils.h"
 #include "util/hvwlog.h"
 #include "util/time_util.h"
 
@@ -101,7 +102,7 @@ int IPCBASEFINDPASSWORDTASK::Run() {
 
 // ---------------------------------------------------------------- IPCBaseDeviceTask
 
-IPCBaseDeviceTask::IPCBaseDeviceTask(int32_t* id_out, IPCAppContext* context, const IpcDeviceKey& key)
+IPCBaseDeviceTask::IPCBaseDeviceTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
     : IPCBaseHandlerTask(id_out, context), key_(key) {}
 
 IPCDevice* IPCBaseDeviceTask::FindDeviceLocked() { return FindListedDeviceLocked(key_); }

@@ -1,4 +1,4 @@
-#include "context/file_digest.h"
+#include "util/file_digest.h"
 
 #include <openssl/evp.h>
 

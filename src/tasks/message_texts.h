@@ -6,7 +6,7 @@
 #pragma once
 #include <cstddef>
 
-#include "context/message_texts_table.h"
+#include "tasks/message_texts_table.h"
 
 enum {
   IPC_MESSAGE_TEXT_LAST_ID = IPC_MESSAGE_TEXT_COUNT - 1,

@@ -1,12 +1,14 @@
-#include "context/ipc_thread_task.h"
+#include "tasks/ipc_thread_task.h"
 
 #include <cstring>
 
-#include "context/ipc_app_context.h"
 #include "devicemodel/device.h"
+#include "devicemodel/device_list_context.h"
+#include "tasks/task_host.h"
 #include "comm/hvwcommhl.h"
 #include "comm/hvwcommunication.h"
 #include "util/bounded_copy.h"
+#include "util/error_stash.h"
 #include "util/hvwlog.h"
 #include "util/time_util.h"
 
@@ -20,7 +22,7 @@ bool KindCarriesText(int32_t kind) { return kind == 2 || kind == 4 || kind == 5;
 
 }  // namespace
 
-IPCThreadTask::IPCThreadTask(int32_t* id_out, IPCAppContext* context)
+IPCThreadTask::IPCThreadTask(int32_t* id_out, TaskHost* context)
     : start_ticks_ms_(static_cast<uint64_t>(time_tick_ms())), created_s_(time_now()), context_(context) {
   if (id_out != nullptr) *id_out = GetTaskId();
 }
@@ -86,7 +88,7 @@ int IPCThreadTask::CheckTaskTimeout() {
 int IPCThreadTask::PostResult(const char* text, int32_t kind, uint32_t value, int64_t value64,
                               const char* extra) {
   HVMESSAGE msg{};
-  IPCERRORMESSAGESTASH* stash = context_ != nullptr ? context_->GetErrorMessageStash() : nullptr;
+  HVERRORMESSAGESTASH* stash = context_ != nullptr ? context_->GetErrorMessageStash() : nullptr;
   int32_t stash_id = stash != nullptr ? stash->PutMessage(result_, static_cast<uint32_t>(error_code_), text) : -1;
   msg.value = static_cast<uint32_t>(stash_id);
   msg.code = result_;
