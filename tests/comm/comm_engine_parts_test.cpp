@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/comm_execute_state.h"
+#include "comm/internal/comm_execute_state.h"
 #include "comm_road_fixture.h"
 #include "support/log_capture.h"
 #include "util/log_redact.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "comm/comm_config_internal.h"
+#include "comm/internal/comm_config_internal.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/num_parse.h"

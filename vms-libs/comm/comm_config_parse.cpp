@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "comm/comm_config_internal.h"
+#include "comm/internal/comm_config_internal.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/num_parse.h"

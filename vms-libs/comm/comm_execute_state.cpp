@@ -1,4 +1,4 @@
-#include "comm/comm_execute_state.h"
+#include "comm/internal/comm_execute_state.h"
 
 #include "util/hvwlog.h"
 

@@ -1,4 +1,4 @@
-#include "comm/comm_media_link.h"
+#include "comm/internal/comm_media_link.h"
 
 #include "comm/comm_result.h"
 #include "net/tcp_client.h"

@@ -1,4 +1,4 @@
-#include "comm/comm_push_link.h"
+#include "comm/internal/comm_push_link.h"
 
 #include "net/tls_client.h"
 #include "net/transport.h"

@@ -1,4 +1,4 @@
-#include "comm/comm_reply_capture.h"
+#include "comm/internal/comm_reply_capture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "comm/comm_protocol.h"
-#include "comm/comm_tag.h"
+#include "comm/internal/comm_tag.h"
 #include "comm/hv_json.h"
 #include "util/bounded_copy.h"
 #include "util/encoding.h"

@@ -1,4 +1,4 @@
-#include "comm/comm_request_builder.h"
+#include "comm/internal/comm_request_builder.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -11,7 +11,7 @@
 
 #include "comm/comm_protocol.h"
 #include "comm/comm_result.h"
-#include "comm/comm_tag.h"
+#include "comm/internal/comm_tag.h"
 #include "comm/hv_json.h"
 #include "comm/request_signature.h"
 #include "net/http_client.h"

@@ -1,7 +1,7 @@
-#include "comm/comm_stream_link.h"
+#include "comm/internal/comm_stream_link.h"
 
 #include "comm/comm_protocol.h"
-#include "comm/comm_request_builder.h"
+#include "comm/internal/comm_request_builder.h"
 #include "comm/comm_result.h"
 #include "net/tcp_client.h"
 #include "net/transport.h"

@@ -1,4 +1,4 @@
-#include "comm/comm_tag.h"
+#include "comm/internal/comm_tag.h"
 
 #include "util/hvwlog.h"
 

@@ -1,4 +1,4 @@
-#include "comm/comm_template.h"
+#include "comm/internal/comm_template.h"
 
 #include <string>
 #include <vector>

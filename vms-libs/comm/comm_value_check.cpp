@@ -1,4 +1,4 @@
-#include "comm/comm_value_check.h"
+#include "comm/internal/comm_value_check.h"
 
 #include <cctype>
 #include <cstring>

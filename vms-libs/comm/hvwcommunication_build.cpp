@@ -4,6 +4,10 @@
 // pool's or a value store's lock.
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_check.h"
+
 #include "comm/comm_executor.h"
 
 CommRequestSession HVWCOMMUNICATION::Session() const {

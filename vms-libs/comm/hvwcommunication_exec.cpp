@@ -6,13 +6,17 @@
 // schema-message and message-queue locks.
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_check.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "comm/comm_execute_state.h"
+#include "comm/internal/comm_execute_state.h"
 #include "comm/comm_executor.h"
 #include "comm/hv_json.h"
 #include "net/http_client.h"
@@ -153,7 +157,7 @@ int HVWCOMMUNICATION::ExecuteMethods(int64_t nowS) {
   // meanwhile wakes the executor for the next pass).
   int32_t left = pending;
   for (MethodQueueBlock* b : blocks) {
-    for (CommMethod& slot : b->slots) {
+    for (CommMethod& slot : b->methods) {
       if (left <= 0) return 0;
       CommMethod* m = &slot;
       if (comm_method_id(m) <= 0) continue;

@@ -2,6 +2,10 @@
 // Values of secret keys (passwords, tokens) are masked in the getter log lines.
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_check.h"
+
 #include <cinttypes>
 #include <cstring>
 #include <vector>

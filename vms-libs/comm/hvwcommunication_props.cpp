@@ -1,6 +1,10 @@
 // Accessors of the engine's remembered properties (host, session, flags, queues).
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_check.h"
+
 #include <cstring>
 
 #include "util/bounded_copy.h"

@@ -3,6 +3,10 @@
 // names and codes are.
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_check.h"
+
 #include <cstring>
 
 #include "util/bounded_copy.h"

@@ -3,12 +3,16 @@
 // schema's message lock (never the other way round).
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_check.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "comm/comm_executor.h"
-#include "comm/comm_template.h"
+#include "comm/internal/comm_template.h"
 #include "net/http_client.h"
 #include "net/tcp_client.h"
 #include "platform/clock.h"
@@ -32,18 +36,18 @@ int HVWCOMMUNICATION::CallMethod(const MethodOption& o) {
   if (queue_ == nullptr) queue_ = method_queue_block_new(now);
   CommMethod* m = nullptr;
   for (MethodQueueBlock* b = queue_; m == nullptr; b = b->next) {
-    for (CommMethod& slot : b->slots) {
+    for (CommMethod& slot : b->methods) {
       if (comm_method_id(&slot) < 0) {
         m = &slot;
         break;
       }
     }
-    if (m == nullptr) m = b->slots.Grow();  // the block takes 8 more slots, up to 128
+    if (m == nullptr) m = b->methods.Grow();  // the block takes 8 more slots, up to 128
     if (m != nullptr) {
       b->expiry = now + COMM_QUEUE_TTL_S;
       if (logLevel_ >= 4)
         hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): MethodQueue, find a method in, %d, %p\n", self,
-                     static_cast<int>(b->slots.IndexOf(m)), static_cast<void*>(b));
+                     static_cast<int>(b->methods.IndexOf(m)), static_cast<void*>(b));
     } else if (b->next == nullptr) {
       b->next = method_queue_block_new(now);
       if (logLevel_ >= 3) hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, new queue, %p\n", self, static_cast<void*>(b->next));
@@ -234,7 +238,7 @@ int HVWCOMMUNICATION::ParseCommTemplate(CommMethod* m, int listIdx, int commIdx,
 
 CommMethod* HVWCOMMUNICATION::FindSlotLocked(int32_t commId) {
   for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next)
-    for (CommMethod& m : b->slots)
+    for (CommMethod& m : b->methods)
       if (comm_method_id(&m) == commId) return &m;
   return nullptr;
 }
@@ -273,7 +277,7 @@ int HVWCOMMUNICATION::CancelPassthroughMethod(HVWCOMMUNICATION* engine) {
   if (engine == nullptr) return 0;
   SemGuard guard(&lock_);
   for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next) {
-    for (CommMethod& m : b->slots) {
+    for (CommMethod& m : b->methods) {
       if (m.nestedEngine == engine) {
         m.nestedEngine = nullptr;
         hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, cancel passthrough method: %d, in: %d, %p\n",
@@ -300,7 +304,7 @@ int64_t HVWCOMMUNICATION::ExpireBlocksLocked() {
     MethodQueueBlock* next = b->next;
     if (now > b->expiry) {
       bool busy = false;
-      for (const CommMethod& m : b->slots) busy = busy || comm_method_id(&m) > 0;
+      for (const CommMethod& m : b->methods) busy = busy || comm_method_id(&m) > 0;
       if (busy) {
         b->expiry = now + COMM_QUEUE_TTL_S;
         if (logLevel_ >= 4)
@@ -327,7 +331,7 @@ int HVWCOMMUNICATION::IsIdle() { return pendingWork_.load(std::memory_order_acqu
 CommMethod* HVWCOMMUNICATION::GetSubmittedMethod() {
   SemGuard guard(&lock_);
   for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next) {
-    for (CommMethod& m : b->slots) {
+    for (CommMethod& m : b->methods) {
       if (comm_method_id(&m) > 0 && comm_method_status(&m) == HVWCOMM_METHOD_STATUS_SUBMITTED) {
         b->expiry = NowSeconds() + COMM_QUEUE_TTL_S;
         SetExecuteState(&m, HVWCOMM_EXECUTE_STATE_CREATE);

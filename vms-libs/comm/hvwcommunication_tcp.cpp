@@ -5,6 +5,10 @@
 // queue's lock.
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_check.h"
+
 #include "util/hvwlog.h"
 
 int HVWCOMMUNICATION::SetSysBuffer(int32_t timeoutMs, RingBuf* recvRing, RingBuf* sendRing) {

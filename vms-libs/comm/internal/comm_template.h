@@ -5,7 +5,7 @@
 #pragma once
 
 #include "comm/comm_config.h"
-#include "comm/comm_method.h"
+#include "comm/internal/comm_method.h"
 
 // Fills m's comms and key lists from tmpl, whose first comm is comm (null when
 // tmpl names its own with "[name"); 0, or -1 (and the return of the failing

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "comm/comm_config.h"
-#include "comm/comm_method.h"
-#include "comm/comm_value_store.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_store.h"
 
 struct cJSON;
 class HV_HTTPCLIENT;

@@ -1,5 +1,5 @@
 // Request records of the engine's method queue: CommMethod (one queued request),
-// its parsed key lists, MethodOption (what a caller submits) and the 128-slot
+// its parsed key lists (a caller's MethodOption is in comm/comm_method_option.h) and the 128-slot
 // MethodQueue block, whose slots are allocated 8 at a time as requests arrive.
 // Plain records; the engine's lock guards every queue change (a block's slot
 // count is published so that the comm executor may walk the slots without it).
@@ -9,29 +9,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "comm/comm_method_option.h"
+
 struct msgq;
 struct RingBuf;
 class HVWCOMMUNICATION;
 class HV_HTTPCLIENT;
-
-enum {
-  HVWCOMM_METHOD_TYPE_COMMAND = 0,
-  HVWCOMM_METHOD_TYPE_DOWNLOAD = 1,
-  HVWCOMM_METHOD_TYPE_UPLOAD = 2,
-  HVWCOMM_METHOD_TYPE_POST_FILE = 3,
-};
-
-enum {
-  HVWCOMM_METHOD_GET = 1,
-  HVWCOMM_METHOD_SET = 2,
-  HVWCOMM_METHOD_ADD = 3,
-  HVWCOMM_METHOD_DELETE = 4,
-  HVWCOMM_METHOD_DO = 5,
-  HVWCOMM_METHOD_FORWARD = 6,
-  HVWCOMM_METHOD_NAMED = 7,
-  HVWCOMM_METHOD_POST = 8,
-  HVWCOMM_METHOD_QUERY = 9,
-};
 
 enum {
   HVWCOMM_METHOD_STATUS_FREE = 0,
@@ -59,12 +42,10 @@ enum {
   COMM_PEER_LEN = 48,
   COMM_URI_LEN = 288,
   COMM_PATH_LEN = 256,
-  COMM_SHARE_ID_LEN = 64,
   COMM_KEYPART_LEN = 512,
   COMM_QUEUE_TTL_S = 60,
   COMM_KEYLIST_PLAIN_KEY = -1,
   COMM_KEYLIST_ALL_SUBKEYS = -2,  // a group named without "(": all its subkeys, schema order
-  COMM_DEFAULT_TIMEOUT_MS = 10000,
 };
 
 // The parsed key part of one comm (385 int32).
@@ -133,29 +114,6 @@ void comm_method_delete(CommMethod* m);
 // A heap request for nested use (free slot state).
 CommMethod* comm_method_new();
 
-struct CommShareRecord {
-  char shareId[COMM_SHARE_ID_LEN];
-};
-
-struct MethodOption {
-  int32_t iType = 0;
-  int32_t iMethodType = 0;
-  const char* commName = nullptr;
-  const char* paramTemplate = nullptr;
-  const char* path = nullptr;
-  const char* shareId = nullptr;
-  const char* uri = nullptr;
-  int32_t transfer = 0;
-  void* spare = nullptr;
-  RingBuf* ring = nullptr;
-  int32_t timeoutMs = 0;
-  int32_t commId = -1;
-  msgq* outQueue = nullptr;
-  HVWCOMMUNICATION* nestedEngine = nullptr;
-  CommMethod* nestedRequest = nullptr;
-  int32_t notification = 0;
-};
-
 // The slots of one queue block: up to 128, in order, allocated 8 at a time; a
 // slot keeps its address while the block lives. Grow() runs under the engine
 // lock; walking the slots (range for, [], Count) needs no lock: it sees the
@@ -200,7 +158,7 @@ class MethodSlots {
 
 struct MethodQueueBlock {
   int64_t expiry;  // seconds since 1970
-  MethodSlots slots;
+  MethodSlots methods;
   MethodQueueBlock* next;
 };
 

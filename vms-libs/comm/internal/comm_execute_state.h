@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "comm/comm_method.h"
+#include "comm/internal/comm_method.h"
 
 // "IDLE" for a request not yet submitted (0), "CREATE", "SEND", "RECEIVE",
 // "PARSE", "DONE"; "?" for any other number.

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "comm/comm_config.h"
-#include "comm/comm_method.h"
+#include "comm/internal/comm_method.h"
 #include "comm/comm_result.h"
-#include "comm/comm_value_store.h"
+#include "comm/internal/comm_value_store.h"
 
 struct cJSON;
 

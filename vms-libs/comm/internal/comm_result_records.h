@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "comm/comm_method.h"
+#include "comm/internal/comm_method.h"
 
 class CommResultRecords {
  public:

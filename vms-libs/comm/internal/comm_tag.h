@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "comm/comm_config.h"
-#include "comm/comm_value_store.h"
+#include "comm/internal/comm_value_store.h"
 
 // Fills tag for key (a subkey of group when group is not null) of comm with the
 // element index and second index; 0, or -1 with a log line naming the parts
