@@ -1,3 +1,7 @@
+# The source roots, for white-box code (tests, fuzz targets, benchmarks) that
+# may include a folder's internal headers.
+set(HV_SOURCE_ROOTS ${CMAKE_SOURCE_DIR}/vms-libs ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/standins)
+
 # hv_library(<name> ALIAS <ns::name> [DEPS ...] [PRIVATE_DEPS ...])
 # One folder, one static library: every .cpp of the folder. Includes read
 # "<folder>/<header>.h" ("util/msgq.h").
@@ -11,11 +15,20 @@ function(hv_library name)
   cmake_parse_arguments(A "" "ALIAS" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # The folder as includes name it: its path below a source root
+  # ("devicerequests/schema"), or its own name outside them.
   get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  foreach(_root ${HV_SOURCE_ROOTS})
+    file(RELATIVE_PATH _rel ${_root} ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT _rel MATCHES "^\\.\\.")
+      set(_folder ${_rel})
+    endif()
+  endforeach()
+  get_filename_component(_parent ${_folder} DIRECTORY)
   set(_face ${CMAKE_BINARY_DIR}/hv_faces/${name})
   set(_private ${CMAKE_BINARY_DIR}/hv_faces/${name}-private)
   file(REMOVE_RECURSE ${_face} ${_private})
-  file(MAKE_DIRECTORY ${_face}/${_folder} ${_private})
+  file(MAKE_DIRECTORY ${_face}/${_folder} ${_private}/${_parent})
   foreach(_h ${_headers})
     get_filename_component(_n ${_h} NAME)
     file(CREATE_LINK ${_h} ${_face}/${_folder}/${_n} SYMBOLIC)
@@ -35,7 +48,3 @@ function(hv_library name)
     add_library(${A_ALIAS} ALIAS ${name})
   endif()
 endfunction()
-
-# The source roots, for white-box code (tests, fuzz targets, benchmarks) that
-# may include a folder's internal headers.
-set(HV_SOURCE_ROOTS ${CMAKE_SOURCE_DIR}/vms-libs ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/standins)
