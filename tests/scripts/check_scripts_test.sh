@@ -63,6 +63,21 @@ reset_tree
 rm "$tree"/src/top/CMakeLists.txt
 expect 1 "src/top: listed in HV_LIBRARY_DIRS without a CMakeLists.txt" "$scripts/check-deps" "$tree"
 
+# A library folder inside another is a folder of its own: linking the outer one
+# does not reach it, and its own files are checked against its own links.
+reset_tree
+mkdir -p "$tree"/src/mid/sub
+sed -i 's|  src/mid$|  src/mid\n  src/mid/sub|' "$tree"/CMakeLists.txt
+echo 'hv_library(hv_sub ALIAS sdk::sub DEPS sdk::base)' > "$tree"/src/mid/sub/CMakeLists.txt
+printf '#pragma once\n#include "base/base.h"\n' > "$tree"/src/mid/sub/sub.h
+expect 0 "" "$scripts/check-deps" "$tree"
+printf '#include "mid/sub/sub.h"\n' >> "$tree"/src/top/top.cpp
+expect 1 "src/top/top.cpp:4: includes mid/sub/sub.h but src/top/CMakeLists.txt links no target of src/mid/sub" \
+  "$scripts/check-deps" "$tree"
+printf '#include "top/top.h"\n' >> "$tree"/src/mid/sub/sub.h
+expect 1 "src/mid/sub/sub.h:3: includes top/top.h but src/mid/sub/CMakeLists.txt links no target of src/top" \
+  "$scripts/check-deps" "$tree"
+
 # A member defined in a file not named after its class's header.
 reset_tree
 printf '#include "base/base.h"\nint Base::Other() { return 1; }\n' > "$tree"/src/base/more.cpp
