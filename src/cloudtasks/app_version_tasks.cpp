@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr char kLocale[] = "en_US";
 
 }  // namespace
@@ -41,13 +41,13 @@ int32_t IPCAppCheckAppVersionTask::SendRequest(int32_t) {
 
 int32_t IPCAppCheckAppVersionTask::SendVersionRequest(const char* platform) {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
-  if (cloud == nullptr) return kResultFailed;
+  if (cloud == nullptr) return HV_RESULT_FAILED;
   return RefusedAsFailure(cloud->GetAppVersions(package_, platform, kLocale, version_code_, host_->GetCommOutQueue(1)));
 }
 
 int IPCAppCheckAppVersionTask::ReadVersionReply(AppVersionInfo_s* info) {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
-  return cloud != nullptr ? cloud->OnGetAppVersions(comm_id_, info) : kResultFailed;
+  return cloud != nullptr ? cloud->OnGetAppVersions(comm_id_, info) : HV_RESULT_FAILED;
 }
 
 void IPCAppCheckAppVersionTask::OnResponse(int32_t) {
@@ -55,7 +55,7 @@ void IPCAppCheckAppVersionTask::OnResponse(int32_t) {
     AppVersionInfo_s info = host_->GetNewestAppVersionInfo();
     error_code_ = ReadVersionReply(&info);
     if (error_code_ != 0) {
-      result_ = kResultFailed;
+      result_ = HV_RESULT_FAILED;
     } else {
       host_->StoreNewestAppVersionInfo(info);
     }
@@ -64,10 +64,10 @@ void IPCAppCheckAppVersionTask::OnResponse(int32_t) {
 }
 
 void IPCAppCheckAppVersionTask::OnStop() {
-  hvwlog_print(kLogModule, 3, "IPCAppExecutorCloud:: APP_EXECUTOR_TASK_STATE_STOP check app version\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorCloud:: APP_EXECUTOR_TASK_STATE_STOP check app version\n");
   char text[512] = {};
   host_->GetResultMessage(text, result_, error_code_, kVersionTextOk, kVersionTextFailed, kVersionTextNetwork, 0);
-  if (result_ == kResultServerCode && error_code_ == kVersionCodeCurrent) {
+  if (result_ == HV_RESULT_SERVER_CODE && error_code_ == kVersionCodeCurrent) {
     IPCUtils::GetMessageText(text, sizeof text, kVersionTextCurrent);
   }
   PostResult(text, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
@@ -78,11 +78,11 @@ IPCAppCheckNewestAppVersionTask::IPCAppCheckNewestAppVersionTask(int32_t* id_out
 
 int32_t IPCAppCheckNewestAppVersionTask::SendVersionRequest(const char* platform) {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
-  if (cloud == nullptr) return kResultFailed;
+  if (cloud == nullptr) return HV_RESULT_FAILED;
   return RefusedAsFailure(cloud->GetNewestAppVersion(package_, platform, kLocale, host_->GetCommOutQueue(1)));
 }
 
 int IPCAppCheckNewestAppVersionTask::ReadVersionReply(AppVersionInfo_s* info) {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
-  return cloud != nullptr ? cloud->OnGetNewestAppVersion(comm_id_, info) : kResultFailed;
+  return cloud != nullptr ? cloud->OnGetNewestAppVersion(comm_id_, info) : HV_RESULT_FAILED;
 }

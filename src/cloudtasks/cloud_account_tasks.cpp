@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 
 // Copies every text into its field when all of them fit; -1 (nothing copied)
 // otherwise.
@@ -34,7 +34,7 @@ IPCCloudGetServiceURLsTask::IPCCloudGetServiceURLsTask(int32_t* id_out, CloudTas
 
 int32_t IPCCloudGetServiceURLsTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
-  if (cloud == nullptr) return kResultFailed;
+  if (cloud == nullptr) return HV_RESULT_FAILED;
   return RefusedAsFailure(cloud->GetServiceUrls(host_->GetCommOutQueue(1)));
 }
 
@@ -45,7 +45,7 @@ void IPCCloudGetServiceURLsTask::OnResponse(int32_t) {
     IPCServiceUrls_s urls = host_->CopyServerInfo(kServerInfoDefault);
     const int read = cloud->OnGetServiceUrls(comm_id_, &urls, host_->GetDefaultCloudUrl());
     if (read != 0) {
-      result_ = kResultFailed;
+      result_ = HV_RESULT_FAILED;
       error_code_ = read;
     } else {
       host_->StoreServerInfo(kServerInfoDefault, urls);
@@ -74,7 +74,7 @@ int IPCAppCloudRefreshUserTokenTask::SetCredentials(const char* user, const char
 int32_t IPCAppCloudRefreshUserTokenTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   const int32_t id = cloud != nullptr ? RefusedAsFailure(cloud->Login(user_, password_, host_->GetCommOutQueue(1), 0))
-                                      : kResultFailed;
+                                      : HV_RESULT_FAILED;
   // The request holds its own copy; the task needs the password no longer.
   cloudapi::WipeSecret(password_, sizeof password_);
   return id;
@@ -100,7 +100,7 @@ IPCAPPGETTERMINALLOGINLOGSTASK::IPCAPPGETTERMINALLOGINLOGSTASK(int32_t* id_out, 
 
 int32_t IPCAPPGETTERMINALLOGINLOGSTASK::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
-  if (cloud == nullptr) return kResultFailed;
+  if (cloud == nullptr) return HV_RESULT_FAILED;
   return RefusedAsFailure(cloud->GetTerminalLoginLogs(host_->GetCommOutQueue(1)));
 }
 
@@ -116,7 +116,7 @@ void IPCAPPGETTERMINALLOGINLOGSTASK::OnResponse(int32_t) {
 }
 
 void IPCAPPGETTERMINALLOGINLOGSTASK::OnStop() {
-  hvwlog_print(kLogModule, 3, "IPCAppExecutorCloud:: APP_EXECUTOR_TASK_STATE_STOP get terminal login logs\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorCloud:: APP_EXECUTOR_TASK_STATE_STOP get terminal login logs\n");
   IPCSimpleBaseExecutorTask::OnStop();
 }
 
@@ -137,7 +137,7 @@ int32_t IPCAPPDEVBINDTASK::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   const int32_t id = cloud != nullptr ? RefusedAsFailure(cloud->BindDeviceByQRCode(
                                             qr_code_, local_user_, local_password_, 1, host_->GetCommOutQueue(1)))
-                                      : kResultFailed;
+                                      : HV_RESULT_FAILED;
   cloudapi::WipeSecret(local_password_, sizeof local_password_);
   return id;
 }

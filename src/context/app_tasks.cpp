@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int32_t kConnectTimeoutMs = 10000;
 constexpr int32_t kTlsPort = 443;
 constexpr int32_t kMsgAlarmTestPort = 50553;
@@ -79,14 +79,14 @@ int IPCAPPBROADCASTTASK::Run() {
   msg.extra = value64_;
   msgq* out = host_->GetAppOutQueue(0);
   if (out == nullptr || msgq_post(&msg, out) != 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppHandler:: Failed to send broadcast message\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: Failed to send broadcast message\n");
     return -1;
   }
   return 0;
 }
 
 int IPCAPPTESTSERVERTASK::Run() {
-  hvwlog_print(kLogModule, 2, "TestingServer start\n");
+  hvwlog_print(kLogModule, HVLOG_ERROR, "TestingServer start\n");
   const DeploymentSettings& s = host_->GetDeploymentSettings();
   const IPCServiceUrls_s copy = host_->CopyServerInfo(kServerInfoDefault);
   const IPCServiceUrls_s* info = &copy;
@@ -116,19 +116,19 @@ int IPCAPPTESTSERVERTASK::Run() {
     int64_t took = time_monotonic_us() - start_us;
     int err = net_last_error();
     if (e.host.empty()) {
-      hvwlog_print(kLogModule, 2, "TestingServer [%s/%d] init failed, errno:%d (no address in the deployment)\n",
+      hvwlog_print(kLogModule, HVLOG_ERROR, "TestingServer [%s/%d] init failed, errno:%d (no address in the deployment)\n",
                    host, e.port, 0);
       str_format_bounded(text, sizeof(text), "[%s/%d] init failed\n, errno:%d", host, e.port, 0);
     } else if (init_failed) {
-      hvwlog_print(kLogModule, 2, "TestingServer [%s/%d] init failed, errno:%d\n", host, e.port, err);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "TestingServer [%s/%d] init failed, errno:%d\n", host, e.port, err);
       str_format_bounded(text, sizeof(text), "[%s/%d] init failed\n, errno:%d", host, e.port, err);
     } else if (r < 0) {
-      hvwlog_print(kLogModule, 2, "TestingServer [%s/%d](%s) connect failed, take %lld us, errno:%d\n", host, e.port,
+      hvwlog_print(kLogModule, HVLOG_ERROR, "TestingServer [%s/%d](%s) connect failed, take %lld us, errno:%d\n", host, e.port,
                    client.AddressText(), static_cast<long long>(took), err);
       str_format_bounded(text, sizeof(text), "[%s/%d](%s) connect failed, take %lld us, errno:%d", host, e.port,
                          client.AddressText(), static_cast<long long>(took), err);
     } else {
-      hvwlog_print(kLogModule, 2, "TestingServer [%s/%d](%s) connect ok, take %lld us\n", host, e.port,
+      hvwlog_print(kLogModule, HVLOG_ERROR, "TestingServer [%s/%d](%s) connect ok, take %lld us\n", host, e.port,
                    client.AddressText(), static_cast<long long>(took));
       str_format_bounded(text, sizeof(text), "[%s/%d](%s) connect ok, take %lld us", host, e.port,
                          client.AddressText(), static_cast<long long>(took));
@@ -136,7 +136,7 @@ int IPCAPPTESTSERVERTASK::Run() {
     PostResult(text, kResultKindUsual, 0, 0, nullptr);
   }
   client.Close();
-  hvwlog_print(kLogModule, 2, "TestingServer done\n");
+  hvwlog_print(kLogModule, HVLOG_ERROR, "TestingServer done\n");
   PostResult("", kResultKindUsual, 0, 0, nullptr);
   return 0;
 }
@@ -151,18 +151,18 @@ IPCAPPCHECKSERVERCONNECTED::IPCAPPCHECKSERVERCONNECTED(int32_t* id_out, IPCAppCo
 int IPCAPPCHECKSERVERCONNECTED::Run() {
   result_ = 0;
   if (!host_->IsNetworkAlive()) {
-    result_ = kResultUnreachable;
-    hvwlog_print(kLogModule, 2, "IPCAppHandler:: %s(%d), not connected physical, flag=%d\n", server_, port_, 0);
+    result_ = HV_RESULT_UNREACHABLE;
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: %s(%d), not connected physical, flag=%d\n", server_, port_, 0);
   } else {
     HV_TCPCLIENT client;
     int init_failed = 0;
     int r = ConnectOnce(&client, server_, port_, &init_failed);
     client.Close();
     if (r < 0) {
-      result_ = kResultUnreachable;
-      hvwlog_print(kLogModule, 2, "IPCAppHandler:: %s(%d), not connected ret=%d\n", server_, port_, r);
+      result_ = HV_RESULT_UNREACHABLE;
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: %s(%d), not connected ret=%d\n", server_, port_, r);
     } else {
-      hvwlog_print(kLogModule, 2, "IPCAppHandler:: %s(%d), connected\n", server_, port_);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: %s(%d), connected\n", server_, port_);
     }
   }
   Report();
@@ -193,7 +193,7 @@ IPCAPPRECORDTEMPLATESAVETASK::IPCAPPRECORDTEMPLATESAVETASK(int32_t* id_out, IPCA
 }
 
 int IPCAPPRECORDTEMPLATESAVETASK::Run() {
-  result_ = kResultFailed;
+  result_ = HV_RESULT_FAILED;
   Report();
   return 0;
 }

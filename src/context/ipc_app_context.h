@@ -25,7 +25,7 @@
 #include "devicemodel/devicemodel_services.h"
 #include "stores/sql_context.h"
 #include "tasks/service_urls.h"
-#include "tasks/task_results.h"
+#include "platform/result.h"
 #include "tasks/task_statistics.h"
 #include "comm/comm_executor.h"
 #include "util/hv_array_list.h"

@@ -17,7 +17,7 @@ bool Fits(const char* text, size_t field) { return text != nullptr && std::strle
 int IPCAppContext::GetServiceURLs(int32_t* id_out) { return PostTask(new IPCCloudGetServiceURLsTask(id_out, this), 1); }
 
 int IPCAppContext::RefreshUserToken(int32_t* id_out, const char* user, const char* password) {
-  if (!Fits(user, kAccountNameFieldLen) || !Fits(password, kAccountNameFieldLen)) return kResultFailed;
+  if (!Fits(user, kAccountNameFieldLen) || !Fits(password, kAccountNameFieldLen)) return HV_RESULT_FAILED;
   auto* task = new IPCAppCloudRefreshUserTokenTask(id_out, this);
   task->SetCredentials(user, password);
   return PostTask(task, 1);
@@ -30,7 +30,7 @@ int IPCAppContext::GetTerminalLoginLogs(int32_t* id_out) {
 int IPCAppContext::BindDevice(int32_t* id_out, const char* qr_code, const char* local_user,
                               const char* local_password) {
   if (!Fits(qr_code, kBindFieldLen) || !Fits(local_user, kBindFieldLen) || !Fits(local_password, kBindFieldLen)) {
-    return kResultFailed;
+    return HV_RESULT_FAILED;
   }
   auto* task = new IPCAPPDEVBINDTASK(id_out, this);
   task->SetBinding(qr_code, local_user, local_password);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 
 // The country segment of the privacy page by language index; English for the
 // rest.
@@ -39,7 +39,7 @@ int DataFilePath(const char* data_path, const char* name, char* out, size_t cap)
 
 template <class Task>
 int PostVersionCheck(IPCAppContext* context, int32_t* id_out, const char* package_name, int32_t version_code) {
-  if (package_name == nullptr || std::strlen(package_name) >= kPackageFieldLen) return kResultFailed;
+  if (package_name == nullptr || std::strlen(package_name) >= kPackageFieldLen) return HV_RESULT_FAILED;
   auto* task = new Task(id_out, context);
   task->SetVersionCode(version_code);
   task->SetPackageName(package_name);
@@ -49,7 +49,7 @@ int PostVersionCheck(IPCAppContext* context, int32_t* id_out, const char* packag
 }  // namespace
 
 int IPCAppContext::RequestNetworkConfig(int32_t* id_out, const char* vms_id) {
-  if (vms_id == nullptr || std::strlen(vms_id) >= kVmsIdFieldLen) return kResultFailed;
+  if (vms_id == nullptr || std::strlen(vms_id) >= kVmsIdFieldLen) return HV_RESULT_FAILED;
   auto* task = new IPCAppGetNetworkConfig(id_out, this);
   task->SetVmsId(vms_id);
   return PostTask(task, 1);
@@ -57,7 +57,7 @@ int IPCAppContext::RequestNetworkConfig(int32_t* id_out, const char* vms_id) {
 
 int IPCAppContext::RequestSetNetworkConfig(int32_t* id_out, const char* vms_id, uint8_t is_default,
                                            std::vector<int64_t> starts, std::vector<int64_t> ends) {
-  if (vms_id == nullptr || std::strlen(vms_id) >= kVmsIdFieldLen) return kResultFailed;
+  if (vms_id == nullptr || std::strlen(vms_id) >= kVmsIdFieldLen) return HV_RESULT_FAILED;
   auto* task = new IPCAppSetNetworkConfig(id_out, this);
   task->SetVmsId(vms_id);
   task->SetRanges(is_default, starts, ends);
@@ -66,7 +66,7 @@ int IPCAppContext::RequestSetNetworkConfig(int32_t* id_out, const char* vms_id, 
 
 int IPCAppContext::ForwardMessage(int32_t* id_out, const char* vms_id, uint8_t open_modal, std::string target,
                                   std::string type) {
-  if (vms_id == nullptr || std::strlen(vms_id) >= kVmsIdFieldLen) return kResultFailed;
+  if (vms_id == nullptr || std::strlen(vms_id) >= kVmsIdFieldLen) return HV_RESULT_FAILED;
   auto* task = new IPCMessageForward(id_out, this);
   task->SetVmsId(vms_id);
   task->SetMessage(open_modal, std::move(target), std::move(type));
@@ -88,7 +88,7 @@ int IPCAppContext::AppNewestVersionDownload(int32_t* id_out, const char* url, co
 
 int IPCAppContext::CheckFutureSupportCloudStorage(int32_t* id_out, const IpcDeviceKey* key) {
   IPCDeviceListContext* list = GetDeviceListContext();
-  if (key == nullptr || list == nullptr) return kResultNoDevice;
+  if (key == nullptr || list == nullptr) return HV_RESULT_NO_DEVICE;
   const IpcDeviceKey copy = *key;
   IPCAppCloudCheckFutureSupportCloudStorageTask* task = nullptr;
   list->Lock();
@@ -98,14 +98,14 @@ int IPCAppContext::CheckFutureSupportCloudStorage(int32_t* id_out, const IpcDevi
     task->SetDevice(*device);
   }
   list->Unlock();
-  if (task == nullptr) return kResultNoDevice;
+  if (task == nullptr) return HV_RESULT_NO_DEVICE;
   return PostTask(task, 1);
 }
 
 int IPCAppContext::CancelExecutorTask(int32_t task_id) {
   if (CancelTask(task_id) == 0) return 0;
-  hvwlog_print(kLogModule, 3, "IPCAppExecutor:: task not found.\n");
-  return kResultFailed;
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutor:: task not found.\n");
+  return HV_RESULT_FAILED;
 }
 
 int IPCAppContext::GetRouterConfigPath(char* out, size_t cap) {
@@ -124,14 +124,14 @@ int IPCAppContext::RemoveVersionConfigFiles() {
 }
 
 int IPCAppContext::GetPrivacyPolicyUrl(char* out, size_t cap) {
-  if (out == nullptr || cap == 0) return kResultFailed;
+  if (out == nullptr || cap == 0) return HV_RESULT_FAILED;
   const std::string& host = GetDeploymentSettings().Get("web.host");
   const int n = host.empty() ? -1
                              : std::snprintf(out, cap, "https://%s/%s/about-us/privacy/", host.c_str(),
                                              PrivacySegment(GetLanguage()));
   if (n < 0 || static_cast<size_t>(n) >= cap) {
     out[0] = '\0';
-    return kResultFailed;
+    return HV_RESULT_FAILED;
   }
   return 0;
 }

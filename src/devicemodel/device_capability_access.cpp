@@ -20,7 +20,6 @@ int strcasecmp_ascii(const char* a, const char* b) {
     if (ca != cb || ca == 0) return ca - cb;
   }
 }
-constexpr int kCapLogError = 2;
 constexpr int32_t kNoPermissionBit = -1;  // gated tests that give 0 for shared devices
 
 int32_t cap_word_at(const ModuleSpec* ms, size_t offset) {
@@ -98,9 +97,9 @@ IPCChannel* IPCDevice::FindChannelLogged(int32_t channel, const char* what, int 
   IPCChannel* c = channels_.FindById(channel);
   if (c == nullptr) {
     if (test) {
-      hvwlog_print(kCapLogModule, kCapLogError, "IPCDevice:: IsSupport%s error, channel id not found!\n", what);
+      hvwlog_print(kCapLogModule, HVLOG_ERROR, "IPCDevice:: IsSupport%s error, channel id not found!\n", what);
     } else {
-      hvwlog_print(kCapLogModule, kCapLogError, "IPCDevice:: Get%s error, channel id not found!\n", what);
+      hvwlog_print(kCapLogModule, HVLOG_ERROR, "IPCDevice:: Get%s error, channel id not found!\n", what);
     }
   }
   return c;

@@ -31,7 +31,7 @@ int IPCNVRAM::ImportDevices(NvramLegacySink* legacy) {
     }
   }
   if (legacy->SaveLegacyDevices(*this) != 0) rc = -1;
-  if (rc != 0) hvwlog_print(HVLOG_MODULE_BASE, 2, "IPCNVRAM:: Legacy device import failed\n");
+  if (rc != 0) hvwlog_print(HVLOG_MODULE_BASE, HVLOG_ERROR, "IPCNVRAM:: Legacy device import failed\n");
   return rc;
 }
 

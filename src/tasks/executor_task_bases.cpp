@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int32_t kNotSent = static_cast<int32_t>(0x80000000u);
 constexpr int32_t kSessionExpired = -2500;
 constexpr int32_t kSessionExpired2 = -40209;
@@ -51,7 +51,7 @@ int IPCBaseExecutorTask::DeviceCheck() {
   int state = d != nullptr ? d->GetListState(list_kind_) : -1;
   UnlockDeviceList();
   if (state == 0 || state == 1) return 1;
-  result_ = kResultCancelled;
+  result_ = HV_RESULT_CANCELLED;
   state_ = kStateDone;
   return 0;
 }
@@ -75,7 +75,7 @@ int IPCBaseExecutorTask::PostResultMessage(int32_t ok_id, int32_t fail_id, int32
 
 int IPCBaseExecutorTask::Cancel() {
   state_ = kStateDone;
-  result_ = kResultCancelled;
+  result_ = HV_RESULT_CANCELLED;
   Run();
   return 0;
 }
@@ -95,9 +95,9 @@ void IPCBaseExecutorTask::ResetSendTime() { send_time_s_ = time_now(); }
 
 int IPCBaseExecutorTask::AfterSend(int32_t next_state) {
   if (comm_id_ <= 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppExecutor:: Failed to send command\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutor:: Failed to send command\n");
     result_ = IPCUtils::MapCommResult(comm_id_);
-    if (result_ == 0) result_ = kResultFailed;
+    if (result_ == 0) result_ = HV_RESULT_FAILED;
     state_ = kStateDone;
     return -1;
   }
@@ -109,9 +109,9 @@ int IPCBaseExecutorTask::AfterSend(int32_t next_state) {
 int IPCBaseExecutorTask::CheckCommandTimeout() {
   int64_t now = time_now();
   if (now >= send_time_s_ && now - send_time_s_ <= command_timeout_s_) return 0;
-  hvwlog_print(kLogModule, 2, "IPCAppExecutor:: Executor command timeout reqID = %d, commid = %d, uiReqID = %d\n",
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutor:: Executor command timeout reqID = %d, commid = %d, uiReqID = %d\n",
                GetTaskId(), comm_id_, sub_request_id_);
-  result_ = kResultTimeout;
+  result_ = HV_RESULT_TIMEOUT;
   return 1;
 }
 
@@ -125,17 +125,17 @@ int IPCBaseExecutorTask::WaitReply(int comm_reply) {
   } else {
     r = IPCUtils::WaitForResult(static_cast<uint32_t>(sub_request_id_), 0, &rec, context_->GetAppOutQueue(1));
   }
-  if (r == kResultTimeout) return 0;
+  if (r == HV_RESULT_TIMEOUT) return 0;
   if (r != 0) {
     result_ = r;
     state_ = kStateDone;
-    hvwlog_print(kLogModule, 2, "IPCAppExecutor:: Failed to get rsp, queue access error\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutor:: Failed to get rsp, queue access error\n");
     return 1;
   }
   if (comm_reply) {
     result_ = IPCUtils::MapCommResult(rec.code);
     error_code_ = static_cast<int32_t>(rec.value);
-    if (result_ == 0 && error_code_ != 0) result_ = kResultServerCode;
+    if (result_ == 0 && error_code_ != 0) result_ = HV_RESULT_SERVER_CODE;
   } else {
     result_ = rec.code;
     error_code_ = static_cast<int32_t>(rec.extra & 0xFFFFFFFF);
@@ -177,7 +177,7 @@ void IPCSimpleBaseExecutorTask::SendDeviceLogin() {
   char password[65] = {};
   int32_t login_id = kNotSent;
   if (CopyDeviceCredentials(GetDeviceKey(), user, password) != 0) {
-    result_ = kResultCancelled;
+    result_ = HV_RESULT_CANCELLED;
     state_ = kStateDone;
     return;
   }
@@ -198,7 +198,7 @@ void IPCSimpleBaseExecutorTask::WaitDeviceLogin() {
     return;
   }
   if (result_ != 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppExecutor:: Dev login failed\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutor:: Dev login failed\n");
     state_ = kStateDone;
   } else {
     state_ = kStateSend;
@@ -218,7 +218,7 @@ void IPCSimpleBaseExecutorTask::StepSend() {
 }
 
 int IPCSimpleBaseExecutorTask::SessionExpired() const {
-  return result_ == kResultServerCode && (error_code_ == kSessionExpired || error_code_ == kSessionExpired2);
+  return result_ == HV_RESULT_SERVER_CODE && (error_code_ == kSessionExpired || error_code_ == kSessionExpired2);
 }
 
 int IPCSimpleBaseExecutorTask::StepWaitReply() {
@@ -264,7 +264,7 @@ int IPCSimpleBaseExecutorTask::Run() {
       OnStop();
       return -1;
     default:
-      result_ = kResultFailed;
+      result_ = HV_RESULT_FAILED;
       state_ = kStateDone;
       break;
   }
@@ -304,7 +304,7 @@ int IPCCloudServiceBaseExecutorTask::Run() {
       if (error_code_ == 0) {
         state_ = kStateSend;
       } else {
-        result_ = kResultFailed;
+        result_ = HV_RESULT_FAILED;
         state_ = kStateDone;
       }
       break;
@@ -314,8 +314,8 @@ int IPCCloudServiceBaseExecutorTask::Run() {
     case kStateWait:
       if (!StepWaitReply()) return 0;
       if (state_ == kStateDone) break;
-      if (result_ == kResultServerCode && TokenExpired(error_code_)) {
-        hvwlog_print(kLogModule, 2, "IPCAppExecutor:: #### Executor task biz token expired sendTime = %d.\n",
+      if (result_ == HV_RESULT_SERVER_CODE && TokenExpired(error_code_)) {
+        hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutor:: #### Executor task biz token expired sendTime = %d.\n",
                      token_refreshes_);
         state_ = token_refreshes_ == 0 ? kStateToken : kStateDone;
         ++token_refreshes_;
@@ -327,7 +327,7 @@ int IPCCloudServiceBaseExecutorTask::Run() {
       OnStop();
       return -1;
     default:
-      result_ = kResultFailed;
+      result_ = HV_RESULT_FAILED;
       state_ = kStateDone;
       break;
   }
@@ -357,7 +357,7 @@ int KeepDeviceAliveTask::Run() {
   }
   list->Unlock();
   for (const IpcDeviceKey& key : keys) {
-    if (key.list_kind == 1) hvwlog_print(kLogModule, 2, "IPCAppExecutor:: Keep alive send get video port.\n");
+    if (key.list_kind == 1) hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutor:: Keep alive send get video port.\n");
     int32_t id = 0;
     context_->GetDeviceVideoPort(&id, key, nullptr, 0);
   }

@@ -36,7 +36,7 @@ void IPCBaseHandlerTask::WaitCommReply(int32_t comm_id) {
 
 int IPCBaseHandlerTask::WaitIfSent() {
   if (comm_id_ <= 0) {
-    result_ = kResultFailed;
+    result_ = HV_RESULT_FAILED;
     return 0;
   }
   WaitCommReply(comm_id_);
@@ -59,7 +59,7 @@ int IPCBaseCloudServiceCommandTask::Run() {
     for (;;) {
       comm_id_ = SendRequest();
       if (!WaitIfSent()) break;
-      bool expired = result_ == kResultServerCode && (error_code_ == -81700 || error_code_ == -82400);
+      bool expired = result_ == HV_RESULT_SERVER_CODE && (error_code_ == -81700 || error_code_ == -82400);
       if (expired && relogin_count_ == 0) {
         result_ = context_->RefreshBizToken();
         ++relogin_count_;
@@ -111,7 +111,7 @@ int IPCBaseDeviceTask::FindDevice() {
   LockDeviceList();
   found_ = FindDeviceLocked() != nullptr ? 1 : 0;
   UnlockDeviceList();
-  return found_ ? 0 : kResultNoDevice;
+  return found_ ? 0 : HV_RESULT_NO_DEVICE;
 }
 
 void IPCBaseDeviceTask::MarkSessionLost() {
@@ -139,7 +139,7 @@ int IPCBaseRemoteDeviceTask::Run() {
   for (;;) {
     comm_id_ = SendRequest();
     if (!WaitIfSent()) break;
-    bool expired = result_ == kResultServerCode && (error_code_ == kSessionExpired || error_code_ == kSessionExpired2);
+    bool expired = result_ == HV_RESULT_SERVER_CODE && (error_code_ == kSessionExpired || error_code_ == kSessionExpired2);
     if (!expired) {
       OnResponse();
       break;
@@ -168,7 +168,7 @@ int IPCBASEREMOTEONBOARDDEVICETASK::FindDevice() {
   LockDeviceList();
   found_ = FindDeviceLocked() != nullptr ? 1 : 0;
   UnlockDeviceList();
-  return found_ ? 0 : kResultFailed;
+  return found_ ? 0 : HV_RESULT_FAILED;
 }
 
 IPCDevice* IPCBASEREMOTEONBOARDDEVICETASK::FindDeviceLocked() {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 
 bool KindReplacesValue(int32_t kind) { return kind == 0 || kind == 3 || kind == 5; }
 bool KindReplacesValue64(int32_t kind) { return kind == 1 || kind == 3 || kind == 4; }
@@ -31,7 +31,7 @@ IPCThreadTask::~IPCThreadTask() {
   if (stat_event_id_ == 0) return;
   IPCStatisticsService* stats = context_ != nullptr ? context_->GetStatisticsService() : nullptr;
   if (stats == nullptr) return;
-  int32_t code = result_ == kResultServerCode ? error_code_ : result_;
+  int32_t code = result_ == HV_RESULT_SERVER_CODE ? error_code_ : result_;
   if (stat_mode_ != 0) {
     SaveCloudIP();
     stats->EndEvent(stat_event_id_, code, stat_params_.get(), -1);
@@ -79,9 +79,9 @@ int IPCThreadTask::FetchCloudIPFromEngine(HVWCOMMUNICATION* engine, int32_t comm
 int IPCThreadTask::CheckTaskTimeout() {
   int64_t now = time_now();
   if (now >= created_s_ && now - created_s_ <= timeout_s_) return 0;
-  hvwlog_print(kLogModule, 2, "IPCThreadTask:: Executor task timeout reqID = %d, commid = %d\n", GetTaskId(),
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCThreadTask:: Executor task timeout reqID = %d, commid = %d\n", GetTaskId(),
                comm_id_);
-  result_ = kResultTimeout;
+  result_ = HV_RESULT_TIMEOUT;
   return 1;
 }
 
@@ -104,7 +104,7 @@ int IPCThreadTask::PostResult(const char* text, int32_t kind, uint32_t value, in
     std::memcpy(msg.payload, extra, len + 1);
     msg.length = static_cast<int32_t>(len);
   }
-  if (result_ == kResultServerCode && context_ != nullptr) context_->CheckTokenExpired(error_code_);
+  if (result_ == HV_RESULT_SERVER_CODE && context_ != nullptr) context_->CheckTokenExpired(error_code_);
   msgq* out = GetResultQueue();
   if (out == nullptr) return -1;
   return msgq_post(&msg, out) == 0 ? 0 : -1;

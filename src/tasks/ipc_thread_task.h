@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "tasks/task_results.h"
+#include "platform/result.h"
 #include "tasks/task_statistics.h"
 #include "util/msgq.h"
 #include "util/thread_task.h"

@@ -14,7 +14,7 @@
 
 namespace {
 
-enum { kLogModule = 6 };
+enum { kLogModule = HVLOG_MODULE_CONTEXT };
 
 void Pause(const IPCWaitPause& pause) {
   if (pause) {
@@ -28,7 +28,7 @@ void Pause(const IPCWaitPause& pause) {
 int LookOnce(uint32_t id, HVMESSAGE* out, msgq* queue) {
   int r = msgq_fetch_by_id(id, out, 1, queue);
   if (r != MSGQ_OK && r != MSGQ_ERR_EMPTY) {
-    hvwlog_print(kLogModule, 3, "IPCUtils::  Wait for result failed: %d\n", r);
+    hvwlog_print(kLogModule, HVLOG_INFO, "IPCUtils::  Wait for result failed: %d\n", r);
   }
   return r;
 }
@@ -80,7 +80,7 @@ int EncryptWithKey(int which, const void* data, int length, char* out) {
     key = Keys().key[which];
   }
   if (key.empty()) {
-    hvwlog_print(kLogModule, 2, "IPCUtils::  device password key %d is not set\n", which + 1);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCUtils::  device password key %d is not set\n", which + 1);
     return -1;
   }
   if (data == nullptr || out == nullptr || length <= 0) return -1;
@@ -105,7 +105,7 @@ int WaitForResult(uint32_t id, int tries, HVMESSAGE* out, msgq* queue, const IPC
     if (r == MSGQ_OK) return 0;
     if (r != MSGQ_ERR_EMPTY) return -1;
   }
-  hvwlog_print(kLogModule, 3, "IPCUtils::  Wait for result timeout\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCUtils::  Wait for result timeout\n");
   return -2;
 }
 

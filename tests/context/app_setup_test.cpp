@@ -245,7 +245,7 @@ class NoNetworkContext : public IPCAppContext {
 TEST(sdk_app_tasks_Servers, NoInterfaceUpMeansUnreachable) {
   NoNetworkContext ctx;
   HVMESSAGE m = RunReported(&ctx, new IPCAPPCHECKSERVERCONNECTED(nullptr, &ctx, "127.0.0.1", 1));
-  EXPECT_EQ(m.code, kResultUnreachable);
+  EXPECT_EQ(m.code, HV_RESULT_UNREACHABLE);
   EXPECT_EQ(StashText(&ctx, m), Text(542));
 }
 

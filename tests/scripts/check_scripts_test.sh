@@ -86,4 +86,13 @@ expect 1 "src/base/more.cpp:2: member Base::Other defined outside the files of s
 mv "$tree"/src/base/more.cpp "$tree"/src/base/base_more.cpp
 expect 0 "" "$scripts/check-source" "$tree"
 
+# A log call with a bare module or level number; named ones pass.
+reset_tree
+printf 'void Log() { hvwlog_print(kModule, HVLOG_ERROR, "%%d", 2); }\n' > "$tree"/src/base/log.cpp
+expect 0 "" "$scripts/check-source" "$tree"
+printf 'void Log2() { hvwlog_print(6, HVLOG_ERROR, "x"); }\nvoid Log3() { hvwlog_enabled(kModule,\n 3); }\n' \
+  >> "$tree"/src/base/log.cpp
+expect 1 "src/base/log.cpp:2: log call with a bare module number 6" "$scripts/check-source" "$tree"
+expect 1 "src/base/log.cpp:3: log call with a bare level number 3" "$scripts/check-source" "$tree"
+
 echo "check scripts: every planted violation found, the clean tree passes"

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int kStateLogLevel = 4;
+constexpr int kStateLogLevel = HVLOG_DETAIL;
 
 // Indexed by state number.
 const char* const kStateNames[] = {"IDLE", "CREATE", "SEND", "RECEIVE", "PARSE", "DONE"};

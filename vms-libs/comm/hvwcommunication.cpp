@@ -52,11 +52,11 @@ void HVWCOMMUNICATION::SetReplyValueMax(int32_t max) { capture_.SetValueMax(max)
 
 int HVWCOMMUNICATION::Init(const CommConfig* schema, const char* host, int32_t port, const char* extra) {
   if (schema == nullptr || host == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Param is NULL, init faild\n", static_cast<void*>(this));
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Param is NULL, init faild\n", static_cast<void*>(this));
     return -1;
   }
   if (logLevel_ >= 3)
-    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): hvwcomm init, pcIPDomain=[%s], port=[%d]\n", static_cast<void*>(this), host, port);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): hvwcomm init, pcIPDomain=[%s], port=[%d]\n", static_cast<void*>(this), host, port);
   schema_ = schema;
   capture_.SetSchema(schema);
   builder_.SetSchema(schema);

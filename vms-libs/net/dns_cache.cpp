@@ -11,7 +11,7 @@
 
 namespace {
 
-const int kDnsModule = 9;
+const int kDnsModule = HVLOG_MODULE_DNS;
 // The resolver is asked for more than we keep so that a long answer is cut here.
 const int kResolverAsk = 32;
 
@@ -90,7 +90,7 @@ int HvHostInfo::ResolveSync(const char* host, const char* service, char* address
     Entry* e = Find(host);
     if (e != nullptr && IsValid(e, dns_now_seconds())) {
       const Slot& s = e->addresses[e->index];
-      hvwlog_print(kDnsModule, 3, "HvHostInfo getaddrinfo from cache, (%s -> %s), Version:%d", host, s.address,
+      hvwlog_print(kDnsModule, HVLOG_INFO, "HvHostInfo getaddrinfo from cache, (%s -> %s), Version:%d", host, s.address,
                    s.version);
       e->status = HV_HOST_RESOLVED;
       CopyOut(s, address, version);
@@ -108,14 +108,14 @@ int HvHostInfo::ResolveSync(const char* host, const char* service, char* address
   int64_t now = dns_now_seconds();
   Entry* e = Find(host);
   if (e != nullptr && IsValid(e, now)) {
-    hvwlog_print(kDnsModule, 3, "HvHostInfo getaddrinfo from cache, (%s -> %s), Version:%d", host,
+    hvwlog_print(kDnsModule, HVLOG_INFO, "HvHostInfo getaddrinfo from cache, (%s -> %s), Version:%d", host,
                  e->addresses[e->index].address, e->addresses[e->index].version);
     e->status = HV_HOST_RESOLVED;
   }
   if (count <= 0) {
     if (e != nullptr && e->addresses[kLastGood].address[0] != '\0') {
       Slot& good = e->addresses[kLastGood];
-      hvwlog_print(kDnsModule, 2, "HvHostInfo getaddrinfo error, use last valid address, (%s -> %s), Version:%d",
+      hvwlog_print(kDnsModule, HVLOG_ERROR, "HvHostInfo getaddrinfo error, use last valid address, (%s -> %s), Version:%d",
                    host, good.address, 1);
       e->count = 1;
       e->index = 0;
@@ -126,7 +126,7 @@ int HvHostInfo::ResolveSync(const char* host, const char* service, char* address
       CopyOut(e->addresses[0], address, version);
       return 0;
     }
-    hvwlog_print(kDnsModule, 2, "HvHostInfo getaddrinfo error, %s, %d", host, -1);
+    hvwlog_print(kDnsModule, HVLOG_ERROR, "HvHostInfo getaddrinfo error, %s, %d", host, -1);
     if (e != nullptr) e->status = HV_HOST_LOOKUP_FAILED;
     return -1;
   }
@@ -143,7 +143,7 @@ int HvHostInfo::ResolveSync(const char* host, const char* service, char* address
       net_addr_to_text(NET_FAMILY_IPV4, results[i].addr, s.address, sizeof(s.address));
       s.version = 1;
     }
-    hvwlog_print(kDnsModule, 3, "HvHostInfo getaddrinfo (%s -> %s(%d))[%d]", host, s.address, s.version, e->count);
+    hvwlog_print(kDnsModule, HVLOG_INFO, "HvHostInfo getaddrinfo (%s -> %s(%d))[%d]", host, s.address, s.version, e->count);
     ++e->count;
   }
   e->status = HV_HOST_RESOLVED;
@@ -154,9 +154,9 @@ int HvHostInfo::ResolveSync(const char* host, const char* service, char* address
 void* HvHostInfo::LookupThread(void* arg) {
   thread_set_name("hv-dns-lookup");
   std::unique_ptr<LookupJob> job(static_cast<LookupJob*>(arg));
-  hvwlog_print(kDnsModule, 3, "HvHostInfo GetHostInfoAsyncFunc start! [%s]", job->host.c_str());
+  hvwlog_print(kDnsModule, HVLOG_INFO, "HvHostInfo GetHostInfoAsyncFunc start! [%s]", job->host.c_str());
   Instance()->ResolveSync(job->host.c_str(), job->has_service ? job->service.c_str() : nullptr, nullptr, nullptr);
-  hvwlog_print(kDnsModule, 3, "HvHostInfo GetHostInfoAsyncFunc end! [%s]", job->host.c_str());
+  hvwlog_print(kDnsModule, HVLOG_INFO, "HvHostInfo GetHostInfoAsyncFunc end! [%s]", job->host.c_str());
   return nullptr;
 }
 
@@ -169,7 +169,7 @@ int HvHostInfo::ResolveAsync(const char* host, const char* service, char* addres
       if (e->status == HV_HOST_RESOLVED && IsValid(e, dns_now_seconds())) {
         const Slot& s = e->addresses[e->index];
         CopyOut(s, address, version);
-        hvwlog_print(kDnsModule, 3,
+        hvwlog_print(kDnsModule, HVLOG_INFO,
                      "HvHostInfo getaddrinfo async in cache, (%s -> %s), iAddrListNum: %d, iCurrentIndex: %d", host,
                      s.address, e->count, e->index);
         return 0;
@@ -213,7 +213,7 @@ int HvHostInfo::GetNextAddress(const char* host, char* address, int32_t* version
   ++e->index;
   if (e->index > 0 && e->index < e->count) {
     const Slot& s = e->addresses[e->index];
-    hvwlog_print(kDnsModule, 3, "HvHostInfo GetNextHostInfo %s -> %s, Version:%d", host, s.address, s.version);
+    hvwlog_print(kDnsModule, HVLOG_INFO, "HvHostInfo GetNextHostInfo %s -> %s, Version:%d", host, s.address, s.version);
     CopyOut(s, address, version);
     return 0;
   }

@@ -70,7 +70,7 @@ class CommRequestBuilder {
   const std::string& UrlPath() const { return urlPath_; }
 
   // HTTP create step, in two halves so that the engine applies a session change
-  // (a logout) between them. Each returns COMM_RESULT_OK or the result code the
+  // (a logout) between them. Each returns HV_COMM_OK or the result code the
   // request finishes with; *change receives COMM_SESSION_* bits.
   // First: the client's endpoint, time-outs and headers, and the URL path.
   int PrepareHttp(CommMethod* m, HV_HTTPCLIENT* client, const CommRequestSession& s, bool keepAlive, int* change);
