@@ -12,7 +12,7 @@ constexpr int32_t kTypedMethod = 5;
 }  // namespace
 
 int RefuseUnconfigured(const char* request, const char* setting) {
-  hvwlog_print(kLogModule, 2, "******** %s: %s is not configured in deployment.ini, nothing sent ********\n",
+  hvwlog_print(kLogModule, HVLOG_ERROR, "******** %s: %s is not configured in deployment.ini, nothing sent ********\n",
                request != nullptr ? request : "", setting != nullptr ? setting : "");
   return kRequestUnconfigured;
 }

@@ -32,7 +32,7 @@ namespace cloudapi {
 constexpr int32_t kRequestTimeoutMs = 5000;
 
 // The log module of the cloud request classes.
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 
 // A request whose deployment setting (a request token, a signing salt) is
 // missing is refused with this code, the same value as the framework's

@@ -43,7 +43,7 @@ namespace {
 bool LinesFit(const char* const* lines, int width) {
   for (const char* const* l = lines; l != nullptr && *l != nullptr; ++l) {
     if (std::strlen(*l) >= static_cast<size_t>(width)) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "Schema line longer than its %d-byte slot: %.40s...\n", width, *l);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "Schema line longer than its %d-byte slot: %.40s...\n", width, *l);
       return false;
     }
   }

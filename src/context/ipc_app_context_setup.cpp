@@ -302,7 +302,7 @@ int IPCAppContext::SetupComm() {
   }
   // The shop's signing salt; without it the order requests are refused.
   if (set_order_signature_salt(settings_.Get("salt.order").c_str()) != 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppContext:: salt.order is too long, the order requests are refused\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: salt.order is too long, the order requests are refused\n");
   }
   UpdateClientQuery();
   static const IPCCommKind kRegisterOrder[] = {kCommCloud, kCommCloudSecondary, kCommCloudAps1, kCommCloudEuw1,
