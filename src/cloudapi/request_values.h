@@ -22,6 +22,8 @@
 #pragma once
 #include <cstdint>
 
+#include "util/hvwlog.h"
+
 class HVWCOMMHL;
 class HVWCOMMUNICATION;
 struct msgq;
