@@ -32,7 +32,7 @@ class SdkShellContext : public ShellContext {
   }
   int GetLanguage() override { return language_; }
   int GetGlobalConfigValue() override { return context_.GetGlobalConfigValue(); }
-  int GetCloudLoginState() override { return 0; }
+  int GetCloudLoginState() override { return context_.GetCloudLoginState(); }
   int GetStashedMessage(char* text, int32_t* code, int32_t* value, int32_t stash_id) override;
   int SaveTrayOnClose(int to_tray) override { return context_.SetTrayOnClose(to_tray ? 1 : 0); }
   int SaveExternalDataPath(const char* path) override { return context_.SaveExternalDataPath(path); }
