@@ -6,10 +6,12 @@
 
 #include "cloudapi/secret_wipe.h"
 #include "util/bounded_copy.h"
+#include "util/hvwlog.h"
 #include "util/net_addr.h"
 
 namespace {
 
+constexpr int kLogModule = 1;
 constexpr char kRequestUrl[] = "requestUrl";
 constexpr char kLogin[] = "login";
 constexpr char kLoginPath[] = "/api/v1/app/vms";
@@ -166,16 +168,26 @@ int HVWCOMMHLCLOUD::OnGetMultiVersionConfig(int32_t commId, int32_t* count, Mult
   const char* group = "configs";
   int n = engine_->GetValueCountInGroup("type", group, commId, kMultiVersion);
   if (n < 0) n = 0;
-  *count = n;
   int rc = 0;
+  int kept = 0;
   for (int i = 0; i < n && i < cap; ++i) {
-    MultiVersionConfig_s& e = entries[i];
+    MultiVersionConfig_s& e = entries[kept];
     e = MultiVersionConfig_s();
     rc |= engine_->GetValueCharInGroupByIndex(e.type, sizeof e.type, i, "type", group, commId, kMultiVersion) < 0;
     rc |= engine_->GetValueIntInGroupByIndex(&e.version, i, "version", group, commId, kMultiVersion) < 0;
     rc |= engine_->GetValueCharInGroupByIndex(e.name, sizeof e.name, i, "name", group, commId, kMultiVersion) < 0;
-    rc |= engine_->GetValueCharInGroupByIndex(e.url, sizeof e.url, i, "url", group, commId, kMultiVersion) < 0;
-    rc |= engine_->GetValueCharInGroupByIndex(e.md5, sizeof e.md5, i, "md5", group, commId, kMultiVersion) < 0;
+    const int url = engine_->GetValueCharInGroupByIndex(e.url, sizeof e.url, i, "url", group, commId, kMultiVersion);
+    const int md5 = engine_->GetValueCharInGroupByIndex(e.md5, sizeof e.md5, i, "md5", group, commId, kMultiVersion);
+    rc |= url < 0;
+    rc |= md5 < 0;
+    // A cut address or digest would fetch or check something else: the entry is refused whole.
+    if (url == 1 || md5 == 1) {
+      hvwlog_print(kLogModule, 2, "HVWCOMMHLCLOUD:: config entry %d refused: its url or md5 is too long\n", i);
+      e = MultiVersionConfig_s();
+      continue;
+    }
+    ++kept;
   }
+  *count = kept + (n > cap ? n - cap : 0);
   return rc != 0 ? -1 : 0;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -56,6 +57,17 @@ TEST(devdb_Open, BadPathsFailWithAText) {
   EXPECT_STRNE("", s.GetLastError());
   EXPECT_EQ(-1, s.Open(db.dir.Sub("missing/dir/dev.db").c_str()));
   EXPECT_STRNE("", s.GetLastError());
+}
+
+TEST(devdb_Open, LinkAtTheDatabaseNameIsRefused) {
+  devdbtest::DevDb db;
+  // Whoever planted the link wants the store written elsewhere: nothing is.
+  const std::string target = db.dir.Sub("elsewhere.db");
+  std::filesystem::create_symlink(target, db.path);
+  EXPECT_EQ(-1, db.Open());
+  EXPECT_STRNE("", db.store.GetLastError());
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(std::filesystem::is_symlink(db.path));
 }
 
 TEST(devdb_Open, NewerFileIsLeftAsItIs) {
