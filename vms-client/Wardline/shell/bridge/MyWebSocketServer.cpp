@@ -199,7 +199,7 @@ void MyWebSocketServer::sendHealthRequest() {
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
     conf.setProtocol(QSsl::TlsV1_2OrLater);
-    conf.setCaCertificates(conf.caCertificates() + roots_);
+    conf.setCaCertificates(conf.caCertificates() + (roots_ ? roots_() : QList<QSslCertificate>()));
     request.setSslConfiguration(conf);
   }
   network_->get(request);
