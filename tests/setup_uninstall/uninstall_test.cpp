@@ -23,6 +23,7 @@
 #include "Uninstall/CUninstallApp.h"
 #include "Uninstall/CUninstallEnquireDlg.h"
 #include "Uninstall/CUninstallProgressDlg.h"
+#include "Uninstall/RecordingIndex.h"
 #include "Uninstall/UninstallSteps.h"
 #include "platform/lock_file.h"
 #include "platform/process_scan.h"
@@ -176,6 +177,29 @@ TEST_F(UninstallRun, setup_uninstall_RecordingsOnlyInsideTheDataFolder) {
   EXPECT_TRUE(fs::exists(box.At("/outside/evil.inf")));
   EXPECT_TRUE(fs::exists(box.At("/outside/evil0.dat")));
   EXPECT_FALSE(fs::exists(box.At(kData + "/nvr/hvwnvr.inf")));
+}
+
+TEST(setup_uninstall_RecordingIndex, UsableRecordsOnly) {
+  const std::string too_long(256, 'a');
+  const std::vector<Record> records = {
+      {1, 1000, 300, "/r/cam1"},       {0, 10, 1, "/r/free"},      {1, 10, 0, "/r/nochunk"},
+      {1, -5, 1, "/r/negative"},       {1, 10, 5, "/r/../escape"}, {1, 10, 5, "/r/\xc8\xc8" "bad"},
+      {1, 10, 5, "/" + too_long},      {1, 10, 5, ""},             {1, 2147483647, 1, "/r/big"}};
+  const QVector<setup::RecordingEntry> got = setup::ParseRecordingIndex(QByteArray::fromStdString(IndexBytes(records)));
+  ASSERT_EQ(got.size(), 4);
+  const std::pair<const char*, int64_t> expect[] = {
+      {"/r/cam1", 4}, {"/r/nochunk", 0}, {"/r/negative", 0}, {"/r/big", 2147483647}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(got[i].base.toStdString(), expect[i].first);
+    EXPECT_EQ(got[i].data_files, expect[i].second) << expect[i].first;
+  }
+  // Data files by name: as the index writes the number, below the count.
+  struct Case {
+    const char* name;
+    int64_t n;
+  } cases[] = {{"cam0.dat", 0},  {"cam3.dat", 3},   {"cam4.dat", -1},     {"cam03.dat", -1}, {"cam-1.dat", -1},
+               {"cam.dat", -1},  {"cam1.dat.x", -1}, {"camx1.dat", -1},   {"other1.dat", -1}};
+  for (const Case& c : cases) EXPECT_EQ(setup::RecordingDataNumber(c.name, "cam", 4, 2), c.n) << c.name;
 }
 
 TEST_F(UninstallRun, setup_uninstall_RecordingCountIsBoundByTheFolderNotTheIndex) {

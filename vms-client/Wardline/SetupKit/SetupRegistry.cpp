@@ -179,8 +179,10 @@ bool SetupRegistry::RestoreKeyTree(Hive hive, const QString& key, const QJsonObj
     for (auto it = saved.begin(); it != saved.end(); ++it) {
       if (it.key() == k || it.key().startsWith(prefix)) keys->insert(it.key(), it.value());
     }
-    const QString name = saved.value(k).toObject().value(QStringLiteral("name")).toString();
-    if (!name.isEmpty()) AddKeyWithParents(keys, NormalKey(name));
+    // The parents stay outside the tree: they are made again if they went.
+    const QString normal = NormalKey(key);
+    const int cut = normal.lastIndexOf(QLatin1Char('\\'));
+    if (!saved.isEmpty() && cut > 0) AddKeyWithParents(keys, normal.left(cut));
     return true;
   });
 }

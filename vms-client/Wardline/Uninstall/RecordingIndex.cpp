@@ -26,8 +26,9 @@ QVector<RecordingEntry> ParseRecordingIndex(const QByteArray& bytes) {
     const int nul = raw.indexOf('\0');
     const QByteArray base_bytes = nul < 0 ? raw : raw.left(nul);
     if (base_bytes.isEmpty() || base_bytes.size() + 4 >= kRecordingNameLimit) continue;
+    // The code page of the index is UTF-8: a base that is no valid UTF-8 names no file here.
     const QString base = QString::fromUtf8(base_bytes);
-    if (base.split('/').contains(QStringLiteral(".."))) continue;
+    if (base.toUtf8() != base_bytes || base.split('/').contains(QStringLiteral(".."))) continue;
     RecordingEntry e;
     e.base = base;
     e.data_files = chunk > 0 && total > 0 ? (static_cast<int64_t>(total) + chunk - 1) / chunk : 0;

@@ -20,8 +20,9 @@ struct RecordingEntry {
   int64_t data_files;  // how many "<base><n>.dat" there are (0 when the lengths give none)
 };
 
-// The used records with a usable base: not empty, no ".." part, and short
-// enough that "<base>.inf" fits the name limit. At most 32 records are read.
+// The used records with a usable base: not empty, valid UTF-8, no ".." part,
+// and short enough that "<base>.inf" fits the name limit. At most 32 records
+// are read.
 QVector<RecordingEntry> ParseRecordingIndex(const QByteArray& bytes);
 // The data file number n when name (a file name, no folder) is "<stem><n>.dat"
 // with n written as the index writes it (decimal, no leading zero) and below

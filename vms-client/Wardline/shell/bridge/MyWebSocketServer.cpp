@@ -233,12 +233,16 @@ void MyWebSocketServer::processTextMessage(QString strMessage) {
   if (hvwlog_enabled(kHvShellLogModule, 3)) {
     hvwlog_print(kHvShellLogModule, 3, "receive message: %s\n", strMessage.toUtf8().constData());
   }
+  if (isCompletedDownload(strMessage)) emit signalDownloadSuccess();
+}
+
+bool MyWebSocketServer::isCompletedDownload(const QString& frame) {
   QJsonParseError err{};
-  const QJsonDocument doc = QJsonDocument::fromJson(strMessage.toUtf8(), &err);
-  if (err.error != QJsonParseError::NoError || !doc.isObject()) return;
+  const QJsonDocument doc = QJsonDocument::fromJson(frame.toUtf8(), &err);
+  if (err.error != QJsonParseError::NoError || !doc.isObject()) return false;
   const QJsonObject o = doc.object();
-  if (o.value("message").toString() != "downloadFile") return;
-  if (o.value("data").toObject().value("isCompleted").toBool(false)) emit signalDownloadSuccess();
+  return o.value("message").toString() == "downloadFile" &&
+         o.value("data").toObject().value("isCompleted").toBool(false);
 }
 
 void MyWebSocketServer::sendMessage(QString message, QString data) {
