@@ -19,10 +19,7 @@ namespace {
 // A sandbox root of our own, made once: the store never reaches the real system.
 struct Sandbox {
   Sandbox() {
-    char tmpl[] = "/tmp/omnel-registry-fuzz-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (dir == nullptr) __builtin_trap();
-    setenv("OMNEL_SETUP_ROOT", dir, 1);
+    setenv("OMNEL_SETUP_ROOT", fuzz::TempFolder().c_str(), 1);
     const QString file = setup::SetupRegistry::HiveFile(setup::Hive::LocalMachine);
     QDir().mkpath(file.left(file.lastIndexOf('/')));
   }

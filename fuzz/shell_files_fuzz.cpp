@@ -23,16 +23,6 @@
 
 namespace {
 
-struct Folder {
-  Folder() {
-    char tmpl[] = "/tmp/omnel-files-fuzz-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (made == nullptr) __builtin_trap();
-    path = made;
-  }
-  std::string path;
-};
-
 void Put(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
@@ -40,7 +30,6 @@ void Put(const std::string& path, const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Folder folder;
   fuzz::Input in(data, size);
   const uint8_t pick = in.Byte();
   const std::string text = in.Rest();
@@ -51,14 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 1: {
-      const std::string path = folder.path + "/url.txt";
+      const std::string path = fuzz::TempFolder() + "/url.txt";
       Put(path, text);
       const QString line = readFrontEndOverride(QString::fromStdString(path));
       if (!frontEndAddress(line).startsWith(QStringLiteral("https://127.0.0.1:8100/"))) __builtin_trap();
       break;
     }
     case 2: {
-      const std::string path = folder.path + "/app.pid";
+      const std::string path = fuzz::TempFolder() + "/app.pid";
       Put(path, text);
       int32_t pid = 0;
       if (plat::pid_file_read(path.c_str(), &pid) == plat::kOk && pid <= 1) __builtin_trap();
@@ -66,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     default: {
-      Put(folder.path + "/status.token", text);
-      const QString token = readLocalStatusToken(QString::fromStdString(folder.path));
+      Put(fuzz::TempFolder() + "/status.token", text);
+      const QString token = readLocalStatusToken(QString::fromStdString(fuzz::TempFolder()));
       if (token.contains(QLatin1Char('\n')) || token.size() > 256) __builtin_trap();
       break;
     }
