@@ -10,23 +10,23 @@
 #include <QString>
 
 #include "fuzz_input.h"
-#include "shell/bridge/MyWebSocketServer.h"
+#include "shell/bridge/BridgeFrames.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   const std::string text = in.Rest();
   const QString frame = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-  MyWebSocketServer::isCompletedDownload(frame);
+  isCompletedDownloadFrame(frame);
 
   QJsonParseError err{};
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &err);
   if (err.error != QJsonParseError::NoError || !doc.isObject()) return 0;
   const QString json = QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
   const bool completed = doc.object().value(QStringLiteral("isCompleted")).toBool(false);
-  if (MyWebSocketServer::isCompletedDownload("{\"message\":\"downloadFile\",\"data\":" + json + "}") != completed) {
+  if (isCompletedDownloadFrame("{\"message\":\"downloadFile\",\"data\":" + json + "}") != completed) {
     __builtin_trap();
   }
-  const QJsonDocument sent = QJsonDocument::fromJson(MyWebSocketServer::frameOf("updateFilePath", json).toUtf8(), &err);
+  const QJsonDocument sent = QJsonDocument::fromJson(bridgeFrameOf("updateFilePath", json).toUtf8(), &err);
   if (err.error != QJsonParseError::NoError || !sent.isObject() || sent.object().value("data").toObject() != doc.object()) {
     __builtin_trap();
   }

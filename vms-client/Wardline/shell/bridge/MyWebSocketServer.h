@@ -56,10 +56,6 @@ class MyWebSocketServer : public QObject {
   void setText(const QString& text) { text_ = text; }
   static int isPortInUse(quint16 port);
 
-  // The frame sendMessage sends: {"message":"<message>", "data":<data or "">}.
-  static QString frameOf(const QString& message, const QString& data);
-  // True for a front-end frame {"message":"downloadFile","data":{...,"isCompleted":true}}.
-  static bool isCompletedDownload(const QString& frame);
   QHostAddress serverAddress() const;
   quint16 serverPort() const;
   int clientCount() const { return clients_.size(); }
