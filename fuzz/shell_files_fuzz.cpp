@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::string path = fuzz::TempFolder() + "/app.pid";
       Put(path, text);
       int32_t pid = 0;
-      if (plat::pid_file_read(path.c_str(), &pid) == plat::kOk && pid <= 1) __builtin_trap();
-      if (plat::pid_parse_strict(text.data(), text.size(), &pid) == plat::kOk && pid <= 1) __builtin_trap();
+      if (plat::pid_file_read(path.c_str(), &pid) == HV_PLAT_OK && pid <= 1) __builtin_trap();
+      if (plat::pid_parse_strict(text.data(), text.size(), &pid) == HV_PLAT_OK && pid <= 1) __builtin_trap();
       break;
     }
     default: {

@@ -132,7 +132,7 @@ int HVWCOMMHLCLOUD::OnGetMultiVersionConfig(int32_t commId, int32_t* count, Mult
     rc |= entry.String("url", &url) | entry.String("md5", &md5);
     // A cut address or digest would fetch or check something else: the entry is refused whole.
     if (url.size() >= sizeof e.url || md5.size() >= sizeof e.md5) {
-      hvwlog_print(kLogModule, 2, "HVWCOMMHLCLOUD:: config entry %d refused: its url or md5 is too long\n",
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLCLOUD:: config entry %d refused: its url or md5 is too long\n",
                    static_cast<int>(i));
       e = MultiVersionConfig_s();
       continue;

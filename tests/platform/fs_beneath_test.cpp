@@ -47,7 +47,7 @@ TEST(PlatformFsBeneath, InstallTreeReplacesPlantedLinksAndKeepsOtherEntries) {
   fs::create_directories(to + "/H5");
   fs::create_symlink(outside + "/victim.txt", to + "/H5/cefclientbasic");
 
-  ASSERT_EQ(plat::fs_install_tree(from.c_str(), to.c_str()), plat::kOk);
+  ASSERT_EQ(plat::fs_install_tree(from.c_str(), to.c_str()), HV_PLAT_OK);
   EXPECT_EQ(FileText(outside + "/victim.txt"), "keep me\n");
   EXPECT_TRUE(fs::is_empty(outside + "/dir"));
   EXPECT_FALSE(fs::is_symlink(to + "/deployment.ini"));
@@ -67,9 +67,9 @@ TEST(PlatformFsBeneath, InstallTreeStopsAtAFolderWhereAFileGoes) {
   testsupport::TempDir dir;
   PutFile(dir.Sub("from/wardline"), "program");
   PutFile(dir.Sub("to/wardline/inside"), "x");
-  EXPECT_EQ(plat::fs_install_tree(dir.Sub("from").c_str(), dir.Sub("to").c_str()), plat::kFailed);
+  EXPECT_EQ(plat::fs_install_tree(dir.Sub("from").c_str(), dir.Sub("to").c_str()), HV_PLAT_FAILED);
   EXPECT_EQ(FileText(dir.Sub("to/wardline/inside")), "x");
-  EXPECT_EQ(plat::fs_install_tree(dir.Sub("missing").c_str(), dir.Sub("to").c_str()), plat::kFailed);
+  EXPECT_EQ(plat::fs_install_tree(dir.Sub("missing").c_str(), dir.Sub("to").c_str()), HV_PLAT_FAILED);
 }
 
 TEST(PlatformFsBeneath, FoldersAreOpenedWithoutFollowingLinks) {
@@ -80,30 +80,30 @@ TEST(PlatformFsBeneath, FoldersAreOpenedWithoutFollowingLinks) {
   struct Case {
     const char* rel;
     int rc;
-  } cases[] = {{"a/b", plat::kOk}, {"", plat::kOk},      {"a/link", plat::kFailed}, {"a/../a/b", plat::kFailed},
-               {"a/./b", plat::kFailed}, {"a/missing", plat::kFailed}, {"a/b/file.inf", plat::kFailed}};
+  } cases[] = {{"a/b", HV_PLAT_OK}, {"", HV_PLAT_OK},      {"a/link", HV_PLAT_FAILED}, {"a/../a/b", HV_PLAT_FAILED},
+               {"a/./b", HV_PLAT_FAILED}, {"a/missing", HV_PLAT_FAILED}, {"a/b/file.inf", HV_PLAT_FAILED}};
   for (const Case& c : cases) {
     int fd = -1;
     EXPECT_EQ(plat::fs_beneath_open_dir(dir.Sub("root").c_str(), c.rel, &fd), c.rc) << c.rel;
     if (fd >= 0) plat::fd_close(fd);
   }
   int fd = -1;
-  ASSERT_EQ(plat::fs_beneath_open_dir(dir.Sub("root").c_str(), "a", &fd), plat::kOk);
+  ASSERT_EQ(plat::fs_beneath_open_dir(dir.Sub("root").c_str(), "a", &fd), HV_PLAT_OK);
   // A link by the name is never removed through, nor are folders or names with a '/'.
-  EXPECT_EQ(plat::fs_beneath_remove_file(fd, "link"), plat::kFailed);
-  EXPECT_EQ(plat::fs_beneath_remove_file(fd, "b"), plat::kFailed);
-  EXPECT_EQ(plat::fs_beneath_remove_file(fd, "b/file.inf"), plat::kFailed);
-  EXPECT_EQ(plat::fs_beneath_remove_file(fd, ".."), plat::kFailed);
+  EXPECT_EQ(plat::fs_beneath_remove_file(fd, "link"), HV_PLAT_FAILED);
+  EXPECT_EQ(plat::fs_beneath_remove_file(fd, "b"), HV_PLAT_FAILED);
+  EXPECT_EQ(plat::fs_beneath_remove_file(fd, "b/file.inf"), HV_PLAT_FAILED);
+  EXPECT_EQ(plat::fs_beneath_remove_file(fd, ".."), HV_PLAT_FAILED);
   EXPECT_TRUE(fs::is_symlink(dir.Sub("root/a/link")));
   EXPECT_EQ(FileText(dir.Sub("outside/file.inf")), "keep");
   plat::fd_close(fd);
-  ASSERT_EQ(plat::fs_beneath_open_dir(dir.Sub("root").c_str(), "a/b", &fd), plat::kOk);
+  ASSERT_EQ(plat::fs_beneath_open_dir(dir.Sub("root").c_str(), "a/b", &fd), HV_PLAT_OK);
   std::vector<std::string> names;
   plat::fs_beneath_list_files(
       fd, [](const char* name, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(name); },
       &names);
   EXPECT_EQ(names, std::vector<std::string>{"file.inf"});
-  EXPECT_EQ(plat::fs_beneath_remove_file(fd, "file.inf"), plat::kOk);
+  EXPECT_EQ(plat::fs_beneath_remove_file(fd, "file.inf"), HV_PLAT_OK);
   EXPECT_FALSE(fs::exists(dir.Sub("root/a/b/file.inf")));
   plat::fd_close(fd);
 }

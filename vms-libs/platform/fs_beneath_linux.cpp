@@ -125,10 +125,10 @@ bool copy_tree(int src_dir, int dst_dir) {
 }  // namespace
 
 int fs_beneath_open_dir(const char* root, const char* rel, int* out_fd) {
-  if (root == nullptr || rel == nullptr || out_fd == nullptr) return kFailed;
+  if (root == nullptr || rel == nullptr || out_fd == nullptr) return HV_PLAT_FAILED;
   *out_fd = -1;
   int fd = open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return kFailed;
+  if (fd < 0) return HV_PLAT_FAILED;
   const std::string path(rel);
   size_t pos = 0;
   while (pos < path.size()) {
@@ -138,43 +138,43 @@ int fs_beneath_open_dir(const char* root, const char* rel, int* out_fd) {
     pos = slash + 1;
     if (!plain_name(part.c_str())) {
       close(fd);
-      return kFailed;
+      return HV_PLAT_FAILED;
     }
     const int next = openat(fd, part.c_str(), kDirFlags);
     close(fd);
-    if (next < 0) return kFailed;
+    if (next < 0) return HV_PLAT_FAILED;
     fd = next;
   }
   *out_fd = fd;
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int fs_beneath_remove_file(int dir_fd, const char* name) {
-  if (dir_fd < 0 || !plain_name(name)) return kFailed;
+  if (dir_fd < 0 || !plain_name(name)) return HV_PLAT_FAILED;
   struct stat st;
-  if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return kFailed;
-  return unlinkat(dir_fd, name, 0) == 0 ? kOk : kFailed;
+  if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return HV_PLAT_FAILED;
+  return unlinkat(dir_fd, name, 0) == 0 ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
 int fs_beneath_list_files(int dir_fd, FsBeneathNameFn fn, void* user) {
-  if (dir_fd < 0 || fn == nullptr) return kFailed;
+  if (dir_fd < 0 || fn == nullptr) return HV_PLAT_FAILED;
   return for_each_entry(dir_fd, [&](const char* name) {
            struct stat st;
            if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) fn(name, user);
            return true;
          })
-             ? kOk
-             : kFailed;
+             ? HV_PLAT_OK
+             : HV_PLAT_FAILED;
 }
 
 int fs_install_tree(const char* from, const char* to) {
-  if (from == nullptr || to == nullptr || from[0] == '\0' || to[0] == '\0') return kFailed;
+  if (from == nullptr || to == nullptr || from[0] == '\0' || to[0] == '\0') return HV_PLAT_FAILED;
   Fd src(open(from, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (src.fd < 0) return kFailed;
-  if (mkdir(to, 0755) != 0 && errno != EEXIST) return kFailed;
+  if (src.fd < 0) return HV_PLAT_FAILED;
+  if (mkdir(to, 0755) != 0 && errno != EEXIST) return HV_PLAT_FAILED;
   Fd dst(open(to, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dst.fd < 0) return kFailed;
-  return copy_tree(src.fd, dst.fd) ? kOk : kFailed;
+  if (dst.fd < 0) return HV_PLAT_FAILED;
+  return copy_tree(src.fd, dst.fd) ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
 }  // namespace plat

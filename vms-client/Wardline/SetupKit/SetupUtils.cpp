@@ -99,7 +99,7 @@ bool CopyFolder(const QString& from, const QString& to) {
   fs::create_directories(fs::path(NativePath(to)).parent_path(), ec);
   // Each entry is made anew relative to its verified folder: a link planted in
   // the destination is replaced, never written through or entered.
-  return plat::fs_install_tree(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == plat::kOk;
+  return plat::fs_install_tree(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == HV_PLAT_OK;
 }
 
 bool CreateFolderPath(const QString& path) {
@@ -147,7 +147,7 @@ QString GetFileVersionText(const QString& path) {
 
 QString GetOwnVersionText() {
   char exe[4096];
-  if (plat::process_self_exe(exe, sizeof exe) != plat::kOk) return QStringLiteral("0.0.0.0");
+  if (plat::process_self_exe(exe, sizeof exe) != HV_PLAT_OK) return QStringLiteral("0.0.0.0");
   return GetFileVersionText(QFile::decodeName(exe));
 }
 
@@ -176,7 +176,7 @@ bool HasEnoughSpace(const QString& folder) {
   if (probe.isEmpty()) return false;
   int64_t free_bytes = 0;
   QByteArray p = QFile::encodeName(probe);
-  if (plat::fs_disk_free(p.constData(), &free_bytes) != plat::kOk) return false;
+  if (plat::fs_disk_free(p.constData(), &free_bytes) != HV_PLAT_OK) return false;
   return free_bytes >= kRequiredFreeBytes;
 }
 
@@ -203,7 +203,7 @@ bool CreateShortcut(const QString& target, const QString& folder, const QString&
   QString program = target;
   if (program.isEmpty()) {
     char exe[4096];
-    if (plat::process_self_exe(exe, sizeof exe) != plat::kOk) return false;
+    if (plat::process_self_exe(exe, sizeof exe) != HV_PLAT_OK) return false;
     program = QFile::decodeName(exe);
   }
   QString link_name = name;

@@ -51,7 +51,7 @@ void RemoveRecording(const RecordingEntry& entry, const QString& root, const QSt
   const QStringList parts = rel.split('/', Qt::SkipEmptyParts);
   int fd = -1;
   if (plat::fs_beneath_open_dir(QFile::encodeName(root).constData(), QFile::encodeName(parts.join('/')).constData(),
-                                &fd) != plat::kOk) {
+                                &fd) != HV_PLAT_OK) {
     return;
   }
   plat::fs_beneath_remove_file(fd, QFile::encodeName(stem + QStringLiteral(".inf")).constData());
@@ -90,7 +90,7 @@ bool ClassifyWindowsVersion(int32_t* windows_code) {
 QString GetModuleFolder() {
   static const QString folder = [] {
     char exe[4096];
-    if (plat::process_self_exe(exe, sizeof exe) != plat::kOk) return QString();
+    if (plat::process_self_exe(exe, sizeof exe) != HV_PLAT_OK) return QString();
     QString path = QFile::decodeName(exe);
     return path.left(path.lastIndexOf('/') + 1);
   }();
@@ -102,7 +102,7 @@ QString CopySelfToTemp(const QString& self_exe) {
   QByteArray base = QFile::encodeName(TrimTrailingSeparator(TempPath()));
   char made[4096];
   if (plat::fs_make_private_dir(base.constData(), "Halvern_Omnel_KEEPWARD_Uninstall.", made, sizeof made) !=
-      plat::kOk)
+      HV_PLAT_OK)
     return QString();
   const QString copy = JoinPath(QFile::decodeName(made), QString::fromUtf8(kUninstallCopyName));
   if (!QFile::copy(self_exe, copy)) return QString();
