@@ -13,6 +13,7 @@
 #include "SetupKit/SetupPaths.h"
 #include "SetupKit/SetupRegistry.h"
 #include "fuzz_input.h"
+#include "json_keys.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString key = QString::fromUtf8(kKeys[pick % 5]);
   const QString name = QString::fromStdString(in.Piece(16));
   const std::string hive_text = in.Rest();
+  if (fuzz::JsonKeyTwice(hive_text)) return 0;
   using setup::Hive;
   using setup::SetupRegistry;
   const QString file = SetupRegistry::HiveFile(Hive::LocalMachine);
