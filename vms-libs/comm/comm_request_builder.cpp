@@ -623,12 +623,14 @@ int CommRequestBuilder::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLI
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_DM) {
     urlPath_ = Format("/app?token=%s", token);
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_CLOUDSERVICE) {
+    // Query values are percent-encoded: a share id or token cannot add to the query.
     if (Contains(comm, "getBizToken"))
-      urlPath_ = Format("/%s/%s?token=%s", mp, comm, token);
+      urlPath_ = Format("/%s/%s?token=%s", mp, comm, PercentEncoded(token).c_str());
     else if (m->shareId[0] != '\0')
-      urlPath_ = Format("/%s/%s?shareId=%s&sharerBizToken=%s", mp, comm, m->shareId, s.bizToken);
+      urlPath_ = Format("/%s/%s?shareId=%s&sharerBizToken=%s", mp, comm, PercentEncoded(m->shareId).c_str(),
+                        PercentEncoded(s.bizToken).c_str());
     else
-      urlPath_ = Format("/%s/%s?bizToken=%s", mp, comm, s.bizToken);
+      urlPath_ = Format("/%s/%s?bizToken=%s", mp, comm, PercentEncoded(s.bizToken).c_str());
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_VMS) {
     client->SetHeader(kHdrCookie, token);
     if (csrf[0] != '\0') client->SetHeader(kHdrCsrf, csrf);
