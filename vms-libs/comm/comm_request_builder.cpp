@@ -20,6 +20,7 @@
 #include "util/encoding.h"
 #include "util/hvwlog.h"
 #include "util/log_redact.h"
+#include "util/ringbuf.h"
 #include "util/scramble.h"
 
 namespace {
@@ -793,7 +794,15 @@ int CommRequestBuilder::SendHttp(CommMethod* m, HV_HTTPCLIENT* client, const Com
   } else if (m->iType == HVWCOMM_METHOD_TYPE_UPLOAD) {
     rc = client->SendRequestFromBuffer(HV_HTTPCLIENT::kPut, m->uri, m->ring, 1);
   } else if (m->iType == HVWCOMM_METHOD_TYPE_POST_FILE) {
-    rc = client->SendRequestFromBuffer(HV_HTTPCLIENT::kPost, m->uri, m->ring, 0);
+    // The ring's unread bytes, copied out whole (the ring stays unread), go out
+    // as one body with its length: a streamed body would carry no length.
+    std::vector<char> file(static_cast<size_t>(m->ring != nullptr ? ringbuf_used(m->ring) : 0));
+    if (m->ring == nullptr || (!file.empty() && ringbuf_peek_checked(file.data(), static_cast<int32_t>(file.size()), m->ring) != 0)) {
+      rc = -1;
+    } else {
+      rc = client->SendRequest(HV_HTTPCLIENT::kPost, m->uri, file.empty() ? "" : file.data(),
+                               static_cast<int32_t>(file.size()));
+    }
   } else if (m->iMethodType == HVWCOMM_METHOD_POST) {
     rc = client->SendRequest(HV_HTTPCLIENT::kPost, "/factory_default", nullptr, 0);
   } else {
