@@ -42,9 +42,9 @@ class HvWCommHLCloudService : public HVWCOMMHL {
   // The business-token request of the context and the cloud-service tasks.
   static constexpr const char* kBizServiceId = "ipc.appService";
   // UploadVoice: the text percent-encoded has room for 255 characters, the
-  // request path for 511.
+  // request path for what a queued file request keeps (287).
   static constexpr size_t kVoiceTextEncodedLen = 256;
-  static constexpr size_t kVoicePathLen = 512;
+  static constexpr size_t kVoicePathLen = COMM_URI_LEN;
   // A share id has at most the characters a queued request keeps.
   static constexpr size_t kShareIdMax = COMM_SHARE_ID_LEN - 1;
 

@@ -102,7 +102,7 @@ int HvWCommHLCloudService::UploadVoice(const char* clientId, const char* bizToke
     return -1;
   char encoded[kVoiceTextEncodedLen];
   if (url_encode(text, encoded, sizeof encoded) != 0) {
-    hvwlog_print(kLogModule, 3, "******** UploadVoice: the text does not fit its %zu bytes ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** UploadVoice: the text does not fit its %zu bytes ********\n",
                  sizeof encoded);
     return kTooLong;
   }
@@ -113,7 +113,7 @@ int HvWCommHLCloudService::UploadVoice(const char* clientId, const char* bizToke
                          kVoicePath, QueryValue(bizToken).c_str(), QueryValue(uploadToken).c_str(), encoded,
                          QueryValue(format->format).c_str(), format->sampleRate, format->bitWidth, format->channel,
                          kVoiceVolume, QueryValue(clientId).c_str()) != 0) {
-    hvwlog_print(kLogModule, 3, "******** UploadVoice: the request path does not fit its %zu bytes ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** UploadVoice: the request path does not fit its %zu bytes ********\n",
                  sizeof path);
     return kTooLong;
   }

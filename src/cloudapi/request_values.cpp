@@ -1,6 +1,6 @@
 #include "cloudapi/request_values.h"
 
-#include "comm/comm_method.h"
+#include "comm/comm_method_option.h"
 #include "comm/hvwcommunication.h"
 #include "util/bounded_copy.h"
 

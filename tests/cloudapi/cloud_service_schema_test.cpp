@@ -130,8 +130,8 @@ TEST(CloudServiceSchema, ValueChecks) {
       {"getAlarmImages", "deviceId", std::string(40, 'd'), 0},
       {"getAlarmImages", "deviceId", std::string(41, 'd'), -4},
       {"getAlarmImages", "deviceId", "", -7},
-      // The engine checks a text's minimum only against emptiness.
-      {"getAlarmImages", "deviceId", "short", 0},
+      // A non-empty text below the minimum is too short.
+      {"getAlarmImages", "deviceId", std::string(39, 'd'), -3},
       {"addFriend", "alias", "", 0},
       {"modifyAlias", "alias", std::string(32, 'a'), 0},
       {"modifyAlias", "alias", std::string(33, 'a'), -4},

@@ -10,6 +10,7 @@
 
 #include "cloud_service_fixture.h"
 #include "cloudapi_fixture.h"
+#include "comm/internal/comm_method.h"
 #include "util/ringbuf.h"
 
 namespace cloudtest {
@@ -77,6 +78,7 @@ TEST_F(CloudServiceWire, PathsQueriesAndBodies) {
   format.bitWidth = 16;
   format.channel = 1;
   const std::string dev = R"("deviceId":"dev1","channelId":0)";
+  const std::string dev40(40, 'd');
   const Case cases[] = {
       // Package calls by service kind: 4 sends nothing of the device.
       {"probation kind 4", [](auto& s, msgq* q) { return s.CheckProbation("dev1", 4, q); },
@@ -144,8 +146,9 @@ TEST_F(CloudServiceWire, PathsQueriesAndBodies) {
        Post("hcss/index/v1/deleteEvents"), "{" + dev + R"(,"timestampList":["2","3"]})"},
       {"file auths", [&](auto& s, msgq* q) { return s.GetFileAuths("dev1", 0, files, 2, "", q); },
        Post("hcss/index/v1/getFileAuths"), "{" + dev + R"(,"urls":["f1","f2"]})"},
-      {"alarm images", [](auto& s, msgq* q) { return s.GetAlarmImages("dev1", 0, 1700000000000, q); },
-       Post("hcss/index/v1/getAlarmImages"), "{" + dev + R"(,"alarmTimestamp":"1700000000000"})"},
+      {"alarm images", [&](auto& s, msgq* q) { return s.GetAlarmImages(dev40.c_str(), 0, 1700000000000, q); },
+       Post("hcss/index/v1/getAlarmImages"),
+       R"({"deviceId":")" + dev40 + R"(","channelId":0,"alarmTimestamp":"1700000000000"})"},
       // Albums and rings.
       {"visitors, filter 2", [](auto& s, msgq* q) { return s.GetVisitorListByPage(1, "dev1", 0, "seq", 20, 2, q); },
        Post("hcss/visitor/v1/getVisitorListByPage"), "{" + dev + R"(,"sequenceId":"seq","limit":20})"},
@@ -261,35 +264,41 @@ TEST(CloudServiceQueue, UploadTimeoutAndRefusedInput) {
   RingBuf ring;
   ASSERT_EQ(ringbuf_init(nullptr, 0, 0, 64, &ring), 0);
   HvWAudioFormat_s format;
-  // 85 characters that each take three bytes fill the 255 the text has room for.
-  const std::string fits(85, '&'), over(86, '&'), longId(600, 'c');
-  ASSERT_GT(cs.UploadVoice("c1", "bt", "ut", fits.c_str(), &format, &ring, nullptr), 0);
+  // 86 characters that each take three bytes overflow the 255 the encoded text
+  // has room for; 70 of them fit it but not the 287 of the request's URI.
+  const std::string over(86, '&'), pathOver(70, '&'), longId(600, 'c');
+  const int id = cs.UploadVoice("c1", "bt", "ut", "hi", &format, &ring, nullptr);
+  ASSERT_GT(id, 0);
   CommMethod* m = engine->GetSubmittedMethod();
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->timeoutMs, 10000);
-  EXPECT_EQ(engine->GetSubmittedMethod(), nullptr);
+  ASSERT_EQ(engine->CancelMethod(id), 0);
+  ASSERT_EQ(engine->GetSubmittedMethod(), nullptr);
 
   struct Case {
     const char* what;
     std::function<int()> build;
     int want;
   };
-  HvWShareDeviceInfo_s* share = new HvWShareDeviceInfo_s();
+  auto share = std::make_unique<HvWShareDeviceInfo_s>();
   for (int i = 0; i < CS_SHARE_ITEMS_MAX; ++i) snprintf(share->periods[i], COMMHL_JOIN_TEXT_LEN, "%0255d", i);
   share->periodCount = CS_SHARE_ITEMS_MAX;
-  HvWShareDeviceInfo_s* tooMany = new HvWShareDeviceInfo_s();
+  auto tooMany = std::make_unique<HvWShareDeviceInfo_s>();
   tooMany->permissionCount = CS_SHARE_ITEMS_MAX + 1;
   const char sharer[1][COMMHL_JOIN_TEXT_LEN] = {"u"};
   const std::string longShare(HvWCommHLCloudService::kShareIdMax + 1, 's');
   const int64_t times[] = {1};
   const Case cases[] = {
       {"voice text over 255 encoded", [&] { return cs.UploadVoice("c1", "bt", "ut", over.c_str(), &format, &ring, nullptr); }, -4},
-      {"voice path over 511", [&] { return cs.UploadVoice(longId.c_str(), "bt", "ut", "hi", &format, &ring, nullptr); }, -4},
+      {"voice path over 287", [&] { return cs.UploadVoice(longId.c_str(), "bt", "ut", "hi", &format, &ring, nullptr); }, -4},
+      {"voice text fits, path not", [&] { return cs.UploadVoice("c1", "bt", "ut", pathOver.c_str(), &format, &ring, nullptr); }, -4},
+      {"engine: file URI over 287", [&] { return engine->CallFileMethod(3, ("/" + longId).c_str(), &ring, nullptr, "uploadVoice", -1); }, -1},
       {"voice without ring", [&] { return cs.UploadVoice("c1", "bt", "ut", "hi", &format, nullptr, nullptr); }, -1},
-      {"joined periods over 255", [&] { return cs.ShareDeviceListByGroup("g", sharer, 1, share, 1, nullptr); }, -4},
-      {"17 permissions", [&] { return cs.ShareDeviceListByGroup("g", sharer, 1, tooMany, 1, nullptr); }, -1},
+      {"joined periods over 255", [&] { return cs.ShareDeviceListByGroup("g", sharer, 1, share.get(), 1, nullptr); }, -4},
+      {"17 permissions", [&] { return cs.ShareDeviceListByGroup("g", sharer, 1, tooMany.get(), 1, nullptr); }, -1},
       {"alarm images, empty device", [&] { return cs.GetAlarmImages("", 0, 1, nullptr); }, -7},
       {"alarm images, 41 characters", [&] { return cs.GetAlarmImages(std::string(41, 'd').c_str(), 0, 1, nullptr); }, -4},
+      {"alarm images, 39 characters", [&] { return cs.GetAlarmImages(std::string(39, 'd').c_str(), 0, 1, nullptr); }, -3},
       {"share id over 63", [&] { return cs.GetEventCalendar("d", 0, "1", "2", longShare.c_str(), nullptr); }, -4},
       {"alias over 32", [&] { return cs.ModifyAlias("u@x", std::string(33, 'a').c_str(), nullptr); }, -4},
       {"visitor limit over 20", [&] { return cs.GetVisitorListByPage(1, "d", 0, "s", 21, 2, nullptr); }, -4},
@@ -303,8 +312,6 @@ TEST(CloudServiceQueue, UploadTimeoutAndRefusedInput) {
     EXPECT_EQ(c.build(), c.want) << c.what;
     EXPECT_EQ(engine->GetSubmittedMethod(), nullptr) << c.what;
   }
-  delete share;
-  delete tooMany;
   ringbuf_reset(1, &ring);
 }
 

@@ -7,13 +7,14 @@
 #include <string>
 
 #include "cloudapi/request_values.h"
+#include "util/hvwlog.h"
 
 struct msgq;
 
 namespace cloudservice {
 
 // The log module of the cloud request classes.
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 
 // Service paths (the first part of "/<path>/<comm>?...").
 constexpr char kIndexPath[] = "hcss/index/v1";
