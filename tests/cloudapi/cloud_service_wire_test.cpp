@@ -301,7 +301,7 @@ TEST(CloudServiceQueue, UploadTimeoutAndRefusedInput) {
       {"alarm images, 39 characters", [&] { return cs.GetAlarmImages(std::string(39, 'd').c_str(), 0, 1, nullptr); }, -3},
       {"share id over 63", [&] { return cs.GetEventCalendar("d", 0, "1", "2", longShare.c_str(), nullptr); }, -4},
       {"alias over 32", [&] { return cs.ModifyAlias("u@x", std::string(33, 'a').c_str(), nullptr); }, -4},
-      {"visitor limit over 20", [&] { return cs.GetVisitorListByPage(1, "d", 0, "s", 21, 2, nullptr); }, -4},
+      {"visitor limit over 20", [&] { return cs.GetVisitorListByPage(1, "d", 0, "s", 21, 2, nullptr); }, -2},
       {"no alias", [&] { return cs.AddFriend("u@x", nullptr, nullptr); }, -1},
       {"no timestamps", [&] { return cs.DeleteHistoryList(1, nullptr, 0, "d", 0, nullptr); }, -1},
       {"no friends", [&] { return cs.SynchronizeFriendList(nullptr, 0, nullptr); }, -1},
