@@ -1,8 +1,10 @@
 #include "cloudapi/request_values.h"
 
 #include "cloudapi/secret_wipe.h"
+#include "comm/comm_method_option.h"
 #include "comm/hvwcommhl.h"
 #include "comm/hvwcommunication.h"
+#include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 
 namespace cloudapi {
@@ -134,9 +136,16 @@ int RequestValues::Notify(const char* tmpl, msgq* queue, int32_t timeoutMs) {
   return engine_->CallNotifyMethod(tmpl, timeoutMs, queue, comm_, id_);
 }
 
-int RequestValues::Path(int32_t methodType, const char* path, const char* tmpl, msgq* queue, int32_t timeoutMs) {
+int RequestValues::Path(int32_t methodType, const char* path, const char* tmpl, msgq* queue, int32_t timeoutMs,
+                        const char* shareId) {
   if (!Ok()) return code_;
-  return engine_->CallPathMethod(methodType, path, tmpl, timeoutMs, queue, comm_, id_, nullptr);
+  if (shareId == nullptr || shareId[0] == '\0')
+    return engine_->CallPathMethod(methodType, path, tmpl, timeoutMs, queue, comm_, id_, nullptr);
+  // A cut share id would address another share. Builders refuse a long one
+  // before they store anything; this only keeps a cut one from leaving.
+  CommShareRecord share;
+  if (str_copy_field(share.shareId, shareId) != 0) return kShareIdTooLong;
+  return engine_->CallPathMethod(methodType, path, tmpl, timeoutMs, queue, comm_, id_, &share);
 }
 
 }  // namespace cloudapi

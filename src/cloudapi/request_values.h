@@ -54,6 +54,9 @@ enum : int {
   kAccountNameNeither = -6,
 };
 
+// A share id longer than a queued request keeps (the schema's "too long").
+constexpr int kShareIdTooLong = -4;
+
 class RequestValues;
 
 // The values of one group of the request: its one object (index -1) or its i-th
@@ -104,7 +107,10 @@ class RequestValues {
   int Typed(const char* tmpl, msgq* queue, int32_t timeoutMs = kRequestTimeoutMs);
   int Command(const char* tmpl, msgq* queue, int32_t timeoutMs = kRequestTimeoutMs);
   int Notify(const char* tmpl, msgq* queue, int32_t timeoutMs = kRequestTimeoutMs);
-  int Path(int32_t methodType, const char* path, const char* tmpl, msgq* queue, int32_t timeoutMs = kRequestTimeoutMs);
+  // A non-empty share id selects the share form of a business-token URL; one
+  // longer than a request keeps (COMM_SHARE_ID_LEN - 1) gives kShareIdTooLong.
+  int Path(int32_t methodType, const char* path, const char* tmpl, msgq* queue,
+           int32_t timeoutMs = kRequestTimeoutMs, const char* shareId = nullptr);
 
   int32_t Id() const { return id_; }
   // Negative: the refusal's code; else the OR of the setters' results.
