@@ -285,6 +285,11 @@ class HVWCOMMUNICATION {
   // to it) and frees the request's values; -1 and no text when it cannot be built
   // or would be COMM_REQUEST_BUFFER_LEN bytes or more.
   int Create_JSON(CommMethod* m);
+  // The JSON text of a request that is not queued (an inner request about to be
+  // wrapped) into *text, which is emptied first; the request's values are freed
+  // either way. 0, or -1 with *text empty. Callable from any thread: it does not
+  // touch the engine's own request text.
+  int Create_JSON(std::string* text, CommMethod* m);
   int BuildQueryString(CommMethod* m, std::string* out);
   const char* RequestText() const { return builder_.RequestText(); }
   int32_t RequestLength() const { return builder_.RequestLength(); }
