@@ -6,6 +6,7 @@
 #include <string>
 
 #include "device_road_fixture.h"
+#include "devicerequests/schema/device_schema.h"
 
 namespace {
 
@@ -279,6 +280,43 @@ TEST_F(DeviceRoad, HttpsDevice) {
   EXPECT_EQ(9, ReadSensitivity(over_tls, id, "motion_det"));
   executor.UnregisterComm(over_tls->GetComm());
   delete over_tls;
+}
+
+}  // namespace
+
+namespace {
+
+// The dispatcher over the program's own device dictionary.
+TEST_F(DeviceRoad, DeliveredDictionaryLoginProbeAndChannelSections) {
+  CommConfig dictionary;
+  ASSERT_EQ(0, devicerequests::LoadDeviceSchema(&dictionary));
+  HVWCOMMHLIPC delivered(nullptr, &dictionary, "127.0.0.1", device.port(), HVWCOMMHLIPC_PROTOCOL_HTTP);
+  delivered.SetToken(device.Session().c_str());
+  executor.RegisterComm(delivered.GetComm());
+  const struct {
+    int32_t kind;
+    const char* module;
+    const char* tmpl;
+    IpcRequestTarget target;
+    const char* body;
+  } cases[] = {
+      {kIpcKindDo, "login", "null", IpcRequestTarget(0, -1, 0), "{\"method\":\"do\",\"login\":{}}"},
+      {kIpcKindGet, "motion_detection", "motion_det motion_notif_list", IpcRequestTarget(0, 3, 0),
+       "{\"method\":\"get\",\"motion_detection\":{\"name\":[\"chn3_motion_det\",\"chn3_motion_notif_list\"]}}"},
+      {kIpcKindGet, "motion_detection", "motion_det", IpcRequestTarget(0, 5, 0),
+       "{\"method\":\"get\",\"motion_detection\":{\"name\":[\"motion_det\"]}}"},  // no chn5 copy
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    device.ClearRequests();
+    int32_t code = -99;
+    int32_t device_code = -99;
+    SendAndWait(delivered.SendRequest(c.kind, c.tmpl, kIpcTimeoutMs, c.module, &queue, -1, c.target), &code,
+                &device_code);
+    ASSERT_EQ(1u, device.RequestCount());
+    EXPECT_EQ(c.body, device.Requests()[0].body);
+  }
+  executor.UnregisterComm(delivered.GetComm());
 }
 
 }  // namespace
