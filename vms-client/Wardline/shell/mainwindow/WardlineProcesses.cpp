@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHostAddress>
 #include <QLabel>
@@ -20,6 +19,7 @@
 #include <QWindow>
 
 #include "context/deployment_settings.h"
+#include "platform/fs.h"
 #include "platform/process_end.h"
 #include "platform/process_spawn.h"
 #include "shell/bridge/IPCAppVMSPushClientManager.h"
@@ -34,11 +34,10 @@
 
 
 void Wardline::killStaleBackend() {
-  QFile pidFile(appDir_ + "/server/app.pid");
-  if (!pidFile.open(QIODevice::ReadOnly | QIODevice::Text)) return;
-  QByteArray line = pidFile.readLine(32);
+  QByteArray pidFile = (appDir_ + "/server/app.pid").toLocal8Bit();
+  if (!plat::fs_exists(pidFile.constData())) return;
   int32_t pid = 0;
-  if (plat::pid_parse_strict(line.constData(), static_cast<size_t>(line.size()), &pid) != 0) {
+  if (plat::pid_file_read(pidFile.constData(), &pid) != 0) {
     hvwlog_print(kHvShellLogModule, 2, "Wardline:: app.pid holds no process id, nothing ended\n");
     return;
   }
