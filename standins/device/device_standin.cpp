@@ -40,7 +40,7 @@ std::string Decoded(const char* text) {
 
 std::string Encoded(const char* text) {
   std::vector<char> out(strlen(text) * 3 + 1);
-  url_encode(text, out.data());
+  url_encode(text, out.data(), out.size());
   return out.data();
 }
 
