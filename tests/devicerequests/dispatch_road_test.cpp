@@ -287,7 +287,7 @@ TEST_F(DeviceRoad, HttpsDevice) {
 namespace {
 
 // The dispatcher over the program's own device dictionary.
-TEST_F(DeviceRoad, DeliveredDictionaryLoginProbeAndChannelSections) {
+TEST_F(DeviceRoad, DeliveredDictionaryLoginProbeChannelSectionsAndForward) {
   CommConfig dictionary;
   ASSERT_EQ(0, devicerequests::LoadDeviceSchema(&dictionary));
   HVWCOMMHLIPC delivered(nullptr, &dictionary, "127.0.0.1", device.port(), HVWCOMMHLIPC_PROTOCOL_HTTP);
@@ -305,7 +305,11 @@ TEST_F(DeviceRoad, DeliveredDictionaryLoginProbeAndChannelSections) {
        "{\"method\":\"get\",\"motion_detection\":{\"name\":[\"chn3_motion_det\",\"chn3_motion_notif_list\"]}}"},
       {kIpcKindGet, "motion_detection", "motion_det", IpcRequestTarget(0, 5, 0),
        "{\"method\":\"get\",\"motion_detection\":{\"name\":[\"motion_det\"]}}"},  // no chn5 copy
+      {kIpcKindGet, "motion_detection", "motion_det", IpcRequestTarget(0, 3, 1),
+       "{\"method\":\"forward\",\"destination\":\"ipc\",\"channel\":\"3\",\"content\":{\"method\":\"get\","
+       "\"motion_detection\":{\"name\":[\"motion_det\"]}}}"},
   };
+  device.Channel(3);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     device.ClearRequests();
