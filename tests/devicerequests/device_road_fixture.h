@@ -57,9 +57,11 @@ class DeviceRoad : public ::testing::Test {
   }
 
   // A device object as the device list makes one: identity set, session token
-  // of the stand-in, engine registered with the executor.
-  HVWCOMMHLIPC* NewDeviceObject(uint16_t port, uint32_t protocol) {
-    auto* made = new HVWCOMMHLIPC(nullptr, &schema.schema, "127.0.0.1", port, protocol);
+  // of the stand-in, engine registered with the executor. The test schema
+  // unless another dictionary is given.
+  HVWCOMMHLIPC* NewDeviceObject(uint16_t port, uint32_t protocol, const CommConfig* dictionary = nullptr) {
+    auto* made = new HVWCOMMHLIPC(nullptr, dictionary != nullptr ? dictionary : &schema.schema, "127.0.0.1", port,
+                                  protocol);
     made->SetVmsID(kSite);
     made->SetDeviceNumber(kDeviceNumber);
     made->SetParentDeviceNumber(kParentNumber);
