@@ -13,17 +13,11 @@
 #include "support/log_capture.h"
 #include "util/hvwlog.h"
 #include "util/rsa_util.h"
-#include "util/scramble.h"
 
 namespace {
 
 using readtest::DeliveredDevice;
-
-std::string ScrambledText(const char* clear) {
-  char out[64] = "";
-  device_password_scramble(clear, out);
-  return out;
-}
+using devtest::Scrambled;
 
 class LoginRoad : public DeliveredDevice {
  protected:
@@ -132,7 +126,7 @@ TEST_F(LoginRoad, TypeTwoLoginOpensTheSessionTheNextRequestUses) {
 TEST_F(LoginRoad, TypeOneLoginWhenEncryptionIsNotOffered) {
   device.SetEncryptTypes({1, 3});
   ASSERT_EQ(0, LoginAs("admin", "admin123"));
-  EXPECT_NE(std::string::npos, LastBody().find("\"password\":\"" + ScrambledText("admin123") + "\""));
+  EXPECT_NE(std::string::npos, LastBody().find("\"password\":\"" + Scrambled("admin123") + "\""));
 }
 
 TEST_F(LoginRoad, ProbeOfferingEncryptionWithoutItsKeyRefusesTheLogin) {
@@ -164,7 +158,7 @@ TEST_F(LoginRoad, ProbeOfferingEncryptionWithoutItsKeyRefusesTheLogin) {
 TEST_F(LoginRoad, LoginPasswordValueByEncryptType) {
   char value[kRsaB64Size] = "x";
   EXPECT_EQ(0, HVWCOMMHLIPC::LoginPasswordValue(1, "admin123", nullptr, nullptr, value, sizeof value));
-  EXPECT_EQ(ScrambledText("admin123"), value);
+  EXPECT_EQ(Scrambled("admin123"), value);
   char pub[1024];
   char priv[2048];
   ASSERT_EQ(0, rsa_generate_keypair_pem(pub, sizeof pub, priv, sizeof priv));
@@ -172,7 +166,7 @@ TEST_F(LoginRoad, LoginPasswordValueByEncryptType) {
   unsigned char plain[kRsaBlockSize];
   const int n = rsa_private_decrypt_b64(priv, value, static_cast<int>(strlen(value)), plain);
   ASSERT_GT(n, 0);
-  EXPECT_EQ(ScrambledText("admin123") + ":n0nce", std::string(reinterpret_cast<char*>(plain), n));
+  EXPECT_EQ(Scrambled("admin123") + ":n0nce", std::string(reinterpret_cast<char*>(plain), n));
   const struct {
     int32_t type;
     const char* key;
@@ -201,8 +195,8 @@ TEST_F(LoginRoad, LoginWithoutPasswordSendsTheNoPasswordTextAsPassword) {
 
 TEST_F(LoginRoad, PasswordChangeEndsTheSession) {
   ASSERT_EQ(0, LoginAs("admin", "admin123"));
-  const std::string old_value = ScrambledText("admin123");
-  const std::string new_value = ScrambledText("n3w-secret");
+  const std::string old_value = Scrambled("admin123");
+  const std::string new_value = Scrambled("n3w-secret");
   EXPECT_EQ(0, DeviceCode(ipc->ChangeUserInfo("admin", old_value.c_str(), new_value.c_str(), nullptr, nullptr,
                                               nullptr, nullptr, 1, nullptr, &queue, Device())));
   EXPECT_EQ(
@@ -247,7 +241,7 @@ TEST_F(LoginRoad, ActivationSetsTheFirstPassword) {
   EXPECT_EQ(0, DeviceCode(ipc->SetPassword("admin", "first-pass", "a@b.c", cipher, &queue, Device())));
   // The password travels scrambled.
   EXPECT_EQ(std::string::npos, LastBody().find("first-pass"));
-  EXPECT_NE(std::string::npos, LastBody().find("\"password\":\"" + ScrambledText("first-pass") + "\""));
+  EXPECT_NE(std::string::npos, LastBody().find("\"password\":\"" + Scrambled("first-pass") + "\""));
   int32_t status = 1;
   const int32_t id = ipc->GetPasswordStatus(&queue, Device());
   DeviceCode(id);
@@ -258,8 +252,8 @@ TEST_F(LoginRoad, ActivationSetsTheFirstPassword) {
 
 TEST_F(LoginRoad, UserCheck) {
   ASSERT_EQ(0, LoginAs("admin", "admin123"));
-  const std::string right = ScrambledText("admin123");
-  const std::string wrong = ScrambledText("wrong-pass");
+  const std::string right = Scrambled("admin123");
+  const std::string wrong = Scrambled("wrong-pass");
   int32_t cloud_id = -7;
   EXPECT_EQ(0, DeviceCode(ipc->CheckUserInfo("admin", right.c_str(), 1, &queue, Device(), &cloud_id, 0)));
   EXPECT_EQ(-7, cloud_id);  // local: no cloud request
@@ -320,8 +314,8 @@ TEST_F(LoginRoad, NoPasswordOrSessionReachesTheLog) {
   ipc->GetComm()->SetLogLevel(4);
   ASSERT_EQ(0, LoginAs("admin", "admin123"));
   const std::string session = device.Session();
-  const std::string old_value = ScrambledText("admin123");
-  const std::string new_value = ScrambledText("n3w-secret");
+  const std::string old_value = Scrambled("admin123");
+  const std::string new_value = Scrambled("n3w-secret");
   DeviceCode(ipc->ChangeUserInfo("admin", old_value.c_str(), new_value.c_str(), nullptr, nullptr, "CIPHERTEXT-1",
                                  nullptr, 1, nullptr, &queue, Device()));
   const std::string log = capture.Text();

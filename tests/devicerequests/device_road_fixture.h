@@ -19,6 +19,7 @@
 #include "devicerequests/ipc_request.h"
 #include "net/tls_context.h"
 #include "util/msgq.h"
+#include "util/scramble.h"
 #include "util/thread_record.h"
 
 namespace devtest {
@@ -27,6 +28,13 @@ constexpr char kSite[] = "site-9";
 constexpr int64_t kDeviceNumber = 77;
 constexpr int64_t kParentNumber = 500;
 constexpr char kCloudToken[] = "cloud-token-1";
+
+// A password as the devices take it (the scramble of at least 15 characters).
+inline std::string Scrambled(const char* clear) {
+  char out[64] = "";
+  device_password_scramble(clear, out);
+  return out;
+}
 
 class DeviceRoad : public ::testing::Test {
  protected:
