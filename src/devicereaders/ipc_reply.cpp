@@ -1,13 +1,18 @@
 #include "devicereaders/ipc_reply.h"
 
+#include <charconv>
+#include <cstring>
+
 #include "comm/hvwcommunication.h"
 #include "util/hvwlog.h"
 #include "util/num_parse.h"
 
 namespace {
 constexpr int kLogModule = HVLOG_MODULE_ENGINE;
-// The longest number text a reply carries (a 64-bit value and its sign).
+// The longest number texts a reply carries: a 64-bit value and its sign; a
+// real number as a device writes one ("%f" of a large value).
 constexpr size_t kNumberTextLen = 24;
+constexpr size_t kRealTextLen = 64;
 }  // namespace
 
 IpcReply::IpcReply(HVWCOMMHLIPC* ipc, int32_t comm_id, const char* module)
@@ -62,14 +67,40 @@ int IpcReply::TextAt(const char* key, int32_t index, char* out, size_t cap) {
   return Note(engine_->GetValueCharInGroupByIndex(out, cap, index, key, Group(), comm_id_, Module()));
 }
 
-int IpcReply::LongFromText(const char* key, int32_t index, int64_t* out) {
-  if (out == nullptr) return Note(-1);
+int IpcReply::NumberText(const char* key, int32_t index, char* buf, size_t cap) {
+  if (engine_ == nullptr || key == nullptr) return -1;
+  return engine_->GetValueCharInGroupByIndex(buf, cap, index, key, Group(), comm_id_, Module()) == 0 ? 0 : -1;
+}
+
+int IpcReply::IntFromText(const char* key, int32_t index, int32_t* out) {
   char text[kNumberTextLen] = "";
-  if (engine_ == nullptr || key == nullptr ||
-      engine_->GetValueCharInGroupByIndex(text, sizeof text, index, key, Group(), comm_id_, Module()) != 0)
+  int32_t value = 0;
+  if (out == nullptr || NumberText(key, index, text, sizeof text) != 0 ||
+      num_parse_i32_text(text, INT32_MIN, INT32_MAX, &value) != NUM_PARSE_OK)
     return Note(-1);
+  *out = value;
+  return Note(0);
+}
+
+int IpcReply::LongFromText(const char* key, int32_t index, int64_t* out) {
+  char text[kNumberTextLen] = "";
   int64_t value = 0;
-  if (num_parse_i64_text(text, INT64_MIN, INT64_MAX, &value) != NUM_PARSE_OK) return Note(-1);
+  if (out == nullptr || NumberText(key, index, text, sizeof text) != 0 ||
+      num_parse_i64_text(text, INT64_MIN, INT64_MAX, &value) != NUM_PARSE_OK)
+    return Note(-1);
+  *out = value;
+  return Note(0);
+}
+
+int IpcReply::DoubleFromText(const char* key, int32_t index, double* out) {
+  char text[kRealTextLen] = "";
+  if (out == nullptr || NumberText(key, index, text, sizeof text) != 0) return Note(-1);
+  const char* end = text + strlen(text);
+  // from_chars takes no '+' and never the locale's decimal point.
+  const char* start = text[0] == '+' ? text + 1 : text;
+  double value = 0;
+  const std::from_chars_result r = std::from_chars(start, end, value, std::chars_format::general);
+  if (start == end || r.ec != std::errc() || r.ptr != end) return Note(-1);
   *out = value;
   return Note(0);
 }

@@ -29,15 +29,17 @@
 // - Texts: cut to the field's width and always terminated; a cut still counts
 //   as found. Use the array form (Text(key, field)) so the width comes from the
 //   field; pass a capacity only for caller buffers.
-// - Numbers sent as text (times, ids, dates) become numbers only through the
-//   checked parser (LongFromText); a text that is no number counts as missing.
+// - Numbers sent as text (times, ids, floats) become numbers only through the
+//   checked conversions (IntFromText, LongFromText, DoubleFromText); a text
+//   that is no number counts as missing and leaves the field.
 // - Lists and tables: take the count (Count / CountUpTo, which caps it at the
 //   record's capacity), store the capped count, then read rows by index.
 // - Sections: In() names a section (null: the module's top-level keys);
 //   InChannel() names per-channel data the way the request named it (the
 //   chn<N>_ copy for channel 2 and up of a camera, where the module has it).
 // - Module: null means the module the comm id was sent with; name it when the
-//   reply holds several modules or the section is per-channel.
+//   section is per-channel. A reply of several modules is read with one
+//   IpcReply per module.
 // Thread-safety: a small value on the reader's thread. It takes no lock; the
 // engine's value store locks inside each read, so readers may run under the
 // device-list lock (order: device list, then engine locks, never the reverse).
@@ -76,8 +78,13 @@ class IpcReply {
   int TextAt(const char* key, int32_t index, char (&field)[N]) {
     return TextAt(key, index, field, N);
   }
-  // A decimal text (an optional '-' and digits, nothing else) as a number.
+  // Texts that hold numbers, converted only when the whole text is one: a
+  // decimal integer (an optional '-' and digits) in the output's range, or a
+  // decimal real ("-12.5", "1e3"; '.' whatever the process locale). Anything
+  // else counts as missing.
+  int IntFromText(const char* key, int32_t index, int32_t* out);
   int LongFromText(const char* key, int32_t index, int64_t* out);
+  int DoubleFromText(const char* key, int32_t index, double* out);
 
   // ---- counts (take nothing) ----
   // The unread values of key: rows of a table section, elements of a list.
@@ -93,6 +100,8 @@ class IpcReply {
 
  private:
   int Note(int rc);
+  // The text of key into buf, whole (a cut text is no number). 0 or -1.
+  int NumberText(const char* key, int32_t index, char* buf, size_t cap);
   const char* Group() const { return section_.empty() ? nullptr : section_.c_str(); }
   const char* Module() const { return module_.empty() ? nullptr : module_.c_str(); }
 

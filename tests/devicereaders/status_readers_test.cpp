@@ -11,6 +11,7 @@
 #include "delivered_device_fixture.h"
 #include "devicemodel/status_records.h"
 #include "devicemodel/wifi_records.h"
+#include "devicereaders/ipc_reply.h"
 
 namespace {
 
@@ -83,6 +84,35 @@ TEST_F(Readers, EachValueIsReadOnceAndMissingValuesLeaveTheirFields) {
   EXPECT_EQ(3, account);
   EXPECT_EQ(-1, ipc->OnGetDeviceStatus(id, nullptr, &login, &account));
   EXPECT_EQ(-1, ipc->OnGetParkConfig(id, nullptr, Device()));
+}
+
+TEST_F(Readers, NumbersSentAsTextConvertOnlyWhenWhole) {
+  IpcReply r(ipc, R("system", "clock_status",
+                    "{\"syslog\":[\"-65534.5\",\"1e3\",\"12,5\",\"42\",\"-7\",\"99999999999\",\"4x\","
+                    "\"%2B2.5\",\"\"]}"));
+  double real = -1;
+  EXPECT_EQ(0, r.DoubleFromText("syslog", 0, &real));
+  EXPECT_EQ(-65534.5, real);
+  EXPECT_EQ(0, r.DoubleFromText("syslog", 1, &real));
+  EXPECT_EQ(1000.0, real);
+  EXPECT_EQ(0, r.DoubleFromText("syslog", 7, &real));
+  EXPECT_EQ(2.5, real);
+  EXPECT_EQ(0, r.result());
+  EXPECT_EQ(-1, r.DoubleFromText("syslog", 2, &real));  // a decimal comma is no number
+  EXPECT_EQ(2.5, real);
+  int32_t n = -1;
+  EXPECT_EQ(0, r.IntFromText("syslog", 3, &n));
+  EXPECT_EQ(42, n);
+  EXPECT_EQ(0, r.IntFromText("syslog", 4, &n));
+  EXPECT_EQ(-7, n);
+  for (int32_t index : {5, 6, 8, 20}) {  // out of range, not a number, empty, absent
+    SCOPED_TRACE(index);
+    EXPECT_EQ(-1, r.IntFromText("syslog", index, &n));
+    EXPECT_EQ(-7, n);
+  }
+  EXPECT_EQ(-1, r.result());
+  EXPECT_EQ(0, r.AnyFound());
+  EXPECT_EQ(-1, r.IntFromText("syslog", 3, &n));  // taken before
 }
 
 TEST_F(Readers, PerChannelSectionsAsTheRequestNamedThem) {
