@@ -163,13 +163,13 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // modules. Nothing is appended for an empty module or template. 0, or -1 for
   // a null output.
   int ExpandTemplate(std::string* out, const char* module, const char* tmpl, const IpcRequestTarget& target);
-  // 1 when the module has the section, the top-level key, or the section with
-  // that key; else 0.
   // The name a per-channel section of module takes for a channel: the
   // ChannelSectionName copy where the module has it, else the name as given
   // (what requests and their readers both use). 0, or -1 as ChannelSectionName.
   int ChannelSectionOf(char* out, size_t cap, const char* module, const char* section, int32_t channel,
                        int32_t device_type);
+  // 1 when the module has the section, the top-level key, or the section with
+  // that key; else 0.
   int SchemaHasSection(const char* module, const char* section);
   int SchemaHasKey(const char* module, const char* key);
   int SchemaHasSectionKey(const char* module, const char* section, const char* key);
