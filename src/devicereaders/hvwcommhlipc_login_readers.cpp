@@ -41,7 +41,7 @@ int HVWCOMMHLIPC::OnGetIPCPasswordStatus(int32_t comm_id, int32_t* status) {
   if (status == nullptr) return -1;
   IpcReply r(this, comm_id, "login");
   r.In("data").Int("code", status);
-  hvwlog_print(kLogModule, 4, "HVWCOMMHLIPC::OnGetIPCPasswordStatus code %d\n", static_cast<int>(*status));
+  hvwlog_print(kLogModule, HVLOG_DETAIL, "HVWCOMMHLIPC::OnGetIPCPasswordStatus code %d\n", static_cast<int>(*status));
   return 0;
 }
 

@@ -35,7 +35,7 @@ IpcReply& IpcReply::InChannel(const char* section, int32_t channel, int32_t devi
   if (section == nullptr || ipc_ == nullptr) return In(section);
   if (module_.empty()) {
     // Without the module the schema cannot tell whether the copy exists.
-    hvwlog_print(kLogModule, 2, "IpcReply:: per-channel section [%s] read without its module\n", section);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IpcReply:: per-channel section [%s] read without its module\n", section);
     return In(section);
   }
   if (ipc_->ChannelSectionOf(name, sizeof name, module_.c_str(), section, channel, device_type) != 0) return In(section);

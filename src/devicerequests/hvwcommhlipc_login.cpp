@@ -167,7 +167,7 @@ int32_t HVWCOMMHLIPC::ChooseLoginEncryptType(uint32_t offered_types, const char*
     // Only the key decides between the device's encryption and a scramble a
     // listener can replay: a probe that offers encryption without its key is
     // refused rather than answered with the weaker form.
-    hvwlog_print(kLogModule, 2, "HVWCOMMHLIPC:: login offers encrypt type 2 without a key, login refused\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: login offers encrypt type 2 without a key, login refused\n");
     return -1;
   }
   return 2;
