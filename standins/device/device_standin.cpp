@@ -5,6 +5,8 @@
 #include <cjson/cJSON.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "loopback/http_message.h"
@@ -652,6 +654,24 @@ void DeviceStandin::ApplyDelete(const std::string& module, const cJSON* part) {
       }
     }
   }
+}
+
+int LoadOrCreatePasswordKeys(const std::string& dir, std::string private_pems[2]) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return -1;
+  for (int n = 1; n <= 2; ++n) {
+    const std::string stem = dir + "/password_key" + std::to_string(n);
+    char pub[1024];
+    char priv[2048];
+    if (rsa_keypair_load_or_create((stem + ".key").c_str(), pub, sizeof pub, priv, sizeof priv) != 0) return -1;
+    std::ofstream out(stem + ".pem", std::ios::binary | std::ios::trunc);
+    out << pub;
+    out.close();
+    if (!out) return -1;
+    private_pems[n - 1] = priv;
+  }
+  return 0;
 }
 
 }  // namespace standin

@@ -171,4 +171,11 @@ class DeviceStandin {
   std::string private_pem_;
 };
 
+// The device-password key pairs of the devices a program folder talks to, kept
+// in dir (made there on first use): the private halves in password_key<n>.key
+// (owner-only), the public halves, which the folder's deployment.ini names, in
+// password_key<n>.pem, n = 1, 2. private_pems receives the private halves.
+// 0, or -1.
+int LoadOrCreatePasswordKeys(const std::string& dir, std::string private_pems[2]);
+
 }  // namespace standin
