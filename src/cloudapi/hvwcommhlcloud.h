@@ -14,6 +14,7 @@
 
 #include "cloudapi/cloudapi_records.h"
 #include "cloudapi/share_records.h"
+#include "cloudapi/vms_media_records.h"
 #include "cloudapi/vms_records.h"
 #include "cloudapi/vms_row_decoder.h"
 #include "comm/hvwcommhl.h"
@@ -280,6 +281,63 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   int OnGetRelayServerUrl(int32_t commId, RelayServerInfo_s* relay);
   int OnGetSiteDeviceList(int32_t commId, HvArrayList<HvWSiteDevice_s>* list);
   int OnGetBasicInfos(int32_t commId, HvArrayList<IPCPLAYINGDEVICEBASICINFO>* list, const char* org);
+
+  // ---- readers of the VMS alarm, favorites, view, evidence and cloud-storage
+  // replies. List readers append records they allocate to the caller's list and
+  // return -1 for a null output; texts are cut to their fields; a member of the
+  // wrong JSON type counts as missing unless a line says otherwise.
+  //
+  // Alarms, favorites and views (hvwcommhlcloud_vms_event_readers.cpp).
+  // Every "result" entry; -1 (logged) when there is none or an entry lacks a
+  // member (that entry is dropped and the walk stops).
+  int OnGetAlarmTypeList(int32_t commId, HvArrayList<HvWAlarmType_s>* list);
+  // The alarms of "content" (a missing resource list gives kVmsNoResource), then
+  // the "page" record; the text read's code, -1 when the page record cannot be made.
+  int OnGetAlarmMessagesPage(int32_t commId, HvArrayList<HvWAlarm_s>* alarms, HvArrayList<VmsPage_s>* pages,
+                             const char* org);
+  // The alarms of the result array (a missing resource list leaves it empty).
+  int OnGetAlarmMessagesList(int32_t commId, HvArrayList<HvWAlarm_s>* alarms, const char* org);
+  // One count record, appended even when the read failed; the read's code.
+  int OnGetUnreadAlarmNum(int32_t commId, HvArrayList<HvWUnreadAlarmNum_s>* list);
+  // Every "result" entry whatever its reads gave; the OR of all reads.
+  int OnGetRootFavorites(int32_t commId, HvArrayList<FavoritesNode_s>* list, const char* org);
+  int OnGetChildrenFavorites(int32_t commId, HvArrayList<FavoritesNode_s>* list, const char* org, int64_t rootId);
+  int OnGetDeviceInFavorites(int32_t commId, HvArrayList<FavoritesDevice_s>* list, int64_t favoritesId);
+  // The batch result and one record per "list" entry; the OR of all reads.
+  int OnAddFavoritesDevice(int32_t commId, VmsBatchResult_s* result, HvArrayList<FavoritesDeviceResult_s>* list,
+                           int64_t favoritesId);
+  int OnGetViewPage(int32_t commId, ViewPageInfo_s* page, HvArrayList<VmsView_s>* list, const char* org);
+  int OnGetViewDetail(int32_t commId, HvArrayList<VmsViewDevice_s>* list, const char* org, int64_t viewId);
+
+  // Evidence records and cloud-storage video (hvwcommhlcloud_vms_media_readers.cpp).
+  // The page and the records with their files; the text read's code, -1 when a
+  // record cannot be made.
+  int OnGetEvidencePage(int32_t commId, VmsPage_s* page, HvArrayList<HvWEvidenceRecord>* list, const char* org);
+  int OnGetEvidenceFilePage(int32_t commId, VmsPage_s* page, HvArrayList<HvWEvidenceSimpleRecord>* list,
+                            const char* org);
+  int OnGetEvidenceDetail(int32_t commId, HvWEvidenceRecord* record, const char* org);
+  // message and errorCode; the new id only when errorCode is 0 (a non-zero code is
+  // the server's answer, not a failed read). The OR of the reads made.
+  int OnAddEvidence(int32_t commId, AddEvidenceResult_s* result, const char* org);
+  int OnDeleteEvidences(int32_t commId, HvWEvidenceDeleteMessage* overall, HvArrayList<HvWEvidenceDeleteMessage>* list,
+                        const char* org);
+  int OnDeleteEvidenceFiles(int32_t commId, HvWEvidenceFileDeleteMessage* overall,
+                            HvArrayList<HvWEvidenceFileDeleteMessage>* list, const char* org);
+  // Tags of type exactly "TYPE" to typeTags, "RESULT" to resultTags; any other
+  // type is dropped and makes the result -1. The OR of the reads.
+  int OnGetPredefinedTag(int32_t commId, HvArrayList<EvidenceTag_s>* typeTags, HvArrayList<EvidenceTag_s>* resultTags);
+  int OnGetCalendar(int32_t commId, VmsResultMessage_s* result, HvArrayList<int64_t>* days, const char* org);
+  int OnGetScheduleImagesList(int32_t commId, int32_t* totalNum, int32_t* index, int32_t* errorCode,
+                              std::string* message, HvArrayList<ScheduleImage_s>* list, const char* org,
+                              int64_t siteId, int64_t deviceId);
+  int OnLocalTimelineQuery(int32_t commId, VmsResultMessage_s* result, int32_t* total,
+                           HvArrayList<CloudTimelineEvent_s>* list, int64_t deviceId);
+  // -1 when the result does not parse or names another device, or when a decoded
+  // playlist or key does not fit its buffer (that buffer is left empty).
+  int OnGetReplayDetail(int32_t commId, ReplayIndexData_s* data, const char* org, int64_t deviceId);
+  int OnGetVideoReplayDetail(int32_t commId, std::string* uri);
+  int OnGetCloudEventThumbnail(int32_t commId, std::vector<CloudEventRecord_s>* events);
+  int OnGetChannelVideoResult(int32_t commId, int32_t* userId, std::vector<ChannelVideo_s>* videos);
 
   // ---- account, service-address, binding and configuration requests
   // (hvwcommhlcloud_account.cpp). Builders return the comm id, or a negative

@@ -20,14 +20,13 @@ using cloudapi::JsonText;
 using cloudapi::NewRecord;
 using cloudapi::ReplyJson;
 using cloudapi::ReplyReader;
+using cloudapi::Shown;
 
 namespace {
 
 constexpr int kLogModule = 6;
 constexpr char kIpcPage[] = "getIpcPage";
 constexpr char kDetails[] = "getDeviceDetails";
-
-const char* Shown(const char* text) { return text != nullptr ? text : ""; }
 
 // The plain members of a page or details row, in the order the rows are read.
 // The id keeps its preset when missing; the name is "newDeviceName" unless that

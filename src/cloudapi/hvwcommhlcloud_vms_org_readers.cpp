@@ -19,12 +19,11 @@ using cloudapi::JsonText;
 using cloudapi::NewRecord;
 using cloudapi::ReplyJson;
 using cloudapi::ReplyReader;
+using cloudapi::Shown;
 
 namespace {
 
 constexpr int kLogModule = 6;
-
-const char* Shown(const char* text) { return text != nullptr ? text : ""; }
 
 // The low 32 bits of a 64-bit reply id.
 int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }

@@ -14,25 +14,6 @@
 namespace cloudtest {
 namespace {
 
-// A JSON text as a JSON string member value (the schema keeps these results as
-// plain text).
-std::string Quoted(const std::string& json) {
-  cJSON* s = cJSON_CreateString(json.c_str());
-  const std::string out = hv_json_print(s);
-  cJSON_Delete(s);
-  return out;
-}
-
-template <class T>
-struct List {
-  HvArrayList<T> items;
-  List() { items.init(2); }
-  ~List() { items.free(1); }
-  HvArrayList<T>* operator&() { return &items; }
-  T* operator[](int i) const { return items.get(i); }
-  int size() const { return items.count(); }
-};
-
 // Records each call so a test can see which rows were decoded, with what.
 class RecordingDecoder : public VmsRowDecoder {
  public:

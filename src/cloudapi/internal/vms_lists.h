@@ -27,6 +27,9 @@ int Append(HvArrayList<T>* list, T* record) {
   return 0;
 }
 
+// An organisation name for a log line (null logs as empty).
+inline const char* Shown(const char* text) { return text != nullptr ? text : ""; }
+
 // The array member `name` of a parsed object, or null when it is missing or not
 // an array (cJSON_ArrayForEach walks nothing then).
 inline const cJSON* ArrayMember(const cJSON* object, const char* name) {
