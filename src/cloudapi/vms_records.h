@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devicemodel/capability_blocks.h"
+#include "devicemodel/device_list.h"  // IPCPLAYINGDEVICEBASICINFO
 
 enum {
   VMS_NAME_LEN = 128,
@@ -158,13 +159,6 @@ struct VmsLatestSoftware_s {
 struct ServerComponent_s {
   char name[VMS_SOFTWARE_TEXT_LEN] = "";
   char version[VMS_SOFTWARE_TEXT_LEN] = "";
-};
-
-// A device being played: whether it still exists and the user's permission on it.
-struct IPCPLAYINGDEVICEBASICINFO {
-  char permission[VMS_NAME_LEN] = "";
-  int64_t deviceId = -1;
-  int32_t isDeleted = 0;
 };
 
 // ---- values of the VMS requests ----
