@@ -24,7 +24,7 @@ using cloudapi::Shown;
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr char kIpcPage[] = "getIpcPage";
 constexpr char kDetails[] = "getDeviceDetails";
 
@@ -85,7 +85,7 @@ int DecodeRowCapabilities(VmsRowDecoder* decoder, HVWCOMMUNICATION* engine, int3
 }
 
 int ReportMissingDecoder(const char* comm) {
-  hvwlog_print(kLogModule, 2, "******** No capability decoder: %s rows read without capability blocks ********\n",
+  hvwlog_print(kLogModule, HVLOG_ERROR, "******** No capability decoder: %s rows read without capability blocks ********\n",
                comm);
   return -1;
 }
@@ -203,7 +203,7 @@ int HVWCOMMHLCLOUD::OnGetBasicInfos(int32_t commId, HvArrayList<IPCPLAYINGDEVICE
   ReplyJson reply;
   const int rc = reply.Read(ReplyReader(engine_, commId, "getBasicInfos"), "result");
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get playing device basic info list for organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get playing device basic info list for organization %s ********\n",
                  Shown(org));
   }
   const cJSON* rows = cJSON_IsArray(reply.Root()) ? reply.Root() : nullptr;

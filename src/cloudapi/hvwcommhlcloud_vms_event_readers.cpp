@@ -24,7 +24,7 @@ using cloudapi::Shown;
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 
 bool IsExactly(const cJSON* object, const char* name, const char* word) {
   const cJSON* m = JsonMember(object, name);
@@ -118,7 +118,7 @@ int HVWCOMMHLCLOUD::OnGetAlarmTypeList(int32_t commId, HvArrayList<HvWAlarmType_
   const ReplyReader r(engine_, commId, "get-types");
   const int32_t n = r.Count("code", "result");
   if (n == 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get alarm type list ********\n");
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get alarm type list ********\n");
     return -1;
   }
   for (int32_t i = 0; i < n; ++i) {
@@ -128,7 +128,7 @@ int HVWCOMMHLCLOUD::OnGetAlarmTypeList(int32_t commId, HvArrayList<HvWAlarmType_
     const int rc = e.Int("code", &t->code) | e.Int("categories", &t->categories) | e.Text("name", t->name);
     if (rc != 0) {
       delete t;
-      hvwlog_print(kLogModule, 3, "******** Failed to set alarm type list ********\n");
+      hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to set alarm type list ********\n");
       return rc;
     }
     Append(list, t);
@@ -159,7 +159,7 @@ int HVWCOMMHLCLOUD::OnGetAlarmMessagesPage(int32_t commId, HvArrayList<HvWAlarm_
     }
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get alarm list for organization %s ********\n", Shown(org));
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get alarm list for organization %s ********\n", Shown(org));
   }
   return rc;
 }
@@ -170,7 +170,7 @@ int HVWCOMMHLCLOUD::OnGetAlarmMessagesList(int32_t commId, HvArrayList<HvWAlarm_
   const int rc = reply.Read(ReplyReader(engine_, commId, "alarm-messages-list"), "result");
   if (cJSON_IsArray(reply.Root())) ReadAlarms(reply.Root(), false, alarms);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get real-time alarm list for organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get real-time alarm list for organization %s ********\n",
                  Shown(org));
   }
   return rc;
@@ -189,7 +189,7 @@ int HVWCOMMHLCLOUD::OnGetRootFavorites(int32_t commId, HvArrayList<FavoritesNode
   if (list == nullptr) return -1;
   const int rc = ReadFavorites(engine_, commId, "getRootFavorites", false, list);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get root favorites list from organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get root favorites list from organization %s ********\n",
                  Shown(org));
   }
   return rc;
@@ -200,7 +200,7 @@ int HVWCOMMHLCLOUD::OnGetChildrenFavorites(int32_t commId, HvArrayList<Favorites
   if (list == nullptr) return -1;
   const int rc = ReadFavorites(engine_, commId, "getChildrenFavorites", true, list);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3,
+    hvwlog_print(kLogModule, HVLOG_INFO,
                  "******** Failed to get children favorites list of root favorites %" PRId64
                  " for organization %s ********\n",
                  rootId, Shown(org));
@@ -231,7 +231,7 @@ int HVWCOMMHLCLOUD::OnGetDeviceInFavorites(int32_t commId, HvArrayList<Favorites
     Append(list, d);
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get device list from favorites %" PRId64 " ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get device list from favorites %" PRId64 " ********\n",
                  favoritesId);
   }
   return rc;
@@ -257,7 +257,7 @@ int HVWCOMMHLCLOUD::OnAddFavoritesDevice(int32_t commId, VmsBatchResult_s* resul
     Append(list, d);
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get result of adding devices to favorites %" PRId64 " ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get result of adding devices to favorites %" PRId64 " ********\n",
                  favoritesId);
   }
   return rc;
@@ -285,7 +285,7 @@ int HVWCOMMHLCLOUD::OnGetViewPage(int32_t commId, ViewPageInfo_s* page, HvArrayL
     JsonText(item, "name", v->name);
     Append(list, v);
   }
-  if (rc != 0) hvwlog_print(kLogModule, 3, "******** Failed to get view list for organization %s ********\n", Shown(org));
+  if (rc != 0) hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get view list for organization %s ********\n", Shown(org));
   return rc;
 }
 
@@ -307,7 +307,7 @@ int HVWCOMMHLCLOUD::OnGetViewDetail(int32_t commId, HvArrayList<VmsViewDevice_s>
     Append(list, d);
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get view %" PRId64 " detail list for organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get view %" PRId64 " detail list for organization %s ********\n",
                  viewId, Shown(org));
   }
   return rc;

@@ -192,7 +192,7 @@ int HVWCOMMHLCLOUD::AddView(const char* vmsId, const std::vector<VmsViewEntry>& 
   if (screenNum >= 0) {
     req.Int("screenNum", screenNum);
   } else {
-    hvwlog_print(6, 3,
+    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_INFO,
                  "******** Failed to add view for organization %s because of invalid view screen num %d ********\n",
                  vmsId, screenNum);
   }
@@ -210,7 +210,7 @@ int HVWCOMMHLCLOUD::ModifyView(const char* vmsId, int64_t viewId, const std::vec
   if (screenNum >= 0) {
     req.Int("screenNum", screenNum);
   } else {
-    hvwlog_print(6, 3,
+    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_INFO,
                  "******** Failed to modify view %" PRId64
                  " for organization %s because of invalid view screen num %d ********\n",
                  viewId, vmsId, screenNum);

@@ -34,7 +34,7 @@ VmsPath ReplayPath(const char* vmsId, int64_t siteId) {
 // The checked evidence name: -7 and the log line when it is empty.
 int CheckEvidenceName(const std::string& name) {
   if (!name.empty()) return 0;
-  hvwlog_print(6, 3, "******** EvidenceName should not be null or empty! ********\n");
+  hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_INFO, "******** EvidenceName should not be null or empty! ********\n");
   return -7;
 }
 

@@ -27,7 +27,7 @@ using cloudapi::Shown;
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 
 std::string StringMember(const cJSON* object, const char* name) {
   const cJSON* m = JsonMember(object, name);
@@ -99,7 +99,7 @@ int ReadEvidencePage(const ReplyJson& reply, VmsPage_s* page, HvArrayList<Record
   cJSON_ArrayForEach(item, ArrayMember(reply.Root(), "content")) {
     Record* r = NewRecord<Record>();
     if (r == nullptr) {
-      hvwlog_print(kLogModule, 3, "******** Failed to init %s for organization %s ********\n", recordName, Shown(org));
+      hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to init %s for organization %s ********\n", recordName, Shown(org));
       return -1;
     }
     ReadEvidence(item, r);
@@ -181,7 +181,7 @@ int HVWCOMMHLCLOUD::OnGetEvidencePage(int32_t commId, VmsPage_s* page, HvArrayLi
     return -1;
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get evidence record list for organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get evidence record list for organization %s ********\n",
                  Shown(org));
   }
   return rc;
@@ -196,7 +196,7 @@ int HVWCOMMHLCLOUD::OnGetEvidenceFilePage(int32_t commId, VmsPage_s* page,
     return -1;
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get evidence file list for organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get evidence file list for organization %s ********\n",
                  Shown(org));
   }
   return rc;
@@ -208,7 +208,7 @@ int HVWCOMMHLCLOUD::OnGetEvidenceDetail(int32_t commId, HvWEvidenceRecord* recor
   const int rc = reply.Read(ReplyReader(engine_, commId, "getEvidenceDetail"), "result");
   if (cJSON_IsObject(reply.Root())) ReadEvidence(reply.Root(), record);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get evidence detail for organization %s ********\n", Shown(org));
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get evidence detail for organization %s ********\n", Shown(org));
   }
   return rc;
 }
@@ -224,7 +224,7 @@ int HVWCOMMHLCLOUD::OnAddEvidence(int32_t commId, AddEvidenceResult_s* result, c
     result->id = JsonNumber64(reply.Root(), "id", result->id);
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get result of adding evidence record for organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get result of adding evidence record for organization %s ********\n",
                  Shown(org));
   }
   return rc;
@@ -244,7 +244,7 @@ int HVWCOMMHLCLOUD::OnDeleteEvidences(int32_t commId, HvWEvidenceDeleteMessage* 
   cJSON_ArrayForEach(item, ArrayMember(root, "list")) {
     HvWEvidenceDeleteMessage* m = NewRecord<HvWEvidenceDeleteMessage>();
     if (m == nullptr) {
-      hvwlog_print(kLogModule, 3, "******** Failed to init HvWEvidenceDeleteMessage for organization %s ********\n",
+      hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to init HvWEvidenceDeleteMessage for organization %s ********\n",
                    Shown(org));
       return -1;
     }
@@ -255,7 +255,7 @@ int HVWCOMMHLCLOUD::OnDeleteEvidences(int32_t commId, HvWEvidenceDeleteMessage* 
     Append(list, m);
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to delete evidence records for organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to delete evidence records for organization %s ********\n",
                  Shown(org));
   }
   return rc;
@@ -273,7 +273,7 @@ int HVWCOMMHLCLOUD::OnDeleteEvidenceFiles(int32_t commId, HvWEvidenceFileDeleteM
   cJSON_ArrayForEach(item, ArrayMember(reply.Root(), "list")) {
     HvWEvidenceFileDeleteMessage* m = NewRecord<HvWEvidenceFileDeleteMessage>();
     if (m == nullptr) {
-      hvwlog_print(kLogModule, 3, "******** Failed to init HvWEvidenceFileDeleteMessage for organization %s ********\n",
+      hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to init HvWEvidenceFileDeleteMessage for organization %s ********\n",
                    Shown(org));
       return -1;
     }
@@ -284,7 +284,7 @@ int HVWCOMMHLCLOUD::OnDeleteEvidenceFiles(int32_t commId, HvWEvidenceFileDeleteM
     Append(list, m);
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to delete evidence files for organization %s ********\n", Shown(org));
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to delete evidence files for organization %s ********\n", Shown(org));
   }
   return rc;
 }
@@ -313,7 +313,7 @@ int HVWCOMMHLCLOUD::OnGetPredefinedTag(int32_t commId, HvArrayList<EvidenceTag_s
     }
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get evidence tag info list for organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get evidence tag info list for organization %s ********\n",
                  deviceId_);
   }
   return rc;
@@ -334,7 +334,7 @@ int HVWCOMMHLCLOUD::OnGetCalendar(int32_t commId, VmsResultMessage_s* result, Hv
     Append(days, day);
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get vms cloud storage calendar list of organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get vms cloud storage calendar list of organization %s ********\n",
                  Shown(org));
   }
   return rc;
@@ -369,7 +369,7 @@ int HVWCOMMHLCLOUD::OnGetScheduleImagesList(int32_t commId, int32_t* totalNum, i
     Append(list, s);
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3,
+    hvwlog_print(kLogModule, HVLOG_INFO,
                  "******** Failed to get ImageList from %" PRId64 " for site %" PRId64 " organization %s ********\n",
                  deviceId, siteId, Shown(org));
   }
@@ -385,7 +385,7 @@ int HVWCOMMHLCLOUD::OnLocalTimelineQuery(int32_t commId, VmsResultMessage_s* res
   ReplyJson reply;
   rc |= reply.Read(byName, "result");
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get cloud storage video list for device %" PRId64 " ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get cloud storage video list for device %" PRId64 " ********\n",
                  deviceId);
     return rc;
   }
@@ -420,7 +420,7 @@ int HVWCOMMHLCLOUD::OnGetReplayDetail(int32_t commId, ReplayIndexData_s* data, c
     rc |= ReadReplayImage(FirstOf(index, "image"), data);
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to replay detail indexs for organization %s device %" PRId64 " ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to replay detail indexs for organization %s device %" PRId64 " ********\n",
                  Shown(org), deviceId);
   }
   return rc;

@@ -100,7 +100,7 @@ int HVWCOMMHLCLOUD::GetChildrenSites(const char* vmsId, int64_t siteId, msgq* qu
   if (path.Rc() != 0) return path.Rc();
   VmsRequest req(engine_, "get-children");
   if (req.Long("siteId", siteId).Rc() < 0) {
-    hvwlog_print(6, 3,
+    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_INFO,
                  "******** Failed to set id for site %" PRId64
                  " under organization %s , call method get-children failed ********\n",
                  siteId, vmsId);

@@ -23,7 +23,7 @@ using cloudapi::Shown;
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 
 // The low 32 bits of a 64-bit reply id.
 int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
@@ -116,7 +116,7 @@ int HVWCOMMHLCLOUD::OnGetRootProjects(int32_t commId, HvArrayList<HvWVMSProject_
   if (list == nullptr) return -1;
   const int rc = ReadProjects(engine_, commId, "get-roots", list);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get root project list for organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get root project list for organization %s ********\n",
                  Shown(org));
   }
   return rc;
@@ -127,7 +127,7 @@ int HVWCOMMHLCLOUD::OnGetChildrenProjects(int32_t commId, HvArrayList<HvWVMSProj
   if (list == nullptr) return -1;
   const int rc = ReadProjects(engine_, commId, "get-children", list);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3,
+    hvwlog_print(kLogModule, HVLOG_INFO,
                  "******** Failed to get sub site list for site %" PRId64 " under organization %s ********\n",
                  parentSiteId, Shown(org));
   }
@@ -215,7 +215,7 @@ int HVWCOMMHLCLOUD::OnGetCurrentUser(int32_t commId, VmsResultMessage_s* result,
     roleName->assign(cJSON_IsString(role) ? role->valuestring : "");
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get vms current user role of organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get vms current user role of organization %s ********\n",
                  Shown(org));
   }
   return rc;
@@ -230,7 +230,7 @@ int HVWCOMMHLCLOUD::OnGetPermissions(int32_t commId, HvArrayList<SitePermission_
   const int rc = result.Text("roleId", p->roleId) | result.Text("roleName", p->roleName);
   if (rc != 0) {
     delete p;
-    hvwlog_print(kLogModule, 3,
+    hvwlog_print(kLogModule, HVLOG_INFO,
                  "******** Failed to get permission for site %" PRId64 " under organization %s ********\n", siteId,
                  Shown(org));
     return rc;
@@ -275,7 +275,7 @@ int HVWCOMMHLCLOUD::OnGetServerComponent(int32_t commId, HvArrayList<ServerCompo
   ReplyJson reply;
   const int rc = reply.Read(ReplyReader(engine_, commId, "getServerComponent?isPersonal=true"), "result");
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get component list for organization %s ********\n", Shown(org));
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get component list for organization %s ********\n", Shown(org));
   }
   const cJSON* item = nullptr;
   cJSON_ArrayForEach(item, cloudapi::ArrayMember(reply.Root(), "componentList")) {

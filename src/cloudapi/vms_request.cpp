@@ -12,7 +12,7 @@
 namespace cloudapi {
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 
 bool Unreserved(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -57,9 +57,9 @@ VmsPath& VmsPath::Vms(const char* vmsId) {
   if (rc_ != 0) return *this;
   const int rc = CheckVmsId(vmsId);
   if (rc == kIdEmpty) {
-    hvwlog_print(kLogModule, 3, "******** pcVmsId should not be null or empty! ********\n");
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** pcVmsId should not be null or empty! ********\n");
   } else if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** pcVmsId is not 32 hexadecimal digits! ********\n");
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** pcVmsId is not 32 hexadecimal digits! ********\n");
   }
   if (rc != 0) {
     rc_ = rc;
@@ -197,7 +197,7 @@ VmsRequest& VmsRequest::LongInAt(const char* group, int32_t i, const char* key, 
 
 int VmsRequest::Failed(const char* org) const {
   if (Go()) return 0;
-  hvwlog_print(kLogModule, 3, "******** Failed to send request to %s for organization %s ********\n", comm_,
+  hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to send request to %s for organization %s ********\n", comm_,
                org != nullptr ? org : "");
   return rc_;
 }

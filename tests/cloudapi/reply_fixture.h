@@ -11,6 +11,7 @@
 #include "cloudapi_fixture.h"
 #include "comm/hv_json.h"
 #include "comm/hvwcommunication.h"
+#include "comm/internal/comm_method.h"
 
 namespace cloudtest {
 

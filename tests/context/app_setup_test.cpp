@@ -7,8 +7,8 @@
 
 #include "context/app_tasks.h"
 #include "context/ipc_app_context.h"
-#include "context/message_texts.h"
-#include "context/sdk_utils.h"
+#include "tasks/message_texts.h"
+#include "tasks/sdk_utils.h"
 #include "context_test_support.h"
 #include "loopback/loopback_server.h"
 #include "comm/hvwcommhl.h"
@@ -245,7 +245,7 @@ class NoNetworkContext : public IPCAppContext {
 TEST(sdk_app_tasks_Servers, NoInterfaceUpMeansUnreachable) {
   NoNetworkContext ctx;
   HVMESSAGE m = RunReported(&ctx, new IPCAPPCHECKSERVERCONNECTED(nullptr, &ctx, "127.0.0.1", 1));
-  EXPECT_EQ(m.code, kResultUnreachable);
+  EXPECT_EQ(m.code, HV_RESULT_UNREACHABLE);
   EXPECT_EQ(StashText(&ctx, m), Text(542));
 }
 
@@ -417,7 +417,7 @@ TEST(sdk_app_setup_Paths, NativeLogGoesToATimeStampedFileInItsFolder) {
   testsupport::TempDir dir;
   IPCAppContext ctx;
   ASSERT_EQ(ctx.SetNativeLogPath(dir.Sub("logs/native").c_str()), 0);
-  hvwlog_print(6, 2, "IPCAppContext:: a line\n");
+  hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppContext:: a line\n");
   hvwlog_reset();
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.Sub("logs/native"))) {
