@@ -441,7 +441,7 @@ TEST(sdk_app_setup_Paths, NativeLogGoesToATimeStampedFileInItsFolder) {
   testsupport::TempDir dir;
   IPCAppContext ctx;
   ASSERT_EQ(ctx.SetNativeLogPath(dir.Sub("logs/native").c_str()), 0);
-  hvwlog_print(6, 2, "IPCAppContext:: a line\n");
+  hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppContext:: a line\n");
   hvwlog_reset();
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.Sub("logs/native"))) {
