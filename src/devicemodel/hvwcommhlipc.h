@@ -29,12 +29,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "comm/hvwcommhl.h"
 #include "devicemodel/time_plan.h"
 
 struct msgq;
 struct CommMethod;
+struct ModuleSpec;
+struct HvWSensorChannelInfo_s;
+struct HvWRouterWirelessSpec_s;
 struct HvWOnboardWifiInfo;
 struct HvWScanWifiAp_s;
 struct HvWRouterWifiSetting_s;
@@ -254,6 +258,19 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   static int LoginPasswordValue(int32_t encrypt_type, const char* password, const char* key, const char* nonce,
                                 char* out, size_t cap);
 
+  // ---- capabilities (devicerequests/hvwcommhlipc_capability.cpp) ----
+  // One get (15000 ms) of the detailed capability sections of the modules the
+  // summary lists: mode 0 every applicable section ("cet" for media
+  // encryption), mode 1 only playback scale, alarm audio types, fish-eye and
+  // media encryption through "media_server", any other mode those four through
+  // "cet". msg_push and default_ap allow the message-push and default access
+  // point sections. -1 with nothing sent when no section applies.
+  int GetCapabilities(int32_t mode, int32_t msg_push, int32_t default_ap, const ModuleSpec* spec, msgq* queue,
+                      IpcRequestTarget target);
+  // The multi-sensor summary: capability, common_module_spec and chn_info of
+  // "multi_sensor" (OnGetMultiSensorInfo).
+  int GetMultiSensorInfo(msgq* queue, IpcRequestTarget target);
+
   // ---- readers ----
   // How every reader behaves (devicereaders/ipc_reply.h): it takes the values
   // of the reply stored under comm_id into the caller's outputs, each value once
@@ -338,6 +355,26 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetLogUrl(int32_t comm_id, char* url, size_t cap);
   // "passwd" of "root" of "user_management". Always 0 (-1 for null).
   int OnGetRootPassword(int32_t comm_id, char* password, size_t cap);
+
+  // ---- capability summaries (devicereaders/hvwcommhlipc_capability_readers.cpp) ----
+  // The module summary of section ("module_spec", "common_module_spec", or
+  // "chn_info" with its row; row -1 for a plain section) into spec: with clear
+  // set the block is zeroed first; flicker_support_version is zeroed always;
+  // list words are ORed into what the block holds. Version, exstream and
+  // page lists keep at most 8 (the longer exstream and page lists are logged).
+  // The result of the "app_version" read (-1 when the section is missing).
+  int OnGetModuleSpec(int32_t comm_id, ModuleSpec* spec, const char* section, int32_t row, int32_t clear);
+  // The multi-sensor reply: linkage kinds (kLinkage... bits), sensor count, the
+  // common block (cleared first) and one record per chn_info row, appended to
+  // sensors: the common block with the row's own keys over it. The OR of the
+  // linkage, count, sensor id and type reads.
+  int OnGetMultiSensorInfo(int32_t comm_id, int32_t* sensor_count, int32_t* linkage_bits, ModuleSpec* common,
+                           std::vector<HvWSensorChannelInfo_s>* sensors);
+  // A router's wireless summary from "module_spec" / "new_module_spec" of
+  // "function": wlan_bs 1 only for a reported 1; the mode lists replace what
+  // the record held. Always 0 (-1 for null).
+  int OnGetRouterModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* spec);
+  int OnGetRouterNewModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* spec);
 
   // ---- acknowledgements (devicereaders/hvwcommhlipc_ack_readers.cpp) ----
   // Set requests whose reply carries nothing to read: each reads nothing and

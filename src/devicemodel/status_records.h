@@ -86,3 +86,22 @@ struct HvWParkConfig_s {
   char action_mode[256];
   int32_t action_id;  // the preset or tour of the action, 1..64
 };
+
+// One storage medium of the device (sd_info rows of "sd_manage").
+struct HvWDiskInfo_s {
+  char disk_name[32];
+  int32_t rw_attr;  // index in rw, r, w
+  char free_space[16];
+  char total_space[16];
+  char video_free_space[16];
+  char video_total_space[16];
+  int32_t status;         // index of the medium's state
+  int32_t detect_status;  // index of the detection state
+  int32_t type;           // 0 local, 1 remote
+  int64_t record_duration;
+  int64_t record_free_duration;
+  int64_t record_start_time;
+  int32_t loop_record_status;
+  int32_t write_protect;
+};
+static_assert(sizeof(HvWDiskInfo_s) == 144, "HvWDiskInfo_s size");

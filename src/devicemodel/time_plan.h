@@ -1,6 +1,7 @@
 // Time slots of device schedules and plans: a typed slot (HvWPlan_s: record plans,
 // alarm, push and greeter plans, cloud upload plans) and an untyped weekday range
-// (arming and message-alarm schedules). Plain records.
+// (arming and message-alarm schedules). Plain records; their sizes are what the
+// callers' arrays are laid out by.
 #pragma once
 #include <cstdint>
 
@@ -23,3 +24,6 @@ enum {
   kScheduleRangeMax = 24,  // untyped ranges per day
   kPlanRangeMax = 10,      // typed ranges per day
 };
+
+static_assert(sizeof(HvWPlan_s) == 20, "HvWPlan_s size");
+

@@ -67,6 +67,16 @@ int IpcReply::TextAt(const char* key, int32_t index, char* out, size_t cap) {
   return Note(engine_->GetValueCharInGroupByIndex(out, cap, index, key, Group(), comm_id_, Module()));
 }
 
+int IpcReply::IntInRow(const char* key, int32_t row, int32_t element, int32_t* out) {
+  if (engine_ == nullptr || key == nullptr || out == nullptr) return Note(-1);
+  return Note(engine_->GetValueIntInGroupBySubkey(out, row, element, key, Group(), comm_id_, Module()));
+}
+
+int IpcReply::TextInRow(const char* key, int32_t row, int32_t element, char* out, size_t cap) {
+  if (engine_ == nullptr || key == nullptr || out == nullptr || cap == 0) return Note(-1);
+  return Note(engine_->GetValueCharInGroupBySubkey(out, cap, row, element, key, Group(), comm_id_, Module()));
+}
+
 int IpcReply::NumberText(const char* key, int32_t index, char* buf, size_t cap) {
   if (engine_ == nullptr || key == nullptr) return -1;
   return engine_->GetValueCharInGroupByIndex(buf, cap, index, key, Group(), comm_id_, Module()) == 0 ? 0 : -1;
@@ -116,4 +126,11 @@ int32_t IpcReply::CountUpTo(const char* key, int32_t cap) const {
   const int32_t n = Count(key);
   if (cap <= 0) return 0;
   return n < cap ? n : cap;
+}
+
+int32_t IpcReply::CountInRow(const char* key, int32_t row) const {
+  if (row < 0) return Count(key);
+  if (engine_ == nullptr || key == nullptr || section_.empty()) return 0;
+  const int n = engine_->GetValueCountInGroupBySubkey(row, key, section_.c_str(), comm_id_, Module());
+  return n > 0 ? n : 0;
 }

@@ -78,6 +78,10 @@ class IpcReply {
   int TextAt(const char* key, int32_t index, char (&field)[N]) {
     return TextAt(key, index, field, N);
   }
+  // Element `element` of list key inside row `row` of a table section (row -1:
+  // the list of a plain section, as IntAt/TextAt).
+  int IntInRow(const char* key, int32_t row, int32_t element, int32_t* out);
+  int TextInRow(const char* key, int32_t row, int32_t element, char* out, size_t cap);
   // Texts that hold numbers, converted only when the whole text is one: a
   // decimal integer (an optional '-' and digits) in the output's range, or a
   // decimal real ("-12.5", "1e3"; '.' whatever the process locale). Anything
@@ -91,6 +95,8 @@ class IpcReply {
   int32_t Count(const char* key) const;
   // The same capped at [0, cap].
   int32_t CountUpTo(const char* key, int32_t cap) const;
+  // The elements of list key inside row `row` of a table section (row -1: Count).
+  int32_t CountInRow(const char* key, int32_t row) const;
 
   // ---- outcome ----
   // 0 when every read so far found its value (or none was made), else -1.
