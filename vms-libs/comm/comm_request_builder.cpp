@@ -20,6 +20,7 @@
 #include "util/encoding.h"
 #include "util/hvwlog.h"
 #include "util/log_redact.h"
+#include "util/ringbuf.h"
 #include "util/scramble.h"
 
 namespace {
@@ -628,12 +629,14 @@ int CommRequestBuilder::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLI
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_DM) {
     urlPath_ = Format("/app?token=%s", token);
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_CLOUDSERVICE) {
+    // Query values are percent-encoded: a share id or token cannot add to the query.
     if (Contains(comm, "getBizToken"))
-      urlPath_ = Format("/%s/%s?token=%s", mp, comm, token);
+      urlPath_ = Format("/%s/%s?token=%s", mp, comm, PercentEncoded(token).c_str());
     else if (m->shareId[0] != '\0')
-      urlPath_ = Format("/%s/%s?shareId=%s&sharerBizToken=%s", mp, comm, m->shareId, s.bizToken);
+      urlPath_ = Format("/%s/%s?shareId=%s&sharerBizToken=%s", mp, comm, PercentEncoded(m->shareId).c_str(),
+                        PercentEncoded(s.bizToken).c_str());
     else
-      urlPath_ = Format("/%s/%s?bizToken=%s", mp, comm, s.bizToken);
+      urlPath_ = Format("/%s/%s?bizToken=%s", mp, comm, PercentEncoded(s.bizToken).c_str());
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_VMS) {
     client->SetHeader(kHdrCookie, token);
     if (csrf[0] != '\0') client->SetHeader(kHdrCsrf, csrf);
@@ -796,7 +799,15 @@ int CommRequestBuilder::SendHttp(CommMethod* m, HV_HTTPCLIENT* client, const Com
   } else if (m->iType == HVWCOMM_METHOD_TYPE_UPLOAD) {
     rc = client->SendRequestFromBuffer(HV_HTTPCLIENT::kPut, m->uri, m->ring, 1);
   } else if (m->iType == HVWCOMM_METHOD_TYPE_POST_FILE) {
-    rc = client->SendRequestFromBuffer(HV_HTTPCLIENT::kPost, m->uri, m->ring, 0);
+    // The ring's unread bytes, copied out whole (the ring stays unread), go out
+    // as one body with its length: a streamed body would carry no length.
+    std::vector<char> file(static_cast<size_t>(m->ring != nullptr ? ringbuf_used(m->ring) : 0));
+    if (m->ring == nullptr || (!file.empty() && ringbuf_peek_checked(file.data(), static_cast<int32_t>(file.size()), m->ring) != 0)) {
+      rc = -1;
+    } else {
+      rc = client->SendRequest(HV_HTTPCLIENT::kPost, m->uri, file.empty() ? "" : file.data(),
+                               static_cast<int32_t>(file.size()));
+    }
   } else if (m->iMethodType == HVWCOMM_METHOD_POST) {
     rc = client->SendRequest(HV_HTTPCLIENT::kPost, "/factory_default", nullptr, 0);
   } else {

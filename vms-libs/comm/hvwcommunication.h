@@ -88,6 +88,7 @@ class HVWCOMMUNICATION {
   int CallCommandMethod(const char* tmpl, int32_t timeoutMs, msgq* queue, const char* comm, int32_t commId);
   int CallCommandMethod(const char* tmpl, const char* comm, int32_t commId);
   int CallNotifyMethod(const char* tmpl, int32_t timeoutMs, msgq* queue, const char* comm, int32_t commId);
+  // -1 for a URI of COMM_URI_LEN bytes or more (nothing queued): a request never sends a cut one.
   int CallFileMethod(int32_t kind, const char* uri, RingBuf* ring, msgq* queue, const char* comm, int32_t commId);
   int CallNestedMethod(HVWCOMMUNICATION* nested, CommMethod* nestedRequest, int32_t methodType, const char* tmpl,
                        int32_t timeoutMs, msgq* queue, const char* comm, int32_t commId);
