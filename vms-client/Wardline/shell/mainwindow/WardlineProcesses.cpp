@@ -154,7 +154,7 @@ void Wardline::createFrontEndLinks() {
       AppGlobals::instance().pushClientManager()->client(), statusToken_, this);
   connect(statusClient_, &WebSocketConnectWidget::signalShowCEF, this, &Wardline::slotShowCEF);
   bridge_ = new MyWebSocketServer(this, statusToken_);
-  bridge_->setTrustedRoots(roots);
+  bridge_->setTrustedRootsSource(&localBackendRoots);
   connect(bridge_, &MyWebSocketServer::signalRestartCEF, this, &Wardline::slotRestartCEF);
   connect(bridge_, &MyWebSocketServer::signalReLoadWeb, this, &Wardline::slotReLoadWeb);
   connect(bridge_, &MyWebSocketServer::signalShowCEF, this, &Wardline::slotShowCEF);
