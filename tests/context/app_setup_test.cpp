@@ -12,6 +12,8 @@
 #include "context_test_support.h"
 #include "loopback/loopback_server.h"
 #include "comm/hvwcommhl.h"
+#include "statistics/hv_data_statistics_cache.h"
+#include "statistics/hv_data_statistics_module.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
@@ -52,6 +54,27 @@ TEST(sdk_app_setup_Paths, DataPathOf511CharactersIsTakenAnd512Refused) {
   EXPECT_EQ(ctx.SetLocalIP("192.168.100.200"), 0);
   EXPECT_EQ(ctx.SetLocalIP("192.168.100.2001"), -1);
   EXPECT_EQ(ctx.SetLocalIP(nullptr), -1);
+}
+
+// A task's tracked event goes to the process's usage statistics: the context
+// hands its tasks the statistics service, and the ended event is cached.
+TEST(sdk_app_setup_Statistics, ATaskEventReachesTheStatisticsCache) {
+  testsupport::TempDir dir;
+  HvDataStatisticsModule* module = HvDataStatisticsModule::Instance();
+  ASSERT_EQ(module->InitWithEventFilter(HvDataStatisticsBasicData(), "", dir.path().c_str(), 1, 0, "", "",
+                                        {"Kernel.TaskProbe"}),
+            0);
+  IPCAppContext ctx;
+  int32_t id = 0;
+  auto* task = new IPCAPPBROADCASTTASK(&id, &ctx, 0, 0, 0);
+  ASSERT_EQ(task->SetStatisticsEvent(0, 0, "Kernel.TaskProbe", 1), 0);
+  delete task;  // a task reports its event when it is deleted
+  HvDataEventRecord out;
+  ASSERT_EQ(module->GetCache()->Fetch(1, &out), 1);
+  EXPECT_EQ(out.GetEid(), "Kernel.TaskProbe");
+  EXPECT_EQ(out.GetDty(), "core");
+  EXPECT_EQ(out.GetEp().rfind("{\"td\":", 0), 0u) << out.GetEp();
+  module->SetEventFilter({});
 }
 
 // The external data folder and the tray choice are kept in appconfig.db; the
