@@ -98,6 +98,22 @@ int64_t JsonInt64(const cJSON* object, const char* name, int64_t missing) {
   return m != nullptr ? HVWCOMMHLCLOUD::JsonToInt64(m) : missing;
 }
 
+int32_t JsonNumber(const cJSON* object, const char* name, int32_t missing) {
+  const cJSON* m = JsonMember(object, name);
+  return cJSON_IsNumber(m) ? hv_json_int32(m) : missing;
+}
+
+int64_t JsonNumber64(const cJSON* object, const char* name, int64_t missing) {
+  const cJSON* m = JsonMember(object, name);
+  return cJSON_IsNumber(m) ? hv_json_int64(m) : missing;
+}
+
+int32_t JsonFlag(const cJSON* object, const char* name, int32_t missing) {
+  const cJSON* m = JsonMember(object, name);
+  if (cJSON_IsBool(m)) return cJSON_IsTrue(m) ? 1 : 0;
+  return cJSON_IsNumber(m) ? hv_json_int32(m) : missing;
+}
+
 int SplitBarInto(char (*items)[COMMHL_JOIN_TEXT_LEN], int32_t capacity, int32_t* count, const char* text) {
   return HVWCOMMHLCLOUD::SplitWithBar(items, capacity, count, text);
 }

@@ -141,6 +141,11 @@ int JsonText(const cJSON* object, const char* name, char (&field)[N]) {
 // Number members (a decimal text counts too); `missing` when absent.
 int32_t JsonInt(const cJSON* object, const char* name, int32_t missing);
 int64_t JsonInt64(const cJSON* object, const char* name, int64_t missing);
+// Number members that must be JSON numbers: any other type counts as missing.
+int32_t JsonNumber(const cJSON* object, const char* name, int32_t missing);
+int64_t JsonNumber64(const cJSON* object, const char* name, int64_t missing);
+// A flag member: true 1, false 0, a number by its value; else `missing`.
+int32_t JsonFlag(const cJSON* object, const char* name, int32_t missing);
 
 // ---- bar lists ("a|b||c") ----
 // Splits the text into the record's table of N texts, empty pieces dropped;

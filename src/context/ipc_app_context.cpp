@@ -7,6 +7,7 @@
 #include <string>
 
 #include "context/cloud_comm_factory.h"
+#include "statistics/hv_data_statistics_service.h"
 #include "tasks/ipc_thread_task.h"
 #include "net/tls_context.h"
 #include "util/bounded_copy.h"
@@ -63,6 +64,8 @@ IPCAppContext::IPCAppContext() {
   str_copy_field(client_.app_id, "Halvern_Omnel_Win_Manager");
   own_comm_factory_ = std::make_unique<IPCCloudCommFactory>();
   comm_factory_ = own_comm_factory_.get();
+  // Tasks report their events and phases to the process's usage statistics.
+  statistics_ = HvDataStatisticsService::Instance();
   device_list_ = new (std::nothrow) IPCDeviceListContext();
   if (device_list_ != nullptr) device_list_->SetAppContext(this);
   sem_create_mutex(&task_info_lock_);

@@ -505,7 +505,7 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   HVWCOMMEXECUTOR comm_executor_;
   IPCERRORMESSAGESTASH stash_;
   IPCErrorTextSources error_texts_;
-  IPCStatisticsService* statistics_ = nullptr;
+  IPCStatisticsService* statistics_ = nullptr;  // the process's usage statistics unless replaced
   HVSEM token_lock_ = nullptr;       // guards last_token_broadcast_s_
   HVSEM task_info_lock_ = nullptr;  // guards task_infos_
   HvArrayList<TASKINFO> task_infos_;

@@ -10,6 +10,7 @@
 
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudapi_fixture.h"
+#include "comm/hv_json.h"
 #include "comm/hvwcommunication.h"
 #include "comm/internal/comm_method.h"
 
@@ -30,6 +31,26 @@ inline int32_t FeedReply(HVWCOMMUNICATION* engine, const char* comm, const std::
 
 // A cloud envelope whose "result" holds the given members.
 inline std::string Result(const std::string& members) { return R"({"errorCode":0,"result":{)" + members + "}}"; }
+
+// A JSON text as the value of a JSON string member (the schema keeps many VMS
+// results as plain text holding JSON).
+inline std::string Quoted(const std::string& json) {
+  cJSON* s = cJSON_CreateString(json.c_str());
+  const std::string out = hv_json_print(s);
+  cJSON_Delete(s);
+  return out;
+}
+
+// A caller's list of reader records, freed with the test.
+template <class T>
+struct List {
+  HvArrayList<T> items;
+  List() { items.init(2); }
+  ~List() { items.free(1); }
+  HvArrayList<T>* operator&() { return &items; }
+  T* operator[](int i) const { return items.get(i); }
+  int size() const { return items.count(); }
+};
 
 // A text of n characters.
 inline std::string LongText(size_t n, char c = 'x') { return std::string(n, c); }

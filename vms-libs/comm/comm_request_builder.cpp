@@ -508,13 +508,18 @@ bool CommRequestBuilder::LogOn(int level) const {
 void CommRequestBuilder::ReleaseRequest() { std::string().swap(request_); }
 
 int CommRequestBuilder::CreateText(CommMethod* m, const CommRequestSession& s) {
-  const void* self = owner_;
   ReleaseRequest();
+  return BuildText(m, s, &request_);
+}
+
+int CommRequestBuilder::BuildText(CommMethod* m, const CommRequestSession& s, std::string* out) {
+  const void* self = owner_;
+  out->clear();
   if (m == nullptr || schema_ == nullptr) return -1;
   const char* first = schema_->GetCommName(m->firstComm);
   if (Same(first, "heartbeat")) {
     static const char kHeartbeat[] = {0x00, 0x01, 'H'};
-    request_.assign(kHeartbeat, sizeof kHeartbeat);
+    out->assign(kHeartbeat, sizeof kHeartbeat);
     store_->DeleteCommValues(m->commId);
     return 0;
   }
@@ -549,12 +554,12 @@ int CommRequestBuilder::CreateText(CommMethod* m, const CommRequestSession& s) {
   }
   if (prefix != 0) {
     // Notifications carry their length in two leading bytes, high byte first.
-    request_.reserve(prefix + text.size());
-    request_.push_back(static_cast<char>((text.size() >> 8) & 0xFF));
-    request_.push_back(static_cast<char>(text.size() & 0xFF));
-    request_ += text;
+    out->reserve(prefix + text.size());
+    out->push_back(static_cast<char>((text.size() >> 8) & 0xFF));
+    out->push_back(static_cast<char>(text.size() & 0xFF));
+    *out += text;
   } else {
-    request_.swap(text);
+    out->swap(text);
   }
   return 0;
 }
