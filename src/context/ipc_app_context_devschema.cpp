@@ -9,7 +9,7 @@
 #include "util/hvwlog.h"
 
 namespace {
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 }  // namespace
 
 const CommConfig* IPCAppContext::GetDevCommConfig() { return dev_schema_.load(std::memory_order_acquire); }
@@ -17,14 +17,14 @@ const CommConfig* IPCAppContext::GetDevCommConfig() { return dev_schema_.load(st
 int IPCAppContext::SetupDevCommConfig() {
   SemGuard guard(&dev_schema_lock_);
   if (dev_schema_.load(std::memory_order_acquire) != nullptr) return 0;
-  hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupDevCommConfig ********\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupDevCommConfig ********\n");
   auto messages = std::unique_ptr<devicerequests::DeviceMessageTable>(new (std::nothrow)
                                                                           devicerequests::DeviceMessageTable());
   auto schema = std::unique_ptr<CommConfig>(new (std::nothrow) CommConfig());
   if (messages == nullptr || schema == nullptr ||
       devicerequests::LayOutDeviceMessages(devicerequests::DeviceMessagesText(), messages.get()) != 0 ||
       devicerequests::LoadDeviceSchemaWithMessages(schema.get(), *messages, language_) != 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppContext:: device schema did not load, start refused\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: device schema did not load, start refused\n");
     return -1;
   }
   dev_messages_ = std::move(messages);
@@ -37,6 +37,6 @@ void IPCAppContext::SelectDevCommMessages(int32_t language) {
   CommConfig* schema = dev_schema_.load(std::memory_order_acquire);
   if (schema == nullptr || dev_messages_ == nullptr) return;
   if (devicerequests::SelectDeviceMessages(schema, *dev_messages_, language) != 0)
-    hvwlog_print(kLogModule, 2, "IPCAppContext:: device messages of language %d did not load\n",
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: device messages of language %d did not load\n",
                  static_cast<int>(language));
 }

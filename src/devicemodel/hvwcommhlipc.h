@@ -6,6 +6,7 @@
 // Where the members live: the object itself here (hvwcommhlipc.cpp); the
 // dispatcher, the template and encoding helpers and every request method in
 // src/devicerequests (hvwcommhlipc_<family>.cpp); the readers in src/devicereaders.
+// Member files also in: src/devicerequests src/devicereaders
 //
 // How a request method is written (one builder states what it sends):
 //

@@ -49,7 +49,7 @@ void DropInnerRequest(CommMethod* m) {
 int HVWCOMMHLIPC::SendRequest(int32_t kind, const char* tmpl, int32_t timeout_ms, const char* module, msgq* queue,
                               int32_t comm_id, IpcRequestTarget target, const IpcSendOptions& options) {
   if (engine_ == nullptr) {
-    hvwlog_print(kLogModule, 2, "HVWCOMMHLIPC:: no engine, request refused\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: no engine, request refused\n");
     return -1;
   }
   // A channel of a recorder (or any bridged peer) is reached through its parent,
@@ -61,7 +61,7 @@ int HVWCOMMHLIPC::SendRequest(int32_t kind, const char* tmpl, int32_t timeout_ms
   int32_t through_cloud = target.route;
   if (through_cloud == -1) through_cloud = cloud != nullptr ? cloud->GetLoginState() : 0;
   if (through_cloud != 0 && cloud == nullptr) {
-    hvwlog_print(kLogModule, 2, "HVWCOMMHLIPC:: cloud route without a cloud engine, request refused\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: cloud route without a cloud engine, request refused\n");
     return -1;
   }
   std::string expanded;
@@ -92,14 +92,14 @@ int HVWCOMMHLIPC::SendLocal(int32_t kind, const std::string& tmpl, int32_t timeo
                             msgq* queue, int32_t comm_id, CommMethod* nested) {
   int32_t id = engine_->CallNestedMethod(nullptr, nested, kind, tmpl.c_str(), timeout_ms, queue, module,
                                           comm_id >= 0 ? comm_id : -1);
-  if (id < 0) hvwlog_print(kLogModule, 2, "HVWCOMMHLIPC:: request for [%s] not queued\n", module != nullptr ? module : "");
+  if (id < 0) hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: request for [%s] not queued\n", module != nullptr ? module : "");
   return id < 0 ? -1 : id;
 }
 
 int HVWCOMMHLIPC::SendForward(int32_t kind, const char* tmpl, int32_t timeout_ms, const char* module, msgq* queue,
                               int32_t comm_id, const IpcRequestTarget& target, const IpcSendOptions& options) {
   if (options.nested != nullptr) {
-    hvwlog_print(kLogModule, 2, "HVWCOMMHLIPC:: a wrapped request cannot be forwarded again\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: a wrapped request cannot be forwarded again\n");
     return -1;
   }
   CommMethod* inner = NewInnerRequest(kind, timeout_ms, queue, comm_id);
@@ -108,7 +108,7 @@ int HVWCOMMHLIPC::SendForward(int32_t kind, const char* tmpl, int32_t timeout_ms
   // The channel's device gets the template as written: its own section names.
   std::string content;
   if (engine_->ParseMethod(inner, tmpl, module) != 0 || engine_->Create_JSON(&content, inner) != 0) {
-    hvwlog_print(kLogModule, 2, "HVWCOMMHLIPC:: forwarded request for [%s] cannot be built\n",
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: forwarded request for [%s] cannot be built\n",
                  module != nullptr ? module : "");
     DropInnerRequest(inner);
     return -1;
@@ -120,7 +120,7 @@ int HVWCOMMHLIPC::SendForward(int32_t kind, const char* tmpl, int32_t timeout_ms
   if (rc >= 0 && !bridge) rc = engine_->SetValueInt(outer_id, target.channel, "channel", kForwardModule);
   if (rc >= 0) rc = engine_->SetValueChar(outer_id, content.c_str(), "content", kForwardModule);
   if (rc < 0) {
-    hvwlog_print(kLogModule, 2, "HVWCOMMHLIPC:: forward values refused, %d\n", rc);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: forward values refused, %d\n", rc);
     DropInnerRequest(inner);
     return -1;
   }
@@ -146,7 +146,7 @@ int HVWCOMMHLIPC::SendThroughCloud(HVWCOMMUNICATION* cloud, int32_t kind, const 
   if (options.no_share == 0 && (options.share_count > 0 || HasShareInfo() != 0)) {
     // The share relay's request and reply keys are not settled: refuse rather
     // than send a request that can only time out.
-    hvwlog_print(kLogModule, 2, "HVWCOMMHLIPC:: shared device through the cloud is not offered, request refused\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: shared device through the cloud is not offered, request refused\n");
     return -1;
   }
   CommMethod* inner = NewInnerRequest(kind, timeout_ms, queue, comm_id);
@@ -155,7 +155,7 @@ int HVWCOMMHLIPC::SendThroughCloud(HVWCOMMUNICATION* cloud, int32_t kind, const 
   const int32_t inner_id = inner->commId;
   std::string param;
   if (engine_->ParseMethod(inner, tmpl.c_str(), module) != 0 || engine_->Create_JSON(&param, inner) != 0) {
-    hvwlog_print(kLogModule, 2, "HVWCOMMHLIPC:: cloud request for [%s] cannot be built\n", module != nullptr ? module : "");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: cloud request for [%s] cannot be built\n", module != nullptr ? module : "");
     DropInnerRequest(inner);
     return -1;
   }
@@ -168,14 +168,14 @@ int HVWCOMMHLIPC::SendThroughCloud(HVWCOMMUNICATION* cloud, int32_t kind, const 
     rc = str_format_bounded(path, sizeof path, kPassthroughPath, GetVmsID(), number) == 0 ? 0 : -1;
   }
   if (rc < 0) {
-    hvwlog_print(kLogModule, 2, "HVWCOMMHLIPC:: cloud request values refused, %d\n", rc);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: cloud request values refused, %d\n", rc);
     DropInnerRequest(inner);
     return -1;
   }
   int32_t queued = cloud->CallNestedPathMethod(engine_, inner, kPassthroughTemplate, path, timeout_ms, queue,
                                                kPassthroughModule, cloud_id);
   if (queued < 0) {
-    hvwlog_print(kLogModule, 2, "HVWCOMMHLIPC:: cloud request not queued\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: cloud request not queued\n");
     DropInnerRequest(inner);
     return -1;
   }

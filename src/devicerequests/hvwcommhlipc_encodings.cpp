@@ -93,17 +93,17 @@ int ParseDayList(const char* text, Entry* out, int32_t cap, bool typed, Store st
     pos = comma == std::string::npos ? rest.size() + 1 : comma + 1;
     if (n >= limit) {
       if (typed)
-        hvwlog_print(kLogModule, 2, "plan index overflow, stop\n");
+        hvwlog_print(kLogModule, HVLOG_ERROR, "plan index overflow, stop\n");
       else
-        hvwlog_print(kLogModule, 2, "schedule index overflow, stop\n");
+        hvwlog_print(kLogModule, HVLOG_ERROR, "schedule index overflow, stop\n");
       break;
     }
     int32_t fields[5] = {0, 0, 0, 0, 0};
     if (!ReadRange(piece.c_str(), fields, typed)) {
       if (typed)
-        hvwlog_print(kLogModule, 2, "plan parse error, [%s]\n", piece.c_str());
+        hvwlog_print(kLogModule, HVLOG_ERROR, "plan parse error, [%s]\n", piece.c_str());
       else
-        hvwlog_print(kLogModule, 2, "schedule parse error, [%s]\n", piece.c_str());
+        hvwlog_print(kLogModule, HVLOG_ERROR, "schedule parse error, [%s]\n", piece.c_str());
       continue;
     }
     store(fields, &out[n]);

@@ -121,7 +121,7 @@ int HVWCOMMHLIPC::SetDeviceName(int32_t selector, const char* name, msgq* queue,
   // Nothing is sent for another selector: a comm id would leave the caller
   // waiting for a reply that never comes.
   if (selector != 0 && selector != 1) {
-    hvwlog_print(kLogModule, 2, "HVWCOMMHLIPC:: device name selector %d unknown, nothing sent\n",
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: device name selector %d unknown, nothing sent\n",
                  static_cast<int>(selector));
     return -1;
   }
@@ -272,7 +272,7 @@ int HVWCOMMHLIPC::AddWeatherForecastPlans(const HvWWeatherPlan_s* plans, int32_t
     if (rc >= 0) rc = engine_->SetValueCharInGroupByIndex(r.comm_id(), type.c_str(), i, "type", "plan", kWeather);
   }
   if (rc < 0) {
-    hvwlog_print(kLogModule, 2, "HVWCOMMHLIPC:: weather plan refused, %d\n", rc);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: weather plan refused, %d\n", rc);
     return rc;
   }
   r.Open("add_weather_forecast_plans").Key("plans").Close();

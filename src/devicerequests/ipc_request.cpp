@@ -132,7 +132,7 @@ IpcRequest& IpcRequest::Store(const char* key, int32_t index, ValueKind kind, in
       break;
   }
   if (rc < 0) {
-    hvwlog_print(kLogModule, 2, "IpcRequest:: [%s] [%s] [%s] refused, %d\n", module, group != nullptr ? group : "",
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IpcRequest:: [%s] [%s] [%s] refused, %d\n", module, group != nullptr ? group : "",
                  key, rc);
     Refuse(rc);
     return *this;

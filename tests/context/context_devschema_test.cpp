@@ -43,7 +43,7 @@ TEST(sdk_devschema_Start, StartLoadsTheDeviceSchemaWithItsMessages) {
   EXPECT_EQ(0, ctx.SetLanguage(3));
   EXPECT_EQ("Ger\xc3\xa4t im Werkszustand", ErrorText(&ctx, -40405, &level, &rc));
   {
-    testsupport::LogCapture log(HVLOG_MODULE_ENGINE, 2);
+    testsupport::LogCapture log(HVLOG_MODULE_ENGINE, HVLOG_ERROR);
     EXPECT_EQ(0, ctx.SetLanguage(2));
     EXPECT_EQ("Device in factory state", ErrorText(&ctx, -40405, &level, &rc));
     EXPECT_NE(std::string::npos, log.Text().find("no block for language 2 (French), English shown"));

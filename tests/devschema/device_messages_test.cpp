@@ -144,7 +144,7 @@ TEST(devschema_Messages, SwitchSelectsTheLanguagesBlockOrEnglishWithANotice) {
   for (int language = 0; language < devicerequests::kDeviceLanguageCount; ++language) {
     if (language == 3 || language == 0) continue;
     SCOPED_TRACE(language);
-    testsupport::LogCapture log(HVLOG_MODULE_ENGINE, 2);
+    testsupport::LogCapture log(HVLOG_MODULE_ENGINE, HVLOG_ERROR);
     ASSERT_EQ(0, devicerequests::SelectDeviceMessages(&schema, table, language));
     EXPECT_EQ("Device in factory state", ServerText(schema, -40405, &level, &rc));
     EXPECT_NE(std::string::npos, log.Text().find("no block for language " + std::to_string(language)));

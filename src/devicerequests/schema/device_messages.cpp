@@ -109,7 +109,7 @@ int LayOutDeviceMessages(const char* text, DeviceMessageTable* out) {
       const std::string name(start + std::strlen(kLanguageWord), stop);
       const int b = BlockByName(name);
       if (b < 0 || out->start[b] >= 0) {
-        hvwlog_print(kLogModule, 2, "device messages row %d: language \"%s\" unknown or repeated\n", row,
+        hvwlog_print(kLogModule, HVLOG_ERROR, "device messages row %d: language \"%s\" unknown or repeated\n", row,
                      name.c_str());
         return fail();
       }
@@ -119,11 +119,11 @@ int LayOutDeviceMessages(const char* text, DeviceMessageTable* out) {
       continue;
     }
     if (block < 0) {
-      hvwlog_print(kLogModule, 2, "device messages row %d stands before the first language\n", row);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "device messages row %d stands before the first language\n", row);
       return fail();
     }
     if (length > max_length) {
-      hvwlog_print(kLogModule, 2, "device messages row %d is %zu characters, longer than the loader reads\n", row,
+      hvwlog_print(kLogModule, HVLOG_ERROR, "device messages row %d is %zu characters, longer than the loader reads\n", row,
                    length);
       return fail();
     }
@@ -131,7 +131,7 @@ int LayOutDeviceMessages(const char* text, DeviceMessageTable* out) {
   }
   if (block >= 0) AppendLine(&out->lines, "EOF", 3);
   if (out->start[kEnglishBlock] < 0) {
-    hvwlog_print(kLogModule, 2, "device messages have no English block\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "device messages have no English block\n");
     return fail();
   }
   return 0;
@@ -140,7 +140,7 @@ int LayOutDeviceMessages(const char* text, DeviceMessageTable* out) {
 const char* DeviceMessageBlockFor(const DeviceMessageTable& table, int32_t language, int* block) {
   int b = DeviceMessageBlockOfLanguage(language);
   if (b < 0 || table.start[b] < 0) {
-    hvwlog_print(kLogModule, 2, "device messages: no block for language %d (%s), English shown\n",
+    hvwlog_print(kLogModule, HVLOG_ERROR, "device messages: no block for language %d (%s), English shown\n",
                  static_cast<int>(language), b >= 0 ? kBlockNames[b] : "unknown");
     b = kEnglishBlock;
   }
@@ -153,7 +153,7 @@ int LoadDeviceSchemaWithMessages(CommConfig* schema, const DeviceMessageTable& t
   if (schema == nullptr) return -1;
   const char* messages = DeviceMessageBlockFor(table, language, nullptr);
   if (messages == nullptr || LoadDeviceSchema(schema, messages, kDeviceMessageLineWidth) != 0) {
-    hvwlog_print(kLogModule, 2, "device schema or its messages (language %d) did not load\n",
+    hvwlog_print(kLogModule, HVLOG_ERROR, "device schema or its messages (language %d) did not load\n",
                  static_cast<int>(language));
     return -1;
   }
@@ -164,7 +164,7 @@ int SelectDeviceMessages(CommConfig* schema, const DeviceMessageTable& table, in
   if (schema == nullptr) return -1;
   const char* messages = DeviceMessageBlockFor(table, language, nullptr);
   if (messages == nullptr || schema->ReloadMessages(messages, kDeviceMessageLineWidth) != 0) {
-    hvwlog_print(kLogModule, 2, "device messages of language %d did not load\n", static_cast<int>(language));
+    hvwlog_print(kLogModule, HVLOG_ERROR, "device messages of language %d did not load\n", static_cast<int>(language));
     return -1;
   }
   return 0;
