@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "comm/comm_method.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 
@@ -23,26 +22,7 @@ constexpr char kPassthroughModule[] = "passthrough";
 constexpr char kPassthroughTemplate[] = "param timeout";
 // The cloud engine puts "/" in front of a request's path.
 constexpr char kPassthroughPath[] = "api/v1/app/vms/%s/devices/%" PRId64;
-
-// A heap request for an inner request of kind, not yet parsed.
-CommMethod* NewInnerRequest(int32_t kind, int32_t timeout_ms, msgq* queue, int32_t comm_id) {
-  CommMethod* m = comm_method_new();
-  if (m == nullptr) return nullptr;
-  m->iType = HVWCOMM_METHOD_TYPE_COMMAND;
-  m->iMethodType = kind;
-  m->timeoutMs = timeout_ms;
-  m->outQueue = queue;
-  m->commId = comm_id >= 0 ? comm_id : HVWCOMMUNICATION::NewCommID();
-  return m;
-}
-
-// Frees an inner request that was not handed to an engine; a nested request it
-// links to stays with whoever passed it in.
-void DropInnerRequest(CommMethod* m) {
-  if (m == nullptr) return;
-  m->nestedRequest = nullptr;
-  comm_method_delete(m);
-}
+constexpr size_t kPassthroughPathLen = 256;  // the engine's path field
 
 }  // namespace
 
@@ -102,17 +82,15 @@ int HVWCOMMHLIPC::SendForward(int32_t kind, const char* tmpl, int32_t timeout_ms
     hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: a wrapped request cannot be forwarded again\n");
     return -1;
   }
-  CommMethod* inner = NewInnerRequest(kind, timeout_ms, queue, comm_id);
-  if (inner == nullptr) return -1;
-  const int32_t inner_id = inner->commId;
   // The channel's device gets the template as written: its own section names.
   std::string content;
-  if (engine_->ParseMethod(inner, tmpl, module) != 0 || engine_->Create_JSON(&content, inner) != 0) {
+  CommMethod* inner = engine_->BuildInnerRequest(kind, tmpl, module, timeout_ms, queue, comm_id, nullptr, &content);
+  if (inner == nullptr) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: forwarded request for [%s] cannot be built\n",
                  module != nullptr ? module : "");
-    DropInnerRequest(inner);
     return -1;
   }
+  const int32_t inner_id = HVWCOMMUNICATION::InnerRequestCommId(inner);
   const bool bridge = options.bridge != 0;
   const int32_t outer_id = HVWCOMMUNICATION::NewCommID();
   // A check may answer with a positive rating: only a negative code refuses.
@@ -121,7 +99,7 @@ int HVWCOMMHLIPC::SendForward(int32_t kind, const char* tmpl, int32_t timeout_ms
   if (rc >= 0) rc = engine_->SetValueChar(outer_id, content.c_str(), "content", kForwardModule);
   if (rc < 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: forward values refused, %d\n", rc);
-    DropInnerRequest(inner);
+    HVWCOMMUNICATION::DropInnerRequest(inner);
     return -1;
   }
   // The parent answers for its channel: the wrapper goes to the parent itself,
@@ -134,7 +112,7 @@ int HVWCOMMHLIPC::SendForward(int32_t kind, const char* tmpl, int32_t timeout_ms
   outer.no_share = 0;
   outer.use_parent = 1;
   if (SendRequest(kIpcKindForward, kForwardTemplate, timeout_ms, kForwardModule, queue, outer_id, parent, outer) < 0) {
-    DropInnerRequest(inner);
+    HVWCOMMUNICATION::DropInnerRequest(inner);
     return -1;
   }
   return inner_id;
@@ -149,34 +127,33 @@ int HVWCOMMHLIPC::SendThroughCloud(HVWCOMMUNICATION* cloud, int32_t kind, const 
     hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: shared device through the cloud is not offered, request refused\n");
     return -1;
   }
-  CommMethod* inner = NewInnerRequest(kind, timeout_ms, queue, comm_id);
-  if (inner == nullptr) return -1;
-  inner->nestedRequest = options.nested;
-  const int32_t inner_id = inner->commId;
   std::string param;
-  if (engine_->ParseMethod(inner, tmpl.c_str(), module) != 0 || engine_->Create_JSON(&param, inner) != 0) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: cloud request for [%s] cannot be built\n", module != nullptr ? module : "");
-    DropInnerRequest(inner);
+  CommMethod* inner =
+      engine_->BuildInnerRequest(kind, tmpl.c_str(), module, timeout_ms, queue, comm_id, options.nested, &param);
+  if (inner == nullptr) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: cloud request for [%s] cannot be built\n",
+                 module != nullptr ? module : "");
     return -1;
   }
+  const int32_t inner_id = HVWCOMMUNICATION::InnerRequestCommId(inner);
   const int32_t cloud_id = HVWCOMMUNICATION::NewCommID();
   int rc = cloud->SetValueChar(cloud_id, param.c_str(), "param", kPassthroughModule);
   if (rc >= 0) rc = cloud->SetValueInt(cloud_id, kIpcCloudTimeoutMs, "timeout", kPassthroughModule);
-  char path[COMM_PATH_LEN];
+  char path[kPassthroughPathLen];
   if (rc >= 0) {
     const int64_t number = options.use_parent != 0 ? GetParentDeviceNumber() : GetDeviceNumber();
     rc = str_format_bounded(path, sizeof path, kPassthroughPath, GetVmsID(), number) == 0 ? 0 : -1;
   }
   if (rc < 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: cloud request values refused, %d\n", rc);
-    DropInnerRequest(inner);
+    HVWCOMMUNICATION::DropInnerRequest(inner);
     return -1;
   }
   int32_t queued = cloud->CallNestedPathMethod(engine_, inner, kPassthroughTemplate, path, timeout_ms, queue,
                                                kPassthroughModule, cloud_id);
   if (queued < 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: cloud request not queued\n");
-    DropInnerRequest(inner);
+    HVWCOMMUNICATION::DropInnerRequest(inner);
     return -1;
   }
   if (options.out_comm_id != nullptr) *options.out_comm_id = cloud_id;

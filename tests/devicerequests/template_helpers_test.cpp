@@ -167,13 +167,11 @@ TEST_F(TemplateTest, FloatsOfMinus65535AreNotSentOthersAsSixDecimals) {
   EXPECT_EQ(0, ipc.SetFloatValue(&tmpl, id, -65534.5, "speed_pan", "goto_preset", "preset"));
   EXPECT_EQ("goto_preset ( speed_pan ", tmpl);
   // The request text shows what the device gets.
-  CommMethod* m = comm_method_new();
-  ASSERT_EQ(0, ipc.GetComm()->ParseMethod(m, (tmpl + ")").c_str(), "preset"));
-  m->commId = id;
-  m->iMethodType = kIpcKindDo;
   std::string body;
-  ASSERT_EQ(0, ipc.GetComm()->Create_JSON(&body, m));
-  comm_method_delete(m);
+  CommMethod* m =
+      ipc.GetComm()->BuildInnerRequest(kIpcKindDo, (tmpl + ")").c_str(), "preset", 0, nullptr, id, nullptr, &body);
+  ASSERT_NE(nullptr, m);
+  HVWCOMMUNICATION::DropInnerRequest(m);
   EXPECT_EQ("{\"method\":\"do\",\"preset\":{\"goto_preset\":{\"speed_pan\":\"-65534.500000\"}}}", body);
   // A value the schema refuses comes back as the setter's code.
   std::string t2;

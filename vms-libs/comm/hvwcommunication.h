@@ -96,6 +96,19 @@ class HVWCOMMUNICATION {
   int CallNestedPathMethod(HVWCOMMUNICATION* nested, CommMethod* nestedRequest, const char* tmpl, const char* path,
                            const char* comm, int32_t commId);
   int ParseMethod(CommMethod* m, const char* tmpl, const char* comm);
+
+  // ---- inner requests (hvwcommunication_inner.cpp) ----
+  // A request another engine's request carries (a channel's request inside a
+  // forward, a device request inside a cloud passthrough): built here, not
+  // queued. methodType's request for comm with tmpl, its out-queue and comm id
+  // (a new one when commId < 0); carried (may be null) is the request it carries
+  // in turn. Its JSON body is written to *json. Null when it cannot be built;
+  // carried then stays with the caller.
+  CommMethod* BuildInnerRequest(int32_t methodType, const char* tmpl, const char* comm, int32_t timeoutMs,
+                                msgq* queue, int32_t commId, CommMethod* carried, std::string* json);
+  static int32_t InnerRequestCommId(const CommMethod* inner);
+  // Frees an inner request no engine took; what it carries stays with the caller.
+  static void DropInnerRequest(CommMethod* inner);
   int ParseCommTemplate(CommMethod* m, int listIdx, int commIdx, const char* keyPart);
   int BuildMethodPath(char* out, size_t cap, const MethodOption& option);
   int CancelMethod(int32_t commId);
