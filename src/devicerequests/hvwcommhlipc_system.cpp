@@ -4,6 +4,7 @@
 // forecast. Each builds one request with IpcRequest; no state of their own.
 #include "devicemodel/hvwcommhlipc.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "devicemodel/system_records.h"
