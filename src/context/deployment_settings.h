@@ -63,8 +63,12 @@ class DeploymentSettings {
 // checks, "LINUX" when absent), web.host (the maker's web host). Ports default to 443 (the alarm test 50553).
 // Keys of the pinned-root table: tls.pin.<n>.pattern and tls.pin.<n>.roots (up to
 // three PEM file paths separated by commas), n = 1, 2, ... in registration order.
+// device.password_key1 and device.password_key2: PEM files of the two 1024-bit
+// RSA public keys of device activation and password ciphertexts.
 namespace deployment_keys {
 constexpr int kMaxPins = 32;
+constexpr char kDevicePasswordKey1[] = "device.password_key1";
+constexpr char kDevicePasswordKey2[] = "device.password_key2";
 std::string PinPattern(int n);
 std::string PinRoots(int n);
 }  // namespace deployment_keys

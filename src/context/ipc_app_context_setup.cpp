@@ -9,6 +9,7 @@
 #include "platform/result.h"
 #include "tasks/handler_task_bases.h"
 #include "tasks/message_texts.h"
+#include "tasks/sdk_utils.h"
 #include "stores/app_config.h"
 #include "stores/legacy_import.h"
 #include "media/media_codec_caps.h"
@@ -193,6 +194,17 @@ int IPCAppContext::LoadDeploymentSettings() {
   if (!os_name.empty()) str_copy_field(client_.os_name, os_name.c_str());
   const std::string& app_id = settings_.Get("client.app_id");
   if (!app_id.empty()) str_copy_field(client_.app_id, app_id.c_str());
+  // The public keys the devices decrypt activation and password ciphertexts
+  // with (PEM files); a key not deployed leaves its encryption refusing.
+  std::string keys[2];
+  const char* const names[2] = {deployment_keys::kDevicePasswordKey1, deployment_keys::kDevicePasswordKey2};
+  for (int i = 0; i < 2; ++i) {
+    if (settings_.Has(names[i]) && settings_.ReadFileValue(names[i], &keys[i]) != 0) {
+      keys[i].clear();
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: %s cannot be read\n", names[i]);
+    }
+  }
+  IPCUtils::SetPasswordPublicKeys(keys[0].c_str(), keys[1].c_str());
   return r;
 }
 

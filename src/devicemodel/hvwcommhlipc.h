@@ -39,6 +39,16 @@ struct HvWDstConfig_s;
 struct HvWLogQuery_s;
 struct HvWTimingReboot_s;
 struct HvWWeatherPlan_s;
+struct HvWOnboardWifiInfo;
+struct HvWScanWifiAp_s;
+struct HvWRouterWifiSetting_s;
+struct HvWDeviceLogInfo_s;
+struct HvWClientConnection_s;
+struct HvWAddedDevice_s;
+struct HvWMediaFileItem_s;
+struct HvWEventItem_s;
+struct HvWImageUploadStatus_s;
+struct HvWParkConfig_s;
 
 // Routing record of a device request; field order is fixed.
 struct IpcRequestTarget {
@@ -227,6 +237,11 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // modules. Nothing is appended for an empty module or template. 0, or -1 for
   // a null output.
   int ExpandTemplate(std::string* out, const char* module, const char* tmpl, const IpcRequestTarget& target);
+  // The name a per-channel section of module takes for a channel: the
+  // ChannelSectionName copy where the module has it, else the name as given
+  // (what requests and their readers both use). 0, or -1 as ChannelSectionName.
+  int ChannelSectionOf(char* out, size_t cap, const char* module, const char* section, int32_t channel,
+                       int32_t device_type);
   // 1 when the module has the section, the top-level key, or the section with
   // that key; else 0.
   int SchemaHasSection(const char* module, const char* section);
@@ -258,6 +273,155 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   static const char* SceneSectionName(int32_t scene);
   static const char* AreaCompensationSectionName(int32_t scene);
   static const char* ConfigPartName(int32_t part);
+
+  // ---- login and passwords (devicerequests/hvwcommhlipc_login.cpp) ----
+  // Each is a do of 5000 ms and returns the comm id of its reply, or a negative
+  // result with nothing sent: -1 for a missing text, else the first value the
+  // schema refuses (a password of 5 characters gives the too-short code).
+  // The login probe: {"method":"do","login":{}}; the device answers with an
+  // error and the login parameters (OnGetLoginParams).
+  int GetLoginParams(msgq* queue, IpcRequestTarget target);
+  // Logs in with the password value as the caller prepared it (LoginPasswordValue)
+  // under "password" (with_password set; the value is remembered as the device
+  // password) or "passwordNoCheck" (written "password" on the wire). The user
+  // name is remembered once the schema took it.
+  int LoginWith(const char* user, const char* password, int32_t encrypt_type, int32_t with_password, msgq* queue,
+                IpcRequestTarget target);
+  int Login(const char* user, const char* password, int32_t encrypt_type, msgq* queue, IpcRequestTarget target);
+  // For an account without a password only: the protocol's fixed no-password text.
+  int LoginWithoutPassword(const char* user, int32_t encrypt_type, msgq* queue, IpcRequestTarget target);
+  // The password-status probe: POST "/factory_default" without a body; the
+  // reply's code (OnGetIPCPasswordStatus) is -40405 while the device has no password.
+  int GetPasswordStatus(msgq* queue, IpcRequestTarget target);
+  // Activation: the first password (scrambled on the wire) with its RSA
+  // ciphertext under the activation key. Every text is required.
+  int SetPassword(const char* user, const char* password, const char* reset_email, const char* ciphertext,
+                  msgq* queue, IpcRequestTarget target);
+  // Password change; secname "root" and comment "" when null; reset_email,
+  // ciphertext and nonce are sent only when given. A success ends the session
+  // (the engine drops its token): log in again.
+  int ChangeUserInfo(const char* user, const char* old_password, const char* new_password, const char* secname,
+                     const char* comment, const char* ciphertext, const char* nonce, int32_t encrypt_type,
+                     const char* reset_email, msgq* queue, IpcRequestTarget target);
+  // Checks a user's credentials ("passwdType" "md5" with the md5 flag); through
+  // the cloud it names the parent recorder when there is one, and out_comm_id
+  // (may be null) receives the cloud request's id.
+  int CheckUserInfo(const char* user, const char* password, int32_t encrypt_type, msgq* queue,
+                    IpcRequestTarget target, int32_t* out_comm_id, int32_t md5);
+  // Checks an onboarding network's password locally by its security type
+  // (wifi->auth): 0 the schema's check of the connect password; 1 (WEP) 10 or
+  // 26 characters (-11) of 0-9 and A-F (-12); 2 to 4 (WPA) 8 to 63 characters
+  // (-9 shorter, -10 longer). 0 when it passes (and for other types); -1 for a
+  // null record. error_text (may be null) receives the schema's text of a
+  // refusal, except for type 1.
+  int CheckWifiPassword(const HvWOnboardWifiInfo* wifi, char* error_text, size_t cap);
+  // The encrypt type a login uses, from the probe's offered types (bit t for
+  // type t, OnGetLoginParams) and its key: 2 whenever it is offered, then only
+  // with a key (-1: offered without a key, the login must fail, never fall back
+  // to 1); 1 when 2 is not offered.
+  static int32_t ChooseLoginEncryptType(uint32_t offered_types, const char* key);
+  // The password value a login sends: type 1 the scrambled password; type 2 the
+  // base64 RSA (the device's key, PKCS#1 v1.5) of the scrambled password, ":"
+  // and the nonce. 0, or -1 (another type, a missing key or nonce, too long, the
+  // encryption failed) with out emptied. Nothing of it is logged.
+  static int LoginPasswordValue(int32_t encrypt_type, const char* password, const char* key, const char* nonce,
+                                char* out, size_t cap);
+
+  // ---- readers ----
+  // How every reader behaves (devicereaders/ipc_reply.h): it takes the values
+  // of the reply stored under comm_id into the caller's outputs, each value once
+  // (a second reader of the same comm id finds nothing); a value the reply
+  // lacks leaves its output as the caller set it. The result is 0 when every
+  // value was found, else -1, and -1 for a null output, unless a reader says
+  // otherwise. Text outputs take their capacity (a longer text is cut to fit).
+  // Readers take no lock of their own: call them under the device-list lock or
+  // none (the value store locks inside).
+
+  // ---- login replies (devicereaders/hvwcommhlipc_login_readers.cpp) ----
+  // The login probe's parameters, or after a login its user group: each output
+  // may be null (skipped). encrypt_type: the highest type offered, 1 when none;
+  // offered_types: bit t for each type t (1..31) offered. Always 0.
+  int OnGetLoginParams(int32_t comm_id, char* user_group, size_t user_group_cap, int32_t* encrypt_type, char* key,
+                       size_t key_cap, char* nonce, size_t nonce_cap, int32_t* sec_left,
+                       uint32_t* offered_types = nullptr);
+  // The password-status probe's code (-40405: no password yet). 0, -1 for null.
+  int OnGetIPCPasswordStatus(int32_t comm_id, int32_t* status);
+  // Top-level "pwd_status" (the access point's password state).
+  int OnGetPwdStatus(int32_t comm_id, int32_t* status);
+
+  // ---- wait times, status and list rows (devicereaders/hvwcommhlipc_status_readers.cpp) ----
+  // "wait_time", else "wati_time" (that read's result).
+  int OnGetWaitTime(int32_t comm_id, int32_t* seconds);
+  int OnConnectWifi(int32_t comm_id, int32_t* seconds);
+  int OnCpeScanWifi(int32_t comm_id, int32_t* seconds);
+  int OnScanWifi(int32_t comm_id, int32_t* seconds);
+  // The name the device gave a new tour.
+  int OnAddTour(int32_t comm_id, char* name, size_t cap);
+  int OnGetMotorSearchResult(int32_t comm_id, int32_t* result, int32_t band_5g);
+  // The OR of the event id and status reads.
+  int OnCheckImagesUploadStatus(int32_t comm_id, int32_t row, HvWImageUploadStatus_s* status);
+  // Always 0 (-1 for null).
+  int OnGetAddedDevice(int32_t comm_id, int32_t row, HvWAddedDevice_s* device);
+  int OnGetFirmwareCheckStatus(int32_t comm_id, int32_t* status);
+  // Rows 0..count-1 of "client".
+  int OnGetClientConnectionInfo(int32_t comm_id, HvWClientConnection_s* clients, int32_t count);
+  // The number of clients in the reply (reads nothing).
+  int OnGetClientCount(int32_t comm_id);
+  int OnGetClientNum(int32_t comm_id, int32_t* count);
+  int OnGetConnectStatus(int32_t comm_id, int32_t* status);
+  // The device clock in seconds since 1970. Always 0 (-1 for null).
+  int OnGetDeviceTime(int32_t comm_id, int32_t* seconds);
+  int OnGetDeviceStatus(int32_t comm_id, int32_t* bind_status, int32_t* login_status, int32_t* account_status);
+  // Page `page` (from 1) of the device log: the total and up to 8 entries.
+  int OnGetDeviceLog(HvWDeviceLogInfo_s* log, int32_t page, int32_t comm_id);
+  // The RTSP port (rtsp set), else the media port (kind 1) or the vhttpd port
+  // (kind 0); -1 for another kind.
+  int OnGetVideoPort(int32_t comm_id, int32_t* port, int32_t kind, int32_t rtsp);
+  // Always 0 (-1 for a null output).
+  int OnGetEventListItem(int32_t comm_id, int32_t row, int32_t* start_time, int32_t* end_time, int32_t* event_type,
+                         int32_t* channel);
+  int OnGetEventItem(int32_t comm_id, int32_t row, HvWEventItem_s* event);
+  int OnGetUploadUrl(int32_t comm_id, char* url, size_t cap);
+  // Reads both; the result is that of the "result" read.
+  int OnGetFormatProgress(int32_t comm_id, int32_t* percent, int32_t* result);
+  int OnGetHardDiskLoop(int32_t comm_id, int32_t* loop);
+  int OnGetSdLoop(int32_t comm_id, int32_t* loop);
+  int OnGetLensMask(int32_t comm_id, int32_t* enabled, IpcRequestTarget target);
+  // Always 0 (-1 for null).
+  int OnGetMediaFileItem(int32_t comm_id, int32_t row, HvWMediaFileItem_s* item);
+  int OnGetRestNum(int32_t comm_id, int32_t* count);
+  int OnGetTotalNum(int32_t comm_id, int32_t* count);
+  int OnGetParkConfig(int32_t comm_id, HvWParkConfig_s* config, IpcRequestTarget target);
+  int OnGetRebootInfo(int32_t comm_id, int32_t* enabled, int32_t* day, char* time, size_t cap);
+  int OnGetEventCount(int32_t comm_id, int32_t* count);
+  int OnGetUserId(int32_t comm_id, int32_t* user_id);
+  // 0 as soon as one of the nine values was found.
+  int OnGetRouterWifiSetting(int32_t comm_id, HvWRouterWifiSetting_s* setting);
+  // Up to max rows of "ap_list"; *count (stored first) the number read.
+  int OnGetScanWifiList(int32_t comm_id, HvWScanWifiAp_s* aps, int32_t max, int32_t* count);
+  // Always 0 (-1 for a null output).
+  int OnGetSearchVideoResult(int32_t comm_id, int32_t row, int32_t* start_time, int32_t* end_time,
+                             int32_t* video_type);
+  // The row's date ("YYYYMMDD", a local calendar day) as the time of 12:00:00
+  // local time with daylight saving off. Always 0 (-1 for null).
+  int OnGetSearchResultDate(int32_t comm_id, int32_t row, int64_t* time);
+  int OnGetOnboardInfo(int32_t comm_id, int32_t* connect_time, int32_t* support_ap, int64_t* mac);
+  int OnSetPreset(int32_t comm_id, int32_t* id, char* name, size_t cap);
+  int OnGetBindUser(int32_t comm_id, char* username, size_t cap);
+  int OnGetLogUrl(int32_t comm_id, char* url, size_t cap);
+  // "passwd" of "root" of "user_management". Always 0 (-1 for null).
+  int OnGetRootPassword(int32_t comm_id, char* password, size_t cap);
+
+  // ---- acknowledgements (devicereaders/hvwcommhlipc_ack_readers.cpp) ----
+  // Set requests whose reply carries nothing to read: each reads nothing and
+  // returns 0.
+  int OnSetDstManual(int32_t comm_id);
+  int OnSetImageFlicker(int32_t comm_id);
+  int OnSetSensorFramerate(int32_t comm_id);
+  int OnSetCetPorts(int32_t comm_id);
+  int OnSetUhttpdListen(int32_t comm_id);
+  int OnSetTimeZone(int32_t comm_id);
+  int OnSetUnusualDetection(int32_t comm_id);
 
  private:
   // The routes of SendRequest.

@@ -42,6 +42,13 @@ int HVWCOMMHLIPC::ChannelSectionName(char* out, size_t cap, const char* section,
   return str_format_bounded(out, cap, "chn%d_%s", static_cast<int>(channel), base) == 0 ? 0 : -1;
 }
 
+int HVWCOMMHLIPC::ChannelSectionOf(char* out, size_t cap, const char* module, const char* section, int32_t channel,
+                                   int32_t device_type) {
+  if (ChannelSectionName(out, cap, section, channel, device_type) != 0) return -1;
+  if (SchemaHasSection(module, out) != 0) return 0;
+  return str_copy_bounded(out, cap, section) == 0 ? 0 : -1;
+}
+
 int HVWCOMMHLIPC::SchemaHasSection(const char* module, const char* section) {
   const CommConfig* schema = engine_ != nullptr ? engine_->GetCommConfig() : nullptr;
   if (schema == nullptr || module == nullptr || section == nullptr) return 0;
@@ -77,8 +84,7 @@ int HVWCOMMHLIPC::ExpandTemplate(std::string* out, const char* module, const cha
       continue;
     }
     char name[COMM_NAME_LEN * 2];
-    if (ChannelSectionName(name, sizeof name, word.c_str(), target.channel, target.device_type) == 0 &&
-        SchemaHasSection(module, name)) {
+    if (ChannelSectionOf(name, sizeof name, module, word.c_str(), target.channel, target.device_type) == 0) {
       *out += name;
     } else {
       *out += word;

@@ -25,8 +25,8 @@ void IpcRequest::Refuse(int code) {
 std::string IpcRequest::ChannelSection(const char* section) const {
   if (section == nullptr) return std::string();
   char name[COMM_NAME_LEN * 2];
-  if (HVWCOMMHLIPC::ChannelSectionName(name, sizeof name, section, target_.channel, target_.device_type) == 0 &&
-      ipc_ != nullptr && ipc_->SchemaHasSection(module_.c_str(), name))
+  if (ipc_ != nullptr &&
+      ipc_->ChannelSectionOf(name, sizeof name, module_.c_str(), section, target_.channel, target_.device_type) == 0)
     return name;
   return section;
 }

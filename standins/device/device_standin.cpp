@@ -5,6 +5,8 @@
 #include <cjson/cJSON.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "loopback/http_message.h"
@@ -52,6 +54,18 @@ std::string Print(const cJSON* item) {
 }
 
 std::string ErrorReply(int code) { return "{\"error_code\":" + std::to_string(code) + "}"; }
+
+std::string Scrambled(const std::string& clear) {
+  // The scramble writes as many characters as the text has, at least 15.
+  std::vector<char> out(clear.size() + 16);
+  device_password_scramble(clear.c_str(), out.data());
+  return out.data();
+}
+
+std::string TextMember(const cJSON* object, const char* name) {
+  const cJSON* v = cJSON_GetObjectItemCaseSensitive(object, name);
+  return cJSON_IsString(v) ? Decoded(v->valuestring) : std::string();
+}
 
 // A deep copy of item with every text passed through convert.
 cJSON* CopyTexts(const cJSON* item, std::string (*convert)(const char*)) {
@@ -132,7 +146,7 @@ std::string PemBody(const std::string& pem) {
 
 }  // namespace
 
-DeviceStandin::DeviceStandin() : state_(cJSON_CreateObject()) {
+DeviceStandin::DeviceStandin() : state_(cJSON_CreateObject()), scrambled_(Scrambled("admin123")) {
   server_.SetHandler([this](const std::string& raw) { return HttpAnswer(raw); });
 }
 
@@ -234,7 +248,18 @@ std::string DeviceStandin::StateJson() const {
 void DeviceStandin::SetAccount(const std::string& user, const std::string& password) {
   std::lock_guard<std::mutex> lock(mu_);
   user_ = user;
-  password_ = password;
+  has_password_ = !password.empty();
+  scrambled_ = has_password_ ? Scrambled(password) : std::string();
+}
+
+void DeviceStandin::SetProbeKey(bool send) {
+  std::lock_guard<std::mutex> lock(mu_);
+  probe_key_ = send;
+}
+
+void DeviceStandin::SetActivationKey(const std::string& private_pem) {
+  std::lock_guard<std::mutex> lock(mu_);
+  activation_private_pem_ = private_pem;
 }
 
 void DeviceStandin::SetFactoryState(bool factory) {
@@ -289,7 +314,7 @@ std::string DeviceStandin::LoginProbeReply(int code) {
   cJSON_AddNumberToObject(data, "code", code);
   cJSON* types = cJSON_AddArrayToObject(data, "encrypt_type");
   for (int t : encrypt_types_) cJSON_AddItemToArray(types, cJSON_CreateString(std::to_string(t).c_str()));
-  cJSON_AddStringToObject(data, "key", Encoded(PemBody(public_pem_).c_str()).c_str());
+  if (probe_key_) cJSON_AddStringToObject(data, "key", Encoded(PemBody(public_pem_).c_str()).c_str());
   cJSON_AddStringToObject(data, "nonce", nonce_.c_str());
   cJSON_AddNumberToObject(data, "sec_left", 0);
   std::string out = Print(reply);
@@ -297,34 +322,35 @@ std::string DeviceStandin::LoginProbeReply(int code) {
   return out;
 }
 
+std::string DeviceStandin::Unwrap(int type, const std::string& given) {
+  if (type == 1) return given;
+  if (type != 2) return std::string();
+  const std::string nonce = nonce_;
+  nonce_.clear();  // one use per nonce
+  if (nonce.empty()) return std::string();
+  unsigned char plain[kRsaBlockSize];
+  int n = rsa_private_decrypt_b64(private_pem_.c_str(), given.c_str(), static_cast<int>(given.size()), plain);
+  if (n <= 0) return std::string();
+  const std::string text(reinterpret_cast<char*>(plain), static_cast<size_t>(n));
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || text.compare(colon + 1, std::string::npos, nonce) != 0) return std::string();
+  return text.substr(0, colon);
+}
+
+bool DeviceStandin::PasswordMatches(int type, const std::string& given) {
+  if (!has_password_) return given == kNoPasswordText;
+  const std::string scrambled = Unwrap(type, given);
+  return !scrambled.empty() && scrambled == scrambled_;
+}
+
 std::string DeviceStandin::AnswerLogin(const cJSON* login) {
   const cJSON* user = cJSON_GetObjectItemCaseSensitive(login, "username");
   if (!cJSON_IsString(user)) return LoginProbeReply(kDeviceVerifyFailed);
   if (factory_) return ErrorReply(kDeviceFactoryState);
-  const cJSON* pw = cJSON_GetObjectItemCaseSensitive(login, "password");
   const int type = IntOf(cJSON_GetObjectItemCaseSensitive(login, "encrypt_type"), 0);
-  const std::string given = cJSON_IsString(pw) ? Decoded(pw->valuestring) : std::string();
-  const std::string nonce = nonce_;
-  nonce_.clear();  // one login per nonce
-  bool ok = false;
-  if (Decoded(user->valuestring) != user_) {
-    ok = false;
-  } else if (password_.empty()) {
-    ok = given == kNoPasswordText;
-  } else {
-    std::vector<char> scrambled(password_.size() + 16);
-    device_password_scramble(password_.c_str(), scrambled.data());
-    if (type == 1) {
-      ok = given == scrambled.data();
-    } else if (type == 2) {
-      if (nonce.empty()) return LoginProbeReply(kDeviceNonceInvalid);
-      unsigned char plain[kRsaBlockSize];
-      int n = rsa_private_decrypt_b64(private_pem_.c_str(), given.c_str(), static_cast<int>(given.size()), plain);
-      ok = n > 0 && std::string(reinterpret_cast<char*>(plain), static_cast<size_t>(n)) ==
-                        std::string(scrambled.data()) + ":" + nonce;
-    }
-  }
-  if (!ok) return LoginProbeReply(kDeviceVerifyFailed);
+  if (has_password_ && type == 2 && nonce_.empty()) return LoginProbeReply(kDeviceNonceInvalid);
+  const bool ok = PasswordMatches(type, TextMember(login, "password"));
+  if (Decoded(user->valuestring) != user_ || !ok) return LoginProbeReply(kDeviceVerifyFailed);
   session_ = RandomHex(kSessionBytes);
   cJSON* reply = cJSON_CreateObject();
   cJSON_AddNumberToObject(reply, "error_code", kDeviceOk);
@@ -333,6 +359,49 @@ std::string DeviceStandin::AnswerLogin(const cJSON* login) {
   std::string out = Print(reply);
   cJSON_Delete(reply);
   return out;
+}
+
+std::string DeviceStandin::AnswerSetPassword(const cJSON* part) {
+  if (!factory_) return ErrorReply(kDeviceVerifyFailed);
+  const std::string user = TextMember(part, "username");
+  const std::string password = TextMember(part, "password");  // scrambled on the wire
+  if (user.empty() || password.empty()) return ErrorReply(kDeviceParameterError);
+  if (!activation_private_pem_.empty()) {
+    const std::string cipher = TextMember(part, "ciphertext");
+    unsigned char plain[kRsaBlockSize];
+    int n = rsa_private_decrypt_b64(activation_private_pem_.c_str(), cipher.c_str(), static_cast<int>(cipher.size()),
+                                    plain);
+    if (n <= 0 || Scrambled(std::string(reinterpret_cast<char*>(plain), static_cast<size_t>(n))) != password)
+      return ErrorReply(kDeviceVerifyFailed);
+  }
+  user_ = user;
+  has_password_ = true;
+  scrambled_ = password;
+  factory_ = false;
+  session_ = RandomHex(kSessionBytes);
+  return "{\"error_code\":0,\"stok\":\"" + session_ + "\"}";
+}
+
+std::string DeviceStandin::AnswerUserManagement(const cJSON* part) {
+  const cJSON* change = cJSON_GetObjectItemCaseSensitive(part, "change_user_info");
+  const cJSON* check = cJSON_GetObjectItemCaseSensitive(part, "check_user_info");
+  const cJSON* section = change != nullptr ? change : check;
+  if (!cJSON_IsObject(section)) return ErrorReply(kDeviceOk);
+  const int type = IntOf(cJSON_GetObjectItemCaseSensitive(section, "encrypt_type"), 0);
+  if (TextMember(section, "username") != user_) return ErrorReply(kDeviceVerifyFailed);
+  if (section == check) return ErrorReply(PasswordMatches(type, TextMember(section, "password")) ? kDeviceOk
+                                                                                                  : kDeviceVerifyFailed);
+  // A change carries the old and the new password in the same form: with type 2
+  // both under the one nonce of the last probe.
+  const std::string nonce = nonce_;
+  if (!PasswordMatches(type, TextMember(section, "old_passwd"))) return ErrorReply(kDeviceVerifyFailed);
+  nonce_ = nonce;
+  const std::string fresh = Unwrap(type, TextMember(section, "passwd"));
+  if (fresh.empty()) return ErrorReply(kDeviceParameterError);
+  has_password_ = true;
+  scrambled_ = fresh;
+  session_.clear();  // the device ends the session that changed the password
+  return ErrorReply(kDeviceOk);
 }
 
 // ---- recorder mode ----
@@ -461,8 +530,11 @@ std::string DeviceStandin::AnswerLocked(const std::string& path, const std::stri
     const cJSON* login = cJSON_GetObjectItemCaseSensitive(request, kLoginModule);
     const bool is_login = cJSON_IsString(m) && strcmp(m->valuestring, "do") == 0 && cJSON_IsObject(login);
     const std::string prefix = "/stok=";
+    const cJSON* activation = cJSON_GetObjectItemCaseSensitive(request, "set_password");
     if (is_login) {
       reply = AnswerLogin(login);
+    } else if (cJSON_IsString(m) && strcmp(m->valuestring, "do") == 0 && cJSON_IsObject(activation)) {
+      reply = AnswerSetPassword(activation);
     } else if (!relayed && require_login_ && (session_.empty() || path != prefix + session_ + "/ds")) {
       const bool stale = path.compare(0, prefix.size(), prefix) == 0 && path.size() > prefix.size() + 3;
       reply = ErrorReply(stale ? kDeviceSessionExpired : kDeviceVerifyFailed);
@@ -497,6 +569,9 @@ std::string DeviceStandin::AnswerBody(cJSON* request) {
       ApplyAdd(module, part);
     } else if (method == "delete") {
       ApplyDelete(module, part);
+    } else if (method == "do" && module == "user_management") {
+      cJSON_Delete(reply);
+      return AnswerUserManagement(part);
     }
   }
   std::string out = Print(reply);
@@ -579,6 +654,24 @@ void DeviceStandin::ApplyDelete(const std::string& module, const cJSON* part) {
       }
     }
   }
+}
+
+int LoadOrCreatePasswordKeys(const std::string& dir, std::string private_pems[2]) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return -1;
+  for (int n = 1; n <= 2; ++n) {
+    const std::string stem = dir + "/password_key" + std::to_string(n);
+    char pub[1024];
+    char priv[2048];
+    if (rsa_keypair_load_or_create((stem + ".key").c_str(), pub, sizeof pub, priv, sizeof priv) != 0) return -1;
+    std::ofstream out(stem + ".pem", std::ios::binary | std::ios::trunc);
+    out << pub;
+    out.close();
+    if (!out) return -1;
+    private_pems[n - 1] = priv;
+  }
+  return 0;
 }
 
 }  // namespace standin

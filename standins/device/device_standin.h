@@ -74,14 +74,29 @@ class DeviceStandin {
   std::string StateJson() const;
 
   // ---- login rules ----
-  // The account; an empty password is an account without one. Default "admin"
-  // with password "admin123".
+  // The account; an empty password is an account without one (which alone
+  // accepts the protocol's no-password text). Default "admin" with password
+  // "admin123". The device keeps only the scrambled form, as the wire carries it.
   void SetAccount(const std::string& user, const std::string& password);
   // A device in factory state has no password: the password probe answers
   // -40405 and logins are refused with it. Default off.
   void SetFactoryState(bool factory);
   // The encrypt types the login probe lists. Default {1, 2}.
   void SetEncryptTypes(const std::vector<int>& types);
+  // Off: the login probe carries no "key" (as a reply stripped on the way
+  // would). Default on.
+  void SetProbeKey(bool send);
+  // The private key (PEM) of the activation key pair: set, an activation's
+  // "ciphertext" must decrypt to the password it sets. Default none (not checked).
+  void SetActivationKey(const std::string& private_pem);
+  // Password rules of the user requests, by encrypt type: 1 the scrambled
+  // password; 2 the base64 RSA, under the probe's key, of the scrambled
+  // password, ":" and the nonce the last probe handed out (used once).
+  //   set_password (do): only in factory state; sets the account, leaves
+  //     factory state and opens a session ("stok").
+  //   user_management change_user_info (do): old_passwd must match; passwd is
+  //     the new password in the same form; ends the session.
+  //   user_management check_user_info (do): password must match.
   // Off: requests need no session token. Default on.
   void SetRequireLogin(bool required);
   // Starts a session as a successful login would and returns its token.
@@ -118,6 +133,12 @@ class DeviceStandin {
   std::string AnswerLocked(const std::string& path, const std::string& body, bool relayed);
   std::string AnswerBody(cJSON* request);
   std::string AnswerLogin(const cJSON* login);
+  std::string AnswerSetPassword(const cJSON* part);
+  std::string AnswerUserManagement(const cJSON* part);
+  // The scrambled password a value of the given encrypt type carries, or "" (a
+  // type 2 value uses up the nonce).
+  std::string Unwrap(int type, const std::string& given);
+  bool PasswordMatches(int type, const std::string& given);
   std::string AnswerForward(const cJSON* request);
   std::string LoginProbeReply(int code);
   bool TakeScripted(const cJSON* request, std::string* reply);
@@ -137,8 +158,11 @@ class DeviceStandin {
   std::map<std::string, std::deque<std::string>> scripted_;
   std::map<int, std::unique_ptr<DeviceStandin>> peers_;  // channel n; -1 the bridge's peer
   std::string user_ = "admin";
-  std::string password_ = "admin123";
+  bool has_password_ = true;
+  std::string scrambled_;  // set by the constructor from "admin123"
   bool factory_ = false;
+  bool probe_key_ = true;
+  std::string activation_private_pem_;
   bool require_login_ = true;
   std::vector<int> encrypt_types_{1, 2};
   std::string session_;
@@ -146,5 +170,12 @@ class DeviceStandin {
   std::string public_pem_;
   std::string private_pem_;
 };
+
+// The device-password key pairs of the devices a program folder talks to, kept
+// in dir (made there on first use): the private halves in password_key<n>.key
+// (owner-only), the public halves, which the folder's deployment.ini names, in
+// password_key<n>.pem, n = 1, 2. private_pems receives the private halves.
+// 0, or -1.
+int LoadOrCreatePasswordKeys(const std::string& dir, std::string private_pems[2]);
 
 }  // namespace standin

@@ -17,6 +17,7 @@
 #include "support/wait_for.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
+#include "util/rsa_util.h"
 
 namespace {
 
@@ -192,6 +193,29 @@ TEST(sdk_app_setup_Deployment, DataFolderWinsKeyByKeyAndNothingIsBuiltIn) {
   DeploymentSettings none;
   EXPECT_EQ(none.LoadFolders(program.Sub("missing"), ""), 1);
   EXPECT_EQ(none.Size(), 0u);
+}
+
+TEST(sdk_app_setup_Deployment, DevicePasswordKeysAreDeployedFiles) {
+  // Key pairs made here: the deployment names only the public halves.
+  char pub[1024], priv[2048];
+  ASSERT_EQ(rsa_generate_keypair_pem(pub, sizeof pub, priv, sizeof priv), 0);
+  testsupport::TempDir data;
+  std::ofstream(data.Sub("key1.pem")) << pub;
+  std::ofstream(data.Sub("deployment.ini")) << "device.password_key1 = key1.pem\n"
+                                            << "device.password_key2 = missing.pem\n";
+  IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
+  IPCAppContext ctx;
+  ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
+  testsupport::LogCapture log(6, 2);
+  ctx.LoadDeploymentSettings();
+  EXPECT_NE(log.Text().find("device.password_key2 cannot be read"), std::string::npos);
+  char b64[kRsaB64Size];
+  ASSERT_EQ(IPCUtils::EncryptPasswordKey1("n3w-pass", 8, b64), 172);
+  unsigned char plain[kRsaBlockSize];
+  ASSERT_EQ(rsa_private_decrypt_b64(priv, b64, 172, plain), 8);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(plain), 8), "n3w-pass");
+  EXPECT_EQ(IPCUtils::EncryptPasswordKey2("n3w-pass", 8, b64), -1);  // not deployed: refused
+  IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
 }
 
 TEST(sdk_app_setup_Deployment, PortsOutsideTheRangeTakeTheDefault) {

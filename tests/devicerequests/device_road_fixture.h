@@ -19,6 +19,7 @@
 #include "devicerequests/ipc_request.h"
 #include "net/tls_context.h"
 #include "util/msgq.h"
+#include "util/scramble.h"
 #include "util/thread_record.h"
 
 namespace devtest {
@@ -27,6 +28,13 @@ constexpr char kSite[] = "site-9";
 constexpr int64_t kDeviceNumber = 77;
 constexpr int64_t kParentNumber = 500;
 constexpr char kCloudToken[] = "cloud-token-1";
+
+// A password as the devices take it (the scramble of at least 15 characters).
+inline std::string Scrambled(const char* clear) {
+  char out[64] = "";
+  device_password_scramble(clear, out);
+  return out;
+}
 
 class DeviceRoad : public ::testing::Test {
  protected:
@@ -57,9 +65,11 @@ class DeviceRoad : public ::testing::Test {
   }
 
   // A device object as the device list makes one: identity set, session token
-  // of the stand-in, engine registered with the executor.
-  HVWCOMMHLIPC* NewDeviceObject(uint16_t port, uint32_t protocol) {
-    auto* made = new HVWCOMMHLIPC(nullptr, &schema.schema, "127.0.0.1", port, protocol);
+  // of the stand-in, engine registered with the executor. The test schema
+  // unless another dictionary is given.
+  HVWCOMMHLIPC* NewDeviceObject(uint16_t port, uint32_t protocol, const CommConfig* dictionary = nullptr) {
+    auto* made = new HVWCOMMHLIPC(nullptr, dictionary != nullptr ? dictionary : &schema.schema, "127.0.0.1", port,
+                                  protocol);
     made->SetVmsID(kSite);
     made->SetDeviceNumber(kDeviceNumber);
     made->SetParentDeviceNumber(kParentNumber);

@@ -8,17 +8,11 @@
 
 #include "device_road_fixture.h"
 #include "util/rsa_util.h"
-#include "util/scramble.h"
 
 namespace {
 
 using devtest::DeviceRoad;
-
-std::string Scrambled(const char* clear) {
-  char out[64] = "";
-  device_password_scramble(clear, out);
-  return out;
-}
+using devtest::Scrambled;
 
 class StandinLogin : public DeviceRoad {
  protected:
