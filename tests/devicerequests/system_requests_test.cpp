@@ -25,17 +25,8 @@ class SystemRequests : public devtest::DeviceRoad {
     DeviceRoad::SetUp();
     ASSERT_EQ(0, devicerequests::LayOutDeviceMessages(devicerequests::DeviceMessagesText(), &messages));
     ASSERT_EQ(0, devicerequests::LoadDeviceSchemaWithMessages(&dictionary, messages, 0));
-    delivered = new HVWCOMMHLIPC(nullptr, &dictionary, "127.0.0.1", device.port(), HVWCOMMHLIPC_PROTOCOL_HTTP);
-    delivered->SetVmsID(devtest::kSite);
-    delivered->SetDeviceNumber(devtest::kDeviceNumber);
-    delivered->SetToken(device.Session().c_str());
-    executor.RegisterComm(delivered->GetComm());
-  }
-
-  void TearDown() override {
-    executor.UnregisterComm(delivered->GetComm());
-    delete delivered;
-    DeviceRoad::TearDown();
+    DropDeviceObject();
+    ipc = NewDeviceObject(device.port(), HVWCOMMHLIPC_PROTOCOL_HTTP, &dictionary);
   }
 
   // Sends one request and returns the one body the device received ("" and a
@@ -44,7 +35,7 @@ class SystemRequests : public devtest::DeviceRoad {
     device.ClearRequests();
     int32_t code = -99;
     int32_t device_code = -99;
-    const int32_t id = call(delivered, &queue);
+    const int32_t id = call(ipc, &queue);
     EXPECT_GT(id, 0);
     if (id <= 0) return "";
     SendAndWait(id, &code, &device_code);
@@ -63,7 +54,6 @@ class SystemRequests : public devtest::DeviceRoad {
 
   devicerequests::DeviceMessageTable messages;
   CommConfig dictionary;
-  HVWCOMMHLIPC* delivered = nullptr;
 };
 
 TEST_F(SystemRequests, DoActionsSendTheActionKeyHoldingNullInTheModule) {
@@ -270,7 +260,7 @@ TEST_F(SystemRequests, RefusedRequestsSendNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     device.ClearRequests();
-    const int rc = c.call(delivered, &queue);
+    const int rc = c.call(ipc, &queue);
     if (c.expected != 0) {
       EXPECT_EQ(c.expected, rc);
     } else {
@@ -284,7 +274,7 @@ TEST_F(SystemRequests, RefusedRequestsSendNothing) {
 // The refused device name has its own text in the message tables.
 TEST_F(SystemRequests, RefusedNameExplainsItselfFromTheMessageTables) {
   const std::string long_name(32, 'n');
-  const int rc = delivered->SetDeviceName(0, long_name.c_str(), &queue, kDevice);
+  const int rc = ipc->SetDeviceName(0, long_name.c_str(), &queue, kDevice);
   ASSERT_LT(rc, 0);
   char text[COMM_MESSAGE_TEXT_LEN] = {};
   ASSERT_EQ(0, dictionary.GetPropertyErrorMessageInGroup(rc, "dev_alias", "sys", "system", text, sizeof text));
@@ -296,7 +286,7 @@ TEST_F(SystemRequests, RefusedNameExplainsItselfFromTheMessageTables) {
 // GetRootUser goes through the cloud even when the caller reaches the device
 // locally.
 TEST_F(SystemRequests, CloudRoutesNameTheParentWhenThereIsOne) {
-  delivered->SetPassthroughComm(StartCloud(1));
+  ipc->SetPassthroughComm(StartCloud(1));
   const IpcRequestTarget cloud_route(1, -1, 0);
   const struct {
     const char* name;
@@ -319,7 +309,7 @@ TEST_F(SystemRequests, CloudRoutesNameTheParentWhenThereIsOne) {
   cloud.AddDevice(devtest::kSite, 5, &device);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    delivered->SetParentDeviceNumber(c.parent);
+    ipc->SetParentDeviceNumber(c.parent);
     const size_t before = cloud.Requests().size();
     BodyOf(c.call);
     const std::vector<standin::CloudRequest> relayed = cloud.Requests();
