@@ -35,10 +35,6 @@
 
 struct msgq;
 struct CommMethod;
-struct HvWDstConfig_s;
-struct HvWLogQuery_s;
-struct HvWTimingReboot_s;
-struct HvWWeatherPlan_s;
 struct HvWOnboardWifiInfo;
 struct HvWScanWifiAp_s;
 struct HvWRouterWifiSetting_s;
@@ -49,6 +45,10 @@ struct HvWMediaFileItem_s;
 struct HvWEventItem_s;
 struct HvWImageUploadStatus_s;
 struct HvWParkConfig_s;
+struct HvWDstConfig_s;
+struct HvWLogQuery_s;
+struct HvWTimingReboot_s;
+struct HvWWeatherPlan_s;
 
 // Routing record of a device request; field order is fixed.
 struct IpcRequestTarget {
