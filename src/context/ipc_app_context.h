@@ -35,6 +35,9 @@
 class HVTHREADTASK;
 class IPCThreadTask;
 class IPCAppConfig;
+namespace devicerequests {
+struct DeviceMessageTable;
+}
 
 enum {
   kPathLen = 512,
@@ -164,6 +167,9 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   IPCSqlContext* GetDeviceDatabase() override { return device_db_; }
   // "<data path>/preset/" for the device database's picture migration.
   int GetPresetFolder(char* out, size_t cap) override;
+  // The device protocol's schema with the message block of the interface
+  // language (ipc_app_context_devschema.cpp): loaded by the first start, kept
+  // until the context is deleted (device objects point at it); null before.
   const CommConfig* GetDevCommConfig() override;
   int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t connect_arg1,
                          int32_t connect_arg2) override;
@@ -427,6 +433,9 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
  protected:
   // Store and request-object set-up of the start and their clean-up.
   virtual int SetupIPCSqlContext();
+  // Loads the device schema and its message tables once. 0, or -1 (logged):
+  // the start fails, since no device request could be checked or explained.
+  virtual int SetupDevCommConfig();
   virtual int SetupComm();
   virtual int SetupAppConfig();
   virtual int SetupDownloadCenter() { return 0; }
@@ -440,6 +449,9 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
 
  private:
   int SetupQueueContext();
+  // Switches the loaded device schema's messages to the language; nothing
+  // before the load (the start reads the language then).
+  void SelectDevCommMessages(int32_t language);
   void CleanupQueueContext();
   int LaunchAppTask(IPCThreadTask* task, int sync);
 
@@ -483,6 +495,9 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   int32_t network_state_ = 0;
   AppVersionInfo_s newest_version_;
   HVSEM download_name_lock_ = nullptr;  // guards downloaded_name_
+  HVSEM dev_schema_lock_ = nullptr;  // guards the device schema's load and its message selection
+  std::atomic<CommConfig*> dev_schema_{nullptr};  // written once under dev_schema_lock_
+  std::unique_ptr<devicerequests::DeviceMessageTable> dev_messages_;  // dev_schema_lock_
   char downloaded_name_[256] = {};
   std::atomic<int32_t> not_started_{1};
 };

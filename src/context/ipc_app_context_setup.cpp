@@ -179,6 +179,7 @@ int IPCAppContext::SetLanguage(int32_t index) {
   if (index < 0 || index > 22) return 0;
   language_ = index;
   IPCUtils::SetMessageLanguage(index);
+  SelectDevCommMessages(index);
   return 0;
 }
 
