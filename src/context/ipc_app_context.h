@@ -238,11 +238,17 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   // ---- deployment settings, request objects and regions
   // The settings read at the start (program folder, then data folder).
   const DeploymentSettings& GetDeploymentSettings() const { return settings_; }
-  // Reads deployment.ini from the program folder and the data folder. 0 when one was read.
+  // Reads deployment.ini from the program folder and the data folder, registers
+  // its pinned roots and takes its client texts. 0 when one was read. The start
+  // runs it unless the owner handed the settings in already.
   int LoadDeploymentSettings();
+  // The settings the owner read (the shell reads the files once for everyone).
+  void SetDeploymentSettings(const DeploymentSettings& settings);
   void SetCommFactory(IPCCommFactory* factory) { comm_factory_ = factory; }
   HVWCOMMHL* GetComm(IPCCommKind kind) const { return kind >= 0 && kind < kCommKindCount ? comms_[kind] : nullptr; }
   HVWCOMMHL* GetCloudComm() const { return comms_[kCommCloud]; }
+  // The request object of the local back end's utility requests (null before the start).
+  HVWCOMMHL* GetVMSComm() const { return comms_[kCommVms]; }
   // The host of the default cloud server ("" when the deployment names none).
   virtual const char* GetDefaultCloudUrl();
   // The regional object the device's server URL names ("aps1", "euw1", "use1"
@@ -479,6 +485,7 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   IPCClientInfo_s client_{};
   char client_query_[kClientQueryMax + 1] = {};
   DeploymentSettings settings_;
+  bool settings_given_ = false;  // SetDeploymentSettings ran: the start reads no file
   IPCCommFactory* comm_factory_ = nullptr;  // the cloud classes unless a caller sets another
   std::unique_ptr<IPCCommFactory> own_comm_factory_;
   HVWCOMMHL* comms_[kCommKindCount] = {};

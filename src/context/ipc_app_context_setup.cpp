@@ -179,14 +179,10 @@ int IPCAppContext::SetLanguage(int32_t index) {
 // ---------------------------------------------------------------- settings, regions
 
 int IPCAppContext::LoadDeploymentSettings() {
-  settings_ = DeploymentSettings();
-  int r = settings_.LoadFolders(DeploymentSettings::ProgramDir(), data_path_);
-  const std::string& platform = settings_.Get("client.platform");
-  if (!platform.empty()) str_copy_field(client_.platform, platform.c_str());
-  const std::string& os_name = settings_.Get("client.os_name");
-  if (!os_name.empty()) str_copy_field(client_.os_name, os_name.c_str());
-  const std::string& app_id = settings_.Get("client.app_id");
-  if (!app_id.empty()) str_copy_field(client_.app_id, app_id.c_str());
+  DeploymentSettings settings;
+  int r = settings.LoadFolders(DeploymentSettings::ProgramDir(), data_path_);
+  SetDeploymentSettings(settings);
+  settings_given_ = false;
   return r;
 }
 

@@ -1,52 +1,43 @@
 // The main window: a frameless frame around the embedded browser that shows the
-// web front end. It ends a back end left from an earlier run, probes the local
-// ports, starts the back end and the browser, embeds the browser's window,
-// shows a loading page until the front end is ready, restarts the browser when
-// the bridge reports it gone, and at exit closes both. GUI thread only; owns
-// its form, timers, tray icon and the browser's window container.
+// web front end. It presents only: the start-up session (shell/process/) runs
+// the back end and the browser; the window embeds the browser's window when the
+// session finds it, shows a loading page until the front end is ready, asks
+// the session to restart the browser when the bridge reports it gone and to end
+// both processes at exit. GUI thread only; owns its form, timers, tray icon and
+// the browser's window container.
 #pragma once
 #include <QDate>
 #include <QMainWindow>
-#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <memory>
 
 #include "widgets/HvAbstractBaseImpl.h"
 
-class HvBadgeButton;
 class HvSplashScreen;
 class LoginServiceChangeWidget;
 class MyWebSocketServer;
-class WebSocketConnectWidget;
-class NativeWindowFinder;
 class QAction;
-class QHBoxLayout;
-class QLabel;
 class QMenu;
-class QProgressBar;
-class QPushButton;
 class QSocketNotifier;
-class QStackedWidget;
-class QWindow;
 class SelfUpdateController;
+class ShellSession;
+class Ui_Wardline;
 class UpdateContext;
+class WebSocketConnectWidget;
 
 class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   Q_OBJECT
 
  public:
   enum {
-    kWebPollMs = 50,
-    kWebPollLimit = 300,    // polls without a window before the start counts as failed
     kLoadingTickMs = 35,
     kDateTimerMs = 60000,
-    kProcessEndWaitMs = 5000,
   };
-  static constexpr const char* kBrowserClass = "CEFCLIENT";
-  static constexpr const char* kBrowserTitle = "cefclientbasic";
 
-  explicit Wardline(HvSplashScreen* splash, QWidget* parent = nullptr);
+  // session: the start-up session whose processes the window presents; null
+  // for a window without back end and browser (tests).
+  explicit Wardline(HvSplashScreen* splash, ShellSession* session = nullptr, QWidget* parent = nullptr);
   ~Wardline() override;
 
   // Brings the window back to the front (normal size when minimised).
@@ -58,9 +49,7 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void showToast(const QString& text, int durationMs) override;
   using HvAbstractBaseImpl::showToast;
 
-  int portCheckResult() const { return portCheckResult_; }
-  int loadingPercent() const { return serverLoadingPercent_; }
-  qint64 browserPid() const { return browserPid_; }
+  int loadingPercent() const { return serverLoadingPercent; }
   int currentPage() const;
 
  signals:
@@ -78,7 +67,6 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void slotReLoadWeb();
   void slotShowCEF(int page);
   void slotLoadingServerTimer();
-  void slotLoadingWebTimer();
   void slotWebDownloadSuccess();
   void slotUpdateDateTimer();
   void slotStartServerFailed();
@@ -98,19 +86,15 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private slots:
-  void slotReembedPoll();
+  // The session found the browser's window (first start or after a restart).
+  void slotBrowserWindowFound(quintptr windowId, bool firstStart);
+  // The session gave up looking for it: the start failed.
+  void slotBrowserWindowMissing();
   void slotTerminationRequested();
 
  private:
-  void setupUi();
-  void retranslateUi();
   void setupTrayIcon();
   void createFrontEndLinks();
-  void killStaleBackend();
-  void probePorts();
-  void startBackend();
-  void startBrowser();
-  void endBrowser();
   void embedBrowserWindow(quintptr id, bool firstEmbed);
   void normalizeStorage();
   void sendToFrontEnd(const QString& message, const QString& data);
@@ -120,53 +104,29 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void createSelfUpdate();
   void createHelpMenu();
 
-  HvSplashScreen* splash_;
-  QString appDir_;
-  NativeWindowFinder* finder_;
-  QString statusToken_;  // this start's token, shared with the back end
-  WebSocketConnectWidget* statusClient_ = nullptr;
-  MyWebSocketServer* bridge_ = nullptr;
-  qint64 browserPid_ = 0;
-  int closeMode_ = 0;
-  QTimer serverLoadingTimer_;
-  int serverLoadingPercent_ = 0;
-  QTimer webLoadingTimer_;
-  int webLoadingPolls_ = 0;
-  QTimer reembedTimer_;
-  int reembedPolls_ = 0;
-  int portCheckResult_ = 0;
-  QWidget* browserContainer_ = nullptr;
-  QDate dayFolderDate_;
-  QTimer dateTimer_;
-  bool firstSizingDone_ = false;
-  float dpiScale_ = 1.0f;
-  int32_t windowModeRequestId_ = 0;
-  QSocketNotifier* termination_ = nullptr;
-  std::unique_ptr<UpdateContext> updateContext_;  // used only by selfUpdate_ (a child)
-  SelfUpdateController* selfUpdate_ = nullptr;
-  LoginServiceChangeWidget* helpMenu_ = nullptr;
-
-  QSystemTrayIcon* trayIcon_;
-  QMenu* trayMenu_;
-  QAction* systemSettingsAction_;
-  QAction* networkSettingsAction_;
-  QAction* exitAction_;
-
-  // Form.
-  QWidget* topWidget_ = nullptr;
-  QLabel* stLogo_ = nullptr;
-  HvBadgeButton* btnFileOpen_ = nullptr;
-  QPushButton* btnHelp_ = nullptr;
-  QPushButton* btnSet_ = nullptr;
-  QWidget* separator_ = nullptr;
-  QPushButton* btnMin_ = nullptr;
-  QPushButton* btnMax_ = nullptr;
-  QPushButton* btnRestore_ = nullptr;
-  QPushButton* btnClose_ = nullptr;
-  QStackedWidget* stackedWidget_ = nullptr;
-  QHBoxLayout* localSettingLayout_ = nullptr;
-  QLabel* labelValue_ = nullptr;
-  QProgressBar* progressBar_ = nullptr;
-  QLabel* labelWelcome_ = nullptr;
-  QWidget* shade_ = nullptr;
+  std::unique_ptr<Ui_Wardline> ui;
+  HvSplashScreen* splash;
+  ShellSession* session;
+  QWidget* shade = nullptr;
+  QSystemTrayIcon* trayIcon;
+  QAction* systemSettingsAction;
+  QAction* networkSettingsAction;
+  QAction* exitAction;
+  QMenu* trayMenu;
+  int32_t windowModeRequestId = 0;
+  std::unique_ptr<UpdateContext> updateContext;  // used only by selfUpdate (a child)
+  SelfUpdateController* selfUpdate = nullptr;
+  WebSocketConnectWidget* statusClient = nullptr;
+  MyWebSocketServer* bridge = nullptr;
+  int closeMode = 0;
+  QTimer serverLoadingTimer;
+  int serverLoadingPercent = 0;
+  QDate dayFolderDate;
+  QTimer dateTimer;
+  QString appDir;
+  QWidget* browserContainer = nullptr;
+  bool firstSizingDone = false;
+  float dpiScale = 1.0f;
+  LoginServiceChangeWidget* helpMenu = nullptr;
+  QSocketNotifier* termination = nullptr;
 };

@@ -20,7 +20,7 @@ void Wardline::slotShowSystemSettings() {
   HvTitleStyleDialog dialog(this);
   dialog.setTitle(IPCStringConstant::tr("TRAYICON_SHOW_SET"));
   auto* page = new SettingOptionWidget(this);
-  page->setCloseAction(closeMode_);
+  page->setCloseAction(closeMode);
   dialog.setContentWidget(page);
   dialog.setButtonsVisible(false, false);
   setWebWindowMode(true);
@@ -30,6 +30,6 @@ void Wardline::slotShowSystemSettings() {
   bool toTray = page->isTrayOnClose();
   page->applyStoragePath();
   if (ShellContext* ctx = appContext()) ctx->SaveTrayOnClose(toTray ? 1 : 0);
-  closeMode_ = toTray ? 1 : 0;
+  closeMode = toTray ? 1 : 0;
   slotReLoadWeb();
 }

@@ -1,0 +1,44 @@
+#include "shell/process/BackendProcess.h"
+
+#include <QFile>
+
+#include "platform/process_end.h"
+#include "platform/process_spawn.h"
+#include "shell/bridge/LocalStatusToken.h"
+#include "shell/process/ProcessLog.h"
+#include "util/hvwlog.h"
+
+BackendProcess::BackendProcess(const QString& serverDir) : serverDir_(serverDir) {}
+
+void BackendProcess::endByPidFile() {
+  QFile pidFile(serverDir_ + "/app.pid");
+  if (!pidFile.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+  QByteArray line = pidFile.readLine(32);
+  int32_t pid = 0;
+  if (plat::pid_parse_strict(line.constData(), static_cast<size_t>(line.size()), &pid) != 0) {
+    hvwlog_print(kHvProcessLogModule, 2, "BackendProcess:: app.pid holds no process id, nothing ended\n");
+    return;
+  }
+  QByteArray folder = serverDir_.toLocal8Bit();
+  if (!plat::process_runs_from(pid, folder.constData())) {
+    hvwlog_print(kHvProcessLogModule, 2, "BackendProcess:: pid %d is not our back end, left alone\n",
+                 static_cast<int>(pid));
+    return;
+  }
+  int rc = plat::process_end_in_folder(pid, folder.constData(), kEndWaitMs);
+  hvwlog_print(kHvProcessLogModule, 2, "BackendProcess:: back end %d %s\n", static_cast<int>(pid),
+               rc == 0 ? "ended" : "did not end");
+}
+
+bool BackendProcess::start(const QString& statusToken) {
+  // The back end learns this start's status token privately, before it starts.
+  if (!writeLocalStatusToken(serverDir_, statusToken)) {
+    hvwlog_print(kHvProcessLogModule, 2, "BackendProcess:: status token not written\n");
+  }
+  // Program and folder as separate arguments: no shell ever sees the path.
+  int32_t pid = 0;
+  bool ok = plat::process_spawn((serverDir_ + "/start.sh").toLocal8Bit().constData(), nullptr,
+                                serverDir_.toLocal8Bit().constData(), &pid) == 0;
+  hvwlog_print(kHvProcessLogModule, 2, "BackendProcess:: back end start %s\n", ok ? "requested" : "failed");
+  return ok;
+}
