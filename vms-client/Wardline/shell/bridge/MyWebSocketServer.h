@@ -46,6 +46,8 @@ class MyWebSocketServer : public QObject {
   QHostAddress serverAddress() const;
   quint16 serverPort() const;
   int clientCount() const { return clients_.size(); }
+  // A health request waits for its next try.
+  bool healthRetryPending() const { return health_retry_.isActive(); }
   bool isBackEndCheckActive() const { return server_check_.isActive(); }
   bool isHealthRetryPending() const { return health_retry_.isActive(); }
 
