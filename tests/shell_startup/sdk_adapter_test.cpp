@@ -8,9 +8,14 @@
 #include <memory>
 #include <string>
 
+#include "shell/startup/SdkShellContext.h"
+// The request engine's headers still use a word Qt defines (other tests of
+// this unity build include Qt first).
+#pragma push_macro("slots")
+#undef slots
 #include "comm/hvwcommhl.h"
 #include "context/message_texts.h"
-#include "shell/startup/SdkShellContext.h"
+#pragma pop_macro("slots")
 #include "support/temp_dir.h"
 
 namespace {
