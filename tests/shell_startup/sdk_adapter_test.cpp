@@ -44,7 +44,7 @@ TEST_F(SdkAdapter, AppInfoAndNetworkTypeReachTheClientQuery) {
   EXPECT_NE(query.find("termID=0A1B2C3D-0000-4000-8000-00000000ABCD"), std::string::npos) << query;
   EXPECT_NE(query.find("ospf=Linux%2012"), std::string::npos) << query;
   EXPECT_NE(query.find("appVer=1.2.3"), std::string::npos) << query;
-  EXPECT_NE(query.find("model=Debian%20GNU%2FLinux%2012%20x64"), std::string::npos) << query;
+  EXPECT_NE(query.find("model=Debian%20GNU%2fLinux%2012%20x64"), std::string::npos) << query;
   EXPECT_STREQ(ctx().GetClientInfo()->global_config, "246");
   EXPECT_EQ(query.find("netType="), std::string::npos);  // type 1 (unknown) stays out
 
