@@ -251,13 +251,13 @@ int IPCAppContext::SetupComm() {
     std::string host;
     int32_t port;
   };
-  const int32_t cloud_port = settings_.GetInt("server.cloud.port", kDefaultTlsPort);
+  const int32_t cloud_port = settings_.GetPort("server.cloud.port", kDefaultTlsPort);
   const std::string& cloud = settings_.Get("server.cloud.host");
   const IPCServiceUrls_s& info = server_info_[kServerInfoDefault];
   // The utility interface of the local back end; the cloud server unless named.
   const bool own_vms = settings_.Has("server.vms.host");
   const std::string& vms = own_vms ? settings_.Get("server.vms.host") : cloud;
-  const int32_t vms_port = own_vms ? settings_.GetInt("server.vms.port", kDefaultTlsPort) : cloud_port;
+  const int32_t vms_port = own_vms ? settings_.GetPort("server.vms.port", kDefaultTlsPort) : cloud_port;
   // Creation order: the clouds and VMS, device management, order, business
   // cloud, find-password, message alarm.
   const Endpoint endpoints[] = {
@@ -268,11 +268,11 @@ int IPCAppContext::SetupComm() {
       {kCommCloudUse1, "", 0},
       {kCommVms, vms, vms_port},
       {kCommDeviceManage, info.deviceManager.host, info.msg.port},
-      {kCommOrder, settings_.Get("server.shop.host"), settings_.GetInt("server.shop.port", kDefaultTlsPort)},
+      {kCommOrder, settings_.Get("server.shop.host"), settings_.GetPort("server.shop.port", kDefaultTlsPort)},
       {kCommCloudService, settings_.Get("server.business.host"),
-       settings_.GetInt("server.business.port", kDefaultTlsPort)},
+       settings_.GetPort("server.business.port", kDefaultTlsPort)},
       {kCommFindPwd, cloud, cloud_port},
-      {kCommMsgAlarm, settings_.Get("server.msgalarm.host"), settings_.GetInt("server.msgalarm.port", kDefaultTlsPort)},
+      {kCommMsgAlarm, settings_.Get("server.msgalarm.host"), settings_.GetPort("server.msgalarm.port", kDefaultTlsPort)},
   };
   if (comm_factory_ == nullptr) {
     hvwlog_print(kLogModule, 2, "IPCAppContext:: cloud request classes absent, cloud requests are unreachable\n");

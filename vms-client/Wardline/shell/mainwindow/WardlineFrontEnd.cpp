@@ -22,13 +22,16 @@
 void Wardline::createFrontEndLinks() {
   IPCWebSocketClinet* client = AppGlobals::instance().pushClientManager()->client();
   QString token;
+  QList<QSslCertificate> roots;
   if (session != nullptr) {
-    client->setTrustedRoots(session->localBackendRoots());
+    roots = session->localBackendRoots();
     token = session->statusToken();
   }
+  client->setTrustedRoots(roots);
   statusClient = new WebSocketConnectWidget(client, token, this);
   connect(statusClient, &WebSocketConnectWidget::signalShowCEF, this, &Wardline::slotShowCEF);
   bridge = new MyWebSocketServer(this, token);
+  bridge->setTrustedRoots(roots);
   connect(bridge, &MyWebSocketServer::signalRestartCEF, this, &Wardline::slotRestartCEF);
   connect(bridge, &MyWebSocketServer::signalReLoadWeb, this, &Wardline::slotReLoadWeb);
   connect(bridge, &MyWebSocketServer::signalShowCEF, this, &Wardline::slotShowCEF);
@@ -37,6 +40,8 @@ void Wardline::createFrontEndLinks() {
   connect(bridge, &MyWebSocketServer::signalShowToast, this,
           [this](const QString& text, int durationMs) { showToast(text, durationMs); });
 }
+
+QString Wardline::bridgeClientKey() const { return bridge != nullptr ? bridge->clientKey() : QString(); }
 
 void Wardline::sendToFrontEnd(const QString& message, const QString& data) {
   hvwlog_print(kHvShellLogModule, 2, "Wardline:: to the front end: %s %s\n", message.toUtf8().constData(),

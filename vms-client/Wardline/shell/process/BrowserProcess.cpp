@@ -1,5 +1,7 @@
 #include "shell/process/BrowserProcess.h"
 
+#include <vector>
+
 #include "platform/process_end.h"
 #include "platform/process_spawn.h"
 #include "shell/process/ProcessLog.h"
@@ -16,8 +18,14 @@ BrowserProcess::~BrowserProcess() { delete finder_; }
 
 bool BrowserProcess::spawn() {
   plat::process_reap(0);  // children that ended (an earlier browser, start.sh)
+  // An argument list, never one command string.
+  QList<QByteArray> bytes;
+  for (const QString& a : args_) bytes.append(a.toLocal8Bit());
+  std::vector<const char*> argv;
+  for (const QByteArray& b : bytes) argv.push_back(b.constData());
+  argv.push_back(nullptr);
   int32_t pid = 0;
-  if (plat::process_spawn((h5Dir_ + "/cefclientbasic").toLocal8Bit().constData(), nullptr,
+  if (plat::process_spawn((h5Dir_ + "/cefclientbasic").toLocal8Bit().constData(), argv.data(),
                           h5Dir_.toLocal8Bit().constData(), &pid) == 0) {
     pid_ = pid;
     hvwlog_print(kHvProcessLogModule, 2, "BrowserProcess:: browser started, pid %lld\n",

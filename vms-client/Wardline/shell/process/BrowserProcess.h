@@ -7,6 +7,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class NativeWindowFinder;
@@ -23,6 +24,8 @@ class BrowserProcess : public QObject {
   explicit BrowserProcess(const QString& h5Dir, QObject* parent = nullptr);
   ~BrowserProcess() override;
 
+  // Arguments of every start from now on (restarts included).
+  void setArguments(const QStringList& args) { args_ = args; }
   // Starts the browser and the window search. false when it did not start (the
   // search then gives up at its bound, as for a browser without a window).
   bool start();
@@ -46,6 +49,7 @@ class BrowserProcess : public QObject {
   bool spawn();
 
   QString h5Dir_;
+  QStringList args_;
   NativeWindowFinder* finder_;
   qint64 pid_ = 0;
   QTimer pollTimer_;

@@ -57,6 +57,11 @@ int HvProgramMain(int argc, char* argv[]) {
   QCoreApplication::setAttribute(Qt::AA_NativeWindows, true);
   applyLook(app);
 
+  if (app.lockFailed()) {
+    // Running on as "first" could put two main windows on one data folder.
+    hvwlog_print(kHvShellLogModule, 2, "Wardline:: single-instance lock unavailable, start ended\n");
+    return 1;
+  }
   if (app.isRunning()) return runSecondInstance(app, argc);
 
   beginTimerPeriod(1);
@@ -82,7 +87,7 @@ int HvProgramMain(int argc, char* argv[]) {
     Wardline window(&splash, &session);
     app.mainWindow = &window;
     window.show();
-    session.startBrowser();
+    session.startBrowser(window.bridgeClientKey());
     hvwlog_print(kHvShellLogModule, 2, "Wardline:: main window shown\n");
     exit_code = app.exec();
     app.mainWindow = nullptr;

@@ -57,7 +57,19 @@ void ShellSession::startBackEnd() {
   backend_->start(statusToken_);
 }
 
-void ShellSession::startBrowser() { browser_->start(); }
+void ShellSession::startBrowser(const QString& bridgeKey) {
+  char folder[512] = {};
+  QString keyPath;
+  if (!bridgeKey.isEmpty() && getPrivateRuntimeFolder(folder, sizeof(folder)) == 0) {
+    const QString path = QString::fromLocal8Bit(folder) + "/bridge.key";
+    if (writeSecretFile(path, bridgeKey)) keyPath = path;
+  }
+  if (keyPath.isEmpty()) {
+    hvwlog_print(kHvProcessLogModule, 2, "ShellSession:: bridge key not written, the browser cannot connect\n");
+  }
+  browser_->setArguments({"--bridge-key-file", keyPath});
+  browser_->start();
+}
 
 void ShellSession::endProcesses() {
   if (ended_) return;

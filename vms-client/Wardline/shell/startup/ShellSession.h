@@ -52,8 +52,10 @@ class ShellSession : public QObject {
   // back end. Runs before the main window opens the bridge.
   void startBackEnd();
   int portCheckResult() const { return portCheckResult_; }
-  // Starts the browser and its window search (BrowserProcess's signals).
-  void startBrowser();
+  // Starts the browser and its window search (BrowserProcess's signals). The
+  // bridge admits only the client holding bridgeKey: the browser reads it from
+  // an owner-only file in the private runtime folder.
+  void startBrowser(const QString& bridgeKey);
   // Ends the browser, then the back end (by its pid file). Safe to repeat.
   void endProcesses();
 
