@@ -6,13 +6,18 @@
 #include "context/ipc_app_context.h"
 #include "context/handler_task_bases.h"
 #include "context/message_texts.h"
+#include "devicemodel/hv_kvstore.h"
+#include "platform/private_file.h"
+#include "platform/result.h"
 #include "stores/app_config.h"
+#include "stores/legacy_import.h"
 #include "media/media_codec_caps.h"
 #include "comm/hvwcommhl.h"
 #include "util/bounded_copy.h"
 #include "util/encoding.h"
 #include "util/file_util.h"
 #include "util/hvwlog.h"
+#include "util/rsa_util.h"
 #include "util/time_util.h"
 
 namespace {
@@ -319,6 +324,10 @@ int IPCAppContext::SetupIPCSqlContext() {
   std::string path = std::string(data_path_) + "/dev.db";
   hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupIPCSqlContext %s ********\n", path.c_str());
   if (device_db_ != nullptr) return 0;
+  // The folder holds the stores and the installation's key: its owner's alone.
+  if (data_path_[0] != '\0' && plat::private_dir_make(data_path_) != plat::kOk) {
+    hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to make the data folder private\n");
+  }
   IPCSqlContext* db = new IPCSqlContext();
   db->SetAppContext(this);
   if (data_path_[0] == '\0' || db->Open(path.c_str()) != 0) {
@@ -342,7 +351,30 @@ int IPCAppContext::SetupAppConfig() {
   std::string path = std::string(data_path_) + "/appconfig.db";
   hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupAppConfig %s ********\n", path.c_str());
   if (app_config_ == nullptr) app_config_ = new IPCAppConfig();
-  if (data_path_[0] == '\0' || app_config_->Open(path.c_str(), nullptr, nullptr, nullptr) != 0) {
+  // The installation's key pair, made at the first start and kept for good.
+  // Without it the store still opens, but its credentials are never written.
+  const std::string key_path = std::string(data_path_) + "/" + kNvramKeyFileName;
+  char public_pem[kNvramPublicKeySize] = {};
+  char private_pem[kNvramPrivateKeySize] = {};
+  const bool keys = data_path_[0] != '\0' && rsa_keypair_load_or_create(key_path.c_str(), public_pem,
+                                                                          sizeof(public_pem), private_pem,
+                                                                          sizeof(private_pem)) == 0;
+  if (!keys) {
+    hvwlog_print(kLogModule, 2,
+                 "IPCAppContext:: No usable key pair in %s: passwords and tokens will not be stored\n",
+                 key_path.c_str());
+  }
+  // Legacy rows of older versions go to the device database and list.
+  IPCDeviceListContext* list = device_list_;
+  IPCLegacyDeviceImport legacy(device_db_, [list](IPCDEVICELIST* devices) {
+    return list != nullptr ? list->SaveDeviceList(devices) : -1;
+  });
+  const int opened = data_path_[0] == '\0'
+                         ? -1
+                         : app_config_->Open(path.c_str(), keys ? public_pem : nullptr,
+                                             keys ? private_pem : nullptr, &legacy);
+  explicit_bzero(private_pem, sizeof(private_pem));
+  if (opened != 0) {
     hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to init app config\n");
     delete app_config_;
     app_config_ = nullptr;
