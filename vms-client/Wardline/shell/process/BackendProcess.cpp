@@ -1,7 +1,6 @@
 #include "shell/process/BackendProcess.h"
 
-#include <QFile>
-
+#include "platform/fs.h"
 #include "platform/process_end.h"
 #include "platform/process_spawn.h"
 #include "shell/bridge/LocalStatusToken.h"
@@ -11,11 +10,10 @@
 BackendProcess::BackendProcess(const QString& serverDir) : serverDir_(serverDir) {}
 
 void BackendProcess::endByPidFile() {
-  QFile pidFile(serverDir_ + "/app.pid");
-  if (!pidFile.open(QIODevice::ReadOnly | QIODevice::Text)) return;
-  QByteArray line = pidFile.readLine(32);
+  QByteArray pidFile = (serverDir_ + "/app.pid").toLocal8Bit();
+  if (!plat::fs_exists(pidFile.constData())) return;
   int32_t pid = 0;
-  if (plat::pid_parse_strict(line.constData(), static_cast<size_t>(line.size()), &pid) != 0) {
+  if (plat::pid_file_read(pidFile.constData(), &pid) != 0) {
     hvwlog_print(kHvProcessLogModule, 2, "BackendProcess:: app.pid holds no process id, nothing ended\n");
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "platform/private_file.h"
 #include "shell/bridge/LocalStatusToken.h"
 #include "shell/process/BackendProcess.h"
 #include "shell/process/BrowserProcess.h"
@@ -32,6 +33,9 @@ void ShellSession::layOutFolders() {
   }
   str_format_bounded(folders_.log, sizeof(folders_.log), "%slog/", folders_.data);
   str_format_bounded(folders_.cache, sizeof(folders_.cache), "%scache/", folders_.data);
+  // The data folder holds the stores and the installation's key file.
+  mkdir_p(folders_.data);
+  plat::private_dir_make(folders_.data);
   mkdir_p(folders_.log);
   mkdir_p(folders_.cache);
 }
