@@ -3,8 +3,28 @@
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudtasks/default_cloud_comm.h"
 #include "cloudtasks/send_refusal.h"
+#include "comm/hv_json.h"
 #include "context/ipc_app_context.h"
 #include "util/bounded_copy.h"
+
+namespace {
+
+// 1 when the firmware's feature text says "cloudStorage": true. The text is the
+// JSON object, or a JSON string that holds it.
+int32_t SupportsCloudStorage(const char* spec) {
+  cJSON* root = hv_json_parse(spec);
+  if (cJSON_IsString(root)) {
+    cJSON* inner = hv_json_parse(root->valuestring);
+    cJSON_Delete(root);
+    root = inner;
+  }
+  const cJSON* flag = cJSON_IsObject(root) ? cJSON_GetObjectItemCaseSensitive(root, "cloudStorage") : nullptr;
+  const int32_t supported = cJSON_IsTrue(flag) ? 1 : 0;
+  cJSON_Delete(root);
+  return supported;
+}
+
+}  // namespace
 
 IPCAppCloudCheckFutureSupportCloudStorageTask::IPCAppCloudCheckFutureSupportCloudStorageTask(int32_t* id_out,
                                                                                              IPCAppContext* context)
@@ -24,7 +44,11 @@ int32_t IPCAppCloudCheckFutureSupportCloudStorageTask::SendRequest(int32_t) {
 
 void IPCAppCloudCheckFutureSupportCloudStorageTask::OnResponse(int32_t) {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
-  if (result_ == 0 && cloud != nullptr) cloud->OnGetFwList(comm_id_, &supported_);
+  if (result_ == 0 && cloud != nullptr) {
+    CloudFirmwareInfo_s firmware;
+    cloud->OnGetFwList(comm_id_, &firmware);
+    supported_ = SupportsCloudStorage(firmware.spec);
+  }
   SetNextStep(-1);
 }
 

@@ -40,7 +40,7 @@ int SetPathField(char (&field)[kPathLen], const char* path, const char* too_long
 void AppendPair(std::string* query, const char* name, const std::string& value) {
   if (value.empty()) return;
   std::string encoded(value.size() * 3 + 1, '\0');
-  url_encode(value.c_str(), &encoded[0]);
+  url_encode(value.c_str(), &encoded[0], encoded.size());
   encoded.resize(std::strlen(encoded.c_str()));
   *query += "&";
   *query += name;
@@ -155,7 +155,7 @@ void IPCAppContext::UpdateClientQuery() {
   std::string query = "appType=";
   std::string id(client_.app_id);
   std::string encoded(id.size() * 3 + 1, '\0');
-  url_encode(id.c_str(), &encoded[0]);
+  url_encode(id.c_str(), &encoded[0], encoded.size());
   query += encoded.c_str();
   AppendPair(&query, "termID", client_.terminal_id);
   if (client_.os_name[0] != '\0' && client_.os_version[0] != '\0') {

@@ -211,7 +211,7 @@ TEST_F(AppVersion, CloudStorageSupportOfAListedDeviceAndNoTaskForAnUnknownOne) {
   } cases[] = {{R"({\"cloudStorage\":true})", 1}, {R"({\"cloudStorage\":false})", 0}, {R"(not json)", 0}};
   const IpcDeviceKey key{42, 0, -1};
   for (const Case& c : cases) {
-    cloud_.AddCase(Reply(std::string(R"({"errorCode":0,"result":{"fwList":[{"fwId":"fw-1","spec":")") + c.features +
+    cloud_.AddCase(Reply(std::string(R"({"errorCode":0,"result":{"fwList":[{"fwType":"0","fwId":"fw-1","spec":")") + c.features +
                          "\"}]}}"));
     int32_t id = 0;
     ASSERT_EQ(ctx_.CheckFutureSupportCloudStorage(&id, &key), 0) << c.features;

@@ -1,5 +1,6 @@
 #include "comm/comm_reply_capture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -274,6 +275,10 @@ int CommReplyCapture::StoreValue(int32_t commId, const CommValueTag& tag, const 
 int CommReplyCapture::StoreKeysAndGroups(int32_t commId, int ci, const cJSON* node, bool keys, bool groups) {
   const CommInfo* info = schema_->GetComm(ci);
   if (info == nullptr || node == nullptr) return -1;
+  // Members a key of type "t" stored as its nested group: the group pass below
+  // must not store them a second time (each value is taken once by a reader).
+  const cJSON* nested[8];
+  size_t nestedCount = 0;
   if (keys) {
     for (int k = 0; k < info->KeyCount(); ++k) {
       const CommEntry& e = info->keys[static_cast<size_t>(k)];
@@ -284,6 +289,9 @@ int CommReplyCapture::StoreKeysAndGroups(int32_t commId, int ci, const cJSON* no
       tag.iCommIdx = ci;
       tag.iKeyIdx = k;
       StoreNode(commId, tag, member);
+      if (e.type == HVWCOMM_ENTRY_TYPE_T && nestedCount < sizeof nested / sizeof nested[0]) {
+        nested[nestedCount++] = member;
+      }
     }
   }
   if (groups) {
@@ -291,7 +299,8 @@ int CommReplyCapture::StoreKeysAndGroups(int32_t commId, int ci, const cJSON* no
       const CommGroup& grp = info->groups[static_cast<size_t>(g)];
       if ((grp.flag & 2) == 0) continue;
       const cJSON* member = hv_json_get(node, grp.name);
-      if (member != nullptr) StoreGroup(commId, grp.name, info->name, member);
+      if (member == nullptr || std::find(nested, nested + nestedCount, member) != nested + nestedCount) continue;
+      StoreGroup(commId, grp.name, info->name, member);
     }
   }
   return 0;

@@ -61,7 +61,7 @@ std::string Format(const char* fmt, ...) {
 
 std::string PercentEncoded(const char* text) {
   std::vector<char> buf(strlen(text) * 3 + 1);
-  url_encode(text, buf.data());
+  url_encode(text, buf.data(), buf.size());
   return std::string(buf.data());
 }
 

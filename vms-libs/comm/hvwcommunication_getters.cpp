@@ -340,7 +340,7 @@ int HVWCOMMUNICATION::GetValueText(int32_t commId, const CommValueTag& tag, std:
           text = buf.data();
         } else if (device && e->outputMode != 3) {
           std::vector<char> buf(strlen(stored) * 3 + 1);
-          url_encode(stored, buf.data());
+          url_encode(stored, buf.data(), buf.size());
           text = buf.data();
         } else {
           text = stored;
@@ -385,7 +385,7 @@ int HVWCOMMUNICATION::GetValueText(int32_t commId, const CommValueTag& tag, std:
                            static_cast<unsigned>(v & 0xFF));
         if (device && e->outputMode != 3) {
           char enc[sizeof small * 3];
-          url_encode(small, enc);
+          url_encode(small, enc, sizeof enc);
           text = enc;
         } else {
           text = small;

@@ -6,9 +6,10 @@
 
 // Copies `in` to `out` (capacity `cap`, always terminated) with secret values masked.
 // A key is secret when, compared without regard to case, it is "stok",
-// "authorization", or ends with "password", "passwd", "token", "cookie" or
-// "secret" (so localPassword, csrfToken, bizToken, sharerBizToken, uploadToken,
-// X-Token, CSRF-TOKEN, Set-Cookie all count). Recognised forms:
+// "authorization" or "iv", or ends with "password", "passwd", "token", "cookie",
+// "secret", "key", "sign", "signature", "sid", "sessionId" or "prePayId" (so
+// localPassword, uPassword, csrfToken, bizToken, sharerBizToken, X-Token,
+// CSRF-TOKEN, Set-Cookie, appKey, uploaderKey, HEMS_SID all count). Recognised forms:
 //   JSON   "key": "value" / "key": 123 / "key": [..] / {..}, with any JSON white
 //          space around the colon, and the same inside JSON carried as a string
 //          at any escaping depth (\"key\":\t\"value\", \\\"key\\\":...)

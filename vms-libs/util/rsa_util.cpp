@@ -168,7 +168,7 @@ int rsa_private_decrypt_b64(const char* key_text, const char* b64, int b64_len,
   bool valid = used > 0;
   for (size_t i = 0; valid && i < used; ++i) valid = rsa_is_b64_char(b64[i]);
   unsigned char block[kDecodeBlock];
-  const int block_len = valid ? base64_decode_std(b64, used, block) : -1;
+  const int block_len = valid ? base64_decode_std(b64, used, block, sizeof block) : -1;
   if (block_len <= 0) {
     OPENSSL_cleanse(work, sizeof work);
     rsa_say("Failed to decode block\n");
