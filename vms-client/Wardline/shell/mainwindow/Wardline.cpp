@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTranslator>
@@ -30,10 +31,14 @@
 #include "shell/update/SelfUpdateController.h"
 #include "ui_Wardline.h"
 #include "util/hvwlog.h"
+#include "widgets/AccountWelcomePageWidget.h"
+#include "widgets/DrawPie.h"
+#include "widgets/EvidenceDownloadSuccessDialog.h"
 #include "widgets/HvBadgeButton.h"
 #include "widgets/HvTitleAbstractWidget.h"
 #include "widgets/HvTitleStyleDialog.h"
 #include "widgets/HvToastDialog.h"
+#include "widgets/LoginServiceChangeWidget.h"
 
 namespace {
 
@@ -77,8 +82,8 @@ Wardline::Wardline(HvSplashScreen* splashScreen, ShellSession* shellSession, QWi
   appDir = session != nullptr ? session->programDir() : QCoreApplication::applicationDirPath();
 
   setWindowTitle(IPCStringConstant::tr("IPCAPP_NAME_CN"));
-  HvToastDialog::setDefaultAnchor(this);
-  HvToastDialog::instance()->setTheme(
+  HvToastDialog::setDefaultParent(this);
+  HvToastDialog::instance()->configure(
       ".QWidget{     border-radius:5px;     background-color: #333537;}",
       "QLabel{     padding-left: 16px;     padding-right: 16px;     color: rgba(255,255,255,0.80);"
       "     font: 11pt;}",
@@ -93,11 +98,16 @@ Wardline::Wardline(HvSplashScreen* splashScreen, ShellSession* shellSession, QWi
   shade->setStyleSheet("QWidget{background-color:rgba(33,33,33,0.40);}");
   shade->hide();
 
+  connect(ui->btnSet, SIGNAL(clicked()), this, SLOT(slotSetButtonClick()));
   connect(ui->btnClose, SIGNAL(clicked()), this, SLOT(slotCloseButtonClick()));
   connect(ui->btnMax, SIGNAL(clicked()), this, SLOT(slotMaxButtonClick()));
   connect(ui->btnRestore, SIGNAL(clicked()), this, SLOT(slotRestoreButtonClick()));
   connect(ui->btnFileOpen, SIGNAL(clicked()), this, SLOT(slotOpenFileButtonClick()));
+  connect(&welcomeTimer, SIGNAL(timeout()), this, SLOT(slotShowWelcomePageTimer()));
+  welcomePage = new AccountWelcomePageWidget(this);
+  welcomePage->setObjectName("welcomePage");
   setupTrayIcon();
+  createGauges();
 
   createFrontEndLinks();
   if (session != nullptr) {
@@ -114,13 +124,29 @@ Wardline::Wardline(HvSplashScreen* splashScreen, ShellSession* shellSession, QWi
   serverLoadingPercent = 0;
   serverLoadingTimer.start(kLoadingTickMs);
   ui->btnSet->setEnabled(false);
+  createSettingsMenu();
 
+  // The back end's utility requests go to the local back end from the first one on.
+  if (ShellContext* ctx = appContext()) ctx->SetVmsAddress("127.0.0.1", 8100);
   normalizeStorage();
 
   connect(&dateTimer, SIGNAL(timeout()), this, SLOT(slotUpdateDateTimer()));
   dateTimer.start(kDateTimerMs);
   showTitleButtons(false);
   ui->btnClose->hide();
+  snapshotLabel = new QLabel(this);
+  snapshotLabel->setObjectName("snapshotLabel");
+  snapshotLabel->hide();
+  downloadDialog = new EvidenceDownloadSuccessDialog(this);
+  downloadDialog->setObjectName("downloadDialog");
+  downloadDialog->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  connect(downloadDialog, SIGNAL(signalHideWidget()), this, SLOT(slotDialogHide()));
+  installEventFilter(this);
+  // The border cursors: the frame's own areas report every move.
+  for (QWidget* w : {ui->centralWidget, ui->topWidget, ui->vertiWidget}) {
+    w->setMouseTracking(true);
+    w->installEventFilter(this);
+  }
   createHelpMenu();
   createSelfUpdate();
 
@@ -144,6 +170,7 @@ void Wardline::createSelfUpdate() {
   host.setWebWindowMode = [this](bool open) { setWebWindowMode(open); };
   host.connectBus = [](QObject* receiver, const char* slot) { connectMessageResponse(0, receiver, slot); };
   host.showHelpMenu = [this] { slotHelpButtonClick(); };
+  host.quitProgram = [this] { close(); };  // the whole exit sequence, also with close-to-tray
   selfUpdate = new SelfUpdateController(updateContext.get(), host, this);
   // The tray's progress entry shows the help menu, like the help button.
   connect(selfUpdate->downloadProgressAction(), SIGNAL(triggered()), this, SLOT(slotHelpButtonClick()));
@@ -153,6 +180,7 @@ void Wardline::createSelfUpdate() {
 Wardline::~Wardline() { delete browserContainer; }
 
 void Wardline::setupTrayIcon() {
+  exitAction->setObjectName("exitAction");
   trayIcon->setIcon(QIcon(":/Wardline/Resources/IPCApp.ico"));
   trayIcon->setToolTip(IPCStringConstant::tr("IPCAPP_NAME_CN"));
   trayMenu->setToolTipsVisible(true);
@@ -170,7 +198,7 @@ void Wardline::setupTrayIcon() {
       "QMenu::item:selected{ background: #34373D;}QMenu::item:pressed{ color: #898989;}"
       "QMenu::separator{ height: 1px; background: #606060;}");
   connect(exitAction, SIGNAL(triggered()), this, SLOT(close()));
-  connect(networkSettingsAction, SIGNAL(triggered()), this, SLOT(slotShowNetworkSettings()));
+  connect(networkSettingsAction, SIGNAL(triggered()), this, SLOT(slotShowNetrorkSettings()));
   connect(systemSettingsAction, SIGNAL(triggered()), this, SLOT(slotShowSystemSettings()));
   trayIcon->setContextMenu(trayMenu);
   connect(trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
@@ -231,9 +259,11 @@ void Wardline::slotOpenFileButtonClick() {
 
 void Wardline::slotWebDownloadSuccess() {
   setWebWindowMode(true);
-  showToast(dayFolder(storageFolder(), QDate::currentDate()), 3000);
-  setWebWindowMode(false);
+  downloadDialog->setFilePath(dayFolder(storageFolder(), QDate::currentDate()));
+  downloadDialog->show();
 }
+
+void Wardline::slotDialogHide() { setWebWindowMode(false); }
 
 void Wardline::slotUpdateDateTimer() {
   QDate today = QDate::currentDate();
@@ -276,13 +306,24 @@ void Wardline::showEvent(QShowEvent* event) {
   if (!firstSizingDone) {
     firstSizingDone = true;
     applyFirstShowGeometry();
+    // A move to a screen of another scale resizes the window by the ratio.
+    if (QWindow* handle = windowHandle()) {
+      connect(handle, &QWindow::screenChanged, this, [this](QScreen* screen) {
+        if (screen != nullptr) applyDpiScale(static_cast<float>(screen->logicalDotsPerInch() * screen->devicePixelRatio() / 96.0));
+      });
+    }
   }
   int ports = session != nullptr ? session->portCheckResult() : kPortsFree;
   if (ports != kPortsFree) showToast(QString::fromLatin1(portBusyText(ports)), 3000);
 }
 
+void Wardline::hideEvent(QHideEvent* event) { QMainWindow::hideEvent(event); }
+
 void Wardline::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange) ui->retranslateUi(this);
+  if (event->type() == QEvent::LanguageChange) {
+    ui->retranslateUi(this);
+    retranslateTexts();
+  }
   if (event->type() == QEvent::WindowStateChange && !ui->btnMin->isHidden()) {
     bool maximized = windowState() == Qt::WindowMaximized;
     ui->btnRestore->setVisible(maximized);
@@ -357,8 +398,11 @@ void Wardline::slotCloseButtonClick() {
 }
 
 void Wardline::close() {
+  // The tray's Exit and a confirmed exit: the exit sequence runs whatever the
+  // close choice (to the tray only hides on the close button).
+  exitRequested = true;
   QMainWindow::close();
-  if (closeMode != 1) QCoreApplication::quit();
+  QCoreApplication::quit();
 }
 
 void Wardline::slotTerminationRequested() {
@@ -369,7 +413,7 @@ void Wardline::slotTerminationRequested() {
 }
 
 void Wardline::closeEvent(QCloseEvent* event) {
-  if (closeMode == 1) {
+  if (closeMode == 1 && !exitRequested) {
     hideToTray();
     event->ignore();
     return;
@@ -379,4 +423,170 @@ void Wardline::closeEvent(QCloseEvent* event) {
   hvwlog_print(kHvShellLogModule, 2, "Wardline:: closed\n");
   event->accept();
   QCoreApplication::quit();
+}
+
+void Wardline::slotShowShade() {
+  shade->setGeometry(0, 0, width(), height());
+  shade->show();
+  shade->raise();
+}
+
+void Wardline::slotHideShade() { shade->hide(); }
+
+void Wardline::slotShowWelcomePageTimer() {
+  if (splash != nullptr) splash->close();
+  welcomeTimer.stop();
+  slotShowShade();
+  trayIcon->setVisible(QSystemTrayIcon::isSystemTrayAvailable());
+  welcomePage->exec();
+  shade->hide();
+}
+
+void Wardline::slotUpdateCPUValue(int myValue) { cpuValueLabel->setText(QString::number(myValue) + "%"); }
+
+void Wardline::slotUpdateMemoryValue(int myValue) { memoryValueLabel->setText(QString::number(myValue) + "%"); }
+
+void Wardline::createGauges() {
+  struct Gauge {
+    DrawPie** pie;
+    QLabel** value;
+    QLabel** name;
+    int kind;
+    QHBoxLayout* circle;
+    QVBoxLayout* names;
+    const char* valueStyle;
+    int valueWidth;
+  };
+  const Gauge gauges[] = {
+      {&cpuPie, &cpuValueLabel, &cpuNameLabel, 0, ui->horizontalLayoutCPUCircle, ui->verticalLayoutCPUName,
+       "QLabel{color:#4ACBD6;}", 50},
+      {&memoryPie, &memoryValueLabel, &memoryNameLabel, 1, ui->horizontalLayoutMemoryCircle,
+       ui->verticalLayoutMemoryName, "QLabel{color:#4FDBE6;}", 55},
+  };
+  for (const Gauge& g : gauges) {
+    *g.pie = new DrawPie(this, g.kind);
+    (*g.pie)->setFixedSize(20, 20);
+    g.circle->addWidget(*g.pie);
+    *g.value = new QLabel("0%", this);
+    (*g.value)->setFixedSize(g.valueWidth, 15);
+    (*g.value)->setStyleSheet(g.valueStyle);
+    *g.name = new QLabel(this);
+    (*g.name)->setFixedSize(55, 15);
+    (*g.name)->setStyleSheet("QLabel{color:#A3A4A7;}");
+    g.names->addWidget(*g.value);
+    g.names->addWidget(*g.name);
+    for (QWidget* w : {static_cast<QWidget*>(*g.pie), static_cast<QWidget*>(*g.value), static_cast<QWidget*>(*g.name)}) {
+      w->hide();
+    }
+  }
+  cpuPie->setObjectName("cpuPie");
+  memoryPie->setObjectName("memoryPie");
+  cpuValueLabel->setObjectName("cpuValueLabel");
+  cpuNameLabel->setObjectName("cpuNameLabel");
+  memoryValueLabel->setObjectName("memoryValueLabel");
+  memoryNameLabel->setObjectName("memoryNameLabel");
+  cpuNameLabel->setText(IPCStringConstant::tr("CPU_LABEL_TEXT"));
+  memoryNameLabel->setText(IPCStringConstant::tr("MEMORY_LABEL_TEXT"));
+  connect(cpuPie, &DrawPie::updateCPUValue, this, &Wardline::slotUpdateCPUValue);
+  connect(memoryPie, &DrawPie::updateMemoryValue, this, &Wardline::slotUpdateMemoryValue);
+}
+
+void Wardline::createSettingsMenu() {
+  setMenu = new LoginServiceChangeWidget(this);
+  setMenu->setObjectName("setMenu");
+  setMenu->setFirstButtonText(IPCStringConstant::tr("IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING"));
+  setMenu->setSecondButtonText(IPCStringConstant::tr("TRAYICON_SHOW_SET"));
+  connect(setMenu, SIGNAL(signalButtonClicked(int)), this, SLOT(slotServiceChangeChecked(int)));
+  setMenu->hide();
+}
+
+void Wardline::slotSetButtonClick() {
+  const QPoint corner = ui->btnSet->mapToGlobal(QPoint(0, 0));
+  setMenu->move(corner.x() - 80, corner.y() + ui->btnSet->height() + 10);
+  setMenu->show();
+  setMenu->raise();
+  setMenu->activateWindow();
+  hvwlog_print(kHvShellLogModule, 2, "Wardline:: settings menu shown\n");
+}
+
+void Wardline::slotServiceChangeChecked(int index) {
+  if (index == 0) slotShowNetrorkSettings();
+  if (index == 1) slotShowSystemSettings();
+}
+
+void Wardline::retranslateTexts() {
+  trayIcon->setToolTip(IPCStringConstant::tr("IPCAPP_NAME_CN"));
+  struct Entry {
+    QAction* action;
+    const char* key;
+  };
+  const Entry entries[] = {{systemSettingsAction, "TRAYICON_SHOW_SET"},
+                           {networkSettingsAction, "IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING"}};
+  for (const Entry& e : entries) {
+    const QString text = IPCStringConstant::tr(e.key);
+    e.action->setToolTip(text);
+    e.action->setText(QFontMetrics(e.action->font()).elidedText(text, Qt::ElideRight, 115));
+  }
+  exitAction->setText(IPCStringConstant::tr("TRAYICON_QUIT"));
+  struct Name {
+    QLabel* label;
+    const char* key;
+  };
+  for (const Name& n : {Name{cpuNameLabel, "CPU_LABEL_TEXT"}, Name{memoryNameLabel, "MEMORY_LABEL_TEXT"}}) {
+    const QString text = IPCStringConstant::tr(n.key);
+    n.label->setText(n.label->fontMetrics().elidedText(text, Qt::ElideRight, n.label->width()));
+    n.label->setToolTip(text);
+  }
+  ui->labelWelcome->setText(IPCStringConstant::tr("INITIALIZING"));
+  setMenu->setFirstButtonText(IPCStringConstant::tr("IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING"));
+  setMenu->setSecondButtonText(IPCStringConstant::tr("TRAYICON_SHOW_SET"));
+}
+
+void Wardline::quitIfUpdateRequired() {
+  if (updateContext == nullptr || updateContext->GetNewestAppVersionInfo().upgradeLevel != 2000) return;
+  hvwlog_print(kHvShellLogModule, 2, "Wardline:: the newest version is required, quitting\n");
+  close();
+  QCoreApplication::quit();
+}
+
+void Wardline::showWindowSnapshot() {
+  QScreen* shown = screen();
+  if (shown == nullptr) return;
+  QPixmap picture = shown->grabWindow(winId());
+  if (!snapshotLabel->isVisible()) {
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.fillRect(picture.rect(), QColor(0, 0, 0, 127));
+  }
+  snapshotLabel->setPixmap(picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+  snapshotLabel->setGeometry(0, 0, width(), height());
+  snapshotLabel->show();
+  snapshotLabel->raise();
+}
+
+void Wardline::updateResizeCursor(const QPoint& globalPos) {
+  static const Qt::CursorShape kShapes[] = {
+      Qt::ArrowCursor,     Qt::SizeVerCursor,   Qt::SizeVerCursor,   Qt::SizeHorCursor, Qt::SizeHorCursor,
+      Qt::SizeFDiagCursor, Qt::SizeBDiagCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
+  setCursor(kShapes[hitTestBorder(frameGeometry(), globalPos)]);
+}
+
+void Wardline::applyDpiScale(float scale) {
+  if (scale <= 0.0f || scale == dpiScale) return;
+  const float ratio = scale / dpiScale;
+  resize(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
+  dpiScale = scale;
+}
+
+bool Wardline::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == this && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+      downloadDialog->isVisible()) {
+    const QPoint corner = mapToGlobal(QPoint(0, 0));
+    downloadDialog->move(corner.x() + (width() - downloadDialog->width()) / 2,
+                         corner.y() + (height() - downloadDialog->height()) / 2);
+  }
+  if (watched != this && event->type() == QEvent::MouseMove) {
+    updateResizeCursor(static_cast<QMouseEvent*>(event)->globalPos());
+  }
+  return QMainWindow::eventFilter(watched, event);
 }

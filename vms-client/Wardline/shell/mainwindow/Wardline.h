@@ -14,10 +14,15 @@
 
 #include "widgets/HvAbstractBaseImpl.h"
 
+class AccountWelcomePageWidget;
+class DrawPie;
+class EvidenceDownloadSuccessDialog;
 class HvSplashScreen;
+class HvTitleStyleDialog;
 class LoginServiceChangeWidget;
 class MyWebSocketServer;
 class QAction;
+class QLabel;
 class QMenu;
 class QSocketNotifier;
 class SelfUpdateController;
@@ -53,6 +58,22 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   // The key the bridge admits the browser with (the session hands it over).
   QString bridgeClientKey() const;
   int currentPage() const;
+  float currentDpiScale() const { return dpiScale; }
+
+  // Tray, menu and gauge texts after a language change (the form's own texts
+  // come from Ui_Wardline::retranslateUi).
+  void retranslateTexts();
+  // The system settings page in a fresh title-bar dialog, run modally.
+  void showSystemSettingsDialog();
+  // Closes the window and quits when the newest version must be installed.
+  void quitIfUpdateRequired();
+  // A dimmed picture of the window laid over it (the self-update hides it again).
+  void showWindowSnapshot();
+  // The cursor for a global point on the frameless window's border.
+  void updateResizeCursor(const QPoint& globalPos);
+  // A new screen scale (logical DPI x device pixel ratio / 96): the window is
+  // resized by new / old.
+  void applyDpiScale(float scale);
 
  signals:
   void signalLoginAccepted();
@@ -60,29 +81,41 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
 
  public slots:
   void close();
+  void slotShowShade();
+  void slotHideShade();
+  void slotShowWelcomePageTimer();
+  void slotSetButtonClick();
   void slotCloseButtonClick();
   void slotMaxButtonClick();
   void slotRestoreButtonClick();
   void slotActivatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
   void slotOpenFileButtonClick();
+  void slotUpdateCPUValue(int myValue);
+  void slotUpdateMemoryValue(int myValue);
   void slotRestartCEF();
   void slotReLoadWeb();
   void slotShowCEF(int page);
   void slotLoadingServerTimer();
+  // The settings menu's entries: 0 network search, 1 system settings.
+  void slotServiceChangeChecked(int index);
   void slotWebDownloadSuccess();
-  void slotUpdateDateTimer();
-  void slotStartServerFailed();
-  // The settings windows of the tray menu, each run modally.
-  void slotShowNetworkSettings();
+  // The settings windows of the tray and settings menus, each run modally.
   void slotShowSystemSettings();
+  void slotShowNetrorkSettings();
+  void slotUpdateDateTimer();
+  // The download notice hid: the front end's modal state ends.
+  void slotDialogHide();
+  void slotStartServerFailed();
   // The help menu: shown under the help button; its entries (0 software
   // version, 1 open source licenses).
   void slotHelpButtonClick();
   void slotHelpServiceChangeChecked(int index);
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -105,26 +138,41 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   QString storageFolder() const;
   void createSelfUpdate();
   void createHelpMenu();
+  void createGauges();
+  void createSettingsMenu();
 
   std::unique_ptr<Ui_Wardline> ui;
   HvSplashScreen* splash;
   ShellSession* session;
   QWidget* shade = nullptr;
+  AccountWelcomePageWidget* welcomePage = nullptr;
+  DrawPie* cpuPie = nullptr;
+  DrawPie* memoryPie = nullptr;
+  QLabel* cpuValueLabel = nullptr;
+  QLabel* cpuNameLabel = nullptr;
+  QLabel* memoryValueLabel = nullptr;
+  QLabel* memoryNameLabel = nullptr;
   QSystemTrayIcon* trayIcon;
   QAction* systemSettingsAction;
   QAction* networkSettingsAction;
   QAction* exitAction;
   QMenu* trayMenu;
+  QTimer welcomeTimer;
+  HvTitleStyleDialog* settingsDialog = nullptr;
   int32_t windowModeRequestId = 0;
   std::unique_ptr<UpdateContext> updateContext;  // used only by selfUpdate (a child)
   SelfUpdateController* selfUpdate = nullptr;
   WebSocketConnectWidget* statusClient = nullptr;
   MyWebSocketServer* bridge = nullptr;
   int closeMode = 0;
+  bool exitRequested = false;  // the tray's Exit: the exit sequence whatever closeMode says
+  LoginServiceChangeWidget* setMenu = nullptr;
   QTimer serverLoadingTimer;
   int serverLoadingPercent = 0;
   QDate dayFolderDate;
   QTimer dateTimer;
+  QLabel* snapshotLabel = nullptr;
+  EvidenceDownloadSuccessDialog* downloadDialog = nullptr;
   QString appDir;
   QWidget* browserContainer = nullptr;
   bool firstSizingDone = false;

@@ -105,6 +105,7 @@ void Wardline::slotReLoadWeb() {
 }
 
 void Wardline::slotShowCEF(int page) {
+  hvwlog_print(kHvShellLogModule, 2, "Wardline:: page %d shown\n", page);
   ui->stackedWidget->setCurrentIndex(page);
   if (page == 1) {
     serverLoadingPercent = 0;
