@@ -107,19 +107,29 @@ QString UserDataFolder() {
 
 QString RecordingIndexPath() { return JoinPath(UserDataFolder(), QStringLiteral("nvr/hvwnvr.inf")); }
 
+bool ReadRecordingIndexRecord(const QByteArray& bytes, RecordingIndexRecord* out) {
+  if (bytes.size() < kRecordSize || out == nullptr) return false;
+  out->used = Le32(bytes, 0);
+  out->total = Le32(bytes, 16);
+  out->chunk = Le32(bytes, 20);
+  const QByteArray raw = bytes.mid(28, 300);
+  const int end = raw.indexOf('\0');
+  out->base = raw.left(end < 0 ? 300 : end);
+  return true;
+}
+
 void RemoveRecordings() {
   QFile index(RecordingIndexPath());
   if (!index.open(QIODevice::ReadOnly)) return;
   // The index is the user's to write: its names are followed only inside the data folder.
   const QString root = QFileInfo(UserDataFolder()).canonicalFilePath();
   for (int i = 0; i < kRecordCount && !root.isEmpty(); ++i) {
-    const QByteArray rec = index.read(kRecordSize);
-    if (rec.size() < kRecordSize) break;
-    if (Le32(rec, 0) == 0) continue;
-    const int32_t total = Le32(rec, 16);
-    const int32_t chunk = Le32(rec, 20);
-    const QByteArray raw = rec.mid(28, 300);
-    const QByteArray base_bytes = raw.left(raw.indexOf('\0') < 0 ? 300 : raw.indexOf('\0'));
+    RecordingIndexRecord rec;
+    if (!ReadRecordingIndexRecord(index.read(kRecordSize), &rec)) break;
+    if (rec.used == 0) continue;
+    const int32_t total = rec.total;
+    const int32_t chunk = rec.chunk;
+    const QByteArray& base_bytes = rec.base;
     const QString base = QString::fromUtf8(base_bytes);
     if (base.isEmpty() || base.split('/').contains(QStringLiteral(".."))) continue;
     if (base_bytes.size() + 4 >= kNameLimit) continue;  // "<base>.inf" must fit the name limit
