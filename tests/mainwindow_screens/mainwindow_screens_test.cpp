@@ -86,7 +86,7 @@ TEST_P(MainWindowLooks, LoadingPageGaugesAndWelcomePage) {
   QTimer::singleShot(0, [&] {
     auto* page = window.findChild<AccountWelcomePageWidget*>("welcomePage");
     if (page == nullptr) return;
-    QTest::qWaitForWindowExposed(page);
+    if (!QTest::qWaitForWindowExposed(page)) return;
     Save(page, "welcome-" + language);
     welcomeFaults = LookFaults(page);
     page->close();
