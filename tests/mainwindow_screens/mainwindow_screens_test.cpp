@@ -86,7 +86,11 @@ TEST_P(MainWindowLooks, LoadingPageGaugesAndWelcomePage) {
   QTimer::singleShot(0, [&] {
     auto* page = window.findChild<AccountWelcomePageWidget*>("welcomePage");
     if (page == nullptr) return;
-    if (!QTest::qWaitForWindowExposed(page)) return;
+    if (!QTest::qWaitForWindowExposed(page)) {
+      welcomeFaults << "the welcome page did not show";
+      page->close();
+      return;
+    }
     Save(page, "welcome-" + language);
     welcomeFaults = LookFaults(page);
     page->close();
