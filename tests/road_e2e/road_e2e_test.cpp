@@ -142,7 +142,6 @@ TEST_F(ProgramRoad, NetworkSearchRangeIsReadChangedAndSavedAtTheBackEnd) {
   ASSERT_TRUE(WaitForProgram([&] { return (main = FindWindow(run.Pid(), "Omnel Config Tool")) != 0; }));
   // The read-back below must prove the window-mode notice of this run.
   ASSERT_FALSE(BackendState().value("lastForward").toString().contains("openModal"));
-  Shot("road-main.png");
 
   // The settings button opens its menu; the menu's first entry the dialog.
   const QRect frame = Geometry(main);
@@ -185,6 +184,7 @@ TEST_F(ProgramRoad, NetworkSearchRangeIsReadChangedAndSavedAtTheBackEnd) {
   })) << QJsonDocument(BackendState()).toJson().toStdString();
   EXPECT_EQ(FindWindow(run.Pid(), "Dialog", kDialogWidth), 0u);
   EXPECT_FALSE(home_.LogText().contains("Failed to connect to the internet"));
+  Shot("road-main.png");  // the page as the user now sees it
   ASSERT_TRUE(run.Terminate());
 }
 
