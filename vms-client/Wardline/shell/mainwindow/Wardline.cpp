@@ -208,12 +208,12 @@ void Wardline::setupTrayIcon() {
 int Wardline::currentPage() const { return ui->stackedWidget->currentIndex(); }
 
 void Wardline::showToast(const QString& text, int durationMs) {
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: toast: %s\n", text.toUtf8().constData());
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: toast: %s\n", text.toUtf8().constData());
   HvAbstractBaseImpl::showToast(text, durationMs);
 }
 
 void Wardline::raiseMainWindow() {
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: raised by another start\n");
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: raised by another start\n");
   if (isMinimized()) showNormal();
   show();
   raise();
@@ -224,7 +224,7 @@ void Wardline::hideToTray() {
   hide();
   closeMode = 1;
   AppGlobals::instance().setHiddenToTray(true);
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: hidden to the tray\n");
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: hidden to the tray\n");
 }
 
 void Wardline::setWebWindowMode(bool open) {
@@ -277,14 +277,14 @@ void Wardline::applyFirstShowGeometry() {
   int number = desktop->screenNumber(this);
   QList<QScreen*> screens = QGuiApplication::screens();
   if (number < 0 || number >= screens.size()) {
-    hvwlog_print(kHvShellLogModule, 2, "Wardline:: first show on no screen (%d)\n", number);
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: first show on no screen (%d)\n", number);
     return;
   }
   QScreen* screen = screens[number];
   FirstShowGeometry g = firstShowGeometry(screen->availableGeometry(), screen->logicalDotsPerInch(),
                                           screen->devicePixelRatio(), number == 0);
   dpiScale = g.scale;
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: first show on screen %d: %dx%d at (%d,%d)\n", number, g.width,
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: first show on screen %d: %dx%d at (%d,%d)\n", number, g.width,
                g.height, g.x, g.y);
   if (g.min_width > 0) setMinimumWidth(g.min_width);
   if (g.min_height > 0) setMinimumHeight(g.min_height);
@@ -407,7 +407,7 @@ void Wardline::close() {
 
 void Wardline::slotTerminationRequested() {
   int sig = plat::signal_notify_take(static_cast<int>(termination->socket()));
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: termination requested (signal %d)\n", sig);
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: termination requested (signal %d)\n", sig);
   closeMode = 0;  // a termination request always ends the program and its processes
   close();
 }
@@ -420,7 +420,7 @@ void Wardline::closeEvent(QCloseEvent* event) {
   }
   sendToFrontEnd("close", QString());
   if (session != nullptr) session->endProcesses();
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: closed\n");
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: closed\n");
   event->accept();
   QCoreApplication::quit();
 }
@@ -506,7 +506,7 @@ void Wardline::slotSetButtonClick() {
   setMenu->show();
   setMenu->raise();
   setMenu->activateWindow();
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: settings menu shown\n");
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: settings menu shown\n");
 }
 
 void Wardline::slotServiceChangeChecked(int index) {
@@ -544,7 +544,7 @@ void Wardline::retranslateTexts() {
 
 void Wardline::quitIfUpdateRequired() {
   if (updateContext == nullptr || updateContext->GetNewestAppVersionInfo().upgradeLevel != 2000) return;
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: the newest version is required, quitting\n");
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: the newest version is required, quitting\n");
   close();
   QCoreApplication::quit();
 }
