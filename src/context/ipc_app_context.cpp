@@ -91,10 +91,6 @@ IPCAppContext::IPCAppContext() {
     handler_.Start();
   }
   not_started_.store(1);
-  DeploymentSettings settings;
-  settings.LoadFolders(DeploymentSettings::ProgramDir(), std::string());
-  TlsManagerRegistry tls;
-  RegisterPinnedRoots(&tls, settings);
   ReadGlobalConfig(".");
 }
 
@@ -152,6 +148,13 @@ void IPCAppContext::CleanupQueueContext() {
   }
   delete[] queues_;
   queues_ = nullptr;
+}
+
+void IPCAppContext::SetDeploymentSettings(const DeploymentSettings& settings) {
+  settings_ = settings;
+  settings_given_ = true;
+  TlsManagerRegistry tls;
+  RegisterPinnedRoots(&tls, settings_);
 }
 
 int IPCAppContext::RegisterPinnedRoots(IPCRootRegistry* registry, const DeploymentSettings& settings) {

@@ -235,11 +235,17 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   // The settings read at the start (program folder, then data folder).
   const DeploymentSettings& GetDeploymentSettings() const { return settings_; }
   std::string GetDeploymentValue(const char* key) const override { return settings_.Get(key); }
-  // Reads deployment.ini from the program folder and the data folder. 0 when one was read.
+  // Run by the start: reads deployment.ini from the program folder and the data
+  // folder and registers its pinned roots, unless the owner handed the settings in
+  // already; then takes the settings' client texts. 0 when one was read or given.
   int LoadDeploymentSettings();
+  // The settings the owner read (the shell reads the files once for everyone).
+  void SetDeploymentSettings(const DeploymentSettings& settings);
   void SetCommFactory(IPCCommFactory* factory) { comm_factory_ = factory; }
   HVWCOMMHL* GetComm(IPCCommKind kind) const override { return kind >= 0 && kind < kCommKindCount ? comms_[kind] : nullptr; }
   HVWCOMMHL* GetCloudComm() const { return comms_[kCommCloud]; }
+  // The request object of the local back end's utility requests (null before the start).
+  HVWCOMMHL* GetVMSComm() const { return comms_[kCommVms]; }
   // The host of the default cloud server ("" when the deployment names none).
   const char* GetDefaultCloudUrl() override;
   // The regional object the device's server URL names ("aps1", "euw1", "use1"
@@ -482,6 +488,7 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   IPCClientInfo_s client_{};
   char client_query_[kClientQueryMax + 1] = {};
   DeploymentSettings settings_;
+  bool settings_given_ = false;  // SetDeploymentSettings ran: the start reads no file
   IPCCommFactory* comm_factory_ = nullptr;  // the cloud classes unless a caller sets another
   std::unique_ptr<IPCCommFactory> own_comm_factory_;
   HVWCOMMHL* comms_[kCommKindCount] = {};

@@ -186,8 +186,13 @@ int IPCAppContext::SetLanguage(int32_t index) {
 // ---------------------------------------------------------------- settings, regions
 
 int IPCAppContext::LoadDeploymentSettings() {
-  settings_ = DeploymentSettings();
-  int r = settings_.LoadFolders(DeploymentSettings::ProgramDir(), data_path_);
+  int r = 0;
+  if (!settings_given_) {  // settings the owner handed in are taken as they are
+    DeploymentSettings read;
+    r = read.LoadFolders(DeploymentSettings::ProgramDir(), data_path_);
+    SetDeploymentSettings(read);
+    settings_given_ = false;
+  }
   const std::string& platform = settings_.Get("client.platform");
   if (!platform.empty()) str_copy_field(client_.platform, platform.c_str());
   const std::string& os_name = settings_.Get("client.os_name");
