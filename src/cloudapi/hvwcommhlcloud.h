@@ -340,7 +340,7 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   int OnGetChannelVideoResult(int32_t commId, int32_t* userId, std::vector<ChannelVideo_s>* videos);
 
   // ---- account, service-address, binding and configuration requests
-  // (hvwcommhlcloud_account.cpp). Builders return the comm id, or a negative
+  // (hvwcommhlcloud_account*.cpp). Builders return the comm id, or a negative
   // setter code when a value is outside the schema; nothing is sent then.
   static constexpr int32_t kAccountTimeoutMs = 5000;
   static constexpr int32_t kServicePortTls = 443;
@@ -371,6 +371,140 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   // entries written plus those the reply holds beyond cap. The OR of the reads
   // (0 without entries).
   int OnGetMultiVersionConfig(int32_t commId, int32_t* count, MultiVersionConfig_s* entries, int32_t cap);
+
+  // ---- the other cloud account requests (hvwcommhlcloud_account_<family>.cpp).
+  // Each returns the comm id, or the code of the first value the schema refuses
+  // (nothing is sent then; see cloudapi/request_values.h). "When given": a text
+  // that is non-null and non-empty, a list with a count above 0. Text lists are
+  // arrays of count texts.
+  //
+  // Users and passwords (hvwcommhlcloud_account_users.cpp). The builders that
+  // take a user name for "cloudUserName" send "accountType" 0 for an e-mail
+  // address and 1 for a telephone number; any other name gives -6.
+  // countryCode is checked but not sent.
+  int Register(const char* email, const char* cloudPassword, const char* countryCode, msgq* queue);
+  int ResendRegEmail(const char* email, msgq* queue);
+  // cloudUserName = the engine's user name. The engine forgets its token once it
+  // has built the request.
+  int Logout(msgq* queue);
+  int ResetCloudPassword(const char* cloudUserName, const char* cloudPassword, const char* veriCode, msgq* queue);
+  int GetCloudAccountStatus(const char* cloudUserName, msgq* queue);
+  int GetRegVeriCode(const char* cloudUserName, const char* appType, const char* terminalUUID, msgq* queue);
+  int GetResetPasswordVeriCode(const char* cloudUserName, const char* appType, const char* terminalUUID,
+                               msgq* queue);
+  int CheckRegVeriCode(const char* cloudUserName, const char* veriCode, msgq* queue);
+  int CheckResetPasswordVeriCode(const char* cloudUserName, const char* veriCode, msgq* queue);
+  int ModifyCloudPassword(const char* cloudUserName, const char* oldPassword, const char* newPassword,
+                          msgq* queue);
+  int GetResetPasswordEmail(const char* email, msgq* queue);
+  int GetResetDeviceLocalPwdVC(const char* secretCode, const char* encryptedEmail, const char* locale, msgq* queue);
+  // The cloud account schema holds no "helloCloud": always -1, nothing sent.
+  int HelloCloud(const char* terminalUUID, msgq* queue);
+
+  // Devices, binding, firmware and plug-ins (hvwcommhlcloud_account_devices.cpp).
+  // protocol and deviceType each when given.
+  int GetDeviceList(const char* protocol, const char* deviceType, msgq* queue);
+  // protocol and deviceTypeList when given, then index and limit.
+  int GetDeviceListByPage(const char* protocol, const char* const* deviceTypes, int32_t typeCount, int32_t index,
+                          int32_t limit, msgq* queue);
+  int GetDeviceInfo(const char* deviceId, msgq* queue);
+  int GetLastOfflineTimeByDeviceList(const char* const* deviceIds, int32_t count, msgq* queue);
+  int SetAlias(const char* deviceId, const char* alias, msgq* queue);
+  // "barcode", "localUserName" and, with withPassword, "localPassword" (-1 for a
+  // null one), else the no-check form "nopwd"; either way the body names it
+  // "localPassword".
+  int Bind(const char* barcode, const char* localUserName, const char* localPassword, int withPassword,
+           msgq* queue);
+  // cloudUserName = the engine's user name.
+  int UnbindDevice(const char* deviceId, msgq* queue);
+  // With qrCode set the code goes as "qrCode" to getDeviceStatusByQRCode, else as
+  // "barcode" to getDeviceStatusByBarcode.
+  int GetDeviceStatus(const char* code, int qrCode, msgq* queue);
+  int GetFwDownloadProgress(const char* deviceId, msgq* queue);
+  int UpdateFw(const char* fwId, const char* deviceId, msgq* queue);
+  int GetDevicePluginsNum(const char* deviceId, msgq* queue);
+  int GetDeviceInstalledPlugins(const char* deviceId, int32_t indexStart, int32_t indexEnd, msgq* queue);
+  int GetDeviceCanUpdatePlugins(const char* deviceId, int32_t indexStart, int32_t indexEnd, msgq* queue);
+  int GetDeviceNotInstalledPlugins(const char* deviceId, int32_t indexStart, int32_t indexEnd, msgq* queue);
+  int CheckPluginUpdate(const char* deviceId, const char* pluginId, const char* version, int32_t property,
+                        msgq* queue);
+  int GetPlugins(const char* deviceId, int32_t indexStart, int32_t indexEnd, const char* category, msgq* queue);
+  int CheckStorageSupport(const char* const* deviceIds, int32_t count, msgq* queue);
+  int GetQRCodeByDeviceId(const char* deviceId, msgq* queue);
+  int GetSpecDevConfVC(msgq* queue);
+
+  // Push registration and notifications (hvwcommhlcloud_account_push.cpp). The
+  // push forms go over the engine's push connection as a length-prefixed frame
+  // whose body carries the comm id as "id".
+  // versionCode only when 0 or more.
+  int PostPushInfo(const char* mobileType, int32_t versionCode, const char* appPackageName, const char* pushType,
+                   const char* deviceToken, const char* terminalUUID, const char* appType, int32_t needBadge,
+                   msgq* queue);
+  // deviceToken when given; a badge of 10000 or more is sent as 9999.
+  int SetBadge(const char* terminalUUID, const char* mobileType, const char* appType, const char* deviceToken,
+               int32_t badge, msgq* queue);
+  // Always over the push connection.
+  int PostAppInfo(const char* packageName, int32_t versionCode, int32_t needBadge, msgq* queue);
+  // The types under "subscribeDeviceType" with deviceTypes set, else under
+  // "subscribeMsgType"; over the push connection with push set.
+  int SubscribeMsg(const char* const* types, int32_t count, int deviceTypes, int push, msgq* queue);
+  int SubscribeMsgByPush(const char* const* types, int32_t count, int deviceTypes, msgq* queue);
+  // deviceToken and pushType when given; the push form does not send pushType.
+  int SubscribeAppMsg(const char* const* msgTypes, int32_t count, const char* terminalUUID, const char* mobileType,
+                      const char* deviceToken, const char* appType, const char* pushType, int push, msgq* queue);
+  // direction 0 "desc", 1 "asc"; deviceToken when given.
+  int GetNotificationByPage(int64_t indexTime, int32_t direction, int32_t limit, const char* terminalUUID,
+                            const char* mobileType, const char* deviceToken, const char* appType,
+                            const char* const* msgTypes, int32_t typeCount, msgq* queue);
+  int GetPushToken(const char* termId, const char* appId, const char* appVer, const char* appVersionCode,
+                   const char* osType, const char* osVer, const char* protocolVersion, const char* signature,
+                   msgq* queue);
+
+  // Feedback, versions and service addresses (hvwcommhlcloud_account_app.cpp).
+  // phoneNumber, platform, platformVer and appVer each when given.
+  int UploadFeedback(const char* appName, const char* msg, const char* deviceModel, const char* deviceHwVer,
+                     const char* fwVer, const char* phoneNumber, const char* platform, const char* platformVer,
+                     const char* appVer, msgq* queue);
+  int CheckUnreadFeedback(const char* appName, msgq* queue);
+  int FetchFeedback(const char* appName, int32_t start, int32_t limit, int32_t backward, msgq* queue);
+  // cloudUserName when given.
+  int GetNewestAppVersionWithPlatform(const char* appPackageName, int32_t currentVersionCode, const char* platform,
+                                      const char* platformVersion, const char* cloudUserName, msgq* queue);
+  int RequestUrl(const char* type, msgq* queue);
+  int GetHlsUrl(msgq* queue);
+  int GetNewCloudUrl(msgq* queue);
+  int GetRelayMasterUrl(msgq* queue);
+  int GetRelaysUrl(msgq* queue);
+  int GetRelayUrl(msgq* queue);
+  int GetStatUrl(msgq* queue);
+  int GetStorageUrl(msgq* queue);
+  int GetStunUrl(msgq* queue);
+  int GetNewCaRelaysUrl(msgq* queue);
+  int GetNewCaRelayUrl(msgq* queue);
+  int RequestPlatformInfo(msgq* queue);
+  int GetIpInfo(const char (*ips)[CLOUD_IP_TEXT_LEN], int32_t count, msgq* queue);
+
+  // Shares (hvwcommhlcloud_account_shares.cpp). The list builders send one entry
+  // per record.
+  // The intimate form of each record: its period and permission lists joined with "|".
+  int ShareDeviceList(const CloudShareInfo_s* shares, int32_t count, msgq* queue);
+  // The social form: the relay keys in snake_case with "share_info" when the
+  // record's relayVersion is set, else in camelCase with "shareInfo"; the share's
+  // password when it has one. -1 for a null record.
+  int ShareDeviceSocial(const CloudShareInfo_s* share, msgq* queue);
+  int GetShareInfoSocialForApp(const char* shareId, msgq* queue);
+  int GetShareInfoSocialListByPage(const char* seqId, int32_t limit, const char* category, msgq* queue);
+  int CancelSocialShareInfo(const CloudShareRef_s* refs, int32_t count, msgq* queue);
+  int HandleShareInvitation(const CloudShareRef_s* refs, int32_t count, msgq* queue);
+  int GetIntimateShareInfo(const char* shareId, msgq* queue);
+  int GetIntimateShareListForOwner(const char* seqId, int32_t limit, const char* category, msgq* queue);
+  int GetIntimateShareListByDeviceForOwner(const char* seqId, int32_t limit, const char* deviceId,
+                                           const char* subDevice, msgq* queue);
+  int GetIntimateShareListBySharerForOwner(const char* seqId, int32_t limit, const char* category,
+                                           const char* sharerUserName, msgq* queue);
+  int GetIntimateShareListForSharer(const char* seqId, int32_t limit, const char* category, msgq* queue);
+  int DeleteIntimateShareListForOwner(const CloudShareRef_s* refs, int32_t count, msgq* queue);
+  int CancelIntimateShareListForSharer(const CloudShareRef_s* refs, int32_t count, msgq* queue);
 
   // ---- readers of the account and device replies. Unless a line says otherwise a
   // reader returns 0, fields the reply lacks keep what the caller set, texts are

@@ -1,14 +1,31 @@
 #include "cloudapi/request_values.h"
 
+#include "cloudapi/secret_wipe.h"
 #include "comm/comm_method_option.h"
+#include "comm/hvwcommhl.h"
 #include "comm/hvwcommunication.h"
 #include "util/bounded_copy.h"
+#include "util/hvwlog.h"
 
 namespace cloudapi {
 
 namespace {
 constexpr int32_t kTypedMethod = 5;
 }  // namespace
+
+int RefuseUnconfigured(const char* request, const char* setting) {
+  hvwlog_print(kLogModule, HVLOG_ERROR, "******** %s: %s is not configured in deployment.ini, nothing sent ********\n",
+               request != nullptr ? request : "", setting != nullptr ? setting : "");
+  return kRequestUnconfigured;
+}
+
+bool HasToken(const HVWCOMMHL& api) {
+  char token[COMM_TOKEN_LEN] = "";
+  api.GetToken(token, sizeof token);
+  const bool set = token[0] != '\0';
+  WipeSecret(token, sizeof token);
+  return set;
+}
 
 RequestScope& RequestScope::Text(const char* key, const char* value) {
   values_->Store(RequestValues::kText, group_, index_, key, value, 0);

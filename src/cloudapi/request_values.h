@@ -22,6 +22,9 @@
 #pragma once
 #include <cstdint>
 
+#include "util/hvwlog.h"
+
+class HVWCOMMHL;
 class HVWCOMMUNICATION;
 struct msgq;
 
@@ -29,6 +32,19 @@ namespace cloudapi {
 
 // The time-out of every cloud request unless its builder says otherwise.
 constexpr int32_t kRequestTimeoutMs = 5000;
+
+// The log module of the cloud request classes.
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
+
+// A request whose deployment setting (a request token, a signing salt) is
+// missing is refused with this code, the same value as the framework's
+// "unreachable", and nothing is sent.
+constexpr int kRequestUnconfigured = -15;
+// Logs once per refusal which setting is missing (never its value) and returns
+// kRequestUnconfigured.
+int RefuseUnconfigured(const char* request, const char* setting);
+// Whether a request object holds a token (its value is not kept).
+bool HasToken(const HVWCOMMHL& api);
 
 // What the schema's account-name check answers for a user name (the setter's
 // result): an e-mail address, a telephone number, or neither (refused).

@@ -14,6 +14,7 @@
 #include "stores/legacy_import.h"
 #include "media/media_codec_caps.h"
 #include "comm/hvwcommhl.h"
+#include "comm/request_signature.h"
 #include "util/bounded_copy.h"
 #include "util/encoding.h"
 #include "util/file_util.h"
@@ -316,6 +317,10 @@ int IPCAppContext::SetupComm() {
   if (comms_[kCommMsgAlarm] != nullptr) {
     hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupMsgAlarmComm ********\n");
     comms_[kCommMsgAlarm]->SetToken(settings_.Get("token.msgalarm").c_str());
+  }
+  // The shop's signing salt; without it the order requests are refused.
+  if (set_order_signature_salt(settings_.Get("salt.order").c_str()) != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: salt.order is too long, the order requests are refused\n");
   }
   UpdateClientQuery();
   static const IPCCommKind kRegisterOrder[] = {kCommCloud, kCommCloudSecondary, kCommCloudAps1, kCommCloudEuw1,

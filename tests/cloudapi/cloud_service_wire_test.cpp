@@ -19,7 +19,7 @@ namespace {
 constexpr char kAccountToken[] = "acct-token";
 constexpr char kBizToken[] = "biz-token";
 
-typedef std::function<int(HvWCommHLCloudService&, msgq*)> Build;
+typedef std::function<int(HvWCommHLCloudService&, msgq*)> ServiceBuild;
 
 class CloudServiceWire : public ::testing::Test {
  protected:
@@ -36,7 +36,7 @@ class CloudServiceWire : public ::testing::Test {
   }
   // Runs one build to its result against a plain success reply; the request
   // the server read ("" when the build failed or nothing arrived).
-  std::string Send(const Build& build) {
+  std::string Send(const ServiceBuild& build) {
     standin::LoopbackCase c;
     c.reply = {JsonReply(R"({"error_code":0,"result":{}})")};
     server_.AddCase(c);
@@ -55,14 +55,14 @@ class CloudServiceWire : public ::testing::Test {
   std::unique_ptr<HvWCommHLCloudService> cs_;
 };
 
-std::string Post(const std::string& pathAndComm, const std::string& query = "?bizToken=biz-token") {
+std::string ServicePost(const std::string& pathAndComm, const std::string& query = "?bizToken=biz-token") {
   return "POST /" + pathAndComm + query + " HTTP/1.1";
 }
 
 TEST_F(CloudServiceWire, PathsQueriesAndBodies) {
   struct Case {
     const char* what;
-    Build build;
+    ServiceBuild build;
     std::string line;
     std::string body;
   };
@@ -82,114 +82,114 @@ TEST_F(CloudServiceWire, PathsQueriesAndBodies) {
   const Case cases[] = {
       // Package calls by service kind: 4 sends nothing of the device.
       {"probation kind 4", [](auto& s, msgq* q) { return s.CheckProbation("dev1", 4, q); },
-       Post("hvws/service/v1/checkProbation"), "{}"},
+       ServicePost("hvws/service/v1/checkProbation"), "{}"},
       {"probation kind 0", [](auto& s, msgq* q) { return s.CheckProbation("dev1", 0, q); },
-       Post("hcss/service/v1/checkProbation"), R"({"deviceId":"dev1"})"},
+       ServicePost("hcss/service/v1/checkProbation"), R"({"deviceId":"dev1"})"},
       {"info kind 0", [](auto& s, msgq* q) { return s.GetServiceInfo("dev1", 0, 0, q); },
-       Post("hcss/service/v2/getServiceInfo"), "{" + dev + "}"},
+       ServicePost("hcss/service/v2/getServiceInfo"), "{" + dev + "}"},
       {"info kind 2", [](auto& s, msgq* q) { return s.GetServiceInfo("dev1", 0, 2, q); },
-       Post("hvss/service/v1/getServiceInfo"), "{" + dev + "}"},
+       ServicePost("hvss/service/v1/getServiceInfo"), "{" + dev + "}"},
       {"info kind 4", [](auto& s, msgq* q) { return s.GetServiceInfo("dev1", 3, 4, q); },
-       Post("hvws/service/v1/getServiceInfo"), "{}"},
+       ServicePost("hvws/service/v1/getServiceInfo"), "{}"},
       {"open kind 0", [](auto& s, msgq* q) { return s.OpenProbationService("dev1", 0, 4, 0, q); },
-       Post("hcss/service/v1/openProbationService"), "{" + dev + R"(,"deviceType":"DOORBELLCAMERA"})"},
+       ServicePost("hcss/service/v1/openProbationService"), "{" + dev + R"(,"deviceType":"DOORBELLCAMERA"})"},
       {"open kind 1", [](auto& s, msgq* q) { return s.OpenProbationService("dev1", 0, 4, 1, q); },
-       Post("hvss/service/v1/openProbationService"), "{" + dev + "}"},
+       ServicePost("hvss/service/v1/openProbationService"), "{" + dev + "}"},
       {"open kind 4", [](auto& s, msgq* q) { return s.OpenProbationService("dev1", 0, 4, 4, q); },
-       Post("hvws/service/v1/openProbationService"), "{}"},
+       ServicePost("hvws/service/v1/openProbationService"), "{}"},
       {"service list kind 0",
        [&](auto& s, msgq* q) { return s.GetServiceListByPage("dev1", 0, 0, 10, states, 2, 0, q); },
-       Post("hcss/service/v1/getServiceListByPage"),
+       ServicePost("hcss/service/v1/getServiceListByPage"),
        "{" + dev + R"(,"start":0,"limit":10,"filterAnd":{"state":["using","paused"]}})"},
       {"service list kind 4", [&](auto& s, msgq* q) { return s.GetServiceListByPage("dev1", 0, 0, 10, states, 1, 4, q); },
-       Post("hvws/service/v1/getServiceListByPage"), R"({"start":0,"limit":10,"filterAnd":{"state":["using"]}})"},
+       ServicePost("hvws/service/v1/getServiceListByPage"), R"({"start":0,"limit":10,"filterAnd":{"state":["using"]}})"},
       {"company list, no filter", [](auto& s, msgq* q) { return s.GetCompanyServiceListByPage(0, 10, nullptr, 0, q); },
-       Post("hvss/service/v1/getCompanyServiceListByPage"), R"({"start":0,"limit":10,"filterAnd":{"state":[]}})"},
+       ServicePost("hvss/service/v1/getCompanyServiceListByPage"), R"({"start":0,"limit":10,"filterAnd":{"state":[]}})"},
       {"company info", [](auto& s, msgq* q) { return s.GetCompanyServiceInfo(q); },
-       Post("hvss/service/v1/getCompanyServiceInfo"), "{}"},
+       ServicePost("hvss/service/v1/getCompanyServiceInfo"), "{}"},
       {"transfer kind 0", [](auto& s, msgq* q) { return s.TransferService("d1", 1, "d2", 2, 0, q); },
-       Post("hcss/service/v1/transferService"),
+       ServicePost("hcss/service/v1/transferService"),
        R"({"destDeviceId":"d1","destChannelId":1,"sourceDeviceId":"d2","sourceChannelId":2})"},
       {"transferable, sharing", [](auto& s, msgq* q) { return s.GetServiceTransferableDeviceListByPage(0, 20, 1, q); },
-       Post("hvss/service/v1/getServiceTransferableDeviceListByPage"), R"({"start":0,"limit":20})"},
-      {"add devices", [&](auto& s, msgq* q) { return s.AddDevice(devices, 2, q); }, Post("hvss/service/v1/addDevice"),
+       ServicePost("hvss/service/v1/getServiceTransferableDeviceListByPage"), R"({"start":0,"limit":20})"},
+      {"add devices", [&](auto& s, msgq* q) { return s.AddDevice(devices, 2, q); }, ServicePost("hvss/service/v1/addDevice"),
        R"({"deviceList":[{"deviceId":"d1","channelId":0},{"deviceId":"d2","channelId":3}]})"},
       // The business token, and the share forms of the query.
       {"biz token", [](auto& s, msgq* q) { return s.GetBizToken(HvWCommHLCloudService::kBizServiceId, q); },
-       Post("biz/basicService/v1/getBizToken", "?token=acct-token"), R"({"bizServiceId":"ipc.appService"})"},
+       ServicePost("biz/basicService/v1/getBizToken", "?token=acct-token"), R"({"bizServiceId":"ipc.appService"})"},
       {"empty share id", [](auto& s, msgq* q) { return s.GetEventCalendar("dev1", 0, "20240101", "20240131", "", q); },
-       Post("hcss/index/v1/getEventCalendar"), "{" + dev + R"(,"startDate":"20240101","endDate":"20240131"})"},
+       ServicePost("hcss/index/v1/getEventCalendar"), "{" + dev + R"(,"startDate":"20240101","endDate":"20240131"})"},
       {"no share id", [](auto& s, msgq* q) { return s.GetEventCountOfDate("dev1", 0, "20240101", nullptr, q); },
-       Post("hcss/index/v1/getEventCountOfDate"), "{" + dev + R"(,"date":"20240101"})"},
+       ServicePost("hcss/index/v1/getEventCountOfDate"), "{" + dev + R"(,"date":"20240101"})"},
       {"share id", [](auto& s, msgq* q) { return s.GetEventCountOfDate("dev1", 0, "20240101", "s-1", q); },
-       Post("hcss/index/v1/getEventCountOfDate", "?shareId=s-1&sharerBizToken=biz-token"),
+       ServicePost("hcss/index/v1/getEventCountOfDate", "?shareId=s-1&sharerBizToken=biz-token"),
        "{" + dev + R"(,"date":"20240101"})"},
       {"share id encoded", [](auto& s, msgq* q) { return s.GetEventCountOfDate("dev1", 0, "20240101", "a&b/c d#?", q); },
-       Post("hcss/index/v1/getEventCountOfDate", "?shareId=a%26b%2fc%20d%23%3f&sharerBizToken=biz-token"),
+       ServicePost("hcss/index/v1/getEventCountOfDate", "?shareId=a%26b%2fc%20d%23%3f&sharerBizToken=biz-token"),
        "{" + dev + R"(,"date":"20240101"})"},
       // Times as text, and the optional index keys.
       {"event page", [](auto& s, msgq* q) { return s.GetEventListByPage("dev1", 0, 1700000000000, 1700000999000, 20, "", q); },
-       Post("hcss/index/v1/getEventListByPage"),
+       ServicePost("hcss/index/v1/getEventListByPage"),
        "{" + dev + R"(,"startTimestamp":"1700000000000","endTimestamp":"1700000999000","limit":20})"},
       {"index page, no options",
        [](auto& s, msgq* q) { return s.GetEventIndexesByPage("dev1", 0, 1700000000000, -1, -1, 50, nullptr, q); },
-       Post("hcss/index/v1/getEventIndexesByPage"), "{" + dev + R"(,"timestamp":"1700000000000","limit":50})"},
+       ServicePost("hcss/index/v1/getEventIndexesByPage"), "{" + dev + R"(,"timestamp":"1700000000000","limit":50})"},
       {"index page, options",
        [](auto& s, msgq* q) { return s.GetEventIndexesByPage("dev1", 0, 1700000000000, 0, 5, 50, nullptr, q); },
-       Post("hcss/index/v1/getEventIndexesByPage"),
+       ServicePost("hcss/index/v1/getEventIndexesByPage"),
        "{" + dev + R"(,"timestamp":"1700000000000","limit":50,"start":0,"startTimestamp":5})"},
       {"alarm index page",
        [](auto& s, msgq* q) { return s.GetAlarmIndexesByPage("dev1", 0, 1700000000000, 2, -1, 7, 10, nullptr, q); },
-       Post("hcss/index/v1/getAlarmIndexesByPage"),
+       ServicePost("hcss/index/v1/getAlarmIndexesByPage"),
        "{" + dev + R"(,"alarmTimestamp":"1700000000000","limit":10,"start":2,"maxOffset":7})"},
       {"delete events", [&](auto& s, msgq* q) { return s.DeleteEvents("dev1", 0, times, 1, 2, q); },
-       Post("hcss/index/v1/deleteEvents"), "{" + dev + R"(,"timestampList":["2","3"]})"},
+       ServicePost("hcss/index/v1/deleteEvents"), "{" + dev + R"(,"timestampList":["2","3"]})"},
       {"file auths", [&](auto& s, msgq* q) { return s.GetFileAuths("dev1", 0, files, 2, "", q); },
-       Post("hcss/index/v1/getFileAuths"), "{" + dev + R"(,"urls":["f1","f2"]})"},
+       ServicePost("hcss/index/v1/getFileAuths"), "{" + dev + R"(,"urls":["f1","f2"]})"},
       {"alarm images", [&](auto& s, msgq* q) { return s.GetAlarmImages(dev40.c_str(), 0, 1700000000000, q); },
-       Post("hcss/index/v1/getAlarmImages"),
+       ServicePost("hcss/index/v1/getAlarmImages"),
        R"({"deviceId":")" + dev40 + R"(","channelId":0,"alarmTimestamp":"1700000000000"})"},
       // Albums and rings.
       {"visitors, filter 2", [](auto& s, msgq* q) { return s.GetVisitorListByPage(1, "dev1", 0, "seq", 20, 2, q); },
-       Post("hcss/visitor/v1/getVisitorListByPage"), "{" + dev + R"(,"sequenceId":"seq","limit":20})"},
+       ServicePost("hcss/visitor/v1/getVisitorListByPage"), "{" + dev + R"(,"sequenceId":"seq","limit":20})"},
       {"faces, filter 0", [](auto& s, msgq* q) { return s.GetVisitorListByPage(0, "dev1", 0, "seq", 20, 0, q); },
-       Post("hcss/face/v1/getVisitorListByPage"),
+       ServicePost("hcss/face/v1/getVisitorListByPage"),
        "{" + dev + R"(,"sequenceId":"seq","limit":20,"filterAnd":{"isWatched":[false]}})"},
       {"ring history delete", [&](auto& s, msgq* q) { return s.DeleteRingHistoryList("dev1", 0, 2, times, q); },
-       Post("biz/ring/v1/deleteHistoryList"), "{" + dev + R"(,"timestampList":[1,2]})"},
+       ServicePost("biz/ring/v1/deleteHistoryList"), "{" + dev + R"(,"timestampList":[1,2]})"},
       {"visit history delete", [&](auto& s, msgq* q) { return s.DeleteVisitHistoryList(times, 1, "dev1", 0, q); },
-       Post("hcss/visitHistory/v1/deleteHistoryList"), "{" + dev + R"(,"timestampList":[1]})"},
+       ServicePost("hcss/visitHistory/v1/deleteHistoryList"), "{" + dev + R"(,"timestampList":[1]})"},
       {"face history page", [](auto& s, msgq* q) { return s.GetHistoryByPage(0, 1700000000000, 1700000999000, 30, "dev1", 0, q); },
-       Post("hcss/faceHistory/v1/getHistoryByPage"),
+       ServicePost("hcss/faceHistory/v1/getHistoryByPage"),
        "{" + dev + R"(,"startTimestamp":1700000000000,"endTimestamp":1700000999000,"limit":30})"},
       {"visitor alarm switch", [](auto& s, msgq* q) { return s.ModifyVisitorAlarmConfig(1, "dev1", 0, q); },
-       Post("hcss/visitor/v1/modifyAlarmConfig"), "{" + dev + R"(,"isEnabled":true})"},
+       ServicePost("hcss/visitor/v1/modifyAlarmConfig"), "{" + dev + R"(,"isEnabled":true})"},
       {"ring alarm config", [](auto& s, msgq* q) { return s.GetRingAlarmConfig("dev1", 0, q); },
-       Post("biz/ring/v1/getAlarmConfig"), "{" + dev + "}"},
+       ServicePost("biz/ring/v1/getAlarmConfig"), "{" + dev + "}"},
       {"comparison type", [](auto& s, msgq* q) { return s.GetComparisonType("dev1", 0, q); },
-       Post("hcss/face/v1/getComparisonType"), "{" + dev + "}"},
+       ServicePost("hcss/face/v1/getComparisonType"), "{" + dev + "}"},
       // Friends and sharing.
       {"friends by mail or mobile", [&](auto& s, msgq* q) { return s.SynchronizeFriendList(friends, 2, q); },
-       Post("hvss/friend/v1/synchronizeFriendList"),
+       ServicePost("hvss/friend/v1/synchronizeFriendList"),
        R"({"friendList":[{"cloudUserName":"13800000000","alias":"Bob"},{"cloudUserName":"al@example.com","alias":"Al"}]})"},
       {"intimate share states",
        [](auto& s, msgq* q) { return s.ChangeIntimateShareEnableStatus("d1", "s1", {"a"}, {"b", "c"}, q); },
-       Post("hvss/share/v1/changeIntimateShareEnableStatus"),
+       ServicePost("hvss/share/v1/changeIntimateShareEnableStatus"),
        R"({"deviceId":"d1","subDevice":"s1","disableShareIdList":["a"],"enableShareIdList":["b","c"]})"},
       // Voices and configuration.
       {"words2voice", [&](auto& s, msgq* q) { return s.Words2voice("c1", "hello", "female", "soft", 3, &format, q); },
-       Post("biz/customVoice/v1/words2voice"),
+       ServicePost("biz/customVoice/v1/words2voice"),
        R"({"clientId":"c1","audioInfo":{"text":"hello","voiceType":"female","tone":"soft","speechRate":3,)"
        R"("format":"aac","sampleRate":16000,"bitWidth":16,"channel":1,"volume":100}})"},
       {"delete no voices", [](auto& s, msgq* q) { return s.DeleteVoices(nullptr, 0, q); },
-       Post("biz/customVoice/v1/deleteVoices"), R"({"fileIdList":[]})"},
+       ServicePost("biz/customVoice/v1/deleteVoices"), R"({"fileIdList":[]})"},
       {"voice locations", [&](auto& s, msgq* q) { return s.GetVoiceLocations(files, 2, q); },
-       Post("biz/customVoice/v1/getVoiceLocations"), R"({"fileIdList":["f1","f2"]})"},
+       ServicePost("biz/customVoice/v1/getVoiceLocations"), R"({"fileIdList":["f1","f2"]})"},
       {"voice page", [](auto& s, msgq* q) { return s.GetVoiceListByPage(0, 10, 1, q); },
-       Post("biz/customVoice/v1/getVoiceListByPage"), R"({"limit":10,"start":0,"type":1})"},
+       ServicePost("biz/customVoice/v1/getVoiceListByPage"), R"({"limit":10,"start":0,"type":1})"},
       {"app config", [&](auto& s, msgq* q) { return s.GetConfig("win", 100, names, 1, q); },
-       Post("biz/appConfig/v1/getConfig"), R"({"ospf":"win","versionCode":100,"configNames":["showMall"]})"},
-      {"decrypt key", [](auto& s, msgq* q) { return s.GetDecryptKey("k1", q); }, Post("hcss/skm/v1/getDecryptKey"),
+       ServicePost("biz/appConfig/v1/getConfig"), R"({"ospf":"win","versionCode":100,"configNames":["showMall"]})"},
+      {"decrypt key", [](auto& s, msgq* q) { return s.GetDecryptKey("k1", q); }, ServicePost("hcss/skm/v1/getDecryptKey"),
        R"({"secretKeyId":"k1"})"},
   };
   for (const Case& c : cases) {
@@ -217,7 +217,7 @@ TEST_F(CloudServiceWire, ShareDeviceListByGroupJoinsBarLists) {
   device->permissionCount = 1;
   const std::string r =
       Send([&](auto& s, msgq* q) { return s.ShareDeviceListByGroup("grp", sharers, 1, device.get(), 1, q); });
-  EXPECT_EQ(RequestLine(r), Post("hvss/share/v1/shareDeviceListByGroup"));
+  EXPECT_EQ(RequestLine(r), ServicePost("hvss/share/v1/shareDeviceListByGroup"));
   EXPECT_EQ(BodyOf(r), R"({"shareGroupId":"grp","sharerUserNameList":["u@example.com"],"deviceList":[{"deviceId":"d1",)"
                        R"("subDevice":"s1","category":"cam","shareData":{"version":"1","name":"Front","period":"mon|tue",)"
                        R"("permission":"live","type":"social","groupId":"g9"}}]})");
@@ -227,7 +227,7 @@ TEST_F(CloudServiceWire, ShareDeviceListByGroupJoinsBarLists) {
 TEST_F(CloudServiceWire, TokensAtSendTime) {
   cs_->SetBizToken("t+1/2");
   std::string r = Send([](auto& s, msgq* q) { return s.GetLatestPackageInfo("dev1", 0, q); });
-  EXPECT_EQ(RequestLine(r), Post("hvss/service/v1/getLatestPackageInfo", "?bizToken=t%2b1%2f2"));
+  EXPECT_EQ(RequestLine(r), ServicePost("hvss/service/v1/getLatestPackageInfo", "?bizToken=t%2b1%2f2"));
   cs_->SetToken("");
   r = Send([](auto& s, msgq* q) { return s.GetBizToken("ipc.appService", q); });
   EXPECT_EQ(RequestLine(r), "POST / HTTP/1.1");

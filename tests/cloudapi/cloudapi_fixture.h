@@ -22,6 +22,18 @@ namespace cloudtest {
 
 constexpr char kVms[] = "5c8f1a7e39b64d02a1e6c7f83b9d0e4a";
 
+// A schema loaded once per test process by its loader.
+template <int (*Load)(CommConfig*)>
+const CommConfig& LoadedSchema() {
+  static CommConfig* schema = [] {
+    auto* s = new CommConfig();
+    s->Init();
+    EXPECT_EQ(Load(s), 0);
+    return s;
+  }();
+  return *schema;
+}
+
 inline const CommConfig& Schema() {
   static CommConfig* schema = [] {
     auto* s = new CommConfig();

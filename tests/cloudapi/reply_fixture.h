@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudapi_fixture.h"
@@ -54,6 +55,13 @@ struct List {
 // A text of n characters.
 inline std::string LongText(size_t n, char c = 'x') { return std::string(n, c); }
 
+// n JSON texts made by one(i), comma separated.
+inline std::string JoinEntries(int n, const std::function<std::string(int)>& one) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += (i > 0 ? "," : "") + one(i);
+  return out;
+}
+
 // A cloud request object on the cloud account schema (it never connects) and
 // replies fed to it.
 class ReaderTest : public ::testing::Test {
@@ -64,13 +72,28 @@ class ReaderTest : public ::testing::Test {
     EXPECT_GT(id, 0) << comm << ": " << reply.substr(0, 200);
     return id;
   }
-  // n JSON texts made by one(i), comma separated.
-  static std::string Entries(int n, const std::function<std::string(int)>& one) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += (i > 0 ? "," : "") + one(i);
-    return out;
-  }
+  static std::string Entries(int n, const std::function<std::string(int)>& one) { return JoinEntries(n, one); }
   std::unique_ptr<HVWCOMMHLCLOUD> cloud_;
+};
+
+// Reader tests of a request class other than the cloud's: its replies carry
+// their code under errorKey, their values inside "result".
+template <class Api>
+class ServiceReaderTest : public ::testing::Test {
+ protected:
+  void Make(std::unique_ptr<Api> api, const char* errorKey) {
+    api_ = std::move(api);
+    errorKey_ = errorKey;
+  }
+  int32_t Feed(const char* comm, const std::string& result) {
+    const int32_t id =
+        FeedReply(api_->GetComm(), comm, "{\"" + errorKey_ + R"(":0,"result":{)" + result + "}}");
+    EXPECT_GT(id, 0) << comm;
+    return id;
+  }
+  static std::string Entries(int n, const std::function<std::string(int)>& one) { return JoinEntries(n, one); }
+  std::unique_ptr<Api> api_;
+  std::string errorKey_;
 };
 
 }  // namespace cloudtest

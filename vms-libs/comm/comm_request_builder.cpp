@@ -627,7 +627,7 @@ int CommRequestBuilder::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLI
       }
     }
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_DM) {
-    urlPath_ = Format("/app?token=%s", token);
+    urlPath_ = Format("/app?token=%s", PercentEncoded(token).c_str());
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_CLOUDSERVICE) {
     // Query values are percent-encoded: a share id or token cannot add to the query.
     if (Contains(comm, "getBizToken"))
@@ -661,7 +661,7 @@ int CommRequestBuilder::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLI
     }
     char sig[kRequestSignatureSize];
     if (security_signature(token, timespan.c_str(), sig) != 0) return -1;
-    urlPath_ = Format("/app/security?timespan=%s&signature=%s", timespan.c_str(), sig);
+    urlPath_ = Format("/app/security?timespan=%s&signature=%s", PercentEncoded(timespan.c_str()).c_str(), sig);
     client->SetHeader(kHdrContentType, "application/x-www-form-urlencoded");
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_SLP) {
     urlPath_ = m->iMethodType == HVWCOMM_METHOD_POST ? std::string("/factory_default") : Format("/stok=%s/ds", token);
@@ -676,7 +676,7 @@ int CommRequestBuilder::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLI
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_MSGCENTER) {
     urlPath_ = Format("/%s?token=%s", mp, token);
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_MSGALARM) {
-    urlPath_ = Format("/msg-alarm/app?token=%s", token);
+    urlPath_ = Format("/msg-alarm/app?token=%s", PercentEncoded(token).c_str());
   }
   // Then, whatever the token.
   if (p & HVWCOMM_PROTOCOL_BUSINESS_VMS) {
