@@ -155,6 +155,7 @@ void IPCAppContext::SetDeploymentSettings(const DeploymentSettings& settings) {
   settings_given_ = true;
   TlsManagerRegistry tls;
   RegisterPinnedRoots(&tls, settings_);
+  ApplyClientSettings();
 }
 
 int IPCAppContext::RegisterPinnedRoots(IPCRootRegistry* registry, const DeploymentSettings& settings) {

@@ -239,7 +239,9 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   // folder and registers its pinned roots, unless the owner handed the settings in
   // already; then takes the settings' client texts. 0 when one was read or given.
   int LoadDeploymentSettings();
-  // The settings the owner read (the shell reads the files once for everyone).
+  void ApplyClientSettings();
+  // The settings the owner read (the shell reads the files once for everyone);
+  // their client texts and device-password keys take effect at once.
   void SetDeploymentSettings(const DeploymentSettings& settings);
   void SetCommFactory(IPCCommFactory* factory) { comm_factory_ = factory; }
   HVWCOMMHL* GetComm(IPCCommKind kind) const override { return kind >= 0 && kind < kCommKindCount ? comms_[kind] : nullptr; }

@@ -194,6 +194,12 @@ int IPCAppContext::LoadDeploymentSettings() {
     SetDeploymentSettings(read);
     settings_given_ = false;
   }
+  return r;
+}
+
+// The client texts and device-password keys the settings name; settings
+// handed in by the owner take effect at once, not only at the next start.
+void IPCAppContext::ApplyClientSettings() {
   const std::string& platform = settings_.Get("client.platform");
   if (!platform.empty()) str_copy_field(client_.platform, platform.c_str());
   const std::string& os_name = settings_.Get("client.os_name");
@@ -211,7 +217,7 @@ int IPCAppContext::LoadDeploymentSettings() {
     }
   }
   IPCUtils::SetPasswordPublicKeys(keys[0].c_str(), keys[1].c_str());
-  return r;
+  UpdateClientQuery();
 }
 
 const char* IPCAppContext::GetDefaultCloudUrl() { return settings_.Get("server.cloud.host").c_str(); }
