@@ -338,7 +338,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // media encryption through "media_server", any other mode those four through
   // "cet". msg_push and default_ap allow the message-push and default access
   // point sections. -1 with nothing sent when no section applies.
-  int GetCapabilities(int32_t mode, int32_t msg_push, int32_t default_ap, const ModuleSpec* spec, msgq* queue,
+  int GetCapabilities(int32_t mode, int32_t msg_push, int32_t default_ap, const ModuleSpec* module, msgq* queue,
                       IpcRequestTarget target);
   // The multi-sensor summary: capability, common_module_spec and chn_info of
   // "multi_sensor" (OnGetMultiSensorInfo).
@@ -431,12 +431,12 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
 
   // ---- capability summaries (devicereaders/hvwcommhlipc_capability_readers.cpp) ----
   // The module summary of section ("module_spec", "common_module_spec", or
-  // "chn_info" with its row; row -1 for a plain section) into spec: with clear
+  // "chn_info" with its row; row -1 for a plain section) into summary: with clear
   // set the block is zeroed first; flicker_support_version is zeroed always;
   // list words are ORed into what the block holds. Version, exstream and
   // page lists keep at most 8 (the longer exstream and page lists are logged).
   // The result of the "app_version" read (-1 when the section is missing).
-  int OnGetModuleSpec(int32_t comm_id, ModuleSpec* spec, const char* section, int32_t row, int32_t clear);
+  int OnGetModuleSpec(int32_t comm_id, ModuleSpec* summary, const char* section, int32_t row, int32_t clear);
   // The multi-sensor reply: linkage kinds (kLinkage... bits), sensor count, the
   // common block (cleared first) and one record per chn_info row, appended to
   // sensors: the common block with the row's own keys over it. The OR of the
@@ -446,8 +446,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // A router's wireless summary from "module_spec" / "new_module_spec" of
   // "function": wlan_bs 1 only for a reported 1; the mode lists replace what
   // the record held. Always 0 (-1 for null).
-  int OnGetRouterModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* spec);
-  int OnGetRouterNewModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* spec);
+  int OnGetRouterModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* summary);
+  int OnGetRouterNewModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* summary);
 
   // ---- acknowledgements (devicereaders/hvwcommhlipc_ack_readers.cpp) ----
   // Set requests whose reply carries nothing to read: each reads nothing and

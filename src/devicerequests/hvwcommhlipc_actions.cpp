@@ -14,13 +14,13 @@ struct NullActionSpec {
   int32_t timeout_ms;
 };
 
-int SendNullAction(HVWCOMMHLIPC* ipc, const NullActionSpec& spec, msgq* queue, const IpcRequestTarget& target,
+int SendNullAction(HVWCOMMHLIPC* ipc, const NullActionSpec& action, msgq* queue, const IpcRequestTarget& target,
                    int32_t use_parent) {
-  IpcRequest r(ipc, spec.module, target);
-  r.NullAction(spec.action);
+  IpcRequest r(ipc, action.module, target);
+  r.NullAction(action.action);
   IpcSendOptions options;
   options.use_parent = use_parent;
-  return r.Send(kIpcKindDo, spec.timeout_ms, queue, options);
+  return r.Send(kIpcKindDo, action.timeout_ms, queue, options);
 }
 
 int UseParent(const HVWCOMMHLIPC* ipc) { return ipc->GetParentDeviceNumber() > 0 ? 1 : 0; }
