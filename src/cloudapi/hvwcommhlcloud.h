@@ -70,7 +70,7 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   int GetFwList(const char* deviceId, const char* fwId, const char* hwId, msgq* queue);
   // The first "fwList" entry into *info; 0 and *info untouched when the list is
   // empty. Else the OR of the reads of fwType, fwVer, fwReleaseDate, fwId,
-  // fwReleaseLog and spec. -1 for a null record.
+  // fwReleaseLog and the feature text. -1 for a null record.
   int OnGetFwList(int32_t commId, CloudFirmwareInfo_s* info);
 
   // ---- plain results of VMS operations (hvwcommhlcloud_results.cpp)

@@ -1,6 +1,6 @@
 // The capability decoders of the VMS device rows, as the device readers call
 // them: once per row, after the row's plain fields, to fill the row's capability
-// blocks from its capability members (device information, module specification,
+// blocks from its capability members (device information, module summary,
 // audio, motor, PTZ, message push, image, smart detection, AI enhancement, image
 // switch, alarm audio type, recorder scale, fish-eye, media encryption, in that
 // order). The object is the caller's; the readers only call it, on their thread.

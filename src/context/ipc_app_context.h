@@ -35,6 +35,9 @@
 class HVTHREADTASK;
 class IPCThreadTask;
 class IPCAppConfig;
+namespace devicerequests {
+struct DeviceMessageTable;
+}
 
 enum {
   kPathLen = 512,
@@ -164,6 +167,9 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   IPCSqlContext* GetDeviceDatabase() override { return device_db_; }
   // "<data path>/preset/" for the device database's picture migration.
   int GetPresetFolder(char* out, size_t cap) override;
+  // The device protocol's schema with the message block of the interface
+  // language (ipc_app_context_devschema.cpp): loaded by the first start, kept
+  // until the context is deleted (device objects point at it); null before.
   const CommConfig* GetDevCommConfig() override;
   int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t connect_arg1,
                          int32_t connect_arg2) override;
@@ -229,11 +235,19 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   // The settings read at the start (program folder, then data folder).
   const DeploymentSettings& GetDeploymentSettings() const { return settings_; }
   std::string GetDeploymentValue(const char* key) const override { return settings_.Get(key); }
-  // Reads deployment.ini from the program folder and the data folder. 0 when one was read.
+  // Run by the start: reads deployment.ini from the program folder and the data
+  // folder and registers its pinned roots, unless the owner handed the settings in
+  // already; then takes the settings' client texts. 0 when one was read or given.
   int LoadDeploymentSettings();
+  void ApplyClientSettings();
+  // The settings the owner read (the shell reads the files once for everyone);
+  // their client texts and device-password keys take effect at once.
+  void SetDeploymentSettings(const DeploymentSettings& settings);
   void SetCommFactory(IPCCommFactory* factory) { comm_factory_ = factory; }
   HVWCOMMHL* GetComm(IPCCommKind kind) const override { return kind >= 0 && kind < kCommKindCount ? comms_[kind] : nullptr; }
   HVWCOMMHL* GetCloudComm() const { return comms_[kCommCloud]; }
+  // The request object of the local back end's utility requests (null before the start).
+  HVWCOMMHL* GetVMSComm() const { return comms_[kCommVms]; }
   // The host of the default cloud server ("" when the deployment names none).
   const char* GetDefaultCloudUrl() override;
   // The regional object the device's server URL names ("aps1", "euw1", "use1"
@@ -472,6 +486,9 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
  protected:
   // Store and request-object set-up of the start and their clean-up.
   virtual int SetupIPCSqlContext();
+  // Loads the device schema and its message tables once. 0, or -1 (logged):
+  // the start fails, since no device request could be checked or explained.
+  virtual int SetupDevCommConfig();
   virtual int SetupComm();
   virtual int SetupAppConfig();
   virtual int SetupDownloadCenter() { return 0; }
@@ -485,6 +502,9 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
 
  private:
   int SetupQueueContext();
+  // Switches the loaded device schema's messages to the language; nothing
+  // before the load (the start reads the language then).
+  void SelectDevCommMessages(int32_t language);
   void CleanupQueueContext();
   int LaunchAppTask(IPCThreadTask* task, int sync);
   void InstallSession(HVWCOMMHL* login);
@@ -520,6 +540,7 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   IPCClientInfo_s client_{};
   char client_query_[kClientQueryMax + 1] = {};
   DeploymentSettings settings_;
+  bool settings_given_ = false;  // SetDeploymentSettings ran: the start reads no file
   IPCCommFactory* comm_factory_ = nullptr;  // the cloud classes unless a caller sets another
   std::unique_ptr<IPCCommFactory> own_comm_factory_;
   HVWCOMMHL* comms_[kCommKindCount] = {};
@@ -533,6 +554,9 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   int32_t network_state_ = 0;
   AppVersionInfo_s newest_version_;
   HVSEM download_name_lock_ = nullptr;  // guards downloaded_name_
+  HVSEM dev_schema_lock_ = nullptr;  // guards the device schema's load and its message selection
+  std::atomic<CommConfig*> dev_schema_{nullptr};  // written once under dev_schema_lock_
+  std::unique_ptr<devicerequests::DeviceMessageTable> dev_messages_;  // dev_schema_lock_
   char downloaded_name_[256] = {};
   std::atomic<int32_t> not_started_{1};
   int login_wait_looks_ = kSyncWaitLooks;

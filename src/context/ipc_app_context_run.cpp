@@ -24,7 +24,9 @@ int IPCAppContext::Start(int32_t mode) {
     return ChangeAppContextMode(mode);
   }
   LoadDeploymentSettings();
-  int r = SetupIPCSqlContext();
+  int r = SetupDevCommConfig();
+  if (r != 0) return r;
+  r = SetupIPCSqlContext();
   if (r != 0) return r;
   r = SetupComm();
   if (r != 0) {

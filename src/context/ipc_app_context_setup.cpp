@@ -180,14 +180,26 @@ int IPCAppContext::SetLanguage(int32_t index) {
   if (index < 0 || index > 22) return 0;
   language_ = index;
   IPCUtils::SetMessageLanguage(index);
+  SelectDevCommMessages(index);
   return 0;
 }
 
 // ---------------------------------------------------------------- settings, regions
 
 int IPCAppContext::LoadDeploymentSettings() {
-  settings_ = DeploymentSettings();
-  int r = settings_.LoadFolders(DeploymentSettings::ProgramDir(), data_path_);
+  int r = 0;
+  if (!settings_given_) {  // settings the owner handed in are taken as they are
+    DeploymentSettings read;
+    r = read.LoadFolders(DeploymentSettings::ProgramDir(), data_path_);
+    SetDeploymentSettings(read);
+    settings_given_ = false;
+  }
+  return r;
+}
+
+// The client texts and device-password keys the settings name; settings
+// handed in by the owner take effect at once, not only at the next start.
+void IPCAppContext::ApplyClientSettings() {
   const std::string& platform = settings_.Get("client.platform");
   if (!platform.empty()) str_copy_field(client_.platform, platform.c_str());
   const std::string& os_name = settings_.Get("client.os_name");
@@ -205,7 +217,7 @@ int IPCAppContext::LoadDeploymentSettings() {
     }
   }
   IPCUtils::SetPasswordPublicKeys(keys[0].c_str(), keys[1].c_str());
-  return r;
+  UpdateClientQuery();
 }
 
 const char* IPCAppContext::GetDefaultCloudUrl() { return settings_.Get("server.cloud.host").c_str(); }

@@ -49,6 +49,10 @@ struct HvWMediaFileItem_s;
 struct HvWEventItem_s;
 struct HvWImageUploadStatus_s;
 struct HvWParkConfig_s;
+struct HvWDstConfig_s;
+struct HvWLogQuery_s;
+struct HvWTimingReboot_s;
+struct HvWWeatherPlan_s;
 
 // Routing record of a device request; field order is fixed.
 struct IpcRequestTarget {
@@ -145,6 +149,75 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // A text the cloud site tasks keep on the object; a null text changes nothing.
   int SetTokenText(const char* text);
   int GetTokenText(char* out, size_t cap);
+
+  // ---- system, time and device information (devicerequests/hvwcommhlipc_system.cpp) ----
+  // Each returns the comm id of its reply, or a negative result with nothing
+  // sent: -1 for a missing input, else the first value the schema refuses.
+  // Enumerations travel as the label's index (off/on 0/1, ntp/manual 0/1).
+  int GetClockStatus(msgq* queue, IpcRequestTarget target);
+  // Clock, time settings and time server at once; through the cloud it names
+  // the parent recorder when there is one (as GetDstConfig).
+  int GetClockInfo(msgq* queue, IpcRequestTarget target);
+  int GetDstConfig(msgq* queue, IpcRequestTarget target);
+  // Sends every field but synced.
+  int SetDstConfig(const HvWDstConfig_s* config, msgq* queue, IpcRequestTarget target);
+  int SetDeviceClock(int32_t seconds_from_1970, msgq* queue, IpcRequestTarget target);
+  int SetTimeZone(const char* zone_id, const char* time_zone, msgq* queue, IpcRequestTarget target);
+  int SetTimingMode(int32_t mode, msgq* queue, IpcRequestTarget target);
+  int SetNtpServer(const char* server, msgq* queue, IpcRequestTarget target);
+  int GetSystemSys(msgq* queue, IpcRequestTarget target);
+  int SetQuicksetDone(int32_t done, msgq* queue, IpcRequestTarget target);
+  // selector 0: "dev_alias" of "sys"; 1: "dev_name" of "basic"; any other: -1.
+  int SetDeviceName(int32_t selector, const char* name, msgq* queue, IpcRequestTarget target);
+  // flag 0: -1, nothing sent.
+  int GetSystemBasicInfo(int32_t flag, msgq* queue, IpcRequestTarget target);
+  int GetEventInfoUtility(msgq* queue, IpcRequestTarget target);
+  int ReadLogs(const HvWLogQuery_s* query, msgq* queue, IpcRequestTarget target);
+  // type: 0 all, 1 alarm, 2 abnormal, 3 op, 4 info; any other is refused.
+  int DownloadLogs(int32_t start_time, int32_t end_time, int32_t type, msgq* queue, IpcRequestTarget target);
+  // Restores one part of the configuration (ConfigPartName of part).
+  int RecoverConfig(int32_t part, msgq* queue, IpcRequestTarget target);
+  int GetTimingReboot(msgq* queue, IpcRequestTarget target);
+  int SetTimingReboot(const HvWTimingReboot_s* reboot, msgq* queue, IpcRequestTarget target);
+  // share_list/share_count/out_comm_id as SendRequest's options.
+  int GetDeviceBasicInfo(msgq* queue, IpcRequestTarget target, const IpcShareRecord* share_list,
+                         int32_t share_count, int32_t* out_comm_id);
+  int GetDeviceInfo(msgq* queue, IpcRequestTarget target);
+  // selector 0: "info" of "device_info"; 1: "basic" of "system"; any other: -1.
+  int GetDeviceInfoSection(int32_t selector, msgq* queue, IpcRequestTarget target);
+  int GetModuleSpec(msgq* queue, IpcRequestTarget target);
+  int GetModuleSpecForLogin(msgq* queue, IpcRequestTarget target);
+  int GetNewModuleSpec(msgq* queue, IpcRequestTarget target);
+  // The root account's record, always through the cloud (route 1, the device
+  // itself): -1 with nothing sent while no cloud engine is attached.
+  int GetRootUser(msgq* queue);
+  int GetIotDeviceInfo(msgq* queue, IpcRequestTarget target);
+  int GetLedConfig(msgq* queue, IpcRequestTarget target);
+  int SetLedEnabled(int32_t enabled, msgq* queue, IpcRequestTarget target);
+  int GetWeatherForecastCapability(msgq* queue, IpcRequestTarget target);
+  int GetWeatherForecastInfo(msgq* queue, IpcRequestTarget target);
+  int GetWeatherForecastPlans(msgq* queue, IpcRequestTarget target);
+  int SetWeatherForecastInfo(int32_t enabled, const char* city_id, msgq* queue, IpcRequestTarget target);
+  // Rows 0..count-1 of the plan table, each type as decimal text; count 0
+  // sends an empty list. -1 for a null array or a negative count.
+  int AddWeatherForecastPlans(const HvWWeatherPlan_s* plans, int32_t count, msgq* queue, IpcRequestTarget target);
+
+  // ---- do-actions without parameters (devicerequests/hvwcommhlipc_actions.cpp) ----
+  // Each sends {"<module>":{"<action>":"null"}} as a do; the result as above.
+  int Reboot(msgq* queue, IpcRequestTarget target);
+  int Reset(msgq* queue, IpcRequestTarget target);
+  int CleanSyslog(msgq* queue, IpcRequestTarget target);
+  // These two name the parent recorder through the cloud when there is one.
+  int GetUserId(msgq* queue, IpcRequestTarget target);
+  int GetEncryptInfo(msgq* queue, IpcRequestTarget target);
+  int CheckFirmwareVersion(msgq* queue, IpcRequestTarget target);
+  int DownloadFirmware(msgq* queue, IpcRequestTarget target);
+  int UnbindCloud(msgq* queue, IpcRequestTarget target);
+  int ChmAutoRefresh(msgq* queue, IpcRequestTarget target);
+  int ChmDeviceDiscovery(msgq* queue, IpcRequestTarget target);
+  int GetConnectionType(msgq* queue, IpcRequestTarget target);
+  int GetDhcpIp(msgq* queue, IpcRequestTarget target);
+  int ReleaseStaticIp(msgq* queue, IpcRequestTarget target);
 
   // ---- dispatch (devicerequests/hvwcommhlipc_dispatch.cpp) ----
   // Sends a request whose values are stored under comm_id (-1: a new id) with
@@ -265,7 +338,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // media encryption through "media_server", any other mode those four through
   // "cet". msg_push and default_ap allow the message-push and default access
   // point sections. -1 with nothing sent when no section applies.
-  int GetCapabilities(int32_t mode, int32_t msg_push, int32_t default_ap, const ModuleSpec* spec, msgq* queue,
+  int GetCapabilities(int32_t mode, int32_t msg_push, int32_t default_ap, const ModuleSpec* module, msgq* queue,
                       IpcRequestTarget target);
   // The multi-sensor summary: capability, common_module_spec and chn_info of
   // "multi_sensor" (OnGetMultiSensorInfo).
@@ -358,12 +431,12 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
 
   // ---- capability summaries (devicereaders/hvwcommhlipc_capability_readers.cpp) ----
   // The module summary of section ("module_spec", "common_module_spec", or
-  // "chn_info" with its row; row -1 for a plain section) into spec: with clear
+  // "chn_info" with its row; row -1 for a plain section) into summary: with clear
   // set the block is zeroed first; flicker_support_version is zeroed always;
   // list words are ORed into what the block holds. Version, exstream and
   // page lists keep at most 8 (the longer exstream and page lists are logged).
   // The result of the "app_version" read (-1 when the section is missing).
-  int OnGetModuleSpec(int32_t comm_id, ModuleSpec* spec, const char* section, int32_t row, int32_t clear);
+  int OnGetModuleSpec(int32_t comm_id, ModuleSpec* summary, const char* section, int32_t row, int32_t clear);
   // The multi-sensor reply: linkage kinds (kLinkage... bits), sensor count, the
   // common block (cleared first) and one record per chn_info row, appended to
   // sensors: the common block with the row's own keys over it. The OR of the
@@ -373,8 +446,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // A router's wireless summary from "module_spec" / "new_module_spec" of
   // "function": wlan_bs 1 only for a reported 1; the mode lists replace what
   // the record held. Always 0 (-1 for null).
-  int OnGetRouterModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* spec);
-  int OnGetRouterNewModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* spec);
+  int OnGetRouterModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* summary);
+  int OnGetRouterNewModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* summary);
 
   // ---- acknowledgements (devicereaders/hvwcommhlipc_ack_readers.cpp) ----
   // Set requests whose reply carries nothing to read: each reads nothing and

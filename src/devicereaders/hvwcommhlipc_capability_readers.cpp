@@ -159,19 +159,19 @@ const VersionKey kVersionKeys[] = {
     {"p2p_support_versions", MS_AT(p2p_support_versions), MS_AT(p2p_version_count)},
 };
 
-void Put(ModuleSpec* spec, size_t offset, int32_t value) {
-  std::memcpy(reinterpret_cast<char*>(spec) + offset, &value, sizeof value);
+void Put(ModuleSpec* summary, size_t offset, int32_t value) {
+  std::memcpy(reinterpret_cast<char*>(summary) + offset, &value, sizeof value);
 }
-int32_t Peek(const ModuleSpec* spec, size_t offset) {
+int32_t Peek(const ModuleSpec* summary, size_t offset) {
   int32_t value = 0;
-  std::memcpy(&value, reinterpret_cast<const char*>(spec) + offset, sizeof value);
+  std::memcpy(&value, reinterpret_cast<const char*>(summary) + offset, sizeof value);
   return value;
 }
-char* TextField(ModuleSpec* spec, size_t offset) { return reinterpret_cast<char*>(spec) + offset; }
+char* TextField(ModuleSpec* summary, size_t offset) { return reinterpret_cast<char*>(summary) + offset; }
 
-void ReadInt(IpcReply* r, const char* key, int32_t row, ModuleSpec* spec, size_t offset) {
+void ReadInt(IpcReply* r, const char* key, int32_t row, ModuleSpec* summary, size_t offset) {
   int32_t value = 0;
-  if (r->IntAt(key, row, &value) == 0) Put(spec, offset, value);
+  if (r->IntAt(key, row, &value) == 0) Put(summary, offset, value);
 }
 
 // Element i of the list key in row (the text); 0, or -1 when absent.
@@ -181,64 +181,64 @@ int Element(IpcReply* r, const char* key, int32_t row, int32_t i, char (&word)[k
 }
 
 // An int list cut to cap (logged once when longer); the stored count.
-int32_t ReadIntList(IpcReply* r, const char* key, int32_t row, int32_t cap, ModuleSpec* spec, size_t offset) {
+int32_t ReadIntList(IpcReply* r, const char* key, int32_t row, int32_t cap, ModuleSpec* summary, size_t offset) {
   int32_t n = r->CountInRow(key, row);
   if (n > cap) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "module spec has too many %s\n", key);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "module summary has too many %s\n", key);
     n = cap;
   }
   for (int32_t i = 0; i < n; ++i) {
     int32_t value = 0;
-    if (r->IntInRow(key, row, i, &value) == 0) Put(spec, offset + sizeof(int32_t) * static_cast<size_t>(i), value);
+    if (r->IntInRow(key, row, i, &value) == 0) Put(summary, offset + sizeof(int32_t) * static_cast<size_t>(i), value);
   }
   return n;
 }
 
 }  // namespace
 
-int HVWCOMMHLIPC::OnGetModuleSpec(int32_t comm_id, ModuleSpec* spec, const char* section, int32_t row, int32_t clear) {
-  if (spec == nullptr || section == nullptr) return -1;
-  if (clear != 0) std::memset(spec, 0, sizeof *spec);
-  Put(spec, MS_AT(flicker_support_version), 0);
+int HVWCOMMHLIPC::OnGetModuleSpec(int32_t comm_id, ModuleSpec* summary, const char* section, int32_t row, int32_t clear) {
+  if (summary == nullptr || section == nullptr) return -1;
+  if (clear != 0) std::memset(summary, 0, sizeof *summary);
+  Put(summary, MS_AT(flicker_support_version), 0);
   IpcReply r(this, comm_id);
   r.In(section);
-  const int result = r.TextAt("app_version", row, spec->app_version);
-  for (const IntKey& k : kIntKeys) ReadInt(&r, k.key, row, spec, k.offset);
-  for (const IntKey& k : kTextKeys) r.TextAt(k.key, row, TextField(spec, k.offset), kModuleSpecVersionLen);
+  const int result = r.TextAt("app_version", row, summary->app_version);
+  for (const IntKey& k : kIntKeys) ReadInt(&r, k.key, row, summary, k.offset);
+  for (const IntKey& k : kTextKeys) r.TextAt(k.key, row, TextField(summary, k.offset), kModuleSpecVersionLen);
 
   // List words: every element is read once, whichever field it sets.
   char word[kNameLen];
   for (const BitsKey& k : kBitsKeys) {
-    int32_t bits = Peek(spec, k.offset);
+    int32_t bits = Peek(summary, k.offset);
     const int32_t n = r.CountInRow(k.key, row);
     for (int32_t i = 0; i < n; ++i) {
       if (Element(&r, k.key, row, i, word) != 0) continue;
       for (size_t w = 0; w < k.count; ++w)
         if (std::strcmp(word, k.words[w].name) == 0) bits |= k.words[w].bit;
     }
-    Put(spec, k.offset, bits);
+    Put(summary, k.offset, bits);
   }
   for (const char* list : {"events", "ai_enhance_range"}) {
     const int32_t n = r.CountInRow(list, row);
     for (int32_t i = 0; i < n; ++i) {
       if (Element(&r, list, row, i, word) != 0) continue;
       for (const FlagKey& f : kFlagKeys)
-        if (std::strcmp(f.key, list) == 0 && std::strcmp(word, f.element) == 0) Put(spec, f.offset, 1);
+        if (std::strcmp(f.key, list) == 0 && std::strcmp(word, f.element) == 0) Put(summary, f.offset, 1);
     }
   }
   for (const VersionKey& k : kVersionKeys) {
     const int32_t total = r.CountInRow(k.key, row);
     if (total == 0) continue;  // a list the reply lacks leaves its fields
     const int32_t n = total < kModuleSpecVersionCount ? total : kModuleSpecVersionCount;
-    Put(spec, k.count_offset, n);
+    Put(summary, k.count_offset, n);
     for (int32_t i = 0; i < n; ++i)
-      r.TextInRow(k.key, row, i, TextField(spec, k.offset + kModuleSpecVersionLen * static_cast<size_t>(i)),
+      r.TextInRow(k.key, row, i, TextField(summary, k.offset + kModuleSpecVersionLen * static_cast<size_t>(i)),
                   kModuleSpecVersionLen);
   }
   if (r.CountInRow("exstreams", row) > 0)
-    Put(spec, MS_AT(exstream_count),
-        ReadIntList(&r, "exstreams", row, kModuleSpecExstreamMax, spec, MS_AT(exstreams)));
-  ReadIntList(&r, "support_get_by_page", row, kModuleSpecPageMax, spec, MS_AT(support_get_by_page));
+    Put(summary, MS_AT(exstream_count),
+        ReadIntList(&r, "exstreams", row, kModuleSpecExstreamMax, summary, MS_AT(exstreams)));
+  ReadIntList(&r, "support_get_by_page", row, kModuleSpecPageMax, summary, MS_AT(support_get_by_page));
   return result;
 }
 
@@ -284,23 +284,23 @@ void ReadModes(IpcReply* r, const char* key, int32_t* count, std::vector<int32_t
   }
 }
 
-int ReadRouterSpec(HVWCOMMHLIPC* ipc, int32_t comm_id, const char* section, HvWRouterWirelessSpec_s* spec) {
-  if (spec == nullptr) return -1;
+int ReadRouterSpec(HVWCOMMHLIPC* ipc, int32_t comm_id, const char* section, HvWRouterWirelessSpec_s* summary) {
+  if (summary == nullptr) return -1;
   IpcReply r(ipc, comm_id, "function");
   r.In(section);
   int32_t wlan_bs = 0;
-  spec->wlan_bs = r.Int("wlan_bs", &wlan_bs) == 0 && wlan_bs == 1 ? 1 : 0;
-  ReadModes(&r, "wireless5g_mode", &spec->wireless5g_mode_num, &spec->wireless5g_mode);
-  ReadModes(&r, "wireless5g_4_mode", &spec->wireless5g_4_mode_num, &spec->wireless5g_4_mode);
+  summary->wlan_bs = r.Int("wlan_bs", &wlan_bs) == 0 && wlan_bs == 1 ? 1 : 0;
+  ReadModes(&r, "wireless5g_mode", &summary->wireless5g_mode_num, &summary->wireless5g_mode);
+  ReadModes(&r, "wireless5g_4_mode", &summary->wireless5g_4_mode_num, &summary->wireless5g_4_mode);
   return 0;
 }
 
 }  // namespace
 
-int HVWCOMMHLIPC::OnGetRouterModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* spec) {
-  return ReadRouterSpec(this, comm_id, "module_spec", spec);
+int HVWCOMMHLIPC::OnGetRouterModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* summary) {
+  return ReadRouterSpec(this, comm_id, "module_spec", summary);
 }
 
-int HVWCOMMHLIPC::OnGetRouterNewModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* spec) {
-  return ReadRouterSpec(this, comm_id, "new_module_spec", spec);
+int HVWCOMMHLIPC::OnGetRouterNewModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* summary) {
+  return ReadRouterSpec(this, comm_id, "new_module_spec", summary);
 }

@@ -20,9 +20,9 @@ constexpr int32_t kCapabilityModeMediaServer = 1;
 
 }  // namespace
 
-int HVWCOMMHLIPC::GetCapabilities(int32_t mode, int32_t msg_push, int32_t default_ap, const ModuleSpec* spec,
+int HVWCOMMHLIPC::GetCapabilities(int32_t mode, int32_t msg_push, int32_t default_ap, const ModuleSpec* module,
                                   msgq* queue, IpcRequestTarget target) {
-  if (spec == nullptr) return -1;
+  if (module == nullptr) return -1;
   // The section's name for the target's channel.
   auto chn = [&target](const char* section) {
     char name[kSectionLen];
@@ -31,35 +31,35 @@ int HVWCOMMHLIPC::GetCapabilities(int32_t mode, int32_t msg_push, int32_t defaul
   };
   const bool all = mode == kCapabilityModeAll;
   std::string t;
-  const int32_t audio = spec->audio;
+  const int32_t audio = module->audio;
   if (all && (audio & (MS_AUDIO_SPEAKER | MS_AUDIO_MICROPHONE)) != 0) {
     t += "[audio_capability ";
     if ((audio & MS_AUDIO_MICROPHONE) != 0) t += "device_microphone ";
     if ((audio & MS_AUDIO_SPEAKER) != 0) t += "device_speaker ";
   }
-  if (all && spec->motor != 0) t += "[motor " + chn("capability");
-  if (all && spec->ptz != 0) t += "[ptz " + chn("capability");
-  if (all && spec->smart_detection != 0) t += "[smart_detection " + chn("capability");
-  const int32_t images = spec->image_list;
-  if (all && spec->image_capability != 0 &&
+  if (all && module->motor != 0) t += "[motor " + chn("capability");
+  if (all && module->ptz != 0) t += "[ptz " + chn("capability");
+  if (all && module->smart_detection != 0) t += "[smart_detection " + chn("capability");
+  const int32_t images = module->image_list;
+  if (all && module->image_capability != 0 &&
       (images & (MS_IMAGE_CLEAR_LICENCE | MS_IMAGE_SUPPLEMENT_LAMP | MS_IMAGE_SMART_WHITE_LAMP)) != 0) {
     t += "[image_capability ";
     if ((images & MS_IMAGE_SUPPLEMENT_LAMP) != 0) t += chn("supplement_lamp");
     if ((images & MS_IMAGE_SMART_WHITE_LAMP) != 0) t += chn("smart_white_lamp");
   }
-  if (all && spec->wireless_hotspot != 0 && default_ap != 0) t += "[wlan default_ap ";
-  if (all && spec->msg_push != 0 && msg_push != 0) t += "[msg_push " + chn("chn1_msg_push_info");
-  if (all && spec->ai_enhance_capability != 0) {
+  if (all && module->wireless_hotspot != 0 && default_ap != 0) t += "[wlan default_ap ";
+  if (all && module->msg_push != 0 && msg_push != 0) t += "[msg_push " + chn("chn1_msg_push_info");
+  if (all && module->ai_enhance_capability != 0) {
     t += "[ai_enhance_capability " + chn("traditional_enhance");
-    if (spec->ai_face_enhance != 0) t += chn("face_enhance");
-    if (spec->ai_people_gallery != 0) t += chn("people_gallery");
+    if (module->ai_face_enhance != 0) t += chn("face_enhance");
+    if (module->ai_people_gallery != 0) t += chn("people_gallery");
   }
-  if (all && spec->corridor_mode != 0) t += "[image " + chn("switch");
+  if (all && module->corridor_mode != 0) t += "[image " + chn("switch");
   // Asked for in every mode.
-  if (spec->playback_scale != 0) t += "[playback scale_capability ";
-  if (spec->personalized_audio_alarm != 0) t += "[alarm_audio_type_capability capability ";
-  if (spec->fish_eye != 0) t += "[fish_eye " + chn("capability");
-  if (spec->media_encrypt != 0)
+  if (module->playback_scale != 0) t += "[playback scale_capability ";
+  if (module->personalized_audio_alarm != 0) t += "[alarm_audio_type_capability capability ";
+  if (module->fish_eye != 0) t += "[fish_eye " + chn("capability");
+  if (module->media_encrypt != 0)
     t += mode == kCapabilityModeMediaServer ? "[media_server media_encrypt " : "[cet media_encrypt ";
   if (t.empty()) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC::GetCapabilities no capability applies\n");

@@ -12,9 +12,9 @@ struct HvWRegionOptions_s {
   int32_t people_flag;     // the detection can filter people
   int32_t vehicle_flag;    // ... vehicles
 
-  HvWRegionOptions_s(int32_t zoom, const ModuleSpec* spec, int32_t people, int32_t vehicle)
+  HvWRegionOptions_s(int32_t zoom, const ModuleSpec* module, int32_t people, int32_t vehicle)
       : option(zoom), module_spec(), people_flag(people), vehicle_flag(vehicle) {
-    if (spec != nullptr) memcpy(&module_spec, spec, sizeof module_spec);
+    if (module != nullptr) memcpy(&module_spec, module, sizeof module_spec);
     else memset(&module_spec, 0, sizeof module_spec);
   }
 };

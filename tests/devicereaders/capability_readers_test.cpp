@@ -26,9 +26,9 @@ class CapabilityReaders : public DeliveredDevice {
   }
   int32_t Summary(const std::string& keys) { return R("function", "module_spec", "{\"module_spec\":{" + keys + "}}"); }
 
-  static std::string Hex(const ModuleSpec& spec) {
+  static std::string Hex(const ModuleSpec& summary) {
     char hex[capability_hex_cap(sizeof(ModuleSpec))];
-    EXPECT_EQ(0, capability_block_to_hex(&spec, sizeof spec, hex, sizeof hex));
+    EXPECT_EQ(0, capability_block_to_hex(&summary, sizeof summary, hex, sizeof hex));
     return hex;
   }
 };
@@ -39,9 +39,9 @@ TEST_F(CapabilityReaders, ModuleSpecReplyGivesTheGoldenBytes) {
       "\"fish_eye\":\"1\",\"audio\":[\"speaker\",\"microphone\"],\"streaming_support_versions\":[\"1.0\",\"2.0\"],"
       "\"exstreams\":[\"third_stream\",\"jpeg_stream\"],\"heatmap\":\"1.0\",\"ai_enhance_range\":[\"face_enhance\"],"
       "\"flicker_support_version\":\"2\"");
-  ModuleSpec spec;
-  std::memset(&spec, 0xab, sizeof spec);  // the clear flag zeroes it first
-  ASSERT_EQ(0, ipc->OnGetModuleSpec(id, &spec, "module_spec", -1, 1));
+  ModuleSpec summary;
+  std::memset(&summary, 0xab, sizeof summary);  // the clear flag zeroes it first
+  ASSERT_EQ(0, ipc->OnGetModuleSpec(id, &summary, "module_spec", -1, 1));
   // Zeros with these bytes at these offsets (little-endian words, texts with
   // their terminator).
   const struct {
@@ -65,7 +65,7 @@ TEST_F(CapabilityReaders, ModuleSpecReplyGivesTheGoldenBytes) {
   };
   std::string golden(2 * sizeof(ModuleSpec), '0');
   for (const auto& p : patches) golden.replace(2 * p.offset, std::strlen(p.hex), p.hex);
-  EXPECT_EQ(golden, Hex(spec));
+  EXPECT_EQ(golden, Hex(summary));
 }
 
 TEST_F(CapabilityReaders, ListWordsBecomeBitsExactlyAsSpelled) {
@@ -80,10 +80,10 @@ TEST_F(CapabilityReaders, ListWordsBecomeBitsExactlyAsSpelled) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.network);
-    ModuleSpec spec{};
+    ModuleSpec summary{};
     const int32_t id = Summary(std::string("\"app_version\":\"1\",\"network\":") + c.network);
-    EXPECT_EQ(0, ipc->OnGetModuleSpec(id, &spec, "module_spec", -1, 1));
-    EXPECT_EQ(c.bits, spec.network);
+    EXPECT_EQ(0, ipc->OnGetModuleSpec(id, &summary, "module_spec", -1, 1));
+    EXPECT_EQ(c.bits, summary.network);
   }
 }
 
@@ -96,34 +96,34 @@ TEST_F(CapabilityReaders, LongListsAreCutToEightWithOneLogLine) {
   versions += "]";
   const int32_t id =
       Summary("\"app_version\":\"1\",\"exstreams\":" + ten + ",\"p2p_support_versions\":" + versions);
-  ModuleSpec spec{};
+  ModuleSpec summary{};
   testsupport::LogCapture log(HVLOG_MODULE_ENGINE, HVLOG_ERROR);
-  EXPECT_EQ(0, ipc->OnGetModuleSpec(id, &spec, "module_spec", -1, 1));
-  EXPECT_EQ(8, spec.exstream_count);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(2, spec.exstreams[i]) << i;
-  EXPECT_EQ(8, spec.p2p_version_count);
-  EXPECT_STREQ("v7", spec.p2p_support_versions[7]);
+  EXPECT_EQ(0, ipc->OnGetModuleSpec(id, &summary, "module_spec", -1, 1));
+  EXPECT_EQ(8, summary.exstream_count);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(2, summary.exstreams[i]) << i;
+  EXPECT_EQ(8, summary.p2p_version_count);
+  EXPECT_STREQ("v7", summary.p2p_support_versions[7]);
   const std::string text = log.Text();
-  const std::string line = "module spec has too many exstreams";
+  const std::string line = "module summary has too many exstreams";
   ASSERT_NE(std::string::npos, text.find(line));
   EXPECT_EQ(std::string::npos, text.find(line, text.find(line) + 1));
 }
 
 TEST_F(CapabilityReaders, ReadWithoutClearKeepsEarlierBitsAndFields) {
-  ModuleSpec spec{};
+  ModuleSpec summary{};
   ASSERT_EQ(0, ipc->OnGetModuleSpec(Summary("\"app_version\":\"1\",\"network\":[\"wifi\"],\"led\":\"1\","
                                             "\"flicker_support_version\":\"3\""),
-                                    &spec, "module_spec", -1, 1));
-  ASSERT_EQ(3, spec.flicker_support_version);
-  ASSERT_EQ(0, ipc->OnGetModuleSpec(Summary("\"app_version\":\"2\",\"network\":[\"ethernet\"]"), &spec,
+                                    &summary, "module_spec", -1, 1));
+  ASSERT_EQ(3, summary.flicker_support_version);
+  ASSERT_EQ(0, ipc->OnGetModuleSpec(Summary("\"app_version\":\"2\",\"network\":[\"ethernet\"]"), &summary,
                                     "module_spec", -1, 0));
-  EXPECT_EQ(3, spec.network);  // bits are only ever ORed in
-  EXPECT_EQ(1, spec.led);      // a key the reply lacks keeps its field
-  EXPECT_EQ(0, spec.flicker_support_version);  // zeroed before every read
-  EXPECT_STREQ("2", spec.app_version);
+  EXPECT_EQ(3, summary.network);  // bits are only ever ORed in
+  EXPECT_EQ(1, summary.led);      // a key the reply lacks keeps its field
+  EXPECT_EQ(0, summary.flicker_support_version);  // zeroed before every read
+  EXPECT_STREQ("2", summary.app_version);
   // A reply without the section: -1, the block as it was.
-  EXPECT_EQ(-1, ipc->OnGetModuleSpec(R("function", "module_spec", "{}"), &spec, "module_spec", -1, 0));
-  EXPECT_EQ(1, spec.led);
+  EXPECT_EQ(-1, ipc->OnGetModuleSpec(R("function", "module_spec", "{}"), &summary, "module_spec", -1, 0));
+  EXPECT_EQ(1, summary.led);
   EXPECT_EQ(-1, ipc->OnGetModuleSpec(-1, nullptr, "module_spec", -1, 0));
 }
 
@@ -172,16 +172,16 @@ TEST_F(CapabilityReaders, RouterWirelessSummary) {
     const int32_t id = R("function", c.section,
                          std::string("{\"") + c.section + "\":{\"wlan_bs\":\"" + c.wlan_bs +
                              "\",\"wireless5g_mode\":[\"1\",\"4\",\"6\"]}}");
-    HvWRouterWirelessSpec_s spec{};
-    spec.wireless5g_4_mode = {9, 9};
-    spec.wireless5g_4_mode_num = 2;
+    HvWRouterWirelessSpec_s summary{};
+    summary.wireless5g_4_mode = {9, 9};
+    summary.wireless5g_4_mode_num = 2;
     const bool fresh = std::string(c.section) == "module_spec";
-    EXPECT_EQ(0, fresh ? ipc->OnGetRouterModuleSpec(id, &spec) : ipc->OnGetRouterNewModuleSpec(id, &spec));
-    EXPECT_EQ(c.want, spec.wlan_bs);
-    EXPECT_EQ(3, spec.wireless5g_mode_num);
-    EXPECT_EQ((std::vector<int32_t>{1, 4, 6}), spec.wireless5g_mode);
-    EXPECT_EQ(0, spec.wireless5g_4_mode_num);  // replaced by what the reply holds
-    EXPECT_TRUE(spec.wireless5g_4_mode.empty());
+    EXPECT_EQ(0, fresh ? ipc->OnGetRouterModuleSpec(id, &summary) : ipc->OnGetRouterNewModuleSpec(id, &summary));
+    EXPECT_EQ(c.want, summary.wlan_bs);
+    EXPECT_EQ(3, summary.wireless5g_mode_num);
+    EXPECT_EQ((std::vector<int32_t>{1, 4, 6}), summary.wireless5g_mode);
+    EXPECT_EQ(0, summary.wireless5g_4_mode_num);  // replaced by what the reply holds
+    EXPECT_TRUE(summary.wireless5g_4_mode.empty());
   }
   EXPECT_EQ(-1, ipc->OnGetRouterModuleSpec(-1, nullptr));
 }

@@ -17,10 +17,10 @@ using readtest::DeliveredDevice;
 class CapabilityRequests : public DeliveredDevice {
  protected:
   // The body the device received for GetCapabilities, or "" when nothing was sent.
-  std::string Sent(int32_t mode, int32_t msg_push, int32_t default_ap, const ModuleSpec& spec,
+  std::string Sent(int32_t mode, int32_t msg_push, int32_t default_ap, const ModuleSpec& summary,
                    IpcRequestTarget target = IpcRequestTarget(0, -1, 0)) {
     device.ClearRequests();
-    const int32_t id = ipc->GetCapabilities(mode, msg_push, default_ap, &spec, &queue, target);
+    const int32_t id = ipc->GetCapabilities(mode, msg_push, default_ap, &summary, &queue, target);
     if (id < 0) {
       EXPECT_EQ(-1, id);
       EXPECT_EQ(0u, device.RequestCount());
@@ -31,10 +31,10 @@ class CapabilityRequests : public DeliveredDevice {
   }
 
   static ModuleSpec Spec(const std::function<void(ModuleSpec*)>& set) {
-    ModuleSpec spec;
-    std::memset(&spec, 0, sizeof spec);
-    set(&spec);
-    return spec;
+    ModuleSpec summary;
+    std::memset(&summary, 0, sizeof summary);
+    set(&summary);
+    return summary;
   }
 };
 
@@ -86,18 +86,18 @@ TEST_F(CapabilityRequests, SectionsFollowTheSummary) {
 }
 
 TEST_F(CapabilityRequests, FlagsGateMessagePushAndTheDefaultAccessPoint) {
-  const ModuleSpec spec = Spec([](ModuleSpec* s) {
+  const ModuleSpec summary = Spec([](ModuleSpec* s) {
     s->msg_push = 1;
     s->wireless_hotspot = 1;
   });
   EXPECT_EQ(Get("\"wlan\":{\"name\":[\"default_ap\"]},\"msg_push\":{\"name\":[\"chn1_msg_push_info\"]}"),
-            Sent(0, 1, 1, spec));
-  EXPECT_EQ(Get("\"msg_push\":{\"name\":[\"chn1_msg_push_info\"]}"), Sent(0, 1, 0, spec));
-  EXPECT_EQ("", Sent(0, 0, 0, spec));
+            Sent(0, 1, 1, summary));
+  EXPECT_EQ(Get("\"msg_push\":{\"name\":[\"chn1_msg_push_info\"]}"), Sent(0, 1, 0, summary));
+  EXPECT_EQ("", Sent(0, 0, 0, summary));
 }
 
 TEST_F(CapabilityRequests, EveryCapabilityIsAskedForInOneRequest) {
-  const ModuleSpec spec = Spec([](ModuleSpec* s) {
+  const ModuleSpec summary = Spec([](ModuleSpec* s) {
     s->audio = 3;
     s->motor = s->ptz = s->smart_detection = 1;
     s->image_capability = 1;
@@ -106,7 +106,7 @@ TEST_F(CapabilityRequests, EveryCapabilityIsAskedForInOneRequest) {
     s->ai_enhance_capability = s->ai_face_enhance = s->ai_people_gallery = 1;
     s->corridor_mode = s->playback_scale = s->personalized_audio_alarm = s->fish_eye = s->media_encrypt = 1;
   });
-  const std::string body = Sent(0, 1, 1, spec, IpcRequestTarget(0, 2, 0));
+  const std::string body = Sent(0, 1, 1, summary, IpcRequestTarget(0, 2, 0));
   // Longer than the 288-character buffers the template was once built in.
   const char* parts[] = {
       // The dispatcher names the channel's copies of the audio sections.

@@ -234,10 +234,10 @@ TEST(RequestRecords, TargetAndRegionOptionsConstructors) {
   IpcRequestTarget cut(0, 1, longer.c_str(), 0);
   EXPECT_EQ(std::string(63, 'k'), cut.id);
 
-  ModuleSpec spec{};
-  spec.motor = 1;
-  spec.ptz = 2;
-  HvWRegionOptions_s with(1, &spec, 1, 0);
+  ModuleSpec summary{};
+  summary.motor = 1;
+  summary.ptz = 2;
+  HvWRegionOptions_s with(1, &summary, 1, 0);
   EXPECT_EQ(1, with.option);
   EXPECT_EQ(1, with.module_spec.motor);
   EXPECT_EQ(2, with.module_spec.ptz);

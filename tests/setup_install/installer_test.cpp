@@ -232,7 +232,7 @@ TEST_F(InstallerRun, setup_install_LanguageChangeRunsEveryCheckAgain) {
     auto* page = static_cast<setup::CInstallDlg*>(d);
     selections.push_back(page->LanguageList()->currentIndex());
     languages.push_back(setup::GetInstallContext().CurrentLanguage);
-    if (selections.size() == 1) page->slotLanguageChanged(0);  // "English"
+    if (selections.size() == 1) page->OnLanguageChanged(0);  // "English"
     else page->OnCancel();
   });
   setup::CInstallApp app;

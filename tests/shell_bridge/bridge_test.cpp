@@ -64,6 +64,31 @@ TEST_F(ShellBridge, SendMessageFramesAreByteExact) {
   EXPECT_EQ(browser_->Log(), want);
 }
 
+TEST(ShellBridgeToken, NoHealthRequestWhileThereIsNoToken) {
+  BackendFixture backend;
+  ASSERT_TRUE(backend.Start());
+  const QString base = QString("http://localhost:%1").arg(backend.port());
+  // First shown with the token: a connected browser makes the bridge ask.
+  {
+    MyWebSocketServer bridge(nullptr, BackendFixture::kToken, QUrl(base), 0);
+    QSignalSpy reload(&bridge, &MyWebSocketServer::signalReLoadWeb);
+    BrowserProcess browser(bridge.serverPort(), "with-token", bridge.clientKey());
+    ASSERT_TRUE(browser.WaitConnected());
+    ASSERT_TRUE(Until([&]() { return reload.count() == 1; }));
+    EXPECT_TRUE(backend.Control("GET", "/requests?clear=1").contains("/users/current"));
+  }
+  // Without one it sends nothing at the connect nor at its retries, and never
+  // reads the back end as up.
+  MyWebSocketServer bridge(nullptr, QString(), QUrl(base), 0);
+  QSignalSpy reload(&bridge, &MyWebSocketServer::signalReLoadWeb);
+  BrowserProcess browser(bridge.serverPort(), "no-token", bridge.clientKey());
+  ASSERT_TRUE(browser.WaitConnected());
+  ASSERT_TRUE(Until([&]() { return bridge.clientCount() == 1; }));
+  ASSERT_TRUE(Until([&]() { return bridge.isHealthRetryPending(); }));
+  EXPECT_FALSE(backend.Control("GET", "/requests?clear=1").contains("/users/current"));
+  EXPECT_EQ(reload.count(), 0);
+}
+
 TEST_F(ShellBridge, SecondClientGetsCloseAndNoSignal) {
   StartAll();
   ASSERT_TRUE(Until([this]() { return events_.contains("reload"); }));

@@ -184,6 +184,14 @@ void MyWebSocketServer::onNewConnection() {
 
 void MyWebSocketServer::sendHealthRequest() {
   if (token_from_file_ && token_.isEmpty()) token_ = readLocalStatusToken(programServerDir());
+  if (token_.isEmpty()) {
+    // No token yet (the back end writes one at its start when none was handed
+    // over): nothing to ask with; look again after the usual wait.
+    int held = 0;
+    if (health_log_.admit(&held)) hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "MyWebSocketServer:: no status token yet\n");
+    health_retry_.start(health_backoff_.nextDelayMs());
+    return;
+  }
   QUrl url = health_base_;
   url.setPath("/api/v1/vms/" + token_ + "/users/current");
   QNetworkRequest request(url);
