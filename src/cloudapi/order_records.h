@@ -75,5 +75,6 @@ struct HvWCloudServiceOrderInfo_s {
 struct HvWCloudServiceProduct_s {
   int32_t id = 0;
   char name[64] = "";
+  int32_t type = 0;      // 0 cloud storage, 1 sharing
   bool typeIs2 = false;  // the product's type is 2
 };

@@ -6,12 +6,15 @@
 // its host as host_.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "cloudapi/cloudapi_records.h"
 #include "stores/store_records.h"
 #include "tasks/hosted_task.h"
 #include "tasks/task_host.h"
+
+class CSClientAA;
 
 class CloudTaskHost : public virtual TaskHost {
  public:
@@ -27,6 +30,11 @@ class CloudTaskHost : public virtual TaskHost {
   // One of the four service-endpoint records (kServerInfo...).
   virtual IPCServiceUrls_s CopyServerInfo(int index) const = 0;
   virtual void StoreServerInfo(int index, const IPCServiceUrls_s& urls) = 0;
+
+  // The cloud-service data of the signed-in account: a shared reference that
+  // stays valid while the caller holds it, even across the next login (which
+  // starts a new store); null before the first login.
+  virtual std::shared_ptr<CSClientAA> GetCloudServiceContext() = 0;
 
   // ---- client facts and settings
   // The host of the default cloud server ("" when the deployment names none).

@@ -1,8 +1,10 @@
 #include "context/cloud_comm_factory.h"
 
 #include "cloudapi/cloud_account_schema.h"
+#include "cloudapi/cloud_service_schema.h"
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudapi/hvwcommhlcloudorder.h"
+#include "cloudapi/hvwcommhlcloudservice.h"
 #include "cloudapi/hvwcommhlipcdm.h"
 #include "cloudapi/hvwcommhlipcfindpwd.h"
 #include "cloudapi/hvwcommhlipcmsgalarm.h"
@@ -24,6 +26,8 @@ int IPCCloudCommFactory::SchemaOf(IPCCommKind kind) {
       return kSchemaFindPwd;
     case kCommMsgAlarm:
       return kSchemaMsgAlarm;
+    case kCommCloudService:
+      return kSchemaCloudService;
     default:
       return -1;
   }
@@ -34,7 +38,8 @@ int IPCCloudCommFactory::LoadSchema(IPCCommKind kind) {
   if (s < 0 || schemas_[s] != nullptr) return 0;
   static int (*const kLoaders[kSchemaCount])(CommConfig*) = {
       cloudapi::LoadCloudAccountSchema, cloudapi::LoadDeviceManageSchema, cloudapi::LoadOrderSchema,
-      cloudapi::LoadFindPasswordSchema, cloudapi::LoadMessageAlarmSchema};
+      cloudapi::LoadFindPasswordSchema, cloudapi::LoadMessageAlarmSchema,
+      [](CommConfig* c) { return cloudapi::LoadCloudServiceSchema(c, 0); }};
   auto schema = std::make_unique<CommConfig>();
   if (kLoaders[s](schema.get()) != 0) return -1;
   schemas_[s] = std::move(schema);
@@ -56,6 +61,8 @@ HVWCOMMHL* IPCCloudCommFactory::Create(IPCCommKind kind, const char* host, int32
       return new HVWCOMMHLIPCFINDPWD(schema, host, port);
     case kCommMsgAlarm:
       return new HvWCommHLIPCMsgAlarm(schema, host, port);
+    case kCommCloudService:
+      return new HvWCommHLCloudService(schema, host, port);
     default:
       return new HVWCOMMHLCLOUD(schema, host, host, port);
   }

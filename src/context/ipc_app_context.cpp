@@ -248,12 +248,6 @@ int IPCAppContext::DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const c
 
 int IPCAppContext::GetDeviceVideoPort(int32_t*, const IpcDeviceKey&, const void*, int32_t) { return -1; }
 
-int32_t IPCAppContext::SendBizTokenRequest(msgq*) { return static_cast<int32_t>(0x80000000u); }
-
-int IPCAppContext::ApplyBizTokenReply(int32_t) { return -1; }
-
-int IPCAppContext::RefreshBizToken() { return -1; }
-
 IPCDevice* IPCAppContext::GetOnboardDevice() { return nullptr; }
 
 // Tasks keep a device key, not a record pointer, so no slot pins a record.

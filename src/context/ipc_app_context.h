@@ -5,7 +5,7 @@
 // task (TaskHost and the task families' hosts); tasks see it only through those. The shell creates it on the GUI thread; start and stop run on
 // the handler thread inside the start and stop tasks. Posted tasks belong to
 // the thread they were posted to; a task whose post fails is deleted at once.
-// Lock order: token lock alone; task-info lock alone; the threads' own locks.
+// Lock order: token lock alone; task-info lock alone; cloud-data lock alone; the threads' own locks.
 #pragma once
 #include <atomic>
 #include <memory>
@@ -32,6 +32,7 @@
 #include "util/msgq.h"
 #include "util/sem.h"
 
+class CSClientAA;
 class HVTHREADTASK;
 class IPCThreadTask;
 class IPCAppConfig;
@@ -156,8 +157,17 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   int32_t SendBizTokenRequest(msgq* reply_queue) override;
   // Reads the token reply of comm_id and hands it to the business-cloud object. 0 or -1.
   int ApplyBizTokenReply(int32_t comm_id) override;
-  // Fetches and installs a fresh business token synchronously; 0 or a result code.
-  int RefreshBizToken() override;
+  // Fetches and installs a fresh business token synchronously; 0 or a result code
+  // (the server's code goes to *error_code when given). The cloud-service object
+  // holds no business token while the refresh runs and after one that failed.
+  int RefreshBizToken() override { return RefreshBizToken(nullptr); }
+  int RefreshBizToken(int32_t* error_code);
+  // ---- the cloud-service data (ipc_app_context_cloud_service.cpp)
+  // Creates the store when none exists. 0, or -1 on short memory.
+  int SetupCloudServiceContext();
+  // Drops the context's reference; holders keep theirs until they let go.
+  void CleanupCloudServiceContext();
+  std::shared_ptr<CSClientAA> GetCloudServiceContext() override;
   // The device being onboarded, or null (caller holds the device-list lock).
   IPCDevice* GetOnboardDevice() override;
 
@@ -529,7 +539,8 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   HVSEM token_lock_ = nullptr;       // guards last_token_broadcast_s_
   HVSEM task_info_lock_ = nullptr;  // guards task_infos_
   HvArrayList<TASKINFO> task_infos_;
-  HVSEM cloud_data_lock_ = nullptr;
+  HVSEM cloud_data_lock_ = nullptr;  // guards cloud_service_
+  std::shared_ptr<CSClientAA> cloud_service_;
   int64_t last_token_broadcast_s_ = 0;
   std::atomic<int32_t> executor_restarts_{0};
   char data_path_[kPathLen] = {};

@@ -57,6 +57,7 @@ int IPCAppContext::Stop() {
   handler_.Stop();
   executor_.Stop();
   executor_.Join();
+  CleanupCloudServiceContext();
   CleanupComm();
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupDownloadCenterContext ########\n");
   CleanupDownloadCenter();

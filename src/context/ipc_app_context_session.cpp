@@ -203,6 +203,9 @@ int IPCAppContext::CloudLogin(int32_t task_id, const char* user, const char* pas
 
   const bool foreground = GetMode() == 0;
   if (foreground && result == 0) {
+    // Every login starts with an empty cloud-service store.
+    CleanupCloudServiceContext();
+    SetupCloudServiceContext();
     const int64_t phase_start = NowMs();
     ResetServiceEndpoints();
     const IPCServiceUrls_s urls = CopyServerInfo(kServerInfoDefault);

@@ -51,7 +51,7 @@ class CloudSession : public Rig {
 using cloud_session = CloudSession;
 
 constexpr IPCCommKind kSessionObjects[] = {kCommCloud, kCommCloudAps1, kCommCloudUse1, kCommCloudEuw1};
-constexpr IPCCommKind kServiceObjects[] = {kCommDeviceManage, kCommOrder, kCommMsgAlarm};
+constexpr IPCCommKind kServiceObjects[] = {kCommDeviceManage, kCommOrder, kCommMsgAlarm, kCommCloudService};
 
 TEST_F(cloud_session, LoginHandsTheSessionToEveryObjectAndPostsOneMessage) {
   Start({Reply(LoginOk())});
@@ -181,7 +181,9 @@ TEST_F(cloud_session, LogoutWithTheCloudDownEndsEverySessionWithinFiveSeconds) {
     char user[COMM_TEXT_LEN] = {};
     c->GetUserName(user, sizeof user);
     EXPECT_STREQ(user, "") << k;
-    if (k != kCommFindPwd && k != kCommMsgAlarm) EXPECT_EQ(Token(static_cast<IPCCommKind>(k)), "") << k;
+    if (k != kCommFindPwd && k != kCommMsgAlarm) {
+      EXPECT_EQ(Token(static_cast<IPCCommKind>(k)), "") << k;
+    }
   }
   // The alarm-binding object returns to the deployment's request token.
   EXPECT_EQ(Token(kCommMsgAlarm), "alarm-request-token");
