@@ -47,3 +47,45 @@ int IPCAPPCLOUDLOGOUTTASK::Run() {
   PostResult(text, kResultKindUsual, 0, 0, nullptr);
   return 0;
 }
+
+IPCAPPCLOUDSWITCHLOGINACCOUNTTASK::IPCAPPCLOUDSWITCHLOGINACCOUNTTASK(int32_t* id_out, CloudTaskHost* host)
+    : HostedTask(id_out, host) {}
+
+IPCAPPCLOUDSWITCHLOGINACCOUNTTASK::~IPCAPPCLOUDSWITCHLOGINACCOUNTTASK() {
+  cloudapi::WipeSecret(password_, sizeof password_);
+}
+
+int IPCAPPCLOUDSWITCHLOGINACCOUNTTASK::SetAccount(const char* user, const char* password) {
+  if (!Fits(user, sizeof user_) || !Fits(password, sizeof password_)) return -1;
+  str_copy_field(user_, user);
+  str_copy_field(password_, password);
+  return 0;
+}
+
+int IPCAPPCLOUDSWITCHLOGINACCOUNTTASK::Run() {
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppHandlerCloud:: Handle switch login account\n");
+  const int r = host_->SwitchLoginAccountAndReport(GetTaskId(), user_, password_);
+  cloudapi::WipeSecret(password_, sizeof password_);
+  return r;
+}
+
+IPCAPPCLOUDVERIFYPWD::IPCAPPCLOUDVERIFYPWD(int32_t* id_out, CloudTaskHost* host) : HostedTask(id_out, host) {
+  SetTexts(12, 13, 14);
+}
+
+IPCAPPCLOUDVERIFYPWD::~IPCAPPCLOUDVERIFYPWD() { cloudapi::WipeSecret(password_, sizeof password_); }
+
+int IPCAPPCLOUDVERIFYPWD::SetAccount(const char* user, const char* password) {
+  if (!Fits(user, sizeof user_) || !Fits(password, sizeof password_)) return -1;
+  str_copy_field(user_, user);
+  str_copy_field(password_, password);
+  return 0;
+}
+
+int IPCAPPCLOUDVERIFYPWD::Run() {
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppHandlerCloud:: Handle verify password\n");
+  result_ = host_->VerifyCloudPassword(&error_code_, user_, password_, nullptr, 0);
+  cloudapi::WipeSecret(password_, sizeof password_);
+  Report();
+  return 0;
+}

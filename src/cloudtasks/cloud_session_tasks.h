@@ -1,4 +1,5 @@
-// The handler tasks of the cloud session: log in and log out. Each runs once on
+// The handler tasks of the cloud session: log in, log out, switch the account and
+// check a password. Each runs once on
 // the handler thread and leaves its outcome on the result queue under its task
 // id (the login's messages are posted by the host's login itself). Passwords are
 // wiped from the task as soon as the login has run; tokens never pass through it.
@@ -11,6 +12,7 @@
 enum {
   kLoginAccountLen = 65,
   kLoginPasswordLen = 64,
+  kSwitchAccountLen = 64,
 };
 
 class IPCAPPCLOUDLOGINTASK : public CloudTask<IPCBaseHandlerTask> {
@@ -35,4 +37,32 @@ class IPCAPPCLOUDLOGOUTTASK : public CloudTask<IPCBaseHandlerTask> {
   IPCAPPCLOUDLOGOUTTASK(int32_t* id_out, CloudTaskHost* host);
   // Posts the logout's result with texts 22, 23 and 24.
   int Run() override;
+};
+
+// Logs out and in as another account; the host posts the result (texts 12, 13, 14).
+class IPCAPPCLOUDSWITCHLOGINACCOUNTTASK : public CloudTask<IPCBaseHandlerTask> {
+ public:
+  IPCAPPCLOUDSWITCHLOGINACCOUNTTASK(int32_t* id_out, CloudTaskHost* host);
+  ~IPCAPPCLOUDSWITCHLOGINACCOUNTTASK() override;
+  // 0, or -1 (nothing kept) for a null text or one of 64 characters or more.
+  int SetAccount(const char* user, const char* password);
+  int Run() override;
+
+ private:
+  char user_[kSwitchAccountLen] = {};
+  char password_[kSwitchAccountLen] = {};
+};
+
+// Checks the account's password on a throw-away request object; the session
+// in use stays as it is. Texts 12, 13, 14.
+class IPCAPPCLOUDVERIFYPWD : public CloudTask<IPCBaseHandlerTask> {
+ public:
+  IPCAPPCLOUDVERIFYPWD(int32_t* id_out, CloudTaskHost* host);
+  ~IPCAPPCLOUDVERIFYPWD() override;
+  int SetAccount(const char* user, const char* password);
+  int Run() override;
+
+ private:
+  char user_[kLoginAccountLen] = {};
+  char password_[kLoginPasswordLen] = {};
 };

@@ -52,6 +52,13 @@ class CloudTaskHost : public virtual TaskHost {
   // Logs out; text (512 bytes) gets the outcome's text. 0, or -1 when the
   // logout request could not be sent (the local session ends either way).
   virtual int CloudLogout(int32_t error_code, char* text) = 0;
+  // Logs out and in as user, posting the result under task_id to appout; 0, or
+  // -1 when the result could not be posted.
+  virtual int SwitchLoginAccountAndReport(int32_t task_id, const char* user, const char* password) = 0;
+  // Checks the password with a login on a throw-away object (the session in use
+  // is untouched); the token goes to token (cap bytes) when given. The result code.
+  virtual int VerifyCloudPassword(int32_t* error_code, const char* user, const char* password, char* token,
+                                  size_t token_cap) = 0;
 };
 
 // The base of a cloud task: Base is one of the framework's task bases.

@@ -30,6 +30,34 @@ enum {
   CS_SERVICE_KIND_STORAGE = 0,
   CS_SERVICE_KIND_SHARING = 1,
   CS_SERVICE_KIND_ACCOUNT = 4,
+  CS_ORDER_STATE_DELETED = 140,  // UpdateOrderState deletes instead of storing it
+};
+
+// One date of the visit-history calendar (at most 15 characters).
+struct IPCVisitHistoryDate_s {
+  char date[CS_DATE_LEN] = "";
+};
+
+// The visit-alarm configuration.
+struct IPCVisitAlarmConfig_s {
+  int32_t enabled = 0;
+  int32_t comparisonType = 0;
+};
+
+// The payment details of an order, as the pay reply fills them.
+struct IPCOrderPayment_s {
+  char appId[64] = "";
+  char mchId[64] = "";
+  char prePayId[64] = "";
+  char package[64] = "";
+  char nonceStr[128] = "";
+  char timeStamp[64] = "";
+  char signType[64] = "";
+  char sign[512] = "";
+  char charset[64] = "";
+  char bizContent[512] = "";
+  char alipayForm[2048] = "";
+  char wxpayCodeUrl[64] = "";
 };
 
 // One calendar date ("YYYYMMDD"); the first six characters name its month.
@@ -194,6 +222,85 @@ class CSClientAA {
   int32_t FindValidDevice(const char* device_id, int32_t channel);
   int32_t GetValidDeviceCount() const { return static_cast<int32_t>(valid_devices_.size()); }
 
+  // ---- visitors, visit history, voices, ring history
+  // Under the lock; a record overwrites the visitor of equal id or is appended.
+  int SetVisitorList(const HvWVisitor_s* visitors, int32_t count, int clear);
+  // Types 0 and 1 only (-1 otherwise, nothing changed); appends, no merging.
+  int SetVisitorListForType(int32_t type, const HvWVisitor_s* visitors, int32_t count, int clear);
+  int SetHistoryVisitors(const HvWVisitor_s* visitors, int32_t count, int clear);
+  // Caller locks.
+  HvArrayList<HvWVisitor_s>* GetVisitorListForType(int32_t type);
+  HvArrayList<HvWVisitor_s>* GetVisitorList() { return &visitors_; }
+  HvArrayList<HvWVisitor_s>* GetHistoryVisitorList() { return &history_visitors_; }
+  int FindVisitor(const char* visitor_id, HvWVisitor_s* out);
+  void SetVisitorsWatched(int32_t watched, const char* const* visitor_ids, int32_t count);
+  // Under the lock: 0, or -1 for an unknown visitor or a null argument.
+  int ModifyVisitorComment(const char* visitor_id, const char* comment);
+  void SetVisitorInfo(const HvWVisitor_s* visitor);
+  const HvWVisitor_s* GetVisitorInfo() const { return &visitor_info_; }
+  int SetVisitHistory(const HvWCloudStorageEvent_s* events, int32_t count, int clear);
+  HvArrayList<HvWCloudStorageEvent_s>* GetVisitHistoryList() { return &visit_history_; }
+  // Under the lock: the dates replaced, each cut to 15 characters.
+  int SetVisitHistoryDates(const std::vector<std::string>& dates);
+  int HasVisitHistoryDate(const char* date);
+  HvArrayList<IPCVisitHistoryDate_s>* GetVisitHistoryDateList() { return &visit_dates_; }
+  void SetVisitAlarmConfig(const IPCVisitAlarmConfig_s& config) { visit_alarm_ = config; }
+  void SetVisitAlarmEnabled(int32_t enabled) { visit_alarm_.enabled = enabled; }
+  void SetFaceAlbumState(int32_t type) { visit_alarm_.comparisonType = type; }
+  const IPCVisitAlarmConfig_s* GetVisitAlarmConfig() const { return &visit_alarm_; }
+  int SetCloudVoiceList(const HvWCloudVoice_s* voices, int32_t count, int clear);
+  // Caller locks.
+  void MergeCloudVoice(const HvWCloudVoice_s& voice);
+  int FindCloudVoice(const char* file_id, HvWCloudVoice_s* out);
+  int SetVoiceEntries(int32_t voice_type, const HvWCloudVoiceEntry_s* entries, int32_t count, int clear);
+  HvArrayList<HvWCloudVoiceEntry_s>* GetVoiceEntryList(int32_t voice_type) {
+    return voice_type == 0 ? &voice_entries_type0_ : &voice_entries_other_;
+  }
+  int SetRingLogs(const HvWRingLog_s* logs, int32_t count, int clear);
+  int ClearRingLogs();
+  // Deletes every ring of a listed timestamp; the others keep their order.
+  int DeleteRingLogs(const int64_t* timestamps, int32_t count);
+  int SetRingLogNote(int64_t timestamp, const char* text);
+  HvArrayList<HvWRingLog_s>* GetRingLogList() { return &ring_logs_; }
+
+  // ---- orders, invoices, delivery addresses (each under the lock; product
+  // types are asked with the lock released)
+  // mode 0 merges by id, any other mode replaces the list. 0; -1 for a null
+  // array (mode 1 still empties the list) or a count below 1.
+  int SetDeliveries(const HvWCloudServiceDelivery_s* deliveries, int32_t count, int32_t mode);
+  int DeleteDelivery(int32_t id);
+  int FindDelivery(int32_t id, HvWCloudServiceDelivery_s* out);
+  int CopyDeliveries(HvArrayList<HvWCloudServiceDelivery_s>* out);
+  int SetInvoices(const HvWCloudServiceInvoice_s* invoices, int32_t count, int clear);
+  int SetLatestInvoices(const HvWCloudServiceInvoice_s* invoices, int32_t count, int clear);
+  int AddInvoiceTitles(const HvWCloudServiceInvoice_s* titles, int32_t count);
+  void ClearInvoiceTitles();
+  // The number copied; -1 for null arguments or a count below 1.
+  int CopyInvoicesOfOrders(const char* const* order_ids, int32_t count, HvArrayList<HvWCloudServiceInvoice_s>* out);
+  int GetLastInvoice(HvWCloudServiceInvoice_s* out);
+  // The count; -1 for null or an empty list.
+  int CopyLatestInvoices(HvArrayList<HvWCloudServiceInvoice_s>* out);
+  int CopyInvoiceTitles(HvArrayList<HvWCloudServiceInvoice_s>* out);
+  // Each refreshed order replaces its stored copy and moves to the end.
+  int SetOrders(const HvWCloudServiceOrderInfo_s* orders, int32_t count);
+  // A new order goes first.
+  int AddOrder(const HvWCloudServiceOrderInfo_s* order);
+  int UpsertOrder(const HvWCloudServiceOrderInfo_s* order);
+  int ApplyPayment(const HvWCloudServiceOrderInfo_s* order);
+  int DeleteOrdersOfState(int32_t state);
+  // State 140 deletes the listed orders; any other is stored as their state.
+  int UpdateOrderState(int32_t state, const char* const* order_ids, int32_t count);
+  int GetLastOrderIdOfState(char* out, int32_t state);
+  int CopyOrders(HvArrayList<HvWCloudServiceOrderInfo_s>* out, int32_t state);
+  int GetFirstOrder(HvWCloudServiceOrderInfo_s* out);
+  int FindOrder(const char* order_id, HvWCloudServiceOrderInfo_s* out);
+  int GetOrderPayment(const char* order_id, IPCOrderPayment_s* out);
+  // Known product ids from their ranges, others from the order service (never
+  // call it holding the lock); a failed query leaves the item's type.
+  void FillProductTypes(HvWCloudServiceOrderInfo_s* order);
+  void SetNeedDisplayMall(int32_t flag) { mall_display_ = flag; }
+  int32_t GetNeedDisplayMall() const { return mall_display_; }
+
  private:
   // The map key: device id, one blank, the channel's low byte (0 stays inside).
   static std::string ValidDeviceKey(const char* device_id, int32_t channel);
@@ -217,6 +324,22 @@ class CSClientAA {
   std::map<std::string, int32_t> valid_devices_;
   IPCCloudServiceState_s account_;  // kind 4
   HvArrayList<HvWCloudStorageEvent_s> visit_history_;
+  HvArrayList<HvWCloudServiceOrderInfo_s> orders_;  // newest created first
+  HvArrayList<HvWCloudServiceInvoice_s> invoices_;
+  HvArrayList<HvWCloudServiceInvoice_s> latest_invoices_;
+  HvArrayList<HvWCloudServiceInvoice_s> invoice_titles_;
+  HvArrayList<HvWCloudServiceDelivery_s> deliveries_;
+  int32_t mall_display_ = 0;
+  IPCVisitAlarmConfig_s visit_alarm_;
+  HvArrayList<HvWVisitor_s> visitors_by_type_[2];
+  HvArrayList<HvWVisitor_s> visitors_;
+  HvArrayList<HvWRingLog_s> ring_logs_;
+  HvArrayList<IPCVisitHistoryDate_s> visit_dates_;
+  HvWVisitor_s visitor_info_;
+  HvArrayList<HvWVisitor_s> history_visitors_;
+  HvArrayList<HvWCloudVoice_s> voices_;
+  HvArrayList<HvWCloudVoiceEntry_s> voice_entries_other_;
+  HvArrayList<HvWCloudVoiceEntry_s> voice_entries_type0_;
   // Products the order service named; guarded by names_lock_, never held with lock_.
   HVSEM names_lock_ = nullptr;
   std::map<int32_t, IPCCloudProduct_s> products_;

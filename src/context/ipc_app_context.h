@@ -312,12 +312,12 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   // A login on a throw-away object: the current session stays. With token, the
   // new session token (token_cap bytes) on success.
   int VerifyCloudPassword(int32_t* error_code, const char* user, const char* password, char* token,
-                          size_t token_cap);
+                          size_t token_cap) override;
   // -21 (text 554) for the account signed in now, with nothing sent; else the
   // check's result when it fails, else logout and login and the login's result.
   int SwitchLoginAccount(const char* user, const char* password, int32_t* error_code, char* text);
   // SwitchLoginAccount with its result posted to appout under task_id. 0 or -1.
-  int SwitchLoginAccountAndReport(int32_t task_id, const char* user, const char* password);
+  int SwitchLoginAccountAndReport(int32_t task_id, const char* user, const char* password) override;
   // The default group's update (texts 143, 144, 145); fails (-1, logged) until
   // the device-group tasks exist.
   virtual int UpdateDefaultGroup(int32_t* error_code, char* text, int32_t event_id, int32_t* request_id,
@@ -338,6 +338,10 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   int RequestCloudLogin(int32_t* id_out, const char* user, const char* password, int32_t a, int32_t b, int32_t c,
                         int32_t d);
   int RequestCloudLogout(int32_t* id_out);
+  // The account switch and the password check as handler tasks (texts 12, 13,
+  // 14). 0, -1 (also for a text of 64 characters or more) or -3.
+  int RequestSwitchLoginAccount(int32_t* id_out, const char* user, const char* password);
+  int RequestVerifyCloudPassword(int32_t* id_out, const char* user, const char* password);
   // Looks (1 ms apart) the login waits for its reply; tests shorten it.
   void SetLoginWaitLooks(int looks) { login_wait_looks_ = looks; }
 

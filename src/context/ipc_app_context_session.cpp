@@ -359,3 +359,21 @@ int IPCAppContext::RequestCloudLogin(int32_t* id_out, const char* user, const ch
 }
 
 int IPCAppContext::RequestCloudLogout(int32_t* id_out) { return PostTask(new IPCAPPCLOUDLOGOUTTASK(id_out, this), 0); }
+
+int IPCAppContext::RequestSwitchLoginAccount(int32_t* id_out, const char* user, const char* password) {
+  auto* task = new IPCAPPCLOUDSWITCHLOGINACCOUNTTASK(id_out, this);
+  if (task->SetAccount(user, password) != 0) {
+    delete task;
+    return -1;
+  }
+  return PostTask(task, 0);
+}
+
+int IPCAppContext::RequestVerifyCloudPassword(int32_t* id_out, const char* user, const char* password) {
+  auto* task = new IPCAPPCLOUDVERIFYPWD(id_out, this);
+  if (task->SetAccount(user, password) != 0) {
+    delete task;
+    return -1;
+  }
+  return PostTask(task, 0);
+}
