@@ -30,7 +30,7 @@ using Launcher = std::function<bool(const QString& program, const QStringList& a
 bool RunStageOne(const QString& self_exe, const Launcher& launch);
 bool OpenHidden(const QString& program, const QStringList& args);
 
-// Ends the main program started from InstallDir.
+// Ends the main program started from InstallDir and its browser shell.
 void KillProgramTree();
 // One 328-byte record of the recording index (little-endian): the used flag,
 // the recording's total length, its chunk length and the base path of its

@@ -21,7 +21,6 @@
 
 namespace {
 constexpr int kHealthTimeoutMs = 10000;
-constexpr int kToastMs = 3000;
 
 // Compares without stopping at the first difference.
 bool sameKey(const QString& a, const QString& b) {
@@ -59,10 +58,8 @@ MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusT
   if (tcp_->listen(QHostAddress::LocalHost, port)) {
     hvwlog_print(kHvShellLogModule, 1, "QWebServer started on port\n");
   } else {
-    // Queued: the main window connects its toast after construction.
-    const QString text =
-        QString("Failed to start QWebServer on port %1, please close the port and restart again.").arg(port);
-    QMetaObject::invokeMethod(this, [this, text]() { emit signalShowToast(text, kToastMs); }, Qt::QueuedConnection);
+    // Queued: the main window connects its notice after construction.
+    QMetaObject::invokeMethod(this, [this, port]() { emit signalPortBusy(port); }, Qt::QueuedConnection);
     hvwlog_print(kHvShellLogModule, 2, "Failed to start QWebServer \n");
   }
   restart_.setSingleShot(true);
