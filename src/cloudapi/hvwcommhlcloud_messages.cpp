@@ -53,7 +53,7 @@ int HVWCOMMHLCLOUD::OnGetPushMsg(int32_t commId, IPCAppPushMessage_s* msg, int32
   const ReplyReader r(engine_, commId);
   int rc = r.Text("msgId", msg->msgId) | r.Int("msgType", &msg->msgType);
   rc |= ReadTextTime(r, &msg->time);
-  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "OnGetPushMsg:llDevTime = %" PRId64 "\n", msg->time);
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "OnGetPushMsg:llDevTime = %" PRId64 "\n", msg->time);
   r.Text("title", msg->title);
   rc |= r.Text("content", msg->content);
   rc |= r.Int("badge", badge);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 
 const char* Shown(const char* text) { return text != nullptr ? text : ""; }
 
@@ -30,7 +30,7 @@ int ReadResult(HVWCOMMUNICATION* engine, int32_t commId, VmsResultMessage_s* res
 int HVWCOMMHLCLOUD::OnAddFavorites(int32_t commId, VmsResultMessage_s* result, const char* org) {
   const int rc = ReadResult(engine_, commId, result);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get result of adding favorites for organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get result of adding favorites for organization %s ********\n",
                  Shown(org));
   }
   return rc;
@@ -38,14 +38,14 @@ int HVWCOMMHLCLOUD::OnAddFavorites(int32_t commId, VmsResultMessage_s* result, c
 
 int HVWCOMMHLCLOUD::OnAddView(int32_t commId, VmsResultMessage_s* result, const char* org) {
   const int rc = ReadResult(engine_, commId, result);
-  if (rc != 0) hvwlog_print(kLogModule, 3, "******** Failed to add view for organization %s ********\n", Shown(org));
+  if (rc != 0) hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to add view for organization %s ********\n", Shown(org));
   return rc;
 }
 
 int HVWCOMMHLCLOUD::OnBatchDeleteAlarm(int32_t commId, VmsResultMessage_s* result, const char* org) {
   const int rc = ReadResult(engine_, commId, result);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3,
+    hvwlog_print(kLogModule, HVLOG_INFO,
                  "******** Failed to get batch delete alarm result for organization %s ********\n", Shown(org));
   }
   return rc;
@@ -54,7 +54,7 @@ int HVWCOMMHLCLOUD::OnBatchDeleteAlarm(int32_t commId, VmsResultMessage_s* resul
 int HVWCOMMHLCLOUD::OnMarkAlarmRead(int32_t commId, VmsResultMessage_s* result, const char* org) {
   const int rc = ReadResult(engine_, commId, result);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3,
+    hvwlog_print(kLogModule, HVLOG_INFO,
                  "******** Failed to get batch mark alarm status as read result for organization %s ********\n",
                  Shown(org));
   }
@@ -65,7 +65,7 @@ int HVWCOMMHLCLOUD::OnDeleteFavorites(int32_t commId, VmsResultMessage_s* result
                                       int64_t favoritesId) {
   const int rc = ReadResult(engine_, commId, result);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3,
+    hvwlog_print(kLogModule, HVLOG_INFO,
                  "******** Failed to get result of deleting favorites %" PRId64 " for organization %s ********\n",
                  favoritesId, Shown(org));
   }
@@ -77,7 +77,7 @@ int HVWCOMMHLCLOUD::OnDeleteFavoritesDevice(int32_t commId, VmsResultMessage_s* 
   (void)org;
   const int rc = ReadResult(engine_, commId, result);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3,
+    hvwlog_print(kLogModule, HVLOG_INFO,
                  "******** Failed to get result of deleting devices from favorites %" PRId64 " ********\n",
                  favoritesId);
   }
@@ -87,7 +87,7 @@ int HVWCOMMHLCLOUD::OnDeleteFavoritesDevice(int32_t commId, VmsResultMessage_s* 
 int HVWCOMMHLCLOUD::OnDeleteView(int32_t commId, VmsResultMessage_s* result, const char* org, int64_t viewId) {
   const int rc = ReadResult(engine_, commId, result);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to delete view %" PRId64 " for organization %s ********\n", viewId,
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to delete view %" PRId64 " for organization %s ********\n", viewId,
                  Shown(org));
   }
   return rc;
@@ -96,7 +96,7 @@ int HVWCOMMHLCLOUD::OnDeleteView(int32_t commId, VmsResultMessage_s* result, con
 int HVWCOMMHLCLOUD::OnEditFavorites(int32_t commId, VmsResultMessage_s* result, const char* org) {
   const int rc = ReadResult(engine_, commId, result);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to get result of editing favorites for organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get result of editing favorites for organization %s ********\n",
                  Shown(org));
   }
   return rc;
@@ -105,7 +105,7 @@ int HVWCOMMHLCLOUD::OnEditFavorites(int32_t commId, VmsResultMessage_s* result, 
 int HVWCOMMHLCLOUD::OnEditEvidence(int32_t commId, VmsResultMessage_s* result, const char* org) {
   const int rc = ReadResult(engine_, commId, result);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3,
+    hvwlog_print(kLogModule, HVLOG_INFO,
                  "******** Failed to get result of modifying evidence record for organization %s ********\n",
                  Shown(org));
   }
@@ -115,7 +115,7 @@ int HVWCOMMHLCLOUD::OnEditEvidence(int32_t commId, VmsResultMessage_s* result, c
 int HVWCOMMHLCLOUD::OnModifyView(int32_t commId, VmsResultMessage_s* result, const char* org, int64_t viewId) {
   const int rc = ReadResult(engine_, commId, result);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to modify view %" PRId64 " for organization %s ********\n", viewId,
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to modify view %" PRId64 " for organization %s ********\n", viewId,
                  Shown(org));
   }
   return rc;
@@ -125,7 +125,7 @@ int HVWCOMMHLCLOUD::OnUpdateDevicePassword(int32_t commId, VmsResultMessage_s* r
                                            int64_t deviceId) {
   const int rc = ReadResult(engine_, commId, result);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3,
+    hvwlog_print(kLogModule, HVLOG_INFO,
                  "******** Failed to update device %" PRId64 " password  for organization %s ********\n", deviceId,
                  Shown(org));
   }

@@ -54,7 +54,7 @@ int HVWCOMMHLCLOUD::OnGetAppVersions(int32_t commId, AppVersionInfo_s* info) {
   // Only even codes are releases offered for update.
   const int best = FindAppVersionIndex(list, 1);
   if (best < 0) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "no Newer versions , index = %d\n", best);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "no Newer versions , index = %d\n", best);
     return 0;
   }
   cloudapi::FillAppVersion(cJSON_GetArrayItem(list, best), info);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr char kGetDiscover[] = "getDiscoverConfig";
 constexpr char kSetDiscover[] = "setDiscoverConfig";
 constexpr char kForward[] = "messageForward";
@@ -22,7 +22,7 @@ constexpr char kAppVersions[] = "getAppVersions";
 int UtilityPath(char (&path)[288], const char* vmsId, const char* tail) {
   const int rc = cloudapi::CheckVmsId(vmsId);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** pcVmsId should not be null or empty! ********\n");
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** pcVmsId should not be null or empty! ********\n");
     return rc;
   }
   return str_format_bounded(path, sizeof path, "/api/v1/utility/%s%s", vmsId, tail) == 0 ? 0 : -1;
@@ -63,7 +63,7 @@ int HVWCOMMHLVMS::SetDiscoverConfig(const char* vmsId, uint8_t isDefault, std::v
   }
   if (rc == 0) rc |= engine_->SetValueInt(id, isDefault != 0 ? 1 : 0, "isDefault", kSetDiscover);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to send request to setDiscoverConfig for organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to send request to setDiscoverConfig for organization %s ********\n",
                  deviceId_);
     return rc;
   }
@@ -81,7 +81,7 @@ int HVWCOMMHLVMS::MessageForward(const char* vmsId, uint8_t openModal, std::stri
   if (rc == 0) rc |= engine_->SetValueChar(id, messageTo.c_str(), "messageTo", kForward);
   if (rc == 0) rc |= engine_->SetValueChar(id, messageType.c_str(), "messageType", kForward);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to send request to messageForward for organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to send request to messageForward for organization %s ********\n",
                  deviceId_);
     return rc;
   }
@@ -134,7 +134,7 @@ int HVWCOMMHLVMS::OnGetAppVersionsLast(int32_t commId, AppVersionInfo_s* info) {
   if (!cJSON_IsArray(list)) return 0;
   const int n = cJSON_GetArraySize(list);
   if (n == 0) {
-    hvwlog_print(1, 3, "getAppVersions list error , listSize = %d\n", n);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "getAppVersions list error , listSize = %d\n", n);
     return -1;
   }
   cloudapi::FillAppVersion(cJSON_GetArrayItem(list, n - 1), info);

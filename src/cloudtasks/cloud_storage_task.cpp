@@ -4,7 +4,6 @@
 #include "cloudtasks/default_cloud_comm.h"
 #include "cloudtasks/send_refusal.h"
 #include "comm/hv_json.h"
-#include "context/ipc_app_context.h"
 #include "util/bounded_copy.h"
 
 namespace {
@@ -27,8 +26,8 @@ int32_t SupportsCloudStorage(const char* spec) {
 }  // namespace
 
 IPCAppCloudCheckFutureSupportCloudStorageTask::IPCAppCloudCheckFutureSupportCloudStorageTask(int32_t* id_out,
-                                                                                             IPCAppContext* context)
-    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {}
+                                                                                             CloudTaskHost* host)
+    : HostedTask(id_out, host, nullptr, -1) {}
 
 void IPCAppCloudCheckFutureSupportCloudStorageTask::SetDevice(const IPCDevice& device) {
   str_copy_field(cloud_device_id_, device.GetCloudDeviceId());
@@ -37,13 +36,13 @@ void IPCAppCloudCheckFutureSupportCloudStorageTask::SetDevice(const IPCDevice& d
 }
 
 int32_t IPCAppCloudCheckFutureSupportCloudStorageTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
-  if (cloud == nullptr) return kResultFailed;
-  return RefusedAsFailure(cloud->GetFwList(cloud_device_id_, fw_id_, hw_id_, context_->GetCommOutQueue(1)));
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
+  if (cloud == nullptr) return HV_RESULT_FAILED;
+  return RefusedAsFailure(cloud->GetFwList(cloud_device_id_, fw_id_, hw_id_, host_->GetCommOutQueue(1)));
 }
 
 void IPCAppCloudCheckFutureSupportCloudStorageTask::OnResponse(int32_t) {
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   if (result_ == 0 && cloud != nullptr) {
     CloudFirmwareInfo_s firmware;
     cloud->OnGetFwList(comm_id_, &firmware);

@@ -10,6 +10,7 @@
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudapi_fixture.h"
 #include "comm/hvwcommunication.h"
+#include "comm/internal/comm_method.h"
 
 namespace cloudtest {
 

@@ -1,11 +1,11 @@
-#include "context/sdk_utils.h"
+#include "tasks/sdk_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "context/message_texts.h"
+#include "tasks/message_texts.h"
 #include "support/log_capture.h"
 #include "util/error_stash.h"
 #include "util/rsa_util.h"

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "comm/hvwcommunication.h"
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_tag.h"
+#include "comm/internal/comm_value_store.h"
 #include "devschema_fixture.h"
 
 namespace devschematest {

@@ -98,7 +98,7 @@ int HVWCOMMHL::GetCloudAccessID(char* out, size_t cap) const {
 
 int HVWCOMMHL::SetDeviceID(const char* id) {
   if (id == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "deviceID is null, set error\n");
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "deviceID is null, set error\n");
     return -1;
   }
   str_copy_field(deviceId_, id);
@@ -226,14 +226,14 @@ void ShownText(const char* key, const cJSON* node, char* out, size_t cap) {
 }
 // The engine's detail line of a JSON path read; the value masked as above.
 void LogPathGet(const char* first, const char* last, int index, const cJSON* found) {
-  if (hvwlog_enabled(HVLOG_MODULE_ENGINE, 4) == 0) return;
+  if (hvwlog_enabled(HVLOG_MODULE_ENGINE, HVLOG_DETAIL) == 0) return;
   if (found == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "[Failed][Get]:%s:%s[%d]\n", first, last, index);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "[Failed][Get]:%s:%s[%d]\n", first, last, index);
     return;
   }
   char shown[512];
   ShownText(last, found, shown, sizeof shown);
-  hvwlog_print(HVLOG_MODULE_ENGINE, 4, "[Get]:%s:%s[%d] = %s\n", first, last, index, shown);
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "[Get]:%s:%s[%d] = %s\n", first, last, index, shown);
 }
 }  // namespace
 

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 
+#include "util/hvwlog.h"
+
 // Copies `in` to `out` (capacity `cap`, always terminated) with secret values masked.
 // A key is secret when, compared without regard to case, it is "stok",
 // "authorization" or "iv", or ends with "password", "passwd", "token", "cookie",
@@ -32,6 +34,6 @@ unsigned long log_redact_count();
 // 1 when the key (len characters) is one whose value is masked, else 0.
 int log_redact_is_secret_key(const char* key, size_t len);
 
-// Request and response bodies are logged only from this detail level up, and then
-// only through log_redact.
-constexpr int kLogBodyMinLevel = 5;
+// Request and response bodies are logged only from this level up (one past
+// HVLOG_DETAIL, so a detail log does not hold them), and then only through log_redact.
+constexpr int kLogBodyMinLevel = HVLOG_DETAIL + 1;

@@ -212,12 +212,12 @@ void Wardline::setupTrayIcon() {
 int Wardline::currentPage() const { return ui->stackedWidget->currentIndex(); }
 
 void Wardline::showToast(const QString& text, int durationMs) {
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: toast: %s\n", text.toUtf8().constData());
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: toast: %s\n", text.toUtf8().constData());
   HvAbstractBaseImpl::showToast(text, durationMs);
 }
 
 void Wardline::raiseMainWindow() {
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: raised by another start\n");
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: raised by another start\n");
   if (isMinimized()) showNormal();
   show();
   raise();
@@ -228,7 +228,7 @@ void Wardline::hideToTray() {
   hide();
   closeMode = 1;
   AppGlobals::instance().setHiddenToTray(true);
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: hidden to the tray\n");
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: hidden to the tray\n");
 }
 
 void Wardline::setWebWindowMode(bool open) {
@@ -281,7 +281,7 @@ void Wardline::applyFirstShowGeometry() {
   int number = desktop->screenNumber(this);
   QList<QScreen*> screens = QGuiApplication::screens();
   if (number < 0 || number >= screens.size()) {
-    hvwlog_print(kHvShellLogModule, 2, "Wardline:: first show on no screen (%d)\n", number);
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: first show on no screen (%d)\n", number);
     return;
   }
   QScreen* screen = screens[number];
@@ -294,7 +294,7 @@ void Wardline::applyFirstShowGeometry() {
   FirstShowGeometry g = firstShowGeometry(device, screen->logicalDotsPerInch(), ratio, number == 0);
   dpiScale = g.scale;
   const auto toLogical = [ratio](int v) { return static_cast<int>(v / ratio); };
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: first show on screen %d: %dx%d at (%d,%d) device pixels\n", number,
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: first show on screen %d: %dx%d at (%d,%d) device pixels\n", number,
                g.width, g.height, g.x, g.y);
   if (g.min_width > 0) setMinimumWidth(toLogical(g.min_width));
   if (g.min_height > 0) setMinimumHeight(toLogical(g.min_height));
@@ -430,7 +430,7 @@ void Wardline::close() {
 
 void Wardline::slotTerminationRequested() {
   int sig = plat::signal_notify_take(static_cast<int>(termination->socket()));
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: termination requested (signal %d)\n", sig);
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: termination requested (signal %d)\n", sig);
   closeMode = 0;  // a termination request always ends the program and its processes
   close();
 }
@@ -443,7 +443,7 @@ void Wardline::closeEvent(QCloseEvent* event) {
   }
   sendToFrontEnd("close", QString());
   if (session != nullptr) session->endProcesses();
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: closed\n");
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: closed\n");
   event->accept();
   QCoreApplication::quit();
 }
@@ -529,7 +529,7 @@ void Wardline::slotSetButtonClick() {
   setMenu->show();
   setMenu->raise();
   setMenu->activateWindow();
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: settings menu shown\n");
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: settings menu shown\n");
 }
 
 void Wardline::slotServiceChangeChecked(int index) {
@@ -567,7 +567,7 @@ void Wardline::retranslateTexts() {
 
 void Wardline::quitIfUpdateRequired() {
   if (updateContext == nullptr || updateContext->GetNewestAppVersionInfo().upgradeLevel != 2000) return;
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: the newest version is required, quitting\n");
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: the newest version is required, quitting\n");
   close();
   QCoreApplication::quit();
 }

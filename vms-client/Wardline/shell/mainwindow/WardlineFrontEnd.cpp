@@ -43,7 +43,7 @@ void Wardline::createFrontEndLinks() {
 QString Wardline::bridgeClientKey() const { return bridge != nullptr ? bridge->clientKey() : QString(); }
 
 void Wardline::sendToFrontEnd(const QString& message, const QString& data) {
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: to the front end: %s %s\n", message.toUtf8().constData(),
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: to the front end: %s %s\n", message.toUtf8().constData(),
                data.toUtf8().constData());
   if (bridge != nullptr) bridge->sendMessage(message, data);
 }
@@ -66,7 +66,7 @@ void Wardline::embedBrowserWindow(quintptr id, bool firstEmbed) {
   browserContainer = QWidget::createWindowContainer(foreign, nullptr);
   if (firstEmbed) browserContainer->resize(1264, 606);
   ui->localSettingLayout->addWidget(browserContainer);
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: browser window 0x%llx embedded, pid %lld\n",
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: browser window 0x%llx embedded, pid %lld\n",
                static_cast<unsigned long long>(id),
                static_cast<long long>(session != nullptr ? session->browser()->pid() : 0));
 }
@@ -104,7 +104,7 @@ void Wardline::slotReLoadWeb() {
 }
 
 void Wardline::slotShowCEF(int page) {
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: page %d shown\n", page);
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: page %d shown\n", page);
   ui->stackedWidget->setCurrentIndex(page);
   if (page == 1) {
     serverLoadingPercent = 0;

@@ -28,11 +28,11 @@ bool BrowserProcess::spawn() {
   if (plat::process_spawn((h5Dir_ + "/cefclientbasic").toLocal8Bit().constData(), argv.data(),
                           h5Dir_.toLocal8Bit().constData(), &pid) == 0) {
     pid_ = pid;
-    hvwlog_print(kHvProcessLogModule, 2, "BrowserProcess:: browser started, pid %lld\n",
+    hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "BrowserProcess:: browser started, pid %lld\n",
                  static_cast<long long>(pid));
   } else {
     pid_ = 0;
-    hvwlog_print(kHvProcessLogModule, 2, "BrowserProcess:: browser did not start\n");
+    hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "BrowserProcess:: browser did not start\n");
   }
   polls_ = 0;
   pollTimer_.start();
@@ -40,7 +40,7 @@ bool BrowserProcess::spawn() {
 }
 
 bool BrowserProcess::start() {
-  hvwlog_print(kHvProcessLogModule, 1, "strat CEF \n");
+  hvwlog_print(kHvProcessLogModule, HVLOG_LIFECYCLE, "strat CEF \n");
   firstStart_ = true;
   return spawn();
 }
@@ -68,12 +68,12 @@ void BrowserProcess::slotPoll() {
   if (id == 0) {
     if (++polls_ <= kPollLimit) return;
     pollTimer_.stop();
-    hvwlog_print(kHvProcessLogModule, 2, "BrowserProcess:: no browser window after %d polls\n", kPollLimit);
+    hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "BrowserProcess:: no browser window after %d polls\n", kPollLimit);
     emit signalWindowMissing();
     return;
   }
   pollTimer_.stop();
   polls_ = 0;
-  if (firstStart_) hvwlog_print(kHvProcessLogModule, 1, "strat CEF Web successfull\n");
+  if (firstStart_) hvwlog_print(kHvProcessLogModule, HVLOG_LIFECYCLE, "strat CEF Web successfull\n");
   emit signalWindowFound(id, firstStart_);
 }

@@ -22,7 +22,7 @@ int probeLocalPorts() {
   for (const Probe& p : probes) {
     servers[n].reset(new QWebSocketServer(p.name, QWebSocketServer::NonSecureMode));
     if (!servers[n++]->listen(QHostAddress::Any, p.port)) {
-      hvwlog_print(kHvProcessLogModule, 2, "PortProbe:: port %u is in use\n", p.port);
+      hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "PortProbe:: port %u is in use\n", p.port);
       return p.result;
     }
   }

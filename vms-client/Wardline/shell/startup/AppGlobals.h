@@ -10,6 +10,7 @@
 
 #include "shell/bus/IPCQtEventBus.h"
 #include "shell/startup/ShellContext.h"
+#include "util/hvwlog.h"
 
 class IPCAppVMSPushClientManager;
 class QApplication;
@@ -17,7 +18,8 @@ class ShellSession;
 class QObject;
 class QTranslator;
 
-constexpr int kHvShellLogModule = 1;
+// The shell logs its web-socket and browser-process lines under the engine's module.
+constexpr int kHvShellLogModule = HVLOG_MODULE_ENGINE;
 
 class AppGlobals {
  public:

@@ -34,7 +34,7 @@ int SdkShellContext::SetAppInfo(const char* os_name, const char* os_version, con
 
 int SdkShellContext::SetLanguage(int index) {
   if (index < 0 || index >= kHvLanguageCount) {
-    hvwlog_print(kLogModule, 2, "SdkShellContext:: language %d refused\n", index);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "SdkShellContext:: language %d refused\n", index);
     return -1;
   }
   return context_.SetLanguage(index);
@@ -43,7 +43,7 @@ int SdkShellContext::SetLanguage(int index) {
 int SdkShellContext::SetVmsAddress(const char* host, int32_t port) {
   HVWCOMMHL* vms = context_.GetVMSComm();
   if (vms == nullptr || host == nullptr) {
-    hvwlog_print(kLogModule, 2, "SdkShellContext:: no VMS request object to point at the back end\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "SdkShellContext:: no VMS request object to point at the back end\n");
     return -1;
   }
   return vms->SetIPDomain(host, port, "");
@@ -72,7 +72,7 @@ int SdkShellContext::GetStashedMessage(char* text, int32_t* code, int32_t* value
 int SdkShellContext::MessageForward(int32_t* request_id, const char* vms_id, bool open_modal,
                                     const char* target, const char* type) {
   if (target == nullptr || type == nullptr) {
-    hvwlog_print(kLogModule, 2, "SdkShellContext:: message forward without target or type\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "SdkShellContext:: message forward without target or type\n");
     return -1;
   }
   return context_.MessageForward(request_id, vms_id, open_modal ? 1 : 0, target, type);

@@ -69,7 +69,7 @@ void ShellSession::startBrowser(const QString& bridgeKey) {
     if (writeSecretFile(path, bridgeKey)) keyPath = path;
   }
   if (keyPath.isEmpty()) {
-    hvwlog_print(kHvProcessLogModule, 2, "ShellSession:: bridge key not written, the browser cannot connect\n");
+    hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "ShellSession:: bridge key not written, the browser cannot connect\n");
   }
   browser_->setArguments({"--bridge-key-file", keyPath});
   browser_->start();
