@@ -235,7 +235,7 @@ void MyWebSocketServer::slotNetworkGetBack(QNetworkReply* reply) {
 
 void MyWebSocketServer::processTextMessage(QString strMessage) {
   // The whole message is converted for the log only when the line is written.
-  if (hvwlog_enabled(kHvShellLogModule, 3)) {
+  if (hvwlog_enabled(kHvShellLogModule, HVLOG_INFO)) {
     hvwlog_print(kHvShellLogModule, HVLOG_INFO, "receive message: %s\n", strMessage.toUtf8().constData());
   }
   QJsonParseError err{};
