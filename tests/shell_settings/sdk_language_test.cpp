@@ -15,8 +15,8 @@
 #include "support/temp_dir.h"
 #pragma push_macro("slots")
 #undef slots
-#include "context/message_texts.h"
-#include "context/sdk_utils.h"
+#include "tasks/message_texts.h"
+#include "tasks/sdk_utils.h"
 #pragma pop_macro("slots")
 
 namespace {

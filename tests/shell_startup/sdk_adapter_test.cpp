@@ -14,7 +14,7 @@
 #pragma push_macro("slots")
 #undef slots
 #include "comm/hvwcommhl.h"
-#include "context/message_texts.h"
+#include "tasks/message_texts.h"
 #pragma pop_macro("slots")
 #include "support/temp_dir.h"
 
