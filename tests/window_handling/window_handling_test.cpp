@@ -33,7 +33,7 @@ class WindowHandling : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     wm = new QProcess;
-    wm->start(OPENBOX, {});
+    wm->start(QString::fromUtf8(OPENBOX), QStringList());
     ASSERT_TRUE(wm->waitForStarted());
     // The manager is running once it has published its check window.
     ASSERT_TRUE(QTest::qWaitFor([] {
