@@ -128,8 +128,10 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   // version of each configuration held.
   int GetMultiVersionConfig(const char* appType, const char* os, int32_t version, const char* cloudUserName,
                             const MultiVersionConfig_s* current, int32_t count, msgq* queue);
-  // The "configs" entries, at most cap of them, into entries; *count gets the
-  // number the reply holds. The OR of the reads (0 without entries).
+  // The "configs" entries, at most cap of them, into entries; an entry whose url
+  // or md5 does not fit its field is refused (left out, logged). *count gets the
+  // entries written plus those the reply holds beyond cap. The OR of the reads
+  // (0 without entries).
   int OnGetMultiVersionConfig(int32_t commId, int32_t* count, MultiVersionConfig_s* entries, int32_t cap);
 
   // ---- readers of the account and device replies. Unless a line says otherwise a

@@ -3,13 +3,16 @@
 #include "cloudapi/hvwcommhlcloud.h"
 
 #include <cstring>
+#include <string>
 
 #include "cloudapi/reply_reader.h"
 #include "cloudapi/secret_wipe.h"
 #include "util/bounded_copy.h"
+#include "util/hvwlog.h"
 
 namespace {
 
+constexpr int kLogModule = 1;
 constexpr char kRequestUrl[] = "requestUrl";
 constexpr char kLogin[] = "login";
 constexpr char kLoginPath[] = "/api/v1/app/vms";
@@ -118,15 +121,27 @@ int HVWCOMMHLCLOUD::OnGetMultiVersionConfig(int32_t commId, int32_t* count, Mult
   const char* group = "configs";
   const cloudapi::ReplyReader r(engine_, commId, kMultiVersion);
   const cloudapi::ReplyList list = r.List(group, "type", cap);
-  // The caller learns how many the cloud offered (it logs the ones it drops).
-  *count = list.inReply;
   int rc = 0;
+  int32_t kept = 0;
   for (int32_t i = 0; i < list.toRead; ++i) {
-    MultiVersionConfig_s& e = entries[i];
+    MultiVersionConfig_s& e = entries[kept];
     e = MultiVersionConfig_s();
     const cloudapi::ReplyReader entry = r.At(group, i);
     rc |= entry.Text("type", e.type) | entry.Int("version", &e.version) | entry.Text("name", e.name);
-    rc |= entry.Text("url", e.url) | entry.Text("md5", e.md5);
+    std::string url, md5;
+    rc |= entry.String("url", &url) | entry.String("md5", &md5);
+    // A cut address or digest would fetch or check something else: the entry is refused whole.
+    if (url.size() >= sizeof e.url || md5.size() >= sizeof e.md5) {
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLCLOUD:: config entry %d refused: its url or md5 is too long\n",
+                   static_cast<int>(i));
+      e = MultiVersionConfig_s();
+      continue;
+    }
+    str_copy_field(e.url, url.c_str());
+    str_copy_field(e.md5, md5.c_str());
+    ++kept;
   }
+  // The caller learns how many usable entries the cloud offered (it logs the ones past cap).
+  *count = kept + (list.inReply - list.toRead);
   return rc;
 }

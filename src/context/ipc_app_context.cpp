@@ -146,12 +146,6 @@ void IPCAppContext::SetDeploymentSettings(const DeploymentSettings& settings) {
   settings_given_ = true;
   TlsManagerRegistry tls;
   RegisterPinnedRoots(&tls, settings_);
-  const std::string& platform = settings_.Get("client.platform");
-  if (!platform.empty()) str_copy_field(client_.platform, platform.c_str());
-  const std::string& os_name = settings_.Get("client.os_name");
-  if (!os_name.empty()) str_copy_field(client_.os_name, os_name.c_str());
-  const std::string& app_id = settings_.Get("client.app_id");
-  if (!app_id.empty()) str_copy_field(client_.app_id, app_id.c_str());
 }
 
 int IPCAppContext::RegisterPinnedRoots(IPCRootRegistry* registry, const DeploymentSettings& settings) {

@@ -229,9 +229,9 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   // The settings read at the start (program folder, then data folder).
   const DeploymentSettings& GetDeploymentSettings() const { return settings_; }
   std::string GetDeploymentValue(const char* key) const override { return settings_.Get(key); }
-  // Reads deployment.ini from the program folder and the data folder, registers
-  // its pinned roots and takes its client texts. 0 when one was read. The start
-  // runs it unless the owner handed the settings in already.
+  // Run by the start: reads deployment.ini from the program folder and the data
+  // folder and registers its pinned roots, unless the owner handed the settings in
+  // already; then takes the settings' client texts. 0 when one was read or given.
   int LoadDeploymentSettings();
   // The settings the owner read (the shell reads the files once for everyone).
   void SetDeploymentSettings(const DeploymentSettings& settings);

@@ -23,7 +23,7 @@ int IPCAppContext::Start(int32_t mode) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: App context already started, change mode to %s\n", ModeName(mode));
     return ChangeAppContextMode(mode);
   }
-  if (!settings_given_) LoadDeploymentSettings();
+  LoadDeploymentSettings();
   int r = SetupIPCSqlContext();
   if (r != 0) return r;
   r = SetupComm();

@@ -184,10 +184,19 @@ int IPCAppContext::SetLanguage(int32_t index) {
 // ---------------------------------------------------------------- settings, regions
 
 int IPCAppContext::LoadDeploymentSettings() {
-  DeploymentSettings settings;
-  int r = settings.LoadFolders(DeploymentSettings::ProgramDir(), data_path_);
-  SetDeploymentSettings(settings);
-  settings_given_ = false;
+  int r = 0;
+  if (!settings_given_) {  // settings the owner handed in are taken as they are
+    DeploymentSettings read;
+    r = read.LoadFolders(DeploymentSettings::ProgramDir(), data_path_);
+    SetDeploymentSettings(read);
+    settings_given_ = false;
+  }
+  const std::string& platform = settings_.Get("client.platform");
+  if (!platform.empty()) str_copy_field(client_.platform, platform.c_str());
+  const std::string& os_name = settings_.Get("client.os_name");
+  if (!os_name.empty()) str_copy_field(client_.os_name, os_name.c_str());
+  const std::string& app_id = settings_.Get("client.app_id");
+  if (!app_id.empty()) str_copy_field(client_.app_id, app_id.c_str());
   return r;
 }
 

@@ -32,17 +32,6 @@ bool OpenHidden(const QString& program, const QStringList& args);
 
 // Ends the main program started from InstallDir and its browser shell.
 void KillProgramTree();
-// One 328-byte record of the recording index (little-endian): the used flag,
-// the recording's total length, its chunk length and the base path of its
-// files (ANSI text up to its zero byte; other fields are not read).
-struct RecordingIndexRecord {
-  int32_t used = 0;
-  int32_t total = 0;
-  int32_t chunk = 0;
-  QByteArray base;
-};
-// false when fewer than 328 bytes are given.
-bool ReadRecordingIndexRecord(const QByteArray& bytes, RecordingIndexRecord* out);
 // Deletes the recording files the index names (only inside the data folder)
 // and the index itself.
 void RemoveRecordings();
