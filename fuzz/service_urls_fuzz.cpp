@@ -10,7 +10,7 @@
 #include "cloudapi/cloud_account_schema.h"
 #include "cloudapi/hvwcommhlcloud.h"
 #include "comm/comm_config.h"
-#include "comm/comm_method.h"
+#include "comm/internal/comm_method.h"
 #include "comm/hvwcommunication.h"
 #include "fuzz_input.h"
 
