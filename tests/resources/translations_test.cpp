@@ -78,8 +78,6 @@ const KeyText kKeys[] = {
     {IPCStringConstant::VIEW_NOT_EXIST, "The view does not exist."},
     {IPCStringConstant::GENERAL_ERROR, "VMS service request error.Please try again later."},
     {IPCStringConstant::IPCAPP_PLAY_SEARCH_FAIL_REASON_UNKONWN, "Unknown Error %1"},
-    {IPCStringConstant::PORT_IN_USE_FMT,
-     "Port %1 is in use by another program. Close that program and start Omnel Config Tool again."},
 };
 
 #define HV_RICH(text) "<html><head/><body><p>" text "</p></body></html>"

@@ -454,9 +454,5 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <source>IPCAPP_PLAY_SEARCH_FAIL_REASON_UNKONWN</source>
         <translation>未知錯誤 %1</translation>
     </message>
-    <message>
-        <source>PORT_IN_USE_FMT</source>
-        <translation>連接埠 %1 正被其他程式使用。請關閉該程式後重新啟動 Omnel Config Tool。</translation>
-    </message>
 </context>
 </TS>

@@ -454,9 +454,5 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <source>IPCAPP_PLAY_SEARCH_FAIL_REASON_UNKONWN</source>
         <translation>Unknown Error %1</translation>
     </message>
-    <message>
-        <source>PORT_IN_USE_FMT</source>
-        <translation>Port %1 is in use by another program. Close that program and start Omnel Config Tool again.</translation>
-    </message>
 </context>
 </TS>

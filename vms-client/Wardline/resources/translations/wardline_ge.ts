@@ -454,9 +454,5 @@ Melden Sie sich mit Ihrer Halvern ID (E-Mail) an, um Ihre Geräte aus der Ferne 
         <source>IPCAPP_PLAY_SEARCH_FAIL_REASON_UNKONWN</source>
         <translation>Unbekannter Fehler %1</translation>
     </message>
-    <message>
-        <source>PORT_IN_USE_FMT</source>
-        <translation>Port %1 wird von einem anderen Programm verwendet. Schließen Sie dieses Programm und starten Sie Omnel Config Tool neu.</translation>
-    </message>
 </context>
 </TS>

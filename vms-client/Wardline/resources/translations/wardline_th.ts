@@ -452,9 +452,5 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <source>IPCAPP_PLAY_SEARCH_FAIL_REASON_UNKONWN</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>PORT_IN_USE_FMT</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 </TS>

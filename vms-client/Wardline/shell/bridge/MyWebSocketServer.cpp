@@ -58,7 +58,9 @@ MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusT
     hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "QWebServer started on port\n");
   } else {
     // Queued: the main window connects its notice after construction.
-    QMetaObject::invokeMethod(this, [this, port]() { emit signalPortBusy(port); }, Qt::QueuedConnection);
+    const QString text =
+        QString("Failed to start QWebServer on port %1, please close the port and restart again.").arg(port);
+    QMetaObject::invokeMethod(this, [this, port, text]() { emit signalPortBusy(port, text); }, Qt::QueuedConnection);
     hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Failed to start QWebServer \n");
   }
   restart_.setSingleShot(true);

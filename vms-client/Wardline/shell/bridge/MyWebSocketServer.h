@@ -75,7 +75,7 @@ class MyWebSocketServer : public QObject {
   void signalShowCEF(int page);
   void signalDownloadSuccess();
   void signalStartServerFailed();
-  void signalPortBusy(int port);
+  void signalPortBusy(int port, QString text);
 
  public slots:
   void onNewConnection();

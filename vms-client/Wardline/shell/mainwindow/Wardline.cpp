@@ -323,14 +323,17 @@ void Wardline::showEvent(QShowEvent* event) {
       });
     }
     // A busy port is told once, on the first show, not again at every show.
-    if (session != nullptr) showPortBusyNotice(busyPortNumber(session->portCheckResult()));
+    if (session != nullptr) {
+      const int ports = session->portCheckResult();
+      showPortBusyNotice(busyPortNumber(ports), QString::fromLatin1(portBusyText(ports)));
+    }
   }
 }
 
-void Wardline::showPortBusyNotice(int port) {
+void Wardline::showPortBusyNotice(int port, const QString& text) {
   if (port == 0 || notifiedBusyPorts.contains(port)) return;
   notifiedBusyPorts.insert(port);
-  showToast(IPCStringConstant::tr(IPCStringConstant::PORT_IN_USE_FMT).arg(port), kPortNoticeMs);
+  showToast(text, kPortNoticeMs);
 }
 
 void Wardline::hideEvent(QHideEvent* event) { QMainWindow::hideEvent(event); }

@@ -14,3 +14,5 @@ enum PortCheckResult {
 int probeLocalPorts();
 // The port number of a busy port's result; 0 for kPortsFree or an unknown value.
 int busyPortNumber(int result);
+// The toast text of a busy port's result; empty for kPortsFree or an unknown value.
+const char* portBusyText(int result);
