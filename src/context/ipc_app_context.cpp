@@ -260,8 +260,6 @@ int IPCAppContext::GetPresetFolder(char* out, size_t cap) {
   return str_format_bounded(out, cap, "%s/preset/", data_path_) == 0 ? 0 : -1;
 }
 
-int IPCAppContext::ConnectAddedDevice(int32_t*, IPCDevice*, int32_t, char*, int32_t, int32_t) { return -1; }
-
 int IPCAppContext::GetErrorText(int32_t code, char* text, size_t cap, int32_t* level) {
   return IPCUtils::LookupErrorText(error_texts_, code, text, cap, level);
 }

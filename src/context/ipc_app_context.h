@@ -8,6 +8,7 @@
 // Lock order: token lock alone; task-info lock alone; cloud-data lock alone; the threads' own locks.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <cstdint>
 #include <string>
@@ -26,6 +27,7 @@
 #include "stores/sql_context.h"
 #include "tasks/service_urls.h"
 #include "platform/result.h"
+#include "platform/sleep.h"
 #include "tasks/task_statistics.h"
 #include "comm/comm_executor.h"
 #include "util/hv_array_list.h"
@@ -181,6 +183,7 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   // language (ipc_app_context_devschema.cpp): loaded by the first start, kept
   // until the context is deleted (device objects point at it); null before.
   const CommConfig* GetDevCommConfig() override;
+  // The device-list context's add waits for the connect here (ConnectDeviceAndWait).
   int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t connect_arg1,
                          int32_t connect_arg2) override;
 
@@ -291,10 +294,48 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   int DeleteFilesInDirs(int32_t* id_out, const char* const* folders, int32_t count);
   // 1 while some network interface is up (a platform probe; tests replace it).
   virtual int IsNetworkAlive();
-  // The local-mode switch's logout (Logout) and local device list (its own
-  // subsystem replaces it); text receives up to 512 bytes.
+  // The local-mode switch's logout (Logout); text receives up to 512 bytes.
   virtual int LogoutForLocalMode(char* text);
-  virtual int LoadLocalDeviceList(char* text);
+
+  // ---- device lists and device additions (ipc_app_context_device_lists.cpp,
+  // ipc_app_context_device_add.cpp), on the handler thread. Texts are 512-byte
+  // buffers and may be null.
+  // The local list made the working list of the kind (marked loaded, its devices
+  // members, online where the discovered table found them, then connected) when
+  // forced, for kind 2 or when not loaded yet; the local group tree reloaded
+  // from the store in every case. Texts 138, 139, 140; 0.
+  virtual int LoadLocalDeviceList(int32_t error_code, char* text, int32_t list_kind, int force);
+  // Starts connecting the device in the list kind; its result comes to
+  // internal-appout under *request_id (0: nothing was started). Tests and the
+  // device tasks replace it; the base logs the device in.
+  virtual int ConnectDevice(int32_t* request_id, IPCDevice* device, int32_t list_kind, int32_t arg1, int32_t arg2);
+  // ConnectDevice and its result: a connect that started nothing fails at once,
+  // one whose result never comes ends after twice the task time-out (-2).
+  // Texts 286, 287, 288; the result, its error code in *error_code.
+  int ConnectDeviceAndWait(int32_t* error_code, IPCDevice* device, int32_t list_kind, char* text, int32_t arg1,
+                           int32_t arg2);
+  // Starts the connect of every device of a list kind (request id as above);
+  // fails (-1, logged) until the device tasks provide it.
+  virtual int ConnectListDevices(int32_t* request_id, int32_t list_kind);
+  // Connects the device and adds it to the list (kind 1 or 2; kind 2 refuses a
+  // recorder or multi-channel device with -29 and subtype 3 with -30). Texts
+  // 180, 181, 182.
+  int AddDeviceToList(int32_t* error_code, int64_t* device_id, IPCDevice* device, int32_t list_kind, int32_t flags,
+                      char* text);
+  // Binds the device to the account by its QR code through the cloud object of
+  // its region: -7 when the cloud list is full; with retry, a server refusal
+  // (-10) is tried again 3 s later, four binds at most. The last server code in
+  // *error_code.
+  int BindDeviceByQrCode(int32_t* error_code, IPCDevice* device, int retry, int32_t event);
+  // Leaves for the device's channels in the default group "-1". 0.
+  int AddDeviceToDefaultGroup(IPCDevice* device);
+  // Unbinds the device from the account; done locally also when the cloud no
+  // longer knows it (-20507). -6 unknown device.
+  int RemoveCloudDevice(int32_t* error_code, const IpcDeviceKey& key);
+  // Takes the device out of the local list kind; the save's result, -6 unknown.
+  int RemoveLocalDevice(const IpcDeviceKey& key);
+  // The pause between bind attempts; tests record it instead of sleeping.
+  void SetBindRetrySleep(std::function<void(uint32_t)> sleep) { bind_retry_sleep_ = std::move(sleep); }
 
   // ---- cloud session (ipc_app_context_session.cpp, ipc_app_context_logout.cpp),
   // on the handler thread. Texts are 512-byte buffers and may be null.
@@ -526,6 +567,9 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   void ResetServiceEndpoints();
   int PostLoginMessage(int32_t task_id, msgq* queue, int32_t result, int32_t error, const char* text);
   int ReloadDevicesAfterLogin(int32_t event, int32_t* error, char* text);
+  void MarkLocalDevicesForKind(int32_t list_kind);
+  void ReloadLocalGroupTree();
+  HVWCOMMHL* BindCommForUrl(const char* url);
 
   IPCEXECUTORTHREAD executor_;
   std::atomic<int32_t> mode_{0};
@@ -575,4 +619,5 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   char downloaded_name_[256] = {};
   std::atomic<int32_t> not_started_{1};
   int login_wait_looks_ = kSyncWaitLooks;
+  std::function<void(uint32_t)> bind_retry_sleep_ = [](uint32_t ms) { plat::sleep_ms(ms); };
 };

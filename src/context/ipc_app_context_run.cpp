@@ -156,11 +156,6 @@ int IPCAppContext::IsNetworkAlive() {
   return plat::net_if_ipv4_addresses(addresses, 8) > 0 ? 1 : 0;
 }
 
-int IPCAppContext::LoadLocalDeviceList(char* text) {
-  if (text != nullptr) text[0] = '\0';
-  return 0;
-}
-
 int IPCAppContext::ChangeMode(int32_t* id_out, int32_t mode, int sync) {
   return LaunchAppTask(new IPCAPPCHANGEMODETASK(id_out, this, mode), sync);
 }
