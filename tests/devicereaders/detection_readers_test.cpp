@@ -19,7 +19,7 @@ const IpcRequestTarget kChannel2(0, 2, 0);
 class DetectionReaders : public readtest::DeliveredDevice {
  protected:
   int32_t R(const char* module, const char* tmpl, const std::string& body, IpcRequestTarget target = kCamera) {
-    return Reply(module, tmpl, "{\"error_code\":0,\"" + std::string(module) + "\":" + body + "}", target);
+    return ModuleReply(module, tmpl, body, target);
   }
 };
 

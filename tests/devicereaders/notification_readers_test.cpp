@@ -20,7 +20,7 @@ const IpcRequestTarget kChannel3(0, 3, 0);
 class NotificationReaders : public readtest::DeliveredDevice {
  protected:
   int32_t R(const char* module, const char* tmpl, const std::string& body, IpcRequestTarget target = kCamera) {
-    return Reply(module, tmpl, "{\"error_code\":0,\"" + std::string(module) + "\":" + body + "}", target);
+    return ModuleReply(module, tmpl, body, target);
   }
 };
 

@@ -11,18 +11,17 @@
 #include <functional>
 #include <string>
 
-#include "device_road_fixture.h"
+#include "device_wire_fixture.h"
 #include "devicemodel/capability_blocks.h"
 #include "devicemodel/detection_records.h"
 #include "devicerequests/detection_templates.h"
 #include "devicerequests/region_options.h"
-#include "devicerequests/schema/device_messages.h"
 #include "support/log_capture.h"
 #include "util/hvwlog.h"
 
 namespace detreq {
 
-using Call = std::function<int(HVWCOMMHLIPC*, msgq*)>;
+using Call = devtest::WireCall;
 
 const IpcRequestTarget kCamera(0, -1, 0);
 const IpcRequestTarget kChannel1(0, 1, 0);
@@ -39,42 +38,7 @@ HvWLinkageCapability_s Linkage(uint64_t sound, uint64_t light, uint64_t push) {
 
 HvWMsgPushEventTypes_s NoPush() { return HvWMsgPushEventTypes_s{}; }
 
-class DetectionRequests : public devtest::DeviceRoad {
- protected:
-  void SetUp() override {
-    DeviceRoad::SetUp();
-    ASSERT_EQ(0, devicerequests::LayOutDeviceMessages(devicerequests::DeviceMessagesText(), &messages));
-    ASSERT_EQ(0, devicerequests::LoadDeviceSchemaWithMessages(&dictionary, messages, 0));
-    DropDeviceObject();
-    ipc = NewDeviceObject(device.port(), HVWCOMMHLIPC_PROTOCOL_HTTP, &dictionary);
-  }
-
-  // The one body the device received for call ("" and a failure otherwise).
-  std::string BodyOf(const Call& call) {
-    device.ClearRequests();
-    int32_t code = -99;
-    int32_t device_code = -99;
-    const int32_t id = call(ipc, &queue);
-    EXPECT_GT(id, 0);
-    if (id <= 0) return "";
-    SendAndWait(id, &code, &device_code);
-    EXPECT_EQ(0, code);
-    const std::vector<standin::DeviceRequest> got = device.Requests();
-    EXPECT_EQ(1u, got.size());
-    return got.size() == 1 ? got[0].body : "";
-  }
-
-  // A call that must be refused: its result, with nothing reaching the device.
-  int Refused(const Call& call) {
-    device.ClearRequests();
-    const int rc = call(ipc, &queue);
-    for (int i = 0; i < 50; ++i) executor.RunOnce();
-    EXPECT_EQ(0u, device.RequestCount());
-    return rc;
-  }
-
-  devicerequests::DeviceMessageTable messages;
-  CommConfig dictionary;
+class DetectionRequests : public devtest::DeviceWire {
 };
 
 // ---- the multi-module templates ----

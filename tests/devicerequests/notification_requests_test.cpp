@@ -8,16 +8,15 @@
 #include <functional>
 #include <string>
 
-#include "device_road_fixture.h"
+#include "device_wire_fixture.h"
 #include "devicemodel/capability_blocks.h"
 #include "devicemodel/capability_records.h"
 #include "devicemodel/detection_records.h"
 #include "devicemodel/notification_records.h"
-#include "devicerequests/schema/device_messages.h"
 
 namespace notereq {
 
-using Call = std::function<int(HVWCOMMHLIPC*, msgq*)>;
+using Call = devtest::WireCall;
 
 const IpcRequestTarget kCamera(0, -1, 0);
 const IpcRequestTarget kChannel3(0, 3, 0);
@@ -28,47 +27,14 @@ struct Case {
   const char* body;
 };
 
-class NotificationRequests : public devtest::DeviceRoad {
+class NotificationRequests : public devtest::DeviceWire {
  protected:
-  void SetUp() override {
-    DeviceRoad::SetUp();
-    ASSERT_EQ(0, devicerequests::LayOutDeviceMessages(devicerequests::DeviceMessagesText(), &messages));
-    ASSERT_EQ(0, devicerequests::LoadDeviceSchemaWithMessages(&dictionary, messages, 0));
-    DropDeviceObject();
-    ipc = NewDeviceObject(device.port(), HVWCOMMHLIPC_PROTOCOL_HTTP, &dictionary);
-  }
-
-  std::string BodyOf(const Call& call) {
-    device.ClearRequests();
-    int32_t code = -99;
-    int32_t device_code = -99;
-    const int32_t id = call(ipc, &queue);
-    EXPECT_GT(id, 0);
-    if (id <= 0) return "";
-    SendAndWait(id, &code, &device_code);
-    EXPECT_EQ(0, code);
-    const std::vector<standin::DeviceRequest> got = device.Requests();
-    EXPECT_EQ(1u, got.size());
-    return got.size() == 1 ? got[0].body : "";
-  }
-
-  int Refused(const Call& call) {
-    device.ClearRequests();
-    const int rc = call(ipc, &queue);
-    for (int i = 0; i < 50; ++i) executor.RunOnce();
-    EXPECT_EQ(0u, device.RequestCount());
-    return rc;
-  }
-
   void ExpectBodies(const Case* cases, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       SCOPED_TRACE(cases[i].name);
       EXPECT_EQ(cases[i].body, BodyOf(cases[i].call));
     }
   }
-
-  devicerequests::DeviceMessageTable messages;
-  CommConfig dictionary;
 };
 
 HvWLinkageCapability_s Sets(uint64_t sound, uint64_t light) {
