@@ -71,6 +71,19 @@ struct HvWUserDefAudio_s;
 struct HvWMultiSensorLinkage_s;
 struct HvWNewFirmware_s;
 struct HvWUpgradeInfo_s;
+struct ImageSwitchConfig;
+struct ImageCapability;
+struct AICapability;
+struct HvWRegionRect_s;
+struct HvWImageScene_s;
+struct HvWAreaRegionList_s;
+struct HvWOsdItem_s;
+struct HvWOsdInfo_s;
+struct HvWOsdCapability_s;
+struct HvWCoverRegionInfo_s;
+struct HvWRoiRegionInfo_s;
+struct HvWPassengerFlowConfig_s;
+struct HvWMulticast_s;
 
 // Routing record of a device request; field order is fixed.
 struct IpcRequestTarget {
@@ -568,6 +581,97 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int SetMultiSensorLinkage(int32_t enabled, int32_t type, int32_t sensor, msgq* queue, IpcRequestTarget target);
   int PanoramaCloseupMove(int32_t channel, int32_t x, int32_t y, msgq* queue, IpcRequestTarget target);
 
+  // ---- image settings (devicerequests/hvwcommhlipc_image.cpp) ----
+  // Scene types as SceneSectionName. The recorder form (a target of device
+  // type non-zero) names "chn<channel>_<section>" and asks the recorder
+  // itself; the caller's target is a copy and stays as it was.
+  int GetImageSwitch(msgq* queue, IpcRequestTarget target);
+  int GetChannelImageSwitch(msgq* queue, IpcRequestTarget target);
+  // "chn<channel>_image_list", asked of the device itself.
+  int GetImageList(msgq* queue, IpcRequestTarget target);
+  // The scene's section, and with region set its area compensation table.
+  int GetAreaCompensationRegion(int32_t scene, msgq* queue, IpcRequestTarget target, int32_t region);
+  // Rows 0..count-1 (at most kAreaRegionMax; -1 beyond, and for null).
+  int AddAreaCompensationRegions(const HvWAreaRegionList_s* list, msgq* queue, IpcRequestTarget target,
+                                 int32_t scene);
+  int SetFlicker(const char* flicker, msgq* queue, IpcRequestTarget target);
+  // selector bit 1 flip_type, bit 2 rotate_type.
+  int SetImageFlipRotate(const ImageSwitchConfig* config, int32_t selector, msgq* queue, IpcRequestTarget target);
+  int SetNightVisionMode(const ImageSwitchConfig* config, msgq* queue, IpcRequestTarget target);
+  // main_scene_mode too when image_list_main_scene_mode is 1.
+  int SetImageSwitch(const ImageSwitchConfig* config, msgq* queue, IpcRequestTarget target);
+  // use_wide_dynamic: "wide_dynamic" = enabled; else "backlight" 2 or 0.
+  // wd_gain goes with a non-zero value.
+  int SetWideDynamic(int32_t use_wide_dynamic, int32_t enabled, int32_t gain, msgq* queue, IpcRequestTarget target);
+  int SetSmartWhiteLight(int32_t mode, int32_t level, int32_t white_light_mode, msgq* queue, IpcRequestTarget target);
+  // Each value above 0 into day, night and common.
+  int SetImageBasics(int32_t luma, int32_t contrast, int32_t saturation, int32_t sharpness, msgq* queue,
+                     IpcRequestTarget target);
+  // One parameter (row 0..23) of the scene; rows 6, 8 and 9 without their
+  // capability send their stand-in row; rows 10 and above 23 send nothing (0).
+  int SetImageSceneParam(const HvWImageScene_s* scene, int32_t param, msgq* queue, IpcRequestTarget target,
+                         int32_t scene_type, int32_t exposure_level, int32_t smart_ir);
+  int GetDeviceControlInfo(const ModuleSpec* module, msgq* queue, IpcRequestTarget target);
+  // 0 with nothing sent when the block has no AI enhance capability.
+  int GetAiEnhanceCapability(const ModuleSpec* module, msgq* queue, IpcRequestTarget target);
+
+  // ---- OSD, privacy mask, ROI, lens mask (devicerequests/hvwcommhlipc_osd.cpp) ----
+  int GetOsdCapability(msgq* queue, IpcRequestTarget target);
+  // camera set: the target's channel index + 1 on a camera; else the
+  // recorder's chn<index + 1> sections and its label list.
+  int GetOsd(int32_t camera, int32_t index, msgq* queue, IpcRequestTarget target, int32_t* out_comm_id);
+  // Stores an item (and a text when given) under comm_id; sends nothing. The
+  // OR of the setter results.
+  int SetOsdItemValues(int32_t comm_id, const char* section, const HvWOsdItem_s* item, const char* text);
+  // label_count 0..3 (else -1).
+  int SetOsd(const HvWOsdInfo_s* osd, int32_t camera, int32_t index, msgq* queue, IpcRequestTarget target,
+             int32_t label_count);
+  int SetOsdLabelText(int32_t channel, const char* text, msgq* queue, IpcRequestTarget target);
+  int SetCoverEnabled(int32_t enabled, msgq* queue, IpcRequestTarget target);
+  int GetCoverRegions(msgq* queue, IpcRequestTarget target);
+  int GetCoverInfo(msgq* queue, IpcRequestTarget target);
+  // The dictionary has no ROI section in "cover": -1, nothing sent.
+  int GetCoverRoi(msgq* queue, IpcRequestTarget target);
+  // count rectangles (none: a camera clears its masks, a recorder sends one
+  // "null" row for the channel). -1 for a null array.
+  int AddCoverRegions(int32_t count, const HvWRegionRect_s* rects, msgq* queue, IpcRequestTarget target);
+  int SetRoiEnabled(int32_t main_enabled, int32_t minor_enabled, msgq* queue, IpcRequestTarget target);
+  int GetRoi(msgq* queue, IpcRequestTarget target);
+  int AddRoiRegions(int32_t main_count, const HvWRegionRect_s* main_rects, const int32_t* main_levels,
+                    int32_t minor_count, const HvWRegionRect_s* minor_rects, const int32_t* minor_levels, msgq* queue,
+                    IpcRequestTarget target);
+  int GetLensMask(msgq* queue, IpcRequestTarget target);
+  int SetLensMask(int32_t enabled, msgq* queue, IpcRequestTarget target);
+
+  // ---- display, heat map, passenger flow, multicast (devicerequests/hvwcommhlipc_display.cpp) ----
+  int GetDisplayPolling(msgq* queue, IpcRequestTarget target);
+  int SetDisplayPolling(int32_t enable, int32_t interval, msgq* queue, IpcRequestTarget target);
+  int GetDisplayScreen(msgq* queue, IpcRequestTarget target);
+  int SetDisplayScreen(int32_t brightness, int32_t stretch_mode, msgq* queue, IpcRequestTarget target);
+  int GetScreensaver(msgq* queue, IpcRequestTarget target);
+  int SetScreensaver(int32_t mode, int32_t enabled, msgq* queue, IpcRequestTarget target);
+  int GetSmartAwake(msgq* queue, IpcRequestTarget target);
+  int SetSmartAwake(int32_t enable, msgq* queue, IpcRequestTarget target);
+  int GetScreensaverPictureInfo(int32_t pic_id, int32_t count, msgq* queue, IpcRequestTarget target);
+  // -1 for a null array or a count below 1.
+  int DeleteScreensaverPictures(const int32_t* ids, int32_t count, msgq* queue, IpcRequestTarget target);
+  int GetHeatmap(int32_t channel, int32_t start_time, int32_t end_time, msgq* queue, IpcRequestTarget target);
+  // Channels are 0-based (negative: the first): 1..20 of them, else -1.
+  int GetHeatmapConfig(const int32_t* channels, int32_t count, msgq* queue, IpcRequestTarget target);
+  int SetHeatmapEnabled(const int32_t* values, const int32_t* channels, int32_t count, msgq* queue,
+                        IpcRequestTarget target);
+  int GetPassengerFlowConfig(const int32_t* channels, int32_t count, msgq* queue, IpcRequestTarget target);
+  // 1..7 channels, else -1.
+  int SetPassengerFlowConfig(const HvWPassengerFlowConfig_s* entries, const int32_t* channels, int32_t count,
+                             msgq* queue, IpcRequestTarget target);
+  // accuracy: 0 month, 1 day, 2 hour.
+  int GetPassengerFlow(int32_t channel, int32_t accuracy, int32_t start_time, int32_t end_time, msgq* queue,
+                       IpcRequestTarget target);
+  // stream 0 main, 1 minor; another stream: 0, nothing sent.
+  int GetMulticast(int32_t stream, msgq* queue, IpcRequestTarget target);
+  // As GetMulticast; a refused value (a port below 1025) stops the request.
+  int SetMulticast(int32_t stream, const HvWMulticast_s* multicast, msgq* queue, IpcRequestTarget target);
+
   // ---- readers ----
   // How every reader behaves (devicereaders/ipc_reply.h): it takes the values
   // of the reply stored under comm_id into the caller's outputs, each value once
@@ -844,6 +948,55 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // The notice, and the description only when fw_new_notify is 1 (line
   // breaks in the release log written as escapes become real ones).
   int OnGetUpgradeInfo(int32_t comm_id, HvWNewFirmware_s* notice, HvWUpgradeInfo_s* info);
+
+  // ---- image settings (devicereaders/hvwcommhlipc_image_readers.cpp) ----
+  int OnGetFlicker(int32_t comm_id, char* flicker, size_t cap);
+  // main_scene_mode of "chn<channel>_image_list" into image_list_main_scene_mode. Always 0 (-1 for null).
+  int OnGetImageList(int32_t comm_id, ImageSwitchConfig* config, int32_t channel);
+  // The OR of the first five reads (switch, rotate, flip, schedule).
+  int OnGetImageSwitch(int32_t comm_id, ImageSwitchConfig* config, int32_t channel, int32_t recorder);
+  // The scene's settings and its first area region (region_count: as
+  // reported). Always 0 (-1 for null).
+  int OnGetAreaCompensationRegion(int32_t comm_id, int32_t scene_type, HvWImageScene_s* scene, IpcRequestTarget target);
+  // Lamps (supplement_lamp_type0 infrared, type1 white), night vision bits
+  // (ORed in), clear-licence and smart-white-lamp support as flagged.
+  int OnGetImageCapability(int32_t comm_id, ImageCapability* capability, int32_t lamp, int32_t clear_licence,
+                           int32_t smart_white_lamp, int32_t channel, int32_t device_type);
+  // Clears the block first; a missing family_face_max_num reads as 5 (not
+  // valid). Always 0.
+  int OnGetAiEnhanceCapability(int32_t comm_id, AICapability* capability, int32_t channel, int32_t device_type);
+
+  // ---- OSD, masks, ROI, display, heat map, passenger flow, multicast (devicereaders/hvwcommhlipc_osd_readers.cpp) ----
+  int OnGetOsdItem(int32_t comm_id, HvWOsdItem_s* item, const char* section);
+  // At most three labels; a recorder's label texts are decoded into their
+  // 128-byte fields, cut when longer.
+  int OnGetOsd(int32_t comm_id, HvWOsdInfo_s* osd, int32_t camera, int32_t index, int32_t label_count);
+  // The channel's capability where the request asked for it; 0 without
+  // reading when flag is clear.
+  int OnGetOsdCapability(int32_t comm_id, HvWOsdCapability_s* capability, int32_t flag, IpcRequestTarget target);
+  // At most four regions (region_count: as reported).
+  int OnGetCoverRegions(int32_t comm_id, HvWCoverRegionInfo_s* info, IpcRequestTarget target);
+  int OnGetCoverInfo(int32_t* enabled, int32_t comm_id, int32_t row);
+  int OnGetCoverRoi(int32_t* enabled, int32_t comm_id, int32_t row);
+  // One rectangle per stream.
+  int OnGetRoi(int32_t comm_id, HvWRoiRegionInfo_s* main_roi, HvWRoiRegionInfo_s* minor_roi);
+  int OnGetHeatmap(int32_t* channel, int32_t* height, int32_t* width, int32_t comm_id);
+  // Elements 0..cap-1 (a shorter reply gives a negative result).
+  int OnGetHeatmapValues(int32_t* values, int32_t cap, int32_t* has_values, int32_t* origin_max, int32_t comm_id);
+  int OnGetHeatmapConfig(int32_t* enabled, const int32_t* channels, int32_t count, int32_t comm_id);
+  int OnGetPassengerFlowConfig(HvWPassengerFlowConfig_s* entries, const int32_t* channels, int32_t count,
+                               int32_t comm_id);
+  int OnGetPassengerFlowCount(int64_t* in, int64_t* out, int32_t row, int32_t comm_id);
+  // Always 0 (-1 for null; 0 without reading for another stream).
+  int OnGetMulticast(int32_t comm_id, HvWMulticast_s* multicast, int32_t stream);
+  int OnGetDisplayPolling(int32_t comm_id, int32_t* enable, int32_t* interval);
+  int OnGetDisplayScreen(int32_t comm_id, int32_t* brightness, int32_t* stretch_mode);
+  int OnGetScreensaver(int32_t comm_id, int32_t* mode, int32_t* enabled, int32_t* base_pic_id,
+                       int32_t* pic_total_count, int32_t* pic_free_size, int32_t* pic_total_size);
+  int OnGetSmartAwake(int32_t comm_id, int32_t* enable);
+  // pairs[i] = {pic_id, pic_size} of rows 0..count-1.
+  int OnGetScreensaverPictureInfo(int32_t comm_id, char* path, size_t path_cap, int32_t (*pairs)[2], int32_t count,
+                                  int32_t* next_pic_id);
 
  private:
   // The routes of SendRequest.
