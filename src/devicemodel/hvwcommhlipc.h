@@ -84,6 +84,18 @@ struct HvWCoverRegionInfo_s;
 struct HvWRoiRegionInfo_s;
 struct HvWPassengerFlowConfig_s;
 struct HvWMulticast_s;
+struct HvWAudioAlarmClockPlan_s;
+struct HvWAudioConfig_s;
+struct HvWSpeakerCapability_s;
+struct HvWMicrophoneCapability_s;
+struct HvWAudioLibEntry_s;
+struct HvWGreeterFile_s;
+struct HvWRingTone_s;
+struct HvWGreeterAudio_s;
+struct HvWGreeterMute_s;
+struct HvWGreeterLine_s;
+struct HvWGreeterPlan_s;
+struct HvWGreeterConfig_s;
 
 // Routing record of a device request; field order is fixed.
 struct IpcRequestTarget {
@@ -672,6 +684,63 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // As GetMulticast; a refused value (a port below 1025) stops the request.
   int SetMulticast(int32_t stream, const HvWMulticast_s* multicast, msgq* queue, IpcRequestTarget target);
 
+  // ---- audio (devicerequests/hvwcommhlipc_audio.cpp) ----
+  // Greeter sections are chn<N>_greeter_<part> of the target's channel.
+  int GetAudioConfig(msgq* queue, IpcRequestTarget target);
+  int SetSpeakerConfig(const HvWAudioConfig_s* config, IpcRequestTarget target, msgq* queue);
+  int SetSpeakerVolume(int32_t volume, msgq* queue, IpcRequestTarget target);
+  // input_device_type only with input_type set.
+  int SetMicrophoneConfig(const HvWAudioConfig_s* config, int32_t input_type, IpcRequestTarget target, msgq* queue);
+  int SetMicrophoneVolume(int32_t volume, msgq* queue, IpcRequestTarget target);
+  // Neither flag: 0, nothing sent (no reply to wait for).
+  int GetAudioCapability(int32_t microphone, int32_t speaker, msgq* queue, IpcRequestTarget target);
+  // index: 0-based channel.
+  int GetChannelMicrophoneCapability(int32_t index, msgq* queue, IpcRequestTarget target);
+  int GetChannelSpeakerCapability(int32_t index, msgq* queue, IpcRequestTarget target);
+  int GetAudioLibPresets(msgq* queue, IpcRequestTarget target);
+  int GetAudioLibUserAudios(msgq* queue, IpcRequestTarget target);
+  // A null id leaves its list position empty.
+  int DeleteAudioLibFiles(const int32_t* types, const char* const* ids, int32_t count, msgq* queue,
+                          IpcRequestTarget target);
+  // A null name leaves its list position empty.
+  int RenameAudioLibFiles(const int32_t* ids, const char* const* names, int32_t count, msgq* queue,
+                          IpcRequestTarget target);
+  int TestAudioLibFile(const char* id, int32_t type, int32_t force, msgq* queue, IpcRequestTarget target);
+  int GetAudioAlarmClockCapability(msgq* queue, IpcRequestTarget target);
+  int GetAudioAlarmClockPlans(msgq* queue, IpcRequestTarget target);
+  // Adds row plan_<index> of the table "plan".
+  int AddAudioAlarmClockPlan(const HvWAudioAlarmClockPlan_s* plan, msgq* queue, IpcRequestTarget target);
+  // The dictionary keeps no plan_<n> sections: refused (-1), nothing sent.
+  int SetAudioAlarmClockPlan(const HvWAudioAlarmClockPlan_s* plan, msgq* queue, IpcRequestTarget target);
+  int DeleteAudioAlarmClockPlans(const int32_t* indexes, int32_t count, msgq* queue, IpcRequestTarget target);
+  int GetGreeterCtrl(msgq* queue, IpcRequestTarget target);
+  int GetGreeterUserAudios(msgq* queue, IpcRequestTarget target);
+  // 1..20 0-based channel indexes (negative: the first), else -1.
+  int GetGreeterConfigs(int32_t library, const int32_t* indexes, int32_t count, msgq* queue, IpcRequestTarget target);
+  int SetGreeterCtrl(int32_t enabled, msgq* queue, IpcRequestTarget target);
+  // Each id when 0 or more; with library set as "<library_type>,<id>" texts.
+  int SetGreeterAudio(int32_t library, int32_t library_type, int32_t enter_id, int32_t leave_id, msgq* queue,
+                      IpcRequestTarget target);
+  int SetGreeterVolume(int32_t volume, msgq* queue, IpcRequestTarget target);
+  int SetGreeterMute(const HvWGreeterMute_s* mute, msgq* queue, IpcRequestTarget target);
+  int SetGreeterLine(const HvWGreeterLine_s* line, msgq* queue, IpcRequestTarget target);
+  // The plan text ("hhmm-hhmm,<type>") only when enabled is above 0.
+  int SetGreeterPlan(const HvWGreeterPlan_s* plan, int32_t enabled, msgq* queue, IpcRequestTarget target);
+  int DeleteGreeterAudios(const int32_t* ids, int32_t count, msgq* queue, IpcRequestTarget target);
+  // greeter set: the greeter's sounds, else the alarm's user sounds.
+  int RenameUserAudios(int32_t greeter, const int32_t* ids, const char* const* names, int32_t count, msgq* queue,
+                       IpcRequestTarget target);
+  int TestGreeterAudio(int32_t id, int32_t force, msgq* queue, IpcRequestTarget target);
+  int GetRingtones(msgq* queue, IpcRequestTarget target);
+  int SetRingtone(int32_t volume, int32_t selected, msgq* queue, IpcRequestTarget target);
+  int TestRingtone(int32_t id, int32_t force, msgq* queue, IpcRequestTarget target);
+  int GetVideoMessage(msgq* queue, IpcRequestTarget target);
+  int SetVideoMessage(int32_t enabled, msgq* queue, IpcRequestTarget target);
+  int GetVoiceControl(msgq* queue, IpcRequestTarget target);
+  int SetVoiceControl(int32_t enabled, msgq* queue, IpcRequestTarget target);
+  // -1 with no flag set (nothing to ask for).
+  int GetStorageNetworkDisplay(int32_t display, int32_t disk, int32_t network, msgq* queue, IpcRequestTarget target);
+
   // ---- readers ----
   // How every reader behaves (devicereaders/ipc_reply.h): it takes the values
   // of the reply stored under comm_id into the caller's outputs, each value once
@@ -997,6 +1066,37 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // pairs[i] = {pic_id, pic_size} of rows 0..count-1.
   int OnGetScreensaverPictureInfo(int32_t comm_id, char* path, size_t path_cap, int32_t (*pairs)[2], int32_t count,
                                   int32_t* next_pic_id);
+
+  // ---- audio (devicereaders/hvwcommhlipc_audio_readers.cpp) ----
+  // Either output may be null. Always 0.
+  int OnGetAudioConfig(int32_t comm_id, HvWAudioConfig_s* speaker, HvWAudioConfig_s* microphone);
+  // Lists capped at their fields (5 rates, 10 codecs, 4 bitrates); the
+  // speaker record is zeroed first. Either may be null. Always 0.
+  int OnGetAudioCapability(int32_t comm_id, HvWSpeakerCapability_s* speaker, HvWMicrophoneCapability_s* microphone);
+  int OnGetChannelMicrophoneCapability(int32_t comm_id, HvWAudioConfig_s* config, int32_t index);
+  int OnGetChannelSpeakerCapability(int32_t comm_id, HvWAudioConfig_s* config, int32_t index);
+  int OnGetAudioAlarmClockCapability(int32_t* plan_num, int32_t comm_id);
+  int OnGetAudioAlarmClockPlanCount(int32_t* count, int32_t comm_id);
+  // count records appended to plans, index from the row name (plan_<n>).
+  int OnGetAudioAlarmClockPlans(std::vector<HvWAudioAlarmClockPlan_s>* plans, int32_t count, int32_t comm_id);
+  // count entries (the caller counted the reply's "id" values; at most its array).
+  int OnGetAudioLibPresets(HvWAudioLibEntry_s* entries, int32_t count, int32_t comm_id);
+  int OnGetAudioLibUserAudios(HvWAudioLibEntry_s* entries, int32_t count, int32_t comm_id);
+  int OnGetGreeterPresets(HvWGreeterFile_s* files, int32_t count, int32_t comm_id);
+  int OnGetGreeterUserAudios(HvWGreeterFile_s* files, int32_t count, int32_t comm_id);
+  int OnGetGreeterCtrl(int32_t* enabled, int32_t comm_id, IpcRequestTarget target);
+  // With library set the ids are "<type>,<id>" texts; one without both
+  // numbers gives -1.
+  int OnGetGreeterAudio(int32_t library, HvWGreeterAudio_s* audio, int32_t comm_id, IpcRequestTarget target);
+  int OnGetGreeterMute(HvWGreeterMute_s* mute, int32_t comm_id, IpcRequestTarget target);
+  int OnGetGreeterLine(HvWGreeterLine_s* line, int32_t comm_id, IpcRequestTarget target);
+  int OnGetGreeterPlan(HvWGreeterPlan_s* plan, int32_t* enabled, int32_t comm_id, IpcRequestTarget target);
+  // The channel's greeter settings and, when files is given, count built-in sounds.
+  int OnGetGreeterConfig(int32_t library, HvWGreeterConfig_s* config, HvWGreeterFile_s* files, int32_t count,
+                         int32_t comm_id, IpcRequestTarget target);
+  int OnGetRingtones(int32_t comm_id, int32_t* volume, int32_t* selected, HvWRingTone_s* tones, int32_t count);
+  int OnGetVideoMessage(int32_t* enabled, int32_t comm_id);
+  int OnGetVoiceControl(int32_t comm_id, int32_t* enabled);
 
  private:
   // The routes of SendRequest.
