@@ -191,6 +191,14 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // The root account's record, always through the cloud (route 1, the device
   // itself): -1 with nothing sent while no cloud engine is attached.
   int GetRootUser(msgq* queue);
+  // The same record from the device by the target's route (get user_management
+  // "name" root, 15000 ms).
+  int GetUserManagementRoot(msgq* queue, IpcRequestTarget target);
+  // The port video is fetched from (5000 ms): with rtsp set "rtsp" of "cet";
+  // else selector 0 "vhttpd" of "cet", 1 "main" of "media_server", any other
+  // -1 with nothing sent. The share arguments as SendRequest's options.
+  int GetServicePort(int32_t selector, int32_t rtsp, msgq* queue, IpcRequestTarget target,
+                     const IpcShareRecord* share_list, int32_t share_count, int32_t* out_comm_id);
   int GetIotDeviceInfo(msgq* queue, IpcRequestTarget target);
   int GetLedConfig(msgq* queue, IpcRequestTarget target);
   int SetLedEnabled(int32_t enabled, msgq* queue, IpcRequestTarget target);

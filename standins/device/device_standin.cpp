@@ -250,6 +250,8 @@ void DeviceStandin::SetAccount(const std::string& user, const std::string& passw
   user_ = user;
   has_password_ = !password.empty();
   scrambled_ = has_password_ ? Scrambled(password) : std::string();
+  // An account without a password is a device that has none yet.
+  factory_ = !has_password_;
 }
 
 void DeviceStandin::SetProbeKey(bool send) {
@@ -338,7 +340,7 @@ std::string DeviceStandin::Unwrap(int type, const std::string& given) {
 }
 
 bool DeviceStandin::PasswordMatches(int type, const std::string& given) {
-  if (!has_password_) return given == kNoPasswordText;
+  if (!has_password_) return false;
   const std::string scrambled = Unwrap(type, given);
   return !scrambled.empty() && scrambled == scrambled_;
 }
@@ -346,11 +348,22 @@ bool DeviceStandin::PasswordMatches(int type, const std::string& given) {
 std::string DeviceStandin::AnswerLogin(const cJSON* login) {
   const cJSON* user = cJSON_GetObjectItemCaseSensitive(login, "username");
   if (!cJSON_IsString(user)) return LoginProbeReply(kDeviceVerifyFailed);
-  if (factory_) return ErrorReply(kDeviceFactoryState);
+  const bool no_password_text = TextMember(login, "password") == kNoPasswordText;
+  if (factory_) {
+    // No password yet: only the no-password text opens a session; anything
+    // else is told that the device has none.
+    if (!no_password_text || Decoded(user->valuestring) != user_) return ErrorReply(kDeviceFactoryState);
+    return SessionReply();
+  }
+  if (no_password_text) return LoginProbeReply(kDeviceVerifyFailed);
   const int type = IntOf(cJSON_GetObjectItemCaseSensitive(login, "encrypt_type"), 0);
   if (has_password_ && type == 2 && nonce_.empty()) return LoginProbeReply(kDeviceNonceInvalid);
   const bool ok = PasswordMatches(type, TextMember(login, "password"));
   if (Decoded(user->valuestring) != user_ || !ok) return LoginProbeReply(kDeviceVerifyFailed);
+  return SessionReply();
+}
+
+std::string DeviceStandin::SessionReply() {
   session_ = RandomHex(kSessionBytes);
   cJSON* reply = cJSON_CreateObject();
   cJSON_AddNumberToObject(reply, "error_code", kDeviceOk);
@@ -587,6 +600,12 @@ void DeviceStandin::ReadGet(const std::string& module, const cJSON* part, cJSON*
     // No section named: the module's top-level keys.
     for (const cJSON* c = state != nullptr ? state->child : nullptr; c != nullptr; c = c->next)
       if (!cJSON_IsObject(c) && !cJSON_IsArray(c)) cJSON_AddItemToObject(out, c->string, WireCopy(c));
+    return;
+  }
+  // A get naming one section by a text ("name": "root") reads that section.
+  if (cJSON_IsString(names)) {
+    const cJSON* v = cJSON_GetObjectItemCaseSensitive(state, names->valuestring);
+    if (v != nullptr) cJSON_AddItemToObject(out, names->valuestring, WireCopy(v));
     return;
   }
   for (const cJSON* list : {names, tables}) {

@@ -74,12 +74,14 @@ class DeviceStandin {
   std::string StateJson() const;
 
   // ---- login rules ----
-  // The account; an empty password is an account without one (which alone
-  // accepts the protocol's no-password text). Default "admin" with password
-  // "admin123". The device keeps only the scrambled form, as the wire carries it.
+  // The account; an empty password is an account without one, that is a
+  // device in factory state. Default "admin" with password "admin123". The
+  // device keeps only the scrambled form, as the wire carries it.
   void SetAccount(const std::string& user, const std::string& password);
   // A device in factory state has no password: the password probe answers
-  // -40405 and logins are refused with it. Default off.
+  // -40405, a login with the protocol's no-password text opens a session and
+  // every other login is refused with -40405. Outside factory state that text
+  // is refused like a wrong password. Default off.
   void SetFactoryState(bool factory);
   // The encrypt types the login probe lists. Default {1, 2}.
   void SetEncryptTypes(const std::vector<int>& types);
@@ -133,6 +135,8 @@ class DeviceStandin {
   std::string AnswerLocked(const std::string& path, const std::string& body, bool relayed);
   std::string AnswerBody(cJSON* request);
   std::string AnswerLogin(const cJSON* login);
+  // A new session and the reply of a successful login (user group "root").
+  std::string SessionReply();
   std::string AnswerSetPassword(const cJSON* part);
   std::string AnswerUserManagement(const cJSON* part);
   // The scrambled password a value of the given encrypt type carries, or "" (a
