@@ -190,6 +190,27 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   void CleanupKeepDevAliveTask();
   int32_t GetKeepDevAliveTaskId() const { return keep_alive_id_.load(); }
 
+  // ---- device passwords and set-up (ipc_app_context_devpassword.cpp); handler
+  // tasks, results to appout. Texts must fit their 65-character fields and
+  // counts 304 entries (-1, nothing created).
+  // Changes the password of the listed devices of keys; batch_report 1 reports
+  // 0 / -11 (some) / -1 (none) with the batch texts. handed_on is not sent.
+  int DevBatchSetPwd(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* user,
+                     const char* old_password, const char* new_password, const char* reset_email, int32_t handed_on,
+                     int32_t batch_report);
+  // A local-list or directly reachable device is checked by a device login
+  // (result by reply_internal, as DeviceLoginByKey). -6 for an unknown device.
+  // The cloud-list check is not built: -1 (logged), nothing posted.
+  int CheckUserInfo(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
+                    int reply_internal, int session_reset, int32_t event_id);
+  // Operations this build does not offer: each posts a task that sends nothing
+  // and reports -1 with its failure text. macs: count texts 33 characters apart.
+  int DevBatchSetNetConfig(int32_t* id_out, const char* macs, int32_t count, const char* start_ip,
+                           const char* netmask, const char* gateway);
+  int DeviceSetPasswordByOnvif(int32_t* id_out, int32_t value, const char* address, const char* user,
+                               const char* old_password, const char* new_password);
+  int DevVerifyDeviceByOnvif(int32_t* id_out, const char* address, const char* user, const char* password);
+
   // ---- the device list (ipc_app_context_devlist.cpp); results go to appout.
   // Publishes the loaded list of the kind (0 to 2). -26 while a load of the
   // kind is posted and has not started (nothing posted); the check and the

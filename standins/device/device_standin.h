@@ -96,8 +96,11 @@ class DeviceStandin {
   // password, ":" and the nonce the last probe handed out (used once).
   //   set_password (do): only in factory state; sets the account, leaves
   //     factory state and opens a session ("stok").
+  //   user_management get_encrypt_info (do): the encrypt types, the key and a
+  //     fresh nonce, as the login probe hands them out.
   //   user_management change_user_info (do): old_passwd must match; passwd is
-  //     the new password in the same form; ends the session.
+  //     the new scrambled password, with type 2 the base64 RSA of it alone
+  //     (no nonce); ends the session.
   //   user_management check_user_info (do): password must match.
   // Off: requests need no session token. Default on.
   void SetRequireLogin(bool required);
@@ -143,6 +146,9 @@ class DeviceStandin {
   // type 2 value uses up the nonce).
   std::string Unwrap(int type, const std::string& given);
   bool PasswordMatches(int type, const std::string& given);
+  // The base64 RSA block under the device's key, decrypted whole ("" when it fails).
+  std::string DecryptWhole(const std::string& given);
+  std::string EncryptInfoReply();
   std::string AnswerForward(const cJSON* request);
   std::string LoginProbeReply(int code);
   bool TakeScripted(const cJSON* request, std::string* reply);

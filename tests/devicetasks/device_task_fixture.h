@@ -23,6 +23,9 @@
 
 namespace devtasks_test {
 
+// The local list, where most of the road runs.
+constexpr int32_t kLocal = 1;
+
 // The system's monotonic clock with a wall clock the test sets: device clocks
 // are compared with a local time that does not move under the test.
 class FixedWallClock : public plat::ClockSource {

@@ -20,10 +20,10 @@
 namespace {
 
 using devtasks_test::DeviceTaskRig;
+using devtasks_test::kLocal;
 using devtest::Scrambled;
 
 constexpr char kNoPasswordText[] = "hq_zvkdilkf";
-constexpr int32_t kLocal = 1;
 
 // A probe reply that offers only encrypt type 1, so a scripted login reply can follow.
 const char kTypeOneProbe[] = "{\"error_code\":-40401,\"data\":{\"code\":-40401,\"encrypt_type\":[\"1\"],\"nonce\":\"ab\"}}";
