@@ -48,8 +48,15 @@ QList<QSslCertificate> ShellSession::localBackendRoots() const {
     const std::string key = deployment_keys::PinRoots(n);
     for (const QString& path : QString::fromStdString(settings_.Get(key)).split(',')) {
       if (path.trimmed().isEmpty()) continue;
-      std::string file = settings_.ResolveAgainst(key, path.trimmed().toStdString());
-      roots += QSslCertificate::fromPath(QString::fromStdString(file), QSsl::Pem);
+      // The same bounded read the SDK uses: a folder, a device or an over-sized file
+      // counts as an unreadable root and adds nothing.
+      std::string text;
+      if (DeploymentSettings::ReadWholeFile(settings_.ResolveAgainst(key, path.trimmed().toStdString()), &text) != 0) {
+        hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "ShellSession:: back-end root unreadable: %s\n",
+                     path.trimmed().toLocal8Bit().constData());
+        continue;
+      }
+      roots += QSslCertificate::fromData(QByteArray(text.data(), static_cast<int>(text.size())), QSsl::Pem);
     }
   }
   return roots;
