@@ -33,8 +33,9 @@ bool OpenHidden(const QString& program, const QStringList& args);
 // window, and waits until it has ended; true when it could be started.
 bool RunHiddenAndWait(const QString& program, const QStringList& args);
 
-// Ends the main program started from InstallDir: each of its processes is ended
-// directly after its executable was checked (no outside kill command).
+// Ends the main program started from InstallDir and its browser shell: each
+// process is ended directly after its executable was checked (no outside kill
+// command).
 void KillProgramTree();
 // Deletes the recording files the index names (only inside the data folder)
 // and the index itself.
