@@ -11,34 +11,17 @@
 #include "context/deployment_settings.h"
 #include "loopback/test_ca.h"
 #include "shell/startup/ShellSession.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using testsupport::TempDir;
 
-// Points an environment variable elsewhere for one test.
-class SessionScopedEnv {
- public:
-  SessionScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~SessionScopedEnv() {
-    if (had_) setenv(name_, old_.c_str(), 1); else unsetenv(name_);
-  }
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
-
 TEST(ShellSession, LocalBackendRootsComeOnlyFromRegularFilesUnderTheCap) {
   TempDir dir;
-  SessionScopedEnv home("HOME", dir.Sub("home"));
-  SessionScopedEnv data("XDG_DATA_HOME", dir.Sub("home/data"));
+  testsupport::ScopedEnv home("HOME", dir.Sub("home"));
+  testsupport::ScopedEnv data("XDG_DATA_HOME", dir.Sub("home/data"));
   const standin::TestCa ca = standin::TestCa::Create("Omnel test back end CA");
   ASSERT_TRUE(ca.ok());
   std::ofstream(dir.Sub("good.pem")) << ca.cert_pem();
