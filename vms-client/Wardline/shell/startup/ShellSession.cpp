@@ -20,7 +20,7 @@ ShellSession::ShellSession(const QString& programDir, QObject* parent) : QObject
   settings_.LoadFolders(folders_.program, folders_.data);
   statusToken_ = makeLocalStatusToken();
   backend_.reset(new BackendProcess(program + "/server"));
-  browser_ = new BrowserProcess(program + "/H5", this);
+  browserProcess = new BrowserProcess(program + "/H5", this);
 }
 
 ShellSession::~ShellSession() = default;
@@ -78,13 +78,13 @@ void ShellSession::startBrowser(const QString& bridgeKey) {
   if (keyPath.isEmpty()) {
     hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "ShellSession:: bridge key not written, the browser cannot connect\n");
   }
-  browser_->setArguments({"--bridge-key-file", keyPath});
-  browser_->start();
+  browserProcess->setArguments({"--bridge-key-file", keyPath});
+  browserProcess->start();
 }
 
 void ShellSession::endProcesses() {
   if (ended_) return;
   ended_ = true;
-  browser_->end();
+  browserProcess->end();
   backend_->endByPidFile();
 }
