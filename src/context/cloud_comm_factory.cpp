@@ -9,6 +9,16 @@
 #include "cloudapi/hvwcommhlvms.h"
 #include "cloudapi/service_schemas.h"
 #include "comm/comm_config.h"
+#include "devicereaders/cloud_row_decoder.h"
+
+namespace {
+// The capability decoders of the cloud's device rows keep no state: one serves
+// every cloud request object.
+VmsRowDecoder* RowDecoder() {
+  static CloudRowDecoder decoder;
+  return &decoder;
+}
+}  // namespace
 
 IPCCloudCommFactory::IPCCloudCommFactory() = default;
 IPCCloudCommFactory::~IPCCloudCommFactory() = default;
@@ -46,8 +56,11 @@ HVWCOMMHL* IPCCloudCommFactory::Create(IPCCommKind kind, const char* host, int32
   if (s < 0 || schemas_[s] == nullptr) return nullptr;
   const CommConfig* schema = schemas_[s].get();
   switch (kind) {
-    case kCommVms:
-      return new HVWCOMMHLVMS(schema, host, host, port);
+    case kCommVms: {
+      auto* vms = new HVWCOMMHLVMS(schema, host, host, port);
+      vms->SetRowDecoder(RowDecoder());
+      return vms;
+    }
     case kCommDeviceManage:
       return new HVWCOMMHLIPCDM(schema, host, port);
     case kCommOrder:
@@ -56,7 +69,10 @@ HVWCOMMHL* IPCCloudCommFactory::Create(IPCCommKind kind, const char* host, int32
       return new HVWCOMMHLIPCFINDPWD(schema, host, port);
     case kCommMsgAlarm:
       return new HvWCommHLIPCMsgAlarm(schema, host, port);
-    default:
-      return new HVWCOMMHLCLOUD(schema, host, host, port);
+    default: {
+      auto* cloud = new HVWCOMMHLCLOUD(schema, host, host, port);
+      cloud->SetRowDecoder(RowDecoder());
+      return cloud;
+    }
   }
 }
