@@ -73,6 +73,14 @@ struct HvWClockInfo_s;
 struct HvWSystemSys_s;
 struct HvWIotDeviceInfo_s;
 struct HvWDeviceBasicInfo_s;
+// Recorder channels and video streams (recorder_channel_records.h, video_stream_records.h).
+struct HvWChmNewDevice_s;
+struct HvWChmChannelInfo_s;
+struct HvWChmAddedDevice_s;
+struct HvWChmProbeDevice_s;
+struct HvWVideoStream_s;
+struct HvWVideoCapability_s;
+struct HvWHzInfo_s;
 
 // Routing record of a device request; field order is fixed.
 struct IpcRequestTarget {
@@ -455,6 +463,37 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int DeleteFirewallEntries(const int32_t* instances, int32_t list, int32_t count, msgq* queue,
                             IpcRequestTarget target);
 
+  // ---- recorder channel management (devicerequests/hvwcommhlipc_recorder.cpp) ----
+  // Cameras as channels: per camera its port, protocol, uuid and address with
+  // ciphertexts[i] (the camera's password under the recorder's key, "null" for
+  // none), user "admin", strength "low", RTSP "auto"; the plain password is
+  // never sent. -1 for a null array or ciphertext.
+  int AddChmDevices(int32_t count, const HvWChmNewDevice_s* devices, const char* const* ciphertexts, msgq* queue,
+                    IpcRequestTarget target);
+  int DeleteChmDevices(const int32_t* ids, int32_t count, msgq* queue, IpcRequestTarget target);
+  int GetChmAddedDevices(msgq* queue, IpcRequestTarget target);
+  int GetChmChannelInfo(msgq* queue, IpcRequestTarget target);
+  int GetChmChannelInfoByPage(int32_t index, int32_t count, msgq* queue, IpcRequestTarget target);
+  // The name of the target's channel ("chn_info_<channel>", channels 1 to 4 in
+  // the dictionary), set in the recorder itself.
+  int SetChmChannelName(const char* name, msgq* queue, IpcRequestTarget target);
+
+  // ---- video streams (devicerequests/hvwcommhlipc_video.cpp) ----
+  // Requests of a recorder channel's streams ("chn<index+1>_...") go to the
+  // recorder itself: the target's channel is not used for routing.
+  int GetVideoStreamConfig(msgq* queue, IpcRequestTarget target, int32_t* out_comm_id);
+  int GetVideoStreamConf(msgq* queue, IpcRequestTarget target, int32_t* out_comm_id);
+  int GetVideoCapability(msgq* queue, IpcRequestTarget target);
+  int GetVideoCommon(msgq* queue, IpcRequestTarget target);
+  int GetVideoStreamLimits(int32_t channel_index, msgq* queue, IpcRequestTarget target);
+  // Both streams; smart_codec is sent with the flag and named without it.
+  int SetVideoStreamConfig(const HvWVideoStream_s* main, const HvWVideoStream_s* minor, int32_t with_smart_codec,
+                           msgq* queue, IpcRequestTarget target);
+  int SetChannelVideoStreams(const HvWVideoStream_s* main, const HvWVideoStream_s* minor, int32_t channel_index,
+                             int32_t with_smart_codec, msgq* queue, IpcRequestTarget target);
+  int SetSensorFrameRate(const HvWHzInfo_s* hz, msgq* queue, IpcRequestTarget target);
+  int ForceIFrame(const char* stream_type, msgq* queue, IpcRequestTarget target);
+
   // ---- readers ----
   // How every reader behaves (devicereaders/ipc_reply.h): it takes the values
   // of the reply stored under comm_id into the caller's outputs, each value once
@@ -610,6 +649,39 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetUpnpStatus(int32_t comm_id, HvWUpnpStatus_s* status);
   // Up to 16 rows per list; the OR of the row reads.
   int OnGetFirewall(int32_t comm_id, HvWFirewallConfig_s* config);
+
+  // ---- recorder channel management (devicereaders/hvwcommhlipc_recorder_readers.cpp) ----
+  // Row `row` of the channel table; a row without its id takes the number its
+  // name ends with. Always 0 (-1 for null).
+  int OnGetChmChannelInfo(int32_t comm_id, int32_t row, HvWChmChannelInfo_s* info);
+  // error_code of the first result row, then (when it was there) chn_id and ip
+  // (may be null); that read's result, else the OR of the other two.
+  int OnGetChmAddResult(int32_t comm_id, int32_t* error_code, int32_t* channel_id, char* ip, size_t ip_cap);
+  // Either array may be null (that list is skipped); -1 when both are.
+  int OnGetChmDeviceLists(int32_t comm_id, HvWChmAddedDevice_s* added, int32_t added_count,
+                          HvWChmProbeDevice_s* probed, int32_t probe_count);
+  int OnGetChmDiscoverState(int32_t comm_id, int32_t* bandwidth, int32_t* finished);
+
+  // ---- video streams (devicereaders/hvwcommhlipc_video_readers.cpp) ----
+  // stream_type: 1 minor, 2 third, any other main. Encode type texts "H265" /
+  // "h265" give 2, any other 1.
+  // "chn<index+1>_<stream>"; the OR of all but smart_codec.
+  int OnGetVideoStream(int32_t comm_id, HvWVideoStream_s* stream, int32_t stream_type, int32_t channel_index);
+  // Always 0 (-1 for null).
+  int OnGetVideoStreamSection(int32_t comm_id, HvWVideoStream_s* stream, const char* section);
+  int OnGetSensorFrameRate(int32_t comm_id, HvWHzInfo_s* hz);
+  // Up to 16 of each list. Always 0 (-1 for null).
+  int OnGetVideoCapability(int32_t comm_id, HvWVideoCapability_s* capability, int32_t stream_type,
+                           IpcRequestTarget target);
+  // A recorder channel's limits as lists: the frame rates 1, 2, 4, 5, 8, 10,
+  // 15, 20, 25, 30 and the bitrates 64..8192 within them, H.264 (and H.265 when
+  // supported), the resolution rows named for this channel and stream in order.
+  int OnGetVideoStreamLimits(int32_t comm_id, HvWVideoCapability_s* capability, int32_t stream_type,
+                             int32_t channel_index);
+  // A camera's stream configuration: "<w>*<h>" resolutions, the frame rates 1,
+  // 2, 5, 4, 8, 10, 15, 20, 25 and the bitrates within its limits.
+  int OnGetVideoStreamConf(int32_t comm_id, HvWVideoCapability_s* capability, int32_t stream_type,
+                           IpcRequestTarget target);
 
   // ---- acknowledgements (devicereaders/hvwcommhlipc_ack_readers.cpp) ----
   // Set requests whose reply carries nothing to read: each reads nothing and

@@ -200,6 +200,16 @@ int32_t ReadCappedList(const RowDocument& doc, const char* key, const char* cons
   return n;
 }
 
+// The panorama and lens keys motor and PTZ blocks share (reals sent as text).
+template <class Block>
+void ReadPanorama(const RowDocument& doc, Block* c) {
+  c->overlap_width_percent = RealTextOr(doc, {"capability", "overlap_width_percent"}, c->overlap_width_percent);
+  c->panorama_x_coord_start = IntOr(doc, {"capability", "panorama_x_coord_start"}, c->panorama_x_coord_start);
+  c->panorama_x_coord_end = IntOr(doc, {"capability", "panorama_x_coord_end"}, c->panorama_x_coord_end);
+  c->distortion_correction_k1 = RealTextOr(doc, {"capability", "distortion_correction_k1"}, c->distortion_correction_k1);
+  c->distortion_correction_k2 = RealTextOr(doc, {"capability", "distortion_correction_k2"}, c->distortion_correction_k2);
+}
+
 bool Usable(HVWCOMMUNICATION* engine, const HvWRegionDevice_s* row) { return engine != nullptr && row != nullptr; }
 
 }  // namespace
@@ -375,11 +385,7 @@ int CloudRowDecoder::DecodeMotorCapability(HVWCOMMUNICATION* engine, int32_t com
   c.multipoint_tour = IntOr(doc, {"capability", "multipoint_tour"}, c.multipoint_tour);
   c.panorama = IntOr(doc, {"capability", "panorama"}, c.panorama);
   c.picture_number = IntOr(doc, {"capability", "picture_number"}, c.picture_number);
-  c.overlap_width_percent = RealTextOr(doc, {"capability", "overlap_width_percent"}, c.overlap_width_percent);
-  c.panorama_x_coord_start = IntOr(doc, {"capability", "panorama_x_coord_start"}, c.panorama_x_coord_start);
-  c.panorama_x_coord_end = IntOr(doc, {"capability", "panorama_x_coord_end"}, c.panorama_x_coord_end);
-  c.distortion_correction_k1 = RealTextOr(doc, {"capability", "distortion_correction_k1"}, c.distortion_correction_k1);
-  c.distortion_correction_k2 = RealTextOr(doc, {"capability", "distortion_correction_k2"}, c.distortion_correction_k2);
+  ReadPanorama(doc, &c);
   return doc.fetched();
 }
 
@@ -444,11 +450,7 @@ int CloudRowDecoder::DecodePtzCapability(HVWCOMMUNICATION* engine, int32_t comm_
   c.multipoint_tour_supported = IntOr(doc, {"capability", "multipoint_tour_supported"}, c.multipoint_tour_supported);
   c.panorama_supported = IntOr(doc, {"capability", "panorama_supported"}, c.panorama_supported);
   c.picture_number = IntOr(doc, {"capability", "picture_number"}, c.picture_number);
-  c.overlap_width_percent = RealTextOr(doc, {"capability", "overlap_width_percent"}, c.overlap_width_percent);
-  c.panorama_x_coord_start = IntOr(doc, {"capability", "panorama_x_coord_start"}, c.panorama_x_coord_start);
-  c.panorama_x_coord_end = IntOr(doc, {"capability", "panorama_x_coord_end"}, c.panorama_x_coord_end);
-  c.distortion_correction_k1 = RealTextOr(doc, {"capability", "distortion_correction_k1"}, c.distortion_correction_k1);
-  c.distortion_correction_k2 = RealTextOr(doc, {"capability", "distortion_correction_k2"}, c.distortion_correction_k2);
+  ReadPanorama(doc, &c);
   c.park_support_mode_list = FlagBits(doc, {"capability", "park_support_mode_list"}, kParkModes);
   return doc.fetched();
 }
