@@ -1,7 +1,7 @@
 // Capability records as a device reply or a cloud device row gives them, before
 // the device model turns them into its own blocks: speaker and microphone, the
 // fish-eye capability (20 words, the input of fish_eye_capability_from_values),
-// the alarm-audio types and the playback speeds.
+// and the playback speeds (the alarm-audio types: notification_records.h).
 // Plain records owned by the caller; enumerations hold the word's position in
 // the list its field names (-1 for a word outside the list).
 #pragma once
@@ -13,7 +13,6 @@ enum {
   kSpeakerDecodeMax = 10,
   kMicrophoneEncodeMax = 10,
   kMicrophoneBitrateMax = 4,
-  kAlarmAudioTypeMax = 13,
   kPlaybackScaleMax = 16,
   kPlaybackScaleTextLen = 16,
 };
@@ -66,14 +65,6 @@ struct HvWFishEyeCapability_s {
   int32_t radius;
 };
 
-struct HvWAlarmAudioTypeCapability_s {
-  int32_t alarm_type_num;  // filled entries of alarm_type, at most 13
-  int32_t alarm_type[kAlarmAudioTypeMax];
-  int32_t event_separate_audio_alarm_support;
-  int32_t usr_def_audio_alarm_support;
-  int32_t usr_def_audio_alarm_max_num;
-};
-
 // One playback speed the device offers: its text as the device writes it and
 // whether the time stamps change with it.
 struct HvWPlaybackScale_s {
@@ -84,5 +75,4 @@ struct HvWPlaybackScale_s {
 static_assert(sizeof(HvWSpeakerCapability_s) == 80, "HvWSpeakerCapability_s size");
 static_assert(sizeof(HvWMicrophoneCapability_s) == 116, "HvWMicrophoneCapability_s size");
 static_assert(sizeof(HvWFishEyeCapability_s) == 80, "HvWFishEyeCapability_s size");
-static_assert(sizeof(HvWAlarmAudioTypeCapability_s) == 68, "HvWAlarmAudioTypeCapability_s size");
 static_assert(sizeof(HvWPlaybackScale_s) == 20, "HvWPlaybackScale_s size");

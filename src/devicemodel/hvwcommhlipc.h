@@ -81,6 +81,24 @@ struct HvWChmProbeDevice_s;
 struct HvWVideoStream_s;
 struct HvWVideoCapability_s;
 struct HvWHzInfo_s;
+struct SmartDetection;
+struct HvWRegionOptions_s;
+struct HvWSmartRegion_s;
+struct HvWLineCrossingRegion_s;
+struct HvWDetectionRect_s;
+struct HvWDaySchedule_s;
+struct HvWMsgPushEventTypes_s;
+struct HvWLinkageCapability_s;
+struct HvWMotionDetection_s;
+struct HvWUnusualDetection_s;
+struct HvWEventNotifyInfo_s;
+struct HvWEventMsgAlarm_s;
+struct HvWMsgAlarmInfo_s;
+struct HvWAlarmAudioTypeCapability_s;
+struct HvWUserDefAudio_s;
+struct HvWMultiSensorLinkage_s;
+struct HvWNewFirmware_s;
+struct HvWUpgradeInfo_s;
 
 // Routing record of a device request; field order is fixed.
 struct IpcRequestTarget {
@@ -494,6 +512,212 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int SetSensorFrameRate(const HvWHzInfo_s* hz, msgq* queue, IpcRequestTarget target);
   int ForceIFrame(const char* stream_type, msgq* queue, IpcRequestTarget target);
 
+  // ---- detection state across modules (devicerequests/hvwcommhlipc_detection.cpp) ----
+  // One get (15000 ms) of several modules, asking only for what the device's
+  // linkage sets, push flags or smart-detection block say it has (templates:
+  // devicerequests/detection_templates.h). -1 with nothing sent for a null
+  // record, and when nothing is left to ask for (a type outside 0..19, an
+  // empty set or block).
+  int GetDetectionAlarmInfo(int32_t type, const HvWLinkageCapability_s* linkage, msgq* queue,
+                            IpcRequestTarget target);
+  // audio: the device has personalised alarm sounds (adds "sound_alarm_info").
+  int GetDetectionInfo(int32_t type, int32_t audio, const HvWLinkageCapability_s* linkage,
+                       const HvWMsgPushEventTypes_s* push, msgq* queue, IpcRequestTarget target);
+  int GetEventNotifyLists(int32_t audio, const HvWLinkageCapability_s* linkage, msgq* queue, IpcRequestTarget target);
+  int GetMsgPushEventSwitches(const HvWMsgPushEventTypes_s* push, const HvWLinkageCapability_s* linkage, msgq* queue,
+                              IpcRequestTarget target);
+  // The first argument is not used.
+  int GetSmartDetectionSwitches(int32_t unused, const SmartDetection* block, msgq* queue, IpcRequestTarget target);
+
+  // ---- one detection kind (devicerequests/hvwcommhlipc_detection.cpp) ----
+  // Types are the smart event types (0 motion .. 19 cry). Region gets (15000 ms)
+  // of the channel's "region_info"; the switch gets 5000 ms.
+  int GetIntrusionRegionInfo(msgq* queue, IpcRequestTarget target);
+  int GetRegionEntranceRegionInfo(msgq* queue, IpcRequestTarget target);
+  int GetRegionExitingRegionInfo(msgq* queue, IpcRequestTarget target);
+  int GetLoiteringRegionInfo(msgq* queue, IpcRequestTarget target);
+  int GetGatheringRegionInfo(msgq* queue, IpcRequestTarget target);
+  int GetFastMovingRegionInfo(msgq* queue, IpcRequestTarget target);
+  int GetParkingRegionInfo(msgq* queue, IpcRequestTarget target);
+  int GetUnattendedBaggageRegionInfo(msgq* queue, IpcRequestTarget target);
+  int GetObjectRemoveRegionInfo(msgq* queue, IpcRequestTarget target);
+  int GetAbandonAndTakenRegionInfo(msgq* queue, IpcRequestTarget target);
+  int GetRegionEntranceDetection(msgq* queue, IpcRequestTarget target);
+  int GetRegionExitingDetection(msgq* queue, IpcRequestTarget target);
+  // Types 2..19; any other type sends nothing and returns 0 (no schedule to ask for).
+  int GetDetectionArmingSchedule(int32_t type, msgq* queue, IpcRequestTarget target);
+  // week: seven days, sunday first (a day's count is capped at 24). -1 with
+  // nothing sent for motion, defocus and audio exception (" has no alarming
+  // schedule"), and for tamper, another type or a refused day ("plan set value error").
+  int SetDetectionArmingSchedule(int32_t type, const HvWDaySchedule_s* week, msgq* queue, IpcRequestTarget target);
+  // The kind's switch (motion_det, tamper_det or detection). -1 with nothing
+  // sent for a type outside 0..19.
+  int SetDetectionEnabled(int32_t type, int32_t enabled, msgq* queue, IpcRequestTarget target);
+  // The kind's notify-list push switch when the kind pushes (its event bit in
+  // push_bits, the low 32 bits of msg_push_capability, or its push flag); motion
+  // otherwise uses the channel's push switch of "msg_push"; any other kind that
+  // does not push gets -1 with nothing sent, as does a null record.
+  int SetEventMsgPushEnabled(int32_t enabled, int32_t type, const HvWMsgPushEventTypes_s* push, int32_t push_bits,
+                             msgq* queue, IpcRequestTarget target);
+
+  // ---- smart-detection regions (devicerequests/hvwcommhlipc_regions.cpp) ----
+  // Each hands the kind's whole list (count entries) to the device as a do: a
+  // count of 0 clears the device's list; a null list or a negative count is
+  // refused (-1, nothing sent). Values of 0 or less take the kind's defaults;
+  // "channel" goes with each row on a camera's channel 2 and up, the pan-tilt
+  // position where the capability block lists a motor or pan-tilt head (zoom with the zoom
+  // flag). The result: the comm id, or the first refusal with nothing sent.
+  int AddMotionRegion(int32_t count, const HvWDetectionRect_s* rects, msgq* queue, IpcRequestTarget target);
+  // Also -1 for a count of 0 (the device dictionary offers no tamper regions at all).
+  int AddTamperRegion(int32_t count, const HvWDetectionRect_s* rects, msgq* queue, IpcRequestTarget target);
+  int AddIntrusionRegion(int32_t count, const HvWRegionOptions_s& options, const HvWSmartRegion_s* regions,
+                         msgq* queue, IpcRequestTarget target);
+  int AddPeopleRegion(int32_t count, int32_t zoom, const ModuleSpec* module, const HvWSmartRegion_s* regions,
+                      msgq* queue, IpcRequestTarget target);
+  int AddLineCrossingRegion(int32_t count, int32_t zoom, const ModuleSpec* module, int32_t people_flag,
+                            int32_t vehicle_flag, const HvWLineCrossingRegion_s* lines, msgq* queue,
+                            IpcRequestTarget target);
+  int AddRegionEntranceRegion(int32_t count, const HvWRegionOptions_s& options, const HvWSmartRegion_s* regions,
+                              msgq* queue, IpcRequestTarget target);
+  int AddRegionExitingRegion(int32_t count, const HvWRegionOptions_s& options, const HvWSmartRegion_s* regions,
+                             msgq* queue, IpcRequestTarget target);
+  int AddLoiteringRegion(int32_t count, int32_t zoom, const ModuleSpec* module, const HvWSmartRegion_s* regions,
+                         msgq* queue, IpcRequestTarget target);
+  int AddGatheringRegion(int32_t count, int32_t zoom, const ModuleSpec* module, const HvWSmartRegion_s* regions,
+                         msgq* queue, IpcRequestTarget target);
+  int AddFastMovingRegion(int32_t count, int32_t zoom, const ModuleSpec* module, const HvWSmartRegion_s* regions,
+                          msgq* queue, IpcRequestTarget target);
+  int AddParkingRegion(int32_t count, int32_t zoom, const ModuleSpec* module, const HvWSmartRegion_s* regions,
+                       msgq* queue, IpcRequestTarget target);
+  int AddUnattendedBaggageRegion(int32_t count, int32_t zoom, const ModuleSpec* module,
+                                 const HvWSmartRegion_s* regions, msgq* queue, IpcRequestTarget target);
+  int AddObjectRemoveRegion(int32_t count, int32_t zoom, const ModuleSpec* module, const HvWSmartRegion_s* regions,
+                            msgq* queue, IpcRequestTarget target);
+  int AddAbandonAndTakenRegion(int32_t count, int32_t zoom, const ModuleSpec* module,
+                               const HvWSmartRegion_s* regions, msgq* queue, IpcRequestTarget target);
+  // The adder of a smart event type (2, 3, 5..13); people_bits and
+  // vehicle_bits are the AI capability's filter sets (bit 2 intrusion, 3
+  // region entrance, 4 region exiting). -1 and a log line for any other type
+  // (lines go through AddLineCrossingRegion).
+  int AddSmartEventRegion(int32_t count, int32_t zoom, const ModuleSpec* module, int32_t people_bits,
+                          int32_t vehicle_bits, int32_t type, const HvWSmartRegion_s* regions, msgq* queue,
+                          IpcRequestTarget target);
+
+  // ---- detection switches (devicerequests/hvwcommhlipc_switches.cpp) ----
+  // The switch section of one kind (5000 ms), for the target's channel.
+  int GetMotionDetection(msgq* queue, IpcRequestTarget target);
+  int GetTamperDetection(msgq* queue, IpcRequestTarget target);
+  int GetIntrusionDetection(msgq* queue, IpcRequestTarget target);
+  int GetPeopleDetection(msgq* queue, IpcRequestTarget target);
+  int GetLineCrossingDetection(msgq* queue, IpcRequestTarget target);
+  int GetLoiteringDetection(msgq* queue, IpcRequestTarget target);
+  int GetGatheringDetection(msgq* queue, IpcRequestTarget target);
+  int GetFastMovingDetection(msgq* queue, IpcRequestTarget target);
+  int GetParkingDetection(msgq* queue, IpcRequestTarget target);
+  int GetUnattendedBaggageDetection(msgq* queue, IpcRequestTarget target);
+  int GetObjectRemoveDetection(msgq* queue, IpcRequestTarget target);
+  int GetAbandonAndTakenDetection(msgq* queue, IpcRequestTarget target);
+  int GetDefocusDetection(msgq* queue, IpcRequestTarget target);
+  int GetSceneChangeDetection(msgq* queue, IpcRequestTarget target);
+  int GetAudioExceptionDetection(msgq* queue, IpcRequestTarget target);
+  int GetFaceDetection(msgq* queue, IpcRequestTarget target);
+  int GetVehicleDetection(msgq* queue, IpcRequestTarget target);
+  // Only the given keys: enabled and sensitivity when 0 or more, the digital
+  // sensitivity when 1..100 (the record's first three fields). -1 for null.
+  int SetMotionDetection(const HvWMotionDetection_s* motion, msgq* queue, IpcRequestTarget target);
+  // A null pointer leaves its key out; both null: -1.
+  int SetMotionPeopleVehicle(const int32_t* people, const int32_t* vehicle, msgq* queue, IpcRequestTarget target);
+  int SetTamperDetection(int32_t enabled, int32_t sensitivity, int32_t digital_sensitivity, msgq* queue,
+                         IpcRequestTarget target);
+  // Types 3 (people) and 19 (cry) only; -1 for another.
+  int SetDigitalSensitivity(int32_t value, int32_t type, msgq* queue, IpcRequestTarget target);
+  int GetUnusualDetection(msgq* queue, IpcRequestTarget target);
+  int SetUnusualDetection(const HvWUnusualDetection_s* detection, msgq* queue, IpcRequestTarget target);
+  // One get (15000 ms) of the modules the capability block and the flags say
+  // the camera has; linkage_bits: kLinkagePanorama... bits. -1 for a null
+  // block, and with nothing to ask for.
+  int GetLoadSettings(int32_t cloud_list, const ModuleSpec* module, int32_t storage_v2, int32_t passenger_flow,
+                      int32_t heatmap, int32_t greeter, int32_t unused, int32_t face_comparison, int32_t face_gallery,
+                      int32_t linkage_bits, msgq* queue, IpcRequestTarget target);
+
+  // ---- notifications and alarms (devicerequests/hvwcommhlipc_notifications.cpp) ----
+  // Types 0..18 (cry has no notification section here): -1 for another.
+  // The sound and light switches of the kind's notify section, each when its send flag is set.
+  int SetEventAlarmEnabled(int32_t sound, int32_t light, int32_t type, int32_t send_sound, int32_t send_light,
+                           msgq* queue, IpcRequestTarget target);
+  // The switches the linkage sets say the kind can drive (low 32 bits); -1 for a null record.
+  int SetSmartEventAlarmMode(int32_t type, int32_t sound, int32_t light, const HvWLinkageCapability_s* linkage,
+                             msgq* queue, IpcRequestTarget target);
+  // Each value when 0 or more.
+  int SetMotionNotifyAppClient(int32_t app, int32_t client, msgq* queue, IpcRequestTarget target);
+  // sound_alarm_type with the flag set, else sound_alarm_times (one key per request).
+  int SetSoundAlarmInfo(int32_t type, int32_t sound_type_flag, int32_t sound_type, int32_t times, msgq* queue,
+                        IpcRequestTarget target);
+  int GetMsgAlarmInfo(msgq* queue, IpcRequestTarget target);
+  int SetMsgAlarmEnabled(int32_t enabled, msgq* queue, IpcRequestTarget target);
+  int SetMsgAlarmInfo(int32_t send_sound, int32_t send_light, int32_t sound, int32_t light, msgq* queue,
+                      IpcRequestTarget target);
+  // mode_flag 0: alarm_type = value (when types are supported); else alarm_mode
+  // from the value's kAlarmMode... bits (when modes are supported).
+  int SetMsgAlarmModeOrType(int32_t type_supported, int32_t mode_supported, int32_t mode_flag, int32_t value,
+                            msgq* queue, IpcRequestTarget target);
+  // action 0 start, 1 stop.
+  int ManualMsgAlarm(int32_t action, msgq* queue, IpcRequestTarget target);
+  int GetUserDefAudios(msgq* queue, IpcRequestTarget target);
+  // A count of 0 or less sends an empty list; a null array with a count: -1.
+  int DeleteUserDefAudios(const int32_t* ids, int32_t count, msgq* queue, IpcRequestTarget target);
+  int TestUserDefAudio(int32_t id, int32_t force, msgq* queue, IpcRequestTarget target);
+  int GetAlarmAudioTypeCapability(msgq* queue, IpcRequestTarget target);
+  int GetSmartMsgPushCapability(msgq* queue, IpcRequestTarget target);
+  int GetLinkageCapability(msgq* queue, IpcRequestTarget target);
+
+  // ---- push plans, alarm plans, arming schedules (devicerequests/hvwcommhlipc_push_plans.cpp) ----
+  // Channels are 0-based indices (-1 the device: "device_..." on a recorder,
+  // device_type 1); 1..20 of them, else -1. A request longer than the engine
+  // keeps of one module is refused (-1), never cut.
+  int GetMsgPushInfo(int32_t device_type, const int32_t* indices, int32_t count, msgq* queue, IpcRequestTarget target);
+  int GetMsgPushPlan(int32_t device_type, const int32_t* indices, int32_t count, msgq* queue, IpcRequestTarget target);
+  int SetMsgPushInfo(const int32_t* indices, const int32_t* values, int32_t count, int32_t device_type, msgq* queue,
+                     IpcRequestTarget target);
+  // entries: six per channel (channel i's block starts at 6 * i); counts[i]
+  // of them are sent as "hhmm-hhmm,<type>"; a count above 6 is refused.
+  int SetMsgPushPlan(const int32_t* indices, const int32_t* values, const HvWPlan_s* entries, const int32_t* counts,
+                     int32_t count, int32_t device_type, msgq* queue, IpcRequestTarget target);
+  // channel: 1-based.
+  int GetMsgAlarmPlan(int32_t channel, msgq* queue, IpcRequestTarget target);
+  // At most six entries; more are refused.
+  int SetMsgAlarmPlan(int32_t enabled, const HvWPlan_s* entries, int32_t count, msgq* queue, IpcRequestTarget target);
+  int GetArmingSchedule(int32_t sound, int32_t light, msgq* queue, IpcRequestTarget target);
+  // The flagged weeks (seven days, sunday first); a refused day: -1 and
+  // "global schedule set value error".
+  int SetArmingSchedule(int32_t sound, int32_t light, const HvWDaySchedule_s* sound_week,
+                        const HvWDaySchedule_s* light_week, msgq* queue, IpcRequestTarget target);
+  // Push switches (push_values) and alarm switches (alarm_values) of the
+  // listed channels in one set; either list may be null, not both.
+  int SetDefenceConfig(int32_t sound_supported, int32_t light_supported, const int32_t* indices,
+                       const int32_t* push_values, const int32_t* alarm_values, int32_t count, int32_t device_type,
+                       msgq* queue, IpcRequestTarget target);
+
+  // ---- event push and sensor linkage (devicerequests/hvwcommhlipc_event_push.cpp) ----
+  // A null event id asks from the newest.
+  int GetEvents(const char* event_id, int32_t max_count, int32_t backward, msgq* queue, IpcRequestTarget target);
+  int GetUnreadEventCount(const char* event_id, msgq* queue, IpcRequestTarget target);
+  int DeleteAllEvents(const char* start_event, const char* end_event, msgq* queue, IpcRequestTarget target);
+  int MarkAllEventsRead(const char* start_event, const char* end_event, msgq* queue, IpcRequestTarget target);
+  // slots: count ids of kEventIdSlotLen characters each. A count of 0 sends an
+  // empty list; a negative count or a null array with a count: -1.
+  int DeleteEvents(const char* slots, int32_t count, msgq* queue, IpcRequestTarget target);
+  int MarkEventsRead(const char* slots, int32_t count, msgq* queue, IpcRequestTarget target);
+  // Any count below 1 sends an empty list.
+  int UploadImages(const char* slots, int32_t count, msgq* queue, IpcRequestTarget target);
+  int CheckImagesUploadStatus(const char* slots, int32_t count, msgq* queue, IpcRequestTarget target);
+  int CancelImagesUpload(const char* slots, int32_t count, msgq* queue, IpcRequestTarget target);
+  // kLinkagePanorama... bits; with neither bit nothing is sent and 0 returned.
+  int GetMultiSensorLinkage(int32_t linkage_bits, msgq* queue, IpcRequestTarget target);
+  // type 1 close-up, 2 stitching (else -1); sensor 1..4.
+  int SetMultiSensorLinkage(int32_t enabled, int32_t type, int32_t sensor, msgq* queue, IpcRequestTarget target);
+  int PanoramaCloseupMove(int32_t channel, int32_t x, int32_t y, msgq* queue, IpcRequestTarget target);
+
   // ---- readers ----
   // How every reader behaves (devicereaders/ipc_reply.h): it takes the values
   // of the reply stored under comm_id into the caller's outputs, each value once
@@ -693,6 +917,167 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnSetUhttpdListen(int32_t comm_id);
   int OnSetTimeZone(int32_t comm_id);
   int OnSetUnusualDetection(int32_t comm_id);
+
+  // ---- smart-detection regions (devicereaders/hvwcommhlipc_region_readers.cpp) ----
+  // At most four entries of the channel's "region_info" into regions and their
+  // number into *count (stored first). The result is that of id and the
+  // corners (line crossing: also sensitivity and direction); the kind's other
+  // keys are read without counting, and a missing people_enabled or
+  // vehicle_enabled gives 0, a missing threshold -1, in that entry. The
+  // position texts are left as they are. -1 for a null output.
+  int OnGetIntrusionRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count, IpcRequestTarget target);
+  int OnGetPeopleRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count, IpcRequestTarget target);
+  int OnGetRegionEntranceRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count, IpcRequestTarget target);
+  int OnGetRegionExitingRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count, IpcRequestTarget target);
+  int OnGetLoiteringRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count, IpcRequestTarget target);
+  int OnGetParkingRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count, IpcRequestTarget target);
+  int OnGetUnattendedBaggageRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count,
+                                   IpcRequestTarget target);
+  int OnGetObjectRemoveRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count, IpcRequestTarget target);
+  int OnGetAbandonAndTakenRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count,
+                                 IpcRequestTarget target);
+  int OnGetFastMovingRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count, IpcRequestTarget target);
+  int OnGetGatheringRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count, IpcRequestTarget target);
+  int OnGetLineCrossingRegion(int32_t comm_id, HvWLineCrossingRegion_s* lines, int32_t* count,
+                              IpcRequestTarget target);
+  // One rectangle of the channel's motion regions. Always 0 (-1 for null).
+  int OnGetMotionRegion(int32_t comm_id, int32_t index, HvWDetectionRect_s* rect, IpcRequestTarget target);
+  // Motion switch, region count (of the channel's "region_info", where the
+  // request asked for them) and notify list of camera channel `channel`; the
+  // last two outputs may be null. Always 0 (-1 when another output is null).
+  int OnGetMotionDetectionInfo(int32_t comm_id, int32_t* enabled, int32_t* sensitivity, int32_t* region_count,
+                               int32_t* client_enabled, int32_t* app_enabled, int32_t* msg_push_enabled,
+                               int32_t* sound_alarm_enabled, int32_t* light_alarm_enabled, int32_t channel);
+
+  // ---- detection schedule, alarm and capability (devicereaders/hvwcommhlipc_detection_readers.cpp) ----
+  // Seven days, sunday first: each day the reply has is parsed into its record
+  // (count and ranges); a missing day keeps its record. Types outside 2..19
+  // read nothing. Always 0 (-1 for null).
+  int OnGetDetectionArmingSchedule(int32_t comm_id, int32_t type, HvWDaySchedule_s* week, IpcRequestTarget target);
+  // Either output may be null. -1 for a type outside 0..19, else 0.
+  int OnGetSoundAlarmInfo(int32_t comm_id, int32_t type, int32_t* sound_alarm_type, int32_t* sound_alarm_times,
+                          IpcRequestTarget target);
+  // The eighteen flags of the channel's capability. Always 0 (-1 for null).
+  int OnGetSmartDetectionCapability(int32_t comm_id, SmartDetection* block, int32_t channel, int32_t device_type);
+  int OnGetRegionEntranceDetection(int32_t comm_id, int32_t* enabled, IpcRequestTarget target);
+  int OnGetRegionExitingDetection(int32_t comm_id, int32_t* enabled, IpcRequestTarget target);
+  // The result of the msg_push_enabled read (the two alarm keys may be missing).
+  int OnGetRegionEntranceNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                                    int32_t* light_alarm_enabled, IpcRequestTarget target);
+  int OnGetRegionExitingNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                                   int32_t* light_alarm_enabled, IpcRequestTarget target);
+
+  // ---- detection switches and notify lists (devicereaders/hvwcommhlipc_detection_readers.cpp) ----
+  // "enabled" of the kind's "detection" section for the target (the read's result).
+  int OnGetIntrusionDetection(int32_t comm_id, int32_t* enabled, IpcRequestTarget target);
+  int OnGetPeopleDetection(int32_t comm_id, int32_t* enabled, IpcRequestTarget target);
+  int OnGetLineCrossingDetection(int32_t comm_id, int32_t* enabled, IpcRequestTarget target);
+  int OnGetLoiteringDetection(int32_t comm_id, int32_t* enabled, IpcRequestTarget target);
+  int OnGetGatheringDetection(int32_t comm_id, int32_t* enabled, IpcRequestTarget target);
+  int OnGetFastMovingDetection(int32_t comm_id, int32_t* enabled, IpcRequestTarget target);
+  int OnGetParkingDetection(int32_t comm_id, int32_t* enabled, IpcRequestTarget target);
+  int OnGetUnattendedBaggageDetection(int32_t comm_id, int32_t* enabled, IpcRequestTarget target);
+  int OnGetObjectRemoveDetection(int32_t comm_id, int32_t* enabled, IpcRequestTarget target);
+  int OnGetAbandonAndTakenDetection(int32_t comm_id, int32_t* enabled, IpcRequestTarget target);
+  int OnGetAudioExceptionDetection(int32_t comm_id, int32_t* enabled, IpcRequestTarget target);
+  // The sensitivity too; the result is that of "enabled" alone.
+  int OnGetDefocusDetection(int32_t comm_id, int32_t* enabled, int32_t* sensitivity, IpcRequestTarget target);
+  int OnGetFaceDetection(int32_t comm_id, int32_t* enabled, int32_t* sensitivity, IpcRequestTarget target);
+  int OnGetSceneChangeDetection(int32_t comm_id, int32_t* enabled, int32_t* sensitivity, IpcRequestTarget target);
+  int OnGetVehicleDetection(int32_t comm_id, int32_t* enabled, int32_t* sensitivity, IpcRequestTarget target);
+  // The kind's notify section: the result is that of msg_push_enabled alone
+  // (the sound and light keys may be missing). Outputs required.
+  int OnGetIntrusionNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                               int32_t* light_alarm_enabled, IpcRequestTarget target);
+  int OnGetPeopleNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                            int32_t* light_alarm_enabled, IpcRequestTarget target);
+  int OnGetLineCrossingNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                                  int32_t* light_alarm_enabled, IpcRequestTarget target);
+  int OnGetLoiteringNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                               int32_t* light_alarm_enabled, IpcRequestTarget target);
+  int OnGetGatheringNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                               int32_t* light_alarm_enabled, IpcRequestTarget target);
+  int OnGetFastMovingNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                                int32_t* light_alarm_enabled, IpcRequestTarget target);
+  int OnGetParkingNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                             int32_t* light_alarm_enabled, IpcRequestTarget target);
+  int OnGetUnattendedBaggageNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                                       int32_t* light_alarm_enabled, IpcRequestTarget target);
+  int OnGetObjectRemoveNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                                  int32_t* light_alarm_enabled, IpcRequestTarget target);
+  int OnGetAbandonAndTakenNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                                     int32_t* light_alarm_enabled, IpcRequestTarget target);
+  int OnGetDefocusNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                             int32_t* light_alarm_enabled, IpcRequestTarget target);
+  int OnGetSceneChangeNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                                 int32_t* light_alarm_enabled, IpcRequestTarget target);
+  int OnGetAudioExceptionNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                                    int32_t* light_alarm_enabled, IpcRequestTarget target);
+  int OnGetFaceNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                          int32_t* light_alarm_enabled, IpcRequestTarget target);
+  int OnGetVehicleNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                             int32_t* light_alarm_enabled, IpcRequestTarget target);
+  // Null outputs are skipped; the OR of the reads made (0 when none).
+  int OnGetCryDetection(int32_t comm_id, int32_t* enabled, int32_t* digital_sensitivity, IpcRequestTarget target);
+  // Null outputs are skipped; the result of msg_push_enabled (0 when skipped).
+  int OnGetCryNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                         int32_t* light_alarm_enabled, IpcRequestTarget target);
+  int OnGetPeopleDigitalSensitivity(int32_t comm_id, int32_t* digital_sensitivity, IpcRequestTarget target);
+  // The motion switch of camera channel `channel` (1-based). Always 0 (-1 for null).
+  int OnGetMotionDetection(int32_t comm_id, HvWMotionDetection_s* motion, int32_t channel);
+  // Null outputs are skipped; the result of msg_push_enabled (0 when skipped).
+  int OnGetMotionNotifyList(int32_t comm_id, int32_t* client_enabled, int32_t* app_enabled, int32_t* msg_push_enabled,
+                            int32_t* sound_alarm_enabled, int32_t* light_alarm_enabled, IpcRequestTarget target);
+  // Always 0 (-1 when an output is null).
+  int OnGetTamperDetection(int32_t comm_id, int32_t* enabled, int32_t* sensitivity, int32_t* digital_sensitivity,
+                           IpcRequestTarget target);
+  // msg_push_enabled required; the other two may be null.
+  int OnGetTamperNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                            int32_t* light_alarm_enabled, IpcRequestTarget target);
+  // The kind's notify section of camera channel `channel` (1-based, -1 the
+  // device; types outside 0..19 read none) and that channel's message alarm.
+  // Always 0 (-1 for a null record).
+  int OnGetEventAlarmInfo(int32_t comm_id, int32_t channel, int32_t type, HvWEventNotifyInfo_s* notify,
+                          HvWEventMsgAlarm_s* alarm);
+  // mode_flags 0 or less: "enabled" (its result); else the sound (bit 1) and
+  // light (bit 2) switches (the OR of those reads). alarm_mode words are ORed
+  // into info->alarm_mode as kAlarmMode... bits.
+  int OnGetMsgAlarmInfo(int32_t mode_flags, HvWMsgAlarmInfo_s* info, int32_t comm_id, IpcRequestTarget target);
+  int OnGetMsgAlarmTimer(int32_t comm_id, int32_t* seconds);
+  // Always 0 (-1 for null).
+  int OnGetUnusualDetection(int32_t comm_id, HvWUnusualDetection_s* detection);
+
+  // ---- plans, schedules, capabilities, linkage (devicereaders/hvwcommhlipc_plan_readers.cpp) ----
+  // Six entries ("hhmm-hhmm,<type>"; one that does not parse keeps its plan),
+  // count (entries whose type is non-zero) and enabled; the last two may be
+  // null. Always 0 (-1 for null plans).
+  int OnGetMsgAlarmPlan(int32_t comm_id, int32_t channel, HvWPlan_s* plans, int32_t* count, int32_t* enabled);
+  // The flagged weeks (a missing day keeps its record). Always 0 (-1 for null).
+  int OnGetWeekSchedule(int32_t comm_id, int32_t sound, int32_t light, HvWDaySchedule_s* sound_week,
+                        HvWDaySchedule_s* light_week, IpcRequestTarget target);
+  // Sections as GetMsgPushInfo / GetMsgPushPlan named them for the same indices.
+  int OnGetMsgPushInfo(int32_t* enabled, int32_t comm_id, int32_t device_type, const int32_t* indices, int32_t count);
+  // Six plans, a count and a switch per channel. Always 0 (-1 for null).
+  int OnGetMsgPushPlan(HvWPlan_s* plans, int32_t* counts, int32_t* enabled, int32_t device_type, int32_t comm_id,
+                       const int32_t* indices, int32_t count);
+  // The flagged sets from their "0"/"1" texts (last character bit 0; positions
+  // from 64 on are ignored). The OR of the reads made.
+  int OnGetLinkageCapability(int32_t comm_id, int32_t msg_push, int32_t sound, int32_t light,
+                             HvWLinkageCapability_s* linkage);
+  // Sets the flag of each support code listed (never clears). Always 0 (-1 for null).
+  int OnGetSmartMsgPushCapability(int32_t comm_id, HvWMsgPushEventTypes_s* flags, IpcRequestTarget target);
+  // At most 13 alarm types; a supported user audio with max 0 reads as 3. The
+  // OR of the alarm_type reads.
+  int OnGetAlarmAudioTypeCapability(int32_t comm_id, HvWAlarmAudioTypeCapability_s* capability);
+  // At most cap rows into entries, *count the number stored (a longer list
+  // is logged). The OR of the id reads.
+  int OnGetUserDefAudios(int32_t comm_id, HvWUserDefAudio_s* entries, int32_t cap, int32_t* count);
+  // The rows of type 1 (close-up) or 2 (stitching), appended to list; at most
+  // four sensors per row (a longer list is logged). -1 for another type.
+  int OnGetMultiSensorLinkage(int32_t type, std::vector<HvWMultiSensorLinkage_s>* list, int32_t comm_id);
+  // The notice, and the description only when fw_new_notify is 1 (line
+  // breaks in the release log written as escapes become real ones).
+  int OnGetUpgradeInfo(int32_t comm_id, HvWNewFirmware_s* notice, HvWUpgradeInfo_s* info);
 
  private:
   // The routes of SendRequest.

@@ -97,6 +97,22 @@ TEST_F(CloudRowDecoders, ModuleSpecEqualsTheDeviceReadersBlockByteForByte) {
   EXPECT_EQ(1, row->caps.moduleSpec.support_get_by_page[0]);  // "chn_info", as the device reader stores it
 }
 
+// The smart-detection block from a device's own reply and from a cloud row's
+// member holding the same section: equal byte for byte.
+TEST_F(CloudRowDecoders, SmartDetectionEqualsTheDeviceReadersBlock) {
+  const std::string smart = R"({"capability":{"intrusion_detection":"1","face_detection":"1","cry_detection":"1"}})";
+  auto row = Row();
+  decoder.DecodeRow(engine(), Feed(RowDetailsReply(RowMember("smart_detection", smart))), row.get(), "result",
+                    kRowDetails, -1, 0);
+
+  SmartDetection smart_block{};
+  ASSERT_EQ(0, ipc->OnGetSmartDetectionCapability(
+                   Reply("smart_detection", "capability", R"({"error_code":0,"smart_detection":)" + smart + "}"),
+                   &smart_block, -1, 0));
+  EXPECT_EQ(0, std::memcmp(&smart_block, &row->caps.smartDetection, sizeof smart_block));
+  EXPECT_EQ(1, smart_block.cry_detection);
+}
+
 TEST_F(CloudRowDecoders, ModuleSpecListsAndCaps) {
   std::string twelve = "[";
   for (int i = 0; i < 12; ++i) twelve += std::string(i > 0 ? "," : "") + "\"v" + std::to_string(i) + "\"";
