@@ -99,6 +99,31 @@ struct HvWUserDefAudio_s;
 struct HvWMultiSensorLinkage_s;
 struct HvWNewFirmware_s;
 struct HvWUpgradeInfo_s;
+struct ImageSwitchConfig;
+struct ImageCapability;
+struct AICapability;
+struct HvWRegionRect_s;
+struct HvWImageScene_s;
+struct HvWAreaRegionList_s;
+struct HvWOsdItem_s;
+struct HvWOsdInfo_s;
+struct HvWOsdCapability_s;
+struct HvWCoverRegionInfo_s;
+struct HvWRoiRegionInfo_s;
+struct HvWPassengerFlowConfig_s;
+struct HvWMulticast_s;
+struct HvWAudioAlarmClockPlan_s;
+struct HvWAudioConfig_s;
+struct HvWSpeakerCapability_s;
+struct HvWMicrophoneCapability_s;
+struct HvWAudioLibEntry_s;
+struct HvWGreeterFile_s;
+struct HvWRingTone_s;
+struct HvWGreeterAudio_s;
+struct HvWGreeterMute_s;
+struct HvWGreeterLine_s;
+struct HvWGreeterPlan_s;
+struct HvWGreeterConfig_s;
 
 // Routing record of a device request; field order is fixed.
 struct IpcRequestTarget {
@@ -718,6 +743,154 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int SetMultiSensorLinkage(int32_t enabled, int32_t type, int32_t sensor, msgq* queue, IpcRequestTarget target);
   int PanoramaCloseupMove(int32_t channel, int32_t x, int32_t y, msgq* queue, IpcRequestTarget target);
 
+  // ---- image settings (devicerequests/hvwcommhlipc_image.cpp) ----
+  // Scene types as SceneSectionName. The recorder form (a target of device
+  // type non-zero) names "chn<channel>_<section>" and asks the recorder
+  // itself; the caller's target is a copy and stays as it was.
+  int GetImageSwitch(msgq* queue, IpcRequestTarget target);
+  int GetChannelImageSwitch(msgq* queue, IpcRequestTarget target);
+  // "chn<channel>_image_list", asked of the device itself.
+  int GetImageList(msgq* queue, IpcRequestTarget target);
+  // The scene's section, and with region set its area compensation table.
+  int GetAreaCompensationRegion(int32_t scene, msgq* queue, IpcRequestTarget target, int32_t region);
+  // Rows 0..count-1 (at most kAreaRegionMax; -1 beyond, and for null).
+  int AddAreaCompensationRegions(const HvWAreaRegionList_s* list, msgq* queue, IpcRequestTarget target,
+                                 int32_t scene);
+  int SetFlicker(const char* flicker, msgq* queue, IpcRequestTarget target);
+  // selector bit 1 flip_type, bit 2 rotate_type.
+  int SetImageFlipRotate(const ImageSwitchConfig* config, int32_t selector, msgq* queue, IpcRequestTarget target);
+  int SetNightVisionMode(const ImageSwitchConfig* config, msgq* queue, IpcRequestTarget target);
+  // main_scene_mode too when image_list_main_scene_mode is 1.
+  int SetImageSwitch(const ImageSwitchConfig* config, msgq* queue, IpcRequestTarget target);
+  // use_wide_dynamic: "wide_dynamic" = enabled; else "backlight" 2 or 0.
+  // wd_gain goes with a non-zero value.
+  int SetWideDynamic(int32_t use_wide_dynamic, int32_t enabled, int32_t gain, msgq* queue, IpcRequestTarget target);
+  int SetSmartWhiteLight(int32_t mode, int32_t level, int32_t white_light_mode, msgq* queue, IpcRequestTarget target);
+  // Each value above 0 into day, night and common.
+  int SetImageBasics(int32_t luma, int32_t contrast, int32_t saturation, int32_t sharpness, msgq* queue,
+                     IpcRequestTarget target);
+  // One parameter (row 0..23) of the scene; rows 6, 8 and 9 without their
+  // capability send their stand-in row; rows 10 and above 23 send nothing (0).
+  int SetImageSceneParam(const HvWImageScene_s* scene, int32_t param, msgq* queue, IpcRequestTarget target,
+                         int32_t scene_type, int32_t exposure_level, int32_t smart_ir);
+  int GetDeviceControlInfo(const ModuleSpec* module, msgq* queue, IpcRequestTarget target);
+  // 0 with nothing sent when the block has no AI enhance capability.
+  int GetAiEnhanceCapability(const ModuleSpec* module, msgq* queue, IpcRequestTarget target);
+
+  // ---- OSD, privacy mask, ROI, lens mask (devicerequests/hvwcommhlipc_osd.cpp) ----
+  int GetOsdCapability(msgq* queue, IpcRequestTarget target);
+  // camera set: the target's channel index + 1 on a camera; else the
+  // recorder's chn<index + 1> sections and its label list.
+  int GetOsd(int32_t camera, int32_t index, msgq* queue, IpcRequestTarget target, int32_t* out_comm_id);
+  // Stores an item (and a text when given) under comm_id; sends nothing. The
+  // OR of the setter results.
+  int SetOsdItemValues(int32_t comm_id, const char* section, const HvWOsdItem_s* item, const char* text);
+  // label_count 0..3 (else -1).
+  int SetOsd(const HvWOsdInfo_s* osd, int32_t camera, int32_t index, msgq* queue, IpcRequestTarget target,
+             int32_t label_count);
+  int SetOsdLabelText(int32_t channel, const char* text, msgq* queue, IpcRequestTarget target);
+  int SetCoverEnabled(int32_t enabled, msgq* queue, IpcRequestTarget target);
+  int GetCoverRegions(msgq* queue, IpcRequestTarget target);
+  int GetCoverInfo(msgq* queue, IpcRequestTarget target);
+  // The dictionary has no ROI section in "cover": -1, nothing sent.
+  int GetCoverRoi(msgq* queue, IpcRequestTarget target);
+  // count rectangles (none: a camera clears its masks, a recorder sends one
+  // "null" row for the channel). -1 for a null array.
+  int AddCoverRegions(int32_t count, const HvWRegionRect_s* rects, msgq* queue, IpcRequestTarget target);
+  int SetRoiEnabled(int32_t main_enabled, int32_t minor_enabled, msgq* queue, IpcRequestTarget target);
+  int GetRoi(msgq* queue, IpcRequestTarget target);
+  int AddRoiRegions(int32_t main_count, const HvWRegionRect_s* main_rects, const int32_t* main_levels,
+                    int32_t minor_count, const HvWRegionRect_s* minor_rects, const int32_t* minor_levels, msgq* queue,
+                    IpcRequestTarget target);
+  int GetLensMask(msgq* queue, IpcRequestTarget target);
+  int SetLensMask(int32_t enabled, msgq* queue, IpcRequestTarget target);
+
+  // ---- display, heat map, passenger flow, multicast (devicerequests/hvwcommhlipc_display.cpp) ----
+  int GetDisplayPolling(msgq* queue, IpcRequestTarget target);
+  int SetDisplayPolling(int32_t enable, int32_t interval, msgq* queue, IpcRequestTarget target);
+  int GetDisplayScreen(msgq* queue, IpcRequestTarget target);
+  int SetDisplayScreen(int32_t brightness, int32_t stretch_mode, msgq* queue, IpcRequestTarget target);
+  int GetScreensaver(msgq* queue, IpcRequestTarget target);
+  int SetScreensaver(int32_t mode, int32_t enabled, msgq* queue, IpcRequestTarget target);
+  int GetSmartAwake(msgq* queue, IpcRequestTarget target);
+  int SetSmartAwake(int32_t enable, msgq* queue, IpcRequestTarget target);
+  int GetScreensaverPictureInfo(int32_t pic_id, int32_t count, msgq* queue, IpcRequestTarget target);
+  // -1 for a null array or a count below 1.
+  int DeleteScreensaverPictures(const int32_t* ids, int32_t count, msgq* queue, IpcRequestTarget target);
+  int GetHeatmap(int32_t channel, int32_t start_time, int32_t end_time, msgq* queue, IpcRequestTarget target);
+  // Channels are 0-based (negative: the first): 1..20 of them, else -1.
+  int GetHeatmapConfig(const int32_t* channels, int32_t count, msgq* queue, IpcRequestTarget target);
+  int SetHeatmapEnabled(const int32_t* values, const int32_t* channels, int32_t count, msgq* queue,
+                        IpcRequestTarget target);
+  int GetPassengerFlowConfig(const int32_t* channels, int32_t count, msgq* queue, IpcRequestTarget target);
+  // 1..7 channels, else -1.
+  int SetPassengerFlowConfig(const HvWPassengerFlowConfig_s* entries, const int32_t* channels, int32_t count,
+                             msgq* queue, IpcRequestTarget target);
+  // accuracy: 0 month, 1 day, 2 hour.
+  int GetPassengerFlow(int32_t channel, int32_t accuracy, int32_t start_time, int32_t end_time, msgq* queue,
+                       IpcRequestTarget target);
+  // stream 0 main, 1 minor; another stream: 0, nothing sent.
+  int GetMulticast(int32_t stream, msgq* queue, IpcRequestTarget target);
+  // As GetMulticast; a refused value (a port below 1025) stops the request.
+  int SetMulticast(int32_t stream, const HvWMulticast_s* multicast, msgq* queue, IpcRequestTarget target);
+
+  // ---- audio (devicerequests/hvwcommhlipc_audio.cpp) ----
+  // Greeter sections are chn<N>_greeter_<part> of the target's channel.
+  int GetAudioConfig(msgq* queue, IpcRequestTarget target);
+  int SetSpeakerConfig(const HvWAudioConfig_s* config, IpcRequestTarget target, msgq* queue);
+  int SetSpeakerVolume(int32_t volume, msgq* queue, IpcRequestTarget target);
+  // input_device_type only with input_type set.
+  int SetMicrophoneConfig(const HvWAudioConfig_s* config, int32_t input_type, IpcRequestTarget target, msgq* queue);
+  int SetMicrophoneVolume(int32_t volume, msgq* queue, IpcRequestTarget target);
+  // Neither flag: 0, nothing sent (no reply to wait for).
+  int GetAudioCapability(int32_t microphone, int32_t speaker, msgq* queue, IpcRequestTarget target);
+  // index: 0-based channel.
+  int GetChannelMicrophoneCapability(int32_t index, msgq* queue, IpcRequestTarget target);
+  int GetChannelSpeakerCapability(int32_t index, msgq* queue, IpcRequestTarget target);
+  int GetAudioLibPresets(msgq* queue, IpcRequestTarget target);
+  int GetAudioLibUserAudios(msgq* queue, IpcRequestTarget target);
+  // A null id leaves its list position empty.
+  int DeleteAudioLibFiles(const int32_t* types, const char* const* ids, int32_t count, msgq* queue,
+                          IpcRequestTarget target);
+  // A null name leaves its list position empty.
+  int RenameAudioLibFiles(const int32_t* ids, const char* const* names, int32_t count, msgq* queue,
+                          IpcRequestTarget target);
+  int TestAudioLibFile(const char* id, int32_t type, int32_t force, msgq* queue, IpcRequestTarget target);
+  int GetAudioAlarmClockCapability(msgq* queue, IpcRequestTarget target);
+  int GetAudioAlarmClockPlans(msgq* queue, IpcRequestTarget target);
+  // Adds row plan_<index> of the table "plan".
+  int AddAudioAlarmClockPlan(const HvWAudioAlarmClockPlan_s* plan, msgq* queue, IpcRequestTarget target);
+  // The dictionary keeps no plan_<n> sections: refused (-1), nothing sent.
+  int SetAudioAlarmClockPlan(const HvWAudioAlarmClockPlan_s* plan, msgq* queue, IpcRequestTarget target);
+  int DeleteAudioAlarmClockPlans(const int32_t* indexes, int32_t count, msgq* queue, IpcRequestTarget target);
+  int GetGreeterCtrl(msgq* queue, IpcRequestTarget target);
+  int GetGreeterUserAudios(msgq* queue, IpcRequestTarget target);
+  // 1..20 0-based channel indexes (negative: the first), else -1.
+  int GetGreeterConfigs(int32_t library, const int32_t* indexes, int32_t count, msgq* queue, IpcRequestTarget target);
+  int SetGreeterCtrl(int32_t enabled, msgq* queue, IpcRequestTarget target);
+  // Each id when 0 or more; with library set as "<library_type>,<id>" texts.
+  int SetGreeterAudio(int32_t library, int32_t library_type, int32_t enter_id, int32_t leave_id, msgq* queue,
+                      IpcRequestTarget target);
+  int SetGreeterVolume(int32_t volume, msgq* queue, IpcRequestTarget target);
+  int SetGreeterMute(const HvWGreeterMute_s* mute, msgq* queue, IpcRequestTarget target);
+  int SetGreeterLine(const HvWGreeterLine_s* line, msgq* queue, IpcRequestTarget target);
+  // The plan text ("hhmm-hhmm,<type>") only when enabled is above 0.
+  int SetGreeterPlan(const HvWGreeterPlan_s* plan, int32_t enabled, msgq* queue, IpcRequestTarget target);
+  int DeleteGreeterAudios(const int32_t* ids, int32_t count, msgq* queue, IpcRequestTarget target);
+  // greeter set: the greeter's sounds, else the alarm's user sounds.
+  int RenameUserAudios(int32_t greeter, const int32_t* ids, const char* const* names, int32_t count, msgq* queue,
+                       IpcRequestTarget target);
+  int TestGreeterAudio(int32_t id, int32_t force, msgq* queue, IpcRequestTarget target);
+  int GetRingtones(msgq* queue, IpcRequestTarget target);
+  int SetRingtone(int32_t volume, int32_t selected, msgq* queue, IpcRequestTarget target);
+  int TestRingtone(int32_t id, int32_t force, msgq* queue, IpcRequestTarget target);
+  int GetVideoMessage(msgq* queue, IpcRequestTarget target);
+  int SetVideoMessage(int32_t enabled, msgq* queue, IpcRequestTarget target);
+  int GetVoiceControl(msgq* queue, IpcRequestTarget target);
+  int SetVoiceControl(int32_t enabled, msgq* queue, IpcRequestTarget target);
+  // -1 with no flag set (nothing to ask for).
+  int GetStorageNetworkDisplay(int32_t display, int32_t disk, int32_t network, msgq* queue, IpcRequestTarget target);
+
   // ---- readers ----
   // How every reader behaves (devicereaders/ipc_reply.h): it takes the values
   // of the reply stored under comm_id into the caller's outputs, each value once
@@ -1078,6 +1251,86 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // The notice, and the description only when fw_new_notify is 1 (line
   // breaks in the release log written as escapes become real ones).
   int OnGetUpgradeInfo(int32_t comm_id, HvWNewFirmware_s* notice, HvWUpgradeInfo_s* info);
+
+  // ---- image settings (devicereaders/hvwcommhlipc_image_readers.cpp) ----
+  int OnGetFlicker(int32_t comm_id, char* flicker, size_t cap);
+  // main_scene_mode of "chn<channel>_image_list" into image_list_main_scene_mode. Always 0 (-1 for null).
+  int OnGetImageList(int32_t comm_id, ImageSwitchConfig* config, int32_t channel);
+  // The OR of the first five reads (switch, rotate, flip, schedule).
+  int OnGetImageSwitch(int32_t comm_id, ImageSwitchConfig* config, int32_t channel, int32_t recorder);
+  // The scene's settings and its first area region (region_count: as
+  // reported). Always 0 (-1 for null).
+  int OnGetAreaCompensationRegion(int32_t comm_id, int32_t scene_type, HvWImageScene_s* scene, IpcRequestTarget target);
+  // Lamps (supplement_lamp_type0 infrared, type1 white), night vision bits
+  // (ORed in), clear-licence and smart-white-lamp support as flagged.
+  int OnGetImageCapability(int32_t comm_id, ImageCapability* capability, int32_t lamp, int32_t clear_licence,
+                           int32_t smart_white_lamp, int32_t channel, int32_t device_type);
+  // Clears the block first; a missing family_face_max_num reads as 5 (not
+  // valid). Always 0.
+  int OnGetAiEnhanceCapability(int32_t comm_id, AICapability* capability, int32_t channel, int32_t device_type);
+
+  // ---- OSD, masks, ROI, display, heat map, passenger flow, multicast (devicereaders/hvwcommhlipc_osd_readers.cpp) ----
+  int OnGetOsdItem(int32_t comm_id, HvWOsdItem_s* item, const char* section);
+  // At most three labels; a recorder's label texts are decoded into their
+  // 128-byte fields, cut when longer.
+  int OnGetOsd(int32_t comm_id, HvWOsdInfo_s* osd, int32_t camera, int32_t index, int32_t label_count);
+  // The channel's capability where the request asked for it; 0 without
+  // reading when flag is clear.
+  int OnGetOsdCapability(int32_t comm_id, HvWOsdCapability_s* capability, int32_t flag, IpcRequestTarget target);
+  // At most four regions (region_count: as reported).
+  int OnGetCoverRegions(int32_t comm_id, HvWCoverRegionInfo_s* info, IpcRequestTarget target);
+  int OnGetCoverInfo(int32_t* enabled, int32_t comm_id, int32_t row);
+  int OnGetCoverRoi(int32_t* enabled, int32_t comm_id, int32_t row);
+  // One rectangle per stream.
+  int OnGetRoi(int32_t comm_id, HvWRoiRegionInfo_s* main_roi, HvWRoiRegionInfo_s* minor_roi);
+  int OnGetHeatmap(int32_t* channel, int32_t* height, int32_t* width, int32_t comm_id);
+  // Elements 0..cap-1 (a shorter reply gives a negative result).
+  int OnGetHeatmapValues(int32_t* values, int32_t cap, int32_t* has_values, int32_t* origin_max, int32_t comm_id);
+  int OnGetHeatmapConfig(int32_t* enabled, const int32_t* channels, int32_t count, int32_t comm_id);
+  int OnGetPassengerFlowConfig(HvWPassengerFlowConfig_s* entries, const int32_t* channels, int32_t count,
+                               int32_t comm_id);
+  int OnGetPassengerFlowCount(int64_t* in, int64_t* out, int32_t row, int32_t comm_id);
+  // Always 0 (-1 for null; 0 without reading for another stream).
+  int OnGetMulticast(int32_t comm_id, HvWMulticast_s* multicast, int32_t stream);
+  int OnGetDisplayPolling(int32_t comm_id, int32_t* enable, int32_t* interval);
+  int OnGetDisplayScreen(int32_t comm_id, int32_t* brightness, int32_t* stretch_mode);
+  int OnGetScreensaver(int32_t comm_id, int32_t* mode, int32_t* enabled, int32_t* base_pic_id,
+                       int32_t* pic_total_count, int32_t* pic_free_size, int32_t* pic_total_size);
+  int OnGetSmartAwake(int32_t comm_id, int32_t* enable);
+  // pairs[i] = {pic_id, pic_size} of rows 0..count-1.
+  int OnGetScreensaverPictureInfo(int32_t comm_id, char* path, size_t path_cap, int32_t (*pairs)[2], int32_t count,
+                                  int32_t* next_pic_id);
+
+  // ---- audio (devicereaders/hvwcommhlipc_audio_readers.cpp) ----
+  // Either output may be null. Always 0.
+  int OnGetAudioConfig(int32_t comm_id, HvWAudioConfig_s* speaker, HvWAudioConfig_s* microphone);
+  // Lists capped at their fields (5 rates, 10 codecs, 4 bitrates); the
+  // speaker record is zeroed first. Either may be null. Always 0.
+  int OnGetAudioCapability(int32_t comm_id, HvWSpeakerCapability_s* speaker, HvWMicrophoneCapability_s* microphone);
+  int OnGetChannelMicrophoneCapability(int32_t comm_id, HvWAudioConfig_s* config, int32_t index);
+  int OnGetChannelSpeakerCapability(int32_t comm_id, HvWAudioConfig_s* config, int32_t index);
+  int OnGetAudioAlarmClockCapability(int32_t* plan_num, int32_t comm_id);
+  int OnGetAudioAlarmClockPlanCount(int32_t* count, int32_t comm_id);
+  // count records appended to plans, index from the row name (plan_<n>).
+  int OnGetAudioAlarmClockPlans(std::vector<HvWAudioAlarmClockPlan_s>* plans, int32_t count, int32_t comm_id);
+  // count entries (the caller counted the reply's "id" values; at most its array).
+  int OnGetAudioLibPresets(HvWAudioLibEntry_s* entries, int32_t count, int32_t comm_id);
+  int OnGetAudioLibUserAudios(HvWAudioLibEntry_s* entries, int32_t count, int32_t comm_id);
+  int OnGetGreeterPresets(HvWGreeterFile_s* files, int32_t count, int32_t comm_id);
+  int OnGetGreeterUserAudios(HvWGreeterFile_s* files, int32_t count, int32_t comm_id);
+  int OnGetGreeterCtrl(int32_t* enabled, int32_t comm_id, IpcRequestTarget target);
+  // With library set the ids are "<type>,<id>" texts; one without both
+  // numbers gives -1.
+  int OnGetGreeterAudio(int32_t library, HvWGreeterAudio_s* audio, int32_t comm_id, IpcRequestTarget target);
+  int OnGetGreeterMute(HvWGreeterMute_s* mute, int32_t comm_id, IpcRequestTarget target);
+  int OnGetGreeterLine(HvWGreeterLine_s* line, int32_t comm_id, IpcRequestTarget target);
+  int OnGetGreeterPlan(HvWGreeterPlan_s* plan, int32_t* enabled, int32_t comm_id, IpcRequestTarget target);
+  // The channel's greeter settings and, when files is given, count built-in sounds.
+  int OnGetGreeterConfig(int32_t library, HvWGreeterConfig_s* config, HvWGreeterFile_s* files, int32_t count,
+                         int32_t comm_id, IpcRequestTarget target);
+  int OnGetRingtones(int32_t comm_id, int32_t* volume, int32_t* selected, HvWRingTone_s* tones, int32_t count);
+  int OnGetVideoMessage(int32_t* enabled, int32_t comm_id);
+  int OnGetVoiceControl(int32_t comm_id, int32_t* enabled);
 
  private:
   // The routes of SendRequest.

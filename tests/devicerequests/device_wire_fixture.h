@@ -15,6 +15,13 @@ namespace devtest {
 
 using WireCall = std::function<int(HVWCOMMHLIPC*, msgq*)>;
 
+// One request and the body it must put on the wire.
+struct WireCase {
+  const char* name;
+  WireCall call;
+  const char* body;
+};
+
 class DeviceWire : public DeviceRoad {
  protected:
   void SetUp() override {
@@ -49,6 +56,13 @@ class DeviceWire : public DeviceRoad {
     for (int i = 0; i < 50; ++i) executor.RunOnce();
     EXPECT_EQ(0u, device.RequestCount());
     return rc;
+  }
+
+  void ExpectBodies(const WireCase* cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      SCOPED_TRACE(cases[i].name);
+      EXPECT_EQ(cases[i].body, BodyOf(cases[i].call));
+    }
   }
 
   devicerequests::DeviceMessageTable messages;

@@ -21,21 +21,9 @@ using Call = devtest::WireCall;
 const IpcRequestTarget kCamera(0, -1, 0);
 const IpcRequestTarget kChannel3(0, 3, 0);
 
-struct Case {
-  const char* name;
-  Call call;
-  const char* body;
-};
+using Case = devtest::WireCase;
 
-class NotificationRequests : public devtest::DeviceWire {
- protected:
-  void ExpectBodies(const Case* cases, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      SCOPED_TRACE(cases[i].name);
-      EXPECT_EQ(cases[i].body, BodyOf(cases[i].call));
-    }
-  }
-};
+class NotificationRequests : public devtest::DeviceWire {};
 
 HvWLinkageCapability_s Sets(uint64_t sound, uint64_t light) {
   HvWLinkageCapability_s l{};
