@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "devicemodel/audio_records.h"  // HvWSpeakerCapability_s, HvWMicrophoneCapability_s
 #include "devicemodel/capability_blocks.h"
 #include "devicemodel/capability_read_records.h"
 #include "devicemodel/device_basic_info.h"

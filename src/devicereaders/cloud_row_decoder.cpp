@@ -343,20 +343,20 @@ int CloudRowDecoder::DecodeAudioCapability(HVWCOMMUNICATION* engine, int32_t com
   const RowDocument doc(engine, comm_id, "audio_capability", group, comm, index);
   HvWSpeakerCapability_s& s = row->caps.speaker;
   std::memset(&s, 0, sizeof s);
-  s.sampling_rate_num = WordList(doc, {"device_speaker", "sampling_rate"}, kRates, s.sampling_rate, kSpeakerRateMax);
+  s.sampling_rate_num = WordList(doc, {"device_speaker", "sampling_rate"}, kRates, s.sampling_rate, kAudioSamplingRateMax);
   s.channels = IntOr(doc, {"device_speaker", "channels"}, s.channels);
-  s.decode_type_num = WordList(doc, {"device_speaker", "decode_type"}, kCodecs, s.decode_type, kSpeakerDecodeMax);
+  s.decode_type_num = WordList(doc, {"device_speaker", "decode_type"}, kCodecs, s.decode_type, kAudioCodecMax);
   s.volume = IntOr(doc, {"device_speaker", "volume"}, s.volume);
   s.mute = IntOr(doc, {"device_speaker", "mute"}, s.mute);
 
   HvWMicrophoneCapability_s& mic = row->caps.microphone;
   std::memset(&mic, 0, sizeof mic);
   mic.sampling_rate_num =
-      WordList(doc, {"device_microphone", "sampling_rate"}, kRates, mic.sampling_rate, kSpeakerRateMax);
+      WordList(doc, {"device_microphone", "sampling_rate"}, kRates, mic.sampling_rate, kAudioSamplingRateMax);
   mic.channels = IntOr(doc, {"device_microphone", "channels"}, mic.channels);
   mic.encode_type_num =
-      WordList(doc, {"device_microphone", "encode_type"}, kCodecs, mic.encode_type, kMicrophoneEncodeMax);
-  mic.bitrate_num = WordList(doc, {"device_microphone", "bitrate"}, kBitrates, mic.bitrate, kMicrophoneBitrateMax);
+      WordList(doc, {"device_microphone", "encode_type"}, kCodecs, mic.encode_type, kAudioCodecMax);
+  mic.bitrate_num = WordList(doc, {"device_microphone", "bitrate"}, kBitrates, mic.bitrate, kAudioBitrateMax);
   mic.volume = IntOr(doc, {"device_microphone", "volume"}, mic.volume);
   mic.mute = IntOr(doc, {"device_microphone", "mute"}, mic.mute);
   mic.vad = IntOr(doc, {"device_microphone", "vad"}, mic.vad);
@@ -529,7 +529,7 @@ int CloudRowDecoder::DecodeAiEnhanceCapability(HVWCOMMUNICATION* engine, int32_t
   const cJSON* family = doc.At({"face_enhance", "family_face_max_num"});
   if (family != nullptr) {
     c.family_face_max_num = ItemInt(family);
-    c.family_face_flag = 1;
+    c.family_face_max_num_valid = 1;
   }
   TextAt(doc, {"face_enhance", "face_gallery_ver"}, c.face_gallery_ver);
   TextAt(doc, {"face_enhance", "face_compare_ver"}, c.face_compare_ver);

@@ -181,7 +181,7 @@ TEST_F(CloudRowDecoders, ARowWithoutMembersLeavesOnlyTheDefaults) {
   const VmsRowCapabilities& caps = list[0]->caps;
   EXPECT_EQ(1, caps.fishEye.center_calibration);
   EXPECT_EQ(5, caps.aiEnhance.family_face_max_num);
-  EXPECT_EQ(0, caps.aiEnhance.family_face_flag);
+  EXPECT_EQ(0, caps.aiEnhance.family_face_max_num_valid);
   VmsRowCapabilities expected;
   expected.fishEye.center_calibration = 1;
   expected.aiEnhance.family_face_max_num = 5;
@@ -234,7 +234,7 @@ TEST_F(CloudRowDecoders, SmallBlocksFromTheirDocuments) {
   EXPECT_EQ(-1, row->mediaEncrypt);  // words compare exactly
   EXPECT_EQ(7, c.aiEnhance.people_enhance_ver);
   EXPECT_EQ(10, c.aiEnhance.family_face_max_num);
-  EXPECT_EQ(1, c.aiEnhance.family_face_flag);
+  EXPECT_EQ(1, c.aiEnhance.family_face_max_num_valid);
   EXPECT_STREQ("1.2", c.aiEnhance.face_gallery_ver);
   EXPECT_EQ(2, c.fishEye.set_mode_num);
   EXPECT_EQ(1, c.fishEye.set_mode[0]);
@@ -359,7 +359,7 @@ TEST_F(CloudRowDecoders, AlarmAudioTypesAndImageSwitch) {
   EXPECT_EQ(40, s.wtl_intensity_level);
   EXPECT_EQ(1, s.clear_licence_plate_mode);
   EXPECT_EQ(3600, s.schedule_start_time);
-  EXPECT_EQ(0, s.unused16);  // the fifth word is not filled
+  EXPECT_EQ(0, s.image_list_main_scene_mode);  // the fifth word is not filled
 }
 
 TEST_F(CloudRowDecoders, PageRowsAreDecodedEachAtItsIndex) {
