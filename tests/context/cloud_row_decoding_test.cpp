@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(CloudCommFactory, CloudObjectsDecodeTheirDeviceRows) {
+TEST(CloudRowDecoding, CloudObjectsTheFactoryMakesDecodeTheirDeviceRows) {
   IPCCloudCommFactory factory;
   for (IPCCommKind kind : {kCommCloud, kCommVms}) {
     SCOPED_TRACE(static_cast<int>(kind));
