@@ -11,6 +11,16 @@
 #include "cloudapi/hvwcommhlvms.h"
 #include "cloudapi/service_schemas.h"
 #include "comm/comm_config.h"
+#include "devicereaders/cloud_row_decoder.h"
+
+namespace {
+// The capability decoders of the cloud's device rows keep no state: one serves
+// every cloud request object.
+VmsRowDecoder* RowDecoder() {
+  static CloudRowDecoder decoder;
+  return &decoder;
+}
+}  // namespace
 
 IPCCloudCommFactory::IPCCloudCommFactory() = default;
 IPCCloudCommFactory::~IPCCloudCommFactory() = default;
@@ -56,8 +66,11 @@ HVWCOMMHL* IPCCloudCommFactory::Create(IPCCommKind kind, const char* host, int32
   }
   if (schema == nullptr) return nullptr;
   switch (kind) {
-    case kCommVms:
-      return new HVWCOMMHLVMS(schema, host, host, port);
+    case kCommVms: {
+      auto* vms = new HVWCOMMHLVMS(schema, host, host, port);
+      vms->SetRowDecoder(RowDecoder());
+      return vms;
+    }
     case kCommDeviceManage:
       return new HVWCOMMHLIPCDM(schema, host, port);
     case kCommOrder:
@@ -68,8 +81,11 @@ HVWCOMMHL* IPCCloudCommFactory::Create(IPCCommKind kind, const char* host, int32
       return new HvWCommHLIPCMsgAlarm(schema, host, port);
     case kCommCloudService:
       return new HvWCommHLCloudService(schema, host, port);
-    default:
-      return new HVWCOMMHLCLOUD(schema, host, host, port);
+    default: {
+      auto* cloud = new HVWCOMMHLCLOUD(schema, host, host, port);
+      cloud->SetRowDecoder(RowDecoder());
+      return cloud;
+    }
   }
 }
 

@@ -53,6 +53,34 @@ struct HvWDstConfig_s;
 struct HvWLogQuery_s;
 struct HvWTimingReboot_s;
 struct HvWWeatherPlan_s;
+// Network, cloud side, service ports and firewall (network_records.h, cloud_side_records.h).
+union HvWWanProtocol_s;
+struct HvWWanStatus_s;
+struct HvWLanInfo_s;
+struct HvWNetworkLink_s;
+struct HvWWdsInfo_s;
+struct HvWWdsStatus_s;
+struct HvWDefaultAp_s;
+struct HvWServicePorts_s;
+struct HvWUpnpcInfo_s;
+struct HvWUpnpStatus_s;
+struct HvWFirewallEntry_s;
+struct HvWFirewallConfig_s;
+struct HvWHumsInfo_s;
+struct HvWShareEntry_s;
+struct HvWCloudClientInfo_s;
+struct HvWClockInfo_s;
+struct HvWSystemSys_s;
+struct HvWIotDeviceInfo_s;
+struct HvWDeviceBasicInfo_s;
+// Recorder channels and video streams (recorder_channel_records.h, video_stream_records.h).
+struct HvWChmNewDevice_s;
+struct HvWChmChannelInfo_s;
+struct HvWChmAddedDevice_s;
+struct HvWChmProbeDevice_s;
+struct HvWVideoStream_s;
+struct HvWVideoCapability_s;
+struct HvWHzInfo_s;
 struct SmartDetection;
 struct HvWRegionOptions_s;
 struct HvWSmartRegion_s;
@@ -394,6 +422,128 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // The multi-sensor summary: capability, common_module_spec and chn_info of
   // "multi_sensor" (OnGetMultiSensorInfo).
   int GetMultiSensorInfo(msgq* queue, IpcRequestTarget target);
+
+  // ---- network, wireless bridge, access point, onboarding (devicerequests/hvwcommhlipc_network.cpp) ----
+  // The result as for the system requests. The bridge requests go to the
+  // wireless bridge's peer (a "cpe" forward). Band selectors: non-zero chosen;
+  // a multi-band request with neither band chosen is -1 with nothing sent.
+  int GetWanStatus(msgq* queue, IpcRequestTarget target);
+  int GetLoopback(msgq* queue, IpcRequestTarget target);
+  // type 0 pppoe, 1 static, 2 dhcp, any other the "wan" section.
+  int GetWanProtocol(int32_t type, msgq* queue, IpcRequestTarget target);
+  // Each sends its own wan_type (dhcp 2, pppoe 0, static 1) whatever the record holds.
+  int SetWanDhcp(const HvWWanProtocol_s* protocol, msgq* queue, IpcRequestTarget target);
+  int SetWanPppoe(const HvWWanProtocol_s* protocol, msgq* queue, IpcRequestTarget target);
+  int SetWanStatic(const HvWWanProtocol_s* protocol, msgq* queue, IpcRequestTarget target);
+  int SetOnboardStaticIp(int32_t wan_type, int32_t ipaddr, int32_t netmask, msgq* queue, IpcRequestTarget target);
+  // operate 0 disconnect, 1 connect.
+  int ChangeWanStatus(int32_t operate, msgq* queue, IpcRequestTarget target);
+  // The WAN status and "sys" of "system" at once (not through the bridge).
+  int GetWanAndSys(msgq* queue, IpcRequestTarget target);
+  int GetWdsInfo(int32_t band_2g, int32_t band_5g, msgq* queue, IpcRequestTarget target);
+  // band 0: 2.4 GHz (refused: the dictionary's 2.4 GHz section lacks "enable"),
+  // non-zero 5 GHz. A password is sent as the key with encryption 1.
+  int SetWdsUplink(const HvWOnboardWifiInfo* wifi, int32_t band, msgq* queue, IpcRequestTarget target);
+  int SetWdsDistance(int32_t auto_distance, int32_t ack_number, int32_t band_2g, int32_t band_5g, msgq* queue,
+                     IpcRequestTarget target);
+  int GetMotorSearchResult(int32_t band_2g, int32_t band_5g, msgq* queue, IpcRequestTarget target);
+  int GetFreshScanList(int32_t band_2g, int32_t band_5g, msgq* queue, IpcRequestTarget target);
+  int StartMotorScan(int32_t band_2g, int32_t band_5g, msgq* queue, IpcRequestTarget target);
+  int GetMotorScanList(int32_t band_2g, int32_t band_5g, msgq* queue, IpcRequestTarget target);
+  int StartMotorSearch(int32_t band_2g, int32_t band_5g, msgq* queue, IpcRequestTarget target);
+  int StopMotorScan(int32_t band_2g, int32_t band_5g, msgq* queue, IpcRequestTarget target);
+  // (0, non-zero): "wlan_bs" and "wlan_host_2g"; otherwise "wlan_host_2g".
+  int GetWirelessHost(int32_t first, int32_t second, msgq* queue, IpcRequestTarget target);
+  int GetApPasswordStatus(msgq* queue, IpcRequestTarget target);
+  int GetDefaultAp(msgq* queue, IpcRequestTarget target);
+  int SetDefaultApKey(const char* key, msgq* queue, IpcRequestTarget target);
+  int SetApStatus(int32_t status, msgq* queue, IpcRequestTarget target);
+  int OnboardScan(msgq* queue, IpcRequestTarget target);
+  // A static address (ipaddr non-zero) travels with its gateway and netmask
+  // (each when non-zero); without one none of the three is sent.
+  int OnboardConnect(const HvWOnboardWifiInfo* wifi, msgq* queue, IpcRequestTarget target);
+  int GetOnboardConnectStatus(msgq* queue, IpcRequestTarget target);
+
+  // ---- cloud side, firmware, shares and clients (devicerequests/hvwcommhlipc_cloud.cpp) ----
+  int GetCloudBind(msgq* queue, IpcRequestTarget target);
+  int GetCloudDeviceStatus(msgq* queue, IpcRequestTarget target);
+  int GetUpgradeInfo(msgq* queue, IpcRequestTarget target);
+  int GetFirmwareCheckStatus(msgq* queue, IpcRequestTarget target);
+  int GetCloudClientInfo(msgq* queue, IpcRequestTarget target);
+  // selector 1 the local upgrade, any other the online one; type 0.
+  int UpgradeFirmware(int32_t selector, msgq* queue, IpcRequestTarget target);
+  // selector non-zero: module "hums_config" (the summary reports it), else "cloud_config".
+  int GetHumsInfo(msgq* queue, IpcRequestTarget target, uint8_t selector);
+  int SetHumsInfo(const HvWHumsInfo_s* info, uint8_t selector, msgq* queue, IpcRequestTarget target);
+  // Row i per entry (share_id, seq, mandatory); share_type "halvernId" (0) or
+  // "social" (1), none for another selector. out_comm_id as SendRequest's option.
+  int UpdateShareInfo(const HvWShareEntry_s* entries, int32_t count, int32_t share_type, int32_t mandatory,
+                      msgq* queue, IpcRequestTarget target, int32_t* out_comm_id);
+  // start_index < 0: not sent.
+  int GetClients(int32_t max_num, int32_t start_index, msgq* queue, IpcRequestTarget target);
+  int GetClientCount(msgq* queue, IpcRequestTarget target);
+
+  // ---- media encryption, service ports, UPnP, firewall (devicerequests/hvwcommhlipc_ports.cpp) ----
+  // A recorder's channel (parent number set) asks the recorder's "media_server"
+  // through the cloud with the parent's number; else "cet".
+  int GetMediaEncrypt(msgq* queue, IpcRequestTarget target, int32_t* out_comm_id);
+  int SetMediaEncrypt(int32_t enabled, msgq* queue, IpcRequestTarget target);
+  // rtsp non-zero: "rtsp" of "cet"; else selector 0 "vhttpd" of "cet", 1 "main"
+  // of "media_server", any other -1 with nothing sent.
+  int GetServicePort(int32_t selector, int32_t rtsp, msgq* queue, IpcRequestTarget target,
+                     const IpcShareRecord* share_list, int32_t share_count, int32_t* out_comm_id);
+  int GetCetPorts(msgq* queue, IpcRequestTarget target);
+  int SetCetPorts(const HvWServicePorts_s* ports, msgq* queue, IpcRequestTarget target);
+  int GetHttpdConfig(msgq* queue, IpcRequestTarget target);
+  // https_support 1 sets "listen_https", any other "listen_http".
+  int SetHttpdPort(const HvWServicePorts_s* ports, msgq* queue, IpcRequestTarget target);
+  int GetUpnpcConfig(msgq* queue, IpcRequestTarget target);
+  int GetUpnpStatus(msgq* queue, IpcRequestTarget target);
+  int SetUpnpcInfo(HvWUpnpcInfo_s info, msgq* queue, IpcRequestTarget target);
+  // service 0 web server, 1 RTSP, 3 video server; any other -1, nothing sent.
+  int SetUpnpExternalPort(int32_t ext_port, int32_t service, msgq* queue, IpcRequestTarget target);
+  int GetFirewall(msgq* queue, IpcRequestTarget target);
+  // The firewall changes return the comm id, or the refused value's code with
+  // nothing sent. list: 0 blacklist, 1 whitelist; any other -1.
+  int SetFirewallStatus(int32_t enabled, int32_t filter_mode, msgq* queue, IpcRequestTarget target);
+  int AddFirewallEntry(int32_t list, int32_t row, const HvWFirewallEntry_s* entry, msgq* queue,
+                       IpcRequestTarget target);
+  // The row section the entry's name gives ("blacklist_3").
+  int SetFirewallEntry(const HvWFirewallEntry_s* entry, msgq* queue, IpcRequestTarget target);
+  // At most 16 instance numbers (a list's rows); more are refused.
+  int DeleteFirewallEntries(const int32_t* instances, int32_t list, int32_t count, msgq* queue,
+                            IpcRequestTarget target);
+
+  // ---- recorder channel management (devicerequests/hvwcommhlipc_recorder.cpp) ----
+  // Cameras as channels: per camera its port, protocol, uuid and address with
+  // ciphertexts[i] (the camera's password under the recorder's key, "null" for
+  // none), user "admin", strength "low", RTSP "auto"; the plain password is
+  // never sent. -1 for a null array or ciphertext.
+  int AddChmDevices(int32_t count, const HvWChmNewDevice_s* devices, const char* const* ciphertexts, msgq* queue,
+                    IpcRequestTarget target);
+  int DeleteChmDevices(const int32_t* ids, int32_t count, msgq* queue, IpcRequestTarget target);
+  int GetChmAddedDevices(msgq* queue, IpcRequestTarget target);
+  int GetChmChannelInfo(msgq* queue, IpcRequestTarget target);
+  int GetChmChannelInfoByPage(int32_t index, int32_t count, msgq* queue, IpcRequestTarget target);
+  // The name of the target's channel ("chn_info_<channel>", channels 1 to 4 in
+  // the dictionary), set in the recorder itself.
+  int SetChmChannelName(const char* name, msgq* queue, IpcRequestTarget target);
+
+  // ---- video streams (devicerequests/hvwcommhlipc_video.cpp) ----
+  // Requests of a recorder channel's streams ("chn<index+1>_...") go to the
+  // recorder itself: the target's channel is not used for routing.
+  int GetVideoStreamConfig(msgq* queue, IpcRequestTarget target, int32_t* out_comm_id);
+  int GetVideoStreamConf(msgq* queue, IpcRequestTarget target, int32_t* out_comm_id);
+  int GetVideoCapability(msgq* queue, IpcRequestTarget target);
+  int GetVideoCommon(msgq* queue, IpcRequestTarget target);
+  int GetVideoStreamLimits(int32_t channel_index, msgq* queue, IpcRequestTarget target);
+  // Both streams; smart_codec is sent with the flag and named without it.
+  int SetVideoStreamConfig(const HvWVideoStream_s* main, const HvWVideoStream_s* minor, int32_t with_smart_codec,
+                           msgq* queue, IpcRequestTarget target);
+  int SetChannelVideoStreams(const HvWVideoStream_s* main, const HvWVideoStream_s* minor, int32_t channel_index,
+                             int32_t with_smart_codec, msgq* queue, IpcRequestTarget target);
+  int SetSensorFrameRate(const HvWHzInfo_s* hz, msgq* queue, IpcRequestTarget target);
+  int ForceIFrame(const char* stream_type, msgq* queue, IpcRequestTarget target);
 
   // ---- detection state across modules (devicerequests/hvwcommhlipc_detection.cpp) ----
   // One get (15000 ms) of several modules, asking only for what the device's
@@ -860,6 +1010,90 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // the record held. Always 0 (-1 for null).
   int OnGetRouterModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* summary);
   int OnGetRouterNewModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* summary);
+
+  // ---- system, device information, cloud side (devicereaders/hvwcommhlipc_system_readers.cpp) ----
+  int OnGetClockInfo(int32_t comm_id, HvWClockInfo_s* clock);
+  int OnGetDstConfig(int32_t comm_id, HvWDstConfig_s* config);
+  // dev_alias; with full also is_factory, quickset_done and hostname.
+  int OnGetSystemSys(HvWSystemSys_s* sys, int32_t full, int32_t comm_id);
+  // Always 0 (-1 for null).
+  int OnGetChannelAmount(int32_t comm_id, int32_t* count);
+  // "basic_info" / "info" into the block; the alias cut to 64. Always 0 (-1 for null).
+  int OnGetDeviceBasicInfo(int32_t comm_id, HvWDeviceBasicInfo_s* info);
+  int OnGetDeviceInfo(int32_t comm_id, HvWDeviceBasicInfo_s* info);
+  int OnGetIotDeviceInfo(int32_t comm_id, HvWIotDeviceInfo_s* info);
+  // The highest encrypt type offered (at least 1), key and nonce; password_type
+  // (may be null) set to 1 when the reply names one. Always 0 (-1 for null).
+  int OnGetEncryptInfo(int32_t comm_id, int32_t* encrypt_type, char* key, size_t key_cap, char* nonce,
+                       size_t nonce_cap, uint8_t* password_type);
+  int OnGetCloudClientInfo(int32_t comm_id, HvWCloudClientInfo_s* info);
+  int OnGetLedConfig(int32_t comm_id, int32_t* enabled);
+  // enable changes only for a label index (0 or 1).
+  int OnGetHumsInfo(int32_t comm_id, HvWHumsInfo_s* info, uint8_t selector);
+  // The plan count the device sends as text.
+  int OnGetWeatherForecastCapability(int32_t* plan_count, int32_t comm_id);
+  int OnGetWeatherForecastInfo(int32_t* enabled, char* city_id, size_t cap, int32_t comm_id);
+  // Up to capacity rows; *count the number read.
+  int OnGetWeatherForecastPlans(HvWWeatherPlan_s* plans, int32_t capacity, int32_t comm_id, int32_t* count);
+
+  // ---- network, wireless, ports, firewall (devicereaders/hvwcommhlipc_network_readers.cpp) ----
+  // Always 0 (-1 for null): the WAN status, the WAN protocol of type (0 pppoe,
+  // 1 static, 2 dhcp, other wan), the DHCP address, the link.
+  int OnGetWanStatus(int32_t comm_id, HvWWanStatus_s* status);
+  int OnGetWanProtocol(int32_t comm_id, HvWWanProtocol_s* protocol, int32_t type);
+  int OnGetDhcpIp(HvWWanProtocol_s* protocol, int32_t comm_id);
+  int OnGetLanInfo(HvWLanInfo_s* lan, int32_t comm_id);
+  int OnGetNetworkLink(int32_t comm_id, HvWNetworkLink_s* link);
+  int OnGetWdsInfo(HvWWdsInfo_s* info, int32_t band, int32_t comm_id);
+  // The 2.4 GHz section's "status" is its connection status.
+  int OnGetWdsStatus(HvWWdsStatus_s* status, int32_t band, int32_t comm_id);
+  // Rows 0..count-1 of a motor scan (motor_scan set) or refreshed list; a
+  // missing ssid does not count against the result.
+  int OnGetBridgeScanList(HvWOnboardWifiInfo* list, int32_t count, int32_t motor_scan, int32_t band_2g,
+                          int32_t comm_id);
+  int OnGetDefaultAp(int32_t comm_id, HvWDefaultAp_s* ap);
+  int OnGetCetPorts(int32_t comm_id, HvWServicePorts_s* ports);
+  // "listen_https" when https_support was read non-zero, else "listen_http";
+  // that read's result.
+  int OnGetHttpdPort(int32_t comm_id, HvWServicePorts_s* ports);
+  int OnGetUpnpcInfo(int32_t comm_id, HvWUpnpcInfo_s* info);
+  // Slots from rows 0, 1 and 3 (row 2 is not a service of the mapping).
+  int OnGetUpnpStatus(int32_t comm_id, HvWUpnpStatus_s* status);
+  // Up to 16 rows per list; the OR of the row reads.
+  int OnGetFirewall(int32_t comm_id, HvWFirewallConfig_s* config);
+
+  // ---- recorder channel management (devicereaders/hvwcommhlipc_recorder_readers.cpp) ----
+  // Row `row` of the channel table; a row without its id takes the number its
+  // name ends with. Always 0 (-1 for null).
+  int OnGetChmChannelInfo(int32_t comm_id, int32_t row, HvWChmChannelInfo_s* info);
+  // error_code of the first result row, then (when it was there) chn_id and ip
+  // (may be null); that read's result, else the OR of the other two.
+  int OnGetChmAddResult(int32_t comm_id, int32_t* error_code, int32_t* channel_id, char* ip, size_t ip_cap);
+  // Either array may be null (that list is skipped); -1 when both are.
+  int OnGetChmDeviceLists(int32_t comm_id, HvWChmAddedDevice_s* added, int32_t added_count,
+                          HvWChmProbeDevice_s* probed, int32_t probe_count);
+  int OnGetChmDiscoverState(int32_t comm_id, int32_t* bandwidth, int32_t* finished);
+
+  // ---- video streams (devicereaders/hvwcommhlipc_video_readers.cpp) ----
+  // stream_type: 1 minor, 2 third, any other main. Encode type texts "H265" /
+  // "h265" give 2, any other 1.
+  // "chn<index+1>_<stream>"; the OR of all but smart_codec.
+  int OnGetVideoStream(int32_t comm_id, HvWVideoStream_s* stream, int32_t stream_type, int32_t channel_index);
+  // Always 0 (-1 for null).
+  int OnGetVideoStreamSection(int32_t comm_id, HvWVideoStream_s* stream, const char* section);
+  int OnGetSensorFrameRate(int32_t comm_id, HvWHzInfo_s* hz);
+  // Up to 16 of each list. Always 0 (-1 for null).
+  int OnGetVideoCapability(int32_t comm_id, HvWVideoCapability_s* capability, int32_t stream_type,
+                           IpcRequestTarget target);
+  // A recorder channel's limits as lists: the frame rates 1, 2, 4, 5, 8, 10,
+  // 15, 20, 25, 30 and the bitrates 64..8192 within them, H.264 (and H.265 when
+  // supported), the resolution rows named for this channel and stream in order.
+  int OnGetVideoStreamLimits(int32_t comm_id, HvWVideoCapability_s* capability, int32_t stream_type,
+                             int32_t channel_index);
+  // A camera's stream configuration: "<w>*<h>" resolutions, the frame rates 1,
+  // 2, 5, 4, 8, 10, 15, 20, 25 and the bitrates within its limits.
+  int OnGetVideoStreamConf(int32_t comm_id, HvWVideoCapability_s* capability, int32_t stream_type,
+                           IpcRequestTarget target);
 
   // ---- acknowledgements (devicereaders/hvwcommhlipc_ack_readers.cpp) ----
   // Set requests whose reply carries nothing to read: each reads nothing and
