@@ -44,6 +44,11 @@ class CloudTaskHost : public virtual TaskHost {
   // Logs out; text (512 bytes) gets the outcome's text. 0, or -1 when the
   // logout request could not be sent (the local session ends either way).
   virtual int CloudLogout(int32_t error_code, char* text) = 0;
+
+  // ---- regions
+  // Points the regional cloud request object a device's server URL names at
+  // that URL; -1 when it names none.
+  virtual int SelectRegionalCloudComm(const char* url) = 0;
 };
 
 // The base of a cloud task: Base is one of the framework's task bases.

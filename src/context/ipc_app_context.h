@@ -308,8 +308,9 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   int SwitchLoginAccount(const char* user, const char* password, int32_t* error_code, char* text);
   // SwitchLoginAccount with its result posted to appout under task_id. 0 or -1.
   int SwitchLoginAccountAndReport(int32_t task_id, const char* user, const char* password);
-  // The default group's update (texts 143, 144, 145); fails (-1, logged) until
-  // the device-group tasks exist.
+  // Starts the group update (UpdateGroupInfo) for the group, "-1" when null;
+  // with wait, waits for its result on internal-appout (bounded) and returns it
+  // with its text (143, 144, 145); else 0 or the post's failure.
   virtual int UpdateDefaultGroup(int32_t* error_code, char* text, int32_t event_id, int32_t* request_id,
                                  const char* group_id, int wait);
   // The logout request (its answer awaited up to 5000 ms and ignored), then every
@@ -457,6 +458,26 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   // "https://<web.host>/<cc>/about-us/privacy/" for the interface language: 0,
   // or -1 (out emptied) when no host is configured or the address does not fit.
   int GetPrivacyPolicyUrl(char* out, size_t cap);
+
+  // ---- the cloud device list, device groups and authority data
+  // (ipc_app_context_groups.cpp). Results go to internal-appout; each returns
+  // the post result, -1 (no task) for a refused argument.
+  // The account's devices merged into the device list; the phase
+  // "GetDeviceList" joins the usage event when it is not 0.
+  int GetDeviceList(int32_t* id_out, int32_t event_id);
+  // One listed record refreshed from its region's reply; -6 when the record is
+  // not in the list (the device-list lock is taken here).
+  int GetDeviceInfoByServerUrl(int32_t* id_out, const char* cloud_device_id, IPCDevice* device);
+  // The group list, every group's devices and the group's alarm switches.
+  int UpdateGroupInfo(int32_t* id_out, const char* group_id, int32_t event_id);
+  int GetDeviceListInGroup(int32_t* id_out, const char* group_id);
+  // internal 1: the result to internal-appout, 0: appout.
+  int GetDeviceAlarmConfigByPage(int32_t* id_out, const char* group_id, int32_t mode, int internal);
+  int GetAuthorityData(int32_t* id_out);
+  int UpdateAuthorityData(int32_t* id_out, const char* const* cloud_device_ids, int32_t count);
+  // Broadcast 9: no group is loading any more.
+  int NotifyGroupsLoaded() { return BroadcastMessage(9, 0, 0, 0); }
+  int SelectRegionalCloudComm(const char* url) override { return SetRegionCloudUrl(url); }
 
   // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
   static int CheckIPAddress(const char* text, char* message);
