@@ -49,6 +49,14 @@ class CloudTaskHost : public virtual TaskHost {
   // Points the regional cloud request object a device's server URL names at
   // that URL; -1 when it names none.
   virtual int SelectRegionalCloudComm(const char* url) = 0;
+
+  // ---- device tasks the cloud command tasks start (the device layer's; each
+  // posts to the executor with its result on internal-appout)
+  // Alarm, camera-alarm and video-block values (any array may be null: not
+  // changed) and channels, count entries, for the listed device of the id.
+  // 0 with the task id in *id_out, -6 for a device not listed, or a failure.
+  virtual int SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t* alarm, const int32_t* camera,
+                               const int32_t* video_block, const int32_t* channels, int32_t count) = 0;
 };
 
 // The base of a cloud task: Base is one of the framework's task bases.

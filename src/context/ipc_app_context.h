@@ -35,6 +35,7 @@
 class HVTHREADTASK;
 class IPCThreadTask;
 class IPCAppConfig;
+struct HvWDeviceGroupMember_s;
 namespace devicerequests {
 struct DeviceMessageTable;
 }
@@ -478,6 +479,33 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   // Broadcast 9: no group is loading any more.
   int NotifyGroupsLoaded() { return BroadcastMessage(9, 0, 0, 0); }
   int SelectRegionalCloudComm(const char* url) override { return SetRegionCloudUrl(url); }
+
+  // ---- cloud command tasks on the handler thread (ipc_app_context_commands.cpp);
+  // 0 or the post's failure; -1 (no task) for a text that does not fit its field.
+  int AddDeviceGroup(int32_t* id_out, const char* name);
+  int DeleteDeviceGroup(int32_t* id_out, const char* group_id);
+  int SetDeviceGroupName(int32_t* id_out, const char* group_id, const char* name);
+  // source null: each record names its own group (the multi-group move).
+  int MoveDevicesBetweenGroups(int32_t* id_out, const char* source, const char* destination,
+                               const HvWDeviceGroupMember_s* records, int32_t count);
+  int UpdateModeForDeviceGroup(int32_t* id_out, const char* group_id, int32_t mode);
+  int UpdateDeviceAlarmConfig(int32_t* id_out, const char* group_id, int32_t mode, int32_t switch_set,
+                              const HvWDeviceGroupMember_s* records, int32_t count);
+  // qr_code 1: the code is a QR text (its characters 4 to 19 are sent).
+  int GetDeviceStatus(int32_t* id_out, const char* code, int32_t qr_code);
+  int GetQrcodeByDeviceId(int32_t* id_out, const char* cloud_device_id);
+  int BindWeChat(int32_t* id_out, const char* cloud_device_id, const char* union_id);
+  int GetWeChatBindStatus(int32_t* id_out, const char* cloud_device_id);
+  int UpdateWeChatPushOnOff(int32_t* id_out, const char* cloud_device_id, const char* union_id, int32_t on);
+  int GetWeChatUserInfo(int32_t* id_out, const char* cloud_device_id, const char* union_id);
+  int UnbindWeChat(int32_t* id_out, const char* cloud_device_id, const char* union_id);
+  int GetWeChatPublicAccountInfo(int32_t* id_out, const char* cloud_device_id);
+  // 1 when a top-level group of the kind's tree has the name, else 0.
+  int IsGroupNameUsed(const char* name, int32_t list_kind);
+  // The device layer's alarm-switch task: until it exists, -1 and a log line
+  // (nothing is started).
+  int SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t* alarm, const int32_t* camera,
+                       const int32_t* video_block, const int32_t* channels, int32_t count) override;
 
   // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
   static int CheckIPAddress(const char* text, char* message);

@@ -13,17 +13,12 @@
 #include "cloudtasks/authority_data_tasks.h"
 #include "cloudtasks/cloud_device_list_tasks.h"
 #include "cloudtasks/device_group_tasks.h"
-#include "cloudtasks_fixture.h"
+#include "cloud_groups_fixture.h"
 #include "devicemodel/device_groups.h"
 #include "devicemodel/group_tree.h"
 
 namespace cloudtasks_test {
 namespace {
-
-using Answer = std::function<std::string(const std::string& method, const QJsonObject& params)>;
-
-// Cloud device ids are 40 characters: the tag padded with dots.
-std::string Cid(const std::string& tag) { return tag + std::string(40 - tag.size(), '.'); }
 
 std::string MacText(int64_t mac) {
   char text[32];
@@ -52,93 +47,6 @@ std::string DevicePage(int index, int limit, int total, const std::vector<int>& 
   return R"({"errorCode":0,"result":{"deviceList":[)" + list + R"(],"totalNum":)" + std::to_string(total) + "}}";
 }
 
-class CloudGroups : public Rig {
- protected:
-  // The cloud answers the account's requests, the device-management service
-  // its own; both record the methods they were asked.
-  void Start(Answer cloud, Answer dm_answer) {
-    cloud_answer_ = std::move(cloud);
-    dm_answer_ = std::move(dm_answer);
-    cloud_.SetHandler([this](const std::string& r) { return Handle(r, cloud_answer_, &cloud_calls_); });
-    dm_.SetHandler([this](const std::string& r) { return Handle(r, dm_answer_, &dm_calls_); });
-    standin::TestCert cert = ca_->Issue("127.0.0.1", {}, {"127.0.0.1"});
-    ASSERT_EQ(dm_.StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
-    StartContext({});
-    HVWCOMMHL* dm = ctx_.GetComm(kCommDeviceManage);
-    ASSERT_NE(dm, nullptr);
-    dm->SetIPDomain("127.0.0.1", dm_.port(), "");
-    dm->SetToken("T");
-  }
-  void TearDown() override {
-    Rig::TearDown();
-    dm_.Stop();
-  }
-  std::string Handle(const std::string& request, const Answer& answer, std::vector<QJsonObject>* calls) {
-    const QJsonObject asked = CloudBody(request);
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      calls->push_back(asked);
-    }
-    // The handler closes every connection after its reply: the client is told.
-    const std::string body = answer ? answer(asked.value("method").toString().toStdString(),
-                                             asked.value("params").toObject())
-                            : R"({"errorCode":0,"error_code":0,"result":{}})";
-    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body;
-  }
-  std::vector<QJsonObject> Calls(const std::vector<QJsonObject>& calls, const std::string& method) {
-    std::lock_guard<std::mutex> lock(mu_);
-    std::vector<QJsonObject> out;
-    for (const auto& c : calls) {
-      if (c.value("method").toString().toStdString() == method) out.push_back(c);
-    }
-    return out;
-  }
-  // The result on internal-appout (code -999 when none came).
-  HVMESSAGE InternalResult(int32_t id) {
-    HVMESSAGE m{};
-    m.code = -999;
-    IPCUtils::WaitForResult(static_cast<uint32_t>(id), 30000, &m, ctx_.GetAppOutQueue(1));
-    return m;
-  }
-  // Takes the broadcast of the type from appout; false when none came.
-  bool TakeBroadcast(int32_t type) {
-    for (int look = 0; look < 10000; ++look) {
-      HVMESSAGE m{};
-      if (msgq_fetch_by_code(type, &m, 1, ctx_.GetAppOutQueue(0)) == MSGQ_OK) return true;
-      IPCUtils::WaitForResult(0xFFFFFFFFu, 1, &m, ctx_.GetAppOutQueue(0));
-    }
-    return false;
-  }
-
-  IPCDevice* AddListed(int64_t id, const std::string& cloud_id, int cloud_state, int local_state = -1) {
-    auto* d = new IPCDevice();
-    d->SetDeviceId(id);
-    d->SetCloudDeviceId(cloud_id.c_str());
-    if (cloud_state >= 0) d->SetListState(cloud_state, 0);
-    if (local_state >= 0) d->SetListState(local_state, 1);
-    IPCDeviceListContext* list = ctx_.GetDeviceListContext();
-    list->Lock();
-    list->GetDeviceList()->add(d);
-    list->Unlock();
-    return d;
-  }
-  int32_t CloudMembers() {
-    IPCDeviceListContext* list = ctx_.GetDeviceListContext();
-    list->Lock();
-    const int32_t n = list->CountDevices(0);
-    list->Unlock();
-    return n;
-  }
-
-  std::mutex mu_;
-  Answer cloud_answer_;
-  Answer dm_answer_;
-  std::vector<QJsonObject> cloud_calls_;
-  std::vector<QJsonObject> dm_calls_;
-  standin::LoopbackServer dm_;
-};
-
 // ---------------------------------------------------------------- the account's device list
 
 class CloudDeviceList : public CloudGroups {
@@ -156,7 +64,7 @@ class CloudDeviceList : public CloudGroups {
   // Runs the task: its result code and the page indexes asked.
   std::vector<int> Finish(int32_t* code) {
     int32_t id = 0;
-    EXPECT_EQ(ctx_.GetDeviceList(&id, 0), 0);
+    EXPECT_EQ(Ctx().GetDeviceList(&id, 0), 0);
     *code = InternalResult(id).code;
     std::vector<int> indexes;
     for (const auto& call : Calls(cloud_calls_, "getDeviceListByPage")) {
@@ -175,7 +83,7 @@ TEST_F(CloudDeviceList, FortyFiveDevicesTakeThreePagesAndOneMerge) {
   EXPECT_EQ(Finish(&code), std::vector<int>({0, 20, 40}));
   EXPECT_EQ(code, 0);
   EXPECT_EQ(CloudMembers(), 45);
-  IPCDeviceListContext* list = ctx_.GetDeviceListContext();
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
   list->Lock();
   IPCDevice* d = list->FindDeviceById(nullptr, IpcDeviceKey{1003, 0, -1}, 0);
   ASSERT_NE(d, nullptr);
@@ -235,7 +143,7 @@ TEST_F(CloudDeviceList, ARemovedDeviceLeavesTheCloudListOnly) {
   int32_t code = -999;
   Finish(&code);
   EXPECT_EQ(code, 0);
-  IPCDeviceListContext* list = ctx_.GetDeviceListContext();
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
   list->Lock();
   IPCDevice* local = list->FindDeviceById(nullptr, IpcDeviceKey{88, 1, -1}, 0);
   ASSERT_NE(local, nullptr);
@@ -252,17 +160,6 @@ TEST_F(CloudDeviceList, ARemovedDeviceLeavesTheCloudListOnly) {
 }
 
 // ---------------------------------------------------------------- groups
-
-std::string DmReply(const std::string& result) { return R"({"error_code":0,"result":{)" + result + "}}"; }
-
-std::string Members(int from, int to, const std::string& bitmap) {
-  std::string out;
-  for (int i = from; i < to; ++i) {
-    if (!out.empty()) out += ",";
-    out += R"({"deviceId":")" + Cid("dev-" + std::to_string(i)) + R"(","channelBitmap":")" + bitmap + R"("})";
-  }
-  return out;
-}
 
 TEST_F(CloudGroups, TheBitmapMakesChannelLeavesAndAnEmptyOneTheDevice) {
   int32_t channels[8];
@@ -294,7 +191,7 @@ TEST_F(CloudGroups, UpdateLoadsEveryGroupThenTheAlarmsAndBroadcastsOnce) {
     return DmReply("");
   });
   int32_t id = 0;
-  ASSERT_EQ(ctx_.UpdateGroupInfo(&id, "-1", 0), 0);
+  ASSERT_EQ(Ctx().UpdateGroupInfo(&id, "-1", 0), 0);
   EXPECT_EQ(InternalResult(id).code, 0);
   // The caller's group first, then the others; the alarms of its mode.
   std::vector<std::string> order;
@@ -308,7 +205,7 @@ TEST_F(CloudGroups, UpdateLoadsEveryGroupThenTheAlarmsAndBroadcastsOnce) {
   ASSERT_EQ(alarms.size(), 1u);
   EXPECT_EQ(alarms[0].value("params").toObject().value("modeId").toInt(), 2);
 
-  IPCDeviceListContext* list = ctx_.GetDeviceListContext();
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
   list->LockGroups();
   IPCGroupTreeNode* g = list->GetGroupTree(0)->FindGroup("-1", 0);
   ASSERT_NE(g, nullptr);
@@ -345,12 +242,12 @@ TEST_F(CloudGroups, ThreeHundredMembersTakeThreePagesThenTenAuthorityChunks) {
     if (seq == "s1") return DmReply(R"("deviceList":[)" + Members(128, 256, "") + R"(],"lastSeqId":"s2")");
     return DmReply(R"("deviceList":[)" + Members(256, 300, "") + R"(],"lastSeqId":"0")");
   });
-  IPCDeviceListContext* list = ctx_.GetDeviceListContext();
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
   list->LockGroups();
   list->GetGroupTree(0)->AddChild(new IPCGroupTreeNode("big"));
   list->UnlockGroups();
   int32_t id = 0;
-  ASSERT_EQ(ctx_.GetDeviceListInGroup(&id, "big"), 0);
+  ASSERT_EQ(Ctx().GetDeviceListInGroup(&id, "big"), 0);
   EXPECT_EQ(InternalResult(id).code, 0);
   std::vector<std::string> seqs;
   for (const auto& c : Calls(dm_calls_, "getDeviceListInDeviceGroupByPage")) {
@@ -377,14 +274,14 @@ TEST_F(CloudGroups, AFailedGroupPageZeroesTheGroupsCounts) {
     }
     return DmReply(R"("deviceList":[)" + Members(0, 128, "11") + R"(],"lastSeqId":"s1")");
   });
-  IPCDeviceListContext* list = ctx_.GetDeviceListContext();
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
   list->LockGroups();
   auto* node = new IPCGroupTreeNode("g-f");
   node->GetGroupInfo()->refreshing = 1;
   list->GetGroupTree(0)->AddChild(node);
   list->UnlockGroups();
   int32_t id = 0;
-  ASSERT_EQ(ctx_.GetDeviceListInGroup(&id, "g-f"), 0);
+  ASSERT_EQ(Ctx().GetDeviceListInGroup(&id, "g-f"), 0);
   HVMESSAGE m = InternalResult(id);
   EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
   EXPECT_EQ(static_cast<int32_t>(m.extra), -70001);
@@ -406,12 +303,12 @@ TEST_F(CloudGroups, TheDefaultGroupUpdateWaitsAndExplainsItsResult) {
   int32_t error = 0;
   int32_t request = 0;
   char text[512] = {};
-  EXPECT_EQ(ctx_.UpdateDefaultGroup(&error, text, 0, &request, nullptr, 1), HV_RESULT_SERVER_CODE);
+  EXPECT_EQ(Ctx().UpdateDefaultGroup(&error, text, 0, &request, nullptr, 1), HV_RESULT_SERVER_CODE);
   EXPECT_EQ(error, -70002);
   EXPECT_NE(request, 0);
   EXPECT_EQ(Calls(dm_calls_, "getDeviceGroupList").size(), 1u);
   // Over-long group ids make no task.
-  EXPECT_EQ(ctx_.UpdateGroupInfo(&request, std::string(65, 'g').c_str(), 0), HV_RESULT_FAILED);
+  EXPECT_EQ(Ctx().UpdateGroupInfo(&request, std::string(65, 'g').c_str(), 0), HV_RESULT_FAILED);
 }
 
 // ---------------------------------------------------------------- authority data
@@ -429,14 +326,14 @@ TEST_F(CloudGroups, AuthorityIsReadForUnreachableDevicesOnly) {
   AddListed(3, Cid("dev-online"), 1);
   AddListed(4, Cid("dev-lan"), 0)->SetLanReachable(1);
   int32_t id = 0;
-  ASSERT_EQ(ctx_.GetAuthorityData(&id), 0);
+  ASSERT_EQ(Ctx().GetAuthorityData(&id), 0);
   EXPECT_EQ(InternalResult(id).code, 0);
   std::vector<std::string> asked;
   for (const auto& c : Calls(dm_calls_, "getAuthorityData")) {
     asked.push_back(c.value("params").toObject().value("deviceId").toString().toStdString());
   }
   EXPECT_EQ(asked, std::vector<std::string>({Cid("dev-new"), Cid("dev-old")}));
-  IPCDeviceListContext* list = ctx_.GetDeviceListContext();
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
   list->Lock();
   EXPECT_EQ(fresh->GetChannelList()->count(), 4);
   ASSERT_NE(fresh->GetChannelList()->get(1), nullptr);
@@ -448,7 +345,7 @@ TEST_F(CloudGroups, AuthorityIsReadForUnreachableDevicesOnly) {
   // The reachable ones are the update's list, once the update task has sent it.
   for (int look = 0; look < 10000 && Calls(dm_calls_, "updateAuthorityData").empty(); ++look) {
     HVMESSAGE m{};
-    IPCUtils::WaitForResult(0xFFFFFFFFu, 1, &m, ctx_.GetAppOutQueue(1));
+    IPCUtils::WaitForResult(0xFFFFFFFFu, 1, &m, Ctx().GetAppOutQueue(1));
   }
   const auto updates = Calls(dm_calls_, "updateAuthorityData");
   ASSERT_EQ(updates.size(), 1u);
@@ -462,7 +359,7 @@ TEST_F(CloudGroups, AnUpdateOfMoreThanNineChunksUsesATenthSlot) {
   std::vector<const char*> ptrs;
   for (const auto& s : ids) ptrs.push_back(s.c_str());
   int32_t id = 0;
-  ASSERT_EQ(ctx_.UpdateAuthorityData(&id, ptrs.data(), static_cast<int32_t>(ptrs.size())), 0);
+  ASSERT_EQ(Ctx().UpdateAuthorityData(&id, ptrs.data(), static_cast<int32_t>(ptrs.size())), 0);
   EXPECT_EQ(InternalResult(id).code, 0);
   int sent = 0;
   const auto updates = Calls(dm_calls_, "updateAuthorityData");
@@ -471,7 +368,7 @@ TEST_F(CloudGroups, AnUpdateOfMoreThanNineChunksUsesATenthSlot) {
   EXPECT_EQ(sent, 304);
   const std::string too_long(65, 'x');
   const char* bad[] = {too_long.c_str()};
-  EXPECT_EQ(ctx_.UpdateAuthorityData(&id, bad, 1), HV_RESULT_FAILED);
+  EXPECT_EQ(Ctx().UpdateAuthorityData(&id, bad, 1), HV_RESULT_FAILED);
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+// The context's request methods of the cloud command tasks (device groups,
+// device status and codes, WeChat binding). They run on the caller's thread;
+// the tasks' request helpers refuse texts that do not fit before any task is made.
+#include "cloudtasks/cloud_command_tasks.h"
+#include "cloudtasks/group_command_tasks.h"
+#include "context/ipc_app_context.h"
+#include "util/hvwlog.h"
+
+namespace {
+
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
+
+}  // namespace
+
+int IPCAppContext::AddDeviceGroup(int32_t* id_out, const char* name) { return PostAddDeviceGroup(this, id_out, name); }
+
+int IPCAppContext::DeleteDeviceGroup(int32_t* id_out, const char* group_id) {
+  return PostDeleteDeviceGroup(this, id_out, group_id);
+}
+
+int IPCAppContext::SetDeviceGroupName(int32_t* id_out, const char* group_id, const char* name) {
+  return PostSetDeviceGroupName(this, id_out, group_id, name);
+}
+
+int IPCAppContext::MoveDevicesBetweenGroups(int32_t* id_out, const char* source, const char* destination,
+                                            const HvWDeviceGroupMember_s* records, int32_t count) {
+  return PostMoveDevices(this, id_out, source, destination, records, count);
+}
+
+int IPCAppContext::UpdateModeForDeviceGroup(int32_t* id_out, const char* group_id, int32_t mode) {
+  return PostUpdateModeForDeviceGroup(this, id_out, group_id, mode);
+}
+
+int IPCAppContext::UpdateDeviceAlarmConfig(int32_t* id_out, const char* group_id, int32_t mode, int32_t switch_set,
+                                           const HvWDeviceGroupMember_s* records, int32_t count) {
+  return PostUpdateDeviceAlarmConfig(this, id_out, group_id, mode, switch_set, records, count);
+}
+
+int IPCAppContext::GetDeviceStatus(int32_t* id_out, const char* code, int32_t qr_code) {
+  return PostGetDeviceStatus(this, id_out, code, qr_code);
+}
+
+int IPCAppContext::GetQrcodeByDeviceId(int32_t* id_out, const char* cloud_device_id) {
+  return PostGetQrcodeByDeviceId(this, id_out, cloud_device_id);
+}
+
+int IPCAppContext::BindWeChat(int32_t* id_out, const char* cloud_device_id, const char* union_id) {
+  return PostWeChat(this, id_out, WeChatOp::kBind, cloud_device_id, union_id, 0);
+}
+
+int IPCAppContext::GetWeChatBindStatus(int32_t* id_out, const char* cloud_device_id) {
+  return PostWeChat(this, id_out, WeChatOp::kBindStatus, cloud_device_id, nullptr, 0);
+}
+
+int IPCAppContext::UpdateWeChatPushOnOff(int32_t* id_out, const char* cloud_device_id, const char* union_id,
+                                         int32_t on) {
+  return PostWeChat(this, id_out, WeChatOp::kPushOnOff, cloud_device_id, union_id, on);
+}
+
+int IPCAppContext::GetWeChatUserInfo(int32_t* id_out, const char* cloud_device_id, const char* union_id) {
+  return PostWeChat(this, id_out, WeChatOp::kUserInfo, cloud_device_id, union_id, 0);
+}
+
+int IPCAppContext::UnbindWeChat(int32_t* id_out, const char* cloud_device_id, const char* union_id) {
+  return PostWeChat(this, id_out, WeChatOp::kUnbind, cloud_device_id, union_id, 0);
+}
+
+int IPCAppContext::GetWeChatPublicAccountInfo(int32_t* id_out, const char* cloud_device_id) {
+  return PostWeChat(this, id_out, WeChatOp::kPublicAccount, cloud_device_id, nullptr, 0);
+}
+
+int IPCAppContext::IsGroupNameUsed(const char* name, int32_t list_kind) {
+  if (device_list_ == nullptr || name == nullptr) return 0;
+  device_list_->LockGroups();
+  IPCGroupTreeNode* root = device_list_->GetGroupTree(list_kind);
+  const int used = root != nullptr && root->FindGroupByName(name) != nullptr ? 1 : 0;
+  device_list_->UnlockGroups();
+  return used;
+}
+
+int IPCAppContext::SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t*, const int32_t*,
+                                    const int32_t*, const int32_t*, int32_t) {
+  if (id_out != nullptr) *id_out = 0;
+  hvwlog_print(kLogModule, HVLOG_ERROR,
+               "IPCAppContext:: alarm switches of device %lld not applied: the device alarm task is not available\n",
+               static_cast<long long>(device_id));
+  return HV_RESULT_FAILED;
+}

@@ -1,0 +1,280 @@
+// The cloud command tasks of the handler thread in a started context: the
+// device-group commands against the device-management loopback (the tree and
+// its stored rows afterwards), the device status and QR codes against the cloud
+// loopback, the WeChat binding against the message-alarm loopback; the device
+// alarm tasks they start are a double that needs the group lock on the executor.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cloud_groups_fixture.h"
+#include "cloudapi/hvwcommhlipcdm.h"
+#include "cloudtasks/cloud_command_tasks.h"
+#include "cloudtasks/group_command_tasks.h"
+#include "devicemodel/device_groups.h"
+#include "devicemodel/group_tree.h"
+#include "stores/sql_context.h"
+#include "tasks/executor_task_bases.h"
+#include "util/bounded_copy.h"
+
+namespace cloudtasks_test {
+namespace {
+
+// A device task that, like the device layer's, runs on the executor and needs
+// the group lock before it reports on internal-appout.
+class GroupLockingTask : public IPCBaseExecutorTask {
+ public:
+  GroupLockingTask(int32_t* id_out, TaskHost* host) : IPCBaseExecutorTask(id_out, host, nullptr, -1) {
+    SetResultQueue(host->GetAppOutQueue(1));
+  }
+  int Run() override {
+    IPCDeviceListContext* list = context_->GetDeviceListContext();
+    list->LockGroups();
+    list->UnlockGroups();
+    PostResult("", kResultKindUsual, 0, 0, nullptr);
+    return -1;
+  }
+};
+
+struct DefenceCall {
+  int64_t device_id;
+  std::vector<int32_t> alarm, camera, video_block, channels;
+};
+
+// The context with the device layer's alarm task replaced by the double.
+class DefenceDoubleContext : public IPCAppContext {
+ public:
+  int SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t* alarm, const int32_t* camera,
+                       const int32_t* video_block, const int32_t* channels, int32_t count) override {
+    auto values = [count](const int32_t* a) { return a != nullptr ? std::vector<int32_t>(a, a + count) : std::vector<int32_t>(); };
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      calls.push_back(DefenceCall{device_id, values(alarm), values(camera), values(video_block), values(channels)});
+    }
+    return PostTask(new GroupLockingTask(id_out, this), 1);
+  }
+  std::vector<DefenceCall> Calls() {
+    std::lock_guard<std::mutex> lock(mu);
+    return calls;
+  }
+  std::mutex mu;
+  std::vector<DefenceCall> calls;
+};
+
+class CloudCommands : public CloudGroups {
+ protected:
+  CloudCommands() { ctx_ptr_ = &double_ctx_; }
+  // A group node with leaves (device tag, channel) in the cloud tree.
+  void AddGroup(const char* id, const char* name, int32_t mode, const std::vector<std::pair<std::string, int>>& leaves) {
+    IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+    list->LockGroups();
+    IPCGroupTreeNode* g = group_node_make(id, name);
+    g->GetGroupInfo()->activeMode = static_cast<uint32_t>(mode);
+    for (const auto& l : leaves) g->AddChild(group_leaf_make(Cid(l.first).c_str(), l.second));
+    list->GetGroupTree(0)->AddChild(g);
+    list->UnlockGroups();
+  }
+  // (device tag, channel) of the group's leaves; empty for a missing group.
+  std::vector<std::pair<std::string, int>> Leaves(const char* id) {
+    std::vector<std::pair<std::string, int>> out;
+    IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+    list->LockGroups();
+    IPCGroupTreeNode* g = list->GetGroupTree(0)->FindGroup(id, 0);
+    for (int32_t i = 0; g != nullptr && i < g->GetChildCount(); ++i) {
+      const IPCGroupDeviceEntry* e = g->GetChild(i)->GetDeviceEntry();
+      std::string tag = e->DeviceID;
+      out.emplace_back(tag.substr(0, tag.find('.')), e->ChannelID);
+    }
+    list->UnlockGroups();
+    return out;
+  }
+  static HvWDeviceGroupMember_s Record(const std::string& tag, const char* bitmap, const char* alarm = "") {
+    HvWDeviceGroupMember_s r;
+    str_copy_field(r.deviceId, Cid(tag).c_str());
+    str_copy_field(r.channelBitmap, bitmap);
+    str_copy_field(r.alarmSwitch, alarm);
+    return r;
+  }
+  DefenceDoubleContext double_ctx_;
+};
+
+using LeafList = std::vector<std::pair<std::string, int>>;
+
+TEST_F(CloudCommands, DeletingAGroupMovesItsLeavesToTheDefaultGroupWithTheDefaultSwitches) {
+  Start(nullptr, nullptr);
+  AddGroup(kDefaultGroupId, "Default", 1, {});
+  AddGroup("g-1", "Yard", 1, {{"dev-a", 0}, {"dev-a", 2}});
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().DeleteDeviceGroup(&id, "g-1"), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, 0);
+  EXPECT_EQ(AppText(m), Text(73));
+  EXPECT_EQ(Leaves(kDefaultGroupId), LeafList({{"dev-a", 0}, {"dev-a", 2}}));
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+  list->LockGroups();
+  EXPECT_EQ(list->GetGroupTree(0)->FindGroup("g-1", 0), nullptr);
+  const int32_t* sw = list->GetGroupTree(0)->FindGroup(kDefaultGroupId, 0)->GetChild(0)->GetDeviceEntry()->switches;
+  EXPECT_EQ(std::vector<int32_t>(sw, sw + kGroupSwitchCount), std::vector<int32_t>({0, 1, 0, 1, 0, 0}));
+  list->UnlockGroups();
+  EXPECT_EQ(Calls(dm_calls_, "deleteDeviceGroup").size(), 1u);
+}
+
+TEST_F(CloudCommands, AddingAGroupRefusesAUsedNameAndStoresANewOneFirst) {
+  Start(nullptr, [](const std::string&, const QJsonObject&) { return DmReply(R"("deviceGroupId":"g-new")"); });
+  AddGroup("g-1", "Yard", 1, {});
+  AddGroup("g-2", "Gate", 1, {});
+  IPCSqlContext* db = Ctx().GetDeviceDatabase();
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+  list->LockGroups();
+  db->WriteGroupTree(list->GetGroupTree(0), 0, 0);
+  list->UnlockGroups();
+
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().AddDeviceGroup(&id, "Yard"), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, HV_RESULT_FAILED);
+  EXPECT_EQ(AppText(m), Text(kGroupTextNameUsed));
+  EXPECT_TRUE(dm_calls_.empty());
+
+  ASSERT_EQ(Ctx().AddDeviceGroup(&id, "Garden"), 0);
+  m = AppResult(id);
+  EXPECT_EQ(m.code, 0);
+  EXPECT_EQ(std::string(m.payload, static_cast<size_t>(m.length)), "g-new");
+  list->LockGroups();
+  IPCGroupTreeNode* root = list->GetGroupTree(0);
+  EXPECT_STREQ(root->GetChild(root->GetChildCount() - 1)->GetGroupInfo()->GroupID, "g-new");
+  list->UnlockGroups();
+  std::unique_ptr<IPCGroupTreeNode> stored(IPCGroupTreeNode::CreateRoot());
+  db->LoadGroupTree(stored.get(), 0);
+  ASSERT_EQ(stored->GetChildCount(), 3);
+  EXPECT_STREQ(stored->GetChild(0)->GetGroupInfo()->GroupID, "g-new");
+  // Over-long names make no task.
+  EXPECT_EQ(Ctx().AddDeviceGroup(&id, std::string(300, 'n').c_str()), HV_RESULT_FAILED);
+}
+
+TEST_F(CloudCommands, AMoveTakesTheChannelsOfTheBitmap) {
+  Start(nullptr, nullptr);
+  AddGroup("g-1", "Yard", 1, {{"dev-a", 0}, {"dev-a", 1}, {"dev-a", 2}});
+  AddGroup("g-2", "Gate", 1, {});
+  const HvWDeviceGroupMember_s records[] = {Record("dev-a", "0101")};
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().MoveDevicesBetweenGroups(&id, "g-1", "g-2", records, 1), 0);
+  EXPECT_EQ(AppResult(id).code, 0);
+  EXPECT_EQ(Leaves("g-2"), LeafList({{"dev-a", 0}, {"dev-a", 2}}));
+  EXPECT_EQ(Leaves("g-1"), LeafList({{"dev-a", 1}}));
+}
+
+TEST_F(CloudCommands, AModeSwitchFetchesAnUnreadConfigurationFirstAndStopsWhenItFails) {
+  bool fetch_fails = true;
+  Start(nullptr, [&fetch_fails](const std::string& method, const QJsonObject&) -> std::string {
+    if (method == "getDeviceAlarmConfigByPage" && fetch_fails) return R"({"error_code":-70003,"result":{}})";
+    return DmReply(R"("deviceList":[])");
+  });
+  // A whole-device leaf (channel -1) of an online single-channel camera.
+  AddGroup("g-1", "Yard", 1, {{"dev-a", -1}});
+  IPCDevice* cam = AddListed(7, Cid("dev-a"), 1);
+  cam->SetType(DEVICE_TYPE_CAMERA);
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().UpdateModeForDeviceGroup(&id, "g-1", 2), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
+  EXPECT_EQ(static_cast<int32_t>(m.extra), -70003);
+  EXPECT_EQ(Calls(dm_calls_, "getDeviceAlarmConfigByPage").size(), 1u);
+  EXPECT_TRUE(Calls(dm_calls_, "updateModeForDeviceGroup").empty());
+
+  fetch_fails = false;
+  ASSERT_EQ(Ctx().UpdateModeForDeviceGroup(&id, "g-1", 2), 0);
+  EXPECT_EQ(AppResult(id).code, 0);
+  EXPECT_EQ(Calls(dm_calls_, "updateModeForDeviceGroup").size(), 1u);
+  // The leaf's position is 0; the other mode's default switches reach the device.
+  const auto calls = double_ctx_.Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].device_id, 7);
+  EXPECT_EQ(calls[0].channels, std::vector<int32_t>({-1}));
+}
+
+TEST_F(CloudCommands, AnAlarmSwitchChangeLetsTheDeviceTasksTakeTheGroupLock) {
+  Start(nullptr, nullptr);
+  AddGroup("g-1", "Yard", 1, {{"dev-a", 0}, {"dev-a", 1}});
+  IPCDevice* nvr = AddListed(9, Cid("dev-a"), 1);
+  nvr->SetType(DEVICE_TYPE_RECORDER);
+  const HvWDeviceGroupMember_s records[] = {Record("dev-a", "11", "10")};
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().UpdateDeviceAlarmConfig(&id, "g-1", 1, HVWCOMMHLIPCDM::kSwitchAlarm, records, 1), 0);
+  // Both device tasks finish and the task reports well within its waits.
+  EXPECT_EQ(AppResult(id).code, 0);
+  const auto calls = double_ctx_.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  // Bitmap positions in text order: "11" is channel 1, then channel 0.
+  EXPECT_EQ(calls[0].channels, std::vector<int32_t>({1}));
+  EXPECT_EQ(calls[0].alarm, std::vector<int32_t>({1}));
+  EXPECT_EQ(calls[1].channels, std::vector<int32_t>({0}));
+  EXPECT_EQ(calls[1].alarm, std::vector<int32_t>({0}));
+  EXPECT_TRUE(calls[0].camera.empty());
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+  list->LockGroups();
+  IPCGroupTreeNode* g = list->GetGroupTree(0)->FindGroup("g-1", 0);
+  EXPECT_EQ(g->FindDevice(Cid("dev-a").c_str(), 1)->GetDeviceEntry()->switches[kSwitchAlarmMode1], 1);
+  EXPECT_EQ(g->FindDevice(Cid("dev-a").c_str(), 0)->GetDeviceEntry()->switches[kSwitchAlarmMode1], 0);
+  list->UnlockGroups();
+}
+
+TEST_F(CloudCommands, DeviceStatusSendsTheQrCodesMiddleAndQrCodesAreMadeDeviceCodes) {
+  std::string qr = "ABCDEFGHIJKLMNOPQ";  // 17 characters
+  Start([&qr](const std::string& method, const QJsonObject&) -> std::string {
+    if (method == "getQRCodeByDeviceId") return R"({"errorCode":0,"result":{"qrCode":")" + qr + R"("}})";
+    return R"({"errorCode":0,"result":{"online":1,"bindStatus":0}})";
+  }, nullptr);
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().GetDeviceStatus(&id, "HV1abcdefghijklmnopXYZ", 1), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, 0);
+  EXPECT_GT(m.extra, 0);
+  const auto status = Calls(cloud_calls_, "getDeviceStatusByQRCode");
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(status[0].value("params").toObject().value("qrCode").toString(), "abcdefghijklmnop");
+
+  struct Case {
+    const char* code;
+    const char* stored;
+  } cases[] = {{"ABCDEFGHIJKLMNOPQ", "HV1ABCDEFGHIJKLMNOPQ000"}, {"ABCDEFGHIJKLMNOP", "HV1ABCDEFGHIJKLMNOP0000"}};
+  for (const Case& c : cases) {
+    char made[64] = {};
+    ASSERT_EQ(IPCUtils::ComposeDeviceCode(made, sizeof made, c.code), 0);
+    EXPECT_STREQ(made, c.stored);
+  }
+  qr = "ABCDEFGHIJKLMNOP";
+  IPCDevice* d = AddListed(5, Cid("dev-q"), 1);
+  ASSERT_EQ(Ctx().GetQrcodeByDeviceId(&id, Cid("dev-q").c_str()), 0);
+  EXPECT_EQ(AppResult(id).code, 0);
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+  list->Lock();
+  EXPECT_STREQ(d->GetQRCode(), "HV1ABCDEFGHIJKLMNOP0000");
+  list->Unlock();
+}
+
+TEST_F(CloudCommands, AWeChatCallRefusedAsUnboundClearsTheBinding) {
+  Start(nullptr, [](const std::string&, const QJsonObject&) { return R"({"error_code":-81202,"result":{}})"; },
+        "token.msgalarm = alarm-token\nserver.msgalarm.host = 127.0.0.1\n");
+  Ctx().GetComm(kCommMsgAlarm)->SetIPDomain("127.0.0.1", dm_.port(), "");
+  IPCDevice* d = AddListed(3, Cid("dev-w"), 1);
+  WeChatBinding& w = d->GetSwitchStatusInfo()->wechat;
+  w.push_on = w.authorised = w.follower = 1;
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().GetWeChatUserInfo(&id, Cid("dev-w").c_str(), "union-1"), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+  list->Lock();
+  EXPECT_EQ(w.push_on, 0);
+  EXPECT_EQ(w.authorised, 0);
+  list->Unlock();
+  EXPECT_EQ(Calls(dm_calls_, "getWechatUserInfo").size(), 1u);
+  EXPECT_EQ(Ctx().GetWeChatUserInfo(&id, std::string(200, 'x').c_str(), "u"), HV_RESULT_FAILED);
+}
+
+}  // namespace
+}  // namespace cloudtasks_test
