@@ -500,6 +500,20 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   int GetWeChatUserInfo(int32_t* id_out, const char* cloud_device_id, const char* union_id);
   int UnbindWeChat(int32_t* id_out, const char* cloud_device_id, const char* union_id);
   int GetWeChatPublicAccountInfo(int32_t* id_out, const char* cloud_device_id);
+  // Account helpers (texts 31 to 39, 57 to 59, 537 to 540) and the feedback upload.
+  int SendRegisterVerifyCode(int32_t* id_out, const char* account);
+  int CheckRegisterVerifyCode(int32_t* id_out, const char* account, const char* code);
+  int SendResetPwdVerifyCode(int32_t* id_out, const char* account);
+  int CheckResetPwdVerifyCode(int32_t* id_out, const char* account, const char* code);
+  int SendModifyDevPwdVerifyCode(int32_t* id_out);
+  int GetResetDeviceLocalPwdVC(int32_t* id_out, const char* secret_code, const char* encrypted_email,
+                               const char* locale);
+  int GetResetPasswordEmail(int32_t* id_out, const char* email);
+  int ResendRegisterEmail(int32_t* id_out, const char* email);
+  // Kind 3: the status as the value, how the name reads as the 64-bit value.
+  int GetAccountStatus(int32_t* id_out, const char* account);
+  int UploadFeedback(int32_t* id_out, const char* app_name, const char* message, const char* platform,
+                     const char* platform_version, const char* app_version, const char* phone);
   // 1 when a top-level group of the kind's tree has the name, else 0.
   int IsGroupNameUsed(const char* name, int32_t list_kind);
   // The device layer's alarm-switch task: until it exists, -1 and a log line

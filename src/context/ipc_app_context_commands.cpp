@@ -1,6 +1,7 @@
 // The context's request methods of the cloud command tasks (device groups,
 // device status and codes, WeChat binding). They run on the caller's thread;
 // the tasks' request helpers refuse texts that do not fit before any task is made.
+#include "cloudtasks/account_command_tasks.h"
 #include "cloudtasks/cloud_command_tasks.h"
 #include "cloudtasks/group_command_tasks.h"
 #include "context/ipc_app_context.h"
@@ -67,6 +68,52 @@ int IPCAppContext::UnbindWeChat(int32_t* id_out, const char* cloud_device_id, co
 
 int IPCAppContext::GetWeChatPublicAccountInfo(int32_t* id_out, const char* cloud_device_id) {
   return PostWeChat(this, id_out, WeChatOp::kPublicAccount, cloud_device_id, nullptr, 0);
+}
+
+int IPCAppContext::SendRegisterVerifyCode(int32_t* id_out, const char* account) {
+  return PostAccountCommand(this, id_out, AccountOp::kSendRegisterCode, account, nullptr, nullptr, client_.app_id,
+                            client_.terminal_id);
+}
+
+int IPCAppContext::CheckRegisterVerifyCode(int32_t* id_out, const char* account, const char* code) {
+  return PostAccountCommand(this, id_out, AccountOp::kCheckRegisterCode, account, code, nullptr, nullptr, nullptr);
+}
+
+int IPCAppContext::SendResetPwdVerifyCode(int32_t* id_out, const char* account) {
+  return PostAccountCommand(this, id_out, AccountOp::kSendResetCode, account, nullptr, nullptr, client_.app_id,
+                            client_.terminal_id);
+}
+
+int IPCAppContext::CheckResetPwdVerifyCode(int32_t* id_out, const char* account, const char* code) {
+  return PostAccountCommand(this, id_out, AccountOp::kCheckResetCode, account, code, nullptr, nullptr, nullptr);
+}
+
+int IPCAppContext::SendModifyDevPwdVerifyCode(int32_t* id_out) {
+  return PostAccountCommand(this, id_out, AccountOp::kSendModifyDevPwdCode, nullptr, nullptr, nullptr, nullptr,
+                            nullptr);
+}
+
+int IPCAppContext::GetResetDeviceLocalPwdVC(int32_t* id_out, const char* secret_code, const char* encrypted_email,
+                                            const char* locale) {
+  return PostAccountCommand(this, id_out, AccountOp::kResetDeviceLocalPwdCode, secret_code, encrypted_email, locale,
+                            nullptr, nullptr);
+}
+
+int IPCAppContext::GetResetPasswordEmail(int32_t* id_out, const char* email) {
+  return PostAccountCommand(this, id_out, AccountOp::kResetPasswordEmail, email, nullptr, nullptr, nullptr, nullptr);
+}
+
+int IPCAppContext::ResendRegisterEmail(int32_t* id_out, const char* email) {
+  return PostAccountCommand(this, id_out, AccountOp::kResendEmail, email, nullptr, nullptr, nullptr, nullptr);
+}
+
+int IPCAppContext::GetAccountStatus(int32_t* id_out, const char* account) {
+  return PostAccountCommand(this, id_out, AccountOp::kAccountStatus, account, nullptr, nullptr, nullptr, nullptr);
+}
+
+int IPCAppContext::UploadFeedback(int32_t* id_out, const char* app_name, const char* message, const char* platform,
+                                  const char* platform_version, const char* app_version, const char* phone) {
+  return PostUploadFeedback(this, id_out, app_name, message, platform, platform_version, app_version, phone);
 }
 
 int IPCAppContext::IsGroupNameUsed(const char* name, int32_t list_kind) {

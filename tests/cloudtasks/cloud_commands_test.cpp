@@ -276,5 +276,50 @@ TEST_F(CloudCommands, AWeChatCallRefusedAsUnboundClearsTheBinding) {
   EXPECT_EQ(Ctx().GetWeChatUserInfo(&id, std::string(200, 'x').c_str(), "u"), HV_RESULT_FAILED);
 }
 
+TEST_F(CloudCommands, AccountHelpersSendTheirRequestAndReportTheirKind) {
+  Start([](const std::string& method, const QJsonObject&) -> std::string {
+    if (method == "getCloudAccountStatus") return R"({"errorCode":0,"result":{"status":2}})";
+    return R"({"errorCode":0,"result":{}})";
+  }, nullptr);
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().GetAccountStatus(&id, "owner@example.test"), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, 0);
+  EXPECT_EQ(m.value, 2u);
+  ASSERT_EQ(Ctx().SendRegisterVerifyCode(&id, "owner@example.test"), 0);
+  m = AppResult(id);
+  EXPECT_EQ(m.code, 0);
+  EXPECT_EQ(AppText(m), Text(31));
+  EXPECT_EQ(std::string(m.payload, static_cast<size_t>(m.length)), "127.0.0.1");
+  const auto sent = Calls(cloud_calls_, "getRegVeriCode");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].value("params").toObject().value("cloudUserName").toString(), "owner@example.test");
+  // Texts longer than their fields make no task and send nothing.
+  const std::string long_text(300, 'a');
+  const size_t before = cloud_calls_.size();
+  EXPECT_EQ(Ctx().CheckRegisterVerifyCode(&id, long_text.c_str(), "1"), HV_RESULT_FAILED);
+  EXPECT_EQ(Ctx().CheckResetPwdVerifyCode(&id, "a@b.test", long_text.c_str()), HV_RESULT_FAILED);
+  EXPECT_EQ(Ctx().GetResetPasswordEmail(&id, long_text.c_str()), HV_RESULT_FAILED);
+  EXPECT_EQ(Ctx().UploadFeedback(&id, "app", long_text.c_str(), nullptr, nullptr, nullptr, long_text.c_str()),
+            HV_RESULT_FAILED);
+  EXPECT_EQ(cloud_calls_.size(), before);
+}
+
+TEST_F(CloudCommands, FeedbackNamesTheOneOwnDevice) {
+  Start(nullptr, nullptr);
+  IPCDevice* d = AddListed(4, Cid("dev-f"), 1);
+  d->SetDevModel("CAM-9");
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().UploadFeedback(&id, "app", "It works", "Linux", "", "2.1", ""), 0);
+  EXPECT_EQ(AppResult(id).code, 0);
+  const auto sent = Calls(cloud_calls_, "uploadFeedback");
+  ASSERT_EQ(sent.size(), 1u);
+  const QJsonObject p = sent[0].value("params").toObject();
+  EXPECT_EQ(p.value("deviceModel").toString(), "CAM-9");
+  EXPECT_EQ(p.value("msg").toString(), "It works");
+  EXPECT_FALSE(p.contains("phoneNumber"));
+  EXPECT_EQ(p.value("appVer").toString(), "2.1");
+}
+
 }  // namespace
 }  // namespace cloudtasks_test
