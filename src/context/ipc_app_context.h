@@ -514,6 +514,21 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   int GetAccountStatus(int32_t* id_out, const char* account);
   int UploadFeedback(int32_t* id_out, const char* app_name, const char* message, const char* platform,
                      const char* platform_version, const char* app_version, const char* phone);
+  // Account recovery by telephone number (texts 391 to 405); the phone number
+  // holds at most 11 characters, the codes 287, the register texts 49.
+  int FindPasswordRequestReset(int32_t* id_out, const char* phone);
+  int FindPasswordSendVerifyCode(int32_t* id_out, const char* phone);
+  int FindPasswordCheckVerifyCode(int32_t* id_out, const char* phone, const char* code);
+  // Success carries the reset request's comm id as the message value.
+  int FindPasswordResetPassword(int32_t* id_out, const char* phone, const char* security_code);
+  int FindPasswordRegister(int32_t* id_out, const char* phone, const char* name, const char* address,
+                           const char* type, const char* company);
+  // The new password of a finished reset (cut to cap). 0, or -1 when the reply
+  // of that comm id holds none.
+  int GetResetPassword(char* out, size_t cap, int32_t comm_id);
+  // The find-password schema's check of a text for a key of a comm: 0 or the
+  // check's classification, negative (message filled) when refused.
+  int CheckFindPasswordValue(const char* value, const char* key, const char* comm, char* message, size_t cap);
   // 1 when a top-level group of the kind's tree has the name, else 0.
   int IsGroupNameUsed(const char* name, int32_t list_kind);
   // The device layer's alarm-switch task: until it exists, -1 and a log line

@@ -2,7 +2,9 @@
 // device status and codes, WeChat binding). They run on the caller's thread;
 // the tasks' request helpers refuse texts that do not fit before any task is made.
 #include "cloudtasks/account_command_tasks.h"
+#include "cloudapi/hvwcommhlipcfindpwd.h"
 #include "cloudtasks/cloud_command_tasks.h"
+#include "cloudtasks/find_password_tasks.h"
 #include "cloudtasks/group_command_tasks.h"
 #include "context/ipc_app_context.h"
 #include "util/hvwlog.h"
@@ -114,6 +116,39 @@ int IPCAppContext::GetAccountStatus(int32_t* id_out, const char* account) {
 int IPCAppContext::UploadFeedback(int32_t* id_out, const char* app_name, const char* message, const char* platform,
                                   const char* platform_version, const char* app_version, const char* phone) {
   return PostUploadFeedback(this, id_out, app_name, message, platform, platform_version, app_version, phone);
+}
+
+int IPCAppContext::FindPasswordRequestReset(int32_t* id_out, const char* phone) {
+  return PostFindPassword(this, id_out, FindPwdOp::kRequestReset, phone, nullptr, nullptr, nullptr, nullptr);
+}
+
+int IPCAppContext::FindPasswordSendVerifyCode(int32_t* id_out, const char* phone) {
+  return PostFindPassword(this, id_out, FindPwdOp::kSendCode, phone, nullptr, nullptr, nullptr, nullptr);
+}
+
+int IPCAppContext::FindPasswordCheckVerifyCode(int32_t* id_out, const char* phone, const char* code) {
+  return PostFindPassword(this, id_out, FindPwdOp::kVerify, phone, code, nullptr, nullptr, nullptr);
+}
+
+int IPCAppContext::FindPasswordResetPassword(int32_t* id_out, const char* phone, const char* security_code) {
+  return PostFindPassword(this, id_out, FindPwdOp::kResetPassword, phone, security_code, nullptr, nullptr, nullptr);
+}
+
+int IPCAppContext::FindPasswordRegister(int32_t* id_out, const char* phone, const char* name, const char* address,
+                                        const char* type, const char* company) {
+  return PostFindPassword(this, id_out, FindPwdOp::kRegister, phone, name, company, address, type);
+}
+
+int IPCAppContext::GetResetPassword(char* out, size_t cap, int32_t comm_id) {
+  auto* fp = dynamic_cast<HVWCOMMHLIPCFINDPWD*>(comms_[kCommFindPwd]);
+  if (fp == nullptr || out == nullptr || cap == 0 || comm_id <= 0) return HV_RESULT_FAILED;
+  return fp->OnResetPass(out, cap, comm_id) == 0 && out[0] != '\0' ? 0 : HV_RESULT_FAILED;
+}
+
+int IPCAppContext::CheckFindPasswordValue(const char* value, const char* key, const char* comm, char* message,
+                                          size_t cap) {
+  HVWCOMMHL* fp = comms_[kCommFindPwd];
+  return fp != nullptr ? fp->CheckValue(value, key, comm, message, cap) : HV_RESULT_FAILED;
 }
 
 int IPCAppContext::IsGroupNameUsed(const char* name, int32_t list_kind) {

@@ -321,5 +321,35 @@ TEST_F(CloudCommands, FeedbackNamesTheOneOwnDevice) {
   EXPECT_EQ(p.value("appVer").toString(), "2.1");
 }
 
+TEST_F(CloudCommands, APasswordResetRefusedForItsTimeIsSentOnceMoreWithTheServersTime) {
+  std::atomic<int> resets{0};
+  Start([&resets](const std::string& method, const QJsonObject&) -> std::string {
+    if (method != "resetPass") return R"({"errCode":0,"result":{}})";
+    if (resets++ == 0) return R"({"errCode":-5,"result":{"timespan":"1700000099000"}})";
+    return R"({"errCode":0,"result":{"uPassword":"Nw7-pass"}})";
+  }, nullptr, "token.findpwd = fp-token\n");
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().FindPasswordResetPassword(&id, "13800138000", "A12345678"), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, 0);
+  EXPECT_EQ(resets.load(), 2);
+  // The second request's time is the server's (it goes in the address).
+  const std::vector<std::string> requests = cloud_.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[1].find("1700000099000"), std::string::npos);
+  char password[16] = {};
+  EXPECT_EQ(Ctx().GetResetPassword(password, sizeof password, static_cast<int32_t>(m.value)), 0);
+  EXPECT_STREQ(password, "Nw7-pass");
+  EXPECT_EQ(Ctx().GetResetPassword(password, sizeof password, static_cast<int32_t>(m.value) + 1000), HV_RESULT_FAILED);
+
+  // Over-long texts are refused before any task: nothing more is sent.
+  const std::string long_text(300, '7');
+  EXPECT_EQ(Ctx().FindPasswordRequestReset(&id, "123456789012"), HV_RESULT_FAILED);
+  EXPECT_EQ(Ctx().FindPasswordCheckVerifyCode(&id, "13800138000", long_text.c_str()), HV_RESULT_FAILED);
+  EXPECT_EQ(Ctx().FindPasswordRegister(&id, "13800138000", long_text.c_str(), "a", "b", "c"), HV_RESULT_FAILED);
+  EXPECT_EQ(Ctx().FindPasswordSendVerifyCode(&id, long_text.c_str()), HV_RESULT_FAILED);
+  EXPECT_EQ(cloud_.Requests().size(), 2u);
+}
+
 }  // namespace
 }  // namespace cloudtasks_test
