@@ -5,6 +5,7 @@
 // context implements it. A cloud task derives from CloudTask<Base> and reaches
 // its host as host_.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,12 @@ class CloudTaskHost : public virtual TaskHost {
   // Logs out; text (512 bytes) gets the outcome's text. 0, or -1 when the
   // logout request could not be sent (the local session ends either way).
   virtual int CloudLogout(int32_t error_code, char* text) = 0;
+  // A login on a throw-away object (the current session stays): 0 or the
+  // login's result, the server's code in *error_code.
+  virtual int VerifyCloudPassword(int32_t* error_code, const char* user, const char* password, char* token,
+                                  size_t token_cap) = 0;
+  // Switches to the account and posts the outcome under task_id. 0 or -1.
+  virtual int SwitchLoginAccountAndReport(int32_t task_id, const char* user, const char* password) = 0;
 
   // ---- regions
   // Points the regional cloud request object a device's server URL names at

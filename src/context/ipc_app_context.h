@@ -514,6 +514,16 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   int GetAccountStatus(int32_t* id_out, const char* account);
   int UploadFeedback(int32_t* id_out, const char* app_name, const char* message, const char* platform,
                      const char* platform_version, const char* app_version, const char* phone);
+  // The account's handler tasks (texts 12 to 14, 25 to 30, 40 to 43, 554): the
+  // follow-up flag logs out after a change, logs in after a sign-up or reset.
+  int RequestModifyCloudPassword(int32_t* id_out, const char* account, const char* old_password,
+                                 const char* new_password, int32_t logout);
+  int RequestRegisterCloudAccount(int32_t* id_out, const char* email, const char* password, const char* country,
+                                  int32_t login);
+  int RequestResetCloudPassword(int32_t* id_out, const char* account, const char* new_password, const char* code,
+                                int32_t login);
+  int RequestVerifyCloudPassword(int32_t* id_out, const char* account, const char* password);
+  int RequestSwitchLoginAccount(int32_t* id_out, const char* account, const char* password);
   // Account recovery by telephone number (texts 391 to 405); the phone number
   // holds at most 11 characters, the codes 287, the register texts 49.
   int FindPasswordRequestReset(int32_t* id_out, const char* phone);

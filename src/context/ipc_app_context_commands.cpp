@@ -1,6 +1,7 @@
 // The context's request methods of the cloud command tasks (device groups,
 // device status and codes, WeChat binding). They run on the caller's thread;
 // the tasks' request helpers refuse texts that do not fit before any task is made.
+#include "cloudtasks/account_change_tasks.h"
 #include "cloudtasks/account_command_tasks.h"
 #include "cloudapi/hvwcommhlipcfindpwd.h"
 #include "cloudtasks/cloud_command_tasks.h"
@@ -116,6 +117,30 @@ int IPCAppContext::GetAccountStatus(int32_t* id_out, const char* account) {
 int IPCAppContext::UploadFeedback(int32_t* id_out, const char* app_name, const char* message, const char* platform,
                                   const char* platform_version, const char* app_version, const char* phone) {
   return PostUploadFeedback(this, id_out, app_name, message, platform, platform_version, app_version, phone);
+}
+
+int IPCAppContext::RequestModifyCloudPassword(int32_t* id_out, const char* account, const char* old_password,
+                                              const char* new_password, int32_t logout) {
+  return PostAccountChange(this, id_out, AccountChange::kModifyPassword, account, old_password, new_password, nullptr,
+                           logout);
+}
+
+int IPCAppContext::RequestRegisterCloudAccount(int32_t* id_out, const char* email, const char* password,
+                                               const char* country, int32_t login) {
+  return PostAccountChange(this, id_out, AccountChange::kRegister, email, password, nullptr, country, login);
+}
+
+int IPCAppContext::RequestResetCloudPassword(int32_t* id_out, const char* account, const char* new_password,
+                                             const char* code, int32_t login) {
+  return PostAccountChange(this, id_out, AccountChange::kResetPassword, account, new_password, code, nullptr, login);
+}
+
+int IPCAppContext::RequestVerifyCloudPassword(int32_t* id_out, const char* account, const char* password) {
+  return PostAccountChange(this, id_out, AccountChange::kVerifyPassword, account, password, nullptr, nullptr, 0);
+}
+
+int IPCAppContext::RequestSwitchLoginAccount(int32_t* id_out, const char* account, const char* password) {
+  return PostAccountChange(this, id_out, AccountChange::kSwitchAccount, account, password, nullptr, nullptr, 0);
 }
 
 int IPCAppContext::FindPasswordRequestReset(int32_t* id_out, const char* phone) {

@@ -12,6 +12,7 @@
 
 #include "cloud_groups_fixture.h"
 #include "cloudapi/hvwcommhlipcdm.h"
+#include "cloudtasks/account_change_tasks.h"
 #include "cloudtasks/cloud_command_tasks.h"
 #include "cloudtasks/group_command_tasks.h"
 #include "devicemodel/device_groups.h"
@@ -349,6 +350,99 @@ TEST_F(CloudCommands, APasswordResetRefusedForItsTimeIsSentOnceMoreWithTheServer
   EXPECT_EQ(Ctx().FindPasswordRegister(&id, "13800138000", long_text.c_str(), "a", "b", "c"), HV_RESULT_FAILED);
   EXPECT_EQ(Ctx().FindPasswordSendVerifyCode(&id, long_text.c_str()), HV_RESULT_FAILED);
   EXPECT_EQ(cloud_.Requests().size(), 2u);
+}
+
+// ---------------------------------------------------------------- account tasks
+
+class CloudAccountChange : public CloudCommands {
+ protected:
+  // The cloud answers the account requests; the methods in refuse get the code.
+  void StartAccount(const std::string& refuse = "", int code = 0) {
+    Start([=](const std::string& method, const QJsonObject&) -> std::string {
+      if (method == refuse) return R"({"errorCode":)" + std::to_string(code) + R"(,"result":{}})";
+      if (method == "login") return R"({"errorCode":0,"result":{"token":"tok-account-1"}})";
+      return R"({"errorCode":0,"result":{}})";
+    }, [](const std::string&, const QJsonObject&) { return DmReply(R"("deviceGroupList":[])"); },
+    // The login object and the endpoints a login writes.
+    "server.cloud2.host = 127.0.0.1\nservice.relay.http = http://relay.example.test\n"
+    "service.relay.https = https://relay.example.test\nservice.stun.default = stun.example.test\n");
+  }
+  void LogIn() {
+    int32_t id = 0;
+    ASSERT_EQ(Ctx().RequestCloudLogin(&id, "owner@example.test", "Pass-word-1", 0, 0, 0, 0), 0);
+    ASSERT_EQ(AppResult(id).code, 0);
+  }
+  // The task's messages in order: up to n, each awaited.
+  std::vector<HVMESSAGE> Messages(int32_t id, size_t n) {
+    std::vector<HVMESSAGE> out;
+    for (size_t i = 0; i < n; ++i) {
+      HVMESSAGE m = AppResult(id);
+      if (m.code == -999) break;
+      out.push_back(m);
+    }
+    return out;
+  }
+};
+
+TEST_F(CloudAccountChange, SignUpWithoutTheFlagPostsMinus200WithTheServerAddress) {
+  StartAccount();
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().RequestRegisterCloudAccount(&id, "new@example.test", "Pass-word-1", "86", 0), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, -200);
+  EXPECT_EQ(AppText(m), Text(25));
+  EXPECT_EQ(std::string(m.payload, static_cast<size_t>(m.length)), "127.0.0.1");
+  EXPECT_EQ(Calls(cloud_calls_, "register").size(), 1u);
+}
+
+TEST_F(CloudAccountChange, AWrongOldPasswordIsExplained) {
+  StartAccount("modifyCloudPassword", kOldPasswordWrong);
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().RequestModifyCloudPassword(&id, "owner@example.test", "Old-pass-1", "New-pass-2", 1), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
+  EXPECT_EQ(AppText(m), Text(kOldPasswordWrongText));
+  // The refusal is the only message: no logout follows.
+  EXPECT_TRUE(Calls(cloud_calls_, "logout").empty());
+}
+
+TEST_F(CloudAccountChange, AChangeWithTheFlagReportsThenLogsOutUnderOneId) {
+  StartAccount();
+  LogIn();
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().RequestModifyCloudPassword(&id, "owner@example.test", "Old-pass-1", "New-pass-2", 1), 0);
+  const std::vector<HVMESSAGE> got = Messages(id, 2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].code, kAccountPasswordChanged);
+  EXPECT_EQ(AppText(got[0]), Text(40));
+  EXPECT_EQ(got[1].code, 0);
+  EXPECT_EQ(AppText(got[1]), Text(22));
+}
+
+TEST_F(CloudAccountChange, AResetWithTheFlagReportsThenLogsIn) {
+  StartAccount();
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().RequestResetCloudPassword(&id, "owner@example.test", "New-pass-2", "123456", 1), 0);
+  const std::vector<HVMESSAGE> got = Messages(id, 3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].code, kAccountPasswordReset);
+  EXPECT_EQ(AppText(got[0]), Text(28));
+  EXPECT_EQ(got[1].code, 100);
+  EXPECT_NE(got[2].code, 100);
+}
+
+TEST_F(CloudAccountChange, SwitchingToTheSignedInAccountChangesNothing) {
+  StartAccount();
+  LogIn();
+  const size_t asked = cloud_.Requests().size();
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().RequestSwitchLoginAccount(&id, "owner@example.test", "Pass-word-1"), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, -21);
+  EXPECT_EQ(AppText(m), Text(554));
+  EXPECT_EQ(cloud_.Requests().size(), asked);
+  // Over-long texts make no task.
+  EXPECT_EQ(Ctx().RequestVerifyCloudPassword(&id, std::string(300, 'a').c_str(), "p"), HV_RESULT_FAILED);
 }
 
 }  // namespace
