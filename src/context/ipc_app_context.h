@@ -514,6 +514,9 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   int GetAccountStatus(int32_t* id_out, const char* account);
   int UploadFeedback(int32_t* id_out, const char* app_name, const char* message, const char* platform,
                      const char* platform_version, const char* app_version, const char* phone);
+  // The business cloud's app configuration for this client (its operating
+  // system and version code); the result goes to internal-appout.
+  int RequestAppConfig(int32_t* id_out);
   // The account's handler tasks (texts 12 to 14, 25 to 30, 40 to 43, 554): the
   // follow-up flag logs out after a change, logs in after a sign-up or reset.
   int RequestModifyCloudPassword(int32_t* id_out, const char* account, const char* old_password,

@@ -2,13 +2,16 @@
 // device status and codes, WeChat binding). They run on the caller's thread;
 // the tasks' request helpers refuse texts that do not fit before any task is made.
 #include "cloudtasks/account_change_tasks.h"
+#include "cloudtasks/app_config_task.h"
 #include "cloudtasks/account_command_tasks.h"
 #include "cloudapi/hvwcommhlipcfindpwd.h"
 #include "cloudtasks/cloud_command_tasks.h"
 #include "cloudtasks/find_password_tasks.h"
 #include "cloudtasks/group_command_tasks.h"
 #include "context/ipc_app_context.h"
+#include "util/bounded_copy.h"
 #include "util/hvwlog.h"
+#include "util/num_parse.h"
 
 namespace {
 
@@ -117,6 +120,14 @@ int IPCAppContext::GetAccountStatus(int32_t* id_out, const char* account) {
 int IPCAppContext::UploadFeedback(int32_t* id_out, const char* app_name, const char* message, const char* platform,
                                   const char* platform_version, const char* app_version, const char* phone) {
   return PostUploadFeedback(this, id_out, app_name, message, platform, platform_version, app_version, phone);
+}
+
+int IPCAppContext::RequestAppConfig(int32_t* id_out) {
+  char ospf[kAppConfigOspfLen] = {};
+  str_format_bounded(ospf, sizeof ospf, "%s %s", client_.os_name, client_.os_version);
+  int64_t code = 0;
+  if (num_parse_i64_text(client_.app_version, INT32_MIN, INT32_MAX, &code) != NUM_PARSE_OK) code = 0;
+  return PostGetAppConfig(this, id_out, ospf, static_cast<int32_t>(code));
 }
 
 int IPCAppContext::RequestModifyCloudPassword(int32_t* id_out, const char* account, const char* old_password,

@@ -12,7 +12,11 @@
 
 #include "cloud_groups_fixture.h"
 #include "cloudapi/hvwcommhlipcdm.h"
+#include "cloudapi/cloud_service_schema.h"
+#include "cloudapi/hvwcommhlcloudservice.h"
 #include "cloudtasks/account_change_tasks.h"
+#include "comm/comm_config.h"
+#include "context/cloud_comm_factory.h"
 #include "cloudtasks/cloud_command_tasks.h"
 #include "cloudtasks/group_command_tasks.h"
 #include "devicemodel/device_groups.h"
@@ -443,6 +447,104 @@ TEST_F(CloudAccountChange, SwitchingToTheSignedInAccountChangesNothing) {
   EXPECT_EQ(cloud_.Requests().size(), asked);
   // Over-long texts make no task.
   EXPECT_EQ(Ctx().RequestVerifyCloudPassword(&id, std::string(300, 'a').c_str(), "p"), HV_RESULT_FAILED);
+}
+
+// ---------------------------------------------------------------- the business-cloud frame
+
+// The business-cloud object joins the context's set-up with the cloud session
+// work; until then this factory makes it, and the context below fetches the
+// token on it as the session's token road does.
+class ServiceFactory : public IPCCloudCommFactory {
+ public:
+  HVWCOMMHL* Create(IPCCommKind kind, const char* host, int32_t port) override {
+    if (kind != kCommCloudService) return IPCCloudCommFactory::Create(kind, host, port);
+    if (schema_ == nullptr) {
+      schema_ = std::make_unique<CommConfig>();
+      if (cloudapi::LoadCloudServiceSchema(schema_.get(), 0) != 0) return nullptr;
+    }
+    return new HvWCommHLCloudService(schema_.get(), host, port);
+  }
+
+ private:
+  std::unique_ptr<CommConfig> schema_;
+};
+
+class TokenContext : public DefenceDoubleContext {
+ public:
+  int32_t SendBizTokenRequest(msgq* reply_queue) override {
+    auto* cs = dynamic_cast<HvWCommHLCloudService*>(GetComm(kCommCloudService));
+    const int32_t id = cs != nullptr ? cs->GetBizToken(HvWCommHLCloudService::kBizServiceId, reply_queue) : -1;
+    return id > 0 ? id : static_cast<int32_t>(0x80000000u);
+  }
+  int ApplyBizTokenReply(int32_t comm_id) override {
+    auto* cs = dynamic_cast<HvWCommHLCloudService*>(GetComm(kCommCloudService));
+    char token[257] = {};
+    char url[512] = {};
+    int32_t expire = 0;
+    if (cs == nullptr || cs->OnGetBizToken(token, sizeof token, &expire, url, sizeof url, comm_id) != 0 ||
+        token[0] == '\0') {
+      return -1;
+    }
+    cs->SetBizToken(token);
+    return 0;
+  }
+};
+
+class CloudServiceFrame : public CloudCommands {
+ protected:
+  CloudServiceFrame() {
+    ctx_ptr_ = &token_ctx_;
+    token_ctx_.SetCommFactory(&factory_);
+  }
+  // The business cloud refuses getConfig `refusals` times with -82400.
+  void StartService(int refusals) {
+    Start(nullptr, [this, refusals](const std::string& method, const QJsonObject&) -> std::string {
+      if (method == "getBizToken") return DmReply(R"("bizToken":"biz-fresh-1","expireIn":7200,"url":"")");
+      if (method == "getConfig" && config_asked_++ < refusals) return R"({"error_code":-82400,"result":{}})";
+      return DmReply(R"("configValues":{"showMallConfig":1})");
+    }, "server.business.host = 127.0.0.1\n");
+    HVWCOMMHL* cs = Ctx().GetComm(kCommCloudService);
+    ASSERT_NE(cs, nullptr);
+    cs->SetIPDomain("127.0.0.1", dm_.port(), "");
+    cs->SetToken("acct-token");
+    cs->SetBizToken("biz-old");
+    // The request carries the client's system and version code (1 or more).
+    Ctx().SetAppInfo("pc", "12", nullptr, "Omnel", "100", "", "term-1", nullptr, nullptr);
+  }
+  std::vector<std::string> Methods() {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::vector<std::string> out;
+    for (const auto& c : dm_calls_) out.push_back(c.value("method").toString().toStdString());
+    return out;
+  }
+  ServiceFactory factory_;
+  TokenContext token_ctx_;
+  std::atomic<int> config_asked_{0};
+};
+
+TEST_F(CloudServiceFrame, AnExpiredTokenIsFetchedOnceAndTheRequestSentAgain) {
+  StartService(1);
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().RequestAppConfig(&id), 0);
+  HVMESSAGE m = InternalResult(id);
+  EXPECT_EQ(m.code, 0);
+  EXPECT_EQ(Methods(), std::vector<std::string>({"getConfig", "getBizToken", "getConfig"}));
+  const auto token = Calls(dm_calls_, "getBizToken");
+  ASSERT_EQ(token.size(), 1u);
+  EXPECT_EQ(token[0].value("params").toObject().value("bizServiceId").toString(), "ipc.appService");
+  const auto config = Calls(dm_calls_, "getConfig");
+  ASSERT_EQ(config.size(), 2u);
+  EXPECT_EQ(config[1].value("params").toObject().value("configNames").toArray(), QJsonArray({"showMallConfig"}));
+}
+
+TEST_F(CloudServiceFrame, ASecondRefusalEndsTheTaskWithTheServersCode) {
+  StartService(2);
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().RequestAppConfig(&id), 0);
+  HVMESSAGE m = InternalResult(id);
+  EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
+  EXPECT_EQ(static_cast<int32_t>(m.extra), -82400);
+  EXPECT_EQ(Methods(), std::vector<std::string>({"getConfig", "getBizToken", "getConfig"}));
 }
 
 }  // namespace

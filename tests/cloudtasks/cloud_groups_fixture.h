@@ -46,7 +46,18 @@ class CloudGroups : public Rig {
   // The context under test: the fixture's own unless a test fixture hands in another.
   IPCAppContext& Ctx() { return *ctx_ptr_; }
   std::string Handle(const std::string& request, const Answer& answer, std::vector<QJsonObject>* calls) {
-    const QJsonObject asked = CloudBody(request);
+    QJsonObject asked = CloudBody(request);
+    if (!asked.contains("method")) {
+      // The business cloud names the method by the path's last part; its body
+      // is the params.
+      const std::string line = request.substr(0, request.find(' ', request.find(' ') + 1));
+      std::string path = line.substr(line.find(' ') + 1);
+      path = path.substr(0, path.find('?'));
+      QJsonObject wrapped;
+      wrapped.insert("method", QString::fromStdString(path.substr(path.rfind('/') + 1)));
+      wrapped.insert("params", asked);
+      asked = wrapped;
+    }
     {
       std::lock_guard<std::mutex> lock(mu_);
       calls->push_back(asked);
