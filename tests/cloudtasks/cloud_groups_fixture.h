@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cloudtasks_fixture.h"
+#include "platform/sleep.h"
 
 namespace cloudtasks_test {
 
@@ -96,12 +97,13 @@ class CloudGroups : public Rig {
     Ctx().GetStashedMessage(text, sizeof(text), nullptr, nullptr, static_cast<int32_t>(m.value));
     return text;
   }
-  // Takes the broadcast of the type from appout; false when none came.
-  bool TakeBroadcast(int32_t type) {
-    for (int look = 0; look < 10000; ++look) {
+  // Takes the broadcast of the type from appout; false when none came within
+  // looks milliseconds (the default is far beyond any task's time-out).
+  bool TakeBroadcast(int32_t type, int looks = 30000) {
+    for (int look = 0; look < looks; ++look) {
       HVMESSAGE m{};
       if (msgq_fetch_by_code(type, &m, 1, Ctx().GetAppOutQueue(0)) == MSGQ_OK) return true;
-      IPCUtils::WaitForResult(0xFFFFFFFFu, 1, &m, Ctx().GetAppOutQueue(0));
+      sleep_ms(1);
     }
     return false;
   }

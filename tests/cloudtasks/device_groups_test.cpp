@@ -231,7 +231,8 @@ TEST_F(CloudGroups, UpdateLoadsEveryGroupThenTheAlarmsAndBroadcastsOnce) {
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_EQ(updates[0].value("params").toObject().value("deviceList").toArray(), QJsonArray({QString::fromStdString(Cid("dev-b"))}));
   EXPECT_TRUE(TakeBroadcast(kBroadcastGroupsLoaded));
-  EXPECT_FALSE(TakeBroadcast(kBroadcastGroupsLoaded));
+  // Once: no second broadcast follows the one taken above.
+  EXPECT_FALSE(TakeBroadcast(kBroadcastGroupsLoaded, 500));
 }
 
 TEST_F(CloudGroups, ThreeHundredMembersTakeThreePagesThenTenAuthorityChunks) {
