@@ -12,7 +12,6 @@
 enum {
   kLoginAccountLen = 65,
   kLoginPasswordLen = 64,
-  kSwitchAccountLen = 64,
 };
 
 class IPCAPPCLOUDLOGINTASK : public CloudTask<IPCBaseHandlerTask> {
@@ -37,32 +36,4 @@ class IPCAPPCLOUDLOGOUTTASK : public CloudTask<IPCBaseHandlerTask> {
   IPCAPPCLOUDLOGOUTTASK(int32_t* id_out, CloudTaskHost* host);
   // Posts the logout's result with texts 22, 23 and 24.
   int Run() override;
-};
-
-// Logs out and in as another account; the host posts the result (texts 12, 13, 14).
-class IPCAPPCLOUDSWITCHLOGINACCOUNTTASK : public CloudTask<IPCBaseHandlerTask> {
- public:
-  IPCAPPCLOUDSWITCHLOGINACCOUNTTASK(int32_t* id_out, CloudTaskHost* host);
-  ~IPCAPPCLOUDSWITCHLOGINACCOUNTTASK() override;
-  // 0, or -1 (nothing kept) for a null text or one of 64 characters or more.
-  int SetAccount(const char* user, const char* password);
-  int Run() override;
-
- private:
-  char user_[kSwitchAccountLen] = {};
-  char password_[kSwitchAccountLen] = {};
-};
-
-// Checks the account's password on a throw-away request object; the session
-// in use stays as it is. Texts 12, 13, 14.
-class IPCAPPCLOUDVERIFYPWD : public CloudTask<IPCBaseHandlerTask> {
- public:
-  IPCAPPCLOUDVERIFYPWD(int32_t* id_out, CloudTaskHost* host);
-  ~IPCAPPCLOUDVERIFYPWD() override;
-  int SetAccount(const char* user, const char* password);
-  int Run() override;
-
- private:
-  char user_[kLoginAccountLen] = {};
-  char password_[kLoginPasswordLen] = {};
 };

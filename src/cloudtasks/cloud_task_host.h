@@ -5,6 +5,7 @@
 // context implements it. A cloud task derives from CloudTask<Base> and reaches
 // its host as host_.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,13 +53,25 @@ class CloudTaskHost : public virtual TaskHost {
   // Logs out; text (512 bytes) gets the outcome's text. 0, or -1 when the
   // logout request could not be sent (the local session ends either way).
   virtual int CloudLogout(int32_t error_code, char* text) = 0;
-  // Logs out and in as user, posting the result under task_id to appout; 0, or
-  // -1 when the result could not be posted.
-  virtual int SwitchLoginAccountAndReport(int32_t task_id, const char* user, const char* password) = 0;
-  // Checks the password with a login on a throw-away object (the session in use
-  // is untouched); the token goes to token (cap bytes) when given. The result code.
+  // A login on a throw-away object (the current session stays): 0 or the
+  // login's result, the server's code in *error_code.
   virtual int VerifyCloudPassword(int32_t* error_code, const char* user, const char* password, char* token,
                                   size_t token_cap) = 0;
+  // Switches to the account and posts the outcome under task_id. 0 or -1.
+  virtual int SwitchLoginAccountAndReport(int32_t task_id, const char* user, const char* password) = 0;
+
+  // ---- regions
+  // Points the regional cloud request object a device's server URL names at
+  // that URL; -1 when it names none.
+  virtual int SelectRegionalCloudComm(const char* url) = 0;
+
+  // ---- device tasks the cloud command tasks start (the device layer's; each
+  // posts to the executor with its result on internal-appout)
+  // Alarm, camera-alarm and video-block values (any array may be null: not
+  // changed) and channels, count entries, for the listed device of the id.
+  // 0 with the task id in *id_out, -6 for a device not listed, or a failure.
+  virtual int SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t* alarm, const int32_t* camera,
+                               const int32_t* video_block, const int32_t* channels, int32_t count) = 0;
 };
 
 // The base of a cloud task: Base is one of the framework's task bases.

@@ -38,6 +38,7 @@ class CSClientAA;
 class HVTHREADTASK;
 class IPCThreadTask;
 class IPCAppConfig;
+struct HvWDeviceGroupMember_s;
 namespace devicerequests {
 struct DeviceMessageTable;
 }
@@ -432,8 +433,9 @@ class IPCAppContext : public CloudTaskHost {
   int SwitchLoginAccount(const char* user, const char* password, int32_t* error_code, char* text);
   // SwitchLoginAccount with its result posted to appout under task_id. 0 or -1.
   int SwitchLoginAccountAndReport(int32_t task_id, const char* user, const char* password) override;
-  // The default group's update (texts 143, 144, 145); fails (-1, logged) until
-  // the device-group tasks exist.
+  // Starts the group update (UpdateGroupInfo) for the group, "-1" when null;
+  // with wait, waits for its result on internal-appout (bounded) and returns it
+  // with its text (143, 144, 145); else 0 or the post's failure.
   virtual int UpdateDefaultGroup(int32_t* error_code, char* text, int32_t event_id, int32_t* request_id,
                                  const char* group_id, int wait);
   // The logout request (its answer awaited up to 5000 ms and ignored), then every
@@ -452,10 +454,6 @@ class IPCAppContext : public CloudTaskHost {
   int RequestCloudLogin(int32_t* id_out, const char* user, const char* password, int32_t a, int32_t b, int32_t c,
                         int32_t d);
   int RequestCloudLogout(int32_t* id_out);
-  // The account switch and the password check as handler tasks (texts 12, 13,
-  // 14). 0, -1 (also for a text of 64 characters or more) or -3.
-  int RequestSwitchLoginAccount(int32_t* id_out, const char* user, const char* password);
-  int RequestVerifyCloudPassword(int32_t* id_out, const char* user, const char* password);
   // Looks (1 ms apart) the login waits for its reply; tests shorten it.
   void SetLoginWaitLooks(int looks) { login_wait_looks_ = looks; }
 
@@ -585,6 +583,95 @@ class IPCAppContext : public CloudTaskHost {
   // "https://<web.host>/<cc>/about-us/privacy/" for the interface language: 0,
   // or -1 (out emptied) when no host is configured or the address does not fit.
   int GetPrivacyPolicyUrl(char* out, size_t cap);
+
+  // ---- the cloud device list, device groups and authority data
+  // (ipc_app_context_groups.cpp). Results go to internal-appout; each returns
+  // the post result, -1 (no task) for a refused argument.
+  // The account's devices merged into the device list; the phase
+  // "GetDeviceList" joins the usage event when it is not 0.
+  int GetDeviceList(int32_t* id_out, int32_t event_id);
+  // One listed record refreshed from its region's reply; -6 when the record is
+  // not in the list (the device-list lock is taken here).
+  int GetDeviceInfoByServerUrl(int32_t* id_out, const char* cloud_device_id, IPCDevice* device);
+  // The group list, every group's devices and the group's alarm switches.
+  int UpdateGroupInfo(int32_t* id_out, const char* group_id, int32_t event_id);
+  int GetDeviceListInGroup(int32_t* id_out, const char* group_id);
+  // internal 1: the result to internal-appout, 0: appout.
+  int GetDeviceAlarmConfigByPage(int32_t* id_out, const char* group_id, int32_t mode, int internal);
+  int GetAuthorityData(int32_t* id_out);
+  int UpdateAuthorityData(int32_t* id_out, const char* const* cloud_device_ids, int32_t count);
+  // Broadcast 9: no group is loading any more.
+  int NotifyGroupsLoaded() { return BroadcastMessage(9, 0, 0, 0); }
+  int SelectRegionalCloudComm(const char* url) override { return SetRegionCloudUrl(url); }
+
+  // ---- cloud command tasks on the handler thread (ipc_app_context_commands.cpp);
+  // 0 or the post's failure; -1 (no task) for a text that does not fit its field.
+  int AddDeviceGroup(int32_t* id_out, const char* name);
+  int DeleteDeviceGroup(int32_t* id_out, const char* group_id);
+  int SetDeviceGroupName(int32_t* id_out, const char* group_id, const char* name);
+  // source null: each record names its own group (the multi-group move).
+  int MoveDevicesBetweenGroups(int32_t* id_out, const char* source, const char* destination,
+                               const HvWDeviceGroupMember_s* records, int32_t count);
+  int UpdateModeForDeviceGroup(int32_t* id_out, const char* group_id, int32_t mode);
+  int UpdateDeviceAlarmConfig(int32_t* id_out, const char* group_id, int32_t mode, int32_t switch_set,
+                              const HvWDeviceGroupMember_s* records, int32_t count);
+  // qr_code 1: the code is a QR text (its characters 4 to 19 are sent).
+  int GetDeviceStatus(int32_t* id_out, const char* code, int32_t qr_code);
+  int GetQrcodeByDeviceId(int32_t* id_out, const char* cloud_device_id);
+  int BindWeChat(int32_t* id_out, const char* cloud_device_id, const char* union_id);
+  int GetWeChatBindStatus(int32_t* id_out, const char* cloud_device_id);
+  int UpdateWeChatPushOnOff(int32_t* id_out, const char* cloud_device_id, const char* union_id, int32_t on);
+  int GetWeChatUserInfo(int32_t* id_out, const char* cloud_device_id, const char* union_id);
+  int UnbindWeChat(int32_t* id_out, const char* cloud_device_id, const char* union_id);
+  int GetWeChatPublicAccountInfo(int32_t* id_out, const char* cloud_device_id);
+  // Account helpers (texts 31 to 39, 57 to 59, 537 to 540) and the feedback upload.
+  int SendRegisterVerifyCode(int32_t* id_out, const char* account);
+  int CheckRegisterVerifyCode(int32_t* id_out, const char* account, const char* code);
+  int SendResetPwdVerifyCode(int32_t* id_out, const char* account);
+  int CheckResetPwdVerifyCode(int32_t* id_out, const char* account, const char* code);
+  int SendModifyDevPwdVerifyCode(int32_t* id_out);
+  int GetResetDeviceLocalPwdVC(int32_t* id_out, const char* secret_code, const char* encrypted_email,
+                               const char* locale);
+  int GetResetPasswordEmail(int32_t* id_out, const char* email);
+  int ResendRegisterEmail(int32_t* id_out, const char* email);
+  // Kind 3: the status as the value, how the name reads as the 64-bit value.
+  int GetAccountStatus(int32_t* id_out, const char* account);
+  int UploadFeedback(int32_t* id_out, const char* app_name, const char* message, const char* platform,
+                     const char* platform_version, const char* app_version, const char* phone);
+  // The business cloud's app configuration for this client (its operating
+  // system and version code); the result goes to internal-appout.
+  int RequestAppConfig(int32_t* id_out);
+  // The account's handler tasks (texts 12 to 14, 25 to 30, 40 to 43, 554): the
+  // follow-up flag logs out after a change, logs in after a sign-up or reset.
+  int RequestModifyCloudPassword(int32_t* id_out, const char* account, const char* old_password,
+                                 const char* new_password, int32_t logout);
+  int RequestRegisterCloudAccount(int32_t* id_out, const char* email, const char* password, const char* country,
+                                  int32_t login);
+  int RequestResetCloudPassword(int32_t* id_out, const char* account, const char* new_password, const char* code,
+                                int32_t login);
+  int RequestVerifyCloudPassword(int32_t* id_out, const char* account, const char* password);
+  int RequestSwitchLoginAccount(int32_t* id_out, const char* account, const char* password);
+  // Account recovery by telephone number (texts 391 to 405); the phone number
+  // holds at most 11 characters, the codes 287, the register texts 49.
+  int FindPasswordRequestReset(int32_t* id_out, const char* phone);
+  int FindPasswordSendVerifyCode(int32_t* id_out, const char* phone);
+  int FindPasswordCheckVerifyCode(int32_t* id_out, const char* phone, const char* code);
+  // Success carries the reset request's comm id as the message value.
+  int FindPasswordResetPassword(int32_t* id_out, const char* phone, const char* security_code);
+  int FindPasswordRegister(int32_t* id_out, const char* phone, const char* name, const char* address,
+                           const char* type, const char* company);
+  // The new password of a finished reset (cut to cap). 0, or -1 when the reply
+  // of that comm id holds none.
+  int GetResetPassword(char* out, size_t cap, int32_t comm_id);
+  // The find-password schema's check of a text for a key of a comm: 0 or the
+  // check's classification, negative (message filled) when refused.
+  int CheckFindPasswordValue(const char* value, const char* key, const char* comm, char* message, size_t cap);
+  // 1 when a top-level group of the kind's tree has the name, else 0.
+  int IsGroupNameUsed(const char* name, int32_t list_kind);
+  // The device layer's alarm-switch task: until it exists, -1 and a log line
+  // (nothing is started).
+  int SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t* alarm, const int32_t* camera,
+                       const int32_t* video_block, const int32_t* channels, int32_t count) override;
 
   // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
   static int CheckIPAddress(const char* text, char* message);

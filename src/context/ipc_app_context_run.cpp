@@ -62,6 +62,16 @@ int IPCAppContext::Stop() {
   executor_.Stop();
   executor_.Join();
   CleanupCloudServiceContext();
+  // Device request objects send through the cloud engines (passthrough): they
+  // go before those engines do.
+  if (device_list_ != nullptr) {
+    device_list_->Lock();
+    IPCDEVICELIST* devices = device_list_->GetDeviceList();
+    for (int32_t i = 0; i < devices->count(); ++i) {
+      if (devices->get(i) != nullptr) devices->get(i)->DestroyComm();
+    }
+    device_list_->Unlock();
+  }
   CleanupComm();
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupDownloadCenterContext ########\n");
   CleanupDownloadCenter();

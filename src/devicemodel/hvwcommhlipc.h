@@ -265,11 +265,6 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // The same record from the device by the target's route (get user_management
   // "name" root, 15000 ms).
   int GetUserManagementRoot(msgq* queue, IpcRequestTarget target);
-  // The port video is fetched from (5000 ms): with rtsp set "rtsp" of "cet";
-  // else selector 0 "vhttpd" of "cet", 1 "main" of "media_server", any other
-  // -1 with nothing sent. The share arguments as SendRequest's options.
-  int GetServicePort(int32_t selector, int32_t rtsp, msgq* queue, IpcRequestTarget target,
-                     const IpcShareRecord* share_list, int32_t share_count, int32_t* out_comm_id);
   int GetIotDeviceInfo(msgq* queue, IpcRequestTarget target);
   int GetLedConfig(msgq* queue, IpcRequestTarget target);
   int SetLedEnabled(int32_t enabled, msgq* queue, IpcRequestTarget target);
@@ -1022,10 +1017,6 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetDeviceBasicInfo(int32_t comm_id, HvWDeviceBasicInfo_s* info);
   int OnGetDeviceInfo(int32_t comm_id, HvWDeviceBasicInfo_s* info);
   int OnGetIotDeviceInfo(int32_t comm_id, HvWIotDeviceInfo_s* info);
-  // The highest encrypt type offered (at least 1), key and nonce; password_type
-  // (may be null) set to 1 when the reply names one. Always 0 (-1 for null).
-  int OnGetEncryptInfo(int32_t comm_id, int32_t* encrypt_type, char* key, size_t key_cap, char* nonce,
-                       size_t nonce_cap, uint8_t* password_type);
   int OnGetCloudClientInfo(int32_t comm_id, HvWCloudClientInfo_s* info);
   int OnGetLedConfig(int32_t comm_id, int32_t* enabled);
   // enable changes only for a label index (0 or 1).

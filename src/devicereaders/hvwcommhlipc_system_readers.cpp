@@ -125,24 +125,6 @@ int HVWCOMMHLIPC::OnGetIotDeviceInfo(int32_t comm_id, HvWIotDeviceInfo_s* info) 
   return r.result();
 }
 
-int HVWCOMMHLIPC::OnGetEncryptInfo(int32_t comm_id, int32_t* encrypt_type, char* key, size_t key_cap, char* nonce,
-                                   size_t nonce_cap, uint8_t* password_type) {
-  if (encrypt_type == nullptr || key == nullptr || nonce == nullptr) return -1;
-  IpcReply r(this, comm_id, "user_management");
-  // The highest type the device offers, at least 1.
-  *encrypt_type = 1;
-  const int32_t offered = r.Count("encrypt_type");
-  for (int32_t i = 0; i < offered; ++i) {
-    int32_t type = 0;
-    if (r.IntAt("encrypt_type", i, &type) == 0 && type > *encrypt_type) *encrypt_type = type;
-  }
-  char kind[16] = "";
-  if (r.Text("passwdType", kind) == 0 && password_type != nullptr) *password_type = 1;
-  r.Text("key", key, key_cap);
-  r.Text("nonce", nonce, nonce_cap);
-  return 0;
-}
-
 int HVWCOMMHLIPC::OnGetCloudClientInfo(int32_t comm_id, HvWCloudClientInfo_s* info) {
   if (info == nullptr) return -1;
   IpcReply r(this, comm_id, "cloud_status");
