@@ -225,7 +225,7 @@ TEST_F(cloud_session, SwitchAndPasswordCheckTasksRunTheirRoads) {
   EXPECT_EQ(Token(kCommCloudUse1), "tok-other");
   EXPECT_EQ(cloud_.Requests().size(), 5u);
   // Texts that do not fit are refused before any task exists.
-  EXPECT_EQ(ctx_.RequestSwitchLoginAccount(&id, std::string(64, 'u').c_str(), kPassword), -1);
+  EXPECT_EQ(ctx_.RequestSwitchLoginAccount(&id, std::string(kLoginAccountLen, 'u').c_str(), kPassword), -1);
   EXPECT_EQ(ctx_.RequestVerifyCloudPassword(&id, kUser, nullptr), -1);
 }
 
