@@ -11,6 +11,7 @@
 #include "tasks/ipc_thread_task.h"
 #include "devicerequests/schema/device_messages.h"
 #include "net/tls_context.h"
+#include "platform/app_paths.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/num_parse.h"
@@ -91,7 +92,16 @@ IPCAppContext::IPCAppContext() {
     handler_.Start();
   }
   not_started_.store(1);
-  ReadGlobalConfig(".");
+  // The version file ships in the program folder; the working folder is
+  // wherever the user started the program from (kept as the fallback).
+  char exe[4096];
+  std::string folder;
+  if (plat::app_self_exe(exe, sizeof(exe)) == 0) {
+    folder = exe;
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+  }
+  if (folder.empty() || ReadGlobalConfig(folder.c_str()) != 0) ReadGlobalConfig(".");
 }
 
 IPCAppContext::~IPCAppContext() {
