@@ -239,15 +239,6 @@ void IPCAppContext::ClearCloudUserName() {
   if (comms_[kCommCloud] != nullptr) comms_[kCommCloud]->SetUserName("");
 }
 
-int IPCAppContext::DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char*, const char*, int, int) {
-  (void)id_out;
-  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: device login for %lld not available\n",
-               static_cast<long long>(key.device_id));
-  return -1;
-}
-
-int IPCAppContext::GetDeviceVideoPort(int32_t*, const IpcDeviceKey&, const void*, int32_t) { return -1; }
-
 int32_t IPCAppContext::SendBizTokenRequest(msgq*) { return static_cast<int32_t>(0x80000000u); }
 
 int IPCAppContext::ApplyBizTokenReply(int32_t) { return -1; }

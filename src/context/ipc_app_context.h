@@ -144,14 +144,87 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   virtual int GetErrorText(int32_t code, char* text, size_t cap, int32_t* level);
   IPCErrorTextSources* GetErrorTextSources() { return &error_texts_; }
 
+  // ---- the device-connection road (ipc_app_context_devconnect.cpp). Each
+  // method writes the new task id to *id_out (may be null) before posting and
+  // returns 0 posted, -6 for an unknown device (no task, *id_out untouched), -1
+  // for a text that does not fit its 65-character field (no task) or a failed
+  // post, -3 when the executor is full (the task is deleted, its id stays in
+  // *id_out). Devices are looked up by id among the members of the key's list
+  // kind under the device-list lock, which no method holds while posting.
+  // The login of a task's device (TaskHost): DeviceLoginByKey with the key.
+  int DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char* user, const char* password,
+                  int to_internal, int keep_session_reset) override;
+  // A login of the record (the caller holds the device-list lock, or owns the
+  // record; the task keeps its id only). to_internal: result to internal-appout;
+  // session_reset 0: a failed session does not mark the device offline;
+  // password_ready 1: the password is already the scrambled form. -6 for null.
+  int DeviceLogin(int32_t* id_out, IPCDevice* device, int32_t list_kind, const char* user, const char* password,
+                  int to_internal, int session_reset, int password_ready);
+  int DeviceLoginByKey(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
+                       int to_internal, int session_reset);
+  // Reconnects the members of the list kind; the result (internal-appout)
+  // carries the number handled as payload text. event_id: a statistics event
+  // the task adds its phase "ConnectDevice" to (0: none).
+  int ConnectDevice(int32_t* id_out, int32_t list_kind, int32_t event_id);
+  // The device clock check (result to internal-appout).
+  int UpdateTimeForDevice(int32_t* id_out, IPCDevice* device, int32_t list_kind);
+  int UpdateTime(int32_t* id_out, const IpcDeviceKey* key);
+  // One task per key; -6 at the first unknown key (earlier tasks stay posted).
+  // count <= 0 posts nothing and returns 0.
+  int DeviceGetPwdStatus(int32_t* id_out, const IpcDeviceKey* keys, int32_t count);
+  int DeviceActivate(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* user,
+                     const char* password, const char* reset_email);
+  // The root user's password into out (at most out_size - 1 characters), written
+  // from the executor thread before the result message: out must stay valid
+  // until then. -1 for a null or empty buffer.
+  int DeviceGetUserManagementRoot(int32_t* id_out, const IpcDeviceKey* key, char* out, size_t out_size);
+  // The device's video port into its record (result to internal-appout); the
+  // share records (count of them, may be none) are copied into the task.
+  int DeviceGetVideoPort(int32_t* id_out, const IpcDeviceKey* key, const IpcShareRecord* shares, int32_t count);
+  // TaskHost's form: extra holds count share records.
+  int GetDeviceVideoPort(int32_t* id_out, const IpcDeviceKey& key, const void* extra, int32_t count) override;
+  // Adds the keep-alive pass (every 1800 s a video-port request to each device
+  // online in the local and the direct list) to the executor once; the start
+  // calls it. The clean-up cancels it. 0, or the post failure.
+  int SetupKeepDevAliveTask();
+  void CleanupKeepDevAliveTask();
+  int32_t GetKeepDevAliveTaskId() const { return keep_alive_id_.load(); }
+
+  // ---- device passwords and set-up (ipc_app_context_devpassword.cpp); handler
+  // tasks, results to appout. Texts must fit their 65-character fields and
+  // counts 304 entries (-1, nothing created).
+  // Changes the password of the listed devices of keys; batch_report 1 reports
+  // 0 / -11 (some) / -1 (none) with the batch texts. handed_on is not sent.
+  int DevBatchSetPwd(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* user,
+                     const char* old_password, const char* new_password, const char* reset_email, int32_t handed_on,
+                     int32_t batch_report);
+  // A local-list or directly reachable device is checked by a device login
+  // (result by reply_internal, as DeviceLoginByKey). -6 for an unknown device.
+  // The cloud-list check is not built: -1 (logged), nothing posted.
+  int CheckUserInfo(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
+                    int reply_internal, int session_reset, int32_t event_id);
+  // Operations this build does not offer: each posts a task that sends nothing
+  // and reports -1 with its failure text. macs: count texts 33 characters apart.
+  int DevBatchSetNetConfig(int32_t* id_out, const char* macs, int32_t count, const char* start_ip,
+                           const char* netmask, const char* gateway);
+  int DeviceSetPasswordByOnvif(int32_t* id_out, int32_t value, const char* address, const char* user,
+                               const char* old_password, const char* new_password);
+  int DevVerifyDeviceByOnvif(int32_t* id_out, const char* address, const char* user, const char* password);
+
+  // ---- the device list (ipc_app_context_devlist.cpp); results go to appout.
+  // Publishes the loaded list of the kind (0 to 2). -26 while a load of the
+  // kind is posted and has not started (nothing posted); the check and the
+  // claim of the load state are one step under the group-tree lock, and a
+  // post that fails gives the claim back. text: at most 64 characters (-1).
+  virtual int LoadDevList(int32_t* id_out, int32_t list_kind, int32_t value1, const char* text, int32_t value2);
+  // Takes the kind's posted load out of the handler queue (-3 when it already
+  // started) and clears the load state; 0 when there was none.
+  int CancelLoadDevList(int32_t list_kind);
+  // The local-network search around the context's local address.
+  int DevDiscover(int32_t* id_out);
+
   // ---- requests of neighbouring subsystems the task bases start; each joins
   // with its own subsystem (until then -1: nothing was sent).
-  // Posts a device login for the key; its result goes to internal-appout when
-  // to_internal is set. 0 with the login's task id in *id_out, or a failure code.
-  int DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char* user, const char* password,
-                          int to_internal, int keep_session_reset) override;
-  // Asks for the device's video port (result to internal-appout); 0, -6 or a post failure.
-  int GetDeviceVideoPort(int32_t* id_out, const IpcDeviceKey& key, const void* extra, int32_t count) override;
   // Business token of "ipc.appService", reply to reply_queue: the comm id, or 0x80000000.
   int32_t SendBizTokenRequest(msgq* reply_queue) override;
   // Reads the token reply of comm_id and hands it to the business-cloud object. 0 or -1.
@@ -559,5 +632,6 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   std::unique_ptr<devicerequests::DeviceMessageTable> dev_messages_;  // dev_schema_lock_
   char downloaded_name_[256] = {};
   std::atomic<int32_t> not_started_{1};
+  std::atomic<int32_t> keep_alive_id_{0};  // the keep-alive task in the executor, 0 when none
   int login_wait_looks_ = kSyncWaitLooks;
 };

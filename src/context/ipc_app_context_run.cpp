@@ -43,6 +43,9 @@ int IPCAppContext::Start(int32_t mode) {
   if (r != 0) return r;
   mode_.store(mode);
   not_started_.store(0, std::memory_order_release);
+  // Without it the sessions of listed devices lapse while nothing is asked of them.
+  if (SetupKeepDevAliveTask() != 0)
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: keep-alive task not added\n");
   return 0;
 }
 
@@ -55,6 +58,7 @@ int IPCAppContext::Stop() {
   // destructor joins it.
   executor_.RemoveHandler(&handler_);
   handler_.Stop();
+  CleanupKeepDevAliveTask();
   executor_.Stop();
   executor_.Join();
   CleanupComm();

@@ -234,6 +234,14 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // The root account's record, always through the cloud (route 1, the device
   // itself): -1 with nothing sent while no cloud engine is attached.
   int GetRootUser(msgq* queue);
+  // The same record from the device by the target's route (get user_management
+  // "name" root, 15000 ms).
+  int GetUserManagementRoot(msgq* queue, IpcRequestTarget target);
+  // The port video is fetched from (5000 ms): with rtsp set "rtsp" of "cet";
+  // else selector 0 "vhttpd" of "cet", 1 "main" of "media_server", any other
+  // -1 with nothing sent. The share arguments as SendRequest's options.
+  int GetServicePort(int32_t selector, int32_t rtsp, msgq* queue, IpcRequestTarget target,
+                     const IpcShareRecord* share_list, int32_t share_count, int32_t* out_comm_id);
   int GetIotDeviceInfo(msgq* queue, IpcRequestTarget target);
   int GetLedConfig(msgq* queue, IpcRequestTarget target);
   int SetLedEnabled(int32_t enabled, msgq* queue, IpcRequestTarget target);
@@ -758,6 +766,13 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetLoginParams(int32_t comm_id, char* user_group, size_t user_group_cap, int32_t* encrypt_type, char* key,
                        size_t key_cap, char* nonce, size_t nonce_cap, int32_t* sec_left,
                        uint32_t* offered_types = nullptr);
+  // The encrypt info of "user_management": the highest encrypt type offered (at
+  // least 1), the device's key (512 characters) and nonce (64); password_type
+  // (may be null) becomes 1 when the reply names a "passwdType"; offered_types
+  // (may be null): bit t for each type t (1..31) offered. 0; -1 when one of the
+  // first three outputs is null. Key and nonce are never logged.
+  int OnGetEncryptInfo(int32_t comm_id, int32_t* encrypt_type, char* key, size_t key_cap, char* nonce,
+                       size_t nonce_cap, uint8_t* password_type, uint32_t* offered_types = nullptr);
   // The password-status probe's code (-40405: no password yet). 0, -1 for null.
   int OnGetIPCPasswordStatus(int32_t comm_id, int32_t* status);
   // Top-level "pwd_status" (the access point's password state).

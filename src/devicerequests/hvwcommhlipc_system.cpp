@@ -224,6 +224,31 @@ int HVWCOMMHLIPC::GetRootUser(msgq* queue) {
   return GetBySelector(this, "user_management", "name", "root", queue, IpcRequestTarget(1, -1, -1));
 }
 
+int HVWCOMMHLIPC::GetUserManagementRoot(msgq* queue, IpcRequestTarget target) {
+  return GetBySelector(this, "user_management", "name", "root", queue, target);
+}
+
+int HVWCOMMHLIPC::GetServicePort(int32_t selector, int32_t rtsp, msgq* queue, IpcRequestTarget target,
+                                 const IpcShareRecord* share_list, int32_t share_count, int32_t* out_comm_id) {
+  const char* module = "cet";
+  const char* section = "rtsp";
+  if (rtsp == 0) {
+    if (selector == 0) {
+      section = "vhttpd";
+    } else if (selector == 1) {
+      module = "media_server";
+      section = "main";
+    } else {
+      return -1;
+    }
+  }
+  IpcSendOptions options;
+  options.share_list = share_list;
+  options.share_count = share_count;
+  options.out_comm_id = out_comm_id;
+  return GetSections(this, module, {section}, kIpcShortTimeoutMs, queue, target, options);
+}
+
 int HVWCOMMHLIPC::GetIotDeviceInfo(msgq* queue, IpcRequestTarget target) {
   return GetBySelector(this, "iot_control", "name", "iot_device_info", queue, target);
 }
