@@ -31,6 +31,7 @@ int IPCCloudCommFactory::SchemaOf(IPCCommKind kind) {
 
 int IPCCloudCommFactory::LoadSchema(IPCCommKind kind) {
   const int s = SchemaOf(kind);
+  std::lock_guard<std::mutex> guard(lock_);
   if (s < 0 || schemas_[s] != nullptr) return 0;
   static int (*const kLoaders[kSchemaCount])(CommConfig*) = {
       cloudapi::LoadCloudAccountSchema, cloudapi::LoadDeviceManageSchema, cloudapi::LoadOrderSchema,
@@ -43,8 +44,12 @@ int IPCCloudCommFactory::LoadSchema(IPCCommKind kind) {
 
 HVWCOMMHL* IPCCloudCommFactory::Create(IPCCommKind kind, const char* host, int32_t port) {
   const int s = SchemaOf(kind);
-  if (s < 0 || schemas_[s] == nullptr) return nullptr;
-  const CommConfig* schema = schemas_[s].get();
+  const CommConfig* schema = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (s >= 0) schema = schemas_[s].get();
+  }
+  if (schema == nullptr) return nullptr;
   switch (kind) {
     case kCommVms:
       return new HVWCOMMHLVMS(schema, host, host, port);
@@ -59,4 +64,20 @@ HVWCOMMHL* IPCCloudCommFactory::Create(IPCCommKind kind, const char* host, int32
     default:
       return new HVWCOMMHLCLOUD(schema, host, host, port);
   }
+}
+
+int IPCCloudCommFactory::ReloadMessages(int32_t language) {
+  // The order and alarm-message schemas have one fixed block.
+  static const struct {
+    SchemaKind kind;
+    int (*reload)(CommConfig*, int);
+  } kReloads[] = {{kSchemaCloud, cloudapi::ReloadCloudAccountMessages},
+                  {kSchemaDeviceManage, cloudapi::ReloadDeviceManageMessages},
+                  {kSchemaFindPwd, cloudapi::ReloadFindPasswordMessages}};
+  std::lock_guard<std::mutex> guard(lock_);
+  int result = 0;
+  for (const auto& r : kReloads) {
+    if (schemas_[r.kind] != nullptr && r.reload(schemas_[r.kind].get(), language) != 0) result = -1;
+  }
+  return result;
 }

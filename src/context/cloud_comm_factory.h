@@ -3,9 +3,11 @@
 // account schema, the device-management, order, account-recovery and
 // alarm-message objects over their own schemas (each loaded once, owned here).
 // Kinds whose classes have not joined yet stay absent. Used on the handler
-// thread; outlives the objects it made.
+// thread, and on the GUI thread for a language switch (schemas_ under lock_);
+// outlives the objects it made.
 #pragma once
 #include <memory>
+#include <mutex>
 
 #include "tasks/service_urls.h"
 
@@ -17,9 +19,11 @@ class IPCCloudCommFactory : public IPCCommFactory {
   ~IPCCloudCommFactory() override;
   int LoadSchema(IPCCommKind kind) override;
   HVWCOMMHL* Create(IPCCommKind kind, const char* host, int32_t port) override;
+  int ReloadMessages(int32_t language) override;
 
  private:
   enum SchemaKind { kSchemaCloud, kSchemaDeviceManage, kSchemaOrder, kSchemaFindPwd, kSchemaMsgAlarm, kSchemaCount };
   static int SchemaOf(IPCCommKind kind);  // a SchemaKind, or -1 for a kind without a class
-  std::unique_ptr<CommConfig> schemas_[kSchemaCount];
+  std::mutex lock_;
+  std::unique_ptr<CommConfig> schemas_[kSchemaCount];  // under lock_; once loaded, kept until destruction
 };

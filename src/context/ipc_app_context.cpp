@@ -68,7 +68,7 @@ IPCAppContext::IPCAppContext() {
   // Tasks report their events and phases to the process's usage statistics.
   statistics_ = HvDataStatisticsService::Instance();
   device_list_ = new (std::nothrow) IPCDeviceListContext();
-  if (device_list_ != nullptr) device_list_->SetAppContext(this);
+  if (device_list_ != nullptr) device_list_->SetLinks(DeviceModelLinks());
   sem_create_mutex(&task_info_lock_);
   sem_create_mutex(&token_lock_);
   sem_create_mutex(&cloud_data_lock_);
@@ -248,6 +248,19 @@ int IPCAppContext::RefreshBizToken() { return -1; }
 IPCDevice* IPCAppContext::GetOnboardDevice() { return nullptr; }
 
 // Tasks keep a device key, not a record pointer, so no slot pins a record.
+IPCDeviceModelLinks IPCAppContext::DeviceModelLinks() {
+  IPCDeviceModelLinks links;
+  links.store = [this] { return GetIPCSqlContext(); };
+  links.task_executor = [this]() -> HVEXECUTORTHREAD* { return GetTaskExecutor(); };
+  links.comm_executor = [this] { return GetCommExecutor(); };
+  links.device_schema = [this] { return GetDevCommConfig(); };
+  links.task_device = [this](HVTHREADTASK* task) { return GetTaskDevice(task); };
+  links.cloud_comm = [this](IPCDevice* device) { return GetCloudCommByDevice(device); };
+  links.connect_added = [this](int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t arg1,
+                               int32_t arg2) { return ConnectAddedDevice(error, device, list_kind, text, arg1, arg2); };
+  return links;
+}
+
 IPCDevice* IPCAppContext::GetTaskDevice(HVTHREADTASK*) { return nullptr; }
 
 IPCDeviceStore* IPCAppContext::GetIPCSqlContext() { return device_db_; }

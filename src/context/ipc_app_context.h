@@ -99,7 +99,7 @@ enum {
   kBroadcastTokenExpired = 1,
 };
 
-class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, public IPCSqlOwner {
+class IPCAppContext : public CloudTaskHost {
  public:
   IPCAppContext();
   ~IPCAppContext() override;
@@ -234,24 +234,24 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   // The device being onboarded, or null (caller holds the device-list lock).
   IPCDevice* GetOnboardDevice() override;
 
-  // ---- what the device-list context asks of its owner
-  IPCDevice* GetTaskDevice(HVTHREADTASK* task) override;
-  IPCDeviceStore* GetIPCSqlContext() override;
+  // ---- what the device-list context is handed (the links set at construction)
+  IPCDevice* GetTaskDevice(HVTHREADTASK* task);
+  IPCDeviceStore* GetIPCSqlContext();
   IPCSqlContext* GetDeviceDatabase() override { return device_db_; }
   // "<data path>/preset/" for the device database's picture migration.
-  int GetPresetFolder(char* out, size_t cap) override;
+  int GetPresetFolder(char* out, size_t cap);
   // The device protocol's schema with the message block of the interface
   // language (ipc_app_context_devschema.cpp): loaded by the first start, kept
   // until the context is deleted (device objects point at it); null before.
-  const CommConfig* GetDevCommConfig() override;
+  const CommConfig* GetDevCommConfig();
   int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t connect_arg1,
-                         int32_t connect_arg2) override;
+                         int32_t connect_arg2);
 
   // ---- accessors
   IPCDeviceListContext* GetDeviceListContext() override { return device_list_; }
-  IPCEXECUTORTHREAD* GetTaskExecutor() override { return &executor_; }
+  IPCEXECUTORTHREAD* GetTaskExecutor() { return &executor_; }
   IPCHANDLERTHREAD* GetHandlerThread() { return &handler_; }
-  HVWCOMMEXECUTOR* GetCommExecutor() override { return &comm_executor_; }
+  HVWCOMMEXECUTOR* GetCommExecutor() { return &comm_executor_; }
   IPCEVENTFLINGER* GetEventFlinger() { return &flinger_; }
   msgq_registry* GetQueueRegistry() { return &registry_; }
   msgq* GetQueue(int index) { return msgq_registry_get(index, &registry_); }
@@ -575,6 +575,8 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
 
  private:
   int SetupQueueContext();
+  // What the device-list context is handed: functions over this context's getters.
+  IPCDeviceModelLinks DeviceModelLinks();
   // Switches the loaded device schema's messages to the language; nothing
   // before the load (the start reads the language then).
   void SelectDevCommMessages(int32_t language);
