@@ -558,7 +558,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int GetSmartDetectionSwitches(int32_t unused, const SmartDetection* block, msgq* queue, IpcRequestTarget target);
 
   // ---- one detection kind (devicerequests/hvwcommhlipc_detection.cpp) ----
-  // Types are the smart event types (0 motion .. 19 cry). Region gets (15000 ms)
+  // Types are the smart event types (0 motion .. 19 cry). Region reads (15000 ms)
   // of the channel's "region_info"; the switch gets 5000 ms.
   int GetIntrusionRegionInfo(msgq* queue, IpcRequestTarget target);
   int GetRegionEntranceRegionInfo(msgq* queue, IpcRequestTarget target);

@@ -189,7 +189,7 @@ int32_t ReadCappedList(const RowDocument& doc, const char* key, const char* cons
                        size_t offset, int word_only) {
   int32_t n = doc.Count({key});
   if (n > 8) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "module spec has too many %s\n", key);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "module capabilities have too many %s\n", key);
     n = 8;
   }
   for (int32_t k = 0; k < n; ++k) {
@@ -395,13 +395,14 @@ const SpecWord kParkModes[] = {{"auto_scan", 0x1}, {"frame_scan", 0x2}, {"random
                            {"preset", 0x10},   {"pattern", 0x20},   {"panorama_scan", 0x40}, {"tilt_scan", 0x80}};
 
 // The first two children of a range: reals (a text or a number) or ints.
-void RealRange(const RowDocument& doc, const char* key, float* first, float* second) {
-  if (doc.Count({"capability", key}) > 0) *first = static_cast<float>(ItemReal(doc.Child({"capability", key}, 0)));
-  if (doc.Count({"capability", key}) > 1) *second = static_cast<float>(ItemReal(doc.Child({"capability", key}, 1)));
+// A two-entry range read into the block's own pair; entries the row lacks stay as they are.
+void RealRange(const RowDocument& doc, const char* key, float (&range)[2]) {
+  const int32_t n = doc.Count({"capability", key});
+  for (int32_t i = 0; i < n && i < 2; ++i) range[i] = static_cast<float>(ItemReal(doc.Child({"capability", key}, i)));
 }
-void IntRange(const RowDocument& doc, const char* key, int32_t* first, int32_t* second) {
-  if (doc.Count({"capability", key}) > 0) *first = ItemInt(doc.Child({"capability", key}, 0));
-  if (doc.Count({"capability", key}) > 1) *second = ItemInt(doc.Child({"capability", key}, 1));
+void IntRange(const RowDocument& doc, const char* key, int32_t (&range)[2]) {
+  const int32_t n = doc.Count({"capability", key});
+  for (int32_t i = 0; i < n && i < 2; ++i) range[i] = ItemInt(doc.Child({"capability", key}, i));
 }
 
 }  // namespace
@@ -412,26 +413,11 @@ int CloudRowDecoder::DecodePtzCapability(HVWCOMMUNICATION* engine, int32_t comm_
   PTZCapability& c = row->caps.ptz;
   std::memset(&c, 0, sizeof c);
   const RowDocument doc(engine, comm_id, "ptz", group, comm, index);
-  float r0 = 0, r1 = 0;
-  RealRange(doc, "position_pan_range", &r0, &r1);
-  c.position_pan_range[0] = r0;
-  c.position_pan_range[1] = r1;
-  r0 = r1 = 0;
-  RealRange(doc, "position_tilt_range", &r0, &r1);
-  c.position_tilt_range[0] = r0;
-  c.position_tilt_range[1] = r1;
-  r0 = r1 = 0;
-  RealRange(doc, "position_zoom_range", &r0, &r1);
-  c.position_zoom_range[0] = r0;
-  c.position_zoom_range[1] = r1;
-  int32_t i0 = 0, i1 = 0;
-  IntRange(doc, "park_time_range", &i0, &i1);
-  c.park_time_range[0] = i0;
-  c.park_time_range[1] = i1;
-  i0 = i1 = 0;
-  IntRange(doc, "tour_stay_time_range", &i0, &i1);
-  c.tour_stay_time_range[0] = i0;
-  c.tour_stay_time_range[1] = i1;
+  RealRange(doc, "position_pan_range", c.position_pan_range);
+  RealRange(doc, "position_tilt_range", c.position_tilt_range);
+  RealRange(doc, "position_zoom_range", c.position_zoom_range);
+  IntRange(doc, "park_time_range", c.park_time_range);
+  IntRange(doc, "tour_stay_time_range", c.tour_stay_time_range);
   c.speed_pan_max = static_cast<float>(RealTextOr(doc, {"capability", "speed_pan_max"}, c.speed_pan_max));
   c.speed_tilt_max = static_cast<float>(RealTextOr(doc, {"capability", "speed_tilt_max"}, c.speed_tilt_max));
   c.speed_zoom_max = static_cast<float>(RealTextOr(doc, {"capability", "speed_zoom_max"}, c.speed_zoom_max));

@@ -26,7 +26,7 @@ struct HvWRegionDevice_s;
 
 class CloudRowDecoder : public VmsRowDecoder {
  public:
-  // The fourteen decoders in the order below (module spec cleared first).
+  // The fourteen decoders in the order below (module capabilities cleared first).
   void DecodeRow(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row, const char* group,
                  const char* comm, int32_t index, int is_channel) override;
 

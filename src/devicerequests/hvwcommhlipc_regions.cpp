@@ -101,7 +101,7 @@ bool ListGiven(const Entry* entries, int32_t count, const char* module) {
 // The polygon kinds: id, corners, the kind's keys with their defaults, the
 // filter keys when asked for, the channel and the position.
 int AddPolygonRegions(HVWCOMMHLIPC* ipc, const char* module, const RegionKeys& keys, int32_t count,
-                      const HvWSmartRegion_s* regions, int32_t zoom, const ModuleSpec* spec, int32_t people_flag,
+                      const HvWSmartRegion_s* regions, int32_t zoom, const ModuleSpec* modules, int32_t people_flag,
                       int32_t vehicle_flag, msgq* queue, const IpcRequestTarget& target) {
   if (!ListGiven(regions, count, module)) return -1;
   IpcRequest r(ipc, module, target);
@@ -124,7 +124,7 @@ int AddPolygonRegions(HVWCOMMHLIPC* ipc, const char* module, const RegionKeys& k
     if (keys.percentage) rows.Int(i, "percentage", g.percentage > 0 ? g.percentage : keys.percentage_default);
     if (keys.threshold)
       rows.Int(i, "threshold", g.threshold > keys.threshold_floor ? g.threshold : keys.threshold_default);
-    ChannelAndPosition(&rows, i, g, target, spec, zoom);
+    ChannelAndPosition(&rows, i, g, target, modules, zoom);
   }
   return SendRows(&r, rows, kAddRegions, kIpcTimeoutMs, queue);
 }

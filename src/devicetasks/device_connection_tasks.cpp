@@ -48,10 +48,10 @@ int CompareNoCase(const char* a, const char* b, size_t n) {
   return 0;
 }
 
-// 1 when the spec lists a streaming version of "2.0" or one sorting after it.
-int StreamsFromRtsp(const ModuleSpec* spec) {
+// 1 when the module capabilities list a streaming version of "2.0" or one sorting after it.
+int StreamsFromRtsp(const ModuleSpec* modules) {
   for (int i = 0; i < kModuleSpecVersionCount; ++i) {
-    const char* v = spec->streaming_support_versions[i];
+    const char* v = modules->streaming_support_versions[i];
     if (v[0] != '\0' && CompareNoCase(v, "2.0", kModuleSpecVersionLen) >= 0) return 1;
   }
   return 0;

@@ -63,6 +63,7 @@ class IPCAPPDEVICELOGINTASK : public IPCAppExecutorDevTask {
   int32_t SendRequest(int32_t step) override;
   void OnResponse(int32_t step) override;
   void OnStop() override;
+  // The login task is the re-login itself: it never starts another one.
   int CanRelogin() override { return 0; }
 
  private:

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "util/bounded_copy.h"
 #include "cloudapi/hvwcommhlcloudservice.h"
 #include "cloudtasks/csclientaa.h"
 #include "cloudtasks_fixture.h"
@@ -138,11 +139,11 @@ TEST_F(cloud_session_store, ACalendarAnswerReplacesItsMonthsOnly) {
 
 TEST_F(cloud_session_store, ValidDevicesKeyOnIdAndChannelByteChannelZeroIncluded) {
   IPCCompanyShareDevice_s batch[3];
-  std::strcpy(batch[0].deviceId, "dev");
+  str_copy_field(batch[0].deviceId, "dev");
   batch[0].channelId = 0;
-  std::strcpy(batch[1].deviceId, "dev");
+  str_copy_field(batch[1].deviceId, "dev");
   batch[1].channelId = 1;
-  std::strcpy(batch[2].deviceId, "dev2");
+  str_copy_field(batch[2].deviceId, "dev2");
   batch[2].channelId = 0;
   ASSERT_EQ(store_.SetValidDevices(batch, 3, 1), 0);
   EXPECT_EQ(store_.GetValidDeviceCount(), 3);

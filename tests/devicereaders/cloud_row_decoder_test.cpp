@@ -144,7 +144,7 @@ TEST_F(CloudRowDecoders, ModuleSpecListsAndCaps) {
                                                  row.get(), "result", kRowDetails, -1, 1, 0));
   EXPECT_EQ(8, row->caps.moduleSpec.exstream_count);
   EXPECT_EQ(3, row->caps.moduleSpec.exstreams[7]);
-  EXPECT_NE(std::string::npos, log.Text().find("module spec has too many exstreams"));
+  EXPECT_NE(std::string::npos, log.Text().find("module capabilities have too many exstreams"));
 }
 
 TEST_F(CloudRowDecoders, RecorderChannelRules) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "util/bounded_copy.h"
 #include "delivered_device_fixture.h"
 #include "devicemodel/cloud_side_records.h"
 #include "devicemodel/device_basic_info.h"
@@ -107,8 +108,8 @@ TEST_F(NetworkReaders, PortsAndBridgeRows) {
   // A scan row without ssid keeps the entry's name and the result; one without
   // rssi makes the result negative.
   HvWOnboardWifiInfo aps[2] = {};
-  std::strcpy(aps[0].ssid, "kept");
-  std::strcpy(aps[0].password, "caller's");
+  str_copy_field(aps[0].ssid, "kept");
+  str_copy_field(aps[0].password, "caller's");
   const int32_t id = R("wireless", "wlan_fresh_scanlist_5g",
                        R"({"wlan_fresh_scanlist_5g":[{"wlan_fresh_scanlist_5g_1":{"bssid":"AA-BB-CC-DD-EE-FF","rssi":"70",)"
                        R"("snr":"30","noise":"-90","signal":"-40","tdma_enable":"1","encryption":"3","device_name":"cpe-a"}}]})");

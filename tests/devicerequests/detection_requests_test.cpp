@@ -354,7 +354,7 @@ TEST_F(DetectionRequests, RegionRowsTakeTheKindsDefaultsFiltersChannelAndPositio
        [](HVWCOMMHLIPC* o, msgq* q) { return o->AddGatheringRegion(1, 1, &motor, &r_zero_thr, q, kCamera); },
        "{\"id\":\"1\"," + c +
            ",\"position_pan\":\"12.5\",\"position_tilt\":\"-3.25\",\"position_zoom\":\"0.5\",\"percentage\":\"50\"}"},
-      {"fast moving: sensitivity only, no module spec", "fastmoving_detection",
+      {"fast moving: sensitivity only, no module capabilities", "fastmoving_detection",
        [](HVWCOMMHLIPC* o, msgq* q) { return o->AddFastMovingRegion(1, 1, nullptr, &r0, q, kCamera); },
        "{\"id\":\"0\"," + c + ",\"sensitivity\":\"50\"}"},
       {"entrance: both filters, no percentage or threshold", "regionentrance_detection",

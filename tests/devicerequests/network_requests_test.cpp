@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "util/bounded_copy.h"
 #include "delivered_requests_fixture.h"
 #include "devicemodel/cloud_side_records.h"
 #include "devicemodel/network_records.h"
@@ -50,8 +51,8 @@ TEST_F(NetworkRequests, BodiesOnTheWire) {
   HvWWanProtocol_s dhcp{};
   dhcp.dhcp.mtu = 1500;
   HvWOnboardWifiInfo dynamic{};
-  std::strcpy(dynamic.ssid, "home");
-  std::strcpy(dynamic.password, "secret12");
+  str_copy_field(dynamic.ssid, "home");
+  str_copy_field(dynamic.password, "secret12");
   dynamic.bssid = 0x001122334455LL;
   dynamic.gateway = NetIp(10, 0, 0, 1);  // without an address it is not sent
   dynamic.auth = 3;
@@ -60,15 +61,15 @@ TEST_F(NetworkRequests, BodiesOnTheWire) {
   fixed.ipaddr = NetIp(192, 168, 0, 9);  // negative as a signed value: still given
   fixed.netmask = NetIp(255, 255, 255, 0);
   HvWShareEntry_s shares[2] = {};
-  std::strcpy(shares[0].share_id, "s-1");
+  str_copy_field(shares[0].share_id, "s-1");
   shares[0].seq = 3;
-  std::strcpy(shares[1].share_id, "s-2");
+  str_copy_field(shares[1].share_id, "s-2");
   shares[1].seq = 4;
   HvWHumsInfo_s hums{};
   hums.enable = 1;
-  std::strcpy(hums.server, "hums.example");
+  str_copy_field(hums.server, "hums.example");
   hums.port = 8443;
-  std::strcpy(hums.mfrs_id, "m1");
+  str_copy_field(hums.mfrs_id, "m1");
   const int32_t whitelist_rows[] = {2, 5};
   HvWServicePorts_s ports{};
   ports.listen_port = 8080;
@@ -154,8 +155,8 @@ TEST_F(NetworkRequests, BodiesOnTheWire) {
 
 TEST_F(NetworkRequests, BridgeRequestsGoToTheBridgesPeer) {
   HvWOnboardWifiInfo uplink{};
-  std::strcpy(uplink.ssid, "upstream");
-  std::strcpy(uplink.password, "bridgekey1");
+  str_copy_field(uplink.ssid, "upstream");
+  str_copy_field(uplink.password, "bridgekey1");
   const struct {
     const char* name;
     Call call;
@@ -189,21 +190,21 @@ TEST_F(NetworkRequests, BridgeRequestsGoToTheBridgesPeer) {
 
 TEST_F(NetworkRequests, RefusedValuesSendNothing) {
   HvWOnboardWifiInfo uplink{};
-  std::strcpy(uplink.ssid, "upstream");
+  str_copy_field(uplink.ssid, "upstream");
   HvWWanProtocol_s no_dns = StaticWan(0, NetIp(255, 255, 255, 0));
   HvWWanProtocol_s loopback_dns = StaticWan(NetIp(127, 0, 0, 1), NetIp(255, 255, 255, 0));
   HvWWanProtocol_s holey_mask = StaticWan(NetIp(8, 8, 8, 8), NetIp(255, 0, 255, 0));
   HvWWanProtocol_s pppoe{};
-  std::strcpy(pppoe.pppoe.username, "user");
-  std::strcpy(pppoe.pppoe.password, "pass");
+  str_copy_field(pppoe.pppoe.username, "user");
+  str_copy_field(pppoe.pppoe.password, "pass");
   pppoe.pppoe.mtu = 1500;  // PPPoE ends at 1492
   HvWFirewallEntry_s long_ip{};
-  std::strcpy(long_ip.start_ip, "10.0.0.1");
+  str_copy_field(long_ip.start_ip, "10.0.0.1");
   std::memset(long_ip.end_ip, '9', 40);  // over the 32 characters allowed
-  std::strcpy(long_ip.name, "blacklist_3");
+  str_copy_field(long_ip.name, "blacklist_3");
   HvWFirewallEntry_s bad_row = long_ip;
-  std::strcpy(bad_row.end_ip, "10.0.0.2");
-  std::strcpy(bad_row.name, "blacklist_17");  // instances 1 to 16
+  str_copy_field(bad_row.end_ip, "10.0.0.2");
+  str_copy_field(bad_row.name, "blacklist_17");  // instances 1 to 16
   const int32_t seventeen[17] = {};
   const struct {
     const char* name;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "util/bounded_copy.h"
 #include "delivered_requests_fixture.h"
 #include "devicemodel/recorder_channel_records.h"
 #include "devicemodel/video_stream_records.h"
@@ -20,8 +21,8 @@ class RecorderVideoRequests : public devtest::DeliveredRequests {};
 HvWVideoStream_s VideoStreamOf(int32_t encode_type, const char* resolution, int64_t bitrate) {
   HvWVideoStream_s s{};
   s.encode_type = encode_type;
-  std::strcpy(s.resolution, resolution);
-  std::strcpy(s.bitrate_type, "cbr");
+  str_copy_field(s.resolution, resolution);
+  str_copy_field(s.bitrate_type, "cbr");
   s.quality = 3;
   s.frame_rate = 65536 + 25;
   s.bitrate = bitrate;
@@ -34,11 +35,11 @@ TEST_F(RecorderVideoRequests, AddedCamerasCarryTheirCiphertextsNeverTheirPasswor
   const char* const fields[2][5] = {{"CamPass#1", "80", "onvif", "uuid-a", "192.168.1.64"},
                                     {"", "8000", "private", "uuid-b", "192.168.1.65"}};
   for (int i = 0; i < 2; ++i) {
-    std::strcpy(cams[i].password, fields[i][0]);
-    std::strcpy(cams[i].port, fields[i][1]);
-    std::strcpy(cams[i].connect_prot, fields[i][2]);
-    std::strcpy(cams[i].uuid, fields[i][3]);
-    std::strcpy(cams[i].ip, fields[i][4]);
+    str_copy_field(cams[i].password, fields[i][0]);
+    str_copy_field(cams[i].port, fields[i][1]);
+    str_copy_field(cams[i].connect_prot, fields[i][2]);
+    str_copy_field(cams[i].uuid, fields[i][3]);
+    str_copy_field(cams[i].ip, fields[i][4]);
   }
   const char* const ciphertexts[2] = {"Q2lwaGVyMQ==", "null"};
   const IpcRequestTarget recorder(0, -1, 1);
@@ -53,7 +54,7 @@ TEST_F(RecorderVideoRequests, AddedCamerasCarryTheirCiphertextsNeverTheirPasswor
   EXPECT_EQ(std::string::npos, body.find("CamPass"));
 
   // A refused value sends nothing; a missing ciphertext list is refused.
-  std::strcpy(cams[1].ip, "192.168.100.200.1");  // over the 16 characters allowed
+  str_copy_field(cams[1].ip, "192.168.100.200.1");  // over the 16 characters allowed
   device.ClearRequests();
   EXPECT_LT(ipc->AddChmDevices(2, cams, ciphertexts, &queue, recorder), 0);
   EXPECT_EQ(-1, ipc->AddChmDevices(2, cams, nullptr, &queue, recorder));
