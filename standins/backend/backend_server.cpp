@@ -37,22 +37,13 @@ const QRegularExpression& StartedPath() {
   return re;
 }
 
-QByteArray ErrorBody(int code) {
-  return "{\"errorCode\":" + QByteArray::number(code) + "}";
-}
+QByteArray ErrorBody(int code) { return "{\"errorCode\":" + QByteArray::number(code) + "}"; }
 
 }  // namespace
 
 BackendServer::BackendServer(const QSslCertificate& cert, const QSslKey& key, const QString& token,
-                             DiscoverStore* store, StatusHub* hub, ReplyScript* script,
-                             QObject* parent)
-    : QTcpServer(parent),
-      cert_(cert),
-      key_(key),
-      token_(token),
-      store_(store),
-      hub_(hub),
-      script_(script) {}
+                             DiscoverStore* store, StatusHub* hub, ReplyScript* script, QObject* parent)
+    : QTcpServer(parent), cert_(cert), key_(key), token_(token), store_(store), hub_(hub), script_(script) {}
 
 void BackendServer::incomingConnection(qintptr fd) {
   auto* socket = new QSslSocket(this);
@@ -167,8 +158,7 @@ QByteArray BackendServer::Utility(const QByteArray& kind, const QByteArray& body
   if (kind == "setDiscoverConfig") return ErrorBody(store_->Set(body));
   // messageForward: {"message":{"openModal":bool},"messageTo":"web","messageType":"windowMode"}
   const QJsonObject o = QJsonDocument::fromJson(body).object();
-  if (!o.value("message").isObject() || !o.value("messageTo").isString() ||
-      !o.value("messageType").isString()) {
+  if (!o.value("message").isObject() || !o.value("messageTo").isString() || !o.value("messageType").isString()) {
     return ErrorBody(DiscoverStore::kBadRequest);
   }
   last_forward_ = body;

@@ -8,15 +8,15 @@
 namespace plat {
 
 struct CalendarTime {
-  int year;         // four digits
-  int month;        // 1-12
-  int day;          // 1-31
+  int year;   // four digits
+  int month;  // 1-12
+  int day;    // 1-31
   int hour;
   int minute;
   int second;
   int millisecond;
-  int weekday;      // 0 = Sunday
-  int yearday;      // 0-365
+  int weekday;  // 0 = Sunday
+  int yearday;  // 0-365
 };
 
 class ClockSource {
@@ -44,7 +44,10 @@ class FakeClock : public ClockSource {
  public:
   explicit FakeClock(int64_t start_ms = 1000000, int64_t wall_ms = 1700000000000LL)
       : mono_us_(start_ms * 1000), wall_ms_(wall_ms) {}
-  void AdvanceMs(int64_t ms) { mono_us_ += ms * 1000; wall_ms_ += ms; }
+  void AdvanceMs(int64_t ms) {
+    mono_us_ += ms * 1000;
+    wall_ms_ += ms;
+  }
   void SetWallMs(int64_t ms) { wall_ms_ = ms; }
   int64_t MonotonicMs() override { return mono_us_.load() / 1000; }
   int64_t MonotonicUs() override { return mono_us_.load(); }

@@ -80,6 +80,4 @@ int monitor_signal(monitor* m) {
 
 int monitor_signal_unlocked(monitor* m) { return cond_signal(&m->condition); }
 int monitor_wait(monitor* m) { return cond_wait(&m->condition, &m->mutex); }
-int monitor_timed_wait(monitor* m, uint32_t ms) {
-  return cond_timed_wait(&m->condition, &m->mutex, ms);
-}
+int monitor_timed_wait(monitor* m, uint32_t ms) { return cond_timed_wait(&m->condition, &m->mutex, ms); }

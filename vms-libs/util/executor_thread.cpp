@@ -227,8 +227,7 @@ void HVEXECUTORTHREAD::WakeRegistered() {
     if (!t || !t->IsWaitWhenIdle()) continue;
     int64_t now = plat::monotonic_ms();
     uint32_t interval = t->GetTickInterval();
-    bool due = interval != 0 &&
-               now - last_wake_ms_[k].load(std::memory_order_relaxed) > static_cast<int64_t>(interval);
+    bool due = interval != 0 && now - last_wake_ms_[k].load(std::memory_order_relaxed) > static_cast<int64_t>(interval);
     if (!t->IsIdle() || due) {
       t->Wake();
       last_wake_ms_[k].store(now, std::memory_order_relaxed);
