@@ -29,32 +29,32 @@ std::string Given(const char* text) { return text != nullptr ? std::string(text)
 
 // ---------------------------------------------------------------- the lists
 
-IPCShareListContext* IPCAppContext::GetShareListContext() {
-  IPCShareListContext* list = share_list_.load(std::memory_order_acquire);
+namespace {
+
+// The list in *slot, made (and logged) on first use; null on short memory.
+template <class T, class Owner>
+T* MakeListOnce(std::atomic<T*>* slot, HVSEM* lock, const char* name, Owner* owner) {
+  T* list = slot->load(std::memory_order_acquire);
   if (list != nullptr) return list;
-  SemGuard guard(&sharing_lock_);
-  list = share_list_.load(std::memory_order_acquire);
+  SemGuard guard(lock);
+  list = slot->load(std::memory_order_acquire);
   if (list == nullptr) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## SetupShareListContext ########\n");
-    list = new (std::nothrow) IPCShareListContext();
-    if (list != nullptr) list->SetContext(this);
-    share_list_.store(list, std::memory_order_release);
+    hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## %s ########\n", name);
+    list = new (std::nothrow) T();
+    if (list != nullptr) list->SetContext(owner);
+    slot->store(list, std::memory_order_release);
   }
   return list;
 }
 
+}  // namespace
+
+IPCShareListContext* IPCAppContext::GetShareListContext() {
+  return MakeListOnce(&share_list_, &sharing_lock_, "SetupShareListContext", static_cast<CloudTaskHost*>(this));
+}
+
 IPCFriendListContext* IPCAppContext::GetFriendListContext() {
-  IPCFriendListContext* list = friend_list_.load(std::memory_order_acquire);
-  if (list != nullptr) return list;
-  SemGuard guard(&sharing_lock_);
-  list = friend_list_.load(std::memory_order_acquire);
-  if (list == nullptr) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## SetupFriendListContext ########\n");
-    list = new (std::nothrow) IPCFriendListContext();
-    if (list != nullptr) list->SetContext(this);
-    friend_list_.store(list, std::memory_order_release);
-  }
-  return list;
+  return MakeListOnce(&friend_list_, &sharing_lock_, "SetupFriendListContext", static_cast<void*>(this));
 }
 
 void IPCAppContext::CleanupSharingContexts() {

@@ -13,6 +13,7 @@
 #include "cloudtasks/alarm_lists.h"
 #include "cloudtasks/enterprise_list_context.h"
 #include "context/download_center_context.h"
+#include "context/download_executor_task.h"
 #include "context/ipc_app_context.h"
 #include "devicemodel/onboard_context.h"
 #include "net/udp_client.h"
@@ -303,4 +304,21 @@ TEST(onboarding_vms, DownloadCentreForwardsToTheStoreAndAFailedStartUnwinds) {
   EXPECT_EQ(failing.GetDeviceDatabase(), nullptr);
   EXPECT_EQ(failing.GetAppConfig(), nullptr);
   EXPECT_EQ(failing.GetCloudComm(), nullptr);
+}
+
+TEST(onboarding_vms, DownloadTaskStepsItsDownloaderUntilStopped) {
+  IPCAppContext ctx;
+  int32_t id = 0;
+  IPCAPPDownloadExecutorTask task(&id, &ctx, nullptr, -1);
+  EXPECT_NE(id, 0);
+  EXPECT_EQ(task.Resume(), -1);  // no downloader yet
+  EXPECT_EQ(task.Start(std::string(257, 'u').c_str(), 2, 8), -1);
+  ASSERT_EQ(task.Start("https://example.com/file", 2, 8), 0);
+  EXPECT_STREQ(task.GetUrl(), "https://example.com/file");
+  EXPECT_EQ(task.Resume(), 0);
+  EXPECT_EQ(task.Run(), 0);
+  EXPECT_EQ(task.Stop(), 0);
+  EXPECT_EQ(task.Run(), -1);
+  IPCAPPDownloadTaskProvider provider(&ctx);
+  EXPECT_EQ(provider.CreateTask(nullptr), nullptr);
 }

@@ -177,7 +177,8 @@ TEST(sharing_list, SocialShareUrlsFollowApiLevelStreamCapabilityAndChannels) {
 class sharing_records : public ::testing::Test {
  protected:
   // A cloud-list device of the type with the streaming versions listed.
-  IPCDevice* AddDevice(int64_t id, int32_t type, std::initializer_list<const char*> versions, int stream4) {
+  IPCDevice* AddDevice(int64_t id, int32_t type, std::initializer_list<const char*> versions, int stream4,
+                       const char* relay = nullptr) {
     IPCDevice* d = new IPCDevice();
     d->SetDeviceId(id);
     d->SetType(type);
@@ -188,6 +189,10 @@ class sharing_records : public ::testing::Test {
     int32_t n = 0;
     for (const char* v : versions) str_copy_bounded(spec->streaming_support_versions[n++], kModuleSpecVersionLen, v);
     spec->streaming_version_count = n;
+    if (relay != nullptr) {
+      str_copy_bounded(spec->relay_support_versions[0], kModuleSpecVersionLen, relay);
+      spec->relay_version_count = 1;
+    }
     if (stream4) {
       spec->exstreams[0] = 4;
       spec->exstream_count = 1;
@@ -205,20 +210,25 @@ TEST_F(sharing_records, SocialShareRecordTakesRelayVersionAndUrlsFromTheDevice) 
   IPCServiceUrls_s urls{};
   str_copy_field(urls.new_ca_relay, "http://relay.example:8080/x");
   str_copy_field(urls.new_ca_relays, "https://relay.example:8443");
+  str_copy_field(urls.relay, "http://old.example:80");
+  str_copy_field(urls.relays, "https://old.example:443");
   ctx_.StoreServerInfo(kServerInfoDefault, urls);
-  AddDevice(11, DEVICE_TYPE_RECORDER, {"1.0"}, 0);
-  AddDevice(12, DEVICE_TYPE_CAMERA, {"1.3"}, 1);
-  AddDevice(13, DEVICE_TYPE_CAMERA, {"1.3", "2.0"}, 0);
+  AddDevice(11, DEVICE_TYPE_RECORDER, {"1.0"}, 0, "1.0");
+  AddDevice(12, DEVICE_TYPE_CAMERA, {"1.3"}, 1);  // no relay protocol: below 1.0
+  AddDevice(13, DEVICE_TYPE_CAMERA, {"1.3", "2.0"}, 0, "2.0");
   struct Case {
     int64_t id;
     const char* version;
     const char* relay;
     const char* local;
+    const char* server;
+    int32_t port;
+    int32_t secure_port;
   } cases[] = {
       {11, "", "/relayservice?deviceid=cloud-11&type=nvr&resolution=VGA&channel=2",
-       "/stream/video/h264?resolution=VGA&channel=2"},
-      {12, "1.3", "/relayservice?deviceid=cloud-12&type=video", "/stream"},
-      {13, "2.0", "/relayservice?deviceid=cloud-13&type=video&resolution=VGA", "/stream"},
+       "/stream/video/h264?resolution=VGA&channel=2", "relay.example", 8080, 8443},
+      {12, "1.3", "/relayservice?deviceid=cloud-12&type=video", "/stream", "old.example", 80, 443},
+      {13, "2.0", "/relayservice?deviceid=cloud-13&type=video&resolution=VGA", "/stream", "relay.example", 8080, 8443},
   };
   IPCShareListContext* shares = ctx_.GetShareListContext();
   ASSERT_NE(shares, nullptr);
@@ -234,9 +244,9 @@ TEST_F(sharing_records, SocialShareRecordTakesRelayVersionAndUrlsFromTheDevice) 
     EXPECT_STREQ(out.relayVersion, c.version);
     EXPECT_STREQ(out.relayRequestUrl, c.relay);
     EXPECT_STREQ(out.localRequestUrl, c.local);
-    EXPECT_STREQ(out.relayServer, "relay.example");
-    EXPECT_EQ(out.relayPort, 8080);
-    EXPECT_EQ(out.relaysPort, 8443);
+    EXPECT_STREQ(out.relayServer, c.server);
+    EXPECT_EQ(out.relayPort, c.port);
+    EXPECT_EQ(out.relaysPort, c.secure_port);
     EXPECT_STREQ(out.datetime, "203012312359");
     EXPECT_STREQ(out.subDevice, c.id == 11 ? "2" : "0");
     EXPECT_EQ(strlen(out.uploaderKey), 32u);
