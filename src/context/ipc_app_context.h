@@ -39,6 +39,10 @@ class HVTHREADTASK;
 class IPCThreadTask;
 class IPCAppConfig;
 struct HvWDeviceGroupMember_s;
+struct HvWOsdInfo_s;
+struct HvWVideoStream_s;
+struct HvWWeatherPlan_s;
+struct ImageSwitchConfig;
 namespace devicerequests {
 struct DeviceMessageTable;
 }
@@ -673,6 +677,47 @@ class IPCAppContext : public CloudTaskHost {
   // (nothing is started).
   int SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t* alarm, const int32_t* camera,
                        const int32_t* video_block, const int32_t* channels, int32_t count) override;
+
+  // ---- image, video and display tasks (ipc_app_context_image.cpp): remote
+  // device tasks on the handler thread, results to appout unless said. The
+  // task looks the key's device up (an unknown one reports -6, text 544).
+  // 0 posted; -1 for a null key or an argument refused (no task); else the
+  // post's failure.
+  int DevGetImageSwitch(int32_t* id_out, const IpcDeviceKey* key);
+  // mask bit 0: flip_type, bit 1: rotate_type.
+  int DevSetImageSwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t mask, int32_t flip_type, int32_t rotate_type);
+  int DevSetImageAllSwicth(int32_t* id_out, const IpcDeviceKey* key, const ImageSwitchConfig* config);
+  int DevGetImageCapability(int32_t* id_out, const IpcDeviceKey* key);
+  // scene 0 common, 1 autoday, 2 autonight, 3 shedday, 4 shednight.
+  int DevGetImageOpton(int32_t* id_out, const IpcDeviceKey* key, int32_t scene);
+  int DevSetNightVisionType(int32_t* id_out, const IpcDeviceKey* key, int32_t mode);
+  int DevSetWhiteLampLevel(int32_t* id_out, const IpcDeviceKey* key, int32_t mode, int32_t level);
+  int DeviceSetLedStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  // reply_internal 1: the result to internal-appout. A cloud-list key adds the
+  // task's phase "GetVideoInfo" to the statistics event (0: none).
+  int GetVideoInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t reply_internal, int32_t event_id);
+  int SetVideoStreamInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvWVideoStream_s* main,
+                         const HvWVideoStream_s* minor);
+  // stream_type: at most 31 characters.
+  int SetVideoForceIframe(int32_t* id_out, const IpcDeviceKey* key, const char* stream_type);
+  // label_count: the labels the display carries, 0 to 3.
+  int GetVideoOSDInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t label_count);
+  int SetVideoOSDInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvWOsdInfo_s* osd,
+                      int32_t label_count);
+  int DevSetVideoMsgSwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  int DevGetCondenseVideoInterval(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetScreenParam(int32_t* id_out, const IpcDeviceKey* key, int32_t brightness, int32_t stretch_mode);
+  // The screensaver mode sent is always 1.
+  int DevSetScreenSaver(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  int DevSetSmartAwake(int32_t* id_out, const IpcDeviceKey* key, int32_t enable);
+  int DevSetPollingConfig(int32_t* id_out, const IpcDeviceKey* key, int32_t enable, int32_t interval);
+  int DevGetWeatherForecastCapability(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetWeatherForecastInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetWeatherForecastPlan(int32_t* id_out, const IpcDeviceKey* key);
+  // city_id: at most 64 characters.
+  int DevSetWeatherForecastInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, const char* city_id);
+  // count 0..4 (more are refused); count 0 leaves the device without plans.
+  int DevSetWeatherForecastPlan(int32_t* id_out, const IpcDeviceKey* key, const HvWWeatherPlan_s* plans, int32_t count);
 
   // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
   static int CheckIPAddress(const char* text, char* message);

@@ -159,6 +159,18 @@ struct FaceComparisonConfig {
   HvArrayList<FaceEntry> faces_b;
 };
 
+// The display settings of a camera displayer: positions in the settings words
+// of the ringtone and display record.
+enum {
+  kDisplayBrightness = 0,
+  kDisplayStretchMode = 1,
+  kDisplaySmartAwake = 2,
+  kDisplaySaverMode = 3,
+  kDisplaySaverSwitch = 4,
+  kDisplayPollingSwitch = 5,
+  kDisplayPollingInterval = 6,
+};
+
 // The ringtone and display record: six leading words, eight settings words,
 // the ringtone and saver-picture lists (owning their elements) and the display
 // text. A caller's copy is one of these as well.
@@ -373,6 +385,9 @@ class IPCDevice {
   MotorCapability* GetMotorCapability(int32_t channel);
   PTZCapability* GetPTZCapability(int32_t channel);
   ImageCapability* GetImageCapability(int32_t channel);
+  // The device's for channel < 0 and for a single-channel camera, else the
+  // channel's (null, logged, when the channel is unknown).
+  ImageSwitchConfig* GetImageSwitchConfig(int32_t channel);
   FishEyeCapability* GetFishEyeCapability(int32_t channel);
   AICapability* GetAICapability(int32_t channel);
   SmartDetection* GetSmartDetection(int32_t channel);
@@ -542,7 +557,8 @@ class IPCDevice {
   // entries holds one 6-entry plan per item.
   int SetMessagePushPlan(const int32_t* values, const MsgPlanEntry* entries, const int32_t* counts,
                          const int32_t* channel_indexes, int32_t n);
-  int SetWeatherForecastPlan(const MsgPlanEntry* entries, int32_t count);
+  // Replaces the plans (at most kWeatherPlanMax are kept).
+  int SetWeatherForecastPlan(const HvWWeatherPlan_s* entries, int32_t count);
   void SetRecordPlan(const RecordPlan& plan);
   RecordPlan* GetRecordPlan() { return &record_plan_; }
   int32_t GetRecordPlanMode() const { return record_plan_mode(&record_plan_); }
@@ -784,6 +800,7 @@ class IPCDevice {
   AlarmAudioTypeCapability alarm_audio_type_;
   FishEyeCapability fish_eye_cap_;
   ImageCapability image_cap_;
+  ImageSwitchConfig image_switch_;
   SmartDetection smart_detection_cap_;
   SmartMsgPushCapability smart_msg_push_;
   DeviceAlarmStatus alarm_status_;

@@ -145,6 +145,7 @@ void copy_capability_blocks(IPCDevice* src, IPCDevice* dst) {
   dst->SetMotorCapability(*src->GetMotorCapability(-1));
   dst->SetPTZCapability(*src->GetPTZCapability(-1));
   dst->SetImageCapability(*src->GetImageCapability(-1));
+  *dst->GetImageSwitchConfig(-1) = *src->GetImageSwitchConfig(-1);
   dst->SetSmartDetection(*src->GetSmartDetection(-1));
   dst->SetFishEyeCapability(*src->GetFishEyeCapability(-1));
   *dst->GetScaleCapability() = *src->GetScaleCapability();

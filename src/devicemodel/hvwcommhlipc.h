@@ -539,6 +539,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
                              int32_t with_smart_codec, msgq* queue, IpcRequestTarget target);
   int SetSensorFrameRate(const HvWHzInfo_s* hz, msgq* queue, IpcRequestTarget target);
   int ForceIFrame(const char* stream_type, msgq* queue, IpcRequestTarget target);
+  // The condensed-video intervals the device offers (get download_capability condense_video).
+  int GetCondenseVideo(msgq* queue, IpcRequestTarget target);
 
   // ---- detection state across modules (devicerequests/hvwcommhlipc_detection.cpp) ----
   // One get (15000 ms) of several modules, asking only for what the device's
@@ -1067,9 +1069,15 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // "h265" give 2, any other 1.
   // "chn<index+1>_<stream>"; the OR of all but smart_codec.
   int OnGetVideoStream(int32_t comm_id, HvWVideoStream_s* stream, int32_t stream_type, int32_t channel_index);
+  // The stream of the section the request named for the target (per-channel
+  // copy where the schema has one): the OR of all but smart_codec.
+  int OnGetTargetVideoStream(int32_t comm_id, HvWVideoStream_s* stream, int32_t stream_type, IpcRequestTarget target);
   // Always 0 (-1 for null).
   int OnGetVideoStreamSection(int32_t comm_id, HvWVideoStream_s* stream, const char* section);
   int OnGetSensorFrameRate(int32_t comm_id, HvWHzInfo_s* hz);
+  // At most cap elements of "interval" into values, *count the number read.
+  // 0, -1 when the list is missing or an element is no number (-1 for null).
+  int OnGetCondenseVideo(int32_t comm_id, int32_t* values, int32_t cap, int32_t* count);
   // Up to 16 of each list. Always 0 (-1 for null).
   int OnGetVideoCapability(int32_t comm_id, HvWVideoCapability_s* capability, int32_t stream_type,
                            IpcRequestTarget target);

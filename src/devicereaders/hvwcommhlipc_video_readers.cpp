@@ -80,6 +80,14 @@ int HVWCOMMHLIPC::OnGetVideoStream(int32_t comm_id, HvWVideoStream_s* stream, in
   return ReadStream(&r, stream);
 }
 
+int HVWCOMMHLIPC::OnGetTargetVideoStream(int32_t comm_id, HvWVideoStream_s* stream, int32_t stream_type,
+                                         IpcRequestTarget target) {
+  if (stream == nullptr) return -1;
+  IpcReply r(this, comm_id, kVideo);
+  r.InChannel(StreamName(stream_type), target);
+  return ReadStream(&r, stream);
+}
+
 int HVWCOMMHLIPC::OnGetVideoStreamSection(int32_t comm_id, HvWVideoStream_s* stream, const char* section) {
   if (stream == nullptr || section == nullptr) return -1;
   IpcReply r(this, comm_id, kVideo);
@@ -180,5 +188,17 @@ int HVWCOMMHLIPC::OnGetVideoStreamConf(int32_t comm_id, HvWVideoCapability_s* ca
     str_format_bounded(capability->resolutions[k - 1], kVideoTextLen, "%s*%s", w, h);
   }
   FilterLimits(&r, "min_fr", "max_fr", kConfFrameRates, "min_br", "max_br", capability);
+  return r.result();
+}
+
+int HVWCOMMHLIPC::OnGetCondenseVideo(int32_t comm_id, int32_t* values, int32_t cap, int32_t* count) {
+  if (values == nullptr || count == nullptr) return -1;
+  IpcReply r(this, comm_id, "download_capability");
+  r.In("condense_video");
+  const int32_t n = r.CountUpTo("interval", cap);
+  *count = 0;
+  if (n <= 0) return -1;
+  for (int32_t i = 0; i < n; ++i) r.IntAt("interval", i, &values[i]);
+  *count = n;
   return r.result();
 }
