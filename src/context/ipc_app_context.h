@@ -42,6 +42,7 @@ struct HvWDeviceGroupMember_s;
 struct HvWOsdInfo_s;
 struct HvWVideoStream_s;
 struct HvWWeatherPlan_s;
+struct ScheduleBean;
 struct ImageSwitchConfig;
 namespace devicerequests {
 struct DeviceMessageTable;
@@ -718,6 +719,18 @@ class IPCAppContext : public CloudTaskHost {
   int DevSetWeatherForecastInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, const char* city_id);
   // count 0..4 (more are refused); count 0 leaves the device without plans.
   int DevSetWeatherForecastPlan(int32_t* id_out, const IpcDeviceKey* key, const HvWWeatherPlan_s* plans, int32_t count);
+
+  // ---- detection setting tasks (ipc_app_context_detection.cpp): remote device
+  // tasks on the handler thread, results to appout; returns as the image ones.
+  int DevSetDetectionSwitch(int32_t* id_out, int32_t type, int32_t enabled, const IpcDeviceKey* key);
+  // Only the digital sensitivity is sent (types 0, 1, 3 and 19; the task
+  // reports any other type as failed).
+  int DevSetDetectionSensitivity(int32_t* id_out, int32_t type, int32_t digital_sensitivity, const IpcDeviceKey* key);
+  // plan 1: the message-alarm plan's schedule instead of the type's. The
+  // beans are checked here: a weekday outside 0..6 or a day of more than 24
+  // periods is refused (-1, no task).
+  int DevReqSetAlarmingScheduleBeans(int32_t* id_out, const IpcDeviceKey* key, int32_t plan, int32_t type,
+                                     int32_t count, const ScheduleBean* beans);
 
   // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
   static int CheckIPAddress(const char* text, char* message);

@@ -539,6 +539,12 @@ class IPCDevice {
   SensitivityInfo* GetCryDetectionInfo() { return &cry_; }
   SensitivityInfo* GetTamperDetectionInfo() { return &tamper_; }
   AlarmEnableInfo* GetEventAlarmEnableInfo(int32_t kind);
+  // The type's settings (0..19); null for another type.
+  SmartEventSettings* GetSmartEventSettings(int32_t type) {
+    return (type >= 0 && type < kSmartEventTypes) ? &smart_event_settings_[type] : nullptr;
+  }
+  // The message-alarm plan's schedule: seven days, sunday first.
+  ArmingDay* GetMsgAlarmPlanSchedule() { return msg_alarm_plan_schedule_; }
   int32_t GetMotionSensitivityLevel() const { return sensitivity_level_30_70(motion_.sensitivity); }
   int32_t GetTamperSensitivityLevel() const { return sensitivity_level_30_70(tamper_.sensitivity); }
   int32_t GetCrySensitivityLevel() const { return sensitivity_level_33_66(cry_.sensitivity); }
@@ -747,6 +753,8 @@ class IPCDevice {
   SensitivityInfo cry_;
   SensitivityInfo tamper_;
   AlarmEnableInfo alarm_enable_[kAlarmEnableKinds];  // kinds 0, 1, 3, 4, 2
+  SmartEventSettings smart_event_settings_[kSmartEventTypes];
+  ArmingDay msg_alarm_plan_schedule_[kWeekDays];
   // Feature records
   RecordPlan record_plan_;
   WifiConnectionInfo wifi_connection_;

@@ -19,8 +19,8 @@
 namespace devtasks_test {
 namespace {
 
-constexpr int64_t kCamera = 501;
-constexpr int64_t kRecorder = 502;
+constexpr int64_t kImageCamera = 501;
+constexpr int64_t kImageRecorder = 502;
 
 class image_video_Tasks : public DeviceTaskRig {
  protected:
@@ -33,7 +33,7 @@ class image_video_Tasks : public DeviceTaskRig {
   IpcDeviceKey Key(int64_t id, int32_t channel = -1) { return IpcDeviceKey{id, kLocal, channel}; }
 
   // A recorder with channel 0, in use or not.
-  void AddRecorder(int32_t in_use, int64_t id = kRecorder) {
+  void AddRecorder(int32_t in_use, int64_t id = kImageRecorder) {
     AddDevice(id, kLocal, 1, DEVICE_TYPE_RECORDER);
     WithDevice(id, kLocal, [&](IPCDevice* d) {
       IPCChannel* c = new IPCChannel();
@@ -74,9 +74,9 @@ HvWVideoStream_s Stream(int32_t encode_type) {
 }
 
 TEST_F(image_video_Tasks, EachRequestSendsWhatItsArgumentsSay) {
-  AddDevice(kCamera, kLocal, 1);
+  AddDevice(kImageCamera, kLocal, 1);
   // A camera whose image list offers the smart white light.
-  WithDevice(kCamera, kLocal, [](IPCDevice* d) {
+  WithDevice(kImageCamera, kLocal, [](IPCDevice* d) {
     d->GetDeviceModuleSpec()->image_capability = 1;
     d->GetDeviceModuleSpec()->image_list = MS_IMAGE_SMART_WHITE_LAMP;
   });
@@ -118,7 +118,7 @@ TEST_F(image_video_Tasks, EachRequestSendsWhatItsArgumentsSay) {
        {"\"city_id\"", "101010100"},
        {}},
   };
-  const IpcDeviceKey key = Key(kCamera);
+  const IpcDeviceKey key = Key(kImageCamera);
   for (const BodyCase& c : cases) {
     SCOPED_TRACE(c.name);
     int32_t code = -999;
@@ -128,7 +128,7 @@ TEST_F(image_video_Tasks, EachRequestSendsWhatItsArgumentsSay) {
     for (const std::string& a : c.absent) EXPECT_EQ(std::string::npos, body.find(a)) << a << " in " << body;
   }
   // What the sets left in the model.
-  WithDevice(kCamera, kLocal, [](IPCDevice* d) {
+  WithDevice(kImageCamera, kLocal, [](IPCDevice* d) {
     EXPECT_EQ(1, d->GetImageSwitchConfig(-1)->rotate_type);
     EXPECT_EQ(0, d->GetImageSwitchConfig(-1)->flip_type);
     EXPECT_EQ(2, d->GetSwitchStatusInfo()->smart_white_light_mode);
@@ -141,18 +141,19 @@ TEST_F(image_video_Tasks, EachRequestSendsWhatItsArgumentsSay) {
 }
 
 TEST_F(image_video_Tasks, WhiteLampWithoutSmartLightSetsTheIntensity) {
-  AddDevice(kCamera, kLocal, 1);
-  const IpcDeviceKey key = Key(kCamera);
+  AddDevice(kImageCamera, kLocal, 1);
+  const IpcDeviceKey key = Key(kImageCamera);
   const std::string body = Run([&](int32_t* id) { return ctx.DevSetWhiteLampLevel(id, &key, 2, 4); });
   EXPECT_NE(std::string::npos, body.find("\"wtl_intensity_level\"")) << body;
   EXPECT_EQ(std::string::npos, body.find("smartwtl")) << body;
-  WithDevice(kCamera, kLocal, [](IPCDevice* d) { EXPECT_EQ(4, d->GetImageSwitchConfig(-1)->wtl_intensity_level); });
+  WithDevice(kImageCamera, kLocal,
+             [](IPCDevice* d) { EXPECT_EQ(4, d->GetImageSwitchConfig(-1)->wtl_intensity_level); });
 }
 
 TEST_F(image_video_Tasks, SetOsdNamesTheRecorderChannelByItsFirstLabel) {
   for (int32_t in_use : {1, 0}) {
     SCOPED_TRACE(in_use);
-    const int64_t recorder = kRecorder + 10 + in_use;
+    const int64_t recorder = kImageRecorder + 10 + in_use;
     AddRecorder(in_use, recorder);
     HvWOsdInfo_s osd{};
     str_copy_field(osd.label_texts[0], "Gate");
@@ -182,14 +183,14 @@ TEST_F(image_video_Tasks, RecorderImageSwitchIsAskedOfTheRecorderItself) {
   device.SetValue("image", "chn1_switch", "switch_mode", "auto_switch");
   device.SetValue("image", "chn1_switch", "schedule_start_time", "3600");
   device.SetValue("image", "chn1_switch", "schedule_end_time", "7200");
-  const IpcDeviceKey key = Key(kRecorder, 0);
+  const IpcDeviceKey key = Key(kImageRecorder, 0);
   int32_t code = -999;
   const std::string body = Run([&](int32_t* id) { return ctx.DevGetImageSwitch(id, &key); }, &code);
   EXPECT_EQ(0, code) << body;
   EXPECT_NE(std::string::npos, body.find("chn1_switch")) << body;
   for (const standin::DeviceRequest& r : device.Requests()) EXPECT_NE("FORWARD", r.method);
   EXPECT_EQ(0u, device.Channel(1)->RequestCount());
-  WithDevice(kRecorder, kLocal, [](IPCDevice* d) {
+  WithDevice(kImageRecorder, kLocal, [](IPCDevice* d) {
     const ImageSwitchConfig* c = d->GetChannelList()->FindById(0)->GetImageSwitchConfig();
     EXPECT_EQ(1, c->flip_type);
     EXPECT_EQ(3, c->rotate_type);
@@ -199,7 +200,7 @@ TEST_F(image_video_Tasks, RecorderImageSwitchIsAskedOfTheRecorderItself) {
 }
 
 TEST_F(image_video_Tasks, VideoInfoReadsBothStreamsAndRepliesWhereAsked) {
-  AddDevice(kCamera, kLocal, 1);
+  AddDevice(kImageCamera, kLocal, 1);
   for (const char* section : {"main", "minor"}) {
     device.SetValue("video", section, "encode_type", std::string(section) == "main" ? "H265" : "H264");
     device.SetValue("video", section, "resolution", "1280*720");
@@ -208,14 +209,14 @@ TEST_F(image_video_Tasks, VideoInfoReadsBothStreamsAndRepliesWhereAsked) {
     device.SetValue("video", section, "quality", "3");
     device.SetValue("video", section, "bitrate", std::string(section) == "main" ? "4096" : "512");
   }
-  const IpcDeviceKey key = Key(kCamera);
+  const IpcDeviceKey key = Key(kImageCamera);
   for (int32_t internal : {1, 0}) {
     SCOPED_TRACE(internal);
     int32_t id = 0;
     ASSERT_EQ(0, ctx.GetVideoInfo(&id, &key, internal, 77));
     EXPECT_EQ(0, Result(id, internal).code);
   }
-  WithDevice(kCamera, kLocal, [](IPCDevice* d) {
+  WithDevice(kImageCamera, kLocal, [](IPCDevice* d) {
     EXPECT_EQ(2, d->GetMainStreamInfo()->encode_type);
     EXPECT_EQ(4096, d->GetMainStreamInfo()->bitrate);
     EXPECT_EQ(1, d->GetSubStreamInfo()->encode_type);
@@ -225,8 +226,8 @@ TEST_F(image_video_Tasks, VideoInfoReadsBothStreamsAndRepliesWhereAsked) {
 }
 
 TEST_F(image_video_Tasks, WeatherPlansAtMostFourAndNoneEmptiesTheModel) {
-  AddDevice(kCamera, kLocal, 1);
-  const IpcDeviceKey key = Key(kCamera);
+  AddDevice(kImageCamera, kLocal, 1);
+  const IpcDeviceKey key = Key(kImageCamera);
   HvWWeatherPlan_s plans[5] = {};
   for (HvWWeatherPlan_s& p : plans) {
     p.enabled = 1;
@@ -241,18 +242,18 @@ TEST_F(image_video_Tasks, WeatherPlansAtMostFourAndNoneEmptiesTheModel) {
   int32_t code = -999;
   Run([&](int32_t* out) { return ctx.DevSetWeatherForecastPlan(out, &key, plans, 4); }, &code);
   EXPECT_EQ(0, code);
-  WithDevice(kCamera, kLocal, [](IPCDevice* d) { EXPECT_EQ(4, d->GetSwitchStatusInfo()->weather_plan_count); });
+  WithDevice(kImageCamera, kLocal, [](IPCDevice* d) { EXPECT_EQ(4, d->GetSwitchStatusInfo()->weather_plan_count); });
   Run([&](int32_t* out) { return ctx.DevSetWeatherForecastPlan(out, &key, nullptr, 0); }, &code);
   EXPECT_EQ(0, code);
-  WithDevice(kCamera, kLocal, [](IPCDevice* d) { EXPECT_EQ(0, d->GetSwitchStatusInfo()->weather_plan_count); });
+  WithDevice(kImageCamera, kLocal, [](IPCDevice* d) { EXPECT_EQ(0, d->GetSwitchStatusInfo()->weather_plan_count); });
   // The city is bounded by the protocol's 64 characters.
   EXPECT_EQ(HV_RESULT_FAILED, ctx.DevSetWeatherForecastInfo(&id, &key, 1, std::string(65, 'c').c_str()));
 }
 
 TEST_F(image_video_Tasks, WeatherCapabilityCarriesThePlanCount) {
-  AddDevice(kCamera, kLocal, 1);
+  AddDevice(kImageCamera, kLocal, 1);
   device.SetValue("weather_forecast_capability", "capability", "plan_num", "3");
-  const IpcDeviceKey key = Key(kCamera);
+  const IpcDeviceKey key = Key(kImageCamera);
   int32_t id = 0;
   ASSERT_EQ(0, ctx.DevGetWeatherForecastCapability(&id, &key));
   const HVMESSAGE m = Result(id);
@@ -261,13 +262,13 @@ TEST_F(image_video_Tasks, WeatherCapabilityCarriesThePlanCount) {
 }
 
 TEST_F(image_video_Tasks, CondensedVideoIntervalsAreStored) {
-  AddDevice(kCamera, kLocal, 1);
+  AddDevice(kImageCamera, kLocal, 1);
   ASSERT_EQ(0, device.LoadState(R"({"download_capability":{"condense_video":{"interval":["2","4","8"]}}})"));
-  const IpcDeviceKey key = Key(kCamera);
+  const IpcDeviceKey key = Key(kImageCamera);
   int32_t code = -999;
   Run([&](int32_t* id) { return ctx.DevGetCondenseVideoInterval(id, &key); }, &code);
   EXPECT_EQ(0, code);
-  WithDevice(kCamera, kLocal, [](IPCDevice* d) {
+  WithDevice(kImageCamera, kLocal, [](IPCDevice* d) {
     EXPECT_EQ(3, d->GetCondenseVideoInterval()->count);
     EXPECT_EQ(8, d->GetCondenseVideoInterval()->values[2]);
   });
