@@ -560,8 +560,6 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
                              int32_t with_smart_codec, msgq* queue, IpcRequestTarget target);
   int SetSensorFrameRate(const HvWHzInfo_s* hz, msgq* queue, IpcRequestTarget target);
   int ForceIFrame(const char* stream_type, msgq* queue, IpcRequestTarget target);
-  // The condensed-video intervals the device offers (get download_capability condense_video).
-  int GetCondenseVideo(msgq* queue, IpcRequestTarget target);
 
   // ---- detection state across modules (devicerequests/hvwcommhlipc_detection.cpp) ----
   // One get (15000 ms) of several modules, asking only for what the device's
@@ -1096,9 +1094,6 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // Always 0 (-1 for null).
   int OnGetVideoStreamSection(int32_t comm_id, HvWVideoStream_s* stream, const char* section);
   int OnGetSensorFrameRate(int32_t comm_id, HvWHzInfo_s* hz);
-  // At most cap elements of "interval" into values, *count the number read.
-  // 0, -1 when the list is missing or an element is no number (-1 for null).
-  int OnGetCondenseVideo(int32_t comm_id, int32_t* values, int32_t cap, int32_t* count);
   // Up to 16 of each list. Always 0 (-1 for null).
   int OnGetVideoCapability(int32_t comm_id, HvWVideoCapability_s* capability, int32_t stream_type,
                            IpcRequestTarget target);
@@ -1604,8 +1599,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetRecordPlan(int32_t comm_id, const int32_t* channels, int32_t count, HvWRecordPlan_s* records);
   // modes[c] and, for a non-zero mode, schedules[7c .. 7c+6]; at most capacity instances.
   int OnGetUploadStrategy(int32_t* modes, HvWPlan_s* schedules, int32_t comm_id, int32_t capacity = 256);
-  // At most six intervals.
-  int OnGetCondenseVideo(int32_t* intervals, int32_t comm_id);
+  // At most six intervals; *count (when given) the number read.
+  int OnGetCondenseVideo(int32_t* intervals, int32_t comm_id, int32_t* count = nullptr);
   // At most kPlaybackScaleMax entries (count first).
   int OnGetScaleCapability(int32_t comm_id, HvWPlaybackScale_s* entries, int32_t* count);
   // From "media_server" when the object has a parent recorder, else "cet".

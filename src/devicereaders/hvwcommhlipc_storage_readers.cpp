@@ -137,12 +137,13 @@ int HVWCOMMHLIPC::OnGetUploadStrategy(int32_t* modes, HvWPlan_s* schedules, int3
   return r.result();
 }
 
-int HVWCOMMHLIPC::OnGetCondenseVideo(int32_t* intervals, int32_t comm_id) {
+int HVWCOMMHLIPC::OnGetCondenseVideo(int32_t* intervals, int32_t comm_id, int32_t* count) {
   if (intervals == nullptr) return -1;
   IpcReply r(this, comm_id, "download_capability");
   r.In("condense_video");
   const int32_t n = r.CountUpTo("interval", kCondenseIntervalsMax);
   for (int32_t i = 0; i < n; ++i) r.IntAt("interval", i, &intervals[i]);
+  if (count != nullptr) *count = n > 0 ? n : 0;
   return r.result();
 }
 

@@ -190,15 +190,3 @@ int HVWCOMMHLIPC::OnGetVideoStreamConf(int32_t comm_id, HvWVideoCapability_s* ca
   FilterLimits(&r, "min_fr", "max_fr", kConfFrameRates, "min_br", "max_br", capability);
   return r.result();
 }
-
-int HVWCOMMHLIPC::OnGetCondenseVideo(int32_t comm_id, int32_t* values, int32_t cap, int32_t* count) {
-  if (values == nullptr || count == nullptr) return -1;
-  IpcReply r(this, comm_id, "download_capability");
-  r.In("condense_video");
-  const int32_t n = r.CountUpTo("interval", cap);
-  *count = 0;
-  if (n <= 0) return -1;
-  for (int32_t i = 0; i < n; ++i) r.IntAt("interval", i, &values[i]);
-  *count = n;
-  return r.result();
-}

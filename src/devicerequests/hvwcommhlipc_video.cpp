@@ -129,7 +129,3 @@ int HVWCOMMHLIPC::ForceIFrame(const char* stream_type, msgq* queue, IpcRequestTa
   r.Open("force_iframe").Text("stream_type", stream_type).Close();
   return r.Send(kIpcKindDo, kIpcShortTimeoutMs, queue);
 }
-
-int HVWCOMMHLIPC::GetCondenseVideo(msgq* queue, IpcRequestTarget target) {
-  return IpcGetSections(this, "download_capability", {"condense_video"}, kIpcTimeoutMs, queue, target);
-}

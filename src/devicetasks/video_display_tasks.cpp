@@ -255,7 +255,7 @@ int32_t IPCAppDevGetCondenseVideoIntervalTask::Build(IPCDevice* device, HVWCOMMH
 
 void IPCAppDevGetCondenseVideoIntervalTask::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
   CondenseVideoInterval read{};
-  const int rc = comm->OnGetCondenseVideo(comm_id_, read.values, kCondenseIntervalMax, &read.count);
+  const int rc = comm->OnGetCondenseVideo(read.values, comm_id_, &read.count);
   if (rc != 0) {
     ReaderFailed(rc, nullptr);
     return;
