@@ -53,6 +53,11 @@ class IPCEnterpriseListContext;
 class IPCAppDownloadCenterContext;
 struct HvWDeviceGroupMember_s;
 struct HvWAudioFormat_s;
+struct HvWOsdInfo_s;
+struct HvWVideoStream_s;
+struct HvWWeatherPlan_s;
+struct ScheduleBean;
+struct ImageSwitchConfig;
 namespace devicerequests {
 struct DeviceMessageTable;
 }
@@ -897,6 +902,59 @@ class IPCAppContext : public CloudTaskHost {
   // loudly (-1 and a log line), nothing started.
   virtual int LaunchOnboardTask(int32_t* id_out, IPCOnboardTaskOrder order);
   virtual int LaunchVmsTask(int32_t* id_out, IPCVmsTaskOrder order);
+
+  // ---- image, video and display tasks (ipc_app_context_image.cpp): remote
+  // device tasks on the handler thread, results to appout unless said. The
+  // task looks the key's device up (an unknown one reports -6, text 544).
+  // 0 posted; -1 for a null key or an argument refused (no task); else the
+  // post's failure.
+  int DevGetImageSwitch(int32_t* id_out, const IpcDeviceKey* key);
+  // mask bit 0: flip_type, bit 1: rotate_type.
+  int DevSetImageSwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t mask, int32_t flip_type, int32_t rotate_type);
+  int DevSetImageAllSwicth(int32_t* id_out, const IpcDeviceKey* key, const ImageSwitchConfig* config);
+  int DevGetImageCapability(int32_t* id_out, const IpcDeviceKey* key);
+  // scene 0 common, 1 autoday, 2 autonight, 3 shedday, 4 shednight.
+  int DevGetImageOpton(int32_t* id_out, const IpcDeviceKey* key, int32_t scene);
+  int DevSetNightVisionType(int32_t* id_out, const IpcDeviceKey* key, int32_t mode);
+  int DevSetWhiteLampLevel(int32_t* id_out, const IpcDeviceKey* key, int32_t mode, int32_t level);
+  int DeviceSetLedStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  // reply_internal 1: the result to internal-appout. A cloud-list key adds the
+  // task's phase "GetVideoInfo" to the statistics event (0: none).
+  int GetVideoInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t reply_internal, int32_t event_id);
+  int SetVideoStreamInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvWVideoStream_s* main,
+                         const HvWVideoStream_s* minor);
+  // stream_type: at most 31 characters.
+  int SetVideoForceIframe(int32_t* id_out, const IpcDeviceKey* key, const char* stream_type);
+  // label_count: the labels the display carries, 0 to 3.
+  int GetVideoOSDInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t label_count);
+  int SetVideoOSDInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvWOsdInfo_s* osd,
+                      int32_t label_count);
+  int DevSetVideoMsgSwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  int DevGetCondenseVideoInterval(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetScreenParam(int32_t* id_out, const IpcDeviceKey* key, int32_t brightness, int32_t stretch_mode);
+  // The screensaver mode sent is always 1.
+  int DevSetScreenSaver(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  int DevSetSmartAwake(int32_t* id_out, const IpcDeviceKey* key, int32_t enable);
+  int DevSetPollingConfig(int32_t* id_out, const IpcDeviceKey* key, int32_t enable, int32_t interval);
+  int DevGetWeatherForecastCapability(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetWeatherForecastInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetWeatherForecastPlan(int32_t* id_out, const IpcDeviceKey* key);
+  // city_id: at most 64 characters.
+  int DevSetWeatherForecastInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, const char* city_id);
+  // count 0..4 (more are refused); count 0 leaves the device without plans.
+  int DevSetWeatherForecastPlan(int32_t* id_out, const IpcDeviceKey* key, const HvWWeatherPlan_s* plans, int32_t count);
+
+  // ---- detection setting tasks (ipc_app_context_detection.cpp): remote device
+  // tasks on the handler thread, results to appout; returns as the image ones.
+  int DevSetDetectionSwitch(int32_t* id_out, int32_t type, int32_t enabled, const IpcDeviceKey* key);
+  // Only the digital sensitivity is sent (types 0, 1, 3 and 19; the task
+  // reports any other type as failed).
+  int DevSetDetectionSensitivity(int32_t* id_out, int32_t type, int32_t digital_sensitivity, const IpcDeviceKey* key);
+  // plan 1: the message-alarm plan's schedule instead of the type's. The
+  // beans are checked here: a weekday outside 0..6 or a day of more than 24
+  // periods is refused (-1, no task).
+  int DevReqSetAlarmingScheduleBeans(int32_t* id_out, const IpcDeviceKey* key, int32_t plan, int32_t type,
+                                     int32_t count, const ScheduleBean* beans);
 
   // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
   static int CheckIPAddress(const char* text, char* message);

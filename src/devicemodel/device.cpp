@@ -112,6 +112,9 @@ int IPCDevice::Reset() {
   memset(&alarm_audio_type_, 0, sizeof(alarm_audio_type_));
   memset(&fish_eye_cap_, 0, sizeof(fish_eye_cap_));
   memset(&image_cap_, 0, sizeof(image_cap_));
+  memset(&image_switch_, 0, sizeof(image_switch_));
+  memset(smart_event_settings_, 0, sizeof(smart_event_settings_));
+  memset(msg_alarm_plan_schedule_, 0, sizeof(msg_alarm_plan_schedule_));
   memset(&smart_detection_cap_, 0, sizeof(smart_detection_cap_));
   memset(&smart_msg_push_, 0, sizeof(smart_msg_push_));
   memset(&alarm_status_, 0, sizeof(alarm_status_));

@@ -159,6 +159,18 @@ struct FaceComparisonConfig {
   HvArrayList<FaceEntry> faces_b;
 };
 
+// The display settings of a camera displayer: positions in the settings words
+// of the ringtone and display record.
+enum {
+  kDisplayBrightness = 0,
+  kDisplayStretchMode = 1,
+  kDisplaySmartAwake = 2,
+  kDisplaySaverMode = 3,
+  kDisplaySaverSwitch = 4,
+  kDisplayPollingSwitch = 5,
+  kDisplayPollingInterval = 6,
+};
+
 // The ringtone and display record: six leading words, eight settings words,
 // the ringtone and saver-picture lists (owning their elements) and the display
 // text. A caller's copy is one of these as well.
@@ -373,6 +385,9 @@ class IPCDevice {
   MotorCapability* GetMotorCapability(int32_t channel);
   PTZCapability* GetPTZCapability(int32_t channel);
   ImageCapability* GetImageCapability(int32_t channel);
+  // The device's for channel < 0 and for a single-channel camera, else the
+  // channel's (null, logged, when the channel is unknown).
+  ImageSwitchConfig* GetImageSwitchConfig(int32_t channel);
   FishEyeCapability* GetFishEyeCapability(int32_t channel);
   AICapability* GetAICapability(int32_t channel);
   SmartDetection* GetSmartDetection(int32_t channel);
@@ -524,6 +539,12 @@ class IPCDevice {
   SensitivityInfo* GetCryDetectionInfo() { return &cry_; }
   SensitivityInfo* GetTamperDetectionInfo() { return &tamper_; }
   AlarmEnableInfo* GetEventAlarmEnableInfo(int32_t kind);
+  // The type's settings (0..19); null for another type.
+  SmartEventSettings* GetSmartEventSettings(int32_t type) {
+    return (type >= 0 && type < kSmartEventTypes) ? &smart_event_settings_[type] : nullptr;
+  }
+  // The message-alarm plan's schedule: seven days, sunday first.
+  ArmingDay* GetMsgAlarmPlanSchedule() { return msg_alarm_plan_schedule_; }
   int32_t GetMotionSensitivityLevel() const { return sensitivity_level_30_70(motion_.sensitivity); }
   int32_t GetTamperSensitivityLevel() const { return sensitivity_level_30_70(tamper_.sensitivity); }
   int32_t GetCrySensitivityLevel() const { return sensitivity_level_33_66(cry_.sensitivity); }
@@ -542,7 +563,8 @@ class IPCDevice {
   // entries holds one 6-entry plan per item.
   int SetMessagePushPlan(const int32_t* values, const MsgPlanEntry* entries, const int32_t* counts,
                          const int32_t* channel_indexes, int32_t n);
-  int SetWeatherForecastPlan(const MsgPlanEntry* entries, int32_t count);
+  // Replaces the plans (at most kWeatherPlanMax are kept).
+  int SetWeatherForecastPlan(const HvWWeatherPlan_s* entries, int32_t count);
   void SetRecordPlan(const RecordPlan& plan);
   RecordPlan* GetRecordPlan() { return &record_plan_; }
   int32_t GetRecordPlanMode() const { return record_plan_mode(&record_plan_); }
@@ -731,6 +753,8 @@ class IPCDevice {
   SensitivityInfo cry_;
   SensitivityInfo tamper_;
   AlarmEnableInfo alarm_enable_[kAlarmEnableKinds];  // kinds 0, 1, 3, 4, 2
+  SmartEventSettings smart_event_settings_[kSmartEventTypes];
+  ArmingDay msg_alarm_plan_schedule_[kWeekDays];
   // Feature records
   RecordPlan record_plan_;
   WifiConnectionInfo wifi_connection_;
@@ -784,6 +808,7 @@ class IPCDevice {
   AlarmAudioTypeCapability alarm_audio_type_;
   FishEyeCapability fish_eye_cap_;
   ImageCapability image_cap_;
+  ImageSwitchConfig image_switch_;
   SmartDetection smart_detection_cap_;
   SmartMsgPushCapability smart_msg_push_;
   DeviceAlarmStatus alarm_status_;

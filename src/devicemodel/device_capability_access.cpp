@@ -130,6 +130,7 @@ CAP_CHANNEL_BLOCK(ImageCapability, GetImageCapability, image_cap_, "ImageCapabil
 CAP_CHANNEL_BLOCK(FishEyeCapability, GetFishEyeCapability, fish_eye_cap_, "FishEyeCapability")
 CAP_CHANNEL_BLOCK(AICapability, GetAICapability, ai_cap_, "AICapability")
 CAP_CHANNEL_BLOCK(SmartDetection, GetSmartDetection, smart_detection_cap_, "SmartDetection")
+CAP_CHANNEL_BLOCK(ImageSwitchConfig, GetImageSwitchConfig, image_switch_, "ImageSwitchConfig")
 #undef CAP_CHANNEL_BLOCK
 
 int32_t IPCDevice::GetFishEyeModeWord(int32_t channel) {

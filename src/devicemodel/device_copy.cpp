@@ -145,6 +145,9 @@ void copy_capability_blocks(IPCDevice* src, IPCDevice* dst) {
   dst->SetMotorCapability(*src->GetMotorCapability(-1));
   dst->SetPTZCapability(*src->GetPTZCapability(-1));
   dst->SetImageCapability(*src->GetImageCapability(-1));
+  *dst->GetImageSwitchConfig(-1) = *src->GetImageSwitchConfig(-1);
+  for (int32_t t = 0; t < kSmartEventTypes; ++t) *dst->GetSmartEventSettings(t) = *src->GetSmartEventSettings(t);
+  for (int32_t d = 0; d < kWeekDays; ++d) dst->GetMsgAlarmPlanSchedule()[d] = src->GetMsgAlarmPlanSchedule()[d];
   dst->SetSmartDetection(*src->GetSmartDetection(-1));
   dst->SetFishEyeCapability(*src->GetFishEyeCapability(-1));
   *dst->GetScaleCapability() = *src->GetScaleCapability();

@@ -156,7 +156,7 @@ int IPCDevice::SetMessagePushPlan(const int32_t* values, const MsgPlanEntry* ent
   return 0;
 }
 
-int IPCDevice::SetWeatherForecastPlan(const MsgPlanEntry* entries, int32_t count) {
+int IPCDevice::SetWeatherForecastPlan(const HvWWeatherPlan_s* entries, int32_t count) {
   memset(switch_status_.weather_plans, 0, sizeof(switch_status_.weather_plans));
   int32_t n = entries == nullptr ? 0 : settings_clamp(count, kWeatherPlanMax);
   for (int32_t i = 0; i < n; ++i) switch_status_.weather_plans[i] = entries[i];

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "comm/hvwcommhl.h"
+#include "devicemodel/gallery_records.h"
 #include "devicemodel/time_plan.h"
 
 struct msgq;
@@ -124,6 +125,26 @@ struct HvWGreeterMute_s;
 struct HvWGreeterLine_s;
 struct HvWGreeterPlan_s;
 struct HvWGreeterConfig_s;
+// Pan-tilt head, motor and fish eye (ptz_records.h, capability_blocks.h).
+struct PTZCapability;
+struct MotorCapability;
+struct HvWFishEyeCapability_s;
+struct HvWScanTour_s;
+struct HvWPtzTour_s;
+struct HvWPtzTourSummary_s;
+struct HvWPtzPreset_s;
+struct HvWPTZPLAN_s;
+// Storage and galleries (storage_records.h, gallery_records.h).
+struct RecordPlan;
+using HvWRecordPlan_s = RecordPlan;  // as settings_records.h names it
+struct HvWPlaybackScale_s;
+struct HvWFaceComparisonFaceInfo_s;
+struct HvWFaceGroupInfo_s;
+struct HvWFaceInfo_s;
+struct HvWVideoClip_s;
+struct HvWPeopleInfo_s;
+struct HvWPeopleAttr_s;
+struct HvWDiskInfo_s;
 
 // Routing record of a device request; field order is fixed.
 struct IpcRequestTarget {
@@ -1067,6 +1088,9 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // "h265" give 2, any other 1.
   // "chn<index+1>_<stream>"; the OR of all but smart_codec.
   int OnGetVideoStream(int32_t comm_id, HvWVideoStream_s* stream, int32_t stream_type, int32_t channel_index);
+  // The stream of the section the request named for the target (per-channel
+  // copy where the schema has one): the OR of all but smart_codec.
+  int OnGetTargetVideoStream(int32_t comm_id, HvWVideoStream_s* stream, int32_t stream_type, IpcRequestTarget target);
   // Always 0 (-1 for null).
   int OnGetVideoStreamSection(int32_t comm_id, HvWVideoStream_s* stream, const char* section);
   int OnGetSensorFrameRate(int32_t comm_id, HvWHzInfo_s* hz);
@@ -1332,6 +1356,292 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetRingtones(int32_t comm_id, int32_t* volume, int32_t* selected, HvWRingTone_s* tones, int32_t count);
   int OnGetVideoMessage(int32_t* enabled, int32_t comm_id);
   int OnGetVoiceControl(int32_t comm_id, int32_t* enabled);
+
+  // ---- pan-tilt head, presets, tours (devicerequests/hvwcommhlipc_ptz.cpp) ----
+  // Each returns the comm id of its reply, or a negative result with nothing
+  // sent: -1 for a missing input, else the first value the schema refuses.
+  // Channel key: on channel 2 and up of a camera an action also carries
+  // "channel"; a recorder's channel is reached by a forward instead.
+  // Floats of moves are "%.6f" text, -65535 leaving the key out; the speeds of
+  // the goto actions leave the key out for any negative value.
+  int GetPtzCapability(msgq* queue, IpcRequestTarget target);
+  int GetPtzStatus(msgq* queue, IpcRequestTarget target);
+  int AbsoluteMove(double position_pan, double position_tilt, double position_zoom, double speed_pan, double speed_tilt,
+                   double speed_zoom, msgq* queue, IpcRequestTarget target);
+  // out_comm_id (may be null) receives the cloud request's id on the cloud route.
+  int RelativeMove(double translation_pan, double translation_tilt, double translation_zoom, double speed_pan,
+                   double speed_tilt, double speed_zoom, msgq* queue, IpcRequestTarget target, int32_t* out_comm_id);
+  // run_time_s -1: no "timeout".
+  int ContinuousMove(double velocity_pan, double velocity_tilt, double velocity_zoom, int32_t run_time_s, msgq* queue,
+                     IpcRequestTarget target, int32_t* out_comm_id);
+  int PtzStop(int32_t pan, int32_t tilt, int32_t zoom, msgq* queue, IpcRequestTarget target);
+  // area: start pan, start tilt, end pan, end tilt, each 0..10000.
+  int Position3D(const int32_t* area, msgq* queue, IpcRequestTarget target);
+  int PtzManualCalibrate(msgq* queue, IpcRequestTarget target);
+  // type 0 "default", 1 "current".
+  int SetHomePosition(int32_t type, msgq* queue, IpcRequestTarget target);
+  int GotoHomePosition(double speed_pan, double speed_tilt, double speed_zoom, msgq* queue, IpcRequestTarget target);
+  int GetParkConfig(msgq* queue, IpcRequestTarget target);
+  int SetParkConfig(const HvWParkConfig_s* config, msgq* queue, IpcRequestTarget target);
+  // The dictionary has no "reset_park_config": refused (-1), nothing sent.
+  int ResetParkConfig(msgq* queue, IpcRequestTarget target);
+  int GetPresets(msgq* queue, IpcRequestTarget target);
+  int GetPresetPage(int32_t start_id, int32_t count, msgq* queue, IpcRequestTarget target);
+  // id only when > 0, name only when given, save_ptz only when >= 0.
+  int SetPreset(int32_t id, const char* name, int32_t save_position, msgq* queue, IpcRequestTarget target);
+  // id only when >= 1; never a channel key.
+  int SetPresetIndex(int32_t id, int32_t index, msgq* queue, IpcRequestTarget target);
+  int SetPresetConfig(int32_t image_freeze_enabled, double speed, msgq* queue, IpcRequestTarget target);
+  int GotoPreset(int32_t id, double speed_pan, double speed_tilt, double speed_zoom, msgq* queue,
+                 IpcRequestTarget target);
+  // One request for all ids (a count of 0 sends none); -1 for a null array with a count.
+  int RemovePresets(const int32_t* ids, int32_t count, msgq* queue, IpcRequestTarget target);
+  int ClearPresets(msgq* queue, IpcRequestTarget target);
+  int GetTours(msgq* queue, IpcRequestTarget target);
+  // The rows <tour section>_<id> (chn<N>_tour_<id> on channel N of a camera).
+  int GetSpecificTours(const int32_t* tour_ids, int32_t count, msgq* queue, IpcRequestTarget target);
+  int GetTourInfo(msgq* queue, IpcRequestTarget target);
+  int GetScanTour(msgq* queue, IpcRequestTarget target);
+  // tour_info always; the scan tour and the weekday plan on request.
+  int GetTourSettings(int32_t scan_tour, int32_t plan, msgq* queue, IpcRequestTarget target);
+  // name (may be null) at row list_position of the tour table.
+  int AddTour(const char* name, int32_t list_position, msgq* queue, IpcRequestTarget target);
+  // The spots as {"id":["5",...],"stay_time":["10",...]}; -1 for a spot count outside 0..32.
+  int ModifyTour(const HvWPtzTour_s* tour, msgq* queue, IpcRequestTarget target);
+  // tour_<id> of each; the channel form is refused (-1): the dictionary has no
+  // module-level "channel" in "tour".
+  int DeleteTours(const int32_t* tour_ids, int32_t count, msgq* queue, IpcRequestTarget target);
+  int ClearTours(msgq* queue, IpcRequestTarget target);
+  // action 0 "start", 1 "stop", 2 "pause".
+  int OperateTour(int32_t id, int32_t action, msgq* queue, IpcRequestTarget target);
+  // The dictionary has no "quick_tour": refused (-1), nothing sent.
+  int QuickTour(msgq* queue, IpcRequestTarget target);
+  // enabled 0 "off", 1 "on"; tour_type 0, 1, 2.
+  int SetTourInfo(int32_t enabled, int32_t tour_type, msgq* queue, IpcRequestTarget target);
+  int SetScanTour(const HvWScanTour_s* tour, msgq* queue, IpcRequestTarget target);
+  // The dictionary has no "tour_config": refused (-1), nothing sent.
+  int SetTourConfig(int32_t recurring_times, int32_t recurring_duration, int32_t stay_time, msgq* queue,
+                    IpcRequestTarget target);
+
+  // ---- motor, pan-tilt plan, tracking, record advance, fish eye (devicerequests/hvwcommhlipc_motor.cpp) ----
+  // Motor actions always name "channel" last; its value is stored only on
+  // channel 2 and up of a camera.
+  int GetMotorCapability(msgq* queue, IpcRequestTarget target);
+  int GetMotorStatus(msgq* queue, IpcRequestTarget target);
+  int MotorMove(int32_t x, int32_t y, msgq* queue, IpcRequestTarget target, int32_t* out_comm_id);
+  int MotorMoveStep(int32_t direction, msgq* queue, IpcRequestTarget target, int32_t* out_comm_id);
+  int MotorMoveTo(int32_t x, int32_t y, msgq* queue, IpcRequestTarget target);
+  int SetMotorConfig(int32_t x_speed, int32_t y_speed, int32_t sustain, msgq* queue, IpcRequestTarget target);
+  int MotorStop(msgq* queue, IpcRequestTarget target);
+  int MotorManualCalibrate(msgq* queue, IpcRequestTarget target);
+  // The days whose bit is set (kPtzPlanSunday ...); -1 with nothing sent when none is.
+  int GetPtzPlan(int32_t weekday_bits, msgq* queue, IpcRequestTarget target);
+  // Each entry goes to the first day of its bits, at row entry.position; an
+  // entry without a day bit is skipped. -1 for a null array with a count.
+  int SetPtzPlan(const HvWPTZPLAN_s* entries, int32_t count, msgq* queue, IpcRequestTarget target);
+  int GetFishEyeCapability(msgq* queue, IpcRequestTarget target);
+  int GetTargetTrack(msgq* queue, IpcRequestTarget target);
+  // Only the switches given (null: unchanged); -1 when none is given.
+  int SetTargetTrack(const int32_t* enabled, const int32_t* people_enabled, const int32_t* vehicle_enabled, msgq* queue,
+                     IpcRequestTarget target);
+  int GetPlanAdvance(msgq* queue, IpcRequestTarget target);
+  // values: pre_record (5..30), delay_record (0..600).
+  int SetPlanAdvance(const int32_t* values, msgq* queue, IpcRequestTarget target);
+
+  // ---- pan-tilt, motor and fish-eye readers (devicereaders/hvwcommhlipc_ptz_readers.cpp) ----
+  // Required: both pan and tilt range values, the pan and tilt speed maxima and
+  // home_position_mode; the rest fills what the reply has. Park modes are ORed
+  // into the caller's bits.
+  int OnGetPtzCapability(PTZCapability* block, int32_t comm_id, int32_t channel, int32_t device_type);
+  // Required: x_coord_min ... simultaneous.
+  int OnGetMotorCapability(int32_t comm_id, MotorCapability* block, int32_t channel, int32_t device_type);
+  int OnGetMotorStatus(int32_t comm_id, int32_t* x_coord, int32_t* y_coord, int32_t* x_speed, int32_t* y_speed,
+                       IpcRequestTarget target);
+  // Mode lists capped at 2, 5, 3; a missing center_calibration counts as 1
+  // (then invalid_pixel is required, else the circle).
+  int OnGetFishEyeConfig(int32_t comm_id, HvWFishEyeCapability_s* capability, int32_t channel, int32_t device_type);
+  // Texts of kPtzStatusTextLen bytes; zoom only with with_zoom set.
+  int OnGetPtzStatus(int32_t comm_id, int32_t with_zoom, char* pan, char* tilt, char* zoom);
+  // At most kPtzPresetMax entries; count (may be null) receives how many. The
+  // target names the list's section as the request did (chn<N>_preset).
+  int OnGetPresets(int32_t comm_id, HvWPtzPreset_s* presets, int32_t* count,
+                   IpcRequestTarget target = IpcRequestTarget(0, -1, 0));
+  // At most kPtzTourMax entries, id from the row name (tour_3 gives 3).
+  int OnGetTours(int32_t comm_id, HvWPtzTourSummary_s* tours, int32_t* count,
+                 IpcRequestTarget target = IpcRequestTarget(0, -1, 0));
+  // One entry per requested id, in order; the id from ".name" only when it is
+  // "tour_<digits>" (else 0). 0 at once for a count of 0 or less.
+  int OnGetSpecificTours(int32_t comm_id, HvWPtzTour_s* tours, const int32_t* tour_ids, int32_t count,
+                         IpcRequestTarget target);
+  int OnGetTourInfo(int32_t* enabled, int32_t* tour_type, int32_t comm_id, IpcRequestTarget target);
+  int OnGetScanTour(HvWScanTour_s* tour, int32_t comm_id, IpcRequestTarget target);
+  // people_enabled and vehicle_enabled may be null; only enabled counts.
+  int OnGetTargetTrack(int32_t* enabled, int32_t* people_enabled, int32_t* vehicle_enabled, int32_t comm_id,
+                       IpcRequestTarget target);
+  // values: pre_record, delay_record.
+  int OnGetPlanAdvance(int32_t comm_id, int32_t* values, IpcRequestTarget target);
+  // Row `position` of day_section (the caller counted its start_time values);
+  // entry->position from the row's name, weekday_bits untouched.
+  int OnGetPtzPlanEntry(HvWPTZPLAN_s* entry, int32_t position, const char* day_section, int32_t comm_id);
+  // Values of "ptz": one real text; list elements 0 and 1.
+  int ReadPtzFloat(float* out, const char* key, const char* section, int32_t comm_id);
+  int ReadPtzIntPair(int32_t* out, const char* key, const char* section, int32_t comm_id);
+  int ReadPtzFloatPair(float* out, const char* key, const char* section, int32_t comm_id);
+
+  // ---- storage, record plans, playback (devicerequests/hvwcommhlipc_storage.cpp) ----
+  // Each returns the comm id of its reply, or a negative result with nothing
+  // sent: -1 for a missing input, else the first value the schema refuses.
+  // Channels are 0-based (the record plan section of channel c is chn<c+1>_channel).
+  int FormatHardDisk(const char* disk_name, msgq* queue, IpcRequestTarget target);
+  int FormatSdCard(const char* disk_name, msgq* queue, IpcRequestTarget target);
+  int GetFormatStatus(const char* disk_name, msgq* queue, IpcRequestTarget target);
+  int GetHardDiskInfo(msgq* queue, IpcRequestTarget target);
+  int GetSdCardInfo(msgq* queue, IpcRequestTarget target);
+  int GetHardDiskLoop(msgq* queue, IpcRequestTarget target);
+  int GetSdCardLoop(msgq* queue, IpcRequestTarget target);
+  int SetHardDiskLoop(int32_t loop, msgq* queue, IpcRequestTarget target);
+  int SetSdCardLoop(int32_t loop, msgq* queue, IpcRequestTarget target);
+  // The hard disk when hard_disk is set or camera is not, else the SD card.
+  int SetStorageLoop(int32_t loop, int32_t hard_disk, int32_t camera, msgq* queue, IpcRequestTarget target);
+  // -1 with nothing sent when storage is 0 (nothing to ask for).
+  int GetStorageInfo(int32_t storage, int32_t hard_disk, msgq* queue, IpcRequestTarget target);
+  int GetStorageAssistantInfo(int32_t hard_disk, int32_t own_video, int32_t first_video, msgq* queue,
+                              IpcRequestTarget target);
+  // A negative channel names chn1_channel; -1 when the channel list would not
+  // fit one module's template (511 characters).
+  int GetRecordPlan(const int32_t* channels, int32_t count, msgq* queue, IpcRequestTarget target);
+  // plans[i] for channels[i]; a day refused logs "plan set value error" and
+  // gives -1 (a channel outside 0..3 names a section the dictionary lacks).
+  int SetRecordPlan(const HvWRecordPlan_s* plans, const int32_t* channels, int32_t count, msgq* queue,
+                    IpcRequestTarget target);
+  int GetUploadStrategy(msgq* queue, IpcRequestTarget target);
+  // idle_hours: seven slots, their types ignored.
+  int SetUploadStrategy(const HvWPlan_s* idle_hours, int32_t upload_mode, const int32_t* channels, int32_t count,
+                        msgq* queue, IpcRequestTarget target);
+  int GetCondenseVideo(msgq* queue, IpcRequestTarget target);
+  int GetMediaList(int32_t user_id, int64_t start_time, int64_t end_time, int32_t start_index, int32_t max_num,
+                   const int32_t* channels, int32_t channel_count, const int32_t* event_types, int32_t event_count,
+                   const int32_t* media_types, int32_t media_count, msgq* queue, IpcRequestTarget target);
+  int GetEventList(const char* client_id, int32_t start_time, int32_t end_time, const int32_t* channels,
+                   int32_t channel_count, int32_t start_index, int32_t max_num, msgq* queue, IpcRequestTarget target,
+                   int32_t* out_comm_id);
+  // day: a time value; its local calendar date is sent. 10000 ms.
+  int SearchVideoOfDay(int32_t id, int64_t day, int32_t channel, int32_t start_index, int32_t end_index, msgq* queue,
+                       IpcRequestTarget target, int32_t* out_comm_id);
+  // A count of 0 sends no channel.
+  int SearchVideoDates(const int32_t* channels, int32_t count, int64_t start_time, int64_t end_time, msgq* queue,
+                       IpcRequestTarget target);
+  int GetScaleCapability(msgq* queue, IpcRequestTarget target);
+  int SuspendPlayback(int32_t suspend, const char* id, msgq* queue, IpcRequestTarget target);
+  int PlaybackSeconds(int32_t seconds, const int32_t* channels, int32_t count, int32_t type, const char* id,
+                      msgq* queue, IpcRequestTarget target);
+
+  // ---- face and people galleries (devicerequests/hvwcommhlipc_gallery.cpp) ----
+  // white selects the white list (group_info_white), else the black list
+  // (group_info_black_0).
+  int GetFaceComparison(msgq* queue, IpcRequestTarget target);
+  int SetFaceComparisonAlarmSource(int32_t alarm_source, msgq* queue, IpcRequestTarget target);
+  int SetFaceComparisonEnabled(int32_t enabled, msgq* queue, IpcRequestTarget target);
+  int SetFaceComparisonMode(int32_t mode, msgq* queue, IpcRequestTarget target);
+  // Face i is a family face (family_face_<n>) where family_flags[i] is set,
+  // else a strange face (its id as text); each kind's list keeps face order.
+  int AddComparisonFaces(int32_t white, const char* name, const char* age, const char* gender, int32_t force_add,
+                         const int32_t* family_flags, const int32_t* face_numbers, int32_t count, msgq* queue,
+                         IpcRequestTarget target);
+  int DeleteComparisonFaces(int32_t white, const int32_t* face_numbers, int32_t count, msgq* queue,
+                            IpcRequestTarget target);
+  int GetGroupFaces(int32_t white, msgq* queue, IpcRequestTarget target);
+  int GetFaceGroupInfo(int32_t white, msgq* queue, IpcRequestTarget target);
+  // Each switch only when its flag is set.
+  int SetFaceGroupAlarms(int32_t white, int32_t sound, int32_t light, int32_t sound_value, int32_t light_value,
+                         msgq* queue, IpcRequestTarget target);
+  int SetFaceGroupMsgPush(int32_t white, int32_t value, msgq* queue, IpcRequestTarget target);
+  int GetFaceGallery(msgq* queue, IpcRequestTarget target);
+  int SetFaceGallerySwitch(int32_t cloud, int32_t value, msgq* queue, IpcRequestTarget target);
+  // With range: faces 1..end_index (a do); without: the family_face table.
+  int GetFamilyFaces(int32_t range, int32_t end_index, msgq* queue, IpcRequestTarget target);
+  int GetFamilyFace(int32_t face_number, msgq* queue, IpcRequestTarget target);
+  int SetFamilyFaceComment(int32_t face_number, const char* comment, msgq* queue, IpcRequestTarget target);
+  int DeleteFamilyFaces(const int32_t* face_numbers, int32_t count, msgq* queue, IpcRequestTarget target);
+  int GetStrangeFaces(int32_t start_index, int32_t end_index, msgq* queue, IpcRequestTarget target);
+  int GetStrangeFaceById(int32_t stranger_face_id, msgq* queue, IpcRequestTarget target);
+  int SetStrangeComment(int32_t stranger_face_id, const char* comment, msgq* queue, IpcRequestTarget target);
+  int StrangeToFamily(const int32_t* stranger_face_ids, int32_t count, int32_t force_add, int32_t with_maximum,
+                      msgq* queue, IpcRequestTarget target);
+  int GetFaceVideoList(int32_t start_index, int32_t max_num, int64_t start_time, int64_t end_time, msgq* queue,
+                       IpcRequestTarget target);
+  int GetFaceVideoListOfFace(int32_t family, int32_t face_number, int32_t start_index, int32_t max_num,
+                             int64_t start_time, int64_t end_time, msgq* queue, IpcRequestTarget target);
+  int GetPeopleGallery(msgq* queue, IpcRequestTarget target);
+  int SetPeopleGallerySwitch(int32_t enabled, msgq* queue, IpcRequestTarget target);
+  int GetPeopleAttrCapability(msgq* queue, IpcRequestTarget target);
+  int GetLatestDay(msgq* queue, IpcRequestTarget target);
+  int GetDateByPeopleDetected(int64_t start_date, int64_t end_date, int32_t start_index, int32_t max_num, msgq* queue,
+                              IpcRequestTarget target);
+  int GetDateByPeopleId(int64_t start_date, int64_t end_date, const char* people_id, int32_t start_index,
+                        int32_t max_num, msgq* queue, IpcRequestTarget target);
+  int GetPeopleById(int64_t start_time, int64_t end_time, const char* people_id, int32_t start_index, int32_t max_num,
+                    msgq* queue, IpcRequestTarget target);
+  // filter may be null; each attribute list sends its first count values.
+  int GetPeopleListByAttr(const HvWPeopleAttr_s* filter, int64_t start_time, int64_t end_time, int32_t start_index,
+                          int32_t max_num, msgq* queue, IpcRequestTarget target);
+  int MergeVideoListById(const char* const* people_ids, int32_t count, msgq* queue, IpcRequestTarget target);
+
+  // ---- storage, record plan and playback readers (devicereaders/hvwcommhlipc_storage_readers.cpp) ----
+  // At most three rows (count first); the video space texts copy the plain ones.
+  int OnGetSdCardInfo(int32_t comm_id, HvWDiskInfo_s* records, int32_t* count);
+  // The local disks packed from record 0, at most capacity; a row missing a
+  // required value ends the list (the rows before it stay). Always 0 (-1 for null).
+  int OnGetHardDiskInfo(int32_t comm_id, HvWDiskInfo_s* records, int32_t* count, int32_t capacity = 3);
+  int OnGetHardDiskInfoByIndex(int32_t comm_id, int32_t row, HvWDiskInfo_s* record);
+  // records[i] for channels[i]; a day the reply lacks keeps the caller's slots.
+  // Always 0.
+  int OnGetRecordPlan(int32_t comm_id, const int32_t* channels, int32_t count, HvWRecordPlan_s* records);
+  // modes[c] and, for a non-zero mode, schedules[7c .. 7c+6]; at most capacity instances.
+  int OnGetUploadStrategy(int32_t* modes, HvWPlan_s* schedules, int32_t comm_id, int32_t capacity = 256);
+  // At most six intervals; *count (when given) the number read.
+  int OnGetCondenseVideo(int32_t* intervals, int32_t comm_id, int32_t* count = nullptr);
+  // At most kPlaybackScaleMax entries (count first).
+  int OnGetScaleCapability(int32_t comm_id, HvWPlaybackScale_s* entries, int32_t* count);
+  // From "media_server" when the object has a parent recorder, else "cet".
+  int OnGetMediaEncrypt(int32_t comm_id, int32_t* enabled);
+
+  // ---- face and people gallery readers (devicereaders/hvwcommhlipc_gallery_readers.cpp) ----
+  // Lists counted from the reply fill at most capacity entries.
+  // Only enabled and mode count.
+  int OnGetFaceComparison(int32_t comm_id, int32_t* enabled, int32_t* mode, int32_t* alarm_source);
+  int OnGetTotalFaceNum(int32_t comm_id, int32_t* count);
+  // The list's JSON text (at most kFaceListJsonMax bytes): at most capacity
+  // faces, texts percent-decoded. Always 0.
+  int OnGetGroupFaces(int32_t comm_id, int32_t white, int32_t capacity, HvWFaceComparisonFaceInfo_s* faces);
+  // Always 0 (-1 for null).
+  int OnGetFaceGroupInfo(int32_t white, HvWFaceGroupInfo_s* group, int32_t comm_id);
+  int OnGetFaceGallery(int32_t* cloud_enabled, int32_t* enabled, int32_t comm_id);
+  // Rows 0..count-1 (the caller counted them); numbers from the row names. Always 0.
+  int OnGetFamilyFaces(HvWFaceInfo_s* faces, int32_t count, int32_t comm_id);
+  int OnGetFamilyFace(int32_t face_number, HvWFaceInfo_s* face, int32_t comm_id);
+  // Only stranger_face_id and path count.
+  int OnGetStrangeFaces(HvWFaceInfo_s* faces, int32_t count, int32_t comm_id);
+  int OnGetStrangeFaceInfo(HvWFaceInfo_s* face, int32_t comm_id);
+  int OnGetFaceVideoList(int32_t* rest, HvWVideoClip_s* clips, int32_t comm_id, int32_t capacity);
+  // The clips, then the faces of face_list: family_face_<n> into family, a
+  // plain number into strange (each at most capacity), anything else skipped.
+  int OnGetFaceMedia(int32_t* family_count, int32_t* strange_count, int32_t* rest, HvWVideoClip_s* clips,
+                     HvWFaceInfo_s* family, HvWFaceInfo_s* strange, int32_t comm_id, int32_t capacity);
+  int OnGetFaceMediaDates(char (*dates)[kGalleryDateTextLen], int32_t count, int32_t comm_id);
+  // strange set: stranger_face_id values; else the n of family_face_<n>, -1 at
+  // the first value of another form.
+  int OnGetFaceIds(int32_t comm_id, int32_t* ids, int32_t count, int32_t strange);
+  int OnGetPeopleGallery(int32_t* enabled, int32_t comm_id);
+  int OnGetPeopleAttrCapability(HvWPeopleAttr_s* attr, int32_t comm_id);
+  // A total of 0 or less returns 0 and leaves day.
+  int OnGetLatestDay(char* day, size_t cap, int32_t* total, int32_t comm_id);
+  int OnGetPeopleDateList(char (*dates)[kGalleryDateTextLen], int32_t capacity, int32_t* total, int32_t* rest,
+                          int32_t comm_id);
+  int OnGetPeopleList(HvWPeopleInfo_s* people, int32_t capacity, int32_t comm_id);
+  int OnGetMergedPeopleInfo(HvWPeopleInfo_s* person, int32_t comm_id);
+  // Times of any width (int64).
+  int OnGetPeopleVideoList(HvWVideoClip_s* clips, int32_t capacity, int32_t* total, int32_t* rest, int32_t comm_id);
 
  private:
   // The routes of SendRequest.

@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "devicemodel/image_records.h"
+#include "devicemodel/system_records.h"
 #include "devicemodel/time_plan.h"
+#include "devicemodel/video_stream_records.h"
 
 enum {
   kRecordPlanDays = 7,
@@ -107,22 +110,18 @@ struct SwitchStatusInfo {
   int32_t people_gallery_switch;
   int32_t weather_forecast_switch;
   char location[128];
-  MsgPlanEntry weather_plans[kWeatherPlanMax];
+  HvWWeatherPlan_s weather_plans[kWeatherPlanMax];
   int32_t weather_plan_count;
   int32_t image_words[2];
   WeChatBinding wechat;
+  int32_t led_switch;  // the indicator LED
+  int32_t smart_white_light_mode;
+  int32_t smart_white_light_level;
 };
 
 // ---- streams and audio ----
-struct StreamInfo {
-  int64_t bitrate;
-  int32_t codec;
-  int32_t width;
-  int32_t height;
-  int32_t frame_rate;
-  int32_t quality;
-  int32_t words[9];
-};
+// One video stream as the stream requests send it and the readers read it.
+using StreamInfo = HvWVideoStream_s;
 struct SpeakerInfo {
   int32_t words[12];  // the VMS device list overwrites words 0-2
 };
@@ -137,12 +136,13 @@ using FirmwareCheckInfo = OpaqueRecord<200, 2>;
 using FirmwareUpgradeInfo = OpaqueRecord<200, 3>;
 using FirmwareDownloadStatus = OpaqueRecord<8, 4>;
 using MotorStatus = OpaqueRecord<8, 5>;
-using ImageOption = OpaqueRecord<16, 6>;
+// One image scene (common, autoday, autonight, shedday, shednight) as read.
+using ImageOption = HvWImageScene_s;
 using CoverRegionInfo = OpaqueRecord<40, 7>;
 using HzConfig = OpaqueRecord<4, 8>;
 using ContextRecord = OpaqueRecord<16, 9>;
 using ROIRegionInfo = OpaqueRecord<48, 10>;
-using OSDInfo = OpaqueRecord<160, 11>;
+using OSDInfo = HvWOsdInfo_s;
 using AvCapabilityInfo = OpaqueRecord<64, 12>;
 using ClockInfo = OpaqueRecord<48, 13>;
 using DstInfo = OpaqueRecord<24, 14>;
@@ -159,7 +159,12 @@ using CpeInfo = OpaqueRecord<64, 24>;
 using HumsConfig = OpaqueRecord<64, 25>;
 using MulticastConfig = OpaqueRecord<16, 26>;
 using PortInfo = OpaqueRecord<16, 27>;
-using CondenseVideoInterval = OpaqueRecord<4, 28>;
+// The condensed-video intervals the device offers (at most six).
+enum { kCondenseIntervalMax = 6 };
+struct CondenseVideoInterval {
+  int32_t count;
+  int32_t values[kCondenseIntervalMax];
+};
 using SpareRecord = OpaqueRecord<16, 29>;
 using UpgradeStatus = OpaqueRecord<4, 30>;  // 64-bit progress and a word
 using CoverRegion = OpaqueRecord<42, 31>;   // four region areas and a 64-bit float

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "devicemodel/detection_records.h"
+
 enum {
   kRegionMax = 4,
   kLineMax = 4,
@@ -95,6 +97,20 @@ struct SensitivityInfo {
 struct AlarmEnableInfo {
   int32_t enabled;
   int32_t words[3];
+};
+
+enum { kSmartEventTypes = 20 };
+
+// One weekday of an arming schedule: up to 24 periods.
+using ArmingDay = HvWDaySchedule_s;
+
+// What the detection setting tasks last set for one smart-event type, beside
+// its region, line and sensitivity blocks.
+struct SmartEventSettings {
+  int32_t enabled;
+  int32_t sensitivity;
+  int32_t digital_sensitivity;
+  ArmingDay arming_schedule[kWeekDays];  // sunday first
 };
 
 // Sensitivity (0-100) to level 0/1/2: motion and tamper split at 30 and 70,

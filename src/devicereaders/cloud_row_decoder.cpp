@@ -56,6 +56,9 @@ const char* const kRotateTypes[] = {"clockwise_90", "anticlockwise_90", "anticlo
 const char* const kFlipTypes[] = {"left_and_right", "up_and_down", "center", "off", nullptr};
 const char* const kSceneModes[] = {"indoor", "outdoor", nullptr};
 const char* const kNightModes[] = {"inf_night_vision", "md_night_vision", "wtl_night_vision", "auto", nullptr};
+// The motor's feature switches and the head's home modes, as the device words them.
+const char* const kDisabledEnabled[] = {"disabled", "enabled", nullptr};
+const char* const kHomeModes[] = {"none", "fixed", "configurable", nullptr};
 
 // The bits of the words a flag list names (its children by text or member name).
 template <size_t N>
@@ -73,6 +76,12 @@ int32_t FlagBits(const RowDocument& doc, JsonPath path, const SpecWord (&words)[
 int32_t IntOr(const RowDocument& doc, JsonPath path, int32_t keep) {
   const cJSON* item = doc.At(path);
   return item != nullptr ? ItemInt(item) : keep;
+}
+
+// An enumeration the device sends as a word (or its position as a number).
+int32_t WordOr(const RowDocument& doc, JsonPath path, const char* const* words, int32_t keep) {
+  const cJSON* item = doc.At(path);
+  return item != nullptr ? ItemIntOrWord(item, words) : keep;
 }
 
 // A real sent as text; anything else keeps the field.
@@ -380,12 +389,12 @@ int CloudRowDecoder::DecodeMotorCapability(HVWCOMMUNICATION* engine, int32_t com
   c.y_coord_max = IntOr(doc, {"capability", "y_coord_max"}, c.y_coord_max);
   c.x_max_speed = IntOr(doc, {"capability", "x_max_speed"}, c.x_max_speed);
   c.y_max_speed = IntOr(doc, {"capability", "y_max_speed"}, c.y_max_speed);
-  c.simultaneous = IntOr(doc, {"capability", "simultaneous"}, c.simultaneous);
-  c.preset = IntOr(doc, {"capability", "preset"}, c.preset);
-  c.calibrate = IntOr(doc, {"capability", "calibrate"}, c.calibrate);
-  c.scan_tour = IntOr(doc, {"capability", "scan_tour"}, c.scan_tour);
-  c.multipoint_tour = IntOr(doc, {"capability", "multipoint_tour"}, c.multipoint_tour);
-  c.panorama = IntOr(doc, {"capability", "panorama"}, c.panorama);
+  c.simultaneous = WordOr(doc, {"capability", "simultaneous"}, kDisabledEnabled, c.simultaneous);
+  c.preset = WordOr(doc, {"capability", "preset"}, kDisabledEnabled, c.preset);
+  c.calibrate = WordOr(doc, {"capability", "calibrate"}, kDisabledEnabled, c.calibrate);
+  c.scan_tour = WordOr(doc, {"capability", "scan_tour"}, kDisabledEnabled, c.scan_tour);
+  c.multipoint_tour = WordOr(doc, {"capability", "multipoint_tour"}, kDisabledEnabled, c.multipoint_tour);
+  c.panorama = WordOr(doc, {"capability", "panorama"}, kDisabledEnabled, c.panorama);
   c.picture_number = IntOr(doc, {"capability", "picture_number"}, c.picture_number);
   ReadPanorama(doc, &c);
   return doc.fetched();
@@ -423,7 +432,7 @@ int CloudRowDecoder::DecodePtzCapability(HVWCOMMUNICATION* engine, int32_t comm_
   c.speed_pan_max = static_cast<float>(RealTextOr(doc, {"capability", "speed_pan_max"}, c.speed_pan_max));
   c.speed_tilt_max = static_cast<float>(RealTextOr(doc, {"capability", "speed_tilt_max"}, c.speed_tilt_max));
   c.speed_zoom_max = static_cast<float>(RealTextOr(doc, {"capability", "speed_zoom_max"}, c.speed_zoom_max));
-  c.home_position_mode = IntOr(doc, {"capability", "home_position_mode"}, c.home_position_mode);
+  c.home_position_mode = WordOr(doc, {"capability", "home_position_mode"}, kHomeModes, c.home_position_mode);
   c.absolute_move_supported = IntOr(doc, {"capability", "absolute_move_supported"}, c.absolute_move_supported);
   c.relative_move_supported = IntOr(doc, {"capability", "relative_move_supported"}, c.relative_move_supported);
   c.continuous_move_supported = IntOr(doc, {"capability", "continuous_move_supported"}, c.continuous_move_supported);

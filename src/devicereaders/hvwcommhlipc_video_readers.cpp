@@ -80,6 +80,14 @@ int HVWCOMMHLIPC::OnGetVideoStream(int32_t comm_id, HvWVideoStream_s* stream, in
   return ReadStream(&r, stream);
 }
 
+int HVWCOMMHLIPC::OnGetTargetVideoStream(int32_t comm_id, HvWVideoStream_s* stream, int32_t stream_type,
+                                         IpcRequestTarget target) {
+  if (stream == nullptr) return -1;
+  IpcReply r(this, comm_id, kVideo);
+  r.InChannel(StreamName(stream_type), target);
+  return ReadStream(&r, stream);
+}
+
 int HVWCOMMHLIPC::OnGetVideoStreamSection(int32_t comm_id, HvWVideoStream_s* stream, const char* section) {
   if (stream == nullptr || section == nullptr) return -1;
   IpcReply r(this, comm_id, kVideo);

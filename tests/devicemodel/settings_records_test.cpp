@@ -247,7 +247,8 @@ TEST(SettingsRecords, AlarmEnableRecordsAndPlans) {
   EXPECT_EQ(3, dev.GetSwitchStatusInfo()->alarm_plan.value);
   dev.SetMsgAlarmPlan(1, entries, 2);
   EXPECT_EQ(0, dev.GetSwitchStatusInfo()->alarm_plan.entries[2].start_time);
-  dev.SetWeatherForecastPlan(entries, 9);
+  HvWWeatherPlan_s weather[9] = {};
+  dev.SetWeatherForecastPlan(weather, 9);
   EXPECT_EQ(4, dev.GetSwitchStatusInfo()->weather_plan_count);
 
   // Push plans: a recorder channel index writes the channel's plan.

@@ -12,6 +12,7 @@
 #include "devicemodel/status_records.h"
 #include "devicemodel/wifi_records.h"
 #include "devicereaders/ipc_reply.h"
+#include "support/scoped_zone.h"
 
 namespace {
 
@@ -24,29 +25,6 @@ class Readers : public DeliveredDevice {
             IpcRequestTarget target = IpcRequestTarget(0, -1, 0)) {
     return Reply(module, tmpl, "{\"error_code\":0,\"" + std::string(module) + "\":" + body + "}", target);
   }
-};
-
-// Sets TZ for the life of the object (the previous value restored).
-class ZoneFixed {
- public:
-  explicit ZoneFixed(const char* zone) {
-    const char* was = getenv("TZ");
-    had_ = was != nullptr;
-    if (had_) old_ = was;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneFixed() {
-    if (had_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
 };
 
 TEST_F(Readers, EachValueIsReadOnceAndMissingValuesLeaveTheirFields) {
@@ -195,7 +173,7 @@ TEST_F(Readers, DeviceLogPages) {
 }
 
 TEST_F(Readers, SearchDateIsLocalNoonWithoutDaylightSaving) {
-  ZoneFixed zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  testsupport::ScopedZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   const int32_t id = R("playback", "search_results",
                        "{\"search_results\":[{\"search_results_1\":{\"date\":\"20200229\"}},"
                        "{\"search_results_2\":{\"date\":\"20200701\"}},{\"search_results_3\":{\"date\":\"20201301\"}},"

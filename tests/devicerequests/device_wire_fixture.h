@@ -1,6 +1,6 @@
 // The device request road on the program's own dictionary and message tables:
-// the body one request puts on the wire, and the check that a refused request
-// puts nothing there.
+// the body one request puts on the wire (and its HTTP method), the check that a
+// refused request puts nothing there, and a flush that sends whatever was queued.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -24,6 +24,8 @@ struct WireCase {
 
 class DeviceWire : public DeviceRoad {
  protected:
+  using Call = WireCall;
+
   void SetUp() override {
     DeviceRoad::SetUp();
     ASSERT_EQ(0, devicerequests::LayOutDeviceMessages(devicerequests::DeviceMessagesText(), &messages));
@@ -33,8 +35,9 @@ class DeviceWire : public DeviceRoad {
   }
 
   // The one body the device received for call ("" and a failure when there
-  // was not exactly one, or the request did not end well).
-  std::string BodyOf(const WireCall& call) {
+  // was not exactly one, or the request did not end well); http_method (may be
+  // null) receives its method.
+  std::string BodyOf(const WireCall& call, std::string* http_method = nullptr) {
     device.ClearRequests();
     int32_t code = -99;
     int32_t device_code = -99;
@@ -45,7 +48,14 @@ class DeviceWire : public DeviceRoad {
     EXPECT_EQ(0, code);
     const std::vector<standin::DeviceRequest> got = device.Requests();
     EXPECT_EQ(1u, got.size());
-    return got.size() == 1 ? got[0].body : "";
+    if (got.size() != 1) return "";
+    if (http_method != nullptr) *http_method = got[0].method;
+    return got[0].body;
+  }
+
+  // Steps the executor long enough for anything queued to go out.
+  void Flush() {
+    for (int i = 0; i < 50; ++i) executor.RunOnce();
   }
 
   // A call that must be refused: its result, with nothing reaching the device
@@ -53,7 +63,7 @@ class DeviceWire : public DeviceRoad {
   int Refused(const WireCall& call) {
     device.ClearRequests();
     const int rc = call(ipc, &queue);
-    for (int i = 0; i < 50; ++i) executor.RunOnce();
+    Flush();
     EXPECT_EQ(0u, device.RequestCount());
     return rc;
   }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "util/bounded_copy.h"
-#include "delivered_requests_fixture.h"
+#include "device_wire_fixture.h"
 #include "devicemodel/cloud_side_records.h"
 #include "devicemodel/network_records.h"
 #include "devicemodel/wifi_records.h"
@@ -22,17 +22,7 @@ constexpr int32_t NetIp(int a, int b, int c, int d) {
                               (static_cast<uint32_t>(c) << 8) | static_cast<uint32_t>(d));
 }
 
-class NetworkRequests : public devtest::DeliveredRequests {
- protected:
-  // A request that must be refused: its code, and nothing reaches the device.
-  int Refused(const Call& call) {
-    device.ClearRequests();
-    const int rc = call(ipc, &queue);
-    Flush();
-    EXPECT_EQ(0u, device.RequestCount());
-    return rc;
-  }
-};
+class NetworkRequests : public devtest::DeviceWire {};
 
 HvWWanProtocol_s StaticWan(int32_t pri_dns, int32_t netmask) {
   HvWWanProtocol_s p{};

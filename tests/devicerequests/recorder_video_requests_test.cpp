@@ -8,7 +8,7 @@
 #include <string>
 
 #include "util/bounded_copy.h"
-#include "delivered_requests_fixture.h"
+#include "device_wire_fixture.h"
 #include "devicemodel/recorder_channel_records.h"
 #include "devicemodel/video_stream_records.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 const IpcRequestTarget kCameraChannel2(0, 2, 0);
 
-class RecorderVideoRequests : public devtest::DeliveredRequests {};
+class RecorderVideoRequests : public devtest::DeviceWire {};
 
 HvWVideoStream_s VideoStreamOf(int32_t encode_type, const char* resolution, int64_t bitrate) {
   HvWVideoStream_s s{};

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "delivered_requests_fixture.h"
+#include "device_wire_fixture.h"
 #include "devicemodel/system_records.h"
 
 namespace {
@@ -19,7 +19,7 @@ using Call = std::function<int(HVWCOMMHLIPC*, msgq*)>;
 const IpcRequestTarget kDevice(0, -1, 0);
 
 // The device road on the delivered dictionary with its message tables.
-class SystemRequests : public devtest::DeliveredRequests {};
+class SystemRequests : public devtest::DeviceWire {};
 
 TEST_F(SystemRequests, DoActionsSendTheActionKeyHoldingNullInTheModule) {
   const struct {

@@ -14,6 +14,7 @@
 #include "net/tls_client.h"
 #include "net/tls_context.h"
 #include "platform/clock.h"
+#include "support/log_capture.h"
 #include "util/scramble.h"
 #include "util/ringbuf.h"
 #include "util/thread_record.h"
@@ -104,17 +105,46 @@ TEST_F(HttpClientTest, DomainHostLineHasNoPort) {
   EXPECT_EQ(0, server_.Mismatches());
 }
 
-TEST_F(HttpClientTest, LargePostUsesOutsideBufferLargeGetRefused) {
-  const std::string body(2000, 'b');
-  const std::string want = "POST /up HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2000\r\n\r\n" + body;
-  server_.AddCase(HttpTestCase(want, {kOk5}));
-  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
-  EXPECT_EQ(-1, client_->SendRequest(HV_HTTPCLIENT::kGet, "/up", body.c_str(), 2000));
-  ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kPost, "/up", body.c_str(), 2000));
-  EXPECT_EQ(HV_HTTPCLIENT::kQueuedWhileSending, client_->SendRequest(HV_HTTPCLIENT::kPost, "/up", "x", 1));
-  EXPECT_EQ(0, HttpTestRun(client_.get()));
+// A body that does not fit the head buffer goes out whole with its head, for a
+// GET (device gets carry a JSON body) as for a POST.
+TEST_F(HttpClientTest, LargeBodiesGoOutWholeForEveryMethod) {
+  const std::string body(3000, 'b');
+  const struct {
+    int method;
+    const char* word;
+  } cases[] = {{HV_HTTPCLIENT::kGet, "GET"}, {HV_HTTPCLIENT::kPost, "POST"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    const std::string want =
+        std::string(c.word) + " /up HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3000\r\n\r\n" + body;
+    server_.AddCase(HttpTestCase(want, {kOk5}));
+    ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+    ASSERT_EQ(0, client_->SendRequest(c.method, "/up", body.c_str(), static_cast<int32_t>(body.size())));
+    EXPECT_EQ(HV_HTTPCLIENT::kQueuedWhileSending, client_->SendRequest(c.method, "/up", "x", 1));
+    EXPECT_EQ(0, HttpTestRun(client_.get()));
+    EXPECT_EQ("hello", Body());
+  }
   EXPECT_EQ(0, server_.Mismatches());
-  EXPECT_EQ(want, server_.Requests().at(0));
+  ASSERT_EQ(2u, server_.Requests().size());
+  EXPECT_EQ(body.size(), server_.Requests()[0].size() - server_.Requests()[0].find("\r\n\r\n") - 4);
+}
+
+// What does not fit is refused with a log line and nothing sent: a head over
+// kHeadSize, a body over kBodyMax (refused before it is read).
+TEST_F(HttpClientTest, OverlongHeadsAndBodiesAreRefusedNotCut) {
+  testsupport::LogCapture log(HVLOG_MODULE_NET, HVLOG_ERROR);
+  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+  const char small[] = "{}";
+  EXPECT_EQ(-1, client_->SendRequest(HV_HTTPCLIENT::kGet, "/", small, HV_HTTPCLIENT::kBodyMax + 1));
+  for (int i = 0; i < 9; ++i) client_->SetHeader(i, std::string(1000, 'a').c_str());
+  EXPECT_EQ(-1, client_->SendRequest(HV_HTTPCLIENT::kGet, "/", nullptr, 0));
+  EXPECT_EQ(-1, client_->SendRequest(HV_HTTPCLIENT::kPost, "/", small, 2));
+  EXPECT_EQ(0, HttpTestRun(client_.get()));  // nothing queued
+  EXPECT_TRUE(server_.Requests().empty());
+  const std::string text = log.Text();
+  EXPECT_NE(std::string::npos, text.find("over 67108864, not sent")) << text;
+  EXPECT_NE(std::string::npos, text.find("request head longer than 8191 bytes, not sent")) << text;
+  EXPECT_EQ(std::string::npos, text.find("aaaa"));  // header values are not logged
 }
 
 TEST_F(HttpClientTest, ChunkedSizesSplitAcrossReads) {
@@ -412,9 +442,6 @@ TEST_F(HttpClientTest, HeaderValuesWithLineBreaksRefused) {
   EXPECT_EQ(0, client_->SetHeaderInt64(12, 1234567890123LL));
   ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
   EXPECT_EQ(-1, client_->SendRequest(HV_HTTPCLIENT::kGet, "/a\r\nX: y", nullptr, 0));
-  // A head over 1023 bytes is refused, not cut.
-  client_->SetHeader(0, std::string(1000, 'a').c_str());
-  EXPECT_EQ(-1, client_->SendRequest(HV_HTTPCLIENT::kGet, "/", nullptr, 0));
 }
 
 TEST_F(HttpClientTest, StreamedPutFromRingCompletesAtHead) {

@@ -173,14 +173,16 @@ int HV_HTTPCLIENT::BuildRequestHead(int method, const char* url) {
   request_values_.ForEach([&](int i, const char* value) {
     if (rc == 0) rc = AppendHead("%s: %s\r\n", kHttpHeaderNames[i], value);
   });
-  if (rc != 0) {
-    // A cut head would be a different request: refuse it.
-    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): request head longer than %d bytes, not sent",
-                 static_cast<void*>(this), kHeadSize - 1);
-    head_used_ = 0;
-    head_[0] = '\0';
-  }
-  return rc;
+  return rc != 0 ? HeadTooLong() : 0;
+}
+
+int HV_HTTPCLIENT::HeadTooLong() {
+  // A cut head would be a different request: refuse it.
+  hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): request head longer than %d bytes, not sent",
+               static_cast<void*>(this), kHeadSize - 1);
+  head_used_ = 0;
+  head_[0] = '\0';
+  return -1;
 }
 
 const char* HV_HTTPCLIENT::RequestBytes() const { return outside_ != nullptr ? outside_ : head_; }
@@ -200,24 +202,25 @@ int HV_HTTPCLIENT::SendRequest(int method, const char* url, const char* body, in
     // The head alone: a PUT body streams from a ring.
     request_length_ = head_used_;
   } else if (body == nullptr) {
-    if (AppendHead("\r\n") != 0) return -1;
+    if (AppendHead("\r\n") != 0) return HeadTooLong();
     request_length_ = head_used_;
   } else {
-    int32_t len = length < 1 ? static_cast<int32_t>(std::strlen(body)) : length;
-    if (!request_values_.Has(kIndexContentLength) && AppendHead("Content-Length: %d\r\n", static_cast<int>(len)) != 0) {
+    const size_t given = length < 1 ? std::strlen(body) : static_cast<size_t>(length);
+    if (given > static_cast<size_t>(kBodyMax)) {
+      // The body is not logged: it may carry credentials.
+      hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): request body of %zu bytes over %d, not sent",
+                   static_cast<void*>(this), given, static_cast<int>(kBodyMax));
       return -1;
     }
-    if (AppendHead("\r\n") != 0) return -1;
+    const int32_t len = static_cast<int32_t>(given);
+    if (!request_values_.Has(kIndexContentLength) && AppendHead("Content-Length: %d\r\n", static_cast<int>(len)) != 0) {
+      return HeadTooLong();
+    }
+    if (AppendHead("\r\n") != 0) return HeadTooLong();
     int64_t total = static_cast<int64_t>(head_used_) + len;
     if (total >= kHeadSize) {
-      if (method != kPost) {
-        // The body is not logged: it may carry credentials.
-        hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): Request Data Length Error: length=%d",
-                     static_cast<void*>(this), static_cast<int>(len));
-        return -1;
-      }
-      if (total > INT32_MAX - 1) return -1;
-      hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): Send request too long, attach outside buffer, [%d]",
+      // Head and body together in a buffer of their own, for every method.
+      hvwlog_print(kLogModuleNet, HVLOG_DETAIL, "NetClient(%p): request of %d bytes in an outside buffer",
                    static_cast<void*>(this), static_cast<int>(total));
       outside_ = new char[static_cast<size_t>(total) + 1];
       std::memcpy(outside_, head_, static_cast<size_t>(head_used_));

@@ -29,7 +29,12 @@ class HV_HTTPCLIENT {
   };
   static constexpr int32_t kResponseSize = 1048576;  // the most a response may take
   static constexpr int32_t kResponseInitial = 4096;  // first size of the buffer; doubles
-  static constexpr int32_t kHeadSize = 1024;
+  // The request head (request line and header lines): a header value alone may
+  // take 1023 characters, so the head has room for several.
+  static constexpr int32_t kHeadSize = 8192;
+  // The most a body given in memory may take, whatever the method (device gets
+  // carry a JSON body too); a longer one is refused, never cut.
+  static constexpr int32_t kBodyMax = 64 * 1024 * 1024;
   static constexpr int kMaxRedirects = 5;
 
   HV_HTTPCLIENT();
@@ -86,6 +91,8 @@ class HV_HTTPCLIENT {
  private:
   int BuildRequestHead(int method, const char* url);
   int AppendHead(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  // Logs a head that does not fit kHeadSize, empties it; -1.
+  int HeadTooLong();
   int Receive(char* buffer, int32_t size, int32_t* delivered, bool caller_buffer);
   // Makes room for need bytes (a terminator included), growing geometrically up
   // to kResponseSize and keeping the first used bytes; false when that cannot be had.
@@ -104,7 +111,7 @@ class HV_HTTPCLIENT {
   int32_t DecodeChunks(bool caller_buffer, char* buffer, int32_t size, int32_t* delivered, bool* failed);
 
   HvTransport* transport_ = nullptr;
-  char* outside_ = nullptr;  // a POST too large for the head buffer
+  char* outside_ = nullptr;  // head and body of a request too large for the head buffer
   int32_t stream_flag_ = 0;
   int send_state_ = 0;
   int recv_state_ = 0;

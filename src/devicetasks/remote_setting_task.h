@@ -1,0 +1,42 @@
+// IPCRemoteSettingTask: a remote device task of one request (handler thread),
+// written as the feature families need it: Build states what is sent, Apply
+// what the reply or the sent values change in the device model. Both run with
+// the device-list lock held, so the record and its request object cannot go
+// while the request is handed over or the reply read; the lock is never held
+// across the wait. The task owns only its own values.
+#pragma once
+#include <cstdint>
+
+#include "devicemodel/device.h"
+#include "devicemodel/hvwcommhlipc.h"
+#include "tasks/handler_task_bases.h"
+
+class IPCRemoteSettingTask : public IPCBaseRemoteDeviceTask {
+ public:
+  // The three texts the result message is chosen from.
+  IPCRemoteSettingTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t ok_id, int32_t fail_id,
+                       int32_t timeout_id);
+
+ protected:
+  // The comm id of the request sent (<= 0: nothing was sent).
+  virtual int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) = 0;
+  // Runs only for result 0; may set the result and the error code.
+  virtual void Apply(IPCDevice* /*device*/, HVWCOMMHLIPC* /*comm*/) {}
+
+  int32_t SendRequest() override;
+  void OnResponse() override;
+
+  // The device itself: the key's route, channel -1, device type -1.
+  IpcRequestTarget DeviceWide(const IPCDevice* device) const;
+  // A channel (0-based id) with the device's type, or -1 as the type.
+  IpcRequestTarget ChannelOf(const IPCDevice* device, int32_t channel_id, int with_type = 1) const;
+  // The key's channel with the device's type.
+  IpcRequestTarget KeyTarget(const IPCDevice* device) const;
+  // A reader failed: result -1, its result as the error code, and the log line
+  // "IPCAppHandler:: Failed to peek <what>" when what is given.
+  void ReaderFailed(int reader_result, const char* what);
+  // A peek's outcome as the task's: the reader's result becomes the error code
+  // and, when it failed, the result becomes mapped (-1 unless map is set:
+  // then as the comm results are mapped).
+  void TakePeekResult(int reader_result, int map, const char* what);
+};
