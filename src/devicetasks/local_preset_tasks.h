@@ -1,0 +1,82 @@
+// The presets the program keeps itself for a channel (at most eight): read from
+// the device database, added or renamed, removed. Handler tasks that work on the
+// device model, the database's preset table and the preset picture folder
+// ("<data path>/preset/"); nothing is sent to the device. Each holds the
+// device-list lock while it changes the list, its pictures and the table.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "devicemodel/channel.h"
+#include "tasks/handler_task_bases.h"
+#include "util/hv_array_list.h"
+
+enum {
+  kLocalPresetMax = 8,
+  kLocalPresetNameLen = 33,
+  kLocalPresetPathLen = 256,
+  kLocalPresetRemoveMax = 300,
+  // The device's own code for a channel whose presets are all used.
+  kLocalPresetsFull = -64306,
+};
+
+// The smallest id from 1 to 8 the list does not use; -1 for a missing list or
+// one of 8 or more presets.
+int32_t FindFreeLocalPresetId(const HvArrayList<IPCPRESET_s>* list);
+
+// "<data path>/preset/<device id>_<channel>_<preset id>.jpg" into out: 0, or -1
+// (out emptied) when it does not fit or the data path is missing.
+int LocalPresetPicturePath(const char* data_path, int64_t device_id, int32_t channel, int32_t preset_id, char* out,
+                           size_t cap);
+
+// Refills the channel's list from the database (texts 331, 332, 333).
+class IPCAPPLOCALGETPRESETTASK : public IPCBaseDeviceTask {
+ public:
+  IPCAPPLOCALGETPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t channel);
+  int Run() override;
+
+ private:
+  int32_t channel_;
+};
+
+// Renames the preset of that id, or adds a new one with the smallest free id,
+// whose prepared picture is moved to the preset's picture name (texts 322 to
+// 324, or 325 to 327 for a rename). A failure deletes the prepared picture
+// and leaves the list and the table as they were.
+class IPCAPPLOCALSETPRESETTASK : public IPCBaseDeviceTask {
+ public:
+  IPCAPPLOCALSETPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t channel);
+  // Copies the texts (the caller checked that they fit; null counts as empty)
+  // and at most 256 display-parameter bytes.
+  void SetPreset(int32_t preset_id, const char* name, const char* picture, int32_t display_mode, const char* params,
+                 int32_t params_len);
+  int Run() override;
+
+ private:
+  // Under the device-list lock: the change, or a failure result.
+  void ChangeLocked(IPCDevice* device);
+
+  int32_t channel_;
+  int32_t preset_id_ = 0;
+  char name_[kLocalPresetNameLen] = {};
+  char picture_[kLocalPresetPathLen] = {};
+  int32_t display_mode_ = 0;
+  char params_[kPresetDisplayParamsLen] = {};
+  int32_t params_len_ = 0;
+  int modify_ = 0;
+};
+
+// Removes the listed presets and their pictures; the rest keep their order
+// (texts 328, 329, 330).
+class IPCAPPLOCALREMOVEPRESETTASK : public IPCBaseDeviceTask {
+ public:
+  IPCAPPLOCALREMOVEPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t channel);
+  // At most 300 ids are kept; -1 for more (nothing kept).
+  int SetIds(const int32_t* ids, int32_t count);
+  int Run() override;
+
+ private:
+  int32_t channel_;
+  int32_t ids_[kLocalPresetRemoveMax] = {};
+  int32_t count_ = 0;
+};
