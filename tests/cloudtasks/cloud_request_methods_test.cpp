@@ -18,6 +18,9 @@ namespace {
 
 enum class Peer { kCloud, kDm };
 
+// A hardware id as the cloud's schema takes it: 32 characters.
+constexpr char kHwId[] = "0123456789abcdef0123456789abcdef";
+
 struct Row {
   const char* what;
   std::function<int(IPCAppContext&, int32_t*)> call;
@@ -56,7 +59,7 @@ class CloudRequestMethods : public CloudGroups {
 TEST_F(CloudRequestMethods, EveryMethodSendsItsRequestAndReportsToItsQueue) {
   StartAll();
   IPCDevice* d = AddListed(7, Cid("dev-7"), 1);
-  d->SetHwId("hw-7");
+  d->SetHwId(kHwId);
   d->SetFwId("fw-7");
   const HvWDeviceGroupMember_s moved[] = {Member("dev-a", "0101", "g-1"), Member("dev-b", "1", "g-2")};
   const std::string qr19 = "HV1abcdefghijklmnop";
@@ -254,7 +257,7 @@ TEST_F(CloudRequestMethods, EveryMethodSendsItsRequestAndReportsToItsQueue) {
        [&key](IPCAppContext& c, int32_t* id) { return c.CloudCheckFutureSupportCloudStorage(id, &key); },
        Peer::kCloud,
        "getFwList",
-       {{"hwId", "hw-7"}, {"fwId", "fw-7"}},
+       {{"hwId", kHwId}, {"fwId", "fw-7"}},
        {},
        0},
   };
