@@ -67,25 +67,15 @@ int LocalPresetPicturePath(const char* data_path, int64_t device_id, int32_t cha
 
 IPCAPPLOCALGETPRESETTASK::IPCAPPLOCALGETPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
                                                    int32_t channel)
-    : IPCBaseDeviceTask(id_out, context, key), channel_(channel) {
+    : IPCAppLocalPresetTask(id_out, context, key, channel) {
   SetTexts(331, 332, 333);
 }
 
 int IPCAPPLOCALGETPRESETTASK::Run() {
-  result_ = FindDevice();
-  if (result_ == 0) {
-    IPCSqlContext* db = context_->GetDeviceDatabase();
-    LockDeviceList();
-    IPCDevice* device = FindDeviceLocked();
-    HvArrayList<IPCPRESET_s>* list = device != nullptr ? device->GetPresetList(channel_) : nullptr;
-    if (list == nullptr || db == nullptr) {
-      result_ = device == nullptr ? HV_RESULT_NO_DEVICE : HV_RESULT_FAILED;
-    } else {
-      list->deleteAllItems();
-      if (db->LoadPresetOrder(list, key_.device_id, channel_) != 0) result_ = HV_RESULT_FAILED;
-    }
-    UnlockDeviceList();
-  }
+  WithPresets([this](HvArrayList<IPCPRESET_s>* list, IPCSqlContext* db) {
+    list->deleteAllItems();
+    if (db->LoadPresetOrder(list, key_.device_id, channel_) != 0) result_ = HV_RESULT_FAILED;
+  });
   Report();
   return 0;
 }
@@ -94,7 +84,7 @@ int IPCAPPLOCALGETPRESETTASK::Run() {
 
 IPCAPPLOCALSETPRESETTASK::IPCAPPLOCALSETPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
                                                    int32_t channel)
-    : IPCBaseDeviceTask(id_out, context, key), channel_(channel) {}
+    : IPCAppLocalPresetTask(id_out, context, key, channel) {}
 
 void IPCAPPLOCALSETPRESETTASK::SetPreset(int32_t preset_id, const char* name, const char* picture, int32_t display_mode,
                                          const char* params, int32_t params_len) {
@@ -106,13 +96,7 @@ void IPCAPPLOCALSETPRESETTASK::SetPreset(int32_t preset_id, const char* name, co
   if (params_len_ > 0) std::memcpy(params_, params, static_cast<size_t>(params_len_));
 }
 
-void IPCAPPLOCALSETPRESETTASK::ChangeLocked(IPCDevice* device) {
-  HvArrayList<IPCPRESET_s>* list = device != nullptr ? device->GetPresetList(channel_) : nullptr;
-  IPCSqlContext* db = context_->GetDeviceDatabase();
-  if (list == nullptr || db == nullptr) {
-    result_ = device == nullptr ? HV_RESULT_NO_DEVICE : HV_RESULT_FAILED;
-    return;
-  }
+void IPCAPPLOCALSETPRESETTASK::ChangeLocked(HvArrayList<IPCPRESET_s>* list, IPCSqlContext* db) {
   IPCPRESET_s* same = nullptr;
   for (int32_t i = 0; i < list->count() && same == nullptr && preset_id_ > 0; ++i) {
     if (list->get(i)->PresetID == preset_id_) same = list->get(i);
@@ -171,12 +155,7 @@ void IPCAPPLOCALSETPRESETTASK::ChangeLocked(IPCDevice* device) {
 }
 
 int IPCAPPLOCALSETPRESETTASK::Run() {
-  result_ = FindDevice();
-  if (result_ == 0) {
-    LockDeviceList();
-    ChangeLocked(FindDeviceLocked());
-    UnlockDeviceList();
-  }
+  WithPresets([this](HvArrayList<IPCPRESET_s>* list, IPCSqlContext* db) { ChangeLocked(list, db); });
   // A prepared picture that did not become a preset's is not left behind.
   if (result_ != 0 && picture_[0] != '\0') plat::fs_remove_file(picture_);
   if (modify_) {
@@ -192,7 +171,7 @@ int IPCAPPLOCALSETPRESETTASK::Run() {
 
 IPCAPPLOCALREMOVEPRESETTASK::IPCAPPLOCALREMOVEPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
                                                          int32_t channel)
-    : IPCBaseDeviceTask(id_out, context, key), channel_(channel) {
+    : IPCAppLocalPresetTask(id_out, context, key, channel) {
   SetTexts(328, 329, 330);
 }
 
@@ -204,26 +183,16 @@ int IPCAPPLOCALREMOVEPRESETTASK::SetIds(const int32_t* ids, int32_t count) {
 }
 
 int IPCAPPLOCALREMOVEPRESETTASK::Run() {
-  result_ = FindDevice();
-  if (result_ == 0) {
-    IPCSqlContext* db = context_->GetDeviceDatabase();
-    LockDeviceList();
-    IPCDevice* device = FindDeviceLocked();
-    HvArrayList<IPCPRESET_s>* list = device != nullptr ? device->GetPresetList(channel_) : nullptr;
-    if (list == nullptr || db == nullptr) {
-      result_ = device == nullptr ? HV_RESULT_NO_DEVICE : HV_RESULT_FAILED;
-    } else {
-      for (int32_t i = list->count() - 1; i >= 0; --i) {
-        const int32_t id = list->get(i)->PresetID;
-        if (std::find(ids_, ids_ + count_, id) == ids_ + count_) continue;
-        RemovePicture(context_, key_.device_id, channel_, id);
-        list->removeAt(i);
-      }
-      for (int32_t i = 0; i < list->count(); ++i) list->get(i)->IDOrder = i;
-      if (db->WritePresetOrder(list, key_.device_id, channel_) < 0) result_ = HV_RESULT_FAILED;
+  WithPresets([this](HvArrayList<IPCPRESET_s>* list, IPCSqlContext* db) {
+    for (int32_t i = list->count() - 1; i >= 0; --i) {
+      const int32_t id = list->get(i)->PresetID;
+      if (std::find(ids_, ids_ + count_, id) == ids_ + count_) continue;
+      RemovePicture(context_, key_.device_id, channel_, id);
+      list->removeAt(i);
     }
-    UnlockDeviceList();
-  }
+    for (int32_t i = 0; i < list->count(); ++i) list->get(i)->IDOrder = i;
+    if (db->WritePresetOrder(list, key_.device_id, channel_) < 0) result_ = HV_RESULT_FAILED;
+  });
   Report();
   return 0;
 }

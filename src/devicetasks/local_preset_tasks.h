@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "devicemodel/channel.h"
+#include "devicemodel/device.h"
+#include "platform/result.h"
+#include "tasks/task_host.h"
 #include "tasks/handler_task_bases.h"
 #include "util/hv_array_list.h"
 
@@ -29,21 +32,49 @@ int32_t FindFreeLocalPresetId(const HvArrayList<IPCPRESET_s>* list);
 int LocalPresetPicturePath(const char* data_path, int64_t device_id, int32_t channel, int32_t preset_id, char* out,
                            size_t cap);
 
+class IPCSqlContext;
+
+// What the three tasks share: the channel, and the run of their change on the
+// channel's list under the device-list lock.
+class IPCAppLocalPresetTask : public IPCBaseDeviceTask {
+ public:
+  IPCAppLocalPresetTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t channel)
+      : IPCBaseDeviceTask(id_out, context, key), channel_(channel) {}
+
+ protected:
+  // FindDevice, then change(list, db) under the device-list lock; -6 for a
+  // device that is gone, -1 for a channel without a list or no database.
+  template <class Change>
+  void WithPresets(Change change) {
+    result_ = FindDevice();
+    if (result_ != 0) return;
+    IPCSqlContext* db = context_->GetDeviceDatabase();
+    LockDeviceList();
+    IPCDevice* device = FindDeviceLocked();
+    HvArrayList<IPCPRESET_s>* list = device != nullptr ? device->GetPresetList(channel_) : nullptr;
+    if (list == nullptr || db == nullptr) {
+      result_ = device == nullptr ? HV_RESULT_NO_DEVICE : HV_RESULT_FAILED;
+    } else {
+      change(list, db);
+    }
+    UnlockDeviceList();
+  }
+
+  int32_t channel_;
+};
+
 // Refills the channel's list from the database (texts 331, 332, 333).
-class IPCAPPLOCALGETPRESETTASK : public IPCBaseDeviceTask {
+class IPCAPPLOCALGETPRESETTASK : public IPCAppLocalPresetTask {
  public:
   IPCAPPLOCALGETPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t channel);
   int Run() override;
-
- private:
-  int32_t channel_;
 };
 
 // Renames the preset of that id, or adds a new one with the smallest free id,
 // whose prepared picture is moved to the preset's picture name (texts 322 to
 // 324, or 325 to 327 for a rename). A failure deletes the prepared picture
 // and leaves the list and the table as they were.
-class IPCAPPLOCALSETPRESETTASK : public IPCBaseDeviceTask {
+class IPCAPPLOCALSETPRESETTASK : public IPCAppLocalPresetTask {
  public:
   IPCAPPLOCALSETPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t channel);
   // Copies the texts (the caller checked that they fit; null counts as empty)
@@ -54,9 +85,8 @@ class IPCAPPLOCALSETPRESETTASK : public IPCBaseDeviceTask {
 
  private:
   // Under the device-list lock: the change, or a failure result.
-  void ChangeLocked(IPCDevice* device);
+  void ChangeLocked(HvArrayList<IPCPRESET_s>* list, IPCSqlContext* db);
 
-  int32_t channel_;
   int32_t preset_id_ = 0;
   char name_[kLocalPresetNameLen] = {};
   char picture_[kLocalPresetPathLen] = {};
@@ -68,7 +98,7 @@ class IPCAPPLOCALSETPRESETTASK : public IPCBaseDeviceTask {
 
 // Removes the listed presets and their pictures; the rest keep their order
 // (texts 328, 329, 330).
-class IPCAPPLOCALREMOVEPRESETTASK : public IPCBaseDeviceTask {
+class IPCAPPLOCALREMOVEPRESETTASK : public IPCAppLocalPresetTask {
  public:
   IPCAPPLOCALREMOVEPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t channel);
   // At most 300 ids are kept; -1 for more (nothing kept).
@@ -76,7 +106,6 @@ class IPCAPPLOCALREMOVEPRESETTASK : public IPCBaseDeviceTask {
   int Run() override;
 
  private:
-  int32_t channel_;
   int32_t ids_[kLocalPresetRemoveMax] = {};
   int32_t count_ = 0;
 };
