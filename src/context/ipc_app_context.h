@@ -27,6 +27,7 @@
 #include "context/result_texts.h"
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/devicemodel_services.h"
+#include "stores/device_credential_vault.h"
 #include "stores/sql_context.h"
 #include "tasks/service_urls.h"
 #include "platform/result.h"
@@ -212,6 +213,19 @@ class IPCAppContext : public CloudTaskHost {
   int SetupKeepDevAliveTask();
   void CleanupKeepDevAliveTask();
   int32_t GetKeepDevAliveTaskId() const { return keep_alive_id_.load(); }
+  // The software version of the device (channel -1) or of the channel with
+  // that index; to_internal: the result to internal-appout.
+  int DeviceGetCurrentSwVersion(int32_t* id_out, int32_t channel, const IpcDeviceKey* key, int32_t to_internal);
+  // The video streams of the key's device (a camera) or of the channel (a
+  // recorder), read through the capability fallback chain (texts 651 to 653).
+  int DeviceGetCapability(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  // Checks a value against the device schema's entry of the key (in the group
+  // when one is given) of the module, sending nothing: 0 (or a positive grade,
+  // such as an e-mail address or a password strength) when it passes, -1 when
+  // the schema has no such entry (text untouched), else the schema's negative
+  // property code with its text in text (cap bytes; may be null).
+  int SanityCheck(const char* value, const char* key, const char* group, const char* module, char* text, size_t cap);
+  int SanityCheckInt(int32_t value, const char* key, const char* group, const char* module, char* text, size_t cap);
 
   // ---- device passwords and set-up (ipc_app_context_devpassword.cpp); handler
   // tasks, results to appout. Texts must fit their 65-character fields and
@@ -956,6 +970,136 @@ class IPCAppContext : public CloudTaskHost {
   int DevReqSetAlarmingScheduleBeans(int32_t* id_out, const IpcDeviceKey* key, int32_t plan, int32_t type,
                                      int32_t count, const ScheduleBean* beans);
 
+  // ---- the cloud account, group and cloud-device requests under their public
+  // names (ipc_app_context_cloud_requests.cpp): each checks its arguments and
+  // posts through the request method above it, so a refused text (-1) or a full
+  // queue (-1/-3) comes back before anything is sent.
+  int CloudLogin(int32_t* id_out, const char* user, const char* password, int32_t a, int32_t b, int32_t c, int32_t d);
+  int CloudLogout(int32_t* id_out);
+  int CloudRegister(int32_t* id_out, const char* email, const char* password, const char* country, int32_t flag);
+  int CloudModifyPwd(int32_t* id_out, const char* user, const char* old_password, const char* new_password,
+                     int32_t flag);
+  int CloudResetPwd(int32_t* id_out, const char* user, const char* new_password, const char* code, int32_t flag);
+  int CloudVerifyPwd(int32_t* id_out, const char* user, const char* password);
+  int CloudSwitchLoginAccount(int32_t* id_out, const char* user, const char* password);
+  int CloudGetAccountStatus(int32_t* id_out, const char* user);
+  int CloudSendRegisterVerifyCode(int32_t* id_out, const char* user);
+  int CloudCheckRegisterVerifyCode(int32_t* id_out, const char* user, const char* code);
+  int CloudSendResetPwdVerifyCode(int32_t* id_out, const char* user);
+  int CloudCheckResetPwdVerifyCode(int32_t* id_out, const char* user, const char* code);
+  int CloudResendEmail(int32_t* id_out, const char* email);
+  int CloudGetResetPasswordEmail(int32_t* id_out, const char* user);
+  int CloudGetResetDeviceLocalPwdVC(int32_t* id_out, const char* secret_code, const char* encrypted_email,
+                                    const char* locale);
+  int CloudSendModifyDevPwdVerifyCode(int32_t* id_out);
+  // A null phone number is left out of the request.
+  int CloudUploadFeedback(int32_t* id_out, const char* app_name, const char* message, const char* phone,
+                          const char* platform, const char* platform_version, const char* app_version);
+  int CloudBindWeChat(int32_t* id_out, const char* cloud_device_id, const char* union_id);
+  int CloudUnbindWeChat(int32_t* id_out, const char* cloud_device_id, const char* union_id);
+  int CloudGetBindStatus(int32_t* id_out, const char* cloud_device_id);
+  int CloudGetWeChatUserInfo(int32_t* id_out, const char* cloud_device_id, const char* union_id);
+  int CloudUpdatePushOnOff(int32_t* id_out, const char* cloud_device_id, const char* union_id, int32_t push_on);
+  int CloudGetPublicAccountInfo(int32_t* id_out, const char* text);
+  int CloudAddDeviceGroup(int32_t* id_out, const char* name);
+  int CloudDeleteDeviceGroup(int32_t* id_out, const char* group_id);
+  int CloudSetDeviceGroupName(int32_t* id_out, const char* group_id, const char* name);
+  int CloudUpdateModeForDeviceGroup(int32_t* id_out, const char* group_id, int32_t mode);
+  // A null source group is refused (-1): the multi-group move is its own method.
+  int CloudMoveDeviceBetweenDeviceGroup(int32_t* id_out, const HvWDeviceGroupMember_s* records, int32_t count,
+                                        const char* source, const char* destination);
+  int CloudMoveDevicesFromMultiGroup(int32_t* id_out, const HvWDeviceGroupMember_s* records, int32_t count,
+                                     const char* destination);
+  // to_internal 1: the result to internal-appout, 0: appout.
+  int CloudGetDeviceAlarmConfigByPage(int32_t* id_out, const char* group_id, int32_t mode, int32_t to_internal);
+  int CloudUpdateDeviceAlarmConfig(int32_t* id_out, const char* group_id, int32_t mode, int32_t switch_mask,
+                                   const HvWDeviceGroupMember_s* records, int32_t count);
+  int GetDeviceInfoByServerUrlFromCloud(int32_t* id_out, const char* cloud_device_id, IPCDevice* device);
+  int CloudGetQrcodeByDeviceID(int32_t* id_out, const char* cloud_device_id);
+  // kind 1: a QR text (its 4th to 19th characters are sent); 0: a bar code, sent whole.
+  int CloudGetDeviceStatus(int32_t* id_out, const char* code, int32_t kind);
+  int CloudCheckFutureSupportCloudStorage(int32_t* id_out, const IpcDeviceKey* key);
+  // "online" and "bindStatus" of the device-status reply kept under comm_id in
+  // the default cloud object; either output may be null. The read's result
+  // mapped as a comm result (0, -1, -2, -15, -16).
+  int PeekDeviceStatus(int32_t* online, int32_t* bind_status, int32_t comm_id);
+  // Whether the text passes the schema entry of the key (in the group when one
+  // is given) of the comm of the default cloud, cloud-service or
+  // device-management object: 0 or a positive grade when it passes, the
+  // check's negative code when it does not, -1 when the schema has no such
+  // entry or the object does not exist. On failure the localized property
+  // text goes to text (cap bytes) when given.
+  int CheckCloudValue(const char* value, const char* key, const char* group, const char* comm, char* text, size_t cap);
+  int CheckCloudServiceValue(const char* value, const char* key, const char* group, const char* comm, char* text,
+                             size_t cap);
+  int CheckDeviceManageValue(const char* value, const char* key, const char* group, const char* comm, char* text,
+                             size_t cap);
+
+  // ---- picture files under the data folder (ipc_app_context_pictures.cpp).
+  // Names are the folder and numbers only; one that does not fit is refused
+  // (-1, out emptied), never cut. The folder is made on first use.
+  int MakeDevicePicturePath(int64_t device_id, int32_t channel, size_t cap, char* out, const char* folder,
+                            const char* extension);
+  int GetCoverTempPicturePath(int64_t device_id, int32_t channel, size_t cap, char* out);
+  int GetPanoramaTempPicturePath(int64_t device_id, int32_t channel, size_t cap, char* out);
+  int GetHeatMapPicturePath(int64_t device_id, int32_t channel, size_t cap, char* out);
+  int GetSettingPicturePath(int64_t device_id, int32_t channel, size_t cap, char* out);
+  // "<data>/cover/<id>_<channel>.jpg" when it exists: 0; -1 (out emptied) when
+  // not; -4 for a missing buffer or a negative device id. Channels below -1
+  // are looked up as -1.
+  int GetCoverPicture(char* out, size_t cap, int64_t device_id, int32_t channel);
+  int GetPanoramaPicture(char* out, size_t cap, int64_t device_id, int32_t channel);
+  // Deletes the files of the cover folder (its sub-folders stay). -1 when it
+  // cannot be listed.
+  int ClearCoverPictures();
+  int RemoveFile(const char* path);
+  // "<data>/preset/<id>_<channel>_<preset>.jpg".
+  int GetPresetPicturePath(char* out, size_t cap, int64_t device_id, int32_t channel, int32_t preset_id);
+  int RemovePresetPicture(int64_t device_id, int32_t channel, int32_t preset_id);
+  // "<data>/preset/<local date and time>.<tick ms>.jpg" (the first argument is not used).
+  int MakeSnapshotPath(int32_t unused, char* out, size_t cap);
+
+  // ---- accessors of one device record (ipc_app_context_accessors.cpp): the
+  // key's device among the members of its list kind, under the device-list
+  // lock; -6 for an unknown device (0 for the yes/no questions), -1 for a
+  // missing output. They hand out copies, never pointers into a record.
+  int CopyDevice(const IpcDeviceKey* key, IPCDevice* out);
+  int GetDeviceType(const IpcDeviceKey* key, int32_t* type);
+  int IsDeviceKnown(const IpcDeviceKey* key);
+  int IsDeviceOnlineInList(const IpcDeviceKey* key);
+  // The device's cloud id copied into out (cap bytes); -1 when it does not fit.
+  int GetCloudDeviceIdByKey(char* out, size_t cap, int64_t device_id, int32_t list_kind);
+  // The code of the last expired-session reply of the device's request object.
+  int GetLoginFailCode(const IpcDeviceKey* key);
+  // Appends copies of the channel's presets to out.
+  int CopyPresetList(const IpcDeviceKey* key, HvArrayList<IPCPRESET_s>* out, int32_t channel);
+  int SavePresetOrder(HvArrayList<IPCPRESET_s>* list, int64_t device_id, int32_t channel);
+
+  // ---- preset requests (ipc_app_context_presets.cpp): with local set, the
+  // program's own presets (handler tasks, results to appout, texts 322 to
+  // 333); without it the device's own presets, not available in this build
+  // (-1, logged, nothing posted). Names hold at most 32 characters, picture
+  // paths 255; DeviceRemovePreset takes at most 300 ids and returns -6 for an
+  // unknown device.
+  int DevGetPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t local);
+  int DevAddPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const char* name, const char* picture,
+                   int32_t display_mode, const char* params, int32_t params_len, int32_t local);
+  int DevModifyPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t preset_id, const char* name,
+                      int32_t save_ptz, int32_t local);
+  int DeviceRemovePreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const int32_t* ids, int32_t count,
+                         int32_t local);
+
+  // ---- device removal (ipc_app_context_device_removal.cpp): handler tasks,
+  // results to appout (texts 192, 193, 194) after a list-changed broadcast.
+  // RemoveDevices takes the keys in order and stops at the first failure (its
+  // result is reported); at most 304 keys (-1, nothing posted).
+  int RemoveDevice(int32_t* id_out, const IpcDeviceKey* key);
+  int RemoveDevices(int32_t* id_out, int32_t count, const IpcDeviceKey* keys);
+  // Refreshes the listed devices of another cloud region from their regional
+  // cloud, then writes the device tables (executor task, result to
+  // internal-appout; texts 537, 538, 540). The third argument is not used.
+  int UpdateDeviceListForNotSameRegion(int32_t* id_out, int32_t list_kind, int32_t unused);
+
   // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
   static int CheckIPAddress(const char* text, char* message);
   static int CheckSubnetMask(const char* text, char* message);
@@ -1016,6 +1160,11 @@ class IPCAppContext : public CloudTaskHost {
   void MarkLocalDevicesForKind(int32_t list_kind);
   void ReloadLocalGroupTree();
   HVWCOMMHL* BindCommForUrl(const char* url);
+  // The picture of the folder for the device and channel when it exists.
+  int FindDevicePicture(char* out, size_t cap, int64_t device_id, int32_t channel, const char* folder);
+  // work(device) under the device-list lock for the key's device; unknown otherwise.
+  template <class Work>
+  int WithKeyedDevice(const IpcDeviceKey* key, int unknown, Work work);
 
   IPCEXECUTORTHREAD executor_;
   std::atomic<int32_t> mode_{0};
@@ -1052,6 +1201,8 @@ class IPCAppContext : public CloudTaskHost {
   IPCServiceUrls_s server_info_[kServerInfoCount]{};
   IPCSqlContext* device_db_ = nullptr;  // dev.db from start to stop
   IPCAppConfig* app_config_ = nullptr;  // appconfig.db from start to stop
+  // Device passwords at rest, over app_config_ (attached to device_db_ while both are open).
+  std::unique_ptr<DeviceCredentialVault> credential_vault_;
   mutable HVSEM records_lock_ =
       nullptr;  // guards network_config_, network_state_, newest_version_, login_logs_, server_info_ (for tasks)
   TerminalLoginLog_s login_logs_[TERMINAL_LOGIN_LOG_MAX];

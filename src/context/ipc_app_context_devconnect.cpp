@@ -1,15 +1,19 @@
 // The request methods of the device-connection road: device login, the list
 // reconnection, password status, activation, the clock check, the root
-// password, the video port and the keep-alive pass. Each looks the device up
+// password, the video port and the keep-alive pass, the software version and
+// the video streams; and the device schema's value check. Each looks the device up
 // under the device-list lock, creates its task there (the task keeps the id
 // only), releases the lock and posts to the task executor.
 // Lock order: the device-list lock alone, never held while posting.
 #include "context/ipc_app_context.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
+#include "devicetasks/device_capability_tasks.h"
 #include "devicetasks/device_connection_tasks.h"
+#include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 
 namespace {
@@ -176,4 +180,68 @@ void IPCAppContext::CleanupKeepDevAliveTask() {
   if (id == 0) return;
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupKeepDevAliveTask ########\n");
   executor_.CancelTask(id, 1);
+}
+
+int IPCAppContext::DeviceGetCurrentSwVersion(int32_t* id_out, int32_t channel, const IpcDeviceKey* key,
+                                             int32_t to_internal) {
+  int r = 0;
+  IPCAPPDEVICEGETCURRENTSWVERSIONTASK* task = CreateForKey(device_list_, key, &r, [&](IPCDevice* device) {
+    return new (std::nothrow) IPCAPPDEVICEGETCURRENTSWVERSIONTASK(id_out, this, device, key->list_kind, channel);
+  });
+  if (task == nullptr) return r;
+  task->SetResultQueue(GetAppOutQueue(to_internal ? 1 : 0));
+  return PostTask(task, kToExecutor);
+}
+
+int IPCAppContext::DeviceGetCapability(int32_t* id_out, const IpcDeviceKey* key, int32_t channel) {
+  int r = 0;
+  IPCAppDeviceGetCapabilityTask* task = CreateForKey(device_list_, key, &r, [&](IPCDevice* device) {
+    return new (std::nothrow) IPCAppDeviceGetCapabilityTask(id_out, this, device, key->list_kind);
+  });
+  if (task == nullptr) return r;
+  task->SetChannel(channel);
+  return PostTask(task, kToExecutor);
+}
+
+namespace {
+
+// A request object that only checks values against the device schema: it is
+// never registered with the comm executor, so nothing can be sent through it.
+template <class Check>
+int CheckAgainstDeviceSchema(const CommConfig* schema, char* text, size_t cap, Check check) {
+  if (schema == nullptr) return HV_RESULT_FAILED;
+  std::unique_ptr<HVWCOMMHLIPC> probe(new (std::nothrow)
+                                          HVWCOMMHLIPC(nullptr, schema, "0.0.0.0", 80, HVWCOMMHLIPC_PROTOCOL_HTTP));
+  if (probe == nullptr) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to new HVWCOMMHLIPC \n");
+    return HV_RESULT_FAILED;
+  }
+  char scratch[512] = {};
+  const int rc = check(probe.get(), scratch, sizeof scratch);
+  // A value that passes, or an entry the schema lacks, leaves the caller's text as it was.
+  if (text != nullptr && cap > 0 && rc < HV_RESULT_FAILED) str_copy_bounded(text, cap, scratch);
+  return rc;
+}
+
+}  // namespace
+
+int IPCAppContext::SanityCheck(const char* value, const char* key, const char* group, const char* module, char* text,
+                               size_t cap) {
+  if (value == nullptr || key == nullptr || module == nullptr) return HV_RESULT_FAILED;
+  // The value itself may be a password: only where it is checked is logged.
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: SanityCheck *,%s,%s,%s\n", key, group != nullptr ? group : "",
+               module);
+  return CheckAgainstDeviceSchema(GetDevCommConfig(), text, cap, [&](HVWCOMMHL* probe, char* out, size_t out_cap) {
+    return group != nullptr ? probe->CheckValueInGroup(value, key, group, module, out, out_cap)
+                            : probe->CheckValue(value, key, module, out, out_cap);
+  });
+}
+
+int IPCAppContext::SanityCheckInt(int32_t value, const char* key, const char* group, const char* module, char* text,
+                                  size_t cap) {
+  if (key == nullptr || module == nullptr) return HV_RESULT_FAILED;
+  return CheckAgainstDeviceSchema(GetDevCommConfig(), text, cap, [&](HVWCOMMHL* probe, char* out, size_t out_cap) {
+    return group != nullptr ? probe->CheckValueIntInGroup(value, key, group, module, out, out_cap)
+                            : probe->CheckValueInt(value, key, module, out, out_cap);
+  });
 }

@@ -437,10 +437,17 @@ int IPCAppContext::SetupAppConfig() {
     app_config_ = nullptr;
     return -1;
   }
+  // Device passwords are kept encrypted in this store from now on; dev.db
+  // never holds them.
+  credential_vault_.reset(new DeviceCredentialVault(app_config_));
+  if (device_db_ != nullptr) device_db_->SetCredentialVault(credential_vault_.get());
   return 0;
 }
 
 int IPCAppContext::CleanupAppConfig() {
+  // The device database stops using the vault before its store closes.
+  if (device_db_ != nullptr) device_db_->SetCredentialVault(nullptr);
+  credential_vault_.reset();
   if (app_config_ == nullptr) return 0;
   int r = app_config_->Close();
   delete app_config_;

@@ -1,5 +1,6 @@
-// Lock order: the device-list lock alone (the request object's engine locks
-// inside it while a request is handed over or a reply read back).
+// Lock order: the device-list lock, inside it the request object's engine lock
+// (a request handed over or a reply read back) or, when an accepted account is
+// saved, the device database's store mutex and then the settings store's lock.
 #include "devicetasks/device_connection_tasks.h"
 
 #include <cctype>
@@ -32,6 +33,22 @@ constexpr int32_t kTextInsufficientRights = 15;
 constexpr int32_t kUnsetSeconds = INT32_MIN;
 
 void WipeText(char* text, size_t cap) { explicit_bzero(text, cap); }
+
+// The account the device accepted goes into the record (user null: the
+// record's stays); when it changed the record is saved, so the encrypted
+// credential vault behind the device database keeps it across restarts. The
+// caller holds the device-list lock.
+void KeepCredentials(TaskHost* host, IPCDevice* device, const char* user, const char* password) {
+  const bool changed = std::strcmp(device->GetPassword(), password) != 0 ||
+                       (user != nullptr && std::strcmp(device->GetUsername(), user) != 0);
+  if (user != nullptr) device->SetUsername(user);
+  device->SetPassword(password);
+  if (!changed) return;
+  IPCDeviceListContext* list = host != nullptr ? host->GetDeviceListContext() : nullptr;
+  if (list != nullptr && list->SaveDevice(device) != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorDev:: device account not saved\n");
+  }
+}
 
 // The ModuleSpec that speaks for the whole device.
 const ModuleSpec* WholeDeviceSpec(IPCDevice* device) {
@@ -238,7 +255,7 @@ void IPCAPPDEVICELOGINTASK::OnStop() {
                  static_cast<int>(has_password));
     WithDevice([&](IPCDevice* device, HVWCOMMHLIPC*) {
       device->SetPasswordStatus(static_cast<int32_t>(has_password));
-      if (has_password && !password_ready_) device->SetPassword(password_);
+      if (has_password && !password_ready_) KeepCredentials(context_, device, nullptr, password_);
       return 0;
     });
   }
@@ -283,8 +300,7 @@ void IPCAPPDEVICEACTIVATETASK::OnResponse(int32_t) {
   // A refused password must not become the one later logins use.
   if (result_ != 0) return;
   WithDevice([&](IPCDevice* device, HVWCOMMHLIPC*) {
-    device->SetUsername(user_);
-    device->SetPassword(password_);
+    KeepCredentials(context_, device, user_, password_);
     device->SetPasswordStatus(1);
     return 0;
   });

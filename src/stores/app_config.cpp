@@ -5,12 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "stores/device_credential_vault.h"
 #include "util/bounded_copy.h"
 
 namespace {
 
-// The store's table plus the business token, kept encrypted like the other
-// credentials (built once from the store's own rows).
+// The store's table plus the business token and the device credential vault,
+// kept encrypted like the other credentials (built once from the store's own rows).
 NvramKeyTable app_config_key_table() {
   static const std::vector<NvramKeyPattern> rows = [] {
     const NvramKeyTable base = nvram_app_key_table();
@@ -19,6 +20,15 @@ NvramKeyTable app_config_key_table() {
       NvramKeyPattern p{};
       str_copy_field(p.prefix, "halvernID");
       str_copy_field(p.substring, "bizToken");
+      p.mode = kNvramSingleKey;
+      p.operation = op;
+      r.push_back(p);
+    }
+    // Every value of the device credential vault (user names and passwords).
+    for (int32_t op : {kNvramEncryptOnWrite, kNvramDecryptOnRead}) {
+      NvramKeyPattern p{};
+      str_copy_field(p.prefix, kDeviceCredentialPrefix);
+      str_copy_field(p.substring, "/");
       p.mode = kNvramSingleKey;
       p.operation = op;
       r.push_back(p);

@@ -22,6 +22,7 @@
 #include "util/sem.h"
 
 struct IPCPRESET_s;
+class DeviceCredentialVault;
 
 // An album entry: the album's name.
 struct IPCLocalAlbum_s {
@@ -73,6 +74,12 @@ class IPCSqlContext : public IPCDeviceStore {
   int32_t GetSchemaVersion();
 
   // ---- device, capability and channel rows (sql_device_rows.cpp)
+  // Where device user names and passwords are kept (never in this file): a
+  // written row hands its device's texts to the vault, a deleted one has them
+  // forgotten, a loaded one takes them back. Null: none are kept. The vault is
+  // used with the store mutex held (lock order: the store mutex, then the
+  // settings store's own lock); the owner detaches it before closing it.
+  void SetCredentialVault(DeviceCredentialVault* vault);
   int WriteDeviceList(IPCDEVICELIST* list) override;
   int WriteDeviceCapability(IPCDEVICELIST* list) override;
   int WriteChannelInfo(IPCDEVICELIST* list) override;
@@ -173,4 +180,5 @@ class IPCSqlContext : public IPCDeviceStore {
   HVSEM store_mutex_ = nullptr;  // created once every table exists
   IPCSqlOwner owner_;
   std::string last_error_;
+  DeviceCredentialVault* vault_ = nullptr;  // store_mutex_; not owned
 };

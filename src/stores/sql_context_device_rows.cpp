@@ -1,5 +1,7 @@
 // Device, capability and channel rows of dev.db.
-// Lock order: the caller's device-list lock, then the store mutex.
+// Lock order: the caller's device-list lock, then the store mutex, then the
+// settings store's lock (the credential vault).
+#include <cinttypes>
 #include <cstring>
 #include <new>
 #include <string>
@@ -7,10 +9,14 @@
 #include "devicemodel/channel.h"
 #include "devicemodel/device.h"
 #include "devicemodel/device_list.h"
+#include "stores/device_credential_vault.h"
 #include "stores/sql_context.h"
+#include "stores/stores_log.h"
 #include "stores/sql_hex_blocks.h"
 
 namespace {
+
+constexpr size_t kDeviceCredentialLen = 65;  // the record's user name and password fields
 
 constexpr char kWriteDevice[] =
     "REPLACE INTO IPCDEVICE (DeviceID, Type, HttpPort, VideoPort, "
@@ -133,6 +139,15 @@ void read_device_row(const SqlStmt& st, IPCDevice* d) {
 
 }  // namespace
 
+void IPCSqlContext::SetCredentialVault(DeviceCredentialVault* vault) {
+  if (store_mutex_ == nullptr) {
+    vault_ = vault;
+    return;
+  }
+  SemGuard g(&store_mutex_);
+  vault_ = vault;
+}
+
 int IPCSqlContext::WriteDeviceList(IPCDEVICELIST* list) {
   if (list == nullptr || store_mutex_ == nullptr) return -1;
   SemGuard g(&store_mutex_);
@@ -150,7 +165,14 @@ int IPCSqlContext::WriteDeviceList(IPCDEVICELIST* list) {
     if (stored_state == 0) {
       SqlStmt st(&db_, kDeleteDevice);
       rc |= st.Int(d->GetDeviceId()).Run();
+      if (vault_ != nullptr) vault_->Remove(d->GetDeviceId());
       continue;
+    }
+    // A record without a password (not logged in yet) keeps what the vault has.
+    if (vault_ != nullptr && d->GetPassword()[0] != '\0' &&
+        vault_->Save(d->GetDeviceId(), d->GetUsername(), d->GetPassword()) != 0) {
+      hvwlog_print(kStoresLogModule, HVLOG_ERROR, "IPCSqlContext:: credentials of device %" PRId64 " not kept\n",
+                   d->GetDeviceId());
     }
     const char* hidden = d->GetChannelsHidden();
     SqlStmt st(&db_, kWriteDevice);
@@ -235,6 +257,15 @@ int IPCSqlContext::LoadDeviceList(IPCDEVICELIST* list) {
     IPCDevice* d = new (std::nothrow) IPCDevice();
     if (d == nullptr) return -1;
     read_device_row(st, d);
+    if (vault_ != nullptr) {
+      char user[kDeviceCredentialLen];
+      char password[kDeviceCredentialLen];
+      if (vault_->Load(d->GetDeviceId(), user, sizeof user, password, sizeof password) == 0) {
+        d->SetUsername(user);
+        d->SetPassword(password);
+      }
+      explicit_bzero(password, sizeof password);
+    }
     if (list->add(list->count(), d) != 0) {
       delete d;
       return -1;

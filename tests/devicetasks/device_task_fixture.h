@@ -114,6 +114,25 @@ class DeviceTaskRig : public ::testing::Test {
     WithDevice(id, kind, [&](IPCDevice* d) { out = d->GetPassword(); });
     return out;
   }
+  // Stops the context, starts a second one on the same data folder, loads its
+  // device list from dev.db and gives the stored password of the device
+  // ("<none>" when the record is missing); the second context is stopped again.
+  std::string StoredPasswordAfterRestart(int64_t id, int32_t kind) {
+    ctx.StopApp(nullptr, 1);
+    IPCAppContext again;
+    EXPECT_EQ(0, again.SetDataPath(data.path().c_str()));
+    again.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
+    EXPECT_EQ(0, again.StartApp(nullptr, 1, 0));
+    IPCDeviceListContext* list = again.GetDeviceListContext();
+    list->LoadFromStore();
+    std::string out = "<none>";
+    list->Lock();
+    IPCDevice* d = list->FindDeviceById(nullptr, IpcDeviceKey{id, kind, -1}, 1);
+    if (d != nullptr) out = d->GetPassword();
+    list->Unlock();
+    again.StopApp(nullptr, 1);
+    return out;
+  }
   int32_t ListState(int64_t id, int32_t kind) {
     int32_t out = -9;
     WithDevice(id, kind, [&](IPCDevice* d) { out = d->GetListState(kind); });

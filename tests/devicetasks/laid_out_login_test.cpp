@@ -57,4 +57,21 @@ TEST_F(login_road_LaidOutProgram, ActivationThenLoginOnTheDeliveredDeployment) {
   EXPECT_EQ(delivered_ini, now.str());
 }
 
+TEST_F(login_road_LaidOutProgram, AnActivatedPasswordIsKeptEncryptedAcrossARestart) {
+  device.SetFactoryState(true);
+  device.SetActivationKey(device_keys[0]);
+  AddDevice(6, 1, 1, DEVICE_TYPE_CAMERA, "");
+  const IpcDeviceKey key{6, 1, -1};
+  int32_t task = 0;
+  ASSERT_EQ(0, ctx.DeviceActivate(&task, &key, 1, "admin", "Kept-Pass-7", "a@b.c"));
+  ASSERT_EQ(0, Result(task).code);
+  EXPECT_EQ("Kept-Pass-7", StoredPasswordAfterRestart(6, 1));
+  for (const char* file : {"dev.db", "appconfig.db"}) {
+    std::ifstream in(data.Sub(file), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(std::string::npos, bytes.str().find("Kept-Pass-7")) << file;
+  }
+}
+
 }  // namespace
