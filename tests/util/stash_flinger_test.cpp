@@ -305,6 +305,9 @@ TEST(EventFlinger, QueueWatcherParksAndDeliversEachMessageOnce) {
     w.AddQueue(7);
     w.SetCallbacks(sf_on_message, sf_on_enter, sf_on_exit, &d);
     w.SetPeriod(0);
+    // The executor sleeps between events: the queues tell it of their posts.
+    msgq_set_post_hook(&HVEXECUTORTHREAD::NotifyPosted, &ex, &q.a);
+    msgq_set_post_hook(&HVEXECUTORTHREAD::NotifyPosted, &ex, &q.b);
     ASSERT_EQ(ex.AddHandler(&w), 0);
     ASSERT_EQ(w.Start(), 0);
     ASSERT_EQ(ex.Start(), 0);

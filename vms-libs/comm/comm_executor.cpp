@@ -157,7 +157,10 @@ HVWCOMMEXECUTOR::~HVWCOMMEXECUTOR() {
 
 // The poller's wake stays set until a wait uses it, so a kick before the sleep
 // ends that sleep at once and one during it ends it early.
-void HVWCOMMEXECUTOR::Kick() { poller_.Wake(); }
+void HVWCOMMEXECUTOR::Kick() {
+  poller_.Wake();
+  WakeIfParked();  // parked while every engine was idle
+}
 
 void HVWCOMMEXECUTOR::Stop() {
   HVTASKEXECUTOR::Stop();

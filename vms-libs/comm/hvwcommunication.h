@@ -331,6 +331,8 @@ class HVWCOMMUNICATION {
   CommValuePage* ReplyStore() { return &replyStore_; }
 
  private:
+  // CallMethod's work under the engine lock; *submitted says whether to wake the executor.
+  int CallMethodLocked(const MethodOption& option, bool* submitted);
   // Resolves comm/group/key; -1 with the tag builder's log when a name is unknown.
   int MakeTag(CommValueTag* tag, int32_t index, int32_t second, const char* key, const char* group,
               const char* comm);
@@ -368,6 +370,7 @@ class HVWCOMMUNICATION {
   int64_t ExpireBlocksLocked();
   int AddRequestWaitsLocked(plat::Poller* poller);
   int AddPushWaitsLocked(plat::Poller* poller);
+  // A push engine whose push side has a connection or a request to step.
   bool PushStepsHere() const;
   void LogResponse(CommMethod* m, const char* text);
   void ReleaseReply();

@@ -25,8 +25,21 @@ int64_t NowSeconds() { return plat::wall_epoch_ms() / 1000; }
 
 // ---- submission ----
 
+// The executor is woken after the engine lock is let go: the wake takes the
+// executor's wait lock, which its thread holds while it asks the engines
+// whether they are idle.
 int HVWCOMMUNICATION::CallMethod(const MethodOption& o) {
-  SemGuard guard(&lock_);
+  bool submitted = false;
+  int id;
+  {
+    SemGuard guard(&lock_);
+    id = CallMethodLocked(o, &submitted);
+  }
+  if (submitted) NotifySubmitted();
+  return id;
+}
+
+int HVWCOMMUNICATION::CallMethodLocked(const MethodOption& o, bool* submitted) {
   void* self = static_cast<void*>(this);
   int64_t now = NowSeconds();
   if (queue_ == nullptr) queue_ = method_queue_block_new(now);
@@ -103,7 +116,7 @@ int HVWCOMMUNICATION::CallMethod(const MethodOption& o) {
   if (id > 0) pendingWork_.fetch_add(1, std::memory_order_acq_rel);
   comm_method_set_status(m, status);
   if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, status, self);
-  NotifySubmitted();
+  *submitted = true;
   return id;
 }
 

@@ -2,6 +2,9 @@
 
 #include <ctime>
 
+#include "platform/mutex.h"
+#include "platform/result.h"
+
 namespace plat {
 
 namespace {
@@ -26,9 +29,62 @@ void fill_calendar(const tm& t, int ms, CalendarTime* out) {
 }
 
 int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+struct Watchers {
+  enum { kMax = 32 };
+  Mutex lock;
+  ClockMovedFn fn[kMax] = {};  // guarded by lock
+  void* user[kMax] = {};       // guarded by lock
+};
+
+// Never destroyed: an object with static storage may unwatch during exit.
+Watchers& TheWatchers() {
+  static Watchers* w = new Watchers;
+  return *w;
+}
 }  // namespace
 
-void clock_set_source(ClockSource* source) { g_source.store(source, std::memory_order_release); }
+void clock_set_source(ClockSource* source) {
+  g_source.store(source, std::memory_order_release);
+  clock_moved();
+}
+
+int clock_watch(ClockMovedFn fn, void* user) {
+  if (fn == nullptr) return kFailed;
+  Watchers& w = TheWatchers();
+  w.lock.Lock();
+  int rc = kFailed;
+  for (int i = 0; i < Watchers::kMax; ++i) {
+    if (w.fn[i] != nullptr) continue;
+    w.fn[i] = fn;
+    w.user[i] = user;
+    rc = kOk;
+    break;
+  }
+  w.lock.Unlock();
+  return rc;
+}
+
+void clock_unwatch(ClockMovedFn fn, void* user) {
+  Watchers& w = TheWatchers();
+  w.lock.Lock();
+  for (int i = 0; i < Watchers::kMax; ++i) {
+    if (w.fn[i] == fn && w.user[i] == user) {
+      w.fn[i] = nullptr;
+      w.user[i] = nullptr;
+      break;
+    }
+  }
+  w.lock.Unlock();
+}
+
+void clock_moved() {
+  Watchers& w = TheWatchers();
+  w.lock.Lock();
+  for (int i = 0; i < Watchers::kMax; ++i)
+    if (w.fn[i] != nullptr) w.fn[i](w.user[i]);
+  w.lock.Unlock();
+}
 
 int64_t monotonic_us() {
   if (ClockSource* s = g_source.load(std::memory_order_acquire)) return s->MonotonicUs();
@@ -39,6 +95,8 @@ int64_t monotonic_ms() {
   if (ClockSource* s = g_source.load(std::memory_order_acquire)) return s->MonotonicMs();
   return read_clock_us(CLOCK_MONOTONIC) / 1000;
 }
+
+int64_t steady_ms() { return read_clock_us(CLOCK_MONOTONIC) / 1000; }
 
 int64_t wall_epoch_ms() {
   if (ClockSource* s = g_source.load(std::memory_order_acquire)) return s->WallEpochMs();

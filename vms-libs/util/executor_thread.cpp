@@ -1,6 +1,10 @@
 // Lock order: task lock, then what a task destructor takes; registration lock,
-// then a registered thread's wait lock, then its queue locks (IsIdle).
+// then a registered thread's wait lock, then its queue locks (IsIdle). The gone
+// monitor is taken alone (RemoveSlot broadcasts after the task lock is let go).
 #include "util/executor_thread.h"
+
+#include <algorithm>
+#include <climits>
 
 #include "platform/clock.h"
 #include "util/hvwlog.h"
@@ -8,14 +12,26 @@
 HVEXECUTORTHREAD::HVEXECUTORTHREAD() {
   sem_create_mutex(&task_lock_);
   sem_create_mutex(&registered_lock_);
+  monitor_init(&gone_);
 }
 
 HVEXECUTORTHREAD::~HVEXECUTORTHREAD() {
   running_.store(0, std::memory_order_release);
+  Notify();
   Join();
   FreeTables();
   sem_close(&task_lock_);
   sem_close(&registered_lock_);
+  monitor_destroy(&gone_);
+}
+
+void HVEXECUTORTHREAD::NotifyPosted(void* executor) { static_cast<HVEXECUTORTHREAD*>(executor)->Notify(); }
+
+void HVEXECUTORTHREAD::OnClockMoved(void* self) { static_cast<HVEXECUTORTHREAD*>(self)->Notify(); }
+
+void HVEXECUTORTHREAD::SetPeriod(int32_t ms) {
+  period_ms_.store(ms, std::memory_order_release);
+  Notify();
 }
 
 void HVEXECUTORTHREAD::FreeTables() {
@@ -65,14 +81,17 @@ int HVEXECUTORTHREAD::Start() {
   return 0;
 }
 
+// The thread may sleep without a deadline: a stop wakes it.
 void HVEXECUTORTHREAD::Stop() {
   keep_tasks_.store(0, std::memory_order_release);
   running_.store(0, std::memory_order_release);
+  Notify();
 }
 
 void HVEXECUTORTHREAD::StopKeepingTasks() {
   keep_tasks_.store(1, std::memory_order_release);
   running_.store(0, std::memory_order_release);
+  Notify();
 }
 
 // Owned tasks are deleted, the others only leave the table; neither is run or
@@ -119,6 +138,7 @@ int HVEXECUTORTHREAD::AddTask(HVTHREADTASK* task, uint32_t owned, uint32_t lock)
     }
   }
   if (lock) sem_release(&task_lock_);
+  if (rc == 0) Notify();
   return rc;
 }
 
@@ -135,6 +155,7 @@ int HVEXECUTORTHREAD::CancelTaskById(uint32_t id, uint32_t lock) {
   }
   if (lock) sem_release(&task_lock_);
   if (rc != 0) hvwlog_print(HVLOG_MODULE_BASE, 3, "#ERROR# task not found.\n");
+  if (rc == 0) Notify();
   return rc;
 }
 
@@ -150,6 +171,7 @@ int HVEXECUTORTHREAD::CancelTask(HVTHREADTASK* task, uint32_t lock) {
     }
   }
   if (lock) sem_release(&task_lock_);
+  if (rc == 0) Notify();
   return rc;
 }
 
@@ -161,15 +183,34 @@ HVTHREADTASK* HVEXECUTORTHREAD::FindTask(uint32_t id) {
   return nullptr;
 }
 
+// The waiter counts itself before it looks, RemoveSlot reads the count after
+// it freed the slot: either the look sees the free slot or the broadcast,
+// given under the monitor the waiter holds until it waits, reaches it.
 int HVEXECUTORTHREAD::WaitGone(uint32_t id, uint32_t lock, uint32_t wait) {
+  if (wait) {
+    gone_waiters_.fetch_add(1);
+    monitor_lock(&gone_);
+  }
+  int rc;
   for (;;) {
     if (lock) sem_wait(&task_lock_);
     bool present = FindTask(id) != nullptr;
     if (lock) sem_release(&task_lock_);
-    if (!present) return 0;
-    if (!wait) return -4;
-    sleep_ms(1);
+    if (!present) {
+      rc = 0;
+      break;
+    }
+    if (!wait) {
+      rc = -4;
+      break;
+    }
+    monitor_wait(&gone_);
   }
+  if (wait) {
+    monitor_unlock(&gone_);
+    gone_waiters_.fetch_sub(1);
+  }
+  return rc;
 }
 
 int HVEXECUTORTHREAD::AddHandler(HVTASKEXECUTOR* thread) {
@@ -186,6 +227,7 @@ int HVEXECUTORTHREAD::AddHandler(HVTASKEXECUTOR* thread) {
     }
   }
   if (lock_registered_) sem_release(&registered_lock_);
+  if (rc == 0) Notify();  // its interval joins the deadlines
   return rc;
 }
 
@@ -215,26 +257,31 @@ void HVEXECUTORTHREAD::RemoveSlot(int32_t i) {
   if (owned_[i].load(std::memory_order_relaxed)) delete t;
   tasks_[i].store(nullptr, std::memory_order_release);
   if (lock_tasks_) sem_release(&task_lock_);
+  if (gone_waiters_.load() != 0) monitor_broadcast(&gone_);
 }
 
-// A registered thread that has work is woken on every tick (a wake that came
-// between its idle test and its park would otherwise be lost); an idle one
-// after its tick interval, never when the interval is 0.
-void HVEXECUTORTHREAD::WakeRegistered() {
+// A registered thread that has work is woken on every tick; an idle one after
+// its tick interval, never when the interval is 0. A registered thread tests
+// its idleness and parks under its own wait lock, and Wake signals under the
+// same lock, so one wake is never lost and a thread with work needs no second.
+int64_t HVEXECUTORTHREAD::WakeRegistered(int64_t now) {
+  int64_t next = INT64_MAX;
   if (lock_registered_) sem_wait(&registered_lock_);
   for (int k = 0; k < kMaxHandlers; ++k) {
     HVTASKEXECUTOR* t = registered_[k].load(std::memory_order_acquire);
     if (!t || !t->IsWaitWhenIdle()) continue;
-    int64_t now = plat::monotonic_ms();
     uint32_t interval = t->GetTickInterval();
-    bool due = interval != 0 &&
-               now - last_wake_ms_[k].load(std::memory_order_relaxed) > static_cast<int64_t>(interval);
+    int64_t last = last_wake_ms_[k].load(std::memory_order_relaxed);
+    bool due = interval != 0 && now - last > static_cast<int64_t>(interval);
     if (!t->IsIdle() || due) {
       t->Wake();
+      last = now;
       last_wake_ms_[k].store(now, std::memory_order_relaxed);
     }
+    if (interval != 0) next = std::min(next, last + static_cast<int64_t>(interval) + 1);
   }
   if (lock_registered_) sem_release(&registered_lock_);
+  return next;
 }
 
 void HVEXECUTORTHREAD::Loop() {
@@ -242,24 +289,43 @@ void HVEXECUTORTHREAD::Loop() {
   const int32_t n = slot_count_;
   int64_t now = plat::monotonic_ms();
   for (int k = 0; k < kMaxHandlers; ++k) last_wake_ms_[k].store(now, std::memory_order_relaxed);
+  // A test clock that jumps moves the deadlines: look again when it does.
+  plat::clock_watch(&HVEXECUTORTHREAD::OnClockMoved, this);
   hvwlog_print(HVLOG_MODULE_BASE, 3, "Task executor thread enter\n");
 
   while (running_.load(std::memory_order_acquire)) {
+    now = plat::monotonic_ms();
+    const int32_t period = std::max(period_ms_.load(std::memory_order_acquire), 0);
+    int64_t next = INT64_MAX;
     for (int32_t i = 0; i < n; ++i) {
       HVTHREADTASK* t = tasks_[i].load(std::memory_order_acquire);
       if (!t) continue;
       if (cancel_[i].load(std::memory_order_acquire)) {
         t->Cancel();
         RemoveSlot(i);
-      } else if (t->Run() < 0) {
-        RemoveSlot(i);
+        continue;
       }
+      t->ClearIdle();
+      if (t->Run() < 0) {
+        RemoveSlot(i);
+        continue;
+      }
+      int64_t until = t->GetIdleUntil();
+      next = std::min(next, until != 0 ? until : now + period);
     }
-    WakeRegistered();
-    int32_t ms = period_ms_.load(std::memory_order_acquire);
-    if (ms > 0) sleep_ms(static_cast<uint32_t>(ms));
+    next = std::min(next, WakeRegistered(now));
+    ticks_.fetch_add(1, std::memory_order_acq_rel);
+    // Sleep until the earliest deadline; a notification ends the sleep early.
+    if (!running_.load(std::memory_order_acquire)) break;
+    if (next == INT64_MAX) {
+      wake_.Wait(-1);
+    } else {
+      int64_t left = next - plat::monotonic_ms();
+      if (left > 0) wake_.Wait(left);
+    }
   }
 
+  plat::clock_unwatch(&HVEXECUTORTHREAD::OnClockMoved, this);
   if (!keep_tasks_.load(std::memory_order_acquire)) DropTasks();
   hvwlog_print(HVLOG_MODULE_BASE, 3, "Task executor thread exit\n");
 }

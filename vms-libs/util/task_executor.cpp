@@ -55,6 +55,14 @@ void HVTASKEXECUTOR::Wake() {
   sem_release(&lock_);
 }
 
+// The thread raises parked before its idle test, a waker publishes its work
+// before it reads parked (both behind full fences): either the test sees the
+// work or the waker sees the flag and wakes under the lock.
+void HVTASKEXECUTOR::WakeIfParked() {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (parked_.load(std::memory_order_relaxed) != 0) Wake();
+}
+
 void HVTASKEXECUTOR::SetWaitWhenIdle(uint32_t on) {
   wait_when_idle_.store(on ? 1 : 0, std::memory_order_release);
   if (!on && period_ms_.load(std::memory_order_acquire) == 0) {
@@ -73,7 +81,10 @@ void HVTASKEXECUTOR::Loop() {
   while (running_.load(std::memory_order_acquire)) {
     if (wait_when_idle_.load(std::memory_order_acquire) && IsIdle()) {
       sem_wait(&lock_);
+      parked_.store(1, std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_seq_cst);
       if (running_.load(std::memory_order_acquire) && IsIdle()) cond_wait(&wake_, &lock_);
+      parked_.store(0, std::memory_order_relaxed);
       sem_release(&lock_);
     }
     OnRun();

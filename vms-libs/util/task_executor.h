@@ -35,8 +35,13 @@ class HVTASKEXECUTOR {
   virtual const char* GetName() = 0;
 
   // Signals the wake condition. A parked thread continues; a signal that finds
-  // no parked thread is lost (the waker repeats it while work is pending).
+  // no parked thread is lost, but the thread tests IsIdle and parks under the
+  // same lock, so work published before the call is never missed.
   void Wake();
+  // Wake, but only when the thread is parked or about to park: no lock and no
+  // system call while it is awake. For whoever has just published work that
+  // makes IsIdle false (a post, a submission).
+  void WakeIfParked();
   uint32_t IsWaitWhenIdle() const { return wait_when_idle_.load(std::memory_order_acquire); }
   uint32_t GetTickInterval() const { return tick_interval_ms_.load(std::memory_order_acquire); }
   uint32_t IsRunning() const { return running_.load(std::memory_order_acquire); }
@@ -62,6 +67,9 @@ class HVTASKEXECUTOR {
   std::atomic<uint32_t> tick_interval_ms_{0};
   HVTHREAD thread_;
   std::atomic<uint32_t> started_{0};
+  // Set (under lock_) from before the thread's last idle test until it is
+  // awake again.
+  std::atomic<uint32_t> parked_{0};
   HVSEM lock_ = nullptr;  // pairs the park with the wake condition
   cond wake_{};
 };
