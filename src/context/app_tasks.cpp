@@ -93,17 +93,17 @@ int IPCAPPTESTSERVERTASK::Run() {
   const DeploymentSettings& s = context_->GetDeploymentSettings();
   const IPCServiceUrls_s copy = context_->CopyServerInfo(kServerInfoDefault);
   const IPCServiceUrls_s* info = &copy;
-  const int32_t cloud_port = s.GetInt("server.cloud.port", kTlsPort);
+  const int32_t cloud_port = s.GetPort("server.cloud.port", kTlsPort);
   struct Endpoint {
     std::string host;
     int32_t port;
   } endpoints[] = {
       {context_->GetDefaultCloudUrl(), cloud_port},
       {info->deviceManager.host, info->deviceManager.port},
-      {s.Get("server.shop.host"), s.GetInt("server.shop.port", kTlsPort)},
-      {s.Get("server.business.host"), s.GetInt("server.business.port", kTlsPort)},
+      {s.Get("server.shop.host"), s.GetPort("server.shop.port", kTlsPort)},
+      {s.Get("server.business.host"), s.GetPort("server.business.port", kTlsPort)},
       {context_->GetDefaultCloudUrl(), cloud_port},
-      {s.Get("server.msgalarm.host"), s.GetInt("server.msgalarm.test_port", kMsgAlarmTestPort)},
+      {s.Get("server.msgalarm.host"), s.GetPort("server.msgalarm.test_port", kMsgAlarmTestPort)},
       {info->msg.host, info->msg.port},
       {info->msgPush.host, info->msgPush.port},
       {info->msgAlarm.host, info->msgAlarm.port},

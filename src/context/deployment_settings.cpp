@@ -1,11 +1,14 @@
 #include "context/deployment_settings.h"
 
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
+#include <utility>
 
+#include "util/hvwlog.h"
+#include "util/num_parse.h"
 
 namespace {
 
@@ -17,26 +20,44 @@ std::string Trim(const std::string& s) {
 }
 
 const std::string kEmpty;
+constexpr int kLogModule = 6;
 
 }  // namespace
 
 int DeploymentSettings::LoadFile(const std::string& path) {
   std::error_code ec;
   if (path.empty() || !std::filesystem::exists(path, ec)) return 1;
-  std::ifstream in(path);
-  if (!in) return -1;
-  std::string base = std::filesystem::path(path).parent_path().string();
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string text;
+  if (ReadWholeFile(path, &text) != 0) {
+    hvwlog_print(kLogModule, 2, "DeploymentSettings:: %s cannot be read\n", path.c_str());
+    return -1;
+  }
+  LoadText(text, std::filesystem::path(path).parent_path().string());
+  return 0;
+}
+
+void DeploymentSettings::LoadText(const std::string& text, const std::string& base_dir) {
+  size_t pos = 0;
+  int number = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) nl = text.size();
+    const std::string line = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    ++number;
+    // A NUL would cut the value where C text reads it, not where it was checked.
+    if (line.find('\0') != std::string::npos) {
+      hvwlog_print(kLogModule, 2, "DeploymentSettings:: line %d refused: it holds a NUL byte\n", number);
+      continue;
+    }
     std::string t = Trim(line);
     if (t.empty() || t[0] == '#') continue;
     size_t eq = t.find('=');
     if (eq == std::string::npos) continue;
     std::string key = Trim(t.substr(0, eq));
     if (key.empty()) continue;
-    values_[key] = Entry{Trim(t.substr(eq + 1)), base};
+    values_[key] = Entry{Trim(t.substr(eq + 1)), base_dir};
   }
-  return in.bad() ? -1 : 0;
 }
 
 int DeploymentSettings::LoadFolders(const std::string& program_dir, const std::string& data_dir) {
@@ -73,6 +94,18 @@ int32_t DeploymentSettings::GetInt(const std::string& key, int32_t fallback) con
   return out;
 }
 
+int32_t DeploymentSettings::GetPort(const std::string& key, int32_t fallback) const {
+  const std::string& v = Get(key);
+  if (v.empty()) return fallback;
+  int32_t port = 0;
+  if (num_parse_i32_text(v.c_str(), 1, 65535, &port) != NUM_PARSE_OK) {
+    hvwlog_print(kLogModule, 2, "DeploymentSettings:: %s is no port (1 to 65535), %d used\n", key.c_str(),
+                 static_cast<int>(fallback));
+    return fallback;
+  }
+  return port;
+}
+
 std::string DeploymentSettings::GetPath(const std::string& key) const {
   return ResolveAgainst(key, Get(key));
 }
@@ -93,9 +126,18 @@ int DeploymentSettings::ReadFileValue(const std::string& key, std::string* out) 
 
 int DeploymentSettings::ReadWholeFile(const std::string& path, std::string* out) {
   if (path.empty() || out == nullptr) return -1;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec) || ec) return -1;
   std::ifstream in(path, std::ios::binary);
   if (!in) return -1;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Read to one byte past the cap, whatever the file became after the test above.
+  std::string text(kMaxFileBytes + 1, '\0');
+  in.read(&text[0], static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return -1;
+  const std::streamsize got = in.gcount();
+  if (got < 0 || static_cast<size_t>(got) > kMaxFileBytes) return -1;
+  text.resize(static_cast<size_t>(got));
+  *out = std::move(text);
   return 0;
 }
 

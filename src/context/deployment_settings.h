@@ -11,10 +11,15 @@
 class DeploymentSettings {
  public:
   static constexpr const char* kFileName = "deployment.ini";
+  // The largest settings or root file read; a bigger one counts as unreadable.
+  static constexpr size_t kMaxFileBytes = 1 << 20;
 
   // Reads one file: "key = value" lines, '#' starts a comment line, blanks around
-  // key and value are dropped. 0 read, 1 no such file, -1 unreadable.
+  // key and value are dropped; a line holding a NUL byte is refused whole. 0
+  // read, 1 no such file, -1 unreadable (not a regular file, over the size cap).
   int LoadFile(const std::string& path);
+  // The same over text already read; relative paths resolve against base_dir.
+  void LoadText(const std::string& text, const std::string& base_dir);
   // The program's folder first, then the data folder (either may be empty).
   // 0 when at least one file was read, else 1.
   int LoadFolders(const std::string& program_dir, const std::string& data_dir);
@@ -26,12 +31,16 @@ class DeploymentSettings {
   bool Has(const std::string& key) const;
   // A decimal value; fallback when absent or not a whole number.
   int32_t GetInt(const std::string& key, int32_t fallback) const;
+  // A port: 1 to 65535; fallback when absent, and (logged) when out of range or not a number.
+  int32_t GetPort(const std::string& key, int32_t fallback) const;
   // A file path value made absolute against the folder of the file that gave it.
   std::string GetPath(const std::string& key) const;
   // A path made absolute against the folder of the file that gave key.
   std::string ResolveAgainst(const std::string& key, const std::string& path) const;
   // Reads the file a path value names (a PEM text). 0, or -1 when absent or unreadable.
   int ReadFileValue(const std::string& key, std::string* out) const;
+  // A regular file of at most kMaxFileBytes, whole. 0, or -1 for anything else
+  // (missing, a folder, a device, too big, a read error); never throws.
   static int ReadWholeFile(const std::string& path, std::string* out);
   // Sets a value directly (tests and callers that build settings in memory);
   // relative paths then resolve against base_dir.

@@ -1,7 +1,7 @@
 // Construction and destruction of the context: queues, stash, threads, pinned roots.
 #include "context/ipc_app_context.h"
 
-#include <charconv>
+#include <climits>
 #include <fstream>
 #include <new>
 #include <string>
@@ -11,6 +11,7 @@
 #include "net/tls_context.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
+#include "util/num_parse.h"
 
 namespace {
 
@@ -37,17 +38,21 @@ class TlsManagerRegistry : public IPCRootRegistry {
 
 // A line read as a standard string-to-int conversion would: leading blanks, a
 // sign, digits; anything after them is ignored. False when there is no number.
-bool LeadingInt(const std::string& line, int64_t* out) {
+// The number at the start of a line: blanks, then one optional sign, then
+// digits, through the checked parser. 1 a number (what follows it is not
+// read), 0 none, -1 a number too big for a version code.
+int LeadingInt(const std::string& line, int64_t* out) {
   size_t i = line.find_first_not_of(" \t\r\n\v\f");
-  if (i == std::string::npos) return false;
-  bool neg = false;
-  if (line[i] == '+' || line[i] == '-') neg = line[i++] == '-';
-  int64_t v = 0;
-  const char* begin = line.data() + i;
-  std::from_chars_result r = std::from_chars(begin, line.data() + line.size(), v);
-  if (r.ptr == begin || r.ec != std::errc()) return false;
-  *out = neg ? -v : v;
-  return true;
+  if (i == std::string::npos) return 0;
+  const bool plus = line[i] == '+';
+  if (plus) ++i;  // a '-' stays: the parser reads it
+  if (i >= line.size()) return 0;
+  const bool digit = line[i] >= '0' && line[i] <= '9';
+  if (!digit && (plus || line[i] != '-')) return 0;  // one sign at most
+  // Twice the number must still be a 32-bit version code.
+  const int rc = num_parse_i64_prefix(line.c_str() + i, INT32_MIN / 2, INT32_MAX / 2, out, nullptr);
+  if (rc == NUM_PARSE_OK) return 1;
+  return rc == NUM_PARSE_RANGE ? -1 : 0;
 }
 
 }  // namespace
@@ -196,7 +201,10 @@ int IPCAppContext::ReadGlobalConfig(const char* dir) {
   bool any = false;
   while (std::getline(in, line)) {
     int64_t v = 0;
-    if (LeadingInt(line, &v)) {
+    const int found = LeadingInt(line, &v);
+    if (found < 0) {
+      hvwlog_print(kLogModule, 2, "IPCAppContext:: version code out of range in globalConfig.txt, line skipped\n");
+    } else if (found > 0) {
       last = v;
       any = true;
     }

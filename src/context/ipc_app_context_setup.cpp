@@ -6,13 +6,18 @@
 #include "context/ipc_app_context.h"
 #include "context/handler_task_bases.h"
 #include "context/message_texts.h"
+#include "devicemodel/hv_kvstore.h"
+#include "platform/private_file.h"
+#include "platform/result.h"
 #include "stores/app_config.h"
+#include "stores/legacy_import.h"
 #include "media/media_codec_caps.h"
 #include "comm/hvwcommhl.h"
 #include "util/bounded_copy.h"
 #include "util/encoding.h"
 #include "util/file_util.h"
 #include "util/hvwlog.h"
+#include "util/rsa_util.h"
 #include "util/time_util.h"
 
 namespace {
@@ -255,13 +260,13 @@ int IPCAppContext::SetupComm() {
     std::string host;
     int32_t port;
   };
-  const int32_t cloud_port = settings_.GetInt("server.cloud.port", kDefaultTlsPort);
+  const int32_t cloud_port = settings_.GetPort("server.cloud.port", kDefaultTlsPort);
   const std::string& cloud = settings_.Get("server.cloud.host");
   const IPCServiceUrls_s& info = server_info_[kServerInfoDefault];
   // The utility interface of the local back end; the cloud server unless named.
   const bool own_vms = settings_.Has("server.vms.host");
   const std::string& vms = own_vms ? settings_.Get("server.vms.host") : cloud;
-  const int32_t vms_port = own_vms ? settings_.GetInt("server.vms.port", kDefaultTlsPort) : cloud_port;
+  const int32_t vms_port = own_vms ? settings_.GetPort("server.vms.port", kDefaultTlsPort) : cloud_port;
   // Creation order: the clouds and VMS, device management, order, business
   // cloud, find-password, message alarm.
   const Endpoint endpoints[] = {
@@ -272,11 +277,11 @@ int IPCAppContext::SetupComm() {
       {kCommCloudUse1, "", 0},
       {kCommVms, vms, vms_port},
       {kCommDeviceManage, info.deviceManager.host, info.msg.port},
-      {kCommOrder, settings_.Get("server.shop.host"), settings_.GetInt("server.shop.port", kDefaultTlsPort)},
+      {kCommOrder, settings_.Get("server.shop.host"), settings_.GetPort("server.shop.port", kDefaultTlsPort)},
       {kCommCloudService, settings_.Get("server.business.host"),
-       settings_.GetInt("server.business.port", kDefaultTlsPort)},
+       settings_.GetPort("server.business.port", kDefaultTlsPort)},
       {kCommFindPwd, cloud, cloud_port},
-      {kCommMsgAlarm, settings_.Get("server.msgalarm.host"), settings_.GetInt("server.msgalarm.port", kDefaultTlsPort)},
+      {kCommMsgAlarm, settings_.Get("server.msgalarm.host"), settings_.GetPort("server.msgalarm.port", kDefaultTlsPort)},
   };
   if (comm_factory_ == nullptr) {
     hvwlog_print(kLogModule, 2, "IPCAppContext:: cloud request classes absent, cloud requests are unreachable\n");
@@ -323,6 +328,10 @@ int IPCAppContext::SetupIPCSqlContext() {
   std::string path = std::string(data_path_) + "/dev.db";
   hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupIPCSqlContext %s ********\n", path.c_str());
   if (device_db_ != nullptr) return 0;
+  // The folder holds the stores and the installation's key: its owner's alone.
+  if (data_path_[0] != '\0' && plat::private_dir_make(data_path_) != plat::kOk) {
+    hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to make the data folder private\n");
+  }
   IPCSqlContext* db = new IPCSqlContext();
   db->SetAppContext(this);
   if (data_path_[0] == '\0' || db->Open(path.c_str()) != 0) {
@@ -346,7 +355,30 @@ int IPCAppContext::SetupAppConfig() {
   std::string path = std::string(data_path_) + "/appconfig.db";
   hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupAppConfig %s ********\n", path.c_str());
   if (app_config_ == nullptr) app_config_ = new IPCAppConfig();
-  if (data_path_[0] == '\0' || app_config_->Open(path.c_str(), nullptr, nullptr, nullptr) != 0) {
+  // The installation's key pair, made at the first start and kept for good.
+  // Without it the store still opens, but its credentials are never written.
+  const std::string key_path = std::string(data_path_) + "/" + kNvramKeyFileName;
+  char public_pem[kNvramPublicKeySize] = {};
+  char private_pem[kNvramPrivateKeySize] = {};
+  const bool keys = data_path_[0] != '\0' && rsa_keypair_load_or_create(key_path.c_str(), public_pem,
+                                                                          sizeof(public_pem), private_pem,
+                                                                          sizeof(private_pem)) == 0;
+  if (!keys) {
+    hvwlog_print(kLogModule, 2,
+                 "IPCAppContext:: No usable key pair in %s: passwords and tokens will not be stored\n",
+                 key_path.c_str());
+  }
+  // Legacy rows of older versions go to the device database and list.
+  IPCDeviceListContext* list = device_list_;
+  IPCLegacyDeviceImport legacy(device_db_, [list](IPCDEVICELIST* devices) {
+    return list != nullptr ? list->SaveDeviceList(devices) : -1;
+  });
+  const int opened = data_path_[0] == '\0'
+                         ? -1
+                         : app_config_->Open(path.c_str(), keys ? public_pem : nullptr,
+                                             keys ? private_pem : nullptr, &legacy);
+  explicit_bzero(private_pem, sizeof(private_pem));
+  if (opened != 0) {
     hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to init app config\n");
     delete app_config_;
     app_config_ = nullptr;

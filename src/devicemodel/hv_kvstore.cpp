@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "util/bounded_copy.h"
@@ -126,6 +127,7 @@ const NvramKeyPattern* IPCNVRAM::FindRow(const char* prefix_text, const char* su
 }
 
 int IPCNVRAM::EncryptInto(const char* plain, HvStringSlot out) const {
+  if (!HasKeyPair()) return -1;
   const size_t len = strnlen(plain, kNvramMaxSecret + 1);
   if (len > kNvramMaxSecret) return -1;
   // The stored plaintext carries its terminating zero.
@@ -134,6 +136,7 @@ int IPCNVRAM::EncryptInto(const char* plain, HvStringSlot out) const {
 }
 
 int IPCNVRAM::DecryptInto(const char* cipher, char* out, size_t cap) const {
+  if (!HasKeyPair()) return -1;
   unsigned char plain[kRsaBlockSize];
   const int n = rsa_private_decrypt_b64(private_key_, cipher,
                                         static_cast<int>(strnlen(cipher, kHvSlotSize)), plain);
@@ -184,6 +187,7 @@ int IPCNVRAM::GetString(char* out, size_t cap, const char* key) {
   char k[kNvramKeySize];
   if (!out || cap == 0 || ComposeKey(key, k) != 0) return -1;
   if (FindRow(k, k, kNvramDecryptOnRead)) {
+    if (!HasKeyPair()) return -1;  // the missing key file was logged at set-up
     char work[kWorkSize];
     // A cut cipher text cannot be decrypted either.
     if (db_.GetString(work, kHvSlotSize, k) != 0) return -1;
@@ -225,6 +229,7 @@ int IPCNVRAM::SetString(const char* value, const char* key) {
   if (!value || ComposeKey(key, k) != 0) return -1;
   if (strnlen(value, kWorkSize) > kNvramMaxString) return -1;
   if (FindRow(k, k, kNvramEncryptOnWrite)) {
+    if (!HasKeyPair()) return -1;  // never stored in clear; logged at set-up
     HvStringSlot enc;
     if (EncryptInto(value, enc) != 0) {
       hvwlog_print(kLogModule, kLogError, "IPCNVRAM:: Failed to encrypt value of %s\n", k);
@@ -393,6 +398,32 @@ int IPCNVRAM::EncryptExistingValues(const NvramKeyTable& table) {
   return rc;
 }
 
+namespace {
+
+void kv_collect_key(const char* key, void* user) {
+  static_cast<std::vector<std::string>*>(user)->push_back(key);
+}
+
+}  // namespace
+
+int IPCNVRAM::EncryptPlainValues(const NvramKeyTable& table) {
+  if (!HasKeyPair() || (table.count > 0 && !table.rows)) return -1;
+  int rc = 0;
+  for (int32_t t = 0; t < table.count; ++t) {
+    const NvramKeyPattern& row = table.rows[t];
+    if (row.operation != kNvramDecryptOnRead) continue;
+    std::vector<std::string> keys;
+    if (db_.ListKeysMatching(row.prefix, row.substring, &kv_collect_key, &keys) != 0) {
+      rc = -1;
+      continue;
+    }
+    for (const std::string& key : keys) {
+      if (RewriteEncrypted(key.c_str()) != 0) rc = -1;
+    }
+  }
+  return rc;
+}
+
 int IPCNVRAM::RunUpgradeStep(int step, const char* path, NvramLegacySink* legacy) {
   switch (step) {
     case 0:
@@ -406,36 +437,57 @@ int IPCNVRAM::RunUpgradeStep(int step, const char* path, NvramLegacySink* legacy
   }
 }
 
-int IPCNVRAM::Setup(const char* path, const char* public_pem, const char* private_pem,
-                    NvramLegacySink* legacy) {
-  if (!path || Open(path) != 0) return -1;
-  if (SetPublicKey(public_pem) != 0 || SetPrivateKey(private_pem) != 0) {
-    Close();
+int IPCNVRAM::Upgrade(int32_t version, const char* path, NvramLegacySink* legacy,
+                      const NvramKeyTable& table) {
+  if (!HasKeyPair()) {
+    // Without the pair nothing can be encrypted: the store keeps its version
+    // and the next start with a readable key file upgrades it.
+    hvwlog_print(kLogModule, kLogError,
+                 "IPCNVRAM:: No key pair, the upgrade from version %d is held back\n",
+                 static_cast<int>(version));
     return -1;
   }
+  // Whatever version the store records, a credential it holds in clear is
+  // encrypted before the store moves to the current version.
+  if (EncryptPlainValues(table) != 0) {
+    hvwlog_print(kLogModule, kLogError,
+                 "IPCNVRAM:: Stored credentials could not be encrypted, store stays at version %d\n",
+                 static_cast<int>(version));
+    return -1;
+  }
+  for (int step = version; step <= 3; ++step) {
+    if (RunUpgradeStep(step, path, legacy) != 0) {
+      // Left at the old version so the next start runs the steps again.
+      hvwlog_print(kLogModule, kLogError, "IPCNVRAM:: Upgrade step %d failed, store stays at version %d\n",
+                   step, static_cast<int>(version));
+      return -1;
+    }
+  }
+  if (SetInt(kNvramVersion, "/APPNVRAMVersion") != 0) {
+    hvwlog_print(kLogModule, kLogError, "IPCNVRAM:: Failed to write the store version\n");
+    return -1;
+  }
+  hvwlog_print(kLogModule, kLogInfo, "IPCNVRAM:: Store upgraded from version %d\n", static_cast<int>(version));
+  return 0;
+}
+
+int IPCNVRAM::Setup(const char* path, const char* public_pem, const char* private_pem,
+                    NvramLegacySink* legacy, const NvramKeyTable* table) {
+  if (!path || Open(path) != 0) return -1;
+  if (public_pem != nullptr || private_pem != nullptr) {
+    if (!public_pem || !private_pem || SetPublicKey(public_pem) != 0 || SetPrivateKey(private_pem) != 0) {
+      Close();
+      return -1;
+    }
+  } else {
+    public_key_[0] = '\0';
+    kv_wipe(private_key_, sizeof private_key_);
+  }
+  const NvramKeyTable installed = table != nullptr ? *table : nvram_app_key_table();
   // The version row itself, not every key beginning with its name.
   int32_t version = 0;
   if (db_.GetInt(&version, "APPNVRAMVersion") != 0 || version < 0) version = 0;
-  if (version < kNvramVersion) {
-    int failed_step = -1;
-    for (int step = version; step <= 3; ++step) {
-      if (RunUpgradeStep(step, path, legacy) != 0) {
-        failed_step = step;
-        break;
-      }
-    }
-    if (failed_step >= 0) {
-      // Left at the old version so the next start runs the steps again.
-      hvwlog_print(kLogModule, kLogError,
-                   "IPCNVRAM:: Upgrade step %d failed, store stays at version %d\n",
-                   failed_step, static_cast<int>(version));
-    } else if (SetInt(kNvramVersion, "/APPNVRAMVersion") != 0) {
-      hvwlog_print(kLogModule, kLogError, "IPCNVRAM:: Failed to write the store version\n");
-    } else {
-      hvwlog_print(kLogModule, kLogInfo, "IPCNVRAM:: Store upgraded from version %d\n",
-                   static_cast<int>(version));
-    }
-  }
-  SetEncryptedKeyTable(nvram_app_key_table());
+  if (version < kNvramVersion) Upgrade(version, path, legacy, installed);
+  SetEncryptedKeyTable(installed);
   return 0;
 }

@@ -137,13 +137,26 @@ class IPCNVRAM {
   // so a repeated run is harmless. 0, or -1 when a value could not be rewritten.
   int EncryptExistingValues(const NvramKeyTable& table);
 
-  // The app-config open: opens path, installs the key pair, runs the upgrade
-  // steps a stored "/APPNVRAMVersion" below 4 asks for, writes version 4 only
-  // when every step succeeded, and installs the 14-row table. legacy (may be
-  // null) carries the legacy device and preview rows to the device list.
-  // -1 when the open fails (or a key does not fit), else 0.
+  // Encrypts in place every stored value in clear whose key matches a
+  // decrypting row of the table (any mode; keys matched as the table matches
+  // them on read). Values already encrypted under the pair are left alone; one
+  // too long to encrypt is removed. 0, or -1 (also without a key pair).
+  int EncryptPlainValues(const NvramKeyTable& table);
+
+  // The app-config open: opens path, installs the key pair and, for a stored
+  // "/APPNVRAMVersion" below 4, encrypts every credential still in clear (over
+  // the decrypting rows of the table to install), runs the upgrade steps the
+  // version asks for and writes version 4, only when all of it succeeded.
+  // Then installs the table (null: the 14-row table; its rows stay the
+  // caller's). legacy (may be null) carries the legacy device and preview rows
+  // to the device list. Both keys null: a store without a key pair, whose
+  // encrypted keys refuse every write and read and whose upgrade is held back.
+  // -1 when the open fails (or one key alone is given, or a key does not
+  // fit), else 0.
   int Setup(const char* path, const char* public_pem, const char* private_pem,
-            NvramLegacySink* legacy);
+            NvramLegacySink* legacy, const NvramKeyTable* table = nullptr);
+  // False for a store set up without a key pair.
+  bool HasKeyPair() const { return public_key_[0] != '\0' && private_key_[0] != '\0'; }
 
   // Legacy imports run by the upgrade (defined with the legacy hooks).
   int ImportDevices(NvramLegacySink* legacy);
@@ -156,6 +169,7 @@ class IPCNVRAM {
   int EncryptInto(const char* plain, HvStringSlot out) const;
   int RewriteEncrypted(const char* composed_key);
   int RunUpgradeStep(int step, const char* path, NvramLegacySink* legacy);
+  int Upgrade(int32_t version, const char* path, NvramLegacySink* legacy, const NvramKeyTable& table);
 
   char dir_[kNvramKeySize];
   char public_key_[kNvramPublicKeySize];

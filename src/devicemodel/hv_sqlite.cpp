@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/private_file.h"
+#include "platform/result.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 
@@ -53,6 +55,10 @@ const char* const kCountTree =
 const char* const kCountPrefix = "SELECT COUNT(*) FROM HVNVRAM WHERE HVKEY LIKE ?1 ESCAPE '\\'";
 const char* const kCountMatching =
     "SELECT COUNT(*) FROM HVNVRAM WHERE HVKEY LIKE ?1 ESCAPE '\\' AND HVKEY LIKE ?2 ESCAPE '\\'";
+// Byte for byte and case-sensitive, as the encrypted-key patterns match.
+const char* const kSelectKeysMatching =
+    "SELECT HVKEY FROM HVNVRAM WHERE substr(HVKEY, 1, length(?1)) = ?1 AND instr(HVKEY, ?2) > 0 "
+    "ORDER BY HVKEY";
 
 // Makes "%", "_" and the escape character itself literal in a LIKE pattern.
 std::string kv_like_escape(const char* text) {
@@ -164,8 +170,21 @@ HvSqlite::~HvSqlite() {
   sem_close(&lock_);
 }
 
+int sqlite_private_files(const char* path) {
+  if (path == nullptr || plat::private_file_make(path) != plat::kOk) return -1;
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    const std::string side = std::string(path) + suffix;
+    if (plat::private_file_narrow(side.c_str()) != plat::kOk) return -1;
+  }
+  return 0;
+}
+
 int HvSqlite::Open(const char* path) {
   if (!path || db_ || !lock_) return -1;
+  if (sqlite_private_files(path) != 0) {
+    hvwlog_print(kLogModule, kLogError, "HvSqlite Failed to make %s private\n", path);
+    return -1;
+  }
   sqlite3* db = nullptr;
   if (sqlite3_open(path, &db) != SQLITE_OK) {
     hvwlog_print(kLogModule, kLogError, "HvSqlite Failed to open %s: %s\n", path,
@@ -272,6 +291,20 @@ int HvSqlite::CountMatching(int32_t* count, const char* a, const char* b) {
   SemGuard guard(&lock_);
   if (!db_) return -1;
   return kv_count(cache_, db_, kCountMatching, count, params, 2);
+}
+
+int HvSqlite::ListKeysMatching(const char* prefix, const char* text, HvKeyVisitFn visit, void* user) {
+  if (!prefix || !text || !visit) return -1;
+  SemGuard guard(&lock_);
+  if (!db_) return -1;
+  KvStatement st(cache_, db_, kSelectKeysMatching);
+  if (!st.get() || !st.BindText(1, prefix) || !st.BindText(2, text)) return -1;
+  int step;
+  while ((step = sqlite3_step(st.get())) == SQLITE_ROW) {
+    const unsigned char* key = sqlite3_column_text(st.get(), 0);
+    if (key != nullptr) visit(reinterpret_cast<const char*>(key), user);
+  }
+  return step == SQLITE_DONE ? 0 : -1;
 }
 
 template <typename Take>

@@ -18,6 +18,14 @@ enum { kHvSqliteCut = -2 };  // a string was read but cut to the caller's buffer
 // ("%s%d/%s") is built in: at most 172 characters.
 constexpr size_t kHvSlotSize = 173;
 typedef char HvStringSlot[kHvSlotSize];
+typedef void (*HvKeyVisitFn)(const char* key, void* user);
+
+// Makes a database file private before SQLite opens it: creates it empty with
+// mode 0600 when absent (SQLite gives the -wal, -shm and -journal files it
+// makes later the rights of the database file) and narrows an existing file and
+// its side files to their owner. 0, or -1 (a link, a missing folder, a file that
+// cannot be narrowed).
+int sqlite_private_files(const char* path);
 
 class HvSqlite {
  public:
@@ -26,8 +34,9 @@ class HvSqlite {
   HvSqlite(const HvSqlite&) = delete;
   HvSqlite& operator=(const HvSqlite&) = delete;
 
-  // Opens (creating when missing) the file, creates the table and adds the blob
-  // column. 0, or -1 when the open or the create fails (the instance stays closed).
+  // Opens (creating when missing) the file as a private file, creates the
+  // table and adds the blob column. 0, or -1 when the file cannot be made
+  // private, or the open or the create fails (the instance stays closed).
   int Open(const char* path);
   // 0, or -1 when the close fails. Closing a closed instance is 0.
   int Close();
@@ -50,6 +59,10 @@ class HvSqlite {
   int CountMatching(int32_t* count, const char* a, const char* b);
   // Counts the row of key and the rows below it, exactly as DeletePrefix matches.
   int CountTree(int32_t* count, const char* key);
+  // Hands visit every stored key that begins with prefix and contains text,
+  // both byte for byte and case-sensitive, in key order. visit runs under the
+  // instance's lock and must not call the instance. 0, or -1.
+  int ListKeysMatching(const char* prefix, const char* text, HvKeyVisitFn visit, void* user);
 
   // Reads IntValue; a NULL column reads as 0. 0, or -1 (absent key, failure).
   // Unsigned values are kept as the bit pattern of the signed 64-bit column.

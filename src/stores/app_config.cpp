@@ -43,9 +43,8 @@ int IPCAppConfig::Open(const char* path, const char* public_pem, const char* pri
   vip_preview_keys_ = 1;
   unnamed_word1_ = unnamed_word2_ = unnamed_word3_ = 0;
   download_mode_ = 0;
-  const int rc = map_store(store_.Setup(path, public_pem, private_pem, legacy));
-  if (rc == 0) store_.SetEncryptedKeyTable(app_config_key_table());
-  return rc;
+  const NvramKeyTable table = app_config_key_table();
+  return map_store(store_.Setup(path, public_pem, private_pem, legacy, &table));
 }
 
 int IPCAppConfig::Load() {

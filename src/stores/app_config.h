@@ -38,7 +38,9 @@ class IPCAppConfig {
   void SetUserNameSource(UserNameSource source) { user_name_ = std::move(source); }
   IPCNVRAM& Store() { return store_; }
 
-  // ---- set-up (layout state reset, then the store's Setup) and close
+  // ---- set-up (layout state reset, then the store's Setup with this object's
+  // key table: the store's credentials and the business token) and close.
+  // Null keys: the store opens without a key pair and refuses its secrets.
   int Open(const char* path, const char* public_pem, const char* private_pem, NvramLegacySink* legacy);
   int Load();
   int Close();

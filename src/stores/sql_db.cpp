@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "devicemodel/hv_sqlite.h"
+
 SqlDb::~SqlDb() {
   ClearCache();
   if (db_ != nullptr) sqlite3_close_v2(db_);
@@ -11,6 +13,11 @@ SqlDb::~SqlDb() {
 
 int SqlDb::Open(const char* path, bool fast, std::string* error_text) {
   if (db_ != nullptr || path == nullptr) return -1;
+  // The device database holds credentials and tokens: its owner's alone.
+  if (sqlite_private_files(path) != 0) {
+    if (error_text != nullptr) *error_text = "the file cannot be made private";
+    return -1;
+  }
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {

@@ -18,7 +18,8 @@ class SqlDb {
   SqlDb(const SqlDb&) = delete;
   SqlDb& operator=(const SqlDb&) = delete;
 
-  // Opens (creating) the file. With fast set, a write-ahead journal and
+  // Opens (creating) the file, which is made its owner's alone first
+  // (sqlite_private_files). With fast set, a write-ahead journal and
   // synchronous=NORMAL: a commit survives a crash of the process, and only a
   // power loss may drop the last commits. 0, or -1 with *error_text set.
   int Open(const char* path, bool fast, std::string* error_text);

@@ -66,17 +66,19 @@ int DevDbMigration::AddColumns(const char* table, const char* const* columns, in
 
 void DevDbMigration::WidenChannelsHidden(const char* text, int32_t h, char* out, size_t cap) {
   const size_t len = strnlen(text, kWideHidden + 1);
-  // Shorter than one half, or already in the wide form: unchanged.
-  if (len < static_cast<size_t>(h) || len >= static_cast<size_t>(kSecondHalfAt)) {
+  const size_t half = static_cast<size_t>(h);
+  // Shorter than one half, or already exactly the wide form: unchanged.
+  if (len < half || len == static_cast<size_t>(kWideHidden)) {
     str_copy_bounded(out, cap, text);
     return;
   }
+  // Always the whole wide form: the first half at 0, the second (as much of it
+  // as the text holds) at 256, '0' everywhere else; beyond two halves dropped.
   char wide[kWideHidden + 1];
   memset(wide, '0', kWideHidden);
-  memcpy(wide, text, static_cast<size_t>(h));
-  const size_t second = len - static_cast<size_t>(h) < static_cast<size_t>(h) ? len - h : static_cast<size_t>(h);
-  memcpy(wide + kSecondHalfAt, text + h, second);
-  wide[kSecondHalfAt + second] = '\0';
+  wide[kWideHidden] = '\0';
+  memcpy(wide, text, half);
+  memcpy(wide + kSecondHalfAt, text + half, len - half < half ? len - half : half);
   str_copy_bounded(out, cap, wide);
 }
 

@@ -19,7 +19,10 @@ class DevDbMigration {
   // Runs the steps from version on; the version reached.
   int32_t Run(int32_t version);
 
-  // The widening of a ChannelsHidden text with halves of h characters.
+  // The widening of a ChannelsHidden text with halves of h characters (h at
+  // most 256): a text shorter than h, or exactly 512 wide, stays; any other
+  // becomes 512 characters with its first h at 0, its next h (as far as it
+  // reaches) at 256 and '0' elsewhere. out takes 513 bytes.
   static void WidenChannelsHidden(const char* text, int32_t h, char* out, size_t cap);
 
  private:

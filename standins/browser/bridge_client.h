@@ -33,7 +33,7 @@ class BridgeClient : public QObject {
 
   QUrl url_;
   BrowserLog* log_;
-  QWebSocket socket_{QStringLiteral("https://localhost:8100")};  // the front end's origin
+  QWebSocket socket_{QStringLiteral("https://127.0.0.1:8100")};  // the front end's origin
   QTimer retry_;
   int retry_ms_ = 250;
   bool stopped_ = false;

@@ -1,6 +1,8 @@
 #include "browser/browser_options.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QUrlQuery>
 
 BrowserOptions ParseBrowserOptions(const QStringList& args, const QString& app_dir) {
   BrowserOptions o;
@@ -23,7 +25,20 @@ BrowserOptions ParseBrowserOptions(const QStringList& args, const QString& app_d
       o.control = args[++i];
     } else if (a == "--url" && has_value) {
       o.start_url = args[++i];
+    } else if (a == "--bridge-key-file" && has_value) {
+      o.bridge_key_file = args[++i];
     }
   }
   return o;
+}
+
+QUrl BridgeUrlWithKey(const QString& bridge_url, const QString& key_file) {
+  QUrl url(bridge_url);
+  if (key_file.isEmpty()) return url;
+  QFile f(key_file);
+  const QByteArray key = f.open(QIODevice::ReadOnly) ? f.readLine(256).trimmed() : QByteArray();
+  QUrlQuery query(url);
+  query.addQueryItem("key", QString::fromLatin1(key));
+  url.setQuery(query);
+  return url;
 }

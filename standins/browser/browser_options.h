@@ -1,7 +1,8 @@
-// Command line of the browser stand-in. The program starts it with no arguments;
-// tests add the options below. Plain data after parsing.
+// Command line of the browser stand-in. The program starts it with the bridge
+// key file; tests add the options below. Plain data after parsing.
 #pragma once
 #include <QString>
+#include <QUrl>
 
 struct BrowserOptions {
   bool render = true;      // --no-render: no web view (tests that need no page)
@@ -10,7 +11,12 @@ struct BrowserOptions {
   QString trust_ca;        // --trust-ca PATH, default <program>/../server/ca.pem
   QString control;         // --control NAME (HV_BROWSER_CONTROL): local socket for test commands
   QString start_url;       // --url URL: load at start, before any bridge frame
+  QString bridge_key_file; // --bridge-key-file PATH: this start's bridge key (0600 file)
 };
+
+// The bridge address with this start's key as the query "key": the first line of
+// the key file (at most 256 bytes); the address unchanged without a file.
+QUrl BridgeUrlWithKey(const QString& bridge_url, const QString& key_file);
 
 // Unknown arguments are left alone: Qt and WebEngine take their own (--disable-gpu).
 BrowserOptions ParseBrowserOptions(const QStringList& args, const QString& app_dir);

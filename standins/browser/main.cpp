@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
 
   BrowserLog log(opt.log_path);
   BrowserWindow window(opt.render, opt.trust_ca, &log);
-  BridgeClient bridge(QUrl(opt.bridge_url), &log, &app);
+  BridgeClient bridge(BridgeUrlWithKey(opt.bridge_url, opt.bridge_key_file), &log, &app);
   QObject::connect(&bridge, &BridgeClient::signalLoadUrl, &window, &BrowserWindow::slotLoadUrl);
   QObject::connect(&bridge, &BridgeClient::signalReload, &window, &BrowserWindow::slotReload);
   QObject::connect(&bridge, &BridgeClient::signalClose, &app, &QCoreApplication::quit);

@@ -84,6 +84,32 @@ TEST_F(CloudAccount, ServiceAddressesGoToTheDefaultRegionAndTheDatabase) {
   EXPECT_STREQ(stored.deviceManager.url, "https://10.1.2.3:8443/dm");
 }
 
+TEST_F(CloudAccount, ServiceAddressWithABadPortIsUnusableAndTheDefaultApplies) {
+  StartContext({Reply(R"({"errorCode":0,"result":{"deviceManager":"https://10.1.2.3:0/dm",
+    "msg":"https://msg.example.test:65536","msgPush":"ssl://10.0.0.5:99999","wifi":"ssl://10.0.0.6:-1",
+    "msgAlarm":"https://[::1]:8443/alarm"}})")});
+  int32_t id = 0;
+  ASSERT_EQ(ctx_.GetServiceURLs(&id), 0);
+  ASSERT_EQ(Result(id).code, 0);
+  const IPCServiceUrls_s got = *ctx_.GetServerInfo(kServerInfoDefault);
+  struct Case {
+    const char* name;
+    const IPCServiceEndpoint& endpoint;
+    const char* host;
+    int32_t port;
+  } cases[] = {
+      {"port 0", got.deviceManager, "127.0.0.1", 443},
+      {"port 65536", got.msg, "127.0.0.1", 443},
+      {"port 99999", got.msgPush, "127.0.0.1", 50553},
+      {"port -1", got.wifi, "127.0.0.1", 8085},
+      {"IPv6 literal", got.msgAlarm, "::1", 8443},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(c.endpoint.host, c.host) << c.name;
+    EXPECT_EQ(c.endpoint.port, c.port) << c.name;
+  }
+}
+
 TEST_F(CloudAccount, RefreshedTokenReachesTheServiceObjectsAndNeverTheLog) {
   StartContext({Reply(std::string(R"({"errorCode":0,"result":{"token":")") + kToken + "\"}}")}, kServiceHosts);
   testsupport::LogCapture log(6, 4);

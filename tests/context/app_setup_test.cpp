@@ -194,6 +194,49 @@ TEST(sdk_app_setup_Deployment, DataFolderWinsKeyByKeyAndNothingIsBuiltIn) {
   EXPECT_EQ(none.Size(), 0u);
 }
 
+TEST(sdk_app_setup_Deployment, PortsOutsideTheRangeTakeTheDefault) {
+  struct Case {
+    const char* text;
+    int32_t port;
+  } cases[] = {{"8443", 8443}, {"1", 1},     {"65535", 65535}, {"0", 443},    {"65536", 443}, {"99999", 443},
+               {"-1", 443},    {"80x", 443}, {"", 443},        {"+80", 443},  {" 80", 80}};
+  for (const Case& c : cases) {
+    DeploymentSettings s;
+    s.LoadText(std::string("server.cloud.port =") + c.text + "\n", "");
+    EXPECT_EQ(s.GetPort("server.cloud.port", 443), c.port) << c.text;
+  }
+  EXPECT_EQ(DeploymentSettings().GetPort("server.cloud.port", 50553), 50553);
+}
+
+TEST(sdk_app_setup_Deployment, LineWithANulByteIsRefusedWhole) {
+  testsupport::TempDir dir;
+  using namespace std::string_literals;
+  const std::string text = "server.cloud.host = cloud.example.net\n"s + "tls.pin.1.pattern = *\0.evil.example\n"s +
+                           "token.findpwd = ab\0cd\n"s + "server.shop.host = shop.example.net\n"s;
+  std::ofstream(dir.Sub("deployment.ini"), std::ios::binary) << text;
+  DeploymentSettings s;
+  ASSERT_EQ(s.LoadFolders(dir.path(), ""), 0);
+  EXPECT_FALSE(s.Has("tls.pin.1.pattern"));
+  EXPECT_FALSE(s.Has("token.findpwd"));
+  EXPECT_EQ(s.Get("server.cloud.host"), "cloud.example.net");
+  EXPECT_EQ(s.Get("server.shop.host"), "shop.example.net");
+}
+
+TEST(sdk_app_setup_Deployment, SettingsFileThatIsNoPlainFileIsUnreadable) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directory(dir.Sub("folder"));
+  std::filesystem::create_directory(dir.Sub("folder/deployment.ini"));
+  std::filesystem::create_directory(dir.Sub("big"));
+  std::ofstream(dir.Sub("big/deployment.ini")) << std::string(DeploymentSettings::kMaxFileBytes + 1, '#');
+  std::filesystem::create_directory(dir.Sub("device"));
+  std::filesystem::create_symlink("/dev/zero", dir.Sub("device/deployment.ini"));
+  for (const char* sub : {"folder", "big", "device"}) {
+    DeploymentSettings s;
+    EXPECT_EQ(s.LoadFile(dir.Sub(std::string(sub) + "/deployment.ini")), -1) << sub;
+    EXPECT_EQ(s.Size(), 0u) << sub;
+  }
+}
+
 class NoNetworkContext : public IPCAppContext {
  public:
   int IsNetworkAlive() override { return 0; }

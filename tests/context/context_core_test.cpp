@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -401,6 +403,73 @@ TEST(sdk_context_core_Roots, ListedPatternsInOrderThenAVerifyingCatchAll) {
   EXPECT_EQ(VerifyModeFor(&real.manager, "unlisted.example.org"), kTlsVerifySystemTrust);
   // A pattern whose root is missing is not turned into an unverified host.
   EXPECT_EQ(VerifyModeFor(&real.manager, "x.noroot.example.net"), kTlsVerifySystemTrust);
+}
+
+TEST(sdk_context_core_Roots, RootThatIsNoPlainFileOrTooBigIsUnreadable) {
+  testsupport::TempDir dir;
+  standin::TestCa ca = standin::TestCa::Create("good root");
+  ASSERT_TRUE(ca.ok());
+  std::ofstream(dir.Sub("good.pem")) << ca.cert_pem();
+  std::ofstream(dir.Sub("big.pem")) << std::string(DeploymentSettings::kMaxFileBytes + 1, 'A');
+  std::filesystem::create_directory(dir.Sub("folder.pem"));
+  std::filesystem::create_symlink("/dev/zero", dir.Sub("zero.pem"));
+  std::ofstream(dir.Sub("deployment.ini")) << "tls.pin.1.pattern = *.folder.example.net\n"
+                                           << "tls.pin.1.roots = .\n"
+                                           << "tls.pin.2.pattern = *.zero.example.net\n"
+                                           << "tls.pin.2.roots = /dev/zero, zero.pem\n"
+                                           << "tls.pin.3.pattern = *.big.example.net\n"
+                                           << "tls.pin.3.roots = big.pem, folder.pem\n"
+                                           << "tls.pin.4.pattern = *.good.example.net\n"
+                                           << "tls.pin.4.roots = folder.pem, good.pem\n";
+  DeploymentSettings settings;
+  ASSERT_EQ(settings.LoadFolders(dir.path(), ""), 0);
+  RecordingRegistry rec;
+  // Each unreadable root is skipped as a missing one is; the start goes on.
+  EXPECT_EQ(IPCAppContext::RegisterPinnedRoots(&rec, settings), 1);
+  EXPECT_EQ(rec.patterns, (std::vector<std::string>{"*.good.example.net", "*"}));
+  EXPECT_EQ(rec.root_counts, (std::vector<int>{1, 0}));
+  std::string text;
+  EXPECT_EQ(DeploymentSettings::ReadWholeFile(dir.Sub("good.pem"), &text), 0);
+  EXPECT_EQ(text, ca.cert_pem());
+  for (const char* name : {"big.pem", "folder.pem", "zero.pem", "missing.pem"}) {
+    EXPECT_EQ(DeploymentSettings::ReadWholeFile(dir.Sub(name), &text), -1) << name;
+  }
+}
+
+TEST(sdk_context_core_GlobalConfig, VersionCodeThroughTheCheckedParser) {
+  struct Case {
+    const char* text;
+    int rc;
+    int32_t value;
+  } cases[] = {
+      {"12\n", 0, 24},
+      {"  +7\r\n", 0, 14},
+      {"-3\n", 0, -6},
+      {"1\n2\nno number\n", 0, 4},
+      {"12abc\n", 0, 24},  // the number at the start of a line, as before
+      {"1073741823\n", 0, 2147483646},
+      {"-1073741824\n", 0, INT32_MIN},
+      {"", -1, 0},
+      // Twice these would not fit: refused with a log line, the line skipped.
+      {"4611686018427387904\n", -1, 0},
+      {"1073741824\n", -1, 0},
+      {"5\n4611686018427387904\n", 0, 10},
+      {"99999999999999999999999\n", -1, 0},
+      // One sign at most.
+      {"--9223372036854775808\n", -1, 0},
+      {"+-5\n", -1, 0},
+      {"-+5\n", -1, 0},
+      {"++5\n", -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir.Sub("globalConfig"));
+    std::ofstream(dir.Sub("globalConfig/globalConfig.txt")) << c.text;
+    IPCAppContext ctx;
+    EXPECT_EQ(ctx.ReadGlobalConfig(dir.path().c_str()), c.rc);
+    EXPECT_EQ(ctx.GetGlobalConfigValue(), c.value);
+  }
 }
 
 TEST(sdk_context_core_Stash, CodesMapToTheirStandardTexts) {

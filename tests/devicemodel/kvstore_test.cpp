@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <utility>
@@ -503,14 +505,14 @@ TEST_F(KvStoreTest, UpgradeRunsTheStepsTheStoredVersionAsks) {
   struct Case {
     const char* name;
     int32_t version;  // -1: no version row
-    bool step0;       // plain credential encrypted
+    bool step0;       // plain credential encrypted (by every upgrade)
     bool step2;       // preview windows looked at
   };
   const Case cases[] = {
       {"no version", -1, true, true},
       {"negative", -3, true, true},
-      {"version 2", 2, false, true},
-      {"version 3", 3, false, false},
+      {"version 2", 2, true, true},
+      {"version 3", 3, true, false},
       {"version 4", 4, false, false},
   };
   for (const Case& c : cases) {
@@ -587,6 +589,107 @@ TEST_F(KvStoreTest, FailedStepLeavesTheVersionAndARerunIsHarmless) {
   EXPECT_STREQ(out, "pw");
   ASSERT_EQ(s.GetString(out, sizeof out, "/Online/Dev2/Username"), 0);
   EXPECT_STREQ(out, "cloud");
+}
+
+// Writes string rows (and the version row, unless -1) straight into the
+// file, as an older version left them.
+void KvSeed(const std::string& path, int32_t version,
+            std::initializer_list<std::pair<const char*, std::string>> rows) {
+  HvSqlite db;
+  ASSERT_EQ(db.Open(path.c_str()), 0);
+  if (version != -1) {
+    ASSERT_EQ(db.SetInt(version, "APPNVRAMVersion"), 0);
+  }
+  for (const auto& r : rows) ASSERT_EQ(db.SetString(r.second.c_str(), r.first), 0) << r.first;
+}
+
+TEST_F(KvStoreTest, EveryUpgradeEncryptsEachCredentialTheTableNames) {
+  KvSeed(Path("appconfig.db"), 3,
+         {{"login/username", "user"},
+          {"login/password", "pw"},
+          {"bssidAA/password", "wifi"},
+          {"bssidAA/name", "name"},          // no secret
+          {"Login/password", "pw"},          // another key: case counts
+          {"my/login/password", "pw"}});     // does not begin with the prefix
+  IPCNVRAM s;
+  SetupApp(s);
+  EXPECT_EQ(Version(s), kNvramVersion);
+  for (const char* key : {"login/username", "login/password", "bssidAA/password"}) {
+    EXPECT_EQ(Raw(s, key).size(), 172u) << key;
+  }
+  EXPECT_EQ(Raw(s, "bssidAA/name"), "name");
+  EXPECT_EQ(Raw(s, "Login/password"), "pw");
+  EXPECT_EQ(Raw(s, "my/login/password"), "pw");
+  char out[32];
+  ASSERT_EQ(s.GetString(out, sizeof out, "/bssidAA/password"), 0);
+  EXPECT_STREQ(out, "wifi");
+}
+
+TEST_F(KvStoreTest, WithoutAKeyPairSecretsAreRefusedAndTheUpgradeWaits) {
+  const std::string path = Path("appconfig.db");
+  KvSeed(path, -1, {{"Offline/Dev0/Username", "admin"}, {"Online/Dev4/Password", std::string(150, 'L')}});
+  {
+    KvRecordingSink sink;
+    IPCNVRAM s;
+    ASSERT_EQ(s.Setup(path.c_str(), nullptr, nullptr, &sink), 0);
+    EXPECT_FALSE(s.HasKeyPair());
+    EXPECT_EQ(Version(s), -1);
+    EXPECT_TRUE(sink.windows.empty());
+    // Nothing was rewritten or removed, and no secret is written in clear.
+    EXPECT_EQ(Raw(s, "Offline/Dev0/Username"), "admin");
+    EXPECT_EQ(Raw(s, "Online/Dev4/Password").size(), 150u);
+    EXPECT_EQ(s.SetString("pw", "/login/password"), -1);
+    EXPECT_EQ(Raw(s, "login/password"), "<absent>");
+    const char* keys[] = {"bssidAA/password"};
+    const char* vals[] = {"pw"};
+    EXPECT_EQ(s.SetStringArray(vals, keys, 1), -1);
+    EXPECT_EQ(Raw(s, "bssidAA/password"), "<absent>");
+    char out[32] = "untouched";
+    EXPECT_EQ(s.GetString(out, sizeof out, "/Offline/Dev0/Username"), -1);
+    EXPECT_STREQ(out, "untouched");
+    // Other settings are kept as ever.
+    EXPECT_EQ(s.SetString("plain", "/win/name"), 0);
+    EXPECT_EQ(Raw(s, "win/name"), "plain");
+  }
+  // One key without the other is no key pair either: refused.
+  IPCNVRAM half;
+  EXPECT_EQ(half.Setup(path.c_str(), KvKeys().pub, nullptr, nullptr), -1);
+  // With the pair, the next set-up upgrades.
+  IPCNVRAM s;
+  SetupApp(s);
+  EXPECT_EQ(Version(s), kNvramVersion);
+  EXPECT_EQ(Raw(s, "Offline/Dev0/Username").size(), 172u);
+}
+
+TEST_F(KvStoreTest, StoreFilesAreTheOwnersAlone) {
+  const kvfs::perms rw = kvfs::perms::owner_read | kvfs::perms::owner_write;
+  const std::string fresh = Path("config.db");
+  {
+    HvSqlite db;
+    ASSERT_EQ(db.Open(fresh.c_str()), 0);
+    ASSERT_EQ(db.SetString("guid", "GUID"), 0);
+    for (const std::string& p : {fresh, fresh + "-wal", fresh + "-shm"}) {
+      ASSERT_TRUE(kvfs::exists(p)) << p;
+      EXPECT_EQ(kvfs::status(p).permissions() & kvfs::perms::mask, rw) << p;
+    }
+  }
+  // Wider rights of an existing store and its side files are narrowed at open.
+  const kvfs::perms wide = rw | kvfs::perms::group_read | kvfs::perms::others_read;
+  const std::string old = Path("appconfig.db");
+  KvExecRaw(old, "CREATE TABLE t(x)");
+  for (const std::string& p : {old + "-wal", old + "-shm"}) std::ofstream(p).close();
+  for (const std::string& p : {old, old + "-wal", old + "-shm"}) kvfs::permissions(p, wide);
+  HvSqlite db;
+  ASSERT_EQ(db.Open(old.c_str()), 0);
+  ASSERT_EQ(db.SetInt(1, "k"), 0);
+  for (const std::string& p : {old, old + "-wal", old + "-shm"}) {
+    ASSERT_TRUE(kvfs::exists(p)) << p;
+    EXPECT_EQ(kvfs::status(p).permissions() & kvfs::perms::mask, rw) << p;
+  }
+  // A link in the store's place is refused.
+  kvfs::create_symlink(old, Path("linked.db"));
+  HvSqlite linked;
+  EXPECT_EQ(linked.Open(Path("linked.db").c_str()), -1);
 }
 
 TEST_F(KvStoreTest, SetupRefusesWhatItCannotOpen) {

@@ -42,7 +42,7 @@ class ProgramFolder {
     Link(STUB_BROWSER_EXE, dir_ + "/H5/cefclientbasic.bin");
     Script(dir_ + "/server/start.sh", "exec \"$(dirname \"$0\")/stub-backend\"\n");
     Script(dir_ + "/H5/cefclientbasic",
-           QString("exec \"$(dirname \"$0\")/cefclientbasic.bin\"%1\n")
+           QString("exec \"$(dirname \"$0\")/cefclientbasic.bin\"%1 \"$@\"\n")
                .arg(browserShowsWindow ? "" : " --no-window"));
     home.Env().insert("QT_QPA_PLATFORM", "xcb");
   }
@@ -165,8 +165,8 @@ QString Frames(const ProgramFolder& folder) {
 TEST(MainWindowE2E, FrontEndGetsItsAddressFromTheAllowedOverrideOnly) {
   struct Case { const char* file_line; const char* expected_base; };
   const Case cases[] = {
-      {"https://localhost:8100/index.html#/vms/alt", "https://localhost:8100/index.html#/vms/alt"},
-      {"https://elsewhere.example/", "https://localhost:8100/index.html#/vms/device"},
+      {"https://localhost:8100/index.html#/vms/alt", "https://127.0.0.1:8100/index.html#/vms/alt"},
+      {"https://elsewhere.example/", "https://127.0.0.1:8100/index.html#/vms/device"},
   };
   for (const Case& c : cases) {
     WardlineHome home;
@@ -226,7 +226,7 @@ TEST(MainWindowE2E, BrowserIsEmbeddedAndBothProcessesEndAtExit) {
   QString frames = Frames(folder);
   EXPECT_TRUE(frames.contains(
       QString("{\"message\":\"loadUrl\", \"data\":{\"url\":\"%1%2\"}}")
-          .arg("https://localhost:8100/index.html#/vms/device", kVmsQuery)))
+          .arg("https://127.0.0.1:8100/index.html#/vms/device", kVmsQuery)))
       << frames.toStdString();
   EXPECT_TRUE(frames.contains(
       QString("{\"message\":\"updateFilePath\", \"data\":{\"filePath\":\"%1\"}}")

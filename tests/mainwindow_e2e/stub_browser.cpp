@@ -1,7 +1,8 @@
 // Stand-in of the embedded browser for the main window's tests: a top-level
 // window of class "CEFCLIENT" titled "cefclientbasic", connected to the bridge
-// on 127.0.0.1:7568; every frame it receives is appended to
-// cefclientbasic.frames.log beside it. With --no-window it shows no window.
+// on 127.0.0.1:7568 with the key the program hands it (--bridge-key-file); every
+// frame it receives is appended to cefclientbasic.frames.log beside it. With
+// --no-window it shows no window.
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -19,8 +20,15 @@ int main(int argc, char** argv) {
     log.write(frame.toUtf8() + "\n");
     log.flush();
   });
-  bridge.open(QUrl("ws://127.0.0.1:7568/"));
-  if (app.arguments().contains("--no-window")) return app.exec();
+  QUrl url("ws://127.0.0.1:7568/");
+  const QStringList args = app.arguments();
+  const int keyArg = args.indexOf("--bridge-key-file");
+  if (keyArg >= 0 && keyArg + 1 < args.size()) {
+    QFile keyFile(args[keyArg + 1]);
+    if (keyFile.open(QIODevice::ReadOnly)) url.setQuery("key=" + QString::fromLatin1(keyFile.readLine(256).trimmed()));
+  }
+  bridge.open(url);
+  if (args.contains("--no-window")) return app.exec();
   QLabel page("stub front end");
   page.setWindowTitle("cefclientbasic");
   page.setAlignment(Qt::AlignCenter);

@@ -317,6 +317,11 @@ TEST_F(TcpClientTest, InitTargetsTable) {
       {"10.0.0.9", 0, 0, HV_TCPCLIENT::kStateAddress, 80, "10.0.0.9"},
       {"::1", 554, 0, HV_TCPCLIENT::kStateAddress, 554, "::1"},
       {long_name.c_str(), 80, -1, HV_TCPCLIENT::kStateNone, 80, ""},
+      {"10.0.0.9", 65535, 0, HV_TCPCLIENT::kStateAddress, 65535, "10.0.0.9"},
+      // No port beyond 65535: never cut to 16 bits (99999 would reach 34463).
+      {"10.0.0.9", 99999, -1, HV_TCPCLIENT::kStateNone, -1, ""},
+      {"10.0.0.9", 65536, -1, HV_TCPCLIENT::kStateNone, -1, ""},
+      {"https://cloud.example", 99999, -1, HV_TCPCLIENT::kStateNone, -1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);

@@ -1,16 +1,20 @@
 // One table test per facility of the platform layer that callers reach only
 // indirectly: errno mapping, the file-system calls (rename without replace,
 // free space and its injectable source, listings, descriptors, writes through
-// the write-fault source) and the connect result of a non-blocking socket.
+// the write-fault source), the private files and folders, the pid-file reader
+// and the connect result of a non-blocking socket.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 
 #include "platform/fd.h"
 #include "platform/fs.h"
+#include "platform/private_file.h"
+#include "platform/process_end.h"
 #include "platform/result.h"
 #include "platform/server_socket.h"
 #include "platform/socket.h"
@@ -58,6 +62,92 @@ TEST(PlatformFs, RenameNeverReplaces) {
   EXPECT_EQ(1, st.size);  // "B" untouched
   EXPECT_EQ(1, plat::fs_exists(c.c_str()));
   EXPECT_EQ(0, plat::fs_exists(a.c_str()));
+}
+
+namespace pfs = std::filesystem;
+
+pfs::perms PlatformPerms(const std::string& path) {
+  return pfs::symlink_status(path).permissions() & pfs::perms::mask;
+}
+
+TEST(PlatformPrivate, FilesAndFoldersAreCreatedOwnerOnlyAndNarrowed) {
+  testsupport::TempDir dir;
+  const pfs::perms rw = pfs::perms::owner_read | pfs::perms::owner_write;
+  // A new file is owner-only from its creation, whatever the umask allows.
+  const std::string fresh = dir.Sub("fresh.db");
+  ASSERT_EQ(plat::kOk, plat::private_file_make(fresh.c_str()));
+  EXPECT_EQ(rw, PlatformPerms(fresh));
+  EXPECT_EQ(0u, pfs::file_size(fresh));
+  // An existing file keeps its content and its owner's rights, loses the rest.
+  const std::string wide = dir.Sub("wide.db");
+  PlatformWriteFile(wide, "content");
+  pfs::permissions(wide, pfs::perms::owner_read | pfs::perms::group_all | pfs::perms::others_read);
+  ASSERT_EQ(plat::kOk, plat::private_file_make(wide.c_str()));
+  EXPECT_EQ(pfs::perms::owner_read, PlatformPerms(wide));
+  EXPECT_EQ(7u, pfs::file_size(wide));
+  pfs::permissions(wide, pfs::perms::owner_all | pfs::perms::others_all);
+  ASSERT_EQ(plat::kOk, plat::private_file_narrow(wide.c_str()));
+  EXPECT_EQ(rw, PlatformPerms(wide));
+  EXPECT_EQ(1, plat::private_is_owner_only(wide.c_str()));
+  // Narrowing never creates; an absent file is no failure.
+  EXPECT_EQ(plat::kOk, plat::private_file_narrow(dir.Sub("absent-wal").c_str()));
+  EXPECT_FALSE(pfs::exists(dir.Sub("absent-wal")));
+  // A link is refused and its target left as it was; so is a folder or a
+  // missing parent.
+  const std::string target = dir.Sub("target");
+  PlatformWriteFile(target, "t");
+  pfs::permissions(target, pfs::perms::owner_all | pfs::perms::others_read);
+  pfs::create_symlink(target, dir.Sub("link.db"));
+  EXPECT_EQ(plat::kFailed, plat::private_file_make(dir.Sub("link.db").c_str()));
+  EXPECT_EQ(plat::kFailed, plat::private_file_narrow(dir.Sub("link.db").c_str()));
+  EXPECT_EQ(pfs::perms::owner_all | pfs::perms::others_read, PlatformPerms(target));
+  EXPECT_EQ(plat::kFailed, plat::private_file_make(dir.path().c_str()));
+  EXPECT_EQ(plat::kFailed, plat::private_file_make(dir.Sub("missing/dev.db").c_str()));
+  EXPECT_EQ(plat::kFailed, plat::private_file_make(nullptr));
+
+  // Folders: made 0700, an existing one narrowed, a file refused.
+  const std::string data = dir.Sub("data");
+  ASSERT_EQ(plat::kOk, plat::private_dir_make(data.c_str()));
+  EXPECT_EQ(pfs::perms::owner_all, PlatformPerms(data));
+  pfs::permissions(data, pfs::perms::owner_all | pfs::perms::group_read | pfs::perms::others_exec);
+  EXPECT_EQ(0, plat::private_is_owner_only(data.c_str()));
+  ASSERT_EQ(plat::kOk, plat::private_dir_make(data.c_str()));
+  EXPECT_EQ(pfs::perms::owner_all, PlatformPerms(data));
+  EXPECT_EQ(plat::kFailed, plat::private_dir_make(fresh.c_str()));
+  EXPECT_EQ(plat::kFailed, plat::private_dir_make(dir.Sub("no/such").c_str()));
+  EXPECT_EQ(0, plat::private_is_owner_only(dir.Sub("absent").c_str()));
+}
+
+TEST(PlatformPidFile, FirstLineByTheStrictRules) {
+  testsupport::TempDir dir;
+  const std::string path = dir.Sub("app.pid");
+  const struct {
+    std::string text;
+    int result;
+    int32_t pid;
+  } cases[] = {
+      {"4711\n", plat::kOk, 4711},
+      {"4711\r\nsecond line\n", plat::kOk, 4711},
+      {"4711", plat::kOk, 4711},
+      {"2147483647\n", plat::kOk, 2147483647},
+      {"1\n", plat::kFailed, 0},  // never the init process
+      {"0\n", plat::kFailed, 0},
+      {"", plat::kFailed, 0},
+      {"\n4711\n", plat::kFailed, 0},
+      {"1 /IM *\n", plat::kFailed, 0},
+      {"-5\n", plat::kFailed, 0},
+      {"2147483648\n", plat::kFailed, 0},
+      {std::string(40, '7') + "\n", plat::kFailed, 0},
+  };
+  for (const auto& c : cases) {
+    PlatformWriteFile(path, c.text);
+    int32_t pid = 0;
+    EXPECT_EQ(c.result, plat::pid_file_read(path.c_str(), &pid)) << c.text;
+    EXPECT_EQ(c.pid, pid) << c.text;
+  }
+  int32_t pid = 0;
+  EXPECT_EQ(plat::kFailed, plat::pid_file_read(dir.Sub("absent.pid").c_str(), &pid));
+  EXPECT_EQ(plat::kFailed, plat::pid_file_read(path.c_str(), nullptr));
 }
 
 struct PlatformFixedFree : plat::DiskFreeSource {

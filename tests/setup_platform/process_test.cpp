@@ -63,32 +63,24 @@ TEST(setup_platform_Process, FindIgnoresCaseAndKillStaysInsideTheFolder) {
   EXPECT_FALSE(setup::FindProcessByName("setupsleeper", &pid));
 }
 
-TEST(setup_platform_Process, PidFileIsANumberOfAProgramInsideTheFolder) {
-  struct Case { const char* text; bool ok; int32_t pid; };
-  const Case cases[] = {
-      {"1234", true, 1234},   {"1234\r\n", true, 1234}, {"1 /IM *", false, 0},
-      {"12x", false, 0},      {"", false, 0},           {"0", false, 0},
-      {"-5", false, 0},       {" 12", false, 0},        {"1234567890", false, 0},
-  };
-  for (const Case& c : cases) {
-    int32_t pid = 0;
-    EXPECT_EQ(setup::ParsePidText(c.text, &pid), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(pid, c.pid);
-    }
-  }
-
+TEST(setup_platform_Process, PidFileNamesOnlyAProgramInsideTheServerFolder) {
   testsupport::SetupSandbox box;
   const std::string folder = box.At("/opt/Halvern/Omnel Config Tool");
   Sleeper outside(box.At("/elsewhere/backend"));
   Sleeper inside(folder + "/server/backend");
   ASSERT_TRUE(outside.ok() && inside.ok());
-  std::string pid_file = box.Write("/opt/Halvern/Omnel Config Tool/server/app.pid",
+  box.Write("/opt/Halvern/Omnel Config Tool/server/app.pid",
                                    std::to_string(outside.pid()) + "\n");
-  EXPECT_FALSE(setup::KillProcessFromPidFile(Q(pid_file), Q(folder)));
+  EXPECT_FALSE(setup::EndBackendFromPidFile(Q(folder)));
   EXPECT_TRUE(outside.Running());
+  // Inside the installation but not in its server folder: left alone too.
+  Sleeper beside(folder + "/backend");
+  ASSERT_TRUE(beside.ok());
+  box.Write("/opt/Halvern/Omnel Config Tool/server/app.pid", std::to_string(beside.pid()) + "\n");
+  EXPECT_FALSE(setup::EndBackendFromPidFile(Q(folder)));
+  EXPECT_TRUE(beside.Running());
   box.Write("/opt/Halvern/Omnel Config Tool/server/app.pid", std::to_string(inside.pid()) + "\n");
-  EXPECT_TRUE(setup::KillProcessFromPidFile(Q(pid_file), Q(folder)));
+  EXPECT_TRUE(setup::EndBackendFromPidFile(Q(folder)));
   EXPECT_TRUE(inside.Ended());
   EXPECT_TRUE(outside.Running());
 }

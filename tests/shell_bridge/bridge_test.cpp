@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QWebSocket>
+
+#include <memory>
+#include <vector>
 
 #include "shell/bridge/MyWebSocketServer.h"
 #include "shell/bridge/RetryBackoff.h"
@@ -25,7 +29,7 @@ class ShellBridge : public ::testing::Test {
                      [this](int page) { events_.append(QString("show%1").arg(page)); });
     QObject::connect(bridge_.get(), &MyWebSocketServer::signalRestartCEF, [this]() { events_.append("restart"); });
     QObject::connect(bridge_.get(), &MyWebSocketServer::signalReLoadWeb, [this]() { events_.append("reload"); });
-    browser_ = std::make_unique<BrowserProcess>(bridge_->serverPort(), "first");
+    browser_ = std::make_unique<BrowserProcess>(bridge_->serverPort(), "first", bridge_->clientKey());
     ASSERT_TRUE(browser_->WaitConnected());
     ASSERT_TRUE(Until([this]() { return bridge_->clientCount() == 1; }));
   }
@@ -61,7 +65,7 @@ TEST_F(ShellBridge, SecondClientGetsCloseAndNoSignal) {
   StartAll();
   ASSERT_TRUE(Until([this]() { return events_.contains("reload"); }));
   events_.clear();
-  BrowserProcess second(bridge_->serverPort(), "second");
+  BrowserProcess second(bridge_->serverPort(), "second", bridge_->clientKey());
   ASSERT_TRUE(Until([&]() { return second.Exited(); }));
   EXPECT_TRUE(second.Log().contains(R"(frame: {"message":"close", "data":""})"));
   EXPECT_EQ(bridge_->clientCount(), 1);
@@ -94,9 +98,10 @@ TEST_F(ShellBridge, LossWithoutCloseRestartsTheBrowserAfterCloseNothing) {
   ASSERT_EQ(browser_->Command("disconnect"), "ok");
   ASSERT_TRUE(Until([this]() { return events_.size() >= 2; }));
   EXPECT_EQ(events_, QStringList({"show1", "restart"}));
+  EXPECT_EQ(bridge_->restartDelayMs(), 0);
 
   // A new browser connects; "close" sent to it ends it without any restart.
-  browser_ = std::make_unique<BrowserProcess>(bridge_->serverPort(), "again");
+  browser_ = std::make_unique<BrowserProcess>(bridge_->serverPort(), "again", bridge_->clientKey());
   ASSERT_TRUE(browser_->WaitConnected());
   ASSERT_TRUE(Until([this]() { return events_.contains("reload"); }));
   events_.clear();
@@ -132,9 +137,31 @@ TEST(ShellBridgeRetry, WaitsGrowAndAFewAttemptsFitInFiveSeconds) {
   EXPECT_EQ(b.nextDelayMs(), 250);
 }
 
+// A client of the bridge made in the test: origin, key and the events it saw.
+class TestClient {
+ public:
+  TestClient(quint16 port, const QString& key, const QString& origin = "https://127.0.0.1:8100")
+      : ws_(origin) {
+    QObject::connect(&ws_, &QWebSocket::connected, [this]() { connected_ = true; });
+    QObject::connect(&ws_, &QWebSocket::disconnected, [this]() { gone_ = true; });
+    QObject::connect(&ws_, &QWebSocket::textMessageReceived, [this](const QString& t) { frames_.append(t); });
+    QUrl url(QString("ws://127.0.0.1:%1/").arg(port));
+    if (!key.isNull()) url.setQuery("key=" + key);
+    ws_.open(url);
+  }
+  // True once the bridge has kept the connection or dropped it.
+  bool Settled(MyWebSocketServer& bridge, int clients) {
+    return Until([&]() { return gone_ || (connected_ && bridge.clientCount() == clients); });
+  }
+  QWebSocket ws_;
+  bool connected_ = false;
+  bool gone_ = false;
+  QStringList frames_;
+};
+
 TEST(ShellBridgeListen, LoopbackOnlyAndFrontEndOriginOnly) {
   App();
-  MyWebSocketServer bridge(nullptr, "t", QUrl("http://localhost:1"), 0);
+  MyWebSocketServer bridge(nullptr, "t", QUrl("http://127.0.0.1:1"), 0);
   EXPECT_EQ(bridge.serverAddress(), QHostAddress(QHostAddress::LocalHost));
   EXPECT_EQ(MyWebSocketServer::isPortInUse(bridge.serverPort()), 1);
   struct Case {
@@ -145,16 +172,109 @@ TEST(ShellBridgeListen, LoopbackOnlyAndFrontEndOriginOnly) {
                         {"https://evil.example", false}, {"http://localhost:8100", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.origin.toStdString());
-    QWebSocket ws(c.origin);
-    bool connected = false, gone = false;
-    QObject::connect(&ws, &QWebSocket::connected, [&]() { connected = true; });
-    QObject::connect(&ws, &QWebSocket::disconnected, [&]() { gone = true; });
-    ws.open(QUrl(QString("ws://127.0.0.1:%1/").arg(bridge.serverPort())));
-    ASSERT_TRUE(Until([&]() { return connected || gone; }));
-    EXPECT_EQ(connected, c.admitted);
-    ws.abort();
+    TestClient client(bridge.serverPort(), bridge.clientKey(), c.origin);
+    ASSERT_TRUE(client.Settled(bridge, 1));
+    EXPECT_EQ(client.connected_ && !client.gone_, c.admitted);
+    client.ws_.abort();
     Until([&]() { return bridge.clientCount() == 0; });
   }
+}
+
+TEST(ShellBridgeAdmission, OnlyTheClientWithThisStartsKey) {
+  App();
+  MyWebSocketServer bridge(nullptr, "t", QUrl("http://127.0.0.1:1"), 0);
+  QSignalSpy restarts(&bridge, &MyWebSocketServer::signalRestartCEF);
+  QSignalSpy shows(&bridge, &MyWebSocketServer::signalShowCEF);
+  const QString key = bridge.clientKey();
+  ASSERT_EQ(key.size(), 32);
+  MyWebSocketServer other(nullptr, "t", QUrl("http://127.0.0.1:1"), 0);
+  EXPECT_NE(other.clientKey(), key);  // one key per start
+  struct Case {
+    const char* what;
+    QString key;
+  };
+  const Case refused[] = {{"no key", QString()}, {"empty key", ""}, {"another start's key", other.clientKey()},
+                          {"key and more", key + "0"}, {"key cut short", key.left(31)},
+                          {"key in capitals", key.toUpper()}};
+  // A squatter without the key never becomes the first client: it is dropped
+  // without a frame, and its leaving restarts nothing.
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    TestClient squatter(bridge.serverPort(), c.key, "");
+    ASSERT_TRUE(squatter.Settled(bridge, 1));
+    EXPECT_TRUE(squatter.gone_);
+    EXPECT_TRUE(squatter.frames_.isEmpty());
+    EXPECT_EQ(bridge.clientCount(), 0);
+  }
+  TestClient browser(bridge.serverPort(), key);
+  ASSERT_TRUE(browser.Settled(bridge, 1));
+  EXPECT_FALSE(browser.gone_);
+  EXPECT_EQ(bridge.clientCount(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(restarts.count(), 0);
+  EXPECT_EQ(shows.count(), 0);
+  EXPECT_TRUE(browser.frames_.isEmpty());  // the real browser was never told to close
+}
+
+TEST(ShellBridgeAdmission, OverLongMessageDropsTheClient) {
+  App();
+  MyWebSocketServer bridge(nullptr, "t", QUrl("http://127.0.0.1:1"), 0);
+  QSignalSpy done(&bridge, &MyWebSocketServer::signalDownloadSuccess);
+  TestClient client(bridge.serverPort(), bridge.clientKey());
+  ASSERT_TRUE(client.Settled(bridge, 1));
+  ASSERT_FALSE(client.gone_);
+  // A complete downloadFile message, padded past the cap.
+  const QString pad(static_cast<int>(MyWebSocketServer::kMaxMessageBytes), QChar('x'));
+  client.ws_.sendTextMessage(R"({"message":"downloadFile","data":{"isCompleted":true,"pad":")" + pad + "\"}}");
+  ASSERT_TRUE(Until([&]() { return client.gone_; }));
+  EXPECT_TRUE(Until([&]() { return bridge.clientCount() == 0; }));
+  EXPECT_EQ(done.count(), 0);
+}
+
+TEST(ShellBridgeAdmission, OpenConnectionsAreBoundedAndSilentOnesTimeOut) {
+  App();
+  MyWebSocketServer bridge(nullptr, "t", QUrl("http://127.0.0.1:1"), 0);
+  // Connections that never send their handshake fill every place.
+  std::vector<std::unique_ptr<QTcpSocket>> silent;
+  for (int i = 0; i < MyWebSocketServer::kMaxHandshakes; ++i) {
+    silent.push_back(std::make_unique<QTcpSocket>());
+    silent.back()->connectToHost(QHostAddress::LocalHost, bridge.serverPort());
+    ASSERT_TRUE(Until([&]() { return silent.back()->state() == QAbstractSocket::ConnectedState; }));
+  }
+  QTcpSocket extra;
+  bool extra_gone = false;
+  QObject::connect(&extra, &QTcpSocket::disconnected, [&]() { extra_gone = true; });
+  extra.connectToHost(QHostAddress::LocalHost, bridge.serverPort());
+  ASSERT_TRUE(Until([&]() { return extra_gone; }));  // refused at once, not after the time-out
+  for (const auto& s : silent) EXPECT_EQ(s->state(), QAbstractSocket::ConnectedState);
+  // The handshake time-out frees the places; the browser gets in afterwards.
+  ASSERT_TRUE(Until([&]() {
+    for (const auto& s : silent) {
+      if (s->state() != QAbstractSocket::UnconnectedState) return false;
+    }
+    return true;
+  }));
+  TestClient browser(bridge.serverPort(), bridge.clientKey());
+  ASSERT_TRUE(browser.Settled(bridge, 1));
+  EXPECT_FALSE(browser.gone_);
+}
+
+TEST(ShellBridgeAdmission, BrowserRestartsWaitLongerEachTime) {
+  App();
+  MyWebSocketServer bridge(nullptr, "t", QUrl("http://127.0.0.1:1"), 0);
+  QSignalSpy restarts(&bridge, &MyWebSocketServer::signalRestartCEF);
+  QList<int> delays;
+  for (int round = 0; round < 4; ++round) {
+    TestClient browser(bridge.serverPort(), bridge.clientKey());
+    ASSERT_TRUE(browser.Settled(bridge, 1));
+    ASSERT_FALSE(browser.gone_);
+    browser.ws_.abort();  // lost without "close"
+    ASSERT_TRUE(Until([&]() { return bridge.restartDelayMs() > 0; }));
+    delays.append(bridge.restartDelayMs());
+    EXPECT_EQ(restarts.count(), round);  // not at once
+    ASSERT_TRUE(Until([&]() { return restarts.count() == round + 1; }));
+  }
+  EXPECT_EQ(delays, QList<int>({250, 500, 1000, 2000}));
 }
 
 }  // namespace

@@ -75,7 +75,9 @@ TEST_P(CrashChild, FaultWritesPrivateDumpAndReport) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   // The sanitizer must not take the fault before our handler does.
-  env.insert("ASAN_OPTIONS", "allow_user_segv_handler=1:handle_segv=0:handle_abort=0:detect_leaks=0");
+  // Nor give each thread an alternate stack of its own: the program must do that.
+  env.insert("ASAN_OPTIONS",
+             "allow_user_segv_handler=1:handle_segv=0:handle_abort=0:detect_leaks=0:use_sigaltstack=0");
   child.setProcessEnvironment(env);
   child.start(QString::fromUtf8(CRASH_CHILD_EXE),
               {folder + "/crash.dmp", QString::fromUtf8(c.tag), log, QString::fromUtf8(c.fault)});
@@ -102,7 +104,7 @@ TEST_P(CrashChild, FaultWritesPrivateDumpAndReport) {
   EXPECT_TRUE(text.contains("() : [" CRASH_CHILD_EXE "] (File: N/A @Line N/A)\r\n"))
       << text.toStdString();
   // A signal raised by the program itself has no fault address; a real fault has.
-  EXPECT_EQ(text.contains("pcAddress: N/A\r\n"), std::string(c.fault) != "null")
+  EXPECT_EQ(text.contains("pcAddress: N/A\r\n"), std::string(c.fault) == "segv" || std::string(c.fault) == "abort")
       << text.toStdString();
 }
 
@@ -115,6 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
         ChildCase{"NullWrite", "3.0.1", "null",
                   "^crash_x64_3\\.0\\.1_\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.dmp$"},
         ChildCase{"Abort", "1.0.0", "abort",
+                  "^crash_x64_1\\.0\\.0_\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.dmp$"},
+        // A stack overflow in another thread: only a stack of that thread's own
+        // can run the handler.
+        ChildCase{"StackOverflowInOurThread", "1.0.0", "thread-overflow",
+                  "^crash_x64_1\\.0\\.0_\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.dmp$"},
+        ChildCase{"StackOverflowInQtThread", "1.0.0", "qthread-overflow",
                   "^crash_x64_1\\.0\\.0_\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.dmp$"}),
     [](const ::testing::TestParamInfo<ChildCase>& info) { return std::string(info.param.name); });
 

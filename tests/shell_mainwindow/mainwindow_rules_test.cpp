@@ -66,14 +66,16 @@ TEST(WardlineRules, FrontEndAddressTable) {
   const QString tail = "?tempKey=1&language=en_US&vmsId=5c8f1a7e39b64d02a1e6c7f83b9d0e4a";
   struct Case { QString line; QString base; };
   const Case cases[] = {
-      {"", "https://localhost:8100/index.html#/vms/device"},
-      {"https://localhost:8100/index.html#/vms/other", "https://localhost:8100/index.html#/vms/other"},
+      {"", "https://127.0.0.1:8100/index.html#/vms/device"},
+      // The back end listens on 127.0.0.1 only: "localhost" could reach a listener on [::1].
+      {"https://localhost:8100/index.html#/vms/other", "https://127.0.0.1:8100/index.html#/vms/other"},
       {"https://127.0.0.1:8100/x", "https://127.0.0.1:8100/x"},
       // Anything that leaves the local back end is refused.
-      {"https://evil.example/", "https://localhost:8100/index.html#/vms/device"},
-      {"https://localhost:8100.evil.example/", "https://localhost:8100/index.html#/vms/device"},
-      {"http://localhost:8100/", "https://localhost:8100/index.html#/vms/device"},
-      {"file:///etc/passwd", "https://localhost:8100/index.html#/vms/device"},
+      {"https://evil.example/", "https://127.0.0.1:8100/index.html#/vms/device"},
+      {"https://localhost:8100.evil.example/", "https://127.0.0.1:8100/index.html#/vms/device"},
+      {"https://127.0.0.1:8100.evil.example/", "https://127.0.0.1:8100/index.html#/vms/device"},
+      {"http://localhost:8100/", "https://127.0.0.1:8100/index.html#/vms/device"},
+      {"file:///etc/passwd", "https://127.0.0.1:8100/index.html#/vms/device"},
   };
   for (const Case& c : cases) EXPECT_EQ(frontEndAddress(c.line), c.base + tail) << c.line.toStdString();
 }

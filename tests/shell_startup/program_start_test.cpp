@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <unistd.h>
+
 #include <csignal>
 
 #include "devicemodel/hv_kvstore.h"
@@ -73,6 +75,40 @@ TEST(ProgramStart, SecondStartWithArgumentForwardsAndEnds) {
   EXPECT_EQ(first.Process().state(), QProcess::Running);
 }
 
+TEST(ProgramStart, WithoutRuntimeFolderLockAndSocketStayPrivate) {
+  WardlineHome home;
+  home.Env().remove("XDG_RUNTIME_DIR");
+  WardlineRun first(home);
+  ASSERT_TRUE(WaitShown(home)) << first.Output().toStdString();
+  const QString own = home.Path(QString("omnel-config-%1").arg(::geteuid()));
+  const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  EXPECT_EQ(QFile::permissions(own) & (owner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+            owner);
+  EXPECT_TRUE(QFile::exists(own + "/Halvern Omnel Config Tool.exe.lock"));
+  EXPECT_TRUE(QFile::exists(own + "/Halvern Omnel Config Tool Server"));
+  EXPECT_FALSE(QFile::exists(home.Path("Halvern Omnel Config Tool Server")));
+
+  WardlineRun second(home, {"omnelconfig://open?device=1"});
+  int code = -1;
+  ASSERT_TRUE(second.WaitForExit(&code));
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(WaitForProgram([&] { return home.LogText().contains(kRaised); }));
+}
+
+TEST(ProgramStart, LockThatCannotBeOpenedEndsTheStart) {
+  WardlineHome home;
+  // A link at the lock's path: the lock open fails, which must not read as "first".
+  ASSERT_TRUE(QFile::link(home.Path("elsewhere"), home.Path("run/Halvern Omnel Config Tool.exe.lock")));
+  WardlineRun run(home);
+  int code = -1;
+  ASSERT_TRUE(run.WaitForExit(&code)) << run.Output().toStdString();
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(run.Output().contains("single-instance lock unavailable")) << run.Output().toStdString();
+  EXPECT_FALSE(home.LogText().contains(kShown));
+  EXPECT_FALSE(QFile::exists(home.Path("elsewhere")));
+}
+
 TEST(ProgramStart, SecondStartWithoutArgumentShowsRunningBox) {
   WardlineHome home;
   WardlineRun first(home);
@@ -98,7 +134,7 @@ TEST(ProgramStart, KilledFirstInstanceLeavesNothingThatBlocksTheNext) {
     ::kill(static_cast<pid_t>(pid), SIGKILL);
     first.Process().waitForFinished(10000);
   }
-  ASSERT_TRUE(QFile::exists(home.Path("Halvern Omnel Config Tool Server")));  // stale socket
+  ASSERT_TRUE(QFile::exists(home.Path("run/Halvern Omnel Config Tool Server")));  // stale socket
   QFile::remove(home.LogFile());
   WardlineRun next(home);
   ASSERT_TRUE(WaitShown(home)) << next.Output().toStdString();

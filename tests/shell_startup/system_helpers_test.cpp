@@ -2,6 +2,8 @@
 // single-instance lock.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -135,9 +137,12 @@ TEST(SystemHelpers, AutostartRoundTrip) {
 TEST(SystemHelpers, ProcessMutexHeldFalseThenTrue) {
   TempDir dir;
   ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path());
-  EXPECT_FALSE(isProcessMutexHeld("Omnel test lock/one"));
-  EXPECT_TRUE(isProcessMutexHeld("Omnel test lock/one"));
-  EXPECT_FALSE(isProcessMutexHeld("Omnel test lock/two"));
+  EXPECT_EQ(isProcessMutexHeld("Omnel test lock/one"), 0);
+  EXPECT_EQ(isProcessMutexHeld("Omnel test lock/one"), 1);
+  EXPECT_EQ(isProcessMutexHeld("Omnel test lock/two"), 0);
+  // A lock that cannot be opened is no "first instance".
+  ASSERT_EQ(symlink(dir.Sub("elsewhere").c_str(), dir.Sub("Omnel test lock_three.lock").c_str()), 0);
+  EXPECT_EQ(isProcessMutexHeld("Omnel test lock/three"), -1);
 }
 
 TEST(SystemHelpers, SpecialFolderIsCreatedOnceAndBounded) {

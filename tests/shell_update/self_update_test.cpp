@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
@@ -50,6 +51,7 @@ class FakeUpdateContext : public UpdateContext {
   int downloads = 0;
   int32_t cancelled = 0;
   QString downloadUrl;
+  QString downloadFolder;
   QString downloadDigest;
   UpdateVersionInfo info;
   int32_t own = 10;
@@ -67,10 +69,11 @@ class FakeUpdateContext : public UpdateContext {
     *id = nextId++;
     return 0;
   }
-  int DownloadNewestAppVersion(int32_t* id, const QString& url, const QString&, const QString&,
+  int DownloadNewestAppVersion(int32_t* id, const QString& url, const QString& folder, const QString&,
                                const QString& digest) override {
     ++downloads;
     downloadUrl = url;
+    downloadFolder = folder;
     downloadDigest = digest;
     if (downloadRc < 0) return downloadRc;
     *id = nextId++;
@@ -153,8 +156,10 @@ struct Harness {
   void download(int code, int value, long long stashId = 0) {
     c->slotNewestVersionDownload(c->downloadRequestId(), code, value, stashId);
   }
+  // Into the installer folder, where the download puts it.
   QString writeInstaller(const QString& name, const QByteArray& body = "installer") {
-    QFile f(QDir(dir.path()).filePath(name));
+    QDir(dir.path()).mkdir("updates");
+    QFile f(QDir(dir.path()).filePath("updates/" + name));
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(body);
     return f.fileName();
@@ -355,7 +360,7 @@ TEST(SelfUpdateDownload, ProgressMovesBarAndTrayTextAndAnOptionalUpdateInstallsO
   EXPECT_EQ(h.ctx.record.fileName, h.ctx.downloadedName);
   EXPECT_EQ(h.ctx.record.versionCode, 12);
   ASSERT_EQ(h.catcher.opened.size(), 1u);
-  EXPECT_EQ(h.catcher.opened[0], QUrl::fromLocalFile(QDir(h.dir.path()).filePath(h.ctx.downloadedName)));
+  EXPECT_EQ(h.catcher.opened[0], QUrl::fromLocalFile(QDir(h.dir.path()).filePath("updates/" + h.ctx.downloadedName)));
   EXPECT_EQ(h.quits, 1);
   // The tray entry leaves with the next page.
   EXPECT_FALSE(h.tray->actions().contains(h.c->downloadProgressAction()));
@@ -521,6 +526,47 @@ TEST(SelfUpdateRefusal, InstallChecksTheStoredNameAndDigestAgain) {
   }
 }
 
+TEST(SelfUpdateRefusal, DownloadGoesToAFolderOfItsOwn) {
+  // A version reply may name any file: none of them may land beside the files
+  // the program keeps in its data folder.
+  for (const char* name : {"deployment.ini", "dev.db", "appconfig.db", "config.db", "dev.db-wal", "Setup-1.2.0.run"}) {
+    SCOPED_TRACE(name);
+    Harness h;
+    h.ctx.info.appUrl = QStringLiteral("https://any-host.example.invalid/") + QString::fromLatin1(name);
+    startDownload(h);
+    ASSERT_EQ(h.ctx.downloads, 1);
+    const QString updates = QDir(h.dir.path()).filePath("updates");
+    EXPECT_EQ(h.ctx.downloadFolder, updates);
+    EXPECT_NE(QDir(h.ctx.downloadFolder).canonicalPath(), QDir(h.dir.path()).canonicalPath());
+    const QFileInfo folder(updates);
+    EXPECT_TRUE(folder.isDir() && !folder.isSymLink());
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+    // The installer is looked for there only: a file of that name in the data folder is none.
+    QFile beside(QDir(h.dir.path()).filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+    beside.close();
+    EXPECT_TRUE(findDownloadedInstaller(h.dir.path(), {12, QString::fromLatin1(name), ""}, 12).isEmpty());
+    h.writeInstaller(QString::fromLatin1(name));
+    EXPECT_EQ(findDownloadedInstaller(h.dir.path(), {12, QString::fromLatin1(name), ""}, 12),
+              QFileInfo(QDir(updates).filePath(QString::fromLatin1(name))).absoluteFilePath());
+  }
+  // A link planted in the folder's place is no download folder: nothing is posted.
+  Harness h;
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(QFile::link(elsewhere.path(), QDir(h.dir.path()).filePath("updates")));
+  int code = 0;
+  h.react = [&](HvTitleStyleDialog* d) {
+    if (auto* r = qobject_cast<SettingNewestVersionDownloadFinishedWidget*>(d->contentWidget())) code = r->resultCode();
+    if (auto* page = qobject_cast<SettingVersionUpdateWidget*>(d->contentWidget())) page->leftButton()->click();
+    return 1;
+  };
+  h.check(0);
+  EXPECT_EQ(h.ctx.downloads, 0);
+  EXPECT_LT(code, 0);
+}
+
 TEST(SelfUpdateRefusal, InstallerNamesAndLinks) {
   struct Case {
     const char* name;
@@ -535,9 +581,10 @@ TEST(SelfUpdateRefusal, InstallerNamesAndLinks) {
   QFile target(QDir(outside.path()).filePath("real.run"));
   ASSERT_TRUE(target.open(QIODevice::WriteOnly));
   target.close();
-  ASSERT_TRUE(QFile::link(target.fileName(), QDir(dir.path()).filePath("link.run")));
+  QDir(dir.path()).mkdir("updates");
+  ASSERT_TRUE(QFile::link(target.fileName(), QDir(dir.path()).filePath("updates/link.run")));
   EXPECT_TRUE(findDownloadedInstaller(dir.path(), {3, "link.run", ""}, 3).isEmpty());
-  QDir(dir.path()).mkdir("folder.run");
+  QDir(dir.path()).mkdir("updates/folder.run");
   EXPECT_TRUE(findDownloadedInstaller(dir.path(), {3, "folder.run", ""}, 3).isEmpty());
 }
 

@@ -90,7 +90,8 @@ TEST(SelfUpdateRecords, AnOfferAndTheInstallerOutliveARestart) {
     EXPECT_LE(std::abs(static_cast<qint64>(static_cast<uint32_t>(stored)) - QDateTime::currentSecsSinceEpoch()), 60);
 
     // A finished download of that version, recorded as the controller does.
-    QFile installer(QDir(data.path()).filePath("Setup-1.2.0.run"));
+    QDir(data.path()).mkdir("updates");
+    QFile installer(QDir(data.path()).filePath("updates/Setup-1.2.0.run"));
     ASSERT_TRUE(installer.open(QIODevice::WriteOnly));
     installer.write("abc");
     installer.close();
@@ -107,7 +108,7 @@ TEST(SelfUpdateRecords, AnOfferAndTheInstallerOutliveARestart) {
     EXPECT_EQ(record.fileName, "Setup-1.2.0.run");
     EXPECT_EQ(record.digest, kSha256OfAbc);
     EXPECT_EQ(findDownloadedInstaller(second.update->GetDataFolder(), record, 12),
-              QDir(data.path()).absoluteFilePath("Setup-1.2.0.run"));
+              QDir(data.path()).absoluteFilePath("updates/Setup-1.2.0.run"));
     EXPECT_EQ(second.update->GetNewestAppVersionInfo().digest, kSha256OfAbc);
   }
   {

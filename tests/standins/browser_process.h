@@ -10,15 +10,23 @@ namespace standins_test {
 
 class BrowserProcess {
  public:
-  BrowserProcess(quint16 bridge_port, const QString& name) {
+  // key: the bridge key handed over in an owner-only file, as the program does; none when empty.
+  BrowserProcess(quint16 bridge_port, const QString& name, const QString& key = QString()) {
     dir_ = QString::fromStdString(tmp_.path());
     control_ = dir_ + "/" + name;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    proc_.Start(HV_BROWSER_EXE,
-                {"--no-render", "--bridge", QString("ws://127.0.0.1:%1/").arg(bridge_port), "--frame-log",
-                 dir_ + "/frames.log", "--control", control_},
-                env);
+    QStringList args = {"--no-render", "--bridge", QString("ws://127.0.0.1:%1/").arg(bridge_port), "--frame-log",
+                        dir_ + "/frames.log", "--control", control_};
+    if (!key.isEmpty()) {
+      QFile f(dir_ + "/bridge.key");
+      f.open(QIODevice::WriteOnly);
+      f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+      f.write(key.toUtf8() + "\n");
+      f.close();
+      args << "--bridge-key-file" << dir_ + "/bridge.key";
+    }
+    proc_.Start(HV_BROWSER_EXE, args, env);
   }
   QStringList Log() const {
     return QString::fromUtf8(ReadFileText(dir_ + "/frames.log")).split('\n', Qt::SkipEmptyParts);

@@ -87,7 +87,7 @@ TEST(appconfig_Legacy, RecorderPreviewWindowWithoutChannelIsPruned) {
     s.SetInt64(7, "/offline/previewwindow2/deviceId");
     s.SetInt(1, "/offline/previewwindow2/channelId");
     s.SetInt64(7, "/online/previewwindow3/deviceId");  // not in the cloud list
-    s.SetString("plain", "/Offline/Dev0/Username");    // step 0 does not run again
+    s.SetString("plain", "/Offline/Dev0/Username");    // left in clear by an older version
   }
   IPCLegacyDeviceImport import(&db.store, nullptr);
   IPCNVRAM s;
@@ -96,8 +96,12 @@ TEST(appconfig_Legacy, RecorderPreviewWindowWithoutChannelIsPruned) {
   EXPECT_GT(s.Exists("/offline/previewwindow1/"), 0);
   EXPECT_GT(s.Exists("/offline/previewwindow2/"), 0);
   EXPECT_GT(s.Exists("/online/previewwindow3/"), 0);
-  EXPECT_EQ("plain",
-            devdbtest::sql_value(path, "SELECT StringValue FROM HVNVRAM WHERE HVKEY = 'Offline/Dev0/Username'"));
+  // Not at version 2 either does a credential stay in clear.
+  EXPECT_EQ("172", devdbtest::sql_value(
+                       path, "SELECT length(StringValue) FROM HVNVRAM WHERE HVKEY = 'Offline/Dev0/Username'"));
+  char user[16] = {};
+  ASSERT_EQ(0, s.GetString(user, sizeof user, "/Offline/Dev0/Username"));
+  EXPECT_STREQ("plain", user);
   int32_t version = 0;
   ASSERT_EQ(0, s.GetInt(&version, "/APPNVRAMVersion"));
   EXPECT_EQ(4, version);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -25,6 +27,12 @@ TEST(devdb_Open, FreshFileHasEveryTableAtTheCurrentVersion) {
   EXPECT_EQ("6", db.Value("SELECT pk FROM pragma_table_info('IPCDEVICEGROUP') "
                           "WHERE name = 'User'"));
   EXPECT_EQ("wal", db.Value("PRAGMA journal_mode"));
+  // It holds credentials and tokens: the owner's alone, like its journal.
+  for (const std::string& p : {db.path, db.path + "-wal"}) {
+    EXPECT_EQ(std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+              std::filesystem::status(p).permissions() & std::filesystem::perms::mask)
+        << p;
+  }
   EXPECT_EQ(
       "DeviceID,Type,HttpPort,VideoPort,VoiceCallMode,IP,Alias,Username,"
       "Password,Mac,State,SSID,QRCode,"
@@ -114,10 +122,10 @@ TEST(devdb_Migrate, VersionZeroRunsEveryStep) {
                                     "IPCDEVICEGROUP WHERE ParentGroupID = 'G1' ORDER BY IDOrder)"));
   // Widened once by the halves-of-32 step; the halves-of-64 step leaves the
   // wide form.
-  EXPECT_EQ("4,256,288,288", db.Value("SELECT group_concat(length(ChannelsHidden), ',') FROM "
+  EXPECT_EQ("4,512,512,512", db.Value("SELECT group_concat(length(ChannelsHidden), ',') FROM "
                                       "(SELECT ChannelsHidden FROM IPCDEVICE ORDER BY DeviceID)"));
-  EXPECT_EQ(std::string(32, '2'), db.Value("SELECT substr(ChannelsHidden, 257) FROM IPCDEVICE WHERE "
-                                           "DeviceID = 4"));
+  EXPECT_EQ(std::string(32, '1') + std::string(224, '0') + std::string(32, '2') + std::string(224, '0'),
+            db.Value("SELECT ChannelsHidden FROM IPCDEVICE WHERE DeviceID = 4"));
 }
 
 TEST(devdb_Migrate, LaterVersionsRunTheirRemainingSteps) {
@@ -125,9 +133,9 @@ TEST(devdb_Migrate, LaterVersionsRunTheirRemainingSteps) {
     const char* fixture;
     const char* hidden_lengths;
   } cases[] = {
-      {"devdb_v2.db", "4,256,288,288"},
-      {"devdb_v6.db", "4,256,288,288"},  // already wide: the second widening leaves them
-      {"devdb_v11.db", "4,256,288,288"},
+      {"devdb_v2.db", "4,512,512,512"},
+      {"devdb_v6.db", "4,512,512,512"},  // already wide: the second widening leaves them
+      {"devdb_v11.db", "4,512,512,512"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -166,25 +174,42 @@ TEST(devdb_Migrate, FailingStepIsRolledBackAndRetried) {
   EXPECT_EQ("2", db.Value("SELECT COUNT(*) FROM IPCDEVICEGROUP"));
 }
 
+// A text whose every position is told apart from its neighbours and from '0'.
+std::string hidden_text(size_t n) {
+  std::string t;
+  for (size_t i = 0; i < n; ++i) t.push_back(static_cast<char>('a' + i % 26));
+  return t;
+}
+
 TEST(devdb_Migrate, ChannelsHiddenWideningTable) {
-  const std::string a32(32, 'a'), b32(32, 'b'), c36(36, 'c');
-  struct Case {
-    std::string text;
-    int32_t h;
-    std::string want;
-  } cases[] = {
-      {"abcd", 32, "abcd"},                                                        // shorter than a half
-      {a32, 32, a32 + std::string(224, '0')},                                      // one half: padded to 256
-      {a32 + b32, 32, a32 + std::string(224, '0') + b32},                          // both halves
-      {a32 + b32 + c36, 32, a32 + std::string(224, '0') + b32},                    // beyond 2h dropped
-      {a32 + std::string(224, '0') + b32, 64, a32 + std::string(224, '0') + b32},  // already wide
-      {a32, 64, a32},                                                              // shorter than 64
-  };
-  for (const Case& c : cases) {
-    char out[513];
-    DevDbMigration::WidenChannelsHidden(c.text.c_str(), c.h, out, sizeof out);
-    EXPECT_EQ(c.want, out) << c.text.size() << " h=" << c.h;
+  // Both steps, every length class: shorter than a half, one half, between one
+  // and two halves, two halves, longer, one short of and exactly the wide form.
+  const size_t lengths[] = {0, 31, 32, 63, 64, 100, 128, 129, 200, 511, 512, 3000};
+  for (int32_t h : {32, 64}) {
+    for (size_t n : lengths) {
+      const std::string text = hidden_text(n);
+      std::string want = text;
+      if (n >= static_cast<size_t>(h) && n != 512) {
+        // The rule of the wide form, spelled out: T[0,h) at 0, T[h,2h) at 256.
+        want.assign(512, '0');
+        want.replace(0, h, text, 0, h);
+        const size_t second = std::min(n - h, static_cast<size_t>(h));
+        want.replace(256, second, text, h, second);
+      }
+      char out[513];
+      DevDbMigration::WidenChannelsHidden(text.c_str(), h, out, sizeof out);
+      EXPECT_EQ(want, out) << n << " characters, h=" << h;
+    }
   }
+  // The example of the rule: 64 characters with halves of 32.
+  const std::string a32(32, 'a'), b32(32, 'b');
+  char out[513];
+  DevDbMigration::WidenChannelsHidden((a32 + b32).c_str(), 32, out, sizeof out);
+  EXPECT_EQ(a32 + std::string(224, '0') + b32 + std::string(224, '0'), out);
+  // The two steps of one run: the second leaves what the first widened.
+  char twice[513];
+  DevDbMigration::WidenChannelsHidden(out, 64, twice, sizeof twice);
+  EXPECT_STREQ(out, twice);
 }
 
 }  // namespace

@@ -11,9 +11,10 @@ h4=1010
 h32=$(printf '1%.0s' $(seq 32))
 h64=$(printf '1%.0s' $(seq 32))$(printf '2%.0s' $(seq 32))
 h100=$(printf '1%.0s' $(seq 32))$(printf '2%.0s' $(seq 32))$(printf '3%.0s' $(seq 36))
-# The same after the halves-of-32 widening (the 512 form, cut after its text).
-w32=$h32$(printf '0%.0s' $(seq 224))
-w64=$h32$(printf '0%.0s' $(seq 224))$(printf '2%.0s' $(seq 32))
+# The same after the halves-of-32 widening: the 512 form.
+z224=$(printf '0%.0s' $(seq 224))
+w32=$h32$z224$(printf '0%.0s' $(seq 256))
+w64=$h32$z224$(printf '2%.0s' $(seq 32))$z224
 
 base_tables() {
   cat <<SQL
@@ -40,11 +41,13 @@ SQL
 }
 
 devices() {
-  # $1..$4: the four ChannelsHidden texts
+  # $1..$4: the four ChannelsHidden texts. Device 2, a recorder, is a member of
+  # the cloud, local and direct lists (state 21); device 1, a camera, of the
+  # cloud list.
   cat <<SQL
 INSERT INTO IPCDEVICE (DeviceID, Type, Alias, Username, Password, State, ChannelsHidden)
   VALUES (1, 0, 'cam ''one''', 'admin', 'secret', 2, '$1');
-INSERT INTO IPCDEVICE (DeviceID, Type, Alias, State, ChannelsHidden) VALUES (2, 1, 'rec', 2, '$2');
+INSERT INTO IPCDEVICE (DeviceID, Type, Alias, State, ChannelsHidden) VALUES (2, 1, 'rec', 21, '$2');
 INSERT INTO IPCDEVICE (DeviceID, Type, Alias, State, ChannelsHidden) VALUES (3, 0, 'c3', 2, '$3');
 INSERT INTO IPCDEVICE (DeviceID, Type, Alias, State, ChannelsHidden) VALUES (4, 0, 'c4', 2, '$4');
 SQL

@@ -136,6 +136,27 @@ TEST(NetAddrTest, UrlSplitTable) {
       {"https://h.example.com/a?t=12:30", 0, "https://h.example.com", -7, "/a?t=12:30"},
       {"httpnocolon", -1, "", -7, ""},
       {"http:", 0, "http:", -7, ""},
+      // IPv6 literals come bare, like IPv4 text.
+      {"https://[::1]:443/x", 0, "::1", 443, "/x"},
+      {"https://[2001:db8::7]/p:q", 0, "2001:db8::7", -7, "/p:q"},
+      {"https://[::1]", 0, "::1", -7, ""},
+      {"[::1]:8100", 0, "::1", 8100, ""},
+      {"https://[::1]x/", -1, "", -7, ""},
+      {"https://[::1", -1, "", -7, ""},
+      {"https://[]:1/", -1, "", -7, ""},
+      {"https://[zz]:1/", -1, "", -7, ""},
+      // A port is 1 to 65535 in digits and nothing else.
+      {"https://h.example.com:65535/a", 0, "https://h.example.com", 65535, "/a"},
+      {"https://h.example.com:1", 0, "https://h.example.com", 1, ""},
+      {"https://h.example.com:80x/a", -1, "", -7, ""},
+      {"https://h.example.com:/a", -1, "", -7, ""},
+      {"https://h.example.com:0/a", -1, "", -7, ""},
+      {"https://h.example.com:65536/a", -1, "", -7, ""},
+      {"https://h.example.com:99999", -1, "", -7, ""},
+      {"https://h.example.com:-1/a", -1, "", -7, ""},
+      {"https://h.example.com:080/a", 0, "https://h.example.com", 80, "/a"},
+      {"https://h.example.com:000080/a", -1, "", -7, ""},
+      {"10.1.1.1:554x", -1, "", -7, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -143,6 +164,10 @@ TEST(NetAddrTest, UrlSplitTable) {
     char path[128] = "";
     int32_t port = -7;
     EXPECT_EQ(c.rc, url_split(host, sizeof(host), &port, path, sizeof(path), c.url));
+    if (c.rc != 0) {
+      EXPECT_EQ(c.port, port);  // a refused address hands out no port
+      continue;
+    }
     EXPECT_STREQ(c.host, host);
     EXPECT_EQ(c.port, port);
     EXPECT_STREQ(c.path, path);
@@ -163,6 +188,11 @@ TEST(NetAddrTest, RtspSslSplitAndSchemeStrip) {
   ASSERT_EQ(0, url_split_ssl(host, sizeof(host), &port, nullptr, 0, "ssl://push.example.com:9443"));
   EXPECT_STREQ("push.example.com", host);
   EXPECT_EQ(9443, port);
+  for (const char* bad : {"ssl://push.example.com:0", "ssl://push.example.com:70000", "ssl://push.example.com:9443x"}) {
+    port = -7;
+    EXPECT_EQ(-1, url_split_ssl(host, sizeof(host), &port, nullptr, 0, bad)) << bad;
+    EXPECT_EQ(-7, port) << bad;
+  }
 
   EXPECT_STREQ("a.com", url_strip_http_scheme("HtTpS://a.com", &port));
   EXPECT_EQ(443, port);

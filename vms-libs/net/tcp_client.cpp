@@ -40,6 +40,12 @@ int HV_TCPCLIENT::Init(const char* host, int32_t port) {
     return -1;
   }
   op_start_ms_ = 0;
+  // 0 or less asks for the default port; above 65535 there is no port to
+  // connect to (cutting it to 16 bits would reach another one).
+  if (port > 65535) {
+    TCP_LOG("[%s] port %d out of range", host, static_cast<int>(port));
+    return -1;
+  }
 
   uint32_t version = 1;
   if (net_ip_version(host, &version)) {

@@ -1,9 +1,11 @@
 #include "platform/app_paths.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/result.h"
@@ -33,6 +35,13 @@ int xdg_or_home(const char* var, const char* home_suffix, char* out, size_t cap)
   return put(out, cap, home, home_suffix);
 }
 
+// A folder of this user that no one else may enter, read without following a link.
+bool private_folder(const char* path) {
+  struct stat st;
+  if (lstat(path, &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
 }  // namespace
 
 int app_data_home(char* out, size_t cap) {
@@ -53,8 +62,24 @@ int app_temp_dir(char* out, size_t cap) {
 }
 
 int app_runtime_dir(char* out, size_t cap) {
-  if (const char* v = absolute_env("XDG_RUNTIME_DIR")) return put(out, cap, v, "");
-  return app_temp_dir(out, cap);
+  if (const char* v = absolute_env("XDG_RUNTIME_DIR")) {
+    if (private_folder(v)) return put(out, cap, v, "");
+  }
+  char tmp[512];
+  if (app_temp_dir(tmp, sizeof(tmp)) != kOk) return kFailed;
+  char own[64];
+  std::snprintf(own, sizeof(own), "/omnel-config-%lu", static_cast<unsigned long>(geteuid()));
+  if (put(out, cap, tmp, own) != kOk) return kFailed;
+  // An existing folder is taken only when it passes the same test as a made one.
+  if (mkdir(out, 0700) != 0 && errno != EEXIST) {
+    out[0] = '\0';
+    return kFailed;
+  }
+  if (!private_folder(out)) {
+    out[0] = '\0';
+    return kFailed;
+  }
+  return kOk;
 }
 
 int app_self_exe(char* out, size_t cap) {

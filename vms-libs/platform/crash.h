@@ -21,6 +21,13 @@ int crash_set_report_path(const char* path); // the log file; empty: standard er
 // Installs the handler (alternate stack, signal actions). kOk or kFailed.
 int crash_install();
 
+// Gives the calling thread an alternate signal stack of its own when it has none
+// yet, so that a stack overflow on this thread still reaches the handler; the
+// stack goes when the thread ends. The platform thread helper calls it in every
+// thread it starts; the program's thread-start hook (thread_hook/) does so for
+// every other thread. kOk or kFailed.
+int crash_thread_stack_attach();
+
 // Local time as the handler reads it (from the real-time clock and the offset
 // to UTC taken when the handler is installed).
 struct CrashTime {

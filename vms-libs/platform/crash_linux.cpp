@@ -7,6 +7,8 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +34,27 @@ void* g_frames[64];
 alignas(16) char g_alt_stack[64 * 1024];
 
 const int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
+// Alternate stacks of the other threads: mapped with a guard page below, one per
+// thread, unmapped by the key's destructor when the thread ends.
+constexpr size_t kThreadAltStackBytes = 64 * 1024;
+pthread_key_t g_alt_key;
+pthread_once_t g_alt_once = PTHREAD_ONCE_INIT;
+bool g_alt_key_ok = false;
+
+void release_thread_stack(void* base) {
+  stack_t current{};
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  char* usable = static_cast<char*>(base) + page;
+  if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == usable && !(current.ss_flags & SS_ONSTACK)) {
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+  }
+  munmap(base, kThreadAltStackBytes + page);
+}
+
+void make_alt_key() { g_alt_key_ok = pthread_key_create(&g_alt_key, &release_thread_stack) == 0; }
 
 bool set_text(char* dst, size_t cap, const char* src) {
   if (src == nullptr) src = "";
@@ -291,6 +314,31 @@ int crash_compose_name(const char* path, const char* platform, const char* tag,
   o.put(ext);
   if (!o.ok) {
     out[0] = '\0';
+    return kFailed;
+  }
+  return kOk;
+}
+
+int crash_thread_stack_attach() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) != 0) return kFailed;
+  if (!(current.ss_flags & SS_DISABLE)) return kOk;  // this thread has one already
+  pthread_once(&g_alt_once, &make_alt_key);
+  if (!g_alt_key_ok) return kFailed;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* base = mmap(nullptr, kThreadAltStackBytes + page, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (base == MAP_FAILED) return kFailed;
+  // A handler that overruns its stack faults on the guard page, never on other memory.
+  mprotect(base, page, PROT_NONE);
+  stack_t alt{};
+  alt.ss_sp = static_cast<char*>(base) + page;
+  alt.ss_size = kThreadAltStackBytes;
+  if (sigaltstack(&alt, nullptr) != 0 || pthread_setspecific(g_alt_key, base) != 0) {
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    munmap(base, kThreadAltStackBytes + page);
     return kFailed;
   }
   return kOk;

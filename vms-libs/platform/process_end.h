@@ -12,8 +12,14 @@ namespace plat {
 // allowed), value above 1 and within 32 bits. kOk with the pid, else kFailed.
 int pid_parse_strict(const char* text, size_t len, int32_t* pid);
 
+// The one reader of a pid file (the back end's server/app.pid): the first line
+// of the file, at most 32 bytes, by pid_parse_strict's rules. kOk with the
+// pid; kFailed when the file is absent, unreadable or holds no such pid.
+int pid_file_read(const char* path, int32_t* pid);
+
 // 1 when pid runs (not a zombie) and its executable lies in folder (a path
-// prefix ending at a separator), else 0.
+// prefix ending at a separator, the folder taken with its links resolved),
+// else 0.
 int process_runs_from(int32_t pid, const char* folder);
 
 // When pid runs from folder: SIGTERM, then SIGKILL after wait_ms if it is still

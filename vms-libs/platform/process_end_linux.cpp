@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <unistd.h>
@@ -54,11 +56,26 @@ int pid_parse_strict(const char* text, size_t len, int32_t* pid) {
   return kOk;
 }
 
+int pid_file_read(const char* path, int32_t* pid) {
+  if (path == nullptr || pid == nullptr) return kFailed;
+  FILE* f = std::fopen(path, "re");
+  if (f == nullptr) return kFailed;
+  char buf[33];
+  const size_t n = std::fread(buf, 1, sizeof(buf) - 1, f);
+  std::fclose(f);
+  size_t line = 0;
+  while (line < n && buf[line] != '\n') ++line;
+  return pid_parse_strict(buf, line, pid);
+}
+
 int process_runs_from(int32_t pid, const char* folder) {
   if (pid <= 1 || folder == nullptr || folder[0] == '\0' || pid == process_self_id()) return 0;
   if (!process_alive(pid)) return 0;
   char exe[4096];
   if (process_exe_path(pid, exe, sizeof(exe)) != kOk) return 0;
+  // The executable's link is resolved; so is the folder it is compared with.
+  char resolved[PATH_MAX];
+  if (realpath(folder, resolved) != nullptr) folder = resolved;
   size_t n = std::strlen(folder);
   while (n > 1 && folder[n - 1] == '/') --n;
   return (std::strncmp(exe, folder, n) == 0 && exe[n] == '/') ? 1 : 0;

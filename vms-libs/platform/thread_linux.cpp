@@ -5,10 +5,30 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <new>
 
+#include "platform/crash.h"
 #include "platform/result.h"
 
 namespace plat {
+
+namespace {
+
+struct ThreadStart {
+  ThreadEntry entry;
+  void* arg;
+};
+
+// Every thread of ours runs with its own alternate signal stack, so that a
+// stack overflow in it still ends in a crash dump.
+void* thread_trampoline(void* p) {
+  ThreadStart start = *static_cast<ThreadStart*>(p);
+  delete static_cast<ThreadStart*>(p);
+  crash_thread_stack_attach();
+  return start.entry(start.arg);
+}
+
+}  // namespace
 
 static_assert(sizeof(pthread_t) <= sizeof(uint64_t), "pthread_t must fit a ThreadHandle");
 
@@ -17,10 +37,18 @@ int thread_create(ThreadHandle* out, ThreadEntry entry, void* arg, int detached)
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return kFailed;
   if (detached) pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  auto* start = new (std::nothrow) ThreadStart{entry, arg};
+  if (start == nullptr) {
+    pthread_attr_destroy(&attr);
+    return kFailed;
+  }
   pthread_t t;
-  int e = pthread_create(&t, &attr, entry, arg);
+  int e = pthread_create(&t, &attr, &thread_trampoline, start);
   pthread_attr_destroy(&attr);
-  if (e != 0) return kFailed;
+  if (e != 0) {
+    delete start;
+    return kFailed;
+  }
   out->native = 0;
   std::memcpy(&out->native, &t, sizeof t);
   return kOk;

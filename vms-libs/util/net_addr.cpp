@@ -163,37 +163,65 @@ const char* na_ipv6_to_text(const uint8_t* b, char* text, size_t size) {
 }
 
 // The shared tail of the URL splitters: host up to ':' or '/', port, path.
+// The port after a ':' up to the path or the end: 1 to 65535 in decimal digits,
+// nothing else ("80x", "", "0", "65536" are refused).
+bool na_parse_port(const char* p, const char* end, int32_t* port) {
+  if (p == end || end - p > 5) return false;
+  int32_t value = 0;
+  for (; p < end; ++p) {
+    if (!na_is_digit(*p)) return false;
+    value = value * 10 + (*p - '0');
+  }
+  if (value < 1 || value > 65535) return false;
+  *port = value;
+  return true;
+}
+
 // With keep_scheme_for_domains a host that is not IPv4 text is written from the
-// URL's very start, scheme included.
+// URL's very start, scheme included. An IPv6 literal in brackets is written bare.
 int na_split_part(char* host, size_t host_size, int32_t* port, char* path, size_t path_size,
                   const char* url, const char* part, bool keep_scheme_for_domains) {
-  const char* slash = strchr(part, '/');
-  const char* colon = strchr(part, ':');
+  const char* host_begin = part;
+  const char* host_end = nullptr;
+  const char* after = nullptr;  // the first character after the host
+  bool is_v6 = false;
+  if (*part == '[') {
+    const char* close = strchr(part, ']');
+    if (close == nullptr) return -1;
+    char literal[NET_ADDR_TEXT_SIZE];
+    size_t n = static_cast<size_t>(close - part - 1);
+    uint8_t v6[16];
+    if (n == 0 || n >= sizeof(literal)) return -1;
+    memcpy(literal, part + 1, n);
+    literal[n] = '\0';
+    if (!na_parse_ipv6(literal, v6)) return -1;
+    host_begin = part + 1;
+    host_end = close;
+    after = close + 1;
+    if (*after != '\0' && *after != ':' && *after != '/') return -1;
+    is_v6 = true;
+  }
+  const char* slash = strchr(is_v6 ? after : part, '/');
+  const char* colon = is_v6 ? (*after == ':' ? after : nullptr) : strchr(part, ':');
   // A ':' after the first '/' belongs to the path, not to a port.
   if (colon != nullptr && slash != nullptr && colon > slash) colon = nullptr;
-  const char* end = colon != nullptr ? colon : (slash != nullptr ? slash : part + strlen(part));
+  if (!is_v6) host_end = colon != nullptr ? colon : (slash != nullptr ? slash : part + strlen(part));
+  int32_t parsed_port = -1;
+  if (colon != nullptr && !na_parse_port(colon + 1, slash != nullptr ? slash : colon + 1 + strlen(colon + 1), &parsed_port)) {
+    return -1;
+  }
   if (host != nullptr) {
-    size_t host_len = static_cast<size_t>(end - part);
+    size_t host_len = static_cast<size_t>(host_end - host_begin);
     uint8_t v4[4];
-    bool is_v4 = na_parse_ipv4(part, host_len, v4);
-    const char* from = (keep_scheme_for_domains && !is_v4) ? url : part;
-    size_t n = static_cast<size_t>(end - from);
+    bool bare = is_v6 || na_parse_ipv4(host_begin, host_len, v4);
+    const char* from = (keep_scheme_for_domains && !bare) ? url : host_begin;
+    size_t n = static_cast<size_t>(host_end - from);
     if (host_size == 0 || n >= host_size) return -1;
     memcpy(host, from, n);
     host[n] = '\0';
-    if (keep_scheme_for_domains && !is_v4 && colon == nullptr && slash == nullptr) return 0;
+    if (keep_scheme_for_domains && !bare && colon == nullptr && slash == nullptr) return 0;
   }
-  if (port != nullptr && colon != nullptr) {
-    const char* p = colon + 1;
-    int64_t value = 0;
-    int digits = 0;
-    while (na_is_digit(*p) && digits < 10) {
-      value = value * 10 + (*p - '0');
-      ++p;
-      ++digits;
-    }
-    *port = value > 0x7fffffff ? -1 : static_cast<int32_t>(value);
-  }
+  if (port != nullptr && colon != nullptr) *port = parsed_port;
   if (path != nullptr && slash != nullptr) {
     if (path_size == 0 || strlen(slash) >= path_size) return -1;
     memcpy(path, slash, strlen(slash) + 1);

@@ -11,10 +11,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
+#include "platform/fs.h"
+#include "platform/private_file.h"
+#include "platform/result.h"
 #include "util/bounded_copy.h"
 #include "util/encoding.h"
 #include "util/hvwlog.h"
@@ -226,72 +227,71 @@ int rsa_generate_keypair_pem(char* public_pem, size_t public_cap, char* private_
   return r;
 }
 
+namespace {
+
+// Loads the pair from an existing key file, narrowing wider rights first.
+int rsa_keypair_load(const char* path, char* public_pem, size_t public_cap, char* private_pem,
+                     size_t private_cap) {
+  if (plat::private_file_narrow(path) != plat::kOk) {
+    hvwlog_print(HVLOG_MODULE_BASE, 2, "#ERROR# Key file %s cannot be made private\n", path);
+    return -1;
+  }
+  std::FILE* f = std::fopen(path, "rbe");
+  if (!f) {
+    hvwlog_print(HVLOG_MODULE_BASE, 2, "#ERROR# Key file %s is unreadable\n", path);
+    return -1;
+  }
+  char text[kMaxKeyFile];
+  const size_t n = std::fread(text, 1, sizeof text - 1, f);
+  const bool read_ok = !std::ferror(f) && std::feof(f);
+  std::fclose(f);
+  if (!read_ok || n == 0) {
+    OPENSSL_cleanse(text, sizeof text);
+    hvwlog_print(HVLOG_MODULE_BASE, 2, "#ERROR# Key file %s is unreadable\n", path);
+    return -1;
+  }
+  text[n] = '\0';
+  BIO* bio = BIO_new_mem_buf(text, static_cast<int>(n));
+  EVP_PKEY* key = bio ? PEM_read_bio_PrivateKey(bio, nullptr, rsa_no_password, nullptr) : nullptr;
+  BIO_free(bio);
+  OPENSSL_cleanse(text, sizeof text);
+  int r = -1;
+  if (rsa_key_fits_format(key)) r = rsa_pem_texts(key, public_pem, public_cap, private_pem, private_cap);
+  EVP_PKEY_free(key);
+  ERR_clear_error();
+  if (r != 0) hvwlog_print(HVLOG_MODULE_BASE, 2, "#ERROR# Key file %s does not hold a usable key\n", path);
+  return r;
+}
+
+}  // namespace
+
 int rsa_keypair_load_or_create(const char* path, char* public_pem, size_t public_cap,
                                char* private_pem, size_t private_cap) {
-  namespace fs = std::filesystem;
   if (!path || !path[0] || !public_pem || !private_pem) return -1;
-  const fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
-  std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
+  // Any entry at the path (a damaged file, a folder, a link) is the
+  // installation's key file: it is read or refused, never replaced.
+  if (plat::fs_exists(path)) return rsa_keypair_load(path, public_pem, public_cap, private_pem, private_cap);
 
-  if (fs::exists(st)) {
-    if (!fs::is_regular_file(st)) return -1;
-    if ((st.permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none) {
-      fs::permissions(path, kOwnerOnly, fs::perm_options::replace, ec);
-      if (ec) {
-        hvwlog_print(HVLOG_MODULE_BASE, 2, "#ERROR# Failed to narrow the key file %s\n", path);
-        return -1;
-      }
-    }
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return -1;
-    char text[kMaxKeyFile];
-    const size_t n = std::fread(text, 1, sizeof text - 1, f);
-    const bool read_ok = !std::ferror(f) && std::feof(f);
-    std::fclose(f);
-    if (!read_ok || n == 0) {
-      OPENSSL_cleanse(text, sizeof text);
-      hvwlog_print(HVLOG_MODULE_BASE, 2, "#ERROR# Key file %s is unreadable\n", path);
-      return -1;
-    }
-    text[n] = '\0';
-    BIO* bio = BIO_new_mem_buf(text, static_cast<int>(n));
-    EVP_PKEY* key = bio ? PEM_read_bio_PrivateKey(bio, nullptr, rsa_no_password, nullptr) : nullptr;
-    BIO_free(bio);
-    OPENSSL_cleanse(text, sizeof text);
-    int r = -1;
-    if (rsa_key_fits_format(key)) r = rsa_pem_texts(key, public_pem, public_cap, private_pem,
-                                                    private_cap);
-    EVP_PKEY_free(key);
-    ERR_clear_error();
-    if (r != 0) hvwlog_print(HVLOG_MODULE_BASE, 2, "#ERROR# Key file %s does not hold a usable key\n", path);
-    return r;
-  }
-
-  const fs::path parent = fs::path(path).parent_path();
-  if (!parent.empty() && !fs::is_directory(parent, ec)) return -1;
   if (rsa_generate_keypair_pem(public_pem, public_cap, private_pem, private_cap) != 0) return -1;
-  // Written beside the target with owner-only access before any byte of the
-  // key goes in, then renamed into place.
+  // Written beside the target, created owner-only before any byte of the key
+  // goes in, then moved into place only while the target is still free.
   const std::string tmp = std::string(path) + ".tmp";
-  fs::remove(tmp, ec);
-  std::FILE* f = std::fopen(tmp.c_str(), "wbx");
-  bool ok = f != nullptr;
-  if (ok) {
-    fs::permissions(tmp, kOwnerOnly, fs::perm_options::replace, ec);
-    ok = !ec;
-  }
+  plat::fs_remove_file(tmp.c_str());
+  bool ok = plat::private_file_make(tmp.c_str()) == plat::kOk;
+  std::FILE* f = ok ? std::fopen(tmp.c_str(), "wbe") : nullptr;
+  ok = f != nullptr;
   const size_t len = std::strlen(private_pem);
   if (ok) ok = std::fwrite(private_pem, 1, len, f) == len && std::fflush(f) == 0;
   if (f && std::fclose(f) != 0) ok = false;
-  if (ok) {
-    fs::rename(tmp, path, ec);
-    ok = !ec;
-  }
-  if (!ok) {
-    fs::remove(tmp, ec);
+  const bool placed = ok && plat::fs_rename_noreplace(tmp.c_str(), path) == plat::kOk;
+  if (!placed) {
+    plat::fs_remove_file(tmp.c_str());
     OPENSSL_cleanse(private_pem, private_cap);
     public_pem[0] = '\0';
+    // Another start made the file first: that one is the installation's pair.
+    if (ok && plat::fs_exists(path)) {
+      return rsa_keypair_load(path, public_pem, public_cap, private_pem, private_cap);
+    }
     hvwlog_print(HVLOG_MODULE_BASE, 2, "#ERROR# Failed to write the key file %s\n", path);
     return -1;
   }

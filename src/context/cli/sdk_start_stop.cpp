@@ -1,12 +1,15 @@
-// sdk_start_stop --data DIR: starts the SDK context on a data folder, switches
-// it to background mode, stops it twice and says how each step went. Exit 0
-// when every step answered as it should.
+// sdk_start_stop --data DIR: starts the SDK context on a data folder, checks
+// its stores and key file are there and private, switches it to background
+// mode, stops it twice and says how each step went. Exit 0 when every step
+// answered as it should.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "context/ipc_app_context.h"
+#include "devicemodel/hv_kvstore.h"
 #include "hvdownloader/download_files.h"
+#include "platform/private_file.h"
 #include "util/file_util.h"
 #include "util/hvwlog.h"
 
@@ -42,6 +45,13 @@ int main(int argc, char** argv) {
     failures += Check(ctx.StartApp(&id, 1, 0) == 0, "StartApp returned 0");
     failures += Check(FileExists((std::string(data) + "/dev.db").c_str()) == 1, "dev.db exists");
     failures += Check(FileExists((std::string(data) + "/appconfig.db").c_str()) == 1, "appconfig.db exists");
+    const std::string key_file = std::string(data) + "/" + kNvramKeyFileName;
+    failures += Check(FileExists(key_file.c_str()) == 1, "key file exists");
+    for (const char* name : {"dev.db", "appconfig.db", kNvramKeyFileName}) {
+      failures += Check(plat::private_is_owner_only((std::string(data) + "/" + name).c_str()) == 1,
+                        (std::string(name) + " is the owner's alone").c_str());
+    }
+    failures += Check(plat::private_is_owner_only(data) == 1, "data folder is the owner's alone");
     failures += Check(ctx.StartApp(&id, 1, 1) == 0 && ctx.GetMode() == 1, "second StartApp switched to background");
     failures += Check(ctx.StopApp(&id, 1) == 0 && !ctx.IsStarted(), "StopApp returned 0");
     failures += Check(ctx.StopApp(&id, 1) == 0, "second StopApp returned 0");

@@ -72,7 +72,7 @@ void CInstallApp::RunSetupPages(unsigned short language) {
     if (!ReadRegisteredInstallFolder(&folder)) return;
     // The back end's pid file is the user's to write: only a plain number of a
     // program inside the installation is acted on.
-    KillProcessFromPidFile(JoinPath(folder, QStringLiteral("server/app.pid")), folder);
+    EndBackendFromPidFile(folder);
   }
   if (!HasEnoughSpace(TempPath())) {
     RunMessage(151, 1);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/process_end.h"
 #include "platform/process_scan.h"
 #include "platform/result.h"
 #include "platform/sleep.h"
@@ -14,6 +15,8 @@ namespace {
 
 constexpr int kMaxKills = 100;
 constexpr uint32_t kKillRoundPauseMs = 100;
+// How long the back end gets to end after TERM, and again after KILL.
+constexpr int kPidFileEndWaitMs = 5000;
 
 QString ExeOf(const plat::ProcessInfo& info) {
   QString exe = QFile::decodeName(info.exe);
@@ -88,30 +91,12 @@ bool KillProcessesByName(const QString& name, const QString& under_folder) {
   return true;
 }
 
-bool ParsePidText(const QByteArray& text, int32_t* pid) {
-  QByteArray line = text;
-  if (line.endsWith('\n')) line.chop(1);
-  if (line.endsWith('\r')) line.chop(1);
-  if (line.isEmpty() || line.size() > 9) return false;
-  for (char c : line)
-    if (c < '0' || c > '9') return false;
-  bool ok = false;
-  int value = line.toInt(&ok);
-  if (!ok || value <= 0) return false;
-  if (pid != nullptr) *pid = value;
-  return true;
-}
-
-bool KillProcessFromPidFile(const QString& pid_file, const QString& under_folder) {
-  QFile f(pid_file);
-  if (under_folder.isEmpty() || !f.open(QIODevice::ReadOnly)) return false;
-  QByteArray text = f.read(16);
+bool EndBackendFromPidFile(const QString& install_folder) {
+  if (install_folder.isEmpty()) return false;
+  const QByteArray server = QFile::encodeName(QDir(install_folder).filePath(QStringLiteral("server")));
   int32_t pid = 0;
-  if (!ParsePidText(text, &pid)) return false;
-  char exe[4096];
-  if (plat::process_exe_path(pid, exe, sizeof exe) != plat::kOk) return false;
-  if (!PathIsInside(QFile::decodeName(exe), under_folder)) return false;
-  return plat::process_kill(pid) == plat::kOk;
+  if (plat::pid_file_read((server + "/app.pid").constData(), &pid) != plat::kOk) return false;
+  return plat::process_end_in_folder(pid, server.constData(), kPidFileEndWaitMs) == plat::kOk;
 }
 
 }  // namespace setup

@@ -2,7 +2,6 @@
 // executable lies inside the folder the caller names (the install folder), so a
 // program of the same name elsewhere is never touched. Thread-safe.
 #pragma once
-#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -24,11 +23,10 @@ bool PathIsInside(const QString& path, const QString& folder);
 // Ends the matching processes inside under_folder, at most 100, searching again
 // 100 ms after each round. Nothing is ended when under_folder is empty. Always true.
 bool KillProcessesByName(const QString& name, const QString& under_folder);
-// Parses a process id file's text (one line: a positive decimal number of at
-// most 9 digits, nothing else) into *pid; false for anything else.
-bool ParsePidText(const QByteArray& text, int32_t* pid);
-// Ends the process named by a pid file when its executable lies inside
-// under_folder. True when it was ended.
-bool KillProcessFromPidFile(const QString& pid_file, const QString& under_folder);
+// Ends the back end named by "server/app.pid" below the installation folder,
+// read by the platform's one pid-file reader: only a process whose executable
+// lies in that "server" folder, asked with TERM first and KILL after a wait.
+// True when it was ended.
+bool EndBackendFromPidFile(const QString& install_folder);
 
 }  // namespace setup

@@ -59,7 +59,7 @@ int CUninstallApp::Run(const QStringList& args, const Launcher& launch) {
   QString current;
   if (!ReadInstallLocation(QString::fromUtf8(kProductName), &current)) return 0;
   // Only a plain number naming a program inside the installation is acted on.
-  KillProcessFromPidFile(JoinPath(current, QStringLiteral("server/app.pid")), current);
+  EndBackendFromPidFile(current);
 
   CUninstallEnquireDlg enquire;
   if (enquire.exec() != kIdOk) return 0;

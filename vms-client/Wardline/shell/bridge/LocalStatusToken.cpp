@@ -13,13 +13,17 @@ QString makeLocalStatusToken() {
   return out;
 }
 
-bool writeLocalStatusToken(const QString& serverDir, const QString& token) {
-  QSaveFile f(serverDir + "/status.token");
+bool writeSecretFile(const QString& path, const QString& secret) {
+  QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly)) return false;
   // Owner-only before the secret is written.
   if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
-  f.write(token.toUtf8() + "\n");
+  f.write(secret.toUtf8() + "\n");
   return f.commit();
+}
+
+bool writeLocalStatusToken(const QString& serverDir, const QString& token) {
+  return writeSecretFile(serverDir + "/status.token", token);
 }
 
 QString readLocalStatusToken(const QString& serverDir) {

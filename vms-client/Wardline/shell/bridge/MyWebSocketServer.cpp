@@ -6,10 +6,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
+
 
 #include "shell/bridge/LocalStatusToken.h"
 #include "shell/startup/AppGlobals.h"
@@ -18,24 +22,41 @@
 namespace {
 constexpr int kHealthTimeoutMs = 10000;
 constexpr int kToastMs = 3000;
+
+// Compares without stopping at the first difference.
+bool sameKey(const QString& a, const QString& b) {
+  const QByteArray x = a.toUtf8();
+  const QByteArray y = b.toUtf8();
+  if (x.size() != y.size()) return false;
+  unsigned char diff = 0;
+  for (int i = 0; i < x.size(); ++i) diff |= static_cast<unsigned char>(x[i] ^ y[i]);
+  return diff == 0;
+}
 }  // namespace
 
 MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusToken,
                                      const QUrl& healthBase, quint16 port)
     : QObject(nullptr),
+      tcp_(new QTcpServer(this)),
       server_(new QWebSocketServer(QStringLiteral("My Server"), QWebSocketServer::NonSecureMode, this)),
+      key_(makeLocalStatusToken()),
       network_(nullptr),
       token_(statusToken),
       health_base_(healthBase) {
   Q_UNUSED(mainWindow);
   cef_check_.setParent(this);
+  restart_.setParent(this);
   connect(server_, &QWebSocketServer::newConnection, this, &MyWebSocketServer::onNewConnection);
   // A web page in any local browser could otherwise take the front end's place.
   connect(server_, &QWebSocketServer::originAuthenticationRequired, this,
           [](QWebSocketCorsAuthenticator* auth) { auth->setAllowed(isFrontEndOrigin(auth->origin())); });
+  server_->setHandshakeTimeout(kHandshakeTimeoutMs);
+  // Our own listener hands each connection to the WebSocket server, so the
+  // connections still in their handshake can be counted and bounded.
+  connect(tcp_, &QTcpServer::newConnection, this, &MyWebSocketServer::slotTcpConnection);
   closing_ = false;
   // Loopback only: nothing on the network may act as the front end.
-  if (server_->listen(QHostAddress::LocalHost, port)) {
+  if (tcp_->listen(QHostAddress::LocalHost, port)) {
     hvwlog_print(kHvShellLogModule, 1, "QWebServer started on port\n");
   } else {
     // Queued: the main window connects its toast after construction.
@@ -44,6 +65,8 @@ MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusT
     QMetaObject::invokeMethod(this, [this, text]() { emit signalShowToast(text, kToastMs); }, Qt::QueuedConnection);
     hvwlog_print(kHvShellLogModule, 2, "Failed to start QWebServer \n");
   }
+  restart_.setSingleShot(true);
+  connect(&restart_, &QTimer::timeout, this, &MyWebSocketServer::signalRestartCEF);
   network_ = new QNetworkAccessManager(this);
   connect(network_, &QNetworkAccessManager::finished, this, &MyWebSocketServer::slotNetworkGetBack);
   health_retry_.setSingleShot(true);
@@ -66,6 +89,7 @@ MyWebSocketServer::~MyWebSocketServer() {
     delete c;
   }
   clients_.clear();
+  tcp_->close();
   server_->close();
 }
 
@@ -74,8 +98,48 @@ bool MyWebSocketServer::isFrontEndOrigin(const QString& origin) {
   return origin.isEmpty() || origin == "https://localhost:8100" || origin == "https://127.0.0.1:8100";
 }
 
-QHostAddress MyWebSocketServer::serverAddress() const { return server_->serverAddress(); }
-quint16 MyWebSocketServer::serverPort() const { return server_->serverPort(); }
+QHostAddress MyWebSocketServer::serverAddress() const { return tcp_->serverAddress(); }
+quint16 MyWebSocketServer::serverPort() const { return tcp_->serverPort(); }
+
+void MyWebSocketServer::slotTcpConnection() {
+  while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
+    handshaking_.removeAll(QPointer<QTcpSocket>());
+    if (handshaking_.size() >= kMaxHandshakes) {
+      hvwlog_print(kHvShellLogModule, 2, "MyWebSocketServer:: too many handshakes at once, a connection refused\n");
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    // Counted until its handshake ends (onNewConnection), it leaves, or the time is up.
+    handshaking_.append(QPointer<QTcpSocket>(socket));
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket]() { handshaking_.removeAll(socket); });
+    auto* limit = new QTimer(socket);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, this, [this, socket]() {
+      if (!handshaking_.contains(socket)) return;
+      handshaking_.removeAll(socket);
+      hvwlog_print(kHvShellLogModule, 2, "MyWebSocketServer:: handshake timed out, connection dropped\n");
+      socket->abort();
+    });
+    limit->start(kHandshakeTimeoutMs);
+    server_->handleConnection(socket);
+  }
+}
+
+void MyWebSocketServer::endHandshake(const QWebSocket* socket) {
+  for (int i = 0; i < handshaking_.size(); ++i) {
+    const QTcpSocket* p = handshaking_[i];
+    if (p != nullptr && p->peerPort() == socket->peerPort() && p->peerAddress() == socket->peerAddress()) {
+      handshaking_.removeAt(i);
+      return;
+    }
+  }
+}
+
+bool MyWebSocketServer::hasClientKey(const QWebSocket* socket) const {
+  const QString given = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("key"));
+  return !key_.isEmpty() && sameKey(given, key_);
+}
 
 int MyWebSocketServer::isPortInUse(quint16 port) {
   QTcpServer probe;
@@ -91,7 +155,16 @@ QString MyWebSocketServer::frameOf(const QString& message, const QString& data) 
 
 void MyWebSocketServer::onNewConnection() {
   while (QWebSocket* socket = server_->nextPendingConnection()) {
-    restart_pending_ = false;
+    endHandshake(socket);
+    if (!hasClientKey(socket)) {
+      // Not the browser of this start: dropped before it can send or be told anything.
+      hvwlog_print(kHvShellLogModule, 2, "MyWebSocketServer:: a client without the bridge key was refused\n");
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
     if (!clients_.isEmpty()) {
       // A second front end is told to close and dropped; the first one stays.
       socket->sendTextMessage(frameOf("close", QString()));
@@ -99,7 +172,10 @@ void MyWebSocketServer::onNewConnection() {
       socket->deleteLater();
       continue;
     }
+    restart_pending_ = false;
+    restart_.stop();
     closing_ = false;
+    connected_since_.start();
     connect(socket, &QWebSocket::textMessageReceived, this, &MyWebSocketServer::processTextMessage);
     connect(socket, &QWebSocket::disconnected, this, &MyWebSocketServer::socketDisconnected);
     hvwlog_print(kHvShellLogModule, 1, "Client connected:%s \n",
@@ -118,6 +194,14 @@ void MyWebSocketServer::sendHealthRequest() {
   url.setPath("/api/v1/vms/" + token_ + "/users/current");
   QNetworkRequest request(url);
   request.setTransferTimeout(kHealthTimeoutMs);
+  if (url.scheme() == QLatin1String("https")) {
+    // The status token travels only to the back end that shows its own CA.
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    conf.setProtocol(QSsl::TlsV1_2OrLater);
+    conf.setCaCertificates(conf.caCertificates() + roots_);
+    request.setSslConfiguration(conf);
+  }
   network_->get(request);
 }
 
@@ -145,7 +229,10 @@ void MyWebSocketServer::slotNetworkGetBack(QNetworkReply* reply) {
 }
 
 void MyWebSocketServer::processTextMessage(QString strMessage) {
-  hvwlog_print(kHvShellLogModule, 3, "receive message: %s\n", strMessage.toUtf8().constData());
+  // The whole message is converted for the log only when the line is written.
+  if (hvwlog_enabled(kHvShellLogModule, 3)) {
+    hvwlog_print(kHvShellLogModule, 3, "receive message: %s\n", strMessage.toUtf8().constData());
+  }
   QJsonParseError err{};
   const QJsonDocument doc = QJsonDocument::fromJson(strMessage.toUtf8(), &err);
   if (err.error != QJsonParseError::NoError || !doc.isObject()) return;
@@ -173,7 +260,10 @@ void MyWebSocketServer::socketDisconnected() {
   if (closing_) return;
   restart_pending_ = true;
   emit signalShowCEF(1);
-  emit signalRestartCEF();
+  // A browser that stayed a while starts the waits again; one that keeps
+  // dropping is restarted less and less often.
+  if (connected_since_.isValid() && connected_since_.elapsed() >= RetryBackoff::kLastMs) restart_backoff_.reset();
+  restart_.start(restart_backoff_.nextDelayMs());
 }
 
 void MyWebSocketServer::slotCheckCefIsAlive() {

@@ -1,14 +1,20 @@
 // MyWebSocketServer: the WebSocket bridge between the main window and the web
 // front end in the browser process (port 7568), and the watch on both outside
 // processes: the browser through its bridge connection, the local back end through
-// its health URL. Listens on the loopback address only and admits only the front
-// end's origin; retries the health request with a growing wait. A QObject (it
-// shows nothing): a failed listen is reported through signalShowToast.
-// GUI thread only; owns its server, sockets, timers and network manager.
+// its health URL (HTTPS, its own CA trusted). Listens on the loopback address
+// only and admits only the browser of this start: the client must present the
+// per-start key (query "key") besides the front end's origin. Handshakes are
+// bounded in number and time, incoming messages in size; browser restarts and
+// health retries wait longer each time. A QObject (it shows nothing): a failed
+// listen is reported through signalShowToast.
+// GUI thread only; owns its servers, sockets, timers and network manager.
 #pragma once
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QSslCertificate>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -18,6 +24,8 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTcpServer;
+class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
 
@@ -27,12 +35,17 @@ class MyWebSocketServer : public QObject {
   static constexpr quint16 kBridgePort = 7568;
   static constexpr int kBrowserCheckMs = 30000;
   static constexpr int kBackEndCheckMs = 300000;
+  // What the frames need, with room: a bigger message drops the connection.
+  static constexpr quint64 kMaxMessageBytes = 1 << 20;
+  // Connections in their handshake at one time; more are refused at once.
+  static constexpr int kMaxHandshakes = 4;
+  static constexpr int kHandshakeTimeoutMs = 3000;
 
   // statusToken: the local status token of this start. healthBase: the back end's
-  // plain-HTTP address ("http://localhost:8100"). port 0 picks a free one (tests).
+  // address ("http://127.0.0.1:8100"). port 0 picks a free one (tests).
   MyWebSocketServer(QObject* mainWindow, const QString& statusToken,
-                    const QUrl& healthBase = QUrl("http://localhost:8100"), quint16 port = kBridgePort);
-  // The program's bridge: port 7568, the back end on localhost:8100, the status
+                    const QUrl& healthBase = QUrl("http://127.0.0.1:8100"), quint16 port = kBridgePort);
+  // The program's bridge: port 7568, the back end on 127.0.0.1:8100, the status
   // token read from the program's server folder when the health request goes out.
   explicit MyWebSocketServer(QObject* mainWindow);
   ~MyWebSocketServer() override;
@@ -48,6 +61,12 @@ class MyWebSocketServer : public QObject {
   int clientCount() const { return clients_.size(); }
   bool isBackEndCheckActive() const { return server_check_.isActive(); }
   bool isHealthRetryPending() const { return health_retry_.isActive(); }
+  // The key of this start (32 hexadecimal digits); the browser is handed it privately.
+  const QString& clientKey() const { return key_; }
+  // Roots trusted for the health request besides the system's: the back end's own CA.
+  void setTrustedRoots(const QList<QSslCertificate>& roots) { roots_ = roots; }
+  // The wait before the pending browser restart (0 when none is pending).
+  int restartDelayMs() const { return restart_.isActive() ? restart_.interval() : 0; }
 
  signals:
   void signalRestartCEF();
@@ -66,12 +85,19 @@ class MyWebSocketServer : public QObject {
  private slots:
   void slotCheckCefIsAlive();
   void slotCheckServerIsAlive();
+  void slotTcpConnection();
 
  private:
   void sendHealthRequest();
+  bool hasClientKey(const QWebSocket* socket) const;
+  // The connection of socket is out of its handshake: it no longer counts.
+  void endHandshake(const QWebSocket* socket);
   static bool isFrontEndOrigin(const QString& origin);
 
+  QTcpServer* tcp_;
+  QList<QPointer<QTcpSocket>> handshaking_;
   QWebSocketServer* server_;
+  QString key_;
   QList<QWebSocket*> clients_;
   bool closing_ = false;
   QNetworkAccessManager* network_;
@@ -79,10 +105,14 @@ class MyWebSocketServer : public QObject {
   QString text_;
   QTimer cef_check_;
   bool restart_pending_ = false;
+  QTimer restart_;
+  RetryBackoff restart_backoff_;
+  QElapsedTimer connected_since_;
   QTimer server_check_;
   QString token_;
   QUrl health_base_;
   bool token_from_file_ = false;
+  QList<QSslCertificate> roots_;
   QTimer health_retry_;
   RetryBackoff health_backoff_;
   LogThrottle health_log_;

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHostAddress>
 #include <QLabel>
@@ -20,6 +19,7 @@
 #include <QWindow>
 
 #include "context/deployment_settings.h"
+#include "platform/fs.h"
 #include "platform/process_end.h"
 #include "platform/process_spawn.h"
 #include "shell/bridge/IPCAppVMSPushClientManager.h"
@@ -29,15 +29,15 @@
 #include "shell/mainwindow/WardlineRules.h"
 #include "shell/startup/AppGlobals.h"
 #include "shell/system/NativeWindowFinder.h"
+#include "shell/system/SystemHelpers.h"
 #include "util/hvwlog.h"
 
 
 void Wardline::killStaleBackend() {
-  QFile pidFile(appDir_ + "/server/app.pid");
-  if (!pidFile.open(QIODevice::ReadOnly | QIODevice::Text)) return;
-  QByteArray line = pidFile.readLine(32);
+  QByteArray pidFile = (appDir_ + "/server/app.pid").toLocal8Bit();
+  if (!plat::fs_exists(pidFile.constData())) return;
   int32_t pid = 0;
-  if (plat::pid_parse_strict(line.constData(), static_cast<size_t>(line.size()), &pid) != 0) {
+  if (plat::pid_file_read(pidFile.constData(), &pid) != 0) {
     hvwlog_print(kHvShellLogModule, 2, "Wardline:: app.pid holds no process id, nothing ended\n");
     return;
   }
@@ -91,8 +91,20 @@ void Wardline::startBackend() {
 void Wardline::startBrowser() {
   hvwlog_print(kHvShellLogModule, 1, "strat CEF \n");
   plat::process_reap(0);  // children that ended (an earlier browser, start.sh)
+  // The bridge admits only the client that presents this start's key; the
+  // browser reads it from an owner-only file in the private runtime folder.
+  char folder[512] = {};
+  QByteArray keyPath;
+  if (getPrivateRuntimeFolder(folder, sizeof(folder)) == 0 && bridge_ != nullptr) {
+    const QString path = QString::fromLocal8Bit(folder) + "/bridge.key";
+    if (writeSecretFile(path, bridge_->clientKey())) keyPath = path.toLocal8Bit();
+  }
+  if (keyPath.isEmpty()) {
+    hvwlog_print(kHvShellLogModule, 2, "Wardline:: bridge key not written, the browser cannot connect\n");
+  }
+  const char* args[] = {"--bridge-key-file", keyPath.constData(), nullptr};
   int32_t pid = 0;
-  if (plat::process_spawn((appDir_ + "/H5/cefclientbasic").toLocal8Bit().constData(), nullptr,
+  if (plat::process_spawn((appDir_ + "/H5/cefclientbasic").toLocal8Bit().constData(), args,
                           (appDir_ + "/H5").toLocal8Bit().constData(), &pid) == 0) {
     browserPid_ = pid;
     hvwlog_print(kHvShellLogModule, 2, "Wardline:: browser started, pid %lld\n",
@@ -136,11 +148,13 @@ QList<QSslCertificate> localBackendRoots() {
 }  // namespace
 
 void Wardline::createFrontEndLinks() {
-  AppGlobals::instance().pushClientManager()->client()->setTrustedRoots(localBackendRoots());
+  const QList<QSslCertificate> roots = localBackendRoots();
+  AppGlobals::instance().pushClientManager()->client()->setTrustedRoots(roots);
   statusClient_ = new WebSocketConnectWidget(
       AppGlobals::instance().pushClientManager()->client(), statusToken_, this);
   connect(statusClient_, &WebSocketConnectWidget::signalShowCEF, this, &Wardline::slotShowCEF);
   bridge_ = new MyWebSocketServer(this, statusToken_);
+  bridge_->setTrustedRoots(roots);
   connect(bridge_, &MyWebSocketServer::signalRestartCEF, this, &Wardline::slotRestartCEF);
   connect(bridge_, &MyWebSocketServer::signalReLoadWeb, this, &Wardline::slotReLoadWeb);
   connect(bridge_, &MyWebSocketServer::signalShowCEF, this, &Wardline::slotShowCEF);

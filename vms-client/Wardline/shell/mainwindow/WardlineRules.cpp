@@ -57,10 +57,10 @@ int nextLoadingPercent(int percent) { return percent >= 99 ? 99 : percent + 1; }
 
 QString frontEndAddress(const QString& overrideLine) {
   QString base = QString::fromLatin1(kHvDefaultFrontEnd);
-  if (overrideLine.startsWith("https://localhost:8100/") ||
-      overrideLine.startsWith("https://127.0.0.1:8100/")) {
-    base = overrideLine;
-  }
+  const QString local = QStringLiteral("https://127.0.0.1:8100/");
+  const QString named = QStringLiteral("https://localhost:8100/");
+  if (overrideLine.startsWith(local)) base = overrideLine;
+  if (overrideLine.startsWith(named)) base = local + overrideLine.mid(named.size());
   return base + "?tempKey=1" + "&language=" + "en_US" + "&vmsId=" + QString::fromLatin1(kHvVmsId);
 }
 

@@ -9,7 +9,9 @@
 
 // The id under which the program addresses its back end.
 constexpr char kHvVmsId[] = "5c8f1a7e39b64d02a1e6c7f83b9d0e4a";
-constexpr char kHvDefaultFrontEnd[] = "https://localhost:8100/index.html#/vms/device";
+// 127.0.0.1, never "localhost": the back end listens on IPv4 loopback only, and
+// "localhost" may resolve to [::1] first, where anyone's listener could answer.
+constexpr char kHvDefaultFrontEnd[] = "https://127.0.0.1:8100/index.html#/vms/device";
 
 // Region of a global point against a window rectangle, border 8 px, strict:
 // 8 bottom-right, 5 top-left, 7 bottom-left, 6 top-right, 4 right, 2 bottom,
@@ -32,7 +34,8 @@ int nextLoadingPercent(int percent);
 
 // The front-end address with its query ("?tempKey=1&language=en_US&vmsId=...")
 // appended as text (inside the fragment). An override line is used only when it
-// points at the local back end (https://localhost:8100/ or https://127.0.0.1:8100/).
+// points at the local back end (https://127.0.0.1:8100/, or https://localhost:8100/,
+// which is given the address 127.0.0.1).
 QString frontEndAddress(const QString& overrideLine);
 // The first line of the override file, empty when it is missing.
 QString readFrontEndOverride(const QString& path);

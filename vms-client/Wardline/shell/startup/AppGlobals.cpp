@@ -11,6 +11,7 @@
 
 #include "devicemodel/hv_kvstore.h"
 #include "shell/bridge/IPCAppVMSPushClientManager.h"
+#include "platform/private_file.h"
 #include "platform/sys_info.h"
 #include "shell/system/CrashDump.h"
 #include "shell/system/SystemHelpers.h"
@@ -91,6 +92,9 @@ int AppGlobals::initAppContext() {
   }
   str_format_bounded(log_folder_, sizeof(log_folder_), "%slog/", data_folder_);
   str_format_bounded(cache_folder_, sizeof(cache_folder_), "%scache/", data_folder_);
+  // The data folder holds the stores and the installation's key file.
+  mkdir_p(data_folder_);
+  plat::private_dir_make(data_folder_);
   mkdir_p(log_folder_);
   mkdir_p(cache_folder_);
 

@@ -6,10 +6,18 @@
 #include <QWidget>
 
 #include "shell/mainwindow/Wardline.h"
+#include "shell/startup/AppGlobals.h"
+#include "shell/startup/LocalArgumentReader.h"
 #include "shell/system/SystemHelpers.h"
+#include "util/hvwlog.h"
 
-HvSingleApplication::HvSingleApplication(int& argc, char** argv)
-    : QApplication(argc, argv), serverName(kServerName) {
+HvSingleApplication::HvSingleApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // The socket is a path in the private runtime folder: a bare name would land in
+  // the shared temporary folder, where another user could take it first.
+  char folder[512] = {};
+  if (getPrivateRuntimeFolder(folder, sizeof(folder)) == 0) {
+    serverName = QString::fromLocal8Bit(folder) + "/" + kServerName;
+  }
   checkRunningInstance(argc > 1 ? argv[1] : nullptr);
 }
 
@@ -24,7 +32,13 @@ void HvSingleApplication::activateMainWindow() {
 
 void HvSingleApplication::checkRunningInstance(const char* text) {
   running = false;
-  if (!isProcessMutexHeld(kMutexName)) {
+  const int held = serverName.isEmpty() ? -1 : isProcessMutexHeld(kMutexName);
+  if (held < 0) {
+    lockFailed_ = true;
+    hvwlog_print(kHvShellLogModule, 2, "HvSingleApplication:: the single-instance lock cannot be opened\n");
+    return;
+  }
+  if (held == 0) {
     startLocalServer();
     return;
   }
@@ -43,6 +57,7 @@ void HvSingleApplication::checkRunningInstance(const char* text) {
 
 void HvSingleApplication::startLocalServer() {
   localServer = new QLocalServer(this);
+  localServer->setSocketOptions(QLocalServer::UserAccessOption);
   connect(localServer, SIGNAL(newConnection()), this, SLOT(_newLocalConnection()));
   if (localServer->listen(serverName)) return;
   if (localServer->serverError() == QAbstractSocket::AddressInUseError) {
@@ -53,14 +68,14 @@ void HvSingleApplication::startLocalServer() {
 }
 
 void HvSingleApplication::_newLocalConnection() {
-  QLocalSocket* socket = localServer->nextPendingConnection();
-  if (socket == nullptr) return;
-  if (socket->waitForReadyRead(kReadWaitMs)) {
-    QTextStream stream(socket);
-    stream.readAll();  // the forwarded text is not used
+  // Each sender is read as its bytes come: a silent one never holds up the window.
+  while (QLocalSocket* socket = localServer->nextPendingConnection()) {
+    auto* reader = new LocalArgumentReader(socket, LocalArgumentReader::kReadWaitMs, this);
+    connect(reader, &LocalArgumentReader::signalDone, this, [this](bool accepted, const QByteArray&) {
+      if (!accepted) return;  // the forwarded text is not used; an over-long one raises nothing
+      for (QWidget* w : topLevelWidgets()) {
+        if (auto* wardline = qobject_cast<Wardline*>(w)) wardline->raiseMainWindow();
+      }
+    });
   }
-  for (QWidget* w : topLevelWidgets()) {
-    if (auto* wardline = qobject_cast<Wardline*>(w)) wardline->raiseMainWindow();
-  }
-  delete socket;
 }

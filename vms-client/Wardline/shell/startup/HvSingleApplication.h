@@ -1,6 +1,8 @@
 // The program's application object and its single-instance test. The first
-// instance holds the named lock and listens on a local socket; a later one
-// forwards its first argument there and ends. GUI thread only.
+// instance holds the named lock and listens on a local socket, both in the
+// runtime folder private to this user; a later one forwards its first argument
+// there and ends. A lock that cannot be opened is a failed start, never "first".
+// GUI thread only.
 #pragma once
 #include <QApplication>
 #include <QString>
@@ -14,12 +16,14 @@ class HvSingleApplication : public QApplication {
  public:
   static constexpr const char* kMutexName = "Halvern Omnel Config Tool.exe";
   static constexpr const char* kServerName = "Halvern Omnel Config Tool Server";
-  enum { kConnectWaitMs = 500, kWriteWaitMs = 30000, kReadWaitMs = 1000 };
+  enum { kConnectWaitMs = 500, kWriteWaitMs = 30000 };
 
   HvSingleApplication(int& argc, char** argv);
   ~HvSingleApplication() override;
 
   bool isRunning() const { return running; }
+  // The lock could not be opened: this start must end without a window.
+  bool lockFailed() const { return lockFailed_; }
   void activateMainWindow();
 
   QWidget* mainWindow = nullptr;
@@ -32,6 +36,7 @@ class HvSingleApplication : public QApplication {
   void startLocalServer();
 
   bool running = false;
+  bool lockFailed_ = false;
   QLocalServer* localServer = nullptr;
   QString serverName;
 };

@@ -56,6 +56,11 @@ int HvProgramMain(int argc, char* argv[]) {
   QCoreApplication::setAttribute(Qt::AA_NativeWindows, true);
   applyLook(app);
 
+  if (app.lockFailed()) {
+    // Running on as "first" could put two main windows on one data folder.
+    hvwlog_print(kHvShellLogModule, 2, "Wardline:: single-instance lock unavailable, start ended\n");
+    return 1;
+  }
   if (app.isRunning()) return runSecondInstance(app, argc);
 
   beginTimerPeriod(1);

@@ -170,9 +170,13 @@ bool isInternetConnected() {
   return plat::net_if_ipv4_addresses(one, 1) > 0;
 }
 
-bool isProcessMutexHeld(const char* name) {
-  // A lock that cannot be created leaves this process running as the first one.
-  return plat::named_lock_is_held(name) == 1;
+int getPrivateRuntimeFolder(char* buf, size_t cap) {
+  return plat::app_runtime_dir(buf, cap) == plat::kOk ? 0 : -1;
+}
+
+int isProcessMutexHeld(const char* name) {
+  const int rc = plat::named_lock_is_held(name);
+  return rc == 0 || rc == 1 ? rc : -1;
 }
 
 bool readAutoStart(const char* name) { return plat::autostart_read(name, nullptr, 0) == 1; }

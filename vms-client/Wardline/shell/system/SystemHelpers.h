@@ -41,9 +41,14 @@ uint64_t getDiskFreeBytes(const char* dir);
 int getGpuNames(char (*names)[kHvTextSize], int count);
 int queryWmiHardware(HardwareInfo* info, int flags);
 bool isInternetConnected();
-// false the first time for a name in this session of the system, true while
-// another holder (or an earlier call of this process) has it.
-bool isProcessMutexHeld(const char* name);
+// 0 the first time for a name in this session of the system (the lock is taken
+// and held until the process ends), 1 while another holder (or an earlier call
+// of this process) has it, -1 when the lock cannot be opened (no private runtime
+// folder, a link at the lock's path): the caller must not take that as "first".
+int isProcessMutexHeld(const char* name);
+// The runtime folder private to this user (locks, the local socket, per-start
+// secrets) into buf: 0, or -1 when there is none that no one else can reach.
+int getPrivateRuntimeFolder(char* buf, size_t cap);
 bool readAutoStart(const char* name);
 int setAutoStart(const char* name, const char* program_path, bool enable);
 // Asks the desktop not to blank the screen or suspend while the program runs;

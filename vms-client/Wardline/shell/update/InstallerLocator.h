@@ -1,6 +1,7 @@
-// Where the downloaded installer lies: its stored name is checked again before
-// it is joined to the data folder, so a name that came from the network can
-// never point outside it. Stateless.
+// Where the downloaded installer lies: a folder of its own in the data folder,
+// "updates/" (0700), that holds nothing else, so no name a version reply gives
+// can reach a file the program keeps (dev.db, deployment.ini, ...). Its stored
+// name is checked again before it is joined to that folder. Stateless.
 #pragma once
 #include <QString>
 
@@ -9,7 +10,13 @@
 // True for names made only of [A-Za-z0-9._-], other than "." and "..".
 bool isSafeInstallerName(const QString& name);
 
+// "<data_folder>/updates" (no trailing separator); empty for an empty data folder.
+QString installerFolder(const QString& data_folder);
+// The same folder, made (0700) when missing; empty when it cannot be made or is
+// not a plain folder (a link, a file) or is open to others.
+QString makeInstallerFolder(const QString& data_folder);
+
 // The full path of the stored installer when it belongs to newest_code, its
-// name is safe and a regular file of that name is in data_folder; else empty.
+// name is safe and a regular file of that name is in the installer folder; else empty.
 QString findDownloadedInstaller(const QString& data_folder, const DownloadedInstallerRecord& stored,
                                 int32_t newest_code);

@@ -139,11 +139,13 @@ void SelfUpdateController::openFromHelpMenu() {
 
 void SelfUpdateController::slotStartNewestAppVersionDownload() {
   const UpdateVersionInfo info = context_->GetNewestAppVersionInfo();
-  const QString folder = context_->GetDataFolder();
   // The installer is fetched only over HTTPS under a safe name; the download
   // task refuses anything else too, this keeps such a URL from ever being posted.
+  // It goes into a folder of its own: whatever name the reply gives
+  // ("deployment.ini", "dev.db"), no file the program keeps can be replaced.
   int rc = -1;
-  if (isInstallerUrl(info.appUrl) && !folder.isEmpty()) {
+  const QString folder = isInstallerUrl(info.appUrl) ? makeInstallerFolder(context_->GetDataFolder()) : QString();
+  if (!folder.isEmpty()) {
     rc = context_->DownloadNewestAppVersion(&downloadRequestId_, info.appUrl, folder, folder, info.digest);
   }
   if (rc < 0) {

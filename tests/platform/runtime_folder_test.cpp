@@ -1,0 +1,115 @@
+// The runtime folder for locks and sockets is private to this user, whatever
+// another user planted before us, and a lock that cannot be opened is a failure.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/app_paths.h"
+#include "platform/named_lock.h"
+#include "platform/result.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Sets (or with null, removes) an environment variable for one scope.
+class RuntimeEnv {
+ public:
+  RuntimeEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr) setenv(name, value, 1); else unsetenv(name);
+  }
+  ~RuntimeEnv() {
+    if (had_) setenv(name_, old_.c_str(), 1); else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+std::string OwnFolderIn(const testsupport::TempDir& tmp) {
+  return tmp.Sub("omnel-config-" + std::to_string(geteuid()));
+}
+
+std::string RuntimeDir() {
+  char out[512] = {};
+  return plat::app_runtime_dir(out, sizeof(out)) == plat::kOk ? out : "<failed>";
+}
+
+TEST(PlatformRuntimeFolder, WithoutXdgAFolderOfOurOwnIsMadePrivate) {
+  testsupport::TempDir tmp;
+  RuntimeEnv xdg("XDG_RUNTIME_DIR", nullptr);
+  RuntimeEnv tmpdir("TMPDIR", tmp.path().c_str());
+  ASSERT_EQ(RuntimeDir(), OwnFolderIn(tmp));
+  struct stat st {};
+  ASSERT_EQ(lstat(OwnFolderIn(tmp).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(RuntimeDir(), OwnFolderIn(tmp));  // the second call takes the same folder
+}
+
+TEST(PlatformRuntimeFolder, XdgFolderOnlyWhenPrivate) {
+  testsupport::TempDir tmp;
+  RuntimeEnv tmpdir("TMPDIR", tmp.path().c_str());
+  const std::string xdg_dir = tmp.Sub("xdg");
+  ASSERT_EQ(mkdir(xdg_dir.c_str(), 0700), 0);
+  RuntimeEnv xdg("XDG_RUNTIME_DIR", xdg_dir.c_str());
+  EXPECT_EQ(RuntimeDir(), xdg_dir);
+  chmod(xdg_dir.c_str(), 0777);  // open to everyone: our own folder instead
+  EXPECT_EQ(RuntimeDir(), OwnFolderIn(tmp));
+}
+
+TEST(PlatformRuntimeFolder, PlantedFolderIsRefused) {
+  struct Case {
+    const char* what;
+    int (*plant)(const std::string& path, const std::string& elsewhere);
+  };
+  const Case cases[] = {
+      {"open to others", [](const std::string& p, const std::string&) {
+         return mkdir(p.c_str(), 0700) == 0 && chmod(p.c_str(), 0777) == 0 ? 0 : -1;
+       }},
+      {"another user's", [](const std::string& p, const std::string&) {
+         if (mkdir(p.c_str(), 0700) != 0) return -1;
+         return chown(p.c_str(), geteuid() + 4321, static_cast<gid_t>(-1));
+       }},
+      {"a link to a private folder", [](const std::string& p, const std::string& elsewhere) {
+         if (mkdir(elsewhere.c_str(), 0700) != 0) return -1;
+         return symlink(elsewhere.c_str(), p.c_str());
+       }},
+      {"a file", [](const std::string& p, const std::string&) {
+         FILE* f = std::fopen(p.c_str(), "w");
+         return f != nullptr && std::fclose(f) == 0 ? 0 : -1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir tmp;
+    RuntimeEnv xdg("XDG_RUNTIME_DIR", nullptr);
+    RuntimeEnv tmpdir("TMPDIR", tmp.path().c_str());
+    if (c.plant(OwnFolderIn(tmp), tmp.Sub("elsewhere")) != 0) {
+      if (geteuid() != 0 && std::string(c.what) == "another user's") continue;  // chown needs root
+      FAIL() << "cannot plant";
+    }
+    char out[512] = {};
+    EXPECT_EQ(plat::app_runtime_dir(out, sizeof(out)), plat::kFailed);
+    EXPECT_EQ(plat::named_lock_is_held("Omnel planted"), plat::kFailed);
+  }
+}
+
+TEST(PlatformRuntimeFolder, LinkAtTheLockPathIsAFailureNotFirst) {
+  testsupport::TempDir tmp;
+  RuntimeEnv xdg("XDG_RUNTIME_DIR", tmp.path().c_str());
+  ASSERT_EQ(symlink(tmp.Sub("target").c_str(), tmp.Sub("Omnel linked.lock").c_str()), 0);
+  EXPECT_EQ(plat::named_lock_is_held("Omnel linked"), plat::kFailed);
+  EXPECT_EQ(plat::named_lock_is_held("Omnel free"), 0);
+  EXPECT_EQ(plat::named_lock_is_held("Omnel free"), 1);
+}
+
+}  // namespace
