@@ -377,7 +377,17 @@ int HVWCOMMUNICATION::PostResult(int32_t commId, msgq* queue, int32_t code, int3
     hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): send message to queue[%p], id=[%d], errorcode=[%d], rval=[%d]\n",
                  static_cast<void*>(this), static_cast<void*>(q), commId, code, rval);
   if (q == nullptr) return -1;
+  if (holdPosts_) {
+    heldPosts_.push_back(HeldPost{commId, q, code, rval});
+    return 0;
+  }
   return msgq_post_header(static_cast<uint32_t>(commId), 0, code, static_cast<uint32_t>(rval), 0, q);
+}
+
+void HVWCOMMUNICATION::PostHeldResults() {
+  for (const HeldPost& p : heldPosts_)
+    msgq_post_header(static_cast<uint32_t>(p.commId), 0, p.code, static_cast<uint32_t>(p.rval), 0, p.queue);
+  heldPosts_.clear();
 }
 
 // ---- result records (CommResultRecords) ----
