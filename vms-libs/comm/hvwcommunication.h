@@ -95,6 +95,10 @@ class HVWCOMMUNICATION {
   int CancelPassthroughMethod(HVWCOMMUNICATION* engine);
   int ExpireMethodQueue();
   int IsIdle();
+  // The wall second after which the next sweep may find something (INT64_MAX: none).
+  int64_t SweepDueS() const { return sweepDueS_.load(std::memory_order_acquire); }
+  // 1 while the push side has a connection or a request to step (two loads).
+  int PushActive() const { return PushStepsHere() ? 1 : 0; }
   CommMethod* GetSubmittedMethod();
   // Posts {code, rval} for every request of a nested chain (innermost first) and frees it.
   void FinishNestedMethod(CommMethod* nested, int32_t code, int32_t rval);

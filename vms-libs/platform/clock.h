@@ -45,8 +45,9 @@ void clock_set_source(ClockSource* source);
 // Threads that sleep until a deadline read from these clocks register a watcher,
 // so a test clock that jumps (FakeClock) wakes them to look again; the system
 // clocks never call it. The callback runs on the thread that moved the clock,
-// under the watcher list's lock: it must only signal, never block or unwatch.
-// At most 32 watchers: kOk, or kFailed when the list is full.
+// under the watcher list's lock: it signals (it may take the sleeper's own
+// lock), and never watches, unwatches or moves the clock. kOk (kFailed for a
+// null callback).
 using ClockMovedFn = void (*)(void* user);
 int clock_watch(ClockMovedFn fn, void* user);
 // After it returns the callback is not running and is not called again.

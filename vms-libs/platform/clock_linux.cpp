@@ -1,6 +1,8 @@
 #include "platform/clock.h"
 
+#include <cstddef>
 #include <ctime>
+#include <vector>
 
 #include "platform/mutex.h"
 #include "platform/result.h"
@@ -30,11 +32,14 @@ void fill_calendar(const tm& t, int ms, CalendarTime* out) {
 
 int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
+struct Watcher {
+  ClockMovedFn fn;
+  void* user;
+};
+
 struct Watchers {
-  enum { kMax = 32 };
   Mutex lock;
-  ClockMovedFn fn[kMax] = {};  // guarded by lock
-  void* user[kMax] = {};       // guarded by lock
+  std::vector<Watcher> list;  // guarded by lock
 };
 
 // Never destroyed: an object with static storage may unwatch during exit.
@@ -53,25 +58,17 @@ int clock_watch(ClockMovedFn fn, void* user) {
   if (fn == nullptr) return kFailed;
   Watchers& w = TheWatchers();
   w.lock.Lock();
-  int rc = kFailed;
-  for (int i = 0; i < Watchers::kMax; ++i) {
-    if (w.fn[i] != nullptr) continue;
-    w.fn[i] = fn;
-    w.user[i] = user;
-    rc = kOk;
-    break;
-  }
+  w.list.push_back(Watcher{fn, user});
   w.lock.Unlock();
-  return rc;
+  return kOk;
 }
 
 void clock_unwatch(ClockMovedFn fn, void* user) {
   Watchers& w = TheWatchers();
   w.lock.Lock();
-  for (int i = 0; i < Watchers::kMax; ++i) {
-    if (w.fn[i] == fn && w.user[i] == user) {
-      w.fn[i] = nullptr;
-      w.user[i] = nullptr;
+  for (size_t i = 0; i < w.list.size(); ++i) {
+    if (w.list[i].fn == fn && w.list[i].user == user) {
+      w.list.erase(w.list.begin() + static_cast<std::ptrdiff_t>(i));
       break;
     }
   }
@@ -81,8 +78,7 @@ void clock_unwatch(ClockMovedFn fn, void* user) {
 void clock_moved() {
   Watchers& w = TheWatchers();
   w.lock.Lock();
-  for (int i = 0; i < Watchers::kMax; ++i)
-    if (w.fn[i] != nullptr) w.fn[i](w.user[i]);
+  for (const Watcher& x : w.list) x.fn(x.user);
   w.lock.Unlock();
 }
 

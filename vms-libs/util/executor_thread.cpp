@@ -59,10 +59,7 @@ int HVEXECUTORTHREAD::Init(int32_t n, uint32_t lock_tasks, uint32_t lock_registe
     cancel_[i].store(0);
   }
   slot_count_ = n;
-  for (int k = 0; k < kMaxHandlers; ++k) {
-    registered_[k].store(nullptr);
-    last_wake_ms_[k].store(0);
-  }
+  for (int k = 0; k < kMaxHandlers; ++k) registered_[k].store(nullptr);
   return 0;
 }
 
@@ -219,7 +216,6 @@ int HVEXECUTORTHREAD::AddHandler(HVTASKEXECUTOR* thread) {
   int rc = -1;
   for (int k = 0; k < kMaxHandlers; ++k) {
     if (!registered_[k].load(std::memory_order_acquire)) {
-      last_wake_ms_[k].store(plat::monotonic_ms(), std::memory_order_relaxed);
       thread->SetWaitWhenIdle(1);
       registered_[k].store(thread, std::memory_order_release);
       rc = 0;
@@ -227,7 +223,6 @@ int HVEXECUTORTHREAD::AddHandler(HVTASKEXECUTOR* thread) {
     }
   }
   if (lock_registered_) sem_release(&registered_lock_);
-  if (rc == 0) Notify();  // its interval joins the deadlines
   return rc;
 }
 
@@ -260,41 +255,29 @@ void HVEXECUTORTHREAD::RemoveSlot(int32_t i) {
   if (gone_waiters_.load() != 0) monitor_broadcast(&gone_);
 }
 
-// A registered thread that has work is woken on every tick; an idle one after
-// its tick interval, never when the interval is 0. A registered thread tests
-// its idleness and parks under its own wait lock, and Wake signals under the
-// same lock, so one wake is never lost and a thread with work needs no second.
-int64_t HVEXECUTORTHREAD::WakeRegistered(int64_t now) {
-  int64_t next = INT64_MAX;
+// A registered thread that has work is woken on every tick. A registered
+// thread tests its idleness and parks under its own wait lock, and Wake signals
+// after taking the same lock, so one wake is never lost and a thread with work
+// needs no second. Its ticks it times itself (a parked thread with a tick
+// interval wakes when its next tick is due).
+void HVEXECUTORTHREAD::WakeRegistered() {
   if (lock_registered_) sem_wait(&registered_lock_);
   for (int k = 0; k < kMaxHandlers; ++k) {
     HVTASKEXECUTOR* t = registered_[k].load(std::memory_order_acquire);
-    if (!t || !t->IsWaitWhenIdle()) continue;
-    uint32_t interval = t->GetTickInterval();
-    int64_t last = last_wake_ms_[k].load(std::memory_order_relaxed);
-    bool due = interval != 0 && now - last > static_cast<int64_t>(interval);
-    if (!t->IsIdle() || due) {
-      t->Wake();
-      last = now;
-      last_wake_ms_[k].store(now, std::memory_order_relaxed);
-    }
-    if (interval != 0) next = std::min(next, last + static_cast<int64_t>(interval) + 1);
+    if (t && t->IsWaitWhenIdle() && !t->IsIdle()) t->Wake();
   }
   if (lock_registered_) sem_release(&registered_lock_);
-  return next;
 }
 
 void HVEXECUTORTHREAD::Loop() {
   thread_set_name("executor");
   const int32_t n = slot_count_;
-  int64_t now = plat::monotonic_ms();
-  for (int k = 0; k < kMaxHandlers; ++k) last_wake_ms_[k].store(now, std::memory_order_relaxed);
   // A test clock that jumps moves the deadlines: look again when it does.
   plat::clock_watch(&HVEXECUTORTHREAD::OnClockMoved, this);
   hvwlog_print(HVLOG_MODULE_BASE, 3, "Task executor thread enter\n");
 
   while (running_.load(std::memory_order_acquire)) {
-    now = plat::monotonic_ms();
+    const int64_t now = plat::monotonic_ms();
     const int32_t period = std::max(period_ms_.load(std::memory_order_acquire), 0);
     int64_t next = INT64_MAX;
     for (int32_t i = 0; i < n; ++i) {
@@ -313,7 +296,7 @@ void HVEXECUTORTHREAD::Loop() {
       int64_t until = t->GetIdleUntil();
       next = std::min(next, until != 0 ? until : now + period);
     }
-    next = std::min(next, WakeRegistered(now));
+    WakeRegistered();
     ticks_.fetch_add(1, std::memory_order_acq_rel);
     // Sleep until the earliest deadline; a notification ends the sleep early.
     if (!running_.load(std::memory_order_acquire)) break;

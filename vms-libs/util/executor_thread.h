@@ -1,9 +1,9 @@
 // HVEXECUTORTHREAD: steps N task slots once per tick on its own thread and wakes
-// up to five registered worker threads while they have work. A tick comes when
+// up to five registered worker threads when they have work. A tick comes when
 // something happened (Notify: a task added or cancelled, a post to a watched
-// queue), when a task's step asked to be run again (within one period) or its
-// idle time ends, or when a registered thread's tick interval is due; with
-// nothing of that the thread sleeps. Add, cancel, wait, notify and
+// queue) or when a task's step asked to be run again (within one period) or its
+// idle time ends; with nothing of that the thread sleeps. (Registered threads
+// time their own ticks.) Add, cancel, wait, notify and
 // registration calls may come from any thread; Run, Cancel and deletion
 // happen on the executor thread. An owned task is the executor's from a
 // successful AddTask on; a refused one stays with the caller.
@@ -91,9 +91,8 @@ class HVEXECUTORTHREAD {
   static void* ThreadMain(void* self);
   void Loop();
   void RemoveSlot(int32_t i);
-  // Wakes the registered threads that have work or whose interval is due; the
-  // earliest time one is due next (INT64_MAX: none).
-  int64_t WakeRegistered(int64_t now);
+  // Wakes the registered threads that have work.
+  void WakeRegistered();
   static void OnClockMoved(void* self);
   void FreeTables();
   void DropTasks();
@@ -110,7 +109,6 @@ class HVEXECUTORTHREAD {
   std::atomic<uint32_t>* cancel_ = nullptr;
   uint32_t lock_tasks_ = 0;
   std::atomic<HVTASKEXECUTOR*> registered_[kMaxHandlers] = {};
-  std::atomic<int64_t> last_wake_ms_[kMaxHandlers] = {};
   uint32_t lock_registered_ = 0;
   HVSEM task_lock_ = nullptr;
   HVSEM registered_lock_ = nullptr;
