@@ -408,6 +408,51 @@ TEST_F(MsgqTest, WaitPostEndsWithTheNextPostToItsQueue) {
   msgq_destroy(&other);
 }
 
+// Waiters on many queues share one wake-up: pairs of threads passing a record
+// back and forth with waits without limit must never lose one (a lost wake
+// hangs the pair), however their waits and posts interleave.
+TEST_F(MsgqTest, ManyWaitersWithoutLimitNeverMissTheirPost) {
+  constexpr int kPairs = 4;
+  constexpr int kRounds = 1000;
+  msgq there[kPairs]{};
+  msgq back[kPairs]{};
+  for (int p = 0; p < kPairs; ++p) {
+    ASSERT_EQ(msgq_init(1, 0, 4, 0, &there[p]), 0);
+    ASSERT_EQ(msgq_init(1, 0, 4, 0, &back[p]), 0);
+  }
+  // Takes one record from q, waiting for posts without limit.
+  auto take = [](msgq* q) {
+    HVMESSAGE m;
+    for (;;) {
+      const uint32_t seen = msgq_post_count(q);
+      if (msgq_take(&m, q) == MSGQ_OK) return;
+      msgq_wait_post(q, seen, -1);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int p = 0; p < kPairs; ++p) {
+    threads.emplace_back([&, p] {
+      for (int r = 0; r < kRounds; ++r) {
+        msgq_post_header(1, 0, 0, 0, 0, &there[p]);
+        take(&back[p]);
+      }
+    });
+    threads.emplace_back([&, p] {
+      for (int r = 0; r < kRounds; ++r) {
+        take(&there[p]);
+        msgq_post_header(2, 0, 0, 0, 0, &back[p]);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int p = 0; p < kPairs; ++p) {
+    EXPECT_EQ(msgq_is_empty(&there[p]), 1);
+    EXPECT_EQ(msgq_is_empty(&back[p]), 1);
+    msgq_destroy(&there[p]);
+    msgq_destroy(&back[p]);
+  }
+}
+
 TEST_F(MsgqTest, PostHookRunsAfterEveryPostOutsideTheLock) {
   ASSERT_EQ(msgq_init(1, 0, 1, 0, &q_), 0);
   struct Seen {

@@ -1,18 +1,18 @@
 // Lock order: task lock, then what a task destructor takes; registration lock,
 // then a registered thread's wait lock, then its queue locks (IsIdle). The gone
-// monitor is taken alone (RemoveSlot broadcasts after the task lock is let go).
+// gate is taken alone (RemoveSlot opens it after the task lock is let go).
 #include "util/executor_thread.h"
 
 #include <algorithm>
 #include <climits>
 
 #include "platform/clock.h"
+#include "platform/gate.h"
 #include "util/hvwlog.h"
 
 HVEXECUTORTHREAD::HVEXECUTORTHREAD() {
   sem_create_mutex(&task_lock_);
   sem_create_mutex(&registered_lock_);
-  monitor_init(&gone_);
 }
 
 HVEXECUTORTHREAD::~HVEXECUTORTHREAD() {
@@ -22,7 +22,7 @@ HVEXECUTORTHREAD::~HVEXECUTORTHREAD() {
   FreeTables();
   sem_close(&task_lock_);
   sem_close(&registered_lock_);
-  monitor_destroy(&gone_);
+  plat::gate_destroy(gone_);
 }
 
 void HVEXECUTORTHREAD::NotifyPosted(void* executor) { static_cast<HVEXECUTORTHREAD*>(executor)->Notify(); }
@@ -180,16 +180,15 @@ HVTHREADTASK* HVEXECUTORTHREAD::FindTask(uint32_t id) {
   return nullptr;
 }
 
-// The waiter counts itself before it looks, RemoveSlot reads the count after
-// it freed the slot: either the look sees the free slot or the broadcast,
-// given under the monitor the waiter holds until it waits, reaches it.
+// The waiter counts itself and reads the gate's generation before it looks,
+// RemoveSlot reads the count after it freed the slot under the task lock:
+// either the look sees the free slot or the generation has passed when the
+// waiter waits.
 int HVEXECUTORTHREAD::WaitGone(uint32_t id, uint32_t lock, uint32_t wait) {
-  if (wait) {
-    gone_waiters_.fetch_add(1);
-    monitor_lock(&gone_);
-  }
+  if (wait) gone_waiters_.fetch_add(1);
   int rc;
   for (;;) {
+    const uint64_t generation = wait ? plat::gate_generation(gone_) : 0;
     if (lock) sem_wait(&task_lock_);
     bool present = FindTask(id) != nullptr;
     if (lock) sem_release(&task_lock_);
@@ -201,12 +200,9 @@ int HVEXECUTORTHREAD::WaitGone(uint32_t id, uint32_t lock, uint32_t wait) {
       rc = -4;
       break;
     }
-    monitor_wait(&gone_);
+    plat::gate_wait(gone_, generation, -1);
   }
-  if (wait) {
-    monitor_unlock(&gone_);
-    gone_waiters_.fetch_sub(1);
-  }
+  if (wait) gone_waiters_.fetch_sub(1);
   return rc;
 }
 
@@ -252,7 +248,7 @@ void HVEXECUTORTHREAD::RemoveSlot(int32_t i) {
   if (owned_[i].load(std::memory_order_relaxed)) delete t;
   tasks_[i].store(nullptr, std::memory_order_release);
   if (lock_tasks_) sem_release(&task_lock_);
-  if (gone_waiters_.load() != 0) monitor_broadcast(&gone_);
+  if (gone_waiters_.load() != 0) plat::gate_open(gone_);
 }
 
 // A registered thread that has work is woken on every tick. A registered

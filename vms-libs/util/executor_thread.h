@@ -8,13 +8,13 @@
 // happen on the executor thread. An owned task is the executor's from a
 // successful AddTask on; a refused one stays with the caller.
 // Lock order: task lock, then locks a task's destructor takes (device list);
-// registration lock, then a registered thread's wait lock; the gone monitor
+// registration lock, then a registered thread's wait lock; the gone gate
 // alone.
 #pragma once
 #include <atomic>
 #include <cstdint>
 
-#include "util/cond.h"
+#include "platform/gate.h"
 #include "util/sem.h"
 #include "util/task_executor.h"
 #include "util/thread_record.h"
@@ -115,7 +115,7 @@ class HVEXECUTORTHREAD {
   HVTHREAD thread_;
   HvWakeEvent wake_;
   std::atomic<int64_t> ticks_{0};
-  // WaitGone callers sleep on it; a freed slot broadcasts while any is counted.
-  monitor gone_{};
+  // WaitGone callers wait on it; a freed slot opens it while any is counted.
+  plat::Gate* gone_ = plat::gate_create();
   std::atomic<int32_t> gone_waiters_{0};
 };

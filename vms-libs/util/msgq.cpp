@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/gate.h"
 
 // One lock per queue; the attached monitors are signalled only after it has
 // been released, so no second lock is ever taken while it is held.
@@ -72,14 +73,14 @@ void hand_to_free_callback(msgq* q, int32_t pos) {
 
 bool is_full_locked(const msgq* q) { return next_slot(q, q->write_pos) == q->read_pos; }
 
-// Threads in msgq_wait_post, on whatever queue, share one monitor: a post
-// broadcasts on it only while somebody waits. A waiter counts itself before it
-// reads the post count under the queue's lock, and a poster reads the count of
-// waiters after it released that lock, so one of them always sees the other.
+// Threads in msgq_wait_post, on whatever queue, share one gate: a post opens
+// it only while somebody waits. A waiter counts itself and reads the gate's
+// generation before it reads the post count under the queue's lock, and a
+// poster reads the count of waiters after it released that lock: either the
+// waiter sees the post or its generation has passed when it waits.
 struct PostWaiters {
   std::atomic<int32_t> count{0};
-  monitor mon{};
-  PostWaiters() { monitor_init(&mon); }
+  plat::Gate* gate = plat::gate_create();
 };
 
 // Never destroyed: queues with static storage may still post during exit.
@@ -91,7 +92,7 @@ PostWaiters& Waiters() {
 void wake_post_waiters() {
   PostWaiters& w = Waiters();
   if (w.count.load() == 0) return;
-  monitor_broadcast(&w.mon);
+  plat::gate_open(w.gate);
 }
 
 enum { KEY_ID = 1, KEY_PARAM = 2, KEY_CODE = 4 };
@@ -226,21 +227,16 @@ int msgq_wait_post(msgq* queue, uint32_t seen, int64_t timeout_ms) {
   w.count.fetch_add(1);
   const int64_t deadline = timeout_ms < 0 ? -1 : plat::steady_ms() + timeout_ms;
   int posted = 0;
-  monitor_lock(&w.mon);
   for (;;) {
+    const uint64_t generation = plat::gate_generation(w.gate);
     if (msgq_post_count(queue) != seen) {
       posted = 1;
       break;
     }
-    if (deadline < 0) {
-      monitor_wait(&w.mon);
-      continue;
-    }
-    const int64_t left = deadline - plat::steady_ms();
-    if (left <= 0) break;
-    monitor_timed_wait(&w.mon, static_cast<uint32_t>(left > INT32_MAX ? INT32_MAX : left));
+    const int64_t left = deadline < 0 ? -1 : deadline - plat::steady_ms();
+    if (deadline >= 0 && left <= 0) break;
+    plat::gate_wait(w.gate, generation, left);
   }
-  monitor_unlock(&w.mon);
   w.count.fetch_sub(1);
   return posted;
 }
