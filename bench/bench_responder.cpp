@@ -158,7 +158,7 @@ void Worker(Listener* l) {
   for (;;) {
     l->waiting.fetch_add(1);
     int fd = -1;
-    const bool ok = plat::socket_accept(l->fd, &fd, nullptr) == plat::kOk;
+    const bool ok = plat::socket_accept(l->fd, &fd, nullptr) == HV_PLAT_OK;
     if (l->waiting.fetch_sub(1) - 1 < kSpareThreads / 2) std::thread(Worker, l).detach();
     if (ok) Serve(fd, l->tls, l->delay);
   }
@@ -172,9 +172,9 @@ uint16_t Listen(SSL_CTX* tls, bool delay) {
   local.addr[0] = 127;
   local.addr[3] = 1;
   int err = 0;
-  if (plat::server_socket_listen(local, 0, 1024, &fd, &err) != plat::kOk) return 0;
+  if (plat::server_socket_listen(local, 0, 1024, &fd, &err) != HV_PLAT_OK) return 0;
   plat::SocketAddress bound;
-  if (plat::socket_local_address(fd, &bound) != plat::kOk) return 0;
+  if (plat::socket_local_address(fd, &bound) != HV_PLAT_OK) return 0;
   Listener* l = new Listener();  // lives as long as the process
   l->fd = fd;
   l->tls = tls;

@@ -50,7 +50,7 @@ bool ResponderProcess::Start() {
   std::vector<const char*> argv = {"--dir", dir_.c_str(), "--parent", self.c_str()};
   argv.push_back(nullptr);
   int32_t pid = 0;
-  if (plat::process_spawn(program.c_str(), argv.data(), dir_.c_str(), &pid) != plat::kOk) return false;
+  if (plat::process_spawn(program.c_str(), argv.data(), dir_.c_str(), &pid) != HV_PLAT_OK) return false;
   pid_ = pid;
   // Making the CA takes a moment; ten seconds is far more than it needs.
   for (int i = 0; i < 1000 && !fs::exists(dir / "ports", ec); ++i)

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "comm/comm_config.h"
-#include "comm/comm_method.h"
-#include "comm/comm_value_store.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_store.h"
 #include "comm/hvwcommunication.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "comm/comm_config.h"
-#include "comm/comm_method.h"
+#include "comm/internal/comm_method.h"
 #include "comm/data/comm_test_schemas.h"
 #include "comm/hvwcommunication.h"
 

@@ -8,7 +8,7 @@
 
 #include "fuzz_input.h"
 #include "comm/comm_config.h"
-#include "comm/comm_method.h"
+#include "comm/internal/comm_method.h"
 #include "comm/data/comm_test_schemas.h"
 #include "comm/hvwcommunication.h"
 

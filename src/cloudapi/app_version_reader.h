@@ -15,10 +15,7 @@ namespace cloudapi {
 // required).
 void FillAppVersion(const cJSON* entry, AppVersionInfo_s* info);
 
-// The entry's "versionCode", 0 when absent or null.
-int32_t AppVersionCode(const cJSON* entry);
-
-// The member, or null when absent, JSON null or the object is no object.
-const cJSON* JsonMember(const cJSON* object, const char* name);
+// The update level of an "appUpdateType": 1 and 2 optional, anything else required.
+int32_t AppUpgradeLevel(int32_t updateType);
 
 }  // namespace cloudapi

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "cloudapi/reply_reader.h"
 #include "cloudapi/secret_wipe.h"
 #include "util/bounded_copy.h"
-#include "util/net_addr.h"
 
 namespace {
 
@@ -27,48 +27,6 @@ int HVWCOMMHLCLOUD::GetServiceUrls(msgq* queue) {
   const int rc = engine_->SetValueChar(id, "all", "type", kRequestUrl);
   if (rc < 0) return rc;
   return engine_->CallCommandMethod("type", kAccountTimeoutMs, queue, kRequestUrl, id);
-}
-
-int HVWCOMMHLCLOUD::OnGetServiceUrls(int32_t commId, IPCServiceUrls_s* urls, const char* defaultHost) {
-  if (urls == nullptr || engine_ == nullptr) return -1;
-  struct Plain {
-    const char* key;
-    char* field;
-  } const plain[] = {
-      {"stun", urls->stun},       {"new-ca-relay", urls->new_ca_relay}, {"new-ca-relays", urls->new_ca_relays},
-      {"relay", urls->relay},     {"relays", urls->relays},             {"relayMaster", urls->relayMaster},
-      {"storage", urls->storage}, {"hls", urls->hls},                   {"stat", urls->stat},
-  };
-  for (const Plain& p : plain) engine_->GetValueChar(p.field, kServiceUrlLen, p.key, commId, kRequestUrl);
-  struct Endpoint {
-    const char* key;
-    IPCServiceEndpoint* endpoint;
-    int32_t port;
-    bool ssl;  // "ssl://host:port" rather than an http(s) URL
-  } const endpoints[] = {
-      {"deviceManager", &urls->deviceManager, kServicePortTls, false},
-      {"msg", &urls->msg, kServicePortTls, false},
-      {"msgPush", &urls->msgPush, kServicePortPush, true},
-      {"wifi", &urls->wifi, kServicePortWifi, true},
-      {"msgAlarm", &urls->msgAlarm, kServicePortTls, false},
-  };
-  for (const Endpoint& e : endpoints) {
-    IPCServiceEndpoint* ep = e.endpoint;
-    ep->url[0] = '\0';
-    engine_->GetValueChar(ep->url, sizeof ep->url, e.key, commId, kRequestUrl);
-    ep->port = e.port;
-    int split = -1;
-    if (ep->url[0] != '\0') {
-      split = e.ssl ? url_split_ssl(ep->host, sizeof ep->host, &ep->port, nullptr, 0, ep->url)
-                    : url_split(ep->host, sizeof ep->host, &ep->port, nullptr, 0, ep->url);
-    }
-    if (split != 0 || ep->host[0] == '\0') {
-      // No usable address: the default server with the service's port.
-      str_copy_field(ep->host, defaultHost != nullptr ? defaultHost : "");
-      ep->port = e.port;
-    }
-  }
-  return 0;
 }
 
 int HVWCOMMHLCLOUD::Login(const char* userName, const char* password, msgq* queue, int idm) {
@@ -94,24 +52,18 @@ int HVWCOMMHLCLOUD::GetTerminalLoginLogs(msgq* queue) {
 }
 
 int HVWCOMMHLCLOUD::OnGetTerminalLoginLogs(TerminalLoginLog_s* table, int32_t* count, int32_t commId) {
-  if (table == nullptr || count == nullptr || engine_ == nullptr) return -1;
-  int n = engine_->GetValueCountInGroup("ip", kLoginLogsGroup, commId, kLoginLogs);
-  if (n < 0) n = 0;
-  if (n > TERMINAL_LOGIN_LOG_MAX) n = TERMINAL_LOGIN_LOG_MAX;
-  *count = n;
-  for (int i = 0; i < n; ++i) {
-    TerminalLoginLog_s& row = table[i];
-    row = TerminalLoginLog_s();
-    struct Field {
-      const char* key;
-      char* out;
-    } const fields[] = {{"ip", row.ip},       {"loginAt", row.loginAt}, {"location", row.location},
-                        {"model", row.model}, {"appType", row.appType}, {"terminalUUID", row.terminalUUID}};
-    for (const Field& f : fields) {
-      engine_->GetValueCharInGroupByIndex(f.out, CLOUD_RECORD_TEXT_LEN, i, f.key, kLoginLogsGroup, commId, kLoginLogs);
-    }
-  }
-  return 0;
+  if (engine_ == nullptr) return -1;
+  return cloudapi::ReadList(cloudapi::ReplyReader(engine_, commId, kLoginLogs), kLoginLogsGroup, "ip", table,
+                            TERMINAL_LOGIN_LOG_MAX, count,
+                            [](const cloudapi::ReplyReader& entry, TerminalLoginLog_s* row, int32_t) {
+                              *row = TerminalLoginLog_s();
+                              entry.Text("ip", row->ip);
+                              entry.Text("loginAt", row->loginAt);
+                              entry.Text("location", row->location);
+                              entry.Text("model", row->model);
+                              entry.Text("appType", row->appType);
+                              entry.Text("terminalUUID", row->terminalUUID);
+                            });
 }
 
 int HVWCOMMHLCLOUD::BindDeviceByQRCode(const char* qrCode, const char* localUserName, const char* localPassword,
@@ -133,8 +85,8 @@ int HVWCOMMHLCLOUD::BindDeviceByQRCode(const char* qrCode, const char* localUser
 }
 
 int HVWCOMMHLCLOUD::OnBindDeviceByQRCode(int32_t commId, char* deviceId, size_t cap) {
-  if (deviceId == nullptr || engine_ == nullptr) return -1;
-  return engine_->GetValueChar(deviceId, cap, "deviceId", commId, kBind) < 0 ? -1 : 0;
+  if (deviceId == nullptr) return -1;
+  return cloudapi::ReplyReader(engine_, commId, kBind).Text("deviceId", deviceId, cap);
 }
 
 int HVWCOMMHLCLOUD::GetMultiVersionConfig(const char* appType, const char* os, int32_t version,
@@ -164,18 +116,17 @@ int HVWCOMMHLCLOUD::OnGetMultiVersionConfig(int32_t commId, int32_t* count, Mult
                                             int32_t cap) {
   if (count == nullptr || engine_ == nullptr || (cap > 0 && entries == nullptr)) return -1;
   const char* group = "configs";
-  int n = engine_->GetValueCountInGroup("type", group, commId, kMultiVersion);
-  if (n < 0) n = 0;
-  *count = n;
+  const cloudapi::ReplyReader r(engine_, commId, kMultiVersion);
+  const cloudapi::ReplyList list = r.List(group, "type", cap);
+  // The caller learns how many the cloud offered (it logs the ones it drops).
+  *count = list.inReply;
   int rc = 0;
-  for (int i = 0; i < n && i < cap; ++i) {
+  for (int32_t i = 0; i < list.toRead; ++i) {
     MultiVersionConfig_s& e = entries[i];
     e = MultiVersionConfig_s();
-    rc |= engine_->GetValueCharInGroupByIndex(e.type, sizeof e.type, i, "type", group, commId, kMultiVersion) < 0;
-    rc |= engine_->GetValueIntInGroupByIndex(&e.version, i, "version", group, commId, kMultiVersion) < 0;
-    rc |= engine_->GetValueCharInGroupByIndex(e.name, sizeof e.name, i, "name", group, commId, kMultiVersion) < 0;
-    rc |= engine_->GetValueCharInGroupByIndex(e.url, sizeof e.url, i, "url", group, commId, kMultiVersion) < 0;
-    rc |= engine_->GetValueCharInGroupByIndex(e.md5, sizeof e.md5, i, "md5", group, commId, kMultiVersion) < 0;
+    const cloudapi::ReplyReader entry = r.At(group, i);
+    rc |= entry.Text("type", e.type) | entry.Int("version", &e.version) | entry.Text("name", e.name);
+    rc |= entry.Text("url", e.url) | entry.Text("md5", e.md5);
   }
-  return rc != 0 ? -1 : 0;
+  return rc;
 }

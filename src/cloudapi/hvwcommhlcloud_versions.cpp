@@ -5,12 +5,13 @@
 #include <string>
 
 #include "cloudapi/app_version_reader.h"
+#include "cloudapi/reply_reader.h"
 #include "comm/hv_json.h"
 #include "util/hvwlog.h"
+#include "util/num_parse.h"
 
 namespace {
 
-constexpr int kLogModule = 6;
 constexpr char kAppVersions[] = "getAppVersions";
 constexpr char kNewest[] = "getNewestAppVersion";
 constexpr int32_t kCloudMethodType = 5;
@@ -45,50 +46,63 @@ int HVWCOMMHLCLOUD::GetNewestAppVersion(const char* packageName, const char* pla
 
 int HVWCOMMHLCLOUD::OnGetAppVersions(int32_t commId, AppVersionInfo_s* info) {
   if (info == nullptr) return -1;
-  std::string text;
-  engine_->GetValueString(&text, "result", commId, kAppVersions);
-  cJSON* root = hv_json_parse(text.c_str());
-  if (cJSON_IsNull(root)) {
-    cJSON_Delete(root);
-    return -1;
+  cloudapi::ReplyJson reply;
+  reply.Read(cloudapi::ReplyReader(engine_, commId, kAppVersions), "result");
+  if (cJSON_IsNull(reply.Root())) return -1;
+  const cJSON* list = cloudapi::JsonMember(reply.Root(), "appVersions");
+  if (!cJSON_IsArray(list)) return 0;
+  // Only even codes are releases offered for update.
+  const int best = FindAppVersionIndex(list, 1);
+  if (best < 0) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "no Newer versions , index = %d\n", best);
+    return 0;
   }
-  const cJSON* list = cloudapi::JsonMember(root, "appVersions");
-  const cJSON* best = nullptr;
-  int32_t bestCode = -1;
-  int index = 0;
-  if (cJSON_IsArray(list)) {
-    const cJSON* item = nullptr;
-    cJSON_ArrayForEach(item, list) {
-      const int32_t code = cloudapi::AppVersionCode(item);
-      // Only even codes are releases offered for update.
-      if (code % 2 == 0 && code > bestCode) {
-        bestCode = code;
-        best = item;
-      }
-      ++index;
-    }
-    if (best == nullptr) hvwlog_print(kLogModule, 3, "no Newer versions , index = %d\n", index);
-  }
-  if (best != nullptr) cloudapi::FillAppVersion(best, info);
-  cJSON_Delete(root);
+  cloudapi::FillAppVersion(cJSON_GetArrayItem(list, best), info);
   return 0;
 }
 
+namespace {
+
+// The fields the two flat newest-version replies share; missing ones keep what
+// the caller set.
+void ReadFlatVersion(const cloudapi::ReplyReader& r, AppVersionInfo_s* info) {
+  char size[256] = "";
+  if (r.Text("size", size) == 0) {
+    int64_t bytes = 0;
+    const int rc = num_parse_i64_text(size, INT32_MIN, INT32_MAX, &bytes);
+    info->size = rc == NUM_PARSE_OK || rc == NUM_PARSE_RANGE ? static_cast<int32_t>(bytes) : 0;
+  }
+  r.Int("versionCode", &info->versionCode);
+  r.Text("versionName", info->versionName);
+  r.Text("versionLog", info->versionLog);
+  r.Text("appUrl", info->appUrl);
+}
+
+}  // namespace
+
 int HVWCOMMHLCLOUD::OnGetNewestAppVersion(int32_t commId, AppVersionInfo_s* info) {
   if (info == nullptr) return -1;
-  // The reply's fields are flat; rebuild them as one entry for the shared filler.
-  cJSON* entry = cJSON_CreateObject();
-  std::string text;
-  for (const char* key : {"size", "versionName", "versionLog", "appUrl"}) {
-    text.clear();
-    if (engine_->GetValueString(&text, key, commId, kNewest) == 0) cJSON_AddStringToObject(entry, key, text.c_str());
+  const cloudapi::ReplyReader r(engine_, commId);
+  ReadFlatVersion(r, info);
+  int32_t updateType = 0;
+  if (r.Int("appUpdateType", &updateType) == 0) {
+    info->upgradeLevel = cloudapi::AppUpgradeLevel(updateType);
+  } else if (info->upgradeLevel != APP_UPGRADE_LEVEL_OPTIONAL && info->upgradeLevel != APP_UPGRADE_LEVEL_FORCED) {
+    // Without a type the caller's own value is mapped; a level it already holds
+    // stays (mapping 1000 again would make an optional update required).
+    info->upgradeLevel = cloudapi::AppUpgradeLevel(info->upgradeLevel);
   }
-  for (const char* key : {"versionCode", "appUpdateType"}) {
-    int32_t v = 0;
-    if (engine_->GetValueInt(&v, key, commId, kNewest) == 0) cJSON_AddNumberToObject(entry, key, v);
+  return 0;
+}
+
+int HVWCOMMHLCLOUD::OnGetNewestAppVersionWithPlatform(int32_t commId, AppVersionInfo_s* info) {
+  if (info == nullptr) return -1;
+  const cloudapi::ReplyReader r(engine_, commId);
+  ReadFlatVersion(r, info);
+  if (r.Int("upgradeLevel", &info->upgradeLevel) == 0 && info->upgradeLevel == -1) {
+    info->upgradeLevel = APP_UPGRADE_LEVEL_OPTIONAL;
   }
-  cloudapi::FillAppVersion(entry, info);
-  cJSON_Delete(entry);
+  r.Text("md5", info->digest);
   return 0;
 }
 
@@ -102,19 +116,18 @@ int HVWCOMMHLCLOUD::GetFwList(const char* deviceId, const char* fwId, const char
   return engine_->CallTypedMethod(kCloudMethodType, "deviceId fwId hwId", kVersionTimeoutMs, queue, kFwList, id);
 }
 
-int HVWCOMMHLCLOUD::OnGetFwList(int32_t commId, int32_t* supported) {
-  if (supported == nullptr) return -1;
-  *supported = 0;
-  std::string features;
-  if (engine_->GetValueStringInGroupByIndex(&features, 0, "spec", "fwList", commId, kFwList) != 0) return 0;
-  // The store keeps the node's JSON: a text holding JSON, or an object.
-  cJSON* root = hv_json_parse(features.c_str());
-  if (cJSON_IsString(root)) {
-    cJSON* inner = hv_json_parse(root->valuestring);
-    cJSON_Delete(root);
-    root = inner;
-  }
-  *supported = cJSON_IsTrue(cloudapi::JsonMember(root, "cloudStorage")) ? 1 : 0;
-  cJSON_Delete(root);
-  return 0;
+int HVWCOMMHLCLOUD::OnGetFwList(int32_t commId, CloudFirmwareInfo_s* info) {
+  if (info == nullptr) return -1;
+  const cloudapi::ReplyReader r(engine_, commId, kFwList);
+  if (r.Count("fwType", "fwList") <= 0) return 0;
+  const cloudapi::ReplyReader first = r.At("fwList", 0);
+  int rc = first.Int("fwType", &info->fwType);
+  rc |= first.Text("fwVer", info->fwVer);
+  rc |= first.Text("fwReleaseDate", info->fwReleaseDate);
+  rc |= first.Text("fwId", info->fwId);
+  rc |= first.Text("fwReleaseLog", info->fwReleaseLog);
+  first.Text("fwReleaseLogUrl", info->fwReleaseLogUrl);
+  first.Int("fwLocation", &info->fwLocation);
+  rc |= first.Text("spec", info->spec);
+  return rc;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cloudapi/app_version_reader.h"
+#include "cloudapi/reply_reader.h"
 #include "cloudapi/vms_id.h"
 #include "comm/hv_json.h"
 #include "util/bounded_copy.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr char kGetDiscover[] = "getDiscoverConfig";
 constexpr char kSetDiscover[] = "setDiscoverConfig";
 constexpr char kForward[] = "messageForward";
@@ -21,24 +22,20 @@ constexpr char kAppVersions[] = "getAppVersions";
 int UtilityPath(char (&path)[288], const char* vmsId, const char* tail) {
   const int rc = cloudapi::CheckVmsId(vmsId);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** pcVmsId should not be null or empty! ********\n");
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** pcVmsId should not be null or empty! ********\n");
     return rc;
   }
   return str_format_bounded(path, sizeof path, "/api/v1/utility/%s%s", vmsId, tail) == 0 ? 0 : -1;
 }
 
+using cloudapi::JsonInt;
 using cloudapi::JsonMember;
 
 }  // namespace
 
-HVWCOMMHLVMS::HVWCOMMHLVMS(const CommConfig* schema, const char* host, const char* ipOrDomain, int32_t port) {
+HVWCOMMHLVMS::HVWCOMMHLVMS(const CommConfig* schema, const char* host, const char* ipOrDomain, int32_t port)
+    : HVWCOMMHLCLOUD(schema, host, port, kVmsProtocolWord) {
   (void)ipOrDomain;
-  CreateEngine(schema, host, port, kVmsProtocolWord, 0);
-}
-
-int HVWCOMMHLVMS::Reinit(const CommConfig* schema, const char* host, int32_t port) {
-  CreateEngine(schema, host, port, kVmsProtocolWord, 0);
-  return 0;
 }
 
 int HVWCOMMHLVMS::GetDiscoverConfig(const char* vmsId, msgq* queue) {
@@ -66,7 +63,7 @@ int HVWCOMMHLVMS::SetDiscoverConfig(const char* vmsId, uint8_t isDefault, std::v
   }
   if (rc == 0) rc |= engine_->SetValueInt(id, isDefault != 0 ? 1 : 0, "isDefault", kSetDiscover);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to send request to setDiscoverConfig for organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to send request to setDiscoverConfig for organization %s ********\n",
                  deviceId_);
     return rc;
   }
@@ -84,7 +81,7 @@ int HVWCOMMHLVMS::MessageForward(const char* vmsId, uint8_t openModal, std::stri
   if (rc == 0) rc |= engine_->SetValueChar(id, messageTo.c_str(), "messageTo", kForward);
   if (rc == 0) rc |= engine_->SetValueChar(id, messageType.c_str(), "messageType", kForward);
   if (rc != 0) {
-    hvwlog_print(kLogModule, 3, "******** Failed to send request to messageForward for organization %s ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to send request to messageForward for organization %s ********\n",
                  deviceId_);
     return rc;
   }
@@ -96,18 +93,14 @@ int HVWCOMMHLVMS::OnGetDiscoverConfig(int32_t commId, IPCAppNetworkConfig_s* con
   if (config == nullptr) return -1;
   config->starts.clear();
   config->ends.clear();
-  int32_t code = 0;
-  if (engine_->GetValueInt(&code, "errorCode", commId, kGetDiscover) == 0) config->errorCode = code;
-  std::string text;
-  const int r = engine_->GetValueString(&text, "result", commId, kGetDiscover) == 0 ? 0 : -1;
-  cJSON* root = hv_json_parse(text.c_str());
-  if (cJSON_IsNull(root)) {
-    cJSON_Delete(root);
-    return -1;
-  }
+  const cloudapi::ReplyReader r(engine_, commId, kGetDiscover);
+  r.Int("errorCode", &config->errorCode);
+  cloudapi::ReplyJson reply;
+  const int rc = reply.Read(r, "result");
+  const cJSON* root = reply.Root();
+  if (cJSON_IsNull(root)) return -1;
   // A missing or null isDefault means the back end's default range.
-  const cJSON* isDefault = JsonMember(root, "isDefault");
-  config->isDefault = isDefault == nullptr || hv_json_int32(isDefault) != 0;
+  config->isDefault = JsonInt(root, "isDefault", 1) != 0;
   const cJSON* list = JsonMember(root, "segmentList");
   if (cJSON_IsArray(list)) {
     const cJSON* item = nullptr;
@@ -116,8 +109,7 @@ int HVWCOMMHLVMS::OnGetDiscoverConfig(int32_t commId, IPCAppNetworkConfig_s* con
       if (const cJSON* e = JsonMember(item, "end")) config->ends.push_back(hv_json_int64(e));
     }
   }
-  cJSON_Delete(root);
-  return r;
+  return rc;
 }
 
 int HVWCOMMHLVMS::OnSetDiscoverConfig(int32_t commId, int32_t* state) {
@@ -135,25 +127,16 @@ int HVWCOMMHLVMS::OnMessageForward(int32_t commId) {
 
 int HVWCOMMHLVMS::OnGetAppVersionsLast(int32_t commId, AppVersionInfo_s* info) {
   if (info == nullptr) return -1;
-  std::string text;
-  engine_->GetValueString(&text, "result", commId, kAppVersions);
-  cJSON* root = hv_json_parse(text.c_str());
-  if (cJSON_IsNull(root)) {
-    cJSON_Delete(root);
-    return -1;
-  }
-  const cJSON* list = JsonMember(root, "appVersions");
-  if (!cJSON_IsArray(list)) {
-    cJSON_Delete(root);
-    return 0;
-  }
+  cloudapi::ReplyJson reply;
+  reply.Read(cloudapi::ReplyReader(engine_, commId, kAppVersions), "result");
+  if (cJSON_IsNull(reply.Root())) return -1;
+  const cJSON* list = JsonMember(reply.Root(), "appVersions");
+  if (!cJSON_IsArray(list)) return 0;
   const int n = cJSON_GetArraySize(list);
   if (n == 0) {
-    hvwlog_print(1, 3, "getAppVersions list error , listSize = %d\n", n);
-    cJSON_Delete(root);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "getAppVersions list error , listSize = %d\n", n);
     return -1;
   }
   cloudapi::FillAppVersion(cJSON_GetArrayItem(list, n - 1), info);
-  cJSON_Delete(root);
   return 0;
 }

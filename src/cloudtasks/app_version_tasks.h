@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "cloudapi/cloudapi_records.h"
-#include "context/executor_task_bases.h"
+#include "cloudtasks/cloud_task_host.h"
+#include "tasks/executor_task_bases.h"
 
 enum {
   kPackageFieldLen = 128,
@@ -21,11 +22,11 @@ enum {
 
 // The platform word version requests carry: the deployment setting
 // "app_platform" ("LINUX" when absent), upper-cased and cut to 16 characters.
-void AppPlatformWord(const IPCAppContext* context, char (&out)[kPlatformWordMax + 1]);
+void AppPlatformWord(const CloudTaskHost* host, char (&out)[kPlatformWordMax + 1]);
 
-class IPCAppCheckAppVersionTask : public IPCSimpleBaseExecutorTask {
+class IPCAppCheckAppVersionTask : public CloudTask<IPCSimpleBaseExecutorTask> {
  public:
-  IPCAppCheckAppVersionTask(int32_t* id_out, IPCAppContext* context);
+  IPCAppCheckAppVersionTask(int32_t* id_out, CloudTaskHost* host);
   // 0, or -1 (untouched) for a null name or one of 128 characters or more.
   int SetPackageName(const char* name);
   void SetVersionCode(int32_t code) { version_code_ = code; }
@@ -44,7 +45,7 @@ class IPCAppCheckAppVersionTask : public IPCSimpleBaseExecutorTask {
 
 class IPCAppCheckNewestAppVersionTask : public IPCAppCheckAppVersionTask {
  public:
-  IPCAppCheckNewestAppVersionTask(int32_t* id_out, IPCAppContext* context);
+  IPCAppCheckNewestAppVersionTask(int32_t* id_out, CloudTaskHost* host);
 
  protected:
   int32_t SendVersionRequest(const char* platform) override;

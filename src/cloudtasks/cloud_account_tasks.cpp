@@ -6,13 +6,13 @@
 #include "cloudtasks/default_cloud_comm.h"
 #include "cloudapi/secret_wipe.h"
 #include "cloudtasks/send_refusal.h"
-#include "context/ipc_app_context.h"
+#include "stores/sql_context.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 
 // Copies every text into its field when all of them fit; -1 (nothing copied)
 // otherwise.
@@ -29,27 +29,27 @@ int CopyAllOrNone(char (*const fields[])[N], const char* const texts[], int coun
 
 // ---------------------------------------------------------------- service addresses
 
-IPCCloudGetServiceURLsTask::IPCCloudGetServiceURLsTask(int32_t* id_out, IPCAppContext* context)
-    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {}
+IPCCloudGetServiceURLsTask::IPCCloudGetServiceURLsTask(int32_t* id_out, CloudTaskHost* host)
+    : HostedTask(id_out, host, nullptr, -1) {}
 
 int32_t IPCCloudGetServiceURLsTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
-  if (cloud == nullptr) return kResultFailed;
-  return RefusedAsFailure(cloud->GetServiceUrls(context_->GetCommOutQueue(1)));
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
+  if (cloud == nullptr) return HV_RESULT_FAILED;
+  return RefusedAsFailure(cloud->GetServiceUrls(host_->GetCommOutQueue(1)));
 }
 
 void IPCCloudGetServiceURLsTask::OnResponse(int32_t) {
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   if (result_ == 0 && cloud != nullptr) {
     // Addresses the reply leaves out keep what the record held.
-    IPCServiceUrls_s urls = context_->CopyServerInfo(kServerInfoDefault);
-    const int read = cloud->OnGetServiceUrls(comm_id_, &urls, context_->GetDefaultCloudUrl());
+    IPCServiceUrls_s urls = host_->CopyServerInfo(kServerInfoDefault);
+    const int read = cloud->OnGetServiceUrls(comm_id_, &urls, host_->GetDefaultCloudUrl());
     if (read != 0) {
-      result_ = kResultFailed;
+      result_ = HV_RESULT_FAILED;
       error_code_ = read;
     } else {
-      context_->StoreServerInfo(kServerInfoDefault, urls);
-      IPCSqlContext* db = context_->GetDeviceDatabase();
+      host_->StoreServerInfo(kServerInfoDefault, urls);
+      IPCSqlContext* db = host_->GetDeviceDatabase();
       if (db != nullptr) db->WriteServiceUrls(&urls);
     }
   }
@@ -58,8 +58,8 @@ void IPCCloudGetServiceURLsTask::OnResponse(int32_t) {
 
 // ---------------------------------------------------------------- session token
 
-IPCAppCloudRefreshUserTokenTask::IPCAppCloudRefreshUserTokenTask(int32_t* id_out, IPCAppContext* context)
-    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {}
+IPCAppCloudRefreshUserTokenTask::IPCAppCloudRefreshUserTokenTask(int32_t* id_out, CloudTaskHost* host)
+    : HostedTask(id_out, host, nullptr, -1) {}
 
 IPCAppCloudRefreshUserTokenTask::~IPCAppCloudRefreshUserTokenTask() {
   cloudapi::WipeSecret(password_, sizeof password_);
@@ -72,20 +72,20 @@ int IPCAppCloudRefreshUserTokenTask::SetCredentials(const char* user, const char
 }
 
 int32_t IPCAppCloudRefreshUserTokenTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
-  const int32_t id = cloud != nullptr ? RefusedAsFailure(cloud->Login(user_, password_, context_->GetCommOutQueue(1), 0))
-                                      : kResultFailed;
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
+  const int32_t id = cloud != nullptr ? RefusedAsFailure(cloud->Login(user_, password_, host_->GetCommOutQueue(1), 0))
+                                      : HV_RESULT_FAILED;
   // The request holds its own copy; the task needs the password no longer.
   cloudapi::WipeSecret(password_, sizeof password_);
   return id;
 }
 
 void IPCAppCloudRefreshUserTokenTask::OnResponse(int32_t) {
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   if (result_ == 0 && cloud != nullptr) {
     char token[257] = {};
     cloud->GetToken(token, sizeof token);
-    context_->SetServiceToken(token);
+    host_->SetServiceToken(token);
     cloudapi::WipeSecret(token, sizeof token);
   }
   SetNextStep(-1);
@@ -93,37 +93,37 @@ void IPCAppCloudRefreshUserTokenTask::OnResponse(int32_t) {
 
 // ---------------------------------------------------------------- sign-in history
 
-IPCAPPGETTERMINALLOGINLOGSTASK::IPCAPPGETTERMINALLOGINLOGSTASK(int32_t* id_out, IPCAppContext* context)
-    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {
+IPCAPPGETTERMINALLOGINLOGSTASK::IPCAPPGETTERMINALLOGINLOGSTASK(int32_t* id_out, CloudTaskHost* host)
+    : HostedTask(id_out, host, nullptr, -1) {
   SetTexts(kLoginLogTextOk, kLoginLogTextFailed, kLoginLogTextNetwork);
 }
 
 int32_t IPCAPPGETTERMINALLOGINLOGSTASK::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
-  if (cloud == nullptr) return kResultFailed;
-  return RefusedAsFailure(cloud->GetTerminalLoginLogs(context_->GetCommOutQueue(1)));
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
+  if (cloud == nullptr) return HV_RESULT_FAILED;
+  return RefusedAsFailure(cloud->GetTerminalLoginLogs(host_->GetCommOutQueue(1)));
 }
 
 void IPCAPPGETTERMINALLOGINLOGSTASK::OnResponse(int32_t) {
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   if (result_ == 0 && cloud != nullptr) {
     TerminalLoginLog_s table[TERMINAL_LOGIN_LOG_MAX];
     int32_t count = 0;
     cloud->OnGetTerminalLoginLogs(table, &count, comm_id_);
-    context_->StoreTerminalLoginLogs(table, count);
+    host_->StoreTerminalLoginLogs(table, count);
   }
   SetNextStep(-1);
 }
 
 void IPCAPPGETTERMINALLOGINLOGSTASK::OnStop() {
-  hvwlog_print(kLogModule, 3, "IPCAppExecutorCloud:: APP_EXECUTOR_TASK_STATE_STOP get terminal login logs\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorCloud:: APP_EXECUTOR_TASK_STATE_STOP get terminal login logs\n");
   IPCSimpleBaseExecutorTask::OnStop();
 }
 
 // ---------------------------------------------------------------- QR-code binding
 
-IPCAPPDEVBINDTASK::IPCAPPDEVBINDTASK(int32_t* id_out, IPCAppContext* context)
-    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {}
+IPCAPPDEVBINDTASK::IPCAPPDEVBINDTASK(int32_t* id_out, CloudTaskHost* host)
+    : HostedTask(id_out, host, nullptr, -1) {}
 
 IPCAPPDEVBINDTASK::~IPCAPPDEVBINDTASK() { cloudapi::WipeSecret(local_password_, sizeof local_password_); }
 
@@ -134,10 +134,10 @@ int IPCAPPDEVBINDTASK::SetBinding(const char* qr_code, const char* local_user, c
 }
 
 int32_t IPCAPPDEVBINDTASK::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   const int32_t id = cloud != nullptr ? RefusedAsFailure(cloud->BindDeviceByQRCode(
-                                            qr_code_, local_user_, local_password_, 1, context_->GetCommOutQueue(1)))
-                                      : kResultFailed;
+                                            qr_code_, local_user_, local_password_, 1, host_->GetCommOutQueue(1)))
+                                      : HV_RESULT_FAILED;
   cloudapi::WipeSecret(local_password_, sizeof local_password_);
   return id;
 }

@@ -6,7 +6,8 @@
 #pragma once
 #include <cstdint>
 
-#include "context/executor_task_bases.h"
+#include "cloudtasks/cloud_task_host.h"
+#include "tasks/executor_task_bases.h"
 
 enum {
   kAccountNameFieldLen = 256,
@@ -16,9 +17,9 @@ enum {
   kLoginLogTextNetwork = 53,
 };
 
-class IPCCloudGetServiceURLsTask : public IPCSimpleBaseExecutorTask {
+class IPCCloudGetServiceURLsTask : public CloudTask<IPCSimpleBaseExecutorTask> {
  public:
-  IPCCloudGetServiceURLsTask(int32_t* id_out, IPCAppContext* context);
+  IPCCloudGetServiceURLsTask(int32_t* id_out, CloudTaskHost* host);
 
  protected:
   int32_t SendRequest(int32_t step) override;
@@ -26,9 +27,9 @@ class IPCCloudGetServiceURLsTask : public IPCSimpleBaseExecutorTask {
   void OnResponse(int32_t step) override;
 };
 
-class IPCAppCloudRefreshUserTokenTask : public IPCSimpleBaseExecutorTask {
+class IPCAppCloudRefreshUserTokenTask : public CloudTask<IPCSimpleBaseExecutorTask> {
  public:
-  IPCAppCloudRefreshUserTokenTask(int32_t* id_out, IPCAppContext* context);
+  IPCAppCloudRefreshUserTokenTask(int32_t* id_out, CloudTaskHost* host);
   ~IPCAppCloudRefreshUserTokenTask() override;
   // 0, or -1 (nothing kept) for a null text or one of 256 characters or more.
   int SetCredentials(const char* user, const char* password);
@@ -42,9 +43,9 @@ class IPCAppCloudRefreshUserTokenTask : public IPCSimpleBaseExecutorTask {
   char password_[kAccountNameFieldLen] = {};
 };
 
-class IPCAPPGETTERMINALLOGINLOGSTASK : public IPCSimpleBaseExecutorTask {
+class IPCAPPGETTERMINALLOGINLOGSTASK : public CloudTask<IPCSimpleBaseExecutorTask> {
  public:
-  IPCAPPGETTERMINALLOGINLOGSTASK(int32_t* id_out, IPCAppContext* context);
+  IPCAPPGETTERMINALLOGINLOGSTASK(int32_t* id_out, CloudTaskHost* host);
 
  protected:
   int32_t SendRequest(int32_t step) override;
@@ -52,9 +53,9 @@ class IPCAPPGETTERMINALLOGINLOGSTASK : public IPCSimpleBaseExecutorTask {
   void OnStop() override;
 };
 
-class IPCAPPDEVBINDTASK : public IPCSimpleBaseExecutorTask {
+class IPCAPPDEVBINDTASK : public CloudTask<IPCSimpleBaseExecutorTask> {
  public:
-  IPCAPPDEVBINDTASK(int32_t* id_out, IPCAppContext* context);
+  IPCAPPDEVBINDTASK(int32_t* id_out, CloudTaskHost* host);
   ~IPCAPPDEVBINDTASK() override;
   // 0, or -1 (nothing kept) for a null text or one of 288 characters or more.
   int SetBinding(const char* qr_code, const char* local_user, const char* local_password);

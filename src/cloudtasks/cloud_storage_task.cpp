@@ -3,12 +3,31 @@
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudtasks/default_cloud_comm.h"
 #include "cloudtasks/send_refusal.h"
-#include "context/ipc_app_context.h"
+#include "comm/hv_json.h"
 #include "util/bounded_copy.h"
 
+namespace {
+
+// 1 when the firmware's feature text says "cloudStorage": true. The text is the
+// JSON object, or a JSON string that holds it.
+int32_t SupportsCloudStorage(const char* spec) {
+  cJSON* root = hv_json_parse(spec);
+  if (cJSON_IsString(root)) {
+    cJSON* inner = hv_json_parse(root->valuestring);
+    cJSON_Delete(root);
+    root = inner;
+  }
+  const cJSON* flag = cJSON_IsObject(root) ? cJSON_GetObjectItemCaseSensitive(root, "cloudStorage") : nullptr;
+  const int32_t supported = cJSON_IsTrue(flag) ? 1 : 0;
+  cJSON_Delete(root);
+  return supported;
+}
+
+}  // namespace
+
 IPCAppCloudCheckFutureSupportCloudStorageTask::IPCAppCloudCheckFutureSupportCloudStorageTask(int32_t* id_out,
-                                                                                             IPCAppContext* context)
-    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {}
+                                                                                             CloudTaskHost* host)
+    : HostedTask(id_out, host, nullptr, -1) {}
 
 void IPCAppCloudCheckFutureSupportCloudStorageTask::SetDevice(const IPCDevice& device) {
   str_copy_field(cloud_device_id_, device.GetCloudDeviceId());
@@ -17,14 +36,18 @@ void IPCAppCloudCheckFutureSupportCloudStorageTask::SetDevice(const IPCDevice& d
 }
 
 int32_t IPCAppCloudCheckFutureSupportCloudStorageTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
-  if (cloud == nullptr) return kResultFailed;
-  return RefusedAsFailure(cloud->GetFwList(cloud_device_id_, fw_id_, hw_id_, context_->GetCommOutQueue(1)));
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
+  if (cloud == nullptr) return HV_RESULT_FAILED;
+  return RefusedAsFailure(cloud->GetFwList(cloud_device_id_, fw_id_, hw_id_, host_->GetCommOutQueue(1)));
 }
 
 void IPCAppCloudCheckFutureSupportCloudStorageTask::OnResponse(int32_t) {
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
-  if (result_ == 0 && cloud != nullptr) cloud->OnGetFwList(comm_id_, &supported_);
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
+  if (result_ == 0 && cloud != nullptr) {
+    CloudFirmwareInfo_s firmware;
+    cloud->OnGetFwList(comm_id_, &firmware);
+    supported_ = SupportsCloudStorage(firmware.spec);
+  }
   SetNextStep(-1);
 }
 

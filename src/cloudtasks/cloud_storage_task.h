@@ -5,11 +5,12 @@
 #pragma once
 #include <cstdint>
 
-#include "context/executor_task_bases.h"
+#include "cloudtasks/cloud_task_host.h"
+#include "tasks/executor_task_bases.h"
 
-class IPCAppCloudCheckFutureSupportCloudStorageTask : public IPCSimpleBaseExecutorTask {
+class IPCAppCloudCheckFutureSupportCloudStorageTask : public CloudTask<IPCSimpleBaseExecutorTask> {
  public:
-  IPCAppCloudCheckFutureSupportCloudStorageTask(int32_t* id_out, IPCAppContext* context);
+  IPCAppCloudCheckFutureSupportCloudStorageTask(int32_t* id_out, CloudTaskHost* host);
   // Copies the cloud device id, hardware id and firmware id of the record.
   void SetDevice(const IPCDevice& device);
 

@@ -1,9 +1,9 @@
-// The default cloud request object of the context, as the cloud request class.
+// The host's default cloud request object, as the cloud request class.
 #pragma once
 #include "cloudapi/hvwcommhlcloud.h"
-#include "context/ipc_app_context.h"
+#include "tasks/task_host.h"
 
-// Null without a context or while the object is absent.
-inline HVWCOMMHLCLOUD* DefaultCloudComm(IPCAppContext* context) {
-  return context != nullptr ? dynamic_cast<HVWCOMMHLCLOUD*>(context->GetCloudCommByDevice(nullptr)) : nullptr;
+// Null without a host or while the object is absent.
+inline HVWCOMMHLCLOUD* DefaultCloudComm(TaskHost* host) {
+  return host != nullptr ? dynamic_cast<HVWCOMMHLCLOUD*>(host->GetCloudCommByDevice(nullptr)) : nullptr;
 }

@@ -9,8 +9,7 @@
 #include "cloudtasks/default_cloud_comm.h"
 #include "cloudtasks/send_refusal.h"
 #include "comm/hv_json.h"
-#include "context/file_digest.h"
-#include "context/ipc_app_context.h"
+#include "util/file_digest.h"
 #include "net/http_client.h"
 #include "platform/fs.h"
 #include "util/bounded_copy.h"
@@ -19,7 +18,7 @@
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr char kAppType[] = "Wardline";
 constexpr char kRouterType[] = "routerConfig";
 constexpr char kIndexName[] = "multiVersionConfig.json";
@@ -63,9 +62,9 @@ cJSON* ReadIndex(const std::string& path) {
 
 }  // namespace
 
-IPCCloudGetMultiVersionConfigTask::IPCCloudGetMultiVersionConfigTask(int32_t* id_out, IPCAppContext* context)
-    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {
-  hvwlog_print(kLogModule, 3, "IPCAppExecutorCloud:: ##### get multi version config start\n");
+IPCCloudGetMultiVersionConfigTask::IPCCloudGetMultiVersionConfigTask(int32_t* id_out, CloudTaskHost* host)
+    : HostedTask(id_out, host, nullptr, -1) {
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorCloud:: ##### get multi version config start\n");
 }
 
 IPCCloudGetMultiVersionConfigTask::~IPCCloudGetMultiVersionConfigTask() {
@@ -84,7 +83,7 @@ int IPCCloudGetMultiVersionConfigTask::IsPlainType(const char* type) {
 }
 
 std::string IPCCloudGetMultiVersionConfigTask::DataFile(const char* type, const char* suffix) const {
-  return std::string(context_->GetDataPath()) + "/" + type + suffix;
+  return std::string(host_->GetDataPath()) + "/" + type + suffix;
 }
 
 void IPCCloudGetMultiVersionConfigTask::OnStart() { SetNextStep(kMultiVersionStepAsk); }
@@ -100,8 +99,8 @@ int32_t IPCCloudGetMultiVersionConfigTask::SendRequest(int32_t step) {
     }
     return kNotSent;
   }
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
-  if (cloud == nullptr) return kResultFailed;
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
+  if (cloud == nullptr) return HV_RESULT_FAILED;
   // What the index says is held of the router configuration.
   MultiVersionConfig_s held;
   str_copy_field(held.type, kRouterType);
@@ -113,14 +112,14 @@ int32_t IPCCloudGetMultiVersionConfigTask::SendRequest(int32_t step) {
   if (cJSON_IsNumber(version)) held.version = hv_json_int32(version);
   cJSON_Delete(index);
   char user[129] = {};
-  context_->GetCloudUserName(user, sizeof user);
-  return RefusedAsFailure(cloud->GetMultiVersionConfig(kAppType, context_->GetPlatform(),
-                                                       context_->GetGlobalConfigValue(), user, &held, 1,
-                                                       context_->GetCommOutQueue(1)));
+  host_->GetCloudUserName(user, sizeof user);
+  return RefusedAsFailure(cloud->GetMultiVersionConfig(kAppType, host_->GetPlatform(),
+                                                       host_->GetGlobalConfigValue(), user, &held, 1,
+                                                       host_->GetCommOutQueue(1)));
 }
 
 void IPCCloudGetMultiVersionConfigTask::OnResponse(int32_t) {
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(context_);
+  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   if (result_ != 0 || cloud == nullptr) {
     SetNextStep(-1);
     return;
@@ -128,15 +127,15 @@ void IPCCloudGetMultiVersionConfigTask::OnResponse(int32_t) {
   entries_.assign(kMultiVersionEntriesMax, MultiVersionConfig_s());
   cloud->OnGetMultiVersionConfig(comm_id_, &entry_count_, entries_.data(), kMultiVersionEntriesMax);
   if (entry_count_ > kMultiVersionEntriesMax) {
-    hvwlog_print(kLogModule, 2, "IPCAppExecutorCloud:: %d configs offered, the first %d taken\n",
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorCloud:: %d configs offered, the first %d taken\n",
                  static_cast<int>(entry_count_), static_cast<int>(kMultiVersionEntriesMax));
   }
   entries_.resize(static_cast<size_t>(entry_count_ < kMultiVersionEntriesMax ? entry_count_ : kMultiVersionEntriesMax));
   for (const MultiVersionConfig_s& e : entries_) {
     if (!IsPlainType(e.type)) {
       // The type names a file in the data folder: nothing else may.
-      hvwlog_print(kLogModule, 2, "IPCAppExecutorCloud:: config type refused, not a plain name\n");
-      result_ = kResultFailed;
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorCloud:: config type refused, not a plain name\n");
+      result_ = HV_RESULT_FAILED;
       SetNextStep(-1);
       return;
     }
@@ -152,20 +151,20 @@ void IPCCloudGetMultiVersionConfigTask::NextEntry() {
     return;
   }
   if (WriteIndex() != 0) {
-    result_ = kResultFailed;
+    result_ = HV_RESULT_FAILED;
     SetNextStep(-1);
     return;
   }
   SetNextStep(-1);
-  context_->BroadcastMessage(kBroadcastMultiVersionConfig, 0, 1, 0);
-  hvwlog_print(kLogModule, 3, "IPCAppExecutorCloud:: ##### download multi version configs finished\n");
+  host_->BroadcastMessage(kBroadcastMultiVersionConfig, 0, 1, 0);
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorCloud:: ##### download multi version configs finished\n");
 }
 
 int IPCCloudGetMultiVersionConfigTask::StartFetch(const MultiVersionConfig_s& entry) {
   plat::fs_remove_file(DataFile(entry.type, "_temp").c_str());
   // Files the program reads come only over HTTPS with a verified peer.
   if (std::strncmp(entry.url, "https://", 8) != 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppExecutorCloud:: config address refused, not https\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorCloud:: config address refused, not https\n");
     return -1;
   }
   char host[256] = {};
@@ -185,7 +184,7 @@ int IPCCloudGetMultiVersionConfigTask::StepFetch() {
   if (client_ == nullptr) {
     if (StartFetch(entry) != 0) {
       client_.reset();
-      result_ = kResultFailed;
+      result_ = HV_RESULT_FAILED;
       return 1;
     }
     return 0;
@@ -197,8 +196,8 @@ int IPCCloudGetMultiVersionConfigTask::StepFetch() {
   client_.reset();
   if (done != 0) {
     plat::fs_remove_file(DataFile(entry.type, "_temp").c_str());
-    hvwlog_print(kLogModule, 2, "IPCAppExecutorCloud:: config %s not taken\n", entry.type);
-    result_ = kResultFailed;
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorCloud:: config %s not taken\n", entry.type);
+    result_ = HV_RESULT_FAILED;
   }
   return 1;
 }
@@ -215,7 +214,7 @@ int IPCCloudGetMultiVersionConfigTask::FinishFetch(const MultiVersionConfig_s& e
     if (!out.flush()) return -1;
   }
   if (entry.md5[0] != '\0' && file_digest_matches(temp.c_str(), entry.md5) != 1) {
-    hvwlog_print(kLogModule, 2, "IPCAppExecutorCloud:: config %s digest mismatch\n", entry.type);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorCloud:: config %s digest mismatch\n", entry.type);
     return -1;
   }
   // One rename replaces the file the program reads; it is never missing.
@@ -247,6 +246,6 @@ int IPCCloudGetMultiVersionConfigTask::WriteIndex() {
 }
 
 void IPCCloudGetMultiVersionConfigTask::OnStop() {
-  hvwlog_print(kLogModule, 3, "IPCAppExecutorCloud:: ##### get multi version config end\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorCloud:: ##### get multi version config end\n");
   IPCSimpleBaseExecutorTask::OnStop();
 }

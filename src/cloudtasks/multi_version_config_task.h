@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "cloudapi/cloudapi_records.h"
-#include "context/executor_task_bases.h"
+#include "cloudtasks/cloud_task_host.h"
+#include "tasks/executor_task_bases.h"
 
 class HV_HTTPCLIENT;
 
@@ -25,9 +26,9 @@ enum {
   kBroadcastMultiVersionConfig = 17,
 };
 
-class IPCCloudGetMultiVersionConfigTask : public IPCSimpleBaseExecutorTask {
+class IPCCloudGetMultiVersionConfigTask : public CloudTask<IPCSimpleBaseExecutorTask> {
  public:
-  IPCCloudGetMultiVersionConfigTask(int32_t* id_out, IPCAppContext* context);
+  IPCCloudGetMultiVersionConfigTask(int32_t* id_out, CloudTaskHost* host);
   ~IPCCloudGetMultiVersionConfigTask() override;
 
   // 1 when a configuration type can name a file in the data folder:

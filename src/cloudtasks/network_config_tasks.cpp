@@ -5,13 +5,12 @@
 
 #include "cloudapi/hvwcommhlvms.h"
 #include "cloudtasks/send_refusal.h"
-#include "context/ipc_app_context.h"
 #include "util/bounded_copy.h"
 
 namespace {
 
-HVWCOMMHLVMS* VmsComm(IPCAppContext* context) {
-  return context != nullptr ? dynamic_cast<HVWCOMMHLVMS*>(context->GetComm(kCommVms)) : nullptr;
+HVWCOMMHLVMS* VmsComm(TaskHost* host) {
+  return host != nullptr ? dynamic_cast<HVWCOMMHLVMS*>(host->GetComm(kCommVms)) : nullptr;
 }
 
 }  // namespace
@@ -24,29 +23,29 @@ int CopyVmsIdField(char (&field)[kVmsIdFieldLen], const char* vms_id) {
 
 // ---------------------------------------------------------------- get
 
-IPCAppGetNetworkConfig::IPCAppGetNetworkConfig(int32_t* id_out, IPCAppContext* context)
-    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {}
+IPCAppGetNetworkConfig::IPCAppGetNetworkConfig(int32_t* id_out, CloudTaskHost* host)
+    : HostedTask(id_out, host, nullptr, -1) {}
 
 int32_t IPCAppGetNetworkConfig::SendRequest(int32_t) {
-  HVWCOMMHLVMS* vms = VmsComm(context_);
-  if (vms == nullptr) return kResultFailed;
-  return RefusedAsFailure(vms->GetDiscoverConfig(vms_id_, context_->GetCommOutQueue(1)));
+  HVWCOMMHLVMS* vms = VmsComm(host_);
+  if (vms == nullptr) return HV_RESULT_FAILED;
+  return RefusedAsFailure(vms->GetDiscoverConfig(vms_id_, host_->GetCommOutQueue(1)));
 }
 
 void IPCAppGetNetworkConfig::OnResponse(int32_t) {
   // The reader runs whatever the result: after a lost reply the record reads
   // as the default range with no segments.
-  HVWCOMMHLVMS* vms = VmsComm(context_);
-  IPCAppNetworkConfig_s config = context_->GetNetworkConfig();
-  error_code_ = vms != nullptr ? vms->OnGetDiscoverConfig(comm_id_, &config) : kResultFailed;
-  context_->StoreNetworkConfig(config);
+  HVWCOMMHLVMS* vms = VmsComm(host_);
+  IPCAppNetworkConfig_s config = host_->GetNetworkConfig();
+  error_code_ = vms != nullptr ? vms->OnGetDiscoverConfig(comm_id_, &config) : HV_RESULT_FAILED;
+  host_->StoreNetworkConfig(config);
   SetNextStep(-1);
 }
 
 // ---------------------------------------------------------------- set
 
-IPCAppSetNetworkConfig::IPCAppSetNetworkConfig(int32_t* id_out, IPCAppContext* context)
-    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {}
+IPCAppSetNetworkConfig::IPCAppSetNetworkConfig(int32_t* id_out, CloudTaskHost* host)
+    : HostedTask(id_out, host, nullptr, -1) {}
 
 void IPCAppSetNetworkConfig::SetRanges(uint8_t is_default, const std::vector<int64_t>& starts,
                                        const std::vector<int64_t>& ends) {
@@ -60,15 +59,15 @@ void IPCAppSetNetworkConfig::SetRanges(uint8_t is_default, const std::vector<int
 }
 
 int32_t IPCAppSetNetworkConfig::SendRequest(int32_t) {
-  HVWCOMMHLVMS* vms = VmsComm(context_);
-  if (vms == nullptr) return kResultFailed;
-  return RefusedAsFailure(vms->SetDiscoverConfig(vms_id_, is_default_, starts_, ends_, context_->GetCommOutQueue(1)));
+  HVWCOMMHLVMS* vms = VmsComm(host_);
+  if (vms == nullptr) return HV_RESULT_FAILED;
+  return RefusedAsFailure(vms->SetDiscoverConfig(vms_id_, is_default_, starts_, ends_, host_->GetCommOutQueue(1)));
 }
 
 void IPCAppSetNetworkConfig::OnResponse(int32_t) {
-  HVWCOMMHLVMS* vms = VmsComm(context_);
-  int32_t state = context_->GetNetworkConfigState();
-  if (vms != nullptr && vms->OnSetDiscoverConfig(comm_id_, &state) == 0) context_->StoreNetworkConfigState(state);
+  HVWCOMMHLVMS* vms = VmsComm(host_);
+  int32_t state = host_->GetNetworkConfigState();
+  if (vms != nullptr && vms->OnSetDiscoverConfig(comm_id_, &state) == 0) host_->StoreNetworkConfigState(state);
   // The caller reads the back end's own code from the state.
   error_code_ = 0;
   SetNextStep(-1);
@@ -76,8 +75,8 @@ void IPCAppSetNetworkConfig::OnResponse(int32_t) {
 
 // ---------------------------------------------------------------- forward
 
-IPCMessageForward::IPCMessageForward(int32_t* id_out, IPCAppContext* context)
-    : IPCSimpleBaseExecutorTask(id_out, context, nullptr, -1) {}
+IPCMessageForward::IPCMessageForward(int32_t* id_out, CloudTaskHost* host)
+    : HostedTask(id_out, host, nullptr, -1) {}
 
 void IPCMessageForward::SetMessage(uint8_t open_modal, std::string target, std::string type) {
   open_modal_ = open_modal;
@@ -86,13 +85,13 @@ void IPCMessageForward::SetMessage(uint8_t open_modal, std::string target, std::
 }
 
 int32_t IPCMessageForward::SendRequest(int32_t) {
-  HVWCOMMHLVMS* vms = VmsComm(context_);
-  if (vms == nullptr) return kResultFailed;
-  return RefusedAsFailure(vms->MessageForward(vms_id_, open_modal_, target_, type_, context_->GetCommOutQueue(1)));
+  HVWCOMMHLVMS* vms = VmsComm(host_);
+  if (vms == nullptr) return HV_RESULT_FAILED;
+  return RefusedAsFailure(vms->MessageForward(vms_id_, open_modal_, target_, type_, host_->GetCommOutQueue(1)));
 }
 
 void IPCMessageForward::OnResponse(int32_t) {
-  HVWCOMMHLVMS* vms = VmsComm(context_);
+  HVWCOMMHLVMS* vms = VmsComm(host_);
   if (vms != nullptr) vms->OnMessageForward(comm_id_);
   error_code_ = 0;
   SetNextStep(-1);

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "context/executor_task_bases.h"
+#include "cloudtasks/cloud_task_host.h"
+#include "tasks/executor_task_bases.h"
 
 enum { kVmsIdFieldLen = 128 };
 
@@ -16,9 +17,9 @@ enum { kVmsIdFieldLen = 128 };
 // text or one of 128 characters or more.
 int CopyVmsIdField(char (&field)[kVmsIdFieldLen], const char* vms_id);
 
-class IPCAppGetNetworkConfig : public IPCSimpleBaseExecutorTask {
+class IPCAppGetNetworkConfig : public CloudTask<IPCSimpleBaseExecutorTask> {
  public:
-  IPCAppGetNetworkConfig(int32_t* id_out, IPCAppContext* context);
+  IPCAppGetNetworkConfig(int32_t* id_out, CloudTaskHost* host);
   int SetVmsId(const char* vms_id) { return CopyVmsIdField(vms_id_, vms_id); }
 
  protected:
@@ -29,9 +30,9 @@ class IPCAppGetNetworkConfig : public IPCSimpleBaseExecutorTask {
   char vms_id_[kVmsIdFieldLen] = {};
 };
 
-class IPCAppSetNetworkConfig : public IPCSimpleBaseExecutorTask {
+class IPCAppSetNetworkConfig : public CloudTask<IPCSimpleBaseExecutorTask> {
  public:
-  IPCAppSetNetworkConfig(int32_t* id_out, IPCAppContext* context);
+  IPCAppSetNetworkConfig(int32_t* id_out, CloudTaskHost* host);
   int SetVmsId(const char* vms_id) { return CopyVmsIdField(vms_id_, vms_id); }
   // Pairs start[i] with end[i] up to the shorter list; the rest is dropped.
   void SetRanges(uint8_t is_default, const std::vector<int64_t>& starts, const std::vector<int64_t>& ends);
@@ -47,9 +48,9 @@ class IPCAppSetNetworkConfig : public IPCSimpleBaseExecutorTask {
   std::vector<int64_t> ends_;
 };
 
-class IPCMessageForward : public IPCSimpleBaseExecutorTask {
+class IPCMessageForward : public CloudTask<IPCSimpleBaseExecutorTask> {
  public:
-  IPCMessageForward(int32_t* id_out, IPCAppContext* context);
+  IPCMessageForward(int32_t* id_out, CloudTaskHost* host);
   int SetVmsId(const char* vms_id) { return CopyVmsIdField(vms_id_, vms_id); }
   void SetMessage(uint8_t open_modal, std::string target, std::string type);
 

@@ -2,9 +2,9 @@
 #pragma once
 #include <cstdint>
 
-#include "context/ipc_app_context.h"
+#include "platform/result.h"
 
 // A refused value (schema range, malformed VMS id) may come back as -2, which
 // the task base would report as a lost reply; it is a failure. Other codes
 // pass unchanged.
-inline int32_t RefusedAsFailure(int32_t comm_id) { return comm_id == kResultTimeout ? kResultFailed : comm_id; }
+inline int32_t RefusedAsFailure(int32_t comm_id) { return comm_id == HV_RESULT_TIMEOUT ? HV_RESULT_FAILED : comm_id; }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int32_t kConnectTimeoutMs = 10000;
 // The connect's own time-out is checked at least this often.
 constexpr int kConnectLookMs = 100;
@@ -38,28 +38,28 @@ int ConnectOnce(HV_TCPCLIENT* client, const char* host, int32_t port, int* init_
 }  // namespace
 
 IPCAPPSTARTTASK::IPCAPPSTARTTASK(int32_t* id_out, IPCAppContext* context, int32_t mode)
-    : IPCBaseHandlerTask(id_out, context), mode_(mode) {
+    : HostedTask(id_out, context), mode_(mode) {
   SetTexts(0, 1, 540);
 }
 
 int IPCAPPSTARTTASK::Run() {
-  result_ = context_->Start(mode_);
+  result_ = host_->Start(mode_);
   Report();
   return 0;
 }
 
-IPCAPPSTOPTASK::IPCAPPSTOPTASK(int32_t* id_out, IPCAppContext* context) : IPCBaseHandlerTask(id_out, context) {
+IPCAPPSTOPTASK::IPCAPPSTOPTASK(int32_t* id_out, IPCAppContext* context) : HostedTask(id_out, context) {
   SetTexts(4, 5, 540);
 }
 
 int IPCAPPSTOPTASK::Run() {
-  result_ = context_->Stop();
+  result_ = host_->Stop();
   Report();
   return 0;
 }
 
 int IPCAPPCHANGEMODETASK::Run() {
-  result_ = context_->ChangeAppContextMode(mode_);
+  result_ = host_->ChangeAppContextMode(mode_);
   Report();
   return 0;
 }
@@ -67,42 +67,42 @@ int IPCAPPCHANGEMODETASK::Run() {
 int IPCAPPLOCALMODETASK::Run() {
   char text[kResultTextLen] = {};
   result_ = 0;
-  if (context_->GetCloudLoginState() != 0) result_ = context_->LogoutForLocalMode(text);
-  if (result_ == 0) result_ = context_->LoadLocalDeviceList(text);
+  if (host_->GetCloudLoginState() != 0) result_ = host_->LogoutForLocalMode(text);
+  if (result_ == 0) result_ = host_->LoadLocalDeviceList(text);
   PostResult(text, kResultKindUsual, 0, 0, nullptr);
   return 0;
 }
 
 int IPCAPPBROADCASTTASK::Run() {
-  if (type_ == kBroadcastTokenExpired) context_->ClearCloudUserName();
+  if (type_ == kBroadcastTokenExpired) host_->ClearCloudUserName();
   HVMESSAGE msg{};
   msg.id = idgen_next(idgen_broadcasts());
   msg.code = type_;
   msg.value = static_cast<uint32_t>(value_);
   msg.extra = value64_;
-  msgq* out = context_->GetAppOutQueue(0);
+  msgq* out = host_->GetAppOutQueue(0);
   if (out == nullptr || msgq_post(&msg, out) != 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppHandler:: Failed to send broadcast message\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: Failed to send broadcast message\n");
     return -1;
   }
   return 0;
 }
 
 int IPCAPPTESTSERVERTASK::Run() {
-  hvwlog_print(kLogModule, 2, "TestingServer start\n");
-  const DeploymentSettings& s = context_->GetDeploymentSettings();
-  const IPCServiceUrls_s copy = context_->CopyServerInfo(kServerInfoDefault);
+  hvwlog_print(kLogModule, HVLOG_ERROR, "TestingServer start\n");
+  const DeploymentSettings& s = host_->GetDeploymentSettings();
+  const IPCServiceUrls_s copy = host_->CopyServerInfo(kServerInfoDefault);
   const IPCServiceUrls_s* info = &copy;
   const int32_t cloud_port = s.GetPort("server.cloud.port", kTlsPort);
   struct Endpoint {
     std::string host;
     int32_t port;
   } endpoints[] = {
-      {context_->GetDefaultCloudUrl(), cloud_port},
+      {host_->GetDefaultCloudUrl(), cloud_port},
       {info->deviceManager.host, info->deviceManager.port},
       {s.Get("server.shop.host"), s.GetPort("server.shop.port", kTlsPort)},
       {s.Get("server.business.host"), s.GetPort("server.business.port", kTlsPort)},
-      {context_->GetDefaultCloudUrl(), cloud_port},
+      {host_->GetDefaultCloudUrl(), cloud_port},
       {s.Get("server.msgalarm.host"), s.GetPort("server.msgalarm.test_port", kMsgAlarmTestPort)},
       {info->msg.host, info->msg.port},
       {info->msgPush.host, info->msgPush.port},
@@ -119,19 +119,19 @@ int IPCAPPTESTSERVERTASK::Run() {
     int64_t took = time_monotonic_us() - start_us;
     int err = net_last_error();
     if (e.host.empty()) {
-      hvwlog_print(kLogModule, 2, "TestingServer [%s/%d] init failed, errno:%d (no address in the deployment)\n",
+      hvwlog_print(kLogModule, HVLOG_ERROR, "TestingServer [%s/%d] init failed, errno:%d (no address in the deployment)\n",
                    host, e.port, 0);
       str_format_bounded(text, sizeof(text), "[%s/%d] init failed\n, errno:%d", host, e.port, 0);
     } else if (init_failed) {
-      hvwlog_print(kLogModule, 2, "TestingServer [%s/%d] init failed, errno:%d\n", host, e.port, err);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "TestingServer [%s/%d] init failed, errno:%d\n", host, e.port, err);
       str_format_bounded(text, sizeof(text), "[%s/%d] init failed\n, errno:%d", host, e.port, err);
     } else if (r < 0) {
-      hvwlog_print(kLogModule, 2, "TestingServer [%s/%d](%s) connect failed, take %lld us, errno:%d\n", host, e.port,
+      hvwlog_print(kLogModule, HVLOG_ERROR, "TestingServer [%s/%d](%s) connect failed, take %lld us, errno:%d\n", host, e.port,
                    client.AddressText(), static_cast<long long>(took), err);
       str_format_bounded(text, sizeof(text), "[%s/%d](%s) connect failed, take %lld us, errno:%d", host, e.port,
                          client.AddressText(), static_cast<long long>(took), err);
     } else {
-      hvwlog_print(kLogModule, 2, "TestingServer [%s/%d](%s) connect ok, take %lld us\n", host, e.port,
+      hvwlog_print(kLogModule, HVLOG_ERROR, "TestingServer [%s/%d](%s) connect ok, take %lld us\n", host, e.port,
                    client.AddressText(), static_cast<long long>(took));
       str_format_bounded(text, sizeof(text), "[%s/%d](%s) connect ok, take %lld us", host, e.port,
                          client.AddressText(), static_cast<long long>(took));
@@ -139,33 +139,33 @@ int IPCAPPTESTSERVERTASK::Run() {
     PostResult(text, kResultKindUsual, 0, 0, nullptr);
   }
   client.Close();
-  hvwlog_print(kLogModule, 2, "TestingServer done\n");
+  hvwlog_print(kLogModule, HVLOG_ERROR, "TestingServer done\n");
   PostResult("", kResultKindUsual, 0, 0, nullptr);
   return 0;
 }
 
 IPCAPPCHECKSERVERCONNECTED::IPCAPPCHECKSERVERCONNECTED(int32_t* id_out, IPCAppContext* context, const char* host,
                                                        int32_t port)
-    : IPCBaseHandlerTask(id_out, context), port_(port) {
-  str_copy_field(host_, host);
+    : HostedTask(id_out, context), port_(port) {
+  str_copy_field(server_, host);
   SetTexts(555, 556, 540);
 }
 
 int IPCAPPCHECKSERVERCONNECTED::Run() {
   result_ = 0;
-  if (!context_->IsNetworkAlive()) {
-    result_ = kResultUnreachable;
-    hvwlog_print(kLogModule, 2, "IPCAppHandler:: %s(%d), not connected physical, flag=%d\n", host_, port_, 0);
+  if (!host_->IsNetworkAlive()) {
+    result_ = HV_RESULT_UNREACHABLE;
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: %s(%d), not connected physical, flag=%d\n", server_, port_, 0);
   } else {
     HV_TCPCLIENT client;
     int init_failed = 0;
-    int r = ConnectOnce(&client, host_, port_, &init_failed);
+    int r = ConnectOnce(&client, server_, port_, &init_failed);
     client.Close();
     if (r < 0) {
-      result_ = kResultUnreachable;
-      hvwlog_print(kLogModule, 2, "IPCAppHandler:: %s(%d), not connected ret=%d\n", host_, port_, r);
+      result_ = HV_RESULT_UNREACHABLE;
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: %s(%d), not connected ret=%d\n", server_, port_, r);
     } else {
-      hvwlog_print(kLogModule, 2, "IPCAppHandler:: %s(%d), connected\n", host_, port_);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: %s(%d), connected\n", server_, port_);
     }
   }
   Report();
@@ -174,7 +174,7 @@ int IPCAPPCHECKSERVERCONNECTED::Run() {
 
 IPCAppDelFilesInDirTask::IPCAppDelFilesInDirTask(int32_t* id_out, IPCAppContext* context,
                                                  const char* const* folders, int32_t count)
-    : IPCBaseHandlerTask(id_out, context) {
+    : HostedTask(id_out, context) {
   for (int32_t i = 0; folders != nullptr && i < count; ++i) {
     char folder[256] = {};
     str_copy_field(folder, folders[i]);
@@ -191,12 +191,12 @@ int IPCAppDelFilesInDirTask::Run() {
 }
 
 IPCAPPRECORDTEMPLATESAVETASK::IPCAPPRECORDTEMPLATESAVETASK(int32_t* id_out, IPCAppContext* context)
-    : IPCBaseHandlerTask(id_out, context) {
+    : HostedTask(id_out, context) {
   SetTexts(409, 410, 540);
 }
 
 int IPCAPPRECORDTEMPLATESAVETASK::Run() {
-  result_ = kResultFailed;
+  result_ = HV_RESULT_FAILED;
   Report();
   return 0;
 }

@@ -7,9 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "context/handler_task_bases.h"
+#include "tasks/handler_task_bases.h"
+#include "tasks/hosted_task.h"
 
-class IPCAPPSTARTTASK : public IPCBaseHandlerTask {
+class IPCAppContext;
+
+// The context's own tasks reach the whole context (start, stop, modes) as host_.
+using IPCAppHandlerTask = HostedTask<IPCAppContext, IPCBaseHandlerTask>;
+
+class IPCAPPSTARTTASK : public IPCAppHandlerTask {
  public:
   IPCAPPSTARTTASK(int32_t* id_out, IPCAppContext* context, int32_t mode);
   int Run() override;
@@ -18,16 +24,16 @@ class IPCAPPSTARTTASK : public IPCBaseHandlerTask {
   int32_t mode_;
 };
 
-class IPCAPPSTOPTASK : public IPCBaseHandlerTask {
+class IPCAPPSTOPTASK : public IPCAppHandlerTask {
  public:
   IPCAPPSTOPTASK(int32_t* id_out, IPCAppContext* context);
   int Run() override;
 };
 
-class IPCAPPCHANGEMODETASK : public IPCBaseHandlerTask {
+class IPCAPPCHANGEMODETASK : public IPCAppHandlerTask {
  public:
   IPCAPPCHANGEMODETASK(int32_t* id_out, IPCAppContext* context, int32_t mode)
-      : IPCBaseHandlerTask(id_out, context), mode_(mode) {}
+      : HostedTask(id_out, context), mode_(mode) {}
   int Run() override;
 
  private:
@@ -35,17 +41,17 @@ class IPCAPPCHANGEMODETASK : public IPCBaseHandlerTask {
 };
 
 // Logs out of the cloud when logged in, then loads the local device list.
-class IPCAPPLOCALMODETASK : public IPCBaseHandlerTask {
+class IPCAPPLOCALMODETASK : public IPCAppHandlerTask {
  public:
-  using IPCBaseHandlerTask::IPCBaseHandlerTask;
+  using IPCAppHandlerTask::HostedTask;
   int Run() override;
 };
 
 // Posts one broadcast record to appout: id with prefix 255, code = type.
-class IPCAPPBROADCASTTASK : public IPCBaseHandlerTask {
+class IPCAPPBROADCASTTASK : public IPCAppHandlerTask {
  public:
   IPCAPPBROADCASTTASK(int32_t* id_out, IPCAppContext* context, int32_t type, int32_t value, int64_t value64)
-      : IPCBaseHandlerTask(id_out, context), type_(type), value_(value), value64_(value64) {}
+      : HostedTask(id_out, context), type_(type), value_(value), value64_(value64) {}
   // 0 posted, -1 (logged) refused.
   int Run() override;
 
@@ -57,25 +63,25 @@ class IPCAPPBROADCASTTASK : public IPCBaseHandlerTask {
 
 // Tries a TCP connection to each of the ten servers: one message per server
 // (its text says how it went), then an empty one.
-class IPCAPPTESTSERVERTASK : public IPCBaseHandlerTask {
+class IPCAPPTESTSERVERTASK : public IPCAppHandlerTask {
  public:
-  using IPCBaseHandlerTask::IPCBaseHandlerTask;
+  using IPCAppHandlerTask::HostedTask;
   int Run() override;
 };
 
 // Whether one server can be reached: 0, or -15 without network or connection.
-class IPCAPPCHECKSERVERCONNECTED : public IPCBaseHandlerTask {
+class IPCAPPCHECKSERVERCONNECTED : public IPCAppHandlerTask {
  public:
   IPCAPPCHECKSERVERCONNECTED(int32_t* id_out, IPCAppContext* context, const char* host, int32_t port);
   int Run() override;
 
  private:
-  char host_[128] = {};
+  char server_[128] = {};
   int32_t port_ = 0;
 };
 
 // Deletes the files lying in each folder; the OR of the results.
-class IPCAppDelFilesInDirTask : public IPCBaseHandlerTask {
+class IPCAppDelFilesInDirTask : public IPCAppHandlerTask {
  public:
   IPCAppDelFilesInDirTask(int32_t* id_out, IPCAppContext* context, const char* const* folders, int32_t count);
   int Run() override;
@@ -85,7 +91,7 @@ class IPCAppDelFilesInDirTask : public IPCBaseHandlerTask {
 };
 
 // Saving a recording template is not implemented: it reports -1, never success.
-class IPCAPPRECORDTEMPLATESAVETASK : public IPCBaseHandlerTask {
+class IPCAPPRECORDTEMPLATESAVETASK : public IPCAppHandlerTask {
  public:
   IPCAPPRECORDTEMPLATESAVETASK(int32_t* id_out, IPCAppContext* context);
   int Run() override;

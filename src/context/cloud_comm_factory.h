@@ -5,7 +5,7 @@
 #pragma once
 #include <memory>
 
-#include "context/service_urls.h"
+#include "tasks/service_urls.h"
 
 class CommConfig;
 

@@ -20,7 +20,7 @@ std::string Trim(const std::string& s) {
 }
 
 const std::string kEmpty;
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 
 }  // namespace
 
@@ -29,7 +29,7 @@ int DeploymentSettings::LoadFile(const std::string& path) {
   if (path.empty() || !std::filesystem::exists(path, ec)) return 1;
   std::string text;
   if (ReadWholeFile(path, &text) != 0) {
-    hvwlog_print(kLogModule, 2, "DeploymentSettings:: %s cannot be read\n", path.c_str());
+    hvwlog_print(kLogModule, HVLOG_ERROR, "DeploymentSettings:: %s cannot be read\n", path.c_str());
     return -1;
   }
   LoadText(text, std::filesystem::path(path).parent_path().string());
@@ -47,7 +47,7 @@ void DeploymentSettings::LoadText(const std::string& text, const std::string& ba
     ++number;
     // A NUL would cut the value where C text reads it, not where it was checked.
     if (line.find('\0') != std::string::npos) {
-      hvwlog_print(kLogModule, 2, "DeploymentSettings:: line %d refused: it holds a NUL byte\n", number);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "DeploymentSettings:: line %d refused: it holds a NUL byte\n", number);
       continue;
     }
     std::string t = Trim(line);
@@ -99,7 +99,7 @@ int32_t DeploymentSettings::GetPort(const std::string& key, int32_t fallback) co
   if (v.empty()) return fallback;
   int32_t port = 0;
   if (num_parse_i32_text(v.c_str(), 1, 65535, &port) != NUM_PARSE_OK) {
-    hvwlog_print(kLogModule, 2, "DeploymentSettings:: %s is no port (1 to 65535), %d used\n", key.c_str(),
+    hvwlog_print(kLogModule, HVLOG_ERROR, "DeploymentSettings:: %s is no port (1 to 65535), %d used\n", key.c_str(),
                  static_cast<int>(fallback));
     return fallback;
   }

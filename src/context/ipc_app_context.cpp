@@ -7,7 +7,7 @@
 #include <string>
 
 #include "context/cloud_comm_factory.h"
-#include "context/ipc_thread_task.h"
+#include "tasks/ipc_thread_task.h"
 #include "net/tls_context.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 
 struct QueueSpec {
   const char* name;
@@ -75,7 +75,7 @@ IPCAppContext::IPCAppContext() {
     executor_.SetContext(this);
     executor_.Init(kExecutorSlots, 1, 1);
     executor_.Start();
-    hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupEventFlinger ********\n");
+    hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupEventFlinger ********\n");
     flinger_.SetQueueRegistry(&registry_);
     executor_.AddHandler(&flinger_);
     flinger_.Start();
@@ -93,7 +93,7 @@ IPCAppContext::IPCAppContext() {
 }
 
 IPCAppContext::~IPCAppContext() {
-  hvwlog_print(kLogModule, 3, "IPCAppContext:: App exiting\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: App exiting\n");
   executor_.RemoveHandler(&handler_);
   handler_.Stop();
   handler_.Join();
@@ -102,7 +102,7 @@ IPCAppContext::~IPCAppContext() {
   if (IsStarted()) Stop();
   executor_.Stop();
   executor_.Join();
-  hvwlog_print(kLogModule, 3, "IPCAppContext:: ######## CleanupEventFlinger ########\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupEventFlinger ########\n");
   executor_.RemoveHandler(&flinger_);
   flinger_.Stop();
   flinger_.Join();
@@ -114,19 +114,19 @@ IPCAppContext::~IPCAppContext() {
   CleanupQueueContext();
   delete device_list_;
   device_list_ = nullptr;
-  hvwlog_print(kLogModule, 3, "IPCAppContext:: App context destroyed\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: App context destroyed\n");
 }
 
 int IPCAppContext::SetupQueueContext() {
-  hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupQueueContext ********\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupQueueContext ********\n");
   queues_ = new (std::nothrow) msgq[kOutQueueCount]();
   if (queues_ == nullptr) {
-    hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to create out queues\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to create out queues\n");
     return -1;
   }
   for (int i = 0; i < kOutQueueCount; ++i) {
     if (msgq_init(1, 1, kOutQueueRecords, kQueues[i].payload, &queues_[i]) != 0) {
-      hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to init %s queue\n", kQueues[i].name);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to init %s queue\n", kQueues[i].name);
       continue;
     }
     msgq_registry_put(&queues_[i], i, &registry_);
@@ -138,7 +138,7 @@ int IPCAppContext::SetupQueueContext() {
 }
 
 void IPCAppContext::CleanupQueueContext() {
-  hvwlog_print(kLogModule, 3, "IPCAppContext:: ######## CleanupQueueContext ########\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupQueueContext ########\n");
   for (int i = 0; i < MSGQ_REGISTRY_SLOTS; ++i) {
     msgq* q = registry_.queues[i];
     if (q != nullptr) msgq_destroy(q);
@@ -168,7 +168,7 @@ int IPCAppContext::RegisterPinnedRoots(IPCRootRegistry* registry, const Deployme
       if (!item.empty()) {
         std::string path = settings.ResolveAgainst(deployment_keys::PinRoots(n), item);
         if (DeploymentSettings::ReadWholeFile(path, &roots[count]) != 0 || roots[count].empty()) {
-          hvwlog_print(kLogModule, 2, "IPCAppContext:: root file of pattern %s cannot be read\n", pattern.c_str());
+          hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: root file of pattern %s cannot be read\n", pattern.c_str());
         } else {
           ++count;
         }
@@ -203,7 +203,7 @@ int IPCAppContext::ReadGlobalConfig(const char* dir) {
     int64_t v = 0;
     const int found = LeadingInt(line, &v);
     if (found < 0) {
-      hvwlog_print(kLogModule, 2, "IPCAppContext:: version code out of range in globalConfig.txt, line skipped\n");
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: version code out of range in globalConfig.txt, line skipped\n");
     } else if (found > 0) {
       last = v;
       any = true;
@@ -231,7 +231,7 @@ void IPCAppContext::ClearCloudUserName() {
 
 int IPCAppContext::DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char*, const char*, int, int) {
   (void)id_out;
-  hvwlog_print(kLogModule, 2, "IPCAppContext:: device login for %lld not available\n",
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: device login for %lld not available\n",
                static_cast<long long>(key.device_id));
   return -1;
 }

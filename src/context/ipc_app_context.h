@@ -1,8 +1,8 @@
 // IPCAppContext: the SDK's one context object. It owns the ten out-queues and
 // their registry, the result-text stash, the task executor (368 slots), the
 // handler thread (64 queued tasks), the event flinger and the comm executor,
-// and starts and stops the stores and request objects. Every task holds a
-// pointer to it. The shell creates it on the GUI thread; start and stop run on
+// and starts and stops the stores and request objects. It is the host of every
+// task (TaskHost and the task families' hosts); tasks see it only through those. The shell creates it on the GUI thread; start and stop run on
 // the handler thread inside the start and stop tasks. Posted tasks belong to
 // the thread they were posted to; a task whose post fails is deleted at once.
 // Lock order: token lock alone; task-info lock alone; the threads' own locks.
@@ -15,15 +15,18 @@
 #include <vector>
 
 #include "cloudapi/cloudapi_records.h"
+#include "cloudtasks/cloud_task_host.h"
 #include "context/context_services.h"
 #include "context/deployment_settings.h"
 #include "context/ipc_stash_flinger.h"
 #include "context/ipc_threads.h"
 #include "context/result_texts.h"
-#include "context/service_urls.h"
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/devicemodel_services.h"
 #include "stores/sql_context.h"
+#include "tasks/service_urls.h"
+#include "platform/result.h"
+#include "tasks/task_statistics.h"
 #include "comm/comm_executor.h"
 #include "util/hv_array_list.h"
 #include "util/msgq.h"
@@ -93,20 +96,7 @@ enum {
   kBroadcastTokenExpired = 1,
 };
 
-// Result codes of the framework.
-enum {
-  kResultOk = 0,
-  kResultFailed = -1,
-  kResultTimeout = -2,
-  kResultBusy = -3,
-  kResultNoDevice = -6,
-  kResultServerCode = -10,
-  kResultCancelled = -13,
-  kResultUnreachable = -15,
-  kResultCertificate = -16,
-};
-
-class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
+class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, public IPCSqlOwner {
  public:
   IPCAppContext();
   ~IPCAppContext() override;
@@ -128,7 +118,7 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   // to_executor 1: the task executor (owned); 0: the handler thread (deleted
   // after run). 0, -3 no free slot or full handler queue, -1 other failure; on
   // failure the task has been deleted.
-  int PostTask(HVTHREADTASK* task, int to_executor);
+  int PostTask(HVTHREADTASK* task, int to_executor) override;
   // Launchers of the application tasks. Synchronous: waits on internal-appout
   // for up to 15000 looks and returns the task's result (-2 when nothing came,
   // -1 on a queue error); asynchronous: the result goes to appout, 0 after posting.
@@ -136,9 +126,9 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   int StopApp(int32_t* id_out, int sync);
   int ChangeMode(int32_t* id_out, int32_t mode, int sync);
   // Sync: runs the broadcast at once on the calling thread.
-  int BroadcastMessage(int32_t type, int32_t value, int sync, int64_t value64);
+  int BroadcastMessage(int32_t type, int32_t value, int sync, int64_t value64) override;
   // 1 for -20651/-20652 (a type-1 broadcast at most once per 60 s), else 0.
-  int CheckTokenExpired(int32_t error_code);
+  int CheckTokenExpired(int32_t error_code) override;
   int CancelTask(int32_t task_id);
   int CancelHandlerTasks(const int32_t* ids, int32_t count);
 
@@ -146,7 +136,7 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   // The localized text for a task result (512 bytes); order_table 1 explains a
   // server code by the order table. Null out does nothing. 0.
   int GetResultMessage(char* out, int32_t result, int32_t error_code, int32_t ok_id, int32_t fail_id,
-                       int32_t timeout_id, int32_t order_table);
+                       int32_t timeout_id, int32_t order_table) override;
   // A server's or device's own code: 0 when a source knew it, else -1.
   virtual int GetErrorText(int32_t code, char* text, size_t cap, int32_t* level);
   IPCErrorTextSources* GetErrorTextSources() { return &error_texts_; }
@@ -155,23 +145,23 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   // with its own subsystem (until then -1: nothing was sent).
   // Posts a device login for the key; its result goes to internal-appout when
   // to_internal is set. 0 with the login's task id in *id_out, or a failure code.
-  virtual int DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char* user, const char* password,
-                          int to_internal, int keep_session_reset);
+  int DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char* user, const char* password,
+                          int to_internal, int keep_session_reset) override;
   // Asks for the device's video port (result to internal-appout); 0, -6 or a post failure.
-  virtual int GetDeviceVideoPort(int32_t* id_out, const IpcDeviceKey& key, const void* extra, int32_t count);
+  int GetDeviceVideoPort(int32_t* id_out, const IpcDeviceKey& key, const void* extra, int32_t count) override;
   // Business token of "ipc.appService", reply to reply_queue: the comm id, or 0x80000000.
-  virtual int32_t SendBizTokenRequest(msgq* reply_queue);
+  int32_t SendBizTokenRequest(msgq* reply_queue) override;
   // Reads the token reply of comm_id and hands it to the business-cloud object. 0 or -1.
-  virtual int ApplyBizTokenReply(int32_t comm_id);
+  int ApplyBizTokenReply(int32_t comm_id) override;
   // Fetches and installs a fresh business token synchronously; 0 or a result code.
-  virtual int RefreshBizToken();
+  int RefreshBizToken() override;
   // The device being onboarded, or null (caller holds the device-list lock).
-  virtual IPCDevice* GetOnboardDevice();
+  IPCDevice* GetOnboardDevice() override;
 
   // ---- what the device-list context asks of its owner
   IPCDevice* GetTaskDevice(HVTHREADTASK* task) override;
   IPCDeviceStore* GetIPCSqlContext() override;
-  IPCSqlContext* GetDeviceDatabase() { return device_db_; }
+  IPCSqlContext* GetDeviceDatabase() override { return device_db_; }
   // "<data path>/preset/" for the device database's picture migration.
   int GetPresetFolder(char* out, size_t cap) override;
   const CommConfig* GetDevCommConfig() override;
@@ -179,21 +169,21 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
                          int32_t connect_arg2) override;
 
   // ---- accessors
-  IPCDeviceListContext* GetDeviceListContext() { return device_list_; }
+  IPCDeviceListContext* GetDeviceListContext() override { return device_list_; }
   IPCEXECUTORTHREAD* GetTaskExecutor() override { return &executor_; }
   IPCHANDLERTHREAD* GetHandlerThread() { return &handler_; }
   HVWCOMMEXECUTOR* GetCommExecutor() override { return &comm_executor_; }
   IPCEVENTFLINGER* GetEventFlinger() { return &flinger_; }
   msgq_registry* GetQueueRegistry() { return &registry_; }
   msgq* GetQueue(int index) { return msgq_registry_get(index, &registry_); }
-  msgq* GetAppOutQueue(int internal) { return GetQueue(internal ? kQueueInternalAppOut : kQueueAppOut); }
-  msgq* GetCommOutQueue(int internal) { return GetQueue(internal ? kQueueInternalCommOut : kQueueCommOut); }
+  msgq* GetAppOutQueue(int internal) override { return GetQueue(internal ? kQueueInternalAppOut : kQueueAppOut); }
+  msgq* GetCommOutQueue(int internal) override { return GetQueue(internal ? kQueueInternalCommOut : kQueueCommOut); }
   msgq* GetPushOutQueue() { return GetQueue(kQueueInternalPushOut); }
   msgq* GetDownloaderOutQueue() { return GetQueue(kQueueDownloaderOut); }
-  IPCERRORMESSAGESTASH* GetErrorMessageStash() { return &stash_; }
+  IPCERRORMESSAGESTASH* GetErrorMessageStash() override { return &stash_; }
   int GetStashedMessage(char* text, size_t text_size, int32_t* code, uint32_t* value, int32_t stash_id);
   int32_t GetLanguage() const { return language_; }
-  int32_t GetGlobalConfigValue() const { return global_config_; }
+  int32_t GetGlobalConfigValue() const override { return global_config_; }
   void SetEventCallback(HvFlingerRunFn run, void* user_data) { flinger_.SetRunCallback(run, nullptr, user_data); }
   void SetEventCallbacks(HvFlingerRunFn run, IPCFlingerIdleFn idle, void* user_data) {
     flinger_.SetRunCallback(run, idle, user_data);
@@ -207,7 +197,7 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   int SetDataPath(const char* path);
   int SetCachePath(const char* path);
   int SetExternalDataPath(const char* path);
-  const char* GetDataPath() const { return data_path_; }
+  const char* GetDataPath() const override { return data_path_; }
   const char* GetExternalDataPath() const { return external_path_; }
   // Null while empty.
   const char* GetCachePath() const { return cache_path_[0] != '\0' ? cache_path_ : nullptr; }
@@ -227,7 +217,7 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   int32_t GetNetType() const { return client_.net_type; }
   const IPCClientInfo_s* GetClientInfo() const { return &client_; }
   const char* GetAppId() const { return client_.app_id; }
-  const char* GetPlatform() const { return client_.platform; }
+  const char* GetPlatform() const override { return client_.platform; }
   // Rebuilds the query appended to cloud requests and hands it to them.
   void UpdateClientQuery();
   const char* GetClientQuery() const { return client_query_; }
@@ -238,13 +228,14 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   // ---- deployment settings, request objects and regions
   // The settings read at the start (program folder, then data folder).
   const DeploymentSettings& GetDeploymentSettings() const { return settings_; }
+  std::string GetDeploymentValue(const char* key) const override { return settings_.Get(key); }
   // Reads deployment.ini from the program folder and the data folder. 0 when one was read.
   int LoadDeploymentSettings();
   void SetCommFactory(IPCCommFactory* factory) { comm_factory_ = factory; }
-  HVWCOMMHL* GetComm(IPCCommKind kind) const { return kind >= 0 && kind < kCommKindCount ? comms_[kind] : nullptr; }
+  HVWCOMMHL* GetComm(IPCCommKind kind) const override { return kind >= 0 && kind < kCommKindCount ? comms_[kind] : nullptr; }
   HVWCOMMHL* GetCloudComm() const { return comms_[kCommCloud]; }
   // The host of the default cloud server ("" when the deployment names none).
-  virtual const char* GetDefaultCloudUrl();
+  const char* GetDefaultCloudUrl() override;
   // The regional object the device's server URL names ("aps1", "euw1", "use1"
   // searched in that order); the default object otherwise or for null.
   HVWCOMMHL* GetCloudCommByDevice(IPCDevice* device) override;
@@ -252,15 +243,15 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
   IPCServiceUrls_s* GetServerInfo(int index) { return &server_info_[index]; }
   // The record is written on the executor thread and read on the handler
   // thread: tasks copy it in and out under the records lock.
-  IPCServiceUrls_s CopyServerInfo(int index) const;
-  void StoreServerInfo(int index, const IPCServiceUrls_s& urls);
+  IPCServiceUrls_s CopyServerInfo(int index) const override;
+  void StoreServerInfo(int index, const IPCServiceUrls_s& urls) override;
   // Points the regional object the URL names at it; -1 when it names none.
   int SetRegionCloudUrl(const char* url);
   int SetCloudPathMode(int32_t flag, const char* access_id, int32_t mode);
   int GetCloudLoginState();
   // The business token for the device-management, message-alarm, order and
   // business-cloud objects that exist. 0.
-  int SetServiceToken(const char* token);
+  int SetServiceToken(const char* token) override;
   // Creates the folder and sends the log to "<folder>/native_<local time>.log". 0 or -1.
   int SetNativeLogPath(const char* folder);
   // Installs (or removes) the device clean-up task as the handler thread's tick
@@ -321,25 +312,25 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
 
   // ---- records the cloud tasks write on the executor thread; every accessor
   // copies under the records lock, so a reader never sees a half-written record.
-  IPCAppNetworkConfig_s GetNetworkConfig() const;
-  void StoreNetworkConfig(const IPCAppNetworkConfig_s& config);
+  IPCAppNetworkConfig_s GetNetworkConfig() const override;
+  void StoreNetworkConfig(const IPCAppNetworkConfig_s& config) override;
   // The "errorCode" of the last range-save reply (-80423: too many addresses).
-  int32_t GetNetworkConfigState() const;
-  void StoreNetworkConfigState(int32_t state);
-  AppVersionInfo_s GetNewestAppVersionInfo() const;
-  void StoreNewestAppVersionInfo(const AppVersionInfo_s& info);
+  int32_t GetNetworkConfigState() const override;
+  void StoreNetworkConfigState(int32_t state) override;
+  AppVersionInfo_s GetNewestAppVersionInfo() const override;
+  void StoreNewestAppVersionInfo(const AppVersionInfo_s& info) override;
   // The cloud account's sign-in history: up to cap (at most 10) entries into
   // table and their number into *count. 0, or -1 for a null out.
   int GetTerminalLoginLogs(TerminalLoginLog_s* table, int32_t cap, int32_t* count) const;
   int32_t GetTerminalLoginLogCount() const;
   // Replaces the history with count (clipped to 0..10) entries of table.
-  void StoreTerminalLoginLogs(const TerminalLoginLog_s* table, int32_t count);
+  void StoreTerminalLoginLogs(const TerminalLoginLog_s* table, int32_t count) override;
   // The name of the installer the last finished download put in place. 0.
   int GetNewestVersionFileName(char* out, size_t cap);
   int SetNewestVersionFileName(const char* name);
 
-  // ---- request methods of the context API: declared here, defined with their
-  // tasks in src/contextapi (link sdk::contextapi). Each writes the new task id
+  // ---- request methods of the context API, defined in ipc_app_context_<family>.cpp
+  // beside the other members. Each writes the new task id
   // to *id_out (may be null), posts an executor task whose result message (id =
   // that task id) goes to appout, and returns the post result: 0, -1 or -3. A
   // text that does not fit its task field is refused with -1 before any task is
@@ -419,9 +410,9 @@ class IPCAppContext : public IPCDeviceModelServices, public IPCSqlOwner {
 
   // ---- neighbours
   void SetStatisticsService(IPCStatisticsService* service) { statistics_ = service; }
-  IPCStatisticsService* GetStatisticsService() const { return statistics_; }
+  IPCStatisticsService* GetStatisticsService() const override { return statistics_; }
   // The default cloud comm object's user name ("" while there is none).
-  virtual int GetCloudUserName(char* out, size_t cap);
+  int GetCloudUserName(char* out, size_t cap) override;
   virtual void ClearCloudUserName();
 
   // ---- construction steps that callers may repeat

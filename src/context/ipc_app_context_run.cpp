@@ -2,14 +2,14 @@
 #include "context/app_tasks.h"
 #include "context/newest_version_download.h"
 #include "context/ipc_app_context.h"
-#include "context/sdk_utils.h"
+#include "tasks/sdk_utils.h"
 #include "platform/net_if.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/time_util.h"
 
 namespace {
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int32_t kBackgroundPeriodMs = 100;
 constexpr int32_t kBackgroundCommPeriodMs = 20;
 constexpr int32_t kTokenExpiredA = -20651;
@@ -20,7 +20,7 @@ const char* ModeName(int32_t mode) { return mode == 1 ? "background" : "foregrou
 
 int IPCAppContext::Start(int32_t mode) {
   if (IsStarted()) {
-    hvwlog_print(kLogModule, 2, "IPCAppContext:: App context already started, change mode to %s\n", ModeName(mode));
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: App context already started, change mode to %s\n", ModeName(mode));
     return ChangeAppContextMode(mode);
   }
   LoadDeploymentSettings();
@@ -46,7 +46,7 @@ int IPCAppContext::Start(int32_t mode) {
 
 int IPCAppContext::Stop() {
   if (!IsStarted()) {
-    hvwlog_print(kLogModule, 2, "IPCAppContext:: App context already stopped\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: App context already stopped\n");
     return 0;
   }
   // Stop runs on the handler thread: it only asks that thread to stop; the
@@ -56,16 +56,16 @@ int IPCAppContext::Stop() {
   executor_.Stop();
   executor_.Join();
   CleanupComm();
-  hvwlog_print(kLogModule, 3, "IPCAppContext:: ######## CleanupDownloadCenterContext ########\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupDownloadCenterContext ########\n");
   CleanupDownloadCenter();
-  hvwlog_print(kLogModule, 3, "IPCAppContext:: ######## CleanupAppConfig ########\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupAppConfig ########\n");
   if (CleanupAppConfig() != 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to DeInit app config\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to DeInit app config\n");
     return -1;
   }
-  hvwlog_print(kLogModule, 3, "IPCAppContext:: ######## CleanupIPCSqlContext ########\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupIPCSqlContext ########\n");
   if (CleanupIPCSqlContext() != 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to DeInit IPCSqlite!\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to DeInit IPCSqlite!\n");
     return -1;
   }
   not_started_.store(1, std::memory_order_release);
@@ -80,9 +80,9 @@ void IPCAppContext::SetThreadPeriods(int32_t ms, int32_t comm_ms) {
 }
 
 int IPCAppContext::ChangeAppContextMode(int32_t mode) {
-  hvwlog_print(kLogModule, 2, "IPCAppContext:: ChangeAppContextMode : %s mode\n", mode == 1 ? "backgroud" : "foreground");
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: ChangeAppContextMode : %s mode\n", mode == 1 ? "backgroud" : "foreground");
   if (mode == mode_.load()) {
-    hvwlog_print(kLogModule, 2, "IPCAppContext:: App context already changed to %s mode\n", ModeName(mode));
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: App context already changed to %s mode\n", ModeName(mode));
     return 0;
   }
   if (mode == 1) {
@@ -105,7 +105,7 @@ int IPCAppContext::PostTask(HVTHREADTASK* task, int to_executor) {
   int r = to_executor ? executor_.AddTask(task, 1, 1) : handler_.PostTask(task, 1);
   if (r == 0) return 0;
   delete task;
-  return r == kResultBusy ? kResultBusy : kResultFailed;
+  return r == HV_RESULT_BUSY ? HV_RESULT_BUSY : HV_RESULT_FAILED;
 }
 
 int IPCAppContext::LaunchAppTask(IPCThreadTask* task, int sync) {

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "context/ipc_app_context.h"
-#include "context/handler_task_bases.h"
-#include "context/message_texts.h"
 #include "devicemodel/hv_kvstore.h"
 #include "platform/private_file.h"
 #include "platform/result.h"
+#include "tasks/handler_task_bases.h"
+#include "tasks/message_texts.h"
 #include "stores/app_config.h"
 #include "stores/legacy_import.h"
 #include "media/media_codec_caps.h"
@@ -22,17 +22,17 @@
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int32_t kDefaultTlsPort = 443;
 
 // Copies a path into a 512-byte field; -1 (field unchanged, logged) when too long.
 int SetPathField(char (&field)[kPathLen], const char* path, const char* too_long, const char* done) {
   if (path == nullptr || std::strlen(path) >= kPathLen) {
-    hvwlog_print(kLogModule, 2, "%s", too_long);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "%s", too_long);
     return -1;
   }
   str_copy_field(field, path);
-  hvwlog_print(kLogModule, 3, done, field);
+  hvwlog_print(kLogModule, HVLOG_INFO, done, field);
   return 0;
 }
 
@@ -40,7 +40,7 @@ int SetPathField(char (&field)[kPathLen], const char* path, const char* too_long
 void AppendPair(std::string* query, const char* name, const std::string& value) {
   if (value.empty()) return;
   std::string encoded(value.size() * 3 + 1, '\0');
-  url_encode(value.c_str(), &encoded[0]);
+  url_encode(value.c_str(), &encoded[0], encoded.size());
   encoded.resize(std::strlen(encoded.c_str()));
   *query += "&";
   *query += name;
@@ -92,11 +92,11 @@ int IPCAppContext::GetPresetPath(char* out) {
 
 int IPCAppContext::SetLocalIP(const char* ip) {
   if (ip == nullptr) {
-    hvwlog_print(kLogModule, 2, "IPCAppContext:: FATAL:ip address is null\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: FATAL:ip address is null\n");
     return -1;
   }
   if (std::strlen(ip) >= kLocalIpLen) {
-    hvwlog_print(kLogModule, 2, "IPCAppContext:: FATAL:ip address too long!\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: FATAL:ip address too long!\n");
     return -1;
   }
   str_copy_field(local_ip_, ip);
@@ -155,7 +155,7 @@ void IPCAppContext::UpdateClientQuery() {
   std::string query = "appType=";
   std::string id(client_.app_id);
   std::string encoded(id.size() * 3 + 1, '\0');
-  url_encode(id.c_str(), &encoded[0]);
+  url_encode(id.c_str(), &encoded[0], encoded.size());
   query += encoded.c_str();
   AppendPair(&query, "termID", client_.terminal_id);
   if (client_.os_name[0] != '\0' && client_.os_version[0] != '\0') {
@@ -211,10 +211,10 @@ int IPCAppContext::SetRegionCloudUrl(const char* url) {
   int region = RegionOfUrl(url, kPathLen);
   static const char* const kNames[kServerInfoCount] = {"", "APSL", "USEL", "EUWL"};
   if (region == kServerInfoDefault) {
-    hvwlog_print(kLogModule, 2, "Find appServerUrl error.\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "Find appServerUrl error.\n");
     return -1;
   }
-  hvwlog_print(kLogModule, 2, "###### get Server url %s.\n", kNames[region]);
+  hvwlog_print(kLogModule, HVLOG_ERROR, "###### get Server url %s.\n", kNames[region]);
   HVWCOMMHL* comm = comms_[CommOfRegion(region)];
   if (comm != nullptr) comm->SetIPDomain(url, kDefaultTlsPort, "");
   return 0;
@@ -241,19 +241,19 @@ int IPCAppContext::GetCloudToken(char* out, size_t cap) {
 // ---------------------------------------------------------------- request objects
 
 int IPCAppContext::SetupCommExecutor() {
-  hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupCommExecutor ********\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupCommExecutor ********\n");
   comm_executor_.InitSlots(kExecutorSlots);
   comm_executor_.SetOutQueue(GetCommOutQueue(0));
   executor_.AddHandler(&comm_executor_);
   if (comm_executor_.Start() != 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to start comm executor!\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to start comm executor!\n");
     return -1;
   }
   return 0;
 }
 
 int IPCAppContext::SetupComm() {
-  hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupComm ********\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupComm ********\n");
   if (SetupCommExecutor() != 0) return -1;
   struct Endpoint {
     IPCCommKind kind;
@@ -284,7 +284,7 @@ int IPCAppContext::SetupComm() {
       {kCommMsgAlarm, settings_.Get("server.msgalarm.host"), settings_.GetPort("server.msgalarm.port", kDefaultTlsPort)},
   };
   if (comm_factory_ == nullptr) {
-    hvwlog_print(kLogModule, 2, "IPCAppContext:: cloud request classes absent, cloud requests are unreachable\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: cloud request classes absent, cloud requests are unreachable\n");
   }
   for (const Endpoint& e : endpoints) {
     if (comm_factory_ == nullptr || comms_[e.kind] != nullptr) continue;
@@ -292,11 +292,11 @@ int IPCAppContext::SetupComm() {
     comms_[e.kind] = comm_factory_->Create(e.kind, e.host.c_str(), e.port);
   }
   if (comms_[kCommFindPwd] != nullptr) {
-    hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupFindPwdComm ********\n");
+    hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupFindPwdComm ********\n");
     comms_[kCommFindPwd]->SetToken(settings_.Get("token.findpwd").c_str());
   }
   if (comms_[kCommMsgAlarm] != nullptr) {
-    hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupMsgAlarmComm ********\n");
+    hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupMsgAlarmComm ********\n");
     comms_[kCommMsgAlarm]->SetToken(settings_.Get("token.msgalarm").c_str());
   }
   UpdateClientQuery();
@@ -310,7 +310,7 @@ int IPCAppContext::SetupComm() {
 }
 
 void IPCAppContext::CleanupComm() {
-  hvwlog_print(kLogModule, 3, "IPCAppContext:: ######## CleanupComm ########\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupComm ########\n");
   executor_.RemoveHandler(&comm_executor_);
   comm_executor_.Stop();
   comm_executor_.Join();
@@ -326,16 +326,16 @@ void IPCAppContext::CleanupComm() {
 
 int IPCAppContext::SetupIPCSqlContext() {
   std::string path = std::string(data_path_) + "/dev.db";
-  hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupIPCSqlContext %s ********\n", path.c_str());
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupIPCSqlContext %s ********\n", path.c_str());
   if (device_db_ != nullptr) return 0;
   // The folder holds the stores and the installation's key: its owner's alone.
-  if (data_path_[0] != '\0' && plat::private_dir_make(data_path_) != plat::kOk) {
-    hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to make the data folder private\n");
+  if (data_path_[0] != '\0' && plat::private_dir_make(data_path_) != HV_PLAT_OK) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to make the data folder private\n");
   }
   IPCSqlContext* db = new IPCSqlContext();
   db->SetAppContext(this);
   if (data_path_[0] == '\0' || db->Open(path.c_str()) != 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to init IPCSqlite!\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to init IPCSqlite!\n");
     delete db;
     return -1;
   }
@@ -353,7 +353,7 @@ int IPCAppContext::CleanupIPCSqlContext() {
 
 int IPCAppContext::SetupAppConfig() {
   std::string path = std::string(data_path_) + "/appconfig.db";
-  hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupAppConfig %s ********\n", path.c_str());
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupAppConfig %s ********\n", path.c_str());
   if (app_config_ == nullptr) app_config_ = new IPCAppConfig();
   // The installation's key pair, made at the first start and kept for good.
   // Without it the store still opens, but its credentials are never written.
@@ -364,7 +364,7 @@ int IPCAppContext::SetupAppConfig() {
                                                                           sizeof(public_pem), private_pem,
                                                                           sizeof(private_pem)) == 0;
   if (!keys) {
-    hvwlog_print(kLogModule, 2,
+    hvwlog_print(kLogModule, HVLOG_ERROR,
                  "IPCAppContext:: No usable key pair in %s: passwords and tokens will not be stored\n",
                  key_path.c_str());
   }
@@ -379,7 +379,7 @@ int IPCAppContext::SetupAppConfig() {
                                              keys ? private_pem : nullptr, &legacy);
   explicit_bzero(private_pem, sizeof(private_pem));
   if (opened != 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to init app config\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to init app config\n");
     delete app_config_;
     app_config_ = nullptr;
     return -1;
@@ -390,7 +390,7 @@ int IPCAppContext::SetupAppConfig() {
     SetExternalDataPath(external);
   }
   if (app_config_->Load() != 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppContext:: Failed to load app config\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to load app config\n");
     app_config_->Close();
     delete app_config_;
     app_config_ = nullptr;
@@ -456,13 +456,13 @@ int IPCAppContext::SetNativeLogPath(const char* folder) {
 }
 
 int IPCAppContext::SetupAppHandlerScheduleTask() {
-  hvwlog_print(kLogModule, 3, "IPCAppContext:: ******** SetupAppHandlerScheduleTask ********\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupAppHandlerScheduleTask ********\n");
   handler_.SetTickHook(new IPCDEVICECLEANUPTASK(nullptr, this), 1);
   return 0;
 }
 
 int IPCAppContext::CleanupAppHandlerScheduleTask() {
-  hvwlog_print(kLogModule, 3, "IPCAppContext:: ######## CleanupAppHandlerScheduleTask ########\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupAppHandlerScheduleTask ########\n");
   handler_.SetTickHook(nullptr, 0);
   return 0;
 }

@@ -1,21 +1,22 @@
 #include "context/ipc_stash_flinger.h"
 
-#include "context/message_texts.h"
+#include "platform/result.h"
+#include "tasks/message_texts.h"
 #include "util/hvwlog.h"
 
 namespace {
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 const int32_t kWatchedQueues[] = {0, 1, 2, 7, 9};
 }  // namespace
 
 int32_t IPCERRORMESSAGESTASH::CodeTextId(int32_t code) {
   switch (code) {
-    case 0: return 537;
-    case -2: return 540;
-    case -3: return 541;
-    case -13: return 539;
-    case -15: return 542;
-    case -16: return 543;
+    case HV_RESULT_OK: return IPC_TEXT_SUCCESS;
+    case HV_RESULT_TIMEOUT: return IPC_TEXT_TIMEOUT;
+    case HV_RESULT_BUSY: return IPC_TEXT_BUSY;
+    case HV_RESULT_CANCELLED: return IPC_TEXT_CANCELED;
+    case HV_RESULT_UNREACHABLE: return 542;
+    case HV_RESULT_CERTIFICATE: return 543;
     default: return 708;
   }
 }
@@ -26,7 +27,7 @@ int IPCERRORMESSAGESTASH::GetCodeMessage(char* text, int32_t code) {
 }
 
 void IPCERRORMESSAGESTASH::GetDefaultMessage(char* text, int32_t* code_out) {
-  if (text != nullptr) IPCUtils::GetMessageText(text, HV_STASH_TEXT_MAX, 538);
+  if (text != nullptr) IPCUtils::GetMessageText(text, HV_STASH_TEXT_MAX, IPC_TEXT_FAILED);
   if (code_out != nullptr) *code_out = -1;
 }
 
@@ -71,7 +72,7 @@ void IPCEVENTFLINGER::OnRun() {
 }
 
 void IPCEVENTFLINGER::OnThreadEnter() {
-  hvwlog_print(kLogModule, 3, "IPCEventFlinger::  (%s) thread enter\n", "IPCEventFlinger");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCEventFlinger::  (%s) thread enter\n", "IPCEventFlinger");
   HvFlingerEnterFn enter = enter_.load(std::memory_order_acquire);
   if (enter != nullptr) enter(user_data_.load(std::memory_order_acquire));
 }
@@ -79,5 +80,5 @@ void IPCEVENTFLINGER::OnThreadEnter() {
 void IPCEVENTFLINGER::OnThreadExit() {
   HvFlingerExitFn exit = exit_.load(std::memory_order_acquire);
   if (exit != nullptr) exit(user_data_.load(std::memory_order_acquire));
-  hvwlog_print(kLogModule, 3, "IPCEventFlinger::  (%s) thread exit\n", "IPCEventFlinger");
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCEventFlinger::  (%s) thread exit\n", "IPCEventFlinger");
 }

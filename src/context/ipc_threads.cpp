@@ -3,12 +3,12 @@
 #include "util/hvwlog.h"
 
 namespace {
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 }
 
 int IPCEXECUTORTHREAD::CancelTask(int32_t task_id, uint32_t lock) {
   if (CancelTaskById(static_cast<uint32_t>(task_id), lock) != 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppExecutor:: task not found.\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutor:: task not found.\n");
     return -1;
   }
   return 0;

@@ -6,12 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "context/file_digest.h"
+#include "util/file_digest.h"
 #include "context/ipc_app_context.h"
-#include "context/message_texts.h"
+#include "tasks/message_texts.h"
 #include "net/http_client.h"
 #include "platform/fd.h"
 #include "platform/fs.h"
+#include "platform/result.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/net_addr.h"
@@ -20,10 +21,9 @@
 
 namespace {
 
-constexpr int kLogModule = 6;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int kHeaderContentLength = 13;
 constexpr int32_t kHttpsPort = 443;
-constexpr int32_t kInProgress = -3;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -45,7 +45,7 @@ int TextIdOf(int32_t result) {
   switch (result) {
     case 0: return 551;
     case kUpdateNetworkError:
-    case kResultTimeout: return 548;
+    case HV_RESULT_TIMEOUT: return 548;
     case kUpdateDigestMismatch: return 549;
     case kUpdateCancelled: return 550;
     default: return 552;
@@ -86,17 +86,17 @@ int APPNEWESTVERSIONDOWNLOADTASK::NameFromUrl(const char* url, char* out, size_t
 APPNEWESTVERSIONDOWNLOADTASK::APPNEWESTVERSIONDOWNLOADTASK(int32_t* id_out, IPCAppContext* context, const char* url,
                                                            const char* temp_folder, const char* final_folder,
                                                            const char* digest)
-    : IPCBaseExecutorTask(id_out, context, nullptr, -1) {
+    : HostedTask(id_out, context, nullptr, -1) {
   (void)temp_folder;
   if (NameFromUrl(url, file_name_, sizeof(file_name_)) != 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppNewestVersionDownloadTask:: no usable file name in the URL\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppNewestVersionDownloadTask:: no usable file name in the URL\n");
     result_ = kUpdateDownloadError;
     state_ = kUpdateStateFinish;
     return;
   }
   // Downloaded code comes only over HTTPS with a verified peer.
   if (std::strncmp(url, "https://", 8) != 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppNewestVersionDownloadTask:: refused, not an https URL\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppNewestVersionDownloadTask:: refused, not an https URL\n");
     result_ = kUpdateDownloadError;
     state_ = kUpdateStateFinish;
     return;
@@ -175,7 +175,9 @@ void APPNEWESTVERSIONDOWNLOADTASK::StepStart() {
   std::memcpy(temp_path_, tmpl.c_str(), tmpl.size() + 1);
   fd_ = mkstemps(temp_path_, 4);
   if (fd_ < 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppNewestVersionDownloadTask:: cannot create the temporary file\n");
+    plat::record_errno();
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppNewestVersionDownloadTask:: cannot create the temporary file %s: %s\n",
+                 temp_path_, plat::LastErrorText().text);
     temp_path_[0] = '\0';
     result_ = kUpdateDownloadError;
     return;
@@ -224,6 +226,9 @@ void APPNEWESTVERSIONDOWNLOADTASK::StepReceive() {
     while (ringbuf_used(ring_) > 0) {
       int32_t n = ringbuf_used_contiguous(ring_);
       if (plat::fs_fd_write(fd_, ringbuf_read_ptr(ring_), static_cast<size_t>(n)) != n) {
+        // A full disk and a refused write read apart in the log.
+        hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppNewestVersionDownloadTask:: writing %s failed: %s\n", temp_path_,
+                     plat::LastErrorText().text);
         result_ = kUpdateDownloadError;
         state_ = kUpdateStateFinish;
         return;
@@ -233,7 +238,7 @@ void APPNEWESTVERSIONDOWNLOADTASK::StepReceive() {
     received_ += got;
     ReportProgress();
   }
-  if (code == kInProgress || code > 0) return;
+  if (code == HV_NET_IN_PROGRESS || code > 0) return;
   if (code != 0) {
     result_ = code;
     state_ = kUpdateStateFinish;
@@ -241,7 +246,7 @@ void APPNEWESTVERSIONDOWNLOADTASK::StepReceive() {
   }
   // A known length must have arrived whole.
   if (length_ > 0 && received_ != length_) {
-    hvwlog_print(kLogModule, 2, "IPCAppNewestVersionDownloadTask:: %lld of %lld bytes arrived\n",
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppNewestVersionDownloadTask:: %lld of %lld bytes arrived\n",
                  static_cast<long long>(received_), static_cast<long long>(length_));
     result_ = kUpdateNetworkError;
     state_ = kUpdateStateFinish;
@@ -271,8 +276,11 @@ void APPNEWESTVERSIONDOWNLOADTASK::StepFinish() {
   if (result_ == 0) {
     // rename replaces the old installer in one step; it is never removed first.
     if (std::rename(temp_path_, final_path_) != 0) {
+      plat::record_errno();
       result_ = kUpdateDownloadError;
-      hvwlog_print(kLogModule, 2, "IPCAppNewestVersionDownloadTask:: newversion download success, move failed\n");
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppNewestVersionDownloadTask:: newversion download success, move failed\n");
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppNewestVersionDownloadTask:: moving to %s: %s\n", final_path_,
+                   plat::LastErrorText().text);
     } else {
       temp_path_[0] = '\0';
     }
@@ -283,9 +291,9 @@ void APPNEWESTVERSIONDOWNLOADTASK::StepFinish() {
   }
   char text[IPC_MESSAGE_TEXT_BUFFER] = {};
   IPCUtils::GetMessageText(text, sizeof(text), TextIdOf(result_));
-  int32_t stash_id = context_->GetErrorMessageStash()->PutMessage(result_, static_cast<uint32_t>(result_), text);
+  int32_t stash_id = host_->GetErrorMessageStash()->PutMessage(result_, static_cast<uint32_t>(result_), text);
   if (result_ == 0) {
-    context_->SetDownloadedFileName(file_name_);
+    host_->SetDownloadedFileName(file_name_);
     Post(kUpdateMsgFinished, 0, stash_id);
   } else {
     Post(kUpdateMsgFailed, static_cast<uint32_t>(result_), stash_id);
@@ -308,8 +316,8 @@ void APPNEWESTVERSIONDOWNLOADTASK::Post(uint32_t code, uint32_t value, int64_t v
   msg.code = static_cast<int32_t>(code);
   msg.value = value;
   msg.extra = value64;
-  msgq* out = context_->GetAppOutQueue(0);
+  msgq* out = host_->GetAppOutQueue(0);
   if (out == nullptr || msgq_post(&msg, out) != 0) {
-    hvwlog_print(kLogModule, 2, "IPCAppNewestVersionDownloadTask:: Failed to send newest version download message");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppNewestVersionDownloadTask:: Failed to send newest version download message");
   }
 }

@@ -7,11 +7,13 @@
 #pragma once
 #include <cstdint>
 
-#include "context/executor_task_bases.h"
+#include "tasks/executor_task_bases.h"
+#include "tasks/hosted_task.h"
 #include "context/update_download_codes.h"
 
 struct RingBuf;
 class HV_HTTPCLIENT;
+class IPCAppContext;
 
 enum {
   kUpdateStateReceive = 11,
@@ -22,7 +24,7 @@ enum {
   kUpdateNameMax = 255,
 };
 
-class APPNEWESTVERSIONDOWNLOADTASK : public IPCBaseExecutorTask {
+class APPNEWESTVERSIONDOWNLOADTASK : public HostedTask<IPCAppContext, IPCBaseExecutorTask> {
  public:
   // temp_folder is not used: the temporary file lies in the final folder so
   // that the final rename never crosses file systems. digest: MD5 (32 hex

@@ -1,6 +1,7 @@
 #include "context/result_texts.h"
 
-#include "context/message_texts.h"
+#include "tasks/message_texts.h"
+#include "platform/result.h"
 #include "comm/comm_config.h"
 #include "comm/hvwcommhl.h"
 #include "util/bounded_copy.h"
@@ -49,22 +50,22 @@ int LookupErrorText(const IPCErrorTextSources& sources, int32_t code, char* text
 
 int ResultTextId(int32_t result, int successId, int failureId, int timeoutId) {
   switch (result) {
-    case 0: return successId;
-    case -2: return timeoutId;
-    case -3: return IPC_TEXT_BUSY;
-    case -5: return 187;
-    case -6: return 544;
-    case -7: return 184;
-    case -9: return 185;
-    case -10: return -1;
-    case -12: return 15;
-    case -13: return IPC_TEXT_CANCELED;
-    case -14: return 186;
-    case -15: return 542;
-    case -16: return 543;
-    case -19: return 545;
-    case -20: return 553;
-    case -21: return 554;
+    case HV_RESULT_OK: return successId;
+    case HV_RESULT_TIMEOUT: return timeoutId;
+    case HV_RESULT_BUSY: return IPC_TEXT_BUSY;
+    case HV_RESULT_DEVICE_TOO_OLD_TO_BIND: return 187;
+    case HV_RESULT_NO_DEVICE: return 544;
+    case HV_RESULT_LIST_FULL: return 184;
+    case HV_RESULT_ALREADY_LISTED: return 185;
+    case HV_RESULT_SERVER_CODE: return -1;
+    case HV_RESULT_NO_PERMISSION: return 15;
+    case HV_RESULT_CANCELLED: return IPC_TEXT_CANCELED;
+    case HV_RESULT_DEVICE_TOO_OLD: return 186;
+    case HV_RESULT_UNREACHABLE: return 542;
+    case HV_RESULT_CERTIFICATE: return 543;
+    case HV_RESULT_DEVICE_OFFLINE: return 545;
+    case HV_RESULT_ID_LIMIT: return 553;
+    case HV_RESULT_ALREADY_LOGGED_IN: return 554;
     default: return failureId;
   }
 }
@@ -74,7 +75,7 @@ int FormatResultMessage(char* out, size_t cap, int32_t result, int32_t errorCode
   if (out == nullptr || cap == 0) return 0;
   int id = ResultTextId(result, successId, failureId, timeoutId);
   // A task's own failure id may be negative too (it resolves to the last text).
-  if (result != -10) {
+  if (result != HV_RESULT_SERVER_CODE) {
     GetMessageText(out, cap, id);
     return 0;
   }

@@ -11,13 +11,13 @@
 #include "devicemodel/device_list.h"
 #include "devicemodel/devicemodel_services.h"
 #include "devicemodel/discovered_devices.h"
+#include "platform/result.h"
 #include "util/sem.h"
 
+// An add answers with the SDK's results (platform/result.h): HV_RESULT_BUSY,
+// HV_RESULT_LIST_FULL, HV_RESULT_ALREADY_LISTED, HV_RESULT_FAILED when the list
+// was cleared while the device connected.
 enum {
-  kDeviceAddRemoved = -1,
-  kDeviceAddBusy = -3,
-  kDeviceAddListFull = -7,
-  kDeviceAddAlreadyListed = -9,
   kDeviceAddConnectAttempts = 4,
   kDeviceAddRetryWaitMs = 3000,
   kVmsResultTextLen = 400,

@@ -125,9 +125,9 @@ bool IPCDeviceListContext::ClaimRecord(AddCall* call, int allow_update) {
   if (listed == nullptr && call->kind == 0) listed = FindDeviceByKey(nullptr, 0, 0, call->info->GetCloudDeviceId());
   int32_t listed_state = 0;
   if (listed != nullptr) {
-    if (!allow_update) return call->End(kDeviceAddAlreadyListed, AddCall::Exit::kReportError);
+    if (!allow_update) return call->End(HV_RESULT_ALREADY_LISTED, AddCall::Exit::kReportError);
     if (IsPinned(listed)) return RefuseBusy(call);
-    hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device found, max = %s, deviceid = %s\n",
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  #### add device found, max = %s, deviceid = %s\n",
                  listed->GetMac(), listed->GetCloudDeviceId());
     listed_state = listed->GetState();
     listed->SetListState(-1, call->kind);
@@ -141,22 +141,22 @@ bool IPCDeviceListContext::ClaimRecord(AddCall* call, int allow_update) {
     return RefuseBusy(call);
   }
   if (stored != nullptr) {
-    hvwlog_print(kLogModule, 4, "IPCDeviceListContext::  #### add device found, update info\n");
+    hvwlog_print(kLogModule, HVLOG_DETAIL, "IPCDeviceListContext::  #### add device found, update info\n");
     DeviceMergeFound(stored, call->info, &call->key);
     call->stored = stored;
     return true;
   }
   // Not in the list at all: a new record, appended later.
-  hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device not found\n");
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  #### add device not found\n");
   if (CountDevices(call->kind) >= kDevicesPerKindMax) {
-    return call->End(kDeviceAddListFull, AddCall::Exit::kReportError);
+    return call->End(HV_RESULT_LIST_FULL, AddCall::Exit::kReportError);
   }
   stored = new (std::nothrow) IPCDevice();
   if (stored == nullptr) return call->End(-1, AddCall::Exit::kLeaveError);
   DeviceCopyTo(call->info, stored);
   call->stored = stored;
   call->is_new = true;
-  hvwlog_print(kLogModule, 4, "IPCDeviceListContext::  #### add device not exist, new and copy\n");
+  hvwlog_print(kLogModule, HVLOG_DETAIL, "IPCDeviceListContext::  #### add device not exist, new and copy\n");
   return true;
 }
 
@@ -170,9 +170,9 @@ IPCDevice* IPCDeviceListContext::FindStoredRecord(const AddCall& call) {
 }
 
 bool IPCDeviceListContext::RefuseBusy(AddCall* call) {
-  hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device busy, connecting deviceid = %s\n",
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  #### add device busy, connecting deviceid = %s\n",
                call->info->GetCloudDeviceId());
-  return call->End(kDeviceAddBusy, AddCall::Exit::kReportError);
+  return call->End(HV_RESULT_BUSY, AddCall::Exit::kReportError);
 }
 
 void IPCDeviceListContext::WireRequestObject(AddCall* call) {
@@ -220,10 +220,10 @@ int IPCDeviceListContext::ConnectOnce(AddCall* call, char* text, int32_t connect
 }
 
 void IPCDeviceListContext::ConnectUnlocked(AddCall* call, int retry, int32_t connect_arg1, int32_t connect_arg2) {
-  hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device online connect %d\n", call->is_new ? 1 : 0);
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  #### add device online connect %d\n", call->is_new ? 1 : 0);
   char text[kConnectTextLen] = {};
   call->connect_rc = ConnectOnce(call, text, connect_arg1, connect_arg2);
-  hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  Add Device cloud connect iRet = %d, retry = %d \n",
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  Add Device cloud connect iRet = %d, retry = %d \n",
                call->connect_rc, retry);
   for (int attempt = 1; call->connect_rc != 0 && retry && attempt < kDeviceAddConnectAttempts; ++attempt) {
     int connected = 0;
@@ -231,7 +231,7 @@ void IPCDeviceListContext::ConnectUnlocked(AddCall* call, int retry, int32_t con
       SemGuard guard(&list_lock_);
       connected = call->stored->IsOnlineInList(call->kind);
     }
-    hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  Add Device cloud connect again enter, connected = %d \n",
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  Add Device cloud connect again enter, connected = %d \n",
                  connected);
     WaitBeforeRetry();
     call->connect_rc = ConnectOnce(call, text, connect_arg1, connect_arg2);
@@ -245,24 +245,24 @@ bool IPCDeviceListContext::SettleAfterConnect(AddCall* call, int drop_on_failure
       // The list was cleared meanwhile (account change). The call that drops the
       // last pin frees the record; until then another call still uses it.
       if (!IsPinned(call->stored) && TakeOrphan(call->stored) != 0) call->to_free = call->stored;
-      hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device removed while connecting\n");
-      return call->End(kDeviceAddRemoved, AddCall::Exit::kReportError);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  #### add device removed while connecting\n");
+      return call->End(HV_RESULT_FAILED, AddCall::Exit::kReportError);
     }
   } else if (call->generation != clear_generation_) {
     // The list now belongs to another account: do not append into it.
     call->to_free = call->stored;  // unregisters and frees its request object
-    hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device removed while connecting\n");
-    return call->End(kDeviceAddRemoved, AddCall::Exit::kReportError);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  #### add device removed while connecting\n");
+    return call->End(HV_RESULT_FAILED, AddCall::Exit::kReportError);
   } else if (IPCDevice* twin = FindDeviceById(nullptr, call->key, 1)) {
     // Another call added the same device while this one connected: that record
     // stays the only one. This call's new record goes, with its request object.
-    hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device added meanwhile, deviceid = %s\n",
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  #### add device added meanwhile, deviceid = %s\n",
                  twin->GetCloudDeviceId());
     call->to_free = call->stored;
     if (call->connect_rc != 0 || IsPinned(twin)) {
       // A failure leaves the other call's record as that call made it; a record
       // another call is connecting is not touched.
-      return call->End(call->connect_rc != 0 ? call->connect_rc : kDeviceAddBusy, AddCall::Exit::kRefreshLists);
+      return call->End(call->connect_rc != 0 ? call->connect_rc : HV_RESULT_BUSY, AddCall::Exit::kRefreshLists);
     }
     call->stored = twin;
     call->is_new = false;
@@ -275,7 +275,7 @@ bool IPCDeviceListContext::SettleAfterConnect(AddCall* call, int drop_on_failure
   } else if (!call->is_new) {
     call->stored->SetListState(drop_on_failure ? -1 : 0, call->kind);
   }
-  hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device online connect iRet = %d\n",
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  #### add device online connect iRet = %d\n",
                call->connect_rc);
   if (call->connect_rc != 0) {
     // The call ends here with the connect's result, but the default group still
@@ -289,7 +289,7 @@ bool IPCDeviceListContext::SettleAfterConnect(AddCall* call, int drop_on_failure
 void IPCDeviceListContext::AppendUnconnected(AddCall* call) {
   // Kind 4 keeps only shared devices.
   if (call->is_new && (call->kind != 4 || call->stored->IsSharedDevice(call->kind))) {
-    hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device type = %d %d\n", call->kind, 1);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  #### add device type = %d %d\n", call->kind, 1);
     call->appended = devices_.add(call->stored) == 0;
   }
 }
@@ -301,19 +301,19 @@ void IPCDeviceListContext::KeepAddedRecord(AddCall* call) {
     // nothing keeps the record.
     const bool full = call->kind != 4 && CountDevices(call->kind) >= kDevicesPerKindMax;
     call->to_free = stored;
-    call->End(full ? kDeviceAddListFull : 0, AddCall::Exit::kReportError);
+    call->End(full ? HV_RESULT_LIST_FULL : 0, AddCall::Exit::kReportError);
     return;
   }
   // Listed in the kind; the caller's info gets the merged record back.
   stored->SetListState(1, call->kind);
   DeviceCopyTo(stored, call->info);
-  hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device end deviceid = %s\n",
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  #### add device end deviceid = %s\n",
                stored->GetCloudDeviceId());
   int rc = 0;
   if (!stored->GetCapabilityFromStore()) {
     rc = WriteListToStore(&devices_, 1);
     if (rc != 0) {
-      hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  #### add device write list to db error iRet = %d\n",
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  #### add device write list to db error iRet = %d\n",
                    rc);
     }
   }
@@ -367,9 +367,9 @@ int IPCDeviceListContext::ReconnectDevice(IPCDevice* device) {
   if (device == nullptr) return -1;
   if (IsPinned(device)) {
     // AddDevice is connecting through the current request object, unlocked.
-    hvwlog_print(kLogModule, 2, "IPCDeviceListContext::  reconnect refused, device %s is connecting\n",
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  reconnect refused, device %s is connecting\n",
                  device->GetCloudDeviceId());
-    return kDeviceAddBusy;
+    return HV_RESULT_BUSY;
   }
   char token[512] = {};
   bool keep_token = false;

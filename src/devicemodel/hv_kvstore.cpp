@@ -12,8 +12,6 @@
 namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_BASE;
-constexpr int kLogError = 2;
-constexpr int kLogInfo = 3;
 
 const NvramKeyPattern kAppKeyRows[] = {
     {"Offline/Dev", "Username", kNvramSingleKey, kNvramEncryptOnWrite},
@@ -193,7 +191,7 @@ int IPCNVRAM::GetString(char* out, size_t cap, const char* key) {
     if (db_.GetString(work, kHvSlotSize, k) != 0) return -1;
     const int r = DecryptInto(work, out, cap);
     if (r < 0) {
-      hvwlog_print(kLogModule, kLogError, "IPCNVRAM:: Failed to decrypt value of %s\n", k);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCNVRAM:: Failed to decrypt value of %s\n", k);
       return r;
     }
     // The result is the read's: the cipher text always fits the work buffer,
@@ -232,7 +230,7 @@ int IPCNVRAM::SetString(const char* value, const char* key) {
     if (!HasKeyPair()) return -1;  // never stored in clear; logged at set-up
     HvStringSlot enc;
     if (EncryptInto(value, enc) != 0) {
-      hvwlog_print(kLogModule, kLogError, "IPCNVRAM:: Failed to encrypt value of %s\n", k);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCNVRAM:: Failed to encrypt value of %s\n", k);
       return -1;
     }
     return db_.SetString(enc, k);
@@ -360,7 +358,7 @@ int IPCNVRAM::RewriteEncrypted(const char* key) {
   }
   if (r == kHvSqliteCut || strnlen(work, kWorkSize) > kNvramMaxSecret) {
     kv_wipe(work, sizeof work);
-    hvwlog_print(kLogModule, kLogError,
+    hvwlog_print(kLogModule, HVLOG_ERROR,
                  "IPCNVRAM:: Stored value of %s is too long to encrypt, removed\n", key);
     return db_.DeletePrefix(key);
   }
@@ -442,7 +440,7 @@ int IPCNVRAM::Upgrade(int32_t version, const char* path, NvramLegacySink* legacy
   if (!HasKeyPair()) {
     // Without the pair nothing can be encrypted: the store keeps its version
     // and the next start with a readable key file upgrades it.
-    hvwlog_print(kLogModule, kLogError,
+    hvwlog_print(kLogModule, HVLOG_ERROR,
                  "IPCNVRAM:: No key pair, the upgrade from version %d is held back\n",
                  static_cast<int>(version));
     return -1;
@@ -450,7 +448,7 @@ int IPCNVRAM::Upgrade(int32_t version, const char* path, NvramLegacySink* legacy
   // Whatever version the store records, a credential it holds in clear is
   // encrypted before the store moves to the current version.
   if (EncryptPlainValues(table) != 0) {
-    hvwlog_print(kLogModule, kLogError,
+    hvwlog_print(kLogModule, HVLOG_ERROR,
                  "IPCNVRAM:: Stored credentials could not be encrypted, store stays at version %d\n",
                  static_cast<int>(version));
     return -1;
@@ -458,16 +456,16 @@ int IPCNVRAM::Upgrade(int32_t version, const char* path, NvramLegacySink* legacy
   for (int step = version; step <= 3; ++step) {
     if (RunUpgradeStep(step, path, legacy) != 0) {
       // Left at the old version so the next start runs the steps again.
-      hvwlog_print(kLogModule, kLogError, "IPCNVRAM:: Upgrade step %d failed, store stays at version %d\n",
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCNVRAM:: Upgrade step %d failed, store stays at version %d\n",
                    step, static_cast<int>(version));
       return -1;
     }
   }
   if (SetInt(kNvramVersion, "/APPNVRAMVersion") != 0) {
-    hvwlog_print(kLogModule, kLogError, "IPCNVRAM:: Failed to write the store version\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCNVRAM:: Failed to write the store version\n");
     return -1;
   }
-  hvwlog_print(kLogModule, kLogInfo, "IPCNVRAM:: Store upgraded from version %d\n", static_cast<int>(version));
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCNVRAM:: Store upgraded from version %d\n", static_cast<int>(version));
   return 0;
 }
 

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_BASE;
-constexpr int kLogError = 2;
 // Another connection holding the file (a second program instance, a backup
 // tool) is waited for this long before a statement fails.
 constexpr int kBusyTimeout_ms = 2000;
@@ -171,10 +170,10 @@ HvSqlite::~HvSqlite() {
 }
 
 int sqlite_private_files(const char* path) {
-  if (path == nullptr || plat::private_file_make(path) != plat::kOk) return -1;
+  if (path == nullptr || plat::private_file_make(path) != HV_PLAT_OK) return -1;
   for (const char* suffix : {"-wal", "-shm", "-journal"}) {
     const std::string side = std::string(path) + suffix;
-    if (plat::private_file_narrow(side.c_str()) != plat::kOk) return -1;
+    if (plat::private_file_narrow(side.c_str()) != HV_PLAT_OK) return -1;
   }
   return 0;
 }
@@ -182,12 +181,12 @@ int sqlite_private_files(const char* path) {
 int HvSqlite::Open(const char* path) {
   if (!path || db_ || !lock_) return -1;
   if (sqlite_private_files(path) != 0) {
-    hvwlog_print(kLogModule, kLogError, "HvSqlite Failed to make %s private\n", path);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HvSqlite Failed to make %s private\n", path);
     return -1;
   }
   sqlite3* db = nullptr;
   if (sqlite3_open(path, &db) != SQLITE_OK) {
-    hvwlog_print(kLogModule, kLogError, "HvSqlite Failed to open %s: %s\n", path,
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HvSqlite Failed to open %s: %s\n", path,
                  db ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);
     return -1;
@@ -200,7 +199,7 @@ int HvSqlite::Open(const char* path) {
   sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   char* err = nullptr;
   if (sqlite3_exec(db, kCreateSql, nullptr, nullptr, &err) != SQLITE_OK) {
-    hvwlog_print(kLogModule, kLogError, "HvSqlite Failed to create table: %s\n",
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HvSqlite Failed to create table: %s\n",
                  err ? err : "unknown");
     sqlite3_free(err);
     sqlite3_close(db);
@@ -521,7 +520,7 @@ int HvSqlite::RunArray(const char* what, int count, Step step) {
   if (ExecLocked("BEGIN") != 0) return -1;
   for (int i = 0; i < count; ++i) {
     if (step(i) != 0) {
-      hvwlog_print(kLogModule, kLogError, "HvSqlite Failed to set %s array %s\n", what,
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HvSqlite Failed to set %s array %s\n", what,
                    sqlite3_errmsg(db_));
       ExecLocked("ROLLBACK");
       return -1;

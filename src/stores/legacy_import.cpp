@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kLogInfo = 3;
 
 }  // namespace
 
@@ -61,7 +60,7 @@ int IPCLegacyDeviceImport::ReadDeviceRow(IPCNVRAM& store, IPCDevice* device, int
     if (store.GetInt(&v, "VoiceCallMode") == 0) device->SetVoiceCallMode(v);  // not counted
   }
   if (device->GetState() != 0) {
-    hvwlog_print(kStoresLogModule, kLogInfo, "IPCNVRAM::  DevInfo<%" PRId64 ", %s, %d, %s, %s>\n",
+    hvwlog_print(kStoresLogModule, HVLOG_INFO, "IPCNVRAM::  DevInfo<%" PRId64 ", %s, %d, %s, %s>\n",
                  device->GetDeviceId(), device->GetAlias(), static_cast<int>(device->GetState()), device->GetIP(),
                  device->GetMac());
   }

@@ -365,15 +365,3 @@ int32_t DevDbMigration::Run(int32_t version) {
   }
   return kDevDbVersion;
 }
-
-// ------------------------------------------------------------------ the
-// store's entry
-
-int IPCSqlContext::Migrate() {
-  SemGuard g(&store_mutex_);
-  const int32_t version = ReadVersion();
-  // A newer file is used as it is.
-  if (version >= kDevDbVersion) return 0;
-  DevDbMigration(this).Run(version);
-  return 0;
-}

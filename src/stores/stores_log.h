@@ -1,8 +1,7 @@
-// The stores' log calls: module 6 (the SDK context), errors at level 2.
+// The stores' log calls: the SDK context's module, errors at HVLOG_ERROR.
 #pragma once
 #include "util/hvwlog.h"
 
-constexpr int kStoresLogModule = 6;
-constexpr int kStoresLogError = 2;
+constexpr int kStoresLogModule = HVLOG_MODULE_CONTEXT;
 
-#define stores_log_error(...) hvwlog_print(kStoresLogModule, kStoresLogError, __VA_ARGS__)
+#define stores_log_error(...) hvwlog_print(kStoresLogModule, HVLOG_ERROR, __VA_ARGS__)

@@ -63,7 +63,7 @@ int ConnReadSome(Conn& c, char* buf, int n) {
   if (ready == 0) return -3;
   if (ready < 0) return -1;
   int64_t r = plat::socket_recv(c.fd, buf, static_cast<size_t>(n));
-  if (r == plat::kWouldBlock) return -3;
+  if (r == HV_PLAT_WOULD_BLOCK) return -3;
   return r < 0 ? -1 : static_cast<int>(r);
 }
 
@@ -85,7 +85,7 @@ bool ConnWriteAll(Conn& c, const std::string& data, const std::atomic<bool>& sto
     int64_t r = plat::socket_send(c.fd, data.data() + done, data.size() - done);
     if (r > 0) {
       done += static_cast<size_t>(r);
-    } else if (r == plat::kWouldBlock) {
+    } else if (r == HV_PLAT_WOULD_BLOCK) {
       plat::socket_poll(c.fd, plat::kReadyWrite, kPollSliceMs);
     } else {
       return false;
@@ -331,15 +331,15 @@ int LoopbackServer::Start(bool tls) {
   (void)tls;
   if (listen_fd_ >= 0) return -1;
   int fd = -1;
-  if (plat::socket_open_stream(plat::kSockInet4, 1, &fd) != plat::kOk) return -1;
+  if (plat::socket_open_stream(plat::kSockInet4, 1, &fd) != HV_PLAT_OK) return -1;
   plat::SocketAddress addr;
   addr.family = plat::kSockInet4;
   addr.addr[0] = 127;
   addr.addr[3] = 1;
   addr.port = 0;
   plat::SocketAddress bound;
-  if (plat::socket_bind(fd, addr) != plat::kOk || plat::socket_listen(fd, 16) != plat::kOk ||
-      plat::socket_local_address(fd, &bound) != plat::kOk) {
+  if (plat::socket_bind(fd, addr) != HV_PLAT_OK || plat::socket_listen(fd, 16) != HV_PLAT_OK ||
+      plat::socket_local_address(fd, &bound) != HV_PLAT_OK) {
     plat::socket_close(fd);
     return -1;
   }
@@ -391,7 +391,7 @@ void LoopbackServer::Run() {
     int ready = plat::socket_poll(listen_fd_, plat::kReadyRead, kPollSliceMs);
     if (ready <= 0) continue;
     int fd = -1;
-    if (plat::socket_accept(listen_fd_, &fd, nullptr) != plat::kOk) continue;
+    if (plat::socket_accept(listen_fd_, &fd, nullptr) != HV_PLAT_OK) continue;
     connections_++;
     plat::socket_set_nonblocking(fd, 1);
     Serve(fd);

@@ -22,11 +22,11 @@ TEST(CloudApiFrame, SplitWithBar) {
     ASSERT_EQ(count, static_cast<int>(c.pieces.size())) << c.text;
     for (int i = 0; i < count; ++i) EXPECT_EQ(out[i], c.pieces[i]) << c.text;
   }
-  // More pieces than room: counted, only the room written.
+  // More pieces than room: the room is filled and the count says what it holds.
   char two[2][COMMHL_JOIN_TEXT_LEN] = {};
   int count = 0;
   EXPECT_EQ(HVWCOMMHLCLOUD::SplitWithBar(two, 2, &count, "a|b|c"), 0);
-  EXPECT_EQ(count, 3);
+  EXPECT_EQ(count, 2);
   EXPECT_STREQ(two[1], "b");
   EXPECT_EQ(HVWCOMMHLCLOUD::SplitWithBar(two, 2, nullptr, "a"), -1);
 }

@@ -121,8 +121,8 @@ TEST_F(AppVersion, CloudSaysCurrentOrFailsWithTheVersionTexts) {
     int32_t result;
     int text;
   } cases[] = {
-      {"up to date", R"({"errorCode":-23001})", kResultServerCode, kVersionTextCurrent},
-      {"null result", R"({"errorCode":0,"result":null})", kResultFailed, kVersionTextFailed},
+      {"up to date", R"({"errorCode":-23001})", HV_RESULT_SERVER_CODE, kVersionTextCurrent},
+      {"null result", R"({"errorCode":0,"result":null})", HV_RESULT_FAILED, kVersionTextFailed},
   };
   for (const Case& c : cases) {
     const AppVersionInfo_s seed = Seed();
@@ -146,15 +146,15 @@ TEST_F(AppVersion, CodesOutsideTheSchemaAreRefusedBeforeSending) {
   for (int32_t code : {0, 6401}) {
     ASSERT_EQ(ctx_.CheckAppVersion(&id, kPackage, code), 0) << code;
     HVMESSAGE m = Result(id);
-    EXPECT_EQ(m.code, kResultFailed) << code;
+    EXPECT_EQ(m.code, HV_RESULT_FAILED) << code;
     EXPECT_EQ(TextOf(m), Text(kVersionTextFailed)) << code;
   }
   EXPECT_EQ(cloud_.Requests().size(), 1u);
   // A package name that does not fit its field makes no task at all.
   const std::string long_name(128, 'p');
   id = -5;
-  EXPECT_EQ(ctx_.CheckAppVersion(&id, long_name.c_str(), 10), kResultFailed);
-  EXPECT_EQ(ctx_.CheckNewestAppVersion(&id, long_name.c_str()), kResultFailed);
+  EXPECT_EQ(ctx_.CheckAppVersion(&id, long_name.c_str(), 10), HV_RESULT_FAILED);
+  EXPECT_EQ(ctx_.CheckNewestAppVersion(&id, long_name.c_str()), HV_RESULT_FAILED);
   EXPECT_EQ(id, -5);
 }
 
@@ -211,7 +211,7 @@ TEST_F(AppVersion, CloudStorageSupportOfAListedDeviceAndNoTaskForAnUnknownOne) {
   } cases[] = {{R"({\"cloudStorage\":true})", 1}, {R"({\"cloudStorage\":false})", 0}, {R"(not json)", 0}};
   const IpcDeviceKey key{42, 0, -1};
   for (const Case& c : cases) {
-    cloud_.AddCase(Reply(std::string(R"({"errorCode":0,"result":{"fwList":[{"fwId":"fw-1","spec":")") + c.features +
+    cloud_.AddCase(Reply(std::string(R"({"errorCode":0,"result":{"fwList":[{"fwType":"0","fwId":"fw-1","spec":")") + c.features +
                          "\"}]}}"));
     int32_t id = 0;
     ASSERT_EQ(ctx_.CheckFutureSupportCloudStorage(&id, &key), 0) << c.features;
@@ -227,7 +227,7 @@ TEST_F(AppVersion, CloudStorageSupportOfAListedDeviceAndNoTaskForAnUnknownOne) {
   const size_t sent_before = cloud_.Requests().size();
   for (const IpcDeviceKey& other : {IpcDeviceKey{42, 1, -1}, IpcDeviceKey{43, 0, -1}}) {
     int32_t id = -5;
-    EXPECT_EQ(ctx_.CheckFutureSupportCloudStorage(&id, &other), kResultNoDevice);
+    EXPECT_EQ(ctx_.CheckFutureSupportCloudStorage(&id, &other), HV_RESULT_NO_DEVICE);
     EXPECT_EQ(id, -5);
   }
   EXPECT_EQ(cloud_.Requests().size(), sent_before);
@@ -235,14 +235,14 @@ TEST_F(AppVersion, CloudStorageSupportOfAListedDeviceAndNoTaskForAnUnknownOne) {
 
 TEST_F(AppVersion, CancelOfAnUnknownTaskChangesNothing) {
   StartContext({});
-  EXPECT_EQ(ctx_.CancelExecutorTask(987654), kResultFailed);
+  EXPECT_EQ(ctx_.CancelExecutorTask(987654), HV_RESULT_FAILED);
 }
 
 TEST(cloud_simple_tasks_Privacy, CountrySegmentByLanguageAndEnglishForTheRest) {
   IPCAppContext ctx;
   char out[256];
   // No web host configured: no address.
-  EXPECT_EQ(ctx.GetPrivacyPolicyUrl(out, sizeof out), kResultFailed);
+  EXPECT_EQ(ctx.GetPrivacyPolicyUrl(out, sizeof out), HV_RESULT_FAILED);
   EXPECT_STREQ(out, "");
   testsupport::TempDir data;
   std::ofstream(data.Sub("deployment.ini")) << "web.host = www.example.test\n";
@@ -258,7 +258,7 @@ TEST(cloud_simple_tasks_Privacy, CountrySegmentByLanguageAndEnglishForTheRest) {
   }
   // A buffer too small for the whole address gets nothing.
   char small[20];
-  EXPECT_EQ(ctx.GetPrivacyPolicyUrl(small, sizeof small), kResultFailed);
+  EXPECT_EQ(ctx.GetPrivacyPolicyUrl(small, sizeof small), HV_RESULT_FAILED);
   EXPECT_STREQ(small, "");
 }
 
@@ -279,7 +279,7 @@ TEST(cloud_simple_tasks_ConfigFiles, PathsInTheDataFolderAndRemovalTwice) {
   EXPECT_EQ(ctx.RemoveVersionConfigFiles(), 0);
   // A data path too long for the path buffer is refused, not cut.
   ASSERT_EQ(ctx.SetDataPath(std::string(250, 'd').c_str()), 0);
-  EXPECT_EQ(ctx.GetRouterConfigPath(router, sizeof router), kResultFailed);
+  EXPECT_EQ(ctx.GetRouterConfigPath(router, sizeof router), HV_RESULT_FAILED);
 }
 
 }  // namespace

@@ -223,7 +223,7 @@ TEST_F(CloudAccount, CloudCodesComeBackAsServerCodesAndChangeNothing) {
     int32_t id = 0;
     ASSERT_EQ(ctx_.PostTask(row.make(&ctx_, &id), 1), 0) << row.name;
     HVMESSAGE m = Result(id);
-    EXPECT_EQ(m.code, kResultServerCode) << row.name;
+    EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE) << row.name;
     EXPECT_EQ(m.extra, -20002) << row.name;
   }
   EXPECT_EQ(TokenOf(&ctx_, kCommOrder), "old-token");
@@ -247,7 +247,7 @@ TEST_F(CloudAccount, NoReplyTimesOutWithTheTimeoutText) {
     HVMESSAGE m{};
     m.code = -999;
     IPCUtils::WaitForResult(static_cast<uint32_t>(id), 30000, &m, ctx.GetAppOutQueue(0));
-    EXPECT_EQ(m.code, kResultTimeout) << row.name;
+    EXPECT_EQ(m.code, HV_RESULT_TIMEOUT) << row.name;
     char text[512] = {};
     ctx.GetStashedMessage(text, sizeof text, nullptr, nullptr, static_cast<int32_t>(m.value));
     EXPECT_EQ(std::string(text), Text(row.timeout_text)) << row.name;
@@ -272,7 +272,7 @@ TEST_F(CloudAccount, BadInputIsRefusedBeforeAnythingIsSent) {
   };
   for (const Refused& r : refused) {
     int32_t id = -5;
-    EXPECT_EQ(r.start(&id), kResultFailed) << r.name;
+    EXPECT_EQ(r.start(&id), HV_RESULT_FAILED) << r.name;
     EXPECT_EQ(id, -5) << r.name;
   }
   // Texts that fit the task but not the request's limits: the task reports at once.
@@ -290,7 +290,7 @@ TEST_F(CloudAccount, BadInputIsRefusedBeforeAnythingIsSent) {
     int32_t id = 0;
     ASSERT_EQ(f.start(&id), 0) << f.name;
     HVMESSAGE m = Result(id);
-    EXPECT_EQ(m.code, kResultFailed) << f.name;
+    EXPECT_EQ(m.code, HV_RESULT_FAILED) << f.name;
     EXPECT_EQ(TextOf(m), Text(f.text)) << f.name;
   }
   EXPECT_EQ(cloud_.Requests().size(), 0u);

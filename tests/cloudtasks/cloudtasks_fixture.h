@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "context/ipc_app_context.h"
-#include "context/message_texts.h"
-#include "context/sdk_utils.h"
+#include "tasks/message_texts.h"
+#include "tasks/sdk_utils.h"
 #include "loopback/loopback_server.h"
 #include "loopback/test_ca.h"
 #include "net/tls_context.h"

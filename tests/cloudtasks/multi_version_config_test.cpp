@@ -119,11 +119,11 @@ TEST_F(MultiVersion, UnsafeOrBrokenOffersLeaveEverythingAsItWas) {
     bool serves_file;  // the cloud is asked for the file
     int32_t result;
   } cases[] = {
-      {"digest mismatch", "routerConfig", "https", std::string(32, '0'), true, kResultFailed},
-      {"plain http", "routerConfig", "http", "", false, kResultFailed},
-      {"type leaving the folder", "../escape", "https", "", false, kResultFailed},
-      {"type with a slash", "sub/routerConfig", "https", "", false, kResultFailed},
-      {"hidden type", ".routerConfig", "https", "", false, kResultFailed},
+      {"digest mismatch", "routerConfig", "https", std::string(32, '0'), true, HV_RESULT_FAILED},
+      {"plain http", "routerConfig", "http", "", false, HV_RESULT_FAILED},
+      {"type leaving the folder", "../escape", "https", "", false, HV_RESULT_FAILED},
+      {"type with a slash", "sub/routerConfig", "https", "", false, HV_RESULT_FAILED},
+      {"hidden type", ".routerConfig", "https", "", false, HV_RESULT_FAILED},
   };
   for (const Case& c : cases) {
     const size_t before = cloud_.Requests().size();
@@ -155,7 +155,7 @@ TEST_F(MultiVersion, CloudCodeAndSignedOutAccountEndTheTask) {
   int32_t id = 0;
   ASSERT_EQ(ctx_.GetMultiVersionConfig(&id), 0);
   HVMESSAGE m = Result(id);
-  EXPECT_EQ(m.code, kResultServerCode);
+  EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
   EXPECT_EQ(m.extra, -20651);
   EXPECT_EQ(ReadAll(data_.Sub("multiVersionConfig.json")), kHeldIndex);
   // Without a signed-in user the request cannot be built: nothing goes out.
@@ -163,7 +163,7 @@ TEST_F(MultiVersion, CloudCodeAndSignedOutAccountEndTheTask) {
   const size_t before = cloud_.Requests().size();
   ASSERT_EQ(ctx_.GetMultiVersionConfig(&id), 0);
   m = Result(id);
-  EXPECT_EQ(m.code, kResultFailed);
+  EXPECT_EQ(m.code, HV_RESULT_FAILED);
   EXPECT_EQ(TextOf(m), Text(538));
   EXPECT_EQ(cloud_.Requests().size(), before);
 }
@@ -178,7 +178,7 @@ TEST_F(MultiVersion, NoReplyTimesOut) {
   task->SetCommandTimeout(1);
   ASSERT_EQ(ctx_.PostTask(task, 1), 0);
   HVMESSAGE m = Result(id);
-  EXPECT_EQ(m.code, kResultTimeout);
+  EXPECT_EQ(m.code, HV_RESULT_TIMEOUT);
   EXPECT_EQ(TextOf(m), Text(540));
   EXPECT_FALSE(std::filesystem::exists(data_.Sub("multiVersionConfig.json")));
 }

@@ -66,7 +66,7 @@ TEST_F(NetworkRange, RangeLimitReplyIsKeptInTheStateAndReportedAsServerCode) {
   int32_t id = 0;
   ASSERT_EQ(ctx_.RequestSetNetworkConfig(&id, kVms, 0, {kA1}, {kA254}), 0);
   HVMESSAGE m = Result(id);
-  EXPECT_EQ(m.code, kResultServerCode);
+  EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
   EXPECT_EQ(m.extra, 0);
   EXPECT_EQ(ctx_.GetNetworkConfigState(), -80423);
   // The next accepted save resets it.
@@ -128,7 +128,7 @@ TEST_F(NetworkRange, LostReplyTimesOutAndTheReaderStillRuns) {
   task->SetCommandTimeout(1);
   ASSERT_EQ(ctx_.PostTask(task, 1), 0);
   HVMESSAGE m = Result(id);
-  EXPECT_EQ(m.code, kResultTimeout);
+  EXPECT_EQ(m.code, HV_RESULT_TIMEOUT);
   EXPECT_EQ(TextOf(m), Text(540));
   EXPECT_EQ(m.extra, -1);
   IPCAppNetworkConfig_s got = ctx_.GetNetworkConfig();
@@ -160,10 +160,10 @@ TEST_F(NetworkRange, OverLongVmsIdIsRefusedWithoutATask) {
   StartContext({});
   const std::string id128(128, 'a');
   int32_t id = -5;
-  EXPECT_EQ(ctx_.RequestNetworkConfig(&id, id128.c_str()), kResultFailed);
-  EXPECT_EQ(ctx_.RequestSetNetworkConfig(&id, id128.c_str(), 1, {}, {}), kResultFailed);
-  EXPECT_EQ(ctx_.ForwardMessage(&id, id128.c_str(), 1, "web", "windowMode"), kResultFailed);
-  EXPECT_EQ(ctx_.RequestNetworkConfig(&id, nullptr), kResultFailed);
+  EXPECT_EQ(ctx_.RequestNetworkConfig(&id, id128.c_str()), HV_RESULT_FAILED);
+  EXPECT_EQ(ctx_.RequestSetNetworkConfig(&id, id128.c_str(), 1, {}, {}), HV_RESULT_FAILED);
+  EXPECT_EQ(ctx_.ForwardMessage(&id, id128.c_str(), 1, "web", "windowMode"), HV_RESULT_FAILED);
+  EXPECT_EQ(ctx_.RequestNetworkConfig(&id, nullptr), HV_RESULT_FAILED);
   EXPECT_EQ(id, -5);
   // An id that fits the field but is no VMS id is refused by the request
   // object: the task reports the failure at once.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/comm_execute_state.h"
+#include "comm/internal/comm_execute_state.h"
 #include "comm_road_fixture.h"
 #include "support/log_capture.h"
 #include "util/log_redact.h"
@@ -144,7 +144,7 @@ TEST_F(PartsCloud, NoMaskedLogTextIsBuiltForLinesTheLogDrops) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     testsupport::LogCapture capture(HVLOG_MODULE_ENGINE, c.level);
-    hvwlog_set_module(1, HVLOG_MODULE_HTTP);
+    hvwlog_set_module(1, HVLOG_MODULE_NET);
     const unsigned long before = log_redact_count();
     ASSERT_EQ(0, RunPage("plain"));
     const unsigned long made = log_redact_count() - before;

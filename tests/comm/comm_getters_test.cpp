@@ -6,6 +6,10 @@
 #include "data/comm_test_schemas.h"
 #include "comm/hv_json.h"
 #include "comm/hvwcommunication.h"
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_tag.h"
+#include "comm/internal/comm_value_store.h"
 #include "support/log_capture.h"
 
 namespace {

@@ -277,7 +277,7 @@ TEST_F(CommPush, NotificationOnAClosedConnectionFailsWithNetworkError) {
   ASSERT_EQ(id, engine.CallNotifyMethod("deviceIds", 5000, &rig.callerQueue, "login", id));
   HVMESSAGE msg{};
   ASSERT_TRUE(DriveUntil([&] { return msgq_fetch_by_id(static_cast<uint32_t>(id), &msg, 1, &rig.callerQueue) == 0; }));
-  EXPECT_EQ(COMM_RESULT_NETWORK, msg.code);
+  EXPECT_EQ(HV_COMM_NETWORK, msg.code);
 }
 
 TEST_F(CommPush, EnableRefusesMissingArguments) {

@@ -17,6 +17,10 @@
 #include "loopback/test_ca.h"
 #include "comm/comm_executor.h"
 #include "comm/hvwcommunication.h"
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_tag.h"
+#include "comm/internal/comm_value_store.h"
 #include "net/tls_context.h"
 #include "platform/result.h"
 #include "platform/server_socket.h"
@@ -218,15 +222,15 @@ class OnePeer {
     local.addr[0] = 127;
     local.addr[3] = 1;
     int err = 0;
-    if (plat::server_socket_listen(local, 1, 4, &listenFd_, &err) != plat::kOk) return false;
+    if (plat::server_socket_listen(local, 1, 4, &listenFd_, &err) != HV_PLAT_OK) return false;
     plat::SocketAddress bound;
-    if (plat::socket_local_address(listenFd_, &bound) != plat::kOk) return false;
+    if (plat::socket_local_address(listenFd_, &bound) != HV_PLAT_OK) return false;
     port_ = bound.port;
     thread_ = std::thread([this, serve] {
       int conn = -1;
       while (!stop_ && conn < 0) {
         if (plat::socket_poll(listenFd_, plat::kReadyRead, 10) & plat::kReadyRead) {
-          if (plat::socket_accept(listenFd_, &conn, nullptr) != plat::kOk) conn = -1;
+          if (plat::socket_accept(listenFd_, &conn, nullptr) != HV_PLAT_OK) conn = -1;
         }
       }
       if (conn < 0) return;

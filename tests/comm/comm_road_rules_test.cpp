@@ -12,6 +12,7 @@
 #include "comm_road_fixture.h"
 #include "comm/hv_json.h"
 #include "comm/hvwcommhl.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -250,7 +251,8 @@ TEST(RoadRulesLifetime, DestroyedEnginesLeaveTheExecutor) {
   ex.UnregisterComm(&last);
 }
 
-// The JSON path helpers print what they found; secrets are masked.
+// The JSON path helpers log what they found at the engine's detail level, never
+// on standard output; secrets are masked.
 TEST(RoadRulesCommHl, JsonPathOutputMasksSecrets) {
   cJSON* root = hv_json_parse(
       "{\"a\":{\"token\":\"s3cr3t\",\"name\":\"cam\",\"urls\":[\"https://h/x?token=s3cr3t\",\"plain\"]}}");
@@ -258,13 +260,18 @@ TEST(RoadRulesCommHl, JsonPathOutputMasksSecrets) {
   const char* tokenKeys[] = {"a", "token"};
   const char* nameKeys[] = {"a", "name"};
   const char* urlKeys[] = {"a", "urls"};
+  testsupport::LogCapture log(HVLOG_MODULE_ENGINE, 4);
   testing::internal::CaptureStdout();
   EXPECT_NE(nullptr, HVWCOMMHL::JsonPathGet(root, 2, tokenKeys));
   EXPECT_NE(nullptr, HVWCOMMHL::JsonPathGet(root, 2, nameKeys));
   EXPECT_NE(nullptr, HVWCOMMHL::JsonPathGetAt(root, 2, urlKeys, 0));
   EXPECT_NE(nullptr, HVWCOMMHL::JsonPathGetAt(root, 2, urlKeys, 1));
-  std::string out = testing::internal::GetCapturedStdout();
+  const char* missingKeys[] = {"a", "nope"};
+  EXPECT_EQ(nullptr, HVWCOMMHL::JsonPathGet(root, 2, missingKeys));
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  std::string out = log.Text();
   EXPECT_EQ(std::string::npos, out.find("s3cr3t")) << out;
+  EXPECT_NE(std::string::npos, out.find("[Failed][Get]:a:nope[0]")) << out;
   EXPECT_NE(std::string::npos, out.find("[Get]:a:token[0] = ***")) << out;
   EXPECT_NE(std::string::npos, out.find("[Get]:a:name[0] = cam")) << out;
   EXPECT_NE(std::string::npos, out.find("[Get]:a:urls[1] = plain")) << out;

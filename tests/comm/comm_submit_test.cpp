@@ -6,6 +6,10 @@
 
 #include "data/comm_test_schemas.h"
 #include "comm/hvwcommunication.h"
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_tag.h"
+#include "comm/internal/comm_value_store.h"
 #include "platform/clock.h"
 #include "util/idgen.h"
 #include "util/msgq.h"
@@ -167,28 +171,28 @@ TEST_F(SubmitFixture, SecondBlockOpensAndIsFreedAfterSixtySeconds) {
 
 TEST(MethodQueueSlots, GrowEightAtATimeUpTo128AndKeepTheirPlaces) {
   MethodQueueBlock* b = method_queue_block_new(0);
-  EXPECT_EQ(0, b->slots.Count());
-  CommMethod* first = b->slots.Grow();
+  EXPECT_EQ(0, b->methods.Count());
+  CommMethod* first = b->methods.Grow();
   ASSERT_NE(nullptr, first);
-  EXPECT_EQ(8, b->slots.Count());
-  EXPECT_EQ(first, &b->slots[0]);
+  EXPECT_EQ(8, b->methods.Count());
+  EXPECT_EQ(first, &b->methods[0]);
   EXPECT_EQ(-1, first->commId);
   first->commId = 77;
   for (int step = 1; step < 16; ++step) {
-    CommMethod* m = b->slots.Grow();
+    CommMethod* m = b->methods.Grow();
     ASSERT_NE(nullptr, m);
-    EXPECT_EQ(step * 8, b->slots.IndexOf(m));
+    EXPECT_EQ(step * 8, b->methods.IndexOf(m));
   }
-  EXPECT_EQ(128, b->slots.Count());
-  EXPECT_EQ(nullptr, b->slots.Grow());
-  EXPECT_EQ(128, b->slots.Count());
-  EXPECT_EQ(first, &b->slots[0]);
+  EXPECT_EQ(128, b->methods.Count());
+  EXPECT_EQ(nullptr, b->methods.Grow());
+  EXPECT_EQ(128, b->methods.Count());
+  EXPECT_EQ(first, &b->methods[0]);
   EXPECT_EQ(77, first->commId);
   int n = 0;
-  for (CommMethod& m : b->slots) EXPECT_EQ(n++, b->slots.IndexOf(&m));
+  for (CommMethod& m : b->methods) EXPECT_EQ(n++, b->methods.IndexOf(&m));
   EXPECT_EQ(128, n);
   CommMethod outside{};
-  EXPECT_EQ(-1, b->slots.IndexOf(&outside));
+  EXPECT_EQ(-1, b->methods.IndexOf(&outside));
   method_queue_block_delete(b);
 }
 

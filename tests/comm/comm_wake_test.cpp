@@ -100,7 +100,7 @@ TEST(CommWake, TimeOutFiresOnTheFakeClock) {
   clock.AdvanceMs(200);
   rig.executor.RunOnce();
   ASSERT_EQ(0, msgq_fetch_by_id(static_cast<uint32_t>(id), &msg, 1, &rig.callerQueue));
-  EXPECT_EQ(COMM_RESULT_TIMEOUT, msg.code);
+  EXPECT_EQ(HV_COMM_TIMEOUT, msg.code);
   EXPECT_EQ(1, engine.IsIdle());
   rig.executor.UnregisterComm(&engine);
   server.Stop();

@@ -1,4 +1,4 @@
-#include "comm/comm_value_store.h"
+#include "comm/internal/comm_value_store.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 
 #include "context/app_tasks.h"
 #include "context/ipc_app_context.h"
-#include "context/message_texts.h"
-#include "context/sdk_utils.h"
+#include "tasks/message_texts.h"
+#include "tasks/sdk_utils.h"
 #include "context_test_support.h"
 #include "loopback/loopback_server.h"
 #include "comm/hvwcommhl.h"
@@ -245,7 +245,7 @@ class NoNetworkContext : public IPCAppContext {
 TEST(sdk_app_tasks_Servers, NoInterfaceUpMeansUnreachable) {
   NoNetworkContext ctx;
   HVMESSAGE m = RunReported(&ctx, new IPCAPPCHECKSERVERCONNECTED(nullptr, &ctx, "127.0.0.1", 1));
-  EXPECT_EQ(m.code, kResultUnreachable);
+  EXPECT_EQ(m.code, HV_RESULT_UNREACHABLE);
   EXPECT_EQ(StashText(&ctx, m), Text(542));
 }
 

@@ -190,7 +190,7 @@ TEST(sdk_context_core_Post, FullExecutorAndFullHandlerQueueAnswerBusy) {
   for (int i = 0; i < kExecutorSlots; ++i) {
     ASSERT_EQ(ctx.PostTask(new CountingTask(&ctx, &deleted, 0), 1), 0) << i;
   }
-  EXPECT_EQ(ctx.PostTask(new CountingTask(&ctx, &deleted, 0), 1), kResultBusy);
+  EXPECT_EQ(ctx.PostTask(new CountingTask(&ctx, &deleted, 0), 1), HV_RESULT_BUSY);
   EXPECT_EQ(deleted.load(), 1);
 
   std::atomic<int> started{0}, release{0};
@@ -200,7 +200,7 @@ TEST(sdk_context_core_Post, FullExecutorAndFullHandlerQueueAnswerBusy) {
     ASSERT_EQ(ctx.PostTask(new CountingTask(&ctx, &deleted), 0), 0) << i;
   }
   // Refused, never overwriting a queued task.
-  EXPECT_EQ(ctx.PostTask(new CountingTask(&ctx, &deleted), 0), kResultBusy);
+  EXPECT_EQ(ctx.PostTask(new CountingTask(&ctx, &deleted), 0), HV_RESULT_BUSY);
   EXPECT_EQ(deleted.load(), 2);
   release.store(1);
   ASSERT_TRUE(testsupport::WaitFor([&] { return deleted.load() == 2 + kHandlerQueueEntries; }));
@@ -215,7 +215,7 @@ TEST(sdk_context_core_Token, ExpiredLoginBroadcastsAtMostOncePerMinute) {
   auto report = [&] {
     ReportTask task(nullptr, &ctx);
     task.SetResultQueue(ctx.GetAppOutQueue(1));
-    task.Set(kResultServerCode, -20651);
+    task.Set(HV_RESULT_SERVER_CODE, -20651);
     ASSERT_EQ(task.PostResult("t", kResultKindUsual, 0, 0, nullptr), 0);
   };
   // A marker broadcast behind the others tells when the handler has run them all.
@@ -251,7 +251,7 @@ TEST(sdk_context_core_Timeout, FiresAfterMoreThanFifteenSecondsOrWhenTheClockGoe
     ReportTask task(nullptr, nullptr);
     clock.SetWallMs(1700000000000LL + c.advance_ms);
     EXPECT_EQ(task.CheckTaskTimeout(), c.fires) << c.advance_ms;
-    EXPECT_EQ(task.GetResult(), c.fires ? kResultTimeout : 0) << c.advance_ms;
+    EXPECT_EQ(task.GetResult(), c.fires ? HV_RESULT_TIMEOUT : 0) << c.advance_ms;
   }
 }
 

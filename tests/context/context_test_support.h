@@ -5,7 +5,7 @@
 #include <string>
 
 #include "context/ipc_app_context.h"
-#include "context/ipc_thread_task.h"
+#include "tasks/ipc_thread_task.h"
 #include "util/msgq.h"
 
 namespace ctxtest {

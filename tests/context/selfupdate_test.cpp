@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,12 +9,14 @@
 #include <vector>
 
 #include "context/ipc_app_context.h"
-#include "context/message_texts.h"
+#include "tasks/message_texts.h"
 #include "context/newest_version_download.h"
 #include "context_test_support.h"
 #include "loopback/loopback_server.h"
 #include "loopback/test_ca.h"
 #include "net/tls_context.h"
+#include "platform/fs.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "util/md5.h"
@@ -277,7 +280,7 @@ TEST_F(SelfUpdate, selfupdate_StallEndsWithTimeout) {
   std::vector<HVMESSAGE> got = Download(Url("a.exe"), nullptr, 300);
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back().code, kUpdateMsgFailed);
-  EXPECT_EQ(got.back().value, static_cast<uint32_t>(kResultTimeout));
+  EXPECT_EQ(got.back().value, static_cast<uint32_t>(HV_RESULT_TIMEOUT));
   EXPECT_EQ(TempFilesIn(dir_.path()), 0);
 }
 
@@ -311,6 +314,39 @@ TEST_F(SelfUpdate, selfupdate_MissingFinalFolderFailsCleanly) {
   std::vector<HVMESSAGE> got = Download(Url("a.exe"), nullptr, 0, dir_.Sub("missing").c_str());
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].value, static_cast<uint32_t>(kUpdateDownloadError));
+}
+
+// Every write fails with the system error given.
+struct FailingDisk : plat::WriteFaultSource {
+  explicit FailingDisk(int err) : err(err) {}
+  int64_t Allow(size_t) override { return -err; }
+  int err;
+};
+
+TEST_F(SelfUpdate, selfupdate_WriteFailuresNameTheirSystemError) {
+  // A full disk and a refused write fail alike for the user, but read apart in the log.
+  const struct {
+    int err;
+    const char* shown;
+  } cases[] = {{ENOSPC, "ENOSPC (No space left on device)"}, {EACCES, "EACCES (Permission denied)"}};
+  standin::LoopbackCase reply;
+  reply.reply = {Head200(100) + Body(100)};
+  server_.AddCase(reply);  // one reply for each case
+  StartServer(reply);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    testsupport::LogCapture log(HVLOG_MODULE_CONTEXT, HVLOG_ERROR);
+    FailingDisk disk(c.err);
+    std::vector<HVMESSAGE> got;
+    {
+      plat::ScopedWriteFaultSource fault(&disk);
+      got = Download(Url("a.exe"), nullptr);
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].value, static_cast<uint32_t>(kUpdateDownloadError));
+    EXPECT_NE(log.Text().find(std::string("failed: ") + c.shown), std::string::npos);
+    EXPECT_EQ(TempFilesIn(dir_.path()), 0);
+  }
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "context/executor_task_bases.h"
-#include "context/handler_task_bases.h"
+#include "tasks/executor_task_bases.h"
+#include "tasks/handler_task_bases.h"
 #include "context/ipc_app_context.h"
 #include "context_test_support.h"
 #include "platform/clock.h"
@@ -188,7 +188,7 @@ TEST(sdk_task_bases_Relogin, ExpiredSessionTwiceLogsInOnceThenMarksTheDeviceOffl
   EXPECT_EQ(task.responses, 1);
   HVMESSAGE m{};
   ASSERT_TRUE(ctx.TakeReport(id, &m));
-  EXPECT_EQ(m.code, kResultServerCode);
+  EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
   EXPECT_EQ(m.extra, -2500);
   EXPECT_EQ(ctx.ListState(77, 1), 0);  // still a member, no longer online
   EXPECT_FALSE(ctx.TakeReport(id, &m));
@@ -203,11 +203,11 @@ TEST(sdk_task_bases_Relogin, LoginOnlyOutsideTheCloudListOrForDirectDevices) {
     int32_t result;
   } cases[] = {
       // An expired session: one re-login where allowed, then the resend succeeds.
-      {0, 0, 0, 0, kResultServerCode},
+      {0, 0, 0, 0, HV_RESULT_SERVER_CODE},
       {0, 1, 0, 1, 0},
       {1, 0, 0, 1, 0},
       // A task that needs a login before its first send.
-      {0, 0, 1, 0, kResultServerCode},
+      {0, 0, 1, 0, HV_RESULT_SERVER_CODE},
       {2, 0, 1, 2, 0},
   };
   for (const Case& c : cases) {
@@ -261,7 +261,7 @@ TEST(sdk_task_bases_Relogin, DeviceRemovedWhileWaitingEndsTheTaskCancelled) {
   ASSERT_GT(StepToEnd(&task), 0);
   HVMESSAGE m{};
   ASSERT_TRUE(ctx.TakeReport(id, &m));
-  EXPECT_EQ(m.code, kResultCancelled);
+  EXPECT_EQ(m.code, HV_RESULT_CANCELLED);
   EXPECT_EQ(task.responses, 0);
 }
 
@@ -275,7 +275,7 @@ TEST(sdk_task_bases_Token, ExecutorFetchesOneTokenThenTheSecondExpiryStands) {
   EXPECT_EQ(ctx.engine.sends, 2);
   HVMESSAGE m{};
   ASSERT_TRUE(ctx.TakeReport(id, &m));
-  EXPECT_EQ(m.code, kResultServerCode);
+  EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
   EXPECT_EQ(m.extra, -81700);
 }
 
@@ -296,7 +296,7 @@ TEST(sdk_task_bases_Token, HandlerServiceCommandRefreshesOnlyOnItsTwoCodes) {
     int refreshes;
     int sends;
     int32_t result;
-  } cases[] = {{-82419, 0, 1, kResultServerCode}, {-82400, 1, 2, 0}, {-81700, 1, 2, 0}};
+  } cases[] = {{-82419, 0, 1, HV_RESULT_SERVER_CODE}, {-82400, 1, 2, 0}, {-81700, 1, 2, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     FakeContext ctx;
@@ -330,7 +330,7 @@ TEST(sdk_task_bases_Timeout, CommandTimeoutReachesTheResponseWholeTaskTimeoutDoe
     clock.AdvanceMs(1000);
     ASSERT_EQ(task.Run(), 0);
     EXPECT_EQ(task.responses, 1);
-    EXPECT_EQ(task.response_result, kResultTimeout);
+    EXPECT_EQ(task.response_result, HV_RESULT_TIMEOUT);
   }
   {
     // Sent 10 s after creation: at 16 s the task times out, its request not yet.
@@ -346,7 +346,7 @@ TEST(sdk_task_bases_Timeout, CommandTimeoutReachesTheResponseWholeTaskTimeoutDoe
     EXPECT_EQ(task.responses, 0);
     HVMESSAGE m{};
     ASSERT_TRUE(ctx.TakeReport(id, &m));
-    EXPECT_EQ(m.code, kResultTimeout);
+    EXPECT_EQ(m.code, HV_RESULT_TIMEOUT);
     EXPECT_EQ(ctx.ReportText(m), "Timeout");
   }
 }
@@ -361,7 +361,7 @@ TEST(sdk_task_bases_Cancel, CancelWhileWaitingReportsOnceAndLeavesTheLateReply) 
   EXPECT_EQ(task.Cancel(), 0);
   HVMESSAGE m{};
   ASSERT_TRUE(ctx.TakeReport(id, &m));
-  EXPECT_EQ(m.code, kResultCancelled);
+  EXPECT_EQ(m.code, HV_RESULT_CANCELLED);
   EXPECT_EQ(ctx.ReportText(m), "Canceled");
   EXPECT_FALSE(ctx.TakeReport(id, &m));
   ctx.engine.PostReply(ctx.engine.last_id, Reply{0, 0});
@@ -376,7 +376,7 @@ TEST(sdk_task_bases_Cancel, ExecutorCancelsAPostedTaskByItsId) {
   ASSERT_EQ(ctx.CancelTask(id), 0);
   HVMESSAGE m{};
   ASSERT_TRUE(testsupport::WaitFor([&] { return ctx.TakeReport(id, &m); }));
-  EXPECT_EQ(m.code, kResultCancelled);
+  EXPECT_EQ(m.code, HV_RESULT_CANCELLED);
   ASSERT_EQ(ctx.GetTaskExecutor()->WaitTaskGone(id, 1, 1), 0);
   EXPECT_EQ(ctx.CancelTask(id), -1);
 }
@@ -401,7 +401,7 @@ TEST(sdk_task_bases_Send, FailedSendsMapTheEngineCode) {
   struct Case {
     int32_t comm_id;
     int32_t result;
-  } cases[] = {{-6, kResultCertificate}, {-5, kResultUnreachable}, {-2, kResultTimeout}, {0, -1}, {-9, -1}};
+  } cases[] = {{-6, HV_RESULT_CERTIFICATE}, {-5, HV_RESULT_UNREACHABLE}, {-2, HV_RESULT_TIMEOUT}, {0, -1}, {-9, -1}};
   for (const Case& c : cases) {
     FakeContext ctx;
     int32_t id = 0;
@@ -450,7 +450,7 @@ TEST(sdk_task_bases_FindPassword, RefusedStampIsSentOnceMoreWithTheServersTimesp
   EXPECT_EQ(task.reads, 1);
   HVMESSAGE m{};
   ASSERT_TRUE(ctx.TakeReport(id, &m));
-  EXPECT_EQ(m.code, kResultServerCode);
+  EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
   EXPECT_EQ(m.extra, -5);
 }
 
@@ -469,7 +469,7 @@ TEST(sdk_task_bases_Local, UnknownDeviceReportsNotFoundWithoutItsWork) {
     int work;
     int32_t result;
     const char* text;
-  } cases[] = {{4, 0, kResultNoDevice, "Device not found."}, {3, 1, 0, "Success"}};
+  } cases[] = {{4, 0, HV_RESULT_NO_DEVICE, "Device not found."}, {3, 1, 0, "Success"}};
   for (const Case& c : cases) {
     int32_t id = 0;
     LocalTask task(&id, &ctx, IpcDeviceKey{c.id, 1, -1});
@@ -513,7 +513,7 @@ TEST(sdk_task_bases_Remote, ExpiredSessionLogsInOnceUnlessReloginIsOff) {
     EXPECT_EQ(task.responses, c.responses);
     HVMESSAGE m{};
     ASSERT_TRUE(ctx.TakeReport(id, &m));
-    EXPECT_EQ(m.code, kResultServerCode);
+    EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
     EXPECT_EQ(m.extra, -2500);
     EXPECT_EQ(ctx.ListState(6, 1), 0);
   }

@@ -1,4 +1,4 @@
-#include "context/message_texts.h"
+#include "tasks/message_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "context/sdk_utils.h"
+#include "tasks/sdk_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "context/message_texts.h"
+#include "tasks/message_texts.h"
 #include "support/log_capture.h"
 #include "util/error_stash.h"
 #include "util/rsa_util.h"

@@ -41,7 +41,7 @@ TEST_F(DeviceListContextTest, KindHoldsAtMost304Devices) {
   for (int64_t id = 1; id <= kDevicesPerKindMax; ++id) ASSERT_EQ(0, Add(id, 3)) << id;
   EXPECT_EQ(kDevicesPerKindMax, ctx.CountDevices(3));
   const int32_t slots = svc.FreeEngineSlots();
-  EXPECT_EQ(kDeviceAddListFull, Add(1000, 3));
+  EXPECT_EQ(HV_RESULT_LIST_FULL, Add(1000, 3));
   EXPECT_EQ(kDevicesPerKindMax, ctx.CountDevices(3));
   EXPECT_EQ(slots, svc.FreeEngineSlots());  // the refused info's request object went with it
   EXPECT_EQ(0, Add(17, 3));  // updating one of them still works
@@ -59,7 +59,7 @@ TEST_F(DeviceListContextTest, ListedDeviceWithoutUpdateIsRefused) {
   d->SetListState(0, 1);
   const int32_t state = d->GetState();
   ctx.Unlock();
-  EXPECT_EQ(kDeviceAddAlreadyListed, Add(5, 1, 0));
+  EXPECT_EQ(HV_RESULT_ALREADY_LISTED, Add(5, 1, 0));
   EXPECT_EQ(state, d->GetState());
   EXPECT_EQ(0, Add(5, 1, 1));
   EXPECT_EQ(1, d->GetListState(1));  // member and online
@@ -302,8 +302,8 @@ TEST_F(DeviceListContextTest, SecondAddOfAConnectingRecordIsRefusedAndClearLeave
   svc.OpenGate();
   a.join();
   b.join();
-  EXPECT_EQ(kDeviceAddBusy, second.load());
-  EXPECT_EQ(kDeviceAddRemoved, first.load());
+  EXPECT_EQ(HV_RESULT_BUSY, second.load());
+  EXPECT_EQ(HV_RESULT_FAILED, first.load());
   EXPECT_EQ(0, svc.comm_swapped.load());  // the first connect kept its request object
   EXPECT_EQ(0, ctx.GetDeviceList()->count());
   EXPECT_EQ(COMM_EXECUTOR_SLOTS, svc.FreeEngineSlots());  // the orphan was freed once
@@ -317,7 +317,7 @@ TEST_F(DeviceListContextTest, ReconnectLeavesAConnectingRecordAlone) {
   EXPECT_TRUE(svc.WaitEntered(1));
   ctx.Lock();
   HVWCOMMHLIPC* comm = d->GetComm();
-  EXPECT_EQ(kDeviceAddBusy, ctx.ReconnectDevice(d));
+  EXPECT_EQ(HV_RESULT_BUSY, ctx.ReconnectDevice(d));
   EXPECT_EQ(comm, d->GetComm());
   ctx.Unlock();
   svc.OpenGate();
@@ -388,7 +388,7 @@ TEST_F(DeviceListContextTest, KindFilledDuringTheConnectRefusesTheLateAppend) {
   svc.OpenGate();
   a.join();
   b.join();
-  EXPECT_EQ(kDeviceAddListFull, std::min(r1.load(), r2.load()));
+  EXPECT_EQ(HV_RESULT_LIST_FULL, std::min(r1.load(), r2.load()));
   EXPECT_EQ(0, std::max(r1.load(), r2.load()));
   EXPECT_EQ(kDevicesPerKindMax, ctx.CountDevices(0));
   EXPECT_EQ(baseline - 1, svc.FreeEngineSlots());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devicemodel/device.h"
+#include "comm/internal/comm_method.h"
 #include "comm/comm_executor.h"
 #include "comm/data/comm_test_schemas.h"
 #include "comm/hvwcommunication.h"

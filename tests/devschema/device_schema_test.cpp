@@ -27,11 +27,23 @@ TEST(DeviceSchema, LoadsWholeWithoutLoaderComplaints) {
   EXPECT_EQ(109, schema.GetMaxComm());
 }
 
-TEST(DeviceSchema, SizeOfTheFirstModuleSet) {
+// Sections and keys as the dictionary defines them, and as the loader holds them
+// once the numbered copies are made.
+TEST(DeviceSchema, SizeAsTheDictionaryGivesIt) {
   const DefinitionCounts c = CountDefinitions(TableLines(devicerequests::DeviceSchemaText()));
-  EXPECT_EQ(46, c.modules);
-  EXPECT_EQ(257, c.sections);
-  EXPECT_EQ(1471, c.keys);
+  EXPECT_EQ(109, c.modules);
+  EXPECT_EQ(514, c.sections);
+  EXPECT_EQ(2634, c.keys);
+  int groups = 0, topKeys = 0, subkeys = 0;
+  for (int i = 0; i < Schema().GetCommCount(); ++i) {
+    const CommInfo* comm = Schema().GetComm(i);
+    groups += comm->GroupCount();
+    topKeys += comm->KeyCount();
+    for (const CommGroup& g : comm->groups) subkeys += g.SubkeyCount();
+  }
+  EXPECT_EQ(3314, groups);
+  EXPECT_EQ(93, topKeys);
+  EXPECT_EQ(20953, subkeys);
 }
 
 TEST(DeviceSchema, ModuleListOrderAndLimits) {
@@ -47,6 +59,9 @@ TEST(DeviceSchema, ModuleListOrderAndLimits) {
   EXPECT_EQ(224, image->iMaxGroup);
   EXPECT_EQ(35, image->iMaxSubkey);
   EXPECT_EQ(224, image->GroupCount());
+  const CommInfo* forward = s.GetComm(s.GetCommIndex("forward"));
+  EXPECT_EQ(3, forward->KeyCount());
+  EXPECT_EQ(0, forward->GroupCount());
   const CommInfo* system = s.GetComm(s.GetCommIndex("system"));
   EXPECT_EQ(4, system->KeyCount());
   EXPECT_EQ(17, system->GroupCount());
@@ -68,6 +83,12 @@ TEST(DeviceSchema, ChannelCopiesExistOnlyInTheirRange) {
       {"motion_detection", "chn4_motion_det", true}, {"motion_detection", "chn5_motion_det", false},
       {"msg_push", "chn256_msg_push_info", true}, {"msg_push", "chn257_msg_push_info", false},
       {"chm", "chn_info_4", true},        {"chm", "chn_info_5", false},
+      {"lens_mask", "lens_mask_info", true}, {"lens_mask", "chn2_lens_mask_info", true},
+      {"lens_mask", "chn4_lens_mask_info", true}, {"lens_mask", "chn5_lens_mask_info", false},
+      {"video", "chn64_main", true},      {"video", "chn65_main", false},     {"video", "chn%d_main", false},
+      {"audio_capability", "chn256_device_microphone", true}, {"greeter", "chn5_greeter_plan", false},
+      {"face_gallery", "family_face_100", true}, {"face_gallery", "family_face_101", false},
+      {"tour", "tour_8", true},           {"tour", "chn4_tour", true},
   };
   for (const auto& c : cases) {
     const int ci = s.GetCommIndex(c.module);
@@ -145,6 +166,27 @@ TEST(DeviceSchema, RepresentativeKeys) {
       {"playback", "search_year_utility", "start_date", HVWCOMM_ENTRY_TYPE_C, 14, 0, 3, 8, 8, 0},
       {"function", "module_spec", "app_version", HVWCOMM_ENTRY_TYPE_C, 0, 0, 2, 0, 15, 0},
       {"function", "module_spec", "network", HVWCOMM_ENTRY_TYPE_C, 0, 0, 2, 0, 255, 1},
+      {"forward", nullptr, "destination", HVWCOMM_ENTRY_TYPE_C, 0, 0, 3, 1, 32, 0},
+      {"forward", nullptr, "channel", HVWCOMM_ENTRY_TYPE_I, 14, 0, 3, 0, 256, 0},
+      {"forward", nullptr, "content", HVWCOMM_ENTRY_TYPE_C, 0, 3, 3, kI32Min, kI32Max, 0},
+      {"set_password", "null", "password", HVWCOMM_ENTRY_TYPE_C, 2, 1, 1, 6, 32, 0},
+      {"wlan", "default_ap", "key", HVWCOMM_ENTRY_TYPE_C, 1, 0, 3, 8, 63, 0},
+      {"wireless", "wlan_host_2g", "ssid", HVWCOMM_ENTRY_TYPE_C, 5, 0, 3, 1, 32, 0},
+      {"wireless", "wlan_bs", "key", HVWCOMM_ENTRY_TYPE_C, 1, 0, 3, 0, 63, 0},
+      {"intrusion_detection", "chn3_region_info", "pt3_x", HVWCOMM_ENTRY_TYPE_I, 14, 0, 3, 0, 10000, 0},
+      {"intrusion_detection", "region_info", "sensitivity", HVWCOMM_ENTRY_TYPE_I, 14, 0, 3, 1, 100, 0},
+      {"intrusion_detection", "region_info", "position_pan", HVWCOMM_ENTRY_TYPE_C, 0, 0, 3, 0, 16, 0},
+      {"audio_alarm_clock", nullptr, "table", HVWCOMM_ENTRY_TYPE_C, 0, 0, 3, 1, 64, 0},
+      {"audio_alarm_clock", nullptr, "name", HVWCOMM_ENTRY_TYPE_C, 0, 0, 3, 1, 64, 1},
+      {"audio_config", "microphone", "volume", HVWCOMM_ENTRY_TYPE_I, 14, 0, 3, 0, 100, 0},
+      {"video", "chn64_main", "quality", HVWCOMM_ENTRY_TYPE_I, 14, 0, 3, 1, 16, 0},
+      {"video", "common", "sensor_framerate", HVWCOMM_ENTRY_TYPE_I, 14, 0, 3, 0, 100, 0},
+      {"tour", "modify_tour", "spot", HVWCOMM_ENTRY_TYPE_C, 0, 3, 1, 0, kI32Max, 0},
+      {"display", "screen_saver_del_pic", "pic_list", HVWCOMM_ENTRY_TYPE_I, 14, 2, 3, kI32Min, kI32Max, 1},
+      {"passenger_flow", "get_flow", "start_time", HVWCOMM_ENTRY_TYPE_C, 0, 0, 1, 1, 65, 0},
+      {"multicast", "minor", "port", HVWCOMM_ENTRY_TYPE_I, 14, 0, 3, 1025, 65535, 0},
+      {"unusual_detection", "login_error", "max_num_err", HVWCOMM_ENTRY_TYPE_I, 14, 0, 3, 3, 10, 0},
+      {"face_comparison", "group_info", "group_info_white", HVWCOMM_ENTRY_TYPE_C, 0, 3, 3, 0, 51199, 0},
   };
   for (const auto& c : cases) {
     const CommEntry* e = Key(c.module, c.section, c.key);
@@ -185,6 +227,17 @@ TEST(DeviceSchema, LabelledValues) {
       {"function", "module_spec", "exstreams", HVWCOMM_ENTRY_TYPE_E,
        {"third_stream", "forth_stream", "jpeg_stream", "ive_stream", "single_stream"}, 1},
       {"playback", "seconds", "type", HVWCOMM_ENTRY_TYPE_E, {"001", "002", "003"}, 0},
+      {"intrusion_detection", "chn2_detection", "enabled", HVWCOMM_ENTRY_TYPE_E, {"off", "on"}, 0},
+      {"linecrossing_detection", "chn4_region_info", "direction", HVWCOMM_ENTRY_TYPE_E, {"AtoB", "BtoA", "both"}, 0},
+      {"ptz_plan", "chn2_monday", "action_type", HVWCOMM_ENTRY_TYPE_E,
+       {"auto_scan", "frame_scan", "random_scan", "tour", "preset", "pattern", "panorama_scan", "tilt_scan", "reboot",
+        "adjust", "auxoutput", "disable"}, 0},
+      {"audio_config", "microphone", "input_device_type", HVWCOMM_ENTRY_TYPE_E, {"LineIn", "MicIn", "Auto"}, 0},
+      {"people_gallery", "people_attr_capability", "lower_cloth_type", HVWCOMM_ENTRY_TYPE_E,
+       {"shorts", "trousers", "jeans", "suit", "skirts", "other"}, 1},
+      {"fish_eye", "chn5_capability", "top_display_mode", HVWCOMM_ENTRY_TYPE_E,
+       {"win_plane_top", "360D", "180D", "cylinder", "win_plane_top_quad"}, 1},
+      {"face_gallery", "strange_to_family", "support_family_face_max_num", HVWCOMM_ENTRY_TYPE_B, {"false", "true"}, 0},
   };
   for (const auto& c : cases) {
     const CommEntry* e = Key(c.module, c.section, c.key);
@@ -214,6 +267,50 @@ TEST(DeviceSchema, IrregularLinesReadAsWritten) {
   EXPECT_EQ(2, type->max);
   EXPECT_STREQ("0", type->valueText[0]);
   EXPECT_STREQ("1", type->valueText[1]);
+  const CommEntry* test = Key("audio_lib", "test_audio", "type");
+  ASSERT_NE(nullptr, test);
+  EXPECT_EQ(HVWCOMM_ENTRY_TYPE_C, test->type);
+  EXPECT_EQ(0, test->flag);
+  EXPECT_STREQ("i", test->displayName);
+  EXPECT_EQ(kI32Min, test->min);
+  EXPECT_EQ(kI32Max, test->max);
+}
+
+// Entries the device protocol does not define, which some request methods name:
+// kept absent so those requests fail before anything is sent.
+TEST(DeviceSchema, EntriesTheDictionaryLacks) {
+  const CommConfig& s = Schema();
+  struct Section {
+    const char* module;
+    const char* section;
+  } sections[] = {
+      {"tamper_detection", "region_info"}, {"tamper_detection", "chn2_sound_alarm_info"},
+      {"tour", "quick_tour"},              {"tour", "tour_config"},
+      {"ptz", "reset_park_config"},        {"ptz", "chn2_park_config"},
+      {"audio_alarm_clock", "plan_1"},     {"chm", "chn_info_5"},
+      {"cover", "ROI"},
+  };
+  for (const auto& c : sections) {
+    EXPECT_LT(s.GetGroupIndex(c.section, s.GetCommIndex(c.module)), 0) << c.module << " " << c.section;
+  }
+  struct KeyCase {
+    const char* module;
+    const char* section;  // null: a top-level key
+    const char* key;
+  } keys[] = {
+      {"people_detection", "region_info", "channel"},
+      {"tour", nullptr, "quick_tour"},
+      {"tour", nullptr, "channel"},
+      {"ptz", nullptr, "reset_park_config"},
+      {"wireless", "wlan_wds_2g", "enable"},
+      {"wireless", "wlan_wds_2g", "locktoap"},
+      {"weather_forecast", "add_weather_forecast_plans", "plan"},
+  };
+  for (const auto& c : keys) EXPECT_EQ(nullptr, Key(c.module, c.section, c.key)) << c.module << " " << c.key;
+  // What those requests find in their place.
+  EXPECT_NE(nullptr, Key("wireless", "wlan_wds_5g", "locktoap"));
+  EXPECT_NE(nullptr, Key("weather_forecast", "add_weather_forecast_plans", "plans"));
+  EXPECT_NE(nullptr, Key("ptz", "park_config", "action_mode"));
 }
 
 TEST(DeviceSchema, EveryRowFitsAndCarriesItsSource) {
@@ -252,6 +349,7 @@ TEST(DeviceSchema, BadLinesAreRefused) {
     const char* log;
   } cases[] = {
       {"start group login_err ", "    blink 3 i 0 1", "SubKey index outOfBound"},
+      {"start group lens_mask_info", "    blink 3 i 0 1", "SubKey index outOfBound"},
       {"start comm ROI", "  start group roi_extra 3", "GroupIdx index outOfBound"},
       {"start comm cover", "  channel 3 i - -", "Key index outOfBound"},
       // A block for a module the list does not name (after the list's end).

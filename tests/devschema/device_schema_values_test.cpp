@@ -4,6 +4,9 @@
 #include <string>
 
 #include "comm/hvwcommunication.h"
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_tag.h"
+#include "comm/internal/comm_value_store.h"
 #include "devschema_fixture.h"
 
 namespace devschematest {
@@ -17,7 +20,9 @@ int32_t Ipv4(int a, int b, int c, int d) {
 struct DeviceValues : ::testing::Test {
   void SetUp() override { ASSERT_EQ(0, engine.Init(&Schema(), "127.0.0.1", 80, "")); }
   int Int(int32_t v, const char* key, const char* section, const char* module) {
-    return engine.SetValueIntInGroup(HVWCOMMUNICATION::NewCommID(), v, key, section, module);
+    const int32_t id = HVWCOMMUNICATION::NewCommID();
+    return section == nullptr ? engine.SetValueInt(id, v, key, module)
+                              : engine.SetValueIntInGroup(id, v, key, section, module);
   }
   int Text(const char* v, const char* key, const char* section, const char* module) {
     return engine.SetValueCharInGroup(HVWCOMMUNICATION::NewCommID(), v, key, section, module);
@@ -63,12 +68,22 @@ TEST_F(DeviceValues, AddressesSwitchesEnumerationsAndRanges) {
       {1493, "protocol", "pppoe", "mtu", -2},
       {1500, "protocol", "dhcp", "mtu", 0},
       {10001, "motion_detection", "region_info", "x_coor", -2},
+      {10001, "intrusion_detection", "chn4_region_info", "pt1_x", -2},
+      {0, "intrusion_detection", "region_info", "sensitivity", -2},
+      {2, "unusual_detection", "login_error", "max_num_err", -2},
+      {101, "audio_config", "speaker", "volume", -2},
+      {129, "event_push", "get_events", "max_event_cnt", -2},
+      {33, "preset", "get_preset", "count", -2},
+      {301, "preset", "set_preset", "id", -2},
+      {6, "intrusion_detection", "sound_alarm_info", "sound_alarm_times", -2},
+      {1024, "multicast", "main", "port", -2},
+      {257, "forward", nullptr, "channel", -2},
       {200, "motor", "move", "x_coord", -2},
       {360, "motor", "movestep", "direction", -2},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.want, Int(c.value, c.key, c.section, c.module)) << c.module << " " << c.section << " " << c.key << " "
-                                                                << c.value;
+    EXPECT_EQ(c.want, Int(c.value, c.key, c.section, c.module))
+        << c.module << " " << (c.section != nullptr ? c.section : "-") << " " << c.key << " " << c.value;
   }
 }
 
@@ -88,6 +103,13 @@ TEST_F(DeviceValues, CheckedTexts) {
       {name32.c_str(), "system", "sys", "dev_alias", -4},
       {blanks32.c_str(), "system", "sys", "dev_alias", -4},  // too long before all-blank
       {"", "system", "basic", "dev_name", -7},
+      {"abcdefgh", "wlan", "default_ap", "key", 5},
+      {"abcd1234", "wlan", "default_ap", "key", 4},
+      {"abc123!?", "wlan", "default_ap", "key", 3},
+      {"abc12", "wlan", "default_ap", "key", -3},
+      {"abc\x01" "defgh", "wlan", "default_ap", "key", -2},
+      {"", "wlan", "default_ap", "key", -7},
+      {"   ", "wireless", "wlan_host_2g", "ssid", -2},
       {"65535", "chm", "device_list", "port", 0},
       {"70000", "chm", "device_list", "port", -2},
       {"80a", "chm", "device_list", "port", -2},
@@ -119,8 +141,12 @@ TEST_F(DeviceValues, WrongKindAndUnknownEntries) {
   EXPECT_EQ(-1, Int(1, "enabled", "motion_det", "nosuch_module"));
 }
 
-// Per-channel sections exist for their channel range only.
+// Per-channel sections exist for their channel range only: the lens mask for
+// channels 2 to 4 beside its plain section.
 TEST_F(DeviceValues, ChannelCopies) {
+  EXPECT_EQ(0, Int(1, "enabled", "lens_mask_info", "lens_mask"));
+  EXPECT_EQ(0, Int(1, "enabled", "chn3_lens_mask_info", "lens_mask"));
+  EXPECT_EQ(-1, Int(1, "enabled", "chn5_lens_mask_info", "lens_mask"));
   EXPECT_EQ(0, Int(1, "enabled", "motion_det", "motion_detection"));
   EXPECT_EQ(0, Int(1, "enabled", "chn3_motion_det", "motion_detection"));
   EXPECT_EQ(-1, Int(1, "enabled", "chn5_motion_det", "motion_detection"));

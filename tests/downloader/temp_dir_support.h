@@ -29,9 +29,9 @@ class FakeDiskFree : public plat::DiskFreeSource {
  public:
   explicit FakeDiskFree(int64_t bytes) : bytes_(bytes) {}
   int FreeBytes(const char*, int64_t* free_bytes) override {
-    if (bytes_ < 0) return plat::kFailed;
+    if (bytes_ < 0) return HV_PLAT_FAILED;
     *free_bytes = bytes_;
-    return plat::kOk;
+    return HV_PLAT_OK;
   }
   void Set(int64_t bytes) { bytes_ = bytes; }
 

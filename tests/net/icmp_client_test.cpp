@@ -135,7 +135,7 @@ class IcmpScriptedClient : public ICMPClient {
     return static_cast<int64_t>(length);
   }
   int64_t RecvPacket(void* buffer, size_t size, plat::SocketAddress* from) override {
-    if (inbox.empty()) return plat::kWouldBlock;
+    if (inbox.empty()) return HV_PLAT_WOULD_BLOCK;
     IcmpScriptedDatagram d = inbox.front();
     inbox.pop_front();
     size_t n = d.bytes.size() < size ? d.bytes.size() : size;
@@ -269,11 +269,11 @@ TEST_F(IcmpClientFakeTest, InitAndOpeningFailures) {
 class IcmpTestResolver : public HvResolver {
  public:
   int Resolve(const char* host, const char*, plat::ResolvedAddress* out, int max, int* count) override {
-    if (strcmp(host, "pinghost.test") != 0 || max < 1) return plat::kFailed;
+    if (strcmp(host, "pinghost.test") != 0 || max < 1) return HV_PLAT_FAILED;
     out[0].family = 4;
     net_text_to_addr(NET_FAMILY_IPV4, "127.0.0.1", out[0].addr);
     *count = 1;
-    return plat::kOk;
+    return HV_PLAT_OK;
   }
 };
 
@@ -298,7 +298,7 @@ TEST_F(IcmpClientFakeTest, HostNamesGoThroughTheDnsCache) {
 
 TEST(IcmpClientLoopbackTest, ThreePingsToLoopbackAverageBelowTheTimeOut) {
   int fd = -1, raw = 0, err = 0;
-  if (plat::icmp_open_v4(1, &fd, &raw, &err) != plat::kOk) {
+  if (plat::icmp_open_v4(1, &fd, &raw, &err) != HV_PLAT_OK) {
     GTEST_SKIP() << "neither a datagram nor a raw ICMP socket is allowed here (error " << err << ")";
   }
   plat::socket_close(fd);

@@ -27,12 +27,12 @@ uint32_t TcpServerLoopbackNet() {
 // A blocking client socket connected to 127.0.0.1:port.
 int TcpServerConnect(int32_t port) {
   int fd = -1;
-  if (plat::socket_open_stream(plat::kSockInet4, 0, &fd) != plat::kOk) return -1;
+  if (plat::socket_open_stream(plat::kSockInet4, 0, &fd) != HV_PLAT_OK) return -1;
   plat::SocketAddress to;
   to.family = plat::kSockInet4;
   to.port = static_cast<uint16_t>(port);
   net_text_to_addr(NET_FAMILY_IPV4, "127.0.0.1", to.addr);
-  if (plat::socket_connect(fd, to) != plat::kOk) {
+  if (plat::socket_connect(fd, to) != HV_PLAT_OK) {
     plat::socket_close(fd);
     return -1;
   }
@@ -57,7 +57,7 @@ bool TcpServerPeerClosed(int fd) {
       char b[16];
       int64_t n = plat::socket_recv(fd, b, sizeof(b));
       if (n == 0) return true;
-      if (n < 0 && n != plat::kWouldBlock) return true;  // reset counts as closed
+      if (n < 0 && n != HV_PLAT_WOULD_BLOCK) return true;  // reset counts as closed
     }
   }
   return false;

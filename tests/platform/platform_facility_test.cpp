@@ -1,5 +1,5 @@
 // One table test per facility of the platform layer that callers reach only
-// indirectly: errno mapping, the file-system calls (rename without replace,
+// indirectly: errno mapping, the result table and the errno detail kept for the log, the file-system calls (rename without replace,
 // free space and its injectable source, listings, descriptors, writes through
 // the write-fault source), the private files and folders, the pid-file reader
 // and the connect result of a non-blocking socket.
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/fd.h"
 #include "platform/fs.h"
@@ -26,9 +27,9 @@ TEST(PlatformResult, ErrnoMapsToOurCodes) {
   const struct {
     int err;
     int result;
-  } cases[] = {{0, plat::kOk},          {ETIMEDOUT, plat::kTimedOut}, {EAGAIN, plat::kWouldBlock},
-               {EWOULDBLOCK, plat::kWouldBlock}, {EINPROGRESS, plat::kWouldBlock}, {ENOENT, plat::kFailed},
-               {EPERM, plat::kFailed},  {ECONNREFUSED, plat::kFailed}};
+  } cases[] = {{0, HV_PLAT_OK},          {ETIMEDOUT, HV_PLAT_TIMEOUT}, {EAGAIN, HV_PLAT_WOULD_BLOCK},
+               {EWOULDBLOCK, HV_PLAT_WOULD_BLOCK}, {EINPROGRESS, HV_PLAT_WOULD_BLOCK}, {ENOENT, HV_PLAT_FAILED},
+               {EPERM, HV_PLAT_FAILED},  {ECONNREFUSED, HV_PLAT_FAILED}};
   for (const auto& c : cases) EXPECT_EQ(c.result, plat::result_from_errno(c.err)) << c.err;
 }
 
@@ -37,6 +38,73 @@ void PlatformWriteFile(const std::string& path, const std::string& text) {
   ASSERT_NE(nullptr, f);
   std::fputs(text.c_str(), f);
   std::fclose(f);
+}
+
+TEST(PlatformResult, OneTableNamesEveryCodeWithinItsFamily) {
+  // Each (family, value) and each name appears once, so a logged name reads one way.
+  std::set<std::pair<int, int>> values;
+  std::set<std::string> names;
+#define HV_TEST_ROW_(family, name, value, text)                                       \
+  EXPECT_TRUE(values.insert({HV_FAMILY_##family, value}).second) << #family " " #name; \
+  EXPECT_TRUE(names.insert("HV_" #family "_" #name).second);                          \
+  EXPECT_STREQ("HV_" #family "_" #name, hv_result_name(HV_FAMILY_##family, value));   \
+  EXPECT_STREQ(text, hv_result_text(HV_FAMILY_##family, value));
+  HV_RESULT_MAP(HV_TEST_ROW_)
+#undef HV_TEST_ROW_
+  // -3 in the four families: four meanings, four names.
+  EXPECT_STREQ("HV_PLAT_WOULD_BLOCK", hv_result_name(HV_FAMILY_PLAT, -3));
+  EXPECT_STREQ("HV_NET_IN_PROGRESS", hv_result_name(HV_FAMILY_NET, -3));
+  EXPECT_STREQ("HV_COMM_CANCELLED", hv_result_name(HV_FAMILY_COMM, -3));
+  EXPECT_STREQ("HV_RESULT_BUSY", hv_result_name(HV_FAMILY_RESULT, -3));
+  // A code the family lacks (a byte count, a server's own code).
+  EXPECT_STREQ("unknown", hv_result_name(HV_FAMILY_NET, 512));
+  EXPECT_STREQ("unknown", hv_result_text(HV_FAMILY_RESULT, -82419));
+}
+
+// Fails every write with the negated errno it holds.
+struct PlatformFailingDisk : plat::WriteFaultSource {
+  int64_t Allow(size_t) override { return code; }
+  int64_t code = -1;
+};
+
+TEST(PlatformResult, FailedCallsKeepTheirSystemErrorForTheLog) {
+  testsupport::TempDir dir;
+  const int fd = plat::fs_fd_open(dir.Sub("w.bin").c_str(), 1);
+  ASSERT_GE(fd, 0);
+  const struct {
+    int64_t allow;
+    int err;
+    const char* text;
+  } cases[] = {{-ENOSPC, ENOSPC, "ENOSPC (No space left on device)"},
+               {-EACCES, EACCES, "EACCES (Permission denied)"},
+               {-1, EIO, "EIO (Input/output error)"}};
+  PlatformFailingDisk disk;
+  for (const auto& c : cases) {
+    disk.code = c.allow;
+    plat::clear_last_error();
+    {
+      plat::ScopedWriteFaultSource fault(&disk);
+      EXPECT_EQ(-1, plat::fs_fd_write(fd, "abcd", 4));
+    }
+    EXPECT_EQ(c.err, plat::last_error());
+    EXPECT_STREQ(c.text, plat::LastErrorText().text);
+  }
+  plat::fd_close(fd);
+
+  // Real failures of the system: a folder below a file, a name that is missing.
+  const std::string file = dir.Sub("f");
+  PlatformWriteFile(file, "");
+  EXPECT_EQ(HV_PLAT_FAILED, plat::fs_mkdir((file + "/sub").c_str()));
+  EXPECT_EQ(ENOTDIR, plat::last_error());
+  EXPECT_EQ(HV_PLAT_FAILED, plat::fs_remove_file(dir.Sub("absent").c_str()));
+  EXPECT_EQ(ENOENT, plat::last_error());
+  // A success leaves the last error alone; clearing forgets it.
+  EXPECT_EQ(HV_PLAT_OK, plat::fs_mkdir(dir.Sub("made").c_str()));
+  EXPECT_EQ(ENOENT, plat::last_error());
+  plat::clear_last_error();
+  EXPECT_STREQ("no system error", plat::LastErrorText().text);
+  char small[8];
+  EXPECT_STREQ("ENOSPC ", plat::error_text(ENOSPC, small, sizeof small));  // cut, terminated
 }
 
 TEST(PlatformFs, RenameNeverReplaces) {
@@ -48,17 +116,17 @@ TEST(PlatformFs, RenameNeverReplaces) {
     const char* name;
     std::string from, to;
     int result;
-  } cases[] = {{"target taken", a, b, plat::kFailed},
-               {"free target", a, c, plat::kOk},
-               {"missing source", dir.Sub("none"), dir.Sub("d"), plat::kFailed},
-               {"null", "", "", plat::kFailed}};
+  } cases[] = {{"target taken", a, b, HV_PLAT_FAILED},
+               {"free target", a, c, HV_PLAT_OK},
+               {"missing source", dir.Sub("none"), dir.Sub("d"), HV_PLAT_FAILED},
+               {"null", "", "", HV_PLAT_FAILED}};
   for (const auto& c2 : cases) {
     const char* from = c2.from.empty() ? nullptr : c2.from.c_str();
     const char* to = c2.to.empty() ? nullptr : c2.to.c_str();
     EXPECT_EQ(c2.result, plat::fs_rename_noreplace(from, to)) << c2.name;
   }
   plat::FileStatus st{};
-  ASSERT_EQ(plat::kOk, plat::fs_stat(b.c_str(), &st));
+  ASSERT_EQ(HV_PLAT_OK, plat::fs_stat(b.c_str(), &st));
   EXPECT_EQ(1, st.size);  // "B" untouched
   EXPECT_EQ(1, plat::fs_exists(c.c_str()));
   EXPECT_EQ(0, plat::fs_exists(a.c_str()));
@@ -75,22 +143,22 @@ TEST(PlatformPrivate, FilesAndFoldersAreCreatedOwnerOnlyAndNarrowed) {
   const pfs::perms rw = pfs::perms::owner_read | pfs::perms::owner_write;
   // A new file is owner-only from its creation, whatever the umask allows.
   const std::string fresh = dir.Sub("fresh.db");
-  ASSERT_EQ(plat::kOk, plat::private_file_make(fresh.c_str()));
+  ASSERT_EQ(HV_PLAT_OK, plat::private_file_make(fresh.c_str()));
   EXPECT_EQ(rw, PlatformPerms(fresh));
   EXPECT_EQ(0u, pfs::file_size(fresh));
   // An existing file keeps its content and its owner's rights, loses the rest.
   const std::string wide = dir.Sub("wide.db");
   PlatformWriteFile(wide, "content");
   pfs::permissions(wide, pfs::perms::owner_read | pfs::perms::group_all | pfs::perms::others_read);
-  ASSERT_EQ(plat::kOk, plat::private_file_make(wide.c_str()));
+  ASSERT_EQ(HV_PLAT_OK, plat::private_file_make(wide.c_str()));
   EXPECT_EQ(pfs::perms::owner_read, PlatformPerms(wide));
   EXPECT_EQ(7u, pfs::file_size(wide));
   pfs::permissions(wide, pfs::perms::owner_all | pfs::perms::others_all);
-  ASSERT_EQ(plat::kOk, plat::private_file_narrow(wide.c_str()));
+  ASSERT_EQ(HV_PLAT_OK, plat::private_file_narrow(wide.c_str()));
   EXPECT_EQ(rw, PlatformPerms(wide));
   EXPECT_EQ(1, plat::private_is_owner_only(wide.c_str()));
   // Narrowing never creates; an absent file is no failure.
-  EXPECT_EQ(plat::kOk, plat::private_file_narrow(dir.Sub("absent-wal").c_str()));
+  EXPECT_EQ(HV_PLAT_OK, plat::private_file_narrow(dir.Sub("absent-wal").c_str()));
   EXPECT_FALSE(pfs::exists(dir.Sub("absent-wal")));
   // A link is refused and its target left as it was; so is a folder or a
   // missing parent.
@@ -98,23 +166,23 @@ TEST(PlatformPrivate, FilesAndFoldersAreCreatedOwnerOnlyAndNarrowed) {
   PlatformWriteFile(target, "t");
   pfs::permissions(target, pfs::perms::owner_all | pfs::perms::others_read);
   pfs::create_symlink(target, dir.Sub("link.db"));
-  EXPECT_EQ(plat::kFailed, plat::private_file_make(dir.Sub("link.db").c_str()));
-  EXPECT_EQ(plat::kFailed, plat::private_file_narrow(dir.Sub("link.db").c_str()));
+  EXPECT_EQ(HV_PLAT_FAILED, plat::private_file_make(dir.Sub("link.db").c_str()));
+  EXPECT_EQ(HV_PLAT_FAILED, plat::private_file_narrow(dir.Sub("link.db").c_str()));
   EXPECT_EQ(pfs::perms::owner_all | pfs::perms::others_read, PlatformPerms(target));
-  EXPECT_EQ(plat::kFailed, plat::private_file_make(dir.path().c_str()));
-  EXPECT_EQ(plat::kFailed, plat::private_file_make(dir.Sub("missing/dev.db").c_str()));
-  EXPECT_EQ(plat::kFailed, plat::private_file_make(nullptr));
+  EXPECT_EQ(HV_PLAT_FAILED, plat::private_file_make(dir.path().c_str()));
+  EXPECT_EQ(HV_PLAT_FAILED, plat::private_file_make(dir.Sub("missing/dev.db").c_str()));
+  EXPECT_EQ(HV_PLAT_FAILED, plat::private_file_make(nullptr));
 
   // Folders: made 0700, an existing one narrowed, a file refused.
   const std::string data = dir.Sub("data");
-  ASSERT_EQ(plat::kOk, plat::private_dir_make(data.c_str()));
+  ASSERT_EQ(HV_PLAT_OK, plat::private_dir_make(data.c_str()));
   EXPECT_EQ(pfs::perms::owner_all, PlatformPerms(data));
   pfs::permissions(data, pfs::perms::owner_all | pfs::perms::group_read | pfs::perms::others_exec);
   EXPECT_EQ(0, plat::private_is_owner_only(data.c_str()));
-  ASSERT_EQ(plat::kOk, plat::private_dir_make(data.c_str()));
+  ASSERT_EQ(HV_PLAT_OK, plat::private_dir_make(data.c_str()));
   EXPECT_EQ(pfs::perms::owner_all, PlatformPerms(data));
-  EXPECT_EQ(plat::kFailed, plat::private_dir_make(fresh.c_str()));
-  EXPECT_EQ(plat::kFailed, plat::private_dir_make(dir.Sub("no/such").c_str()));
+  EXPECT_EQ(HV_PLAT_FAILED, plat::private_dir_make(fresh.c_str()));
+  EXPECT_EQ(HV_PLAT_FAILED, plat::private_dir_make(dir.Sub("no/such").c_str()));
   EXPECT_EQ(0, plat::private_is_owner_only(dir.Sub("absent").c_str()));
 }
 
@@ -126,18 +194,18 @@ TEST(PlatformPidFile, FirstLineByTheStrictRules) {
     int result;
     int32_t pid;
   } cases[] = {
-      {"4711\n", plat::kOk, 4711},
-      {"4711\r\nsecond line\n", plat::kOk, 4711},
-      {"4711", plat::kOk, 4711},
-      {"2147483647\n", plat::kOk, 2147483647},
-      {"1\n", plat::kFailed, 0},  // never the init process
-      {"0\n", plat::kFailed, 0},
-      {"", plat::kFailed, 0},
-      {"\n4711\n", plat::kFailed, 0},
-      {"1 /IM *\n", plat::kFailed, 0},
-      {"-5\n", plat::kFailed, 0},
-      {"2147483648\n", plat::kFailed, 0},
-      {std::string(40, '7') + "\n", plat::kFailed, 0},
+      {"4711\n", HV_PLAT_OK, 4711},
+      {"4711\r\nsecond line\n", HV_PLAT_OK, 4711},
+      {"4711", HV_PLAT_OK, 4711},
+      {"2147483647\n", HV_PLAT_OK, 2147483647},
+      {"1\n", HV_PLAT_FAILED, 0},  // never the init process
+      {"0\n", HV_PLAT_FAILED, 0},
+      {"", HV_PLAT_FAILED, 0},
+      {"\n4711\n", HV_PLAT_FAILED, 0},
+      {"1 /IM *\n", HV_PLAT_FAILED, 0},
+      {"-5\n", HV_PLAT_FAILED, 0},
+      {"2147483648\n", HV_PLAT_FAILED, 0},
+      {std::string(40, '7') + "\n", HV_PLAT_FAILED, 0},
   };
   for (const auto& c : cases) {
     PlatformWriteFile(path, c.text);
@@ -146,31 +214,31 @@ TEST(PlatformPidFile, FirstLineByTheStrictRules) {
     EXPECT_EQ(c.pid, pid) << c.text;
   }
   int32_t pid = 0;
-  EXPECT_EQ(plat::kFailed, plat::pid_file_read(dir.Sub("absent.pid").c_str(), &pid));
-  EXPECT_EQ(plat::kFailed, plat::pid_file_read(path.c_str(), nullptr));
+  EXPECT_EQ(HV_PLAT_FAILED, plat::pid_file_read(dir.Sub("absent.pid").c_str(), &pid));
+  EXPECT_EQ(HV_PLAT_FAILED, plat::pid_file_read(path.c_str(), nullptr));
 }
 
 struct PlatformFixedFree : plat::DiskFreeSource {
   int FreeBytes(const char*, int64_t* free_bytes) override {
     *free_bytes = 12345;
-    return plat::kOk;
+    return HV_PLAT_OK;
   }
 };
 
 TEST(PlatformFs, DiskFreeRealAndInjected) {
   testsupport::TempDir dir;
   int64_t free_bytes = -1;
-  ASSERT_EQ(plat::kOk, plat::fs_disk_free(dir.path().c_str(), &free_bytes));
+  ASSERT_EQ(HV_PLAT_OK, plat::fs_disk_free(dir.path().c_str(), &free_bytes));
   EXPECT_GE(free_bytes, 0);
-  EXPECT_EQ(plat::kFailed, plat::fs_disk_free(dir.Sub("missing/deeper").c_str(), &free_bytes));
-  EXPECT_EQ(plat::kFailed, plat::fs_disk_free(nullptr, &free_bytes));
+  EXPECT_EQ(HV_PLAT_FAILED, plat::fs_disk_free(dir.Sub("missing/deeper").c_str(), &free_bytes));
+  EXPECT_EQ(HV_PLAT_FAILED, plat::fs_disk_free(nullptr, &free_bytes));
   PlatformFixedFree fixed;
   {
     plat::ScopedDiskFreeSource use(&fixed);
-    ASSERT_EQ(plat::kOk, plat::fs_disk_free("/anywhere", &free_bytes));
+    ASSERT_EQ(HV_PLAT_OK, plat::fs_disk_free("/anywhere", &free_bytes));
     EXPECT_EQ(12345, free_bytes);
   }
-  ASSERT_EQ(plat::kOk, plat::fs_disk_free(dir.path().c_str(), &free_bytes));
+  ASSERT_EQ(HV_PLAT_OK, plat::fs_disk_free(dir.path().c_str(), &free_bytes));
   EXPECT_NE(12345, free_bytes);
 }
 
@@ -179,8 +247,8 @@ TEST(PlatformFs, DirectoryListingByPattern) {
   PlatformWriteFile(dir.Sub("one.txt"), "1");
   PlatformWriteFile(dir.Sub("two.txt"), "22");
   PlatformWriteFile(dir.Sub("three.log"), "333");
-  ASSERT_EQ(plat::kOk, plat::fs_mkdir(dir.Sub("sub.txt").c_str()));
-  EXPECT_EQ(plat::kFailed, plat::fs_mkdir(dir.Sub("sub.txt").c_str()));  // exists
+  ASSERT_EQ(HV_PLAT_OK, plat::fs_mkdir(dir.Sub("sub.txt").c_str()));
+  EXPECT_EQ(HV_PLAT_FAILED, plat::fs_mkdir(dir.Sub("sub.txt").c_str()));  // exists
   const struct {
     const char* pattern;
     std::set<std::string> names;
@@ -190,10 +258,10 @@ TEST(PlatformFs, DirectoryListingByPattern) {
                {"*", {".", "..", "one.txt", "two.txt", "three.log", "sub.txt"}}};
   for (const auto& c : cases) {
     plat::DirListing* listing = nullptr;
-    ASSERT_EQ(plat::kOk, plat::fs_dir_open(dir.path().c_str(), c.pattern, &listing)) << c.pattern;
+    ASSERT_EQ(HV_PLAT_OK, plat::fs_dir_open(dir.path().c_str(), c.pattern, &listing)) << c.pattern;
     std::set<std::string> got;
     plat::DirEntry e{};
-    while (plat::fs_dir_next(listing, &e) == plat::kOk) {
+    while (plat::fs_dir_next(listing, &e) == HV_PLAT_OK) {
       got.insert(e.name);
       if (std::string(e.name) == "two.txt") {
         EXPECT_EQ(2, e.size);
@@ -206,8 +274,8 @@ TEST(PlatformFs, DirectoryListingByPattern) {
     EXPECT_EQ(c.names, got) << c.pattern;
   }
   plat::DirListing* none = nullptr;
-  EXPECT_EQ(plat::kFailed, plat::fs_dir_open(dir.Sub("missing").c_str(), "*", &none));
-  EXPECT_EQ(plat::kOk, plat::fs_remove_tree_below(dir.path().c_str(), nullptr, nullptr));
+  EXPECT_EQ(HV_PLAT_FAILED, plat::fs_dir_open(dir.Sub("missing").c_str(), "*", &none));
+  EXPECT_EQ(HV_PLAT_OK, plat::fs_remove_tree_below(dir.path().c_str(), nullptr, nullptr));
   EXPECT_EQ(0, plat::fs_exists(dir.Sub("one.txt").c_str()));
   EXPECT_EQ(1, plat::fs_exists(dir.path().c_str()));
 }
@@ -240,7 +308,7 @@ TEST(PlatformFs, DescriptorsAndWriteFaults) {
   }
   EXPECT_EQ(2, plat::fs_fd_write(fd, "mn", 2));  // no source: plain write
   int64_t size = 0;
-  ASSERT_EQ(plat::kOk, plat::fs_fd_size(fd, &size));
+  ASSERT_EQ(HV_PLAT_OK, plat::fs_fd_size(fd, &size));
   EXPECT_EQ(8, size);
   plat::fd_close(fd);
   fd = plat::fs_fd_open(path.c_str(), 0);
@@ -262,7 +330,7 @@ TEST(PlatformFs, DescriptorsAndWriteFaults) {
   }
   std::fclose(f);
   plat::FileStatus st{};
-  ASSERT_EQ(plat::kOk, plat::fs_stat(dir.Sub("s.txt").c_str(), &st));
+  ASSERT_EQ(HV_PLAT_OK, plat::fs_stat(dir.Sub("s.txt").c_str(), &st));
   EXPECT_EQ(5, st.size);
 }
 
@@ -272,26 +340,26 @@ TEST(PlatformSocket, ConnectResultTellsRefusedFromAccepted) {
   local.addr[3] = 1;
   int listener = -1;
   int err = 0;
-  ASSERT_EQ(plat::kOk, plat::server_socket_listen(local, 1, 4, &listener, &err));
+  ASSERT_EQ(HV_PLAT_OK, plat::server_socket_listen(local, 1, 4, &listener, &err));
   plat::SocketAddress open_addr;
-  ASSERT_EQ(plat::kOk, plat::socket_local_address(listener, &open_addr));
+  ASSERT_EQ(HV_PLAT_OK, plat::socket_local_address(listener, &open_addr));
   // A port that was bound and closed again: nothing listens there.
   int closed = -1;
-  ASSERT_EQ(plat::kOk, plat::server_socket_listen(local, 1, 1, &closed, &err));
+  ASSERT_EQ(HV_PLAT_OK, plat::server_socket_listen(local, 1, 1, &closed, &err));
   plat::SocketAddress closed_addr;
-  ASSERT_EQ(plat::kOk, plat::socket_local_address(closed, &closed_addr));
+  ASSERT_EQ(HV_PLAT_OK, plat::socket_local_address(closed, &closed_addr));
   plat::socket_close(closed);
 
   const struct {
     const char* name;
     plat::SocketAddress to;
     int result;
-  } cases[] = {{"listening", open_addr, plat::kOk}, {"refused", closed_addr, plat::kFailed}};
+  } cases[] = {{"listening", open_addr, HV_PLAT_OK}, {"refused", closed_addr, HV_PLAT_FAILED}};
   for (const auto& c : cases) {
     int fd = -1;
-    ASSERT_EQ(plat::kOk, plat::socket_open_stream(plat::kSockInet4, 1, &fd));
+    ASSERT_EQ(HV_PLAT_OK, plat::socket_open_stream(plat::kSockInet4, 1, &fd));
     int rc = plat::socket_connect(fd, c.to);
-    if (rc == plat::kWouldBlock) {
+    if (rc == HV_PLAT_WOULD_BLOCK) {
       int ready = plat::socket_poll(fd, plat::kReadyWrite, 5000);
       ASSERT_NE(0, ready) << c.name;
       rc = plat::socket_connect_result(fd);

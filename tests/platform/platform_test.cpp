@@ -15,33 +15,33 @@ namespace {
 TEST(BinarySem, ReleasedByAnotherThreadAndNotReentrant) {
   plat::BinarySem* s = plat::binary_sem_create(1);
   ASSERT_NE(s, nullptr);
-  ASSERT_EQ(plat::binary_sem_take(s, -1), plat::kOk);
-  EXPECT_EQ(plat::binary_sem_take(s, 0), plat::kTimedOut);  // same thread: not re-entrant
-  std::thread other([&] { EXPECT_EQ(plat::binary_sem_release(s), plat::kOk); });
+  ASSERT_EQ(plat::binary_sem_take(s, -1), HV_PLAT_OK);
+  EXPECT_EQ(plat::binary_sem_take(s, 0), HV_PLAT_TIMEOUT);  // same thread: not re-entrant
+  std::thread other([&] { EXPECT_EQ(plat::binary_sem_release(s), HV_PLAT_OK); });
   other.join();
-  EXPECT_EQ(plat::binary_sem_release(s), plat::kFailed);  // already available
-  EXPECT_EQ(plat::binary_sem_take(s, 0), plat::kOk);
+  EXPECT_EQ(plat::binary_sem_release(s), HV_PLAT_FAILED);  // already available
+  EXPECT_EQ(plat::binary_sem_take(s, 0), HV_PLAT_OK);
   plat::binary_sem_destroy(s);
 }
 
 TEST(CountingSem, RespectsMaximumAndTimesOut) {
   plat::CountingSem* s = plat::counting_sem_create(0, 2);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(plat::counting_sem_wait(s, 5), plat::kTimedOut);
-  EXPECT_EQ(plat::counting_sem_release(s, 2), plat::kOk);
-  EXPECT_EQ(plat::counting_sem_release(s, 1), plat::kFailed);
-  EXPECT_EQ(plat::counting_sem_wait(s, 0), plat::kOk);
-  EXPECT_EQ(plat::counting_sem_wait(s, 0), plat::kOk);
-  EXPECT_EQ(plat::counting_sem_wait(s, 0), plat::kTimedOut);
+  EXPECT_EQ(plat::counting_sem_wait(s, 5), HV_PLAT_TIMEOUT);
+  EXPECT_EQ(plat::counting_sem_release(s, 2), HV_PLAT_OK);
+  EXPECT_EQ(plat::counting_sem_release(s, 1), HV_PLAT_FAILED);
+  EXPECT_EQ(plat::counting_sem_wait(s, 0), HV_PLAT_OK);
+  EXPECT_EQ(plat::counting_sem_wait(s, 0), HV_PLAT_OK);
+  EXPECT_EQ(plat::counting_sem_wait(s, 0), HV_PLAT_TIMEOUT);
   plat::counting_sem_destroy(s);
 }
 
 TEST(Thread, KillIsRefused) {
   plat::ThreadHandle h;
-  ASSERT_EQ(plat::thread_create(&h, [](void* a) -> void* { return a; }, nullptr, 0), plat::kOk);
-  EXPECT_EQ(plat::thread_kill(h), plat::kFailed);
+  ASSERT_EQ(plat::thread_create(&h, [](void* a) -> void* { return a; }, nullptr, 0), HV_PLAT_OK);
+  EXPECT_EQ(plat::thread_kill(h), HV_PLAT_FAILED);
   void* r = reinterpret_cast<void*>(1);
-  EXPECT_EQ(plat::thread_join(h, &r), plat::kOk);
+  EXPECT_EQ(plat::thread_join(h, &r), HV_PLAT_OK);
   EXPECT_EQ(r, nullptr);
 }
 
@@ -69,7 +69,7 @@ TEST(Clock, WatchersHearTestClockMovesAndSleepsEndWithThem) {
   plat::ScopedClockSource scope(&fake);
   std::atomic<int> heard{0};
   auto count = [](void* user) { static_cast<std::atomic<int>*>(user)->fetch_add(1); };
-  ASSERT_EQ(plat::clock_watch(count, &heard), plat::kOk);
+  ASSERT_EQ(plat::clock_watch(count, &heard), HV_PLAT_OK);
   fake.AdvanceMs(10);
   fake.SetWallMs(1);
   EXPECT_EQ(heard.load(), 2);

@@ -22,10 +22,10 @@ struct LoopPair {
     local.addr[3] = 1;
     int listener = -1;
     int err = 0;
-    if (plat::server_socket_listen(local, 0, 1, &listener, &err) != plat::kOk) return;
+    if (plat::server_socket_listen(local, 0, 1, &listener, &err) != HV_PLAT_OK) return;
     plat::SocketAddress to;
     plat::socket_local_address(listener, &to);
-    if (plat::socket_open_stream(plat::kSockInet4, 0, &a) == plat::kOk && plat::socket_connect(a, to) == plat::kOk)
+    if (plat::socket_open_stream(plat::kSockInet4, 0, &a) == HV_PLAT_OK && plat::socket_connect(a, to) == HV_PLAT_OK)
       plat::socket_accept(listener, &b, nullptr);
     plat::socket_close(listener);
     plat::socket_set_nonblocking(a, 1);
@@ -43,21 +43,21 @@ TEST(PlatformPoller, AddAndRemoveKeepTheSet) {
   const struct {
     const char* name;
     int fd, want, result, count;
-  } adds[] = {{"negative fd", -1, plat::kReadyRead, plat::kFailed, 0},
-              {"empty mask", 7, 0, plat::kFailed, 0},
-              {"first", 7, plat::kReadyRead, plat::kOk, 1},
-              {"same fd merges", 7, plat::kReadyWrite, plat::kOk, 1},
-              {"second", 9, plat::kReadyRead, plat::kOk, 2}};
+  } adds[] = {{"negative fd", -1, plat::kReadyRead, HV_PLAT_FAILED, 0},
+              {"empty mask", 7, 0, HV_PLAT_FAILED, 0},
+              {"first", 7, plat::kReadyRead, HV_PLAT_OK, 1},
+              {"same fd merges", 7, plat::kReadyWrite, HV_PLAT_OK, 1},
+              {"second", 9, plat::kReadyRead, HV_PLAT_OK, 2}};
   for (const auto& c : adds) {
     EXPECT_EQ(c.result, poller.Add(c.fd, c.want)) << c.name;
     EXPECT_EQ(c.count, poller.Count()) << c.name;
   }
-  EXPECT_EQ(plat::kOk, poller.Remove(7));
-  EXPECT_EQ(plat::kFailed, poller.Remove(7));
+  EXPECT_EQ(HV_PLAT_OK, poller.Remove(7));
+  EXPECT_EQ(HV_PLAT_FAILED, poller.Remove(7));
   EXPECT_EQ(1, poller.Count());
   poller.Clear();
   EXPECT_EQ(0, poller.Count());
-  EXPECT_EQ(plat::kFailed, poller.Remove(9));
+  EXPECT_EQ(HV_PLAT_FAILED, poller.Remove(9));
 }
 
 TEST(PlatformPoller, ReportsReadableAndWritableDescriptors) {
@@ -65,17 +65,17 @@ TEST(PlatformPoller, ReportsReadableAndWritableDescriptors) {
   ASSERT_GE(pair.b, 0);
   plat::Poller poller;
   // Quiet pair: nothing to read, but the sending side has room.
-  ASSERT_EQ(plat::kOk, poller.Add(pair.a, plat::kReadyRead));
+  ASSERT_EQ(HV_PLAT_OK, poller.Add(pair.a, plat::kReadyRead));
   EXPECT_EQ(0, poller.Wait(0));
   EXPECT_EQ(0, poller.ReadyOf(pair.a));
-  ASSERT_EQ(plat::kOk, poller.Add(pair.a, plat::kReadyWrite));  // merged: read and write
+  ASSERT_EQ(HV_PLAT_OK, poller.Add(pair.a, plat::kReadyWrite));  // merged: read and write
   EXPECT_EQ(1, poller.Wait(0));
   EXPECT_EQ(plat::kReadyWrite, poller.ReadyOf(pair.a));
 
   // Bytes from the peer make the end readable; a wait without limit returns.
   poller.Clear();
-  ASSERT_EQ(plat::kOk, poller.Add(pair.a, plat::kReadyRead));
-  ASSERT_EQ(plat::kOk, poller.Add(pair.b, plat::kReadyRead));
+  ASSERT_EQ(HV_PLAT_OK, poller.Add(pair.a, plat::kReadyRead));
+  ASSERT_EQ(HV_PLAT_OK, poller.Add(pair.b, plat::kReadyRead));
   ASSERT_EQ(1, plat::socket_send(pair.b, "x", 1));
   EXPECT_EQ(1, poller.Wait(-1));
   EXPECT_EQ(plat::kReadyRead, poller.ReadyOf(pair.a));
@@ -83,7 +83,7 @@ TEST(PlatformPoller, ReportsReadableAndWritableDescriptors) {
   EXPECT_EQ(0, poller.Woken());
 
   // Removed, the still readable end is no longer reported.
-  ASSERT_EQ(plat::kOk, poller.Remove(pair.a));
+  ASSERT_EQ(HV_PLAT_OK, poller.Remove(pair.a));
   EXPECT_EQ(0, poller.Wait(0));
   EXPECT_EQ(0, poller.ReadyOf(pair.a));
 }
@@ -102,7 +102,7 @@ TEST(PlatformPoller, WakeEndsTheCurrentOrTheNextWait) {
   // is reported ready.
   LoopPair pair;
   ASSERT_GE(pair.a, 0);
-  ASSERT_EQ(plat::kOk, poller.Add(pair.a, plat::kReadyRead));
+  ASSERT_EQ(HV_PLAT_OK, poller.Add(pair.a, plat::kReadyRead));
   std::thread waker([&] { poller.Wake(); });
   EXPECT_EQ(0, poller.Wait(-1));
   EXPECT_EQ(1, poller.Woken());

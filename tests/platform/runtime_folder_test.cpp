@@ -40,7 +40,7 @@ std::string OwnFolderIn(const testsupport::TempDir& tmp) {
 
 std::string RuntimeDir() {
   char out[512] = {};
-  return plat::app_runtime_dir(out, sizeof(out)) == plat::kOk ? out : "<failed>";
+  return plat::app_runtime_dir(out, sizeof(out)) == HV_PLAT_OK ? out : "<failed>";
 }
 
 TEST(PlatformRuntimeFolder, WithoutXdgAFolderOfOurOwnIsMadePrivate) {
@@ -98,8 +98,8 @@ TEST(PlatformRuntimeFolder, PlantedFolderIsRefused) {
       FAIL() << "cannot plant";
     }
     char out[512] = {};
-    EXPECT_EQ(plat::app_runtime_dir(out, sizeof(out)), plat::kFailed);
-    EXPECT_EQ(plat::named_lock_is_held("Omnel planted"), plat::kFailed);
+    EXPECT_EQ(plat::app_runtime_dir(out, sizeof(out)), HV_PLAT_FAILED);
+    EXPECT_EQ(plat::named_lock_is_held("Omnel planted"), HV_PLAT_FAILED);
   }
 }
 
@@ -107,7 +107,7 @@ TEST(PlatformRuntimeFolder, LinkAtTheLockPathIsAFailureNotFirst) {
   testsupport::TempDir tmp;
   RuntimeEnv xdg("XDG_RUNTIME_DIR", tmp.path().c_str());
   ASSERT_EQ(symlink(tmp.Sub("target").c_str(), tmp.Sub("Omnel linked.lock").c_str()), 0);
-  EXPECT_EQ(plat::named_lock_is_held("Omnel linked"), plat::kFailed);
+  EXPECT_EQ(plat::named_lock_is_held("Omnel linked"), HV_PLAT_FAILED);
   EXPECT_EQ(plat::named_lock_is_held("Omnel free"), 0);
   EXPECT_EQ(plat::named_lock_is_held("Omnel free"), 1);
 }

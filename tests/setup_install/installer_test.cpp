@@ -144,7 +144,7 @@ TEST_F(InstallerRun, setup_install_SecondInstanceEndsSilently) {
   int fd = -1;
   setup::ReleaseSingleInstance();
   const QByteArray lock = QFile::encodeName(setup::InstanceLockPath(setup::kInstallMutexName));
-  ASSERT_EQ(plat::lock_file_acquire(lock.constData(), 0, &fd), plat::kOk);
+  ASSERT_EQ(plat::lock_file_acquire(lock.constData(), 0, &fd), HV_PLAT_OK);
   setup::CInstallApp app;
   EXPECT_EQ(app.Run(), 0);
   EXPECT_TRUE(Shown().empty());

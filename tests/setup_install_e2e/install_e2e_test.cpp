@@ -143,13 +143,13 @@ TEST_F(InstallerEndToEnd, setup_install_FreshInstallFolderRulesAndStart) {
     QFile pid_file(QString::fromStdString(dir + "/server/app.pid"));
     if (!pid_file.open(QIODevice::ReadOnly)) return false;
     const QByteArray line = pid_file.readLine();
-    return plat::pid_parse_strict(line.constData(), static_cast<size_t>(line.size()), &backend) == plat::kOk &&
+    return plat::pid_parse_strict(line.constData(), static_cast<size_t>(line.size()), &backend) == HV_PLAT_OK &&
            plat::process_runs_from(backend, (dir + "/server/").c_str()) == 1;
   })) << log_text().toStdString();
 
   // The program's own exit path ends its back end and browser.
   for (int32_t pid : Running(dir, kPrograms[0]))
-    EXPECT_EQ(plat::process_end_in_folder(pid, (dir + "/").c_str(), 30000), plat::kOk);
+    EXPECT_EQ(plat::process_end_in_folder(pid, (dir + "/").c_str(), 30000), HV_PLAT_OK);
   for (const Installed& p : kPrograms)
     EXPECT_TRUE(WaitForProgram([&] { return Running(dir, p).empty(); })) << p.name;
   EXPECT_TRUE(log_text().contains("Wardline:: closed")) << log_text().toStdString();

@@ -35,9 +35,9 @@ TEST(setup_platform_Utils, SpaceNeedsOneHundredMebibytes) {
   testsupport::SetupSandbox box;
   struct Case { int result; int64_t bytes; bool enough; };
   const Case cases[] = {
-      {plat::kOk, 104857599, false},
-      {plat::kOk, 104857600, true},
-      {plat::kFailed, int64_t(1) << 40, false},
+      {HV_PLAT_OK, 104857599, false},
+      {HV_PLAT_OK, 104857600, true},
+      {HV_PLAT_FAILED, int64_t(1) << 40, false},
   };
   for (const Case& c : cases) {
     FixedFree source(c.result, c.bytes);

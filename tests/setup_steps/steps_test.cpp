@@ -167,7 +167,7 @@ TEST_F(StepsFixture, setup_steps_RegisterWritesValuesAndSchemeAndUnregisterRemov
                                        "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run",
                                        "Halvern Omnel Config Tool", program));
   ASSERT_TRUE(SetupRegistry::SetString(Hive::CurrentUser, "Software\\Halvern\\HVWIPC\\x", "v", "1"));
-  ASSERT_EQ(plat::autostart_write("Halvern Omnel Config Tool", program.toUtf8().constData(), 1), plat::kOk);
+  ASSERT_EQ(plat::autostart_write("Halvern Omnel Config Tool", program.toUtf8().constData(), 1), HV_PLAT_OK);
   ASSERT_EQ(plat::autostart_read("Halvern Omnel Config Tool", nullptr, 0), 1);
   setup::UnregisterProduct();
   EXPECT_EQ(plat::autostart_read("Halvern Omnel Config Tool", nullptr, 0), 0);

@@ -112,7 +112,7 @@ TEST_F(UninstallRun, setup_uninstall_StageOneStartsAPrivateCopy) {
   ASSERT_EQ(stat(copy.parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   char self[4096];
-  ASSERT_EQ(plat::process_self_exe(self, sizeof self), plat::kOk);
+  ASSERT_EQ(plat::process_self_exe(self, sizeof self), HV_PLAT_OK);
   EXPECT_EQ(args, QStringList{"\"" + QString::fromStdString(fs::path(self).parent_path().string()) + "\""});
   // The lock is given up for the copy.
   EXPECT_TRUE(setup::CheckSingleInstance(setup::kUninstallMutexName));
@@ -180,7 +180,7 @@ TEST_F(UninstallRun, setup_uninstall_SecondInstanceAndLanguageRows) {
   int fd = -1;
   fs::create_directories(fs::path(setup::InstanceLockPath(setup::kUninstallMutexName).toStdString()).parent_path());
   const QByteArray lock = QFile::encodeName(setup::InstanceLockPath(setup::kUninstallMutexName));
-  ASSERT_EQ(plat::lock_file_acquire(lock.constData(), 0, &fd), plat::kOk);
+  ASSERT_EQ(plat::lock_file_acquire(lock.constData(), 0, &fd), HV_PLAT_OK);
   setup::CUninstallApp().Run({"x"});
   EXPECT_EQ(plain, QStringList{"Uninstallation is running."});
   plat::lock_file_release(fd);

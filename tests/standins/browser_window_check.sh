@@ -60,7 +60,7 @@ while read -r name ca want; do
   "$work/H5/cefclientbasic" --bridge ws://127.0.0.1:1/ --frame-log "$log" --trust-ca "$ca" --url "$url" &
   pid=$!
   pids+=("$pid")
-  if ! wait_until grep -q '^load' "$log"; then
+  if ! wait_until grep -qs '^load' "$log"; then
     fail "$name: the page never finished"
   elif grep -q "^$want: $url\$" "$log"; then
     echo "ok: page $name"

@@ -67,7 +67,7 @@ class SpaceBelow : public plat::DiskFreeSource {
   explicit SpaceBelow(std::string small) : small_(std::move(small)) {}
   int FreeBytes(const char* path, int64_t* out) override {
     *out = std::string(path).rfind(small_, 0) == 0 ? 1000 : (int64_t(1) << 40);
-    return plat::kOk;
+    return HV_PLAT_OK;
   }
 
  private:

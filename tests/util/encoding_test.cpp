@@ -25,8 +25,8 @@ std::string enc_unb64(const std::string& text, bool url) {
   memcpy(in.get(), text.data(), text.size());
   size_t out_size = 3 * ((text.size() + 3) / 4) + 1;
   std::unique_ptr<unsigned char[]> out(new unsigned char[out_size]);
-  int n = url ? base64_decode_url(in.get(), text.size(), out.get())
-              : base64_decode_std(in.get(), text.size(), out.get());
+  int n = url ? base64_decode_url(in.get(), text.size(), out.get(), out_size)
+              : base64_decode_std(in.get(), text.size(), out.get(), out_size);
   EXPECT_GE(n, 0);
   EXPECT_EQ(0, out[static_cast<size_t>(n)]);
   return std::string(reinterpret_cast<char*>(out.get()), static_cast<size_t>(n));
@@ -159,7 +159,7 @@ TEST(UrlCodecTest, EncodeVariants) {
   };
   for (const Case& c : cases) {
     char out[64];
-    EXPECT_EQ(0, url_encode(c.in, out));
+    EXPECT_EQ(0, url_encode(c.in, out, sizeof out));
     EXPECT_STREQ(c.encoded, out);
     char buf[64];
     snprintf(buf, sizeof buf, "%s", c.in);
@@ -167,7 +167,7 @@ TEST(UrlCodecTest, EncodeVariants) {
     EXPECT_STREQ(c.in_place, buf);
   }
   char out[4];
-  EXPECT_EQ(-1, url_encode(nullptr, out));
+  EXPECT_EQ(-1, url_encode(nullptr, out, sizeof out));
   EXPECT_EQ(-1, url_decode(nullptr, out));
 }
 
@@ -248,13 +248,48 @@ TEST(UrlCodecTest, InPlaceEncodeRefusesWhatDoesNotFit) {
   EXPECT_EQ(big, std::string(small.get()));
 }
 
+TEST(UrlCodecTest, BoundedOutputsCutOrRefuse) {
+  // The URL encoder cuts before an escape that does not fit, always terminated.
+  struct Cut {
+    const char* in;
+    size_t cap;
+    int rc;
+    const char* out;
+  } cuts[] = {
+      {"a b", 64, 0, "a%20b"}, {"a b", 4, 1, "a"}, {"a b", 5, 1, "a%20"}, {"a b", 6, 0, "a%20b"}, {"a b", 1, 1, ""}, {"abc", 3, 1, "ab"},
+  };
+  for (const Cut& c : cuts) {
+    std::unique_ptr<char[]> out(new char[c.cap]);
+    EXPECT_EQ(c.rc, url_encode(c.in, out.get(), c.cap)) << c.in << " " << c.cap;
+    EXPECT_STREQ(c.out, out.get()) << c.in << " " << c.cap;
+  }
+  char none[1];
+  EXPECT_EQ(-1, url_encode("a", none, 0));
+  // The decoders refuse a text whose bytes and terminator do not fit.
+  struct Room {
+    const char* text;
+    size_t cap;
+    int rc;
+  } rooms[] = {{"Zm9v", 4, 3}, {"Zm9v", 3, -1}, {"Zm8=", 3, 2}, {"Zm8=", 2, -1}, {"Zm9vYmFy", 6, -1}};
+  for (const Room& r : rooms) {
+    std::unique_ptr<unsigned char[]> out(new unsigned char[r.cap]);
+    EXPECT_EQ(r.rc, base64_decode_std(r.text, strlen(r.text), out.get(), r.cap)) << r.text << " " << r.cap;
+    if (r.rc < 0) {
+      EXPECT_EQ(0, out[0]);
+    }
+  }
+  unsigned char one[1];
+  EXPECT_EQ(-1, base64_decode_std(nullptr, 4, one, sizeof one));
+  EXPECT_EQ(-1, base64_decode_std("Zm9v", 4, one, 0));
+}
+
 TEST(UrlCodecTest, RoundTripsEveryByte) {
   char in[256];
   for (int i = 1; i < 256; ++i) in[i - 1] = static_cast<char>(i);
   in[255] = '\0';
   char enc[3 * 256 + 1];
   char dec[256];
-  ASSERT_EQ(0, url_encode(in, enc));
+  ASSERT_EQ(0, url_encode(in, enc, sizeof enc));
   ASSERT_EQ(0, url_decode(enc, dec));
   EXPECT_STREQ(in, dec);
   char buf[3 * 256 + 1];

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "comm/comm_config_internal.h"
+#include "comm/internal/comm_config_internal.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/num_parse.h"
@@ -173,7 +173,7 @@ int CommConfig::LoadFromMemory(const char* schema, const char* messages, int sch
                                int messageWidth) {
   CommLineSource src;
   if (src.OpenMemory(schema, schemaWidth) != 0) {
-    hvwlog_print(kLogModule, 2, "Comm Config open failed, %p(%d)\n", static_cast<const void*>(schema),
+    hvwlog_print(kLogModule, HVLOG_ERROR, "Comm Config open failed, %p(%d)\n", static_cast<const void*>(schema),
                  schemaWidth);
     return -1;
   }
@@ -186,7 +186,7 @@ int CommConfig::LoadFromMemory(const char* schema, const char* messages, int sch
 int CommConfig::LoadFromFile(const char* schemaPath, const char* messagePath) {
   CommLineSource src;
   if (src.OpenFile(schemaPath) != 0) {
-    hvwlog_print(kLogModule, 2, "Comm Config open file failed, %s\n",
+    hvwlog_print(kLogModule, HVLOG_ERROR, "Comm Config open file failed, %s\n",
                  schemaPath != nullptr ? schemaPath : "(null)");
     return -1;
   }
@@ -231,12 +231,12 @@ void CopyRestText(const char* pos, char* out, size_t cap) {
 int ParseErrorLine(const char** pos, int index, int32_t* code, int32_t* level) {
   char tok[COMM_LINE_LEN];
   if (NextToken(pos, tok, sizeof tok) != 0) {
-    hvwlog_print(kLogModule, 2, "Extract error code error\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "Extract error code error\n");
     return -1;
   }
   *code = static_cast<int32_t>(TokenToNumber(tok));
   if (NextToken(pos, tok, sizeof tok) != 0) {
-    hvwlog_print(kLogModule, 2, "Extract error level error, [%d]\n", index);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "Extract error level error, [%d]\n", index);
     return -1;
   }
   *level = static_cast<int32_t>(TokenToNumber(tok));
@@ -254,9 +254,9 @@ int SectionCapacity(const char* after, int def, MsgSection kind) {
   if (NextToken(&p, tok, sizeof tok) == 0 && IsNumberToken(tok)) {
     int64_t n = TokenToNumber(tok);
     if (n >= 0 && n <= kMaxSectionCapacity) {
-      if (kind == kSuccess) hvwlog_print(kLogModule, 4, "Specific iMaxServerSuccess = %d\n", static_cast<int>(n));
-      else if (kind == kServer) hvwlog_print(kLogModule, 4, "Specific iMaxServerError = %d\n", static_cast<int>(n));
-      else hvwlog_print(kLogModule, 4, "Specific iMaxPropertyError = %d\n", static_cast<int>(n));
+      if (kind == kSuccess) hvwlog_print(kLogModule, HVLOG_DETAIL, "Specific iMaxServerSuccess = %d\n", static_cast<int>(n));
+      else if (kind == kServer) hvwlog_print(kLogModule, HVLOG_DETAIL, "Specific iMaxServerError = %d\n", static_cast<int>(n));
+      else hvwlog_print(kLogModule, HVLOG_DETAIL, "Specific iMaxPropertyError = %d\n", static_cast<int>(n));
       return static_cast<int>(n);
     }
   }
@@ -313,12 +313,12 @@ int CommConfig::ParseMessages(CommLineSource* src, CommMessageTables* out) {
         break;
       case kSuccess: {
         if (index >= static_cast<int>(out->success.size())) {
-          hvwlog_print(kLogModule, 2, "Server success index outOfBound, load error, [%d >= %d]\n", index,
+          hvwlog_print(kLogModule, HVLOG_ERROR, "Server success index outOfBound, load error, [%d >= %d]\n", index,
                        static_cast<int>(out->success.size()));
           return -1;
         }
         if (NextToken(&pos, tok, sizeof tok) != 0) {
-          hvwlog_print(kLogModule, 2, "Extract success comm error, [%d]\n", index);
+          hvwlog_print(kLogModule, HVLOG_ERROR, "Extract success comm error, [%d]\n", index);
           return -1;
         }
         CommSuccessText& rec = out->success[static_cast<size_t>(index)];
@@ -329,7 +329,7 @@ int CommConfig::ParseMessages(CommLineSource* src, CommMessageTables* out) {
       }
       case kServer: {
         if (index >= static_cast<int>(out->serverErrors.size())) {
-          hvwlog_print(kLogModule, 2, "Server error index outOfBound, load error, [%d >= %d]\n", index,
+          hvwlog_print(kLogModule, HVLOG_ERROR, "Server error index outOfBound, load error, [%d >= %d]\n", index,
                        static_cast<int>(out->serverErrors.size()));
           return -1;
         }
@@ -341,22 +341,22 @@ int CommConfig::ParseMessages(CommLineSource* src, CommMessageTables* out) {
       }
       case kProperty: {
         if (index >= static_cast<int>(out->propertyErrors.size())) {
-          hvwlog_print(kLogModule, 2, "Property error index outOfBound, load error, [%d >= %d]\n", index,
+          hvwlog_print(kLogModule, HVLOG_ERROR, "Property error index outOfBound, load error, [%d >= %d]\n", index,
                        static_cast<int>(out->propertyErrors.size()));
           return -1;
         }
         CommPropertyErrorText& rec = out->propertyErrors[static_cast<size_t>(index)];
         if (NextToken(&pos, tok, sizeof tok) != 0) {
-          hvwlog_print(kLogModule, 2, "Extract error comm error, [%d]\n", index);
+          hvwlog_print(kLogModule, HVLOG_ERROR, "Extract error comm error, [%d]\n", index);
           return -1;
         }
         rec.commIdx = GetCommIndex(tok);
         if (rec.commIdx < 0) {
-          hvwlog_print(kLogModule, 2, "Get error comm error, [%d][%s]\n", index, tok);
+          hvwlog_print(kLogModule, HVLOG_ERROR, "Get error comm error, [%d][%s]\n", index, tok);
           return -1;
         }
         if (NextToken(&pos, tok, sizeof tok) != 0) {
-          hvwlog_print(kLogModule, 2, "Extract error key error, [%d]\n", index);
+          hvwlog_print(kLogModule, HVLOG_ERROR, "Extract error key error, [%d]\n", index);
           return -1;
         }
         int keyIdx = GetKeyIndex(tok, rec.commIdx);
@@ -366,16 +366,16 @@ int CommConfig::ParseMessages(CommLineSource* src, CommMessageTables* out) {
         } else {
           int groupIdx = GetGroupIndex(tok, rec.commIdx);
           if (groupIdx < 0) {
-            hvwlog_print(kLogModule, 2, "Get error key error, [%d][%s]\n", index, tok);
+            hvwlog_print(kLogModule, HVLOG_ERROR, "Get error key error, [%d][%s]\n", index, tok);
             return -1;
           }
           if (NextToken(&pos, tok, sizeof tok) != 0) {
-            hvwlog_print(kLogModule, 2, "Extract error sub key error, [%d]\n", index);
+            hvwlog_print(kLogModule, HVLOG_ERROR, "Extract error sub key error, [%d]\n", index);
             return -1;
           }
           int subIdx = GetSubkeyIndex(tok, groupIdx, rec.commIdx);
           if (subIdx < 0) {
-            hvwlog_print(kLogModule, 2, "Get error sub key error, [%d][%s]\n", index, tok);
+            hvwlog_print(kLogModule, HVLOG_ERROR, "Get error sub key error, [%d][%s]\n", index, tok);
             return -1;
           }
           rec.keyOrGroupIdx = groupIdx;
@@ -395,12 +395,12 @@ int CommConfig::ParseMessages(CommLineSource* src, CommMessageTables* out) {
 
 int CommConfig::GetCommIndex(const char* name) const {
   if (name == nullptr) {
-    hvwlog_print(kLogModule, 3, "Could not get comidx by name [ %s ]\n", "pcName is nullptr");
+    hvwlog_print(kLogModule, HVLOG_INFO, "Could not get comidx by name [ %s ]\n", "pcName is nullptr");
     return -1;
   }
   for (size_t i = 0; i < comms_.size(); ++i)
     if (strcmp(comms_[i].name, name) == 0) return static_cast<int>(i);
-  hvwlog_print(kLogModule, 3, "Could not get comidx by name [ %s ]\n", name);
+  hvwlog_print(kLogModule, HVLOG_INFO, "Could not get comidx by name [ %s ]\n", name);
   return -1;
 }
 
@@ -412,7 +412,7 @@ const CommInfo* CommConfig::GetComm(int commIdx) const {
 const char* CommConfig::GetCommName(int commIdx) const {
   const CommInfo* c = GetComm(commIdx);
   if (c == nullptr) {
-    hvwlog_print(kLogModule, 3, "OutOfBound, GetCommFaild [%d]\n", commIdx);
+    hvwlog_print(kLogModule, HVLOG_INFO, "OutOfBound, GetCommFaild [%d]\n", commIdx);
     return nullptr;
   }
   return c->name;
@@ -432,7 +432,7 @@ int CommConfig::GetGroupIndex(const char* group, int commIdx) const {
     for (size_t i = 0; i < c->groups.size(); ++i)
       if (strcmp(c->groups[i].name, group) == 0) return static_cast<int>(i);
   }
-  hvwlog_print(kLogModule, 3, "Could not get groupIdx by name [%s][%s]\n", c != nullptr ? c->name : "",
+  hvwlog_print(kLogModule, HVLOG_INFO, "Could not get groupIdx by name [%s][%s]\n", c != nullptr ? c->name : "",
                group != nullptr ? group : "");
   return -1;
 }
@@ -444,7 +444,7 @@ int CommConfig::GetSubkeyIndex(const char* subkey, int groupIdx, int commIdx) co
       if (strcmp(g->subkeys[i].name, subkey) == 0) return static_cast<int>(i);
   }
   const CommInfo* c = GetComm(commIdx);
-  hvwlog_print(kLogModule, 3, "Could not get keyIdx by name [%s][%s][%s]\n", c != nullptr ? c->name : "",
+  hvwlog_print(kLogModule, HVLOG_INFO, "Could not get keyIdx by name [%s][%s][%s]\n", c != nullptr ? c->name : "",
                g != nullptr ? g->name : "", subkey != nullptr ? subkey : "");
   return -1;
 }

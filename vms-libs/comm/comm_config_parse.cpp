@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "comm/comm_config_internal.h"
+#include "comm/internal/comm_config_internal.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/num_parse.h"
@@ -33,14 +33,14 @@ int64_t LimitOf(const char* tok, bool isMin, bool wide) {
 void ReadLimits(const char** pos, CommEntry* e, const char* line, bool wide) {
   char tok[COMM_LINE_LEN];
   if (NextToken(pos, tok, sizeof tok) != 0) {
-    if (e->type == HVWCOMM_ENTRY_TYPE_L) hvwlog_print(kLogModule, 2, "Extract entry long min error, [%s]\n", line);
-    else hvwlog_print(kLogModule, 2, "Extract entry char min error, [%s]\n", line);
+    if (e->type == HVWCOMM_ENTRY_TYPE_L) hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry long min error, [%s]\n", line);
+    else hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry char min error, [%s]\n", line);
     return;
   }
   e->min = LimitOf(tok, true, wide);
   if (NextToken(pos, tok, sizeof tok) != 0) {
-    if (e->type == HVWCOMM_ENTRY_TYPE_L) hvwlog_print(kLogModule, 2, "Extract entry long max error, [%s]\n", line);
-    else hvwlog_print(kLogModule, 2, "Extract entry char max error, [%s]\n", line);
+    if (e->type == HVWCOMM_ENTRY_TYPE_L) hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry long max error, [%s]\n", line);
+    else hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry char max error, [%s]\n", line);
     return;
   }
   e->max = LimitOf(tok, false, wide);
@@ -79,10 +79,10 @@ void ParseCharModifiers(const char* mods, CommEntry* e, const char* line) {
       else if (n == 'e') e->outputMode = 1;
     } else if (c == 'p') {
       if (n >= '1' && n <= '4') e->subtype = n - '0';
-      else hvwlog_print(kLogModule, 2, "Extract entry type char subtype password error, [%s]\n", line);
+      else hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry type char subtype password error, [%s]\n", line);
     } else {
       if (n >= '1' && n <= '9') e->subtype = 4 + (n - '0');
-      else hvwlog_print(kLogModule, 2, "Extract entry type char subtype name error, [%s]\n", line);
+      else hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry type char subtype name error, [%s]\n", line);
     }
   }
 }
@@ -95,25 +95,25 @@ int CommConfig::ParseEntry(const char* line, int commIdx, CommEntry* e) {
   char tok[COMM_LINE_LEN];
   const char* pos = line;
   if (NextToken(&pos, tok, sizeof tok) != 0) {
-    hvwlog_print(kLogModule, 2, "Extract entry key error, [%s]\n", line);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry key error, [%s]\n", line);
     return -1;
   }
   str_copy_field(e->name, tok);
   if (NextToken(&pos, tok, sizeof tok) != 0) {
-    hvwlog_print(kLogModule, 2, "Extract entry flag error, [%s]\n", line);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry flag error, [%s]\n", line);
     return -1;
   }
   if (!(tok[0] >= '1' && tok[0] <= '3' && tok[1] == '\0')) {
     str_copy_field(e->displayName, tok);
     if (NextToken(&pos, tok, sizeof tok) != 0) {
-      hvwlog_print(kLogModule, 2, "Extract entry flag error, [%s]\n", line);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry flag error, [%s]\n", line);
       return -1;
     }
   }
   e->flag = static_cast<int32_t>(TokenToNumber(tok));
   char type[COMM_LINE_LEN];
   if (NextToken(&pos, type, sizeof type) != 0) {
-    hvwlog_print(kLogModule, 2, "Extract entry type error, [%s]\n", line);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry type error, [%s]\n", line);
     return -1;
   }
   const char* mods = type + 1;
@@ -135,7 +135,7 @@ int CommConfig::ParseEntry(const char* line, int commIdx, CommEntry* e) {
       if (NextToken(&pos, tok, sizeof tok) != 0) break;  // texts stay empty
       str_copy_field(e->valueText[0], tok);
       if (NextToken(&pos, tok, sizeof tok) != 0) {
-        hvwlog_print(kLogModule, 2, "Extract entry bool value1(true) error, [%s]\n", line);
+        hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry bool value1(true) error, [%s]\n", line);
         return 0;
       }
       str_copy_field(e->valueText[1], tok);
@@ -144,20 +144,20 @@ int CommConfig::ParseEntry(const char* line, int commIdx, CommEntry* e) {
     case 'e': {
       e->type = HVWCOMM_ENTRY_TYPE_E;
       if (NextToken(&pos, tok, sizeof tok) != 0) {
-        hvwlog_print(kLogModule, 2, "Extract entry enum max error, [%s]\n", line);
+        hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry enum max error, [%s]\n", line);
         return 0;
       }
       int64_t n = TokenToNumber(tok);
       if (n < 0) n = 0;
       if (n > COMM_ENUM_MAX) {
-        hvwlog_print(kLogModule, 2, "Extract entry enum max error, [%s]\n", line);
+        hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry enum max error, [%s]\n", line);
         n = COMM_ENUM_MAX;
       }
       e->max = n;
       char first[COMM_ENUM_MAX][COMM_LINE_LEN];
       for (int i = 0; i < n; ++i) {
         if (NextToken(&pos, first[i], sizeof first[i]) != 0) {
-          hvwlog_print(kLogModule, 2, "Extract entry enum value[%d] error, [%s]\n", i, line);
+          hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry enum value[%d] error, [%s]\n", i, line);
           return 0;
         }
         str_copy_field(e->valueText[i], first[i]);
@@ -176,7 +176,7 @@ int CommConfig::ParseEntry(const char* line, int commIdx, CommEntry* e) {
       if (more >= 2) {
         for (int i = 0; i < n; ++i) {
           if (NextToken(&pos, tok, sizeof tok) != 0) {
-            hvwlog_print(kLogModule, 2, "Extract entry enum value[%d] error, [%s]\n", i, line);
+            hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry enum value[%d] error, [%s]\n", i, line);
             return 0;
           }
           str_copy_field(e->valueText[i], tok);
@@ -257,7 +257,7 @@ int CommConfig::ApplyCopySpec(const char* after, CommInfo* comm) {
   const size_t source = comm->groups.size() - 1;
   for (int64_t k = firstCopy;; ++k) {
     if (comm->GroupCount() >= comm->iMaxGroup) {
-      hvwlog_print(kLogModule, 2, "GroupIdx index outOfBound, load error, [%d >= %d]\n", comm->GroupCount(),
+      hvwlog_print(kLogModule, HVLOG_ERROR, "GroupIdx index outOfBound, load error, [%d >= %d]\n", comm->GroupCount(),
                    comm->iMaxGroup);
       return -1;
     }
@@ -288,7 +288,7 @@ int CommConfig::ParseComms(CommLineSource* src) {
       if (IsNumberToken(tok) && TokenToNumber(tok) >= 0 && TokenToNumber(tok) <= kI32Max)
         *f = static_cast<int32_t>(TokenToNumber(tok));
     }
-    hvwlog_print(kLogModule, 4, "iMaxComm = %d, iMaxKey = %d, iMaxGroup = %d, iMaxSubkey = %d\n", iMaxComm_,
+    hvwlog_print(kLogModule, HVLOG_DETAIL, "iMaxComm = %d, iMaxKey = %d, iMaxGroup = %d, iMaxSubkey = %d\n", iMaxComm_,
                  iMaxKey, iMaxGroup, iMaxSubkey);
     comms_.reserve(static_cast<size_t>(iMaxComm_ < 4096 ? iMaxComm_ : 4096));
     header = true;
@@ -301,24 +301,24 @@ int CommConfig::ParseComms(CommLineSource* src) {
     if (IsSkippedLine(line)) continue;
     if (strstr(line, "end comm") != nullptr) break;
     if (GetCommCount() >= iMaxComm_) {
-      hvwlog_print(kLogModule, 2, "comm index outOfBound, load error, [%d >= %d]\n", GetCommCount(), iMaxComm_);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "comm index outOfBound, load error, [%d >= %d]\n", GetCommCount(), iMaxComm_);
       return -1;
     }
     const char* pos = line;
     CommInfo info{};
     if (NextToken(&pos, tok, sizeof tok) != 0) {
-      hvwlog_print(kLogModule, 2, "Extract com name error\n");
+      hvwlog_print(kLogModule, HVLOG_ERROR, "Extract com name error\n");
       return -1;
     }
     str_copy_field(info.name, tok);
     if (NextToken(&pos, tok, sizeof tok) != 0) {
-      hvwlog_print(kLogModule, 2, "Extract com type error, [%s]\n", line);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "Extract com type error, [%s]\n", line);
       return -1;
     }
     info.commType = static_cast<int32_t>(TokenToNumber(tok));
     if (info.commType < 2) {
       if (NextToken(&pos, tok, sizeof tok) != 0) {
-        hvwlog_print(kLogModule, 2, "Extract com msgId error, [%s]\n", line);
+        hvwlog_print(kLogModule, HVLOG_ERROR, "Extract com msgId error, [%s]\n", line);
         return -1;
       }
       info.msgId = static_cast<int32_t>(TokenToNumber(tok));
@@ -338,12 +338,12 @@ int CommConfig::ParseComms(CommLineSource* src) {
     const char* after;
     if ((after = AfterKeyword(line, "start comm")) != nullptr) {
       if (NextToken(&after, tok, sizeof tok) != 0) {
-        hvwlog_print(kLogModule, 2, "Extract start com name error, [%s]\n", line);
+        hvwlog_print(kLogModule, HVLOG_ERROR, "Extract start com name error, [%s]\n", line);
         return -1;
       }
       int ci = GetCommIndex(tok);
       if (ci < 0) {
-        hvwlog_print(kLogModule, 2, "get com index error, [%s]\n", line);
+        hvwlog_print(kLogModule, HVLOG_ERROR, "get com index error, [%s]\n", line);
         return -1;
       }
       comm = &comms_[static_cast<size_t>(ci)];
@@ -356,7 +356,7 @@ int CommConfig::ParseComms(CommLineSource* src) {
         if (v >= 0 && v <= kI32Max) *caps[i] = static_cast<int32_t>(v);
       }
       if (gaveKey)
-        hvwlog_print(kLogModule, 4, "Specific [%s]: iMaxKey = %d, iMaxGroup = %d, iMaxSubkey = %d\n", comm->name,
+        hvwlog_print(kLogModule, HVLOG_DETAIL, "Specific [%s]: iMaxKey = %d, iMaxGroup = %d, iMaxSubkey = %d\n", comm->name,
                      comm->iMaxKey, comm->iMaxGroup, comm->iMaxSubkey);
       comm->keys.clear();
       comm->groups.clear();
@@ -371,18 +371,18 @@ int CommConfig::ParseComms(CommLineSource* src) {
     if (comm == nullptr) continue;  // lines between sections
     if ((after = AfterKeyword(line, "start group")) != nullptr) {
       if (comm->GroupCount() >= comm->iMaxGroup) {
-        hvwlog_print(kLogModule, 2, "GroupIdx index outOfBound, load error, [%d >= %d]\n", comm->GroupCount(),
+        hvwlog_print(kLogModule, HVLOG_ERROR, "GroupIdx index outOfBound, load error, [%d >= %d]\n", comm->GroupCount(),
                      comm->iMaxGroup);
         return -1;
       }
       CommGroup g{};
       if (NextToken(&after, tok, sizeof tok) != 0) {
-        hvwlog_print(kLogModule, 2, "Extract start group name error, [%s]\n", line);
+        hvwlog_print(kLogModule, HVLOG_ERROR, "Extract start group name error, [%s]\n", line);
         return -1;
       }
       str_copy_field(g.name, tok);
       if (NextToken(&after, tok, sizeof tok) != 0) {
-        hvwlog_print(kLogModule, 2, "Extract group flag error, [%s]\n", line);
+        hvwlog_print(kLogModule, HVLOG_ERROR, "Extract group flag error, [%s]\n", line);
         return -1;
       }
       g.flag = static_cast<int32_t>(TokenToNumber(tok));
@@ -403,7 +403,7 @@ int CommConfig::ParseComms(CommLineSource* src) {
     }
     if (group != nullptr) {
       if (group->SubkeyCount() >= group->iMaxSubkey) {
-        hvwlog_print(kLogModule, 2,
+        hvwlog_print(kLogModule, HVLOG_ERROR,
                      "SubKey index outOfBound, load error, [%d >= %d]\nCommName:[%s], GroupName: [%s]",
                      group->SubkeyCount(), group->iMaxSubkey, comm->name, group->name);
         return -1;
@@ -417,7 +417,7 @@ int CommConfig::ParseComms(CommLineSource* src) {
       char key[COMM_LINE_LEN] = "";
       const char* p = line;
       NextToken(&p, key, sizeof key);
-      hvwlog_print(kLogModule, 2, "Key index outOfBound, load error, [%d >= %d]\nCommInfo: CommName:[%s], KeyName: [%s]",
+      hvwlog_print(kLogModule, HVLOG_ERROR, "Key index outOfBound, load error, [%d >= %d]\nCommInfo: CommName:[%s], KeyName: [%s]",
                    comm->KeyCount(), comm->iMaxKey, comm->name, key);
       return -1;
     }

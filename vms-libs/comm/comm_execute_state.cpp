@@ -1,10 +1,10 @@
-#include "comm/comm_execute_state.h"
+#include "comm/internal/comm_execute_state.h"
 
 #include "util/hvwlog.h"
 
 namespace {
 
-constexpr int kStateLogLevel = 4;
+constexpr int kStateLogLevel = HVLOG_DETAIL;
 
 // Indexed by state number.
 const char* const kStateNames[] = {"IDLE", "CREATE", "SEND", "RECEIVE", "PARSE", "DONE"};

@@ -20,12 +20,12 @@ ClientPool::~ClientPool() { Destroy(); }
 
 int ClientPool::Init(int32_t type, int32_t size) {
   if (size_ > 0) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): ClientPool is inited, int failed, current type = %d, size = %d\n",
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): ClientPool is inited, int failed, current type = %d, size = %d\n",
                  static_cast<void*>(this), type_, size_);
     return -1;
   }
   if ((type != CLIENT_POOL_TYPE_HTTP && type != CLIENT_POOL_TYPE_HTTPS) || size <= 0) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): ClientPool not support client type\n", static_cast<void*>(this));
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): ClientPool not support client type\n", static_cast<void*>(this));
     return -1;
   }
   type_ = type;
@@ -58,7 +58,7 @@ HV_HTTPCLIENT* ClientPool::GetAvaliableClient() {
     inUse_[static_cast<size_t>(i)] = 1;
     if (keepAlive_) expiry_[static_cast<size_t>(i)] = PoolNowSeconds() + CLIENT_POOL_KEEPALIVE_S;
     if (logLevel_ >= 4)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): ClientPool GetAvaliableClient in %d, %p\n", static_cast<void*>(this), i,
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): ClientPool GetAvaliableClient in %d, %p\n", static_cast<void*>(this), i,
                    static_cast<void*>(c));
     return c;
   }
@@ -70,7 +70,7 @@ int ClientPool::HasAvaliableClient() {
   for (int32_t i = 0; i < size_; ++i)
     if (!inUse_[static_cast<size_t>(i)]) return 1;
   if (logLevel_ >= 4)
-    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): HasAvaliableClient iPoolSize %d\n", static_cast<void*>(this), size_);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): HasAvaliableClient iPoolSize %d\n", static_cast<void*>(this), size_);
   return 0;
 }
 
@@ -83,11 +83,11 @@ int ClientPool::Recycle(HV_HTTPCLIENT* client) {
     inUse_[static_cast<size_t>(i)] = 0;
     client->ReleaseResponse();  // an idle client holds no reply buffer
     if (logLevel_ >= 4)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): ClientPool recycle in %d, %p\n", static_cast<void*>(this), i,
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): ClientPool recycle in %d, %p\n", static_cast<void*>(this), i,
                    static_cast<void*>(client));
     return 0;
   }
-  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): ClientPool can not recycle %p\n", static_cast<void*>(this), static_cast<void*>(client));
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): ClientPool can not recycle %p\n", static_cast<void*>(this), static_cast<void*>(client));
   return -1;
 }
 
@@ -106,7 +106,7 @@ int64_t ClientPool::Expire() {
     if (clients_[k] != nullptr) clients_[k]->CloseConnection();
     expiry_[k] = 0;
     if (logLevel_ >= 4)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): ClientPool expire %d, %p\n", static_cast<void*>(this), i,
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): ClientPool expire %d, %p\n", static_cast<void*>(this), i,
                    static_cast<void*>(clients_[k]));
   }
   return earliest;
@@ -115,7 +115,7 @@ int64_t ClientPool::Expire() {
 void ClientPool::ConnectivityChanged() {
   if (!keepAlive_ || size_ == 0) return;
   SemGuard guard(&lock_);
-  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): ClientPool connectivity changed\n", static_cast<void*>(this));
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): ClientPool connectivity changed\n", static_cast<void*>(this));
   for (int32_t i = 0; i < size_; ++i) {
     size_t k = static_cast<size_t>(i);
     if (clients_[k] != nullptr) clients_[k]->CloseConnection();
@@ -179,7 +179,7 @@ int HVWCOMMEXECUTOR::InitSlots(int32_t count) {
 
 int HVWCOMMEXECUTOR::SetOutQueue(msgq* queue) {
   if (queue == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "pOutQueue is null, set error\n");
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "pOutQueue is null, set error\n");
     return -1;
   }
   outQueue_ = queue;
@@ -188,7 +188,7 @@ int HVWCOMMEXECUTOR::SetOutQueue(msgq* queue) {
 
 int HVWCOMMEXECUTOR::RegisterComm(HVWCOMMUNICATION* engine) {
   if (engine == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "Comm device is null, register error\n");
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "Comm device is null, register error\n");
     return -1;
   }
   SemGuard guard(&lock_);
@@ -199,13 +199,13 @@ int HVWCOMMEXECUTOR::RegisterComm(HVWCOMMUNICATION* engine) {
     slots_[i] = engine;
     return static_cast<int>(i);
   }
-  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "Comm device register unknow error\n");
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "Comm device register unknow error\n");
   return -1;
 }
 
 int HVWCOMMEXECUTOR::UnregisterComm(HVWCOMMUNICATION* engine) {
   if (engine == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "Comm device is null, unregister error\n");
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "Comm device is null, unregister error\n");
     return -1;
   }
   SemGuard guard(&lock_);
@@ -216,7 +216,7 @@ int HVWCOMMEXECUTOR::UnregisterComm(HVWCOMMUNICATION* engine) {
       return 0;
     }
   }
-  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "Can't not find communication, unregster failed\n");
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "Can't not find communication, unregster failed\n");
   return -1;
 }
 
@@ -298,4 +298,4 @@ int HVWCOMMEXECUTOR::GatherWaits() {
   return 0;
 }
 
-void HVWCOMMEXECUTOR::OnThreadExit() { hvwlog_print(HVLOG_MODULE_ENGINE, 3, "comm executor thread stopped\n"); }
+void HVWCOMMEXECUTOR::OnThreadExit() { hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "comm executor thread stopped\n"); }

@@ -1,4 +1,4 @@
-#include "comm/comm_media_link.h"
+#include "comm/internal/comm_media_link.h"
 
 #include "comm/comm_result.h"
 #include "net/tcp_client.h"
@@ -39,13 +39,13 @@ int CommMediaLink::Step(int32_t* report) {
   if (state_ != kReceiving) return 0;
   if (client_ == nullptr || ring_ == nullptr) {
     state_ = kIdle;
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Faild to recv tcp data client %d\n", owner_, -1);
-    *report = COMM_RESULT_TIMEOUT;
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Faild to recv tcp data client %d\n", owner_, -1);
+    *report = HV_COMM_TIMEOUT;
     return -1;
   }
   if (remaining_ <= 0) {
     state_ = kIdle;
-    *report = COMM_RESULT_TRANSFER_DONE;
+    *report = HV_COMM_TRANSFER_DONE;
     return 0;
   }
   int rc = client_->RecvIntoRing(ring_);
@@ -56,7 +56,7 @@ int CommMediaLink::Step(int32_t* report) {
     remaining_ -= rc;
     if (remaining_ <= 0) {
       state_ = kIdle;
-      *report = COMM_RESULT_TRANSFER_DONE;
+      *report = HV_COMM_TRANSFER_DONE;
     }
     return 0;
   }
@@ -64,16 +64,16 @@ int CommMediaLink::Step(int32_t* report) {
   if (rc == HV_NET_NO_BUFFER) {
     // Reported once per full ring, so a slow reader does not flood its queue.
     if (!fullReported_) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): recv tcp data client buffer full, outside need to resume the data\n",
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): recv tcp data client buffer full, outside need to resume the data\n",
                    owner_);
-      *report = COMM_RESULT_RING_FULL;
+      *report = HV_COMM_RING_FULL;
       fullReported_ = 1;
     }
     return 0;
   }
   state_ = kIdle;
   client_->Close();
-  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Faild to recv tcp data client %d\n", owner_, rc);
-  *report = COMM_RESULT_TIMEOUT;
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Faild to recv tcp data client %d\n", owner_, rc);
+  *report = HV_COMM_TIMEOUT;
   return -1;
 }

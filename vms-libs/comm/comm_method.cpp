@@ -1,4 +1,4 @@
-#include "comm/comm_method.h"
+#include "comm/internal/comm_method.h"
 
 #include <cstring>
 
@@ -104,7 +104,7 @@ MethodQueueBlock* method_queue_block_new(int64_t now_s) {
 
 void method_queue_block_delete(MethodQueueBlock* block) {
   if (block == nullptr) return;
-  for (CommMethod& m : block->slots) {
+  for (CommMethod& m : block->methods) {
     comm_method_delete(m.nestedRequest);
     delete[] m.keyLists;
   }

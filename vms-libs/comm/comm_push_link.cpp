@@ -1,4 +1,4 @@
-#include "comm/comm_push_link.h"
+#include "comm/internal/comm_push_link.h"
 
 #include "net/tls_client.h"
 #include "net/transport.h"
@@ -76,7 +76,7 @@ void* CommPushLink::ConnectThread(void* argument) {
   if (link->stop_.load(std::memory_order_acquire) != 0 && rc == 0 && link->client_->IsConnected() == 0) rc = -1;
   // The client passes to the executor thread with this store.
   link->phase_.store(rc == 0 ? kConnected : kFailed, std::memory_order_release);
-  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): push connect result = [%d]\n", link->owner_, rc);
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): push connect result = [%d]\n", link->owner_, rc);
   SemGuard guard(&link->lock_);
   if (link->initQueue_ != nullptr && link->stop_.load(std::memory_order_acquire) == 0)
     msgq_post_header(static_cast<uint32_t>(link->commId_), 0, rc, static_cast<uint32_t>(rc), 0, link->initQueue_);
@@ -132,7 +132,7 @@ int CommPushLink::Receive() {
   if (received_ >= kFrameHeader) {
     int32_t len = FrameTextLength(buffer_);
     if (len > kFrameTextMax) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [Push] frame of %d bytes is longer than the buffer, skipped\n", owner_,
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [Push] frame of %d bytes is longer than the buffer, skipped\n", owner_,
                    len);
       discard_ = len - (received_ - kFrameHeader);
       received_ = 0;

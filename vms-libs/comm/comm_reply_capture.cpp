@@ -1,5 +1,6 @@
-#include "comm/comm_reply_capture.h"
+#include "comm/internal/comm_reply_capture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +8,7 @@
 #include <vector>
 
 #include "comm/comm_protocol.h"
-#include "comm/comm_tag.h"
+#include "comm/internal/comm_tag.h"
 #include "comm/hv_json.h"
 #include "util/bounded_copy.h"
 #include "util/encoding.h"
@@ -100,7 +101,7 @@ int CommReplyCapture::StoreGroup(int32_t commId, const char* group, const char* 
     if (device) {
       const cJSON* member = elem->child;
       if (member == nullptr) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): slp cJSON_GetObjectItem error, [%s]\n", owner_, g->name);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): slp cJSON_GetObjectItem error, [%s]\n", owner_, g->name);
         return -1;
       }
       if (g->suffixFlag) instance = SuffixNumber(member->string, i);
@@ -234,7 +235,7 @@ int CommReplyCapture::StoreValue(int32_t commId, const CommValueTag& tag, const 
       int64_t mac = 0;
       if (MacGroups(decoded.c_str(), ':', &mac) != 0 && MacGroups(m->valuestring, '-', &mac) != 0 &&
           MacGroups(m->valuestring, '\0', &mac) != 0) {
-        if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): GetValue type mac error\n", owner_);
+        if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): GetValue type mac error\n", owner_);
         return -1;
       }
       return store.SetLong(commId, mac, tag);
@@ -274,6 +275,10 @@ int CommReplyCapture::StoreValue(int32_t commId, const CommValueTag& tag, const 
 int CommReplyCapture::StoreKeysAndGroups(int32_t commId, int ci, const cJSON* node, bool keys, bool groups) {
   const CommInfo* info = schema_->GetComm(ci);
   if (info == nullptr || node == nullptr) return -1;
+  // Members a key of type "t" stored as its nested group: the group pass below
+  // must not store them a second time (each value is taken once by a reader).
+  const cJSON* nested[8];
+  size_t nestedCount = 0;
   if (keys) {
     for (int k = 0; k < info->KeyCount(); ++k) {
       const CommEntry& e = info->keys[static_cast<size_t>(k)];
@@ -284,6 +289,9 @@ int CommReplyCapture::StoreKeysAndGroups(int32_t commId, int ci, const cJSON* no
       tag.iCommIdx = ci;
       tag.iKeyIdx = k;
       StoreNode(commId, tag, member);
+      if (e.type == HVWCOMM_ENTRY_TYPE_T && nestedCount < sizeof nested / sizeof nested[0]) {
+        nested[nestedCount++] = member;
+      }
     }
   }
   if (groups) {
@@ -291,7 +299,8 @@ int CommReplyCapture::StoreKeysAndGroups(int32_t commId, int ci, const cJSON* no
       const CommGroup& grp = info->groups[static_cast<size_t>(g)];
       if ((grp.flag & 2) == 0) continue;
       const cJSON* member = hv_json_get(node, grp.name);
-      if (member != nullptr) StoreGroup(commId, grp.name, info->name, member);
+      if (member == nullptr || std::find(nested, nested + nestedCount, member) != nested + nestedCount) continue;
+      StoreGroup(commId, grp.name, info->name, member);
     }
   }
   return 0;
@@ -304,7 +313,7 @@ int CommReplyCapture::Store(CommMethod* m, const cJSON* root) {
   if (!overCap_) return 0;
   // Nothing partial stays behind: every value of this comm id goes.
   store_->DeleteCommValues(m->commId);
-  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): reply of comm id %d holds more than %d values, none kept\n", owner_,
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): reply of comm id %d holds more than %d values, none kept\n", owner_,
                m->commId, static_cast<int>(valueMax_));
   return -1;
 }
@@ -318,10 +327,10 @@ int CommReplyCapture::StoreComms(CommMethod* m, const cJSON* root) {
     if (info == nullptr) continue;
     const int rt = info->responseType;
     if (logLevel_ >= 2)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p):  [=====ParseResponse] CommName: %s, pMethod->iRequestCommNum: %d \n", self,
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p):  [=====ParseResponse] CommName: %s, pMethod->iRequestCommNum: %d \n", self,
                    info->name, m->iRequestCommNum);
     if (rt >= 1 && rt <= 6 && i > 0) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): The HVWCOMM_RESPONSE_TYPE_%d, not support the combo requests more than one\n",
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): The HVWCOMM_RESPONSE_TYPE_%d, not support the combo requests more than one\n",
                    self, rt);
       continue;
     }
@@ -334,7 +343,7 @@ int CommReplyCapture::StoreComms(CommMethod* m, const cJSON* root) {
           if (node == nullptr) node = root;
         } else if (info->commType == 3 || info->commType == 5 || info->commType == 6) {
           if (i > 0) {
-            hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): The HVWCOMM_PROTOCOL_BUSINESS_CLOUD, not support the combo requests more "
+            hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): The HVWCOMM_PROTOCOL_BUSINESS_CLOUD, not support the combo requests more "
                          "than one\n", self);
             continue;
           }
@@ -408,13 +417,13 @@ void CommReplyCapture::Release() {
 int CommReplyCapture::Parse(const char* text, CommMethod* m, bool* loginFailed) {
   const void* self = owner_;
   if (text == nullptr || m == nullptr || schema_ == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Param is null, parse response faild\n", self);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Param is null, parse response faild\n", self);
     return -1;
   }
   Release();
   root_ = hv_json_parse(text);
   if (root_ == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): json is not valid to build a json object\n", self);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): json is not valid to build a json object\n", self);
     return -1;
   }
   const cJSON* root = root_;
@@ -427,13 +436,13 @@ int CommReplyCapture::Parse(const char* text, CommMethod* m, bool* loginFailed) 
     if (c != nullptr)
       code = hv_json_int32(c);
     else if (logLevel_ >= 4)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain error_code \n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain error_code \n", self);
     readLoginFail = true;
   } else if (p & (HVWCOMM_PROTOCOL_BUSINESS_CLOUD | HVWCOMM_PROTOCOL_BUSINESS_VMS)) {
     const cJSON* c = hv_json_get(root, "errorCode");
     if (c == nullptr) {
       if (logLevel_ >= 4)
-        hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain errorCode \n", self);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain errorCode \n", self);
       c = hv_json_get(root, "error_code");
     }
     if (c != nullptr) code = hv_json_int32(c);

@@ -1,4 +1,4 @@
-#include "comm/comm_request_builder.h"
+#include "comm/internal/comm_request_builder.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -11,7 +11,7 @@
 
 #include "comm/comm_protocol.h"
 #include "comm/comm_result.h"
-#include "comm/comm_tag.h"
+#include "comm/internal/comm_tag.h"
 #include "comm/hv_json.h"
 #include "comm/request_signature.h"
 #include "net/http_client.h"
@@ -61,7 +61,7 @@ std::string Format(const char* fmt, ...) {
 
 std::string PercentEncoded(const char* text) {
   std::vector<char> buf(strlen(text) * 3 + 1);
-  url_encode(text, buf.data());
+  url_encode(text, buf.data(), buf.size());
   return std::string(buf.data());
 }
 
@@ -126,7 +126,7 @@ cJSON* CommRequestBuilder::ValueItem(const CommEntry* e, const CommValueSlot& sl
       int32_t v = slot.value.i32;
       if (e->outputMode == 4) return cJSON_CreateBool(v != 0);
       if (v < 0 || v >= 2) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_B out of index, [%d] >= [2]\n", self, v);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_B out of index, [%d] >= [2]\n", self, v);
         return cJSON_CreateString("");
       }
       return cJSON_CreateString(e->valueText[v]);
@@ -135,7 +135,7 @@ cJSON* CommRequestBuilder::ValueItem(const CommEntry* e, const CommValueSlot& sl
       int32_t v = slot.value.i32;
       int64_t count = std::min<int64_t>(e->max, COMM_ENUM_MAX);
       if (v < 0 || v >= count) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_E out of index, [%d] >= [%d]\n", self, v,
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_E out of index, [%d] >= [%d]\n", self, v,
                      static_cast<int>(count));
         return cJSON_CreateString("");
       }
@@ -214,7 +214,7 @@ int CommRequestBuilder::WriteValue(int32_t commId, const CommValueTag& tag, cJSO
       std::sort(instances.begin(), instances.end());
       instances.erase(std::unique(instances.begin(), instances.end()), instances.end());
       if (LogOn(4))
-        hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): [%s] HVWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", owner_,
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [%s] HVWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", owner_,
                      e->name, static_cast<int>(instances.size()));
       for (int32_t instance : instances) {
         cJSON* obj = cJSON_CreateObject();
@@ -354,7 +354,7 @@ int CommRequestBuilder::WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON*
       std::string member = g->name;
       if (table) {
         if (CountStoredInstances(m->commId, ci, idx, firstSub, &instance) == 0) {
-          hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n", self, g->name, idx);
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n", self, g->name, idx);
           continue;
         }
         member = Format("%s_%d", g->name, instance);
@@ -367,7 +367,7 @@ int CommRequestBuilder::WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON*
     if (info->commType == 2 && m->iMethodType == HVWCOMM_METHOD_ADD) {
       int32_t instance = -1;
       if (!table || CountStoredInstances(m->commId, ci, idx, firstSub, &instance) == 0) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", self, g->name, idx);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", self, g->name, idx);
         continue;
       }
       cJSON_AddStringToObject(module, "table", g->name);
@@ -379,7 +379,7 @@ int CommRequestBuilder::WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON*
     }
     if (info->commType == 2 && m->iMethodType == HVWCOMM_METHOD_DELETE) {
       if (!table || list->instances[0] < 0) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", self, g->name, idx);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", self, g->name, idx);
         continue;
       }
       cJSON* names = cJSON_CreateArray();
@@ -406,7 +406,7 @@ int CommRequestBuilder::WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON*
         n = CountStoredInstances(m->commId, ci, idx, list->subkeys[p], nullptr);
     }
     if (LogOn(4))
-      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): Create_JSON Group: [%s], Subkey: [%d], NumInstance: [%d]\n", self, g->name,
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): Create_JSON Group: [%s], Subkey: [%d], NumInstance: [%d]\n", self, g->name,
                    firstSub, n);
     cJSON* arr = cJSON_CreateArray();
     for (int k = 0; k < n; ++k) {
@@ -429,14 +429,14 @@ int CommRequestBuilder::CreateRoot(cJSON** out, CommMethod* m, const CommRequest
     const int ci = m->comms[i];
     const CommInfo* info = schema_->GetComm(ci);
     if (info == nullptr) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Comm is null, create json error\n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Comm is null, create json error\n", self);
       cJSON_Delete(root);
       return -1;
     }
     cJSON* module = nullptr;
     const bool single = info->commType != 2;
     if (single && i > 0) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): The commtype not support the combo request !\n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): The commtype not support the combo request !\n", self);
       cJSON_Delete(root);
       return -1;
     }
@@ -519,7 +519,7 @@ int CommRequestBuilder::CreateText(CommMethod* m, const CommRequestSession& s) {
   }
   cJSON* root = nullptr;
   if (CreateRoot(&root, m, s) != 0) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): CreateJSONRoot failed, %p\n", self, static_cast<void*>(m));
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): CreateJSONRoot failed, %p\n", self, static_cast<void*>(m));
     store_->DeleteCommValues(m->commId);
     return -1;
   }
@@ -543,7 +543,7 @@ int CommRequestBuilder::CreateText(CommMethod* m, const CommRequestSession& s) {
   // A text that does not fit is refused whole, and no earlier request is left
   // behind that could go out in its place.
   if (text.size() + prefix >= COMM_REQUEST_BUFFER_LEN || (prefix != 0 && text.size() > 0xFFFF)) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Json: %zu bytes\noverflow\n", self, text.size());
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Json: %zu bytes\noverflow\n", self, text.size());
     return -1;
   }
   if (prefix != 0) {
@@ -617,7 +617,7 @@ int CommRequestBuilder::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLI
       if (Same(comm, "logout")) {
         *change |= COMM_SESSION_CLEAR_TOKEN;
         token = "";
-        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): logout, clear token\n", self);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): logout, clear token\n", self);
       }
     }
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_DM) {
@@ -637,7 +637,7 @@ int CommRequestBuilder::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLI
       *change |= COMM_SESSION_CLEAR_TOKEN | COMM_SESSION_CLEAR_CSRF;
       token = "";
       csrf = "";
-      hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): vms logout, clear token\n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): vms logout, clear token\n", self);
     }
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_ORDER) {
     char sig[kRequestSignatureSize];
@@ -675,7 +675,7 @@ int CommRequestBuilder::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLI
     urlPath_ = Format("%s/%s", mp, comm);
     if (Contains(urlPath_.c_str(), "token/login")) {
       client->SetHeader(kHdrCookie, token);
-      hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): vms token login, set cookie:%s\n", self, token[0] != '\0' ? "***" : "");
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): vms token login, set cookie:%s\n", self, token[0] != '\0' ? "***" : "");
     }
   } else if ((p & HVWCOMM_PROTOCOL_BUSINESS_PATH) || ((p & HVWCOMM_PROTOCOL_BUSINESS_CLOUD) && Same(mp, "/api/v2/account"))) {
     urlPath_ = Format("%s/%s", mp, comm);
@@ -718,12 +718,12 @@ int CommRequestBuilder::PrepareHttp(CommMethod* m, HV_HTTPCLIENT* client, const 
     client->SetSendTimeout(10000);
   }
   if (rc != 0) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): http init failed: %d, %s, %d\n", self, rc, host, port);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): http init failed: %d, %s, %d\n", self, rc, host, port);
     if (Same(comm, "logout")) {
       *change |= COMM_SESSION_CLEAR_TOKEN;
-      hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): logout, clear token\n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): logout, clear token\n", self);
     }
-    return COMM_RESULT_NETWORK;
+    return HV_COMM_NETWORK;
   }
   client->ClearHeaders(0);
   if (m->iType == HVWCOMM_METHOD_TYPE_UPLOAD) {
@@ -747,8 +747,8 @@ int CommRequestBuilder::PrepareHttp(CommMethod* m, HV_HTTPCLIENT* client, const 
     if (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_VMS)
       client->SetHeader(kHdrReferer, Format("https://%s:%d/", s.host, s.port).c_str());
   }
-  if (BuildUrlPath(m, comm, client, s, change) != 0) return COMM_RESULT_PARSE;
-  return COMM_RESULT_OK;
+  if (BuildUrlPath(m, comm, client, s, change) != 0) return HV_COMM_PARSE;
+  return HV_COMM_OK;
 }
 
 int CommRequestBuilder::SendHttp(CommMethod* m, HV_HTTPCLIENT* client, const CommRequestSession& s) {
@@ -761,23 +761,23 @@ int CommRequestBuilder::SendHttp(CommMethod* m, HV_HTTPCLIENT* client, const Com
       store_->DeleteCommValues(m->commId);
       ReleaseRequest();
     } else if (CreateText(m, s) != 0) {
-      return COMM_RESULT_PARSE;
+      return HV_COMM_PARSE;
     }
     body = RequestText();
     bodyLength = RequestLength();
   }
   const char* target = m->iType == HVWCOMM_METHOD_TYPE_COMMAND ? urlPath_.c_str() : m->uri;
   if (strlen(target) > kUrlMax) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Faild in [HTTP %d]: URL of %zu bytes is too long\n", self, m->commId,
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Faild in [HTTP %d]: URL of %zu bytes is too long\n", self, m->commId,
                  strlen(target));
     ReleaseRequest();
-    return COMM_RESULT_NETWORK;
+    return HV_COMM_NETWORK;
   }
   // The masked copies exist only for the log: made only when their line is written.
   if (LogOn(3)) {
     char logged[1024];
     log_redact(target, logged, sizeof logged);
-    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): [Request][%d]:\n%s\n", self, m->commId, logged);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): [Request][%d]:\n%s\n", self, m->commId, logged);
   }
   if (LogOn(kLogBodyMinLevel) && body != nullptr && bodyLength > 0) {
     std::vector<char> masked(static_cast<size_t>(bodyLength) + 64);
@@ -803,8 +803,8 @@ int CommRequestBuilder::SendHttp(CommMethod* m, HV_HTTPCLIENT* client, const Com
   // The client holds its own copy of what it sends.
   ReleaseRequest();
   if (rc != 0) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Faild in [HTTP %d]: %d\n", self, m->commId, rc);
-    return COMM_RESULT_NETWORK;
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Faild in [HTTP %d]: %d\n", self, m->commId, rc);
+    return HV_COMM_NETWORK;
   }
-  return COMM_RESULT_OK;
+  return HV_COMM_OK;
 }

@@ -1,4 +1,4 @@
-#include "comm/comm_result_records.h"
+#include "comm/internal/comm_result_records.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "comm/comm_stream_link.h"
+#include "comm/internal/comm_stream_link.h"
 
 #include "comm/comm_protocol.h"
-#include "comm/comm_request_builder.h"
+#include "comm/internal/comm_request_builder.h"
 #include "comm/comm_result.h"
 #include "net/tcp_client.h"
 #include "net/transport.h"
@@ -101,7 +101,7 @@ int CommStreamLink::Send(const char* text, int32_t length, int32_t commId, int32
   }
   // The request text is never the reason: it may carry credentials.
   *reason = client_ != nullptr ? "send failed" : "no command client";
-  *code = rc == HV_NET_TIMEOUT ? COMM_RESULT_TIMEOUT : COMM_RESULT_NETWORK;
+  *code = rc == HV_NET_TIMEOUT ? HV_COMM_TIMEOUT : HV_COMM_NETWORK;
   return kFailed;
 }
 
@@ -109,7 +109,7 @@ int CommStreamLink::SysSend(const char* text, int32_t length, int32_t commId, in
                             const char** reason) {
   if (sysSendRing_ == nullptr) {
     *reason = "no system buffer";
-    *code = COMM_RESULT_NETWORK;
+    *code = HV_COMM_NETWORK;
     return kFailed;
   }
   sysTimeoutMs_ = timeoutMs;
@@ -123,7 +123,7 @@ int CommStreamLink::SysSend(const char* text, int32_t length, int32_t commId, in
   }
   if (SysWaitedTooLong()) {
     *reason = "send timeout";
-    *code = COMM_RESULT_TIMEOUT;
+    *code = HV_COMM_TIMEOUT;
     return kFailed;
   }
   return kStay;
@@ -150,7 +150,7 @@ int CommStreamLink::Recv(int32_t* code, int* detail) {
     if (BracesBalanced(reply_)) return kNext;
     if (rc < want) return kStay;  // the socket is drained for now
   }
-  *code = *detail == HV_NET_TIMEOUT ? COMM_RESULT_TIMEOUT : COMM_RESULT_NETWORK;
+  *code = *detail == HV_NET_TIMEOUT ? HV_COMM_TIMEOUT : HV_COMM_NETWORK;
   return kFailed;
 }
 
@@ -166,7 +166,7 @@ int CommStreamLink::SysRecv(int32_t* code) {
   }
   if (end < 0) {
     if (!SysWaitedTooLong()) return kStay;
-    *code = COMM_RESULT_TIMEOUT;
+    *code = HV_COMM_TIMEOUT;
     return kFailed;
   }
   sysWaitStartMs_ = 0;
@@ -175,7 +175,7 @@ int CommStreamLink::SysRecv(int32_t* code) {
   if (textBytes > kReplyMax) {
     // Too long for the buffer: dropped whole, never cut into a wrong reply.
     ringbuf_consume(textBytes + 1, sysRecvRing_);
-    *code = COMM_RESULT_PARSE;
+    *code = HV_COMM_PARSE;
     return kFailed;
   }
   reply_.resize(static_cast<size_t>(textBytes) + 1);

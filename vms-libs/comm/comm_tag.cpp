@@ -1,4 +1,4 @@
-#include "comm/comm_tag.h"
+#include "comm/internal/comm_tag.h"
 
 #include "util/hvwlog.h"
 
@@ -17,10 +17,10 @@ int comm_make_tag(const CommConfig* schema, const void* owner, CommValueTag* tag
   }
   if (ci < 0 || ki < 0 || (group != nullptr && si < 0)) {
     if (group != nullptr)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Gen tag failed, [%s][%s][%s]\n", owner, comm ? comm : "", group,
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Gen tag failed, [%s][%s][%s]\n", owner, comm ? comm : "", group,
                    key ? key : "");
     else
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Gen tag failed, [%s][%s]\n", owner, comm ? comm : "",
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Gen tag failed, [%s][%s]\n", owner, comm ? comm : "",
                    key ? key : "");
     return -1;
   }

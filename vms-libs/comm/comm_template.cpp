@@ -1,4 +1,4 @@
-#include "comm/comm_template.h"
+#include "comm/internal/comm_template.h"
 
 #include <string>
 #include <vector>
@@ -42,13 +42,13 @@ int comm_parse_template(const CommConfig* schema, const void* owner, int logLeve
     size_t open = w.find('[');
     if (open != std::string::npos) {
       if (count >= COMM_MAX_REQUEST_COMMS) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Analyze Append to many comm!!!\n", self);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Analyze Append to many comm!!!\n", self);
         return -1;
       }
       std::string name = w.substr(open + 1);
       int ci = schema->GetCommIndex(name.c_str());
       if (ci < 0) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Analyze not find comm %s!\n", self, name.c_str());
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Analyze not find comm %s!\n", self, name.c_str());
         return -1;
       }
       m->comms[count++] = ci;
@@ -61,22 +61,22 @@ int comm_parse_template(const CommConfig* schema, const void* owner, int logLeve
     part += w;
   }
   if (count == 0) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Analyze not find comm %s!\n", self, "");
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Analyze not find comm %s!\n", self, "");
     return -1;
   }
   m->iRequestCommNum = count;
   if (logLevel >= 4) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): Analyze the comboMethod, finished!\n", self);
-    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): Analyze the comm info, count : %d!\n", self, count);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): Analyze the comboMethod, finished!\n", self);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): Analyze the comm info, count : %d!\n", self, count);
   }
   comm_method_ensure_key_lists(m, count);
   for (int i = 0; i < count; ++i) {
     if (logLevel >= 4)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): Analyze combocom index : %d comidx : %d seperateString : %s!\n", self, i,
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): Analyze combocom index : %d comidx : %d seperateString : %s!\n", self, i,
                    m->comms[i], keyParts[i].c_str());
     int ret = comm_parse_key_list(schema, owner, m, i + 1, m->comms[i], keyParts[i].c_str());
     if (ret != 0) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Analyze the comm info, iRet = %d \n", self, ret);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Analyze the comm info, iRet = %d \n", self, ret);
       return ret;
     }
   }
@@ -116,7 +116,7 @@ int comm_parse_key_list(const CommConfig* schema, const void* owner, CommMethod*
       break;
     }
     if (list->count >= COMM_KEYLIST_ENTRIES) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [%s] Could not find group or key name [%s]\n", self, commName, word.c_str());
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [%s] Could not find group or key name [%s]\n", self, commName, word.c_str());
       return -1;
     }
     int e = list->count;
@@ -131,7 +131,7 @@ int comm_parse_key_list(const CommConfig* schema, const void* owner, CommMethod*
     }
     int gi = schema->GetGroupIndex(word.c_str(), commIdx);
     if (gi < 0) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [%s] Could not find group or key name [%s]\n", self, commName, word.c_str());
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [%s] Could not find group or key name [%s]\n", self, commName, word.c_str());
       return -1;
     }
     list->keyOrGroup[e] = gi;
@@ -148,7 +148,7 @@ int comm_parse_key_list(const CommConfig* schema, const void* owner, CommMethod*
     while (w < words.size() && words[w] != ")") {
       int si = schema->GetSubkeyIndex(words[w].c_str(), gi, commIdx);
       if (si < 0 || nsub >= COMM_KEYLIST_SUBKEYS) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): %s Could not find group sub key %s\n", self, commName, words[w].c_str());
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): %s Could not find group sub key %s\n", self, commName, words[w].c_str());
         return -1;
       }
       list->subkeys[nsub] = si;

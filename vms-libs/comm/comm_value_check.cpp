@@ -1,4 +1,4 @@
-#include "comm/comm_value_check.h"
+#include "comm/internal/comm_value_check.h"
 
 #include <cctype>
 #include <cstring>
@@ -82,19 +82,19 @@ int comm_check_int(int32_t v, const CommEntry* e) {
   switch (e->type) {
     case HVWCOMM_ENTRY_TYPE_B:
       if (static_cast<uint32_t>(v) > 1) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value bool [%s][%d] not 0/1\n", e->name, v);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value bool [%s][%d] not 0/1\n", e->name, v);
         return COMM_PROP_INVALID;
       }
       return COMM_PROP_VALID;
     case HVWCOMM_ENTRY_TYPE_E:
       if (v < 0 || v >= e->max) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value bool [%s][%d] >= %d\n", e->name, v, static_cast<int>(e->max));
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value bool [%s][%d] >= %d\n", e->name, v, static_cast<int>(e->max));
         return COMM_PROP_INVALID;
       }
       return COMM_PROP_VALID;
     case HVWCOMM_ENTRY_TYPE_I:
       if (v < e->min || v > e->max) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value int [%s][%d] not in %d~%d\n", e->name, v, static_cast<int>(e->min),
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value int [%s][%d] not in %d~%d\n", e->name, v, static_cast<int>(e->min),
                      static_cast<int>(e->max));
         return COMM_PROP_INVALID;
       }
@@ -110,7 +110,7 @@ int comm_check_long(int64_t v, const CommEntry* e) {
   if (e == nullptr) return COMM_PROP_NOT_FOUND;
   if (e->type == HVWCOMM_ENTRY_TYPE_M) return COMM_PROP_VALID;
   if (v < e->min || v > e->max) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value int [%s][%lld] not in %lld~%lld\n", e->name, static_cast<long long>(v),
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value int [%s][%lld] not in %lld~%lld\n", e->name, static_cast<long long>(v),
                  static_cast<long long>(e->min), static_cast<long long>(e->max));
     return COMM_PROP_INVALID;
   }
@@ -129,7 +129,7 @@ int comm_check_char(const char* value, const CommEntry* e) {
   }
   if (length == 0 && e->min != 0) return COMM_PROP_EMPTY;
   if (length > e->max) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char too long, [%s][%s][length:%d] > %d\n", name, "", static_cast<int>(length),
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char too long, [%s][%s][length:%d] > %d\n", name, "", static_cast<int>(length),
                  static_cast<int>(e->max));
     return COMM_PROP_TOO_LONG;
   }
@@ -139,12 +139,12 @@ int comm_check_char(const char* value, const CommEntry* e) {
       if (length > 0) {
         for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p != '\0'; ++p) {
           if (*p < 32 || *p > 126) {
-            hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char password type1 invalid, [%s][%s] %c~%c\n", name, "", 32, 126);
+            hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char password type1 invalid, [%s][%s] %c~%c\n", name, "", 32, 126);
             return COMM_PROP_INVALID;
           }
         }
         if (length >= 1 && length <= 7) {
-          hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char password type1 too short, [%s][%s] 0~8 \n", name, "");
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char password type1 too short, [%s][%s] 0~8 \n", name, "");
           return COMM_PROP_TOO_SHORT;
         }
       }
@@ -153,7 +153,7 @@ int comm_check_char(const char* value, const CommEntry* e) {
     case 2:
       for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p != '\0'; ++p) {
         if (*p < 33 || *p > 126) {
-          hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char password type2 invalid, [%s][%s] %c~%c\n", name, "", 32, 126);
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char password type2 invalid, [%s][%s] %c~%c\n", name, "", 32, 126);
           return COMM_PROP_INVALID;
         }
       }
@@ -161,13 +161,13 @@ int comm_check_char(const char* value, const CommEntry* e) {
       break;
     case 5:
       if (AllSpaces(s)) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char name type1 every char is space, [%s][%s]\n", name, "");
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char name type1 every char is space, [%s][%s]\n", name, "");
         return COMM_PROP_INVALID;
       }
       break;
     case 6:
       if (!AllOf(s, AccountChar)) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char name type2 invalid, [%s][%s], 0-9/a-z/A-Z\n", name, "");
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char name type2 invalid, [%s][%s], 0-9/a-z/A-Z\n", name, "");
         return COMM_PROP_INVALID;
       }
       if (is_email_address(s)) code = COMM_PROP_EMAIL;
@@ -176,13 +176,13 @@ int comm_check_char(const char* value, const CommEntry* e) {
       break;
     case 7:
       if (!AllOf(s, NameDashChar)) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char name type3 invalid, [%s][%s], 0-9/a-z/A-Z\n", name, "");
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char name type3 invalid, [%s][%s], 0-9/a-z/A-Z\n", name, "");
         return COMM_PROP_INVALID;
       }
       break;
     case 8:
       if (!AllOf(s, IsCLetterOrDigit)) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char name type4 invalid, [%s][%s], 0-9/a-z/A-Z\n", name, "");
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char name type4 invalid, [%s][%s], 0-9/a-z/A-Z\n", name, "");
         return COMM_PROP_INVALID;
       }
       break;
@@ -191,7 +191,7 @@ int comm_check_char(const char* value, const CommEntry* e) {
       break;
     case 10: {
       if (length > 287) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value unicode check too long [%s][%s] >= [%d]\n", name, "", 288);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value unicode check too long [%s][%s] >= [%d]\n", name, "", 288);
         return COMM_PROP_TOO_LONG;
       }
       std::vector<uint32_t> points(static_cast<size_t>(length) + 1);
@@ -213,7 +213,7 @@ int comm_check_char(const char* value, const CommEntry* e) {
       break;
     case 14:
       if (!AllOf(s, DigitChar)) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char str digital invalid, [%s][%s], 0~9\n", name, "");
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char str digital invalid, [%s][%s], 0~9\n", name, "");
         return COMM_PROP_INVALID;
       }
       if (strcmp(name, "port") == 0 && length == 5 && num_parse_i32_text(s, 0, 65535, nullptr) != NUM_PARSE_OK) {
@@ -230,7 +230,7 @@ int comm_check_char(const char* value, const CommEntry* e) {
       break;
   }
   if (length < e->min) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "Set value char too short, [%s][%s] < %d\n", name, "", static_cast<int>(e->min));
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char too short, [%s][%s] < %d\n", name, "", static_cast<int>(e->min));
     return COMM_PROP_TOO_SHORT;
   }
   return code;

@@ -1,4 +1,4 @@
-#include "comm/comm_value_store.h"
+#include "comm/internal/comm_value_store.h"
 
 #include <cstring>
 
@@ -232,7 +232,7 @@ CommValueSlot* CommValuePage::AllocSlot(int64_t now) {
   last->next = page;
   RegisterPage(page);
   if (logLevel_ >= 3)
-    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CommValuePage, new page, %p\n", static_cast<void*>(this), static_cast<void*>(page));
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CommValuePage, new page, %p\n", static_cast<void*>(this), static_cast<void*>(page));
   return TakeFreeSlot(page, page->seq << 8);
 }
 
@@ -320,7 +320,7 @@ CommValueSlot* CommValuePage::FindLocked(int32_t id, const CommValueTag& tag, in
   if (found == index_.end() || found->second.empty()) return nullptr;
   const SlotPos pos = *found->second.begin();  // the first in page order
   PageOf(pos)->expiry = now + COMM_VALUE_PAGE_TTL_S;
-  if (logLevel_ >= 3) hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CommValuePage, find value\n", static_cast<void*>(this));
+  if (logLevel_ >= 3) hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CommValuePage, find value\n", static_cast<void*>(this));
   return SlotAt(pos);
 }
 
@@ -396,7 +396,7 @@ int CommValuePage::GetCommIndexOf(int32_t id) {
   auto it = byComm_.lower_bound(std::make_pair(id, SlotPos{0}));
   if (it != byComm_.end() && it->first == id) return SlotAt(it->second)->iCommIdx;
   if (logLevel_ >= 3)
-    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CommValuePage, Can not get comm index, commID = %d\n", static_cast<void*>(this), id);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CommValuePage, Can not get comm index, commID = %d\n", static_cast<void*>(this), id);
   return -1;
 }
 
@@ -418,7 +418,7 @@ int CommValuePage::Purge(int64_t* nextExpiry) {
       prev->next = next;
       DropPage(p);
       if (logLevel_ >= 3)
-        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CommValuePage, delete page, %p\n", static_cast<void*>(this), static_cast<void*>(p));
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CommValuePage, delete page, %p\n", static_cast<void*>(this), static_cast<void*>(p));
       delete p;
     } else {
       if (p->expiry < earliest) earliest = p->expiry;

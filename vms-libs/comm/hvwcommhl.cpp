@@ -1,6 +1,5 @@
 #include "comm/hvwcommhl.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "comm/hv_json.h"
@@ -99,7 +98,7 @@ int HVWCOMMHL::GetCloudAccessID(char* out, size_t cap) const {
 
 int HVWCOMMHL::SetDeviceID(const char* id) {
   if (id == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "deviceID is null, set error\n");
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "deviceID is null, set error\n");
     return -1;
   }
   str_copy_field(deviceId_, id);
@@ -225,18 +224,23 @@ void ShownText(const char* key, const cJSON* node, char* out, size_t cap) {
   else
     log_redact(NodeText(node), out, cap);
 }
+// The engine's detail line of a JSON path read; the value masked as above.
+void LogPathGet(const char* first, const char* last, int index, const cJSON* found) {
+  if (hvwlog_enabled(HVLOG_MODULE_ENGINE, HVLOG_DETAIL) == 0) return;
+  if (found == nullptr) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "[Failed][Get]:%s:%s[%d]\n", first, last, index);
+    return;
+  }
+  char shown[512];
+  ShownText(last, found, shown, sizeof shown);
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "[Get]:%s:%s[%d] = %s\n", first, last, index, shown);
+}
 }  // namespace
 
 const cJSON* HVWCOMMHL::JsonPathGet(const cJSON* node, int depth, const char* const* keys) {
   if (node == nullptr || keys == nullptr || depth <= 0) return node;
   const cJSON* found = FollowKeys(node, depth, keys);
-  if (found == nullptr) {
-    printf("[Failed][Get]:%s:%s[%d]\n", keys[0], keys[depth - 1], 0);
-  } else {
-    char shown[512];
-    ShownText(keys[depth - 1], found, shown, sizeof shown);
-    printf("[Get]:%s:%s[%d] = %s\n", keys[0], keys[depth - 1], 0, shown);
-  }
+  LogPathGet(keys[0], keys[depth - 1], 0, found);
   return found;
 }
 
@@ -246,13 +250,7 @@ const cJSON* HVWCOMMHL::JsonPathGetAt(const cJSON* node, int depth, const char* 
   const cJSON* child = found != nullptr && n >= 0 ? cJSON_GetArrayItem(found, n) : nullptr;
   const char* first = depth > 0 ? keys[0] : "";
   const char* last = depth > 0 ? keys[depth - 1] : "";
-  if (child == nullptr) {
-    printf("[Failed][Get]:%s:%s[%d]\n", first, last, n);
-  } else {
-    char shown[512];
-    ShownText(last, child, shown, sizeof shown);
-    printf("[Get]:%s:%s[%d] = %s\n", first, last, n, shown);
-  }
+  LogPathGet(first, last, n, child);
   return child;
 }
 

@@ -1,17 +1,28 @@
 // Construction, set-up and value tags of the request engine.
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+
 #include <cstring>
 
 #include "comm/comm_executor.h"
-#include "comm/comm_tag.h"
+#include "comm/internal/comm_tag.h"
 #include "comm/hv_json.h"
 #include "net/tcp_client.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/idgen.h"
 
-HVWCOMMUNICATION::HVWCOMMUNICATION() {
+HVWCOMMUNICATION::HVWCOMMUNICATION()
+    : parts_(new CommEngineParts(this)),
+      requestStore_(parts_->requestStore),
+      replyStore_(parts_->replyStore),
+      capture_(parts_->capture),
+      builder_(parts_->builder),
+      results_(parts_->results),
+      media_(parts_->media),
+      stream_(parts_->stream),
+      pushLink_(parts_->pushLink) {
   requestStore_.SetLogLevel(logLevel_);
   replyStore_.SetLogLevel(logLevel_);
   capture_.SetLogLevel(logLevel_);
@@ -30,15 +41,22 @@ HVWCOMMUNICATION::~HVWCOMMUNICATION() {
   }
   comm_method_delete(pushParseRequest_);
   delete clientPool_;
+  // The push thread ends before the members it may touch (lock, queues) go.
+  pushLink_.StopThread();
 }
+
+const char* HVWCOMMUNICATION::RequestText() const { return builder_.RequestText(); }
+int32_t HVWCOMMUNICATION::RequestLength() const { return builder_.RequestLength(); }
+const std::string& HVWCOMMUNICATION::UrlPath() const { return builder_.UrlPath(); }
+void HVWCOMMUNICATION::SetReplyValueMax(int32_t max) { capture_.SetValueMax(max); }
 
 int HVWCOMMUNICATION::Init(const CommConfig* schema, const char* host, int32_t port, const char* extra) {
   if (schema == nullptr || host == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Param is NULL, init faild\n", static_cast<void*>(this));
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Param is NULL, init faild\n", static_cast<void*>(this));
     return -1;
   }
   if (logLevel_ >= 3)
-    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): hvwcomm init, pcIPDomain=[%s], port=[%d]\n", static_cast<void*>(this), host, port);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): hvwcomm init, pcIPDomain=[%s], port=[%d]\n", static_cast<void*>(this), host, port);
   schema_ = schema;
   capture_.SetSchema(schema);
   builder_.SetSchema(schema);

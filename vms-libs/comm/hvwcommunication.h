@@ -14,18 +14,12 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "comm/comm_config.h"
-#include "comm/comm_media_link.h"
-#include "comm/comm_push_link.h"
-#include "comm/comm_stream_link.h"
-#include "comm/comm_method.h"
+#include "comm/comm_method_option.h"
 #include "comm/comm_protocol.h"
-#include "comm/comm_reply_capture.h"
-#include "comm/comm_request_builder.h"
 #include "comm/comm_result.h"
-#include "comm/comm_result_records.h"
-#include "comm/comm_value_check.h"
-#include "comm/comm_value_store.h"
 #include "platform/mutex.h"
 #include "util/sem.h"
 #include "util/thread_record.h"
@@ -40,6 +34,19 @@ class HV_TCPCLIENT;
 class HV_SSLCLIENT;
 class HV_HTTPCLIENT;
 struct CommValueSlot;
+// The engine's parts (comm/internal/): only the engine's own files see them.
+struct CommEngineParts;
+struct CommMethod;
+struct CommRequestSession;
+struct CommValueTag;
+struct MethodQueueBlock;
+class CommMediaLink;
+class CommPushLink;
+class CommReplyCapture;
+class CommRequestBuilder;
+class CommResultRecords;
+class CommStreamLink;
+class CommValuePage;
 namespace plat {
 class Poller;
 }
@@ -292,9 +299,9 @@ class HVWCOMMUNICATION {
   // or would be COMM_REQUEST_BUFFER_LEN bytes or more.
   int Create_JSON(CommMethod* m);
   int BuildQueryString(CommMethod* m, std::string* out);
-  const char* RequestText() const { return builder_.RequestText(); }
-  int32_t RequestLength() const { return builder_.RequestLength(); }
-  const std::string& UrlPath() const { return builder_.UrlPath(); }
+  const char* RequestText() const;
+  int32_t RequestLength() const;
+  const std::string& UrlPath() const;
   int ExecuteMethods();
   // The same with the wall time (seconds since 1970) the executor read once for
   // its whole pass.
@@ -311,7 +318,7 @@ class HVWCOMMUNICATION {
   int ParseResponse(const char* text, CommMethod* m);
   // The most values one reply may store (COMM_REPLY_VALUE_MAX unless set; tests
   // set a small one).
-  void SetReplyValueMax(int32_t max) { capture_.SetValueMax(max); }
+  void SetReplyValueMax(int32_t max);
   // 5 when it completed the request itself, else 4.
   int PostProcessResponse(CommMethod* m);
   int FinishMethod(CommMethod* m, int32_t code, int32_t rval);
@@ -412,6 +419,9 @@ class HVWCOMMUNICATION {
   void PushIdleReceiveLocked(PushFollowUp* follow);
   void PushHandleFrameLocked(int32_t frameBytes, PushFollowUp* follow);
 
+  // The parts, owned here and made first; the references below name them.
+  std::unique_ptr<CommEngineParts> parts_;
+
   // Request sequence source (absent in every engine of the system).
   idgen* sequenceSource_ = nullptr;
   int32_t initialized_ = 0;
@@ -420,16 +430,16 @@ class HVWCOMMUNICATION {
   int32_t pathMode_ = 0;  // 0 direct, 1 "/video", 2 cloud-access forward
   int32_t logLevel_ = 4;
 
-  CommValuePage requestStore_;
-  CommValuePage replyStore_;
-  CommReplyCapture capture_{this, &replyStore_};
-  CommRequestBuilder builder_{this, &requestStore_};
+  CommValuePage& requestStore_;
+  CommValuePage& replyStore_;
+  CommReplyCapture& capture_;
+  CommRequestBuilder& builder_;
   ClientPool* clientPool_ = nullptr;  // created by the transport set-up
 
   // Method queue: blocks are allocated on first use and chained; the first is
   // kept until the engine is destroyed.
   MethodQueueBlock* queue_ = nullptr;
-  CommResultRecords results_;
+  CommResultRecords& results_;
   msgq* defaultOutQueue_ = nullptr;
   // Results of the executor's steps, posted once the step has let go of the
   // engine lock: a caller woken by its result submits the next request without
@@ -470,15 +480,15 @@ class HVWCOMMUNICATION {
   uint32_t protocol_ = 0;
   int32_t serial_ = 0;
 
-  CommMediaLink media_{this};
+  CommMediaLink& media_;
 
   // Login failure info of the last -2500 reply.
   int32_t loginFailCode_ = 0;
   int32_t loginFailTime_ = 0;
   int32_t loginFailMaxTime_ = 0;
 
-  // Push block (the thread side lives in pushLink_, declared last so that it is
-  // destroyed, and its thread joined, first).
+  // Push block (the thread side lives in pushLink_; the destructor joins its
+  // thread before any other member goes).
   int32_t pushCommId_ = -1;
   msgq* pushOutQueue_ = nullptr;
   CommMethod* pushParseRequest_ = nullptr;
@@ -487,7 +497,7 @@ class HVWCOMMUNICATION {
   int32_t heartbeatMs_ = 0;
 
   // Stream transports (TCP, system buffer).
-  CommStreamLink stream_;
+  CommStreamLink& stream_;
   std::vector<std::string> regionPatterns_;
   char feedbackHost_[COMM_TEXT_LEN] = "";
   int32_t feedbackPort_ = 0;
@@ -499,5 +509,5 @@ class HVWCOMMUNICATION {
   const CommConfig* schema_ = nullptr;
   char host_[COMM_TEXT_LEN] = "";
   int32_t port_ = 0;
-  CommPushLink pushLink_;
+  CommPushLink& pushLink_;
 };

@@ -4,6 +4,10 @@
 // pool's or a value store's lock.
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_check.h"
+
 #include "comm/comm_executor.h"
 
 CommRequestSession HVWCOMMUNICATION::Session() const {
@@ -35,7 +39,7 @@ int HVWCOMMUNICATION::BuildQueryString(CommMethod* m, std::string* out) { return
 int HVWCOMMUNICATION::MethodExecuteCreate(CommMethod* m) {
   if (IsStreamTransport()) return StreamCreate(m);
   if ((protocol_ & (HVWCOMM_PROTOCOL_HTTP | HVWCOMM_PROTOCOL_HTTPS)) == 0 || clientPool_ == nullptr) {
-    FinishLocked(m, COMM_RESULT_NETWORK, 0);
+    FinishLocked(m, HV_COMM_NETWORK, 0);
     return HVWCOMM_EXECUTE_STATE_DONE;
   }
   comm_method_set_status(m, HVWCOMM_METHOD_STATUS_EXECUTING);
@@ -49,8 +53,8 @@ int HVWCOMMUNICATION::MethodExecuteCreate(CommMethod* m) {
   int code = builder_.PrepareHttp(m, m->client, Session(), clientPool_->IsKeepAlive() != 0, &change);
   if ((change & COMM_SESSION_CLEAR_TOKEN) != 0) ClearToken();
   if ((change & COMM_SESSION_CLEAR_CSRF) != 0) csrfToken_[0] = '\0';
-  if (code == COMM_RESULT_OK) code = builder_.SendHttp(m, m->client, Session());
-  if (code != COMM_RESULT_OK) {
+  if (code == HV_COMM_OK) code = builder_.SendHttp(m, m->client, Session());
+  if (code != HV_COMM_OK) {
     FinishLocked(m, code, 0);
     return HVWCOMM_EXECUTE_STATE_DONE;
   }

@@ -2,6 +2,10 @@
 // reply go into the reply store under the request's comm id.
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_check.h"
+
 int HVWCOMMUNICATION::StoreReplyGroup(int32_t commId, const char* group, const char* comm, const cJSON* node) {
   return capture_.StoreGroup(commId, group, comm, node);
 }

@@ -6,13 +6,17 @@
 // schema-message and message-queue locks.
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_check.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "comm/comm_execute_state.h"
+#include "comm/internal/comm_execute_state.h"
 #include "comm/comm_executor.h"
 #include "comm/hv_json.h"
 #include "net/http_client.h"
@@ -160,7 +164,7 @@ void HVWCOMMUNICATION::ExecutePass(int32_t pending) {
   // meanwhile wakes the executor for the next pass).
   int32_t left = pending;
   for (MethodQueueBlock* b : blocks) {
-    for (CommMethod& slot : b->slots) {
+    for (CommMethod& slot : b->methods) {
       if (left <= 0) return;
       CommMethod* m = &slot;
       if (comm_method_id(m) <= 0) continue;
@@ -245,7 +249,7 @@ int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {
   if (IsStreamTransport()) return StreamRecv(m);
   HV_HTTPCLIENT* client = m->client;
   if (client == nullptr) {
-    FinishLocked(m, COMM_RESULT_NETWORK, 0);
+    FinishLocked(m, HV_COMM_NETWORK, 0);
     return HVWCOMM_EXECUTE_STATE_DONE;
   }
   int rc = client->Execute(nullptr, 0, nullptr);
@@ -257,7 +261,7 @@ int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {
     RecordPeerLocked(m);
     if (rc != 0) client->CloseConnection();
     if (m->iType == HVWCOMM_METHOD_TYPE_DOWNLOAD || m->iType == HVWCOMM_METHOD_TYPE_UPLOAD) {
-      FinishLocked(m, COMM_RESULT_TRANSFER_DONE, 0);
+      FinishLocked(m, HV_COMM_TRANSFER_DONE, 0);
       return HVWCOMM_EXECUTE_STATE_DONE;
     }
     m->response = client->GetResponse(0);
@@ -267,16 +271,16 @@ int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {
   RecordPeerLocked(m);
   client->CloseConnection();
   if (rc == kClientCertificateRejected || rc == kTlsCertificateError) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): hvwcomm socket execute certificate invlaid\n", self);
-    FinishLocked(m, COMM_RESULT_CERTIFICATE, 0);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): hvwcomm socket execute certificate invlaid\n", self);
+    FinishLocked(m, HV_COMM_CERTIFICATE, 0);
     return HVWCOMM_EXECUTE_STATE_DONE;
   }
-  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): hvwcomm socket execute status = [%d]\n", self, rc);
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): hvwcomm socket execute status = [%d]\n", self, rc);
   char uri[sizeof m->uri + 64] = "";
   if (m->iType != HVWCOMM_METHOD_TYPE_COMMAND) log_redact(m->uri, uri, sizeof uri);
-  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): MethodExecuteRecv(): pCurMethod:\nCommID: %d\nIP: %s\nURI: %s\n", self, m->commId,
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): MethodExecuteRecv(): pCurMethod:\nCommID: %d\nIP: %s\nURI: %s\n", self, m->commId,
                m->peerAddress, uri);
-  FinishLocked(m, rc == -2 ? COMM_RESULT_TIMEOUT : COMM_RESULT_NETWORK, 0);
+  FinishLocked(m, rc == -2 ? HV_COMM_TIMEOUT : HV_COMM_NETWORK, 0);
   return HVWCOMM_EXECUTE_STATE_DONE;
 }
 
@@ -285,7 +289,7 @@ int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {
 void HVWCOMMUNICATION::LogResponse(CommMethod* m, const char* text) {
   if (!LogOn(3)) return;
   size_t len = text != nullptr ? strlen(text) : 0;
-  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): [Response][%d]: %zu bytes\n", static_cast<void*>(this), m->commId, len);
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): [Response][%d]: %zu bytes\n", static_cast<void*>(this), m->commId, len);
   if (LogOn(kLogBodyMinLevel) && len > 0) {
     std::vector<char> masked(len + 64);
     log_redact(text, masked.data(), masked.size());
@@ -301,27 +305,27 @@ int HVWCOMMUNICATION::MethodExecuteParse(CommMethod* m) {
   LogResponse(m, m->response);
   int rc = ParseResponse(m->response, m);
   if (rc == COMM_PARSE_SEQUENCE_MISMATCH && (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE) != 0) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): State parse response error, the seq may not match, try to recvive again\n", self);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): State parse response error, the seq may not match, try to recvive again\n", self);
     ReleaseReply();
     return HVWCOMM_EXECUTE_STATE_RECEIVE;
   }
   if (rc != 0) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): State parse response error\n", self);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): State parse response error\n", self);
     ReleaseReply();
-    FinishLocked(m, COMM_RESULT_PARSE, 0);
+    FinishLocked(m, HV_COMM_PARSE, 0);
     return HVWCOMM_EXECUTE_STATE_DONE;
   }
   if (m->rval == 0)
     for (int i = 0; i < m->iRequestCommNum; ++i) RecordSuccessLocked(m->commId, m->comms[i]);
   if (m->rval == -2500 || m->rval == -20651) {
     loginFlag_ = 0;
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): rval is unauth, clear token\n", self);
-    PostResult(-1, nullptr, COMM_RESULT_OK, -2500);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): rval is unauth, clear token\n", self);
+    PostResult(-1, nullptr, HV_COMM_OK, -2500);
   }
   int state = PostProcessResponse(m);
   ReleaseReply();
   if (state == HVWCOMM_EXECUTE_STATE_DONE) return state;
-  FinishLocked(m, COMM_RESULT_OK, m->rval);
+  FinishLocked(m, HV_COMM_OK, m->rval);
   return HVWCOMM_EXECUTE_STATE_DONE;
 }
 
@@ -360,13 +364,13 @@ int HVWCOMMUNICATION::ApplyRegionUrl(const char* url) {
   if (!wellFormed || !RegionHostAllowed(regionPatterns_, host)) {
     // The session (cookie, CSRF token) must not follow a server to a host we
     // were not configured to trust.
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): region host refused, not a configured pattern\n", self);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): region host refused, not a configured pattern\n", self);
     return -1;
   }
   str_copy_field(host_, host.c_str());
   port_ = port;
   if (clientPool_ != nullptr) clientPool_->ConnectivityChanged();
-  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): region host set, [%s]\n", self, host_);
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): region host set, [%s]\n", self, host_);
   return 0;
 }
 
@@ -387,7 +391,7 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
       for (int e = 0; list != nullptr && gi >= 0 && e < list->count; ++e) {
         if (list->firstSub[e] != COMM_KEYLIST_PLAIN_KEY && list->keyOrGroup[e] == gi) {
           ClearToken();
-          hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): change_user_info, clear token\n", self);
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): change_user_info, clear token\n", self);
           break;
         }
       }
@@ -400,7 +404,7 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
           loginFlag_ = 1;
         } else {
           ClearToken();
-          hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): login error, clear token\n", self);
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): login error, clear token\n", self);
         }
       } else if (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_SLP) {
         if (m->rval == 0) {
@@ -432,20 +436,20 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
           loginFlag_ = 0;
         }
       } else {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): unknow protocol for login, [0x%X]\n", self, protocol_);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): unknow protocol for login, [0x%X]\n", self, protocol_);
       }
     } else if (Same(comm, "getmediadata") && m->rval == 0) {
       media_.Start(m->commId, m->outQueue, hv_json_int32(hv_json_get(root, "rem_size")), host_, port_,
                    defaultTimeoutMs_);
     } else if (Contains(comm, "passthrough")) {
       if (m->rval != 0) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): passthrough get responseData error\n", self);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): passthrough get responseData error\n", self);
         continue;
       }
       const cJSON* result = hv_json_get(root, "result");
       if (cJSON_IsString(result)) {
         if (m->nestedEngine == nullptr || m->nestedRequest == nullptr) {
-          hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Method param is NULL, passthrough response parse error\n", self);
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Method param is NULL, passthrough response parse error\n", self);
           continue;
         }
         HVWCOMMUNICATION* nested = m->nestedEngine;
@@ -455,7 +459,7 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
           if (nested->ParseResponse(result->valuestring, inner) == 0) nested->PostProcessResponse(inner);
           nested->ReleaseReply();
         }
-        nested->PostResult(inner->commId, inner->outQueue, COMM_RESULT_OK, inner->rval);
+        nested->PostResult(inner->commId, inner->outQueue, HV_COMM_OK, inner->rval);
         comm_method_delete(inner);
         m->nestedRequest = nullptr;
         ReleaseMethodLocked(m);
@@ -463,7 +467,7 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
       }
       const cJSON* ec = hv_json_get(root, "errorCode");
       if (cJSON_IsNumber(ec)) {
-        PostResult(m->commId, m->outQueue, COMM_RESULT_OK, hv_json_int32(ec));
+        PostResult(m->commId, m->outQueue, HV_COMM_OK, hv_json_int32(ec));
         comm_method_delete(m->nestedRequest);
         m->nestedRequest = nullptr;
         ReleaseMethodLocked(m);
@@ -472,11 +476,11 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
     } else if (Contains(comm, "forward")) {
       const cJSON* content = hv_json_get(root, "content");
       if (m->rval != 0 || !cJSON_IsString(content)) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): forward get content error\n", self);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): forward get content error\n", self);
         continue;
       }
       if (m->nestedRequest == nullptr) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Method param is NULL, forward response parse error\n", self);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Method param is NULL, forward response parse error\n", self);
         continue;
       }
       CommMethod* inner = m->nestedRequest;
@@ -484,7 +488,7 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
       cJSON* outer = capture_.TakeRoot();
       if (ParseResponse(text.c_str(), inner) == 0) PostProcessResponse(inner);
       capture_.RestoreRoot(outer);
-      PostResult(inner->commId, inner->outQueue, COMM_RESULT_OK, inner->rval);
+      PostResult(inner->commId, inner->outQueue, HV_COMM_OK, inner->rval);
       comm_method_delete(inner);
       m->nestedRequest = nullptr;
       ReleaseMethodLocked(m);

@@ -2,6 +2,10 @@
 // Values of secret keys (passwords, tokens) are masked in the getter log lines.
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_check.h"
+
 #include <cinttypes>
 #include <cstring>
 #include <vector>
@@ -52,9 +56,9 @@ int HVWCOMMUNICATION::GetTextImpl(char* out, size_t cap, std::string* str, int32
   if (LogOn(4)) {
     char shown[512];
     if (ret < 0)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): [Failed][Get]:%d:%s:%s[%d]\n", self, commId, name, key ? key : "", index);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Failed][Get]:%d:%s:%s[%d]\n", self, commId, name, key ? key : "", index);
     else
-      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): [Get]:%d:%s:%s[%d] = %s\n", self, commId, name, key ? key : "", index,
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Get]:%d:%s:%s[%d] = %s\n", self, commId, name, key ? key : "", index,
                    Shown(key, str != nullptr ? str->c_str() : out, shown, sizeof shown));
   }
   return ret;
@@ -82,9 +86,9 @@ int HVWCOMMUNICATION::GetNumberImpl(int kind, void* out, int32_t index, int32_t 
   }
   if (logLevel_ >= 4) {
     if (ret < 0)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): [Failed][Get]:%d:%s:%s[%d]\n", self, commId, name, key ? key : "", index);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Failed][Get]:%d:%s:%s[%d]\n", self, commId, name, key ? key : "", index);
     else
-      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): [Get]:%d:%s:%s[%d] = %lld\n", self, commId, name, key ? key : "", index, shown);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Get]:%d:%s:%s[%d] = %lld\n", self, commId, name, key ? key : "", index, shown);
   }
   return ret;
 }
@@ -244,7 +248,7 @@ int HVWCOMMUNICATION::GetValueIntByInstanceSuffix(int32_t* out, int32_t index, c
   if (name == nullptr || MakeTag(&tag, index, -1, key, group, name) != 0) return -1;
   int ret = replyStore_.PeekInstanceSuffix(id, out, tag);
   if (ret == 0 && logLevel_ >= 4)
-    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): [Get]:%d:%s:%s:%d[instanceSuffix] = %d\n", static_cast<void*>(this), id, name,
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Get]:%d:%s:%s:%d[instanceSuffix] = %d\n", static_cast<void*>(this), id, name,
                  key ? key : "", index, *out);
   return ret;
 }
@@ -256,7 +260,7 @@ int HVWCOMMUNICATION::GetValueSubkeyInstanceIdx(int32_t* out, int32_t index, int
   if (name == nullptr || MakeTag(&tag, index, second, key, group, name) != 0) return -1;
   int ret = replyStore_.PeekSubkeyInstanceIdx(id, out, tag);
   if (ret == 0 && logLevel_ >= 4)
-    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): [Get]:%d:%s:%s[%d][%d]subkeyInstanceIdx = %d\n", static_cast<void*>(this), id, name,
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Get]:%d:%s:%s[%d][%d]subkeyInstanceIdx = %d\n", static_cast<void*>(this), id, name,
                  key ? key : "", index, second, *out);
   return ret;
 }
@@ -268,13 +272,13 @@ int HVWCOMMUNICATION::GetDisplayName(char* out, size_t cap, const char* key, con
   CommValueTag tag;
   const CommEntry* e = MakeTag(&tag, -1, -1, key, group, comm) == 0 ? EntryOfTag(tag) : nullptr;
   if (e == nullptr || out == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s\n", self, comm ? comm : "", group ? group : "",
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s\n", self, comm ? comm : "", group ? group : "",
                  key ? key : "");
     return -1;
   }
   str_copy_bounded(out, cap, e->displayName);
   if (logLevel_ >= 4)
-    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): [GetDisplayName]:%s:%s:%s displayName = %s\n", self, comm, group ? group : "", key,
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [GetDisplayName]:%s:%s:%s displayName = %s\n", self, comm, group ? group : "", key,
                  out);
   return 0;
 }
@@ -285,13 +289,13 @@ int HVWCOMMUNICATION::GetDisplayName(char* out, size_t cap, int32_t valueIndex, 
   CommValueTag tag;
   const CommEntry* e = MakeTag(&tag, -1, -1, key, group, comm) == 0 ? EntryOfTag(tag) : nullptr;
   if (e == nullptr || out == nullptr || valueIndex < 0 || valueIndex >= e->max || valueIndex >= COMM_ENUM_MAX) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s[%d]\n", self, comm ? comm : "",
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s[%d]\n", self, comm ? comm : "",
                  group ? group : "", key ? key : "", valueIndex);
     return -1;
   }
   str_copy_bounded(out, cap, e->displayText[valueIndex]);
   if (logLevel_ >= 4)
-    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): [GetDisplayName]:%s:%s:%s[%d]displayName = %s\n", self, comm, group ? group : "", key,
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [GetDisplayName]:%s:%s:%s[%d]displayName = %s\n", self, comm, group ? group : "", key,
                  valueIndex, out);
   return 0;
 }
@@ -301,13 +305,13 @@ int HVWCOMMUNICATION::GetMaximumForEntry(int32_t* out, const char* key, const ch
   CommValueTag tag;
   const CommEntry* e = MakeTag(&tag, -1, -1, key, group, comm) == 0 ? EntryOfTag(tag) : nullptr;
   if (e == nullptr || out == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): [Failed][GetMaximumForEntry]:%s:%s:%s\n", self, comm ? comm : "",
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Failed][GetMaximumForEntry]:%s:%s:%s\n", self, comm ? comm : "",
                  group ? group : "", key ? key : "");
     return -1;
   }
   *out = static_cast<int32_t>(e->max);
   if (logLevel_ >= 4)
-    hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): [GetMaximumForEntry]:%s:%s:%s max = %d\n", self, comm, group ? group : "", key, *out);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [GetMaximumForEntry]:%s:%s:%s max = %d\n", self, comm, group ? group : "", key, *out);
   return 0;
 }
 
@@ -340,7 +344,7 @@ int HVWCOMMUNICATION::GetValueText(int32_t commId, const CommValueTag& tag, std:
           text = buf.data();
         } else if (device && e->outputMode != 3) {
           std::vector<char> buf(strlen(stored) * 3 + 1);
-          url_encode(stored, buf.data());
+          url_encode(stored, buf.data(), buf.size());
           text = buf.data();
         } else {
           text = stored;
@@ -352,14 +356,14 @@ int HVWCOMMUNICATION::GetValueText(int32_t commId, const CommValueTag& tag, std:
           if (e->outputMode == 4) text = s->value.i32 ? "1" : "0";
           else text = e->valueText[s->value.i32];
         } else {
-          hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_B out of index, [%d] >= [2]\n", self, s->value.i32);
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_B out of index, [%d] >= [2]\n", self, s->value.i32);
         }
         break;
       case HVWCOMM_ENTRY_TYPE_E:
         if (s->value.i32 >= 0 && s->value.i32 < e->max && s->value.i32 < COMM_ENUM_MAX)
           text = e->valueText[s->value.i32];
         else
-          hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_E out of index, [%d] >= [%d]\n", self,
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_E out of index, [%d] >= [%d]\n", self,
                        s->value.i32, static_cast<int>(e->max));
         break;
       case HVWCOMM_ENTRY_TYPE_I:
@@ -385,7 +389,7 @@ int HVWCOMMUNICATION::GetValueText(int32_t commId, const CommValueTag& tag, std:
                            static_cast<unsigned>(v & 0xFF));
         if (device && e->outputMode != 3) {
           char enc[sizeof small * 3];
-          url_encode(small, enc);
+          url_encode(small, enc, sizeof enc);
           text = enc;
         } else {
           text = small;

@@ -3,6 +3,10 @@
 // under the engine lock. Lock order: engine lock, then a message queue's lock.
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_check.h"
+
 int HVWCOMMUNICATION::SetMediaPort(int32_t port) {
   SemGuard guard(&lock_);
   media_.SetPort(port);

@@ -1,6 +1,10 @@
 // Accessors of the engine's remembered properties (host, session, flags, queues).
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_check.h"
+
 #include <cstring>
 
 #include "util/bounded_copy.h"
@@ -97,7 +101,7 @@ int HVWCOMMUNICATION::SetLoginFailCode(int32_t code) {
 }
 int HVWCOMMUNICATION::SetDefaultOutQueue(msgq* queue) {
   if (queue == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): pOutQueue is null, set error\n", static_cast<void*>(this));
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): pOutQueue is null, set error\n", static_cast<void*>(this));
     return -1;
   }
   defaultOutQueue_ = queue;

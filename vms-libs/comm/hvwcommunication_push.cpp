@@ -7,6 +7,10 @@
 // message-queue locks.
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_check.h"
+
 #include <cstring>
 #include <vector>
 
@@ -28,7 +32,7 @@ bool PushSame(const char* a, const char* b) { return a != nullptr && b != nullpt
 int HVWCOMMUNICATION::EnablePush(const char* host, int32_t port, msgq* pushQueue, msgq* initQueue,
                                  int32_t heartbeatMs) {
   if (host == nullptr || pushQueue == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Param is NULL, enable push failed\n", static_cast<void*>(this));
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Param is NULL, enable push failed\n", static_cast<void*>(this));
     return -1;
   }
   // A connect still running from an earlier enabling ends first (it takes no engine lock).
@@ -40,7 +44,7 @@ int HVWCOMMUNICATION::EnablePush(const char* host, int32_t port, msgq* pushQueue
   pushOutQueue_ = pushQueue;
   heartbeatMs_ = heartbeatMs > 0 ? heartbeatMs : COMM_PUSH_HEARTBEAT_MS;
   pushEnabled_ = 1;
-  hvwlog_print(HVLOG_MODULE_ENGINE, 3,
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO,
                "(0x%p): COMM EnablePush()\n  iPushPort: %d, bPush: %d,  pPushOutQueue: %p, pInitOutQueue: %p, "
                "iSSLCommID: %d, iHeartbeat: %d \n",
                static_cast<void*>(this), port, pushEnabled_, static_cast<void*>(pushQueue),
@@ -48,7 +52,7 @@ int HVWCOMMUNICATION::EnablePush(const char* host, int32_t port, msgq* pushQueue
   if (pushLink_.Start(host, port, pushCommId_, initQueue, this) != 0) {
     pushEnabled_ = 0;
     pushOutQueue_ = nullptr;
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): push connect thread could not be started\n", static_cast<void*>(this));
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): push connect thread could not be started\n", static_cast<void*>(this));
     return -1;
   }
   return pushCommId_;
@@ -66,7 +70,7 @@ int HVWCOMMUNICATION::DisablePush() {
   pushLink_.SetInitQueue(nullptr);
   SemGuard guard(&lock_);
   DisablePushLocked();
-  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): COMM DisablePush()\n", static_cast<void*>(this));
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): COMM DisablePush()\n", static_cast<void*>(this));
   return 0;
 }
 
@@ -128,7 +132,7 @@ int HVWCOMMUNICATION::PushMessageStateMachine(CommMethod* m) {
     case HVWCOMM_EXECUTE_STATE_CREATE: {
       comm_method_set_status(m, HVWCOMM_METHOD_STATUS_EXECUTING);
       if (Create_JSON(m) != 0) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, 2,
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR,
                      "(0x%p): PushMessageStateMachine(): [STATE_CREATE_JSON] [Push][%d] message create json "
                      "failed\npcBuffer: %s \n",
                      self, m->commId, RequestText());
@@ -143,7 +147,7 @@ int HVWCOMMUNICATION::PushMessageStateMachine(CommMethod* m) {
         std::vector<char> masked(frame.size() + 64);
         const char* text = frame.size() > CommPushLink::kFrameHeader ? frame.c_str() + CommPushLink::kFrameHeader : "";
         log_redact(text, masked.data(), masked.size());
-        hvwlog_print(HVLOG_MODULE_ENGINE, 3,
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO,
                      "(0x%p): PushMessageStateMachine(): [STATE_CREATE_JSON] [Push] iProtocol: %d, CommID: %d,\n"
                      "pcJSON: %s\n",
                      self, static_cast<int>(protocol_), m->commId, masked.data());
@@ -180,7 +184,7 @@ int HVWCOMMUNICATION::PushSendStep(CommMethod* m) {
       return HVWCOMM_EXECUTE_STATE_DONE;
     }
     pushLink_.ResetReceive();
-    hvwlog_print(HVLOG_MODULE_ENGINE, 4,
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL,
                  "(0x%p): PushSSLClientSend(), iNumBytesSent= %d, iTotalLength= %d, iExecuteState changed to "
                  "HVWCOMM_EXECUTE_STATE_RECEIVE",
                  self, pushLink_.SentBytes(), static_cast<int32_t>(pushLink_.SendFrame().size()));
@@ -189,8 +193,8 @@ int HVWCOMMUNICATION::PushSendStep(CommMethod* m) {
   if (sent == 0) return HVWCOMM_EXECUTE_STATE_SEND;
   if (client != nullptr) client->GetConnectedAddress(m->peerAddress, sizeof m->peerAddress);
   RecordPeerLocked(m);
-  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Faild in [Push Request][%d][%d]: %s\n", self, m->commId, rc, m->peerAddress);
-  FinishLocked(m, rc == -2 ? COMM_RESULT_TIMEOUT : COMM_RESULT_NETWORK, 0);
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Faild in [Push Request][%d][%d]: %s\n", self, m->commId, rc, m->peerAddress);
+  FinishLocked(m, rc == -2 ? HV_COMM_TIMEOUT : HV_COMM_NETWORK, 0);
   DisablePushLocked();
   return HVWCOMM_EXECUTE_STATE_DONE;
 }
@@ -206,8 +210,8 @@ int HVWCOMMUNICATION::PushRecvStep(CommMethod* m) {
     } while (rc > 0);
   }
   if (rc == HV_NET_IN_PROGRESS) return HVWCOMM_EXECUTE_STATE_RECEIVE;
-  hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [Push][%d] SSL receive status = [%d]\n", static_cast<void*>(this), m->commId, rc);
-  FinishLocked(m, rc == -2 ? COMM_RESULT_TIMEOUT : COMM_RESULT_NETWORK, 0);
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [Push][%d] SSL receive status = [%d]\n", static_cast<void*>(this), m->commId, rc);
+  FinishLocked(m, rc == -2 ? HV_COMM_TIMEOUT : HV_COMM_NETWORK, 0);
   DisablePushLocked();
   return HVWCOMM_EXECUTE_STATE_DONE;
 }
@@ -219,13 +223,13 @@ int HVWCOMMUNICATION::PushParseStep(CommMethod* m) {
   if (LogOn(3)) {
     std::vector<char> masked(static_cast<size_t>(frame) + 64);
     log_redact(text, masked.data(), masked.size());
-    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): HVWCOMM_EXECUTE_STATE_PARSE: [Message][%d]:\n%s\n", self, m->commId,
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): HVWCOMM_EXECUTE_STATE_PARSE: [Message][%d]:\n%s\n", self, m->commId,
                  masked.data());
   }
   if (ParseResponse(text, m) != 0) {
     ReleaseReply();
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [Push][%d] request parse error\n", self, m->commId);
-    FinishLocked(m, COMM_RESULT_TIMEOUT, 0);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [Push][%d] request parse error\n", self, m->commId);
+    FinishLocked(m, HV_COMM_TIMEOUT, 0);
     return HVWCOMM_EXECUTE_STATE_DONE;
   }
   ReleaseReply();
@@ -235,12 +239,12 @@ int HVWCOMMUNICATION::PushParseStep(CommMethod* m) {
                      (PushSame(first, "loginPushServer") && (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_VMS) != 0);
   if (m->rval == 0 && login) {
     pushLoggedIn_ = 1;
-    hvwlog_print(HVLOG_MODULE_ENGINE, 3,
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO,
                  "(0x%p): PushMessageStateMachine() HVWCOMM_EXECUTE_STATE_PARSE: [PushClient.bPushInited = 1] "
                  "CommName: %s \n",
                  self, first);
   }
-  FinishLocked(m, COMM_RESULT_OK, m->rval);
+  FinishLocked(m, HV_COMM_OK, m->rval);
   return HVWCOMM_EXECUTE_STATE_DONE;
 }
 
@@ -266,14 +270,14 @@ void HVWCOMMUNICATION::PushIdleReceiveLocked(PushFollowUp* follow) {
     if (rc > 0) continue;
     if (rc == HV_NET_IN_PROGRESS) return;
     if (rc == -2) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): [Push][%d] Receive Push timeout(%d), send heartbeat, %lld\n", self, pushCommId_,
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): [Push][%d] Receive Push timeout(%d), send heartbeat, %lld\n", self, pushCommId_,
                    heartbeatMs_, static_cast<long long>(plat::monotonic_ms()));
       follow->heartbeat = 1;
       follow->heartbeatQueue = pushOutQueue_;
       return;
     }
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [Push][%d] SSL receive status = [%d]\n", self, pushCommId_, rc);
-    if (pushOutQueue_ != nullptr) msgq_post_header(0, 0, COMM_RESULT_NETWORK, 0, 0, pushOutQueue_);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [Push][%d] SSL receive status = [%d]\n", self, pushCommId_, rc);
+    if (pushOutQueue_ != nullptr) msgq_post_header(0, 0, HV_COMM_NETWORK, 0, 0, pushOutQueue_);
     DisablePushLocked();
     return;
   }
@@ -285,13 +289,13 @@ void HVWCOMMUNICATION::PushHandleFrameLocked(int32_t frameBytes, PushFollowUp* f
   if (LogOn(3)) {
     std::vector<char> masked(static_cast<size_t>(frameBytes) + 64);
     log_redact(text, masked.data(), masked.size());
-    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): [Message][%d]: PushMessageContent:\n%s\n", self, pushCommId_, masked.data());
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): [Message][%d]: PushMessageContent:\n%s\n", self, pushCommId_, masked.data());
   }
   const char* comm = (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_MSGCENTER) != 0 ? "pushMsg" : "push";
   CommMethod* p = pushParseRequest_;
   const int32_t n = NewCommID();
   if (ParseMethod(p, "", comm) != 0) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [Push][%d] message parse error\n", self, n);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [Push][%d] message parse error\n", self, n);
     return;
   }
   p->commId = n;
@@ -299,7 +303,7 @@ void HVWCOMMUNICATION::PushHandleFrameLocked(int32_t frameBytes, PushFollowUp* f
   p->iMethodType = 0;
   if (ParseResponse(text, p) != 0) {
     ReleaseReply();
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): [Push][%d] message parse error\n", self, n);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [Push][%d] message parse error\n", self, n);
     return;
   }
   const cJSON* idItem = hv_json_get(capture_.Root(), "id");

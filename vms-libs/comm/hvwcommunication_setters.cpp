@@ -3,6 +3,10 @@
 // names and codes are.
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_check.h"
+
 #include <cstring>
 
 #include "util/bounded_copy.h"
@@ -24,20 +28,20 @@ int HVWCOMMUNICATION::SetValueIntImpl(int32_t commId, int32_t value, int32_t ind
   const CommEntry* e = EntryOfTag(tag);
   if (e == nullptr) {
     if (logLevel_ > 1)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value int entry not found, [%s][%s][%s] %d\n", self, comm ? comm : "",
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value int entry not found, [%s][%s][%s] %d\n", self, comm ? comm : "",
                    group ? group : "", key ? key : "", index);
     return COMM_PROP_NOT_FOUND;
   }
   if (e->type == HVWCOMM_ENTRY_TYPE_C || e->type == HVWCOMM_ENTRY_TYPE_M) {
     if (logLevel_ > 1)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value int wrong type, [%s][%d] %d\n", self, e->name, value, e->type);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value int wrong type, [%s][%d] %d\n", self, e->name, value, e->type);
     return COMM_PROP_WRONG_TYPE;
   }
   int code = CheckValueInt(value, e);
   if (code < 0) {
     requestStore_.DeleteCommValues(commId);
     if (logLevel_ > 1)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value int fail, [%s][%s] %d\n", self, group ? group : "", e->name, value);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value int fail, [%s][%s] %d\n", self, group ? group : "", e->name, value);
     return code;
   }
   // A long entry reads 64 bits when the request is written: keep the number whole.
@@ -56,21 +60,21 @@ int HVWCOMMUNICATION::SetValueCharImpl(int32_t commId, const char* value, int32_
   const CommEntry* e = EntryOfTag(tag);
   if (e == nullptr) {
     if (logLevel_ > 1)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value char entry not found, [%s][%s][%s] %d\n", self, comm ? comm : "",
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value char entry not found, [%s][%s][%s] %d\n", self, comm ? comm : "",
                    group ? group : "", key ? key : "", index);
     return COMM_PROP_NOT_FOUND;
   }
   if (e->type != HVWCOMM_ENTRY_TYPE_C) {
     // The value is not logged: it may be a secret.
     if (logLevel_ > 1)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value char wrong type, [%s][%s] %d\n", self, e->name, "***", e->type);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value char wrong type, [%s][%s] %d\n", self, e->name, "***", e->type);
     return COMM_PROP_WRONG_TYPE;
   }
   int code = CheckValueChar(value, e);
   if (code < 0) {
     requestStore_.DeleteCommValues(commId);
     if (logLevel_ > 1)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value string fail, [%s][%s] %s\n", self, group ? group : "", e->name, "***");
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value string fail, [%s][%s] %s\n", self, group ? group : "", e->name, "***");
     return code;
   }
   requestStore_.SetString(commId, value, tag);
@@ -85,13 +89,13 @@ int HVWCOMMUNICATION::SetValueLongImpl(int32_t commId, int64_t value, int32_t in
   const CommEntry* e = EntryOfTag(tag);
   if (e == nullptr) {
     if (logLevel_ > 1)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value long entry not found, [%s][%s][%s] %d\n", self, comm ? comm : "",
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value long entry not found, [%s][%s][%s] %d\n", self, comm ? comm : "",
                    group ? group : "", key ? key : "", index);
     return COMM_PROP_NOT_FOUND;
   }
   if (e->type != HVWCOMM_ENTRY_TYPE_M && e->type != HVWCOMM_ENTRY_TYPE_L) {
     if (logLevel_ > 1)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value int wrong type, [%s][%lld] %d\n", self, e->name,
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value int wrong type, [%s][%lld] %d\n", self, e->name,
                    static_cast<long long>(value), e->type);
     return COMM_PROP_WRONG_TYPE;
   }
@@ -99,7 +103,7 @@ int HVWCOMMUNICATION::SetValueLongImpl(int32_t commId, int64_t value, int32_t in
   if (code < 0) {
     requestStore_.DeleteCommValues(commId);
     if (logLevel_ > 1)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): Set value long fail, [%s][%s] %lld\n", self, group ? group : "", e->name,
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value long fail, [%s][%s] %lld\n", self, group ? group : "", e->name,
                    static_cast<long long>(value));
     return code;
   }

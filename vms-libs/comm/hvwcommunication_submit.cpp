@@ -3,12 +3,16 @@
 // schema's message lock (never the other way round).
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_check.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "comm/comm_executor.h"
-#include "comm/comm_template.h"
+#include "comm/internal/comm_template.h"
 #include "net/http_client.h"
 #include "net/tcp_client.h"
 #include "platform/clock.h"
@@ -45,21 +49,21 @@ int HVWCOMMUNICATION::CallMethodLocked(const MethodOption& o, bool* submitted) {
   if (queue_ == nullptr) queue_ = method_queue_block_new(now);
   CommMethod* m = nullptr;
   for (MethodQueueBlock* b = queue_; m == nullptr; b = b->next) {
-    for (CommMethod& slot : b->slots) {
+    for (CommMethod& slot : b->methods) {
       if (comm_method_id(&slot) < 0) {
         m = &slot;
         break;
       }
     }
-    if (m == nullptr) m = b->slots.Grow();  // the block takes 8 more slots, up to 128
+    if (m == nullptr) m = b->methods.Grow();  // the block takes 8 more slots, up to 128
     if (m != nullptr) {
       b->expiry = now + COMM_QUEUE_TTL_S;
       if (logLevel_ >= 4)
-        hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): MethodQueue, find a method in, %d, %p\n", self,
-                     static_cast<int>(b->slots.IndexOf(m)), static_cast<void*>(b));
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): MethodQueue, find a method in, %d, %p\n", self,
+                     static_cast<int>(b->methods.IndexOf(m)), static_cast<void*>(b));
     } else if (b->next == nullptr) {
       b->next = method_queue_block_new(now);
-      if (logLevel_ >= 3) hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, new queue, %p\n", self, static_cast<void*>(b->next));
+      if (logLevel_ >= 3) hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): MethodQueue, new queue, %p\n", self, static_cast<void*>(b->next));
     }
   }
 
@@ -80,9 +84,9 @@ int HVWCOMMUNICATION::CallMethodLocked(const MethodOption& o, bool* submitted) {
   if (o.iType == HVWCOMM_METHOD_TYPE_POST_FILE || o.iType == HVWCOMM_METHOD_TYPE_DOWNLOAD ||
       o.iType == HVWCOMM_METHOD_TYPE_UPLOAD) {
     if (o.iType == HVWCOMM_METHOD_TYPE_POST_FILE)
-      hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CallMethod pMethodOption->iType HVWCOMM_METHOD_TYPE_POST_FILE\n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CallMethod pMethodOption->iType HVWCOMM_METHOD_TYPE_POST_FILE\n", self);
     else
-      hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): CallMethod pMethodOption->iType != HVWCOMM_METHOD_TYPE_COMMAND\n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CallMethod pMethodOption->iType != HVWCOMM_METHOD_TYPE_COMMAND\n", self);
     str_copy_field(m->uri, o.uri != nullptr ? o.uri : "");
     m->transfer = o.transfer;
     m->spare = o.spare;
@@ -100,22 +104,22 @@ int HVWCOMMUNICATION::CallMethodLocked(const MethodOption& o, bool* submitted) {
   } else {
     comm_method_set_id(m, id);
     if (ParseMethod(m, o.paramTemplate, o.commName) != 0) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, 2, "(0x%p): CallMethod ParseMethod failed\n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): CallMethod ParseMethod failed\n", self);
       // The caller keeps ownership of a nested request it could not submit.
       m->nestedRequest = nullptr;
       comm_method_set_id(m, -1);
       comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
-      hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, HVWCOMM_METHOD_STATUS_FINISHED, self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, HVWCOMM_METHOD_STATUS_FINISHED, self);
       return -1;
     }
-    if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): CallMethod pMethod->iStatus = HVWCOMM_METHOD_STATUS_SUBMITTED\n", self);
+    if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): CallMethod pMethod->iStatus = HVWCOMM_METHOD_STATUS_SUBMITTED\n", self);
     status = HVWCOMM_METHOD_STATUS_SUBMITTED;
   }
   SetExecuteState(m, HVWCOMM_EXECUTE_STATE_CREATE);
   // The executor reads the status without the lock: publish it last.
   if (id > 0) pendingWork_.fetch_add(1, std::memory_order_acq_rel);
   comm_method_set_status(m, status);
-  if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, status, self);
+  if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, status, self);
   *submitted = true;
   return id;
 }
@@ -247,7 +251,7 @@ int HVWCOMMUNICATION::ParseCommTemplate(CommMethod* m, int listIdx, int commIdx,
 
 CommMethod* HVWCOMMUNICATION::FindSlotLocked(int32_t commId) {
   for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next)
-    for (CommMethod& m : b->slots)
+    for (CommMethod& m : b->methods)
       if (comm_method_id(&m) == commId) return &m;
   return nullptr;
 }
@@ -257,16 +261,16 @@ int HVWCOMMUNICATION::CancelMethod(int32_t commId) {
   void* self = static_cast<void*>(this);
   CommMethod* m = commId >= 0 ? FindSlotLocked(commId) : nullptr;
   if (m == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, can not find: %d\n", self, commId);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): MethodQueue, can not find: %d\n", self, commId);
     return -1;
   }
-  hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, cancel a method: %d, in: %d, %p\n", self, commId, comm_method_status(m),
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): MethodQueue, cancel a method: %d, in: %d, %p\n", self, commId, comm_method_status(m),
                static_cast<void*>(m));
   if (m->nestedRequest != nullptr) {
-    FinishNestedMethod(m->nestedRequest, COMM_RESULT_CANCELLED, 0);
+    FinishNestedMethod(m->nestedRequest, HV_COMM_CANCELLED, 0);
     m->nestedRequest = nullptr;
   } else {
-    PostResult(commId, m->outQueue, COMM_RESULT_CANCELLED, 0);
+    PostResult(commId, m->outQueue, HV_COMM_CANCELLED, 0);
   }
   stream_.RequestEnded();
   RecycleClient(m);
@@ -286,10 +290,10 @@ int HVWCOMMUNICATION::CancelPassthroughMethod(HVWCOMMUNICATION* engine) {
   if (engine == nullptr) return 0;
   SemGuard guard(&lock_);
   for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next) {
-    for (CommMethod& m : b->slots) {
+    for (CommMethod& m : b->methods) {
       if (m.nestedEngine == engine) {
         m.nestedEngine = nullptr;
-        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, cancel passthrough method: %d, in: %d, %p\n",
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): MethodQueue, cancel passthrough method: %d, in: %d, %p\n",
                      static_cast<void*>(this), comm_method_id(&m), comm_method_status(&m), static_cast<void*>(&m));
       }
     }
@@ -313,17 +317,17 @@ int64_t HVWCOMMUNICATION::ExpireBlocksLocked() {
     MethodQueueBlock* next = b->next;
     if (now > b->expiry) {
       bool busy = false;
-      for (const CommMethod& m : b->slots) busy = busy || comm_method_id(&m) > 0;
+      for (const CommMethod& m : b->methods) busy = busy || comm_method_id(&m) > 0;
       if (busy) {
         b->expiry = now + COMM_QUEUE_TTL_S;
         if (logLevel_ >= 4)
-          hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): MethodQueue, up to expire, still have method, just update time queue, %p\n",
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): MethodQueue, up to expire, still have method, just update time queue, %p\n",
                        static_cast<void*>(this), static_cast<void*>(b));
         if (b->expiry < earliest) earliest = b->expiry;
         prev = b;
       } else {
         prev->next = next;
-        hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): MethodQueue, delete queue, %p\n", static_cast<void*>(this), static_cast<void*>(b));
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): MethodQueue, delete queue, %p\n", static_cast<void*>(this), static_cast<void*>(b));
         method_queue_block_delete(b);
       }
     } else {
@@ -340,12 +344,12 @@ int HVWCOMMUNICATION::IsIdle() { return pendingWork_.load(std::memory_order_acqu
 CommMethod* HVWCOMMUNICATION::GetSubmittedMethod() {
   SemGuard guard(&lock_);
   for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next) {
-    for (CommMethod& m : b->slots) {
+    for (CommMethod& m : b->methods) {
       if (comm_method_id(&m) > 0 && comm_method_status(&m) == HVWCOMM_METHOD_STATUS_SUBMITTED) {
         b->expiry = NowSeconds() + COMM_QUEUE_TTL_S;
         SetExecuteState(&m, HVWCOMM_EXECUTE_STATE_CREATE);
         if (logLevel_ >= 4)
-          hvwlog_print(HVLOG_MODULE_ENGINE, 4, "(0x%p): MethodQueue, get submitted method, %d, %p\n", static_cast<void*>(this), comm_method_id(&m),
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): MethodQueue, get submitted method, %d, %p\n", static_cast<void*>(this), comm_method_id(&m),
                        static_cast<void*>(&m));
         return &m;
       }
@@ -374,7 +378,7 @@ void HVWCOMMUNICATION::RecycleClient(CommMethod* m) {
 int HVWCOMMUNICATION::PostResult(int32_t commId, msgq* queue, int32_t code, int32_t rval) {
   msgq* q = queue != nullptr ? queue : defaultOutQueue_;
   if (logLevel_ >= 3)
-    hvwlog_print(HVLOG_MODULE_ENGINE, 3, "(0x%p): send message to queue[%p], id=[%d], errorcode=[%d], rval=[%d]\n",
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): send message to queue[%p], id=[%d], errorcode=[%d], rval=[%d]\n",
                  static_cast<void*>(this), static_cast<void*>(q), commId, code, rval);
   if (q == nullptr) return -1;
   if (holdPosts_) {

@@ -6,6 +6,10 @@
 // Lock order: engine lock, then the pool's and the stores' locks.
 #include "comm/hvwcommunication.h"
 
+#include "comm/internal/comm_engine_parts.h"
+#include "comm/internal/comm_method.h"
+#include "comm/internal/comm_value_check.h"
+
 #include <cstdint>
 
 #include "comm/comm_executor.h"
@@ -50,7 +54,7 @@ void HVWCOMMUNICATION::ReleaseSlotLocked(CommMethod* m) {
   comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
   // Heap requests of a nested chain end the same way but were never counted.
   bool slot = false;
-  for (MethodQueueBlock* b = queue_; b != nullptr && !slot; b = b->next) slot = b->slots.IndexOf(m) >= 0;
+  for (MethodQueueBlock* b = queue_; b != nullptr && !slot; b = b->next) slot = b->methods.IndexOf(m) >= 0;
   if (!slot || id <= 0) return;
   pendingWork_.fetch_sub(1, std::memory_order_acq_rel);
   // The client just handed back keeps its connection for the keep-alive time.
@@ -117,7 +121,7 @@ int HVWCOMMUNICATION::AddWaits(plat::Poller* poller) {
 int HVWCOMMUNICATION::AddRequestWaitsLocked(plat::Poller* poller) {
   int32_t left = pendingWork_.load(std::memory_order_acquire);
   for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next) {
-    for (CommMethod& slot : b->slots) {
+    for (CommMethod& slot : b->methods) {
       if (left <= 0) return 0;  // every pending request seen
       CommMethod* m = &slot;
       if (comm_method_id(m) <= 0) continue;

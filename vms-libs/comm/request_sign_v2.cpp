@@ -12,7 +12,7 @@
 
 namespace {
 
-const int kSignModule = 1;
+const int kSignModule = HVLOG_MODULE_ENGINE;
 
 bool sign_is_hex32(const char* text) {
   if (text == nullptr || strlen(text) != 32) return false;
@@ -50,15 +50,15 @@ int HvV2RequestSigner::GenV2AuthSignature(char* signature, const char* content_m
   char data[HV_V2_DATA_TO_SIGN_MAX + 1];
   if (str_format_bounded(data, sizeof(data), "%s\n%s\n%s\n%s/%s", content_md5, timestamp, nonce,
                          path, comm) != 0) {
-    hvwlog_print(kSignModule, 2, "GenV2AuthSignature, data to sign longer than %d characters\n",
+    hvwlog_print(kSignModule, HVLOG_ERROR, "GenV2AuthSignature, data to sign longer than %d characters\n",
                  HV_V2_DATA_TO_SIGN_MAX);
     return -1;
   }
-  hvwlog_print(kSignModule, 3, "GenV2AuthSignature, DataToEncrypted:\n%s\n", data);
+  hvwlog_print(kSignModule, HVLOG_INFO, "GenV2AuthSignature, DataToEncrypted:\n%s\n", data);
   char hex[kSha1HexSize];
   if (hmac_sha1_hex(hex, signing_key_, data) != 40) return -1;
   memcpy(signature, hex, HV_V2_SIGNATURE_SIZE);
-  hvwlog_print(kSignModule, 3, "GenV2AuthSignature, signatureResult: %s\n", signature);
+  hvwlog_print(kSignModule, HVLOG_INFO, "GenV2AuthSignature, signatureResult: %s\n", signature);
   return 0;
 }
 

@@ -47,7 +47,7 @@ int DirIterator::First(const char* pattern) {
   char dir[kFilePathMax];
   char name_pattern[kFilePathMax];
   if (!split_pattern(pattern, dir, sizeof(dir), name_pattern, sizeof(name_pattern))) return -1;
-  if (plat::fs_dir_open(dir, name_pattern, &handle) != plat::kOk) {
+  if (plat::fs_dir_open(dir, name_pattern, &handle) != HV_PLAT_OK) {
     handle = nullptr;
     return -1;
   }
@@ -61,7 +61,7 @@ int DirIterator::First(const char* pattern) {
 int DirIterator::Next() {
   if (handle == nullptr) return -1;
   plat::DirEntry e;
-  if (plat::fs_dir_next(handle, &e) != plat::kOk) return -1;
+  if (plat::fs_dir_next(handle, &e) != HV_PLAT_OK) return -1;
   isDir = e.is_dir ? kFileAttrDirectory : 0;
   str_copy_field(name, e.name);
   size = e.size;
@@ -158,7 +158,7 @@ int FileDirOfPath(const char* path, char* out) {
 int64_t FileDiskFree(const char* dir) {
   int64_t free_bytes = 0;
   if (dir == nullptr) return -1;
-  if (plat::fs_disk_free(dir[0] == '\0' ? "." : dir, &free_bytes) != plat::kOk) return -1;
+  if (plat::fs_disk_free(dir[0] == '\0' ? "." : dir, &free_bytes) != HV_PLAT_OK) return -1;
   return free_bytes;
 }
 

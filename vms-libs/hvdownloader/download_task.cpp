@@ -76,9 +76,9 @@ void HVDOWNLOADTASK::Close() {
       if (info_->status == kDownloadStatusStopping && info_->keepPartialOnStop) {
         if (FileMakeUniqueName(info_->targetPath, info_->finalPath, sizeof(info_->finalPath)) ==
                 0 &&
-            plat::fs_rename_noreplace(tempPath_, info_->finalPath) != plat::kOk) {
-          hvwlog_print(kLogModule, 2, "HVDOWNLOADTASK:: Task %s failed to keep %s\n", LogRedacted(info_->url).text,
-                       tempPath_);
+            plat::fs_rename_noreplace(tempPath_, info_->finalPath) != HV_PLAT_OK) {
+          hvwlog_print(kLogModule, HVLOG_ERROR, "HVDOWNLOADTASK:: Task %s failed to keep %s: %s\n",
+                       LogRedacted(info_->url).text, tempPath_, plat::LastErrorText().text);
         }
       } else {
         plat::fs_remove_file(tempPath_);
@@ -111,8 +111,8 @@ void HVDOWNLOADTASK::GetCacheKey(char* out) {
 int HVDOWNLOADTASK::Start() {
   if (command_ != kCmdWait || GetStatus() != kDownloadStatusWaiting) return -1;
   command_ = kCmdTransfer;
-  if (hvwlog_enabled(kLogModule, 3))
-    hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s start download\n", LogRedacted(GetUrl()).text);
+  if (hvwlog_enabled(kLogModule, HVLOG_INFO))
+    hvwlog_print(kLogModule, HVLOG_INFO, "HVDOWNLOADTASK:: Task %s start download\n", LogRedacted(GetUrl()).text);
   return 0;
 }
 
@@ -127,8 +127,8 @@ void HVDOWNLOADTASK::Restart() {
   }
   if (phase_ == kPhaseTransfer) return;  // already transferring
   command_ = kCmdWait;
-  if (hvwlog_enabled(kLogModule, 3))
-    hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s restart\n", LogRedacted(GetUrl()).text);
+  if (hvwlog_enabled(kLogModule, HVLOG_INFO))
+    hvwlog_print(kLogModule, HVLOG_INFO, "HVDOWNLOADTASK:: Task %s restart\n", LogRedacted(GetUrl()).text);
 }
 
 void HVDOWNLOADTASK::Stop() {
@@ -204,12 +204,12 @@ void HVDOWNLOADTASK::NotifyStatus() {
     msg.extra = info_->subCode;
   }
   if (notifyQueue_ == nullptr || msgq_post(&msg, notifyQueue_) != 0) {
-    hvwlog_print(kLogModule, 2, "HVDOWNLOADTASK:: Failed to notify status changed: %d\n",
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVDOWNLOADTASK:: Failed to notify status changed: %d\n",
                  info_->id);
     return;
   }
-  if (hvwlog_enabled(kLogModule, 3))
-    hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s status changed : %d\n", LogRedacted(info_->url).text,
+  if (hvwlog_enabled(kLogModule, HVLOG_INFO))
+    hvwlog_print(kLogModule, HVLOG_INFO, "HVDOWNLOADTASK:: Task %s status changed : %d\n", LogRedacted(info_->url).text,
                  status);
 }
 
@@ -222,8 +222,8 @@ void HVDOWNLOADTASK::ReportProgress(int32_t percent, int64_t bytes) {
   const int64_t now = plat::monotonic_ms();
   if (percent == lastPercent_) return;
   if (percent != 100 && now - lastTick_ <= kProgressIntervalMs) return;
-  if (hvwlog_enabled(kLogModule, 3))
-    hvwlog_print(kLogModule, 3, "HVDOWNLOADTASK:: Task %s progress changed : %d\n", LogRedacted(info_->url).text,
+  if (hvwlog_enabled(kLogModule, HVLOG_INFO))
+    hvwlog_print(kLogModule, HVLOG_INFO, "HVDOWNLOADTASK:: Task %s progress changed : %d\n", LogRedacted(info_->url).text,
                  percent);
   HVMESSAGE msg;
   std::memset(&msg, 0, HVMESSAGE_HEADER_SIZE);
@@ -232,7 +232,7 @@ void HVDOWNLOADTASK::ReportProgress(int32_t percent, int64_t bytes) {
   msg.value = static_cast<uint32_t>(percent);
   msg.extra = now == lastTick_ ? 0 : (bytes - lastBytes_) * 1000 / (now - lastTick_);
   if (notifyQueue_ == nullptr || msgq_post(&msg, notifyQueue_) != 0) {
-    hvwlog_print(kLogModule, 2, "HVDOWNLOADTASK:: Failed to notify progress: %d\n", info_->id);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVDOWNLOADTASK:: Failed to notify progress: %d\n", info_->id);
   }
   lastBytes_ = bytes;
   lastPercent_ = percent;
@@ -250,7 +250,7 @@ int HVDOWNLOADTASK::PutFileInPlace() {
   if (FileMakeUniqueName(info_->targetPath, info_->finalPath, sizeof(info_->finalPath)) != 0) {
     return -1;
   }
-  if (plat::fs_rename_noreplace(tempPath_, info_->finalPath) != plat::kOk) return -1;
+  if (plat::fs_rename_noreplace(tempPath_, info_->finalPath) != HV_PLAT_OK) return -1;
   placedAtFinalPath_ = std::strcmp(info_->finalPath, info_->targetPath) != 0 ? 1 : 0;
   return 0;
 }
@@ -283,7 +283,7 @@ int HVDOWNLOADTASK::ExecutePrepare() {
     }
   }
   if (listener_ != nullptr && listener_->GetEventId() == 0 && listener_->StartTrace() < 0) {
-    hvwlog_print(kLogModule, 2, "trace start error on [%s][%s][%d]", __FILE__,
+    hvwlog_print(kLogModule, HVLOG_ERROR, "trace start error on [%s][%s][%d]", __FILE__,
                  "HVDOWNLOADTASK::Execute", __LINE__);
   }
   if (info_->useTempName) {
@@ -291,7 +291,7 @@ int HVDOWNLOADTASK::ExecutePrepare() {
     if (str_format_bounded(tempPath_, sizeof(tempPath_), "%s_%" PRId64 ".tmp", info_->targetPath,
                            seconds) != 0) {
       // A cut name would lose its ".tmp" ending and escape the start-up cleanup.
-      hvwlog_print(kLogModule, 2, "HVDOWNLOADTASK:: Target path too long for a temporary name\n");
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HVDOWNLOADTASK:: Target path too long for a temporary name\n");
       SetError(-1);
       command_ = kCmdNone;
       phase_ = kPhaseFinish;
@@ -343,11 +343,12 @@ int HVDOWNLOADTASK::ExecuteTransfer() {
       phase_ = kPhaseFinish;
       command_ = kCmdNone;
       int placed = 0;
+      plat::clear_last_error();
       if (info_->noFinalize == 0 && info_->useTempName) placed = PutFileInPlace();
       if (placed != 0) {
         // Reporting status 5 here would announce a file that is not there.
-        hvwlog_print(kLogModule, 2, "HVDOWNLOADTASK:: Task %s could not store its file: %d\n",
-                     LogRedacted(info_->url).text, placed);
+        hvwlog_print(kLogModule, HVLOG_ERROR, "HVDOWNLOADTASK:: Task %s could not store its file: %d, %s\n",
+                     LogRedacted(info_->url).text, placed, plat::LastErrorText().text);
         SetError(placed);
         Close();
         SetStatus(kDownloadStatusFailed);
@@ -358,10 +359,11 @@ int HVDOWNLOADTASK::ExecuteTransfer() {
     }
     if (r == 2) {
       if (info_->useTempName) {
+        plat::clear_last_error();
         const int placed = PutFileInPlace();
         if (placed != 0) {
-          hvwlog_print(kLogModule, 2, "HVDOWNLOADTASK:: Task %s could not store a file: %d\n",
-                       LogRedacted(info_->url).text, placed);
+          hvwlog_print(kLogModule, HVLOG_ERROR, "HVDOWNLOADTASK:: Task %s could not store a file: %d, %s\n",
+                       LogRedacted(info_->url).text, placed, plat::LastErrorText().text);
         }
       }
       return 0;
@@ -398,7 +400,7 @@ int HVDOWNLOADTASK::ExecuteFinish() {
       if (stopped_) {
         listener_->CancelTrace();
       } else if (listener_->EndTrace(info_->errorCode, nullptr) < 0) {
-        hvwlog_print(kLogModule, 2, "trace end error on [%s][%s][%d]", __FILE__,
+        hvwlog_print(kLogModule, HVLOG_ERROR, "trace end error on [%s][%s][%d]", __FILE__,
                      "HVDOWNLOADTASK::Execute", __LINE__);
       }
     }

@@ -199,7 +199,7 @@ HVDOWNLOADER::HVDOWNLOADER()
       inputQueueReady_(0), notifyQueue_(nullptr), provider_(nullptr),
       tasks_(new HVDOWNLOADTASKLIST), submitFinishId_(0) {
   if (msgq_init(1, 0, kInputQueueRecords, kInputQueuePayload, &inputQueue_) != 0) {
-    hvwlog_print(kLogModule, 2, "HVDOWNLOADER:: Failed to init input queue\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVDOWNLOADER:: Failed to init input queue\n");
   } else {
     msgq_set_free_callback(free_request_record, &inputQueue_);
     inputQueueReady_ = 1;
@@ -227,7 +227,7 @@ int HVDOWNLOADER::Start(int withThread) {
   if (withThread) {
     if (thread_start(WorkerMain, this, 0, &thread_) != 0) {
       running_.store(0);
-      hvwlog_print(2, 2, "Create HvDownload Working Thread error\n");
+      hvwlog_print(HVLOG_MODULE_THREAD, HVLOG_ERROR, "Create HvDownload Working Thread error\n");
       return -1;
     }
   }
@@ -237,14 +237,14 @@ int HVDOWNLOADER::Start(int withThread) {
 void* HVDOWNLOADER::WorkerMain(void* self) {
   HVDOWNLOADER* d = static_cast<HVDOWNLOADER*>(self);
   thread_set_name("hvdownloader");
-  hvwlog_print(kLogModule, 3, "HVDOWNLOADER:: Downloader start\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "HVDOWNLOADER:: Downloader start\n");
   while (d->running_.load()) {
     d->RunOnce();
     sleep_ms(kWorkerPeriodMs);
   }
   d->DrainInputQueue(false);
   if (d->tasks_ != nullptr) d->tasks_->DeleteAll();
-  hvwlog_print(kLogModule, 3, "HVDOWNLOADER:: Downloader stop\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "HVDOWNLOADER:: Downloader stop\n");
   return nullptr;
 }
 
@@ -282,12 +282,12 @@ void HVDOWNLOADER::RunOnce() {
 void HVDOWNLOADER::OnRequestSubmitFinish() {
   const int32_t id = submitFinishId_.exchange(0);
   if (id <= 0) return;
-  hvwlog_print(kLogModule, 3, "HVDOWNLOADER:: OnRequestSubmitFinish : %d\n", id);
+  hvwlog_print(kLogModule, HVLOG_INFO, "HVDOWNLOADER:: OnRequestSubmitFinish : %d\n", id);
   HVMESSAGE msg;
   std::memset(&msg, 0, HVMESSAGE_HEADER_SIZE);
   msg.id = static_cast<uint32_t>(id);
   if (notifyQueue_ == nullptr || msgq_post(&msg, notifyQueue_) != 0) {
-    hvwlog_print(kLogModule, 2, "HVDOWNLOADER:: Failed to notify OnRequestSubmitFinish: %d\n",
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVDOWNLOADER:: Failed to notify OnRequestSubmitFinish: %d\n",
                  id);
   }
 }

@@ -152,7 +152,7 @@ int HvFileCache::AddFile(const char* sourcePath, const char* key, int alreadyInC
 
   if (maxAgeDays_ >= 0) PurgeOlderThanLocked(maxAgeDays_);
 
-  if (!alreadyInCache && plat::fs_rename_noreplace(sourcePath, target) != plat::kOk) return -1;
+  if (!alreadyInCache && plat::fs_rename_noreplace(sourcePath, target) != HV_PLAT_OK) return -1;
 
   HvFileNode node{};
   std::memcpy(node.digest, digest, sizeof(digest));
@@ -189,7 +189,7 @@ int HvFileCache::RenameKey(const char* oldKey, const char* newKey) {
       NodePath(new_digest, new_path, sizeof(new_path)) != 0) {
     return -1;
   }
-  if (plat::fs_rename_noreplace(old_path, new_path) != plat::kOk) return -1;
+  if (plat::fs_rename_noreplace(old_path, new_path) != HV_PLAT_OK) return -1;
   const int index = FindByDigest(old_digest);
   if (index >= 0) std::memcpy(files_.get(index)->digest, new_digest, sizeof(new_digest));
   return 0;
@@ -242,7 +242,7 @@ int HvFileCache::DeleteNodeFile(const HvFileNode* node) {
   if (node == nullptr) return -1;
   char path[kFilePathMax];
   if (NodePath(node->digest, path, sizeof(path)) != 0) return -1;
-  return plat::fs_remove_file(path) == plat::kOk ? 0 : -1;
+  return plat::fs_remove_file(path) == HV_PLAT_OK ? 0 : -1;
 }
 
 int HvFileCache::FindByDigest(const unsigned char digest[16]) const {

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kLogModuleNet = HVLOG_MODULE_HTTP;
+constexpr int kLogModuleNet = HVLOG_MODULE_NET;
 
 std::string HexOfDigest(const unsigned char d[32]) {
   static const char kHex[] = "0123456789abcdef";
@@ -64,13 +64,13 @@ int CertPinStore::Check(const char* host, int32_t port, const unsigned char sha2
   if (!path_.empty()) {
     FILE* f = std::fopen(path_.c_str(), "a");
     if (f == nullptr) {
-      hvwlog_print(kLogModuleNet, 2, "certificate pin file can not be written: %s", path_.c_str());
+      hvwlog_print(kLogModuleNet, HVLOG_ERROR, "certificate pin file can not be written: %s", path_.c_str());
     } else {
       std::fprintf(f, "%s %s\n", key.c_str(), hex.c_str());
       std::fclose(f);
     }
   }
-  hvwlog_print(kLogModuleNet, 3, "certificate pinned on first use for %s", key.c_str());
+  hvwlog_print(kLogModuleNet, HVLOG_INFO, "certificate pinned on first use for %s", key.c_str());
   return kPinAdded;
 }
 

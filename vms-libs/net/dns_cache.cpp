@@ -11,7 +11,7 @@
 
 namespace {
 
-const int kDnsModule = 9;
+const int kDnsModule = HVLOG_MODULE_DNS;
 // The resolver is asked for more than we keep so that a long answer is cut here.
 const int kResolverAsk = 32;
 
@@ -67,7 +67,7 @@ HvHostInfo::Entry* HvHostInfo::Append(const char* host) {
   std::unique_ptr<Entry> e(new Entry());
   memset(e.get(), 0, sizeof(Entry));
   str_copy_field(e->host, host);
-  for (auto& s : e->slots) s.version = 1;
+  for (auto& s : e->addresses) s.version = 1;
   e->status = HV_HOST_NOT_RESOLVED;
   entries_.push_back(std::move(e));
   return entries_.back().get();
@@ -89,8 +89,8 @@ int HvHostInfo::ResolveSync(const char* host, const char* service, char* address
     SemGuard guard(&lock_);
     Entry* e = Find(host);
     if (e != nullptr && IsValid(e, dns_now_seconds())) {
-      const Slot& s = e->slots[e->index];
-      hvwlog_print(kDnsModule, 3, "HvHostInfo getaddrinfo from cache, (%s -> %s), Version:%d", host, s.address,
+      const Slot& s = e->addresses[e->index];
+      hvwlog_print(kDnsModule, HVLOG_INFO, "HvHostInfo getaddrinfo from cache, (%s -> %s), Version:%d", host, s.address,
                    s.version);
       e->status = HV_HOST_RESOLVED;
       CopyOut(s, address, version);
@@ -108,25 +108,25 @@ int HvHostInfo::ResolveSync(const char* host, const char* service, char* address
   int64_t now = dns_now_seconds();
   Entry* e = Find(host);
   if (e != nullptr && IsValid(e, now)) {
-    hvwlog_print(kDnsModule, 3, "HvHostInfo getaddrinfo from cache, (%s -> %s), Version:%d", host,
-                 e->slots[e->index].address, e->slots[e->index].version);
+    hvwlog_print(kDnsModule, HVLOG_INFO, "HvHostInfo getaddrinfo from cache, (%s -> %s), Version:%d", host,
+                 e->addresses[e->index].address, e->addresses[e->index].version);
     e->status = HV_HOST_RESOLVED;
   }
   if (count <= 0) {
-    if (e != nullptr && e->slots[kLastGood].address[0] != '\0') {
-      Slot& good = e->slots[kLastGood];
-      hvwlog_print(kDnsModule, 2, "HvHostInfo getaddrinfo error, use last valid address, (%s -> %s), Version:%d",
+    if (e != nullptr && e->addresses[kLastGood].address[0] != '\0') {
+      Slot& good = e->addresses[kLastGood];
+      hvwlog_print(kDnsModule, HVLOG_ERROR, "HvHostInfo getaddrinfo error, use last valid address, (%s -> %s), Version:%d",
                    host, good.address, 1);
       e->count = 1;
       e->index = 0;
       e->expiry = now + HV_HOST_LIST_SECONDS;
-      str_copy_field(e->slots[0].address, good.address);
-      e->slots[0].version = 1;
+      str_copy_field(e->addresses[0].address, good.address);
+      e->addresses[0].version = 1;
       e->status = HV_HOST_RESOLVED;
-      CopyOut(e->slots[0], address, version);
+      CopyOut(e->addresses[0], address, version);
       return 0;
     }
-    hvwlog_print(kDnsModule, 2, "HvHostInfo getaddrinfo error, %s, %d", host, -1);
+    hvwlog_print(kDnsModule, HVLOG_ERROR, "HvHostInfo getaddrinfo error, %s, %d", host, -1);
     if (e != nullptr) e->status = HV_HOST_LOOKUP_FAILED;
     return -1;
   }
@@ -135,7 +135,7 @@ int HvHostInfo::ResolveSync(const char* host, const char* service, char* address
   e->index = 0;
   e->expiry = now + HV_HOST_LIST_SECONDS;
   for (int i = 0; i < count && e->count < HV_HOST_MAX_ADDRESSES; ++i) {
-    Slot& s = e->slots[e->count];
+    Slot& s = e->addresses[e->count];
     if (results[i].family == 6) {
       if (net_addr_to_text(NET_FAMILY_IPV6, results[i].addr, s.address, sizeof(s.address)) == nullptr) continue;
       s.version = 2;
@@ -143,20 +143,20 @@ int HvHostInfo::ResolveSync(const char* host, const char* service, char* address
       net_addr_to_text(NET_FAMILY_IPV4, results[i].addr, s.address, sizeof(s.address));
       s.version = 1;
     }
-    hvwlog_print(kDnsModule, 3, "HvHostInfo getaddrinfo (%s -> %s(%d))[%d]", host, s.address, s.version, e->count);
+    hvwlog_print(kDnsModule, HVLOG_INFO, "HvHostInfo getaddrinfo (%s -> %s(%d))[%d]", host, s.address, s.version, e->count);
     ++e->count;
   }
   e->status = HV_HOST_RESOLVED;
-  CopyOut(e->slots[0], address, version);
+  CopyOut(e->addresses[0], address, version);
   return 0;
 }
 
 void* HvHostInfo::LookupThread(void* arg) {
   thread_set_name("hv-dns-lookup");
   std::unique_ptr<LookupJob> job(static_cast<LookupJob*>(arg));
-  hvwlog_print(kDnsModule, 3, "HvHostInfo GetHostInfoAsyncFunc start! [%s]", job->host.c_str());
+  hvwlog_print(kDnsModule, HVLOG_INFO, "HvHostInfo GetHostInfoAsyncFunc start! [%s]", job->host.c_str());
   Instance()->ResolveSync(job->host.c_str(), job->has_service ? job->service.c_str() : nullptr, nullptr, nullptr);
-  hvwlog_print(kDnsModule, 3, "HvHostInfo GetHostInfoAsyncFunc end! [%s]", job->host.c_str());
+  hvwlog_print(kDnsModule, HVLOG_INFO, "HvHostInfo GetHostInfoAsyncFunc end! [%s]", job->host.c_str());
   return nullptr;
 }
 
@@ -167,9 +167,9 @@ int HvHostInfo::ResolveAsync(const char* host, const char* service, char* addres
     Entry* e = Find(host);
     if (e != nullptr) {
       if (e->status == HV_HOST_RESOLVED && IsValid(e, dns_now_seconds())) {
-        const Slot& s = e->slots[e->index];
+        const Slot& s = e->addresses[e->index];
         CopyOut(s, address, version);
-        hvwlog_print(kDnsModule, 3,
+        hvwlog_print(kDnsModule, HVLOG_INFO,
                      "HvHostInfo getaddrinfo async in cache, (%s -> %s), iAddrListNum: %d, iCurrentIndex: %d", host,
                      s.address, e->count, e->index);
         return 0;
@@ -212,8 +212,8 @@ int HvHostInfo::GetNextAddress(const char* host, char* address, int32_t* version
   if (e == nullptr) return -1;
   ++e->index;
   if (e->index > 0 && e->index < e->count) {
-    const Slot& s = e->slots[e->index];
-    hvwlog_print(kDnsModule, 3, "HvHostInfo GetNextHostInfo %s -> %s, Version:%d", host, s.address, s.version);
+    const Slot& s = e->addresses[e->index];
+    hvwlog_print(kDnsModule, HVLOG_INFO, "HvHostInfo GetNextHostInfo %s -> %s, Version:%d", host, s.address, s.version);
     CopyOut(s, address, version);
     return 0;
   }
@@ -226,12 +226,12 @@ int HvHostInfo::ReportResult(const char* host, const char* address, int success)
   SemGuard guard(&lock_);
   Entry* e = Find(host);
   if (e == nullptr) return -1;
-  Slot& good = e->slots[kLastGood];
+  Slot& good = e->addresses[kLastGood];
   if (success) {
     if (strcmp(good.address, address) != 0) str_copy_field(good.address, address);
   } else {
     if (strcmp(good.address, address) == 0) good.address[0] = '\0';
-    if (e->count > 0 && strcmp(e->slots[0].address, address) == 0) e->slots[0].address[0] = '\0';
+    if (e->count > 0 && strcmp(e->addresses[0].address, address) == 0) e->addresses[0].address[0] = '\0';
   }
   return 0;
 }
@@ -242,7 +242,7 @@ int HvHostInfo::GetLastGoodAddress(const char* host, char* address) {
   SemGuard guard(&lock_);
   Entry* e = Find(host);
   if (e == nullptr) return -1;
-  str_copy_bounded(address, HV_HOST_ADDR_TEXT_SIZE, e->slots[kLastGood].address);
+  str_copy_bounded(address, HV_HOST_ADDR_TEXT_SIZE, e->addresses[kLastGood].address);
   return 0;
 }
 

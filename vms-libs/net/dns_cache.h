@@ -61,7 +61,7 @@ class HvHostInfo {
     char host[HV_HOST_TEXT_SIZE];
     int32_t count;
     int32_t index;
-    Slot slots[HV_HOST_MAX_ADDRESSES + 1];  // slot 10: the last good address
+    Slot addresses[HV_HOST_MAX_ADDRESSES + 1];  // slot 10: the last good address
     int32_t status;
     int64_t expiry;
   };

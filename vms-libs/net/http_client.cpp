@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kLogModuleNet = HVLOG_MODULE_HTTP;
+constexpr int kLogModuleNet = HVLOG_MODULE_NET;
 constexpr int kIndexAuthorization = 5;
 constexpr int kIndexConnection = 6;
 constexpr int kIndexContentLength = 13;
@@ -176,7 +176,7 @@ int HV_HTTPCLIENT::BuildRequestHead(int method, const char* url) {
   });
   if (rc != 0) {
     // A cut head would be a different request: refuse it.
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): request head longer than %d bytes, not sent",
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): request head longer than %d bytes, not sent",
                  static_cast<void*>(this), kHeadSize - 1);
     head_used_ = 0;
     head_[0] = '\0';
@@ -188,7 +188,7 @@ const char* HV_HTTPCLIENT::RequestBytes() const { return outside_ != nullptr ? o
 
 int HV_HTTPCLIENT::SendRequest(int method, const char* url, const char* body, int32_t length) {
   if (send_state_ != 0) {
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Current state is sending, send request error",
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): Current state is sending, send request error",
                  static_cast<void*>(this));
     return kQueuedWhileSending;
   }
@@ -214,12 +214,12 @@ int HV_HTTPCLIENT::SendRequest(int method, const char* url, const char* body, in
     if (total >= kHeadSize) {
       if (method != kPost) {
         // The body is not logged: it may carry credentials.
-        hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Request Data Length Error: length=%d",
+        hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): Request Data Length Error: length=%d",
                      static_cast<void*>(this), static_cast<int>(len));
         return -1;
       }
       if (total > INT32_MAX - 1) return -1;
-      hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Send request too long, attach outside buffer, [%d]",
+      hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): Send request too long, attach outside buffer, [%d]",
                    static_cast<void*>(this), static_cast<int>(total));
       outside_ = new char[static_cast<size_t>(total) + 1];
       std::memcpy(outside_, head_, static_cast<size_t>(head_used_));
@@ -232,12 +232,12 @@ int HV_HTTPCLIENT::SendRequest(int method, const char* url, const char* body, in
     request_length_ = static_cast<int32_t>(total);
   }
   // The head only (never the body), with secrets masked; copied only when the line is written.
-  if (hvwlog_enabled(kLogModuleNet, 4)) {
+  if (hvwlog_enabled(kLogModuleNet, HVLOG_DETAIL)) {
     char head_only[kHeadSize];
     str_copy_bounded_n(head_only, sizeof head_only, head_, static_cast<size_t>(head_used_));
     char logged[kHeadSize];
     log_redact(head_only, logged, sizeof logged);
-    hvwlog_print(kLogModuleNet, 4, "NetClient(%p): [Request] %s", static_cast<void*>(this), logged);
+    hvwlog_print(kLogModuleNet, HVLOG_DETAIL, "NetClient(%p): [Request] %s", static_cast<void*>(this), logged);
   }
   send_state_ = 1;
   return 0;
@@ -245,12 +245,12 @@ int HV_HTTPCLIENT::SendRequest(int method, const char* url, const char* body, in
 
 int HV_HTTPCLIENT::SendRequestFromBuffer(int method, const char* url, RingBuf* ring, int32_t flag) {
   if (send_state_ != 0) {
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Current state is sending, send request error",
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): Current state is sending, send request error",
                  static_cast<void*>(this));
     return kQueuedWhileSending;
   }
   if (ring == nullptr) {
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): pSYSBuffer2Post is NULL, send request error",
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): pSYSBuffer2Post is NULL, send request error",
                  static_cast<void*>(this));
     return -1;
   }
@@ -331,7 +331,7 @@ int32_t HV_HTTPCLIENT::DecodeChunks(bool caller_buffer, char* buffer, int32_t si
   int32_t left = 0;
   int rc = HttpChunkParse(raw, count, max_chunk, &chunk_, &dec, &left);
   if (rc == kHttpChunkFailed || (caller_buffer && dec > size)) {
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http ChunkParse failed", static_cast<void*>(this));
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http ChunkParse failed", static_cast<void*>(this));
     *failed = true;
     return rc;
   }
@@ -370,7 +370,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
       int32_t head = HttpParseHead(response_, received_, &response_head_);
       if (head == kHttpHeadIncomplete) return HV_NET_IN_PROGRESS;
       if (head == kHttpHeadMalformed) {
-        hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http response without status line",
+        hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http response without status line",
                      static_cast<void*>(this));
         CloseConnection();
         return -1;
@@ -447,7 +447,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
   }
   if (!(code >= 200 && code < 300) && code != 401) {
     CloseConnection();
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http pcStatusCode is [%s]", static_cast<void*>(this),
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http pcStatusCode is [%s]", static_cast<void*>(this),
                  response_head_.status.c_str());
     return -1;
   }
@@ -471,7 +471,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
       if (peer_closed) {
         // The peer ended before the announced length: the body is incomplete.
         CloseConnection();
-        hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http body shorter than Content-Length",
+        hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http body shorter than Content-Length",
                      static_cast<void*>(this));
         return -1;
       }
@@ -486,7 +486,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
   if (code == 401) {
     if (digest_attempted_ == 0) return kAuthRequired;
     CloseConnection();
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http auth failed", static_cast<void*>(this));
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http auth failed", static_cast<void*>(this));
     return kAuthFailed;
   }
   if (body_sink_ == nullptr) {
@@ -510,7 +510,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
   } else if (http_equal_nocase(response_head_.values[kIndexConnection], "close") != 0) {
     transport_->GetConnectedAddress(kept_peer_, sizeof kept_peer_);
     transport_->Close();
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http get connect close from server, close the socket",
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http get connect close from server, close the socket",
                  static_cast<void*>(this));
   }
   if (request_ring_ != nullptr) {
@@ -535,13 +535,13 @@ int HV_HTTPCLIENT::Redirect() {
   const char* location = response_head_.values[kIndexLocation];
   if (location[0] == '\0') {
     CloseConnection();
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http redirection pcStatusCode is [%s] missing location",
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http redirection pcStatusCode is [%s] missing location",
                  static_cast<void*>(this), response_head_.status.c_str());
     return -1;
   }
   if (++redirects_ > kMaxRedirects) {
     CloseConnection();
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): http too many redirections (%d)",
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http too many redirections (%d)",
                  static_cast<void*>(this), kMaxRedirects);
     return -1;
   }
@@ -549,7 +549,7 @@ int HV_HTTPCLIENT::Redirect() {
   received_ = 0;
   pending_recv_rc_ = 0;
   if (send_state_ == 1) {
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Current state is sending, send request error",
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): Current state is sending, send request error",
                  static_cast<void*>(this));
     recv_state_ = 0;
     return HV_NET_IN_PROGRESS;
@@ -625,7 +625,7 @@ bool HV_HTTPCLIENT::ReserveResponse(int32_t need, int32_t used) {
   while (cap < need) cap = cap > kResponseSize / 2 ? kResponseSize : cap * 2;
   char* grown = new (std::nothrow) char[static_cast<size_t>(cap)];
   if (grown == nullptr) {
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): no memory for a %d-byte response buffer",
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): no memory for a %d-byte response buffer",
                  static_cast<void*>(this), static_cast<int>(cap));
     return false;
   }
@@ -700,7 +700,7 @@ int HV_HTTPCLIENT::GetResponseHeader(int index, char* text, size_t size) const {
 
 int HV_HTTPCLIENT::GetStatusCode(int32_t* code, int32_t* sub_code) const {
   if (code == nullptr) {
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): param is NULL, get status code error",
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): param is NULL, get status code error",
                  static_cast<const void*>(this));
     return -1;
   }
@@ -722,13 +722,13 @@ int HV_HTTPCLIENT::GetResponseRange(int64_t* start, int64_t* end, int64_t* total
   const char* unit = response_head_.values[kIndexAcceptRanges];
   const char* range = response_head_.values[kIndexContentRange];
   if (unit[0] == '\0' || range[0] == '\0') {
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Response range param, get error",
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): Response range param, get error",
                  static_cast<const void*>(this));
     return -1;
   }
   const char* at = std::strstr(range, unit);
   if (at == nullptr) {
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Response range ACCEPT_RANGES, get error",
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): Response range ACCEPT_RANGES, get error",
                  static_cast<const void*>(this));
     return -1;
   }
@@ -736,20 +736,20 @@ int HV_HTTPCLIENT::GetResponseRange(int64_t* start, int64_t* end, int64_t* total
   if (*p != '\0') ++p;
   const char* dash = std::strchr(p, '-');
   if (dash == nullptr) {
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Response range -, get error",
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): Response range -, get error",
                  static_cast<const void*>(this));
     return -1;
   }
   const char* slash = std::strchr(dash, '/');
   if (slash == nullptr) {
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Response range /, get error",
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): Response range /, get error",
                  static_cast<const void*>(this));
     return -1;
   }
   if (num_parse_i64(p, static_cast<size_t>(dash - p), 0, INT64_MAX, start) != NUM_PARSE_OK ||
       num_parse_i64(dash + 1, static_cast<size_t>(slash - dash - 1), 0, INT64_MAX, end) != NUM_PARSE_OK ||
       num_parse_i64_text(slash + 1, 0, INT64_MAX, total) != NUM_PARSE_OK) {
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): Response range numbers, get error",
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): Response range numbers, get error",
                  static_cast<const void*>(this));
     return -1;
   }

@@ -14,7 +14,7 @@
 
 namespace {
 
-const int kIcmpModule = 3;
+const int kIcmpModule = HVLOG_MODULE_NET;
 const uint8_t kIcmpEchoRequest = 8;
 const uint8_t kIcmpEchoReply = 0;
 const uint8_t kIcmpFiller = 0x5A;
@@ -88,7 +88,7 @@ ICMPClient::~ICMPClient() {
 }
 
 int ICMPClient::OpenSocket(int* fd, int* raw, int* sys_error) {
-  return plat::icmp_open_v4(1, fd, raw, sys_error) == plat::kOk ? 0 : -1;
+  return plat::icmp_open_v4(1, fd, raw, sys_error) == HV_PLAT_OK ? 0 : -1;
 }
 
 int64_t ICMPClient::SendPacket(const void* data, size_t length, const plat::SocketAddress& to) {
@@ -106,18 +106,18 @@ void ICMPClient::CloseSocket() {
 
 int ICMPClient::Init(const char* host) {
   if (host == nullptr || host[0] == '\0') {
-    ICMP_LOG(2, "ip or domain not valid");
+    ICMP_LOG(HVLOG_ERROR, "ip or domain not valid");
     return -1;
   }
   if (net_startup() != 0) {
-    ICMP_LOG(2, "network start up error");
+    ICMP_LOG(HVLOG_ERROR, "network start up error");
     return -1;
   }
   Close();
   uint32_t version = 1;
   if (net_ip_version(host, &version)) {
     if (str_copy_field(address_, host) != 0) return -1;
-    ICMP_LOG(3, "just the [%s] is a valid ip, version:%d", address_, static_cast<int>(version));
+    ICMP_LOG(HVLOG_INFO, "just the [%s] is a valid ip, version:%d", address_, static_cast<int>(version));
     version_ = version;
     client_state_ = kClientAddress;
     return 0;
@@ -126,7 +126,7 @@ int ICMPClient::Init(const char* host) {
   const char* name = url_strip_http_scheme(host, &port);
   // A cut name would be looked up as another host: refuse it instead.
   if (name == nullptr || name[0] == '\0' || strlen(name) >= sizeof(host_)) {
-    ICMP_LOG(2, "ip or domain not valid");
+    ICMP_LOG(HVLOG_ERROR, "ip or domain not valid");
     return -1;
   }
   str_copy_field(host_, name);
@@ -145,13 +145,13 @@ int ICMPClient::Close() {
   echo_count_ = 0;
   average_ms_ = 0;
   echo_done_ = 0;
-  ICMP_LOG(3, "close the client");
+  ICMP_LOG(HVLOG_INFO, "close the client");
   return 0;
 }
 
 int ICMPClient::OpenStep() {
   if (client_state_ == kClientNone) {
-    ICMP_LOG(2, "Please init the client first!");
+    ICMP_LOG(HVLOG_ERROR, "Please init the client first!");
     return -1;
   }
   if (client_state_ == kClientResolve) {
@@ -159,18 +159,18 @@ int ICMPClient::OpenStep() {
     int rc = HvHostInfo::Instance()->ResolveAsync(host_, nullptr, address_, &version);
     if (rc == HV_HOST_LOOKUP_RUNNING) return HV_NET_IN_PROGRESS;
     if (rc != 0) {
-      ICMP_LOG(2, "gethostbyname error in async, [%s]", host_);
+      ICMP_LOG(HVLOG_ERROR, "gethostbyname error in async, [%s]", host_);
       return -1;
     }
     version_ = static_cast<uint32_t>(version);
-    ICMP_LOG(3, "%p, gethostbyname, [%s -> %s]", static_cast<const void*>(this), host_, address_);
+    ICMP_LOG(HVLOG_INFO, "%p, gethostbyname, [%s -> %s]", static_cast<const void*>(this), host_, address_);
     client_state_ = kClientAddress;
     return HV_NET_IN_PROGRESS;
   }
   plat::SocketAddress target;
   target.family = plat::kSockInet4;
   if (net_text_to_addr(NET_FAMILY_IPV4, address_, target.addr) != 1) {
-    ICMP_LOG(2, "only IPv4 targets can be pinged, [%s]", address_);
+    ICMP_LOG(HVLOG_ERROR, "only IPv4 targets can be pinged, [%s]", address_);
     return -1;
   }
   int fd = -1;
@@ -179,7 +179,7 @@ int ICMPClient::OpenStep() {
   if (OpenSocket(&fd, &raw, &err) != 0) {
     char text[128];
     plat::socket_error_text(err, text, sizeof(text));
-    ICMP_LOG(2, "client socket failed with error (%d), %s", err, text);
+    ICMP_LOG(HVLOG_ERROR, "client socket failed with error (%d), %s", err, text);
     return -1;
   }
   CloseSocket();
@@ -195,14 +195,14 @@ void ICMPClient::AddDelay(int64_t delay_ms) {
   echo_count_ += 1;
   average_ms_ = static_cast<int32_t>(delay_sum_ms_ / echo_count_);
   echo_done_ = 1;
-  ICMP_LOG(3, "delay: %" PRId64 ", sum: %" PRId64 ", count: %d, iPingAverage: %d", delay_ms,
+  ICMP_LOG(HVLOG_INFO, "delay: %" PRId64 ", sum: %" PRId64 ", count: %d, iPingAverage: %d", delay_ms,
            delay_sum_ms_, static_cast<int>(echo_count_), static_cast<int>(average_ms_));
 }
 
 int ICMPClient::CheckReply(const uint8_t* data, int32_t length) {
   int32_t offset = icmp_header_offset(raw_, data, length);
   if (offset < 0 || length < offset + kIcmpHeaderBytes) {
-    ICMP_LOG(2, "The length of received ICMP packet is too short!");
+    ICMP_LOG(HVLOG_ERROR, "The length of received ICMP packet is too short!");
     return -1;
   }
   return icmp_is_echo_reply(data, length, offset, last_source_, target_, sequence_) ? 0 : -1;
@@ -217,7 +217,7 @@ int ICMPClient::ReceiveStep() {
       int err = plat::socket_last_error();
       char text[128];
       plat::socket_error_text(err, text, sizeof(text));
-      ICMP_LOG(2, "recv ping failed with error (%d), %s", err, text);
+      ICMP_LOG(HVLOG_ERROR, "recv ping failed with error (%d), %s", err, text);
     }
     return HV_NET_IN_PROGRESS;
   }
@@ -238,7 +238,7 @@ int ICMPClient::Ping(int32_t wanted, int32_t timeout_ms, int32_t interval_ms) {
     }
     case kPingBuild:
       if (echo_count_ >= wanted) {
-        ICMP_LOG(3, "no more times to ping");
+        ICMP_LOG(HVLOG_INFO, "no more times to ping");
         return 0;
       }
       // The counter gives 0, 1, 2, ...: the first echo carries the process
@@ -257,7 +257,7 @@ int ICMPClient::Ping(int32_t wanted, int32_t timeout_ms, int32_t interval_ms) {
         int err = plat::socket_last_error();
         char text[128];
         plat::socket_error_text(err, text, sizeof(text));
-        ICMP_LOG(2, "send ping failed with error (%d), %s", err, text);
+        ICMP_LOG(HVLOG_ERROR, "send ping failed with error (%d), %s", err, text);
       }
       break;
     }

@@ -14,14 +14,14 @@
 
 namespace {
 
-const int kTcpModule = 3;
+const int kTcpModule = HVLOG_MODULE_NET;
 
 int64_t tcp_now_ms() { return time_tick_ms(); }
 
 }  // namespace
 
 #define TCP_LOG(fmt, ...) \
-  hvwlog_print(kTcpModule, 2, "NetClient(0x%p): " fmt, static_cast<const void*>(this), ##__VA_ARGS__)
+  hvwlog_print(kTcpModule, HVLOG_ERROR, "NetClient(0x%p): " fmt, static_cast<const void*>(this), ##__VA_ARGS__)
 
 HV_TCPCLIENT::HV_TCPCLIENT() = default;
 
@@ -101,7 +101,7 @@ int HV_TCPCLIENT::Connect() {
   if (state_ == kStateAddress) {
     op_start_ms_ = tcp_now_ms();
     int fd = -1;
-    if (plat::socket_open_stream(version_ == 2 ? plat::kSockInet6 : plat::kSockInet4, 1, &fd) != plat::kOk) {
+    if (plat::socket_open_stream(version_ == 2 ? plat::kSockInet6 : plat::kSockInet4, 1, &fd) != HV_PLAT_OK) {
       int err = plat::socket_last_error();
       char text[128];
       plat::socket_error_text(err, text, sizeof(text));
@@ -143,8 +143,8 @@ int HV_TCPCLIENT::ConnectStep() {
       failure = -1;
     } else {
       int rc = plat::socket_connect(socket_, to);
-      if (rc == plat::kOk) return 0;
-      if (rc == plat::kWouldBlock) {
+      if (rc == HV_PLAT_OK) return 0;
+      if (rc == HV_PLAT_WOULD_BLOCK) {
         connect_sub_state_ = kConnectWait;
       } else {
         int err = plat::socket_last_error();
@@ -161,7 +161,7 @@ int HV_TCPCLIENT::ConnectStep() {
       failure = -1;
     } else if (ready != 0) {
       // Writable (or in error): the connect's outcome is the socket's pending error.
-      if (plat::socket_connect_result(socket_) == plat::kOk) return 0;
+      if (plat::socket_connect_result(socket_) == HV_PLAT_OK) return 0;
       int err = plat::socket_last_error();
       char text[128];
       plat::socket_error_text(err, text, sizeof(text));
@@ -351,7 +351,7 @@ int HV_TCPCLIENT::GetConnectedAddress(char* text, size_t size) const {
 int HV_TCPCLIENT::GetLocalAddress(char* text, size_t size, int32_t* port) const {
   if (text == nullptr || size == 0 || socket_ < 0) return -1;
   plat::SocketAddress local;
-  if (plat::socket_local_address(socket_, &local) != plat::kOk) return -1;
+  if (plat::socket_local_address(socket_, &local) != HV_PLAT_OK) return -1;
   int family = local.family == plat::kSockInet6 ? NET_FAMILY_IPV6 : NET_FAMILY_IPV4;
   if (net_addr_to_text(family, local.addr, text, size) == nullptr) return -1;
   if (port != nullptr) *port = local.port;

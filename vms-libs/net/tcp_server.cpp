@@ -15,8 +15,8 @@
 
 namespace {
 
-const int kServerModule = 16;
-const int kClientModule = 3;
+const int kServerModule = HVLOG_MODULE_SERVER;
+const int kClientModule = HVLOG_MODULE_NET;
 // The accept thread sleeps until a connection is pending or Stop wakes it; a
 // failing wait is retried after this pause.
 const int kAcceptRetryMs = 10;
@@ -46,10 +46,10 @@ int HVTCPSERVER::Open() {
   int fd = -1;
   int err = 0;
   if (plat::server_socket_listen(bind_address_, nonblocking_, HV_TCPSERVER_BACKLOG, &fd, &err) !=
-      plat::kOk) {
+      HV_PLAT_OK) {
     char text[128];
     plat::socket_error_text(err, text, sizeof(text));
-    hvwlog_print(kServerModule, 2, "HVTCPSERVER listen on port %d failed with error (%d), %s",
+    hvwlog_print(kServerModule, HVLOG_ERROR, "HVTCPSERVER listen on port %d failed with error (%d), %s",
                  static_cast<int>(bind_address_.port), err, text);
     return -1;
   }
@@ -92,7 +92,7 @@ int HVTCPSERVER::OnAccept(int socket, const char* peer_address) {
 
 int32_t HVTCPSERVER::GetListenPort() const {
   plat::SocketAddress local;
-  if (listen_socket_ < 0 || plat::socket_local_address(listen_socket_, &local) != plat::kOk) return -1;
+  if (listen_socket_ < 0 || plat::socket_local_address(listen_socket_, &local) != HV_PLAT_OK) return -1;
   return local.port;
 }
 
@@ -111,9 +111,9 @@ int HVTCPSERVER::AcceptOnce() {
   int accepted = -1;
   plat::SocketAddress peer;
   int rc = plat::socket_accept(listen_socket_, &accepted, &peer);
-  if (rc == plat::kWouldBlock) return HV_NET_IN_PROGRESS;
-  if (rc != plat::kOk) {
-    hvwlog_print(kServerModule, 2, "HVTCPSERVER accept failed with error (%d)", plat::socket_last_error());
+  if (rc == HV_PLAT_WOULD_BLOCK) return HV_NET_IN_PROGRESS;
+  if (rc != HV_PLAT_OK) {
+    hvwlog_print(kServerModule, HVLOG_ERROR, "HVTCPSERVER accept failed with error (%d)", plat::socket_last_error());
     return -1;
   }
   Deliver(accepted, peer);
@@ -162,13 +162,13 @@ int HVTCPSERVERCLIENT::RecvRaw(void* buffer, int32_t size) {
   int64_t n = plat::socket_recv(socket_, buffer, static_cast<size_t>(size));
   if (n >= 0) return static_cast<int>(n);
   if (net_is_would_block(static_cast<int>(n))) return HV_NET_IN_PROGRESS;
-  hvwlog_print(kServerModule, 2, "TCP OnRecv() failed with error (%d)", plat::socket_last_error());
+  hvwlog_print(kServerModule, HVLOG_ERROR, "TCP OnRecv() failed with error (%d)", plat::socket_last_error());
   return -1;
 }
 
 int HVTCPSERVERCLIENT::Recv(void* buffer, int32_t size) {
   if (size == 0) {
-    hvwlog_print(kServerModule, 2, "TCPCLIENT Recv() buffer size is 0");
+    hvwlog_print(kServerModule, HVLOG_ERROR, "TCPCLIENT Recv() buffer size is 0");
     return HV_NET_NO_BUFFER;
   }
   int rc = RecvRaw(buffer, size);
@@ -176,7 +176,7 @@ int HVTCPSERVERCLIENT::Recv(void* buffer, int32_t size) {
     int64_t now = time_tick_ms();
     if (recv_wait_start_ms_ == 0) recv_wait_start_ms_ = now;
     if (!recv_no_timeout_ && now - recv_wait_start_ms_ > recv_timeout_ms_) {
-      hvwlog_print(kServerModule, 2, "TCP socket recv timeout");
+      hvwlog_print(kServerModule, HVLOG_ERROR, "TCP socket recv timeout");
       recv_wait_start_ms_ = 0;
       return HV_NET_TIMEOUT;
     }
@@ -184,7 +184,7 @@ int HVTCPSERVERCLIENT::Recv(void* buffer, int32_t size) {
   }
   recv_wait_start_ms_ = 0;
   if (rc == 0) {
-    hvwlog_print(kClientModule, 2, "TCP Recv() socket closed. pcBuffer=[0x%" PRIxPTR "], iSize=%d",
+    hvwlog_print(kClientModule, HVLOG_ERROR, "TCP Recv() socket closed. pcBuffer=[0x%" PRIxPTR "], iSize=%d",
                  reinterpret_cast<uintptr_t>(buffer), static_cast<int>(size));
     return HV_NET_PEER_CLOSED;
   }
@@ -202,7 +202,7 @@ int HVTCPSERVERCLIENT::Send(const void* data, int32_t length) {
     int64_t now = time_tick_ms();
     if (send_wait_start_ms_ == 0) send_wait_start_ms_ = now;
     if (now - send_wait_start_ms_ > send_timeout_ms_) {
-      hvwlog_print(kServerModule, 2, "TCP socket send timeout");
+      hvwlog_print(kServerModule, HVLOG_ERROR, "TCP socket send timeout");
       send_wait_start_ms_ = 0;
       return HV_NET_TIMEOUT;
     }
@@ -210,7 +210,7 @@ int HVTCPSERVERCLIENT::Send(const void* data, int32_t length) {
   }
   int err = plat::socket_last_error();
   if (err != EPIPE) {
-    hvwlog_print(kServerModule, 2, "Failed to send TCP data, ret %d, error = %d", static_cast<int>(n), err);
+    hvwlog_print(kServerModule, HVLOG_ERROR, "Failed to send TCP data, ret %d, error = %d", static_cast<int>(n), err);
   }
   send_wait_start_ms_ = 0;
   return -1;
@@ -251,30 +251,30 @@ int HVTCPSERVERCLIENT::SendFromStream(bytestream* stream) {
 }
 
 int HVTCPSERVERCLIENT::SetKeepAlive(int32_t idle_seconds, int32_t interval_seconds) {
-  if (plat::socket_set_option(socket_, plat::kOptKeepAlive, 1) != plat::kOk) {
-    hvwlog_print(kServerModule, 2, "Failed to set SO_KEEPALIVE");
+  if (plat::socket_set_option(socket_, plat::kOptKeepAlive, 1) != HV_PLAT_OK) {
+    hvwlog_print(kServerModule, HVLOG_ERROR, "Failed to set SO_KEEPALIVE");
     return -1;
   }
   int err = 0;
   if (plat::socket_set_keepalive_timing(socket_, idle_seconds * 1000, interval_seconds * 1000, &err) !=
-      plat::kOk) {
-    hvwlog_print(kServerModule, 2, "Failed to set SIO_KEEPALIVE_VALS");
+      HV_PLAT_OK) {
+    hvwlog_print(kServerModule, HVLOG_ERROR, "Failed to set SIO_KEEPALIVE_VALS");
     return -1;
   }
   return 0;
 }
 
 int HVTCPSERVERCLIENT::SetRecvBufferSize(int32_t bytes) {
-  if (plat::socket_set_option(socket_, plat::kOptRecvBuffer, bytes) != plat::kOk) {
-    hvwlog_print(kServerModule, 2, "Failed to set SO_RCVBUF");
+  if (plat::socket_set_option(socket_, plat::kOptRecvBuffer, bytes) != HV_PLAT_OK) {
+    hvwlog_print(kServerModule, HVLOG_ERROR, "Failed to set SO_RCVBUF");
     return -1;
   }
   return 0;
 }
 
 int HVTCPSERVERCLIENT::SetSendBufferSize(int32_t bytes) {
-  if (plat::socket_set_option(socket_, plat::kOptSendBuffer, bytes) != plat::kOk) {
-    hvwlog_print(kServerModule, 2, "Failed to set SO_SNDBUF");
+  if (plat::socket_set_option(socket_, plat::kOptSendBuffer, bytes) != HV_PLAT_OK) {
+    hvwlog_print(kServerModule, HVLOG_ERROR, "Failed to set SO_SNDBUF");
     return -1;
   }
   return 0;

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kLogModuleNet = HVLOG_MODULE_HTTP;
+constexpr int kLogModuleNet = HVLOG_MODULE_NET;
 
 const char* SysErrorText(int ssl_error) {
   return ssl_error == SSL_ERROR_SYSCALL ? "system call error" : "tls error";
@@ -49,7 +49,7 @@ int HV_SSLCLIENT::MakeConnectionObject() {
   FreeConnectionObject();
   ssl_ = Manager().NewConnection(tls_host_, ctx_name_, &check_);
   if (ssl_ == nullptr) {
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): new open ssl failed", static_cast<void*>(this));
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): new open ssl failed", static_cast<void*>(this));
     return -1;
   }
   check_.port = port_;
@@ -87,7 +87,7 @@ int HV_SSLCLIENT::Close() {
 
 int HV_SSLCLIENT::ConnectStep() {
   if (ssl_ == nullptr) {
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): ssl context can not found", static_cast<void*>(this));
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): ssl context can not found", static_cast<void*>(this));
     return -1;
   }
   if (tls_state_ == kTlsTcpFirst) {
@@ -119,7 +119,7 @@ int HV_SSLCLIENT::ConnectStep() {
   }
   int err = SSL_get_error(ssl_, r);
   if (plat::monotonic_ms() - op_start_ms_ > connect_timeout_ms_) {
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): ssl connect timeout", static_cast<void*>(this));
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): ssl connect timeout", static_cast<void*>(this));
     return -2;
   }
   if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
@@ -135,7 +135,7 @@ int HV_SSLCLIENT::ConnectStep() {
   // the callback accepted, and a handshake that fails later is a plain failure.
   long verify = SSL_get_verify_result(ssl_);
   if (check_.cert_refused != 0) {
-    hvwlog_print(kLogModuleNet, 2, "NetClient(%p): ssl certificate refused: %ld, %s",
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): ssl certificate refused: %ld, %s",
                  static_cast<void*>(this), verify, X509_verify_cert_error_string(verify));
     Close();
     return kTlsCertificateError;
@@ -149,9 +149,9 @@ int HV_SSLCLIENT::ConnectStep() {
     connect_sub_state_ = kConnectIssue;
     return HV_NET_IN_PROGRESS;
   }
-  hvwlog_print(kLogModuleNet, 2, "NetClient(%p): ssl connect failed, iErr: %d, %s, ERR_get_error: %lu(%s)",
+  hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): ssl connect failed, iErr: %d, %s, ERR_get_error: %lu(%s)",
                static_cast<void*>(this), err, SysErrorText(err), queued, queued_text);
-  hvwlog_print(kLogModuleNet, 2, "NetClient(%p): ssl connect failed, iErr: %d, %s, ERR_get_error: %d",
+  hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): ssl connect failed, iErr: %d, %s, ERR_get_error: %d",
                static_cast<void*>(this), err, SysErrorText(err), static_cast<int>(ERR_get_error()));
   Close();
   return -1;
@@ -179,7 +179,7 @@ int HV_SSLCLIENT::SendRaw(const void* data, int32_t length) {
   unsigned long queued = ERR_get_error();
   char queued_text[256];
   ERR_error_string_n(queued, queued_text, sizeof queued_text);
-  hvwlog_print(kLogModuleNet, 2, "NetClient(%p): ssl write failed, iErr: %d, %s, ERR_get_error: %lu(%s)",
+  hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): ssl write failed, iErr: %d, %s, ERR_get_error: %lu(%s)",
                static_cast<void*>(this), err, SysErrorText(err), queued, queued_text);
   return -1;
 }
@@ -194,7 +194,7 @@ int HV_SSLCLIENT::RecvRaw(void* buffer, int32_t size) {
   unsigned long queued = ERR_get_error();
   char queued_text[256];
   ERR_error_string_n(queued, queued_text, sizeof queued_text);
-  hvwlog_print(kLogModuleNet, 2,
+  hvwlog_print(kLogModuleNet, HVLOG_ERROR,
                "NetClient(%p): ssl read failed, SSL_read() returned iNumBytes:%d, iErr: %d, %s, "
                "ERR_get_error: %lu(%s)",
                static_cast<void*>(this), r, err, SysErrorText(err), queued, queued_text);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kLogModuleNet = HVLOG_MODULE_HTTP;
+constexpr int kLogModuleNet = HVLOG_MODULE_NET;
 constexpr int kVerifyDepth = 7;
 
 int PeerCheckIndex() {
@@ -41,7 +41,7 @@ int VerifyCallback(int preverify_ok, X509_STORE_CTX* store) {
   char issuer[512];
   NameOneLine(cert != nullptr ? X509_get_subject_name(cert) : nullptr, subject, sizeof subject);
   NameOneLine(cert != nullptr ? X509_get_issuer_name(cert) : nullptr, issuer, sizeof issuer);
-  hvwlog_print(kLogModuleNet, 4, "iPreverifyOk:%d, iDepth: %d, name: %s, issuer: %s", preverify_ok,
+  hvwlog_print(kLogModuleNet, HVLOG_DETAIL, "iPreverifyOk:%d, iDepth: %d, name: %s, issuer: %s", preverify_ok,
                depth, subject, issuer);
   if (check == nullptr) return 0;  // a connection we did not make: refuse
   if (check->mode == kTlsVerifyNone) return 1;
@@ -57,7 +57,7 @@ int VerifyCallback(int preverify_ok, X509_STORE_CTX* store) {
         check->pins->Check(check->host, check->port, digest) == CertPinStore::kPinMismatch) {
       check->pin_mismatch = 1;
       check->cert_refused = 1;
-      hvwlog_print(kLogModuleNet, 2, "verify error:certificate changed for %s:%d", check->host,
+      hvwlog_print(kLogModuleNet, HVLOG_ERROR, "verify error:certificate changed for %s:%d", check->host,
                    static_cast<int>(check->port));
       X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
       return 0;
@@ -67,9 +67,9 @@ int VerifyCallback(int preverify_ok, X509_STORE_CTX* store) {
   if (preverify_ok == 0) {
     int err = X509_STORE_CTX_get_error(store);
     if (err == X509_V_ERR_HOSTNAME_MISMATCH || err == X509_V_ERR_IP_ADDRESS_MISMATCH) {
-      hvwlog_print(kLogModuleNet, 2, "verify error:CN mismatch: %s", subject);
+      hvwlog_print(kLogModuleNet, HVLOG_ERROR, "verify error:CN mismatch: %s", subject);
     }
-    hvwlog_print(kLogModuleNet, 2, "verify error:num=%d:%s", err, X509_verify_cert_error_string(err));
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "verify error:num=%d:%s", err, X509_verify_cert_error_string(err));
     check->cert_refused = 1;
     return 0;
   }
@@ -145,7 +145,7 @@ int SSLCtxManager::AddDomain(const char* pattern, const char* cert1, const char*
   SemGuard guard(&lock_);
   for (const Entry& e : entries_) {
     if (std::strstr(pattern, e.pattern.c_str() + 1) != nullptr) {
-      hvwlog_print(kLogModuleNet, 2, "Domain has been added to SSLCtx!");
+      hvwlog_print(kLogModuleNet, HVLOG_ERROR, "Domain has been added to SSLCtx!");
       return -1;
     }
   }
@@ -168,12 +168,12 @@ int SSLCtxManager::AddDomain(const char* pattern, const char* cert1, const char*
   for (const char* pem : certs) {
     if (pem == nullptr || pem[0] == '\0') continue;
     if (static_cast<int>(entry.roots.size()) >= kMaxRoots) {
-      hvwlog_print(kLogModuleNet, 2, "RootCA is full!");
+      hvwlog_print(kLogModuleNet, HVLOG_ERROR, "RootCA is full!");
       break;
     }
     entry.roots.emplace_back(pem);
     if (!AddRootPem(ctx, pem)) {
-      hvwlog_print(kLogModuleNet, 2, "root certificate of [%s] does not parse", pattern);
+      hvwlog_print(kLogModuleNet, HVLOG_ERROR, "root certificate of [%s] does not parse", pattern);
     }
   }
   if (entry.roots.empty()) {

@@ -11,7 +11,7 @@ int SockBioWrite(BIO* b, const char* data, int len) {
   BIO_clear_retry_flags(b);
   int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(b)));
   int64_t n = plat::socket_send(fd, data, static_cast<size_t>(len));
-  if (n == plat::kWouldBlock) {
+  if (n == HV_PLAT_WOULD_BLOCK) {
     BIO_set_retry_write(b);
     return -1;
   }
@@ -22,7 +22,7 @@ int SockBioRead(BIO* b, char* buf, int len) {
   BIO_clear_retry_flags(b);
   int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(b)));
   int64_t n = plat::socket_recv(fd, buf, static_cast<size_t>(len));
-  if (n == plat::kWouldBlock) {
+  if (n == HV_PLAT_WOULD_BLOCK) {
     BIO_set_retry_read(b);
     return -1;
   }

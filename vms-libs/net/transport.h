@@ -1,20 +1,14 @@
 // The narrow interface every byte transport offers to the layers above it (the
 // HTTP client drives TCP and TLS alike through it): a non-blocking connect
 // step, send, receive and close. Not thread-safe: one thread drives an object.
-// Results: a byte count or 0 success; -1 failure; -2 time-out; -3 in progress
-// (call again); -4 peer closed; -5 no buffer space offered.
+// Results: a byte count, or one of the HV_NET_ codes of platform/result.h (0
+// success, -1 failure, -2 time-out, -3 in progress: call again, -4 peer closed,
+// -5 no buffer space offered).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-enum HvTransportResult : int {
-  HV_NET_OK = 0,
-  HV_NET_FAILED = -1,
-  HV_NET_TIMEOUT = -2,
-  HV_NET_IN_PROGRESS = -3,
-  HV_NET_PEER_CLOSED = -4,
-  HV_NET_NO_BUFFER = -5,
-};
+#include "platform/result.h"
 
 // Readiness a transport's next step waits for on its socket (WaitEvents).
 enum HvTransportWait : int {

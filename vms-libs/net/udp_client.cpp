@@ -11,7 +11,7 @@
 
 namespace {
 
-const int kUdpModule = 3;
+const int kUdpModule = HVLOG_MODULE_NET;
 const int kUdpRecvBufferBytes = 10485760;
 
 bool udp_address_from_text(const char* text, uint16_t port, plat::SocketAddress* out) {
@@ -30,16 +30,16 @@ UDPCLIENT::~UDPCLIENT() { Close(); }
 int UDPCLIENT::Open(uint16_t local_port, uint32_t local_address) {
   Close();
   int fd = -1;
-  bool ok = net_startup() == 0 && plat::socket_open_datagram(plat::kSockInet4, 1, &fd) == plat::kOk;
+  bool ok = net_startup() == 0 && plat::socket_open_datagram(plat::kSockInet4, 1, &fd) == HV_PLAT_OK;
   if (ok) {
     socket_ = fd;
     plat::SocketAddress bind_to;
     bind_to.port = local_port;
     for (int i = 0; i < 4; ++i) bind_to.addr[i] = static_cast<uint8_t>(local_address >> (24 - 8 * i));
     int buffer = 0;
-    ok = plat::socket_bind(fd, bind_to) == plat::kOk && plat::socket_local_address(fd, &local_) == plat::kOk &&
-         plat::socket_set_option(fd, plat::kOptRecvBuffer, kUdpRecvBufferBytes) == plat::kOk &&
-         plat::socket_get_option(fd, plat::kOptRecvBuffer, &buffer) == plat::kOk;
+    ok = plat::socket_bind(fd, bind_to) == HV_PLAT_OK && plat::socket_local_address(fd, &local_) == HV_PLAT_OK &&
+         plat::socket_set_option(fd, plat::kOptRecvBuffer, kUdpRecvBufferBytes) == HV_PLAT_OK &&
+         plat::socket_get_option(fd, plat::kOptRecvBuffer, &buffer) == HV_PLAT_OK;
   }
   if (!ok) {
     fputs("error haapen when construct udp client\n", stdout);
@@ -65,19 +65,19 @@ int UDPCLIENT::GetPeer(char* text, int32_t* port) const {
 int UDPCLIENT::GetLocalAddress(int socket, char* text, size_t length, int32_t* port) {
   if (socket < 0 || text == nullptr || length == 0) return -1;
   plat::SocketAddress local;
-  if (plat::socket_local_address(socket, &local) != plat::kOk) return -1;
+  if (plat::socket_local_address(socket, &local) != HV_PLAT_OK) return -1;
   if (net_addr_to_text(NET_FAMILY_IPV4, local.addr, text, length) == nullptr) return -1;
   if (port != nullptr) *port = local.port;
   return 0;
 }
 
 int UDPCLIENT::EnableBroadcast() {
-  return plat::socket_set_option(socket_, plat::kOptBroadcast, 1) == plat::kOk ? 0 : -1;
+  return plat::socket_set_option(socket_, plat::kOptBroadcast, 1) == HV_PLAT_OK ? 0 : -1;
 }
 
 int UDPCLIENT::IsBroadcastEnabled() const {
   int value = 0;
-  if (plat::socket_get_option(socket_, plat::kOptBroadcast, &value) != plat::kOk) return 0;
+  if (plat::socket_get_option(socket_, plat::kOptBroadcast, &value) != HV_PLAT_OK) return 0;
   return value != 0 ? 1 : 0;
 }
 
@@ -95,7 +95,7 @@ int UDPCLIENT::SendTo(const void* data, int32_t length, const char* ipv4_text, u
   int64_t n = plat::socket_send_to(socket_, data, static_cast<size_t>(length), to);
   if (n >= 0) return static_cast<int>(n);
   if (net_is_would_block(static_cast<int>(n))) return HV_NET_IN_PROGRESS;
-  hvwlog_print(kUdpModule, 2, "UDPCLIENT sendto() failed with error (%d)", plat::socket_last_error());
+  hvwlog_print(kUdpModule, HVLOG_ERROR, "UDPCLIENT sendto() failed with error (%d)", plat::socket_last_error());
   return -1;
 }
 
@@ -123,7 +123,7 @@ int UDPCLIENT::RecvFrom(void* buffer, int32_t size, char* source_text, int32_t* 
     return static_cast<int>(n);
   }
   if (net_is_would_block(static_cast<int>(n))) return OnWouldBlock();
-  hvwlog_print(kUdpModule, 2, "UDPCLIENT OnRecv() failed with error (%d)", plat::socket_last_error());
+  hvwlog_print(kUdpModule, HVLOG_ERROR, "UDPCLIENT OnRecv() failed with error (%d)", plat::socket_last_error());
   return -1;
 }
 
@@ -160,15 +160,15 @@ int UDPCLIENT::SetRecvTimeout(int32_t ms, int refresh) {
 }
 
 int UDPCLIENT::SetNonBlocking(int flag) {
-  return plat::socket_set_nonblocking(socket_, flag) == plat::kOk ? 0 : -1;
+  return plat::socket_set_nonblocking(socket_, flag) == HV_PLAT_OK ? 0 : -1;
 }
 
 int UDPCLIENT::SetOption(plat::SocketOption option, int value) {
-  return plat::socket_set_option(socket_, option, value) == plat::kOk ? 0 : -1;
+  return plat::socket_set_option(socket_, option, value) == HV_PLAT_OK ? 0 : -1;
 }
 
 int UDPCLIENT::GetOption(plat::SocketOption option, int* value) const {
-  return plat::socket_get_option(socket_, option, value) == plat::kOk ? 0 : -1;
+  return plat::socket_get_option(socket_, option, value) == HV_PLAT_OK ? 0 : -1;
 }
 
 int UDPCLIENT::Close() {

@@ -11,7 +11,7 @@
 
 namespace {
 
-const int kUdpServerModule = 3;
+const int kUdpServerModule = HVLOG_MODULE_NET;
 
 }  // namespace
 
@@ -31,11 +31,11 @@ void UDPSERVER::SetLocalAddress(uint16_t port, uint32_t address_net_order) {
 int UDPSERVER::Open() {
   Close();
   int fd = -1;
-  if (net_startup() != 0 || plat::socket_open_datagram(plat::kSockInet4, 1, &fd) != plat::kOk) return -1;
+  if (net_startup() != 0 || plat::socket_open_datagram(plat::kSockInet4, 1, &fd) != HV_PLAT_OK) return -1;
   socket_ = fd;
   plat::SocketAddress bound;
-  if (plat::socket_bind(fd, local_) != plat::kOk || plat::socket_local_address(fd, &bound) != plat::kOk) {
-    hvwlog_print(kUdpServerModule, 2, "UDPSERVER bind failed with error (%d)", plat::socket_last_error());
+  if (plat::socket_bind(fd, local_) != HV_PLAT_OK || plat::socket_local_address(fd, &bound) != HV_PLAT_OK) {
+    hvwlog_print(kUdpServerModule, HVLOG_ERROR, "UDPSERVER bind failed with error (%d)", plat::socket_last_error());
     Close();
     return -1;
   }
@@ -62,7 +62,7 @@ int UDPSERVER::RecvFrom(void* buffer, int32_t size) {
     return static_cast<int>(n);
   }
   if (!net_is_would_block(static_cast<int>(n))) {
-    hvwlog_print(kUdpServerModule, 2, "UDP Recv() failed with error (%d)", plat::socket_last_error());
+    hvwlog_print(kUdpServerModule, HVLOG_ERROR, "UDP Recv() failed with error (%d)", plat::socket_last_error());
     return -1;
   }
   // Nothing waiting: "call again", as the other clients answer.

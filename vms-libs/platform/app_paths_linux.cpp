@@ -14,13 +14,13 @@ namespace plat {
 namespace {
 
 int put(char* out, size_t cap, const char* a, const char* b) {
-  if (out == nullptr || cap == 0) return kFailed;
+  if (out == nullptr || cap == 0) return HV_PLAT_FAILED;
   int n = std::snprintf(out, cap, "%s%s", a, b);
   if (n < 0 || static_cast<size_t>(n) >= cap) {
     out[0] = '\0';
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 const char* absolute_env(const char* name) {
@@ -31,7 +31,7 @@ const char* absolute_env(const char* name) {
 int xdg_or_home(const char* var, const char* home_suffix, char* out, size_t cap) {
   if (const char* v = absolute_env(var)) return put(out, cap, v, "");
   const char* home = absolute_env("HOME");
-  if (home == nullptr) return kFailed;
+  if (home == nullptr) return HV_PLAT_FAILED;
   return put(out, cap, home, home_suffix);
 }
 
@@ -66,31 +66,31 @@ int app_runtime_dir(char* out, size_t cap) {
     if (private_folder(v)) return put(out, cap, v, "");
   }
   char tmp[512];
-  if (app_temp_dir(tmp, sizeof(tmp)) != kOk) return kFailed;
+  if (app_temp_dir(tmp, sizeof(tmp)) != HV_PLAT_OK) return HV_PLAT_FAILED;
   char own[64];
   std::snprintf(own, sizeof(own), "/omnel-config-%lu", static_cast<unsigned long>(geteuid()));
-  if (put(out, cap, tmp, own) != kOk) return kFailed;
+  if (put(out, cap, tmp, own) != HV_PLAT_OK) return HV_PLAT_FAILED;
   // An existing folder is taken only when it passes the same test as a made one.
   if (mkdir(out, 0700) != 0 && errno != EEXIST) {
     out[0] = '\0';
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
   if (!private_folder(out)) {
     out[0] = '\0';
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int app_self_exe(char* out, size_t cap) {
-  if (out == nullptr || cap < 2) return kFailed;
+  if (out == nullptr || cap < 2) return HV_PLAT_FAILED;
   ssize_t n = readlink("/proc/self/exe", out, cap - 1);
   if (n <= 0 || static_cast<size_t>(n) >= cap - 1) {
     out[0] = '\0';
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
   out[n] = '\0';
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 }  // namespace plat

@@ -11,7 +11,7 @@ constexpr size_t kAutostartMaxPathBytes = 260;
 
 // enable 1: writes the entry (program path quoted as the desktop-entry rules
 // require), replacing an older one atomically; enable 0: removes it (absent
-// counts as done). kOk, or kFailed when the folder or file cannot be written.
+// counts as done). HV_PLAT_OK, or HV_PLAT_FAILED when the folder or file cannot be written.
 int autostart_write(const char* name, const char* program_path, int enable);
 // 1 when the entry exists and its Exec program path (unquoted) fits in
 // kAutostartMaxPathBytes, its path then copied to out when out is given;

@@ -17,7 +17,7 @@ namespace {
 bool entry_path(const char* name, std::string* dir, std::string* file) {
   if (name == nullptr || name[0] == '\0') return false;
   char home[512];
-  if (app_config_home(home, sizeof(home)) != kOk) return false;
+  if (app_config_home(home, sizeof(home)) != HV_PLAT_OK) return false;
   *dir = std::string(home) + "/autostart";
   std::string id;
   for (const char* p = name; *p != '\0'; ++p) {
@@ -85,28 +85,28 @@ bool unquote_exec(const char* value, std::string* out) {
 
 int autostart_write(const char* name, const char* program_path, int enable) {
   std::string dir, file;
-  if (!entry_path(name, &dir, &file)) return kFailed;
+  if (!entry_path(name, &dir, &file)) return HV_PLAT_FAILED;
   if (!enable) {
-    if (unlink(file.c_str()) == 0 || errno == ENOENT) return kOk;
-    return kFailed;
+    if (unlink(file.c_str()) == 0 || errno == ENOENT) return HV_PLAT_OK;
+    return HV_PLAT_FAILED;
   }
   if (program_path == nullptr || program_path[0] == '\0' ||
       std::strchr(program_path, '\n') != nullptr || !make_dirs(dir)) {
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
   std::string text = "[Desktop Entry]\nType=Application\nName=";
   text += name;
   text += "\nExec=" + quote_exec(program_path) + "\nX-GNOME-Autostart-enabled=true\n";
   std::string tmp = file + ".tmp";
   FILE* f = std::fopen(tmp.c_str(), "we");
-  if (f == nullptr) return kFailed;
+  if (f == nullptr) return HV_PLAT_FAILED;
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   ok = (std::fclose(f) == 0) && ok;
   if (!ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
     unlink(tmp.c_str());
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int autostart_read(const char* name, char* out, size_t cap) {

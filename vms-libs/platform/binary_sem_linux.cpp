@@ -38,9 +38,9 @@ void binary_sem_destroy(BinarySem* s) {
 }
 
 int binary_sem_take(BinarySem* s, int64_t timeout_ms) {
-  if (!s) return kFailed;
+  if (!s) return HV_PLAT_FAILED;
   pthread_mutex_lock(&s->mu);
-  int rc = kOk;
+  int rc = HV_PLAT_OK;
   if (timeout_ms < 0) {
     while (!s->available) pthread_cond_wait(&s->cv, &s->mu);
   } else if (!s->available) {
@@ -49,24 +49,24 @@ int binary_sem_take(BinarySem* s, int64_t timeout_ms) {
       int e = pthread_cond_timedwait(&s->cv, &s->mu, &deadline);
       if (e == ETIMEDOUT) break;
     }
-    if (!s->available) rc = kTimedOut;
+    if (!s->available) rc = HV_PLAT_TIMEOUT;
   }
-  if (rc == kOk) s->available = 0;
+  if (rc == HV_PLAT_OK) s->available = 0;
   pthread_mutex_unlock(&s->mu);
   return rc;
 }
 
 int binary_sem_release(BinarySem* s) {
-  if (!s) return kFailed;
+  if (!s) return HV_PLAT_FAILED;
   pthread_mutex_lock(&s->mu);
   if (s->available) {
     pthread_mutex_unlock(&s->mu);
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
   s->available = 1;
   pthread_cond_signal(&s->cv);
   pthread_mutex_unlock(&s->mu);
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 }  // namespace plat

@@ -46,7 +46,7 @@ void clock_set_source(ClockSource* source);
 // so a test clock that jumps (FakeClock) wakes them to look again; the system
 // clocks never call it. The callback runs on the thread that moved the clock,
 // under the watcher list's lock: it signals (it may take the sleeper's own
-// lock), and never watches, unwatches or moves the clock. kOk (kFailed for a
+// lock), and never watches, unwatches or moves the clock. HV_PLAT_OK (HV_PLAT_FAILED for a
 // null callback).
 using ClockMovedFn = void (*)(void* user);
 int clock_watch(ClockMovedFn fn, void* user);

@@ -55,12 +55,12 @@ void clock_set_source(ClockSource* source) {
 }
 
 int clock_watch(ClockMovedFn fn, void* user) {
-  if (fn == nullptr) return kFailed;
+  if (fn == nullptr) return HV_PLAT_FAILED;
   Watchers& w = TheWatchers();
   w.lock.Lock();
   w.list.push_back(Watcher{fn, user});
   w.lock.Unlock();
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 void clock_unwatch(ClockMovedFn fn, void* user) {

@@ -35,35 +35,35 @@ void counting_sem_destroy(CountingSem* s) {
 }
 
 int counting_sem_release(CountingSem* s, uint32_t count) {
-  if (!s) return kFailed;
+  if (!s) return HV_PLAT_FAILED;
   int value = 0;
   sem_getvalue(&s->sem, &value);
   if (value < 0) value = 0;
-  if (static_cast<uint64_t>(value) + count > s->maximum) return kFailed;
+  if (static_cast<uint64_t>(value) + count > s->maximum) return HV_PLAT_FAILED;
   for (uint32_t i = 0; i < count; ++i) {
     if (sem_post(&s->sem) != 0) return result_from_errno(errno);
   }
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int counting_sem_wait(CountingSem* s, int64_t timeout_ms) {
-  if (!s) return kFailed;
+  if (!s) return HV_PLAT_FAILED;
   if (timeout_ms < 0) {
     while (sem_wait(&s->sem) != 0) {
-      if (errno != EINTR) return kFailed;
+      if (errno != EINTR) return HV_PLAT_FAILED;
     }
-    return kOk;
+    return HV_PLAT_OK;
   }
   timespec deadline = monotonic_deadline(timeout_ms);
   while (sem_clockwait(&s->sem, CLOCK_MONOTONIC, &deadline) != 0) {
     if (errno == EINTR) continue;
-    return errno == ETIMEDOUT ? kTimedOut : kFailed;
+    return errno == ETIMEDOUT ? HV_PLAT_TIMEOUT : HV_PLAT_FAILED;
   }
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int release_and_wait(BinarySem* lock, CountingSem* sem, int64_t timeout_ms) {
-  if (binary_sem_release(lock) != kOk) return kFailed;
+  if (binary_sem_release(lock) != HV_PLAT_OK) return HV_PLAT_FAILED;
   return counting_sem_wait(sem, timeout_ms);
 }
 

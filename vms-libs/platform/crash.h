@@ -12,20 +12,20 @@ namespace plat {
 
 constexpr size_t kCrashPathSize = 1024;
 
-// Prepared texts. Each is copied; a text that does not fit is refused (kFailed).
+// Prepared texts. Each is copied; a text that does not fit is refused (HV_PLAT_FAILED).
 int crash_set_dump_path(const char* path);   // default "utility.dmp" in the temp folder
 int crash_set_tag(const char* tag);          // default empty: no tag part in the name
 int crash_set_platform(const char* text);    // default "x64"
 int crash_set_report_path(const char* path); // the log file; empty: standard error only
 
-// Installs the handler (alternate stack, signal actions). kOk or kFailed.
+// Installs the handler (alternate stack, signal actions). HV_PLAT_OK or HV_PLAT_FAILED.
 int crash_install();
 
 // Gives the calling thread an alternate signal stack of its own when it has none
 // yet, so that a stack overflow on this thread still reaches the handler; the
 // stack goes when the thread ends. The platform thread helper calls it in every
 // thread it starts; the program's thread-start hook (thread_hook/) does so for
-// every other thread. kOk or kFailed.
+// every other thread. HV_PLAT_OK or HV_PLAT_FAILED.
 int crash_thread_stack_attach();
 
 // Local time as the handler reads it (from the real-time clock and the offset
@@ -38,7 +38,7 @@ CrashTime crash_time_from_epoch(int64_t epoch_s, int64_t utc_offset_s);
 // The dump file name: the path split at its last '.' (only within the last
 // path component; without one the extension is "dmp"), then
 // "<base>_<platform>_<tag>_<yyyy>-<mm>-<dd> <hh>-<mm>-<ss>.<ext>" or, with an
-// empty tag, without "_<tag>". Async-signal-safe. kOk, or kFailed when it does
+// empty tag, without "_<tag>". Async-signal-safe. HV_PLAT_OK, or HV_PLAT_FAILED when it does
 // not fit in cap bytes.
 int crash_compose_name(const char* path, const char* platform, const char* tag,
                        const CrashTime& t, char* out, size_t cap);

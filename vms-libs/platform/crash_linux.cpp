@@ -154,7 +154,7 @@ void handle(int sig, siginfo_t* info, void*) {
   clock_gettime(CLOCK_REALTIME, &now);
   CrashTime t = crash_time_from_epoch(now.tv_sec, g_utc_offset_s);
   int dump_fd = -1;
-  if (crash_compose_name(g_dump_path, g_platform, g_tag, t, g_name, sizeof(g_name)) == kOk) {
+  if (crash_compose_name(g_dump_path, g_platform, g_tag, t, g_name, sizeof(g_name)) == HV_PLAT_OK) {
     unlink(g_name);  // replaced, never followed through a planted link
     dump_fd = open(g_name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (dump_fd >= 0) fchmod(dump_fd, 0600);
@@ -240,17 +240,17 @@ void handle(int sig, siginfo_t* info, void*) {
 }  // namespace
 
 int crash_set_dump_path(const char* path) {
-  return set_text(g_dump_path, sizeof(g_dump_path), path) ? kOk : kFailed;
+  return set_text(g_dump_path, sizeof(g_dump_path), path) ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
-int crash_set_tag(const char* tag) { return set_text(g_tag, sizeof(g_tag), tag) ? kOk : kFailed; }
+int crash_set_tag(const char* tag) { return set_text(g_tag, sizeof(g_tag), tag) ? HV_PLAT_OK : HV_PLAT_FAILED; }
 
 int crash_set_platform(const char* text) {
-  return set_text(g_platform, sizeof(g_platform), text) ? kOk : kFailed;
+  return set_text(g_platform, sizeof(g_platform), text) ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
 int crash_set_report_path(const char* path) {
-  return set_text(g_report_path, sizeof(g_report_path), path) ? kOk : kFailed;
+  return set_text(g_report_path, sizeof(g_report_path), path) ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
 CrashTime crash_time_from_epoch(int64_t epoch_s, int64_t utc_offset_s) {
@@ -283,7 +283,7 @@ CrashTime crash_time_from_epoch(int64_t epoch_s, int64_t utc_offset_s) {
 
 int crash_compose_name(const char* path, const char* platform, const char* tag,
                        const CrashTime& t, char* out, size_t cap) {
-  if (path == nullptr || out == nullptr || cap == 0) return kFailed;
+  if (path == nullptr || out == nullptr || cap == 0) return HV_PLAT_FAILED;
   const char* slash = std::strrchr(path, '/');
   const char* dot = std::strrchr(path, '.');
   if (dot != nullptr && slash != nullptr && dot < slash) dot = nullptr;
@@ -314,21 +314,21 @@ int crash_compose_name(const char* path, const char* platform, const char* tag,
   o.put(ext);
   if (!o.ok) {
     out[0] = '\0';
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int crash_thread_stack_attach() {
   stack_t current{};
-  if (sigaltstack(nullptr, &current) != 0) return kFailed;
-  if (!(current.ss_flags & SS_DISABLE)) return kOk;  // this thread has one already
+  if (sigaltstack(nullptr, &current) != 0) return HV_PLAT_FAILED;
+  if (!(current.ss_flags & SS_DISABLE)) return HV_PLAT_OK;  // this thread has one already
   pthread_once(&g_alt_once, &make_alt_key);
-  if (!g_alt_key_ok) return kFailed;
+  if (!g_alt_key_ok) return HV_PLAT_FAILED;
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   void* base = mmap(nullptr, kThreadAltStackBytes + page, PROT_READ | PROT_WRITE,
                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (base == MAP_FAILED) return kFailed;
+  if (base == MAP_FAILED) return HV_PLAT_FAILED;
   // A handler that overruns its stack faults on the guard page, never on other memory.
   mprotect(base, page, PROT_NONE);
   stack_t alt{};
@@ -339,15 +339,15 @@ int crash_thread_stack_attach() {
     off.ss_flags = SS_DISABLE;
     sigaltstack(&off, nullptr);
     munmap(base, kThreadAltStackBytes + page);
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int crash_install() {
   if (g_dump_path[0] == '\0') {
     char tmp[kCrashPathSize - 16];
-    if (app_temp_dir(tmp, sizeof(tmp)) == kOk) {
+    if (app_temp_dir(tmp, sizeof(tmp)) == HV_PLAT_OK) {
       Out o{g_dump_path, sizeof(g_dump_path), 0, true};
       o.put(tmp);
       o.put("/utility.dmp");
@@ -362,15 +362,15 @@ int crash_install() {
   stack_t alt{};
   alt.ss_sp = g_alt_stack;
   alt.ss_size = sizeof(g_alt_stack);
-  if (sigaltstack(&alt, nullptr) != 0) return kFailed;
+  if (sigaltstack(&alt, nullptr) != 0) return HV_PLAT_FAILED;
   struct sigaction sa{};
   sa.sa_sigaction = &handle;
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&sa.sa_mask);
   for (int sig : kSignals) {
-    if (sigaction(sig, &sa, nullptr) != 0) return kFailed;
+    if (sigaction(sig, &sa, nullptr) != 0) return HV_PLAT_FAILED;
   }
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 }  // namespace plat

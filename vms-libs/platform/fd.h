@@ -3,7 +3,7 @@
 
 namespace plat {
 
-// kOk, or kFailed for a negative or unknown descriptor.
+// HV_PLAT_OK, or HV_PLAT_FAILED for a negative or unknown descriptor.
 int fd_close(int fd);
 
 }  // namespace plat

@@ -3,7 +3,8 @@
 // and the removal of everything below a folder (symlinks are never followed).
 // Thread-safe; a DirListing belongs to one caller. The free-space source and the
 // write-fault source are injectable for tests; an installer owns its source and
-// removes it before freeing it.
+// removes it before freeing it. A failed call keeps its errno as the thread's
+// last error (plat::last_error, platform/result.h) for the caller's log line.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,17 +20,17 @@ struct FileStatus {
   int64_t modified_s;
 };
 
-// kOk or kFailed. fs_stat follows symbolic links, fs_lstat does not.
+// HV_PLAT_OK or HV_PLAT_FAILED. fs_stat follows symbolic links, fs_lstat does not.
 int fs_stat(const char* path, FileStatus* out);
 int fs_lstat(const char* path, FileStatus* out);
 // 1 when a name exists (a dangling symbolic link counts), else 0.
 int fs_exists(const char* path);
-// One directory with mode 0755; kOk or kFailed (also when it already exists).
+// One directory with mode 0755; HV_PLAT_OK or HV_PLAT_FAILED (also when it already exists).
 int fs_mkdir(const char* path);
-// kOk or kFailed.
+// HV_PLAT_OK or HV_PLAT_FAILED.
 int fs_remove_file(const char* path);
 int fs_remove_dir(const char* path);
-// Renames from to to, failing (kFailed) when to already exists.
+// Renames from to to, failing (HV_PLAT_FAILED) when to already exists.
 int fs_rename_noreplace(const char* from, const char* to);
 
 // Free bytes available to the process on the file system holding path.
@@ -38,7 +39,7 @@ int fs_disk_free(const char* path, int64_t* free_bytes);
 class DiskFreeSource {
  public:
   virtual ~DiskFreeSource() = default;
-  // kOk with the free bytes, or kFailed.
+  // HV_PLAT_OK with the free bytes, or HV_PLAT_FAILED.
   virtual int FreeBytes(const char* path, int64_t* free_bytes) = 0;
 };
 // nullptr restores the real query.
@@ -58,7 +59,8 @@ class WriteFaultSource {
  public:
   virtual ~WriteFaultSource() = default;
   // How many of the len bytes this write stores: len for all, fewer for a torn
-  // write, a negative value for a write that fails with nothing stored.
+  // write, a negative value for a write that fails with nothing stored: the
+  // negated errno it fails with (-ENOSPC a full disk, -EACCES a refusal), -1 EIO.
   virtual int64_t Allow(size_t len) = 0;
 };
 // nullptr restores plain writes.
@@ -88,16 +90,16 @@ struct DirEntry {
 };
 struct DirListing;
 
-// kOk and a listing, or kFailed when the folder cannot be opened.
+// HV_PLAT_OK and a listing, or HV_PLAT_FAILED when the folder cannot be opened.
 int fs_dir_open(const char* dir, const char* name_pattern, DirListing** out);
-// kOk with the next matching entry, kFailed at the end.
+// HV_PLAT_OK with the next matching entry, HV_PLAT_FAILED at the end.
 int fs_dir_next(DirListing* listing, DirEntry* out);
 void fs_dir_close(DirListing* listing);
 
 // Removes every file, link and folder below dir (dir itself stays), without
 // following symbolic links or crossing into another file system's mount.
 // on_error (may be null) is called for each entry that cannot be removed; the
-// walk goes on. kOk, or kFailed when dir cannot be walked at all.
+// walk goes on. HV_PLAT_OK, or HV_PLAT_FAILED when dir cannot be walked at all.
 typedef void (*FsRemoveErrorFn)(const char* path, int is_dir, void* user);
 int fs_remove_tree_below(const char* dir, FsRemoveErrorFn on_error, void* user);
 
@@ -110,7 +112,7 @@ int64_t fs_fd_read(int fd, void* buf, size_t len);
 int64_t fs_fd_write(int fd, const void* data, size_t len);
 // origin 0 start, 1 current, 2 end; the new position or -1.
 int64_t fs_fd_seek(int fd, int64_t offset, int origin);
-// kOk with the size of an open file, or kFailed.
+// HV_PLAT_OK with the size of an open file, or HV_PLAT_FAILED.
 int fs_fd_size(int fd, int64_t* size);
 
 }  // namespace plat

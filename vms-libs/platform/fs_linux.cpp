@@ -29,7 +29,11 @@ int64_t AllowedWrite(size_t len) {
   WriteFaultSource* s = g_write_fault_source.load(std::memory_order_acquire);
   if (s == nullptr) return static_cast<int64_t>(len);
   int64_t allow = s->Allow(len);
-  if (allow < 0) return -1;
+  if (allow < 0) {
+    // -1 reads as an input/output error; -ENOSPC and the like name their own.
+    errno = allow < -1 && allow > -4096 ? static_cast<int>(-allow) : EIO;
+    return -1;
+  }
   return static_cast<uint64_t>(allow) < len ? allow : static_cast<int64_t>(len);
 }
 
@@ -43,11 +47,11 @@ void fill_status(const struct statx& sx, FileStatus* out) {
 }
 
 int status_at(int dirfd, const char* path, int flags, FileStatus* out) {
-  if (path == nullptr || out == nullptr) return kFailed;
+  if (path == nullptr || out == nullptr) return HV_PLAT_FAILED;
   struct statx sx;
-  if (statx(dirfd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return kFailed;
+  if (statx(dirfd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return record_errno();
   fill_status(sx, out);
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 }  // namespace
@@ -64,45 +68,45 @@ int fs_exists(const char* path) {
 }
 
 int fs_mkdir(const char* path) {
-  if (path == nullptr) return kFailed;
-  return mkdir(path, 0755) == 0 ? kOk : kFailed;
+  if (path == nullptr) return HV_PLAT_FAILED;
+  return mkdir(path, 0755) == 0 ? HV_PLAT_OK : record_errno();
 }
 
 int fs_remove_file(const char* path) {
-  if (path == nullptr) return kFailed;
-  return unlink(path) == 0 ? kOk : kFailed;
+  if (path == nullptr) return HV_PLAT_FAILED;
+  return unlink(path) == 0 ? HV_PLAT_OK : record_errno();
 }
 
 int fs_remove_dir(const char* path) {
-  if (path == nullptr) return kFailed;
-  return rmdir(path) == 0 ? kOk : kFailed;
+  if (path == nullptr) return HV_PLAT_FAILED;
+  return rmdir(path) == 0 ? HV_PLAT_OK : record_errno();
 }
 
 int fs_rename_noreplace(const char* from, const char* to) {
-  if (from == nullptr || to == nullptr) return kFailed;
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return kOk;
-  if (errno != EINVAL && errno != ENOSYS) return kFailed;
+  if (from == nullptr || to == nullptr) return HV_PLAT_FAILED;
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return HV_PLAT_OK;
+  if (errno != EINVAL && errno != ENOSYS) return record_errno();
   // A file system without the flag: link refuses an existing target for files.
   struct stat st;
-  if (lstat(from, &st) != 0) return kFailed;
+  if (lstat(from, &st) != 0) return record_errno();
   if (!S_ISDIR(st.st_mode)) {
-    if (link(from, to) != 0) return kFailed;
+    if (link(from, to) != 0) return record_errno();
     unlink(from);
-    return kOk;
+    return HV_PLAT_OK;
   }
-  if (lstat(to, &st) == 0) return kFailed;
-  return rename(from, to) == 0 ? kOk : kFailed;
+  if (lstat(to, &st) == 0) return result_from_errno(EEXIST);
+  return rename(from, to) == 0 ? HV_PLAT_OK : record_errno();
 }
 
 int fs_disk_free(const char* path, int64_t* free_bytes) {
-  if (path == nullptr || free_bytes == nullptr) return kFailed;
+  if (path == nullptr || free_bytes == nullptr) return HV_PLAT_FAILED;
   if (DiskFreeSource* s = g_disk_free_source.load(std::memory_order_acquire)) {
     return s->FreeBytes(path, free_bytes);
   }
   struct statvfs vfs;
-  if (statvfs(path, &vfs) != 0) return kFailed;
+  if (statvfs(path, &vfs) != 0) return record_errno();
   *free_bytes = static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 void fs_set_disk_free_source(DiskFreeSource* source) {
@@ -116,8 +120,11 @@ void fs_set_write_fault_source(WriteFaultSource* source) {
 size_t fs_file_write(FILE* file, const void* data, size_t len) {
   if (file == nullptr || (data == nullptr && len > 0)) return 0;
   int64_t allowed = AllowedWrite(len);
+  if (allowed < 0) record_errno();
   if (allowed <= 0) return 0;
-  return fwrite(data, 1, static_cast<size_t>(allowed), file);
+  const size_t put = fwrite(data, 1, static_cast<size_t>(allowed), file);
+  if (put < static_cast<size_t>(allowed)) record_errno();
+  return put;
 }
 
 struct DirListing {
@@ -126,37 +133,37 @@ struct DirListing {
 };
 
 int fs_dir_open(const char* dir, const char* name_pattern, DirListing** out) {
-  if (dir == nullptr || name_pattern == nullptr || out == nullptr) return kFailed;
+  if (dir == nullptr || name_pattern == nullptr || out == nullptr) return HV_PLAT_FAILED;
   *out = nullptr;
-  if (std::strlen(name_pattern) >= sizeof(DirListing::pattern)) return kFailed;
+  if (std::strlen(name_pattern) >= sizeof(DirListing::pattern)) return HV_PLAT_FAILED;
   DIR* d = opendir(dir[0] == '\0' ? "." : dir);
-  if (d == nullptr) return kFailed;
+  if (d == nullptr) return record_errno();
   DirListing* l = new (std::nothrow) DirListing;
   if (l == nullptr) {
     closedir(d);
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
   l->dir = d;
   std::snprintf(l->pattern, sizeof(l->pattern), "%s", name_pattern);
   *out = l;
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int fs_dir_next(DirListing* listing, DirEntry* out) {
-  if (listing == nullptr || out == nullptr) return kFailed;
+  if (listing == nullptr || out == nullptr) return HV_PLAT_FAILED;
   for (;;) {
     struct dirent* e = readdir(listing->dir);
-    if (e == nullptr) return kFailed;
+    if (e == nullptr) return HV_PLAT_FAILED;
     if (fnmatch(listing->pattern, e->d_name, 0) != 0) continue;
     FileStatus st;
-    if (status_at(dirfd(listing->dir), e->d_name, AT_SYMLINK_NOFOLLOW, &st) != kOk) {
+    if (status_at(dirfd(listing->dir), e->d_name, AT_SYMLINK_NOFOLLOW, &st) != HV_PLAT_OK) {
       continue;  // vanished between readdir and the status query
     }
     out->is_dir = st.is_dir;
     std::snprintf(out->name, sizeof(out->name), "%s", e->d_name);
     out->size = st.size;
     out->time = st.created_s;
-    return kOk;
+    return HV_PLAT_OK;
   }
 }
 
@@ -188,7 +195,7 @@ int remove_one(const char* path, const struct stat* sb, int type, struct FTW* ft
 }  // namespace
 
 int fs_remove_tree_below(const char* dir, FsRemoveErrorFn on_error, void* user) {
-  if (dir == nullptr || dir[0] == '\0') return kFailed;
+  if (dir == nullptr || dir[0] == '\0') return HV_PLAT_FAILED;
   RemoveWalk walk{on_error, user};
   RemoveWalk* saved = t_remove_walk;
   t_remove_walk = &walk;
@@ -196,13 +203,14 @@ int fs_remove_tree_below(const char* dir, FsRemoveErrorFn on_error, void* user) 
   // before their folder. FTW_MOUNT: never reach into another mounted file system.
   const int rc = nftw(dir, remove_one, 16, FTW_PHYS | FTW_DEPTH | FTW_MOUNT);
   t_remove_walk = saved;
-  return rc == 0 ? kOk : kFailed;
+  return rc == 0 ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
 int fs_fd_open(const char* path, int write) {
   if (path == nullptr) return -1;
-  if (write) return open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  return open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = write ? open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) record_errno();
+  return fd;
 }
 
 int64_t fs_fd_read(int fd, void* buf, size_t len) {
@@ -210,17 +218,19 @@ int64_t fs_fd_read(int fd, void* buf, size_t len) {
   do {
     n = read(fd, buf, len);
   } while (n < 0 && errno == EINTR);
+  if (n < 0) record_errno();
   return n < 0 ? -1 : static_cast<int64_t>(n);
 }
 
 int64_t fs_fd_write(int fd, const void* data, size_t len) {
   int64_t allowed = AllowedWrite(len);
-  if (allowed < 0) return -1;
+  if (allowed < 0) return record_errno();
   len = static_cast<size_t>(allowed);
   ssize_t n;
   do {
     n = write(fd, data, len);
   } while (n < 0 && errno == EINTR);
+  if (n < 0) record_errno();
   return n < 0 ? -1 : static_cast<int64_t>(n);
 }
 
@@ -231,11 +241,11 @@ int64_t fs_fd_seek(int fd, int64_t offset, int origin) {
 }
 
 int fs_fd_size(int fd, int64_t* size) {
-  if (size == nullptr) return kFailed;
+  if (size == nullptr) return HV_PLAT_FAILED;
   struct stat st;
-  if (fstat(fd, &st) != 0) return kFailed;
+  if (fstat(fd, &st) != 0) return record_errno();
   *size = static_cast<int64_t>(st.st_size);
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 }  // namespace plat

@@ -8,9 +8,9 @@
 namespace plat {
 
 // Opens a datagram ICMP socket, or a raw one when the system refuses that.
-// kOk with *fd and *raw (1 raw: replies carry the IPv4 header; 0 datagram:
+// HV_PLAT_OK with *fd and *raw (1 raw: replies carry the IPv4 header; 0 datagram:
 // replies start at the ICMP header and the system sets the identifier), or
-// kFailed with *sys_error holding the system error of the last attempt.
+// HV_PLAT_FAILED with *sys_error holding the system error of the last attempt.
 int icmp_open_v4(int nonblocking, int* fd, int* raw, int* sys_error);
 // The two kinds on their own (tests and callers that need one kind).
 int icmp_open_datagram_v4(int nonblocking, int* fd, int* sys_error);

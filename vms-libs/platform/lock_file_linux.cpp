@@ -11,10 +11,10 @@
 namespace plat {
 
 int lock_file_acquire(const char* path, int wait, int* out_fd) {
-  if (path == nullptr || out_fd == nullptr) return kFailed;
+  if (path == nullptr || out_fd == nullptr) return HV_PLAT_FAILED;
   *out_fd = -1;
   int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return kFailed;
+  if (fd < 0) return HV_PLAT_FAILED;
   int r;
   do {
     r = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
@@ -22,10 +22,10 @@ int lock_file_acquire(const char* path, int wait, int* out_fd) {
   if (r != 0) {
     int err = errno;
     close(fd);
-    return err == EWOULDBLOCK ? kWouldBlock : kFailed;
+    return err == EWOULDBLOCK ? HV_PLAT_WOULD_BLOCK : HV_PLAT_FAILED;
   }
   *out_fd = fd;
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 void lock_file_release(int fd) {

@@ -9,7 +9,7 @@ namespace plat {
 // replaced in the file name). Returns 1 when it is already held, by another
 // process or by an earlier call of this process; 0 when this call took it (it
 // stays held until the process ends; the descriptor is close-on-exec so children
-// never inherit it); kFailed when the lock file cannot be opened.
+// never inherit it); HV_PLAT_FAILED when the lock file cannot be opened.
 int named_lock_is_held(const char* name);
 
 }  // namespace plat

@@ -9,9 +9,9 @@
 namespace plat {
 
 int named_lock_is_held(const char* name) {
-  if (name == nullptr || name[0] == '\0') return kFailed;
+  if (name == nullptr || name[0] == '\0') return HV_PLAT_FAILED;
   char dir[512];
-  if (app_runtime_dir(dir, sizeof(dir)) != kOk) return kFailed;
+  if (app_runtime_dir(dir, sizeof(dir)) != HV_PLAT_OK) return HV_PLAT_FAILED;
   char safe[256];
   size_t n = 0;
   for (; name[n] != '\0' && n + 1 < sizeof(safe); ++n) {
@@ -21,12 +21,12 @@ int named_lock_is_held(const char* name) {
   safe[n] = '\0';
   char path[800];
   int len = std::snprintf(path, sizeof(path), "%s/%s.lock", dir, safe);
-  if (len < 0 || static_cast<size_t>(len) >= sizeof(path)) return kFailed;
+  if (len < 0 || static_cast<size_t>(len) >= sizeof(path)) return HV_PLAT_FAILED;
 
   int fd = -1;
   int rc = lock_file_acquire(path, 0, &fd);
-  if (rc == kOk) return 0;  // held from now on; the descriptor lives until the process ends
-  return rc == kWouldBlock ? 1 : kFailed;
+  if (rc == HV_PLAT_OK) return 0;  // held from now on; the descriptor lives until the process ends
+  return rc == HV_PLAT_WOULD_BLOCK ? 1 : HV_PLAT_FAILED;
 }
 
 }  // namespace plat

@@ -11,7 +11,7 @@ struct NetInterfaceAddress {
 };
 
 // Writes at most max records (loopback 127.0.0.1 skipped) and returns the
-// count, or kFailed when the interface list cannot be read.
+// count, or HV_PLAT_FAILED when the interface list cannot be read.
 int net_if_ipv4_addresses(NetInterfaceAddress* out, int max);
 
 }  // namespace plat

@@ -16,7 +16,7 @@ namespace plat {
 int net_if_ipv4_addresses(NetInterfaceAddress* out, int max) {
   if (out == nullptr || max <= 0) return 0;
   ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return kFailed;
+  if (getifaddrs(&list) != 0) return HV_PLAT_FAILED;
   int n = 0;
   for (ifaddrs* it = list; it != nullptr && n < max; it = it->ifa_next) {
     if (it->ifa_addr == nullptr || it->ifa_addr->sa_family != AF_INET) continue;

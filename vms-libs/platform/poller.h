@@ -23,9 +23,9 @@ class Poller {
   int CanWake() const;
 
   // Adds fd with a mask of kReadyRead/kReadyWrite, merged with the interest an
-  // earlier Add gave the same fd. kOk; kFailed for a negative fd or an empty mask.
+  // earlier Add gave the same fd. HV_PLAT_OK; HV_PLAT_FAILED for a negative fd or an empty mask.
   int Add(int fd, int want);
-  // kOk, or kFailed when fd is not in the set.
+  // HV_PLAT_OK, or HV_PLAT_FAILED when fd is not in the set.
   int Remove(int fd);
   void Clear();
   int Count() const;
@@ -35,7 +35,7 @@ class Poller {
   void Wake();
   // Waits at most timeout_ms (0 does not wait, a negative time waits without
   // limit): the number of descriptors of the set that are ready (0 after a
-  // time-out or a wake alone), or kFailed. A pending wake is used up.
+  // time-out or a wake alone), or HV_PLAT_FAILED. A pending wake is used up.
   int Wait(int timeout_ms);
   // SocketReady bits of fd after the last Wait (kReadyError for a descriptor
   // that was closed); 0 when not ready or not in the set.

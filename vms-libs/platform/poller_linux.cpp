@@ -63,20 +63,20 @@ int Poller::CanWake() const { return impl_->wakeFd >= 0 ? 1 : 0; }
 
 int Poller::Add(int fd, int want) {
   short events = ToPollEvents(want);
-  if (fd < 0 || events == 0) return kFailed;
+  if (fd < 0 || events == 0) return HV_PLAT_FAILED;
   auto it = impl_->index.find(fd);
   if (it != impl_->index.end()) {
     impl_->fds[it->second].events |= events;
-    return kOk;
+    return HV_PLAT_OK;
   }
   impl_->index.emplace(fd, impl_->fds.size());
   impl_->fds.push_back(pollfd{fd, events, 0});
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int Poller::Remove(int fd) {
   auto it = impl_->index.find(fd);
-  if (it == impl_->index.end()) return kFailed;
+  if (it == impl_->index.end()) return HV_PLAT_FAILED;
   size_t pos = it->second;
   impl_->index.erase(it);
   size_t last = impl_->fds.size() - 1;
@@ -85,7 +85,7 @@ int Poller::Remove(int fd) {
     impl_->index[impl_->fds[pos].fd] = pos;
   }
   impl_->fds.pop_back();
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 void Poller::Clear() {

@@ -10,17 +10,17 @@ namespace plat {
 // Creates path as an empty file with mode 0600 when it is absent; an existing
 // regular file keeps its owner's read and write rights and loses all others
 // (group, others, execution).
-// kOk, or kFailed (a link or anything but a regular file, a missing folder, a
+// HV_PLAT_OK, or HV_PLAT_FAILED (a link or anything but a regular file, a missing folder, a
 // file that cannot be narrowed).
 int private_file_make(const char* path);
 
 // Narrows an existing regular file as private_file_make does; an absent file
-// is kOk and is not created.
+// is HV_PLAT_OK and is not created.
 int private_file_narrow(const char* path);
 
 // Creates the folder path (its parent must exist) with mode 0700 when it is
 // absent; an existing folder keeps its owner's rights and loses every group
-// and other right. kOk or kFailed.
+// and other right. HV_PLAT_OK or HV_PLAT_FAILED.
 int private_dir_make(const char* path);
 
 // 1 when path exists and grants nothing to group or others, else 0.

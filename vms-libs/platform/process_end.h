@@ -9,12 +9,12 @@
 namespace plat {
 
 // The first line of a pid file: decimal digits only (a trailing "\r" or blanks
-// allowed), value above 1 and within 32 bits. kOk with the pid, else kFailed.
+// allowed), value above 1 and within 32 bits. HV_PLAT_OK with the pid, else HV_PLAT_FAILED.
 int pid_parse_strict(const char* text, size_t len, int32_t* pid);
 
 // The one reader of a pid file (the back end's server/app.pid): the first line
-// of the file, at most 32 bytes, by pid_parse_strict's rules. kOk with the
-// pid; kFailed when the file is absent, unreadable or holds no such pid.
+// of the file, at most 32 bytes, by pid_parse_strict's rules. HV_PLAT_OK with the
+// pid; HV_PLAT_FAILED when the file is absent, unreadable or holds no such pid.
 int pid_file_read(const char* path, int32_t* pid);
 
 // 1 when pid runs (not a zombie) and its executable lies in folder (a path
@@ -23,7 +23,7 @@ int pid_file_read(const char* path, int32_t* pid);
 int process_runs_from(int32_t pid, const char* folder);
 
 // When pid runs from folder: SIGTERM, then SIGKILL after wait_ms if it is still
-// there, then up to wait_ms more for it to go. kOk when it is gone, kFailed
+// there, then up to wait_ms more for it to go. HV_PLAT_OK when it is gone, HV_PLAT_FAILED
 // when it is not ours (nothing sent) or did not end.
 int process_end_in_folder(int32_t pid, const char* folder, int wait_ms);
 

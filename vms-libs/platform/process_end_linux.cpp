@@ -43,23 +43,23 @@ bool wait_gone(int32_t pid, int wait_ms) {
 }  // namespace
 
 int pid_parse_strict(const char* text, size_t len, int32_t* pid) {
-  if (text == nullptr || pid == nullptr) return kFailed;
+  if (text == nullptr || pid == nullptr) return HV_PLAT_FAILED;
   while (len > 0 && (text[len - 1] == '\r' || text[len - 1] == '\n' || text[len - 1] == ' ')) --len;
-  if (len == 0 || len > 10) return kFailed;
+  if (len == 0 || len > 10) return HV_PLAT_FAILED;
   int64_t v = 0;
   for (size_t i = 0; i < len; ++i) {
-    if (text[i] < '0' || text[i] > '9') return kFailed;
+    if (text[i] < '0' || text[i] > '9') return HV_PLAT_FAILED;
     v = v * 10 + (text[i] - '0');
   }
-  if (v <= 1 || v > INT32_MAX) return kFailed;
+  if (v <= 1 || v > INT32_MAX) return HV_PLAT_FAILED;
   *pid = static_cast<int32_t>(v);
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int pid_file_read(const char* path, int32_t* pid) {
-  if (path == nullptr || pid == nullptr) return kFailed;
+  if (path == nullptr || pid == nullptr) return HV_PLAT_FAILED;
   FILE* f = std::fopen(path, "re");
-  if (f == nullptr) return kFailed;
+  if (f == nullptr) return HV_PLAT_FAILED;
   char buf[33];
   const size_t n = std::fread(buf, 1, sizeof(buf) - 1, f);
   std::fclose(f);
@@ -72,7 +72,7 @@ int process_runs_from(int32_t pid, const char* folder) {
   if (pid <= 1 || folder == nullptr || folder[0] == '\0' || pid == process_self_id()) return 0;
   if (!process_alive(pid)) return 0;
   char exe[4096];
-  if (process_exe_path(pid, exe, sizeof(exe)) != kOk) return 0;
+  if (process_exe_path(pid, exe, sizeof(exe)) != HV_PLAT_OK) return 0;
   // The executable's link is resolved; so is the folder it is compared with.
   char resolved[PATH_MAX];
   if (realpath(folder, resolved) != nullptr) folder = resolved;
@@ -82,11 +82,11 @@ int process_runs_from(int32_t pid, const char* folder) {
 }
 
 int process_end_in_folder(int32_t pid, const char* folder, int wait_ms) {
-  if (!process_runs_from(pid, folder)) return kFailed;
-  if (kill(pid, SIGTERM) != 0) return errno == ESRCH ? kOk : kFailed;
-  if (wait_gone(pid, wait_ms)) return kOk;
-  if (kill(pid, SIGKILL) != 0 && errno != ESRCH) return kFailed;
-  return wait_gone(pid, wait_ms) ? kOk : kFailed;
+  if (!process_runs_from(pid, folder)) return HV_PLAT_FAILED;
+  if (kill(pid, SIGTERM) != 0) return errno == ESRCH ? HV_PLAT_OK : HV_PLAT_FAILED;
+  if (wait_gone(pid, wait_ms)) return HV_PLAT_OK;
+  if (kill(pid, SIGKILL) != 0 && errno != ESRCH) return HV_PLAT_FAILED;
+  return wait_gone(pid, wait_ms) ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
 }  // namespace plat

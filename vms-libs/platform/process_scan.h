@@ -17,14 +17,14 @@ struct ProcessInfo {
 
 // Called once per process; return 0 to stop the walk.
 typedef int (*ProcessVisitFn)(const ProcessInfo* info, void* user);
-// kOk after the walk (also when stopped early), kFailed when /proc cannot be read.
+// HV_PLAT_OK after the walk (also when stopped early), HV_PLAT_FAILED when /proc cannot be read.
 int process_walk(ProcessVisitFn visit, void* user);
 
-// kOk with the executable path of pid (terminated, cut to cap), else kFailed.
+// HV_PLAT_OK with the executable path of pid (terminated, cut to cap), else HV_PLAT_FAILED.
 int process_exe_path(int32_t pid, char* out, size_t cap);
-// Ends pid at once (SIGKILL). kOk or kFailed.
+// Ends pid at once (SIGKILL). HV_PLAT_OK or HV_PLAT_FAILED.
 int process_kill(int32_t pid);
-// The calling process's executable path; kOk or kFailed.
+// The calling process's executable path; HV_PLAT_OK or HV_PLAT_FAILED.
 int process_self_exe(char* out, size_t cap);
 int32_t process_self_id();
 // 1 when the process runs with the system administrator's rights (uid 0).

@@ -15,12 +15,12 @@ namespace plat {
 namespace {
 
 int read_link(const char* link, char* out, size_t cap) {
-  if (out == nullptr || cap == 0) return kFailed;
+  if (out == nullptr || cap == 0) return HV_PLAT_FAILED;
   out[0] = '\0';
   ssize_t n = readlink(link, out, cap - 1);
-  if (n < 0) return kFailed;
+  if (n < 0) return HV_PLAT_FAILED;
   out[n] = '\0';
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 // Reads the short name and parent id from /proc/<pid>/stat: "pid (comm) S ppid ...".
@@ -65,9 +65,9 @@ bool parse_pid(const char* name, int32_t* out) {
 }  // namespace
 
 int process_walk(ProcessVisitFn visit, void* user) {
-  if (visit == nullptr) return kFailed;
+  if (visit == nullptr) return HV_PLAT_FAILED;
   DIR* d = opendir("/proc");
-  if (d == nullptr) return kFailed;
+  if (d == nullptr) return HV_PLAT_FAILED;
   auto info = std::make_unique<ProcessInfo>();
   while (struct dirent* e = readdir(d)) {
     int32_t pid = 0;
@@ -79,19 +79,19 @@ int process_walk(ProcessVisitFn visit, void* user) {
     if (visit(info.get(), user) == 0) break;
   }
   closedir(d);
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int process_exe_path(int32_t pid, char* out, size_t cap) {
-  if (pid <= 0) return kFailed;
+  if (pid <= 0) return HV_PLAT_FAILED;
   char link[64];
   snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(pid));
   return read_link(link, out, cap);
 }
 
 int process_kill(int32_t pid) {
-  if (pid <= 0) return kFailed;
-  return kill(pid, SIGKILL) == 0 ? kOk : kFailed;
+  if (pid <= 0) return HV_PLAT_FAILED;
+  return kill(pid, SIGKILL) == 0 ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
 int process_self_exe(char* out, size_t cap) { return read_link("/proc/self/exe", out, cap); }

@@ -14,7 +14,7 @@ namespace plat {
 
 int process_spawn(const char* program, const char* const* argv, const char* workdir,
                   int32_t* pid) {
-  if (program == nullptr || program[0] == '\0' || pid == nullptr) return kFailed;
+  if (program == nullptr || program[0] == '\0' || pid == nullptr) return HV_PLAT_FAILED;
   std::vector<char*> args;
   args.push_back(const_cast<char*>(program));
   for (const char* const* a = argv; a != nullptr && *a != nullptr; ++a) {
@@ -35,9 +35,9 @@ int process_spawn(const char* program, const char* const* argv, const char* work
   int rc = posix_spawn(&child, program, &actions, &attr, args.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return kFailed;
+  if (rc != 0) return HV_PLAT_FAILED;
   *pid = static_cast<int32_t>(child);
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int process_reap(int32_t pid) {

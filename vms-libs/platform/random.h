@@ -5,7 +5,7 @@
 
 namespace plat {
 
-// Fills n bytes of buf. kOk, or kFailed (buf untouched in part) when the
+// Fills n bytes of buf. HV_PLAT_OK, or HV_PLAT_FAILED (buf untouched in part) when the
 // generator is unavailable.
 int random_bytes(void* buf, size_t n);
 

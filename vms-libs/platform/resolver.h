@@ -13,7 +13,7 @@ struct ResolvedAddress {
 
 // Resolves host (and an optional service text) with the passive flag, IPv4
 // family and stream sockets. Writes at most max results in the resolver's
-// order and sets *count to how many were written. kOk, or kFailed when the
+// order and sets *count to how many were written. HV_PLAT_OK, or HV_PLAT_FAILED when the
 // lookup failed or gave nothing.
 int resolve_host(const char* host, const char* service, ResolvedAddress* out, int max, int* count);
 

@@ -12,7 +12,7 @@ namespace plat {
 
 int resolve_host(const char* host, const char* service, ResolvedAddress* out, int max, int* count) {
   if (count != nullptr) *count = 0;
-  if (host == nullptr || host[0] == '\0' || out == nullptr || max <= 0) return kFailed;
+  if (host == nullptr || host[0] == '\0' || out == nullptr || max <= 0) return HV_PLAT_FAILED;
   addrinfo hints;
   memset(&hints, 0, sizeof(hints));
   hints.ai_flags = AI_PASSIVE;
@@ -22,7 +22,7 @@ int resolve_host(const char* host, const char* service, ResolvedAddress* out, in
   addrinfo* list = nullptr;
   if (getaddrinfo(host, service, &hints, &list) != 0 || list == nullptr) {
     if (list != nullptr) freeaddrinfo(list);
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
   int n = 0;
   for (addrinfo* it = list; it != nullptr && n < max; it = it->ai_next) {
@@ -41,7 +41,7 @@ int resolve_host(const char* host, const char* service, ResolvedAddress* out, in
   }
   freeaddrinfo(list);
   if (count != nullptr) *count = n;
-  return n > 0 ? kOk : kFailed;
+  return n > 0 ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
 }  // namespace plat

@@ -24,21 +24,21 @@ void server_note_error(int* sys_error, int value) {
 
 int server_socket_listen(const SocketAddress& local, int nonblocking, int backlog, int* fd,
                          int* sys_error) {
-  if (fd == nullptr) return kFailed;
+  if (fd == nullptr) return HV_PLAT_FAILED;
   *fd = -1;
   int s = -1;
-  if (socket_open_stream(local.family, nonblocking, &s) != kOk) {
+  if (socket_open_stream(local.family, nonblocking, &s) != HV_PLAT_OK) {
     server_note_error(sys_error, socket_last_error());
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
-  if (socket_bind(s, local) != kOk || socket_listen(s, backlog) != kOk) {
+  if (socket_bind(s, local) != HV_PLAT_OK || socket_listen(s, backlog) != HV_PLAT_OK) {
     server_note_error(sys_error, socket_last_error());
     socket_close(s);
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
   server_note_error(sys_error, 0);
   *fd = s;
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int socket_set_keepalive_timing(int fd, int32_t idle_ms, int32_t interval_ms, int* sys_error) {
@@ -47,10 +47,10 @@ int socket_set_keepalive_timing(int fd, int32_t idle_ms, int32_t interval_ms, in
   if (setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof(idle)) != 0 ||
       setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof(interval)) != 0) {
     server_note_error(sys_error, errno);
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
   server_note_error(sys_error, 0);
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 }  // namespace plat

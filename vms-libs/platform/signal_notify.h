@@ -5,7 +5,7 @@
 
 namespace plat {
 
-// The read end of the pipe (close-on-exec, non-blocking), or kFailed. Each
+// The read end of the pipe (close-on-exec, non-blocking), or HV_PLAT_FAILED. Each
 // request writes the signal number as one byte.
 int signal_notify_install();
 // Reads one pending signal number from the read end; 0 when none.

@@ -24,9 +24,9 @@ void on_signal(int sig) {
 }  // namespace
 
 int signal_notify_install() {
-  if (g_write_fd >= 0) return kFailed;
+  if (g_write_fd >= 0) return HV_PLAT_FAILED;
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return kFailed;
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return HV_PLAT_FAILED;
   g_write_fd = fds[1];
   struct sigaction sa{};
   sa.sa_handler = &on_signal;

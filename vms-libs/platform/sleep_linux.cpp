@@ -17,7 +17,7 @@ void ReleaseOne(void* sem) { counting_sem_release(static_cast<CountingSem*>(sem)
 
 void sleep_until_ms(int64_t deadline_ms) {
   CountingSem* moved = counting_sem_create(0, 1);
-  if (moved == nullptr || clock_watch(&ReleaseOne, moved) != kOk) {
+  if (moved == nullptr || clock_watch(&ReleaseOne, moved) != HV_PLAT_OK) {
     // No watcher place: look again every few milliseconds instead.
     while (monotonic_ms() < deadline_ms) sleep_ms(2);
     counting_sem_destroy(moved);

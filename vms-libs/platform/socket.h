@@ -1,7 +1,7 @@
 // Sockets: non-blocking stream and datagram sockets, connect whose result comes
 // from the socket's pending error, zero-wait readiness tests, send without
 // SIGPIPE. Every call is thread-safe; a descriptor belongs to whoever opened it
-// and is closed with socket_close. Would-block is always plat::kWouldBlock.
+// and is closed with socket_close. Would-block is always HV_PLAT_WOULD_BLOCK.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -45,29 +45,29 @@ enum SocketErrorKind : int {
 };
 
 // Open a socket of the family (close-on-exec; non-blocking when asked).
-// kOk with *fd set, or kFailed.
+// HV_PLAT_OK with *fd set, or HV_PLAT_FAILED.
 int socket_open_stream(int family, int nonblocking, int* fd);
 int socket_open_datagram(int family, int nonblocking, int* fd);
 int socket_close(int fd);
 int socket_set_nonblocking(int fd, int on);
 
-// kOk connected at once, kWouldBlock in progress (poll for writable, then read
-// socket_connect_result), kFailed.
+// HV_PLAT_OK connected at once, HV_PLAT_WOULD_BLOCK in progress (poll for writable, then read
+// socket_connect_result), HV_PLAT_FAILED.
 int socket_connect(int fd, const SocketAddress& to);
-// The pending error of a connect in progress: kOk connected, kFailed refused
+// The pending error of a connect in progress: HV_PLAT_OK connected, HV_PLAT_FAILED refused
 // or unreachable (socket_last_error() then holds the reason).
 int socket_connect_result(int fd);
 
 int socket_bind(int fd, const SocketAddress& local);
 int socket_listen(int fd, int backlog);
-// kOk with *accepted (and *peer when given), kWouldBlock, kFailed.
+// HV_PLAT_OK with *accepted (and *peer when given), HV_PLAT_WOULD_BLOCK, HV_PLAT_FAILED.
 int socket_accept(int fd, int* accepted, SocketAddress* peer);
 
 // A mask of SocketReady bits (0 when nothing is ready within timeout_ms;
-// 0 waits not at all), or kFailed. want is a mask of kReadyRead/kReadyWrite.
+// 0 waits not at all), or HV_PLAT_FAILED. want is a mask of kReadyRead/kReadyWrite.
 int socket_poll(int fd, int want, int timeout_ms);
 
-// Byte counts, 0 for an orderly close on receive, kWouldBlock, or kFailed.
+// Byte counts, 0 for an orderly close on receive, HV_PLAT_WOULD_BLOCK, or HV_PLAT_FAILED.
 // Sending never raises SIGPIPE.
 int64_t socket_send(int fd, const void* data, size_t length);
 int64_t socket_recv(int fd, void* buffer, size_t size);
@@ -78,7 +78,7 @@ int socket_local_address(int fd, SocketAddress* out);
 int socket_peer_address(int fd, SocketAddress* out);
 
 int socket_set_option(int fd, SocketOption option, int value);
-// kOk with *value, or kFailed.
+// HV_PLAT_OK with *value, or HV_PLAT_FAILED.
 int socket_get_option(int fd, SocketOption option, int* value);
 
 // The system error number of the calling thread's last failed socket call

@@ -21,7 +21,7 @@ thread_local int t_last_error = 0;
 // Records errno for socket_last_error and maps it to a result code.
 int fail_from_errno() {
   t_last_error = errno;
-  return result_from_errno(errno) == kWouldBlock ? kWouldBlock : kFailed;
+  return result_from_errno(errno) == HV_PLAT_WOULD_BLOCK ? HV_PLAT_WOULD_BLOCK : HV_PLAT_FAILED;
 }
 
 int to_native_family(int family) { return family == kSockInet6 ? AF_INET6 : AF_INET; }
@@ -58,16 +58,16 @@ void from_native(const sockaddr_storage& in, SocketAddress* out) {
 }
 
 int open_socket(int family, int type, int nonblocking, int* fd) {
-  if (fd == nullptr) return kFailed;
+  if (fd == nullptr) return HV_PLAT_FAILED;
   *fd = -1;
   int flags = SOCK_CLOEXEC | (nonblocking ? SOCK_NONBLOCK : 0);
   int s = ::socket(to_native_family(family), type | flags, 0);
   if (s < 0) {
     fail_from_errno();
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
   *fd = s;
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 bool native_option(SocketOption option, int* level, int* name) {
@@ -93,33 +93,33 @@ int socket_open_datagram(int family, int nonblocking, int* fd) {
 }
 
 int socket_close(int fd) {
-  if (fd < 0) return kFailed;
-  return ::close(fd) == 0 ? kOk : kFailed;
+  if (fd < 0) return HV_PLAT_FAILED;
+  return ::close(fd) == 0 ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
 int socket_set_nonblocking(int fd, int on) {
   int flags = fcntl(fd, F_GETFL, 0);
   if (flags < 0) {
     fail_from_errno();
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
   flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
   if (fcntl(fd, F_SETFL, flags) != 0) {
     fail_from_errno();
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int socket_connect(int fd, const SocketAddress& to) {
   sockaddr_storage ss;
   socklen_t len = to_native(to, &ss);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&ss), len) == 0) return kOk;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&ss), len) == 0) return HV_PLAT_OK;
   // EINTR: the connect goes on in the background, as with EINPROGRESS. Any
   // other error (EAGAIN included: no local port left) is a failure here.
-  if (errno == EINPROGRESS || errno == EINTR) return kWouldBlock;
+  if (errno == EINPROGRESS || errno == EINTR) return HV_PLAT_WOULD_BLOCK;
   t_last_error = errno;
-  return kFailed;
+  return HV_PLAT_FAILED;
 }
 
 int socket_connect_result(int fd) {
@@ -127,11 +127,11 @@ int socket_connect_result(int fd) {
   socklen_t len = sizeof(err);
   if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) {
     fail_from_errno();
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
-  if (err == 0) return kOk;
+  if (err == 0) return HV_PLAT_OK;
   t_last_error = err;
-  return kFailed;
+  return HV_PLAT_FAILED;
 }
 
 int socket_bind(int fd, const SocketAddress& local) {
@@ -139,28 +139,28 @@ int socket_bind(int fd, const SocketAddress& local) {
   socklen_t len = to_native(local, &ss);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0) {
     fail_from_errno();
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int socket_listen(int fd, int backlog) {
   if (::listen(fd, backlog) != 0) {
     fail_from_errno();
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int socket_accept(int fd, int* accepted, SocketAddress* peer) {
-  if (accepted == nullptr) return kFailed;
+  if (accepted == nullptr) return HV_PLAT_FAILED;
   sockaddr_storage ss;
   socklen_t len = sizeof(ss);
   int s = ::accept4(fd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC);
   if (s < 0) return fail_from_errno();
   *accepted = s;
   if (peer != nullptr) from_native(ss, peer);
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int socket_poll(int fd, int want, int timeout_ms) {
@@ -173,7 +173,7 @@ int socket_poll(int fd, int want, int timeout_ms) {
     if (errno == EINTR) return 0;
     {
     fail_from_errno();
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
   }
   if (n == 0) return 0;
@@ -187,14 +187,14 @@ int socket_poll(int fd, int want, int timeout_ms) {
 int64_t socket_send(int fd, const void* data, size_t length) {
   ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL);
   if (n >= 0) return n;
-  if (errno == EINTR) return kWouldBlock;
+  if (errno == EINTR) return HV_PLAT_WOULD_BLOCK;
   return fail_from_errno();
 }
 
 int64_t socket_recv(int fd, void* buffer, size_t size) {
   ssize_t n = ::recv(fd, buffer, size, 0);
   if (n >= 0) return n;
-  if (errno == EINTR) return kWouldBlock;
+  if (errno == EINTR) return HV_PLAT_WOULD_BLOCK;
   return fail_from_errno();
 }
 
@@ -203,7 +203,7 @@ int64_t socket_send_to(int fd, const void* data, size_t length, const SocketAddr
   socklen_t len = to_native(to, &ss);
   ssize_t n = ::sendto(fd, data, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&ss), len);
   if (n >= 0) return n;
-  if (errno == EINTR) return kWouldBlock;
+  if (errno == EINTR) return HV_PLAT_WOULD_BLOCK;
   return fail_from_errno();
 }
 
@@ -213,7 +213,7 @@ int64_t socket_recv_from(int fd, void* buffer, size_t size, SocketAddress* from)
   memset(&ss, 0, sizeof(ss));
   ssize_t n = ::recvfrom(fd, buffer, size, 0, reinterpret_cast<sockaddr*>(&ss), &len);
   if (n < 0) {
-    if (errno == EINTR) return kWouldBlock;
+    if (errno == EINTR) return HV_PLAT_WOULD_BLOCK;
     return fail_from_errno();
   }
   if (from != nullptr) from_native(ss, from);
@@ -221,48 +221,48 @@ int64_t socket_recv_from(int fd, void* buffer, size_t size, SocketAddress* from)
 }
 
 int socket_local_address(int fd, SocketAddress* out) {
-  if (out == nullptr) return kFailed;
+  if (out == nullptr) return HV_PLAT_FAILED;
   sockaddr_storage ss;
   socklen_t len = sizeof(ss);
   if (getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) {
     fail_from_errno();
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
   from_native(ss, out);
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int socket_peer_address(int fd, SocketAddress* out) {
-  if (out == nullptr) return kFailed;
+  if (out == nullptr) return HV_PLAT_FAILED;
   sockaddr_storage ss;
   socklen_t len = sizeof(ss);
   if (getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) {
     fail_from_errno();
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
   from_native(ss, out);
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int socket_set_option(int fd, SocketOption option, int value) {
   int level = 0, name = 0;
-  if (!native_option(option, &level, &name)) return kFailed;
+  if (!native_option(option, &level, &name)) return HV_PLAT_FAILED;
   if (setsockopt(fd, level, name, &value, sizeof(value)) != 0) {
     fail_from_errno();
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int socket_get_option(int fd, SocketOption option, int* value) {
   int level = 0, name = 0;
-  if (value == nullptr || !native_option(option, &level, &name)) return kFailed;
+  if (value == nullptr || !native_option(option, &level, &name)) return HV_PLAT_FAILED;
   socklen_t len = sizeof(*value);
   if (getsockopt(fd, level, name, value, &len) != 0) {
     fail_from_errno();
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int socket_last_error() { return t_last_error; }

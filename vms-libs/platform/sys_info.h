@@ -44,7 +44,7 @@ struct OsRelease {
 };
 int sys_read_os_release(const char* path, OsRelease* out);
 
-// "model name" of the first processor in /proc/cpuinfo; kFailed when absent.
+// "model name" of the first processor in /proc/cpuinfo; HV_PLAT_FAILED when absent.
 int sys_read_cpu_brand(const char* cpuinfo_path, char* out, size_t cap);
 
 // uname: machine ("x86_64") and kernel release ("6.1.0-13-amd64").
@@ -52,7 +52,7 @@ int sys_machine(char* out, size_t cap);
 int sys_kernel_release(char* out, size_t cap);
 
 // One DMI text of /sys/class/dmi/id (for example "product_name",
-// "sys_vendor"), first line, trimmed; kFailed when unreadable.
+// "sys_vendor"), first line, trimmed; HV_PLAT_FAILED when unreadable.
 int sys_read_dmi(const char* dmi_dir, const char* name, char* out, size_t cap);
 
 // Private memory the calling process holds (resident anonymous plus swapped),
@@ -63,7 +63,7 @@ uint64_t sys_process_private_bytes();
 int sys_debugger_attached();
 
 // Checked decimal parse of the whole text (digits only, no sign, no overflow):
-// kOk with the value, else kFailed. For numbers read from system and peer files.
+// HV_PLAT_OK with the value, else HV_PLAT_FAILED. For numbers read from system and peer files.
 int sys_parse_u64(const char* text, size_t len, uint64_t* out);
 
 }  // namespace plat

@@ -29,7 +29,7 @@ bool next_number(const char** p, uint64_t* out) {
   const char* s = skip_blanks(*p);
   const char* e = s;
   while (*e >= '0' && *e <= '9') ++e;
-  if (sys_parse_u64(s, static_cast<size_t>(e - s), out) != kOk) return false;
+  if (sys_parse_u64(s, static_cast<size_t>(e - s), out) != HV_PLAT_OK) return false;
   *p = e;
   return true;
 }
@@ -42,25 +42,25 @@ void trim_line_end(char* line) {
 }  // namespace
 
 int sys_parse_u64(const char* text, size_t len, uint64_t* out) {
-  if (text == nullptr || len == 0 || out == nullptr) return kFailed;
+  if (text == nullptr || len == 0 || out == nullptr) return HV_PLAT_FAILED;
   uint64_t v = 0;
   for (size_t i = 0; i < len; ++i) {
     char c = text[i];
-    if (c < '0' || c > '9') return kFailed;
+    if (c < '0' || c > '9') return HV_PLAT_FAILED;
     uint64_t d = static_cast<uint64_t>(c - '0');
-    if (v > (UINT64_MAX - d) / 10) return kFailed;
+    if (v > (UINT64_MAX - d) / 10) return HV_PLAT_FAILED;
     v = v * 10 + d;
   }
   *out = v;
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int sys_read_cpu_times(const char* stat_path, CpuTimes* out) {
-  if (out == nullptr) return kFailed;
+  if (out == nullptr) return HV_PLAT_FAILED;
   FILE* f = std::fopen(stat_path != nullptr ? stat_path : "/proc/stat", "re");
-  if (f == nullptr) return kFailed;
+  if (f == nullptr) return HV_PLAT_FAILED;
   char line[512];
-  int rc = kFailed;
+  int rc = HV_PLAT_FAILED;
   while (std::fgets(line, sizeof(line), f) != nullptr) {
     if (std::strncmp(line, "cpu ", 4) != 0) continue;
     const char* p = line + 4;
@@ -71,7 +71,7 @@ int sys_read_cpu_times(const char* stat_path, CpuTimes* out) {
       out->idle = v[3] + v[4];
       out->total = 0;
       for (int i = 0; i < got; ++i) out->total += v[i];
-      rc = kOk;
+      rc = HV_PLAT_OK;
     }
     break;
   }
@@ -80,9 +80,9 @@ int sys_read_cpu_times(const char* stat_path, CpuTimes* out) {
 }
 
 int sys_read_meminfo(const char* meminfo_path, MemInfo* out) {
-  if (out == nullptr) return kFailed;
+  if (out == nullptr) return HV_PLAT_FAILED;
   FILE* f = std::fopen(meminfo_path != nullptr ? meminfo_path : "/proc/meminfo", "re");
-  if (f == nullptr) return kFailed;
+  if (f == nullptr) return HV_PLAT_FAILED;
   struct Field { const char* key; uint64_t value; bool seen; };
   Field fields[] = {{"MemTotal:", 0, false}, {"MemAvailable:", 0, false},
                     {"MemFree:", 0, false},  {"Buffers:", 0, false},
@@ -97,7 +97,7 @@ int sys_read_meminfo(const char* meminfo_path, MemInfo* out) {
     }
   }
   std::fclose(f);
-  if (!fields[0].seen || fields[0].value == 0) return kFailed;
+  if (!fields[0].seen || fields[0].value == 0) return HV_PLAT_FAILED;
   out->total_kb = fields[0].value;
   if (fields[1].seen) {
     out->available_kb = fields[1].value;
@@ -105,12 +105,12 @@ int sys_read_meminfo(const char* meminfo_path, MemInfo* out) {
     out->available_kb = fields[2].value + fields[3].value + fields[4].value;
   }
   if (out->available_kb > out->total_kb) out->available_kb = out->total_kb;
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int sys_cpu_load_percent(CpuLoadSampler* sampler, const char* stat_path) {
   CpuTimes t{};
-  if (sampler == nullptr || sys_read_cpu_times(stat_path, &t) != kOk) return 0;
+  if (sampler == nullptr || sys_read_cpu_times(stat_path, &t) != HV_PLAT_OK) return 0;
   double idle_fraction = 0.0;
   // A total that did not grow (or an idle count that went back) counts as no idle time.
   if (t.total > sampler->prev_total && t.idle >= sampler->prev_idle) {
@@ -125,12 +125,12 @@ int sys_cpu_load_percent(CpuLoadSampler* sampler, const char* stat_path) {
 
 int sys_memory_load_percent(const char* meminfo_path) {
   MemInfo m{};
-  if (sys_read_meminfo(meminfo_path, &m) != kOk) return 0;
+  if (sys_read_meminfo(meminfo_path, &m) != HV_PLAT_OK) return 0;
   return static_cast<int>((m.total_kb - m.available_kb) * 100 / m.total_kb);
 }
 
 int sys_read_os_release(const char* path, OsRelease* out) {
-  if (out == nullptr) return kFailed;
+  if (out == nullptr) return HV_PLAT_FAILED;
   std::memset(out, 0, sizeof(*out));
   FILE* f = nullptr;
   if (path != nullptr) {
@@ -139,7 +139,7 @@ int sys_read_os_release(const char* path, OsRelease* out) {
     f = std::fopen("/etc/os-release", "re");
     if (f == nullptr) f = std::fopen("/usr/lib/os-release", "re");
   }
-  if (f == nullptr) return kFailed;
+  if (f == nullptr) return HV_PLAT_FAILED;
   char line[512];
   while (std::fgets(line, sizeof(line), f) != nullptr) {
     trim_line_end(line);
@@ -161,14 +161,14 @@ int sys_read_os_release(const char* path, OsRelease* out) {
     }
   }
   std::fclose(f);
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 int sys_read_cpu_brand(const char* cpuinfo_path, char* out, size_t cap) {
   FILE* f = std::fopen(cpuinfo_path != nullptr ? cpuinfo_path : "/proc/cpuinfo", "re");
-  if (f == nullptr) return kFailed;
+  if (f == nullptr) return HV_PLAT_FAILED;
   char line[512];
-  int rc = kFailed;
+  int rc = HV_PLAT_FAILED;
   while (std::fgets(line, sizeof(line), f) != nullptr) {
     if (std::strncmp(line, "model name", 10) != 0) continue;
     const char* colon = std::strchr(line, ':');
@@ -176,7 +176,7 @@ int sys_read_cpu_brand(const char* cpuinfo_path, char* out, size_t cap) {
     trim_line_end(line);
     const char* v = skip_blanks(colon + 1);
     copy_text(out, cap, v, std::strlen(v));
-    rc = kOk;
+    rc = HV_PLAT_OK;
     break;
   }
   std::fclose(f);
@@ -185,29 +185,29 @@ int sys_read_cpu_brand(const char* cpuinfo_path, char* out, size_t cap) {
 
 int sys_machine(char* out, size_t cap) {
   struct utsname u;
-  if (uname(&u) != 0) return kFailed;
-  return copy_text(out, cap, u.machine, std::strlen(u.machine)) ? kOk : kFailed;
+  if (uname(&u) != 0) return HV_PLAT_FAILED;
+  return copy_text(out, cap, u.machine, std::strlen(u.machine)) ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
 int sys_kernel_release(char* out, size_t cap) {
   struct utsname u;
-  if (uname(&u) != 0) return kFailed;
-  return copy_text(out, cap, u.release, std::strlen(u.release)) ? kOk : kFailed;
+  if (uname(&u) != 0) return HV_PLAT_FAILED;
+  return copy_text(out, cap, u.release, std::strlen(u.release)) ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
 int sys_read_dmi(const char* dmi_dir, const char* name, char* out, size_t cap) {
-  if (name == nullptr || std::strchr(name, '/') != nullptr) return kFailed;
+  if (name == nullptr || std::strchr(name, '/') != nullptr) return HV_PLAT_FAILED;
   char path[512];
   int n = std::snprintf(path, sizeof(path), "%s/%s",
                         dmi_dir != nullptr ? dmi_dir : "/sys/class/dmi/id", name);
-  if (n < 0 || static_cast<size_t>(n) >= sizeof(path)) return kFailed;
+  if (n < 0 || static_cast<size_t>(n) >= sizeof(path)) return HV_PLAT_FAILED;
   FILE* f = std::fopen(path, "re");
-  if (f == nullptr) return kFailed;
+  if (f == nullptr) return HV_PLAT_FAILED;
   char line[256];
-  int rc = kFailed;
+  int rc = HV_PLAT_FAILED;
   if (std::fgets(line, sizeof(line), f) != nullptr) {
     trim_line_end(line);
-    if (line[0] != '\0') rc = copy_text(out, cap, line, std::strlen(line)) ? kOk : kFailed;
+    if (line[0] != '\0') rc = copy_text(out, cap, line, std::strlen(line)) ? HV_PLAT_OK : HV_PLAT_FAILED;
   }
   std::fclose(f);
   return rc;

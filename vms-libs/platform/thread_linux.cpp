@@ -33,25 +33,25 @@ void* thread_trampoline(void* p) {
 static_assert(sizeof(pthread_t) <= sizeof(uint64_t), "pthread_t must fit a ThreadHandle");
 
 int thread_create(ThreadHandle* out, ThreadEntry entry, void* arg, int detached) {
-  if (!out || !entry) return kFailed;
+  if (!out || !entry) return HV_PLAT_FAILED;
   pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return kFailed;
+  if (pthread_attr_init(&attr) != 0) return HV_PLAT_FAILED;
   if (detached) pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   auto* start = new (std::nothrow) ThreadStart{entry, arg};
   if (start == nullptr) {
     pthread_attr_destroy(&attr);
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
   pthread_t t;
   int e = pthread_create(&t, &attr, &thread_trampoline, start);
   pthread_attr_destroy(&attr);
   if (e != 0) {
     delete start;
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
   out->native = 0;
   std::memcpy(&out->native, &t, sizeof t);
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 static pthread_t native_of(ThreadHandle h) {
@@ -61,24 +61,24 @@ static pthread_t native_of(ThreadHandle h) {
 }
 
 int thread_join(ThreadHandle handle, void** result) {
-  return pthread_join(native_of(handle), result) == 0 ? kOk : kFailed;
+  return pthread_join(native_of(handle), result) == 0 ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
 int thread_detach(ThreadHandle handle) {
-  return pthread_detach(native_of(handle)) == 0 ? kOk : kFailed;
+  return pthread_detach(native_of(handle)) == 0 ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
-int thread_kill(ThreadHandle) { return kFailed; }
+int thread_kill(ThreadHandle) { return HV_PLAT_FAILED; }
 
 uint32_t thread_current_id() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 
 int thread_set_current_name(const char* name) {
-  if (!name) return kFailed;
+  if (!name) return HV_PLAT_FAILED;
   char shortName[16];
   size_t n = strnlen(name, sizeof shortName - 1);
   std::memcpy(shortName, name, n);
   shortName[n] = '\0';
-  return pthread_setname_np(pthread_self(), shortName) == 0 ? kOk : kFailed;
+  return pthread_setname_np(pthread_self(), shortName) == 0 ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
 }  // namespace plat

@@ -12,7 +12,7 @@ int fs_is_mount_root(const char* path);
 // (NFS, SMB/CIFS), else 0.
 int fs_is_network(const char* path);
 // Creates a fresh folder "<parent>/<prefix>XXXXXX" with mode 0700 owned by the
-// caller; kOk with its path in out, else kFailed.
+// caller; HV_PLAT_OK with its path in out, else HV_PLAT_FAILED.
 int fs_make_private_dir(const char* parent, const char* prefix, char* out, size_t cap);
 
 }  // namespace plat

@@ -59,17 +59,17 @@ int fs_is_network(const char* path) {
 }
 
 int fs_make_private_dir(const char* parent, const char* prefix, char* out, size_t cap) {
-  if (parent == nullptr || prefix == nullptr || out == nullptr || cap == 0) return kFailed;
+  if (parent == nullptr || prefix == nullptr || out == nullptr || cap == 0) return HV_PLAT_FAILED;
   std::string base = parent;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   std::string tmpl = base + "/" + prefix + "XXXXXX";
-  if (tmpl.size() + 1 > cap) return kFailed;
+  if (tmpl.size() + 1 > cap) return HV_PLAT_FAILED;
   memcpy(out, tmpl.c_str(), tmpl.size() + 1);
   if (mkdtemp(out) == nullptr) {
     out[0] = '\0';
-    return kFailed;
+    return HV_PLAT_FAILED;
   }
-  return kOk;
+  return HV_PLAT_OK;
 }
 
 }  // namespace plat

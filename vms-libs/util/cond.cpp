@@ -52,8 +52,8 @@ static int wait_common(cond* c, HVSEM* lock, int64_t timeout_ms) {
   sem_release(&c->count_lock);
 
   sem_wait(lock);
-  if (rc == plat::kOk) return 0;
-  return rc == plat::kTimedOut ? -2 : -1;
+  if (rc == HV_PLAT_OK) return 0;
+  return rc == HV_PLAT_TIMEOUT ? -2 : -1;
 }
 
 int cond_wait(cond* c, HVSEM* lock) { return wait_common(c, lock, -1); }

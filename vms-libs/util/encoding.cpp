@@ -67,7 +67,10 @@ int base64_encode_url(const void* data, size_t len, int pad, char* out) {
   return base64_encode_alpha(data, len, out, pad, kBase64UrlAlphabet);
 }
 
-int base64_decode(const char* text, size_t len, int url_safe, unsigned char* out) {
+int base64_decode(const char* text, size_t len, int url_safe, unsigned char* out, size_t cap) {
+  if (out == nullptr || cap == 0) return -1;
+  out[0] = 0;
+  if (text == nullptr) return -1;
   unsigned char table[256];
   memset(table, kB64Foreign, sizeof table);
   for (int k = 0; k < 26; ++k) {
@@ -99,22 +102,24 @@ int base64_decode(const char* text, size_t len, int url_safe, unsigned char* out
     }
     unsigned char bytes[3] = {static_cast<unsigned char>(v >> 16),
                               static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-    // A whole group fills its three places; a short one only what it counts,
-    // so a caller that sized out for the characters it has is never overrun.
-    size_t write = have == 4 ? 3 : adv;
-    memcpy(out + count, bytes, write);
+    // Room for the group's bytes and the terminator, or nothing at all.
+    if (count + adv + 1 > cap) {
+      out[0] = 0;
+      return -1;
+    }
+    memcpy(out + count, bytes, adv);
     count += adv;
   }
   out[count] = 0;
   return static_cast<int>(count);
 }
 
-int base64_decode_std(const char* text, size_t len, unsigned char* out) {
-  return base64_decode(text, len, 0, out);
+int base64_decode_std(const char* text, size_t len, unsigned char* out, size_t cap) {
+  return base64_decode(text, len, 0, out, cap);
 }
 
-int base64_decode_url(const char* text, size_t len, unsigned char* out) {
-  return base64_decode(text, len, 1, out);
+int base64_decode_url(const char* text, size_t len, unsigned char* out, size_t cap) {
+  return base64_decode(text, len, 1, out, cap);
 }
 
 // ---------------------------------------------------------------- hex
@@ -188,12 +193,17 @@ unsigned char hex_pair_to_byte(const char* text) {
 
 // ---------------------------------------------------------------- URL
 
-int url_encode(const char* text, char* out) {
-  if (text == nullptr || out == nullptr) return -1;
+int url_encode(const char* text, char* out, size_t cap) {
+  if (text == nullptr || out == nullptr || cap == 0) return -1;
   size_t o = 0;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
     unsigned char c = *p;
-    if (enc_is_alnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+    const bool plain = enc_is_alnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    if (o + (plain ? 1 : 3) + 1 > cap) {
+      out[o] = '\0';
+      return 1;
+    }
+    if (plain) {
       out[o++] = static_cast<char>(c);
     } else {
       out[o++] = '%';

@@ -1,6 +1,8 @@
 // Base64 (standard and URL-safe alphabets), hex text and URL percent-encoding
 // over caller-owned buffers. No state, no allocation: every function is reentrant.
-// The caller sizes each output: base64 4*ceil(len/3)+1, hex 2*len+1, URL 3*len+1.
+// Encoders that take no capacity are for the program's own data, sized by the
+// caller: base64 4*ceil(len/3)+1, hex 2*len+1. Decoders of peer text and the URL
+// encoder take the output's capacity.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +17,13 @@ int base64_encode_std(const void* data, size_t len, char* out);
 int base64_encode_url(const void* data, size_t len, int pad, char* out);
 // Decodes len characters in groups of four; url_safe selects '-' '_' instead of '+' '/'.
 // A trailing group of 2 or 3 characters (unpadded text) decodes to 1 or 2 bytes;
-// a lone trailing character is ignored. out needs 3 bytes per group plus a terminator.
-int base64_decode(const char* text, size_t len, int url_safe, unsigned char* out);
-int base64_decode_std(const char* text, size_t len, unsigned char* out);
-int base64_decode_url(const char* text, size_t len, unsigned char* out);
+// a lone trailing character is ignored. out (capacity cap) receives the bytes and a
+// terminator; the number of bytes, or -1 (out empty when cap > 0) for a null
+// argument or when the bytes and the terminator do not fit: a cut key or media
+// text is refused, never handed on.
+int base64_decode(const char* text, size_t len, int url_safe, unsigned char* out, size_t cap);
+int base64_decode_std(const char* text, size_t len, unsigned char* out, size_t cap);
+int base64_decode_url(const char* text, size_t len, unsigned char* out, size_t cap);
 
 // ---- hex
 // 2*len lower-case digits and a terminator; -1 for a null argument, else 0.
@@ -39,8 +44,10 @@ char hex_nibble_char(unsigned int n);        // '0'-'9','A'-'F'; (char)0xFF abov
 unsigned char hex_pair_to_byte(const char* text);  // first two characters; bad nibble = 0
 
 // ---- URL percent-encoding
-// Keeps A-Za-z0-9 - . _ ~, else "%xx" lower case; terminated; -1 for null, else 0.
-int url_encode(const char* text, char* out);
+// Keeps A-Za-z0-9 - . _ ~, else "%xx" lower case, into out (capacity cap, 3 bytes
+// per source byte and one more hold any text), always terminated. 0 whole, 1 cut
+// (never inside an escape), -1 for a null argument or capacity 0.
+int url_encode(const char* text, char* out, size_t cap);
 // "%hh" -> byte (bad nibble = 0), '+' -> space; -1 for null, else 0. A '%' with
 // fewer than two characters after it is copied as it stands.
 int url_decode(const char* text, char* out);

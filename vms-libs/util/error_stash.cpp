@@ -15,7 +15,7 @@ int HVERRORMESSAGESTASH::Init(int32_t n, int32_t max_len) {
   msgq_destroy(&queue_);
   max_text_len_ = max_len;
   if (msgq_init(1, 1, n, max_len, &queue_) != 0) {
-    hvwlog_print(HVLOG_MODULE_BASE, 2, "Failed to init stash.\n");
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_ERROR, "Failed to init stash.\n");
     max_text_len_ = 0;
     return -1;
   }

@@ -22,7 +22,7 @@ int HvEventFlinger::IsIdle() {
 int HvEventFlinger::Start() {
   stop_.store(0, std::memory_order_release);
   if (thread_start(&HvEventFlinger::OwnThreadMain, this, 0, &own_thread_) != 0) {
-    hvwlog_print(HVLOG_MODULE_BASE, 3, "(%s) Failed to start thread\n", name_);
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "(%s) Failed to start thread\n", name_);
     return -1;
   }
   started_.store(1, std::memory_order_release);
@@ -37,7 +37,7 @@ int HvEventFlinger::Join() {
 }
 
 void HvEventFlinger::OnThreadEnter() {
-  hvwlog_print(HVLOG_MODULE_WATCHDOG, 3, "HvEventFlinger::  (%s) thread enter\n", name_);
+  hvwlog_print(HVLOG_MODULE_WATCHDOG, HVLOG_INFO, "HvEventFlinger::  (%s) thread enter\n", name_);
 }
 
 void HvEventFlinger::OnRun() {
@@ -50,7 +50,7 @@ void HvEventFlinger::OnRun() {
 
 void HvEventFlinger::OnThreadExit() {
   if (on_exit_) on_exit_(user_data_);
-  hvwlog_print(HVLOG_MODULE_WATCHDOG, 3, "HvEventFlinger::  (%s) thread exit\n", name_);
+  hvwlog_print(HVLOG_MODULE_WATCHDOG, HVLOG_INFO, "HvEventFlinger::  (%s) thread exit\n", name_);
 }
 
 int HvEventFlinger::AddQueue(int32_t id) {
@@ -92,7 +92,7 @@ void* HvEventFlinger::OwnThreadMain(void* self) {
 
 void HvEventFlinger::OwnLoop() {
   thread_set_name(name_);
-  hvwlog_print(HVLOG_MODULE_BASE, 3, "(%s) thread enter\n", name_);
+  hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "(%s) thread enter\n", name_);
   if (on_enter_) on_enter_(user_data_);
   for (;;) {
     if (on_run_) {
@@ -104,5 +104,5 @@ void HvEventFlinger::OwnLoop() {
     sleep_ms(1);
   }
   if (on_exit_) on_exit_(user_data_);
-  hvwlog_print(HVLOG_MODULE_BASE, 3, "(%s) thread exit\n", name_);
+  hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "(%s) thread exit\n", name_);
 }

@@ -65,13 +65,13 @@ int HVEXECUTORTHREAD::Init(int32_t n, uint32_t lock_tasks, uint32_t lock_registe
 
 int HVEXECUTORTHREAD::Start() {
   if (!tasks_) {
-    hvwlog_print(HVLOG_MODULE_BASE, 3, "#ERROR# Task executor is not properly initialized\n");
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "#ERROR# Task executor is not properly initialized\n");
     return -1;
   }
   keep_tasks_.store(0, std::memory_order_release);
   running_.store(1, std::memory_order_release);
   if (thread_start(&HVEXECUTORTHREAD::ThreadMain, this, 0, &thread_) != 0) {
-    hvwlog_print(HVLOG_MODULE_BASE, 3, "#ERROR# Failed to start thread\n");
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "#ERROR# Failed to start thread\n");
     running_.store(0, std::memory_order_release);
     return -1;
   }
@@ -106,10 +106,10 @@ void HVEXECUTORTHREAD::DropTasks() {
 
 int HVEXECUTORTHREAD::Join() {
   if (thread_join(&thread_) != 0) {
-    hvwlog_print(HVLOG_MODULE_BASE, 3, "%p, executorthread join failed\n", static_cast<void*>(this));
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "%p, executorthread join failed\n", static_cast<void*>(this));
     return -1;
   }
-  hvwlog_print(HVLOG_MODULE_BASE, 3, "%p, executorthread join succeed\n", static_cast<void*>(this));
+  hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "%p, executorthread join succeed\n", static_cast<void*>(this));
   return 0;
 }
 
@@ -117,16 +117,16 @@ int HVEXECUTORTHREAD::AddTask(HVTHREADTASK* task, uint32_t owned, uint32_t lock)
   if (lock) sem_wait(&task_lock_);
   int rc = 0;
   if (!tasks_) {
-    hvwlog_print(HVLOG_MODULE_BASE, 3, "#ERROR# Task executor is not properly initialized\n");
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "#ERROR# Task executor is not properly initialized\n");
     rc = -1;
   } else if (!running_.load(std::memory_order_acquire)) {
-    hvwlog_print(HVLOG_MODULE_BASE, 3, "#ERROR# Task executor is stopped\n");
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "#ERROR# Task executor is stopped\n");
     rc = -2;
   } else {
     int32_t i = 0;
     while (i < slot_count_ && tasks_[i].load(std::memory_order_acquire) != nullptr) ++i;
     if (i == slot_count_) {
-      hvwlog_print(HVLOG_MODULE_BASE, 3, "#ERROR# Task executor busy\n");
+      hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "#ERROR# Task executor busy\n");
       rc = -3;
     } else {
       owned_[i].store(owned ? 1 : 0, std::memory_order_relaxed);
@@ -151,7 +151,7 @@ int HVEXECUTORTHREAD::CancelTaskById(uint32_t id, uint32_t lock) {
     }
   }
   if (lock) sem_release(&task_lock_);
-  if (rc != 0) hvwlog_print(HVLOG_MODULE_BASE, 3, "#ERROR# task not found.\n");
+  if (rc != 0) hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "#ERROR# task not found.\n");
   if (rc == 0) Notify();
   return rc;
 }
@@ -270,7 +270,7 @@ void HVEXECUTORTHREAD::Loop() {
   const int32_t n = slot_count_;
   // A test clock that jumps moves the deadlines: look again when it does.
   plat::clock_watch(&HVEXECUTORTHREAD::OnClockMoved, this);
-  hvwlog_print(HVLOG_MODULE_BASE, 3, "Task executor thread enter\n");
+  hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "Task executor thread enter\n");
 
   while (running_.load(std::memory_order_acquire)) {
     const int64_t now = plat::monotonic_ms();
@@ -306,5 +306,5 @@ void HVEXECUTORTHREAD::Loop() {
 
   plat::clock_unwatch(&HVEXECUTORTHREAD::OnClockMoved, this);
   if (!keep_tasks_.load(std::memory_order_acquire)) DropTasks();
-  hvwlog_print(HVLOG_MODULE_BASE, 3, "Task executor thread exit\n");
+  hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "Task executor thread exit\n");
 }

@@ -19,8 +19,8 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 int ensure_directory(const char* prefix) {
   if (prefix[0] == '\0') return 0;
   plat::FileStatus st;
-  if (plat::fs_stat(prefix, &st) == plat::kOk) return st.is_dir ? 0 : -1;
-  return plat::fs_mkdir(prefix) == plat::kOk ? 0 : -1;
+  if (plat::fs_stat(prefix, &st) == HV_PLAT_OK) return st.is_dir ? 0 : -1;
+  return plat::fs_mkdir(prefix) == HV_PLAT_OK ? 0 : -1;
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ int path_base_name(const char* path, char* out) {
 int file_stat_info(file_info* info, const char* path) {
   if (info == nullptr || path == nullptr) return -1;
   plat::FileStatus st;
-  if (plat::fs_stat(path, &st) != plat::kOk) return -1;
+  if (plat::fs_stat(path, &st) != HV_PLAT_OK) return -1;
   info->flags = st.is_dir ? kFileInfoDirectory : 0;
   if (path_base_name(path, info->name) != 0) str_copy_field(info->name, path);
   info->size = st.size;
@@ -70,7 +70,7 @@ int file_handle_size(file_info* info, file_handle* handle) {
   if (fd < 0) return -1;
   if (handle->buffered && std::fflush(handle->stream) != 0) return -1;
   int64_t size = 0;
-  if (plat::fs_fd_size(fd, &size) != plat::kOk) return -1;
+  if (plat::fs_fd_size(fd, &size) != HV_PLAT_OK) return -1;
   info->size = size;
   return 0;
 }
@@ -85,6 +85,7 @@ int file_open(const char* path, const char* mode, int buffered, file_handle* han
   if (!read && !write) return -1;
   if (buffered) {
     handle->stream = std::fopen(path, read ? "rb" : "wb");
+    if (handle->stream == nullptr) plat::record_errno();
     return handle->stream != nullptr ? 0 : -1;
   }
   handle->fd = plat::fs_fd_open(path, write ? 1 : 0);
@@ -132,7 +133,9 @@ int file_write(const void* data, int len, file_handle* handle) {
   if (handle->buffered) {
     if (handle->stream == nullptr) return 0;
     if (len == 0) return 0;
-    return std::fwrite(data, static_cast<size_t>(len), 1, handle->stream) == 1 ? len : 0;
+    if (std::fwrite(data, static_cast<size_t>(len), 1, handle->stream) == 1) return len;
+    plat::record_errno();
+    return 0;
   }
   const int64_t n = plat::fs_fd_write(handle->fd, data, static_cast<size_t>(len));
   return static_cast<int>(n);
@@ -154,7 +157,7 @@ int file_close(file_handle* handle) {
     if (handle->stream != nullptr) rc = std::fclose(handle->stream) == 0 ? 0 : -1;
     handle->stream = nullptr;
   } else {
-    if (handle->fd >= 0) rc = plat::fd_close(handle->fd) == plat::kOk ? 0 : -1;
+    if (handle->fd >= 0) rc = plat::fd_close(handle->fd) == HV_PLAT_OK ? 0 : -1;
     handle->fd = -1;
   }
   return rc;
@@ -171,9 +174,9 @@ namespace {
 
 void log_remove_failure(const char* path, int is_dir, void*) {
   if (is_dir) {
-    hvwlog_print(HVLOG_MODULE_CONTEXT, 2, "******** delete empty directory %s error********\n", path);
+    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "******** delete empty directory %s error********\n", path);
   } else {
-    hvwlog_print(HVLOG_MODULE_CONTEXT, 2, "******** delete file %s error ********\n", path);
+    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "******** delete file %s error ********\n", path);
   }
 }
 
@@ -182,11 +185,11 @@ void log_remove_failure(const char* path, int is_dir, void*) {
 int HvFileDeleteUtil::DeleteAll(const char* dir) {
   if (dir == nullptr || dir[0] == '\0') return -1;
   if (!plat::fs_exists(dir)) {
-    hvwlog_print(HVLOG_MODULE_CONTEXT, 3, "******** no file found when try to delete file from %s ********\n", dir);
+    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_INFO, "******** no file found when try to delete file from %s ********\n", dir);
     return 0;
   }
-  if (plat::fs_remove_tree_below(dir, log_remove_failure, nullptr) != plat::kOk) {
-    hvwlog_print(HVLOG_MODULE_CONTEXT, 3, "******** no file found when try to delete file from %s ********\n", dir);
+  if (plat::fs_remove_tree_below(dir, log_remove_failure, nullptr) != HV_PLAT_OK) {
+    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_INFO, "******** no file found when try to delete file from %s ********\n", dir);
   }
   return 0;
 }

@@ -29,7 +29,7 @@ int HVHANDLERTHREAD::InitQueue(int32_t n) {
   if (msgq_init(1, 1, n, 0, q) != 0) {
     msgq_destroy(q);
     delete q;
-    hvwlog_print(HVLOG_MODULE_BASE, 3, "#ERROR# Failed to set queue params\n");
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "#ERROR# Failed to set queue params\n");
     return -1;
   }
   if (queue_) {
@@ -43,7 +43,7 @@ int HVHANDLERTHREAD::InitQueue(int32_t n) {
 
 int HVHANDLERTHREAD::Start() {
   if (!queue_) {
-    hvwlog_print(HVLOG_MODULE_BASE, 3, "#ERROR# Failed to start handler. Message queue not initialized\n");
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "#ERROR# Failed to start handler. Message queue not initialized\n");
     return -1;
   }
   return HVTASKEXECUTOR::Start();
@@ -51,7 +51,7 @@ int HVHANDLERTHREAD::Start() {
 
 int HVHANDLERTHREAD::PostTask(HVTHREADTASK* task, uint32_t delete_after_run) {
   if (!task) {
-    hvwlog_print(HVLOG_MODULE_BASE, 3, "#ERROR# Failed to put into queue\n");
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "#ERROR# Failed to put into queue\n");
     return -1;
   }
   return PostObject(task->GetId(), task, delete_after_run);
@@ -59,23 +59,23 @@ int HVHANDLERTHREAD::PostTask(HVTHREADTASK* task, uint32_t delete_after_run) {
 
 int HVHANDLERTHREAD::PostObject(uint32_t id, HVTHREADTASK* object, uint32_t delete_after_run) {
   if (!IsRunning()) {
-    hvwlog_print(HVLOG_MODULE_BASE, 3, "#ERROR# Handler thread is stopped\n");
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "#ERROR# Handler thread is stopped\n");
     return -2;
   }
   if (!queue_ || !object) {
-    hvwlog_print(HVLOG_MODULE_BASE, 3, "#ERROR# Failed to put into queue\n");
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "#ERROR# Failed to put into queue\n");
     return -1;
   }
   // Only the handler's takes can change the count between the test and the
   // post, and they only lower it; the drop-oldest mode never gets to drop.
   SemGuard guard(&post_lock_);
   if (msgq_is_full(queue_)) {
-    hvwlog_print(HVLOG_MODULE_BASE, 3, "#ERROR# Queue is full\n");
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "#ERROR# Queue is full\n");
     return -3;
   }
   if (msgq_post_header(id, 0, delete_after_run ? 1 : 0, 0,
                        static_cast<int64_t>(reinterpret_cast<intptr_t>(object)), queue_) != 0) {
-    hvwlog_print(HVLOG_MODULE_BASE, 3, "#ERROR# Failed to put into queue\n");
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "#ERROR# Failed to put into queue\n");
     return -1;
   }
   WakeIfParked();  // a parked handler would otherwise wait for its registrar
@@ -83,15 +83,15 @@ int HVHANDLERTHREAD::PostObject(uint32_t id, HVTHREADTASK* object, uint32_t dele
 }
 
 int HVHANDLERTHREAD::CancelTask(uint32_t request_id) {
-  hvwlog_print(HVLOG_MODULE_BASE, 3, "##Try to cancel the task[uiRequestID]:%d\n", static_cast<int>(request_id));
+  hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "##Try to cancel the task[uiRequestID]:%d\n", static_cast<int>(request_id));
   HVMESSAGE msg;
   int rc = queue_ ? msgq_fetch_by_id(request_id, &msg, 1, queue_) : -1;
   if (rc != 0) {
-    hvwlog_print(HVLOG_MODULE_BASE, 3, "##Find and cancel tag error\n");
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "##Find and cancel tag error\n");
     return rc;
   }
   if (msg.code) delete reinterpret_cast<HVTHREADTASK*>(static_cast<intptr_t>(msg.extra));
-  hvwlog_print(HVLOG_MODULE_BASE, 3, "##Find and cancel tag success\n");
+  hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "##Find and cancel tag success\n");
   return 0;
 }
 
@@ -108,7 +108,7 @@ void HVHANDLERTHREAD::StopRunningQueued() {
 
 int HVHANDLERTHREAD::IsIdle() { return queue_ ? msgq_is_empty(queue_) : 1; }
 
-void HVHANDLERTHREAD::OnThreadEnter() { hvwlog_print(HVLOG_MODULE_BASE, 3, "Handler thread enter\n"); }
+void HVHANDLERTHREAD::OnThreadEnter() { hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "Handler thread enter\n"); }
 
 void HVHANDLERTHREAD::OnRun() {
   if (!queue_ || msgq_take(&current_, queue_) != 0) return;
@@ -124,7 +124,7 @@ void HVHANDLERTHREAD::OnTick() {
 
 void HVHANDLERTHREAD::OnThreadExit() {
   Drain(run_queued_on_exit_.load(std::memory_order_acquire) != 0);
-  hvwlog_print(HVLOG_MODULE_BASE, 3, "Handler thread exit\n");
+  hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "Handler thread exit\n");
 }
 
 // Holds the queue's lock throughout: a task run here must not post to or

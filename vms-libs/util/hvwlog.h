@@ -20,17 +20,30 @@ enum {
   HVWLOG_TIME_LOCAL = 4,   // local date and time, file only
 };
 
-// The log modules of the system by name; each library logs under its own.
+// The log modules of the system by name (a message's module is taken modulo
+// 32); every file logs under its library's name, never a bare number.
 enum HvLogModule : int {
   HVLOG_MODULE_BASE = 0,        // threads, queues, downloader, stores
-  HVLOG_MODULE_ENGINE = 1,      // request engine
-  HVLOG_MODULE_HTTP = 3,        // HTTP and TLS clients
+  HVLOG_MODULE_ENGINE = 1,      // request engine, schemas, value stores; the shell's lines
+  HVLOG_MODULE_THREAD = 2,      // a thread that cannot be created
+  HVLOG_MODULE_NET = 3,         // socket clients (TCP, TLS, HTTP, ICMP, UDP), TLS contexts
   HVLOG_MODULE_CRASH = 4,       // crash report
-  HVLOG_MODULE_CONTEXT = 6,     // SDK context, tasks, device list
+  HVLOG_MODULE_5 = 5,           // switched on by the program; nothing here logs under it
+  HVLOG_MODULE_CONTEXT = 6,     // SDK context, tasks, device list, stores
   HVLOG_MODULE_DNS = 9,         // DNS cache
   HVLOG_MODULE_STATISTICS = 10, // usage statistics
-  HVLOG_MODULE_WATCHDOG = 12,   // process watchdog
-  HVLOG_MODULE_TCP = 16,        // TCP client
+  HVLOG_MODULE_WATCHDOG = 12,   // process watchdog, event flinger
+  HVLOG_MODULE_SERVER = 16,     // server-side TCP sockets
+  HVLOG_MODULE_UTIL = 18,       // the utility library's container checks
+};
+
+// The log levels by name. LIFECYCLE and ERROR always pass; INFO and DETAIL need
+// the module's bit and a max level at least as high.
+enum HvLogLevel : int {
+  HVLOG_LIFECYCLE = 1,  // main lifecycle events
+  HVLOG_ERROR = 2,      // errors and warnings
+  HVLOG_INFO = 3,       // information
+  HVLOG_DETAIL = 4,     // detail
 };
 
 // 1 when a message of this module and level would be written, else 0: the

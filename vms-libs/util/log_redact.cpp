@@ -156,13 +156,14 @@ void PutQuote(RedactOut* w, size_t n) {
 
 int log_redact_is_secret_key(const char* key, size_t len) {
   if (key == nullptr || len == 0) return 0;
-  static const char* const kTails[] = {"password", "passwd", "token", "cookie", "secret"};
+  static const char* const kTails[] = {"password", "passwd", "token",     "cookie",   "secret", "key",
+                                       "sign",     "signature", "sid", "sessionid", "prepayid"};
   for (const char* tail : kTails) {
     if (EndsWithNoCase(key, len, tail)) return 1;
   }
-  if (EqualsNoCase(key, len, "stok") || EqualsNoCase(key, len, "authorization") ||
-      EqualsNoCase(key, len, "x-authorization")) {
-    return 1;
+  static const char* const kWhole[] = {"stok", "authorization", "x-authorization", "iv"};
+  for (const char* word : kWhole) {
+    if (EqualsNoCase(key, len, word)) return 1;
   }
   return 0;
 }

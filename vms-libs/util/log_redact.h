@@ -4,11 +4,14 @@
 #pragma once
 #include <cstddef>
 
+#include "util/hvwlog.h"
+
 // Copies `in` to `out` (capacity `cap`, always terminated) with secret values masked.
 // A key is secret when, compared without regard to case, it is "stok",
-// "authorization", or ends with "password", "passwd", "token", "cookie" or
-// "secret" (so localPassword, csrfToken, bizToken, sharerBizToken, uploadToken,
-// X-Token, CSRF-TOKEN, Set-Cookie all count). Recognised forms:
+// "authorization" or "iv", or ends with "password", "passwd", "token", "cookie",
+// "secret", "key", "sign", "signature", "sid", "sessionId" or "prePayId" (so
+// localPassword, uPassword, csrfToken, bizToken, sharerBizToken, X-Token,
+// CSRF-TOKEN, Set-Cookie, appKey, uploaderKey, HEMS_SID all count). Recognised forms:
 //   JSON   "key": "value" / "key": 123 / "key": [..] / {..}, with any JSON white
 //          space around the colon, and the same inside JSON carried as a string
 //          at any escaping depth (\"key\":\t\"value\", \\\"key\\\":...)
@@ -31,6 +34,6 @@ unsigned long log_redact_count();
 // 1 when the key (len characters) is one whose value is masked, else 0.
 int log_redact_is_secret_key(const char* key, size_t len);
 
-// Request and response bodies are logged only from this detail level up, and then
-// only through log_redact.
-constexpr int kLogBodyMinLevel = 5;
+// Request and response bodies are logged only from this level up (one past
+// HVLOG_DETAIL, so a detail log does not hold them), and then only through log_redact.
+constexpr int kLogBodyMinLevel = HVLOG_DETAIL + 1;

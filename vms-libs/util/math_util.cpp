@@ -7,7 +7,7 @@
 
 namespace {
 
-const int kMathLogModule = 18;
+const int kMathLogModule = HVLOG_MODULE_UTIL;
 
 struct BearingTable {
   uint8_t deg[129];  // round(atan(i / 128)) in degrees
@@ -185,7 +185,7 @@ int32_t select_kth_int(int32_t k, int descending, int32_t n, int32_t* a) {
 
 int sort_pairs(int32_t* keys, int32_t* values, int order, int32_t lo, int32_t hi) {
   if (order != 0 && order != 1) {
-    hvwlog_print(kMathLogModule, 3, "wrong order.\n");
+    hvwlog_print(kMathLogModule, HVLOG_INFO, "wrong order.\n");
     return -1;
   }
   if (keys == nullptr) return -1;

@@ -341,8 +341,8 @@ int net_is_port_text(const char* text) {
 int net_is_port_number(int64_t value) { return value >= 0 && value < 65536 ? 1 : 0; }
 
 int net_is_would_block(int error) {
-  if (error == plat::kWouldBlock) return 1;
-  return error > 0 && plat::result_from_errno(error) == plat::kWouldBlock ? 1 : 0;
+  if (error == HV_PLAT_WOULD_BLOCK) return 1;
+  return error > 0 && plat::result_from_errno(error) == HV_PLAT_WOULD_BLOCK ? 1 : 0;
 }
 
 int net_format_mac(uint64_t value, char separator, char* text, size_t size) {
@@ -437,12 +437,12 @@ int net_socketpair(int family, int type, int protocol, int pair[2]) {
   loopback.addr[0] = 127;
   loopback.addr[3] = 1;
   plat::SocketAddress bound, own, peer;
-  bool ok = open_one(&listener) == plat::kOk && plat::socket_bind(listener, loopback) == plat::kOk &&
-            plat::socket_listen(listener, 1) == plat::kOk &&
-            plat::socket_local_address(listener, &bound) == plat::kOk && open_one(&client) == plat::kOk &&
-            plat::socket_connect(client, bound) == plat::kOk &&
-            plat::socket_accept(listener, &accepted, &peer) == plat::kOk &&
-            plat::socket_local_address(client, &own) == plat::kOk;
+  bool ok = open_one(&listener) == HV_PLAT_OK && plat::socket_bind(listener, loopback) == HV_PLAT_OK &&
+            plat::socket_listen(listener, 1) == HV_PLAT_OK &&
+            plat::socket_local_address(listener, &bound) == HV_PLAT_OK && open_one(&client) == HV_PLAT_OK &&
+            plat::socket_connect(client, bound) == HV_PLAT_OK &&
+            plat::socket_accept(listener, &accepted, &peer) == HV_PLAT_OK &&
+            plat::socket_local_address(client, &own) == HV_PLAT_OK;
   if (ok && (peer.family != own.family || peer.port != own.port || memcmp(peer.addr, own.addr, 4) != 0)) {
     plat::socket_set_last_error(plat::kSockErrConnectionAborted);
     ok = false;

@@ -34,7 +34,7 @@ int net_ip_version(const char* text, uint32_t* version);
 int net_is_netmask_text(const char* text);
 int net_is_port_text(const char* text);
 int net_is_port_number(int64_t value);
-// True for the platform's would-block condition (plat::kWouldBlock) and the
+// True for the platform's would-block condition (HV_PLAT_WOULD_BLOCK) and the
 // historical socket error values 10035 and 108.
 int net_is_would_block(int error);
 

@@ -168,7 +168,7 @@ int rsa_private_decrypt_b64(const char* key_text, const char* b64, int b64_len,
   bool valid = used > 0;
   for (size_t i = 0; valid && i < used; ++i) valid = rsa_is_b64_char(b64[i]);
   unsigned char block[kDecodeBlock];
-  const int block_len = valid ? base64_decode_std(b64, used, block) : -1;
+  const int block_len = valid ? base64_decode_std(b64, used, block, sizeof block) : -1;
   if (block_len <= 0) {
     OPENSSL_cleanse(work, sizeof work);
     rsa_say("Failed to decode block\n");
@@ -232,13 +232,16 @@ namespace {
 // Loads the pair from an existing key file, narrowing wider rights first.
 int rsa_keypair_load(const char* path, char* public_pem, size_t public_cap, char* private_pem,
                      size_t private_cap) {
-  if (plat::private_file_narrow(path) != plat::kOk) {
-    hvwlog_print(HVLOG_MODULE_BASE, 2, "#ERROR# Key file %s cannot be made private\n", path);
+  if (plat::private_file_narrow(path) != HV_PLAT_OK) {
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_ERROR, "#ERROR# Key file %s cannot be made private: %s\n", path,
+                 plat::LastErrorText().text);
     return -1;
   }
   std::FILE* f = std::fopen(path, "rbe");
   if (!f) {
-    hvwlog_print(HVLOG_MODULE_BASE, 2, "#ERROR# Key file %s is unreadable\n", path);
+    plat::record_errno();
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_ERROR, "#ERROR# Key file %s is unreadable: %s\n", path,
+                 plat::LastErrorText().text);
     return -1;
   }
   char text[kMaxKeyFile];
@@ -247,7 +250,7 @@ int rsa_keypair_load(const char* path, char* public_pem, size_t public_cap, char
   std::fclose(f);
   if (!read_ok || n == 0) {
     OPENSSL_cleanse(text, sizeof text);
-    hvwlog_print(HVLOG_MODULE_BASE, 2, "#ERROR# Key file %s is unreadable\n", path);
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_ERROR, "#ERROR# Key file %s is unreadable\n", path);
     return -1;
   }
   text[n] = '\0';
@@ -259,7 +262,7 @@ int rsa_keypair_load(const char* path, char* public_pem, size_t public_cap, char
   if (rsa_key_fits_format(key)) r = rsa_pem_texts(key, public_pem, public_cap, private_pem, private_cap);
   EVP_PKEY_free(key);
   ERR_clear_error();
-  if (r != 0) hvwlog_print(HVLOG_MODULE_BASE, 2, "#ERROR# Key file %s does not hold a usable key\n", path);
+  if (r != 0) hvwlog_print(HVLOG_MODULE_BASE, HVLOG_ERROR, "#ERROR# Key file %s does not hold a usable key\n", path);
   return r;
 }
 
@@ -277,14 +280,23 @@ int rsa_keypair_load_or_create(const char* path, char* public_pem, size_t public
   // goes in, then moved into place only while the target is still free.
   const std::string tmp = std::string(path) + ".tmp";
   plat::fs_remove_file(tmp.c_str());
-  bool ok = plat::private_file_make(tmp.c_str()) == plat::kOk;
+  bool ok = plat::private_file_make(tmp.c_str()) == HV_PLAT_OK;
   std::FILE* f = ok ? std::fopen(tmp.c_str(), "wbe") : nullptr;
+  if (ok && f == nullptr) plat::record_errno();
   ok = f != nullptr;
   const size_t len = std::strlen(private_pem);
-  if (ok) ok = std::fwrite(private_pem, 1, len, f) == len && std::fflush(f) == 0;
-  if (f && std::fclose(f) != 0) ok = false;
-  const bool placed = ok && plat::fs_rename_noreplace(tmp.c_str(), path) == plat::kOk;
+  if (ok) ok = plat::fs_file_write(f, private_pem, len) == len;
+  if (ok && std::fflush(f) != 0) {
+    plat::record_errno();
+    ok = false;
+  }
+  if (f && std::fclose(f) != 0) {
+    plat::record_errno();
+    ok = false;
+  }
+  const bool placed = ok && plat::fs_rename_noreplace(tmp.c_str(), path) == HV_PLAT_OK;
   if (!placed) {
+    const plat::LastErrorText why;  // before the clean-up below records errors of its own
     plat::fs_remove_file(tmp.c_str());
     OPENSSL_cleanse(private_pem, private_cap);
     public_pem[0] = '\0';
@@ -292,7 +304,7 @@ int rsa_keypair_load_or_create(const char* path, char* public_pem, size_t public
     if (ok && plat::fs_exists(path)) {
       return rsa_keypair_load(path, public_pem, public_cap, private_pem, private_cap);
     }
-    hvwlog_print(HVLOG_MODULE_BASE, 2, "#ERROR# Failed to write the key file %s\n", path);
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_ERROR, "#ERROR# Failed to write the key file %s: %s\n", path, why.text);
     return -1;
   }
   return 0;

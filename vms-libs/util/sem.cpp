@@ -12,12 +12,12 @@ int sem_create_mutex(HVSEM* handle) {
 
 int sem_wait(HVSEM* handle) {
   if (!handle || !*handle) return SEM_FAILED;
-  return plat::binary_sem_take(*handle, -1) == plat::kOk ? SEM_OBTAINED : SEM_FAILED;
+  return plat::binary_sem_take(*handle, -1) == HV_PLAT_OK ? SEM_OBTAINED : SEM_FAILED;
 }
 
 static int wait_result(int rc) {
-  if (rc == plat::kOk) return SEM_OBTAINED;
-  return rc == plat::kTimedOut ? SEM_TIMED_OUT : SEM_FAILED;
+  if (rc == HV_PLAT_OK) return SEM_OBTAINED;
+  return rc == HV_PLAT_TIMEOUT ? SEM_TIMED_OUT : SEM_FAILED;
 }
 
 int sem_try_wait(HVSEM* handle) {
@@ -32,7 +32,7 @@ int sem_timed_wait(HVSEM* handle, uint32_t ms) {
 
 int sem_release(HVSEM* handle) {
   if (!handle || !*handle) return -1;
-  return plat::binary_sem_release(*handle) == plat::kOk ? 0 : -1;
+  return plat::binary_sem_release(*handle) == HV_PLAT_OK ? 0 : -1;
 }
 
 int sem_close(HVSEM* handle) {
@@ -42,4 +42,4 @@ int sem_close(HVSEM* handle) {
   return 0;
 }
 
-int sock_close(int socket) { return plat::fd_close(socket) == plat::kOk ? 0 : -1; }
+int sock_close(int socket) { return plat::fd_close(socket) == HV_PLAT_OK ? 0 : -1; }

@@ -23,7 +23,7 @@ HVTASKEXECUTOR::~HVTASKEXECUTOR() {
 int HVTASKEXECUTOR::Start() {
   running_.store(1, std::memory_order_release);
   if (thread_start(&HVTASKEXECUTOR::ThreadMain, this, 0, &thread_) != 0) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, 2, "Create task executor thread error\n");
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "Create task executor thread error\n");
     running_.store(0, std::memory_order_release);
     return -1;
   }

@@ -29,7 +29,7 @@ int thread_start(HVTHREADENTRY entry, void* argument, int detached, HVTHREAD* re
   record->entry = entry;
   record->detached = detached ? 1 : 0;
   plat::ThreadHandle h;
-  if (plat::thread_create(&h, thread_body, record, record->detached) != plat::kOk) {
+  if (plat::thread_create(&h, thread_body, record, record->detached) != HV_PLAT_OK) {
     record->entry = nullptr;
     return -1;
   }
@@ -63,7 +63,7 @@ void* thread_result(HVTHREAD* record) { return record ? record->result : nullptr
 
 int thread_kill(HVTHREAD* record) {
   if (!record) return -1;
-  return plat::thread_kill(record->handle) == plat::kOk ? 0 : -1;
+  return plat::thread_kill(record->handle) == HV_PLAT_OK ? 0 : -1;
 }
 
 void sleep_ms(uint32_t ms) { plat::sleep_ms(ms); }

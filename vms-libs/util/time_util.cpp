@@ -256,7 +256,7 @@ int time_format(int64_t t, const char* format, char* out, size_t size) {
 int uuid4_text(char* out, size_t size, int with_dashes) {
   if (!out || size < 37) return -1;
   unsigned char b[16];
-  if (plat::random_bytes(b, sizeof b) != plat::kOk) return -1;
+  if (plat::random_bytes(b, sizeof b) != HV_PLAT_OK) return -1;
   b[6] = static_cast<unsigned char>(0x40 | (b[6] & 0x0F));  // version 4
   b[8] = static_cast<unsigned char>(0x80 | (b[8] & 0x3F));  // variant 10xx: 8, 9, a or b
   static const char kHex[] = "0123456789abcdef";

@@ -14,7 +14,7 @@
 
 namespace {
 
-const int kWatchdogModule = 12;
+const int kWatchdogModule = HVLOG_MODULE_WATCHDOG;
 const int32_t kReapWaitMs = 3000;
 
 void watchdog_register_types() {
@@ -74,7 +74,7 @@ QProcess* ProcessManager::Start(const char* name, const char* program, const cha
   QProcess* process = entry.process;
 
   connect(process, &QProcess::started, process,
-          [key] { hvwlog_print(kWatchdogModule, 2, "ProcessManager: proccess %s started\n", key.c_str()); },
+          [key] { hvwlog_print(kWatchdogModule, HVLOG_ERROR, "ProcessManager: proccess %s started\n", key.c_str()); },
           Qt::DirectConnection);
   if (restart) {
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
@@ -102,7 +102,7 @@ void ProcessManager::OnFailedToStart(const std::string& name, QProcess* process)
     SemGuard guard(&lock_);
     auto found = processes_.find(name);
     if (found == processes_.end() || found->second.process != process || found->second.stopped) return;
-    hvwlog_print(kWatchdogModule, 2, "ProcessManager: proccess %s failed to start (%s): %s\n", name.c_str(),
+    hvwlog_print(kWatchdogModule, HVLOG_ERROR, "ProcessManager: proccess %s failed to start (%s): %s\n", name.c_str(),
                  found->second.program.toUtf8().constData(), process->errorString().toUtf8().constData());
     restart = found->second.restart;
   }
@@ -115,7 +115,7 @@ void ProcessManager::OnFinished(const std::string& name, QProcess* process, int 
     SemGuard guard(&lock_);
     auto found = processes_.find(name);
     if (found == processes_.end() || found->second.process != process || found->second.stopped) return;
-    hvwlog_print(kWatchdogModule, 2, "ProcessManager: proccess %s was terminated! Exit code : %d, status : %d\n",
+    hvwlog_print(kWatchdogModule, HVLOG_ERROR, "ProcessManager: proccess %s was terminated! Exit code : %d, status : %d\n",
                  name.c_str(), exit_code, static_cast<int>(status));
   }
   ScheduleRestart(name, process);
@@ -130,7 +130,7 @@ void ProcessManager::ScheduleRestart(const std::string& name, QProcess* process)
     auto found = processes_.find(name);
     if (found == processes_.end() || found->second.process != process || found->second.stopped) return;
     Entry& e = found->second;
-    hvwlog_print(kWatchdogModule, 2, "ProcessManager: proccess %s will restart...\n", name.c_str());
+    hvwlog_print(kWatchdogModule, HVLOG_ERROR, "ProcessManager: proccess %s will restart...\n", name.c_str());
     // A run that lasted the cap or longer starts the back-off afresh; quick
     // exits wait longer each time, so a program that dies at start-up cannot
     // spin in a tight restart loop.
@@ -142,7 +142,7 @@ void ProcessManager::ScheduleRestart(const std::string& name, QProcess* process)
     generation = e.generation;
     scheduler = scheduler_;
   }
-  hvwlog_print(kWatchdogModule, 3, "ProcessManager(0x%p): restart %s in %d ms\n", static_cast<void*>(this),
+  hvwlog_print(kWatchdogModule, HVLOG_INFO, "ProcessManager(0x%p): restart %s in %d ms\n", static_cast<void*>(this),
                name.c_str(), static_cast<int>(delay));
   std::function<void()> fire = [this, name, generation] { FireRestart(name, generation); };
   if (scheduler) {
@@ -163,7 +163,7 @@ void ProcessManager::FireRestart(const std::string& name, uint64_t generation) {
 }
 
 void ProcessManager::StopLocked(Entry* entry, const std::string& name) {
-  hvwlog_print(kWatchdogModule, 3, "ProcessManager(0x%p): stop proccess %s\n", static_cast<void*>(this),
+  hvwlog_print(kWatchdogModule, HVLOG_INFO, "ProcessManager(0x%p): stop proccess %s\n", static_cast<void*>(this),
                name.c_str());
   disconnect(entry->process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, nullptr);
   disconnect(entry->process, &QProcess::errorOccurred, this, nullptr);

@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot create %s\n", data);
     return 2;
   }
-  hvwlog_set_module(1, 6);
-  hvwlog_set_level(3);
+  hvwlog_set_module(1, HVLOG_MODULE_CONTEXT);
+  hvwlog_set_level(HVLOG_INFO);
   int failures = 0;
   {
     IPCAppContext ctx;

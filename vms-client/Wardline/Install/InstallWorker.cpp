@@ -68,7 +68,7 @@ bool InstallWorker::PrepareFolder() {
   if (created_folder_) return true;
   QByteArray parent = QFile::encodeName(QFileInfo(dir).path());
   char made[4096];
-  if (plat::fs_make_private_dir(parent.constData(), ".omnel-upgrade-", made, sizeof made) != plat::kOk)
+  if (plat::fs_make_private_dir(parent.constData(), ".omnel-upgrade-", made, sizeof made) != HV_PLAT_OK)
     return false;
   backup_ = QFile::decodeName(made);
   return CopyFolder(dir, backup_);

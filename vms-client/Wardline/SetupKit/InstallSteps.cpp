@@ -46,7 +46,7 @@ QString UninstallerPath() { return JoinPath(GetInstallContext().InstallDir, Utf8
 // The maker's web address: "maker_url" of deployment.ini beside the program.
 QString MakerUrl() {
   char exe[4096];
-  if (plat::process_self_exe(exe, sizeof exe) != plat::kOk) return QString();
+  if (plat::process_self_exe(exe, sizeof exe) != HV_PLAT_OK) return QString();
   QString ini = JoinPath(QFileInfo(QFile::decodeName(exe)).path(), QStringLiteral("deployment.ini"));
   if (!QFileInfo::exists(ini)) return QString();
   return QSettings(ini, QSettings::IniFormat).value(QStringLiteral("maker_url")).toString();
@@ -136,7 +136,7 @@ QString SchemeHandlerEntryPath() {
 bool CreateTempFolder() {
   QByteArray base = QFile::encodeName(TrimTrailingSeparator(TempPath()));
   char made[4096];
-  if (plat::fs_make_private_dir(base.constData(), kTempDirName, made, sizeof made) != plat::kOk)
+  if (plat::fs_make_private_dir(base.constData(), kTempDirName, made, sizeof made) != HV_PLAT_OK)
     return false;
   GetInstallContext().TempDir = QFile::decodeName(made);
   return true;

@@ -17,7 +17,7 @@ class FileLock {
  public:
   explicit FileLock(const QString& file) {
     QByteArray path = QFile::encodeName(file + QStringLiteral(".lock"));
-    ok_ = plat::lock_file_acquire(path.constData(), 1, &fd_) == plat::kOk;
+    ok_ = plat::lock_file_acquire(path.constData(), 1, &fd_) == HV_PLAT_OK;
   }
   ~FileLock() { plat::lock_file_release(fd_); }
   FileLock(const FileLock&) = delete;

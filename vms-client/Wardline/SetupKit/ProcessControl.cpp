@@ -95,8 +95,8 @@ bool EndBackendFromPidFile(const QString& install_folder) {
   if (install_folder.isEmpty()) return false;
   const QByteArray server = QFile::encodeName(QDir(install_folder).filePath(QStringLiteral("server")));
   int32_t pid = 0;
-  if (plat::pid_file_read((server + "/app.pid").constData(), &pid) != plat::kOk) return false;
-  return plat::process_end_in_folder(pid, server.constData(), kPidFileEndWaitMs) == plat::kOk;
+  if (plat::pid_file_read((server + "/app.pid").constData(), &pid) != HV_PLAT_OK) return false;
+  return plat::process_end_in_folder(pid, server.constData(), kPidFileEndWaitMs) == HV_PLAT_OK;
 }
 
 }  // namespace setup

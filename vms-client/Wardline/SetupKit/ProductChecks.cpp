@@ -59,8 +59,8 @@ bool CheckSingleInstance(const QString& name) {
   int fd = -1;
   QByteArray p = QFile::encodeName(path);
   int r = plat::lock_file_acquire(p.constData(), 0, &fd);
-  if (r == plat::kWouldBlock) return false;
-  if (r == plat::kOk) {
+  if (r == HV_PLAT_WOULD_BLOCK) return false;
+  if (r == HV_PLAT_OK) {
     int old = g_instance_fd.exchange(fd);
     if (old >= 0) plat::lock_file_release(old);
   }

@@ -147,7 +147,7 @@ QString GetFileVersionText(const QString& path) {
 
 QString GetOwnVersionText() {
   char exe[4096];
-  if (plat::process_self_exe(exe, sizeof exe) != plat::kOk) return QStringLiteral("0.0.0.0");
+  if (plat::process_self_exe(exe, sizeof exe) != HV_PLAT_OK) return QStringLiteral("0.0.0.0");
   return GetFileVersionText(QFile::decodeName(exe));
 }
 
@@ -176,7 +176,7 @@ bool HasEnoughSpace(const QString& folder) {
   if (probe.isEmpty()) return false;
   int64_t free_bytes = 0;
   QByteArray p = QFile::encodeName(probe);
-  if (plat::fs_disk_free(p.constData(), &free_bytes) != plat::kOk) return false;
+  if (plat::fs_disk_free(p.constData(), &free_bytes) != HV_PLAT_OK) return false;
   return free_bytes >= kRequiredFreeBytes;
 }
 
@@ -203,7 +203,7 @@ bool CreateShortcut(const QString& target, const QString& folder, const QString&
   QString program = target;
   if (program.isEmpty()) {
     char exe[4096];
-    if (plat::process_self_exe(exe, sizeof exe) != plat::kOk) return false;
+    if (plat::process_self_exe(exe, sizeof exe) != HV_PLAT_OK) return false;
     program = QFile::decodeName(exe);
   }
   QString link_name = name;

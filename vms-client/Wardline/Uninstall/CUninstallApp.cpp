@@ -40,7 +40,7 @@ int CUninstallApp::Run(const QStringList& args, const Launcher& launch) {
 
   if (args.isEmpty()) {
     char exe[4096];
-    if (plat::process_self_exe(exe, sizeof exe) != plat::kOk) return 0;
+    if (plat::process_self_exe(exe, sizeof exe) != HV_PLAT_OK) return 0;
     RunStageOne(QFile::decodeName(exe), launch);
     return 0;
   }

@@ -63,7 +63,7 @@ bool ClassifyWindowsVersion(int32_t* windows_code) {
 QString GetModuleFolder() {
   static const QString folder = [] {
     char exe[4096];
-    if (plat::process_self_exe(exe, sizeof exe) != plat::kOk) return QString();
+    if (plat::process_self_exe(exe, sizeof exe) != HV_PLAT_OK) return QString();
     QString path = QFile::decodeName(exe);
     return path.left(path.lastIndexOf('/') + 1);
   }();
@@ -75,7 +75,7 @@ QString CopySelfToTemp(const QString& self_exe) {
   QByteArray base = QFile::encodeName(TrimTrailingSeparator(TempPath()));
   char made[4096];
   if (plat::fs_make_private_dir(base.constData(), "Halvern_Omnel_KEEPWARD_Uninstall.", made, sizeof made) !=
-      plat::kOk)
+      HV_PLAT_OK)
     return QString();
   const QString copy = JoinPath(QFile::decodeName(made), QString::fromUtf8(kUninstallCopyName));
   if (!QFile::copy(self_exe, copy)) return QString();

@@ -57,13 +57,13 @@ MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusT
   closing_ = false;
   // Loopback only: nothing on the network may act as the front end.
   if (tcp_->listen(QHostAddress::LocalHost, port)) {
-    hvwlog_print(kHvShellLogModule, 1, "QWebServer started on port\n");
+    hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "QWebServer started on port\n");
   } else {
     // Queued: the main window connects its toast after construction.
     const QString text =
         QString("Failed to start QWebServer on port %1, please close the port and restart again.").arg(port);
     QMetaObject::invokeMethod(this, [this, text]() { emit signalShowToast(text, kToastMs); }, Qt::QueuedConnection);
-    hvwlog_print(kHvShellLogModule, 2, "Failed to start QWebServer \n");
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Failed to start QWebServer \n");
   }
   restart_.setSingleShot(true);
   connect(&restart_, &QTimer::timeout, this, &MyWebSocketServer::signalRestartCEF);
@@ -105,7 +105,7 @@ void MyWebSocketServer::slotTcpConnection() {
   while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
     handshaking_.removeAll(QPointer<QTcpSocket>());
     if (handshaking_.size() >= kMaxHandshakes) {
-      hvwlog_print(kHvShellLogModule, 2, "MyWebSocketServer:: too many handshakes at once, a connection refused\n");
+      hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "MyWebSocketServer:: too many handshakes at once, a connection refused\n");
       socket->abort();
       socket->deleteLater();
       continue;
@@ -118,7 +118,7 @@ void MyWebSocketServer::slotTcpConnection() {
     connect(limit, &QTimer::timeout, this, [this, socket]() {
       if (!handshaking_.contains(socket)) return;
       handshaking_.removeAll(socket);
-      hvwlog_print(kHvShellLogModule, 2, "MyWebSocketServer:: handshake timed out, connection dropped\n");
+      hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "MyWebSocketServer:: handshake timed out, connection dropped\n");
       socket->abort();
     });
     limit->start(kHandshakeTimeoutMs);
@@ -158,7 +158,7 @@ void MyWebSocketServer::onNewConnection() {
     endHandshake(socket);
     if (!hasClientKey(socket)) {
       // Not the browser of this start: dropped before it can send or be told anything.
-      hvwlog_print(kHvShellLogModule, 2, "MyWebSocketServer:: a client without the bridge key was refused\n");
+      hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "MyWebSocketServer:: a client without the bridge key was refused\n");
       socket->abort();
       socket->deleteLater();
       continue;
@@ -178,7 +178,7 @@ void MyWebSocketServer::onNewConnection() {
     connected_since_.start();
     connect(socket, &QWebSocket::textMessageReceived, this, &MyWebSocketServer::processTextMessage);
     connect(socket, &QWebSocket::disconnected, this, &MyWebSocketServer::socketDisconnected);
-    hvwlog_print(kHvShellLogModule, 1, "Client connected:%s \n",
+    hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "Client connected:%s \n",
                  socket->peerAddress().toString().toUtf8().constData());
     clients_.append(socket);
     health_backoff_.reset();
@@ -215,14 +215,14 @@ void MyWebSocketServer::slotNetworkGetBack(QNetworkReply* reply) {
     server_check_.stop();
     health_backoff_.reset();
     health_log_.reset();
-    hvwlog_print(kHvShellLogModule, 1, "connect server successful \n");
+    hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "connect server successful \n");
     emit signalReLoadWeb();
     return;
   }
   int held = 0;
   if (health_log_.admit(&held)) {
-    hvwlog_print(kHvShellLogModule, 1, "try to connect server \n");
-    if (held > 0) hvwlog_print(kHvShellLogModule, 1, "MyWebSocketServer:: %d similar lines held back\n", held);
+    hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "try to connect server \n");
+    if (held > 0) hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "MyWebSocketServer:: %d similar lines held back\n", held);
   }
   // Again after a growing wait, not at once: a missing back end must not spin.
   health_retry_.start(health_backoff_.nextDelayMs());
@@ -230,8 +230,8 @@ void MyWebSocketServer::slotNetworkGetBack(QNetworkReply* reply) {
 
 void MyWebSocketServer::processTextMessage(QString strMessage) {
   // The whole message is converted for the log only when the line is written.
-  if (hvwlog_enabled(kHvShellLogModule, 3)) {
-    hvwlog_print(kHvShellLogModule, 3, "receive message: %s\n", strMessage.toUtf8().constData());
+  if (hvwlog_enabled(kHvShellLogModule, HVLOG_INFO)) {
+    hvwlog_print(kHvShellLogModule, HVLOG_INFO, "receive message: %s\n", strMessage.toUtf8().constData());
   }
   QJsonParseError err{};
   const QJsonDocument doc = QJsonDocument::fromJson(strMessage.toUtf8(), &err);
@@ -254,7 +254,7 @@ void MyWebSocketServer::socketDisconnected() {
   auto* socket = qobject_cast<QWebSocket*>(sender());
   if (socket == nullptr) return;
   clients_.removeAll(socket);
-  hvwlog_print(kHvShellLogModule, 1, "Client disconnected: %s \n",
+  hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "Client disconnected: %s \n",
                socket->peerAddress().toString().toUtf8().constData());
   socket->deleteLater();
   if (closing_) return;

@@ -82,15 +82,15 @@ void WebSocketConnectWidget::connectStatusSocket() {
   url.setPath("/api/app/vms/" + vms_id_ + "/ws/status");
   // The token holds no "=", so the opening handshake carries no cookie.
   client_->openUrl(url.toString(), token_);
-  hvwlog_print(kHvShellLogModule, 3, "WebSocket::Connect to %s\n", url.toString().toUtf8().constData());
+  hvwlog_print(kHvShellLogModule, HVLOG_INFO, "WebSocket::Connect to %s\n", url.toString().toUtf8().constData());
 }
 
 void WebSocketConnectWidget::sendMessage(const QString& text) {
   if (client_->isConnected()) {
-    hvwlog_print(kHvShellLogModule, 3, "WebSocket::send message:%s\n", text.toUtf8().constData());
+    hvwlog_print(kHvShellLogModule, HVLOG_INFO, "WebSocket::send message:%s\n", text.toUtf8().constData());
     socket_->sendTextMessage(text);
   } else {
-    hvwlog_print(kHvShellLogModule, 3, "WebSocket::It is not connected\n");
+    hvwlog_print(kHvShellLogModule, HVLOG_INFO, "WebSocket::It is not connected\n");
   }
 }
 
@@ -98,7 +98,7 @@ void WebSocketConnectWidget::logOut() {
   logged_out_ = true;
   retry_.stop();
   client_->close();
-  hvwlog_print(kHvShellLogModule, 1, "WebSocket::Log out, Close socket\n");
+  hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "WebSocket::Log out, Close socket\n");
   vms_id_.clear();
 }
 
@@ -108,7 +108,7 @@ void WebSocketConnectWidget::slotConnected() {
   client_->setConnected(true);
   state_ = kConnectSent;
   sendFrame("{\"method\":\"connect\",\"data\":{\"csrfToken\":\"" + token_ + "\"}}");
-  hvwlog_print(kHvShellLogModule, 1, "WebSocket::Send connect Message\n");
+  hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "WebSocket::Send connect Message\n");
 }
 
 QUrl WebSocketConnectWidget::devicePageUrl(const QString& ip, const QJsonValue& port) {
@@ -137,7 +137,7 @@ QUrl WebSocketConnectWidget::devicePageUrl(const QString& ip, const QJsonValue& 
 void WebSocketConnectWidget::slotRecvTextMsg(QString sMessage) {
   if (state_ == kConnecting) return;
   if (state_ == kLive) {
-    hvwlog_print(kHvShellLogModule, 3, "WebSocket::Receive Messages %s\n", sMessage.toUtf8().constData());
+    hvwlog_print(kHvShellLogModule, HVLOG_INFO, "WebSocket::Receive Messages %s\n", sMessage.toUtf8().constData());
   }
   QJsonParseError err{};
   const QJsonDocument doc = QJsonDocument::fromJson(sMessage.toUtf8(), &err);
@@ -149,12 +149,12 @@ void WebSocketConnectWidget::slotRecvTextMsg(QString sMessage) {
     const QString prefix = "{\"method\":\"subscribe\",\"topic\":\"/topic/vms/" + vms_id_;
     sendFrame(prefix + "/device-forward\"}");
     sendFrame(prefix + "/interface-start-up\"}");
-    hvwlog_print(kHvShellLogModule, 1, "WebSocket::Send topic Message\n");
+    hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "WebSocket::Send topic Message\n");
     return;
   }
   if (state_ == kSubscribed) {
     if (errorCodeOf(o) != 0) return;
-    hvwlog_print(kHvShellLogModule, 1, "WebSocket::Success Connected\n");
+    hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "WebSocket::Success Connected\n");
     state_ = kLive;
     backoff_.reset();
     disconnect_log_.reset();
@@ -167,7 +167,7 @@ void WebSocketConnectWidget::slotRecvTextMsg(QString sMessage) {
   if (t.endsWith("device-forward")) {
     const QUrl url = devicePageUrl(o.value("ip").toString(), o.value("port"));
     if (url.isEmpty()) {
-      hvwlog_print(kHvShellLogModule, 2, "WebSocket::device-forward refused: bad address\n");
+      hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "WebSocket::device-forward refused: bad address\n");
       return;
     }
     url_opener_(url);
@@ -179,8 +179,8 @@ void WebSocketConnectWidget::slotRecvTextMsg(QString sMessage) {
 void WebSocketConnectWidget::slotDisconnected() {
   int held = 0;
   if (disconnect_log_.admit(&held)) {
-    hvwlog_print(kHvShellLogModule, 1, "WebSocket::disconnected\n");
-    if (held > 0) hvwlog_print(kHvShellLogModule, 1, "WebSocket::%d similar lines held back\n", held);
+    hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "WebSocket::disconnected\n");
+    if (held > 0) hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "WebSocket::%d similar lines held back\n", held);
   }
   if (logged_out_) return;
   // Wait before the next attempt, longer each time, so a missing back end costs
@@ -191,7 +191,7 @@ void WebSocketConnectWidget::slotDisconnected() {
 void WebSocketConnectWidget::slotError(QAbstractSocket::SocketError) {
   int held = 0;
   if (error_log_.admit(&held)) {
-    hvwlog_print(kHvShellLogModule, 1, "WebSocket::Error: %s\n", socket_->errorString().toUtf8().constData());
-    if (held > 0) hvwlog_print(kHvShellLogModule, 1, "WebSocket::%d similar lines held back\n", held);
+    hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "WebSocket::Error: %s\n", socket_->errorString().toUtf8().constData());
+    if (held > 0) hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "WebSocket::%d similar lines held back\n", held);
   }
 }

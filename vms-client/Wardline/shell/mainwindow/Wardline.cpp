@@ -328,12 +328,12 @@ void Wardline::setupTrayIcon() {
 int Wardline::currentPage() const { return stackedWidget_->currentIndex(); }
 
 void Wardline::showToast(const QString& text, int durationMs) {
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: toast: %s\n", text.toUtf8().constData());
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: toast: %s\n", text.toUtf8().constData());
   HvAbstractBaseImpl::showToast(text, durationMs);
 }
 
 void Wardline::raiseMainWindow() {
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: raised by another start\n");
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: raised by another start\n");
   if (isMinimized()) showNormal();
   show();
   raise();
@@ -344,7 +344,7 @@ void Wardline::hideToTray() {
   hide();
   closeMode_ = 1;
   AppGlobals::instance().setHiddenToTray(true);
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: hidden to the tray\n");
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: hidden to the tray\n");
 }
 
 void Wardline::setWebWindowMode(bool open) {
@@ -395,14 +395,14 @@ void Wardline::applyFirstShowGeometry() {
   int number = desktop->screenNumber(this);
   QList<QScreen*> screens = QGuiApplication::screens();
   if (number < 0 || number >= screens.size()) {
-    hvwlog_print(kHvShellLogModule, 2, "Wardline:: first show on no screen (%d)\n", number);
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: first show on no screen (%d)\n", number);
   }
   if (number < 0 || number >= screens.size()) return;
   QScreen* screen = screens[number];
   FirstShowGeometry g = firstShowGeometry(screen->availableGeometry(), screen->logicalDotsPerInch(),
                                           screen->devicePixelRatio(), number == 0);
   dpiScale_ = g.scale;
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: first show on screen %d: %dx%d at (%d,%d)\n", number,
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: first show on screen %d: %dx%d at (%d,%d)\n", number,
                g.width, g.height, g.x, g.y);
   if (g.min_width > 0) setMinimumWidth(g.min_width);
   if (g.min_height > 0) setMinimumHeight(g.min_height);
@@ -516,7 +516,7 @@ void Wardline::close() {
 
 void Wardline::slotTerminationRequested() {
   int sig = plat::signal_notify_take(static_cast<int>(termination_->socket()));
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: termination requested (signal %d)\n", sig);
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: termination requested (signal %d)\n", sig);
   closeMode_ = 0;  // a termination request always ends the program and its processes
   close();
 }
@@ -530,7 +530,7 @@ void Wardline::closeEvent(QCloseEvent* event) {
   sendToFrontEnd("close", QString());
   endBrowser();
   killStaleBackend();
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: closed\n");
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: closed\n");
   event->accept();
   QCoreApplication::quit();
 }

@@ -38,17 +38,17 @@ void Wardline::killStaleBackend() {
   if (!plat::fs_exists(pidFile.constData())) return;
   int32_t pid = 0;
   if (plat::pid_file_read(pidFile.constData(), &pid) != 0) {
-    hvwlog_print(kHvShellLogModule, 2, "Wardline:: app.pid holds no process id, nothing ended\n");
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: app.pid holds no process id, nothing ended\n");
     return;
   }
   QByteArray folder = (appDir_ + "/server").toLocal8Bit();
   if (!plat::process_runs_from(pid, folder.constData())) {
-    hvwlog_print(kHvShellLogModule, 2, "Wardline:: pid %d is not our back end, left alone\n",
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: pid %d is not our back end, left alone\n",
                  static_cast<int>(pid));
     return;
   }
   int rc = plat::process_end_in_folder(pid, folder.constData(), kProcessEndWaitMs);
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: back end %d %s\n", static_cast<int>(pid),
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: back end %d %s\n", static_cast<int>(pid),
                rc == 0 ? "ended" : "did not end");
 }
 
@@ -64,7 +64,7 @@ void Wardline::probePorts() {
     servers.append(server);
     if (!server->listen(QHostAddress::Any, p.port)) {
       portCheckResult_ = p.result;
-      hvwlog_print(kHvShellLogModule, 2, "Wardline:: port %u is in use\n", p.port);
+      hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: port %u is in use\n", p.port);
       break;
     }
   }
@@ -78,18 +78,18 @@ void Wardline::startBackend() {
   // The back end learns this start's status token privately, before it starts.
   statusToken_ = makeLocalStatusToken();
   if (!writeLocalStatusToken(appDir_ + "/server", statusToken_)) {
-    hvwlog_print(kHvShellLogModule, 2, "Wardline:: status token not written\n");
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: status token not written\n");
   }
   QString script = appDir_ + "/server/start.sh";
   // Program and folder as separate arguments: no shell ever sees the path.
   int32_t pid = 0;
   bool ok = plat::process_spawn(script.toLocal8Bit().constData(), nullptr,
                                 (appDir_ + "/server").toLocal8Bit().constData(), &pid) == 0;
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: back end start %s\n", ok ? "requested" : "failed");
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: back end start %s\n", ok ? "requested" : "failed");
 }
 
 void Wardline::startBrowser() {
-  hvwlog_print(kHvShellLogModule, 1, "strat CEF \n");
+  hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "strat CEF \n");
   plat::process_reap(0);  // children that ended (an earlier browser, start.sh)
   // The bridge admits only the client that presents this start's key; the
   // browser reads it from an owner-only file in the private runtime folder.
@@ -100,18 +100,18 @@ void Wardline::startBrowser() {
     if (writeSecretFile(path, bridge_->clientKey())) keyPath = path.toLocal8Bit();
   }
   if (keyPath.isEmpty()) {
-    hvwlog_print(kHvShellLogModule, 2, "Wardline:: bridge key not written, the browser cannot connect\n");
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: bridge key not written, the browser cannot connect\n");
   }
   const char* args[] = {"--bridge-key-file", keyPath.constData(), nullptr};
   int32_t pid = 0;
   if (plat::process_spawn((appDir_ + "/H5/cefclientbasic").toLocal8Bit().constData(), args,
                           (appDir_ + "/H5").toLocal8Bit().constData(), &pid) == 0) {
     browserPid_ = pid;
-    hvwlog_print(kHvShellLogModule, 2, "Wardline:: browser started, pid %lld\n",
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: browser started, pid %lld\n",
                  static_cast<long long>(pid));
   } else {
     browserPid_ = 0;
-    hvwlog_print(kHvShellLogModule, 2, "Wardline:: browser did not start\n");
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: browser did not start\n");
   }
 }
 
@@ -167,7 +167,7 @@ void Wardline::createFrontEndLinks() {
 }
 
 void Wardline::sendToFrontEnd(const QString& message, const QString& data) {
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: to the front end: %s %s\n",
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: to the front end: %s %s\n",
                message.toUtf8().constData(), data.toUtf8().constData());
   if (bridge_ != nullptr) bridge_->sendMessage(message, data);
 }
@@ -191,7 +191,7 @@ void Wardline::slotLoadingWebTimer() {
   }
   webLoadingTimer_.stop();
   webLoadingPolls_ = 0;
-  hvwlog_print(kHvShellLogModule, 1, "strat CEF Web successfull\n");
+  hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "strat CEF Web successfull\n");
   embedBrowserWindow(id, true);
 }
 
@@ -208,7 +208,7 @@ void Wardline::embedBrowserWindow(quintptr id, bool firstEmbed) {
   browserContainer_ = QWidget::createWindowContainer(foreign, nullptr);
   if (firstEmbed) browserContainer_->resize(1264, 606);
   localSettingLayout_->addWidget(browserContainer_);
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: browser window 0x%llx embedded, pid %lld\n",
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: browser window 0x%llx embedded, pid %lld\n",
                static_cast<unsigned long long>(id), browserPid_);
 }
 

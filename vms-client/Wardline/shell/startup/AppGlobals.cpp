@@ -109,8 +109,10 @@ int AppGlobals::initAppContext() {
 
   hvwlog_set_time_prefix(1);
   hvwlog_set_time_mode(HVWLOG_TIME_LOCAL);
-  hvwlog_set_level(2);
-  for (int module : {1, 4, 5, 6}) hvwlog_set_module(1, module);
+  hvwlog_set_level(HVLOG_ERROR);
+  for (int module : {HVLOG_MODULE_ENGINE, HVLOG_MODULE_CRASH, HVLOG_MODULE_5, HVLOG_MODULE_CONTEXT}) {
+    hvwlog_set_module(1, module);
+  }
   bool debugger = plat::sys_debugger_attached() == 1;
   // Appending keeps the log of another start within the same second.
   hvwlog_append_file(log_file_);

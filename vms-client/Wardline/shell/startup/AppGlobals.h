@@ -9,6 +9,7 @@
 
 #include "shell/bus/IPCQtEventBus.h"
 #include "shell/startup/ShellContext.h"
+#include "util/hvwlog.h"
 
 class IPCAppVMSPushClientManager;
 class QApplication;
@@ -16,7 +17,8 @@ class QObject;
 class QTranslator;
 
 constexpr char kHvDataFolderSuffix[] = "/Halvern/Omnel Config Tool/";
-constexpr int kHvShellLogModule = 1;
+// The shell logs its web-socket and browser-process lines under the engine's module.
+constexpr int kHvShellLogModule = HVLOG_MODULE_ENGINE;
 
 class AppGlobals {
  public:

@@ -35,7 +35,7 @@ void HvSingleApplication::checkRunningInstance(const char* text) {
   const int held = serverName.isEmpty() ? -1 : isProcessMutexHeld(kMutexName);
   if (held < 0) {
     lockFailed_ = true;
-    hvwlog_print(kHvShellLogModule, 2, "HvSingleApplication:: the single-instance lock cannot be opened\n");
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "HvSingleApplication:: the single-instance lock cannot be opened\n");
     return;
   }
   if (held == 0) {

@@ -36,7 +36,7 @@ int runSecondInstance(HvSingleApplication& app, int argc) {
   if (argc > 1) return 0;  // the argument went to the first instance already
   QString title = IPCStringConstant::tr("IPCAPP_NAME_CN");
   QString text = IPCStringConstant::tr("IPCAPP_APP_RUNNING");
-  hvwlog_print(kHvShellLogModule, 2, "Wardline:: %s\n", text.toUtf8().constData());
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: %s\n", text.toUtf8().constData());
   HvWarningDialog box(nullptr, 1, false);
   box.setAttribute(Qt::WA_QuitOnClose, true);
   box.setTexts(title, text, "Copyright (c) Halvern. All rights reserved.");
@@ -58,7 +58,7 @@ int HvProgramMain(int argc, char* argv[]) {
 
   if (app.lockFailed()) {
     // Running on as "first" could put two main windows on one data folder.
-    hvwlog_print(kHvShellLogModule, 2, "Wardline:: single-instance lock unavailable, start ended\n");
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: single-instance lock unavailable, start ended\n");
     return 1;
   }
   if (app.isRunning()) return runSecondInstance(app, argc);
@@ -80,7 +80,7 @@ int HvProgramMain(int argc, char* argv[]) {
     Wardline window(&splash);
     app.mainWindow = &window;
     window.show();
-    hvwlog_print(kHvShellLogModule, 2, "Wardline:: main window shown\n");
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: main window shown\n");
     exit_code = app.exec();
     app.mainWindow = nullptr;
 

@@ -6,11 +6,7 @@
 #include <atomic>
 
 #include "shell/startup/ShellContext.h"
-// The request engine's headers below the context still use the word Qt defines.
-#pragma push_macro("slots")
-#undef slots
 #include "context/ipc_app_context.h"
-#pragma pop_macro("slots")
 
 class SdkShellContext : public ShellContext {
  public:

@@ -47,7 +47,7 @@ void keepSystemAwake() {
           reply.arguments().at(0).value<QDBusUnixFileDescriptor>());
     }
   }
-  hvwlog_print(1, 3, "keepSystemAwake: screen saver %s, sleep %s\n",
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "keepSystemAwake: screen saver %s, sleep %s\n",
                g_screensaver_cookie != 0 ? "inhibited" : "not inhibited",
                g_sleep_inhibitor != nullptr ? "inhibited" : "not inhibited");
 }

@@ -30,19 +30,19 @@ int getSpecialFolderPath(char* buf, size_t cap, const char* suffix, int folder) 
   int rc = -1;
   if (folder == kHvFolderAppData) rc = plat::app_data_home(base, sizeof(base));
   if (folder == kHvFolderDocuments) rc = plat::app_documents_dir(base, sizeof(base));
-  if (rc != plat::kOk) return -1;
+  if (rc != HV_PLAT_OK) return -1;
   if (str_format_bounded(buf, cap, "%s%s", base, suffix != nullptr ? suffix : "") != 0) {
     buf[0] = '\0';
     return -1;
   }
   plat::FileStatus st{};
-  if (plat::fs_stat(buf, &st) == plat::kOk && st.is_dir) return 0;
+  if (plat::fs_stat(buf, &st) == HV_PLAT_OK && st.is_dir) return 0;
   return mkdir_p(buf) == 0 ? 0 : -1;
 }
 
 int getOsName(char* buf) {
   plat::OsRelease os{};
-  if (plat::sys_read_os_release(nullptr, &os) != plat::kOk || os.name[0] == '\0') return 0;
+  if (plat::sys_read_os_release(nullptr, &os) != HV_PLAT_OK || os.name[0] == '\0') return 0;
   char machine[64] = "";
   plat::sys_machine(machine, sizeof(machine));
   const char* arch = std::strcmp(machine, "x86_64") == 0 ? "x64" : "x86";
@@ -56,7 +56,7 @@ int getOsName(char* buf) {
 
 int getOsVersionText(char* buf) {
   plat::OsRelease os{};
-  if (plat::sys_read_os_release(nullptr, &os) == plat::kOk && os.version_id[0] != '\0') {
+  if (plat::sys_read_os_release(nullptr, &os) == HV_PLAT_OK && os.version_id[0] != '\0') {
     str_copy_bounded(buf, kHvTextSize, os.version_id);
   } else {
     str_copy_bounded(buf, kHvTextSize, "Unknow Version");
@@ -65,7 +65,7 @@ int getOsVersionText(char* buf) {
 }
 
 int getOsBuildText(char* buf) {
-  if (plat::sys_kernel_release(buf, kHvTextSize) != plat::kOk) {
+  if (plat::sys_kernel_release(buf, kHvTextSize) != HV_PLAT_OK) {
     str_copy_bounded(buf, kHvTextSize, "Unknow Build");
   }
   return 0;
@@ -83,13 +83,13 @@ int getPlatformText(char* buf) {
 }
 
 int getCpuBrand(char* buf) {
-  if (plat::sys_read_cpu_brand(nullptr, buf, 48) != plat::kOk) str_copy_bounded(buf, 48, "Unknown");
+  if (plat::sys_read_cpu_brand(nullptr, buf, 48) != HV_PLAT_OK) str_copy_bounded(buf, 48, "Unknown");
   return 0;
 }
 
 int cpuUsagePercentFrom(const char* stat_path) {
   plat::CpuTimes t{};
-  if (plat::sys_read_cpu_times(stat_path, &t) != plat::kOk) return 0;
+  if (plat::sys_read_cpu_times(stat_path, &t) != HV_PLAT_OK) return 0;
   float idle_fraction = 0.0f;
   if (t.total != g_prev_total && t.total > g_prev_total && t.idle >= g_prev_idle) {
     idle_fraction = static_cast<float>(t.idle - g_prev_idle) /
@@ -104,7 +104,7 @@ int getCpuUsagePercent() { return cpuUsagePercentFrom(nullptr); }
 
 int memoryLoadPercentFrom(const char* meminfo_path) {
   plat::MemInfo m{};
-  if (plat::sys_read_meminfo(meminfo_path, &m) != plat::kOk) return 0;
+  if (plat::sys_read_meminfo(meminfo_path, &m) != HV_PLAT_OK) return 0;
   return static_cast<int>((m.total_kb - m.available_kb) * 100 / m.total_kb);
 }
 
@@ -112,7 +112,7 @@ int getMemoryLoadPercent() { return memoryLoadPercentFrom(nullptr); }
 
 int64_t getTotalPhysicalMemoryMb() {
   plat::MemInfo m{};
-  if (plat::sys_read_meminfo(nullptr, &m) != plat::kOk) return 0;
+  if (plat::sys_read_meminfo(nullptr, &m) != HV_PLAT_OK) return 0;
   return static_cast<int64_t>((m.total_kb + 512) / 1024);
 }
 
@@ -120,7 +120,7 @@ uint64_t getProcessPagefileUsage() { return plat::sys_process_private_bytes(); }
 
 uint64_t getDiskFreeBytes(const char* dir) {
   int64_t free_bytes = 0;
-  if (dir == nullptr || plat::fs_disk_free(dir, &free_bytes) != plat::kOk) return 0;
+  if (dir == nullptr || plat::fs_disk_free(dir, &free_bytes) != HV_PLAT_OK) return 0;
   return static_cast<uint64_t>(free_bytes);
 }
 
@@ -134,7 +134,7 @@ int queryWmiHardware(HardwareInfo* info, int flags) {
   if (info == nullptr) return -1;
   bool any = false;
   if (flags & kHwProcessor) {
-    if (plat::sys_read_cpu_brand(nullptr, info->processor, kHvTextSize) == plat::kOk) {
+    if (plat::sys_read_cpu_brand(nullptr, info->processor, kHvTextSize) == HV_PLAT_OK) {
       any = true;
     } else {
       str_copy_bounded(info->processor, kHvTextSize, "Unknown");
@@ -143,7 +143,7 @@ int queryWmiHardware(HardwareInfo* info, int flags) {
   if (flags & kHwComputerSystem) {
     char product[kHvTextSize] = "";
     char vendor[kHvTextSize] = "";
-    if (plat::sys_read_dmi(nullptr, "product_name", product, sizeof(product)) == plat::kOk) {
+    if (plat::sys_read_dmi(nullptr, "product_name", product, sizeof(product)) == HV_PLAT_OK) {
       plat::sys_read_dmi(nullptr, "sys_vendor", vendor, sizeof(vendor));
       str_format_bounded(info->model, kHvTextSize, "%s, %s", product, vendor);
       any = true;
@@ -171,7 +171,7 @@ bool isInternetConnected() {
 }
 
 int getPrivateRuntimeFolder(char* buf, size_t cap) {
-  return plat::app_runtime_dir(buf, cap) == plat::kOk ? 0 : -1;
+  return plat::app_runtime_dir(buf, cap) == HV_PLAT_OK ? 0 : -1;
 }
 
 int isProcessMutexHeld(const char* name) {
@@ -182,7 +182,7 @@ int isProcessMutexHeld(const char* name) {
 bool readAutoStart(const char* name) { return plat::autostart_read(name, nullptr, 0) == 1; }
 
 int setAutoStart(const char* name, const char* program_path, bool enable) {
-  return plat::autostart_write(name, program_path, enable ? 1 : 0) == plat::kOk ? 0 : -1;
+  return plat::autostart_write(name, program_path, enable ? 1 : 0) == HV_PLAT_OK ? 0 : -1;
 }
 
 void beginTimerPeriod(int) {}  // the scheduler here needs no timer resolution

@@ -1,8 +1,8 @@
-// The SDK headers come first: the request engine's still use a word Qt defines.
-#include "context/ipc_app_context.h"
-#include "stores/app_config.h"
-#include "shell/startup/SdkShellContext.h"
 #include "shell/update/SdkUpdateContext.h"
+
+#include "context/ipc_app_context.h"
+#include "shell/startup/SdkShellContext.h"
+#include "stores/app_config.h"
 
 namespace {
 constexpr char kApplicationId[] = "com.halvern.omnel_configuration_tools";

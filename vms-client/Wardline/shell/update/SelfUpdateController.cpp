@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include "context/file_digest.h"
+#include "util/file_digest.h"
 #include "resources/IPCStringConstant.h"
 #include "shell/system/SystemHelpers.h"
 #include "shell/update/InstallerLocator.h"
@@ -21,7 +21,7 @@
 #include "widgets/HvWarningDialog.h"
 
 namespace {
-constexpr int kLogModule = 1;
+constexpr int kLogModule = HVLOG_MODULE_ENGINE;
 constexpr int kIconHidden = 3;
 const char kBadgeStyle[] =
     "QPushButton{border-image: url(:/Wardline/Resources/OMNEL_VMS/upgradeNeededNormal.svg);}"
@@ -69,7 +69,7 @@ bool SelfUpdateController::newerVersionExists() const {
 void SelfUpdateController::slotCheckNewestAppVersion() {
   if (state_ == kChecking) return;  // the running check's answer serves
   const int32_t own = context_->GetOwnVersionCode();
-  hvwlog_print(kLogModule, 1, "app version code %d\n", own);
+  hvwlog_print(kLogModule, HVLOG_LIFECYCLE, "app version code %d\n", own);
   const int rc = context_->CheckAppVersion(&checkRequestId_, own);
   if (rc < 0) {
     emit signalCheckNewestVersionFinished(rc, text(IPCStringConstant::IPCAPP_VERSION_CHECK_ERROR));
@@ -174,7 +174,7 @@ void SelfUpdateController::slotNewestVersionDownload(int iID, int iParam0, int i
     const QString name = context_->GetDownloadedAppFileName();
     if (!isSafeInstallerName(name)) {
       // Never recorded: a name that could leave the data folder is no installer.
-      hvwlog_print(kLogModule, 1, "downloaded installer name refused\n");
+      hvwlog_print(kLogModule, HVLOG_LIFECYCLE, "downloaded installer name refused\n");
       showDownloadResultPage(kUpdateDownloadError, text(IPCStringConstant::IPCAPP_VERSION_DOWNLOAD_ERROR));
       return;
     }
@@ -214,7 +214,7 @@ void SelfUpdateController::slotExcuteNewestAppVersionInstall() {
   // may have changed in the folder since.
   if (!path.isEmpty() && !stored.digest.isEmpty() &&
       file_digest_matches(path.toUtf8().constData(), stored.digest.toUtf8().constData()) != 1) {
-    hvwlog_print(kLogModule, 1, "stored installer no longer matches its digest\n");
+    hvwlog_print(kLogModule, HVLOG_LIFECYCLE, "stored installer no longer matches its digest\n");
     path.clear();
   }
   if (!path.isEmpty()) {

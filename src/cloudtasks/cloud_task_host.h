@@ -1,0 +1,42 @@
+// CloudTaskHost: what the cloud, sharing and VMS tasks ask of their host beyond
+// TaskHost: the records they leave for the shell (copied in and out under the
+// host's records lock, so a reader never sees half a record), the service
+// addresses, and the client facts their requests carry. The application
+// context implements it. A cloud task derives from CloudTask<Base> and reaches
+// its host as host_.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "cloudapi/cloudapi_records.h"
+#include "stores/store_records.h"
+#include "tasks/hosted_task.h"
+#include "tasks/task_host.h"
+
+class CloudTaskHost : public virtual TaskHost {
+ public:
+  // ---- the records the tasks fill
+  virtual IPCAppNetworkConfig_s GetNetworkConfig() const = 0;
+  virtual void StoreNetworkConfig(const IPCAppNetworkConfig_s& config) = 0;
+  virtual int32_t GetNetworkConfigState() const = 0;
+  virtual void StoreNetworkConfigState(int32_t state) = 0;
+  virtual AppVersionInfo_s GetNewestAppVersionInfo() const = 0;
+  virtual void StoreNewestAppVersionInfo(const AppVersionInfo_s& info) = 0;
+  // Replaces the sign-in history with count (clipped to 0..10) entries.
+  virtual void StoreTerminalLoginLogs(const TerminalLoginLog_s* table, int32_t count) = 0;
+  // One of the four service-endpoint records (kServerInfo...).
+  virtual IPCServiceUrls_s CopyServerInfo(int index) const = 0;
+  virtual void StoreServerInfo(int index, const IPCServiceUrls_s& urls) = 0;
+
+  // ---- client facts and settings
+  // The host of the default cloud server ("" when the deployment names none).
+  virtual const char* GetDefaultCloudUrl() = 0;
+  virtual const char* GetPlatform() const = 0;
+  virtual int32_t GetGlobalConfigValue() const = 0;
+  // A deployment setting by key ("" when absent).
+  virtual std::string GetDeploymentValue(const char* key) const = 0;
+};
+
+// The base of a cloud task: Base is one of the framework's task bases.
+template <class Base>
+using CloudTask = HostedTask<CloudTaskHost, Base>;

@@ -1,0 +1,189 @@
+#include "tasks/handler_task_bases.h"
+
+#include "devicemodel/device_list_context.h"
+#include "tasks/task_host.h"
+#include "util/bounded_copy.h"
+#include "tasks/sdk_utils.h"
+#include "util/hvwlog.h"
+#include "util/time_util.h"
+
+namespace {
+
+constexpr int32_t kReplyLooks = 15000;
+constexpr int32_t kSessionExpired = -2500;
+constexpr int32_t kSessionExpired2 = -40209;
+constexpr int32_t kStampRefused = -5;
+
+}  // namespace
+
+// ---------------------------------------------------------------- IPCBaseHandlerTask
+
+void IPCBaseHandlerTask::Report() {
+  PostResultMessage(ok_text_, fail_text_, timeout_text_, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
+}
+
+void IPCBaseHandlerTask::SetTexts(int32_t ok_id, int32_t fail_id, int32_t timeout_id) {
+  ok_text_ = ok_id;
+  fail_text_ = fail_id;
+  timeout_text_ = timeout_id;
+}
+
+void IPCBaseHandlerTask::WaitCommReply(int32_t comm_id) {
+  error_code_ = 0;
+  result_ = IPCUtils::WaitForResultCode(&error_code_, static_cast<uint32_t>(comm_id), kReplyLooks, nullptr,
+                                         context_->GetCommOutQueue(1));
+}
+
+int IPCBaseHandlerTask::WaitIfSent() {
+  if (comm_id_ <= 0) {
+    result_ = HV_RESULT_FAILED;
+    return 0;
+  }
+  WaitCommReply(comm_id_);
+  return 1;
+}
+
+int IPCBaseCloudCommandTask::Run() {
+  result_ = PreCheck();
+  if (result_ == 0) {
+    comm_id_ = SendRequest();
+    if (WaitIfSent()) OnResponse();
+  }
+  Report();
+  return 0;
+}
+
+int IPCBaseCloudServiceCommandTask::Run() {
+  result_ = PreCheck();
+  if (result_ == 0) {
+    for (;;) {
+      comm_id_ = SendRequest();
+      if (!WaitIfSent()) break;
+      bool expired = result_ == HV_RESULT_SERVER_CODE && (error_code_ == -81700 || error_code_ == -82400);
+      if (expired && relogin_count_ == 0) {
+        result_ = context_->RefreshBizToken();
+        ++relogin_count_;
+        if (result_ == 0) continue;
+      }
+      OnResponse();
+      break;
+    }
+  }
+  Report();
+  return 0;
+}
+
+int IPCBaseCloudOrderCommandTask::PostResultMessage(int32_t ok_id, int32_t fail_id, int32_t timeout_id,
+                                                     int32_t kind, uint32_t value, int64_t value64,
+                                                     const char* extra) {
+  char text[kResultTextLen] = {};
+  context_->GetResultMessage(text, result_, error_code_, ok_id, fail_id, timeout_id, 1);
+  return IPCThreadTask::PostResult(text, kind, value, value64, extra);
+}
+
+// ---------------------------------------------------------------- IPCBASEFINDPASSWORDTASK
+
+int IPCBASEFINDPASSWORDTASK::ReadServerTimeStamp(int32_t, char*, size_t) { return -1; }
+
+int IPCBASEFINDPASSWORDTASK::Run() {
+  str_format_bounded(time_stamp_, sizeof(time_stamp_), "%lld000", static_cast<long long>(time_now()));
+  result_ = PreCheck();
+  if (result_ == 0) {
+    comm_id_ = SendRequest();
+    WaitIfSent();
+  }
+  if (error_code_ == kStampRefused && ReadServerTimeStamp(comm_id_, time_stamp_, sizeof(time_stamp_)) >= 0) {
+    comm_id_ = SendRequest();
+    WaitIfSent();
+  }
+  Report();
+  return 0;
+}
+
+// ---------------------------------------------------------------- IPCBaseDeviceTask
+
+IPCBaseDeviceTask::IPCBaseDeviceTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+    : IPCBaseHandlerTask(id_out, context), key_(key) {}
+
+IPCDevice* IPCBaseDeviceTask::FindDeviceLocked() { return FindListedDeviceLocked(key_); }
+
+int IPCBaseDeviceTask::FindDevice() {
+  LockDeviceList();
+  found_ = FindDeviceLocked() != nullptr ? 1 : 0;
+  UnlockDeviceList();
+  return found_ ? 0 : HV_RESULT_NO_DEVICE;
+}
+
+void IPCBaseDeviceTask::MarkSessionLost() {
+  if (error_code_ == kSessionExpired && found_) MarkDeviceOffline(key_);
+}
+
+int IPCBaseDeviceTask::PostResult(const char* text, int32_t kind, uint32_t value, int64_t value64,
+                                  const char* extra) {
+  MarkSessionLost();
+  return IPCThreadTask::PostResult(text, kind, value, value64, extra);
+}
+
+int IPCBaseDeviceTask::PostResultMessage(int32_t ok_id, int32_t fail_id, int32_t timeout_id, int32_t kind,
+                                         uint32_t value, int64_t value64, const char* extra) {
+  MarkSessionLost();
+  return IPCThreadTask::PostResultMessage(ok_id, fail_id, timeout_id, kind, value, value64, extra);
+}
+
+int IPCBaseRemoteDeviceTask::Run() {
+  if (relogin_count_ < 1) result_ = FindDevice();
+  if (result_ != 0) {
+    Report();
+    return 0;
+  }
+  for (;;) {
+    comm_id_ = SendRequest();
+    if (!WaitIfSent()) break;
+    bool expired = result_ == HV_RESULT_SERVER_CODE && (error_code_ == kSessionExpired || error_code_ == kSessionExpired2);
+    if (!expired) {
+      OnResponse();
+      break;
+    }
+    if (!auto_relogin_ || relogin_count_ >= 1) break;
+    char user[65] = {};
+    char password[65] = {};
+    int32_t login_id = 0;
+    if (CopyDeviceCredentials(key_, user, password) != 0 ||
+        context_->DeviceLogin(&login_id, key_, user, password, 1, 1) != 0 || login_id == 0) {
+      break;
+    }
+    HVMESSAGE rec{};
+    int r = IPCUtils::WaitForResult(static_cast<uint32_t>(login_id), kReplyLooks, &rec, context_->GetAppOutQueue(1));
+    ++relogin_count_;
+    if (r != 0) break;
+    result_ = rec.code;
+    error_code_ = static_cast<int32_t>(rec.extra & 0xFFFFFFFF);
+    if (result_ != 0) break;
+  }
+  Report();
+  return 0;
+}
+
+int IPCBASEREMOTEONBOARDDEVICETASK::FindDevice() {
+  LockDeviceList();
+  found_ = FindDeviceLocked() != nullptr ? 1 : 0;
+  UnlockDeviceList();
+  return found_ ? 0 : HV_RESULT_FAILED;
+}
+
+IPCDevice* IPCBASEREMOTEONBOARDDEVICETASK::FindDeviceLocked() {
+  return context_ != nullptr ? context_->GetOnboardDevice() : nullptr;
+}
+
+int IPCBASELOCALDEVICETASK::Run() {
+  result_ = FindDevice();
+  if (result_ == 0) DoLocal();
+  Report();
+  return 0;
+}
+
+int IPCDEVICECLEANUPTASK::Run() {
+  IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
+  if (list != nullptr) list->PurgeRemovedDevices();
+  return 0;
+}

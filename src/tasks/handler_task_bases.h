@@ -1,0 +1,140 @@
+// The bases of one-shot tasks run by the handler thread: each Run sends, waits
+// up to 15000 ms for its reply on internal-commout, reads it and reports once.
+// The wait blocks only the handler thread. Device tasks keep the device key
+// and find the record again under the device-list lock whenever they use it.
+#pragma once
+#include <cstdint>
+
+#include "tasks/ipc_thread_task.h"
+#include "devicemodel/device.h"
+
+class IPCBaseHandlerTask : public IPCThreadTask {
+ public:
+  using IPCThreadTask::IPCThreadTask;
+
+ protected:
+  // 0 to go on; anything else is the result that is reported.
+  virtual int PreCheck() { return 0; }
+  // Reports with the task's texts (537, 538, 540 unless changed).
+  virtual void Report();
+  void SetTexts(int32_t ok_id, int32_t fail_id, int32_t timeout_id);
+  // Waits for the comm id's reply on internal-commout (15000 looks): result and
+  // error code as the engine and the server gave them.
+  void WaitCommReply(int32_t comm_id);
+  // With comm_id_ > 0 waits for its reply and answers 1; else result -1 and 0.
+  int WaitIfSent();
+
+  int32_t ok_text_ = 537;
+  int32_t fail_text_ = 538;
+  int32_t timeout_text_ = 540;
+};
+
+// Send, wait, read, report.
+class IPCBaseCloudCommandTask : public IPCBaseHandlerTask {
+ public:
+  using IPCBaseHandlerTask::IPCBaseHandlerTask;
+  int Run() override;
+
+ protected:
+  // The comm id of the request sent (<= 0: nothing was sent).
+  virtual int32_t SendRequest() = 0;
+  // Reads the reply; runs whatever the result.
+  virtual void OnResponse() = 0;
+};
+
+// As the cloud command, but an expired business token (-81700, -82400) is
+// refreshed once and the request sent again.
+class IPCBaseCloudServiceCommandTask : public IPCBaseCloudCommandTask {
+ public:
+  using IPCBaseCloudCommandTask::IPCBaseCloudCommandTask;
+  int Run() override;
+};
+
+// Server codes of a failed order request are explained by the order table.
+class IPCBaseCloudOrderCommandTask : public IPCBaseCloudCommandTask {
+ public:
+  using IPCBaseCloudCommandTask::IPCBaseCloudCommandTask;
+  int PostResultMessage(int32_t ok_id, int32_t fail_id, int32_t timeout_id, int32_t kind, uint32_t value,
+                        int64_t value64, const char* extra) override;
+};
+
+// A phone-based password recovery request stamped with the time; when the
+// server refuses the stamp (-5) it is sent once more with the server's own.
+class IPCBASEFINDPASSWORDTASK : public IPCBaseHandlerTask {
+ public:
+  using IPCBaseHandlerTask::IPCBaseHandlerTask;
+  int Run() override;
+  const char* GetTimeStamp() const { return time_stamp_; }
+
+ protected:
+  // Sends with time_stamp_; the comm id (<= 0: nothing sent).
+  virtual int32_t SendRequest() = 0;
+  // Copies the "timespan" value of the reply into out; >= 0 when found.
+  virtual int ReadServerTimeStamp(int32_t comm_id, char* out, size_t cap);
+
+  char time_stamp_[16] = {};
+  int32_t word_ = 0;
+};
+
+// A task on one device of a list, found by its key.
+class IPCBaseDeviceTask : public IPCBaseHandlerTask {
+ public:
+  IPCBaseDeviceTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  int PostResult(const char* text, int32_t kind, uint32_t value, int64_t value64, const char* extra) override;
+  int PostResultMessage(int32_t ok_id, int32_t fail_id, int32_t timeout_id, int32_t kind, uint32_t value,
+                        int64_t value64, const char* extra) override;
+  // 0 when the key finds a device (remembered as found), else -6.
+  virtual int FindDevice();
+  const IpcDeviceKey& GetDeviceKey() const { return key_; }
+  int IsDeviceFound() const { return found_; }
+
+  // The device, only between LockDeviceList and UnlockDeviceList; null when gone.
+  virtual IPCDevice* FindDeviceLocked();
+
+ protected:
+  // After -2500 the found device becomes a member that is not online.
+  void MarkSessionLost();
+
+  int found_ = 0;
+  IpcDeviceKey key_;
+  int32_t auto_relogin_ = 1;
+  int32_t word_ = -1;
+};
+
+// Send to the device, wait; an expired session logs in once and sends again.
+class IPCBaseRemoteDeviceTask : public IPCBaseDeviceTask {
+ public:
+  using IPCBaseDeviceTask::IPCBaseDeviceTask;
+  int Run() override;
+  void SetAutoRelogin(int32_t on) { auto_relogin_ = on; }
+
+ protected:
+  virtual int32_t SendRequest() = 0;
+  virtual void OnResponse() = 0;
+};
+
+// The device being onboarded instead of a listed one.
+class IPCBASEREMOTEONBOARDDEVICETASK : public IPCBaseRemoteDeviceTask {
+ public:
+  using IPCBaseRemoteDeviceTask::IPCBaseRemoteDeviceTask;
+  // 0 when an onboarding device exists, else -1.
+  int FindDevice() override;
+  IPCDevice* FindDeviceLocked() override;
+};
+
+// Work on the local record only: nothing is sent.
+class IPCBASELOCALDEVICETASK : public IPCBaseDeviceTask {
+ public:
+  using IPCBaseDeviceTask::IPCBaseDeviceTask;
+  int Run() override;
+
+ protected:
+  virtual void DoLocal() = 0;
+};
+
+// Deletes device records that left every list and that no request holds.
+class IPCDEVICECLEANUPTASK : public IPCBaseHandlerTask {
+ public:
+  using IPCBaseHandlerTask::IPCBaseHandlerTask;
+  int Run() override;
+};

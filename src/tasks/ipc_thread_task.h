@@ -1,0 +1,118 @@
+// IPCThreadTask: the SDK task base over HVTHREADTASK: result and error code,
+// comm id, result queue, whole-task time-out and the usage-statistics hooks.
+// A task is touched by one thread at a time (its creator until posted, then
+// the thread that runs it); the queue and the stash it reports to lock
+// themselves. The task owns its statistics parameters; the context is not owned.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "platform/result.h"
+#include "tasks/task_statistics.h"
+#include "util/msgq.h"
+#include "util/thread_task.h"
+
+class TaskHost;
+class IPCDevice;
+struct IpcDeviceKey;
+
+enum {
+  kTaskTimeoutDefaultS = 15,
+  kCommIdNotSent = static_cast<int32_t>(0x80000000u),
+  kCloudIpLen = 48,
+  kTaskNameLen = 64,
+  kResultTextLen = 512,
+};
+
+// Result kinds of PostResult: which fields a successful result replaces and
+// whether the extra text goes into the payload.
+enum {
+  kResultKindUsual = -1,
+  kResultKindValue = 0,
+  kResultKindValue64 = 1,
+  kResultKindText = 2,
+  kResultKindBoth = 3,
+  kResultKindValue64Text = 4,
+  kResultKindValueText = 5,
+};
+
+class IPCThreadTask : public HVTHREADTASK {
+ public:
+  // Writes the new task id into *id_out when given.
+  IPCThreadTask(int32_t* id_out, TaskHost* context);
+  ~IPCThreadTask() override;
+
+  int32_t GetTaskId() const { return static_cast<int32_t>(id_); }
+  int32_t GetResult() const { return result_; }
+  int32_t GetErrorCode() const { return error_code_; }
+  int32_t GetCommId() const { return comm_id_; }
+  void SetResultQueue(msgq* queue) { result_queue_ = queue; }
+  // The result queue; appout of the context when none was set.
+  msgq* GetResultQueue();
+  void EnableTaskTimeout(int32_t on) { timeout_enabled_ = on; }
+  void SetTaskTimeout(int32_t seconds) { timeout_s_ = seconds; }
+  int32_t IsTaskTimeoutEnabled() const { return timeout_enabled_; }
+  int32_t GetTaskTimeout() const { return timeout_s_; }
+  void SetContext(TaskHost* context) { context_ = context; }
+  TaskHost* GetContext() const { return context_; }
+  void ResetCreatedTime();
+  int64_t GetCreatedTime() const { return created_s_; }
+  void DisableSessionReset() { session_reset_ = 0; }
+  int32_t IsSessionReset() const { return session_reset_; }
+  const char* GetName() const { return name_; }
+  const char* GetCloudIP() const { return cloud_ip_; }
+
+  // 0, or -1 when mode is non-zero and the name is missing or empty.
+  int SetStatisticsEvent(int32_t event_id, int32_t replace, const char* name, int32_t mode);
+  void ClearStatisticsEvent() { stat_event_id_ = 0; }
+  int32_t GetStatisticsEvent() const { return stat_event_id_; }
+  // Keeps the server address that served comm_id (> 0). 0.
+  int FetchCloudIP(class HVWCOMMHL* comm, int32_t comm_id);
+  int FetchCloudIPFromEngine(class HVWCOMMUNICATION* engine, int32_t comm_id);
+  // 1 (result -2, logged) once the time-out has passed or the clock went back.
+  int CheckTaskTimeout();
+
+  // 0 posted; -1 refused by the queue (too long for its payload, or no queue).
+  virtual int PostResult(const char* text, int32_t kind, uint32_t value, int64_t value64,
+                         const char* extra);
+  // Chooses the localized text for the result, then PostResult.
+  virtual int PostResultMessage(int32_t ok_id, int32_t fail_id, int32_t timeout_id, int32_t kind,
+                                uint32_t value, int64_t value64, const char* extra);
+  // Stores the cloud address under "cloudIP" in the statistics parameters. 0.
+  virtual int SaveCloudIP();
+
+  // Statistics parameters (created on first use).
+  IPCStatisticsParams* StatisticsParams();
+
+  // The context's device-list lock (nothing without a context).
+  void LockDeviceList();
+  void UnlockDeviceList();
+
+ protected:
+  // The listed device of the key; only while the device-list lock is held.
+  IPCDevice* FindListedDeviceLocked(const IpcDeviceKey& key);
+  // Copies the user name and password (65 bytes each) of the key's device
+  // under the lock; -1 when the device is no longer listed.
+  int CopyDeviceCredentials(const IpcDeviceKey& key, char* user, char* password);
+  // The key's device becomes a member that is not online in the key's list.
+  void MarkDeviceOffline(const IpcDeviceKey& key);
+
+ protected:
+  int32_t result_ = 0;
+  int32_t error_code_ = 0;
+  int32_t comm_id_ = -1;
+  int32_t stat_event_id_ = 0;
+  int32_t stat_replace_ = 0;
+  int32_t stat_mode_ = 1;
+  uint64_t start_ticks_ms_ = 0;
+  char cloud_ip_[kCloudIpLen] = {};
+  char name_[kTaskNameLen] = {};
+  int32_t session_reset_ = 1;
+  std::unique_ptr<IPCStatisticsParams> stat_params_;
+  int32_t relogin_count_ = 0;
+  int64_t created_s_ = 0;
+  int32_t timeout_enabled_ = 1;
+  int32_t timeout_s_ = kTaskTimeoutDefaultS;
+  msgq* result_queue_ = nullptr;
+  TaskHost* context_ = nullptr;  // the host that runs the task
+};

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The source checks on a small tree of their own: each passes on the clean tree
+# and fails, naming the file, on one planted violation of each of its rules.
+set -euo pipefail
+scripts="$(cd "$(dirname "$0")/../../scripts" && pwd)"
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+
+reset_tree() {
+  rm -rf "$tree"/*
+  mkdir -p "$tree"/src/base/internal "$tree"/src/mid "$tree"/src/top
+  cat > "$tree"/CMakeLists.txt <<'CMAKE'
+set(HV_LIBRARY_DIRS
+  src/base
+  src/mid
+  src/top)
+CMAKE
+  echo 'hv_library(hv_base ALIAS sdk::base)' > "$tree"/src/base/CMakeLists.txt
+  echo 'hv_library(hv_mid ALIAS sdk::mid DEPS sdk::base)' > "$tree"/src/mid/CMakeLists.txt
+  echo 'hv_library(hv_top ALIAS sdk::top PRIVATE_DEPS sdk::mid)' > "$tree"/src/top/CMakeLists.txt
+  printf '#pragma once\nclass Base {\n public:\n  int Get();\n};\n' > "$tree"/src/base/base.h
+  printf '#pragma once\nint Hidden();\n' > "$tree"/src/base/internal/hidden.h
+  printf '#include "base/base.h"\n#include "base/internal/hidden.h"\nint Base::Get() { return Hidden(); }\n' \
+    > "$tree"/src/base/base.cpp
+  printf '#pragma once\n#include "base/base.h"\n' > "$tree"/src/mid/mid.h
+  # top reaches base through mid's public dependency
+  printf '#include "mid/mid.h"\n#include "base/base.h"\nint Top() { return 0; }\n' > "$tree"/src/top/top.cpp
+}
+
+expect() {  # expect <0|1> <pattern> <command...>
+  local want=$1 pattern=$2
+  shift 2
+  local out rc=0
+  out=$("$@" 2>&1) || rc=$?
+  if [ "$rc" -ne "$want" ] || ! grep -q -- "$pattern" <<<"$out"; then
+    echo "FAILED: $* gave $rc (wanted $want and \"$pattern\"):"
+    echo "$out"
+    exit 1
+  fi
+}
+
+reset_tree
+expect 0 "" "$scripts/check-deps" "$tree"
+expect 0 "" "$scripts/check-source" "$tree"
+
+# An include of a folder the CMakeLists does not link.
+printf '#include "top/top.h"\n' >> "$tree"/src/mid/mid.h
+expect 1 "src/mid/mid.h:3: includes top/top.h but src/mid/CMakeLists.txt links no target of src/top" \
+  "$scripts/check-deps" "$tree"
+
+# Another folder's internal header.
+reset_tree
+printf '#include "base/internal/hidden.h"\n' >> "$tree"/src/top/top.cpp
+expect 1 "src/top/top.cpp:4: includes base/internal/hidden.h, internal to src/base" "$scripts/check-deps" "$tree"
+
+# A private dependency does not pass on: top links mid privately, nobody links top.
+reset_tree
+echo 'hv_library(hv_mid ALIAS sdk::mid PRIVATE_DEPS sdk::base)' > "$tree"/src/mid/CMakeLists.txt
+expect 1 "src/top/top.cpp:2: includes base/base.h" "$scripts/check-deps" "$tree"
+
+# A listed folder that is absent.
+reset_tree
+rm "$tree"/src/top/CMakeLists.txt
+expect 1 "src/top: listed in HV_LIBRARY_DIRS without a CMakeLists.txt" "$scripts/check-deps" "$tree"
+
+# A library folder inside another is a folder of its own: linking the outer one
+# does not reach it, and its own files are checked against its own links.
+reset_tree
+mkdir -p "$tree"/src/mid/sub
+sed -i 's|  src/mid$|  src/mid\n  src/mid/sub|' "$tree"/CMakeLists.txt
+echo 'hv_library(hv_sub ALIAS sdk::sub DEPS sdk::base)' > "$tree"/src/mid/sub/CMakeLists.txt
+printf '#pragma once\n#include "base/base.h"\n' > "$tree"/src/mid/sub/sub.h
+expect 0 "" "$scripts/check-deps" "$tree"
+printf '#include "mid/sub/sub.h"\n' >> "$tree"/src/top/top.cpp
+expect 1 "src/top/top.cpp:4: includes mid/sub/sub.h but src/top/CMakeLists.txt links no target of src/mid/sub" \
+  "$scripts/check-deps" "$tree"
+printf '#include "top/top.h"\n' >> "$tree"/src/mid/sub/sub.h
+expect 1 "src/mid/sub/sub.h:3: includes top/top.h but src/mid/sub/CMakeLists.txt links no target of src/top" \
+  "$scripts/check-deps" "$tree"
+
+# A member defined in a file not named after its class's header.
+reset_tree
+printf '#include "base/base.h"\nint Base::Other() { return 1; }\n' > "$tree"/src/base/more.cpp
+expect 1 "src/base/more.cpp:2: member Base::Other defined outside the files of src/base/base.h" \
+  "$scripts/check-source" "$tree"
+mv "$tree"/src/base/more.cpp "$tree"/src/base/base_more.cpp
+expect 0 "" "$scripts/check-source" "$tree"
+
+# A log call with a bare module or level number; named ones pass.
+reset_tree
+printf 'void Log() { hvwlog_print(kModule, HVLOG_ERROR, "%%d", 2); }\n' > "$tree"/src/base/log.cpp
+expect 0 "" "$scripts/check-source" "$tree"
+printf 'void Log2() { hvwlog_print(6, HVLOG_ERROR, "x"); }\nvoid Log3() { hvwlog_enabled(kModule,\n 3); }\n' \
+  >> "$tree"/src/base/log.cpp
+expect 1 "src/base/log.cpp:2: log call with a bare module number 6" "$scripts/check-source" "$tree"
+expect 1 "src/base/log.cpp:3: log call with a bare level number 3" "$scripts/check-source" "$tree"
+
+echo "check scripts: every planted violation found, the clean tree passes"
