@@ -17,6 +17,7 @@
 
 namespace {
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
+constexpr uint32_t kRetryPollMs = 2;
 constexpr char kShareComm[] = "passthroughForShare";
 
 // Carries the session token of an old request object over to a new one.
@@ -42,7 +43,8 @@ void register_device_host(const char* ip) {
 
 void IPCDeviceListContext::WaitBeforeRetry() {
   // On the monotonic clock so that tests can move time on.
-  plat::sleep_until_ms(plat::monotonic_ms() + kDeviceAddRetryWaitMs);
+  const int64_t deadline = plat::monotonic_ms() + kDeviceAddRetryWaitMs;
+  while (plat::monotonic_ms() < deadline) plat::sleep_ms(kRetryPollMs);
 }
 
 int IPCDeviceListContext::AppendNewRecord(IPCDevice* device, int32_t kind) {
