@@ -33,8 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What was read writes back as the same text (for a whole, valid text).
     std::vector<char> hex(capability_hex_cap(blockSize));
     if (capability_block_to_hex(block, blockSize, hex.data(), hex.size()) != 0) __builtin_trap();
-    if (r == 0 && text.size() == 2 * blockSize && text.find_first_of("ABCDEF") == std::string::npos &&
-        text != hex.data())
+    // The parser reads the text up to its first NUL, as the database hands it over:
+    // the comparison takes the same text.
+    const std::string read(text.c_str());
+    if (r == 0 && read.size() == 2 * blockSize && read.find_first_of("ABCDEF") == std::string::npos &&
+        read != hex.data())
       __builtin_trap();
   }
   device.EnsureChannels();

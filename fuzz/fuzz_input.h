@@ -3,7 +3,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace fuzz {
 
@@ -32,5 +35,21 @@ class Input {
   size_t size_;
   size_t pos_ = 0;
 };
+
+// A fresh folder under the temporary folder for a target that reads files:
+// made at the first call, removed when the process exits.
+inline const std::string& TempFolder() {
+  static const std::string* path = [] {
+    const char* base = std::getenv("TMPDIR");
+    auto* made = new std::string(std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/omnel-fuzz-XXXXXX");
+    if (mkdtemp(&(*made)[0]) == nullptr) __builtin_trap();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(TempFolder(), ec);
+    });
+    return made;
+  }();
+  return *path;
+}
 
 }  // namespace fuzz

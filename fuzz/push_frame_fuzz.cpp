@@ -8,6 +8,7 @@
 
 #include "comm/comm_config.h"
 #include "comm/internal/comm_method.h"
+#include "comm/internal/comm_push_link.h"
 #include "comm/data/comm_test_schemas.h"
 #include "comm/hvwcommunication.h"
 

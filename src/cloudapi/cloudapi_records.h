@@ -101,6 +101,7 @@ enum {
   CLOUD_OFFLINE_TIME_LEN = 65,
   PUSH_SUB_TYPES_MAX = 16,
   PLATFORM_KEY_LEN = 128,
+  CLOUD_IP_TEXT_LEN = 48,
 };
 
 // The plain result of a cloud or VMS operation (0 = success).
@@ -144,7 +145,7 @@ struct CloudFirmwareInfo_s {
   char fwReleaseLogUrl[512] = "";
   int32_t fwLocation = 0;
   char fwId[256] = "";
-  char spec[1032] = "";  // a JSON text
+  char features[1032] = "";  // the firmware's feature text (JSON)
 };
 
 // One plug-in of a device or of the plug-in store.
@@ -206,7 +207,7 @@ struct IPCAppPushMessage_s {
 
 // A public address and where it is; the caller's table holds CLOUD_IP_INFO_MAX.
 struct CloudIpInfo_s {
-  char ip[48] = "";
+  char ip[CLOUD_IP_TEXT_LEN] = "";
   char location[256] = "";
 };
 

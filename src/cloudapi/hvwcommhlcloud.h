@@ -14,6 +14,9 @@
 
 #include "cloudapi/cloudapi_records.h"
 #include "cloudapi/share_records.h"
+#include "cloudapi/vms_media_records.h"
+#include "cloudapi/vms_records.h"
+#include "cloudapi/vms_row_decoder.h"
 #include "comm/hvwcommhl.h"
 #include "stores/store_records.h"
 #include "util/hv_array_list.h"
@@ -67,7 +70,7 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   int GetFwList(const char* deviceId, const char* fwId, const char* hwId, msgq* queue);
   // The first "fwList" entry into *info; 0 and *info untouched when the list is
   // empty. Else the OR of the reads of fwType, fwVer, fwReleaseDate, fwId,
-  // fwReleaseLog and spec. -1 for a null record.
+  // fwReleaseLog and the feature text. -1 for a null record.
   int OnGetFwList(int32_t commId, CloudFirmwareInfo_s* info);
 
   // ---- plain results of VMS operations (hvwcommhlcloud_results.cpp)
@@ -101,8 +104,243 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   // untouched); -1 for null outputs or a cookie buffer too small; else 0.
   int OnTempkeyLogin(int32_t commId, char* cookie, size_t cookieCap, char* csrf, size_t csrfCap, int32_t* kind);
 
+  // ---- VMS-over-cloud requests. Each builder returns the comm id or a negative
+  // code: -7 for an empty VMS id (-2 for one that is not 32 hexadecimal digits, or
+  // a cloud-access id or path prefix that could change the request target), a
+  // setter's code (logged with the request and the organisation; nothing queued),
+  // or -1 from the engine. No comm id is taken for a path that is refused. The
+  // body states only the keys the request sends.
+  //
+  // Organisation and session (hvwcommhlcloud_vms_org.cpp).
+  static constexpr int32_t kVmsTimeoutMs = 5000;
+  // "login" with the user name alone ("HALVERNID").
+  int LoginWithoutPassword(const char* userName, msgq* queue);
+  int TempKeyLogin(const char* vmsId, msgq* queue);
+  // GET "<prefix>/api/v1/vms/tempkey" (no prefix: the plain path).
+  int GetTempKey(const char* pathPrefix, msgq* queue);
+  // "<prefix>/api/v1/app/vms": the organisations of the account.
+  int GetUserVmsList(const char* pathPrefix, msgq* queue);
+  int GetAccountIdsInfo(msgq* queue);
+  int GetCurrentUser(const std::string& vmsId, msgq* queue);
+  int StartLaunch(const char* cloudAccessId, msgq* queue);
+  int GetLaunchStatus(const char* cloudAccessId, msgq* queue);
+  int GetServerComponent(const char* vmsId, msgq* queue);
+  // kind 1 the PC client ("PC_CLIENT"), 0 the plug-in ("PLUGIN"); -1 otherwise.
+  int GetLatestSoftwareVersion(const char* vmsId, int32_t kind, msgq* queue);
+  // "RELAY" with relay set, else "STUN".
+  int GetRelayServerUrl(const char* vmsId, int relay, int32_t deviceId, msgq* queue);
+  int GetRootSites(const char* vmsId, msgq* queue);
+  int GetChildrenSites(const char* vmsId, int64_t siteId, msgq* queue);
+  int GetSiteForest(const char* vmsId, const char* role, msgq* queue);
+  int GetSitePermissions(const char* vmsId, int64_t siteId, msgq* queue);
+  int GetRootRegions(const char* vmsId, int32_t projectId, msgq* queue);
+  int GetChildrenRegions(const char* vmsId, int32_t projectId, int32_t regionId, msgq* queue);
+  // The schema holds no forestWithRegion comm: always -1.
+  int GetProjectForestWithRegion(const char* vmsId, msgq* queue);
+  // searchValue sent when non-empty.
+  int GetSiteDeviceTree(const char* vmsId, const char* searchValue, msgq* queue);
+
+  // Devices (hvwcommhlcloud_vms_devices.cpp).
+  static constexpr int32_t kDeviceDetailsTimeoutMs = 15000;
+  static constexpr int32_t kIpcPageTimeoutMs = 60000;
+  static constexpr int32_t kIpcPageSize = 10;
+  static constexpr int32_t kCheckUserInfoTimeoutMs = 10000;
+  static constexpr int32_t kScheduleImagesTimeoutMs = 15000;
+  int GetDeviceDetails(const char* vmsId, int64_t deviceId, msgq* queue);
+  int GetDeviceNumInRegionList(const char* vmsId, std::vector<int32_t> regionIds, msgq* queue);
+  int GetDeviceInRegion(const char* vmsId, int32_t regionId, int32_t projectId, msgq* queue);
+  int GetSiteDeviceList(const char* vmsId, int64_t siteId, std::vector<std::string> deviceTypes, msgq* queue);
+  // Pages of kIpcPageSize rows, online devices first, recorders' channels in order.
+  int GetIpcPage(const char* vmsId, int64_t siteId, int32_t pageNumber, msgq* queue);
+  int GetBasicInfos(const char* vmsId, std::vector<int64_t> deviceIds, msgq* queue);
+  int UpdateDevicePassword(const char* vmsId, int64_t siteId, int64_t deviceId, const char* password, msgq* queue);
+  int CheckUserInfo(const char* vmsId, int64_t siteId, int64_t deviceId, const char* username, const char* password,
+                    msgq* queue);
+  int ResetDeviceAccount(const char* vmsId, int64_t siteId, int64_t deviceId, const char* username,
+                         const char* password, msgq* queue);
+  int GetScheduleImagesList(const std::string& vmsId, int64_t siteId, int64_t deviceId, const char* startTime,
+                            const char* endTime, int32_t index, int32_t number, const char* eventFeature,
+                            std::vector<int32_t> eventTypes, msgq* queue);
+  // A device request relayed by the cloud (no path).
+  int Passthrough(const char* deviceId, const char* requestData, msgq* queue);
+
+  // Alarms, favorites and views (hvwcommhlcloud_vms_events.cpp).
+  int GetAlarmTypes(const char* vmsId, msgq* queue);
+  int GetAlarmMessagesPage(const std::string& vmsId, const VmsAlarmPageQuery& query, msgq* queue);
+  // Each time sent when non-zero.
+  int GetRealtimeAlarmList(const char* vmsId, int64_t startTime, int64_t endTime, msgq* queue);
+  int GetUnreadAlarmNum(const char* vmsId, msgq* queue);
+  int BatchDeleteAlarm(const char* vmsId, std::vector<int64_t> ids, msgq* queue);
+  int MarkAlarmRead(const char* vmsId, std::vector<int64_t> ids, msgq* queue);
+  // Ids are sent when non-zero.
+  int GetRootFavorites(const char* vmsId, msgq* queue);
+  int GetChildrenFavorites(const char* vmsId, int64_t favoritesId, msgq* queue);
+  int AddFavorites(const char* vmsId, const char* name, int64_t parentId, std::vector<int64_t> deviceIds,
+                   msgq* queue);
+  int EditFavorites(const char* vmsId, const char* name, int64_t favoritesId, std::vector<int64_t> deviceIds,
+                    msgq* queue);
+  int DeleteFavorites(const char* vmsId, int64_t favoritesId, msgq* queue);
+  int GetDeviceInFavorites(const char* vmsId, int64_t favoritesId, msgq* queue);
+  int AddFavoritesDevice(const char* vmsId, int64_t favoritesId, std::vector<int64_t> deviceIds, int64_t siteId,
+                         msgq* queue);
+  int DeleteFavoritesDevice(const char* vmsId, int64_t favoritesId, std::vector<int64_t> deviceIds, msgq* queue);
+  // Sort texts when non-empty, page size when above 0, number and type when 0 or more.
+  int GetViewPage(const char* vmsId, const char* sortDirection, const char* sortName, int32_t pageSize,
+                  int32_t pageNumber, int32_t type, msgq* queue);
+  int GetViewDetail(const char* vmsId, int64_t viewId, msgq* queue);
+  // A negative screenNum is logged and not sent; the view is still submitted.
+  int AddView(const char* vmsId, const std::vector<VmsViewEntry>& windows, const char* name, int32_t screenNum,
+              int32_t type, msgq* queue);
+  int ModifyView(const char* vmsId, int64_t viewId, const std::vector<VmsViewEntry>& windows, const char* name,
+                 int32_t screenNum, msgq* queue);
+  int DeleteView(const char* vmsId, int64_t viewId, msgq* queue);
+
+  // Evidence records and cloud-storage video (hvwcommhlcloud_vms_media.cpp).
+  static constexpr int32_t kTimelinePageSize = 7000;
+  static constexpr int32_t kTimelineTimeoutMs = 10000;
+  static constexpr int32_t kReplayTimeoutMs = 60000;
+  int GetPredefinedTag(const char* vmsId, msgq* queue);
+  // -1 when there are fewer sort directions than names.
+  int GetEvidencePage(const char* vmsId, const VmsEvidenceQuery& query, msgq* queue);
+  int GetEvidenceFilePage(const char* vmsId, int32_t pageNumber, int32_t pageSize, msgq* queue);
+  // -7 for an empty name too.
+  int AddEvidence(const char* vmsId, const VmsEvidenceEntry& evidence, msgq* queue);
+  int GetEvidenceDetail(const char* vmsId, int64_t evidenceId, msgq* queue);
+  int EditEvidence(const char* vmsId, int64_t evidenceId, const VmsEvidenceEntry& evidence, int clearDeviceLink,
+                   msgq* queue);
+  // The password cut to 255 characters; none sends an empty text.
+  int DeleteEvidences(const char* vmsId, std::vector<int64_t> evidenceIds, const char* password, msgq* queue);
+  int DeleteEvidenceFiles(const char* vmsId, int64_t evidenceId, std::vector<int64_t> fileIds, msgq* queue);
+  // Ids and times sent when above 0.
+  int GetReplayCalendar(const std::string& vmsId, int64_t siteId, int64_t deviceId, int64_t startLocalTime,
+                        int64_t endLocalTime, msgq* queue);
+  // One page of kTimelinePageSize events; ids and times sent when non-zero.
+  int LocalTimelineQuery(const char* vmsId, int64_t siteId, int64_t deviceId, int64_t startLocalTime,
+                         int64_t endLocalTime, msgq* queue);
+  int GetReplayDetail(const char* vmsId, int64_t siteId, int64_t deviceId, const char* uuid, msgq* queue);
+  int GetVideoReplayDetail(const char* vmsId, int64_t siteId, int64_t deviceId, const char* devId, const char* uuid,
+                           msgq* queue);
+  int GetCloudEventThumbnail(const char* vmsId, int64_t siteId, int64_t deviceId, int64_t startLocalTime,
+                             int64_t endLocalTime, int ascending, int32_t pageNumber, int32_t pageSize,
+                             msgq* queue);
+  // The recorded spans of a channel on the local day of `time` (seconds).
+  int GetChannelVideoResult(const char* vmsId, int64_t siteId, int64_t deviceId, int64_t time, int32_t channel,
+                            int32_t timeout, msgq* queue);
+
+  // ---- readers of the VMS organisation and device replies. List readers append
+  // records they allocate to the caller's list (which owns them) and return -1 for
+  // a null list; texts are cut to their fields. Numbers the schema keeps as text
+  // are not numbers here: a member of another JSON type counts as missing.
+  //
+  // Projects, regions and forests (hvwcommhlcloud_vms_org_readers.cpp).
+  // "result" entries until the first one missing a member: that one is dropped,
+  // logged, and the OR of its reads returned; the ones before stay.
+  int OnGetRootProjects(int32_t commId, HvArrayList<HvWVMSProject_s>* list, const char* org);
+  int OnGetChildrenProjects(int32_t commId, HvArrayList<HvWVMSProject_s>* list, const char* org,
+                            int64_t parentSiteId);
+  // Every entry, whatever its reads gave; the OR of all reads.
+  int OnGetRootRegions(int32_t commId, HvArrayList<HvWVMSRegion_s>* list);
+  int OnGetChildrenRegions(int32_t commId, HvArrayList<HvWVMSRegion_s>* list);
+  int OnGetDeviceNumInRegionList(int32_t commId, HvArrayList<RegionDeviceNum_s>* list);
+  // The forest under "subs" of the result text; the text read's code.
+  int OnGetProjectForest(int32_t commId, HvArrayList<HvWVMSProjectForest_s>* nodes, ForestDeviceMap* devices,
+                         std::vector<ForestNvrEntry_s>* nvrs);
+  // -1 too when the result is JSON null.
+  int OnGetSiteDeviceTree(int32_t commId, HvArrayList<HvWVMSProjectForest_s>* nodes, ForestDeviceMap* devices);
+  int OnGetForestWithRegion(int32_t commId, char* text, size_t cap);
+  int OnGetUserVmsList(int32_t commId, HvArrayList<HvWEnterprises_s>* list);
+  int OnGetTempkey(int32_t commId, std::string* key);
+  // errorCode, message and the result's roleName (empty when missing); the OR of
+  // the three reads, logged when not 0.
+  int OnGetCurrentUser(int32_t commId, VmsResultMessage_s* result, std::string* roleName, const char* org);
+  // Appended only when both reads worked; else logged and their OR returned.
+  int OnGetPermissions(int32_t commId, HvArrayList<SitePermission_s>* list, const char* org, int64_t siteId);
+  // status; for 2 (running) and 3 (failed) the URL, for 3 failedCode in place of
+  // errorCode. Other states leave the URL. The OR of the errorCode, status and
+  // failedCode reads.
+  int OnGetLaunchStatus(int32_t commId, int32_t* status, int32_t* errorCode, std::string* url);
+  // The OR of the latestSoftware reads; -1 for a null record.
+  int OnGetLatestSoftwareVersion(int32_t commId, VmsLatestSoftware_s* software);
+  int OnGetServerComponent(int32_t commId, HvArrayList<ServerComponent_s>* list, const char* org);
+
+  // Device rows (hvwcommhlcloud_vms_device_readers.cpp). The capability blocks are
+  // filled by the row decoder; without one the rows are read and appended, a line
+  // is logged and the reader returns -1.
+  void SetRowDecoder(VmsRowDecoder* decoder) { rowDecoder_ = decoder; }
+  // Every "result" row; 0.
+  int OnGetDeviceInRegion(int32_t commId, HvArrayList<HvWRegionDevice_s>* list, int32_t* count);
+  // page.last and page.number, then every "content" row: 0, or the OR of the two
+  // page reads when the page holds no row.
+  int OnGetIpcPage(int32_t commId, HvArrayList<HvWRegionDevice_s>* list, int32_t* last, int32_t* number,
+                   int32_t* count);
+  // The single row, appended in every case; the code of its siteId read.
+  int OnGetDeviceDetails(int32_t commId, HvArrayList<HvWRegionDevice_s>* list);
+  // url, port, ssl and deviceUrl of the comm's group (entry index, -1 for a single
+  // object); 0 for a null record, else the OR of the four reads.
+  int ReadRelayInfo(int32_t commId, const char* comm, const char* group, int32_t index, RelayServerInfo_s* relay);
+  int OnGetRelayServerUrl(int32_t commId, RelayServerInfo_s* relay);
+  int OnGetSiteDeviceList(int32_t commId, HvArrayList<HvWSiteDevice_s>* list);
+  int OnGetBasicInfos(int32_t commId, HvArrayList<IPCPLAYINGDEVICEBASICINFO>* list, const char* org);
+
+  // ---- readers of the VMS alarm, favorites, view, evidence and cloud-storage
+  // replies. List readers append records they allocate to the caller's list and
+  // return -1 for a null output; texts are cut to their fields; a member of the
+  // wrong JSON type counts as missing unless a line says otherwise.
+  //
+  // Alarms, favorites and views (hvwcommhlcloud_vms_event_readers.cpp).
+  // Every "result" entry; -1 (logged) when there is none or an entry lacks a
+  // member (that entry is dropped and the walk stops).
+  int OnGetAlarmTypeList(int32_t commId, HvArrayList<HvWAlarmType_s>* list);
+  // The alarms of "content" (a missing resource list gives kVmsNoResource), then
+  // the "page" record; the text read's code, -1 when the page record cannot be made.
+  int OnGetAlarmMessagesPage(int32_t commId, HvArrayList<HvWAlarm_s>* alarms, HvArrayList<VmsPage_s>* pages,
+                             const char* org);
+  // The alarms of the result array (a missing resource list leaves it empty).
+  int OnGetAlarmMessagesList(int32_t commId, HvArrayList<HvWAlarm_s>* alarms, const char* org);
+  // One count record, appended even when the read failed; the read's code.
+  int OnGetUnreadAlarmNum(int32_t commId, HvArrayList<HvWUnreadAlarmNum_s>* list);
+  // Every "result" entry whatever its reads gave; the OR of all reads.
+  int OnGetRootFavorites(int32_t commId, HvArrayList<FavoritesNode_s>* list, const char* org);
+  int OnGetChildrenFavorites(int32_t commId, HvArrayList<FavoritesNode_s>* list, const char* org, int64_t rootId);
+  int OnGetDeviceInFavorites(int32_t commId, HvArrayList<FavoritesDevice_s>* list, int64_t favoritesId);
+  // The batch result and one record per "list" entry; the OR of all reads.
+  int OnAddFavoritesDevice(int32_t commId, VmsBatchResult_s* result, HvArrayList<FavoritesDeviceResult_s>* list,
+                           int64_t favoritesId);
+  int OnGetViewPage(int32_t commId, ViewPageInfo_s* page, HvArrayList<VmsView_s>* list, const char* org);
+  int OnGetViewDetail(int32_t commId, HvArrayList<VmsViewDevice_s>* list, const char* org, int64_t viewId);
+
+  // Evidence records and cloud-storage video (hvwcommhlcloud_vms_media_readers.cpp).
+  // The page and the records with their files; the text read's code, -1 when a
+  // record cannot be made.
+  int OnGetEvidencePage(int32_t commId, VmsPage_s* page, HvArrayList<HvWEvidenceRecord>* list, const char* org);
+  int OnGetEvidenceFilePage(int32_t commId, VmsPage_s* page, HvArrayList<HvWEvidenceSimpleRecord>* list,
+                            const char* org);
+  int OnGetEvidenceDetail(int32_t commId, HvWEvidenceRecord* record, const char* org);
+  // message and errorCode; the new id only when errorCode is 0 (a non-zero code is
+  // the server's answer, not a failed read). The OR of the reads made.
+  int OnAddEvidence(int32_t commId, AddEvidenceResult_s* result, const char* org);
+  int OnDeleteEvidences(int32_t commId, HvWEvidenceDeleteMessage* overall, HvArrayList<HvWEvidenceDeleteMessage>* list,
+                        const char* org);
+  int OnDeleteEvidenceFiles(int32_t commId, HvWEvidenceFileDeleteMessage* overall,
+                            HvArrayList<HvWEvidenceFileDeleteMessage>* list, const char* org);
+  // Tags of type exactly "TYPE" to typeTags, "RESULT" to resultTags; any other
+  // type is dropped and makes the result -1. The OR of the reads.
+  int OnGetPredefinedTag(int32_t commId, HvArrayList<EvidenceTag_s>* typeTags, HvArrayList<EvidenceTag_s>* resultTags);
+  int OnGetCalendar(int32_t commId, VmsResultMessage_s* result, HvArrayList<int64_t>* days, const char* org);
+  int OnGetScheduleImagesList(int32_t commId, int32_t* totalNum, int32_t* index, int32_t* errorCode,
+                              std::string* message, HvArrayList<ScheduleImage_s>* list, const char* org,
+                              int64_t siteId, int64_t deviceId);
+  int OnLocalTimelineQuery(int32_t commId, VmsResultMessage_s* result, int32_t* total,
+                           HvArrayList<CloudTimelineEvent_s>* list, int64_t deviceId);
+  // -1 when the result does not parse or names another device, or when a decoded
+  // playlist or key does not fit its buffer (that buffer is left empty).
+  int OnGetReplayDetail(int32_t commId, ReplayIndexData_s* data, const char* org, int64_t deviceId);
+  int OnGetVideoReplayDetail(int32_t commId, std::string* uri);
+  int OnGetCloudEventThumbnail(int32_t commId, std::vector<CloudEventRecord_s>* events);
+  int OnGetChannelVideoResult(int32_t commId, int32_t* userId, std::vector<ChannelVideo_s>* videos);
+
   // ---- account, service-address, binding and configuration requests
-  // (hvwcommhlcloud_account.cpp). Builders return the comm id, or a negative
+  // (hvwcommhlcloud_account*.cpp). Builders return the comm id, or a negative
   // setter code when a value is outside the schema; nothing is sent then.
   static constexpr int32_t kAccountTimeoutMs = 5000;
   static constexpr int32_t kServicePortTls = 443;
@@ -128,9 +366,145 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   // version of each configuration held.
   int GetMultiVersionConfig(const char* appType, const char* os, int32_t version, const char* cloudUserName,
                             const MultiVersionConfig_s* current, int32_t count, msgq* queue);
-  // The "configs" entries, at most cap of them, into entries; *count gets the
-  // number the reply holds. The OR of the reads (0 without entries).
+  // The "configs" entries, at most cap of them, into entries; an entry whose url
+  // or md5 does not fit its field is refused (left out, logged). *count gets the
+  // entries written plus those the reply holds beyond cap. The OR of the reads
+  // (0 without entries).
   int OnGetMultiVersionConfig(int32_t commId, int32_t* count, MultiVersionConfig_s* entries, int32_t cap);
+
+  // ---- the other cloud account requests (hvwcommhlcloud_account_<family>.cpp).
+  // Each returns the comm id, or the code of the first value the schema refuses
+  // (nothing is sent then; see cloudapi/request_values.h). "When given": a text
+  // that is non-null and non-empty, a list with a count above 0. Text lists are
+  // arrays of count texts.
+  //
+  // Users and passwords (hvwcommhlcloud_account_users.cpp). The builders that
+  // take a user name for "cloudUserName" send "accountType" 0 for an e-mail
+  // address and 1 for a telephone number; any other name gives -6.
+  // countryCode is checked but not sent.
+  int Register(const char* email, const char* cloudPassword, const char* countryCode, msgq* queue);
+  int ResendRegEmail(const char* email, msgq* queue);
+  // cloudUserName = the engine's user name. The engine forgets its token once it
+  // has built the request.
+  int Logout(msgq* queue);
+  int ResetCloudPassword(const char* cloudUserName, const char* cloudPassword, const char* veriCode, msgq* queue);
+  int GetCloudAccountStatus(const char* cloudUserName, msgq* queue);
+  int GetRegVeriCode(const char* cloudUserName, const char* appType, const char* terminalUUID, msgq* queue);
+  int GetResetPasswordVeriCode(const char* cloudUserName, const char* appType, const char* terminalUUID,
+                               msgq* queue);
+  int CheckRegVeriCode(const char* cloudUserName, const char* veriCode, msgq* queue);
+  int CheckResetPasswordVeriCode(const char* cloudUserName, const char* veriCode, msgq* queue);
+  int ModifyCloudPassword(const char* cloudUserName, const char* oldPassword, const char* newPassword,
+                          msgq* queue);
+  int GetResetPasswordEmail(const char* email, msgq* queue);
+  int GetResetDeviceLocalPwdVC(const char* secretCode, const char* encryptedEmail, const char* locale, msgq* queue);
+  // The cloud account schema holds no "helloCloud": always -1, nothing sent.
+  int HelloCloud(const char* terminalUUID, msgq* queue);
+
+  // Devices, binding, firmware and plug-ins (hvwcommhlcloud_account_devices.cpp).
+  // protocol and deviceType each when given.
+  int GetDeviceList(const char* protocol, const char* deviceType, msgq* queue);
+  // protocol and deviceTypeList when given, then index and limit.
+  int GetDeviceListByPage(const char* protocol, const char* const* deviceTypes, int32_t typeCount, int32_t index,
+                          int32_t limit, msgq* queue);
+  int GetDeviceInfo(const char* deviceId, msgq* queue);
+  int GetLastOfflineTimeByDeviceList(const char* const* deviceIds, int32_t count, msgq* queue);
+  int SetAlias(const char* deviceId, const char* alias, msgq* queue);
+  // "barcode", "localUserName" and, with withPassword, "localPassword" (-1 for a
+  // null one), else the no-check form "nopwd"; either way the body names it
+  // "localPassword".
+  int Bind(const char* barcode, const char* localUserName, const char* localPassword, int withPassword,
+           msgq* queue);
+  // cloudUserName = the engine's user name.
+  int UnbindDevice(const char* deviceId, msgq* queue);
+  // With qrCode set the code goes as "qrCode" to getDeviceStatusByQRCode, else as
+  // "barcode" to getDeviceStatusByBarcode.
+  int GetDeviceStatus(const char* code, int qrCode, msgq* queue);
+  int GetFwDownloadProgress(const char* deviceId, msgq* queue);
+  int UpdateFw(const char* fwId, const char* deviceId, msgq* queue);
+  int GetDevicePluginsNum(const char* deviceId, msgq* queue);
+  int GetDeviceInstalledPlugins(const char* deviceId, int32_t indexStart, int32_t indexEnd, msgq* queue);
+  int GetDeviceCanUpdatePlugins(const char* deviceId, int32_t indexStart, int32_t indexEnd, msgq* queue);
+  int GetDeviceNotInstalledPlugins(const char* deviceId, int32_t indexStart, int32_t indexEnd, msgq* queue);
+  int CheckPluginUpdate(const char* deviceId, const char* pluginId, const char* version, int32_t property,
+                        msgq* queue);
+  int GetPlugins(const char* deviceId, int32_t indexStart, int32_t indexEnd, const char* category, msgq* queue);
+  int CheckStorageSupport(const char* const* deviceIds, int32_t count, msgq* queue);
+  int GetQRCodeByDeviceId(const char* deviceId, msgq* queue);
+  int GetSpecDevConfVC(msgq* queue);
+
+  // Push registration and notifications (hvwcommhlcloud_account_push.cpp). The
+  // push forms go over the engine's push connection as a length-prefixed frame
+  // whose body carries the comm id as "id".
+  // versionCode only when 0 or more.
+  int PostPushInfo(const char* mobileType, int32_t versionCode, const char* appPackageName, const char* pushType,
+                   const char* deviceToken, const char* terminalUUID, const char* appType, int32_t needBadge,
+                   msgq* queue);
+  // deviceToken when given; a badge of 10000 or more is sent as 9999.
+  int SetBadge(const char* terminalUUID, const char* mobileType, const char* appType, const char* deviceToken,
+               int32_t badge, msgq* queue);
+  // Always over the push connection.
+  int PostAppInfo(const char* packageName, int32_t versionCode, int32_t needBadge, msgq* queue);
+  // The types under "subscribeDeviceType" with deviceTypes set, else under
+  // "subscribeMsgType"; over the push connection with push set.
+  int SubscribeMsg(const char* const* types, int32_t count, int deviceTypes, int push, msgq* queue);
+  int SubscribeMsgByPush(const char* const* types, int32_t count, int deviceTypes, msgq* queue);
+  // deviceToken and pushType when given; the push form does not send pushType.
+  int SubscribeAppMsg(const char* const* msgTypes, int32_t count, const char* terminalUUID, const char* mobileType,
+                      const char* deviceToken, const char* appType, const char* pushType, int push, msgq* queue);
+  // direction 0 "desc", 1 "asc"; deviceToken when given.
+  int GetNotificationByPage(int64_t indexTime, int32_t direction, int32_t limit, const char* terminalUUID,
+                            const char* mobileType, const char* deviceToken, const char* appType,
+                            const char* const* msgTypes, int32_t typeCount, msgq* queue);
+  int GetPushToken(const char* termId, const char* appId, const char* appVer, const char* appVersionCode,
+                   const char* osType, const char* osVer, const char* protocolVersion, const char* signature,
+                   msgq* queue);
+
+  // Feedback, versions and service addresses (hvwcommhlcloud_account_app.cpp).
+  // phoneNumber, platform, platformVer and appVer each when given.
+  int UploadFeedback(const char* appName, const char* msg, const char* deviceModel, const char* deviceHwVer,
+                     const char* fwVer, const char* phoneNumber, const char* platform, const char* platformVer,
+                     const char* appVer, msgq* queue);
+  int CheckUnreadFeedback(const char* appName, msgq* queue);
+  int FetchFeedback(const char* appName, int32_t start, int32_t limit, int32_t backward, msgq* queue);
+  // cloudUserName when given.
+  int GetNewestAppVersionWithPlatform(const char* appPackageName, int32_t currentVersionCode, const char* platform,
+                                      const char* platformVersion, const char* cloudUserName, msgq* queue);
+  int RequestUrl(const char* type, msgq* queue);
+  int GetHlsUrl(msgq* queue);
+  int GetNewCloudUrl(msgq* queue);
+  int GetRelayMasterUrl(msgq* queue);
+  int GetRelaysUrl(msgq* queue);
+  int GetRelayUrl(msgq* queue);
+  int GetStatUrl(msgq* queue);
+  int GetStorageUrl(msgq* queue);
+  int GetStunUrl(msgq* queue);
+  int GetNewCaRelaysUrl(msgq* queue);
+  int GetNewCaRelayUrl(msgq* queue);
+  int RequestPlatformInfo(msgq* queue);
+  int GetIpInfo(const char (*ips)[CLOUD_IP_TEXT_LEN], int32_t count, msgq* queue);
+
+  // Shares (hvwcommhlcloud_account_shares.cpp). The list builders send one entry
+  // per record.
+  // The intimate form of each record: its period and permission lists joined with "|".
+  int ShareDeviceList(const CloudShareInfo_s* shares, int32_t count, msgq* queue);
+  // The social form: the relay keys in snake_case with "share_info" when the
+  // record's relayVersion is set, else in camelCase with "shareInfo"; the share's
+  // password when it has one. -1 for a null record.
+  int ShareDeviceSocial(const CloudShareInfo_s* share, msgq* queue);
+  int GetShareInfoSocialForApp(const char* shareId, msgq* queue);
+  int GetShareInfoSocialListByPage(const char* seqId, int32_t limit, const char* category, msgq* queue);
+  int CancelSocialShareInfo(const CloudShareRef_s* refs, int32_t count, msgq* queue);
+  int HandleShareInvitation(const CloudShareRef_s* refs, int32_t count, msgq* queue);
+  int GetIntimateShareInfo(const char* shareId, msgq* queue);
+  int GetIntimateShareListForOwner(const char* seqId, int32_t limit, const char* category, msgq* queue);
+  int GetIntimateShareListByDeviceForOwner(const char* seqId, int32_t limit, const char* deviceId,
+                                           const char* subDevice, msgq* queue);
+  int GetIntimateShareListBySharerForOwner(const char* seqId, int32_t limit, const char* category,
+                                           const char* sharerUserName, msgq* queue);
+  int GetIntimateShareListForSharer(const char* seqId, int32_t limit, const char* category, msgq* queue);
+  int DeleteIntimateShareListForOwner(const CloudShareRef_s* refs, int32_t count, msgq* queue);
+  int CancelIntimateShareListForSharer(const CloudShareRef_s* refs, int32_t count, msgq* queue);
 
   // ---- readers of the account and device replies. Unless a line says otherwise a
   // reader returns 0, fields the reply lacks keep what the caller set, texts are
@@ -262,6 +636,7 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   HVWCOMMHLCLOUD(const CommConfig* schema, const char* host, int32_t port, uint32_t protocolWord);
 
  private:
+  VmsRowDecoder* rowDecoder_ = nullptr;  // the caller's; see SetRowDecoder
   static void WalkForest(HvArrayList<HvWVMSProjectForest_s>* nodes, const cJSON* array, int64_t parentId,
                          ForestDeviceMap* devices, std::vector<ForestNvrEntry_s>* nvrs, bool site, int depth);
 };

@@ -1,54 +1,45 @@
-// The service-address, account login, login-history, QR-code binding and
-// configuration-version requests of the cloud account service and their readers.
+// The account login, login-history and configuration-version requests of the
+// cloud account service and their readers.
 #include "cloudapi/hvwcommhlcloud.h"
 
 #include <cstring>
+#include <string>
 
 #include "cloudapi/reply_reader.h"
+#include "cloudapi/request_values.h"
 #include "cloudapi/secret_wipe.h"
 #include "util/bounded_copy.h"
+#include "util/hvwlog.h"
 
 namespace {
 
-constexpr char kRequestUrl[] = "requestUrl";
+constexpr int kLogModule = HVLOG_MODULE_ENGINE;
 constexpr char kLogin[] = "login";
 constexpr char kLoginPath[] = "/api/v1/app/vms";
 constexpr char kLoginLogs[] = "getTerminalLoginLogs";
 constexpr char kLoginLogsGroup[] = "loginLogs";
-constexpr char kBind[] = "bindDeviceByQRCode";
 constexpr char kMultiVersion[] = "getMultiVersionConfig";
-constexpr int32_t kTypedMethod = 5;
 
 }  // namespace
 
-int HVWCOMMHLCLOUD::GetServiceUrls(msgq* queue) {
-  if (engine_ == nullptr) return -1;
-  const int32_t id = HVWCOMMUNICATION::NewCommID();
-  const int rc = engine_->SetValueChar(id, "all", "type", kRequestUrl);
-  if (rc < 0) return rc;
-  return engine_->CallCommandMethod("type", kAccountTimeoutMs, queue, kRequestUrl, id);
-}
-
 int HVWCOMMHLCLOUD::Login(const char* userName, const char* password, msgq* queue, int idm) {
-  if (engine_ == nullptr) return -1;
-  const int32_t id = HVWCOMMUNICATION::NewCommID();
-  int rc = engine_->SetValueChar(id, userName, "username", kLogin);
-  if (rc >= 0 && password != nullptr) {
+  cloudapi::RequestValues v(engine_, kLogin);
+  v.Text("username", userName);
+  if (password != nullptr) {
     char cut[256];
     str_copy_field(cut, password);
-    rc = engine_->SetValueChar(id, cut, "password", kLogin);
+    v.Text("password", cut);
     cloudapi::WipeSecret(cut, sizeof cut);
   }
-  if (rc >= 0) rc = engine_->SetValueChar(id, idm != 0 ? "IDM" : "HALVERNID", "idmLoginType", kLogin);
-  if (rc < 0) return rc;
+  v.Text("idmLoginType", idm != 0 ? "IDM" : "HALVERNID");
+  if (!v.Ok()) return v.Code();
   engine_->SetUserName(userName);
-  return engine_->CallPathMethod(0, kLoginPath, "username password  idmLoginType", kAccountTimeoutMs, queue,
-                                 kLogin, id, nullptr);
+  return v.Path(0, kLoginPath, "username password  idmLoginType", queue);
 }
 
 int HVWCOMMHLCLOUD::GetTerminalLoginLogs(msgq* queue) {
-  if (engine_ == nullptr) return -1;
-  return engine_->CallCommandMethod("", kAccountTimeoutMs, queue, kLoginLogs, HVWCOMMUNICATION::NewCommID());
+  cloudapi::RequestValues v(engine_, kLoginLogs);
+  return v.Command("", queue);
 }
 
 int HVWCOMMHLCLOUD::OnGetTerminalLoginLogs(TerminalLoginLog_s* table, int32_t* count, int32_t commId) {
@@ -66,50 +57,16 @@ int HVWCOMMHLCLOUD::OnGetTerminalLoginLogs(TerminalLoginLog_s* table, int32_t* c
                             });
 }
 
-int HVWCOMMHLCLOUD::BindDeviceByQRCode(const char* qrCode, const char* localUserName, const char* localPassword,
-                                       int withPassword, msgq* queue) {
-  if (engine_ == nullptr) return -1;
-  if (withPassword != 0 && localPassword == nullptr) return -1;
-  const int32_t id = HVWCOMMUNICATION::NewCommID();
-  int rc = engine_->SetValueChar(id, qrCode, "qrCode", kBind);
-  if (rc >= 0) rc = engine_->SetValueChar(id, localUserName, "localUserName", kBind);
-  if (rc >= 0) {
-    rc = withPassword != 0 ? engine_->SetValueChar(id, localPassword, "localPassword", kBind)
-                           : engine_->SetValueChar(id, "nopwd", "localPasswordNoCheck", kBind);
-  }
-  if (rc < 0) return rc;
-  return engine_->CallTypedMethod(kTypedMethod,
-                                  withPassword != 0 ? "qrCode localUserName localPassword"
-                                                    : "qrCode localUserName localPasswordNoCheck",
-                                  kAccountTimeoutMs, queue, kBind, id);
-}
-
-int HVWCOMMHLCLOUD::OnBindDeviceByQRCode(int32_t commId, char* deviceId, size_t cap) {
-  if (deviceId == nullptr) return -1;
-  return cloudapi::ReplyReader(engine_, commId, kBind).Text("deviceId", deviceId, cap);
-}
-
 int HVWCOMMHLCLOUD::GetMultiVersionConfig(const char* appType, const char* os, int32_t version,
                                           const char* cloudUserName, const MultiVersionConfig_s* current,
                                           int32_t count, msgq* queue) {
-  if (engine_ == nullptr || (count > 0 && current == nullptr)) return -1;
-  const int32_t id = HVWCOMMUNICATION::NewCommID();
-  int rc = engine_->SetValueChar(id, appType, "appType", kMultiVersion);
-  if (rc >= 0) rc = engine_->SetValueChar(id, os, "os", kMultiVersion);
-  if (rc >= 0) rc = engine_->SetValueInt(id, version, "version", kMultiVersion);
-  if (rc >= 0) rc = engine_->SetValueChar(id, cloudUserName, "cloudUserName", kMultiVersion);
-  for (int32_t i = 0; i < count && rc >= 0; ++i) {
-    rc = engine_->SetValueCharInGroupByIndex(id, current[i].type, i, "type", "currentConfigs", kMultiVersion);
-    if (rc >= 0) {
-      rc = engine_->SetValueCharInGroupByIndex(id, current[i].name, i, "name", "currentConfigs", kMultiVersion);
-    }
-    if (rc >= 0) {
-      rc = engine_->SetValueIntInGroupByIndex(id, current[i].version, i, "version", "currentConfigs", kMultiVersion);
-    }
+  if (count > 0 && current == nullptr) return -1;
+  cloudapi::RequestValues v(engine_, kMultiVersion);
+  v.Text("appType", appType).Text("os", os).Int("version", version).Text("cloudUserName", cloudUserName);
+  for (int32_t i = 0; i < count; ++i) {
+    v.At("currentConfigs", i).Text("type", current[i].type).Text("name", current[i].name).Int("version", current[i].version);
   }
-  if (rc < 0) return rc;
-  return engine_->CallTypedMethod(kTypedMethod, "appType os version cloudUserName currentConfigs ( type name version )",
-                                  kAccountTimeoutMs, queue, kMultiVersion, id);
+  return v.Typed("appType os version cloudUserName currentConfigs ( type name version )", queue);
 }
 
 int HVWCOMMHLCLOUD::OnGetMultiVersionConfig(int32_t commId, int32_t* count, MultiVersionConfig_s* entries,
@@ -118,15 +75,27 @@ int HVWCOMMHLCLOUD::OnGetMultiVersionConfig(int32_t commId, int32_t* count, Mult
   const char* group = "configs";
   const cloudapi::ReplyReader r(engine_, commId, kMultiVersion);
   const cloudapi::ReplyList list = r.List(group, "type", cap);
-  // The caller learns how many the cloud offered (it logs the ones it drops).
-  *count = list.inReply;
   int rc = 0;
+  int32_t kept = 0;
   for (int32_t i = 0; i < list.toRead; ++i) {
-    MultiVersionConfig_s& e = entries[i];
+    MultiVersionConfig_s& e = entries[kept];
     e = MultiVersionConfig_s();
     const cloudapi::ReplyReader entry = r.At(group, i);
     rc |= entry.Text("type", e.type) | entry.Int("version", &e.version) | entry.Text("name", e.name);
-    rc |= entry.Text("url", e.url) | entry.Text("md5", e.md5);
+    std::string url, md5;
+    rc |= entry.String("url", &url) | entry.String("md5", &md5);
+    // A cut address or digest would fetch or check something else: the entry is refused whole.
+    if (url.size() >= sizeof e.url || md5.size() >= sizeof e.md5) {
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLCLOUD:: config entry %d refused: its url or md5 is too long\n",
+                   static_cast<int>(i));
+      e = MultiVersionConfig_s();
+      continue;
+    }
+    str_copy_field(e.url, url.c_str());
+    str_copy_field(e.md5, md5.c_str());
+    ++kept;
   }
+  // The caller learns how many usable entries the cloud offered (it logs the ones past cap).
+  *count = kept + (list.inReply - list.toRead);
   return rc;
 }

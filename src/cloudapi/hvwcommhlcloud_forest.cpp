@@ -1,4 +1,5 @@
-// The forest walks of the cloud request class (project and site forests).
+// The forest walks of the cloud request class (project and site forests). Ids,
+// levels and counts are JSON numbers; a member of another type counts as missing.
 #include "cloudapi/hvwcommhlcloud.h"
 
 #include <new>
@@ -9,6 +10,8 @@
 namespace {
 
 using cloudapi::JsonMember;
+using cloudapi::JsonNumber;
+using cloudapi::JsonNumber64;
 using cloudapi::JsonText;
 
 // Deep enough for any real organisation tree, shallow enough for the stack.
@@ -25,11 +28,9 @@ void HVWCOMMHLCLOUD::WalkForest(HvArrayList<HvWVMSProjectForest_s>* nodes, const
     auto* node = new (std::nothrow) HvWVMSProjectForest_s();
     if (node == nullptr) return;
     node->parentId = parentId > 0 ? parentId : 0;
-    if (const cJSON* v = JsonMember(element, "lvl")) node->lvl = hv_json_int32(v);
-    if (site) {
-      if (const cJSON* v = JsonMember(element, "devNum")) node->devNum = hv_json_int32(v);
-    }
-    if (const cJSON* v = JsonMember(element, "id")) node->id = hv_json_int64(v);
+    node->lvl = JsonNumber(element, "lvl", node->lvl);
+    if (site) node->devNum = JsonNumber(element, "devNum", node->devNum);
+    node->id = JsonNumber64(element, "id", node->id);
     JsonText(element, "name", node->name);
     JsonText(element, "role", node->role);
     const int64_t id = node->id;
@@ -60,11 +61,11 @@ void HVWCOMMHLCLOUD::ParseForestDevices(const cJSON* array, int64_t nodeId, Fore
   const cJSON* element = nullptr;
   cJSON_ArrayForEach(element, array) {
     ForestIpcEntry_s e;
-    if (const cJSON* v = JsonMember(element, "id")) e.id = hv_json_int64(v);
+    e.id = JsonNumber64(element, "id", e.id);
     JsonText(element, "name", e.name);
-    if (const cJSON* v = JsonMember(element, "pid")) e.pid = hv_json_int64(v);
-    if (const cJSON* v = JsonMember(element, "channel")) e.channel = hv_json_int32(v);
-    if (const cJSON* v = JsonMember(element, "status")) e.status = hv_json_int32(v);
+    e.pid = JsonNumber64(element, "pid", e.pid);
+    e.channel = JsonNumber(element, "channel", e.channel);
+    e.status = JsonNumber(element, "status", e.status);
     entries.push_back(e);
   }
   if (!entries.empty()) devices->emplace(nodeId, std::move(entries));  // keeps an existing key's entries
@@ -75,7 +76,7 @@ void HVWCOMMHLCLOUD::ParseForestNvrs(const cJSON* array, std::vector<ForestNvrEn
   const cJSON* element = nullptr;
   cJSON_ArrayForEach(element, array) {
     ForestNvrEntry_s e;
-    if (const cJSON* v = JsonMember(element, "id")) e.id = hv_json_int64(v);
+    e.id = JsonNumber64(element, "id", e.id);
     JsonText(element, "name", e.name);
     nvrs->push_back(e);
   }

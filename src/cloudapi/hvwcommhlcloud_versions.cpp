@@ -6,6 +6,7 @@
 
 #include "cloudapi/app_version_reader.h"
 #include "cloudapi/reply_reader.h"
+#include "cloudapi/request_values.h"
 #include "comm/hv_json.h"
 #include "util/hvwlog.h"
 #include "util/num_parse.h"
@@ -14,34 +15,23 @@ namespace {
 
 constexpr char kAppVersions[] = "getAppVersions";
 constexpr char kNewest[] = "getNewestAppVersion";
-constexpr int32_t kCloudMethodType = 5;
 constexpr char kFwList[] = "getFwList";
 
 }  // namespace
 
 int HVWCOMMHLCLOUD::GetAppVersions(const char* packageName, const char* platform, const char* locale,
                                    int32_t versionCode, msgq* queue) {
-  if (engine_ == nullptr) return -1;
-  const int32_t id = HVWCOMMUNICATION::NewCommID();
-  int rc = engine_->SetValueChar(id, packageName, "appPackageName", kAppVersions);
-  if (rc >= 0) rc = engine_->SetValueChar(id, platform, "platform", kAppVersions);
-  if (rc >= 0) rc = engine_->SetValueChar(id, locale, "locale", kAppVersions);
-  if (rc >= 0) rc = engine_->SetValueInt(id, versionCode, "versionCode", kAppVersions);
-  if (rc < 0) return rc;
-  return engine_->CallTypedMethod(kCloudMethodType, "appPackageName platform locale versionCode", kVersionTimeoutMs,
-                                  queue, kAppVersions, id);
+  cloudapi::RequestValues v(engine_, kAppVersions);
+  v.Text("appPackageName", packageName).Text("platform", platform).Text("locale", locale);
+  v.Int("versionCode", versionCode);
+  return v.Typed("appPackageName platform locale versionCode", queue, kVersionTimeoutMs);
 }
 
 int HVWCOMMHLCLOUD::GetNewestAppVersion(const char* packageName, const char* platform, const char* locale,
                                         msgq* queue) {
-  if (engine_ == nullptr) return -1;
-  const int32_t id = HVWCOMMUNICATION::NewCommID();
-  int rc = engine_->SetValueChar(id, packageName, "appPackageName", kNewest);
-  if (rc >= 0) rc = engine_->SetValueChar(id, platform, "platform", kNewest);
-  if (rc >= 0) rc = engine_->SetValueChar(id, locale, "locale", kNewest);
-  if (rc < 0) return rc;
-  return engine_->CallTypedMethod(kCloudMethodType, "appPackageName platform locale", kVersionTimeoutMs, queue,
-                                  kNewest, id);
+  cloudapi::RequestValues v(engine_, kNewest);
+  v.Text("appPackageName", packageName).Text("platform", platform).Text("locale", locale);
+  return v.Typed("appPackageName platform locale", queue, kVersionTimeoutMs);
 }
 
 int HVWCOMMHLCLOUD::OnGetAppVersions(int32_t commId, AppVersionInfo_s* info) {
@@ -107,13 +97,9 @@ int HVWCOMMHLCLOUD::OnGetNewestAppVersionWithPlatform(int32_t commId, AppVersion
 }
 
 int HVWCOMMHLCLOUD::GetFwList(const char* deviceId, const char* fwId, const char* hwId, msgq* queue) {
-  if (engine_ == nullptr) return -1;
-  const int32_t id = HVWCOMMUNICATION::NewCommID();
-  int rc = engine_->SetValueChar(id, deviceId, "deviceId", kFwList);
-  if (rc >= 0) rc = engine_->SetValueChar(id, fwId, "fwId", kFwList);
-  if (rc >= 0) rc = engine_->SetValueChar(id, hwId, "hwId", kFwList);
-  if (rc < 0) return rc;
-  return engine_->CallTypedMethod(kCloudMethodType, "deviceId fwId hwId", kVersionTimeoutMs, queue, kFwList, id);
+  cloudapi::RequestValues v(engine_, kFwList);
+  v.Text("deviceId", deviceId).Text("fwId", fwId).Text("hwId", hwId);
+  return v.Typed("deviceId fwId hwId", queue, kVersionTimeoutMs);
 }
 
 int HVWCOMMHLCLOUD::OnGetFwList(int32_t commId, CloudFirmwareInfo_s* info) {
@@ -128,6 +114,6 @@ int HVWCOMMHLCLOUD::OnGetFwList(int32_t commId, CloudFirmwareInfo_s* info) {
   rc |= first.Text("fwReleaseLog", info->fwReleaseLog);
   first.Text("fwReleaseLogUrl", info->fwReleaseLogUrl);
   first.Int("fwLocation", &info->fwLocation);
-  rc |= first.Text("spec", info->spec);
+  rc |= first.Text("spec", info->features);
   return rc;
 }

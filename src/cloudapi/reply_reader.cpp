@@ -19,21 +19,24 @@ int Taken(int rc) { return rc < 0 ? -1 : 0; }
 
 int ReplyReader::Text(const char* key, char* buf, size_t cap) const {
   if (engine_ == nullptr || buf == nullptr || cap == 0) return -1;
+  if (row_ >= 0) return Taken(engine_->GetValueCharInGroupBySubkey(buf, cap, index_, row_, key, group_, commId_, comm_));
   return Taken(engine_->GetValueCharInGroupByIndex(buf, cap, index_, key, group_, commId_, comm_));
 }
 
 int ReplyReader::String(const char* key, std::string* out) const {
-  if (engine_ == nullptr || out == nullptr) return -1;
+  if (engine_ == nullptr || out == nullptr || row_ >= 0) return -1;
   return Taken(engine_->GetValueStringInGroupByIndex(out, index_, key, group_, commId_, comm_));
 }
 
 int ReplyReader::Int(const char* key, int32_t* out) const {
   if (engine_ == nullptr || out == nullptr) return -1;
+  if (row_ >= 0) return Taken(engine_->GetValueIntInGroupBySubkey(out, index_, row_, key, group_, commId_, comm_));
   return Taken(engine_->GetValueIntInGroupByIndex(out, index_, key, group_, commId_, comm_));
 }
 
 int ReplyReader::Long(const char* key, int64_t* out) const {
   if (engine_ == nullptr || out == nullptr) return -1;
+  if (row_ >= 0) return Taken(engine_->GetValueLongInGroupBySubkey(out, index_, row_, key, group_, commId_, comm_));
   return Taken(engine_->GetValueLongInGroupByIndex(out, index_, key, group_, commId_, comm_));
 }
 
@@ -47,6 +50,16 @@ int32_t ReplyReader::Count(const char* key, const char* group) const {
 ReplyList ReplyReader::List(const char* group, const char* key, int32_t capacity) const {
   ReplyList list;
   list.inReply = Count(key, group);
+  list.toRead = ClampCount(list.inReply, capacity);
+  return list;
+}
+
+ReplyList ReplyReader::Rows(const char* group, int32_t i, const char* key, int32_t capacity) const {
+  ReplyList list;
+  if (engine_ != nullptr) {
+    const int n = engine_->GetValueCountInGroupBySubkey(i, key, group, commId_, comm_);
+    list.inReply = n > 0 ? n : 0;
+  }
   list.toRead = ClampCount(list.inReply, capacity);
   return list;
 }
@@ -83,6 +96,22 @@ int32_t JsonInt(const cJSON* object, const char* name, int32_t missing) {
 int64_t JsonInt64(const cJSON* object, const char* name, int64_t missing) {
   const cJSON* m = JsonMember(object, name);
   return m != nullptr ? HVWCOMMHLCLOUD::JsonToInt64(m) : missing;
+}
+
+int32_t JsonNumber(const cJSON* object, const char* name, int32_t missing) {
+  const cJSON* m = JsonMember(object, name);
+  return cJSON_IsNumber(m) ? hv_json_int32(m) : missing;
+}
+
+int64_t JsonNumber64(const cJSON* object, const char* name, int64_t missing) {
+  const cJSON* m = JsonMember(object, name);
+  return cJSON_IsNumber(m) ? hv_json_int64(m) : missing;
+}
+
+int32_t JsonFlag(const cJSON* object, const char* name, int32_t missing) {
+  const cJSON* m = JsonMember(object, name);
+  if (cJSON_IsBool(m)) return cJSON_IsTrue(m) ? 1 : 0;
+  return cJSON_IsNumber(m) ? hv_json_int32(m) : missing;
 }
 
 int SplitBarInto(char (*items)[COMMHL_JOIN_TEXT_LEN], int32_t capacity, int32_t* count, const char* text) {

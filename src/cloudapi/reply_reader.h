@@ -55,6 +55,11 @@ class ReplyReader {
   // Element i of the array `group`; with a null group, element i of a top-level
   // list key.
   ReplyReader At(const char* group, int32_t i) const { return ReplyReader(engine_, commId_, comm_, group, i); }
+  // Row k of the list `group` that instance i of a list group holds (a nested
+  // table marked as a list in the schema). Its texts are read with Text.
+  ReplyReader Row(const char* group, int32_t i, int32_t k) const {
+    return ReplyReader(engine_, commId_, comm_, group, i, k);
+  }
 
   // Each read: 0 taken, -1 nothing taken (missing, taken before, another type).
   template <size_t N>
@@ -70,19 +75,23 @@ class ReplyReader {
   // with a null group, the elements of the top-level list key. Takes nothing.
   int32_t Count(const char* key, const char* group) const;
   ReplyList List(const char* group, const char* key, int32_t capacity) const;
+  // The rows of the nested list `group` in instance i that carry `key`.
+  ReplyList Rows(const char* group, int32_t i, const char* key, int32_t capacity) const;
 
   HVWCOMMUNICATION* Engine() const { return engine_; }
   int32_t CommId() const { return commId_; }
 
  private:
-  ReplyReader(HVWCOMMUNICATION* engine, int32_t commId, const char* comm, const char* group, int32_t index)
-      : engine_(engine), commId_(commId), comm_(comm), group_(group), index_(index) {}
+  ReplyReader(HVWCOMMUNICATION* engine, int32_t commId, const char* comm, const char* group, int32_t index,
+              int32_t row = -1)
+      : engine_(engine), commId_(commId), comm_(comm), group_(group), index_(index), row_(row) {}
 
   HVWCOMMUNICATION* engine_;
   int32_t commId_;
   const char* comm_;
   const char* group_ = nullptr;
   int32_t index_ = -1;
+  int32_t row_ = -1;
 };
 
 // Reads a reply list into the caller's array: the number of entries of `group`
@@ -132,6 +141,11 @@ int JsonText(const cJSON* object, const char* name, char (&field)[N]) {
 // Number members (a decimal text counts too); `missing` when absent.
 int32_t JsonInt(const cJSON* object, const char* name, int32_t missing);
 int64_t JsonInt64(const cJSON* object, const char* name, int64_t missing);
+// Number members that must be JSON numbers: any other type counts as missing.
+int32_t JsonNumber(const cJSON* object, const char* name, int32_t missing);
+int64_t JsonNumber64(const cJSON* object, const char* name, int64_t missing);
+// A flag member: true 1, false 0, a number by its value; else `missing`.
+int32_t JsonFlag(const cJSON* object, const char* name, int32_t missing);
 
 // ---- bar lists ("a|b||c") ----
 // Splits the text into the record's table of N texts, empty pieces dropped;

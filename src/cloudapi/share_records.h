@@ -59,6 +59,14 @@ struct CloudShareInfo_s {
   int32_t enable = 0;
 };
 
+// A share the owner or the sharer acts on: cancel, delete, or answer an
+// invitation (action 0 reject, 1 accept, with the invitation's seqNum).
+struct CloudShareRef_s {
+  char shareId[SHARE_TEXT_LEN] = "";
+  int32_t action = 0;
+  int32_t seqNum = 0;
+};
+
 // The result of one entry of a "shareDeviceList" request.
 struct ShareListResult_s {
   int32_t errorCode = 0;  // the entry's "error_code"

@@ -21,6 +21,7 @@ namespace {
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr char kAppType[] = "Wardline";
 constexpr char kRouterType[] = "routerConfig";
+constexpr char kIndexType[] = "multiVersionConfig";
 constexpr char kIndexName[] = "multiVersionConfig.json";
 constexpr int32_t kNotSent = static_cast<int32_t>(0x80000000u);
 constexpr int32_t kHttpsPort = 443;
@@ -73,6 +74,8 @@ IPCCloudGetMultiVersionConfigTask::~IPCCloudGetMultiVersionConfigTask() {
 
 int IPCCloudGetMultiVersionConfigTask::IsPlainType(const char* type) {
   if (type == nullptr || type[0] == '\0' || type[0] == '.' || std::strlen(type) > kTypeMax) return 0;
+  // "<type>.json" of the index's own name would replace the index with a download.
+  if (std::strcmp(type, kIndexType) == 0) return 0;
   for (const char* p = type; *p != '\0'; ++p) {
     const char c = *p;
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||

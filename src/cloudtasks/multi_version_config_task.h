@@ -32,7 +32,8 @@ class IPCCloudGetMultiVersionConfigTask : public CloudTask<IPCSimpleBaseExecutor
   ~IPCCloudGetMultiVersionConfigTask() override;
 
   // 1 when a configuration type can name a file in the data folder:
-  // [A-Za-z0-9._-], not starting with '.', at most 64 characters.
+  // [A-Za-z0-9._-], not starting with '.', at most 64 characters, and not
+  // "multiVersionConfig" (whose file is the index itself).
   static int IsPlainType(const char* type);
 
  protected:

@@ -1,7 +1,9 @@
 // IPCCloudCommFactory: the context's request objects from the cloud request
 // classes that exist: the five cloud objects and the VMS object over the cloud
-// account schema (loaded once, owned here). Kinds whose classes have not joined
-// yet stay absent. Used on the handler thread; outlives the objects it made.
+// account schema, the device-management, order, account-recovery and
+// alarm-message objects over their own schemas (each loaded once, owned here).
+// Kinds whose classes have not joined yet stay absent. Used on the handler
+// thread; outlives the objects it made.
 #pragma once
 #include <memory>
 
@@ -17,6 +19,7 @@ class IPCCloudCommFactory : public IPCCommFactory {
   HVWCOMMHL* Create(IPCCommKind kind, const char* host, int32_t port) override;
 
  private:
-  std::unique_ptr<CommConfig> cloud_schema_;
-  int loaded_ = 0;
+  enum SchemaKind { kSchemaCloud, kSchemaDeviceManage, kSchemaOrder, kSchemaFindPwd, kSchemaMsgAlarm, kSchemaCount };
+  static int SchemaOf(IPCCommKind kind);  // a SchemaKind, or -1 for a kind without a class
+  std::unique_ptr<CommConfig> schemas_[kSchemaCount];
 };

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "context/cloud_comm_factory.h"
+#include "statistics/hv_data_statistics_service.h"
 #include "tasks/ipc_thread_task.h"
+#include "devicerequests/schema/device_messages.h"
 #include "net/tls_context.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
@@ -63,6 +65,8 @@ IPCAppContext::IPCAppContext() {
   str_copy_field(client_.app_id, "Halvern_Omnel_Win_Manager");
   own_comm_factory_ = std::make_unique<IPCCloudCommFactory>();
   comm_factory_ = own_comm_factory_.get();
+  // Tasks report their events and phases to the process's usage statistics.
+  statistics_ = HvDataStatisticsService::Instance();
   device_list_ = new (std::nothrow) IPCDeviceListContext();
   if (device_list_ != nullptr) device_list_->SetAppContext(this);
   sem_create_mutex(&task_info_lock_);
@@ -70,6 +74,8 @@ IPCAppContext::IPCAppContext() {
   sem_create_mutex(&cloud_data_lock_);
   sem_create_mutex(&download_name_lock_);
   sem_create_mutex(&records_lock_);
+  sem_create_mutex(&dev_schema_lock_);
+  error_texts_.deviceSchema = IPCErrorTextFromSchema([this] { return GetDevCommConfig(); });
   if (SetupQueueContext() == 0) {
     stash_.Init(kStashRecords, kStashTextMax);
     executor_.SetContext(this);
@@ -85,10 +91,6 @@ IPCAppContext::IPCAppContext() {
     handler_.Start();
   }
   not_started_.store(1);
-  DeploymentSettings settings;
-  settings.LoadFolders(DeploymentSettings::ProgramDir(), std::string());
-  TlsManagerRegistry tls;
-  RegisterPinnedRoots(&tls, settings);
   ReadGlobalConfig(".");
 }
 
@@ -114,6 +116,9 @@ IPCAppContext::~IPCAppContext() {
   CleanupQueueContext();
   delete device_list_;
   device_list_ = nullptr;
+  // After the device list: its device objects check their values against it.
+  delete dev_schema_.exchange(nullptr);
+  sem_close(&dev_schema_lock_);
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: App context destroyed\n");
 }
 
@@ -146,6 +151,14 @@ void IPCAppContext::CleanupQueueContext() {
   }
   delete[] queues_;
   queues_ = nullptr;
+}
+
+void IPCAppContext::SetDeploymentSettings(const DeploymentSettings& settings) {
+  settings_ = settings;
+  settings_given_ = true;
+  TlsManagerRegistry tls;
+  RegisterPinnedRoots(&tls, settings_);
+  ApplyClientSettings();
 }
 
 int IPCAppContext::RegisterPinnedRoots(IPCRootRegistry* registry, const DeploymentSettings& settings) {
@@ -255,8 +268,6 @@ int IPCAppContext::GetPresetFolder(char* out, size_t cap) {
   if (data_path_[0] == '\0') return -1;
   return str_format_bounded(out, cap, "%s/preset/", data_path_) == 0 ? 0 : -1;
 }
-
-const CommConfig* IPCAppContext::GetDevCommConfig() { return nullptr; }
 
 int IPCAppContext::ConnectAddedDevice(int32_t*, IPCDevice*, int32_t, char*, int32_t, int32_t) { return -1; }
 

@@ -35,6 +35,9 @@
 class HVTHREADTASK;
 class IPCThreadTask;
 class IPCAppConfig;
+namespace devicerequests {
+struct DeviceMessageTable;
+}
 
 enum {
   kPathLen = 512,
@@ -164,6 +167,9 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   IPCSqlContext* GetDeviceDatabase() override { return device_db_; }
   // "<data path>/preset/" for the device database's picture migration.
   int GetPresetFolder(char* out, size_t cap) override;
+  // The device protocol's schema with the message block of the interface
+  // language (ipc_app_context_devschema.cpp): loaded by the first start, kept
+  // until the context is deleted (device objects point at it); null before.
   const CommConfig* GetDevCommConfig() override;
   int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t connect_arg1,
                          int32_t connect_arg2) override;
@@ -229,11 +235,19 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   // The settings read at the start (program folder, then data folder).
   const DeploymentSettings& GetDeploymentSettings() const { return settings_; }
   std::string GetDeploymentValue(const char* key) const override { return settings_.Get(key); }
-  // Reads deployment.ini from the program folder and the data folder. 0 when one was read.
+  // Run by the start: reads deployment.ini from the program folder and the data
+  // folder and registers its pinned roots, unless the owner handed the settings in
+  // already; then takes the settings' client texts. 0 when one was read or given.
   int LoadDeploymentSettings();
+  void ApplyClientSettings();
+  // The settings the owner read (the shell reads the files once for everyone);
+  // their client texts and device-password keys take effect at once.
+  void SetDeploymentSettings(const DeploymentSettings& settings);
   void SetCommFactory(IPCCommFactory* factory) { comm_factory_ = factory; }
   HVWCOMMHL* GetComm(IPCCommKind kind) const override { return kind >= 0 && kind < kCommKindCount ? comms_[kind] : nullptr; }
   HVWCOMMHL* GetCloudComm() const { return comms_[kCommCloud]; }
+  // The request object of the local back end's utility requests (null before the start).
+  HVWCOMMHL* GetVMSComm() const { return comms_[kCommVms]; }
   // The host of the default cloud server ("" when the deployment names none).
   const char* GetDefaultCloudUrl() override;
   // The regional object the device's server URL names ("aps1", "euw1", "use1"
@@ -267,10 +281,55 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   int DeleteFilesInDirs(int32_t* id_out, const char* const* folders, int32_t count);
   // 1 while some network interface is up (a platform probe; tests replace it).
   virtual int IsNetworkAlive();
-  // Logout and local device list of the local-mode switch (their own subsystems
-  // replace these); text receives up to 512 bytes.
+  // The local-mode switch's logout (Logout) and local device list (its own
+  // subsystem replaces it); text receives up to 512 bytes.
   virtual int LogoutForLocalMode(char* text);
   virtual int LoadLocalDeviceList(char* text);
+
+  // ---- cloud session (ipc_app_context_session.cpp, ipc_app_context_logout.cpp),
+  // on the handler thread. Texts are 512-byte buffers and may be null.
+  // Logs in (see HandleLogin), sets up the endpoints of the new session in
+  // foreground mode and posts the result under task_id: with load_devices a
+  // first message with code 100, then the final one after the device reload;
+  // internal_queue sends them to internal-appout. 0, or -1 when a post failed.
+  int CloudLogin(int32_t task_id, const char* user, const char* password, int32_t unused1, int32_t unused2,
+                 int32_t load_devices, int32_t internal_queue) override;
+  // The login request on the login object, then its session on the default and
+  // regional objects and its token on the service objects. 0, -1, -2, -10 (the
+  // server's code in *error_code), -15, -16; texts 12, 13, 14.
+  int HandleLogin(const char* user, const char* password, int32_t unused1, int32_t unused2, int32_t* error_code,
+                  char* text, int32_t* comm_id);
+  // A login on a throw-away object: the current session stays. With token, the
+  // new session token (token_cap bytes) on success.
+  int VerifyCloudPassword(int32_t* error_code, const char* user, const char* password, char* token,
+                          size_t token_cap);
+  // -21 (text 554) for the account signed in now, with nothing sent; else the
+  // check's result when it fails, else logout and login and the login's result.
+  int SwitchLoginAccount(const char* user, const char* password, int32_t* error_code, char* text);
+  // SwitchLoginAccount with its result posted to appout under task_id. 0 or -1.
+  int SwitchLoginAccountAndReport(int32_t task_id, const char* user, const char* password);
+  // The default group's update (texts 143, 144, 145); fails (-1, logged) until
+  // the device-group tasks exist.
+  virtual int UpdateDefaultGroup(int32_t* error_code, char* text, int32_t event_id, int32_t* request_id,
+                                 const char* group_id, int wait);
+  // The logout request (its answer awaited up to 5000 ms and ignored), then every
+  // cloud and service object forgets the session. 0, or -1 when the request could
+  // not be sent; texts 22, 23, 24.
+  int Logout(int32_t error_code, char* text, int32_t unused, int notify);
+  int CloudLogout(int32_t error_code, char* text) override { return Logout(error_code, text, 1, 1); }
+  // Usage tracking of the session operations; 0 / -1 for event id 0.
+  int32_t BeginTrack(const char* event, const char* user);
+  int AddTrackPhase(int32_t event_id, int32_t replace, const char* phase, int64_t duration_ms, int32_t error,
+                    const char* peer);
+  int DataStatisticsEndTrack(int32_t event_id, int32_t error, const IPCStatisticsParams* params);
+  // Request methods: post the login (options A to D: B loads the device list,
+  // C sends the results to internal-appout) or the logout task to the handler
+  // thread. 0, -1 (also for a text that does not fit) or -3.
+  int RequestCloudLogin(int32_t* id_out, const char* user, const char* password, int32_t a, int32_t b, int32_t c,
+                        int32_t d);
+  int RequestCloudLogout(int32_t* id_out);
+  // Looks (1 ms apart) the login waits for its reply; tests shorten it.
+  void SetLoginWaitLooks(int looks) { login_wait_looks_ = looks; }
 
   // ---- task-info list (under its own lock)
   // Recycles finished entries, then updates, appends or (finished entry)
@@ -427,6 +486,9 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
  protected:
   // Store and request-object set-up of the start and their clean-up.
   virtual int SetupIPCSqlContext();
+  // Loads the device schema and its message tables once. 0, or -1 (logged):
+  // the start fails, since no device request could be checked or explained.
+  virtual int SetupDevCommConfig();
   virtual int SetupComm();
   virtual int SetupAppConfig();
   virtual int SetupDownloadCenter() { return 0; }
@@ -440,8 +502,16 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
 
  private:
   int SetupQueueContext();
+  // Switches the loaded device schema's messages to the language; nothing
+  // before the load (the start reads the language then).
+  void SelectDevCommMessages(int32_t language);
   void CleanupQueueContext();
   int LaunchAppTask(IPCThreadTask* task, int sync);
+  void InstallSession(HVWCOMMHL* login);
+  void ForgetSession();
+  void ResetServiceEndpoints();
+  int PostLoginMessage(int32_t task_id, msgq* queue, int32_t result, int32_t error, const char* text);
+  int ReloadDevicesAfterLogin(int32_t event, int32_t* error, char* text);
 
   IPCEXECUTORTHREAD executor_;
   std::atomic<int32_t> mode_{0};
@@ -455,7 +525,7 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   HVWCOMMEXECUTOR comm_executor_;
   IPCERRORMESSAGESTASH stash_;
   IPCErrorTextSources error_texts_;
-  IPCStatisticsService* statistics_ = nullptr;
+  IPCStatisticsService* statistics_ = nullptr;  // the process's usage statistics unless replaced
   HVSEM token_lock_ = nullptr;       // guards last_token_broadcast_s_
   HVSEM task_info_lock_ = nullptr;  // guards task_infos_
   HvArrayList<TASKINFO> task_infos_;
@@ -470,6 +540,7 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   IPCClientInfo_s client_{};
   char client_query_[kClientQueryMax + 1] = {};
   DeploymentSettings settings_;
+  bool settings_given_ = false;  // SetDeploymentSettings ran: the start reads no file
   IPCCommFactory* comm_factory_ = nullptr;  // the cloud classes unless a caller sets another
   std::unique_ptr<IPCCommFactory> own_comm_factory_;
   HVWCOMMHL* comms_[kCommKindCount] = {};
@@ -483,6 +554,10 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   int32_t network_state_ = 0;
   AppVersionInfo_s newest_version_;
   HVSEM download_name_lock_ = nullptr;  // guards downloaded_name_
+  HVSEM dev_schema_lock_ = nullptr;  // guards the device schema's load and its message selection
+  std::atomic<CommConfig*> dev_schema_{nullptr};  // written once under dev_schema_lock_
+  std::unique_ptr<devicerequests::DeviceMessageTable> dev_messages_;  // dev_schema_lock_
   char downloaded_name_[256] = {};
   std::atomic<int32_t> not_started_{1};
+  int login_wait_looks_ = kSyncWaitLooks;
 };

@@ -24,7 +24,9 @@ int IPCAppContext::Start(int32_t mode) {
     return ChangeAppContextMode(mode);
   }
   LoadDeploymentSettings();
-  int r = SetupIPCSqlContext();
+  int r = SetupDevCommConfig();
+  if (r != 0) return r;
+  r = SetupIPCSqlContext();
   if (r != 0) return r;
   r = SetupComm();
   if (r != 0) {
@@ -151,11 +153,6 @@ int IPCAppContext::DeleteFilesInDirs(int32_t* id_out, const char* const* folders
 int IPCAppContext::IsNetworkAlive() {
   plat::NetInterfaceAddress addresses[8];
   return plat::net_if_ipv4_addresses(addresses, 8) > 0 ? 1 : 0;
-}
-
-int IPCAppContext::LogoutForLocalMode(char* text) {
-  if (text != nullptr) text[0] = '\0';
-  return 0;
 }
 
 int IPCAppContext::LoadLocalDeviceList(char* text) {

@@ -9,10 +9,12 @@
 #include "platform/result.h"
 #include "tasks/handler_task_bases.h"
 #include "tasks/message_texts.h"
+#include "tasks/sdk_utils.h"
 #include "stores/app_config.h"
 #include "stores/legacy_import.h"
 #include "media/media_codec_caps.h"
 #include "comm/hvwcommhl.h"
+#include "comm/request_signature.h"
 #include "util/bounded_copy.h"
 #include "util/encoding.h"
 #include "util/file_util.h"
@@ -178,21 +180,44 @@ int IPCAppContext::SetLanguage(int32_t index) {
   if (index < 0 || index > 22) return 0;
   language_ = index;
   IPCUtils::SetMessageLanguage(index);
+  SelectDevCommMessages(index);
   return 0;
 }
 
 // ---------------------------------------------------------------- settings, regions
 
 int IPCAppContext::LoadDeploymentSettings() {
-  settings_ = DeploymentSettings();
-  int r = settings_.LoadFolders(DeploymentSettings::ProgramDir(), data_path_);
+  int r = 0;
+  if (!settings_given_) {  // settings the owner handed in are taken as they are
+    DeploymentSettings read;
+    r = read.LoadFolders(DeploymentSettings::ProgramDir(), data_path_);
+    SetDeploymentSettings(read);
+    settings_given_ = false;
+  }
+  return r;
+}
+
+// The client texts and device-password keys the settings name; settings
+// handed in by the owner take effect at once, not only at the next start.
+void IPCAppContext::ApplyClientSettings() {
   const std::string& platform = settings_.Get("client.platform");
   if (!platform.empty()) str_copy_field(client_.platform, platform.c_str());
   const std::string& os_name = settings_.Get("client.os_name");
   if (!os_name.empty()) str_copy_field(client_.os_name, os_name.c_str());
   const std::string& app_id = settings_.Get("client.app_id");
   if (!app_id.empty()) str_copy_field(client_.app_id, app_id.c_str());
-  return r;
+  // The public keys the devices decrypt activation and password ciphertexts
+  // with (PEM files); a key not deployed leaves its encryption refusing.
+  std::string keys[2];
+  const char* const names[2] = {deployment_keys::kDevicePasswordKey1, deployment_keys::kDevicePasswordKey2};
+  for (int i = 0; i < 2; ++i) {
+    if (settings_.Has(names[i]) && settings_.ReadFileValue(names[i], &keys[i]) != 0) {
+      keys[i].clear();
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: %s cannot be read\n", names[i]);
+    }
+  }
+  IPCUtils::SetPasswordPublicKeys(keys[0].c_str(), keys[1].c_str());
+  UpdateClientQuery();
 }
 
 const char* IPCAppContext::GetDefaultCloudUrl() { return settings_.Get("server.cloud.host").c_str(); }
@@ -298,6 +323,10 @@ int IPCAppContext::SetupComm() {
   if (comms_[kCommMsgAlarm] != nullptr) {
     hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupMsgAlarmComm ********\n");
     comms_[kCommMsgAlarm]->SetToken(settings_.Get("token.msgalarm").c_str());
+  }
+  // The shop's signing salt; without it the order requests are refused.
+  if (set_order_signature_salt(settings_.Get("salt.order").c_str()) != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: salt.order is too long, the order requests are refused\n");
   }
   UpdateClientQuery();
   static const IPCCommKind kRegisterOrder[] = {kCommCloud, kCommCloudSecondary, kCommCloudAps1, kCommCloudEuw1,

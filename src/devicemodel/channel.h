@@ -8,6 +8,7 @@
 
 #include "devicemodel/capability_blocks.h"
 #include "devicemodel/settings_records.h"
+#include "devicemodel/time_plan.h"
 #include "util/hv_array_list.h"
 #include "util/sem.h"
 
@@ -29,13 +30,6 @@ struct IPCTOUR_s {
   char name[64];
   int32_t spot_count;
   int32_t spots[32];
-};
-
-struct HvWPlan_s {
-  int32_t enabled;
-  int32_t week_mask;
-  int32_t start_time;
-  int32_t end_time;
 };
 
 using ChannelReservedRecord = OpaqueRecord<8, 60>;

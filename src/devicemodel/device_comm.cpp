@@ -13,7 +13,7 @@ int IPCDevice::CreateComm(const char* share_id, int32_t sub_device) {
   uint32_t protocol = base_.HttpsSupport != 0 ? HVWCOMMHLIPC_PROTOCOL_HTTPS : HVWCOMMHLIPC_PROTOCOL_HTTP;
   comm_ = new (std::nothrow) HVWCOMMHLIPC(cloud_engine, schema_, base_.IP, base_.HttpPort, protocol);
   if (comm_ == nullptr) return 0;
-  if (IsInList(0) && base_.ShareFlag != 0) comm_->SetShareInfo(nullptr, share_id, sub_device);
+  if (IsInList(0) && base_.ShareFlag != 0) comm_->SetShareInfo(share_id, sub_device);
   comm_->SetDeviceID(base_.CloudDeviceID);  // null-safe: the field is an array
   comm_->SetDeviceNumber(base_.DeviceID);
   comm_->SetVmsID(base_.VmsId);

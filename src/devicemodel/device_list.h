@@ -34,12 +34,12 @@ struct HvWDeviceInSite {
 };
 using IPCSITEDEVICELIST = HvArrayList<HvWDeviceInSite>;
 
-// A device being played; filled by the playing tasks, stored and copied whole.
+// A device being played: whether it still exists and the user's permission on
+// it, as the VMS basic-information reader fills it; stored and copied whole.
 struct IPCPLAYINGDEVICEBASICINFO {
-  int64_t device_id;
-  int32_t channel_id;
-  int32_t list_kind;
-  char text[128];
+  char permission[128] = "";
+  int64_t deviceId = -1;
+  int32_t isDeleted = 0;
 };
 using IPCPLAYINGDEVICEBASICINFOLIST = HvArrayList<IPCPLAYINGDEVICEBASICINFO>;
 

@@ -18,7 +18,6 @@
 namespace {
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr uint32_t kRetryPollMs = 2;
-constexpr char kShareComm[] = "passthroughForShare";
 
 // Carries the session token of an old request object over to a new one.
 void copy_token(HVWCOMMHLIPC* from, HVWCOMMHLIPC* to) {
@@ -31,7 +30,7 @@ void copy_share_info(HVWCOMMHLIPC* from, HVWCOMMHLIPC* to) {
   if (from == nullptr || to == nullptr) return;
   char share_id[kIpcShareIdLen] = {};
   int32_t sub_device = 0;
-  if (from->GetShareInfo(kShareComm, share_id, &sub_device) == 0) to->SetShareInfo(kShareComm, share_id, sub_device);
+  if (from->GetShareInfo(share_id, sizeof share_id, &sub_device) == 0) to->SetShareInfo(share_id, sub_device);
 }
 
 // Marks the device's address a device host: its self-signed certificate is
@@ -382,7 +381,7 @@ int IPCDeviceListContext::ReconnectDevice(IPCDevice* device) {
   char share_id[kIpcShareIdLen] = {};
   int32_t sub_device = 0;
   const bool shared = device->IsSharedDevice(0) != 0;
-  if (shared && old != nullptr) old->GetShareInfo(kShareComm, share_id, &sub_device);
+  if (shared && old != nullptr) old->GetShareInfo(share_id, sizeof share_id, &sub_device);
   device->DestroyComm();
   if (services_ != nullptr) {
     device->SetCloudComm(services_->GetCloudCommByDevice(device));

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "devicemodel/time_plan.h"
+
 enum {
   kRecordPlanDays = 7,
   kRecordPlanSegments = 10,
@@ -29,13 +31,8 @@ struct OpaqueRecord {
 };
 
 // ---- record plan ----
-struct RecordPlanSegment {
-  int32_t start_hour;
-  int32_t start_minute;
-  int32_t end_hour;
-  int32_t end_minute;
-  int32_t type;  // 1 timing, 2 motion
-};
+// One slot of a day: the device protocol's typed slot (type 1 timing, 2 motion).
+using RecordPlanSegment = HvWPlan_s;
 struct RecordPlanDay {
   int32_t count;
   RecordPlanSegment segments[kRecordPlanSegments];
@@ -44,6 +41,9 @@ struct RecordPlan {
   int32_t enabled;
   RecordPlanDay days[kRecordPlanDays];
 };
+// The record plan as the record-plan requests and readers name it.
+using HvWRecordPlan_s = RecordPlan;
+static_assert(sizeof(HvWRecordPlan_s) == 1432, "HvWRecordPlan_s size");
 // 0 timing all day, 1 motion all day, 2 timing, 3 motion, 4 both, 5 none.
 int32_t record_plan_mode(const RecordPlan* plan);
 

@@ -169,7 +169,7 @@ int IPCAppConfig::PruneStaleWindowKeys() {
     const int32_t n = p.layout->header[0] > kLayoutWindows ? kLayoutWindows : p.layout->header[0];
     for (int32_t i = 0; i < n; ++i) {
       const IPCLayoutWindow& w = p.layout->windows[i];
-      if (p.vip ? w.words[3] == 1 : w.device_id != -1) continue;
+      if (p.vip ? w.further[3] == 1 : w.deviceId != -1) continue;
       char key[kAppConfigKeyLen];
       if (str_format_bounded(key, sizeof key, "%s/%s%d", layout_folder_, p.name, static_cast<int>(i)) != 0) continue;
       DeleteKey(key);

@@ -3,25 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "stores/layout_window.h"
+
 enum { kLayoutWindows = 64 };
-
-struct IPCLayoutWindow {
-  IPCLayoutWindow() = default;
-  IPCLayoutWindow(const IPCLayoutWindow& other) { *this = other; }
-  IPCLayoutWindow& operator=(const IPCLayoutWindow& other);
-  ~IPCLayoutWindow() { delete[] blob; }
-
-  // Every field -1 and no blob, but the fourth further word keeps its value.
-  void Empty();
-
-  int32_t slot = -1;
-  int64_t device_id = -1;
-  int32_t channel_id = -1;
-  int32_t words[4] = {-1, -1, -1, -1};
-  int64_t word64 = -1;
-  uint8_t* blob = nullptr;  // owned
-  int32_t blob_len = -1;
-};
 
 class IPCWindowLayout {
  public:

@@ -20,7 +20,7 @@ import sys
 
 LANGUAGES = [
     "en", "pt_BR", "fr", "de", "it", "ja", "ko", "es_419", "pt", "ru", "es", "th",
-    "zh_CN", "tr", "vi", "uk", "hu", "sk", "bg", "cs", "pl", "sr", "ro",
+    "zh_TW", "tr", "vi", "uk", "hu", "sk", "bg", "cs", "pl", "sr", "ro",
 ]
 TEXT_COUNT = 709
 TEXT_MAX_BYTES = 511  # the callers' buffers hold 512 bytes with the terminator

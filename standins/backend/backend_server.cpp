@@ -19,7 +19,9 @@ constexpr char kJson[] = "application/json;charset=UTF-8";
 enum SocketState { kSniffing = 0, kHttp = 1, kHandedOver = 2 };
 
 const QRegularExpression& HealthPath() {
-  static const QRegularExpression re("^/api/v1/vms/([^/]+)/users/current$");
+  // An empty token is a health request too: it must get the empty body, not
+  // the generic error reply, or a caller without a token would read "alive".
+  static const QRegularExpression re("^/api/v1/vms/([^/]*)/users/current$");
   return re;
 }
 

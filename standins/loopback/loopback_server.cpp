@@ -450,6 +450,7 @@ void LoopbackServer::Serve(int fd) {
     std::string request;
     bool complete = ReadRequest(c, have_case ? kase.expect.size() : 0, &pending, &request, stop_);
     Record(request);
+    if (!have_case && handler_ && complete) ConnWriteAll(c, handler_(request), stop_);
     if (!have_case) break;
     if (!kase.expect.empty() && request != kase.expect) mismatches_++;
     if (!complete || kase.close_without_reply) break;

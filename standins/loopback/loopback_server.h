@@ -7,9 +7,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace standin {
@@ -73,6 +75,12 @@ class LoopbackServer {
   void DropConnection();
 
   void AddCase(const LoopbackCase& c);
+  // Handler mode, for stand-ins that compute their answers: a request that finds
+  // no case waiting is answered with what the handler returns (the whole HTTP
+  // reply) and its connection is closed. Set before Start; called on the
+  // server's thread.
+  using Handler = std::function<std::string(const std::string& request)>;
+  void SetHandler(Handler handler) { handler_ = std::move(handler); }
   // Exact bytes of every request read so far, in order.
   std::vector<std::string> Requests() const;
   int Mismatches() const { return mismatches_.load(); }
@@ -104,6 +112,7 @@ class LoopbackServer {
   std::atomic<int> connections_{0};
   std::atomic<int> tls_failures_{0};
   bool framed_ = false;
+  Handler handler_;
   std::condition_variable frames_cv_;
   std::deque<std::string> frames_in_;
   std::deque<std::string> bytes_out_;

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "cloudapi/cloud_account_schema.h"
+#include "cloudapi/hvwcommhlvms.h"
 #include "loopback/loopback_server.h"
 #include "loopback/test_ca.h"
 #include "comm/comm_config.h"
@@ -19,6 +21,18 @@
 namespace cloudtest {
 
 constexpr char kVms[] = "5c8f1a7e39b64d02a1e6c7f83b9d0e4a";
+
+// A schema loaded once per test process by its loader.
+template <int (*Load)(CommConfig*)>
+const CommConfig& LoadedSchema() {
+  static CommConfig* schema = [] {
+    auto* s = new CommConfig();
+    s->Init();
+    EXPECT_EQ(Load(s), 0);
+    return s;
+  }();
+  return *schema;
+}
 
 inline const CommConfig& Schema() {
   static CommConfig* schema = [] {
@@ -84,5 +98,25 @@ inline std::string RequestLine(const std::string& request) { return request.subs
 inline bool HasHeader(const std::string& request, const std::string& line) {
   return request.find("\r\n" + line + "\r\n") != std::string::npos;
 }
+
+// An HVWCOMMHLVMS object pointed at a loopback HTTPS server (as the main window
+// points it at the back end), its engine registered with the rig's executor.
+class VmsLoopbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(server_.StartHttps(ServerIdentity()), 0);
+    vms_ = std::make_unique<HVWCOMMHLVMS>(&Schema(), "cloud.invalid", "", 443);
+    vms_->SetIPDomain("127.0.0.1", server_.port(), "");
+    ASSERT_GE(rig_.executor.RegisterComm(vms_->GetComm()), 0);
+  }
+  void TearDown() override {
+    rig_.executor.UnregisterComm(vms_->GetComm());
+    server_.Stop();
+  }
+
+  standin::LoopbackServer server_;
+  Rig rig_;
+  std::unique_ptr<HVWCOMMHLVMS> vms_;
+};
 
 }  // namespace cloudtest

@@ -53,13 +53,20 @@ TEST(CloudApiForest, DuplicateNodeKeepsTheFirstCamerasAndSiteForestReadsDevNum) 
   cJSON* root = hv_json_parse(R"([
     {"id":7,"devNum":3,"ipcs":[{"id":70}],"nvrs":[{"id":1}]},
     {"id":7,"devNum":1,"ipcs":[{"id":71},{"id":72}]},
-    {"name":"no id","role":"x"}
+    {"name":"no id","role":"x"},
+    {"id":"8","lvl":"2","devNum":"4","name":"numbers as text","ipcs":[{"id":"80","channel":"1"}]}
   ])");
   Walked w;
   HVWCOMMHLCLOUD::ParseSiteForest(&w.nodes, root, 0, &w.devices);
-  EXPECT_EQ(w.Order(), "7<0 7<0 -1<0 ");
+  EXPECT_EQ(w.Order(), "7<0 7<0 -1<0 -1<0 ");
   EXPECT_EQ(w.nodes.get(0)->devNum, 3);
   EXPECT_EQ(w.nodes.get(2)->lvl, -1);
+  // Numbers sent as text count as missing: the defaults, not 0 or the text's value.
+  EXPECT_EQ(w.nodes.get(3)->lvl, -1);
+  EXPECT_EQ(w.nodes.get(3)->devNum, 0);
+  ASSERT_EQ(w.devices[-1].size(), 1u);
+  EXPECT_EQ(w.devices[-1][0].id, 0);
+  EXPECT_EQ(w.devices[-1][0].channel, 0);
   ASSERT_EQ(w.devices[7].size(), 1u);
   EXPECT_EQ(w.devices[7][0].id, 70);
   EXPECT_TRUE(w.nvrs.empty());  // the site forest has no recorders

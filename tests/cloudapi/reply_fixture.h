@@ -6,9 +6,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudapi_fixture.h"
+#include "comm/hv_json.h"
 #include "comm/hvwcommunication.h"
 #include "comm/internal/comm_method.h"
 
@@ -30,8 +32,35 @@ inline int32_t FeedReply(HVWCOMMUNICATION* engine, const char* comm, const std::
 // A cloud envelope whose "result" holds the given members.
 inline std::string Result(const std::string& members) { return R"({"errorCode":0,"result":{)" + members + "}}"; }
 
+// A JSON text as the value of a JSON string member (the schema keeps many VMS
+// results as plain text holding JSON).
+inline std::string Quoted(const std::string& json) {
+  cJSON* s = cJSON_CreateString(json.c_str());
+  const std::string out = hv_json_print(s);
+  cJSON_Delete(s);
+  return out;
+}
+
+// A caller's list of reader records, freed with the test.
+template <class T>
+struct List {
+  HvArrayList<T> items;
+  List() { items.init(2); }
+  ~List() { items.free(1); }
+  HvArrayList<T>* operator&() { return &items; }
+  T* operator[](int i) const { return items.get(i); }
+  int size() const { return items.count(); }
+};
+
 // A text of n characters.
 inline std::string LongText(size_t n, char c = 'x') { return std::string(n, c); }
+
+// n JSON texts made by one(i), comma separated.
+inline std::string JoinEntries(int n, const std::function<std::string(int)>& one) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += (i > 0 ? "," : "") + one(i);
+  return out;
+}
 
 // A cloud request object on the cloud account schema (it never connects) and
 // replies fed to it.
@@ -43,13 +72,28 @@ class ReaderTest : public ::testing::Test {
     EXPECT_GT(id, 0) << comm << ": " << reply.substr(0, 200);
     return id;
   }
-  // n JSON texts made by one(i), comma separated.
-  static std::string Entries(int n, const std::function<std::string(int)>& one) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += (i > 0 ? "," : "") + one(i);
-    return out;
-  }
+  static std::string Entries(int n, const std::function<std::string(int)>& one) { return JoinEntries(n, one); }
   std::unique_ptr<HVWCOMMHLCLOUD> cloud_;
+};
+
+// Reader tests of a request class other than the cloud's: its replies carry
+// their code under errorKey, their values inside "result".
+template <class Api>
+class ServiceReaderTest : public ::testing::Test {
+ protected:
+  void Make(std::unique_ptr<Api> api, const char* errorKey) {
+    api_ = std::move(api);
+    errorKey_ = errorKey;
+  }
+  int32_t Feed(const char* comm, const std::string& result) {
+    const int32_t id =
+        FeedReply(api_->GetComm(), comm, "{\"" + errorKey_ + R"(":0,"result":{)" + result + "}}");
+    EXPECT_GT(id, 0) << comm;
+    return id;
+  }
+  static std::string Entries(int n, const std::function<std::string(int)>& one) { return JoinEntries(n, one); }
+  std::unique_ptr<Api> api_;
+  std::string errorKey_;
 };
 
 }  // namespace cloudtest

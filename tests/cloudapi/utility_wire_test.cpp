@@ -8,19 +8,8 @@
 namespace cloudtest {
 namespace {
 
-class CloudApiUtility : public ::testing::Test {
+class CloudApiUtility : public VmsLoopbackTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(server_.StartHttps(ServerIdentity()), 0);
-    vms_ = std::make_unique<HVWCOMMHLVMS>(&Schema(), "cloud.invalid", "", 443);
-    // As the main window does after start-up.
-    vms_->SetIPDomain("127.0.0.1", server_.port(), "");
-    ASSERT_GE(rig_.executor.RegisterComm(vms_->GetComm()), 0);
-  }
-  void TearDown() override {
-    rig_.executor.UnregisterComm(vms_->GetComm());
-    server_.Stop();
-  }
   // Queues a reply, then runs a build to its result; the result message's code.
   int Run(const std::string& reply, int32_t id) {
     EXPECT_GT(id, 0);
@@ -38,10 +27,6 @@ class CloudApiUtility : public ::testing::Test {
     const auto r = server_.Requests();
     return r.empty() ? std::string() : r.back();
   }
-
-  standin::LoopbackServer server_;
-  Rig rig_;
-  std::unique_ptr<HVWCOMMHLVMS> vms_;
 };
 
 TEST_F(CloudApiUtility, GetDiscoverConfigRequest) {

@@ -124,6 +124,7 @@ TEST_F(MultiVersion, UnsafeOrBrokenOffersLeaveEverythingAsItWas) {
       {"type leaving the folder", "../escape", "https", "", false, HV_RESULT_FAILED},
       {"type with a slash", "sub/routerConfig", "https", "", false, HV_RESULT_FAILED},
       {"hidden type", ".routerConfig", "https", "", false, HV_RESULT_FAILED},
+      {"type of the index itself", "multiVersionConfig", "https", "", false, HV_RESULT_FAILED},
   };
   for (const Case& c : cases) {
     const size_t before = cloud_.Requests().size();
@@ -147,6 +148,27 @@ TEST_F(MultiVersion, UnsafeOrBrokenOffersLeaveEverythingAsItWas) {
     EXPECT_FALSE(std::filesystem::exists(data_.Sub("routerConfig_temp"))) << c.name;
     EXPECT_FALSE(std::filesystem::exists(data_.path() + "/../escape.json")) << c.name;
   }
+}
+
+TEST_F(MultiVersion, EntryWithACutAddressOrDigestIsRefusedWhole) {
+  StartSignedIn();
+  std::ofstream(data_.Sub("routerConfig.json")) << "held";
+  // Longer than the fields they go into: cut, they would fetch or check something else.
+  const std::string long_url = FileUrl() + "?pad=" + std::string(300, 'p');
+  const std::string long_md5(64, 'a');
+  cloud_.AddCase(Reply(ConfigsReply(Entry("routerConfig", 9, "n", long_url, "") + "," +
+                                    Entry("routerConfig", 9, "n", FileUrl(), long_md5) + "," +
+                                    Entry("other", 7, "n2", "", ""))));
+  const int connections = files_.Connections();
+  int32_t id = 0;
+  ASSERT_EQ(ctx_.GetMultiVersionConfig(&id), 0);
+  EXPECT_EQ(Result(id).code, 0);
+  EXPECT_EQ(files_.Connections(), connections);  // nothing fetched
+  EXPECT_EQ(ReadAll(data_.Sub("routerConfig.json")), "held");
+  const QJsonObject index = ReadJson(data_.Sub("multiVersionConfig.json"));
+  EXPECT_EQ(index.value("routerConfig").toObject().value("version").toInt(), 3);  // as held
+  EXPECT_EQ(index.value("other").toObject().value("version").toInt(), 7);
+  EXPECT_EQ(index.value("other").toObject().value("name").toString(), "n2");
 }
 
 TEST_F(MultiVersion, CloudCodeAndSignedOutAccountEndTheTask) {
@@ -188,7 +210,8 @@ TEST(cloud_simple_tasks_MultiVersionType, OnlyPlainFileNamesAreTypes) {
     const char* type;
     int plain;
   } cases[] = {{"routerConfig", 1}, {"router-config_2.v1", 1}, {"", 0},      {".hidden", 0}, {"..", 0},
-               {"a/b", 0},          {"a\\b", 0},                {"a b", 0}, {"é", 0},       {nullptr, 0}};
+               {"a/b", 0},          {"a\\b", 0},                {"a b", 0}, {"é", 0},       {nullptr, 0},
+               {"multiVersionConfig", 0}};  // its file is the index itself
   for (const Case& c : cases) {
     EXPECT_EQ(IPCCloudGetMultiVersionConfigTask::IsPlainType(c.type), c.plain) << (c.type ? c.type : "null");
   }

@@ -133,18 +133,23 @@ TEST_F(RoadCloudWire, RejectedCertificateEndsWithMinusSixOnce) {
 }
 
 TEST(RoadSignatures, OrderAndSecuritySignaturesWithFixedClock) {
-  // Order: whole seconds times 1000, then SHA-1 of the decimal and the salt.
+  // Order: whole seconds times 1000, then SHA-1 of the decimal and the salt,
+  // a deployment setting: nothing is compiled in and nothing signs without it.
   char sig[kRequestSignatureSize];
+  EXPECT_STREQ("", order_signature_salt());
+  EXPECT_EQ(-1, order_signature(1700000000123LL, sig));
+  ASSERT_EQ(0, set_order_signature_salt("0123456789abcdef0123456789abcdef01234567"));
   EXPECT_EQ(1700000000000LL, order_signature(1700000000123LL, sig));
-  std::string text = std::string("1700000000000") + order_signature_salt();
   char want[kSha1HexSize];
+  const std::string text = "17000000000000123456789abcdef0123456789abcdef01234567";
   ASSERT_EQ(0, sha1_hex(want, text.data(), text.size()));
   EXPECT_STREQ(want, sig);
-  EXPECT_EQ(40u, strlen(order_signature_salt()));
   ASSERT_EQ(0, set_order_signature_salt("other"));
   order_signature(1700000000123LL, sig);
   ASSERT_EQ(0, sha1_hex(want, "1700000000000other", 18));
   EXPECT_STREQ(want, sig);
+  EXPECT_EQ(-1, set_order_signature_salt(std::string(128, 's').c_str()));
+  EXPECT_STREQ("", order_signature_salt());
   set_order_signature_salt(nullptr);
   // Security: SHA-1 of token and timespan / 1000.
   ASSERT_EQ(0, security_signature("tokA", "1700000000999", sig));
@@ -169,6 +174,7 @@ TEST(RoadSignatures, OrderRequestCarriesTheSignedPath) {
   ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", server.port(), ""));
   engine.SetProtocol(0x40200, 0);
   engine.SetToken("t");
+  ASSERT_EQ(0, set_order_signature_salt("test-salt"));
   rig.executor.RegisterComm(&engine);
   int32_t id = HVWCOMMUNICATION::NewCommID();
   ASSERT_EQ(id, engine.CallPathMethod(0, "pay", "", 5000, &rig.callerQueue, "getDeviceList", id, nullptr));
@@ -181,6 +187,13 @@ TEST(RoadSignatures, OrderRequestCarriesTheSignedPath) {
   ASSERT_EQ(1u, server.Requests().size());
   EXPECT_EQ(0u, server.Requests()[0].find(std::string("POST /pay/order?timespan=1700000000000&signature=") + sig +
                                           " HTTP/1.1\r\n"));
+  // Without the salt the engine signs nothing and sends nothing.
+  set_order_signature_salt(nullptr);
+  id = HVWCOMMUNICATION::NewCommID();
+  ASSERT_EQ(id, engine.CallPathMethod(0, "pay", "", 5000, &rig.callerQueue, "getDeviceList", id, nullptr));
+  ASSERT_EQ(0, roadtest::DriveUntil(&rig.executor, &rig.callerQueue, id, &msg));
+  EXPECT_NE(0, msg.code);
+  EXPECT_EQ(1u, server.Requests().size());
   rig.executor.UnregisterComm(&engine);
   server.Stop();
 }

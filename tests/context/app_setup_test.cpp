@@ -12,11 +12,14 @@
 #include "context_test_support.h"
 #include "loopback/loopback_server.h"
 #include "comm/hvwcommhl.h"
+#include "statistics/hv_data_statistics_cache.h"
+#include "statistics/hv_data_statistics_module.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
+#include "util/rsa_util.h"
 
 namespace {
 
@@ -51,6 +54,27 @@ TEST(sdk_app_setup_Paths, DataPathOf511CharactersIsTakenAnd512Refused) {
   EXPECT_EQ(ctx.SetLocalIP("192.168.100.200"), 0);
   EXPECT_EQ(ctx.SetLocalIP("192.168.100.2001"), -1);
   EXPECT_EQ(ctx.SetLocalIP(nullptr), -1);
+}
+
+// A task's tracked event goes to the process's usage statistics: the context
+// hands its tasks the statistics service, and the ended event is cached.
+TEST(sdk_app_setup_Statistics, ATaskEventReachesTheStatisticsCache) {
+  testsupport::TempDir dir;
+  HvDataStatisticsModule* module = HvDataStatisticsModule::Instance();
+  ASSERT_EQ(module->InitWithEventFilter(HvDataStatisticsBasicData(), "", dir.path().c_str(), 1, 0, "", "",
+                                        {"Kernel.TaskProbe"}),
+            0);
+  IPCAppContext ctx;
+  int32_t id = 0;
+  auto* task = new IPCAPPBROADCASTTASK(&id, &ctx, 0, 0, 0);
+  ASSERT_EQ(task->SetStatisticsEvent(0, 0, "Kernel.TaskProbe", 1), 0);
+  delete task;  // a task reports its event when it is deleted
+  HvDataEventRecord out;
+  ASSERT_EQ(module->GetCache()->Fetch(1, &out), 1);
+  EXPECT_EQ(out.GetEid(), "Kernel.TaskProbe");
+  EXPECT_EQ(out.GetDty(), "core");
+  EXPECT_EQ(out.GetEp().rfind("{\"td\":", 0), 0u) << out.GetEp();
+  module->SetEventFilter({});
 }
 
 // The external data folder and the tray choice are kept in appconfig.db; the
@@ -192,6 +216,29 @@ TEST(sdk_app_setup_Deployment, DataFolderWinsKeyByKeyAndNothingIsBuiltIn) {
   DeploymentSettings none;
   EXPECT_EQ(none.LoadFolders(program.Sub("missing"), ""), 1);
   EXPECT_EQ(none.Size(), 0u);
+}
+
+TEST(sdk_app_setup_Deployment, DevicePasswordKeysAreDeployedFiles) {
+  // Key pairs made here: the deployment names only the public halves.
+  char pub[1024], priv[2048];
+  ASSERT_EQ(rsa_generate_keypair_pem(pub, sizeof pub, priv, sizeof priv), 0);
+  testsupport::TempDir data;
+  std::ofstream(data.Sub("key1.pem")) << pub;
+  std::ofstream(data.Sub("deployment.ini")) << "device.password_key1 = key1.pem\n"
+                                            << "device.password_key2 = missing.pem\n";
+  IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
+  IPCAppContext ctx;
+  ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
+  testsupport::LogCapture log(6, 2);
+  ctx.LoadDeploymentSettings();
+  EXPECT_NE(log.Text().find("device.password_key2 cannot be read"), std::string::npos);
+  char b64[kRsaB64Size];
+  ASSERT_EQ(IPCUtils::EncryptPasswordKey1("n3w-pass", 8, b64), 172);
+  unsigned char plain[kRsaBlockSize];
+  ASSERT_EQ(rsa_private_decrypt_b64(priv, b64, 172, plain), 8);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(plain), 8), "n3w-pass");
+  EXPECT_EQ(IPCUtils::EncryptPasswordKey2("n3w-pass", 8, b64), -1);  // not deployed: refused
+  IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
 }
 
 TEST(sdk_app_setup_Deployment, PortsOutsideTheRangeTakeTheDefault) {
@@ -417,7 +464,7 @@ TEST(sdk_app_setup_Paths, NativeLogGoesToATimeStampedFileInItsFolder) {
   testsupport::TempDir dir;
   IPCAppContext ctx;
   ASSERT_EQ(ctx.SetNativeLogPath(dir.Sub("logs/native").c_str()), 0);
-  hvwlog_print(6, 2, "IPCAppContext:: a line\n");
+  hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppContext:: a line\n");
   hvwlog_reset();
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.Sub("logs/native"))) {

@@ -9,7 +9,7 @@ import unittest
 
 GEN = sys.argv[1]
 TABLE = sys.argv[2]
-DE, ZH = 4, 13  # columns: id, en, pt_BR, fr, de, ..., zh_CN at 13
+DE, ZH = 4, 13  # columns: id, en, pt_BR, fr, de, ..., zh_TW at 13
 
 
 def rows():
@@ -38,7 +38,7 @@ class Generator(unittest.TestCase):
         def wrong_conversion(r):
             r[529][DE] = "Kanal %s"      # English "Channel %d", id 528 on line 530
         def dropped_conversion(r):
-            r[536][ZH] = "检测到移动。"   # "%s detected a motion."
+            r[536][ZH] = "偵測到移動。"   # "%s detected a motion."
         def empty_english(r):
             r[5][1] = ""
         def line_break_in_cell(r):

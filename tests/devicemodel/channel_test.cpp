@@ -123,7 +123,7 @@ TEST(Channel, SetPlansKeepsAtMostSeven) {
   } cases[] = {{3, 3}, {7, 7}, {9, 7}, {0, 0}};
   for (const auto& k : cases) {
     HvArrayList<HvWPlan_s> plans;
-    for (int i = 0; i < k.given; ++i) plans.addCopy(HvWPlan_s{1, i, 0, 0});
+    for (int i = 0; i < k.given; ++i) plans.addCopy(HvWPlan_s{1, i, 2, 0, 1});
     IPCChannel c;
     c.GetPlanList()->addCopy(HvWPlan_s{});
     c.SetPlans(&plans);

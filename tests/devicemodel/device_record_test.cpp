@@ -572,10 +572,10 @@ TEST_F(DeviceCommTest, HttpsDevicesAndSharedCloudDevices) {
   EXPECT_EQ(static_cast<uint32_t>(HVWCOMMHLIPC_PROTOCOL_HTTPS), comm->GetComm()->GetProtocol());
   char share[kIpcShareIdLen];
   int32_t sub = 0;
-  ASSERT_EQ(0, comm->GetShareInfo(nullptr, share, &sub));
+  ASSERT_EQ(0, comm->GetShareInfo(share, sizeof share, &sub));
   EXPECT_STREQ("share-9", share);
   EXPECT_EQ(3, sub);
-  EXPECT_EQ(-1, comm->GetShareInfo(nullptr, nullptr, &sub));
+  EXPECT_EQ(-1, comm->GetShareInfo(nullptr, 0, &sub));
   // The destructor and ReleaseCommAndReset unregister as DestroyComm does.
   EXPECT_EQ(0, dev.ReleaseCommAndReset());
   HVWCOMMUNICATION other;
@@ -587,7 +587,7 @@ TEST_F(DeviceCommTest, UnsharedDevicesGetNoShareInfoAndSetCommSwapsObjects) {
   ASSERT_EQ(0, dev.CreateComm("share-9", 3));
   char share[kIpcShareIdLen];
   int32_t sub = -1;
-  ASSERT_EQ(0, dev.GetComm()->GetShareInfo(nullptr, share, &sub));
+  ASSERT_EQ(0, dev.GetComm()->GetShareInfo(share, sizeof share, &sub));
   EXPECT_STREQ("", share);
   EXPECT_EQ(0, sub);
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "loopback/test_ca.h"
 #include "platform/process_end.h"
 #include "shell/QtLeakSuppressions.h"
 #include "support/wardline_process.h"
@@ -44,6 +45,14 @@ class ProgramFolder {
     Script(dir_ + "/H5/cefclientbasic",
            QString("exec \"$(dirname \"$0\")/cefclientbasic.bin\"%1 \"$@\"\n")
                .arg(browserShowsWindow ? "" : " --no-window"));
+    // The back end's own CA, pinned for 127.0.0.1 as the delivered folder pins it:
+    // the health request goes only over TLS to that back end.
+    const standin::TestCa ca = standin::TestCa::Create("stub back end");
+    const standin::TestCert cert = ca.Issue("127.0.0.1", {"localhost"}, {"127.0.0.1"});
+    Text(dir_ + "/server/ca.pem", ca.cert_pem());
+    Text(dir_ + "/server/cert.pem", cert.cert_pem);
+    Text(dir_ + "/server/key.pem", cert.key_pem);
+    Text(dir_ + "/deployment.ini", "tls.pin.1.pattern = 127.0.0.1\ntls.pin.1.roots = server/ca.pem\n");
     home.Env().insert("QT_QPA_PLATFORM", "xcb");
   }
   // A failed case may leave its program killed before it ended the back end:
@@ -73,6 +82,11 @@ class ProgramFolder {
     std::error_code ec;
     std::filesystem::create_hard_link(from, to.toStdString(), ec);
     if (ec) std::filesystem::copy_file(from, to.toStdString(), ec);
+  }
+  static void Text(const QString& path, const std::string& text) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text.data(), static_cast<qint64>(text.size()));
   }
   static void Script(const QString& path, const QString& body) {
     QFile f(path);

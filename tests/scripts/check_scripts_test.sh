@@ -86,6 +86,18 @@ expect 1 "src/base/more.cpp:2: member Base::Other defined outside the files of s
 mv "$tree"/src/base/more.cpp "$tree"/src/base/base_more.cpp
 expect 0 "" "$scripts/check-source" "$tree"
 
+# Member files in another folder only where the header names that folder, and
+# still named after the header.
+reset_tree
+printf '#include "base/base.h"\nint Base::Other() { return 1; }\n' > "$tree"/src/mid/base_other.cpp
+expect 1 "src/mid/base_other.cpp:2: member Base::Other defined outside the files of src/base/base.h" \
+  "$scripts/check-source" "$tree"
+printf '// Member files also in: src/mid\n' >> "$tree"/src/base/base.h
+expect 0 "" "$scripts/check-source" "$tree"
+mv "$tree"/src/mid/base_other.cpp "$tree"/src/mid/other.cpp
+expect 1 "src/mid/other.cpp:2: member Base::Other defined outside the files of src/base/base.h" \
+  "$scripts/check-source" "$tree"
+
 # A log call with a bare module or level number; named ones pass.
 reset_tree
 printf 'void Log() { hvwlog_print(kModule, HVLOG_ERROR, "%%d", 2); }\n' > "$tree"/src/base/log.cpp

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QJsonObject>
 #include <QTest>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "Install/CInstallProgressDlg.h"
 #include "SetupKit/CHvEdit.h"
 #include "SetupKit/InstallContext.h"
+#include "SetupKit/InstallSteps.h"
 #include "SetupKit/ProductChecks.h"
 #include "SetupKit/SetupRegistry.h"
 #include "support/setup_install_pages.h"
@@ -92,6 +94,74 @@ TEST_F(InstallerRun, setup_install_RegistryFailureRollsBack) {
   EXPECT_FALSE(fs::exists(box.At("/home/tester/Desktop/Omnel Config Tool.desktop")));
 }
 
+// Runs an upgrade over the registered installation (its page answers yes) and
+// returns the progress page's last step text.
+QString RunUpgrade() {
+  QString step, button;
+  PageScript progress("setup::CInstallProgressDlg", [&](QDialog* d) { FinishProgress(d, &step, &button); });
+  Answers()[142] = 1;
+  setup::CInstallApp app;
+  app.Run();
+  return step;
+}
+
+std::string TextOf(const std::string& path) { return testsupport::SetupSandbox::Read(path); }
+
+TEST_F(InstallerRun, setup_install_UpgradeNeverWritesThroughLinksInTheFolder) {
+  const std::string dir = box.At("/opt/Halvern/Omnel Config Tool");
+  Register(dir, "1.0.0.0");
+  // Links planted in the installation folder by someone who may write there.
+  box.Write("/outside/victim.ini", "keep\n");
+  fs::create_directories(box.At("/outside/dir"));
+  fs::create_symlink(box.At("/outside/victim.ini"), dir + "/deployment.ini");
+  fs::create_symlink(box.At("/outside/dir"), dir + "/server");
+  EXPECT_EQ(RunUpgrade().toStdString(), "Installed. Click Finish to exit.");
+  EXPECT_EQ(TextOf(box.At("/outside/victim.ini")), "keep\n");
+  EXPECT_TRUE(fs::is_empty(box.At("/outside/dir")));
+  EXPECT_FALSE(fs::is_symlink(dir + "/deployment.ini"));
+  EXPECT_NE(TextOf(dir + "/deployment.ini").find("tls.pin.1.pattern"), std::string::npos);
+  EXPECT_FALSE(fs::is_symlink(dir + "/server"));
+  EXPECT_TRUE(fs::is_regular_file(dir + "/server/start.sh"));
+}
+
+TEST_F(InstallerRun, setup_install_FailedUpgradeRestoresTheEarlierRegistration) {
+  const std::string dir = box.At("/opt/Halvern/Omnel Config Tool");
+  Register(dir, "1.0.0.0");
+  box.Write("/opt/Halvern/Omnel Config Tool/deployment.ini", "old settings\n");
+  // What the earlier installation and its program had registered besides the uninstall key.
+  const QString user_key = "Software\\Halvern\\HVWIPC";
+  const QString run_key = "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
+  ASSERT_TRUE(SetupRegistry::SetString(Hive::CurrentUser, user_key, "ProductKey", "old-key"));
+  ASSERT_TRUE(SetupRegistry::SetString(Hive::LocalMachine, run_key, "Halvern Omnel Config Tool", "old run"));
+  ASSERT_TRUE(SetupRegistry::SetString(Hive::LocalMachine, run_key, "Other Program", "other run"));
+  const std::string autostart = setup::AutostartEntryPath("Halvern Omnel Config Tool").toStdString();
+  ASSERT_EQ(autostart.rfind(box.root() + "/", 0), 0u) << autostart;  // under the sandbox root
+  box.Write(autostart.substr(box.root().size()), "old autostart\n");
+  box.Write(setup::SchemeHandlerEntryPath().toStdString().substr(box.root().size()), "old handler\n");
+  box.Write("/home/tester/Desktop/Omnel Config Tool.desktop", "old desktop shortcut\n");
+  box.Write("/usr/share/applications/Omnel Config Tool/Omnel Config Tool.desktop", "old menu entry\n");
+  const QJsonObject uninstall_before = SetupRegistry::SaveKeyTree(Hive::LocalMachine, kKey);
+  // The scheme hive cannot be written: the registration fails at its last step.
+  fs::create_directories(SetupRegistry::HiveFile(Hive::ClassesRoot).toStdString());
+  EXPECT_EQ(RunUpgrade().toStdString(), "Failed to install. Rollback complete.");
+  EXPECT_EQ(Shown().back(), 147);
+
+  EXPECT_EQ(SetupRegistry::SaveKeyTree(Hive::LocalMachine, kKey), uninstall_before);
+  QString value;
+  EXPECT_TRUE(SetupRegistry::GetString(Hive::CurrentUser, user_key, "ProductKey", &value));
+  EXPECT_EQ(value, "old-key");
+  EXPECT_TRUE(SetupRegistry::GetString(Hive::LocalMachine, run_key, "Halvern Omnel Config Tool", &value));
+  EXPECT_EQ(value, "old run");
+  EXPECT_TRUE(SetupRegistry::GetString(Hive::LocalMachine, run_key, "Other Program", &value));
+  EXPECT_EQ(TextOf(autostart), "old autostart\n");
+  EXPECT_EQ(TextOf(setup::SchemeHandlerEntryPath().toStdString()), "old handler\n");
+  EXPECT_EQ(TextOf(box.At("/home/tester/Desktop/Omnel Config Tool.desktop")), "old desktop shortcut\n");
+  EXPECT_EQ(TextOf(box.At("/usr/share/applications/Omnel Config Tool/Omnel Config Tool.desktop")),
+            "old menu entry\n");
+  EXPECT_EQ(TextOf(dir + "/deployment.ini"), "old settings\n");
+  EXPECT_EQ(TextOf(dir + "/wardline"), "x");
+}
+
 TEST_F(InstallerRun, setup_install_RegisteredVersionDecides) {
   struct Case { const char* version; int message; };
   for (const Case& c : {Case{"1.1.4.0", 142}, Case{"1.1.5.0", 141}}) {
@@ -162,7 +232,7 @@ TEST_F(InstallerRun, setup_install_LanguageChangeRunsEveryCheckAgain) {
     auto* page = static_cast<setup::CInstallDlg*>(d);
     selections.push_back(page->LanguageList()->currentIndex());
     languages.push_back(setup::GetInstallContext().CurrentLanguage);
-    if (selections.size() == 1) page->slotLanguageChanged(0);  // "English"
+    if (selections.size() == 1) page->OnLanguageChanged(0);  // "English"
     else page->OnCancel();
   });
   setup::CInstallApp app;

@@ -1,6 +1,9 @@
 // The registry store, the install folder lookup and the setup context.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
 #include <QString>
 
 #include <thread>
@@ -61,6 +64,31 @@ TEST(setup_platform_Registry, KeyTreeDeleteTakesSubKeysButNotSiblings) {
   EXPECT_TRUE(SetupRegistry::KeyExists(Hive::ClassesRoot, "OmnelConfigOther"));
   // A missing key is reported.
   EXPECT_FALSE(SetupRegistry::DeleteKeyTree(Hive::ClassesRoot, "OmnelConfig"));
+}
+
+TEST(setup_platform_Registry, KeyTreePutBackReadsAsSaved) {
+  // A hive file another program left behind, whose stored key name says more
+  // than the key: putting the tree back makes no key that was not saved.
+  testsupport::SetupSandbox box;
+  const QString file = SetupRegistry::HiveFile(Hive::LocalMachine);
+  ASSERT_TRUE(QDir().mkpath(file.left(file.lastIndexOf(QLatin1Char('/')))));
+  QFile hive(file);
+  ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
+  hive.write(R"({"keys":{"a":{"name":"a","values":{}},)"
+             R"("a\\b":{"name":"a\\b\\c","values":{"v":{"name":"v","type":"REG_SZ","data":"1"}}}}})");
+  hive.close();
+  const QJsonObject saved = SetupRegistry::SaveKeyTree(Hive::LocalMachine, "a\\b");
+  ASSERT_EQ(saved.size(), 1);
+
+  // The parent goes as well: it is made again, outside the tree.
+  ASSERT_TRUE(SetupRegistry::DeleteKeyTree(Hive::LocalMachine, "a"));
+  ASSERT_TRUE(SetupRegistry::RestoreKeyTree(Hive::LocalMachine, "a\\b", saved));
+  EXPECT_EQ(SetupRegistry::SaveKeyTree(Hive::LocalMachine, "a\\b"), saved);
+  EXPECT_FALSE(SetupRegistry::KeyExists(Hive::LocalMachine, "a\\b\\c"));
+  EXPECT_TRUE(SetupRegistry::KeyExists(Hive::LocalMachine, "a"));
+  QString value;
+  EXPECT_TRUE(SetupRegistry::GetString(Hive::LocalMachine, "a\\b", "v", &value));
+  EXPECT_EQ(value, QStringLiteral("1"));
 }
 
 TEST(setup_platform_Registry, ConcurrentWritersLoseNothing) {

@@ -9,6 +9,7 @@
 
 #include "SetupKit/InstallContext.h"
 #include "SetupKit/ProductChecks.h"
+#include "SetupKit/SetupPaths.h"
 #include "SetupKit/SetupUtils.h"
 #include "platform/fs.h"
 #include "platform/result.h"
@@ -139,4 +140,21 @@ TEST(setup_platform_Utils, FolderCreateCopyAndDelete) {
   EXPECT_TRUE(setup::DeleteFolder(QString::fromStdString(box.At("/dst"))));
   EXPECT_FALSE(std::filesystem::exists(box.At("/dst")));
   EXPECT_FALSE(setup::DeleteFolder(QString::fromStdString(box.At("/dst"))));
+}
+
+TEST(setup_platform_Utils, ConfigHomeStaysUnderTheRoot) {
+  testsupport::SetupSandbox box;
+  struct Case {
+    std::string xdg;  // "" unsets it
+    std::string expected;
+  } cases[] = {
+      {"", box.At("/home/tester/.config")},                                 // ~/.config under the root
+      {box.At("/home/tester/.cfg"), box.At("/home/tester/.cfg")},           // already inside the root
+      {"/etc/xdg-elsewhere", box.At("/etc/xdg-elsewhere")},                 // outside: put under the root
+      {"relative/config", box.At("/home/tester/.config")},                  // not absolute: ignored
+  };
+  for (const Case& c : cases) {
+    box.Set("XDG_CONFIG_HOME", c.xdg);
+    EXPECT_EQ(setup::FolderPath(setup::Folder::ConfigHome).toStdString(), c.expected) << c.xdg;
+  }
 }

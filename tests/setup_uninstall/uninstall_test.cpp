@@ -7,7 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -21,6 +23,7 @@
 #include "Uninstall/CUninstallApp.h"
 #include "Uninstall/CUninstallEnquireDlg.h"
 #include "Uninstall/CUninstallProgressDlg.h"
+#include "Uninstall/RecordingIndex.h"
 #include "Uninstall/UninstallSteps.h"
 #include "platform/lock_file.h"
 #include "platform/process_scan.h"
@@ -174,6 +177,84 @@ TEST_F(UninstallRun, setup_uninstall_RecordingsOnlyInsideTheDataFolder) {
   EXPECT_TRUE(fs::exists(box.At("/outside/evil.inf")));
   EXPECT_TRUE(fs::exists(box.At("/outside/evil0.dat")));
   EXPECT_FALSE(fs::exists(box.At(kData + "/nvr/hvwnvr.inf")));
+}
+
+TEST(setup_uninstall_RecordingIndex, UsableRecordsOnly) {
+  const std::string too_long(256, 'a');
+  const std::vector<Record> records = {
+      {1, 1000, 300, "/r/cam1"},       {0, 10, 1, "/r/free"},      {1, 10, 0, "/r/nochunk"},
+      {1, -5, 1, "/r/negative"},       {1, 10, 5, "/r/../escape"}, {1, 10, 5, "/r/\xc8\xc8" "bad"},
+      {1, 10, 5, "/" + too_long},      {1, 10, 5, ""},             {1, 2147483647, 1, "/r/big"}};
+  const QVector<setup::RecordingEntry> got = setup::ParseRecordingIndex(QByteArray::fromStdString(IndexBytes(records)));
+  ASSERT_EQ(got.size(), 4);
+  const std::pair<const char*, int64_t> expect[] = {
+      {"/r/cam1", 4}, {"/r/nochunk", 0}, {"/r/negative", 0}, {"/r/big", 2147483647}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(got[i].base.toStdString(), expect[i].first);
+    EXPECT_EQ(got[i].data_files, expect[i].second) << expect[i].first;
+  }
+  // Data files by name: as the index writes the number, below the count.
+  struct Case {
+    const char* name;
+    int64_t n;
+  } cases[] = {{"cam0.dat", 0},  {"cam3.dat", 3},   {"cam4.dat", -1},     {"cam03.dat", -1}, {"cam-1.dat", -1},
+               {"cam.dat", -1},  {"cam1.dat.x", -1}, {"camx1.dat", -1},   {"other1.dat", -1}};
+  for (const Case& c : cases) EXPECT_EQ(setup::RecordingDataNumber(c.name, "cam", 4, 2), c.n) << c.name;
+}
+
+TEST_F(UninstallRun, setup_uninstall_RecordingCountIsBoundByTheFolderNotTheIndex) {
+  // An index may claim any count: the work follows what the folder holds, and
+  // every data file of the recording goes, however high its number.
+  const std::string rec = box.At(kData + "/records/");
+  for (const char* f : {"big.inf", "big0.dat", "big1.dat", "big99999.dat", "big150000.dat", "big2147483646.dat",
+                        "big01.dat", "big-1.dat", "big1.dat.bak", "bigger0.dat", "other5.dat"})
+    box.Write(kData + "/records/" + f, "x");
+  box.Write(kData + "/nvr/hvwnvr.inf", IndexBytes({{1, 2147483647, 1, rec + "big"}}));
+  setup::RemoveRecordings();
+  const std::pair<const char*, bool> expect[] = {
+      {"big.inf", false},     {"big0.dat", false},      {"big1.dat", false},   {"big99999.dat", false},
+      {"big150000.dat", false}, {"big2147483646.dat", false}, {"big01.dat", true}, {"big-1.dat", true},
+      {"big1.dat.bak", true}, {"bigger0.dat", true},    {"other5.dat", true}};
+  for (const auto& e : expect) EXPECT_EQ(fs::exists(rec + e.first), e.second) << e.first;
+}
+
+TEST_F(UninstallRun, setup_uninstall_FolderSwappedForALinkNeverRedirectsTheDelete) {
+  // Another process keeps swapping the recordings folder for a link to a folder
+  // outside while the uninstaller deletes: nothing outside may ever go.
+  const std::string rec = box.At(kData + "/records");
+  const std::string aside = box.At(kData + "/records-aside");
+  const std::string outside = box.At("/outside");
+  std::atomic<bool> stop{false};
+  std::atomic<int> swaps{0};
+  int lost = 0;
+  for (int round = 0; round < 300 && lost == 0; ++round) {
+    fs::remove_all(rec);
+    fs::remove_all(aside);
+    for (const char* f : {"cam.inf", "cam0.dat", "cam1.dat"}) {
+      box.Write(kData + "/records/" + std::string(f), "x");
+      box.Write("/outside/" + std::string(f), "keep");
+    }
+    box.Write(kData + "/nvr/hvwnvr.inf", IndexBytes({{1, 2, 1, rec + "/cam"}}));
+    stop = false;
+    std::thread swapper([&] {
+      std::error_code ec;
+      while (!stop) {
+        fs::rename(rec, aside, ec);
+        fs::create_directory_symlink(outside, rec, ec);
+        fs::remove(rec, ec);
+        fs::rename(aside, rec, ec);
+        ++swaps;
+      }
+    });
+    setup::RemoveRecordings();
+    stop = true;
+    swapper.join();
+    for (const char* f : {"cam.inf", "cam0.dat", "cam1.dat"}) {
+      if (!fs::exists(outside + "/" + f)) ++lost;
+    }
+  }
+  EXPECT_EQ(lost, 0);
+  EXPECT_GT(swaps.load(), 0);
 }
 
 TEST_F(UninstallRun, setup_uninstall_SecondInstanceAndLanguageRows) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QSslCertificate>
 #include <QTcpSocket>
 #include <QWebSocket>
 
@@ -23,7 +24,9 @@ class ShellBridge : public ::testing::Test {
     ASSERT_TRUE(backend_.Start());
     for (int i = 0; i < empty_health_answers; ++i) backend_.Control("POST", "/script/health", "");
     bridge_ = std::make_unique<MyWebSocketServer>(nullptr, BackendFixture::kToken,
-                                                  QUrl(QString("http://localhost:%1").arg(backend_.port())), 0);
+                                                  QUrl(QString("https://127.0.0.1:%1").arg(backend_.port())), 0);
+    const QString ca = backend_.dir() + "/ca.pem";
+    bridge_->setTrustedRootsSource([ca]() { return QSslCertificate::fromPath(ca); });
     ASSERT_NE(bridge_->serverPort(), 0);
     QObject::connect(bridge_.get(), &MyWebSocketServer::signalShowCEF,
                      [this](int page) { events_.append(QString("show%1").arg(page)); });
@@ -59,6 +62,31 @@ TEST_F(ShellBridge, SendMessageFramesAreByteExact) {
   }
   ASSERT_TRUE(Until([&]() { return browser_->Log().size() >= want.size(); }));
   EXPECT_EQ(browser_->Log(), want);
+}
+
+TEST(ShellBridgeToken, NoHealthRequestWhileThereIsNoToken) {
+  BackendFixture backend;
+  ASSERT_TRUE(backend.Start());
+  const QString base = QString("http://localhost:%1").arg(backend.port());
+  // First shown with the token: a connected browser makes the bridge ask.
+  {
+    MyWebSocketServer bridge(nullptr, BackendFixture::kToken, QUrl(base), 0);
+    QSignalSpy reload(&bridge, &MyWebSocketServer::signalReLoadWeb);
+    BrowserProcess browser(bridge.serverPort(), "with-token", bridge.clientKey());
+    ASSERT_TRUE(browser.WaitConnected());
+    ASSERT_TRUE(Until([&]() { return reload.count() == 1; }));
+    EXPECT_TRUE(backend.Control("GET", "/requests?clear=1").contains("/users/current"));
+  }
+  // Without one it sends nothing at the connect nor at its retries, and never
+  // reads the back end as up.
+  MyWebSocketServer bridge(nullptr, QString(), QUrl(base), 0);
+  QSignalSpy reload(&bridge, &MyWebSocketServer::signalReLoadWeb);
+  BrowserProcess browser(bridge.serverPort(), "no-token", bridge.clientKey());
+  ASSERT_TRUE(browser.WaitConnected());
+  ASSERT_TRUE(Until([&]() { return bridge.clientCount() == 1; }));
+  ASSERT_TRUE(Until([&]() { return bridge.isHealthRetryPending(); }));
+  EXPECT_FALSE(backend.Control("GET", "/requests?clear=1").contains("/users/current"));
+  EXPECT_EQ(reload.count(), 0);
 }
 
 TEST_F(ShellBridge, SecondClientGetsCloseAndNoSignal) {
@@ -275,6 +303,34 @@ TEST(ShellBridgeAdmission, BrowserRestartsWaitLongerEachTime) {
     ASSERT_TRUE(Until([&]() { return restarts.count() == round + 1; }));
   }
   EXPECT_EQ(delays, QList<int>({250, 500, 1000, 2000}));
+}
+
+TEST(ShellBridgeHealth, TokenGoesOnlyToTheBackEndWithItsOwnCa) {
+  App();
+  BackendFixture backend;
+  ASSERT_TRUE(backend.Start());
+  struct Case {
+    const char* what;
+    QString scheme;
+    bool trusted;
+    int health_requests;  // as the back end saw them
+  } cases[] = {{"https, its CA trusted", "https", true, 1}, {"https, CA unknown", "https", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    backend.Control("GET", "/requests?clear=1");
+    MyWebSocketServer bridge(nullptr, BackendFixture::kToken,
+                             QUrl(QString("%1://127.0.0.1:%2").arg(c.scheme).arg(backend.port())), 0);
+    const QString ca = backend.dir() + "/ca.pem";
+    if (c.trusted) bridge.setTrustedRootsSource([ca]() { return QSslCertificate::fromPath(ca); });
+    QSignalSpy reload(&bridge, &MyWebSocketServer::signalReLoadWeb);
+    TestClient browser(bridge.serverPort(), bridge.clientKey());
+    ASSERT_TRUE(browser.Settled(bridge, 1));
+    // Either the reload comes or the first retry is scheduled after a failure.
+    ASSERT_TRUE(Until([&]() { return reload.count() > 0 || bridge.isHealthRetryPending(); }));
+    EXPECT_EQ(reload.count(), c.trusted ? 1 : 0);
+    const QByteArray requests = backend.Control("GET", "/requests");
+    EXPECT_EQ(requests.count("/users/current"), c.health_requests) << requests.constData();
+  }
 }
 
 }  // namespace

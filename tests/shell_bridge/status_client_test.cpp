@@ -109,6 +109,8 @@ TEST_F(ShellStatusClient, PublicationTable) {
       {R"({"topic":"%1","ip":"192.168.1.64","port":8443})", "https://192.168.1.64:8443"},
       {R"({"topic":"%1","ip":"10.0.0.5","port":"8443"})", "https://10.0.0.5:0"},
       {R"({"topic":"%1","ip":"fe80::1","port":443})", "https://[fe80::1]:443"},
+      // A scoped address has no URL host: nothing is opened (not "https://:443").
+      {R"({"topic":"%1","ip":"fe80::1%eth0","port":443})", ""},
       {R"({"topic":"%1","ip":"10.0.0.5/evil?x=","port":443})", ""},
       {R"({"topic":"%1","ip":"user@evil.example","port":443})", ""},
       {R"({"topic":"%1","ip":"10.0.0.5:99"})", ""},

@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <csignal>
+#include <cstring>
+
 #include "platform/crash.h"
 #include "support/temp_dir.h"
 
@@ -125,5 +128,43 @@ INSTANTIATE_TEST_SUITE_P(
         ChildCase{"StackOverflowInQtThread", "1.0.0", "qthread-overflow",
                   "^crash_x64_1\\.0\\.0_\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.dmp$"}),
     [](const ::testing::TestParamInfo<ChildCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(CrashInfoText, CodeAddressAndFlagsAsEightHexDigits) {
+  siginfo_t info{};
+  info.si_code = SEGV_MAPERR;
+  info.si_addr = reinterpret_cast<void*>(static_cast<uintptr_t>(0x123456789ABCull));  // above 4 GiB
+  struct Case {
+    int sig;
+    const siginfo_t* info;
+    const char *code, *address, *flags;
+  };
+  const Case cases[] = {
+      {SIGSEGV, &info, "0000000B", "56789ABC", "00000001"},
+      {SIGABRT, &info, "00000006", "N/A", "00000001"},  // a raised signal carries no address
+      {SIGSEGV, nullptr, "0000000B", "N/A", "N/A"},
+  };
+  for (const Case& c : cases) {
+    const plat::CrashInfo ci = plat::formatCrashInfo(c.sig, c.info);
+    EXPECT_STREQ(ci.code, c.code);
+    EXPECT_STREQ(ci.address, c.address);
+    EXPECT_STREQ(ci.flags, c.flags);
+  }
+}
+
+TEST(CrashInfoText, StackWalkNamesThisProgramAndLeavesUnknownsAsNA) {
+  static plat::CrashFrame frames[8];
+  const int n = plat::walkCallStack(nullptr, frames, 8);
+  ASSERT_GT(n, 0);
+  EXPECT_STREQ(frames[0].file, "N/A");
+  EXPECT_STREQ(frames[0].line, "N/A");
+  bool ours = false;
+  for (int i = 0; i < n; ++i) ours = ours || std::strstr(frames[i].module, "shell_crash_tests") != nullptr;
+  EXPECT_TRUE(ours);
+  EXPECT_GE(plat::getDisplayAdapterCount(), 0);
+}
 
 }  // namespace

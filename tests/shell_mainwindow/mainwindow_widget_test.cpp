@@ -10,9 +10,20 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <filesystem>
+
+#include "platform/process_end.h"
 #include "shell/QtLeakSuppressions.h"
 #include "shell/mainwindow/Wardline.h"
+#include "shell/process/BackendProcess.h"
+#include "shell/process/BrowserProcess.h"
 #include "shell/splash/HvSplashScreen.h"
+#include "shell/startup/ShellSession.h"
+#include "support/temp_dir.h"
+#include "widgets/DrawPie.h"
 #include "widgets/LoginServiceChangeWidget.h"
 
 namespace {
@@ -45,7 +56,9 @@ TEST(WardlineWindow, LoadingRunsTo99AndTheFrontEndPageShowsTheTitleBar) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return close->isVisible(); }, 60000));
   EXPECT_EQ(value->text(), "99%");
   EXPECT_EQ(bar->value(), 99);
-  QTest::qWait(200);  // several more ticks: it stays at 99
+  // A tick moves the page on below 99 (shown by the run up to here); at 99
+  // further ticks leave it there.
+  for (int tick = 0; tick < 5; ++tick) window.slotLoadingServerTimer();
   EXPECT_EQ(value->text(), "99%");
   EXPECT_EQ(window.loadingPercent(), 99);
   EXPECT_FALSE(minimize->isVisible());
@@ -78,6 +91,105 @@ TEST(WardlineWindow, TheHelpButtonPopsTheHelpMenuUnderIt) {
   // Without an SDK context there is no self-update: its entry does nothing.
   menu->firstButton()->click();
   EXPECT_FALSE(menu->isVisible());
+}
+
+TEST(WardlineWindow, TheSettingsButtonOpensItsMenu) {
+  EnsureApp();
+  Wardline window(nullptr);
+  window.show();
+  QCoreApplication::processEvents();  // the show's language change
+  window.slotReLoadWeb();  // the back end answered: the settings button is enabled
+  window.slotShowCEF(0);   // the front end is shown: the title bar is whole
+  auto* button = window.findChild<QPushButton*>("btnSet");
+  auto* menu = window.findChild<LoginServiceChangeWidget*>("setMenu");
+  ASSERT_TRUE(button && menu);
+  ASSERT_TRUE(button->isVisible() && button->isEnabled());
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(menu->firstButton()->toolTip(), "Network Settings");
+  EXPECT_EQ(menu->secondButton()->toolTip(), "System Settings");
+  button->click();
+  ASSERT_TRUE(menu->isVisible());
+  const QPoint corner = button->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(menu->pos(), QPoint(corner.x() - 80, corner.y() + button->height() + 10));
+}
+
+TEST(WardlineWindow, GaugesShowTheirValues) {
+  EnsureApp();
+  Wardline window(nullptr);
+  window.show();
+  QCoreApplication::processEvents();  // the show's language change
+  auto* cpu = window.findChild<DrawPie*>("cpuPie");
+  auto* memory = window.findChild<DrawPie*>("memoryPie");
+  auto* cpuValue = window.findChild<QLabel*>("cpuValueLabel");
+  auto* memoryValue = window.findChild<QLabel*>("memoryValueLabel");
+  ASSERT_TRUE(cpu && memory && cpuValue && memoryValue);
+  EXPECT_EQ(window.findChild<QLabel*>("cpuNameLabel")->text(), "CPU");
+  emit cpu->updateCPUValue(37);
+  emit memory->updateMemoryValue(81);
+  EXPECT_EQ(cpuValue->text(), "37%");
+  EXPECT_EQ(memoryValue->text(), "81%");
+}
+
+// A program folder whose back end and browser are copies of a sleeping
+// program: each runs from its own folder, as the real ones do.
+class SleepingProgramFolder {
+ public:
+  SleepingProgramFolder() {
+    const std::string root = dir_.path();
+    for (const char* sub : {"server", "H5"}) {
+      std::filesystem::create_directories(root + "/" + sub);
+      std::filesystem::copy_file("/bin/sleep", root + "/" + sub + "/sleeper");
+    }
+    Script(root + "/server/start.sh", "echo $$ > \"$(dirname \"$0\")/app.pid\"\nexec \"$(dirname \"$0\")/sleeper\" 600\n");
+    Script(root + "/H5/cefclientbasic", "exec \"$(dirname \"$0\")/sleeper\" 600\n");
+  }
+  QString path() const { return QString::fromStdString(dir_.path()); }
+  int32_t BackendPid() const {
+    QFile f(path() + "/server/app.pid");
+    return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed().toInt() : 0;
+  }
+  bool Runs(int64_t pid, const char* sub) const {
+    return pid > 1 && plat::process_runs_from(static_cast<int32_t>(pid), (path() + "/" + sub).toLocal8Bit().constData()) == 1;
+  }
+
+ private:
+  static void Script(const std::string& file, const char* body) {
+    QFile f(QString::fromStdString(file));
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray("#!/bin/sh\n") + body);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  testsupport::TempDir dir_{"program"};
+};
+
+TEST(WardlineWindow, TrayExitEndsBackEndAndBrowserAlsoWithCloseToTray) {
+  EnsureApp();
+  SleepingProgramFolder folder;
+  ShellSession session(folder.path());
+  ASSERT_TRUE(session.backend()->start(session.statusToken()));
+  ASSERT_TRUE(session.browser()->start());
+  // Both run from their folders (start.sh has written the pid, the browser has exec'd).
+  ASSERT_TRUE(QTest::qWaitFor([&] { return folder.Runs(folder.BackendPid(), "server"); }, 30000));
+  const int64_t browser = session.browser()->pid();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return folder.Runs(browser, "H5"); }, 30000));
+  const int32_t backend = folder.BackendPid();
+
+  Wardline window(nullptr, &session);
+  window.show();
+  window.hideToTray();  // close to tray is on
+  ASSERT_FALSE(window.isVisible());
+  // The close button only hides now...
+  window.slotCloseButtonClick();
+  EXPECT_TRUE(folder.Runs(browser, "H5"));
+  EXPECT_TRUE(folder.Runs(backend, "server"));
+  // ...the tray's Exit ends everything.
+  auto* exit = window.findChild<QAction*>("exitAction");
+  ASSERT_NE(exit, nullptr);
+  exit->trigger();
+  EXPECT_FALSE(folder.Runs(browser, "H5"));
+  EXPECT_FALSE(folder.Runs(backend, "server"));
+  EXPECT_FALSE(window.isVisible());
 }
 
 TEST(SplashScreen, ProgressTable) {

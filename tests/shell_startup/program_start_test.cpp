@@ -116,9 +116,8 @@ TEST(ProgramStart, SecondStartWithoutArgumentShowsRunningBox) {
 
   WardlineRun second(home);
   ASSERT_TRUE(second.WaitForOutput("Wardline:: ")) << second.Output().toStdString();
-  if (second.Output().contains("IPCAPP_APP_RUNNING")) {
-    GTEST_SKIP() << "the translation files are not part of this build yet";
-  }
+  // The translations are part of the build: a raw key here is a broken build.
+  EXPECT_FALSE(second.Output().contains("IPCAPP_APP_RUNNING")) << second.Output().toStdString();
   EXPECT_TRUE(second.WaitForOutput("Wardline:: The program is running."))
       << second.Output().toStdString();
   EXPECT_EQ(second.Process().state(), QProcess::Running);  // the box waits for the user

@@ -150,6 +150,20 @@ TEST(StandinsStatusSocket, ScriptedRepliesComeFirstThenTheNormalOnes) {
   EXPECT_EQ(backend.Control("POST", "/script/unknown", "x"), "{}");
 }
 
+TEST(StandinsStatusSocket, HealthWithEmptyOrWrongTokenGetsAnEmptyBody) {
+  BackendFixture backend;
+  ASSERT_TRUE(backend.Start());
+  QNetworkAccessManager nam;
+  struct Case { QString token; bool alive; };
+  const Case cases[] = {{"", false}, {"0123456789abcdef0123456789abcdef", false}, {BackendFixture::kToken, true}};
+  for (const Case& c : cases) {
+    std::unique_ptr<QNetworkReply> r(nam.get(QNetworkRequest(
+        QUrl(QString("http://localhost:%1/api/v1/vms/%2/users/current").arg(backend.port()).arg(c.token)))));
+    ASSERT_TRUE(Until([&]() { return r->isFinished(); }));
+    EXPECT_EQ(r->readAll().isEmpty(), !c.alive) << c.token.toStdString();
+  }
+}
+
 TEST(StandinsStatusSocket, DropClosesEveryStatusSocket) {
   BackendFixture backend;
   ASSERT_TRUE(backend.Start());

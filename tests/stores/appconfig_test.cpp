@@ -197,22 +197,22 @@ TEST_F(appconfig_Keys, AccountKeysNeverReachAnotherAccount) {
 TEST_F(appconfig_Keys, LayoutModeTransitions) {
   EXPECT_EQ(1, cfg.GetLayoutMode());
   EXPECT_STREQ("/offline", cfg.GetLayoutFolder());
-  for (int i = 0; i < kLayoutWindows; ++i) EXPECT_EQ(-1, cfg.PreviewLayout()->windows[i].device_id);
+  for (int i = 0; i < kLayoutWindows; ++i) EXPECT_EQ(-1, cfg.PreviewLayout()->windows[i].deviceId);
 
-  cfg.PreviewLayout()->windows[3].device_id = 42;
+  cfg.PreviewLayout()->windows[3].deviceId = 42;
   cfg.SetLayoutMode(1);  // the same offline mode: nothing changes
-  EXPECT_EQ(42, cfg.PreviewLayout()->windows[3].device_id);
+  EXPECT_EQ(42, cfg.PreviewLayout()->windows[3].deviceId);
   cfg.SetLayoutMode(0);
   EXPECT_STREQ("/online/", cfg.GetLayoutFolder());
-  EXPECT_EQ(-1, cfg.PreviewLayout()->windows[3].device_id);
-  cfg.PlaybackLayout()->windows[0].device_id = 43;
+  EXPECT_EQ(-1, cfg.PreviewLayout()->windows[3].deviceId);
+  cfg.PlaybackLayout()->windows[0].deviceId = 43;
   cfg.SetLayoutMode(0);  // same account: nothing changes
-  EXPECT_EQ(43, cfg.PlaybackLayout()->windows[0].device_id);
+  EXPECT_EQ(43, cfg.PlaybackLayout()->windows[0].deviceId);
   cfg.SetLayoutAccount("bob");
   EXPECT_STREQ("/online/", cfg.GetLayoutFolder());  // only at the next mode set
   cfg.SetLayoutMode(0);
   EXPECT_STREQ("/online/bob", cfg.GetLayoutFolder());
-  EXPECT_EQ(-1, cfg.PlaybackLayout()->windows[0].device_id);
+  EXPECT_EQ(-1, cfg.PlaybackLayout()->windows[0].deviceId);
   EXPECT_EQ(-1, cfg.PlaybackLayout()->header[3]);
 
   int32_t v = 0;
@@ -229,7 +229,7 @@ TEST_F(appconfig_Keys, StaleWindowKeysArePruned) {
   const char* keys[] = {"/offline/previewwindow3/deviceId", "/offline/previewwindow63/channelId",
                         "/offline/playbackwindow2/deviceId", "/online/playbackwindow1/x", "/direct/playbackwindow9"};
   for (const char* k : keys) ASSERT_EQ(0, cfg.SetInt(k, 1));
-  cfg.PreviewLayout()->windows[63].device_id = 9;  // an occupied window keeps its keys
+  cfg.PreviewLayout()->windows[63].deviceId = 9;  // an occupied window keeps its keys
   ASSERT_EQ(0, cfg.PruneStaleWindowKeys());
   EXPECT_EQ("<none>", Raw("offline/previewwindow3/deviceId"));
   EXPECT_EQ("1", Raw("offline/previewwindow63/channelId"));

@@ -66,6 +66,17 @@ TEST(devdb_Open, BadPathsFailWithAText) {
   EXPECT_STRNE("", s.GetLastError());
 }
 
+TEST(devdb_Open, LinkAtTheDatabaseNameIsRefused) {
+  devdbtest::DevDb db;
+  // Whoever planted the link wants the store written elsewhere: nothing is.
+  const std::string target = db.dir.Sub("elsewhere.db");
+  std::filesystem::create_symlink(target, db.path);
+  EXPECT_EQ(-1, db.Open());
+  EXPECT_STRNE("", db.store.GetLastError());
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(std::filesystem::is_symlink(db.path));
+}
+
 TEST(devdb_Open, NewerFileIsLeftAsItIs) {
   DevDb db;
   ASSERT_EQ(0, db.From("devdb_v20.db"));

@@ -288,7 +288,14 @@ class QueueWatcher : public HvEventFlinger {
     turns.fetch_add(1);
     HvEventFlinger::OnRun();
   }
+  // The executor asks before every turn: each question is a look it took.
+  int IsIdle() override {
+    int idle = HvEventFlinger::IsIdle();
+    if (idle == 1) idle_looks.fetch_add(1);
+    return idle;
+  }
   std::atomic<int> turns{0};
+  std::atomic<int> idle_looks{0};
 };
 
 TEST(EventFlinger, QueueWatcherParksAndDeliversEachMessageOnce) {
@@ -311,15 +318,20 @@ TEST(EventFlinger, QueueWatcherParksAndDeliversEachMessageOnce) {
     ASSERT_EQ(ex.AddHandler(&w), 0);
     ASSERT_EQ(w.Start(), 0);
     ASSERT_EQ(ex.Start(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(w.turns.load(), 0);  // parked while both queues are empty
+    // Several looks at the empty queues, none of them a turn: parked.
+    ASSERT_TRUE(testsupport::WaitFor([&] { return w.idle_looks.load() >= 3; }));
+    EXPECT_EQ(w.turns.load(), 0);
 
     for (uint32_t i = 1; i <= 5; ++i) ASSERT_EQ(msgq_post_header(i, 0, 0, 0, 0, &q.a), 0);
     for (uint32_t i = 1; i <= 3; ++i) ASSERT_EQ(msgq_post_header(50 + i, 0, 0, 0, 0, &q.b), 0);
     ASSERT_TRUE(testsupport::WaitFor([&] { return d.count.load() == 8; }));
+    // The turns above show a message makes it run; once the queues are empty
+    // again, more looks bring no further turn.
+    ASSERT_TRUE(testsupport::WaitFor([&] { return w.IsIdle() == 1; }));
     int turns = w.turns.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(w.turns.load(), turns);  // parked again
+    const int looks = w.idle_looks.load();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return w.idle_looks.load() >= looks + 3; }));
+    EXPECT_EQ(w.turns.load(), turns);
 
     ex.Stop();
     ex.Join();

@@ -94,7 +94,7 @@ class widgets_base_Toast : public ::testing::Test {
   void SetUp() override { drain(); }
   void TearDown() override {
     drain();
-    HvToastDialog::setDefaultAnchor(nullptr);
+    HvToastDialog::setDefaultParent(nullptr);
   }
   static void drain() {
     for (int i = 0; i < 16 && HvToastDialog::instance()->isShowing(); ++i) fire();
@@ -146,7 +146,7 @@ TEST_F(widgets_base_Toast, AnchorPlacesTheBoxCentredAtEightyPercentAndInsideTheS
   QWidget anchor;
   anchor.setGeometry(100, 100, 400, 300);
   anchor.show();
-  HvToastDialog::setDefaultAnchor(&anchor);
+  HvToastDialog::setDefaultParent(&anchor);
   box->showPlain(&anchor, QStringLiteral("centred"), 1500);
   const QRect a = globalRectOf(&anchor);
   EXPECT_EQ(box->x(), a.left() + (a.width() - box->width()) / 2);

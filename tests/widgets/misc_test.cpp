@@ -234,11 +234,11 @@ TEST_F(widgets_misc_Pie, CpuMappingTable) {
   const int shown[] = {2, 17, 19, 24, 43, 43, 82, 73, 100};
   QWidget host;
   DrawPie pie(&host, 0);
-  QSignalSpy values(&pie, &DrawPie::signalUpdateCPUValue);
+  QSignalSpy values(&pie, &DrawPie::updateCPUValue);
   for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(DrawPie::shownCpuValue(readings[i]), shown[i]) << readings[i];
     g_cpuReading = readings[i];
-    pie.slotUpdateProperties();
+    pie.updataProperties();
     EXPECT_EQ(pie.value(), shown[i]);
     EXPECT_EQ(values.last().at(0).toInt(), shown[i]);
   }
@@ -252,9 +252,9 @@ TEST_F(widgets_misc_Pie, MemoryValueAndPaintedArc) {
   DrawPie pie(&host, 1);
   pie.resize(20, 20);
   EXPECT_EQ(pie.samplingTimer().interval(), 10);
-  QSignalSpy values(&pie, &DrawPie::signalUpdateMemoryValue);
+  QSignalSpy values(&pie, &DrawPie::updateMemoryValue);
   g_memoryReading = 57;
-  pie.slotUpdateProperties();
+  pie.updataProperties();
   ASSERT_EQ(values.count(), 1);
   EXPECT_EQ(values.at(0).at(0).toInt(), 57);
   // The arc starts at the bottom and runs counter-clockwise: 57 % covers the right-hand
@@ -263,7 +263,7 @@ TEST_F(widgets_misc_Pie, MemoryValueAndPaintedArc) {
   EXPECT_EQ(image.pixelColor(18, 10), QColor(0x4F, 0xDB, 0xE6));
   EXPECT_EQ(image.pixelColor(1, 10), QColor(0x97, 0x97, 0x97));
   g_memoryReading = 0;
-  pie.slotUpdateProperties();
+  pie.updataProperties();
   EXPECT_EQ(widgettest::grabImage(&pie).pixelColor(18, 10), QColor(0x97, 0x97, 0x97));
 }
 

@@ -30,6 +30,7 @@ enum {
 
 enum {
   COMM_SHARE_ID_LEN = 64,
+  COMM_URI_LEN = 288,  // a file request's URI, with its terminator
   COMM_DEFAULT_TIMEOUT_MS = 10000,
 };
 

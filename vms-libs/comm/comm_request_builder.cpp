@@ -20,6 +20,7 @@
 #include "util/encoding.h"
 #include "util/hvwlog.h"
 #include "util/log_redact.h"
+#include "util/ringbuf.h"
 #include "util/scramble.h"
 
 namespace {
@@ -507,13 +508,18 @@ bool CommRequestBuilder::LogOn(int level) const {
 void CommRequestBuilder::ReleaseRequest() { std::string().swap(request_); }
 
 int CommRequestBuilder::CreateText(CommMethod* m, const CommRequestSession& s) {
-  const void* self = owner_;
   ReleaseRequest();
+  return BuildText(m, s, &request_);
+}
+
+int CommRequestBuilder::BuildText(CommMethod* m, const CommRequestSession& s, std::string* out) {
+  const void* self = owner_;
+  out->clear();
   if (m == nullptr || schema_ == nullptr) return -1;
   const char* first = schema_->GetCommName(m->firstComm);
   if (Same(first, "heartbeat")) {
     static const char kHeartbeat[] = {0x00, 0x01, 'H'};
-    request_.assign(kHeartbeat, sizeof kHeartbeat);
+    out->assign(kHeartbeat, sizeof kHeartbeat);
     store_->DeleteCommValues(m->commId);
     return 0;
   }
@@ -548,12 +554,12 @@ int CommRequestBuilder::CreateText(CommMethod* m, const CommRequestSession& s) {
   }
   if (prefix != 0) {
     // Notifications carry their length in two leading bytes, high byte first.
-    request_.reserve(prefix + text.size());
-    request_.push_back(static_cast<char>((text.size() >> 8) & 0xFF));
-    request_.push_back(static_cast<char>(text.size() & 0xFF));
-    request_ += text;
+    out->reserve(prefix + text.size());
+    out->push_back(static_cast<char>((text.size() >> 8) & 0xFF));
+    out->push_back(static_cast<char>(text.size() & 0xFF));
+    *out += text;
   } else {
-    request_.swap(text);
+    out->swap(text);
   }
   return 0;
 }
@@ -621,14 +627,16 @@ int CommRequestBuilder::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLI
       }
     }
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_DM) {
-    urlPath_ = Format("/app?token=%s", token);
+    urlPath_ = Format("/app?token=%s", PercentEncoded(token).c_str());
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_CLOUDSERVICE) {
+    // Query values are percent-encoded: a share id or token cannot add to the query.
     if (Contains(comm, "getBizToken"))
-      urlPath_ = Format("/%s/%s?token=%s", mp, comm, token);
+      urlPath_ = Format("/%s/%s?token=%s", mp, comm, PercentEncoded(token).c_str());
     else if (m->shareId[0] != '\0')
-      urlPath_ = Format("/%s/%s?shareId=%s&sharerBizToken=%s", mp, comm, m->shareId, s.bizToken);
+      urlPath_ = Format("/%s/%s?shareId=%s&sharerBizToken=%s", mp, comm, PercentEncoded(m->shareId).c_str(),
+                        PercentEncoded(s.bizToken).c_str());
     else
-      urlPath_ = Format("/%s/%s?bizToken=%s", mp, comm, s.bizToken);
+      urlPath_ = Format("/%s/%s?bizToken=%s", mp, comm, PercentEncoded(s.bizToken).c_str());
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_VMS) {
     client->SetHeader(kHdrCookie, token);
     if (csrf[0] != '\0') client->SetHeader(kHdrCsrf, csrf);
@@ -653,7 +661,7 @@ int CommRequestBuilder::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLI
     }
     char sig[kRequestSignatureSize];
     if (security_signature(token, timespan.c_str(), sig) != 0) return -1;
-    urlPath_ = Format("/app/security?timespan=%s&signature=%s", timespan.c_str(), sig);
+    urlPath_ = Format("/app/security?timespan=%s&signature=%s", PercentEncoded(timespan.c_str()).c_str(), sig);
     client->SetHeader(kHdrContentType, "application/x-www-form-urlencoded");
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_SLP) {
     urlPath_ = m->iMethodType == HVWCOMM_METHOD_POST ? std::string("/factory_default") : Format("/stok=%s/ds", token);
@@ -668,7 +676,7 @@ int CommRequestBuilder::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLI
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_MSGCENTER) {
     urlPath_ = Format("/%s?token=%s", mp, token);
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_MSGALARM) {
-    urlPath_ = Format("/msg-alarm/app?token=%s", token);
+    urlPath_ = Format("/msg-alarm/app?token=%s", PercentEncoded(token).c_str());
   }
   // Then, whatever the token.
   if (p & HVWCOMM_PROTOCOL_BUSINESS_VMS) {
@@ -791,7 +799,15 @@ int CommRequestBuilder::SendHttp(CommMethod* m, HV_HTTPCLIENT* client, const Com
   } else if (m->iType == HVWCOMM_METHOD_TYPE_UPLOAD) {
     rc = client->SendRequestFromBuffer(HV_HTTPCLIENT::kPut, m->uri, m->ring, 1);
   } else if (m->iType == HVWCOMM_METHOD_TYPE_POST_FILE) {
-    rc = client->SendRequestFromBuffer(HV_HTTPCLIENT::kPost, m->uri, m->ring, 0);
+    // The ring's unread bytes, copied out whole (the ring stays unread), go out
+    // as one body with its length: a streamed body would carry no length.
+    std::vector<char> file(static_cast<size_t>(m->ring != nullptr ? ringbuf_used(m->ring) : 0));
+    if (m->ring == nullptr || (!file.empty() && ringbuf_peek_checked(file.data(), static_cast<int32_t>(file.size()), m->ring) != 0)) {
+      rc = -1;
+    } else {
+      rc = client->SendRequest(HV_HTTPCLIENT::kPost, m->uri, file.empty() ? "" : file.data(),
+                               static_cast<int32_t>(file.size()));
+    }
   } else if (m->iMethodType == HVWCOMM_METHOD_POST) {
     rc = client->SendRequest(HV_HTTPCLIENT::kPost, "/factory_default", nullptr, 0);
   } else {

@@ -88,6 +88,7 @@ class HVWCOMMUNICATION {
   int CallCommandMethod(const char* tmpl, int32_t timeoutMs, msgq* queue, const char* comm, int32_t commId);
   int CallCommandMethod(const char* tmpl, const char* comm, int32_t commId);
   int CallNotifyMethod(const char* tmpl, int32_t timeoutMs, msgq* queue, const char* comm, int32_t commId);
+  // -1 for a URI of COMM_URI_LEN bytes or more (nothing queued): a request never sends a cut one.
   int CallFileMethod(int32_t kind, const char* uri, RingBuf* ring, msgq* queue, const char* comm, int32_t commId);
   int CallNestedMethod(HVWCOMMUNICATION* nested, CommMethod* nestedRequest, int32_t methodType, const char* tmpl,
                        int32_t timeoutMs, msgq* queue, const char* comm, int32_t commId);
@@ -96,6 +97,19 @@ class HVWCOMMUNICATION {
   int CallNestedPathMethod(HVWCOMMUNICATION* nested, CommMethod* nestedRequest, const char* tmpl, const char* path,
                            const char* comm, int32_t commId);
   int ParseMethod(CommMethod* m, const char* tmpl, const char* comm);
+
+  // ---- inner requests (hvwcommunication_inner.cpp) ----
+  // A request another engine's request carries (a channel's request inside a
+  // forward, a device request inside a cloud passthrough): built here, not
+  // queued. methodType's request for comm with tmpl, its out-queue and comm id
+  // (a new one when commId < 0); carried (may be null) is the request it carries
+  // in turn. Its JSON body is written to *json. Null when it cannot be built;
+  // carried then stays with the caller.
+  CommMethod* BuildInnerRequest(int32_t methodType, const char* tmpl, const char* comm, int32_t timeoutMs,
+                                msgq* queue, int32_t commId, CommMethod* carried, std::string* json);
+  static int32_t InnerRequestCommId(const CommMethod* inner);
+  // Frees an inner request no engine took; what it carries stays with the caller.
+  static void DropInnerRequest(CommMethod* inner);
   int ParseCommTemplate(CommMethod* m, int listIdx, int commIdx, const char* keyPart);
   int BuildMethodPath(char* out, size_t cap, const MethodOption& option);
   int CancelMethod(int32_t commId);
@@ -298,6 +312,11 @@ class HVWCOMMUNICATION {
   // to it) and frees the request's values; -1 and no text when it cannot be built
   // or would be COMM_REQUEST_BUFFER_LEN bytes or more.
   int Create_JSON(CommMethod* m);
+  // The JSON text of a request that is not queued (an inner request about to be
+  // wrapped) into *text, which is emptied first; the request's values are freed
+  // either way. 0, or -1 with *text empty. Callable from any thread: it does not
+  // touch the engine's own request text.
+  int Create_JSON(std::string* text, CommMethod* m);
   int BuildQueryString(CommMethod* m, std::string* out);
   const char* RequestText() const;
   int32_t RequestLength() const;

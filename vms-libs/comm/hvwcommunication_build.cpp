@@ -34,6 +34,11 @@ int HVWCOMMUNICATION::CreateJSONRoot(cJSON** root, CommMethod* m) { return build
 
 int HVWCOMMUNICATION::Create_JSON(CommMethod* m) { return builder_.CreateText(m, Session()); }
 
+int HVWCOMMUNICATION::Create_JSON(std::string* text, CommMethod* m) {
+  if (text == nullptr) return -1;
+  return builder_.BuildText(m, Session(), text);
+}
+
 int HVWCOMMUNICATION::BuildQueryString(CommMethod* m, std::string* out) { return builder_.AppendQuery(m, out); }
 
 int HVWCOMMUNICATION::MethodExecuteCreate(CommMethod* m) {

@@ -474,8 +474,10 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
         return HVWCOMM_EXECUTE_STATE_DONE;
       }
     } else if (Contains(comm, "forward")) {
+      // The channel's reply: the object under "content" (the same as JSON text
+      // is taken too).
       const cJSON* content = hv_json_get(root, "content");
-      if (m->rval != 0 || !cJSON_IsString(content)) {
+      if (m->rval != 0 || !(cJSON_IsString(content) || cJSON_IsObject(content))) {
         hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): forward get content error\n", self);
         continue;
       }
@@ -484,7 +486,7 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
         continue;
       }
       CommMethod* inner = m->nestedRequest;
-      std::string text = content->valuestring;
+      std::string text = cJSON_IsString(content) ? std::string(content->valuestring) : hv_json_print(content);
       cJSON* outer = capture_.TakeRoot();
       if (ParseResponse(text.c_str(), inner) == 0) PostProcessResponse(inner);
       capture_.RestoreRoot(outer);

@@ -178,6 +178,12 @@ int HVWCOMMUNICATION::CallNotifyMethod(const char* tmpl, int32_t timeoutMs, msgq
 
 int HVWCOMMUNICATION::CallFileMethod(int32_t kind, const char* uri, RingBuf* ring, msgq* queue, const char* comm,
                                      int32_t commId) {
+  // A cut URI would address another resource: one the request cannot keep whole is refused.
+  if (uri != nullptr && strlen(uri) >= COMM_URI_LEN) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): CallFileMethod URI of %zu bytes is too long\n",
+                 static_cast<void*>(this), strlen(uri));
+    return -1;
+  }
   MethodOption o;
   o.iType = kind;
   o.uri = uri;

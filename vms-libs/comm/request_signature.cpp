@@ -10,30 +10,22 @@
 
 namespace {
 
-// The salt the order API expects unless configured otherwise. Kept only here.
-constexpr char kDefaultOrderSalt[] = "5f1e0c3a9b7d2468ace013579bdf2468ace01357";
-
 char g_salt[128] = "";
-bool g_salt_set = false;
 
 }  // namespace
 
-const char* order_signature_salt() { return g_salt_set ? g_salt : kDefaultOrderSalt; }
+const char* order_signature_salt() { return g_salt; }
 
 int set_order_signature_salt(const char* salt) {
-  if (salt == nullptr) {
-    g_salt_set = false;
-    g_salt[0] = '\0';
-    return 0;
-  }
+  g_salt[0] = '\0';
+  if (salt == nullptr) return 0;
   if (strlen(salt) >= sizeof g_salt) return -1;
   str_copy_field(g_salt, salt);
-  g_salt_set = true;
   return 0;
 }
 
 int64_t order_signature(int64_t epoch_ms, char* out) {
-  if (out == nullptr) return -1;
+  if (out == nullptr || g_salt[0] == '\0') return -1;
   int64_t t = (epoch_ms / 1000) * 1000;
   std::string text = std::to_string(t);
   text += order_signature_salt();

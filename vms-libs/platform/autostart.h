@@ -17,5 +17,8 @@ int autostart_write(const char* name, const char* program_path, int enable);
 // kAutostartMaxPathBytes, its path then copied to out when out is given;
 // 0 otherwise (missing, unreadable, too long, malformed).
 int autostart_read(const char* name, char* out, size_t cap);
+// The entry's file name ("<id>.desktop") into out. HV_PLAT_OK, or HV_PLAT_FAILED for an empty
+// name or a name that does not fit.
+int autostart_entry_name(const char* name, char* out, size_t cap);
 
 }  // namespace plat

@@ -14,17 +14,21 @@
 namespace plat {
 namespace {
 
-bool entry_path(const char* name, std::string* dir, std::string* file) {
-  if (name == nullptr || name[0] == '\0') return false;
-  char home[512];
-  if (app_config_home(home, sizeof(home)) != HV_PLAT_OK) return false;
-  *dir = std::string(home) + "/autostart";
+std::string entry_file_name(const char* name) {
   std::string id;
   for (const char* p = name; *p != '\0'; ++p) {
     char c = *p;
     id.push_back((c == ' ' || c == '/' || static_cast<unsigned char>(c) < 0x20) ? '-' : c);
   }
-  *file = *dir + "/" + id + ".desktop";
+  return id + ".desktop";
+}
+
+bool entry_path(const char* name, std::string* dir, std::string* file) {
+  if (name == nullptr || name[0] == '\0') return false;
+  char home[512];
+  if (app_config_home(home, sizeof(home)) != HV_PLAT_OK) return false;
+  *dir = std::string(home) + "/autostart";
+  *file = *dir + "/" + entry_file_name(name);
   return true;
 }
 
@@ -129,6 +133,14 @@ int autostart_read(const char* name, char* out, size_t cap) {
   if (!found || path.size() + 1 > kAutostartMaxPathBytes) return 0;
   if (out != nullptr && cap > 0) std::snprintf(out, cap, "%s", path.c_str());
   return 1;
+}
+
+int autostart_entry_name(const char* name, char* out, size_t cap) {
+  if (name == nullptr || name[0] == '\0' || out == nullptr || cap == 0) return HV_PLAT_FAILED;
+  const std::string file = entry_file_name(name);
+  if (file.size() >= cap) return HV_PLAT_FAILED;
+  std::memcpy(out, file.c_str(), file.size() + 1);
+  return HV_PLAT_OK;
 }
 
 }  // namespace plat

@@ -11,6 +11,37 @@
 namespace plat {
 
 constexpr size_t kCrashPathSize = 1024;
+constexpr size_t kCrashTextSize = 1024;
+constexpr int kCrashMaxFrames = 64;
+
+// The fault's summary: code (the signal), address (low 32 bits) and flags
+// (si_code), each "%08X" or "N/A".
+struct CrashInfo {
+  char code[32];
+  char address[32];
+  char flags[32];
+};
+
+// One stack frame: module, function, source file and line; "N/A" where the
+// walk knows nothing (source file and line are never known here).
+struct CrashFrame {
+  char module[kCrashTextSize];
+  char function[kCrashTextSize];
+  char file[kCrashTextSize];
+  char line[kCrashTextSize];
+};
+
+// The pieces of the handler, each async-signal-safe; info is the signal's
+// siginfo_t (may be null), context its ucontext. crashHandler writes the dump
+// (writeMiniDump: the composed file name goes to name) and the report
+// (formatCrashInfo, walkCallStack) and returns 1.
+int crashHandler(int sig, const void* info, void* context, char* name, size_t cap);
+int writeMiniDump(const char* dump_path, char* name, size_t cap, int sig, const void* info);
+CrashInfo formatCrashInfo(int sig, const void* info);
+// Innermost frame first (the handler's own frames included); the count filled.
+int walkCallStack(void* context, CrashFrame* frames, int cap);
+// The display adapters the system lists (DRM cards); 0 when it lists none.
+int getDisplayAdapterCount();
 
 // Prepared texts. Each is copied; a text that does not fit is refused (HV_PLAT_FAILED).
 int crash_set_dump_path(const char* path);   // default "utility.dmp" in the temp folder

@@ -4,12 +4,14 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/app_paths.h"
@@ -30,7 +32,7 @@ volatile sig_atomic_t g_in_handler = 0;
 // default action), so one set of buffers is enough.
 char g_name[kCrashPathSize];
 char g_stack_text[64 * 1024];
-void* g_frames[64];
+void* g_frames[kCrashMaxFrames];
 alignas(16) char g_alt_stack[64 * 1024];
 
 const int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
@@ -55,6 +57,15 @@ void release_thread_stack(void* base) {
 }
 
 void make_alt_key() { g_alt_key_ok = pthread_key_create(&g_alt_key, &release_thread_stack) == 0; }
+
+// The record getdents64 fills (the kernel's linux_dirent64).
+struct linux_dirent64_view {
+  uint64_t d_ino;
+  int64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[1];
+};
 
 bool set_text(char* dst, size_t cap, const char* src) {
   if (src == nullptr) src = "";
@@ -122,122 +133,173 @@ void report(int log_fd, const char* text) {
   write_text(STDERR_FILENO, text);
 }
 
-// One line of backtrace_symbols_fd, "module(function+0x1f) [0x...]", as the
-// report's frame line "function() : [module] (File: N/A @Line N/A)".
-void report_frame(int log_fd, const char* line, size_t len) {
-  const char* open = static_cast<const char*>(std::memchr(line, '(', len));
-  const char* module = line;
-  size_t module_len = open != nullptr ? static_cast<size_t>(open - line) : 0;
-  const char* function = nullptr;
-  size_t function_len = 0;
-  if (open != nullptr) {
-    function = open + 1;
-    const char* end = function;
-    while (end < line + len && *end != '+' && *end != ')') ++end;
-    function_len = static_cast<size_t>(end - function);
-  }
-  char buf[2 * 1024 + 64];
-  Out o{buf, sizeof(buf), 0, true};
-  buf[0] = '\0';
-  if (function_len > 0 && function_len < 1024) o.putn(function, function_len); else o.put("N/A");
-  o.put("() : [");
-  if (module_len > 0 && module_len < 1024) o.putn(module, module_len); else o.put("N/A");
-  o.put("] (File: N/A @Line N/A)\r\n");
-  report(log_fd, buf);
+// A bounded copy into one of a frame's texts (cut to its size - 1).
+void set_field(char* dst, size_t cap, const char* src, size_t len) {
+  if (len >= cap) len = cap - 1;
+  std::memcpy(dst, src, len);
+  dst[len] = '\0';
 }
 
-void handle(int sig, siginfo_t* info, void*) {
+// One line of backtrace_symbols_fd, "module(function+0x1f) [0x...]", as a frame.
+void parse_frame(const char* line, size_t len, CrashFrame* frame) {
+  const char* open = static_cast<const char*>(std::memchr(line, '(', len));
+  if (open != nullptr && open > line) set_field(frame->module, sizeof(frame->module), line, static_cast<size_t>(open - line));
+  if (open == nullptr) return;
+  const char* function = open + 1;
+  const char* end = function;
+  while (end < line + len && *end != '+' && *end != ')') ++end;
+  if (end > function) set_field(frame->function, sizeof(frame->function), function, static_cast<size_t>(end - function));
+}
+
+int fault_fd(const char* path) {
+  if (path == nullptr || path[0] == '\0') return -1;
+  unlink(path);  // replaced, never followed through a planted link
+  int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) fchmod(fd, 0600);
+  return fd;
+}
+
+// The handler's own frames and the fault's: one walk per handler entry.
+CrashFrame g_stack[kCrashMaxFrames];
+
+void handle(int sig, siginfo_t* info, void* context) {
   if (g_in_handler) return;
   g_in_handler = 1;
-
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  CrashTime t = crash_time_from_epoch(now.tv_sec, g_utc_offset_s);
-  int dump_fd = -1;
-  if (crash_compose_name(g_dump_path, g_platform, g_tag, t, g_name, sizeof(g_name)) == HV_PLAT_OK) {
-    unlink(g_name);  // replaced, never followed through a planted link
-    dump_fd = open(g_name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (dump_fd >= 0) fchmod(dump_fd, 0600);
-  }
-  int log_fd = -1;
-  if (g_report_path[0] != '\0') {
-    log_fd = open(g_report_path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
-  }
-
-  char code[32], address[32], flags[32];
-  {
-    Out c{code, sizeof(code), 0, true};
-    code[0] = '\0';
-    c.hex8(static_cast<uint32_t>(sig));
-    Out a{address, sizeof(address), 0, true};
-    address[0] = '\0';
-    // Only a fault the kernel raised (positive si_code) carries an address.
-    bool has_address = sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
-    if (info != nullptr && has_address && info->si_code > 0) {
-      a.hex8(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info->si_addr)));
-    } else {
-      a.put("N/A");
-    }
-    Out f{flags, sizeof(flags), 0, true};
-    flags[0] = '\0';
-    if (info != nullptr) f.hex8(static_cast<uint32_t>(info->si_code)); else f.put("N/A");
-  }
-  char line[256];
-  Out l{line, sizeof(line), 0, true};
-  line[0] = '\0';
-  l.put("ErrorCode: ");
-  l.put(code);
-  l.put("\r\npcAddress: ");
-  l.put(address);
-  l.put("\r\nFlags: ");
-  l.put(flags);
-  l.put("\r\n");
-
-  report(log_fd, "CrashInfo: \r\n");
-  report(log_fd, line);
-  write_text(dump_fd, "CrashInfo:\n");
-  write_text(dump_fd, line);
-
-  int frames = backtrace(g_frames, 64);
-  write_text(dump_fd, "CallStack:\n");
-  off_t stack_start = dump_fd >= 0 ? lseek(dump_fd, 0, SEEK_CUR) : -1;
-  report(log_fd, "CallStack: \r\n");
-  if (dump_fd >= 0 && stack_start >= 0) {
-    backtrace_symbols_fd(g_frames, frames, dump_fd);
-    ssize_t n = pread(dump_fd, g_stack_text, sizeof(g_stack_text) - 1, stack_start);
-    if (n < 0) n = 0;
-    const char* p = g_stack_text;
-    const char* end = g_stack_text + n;
-    while (p < end) {
-      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-      size_t len = nl != nullptr ? static_cast<size_t>(nl - p) : static_cast<size_t>(end - p);
-      report_frame(log_fd, p, len);
-      p += len + 1;
-    }
-  } else {
-    // No dump file: the raw frames still reach the log and standard error.
-    backtrace_symbols_fd(g_frames, frames, log_fd);
-    backtrace_symbols_fd(g_frames, frames, STDERR_FILENO);
-  }
-
-  // The memory map names every loaded module, for reading the addresses later.
-  int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-  if (maps >= 0 && dump_fd >= 0) {
-    write_text(dump_fd, "Modules:\n");
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(maps, chunk, sizeof(chunk))) > 0) write_all(dump_fd, chunk, static_cast<size_t>(n));
-  }
-  if (maps >= 0) close(maps);
-  if (dump_fd >= 0) close(dump_fd);
-  if (log_fd >= 0) close(log_fd);
-
+  crashHandler(sig, info, context, g_name, sizeof(g_name));
   // Let the signal end the process as it would have without us.
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
 }  // namespace
+
+CrashInfo formatCrashInfo(int sig, const void* siginfo) {
+  const siginfo_t* info = static_cast<const siginfo_t*>(siginfo);
+  CrashInfo ci;
+  Out c{ci.code, sizeof(ci.code), 0, true};
+  ci.code[0] = '\0';
+  c.hex8(static_cast<uint32_t>(sig));
+  Out a{ci.address, sizeof(ci.address), 0, true};
+  ci.address[0] = '\0';
+  // Only a fault the kernel raised (positive si_code) carries an address.
+  bool has_address = sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
+  if (info != nullptr && has_address && info->si_code > 0) {
+    a.hex8(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info->si_addr)));
+  } else {
+    a.put("N/A");
+  }
+  Out f{ci.flags, sizeof(ci.flags), 0, true};
+  ci.flags[0] = '\0';
+  if (info != nullptr) f.hex8(static_cast<uint32_t>(info->si_code)); else f.put("N/A");
+  return ci;
+}
+
+int walkCallStack(void* /*context*/, CrashFrame* frames, int cap) {
+  if (frames == nullptr || cap <= 0) return 0;
+  int n = backtrace(g_frames, kCrashMaxFrames);
+  // The symbol texts go through an anonymous file: no allocation, no size limit.
+  int fd = static_cast<int>(syscall(SYS_memfd_create, "crash-stack", MFD_CLOEXEC));
+  ssize_t got = 0;
+  if (fd >= 0) {
+    backtrace_symbols_fd(g_frames, n, fd);
+    got = pread(fd, g_stack_text, sizeof(g_stack_text) - 1, 0);
+    close(fd);
+  }
+  if (got < 0) got = 0;
+  int count = 0;
+  const char* p = g_stack_text;
+  const char* end = g_stack_text + got;
+  for (int i = 0; i < n && count < cap; ++i) {
+    CrashFrame& frame = frames[count++];
+    for (char* text : {frame.module, frame.function, frame.file, frame.line}) set_field(text, kCrashTextSize, "N/A", 3);
+    if (p >= end) continue;
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    size_t len = nl != nullptr ? static_cast<size_t>(nl - p) : static_cast<size_t>(end - p);
+    parse_frame(p, len, &frame);
+    p += len + 1;
+  }
+  return count;
+}
+
+int writeMiniDump(const char* dump_path, char* name, size_t cap, int sig, const void* info) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  CrashTime t = crash_time_from_epoch(now.tv_sec, g_utc_offset_s);
+  if (crash_compose_name(dump_path, g_platform, g_tag, t, name, cap) != HV_PLAT_OK) return HV_PLAT_FAILED;
+  int fd = fault_fd(name);
+  if (fd < 0) return HV_PLAT_FAILED;
+  // The Linux dump: the fault summary, the raw call stack and the memory map
+  // (which names every loaded module, for reading the addresses later); no
+  // memory contents.
+  const CrashInfo ci = formatCrashInfo(sig, info);
+  write_text(fd, "CrashInfo:\n");
+  for (const char* part : {"ErrorCode: ", ci.code, "\npcAddress: ", ci.address, "\nFlags: ", ci.flags, "\n"}) {
+    write_text(fd, part);
+  }
+  write_text(fd, "CallStack:\n");
+  int n = backtrace(g_frames, kCrashMaxFrames);
+  backtrace_symbols_fd(g_frames, n, fd);
+  int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (maps >= 0) {
+    write_text(fd, "Modules:\n");
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(maps, chunk, sizeof(chunk))) > 0) write_all(fd, chunk, static_cast<size_t>(got));
+    close(maps);
+  }
+  close(fd);
+  return HV_PLAT_OK;
+}
+
+int crashHandler(int sig, const void* info, void* context, char* name, size_t cap) {
+  writeMiniDump(g_dump_path, name, cap, sig, info);
+  int log_fd = -1;
+  if (g_report_path[0] != '\0') log_fd = open(g_report_path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+
+  const CrashInfo ci = formatCrashInfo(sig, info);
+  char line[256];
+  Out l{line, sizeof(line), 0, true};
+  line[0] = '\0';
+  for (const char* part : {"ErrorCode: ", ci.code, "\r\npcAddress: ", ci.address, "\r\nFlags: ", ci.flags, "\r\n"}) {
+    l.put(part);
+  }
+  report(log_fd, "CrashInfo: \r\n");
+  report(log_fd, line);
+
+  const int count = walkCallStack(context, g_stack, kCrashMaxFrames);
+  report(log_fd, "CallStack: \r\n");
+  for (int i = 0; i < count; ++i) {
+    const CrashFrame& f = g_stack[i];
+    char out[4 * kCrashTextSize + 64];
+    Out o{out, sizeof(out), 0, true};
+    out[0] = '\0';
+    for (const char* part : {f.function, "() : [", f.module, "] (File: ", f.file, " @Line ", f.line, ")\r\n"}) o.put(part);
+    report(log_fd, out);
+  }
+  if (log_fd >= 0) close(log_fd);
+  return 1;
+}
+
+int getDisplayAdapterCount() {
+  // The Linux form: the display adapters the kernel's DRM layer lists
+  // (/sys/class/drm/cardN, without the connector entries "cardN-...").
+  int fd = open("/sys/class/drm", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  int count = 0;
+  char buf[4096];
+  for (;;) {
+    long n = syscall(SYS_getdents64, fd, buf, sizeof(buf));
+    if (n <= 0) break;
+    for (long at = 0; at < n;) {
+      auto* d = reinterpret_cast<struct linux_dirent64_view*>(buf + at);
+      const char* nm = d->d_name;
+      if (std::strncmp(nm, "card", 4) == 0 && nm[4] >= '0' && nm[4] <= '9' && std::strchr(nm, '-') == nullptr) ++count;
+      at += d->d_reclen;
+    }
+  }
+  close(fd);
+  return count;
+}
 
 int crash_set_dump_path(const char* path) {
   return set_text(g_dump_path, sizeof(g_dump_path), path) ? HV_PLAT_OK : HV_PLAT_FAILED;

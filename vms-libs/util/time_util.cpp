@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "platform/random.h"
 #include "platform/result.h"
@@ -22,8 +23,15 @@ tm calendar_to_tm(const plat::CalendarTime& c) {
   return t;
 }
 
+// mktime re-reads the C library's time-zone state on every call, under a lock
+// of the library's own that the thread sanitizer cannot see; one lock of ours
+// keeps concurrent conversions (statistics records from many threads) plainly
+// ordered.
+std::mutex g_mktime_lock;
+
 int64_t local_tm_to_t(tm* t, int isdst) {
   t->tm_isdst = isdst;
+  std::lock_guard<std::mutex> guard(g_mktime_lock);
   return static_cast<int64_t>(std::mktime(t));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include "SetupKit/CMsgDlg.h"
 #include "SetupKit/HvDraw.h"
 #include "SetupKit/InstallContext.h"
+#include "SetupKit/PlainMessage.h"
 #include "SetupKit/SetupPaths.h"
 #include "SetupKit/SetupUtils.h"
 #include "platform/volume.h"
@@ -100,10 +102,10 @@ void CInstallDlg::SetupUi() {
   const int position = LanguagePosition(GetInstallContext().CurrentLanguage);
   language_->setCurrentIndex(position < language_->count() ? position : -1);
 
-  connect(install_, &QAbstractButton::clicked, this, &CInstallDlg::slotInstallClicked);
-  connect(browse_, &QAbstractButton::clicked, this, &CInstallDlg::slotBrowseClicked);
-  connect(statement_, &QAbstractButton::clicked, this, &CInstallDlg::slotStatementClicked);
-  connect(language_, QOverload<int>::of(&QComboBox::activated), this, &CInstallDlg::slotLanguageChanged);
+  connect(install_, &QAbstractButton::clicked, this, &CInstallDlg::OnInstallClicked);
+  connect(browse_, &QAbstractButton::clicked, this, &CInstallDlg::OnBrowseClicked);
+  connect(statement_, &QAbstractButton::clicked, this, &CInstallDlg::OnStatementClicked);
+  connect(language_, QOverload<int>::of(&QComboBox::activated), this, &CInstallDlg::OnLanguageChanged);
 }
 
 void CInstallDlg::RetranslateUi() {
@@ -144,7 +146,7 @@ int CInstallDlg::CheckFolder() {
   return 0;
 }
 
-void CInstallDlg::slotInstallClicked() {
+void CInstallDlg::OnInstallClicked() {
   const int message = CheckFolder();
   if (message != 0) {
     ShowMessage(message);
@@ -159,10 +161,31 @@ void CInstallDlg::slotInstallClicked() {
   OnOK();
 }
 
-void CInstallDlg::slotBrowseClicked() {
+void CInstallDlg::BrowseFolderCallback(QFileDialog* browser, int event, const QString& data) {
+  if (browser == nullptr) return;
+  if (event == kBrowseInit && !data.isEmpty()) browser->setDirectory(data);
+  if (event == kBrowseSelectionChanged) browser->selectFile(data);
+  if (event == kBrowseValidateFailed) ShowPlainMessage(QStringLiteral("Folder selected incorrect."));
+}
+
+void CInstallDlg::OnBrowseClicked() {
   InstallContext& c = GetInstallContext();
   const OptionsTexts& t = OptionsTextsFor(c.CurrentLanguage);
-  QString chosen = QFileDialog::getExistingDirectory(this, QString::fromUtf8(t.browse_title), c.InstallDir);
+  QFileDialog browser(this, QString::fromUtf8(t.browse_title));
+  browser.setFileMode(QFileDialog::Directory);
+  browser.setOption(QFileDialog::ShowDirsOnly, true);
+  BrowseFolderCallback(&browser, kBrowseInit, c.InstallDir);
+  connect(&browser, &QFileDialog::currentChanged, &browser,
+          [&browser](const QString& path) { BrowseFolderCallback(&browser, kBrowseSelectionChanged, path); });
+  QString chosen;
+  while (browser.exec() == QDialog::Accepted) {
+    const QString typed = browser.selectedFiles().value(0);
+    if (QFileInfo(typed).isDir()) {
+      chosen = typed;
+      break;
+    }
+    BrowseFolderCallback(&browser, kBrowseValidateFailed, typed);  // the browser opens again
+  }
   if (!chosen.isEmpty()) {
     // JoinPath leaves one separator also after a root such as "/".
     c.InstallDir = JoinPath(chosen, QStringLiteral("Halvern/Omnel Config Tool")).left(260);
@@ -170,15 +193,24 @@ void CInstallDlg::slotBrowseClicked() {
   folder_->setText(c.InstallDir);
 }
 
-void CInstallDlg::slotStatementClicked() {
+void CInstallDlg::OnStatementClicked() {
   CInstallAgreementDlg page(this);
   page.exec();
 }
 
-void CInstallDlg::slotLanguageChanged(int position) {
+void CInstallDlg::OnLanguageChanged(int position) {
   InstallContext& c = GetInstallContext();
   c.CurrentLanguage = LanguageAtPosition(position);
   c.RestartFlag = 1;
+  QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);  // a close request to the page
+}
+
+void CInstallDlg::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  OnClose();
+}
+
+void CInstallDlg::OnClose() {
   QTimer::singleShot(kCloseDelayMs, this, [this] { OnCancel(); });
 }
 

@@ -7,6 +7,8 @@
 #pragma once
 #include <QString>
 
+class QFileDialog;
+
 #include "SetupKit/CHvButton.h"
 #include "SetupKit/CHvComboBox.h"
 #include "SetupKit/CHvEdit.h"
@@ -30,11 +32,23 @@ class CInstallDlg : public CMainDlg {
   CHvComboBox* LanguageList() const { return language_; }
   CHvButton* StatementLink() const { return statement_; }
 
+  // What the folder browser tells its callback.
+  enum BrowseEvent { kBrowseInit = 0, kBrowseSelectionChanged = 1, kBrowseValidateFailed = 2 };
+  // The folder browser's callback: on init preselects data, on a selection
+  // change puts the chosen folder into the browser's edit box, on a typed name
+  // that is no folder tells the user and keeps the browser open.
+  static void BrowseFolderCallback(QFileDialog* browser, int event, const QString& data);
+
  public slots:
-  void slotInstallClicked();
-  void slotBrowseClicked();
-  void slotStatementClicked();
-  void slotLanguageChanged(int position);
+  void OnInstallClicked();
+  void OnBrowseClicked();
+  void OnStatementClicked();
+  void OnLanguageChanged(int position);
+  // A close request: the page is cancelled 300 ms later.
+  void OnClose();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   void SetupUi();

@@ -71,7 +71,8 @@ bool InstallWorker::PrepareFolder() {
   if (plat::fs_make_private_dir(parent.constData(), ".omnel-upgrade-", made, sizeof made) != HV_PLAT_OK)
     return false;
   backup_ = QFile::decodeName(made);
-  return CopyFolder(dir, backup_);
+  // The copy keeps the folder's own mode: a rollback renames it into place.
+  return CopyFolder(dir, backup_) && QFile::setPermissions(backup_, QFile::permissions(dir));
 }
 
 void InstallWorker::FinishFolder(bool success) {
@@ -97,6 +98,9 @@ void InstallWorker::Undo(int from) {
   if (from <= kUndoShortcuts) {
     SetInstallProgress(55, QStringLiteral("Failed to install. Rolling back: Deleting shortcut") + kEllipsis);
     RemoveShortcuts();
+    // What an earlier installation had registered (its uninstall key, the
+    // user's product key, the start-at-log-in entry, its shortcuts) returns.
+    before_.Restore();
   }
   if (from <= kUndoDriver) {
     // The driver and its service stay installed.
@@ -137,6 +141,7 @@ bool InstallWorker::Run() {
     c.InstallDirIsNew = FolderIsEmptyOrMissing(c.InstallDir);
   }
   if (Stopped()) return fail(0, kUndoNothing);
+  before_ = SaveRegistration();
   if (!PrepareFolder()) return fail(kFailCopy, kUndoNothing);
   if (!CopyApplicationFiles(os_)) return fail(kFailCopy, kUndoFolder);
   SetInstallProgress(40, QStringLiteral("Utility installed."));

@@ -2,8 +2,9 @@
 // product names, copying the program (an upgrade keeps a copy of the old
 // folder to restore), the capture driver, shortcuts and registration; the
 // first failure is reported with its code, then everything done is taken back
-// in reverse order. A stop request is honoured between steps, followed by the
-// same undo. Reports go to the page through the two callbacks, which the
+// in reverse order, ending with the registration and shortcuts that were
+// there before the installation began. A stop request is honoured between
+// steps, followed by the same undo. Reports go to the page through the two callbacks, which the
 // worker waits on.
 #pragma once
 #include <QString>
@@ -41,6 +42,7 @@ class InstallWorker {
   std::atomic<bool> stop_{false};
   bool created_folder_ = false;   // InstallDir did not exist or was empty
   QString backup_;                // the old folder's copy during an upgrade
+  SetupSnapshot before_;          // registration and shortcuts before the first change
 };
 
 }  // namespace setup

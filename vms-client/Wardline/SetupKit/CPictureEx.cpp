@@ -68,7 +68,7 @@ bool CPictureEx::StartAnimation() {
     if (running_) return false;
     exit_ = false;
     running_ = true;
-    thread_ = std::thread(&CPictureEx::Run, this);
+    thread_ = std::thread(&CPictureEx::AnimationThreadProc, this);
     return false;
   }
   if (still_.isNull()) return false;
@@ -147,7 +147,9 @@ void CPictureEx::StepFrame() {
   }
 }
 
-void CPictureEx::Run() {
+void CPictureEx::AnimationThreadProc(CPictureEx* self) { self->RunAnimation(); }
+
+void CPictureEx::RunAnimation() {
   for (;;) {
     const FrameInfo& f = frames_[static_cast<size_t>(current_frame_)];
     DrawFrame(f);

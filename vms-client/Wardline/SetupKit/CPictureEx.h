@@ -63,7 +63,10 @@ class CPictureEx : public QWidget {
   bool PrepareCanvas(int cx, int cy);
   void DrawFrame(const FrameInfo& f);
   void DisposeFrame(const FrameInfo& f);
-  void Run();
+  // The frame thread's entry and its loop: draws each frame, waits its delay,
+  // disposes it, until StopAnimation.
+  static void AnimationThreadProc(CPictureEx* self);
+  void RunAnimation();
 
   QSize picture_size_;
   bool is_gif_ = false;

@@ -27,7 +27,7 @@ int GifWalker::Word(int64_t at) const {
   return (lo < 0 || hi < 0) ? -1 : lo | (hi << 8);
 }
 
-int64_t GifWalker::SubBlocksLength(int64_t at) const {
+int64_t GifWalker::GetSubBlocksLength(int64_t at) const {
   int64_t total = 0;
   for (;;) {
     int size = Byte(at + total);
@@ -55,7 +55,7 @@ GifWalker::BlockType GifWalker::GetBlockType() const {
 
 int64_t GifWalker::GetBlockLength() const {
   auto chained = [this](int64_t head) {
-    int64_t chain = SubBlocksLength(offset_ + head);
+    int64_t chain = GetSubBlocksLength(offset_ + head);
     return chain > 0 ? head + chain : 0;
   };
   switch (GetBlockType()) {

@@ -36,6 +36,9 @@ const char kTempDirName[] = "Halvern_Omnel_Config_Tool.";
 const char kSchemeKey[] = "OmnelConfig";
 const char kUserKey[] = "Software\\Halvern\\HVWIPC";
 const char kRunKey[] = "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
+// The Run values (and start-at-log-in entries) of this product and the old one.
+const char kRunValueName[] = "Halvern Omnel Config Tool";
+const char kOldRunValueName[] = "Halvern Omnel Configuration Tools";
 
 QString Utf8(const char* s) { return QString::fromUtf8(s); }
 
@@ -276,23 +279,49 @@ bool ProbeOsVersion(OsVersionInfo* out, bool uninstaller) {
   return true;
 }
 
+QString AutostartEntryPath(const QString& run_value) {
+  char name[512];
+  if (plat::autostart_entry_name(run_value.toUtf8().constData(), name, sizeof name) != HV_PLAT_OK) return QString();
+  return JoinPath(FolderPath(Folder::ConfigHome), QStringLiteral("autostart/") + QString::fromUtf8(name));
+}
+
 static void UnregisterNames(const QString& run_value, const QString& product) {
   SetupRegistry::DeleteKeyTree(Hive::CurrentUser, Utf8(kUserKey));
   SetupRegistry::DeleteValue(Hive::LocalMachine, Utf8(kRunKey), run_value);
   // The start-at-log-in entry the main program writes under the same name.
-  plat::autostart_write(run_value.toUtf8().constData(), "", 0);
+  const QString autostart = AutostartEntryPath(run_value);
+  if (!autostart.isEmpty()) QFile::remove(autostart);
   if (SetupRegistry::KeyExists(Hive::LocalMachine, UninstallKey(product)))
     SetupRegistry::DeleteKeyTree(Hive::LocalMachine, UninstallKey(product));
   SetupRegistry::DeleteKeyTree(Hive::ClassesRoot, Utf8(kSchemeKey));
   QFile::remove(SchemeHandlerEntryPath());
 }
 
-void UnregisterProduct() {
-  UnregisterNames(QStringLiteral("Halvern Omnel Config Tool"), GetInstallContext().UninstallKeyName);
-}
+void UnregisterProduct() { UnregisterNames(Utf8(kRunValueName), GetInstallContext().UninstallKeyName); }
 
-void UnregisterOldProduct() {
-  UnregisterNames(QStringLiteral("Halvern Omnel Configuration Tools"), Utf8(kOldProductName));
+void UnregisterOldProduct() { UnregisterNames(Utf8(kOldRunValueName), Utf8(kOldProductName)); }
+
+SetupSnapshot SaveRegistration() {
+  const InstallContext& c = GetInstallContext();
+  SetupSnapshot s;
+  for (const QString& product : {c.UninstallKeyName, Utf8(kOldProductName)}) {
+    s.SaveKeyTree(Hive::LocalMachine, UninstallKey(product));
+  }
+  s.SaveKeyTree(Hive::CurrentUser, Utf8(kUserKey));
+  s.SaveKeyTree(Hive::LocalMachine, Utf8(kRunKey));
+  s.SaveKeyTree(Hive::ClassesRoot, Utf8(kSchemeKey));
+  for (const char* run_value : {kRunValueName, kOldRunValueName}) {
+    const QString entry = AutostartEntryPath(Utf8(run_value));
+    if (!entry.isEmpty()) s.SaveFile(entry);
+  }
+  s.SaveFile(SchemeHandlerEntryPath());
+  const QString ext = QStringLiteral(".desktop");
+  s.SaveFile(JoinPath(c.CommonDesktopDir, c.ShortcutName + ext));
+  s.SaveFile(OldDesktopShortcutPath());
+  s.SaveFile(JoinPath(c.CommonStartMenuDir, c.ShortcutName + ext));
+  s.SaveFile(NetworkShortcutPath());
+  if (!c.StartMenuFolderName.isEmpty()) s.SaveFolder(JoinPath(c.CommonProgramsDir, c.StartMenuFolderName));
+  return s;
 }
 
 bool RemoveShortcuts() {

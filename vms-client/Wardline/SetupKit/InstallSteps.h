@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "SetupKit/SetupSnapshot.h"
+
 namespace setup {
 
 struct OsVersionInfo {
@@ -50,6 +52,11 @@ void StartInstalledProgram();
 bool ProbeOsVersion(OsVersionInfo* out, bool uninstaller);
 void UnregisterProduct();
 void UnregisterOldProduct();
+// What RegisterProduct, UnregisterProduct, UnregisterOldProduct, CreateShortcuts
+// and RemoveShortcuts may change, as it stands now (for an installation's undo).
+SetupSnapshot SaveRegistration();
+// The start-at-log-in entry of a Run value name, in the config home under the root.
+QString AutostartEntryPath(const QString& run_value);
 bool RemoveShortcuts();
 // Deletes an installation folder's tree, files first, not entering dot-folders,
 // then the folder itself. Refuses (and changes nothing) unless

@@ -45,6 +45,15 @@ QString FolderPath(Folder f) {
       if (desk.isEmpty() || !desk.startsWith('/')) desk = HomeDir() + QStringLiteral("/Desktop");
       return UnderRoot(TrimTrailingSeparator(desk));
     }
+    case Folder::ConfigHome: {
+      // A config home already inside the root (a test sandbox points it there) is taken as it is.
+      const QString root = SetupRoot();
+      QString config = Env("XDG_CONFIG_HOME");
+      if (config.isEmpty() || !config.startsWith('/')) config = HomeDir() + QStringLiteral("/.config");
+      config = TrimTrailingSeparator(config);
+      if (!root.isEmpty() && config.startsWith(root + QLatin1Char('/'))) return config;
+      return UnderRoot(config);
+    }
   }
   return QString();
 }

@@ -22,6 +22,8 @@ enum class Folder {
   CommonPrograms,    // <root>/usr/share/applications
   CommonStartMenu,   // <root>/usr/share/applications
   CommonDesktop,     // the desktop folder (XDG desktop dir or ~/Desktop) under the root
+  ConfigHome,        // the user's config home (XDG config home or ~/.config) under the root,
+                     // where the main program keeps its start-at-log-in entry
 };
 QString FolderPath(Folder f);
 

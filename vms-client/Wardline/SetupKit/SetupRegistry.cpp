@@ -155,4 +155,36 @@ bool SetupRegistry::DeleteKeyTree(Hive hive, const QString& key) {
   return found && written;
 }
 
+QJsonObject SetupRegistry::SaveKeyTree(Hive hive, const QString& key) {
+  const QString k = NormalKey(key).toLower();
+  QJsonObject tree;
+  if (k.isEmpty()) return tree;
+  const QJsonObject keys = Keys(hive);
+  const QString prefix = k + QLatin1Char('\\');
+  for (auto it = keys.begin(); it != keys.end(); ++it) {
+    if (it.key() == k || it.key().startsWith(prefix)) tree.insert(it.key(), it.value());
+  }
+  return tree;
+}
+
+bool SetupRegistry::RestoreKeyTree(Hive hive, const QString& key, const QJsonObject& saved) {
+  const QString k = NormalKey(key).toLower();
+  if (k.isEmpty()) return false;
+  if (SaveKeyTree(hive, key) == saved) return true;  // nothing to write (the hive may not be writable)
+  return ModifyHive(hive, [&](QJsonObject* keys) {
+    const QString prefix = k + QLatin1Char('\\');
+    for (const QString& id : keys->keys()) {
+      if (id == k || id.startsWith(prefix)) keys->remove(id);
+    }
+    for (auto it = saved.begin(); it != saved.end(); ++it) {
+      if (it.key() == k || it.key().startsWith(prefix)) keys->insert(it.key(), it.value());
+    }
+    // The parents stay outside the tree: they are made again if they went.
+    const QString normal = NormalKey(key);
+    const int cut = normal.lastIndexOf(QLatin1Char('\\'));
+    if (!saved.isEmpty() && cut > 0) AddKeyWithParents(keys, normal.left(cut));
+    return true;
+  });
+}
+
 }  // namespace setup

@@ -5,6 +5,7 @@
 // exclusive file lock and rewrites it atomically (temp file + rename), so
 // concurrent writers in several processes never lose each other's changes.
 #pragma once
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,12 @@ class SetupRegistry {
   // Removes the key with every sub-key and value. False when the key is missing
   // or the store cannot be written.
   static bool DeleteKeyTree(Hive hive, const QString& key);
+  // The key with every sub-key and value as stored (empty for a missing key).
+  static QJsonObject SaveKeyTree(Hive hive, const QString& key);
+  // Puts a key tree back as SaveKeyTree gave it: what the tree holds now goes,
+  // the saved keys and values return (an empty save leaves no key). True when
+  // the tree is as saved afterwards.
+  static bool RestoreKeyTree(Hive hive, const QString& key, const QJsonObject& saved);
 
   // The hive's file (for tests and diagnostics).
   static QString HiveFile(Hive hive);

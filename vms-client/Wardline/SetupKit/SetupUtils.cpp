@@ -14,6 +14,7 @@
 #include "SetupKit/SetupPaths.h"
 #include "SetupKit/SetupRegistry.h"
 #include "platform/fs.h"
+#include "platform/fs_beneath.h"
 #include "platform/process_scan.h"
 #include "platform/result.h"
 
@@ -93,19 +94,12 @@ bool DeleteFolder(const QString& path) {
 }
 
 bool CopyFolder(const QString& from, const QString& to) {
+  if (from.isEmpty() || to.isEmpty()) return false;
   std::error_code ec;
-  fs::path src = NativePath(from);
-  if (from.isEmpty() || to.isEmpty() || !fs::exists(src, ec)) return false;
-  fs::path dst = NativePath(to);
-  if (fs::is_directory(src, ec)) {
-    fs::create_directories(dst, ec);
-    ec.clear();
-  }
-  fs::copy(src, dst,
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing |
-               fs::copy_options::copy_symlinks,
-           ec);
-  return !ec;
+  fs::create_directories(fs::path(NativePath(to)).parent_path(), ec);
+  // Each entry is made anew relative to its verified folder: a link planted in
+  // the destination is replaced, never written through or entered.
+  return plat::fs_install_tree(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == HV_PLAT_OK;
 }
 
 bool CreateFolderPath(const QString& path) {
@@ -119,17 +113,23 @@ bool DeleteShortcutFile(const QString& path) {
   return QFile::remove(path);
 }
 
+QString OldDesktopShortcutPath() {
+  return JoinPath(FolderPath(Folder::CommonDesktop), QString::fromUtf8(kOldProductName) + QStringLiteral(".desktop"));
+}
+
+QString NetworkShortcutPath() {
+  return JoinPath(FolderPath(Folder::AppData),
+                  QStringLiteral("network-shortcuts/") + QString::fromUtf8(kProductName) + QStringLiteral(".desktop"));
+}
+
 bool DeleteOldDesktopShortcut() {
-  QString link = JoinPath(FolderPath(Folder::CommonDesktop),
-                          QString::fromUtf8(kOldProductName) + QStringLiteral(".desktop"));
+  const QString link = OldDesktopShortcutPath();
   if (!QFileInfo::exists(link)) return true;
   return DeleteShortcutFile(link);
 }
 
 bool DeleteNetworkShortcut() {
-  QString link = JoinPath(FolderPath(Folder::AppData),
-                          QStringLiteral("network-shortcuts/") + QString::fromUtf8(kProductName) +
-                              QStringLiteral(".desktop"));
+  const QString link = NetworkShortcutPath();
   if (!QFileInfo::exists(link)) return true;
   return DeleteShortcutFile(link);
 }

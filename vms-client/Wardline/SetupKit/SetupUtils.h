@@ -46,7 +46,10 @@ class UnPackFromRes {
 
 // Removes a folder with its content, or a file; true when it existed and is gone.
 bool DeleteFolder(const QString& path);
-// Copies the folder `from` (recursively, replacing files) to `to`.
+// Copies the folder `from` (recursively, replacing files) to `to`, making `to`
+// when missing. Nothing is written through a link that stands in `to`: each
+// entry there is removed and made anew (platform/fs_beneath.h); entries `from`
+// does not hold stay.
 bool CopyFolder(const QString& from, const QString& to);
 // Creates the folder with its parents; an existing folder is a failure.
 bool CreateFolderPath(const QString& path);
@@ -54,6 +57,8 @@ bool DeleteShortcutFile(const QString& path);
 // The older product's desktop link and the network link of the current name.
 bool DeleteOldDesktopShortcut();
 bool DeleteNetworkShortcut();
+QString OldDesktopShortcutPath();
+QString NetworkShortcutPath();
 
 // "a.b.c.d" of a stamped program, "0.0.0.0" when there is none.
 QString GetFileVersionText(const QString& path);

@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t kClosingPauseMs = 500;
 }
 
-void RunUninstallSteps() {
+int UninstallWorker() {
   InstallContext& c = GetInstallContext();
   // Each step moves the value on; the text stays what the steps last wrote.
   auto value = [&c](int32_t v) {
@@ -38,6 +38,7 @@ void RunUninstallSteps() {
   plat::sleep_ms(kClosingPauseMs);
   SetInstallProgress(100, QStringLiteral("Uninstallation complete."));
   plat::sleep_ms(kClosingPauseMs);
+  return 1;
 }
 
 CUninstallProgressDlg::CUninstallProgressDlg(QWidget* parent) : CProgressDlg(parent) {
@@ -84,7 +85,7 @@ void CUninstallProgressDlg::showEvent(QShowEvent* e) {
   m_btnClose->setEnabled(false);  // no way out while files are removed
   StartRefresh();
   thread_ = QThread::create([this] {
-    RunUninstallSteps();
+    UninstallWorker();
     QMetaObject::invokeMethod(this, "slotUninstallDone", Qt::BlockingQueuedConnection);
   });
   GetInstallContext().InstallWorkerThread = thread_;

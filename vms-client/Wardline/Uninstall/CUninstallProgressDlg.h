@@ -9,8 +9,9 @@
 
 namespace setup {
 
-// The removal steps in their order, with their progress values.
-void RunUninstallSteps();
+// The worker thread's procedure: the removal steps in their order, with
+// their progress values; always 1.
+int UninstallWorker();
 
 class CUninstallProgressDlg : public CProgressDlg {
   Q_OBJECT

@@ -11,6 +11,9 @@
 #include "SetupKit/ProductChecks.h"
 #include "SetupKit/SetupPaths.h"
 #include "SetupKit/SetupUtils.h"
+#include "Uninstall/RecordingIndex.h"
+#include "platform/fd.h"
+#include "platform/fs_beneath.h"
 #include "platform/process_scan.h"
 #include "platform/result.h"
 #include "platform/volume.h"
@@ -21,24 +24,48 @@ const char kUninstallCopyName[] = "Halvern_Omnel_KEEPWARD_Uninstall";
 
 namespace {
 
-constexpr int kRecordSize = 328;
-constexpr int kRecordCount = 32;
-constexpr int kNameLimit = 260;
-constexpr int64_t kMaxDataFiles = 100000;
-
-int32_t Le32(const QByteArray& b, int at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
-  return static_cast<int32_t>(v);
+// The part of path below root ("" for root itself), or a null string when path
+// does not lie below it.
+QString BelowRoot(const QString& path, const QString& root) {
+  if (root.isEmpty()) return QString();
+  if (path == root) return QStringLiteral("");
+  if (!path.startsWith(root + QLatin1Char('/'))) return QString();
+  return path.mid(root.size() + 1);
 }
 
-// Deletes file when it is a plain file (not a link) whose folder lies inside root.
-void DeleteInside(const QString& file, const QString& root) {
-  QFileInfo fi(file);
-  if (fi.isSymLink() || !fi.isFile()) return;
-  const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
-  if (folder.isEmpty() || !(folder == root || folder.startsWith(root + QLatin1Char('/')))) return;
-  QFile::remove(file);
+void CollectName(const char* name, void* user) { static_cast<QStringList*>(user)->append(QFile::decodeName(name)); }
+
+// Deletes one recording's files: the folder of its base is reached from the data
+// folder one name at a time, never through a link, and every file is removed
+// relative to that folder's descriptor, so a folder swapped for a link meanwhile
+// redirects nothing.
+void RemoveRecording(const RecordingEntry& entry, const QString& root, const QString& canonical_root) {
+  const int slash = entry.base.lastIndexOf('/');
+  if (slash < 0) return;
+  const QString folder = entry.base.left(slash);
+  const QString stem = entry.base.mid(slash + 1);
+  if (stem.isEmpty()) return;
+  QString rel = BelowRoot(folder, root);
+  if (rel.isNull()) rel = BelowRoot(folder, canonical_root);
+  if (rel.isNull()) return;
+  const QStringList parts = rel.split('/', Qt::SkipEmptyParts);
+  int fd = -1;
+  if (plat::fs_beneath_open_dir(QFile::encodeName(root).constData(), QFile::encodeName(parts.join('/')).constData(),
+                                &fd) != HV_PLAT_OK) {
+    return;
+  }
+  plat::fs_beneath_remove_file(fd, QFile::encodeName(stem + QStringLiteral(".inf")).constData());
+  if (entry.data_files > 0) {
+    // The folder's own listing bounds the work, whatever count the index claims.
+    QStringList names;
+    plat::fs_beneath_list_files(fd, &CollectName, &names);
+    const int folder_bytes = folder.toUtf8().size();
+    for (const QString& name : names) {
+      if (RecordingDataNumber(name, stem, entry.data_files, folder_bytes) < 0) continue;
+      plat::fs_beneath_remove_file(fd, QFile::encodeName(name).constData());
+    }
+  }
+  plat::fd_close(fd);
 }
 
 }  // namespace
@@ -110,27 +137,12 @@ QString RecordingIndexPath() { return JoinPath(UserDataFolder(), QStringLiteral(
 void RemoveRecordings() {
   QFile index(RecordingIndexPath());
   if (!index.open(QIODevice::ReadOnly)) return;
+  const QByteArray bytes = index.read(kRecordingRecordSize * kRecordingRecordCount);
   // The index is the user's to write: its names are followed only inside the data folder.
-  const QString root = QFileInfo(UserDataFolder()).canonicalFilePath();
-  for (int i = 0; i < kRecordCount && !root.isEmpty(); ++i) {
-    const QByteArray rec = index.read(kRecordSize);
-    if (rec.size() < kRecordSize) break;
-    if (Le32(rec, 0) == 0) continue;
-    const int32_t total = Le32(rec, 16);
-    const int32_t chunk = Le32(rec, 20);
-    const QByteArray raw = rec.mid(28, 300);
-    const QByteArray base_bytes = raw.left(raw.indexOf('\0') < 0 ? 300 : raw.indexOf('\0'));
-    const QString base = QString::fromUtf8(base_bytes);
-    if (base.isEmpty() || base.split('/').contains(QStringLiteral(".."))) continue;
-    if (base_bytes.size() + 4 >= kNameLimit) continue;  // "<base>.inf" must fit the name limit
-    DeleteInside(base + QStringLiteral(".inf"), root);
-    if (chunk <= 0 || total <= 0) continue;
-    const int64_t n = qMin<int64_t>((static_cast<int64_t>(total) + chunk - 1) / chunk, kMaxDataFiles);
-    for (int64_t k = 0; k < n; ++k) {
-      const QString data = base + QString::number(k) + QStringLiteral(".dat");
-      if (data.toUtf8().size() >= kNameLimit) break;
-      DeleteInside(data, root);
-    }
+  const QString root = UserDataFolder();
+  const QString canonical_root = QFileInfo(root).canonicalFilePath();
+  if (!canonical_root.isEmpty()) {
+    for (const RecordingEntry& entry : ParseRecordingIndex(bytes)) RemoveRecording(entry, root, canonical_root);
   }
   index.close();
   index.remove();

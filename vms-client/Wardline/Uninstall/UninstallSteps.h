@@ -4,6 +4,7 @@
 // the recording index, and the user's data folder. Each runs on one thread at
 // a time (the UI thread or the worker).
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 

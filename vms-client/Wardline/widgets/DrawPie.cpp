@@ -25,7 +25,7 @@ DrawPie::LoadReader g_memoryReader = &systemMemoryLoad;
 
 DrawPie::DrawPie(QWidget* parent, int kind) : QWidget(parent), m_kind(kind) {
   setStyleSheet(QStringLiteral("background-color:white"));
-  connect(&m_timer, &QTimer::timeout, this, &DrawPie::slotUpdateProperties);
+  connect(&m_timer, &QTimer::timeout, this, &DrawPie::updataProperties);
   m_timer.start(kFirstSampleMs);
 }
 
@@ -43,13 +43,13 @@ int DrawPie::shownCpuValue(int c) {
 
 int DrawPie::spanFor(int value) { return static_cast<int>(value * 3.6 * 16); }
 
-void DrawPie::slotUpdateProperties() {
+void DrawPie::updataProperties() {
   if (m_kind == 0) {
     m_value = shownCpuValue(g_cpuReader());
-    emit signalUpdateCPUValue(m_value);
+    emit updateCPUValue(m_value);
   } else if (m_kind == 1) {
     m_value = g_memoryReader();
-    emit signalUpdateMemoryValue(m_value);
+    emit updateMemoryValue(m_value);
   }
   m_timer.start(kSampleMs);
   update();

@@ -25,11 +25,11 @@ class DrawPie : public QWidget {
   static void setLoadReaders(LoadReader cpu, LoadReader memory);
 
  signals:
-  void signalUpdateCPUValue(int iMyValue);
-  void signalUpdateMemoryValue(int iMyValue);
+  void updateCPUValue(int iMyValue);
+  void updateMemoryValue(int iMyValue);
 
  public slots:
-  void slotUpdateProperties();
+  void updataProperties();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -15,7 +15,7 @@ namespace {
 constexpr int kDefaultMs = 1500;
 constexpr int kQueuedMaxMs = 500;
 
-QPointer<QWidget>& defaultAnchorSlot() {
+QPointer<QWidget>& defaultParentSlot() {
   static QPointer<QWidget> anchor;
   return anchor;
 }
@@ -39,9 +39,9 @@ HvToastDialog* HvToastDialog::instance() {
   return box;
 }
 
-void HvToastDialog::setDefaultAnchor(QWidget* anchor) { defaultAnchorSlot() = anchor; }
+void HvToastDialog::setDefaultParent(QWidget* anchor) { defaultParentSlot() = anchor; }
 
-QWidget* HvToastDialog::defaultAnchor() { return defaultAnchorSlot().data(); }
+QWidget* HvToastDialog::defaultAnchor() { return defaultParentSlot().data(); }
 
 HvToastDialog::HvToastDialog() : QDialog(nullptr) {
   setObjectName(QStringLiteral("toastDialog"));
@@ -65,7 +65,7 @@ HvToastDialog::HvToastDialog() : QDialog(nullptr) {
 
 HvToastDialog::~HvToastDialog() { qDeleteAll(m_queue); }
 
-void HvToastDialog::setTheme(const QString& containerStyle, const QString& textStyle, const QString& successIcon,
+void HvToastDialog::configure(const QString& containerStyle, const QString& textStyle, const QString& successIcon,
                              const QString& errorIcon, const QString& warningIcon) {
   if (!containerStyle.isEmpty()) {
     m_container->setStyleSheet(containerStyle);

@@ -36,10 +36,10 @@ class HvToastDialog : public QDialog {
 
   static HvToastDialog* instance();
   // Widget over which anchor-less toasts appear and whose screen bounds every toast.
-  static void setDefaultAnchor(QWidget* anchor);
+  static void setDefaultParent(QWidget* anchor);
   static QWidget* defaultAnchor();
 
-  void setTheme(const QString& containerStyle, const QString& textStyle, const QString& successIcon,
+  void configure(const QString& containerStyle, const QString& textStyle, const QString& successIcon,
                 const QString& errorIcon, const QString& warningIcon);
   // Shows the toast now when idle; while one shows, queues it unless its text equals the
   // last queued one.

@@ -40,7 +40,6 @@ enum {
   COMM_METHOD_SLOT_STEP = 8,  // a queue block takes slots this many at a time
   COMM_RESULT_SLOTS = 64,
   COMM_PEER_LEN = 48,
-  COMM_URI_LEN = 288,
   COMM_PATH_LEN = 256,
   COMM_KEYPART_LEN = 512,
   COMM_QUEUE_TTL_S = 60,

@@ -62,6 +62,10 @@ class CommRequestBuilder {
   // -1 (text empty) when it cannot be built or would be COMM_REQUEST_BUFFER_LEN
   // bytes or more.
   int CreateText(CommMethod* m, const CommRequestSession& s);
+  // The same into a caller's text (emptied first) instead of the request text.
+  // Touches only the value store (under its lock) and the schema, so any thread
+  // may build a request that is not queued yet.
+  int BuildText(CommMethod* m, const CommRequestSession& s, std::string* out);
   int AppendQuery(CommMethod* m, std::string* out);
   const char* RequestText() const { return request_.c_str(); }
   int32_t RequestLength() const { return static_cast<int32_t>(request_.size()); }

@@ -1,8 +1,6 @@
 #include "shell/bridge/MyWebSocketServer.h"
 
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -15,6 +13,7 @@
 #include <QWebSocketServer>
 
 
+#include "shell/bridge/BridgeFrames.h"
 #include "shell/bridge/LocalStatusToken.h"
 #include "shell/startup/AppGlobals.h"
 #include "util/hvwlog.h"
@@ -148,11 +147,6 @@ int MyWebSocketServer::isPortInUse(quint16 port) {
   return ok ? 0 : 1;
 }
 
-QString MyWebSocketServer::frameOf(const QString& message, const QString& data) {
-  // One substitution pass: a "%1" inside the data (a folder name) stays as it is.
-  return QStringLiteral("{\"message\":\"%1\", \"data\":%2}").arg(message, data.isEmpty() ? QStringLiteral("\"\"") : data);
-}
-
 void MyWebSocketServer::onNewConnection() {
   while (QWebSocket* socket = server_->nextPendingConnection()) {
     endHandshake(socket);
@@ -167,7 +161,7 @@ void MyWebSocketServer::onNewConnection() {
     socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
     if (!clients_.isEmpty()) {
       // A second front end is told to close and dropped; the first one stays.
-      socket->sendTextMessage(frameOf("close", QString()));
+      socket->sendTextMessage(bridgeFrameOf("close", QString()));
       socket->close();
       socket->deleteLater();
       continue;
@@ -190,6 +184,14 @@ void MyWebSocketServer::onNewConnection() {
 
 void MyWebSocketServer::sendHealthRequest() {
   if (token_from_file_ && token_.isEmpty()) token_ = readLocalStatusToken(programServerDir());
+  if (token_.isEmpty()) {
+    // No token yet (the back end writes one at its start when none was handed
+    // over): nothing to ask with; look again after the usual wait.
+    int held = 0;
+    if (health_log_.admit(&held)) hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "MyWebSocketServer:: no status token yet\n");
+    health_retry_.start(health_backoff_.nextDelayMs());
+    return;
+  }
   QUrl url = health_base_;
   url.setPath("/api/v1/vms/" + token_ + "/users/current");
   QNetworkRequest request(url);
@@ -199,7 +201,7 @@ void MyWebSocketServer::sendHealthRequest() {
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
     conf.setProtocol(QSsl::TlsV1_2OrLater);
-    conf.setCaCertificates(conf.caCertificates() + roots_);
+    conf.setCaCertificates(conf.caCertificates() + (roots_ ? roots_() : QList<QSslCertificate>()));
     request.setSslConfiguration(conf);
   }
   network_->get(request);
@@ -233,18 +235,13 @@ void MyWebSocketServer::processTextMessage(QString strMessage) {
   if (hvwlog_enabled(kHvShellLogModule, HVLOG_INFO)) {
     hvwlog_print(kHvShellLogModule, HVLOG_INFO, "receive message: %s\n", strMessage.toUtf8().constData());
   }
-  QJsonParseError err{};
-  const QJsonDocument doc = QJsonDocument::fromJson(strMessage.toUtf8(), &err);
-  if (err.error != QJsonParseError::NoError || !doc.isObject()) return;
-  const QJsonObject o = doc.object();
-  if (o.value("message").toString() != "downloadFile") return;
-  if (o.value("data").toObject().value("isCompleted").toBool(false)) emit signalDownloadSuccess();
+  if (isCompletedDownloadFrame(strMessage)) emit signalDownloadSuccess();
 }
 
 void MyWebSocketServer::sendMessage(QString message, QString data) {
   if (message == "close") closing_ = true;
   if (clients_.isEmpty()) return;
-  clients_.first()->sendTextMessage(frameOf(message, data));
+  clients_.first()->sendTextMessage(bridgeFrameOf(message, data));
   // Written at once: "close" is followed by the end of the browser, before the
   // event loop would get to write it.
   clients_.first()->flush();

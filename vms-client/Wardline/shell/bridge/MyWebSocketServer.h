@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
+
 #include "shell/bridge/LogThrottle.h"
 #include "shell/bridge/RetryBackoff.h"
 
@@ -42,9 +44,9 @@ class MyWebSocketServer : public QObject {
   static constexpr int kHandshakeTimeoutMs = 3000;
 
   // statusToken: the local status token of this start. healthBase: the back end's
-  // address ("http://127.0.0.1:8100"). port 0 picks a free one (tests).
+  // address ("https://127.0.0.1:8100"). port 0 picks a free one (tests).
   MyWebSocketServer(QObject* mainWindow, const QString& statusToken,
-                    const QUrl& healthBase = QUrl("http://127.0.0.1:8100"), quint16 port = kBridgePort);
+                    const QUrl& healthBase = QUrl("https://127.0.0.1:8100"), quint16 port = kBridgePort);
   // The program's bridge: port 7568, the back end on 127.0.0.1:8100, the status
   // token read from the program's server folder when the health request goes out.
   explicit MyWebSocketServer(QObject* mainWindow);
@@ -54,8 +56,6 @@ class MyWebSocketServer : public QObject {
   void setText(const QString& text) { text_ = text; }
   static int isPortInUse(quint16 port);
 
-  // The frame sendMessage sends: {"message":"<message>", "data":<data or "">}.
-  static QString frameOf(const QString& message, const QString& data);
   QHostAddress serverAddress() const;
   quint16 serverPort() const;
   int clientCount() const { return clients_.size(); }
@@ -63,8 +63,9 @@ class MyWebSocketServer : public QObject {
   bool isHealthRetryPending() const { return health_retry_.isActive(); }
   // The key of this start (32 hexadecimal digits); the browser is handed it privately.
   const QString& clientKey() const { return key_; }
-  // Roots trusted for the health request besides the system's: the back end's own CA.
-  void setTrustedRoots(const QList<QSslCertificate>& roots) { roots_ = roots; }
+  // Roots trusted for the health request besides the system's (the back end's own
+  // CA), asked for again before each request: the back end makes its CA as it starts.
+  void setTrustedRootsSource(std::function<QList<QSslCertificate>()> source) { roots_ = std::move(source); }
   // The wait before the pending browser restart (0 when none is pending).
   int restartDelayMs() const { return restart_.isActive() ? restart_.interval() : 0; }
 
@@ -112,7 +113,7 @@ class MyWebSocketServer : public QObject {
   QString token_;
   QUrl health_base_;
   bool token_from_file_ = false;
-  QList<QSslCertificate> roots_;
+  std::function<QList<QSslCertificate>()> roots_;
   QTimer health_retry_;
   RetryBackoff health_backoff_;
   LogThrottle health_log_;

@@ -120,6 +120,8 @@ QUrl WebSocketConnectWidget::devicePageUrl(const QString& ip, const QJsonValue& 
   QUrl url;
   url.setScheme("https");
   url.setHost(literal ? address.toString() : ip, QUrl::StrictMode);
+  // A host the URL refuses (a scoped IPv6 address) leaves it empty: no page then.
+  if (url.host().isEmpty()) return QUrl();
   if (!port.isUndefined() && !port.isNull()) {
     // A port that is not a number reads as 0, as the back end's own clients do;
     // a number outside 1..65535 is refused.

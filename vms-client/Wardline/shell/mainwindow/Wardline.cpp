@@ -8,15 +8,12 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDesktopWidget>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QProgressBar>
-#include <QPushButton>
+#include <QPainter>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QStackedWidget>
 #include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -25,16 +22,23 @@
 #include "platform/signal_notify.h"
 #include "resources/IPCStringConstant.h"
 #include "shell/mainwindow/WardlineRules.h"
+#include "shell/process/BrowserProcess.h"
+#include "shell/process/PortProbe.h"
 #include "shell/splash/HvSplashScreen.h"
 #include "shell/startup/AppGlobals.h"
-#include "shell/system/NativeWindowFinder.h"
+#include "shell/startup/ShellSession.h"
 #include "shell/update/SdkUpdateContext.h"
 #include "shell/update/SelfUpdateController.h"
+#include "ui_Wardline.h"
 #include "util/hvwlog.h"
+#include "widgets/AccountWelcomePageWidget.h"
+#include "widgets/DrawPie.h"
+#include "widgets/EvidenceDownloadSuccessDialog.h"
 #include "widgets/HvBadgeButton.h"
 #include "widgets/HvTitleAbstractWidget.h"
 #include "widgets/HvTitleStyleDialog.h"
 #include "widgets/HvToastDialog.h"
+#include "widgets/LoginServiceChangeWidget.h"
 
 namespace {
 
@@ -59,273 +63,149 @@ const char kFrameStyle[] =
     "QPushButton#btnClose { image: url(:/Wardline/Resources/OMNEL_VMS/closeNormal.svg); }"
     "QPushButton#btnClose:hover { image: url(:/Wardline/Resources/OMNEL_VMS/closeHover.svg); }";
 
-QPushButton* titleButton(QWidget* parent, const char* name, int w, int h) {
-  auto* b = new QPushButton(parent);
-  b->setObjectName(name);
-  b->setFixedSize(w, h);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setFocusPolicy(Qt::NoFocus);
-  return b;
-}
-
 }  // namespace
 
-Wardline::Wardline(HvSplashScreen* splash, QWidget* parent)
+Wardline::Wardline(HvSplashScreen* splashScreen, ShellSession* shellSession, QWidget* parent)
     : QMainWindow(parent),
       HvAbstractBaseImpl(this),
-      splash_(splash),
-      appDir_(QCoreApplication::applicationDirPath()),
-      finder_(new NativeWindowFinder()),
-      trayIcon_(new QSystemTrayIcon(this)),
-      trayMenu_(new QMenu(this)),
-      systemSettingsAction_(new QAction(this)),
-      networkSettingsAction_(new QAction(this)),
-      exitAction_(new QAction(this)) {
-  dayFolderDate_ = QDate::currentDate();
-  setupUi();
-
-  killStaleBackend();
-  probePorts();
-  startBackend();
+      ui(new Ui_Wardline()),
+      splash(splashScreen),
+      session(shellSession),
+      trayIcon(new QSystemTrayIcon(this)),
+      systemSettingsAction(new QAction(this)),
+      networkSettingsAction(new QAction(this)),
+      exitAction(new QAction(this)),
+      trayMenu(new QMenu(this)) {
+  dayFolderDate = QDate::currentDate();
+  ui->setupUi(this);
+  setStyleSheet(styleSheet() + kFrameStyle);
+  appDir = session != nullptr ? session->programDir() : QCoreApplication::applicationDirPath();
 
   setWindowTitle(IPCStringConstant::tr("IPCAPP_NAME_CN"));
-  HvToastDialog::setDefaultAnchor(this);
-  HvToastDialog::instance()->setTheme(
+  HvToastDialog::setDefaultParent(this);
+  HvToastDialog::instance()->configure(
       ".QWidget{     border-radius:5px;     background-color: #333537;}",
       "QLabel{     padding-left: 16px;     padding-right: 16px;     color: rgba(255,255,255,0.80);"
       "     font: 11pt;}",
       ":/Wardline/Resources/Msg/Suc.png", ":/Wardline/Resources/Msg/Error.png",
       ":/Wardline/Resources/Msg/Warning.png");
-  if (splash_ != nullptr) splash_->setProgress(30);
-  setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowMaximizeButtonHint);
-  btnRestore_->hide();
-  if (splash_ != nullptr) splash_->setProgress(50);
-  stackedWidget_->setCurrentIndex(0);
+  if (splash != nullptr) splash->setProgress(30);
+  setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+  ui->btnRestore->hide();
+  if (splash != nullptr) splash->setProgress(50);
+  ui->stackedWidget->setCurrentIndex(0);
+  shade = new QWidget(this);
+  shade->setStyleSheet("QWidget{background-color:rgba(33,33,33,0.40);}");
+  shade->hide();
 
-  connect(btnClose_, SIGNAL(clicked()), this, SLOT(slotCloseButtonClick()));
-  connect(btnMax_, SIGNAL(clicked()), this, SLOT(slotMaxButtonClick()));
-  connect(btnRestore_, SIGNAL(clicked()), this, SLOT(slotRestoreButtonClick()));
-  connect(btnFileOpen_, SIGNAL(clicked()), this, SLOT(slotOpenFileButtonClick()));
-  connect(btnMin_, SIGNAL(clicked()), this, SLOT(showMinimized()));
+  connect(ui->btnSet, SIGNAL(clicked()), this, SLOT(slotSetButtonClick()));
+  connect(ui->btnClose, SIGNAL(clicked()), this, SLOT(slotCloseButtonClick()));
+  connect(ui->btnMax, SIGNAL(clicked()), this, SLOT(slotMaxButtonClick()));
+  connect(ui->btnRestore, SIGNAL(clicked()), this, SLOT(slotRestoreButtonClick()));
+  connect(ui->btnFileOpen, SIGNAL(clicked()), this, SLOT(slotOpenFileButtonClick()));
+  connect(&welcomeTimer, SIGNAL(timeout()), this, SLOT(slotShowWelcomePageTimer()));
+  welcomePage = new AccountWelcomePageWidget(this);
+  welcomePage->setObjectName("welcomePage");
   setupTrayIcon();
+  createGauges();
 
   createFrontEndLinks();
+  if (session != nullptr) {
+    connect(session->browser(), &BrowserProcess::signalWindowFound, this, &Wardline::slotBrowserWindowFound);
+    connect(session->browser(), &BrowserProcess::signalWindowMissing, this, &Wardline::slotBrowserWindowMissing);
+  }
 
-  startBrowser();
-  connect(&webLoadingTimer_, SIGNAL(timeout()), this, SLOT(slotLoadingWebTimer()));
-  webLoadingPolls_ = 0;
-  webLoadingTimer_.start(kWebPollMs);
-  connect(&reembedTimer_, SIGNAL(timeout()), this, SLOT(slotReembedPoll()));
+  ui->stackedWidget->setCurrentIndex(1);
+  if (splash != nullptr) splash->setProgress(80);
+  trayIcon->setVisible(QSystemTrayIcon::isSystemTrayAvailable());
+  ui->labelWelcome->setText(IPCStringConstant::tr("INITIALIZING"));
+  ui->labelValue->setText("0%");
+  connect(&serverLoadingTimer, SIGNAL(timeout()), this, SLOT(slotLoadingServerTimer()));
+  serverLoadingPercent = 0;
+  serverLoadingTimer.start(kLoadingTickMs);
+  ui->btnSet->setEnabled(false);
+  createSettingsMenu();
 
-  stackedWidget_->setCurrentIndex(1);
-  if (splash_ != nullptr) splash_->setProgress(80);
-  trayIcon_->setVisible(QSystemTrayIcon::isSystemTrayAvailable());
-  labelWelcome_->setText(IPCStringConstant::tr("INITIALIZING"));
-  labelValue_->setText("0%");
-  connect(&serverLoadingTimer_, SIGNAL(timeout()), this, SLOT(slotLoadingServerTimer()));
-  serverLoadingPercent_ = 0;
-  serverLoadingTimer_.start(kLoadingTickMs);
-  btnSet_->setEnabled(false);
-
+  // The back end's utility requests go to the local back end from the first one on.
+  if (ShellContext* ctx = appContext()) ctx->SetVmsAddress("127.0.0.1", 8100);
   normalizeStorage();
 
-  connect(&dateTimer_, SIGNAL(timeout()), this, SLOT(slotUpdateDateTimer()));
-  dateTimer_.start(kDateTimerMs);
+  connect(&dateTimer, SIGNAL(timeout()), this, SLOT(slotUpdateDateTimer()));
+  dateTimer.start(kDateTimerMs);
   showTitleButtons(false);
-  btnClose_->hide();
+  ui->btnClose->hide();
+  snapshotLabel = new QLabel(this);
+  snapshotLabel->setObjectName("snapshotLabel");
+  snapshotLabel->hide();
+  downloadDialog = new EvidenceDownloadSuccessDialog(this);
+  downloadDialog->setObjectName("downloadDialog");
+  downloadDialog->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  connect(downloadDialog, SIGNAL(signalHideWidget()), this, SLOT(slotDialogHide()));
+  installEventFilter(this);
+  // The border cursors: the frame's own areas report every move.
+  for (QWidget* w : {ui->centralWidget, ui->topWidget, ui->vertiWidget}) {
+    w->setMouseTracking(true);
+    w->installEventFilter(this);
+  }
   createHelpMenu();
   createSelfUpdate();
 
   // A termination request (session end, kill) leaves like the tray's Exit.
   int fd = plat::signal_notify_install();
   if (fd >= 0) {
-    termination_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(termination_, SIGNAL(activated(int)), this, SLOT(slotTerminationRequested()));
+    termination = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(termination, SIGNAL(activated(int)), this, SLOT(slotTerminationRequested()));
   }
 }
 
 void Wardline::createSelfUpdate() {
-  updateContext_ = createSdkUpdateContext(appContext());
-  if (updateContext_ == nullptr) return;  // no SDK context: no self-update
+  updateContext = createSdkUpdateContext(appContext());
+  if (updateContext == nullptr) return;  // no SDK context: no self-update
   SelfUpdateController::Host host;
   host.window = this;
-  host.helpButton = btnHelp_;
-  host.trayMenu = trayMenu_;
-  host.trayAnchor = networkSettingsAction_;
-  host.updatePageAllowed = [this] { return btnMin_->isVisible(); };
+  host.helpButton = ui->btnHelp;
+  host.trayMenu = trayMenu;
+  host.trayAnchor = networkSettingsAction;
+  host.updatePageAllowed = [this] { return ui->btnMin->isVisible(); };
   host.setWebWindowMode = [this](bool open) { setWebWindowMode(open); };
   host.connectBus = [](QObject* receiver, const char* slot) { connectMessageResponse(0, receiver, slot); };
   host.showHelpMenu = [this] { slotHelpButtonClick(); };
-  selfUpdate_ = new SelfUpdateController(updateContext_.get(), host, this);
+  host.quitProgram = [this] { close(); };  // the whole exit sequence, also with close-to-tray
+  selfUpdate = new SelfUpdateController(updateContext.get(), host, this);
   // The tray's progress entry shows the help menu, like the help button.
-  connect(selfUpdate_->downloadProgressAction(), SIGNAL(triggered()), this, SLOT(slotHelpButtonClick()));
-  selfUpdate_->slotCheckNewestAppVersion();
+  connect(selfUpdate->downloadProgressAction(), SIGNAL(triggered()), this, SLOT(slotHelpButtonClick()));
+  selfUpdate->slotCheckNewestAppVersion();
 }
 
-Wardline::~Wardline() {
-  delete browserContainer_;
-  delete finder_;
-}
-
-void Wardline::setupUi() {
-  setObjectName("Wardline");
-  resize(1264, 654);
-  setMinimumSize(1264, 615);
-  setStyleSheet(QString("\nQWidget\n{\n\tfont-family: MicroSoft YaHei;\n}\n") + kFrameStyle);
-  auto* central = new QWidget(this);
-  central->setObjectName("centralWidget");
-  auto* vertical = new QVBoxLayout(central);
-  vertical->setSpacing(0);
-  vertical->setContentsMargins(0, 0, 0, 0);
-
-  topWidget_ = new QWidget(central);
-  topWidget_->setObjectName("topWidget");
-  topWidget_->setFixedHeight(40);
-  auto* title = new QHBoxLayout(topWidget_);
-  title->setSpacing(15);
-  title->setContentsMargins(16, 8, 10, 3);
-  stLogo_ = new QLabel(topWidget_);
-  stLogo_->setObjectName("stLogo");
-  stLogo_->setFixedSize(104, 24);
-  title->addWidget(stLogo_);
-  title->addSpacerItem(new QSpacerItem(3000, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
-  btnFileOpen_ = new HvBadgeButton(topWidget_);
-  btnFileOpen_->setObjectName("btnFileOpen");
-  btnFileOpen_->setFixedSize(24, 24);
-  btnFileOpen_->setCursor(Qt::PointingHandCursor);
-  btnFileOpen_->setFocusPolicy(Qt::NoFocus);
-  btnHelp_ = titleButton(topWidget_, "btnHelp", 24, 24);
-  btnSet_ = titleButton(topWidget_, "btnSet", 24, 24);
-  separator_ = new QWidget(topWidget_);
-  separator_->setObjectName("verticalWidget11_3");
-  separator_->setFixedSize(1, 26);
-  separator_->setStyleSheet(
-      "QWidget\n{\n\tborder-style:solid;\n\tborder-width:1px;\n\tborder-color:rgb(97,97,97);\n}");
-  btnMin_ = titleButton(topWidget_, "btnMin", 24, 24);
-  btnMax_ = titleButton(topWidget_, "btnMax", 24, 24);
-  btnRestore_ = titleButton(topWidget_, "btnRestore", 28, 20);
-  btnRestore_->setStyleSheet(
-      "QPushButton{\n\tborder-image: url(:/Wardline/Resources/statusbar_restore_normal.png);}\n"
-      "QPushButton:hover{\n\tborder-image: url(:/Wardline/Resources/statusbar_restore_hover.png);}\n"
-      "QPushButton:pressed{\n\tborder-image: url(:/Wardline/Resources/statusbar_restore_press.png);}");
-  btnClose_ = titleButton(topWidget_, "btnClose", 24, 24);
-  for (QWidget* w : {static_cast<QWidget*>(btnFileOpen_), static_cast<QWidget*>(btnHelp_),
-                     static_cast<QWidget*>(btnSet_), separator_, static_cast<QWidget*>(btnMin_),
-                     static_cast<QWidget*>(btnMax_), static_cast<QWidget*>(btnRestore_),
-                     static_cast<QWidget*>(btnClose_)}) {
-    title->addWidget(w);
-  }
-  vertical->addWidget(topWidget_);
-
-  auto* body = new QWidget(central);
-  body->setObjectName("vertiWidget");
-  auto* bodyLayout = new QVBoxLayout(body);
-  bodyLayout->setSpacing(0);
-  bodyLayout->setContentsMargins(8, 0, 8, 8);
-  stackedWidget_ = new QStackedWidget(body);
-  stackedWidget_->setObjectName("stackedWidget");
-  auto* page = new QWidget();
-  page->setObjectName("page");
-  localSettingLayout_ = new QHBoxLayout(page);
-  localSettingLayout_->setSpacing(0);
-  localSettingLayout_->setContentsMargins(0, 0, 0, 0);
-  stackedWidget_->addWidget(page);
-
-  auto* loading = new QWidget();
-  loading->setObjectName("page_2");
-  auto* lv = new QVBoxLayout(loading);
-  lv->setSpacing(6);
-  lv->setContentsMargins(11, 11, 11, 11);
-  lv->addSpacerItem(new QSpacerItem(20, 80, QSizePolicy::Minimum, QSizePolicy::Expanding));
-  auto* logo = new QLabel(loading);
-  logo->setObjectName("label");
-  logo->setFixedSize(120, 120);
-  logo->setStyleSheet("border-image: url(:/Wardline/Resources/OMNEL_VMS/icon5x.png);");
-  lv->addWidget(logo, 0, Qt::AlignHCenter);
-  lv->addSpacerItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Fixed));
-  auto* product = new QLabel(loading);
-  product->setObjectName("label_2");
-  product->setStyleSheet(
-      "QLabel\n{\n     font-family: Microsoft YaHei;color: #FFFFFF; font:30px;font-weight: bold;\n}");
-  product->setText("Omnel Config Tool");
-  product->setAlignment(Qt::AlignCenter);
-  lv->addWidget(product);
-  lv->addSpacerItem(new QSpacerItem(20, 80, QSizePolicy::Minimum, QSizePolicy::Fixed));
-  labelValue_ = new QLabel(loading);
-  labelValue_->setObjectName("labelValue");
-  labelValue_->setFixedSize(78, 40);
-  labelValue_->setStyleSheet("font-family: Microsoft YaHei;color: #FFFFFF;font:24px;");
-  labelValue_->setAlignment(Qt::AlignCenter);
-  lv->addWidget(labelValue_, 0, Qt::AlignHCenter);
-  lv->addSpacerItem(new QSpacerItem(20, 12, QSizePolicy::Minimum, QSizePolicy::Fixed));
-  progressBar_ = new QProgressBar(loading);
-  progressBar_->setObjectName("progressBar");
-  progressBar_->setFixedSize(690, 8);
-  progressBar_->setStyleSheet(
-      "QProgressBar{ background-color: rgba(255,255,255,0.40);border-radius:4px;} \n"
-      "        QProgressBar::chunk {background-color: #4ACBD6;border-radius:4px;}");
-  progressBar_->setRange(0, 100);
-  progressBar_->setValue(0);
-  progressBar_->setTextVisible(false);
-  lv->addWidget(progressBar_, 0, Qt::AlignHCenter);
-  lv->addSpacerItem(new QSpacerItem(20, 12, QSizePolicy::Minimum, QSizePolicy::Fixed));
-  labelWelcome_ = new QLabel(loading);
-  labelWelcome_->setObjectName("labelWelcome");
-  labelWelcome_->setFixedSize(340, 22);
-  labelWelcome_->setStyleSheet(
-      "QLabel\n{\n     font-family: Microsoft YaHei;color: #FFFFFF; font:16px;\n}");
-  labelWelcome_->setAlignment(Qt::AlignCenter);
-  lv->addWidget(labelWelcome_, 0, Qt::AlignHCenter);
-  lv->addSpacerItem(new QSpacerItem(20, 80, QSizePolicy::Minimum, QSizePolicy::Expanding));
-  stackedWidget_->addWidget(loading);
-  bodyLayout->addWidget(stackedWidget_);
-  vertical->addWidget(body);
-  setCentralWidget(central);
-
-  shade_ = new QWidget(this);
-  shade_->setStyleSheet("QWidget{background-color:rgba(33,33,33,0.40);}");
-  shade_->hide();
-  retranslateUi();
-}
-
-void Wardline::retranslateUi() {
-  btnFileOpen_->setToolTip(QCoreApplication::translate("Wardline", "File"));
-  btnHelp_->setToolTip(QCoreApplication::translate("Wardline", "About"));
-  btnSet_->setToolTip(QCoreApplication::translate("Wardline", "System Settings"));
-  btnMin_->setToolTip(QCoreApplication::translate("Wardline", "Minimize"));
-  btnMax_->setToolTip(QCoreApplication::translate("Wardline", "Maximize"));
-  btnRestore_->setToolTip(QCoreApplication::translate("Wardline", "Restore"));
-  btnClose_->setToolTip(QCoreApplication::translate("Wardline", "Close"));
-}
+Wardline::~Wardline() { delete browserContainer; }
 
 void Wardline::setupTrayIcon() {
-  trayIcon_->setIcon(QIcon(":/Wardline/Resources/IPCApp.ico"));
-  trayIcon_->setToolTip(IPCStringConstant::tr("IPCAPP_NAME_CN"));
-  trayMenu_->setToolTipsVisible(true);
-  networkSettingsAction_->setText(
-      IPCStringConstant::tr("IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING"));
-  systemSettingsAction_->setText(IPCStringConstant::tr("TRAYICON_SHOW_SET"));
-  exitAction_->setText(IPCStringConstant::tr("TRAYICON_QUIT"));
-  trayMenu_->addAction(networkSettingsAction_);
-  trayMenu_->addSeparator();
-  trayMenu_->addAction(systemSettingsAction_);
-  trayMenu_->addSeparator();
-  trayMenu_->addAction(exitAction_);
-  trayMenu_->setStyleSheet(
+  exitAction->setObjectName("exitAction");
+  trayIcon->setIcon(QIcon(":/Wardline/Resources/IPCApp.ico"));
+  trayIcon->setToolTip(IPCStringConstant::tr("IPCAPP_NAME_CN"));
+  trayMenu->setToolTipsVisible(true);
+  networkSettingsAction->setText(IPCStringConstant::tr("IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING"));
+  systemSettingsAction->setText(IPCStringConstant::tr("TRAYICON_SHOW_SET"));
+  exitAction->setText(IPCStringConstant::tr("TRAYICON_QUIT"));
+  trayMenu->addAction(networkSettingsAction);
+  trayMenu->addSeparator();
+  trayMenu->addAction(systemSettingsAction);
+  trayMenu->addSeparator();
+  trayMenu->addAction(exitAction);
+  trayMenu->setStyleSheet(
       "QMenu{ background: #24262A; border: 0px; width: 160px;}QMenu:pressed{ background: #1C1E21;}"
       "QMenu::item{ font-size: 14px; color: #FFFFFF; padding: 12px 20px 10px 17px;}"
       "QMenu::item:selected{ background: #34373D;}QMenu::item:pressed{ color: #898989;}"
       "QMenu::separator{ height: 1px; background: #606060;}");
-  connect(exitAction_, SIGNAL(triggered()), this, SLOT(close()));
-  connect(networkSettingsAction_, SIGNAL(triggered()), this, SLOT(slotShowNetworkSettings()));
-  connect(systemSettingsAction_, SIGNAL(triggered()), this, SLOT(slotShowSystemSettings()));
-  trayIcon_->setContextMenu(trayMenu_);
-  connect(trayIcon_, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
+  connect(exitAction, SIGNAL(triggered()), this, SLOT(close()));
+  connect(networkSettingsAction, SIGNAL(triggered()), this, SLOT(slotShowNetrorkSettings()));
+  connect(systemSettingsAction, SIGNAL(triggered()), this, SLOT(slotShowSystemSettings()));
+  trayIcon->setContextMenu(trayMenu);
+  connect(trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
           SLOT(slotActivatedSysTrayIcon(QSystemTrayIcon::ActivationReason)));
 }
 
-int Wardline::currentPage() const { return stackedWidget_->currentIndex(); }
+int Wardline::currentPage() const { return ui->stackedWidget->currentIndex(); }
 
 void Wardline::showToast(const QString& text, int durationMs) {
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: toast: %s\n", text.toUtf8().constData());
@@ -342,23 +222,23 @@ void Wardline::raiseMainWindow() {
 
 void Wardline::hideToTray() {
   hide();
-  closeMode_ = 1;
+  closeMode = 1;
   AppGlobals::instance().setHiddenToTray(true);
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: hidden to the tray\n");
 }
 
 void Wardline::setWebWindowMode(bool open) {
   ShellContext* ctx = appContext();
-  if (ctx != nullptr) ctx->MessageForward(&windowModeRequestId_, kHvVmsId, open, "web", "windowMode");
+  if (ctx != nullptr) ctx->MessageForward(&windowModeRequestId, kHvVmsId, open, "web", "windowMode");
 }
 
 void Wardline::showTitleButtons(bool show) {
-  for (QWidget* w : {static_cast<QWidget*>(btnHelp_), static_cast<QWidget*>(btnFileOpen_),
-                     static_cast<QWidget*>(btnSet_), static_cast<QWidget*>(btnMin_),
-                     static_cast<QWidget*>(btnMax_), separator_}) {
+  for (QWidget* w : {static_cast<QWidget*>(ui->btnHelp), static_cast<QWidget*>(ui->btnFileOpen),
+                     static_cast<QWidget*>(ui->btnSet), static_cast<QWidget*>(ui->btnMin),
+                     static_cast<QWidget*>(ui->btnMax), ui->verticalWidget11_3}) {
     w->setVisible(show);
   }
-  if (show && !btnRestore_->isHidden()) btnMax_->hide();
+  if (show && !ui->btnRestore->isHidden()) ui->btnMax->hide();
 }
 
 void Wardline::slotActivatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason) {
@@ -373,21 +253,23 @@ void Wardline::slotRestoreButtonClick() { showNormal(); }
 
 void Wardline::slotOpenFileButtonClick() {
   // Opened by the desktop, never through a command line built from the folder name.
-  btnFileOpen_->clearCount();
+  ui->btnFileOpen->clearCount();
   QDesktopServices::openUrl(QUrl::fromLocalFile(storageFolder()));
 }
 
 void Wardline::slotWebDownloadSuccess() {
   setWebWindowMode(true);
-  showToast(dayFolder(storageFolder(), QDate::currentDate()), 3000);
-  setWebWindowMode(false);
+  downloadDialog->setFilePath(dayFolder(storageFolder(), QDate::currentDate()));
+  downloadDialog->show();
 }
+
+void Wardline::slotDialogHide() { setWebWindowMode(false); }
 
 void Wardline::slotUpdateDateTimer() {
   QDate today = QDate::currentDate();
-  if (today == dayFolderDate_) return;
+  if (today == dayFolderDate) return;
   sendToFrontEnd("updateFilePath", jsonObjectText("filePath", dayFolder(storageFolder(), today)));
-  dayFolderDate_ = today;  // once per new day, not at every tick after it
+  dayFolderDate = today;  // once per new day, not at every tick after it
 }
 
 void Wardline::applyFirstShowGeometry() {
@@ -396,14 +278,14 @@ void Wardline::applyFirstShowGeometry() {
   QList<QScreen*> screens = QGuiApplication::screens();
   if (number < 0 || number >= screens.size()) {
     hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: first show on no screen (%d)\n", number);
+    return;
   }
-  if (number < 0 || number >= screens.size()) return;
   QScreen* screen = screens[number];
   FirstShowGeometry g = firstShowGeometry(screen->availableGeometry(), screen->logicalDotsPerInch(),
                                           screen->devicePixelRatio(), number == 0);
-  dpiScale_ = g.scale;
-  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: first show on screen %d: %dx%d at (%d,%d)\n", number,
-               g.width, g.height, g.x, g.y);
+  dpiScale = g.scale;
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: first show on screen %d: %dx%d at (%d,%d)\n", number, g.width,
+               g.height, g.x, g.y);
   if (g.min_width > 0) setMinimumWidth(g.min_width);
   if (g.min_height > 0) setMinimumHeight(g.min_height);
   resize(g.width, g.height);
@@ -420,32 +302,38 @@ void Wardline::showEvent(QShowEvent* event) {
     QCoreApplication::installTranslator(translator);
   }
   emit LanguageChanged();
-  retranslateUi();
-  if (!firstSizingDone_) {
-    firstSizingDone_ = true;
+  ui->retranslateUi(this);
+  if (!firstSizingDone) {
+    firstSizingDone = true;
     applyFirstShowGeometry();
+    // A move to a screen of another scale resizes the window by the ratio.
+    if (QWindow* handle = windowHandle()) {
+      connect(handle, &QWindow::screenChanged, this, [this](QScreen* screen) {
+        if (screen != nullptr) applyDpiScale(static_cast<float>(screen->logicalDotsPerInch() * screen->devicePixelRatio() / 96.0));
+      });
+    }
   }
-  static const char* const kPortTexts[] = {
-      nullptr, "Port 7568 has been used! Please close the port and restart later.",
-      "Port 8100 has been used! Please close the port and restart later.",
-      "Port 8101 has been used! Please close the port and restart later."};
-  if (portCheckResult_ > 0 && portCheckResult_ <= 3) {
-    showToast(QString::fromLatin1(kPortTexts[portCheckResult_]), 3000);
-  }
+  int ports = session != nullptr ? session->portCheckResult() : kPortsFree;
+  if (ports != kPortsFree) showToast(QString::fromLatin1(portBusyText(ports)), 3000);
 }
 
+void Wardline::hideEvent(QHideEvent* event) { QMainWindow::hideEvent(event); }
+
 void Wardline::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange) retranslateUi();
-  if (event->type() == QEvent::WindowStateChange && !btnMin_->isHidden()) {
+  if (event->type() == QEvent::LanguageChange) {
+    ui->retranslateUi(this);
+    retranslateTexts();
+  }
+  if (event->type() == QEvent::WindowStateChange && !ui->btnMin->isHidden()) {
     bool maximized = windowState() == Qt::WindowMaximized;
-    btnRestore_->setVisible(maximized);
-    btnMax_->setVisible(!maximized);
+    ui->btnRestore->setVisible(maximized);
+    ui->btnMax->setVisible(!maximized);
   }
   QMainWindow::changeEvent(event);
 }
 
 void Wardline::mousePressEvent(QMouseEvent* event) {
-  if (btnMin_->isHidden()) return;  // no drag or resize before the front end is shown
+  if (ui->btnMin->isHidden()) return;  // no drag or resize before the front end is shown
   if (event->button() == Qt::RightButton) return;
   if (event->button() != Qt::LeftButton) {
     QMainWindow::mousePressEvent(event);
@@ -467,14 +355,14 @@ void Wardline::mousePressEvent(QMouseEvent* event) {
 }
 
 void Wardline::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (!btnMin_->isHidden() && topWidget_->geometry().contains(event->pos())) {
+  if (!ui->btnMin->isHidden() && ui->topWidget->geometry().contains(event->pos())) {
     if (isMaximized()) slotRestoreButtonClick(); else slotMaxButtonClick();
   }
   event->ignore();
 }
 
 void Wardline::slotCloseButtonClick() {
-  if (closeMode_ == 1) {
+  if (closeMode == 1) {
     hideToTray();
     return;
   }
@@ -510,27 +398,195 @@ void Wardline::slotCloseButtonClick() {
 }
 
 void Wardline::close() {
+  // The tray's Exit and a confirmed exit: the exit sequence runs whatever the
+  // close choice (to the tray only hides on the close button).
+  exitRequested = true;
   QMainWindow::close();
-  if (closeMode_ != 1) QCoreApplication::quit();
+  QCoreApplication::quit();
 }
 
 void Wardline::slotTerminationRequested() {
-  int sig = plat::signal_notify_take(static_cast<int>(termination_->socket()));
+  int sig = plat::signal_notify_take(static_cast<int>(termination->socket()));
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: termination requested (signal %d)\n", sig);
-  closeMode_ = 0;  // a termination request always ends the program and its processes
+  closeMode = 0;  // a termination request always ends the program and its processes
   close();
 }
 
 void Wardline::closeEvent(QCloseEvent* event) {
-  if (closeMode_ == 1) {
+  if (closeMode == 1 && !exitRequested) {
     hideToTray();
     event->ignore();
     return;
   }
   sendToFrontEnd("close", QString());
-  endBrowser();
-  killStaleBackend();
+  if (session != nullptr) session->endProcesses();
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: closed\n");
   event->accept();
   QCoreApplication::quit();
+}
+
+void Wardline::slotShowShade() {
+  shade->setGeometry(0, 0, width(), height());
+  shade->show();
+  shade->raise();
+}
+
+void Wardline::slotHideShade() { shade->hide(); }
+
+void Wardline::slotShowWelcomePageTimer() {
+  if (splash != nullptr) splash->close();
+  welcomeTimer.stop();
+  slotShowShade();
+  trayIcon->setVisible(QSystemTrayIcon::isSystemTrayAvailable());
+  welcomePage->exec();
+  shade->hide();
+}
+
+void Wardline::slotUpdateCPUValue(int myValue) { cpuValueLabel->setText(QString::number(myValue) + "%"); }
+
+void Wardline::slotUpdateMemoryValue(int myValue) { memoryValueLabel->setText(QString::number(myValue) + "%"); }
+
+void Wardline::createGauges() {
+  struct Gauge {
+    DrawPie** pie;
+    QLabel** value;
+    QLabel** name;
+    int kind;
+    QHBoxLayout* circle;
+    QVBoxLayout* names;
+    const char* valueStyle;
+    int valueWidth;
+  };
+  const Gauge gauges[] = {
+      {&cpuPie, &cpuValueLabel, &cpuNameLabel, 0, ui->horizontalLayoutCPUCircle, ui->verticalLayoutCPUName,
+       "QLabel{color:#4ACBD6;}", 50},
+      {&memoryPie, &memoryValueLabel, &memoryNameLabel, 1, ui->horizontalLayoutMemoryCircle,
+       ui->verticalLayoutMemoryName, "QLabel{color:#4FDBE6;}", 55},
+  };
+  for (const Gauge& g : gauges) {
+    *g.pie = new DrawPie(this, g.kind);
+    (*g.pie)->setFixedSize(20, 20);
+    g.circle->addWidget(*g.pie);
+    *g.value = new QLabel("0%", this);
+    (*g.value)->setFixedSize(g.valueWidth, 15);
+    (*g.value)->setStyleSheet(g.valueStyle);
+    *g.name = new QLabel(this);
+    (*g.name)->setFixedSize(55, 15);
+    (*g.name)->setStyleSheet("QLabel{color:#A3A4A7;}");
+    g.names->addWidget(*g.value);
+    g.names->addWidget(*g.name);
+    for (QWidget* w : {static_cast<QWidget*>(*g.pie), static_cast<QWidget*>(*g.value), static_cast<QWidget*>(*g.name)}) {
+      w->hide();
+    }
+  }
+  cpuPie->setObjectName("cpuPie");
+  memoryPie->setObjectName("memoryPie");
+  cpuValueLabel->setObjectName("cpuValueLabel");
+  cpuNameLabel->setObjectName("cpuNameLabel");
+  memoryValueLabel->setObjectName("memoryValueLabel");
+  memoryNameLabel->setObjectName("memoryNameLabel");
+  cpuNameLabel->setText(IPCStringConstant::tr("CPU_LABEL_TEXT"));
+  memoryNameLabel->setText(IPCStringConstant::tr("MEMORY_LABEL_TEXT"));
+  connect(cpuPie, &DrawPie::updateCPUValue, this, &Wardline::slotUpdateCPUValue);
+  connect(memoryPie, &DrawPie::updateMemoryValue, this, &Wardline::slotUpdateMemoryValue);
+}
+
+void Wardline::createSettingsMenu() {
+  setMenu = new LoginServiceChangeWidget(this);
+  setMenu->setObjectName("setMenu");
+  setMenu->setFirstButtonText(IPCStringConstant::tr("IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING"));
+  setMenu->setSecondButtonText(IPCStringConstant::tr("TRAYICON_SHOW_SET"));
+  connect(setMenu, SIGNAL(signalButtonClicked(int)), this, SLOT(slotServiceChangeChecked(int)));
+  setMenu->hide();
+}
+
+void Wardline::slotSetButtonClick() {
+  const QPoint corner = ui->btnSet->mapToGlobal(QPoint(0, 0));
+  setMenu->move(corner.x() - 80, corner.y() + ui->btnSet->height() + 10);
+  setMenu->show();
+  setMenu->raise();
+  setMenu->activateWindow();
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: settings menu shown\n");
+}
+
+void Wardline::slotServiceChangeChecked(int index) {
+  if (index == 0) slotShowNetrorkSettings();
+  if (index == 1) slotShowSystemSettings();
+}
+
+void Wardline::retranslateTexts() {
+  trayIcon->setToolTip(IPCStringConstant::tr("IPCAPP_NAME_CN"));
+  struct Entry {
+    QAction* action;
+    const char* key;
+  };
+  const Entry entries[] = {{systemSettingsAction, "TRAYICON_SHOW_SET"},
+                           {networkSettingsAction, "IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING"}};
+  for (const Entry& e : entries) {
+    const QString text = IPCStringConstant::tr(e.key);
+    e.action->setToolTip(text);
+    e.action->setText(QFontMetrics(e.action->font()).elidedText(text, Qt::ElideRight, 115));
+  }
+  exitAction->setText(IPCStringConstant::tr("TRAYICON_QUIT"));
+  struct Name {
+    QLabel* label;
+    const char* key;
+  };
+  for (const Name& n : {Name{cpuNameLabel, "CPU_LABEL_TEXT"}, Name{memoryNameLabel, "MEMORY_LABEL_TEXT"}}) {
+    const QString text = IPCStringConstant::tr(n.key);
+    n.label->setText(n.label->fontMetrics().elidedText(text, Qt::ElideRight, n.label->width()));
+    n.label->setToolTip(text);
+  }
+  ui->labelWelcome->setText(IPCStringConstant::tr("INITIALIZING"));
+  setMenu->setFirstButtonText(IPCStringConstant::tr("IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING"));
+  setMenu->setSecondButtonText(IPCStringConstant::tr("TRAYICON_SHOW_SET"));
+}
+
+void Wardline::quitIfUpdateRequired() {
+  if (updateContext == nullptr || updateContext->GetNewestAppVersionInfo().upgradeLevel != 2000) return;
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: the newest version is required, quitting\n");
+  close();
+  QCoreApplication::quit();
+}
+
+void Wardline::showWindowSnapshot() {
+  QScreen* shown = screen();
+  if (shown == nullptr) return;
+  QPixmap picture = shown->grabWindow(winId());
+  if (!snapshotLabel->isVisible()) {
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.fillRect(picture.rect(), QColor(0, 0, 0, 127));
+  }
+  snapshotLabel->setPixmap(picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+  snapshotLabel->setGeometry(0, 0, width(), height());
+  snapshotLabel->show();
+  snapshotLabel->raise();
+}
+
+void Wardline::updateResizeCursor(const QPoint& globalPos) {
+  static const Qt::CursorShape kShapes[] = {
+      Qt::ArrowCursor,     Qt::SizeVerCursor,   Qt::SizeVerCursor,   Qt::SizeHorCursor, Qt::SizeHorCursor,
+      Qt::SizeFDiagCursor, Qt::SizeBDiagCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
+  setCursor(kShapes[hitTestBorder(frameGeometry(), globalPos)]);
+}
+
+void Wardline::applyDpiScale(float scale) {
+  if (scale <= 0.0f || scale == dpiScale) return;
+  const float ratio = scale / dpiScale;
+  resize(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
+  dpiScale = scale;
+}
+
+bool Wardline::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == this && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+      downloadDialog->isVisible()) {
+    const QPoint corner = mapToGlobal(QPoint(0, 0));
+    downloadDialog->move(corner.x() + (width() - downloadDialog->width()) / 2,
+                         corner.y() + (height() - downloadDialog->height()) / 2);
+  }
+  if (watched != this && event->type() == QEvent::MouseMove) {
+    updateResizeCursor(static_cast<QMouseEvent*>(event)->globalPos());
+  }
+  return QMainWindow::eventFilter(watched, event);
 }

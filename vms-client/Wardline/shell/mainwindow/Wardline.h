@@ -1,52 +1,48 @@
 // The main window: a frameless frame around the embedded browser that shows the
-// web front end. It ends a back end left from an earlier run, probes the local
-// ports, starts the back end and the browser, embeds the browser's window,
-// shows a loading page until the front end is ready, restarts the browser when
-// the bridge reports it gone, and at exit closes both. GUI thread only; owns
-// its form, timers, tray icon and the browser's window container.
+// web front end. It presents only: the start-up session (shell/process/) runs
+// the back end and the browser; the window embeds the browser's window when the
+// session finds it, shows a loading page until the front end is ready, asks
+// the session to restart the browser when the bridge reports it gone and to end
+// both processes at exit. GUI thread only; owns its form, timers, tray icon and
+// the browser's window container.
 #pragma once
 #include <QDate>
 #include <QMainWindow>
-#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <memory>
 
 #include "widgets/HvAbstractBaseImpl.h"
 
-class HvBadgeButton;
+class AccountWelcomePageWidget;
+class DrawPie;
+class EvidenceDownloadSuccessDialog;
 class HvSplashScreen;
+class HvTitleStyleDialog;
 class LoginServiceChangeWidget;
 class MyWebSocketServer;
-class WebSocketConnectWidget;
-class NativeWindowFinder;
 class QAction;
-class QHBoxLayout;
 class QLabel;
 class QMenu;
-class QProgressBar;
-class QPushButton;
 class QSocketNotifier;
-class QStackedWidget;
-class QWindow;
 class SelfUpdateController;
+class ShellSession;
+class Ui_Wardline;
 class UpdateContext;
+class WebSocketConnectWidget;
 
 class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   Q_OBJECT
 
  public:
   enum {
-    kWebPollMs = 50,
-    kWebPollLimit = 300,    // polls without a window before the start counts as failed
     kLoadingTickMs = 35,
     kDateTimerMs = 60000,
-    kProcessEndWaitMs = 5000,
   };
-  static constexpr const char* kBrowserClass = "CEFCLIENT";
-  static constexpr const char* kBrowserTitle = "cefclientbasic";
 
-  explicit Wardline(HvSplashScreen* splash, QWidget* parent = nullptr);
+  // session: the start-up session whose processes the window presents; null
+  // for a window without back end and browser (tests).
+  explicit Wardline(HvSplashScreen* splash, ShellSession* session = nullptr, QWidget* parent = nullptr);
   ~Wardline() override;
 
   // Brings the window back to the front (normal size when minimised).
@@ -58,10 +54,26 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void showToast(const QString& text, int durationMs) override;
   using HvAbstractBaseImpl::showToast;
 
-  int portCheckResult() const { return portCheckResult_; }
-  int loadingPercent() const { return serverLoadingPercent_; }
-  qint64 browserPid() const { return browserPid_; }
+  int loadingPercent() const { return serverLoadingPercent; }
+  // The key the bridge admits the browser with (the session hands it over).
+  QString bridgeClientKey() const;
   int currentPage() const;
+  float currentDpiScale() const { return dpiScale; }
+
+  // Tray, menu and gauge texts after a language change (the form's own texts
+  // come from Ui_Wardline::retranslateUi).
+  void retranslateTexts();
+  // The system settings page in a fresh title-bar dialog, run modally.
+  void showSystemSettingsDialog();
+  // Closes the window and quits when the newest version must be installed.
+  void quitIfUpdateRequired();
+  // A dimmed picture of the window laid over it (the self-update hides it again).
+  void showWindowSnapshot();
+  // The cursor for a global point on the frameless window's border.
+  void updateResizeCursor(const QPoint& globalPos);
+  // A new screen scale (logical DPI x device pixel ratio / 96): the window is
+  // resized by new / old.
+  void applyDpiScale(float scale);
 
  signals:
   void signalLoginAccepted();
@@ -69,48 +81,55 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
 
  public slots:
   void close();
+  void slotShowShade();
+  void slotHideShade();
+  void slotShowWelcomePageTimer();
+  void slotSetButtonClick();
   void slotCloseButtonClick();
   void slotMaxButtonClick();
   void slotRestoreButtonClick();
   void slotActivatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
   void slotOpenFileButtonClick();
+  void slotUpdateCPUValue(int myValue);
+  void slotUpdateMemoryValue(int myValue);
   void slotRestartCEF();
   void slotReLoadWeb();
   void slotShowCEF(int page);
   void slotLoadingServerTimer();
-  void slotLoadingWebTimer();
+  // The settings menu's entries: 0 network search, 1 system settings.
+  void slotServiceChangeChecked(int index);
   void slotWebDownloadSuccess();
-  void slotUpdateDateTimer();
-  void slotStartServerFailed();
-  // The settings windows of the tray menu, each run modally.
-  void slotShowNetworkSettings();
+  // The settings windows of the tray and settings menus, each run modally.
   void slotShowSystemSettings();
+  void slotShowNetrorkSettings();
+  void slotUpdateDateTimer();
+  // The download notice hid: the front end's modal state ends.
+  void slotDialogHide();
+  void slotStartServerFailed();
   // The help menu: shown under the help button; its entries (0 software
   // version, 1 open source licenses).
   void slotHelpButtonClick();
   void slotHelpServiceChangeChecked(int index);
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private slots:
-  void slotReembedPoll();
+  // The session found the browser's window (first start or after a restart).
+  void slotBrowserWindowFound(quintptr windowId, bool firstStart);
+  // The session gave up looking for it: the start failed.
+  void slotBrowserWindowMissing();
   void slotTerminationRequested();
 
  private:
-  void setupUi();
-  void retranslateUi();
   void setupTrayIcon();
   void createFrontEndLinks();
-  void killStaleBackend();
-  void probePorts();
-  void startBackend();
-  void startBrowser();
-  void endBrowser();
   void embedBrowserWindow(quintptr id, bool firstEmbed);
   void normalizeStorage();
   void sendToFrontEnd(const QString& message, const QString& data);
@@ -119,54 +138,45 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   QString storageFolder() const;
   void createSelfUpdate();
   void createHelpMenu();
+  void createGauges();
+  void createSettingsMenu();
 
-  HvSplashScreen* splash_;
-  QString appDir_;
-  NativeWindowFinder* finder_;
-  QString statusToken_;  // this start's token, shared with the back end
-  WebSocketConnectWidget* statusClient_ = nullptr;
-  MyWebSocketServer* bridge_ = nullptr;
-  qint64 browserPid_ = 0;
-  int closeMode_ = 0;
-  QTimer serverLoadingTimer_;
-  int serverLoadingPercent_ = 0;
-  QTimer webLoadingTimer_;
-  int webLoadingPolls_ = 0;
-  QTimer reembedTimer_;
-  int reembedPolls_ = 0;
-  int portCheckResult_ = 0;
-  QWidget* browserContainer_ = nullptr;
-  QDate dayFolderDate_;
-  QTimer dateTimer_;
-  bool firstSizingDone_ = false;
-  float dpiScale_ = 1.0f;
-  int32_t windowModeRequestId_ = 0;
-  QSocketNotifier* termination_ = nullptr;
-  std::unique_ptr<UpdateContext> updateContext_;  // used only by selfUpdate_ (a child)
-  SelfUpdateController* selfUpdate_ = nullptr;
-  LoginServiceChangeWidget* helpMenu_ = nullptr;
-
-  QSystemTrayIcon* trayIcon_;
-  QMenu* trayMenu_;
-  QAction* systemSettingsAction_;
-  QAction* networkSettingsAction_;
-  QAction* exitAction_;
-
-  // Form.
-  QWidget* topWidget_ = nullptr;
-  QLabel* stLogo_ = nullptr;
-  HvBadgeButton* btnFileOpen_ = nullptr;
-  QPushButton* btnHelp_ = nullptr;
-  QPushButton* btnSet_ = nullptr;
-  QWidget* separator_ = nullptr;
-  QPushButton* btnMin_ = nullptr;
-  QPushButton* btnMax_ = nullptr;
-  QPushButton* btnRestore_ = nullptr;
-  QPushButton* btnClose_ = nullptr;
-  QStackedWidget* stackedWidget_ = nullptr;
-  QHBoxLayout* localSettingLayout_ = nullptr;
-  QLabel* labelValue_ = nullptr;
-  QProgressBar* progressBar_ = nullptr;
-  QLabel* labelWelcome_ = nullptr;
-  QWidget* shade_ = nullptr;
+  std::unique_ptr<Ui_Wardline> ui;
+  HvSplashScreen* splash;
+  ShellSession* session;
+  QWidget* shade = nullptr;
+  AccountWelcomePageWidget* welcomePage = nullptr;
+  DrawPie* cpuPie = nullptr;
+  DrawPie* memoryPie = nullptr;
+  QLabel* cpuValueLabel = nullptr;
+  QLabel* cpuNameLabel = nullptr;
+  QLabel* memoryValueLabel = nullptr;
+  QLabel* memoryNameLabel = nullptr;
+  QSystemTrayIcon* trayIcon;
+  QAction* systemSettingsAction;
+  QAction* networkSettingsAction;
+  QAction* exitAction;
+  QMenu* trayMenu;
+  QTimer welcomeTimer;
+  HvTitleStyleDialog* settingsDialog = nullptr;
+  int32_t windowModeRequestId = 0;
+  std::unique_ptr<UpdateContext> updateContext;  // used only by selfUpdate (a child)
+  SelfUpdateController* selfUpdate = nullptr;
+  WebSocketConnectWidget* statusClient = nullptr;
+  MyWebSocketServer* bridge = nullptr;
+  int closeMode = 0;
+  bool exitRequested = false;  // the tray's Exit: the exit sequence whatever closeMode says
+  LoginServiceChangeWidget* setMenu = nullptr;
+  QTimer serverLoadingTimer;
+  int serverLoadingPercent = 0;
+  QDate dayFolderDate;
+  QTimer dateTimer;
+  QLabel* snapshotLabel = nullptr;
+  EvidenceDownloadSuccessDialog* downloadDialog = nullptr;
+  QString appDir;
+  QWidget* browserContainer = nullptr;
+  bool firstSizingDone = false;
+  float dpiScale = 1.0f;
+  LoginServiceChangeWidget* helpMenu = nullptr;
+  QSocketNotifier* termination = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include "shell/mainwindow/Wardline.h"
 #include "shell/update/SelfUpdateController.h"
+#include "ui_Wardline.h"
 #include "widgets/LoginServiceChangeWidget.h"
 
 namespace {
@@ -19,35 +20,35 @@ const char kHelpEntryStyle[] =
 }  // namespace
 
 void Wardline::createHelpMenu() {
-  helpMenu_ = new LoginServiceChangeWidget(this);
-  helpMenu_->setObjectName("helpMenu");
+  helpMenu = new LoginServiceChangeWidget(this);
+  helpMenu->setObjectName("helpMenu");
   // Fixed texts: the entries are not translated.
-  helpMenu_->setFirstButtonText(QStringLiteral("Software version"));
-  helpMenu_->setSecondButtonText(QStringLiteral("Open source licenses"));
+  helpMenu->setFirstButtonText(QStringLiteral("Software version"));
+  helpMenu->setSecondButtonText(QStringLiteral("Open source licenses"));
   const QString style = QString::fromLatin1(kHelpEntryStyle);
-  helpMenu_->setFirstButtonStyleSheet(style);
+  helpMenu->setFirstButtonStyleSheet(style);
   // The second entry's look differs only by one blank.
-  helpMenu_->setSecondButtonStyleSheet(QString(style).replace("#0492EB; background", "#0492EB;background"));
-  connect(helpMenu_, SIGNAL(signalButtonClicked(int)), this, SLOT(slotHelpServiceChangeChecked(int)));
-  helpMenu_->hide();
-  connect(btnHelp_, SIGNAL(clicked()), this, SLOT(slotHelpButtonClick()));
+  helpMenu->setSecondButtonStyleSheet(QString(style).replace("#0492EB; background", "#0492EB;background"));
+  connect(helpMenu, SIGNAL(signalButtonClicked(int)), this, SLOT(slotHelpServiceChangeChecked(int)));
+  helpMenu->hide();
+  connect(ui->btnHelp, SIGNAL(clicked()), this, SLOT(slotHelpButtonClick()));
 }
 
 void Wardline::slotHelpButtonClick() {
   // Centred under the help button, 10 pixels below it: measured at the size it
   // will show with (its entries' styles can widen it).
-  helpMenu_->ensurePolished();
-  helpMenu_->adjustSize();
-  const QPoint corner = btnHelp_->mapToGlobal(QPoint(0, 0));
-  helpMenu_->move(corner.x() - (helpMenu_->width() - btnHelp_->width()) / 2, corner.y() + btnHelp_->height() + 10);
-  helpMenu_->show();
-  helpMenu_->raise();
-  helpMenu_->activateWindow();
+  helpMenu->ensurePolished();
+  helpMenu->adjustSize();
+  const QPoint corner = ui->btnHelp->mapToGlobal(QPoint(0, 0));
+  helpMenu->move(corner.x() - (helpMenu->width() - ui->btnHelp->width()) / 2, corner.y() + ui->btnHelp->height() + 10);
+  helpMenu->show();
+  helpMenu->raise();
+  helpMenu->activateWindow();
 }
 
 void Wardline::slotHelpServiceChangeChecked(int index) {
   if (index == 0) {
-    if (selfUpdate_ != nullptr) selfUpdate_->openFromHelpMenu();
+    if (selfUpdate != nullptr) selfUpdate->openFromHelpMenu();
   } else if (index == 1) {
     const QString folder = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath() + "/licenses";
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));

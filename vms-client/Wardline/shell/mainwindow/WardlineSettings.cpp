@@ -8,7 +8,7 @@
 #include "shell/startup/AppGlobals.h"
 #include "widgets/HvTitleStyleDialog.h"
 
-void Wardline::slotShowNetworkSettings() {
+void Wardline::slotShowNetrorkSettings() {
   NetworkSettingDialog dialog(this);
   connect(&dialog, SIGNAL(signalReloadWeb()), this, SLOT(slotReLoadWeb()));
   setWebWindowMode(true);
@@ -16,20 +16,26 @@ void Wardline::slotShowNetworkSettings() {
   setWebWindowMode(false);
 }
 
-void Wardline::slotShowSystemSettings() {
-  HvTitleStyleDialog dialog(this);
-  dialog.setTitle(IPCStringConstant::tr("TRAYICON_SHOW_SET"));
+void Wardline::slotShowSystemSettings() { showSystemSettingsDialog(); }
+
+void Wardline::showSystemSettingsDialog() {
+  // A fresh dialog each time; the previous one stays a hidden child.
+  if (settingsDialog != nullptr) settingsDialog->close();
+  settingsDialog = new HvTitleStyleDialog(this);
+  settingsDialog->setObjectName("settingsDialog");
   auto* page = new SettingOptionWidget(this);
-  page->setCloseAction(closeMode_);
-  dialog.setContentWidget(page);
-  dialog.setButtonsVisible(false, false);
+  page->setCloseAction(closeMode);
+  settingsDialog->setTitleBarVisible(false);
+  settingsDialog->setTitle(IPCStringConstant::tr("TRAYICON_SHOW_SET"));
+  settingsDialog->setContentWidget(page);
+  settingsDialog->setButtonsVisible(false, false);
   setWebWindowMode(true);
-  int result = dialog.exec();
+  int result = settingsDialog->exec();
   setWebWindowMode(false);
   if (result != 1) return;
   bool toTray = page->isTrayOnClose();
   page->applyStoragePath();
   if (ShellContext* ctx = appContext()) ctx->SaveTrayOnClose(toTray ? 1 : 0);
-  closeMode_ = toTray ? 1 : 0;
+  closeMode = toTray ? 1 : 0;
   slotReLoadWeb();
 }

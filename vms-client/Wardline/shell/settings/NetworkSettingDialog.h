@@ -7,6 +7,7 @@
 #pragma once
 #include <QList>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "widgets/HvBaseDialog.h"
@@ -19,6 +20,7 @@ class QStackedWidget;
 class QVBoxLayout;
 class HvComboInputIpLineEdit;
 class ShellSettingsRequests;
+class Ui_NetworkSettingDialog;
 
 class NetworkSettingDialog : public HvBaseDialog {
   Q_OBJECT
@@ -27,6 +29,7 @@ class NetworkSettingDialog : public HvBaseDialog {
   enum { kDefaultHeight = 223, kManualHeight = 429, kMaxChildren = 100 };
 
   explicit NetworkSettingDialog(QWidget* parent);
+  ~NetworkSettingDialog() override;
   // The requests go to this object instead of the application context (tests).
   void setRequests(ShellSettingsRequests* requests) { requests_ = requests; }
 
@@ -63,28 +66,14 @@ class NetworkSettingDialog : public HvBaseDialog {
 
  private:
   void setupUi();
-  void retranslateUi();
   HvComboInputIpLineEdit* addRow();
   void showMode(bool manual);
   void setSaveEnabled(bool enabled);
   void showResultError(int32_t code);
   ShellSettingsRequests* requests() const;
 
-  QWidget* titleWidget = nullptr;
-  QLabel* labelTitle = nullptr;
-  QPushButton* btnClose = nullptr;
-  QLabel* label = nullptr;
-  QRadioButton* btnDefault = nullptr;
-  QRadioButton* btnManual = nullptr;
-  QStackedWidget* stackedWidget = nullptr;
-  QScrollArea* scrollArea = nullptr;
-  HvComboInputIpLineEdit* DefaultIpWidget = nullptr;
-  QWidget* IPSecGatewayWidget = nullptr;
-  QVBoxLayout* verticalLayout_33 = nullptr;
-  QPushButton* btnIPSecAddMoreAddress = nullptr;
-  QPushButton* btnSearch = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
+  std::unique_ptr<Ui_NetworkSettingDialog> ui;
+  HvComboInputIpLineEdit* DefaultIpWidget = nullptr;  // the first range row
 
   ShellSettingsRequests* requests_ = nullptr;
   bool refresh_ = false;

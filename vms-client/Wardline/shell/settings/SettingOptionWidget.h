@@ -5,6 +5,7 @@
 // GUI thread only; the holder owns the page for one opening of its dialog.
 #pragma once
 #include <QString>
+#include <memory>
 
 #include "widgets/HvTitleAbstractWidget.h"
 
@@ -15,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class ShellContext;
+class Ui_SettingOptionWidget;
 
 constexpr char kHvAutoStartName[] = "Halvern Omnel Config Tool";
 constexpr int kHvStoragePathMaxBytes = 150;
@@ -24,6 +26,7 @@ class SettingOptionWidget : public HvTitleAbstractWidget {
 
  public:
   explicit SettingOptionWidget(QWidget* mainWindow);
+  ~SettingOptionWidget() override;
 
   // The context this page reads and writes (tests); the application's by default.
   void setContext(ShellContext* context) { context_ = context; }
@@ -61,19 +64,5 @@ class SettingOptionWidget : public HvTitleAbstractWidget {
   QString chosenPath_;
   ShellContext* context_ = nullptr;
 
-  QLabel* label_4 = nullptr;
-  QPushButton* btnClose = nullptr;
-  QLabel* label = nullptr;
-  QCheckBox* checkBoxAutoBoot = nullptr;
-  QLabel* label_2 = nullptr;
-  QRadioButton* btnQuit = nullptr;
-  QRadioButton* btnTray = nullptr;
-  QLabel* labelFile = nullptr;
-  QLineEdit* etStoragePath = nullptr;
-  QPushButton* btnPathChangeTo = nullptr;
-  QLabel* labelError = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
-  QLabel* label_3 = nullptr;
-  QComboBox* comboBoxLanguage = nullptr;
+  std::unique_ptr<Ui_SettingOptionWidget> ui;
 };

@@ -11,13 +11,12 @@
 
 #include "devicemodel/hv_kvstore.h"
 #include "shell/bridge/IPCAppVMSPushClientManager.h"
-#include "platform/private_file.h"
 #include "platform/sys_info.h"
 #include "shell/system/CrashDump.h"
 #include "shell/system/SystemHelpers.h"
 #include "resources/IPCStringConstant.h"
+#include "shell/startup/ShellSession.h"
 #include "util/bounded_copy.h"
-#include "util/file_util.h"
 #include "util/hvwlog.h"
 
 namespace {
@@ -82,21 +81,14 @@ QString AppGlobals::resultText(int stash_id, int32_t* code, int32_t* value) cons
   return QString::fromUtf8(text);
 }
 
-int AppGlobals::initAppContext() {
-  context_ = g_factory();
+const char* AppGlobals::dataFolder() const { return session_ != nullptr ? session_->folders().data : ""; }
 
-  getSpecialFolderPath(data_folder_, sizeof(data_folder_), kHvDataFolderSuffix, kHvFolderAppData);
-  if (getSpecialFolderPath(external_folder_, sizeof(external_folder_), kHvDataFolderSuffix,
-                           kHvFolderDocuments) < 0) {
-    str_copy_field(external_folder_, data_folder_);
-  }
-  str_format_bounded(log_folder_, sizeof(log_folder_), "%slog/", data_folder_);
-  str_format_bounded(cache_folder_, sizeof(cache_folder_), "%scache/", data_folder_);
-  // The data folder holds the stores and the installation's key file.
-  mkdir_p(data_folder_);
-  plat::private_dir_make(data_folder_);
-  mkdir_p(log_folder_);
-  mkdir_p(cache_folder_);
+const char* AppGlobals::cacheFolder() const { return session_ != nullptr ? session_->folders().cache : ""; }
+
+int AppGlobals::initAppContext(ShellSession* session) {
+  session_ = session;
+  const ShellFolders& folders = session->folders();
+  context_ = g_factory();
 
   char platform[kHvTextSize];
   char version[kHvTextSize];
@@ -105,7 +97,7 @@ int AppGlobals::initAppContext() {
   QDateTime now = QDateTime::currentDateTime();
   QByteArray stamp = now.toString("yyyyMMdd_HHmmss").toLatin1();
   str_format_bounded(log_file_, sizeof(log_file_), "%sHvSurveillanceUtility_%s_%s_%s.log",
-                     log_folder_, platform, version, stamp.constData());
+                     folders.log, platform, version, stamp.constData());
 
   hvwlog_set_time_prefix(1);
   hvwlog_set_time_mode(HVWLOG_TIME_LOCAL);
@@ -120,13 +112,14 @@ int AppGlobals::initAppContext() {
                    (debugger ? static_cast<uint32_t>(HVWLOG_SINK_DEBUGGER) : 0u));
 
   char dump_path[600];
-  str_format_bounded(dump_path, sizeof(dump_path), "%slog/crash.dmp", data_folder_);
+  str_format_bounded(dump_path, sizeof(dump_path), "%scrash.dmp", folders.log);
   setCrashDumpPath(dump_path);
   installCrashHandler(log_file_);
 
-  context_->SetDataPath(data_folder_);
-  context_->SetExternalDataPath(external_folder_);
-  context_->SetCachePath(cache_folder_);
+  context_->SetDeploymentSettings(session->settings());
+  context_->SetDataPath(folders.data);
+  context_->SetExternalDataPath(folders.storage);
+  context_->SetCachePath(folders.cache);
   context_->SetEventCallback(&IPCQtEventBus::onAppEvent, &event_bus_);
   return setupClientInfo();
 }
@@ -156,7 +149,7 @@ int AppGlobals::setupClientInfo() {
 int AppGlobals::loadInstallationGuid(char* buf, size_t size) {
   if (buf == nullptr || size == 0) return -1;
   char path[600];
-  str_format_bounded(path, sizeof(path), "%sconfig.db", data_folder_);
+  str_format_bounded(path, sizeof(path), "%sconfig.db", dataFolder());
   IPCNVRAM store;
   store.Open(path);
   int rc = 0;

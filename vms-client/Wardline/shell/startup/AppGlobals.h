@@ -1,7 +1,8 @@
 // AppGlobals: the one application-wide object of the desktop side. It owns the
-// SDK context from start-up to exit, knows the application object and the
-// translator, embeds the event bus, and lays out the data folder, the log and
-// the installation GUID at start-up. Created before main (no GUI or network work
+// SDK context from start-up to exit, knows the application object, the
+// translator and the start-up session (which holds the folders and the
+// deployment settings), embeds the event bus, and sets up the log and the
+// installation GUID at start-up. Created before main (no GUI or network work
 // in its constructor), deleted after main returns. GUI thread only, except the
 // bus drain that the context's flinger thread runs.
 #pragma once
@@ -13,10 +14,10 @@
 
 class IPCAppVMSPushClientManager;
 class QApplication;
+class ShellSession;
 class QObject;
 class QTranslator;
 
-constexpr char kHvDataFolderSuffix[] = "/Halvern/Omnel Config Tool/";
 // The shell logs its web-socket and browser-process lines under the engine's module.
 constexpr int kHvShellLogModule = HVLOG_MODULE_ENGINE;
 
@@ -40,19 +41,23 @@ class AppGlobals {
   bool isCloudLoggedOut() const;
   QString resultText(int stash_id, int32_t* code = nullptr, int32_t* value = nullptr) const;
 
-  // Creates the context (through the factory; the built-in one by default), the
-  // folders, the log and the client information; the result of setupClientInfo.
-  int initAppContext();
+  // Creates the context (through the factory; the built-in one by default) and
+  // hands it the session's folders and deployment settings, then the log and
+  // the client information; the result of setupClientInfo. The session outlives
+  // the context's use by the windows (the program body owns both).
+  int initAppContext(ShellSession* session);
+  ShellSession* session() const { return session_; }
+  // The program body ends the session before the context goes.
+  void detachSession() { session_ = nullptr; }
   int setupClientInfo();
   // The GUID of this installation from config.db, created once. 0, or -1.
   int loadInstallationGuid(char* buf, size_t size);
   // Deletes the context (joins its threads) and closes the log.
   void shutdown();
 
-  // Folders after initAppContext, each ending in '/'.
-  const char* dataFolder() const { return data_folder_; }
-  const char* logFolder() const { return log_folder_; }
-  const char* cacheFolder() const { return cache_folder_; }
+  // Folders of the session after initAppContext, each ending in '/' ("" before).
+  const char* dataFolder() const;
+  const char* cacheFolder() const;
   const char* logFilePath() const { return log_file_; }
 
   static void setContextFactory(ContextFactory factory);
@@ -68,10 +73,7 @@ class AppGlobals {
   IPCQtEventBus event_bus_;
   IPCAppVMSPushClientManager* push_client_manager_ = nullptr;
   bool hidden_to_tray_ = false;
-  char data_folder_[260] = {};
-  char external_folder_[260] = {};
-  char log_folder_[260] = {};
-  char cache_folder_[260] = {};
+  ShellSession* session_ = nullptr;
   char log_file_[512] = {};
 };
 

@@ -10,6 +10,7 @@
 #include "shell/splash/HvSplashScreen.h"
 #include "shell/startup/AppGlobals.h"
 #include "shell/startup/HvSingleApplication.h"
+#include "shell/startup/ShellSession.h"
 #include "shell/startup/WardlineProxyStyle.h"
 #include "resources/IPCStringConstant.h"
 #include "shell/system/SystemHelpers.h"
@@ -65,7 +66,10 @@ int HvProgramMain(int argc, char* argv[]) {
 
   beginTimerPeriod(1);
   keepSystemAwake();
-  globals.initAppContext();
+  // The one copy of the folders and the deployment settings; it runs the back
+  // end and the browser for the windows.
+  ShellSession session;
+  globals.initAppContext(&session);
   int32_t request_id = 0;
   globals.context()->StartApp(&request_id, 1, 0);  // start-up goes on whatever it returns
 
@@ -77,17 +81,23 @@ int HvProgramMain(int argc, char* argv[]) {
 
   int exit_code = 0;
   {
-    Wardline window(&splash);
+    // Before the window opens its bridge on 7568: the ports are probed and the
+    // back end starts while they are still ours to probe.
+    session.startBackEnd();
+    Wardline window(&splash, &session);
     app.mainWindow = &window;
     window.show();
+    session.startBrowser(window.bridgeClientKey());
     hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: main window shown\n");
     exit_code = app.exec();
     app.mainWindow = nullptr;
+    session.endProcesses();  // also when the loop ended without the window's exit sequence
 
     restoreScreenSaver();
     request_id = 0;
     int stop = globals.context() != nullptr ? globals.context()->StopApp(&request_id, 1) : 0;
     if (stop == 0) endTimerPeriod(1);
   }
+  globals.detachSession();
   return exit_code;
 }

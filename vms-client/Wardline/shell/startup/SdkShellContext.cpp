@@ -1,8 +1,11 @@
 #include "shell/startup/SdkShellContext.h"
 
-#include "util/bounded_copy.h"
+#include "comm/hvwcommhl.h"
+#include "util/hvwlog.h"
 
 namespace {
+const int kLogModule = 6;
+const int kHvLanguageCount = 23;
 const int32_t kForegroundMode = 0;
 const int32_t kBackgroundMode = 1;
 }  // namespace
@@ -15,21 +18,35 @@ int SdkShellContext::StopApp(int32_t* request_id, int wait) {
   return context_.StopApp(request_id, wait);
 }
 
-// The context gets each path too: its stores (dev.db, appconfig.db) open in the
-// data folder at the start. Paths of 512 bytes or more are refused by both.
-int SdkShellContext::SetDataPath(const char* path) {
-  if (str_copy_field(data_path_, path) != 0) return -1;
-  return context_.SetDataPath(path);
+int SdkShellContext::SetDeploymentSettings(const DeploymentSettings& settings) {
+  context_.SetDeploymentSettings(settings);
+  return 0;
 }
 
-int SdkShellContext::SetExternalDataPath(const char* path) {
-  if (str_copy_field(external_path_, path) != 0) return -1;
-  return context_.SetExternalDataPath(path);
+// The OS name is the model the cloud sees; the GUID is the terminal id; the
+// second id and the application identifier keep the context's own.
+int SdkShellContext::SetAppInfo(const char* os_name, const char* os_version, const char* os_build,
+                                const char* app_name, const char* app_version, const char* global_config,
+                                const char* guid) {
+  return context_.SetAppInfo(os_name, os_version, os_build, app_name, app_version, global_config, guid, nullptr,
+                             nullptr);
 }
 
-int SdkShellContext::SetCachePath(const char* path) {
-  if (str_copy_field(cache_path_, path) != 0) return -1;
-  return context_.SetCachePath(path);
+int SdkShellContext::SetLanguage(int index) {
+  if (index < 0 || index >= kHvLanguageCount) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "SdkShellContext:: language %d refused\n", index);
+    return -1;
+  }
+  return context_.SetLanguage(index);
+}
+
+int SdkShellContext::SetVmsAddress(const char* host, int32_t port) {
+  HVWCOMMHL* vms = context_.GetVMSComm();
+  if (vms == nullptr || host == nullptr) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "SdkShellContext:: no VMS request object to point at the back end\n");
+    return -1;
+  }
+  return vms->SetIPDomain(host, port, "");
 }
 
 void SdkShellContext::RunEvents(msgq_registry* registry, void* self) {
@@ -54,7 +71,10 @@ int SdkShellContext::GetStashedMessage(char* text, int32_t* code, int32_t* value
 
 int SdkShellContext::MessageForward(int32_t* request_id, const char* vms_id, bool open_modal,
                                     const char* target, const char* type) {
-  if (target == nullptr || type == nullptr) return -1;
+  if (target == nullptr || type == nullptr) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "SdkShellContext:: message forward without target or type\n");
+    return -1;
+  }
   return context_.MessageForward(request_id, vms_id, open_modal ? 1 : 0, target, type);
 }
 

@@ -1,7 +1,8 @@
-// The shell's view of the SDK context: owns the one IPCAppContext and forwards
-// start, stop, the event callback and the result texts to it; keeps the folders
-// and client texts the shell hands over. GUI thread, except the event
-// trampoline, which the context's flinger thread runs.
+// The shell's adapter to the SDK: owns the one IPCAppContext and forwards every
+// call to it; a call the context cannot serve fails with -1 and a log line,
+// never 0 for nothing. Holds no copy of what the context keeps (paths,
+// language). GUI thread, except the event trampoline, which the context's
+// flinger thread runs.
 #pragma once
 #include <atomic>
 
@@ -15,27 +16,24 @@ class SdkShellContext : public ShellContext {
 
   int StartApp(int32_t* request_id, int wait, int background) override;
   int StopApp(int32_t* request_id, int wait) override;
-  int SetDataPath(const char* path) override;
-  int SetExternalDataPath(const char* path) override;
-  int SetCachePath(const char* path) override;
-  const char* GetDataPath() override { return data_path_; }
-  const char* GetExternalDataPath() override { return external_path_; }
+  int SetDeploymentSettings(const DeploymentSettings& settings) override;
+  int SetDataPath(const char* path) override { return context_.SetDataPath(path); }
+  int SetExternalDataPath(const char* path) override { return context_.SetExternalDataPath(path); }
+  int SetCachePath(const char* path) override { return context_.SetCachePath(path); }
+  const char* GetDataPath() override { return context_.GetDataPath(); }
+  const char* GetExternalDataPath() override { return context_.GetExternalDataPath(); }
   void* SetEventCallback(ShellEventCallback callback, void* user) override;
-  int SetAppInfo(const char*, const char*, const char*, const char*, const char*, const char*,
-                 const char*) override {
-    return 0;
-  }
-  int SetNetworkType(int, const char*) override { return 0; }
-  int SetLanguage(int index) override {
-    language_ = index;
-    return 0;
-  }
-  int GetLanguage() override { return language_; }
+  int SetAppInfo(const char* os_name, const char* os_version, const char* os_build, const char* app_name,
+                 const char* app_version, const char* global_config, const char* guid) override;
+  int SetNetworkType(int type, const char* detail) override { return context_.SetNetType(type, detail); }
+  int SetLanguage(int index) override;
+  int GetLanguage() override { return context_.GetLanguage(); }
   int GetGlobalConfigValue() override { return context_.GetGlobalConfigValue(); }
-  int GetCloudLoginState() override { return 0; }
+  int GetCloudLoginState() override { return context_.GetCloudLoginState(); }
   int GetStashedMessage(char* text, int32_t* code, int32_t* value, int32_t stash_id) override;
   int SaveTrayOnClose(int to_tray) override { return context_.SetTrayOnClose(to_tray ? 1 : 0); }
   int SaveExternalDataPath(const char* path) override { return context_.SaveExternalDataPath(path); }
+  int SetVmsAddress(const char* host, int32_t port) override;
   int MessageForward(int32_t* request_id, const char*, bool, const char*, const char*) override;
   int RequestNetworkConfig(int32_t* request_id, const char* vms_id) override;
   int SetNetworkConfig(int32_t* request_id, const char* vms_id, const ShellNetworkConfig& config) override;
@@ -50,8 +48,4 @@ class SdkShellContext : public ShellContext {
   IPCAppContext context_;
   std::atomic<ShellEventCallback> callback_{nullptr};
   std::atomic<void*> callback_user_{nullptr};
-  int language_ = 0;  // the program always starts in English
-  char data_path_[512] = {};
-  char external_path_[512] = {};
-  char cache_path_[512] = {};
 };

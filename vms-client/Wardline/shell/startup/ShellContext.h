@@ -9,6 +9,8 @@
 
 #include "util/msgq.h"
 
+class DeploymentSettings;
+
 // Called on the context's event flinger thread with its queue registry.
 typedef int (*ShellEventCallback)(msgq_registry* registry, void* user);
 
@@ -59,6 +61,8 @@ class ShellContext : public ShellSettingsRequests {
   virtual int StartApp(int32_t* request_id, int wait, int background) = 0;
   virtual int StopApp(int32_t* request_id, int wait) = 0;
 
+  // The deployment settings the session read; the context reads no file itself.
+  virtual int SetDeploymentSettings(const DeploymentSettings& settings) = 0;
   virtual int SetDataPath(const char* path) = 0;
   virtual int SetExternalDataPath(const char* path) = 0;
   virtual int SetCachePath(const char* path) = 0;
@@ -77,6 +81,8 @@ class ShellContext : public ShellSettingsRequests {
   virtual int GetStashedMessage(char* text, int32_t* code, int32_t* value, int32_t stash_id) = 0;
   virtual int SaveTrayOnClose(int to_tray) = 0;
   virtual int SaveExternalDataPath(const char* path) = 0;
+  // Points the request object of the back end's utility requests at host:port.
+  virtual int SetVmsAddress(const char* host, int32_t port) = 0;
   // The window-mode notice and other messages to the front end through the back end.
   virtual int MessageForward(int32_t* request_id, const char* vms_id, bool open_modal,
                              const char* message_to, const char* message_type) = 0;

@@ -1,0 +1,65 @@
+#include "cloudapi/schema_lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "comm/comm_config.h"
+#include "util/hvwlog.h"
+
+namespace cloudapi {
+
+std::vector<char> LayOutLines(const char* const* lines, int width) {
+  size_t count = 0;
+  while (lines[count] != nullptr) ++count;
+  const size_t w = static_cast<size_t>(width);
+  std::vector<char> table((count + 1) * w, '\0');
+  for (size_t i = 0; i < count; ++i) {
+    std::memcpy(&table[i * w], lines[i], std::min(std::strlen(lines[i]), w - 1));
+  }
+  std::memcpy(&table[count * w], "EOF", 4);
+  return table;
+}
+
+std::vector<const char*> SpliceLines(const char* const* lines, const SchemaPart* parts, size_t count) {
+  std::vector<const char*> out;
+  for (const char* const* l = lines; *l != nullptr; ++l) {
+    const SchemaPart* part = nullptr;
+    for (size_t i = 0; (*l)[0] == '=' && i < count; ++i) {
+      if (std::strcmp(*l + 1, parts[i].name) == 0) part = &parts[i];
+    }
+    if (part == nullptr) {
+      out.push_back(*l);
+      continue;
+    }
+    for (const char* const* p = part->lines; *p != nullptr; ++p) out.push_back(*p);
+  }
+  out.push_back(nullptr);
+  return out;
+}
+
+namespace {
+
+// A line its slot would cut changes what the schema says: refused whole.
+bool LinesFit(const char* const* lines, int width) {
+  for (const char* const* l = lines; l != nullptr && *l != nullptr; ++l) {
+    if (std::strlen(*l) >= static_cast<size_t>(width)) {
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "Schema line longer than its %d-byte slot: %.40s...\n", width, *l);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int LoadSchemaLines(CommConfig* schema, const char* const* comms, int commWidth, const char* const* messages,
+                    int messageWidth) {
+  if (schema == nullptr || comms == nullptr) return -1;
+  if (!LinesFit(comms, commWidth) || !LinesFit(messages, messageWidth)) return -1;
+  const std::vector<char> commTable = LayOutLines(comms, commWidth);
+  if (messages == nullptr) return schema->LoadFromMemory(commTable.data(), nullptr, commWidth, 0);
+  const std::vector<char> messageTable = LayOutLines(messages, messageWidth);
+  return schema->LoadFromMemory(commTable.data(), messageTable.data(), commWidth, messageWidth);
+}
+
+}  // namespace cloudapi

@@ -1,0 +1,181 @@
+// DeviceStandin: our camera or recorder for tests and the run command. It serves
+// the device protocol over HTTP or HTTPS (a self-signed certificate made at start)
+// on 127.0.0.1 with a free port: a state tree of modules, sections and keys that
+// gets, sets, adds, deletes and do's read and change; the login rules (password
+// probe, login parameters with nonce and encrypt types, factory state, session
+// token); a recorder mode whose channels answer forwarded requests; and a log of
+// every request for tests to read. Test tooling, never part of the program.
+// Thread-safe: the server thread answers while the test thread scripts and reads.
+//
+// State tree: {"<module>": {"<section>": {"<key>": "<value>"}, "<table>":
+// [{"<table>_1": {...}}, ...], "<top-level key>": "<value>"}}; values as plain
+// text (the wire's percent-encoding is undone on the way in, redone on the way out).
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "loopback/loopback_server.h"
+
+struct cJSON;
+
+namespace standin {
+
+// Device codes the stand-in answers with.
+enum DeviceStandinCode : int {
+  kDeviceOk = 0,
+  kDeviceSystemError = -40101,     // a forward to a channel the recorder does not have
+  kDeviceParameterError = -40209,  // unknown method
+  kDeviceInvalidFormat = -40210,   // a body that is not a JSON object
+  kDeviceVerifyFailed = -40401,    // login needed or refused; also the login probe's answer
+  kDeviceFactoryState = -40405,    // no password set yet
+  kDeviceNonceInvalid = -40410,    // type 2 login with a stale nonce
+  kDeviceSessionExpired = -2500,   // a request with a session token the device did not issue
+};
+
+// One request as the stand-in received it.
+struct DeviceRequest {
+  std::string method;  // "GET", "POST"; "FORWARD" for a channel's forwarded request
+  std::string path;    // "/stok=<token>/ds", "/factory_default"; "" when forwarded
+  std::string body;    // exactly as sent
+  std::string raw;     // head and body (empty when forwarded)
+};
+
+class DeviceStandin {
+ public:
+  DeviceStandin();
+  ~DeviceStandin();
+  DeviceStandin(const DeviceStandin&) = delete;
+  DeviceStandin& operator=(const DeviceStandin&) = delete;
+
+  // Serves on 127.0.0.1:0. 0, or -1.
+  int StartHttp();
+  // With a new self-signed certificate for 127.0.0.1.
+  int StartHttps();
+  void Stop();
+  uint16_t port() const { return server_.port(); }
+  const std::string& cert_pem() const { return cert_pem_; }
+
+  // ---- state tree ----
+  // Sets a value; section "" sets a top-level key of the module.
+  void SetValue(const std::string& module, const std::string& section, const std::string& key,
+                const std::string& value);
+  // "" when absent.
+  std::string Value(const std::string& module, const std::string& section, const std::string& key) const;
+  // Appends row "<table>_<n>" (n = rows + 1) with the given keys; returns n.
+  int AddRow(const std::string& module, const std::string& table, const std::map<std::string, std::string>& keys);
+  int RowCount(const std::string& module, const std::string& table) const;
+  // Merges a JSON tree of the form above into the state. 0, or -1 for bad JSON.
+  int LoadState(const std::string& json);
+  std::string StateJson() const;
+
+  // ---- login rules ----
+  // The account; an empty password is an account without one (which alone
+  // accepts the protocol's no-password text). Default "admin" with password
+  // "admin123". The device keeps only the scrambled form, as the wire carries it.
+  void SetAccount(const std::string& user, const std::string& password);
+  // A device in factory state has no password: the password probe answers
+  // -40405 and logins are refused with it. Default off.
+  void SetFactoryState(bool factory);
+  // The encrypt types the login probe lists. Default {1, 2}.
+  void SetEncryptTypes(const std::vector<int>& types);
+  // Off: the login probe carries no "key" (as a reply stripped on the way
+  // would). Default on.
+  void SetProbeKey(bool send);
+  // The private key (PEM) of the activation key pair: set, an activation's
+  // "ciphertext" must decrypt to the password it sets. Default none (not checked).
+  void SetActivationKey(const std::string& private_pem);
+  // Password rules of the user requests, by encrypt type: 1 the scrambled
+  // password; 2 the base64 RSA, under the probe's key, of the scrambled
+  // password, ":" and the nonce the last probe handed out (used once).
+  //   set_password (do): only in factory state; sets the account, leaves
+  //     factory state and opens a session ("stok").
+  //   user_management change_user_info (do): old_passwd must match; passwd is
+  //     the new password in the same form; ends the session.
+  //   user_management check_user_info (do): password must match.
+  // Off: requests need no session token. Default on.
+  void SetRequireLogin(bool required);
+  // Starts a session as a successful login would and returns its token.
+  std::string IssueSession();
+  std::string Session() const;
+  // The login probe's public key (PEM) and the last nonce it handed out.
+  std::string PublicKeyPem() const;
+  std::string LastNonce() const;
+
+  // ---- recorder mode ----
+  // The camera behind channel n (created on first use): it answers what the
+  // recorder forwards to that channel, keeps its own state and request log, and
+  // needs no session of its own.
+  DeviceStandin* Channel(int channel);
+  // The wireless bridge's peer ("destination" "cpe"), the same way.
+  DeviceStandin* BridgePeer();
+
+  // ---- scripted replies ----
+  // The next request naming module is answered with this JSON text instead.
+  void ScriptReply(const std::string& module, const std::string& reply_json);
+  // The same with {"error_code": code}.
+  void ScriptError(const std::string& module, int code);
+
+  // ---- request log ----
+  std::vector<DeviceRequest> Requests() const;
+  size_t RequestCount() const;
+  void ClearRequests();
+
+  // The JSON reply to one device request (what the HTTP front sends; the cloud
+  // stand-in relays through it with relayed = true, which needs no session).
+  std::string Answer(const std::string& method, const std::string& path, const std::string& body, bool relayed);
+
+ private:
+  std::string AnswerLocked(const std::string& path, const std::string& body, bool relayed);
+  std::string AnswerBody(cJSON* request);
+  std::string AnswerLogin(const cJSON* login);
+  std::string AnswerSetPassword(const cJSON* part);
+  std::string AnswerUserManagement(const cJSON* part);
+  // The scrambled password a value of the given encrypt type carries, or "" (a
+  // type 2 value uses up the nonce).
+  std::string Unwrap(int type, const std::string& given);
+  bool PasswordMatches(int type, const std::string& given);
+  std::string AnswerForward(const cJSON* request);
+  std::string LoginProbeReply(int code);
+  bool TakeScripted(const cJSON* request, std::string* reply);
+  void ApplySet(const std::string& module, const cJSON* part);
+  void ApplyAdd(const std::string& module, const cJSON* part);
+  void ApplyDelete(const std::string& module, const cJSON* part);
+  void ReadGet(const std::string& module, const cJSON* part, cJSON* out) const;
+  cJSON* ModuleState(const std::string& module, bool create) const;
+  std::string HttpAnswer(const std::string& raw);
+  DeviceStandin* Peer(int key);
+
+  mutable std::mutex mu_;
+  LoopbackServer server_;
+  std::string cert_pem_;
+  cJSON* state_;  // mu_
+  std::vector<DeviceRequest> requests_;
+  std::map<std::string, std::deque<std::string>> scripted_;
+  std::map<int, std::unique_ptr<DeviceStandin>> peers_;  // channel n; -1 the bridge's peer
+  std::string user_ = "admin";
+  bool has_password_ = true;
+  std::string scrambled_;  // set by the constructor from "admin123"
+  bool factory_ = false;
+  bool probe_key_ = true;
+  std::string activation_private_pem_;
+  bool require_login_ = true;
+  std::vector<int> encrypt_types_{1, 2};
+  std::string session_;
+  std::string nonce_;
+  std::string public_pem_;
+  std::string private_pem_;
+};
+
+// The device-password key pairs of the devices a program folder talks to, kept
+// in dir (made there on first use): the private halves in password_key<n>.key
+// (owner-only), the public halves, which the folder's deployment.ini names, in
+// password_key<n>.pem, n = 1, 2. private_pems receives the private halves.
+// 0, or -1.
+int LoadOrCreatePasswordKeys(const std::string& dir, std::string private_pems[2]);
+
+}  // namespace standin

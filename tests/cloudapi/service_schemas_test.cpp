@@ -1,0 +1,73 @@
+// The schemas of the device-management, account-recovery, alarm-binding and
+// order classes as loaded, and the splicing and slot checks of schema lines.
+#include <string>
+
+#include "cloudapi/schema_lines.h"
+#include "cloudapi/service_schemas.h"
+#include "cloudapi_fixture.h"
+#include "comm/comm_config.h"
+
+namespace cloudtest {
+namespace {
+
+TEST(ServiceSchemas, CommsAndMessageTables) {
+  struct Case {
+    const char* name;
+    const CommConfig& schema;
+    int comms, success, server, property;
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"device management", LoadedSchema<cloudapi::LoadDeviceManageSchema>(), 12, 0, 0, 5, 0, ""},
+      {"account recovery", LoadedSchema<cloudapi::LoadFindPasswordSchema>(), 5, 5, 19, 24, -17,
+       "Verification code incorrect "},
+      {"alarm binding", LoadedSchema<cloudapi::LoadMessageAlarmSchema>(), 6, 6, 10, 0, -81205,
+       "检测到您尚未关注公众号"},
+      {"orders", LoadedSchema<cloudapi::LoadOrderSchema>(), 13, 0, 46, 0, -15703, "注册电话格式超出范围"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.schema.GetCommCount(), c.comms) << c.name;
+    int success = -1, server = -1, property = -1;
+    c.schema.GetMessageCapacities(&success, &server, &property);
+    EXPECT_EQ(success, c.success) << c.name;
+    EXPECT_EQ(server, c.server) << c.name;
+    EXPECT_EQ(property, c.property) << c.name;
+    if (c.code == 0) continue;
+    char text[512] = "";
+    int level = 0;
+    EXPECT_EQ(c.schema.GetServerErrorMessage(c.code, text, sizeof text, &level), 0) << c.name;
+    EXPECT_STREQ(text, c.text) << c.name;
+    EXPECT_EQ(level, 1) << c.name;
+  }
+  // The groups several order comms share are spliced into each.
+  const CommConfig& orders = LoadedSchema<cloudapi::LoadOrderSchema>();
+  for (const char* comm : {"add", "upgradeService", "pay"}) {
+    EXPECT_NE(orders.GetGroupEntryByName("prePayId", "payMsg", comm), nullptr) << comm;
+  }
+  for (const char* comm : {"getInvoices", "getLatestInvoices"}) {
+    EXPECT_NE(orders.GetGroupEntryByName("deliveryName", "content", comm), nullptr) << comm;
+  }
+}
+
+TEST(ServiceSchemas, SplicedLinesAndLinesTooLongForTheirSlot) {
+  const char* const part[] = {"b1", "b2", nullptr};
+  const cloudapi::SchemaPart parts[] = {{"b", part}};
+  const char* const text[] = {"a", "=b", "=c", "d", nullptr};
+  const std::vector<const char*> out = cloudapi::SpliceLines(text, parts, 1);
+  ASSERT_EQ(out.size(), 6u);
+  EXPECT_STREQ(out[1], "b1");
+  EXPECT_STREQ(out[2], "b2");
+  EXPECT_STREQ(out[3], "=c");
+  EXPECT_EQ(out[5], nullptr);
+
+  const std::string wide = "start comm 1 1 0 0 " + std::string(300, 'x');
+  const char* const tooLong[] = {wide.c_str(), nullptr};
+  CommConfig schema;
+  schema.Init();
+  EXPECT_EQ(cloudapi::LoadSchemaLines(&schema, tooLong, 256, nullptr, 0), -1);
+  EXPECT_EQ(schema.GetCommCount(), 0);
+}
+
+}  // namespace
+}  // namespace cloudtest

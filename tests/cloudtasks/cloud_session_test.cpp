@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "cloudapi/hvwcommhlcloud.h"
+#include "cloudtasks_fixture.h"
+#include "stores/sql_context.h"
+#include "support/log_capture.h"
+
+namespace cloudtasks_test {
+namespace session_test {
+
+constexpr char kUser[] = "owner@example.test";
+constexpr char kPassword[] = "Secret-pass-42";
+constexpr char kToken[] = "tok-7c41d2e08b95";
+// The login object, the service objects and the endpoints a login writes.
+constexpr char kSessionSettings[] =
+    "server.cloud2.host = 127.0.0.1\nserver.shop.host = 127.0.0.1\nserver.business.host = 127.0.0.1\n"
+    "server.msgalarm.host = 127.0.0.1\ntoken.msgalarm = alarm-request-token\n"
+    "service.relay.http = http://relay.example.test\nservice.relay.https = https://relay.example.test\n"
+    "service.stun.default = stun.example.test\nservice.stun.use1 = stun-us.example.test\n"
+    "service.stun.euw1 = stun-eu.example.test\n";
+
+std::string LoginOk() { return std::string(R"({"errorCode":0,"result":{"token":")") + kToken + "\"}}"; }
+
+class CloudSession : public Rig {
+ protected:
+  void Start(const std::vector<standin::LoopbackCase>& cases) { StartContext(cases, kSessionSettings); }
+
+  // Every message of the task on the queue, in order, until one that is not 100.
+  std::vector<HVMESSAGE> Messages(int32_t id, int internal = 0) {
+    std::vector<HVMESSAGE> out;
+    HVMESSAGE m{};
+    while (IPCUtils::WaitForResult(static_cast<uint32_t>(id), 30000, &m, ctx_.GetAppOutQueue(internal)) == 0) {
+      out.push_back(m);
+      if (m.code != 100) break;
+    }
+    return out;
+  }
+  std::string Token(IPCCommKind kind) {
+    char token[257] = {};
+    if (ctx_.GetComm(kind) != nullptr) ctx_.GetComm(kind)->GetToken(token, sizeof token);
+    return token;
+  }
+};
+
+// The suite's name is the road's name (ctest -R cloud_session).
+using cloud_session = CloudSession;
+
+constexpr IPCCommKind kSessionObjects[] = {kCommCloud, kCommCloudAps1, kCommCloudUse1, kCommCloudEuw1};
+constexpr IPCCommKind kServiceObjects[] = {kCommDeviceManage, kCommOrder, kCommMsgAlarm};
+
+TEST_F(cloud_session, LoginHandsTheSessionToEveryObjectAndPostsOneMessage) {
+  Start({Reply(LoginOk())});
+  int32_t id = 0;
+  ASSERT_EQ(ctx_.RequestCloudLogin(&id, kUser, kPassword, 0, 0, 0, 0), 0);
+  const std::vector<HVMESSAGE> got = Messages(id);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].code, 0);
+  EXPECT_EQ(TextOf(got[0]), Text(12));
+  // Nothing more for this task.
+  HVMESSAGE extra{};
+  EXPECT_NE(IPCUtils::WaitForResult(static_cast<uint32_t>(id), 0, &extra, ctx_.GetAppOutQueue(0)), 0);
+
+  ASSERT_EQ(cloud_.Requests().size(), 1u);
+  EXPECT_NE(cloud_.Requests()[0].find(std::string("\"username\":\"") + kUser + "\""), std::string::npos);
+  EXPECT_EQ(ctx_.GetCloudLoginState(), 1);
+  for (IPCCommKind k : kSessionObjects) {
+    EXPECT_EQ(Token(k), kToken) << k;
+    EXPECT_EQ(ctx_.GetComm(k)->GetLoginState(), 1) << k;
+  }
+  for (IPCCommKind k : kServiceObjects) EXPECT_EQ(Token(k), kToken) << k;
+
+  // The four endpoint records hold the relay and STUN addresses only, and the
+  // default one reaches the device database as six rows.
+  const IPCServiceUrls_s def = ctx_.CopyServerInfo(kServerInfoDefault);
+  EXPECT_STREQ(def.stun, "stun.example.test");
+  EXPECT_STREQ(def.relayMaster, "http://relay.example.test");
+  EXPECT_STREQ(def.relays, "https://relay.example.test");
+  EXPECT_STREQ(def.stat, "");
+  EXPECT_STREQ(ctx_.CopyServerInfo(kServerInfoEuw1).stun, "stun-eu.example.test");
+  EXPECT_STREQ(ctx_.CopyServerInfo(kServerInfoUse1).stun, "stun-us.example.test");
+  int rows = -1;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((data_.path() + "/dev.db").c_str(), &db), SQLITE_OK);
+  sqlite3_exec(
+      db, "SELECT COUNT(*) FROM ServiceURL",
+      [](void* out, int, char** v, char**) {
+        *static_cast<int*>(out) = std::stoi(v[0]);
+        return 0;
+      },
+      &rows, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(rows, 6);
+}
+
+TEST_F(cloud_session, LoadingDevicesPostsProgressThenTheFinalMessage) {
+  Start({Reply(LoginOk())});
+  int32_t id = 0;
+  ASSERT_EQ(ctx_.RequestCloudLogin(&id, kUser, kPassword, 0, 1, 0, 0), 0);
+  const std::vector<HVMESSAGE> got = Messages(id);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].code, 100);
+  EXPECT_EQ(TextOf(got[0]), Text(12));
+  EXPECT_NE(got[1].code, 100);
+}
+
+TEST_F(cloud_session, FailedLoginsGiveTheirCodesAndKeepTheContextLoggedOut) {
+  // The server's own refusal.
+  Start({Reply(R"({"errorCode":-20102,"result":{}})")});
+  int32_t error = 0;
+  char text[512] = {};
+  int32_t comm = 0;
+  EXPECT_EQ(ctx_.HandleLogin(kUser, "wrong-pass-1", 0, 0, &error, text, &comm), -10);
+  EXPECT_EQ(error, -20102);
+  EXPECT_STRNE(text, Text(12).c_str());
+  EXPECT_GT(comm, 0);
+  EXPECT_EQ(ctx_.GetCloudLoginState(), 0);
+  EXPECT_EQ(Token(kCommCloud), "");
+}
+
+TEST_F(cloud_session, ASilentCloudTimesOutWithText14) {
+  standin::LoopbackCase silent;
+  silent.stall_ms = 8000;
+  silent.reply = {JsonReply(LoginOk())};
+  Start({silent});
+  int32_t error = 0;
+  char text[512] = {};
+  EXPECT_EQ(ctx_.HandleLogin(kUser, kPassword, 0, 0, &error, text, nullptr), -2);
+  EXPECT_EQ(std::string(text), Text(14));
+  EXPECT_EQ(ctx_.GetCloudLoginState(), 0);
+}
+
+TEST_F(cloud_session, ACloudOfAnUnknownAuthorityIsACertificateFailure) {
+  Start({});
+  // A server whose certificate no pinned root signed.
+  standin::TestCa stranger = standin::TestCa::Create("stranger root");
+  standin::TestCert cert = stranger.Issue("127.0.0.1", {}, {"127.0.0.1"});
+  standin::LoopbackServer other;
+  other.AddCase(Reply(LoginOk()));
+  ASSERT_EQ(other.StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
+  ctx_.GetComm(kCommCloudSecondary)->SetIPDomain("127.0.0.1", other.port(), nullptr);
+  int32_t error = 0;
+  EXPECT_EQ(ctx_.HandleLogin(kUser, kPassword, 0, 0, &error, nullptr, nullptr), -16);
+  EXPECT_EQ(ctx_.GetCloudLoginState(), 0);
+  other.Stop();
+}
+
+TEST_F(cloud_session, SwitchingToTheSameAccountSendsNothing) {
+  Start({Reply(LoginOk())});
+  int32_t error = 0;
+  char text[512] = {};
+  ASSERT_EQ(ctx_.HandleLogin(kUser, kPassword, 0, 0, &error, text, nullptr), 0);
+  const size_t sent = cloud_.Requests().size();
+  EXPECT_EQ(ctx_.SwitchLoginAccount(kUser, kPassword, &error, text), -21);
+  EXPECT_EQ(std::string(text), Text(554));
+  EXPECT_EQ(cloud_.Requests().size(), sent);
+}
+
+TEST_F(cloud_session, LogoutWithTheCloudDownEndsEverySessionWithinFiveSeconds) {
+  Start({Reply(LoginOk())});
+  int32_t error = 0;
+  ASSERT_EQ(ctx_.HandleLogin(kUser, kPassword, 0, 0, &error, nullptr, nullptr), 0);
+  ASSERT_EQ(Token(kCommCloudEuw1), kToken);
+  cloud_.Stop();
+  testsupport::LogCapture log(HVLOG_MODULE_CONTEXT, HVLOG_DETAIL);
+  const auto t0 = std::chrono::steady_clock::now();
+  int32_t id = 0;
+  ASSERT_EQ(ctx_.RequestCloudLogout(&id), 0);
+  HVMESSAGE m = Result(id);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(6));
+  EXPECT_EQ(m.code, 0);
+  EXPECT_EQ(TextOf(m), Text(22));
+  for (int k = 0; k < kCommKindCount; ++k) {
+    HVWCOMMHL* c = ctx_.GetComm(static_cast<IPCCommKind>(k));
+    if (c == nullptr) continue;
+    EXPECT_EQ(c->GetLoginState(), 0) << k;
+    char user[COMM_TEXT_LEN] = {};
+    c->GetUserName(user, sizeof user);
+    EXPECT_STREQ(user, "") << k;
+    if (k != kCommFindPwd && k != kCommMsgAlarm) EXPECT_EQ(Token(static_cast<IPCCommKind>(k)), "") << k;
+  }
+  // The alarm-binding object returns to the deployment's request token.
+  EXPECT_EQ(Token(kCommMsgAlarm), "alarm-request-token");
+  EXPECT_EQ(ctx_.GetCloudLoginState(), 0);
+  EXPECT_EQ(log.Text().find(kToken), std::string::npos);
+}
+
+}  // namespace session_test
+}  // namespace cloudtasks_test

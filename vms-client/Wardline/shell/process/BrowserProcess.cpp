@@ -1,0 +1,79 @@
+#include "shell/process/BrowserProcess.h"
+
+#include <vector>
+
+#include "platform/process_end.h"
+#include "platform/process_spawn.h"
+#include "shell/process/ProcessLog.h"
+#include "shell/system/NativeWindowFinder.h"
+#include "util/hvwlog.h"
+
+BrowserProcess::BrowserProcess(const QString& h5Dir, QObject* parent)
+    : QObject(parent), h5Dir_(h5Dir), finder_(new NativeWindowFinder()) {
+  pollTimer_.setInterval(kPollMs);
+  connect(&pollTimer_, &QTimer::timeout, this, &BrowserProcess::slotPoll);
+}
+
+BrowserProcess::~BrowserProcess() { delete finder_; }
+
+bool BrowserProcess::spawn() {
+  plat::process_reap(0);  // children that ended (an earlier browser, start.sh)
+  // An argument list, never one command string.
+  QList<QByteArray> bytes;
+  for (const QString& a : args_) bytes.append(a.toLocal8Bit());
+  std::vector<const char*> argv;
+  for (const QByteArray& b : bytes) argv.push_back(b.constData());
+  argv.push_back(nullptr);
+  int32_t pid = 0;
+  if (plat::process_spawn((h5Dir_ + "/cefclientbasic").toLocal8Bit().constData(), argv.data(),
+                          h5Dir_.toLocal8Bit().constData(), &pid) == 0) {
+    pid_ = pid;
+    hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "BrowserProcess:: browser started, pid %lld\n",
+                 static_cast<long long>(pid));
+  } else {
+    pid_ = 0;
+    hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "BrowserProcess:: browser did not start\n");
+  }
+  polls_ = 0;
+  pollTimer_.start();
+  return pid_ != 0;
+}
+
+bool BrowserProcess::start() {
+  hvwlog_print(kHvProcessLogModule, HVLOG_LIFECYCLE, "strat CEF \n");
+  firstStart_ = true;
+  return spawn();
+}
+
+void BrowserProcess::end() {
+  pollTimer_.stop();
+  if (pid_ <= 1) return;
+  QByteArray folder = h5Dir_.toLocal8Bit();
+  plat::process_end_in_folder(static_cast<int32_t>(pid_), folder.constData(), kEndWaitMs);
+  plat::process_reap(static_cast<int32_t>(pid_));
+  pid_ = 0;
+}
+
+void BrowserProcess::restart() {
+  end();
+  QTimer::singleShot(kRestartDelayMs, this, [this] {
+    firstStart_ = false;
+    spawn();
+  });
+}
+
+void BrowserProcess::slotPoll() {
+  quintptr id = finder_->find(kWindowClass, kWindowTitle, pid_);
+  if (id == 0) id = finder_->find(kWindowClass, kWindowTitle, pid_);  // a miss is looked up once more
+  if (id == 0) {
+    if (++polls_ <= kPollLimit) return;
+    pollTimer_.stop();
+    hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "BrowserProcess:: no browser window after %d polls\n", kPollLimit);
+    emit signalWindowMissing();
+    return;
+  }
+  pollTimer_.stop();
+  polls_ = 0;
+  if (firstStart_) hvwlog_print(kHvProcessLogModule, HVLOG_LIFECYCLE, "strat CEF Web successfull\n");
+  emit signalWindowFound(id, firstStart_);
+}

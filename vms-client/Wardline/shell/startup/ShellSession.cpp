@@ -1,0 +1,83 @@
+#include "shell/startup/ShellSession.h"
+
+#include <QCoreApplication>
+
+#include "platform/private_file.h"
+#include "shell/bridge/LocalStatusToken.h"
+#include "shell/process/BackendProcess.h"
+#include "shell/process/BrowserProcess.h"
+#include "shell/process/PortProbe.h"
+#include "shell/process/ProcessLog.h"
+#include "shell/system/SystemHelpers.h"
+#include "util/bounded_copy.h"
+#include "util/file_util.h"
+#include "util/hvwlog.h"
+
+ShellSession::ShellSession(const QString& programDir, QObject* parent) : QObject(parent) {
+  QString program = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
+  str_copy_field(folders_.program, program.toLocal8Bit().constData());
+  layOutFolders();
+  settings_.LoadFolders(folders_.program, folders_.data);
+  statusToken_ = makeLocalStatusToken();
+  backend_.reset(new BackendProcess(program + "/server"));
+  browser_ = new BrowserProcess(program + "/H5", this);
+}
+
+ShellSession::~ShellSession() = default;
+
+void ShellSession::layOutFolders() {
+  getSpecialFolderPath(folders_.data, sizeof(folders_.data), kHvDataFolderSuffix, kHvFolderAppData);
+  if (getSpecialFolderPath(folders_.storage, sizeof(folders_.storage), kHvDataFolderSuffix,
+                           kHvFolderDocuments) < 0) {
+    str_copy_field(folders_.storage, folders_.data);
+  }
+  str_format_bounded(folders_.log, sizeof(folders_.log), "%slog/", folders_.data);
+  str_format_bounded(folders_.cache, sizeof(folders_.cache), "%scache/", folders_.data);
+  // The data folder holds the stores and the installation's key file.
+  mkdir_p(folders_.data);
+  plat::private_dir_make(folders_.data);
+  mkdir_p(folders_.log);
+  mkdir_p(folders_.cache);
+}
+
+QList<QSslCertificate> ShellSession::localBackendRoots() const {
+  QList<QSslCertificate> roots;
+  for (int n = 1; n <= deployment_keys::kMaxPins; ++n) {
+    const std::string& pattern = settings_.Get(deployment_keys::PinPattern(n));
+    if (pattern != "localhost" && pattern != "127.0.0.1") continue;
+    const std::string key = deployment_keys::PinRoots(n);
+    for (const QString& path : QString::fromStdString(settings_.Get(key)).split(',')) {
+      if (path.trimmed().isEmpty()) continue;
+      std::string file = settings_.ResolveAgainst(key, path.trimmed().toStdString());
+      roots += QSslCertificate::fromPath(QString::fromStdString(file), QSsl::Pem);
+    }
+  }
+  return roots;
+}
+
+void ShellSession::startBackEnd() {
+  backend_->endByPidFile();
+  portCheckResult_ = probeLocalPorts();
+  backend_->start(statusToken_);
+}
+
+void ShellSession::startBrowser(const QString& bridgeKey) {
+  char folder[512] = {};
+  QString keyPath;
+  if (!bridgeKey.isEmpty() && getPrivateRuntimeFolder(folder, sizeof(folder)) == 0) {
+    const QString path = QString::fromLocal8Bit(folder) + "/bridge.key";
+    if (writeSecretFile(path, bridgeKey)) keyPath = path;
+  }
+  if (keyPath.isEmpty()) {
+    hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "ShellSession:: bridge key not written, the browser cannot connect\n");
+  }
+  browser_->setArguments({"--bridge-key-file", keyPath});
+  browser_->start();
+}
+
+void ShellSession::endProcesses() {
+  if (ended_) return;
+  ended_ = true;
+  browser_->end();
+  backend_->endByPidFile();
+}

@@ -1,0 +1,75 @@
+// ShellSession: the program's start-up session. It lays out the folders once
+// (data, log, cache, the default storage folder, the program folder), reads
+// deployment.ini once (program folder, then data folder) and hands both to
+// whoever needs them (the SDK context, the status client); it owns the
+// supervisors of the local back end and the browser (shell/process/) and runs
+// their start in the order the program needs: the left-over back end ended, the
+// ports probed and the back end started before the main window opens the
+// bridge on 7568, the browser once the window exists. Windows only present: no
+// widget starts a process. Made by the program body on its stack; GUI thread.
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QString>
+#include <memory>
+
+#include "context/deployment_settings.h"
+
+class BackendProcess;
+class BrowserProcess;
+
+// Every folder ends in '/'; empty when it could not be laid out.
+struct ShellFolders {
+  char program[260] = {};  // the running program's folder (no trailing '/')
+  char data[260] = {};     // <data home>/Halvern/Omnel Config Tool/
+  char storage[260] = {};  // <documents>/Halvern/Omnel Config Tool/, else the data folder
+  char log[260] = {};      // <data>log/
+  char cache[260] = {};    // <data>cache/
+};
+
+constexpr char kHvDataFolderSuffix[] = "/Halvern/Omnel Config Tool/";
+
+class ShellSession : public QObject {
+  Q_OBJECT
+
+ public:
+  // Lays out the folders and reads the deployment settings; starts nothing.
+  // programDir: the folder of wardline, server/ and H5/ (the running program's
+  // folder when empty).
+  explicit ShellSession(const QString& programDir = QString(), QObject* parent = nullptr);
+  ~ShellSession() override;
+
+  const ShellFolders& folders() const { return folders_; }
+  const DeploymentSettings& settings() const { return settings_; }
+  QString programDir() const { return QString::fromLocal8Bit(folders_.program); }
+  // This start's token shared with the back end (status socket, health request).
+  const QString& statusToken() const { return statusToken_; }
+  // The roots the deployment pins for the local back end (its own CA).
+  QList<QSslCertificate> localBackendRoots() const;
+
+  // Ends a back end left from an earlier run, probes the ports and starts the
+  // back end. Runs before the main window opens the bridge.
+  void startBackEnd();
+  int portCheckResult() const { return portCheckResult_; }
+  // Starts the browser and its window search (BrowserProcess's signals). The
+  // bridge admits only the client holding bridgeKey: the browser reads it from
+  // an owner-only file in the private runtime folder.
+  void startBrowser(const QString& bridgeKey);
+  // Ends the browser, then the back end (by its pid file). Safe to repeat.
+  void endProcesses();
+
+  BrowserProcess* browser() const { return browser_; }
+  BackendProcess* backend() const { return backend_.get(); }
+
+ private:
+  void layOutFolders();
+
+  ShellFolders folders_;
+  DeploymentSettings settings_;
+  QString statusToken_;
+  int portCheckResult_ = 0;
+  bool ended_ = false;
+  std::unique_ptr<BackendProcess> backend_;
+  BrowserProcess* browser_;  // child
+};
