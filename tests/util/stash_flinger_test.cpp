@@ -326,11 +326,16 @@ TEST(EventFlinger, QueueWatcherParksAndDeliversEachMessageOnce) {
     for (uint32_t i = 1; i <= 3; ++i) ASSERT_EQ(msgq_post_header(50 + i, 0, 0, 0, 0, &q.b), 0);
     ASSERT_TRUE(testsupport::WaitFor([&] { return d.count.load() == 8; }));
     // The turns above show a message makes it run; once the queues are empty
-    // again, more looks bring no further turn.
+    // again, more looks bring no further turn. The executor looks only when
+    // told something happened (it does not poll): each notification here is
+    // a tick that finds the watcher idle.
     ASSERT_TRUE(testsupport::WaitFor([&] { return w.IsIdle() == 1; }));
     int turns = w.turns.load();
     const int looks = w.idle_looks.load();
-    ASSERT_TRUE(testsupport::WaitFor([&] { return w.idle_looks.load() >= looks + 3; }));
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+      ex.Notify();
+      return w.idle_looks.load() >= looks + 3;
+    }));
     EXPECT_EQ(w.turns.load(), turns);
 
     ex.Stop();
