@@ -330,6 +330,8 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   int RequestCloudLogout(int32_t* id_out);
   // Looks (1 ms apart) the login waits for its reply; tests shorten it.
   void SetLoginWaitLooks(int looks) { login_wait_looks_ = looks; }
+  // How long (ms) a synchronous start, stop or mode change waits for its result.
+  void SetAppWaitLooks(int looks) { app_wait_looks_ = looks; }
 
   // ---- task-info list (under its own lock)
   // Recycles finished entries, then updates, appends or (finished entry)
@@ -560,4 +562,5 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   char downloaded_name_[256] = {};
   std::atomic<int32_t> not_started_{1};
   int login_wait_looks_ = kSyncWaitLooks;
+  int app_wait_looks_ = kSyncWaitLooks;
 };

@@ -117,7 +117,7 @@ int IPCAppContext::LaunchAppTask(IPCThreadTask* task, int sync) {
   int r = PostTask(task, 0);
   if (r != 0 || !sync) return r;
   HVMESSAGE msg{};
-  r = IPCUtils::WaitForResult(id, kSyncWaitLooks, &msg, reply);
+  r = IPCUtils::WaitForResult(id, app_wait_looks_, &msg, reply);
   if (r != 0) return r;
   return msg.code;
 }
