@@ -273,7 +273,7 @@ TEST_F(translations_grouptree_ResourceTree, StyleSheetAndImagesAreInTheTree) {
       "checkBoxNormal.svg", "checkBoxUncheckDisabled.svg", "checkBoxUncheckHover.svg", "checkBoxUncheckNormal.png",
       "checkBoxUncheckNormal.svg", "closeHover.svg", "closeNormal.svg", "closePress.svg", "cloudLogo.svg",
       "cloudLogoHover.svg", "contact.png", "deleteDownload20Normal.svg", "dropDown.svg", "fileHover.svg",
-      "fileNormal.svg", "filePress.svg", "humanHovering.svg", "icon5x.png", "localLogo.svg", "localLogoHover.svg",
+      "fileNormal.svg", "filePress.svg", "helpHover.svg", "helpNormal.svg", "helpPress.svg", "icon5x.png", "localLogo.svg", "localLogoHover.svg",
       "logo.png", "maxHover.svg", "maxNormal.svg", "maxPress.svg", "minHover.svg", "minNormal.svg", "minPress.svg",
       "radioDisabled.svg", "radioHover.svg", "radioNormal.svg", "radioUncheckDisabled.svg", "radioUncheckHover.svg",
       "radioUncheckNormal.svg", "settingHover.svg", "settingNormal.svg", "settingPress.svg", "upgradeHover.svg",

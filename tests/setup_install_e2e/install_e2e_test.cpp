@@ -138,6 +138,13 @@ TEST_F(InstallerEndToEnd, setup_install_FreshInstallFolderRulesAndStart) {
   EXPECT_TRUE(WaitForProgram([&] { return log_text().contains("Wardline:: main window shown"); }))
       << log_text().toStdString();
   EXPECT_EQ(Running(dir, kPrograms[0]).size(), 1u);
+  // Its first start reaches the page: the back end's CA was made before the program pinned it.
+  EXPECT_TRUE(fs::is_regular_file(dir + "/server/ca.pem"));
+  const QString frames = QString::fromStdString(dir + "/H5/cefclientbasic.frames.log");
+  EXPECT_TRUE(WaitForProgram([&] {
+    QFile f(frames);
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains("loaded: https://127.0.0.1:8100/index.html");
+  })) << log_text().toStdString();
   int32_t backend = 0;
   EXPECT_TRUE(WaitForProgram([&] {
     QFile pid_file(QString::fromStdString(dir + "/server/app.pid"));

@@ -202,3 +202,35 @@ TEST(setup_kit_Pages, StaticWrapsWithFlags0x240AndBarReachesTheEnd) {
   EXPECT_EQ(half.pixelColor(150, 3), QColor("#3E4250"));
   EXPECT_EQ(half.pixelColor(50, 3), QColor("#4ACBD6"));
 }
+
+// A label given a room takes its text's width (keeping its anchor) and, where the room
+// is too small, a smaller font: the whole text shows, never cut, always inside the room.
+TEST(setup_kit_Pages, StaticWithARoomShowsItsWholeTextInsideIt) {
+  QWidget page;
+  page.resize(820, 570);
+  const struct {
+    int flags;  // 0 left, 0x20 centred
+    int pixels;
+    QRect start;
+    QRect room;
+    const char* text;
+    bool fontShrinks;
+  } cases[] = {
+      {0, 20, QRect(70, 384, 200, 18), QRect(70, 372, 580, 40), "Installationsverzeichnis auswählen", false},
+      {0x20, 49, QRect(355, 192, 110, 80), QRect(210, 172, 400, 100), "100%", false},
+      {0x20, 20, QRect(160, 272, 500, 20), QRect(40, 264, 740, 60),
+       "Ein langer Schritttext, der in voller Größe nicht über die ganze Seite passt, kleiner schon", true},
+  };
+  for (const auto& c : cases) {
+    setup::CHvStatic label(&page);
+    label.SubclassDlgItemWithStyle(1005, &page, {0x666666, 0xFFFFFF, c.pixels, "Sans", c.flags});
+    label.setGeometry(c.start);
+    label.SetFitRoom(c.room);
+    label.SetStaticText(QString::fromUtf8(c.text));
+    EXPECT_TRUE(label.TextFits()) << c.text;
+    EXPECT_TRUE(c.room.contains(label.geometry())) << c.text;
+    EXPECT_EQ(label.font().pixelSize() < c.pixels, c.fontShrinks) << c.text;
+    if (c.flags == 0x20 && !c.fontShrinks) EXPECT_LE(std::abs(label.geometry().center().x() - c.start.center().x()), 1);
+    if (c.flags == 0) EXPECT_EQ(label.x(), c.start.x()) << c.text;
+  }
+}

@@ -404,7 +404,7 @@ TEST(widgets_periphery_Edits, PasswordToggleAndTipAction) {
   QWidget host;
   HvPasswordLineEdit password(&host);
   password.setEchoMode(QLineEdit::Password);
-  password.setToggleIcons(QStringLiteral(":/Wardline/Resources/OMNEL_VMS/humanHovering.svg"),
+  password.setToggleIcons(QStringLiteral(":/Wardline/Resources/OMNEL_VMS/helpNormal.svg"),
                           QStringLiteral(":/Wardline/Resources/OMNEL_VMS/contact.png"));
   ASSERT_NE(password.toggleAction(), nullptr);
   password.toggleAction()->trigger();

@@ -93,6 +93,9 @@ void CInstallDlg::SetupUi() {
   SetControlId(agreement_check_, 1020);
   agreement_check_->setGeometry(210, 224, 16, 16);
   agreement_check_->hide();
+  // The labels take their text's width (and the line above their field) rather than cut it.
+  folder_label_->SetFitRoom(QRect(70, 372, 580, 40));
+  language_label_->SetFitRoom(QRect(70, 452, 580, 40));
   for (QWidget* w : {static_cast<QWidget*>(folder_label_), static_cast<QWidget*>(folder_),
                      static_cast<QWidget*>(browse_)})
     w->raise();

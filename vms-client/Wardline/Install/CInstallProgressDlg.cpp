@@ -44,6 +44,7 @@ void CInstallProgressDlg::SetupUi() {
   m_doneText->SubclassDlgItemWithStyle(1014, this, {Hex(0x9C9EA0), 0xFFFFFF, 20, face, 0});
   m_doneText->setGeometry(220, 218, 65, 20);
   m_doneText->hide();
+  FitTexts();
   m_stepText->SetStaticText(
       QString::fromUtf8(ProgressTextsFor(GetInstallContext().CurrentLanguage).opening));
 }

@@ -40,7 +40,13 @@ bool CHvStatic::SubclassDlgItemWithStyle(int id, QWidget* parent, const StaticSt
 
 void CHvStatic::SetStaticText(const QString& text) {
   m_strText = text;
+  if (!m_fitRoom.isNull()) FitText(m_fitRoom);
   update();
+}
+
+void CHvStatic::SetFitRoom(const QRect& room) {
+  m_fitRoom = room;
+  if (!m_fitRoom.isNull()) FitText(m_fitRoom);
 }
 
 int CHvStatic::TextFlags() const {
@@ -49,6 +55,51 @@ int CHvStatic::TextFlags() const {
   if (m_bWordBreak) flags = (flags & ~Qt::AlignVCenter) | Qt::AlignTop | Qt::TextWordWrap;
   else flags |= Qt::TextSingleLine;
   return flags;
+}
+
+namespace {
+
+// The size the text needs at a width (wrapped) or on one line.
+QSize TextNeed(const QFont& font, const QString& text, bool wrap, int width) {
+  const QFontMetrics m(font);
+  if (wrap) return m.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).size();
+  return QSize(m.horizontalAdvance(text) + 2, m.height());
+}
+
+}  // namespace
+
+bool CHvStatic::TextFits() const {
+  if (m_bImage || m_strText.isEmpty()) return true;
+  const QSize need = TextNeed(font(), m_strText, m_bWordBreak, width());
+  return need.width() <= width() && need.height() <= height();
+}
+
+void CHvStatic::FitText(const QRect& room, int min_pixel_size) {
+  if (m_bImage || m_strText.isEmpty()) return;
+  QFont f = font();
+  for (;;) {
+    const int want_w = m_bWordBreak ? width() : TextNeed(f, m_strText, false, 0).width();
+    const int w = qBound(width(), want_w, room.width());
+    const int want_h = TextNeed(f, m_strText, m_bWordBreak, w).height();
+    const int h = qBound(height(), want_h, room.height());
+    QRect r = geometry();
+    if (m_bCentre) r.setLeft(geometry().center().x() - w / 2);
+    else if (m_bRight) r.setLeft(geometry().right() + 1 - w);
+    r.setWidth(w);
+    r.setTop(geometry().center().y() - h / 2);
+    r.setHeight(h);
+    // Kept inside the room, size first.
+    r.moveLeft(qBound(room.left(), r.left(), room.right() + 1 - r.width()));
+    r.moveTop(qBound(room.top(), r.top(), room.bottom() + 1 - r.height()));
+    const QSize need = TextNeed(f, m_strText, m_bWordBreak, r.width());
+    if ((need.width() <= r.width() && need.height() <= r.height()) || f.pixelSize() <= min_pixel_size) {
+      setFont(f);
+      setGeometry(r);
+      update();
+      return;
+    }
+    f.setPixelSize(f.pixelSize() - 1);
+  }
 }
 
 void CHvStatic::paintEvent(QPaintEvent*) {

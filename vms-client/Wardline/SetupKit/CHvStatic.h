@@ -4,6 +4,7 @@
 #pragma once
 #include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -38,7 +39,16 @@ class CHvStatic : public QWidget {
   const QString& StaticText() const { return m_strText; }
   // Qt alignment and wrapping flags that the current format stands for.
   int TextFlags() const;
+  // Makes the whole text fit: the control grows inside room (parent coordinates),
+  // keeping its alignment's anchor (left, centre or right edge; the vertical centre),
+  // and where room is not enough the font shrinks, down to min_pixel_size.
+  void FitText(const QRect& room, int min_pixel_size = 12);
+  // True when the whole text shows at the current size and font.
+  bool TextFits() const;
+  // From now on every text set is fitted (FitText) inside room, parent coordinates.
+  void SetFitRoom(const QRect& room);
 
+  QRect m_fitRoom;  // null: texts are not fitted
   bool m_bCentre = false, m_bRight = false;
   bool m_bSingleLine = true, m_bWordBreak = false;
   bool m_bRuleBackground = false;

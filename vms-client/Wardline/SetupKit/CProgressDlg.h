@@ -17,6 +17,9 @@ class CProgressDlg : public CMainDlg {
   explicit CProgressDlg(QWidget* parent = nullptr);
   void SetProgress(int32_t value, const QString& text);
   void StartRefresh();
+  // Lets the step, percentage and done texts grow over the page above the bar
+  // (keeping their anchors) instead of being cut; called once placed.
+  void FitTexts();
   void StopRefresh();
 
   CHvProgressCtrl* m_progress = nullptr;

@@ -14,6 +14,7 @@ const FontRecord kFontList[4] = {
 const char kMainExeName[] = "wardline";
 const char kOldMainExeName[] = "omnel-configuration-tools";
 const char kBrowserShellName[] = "cefclientbasic";
+const char kBrowserShellBinaryName[] = "cefclientbasic.bin";
 const char kUninstExeName[] = "Uninst";
 const char kProductName[] = "Omnel Config Tool";
 const char kOldProductName[] = "Omnel Configuration Tools";

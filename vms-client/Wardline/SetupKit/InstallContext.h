@@ -26,7 +26,8 @@ constexpr int kFontCount = 4;
 // Program file names in the install folder (Linux forms of the product's executables).
 extern const char kMainExeName[];        // the main program
 extern const char kOldMainExeName[];     // the main program under the older product name
-extern const char kBrowserShellName[];   // the browser shell
+extern const char kBrowserShellName[];   // the browser shell's launcher
+extern const char kBrowserShellBinaryName[];  // the browser shell itself (its launcher execs it)
 extern const char kUninstExeName[];      // the uninstaller
 extern const char kProductName[];        // "Omnel Config Tool"
 extern const char kOldProductName[];     // "Omnel Configuration Tools"

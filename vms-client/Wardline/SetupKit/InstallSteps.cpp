@@ -36,6 +36,9 @@ const char kTempDirName[] = "Halvern_Omnel_Config_Tool.";
 const char kSchemeKey[] = "OmnelConfig";
 const char kUserKey[] = "Software\\Halvern\\HVWIPC";
 const char kRunKey[] = "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
+// The back end's first-start set-up (its CA and certificate) takes a moment; a
+// back end that does not end within this is stopped.
+constexpr int kBackendInitMs = 30000;
 // The Run values (and start-at-log-in entries) of this product and the old one.
 const char kRunValueName[] = "Halvern Omnel Config Tool";
 const char kOldRunValueName[] = "Halvern Omnel Configuration Tools";
@@ -263,8 +266,27 @@ bool CreateShortcuts(const OsVersionInfo& os) {
 
 bool RemoveTempFolder() { return DeleteFolder(GetInstallContext().TempDir); }
 
+bool MakeBackendIdentity() {
+  const QString server = JoinPath(GetInstallContext().InstallDir, QStringLiteral("server"));
+  QProcess init;
+  init.setProgram(JoinPath(server, QStringLiteral("wardline-backend")));
+  init.setArguments({QStringLiteral("--dir"), server, QStringLiteral("--init")});
+  init.setWorkingDirectory(server);
+  init.start();
+  const bool done = init.waitForStarted(kBackendInitMs) && init.waitForFinished(kBackendInitMs);
+  if (!done) {
+    init.kill();
+    init.waitForFinished(kBackendInitMs);
+  }
+  return done && init.exitStatus() == QProcess::NormalExit && init.exitCode() == 0 &&
+         QFileInfo::exists(JoinPath(server, QStringLiteral("ca.pem")));
+}
+
 void StartInstalledProgram() {
   const InstallContext& c = GetInstallContext();
+  // The program pins the back end's CA at start: it is made first, or the program
+  // would wait for a back end it cannot trust.
+  MakeBackendIdentity();
   QProcess::startDetached(MainProgramPath(), {}, c.InstallDir);
 }
 

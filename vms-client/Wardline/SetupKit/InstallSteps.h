@@ -48,6 +48,10 @@ bool LoadProductNames();
 bool RegisterProduct();
 bool CreateShortcuts(const OsVersionInfo& os);
 bool RemoveTempFolder();
+// Has the installed back end make its CA and certificate (server/ca.pem), which
+// the program pins at start. False when it did not end well or made no CA.
+bool MakeBackendIdentity();
+// The back end's identity first, then the program from the installed folder.
 void StartInstalledProgram();
 bool ProbeOsVersion(OsVersionInfo* out, bool uninstaller);
 void UnregisterProduct();

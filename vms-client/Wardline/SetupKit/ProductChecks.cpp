@@ -117,7 +117,8 @@ bool IsMainProgramStopped() {
 void CloseMainProgram() { KillProcessesByName(MainProgramFileName(), RegisteredFolderOrEmpty()); }
 
 void CloseBrowserShell() {
-  KillProcessesByName(QString::fromUtf8(kBrowserShellName), RegisteredFolderOrEmpty());
+  const QString folder = RegisteredFolderOrEmpty();
+  for (const char* name : {kBrowserShellName, kBrowserShellBinaryName}) KillProcessesByName(QString::fromUtf8(name), folder);
 }
 
 }  // namespace setup

@@ -69,6 +69,7 @@ CUninstallProgressDlg::CUninstallProgressDlg(QWidget* parent) : CProgressDlg(par
   m_doneText->SubclassDlgItemWithStyle(1012, this, {0xA09E9C, 0xFFFFFF, 20, face, 0x120});
   m_doneText->setGeometry(220, 218, 65, 20);
   m_doneText->hide();
+  FitTexts();
   setWindowTitle(LoadSetupString(135));
 }
 

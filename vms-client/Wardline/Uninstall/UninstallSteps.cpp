@@ -126,6 +126,9 @@ bool RunStageOne(const QString& self_exe, const Launcher& launch) {
 void KillProgramTree() {
   const InstallContext& c = GetInstallContext();
   KillProcessesByName(c.MainExeName, c.InstallDir);
+  // The program's tree: its browser shell goes with it, before its files are removed.
+  for (const char* name : {kBrowserShellName, kBrowserShellBinaryName})
+    KillProcessesByName(QString::fromUtf8(name), c.InstallDir);
 }
 
 QString UserDataFolder() {

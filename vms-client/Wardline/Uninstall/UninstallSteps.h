@@ -30,7 +30,7 @@ using Launcher = std::function<bool(const QString& program, const QStringList& a
 bool RunStageOne(const QString& self_exe, const Launcher& launch);
 bool OpenHidden(const QString& program, const QStringList& args);
 
-// Ends the main program started from InstallDir.
+// Ends the main program started from InstallDir and its browser shell.
 void KillProgramTree();
 // Deletes the recording files the index names (only inside the data folder)
 // and the index itself.

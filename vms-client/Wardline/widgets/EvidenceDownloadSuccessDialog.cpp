@@ -1,5 +1,7 @@
 #include "widgets/EvidenceDownloadSuccessDialog.h"
+#include "widgets/HvComposition.h"
 
+#include <QColor>
 #include <QDate>
 #include <QDesktopServices>
 #include <QEvent>
@@ -34,7 +36,7 @@ QPushButton* actionButton(QWidget* parent, const char* name, int width) {
 EvidenceDownloadSuccessDialog::EvidenceDownloadSuccessDialog(QWidget* parent) : HvBaseDialog(parent) {
   setupUi();
   setFramelessWindow();
-  setAttribute(Qt::WA_TranslucentBackground);
+  hvUseTranslucentBackground(this, QColor(0x3D, 0x45, 0x4E));
   connect(btnCancel, &QPushButton::clicked, this, &EvidenceDownloadSuccessDialog::slotCancelButtonClicked);
   connect(btnClose, &QPushButton::clicked, this, &EvidenceDownloadSuccessDialog::slotCancelButtonClicked);
   connect(btnOpenFile, &QPushButton::clicked, this, &EvidenceDownloadSuccessDialog::slotOpenFileButtonClick);

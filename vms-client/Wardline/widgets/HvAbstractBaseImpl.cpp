@@ -1,8 +1,10 @@
 #include "widgets/HvAbstractBaseImpl.h"
 
 #include <QLayout>
+#include <QPalette>
 #include <QWidget>
 
+#include "widgets/HvComposition.h"
 #include "widgets/HvProgressDialog.h"
 #include "widgets/HvShadowEffect.h"
 #include "widgets/HvToastDialog.h"
@@ -56,7 +58,8 @@ void HvAbstractBaseImpl::resizeBusyOverlay() {
 void HvAbstractBaseImpl::setFramelessWindow() { m_owner->setWindowFlags(Qt::Window | Qt::FramelessWindowHint); }
 
 void HvAbstractBaseImpl::enableShadow() {
-  m_owner->setAttribute(Qt::WA_TranslucentBackground);
+  // Without a compositor the band would paint black: the window stays opaque and flat.
+  if (!hvUseTranslucentBackground(m_owner, m_owner->palette().color(QPalette::Window))) return;
   auto* effect = new HvShadowEffect(nullptr);
   if (QLayout* layout = m_owner->layout()) {
     const int band = static_cast<int>(effect->blurRadius());

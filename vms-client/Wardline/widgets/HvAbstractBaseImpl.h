@@ -43,7 +43,8 @@ class HvAbstractBaseImpl {
   // Frameless top-level window.
   void setFramelessWindow();
   // Translucent owner with a drop shadow drawn in a band of the effect's blur radius; the
-  // owner must already have a layout, whose margin becomes that band.
+  // owner must already have a layout, whose margin becomes that band. Where no compositor
+  // draws translucent windows the owner stays opaque, without band or shadow.
   void enableShadow();
 
   int busyCount() const { return m_busyCount; }

@@ -1,5 +1,6 @@
 #include "widgets/HvMessageDialog.h"
 
+#include <QColor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "resources/IPCStringConstant.h"
+#include "widgets/HvComposition.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ const CodeText kCodeTexts[] = {
 HvMessageDialog::HvMessageDialog(QWidget* parent) : HvBaseDialog(parent) {
   setupUi();
   setFramelessWindow();
-  setAttribute(Qt::WA_TranslucentBackground);
+  hvUseTranslucentBackground(this, QColor(0x3D, 0x45, 0x4E));
   m_dragger.setArea(QRect(QPoint(0, 0), errorTitleWidget->size()));
   connect(btnOK, &QPushButton::clicked, this, &HvMessageDialog::slotOKButtonClicked);
   labelErrorTips->setWordWrap(true);

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include "widgets/HvProgressDialog.h"
 #include "widgets/HvTitleAbstractWidget.h"
@@ -215,24 +214,19 @@ void HvTitleStyleDialog::slotButtonCancelClick() { emit signalSimulateClick(0); 
 void HvTitleStyleDialog::mousePressEvent(QMouseEvent* event) {
   const QRect band(0, 0, titleWidget_->width() + kDragBandExtraWidth, titleWidget_->height());
   if (event->button() == Qt::LeftButton && band.contains(event->pos())) {
-    QWindow* window = windowHandle();
-    // The window system's interactive move where it has one; a drag of our own otherwise.
-    if (window == nullptr || !window->startSystemMove()) {
-      m_dragging = true;
-      m_dragOffset = event->globalPos() - frameGeometry().topLeft();
-    }
+    m_dragger.begin(event->globalPos(), Qt::Edges());
     event->ignore();
   }
   QWidget::mousePressEvent(event);
 }
 
 void HvTitleStyleDialog::mouseMoveEvent(QMouseEvent* event) {
-  if (m_dragging && (event->buttons() & Qt::LeftButton)) move(event->globalPos() - m_dragOffset);
+  m_dragger.move(event);
   QWidget::mouseMoveEvent(event);
 }
 
 void HvTitleStyleDialog::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) m_dragging = false;
+  m_dragger.release(event);
   QWidget::mouseReleaseEvent(event);
 }
 

@@ -7,6 +7,7 @@
 #include <QPoint>
 
 #include "widgets/HvBaseDialog.h"
+#include "widgets/HvWindowDragger.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -89,6 +90,5 @@ class HvTitleStyleDialog : public HvBaseDialog {
   QPushButton* btnSkip = nullptr;
   HvTitleAbstractWidget* m_page = nullptr;
   // Manual drag where the window system offers no interactive move.
-  bool m_dragging = false;
-  QPoint m_dragOffset;
+  HvWindowDragger m_dragger{this};
 };

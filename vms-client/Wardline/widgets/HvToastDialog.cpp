@@ -1,5 +1,6 @@
 #include "widgets/HvToastDialog.h"
 
+#include <QColor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "widgets/HvComposition.h"
 #include "widgets/HvWindowPlacement.h"
 
 namespace {
@@ -58,8 +60,8 @@ HvToastDialog::HvToastDialog() : QDialog(nullptr) {
   layout->addWidget(m_iconLabel);
   layout->addWidget(m_textLabel);
   m_iconLabel->hide();
-  setAttribute(Qt::WA_TranslucentBackground);
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  hvUseTranslucentBackground(this, QColor(0x33, 0x35, 0x37));
   connect(m_timer, &QTimer::timeout, this, &HvToastDialog::slotTimeOut);
 }
 

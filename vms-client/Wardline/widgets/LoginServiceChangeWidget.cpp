@@ -1,5 +1,7 @@
 #include "widgets/LoginServiceChangeWidget.h"
+#include "widgets/HvComposition.h"
 
+#include <QColor>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPushButton>
@@ -41,8 +43,8 @@ QPushButton* entryButton(QWidget* parent, const char* name, int iconSide, const 
 
 LoginServiceChangeWidget::LoginServiceChangeWidget(QWidget* parent) : QDialog(parent) {
   setupUi();
-  setAttribute(Qt::WA_TranslucentBackground);
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  hvUseTranslucentBackground(this, QColor(0x3D, 0x45, 0x4E));
   connect(btnCloudService, &QPushButton::clicked, this, &LoginServiceChangeWidget::slotFirstButtonClicked);
   connect(btnLocalService, &QPushButton::clicked, this, &LoginServiceChangeWidget::slotSecondButtonClicked);
 }
@@ -56,7 +58,7 @@ void LoginServiceChangeWidget::setupUi() {
   mainLayout = new QWidget(this);
   mainLayout->setObjectName(QStringLiteral("mainLayout"));
   mainLayout->setStyleSheet(QStringLiteral(
-      "QWidget\n{\n    background: #3D454E;\n    border:none;\n    box-shadow: 0px 12px 14px 0px rgba(4,29,69,0.54);\n"
+      "QWidget\n{\n    background: #3D454E;\n    border:none;\n"
       "    border-radius: 3px;\n}"));
   auto* entries = new QVBoxLayout(mainLayout);
   entries->setSpacing(6);

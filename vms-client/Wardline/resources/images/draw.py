@@ -333,6 +333,10 @@ def svg_pictures():
         arrow = '<circle cx="12" cy="12" r="8" fill="none" stroke="%s" stroke-width="1.5"/><path d="M12 16.5v-9M8.5 11L12 7.5l3.5 3.5" fill="none" stroke="%s" stroke-width="1.5" stroke-linecap="round" stroke-linejoin="round"/>' % (c, c)
         write(d + "upgrade%s.svg" % state, svg(24, bg + arrow))
         write(d + "upgradeNeeded%s.svg" % state, svg(24, bg + arrow + '<circle cx="19" cy="5" r="3" fill="%s"/>' % hexc(RED)))
+        # The help button: a question mark in a ring.
+        write(d + "help%s.svg" % state, svg(24, bg + '<circle cx="12" cy="12" r="8" fill="none" stroke="%s" stroke-width="1.5"/>'
+              '<path d="M9.6 9.6a2.4 2.4 0 1 1 3.4 2.2c-.7.3-1 .8-1 1.5v.5" fill="none" stroke="%s" stroke-width="1.5" stroke-linecap="round"/>'
+              '<circle cx="12" cy="16.6" r="1" fill="%s"/>' % (c, c, c)))
     cloud = '<path d="M7 18a4 4 0 0 1-.6-7.95A5.5 5.5 0 0 1 17 9.5a4.25 4.25 0 0 1 0 8.5z" fill="none" stroke="%s" stroke-width="1.6" stroke-linejoin="round"/>'
     write(d + "cloudLogo.svg", svg(24, cloud % hexc(GREY)))
     write(d + "cloudLogoHover.svg", svg(24, cloud % hexc(BLUE)))
@@ -341,7 +345,6 @@ def svg_pictures():
     write(d + "localLogoHover.svg", svg(24, monitor % (hexc(BLUE), hexc(BLUE))))
     write(d + "deleteDownload20Normal.svg", svg(20, '<path d="M4 5.5h12M8 5.5V4h4v1.5M5.5 5.5l.8 10.5h7.4l.8-10.5M8.5 8.5v5M11.5 8.5v5" fill="none" stroke="%s" stroke-width="1.4" stroke-linecap="round" stroke-linejoin="round"/>' % hexc(GREY)))
     write(d + "dropDown.svg", svg(12, '<path d="M3 4.5L6 7.5 9 4.5" fill="none" stroke="%s" stroke-width="1.4" stroke-linecap="round" stroke-linejoin="round"/>' % hexc(GREY)))
-    write(d + "humanHovering.svg", svg(24, '<circle cx="12" cy="8" r="4" fill="%s"/><path d="M4.5 20.5c.5-4 3.5-6 7.5-6s7 2 7.5 6z" fill="%s"/>' % (hexc(BLUE), hexc(BLUE))))
 
 
 if __name__ == "__main__":

@@ -20,7 +20,6 @@
 
 namespace {
 constexpr int kHealthTimeoutMs = 10000;
-constexpr int kToastMs = 3000;
 
 // Compares without stopping at the first difference.
 bool sameKey(const QString& a, const QString& b) {
@@ -58,10 +57,10 @@ MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusT
   if (tcp_->listen(QHostAddress::LocalHost, port)) {
     hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "QWebServer started on port\n");
   } else {
-    // Queued: the main window connects its toast after construction.
+    // Queued: the main window connects its notice after construction.
     const QString text =
         QString("Failed to start QWebServer on port %1, please close the port and restart again.").arg(port);
-    QMetaObject::invokeMethod(this, [this, text]() { emit signalShowToast(text, kToastMs); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, port, text]() { emit signalPortBusy(port, text); }, Qt::QueuedConnection);
     hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Failed to start QWebServer \n");
   }
   restart_.setSingleShot(true);

@@ -6,7 +6,7 @@
 // per-start key (query "key") besides the front end's origin. Handshakes are
 // bounded in number and time, incoming messages in size; browser restarts and
 // health retries wait longer each time. A QObject (it shows nothing): a failed
-// listen is reported through signalShowToast.
+// listen is reported through signalPortBusy.
 // GUI thread only; owns its servers, sockets, timers and network manager.
 #pragma once
 #include <QElapsedTimer>
@@ -75,7 +75,7 @@ class MyWebSocketServer : public QObject {
   void signalShowCEF(int page);
   void signalDownloadSuccess();
   void signalStartServerFailed();
-  void signalShowToast(QString text, int durationMs);
+  void signalPortBusy(int port, QString text);
 
  public slots:
   void onNewConnection();

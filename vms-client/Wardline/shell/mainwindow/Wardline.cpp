@@ -44,6 +44,8 @@ namespace {
 
 // The dark frame around the front end; the title-bar buttons take their
 // pictures by object name.
+constexpr int kPortNoticeMs = 3000;
+
 const char kFrameStyle[] =
     "QMainWindow#Wardline, QWidget#centralWidget, QWidget#vertiWidget, QWidget#page,"
     " QWidget#page_2 { background-color: #1C1E21; }"
@@ -53,7 +55,9 @@ const char kFrameStyle[] =
     " background: transparent; }"
     "QPushButton#btnFileOpen { image: url(:/Wardline/Resources/OMNEL_VMS/fileNormal.svg); }"
     "QPushButton#btnFileOpen:hover { image: url(:/Wardline/Resources/OMNEL_VMS/fileHover.svg); }"
-    "QPushButton#btnHelp { image: url(:/Wardline/Resources/OMNEL_VMS/humanHovering.svg); }"
+    "QPushButton#btnHelp { image: url(:/Wardline/Resources/OMNEL_VMS/helpNormal.svg); }"
+    "QPushButton#btnHelp:hover { image: url(:/Wardline/Resources/OMNEL_VMS/helpHover.svg); }"
+    "QPushButton#btnHelp:pressed { image: url(:/Wardline/Resources/OMNEL_VMS/helpPress.svg); }"
     "QPushButton#btnSet { image: url(:/Wardline/Resources/OMNEL_VMS/settingNormal.svg); }"
     "QPushButton#btnSet:hover { image: url(:/Wardline/Resources/OMNEL_VMS/settingHover.svg); }"
     "QPushButton#btnMin { image: url(:/Wardline/Resources/OMNEL_VMS/minNormal.svg); }"
@@ -281,15 +285,21 @@ void Wardline::applyFirstShowGeometry() {
     return;
   }
   QScreen* screen = screens[number];
-  FirstShowGeometry g = firstShowGeometry(screen->availableGeometry(), screen->logicalDotsPerInch(),
-                                          screen->devicePixelRatio(), number == 0);
+  // The rule works in device pixels; Qt places windows in its scaled pixels, which
+  // the device pixel ratio already enlarges: in and out through the ratio.
+  const double ratio = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
+  const QRect logical = screen->availableGeometry();
+  const QRect device(qRound(logical.x() * ratio), qRound(logical.y() * ratio), qRound(logical.width() * ratio),
+                     qRound(logical.height() * ratio));
+  FirstShowGeometry g = firstShowGeometry(device, screen->logicalDotsPerInch(), ratio, number == 0);
   dpiScale = g.scale;
-  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: first show on screen %d: %dx%d at (%d,%d)\n", number, g.width,
-               g.height, g.x, g.y);
-  if (g.min_width > 0) setMinimumWidth(g.min_width);
-  if (g.min_height > 0) setMinimumHeight(g.min_height);
-  resize(g.width, g.height);
-  move(g.x, g.y);
+  const auto toLogical = [ratio](int v) { return static_cast<int>(v / ratio); };
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: first show on screen %d: %dx%d at (%d,%d) device pixels\n", number,
+               g.width, g.height, g.x, g.y);
+  if (g.min_width > 0) setMinimumWidth(toLogical(g.min_width));
+  if (g.min_height > 0) setMinimumHeight(toLogical(g.min_height));
+  resize(toLogical(g.width), toLogical(g.height));
+  move(toLogical(g.x), toLogical(g.y));
 }
 
 void Wardline::showEvent(QShowEvent* event) {
@@ -312,9 +322,18 @@ void Wardline::showEvent(QShowEvent* event) {
         if (screen != nullptr) applyDpiScale(static_cast<float>(screen->logicalDotsPerInch() * screen->devicePixelRatio() / 96.0));
       });
     }
+    // A busy port is told once, on the first show, not again at every show.
+    if (session != nullptr) {
+      const int ports = session->portCheckResult();
+      showPortBusyNotice(busyPortNumber(ports), QString::fromLatin1(portBusyText(ports)));
+    }
   }
-  int ports = session != nullptr ? session->portCheckResult() : kPortsFree;
-  if (ports != kPortsFree) showToast(QString::fromLatin1(portBusyText(ports)), 3000);
+}
+
+void Wardline::showPortBusyNotice(int port, const QString& text) {
+  if (port == 0 || notifiedBusyPorts.contains(port)) return;
+  notifiedBusyPorts.insert(port);
+  showToast(text, kPortNoticeMs);
 }
 
 void Wardline::hideEvent(QHideEvent* event) { QMainWindow::hideEvent(event); }
@@ -339,19 +358,26 @@ void Wardline::mousePressEvent(QMouseEvent* event) {
     QMainWindow::mousePressEvent(event);
     return;
   }
-  QWindow* handle = windowHandle();
-  if (handle == nullptr) return;
+  if (isMaximized()) {  // a maximised window keeps its place until restored
+    event->ignore();
+    return;
+  }
   static const Qt::Edges kEdges[] = {
       Qt::Edges(),  Qt::TopEdge,  Qt::BottomEdge,  Qt::LeftEdge,  Qt::RightEdge,
       Qt::TopEdge | Qt::LeftEdge, Qt::TopEdge | Qt::RightEdge, Qt::BottomEdge | Qt::LeftEdge,
       Qt::BottomEdge | Qt::RightEdge};
-  int region = hitTestBorder(frameGeometry(), event->globalPos());
-  if (region == 0) {
-    handle->startSystemMove();
-  } else {
-    handle->startSystemResize(kEdges[region]);
-  }
+  frameDragger.begin(event->globalPos(), kEdges[hitTestBorder(frameGeometry(), event->globalPos())]);
   event->ignore();
+}
+
+void Wardline::mouseMoveEvent(QMouseEvent* event) {
+  frameDragger.move(event);
+  QMainWindow::mouseMoveEvent(event);
+}
+
+void Wardline::mouseReleaseEvent(QMouseEvent* event) {
+  frameDragger.release(event);
+  QMainWindow::mouseReleaseEvent(event);
 }
 
 void Wardline::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -7,12 +7,14 @@
 // the browser's window container.
 #pragma once
 #include <QDate>
+#include <QSet>
 #include <QMainWindow>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <memory>
 
 #include "widgets/HvAbstractBaseImpl.h"
+#include "widgets/HvWindowDragger.h"
 
 class AccountWelcomePageWidget;
 class DrawPie;
@@ -110,6 +112,9 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   // version, 1 open source licenses).
   void slotHelpButtonClick();
   void slotHelpServiceChangeChecked(int index);
+  // A local port another program holds: its text is toasted once per port
+  // (nothing for 0), not again at every show.
+  void showPortBusyNotice(int port, const QString& text);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -118,6 +123,8 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private slots:
@@ -177,6 +184,8 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   QWidget* browserContainer = nullptr;
   bool firstSizingDone = false;
   float dpiScale = 1.0f;
+  QSet<int> notifiedBusyPorts;
   LoginServiceChangeWidget* helpMenu = nullptr;
   QSocketNotifier* termination = nullptr;
+  HvWindowDragger frameDragger{this};  // drag by the title, resize by the border
 };

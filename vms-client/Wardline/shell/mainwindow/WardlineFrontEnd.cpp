@@ -38,8 +38,7 @@ void Wardline::createFrontEndLinks() {
   connect(bridge, &MyWebSocketServer::signalShowCEF, this, &Wardline::slotShowCEF);
   connect(bridge, &MyWebSocketServer::signalDownloadSuccess, this, &Wardline::slotWebDownloadSuccess);
   connect(bridge, &MyWebSocketServer::signalStartServerFailed, this, &Wardline::slotStartServerFailed);
-  connect(bridge, &MyWebSocketServer::signalShowToast, this,
-          [this](const QString& text, int durationMs) { showToast(text, durationMs); });
+  connect(bridge, &MyWebSocketServer::signalPortBusy, this, &Wardline::showPortBusyNotice);
 }
 
 QString Wardline::bridgeClientKey() const { return bridge != nullptr ? bridge->clientKey() : QString(); }

@@ -29,6 +29,15 @@ int probeLocalPorts() {
   return kPortsFree;
 }
 
+int busyPortNumber(int result) {
+  switch (result) {
+    case kPort7568Busy: return 7568;
+    case kPort8100Busy: return 8100;
+    case kPort8101Busy: return 8101;
+    default: return 0;
+  }
+}
+
 const char* portBusyText(int result) {
   switch (result) {
     case kPort7568Busy: return "Port 7568 has been used! Please close the port and restart later.";

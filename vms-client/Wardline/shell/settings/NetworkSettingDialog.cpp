@@ -1,5 +1,6 @@
 #include "shell/settings/NetworkSettingDialog.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -13,13 +14,13 @@
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include "resources/IPCStringConstant.h"
 #include "shell/mainwindow/WardlineRules.h"
 #include "shell/startup/AppGlobals.h"
 #include "ui_NetworkSettingDialog.h"
 #include "widgets/HvComboInputIpLineEdit.h"
+#include "widgets/HvComposition.h"
 
 namespace {
 const int kToastMs = 1500;
@@ -36,7 +37,7 @@ NetworkSettingDialog::NetworkSettingDialog(QWidget* parent) : HvBaseDialog(paren
   setupUi();
   ui->stackedWidget->setCurrentIndex(0);
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-  setAttribute(Qt::WA_TranslucentBackground);
+  hvUseTranslucentBackground(this, QColor(0x3d, 0x45, 0x4e));
   connect(ui->btnCancel, SIGNAL(clicked()), this, SLOT(slotCancelButtonClicked()));
   connect(ui->btnClose, SIGNAL(clicked()), this, SLOT(slotCancelButtonClicked()));
   connect(ui->btnDefault, SIGNAL(toggled(bool)), this, SLOT(slotDefaultButtonClicked()));
@@ -248,10 +249,20 @@ void NetworkSettingDialog::slotSetIPNetworkConfig(int iID, int iParam0, int, lon
 
 void NetworkSettingDialog::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && ui->titleWidget->geometry().contains(event->pos())) {
-    if (QWindow* w = windowHandle()) w->startSystemMove();
+    m_dragger.begin(event->globalPos(), Qt::Edges());
     event->ignore();
   }
   HvBaseDialog::mousePressEvent(event);
+}
+
+void NetworkSettingDialog::mouseMoveEvent(QMouseEvent* event) {
+  m_dragger.move(event);
+  HvBaseDialog::mouseMoveEvent(event);
+}
+
+void NetworkSettingDialog::mouseReleaseEvent(QMouseEvent* event) {
+  m_dragger.release(event);
+  HvBaseDialog::mouseReleaseEvent(event);
 }
 
 void NetworkSettingDialog::paintEvent(QPaintEvent* event) {

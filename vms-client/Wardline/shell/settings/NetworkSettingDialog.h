@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "widgets/HvBaseDialog.h"
+#include "widgets/HvWindowDragger.h"
 
 class QLabel;
 class QPushButton;
@@ -61,6 +62,8 @@ class NetworkSettingDialog : public HvBaseDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
 
@@ -74,6 +77,7 @@ class NetworkSettingDialog : public HvBaseDialog {
 
   std::unique_ptr<Ui_NetworkSettingDialog> ui;
   HvComboInputIpLineEdit* DefaultIpWidget = nullptr;  // the first range row
+  HvWindowDragger m_dragger{this};
 
   ShellSettingsRequests* requests_ = nullptr;
   bool refresh_ = false;

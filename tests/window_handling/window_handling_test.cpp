@@ -1,0 +1,120 @@
+// The main window under a window manager, as a user handles it: dragging the title
+// by (+100,+100) moves the window by that much, dragging the bottom-right corner by
+// (+100,+50) grows it by that much, a double click on the title maximises and a
+// second one restores. Real pointer input (xdotool) on a virtual display with openbox.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QProcess>
+#include <QTest>
+
+#include "shell/QtLeakSuppressions.h"
+#include "shell/mainwindow/Wardline.h"
+#include "shell/startup/AppGlobals.h"
+
+namespace {
+
+// Runs xdotool with the words given; true when it ended well.
+bool Pointer(const QStringList& words) { return QProcess::execute(XDOTOOL, words) == 0; }
+
+// Presses at from, moves to to in steps (a window manager and Qt see a drag), releases.
+bool Drag(const QPoint& from, const QPoint& to) {
+  QStringList words = {"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"};
+  for (int step = 1; step <= 4; ++step) {
+    const QPoint p = from + (to - from) * step / 4;
+    words << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.05";
+  }
+  words << "mouseup" << "1";
+  return Pointer(words);
+}
+
+class WindowHandling : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    wm = new QProcess;
+    wm->start(QString::fromUtf8(OPENBOX), QStringList());
+    ASSERT_TRUE(wm->waitForStarted());
+    // The manager is running once it has published its check window.
+    ASSERT_TRUE(QTest::qWaitFor([] {
+      QProcess prop;
+      prop.start(XPROP, {"-root", "_NET_SUPPORTING_WM_CHECK"});
+      return prop.waitForFinished() && prop.readAllStandardOutput().contains("window id");
+    }, 20000));
+  }
+  static void TearDownTestSuite() {
+    wm->terminate();
+    if (!wm->waitForFinished(5000)) wm->kill();
+    delete wm;
+    wm = nullptr;
+  }
+
+  // The main window as after the page was shown (its title-bar buttons visible).
+  void ShowWindow(Wardline* window) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    for (const char* name : {"btnMin", "btnMax", "btnClose"}) {
+      if (auto* b = window->findChild<QAbstractButton*>(name)) b->show();
+    }
+    QTest::qWait(300);  // the manager's own placement after mapping
+  }
+  // A point of the title bar clear of its buttons and logo, in screen coordinates.
+  QPoint TitlePoint(Wardline* window) { return window->mapToGlobal(QPoint(window->width() / 3, 16)); }
+
+  static QProcess* wm;
+};
+
+QProcess* WindowHandling::wm = nullptr;
+
+TEST_F(WindowHandling, TitleDragMovesByTheTravel) {
+  Wardline window(nullptr);
+  ShowWindow(&window);
+  const QPoint start = window.pos();
+  const QPoint from = TitlePoint(&window);
+  ASSERT_TRUE(Drag(from, from + QPoint(100, 100)));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.pos() == start + QPoint(100, 100); }, 5000))
+      << "from (" << start.x() << "," << start.y() << ") to (" << window.pos().x() << "," << window.pos().y() << ")";
+}
+
+TEST_F(WindowHandling, CornerDragGrowsByTheTravel) {
+  Wardline window(nullptr);
+  ShowWindow(&window);
+  const QSize start = window.size();
+  const QPoint corner = window.mapToGlobal(QPoint(window.width() - 3, window.height() - 3));
+  ASSERT_TRUE(Drag(corner, corner + QPoint(100, 50)));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.size() == start + QSize(100, 50); }, 5000))
+      << start.width() << "x" << start.height() << " became " << window.width() << "x" << window.height();
+  // Every title-bar button still inside the window.
+  for (const char* name : {"btnMin", "btnMax", "btnClose"}) {
+    auto* b = window.findChild<QAbstractButton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_TRUE(window.rect().contains(QRect(b->mapTo(&window, QPoint(0, 0)), b->size()))) << name;
+  }
+}
+
+TEST_F(WindowHandling, TitleDoubleClickMaximisesAndRestores) {
+  Wardline window(nullptr);
+  ShowWindow(&window);
+  const QRect start = window.geometry();
+  const QPoint title = TitlePoint(&window);
+  ASSERT_TRUE(Pointer({"mousemove", QString::number(title.x()), QString::number(title.y()), "click", "--repeat", "2",
+                       "--delay", "80", "1"}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.isMaximized(); }, 5000));
+  QTest::qWait(300);
+  const QPoint again = TitlePoint(&window);
+  ASSERT_TRUE(Pointer({"mousemove", QString::number(again.x()), QString::number(again.y()), "click", "--repeat", "2",
+                       "--delay", "80", "1"}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isMaximized() && window.geometry() == start; }, 5000))
+      << window.geometry().x() << "," << window.geometry().y() << " " << window.width() << "x" << window.height();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");  // no desktop services on the virtual display
+  QApplication app(argc, argv);
+  AppGlobals::instance().setApplication(&app);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
