@@ -330,8 +330,6 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   int RequestCloudLogout(int32_t* id_out);
   // Looks (1 ms apart) the login waits for its reply; tests shorten it.
   void SetLoginWaitLooks(int looks) { login_wait_looks_ = looks; }
-  // How long (ms) a synchronous start, stop or mode change waits for its result.
-  void SetAppWaitLooks(int looks) { app_wait_looks_ = looks; }
 
   // ---- task-info list (under its own lock)
   // Recycles finished entries, then updates, appends or (finished entry)
@@ -508,7 +506,8 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   // before the load (the start reads the language then).
   void SelectDevCommMessages(int32_t language);
   void CleanupQueueContext();
-  int LaunchAppTask(IPCThreadTask* task, int sync);
+  // sync: waits wait_ms for the result (negative: until it comes).
+  int LaunchAppTask(IPCThreadTask* task, int sync, int wait_ms = kSyncWaitLooks);
   void InstallSession(HVWCOMMHL* login);
   void ForgetSession();
   void ResetServiceEndpoints();
@@ -562,5 +561,4 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   char downloaded_name_[256] = {};
   std::atomic<int32_t> not_started_{1};
   int login_wait_looks_ = kSyncWaitLooks;
-  int app_wait_looks_ = kSyncWaitLooks;
 };

@@ -40,12 +40,7 @@ std::string StoresGet(IPCAppConfig* config, const char* key) {
 // One context on a data folder, started and stopped the way the program does.
 class StoresStart {
  public:
-  // The start's result is awaited longer than the program's 15 s, which a
-  // loaded sanitizer build can outlast (the stores are what is checked here).
-  explicit StoresStart(const std::string& data) {
-    ctx_.SetDataPath(data.c_str());
-    ctx_.SetAppWaitLooks(120000);
-  }
+  explicit StoresStart(const std::string& data) { ctx_.SetDataPath(data.c_str()); }
   ~StoresStart() {
     if (ctx_.IsStarted()) ctx_.StopApp(nullptr, 1);
   }
