@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   const QString name = QString::fromUtf8(QByteArray::fromStdString(in.Piece(80)));
   const std::string index = in.Rest();
-  const QVector<setup::RecordingEntry> entries = setup::ParseRecordingIndex(QByteArray::fromStdString(index));
+  const QVector<setup::RecordingIndexRecord> entries = setup::ParseRecordingIndex(QByteArray::fromStdString(index));
   if (entries.size() > setup::kRecordingRecordCount) __builtin_trap();
-  for (const setup::RecordingEntry& e : entries) {
+  for (const setup::RecordingIndexRecord& e : entries) {
     if (e.base.isEmpty() || e.base.split('/').contains(QStringLiteral(".."))) __builtin_trap();
     if (e.base.toUtf8().size() + 4 >= setup::kRecordingNameLimit || e.data_files < 0) __builtin_trap();
     const int slash = e.base.lastIndexOf('/');

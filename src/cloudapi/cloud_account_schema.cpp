@@ -22,4 +22,8 @@ int LoadCloudAccountSchema(CommConfig* schema) {
                          cloudapi_internal::kCloudAccountMessageLines, kMessageLineWidth);
 }
 
+int ReloadCloudAccountMessages(CommConfig* schema, int /*language*/) {
+  return ReloadSchemaMessageLines(schema, cloudapi_internal::kCloudAccountMessageLines, kMessageLineWidth);
+}
+
 }  // namespace cloudapi

@@ -15,6 +15,7 @@ enum {
   CS_URL_LEN = 512,
   CS_SHORT_LEN = 4,
   CS_ALIAS_LEN = 72,
+  CS_RING_NOTE_LEN = 68,
   CS_SHARE_NAME_LEN = 32,
   CS_SHARE_ITEMS_MAX = 16,
   CS_RING_SNAPSHOT_LEN = 580,
@@ -147,6 +148,7 @@ struct HvWRingLog_s {
   int64_t timestamp = 0;
   int32_t cloudStorageStatus = 0;
   char snapshotUrl[CS_RING_SNAPSHOT_LEN] = "";
+  char note[CS_RING_NOTE_LEN] = "";  // the user's, set by the cloud-service data store only
 };
 
 struct HvWVisitor_s {

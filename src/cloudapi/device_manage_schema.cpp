@@ -136,4 +136,8 @@ int LoadDeviceManageSchema(CommConfig* schema) {
   return LoadSchemaLines(schema, kComms, kLineWidth, kMessages, kLineWidth);
 }
 
+int ReloadDeviceManageMessages(CommConfig* schema, int /*language*/) {
+  return ReloadSchemaMessageLines(schema, kMessages, kLineWidth);
+}
+
 }  // namespace cloudapi

@@ -114,4 +114,8 @@ int LoadFindPasswordSchema(CommConfig* schema) {
   return LoadSchemaLines(schema, kComms, kCommLineWidth, kMessages, kMessageLineWidth);
 }
 
+int ReloadFindPasswordMessages(CommConfig* schema, int /*language*/) {
+  return ReloadSchemaMessageLines(schema, kMessages, kMessageLineWidth);
+}
+
 }  // namespace cloudapi

@@ -209,7 +209,10 @@ int HvWCommHLCloudOrder::OnGetProductById(int32_t commId, HvWCloudServiceProduct
   int32_t type = 0;
   const int typeRead = p.Int("type", &type);
   const int rc = p.Int("id", &product->id) | p.Text("name", product->name) | typeRead;
-  if (typeRead == 0) product->typeIs2 = type == 2;
+  if (typeRead == 0) {
+    product->type = type;
+    product->typeIs2 = type == 2;
+  }
   return rc;
 }
 

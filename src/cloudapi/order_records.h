@@ -37,6 +37,7 @@ struct HvWCloudServiceOrderItem_s {
   int32_t productId = 0;
   int32_t amount = 0;
   char productName[65] = "";
+  int32_t productType = 0;  // 0 cloud storage, 1 sharing; filled by the cloud-service data store
   double unitPrice = 0;
   int32_t windowNum = 0;  // time windows bought (live-view orders)
   int32_t channelId = 0;
@@ -75,5 +76,6 @@ struct HvWCloudServiceOrderInfo_s {
 struct HvWCloudServiceProduct_s {
   int32_t id = 0;
   char name[64] = "";
+  int32_t type = 0;      // 0 cloud storage, 1 sharing
   bool typeIs2 = false;  // the product's type is 2
 };

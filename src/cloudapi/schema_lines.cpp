@@ -62,4 +62,10 @@ int LoadSchemaLines(CommConfig* schema, const char* const* comms, int commWidth,
   return schema->LoadFromMemory(commTable.data(), messageTable.data(), commWidth, messageWidth);
 }
 
+int ReloadSchemaMessageLines(CommConfig* schema, const char* const* messages, int messageWidth) {
+  if (schema == nullptr || messages == nullptr || !LinesFit(messages, messageWidth)) return -1;
+  const std::vector<char> messageTable = LayOutLines(messages, messageWidth);
+  return schema->ReloadMessages(messageTable.data(), messageWidth);
+}
+
 }  // namespace cloudapi

@@ -28,5 +28,9 @@ std::vector<const char*> SpliceLines(const char* const* lines, const SchemaPart*
 // negative result.
 int LoadSchemaLines(CommConfig* schema, const char* const* comms, int commWidth, const char* const* messages,
                     int messageWidth);
+// Replaces a loaded schema's messages with these lines (a language switch). 0;
+// -1 when a line does not fit its slot or the table does not parse (the
+// messages in use are kept).
+int ReloadSchemaMessageLines(CommConfig* schema, const char* const* messages, int messageWidth);
 
 }  // namespace cloudapi

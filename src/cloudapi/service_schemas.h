@@ -12,5 +12,10 @@ int LoadDeviceManageSchema(CommConfig* schema);
 int LoadFindPasswordSchema(CommConfig* schema);
 int LoadMessageAlarmSchema(CommConfig* schema);
 int LoadOrderSchema(CommConfig* schema);
+// Re-read a loaded schema's messages from the block of a language (0 to 22) on a
+// language switch. Their tables exist in English only: every language reads that
+// block. 0, or -1 (the messages in use kept).
+int ReloadDeviceManageMessages(CommConfig* schema, int language);
+int ReloadFindPasswordMessages(CommConfig* schema, int language);
 
 }  // namespace cloudapi

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "devicemodel/audio_records.h"  // HvWSpeakerCapability_s, HvWMicrophoneCapability_s
 #include "devicemodel/capability_blocks.h"
+#include "devicemodel/capability_read_records.h"
+#include "devicemodel/device_basic_info.h"
+#include "devicemodel/notification_records.h"  // HvWAlarmAudioTypeCapability_s
 #include "devicemodel/device_list.h"  // IPCPLAYINGDEVICEBASICINFO
 
 enum {
@@ -50,18 +54,23 @@ struct RegionDeviceNum_s {
 };
 
 // The capability blocks of a device row, filled by the capability decoders from
-// the row's capability members.
+// the row's capability members (the device's own reply forms; the device tasks
+// turn the read forms into the device model's blocks).
 struct VmsRowCapabilities {
+  HvWDeviceBasicInfo_s deviceInfo = {};
   ModuleSpec moduleSpec = {};
-  AudioCapability audio = {};
+  HvWSpeakerCapability_s speaker = {};
+  HvWMicrophoneCapability_s microphone = {};
   ImageCapability image = {};
   MotorCapability motor = {};
   PTZCapability ptz = {};
   SmartDetection smartDetection = {};
   AICapability aiEnhance = {};
   ImageSwitchConfig imageSwitch = {};
-  ScaleCapability scale = {};
-  FishEyeCapability fishEye = {};
+  HvWAlarmAudioTypeCapability_s alarmAudioType = {};
+  HvWPlaybackScale_s scale[kPlaybackScaleMax] = {};
+  int32_t scaleNum = 0;  // filled entries of scale
+  HvWFishEyeCapability_s fishEye = {};
 };
 
 // A relay (or STUN) server of a device.

@@ -1,4 +1,5 @@
-// The handler tasks of the cloud session: log in and log out. Each runs once on
+// The handler tasks of the cloud session: log in, log out, switch the account and
+// check a password. Each runs once on
 // the handler thread and leaves its outcome on the result queue under its task
 // id (the login's messages are posted by the host's login itself). Passwords are
 // wiped from the task as soon as the login has run; tokens never pass through it.

@@ -5,13 +5,17 @@
 // context implements it. A cloud task derives from CloudTask<Base> and reaches
 // its host as host_.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "cloudapi/cloudapi_records.h"
 #include "stores/store_records.h"
 #include "tasks/hosted_task.h"
 #include "tasks/task_host.h"
+
+class CSClientAA;
 
 class CloudTaskHost : public virtual TaskHost {
  public:
@@ -27,6 +31,11 @@ class CloudTaskHost : public virtual TaskHost {
   // One of the four service-endpoint records (kServerInfo...).
   virtual IPCServiceUrls_s CopyServerInfo(int index) const = 0;
   virtual void StoreServerInfo(int index, const IPCServiceUrls_s& urls) = 0;
+
+  // The cloud-service data of the signed-in account: a shared reference that
+  // stays valid while the caller holds it, even across the next login (which
+  // starts a new store); null before the first login.
+  virtual std::shared_ptr<CSClientAA> GetCloudServiceContext() = 0;
 
   // ---- client facts and settings
   // The host of the default cloud server ("" when the deployment names none).
@@ -44,6 +53,25 @@ class CloudTaskHost : public virtual TaskHost {
   // Logs out; text (512 bytes) gets the outcome's text. 0, or -1 when the
   // logout request could not be sent (the local session ends either way).
   virtual int CloudLogout(int32_t error_code, char* text) = 0;
+  // A login on a throw-away object (the current session stays): 0 or the
+  // login's result, the server's code in *error_code.
+  virtual int VerifyCloudPassword(int32_t* error_code, const char* user, const char* password, char* token,
+                                  size_t token_cap) = 0;
+  // Switches to the account and posts the outcome under task_id. 0 or -1.
+  virtual int SwitchLoginAccountAndReport(int32_t task_id, const char* user, const char* password) = 0;
+
+  // ---- regions
+  // Points the regional cloud request object a device's server URL names at
+  // that URL; -1 when it names none.
+  virtual int SelectRegionalCloudComm(const char* url) = 0;
+
+  // ---- device tasks the cloud command tasks start (the device layer's; each
+  // posts to the executor with its result on internal-appout)
+  // Alarm, camera-alarm and video-block values (any array may be null: not
+  // changed) and channels, count entries, for the listed device of the id.
+  // 0 with the task id in *id_out, -6 for a device not listed, or a failure.
+  virtual int SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t* alarm, const int32_t* camera,
+                               const int32_t* video_block, const int32_t* channels, int32_t count) = 0;
 };
 
 // The base of a cloud task: Base is one of the framework's task bases.

@@ -68,7 +68,7 @@ int IPCAPPLOCALMODETASK::Run() {
   char text[kResultTextLen] = {};
   result_ = 0;
   if (host_->GetCloudLoginState() != 0) result_ = host_->LogoutForLocalMode(text);
-  if (result_ == 0) result_ = host_->LoadLocalDeviceList(text);
+  if (result_ == 0) result_ = host_->LoadLocalDeviceList(0, text, 1, 1);
   PostResult(text, kResultKindUsual, 0, 0, nullptr);
   return 0;
 }

@@ -1,14 +1,26 @@
 #include "context/cloud_comm_factory.h"
 
 #include "cloudapi/cloud_account_schema.h"
+#include "cloudapi/cloud_service_schema.h"
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudapi/hvwcommhlcloudorder.h"
+#include "cloudapi/hvwcommhlcloudservice.h"
 #include "cloudapi/hvwcommhlipcdm.h"
 #include "cloudapi/hvwcommhlipcfindpwd.h"
 #include "cloudapi/hvwcommhlipcmsgalarm.h"
 #include "cloudapi/hvwcommhlvms.h"
 #include "cloudapi/service_schemas.h"
 #include "comm/comm_config.h"
+#include "devicereaders/cloud_row_decoder.h"
+
+namespace {
+// The capability decoders of the cloud's device rows keep no state: one serves
+// every cloud request object.
+VmsRowDecoder* RowDecoder() {
+  static CloudRowDecoder decoder;
+  return &decoder;
+}
+}  // namespace
 
 IPCCloudCommFactory::IPCCloudCommFactory() = default;
 IPCCloudCommFactory::~IPCCloudCommFactory() = default;
@@ -24,6 +36,8 @@ int IPCCloudCommFactory::SchemaOf(IPCCommKind kind) {
       return kSchemaFindPwd;
     case kCommMsgAlarm:
       return kSchemaMsgAlarm;
+    case kCommCloudService:
+      return kSchemaCloudService;
     default:
       return -1;
   }
@@ -31,10 +45,12 @@ int IPCCloudCommFactory::SchemaOf(IPCCommKind kind) {
 
 int IPCCloudCommFactory::LoadSchema(IPCCommKind kind) {
   const int s = SchemaOf(kind);
+  std::lock_guard<std::mutex> guard(lock_);
   if (s < 0 || schemas_[s] != nullptr) return 0;
   static int (*const kLoaders[kSchemaCount])(CommConfig*) = {
       cloudapi::LoadCloudAccountSchema, cloudapi::LoadDeviceManageSchema, cloudapi::LoadOrderSchema,
-      cloudapi::LoadFindPasswordSchema, cloudapi::LoadMessageAlarmSchema};
+      cloudapi::LoadFindPasswordSchema, cloudapi::LoadMessageAlarmSchema,
+      [](CommConfig* c) { return cloudapi::LoadCloudServiceSchema(c, 0); }};
   auto schema = std::make_unique<CommConfig>();
   if (kLoaders[s](schema.get()) != 0) return -1;
   schemas_[s] = std::move(schema);
@@ -43,11 +59,18 @@ int IPCCloudCommFactory::LoadSchema(IPCCommKind kind) {
 
 HVWCOMMHL* IPCCloudCommFactory::Create(IPCCommKind kind, const char* host, int32_t port) {
   const int s = SchemaOf(kind);
-  if (s < 0 || schemas_[s] == nullptr) return nullptr;
-  const CommConfig* schema = schemas_[s].get();
+  const CommConfig* schema = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (s >= 0) schema = schemas_[s].get();
+  }
+  if (schema == nullptr) return nullptr;
   switch (kind) {
-    case kCommVms:
-      return new HVWCOMMHLVMS(schema, host, host, port);
+    case kCommVms: {
+      auto* vms = new HVWCOMMHLVMS(schema, host, host, port);
+      vms->SetRowDecoder(RowDecoder());
+      return vms;
+    }
     case kCommDeviceManage:
       return new HVWCOMMHLIPCDM(schema, host, port);
     case kCommOrder:
@@ -56,7 +79,28 @@ HVWCOMMHL* IPCCloudCommFactory::Create(IPCCommKind kind, const char* host, int32
       return new HVWCOMMHLIPCFINDPWD(schema, host, port);
     case kCommMsgAlarm:
       return new HvWCommHLIPCMsgAlarm(schema, host, port);
-    default:
-      return new HVWCOMMHLCLOUD(schema, host, host, port);
+    case kCommCloudService:
+      return new HvWCommHLCloudService(schema, host, port);
+    default: {
+      auto* cloud = new HVWCOMMHLCLOUD(schema, host, host, port);
+      cloud->SetRowDecoder(RowDecoder());
+      return cloud;
+    }
   }
+}
+
+int IPCCloudCommFactory::ReloadMessages(int32_t language) {
+  // The order and alarm-message schemas have one fixed block.
+  static const struct {
+    SchemaKind kind;
+    int (*reload)(CommConfig*, int);
+  } kReloads[] = {{kSchemaCloud, cloudapi::ReloadCloudAccountMessages},
+                  {kSchemaDeviceManage, cloudapi::ReloadDeviceManageMessages},
+                  {kSchemaFindPwd, cloudapi::ReloadFindPasswordMessages}};
+  std::lock_guard<std::mutex> guard(lock_);
+  int result = 0;
+  for (const auto& r : kReloads) {
+    if (schemas_[r.kind] != nullptr && r.reload(schemas_[r.kind].get(), language) != 0) result = -1;
+  }
+  return result;
 }

@@ -11,6 +11,7 @@
 #include "tasks/ipc_thread_task.h"
 #include "devicerequests/schema/device_messages.h"
 #include "net/tls_context.h"
+#include "platform/app_paths.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/num_parse.h"
@@ -68,7 +69,7 @@ IPCAppContext::IPCAppContext() {
   // Tasks report their events and phases to the process's usage statistics.
   statistics_ = HvDataStatisticsService::Instance();
   device_list_ = new (std::nothrow) IPCDeviceListContext();
-  if (device_list_ != nullptr) device_list_->SetAppContext(this);
+  if (device_list_ != nullptr) device_list_->SetLinks(DeviceModelLinks());
   sem_create_mutex(&task_info_lock_);
   sem_create_mutex(&token_lock_);
   sem_create_mutex(&cloud_data_lock_);
@@ -91,7 +92,16 @@ IPCAppContext::IPCAppContext() {
     handler_.Start();
   }
   not_started_.store(1);
-  ReadGlobalConfig(".");
+  // The version file ships in the program folder; the working folder is
+  // wherever the user started the program from (kept as the fallback).
+  char exe[4096];
+  std::string folder;
+  if (plat::app_self_exe(exe, sizeof(exe)) == 0) {
+    folder = exe;
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+  }
+  if (folder.empty() || ReadGlobalConfig(folder.c_str()) != 0) ReadGlobalConfig(".");
 }
 
 IPCAppContext::~IPCAppContext() {
@@ -242,24 +252,22 @@ void IPCAppContext::ClearCloudUserName() {
   if (comms_[kCommCloud] != nullptr) comms_[kCommCloud]->SetUserName("");
 }
 
-int IPCAppContext::DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char*, const char*, int, int) {
-  (void)id_out;
-  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: device login for %lld not available\n",
-               static_cast<long long>(key.device_id));
-  return -1;
-}
-
-int IPCAppContext::GetDeviceVideoPort(int32_t*, const IpcDeviceKey&, const void*, int32_t) { return -1; }
-
-int32_t IPCAppContext::SendBizTokenRequest(msgq*) { return static_cast<int32_t>(0x80000000u); }
-
-int IPCAppContext::ApplyBizTokenReply(int32_t) { return -1; }
-
-int IPCAppContext::RefreshBizToken() { return -1; }
-
 IPCDevice* IPCAppContext::GetOnboardDevice() { return nullptr; }
 
 // Tasks keep a device key, not a record pointer, so no slot pins a record.
+IPCDeviceModelLinks IPCAppContext::DeviceModelLinks() {
+  IPCDeviceModelLinks links;
+  links.store = [this] { return GetIPCSqlContext(); };
+  links.task_executor = [this]() -> HVEXECUTORTHREAD* { return GetTaskExecutor(); };
+  links.comm_executor = [this] { return GetCommExecutor(); };
+  links.device_schema = [this] { return GetDevCommConfig(); };
+  links.task_device = [this](HVTHREADTASK* task) { return GetTaskDevice(task); };
+  links.cloud_comm = [this](IPCDevice* device) { return GetCloudCommByDevice(device); };
+  links.connect_added = [this](int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t arg1,
+                               int32_t arg2) { return ConnectAddedDevice(error, device, list_kind, text, arg1, arg2); };
+  return links;
+}
+
 IPCDevice* IPCAppContext::GetTaskDevice(HVTHREADTASK*) { return nullptr; }
 
 IPCDeviceStore* IPCAppContext::GetIPCSqlContext() { return device_db_; }
@@ -268,8 +276,6 @@ int IPCAppContext::GetPresetFolder(char* out, size_t cap) {
   if (data_path_[0] == '\0') return -1;
   return str_format_bounded(out, cap, "%s/preset/", data_path_) == 0 ? 0 : -1;
 }
-
-int IPCAppContext::ConnectAddedDevice(int32_t*, IPCDevice*, int32_t, char*, int32_t, int32_t) { return -1; }
 
 int IPCAppContext::GetErrorText(int32_t code, char* text, size_t cap, int32_t* level) {
   return IPCUtils::LookupErrorText(error_texts_, code, text, cap, level);

@@ -5,9 +5,10 @@
 // task (TaskHost and the task families' hosts); tasks see it only through those. The shell creates it on the GUI thread; start and stop run on
 // the handler thread inside the start and stop tasks. Posted tasks belong to
 // the thread they were posted to; a task whose post fails is deleted at once.
-// Lock order: token lock alone; task-info lock alone; the threads' own locks.
+// Lock order: token lock alone; task-info lock alone; cloud-data lock alone; the threads' own locks.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <cstdint>
 #include <string>
@@ -26,15 +27,18 @@
 #include "stores/sql_context.h"
 #include "tasks/service_urls.h"
 #include "platform/result.h"
+#include "platform/sleep.h"
 #include "tasks/task_statistics.h"
 #include "comm/comm_executor.h"
 #include "util/hv_array_list.h"
 #include "util/msgq.h"
 #include "util/sem.h"
 
+class CSClientAA;
 class HVTHREADTASK;
 class IPCThreadTask;
 class IPCAppConfig;
+struct HvWDeviceGroupMember_s;
 namespace devicerequests {
 struct DeviceMessageTable;
 }
@@ -99,7 +103,7 @@ enum {
   kBroadcastTokenExpired = 1,
 };
 
-class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, public IPCSqlOwner {
+class IPCAppContext : public CloudTaskHost {
  public:
   IPCAppContext();
   ~IPCAppContext() override;
@@ -144,41 +148,124 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   virtual int GetErrorText(int32_t code, char* text, size_t cap, int32_t* level);
   IPCErrorTextSources* GetErrorTextSources() { return &error_texts_; }
 
+  // ---- the device-connection road (ipc_app_context_devconnect.cpp). Each
+  // method writes the new task id to *id_out (may be null) before posting and
+  // returns 0 posted, -6 for an unknown device (no task, *id_out untouched), -1
+  // for a text that does not fit its 65-character field (no task) or a failed
+  // post, -3 when the executor is full (the task is deleted, its id stays in
+  // *id_out). Devices are looked up by id among the members of the key's list
+  // kind under the device-list lock, which no method holds while posting.
+  // The login of a task's device (TaskHost): DeviceLoginByKey with the key.
+  int DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char* user, const char* password,
+                  int to_internal, int keep_session_reset) override;
+  // A login of the record (the caller holds the device-list lock, or owns the
+  // record; the task keeps its id only). to_internal: result to internal-appout;
+  // session_reset 0: a failed session does not mark the device offline;
+  // password_ready 1: the password is already the scrambled form. -6 for null.
+  int DeviceLogin(int32_t* id_out, IPCDevice* device, int32_t list_kind, const char* user, const char* password,
+                  int to_internal, int session_reset, int password_ready);
+  int DeviceLoginByKey(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
+                       int to_internal, int session_reset);
+  // Reconnects the members of the list kind; the result (internal-appout)
+  // carries the number handled as payload text. event_id: a statistics event
+  // the task adds its phase "ConnectDevice" to (0: none).
+  int ConnectDevice(int32_t* id_out, int32_t list_kind, int32_t event_id);
+  // The device clock check (result to internal-appout).
+  int UpdateTimeForDevice(int32_t* id_out, IPCDevice* device, int32_t list_kind);
+  int UpdateTime(int32_t* id_out, const IpcDeviceKey* key);
+  // One task per key; -6 at the first unknown key (earlier tasks stay posted).
+  // count <= 0 posts nothing and returns 0.
+  int DeviceGetPwdStatus(int32_t* id_out, const IpcDeviceKey* keys, int32_t count);
+  int DeviceActivate(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* user,
+                     const char* password, const char* reset_email);
+  // The root user's password into out (at most out_size - 1 characters), written
+  // from the executor thread before the result message: out must stay valid
+  // until then. -1 for a null or empty buffer.
+  int DeviceGetUserManagementRoot(int32_t* id_out, const IpcDeviceKey* key, char* out, size_t out_size);
+  // The device's video port into its record (result to internal-appout); the
+  // share records (count of them, may be none) are copied into the task.
+  int DeviceGetVideoPort(int32_t* id_out, const IpcDeviceKey* key, const IpcShareRecord* shares, int32_t count);
+  // TaskHost's form: extra holds count share records.
+  int GetDeviceVideoPort(int32_t* id_out, const IpcDeviceKey& key, const void* extra, int32_t count) override;
+  // Adds the keep-alive pass (every 1800 s a video-port request to each device
+  // online in the local and the direct list) to the executor once; the start
+  // calls it. The clean-up cancels it. 0, or the post failure.
+  int SetupKeepDevAliveTask();
+  void CleanupKeepDevAliveTask();
+  int32_t GetKeepDevAliveTaskId() const { return keep_alive_id_.load(); }
+
+  // ---- device passwords and set-up (ipc_app_context_devpassword.cpp); handler
+  // tasks, results to appout. Texts must fit their 65-character fields and
+  // counts 304 entries (-1, nothing created).
+  // Changes the password of the listed devices of keys; batch_report 1 reports
+  // 0 / -11 (some) / -1 (none) with the batch texts. handed_on is not sent.
+  int DevBatchSetPwd(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* user,
+                     const char* old_password, const char* new_password, const char* reset_email, int32_t handed_on,
+                     int32_t batch_report);
+  // A local-list or directly reachable device is checked by a device login
+  // (result by reply_internal, as DeviceLoginByKey). -6 for an unknown device.
+  // The cloud-list check is not built: -1 (logged), nothing posted.
+  int CheckUserInfo(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
+                    int reply_internal, int session_reset, int32_t event_id);
+  // Operations this build does not offer: each posts a task that sends nothing
+  // and reports -1 with its failure text. macs: count texts 33 characters apart.
+  int DevBatchSetNetConfig(int32_t* id_out, const char* macs, int32_t count, const char* start_ip,
+                           const char* netmask, const char* gateway);
+  int DeviceSetPasswordByOnvif(int32_t* id_out, int32_t value, const char* address, const char* user,
+                               const char* old_password, const char* new_password);
+  int DevVerifyDeviceByOnvif(int32_t* id_out, const char* address, const char* user, const char* password);
+
+  // ---- the device list (ipc_app_context_devlist.cpp); results go to appout.
+  // Publishes the loaded list of the kind (0 to 2). -26 while a load of the
+  // kind is posted and has not started (nothing posted); the check and the
+  // claim of the load state are one step under the group-tree lock, and a
+  // post that fails gives the claim back. text: at most 64 characters (-1).
+  virtual int LoadDevList(int32_t* id_out, int32_t list_kind, int32_t value1, const char* text, int32_t value2);
+  // Takes the kind's posted load out of the handler queue (-3 when it already
+  // started) and clears the load state; 0 when there was none.
+  int CancelLoadDevList(int32_t list_kind);
+  // The local-network search around the context's local address.
+  int DevDiscover(int32_t* id_out);
+
   // ---- requests of neighbouring subsystems the task bases start; each joins
   // with its own subsystem (until then -1: nothing was sent).
-  // Posts a device login for the key; its result goes to internal-appout when
-  // to_internal is set. 0 with the login's task id in *id_out, or a failure code.
-  int DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char* user, const char* password,
-                          int to_internal, int keep_session_reset) override;
-  // Asks for the device's video port (result to internal-appout); 0, -6 or a post failure.
-  int GetDeviceVideoPort(int32_t* id_out, const IpcDeviceKey& key, const void* extra, int32_t count) override;
   // Business token of "ipc.appService", reply to reply_queue: the comm id, or 0x80000000.
   int32_t SendBizTokenRequest(msgq* reply_queue) override;
   // Reads the token reply of comm_id and hands it to the business-cloud object. 0 or -1.
   int ApplyBizTokenReply(int32_t comm_id) override;
-  // Fetches and installs a fresh business token synchronously; 0 or a result code.
-  int RefreshBizToken() override;
+  // Fetches and installs a fresh business token synchronously; 0 or a result code
+  // (the server's code goes to *error_code when given). The cloud-service object
+  // holds no business token while the refresh runs and after one that failed.
+  int RefreshBizToken() override { return RefreshBizToken(nullptr); }
+  int RefreshBizToken(int32_t* error_code);
+  // ---- the cloud-service data (ipc_app_context_cloud_service.cpp)
+  // Creates the store when none exists. 0, or -1 on short memory.
+  int SetupCloudServiceContext();
+  // Drops the context's reference; holders keep theirs until they let go.
+  void CleanupCloudServiceContext();
+  std::shared_ptr<CSClientAA> GetCloudServiceContext() override;
   // The device being onboarded, or null (caller holds the device-list lock).
   IPCDevice* GetOnboardDevice() override;
 
-  // ---- what the device-list context asks of its owner
-  IPCDevice* GetTaskDevice(HVTHREADTASK* task) override;
-  IPCDeviceStore* GetIPCSqlContext() override;
+  // ---- what the device-list context is handed (the links set at construction)
+  IPCDevice* GetTaskDevice(HVTHREADTASK* task);
+  IPCDeviceStore* GetIPCSqlContext();
   IPCSqlContext* GetDeviceDatabase() override { return device_db_; }
   // "<data path>/preset/" for the device database's picture migration.
-  int GetPresetFolder(char* out, size_t cap) override;
+  int GetPresetFolder(char* out, size_t cap);
   // The device protocol's schema with the message block of the interface
   // language (ipc_app_context_devschema.cpp): loaded by the first start, kept
   // until the context is deleted (device objects point at it); null before.
-  const CommConfig* GetDevCommConfig() override;
+  const CommConfig* GetDevCommConfig();
+  // The device-list context's add waits for the connect here (ConnectDeviceAndWait).
   int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t connect_arg1,
-                         int32_t connect_arg2) override;
+                         int32_t connect_arg2);
 
   // ---- accessors
   IPCDeviceListContext* GetDeviceListContext() override { return device_list_; }
-  IPCEXECUTORTHREAD* GetTaskExecutor() override { return &executor_; }
+  IPCEXECUTORTHREAD* GetTaskExecutor() { return &executor_; }
   IPCHANDLERTHREAD* GetHandlerThread() { return &handler_; }
-  HVWCOMMEXECUTOR* GetCommExecutor() override { return &comm_executor_; }
+  HVWCOMMEXECUTOR* GetCommExecutor() { return &comm_executor_; }
   IPCEVENTFLINGER* GetEventFlinger() { return &flinger_; }
   msgq_registry* GetQueueRegistry() { return &registry_; }
   msgq* GetQueue(int index) { return msgq_registry_get(index, &registry_); }
@@ -281,10 +368,48 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   int DeleteFilesInDirs(int32_t* id_out, const char* const* folders, int32_t count);
   // 1 while some network interface is up (a platform probe; tests replace it).
   virtual int IsNetworkAlive();
-  // The local-mode switch's logout (Logout) and local device list (its own
-  // subsystem replaces it); text receives up to 512 bytes.
+  // The local-mode switch's logout (Logout); text receives up to 512 bytes.
   virtual int LogoutForLocalMode(char* text);
-  virtual int LoadLocalDeviceList(char* text);
+
+  // ---- device lists and device additions (ipc_app_context_device_lists.cpp,
+  // ipc_app_context_device_add.cpp), on the handler thread. Texts are 512-byte
+  // buffers and may be null.
+  // The local list made the working list of the kind (marked loaded, its devices
+  // members, online where the discovered table found them, then connected) when
+  // forced, for kind 2 or when not loaded yet; the local group tree reloaded
+  // from the store in every case. Texts 138, 139, 140; 0.
+  virtual int LoadLocalDeviceList(int32_t error_code, char* text, int32_t list_kind, int force);
+  // Starts connecting the device in the list kind; its result comes to
+  // internal-appout under *request_id (0: nothing was started). Tests and the
+  // device tasks replace it; the base logs the device in.
+  virtual int ConnectDevice(int32_t* request_id, IPCDevice* device, int32_t list_kind, int32_t arg1, int32_t arg2);
+  // ConnectDevice and its result: a connect that started nothing fails at once,
+  // one whose result never comes ends after twice the task time-out (-2).
+  // Texts 286, 287, 288; the result, its error code in *error_code.
+  int ConnectDeviceAndWait(int32_t* error_code, IPCDevice* device, int32_t list_kind, char* text, int32_t arg1,
+                           int32_t arg2);
+  // Starts the connect of every device of a list kind (request id as above);
+  // fails (-1, logged) until the device tasks provide it.
+  virtual int ConnectListDevices(int32_t* request_id, int32_t list_kind);
+  // Connects the device and adds it to the list (kind 1 or 2; kind 2 refuses a
+  // recorder or multi-channel device with -29 and subtype 3 with -30). Texts
+  // 180, 181, 182.
+  int AddDeviceToList(int32_t* error_code, int64_t* device_id, IPCDevice* device, int32_t list_kind, int32_t flags,
+                      char* text);
+  // Binds the device to the account by its QR code through the cloud object of
+  // its region: -7 when the cloud list is full; with retry, a server refusal
+  // (-10) is tried again 3 s later, four binds at most. The last server code in
+  // *error_code.
+  int BindDeviceByQrCode(int32_t* error_code, IPCDevice* device, int retry, int32_t event);
+  // Leaves for the device's channels in the default group "-1". 0.
+  int AddDeviceToDefaultGroup(IPCDevice* device);
+  // Unbinds the device from the account; done locally also when the cloud no
+  // longer knows it (-20507). -6 unknown device.
+  int RemoveCloudDevice(int32_t* error_code, const IpcDeviceKey& key);
+  // Takes the device out of the local list kind; the save's result, -6 unknown.
+  int RemoveLocalDevice(const IpcDeviceKey& key);
+  // The pause between bind attempts; tests record it instead of sleeping.
+  void SetBindRetrySleep(std::function<void(uint32_t)> sleep) { bind_retry_sleep_ = std::move(sleep); }
 
   // ---- cloud session (ipc_app_context_session.cpp, ipc_app_context_logout.cpp),
   // on the handler thread. Texts are 512-byte buffers and may be null.
@@ -302,14 +427,15 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   // A login on a throw-away object: the current session stays. With token, the
   // new session token (token_cap bytes) on success.
   int VerifyCloudPassword(int32_t* error_code, const char* user, const char* password, char* token,
-                          size_t token_cap);
+                          size_t token_cap) override;
   // -21 (text 554) for the account signed in now, with nothing sent; else the
   // check's result when it fails, else logout and login and the login's result.
   int SwitchLoginAccount(const char* user, const char* password, int32_t* error_code, char* text);
   // SwitchLoginAccount with its result posted to appout under task_id. 0 or -1.
-  int SwitchLoginAccountAndReport(int32_t task_id, const char* user, const char* password);
-  // The default group's update (texts 143, 144, 145); fails (-1, logged) until
-  // the device-group tasks exist.
+  int SwitchLoginAccountAndReport(int32_t task_id, const char* user, const char* password) override;
+  // Starts the group update (UpdateGroupInfo) for the group, "-1" when null;
+  // with wait, waits for its result on internal-appout (bounded) and returns it
+  // with its text (143, 144, 145); else 0 or the post's failure.
   virtual int UpdateDefaultGroup(int32_t* error_code, char* text, int32_t event_id, int32_t* request_id,
                                  const char* group_id, int wait);
   // The logout request (its answer awaited up to 5000 ms and ignored), then every
@@ -458,6 +584,95 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   // or -1 (out emptied) when no host is configured or the address does not fit.
   int GetPrivacyPolicyUrl(char* out, size_t cap);
 
+  // ---- the cloud device list, device groups and authority data
+  // (ipc_app_context_groups.cpp). Results go to internal-appout; each returns
+  // the post result, -1 (no task) for a refused argument.
+  // The account's devices merged into the device list; the phase
+  // "GetDeviceList" joins the usage event when it is not 0.
+  int GetDeviceList(int32_t* id_out, int32_t event_id);
+  // One listed record refreshed from its region's reply; -6 when the record is
+  // not in the list (the device-list lock is taken here).
+  int GetDeviceInfoByServerUrl(int32_t* id_out, const char* cloud_device_id, IPCDevice* device);
+  // The group list, every group's devices and the group's alarm switches.
+  int UpdateGroupInfo(int32_t* id_out, const char* group_id, int32_t event_id);
+  int GetDeviceListInGroup(int32_t* id_out, const char* group_id);
+  // internal 1: the result to internal-appout, 0: appout.
+  int GetDeviceAlarmConfigByPage(int32_t* id_out, const char* group_id, int32_t mode, int internal);
+  int GetAuthorityData(int32_t* id_out);
+  int UpdateAuthorityData(int32_t* id_out, const char* const* cloud_device_ids, int32_t count);
+  // Broadcast 9: no group is loading any more.
+  int NotifyGroupsLoaded() { return BroadcastMessage(9, 0, 0, 0); }
+  int SelectRegionalCloudComm(const char* url) override { return SetRegionCloudUrl(url); }
+
+  // ---- cloud command tasks on the handler thread (ipc_app_context_commands.cpp);
+  // 0 or the post's failure; -1 (no task) for a text that does not fit its field.
+  int AddDeviceGroup(int32_t* id_out, const char* name);
+  int DeleteDeviceGroup(int32_t* id_out, const char* group_id);
+  int SetDeviceGroupName(int32_t* id_out, const char* group_id, const char* name);
+  // source null: each record names its own group (the multi-group move).
+  int MoveDevicesBetweenGroups(int32_t* id_out, const char* source, const char* destination,
+                               const HvWDeviceGroupMember_s* records, int32_t count);
+  int UpdateModeForDeviceGroup(int32_t* id_out, const char* group_id, int32_t mode);
+  int UpdateDeviceAlarmConfig(int32_t* id_out, const char* group_id, int32_t mode, int32_t switch_set,
+                              const HvWDeviceGroupMember_s* records, int32_t count);
+  // qr_code 1: the code is a QR text (its characters 4 to 19 are sent).
+  int GetDeviceStatus(int32_t* id_out, const char* code, int32_t qr_code);
+  int GetQrcodeByDeviceId(int32_t* id_out, const char* cloud_device_id);
+  int BindWeChat(int32_t* id_out, const char* cloud_device_id, const char* union_id);
+  int GetWeChatBindStatus(int32_t* id_out, const char* cloud_device_id);
+  int UpdateWeChatPushOnOff(int32_t* id_out, const char* cloud_device_id, const char* union_id, int32_t on);
+  int GetWeChatUserInfo(int32_t* id_out, const char* cloud_device_id, const char* union_id);
+  int UnbindWeChat(int32_t* id_out, const char* cloud_device_id, const char* union_id);
+  int GetWeChatPublicAccountInfo(int32_t* id_out, const char* cloud_device_id);
+  // Account helpers (texts 31 to 39, 57 to 59, 537 to 540) and the feedback upload.
+  int SendRegisterVerifyCode(int32_t* id_out, const char* account);
+  int CheckRegisterVerifyCode(int32_t* id_out, const char* account, const char* code);
+  int SendResetPwdVerifyCode(int32_t* id_out, const char* account);
+  int CheckResetPwdVerifyCode(int32_t* id_out, const char* account, const char* code);
+  int SendModifyDevPwdVerifyCode(int32_t* id_out);
+  int GetResetDeviceLocalPwdVC(int32_t* id_out, const char* secret_code, const char* encrypted_email,
+                               const char* locale);
+  int GetResetPasswordEmail(int32_t* id_out, const char* email);
+  int ResendRegisterEmail(int32_t* id_out, const char* email);
+  // Kind 3: the status as the value, how the name reads as the 64-bit value.
+  int GetAccountStatus(int32_t* id_out, const char* account);
+  int UploadFeedback(int32_t* id_out, const char* app_name, const char* message, const char* platform,
+                     const char* platform_version, const char* app_version, const char* phone);
+  // The business cloud's app configuration for this client (its operating
+  // system and version code); the result goes to internal-appout.
+  int RequestAppConfig(int32_t* id_out);
+  // The account's handler tasks (texts 12 to 14, 25 to 30, 40 to 43, 554): the
+  // follow-up flag logs out after a change, logs in after a sign-up or reset.
+  int RequestModifyCloudPassword(int32_t* id_out, const char* account, const char* old_password,
+                                 const char* new_password, int32_t logout);
+  int RequestRegisterCloudAccount(int32_t* id_out, const char* email, const char* password, const char* country,
+                                  int32_t login);
+  int RequestResetCloudPassword(int32_t* id_out, const char* account, const char* new_password, const char* code,
+                                int32_t login);
+  int RequestVerifyCloudPassword(int32_t* id_out, const char* account, const char* password);
+  int RequestSwitchLoginAccount(int32_t* id_out, const char* account, const char* password);
+  // Account recovery by telephone number (texts 391 to 405); the phone number
+  // holds at most 11 characters, the codes 287, the register texts 49.
+  int FindPasswordRequestReset(int32_t* id_out, const char* phone);
+  int FindPasswordSendVerifyCode(int32_t* id_out, const char* phone);
+  int FindPasswordCheckVerifyCode(int32_t* id_out, const char* phone, const char* code);
+  // Success carries the reset request's comm id as the message value.
+  int FindPasswordResetPassword(int32_t* id_out, const char* phone, const char* security_code);
+  int FindPasswordRegister(int32_t* id_out, const char* phone, const char* name, const char* address,
+                           const char* type, const char* company);
+  // The new password of a finished reset (cut to cap). 0, or -1 when the reply
+  // of that comm id holds none.
+  int GetResetPassword(char* out, size_t cap, int32_t comm_id);
+  // The find-password schema's check of a text for a key of a comm: 0 or the
+  // check's classification, negative (message filled) when refused.
+  int CheckFindPasswordValue(const char* value, const char* key, const char* comm, char* message, size_t cap);
+  // 1 when a top-level group of the kind's tree has the name, else 0.
+  int IsGroupNameUsed(const char* name, int32_t list_kind);
+  // The device layer's alarm-switch task: until it exists, -1 and a log line
+  // (nothing is started).
+  int SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t* alarm, const int32_t* camera,
+                       const int32_t* video_block, const int32_t* channels, int32_t count) override;
+
   // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
   static int CheckIPAddress(const char* text, char* message);
   static int CheckSubnetMask(const char* text, char* message);
@@ -502,6 +717,8 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
 
  private:
   int SetupQueueContext();
+  // What the device-list context is handed: functions over this context's getters.
+  IPCDeviceModelLinks DeviceModelLinks();
   // Switches the loaded device schema's messages to the language; nothing
   // before the load (the start reads the language then).
   void SelectDevCommMessages(int32_t language);
@@ -513,6 +730,9 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   void ResetServiceEndpoints();
   int PostLoginMessage(int32_t task_id, msgq* queue, int32_t result, int32_t error, const char* text);
   int ReloadDevicesAfterLogin(int32_t event, int32_t* error, char* text);
+  void MarkLocalDevicesForKind(int32_t list_kind);
+  void ReloadLocalGroupTree();
+  HVWCOMMHL* BindCommForUrl(const char* url);
 
   IPCEXECUTORTHREAD executor_;
   std::atomic<int32_t> mode_{0};
@@ -530,7 +750,8 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   HVSEM token_lock_ = nullptr;       // guards last_token_broadcast_s_
   HVSEM task_info_lock_ = nullptr;  // guards task_infos_
   HvArrayList<TASKINFO> task_infos_;
-  HVSEM cloud_data_lock_ = nullptr;
+  HVSEM cloud_data_lock_ = nullptr;  // guards cloud_service_
+  std::shared_ptr<CSClientAA> cloud_service_;
   int64_t last_token_broadcast_s_ = 0;
   std::atomic<int32_t> executor_restarts_{0};
   char data_path_[kPathLen] = {};
@@ -560,5 +781,7 @@ class IPCAppContext : public CloudTaskHost, public IPCDeviceModelServices, publi
   std::unique_ptr<devicerequests::DeviceMessageTable> dev_messages_;  // dev_schema_lock_
   char downloaded_name_[256] = {};
   std::atomic<int32_t> not_started_{1};
+  std::atomic<int32_t> keep_alive_id_{0};  // the keep-alive task in the executor, 0 when none
   int login_wait_looks_ = kSyncWaitLooks;
+  std::function<void(uint32_t)> bind_retry_sleep_ = [](uint32_t ms) { plat::sleep_ms(ms); };
 };

@@ -43,6 +43,9 @@ int IPCAppContext::Start(int32_t mode) {
   if (r != 0) return r;
   mode_.store(mode);
   not_started_.store(0, std::memory_order_release);
+  // Without it the sessions of listed devices lapse while nothing is asked of them.
+  if (SetupKeepDevAliveTask() != 0)
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: keep-alive task not added\n");
   return 0;
 }
 
@@ -55,8 +58,20 @@ int IPCAppContext::Stop() {
   // destructor joins it.
   executor_.RemoveHandler(&handler_);
   handler_.Stop();
+  CleanupKeepDevAliveTask();
   executor_.Stop();
   executor_.Join();
+  CleanupCloudServiceContext();
+  // Device request objects send through the cloud engines (passthrough): they
+  // go before those engines do.
+  if (device_list_ != nullptr) {
+    device_list_->Lock();
+    IPCDEVICELIST* devices = device_list_->GetDeviceList();
+    for (int32_t i = 0; i < devices->count(); ++i) {
+      if (devices->get(i) != nullptr) devices->get(i)->DestroyComm();
+    }
+    device_list_->Unlock();
+  }
   CleanupComm();
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupDownloadCenterContext ########\n");
   CleanupDownloadCenter();
@@ -157,11 +172,6 @@ int IPCAppContext::DeleteFilesInDirs(int32_t* id_out, const char* const* folders
 int IPCAppContext::IsNetworkAlive() {
   plat::NetInterfaceAddress addresses[8];
   return plat::net_if_ipv4_addresses(addresses, 8) > 0 ? 1 : 0;
-}
-
-int IPCAppContext::LoadLocalDeviceList(char* text) {
-  if (text != nullptr) text[0] = '\0';
-  return 0;
 }
 
 int IPCAppContext::ChangeMode(int32_t* id_out, int32_t mode, int sync) {

@@ -25,6 +25,8 @@ constexpr int32_t kLoginTextTimeout = 14;
 constexpr int32_t kGroupTextOk = 143;
 constexpr int32_t kGroupTextFailed = 144;
 constexpr int32_t kGroupTextTimeout = 145;
+// Looks (1 ms apart) for the group update's result: beyond its 15 s time-out.
+constexpr int kGroupWaitLooks = 20000;
 constexpr int32_t kLoginProgress = 100;
 constexpr int32_t kTaskInfoRunning = 3;
 constexpr int32_t kTaskInfoReported = 2;
@@ -203,6 +205,9 @@ int IPCAppContext::CloudLogin(int32_t task_id, const char* user, const char* pas
 
   const bool foreground = GetMode() == 0;
   if (foreground && result == 0) {
+    // Every login starts with an empty cloud-service store.
+    CleanupCloudServiceContext();
+    SetupCloudServiceContext();
     const int64_t phase_start = NowMs();
     ResetServiceEndpoints();
     const IPCServiceUrls_s urls = CopyServerInfo(kServerInfoDefault);
@@ -256,16 +261,28 @@ int IPCAppContext::ReloadDevicesAfterLogin(int32_t event, int32_t* error, char* 
   return result;
 }
 
-int IPCAppContext::UpdateDefaultGroup(int32_t* error, char* text, int32_t, int32_t* request_id, const char*,
-                                      int wait) {
-  // The group-info request joins with the device-group tasks; until then the
-  // update fails in the open.
-  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: device group update not available\n");
-  if (request_id != nullptr) *request_id = 0;
+int IPCAppContext::UpdateDefaultGroup(int32_t* error, char* text, int32_t event_id, int32_t* request_id,
+                                      const char* group_id, int wait) {
+  int32_t id = 0;
   if (error != nullptr) *error = 0;
-  if (wait == 0) return -1;
-  GetResultMessage(text, -1, 0, kGroupTextOk, kGroupTextFailed, kGroupTextTimeout, 0);
-  return -1;
+  int result = UpdateGroupInfo(&id, group_id != nullptr ? group_id : kDefaultGroupId, event_id);
+  if (request_id != nullptr) *request_id = result == 0 ? id : 0;
+  if (result != 0 || wait == 0) {
+    if (wait != 0) GetResultMessage(text, result, 0, kGroupTextOk, kGroupTextFailed, kGroupTextTimeout, 0);
+    return result;
+  }
+  // The group task ends within its own time-out; the wait is bounded anyway so
+  // a lost result cannot hold the handler thread.
+  HVMESSAGE reply{};
+  result = IPCUtils::WaitForResult(static_cast<uint32_t>(id), kGroupWaitLooks, &reply, GetAppOutQueue(1));
+  int32_t code = 0;
+  if (result == 0) {
+    result = reply.code;
+    code = static_cast<int32_t>(reply.extra);
+  }
+  if (error != nullptr) *error = code;
+  GetResultMessage(text, result, code, kGroupTextOk, kGroupTextFailed, kGroupTextTimeout, 0);
+  return result;
 }
 
 // ---------------------------------------------------------------- password check and switch

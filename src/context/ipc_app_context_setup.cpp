@@ -28,13 +28,14 @@ constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int32_t kDefaultTlsPort = 443;
 
 // Copies a path into a 512-byte field; -1 (field unchanged, logged) when too long.
-int SetPathField(char (&field)[kPathLen], const char* path, const char* too_long, const char* done) {
+// name is the field's name in the "datapath" log line.
+int SetPathField(char (&field)[kPathLen], const char* path, const char* too_long, const char* name) {
   if (path == nullptr || std::strlen(path) >= kPathLen) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "%s", too_long);
     return -1;
   }
   str_copy_field(field, path);
-  hvwlog_print(kLogModule, HVLOG_INFO, done, field);
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: datapath: %s:%s\n", name, field);
   return 0;
 }
 
@@ -75,17 +76,17 @@ IPCCommKind CommOfRegion(int region) {
 
 int IPCAppContext::SetDataPath(const char* path) {
   return SetPathField(data_path_, path, "IPCAppContext:: FATAL: app data path too long!\n",
-                      "IPCAppContext:: datapath: data_path:%s\n");
+                      "data_path");
 }
 
 int IPCAppContext::SetCachePath(const char* path) {
   return SetPathField(cache_path_, path, "IPCAppContext:: FATAL: cache path too long!\n",
-                      "IPCAppContext:: datapath: cache_path:%s\n");
+                      "cache_path");
 }
 
 int IPCAppContext::SetExternalDataPath(const char* path) {
   return SetPathField(external_path_, path, "IPCAppContext:: FATAL: external data path too long!\n",
-                      "IPCAppContext:: datapath: external_path:%s\n");
+                      "external_path");
 }
 
 int IPCAppContext::GetPresetPath(char* out) {
@@ -181,6 +182,10 @@ int IPCAppContext::SetLanguage(int32_t index) {
   language_ = index;
   IPCUtils::SetMessageLanguage(index);
   SelectDevCommMessages(index);
+  if (comm_factory_ != nullptr && comm_factory_->ReloadMessages(index) != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: cloud messages of language %d did not load\n",
+                 static_cast<int>(index));
+  }
   return 0;
 }
 
@@ -362,7 +367,7 @@ int IPCAppContext::SetupIPCSqlContext() {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to make the data folder private\n");
   }
   IPCSqlContext* db = new IPCSqlContext();
-  db->SetAppContext(this);
+  db->SetAppContext(IPCSqlOwner{[this](char* out, size_t cap) { return GetPresetFolder(out, cap); }});
   if (data_path_[0] == '\0' || db->Open(path.c_str()) != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to init IPCSqlite!\n");
     delete db;

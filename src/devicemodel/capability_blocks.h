@@ -267,7 +267,7 @@ struct AICapability {
   char face_gallery_ver[256];
   char face_compare_ver[256];
   char people_gallery_ver[256];
-  int32_t family_face_flag;
+  int32_t family_face_max_num_valid;  // 1 when the device reported family_face_max_num
 };
 
 struct ImageSwitchConfig {
@@ -275,7 +275,7 @@ struct ImageSwitchConfig {
   int32_t rotate_type;
   int32_t flip_type;
   int32_t main_scene_mode;
-  int32_t unused16;
+  int32_t image_list_main_scene_mode;  // 1: the image switch set sends main_scene_mode
   int32_t schedule_start_time;
   int32_t schedule_end_time;
   int32_t night_vision_mode;
@@ -480,10 +480,10 @@ HV_BLOCK_AT(AICapability, family_face_max_num, 8);
 HV_BLOCK_AT(AICapability, face_gallery_ver, 12);
 HV_BLOCK_AT(AICapability, face_compare_ver, 268);
 HV_BLOCK_AT(AICapability, people_gallery_ver, 524);
-HV_BLOCK_AT(AICapability, family_face_flag, 780);
+HV_BLOCK_AT(AICapability, family_face_max_num_valid, 780);
 
 static_assert(sizeof(ImageSwitchConfig) == 40, "ImageSwitchConfig size");
-HV_BLOCK_AT(ImageSwitchConfig, unused16, 16);
+HV_BLOCK_AT(ImageSwitchConfig, image_list_main_scene_mode, 16);
 HV_BLOCK_AT(ImageSwitchConfig, schedule_start_time, 20);
 HV_BLOCK_AT(ImageSwitchConfig, clear_licence_plate_mode, 36);
 

@@ -80,8 +80,20 @@ IPCDeviceListContext::~IPCDeviceListContext() {
   orphans_.clear();
 }
 
-IPCDeviceStore* IPCDeviceListContext::Sql() const {
-  return services_ != nullptr ? services_->GetIPCSqlContext() : nullptr;
+IPCDeviceStore* IPCDeviceListContext::Sql() const { return links_.store ? links_.store() : nullptr; }
+
+HVEXECUTORTHREAD* IPCDeviceListContext::TaskExecutor() const {
+  return links_.task_executor ? links_.task_executor() : nullptr;
+}
+
+IPCDevice* IPCDeviceListContext::TaskDevice(HVTHREADTASK* task) const {
+  return links_.task_device ? links_.task_device(task) : nullptr;
+}
+
+void IPCDeviceListContext::LinkRecord(IPCDevice* record, IPCDevice* cloud_for, int with_cloud) {
+  if (links_.cloud_comm) record->SetCloudComm(with_cloud ? links_.cloud_comm(cloud_for) : nullptr);
+  if (links_.comm_executor) record->SetCommExecutor(links_.comm_executor());
+  if (links_.device_schema) record->SetCommSchema(links_.device_schema());
 }
 
 // ------------------------------------------------------------------ lookups
@@ -288,7 +300,7 @@ void IPCDeviceListContext::ClearVmsCloudIds(int32_t vms_kind, const char* vms_id
 }
 
 int IPCDeviceListContext::PurgeRemovedDevices() {
-  HVEXECUTORTHREAD* executor = services_ != nullptr ? services_->GetTaskExecutor() : nullptr;
+  HVEXECUTORTHREAD* executor = TaskExecutor();
   if (executor != nullptr) executor->LockTasks();
   Lock();
   int released = 0;
@@ -301,7 +313,7 @@ int IPCDeviceListContext::PurgeRemovedDevices() {
     if (executor != nullptr && executor->GetTasks() != nullptr) {
       for (int32_t s = 0; s < executor->GetSlotCount() && !referenced; ++s) {
         HVTHREADTASK* task = executor->GetTasks()[s].load(std::memory_order_acquire);
-        referenced = task != nullptr && services_->GetTaskDevice(task) == d;
+        referenced = task != nullptr && TaskDevice(task) == d;
       }
     }
     if (referenced) continue;

@@ -5,6 +5,7 @@
 // lookups leave locking to the caller. Owns every record, tree node and entry.
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "devicemodel/device.h"
@@ -86,7 +87,7 @@ class IPCDeviceListContext {
   // 0, -7 kind full, -9 already listed, a database error, the connect result,
   // -1 when the stored record was removed while the lock was released, or -3 when
   // another AddDevice is connecting that record (it is left untouched).
-  // connect_arg1/connect_arg2 go unchanged to the services' ConnectAddedDevice.
+  // connect_arg1/connect_arg2 go unchanged to the owner's connect_added link.
   int AddDevice(int32_t* error, IPCDevice* info, const IpcDeviceKey& key, int allow_update, int drop_on_failure,
                 int retry, int32_t connect_arg1, int32_t connect_arg2);
   int PrepareNewDevice(IPCDevice* device, const IPCFoundDevice* found, const IpcDeviceKey& key);
@@ -113,8 +114,8 @@ class IPCDeviceListContext {
   void SetListLoaded(int flag, int32_t kind);
   int IsListLoaded(int32_t kind) const;
   void SetListLoadedMask(int flag, int32_t mask);
-  void SetAppContext(IPCDeviceModelServices* services) { services_ = services; }
-  IPCDeviceModelServices* GetAppContext() const { return services_; }
+  // What the owner hands over (before the list is used).
+  void SetLinks(IPCDeviceModelLinks links) { links_ = std::move(links); }
   void SetLoadState(int32_t id, int32_t kind);
   int32_t GetLoadState(int32_t kind) const;
   void SetAuthorityLoading(int32_t flag);
@@ -171,7 +172,13 @@ class IPCDeviceListContext {
   int UpdateDiscoveredDevices() { return -1; }
 
  private:
+  // The links, each null when the owner handed none.
   IPCDeviceStore* Sql() const;
+  HVEXECUTORTHREAD* TaskExecutor() const;
+  IPCDevice* TaskDevice(HVTHREADTASK* task) const;
+  // Gives a record the comm executor, the device schema and the cloud request
+  // object that serves cloud_for (with_cloud 0: no cloud object).
+  void LinkRecord(IPCDevice* record, IPCDevice* cloud_for, int with_cloud);
   int WriteListToStore(IPCDEVICELIST* list, int capabilities);
   void WaitBeforeRetry();
   // A record whose pointer AddDevice keeps while the lock is released. Pins are
@@ -210,7 +217,7 @@ class IPCDeviceListContext {
   HVSEM group_lock_ = nullptr;
   HVSEM playing_lock_ = nullptr;
   HVSEM vms_result_lock_ = nullptr;
-  IPCDeviceModelServices* services_ = nullptr;
+  IPCDeviceModelLinks links_;
   IPCGroupTreeNode* trees_[2] = {nullptr, nullptr};
   IPCDEVICELIST devices_;
   IPCSITEDEVICELIST sites_;

@@ -180,11 +180,7 @@ void IPCDeviceListContext::WireRequestObject(AddCall* call) {
   IPCDevice* stored = call->stored;
   IPCDevice* info = call->info;
   HVWCOMMHLIPC* comm = info->GetComm();
-  if (services_ != nullptr) {
-    stored->SetCloudComm(services_->GetCloudCommByDevice(info));
-    stored->SetCommExecutor(services_->GetCommExecutor());
-    stored->SetCommSchema(services_->GetDevCommConfig());
-  }
+  LinkRecord(stored, info, 1);
   if (comm == nullptr) return;
   info->SetComm(nullptr, 0);  // the info no longer owns it
   HVWCOMMHL* cloud = stored->GetCloudComm();
@@ -215,9 +211,8 @@ void IPCDeviceListContext::HoldForConnect(AddCall* call) {
 }
 
 int IPCDeviceListContext::ConnectOnce(AddCall* call, char* text, int32_t connect_arg1, int32_t connect_arg2) {
-  if (services_ == nullptr) return -1;
-  return services_->ConnectAddedDevice(&call->connect_error, call->stored, call->kind, text, connect_arg1,
-                                       connect_arg2);
+  if (!links_.connect_added) return -1;
+  return links_.connect_added(&call->connect_error, call->stored, call->kind, text, connect_arg1, connect_arg2);
 }
 
 void IPCDeviceListContext::ConnectUnlocked(AddCall* call, int retry, int32_t connect_arg1, int32_t connect_arg2) {
@@ -339,11 +334,7 @@ int IPCDeviceListContext::EndAdd(AddCall* call, int32_t* error) {
 
 int IPCDeviceListContext::PrepareNewDevice(IPCDevice* device, const IPCFoundDevice* found, const IpcDeviceKey& key) {
   if (device == nullptr || found == nullptr) return -1;
-  if (services_ != nullptr) {
-    device->SetCloudComm(key.list_kind == 0 ? services_->GetCloudCommByDevice(device) : nullptr);
-    device->SetCommSchema(services_->GetDevCommConfig());
-    device->SetCommExecutor(services_->GetCommExecutor());
-  }
+  LinkRecord(device, device, key.list_kind == 0);
   device->SetHttpPort(found->http_port);
   device->SetHttpsSupport(found->https_support);
   device->SetDeviceId(key.device_id);
@@ -383,11 +374,7 @@ int IPCDeviceListContext::ReconnectDevice(IPCDevice* device) {
   const bool shared = device->IsSharedDevice(0) != 0;
   if (shared && old != nullptr) old->GetShareInfo(share_id, sizeof share_id, &sub_device);
   device->DestroyComm();
-  if (services_ != nullptr) {
-    device->SetCloudComm(services_->GetCloudCommByDevice(device));
-    device->SetCommExecutor(services_->GetCommExecutor());
-    device->SetCommSchema(services_->GetDevCommConfig());
-  }
+  LinkRecord(device, device, 1);
   register_device_host(device->GetIP());
   device->CreateComm(shared ? share_id : nullptr, sub_device);
   if (keep_token && device->GetComm() != nullptr && device->GetComm()->GetComm() != nullptr) {

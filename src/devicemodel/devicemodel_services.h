@@ -1,9 +1,12 @@
 // What the device-list context needs from its neighbours: the device database
-// (IPCDeviceStore) and the getters of the application context
-// (IPCDeviceModelServices). Both are implemented elsewhere (tests use in-memory
-// doubles). The group-tree node lives in group_tree.h.
+// (IPCDeviceStore, implemented in stores/) and what its owner, the application
+// context, hands it (IPCDeviceModelLinks). The owner depends on the model, never
+// the reverse: the model reaches the owner only through the functions it was
+// handed, and calls nothing of the owner by name. Tests hand in doubles. The
+// group-tree node lives in group_tree.h.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "devicemodel/group_tree.h"
 #include "util/hv_array_list.h"
@@ -35,18 +38,22 @@ class IPCDeviceStore {
   virtual int RenameGroup(IPCGroupTreeNode* node, int32_t list_type) = 0;
 };
 
-// The getters of the application context that the device-list context calls.
-class IPCDeviceModelServices {
- public:
-  virtual ~IPCDeviceModelServices() = default;
-  virtual HVEXECUTORTHREAD* GetTaskExecutor() = 0;
+// What the owner hands the device-list context (IPCDeviceListContext::SetLinks).
+// Each function is called on the thread that works on the list; an empty one
+// means the owner has none (nothing stored, no executor, no schema ...).
+struct IPCDeviceModelLinks {
+  // The device database while the owner is started, else null.
+  std::function<IPCDeviceStore*()> store;
+  std::function<HVEXECUTORTHREAD*()> task_executor;
+  std::function<HVWCOMMEXECUTOR*()> comm_executor;
+  // The device protocol's schema, or null before it is loaded.
+  std::function<const CommConfig*()> device_schema;
   // The device record a queued task works on, or null.
-  virtual IPCDevice* GetTaskDevice(HVTHREADTASK* task) = 0;
-  virtual HVWCOMMEXECUTOR* GetCommExecutor() = 0;
-  virtual IPCDeviceStore* GetIPCSqlContext() = 0;
-  virtual HVWCOMMHL* GetCloudCommByDevice(IPCDevice* device) = 0;
-  virtual const CommConfig* GetDevCommConfig() = 0;
+  std::function<IPCDevice*(HVTHREADTASK* task)> task_device;
+  // The cloud request object that serves the device (the default cloud for null).
+  std::function<HVWCOMMHL*(IPCDevice* device)> cloud_comm;
   // Connects a device just added; text receives up to 512 bytes of result text.
-  virtual int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text,
-                                 int32_t connect_arg1, int32_t connect_arg2) = 0;
+  std::function<int(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t connect_arg1,
+                    int32_t connect_arg2)>
+      connect_added;
 };

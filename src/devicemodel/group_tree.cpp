@@ -29,14 +29,14 @@ void IPCGroupInfo::Fill(const char* groupId, const char* groupName, int32_t devi
   deviceCount = devices;
   itemCount = items;
   activeMode = mode;
-  reserved[0] = reserved[1] = 0;
+  alarmLoaded[0] = alarmLoaded[1] = 0;
 }
 
 void IPCGroupInfo::FromCloud(const IPCCloudGroupEntry& entry) {
   str_copy_field_utf8(GroupID, entry.deviceGroupId);
   str_copy_field_utf8(GroupName, entry.deviceGroupName);
   activeMode = entry.activeMode;
-  reserved[0] = reserved[1] = 0;
+  alarmLoaded[0] = alarmLoaded[1] = 0;
 }
 
 void IPCGroupInfo::CopyFrom(const IPCGroupInfo& other) {
@@ -47,8 +47,8 @@ void IPCGroupInfo::CopyFrom(const IPCGroupInfo& other) {
   GroupName[kGroupNameLen - 1] = '\0';
   activeMode = other.activeMode;
   refreshing = other.refreshing;
-  reserved[0] = other.reserved[0];
-  reserved[1] = other.reserved[1];
+  alarmLoaded[0] = other.alarmLoaded[0];
+  alarmLoaded[1] = other.alarmLoaded[1];
 }
 
 void IPCGroupInfo::SetName(const char* groupName) { str_copy_field_utf8(GroupName, groupName); }

@@ -81,6 +81,19 @@ struct MsgPlan {
   int32_t value;
 };
 
+// The device's WeChat push binding as the message-alarm cloud reports it.
+struct WeChatBinding {
+  int32_t push_on;
+  int32_t follower;
+  int32_t authorised;
+  char union_id[128];
+  char public_account_name[128];
+  char public_account_qrcode_url[512];
+  char public_account_head_image_url[512];
+  char nickname[128];
+  char head_image_url[512];
+};
+
 struct SwitchStatusInfo {
   MsgPlan push_plan;
   MsgPlan alarm_plan;
@@ -97,6 +110,7 @@ struct SwitchStatusInfo {
   MsgPlanEntry weather_plans[kWeatherPlanMax];
   int32_t weather_plan_count;
   int32_t image_words[2];
+  WeChatBinding wechat;
 };
 
 // ---- streams and audio ----

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "devicemodel/capability_records.h"
+#include "devicereaders/internal/module_spec_lists.h"
 #include "devicereaders/ipc_reply.h"
 #include "util/hvwlog.h"
 
@@ -89,75 +90,12 @@ const IntKey kTextKeys[] = {
     {"timing_reboot_version", MS_AT(timing_reboot_version)},
 };
 
-struct Word {
-  const char* name;
-  int32_t bit;
-};
-struct BitsKey {
-  const char* key;
-  size_t offset;
-  const Word* words;
-  size_t count;
-};
-#define WORDS(array) array, sizeof(array) / sizeof(array[0])
-const Word kNetwork[] = {{"ethernet", 0x1}, {"wifi", 0x2}};
-const Word kNotification[] = {{"text", 0x1}, {"image", 0x2}, {"video", 0x4}};
-const Word kPlayback[] = {{"local", 0x1}, {"p2p", 0x2}, {"relay", 0x4}};
-const Word kPreview[] = {{"local", 0x1}, {"p2p", 0x2}, {"relay", 0x4}, {"local_rtsp_net_adapt", 0x8}};
-const Word kCodec[] = {{"h264", 0x1}, {"h265", 0x2}};
-const Word kAudio[] = {{"speaker", MS_AUDIO_SPEAKER}, {"microphone", MS_AUDIO_MICROPHONE}};
-const Word kRecordType[] = {{"timing", MS_RECORD_TIMING}, {"motion", MS_RECORD_MOTION}};
-const Word kDownload[] = {{"video", 0x1},         {"picture", 0x2},         {"video_range", 0x4},
-                          {"picture_range", 0x8}, {"condense_video", 0x10}, {"thumbnail", 0x20}};
-const Word kShare[] = {{"preview", 0x1}, {"playback", 0x2}, {"msg", 0x4},
-                       {"voice", 0x8},   {"motor", 0x10},   {"cloud_storage", 0x20}};
-const Word kImage[] = {{"expose", MS_IMAGE_EXPOSE},
-                       {"clear_licence", MS_IMAGE_CLEAR_LICENCE},
-                       {"supplement_lamp", MS_IMAGE_SUPPLEMENT_LAMP},
-                       {"smart_white_lamp", MS_IMAGE_SMART_WHITE_LAMP},
-                       {"main_scene_mode", 0x10}};
-const Word kAlarm[] = {{"sound", MS_ALARM_SOUND}, {"light", MS_ALARM_LIGHT}};
-// Lists of names ORed into a bit word (unknown names and other letter case set nothing).
-const BitsKey kBitsKeys[] = {
-    {"network", MS_AT(network), WORDS(kNetwork)},
-    {"event_notification", MS_AT(event_notification), WORDS(kNotification)},
-    {"playback", MS_AT(playback), WORDS(kPlayback)},
-    {"preview", MS_AT(preview), WORDS(kPreview)},
-    {"video_codec", MS_AT(video_codec), WORDS(kCodec)},
-    {"audio", MS_AT(audio), WORDS(kAudio)},
-    {"record_type", MS_AT(record_type), WORDS(kRecordType)},
-    {"download", MS_AT(download), WORDS(kDownload)},
-    {"device_share", MS_AT(device_share), WORDS(kShare)},
-    {"image_list", MS_AT(image_list), WORDS(kImage)},
-    {"msg_alarm_list", MS_AT(msg_alarm_list), WORDS(kAlarm)},
-    {"msg_alarm_separate_list", MS_AT(msg_alarm_separate_list), WORDS(kAlarm)},
-};
-
-// Lists whose named elements set a field to 1.
-struct FlagKey {
-  const char* key;
-  const char* element;
-  size_t offset;
-};
-const FlagKey kFlagKeys[] = {
-    {"events", "motion", MS_AT(event_motion)},
-    {"events", "tamper", MS_AT(event_tamper)},
-    {"ai_enhance_range", "traditional_enhance", MS_AT(ai_traditional_enhance)},
-    {"ai_enhance_range", "face_enhance", MS_AT(ai_face_enhance)},
-    {"ai_enhance_range", "people_gallery", MS_AT(ai_people_gallery)},
-};
-
-// Version lists: up to 8 texts and their count.
-struct VersionKey {
-  const char* key;
-  size_t offset;
-  size_t count_offset;
-};
-const VersionKey kVersionKeys[] = {
-    {"streaming_support_versions", MS_AT(streaming_support_versions), MS_AT(streaming_version_count)},
-    {"relay_support_versions", MS_AT(relay_support_versions), MS_AT(relay_version_count)},
-    {"p2p_support_versions", MS_AT(p2p_support_versions), MS_AT(p2p_version_count)},
-};
+using devicereaders::kSpecBitsLists;
+using devicereaders::kSpecFlagWords;
+using devicereaders::kSpecVersionLists;
+using devicereaders::SpecBitsList;
+using devicereaders::SpecFlagWord;
+using devicereaders::SpecVersionList;
 
 void Put(ModuleSpec* summary, size_t offset, int32_t value) {
   std::memcpy(reinterpret_cast<char*>(summary) + offset, &value, sizeof value);
@@ -208,7 +146,7 @@ int HVWCOMMHLIPC::OnGetModuleSpec(int32_t comm_id, ModuleSpec* summary, const ch
 
   // List words: every element is read once, whichever field it sets.
   char word[kNameLen];
-  for (const BitsKey& k : kBitsKeys) {
+  for (const SpecBitsList& k : kSpecBitsLists) {
     int32_t bits = Peek(summary, k.offset);
     const int32_t n = r.CountInRow(k.key, row);
     for (int32_t i = 0; i < n; ++i) {
@@ -222,11 +160,11 @@ int HVWCOMMHLIPC::OnGetModuleSpec(int32_t comm_id, ModuleSpec* summary, const ch
     const int32_t n = r.CountInRow(list, row);
     for (int32_t i = 0; i < n; ++i) {
       if (Element(&r, list, row, i, word) != 0) continue;
-      for (const FlagKey& f : kFlagKeys)
-        if (std::strcmp(f.key, list) == 0 && std::strcmp(word, f.element) == 0) Put(summary, f.offset, 1);
+      for (const SpecFlagWord& f : kSpecFlagWords)
+        if (std::strcmp(f.key, list) == 0 && std::strcmp(word, f.word) == 0) Put(summary, f.offset, 1);
     }
   }
-  for (const VersionKey& k : kVersionKeys) {
+  for (const SpecVersionList& k : kSpecVersionLists) {
     const int32_t total = r.CountInRow(k.key, row);
     if (total == 0) continue;  // a list the reply lacks leaves its fields
     const int32_t n = total < kModuleSpecVersionCount ? total : kModuleSpecVersionCount;

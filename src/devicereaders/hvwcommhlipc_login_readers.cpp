@@ -50,3 +50,25 @@ int HVWCOMMHLIPC::OnGetPwdStatus(int32_t comm_id, int32_t* status) {
   IpcReply r(this, comm_id);
   return r.Int("pwd_status", status);
 }
+
+int HVWCOMMHLIPC::OnGetEncryptInfo(int32_t comm_id, int32_t* encrypt_type, char* key, size_t key_cap, char* nonce,
+                                   size_t nonce_cap, uint8_t* password_type, uint32_t* offered_types) {
+  if (encrypt_type == nullptr || key == nullptr || nonce == nullptr) return -1;
+  IpcReply r(this, comm_id, "user_management");
+  int32_t highest = kLowestEncryptType;
+  uint32_t offered = 0;
+  const int32_t n = r.Count("encrypt_type");
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t type = 0;
+    if (r.IntAt("encrypt_type", i, &type) != 0) continue;
+    if (type > highest) highest = type;
+    if (type >= 1 && type <= kHighestTypeBit) offered |= 1u << type;
+  }
+  *encrypt_type = highest;
+  if (offered_types != nullptr) *offered_types = offered;
+  char scratch[16] = "";
+  if (r.Text("passwdType", scratch, sizeof scratch) == 0 && password_type != nullptr) *password_type = 1;
+  r.Text("key", key, key_cap);
+  r.Text("nonce", nonce, nonce_cap);
+  return 0;
+}

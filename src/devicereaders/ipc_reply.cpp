@@ -115,6 +115,11 @@ int IpcReply::DoubleFromText(const char* key, int32_t index, double* out) {
   return Note(0);
 }
 
+int IpcReply::RowNumber(const char* key, int32_t index, int32_t* out) const {
+  if (engine_ == nullptr || key == nullptr || out == nullptr) return -1;
+  return engine_->GetValueIntByInstanceSuffix(out, index, key, Group(), comm_id_, Module()) == 0 ? 0 : -1;
+}
+
 int32_t IpcReply::Count(const char* key) const {
   if (engine_ == nullptr || key == nullptr) return 0;
   const int n = section_.empty() ? engine_->GetValueCount(key, comm_id_, Module())

@@ -90,6 +90,11 @@ class IpcReply {
   int LongFromText(const char* key, int32_t index, int64_t* out);
   int DoubleFromText(const char* key, int32_t index, double* out);
 
+  // The number after the last "_" of the name of the table row holding key's
+  // value at index (a row named blacklist_3 gives 3). Takes nothing; 0 or -1
+  // (no such value).
+  int RowNumber(const char* key, int32_t index, int32_t* out) const;
+
   // ---- counts (take nothing) ----
   // The unread values of key: rows of a table section, elements of a list.
   int32_t Count(const char* key) const;

@@ -4,7 +4,6 @@
 // forecast. Each builds one request with IpcRequest; no state of their own.
 #include "devicemodel/hvwcommhlipc.h"
 
-#include <initializer_list>
 #include <string>
 
 #include "devicemodel/system_records.h"
@@ -17,15 +16,6 @@ constexpr int kLogModule = HVLOG_MODULE_ENGINE;
 constexpr char kSystem[] = "system";
 constexpr char kDeviceInfo[] = "device_info";
 constexpr char kWeather[] = "weather_forecast";
-
-// A get of whole sections of one module.
-int GetSections(HVWCOMMHLIPC* ipc, const char* module, std::initializer_list<const char*> sections,
-                int32_t timeout_ms, msgq* queue, const IpcRequestTarget& target,
-                const IpcSendOptions& options = IpcSendOptions()) {
-  IpcRequest r(ipc, module, target);
-  for (const char* section : sections) r.Section(section);
-  return r.Send(kIpcKindGet, timeout_ms, queue, options);
-}
 
 // A get that names what it wants by a top-level selector key ("name": "root").
 int GetBySelector(HVWCOMMHLIPC* ipc, const char* module, const char* key, const char* value, msgq* queue,
@@ -54,16 +44,16 @@ IpcSendOptions ParentOptions(const HVWCOMMHLIPC* ipc) {
 // ---- clock and time ----
 
 int HVWCOMMHLIPC::GetClockStatus(msgq* queue, IpcRequestTarget target) {
-  return GetSections(this, kSystem, {"clock_status"}, kIpcTimeoutMs, queue, target);
+  return IpcGetSections(this, kSystem, {"clock_status"}, kIpcTimeoutMs, queue, target);
 }
 
 int HVWCOMMHLIPC::GetClockInfo(msgq* queue, IpcRequestTarget target) {
-  return GetSections(this, kSystem, {"clock_status", "basic", "ntp"}, kIpcShortTimeoutMs, queue, target,
+  return IpcGetSections(this, kSystem, {"clock_status", "basic", "ntp"}, kIpcShortTimeoutMs, queue, target,
                      ParentOptions(this));
 }
 
 int HVWCOMMHLIPC::GetDstConfig(msgq* queue, IpcRequestTarget target) {
-  return GetSections(this, kSystem, {"dst_manual"}, kIpcShortTimeoutMs, queue, target, ParentOptions(this));
+  return IpcGetSections(this, kSystem, {"dst_manual"}, kIpcShortTimeoutMs, queue, target, ParentOptions(this));
 }
 
 int HVWCOMMHLIPC::SetDstConfig(const HvWDstConfig_s* config, msgq* queue, IpcRequestTarget target) {
@@ -110,7 +100,7 @@ int HVWCOMMHLIPC::SetNtpServer(const char* server, msgq* queue, IpcRequestTarget
 // ---- system settings ----
 
 int HVWCOMMHLIPC::GetSystemSys(msgq* queue, IpcRequestTarget target) {
-  return GetSections(this, kSystem, {"sys"}, kIpcTimeoutMs, queue, target);
+  return IpcGetSections(this, kSystem, {"sys"}, kIpcTimeoutMs, queue, target);
 }
 
 int HVWCOMMHLIPC::SetQuicksetDone(int32_t done, msgq* queue, IpcRequestTarget target) {
@@ -137,11 +127,11 @@ int HVWCOMMHLIPC::SetDeviceName(int32_t selector, const char* name, msgq* queue,
 
 int HVWCOMMHLIPC::GetSystemBasicInfo(int32_t flag, msgq* queue, IpcRequestTarget target) {
   if (flag == 0) return -1;
-  return GetSections(this, kSystem, {"basic_info"}, kIpcShortTimeoutMs, queue, target);
+  return IpcGetSections(this, kSystem, {"basic_info"}, kIpcShortTimeoutMs, queue, target);
 }
 
 int HVWCOMMHLIPC::GetEventInfoUtility(msgq* queue, IpcRequestTarget target) {
-  return GetSections(this, kSystem, {"event_info_utility"}, kIpcShortTimeoutMs, queue, target);
+  return IpcGetSections(this, kSystem, {"event_info_utility"}, kIpcShortTimeoutMs, queue, target);
 }
 
 // ---- logs and configuration ----
@@ -175,7 +165,7 @@ int HVWCOMMHLIPC::RecoverConfig(int32_t part, msgq* queue, IpcRequestTarget targ
 }
 
 int HVWCOMMHLIPC::GetTimingReboot(msgq* queue, IpcRequestTarget target) {
-  return GetSections(this, "timing_reboot", {"reboot"}, kIpcTimeoutMs, queue, target);
+  return IpcGetSections(this, "timing_reboot", {"reboot"}, kIpcTimeoutMs, queue, target);
 }
 
 int HVWCOMMHLIPC::SetTimingReboot(const HvWTimingReboot_s* reboot, msgq* queue, IpcRequestTarget target) {
@@ -193,21 +183,21 @@ int HVWCOMMHLIPC::GetDeviceBasicInfo(msgq* queue, IpcRequestTarget target, const
   options.share_list = share_list;
   options.share_count = share_count;
   options.out_comm_id = out_comm_id;
-  return GetSections(this, kDeviceInfo, {"basic_info"}, kIpcShortTimeoutMs, queue, target, options);
+  return IpcGetSections(this, kDeviceInfo, {"basic_info"}, kIpcShortTimeoutMs, queue, target, options);
 }
 
 int HVWCOMMHLIPC::GetDeviceInfo(msgq* queue, IpcRequestTarget target) {
-  return GetSections(this, kDeviceInfo, {"info"}, kIpcShortTimeoutMs, queue, target);
+  return IpcGetSections(this, kDeviceInfo, {"info"}, kIpcShortTimeoutMs, queue, target);
 }
 
 int HVWCOMMHLIPC::GetDeviceInfoSection(int32_t selector, msgq* queue, IpcRequestTarget target) {
-  if (selector == 0) return GetSections(this, kDeviceInfo, {"info"}, kIpcShortTimeoutMs, queue, target);
-  if (selector == 1) return GetSections(this, kSystem, {"basic"}, kIpcShortTimeoutMs, queue, target);
+  if (selector == 0) return IpcGetSections(this, kDeviceInfo, {"info"}, kIpcShortTimeoutMs, queue, target);
+  if (selector == 1) return IpcGetSections(this, kSystem, {"basic"}, kIpcShortTimeoutMs, queue, target);
   return -1;
 }
 
 int HVWCOMMHLIPC::GetModuleSpec(msgq* queue, IpcRequestTarget target) {
-  return GetSections(this, "function", {"module_spec"}, kIpcShortTimeoutMs, queue, target);
+  return IpcGetSections(this, "function", {"module_spec"}, kIpcShortTimeoutMs, queue, target);
 }
 
 int HVWCOMMHLIPC::GetModuleSpecForLogin(msgq* queue, IpcRequestTarget target) {
@@ -215,13 +205,17 @@ int HVWCOMMHLIPC::GetModuleSpecForLogin(msgq* queue, IpcRequestTarget target) {
 }
 
 int HVWCOMMHLIPC::GetNewModuleSpec(msgq* queue, IpcRequestTarget target) {
-  return GetSections(this, "function", {"new_module_spec"}, kIpcShortTimeoutMs, queue, target);
+  return IpcGetSections(this, "function", {"new_module_spec"}, kIpcShortTimeoutMs, queue, target);
 }
 
 int HVWCOMMHLIPC::GetRootUser(msgq* queue) {
   // Always through the cloud; the dispatcher refuses the route while no cloud
   // engine is attached, so a locally reached device gets -1, not a wait.
   return GetBySelector(this, "user_management", "name", "root", queue, IpcRequestTarget(1, -1, -1));
+}
+
+int HVWCOMMHLIPC::GetUserManagementRoot(msgq* queue, IpcRequestTarget target) {
+  return GetBySelector(this, "user_management", "name", "root", queue, target);
 }
 
 int HVWCOMMHLIPC::GetIotDeviceInfo(msgq* queue, IpcRequestTarget target) {
@@ -231,7 +225,7 @@ int HVWCOMMHLIPC::GetIotDeviceInfo(msgq* queue, IpcRequestTarget target) {
 // ---- LED and weather forecast ----
 
 int HVWCOMMHLIPC::GetLedConfig(msgq* queue, IpcRequestTarget target) {
-  return GetSections(this, "led", {"config"}, kIpcTimeoutMs, queue, target);
+  return IpcGetSections(this, "led", {"config"}, kIpcTimeoutMs, queue, target);
 }
 
 int HVWCOMMHLIPC::SetLedEnabled(int32_t enabled, msgq* queue, IpcRequestTarget target) {
@@ -239,11 +233,11 @@ int HVWCOMMHLIPC::SetLedEnabled(int32_t enabled, msgq* queue, IpcRequestTarget t
 }
 
 int HVWCOMMHLIPC::GetWeatherForecastCapability(msgq* queue, IpcRequestTarget target) {
-  return GetSections(this, "weather_forecast_capability", {"capability"}, kIpcTimeoutMs, queue, target);
+  return IpcGetSections(this, "weather_forecast_capability", {"capability"}, kIpcTimeoutMs, queue, target);
 }
 
 int HVWCOMMHLIPC::GetWeatherForecastInfo(msgq* queue, IpcRequestTarget target) {
-  return GetSections(this, kWeather, {"weather_forecast_info"}, kIpcTimeoutMs, queue, target);
+  return IpcGetSections(this, kWeather, {"weather_forecast_info"}, kIpcTimeoutMs, queue, target);
 }
 
 int HVWCOMMHLIPC::GetWeatherForecastPlans(msgq* queue, IpcRequestTarget target) {

@@ -229,3 +229,10 @@ int IpcRequest::Send(int32_t kind, int32_t timeout_ms, msgq* queue, const IpcSen
   if (result_ != 0) return result_;
   return ipc_->SendRequest(kind, tmpl_.c_str(), timeout_ms, first_module_.c_str(), queue, comm_id_, target_, options);
 }
+
+int IpcGetSections(HVWCOMMHLIPC* ipc, const char* module, std::initializer_list<const char*> sections,
+                   int32_t timeout_ms, msgq* queue, const IpcRequestTarget& target, const IpcSendOptions& options) {
+  IpcRequest r(ipc, module, target);
+  for (const char* section : sections) r.Section(section);
+  return r.Send(kIpcKindGet, timeout_ms, queue, options);
+}

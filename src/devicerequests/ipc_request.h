@@ -17,6 +17,7 @@
 // (deletes); Action()/NullAction() write the two action forms.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -89,3 +90,9 @@ class IpcRequest {
   int32_t comm_id_;
   int result_ = 0;
 };
+
+// A get of whole sections of one module (each by its name for the target's
+// channel): the comm id, or the dispatcher's -1.
+int IpcGetSections(HVWCOMMHLIPC* ipc, const char* module, std::initializer_list<const char*> sections,
+                   int32_t timeout_ms, msgq* queue, const IpcRequestTarget& target,
+                   const IpcSendOptions& options = IpcSendOptions());

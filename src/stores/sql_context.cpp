@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <utility>
 
 #include "stores/sql_schema.h"
 #include "stores/stores_log.h"
@@ -36,8 +37,8 @@ IPCSqlContext::~IPCSqlContext() {
   if (store_mutex_ != nullptr) sem_close(&store_mutex_);
 }
 
-int IPCSqlContext::SetAppContext(IPCSqlOwner* owner) {
-  owner_ = owner;
+int IPCSqlContext::SetAppContext(IPCSqlOwner owner) {
+  owner_ = std::move(owner);
   return 0;
 }
 

@@ -31,13 +31,12 @@ struct IPCLocalAlbum_s {
 // The schema version this build writes.
 constexpr int32_t kDevDbVersion = 16;
 
-// What the store needs of its owner: the folder of the preset pictures
+// What the store needs of its owner, handed over as a function (the store
+// calls nothing of its owner by name): the folder of the preset pictures
 // ("<data folder>/preset/"), used when old files are migrated.
-class IPCSqlOwner {
- public:
-  virtual ~IPCSqlOwner() = default;
+struct IPCSqlOwner {
   // 0 and the folder with its trailing slash, or -1 when there is none.
-  virtual int GetPresetFolder(char* out, size_t cap) = 0;
+  std::function<int(char* out, size_t cap)> preset_folder;
 };
 
 // One stored preset picture of a channel.
@@ -59,7 +58,7 @@ class IPCSqlContext : public IPCDeviceStore {
   IPCSqlContext(const IPCSqlContext&) = delete;
   IPCSqlContext& operator=(const IPCSqlContext&) = delete;
 
-  int SetAppContext(IPCSqlOwner* owner);
+  int SetAppContext(IPCSqlOwner owner);
   // Opens or creates the file, creates the tables, the store mutex, and
   // migrates an older file. 0, or -1 (GetLastError tells why).
   int Open(const char* path);
@@ -172,6 +171,6 @@ class IPCSqlContext : public IPCDeviceStore {
 
   SqlDb db_;
   HVSEM store_mutex_ = nullptr;  // created once every table exists
-  IPCSqlOwner* owner_ = nullptr;
+  IPCSqlOwner owner_;
   std::string last_error_;
 };

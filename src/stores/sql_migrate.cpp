@@ -117,7 +117,7 @@ int DevDbMigration::CopyPresetTable() {
 
 int DevDbMigration::RenamePresetPictures() {
   char folder[512];
-  if (store_->owner_ == nullptr || store_->owner_->GetPresetFolder(folder, sizeof folder) != 0 || folder[0] == '\0') {
+  if (!store_->owner_.preset_folder || store_->owner_.preset_folder(folder, sizeof folder) != 0 || folder[0] == '\0') {
     return 0;
   }
   const size_t folder_len = strlen(folder);

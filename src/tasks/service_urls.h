@@ -41,4 +41,8 @@ class IPCCommFactory {
   // 0 when the schema of the kind could be loaded, -1 when not (the start fails).
   virtual int LoadSchema(IPCCommKind kind) = 0;
   virtual HVWCOMMHL* Create(IPCCommKind kind, const char* host, int32_t port) = 0;
+  // A language switch (any thread): each loaded schema with per-language messages
+  // re-reads them from the language's block. 0, or -1 when one did not (it keeps
+  // the messages it had).
+  virtual int ReloadMessages(int32_t language) = 0;
 };

@@ -250,6 +250,8 @@ void DeviceStandin::SetAccount(const std::string& user, const std::string& passw
   user_ = user;
   has_password_ = !password.empty();
   scrambled_ = has_password_ ? Scrambled(password) : std::string();
+  // An account without a password is a device that has none yet.
+  factory_ = !has_password_;
 }
 
 void DeviceStandin::SetProbeKey(bool send) {
@@ -337,8 +339,27 @@ std::string DeviceStandin::Unwrap(int type, const std::string& given) {
   return text.substr(0, colon);
 }
 
+std::string DeviceStandin::DecryptWhole(const std::string& given) {
+  unsigned char plain[kRsaBlockSize];
+  int n = rsa_private_decrypt_b64(private_pem_.c_str(), given.c_str(), static_cast<int>(given.size()), plain);
+  return n > 0 ? std::string(reinterpret_cast<char*>(plain), static_cast<size_t>(n)) : std::string();
+}
+
+std::string DeviceStandin::EncryptInfoReply() {
+  LoginProbeReply(kDeviceOk);  // makes the key pair and a fresh nonce
+  cJSON* reply = cJSON_CreateObject();
+  cJSON_AddNumberToObject(reply, "error_code", kDeviceOk);
+  cJSON* types = cJSON_AddArrayToObject(reply, "encrypt_type");
+  for (int t : encrypt_types_) cJSON_AddItemToArray(types, cJSON_CreateString(std::to_string(t).c_str()));
+  if (probe_key_) cJSON_AddStringToObject(reply, "key", Encoded(PemBody(public_pem_).c_str()).c_str());
+  cJSON_AddStringToObject(reply, "nonce", nonce_.c_str());
+  std::string out = Print(reply);
+  cJSON_Delete(reply);
+  return out;
+}
+
 bool DeviceStandin::PasswordMatches(int type, const std::string& given) {
-  if (!has_password_) return given == kNoPasswordText;
+  if (!has_password_) return false;
   const std::string scrambled = Unwrap(type, given);
   return !scrambled.empty() && scrambled == scrambled_;
 }
@@ -346,11 +367,22 @@ bool DeviceStandin::PasswordMatches(int type, const std::string& given) {
 std::string DeviceStandin::AnswerLogin(const cJSON* login) {
   const cJSON* user = cJSON_GetObjectItemCaseSensitive(login, "username");
   if (!cJSON_IsString(user)) return LoginProbeReply(kDeviceVerifyFailed);
-  if (factory_) return ErrorReply(kDeviceFactoryState);
+  const bool no_password_text = TextMember(login, "password") == kNoPasswordText;
+  if (factory_) {
+    // No password yet: only the no-password text opens a session; anything
+    // else is told that the device has none.
+    if (!no_password_text || Decoded(user->valuestring) != user_) return ErrorReply(kDeviceFactoryState);
+    return SessionReply();
+  }
+  if (no_password_text) return LoginProbeReply(kDeviceVerifyFailed);
   const int type = IntOf(cJSON_GetObjectItemCaseSensitive(login, "encrypt_type"), 0);
   if (has_password_ && type == 2 && nonce_.empty()) return LoginProbeReply(kDeviceNonceInvalid);
   const bool ok = PasswordMatches(type, TextMember(login, "password"));
   if (Decoded(user->valuestring) != user_ || !ok) return LoginProbeReply(kDeviceVerifyFailed);
+  return SessionReply();
+}
+
+std::string DeviceStandin::SessionReply() {
   session_ = RandomHex(kSessionBytes);
   cJSON* reply = cJSON_CreateObject();
   cJSON_AddNumberToObject(reply, "error_code", kDeviceOk);
@@ -386,17 +418,20 @@ std::string DeviceStandin::AnswerUserManagement(const cJSON* part) {
   const cJSON* change = cJSON_GetObjectItemCaseSensitive(part, "change_user_info");
   const cJSON* check = cJSON_GetObjectItemCaseSensitive(part, "check_user_info");
   const cJSON* section = change != nullptr ? change : check;
+  // The action comes as a top-level key ("get_encrypt_info": "null") or in the "null" section.
+  if (cJSON_GetObjectItemCaseSensitive(part, "get_encrypt_info") != nullptr ||
+      cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(part, "null"), "get_encrypt_info") != nullptr)
+    return EncryptInfoReply();
   if (!cJSON_IsObject(section)) return ErrorReply(kDeviceOk);
   const int type = IntOf(cJSON_GetObjectItemCaseSensitive(section, "encrypt_type"), 0);
   if (TextMember(section, "username") != user_) return ErrorReply(kDeviceVerifyFailed);
   if (section == check) return ErrorReply(PasswordMatches(type, TextMember(section, "password")) ? kDeviceOk
                                                                                                   : kDeviceVerifyFailed);
-  // A change carries the old and the new password in the same form: with type 2
-  // both under the one nonce of the last probe.
-  const std::string nonce = nonce_;
+  // With type 2 the old password goes with the nonce the device handed out
+  // last (used up), the new one alone, both under the device's key.
   if (!PasswordMatches(type, TextMember(section, "old_passwd"))) return ErrorReply(kDeviceVerifyFailed);
-  nonce_ = nonce;
-  const std::string fresh = Unwrap(type, TextMember(section, "passwd"));
+  const std::string given = TextMember(section, "passwd");
+  const std::string fresh = type == 2 ? DecryptWhole(given) : type == 1 ? given : std::string();
   if (fresh.empty()) return ErrorReply(kDeviceParameterError);
   has_password_ = true;
   scrambled_ = fresh;
@@ -587,6 +622,12 @@ void DeviceStandin::ReadGet(const std::string& module, const cJSON* part, cJSON*
     // No section named: the module's top-level keys.
     for (const cJSON* c = state != nullptr ? state->child : nullptr; c != nullptr; c = c->next)
       if (!cJSON_IsObject(c) && !cJSON_IsArray(c)) cJSON_AddItemToObject(out, c->string, WireCopy(c));
+    return;
+  }
+  // A get naming one section by a text ("name": "root") reads that section.
+  if (cJSON_IsString(names)) {
+    const cJSON* v = cJSON_GetObjectItemCaseSensitive(state, names->valuestring);
+    if (v != nullptr) cJSON_AddItemToObject(out, names->valuestring, WireCopy(v));
     return;
   }
   for (const cJSON* list : {names, tables}) {

@@ -74,12 +74,14 @@ class DeviceStandin {
   std::string StateJson() const;
 
   // ---- login rules ----
-  // The account; an empty password is an account without one (which alone
-  // accepts the protocol's no-password text). Default "admin" with password
-  // "admin123". The device keeps only the scrambled form, as the wire carries it.
+  // The account; an empty password is an account without one, that is a
+  // device in factory state. Default "admin" with password "admin123". The
+  // device keeps only the scrambled form, as the wire carries it.
   void SetAccount(const std::string& user, const std::string& password);
   // A device in factory state has no password: the password probe answers
-  // -40405 and logins are refused with it. Default off.
+  // -40405, a login with the protocol's no-password text opens a session and
+  // every other login is refused with -40405. Outside factory state that text
+  // is refused like a wrong password. Default off.
   void SetFactoryState(bool factory);
   // The encrypt types the login probe lists. Default {1, 2}.
   void SetEncryptTypes(const std::vector<int>& types);
@@ -94,8 +96,11 @@ class DeviceStandin {
   // password, ":" and the nonce the last probe handed out (used once).
   //   set_password (do): only in factory state; sets the account, leaves
   //     factory state and opens a session ("stok").
+  //   user_management get_encrypt_info (do): the encrypt types, the key and a
+  //     fresh nonce, as the login probe hands them out.
   //   user_management change_user_info (do): old_passwd must match; passwd is
-  //     the new password in the same form; ends the session.
+  //     the new scrambled password, with type 2 the base64 RSA of it alone
+  //     (no nonce); ends the session.
   //   user_management check_user_info (do): password must match.
   // Off: requests need no session token. Default on.
   void SetRequireLogin(bool required);
@@ -133,12 +138,17 @@ class DeviceStandin {
   std::string AnswerLocked(const std::string& path, const std::string& body, bool relayed);
   std::string AnswerBody(cJSON* request);
   std::string AnswerLogin(const cJSON* login);
+  // A new session and the reply of a successful login (user group "root").
+  std::string SessionReply();
   std::string AnswerSetPassword(const cJSON* part);
   std::string AnswerUserManagement(const cJSON* part);
   // The scrambled password a value of the given encrypt type carries, or "" (a
   // type 2 value uses up the nonce).
   std::string Unwrap(int type, const std::string& given);
   bool PasswordMatches(int type, const std::string& given);
+  // The base64 RSA block under the device's key, decrypted whole ("" when it fails).
+  std::string DecryptWhole(const std::string& given);
+  std::string EncryptInfoReply();
   std::string AnswerForward(const cJSON* request);
   std::string LoginProbeReply(int code);
   bool TakeScripted(const cJSON* request, std::string* reply);

@@ -51,7 +51,7 @@ class CloudSession : public Rig {
 using cloud_session = CloudSession;
 
 constexpr IPCCommKind kSessionObjects[] = {kCommCloud, kCommCloudAps1, kCommCloudUse1, kCommCloudEuw1};
-constexpr IPCCommKind kServiceObjects[] = {kCommDeviceManage, kCommOrder, kCommMsgAlarm};
+constexpr IPCCommKind kServiceObjects[] = {kCommDeviceManage, kCommOrder, kCommMsgAlarm, kCommCloudService};
 
 TEST_F(cloud_session, LoginHandsTheSessionToEveryObjectAndPostsOneMessage) {
   Start({Reply(LoginOk())});
@@ -181,12 +181,52 @@ TEST_F(cloud_session, LogoutWithTheCloudDownEndsEverySessionWithinFiveSeconds) {
     char user[COMM_TEXT_LEN] = {};
     c->GetUserName(user, sizeof user);
     EXPECT_STREQ(user, "") << k;
-    if (k != kCommFindPwd && k != kCommMsgAlarm) EXPECT_EQ(Token(static_cast<IPCCommKind>(k)), "") << k;
+    if (k != kCommFindPwd && k != kCommMsgAlarm) {
+      EXPECT_EQ(Token(static_cast<IPCCommKind>(k)), "") << k;
+    }
   }
   // The alarm-binding object returns to the deployment's request token.
   EXPECT_EQ(Token(kCommMsgAlarm), "alarm-request-token");
   EXPECT_EQ(ctx_.GetCloudLoginState(), 0);
   EXPECT_EQ(log.Text().find(kToken), std::string::npos);
+}
+
+TEST_F(cloud_session, SwitchAndPasswordCheckTasksRunTheirRoads) {
+  constexpr char kOther[] = "second@example.test";
+  // Each answer closes its connection: the checks use a connection of their own.
+  auto closing = [](const std::string& body) {
+    standin::LoopbackCase c;
+    c.reply = {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body};
+    c.close_after = true;
+    return c;
+  };
+  Start({closing(LoginOk()),                                                  // the first login
+         closing(R"({"errorCode":-20102,"result":{}})"),                      // a wrong password checked
+         closing(R"({"errorCode":0,"result":{"token":"tok-other-check"}})"),  // the switch's check
+         closing(R"({"errorCode":0,"result":{}})"),                           // its logout
+         closing(R"({"errorCode":0,"result":{"token":"tok-other"}})")});      // its login
+  int32_t error = 0;
+  ASSERT_EQ(ctx_.HandleLogin(kUser, kPassword, 0, 0, &error, nullptr, nullptr), 0);
+  int32_t id = 0;
+  ASSERT_EQ(ctx_.RequestVerifyCloudPassword(&id, kUser, "wrong-pass-1"), 0);
+  HVMESSAGE m = Result(id);
+  EXPECT_EQ(m.code, -10);
+  EXPECT_EQ(m.extra, -20102);
+  // The check left the session in use alone.
+  EXPECT_EQ(Token(kCommCloud), kToken);
+  ASSERT_EQ(ctx_.RequestSwitchLoginAccount(&id, kOther, kPassword), 0);
+  m = Result(id);
+  EXPECT_EQ(m.code, 0);
+  EXPECT_EQ(TextOf(m), Text(12));
+  char user[COMM_TEXT_LEN] = {};
+  ctx_.GetCloudUserName(user, sizeof user);
+  EXPECT_STREQ(user, kOther);
+  EXPECT_EQ(Token(kCommCloudUse1), "tok-other");
+  EXPECT_EQ(cloud_.Requests().size(), 5u);
+  // Texts that do not fit are refused before any task exists.
+  EXPECT_EQ(ctx_.RequestSwitchLoginAccount(&id, std::string(kLoginAccountLen, 'u').c_str(), kPassword), -1);
+  EXPECT_EQ(ctx_.RequestVerifyCloudPassword(&id, kUser, nullptr), -1);
 }
 
 }  // namespace session_test

@@ -63,7 +63,7 @@ class Rig : public ::testing::Test {
 
  protected:
   // Starts the cloud server with the cases, then the context; extra lines go to
-  // deployment.ini.
+  // deployment.ini, each "{cloud_port}" in them replaced by the server's port.
   void StartContext(const std::vector<standin::LoopbackCase>& cloud_cases, const std::string& extra = "",
                     int vms_port = 0) {
     StartOwnContext(&ctx_, &data_, &cloud_, cloud_cases, extra, vms_port);
@@ -79,11 +79,18 @@ class Rig : public ::testing::Test {
     std::ofstream(data->Sub("deployment.ini"))
         << "server.cloud.host = 127.0.0.1\nserver.cloud.port = " << cloud->port()
         << "\nserver.vms.host = 127.0.0.1\nserver.vms.port = " << (vms_port != 0 ? vms_port : backend_->port())
-        << "\n" << extra;
+        << "\n" << WithPort(extra, cloud->port());
     ASSERT_EQ(ctx->SetDataPath(data->path().c_str()), 0);
     // Results stay on appout for the test to take.
     ctx->SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
     ASSERT_EQ(ctx->StartApp(nullptr, 1, 0), 0);
+  }
+  static std::string WithPort(std::string lines, int port) {
+    static const std::string kMark = "{cloud_port}";
+    for (size_t at = lines.find(kMark); at != std::string::npos; at = lines.find(kMark, at)) {
+      lines.replace(at, kMark.size(), std::to_string(port));
+    }
+    return lines;
   }
   static standin::LoopbackCase Reply(const std::string& body) {
     standin::LoopbackCase c;

@@ -277,13 +277,15 @@ TEST(CommConfigMessages, TitleLineIsDroppedAndReloadReplacesTables) {
   EXPECT_EQ(0, cfg.GetPropertyErrorMessage(-7, "cloudPassword", "register", text, sizeof text));
   ASSERT_EQ(0, cfg.ReloadMessages(withTitle.data(), 256));
   EXPECT_EQ(-1, cfg.GetPropertyErrorMessage(-7, "cloudPassword", "register", text, sizeof text));
-  EXPECT_EQ(-1, cfg.ReloadMessages(nullptr, 256));
-  EXPECT_EQ(-1, cfg.GetServerErrorMessage(-2, text, sizeof text, &level));
-
+  // A table that fails leaves the tables in use as they were.
   auto overflow = MakeTable({"start serverErrorMessage 1", "-1 1 a", "-2 1 b"}, 256);
-  EXPECT_EQ(-1, cfg.ReloadMessages(overflow.data(), 256));
   auto badProperty = MakeTable({"start propertyErrorMessage 2", "register nosuchkey -1 1 x"}, 256);
-  EXPECT_EQ(-1, cfg.ReloadMessages(badProperty.data(), 256));
+  const char* const failing_tables[] = {nullptr, overflow.data(), badProperty.data()};
+  for (const char* failing : failing_tables) {
+    EXPECT_EQ(-1, cfg.ReloadMessages(failing, 256));
+    EXPECT_EQ(0, cfg.GetServerErrorMessage(-2, text, sizeof text, &level));
+    EXPECT_STREQ("second", text);
+  }
 }
 
 TEST(CommConfigMessages, ReloadWhileLookingUp) {
@@ -294,6 +296,7 @@ TEST(CommConfigMessages, ReloadWhileLookingUp) {
   ASSERT_EQ(0, cfg.LoadFromMemory(schema.data(), a.data(), 256, 512));
   std::atomic<bool> stop{false};
   std::atomic<int> bad{0};
+  std::atomic<int> missing{0};  // both tables hold -20000: a miss means a reader saw no table
   std::vector<std::thread> readers;
   for (int t = 0; t < 3; ++t) {
     readers.emplace_back([&] {
@@ -303,6 +306,8 @@ TEST(CommConfigMessages, ReloadWhileLookingUp) {
         if (cfg.GetServerErrorMessage(-20000, text, sizeof text, &level) == 0) {
           std::string s(text);
           if (s != "Internal Server Error" && s != "Other text") bad++;
+        } else {
+          missing++;
         }
         cfg.GetPropertyErrorMessage(-7, "cloudPassword", "register", text, sizeof text);
       }
@@ -314,6 +319,7 @@ TEST(CommConfigMessages, ReloadWhileLookingUp) {
   stop = true;
   for (auto& t : readers) t.join();
   EXPECT_EQ(0, bad.load());
+  EXPECT_EQ(0, missing.load());
 }
 
 TEST(CommConfigFile, LoadsFromTextFiles) {

@@ -151,14 +151,29 @@ TEST(sdk_app_setup_Query, PairsInOrderPercentEncodedWithLowerCaseHex) {
 class PlainComms : public IPCCommFactory {
  public:
   int LoadSchema(IPCCommKind) override { return fail_schema ? -1 : 0; }
+  int ReloadMessages(int32_t language) override {
+    reloaded.push_back(language);
+    return 0;
+  }
   HVWCOMMHL* Create(IPCCommKind kind, const char*, int32_t) override {
     HVWCOMMHL* comm = new HVWCOMMHL();
     created.push_back(kind);
     return comm;
   }
   std::vector<IPCCommKind> created;
+  std::vector<int32_t> reloaded;
   bool fail_schema = false;
 };
+
+TEST(sdk_app_setup_Language, SwitchReReadsTheRequestObjectsMessages) {
+  PlainComms comms;
+  IPCAppContext ctx;
+  ctx.SetCommFactory(&comms);
+  EXPECT_EQ(ctx.SetLanguage(3), 0);
+  EXPECT_EQ(ctx.SetLanguage(23), 0);  // outside 0..22: nothing changes
+  EXPECT_EQ(ctx.SetLanguage(12), 0);
+  EXPECT_EQ(comms.reloaded, (std::vector<int32_t>{3, 12}));
+}
 
 TEST(sdk_app_setup_Regions, DeviceServerUrlPicksTheRegionalObject) {
   testsupport::TempDir dir;

@@ -23,7 +23,7 @@ IPCGroupTreeNode* groups_add_group(IPCGroupTreeNode* parent, const char* id) {
 
 class DeviceGroupsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ctx.SetAppContext(&svc); }
+  void SetUp() override { ctx.SetLinks(svc.Links()); }
   dmtest::ServicesDouble svc;
   IPCDeviceListContext ctx;
 };

@@ -21,7 +21,7 @@ using dmtest::make_device;
 
 class DeviceListContextTest : public ::testing::Test {
  protected:
-  void SetUp() override { ctx.SetAppContext(&svc); }
+  void SetUp() override { ctx.SetLinks(svc.Links()); }
 
   // Adds a fresh record for id to kind; the info is freed here.
   int Add(int64_t id, int32_t kind, int allow_update = 1, int drop = 0, int retry = 0, int32_t* error = nullptr) {

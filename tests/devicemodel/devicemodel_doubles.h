@@ -119,18 +119,26 @@ class DeviceTaskDouble : public HVTHREADTASK {
 
 // The application-context getters; the connect result and its stall are set by
 // the test. Each connect attempt records the monotonic time.
-class ServicesDouble : public IPCDeviceModelServices {
+class ServicesDouble {
  public:
   ServicesDouble() { comm_executor.InitSlots(COMM_EXECUTOR_SLOTS); }
-  HVEXECUTORTHREAD* GetTaskExecutor() override { return task_executor; }
-  IPCDevice* GetTaskDevice(HVTHREADTASK* task) override {
-    return task != nullptr ? static_cast<DeviceTaskDouble*>(task)->device : nullptr;
+  // What the owner hands the device-list context; the functions read this
+  // double's fields when called, so a test may change them later.
+  IPCDeviceModelLinks Links() {
+    IPCDeviceModelLinks links;
+    links.store = [this]() -> IPCDeviceStore* { return &sql; };
+    links.task_executor = [this] { return task_executor; };
+    links.comm_executor = [this] { return &comm_executor; };
+    links.device_schema = []() -> const CommConfig* { return nullptr; };
+    links.task_device = [](HVTHREADTASK* task) -> IPCDevice* {
+      return task != nullptr ? static_cast<DeviceTaskDouble*>(task)->device : nullptr;
+    };
+    links.cloud_comm = [](IPCDevice*) -> HVWCOMMHL* { return nullptr; };
+    links.connect_added = [this](int32_t* error, IPCDevice* device, int32_t kind, char* text, int32_t a1,
+                                 int32_t a2) { return ConnectAddedDevice(error, device, kind, text, a1, a2); };
+    return links;
   }
-  HVWCOMMEXECUTOR* GetCommExecutor() override { return &comm_executor; }
-  IPCDeviceStore* GetIPCSqlContext() override { return &sql; }
-  HVWCOMMHL* GetCloudCommByDevice(IPCDevice*) override { return nullptr; }
-  const CommConfig* GetDevCommConfig() override { return nullptr; }
-  int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t, char* text, int32_t, int32_t) override {
+  int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t, char* text, int32_t, int32_t) {
     HVWCOMMHLIPC* comm_at_entry = device != nullptr ? device->GetComm() : nullptr;
     {
       std::unique_lock<std::mutex> g(mu);

@@ -212,12 +212,12 @@ TEST(translations_grouptree_Tree, RecordsCutAndCopy) {
   EXPECT_EQ(7, info.deviceCount);
 
   info.refreshing = 1;
-  info.reserved[0] = 5;
+  info.alarmLoaded[0] = 5;
   IPCGroupInfo copy{};
   copy.CopyFrom(info);
   EXPECT_STREQ(info.GroupName, copy.GroupName);
   EXPECT_EQ(1, copy.refreshing);
-  EXPECT_EQ(5u, copy.reserved[0]);
+  EXPECT_EQ(5u, copy.alarmLoaded[0]);
   EXPECT_EQ(0, copy.deviceCount);
   EXPECT_EQ(0, copy.itemCount);
 

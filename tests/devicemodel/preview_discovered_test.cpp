@@ -17,7 +17,7 @@ using dmtest::make_device;
 class PreviewDiscoveredTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ctx.SetAppContext(&svc);
+    ctx.SetLinks(svc.Links());
     discovered_clear_table(table);
   }
 

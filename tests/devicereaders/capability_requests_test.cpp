@@ -30,7 +30,7 @@ class CapabilityRequests : public DeliveredDevice {
     return device.Requests().back().body;
   }
 
-  static ModuleSpec Spec(const std::function<void(ModuleSpec*)>& set) {
+  static ModuleSpec Caps(const std::function<void(ModuleSpec*)>& set) {
     ModuleSpec summary;
     std::memset(&summary, 0, sizeof summary);
     set(&summary);
@@ -81,12 +81,12 @@ TEST_F(CapabilityRequests, SectionsFollowTheSummary) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.body, Sent(c.mode, 1, 1, Spec(c.set), c.target));
+    EXPECT_EQ(c.body, Sent(c.mode, 1, 1, Caps(c.set), c.target));
   }
 }
 
 TEST_F(CapabilityRequests, FlagsGateMessagePushAndTheDefaultAccessPoint) {
-  const ModuleSpec summary = Spec([](ModuleSpec* s) {
+  const ModuleSpec summary = Caps([](ModuleSpec* s) {
     s->msg_push = 1;
     s->wireless_hotspot = 1;
   });
@@ -97,7 +97,7 @@ TEST_F(CapabilityRequests, FlagsGateMessagePushAndTheDefaultAccessPoint) {
 }
 
 TEST_F(CapabilityRequests, EveryCapabilityIsAskedForInOneRequest) {
-  const ModuleSpec summary = Spec([](ModuleSpec* s) {
+  const ModuleSpec summary = Caps([](ModuleSpec* s) {
     s->audio = 3;
     s->motor = s->ptz = s->smart_detection = 1;
     s->image_capability = 1;

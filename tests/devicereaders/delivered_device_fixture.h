@@ -66,6 +66,12 @@ class DeliveredDevice : public devtest::DeviceRoad {
     return id;
   }
 
+  // The same for a reply whose only module object is body.
+  int32_t ModuleReply(const char* module, const char* tmpl, const std::string& body,
+                      IpcRequestTarget target = IpcRequestTarget(0, -1, 0)) {
+    return Reply(module, tmpl, "{\"error_code\":0,\"" + std::string(module) + "\":" + body + "}", target);
+  }
+
   std::vector<char> messages;
   CommConfig dictionary;
 };

@@ -9,9 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "device_road_fixture.h"
+#include "delivered_requests_fixture.h"
 #include "devicemodel/system_records.h"
-#include "devicerequests/schema/device_messages.h"
 
 namespace {
 
@@ -19,42 +18,8 @@ using Call = std::function<int(HVWCOMMHLIPC*, msgq*)>;
 
 const IpcRequestTarget kDevice(0, -1, 0);
 
-class SystemRequests : public devtest::DeviceRoad {
- protected:
-  void SetUp() override {
-    DeviceRoad::SetUp();
-    ASSERT_EQ(0, devicerequests::LayOutDeviceMessages(devicerequests::DeviceMessagesText(), &messages));
-    ASSERT_EQ(0, devicerequests::LoadDeviceSchemaWithMessages(&dictionary, messages, 0));
-    DropDeviceObject();
-    ipc = NewDeviceObject(device.port(), HVWCOMMHLIPC_PROTOCOL_HTTP, &dictionary);
-  }
-
-  // Sends one request and returns the one body the device received ("" and a
-  // failure when there was not exactly one, or the request did not end well).
-  std::string BodyOf(const Call& call, std::string* http_method = nullptr) {
-    device.ClearRequests();
-    int32_t code = -99;
-    int32_t device_code = -99;
-    const int32_t id = call(ipc, &queue);
-    EXPECT_GT(id, 0);
-    if (id <= 0) return "";
-    SendAndWait(id, &code, &device_code);
-    EXPECT_EQ(0, code);
-    const std::vector<standin::DeviceRequest> got = device.Requests();
-    EXPECT_EQ(1u, got.size());
-    if (got.size() != 1) return "";
-    if (http_method != nullptr) *http_method = got[0].method;
-    return got[0].body;
-  }
-
-  // Steps the executor long enough for anything queued to go out.
-  void Flush() {
-    for (int i = 0; i < 50; ++i) executor.RunOnce();
-  }
-
-  devicerequests::DeviceMessageTable messages;
-  CommConfig dictionary;
-};
+// The device road on the delivered dictionary with its message tables.
+class SystemRequests : public devtest::DeliveredRequests {};
 
 TEST_F(SystemRequests, DoActionsSendTheActionKeyHoldingNullInTheModule) {
   const struct {

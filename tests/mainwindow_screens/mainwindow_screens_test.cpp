@@ -15,42 +15,20 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include "mainwindow_screens/screens_support.h"
 #include "shell/QtLeakSuppressions.h"
 #include "shell/mainwindow/Wardline.h"
 #include "shell/startup/AppGlobals.h"
+#include "shell/startup/ProgramMain.h"
 #include "widgets/AccountWelcomePageWidget.h"
 #include "widgets/DrawPie.h"
 
 namespace {
 
-QString ScaleTag() { return qEnvironmentVariable("HV_SCALE", "1") + "x"; }
+using screens::LookFaults;
 
-// Faults a person would see: a control outside its window, a raw key, a cut label.
-QStringList LookFaults(QWidget* window) {
-  QStringList faults;
-  const QRect inside = window->rect();
-  const QRegularExpression rawKey("^[A-Z][A-Z0-9]*(_[A-Z0-9]+)+$");
-  for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (!w->isVisible() || w->window() != window) continue;
-    const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
-    if (!inside.contains(r)) faults << QString("%1 outside its window").arg(w->objectName());
-    QString text;
-    if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
-    if (rawKey.match(text).hasMatch()) faults << QString("%1 shows the key %2").arg(w->objectName(), text);
-    auto* label = qobject_cast<QLabel*>(w);
-    if (label != nullptr && !label->wordWrap() && label->textFormat() != Qt::RichText && !text.contains('<') &&
-        label->fontMetrics().horizontalAdvance(text) > label->contentsRect().width()) {
-      faults << QString("%1 cut: %2").arg(w->objectName(), text);
-    }
-  }
-  return faults;
-}
-
-void Save(QWidget* window, const QString& name) {
-  QDir().mkpath(SCREENSHOT_DIR);
-  QApplication::processEvents();
-  window->grab().save(QString(SCREENSHOT_DIR) + "/" + name + "-" + ScaleTag() + ".png");
+QStringList Save(QWidget* window, const QString& name, const QString& language) {
+  return screens::Shoot(window, name, language);
 }
 
 class MainWindowLooks : public ::testing::TestWithParam<const char*> {};
@@ -78,8 +56,7 @@ TEST_P(MainWindowLooks, LoadingPageGaugesAndWelcomePage) {
     EXPECT_EQ(window.findChild<QLabel*>("labelWelcome")->text(), QString::fromUtf8("Wird initialisiert... Bitte warten"))
         << window.findChild<QLabel*>("labelWelcome")->text().toStdString();
   }
-  Save(&window, "mainwindow-" + language);
-  EXPECT_EQ(LookFaults(&window), QStringList());
+  EXPECT_EQ(Save(&window, "mainwindow", language), QStringList());
 
   // The welcome page runs modally over the shade; looked at while it runs.
   QStringList welcomeFaults;
@@ -91,8 +68,7 @@ TEST_P(MainWindowLooks, LoadingPageGaugesAndWelcomePage) {
       page->close();
       return;
     }
-    Save(page, "welcome-" + language);
-    welcomeFaults = LookFaults(page);
+    welcomeFaults = Save(page, "welcome", language);
     page->close();
   });
   window.slotShowWelcomePageTimer();
@@ -110,6 +86,9 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
   QApplication app(argc, argv);
   AppGlobals::instance().setApplication(&app);  // the translator is the application's child
+  applyProgramLook(app);                         // the style sheet, font and style of the program
+  screens::DesktopRun desktop;  // the window manager and compositor HV_DESKTOP asks for
+  if (!desktop.start()) return 1;
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

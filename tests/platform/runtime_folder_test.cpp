@@ -11,28 +11,12 @@
 #include "platform/app_paths.h"
 #include "platform/named_lock.h"
 #include "platform/result.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// Sets (or with null, removes) an environment variable for one scope.
-class RuntimeEnv {
- public:
-  RuntimeEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value != nullptr) setenv(name, value, 1); else unsetenv(name);
-  }
-  ~RuntimeEnv() {
-    if (had_) setenv(name_, old_.c_str(), 1); else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
+using RuntimeEnv = testsupport::ScopedEnv;
 
 std::string OwnFolderIn(const testsupport::TempDir& tmp) {
   return tmp.Sub("omnel-config-" + std::to_string(geteuid()));

@@ -185,7 +185,7 @@ TEST(setup_uninstall_RecordingIndex, UsableRecordsOnly) {
       {1, 1000, 300, "/r/cam1"},       {0, 10, 1, "/r/free"},      {1, 10, 0, "/r/nochunk"},
       {1, -5, 1, "/r/negative"},       {1, 10, 5, "/r/../escape"}, {1, 10, 5, "/r/\xc8\xc8" "bad"},
       {1, 10, 5, "/" + too_long},      {1, 10, 5, ""},             {1, 2147483647, 1, "/r/big"}};
-  const QVector<setup::RecordingEntry> got = setup::ParseRecordingIndex(QByteArray::fromStdString(IndexBytes(records)));
+  const QVector<setup::RecordingIndexRecord> got = setup::ParseRecordingIndex(QByteArray::fromStdString(IndexBytes(records)));
   ASSERT_EQ(got.size(), 4);
   const std::pair<const char*, int64_t> expect[] = {
       {"/r/cam1", 4}, {"/r/nochunk", 0}, {"/r/negative", 0}, {"/r/big", 2147483647}};
@@ -200,6 +200,19 @@ TEST(setup_uninstall_RecordingIndex, UsableRecordsOnly) {
   } cases[] = {{"cam0.dat", 0},  {"cam3.dat", 3},   {"cam4.dat", -1},     {"cam03.dat", -1}, {"cam-1.dat", -1},
                {"cam.dat", -1},  {"cam1.dat.x", -1}, {"camx1.dat", -1},   {"other1.dat", -1}};
   for (const Case& c : cases) EXPECT_EQ(setup::RecordingDataNumber(c.name, "cam", 4, 2), c.n) << c.name;
+}
+
+TEST_F(UninstallRun, setup_uninstall_RunHiddenAndWaitReturnsOnceTheProgramHasEnded) {
+  // The program's last act is visible when the call returns: it waited.
+  const std::string done = box.At("/ran.txt");
+  EXPECT_TRUE(setup::RunHiddenAndWait("/bin/sh", {"-c", "sleep 0.2; echo ended > \"$0\"", QString::fromStdString(done)}));
+  std::ifstream in(done);
+  std::string word;
+  in >> word;
+  EXPECT_EQ(word, "ended");
+  // Arguments stay whole (no command text is split), and a program that cannot start is false.
+  EXPECT_TRUE(setup::RunHiddenAndWait("/bin/sh", {"-c", "test \"$0\" = 'a b;c'", "a b;c"}));
+  EXPECT_FALSE(setup::RunHiddenAndWait(QString::fromStdString(box.At("/no such program")), {}));
 }
 
 TEST_F(UninstallRun, setup_uninstall_RecordingCountIsBoundByTheFolderNotTheIndex) {

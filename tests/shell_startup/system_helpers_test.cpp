@@ -11,10 +11,12 @@
 #include "platform/autostart.h"
 #include "platform/sys_info.h"
 #include "shell/system/SystemHelpers.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using testsupport::ScopedEnv;
 using testsupport::TempDir;
 
 std::string Write(const TempDir& dir, const std::string& name, const std::string& text) {
@@ -22,24 +24,6 @@ std::string Write(const TempDir& dir, const std::string& name, const std::string
   std::ofstream(path) << text;
   return path;
 }
-
-// Points an environment variable elsewhere for one test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) setenv(name_, old_.c_str(), 1); else unsetenv(name_);
-  }
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
 
 TEST(SystemHelpers, CpuUsageFromProcStatTable) {
   TempDir dir;

@@ -227,18 +227,14 @@ TEST(devdb_Migrate, ChannelsHiddenWideningTable) {
 
 namespace {
 
-class PresetFolderOwner : public IPCSqlOwner {
- public:
-  explicit PresetFolderOwner(std::string folder) : folder_(std::move(folder)) {}
-  int GetPresetFolder(char* out, size_t cap) override {
-    if (folder_.size() + 1 > cap) return -1;
-    memcpy(out, folder_.c_str(), folder_.size() + 1);
+// The owner's preset folder, as the context hands it over.
+IPCSqlOwner PresetFolderOwner(const std::string& folder) {
+  return IPCSqlOwner{[folder](char* out, size_t cap) {
+    if (folder.size() + 1 > cap) return -1;
+    memcpy(out, folder.c_str(), folder.size() + 1);
     return 0;
-  }
-
- private:
-  std::string folder_;
-};
+  }};
+}
 
 bool file_exists(const std::string& p) { return std::filesystem::exists(p); }
 
@@ -261,8 +257,7 @@ TEST(devdb_Migrate, PresetPicturesRenamedOnlyInsideTheirFolder) {
                                        folder + "old0.jpg');" + "INSERT INTO IPCPRESETORDER VALUES (9, -1, 2, 2, '" +
                                        outside + "');" + "INSERT INTO IPCPRESETORDER VALUES (9, -1, 3, 3, '" + folder +
                                        "../elsewhere.jpg');" + "PRAGMA user_version = 1;"));
-  PresetFolderOwner owner(folder);
-  db.store.SetAppContext(&owner);
+  db.store.SetAppContext(PresetFolderOwner(folder));
   ASSERT_EQ(0, db.Open());
   EXPECT_TRUE(file_exists(folder + "9_-1_1.jpg"));
   EXPECT_FALSE(file_exists(folder + "old1.jpg"));

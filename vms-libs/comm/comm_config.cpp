@@ -201,14 +201,18 @@ int CommConfig::LoadFromFile(const char* schemaPath, const char* messagePath) {
 }
 
 int CommConfig::ReloadMessages(const char* messages, int width) {
-  SetMessages(nullptr);
+  // The new tables are built aside and swapped in whole: a reader sees the old
+  // tables or the new ones, never none, and a table that fails to parse leaves
+  // the tables in use as they were.
   CommLineSource src;
   if (src.OpenMemory(messages, width) != 0) return -1;
   auto tables = std::make_shared<CommMessageTables>();
-  int ret = ParseMessages(&src, tables.get());
-  // A failed pass keeps what it read, as a failed schema load does.
+  if (ParseMessages(&src, tables.get()) != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "Comm Config messages not replaced: the new table did not parse\n");
+    return -1;
+  }
   SetMessages(std::move(tables));
-  return ret;
+  return 0;
 }
 
 // ---- message pass ----

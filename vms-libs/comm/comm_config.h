@@ -140,6 +140,8 @@ class CommConfig {
   int Init();
   int LoadFromMemory(const char* schema, const char* messages, int schemaWidth, int messageWidth);
   int LoadFromFile(const char* schemaPath, const char* messagePath);
+  // Replaces the message tables with those parsed from messages: 0; -1 (the
+  // tables in use kept) when the table cannot be opened or parsed.
   int ReloadMessages(const char* messages, int width);
 
   int32_t GetCommCount() const { return static_cast<int32_t>(comms_.size()); }

@@ -14,12 +14,13 @@ int32_t Le32(const char* b) {
 
 }  // namespace
 
-QVector<RecordingEntry> ParseRecordingIndex(const QByteArray& bytes) {
-  QVector<RecordingEntry> out;
+QVector<RecordingIndexRecord> ParseRecordingIndex(const QByteArray& bytes) {
+  QVector<RecordingIndexRecord> out;
   for (int i = 0; i < kRecordingRecordCount; ++i) {
     if ((i + 1) * kRecordingRecordSize > bytes.size()) break;
     const char* rec = bytes.constData() + i * kRecordingRecordSize;
-    if (Le32(rec) == 0) continue;
+    const int32_t used = Le32(rec);
+    if (used == 0) continue;
     const int32_t total = Le32(rec + 16);
     const int32_t chunk = Le32(rec + 20);
     const QByteArray raw(rec + 28, 300);
@@ -29,7 +30,10 @@ QVector<RecordingEntry> ParseRecordingIndex(const QByteArray& bytes) {
     // The code page of the index is UTF-8: a base that is no valid UTF-8 names no file here.
     const QString base = QString::fromUtf8(base_bytes);
     if (base.toUtf8() != base_bytes || base.split('/').contains(QStringLiteral(".."))) continue;
-    RecordingEntry e;
+    RecordingIndexRecord e;
+    e.used = used;
+    e.total_length = total;
+    e.chunk_length = chunk;
     e.base = base;
     e.data_files = chunk > 0 && total > 0 ? (static_cast<int64_t>(total) + chunk - 1) / chunk : 0;
     out.append(e);

@@ -15,15 +15,20 @@ constexpr int kRecordingRecordSize = 328;
 constexpr int kRecordingRecordCount = 32;
 constexpr int kRecordingNameLimit = 260;  // a file's whole path, terminator included
 
-struct RecordingEntry {
-  QString base;        // the base path as the index gives it (UTF-8)
-  int64_t data_files;  // how many "<base><n>.dat" there are (0 when the lengths give none)
+// One used record of the index: the fields read here, and the count of data
+// files they give.
+struct RecordingIndexRecord {
+  int32_t used;          // not 0
+  int32_t total_length;  // of the recording
+  int32_t chunk_length;  // in the unit of total_length
+  QString base;          // the base path as the index gives it (UTF-8)
+  int64_t data_files;    // how many "<base><n>.dat" there are (0 when the lengths give none)
 };
 
 // The used records with a usable base: not empty, valid UTF-8, no ".." part,
 // and short enough that "<base>.inf" fits the name limit. At most 32 records
 // are read.
-QVector<RecordingEntry> ParseRecordingIndex(const QByteArray& bytes);
+QVector<RecordingIndexRecord> ParseRecordingIndex(const QByteArray& bytes);
 // The data file number n when name (a file name, no folder) is "<stem><n>.dat"
 // with n written as the index writes it (decimal, no leading zero) and below
 // count, and the whole path fits the name limit; else -1.

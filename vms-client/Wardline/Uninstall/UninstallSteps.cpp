@@ -39,7 +39,7 @@ void CollectName(const char* name, void* user) { static_cast<QStringList*>(user)
 // folder one name at a time, never through a link, and every file is removed
 // relative to that folder's descriptor, so a folder swapped for a link meanwhile
 // redirects nothing.
-void RemoveRecording(const RecordingEntry& entry, const QString& root, const QString& canonical_root) {
+void RemoveRecording(const RecordingIndexRecord& entry, const QString& root, const QString& canonical_root) {
   const int slash = entry.base.lastIndexOf('/');
   if (slash < 0) return;
   const QString folder = entry.base.left(slash);
@@ -114,6 +114,15 @@ bool OpenHidden(const QString& program, const QStringList& args) {
   return QProcess::startDetached(program, args, QString());
 }
 
+bool RunHiddenAndWait(const QString& program, const QStringList& args) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.start(program, args);
+  if (!process.waitForStarted(-1)) return false;
+  process.waitForFinished(-1);
+  return true;
+}
+
 bool RunStageOne(const QString& self_exe, const Launcher& launch) {
   const QString copy = CopySelfToTemp(self_exe);
   if (copy.isEmpty()) return false;
@@ -145,7 +154,7 @@ void RemoveRecordings() {
   const QString root = UserDataFolder();
   const QString canonical_root = QFileInfo(root).canonicalFilePath();
   if (!canonical_root.isEmpty()) {
-    for (const RecordingEntry& entry : ParseRecordingIndex(bytes)) RemoveRecording(entry, root, canonical_root);
+    for (const RecordingIndexRecord& entry : ParseRecordingIndex(bytes)) RemoveRecording(entry, root, canonical_root);
   }
   index.close();
   index.remove();

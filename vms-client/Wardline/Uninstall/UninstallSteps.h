@@ -29,8 +29,13 @@ QString CopySelfToTemp(const QString& self_exe);
 using Launcher = std::function<bool(const QString& program, const QStringList& args)>;
 bool RunStageOne(const QString& self_exe, const Launcher& launch);
 bool OpenHidden(const QString& program, const QStringList& args);
+// Runs program with its arguments (a list, never one command text), without a
+// window, and waits until it has ended; true when it could be started.
+bool RunHiddenAndWait(const QString& program, const QStringList& args);
 
-// Ends the main program started from InstallDir and its browser shell.
+// Ends the main program started from InstallDir and its browser shell: each
+// process is ended directly after its executable was checked (no outside kill
+// command).
 void KillProgramTree();
 // Deletes the recording files the index names (only inside the data folder)
 // and the index itself.

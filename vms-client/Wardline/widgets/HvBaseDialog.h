@@ -12,6 +12,8 @@ class HvBaseDialog : public QDialog, public HvAbstractBaseImpl, public HvAbstrac
 
  public:
   explicit HvBaseDialog(QWidget* parent);
+  // A top-level dialog is sized and centred on its parent before it is mapped.
+  void setVisible(bool visible) override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -202,6 +203,16 @@ void HvTitleStyleDialog::hideSkipButton() {
 void HvTitleStyleDialog::setSkipButtonText(const QString& text) { btnSkip->setText(text); }
 
 QSize HvTitleStyleDialog::sizeHint() const { return m_page != nullptr ? m_page->size() : QDialog::sizeHint(); }
+
+void HvTitleStyleDialog::paintEvent(QPaintEvent* event) {
+  // Translucent where composited: the body inside the shadow band is filled with
+  // the dialog's own background, or the window behind shows through the pages.
+  if (testAttribute(Qt::WA_TranslucentBackground)) {
+    QPainter painter(this);
+    painter.fillRect(rect().marginsRemoved(dialogLayout->contentsMargins()), palette().brush(QPalette::Window));
+  }
+  HvBaseDialog::paintEvent(event);
+}
 
 void HvTitleStyleDialog::slotSimulateDone(int iCode) { done(iCode); }
 

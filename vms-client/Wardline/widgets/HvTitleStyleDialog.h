@@ -73,6 +73,7 @@ class HvTitleStyleDialog : public HvBaseDialog {
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void setupUi();

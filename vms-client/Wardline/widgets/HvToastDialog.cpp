@@ -103,6 +103,7 @@ void HvToastDialog::postToast(QWidget* anchor, const QString& text, int duration
   }
   applyRequest(*request);
   delete request;
+  place();  // before mapping: a window manager maps it there, not at its own choice
   show();
   m_timer->start(duration);
 }

@@ -1,5 +1,7 @@
 #include "widgets/HvWidgetHelpers.h"
 
+#include <QWidget>
+
 #include <QFile>
 #include <QTextCodec>
 #include <QTextStream>
@@ -39,4 +41,12 @@ int copyTextFile(const QString& sourcePath, const QString& targetPath, const QSt
   source.close();
   target.close();
   return 0;
+}
+
+void fitWidthsToTexts(std::initializer_list<std::pair<QWidget*, int>> controls) {
+  for (const auto& c : controls) {
+    if (c.first == nullptr) continue;
+    c.first->setMinimumWidth(0);  // the hint of the text alone
+    c.first->setMinimumWidth(qMax(c.second, c.first->sizeHint().width()));
+  }
 }

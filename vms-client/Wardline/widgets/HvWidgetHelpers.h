@@ -1,13 +1,19 @@
 #pragma once
-// Free helpers of the kit: column widths of a tree view and copying a text file through
-// a named text codec. GUI thread only.
+// Free helpers of the kit: column widths of a tree view, copying a text file through
+// a named text codec, and controls that widen for a longer translation. GUI thread only.
 #include <QMap>
 #include <QString>
+#include <initializer_list>
+#include <utility>
 
 class QTreeView;
+class QWidget;
 
 // Gives the columns named in fixedWidths their widths and shares the rest of totalWidth
 // evenly among the other columns. Always 0.
 int fitColumnWidths(QTreeView* view, int columnCount, int totalWidth, const QMap<int, int>& fixedWidths);
 // Copies a text file through the named codec; 0, or -1 when either file cannot be opened.
 int copyTextFile(const QString& sourcePath, const QString& targetPath, const QString& codecName);
+// Each control is at least its own designed width and at least as wide as its current
+// text needs (a translation longer than English is shown whole, never cut).
+void fitWidthsToTexts(std::initializer_list<std::pair<QWidget*, int>> controls);

@@ -117,6 +117,22 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <source>Search in</source>
         <translation>搜尋範圍</translation>
     </message>
+    <message>
+        <source>Network Settings</source>
+        <translation>網路設定</translation>
+    </message>
+    <message>
+        <source>Save and Refresh</source>
+        <translation>儲存並重新整理</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>儲存</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
 </context>
 <context>
     <name>SettingNewestVersionDownloadFinishedWidget</name>
@@ -159,12 +175,24 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation>儲存至</translation>
     </message>
     <message>
-        <source>Run at Windows Startup</source>
-        <translation>Windows 啟動時執行</translation>
+        <source>Start at Log-in</source>
+        <translation>登入時啟動</translation>
     </message>
     <message>
         <source>When Closing</source>
         <translation>關閉時</translation>
+    </message>
+    <message>
+        <source>System Settings</source>
+        <translation>系統設定</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>確認</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>

@@ -117,6 +117,22 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <source>Search in</source>
         <translation>Search in</translation>
     </message>
+    <message>
+        <source>Network Settings</source>
+        <translation>Network Settings</translation>
+    </message>
+    <message>
+        <source>Save and Refresh</source>
+        <translation>Save and Refresh</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>SettingNewestVersionDownloadFinishedWidget</name>
@@ -159,12 +175,24 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation>Save to</translation>
     </message>
     <message>
-        <source>Run at Windows Startup</source>
-        <translation>Run at Windows Startup</translation>
+        <source>Start at Log-in</source>
+        <translation>Start at Log-in</translation>
     </message>
     <message>
         <source>When Closing</source>
         <translation>When Closing</translation>
+    </message>
+    <message>
+        <source>System Settings</source>
+        <translation>System Settings</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

@@ -117,6 +117,22 @@ Melden Sie sich mit Ihrer Halvern ID (E-Mail) an, um Ihre Geräte aus der Ferne 
         <source>Search in</source>
         <translation>Suchen in</translation>
     </message>
+    <message>
+        <source>Network Settings</source>
+        <translation>Netzwerkeinstellungen</translation>
+    </message>
+    <message>
+        <source>Save and Refresh</source>
+        <translation>Speichern und aktualisieren</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
 </context>
 <context>
     <name>SettingNewestVersionDownloadFinishedWidget</name>
@@ -159,12 +175,24 @@ Melden Sie sich mit Ihrer Halvern ID (E-Mail) an, um Ihre Geräte aus der Ferne 
         <translation>Speichern unter</translation>
     </message>
     <message>
-        <source>Run at Windows Startup</source>
-        <translation>Beim Windows-Start ausführen</translation>
+        <source>Start at Log-in</source>
+        <translation>Bei der Anmeldung starten</translation>
     </message>
     <message>
         <source>When Closing</source>
         <translation>Beim Schließen</translation>
+    </message>
+    <message>
+        <source>System Settings</source>
+        <translation>Systemeinstellungen</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -268,7 +296,7 @@ Melden Sie sich mit Ihrer Halvern ID (E-Mail) an, um Ihre Geräte aus der Ferne 
     </message>
     <message>
         <source>MEMORY_LABEL_TEXT</source>
-        <translation>Arbeitsspeicher</translation>
+        <translation>Speicher</translation>
     </message>
     <message>
         <source>INITIALIZING</source>

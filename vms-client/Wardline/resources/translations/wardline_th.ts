@@ -115,6 +115,22 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <source>Search in</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Network Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save and Refresh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SettingNewestVersionDownloadFinishedWidget</name>
@@ -157,11 +173,23 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Run at Windows Startup</source>
+        <source>Start at Log-in</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>When Closing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

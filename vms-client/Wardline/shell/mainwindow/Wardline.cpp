@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTranslator>
+#include <QFont>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -38,6 +39,7 @@
 #include "widgets/HvTitleAbstractWidget.h"
 #include "widgets/HvTitleStyleDialog.h"
 #include "widgets/HvToastDialog.h"
+#include "widgets/HvWidgetHelpers.h"
 #include "widgets/LoginServiceChangeWidget.h"
 
 namespace {
@@ -45,10 +47,14 @@ namespace {
 // The dark frame around the front end; the title-bar buttons take their
 // pictures by object name.
 constexpr int kPortNoticeMs = 3000;
+constexpr int kTrayTextMaxPx = 320;
+constexpr int kGaugeNameMaxPx = 120;
 
 const char kFrameStyle[] =
-    "QMainWindow#Wardline, QWidget#centralWidget, QWidget#vertiWidget, QWidget#page,"
-    " QWidget#page_2 { background-color: #1C1E21; }"
+    // Pages under the central widget only: the window's dialogs (its children)
+    // have pages of the same names.
+    "QMainWindow#Wardline, QWidget#centralWidget, QWidget#vertiWidget, QWidget#centralWidget QWidget#page,"
+    " QWidget#centralWidget QWidget#page_2 { background-color: #1C1E21; }"
     "QWidget#topWidget { background-color: #24262A; }"
     "QLabel#stLogo { image: url(:/Wardline/Resources/OMNEL_VMS/OMNELVMSLog.svg); }"
     "QWidget#topWidget QPushButton { min-height: 0px; padding: 0px; border: none;"
@@ -197,7 +203,7 @@ void Wardline::setupTrayIcon() {
   trayMenu->addSeparator();
   trayMenu->addAction(exitAction);
   trayMenu->setStyleSheet(
-      "QMenu{ background: #24262A; border: 0px; width: 160px;}QMenu:pressed{ background: #1C1E21;}"
+      "QMenu{ background: #24262A; border: 0px; min-width: 160px;}QMenu:pressed{ background: #1C1E21;}"
       "QMenu::item{ font-size: 14px; color: #FFFFFF; padding: 12px 20px 10px 17px;}"
       "QMenu::item:selected{ background: #34373D;}QMenu::item:pressed{ color: #898989;}"
       "QMenu::separator{ height: 1px; background: #606060;}");
@@ -302,6 +308,17 @@ void Wardline::applyFirstShowGeometry() {
   move(toLogical(g.x), toLogical(g.y));
 }
 
+void Wardline::setVisible(bool visible) {
+  // Sized and placed before the window is mapped: a window manager then maps it
+  // where it belongs, and Qt's idea of its position (toasts, the embedded page)
+  // is never the manager's first placement.
+  if (visible && !firstSizingDone) {
+    firstSizingDone = true;
+    applyFirstShowGeometry();
+  }
+  QMainWindow::setVisible(visible);
+}
+
 void Wardline::showEvent(QShowEvent* event) {
   activateWindow();
   AppGlobals::instance().setHiddenToTray(false);
@@ -313,9 +330,8 @@ void Wardline::showEvent(QShowEvent* event) {
   }
   emit LanguageChanged();
   ui->retranslateUi(this);
-  if (!firstSizingDone) {
-    firstSizingDone = true;
-    applyFirstShowGeometry();
+  if (!firstShowHandled) {
+    firstShowHandled = true;
     // A move to a screen of another scale resizes the window by the ratio.
     if (QWindow* handle = windowHandle()) {
       connect(handle, &QWindow::screenChanged, this, [this](QScreen* screen) {
@@ -497,7 +513,10 @@ void Wardline::createGauges() {
     (*g.value)->setFixedSize(g.valueWidth, 15);
     (*g.value)->setStyleSheet(g.valueStyle);
     *g.name = new QLabel(this);
-    (*g.name)->setFixedSize(55, 15);
+    // At least 55 pixels, wider for a longer translation (up to kGaugeNameMaxPx).
+    (*g.name)->setMinimumWidth(55);
+    (*g.name)->setMaximumWidth(kGaugeNameMaxPx);
+    (*g.name)->setFixedHeight(15);
     (*g.name)->setStyleSheet("QLabel{color:#A3A4A7;}");
     g.names->addWidget(*g.value);
     g.names->addWidget(*g.name);
@@ -548,10 +567,15 @@ void Wardline::retranslateTexts() {
   };
   const Entry entries[] = {{systemSettingsAction, "TRAYICON_SHOW_SET"},
                            {networkSettingsAction, "IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING"}};
+  // The menu widens to its entries (a translation longer than English shows
+  // whole); only a text past kTrayTextMaxPx is elided. Measured in the
+  // entries' own 14-pixel font.
+  QFont itemFont = trayMenu->font();
+  itemFont.setPixelSize(14);
   for (const Entry& e : entries) {
     const QString text = IPCStringConstant::tr(e.key);
     e.action->setToolTip(text);
-    e.action->setText(QFontMetrics(e.action->font()).elidedText(text, Qt::ElideRight, 115));
+    e.action->setText(QFontMetrics(itemFont).elidedText(text, Qt::ElideRight, kTrayTextMaxPx));
   }
   exitAction->setText(IPCStringConstant::tr("TRAYICON_QUIT"));
   struct Name {
@@ -560,7 +584,8 @@ void Wardline::retranslateTexts() {
   };
   for (const Name& n : {Name{cpuNameLabel, "CPU_LABEL_TEXT"}, Name{memoryNameLabel, "MEMORY_LABEL_TEXT"}}) {
     const QString text = IPCStringConstant::tr(n.key);
-    n.label->setText(n.label->fontMetrics().elidedText(text, Qt::ElideRight, n.label->width()));
+    n.label->setText(n.label->fontMetrics().elidedText(text, Qt::ElideRight, n.label->maximumWidth()));
+    fitWidthsToTexts({{n.label, 55}});
     n.label->setToolTip(text);
   }
   ui->labelWelcome->setText(IPCStringConstant::tr("INITIALIZING"));

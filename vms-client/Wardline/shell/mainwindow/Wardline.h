@@ -47,6 +47,8 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   explicit Wardline(HvSplashScreen* splash, ShellSession* session = nullptr, QWidget* parent = nullptr);
   ~Wardline() override;
 
+  // The first showing sizes and places the window before it is mapped.
+  void setVisible(bool visible) override;
   // Brings the window back to the front (normal size when minimised).
   void raiseMainWindow();
   void hideToTray();
@@ -183,6 +185,7 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   QString appDir;
   QWidget* browserContainer = nullptr;
   bool firstSizingDone = false;
+  bool firstShowHandled = false;
   float dpiScale = 1.0f;
   QSet<int> notifiedBusyPorts;
   LoginServiceChangeWidget* helpMenu = nullptr;

@@ -21,6 +21,7 @@
 #include "ui_NetworkSettingDialog.h"
 #include "widgets/HvComboInputIpLineEdit.h"
 #include "widgets/HvComposition.h"
+#include "widgets/HvWidgetHelpers.h"
 
 namespace {
 const int kToastMs = 1500;
@@ -54,8 +55,13 @@ NetworkSettingDialog::NetworkSettingDialog(QWidget* parent) : HvBaseDialog(paren
   setSaveEnabled(false);
 }
 
+void NetworkSettingDialog::fitButtonsToTexts() {
+  fitWidthsToTexts({{ui->btnSearch, 178}, {ui->btnOK, 89}, {ui->btnCancel, 89}});
+}
+
 void NetworkSettingDialog::setupUi() {
   ui->setupUi(this);
+  fitButtonsToTexts();
   ui->scrollArea->verticalScrollBar()->setStyleSheet(QStringLiteral(
       "QScrollBar:vertical{width:4px; background:#3d454e;}"
       "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;}"));
@@ -276,5 +282,8 @@ void NetworkSettingDialog::paintEvent(QPaintEvent* event) {
 }
 
 void NetworkSettingDialog::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange) ui->retranslateUi(this);
+  if (event->type() == QEvent::LanguageChange) {
+    ui->retranslateUi(this);
+    fitButtonsToTexts();
+  }
 }

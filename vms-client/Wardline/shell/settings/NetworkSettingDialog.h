@@ -69,6 +69,8 @@ class NetworkSettingDialog : public HvBaseDialog {
 
  private:
   void setupUi();
+  // The buttons widen for a translation longer than English.
+  void fitButtonsToTexts();
   HvComboInputIpLineEdit* addRow();
   void showMode(bool manual);
   void setSaveEnabled(bool enabled);

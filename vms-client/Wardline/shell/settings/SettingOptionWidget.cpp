@@ -23,9 +23,26 @@
 #include "util/file_util.h"
 #include "ui_SettingOptionWidget.h"
 #include "widgets/HvComboListDelegate.h"
+#include "widgets/HvWidgetHelpers.h"
 
 namespace {
 const int kToastMs = 1500;
+
+const char kPageLook[] =
+    "SettingOptionWidget{ background: #3d454e;}"
+    "QLabel, QRadioButton, QCheckBox{ color: rgba(255,255,255,0.8); font-size: 14px; background: transparent;}"
+    "QLineEdit{ color: #FFFFFF; background: transparent; border: 1px solid rgba(255,255,255,0.24); border-radius: 3px;}"
+    "QPushButton#btnClose{ border: none; background: transparent; padding: 0px; min-height: 0px;"
+    " image: url(:/Wardline/Resources/OMNEL_VMS/closeNormal.svg);}"
+    "QPushButton#btnClose:hover{ image: url(:/Wardline/Resources/OMNEL_VMS/closeHover.svg);}"
+    "QPushButton#btnClose:pressed{ image: url(:/Wardline/Resources/OMNEL_VMS/closePress.svg);}"
+    "QPushButton#btnOK{ color: #FFFFFF; font-size: 13px; border: none; border-radius: 3px; background: #0492EB;}"
+    "QPushButton#btnOK:hover{ background: rgba(4,146,235,0.7);}"
+    "QPushButton#btnCancel, QPushButton#btnPathChangeTo{ color: #0492EB; font-size: 13px; background: #3d454e;"
+    " border: 1px solid #0492EB; border-radius: 3px;}"
+    "QPushButton#btnCancel:hover, QPushButton#btnPathChangeTo:hover{ background: rgba(74,203,214,0.10);}"
+    "QPushButton:focus, QRadioButton:focus, QCheckBox:focus, QComboBox:focus{ outline: none;"
+    " border: 1px solid #4ACBD6;}";
 
 QString richText(const QString& text) {
   return QStringLiteral(
@@ -58,6 +75,10 @@ ShellContext* SettingOptionWidget::context() const { return context_ != nullptr 
 
 void SettingOptionWidget::setupUi() {
   ui->setupUi(this);
+  // The page carries its own dark ground (its title and list are white): it is
+  // readable whatever dialog holds it and with or without a compositor.
+  setAttribute(Qt::WA_StyledBackground, true);
+  setStyleSheet(styleSheet() + QLatin1String(kPageLook));
   auto* delegate = new HvComboListDelegate(ui->comboBoxLanguage);
   delegate->setParent(ui->comboBoxLanguage);  // the view does not own its delegate
   ui->comboBoxLanguage->setItemDelegate(delegate);
@@ -68,8 +89,13 @@ void SettingOptionWidget::retranslateUi() {
   ui->retranslateUi(this);
   ui->label->setText(richText(ui->label->text()));
   ui->label_2->setText(richText(ui->label_2->text()));
+  // The label takes its text's width (up to the page): elided only past that.
   ui->labelFile->setToolTip(ui->labelFile->text());
-  ui->labelFile->setText(elided(ui->labelFile, ui->labelFile->text()));
+  ui->labelFile->setText(ui->labelFile->fontMetrics().elidedText(ui->labelFile->text(), Qt::ElideRight,
+                                                                  ui->labelFile->maximumWidth()));
+  // The designed widths, wider where a translation needs it.
+  fitWidthsToTexts({{ui->label_2, 140}, {ui->btnQuit, 115}, {ui->btnTray, 180}, {ui->labelFile, 110},
+                    {ui->label_3, 140}, {ui->btnPathChangeTo, 89}, {ui->btnOK, 89}, {ui->btnCancel, 89}});
 }
 
 bool SettingOptionWidget::eventFilter(QObject* watched, QEvent* event) {

@@ -15,6 +15,7 @@
 #include "shell/system/CrashDump.h"
 #include "shell/system/SystemHelpers.h"
 #include "resources/IPCStringConstant.h"
+#include "shell/startup/FallbackTranslator.h"
 #include "shell/startup/ShellSession.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
@@ -60,7 +61,7 @@ void AppGlobals::setContextFactory(ContextFactory factory) {
 }
 
 QTranslator* AppGlobals::translator() {
-  if (translator_ == nullptr) translator_ = new QTranslator(application_);
+  if (translator_ == nullptr) translator_ = new FallbackTranslator(application_);
   return translator_;
 }
 

@@ -17,9 +17,7 @@
 #include "util/hvwlog.h"
 #include "widgets/HvWarningDialog.h"
 
-namespace {
-
-void applyLook(HvSingleApplication& app) {
+void applyProgramLook(QApplication& app) {
   QTranslator* translator = AppGlobals::instance().translator();
   if (translator->load("wardline_en.qm", ":/Wardline", "", "")) app.installTranslator(translator);
 
@@ -32,6 +30,8 @@ void applyLook(HvSingleApplication& app) {
   app.setWindowIcon(QIcon(":/Wardline/Resources/IPCApp.ico"));
   app.setStyle(new WardlineProxyStyle());
 }
+
+namespace {
 
 int runSecondInstance(HvSingleApplication& app, int argc) {
   if (argc > 1) return 0;  // the argument went to the first instance already
@@ -55,7 +55,7 @@ int HvProgramMain(int argc, char* argv[]) {
   AppGlobals& globals = AppGlobals::instance();
   globals.setApplication(&app);
   QCoreApplication::setAttribute(Qt::AA_NativeWindows, true);
-  applyLook(app);
+  applyProgramLook(app);
 
   if (app.lockFailed()) {
     // Running on as "first" could put two main windows on one data folder.

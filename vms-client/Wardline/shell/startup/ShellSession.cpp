@@ -20,7 +20,7 @@ ShellSession::ShellSession(const QString& programDir, QObject* parent) : QObject
   settings_.LoadFolders(folders_.program, folders_.data);
   statusToken_ = makeLocalStatusToken();
   backend_.reset(new BackendProcess(program + "/server"));
-  browser_ = new BrowserProcess(program + "/H5", this);
+  browserProcess = new BrowserProcess(program + "/H5", this);
 }
 
 ShellSession::~ShellSession() = default;
@@ -48,8 +48,15 @@ QList<QSslCertificate> ShellSession::localBackendRoots() const {
     const std::string key = deployment_keys::PinRoots(n);
     for (const QString& path : QString::fromStdString(settings_.Get(key)).split(',')) {
       if (path.trimmed().isEmpty()) continue;
-      std::string file = settings_.ResolveAgainst(key, path.trimmed().toStdString());
-      roots += QSslCertificate::fromPath(QString::fromStdString(file), QSsl::Pem);
+      // The same bounded read the SDK uses: a folder, a device or an over-sized file
+      // counts as an unreadable root and adds nothing.
+      std::string text;
+      if (DeploymentSettings::ReadWholeFile(settings_.ResolveAgainst(key, path.trimmed().toStdString()), &text) != 0) {
+        hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "ShellSession:: back-end root unreadable: %s\n",
+                     path.trimmed().toLocal8Bit().constData());
+        continue;
+      }
+      roots += QSslCertificate::fromData(QByteArray(text.data(), static_cast<int>(text.size())), QSsl::Pem);
     }
   }
   return roots;
@@ -71,13 +78,13 @@ void ShellSession::startBrowser(const QString& bridgeKey) {
   if (keyPath.isEmpty()) {
     hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "ShellSession:: bridge key not written, the browser cannot connect\n");
   }
-  browser_->setArguments({"--bridge-key-file", keyPath});
-  browser_->start();
+  browserProcess->setArguments({"--bridge-key-file", keyPath});
+  browserProcess->start();
 }
 
 void ShellSession::endProcesses() {
   if (ended_) return;
   ended_ = true;
-  browser_->end();
+  browserProcess->end();
   backend_->endByPidFile();
 }

@@ -59,7 +59,7 @@ class ShellSession : public QObject {
   // Ends the browser, then the back end (by its pid file). Safe to repeat.
   void endProcesses();
 
-  BrowserProcess* browser() const { return browser_; }
+  BrowserProcess* browser() const { return browserProcess; }
   BackendProcess* backend() const { return backend_.get(); }
 
  private:
@@ -71,5 +71,5 @@ class ShellSession : public QObject {
   int portCheckResult_ = 0;
   bool ended_ = false;
   std::unique_ptr<BackendProcess> backend_;
-  BrowserProcess* browser_;  // child
+  BrowserProcess* browserProcess;  // child: the running browser
 };

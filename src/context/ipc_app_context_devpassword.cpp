@@ -1,0 +1,64 @@
+// The request methods of device passwords and set-up: the batch password
+// change, the user check (a device login for devices reached directly) and
+// the set-up operations this build does not offer.
+// Lock order: the device-list lock alone, never held while posting.
+#include "context/ipc_app_context.h"
+
+#include <cstring>
+#include <new>
+
+#include "devicetasks/device_password_tasks.h"
+#include "util/hvwlog.h"
+
+namespace {
+
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
+constexpr int kToHandler = 0;
+
+bool Fits(const char* text, size_t field) { return text == nullptr || strnlen(text, field) < field; }
+
+}  // namespace
+
+int IPCAppContext::DevBatchSetPwd(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* user,
+                                  const char* old_password, const char* new_password, const char* reset_email,
+                                  int32_t, int32_t batch_report) {
+  if (count < 0 || count > kBatchKeysMax || (count > 0 && keys == nullptr) || !Fits(user, kBatchTextLen) ||
+      !Fits(old_password, kBatchTextLen) || !Fits(new_password, kBatchTextLen) || !Fits(reset_email, kBatchTextLen)) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: DevBatchSetPwd refused: too many keys or a text too long\n");
+    return HV_RESULT_FAILED;
+  }
+  auto* task = new (std::nothrow) IPCAPPDEVBATCHSETPWDTASK(id_out, this);
+  if (task == nullptr) return HV_RESULT_FAILED;
+  task->Fill(keys, count, user, old_password, new_password, reset_email, batch_report);
+  return PostTask(task, kToHandler);
+}
+
+int IPCAppContext::CheckUserInfo(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
+                                 int reply_internal, int session_reset, int32_t) {
+  if (key == nullptr || device_list_ == nullptr) return HV_RESULT_NO_DEVICE;
+  const IpcDeviceKey copy = *key;
+  device_list_->Lock();
+  IPCDevice* device = device_list_->FindDeviceById(nullptr, copy, 0);
+  const int found = device != nullptr ? 1 : 0;
+  const int direct = found && (copy.list_kind != 0 || device->GetLanReachable() == 1) ? 1 : 0;
+  device_list_->Unlock();
+  if (!found) return HV_RESULT_NO_DEVICE;
+  if (direct) return DeviceLoginByKey(id_out, &copy, user, password, reply_internal, session_reset);
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: CheckUserInfo through the cloud not available\n");
+  return HV_RESULT_FAILED;
+}
+
+int IPCAppContext::DevBatchSetNetConfig(int32_t* id_out, const char*, int32_t count, const char*, const char*,
+                                        const char*) {
+  if (count < 0 || count > kBatchKeysMax) return HV_RESULT_FAILED;
+  return PostTask(new (std::nothrow) IPCAPPDEVBATCHSETNETCONFIGTASK(id_out, this, count), kToHandler);
+}
+
+int IPCAppContext::DeviceSetPasswordByOnvif(int32_t* id_out, int32_t, const char*, const char*, const char*,
+                                            const char*) {
+  return PostTask(new (std::nothrow) IPCAPPDEVICESETPASSWORDBYONVIFTASK(id_out, this), kToHandler);
+}
+
+int IPCAppContext::DevVerifyDeviceByOnvif(int32_t* id_out, const char*, const char*, const char*) {
+  return PostTask(new (std::nothrow) IPCAPPDEVVERIFYDEVICEBYONVIFTASK(id_out, this), kToHandler);
+}

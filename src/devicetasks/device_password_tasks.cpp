@@ -1,0 +1,264 @@
+// Lock order: the device-list lock alone (the request object's engine locks
+// inside it while a request is handed over or a reply read back).
+#include "devicetasks/device_password_tasks.h"
+
+#include <cstring>
+
+#include "devicemodel/device_list_context.h"
+#include "devicemodel/hvwcommhlipc.h"
+#include "tasks/message_texts.h"
+#include "tasks/sdk_utils.h"
+#include "tasks/task_host.h"
+#include "util/bounded_copy.h"
+#include "util/hvwlog.h"
+#include "util/rsa_util.h"
+#include "util/scramble.h"
+
+namespace {
+
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
+constexpr int32_t kReplyLooks = 15000;
+constexpr int32_t kSessionExpired = -2500;
+constexpr int32_t kTextChangeOk = 154;
+constexpr int32_t kTextChangeFailed = 155;
+constexpr int32_t kTextChangeTimeout = 156;
+constexpr int32_t kTextBatchOk = 160;
+constexpr int32_t kTextBatchFailed = 161;
+constexpr int32_t kTextBatchTimeout = 162;
+constexpr int32_t kTextBatchPartly = 163;
+
+void WipeText(char* text, size_t cap) { explicit_bzero(text, cap); }
+
+// The route a key's list kind takes to the device itself.
+IpcRequestTarget DeviceTarget(const IPCDevice* device, int32_t list_kind) {
+  return IpcRequestTarget(device->IsCloudRoute(list_kind, 0), -1, -1);
+}
+
+// Calls send(device, comm) under the device-list lock; -6 when the key finds
+// no listed device with a request object.
+template <class Send>
+int32_t SendLocked(TaskHost* host, const IpcDeviceKey& key, Send send) {
+  IPCDeviceListContext* list = host->GetDeviceListContext();
+  if (list == nullptr) return HV_RESULT_NO_DEVICE;
+  list->Lock();
+  IPCDevice* device = list->FindDeviceById(nullptr, key, 0);
+  HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
+  const int32_t id = comm != nullptr ? send(device, comm) : HV_RESULT_NO_DEVICE;
+  list->Unlock();
+  return id;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- batch password change
+
+IPCAPPDEVBATCHSETPWDTASK::IPCAPPDEVBATCHSETPWDTASK(int32_t* id_out, TaskHost* context)
+    : IPCBaseHandlerTask(id_out, context) {
+  SetTexts(kTextChangeOk, kTextChangeFailed, kTextChangeTimeout);
+}
+
+IPCAPPDEVBATCHSETPWDTASK::~IPCAPPDEVBATCHSETPWDTASK() { Wipe(); }
+
+void IPCAPPDEVBATCHSETPWDTASK::Wipe() {
+  WipeText(old_password_, sizeof old_password_);
+  WipeText(new_password_, sizeof new_password_);
+  WipeText(old_scrambled_, sizeof old_scrambled_);
+  WipeText(new_scrambled_, sizeof new_scrambled_);
+  WipeText(nonce_, sizeof nonce_);
+}
+
+void IPCAPPDEVBATCHSETPWDTASK::Fill(const IpcDeviceKey* keys, int32_t count, const char* user,
+                                    const char* old_password, const char* new_password, const char* reset_email,
+                                    int32_t batch_report) {
+  keys_.clear();
+  for (int32_t i = 0; keys != nullptr && i < count && i < kBatchKeysMax; ++i) keys_.push_back(keys[i]);
+  str_copy_field(user_, user != nullptr ? user : "");
+  str_copy_field(old_password_, old_password != nullptr ? old_password : "");
+  str_copy_field(new_password_, new_password != nullptr ? new_password : "");
+  str_copy_field(reset_email_, reset_email != nullptr ? reset_email : "");
+  batch_report_ = batch_report;
+}
+
+void IPCAPPDEVBATCHSETPWDTASK::MarkExpired(const IpcDeviceKey& key) {
+  if (error_code_ == kSessionExpired) MarkDeviceOffline(key);
+}
+
+int IPCAPPDEVBATCHSETPWDTASK::ReadEncryptInfo(const IpcDeviceKey& key, int32_t* type) {
+  msgq* replies = context_->GetCommOutQueue(1);
+  const int32_t id = SendLocked(context_, key, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+    return comm->GetEncryptInfo(replies, DeviceTarget(device, key.list_kind));
+  });
+  if (id <= 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to get encrypt info\n");
+    return id == HV_RESULT_NO_DEVICE ? HV_RESULT_FAILED : id;
+  }
+  WaitCommReply(id);
+  if (result_ != 0) {
+    MarkExpired(key);
+    return result_;
+  }
+  uint32_t offered = 0;
+  int32_t highest = 1;
+  SendLocked(context_, key, [&](IPCDevice*, HVWCOMMHLIPC* comm) {
+    return comm->OnGetEncryptInfo(id, &highest, device_key_, sizeof device_key_, nonce_, sizeof nonce_, nullptr,
+                                  &offered);
+  });
+  // A device that offers its own encryption without a key is refused, never
+  // answered with the weaker scramble.
+  *type = HVWCOMMHLIPC::ChooseLoginEncryptType(offered, device_key_);
+  return *type > 0 ? 0 : HV_RESULT_FAILED;
+}
+
+int IPCAPPDEVBATCHSETPWDTASK::ChangeOne(const IpcDeviceKey& key) {
+  int32_t device_type = -1;
+  int32_t auth_encrypt = 0;
+  if (SendLocked(context_, key, [&](IPCDevice* device, HVWCOMMHLIPC*) {
+        device_type = device->GetType();
+        auth_encrypt = device->GetAuthEncrypt();
+        return 0;
+      }) != 0) {
+    return HV_RESULT_FAILED;
+  }
+  int32_t type = 1;
+  device_key_[0] = '\0';
+  nonce_[0] = '\0';
+  if (auth_encrypt != 0) {
+    const int r = ReadEncryptInfo(key, &type);
+    if (r != 0) return r;
+  }
+  // The wire forms: with type 2 the old password goes with the device's nonce,
+  // both under the device's key; with type 1 the scrambled passwords.
+  char old_form[kWireFormLen] = {};
+  char new_form[kWireFormLen] = {};
+  char cipher[kRsaB64Size] = {};
+  int rc = 0;
+  if (type == 2) {
+    char joined[kRsaMaxPlain + 1];
+    rc = str_format_bounded(joined, sizeof joined, "%s:%s", old_scrambled_, nonce_) == 0 &&
+                 rsa_public_encrypt_b64(device_key_, joined, static_cast<int>(strlen(joined)), old_form) > 0 &&
+                 rsa_public_encrypt_b64(device_key_, new_scrambled_, static_cast<int>(strlen(new_scrambled_)),
+                                        new_form) > 0
+             ? 0
+             : -1;
+    WipeText(joined, sizeof joined);
+  } else {
+    str_copy_field(old_form, old_scrambled_);
+    str_copy_field(new_form, new_scrambled_);
+  }
+  // Only a camera takes the ciphertext of the new password.
+  if (rc == 0 && device_type == DEVICE_TYPE_CAMERA &&
+      IPCUtils::EncryptPasswordKey1(new_password_, static_cast<int>(strlen(new_password_)), cipher) <= 0)
+    rc = -1;
+  int32_t id = HV_RESULT_FAILED;
+  if (rc == 0) {
+    msgq* replies = context_->GetCommOutQueue(1);
+    id = SendLocked(context_, key, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+      return comm->ChangeUserInfo(user_, old_form, new_form, "root", "", cipher[0] != '\0' ? cipher : nullptr,
+                                  type == 2 ? nonce_ : nullptr, type,
+                                  reset_email_[0] != '\0' ? reset_email_ : nullptr, replies,
+                                  DeviceTarget(device, key.list_kind));
+    });
+  }
+  WipeText(old_form, sizeof old_form);
+  WipeText(new_form, sizeof new_form);
+  WipeText(cipher, sizeof cipher);
+  if (id <= 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to change userinfo\n");
+    return HV_RESULT_FAILED;
+  }
+  WaitCommReply(id);
+  if (result_ != 0) {
+    MarkExpired(key);
+    return result_;
+  }
+  AfterChange(key);
+  return 0;
+}
+
+void IPCAPPDEVBATCHSETPWDTASK::AfterChange(const IpcDeviceKey& key) {
+  IPCDeviceListContext* list = context_->GetDeviceListContext();
+  int relogin = 0;
+  SendLocked(context_, key, [&](IPCDevice* device, HVWCOMMHLIPC*) {
+    device->SetUsername(user_);
+    device->SetPassword(new_password_);
+    device->SetListState(key.list_kind == 0 ? 1 : 0, key.list_kind);
+    if (list->SaveDevice(device) != 0)
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: set password update datebase error\n");
+    relogin = key.list_kind != 0 || device->GetLanReachable() == 1 ? 1 : 0;
+    return 0;
+  });
+  if (!relogin) return;
+  // The change ended the device's session: log in with the new password.
+  int32_t login = 0;
+  HVMESSAGE m{};
+  int online = context_->DeviceLogin(&login, key, user_, new_password_, 1, 1) == 0 &&
+               IPCUtils::WaitForResult(static_cast<uint32_t>(login), kReplyLooks, &m, context_->GetAppOutQueue(1)) ==
+                   0 &&
+               m.code == 0;
+  if (!online) hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: change userinfo reconnect error\n");
+  SendLocked(context_, key, [&](IPCDevice* device, HVWCOMMHLIPC*) {
+    device->SetListState(online ? 1 : 0, key.list_kind);
+    return 0;
+  });
+}
+
+int IPCAPPDEVBATCHSETPWDTASK::Run() {
+  device_password_scramble(old_password_, old_scrambled_);
+  device_password_scramble(new_password_, new_scrambled_);
+  int32_t succeeded = 0;
+  int32_t last = 0;
+  for (const IpcDeviceKey& key : keys_) {
+    result_ = 0;
+    error_code_ = 0;
+    last = ChangeOne(key);
+    if (last == 0) ++succeeded;
+  }
+  result_ = last;
+  Wipe();
+  if (!batch_report_) {
+    if (result_ == kMediaEncryptFailed) fail_text_ = 538;
+    Report();
+    return 0;
+  }
+  const int32_t total = static_cast<int32_t>(keys_.size());
+  result_ = succeeded == total ? 0 : succeeded > 0 ? static_cast<int32_t>(kBatchPartly) : static_cast<int32_t>(HV_RESULT_FAILED);
+  char text[kResultTextLen] = {};
+  if (result_ == kBatchPartly) {
+    IPCUtils::GetMessageText(text, sizeof text, kTextBatchPartly);
+  } else {
+    context_->GetResultMessage(text, result_, error_code_, kTextBatchOk, kTextBatchFailed, kTextBatchTimeout, 0);
+  }
+  return PostResult(text, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
+}
+
+// ---------------------------------------------------------------- operations this build does not offer
+
+IPCAppNotOfferedTask::IPCAppNotOfferedTask(int32_t* id_out, TaskHost* context, const char* what)
+    : IPCBaseHandlerTask(id_out, context), what_(what) {}
+
+int IPCAppNotOfferedTask::Run() {
+  // Nothing was done, so nothing may be reported as done.
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: %s is not supported, nothing sent\n", what_);
+  result_ = HV_RESULT_FAILED;
+  Report();
+  return 0;
+}
+
+IPCAPPDEVBATCHSETNETCONFIGTASK::IPCAPPDEVBATCHSETNETCONFIGTASK(int32_t* id_out, TaskHost* context, int32_t mac_count)
+    : IPCAppNotOfferedTask(id_out, context, "network set-up") {
+  if (mac_count > 1) {
+    SetTexts(176, 177, 178);
+  } else {
+    SetTexts(172, 173, 174);
+  }
+}
+
+IPCAPPDEVICESETPASSWORDBYONVIFTASK::IPCAPPDEVICESETPASSWORDBYONVIFTASK(int32_t* id_out, TaskHost* context)
+    : IPCAppNotOfferedTask(id_out, context, "password change over ONVIF") {
+  SetTexts(157, 158, 159);
+}
+
+IPCAPPDEVVERIFYDEVICEBYONVIFTASK::IPCAPPDEVVERIFYDEVICEBYONVIFTASK(int32_t* id_out, TaskHost* context)
+    : IPCAppNotOfferedTask(id_out, context, "device check over ONVIF") {
+  SetTexts(146, 147, 148);
+}

@@ -1,0 +1,88 @@
+// The handler tasks of device passwords and set-up that run to completion on
+// the handler thread: the batch password change of listed devices and the
+// three set-up operations this build does not offer (batch network set-up and
+// the two ONVIF operations), which report "not supported" without sending.
+// Passwords and their wire forms are wiped when a task ends and never logged.
+// Records are reached under the device-list lock, never held across a wait.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "devicemodel/device.h"
+#include "tasks/handler_task_bases.h"
+
+enum {
+  kBatchKeysMax = 304,
+  kBatchTextLen = 65,
+  kDeviceKeyTextLen = 513,
+  kDeviceNonceTextLen = 65,
+  kWireFormLen = 173,  // one base64 RSA block, or a scrambled password
+  // Some of a batch succeeded.
+  kBatchPartly = -11,
+  // The media-encryption switch after a password change failed.
+  kMediaEncryptFailed = -22,
+};
+
+// Changes the password of listed devices one after the other. A device that
+// offers encrypted authentication gets type 2 (its key and nonce) and never a
+// weaker form; a camera also gets the ciphertext of the new password under
+// the deployment's first device-password key, a recorder never. A change the
+// device took is stored in the record, which then logs in again.
+class IPCAPPDEVBATCHSETPWDTASK : public IPCBaseHandlerTask {
+ public:
+  IPCAPPDEVBATCHSETPWDTASK(int32_t* id_out, TaskHost* context);
+  ~IPCAPPDEVBATCHSETPWDTASK() override;
+  // Copies at most kBatchKeysMax keys and the texts (the caller checked they fit).
+  void Fill(const IpcDeviceKey* keys, int32_t count, const char* user, const char* old_password,
+            const char* new_password, const char* reset_email, int32_t batch_report);
+  int Run() override;
+
+ private:
+  // The result of one device's change.
+  int ChangeOne(const IpcDeviceKey& key);
+  // Reads the device's encrypt type, key and nonce; 0, or the failure.
+  int ReadEncryptInfo(const IpcDeviceKey& key, int32_t* type);
+  // After a change the device took: the record takes the password and logs in again.
+  void AfterChange(const IpcDeviceKey& key);
+  void MarkExpired(const IpcDeviceKey& key);
+  void Wipe();
+
+  std::vector<IpcDeviceKey> keys_;
+  char user_[kBatchTextLen] = {};
+  char old_password_[kBatchTextLen] = {};
+  char new_password_[kBatchTextLen] = {};
+  char old_scrambled_[kBatchTextLen] = {};
+  char new_scrambled_[kBatchTextLen] = {};
+  char reset_email_[kBatchTextLen] = {};
+  int32_t batch_report_ = 0;
+  char device_key_[kDeviceKeyTextLen] = {};
+  char nonce_[kDeviceNonceTextLen] = {};
+};
+
+// What the placeholders have in common: nothing is sent, the result is -1 and
+// the failure text says the operation is not offered.
+class IPCAppNotOfferedTask : public IPCBaseHandlerTask {
+ public:
+  IPCAppNotOfferedTask(int32_t* id_out, TaskHost* context, const char* what);
+  int Run() override;
+
+ private:
+  const char* what_;  // a literal
+};
+
+class IPCAPPDEVBATCHSETNETCONFIGTASK : public IPCAppNotOfferedTask {
+ public:
+  // mac_count chooses the texts (more than one: the batch texts).
+  IPCAPPDEVBATCHSETNETCONFIGTASK(int32_t* id_out, TaskHost* context, int32_t mac_count);
+};
+
+class IPCAPPDEVICESETPASSWORDBYONVIFTASK : public IPCAppNotOfferedTask {
+ public:
+  IPCAPPDEVICESETPASSWORDBYONVIFTASK(int32_t* id_out, TaskHost* context);
+};
+
+class IPCAPPDEVVERIFYDEVICEBYONVIFTASK : public IPCAppNotOfferedTask {
+ public:
+  IPCAPPDEVVERIFYDEVICEBYONVIFTASK(int32_t* id_out, TaskHost* context);
+};

@@ -1,0 +1,551 @@
+// The cloud command tasks of the handler thread in a started context: the
+// device-group commands against the device-management loopback (the tree and
+// its stored rows afterwards), the device status and QR codes against the cloud
+// loopback, the WeChat binding against the message-alarm loopback; the device
+// alarm tasks they start are a double that needs the group lock on the executor.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cloud_groups_fixture.h"
+#include "cloudapi/hvwcommhlipcdm.h"
+#include "cloudapi/cloud_service_schema.h"
+#include "cloudapi/hvwcommhlcloudservice.h"
+#include "cloudtasks/account_change_tasks.h"
+#include "comm/comm_config.h"
+#include "context/cloud_comm_factory.h"
+#include "cloudtasks/cloud_command_tasks.h"
+#include "cloudtasks/group_command_tasks.h"
+#include "devicemodel/device_groups.h"
+#include "devicemodel/group_tree.h"
+#include "stores/sql_context.h"
+#include "tasks/executor_task_bases.h"
+#include "util/bounded_copy.h"
+
+namespace cloudtasks_test {
+namespace {
+
+// A device task that, like the device layer's, runs on the executor and needs
+// the group lock before it reports on internal-appout.
+class GroupLockingTask : public IPCBaseExecutorTask {
+ public:
+  GroupLockingTask(int32_t* id_out, TaskHost* host) : IPCBaseExecutorTask(id_out, host, nullptr, -1) {
+    SetResultQueue(host->GetAppOutQueue(1));
+  }
+  int Run() override {
+    IPCDeviceListContext* list = context_->GetDeviceListContext();
+    list->LockGroups();
+    list->UnlockGroups();
+    PostResult("", kResultKindUsual, 0, 0, nullptr);
+    return -1;
+  }
+};
+
+struct DefenceCall {
+  int64_t device_id;
+  std::vector<int32_t> alarm, camera, video_block, channels;
+};
+
+// The context with the device layer's alarm task replaced by the double.
+class DefenceDoubleContext : public IPCAppContext {
+ public:
+  int SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t* alarm, const int32_t* camera,
+                       const int32_t* video_block, const int32_t* channels, int32_t count) override {
+    auto values = [count](const int32_t* a) { return a != nullptr ? std::vector<int32_t>(a, a + count) : std::vector<int32_t>(); };
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      calls.push_back(DefenceCall{device_id, values(alarm), values(camera), values(video_block), values(channels)});
+    }
+    return PostTask(new GroupLockingTask(id_out, this), 1);
+  }
+  std::vector<DefenceCall> Calls() {
+    std::lock_guard<std::mutex> lock(mu);
+    return calls;
+  }
+  std::mutex mu;
+  std::vector<DefenceCall> calls;
+};
+
+class CloudCommands : public CloudGroups {
+ protected:
+  CloudCommands() { ctx_ptr_ = &double_ctx_; }
+  // A group node with leaves (device tag, channel) in the cloud tree.
+  void AddGroup(const char* id, const char* name, int32_t mode, const std::vector<std::pair<std::string, int>>& leaves) {
+    IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+    list->LockGroups();
+    IPCGroupTreeNode* g = group_node_make(id, name);
+    g->GetGroupInfo()->activeMode = static_cast<uint32_t>(mode);
+    for (const auto& l : leaves) g->AddChild(group_leaf_make(Cid(l.first).c_str(), l.second));
+    list->GetGroupTree(0)->AddChild(g);
+    list->UnlockGroups();
+  }
+  // (device tag, channel) of the group's leaves; empty for a missing group.
+  std::vector<std::pair<std::string, int>> Leaves(const char* id) {
+    std::vector<std::pair<std::string, int>> out;
+    IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+    list->LockGroups();
+    IPCGroupTreeNode* g = list->GetGroupTree(0)->FindGroup(id, 0);
+    for (int32_t i = 0; g != nullptr && i < g->GetChildCount(); ++i) {
+      const IPCGroupDeviceEntry* e = g->GetChild(i)->GetDeviceEntry();
+      std::string tag = e->DeviceID;
+      out.emplace_back(tag.substr(0, tag.find('.')), e->ChannelID);
+    }
+    list->UnlockGroups();
+    return out;
+  }
+  static HvWDeviceGroupMember_s Record(const std::string& tag, const char* bitmap, const char* alarm = "") {
+    HvWDeviceGroupMember_s r;
+    str_copy_field(r.deviceId, Cid(tag).c_str());
+    str_copy_field(r.channelBitmap, bitmap);
+    str_copy_field(r.alarmSwitch, alarm);
+    return r;
+  }
+  DefenceDoubleContext double_ctx_;
+};
+
+using LeafList = std::vector<std::pair<std::string, int>>;
+
+TEST_F(CloudCommands, DeletingAGroupMovesItsLeavesToTheDefaultGroupWithTheDefaultSwitches) {
+  Start(nullptr, nullptr);
+  AddGroup(kDefaultGroupId, "Default", 1, {});
+  AddGroup("g-1", "Yard", 1, {{"dev-a", 0}, {"dev-a", 2}});
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().DeleteDeviceGroup(&id, "g-1"), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, 0);
+  EXPECT_EQ(AppText(m), Text(73));
+  EXPECT_EQ(Leaves(kDefaultGroupId), LeafList({{"dev-a", 0}, {"dev-a", 2}}));
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+  list->LockGroups();
+  EXPECT_EQ(list->GetGroupTree(0)->FindGroup("g-1", 0), nullptr);
+  const int32_t* sw = list->GetGroupTree(0)->FindGroup(kDefaultGroupId, 0)->GetChild(0)->GetDeviceEntry()->switches;
+  EXPECT_EQ(std::vector<int32_t>(sw, sw + kGroupSwitchCount), std::vector<int32_t>({0, 1, 0, 1, 0, 0}));
+  list->UnlockGroups();
+  EXPECT_EQ(Calls(dm_calls_, "deleteDeviceGroup").size(), 1u);
+}
+
+TEST_F(CloudCommands, AddingAGroupRefusesAUsedNameAndStoresANewOneFirst) {
+  Start(nullptr, [](const std::string&, const QJsonObject&) { return DmReply(R"("deviceGroupId":"g-new")"); });
+  AddGroup("g-1", "Yard", 1, {});
+  AddGroup("g-2", "Gate", 1, {});
+  IPCSqlContext* db = Ctx().GetDeviceDatabase();
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+  list->LockGroups();
+  db->WriteGroupTree(list->GetGroupTree(0), 0, 0);
+  list->UnlockGroups();
+
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().AddDeviceGroup(&id, "Yard"), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, HV_RESULT_FAILED);
+  EXPECT_EQ(AppText(m), Text(kGroupTextNameUsed));
+  EXPECT_TRUE(dm_calls_.empty());
+
+  ASSERT_EQ(Ctx().AddDeviceGroup(&id, "Garden"), 0);
+  m = AppResult(id);
+  EXPECT_EQ(m.code, 0);
+  EXPECT_EQ(std::string(m.payload, static_cast<size_t>(m.length)), "g-new");
+  list->LockGroups();
+  IPCGroupTreeNode* root = list->GetGroupTree(0);
+  EXPECT_STREQ(root->GetChild(root->GetChildCount() - 1)->GetGroupInfo()->GroupID, "g-new");
+  list->UnlockGroups();
+  std::unique_ptr<IPCGroupTreeNode> stored(IPCGroupTreeNode::CreateRoot());
+  db->LoadGroupTree(stored.get(), 0);
+  ASSERT_EQ(stored->GetChildCount(), 3);
+  EXPECT_STREQ(stored->GetChild(0)->GetGroupInfo()->GroupID, "g-new");
+  // Over-long names make no task.
+  EXPECT_EQ(Ctx().AddDeviceGroup(&id, std::string(300, 'n').c_str()), HV_RESULT_FAILED);
+}
+
+TEST_F(CloudCommands, AMoveTakesTheChannelsOfTheBitmap) {
+  Start(nullptr, nullptr);
+  AddGroup("g-1", "Yard", 1, {{"dev-a", 0}, {"dev-a", 1}, {"dev-a", 2}});
+  AddGroup("g-2", "Gate", 1, {});
+  const HvWDeviceGroupMember_s records[] = {Record("dev-a", "0101")};
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().MoveDevicesBetweenGroups(&id, "g-1", "g-2", records, 1), 0);
+  EXPECT_EQ(AppResult(id).code, 0);
+  EXPECT_EQ(Leaves("g-2"), LeafList({{"dev-a", 0}, {"dev-a", 2}}));
+  EXPECT_EQ(Leaves("g-1"), LeafList({{"dev-a", 1}}));
+}
+
+TEST_F(CloudCommands, AModeSwitchFetchesAnUnreadConfigurationFirstAndStopsWhenItFails) {
+  bool fetch_fails = true;
+  Start(nullptr, [&fetch_fails](const std::string& method, const QJsonObject&) -> std::string {
+    if (method == "getDeviceAlarmConfigByPage" && fetch_fails) return R"({"error_code":-70003,"result":{}})";
+    return DmReply(R"("deviceList":[])");
+  });
+  // A whole-device leaf (channel -1) of an online single-channel camera.
+  AddGroup("g-1", "Yard", 1, {{"dev-a", -1}});
+  IPCDevice* cam = AddListed(7, Cid("dev-a"), 1);
+  cam->SetType(DEVICE_TYPE_CAMERA);
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().UpdateModeForDeviceGroup(&id, "g-1", 2), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
+  EXPECT_EQ(static_cast<int32_t>(m.extra), -70003);
+  EXPECT_EQ(Calls(dm_calls_, "getDeviceAlarmConfigByPage").size(), 1u);
+  EXPECT_TRUE(Calls(dm_calls_, "updateModeForDeviceGroup").empty());
+
+  fetch_fails = false;
+  ASSERT_EQ(Ctx().UpdateModeForDeviceGroup(&id, "g-1", 2), 0);
+  EXPECT_EQ(AppResult(id).code, 0);
+  EXPECT_EQ(Calls(dm_calls_, "updateModeForDeviceGroup").size(), 1u);
+  // The leaf's position is 0; the other mode's default switches reach the device.
+  const auto calls = double_ctx_.Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].device_id, 7);
+  EXPECT_EQ(calls[0].channels, std::vector<int32_t>({-1}));
+}
+
+TEST_F(CloudCommands, AnAlarmSwitchChangeLetsTheDeviceTasksTakeTheGroupLock) {
+  Start(nullptr, nullptr);
+  AddGroup("g-1", "Yard", 1, {{"dev-a", 0}, {"dev-a", 1}});
+  IPCDevice* nvr = AddListed(9, Cid("dev-a"), 1);
+  nvr->SetType(DEVICE_TYPE_RECORDER);
+  const HvWDeviceGroupMember_s records[] = {Record("dev-a", "11", "10")};
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().UpdateDeviceAlarmConfig(&id, "g-1", 1, HVWCOMMHLIPCDM::kSwitchAlarm, records, 1), 0);
+  // Both device tasks finish and the task reports well within its waits.
+  EXPECT_EQ(AppResult(id).code, 0);
+  const auto calls = double_ctx_.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  // Bitmap positions in text order: "11" is channel 1, then channel 0.
+  EXPECT_EQ(calls[0].channels, std::vector<int32_t>({1}));
+  EXPECT_EQ(calls[0].alarm, std::vector<int32_t>({1}));
+  EXPECT_EQ(calls[1].channels, std::vector<int32_t>({0}));
+  EXPECT_EQ(calls[1].alarm, std::vector<int32_t>({0}));
+  EXPECT_TRUE(calls[0].camera.empty());
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+  list->LockGroups();
+  IPCGroupTreeNode* g = list->GetGroupTree(0)->FindGroup("g-1", 0);
+  EXPECT_EQ(g->FindDevice(Cid("dev-a").c_str(), 1)->GetDeviceEntry()->switches[kSwitchAlarmMode1], 1);
+  EXPECT_EQ(g->FindDevice(Cid("dev-a").c_str(), 0)->GetDeviceEntry()->switches[kSwitchAlarmMode1], 0);
+  list->UnlockGroups();
+}
+
+TEST_F(CloudCommands, DeviceStatusSendsTheQrCodesMiddleAndQrCodesAreMadeDeviceCodes) {
+  std::string qr = "ABCDEFGHIJKLMNOPQ";  // 17 characters
+  Start([&qr](const std::string& method, const QJsonObject&) -> std::string {
+    if (method == "getQRCodeByDeviceId") return R"({"errorCode":0,"result":{"qrCode":")" + qr + R"("}})";
+    return R"({"errorCode":0,"result":{"online":1,"bindStatus":0}})";
+  }, nullptr);
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().GetDeviceStatus(&id, "HV1abcdefghijklmnopXYZ", 1), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, 0);
+  EXPECT_GT(m.extra, 0);
+  const auto status = Calls(cloud_calls_, "getDeviceStatusByQRCode");
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(status[0].value("params").toObject().value("qrCode").toString(), "abcdefghijklmnop");
+
+  struct Case {
+    const char* code;
+    const char* stored;
+  } cases[] = {{"ABCDEFGHIJKLMNOPQ", "HV1ABCDEFGHIJKLMNOPQ000"}, {"ABCDEFGHIJKLMNOP", "HV1ABCDEFGHIJKLMNOP0000"}};
+  for (const Case& c : cases) {
+    char made[64] = {};
+    ASSERT_EQ(IPCUtils::ComposeDeviceCode(made, sizeof made, c.code), 0);
+    EXPECT_STREQ(made, c.stored);
+  }
+  qr = "ABCDEFGHIJKLMNOP";
+  IPCDevice* d = AddListed(5, Cid("dev-q"), 1);
+  ASSERT_EQ(Ctx().GetQrcodeByDeviceId(&id, Cid("dev-q").c_str()), 0);
+  EXPECT_EQ(AppResult(id).code, 0);
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+  list->Lock();
+  EXPECT_STREQ(d->GetQRCode(), "HV1ABCDEFGHIJKLMNOP0000");
+  list->Unlock();
+}
+
+TEST_F(CloudCommands, AWeChatCallRefusedAsUnboundClearsTheBinding) {
+  Start(nullptr, [](const std::string&, const QJsonObject&) { return R"({"error_code":-81202,"result":{}})"; },
+        "token.msgalarm = alarm-token\nserver.msgalarm.host = 127.0.0.1\n");
+  Ctx().GetComm(kCommMsgAlarm)->SetIPDomain("127.0.0.1", dm_.port(), "");
+  IPCDevice* d = AddListed(3, Cid("dev-w"), 1);
+  WeChatBinding& w = d->GetSwitchStatusInfo()->wechat;
+  w.push_on = w.authorised = w.follower = 1;
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().GetWeChatUserInfo(&id, Cid("dev-w").c_str(), "union-1"), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+  list->Lock();
+  EXPECT_EQ(w.push_on, 0);
+  EXPECT_EQ(w.authorised, 0);
+  list->Unlock();
+  EXPECT_EQ(Calls(dm_calls_, "getWechatUserInfo").size(), 1u);
+  EXPECT_EQ(Ctx().GetWeChatUserInfo(&id, std::string(200, 'x').c_str(), "u"), HV_RESULT_FAILED);
+}
+
+TEST_F(CloudCommands, AccountHelpersSendTheirRequestAndReportTheirKind) {
+  Start([](const std::string& method, const QJsonObject&) -> std::string {
+    if (method == "getCloudAccountStatus") return R"({"errorCode":0,"result":{"status":2}})";
+    return R"({"errorCode":0,"result":{}})";
+  }, nullptr);
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().GetAccountStatus(&id, "owner@example.test"), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, 0);
+  EXPECT_EQ(m.value, 2u);
+  ASSERT_EQ(Ctx().SendRegisterVerifyCode(&id, "owner@example.test"), 0);
+  m = AppResult(id);
+  EXPECT_EQ(m.code, 0);
+  EXPECT_EQ(AppText(m), Text(31));
+  EXPECT_EQ(std::string(m.payload, static_cast<size_t>(m.length)), "127.0.0.1");
+  const auto sent = Calls(cloud_calls_, "getRegVeriCode");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].value("params").toObject().value("cloudUserName").toString(), "owner@example.test");
+  // Texts longer than their fields make no task and send nothing.
+  const std::string long_text(300, 'a');
+  const size_t before = cloud_calls_.size();
+  EXPECT_EQ(Ctx().CheckRegisterVerifyCode(&id, long_text.c_str(), "1"), HV_RESULT_FAILED);
+  EXPECT_EQ(Ctx().CheckResetPwdVerifyCode(&id, "a@b.test", long_text.c_str()), HV_RESULT_FAILED);
+  EXPECT_EQ(Ctx().GetResetPasswordEmail(&id, long_text.c_str()), HV_RESULT_FAILED);
+  EXPECT_EQ(Ctx().UploadFeedback(&id, "app", long_text.c_str(), nullptr, nullptr, nullptr, long_text.c_str()),
+            HV_RESULT_FAILED);
+  EXPECT_EQ(cloud_calls_.size(), before);
+}
+
+TEST_F(CloudCommands, FeedbackNamesTheOneOwnDevice) {
+  Start(nullptr, nullptr);
+  IPCDevice* d = AddListed(4, Cid("dev-f"), 1);
+  d->SetDevModel("CAM-9");
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().UploadFeedback(&id, "app", "It works", "Linux", "", "2.1", ""), 0);
+  EXPECT_EQ(AppResult(id).code, 0);
+  const auto sent = Calls(cloud_calls_, "uploadFeedback");
+  ASSERT_EQ(sent.size(), 1u);
+  const QJsonObject p = sent[0].value("params").toObject();
+  EXPECT_EQ(p.value("deviceModel").toString(), "CAM-9");
+  EXPECT_EQ(p.value("msg").toString(), "It works");
+  EXPECT_FALSE(p.contains("phoneNumber"));
+  EXPECT_EQ(p.value("appVer").toString(), "2.1");
+}
+
+TEST_F(CloudCommands, APasswordResetRefusedForItsTimeIsSentOnceMoreWithTheServersTime) {
+  std::atomic<int> resets{0};
+  Start([&resets](const std::string& method, const QJsonObject&) -> std::string {
+    if (method != "resetPass") return R"({"errCode":0,"result":{}})";
+    if (resets++ == 0) return R"({"errCode":-5,"result":{"timespan":"1700000099000"}})";
+    return R"({"errCode":0,"result":{"uPassword":"Nw7-pass"}})";
+  }, nullptr, "token.findpwd = fp-token\n");
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().FindPasswordResetPassword(&id, "13800138000", "A12345678"), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, 0);
+  EXPECT_EQ(resets.load(), 2);
+  // The second request's time is the server's (it goes in the address).
+  const std::vector<std::string> requests = cloud_.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[1].find("1700000099000"), std::string::npos);
+  char password[16] = {};
+  EXPECT_EQ(Ctx().GetResetPassword(password, sizeof password, static_cast<int32_t>(m.value)), 0);
+  EXPECT_STREQ(password, "Nw7-pass");
+  EXPECT_EQ(Ctx().GetResetPassword(password, sizeof password, static_cast<int32_t>(m.value) + 1000), HV_RESULT_FAILED);
+
+  // Over-long texts are refused before any task: nothing more is sent.
+  const std::string long_text(300, '7');
+  EXPECT_EQ(Ctx().FindPasswordRequestReset(&id, "123456789012"), HV_RESULT_FAILED);
+  EXPECT_EQ(Ctx().FindPasswordCheckVerifyCode(&id, "13800138000", long_text.c_str()), HV_RESULT_FAILED);
+  EXPECT_EQ(Ctx().FindPasswordRegister(&id, "13800138000", long_text.c_str(), "a", "b", "c"), HV_RESULT_FAILED);
+  EXPECT_EQ(Ctx().FindPasswordSendVerifyCode(&id, long_text.c_str()), HV_RESULT_FAILED);
+  EXPECT_EQ(cloud_.Requests().size(), 2u);
+}
+
+// ---------------------------------------------------------------- account tasks
+
+class CloudAccountChange : public CloudCommands {
+ protected:
+  // The cloud answers the account requests; the methods in refuse get the code.
+  void StartAccount(const std::string& refuse = "", int code = 0) {
+    Start([=](const std::string& method, const QJsonObject&) -> std::string {
+      if (method == refuse) return R"({"errorCode":)" + std::to_string(code) + R"(,"result":{}})";
+      if (method == "login") return R"({"errorCode":0,"result":{"token":"tok-account-1"}})";
+      return R"({"errorCode":0,"result":{}})";
+    }, [](const std::string&, const QJsonObject&) { return DmReply(R"("deviceGroupList":[])"); },
+    // The login object and the endpoints a login writes.
+    "server.cloud2.host = 127.0.0.1\nservice.relay.http = http://relay.example.test\n"
+    "service.relay.https = https://relay.example.test\nservice.stun.default = stun.example.test\n");
+  }
+  void LogIn() {
+    int32_t id = 0;
+    ASSERT_EQ(Ctx().RequestCloudLogin(&id, "owner@example.test", "Pass-word-1", 0, 0, 0, 0), 0);
+    ASSERT_EQ(AppResult(id).code, 0);
+  }
+  // The task's messages in order: up to n, each awaited.
+  std::vector<HVMESSAGE> Messages(int32_t id, size_t n) {
+    std::vector<HVMESSAGE> out;
+    for (size_t i = 0; i < n; ++i) {
+      HVMESSAGE m = AppResult(id);
+      if (m.code == -999) break;
+      out.push_back(m);
+    }
+    return out;
+  }
+};
+
+TEST_F(CloudAccountChange, SignUpWithoutTheFlagPostsMinus200WithTheServerAddress) {
+  StartAccount();
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().RequestRegisterCloudAccount(&id, "new@example.test", "Pass-word-1", "86", 0), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, -200);
+  EXPECT_EQ(AppText(m), Text(25));
+  EXPECT_EQ(std::string(m.payload, static_cast<size_t>(m.length)), "127.0.0.1");
+  EXPECT_EQ(Calls(cloud_calls_, "register").size(), 1u);
+}
+
+TEST_F(CloudAccountChange, AWrongOldPasswordIsExplained) {
+  StartAccount("modifyCloudPassword", kOldPasswordWrong);
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().RequestModifyCloudPassword(&id, "owner@example.test", "Old-pass-1", "New-pass-2", 1), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
+  EXPECT_EQ(AppText(m), Text(kOldPasswordWrongText));
+  // The refusal is the only message: no logout follows.
+  EXPECT_TRUE(Calls(cloud_calls_, "logout").empty());
+}
+
+TEST_F(CloudAccountChange, AChangeWithTheFlagReportsThenLogsOutUnderOneId) {
+  StartAccount();
+  LogIn();
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().RequestModifyCloudPassword(&id, "owner@example.test", "Old-pass-1", "New-pass-2", 1), 0);
+  const std::vector<HVMESSAGE> got = Messages(id, 2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].code, kAccountPasswordChanged);
+  EXPECT_EQ(AppText(got[0]), Text(40));
+  EXPECT_EQ(got[1].code, 0);
+  EXPECT_EQ(AppText(got[1]), Text(22));
+}
+
+TEST_F(CloudAccountChange, AResetWithTheFlagReportsThenLogsIn) {
+  StartAccount();
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().RequestResetCloudPassword(&id, "owner@example.test", "New-pass-2", "123456", 1), 0);
+  const std::vector<HVMESSAGE> got = Messages(id, 3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].code, kAccountPasswordReset);
+  EXPECT_EQ(AppText(got[0]), Text(28));
+  EXPECT_EQ(got[1].code, 100);
+  EXPECT_NE(got[2].code, 100);
+}
+
+TEST_F(CloudAccountChange, SwitchingToTheSignedInAccountChangesNothing) {
+  StartAccount();
+  LogIn();
+  const size_t asked = cloud_.Requests().size();
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().RequestSwitchLoginAccount(&id, "owner@example.test", "Pass-word-1"), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, -21);
+  EXPECT_EQ(AppText(m), Text(554));
+  EXPECT_EQ(cloud_.Requests().size(), asked);
+  // Over-long texts make no task.
+  EXPECT_EQ(Ctx().RequestVerifyCloudPassword(&id, std::string(300, 'a').c_str(), "p"), HV_RESULT_FAILED);
+}
+
+// ---------------------------------------------------------------- the business-cloud frame
+
+// The business-cloud object joins the context's set-up with the cloud session
+// work; until then this factory makes it, and the context below fetches the
+// token on it as the session's token road does.
+class ServiceFactory : public IPCCloudCommFactory {
+ public:
+  HVWCOMMHL* Create(IPCCommKind kind, const char* host, int32_t port) override {
+    if (kind != kCommCloudService) return IPCCloudCommFactory::Create(kind, host, port);
+    if (schema_ == nullptr) {
+      schema_ = std::make_unique<CommConfig>();
+      if (cloudapi::LoadCloudServiceSchema(schema_.get(), 0) != 0) return nullptr;
+    }
+    return new HvWCommHLCloudService(schema_.get(), host, port);
+  }
+
+ private:
+  std::unique_ptr<CommConfig> schema_;
+};
+
+class TokenContext : public DefenceDoubleContext {
+ public:
+  int32_t SendBizTokenRequest(msgq* reply_queue) override {
+    auto* cs = dynamic_cast<HvWCommHLCloudService*>(GetComm(kCommCloudService));
+    const int32_t id = cs != nullptr ? cs->GetBizToken(HvWCommHLCloudService::kBizServiceId, reply_queue) : -1;
+    return id > 0 ? id : static_cast<int32_t>(0x80000000u);
+  }
+  int ApplyBizTokenReply(int32_t comm_id) override {
+    auto* cs = dynamic_cast<HvWCommHLCloudService*>(GetComm(kCommCloudService));
+    char token[257] = {};
+    char url[512] = {};
+    int32_t expire = 0;
+    if (cs == nullptr || cs->OnGetBizToken(token, sizeof token, &expire, url, sizeof url, comm_id) != 0 ||
+        token[0] == '\0') {
+      return -1;
+    }
+    cs->SetBizToken(token);
+    return 0;
+  }
+};
+
+class CloudServiceFrame : public CloudCommands {
+ protected:
+  CloudServiceFrame() {
+    ctx_ptr_ = &token_ctx_;
+    token_ctx_.SetCommFactory(&factory_);
+  }
+  // The business cloud refuses getConfig `refusals` times with -82400.
+  void StartService(int refusals) {
+    Start(nullptr, [this, refusals](const std::string& method, const QJsonObject&) -> std::string {
+      if (method == "getBizToken") return DmReply(R"("bizToken":"biz-fresh-1","expireIn":7200,"url":"")");
+      if (method == "getConfig" && config_asked_++ < refusals) return R"({"error_code":-82400,"result":{}})";
+      return DmReply(R"("configValues":{"showMallConfig":1})");
+    }, "server.business.host = 127.0.0.1\n");
+    HVWCOMMHL* cs = Ctx().GetComm(kCommCloudService);
+    ASSERT_NE(cs, nullptr);
+    cs->SetIPDomain("127.0.0.1", dm_.port(), "");
+    cs->SetToken("acct-token");
+    cs->SetBizToken("biz-old");
+    // The request carries the client's system and version code (1 or more).
+    Ctx().SetAppInfo("pc", "12", nullptr, "Omnel", "100", "", "term-1", nullptr, nullptr);
+  }
+  std::vector<std::string> Methods() {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::vector<std::string> out;
+    for (const auto& c : dm_calls_) out.push_back(c.value("method").toString().toStdString());
+    return out;
+  }
+  ServiceFactory factory_;
+  TokenContext token_ctx_;
+  std::atomic<int> config_asked_{0};
+};
+
+TEST_F(CloudServiceFrame, AnExpiredTokenIsFetchedOnceAndTheRequestSentAgain) {
+  StartService(1);
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().RequestAppConfig(&id), 0);
+  HVMESSAGE m = InternalResult(id);
+  EXPECT_EQ(m.code, 0);
+  EXPECT_EQ(Methods(), std::vector<std::string>({"getConfig", "getBizToken", "getConfig"}));
+  const auto token = Calls(dm_calls_, "getBizToken");
+  ASSERT_EQ(token.size(), 1u);
+  EXPECT_EQ(token[0].value("params").toObject().value("bizServiceId").toString(), "ipc.appService");
+  const auto config = Calls(dm_calls_, "getConfig");
+  ASSERT_EQ(config.size(), 2u);
+  EXPECT_EQ(config[1].value("params").toObject().value("configNames").toArray(), QJsonArray({"showMallConfig"}));
+}
+
+TEST_F(CloudServiceFrame, ASecondRefusalEndsTheTaskWithTheServersCode) {
+  StartService(2);
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().RequestAppConfig(&id), 0);
+  HVMESSAGE m = InternalResult(id);
+  EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
+  EXPECT_EQ(static_cast<int32_t>(m.extra), -82400);
+  EXPECT_EQ(Methods(), std::vector<std::string>({"getConfig", "getBizToken", "getConfig"}));
+}
+
+}  // namespace
+}  // namespace cloudtasks_test

@@ -1,0 +1,163 @@
+// A started context (its own data folder, dev.db, the device-password keys of
+// the folder's deployment.ini) and a device stand-in on 127.0.0.1; device
+// records enter the list as an add leaves them: request object on the
+// stand-in, account, membership of a list kind. Results are read from the
+// queues as the shell and waiting tasks read them. GUI-thread only.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "context/ipc_app_context.h"
+#include "device/device_standin.h"
+#include "devicemodel/device_list_context.h"
+#include "platform/clock.h"
+#include "support/temp_dir.h"
+#include "tasks/ipc_thread_task.h"
+#include "tasks/message_texts.h"
+#include "tasks/sdk_utils.h"
+
+namespace devtasks_test {
+
+// The local list, where most of the road runs.
+constexpr int32_t kLocal = 1;
+
+// The system's monotonic clock with a wall clock the test sets: device clocks
+// are compared with a local time that does not move under the test.
+class FixedWallClock : public plat::ClockSource {
+ public:
+  explicit FixedWallClock(int64_t wall_s) : wall_ms_(wall_s * 1000) {}
+  int64_t MonotonicMs() override { return MonotonicUs() / 1000; }
+  int64_t MonotonicUs() override {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  int64_t WallEpochMs() override { return wall_ms_.load(); }
+  void Set(int64_t wall_s) { wall_ms_.store(wall_s * 1000); }
+
+ private:
+  std::atomic<int64_t> wall_ms_;
+};
+
+// An executor task that never ends by itself: it only takes a slot.
+class SlotTask : public IPCThreadTask {
+ public:
+  explicit SlotTask(IPCAppContext* ctx) : IPCThreadTask(nullptr, ctx) {}
+  int Run() override { return 0; }
+};
+
+class DeviceTaskRig : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, device.StartHttp());
+    PrepareDataFolder();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(0, standin::LoadOrCreatePasswordKeys(data.Sub("devices"), device_keys));
+    ASSERT_EQ(0, ctx.SetDataPath(data.path().c_str()));
+    // Results stay on the queues for the test to take.
+    ctx.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
+    ASSERT_EQ(0, ctx.StartApp(nullptr, 1, 0));
+  }
+
+  // The settings the context reads at its start: the device-password keys of devices/.
+  virtual void PrepareDataFolder() {
+    std::ofstream(data.Sub("deployment.ini")) << "device.password_key1 = devices/password_key1.pem\n"
+                                                 "device.password_key2 = devices/password_key2.pem\n";
+  }
+
+  void TearDown() override {
+    ctx.StopApp(nullptr, 1);
+    IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
+    device.Stop();
+  }
+
+  // A record of the stand-in (or of port) in list kind `kind`: state 1 online,
+  // 0 a member that is offline.
+  void AddDevice(int64_t id, int32_t kind, int32_t state, int32_t type = DEVICE_TYPE_CAMERA,
+                 const char* password = "admin123", uint16_t port = 0) {
+    IPCDeviceListContext* list = ctx.GetDeviceListContext();
+    IPCDevice* d = new (std::nothrow) IPCDevice();
+    ASSERT_NE(nullptr, d);
+    d->SetDeviceId(id);
+    d->SetType(type);
+    d->SetIP("127.0.0.1");
+    d->SetHttpPort(port != 0 ? port : device.port());
+    d->SetUsername("admin");
+    d->SetPassword(password);
+    d->SetCommSchema(ctx.GetDevCommConfig());
+    d->SetCommExecutor(ctx.GetCommExecutor());
+    d->CreateComm(nullptr, 0);
+    d->SetListState(state, kind);
+    list->Lock();
+    const int added = list->GetDeviceList()->add(list->GetDeviceList()->count(), d);
+    list->Unlock();
+    ASSERT_EQ(0, added);
+  }
+
+  // Runs f on the record under the device-list lock.
+  template <class F>
+  void WithDevice(int64_t id, int32_t kind, F f) {
+    IPCDeviceListContext* list = ctx.GetDeviceListContext();
+    list->Lock();
+    IPCDevice* d = list->FindDeviceById(nullptr, IpcDeviceKey{id, kind, -1}, 1);
+    if (d != nullptr) f(d);
+    list->Unlock();
+    ASSERT_NE(nullptr, d);
+  }
+
+  std::string StoredPassword(int64_t id, int32_t kind) {
+    std::string out;
+    WithDevice(id, kind, [&](IPCDevice* d) { out = d->GetPassword(); });
+    return out;
+  }
+  int32_t ListState(int64_t id, int32_t kind) {
+    int32_t out = -9;
+    WithDevice(id, kind, [&](IPCDevice* d) { out = d->GetListState(kind); });
+    return out;
+  }
+  // The engine of the record holds a session token the device never issued.
+  void ExpireSession(int64_t id, int32_t kind) {
+    WithDevice(id, kind, [](IPCDevice* d) {
+      d->GetComm()->SetToken("0123456789abcdef0123456789abcdef");
+      d->GetComm()->SetLoginState(1);
+    });
+  }
+
+  // The result message with the task id (code -999 when none came).
+  HVMESSAGE Result(int32_t id, int internal = 0) {
+    HVMESSAGE m{};
+    m.code = -999;
+    IPCUtils::WaitForResult(static_cast<uint32_t>(id), 30000, &m, ctx.GetAppOutQueue(internal));
+    return m;
+  }
+  std::string TextOf(const HVMESSAGE& m) {
+    char text[512] = {};
+    ctx.GetStashedMessage(text, sizeof text, nullptr, nullptr, static_cast<int32_t>(m.value));
+    return text;
+  }
+  static std::string Text(int id) { return IPCUtils::MessageText(id); }
+
+  // The bodies the stand-in received, in order.
+  std::vector<std::string> Bodies() {
+    std::vector<std::string> out;
+    for (const standin::DeviceRequest& r : device.Requests()) out.push_back(r.body);
+    return out;
+  }
+  bool AnyBodyHas(const std::string& text) {
+    for (const std::string& b : Bodies())
+      if (b.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  testsupport::TempDir data;
+  standin::DeviceStandin device;
+  std::string device_keys[2];
+  IPCAppContext ctx;
+};
+
+}  // namespace devtasks_test

@@ -1,0 +1,60 @@
+// The device login road over the program folder as scripts/layout-program lays
+// it out: the context reads the folder's own deployment.ini (nothing is added
+// to it), the device stand-in holds the private halves of the device-password
+// keys made in devices/ (as "wardline-device --init-keys" makes them), and a
+// device in factory state is activated and logged in to through the context.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "device_task_fixture.h"
+
+namespace {
+
+class login_road_LaidOutProgram : public devtasks_test::DeviceTaskRig {
+ protected:
+  void PrepareDataFolder() override {
+    const std::string command =
+        std::string("'") + HV_LAYOUT_PROGRAM + "' '" + HV_BUILD_DIR + "' '" + data.path() + "' >/dev/null";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    std::ifstream in(data.Sub("deployment.ini"));
+    std::stringstream text;
+    text << in.rdbuf();
+    delivered_ini = text.str();
+  }
+  std::string delivered_ini;
+};
+
+TEST_F(login_road_LaidOutProgram, ActivationThenLoginOnTheDeliveredDeployment) {
+  ASSERT_NE(std::string::npos, delivered_ini.find("device.password_key1 = devices/password_key1.pem"));
+  device.SetFactoryState(true);
+  device.SetActivationKey(device_keys[0]);
+  AddDevice(5, 1, 1, DEVICE_TYPE_CAMERA, "");
+  const IpcDeviceKey key{5, 1, -1};
+
+  // Before the activation the device has no password: the login says so.
+  int32_t task = 0;
+  ASSERT_EQ(0, ctx.DeviceLoginByKey(&task, &key, "admin", "", 0, 1));
+  HVMESSAGE m = Result(task);
+  EXPECT_EQ(0, m.code);
+  EXPECT_EQ(0, m.extra);
+
+  ASSERT_EQ(0, ctx.DeviceActivate(&task, &key, 1, "admin", "first-pass", "a@b.c"));
+  EXPECT_EQ(0, Result(task).code);
+  EXPECT_EQ("first-pass", StoredPassword(5, 1));
+  ASSERT_EQ(0, ctx.DeviceLoginByKey(&task, &key, "admin", "first-pass", 0, 1));
+  m = Result(task);
+  EXPECT_EQ(0, m.code);
+  EXPECT_EQ(1, m.extra);
+  EXPECT_EQ(Text(0), TextOf(m));
+  // The folder's settings are as delivered.
+  std::ifstream in(data.Sub("deployment.ini"));
+  std::stringstream now;
+  now << in.rdbuf();
+  EXPECT_EQ(delivered_ini, now.str());
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// What the screens tests look for in a window as a person meets it, and where
+// the pictures go: a screenshot of the display (what the X server really shows,
+// black where a translucent window is not composed) under build/screens/,
+// named after the window, the language, the desktop and the scale.
+#pragma once
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStringList>
+#include <QTextDocument>
+#include <QTest>
+
+#include "widgets/HvComposition.h"
+
+#include <ostream>
+
+// Readable failure output for the fault lists.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
+
+namespace screens {
+
+// The desktop the test runs on (HV_DESKTOP): "bare" (no window manager),
+// "openbox", or "composited" (openbox with a compositing manager).
+inline QString Desktop() { return qEnvironmentVariable("HV_DESKTOP", "bare"); }
+inline QString ScaleTag() { return qEnvironmentVariable("HV_SCALE", "1") + "x"; }
+
+inline QString TextOf(QWidget* w) {
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+  return QString();
+}
+
+// Faults a person would see: a control outside its window, a raw translation
+// key, a text cut by its control or elided.
+inline QStringList LookFaults(QWidget* window) {
+  QStringList faults;
+  const QRect inside = window->rect();
+  const QRegularExpression rawKey("^[A-Z][A-Z0-9]*(_[A-Z0-9]+)+$");
+  const QString name = window->objectName().isEmpty() ? window->metaObject()->className() : window->objectName();
+  if (QScreen* screen = window->screen()) {
+    if (!screen->geometry().contains(window->frameGeometry()))
+      faults << QString("%1 leaves the screen").arg(name);
+  }
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->window() != window) continue;
+    const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+    if (!inside.contains(r)) faults << QString("%1 outside its window").arg(w->objectName());
+    const QString text = TextOf(w);
+    if (rawKey.match(text).hasMatch()) faults << QString("%1 shows the key %2").arg(w->objectName(), text);
+    if (text.contains(QChar(0x2026))) faults << QString("%1 elided: %2").arg(w->objectName(), text);
+    int needed = 0;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      if (!label->wordWrap() && label->pixmap(Qt::ReturnByValue).isNull() && !text.isEmpty()) {
+        needed = (label->textFormat() == Qt::RichText || Qt::mightBeRichText(text))
+                     ? label->sizeHint().width()
+                     : label->fontMetrics().horizontalAdvance(text) + label->margin() * 2;
+        needed -= label->width() - label->contentsRect().width() - label->margin() * 2;
+      }
+    } else if (qobject_cast<QRadioButton*>(w) != nullptr || qobject_cast<QCheckBox*>(w) != nullptr) {
+      if (!text.isEmpty()) needed = w->sizeHint().width();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      if (!text.isEmpty()) needed = button->fontMetrics().horizontalAdvance(text);
+    }
+    if (needed > w->width()) faults << QString("%1 cut (%2 of %3 px): %4").arg(w->objectName()).arg(w->width()).arg(needed).arg(text);
+  }
+  return faults;
+}
+
+// Saves what the display shows of the window; without a compositing manager a
+// frameless window must be opaque: no black band where a shadow was meant.
+inline double BlackShare(const QImage& shot) {
+  if (shot.isNull()) return 1.0;
+  long black = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    for (int x = 0; x < shot.width(); ++x) {
+      if (qRed(row[x]) < 6 && qGreen(row[x]) < 6 && qBlue(row[x]) < 6) ++black;
+    }
+  }
+  return static_cast<double>(black) / (static_cast<double>(shot.width()) * shot.height());
+}
+
+inline QImage GrabFromDisplay(QWidget* window) {
+  QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+  const QRect frame = window->frameGeometry();
+  return screen
+      ->grabWindow(0, frame.x() - screen->geometry().x(), frame.y() - screen->geometry().y(), frame.width(),
+                   frame.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// Saves what the display shows of the window; without a compositing manager a
+// frameless window must be opaque: no black band where a shadow was meant. A
+// window manager maps and places a window in its own time: the display is read
+// again until the window is there (at most a few seconds).
+inline QStringList Shoot(QWidget* window, const QString& name, const QString& language) {
+  QStringList faults;
+  QDir().mkpath(SCREENSHOT_DIR);
+  QImage shot;
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    QApplication::processEvents();
+    QTest::qWait(attempt == 0 ? 200 : 100);
+    shot = GrabFromDisplay(window);
+    if (hvWindowsComposited() || BlackShare(shot) <= 0.1) break;
+  }
+  shot.save(QString("%1/%2-%3-%4-%5.png").arg(SCREENSHOT_DIR, name, language, Desktop(), ScaleTag()));
+  if (!hvWindowsComposited() && BlackShare(shot) > 0.1) faults << QString("%1 paints black without a compositor").arg(name);
+  return faults + LookFaults(window);
+}
+
+// The window manager (and compositing manager) of the desktop asked for, run
+// for the whole test program; "bare" runs none.
+class DesktopRun {
+ public:
+  ~DesktopRun() {
+    for (QProcess* p : {&compositor_, &manager_}) {
+      if (p->state() == QProcess::NotRunning) continue;
+      p->terminate();
+      if (!p->waitForFinished(5000)) p->kill();
+      p->waitForFinished(5000);
+    }
+  }
+  bool start() {
+    const QString desktop = Desktop();
+    if (desktop == "bare") return !hvWindowsComposited();
+    manager_.start(QStringLiteral(OPENBOX), QStringList());
+    if (!manager_.waitForStarted()) return false;
+    // Running once it has published its check window.
+    const bool managed = QTest::qWaitFor([] {
+      QProcess prop;
+      prop.start(QStringLiteral(XPROP), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+      return prop.waitForFinished() && prop.readAllStandardOutput().contains("window id");
+    }, 20000);
+    if (!managed) return false;
+    if (desktop != "composited") return !hvWindowsComposited();
+    compositor_.start(QStringLiteral(XCOMPMGR), QStringList());
+    return compositor_.waitForStarted() && QTest::qWaitFor([] { return hvWindowsComposited(); }, 20000);
+  }
+
+ private:
+  QProcess manager_;
+  QProcess compositor_;
+};
+
+}  // namespace screens

@@ -1,0 +1,276 @@
+// Every window of the shell as a user meets it, in English and German: the
+// help menu, the tray menu, the system settings dialog, the device-search
+// dialog with both its pages, the four self-update pages and a toast. Each is
+// shot from the display under build/screens/ and checked as the main window
+// is; then every language the program carries opens the settings windows and
+// none may show a raw translation key.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+
+#include "mainwindow_screens/screens_support.h"
+#include "resources/WardlineTranslator.h"
+#include "shell/mainwindow/Wardline.h"
+#include "shell/settings/NetworkSettingDialog.h"
+#include "shell/startup/AppGlobals.h"
+#include "shell/update/SelfUpdateController.h"
+#include "shell/update/UpdateContext.h"
+#include "shell_settings/fake_settings_context.h"
+#include "widgets/HvTitleAbstractWidget.h"
+#include "widgets/HvToastDialog.h"
+#include "widgets/LoginServiceChangeWidget.h"
+
+namespace {
+
+using screens::Shoot;
+
+// The program's translator with the language of the code (English under it).
+void UseLanguage(const QString& code) {
+  QTranslator* translator = AppGlobals::instance().translator();
+  QCoreApplication::removeTranslator(translator);
+  ASSERT_TRUE(translator->load(WardlineTranslator::translationPath(code)));
+  QCoreApplication::installTranslator(translator);
+  QCoreApplication::processEvents();
+}
+
+QString CodeOf(const QString& language) { return language == "de" ? QStringLiteral("ge") : language; }
+
+// The visible child window of that name (closed ones stay hidden children).
+QWidget* VisibleChild(QWidget* parent, const QString& name) {
+  for (QWidget* w : parent->findChildren<QWidget*>(name)) {
+    if (w->isVisible()) return w;
+  }
+  return nullptr;
+}
+
+// Runs open() (which blocks in a modal run) and shoots the first visible
+// top-level window find() names while it runs, then closes it.
+QStringList WhileModal(const std::function<void()>& open, const std::function<QWidget*()>& find, const QString& name,
+                       const QString& language) {
+  QStringList faults;
+  bool seen = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* w = find();
+    if (w == nullptr || !w->isVisible() || seen) return;
+    seen = true;
+    poll.stop();
+    if (!QTest::qWaitForWindowExposed(w)) faults << name + " was not exposed";
+    faults << Shoot(w, name, language);
+    w->close();
+  });
+  poll.start();
+  open();
+  if (!seen) faults << name + " did not show";
+  return faults;
+}
+
+class FakeUpdates : public UpdateContext {
+ public:
+  int32_t nextId = 100;
+  int CheckAppVersion(int32_t* id, int32_t) override {
+    *id = nextId++;
+    return 0;
+  }
+  int DownloadNewestAppVersion(int32_t* id, const QString&, const QString&, const QString&, const QString&) override {
+    *id = nextId++;
+    return 0;
+  }
+  int CancelExecutorTask(int32_t) override { return 0; }
+  UpdateVersionInfo GetNewestAppVersionInfo() override {
+    UpdateVersionInfo info;
+    info.versionCode = 12;
+    info.versionName = QStringLiteral("1.2.0");
+    info.versionLog = QStringLiteral("- Faster device search\n- Fixes");
+    info.appUrl = QStringLiteral("https://updates.example.invalid/app/Setup-1.2.0.run");
+    info.upgradeLevel = kUpgradeLevelOptional;
+    return info;
+  }
+  int32_t GetOwnVersionCode() override { return 10; }
+  QString GetStashedMessage(int64_t) override { return QStringLiteral("Failed"); }
+  QString GetDownloadedAppFileName() override { return QStringLiteral("Setup-1.2.0.run"); }
+  QString GetDataFolder() override { return dir.path(); }
+  DownloadedInstallerRecord GetAppVersionDownloadInfo() override { return {}; }
+  void SetAppVersionDownloadInfo(const DownloadedInstallerRecord&) override {}
+  void GetAppVersionRemind(int32_t* code, QDateTime* when) override {
+    *code = 0;
+    *when = QDateTime();
+  }
+  void SetAppVersionRemind(int32_t, const QDateTime&) override {}
+  QTemporaryDir dir;
+};
+
+class WindowLooks : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    language = GetParam();
+    window.reset(new Wardline(nullptr));
+    window->show();  // installs English, as every show does
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    if (language != "en") UseLanguage(CodeOf(language));
+  }
+  void TearDown() override {
+    settings_test::DrainToasts();
+    window.reset();
+    UseLanguage(QStringLiteral("en"));
+  }
+  QString language;
+  std::unique_ptr<Wardline> window;
+};
+
+TEST_P(WindowLooks, HelpMenuAndTrayMenu) {
+  window->findChild<QWidget*>("btnHelp")->show();  // as once the page shows
+  QApplication::processEvents();
+  window->slotHelpButtonClick();
+  auto* help = window->findChild<LoginServiceChangeWidget*>("helpMenu");
+  ASSERT_NE(help, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+  EXPECT_EQ(Shoot(help, "helpmenu", language), QStringList());
+  help->hide();
+
+  QMenu* tray = nullptr;
+  for (QMenu* m : window->findChildren<QMenu*>()) {
+    if (!m->actions().isEmpty()) tray = m;
+  }
+  ASSERT_NE(tray, nullptr);
+  tray->popup(window->geometry().center());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tray));
+  EXPECT_EQ(Shoot(tray, "traymenu", language), QStringList());
+  for (QAction* a : tray->actions()) {
+    if (a->isSeparator()) continue;
+    EXPECT_LE(tray->fontMetrics().horizontalAdvance(a->text()), tray->actionGeometry(a).width()) << a->text().toStdString();
+    EXPECT_FALSE(a->text().contains(QChar(0x2026))) << a->text().toStdString();
+  }
+  tray->hide();
+}
+
+TEST_P(WindowLooks, SystemSettingsDialog) {
+  EXPECT_EQ(WhileModal([&] { window->showSystemSettingsDialog(); },
+                       [&] { return VisibleChild(window.get(), "settingsDialog"); }, "systemsettings", language),
+            QStringList());
+}
+
+TEST_P(WindowLooks, NetworkSearchDialogBothPages) {
+  settings_test::FakeSettingsContext ctx;
+  ctx.config.isDefault = true;
+  NetworkSettingDialog dialog(window.get());
+  dialog.setRequests(&ctx);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  settings_test::Answer(dialog.getRequestId(), 0);
+  EXPECT_EQ(Shoot(&dialog, "networksearch-default", language), QStringList());
+  dialog.findChild<QRadioButton*>("btnManual")->setChecked(true);
+  EXPECT_EQ(Shoot(&dialog, "networksearch-custom", language), QStringList());
+}
+
+TEST_P(WindowLooks, SelfUpdatePages) {
+  FakeUpdates ctx;
+  QMenu tray;
+  QAction anchor(&tray);
+  tray.addAction(&anchor);
+  QPushButton help;
+  SelfUpdateController::Host host;
+  host.window = window.get();
+  host.helpButton = &help;
+  host.trayMenu = &tray;
+  host.trayAnchor = &anchor;
+  host.updatePageAllowed = [] { return true; };
+  host.quitProgram = [] {};
+  host.showHelpMenu = [] {};
+  QStringList faults;
+  QStringList shown;
+  const SelfUpdateController::DialogRunner runner = [&](HvTitleStyleDialog* d) {
+    const QString page = d->contentWidget() != nullptr ? d->contentWidget()->metaObject()->className() : "dialog";
+    shown << page;
+    d->show();
+    if (!QTest::qWaitForWindowExposed(d)) faults << page + " was not exposed";
+    faults << Shoot(d, "update-" + page, language);
+    d->hide();
+    return 0;
+  };
+  {
+    SelfUpdateController first(&ctx, host);  // nothing known yet: the version page
+    first.setDialogRunner(runner);
+    first.openFromHelpMenu();
+  }
+  SelfUpdateController controller(&ctx, host);
+  controller.setDialogRunner(runner);
+  controller.slotCheckNewestAppVersion();
+  controller.slotCheckNewestVersion(controller.checkRequestId(), 0, 0, 0);  // a newer version: the update page
+  controller.slotStartNewestAppVersionDownload();                       // the download page
+  controller.slotNewestVersionDownload(controller.downloadRequestId(), kUpdateMsgProgress, 42, 0);
+  if (HvTitleStyleDialog* d = controller.updateDialog()) {
+    d->show();
+    if (QTest::qWaitForWindowExposed(d)) faults << Shoot(d, "update-progress42", language);
+    d->hide();
+  }
+  controller.slotNewestVersionDownload(controller.downloadRequestId(), kUpdateMsgFinished, 0, 0);  // the result page
+  EXPECT_EQ(faults, QStringList());
+  EXPECT_EQ(shown, QStringList({"SettingVersionCheckWidget", "SettingVersionUpdateWidget",
+                                 "SettingNewestVersionDownloadFinishedWidget"}));
+}
+
+TEST_P(WindowLooks, ToastOverTheWindow) {
+  settings_test::DrainToasts();
+  window->showToast(QStringLiteral("Port 8100 has been used! Please close the port and restart later."), 3000);
+  HvToastDialog* toast = HvToastDialog::instance();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(toast));
+  EXPECT_EQ(Shoot(toast, "toast", language), QStringList());
+  // Horizontally centred over the window, its top at 80 % of the window's height.
+  const QRect over = window->frameGeometry();
+  const QRect box = toast->frameGeometry();
+  EXPECT_NEAR(box.center().x(), over.center().x(), 2);
+  EXPECT_NEAR(box.top(), over.top() + static_cast<int>(over.height() * 0.8f), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowLooks, ::testing::Values("en", "de"));
+
+// Every language the program carries: no window of the settings shows a raw key.
+TEST(EveryLanguage, SettingsWindowsShowNoRawKey) {
+  Wardline window(nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QRegularExpression rawKey("^[A-Z][A-Z0-9]*(_[A-Z0-9]+)+$");
+  for (const QString& code : WardlineTranslator::languageCodes()) {
+    SCOPED_TRACE(code.toStdString());
+    UseLanguage(code);
+    QStringList keys;
+    auto collect = [&](QWidget* top) {
+      for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (rawKey.match(screens::TextOf(w)).hasMatch()) keys << w->objectName() + ": " + screens::TextOf(w);
+      }
+      if (auto* menu = qobject_cast<QMenu*>(top)) {
+        for (QAction* a : menu->actions()) {
+          if (rawKey.match(a->text()).hasMatch()) keys << "action: " + a->text();
+        }
+      }
+    };
+    collect(&window);
+    for (QMenu* m : window.findChildren<QMenu*>()) collect(m);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (QWidget* d = VisibleChild(&window, "settingsDialog")) {
+        poll.stop();
+        collect(d);
+        d->close();
+      }
+    });
+    poll.start(20);
+    window.showSystemSettingsDialog();
+    settings_test::FakeSettingsContext ctx;
+    NetworkSettingDialog dialog(&window);
+    dialog.setRequests(&ctx);
+    collect(&dialog);
+    EXPECT_EQ(keys, QStringList());
+  }
+  UseLanguage(QStringLiteral("en"));
+}
+
+}  // namespace
