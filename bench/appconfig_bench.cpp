@@ -59,8 +59,7 @@ struct Raw {
                        "INSERT INTO HVNVRAM(HVKEY, IntValue) VALUES(?1, ?2) "
                        "ON CONFLICT(HVKEY) DO UPDATE SET IntValue = excluded.IntValue",
                        -1, &set, nullptr);
-    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO HVNVRAM(HVKEY, IntValue) VALUES(?1, ?2)", -1, &replace,
-                       nullptr);
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO HVNVRAM(HVKEY, IntValue) VALUES(?1, ?2)", -1, &replace, nullptr);
   }
   ~Raw() {
     sqlite3_finalize(get);

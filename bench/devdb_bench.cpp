@@ -185,8 +185,7 @@ void raw_save(sqlite3* db, IPCDEVICELIST* list) {
     sqlite3_bind_text(cap, 2, d->GetFirmwareVersion(), -1, SQLITE_TRANSIENT);
     for (int k = 0; k < 8; ++k)
       sqlite3_bind_text(cap, 3 + k, blocks[k].data(), static_cast<int>(blocks[k].size()), SQLITE_TRANSIENT);
-    const std::string common =
-        d->IsMultiChannel() ? hex(d->GetCommonModuleSpec(), sizeof(ModuleSpec)) : std::string();
+    const std::string common = d->IsMultiChannel() ? hex(d->GetCommonModuleSpec(), sizeof(ModuleSpec)) : std::string();
     sqlite3_bind_text(cap, 11, common.data(), static_cast<int>(common.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(cap, 12, d->GetLinkageSupportType());
     sqlite3_step(cap);

@@ -95,8 +95,8 @@ void ReportIdle(benchmark::State& state, int64_t beforeKb, int failed) {
 }
 
 // A device schema of one get request whose reply carries one number.
-const char kSchema[][256] = {"start comm 2 4 0 0", "status 2",          "end comm",
-                             "start comm status",  "total 3 i 0 100",   "end comm status", "EOF"};
+const char kSchema[][256] = {"start comm 2 4 0 0", "status 2",        "end comm", "start comm status",
+                             "total 3 i 0 100",    "end comm status", "EOF"};
 
 // program: the comm executor is registered with a task executor as the context
 // registers it, so it parks while every engine is idle and is woken by the
@@ -163,8 +163,9 @@ void RunEngines(benchmark::State& state, bool https, bool background, bool progr
       for (int i = 0; i < kEngines; ++i) {
         if (ids[static_cast<size_t>(i)] != static_cast<int32_t>(m.id)) continue;
         int32_t total = 0;
-        if (m.code != 0 || engines[static_cast<size_t>(i)]->GetValueInt(&total, "total", ids[static_cast<size_t>(i)],
-                                                                         "status") != 0 || total != 7)
+        if (m.code != 0 ||
+            engines[static_cast<size_t>(i)]->GetValueInt(&total, "total", ids[static_cast<size_t>(i)], "status") != 0 ||
+            total != 7)
           ++failed;
         ids[static_cast<size_t>(i)] = -1;
         --pending;
@@ -194,8 +195,8 @@ void RunCurl(benchmark::State& state, bool https) {
     state.SkipWithError("responder did not start");
     return;
   }
-  const std::string url = std::string(https ? "https" : "http") + "://127.0.0.1:" +
-                          std::to_string(responder.port(https, false)) + "/stok=bench/ds";
+  const std::string url = std::string(https ? "https" : "http") +
+                          "://127.0.0.1:" + std::to_string(responder.port(https, false)) + "/stok=bench/ds";
   const std::string body = "{\"method\":\"get\",\"status\":{\"name\":[\"total\"]}}";
   for (auto _ : state) {
     const int64_t beforeKb = bench::ResidentKb();
@@ -218,10 +219,10 @@ void RegisterAll() {
     const std::string proto = https ? "https" : "http";
     for (bool program : {false, true})
       for (bool background : {false, true})
-        benchmark::RegisterBenchmark(("idle/engine/" + proto + (background ? "/background" : "/foreground") +
-                                      (program ? "-program" : ""))
-                                         .c_str(),
-                                     [=](benchmark::State& s) { RunEngines(s, https, background, program); })
+        benchmark::RegisterBenchmark(
+            ("idle/engine/" + proto + (background ? "/background" : "/foreground") + (program ? "-program" : ""))
+                .c_str(),
+            [=](benchmark::State& s) { RunEngines(s, https, background, program); })
             ->Iterations(1)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);

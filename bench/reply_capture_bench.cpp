@@ -15,9 +15,10 @@
 namespace {
 
 std::vector<char> CaptureSchemaTable() {
-  const char* lines[] = {"start comm 1 4 4 4",   "getDeviceList 3 0",   "end comm",
-                         "start comm getDeviceList 4 4 4", "start group devices 2 1", "deviceId 2 l - -",
-                         "alias 2 c 0 64",       "end group devices",   "end comm getDeviceList"};
+  const char* lines[] = {
+      "start comm 1 4 4 4",      "getDeviceList 3 0", "end comm",       "start comm getDeviceList 4 4 4",
+      "start group devices 2 1", "deviceId 2 l - -",  "alias 2 c 0 64", "end group devices",
+      "end comm getDeviceList"};
   const size_t n = sizeof lines / sizeof lines[0];
   std::vector<char> table((n + 1) * 256, '\0');
   for (size_t i = 0; i < n; ++i) std::memcpy(&table[i * 256], lines[i], std::strlen(lines[i]));

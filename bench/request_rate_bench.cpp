@@ -69,8 +69,8 @@ void Report(benchmark::State& state, int total, double seconds, double cpu_secon
 
 // ---- the engine ----
 
-const char kSchema[][256] = {"start comm 2 4 0 0", "devices 3",        "end comm", "start comm devices",
-                             "page 1 i 0 100000",  "total 2 i - -",    "end comm devices", "EOF"};
+const char kSchema[][256] = {"start comm 2 4 0 0", "devices 3",     "end comm",         "start comm devices",
+                             "page 1 i 0 100000",  "total 2 i - -", "end comm devices", "EOF"};
 
 struct EngineRig {
   CommConfig schema;
@@ -131,8 +131,7 @@ void RunEngine(benchmark::State& state, bool https, bool delay, bool background)
   }
   const int total = RequestsPerRun(delay, background);
   for (auto _ : state) {
-    EngineRig rig(https, responder.port(https, delay),
-                  background ? kBackgroundPeriodMs : kForegroundPeriodMs);
+    EngineRig rig(https, responder.port(https, delay), background ? kBackgroundPeriodMs : kForegroundPeriodMs);
     std::unordered_map<int32_t, Clock::time_point> started;
     std::vector<double> us;
     us.reserve(static_cast<size_t>(total));
@@ -187,8 +186,8 @@ void RunCurl(benchmark::State& state, bool https, bool delay, bool reuse) {
     return;
   }
   const int total = RequestsPerRun(delay, https && !reuse);
-  const std::string url = std::string(https ? "https" : "http") + "://127.0.0.1:" +
-                          std::to_string(responder.port(https, delay)) + "/api/v1/devices";
+  const std::string url = std::string(https ? "https" : "http") +
+                          "://127.0.0.1:" + std::to_string(responder.port(https, delay)) + "/api/v1/devices";
   const std::string body = "{\"method\":\"devices\",\"params\":{\"page\":1}}";
   curl_slist* headers = nullptr;
   headers = curl_slist_append(headers, "Content-Type: application/json; charset=UTF-8");
@@ -231,8 +230,8 @@ void RunCurl(benchmark::State& state, bool https, bool delay, bool reuse) {
         curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
         long status = 0;
         curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
-        const bool ok = msg->data.result == CURLE_OK && status == 200 &&
-                        t->body.find("\"total\":7") != std::string::npos;
+        const bool ok =
+            msg->data.result == CURLE_OK && status == 200 && t->body.find("\"total\":7") != std::string::npos;
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t->started).count());
         if (!ok) ++failed;
         ++done;

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   }
   const QJsonDocument sent = QJsonDocument::fromJson(bridgeFrameOf("updateFilePath", json).toUtf8(), &err);
-  if (err.error != QJsonParseError::NoError || !sent.isObject() || sent.object().value("data").toObject() != doc.object()) {
+  if (err.error != QJsonParseError::NoError || !sent.isObject() ||
+      sent.object().value("data").toObject() != doc.object()) {
     __builtin_trap();
   }
   return 0;

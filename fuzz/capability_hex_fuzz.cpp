@@ -21,11 +21,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   void* block = nullptr;
   size_t blockSize = 0;
   switch ((pick >> 2) % 5) {
-    case 0: block = device.GetDeviceModuleSpec(); blockSize = sizeof(ModuleSpec); break;
-    case 1: block = device.GetCommonModuleSpec(); blockSize = sizeof(ModuleSpec); break;
-    case 2: block = device.GetAudioCapability(); blockSize = sizeof(AudioCapability); break;
-    case 3: block = device.GetScaleCapability(); blockSize = sizeof(ScaleCapability); break;
-    default: block = device.GetFishEyeCapability(-1); blockSize = sizeof(FishEyeCapability); break;
+    case 0:
+      block = device.GetDeviceModuleSpec();
+      blockSize = sizeof(ModuleSpec);
+      break;
+    case 1:
+      block = device.GetCommonModuleSpec();
+      blockSize = sizeof(ModuleSpec);
+      break;
+    case 2:
+      block = device.GetAudioCapability();
+      blockSize = sizeof(AudioCapability);
+      break;
+    case 3:
+      block = device.GetScaleCapability();
+      blockSize = sizeof(ScaleCapability);
+      break;
+    default:
+      block = device.GetFishEyeCapability(-1);
+      blockSize = sizeof(FishEyeCapability);
+      break;
   }
   if (block == nullptr) return 0;
   int r = capability_block_from_hex(text.c_str(), block, blockSize);

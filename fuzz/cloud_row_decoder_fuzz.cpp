@@ -23,9 +23,19 @@ struct Schema {
   CommConfig config;
 };
 
-const char* const kMembers[] = {"device_info", "image_capability", "cet",    "smart_detection",
-                                "ptz",         "msg_push",         "ai_enhance_capability", "playback",
-                                "audio_capability", "module_spec", "motor", "fish_eye", "nvr_scale_capability"};
+const char* const kMembers[] = {"device_info",
+                                "image_capability",
+                                "cet",
+                                "smart_detection",
+                                "ptz",
+                                "msg_push",
+                                "ai_enhance_capability",
+                                "playback",
+                                "audio_capability",
+                                "module_spec",
+                                "motor",
+                                "fish_eye",
+                                "nvr_scale_capability"};
 
 int32_t Feed(HVWCOMMUNICATION* engine, const char* comm, const std::string& reply) {
   CommMethod* m = comm_method_new();

@@ -36,7 +36,7 @@ class CheckingRegistry : public IPCRootRegistry {
   const DeploymentSettings& settings_;
 };
 
-const char* const kPortKeys[] = {"server.cloud.port", "server.vms.port", "server.shop.port",
+const char* const kPortKeys[] = {"server.cloud.port",    "server.vms.port",      "server.shop.port",
                                  "server.business.port", "server.msgalarm.port", "server.msgalarm.test_port"};
 
 }  // namespace

@@ -85,8 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool digestTried = false;
   for (int step = 0; step < 100000; ++step) {
     int32_t delivered = 0;
-    int rc = callerBuffer ? client.Execute(small, sizeof small, &delivered)
-                          : client.Execute(nullptr, 0, nullptr);
+    int rc = callerBuffer ? client.Execute(small, sizeof small, &delivered) : client.Execute(nullptr, 0, nullptr);
     if (delivered < 0 || delivered > static_cast<int32_t>(sizeof small)) __builtin_trap();
     if (rc == HV_HTTPCLIENT::kAuthRequired && !digestTried) {
       digestTried = true;
@@ -101,7 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   client.GetResponseRange(&a, &b, &c);
   char value[kHttpValueSize];
   for (int i = 0; i < kHttpHeaderCount; ++i) client.GetResponseHeader(i, value, sizeof value);
-  if (client.GetResponseLength(1) < 0 || client.GetResponseLength(1) > HV_HTTPCLIENT::kResponseSize)
-    __builtin_trap();
+  if (client.GetResponseLength(1) < 0 || client.GetResponseLength(1) > HV_HTTPCLIENT::kResponseSize) __builtin_trap();
   return 0;
 }

@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(buf.data() + keep, body.data() + pos, step);
     pos += step;
     int32_t decoded = 0, leftover = 0;
-    int r = HttpChunkParse(buf.data(), static_cast<int32_t>(buf.size()), maxChunk, &st, &decoded,
-                           &leftover);
+    int r = HttpChunkParse(buf.data(), static_cast<int32_t>(buf.size()), maxChunk, &st, &decoded, &leftover);
     if (decoded < 0 || leftover < 0 || decoded + leftover > static_cast<int32_t>(buf.size())) __builtin_trap();
     if (r != kHttpChunkMore) break;
     std::memmove(buf.data(), buf.data() + decoded, static_cast<size_t>(leftover));

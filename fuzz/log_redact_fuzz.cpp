@@ -18,13 +18,13 @@ namespace {
 const char kSecret[] = "Zq7Zq7Zq7Z7";
 
 bool Leaked(const char* out) {
-  return std::strstr(out, "Zq") != nullptr || std::strstr(out, "Z7") != nullptr ||
-         std::strstr(out, "q7") != nullptr || std::strstr(out, "7Z") != nullptr;
+  return std::strstr(out, "Zq") != nullptr || std::strstr(out, "Z7") != nullptr || std::strstr(out, "q7") != nullptr ||
+         std::strstr(out, "7Z") != nullptr;
 }
 
 // Keys the redaction treats as secret, in mixed case.
-const char* const kKeys[] = {"stok", "password", "Authorization", "csrfToken", "bizToken",
-                             "X-Token", "Set-Cookie", "localPassword", "passwd", "clientSecret"};
+const char* const kKeys[] = {"stok",    "password",   "Authorization", "csrfToken", "bizToken",
+                             "X-Token", "Set-Cookie", "localPassword", "passwd",    "clientSecret"};
 
 // Keeps the surrounding text from forming the marker or breaking the form
 // around it: no quotes, backslashes or separators that would end a value.
@@ -66,9 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string q = std::string((1u << depth) - 1, '\\') + "\"";
   std::string value;
   switch (in.Byte() % 3) {
-    case 0: value = q + kSecret + q; break;
-    case 1: value = "[" + q + kSecret + q + "]"; break;
-    default: value = "{" + q + "a" + q + ":" + q + kSecret + q + "}"; break;
+    case 0:
+      value = q + kSecret + q;
+      break;
+    case 1:
+      value = "[" + q + kSecret + q + "]";
+      break;
+    default:
+      value = "{" + q + "a" + q + ":" + q + kSecret + q + "}";
+      break;
   }
   std::string secretText;
   switch (in.Byte() % 4) {

@@ -16,12 +16,11 @@ namespace {
 
 struct PushSchema {
   PushSchema() {
-    table = commtest::MakeTable({"start comm 4 8 4 8", "login 3", "heartbeat 3", "pushMsg 3", "end comm",
-                                 "start comm login", "deviceIds 1 c 0 64", "token 1 c 0 64",
-                                 "end comm login", "start comm heartbeat", "end comm heartbeat",
-                                 "start comm pushMsg", "id 3 l - -", "error_code 3 i - -",
-                                 "title 2 c 0 64", "end comm pushMsg"},
-                                256);
+    table = commtest::MakeTable(
+        {"start comm 4 8 4 8", "login 3", "heartbeat 3", "pushMsg 3", "end comm", "start comm login",
+         "deviceIds 1 c 0 64", "token 1 c 0 64", "end comm login", "start comm heartbeat", "end comm heartbeat",
+         "start comm pushMsg", "id 3 l - -", "error_code 3 i - -", "title 2 c 0 64", "end comm pushMsg"},
+        256);
     if (schema.LoadFromMemory(table.data(), nullptr, 256, 0) != 0) __builtin_trap();
   }
   std::vector<char> table;

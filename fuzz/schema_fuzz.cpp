@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> schemaTable = Table(text, 256);
   std::vector<char> messageTable = Table(messages, 512);
   CommConfig config;
-  if (config.LoadFromMemory(schemaTable.data(), split != std::string::npos ? messageTable.data() : nullptr,
-                            256, 512) != 0)
+  if (config.LoadFromMemory(schemaTable.data(), split != std::string::npos ? messageTable.data() : nullptr, 256, 512) !=
+      0)
     return 0;
   char out[512];
   int level = 0;

@@ -51,9 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetupRegistry::ValueNames(Hive::LocalMachine, key);
   const QJsonObject before = SetupRegistry::SaveKeyTree(Hive::LocalMachine, key);
   switch ((pick >> 3) % 3) {
-    case 0: SetupRegistry::SetString(Hive::LocalMachine, key, name, QStringLiteral("v")); break;
-    case 1: SetupRegistry::DeleteValue(Hive::LocalMachine, key, name); break;
-    default: SetupRegistry::DeleteKeyTree(Hive::LocalMachine, key); break;
+    case 0:
+      SetupRegistry::SetString(Hive::LocalMachine, key, name, QStringLiteral("v"));
+      break;
+    case 1:
+      SetupRegistry::DeleteValue(Hive::LocalMachine, key, name);
+      break;
+    default:
+      SetupRegistry::DeleteKeyTree(Hive::LocalMachine, key);
+      break;
   }
   // A tree saved and put back reads as it was saved.
   if (SetupRegistry::RestoreKeyTree(Hive::LocalMachine, key, before) &&

@@ -16,9 +16,12 @@ int main(int argc, char** argv) {
   QString url, ca, log_path;
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); ++i) {
-    if (args[i] == "--url") url = args[++i];
-    else if (args[i] == "--trust-ca") ca = args[++i];
-    else if (args[i] == "--log") log_path = args[++i];
+    if (args[i] == "--url")
+      url = args[++i];
+    else if (args[i] == "--trust-ca")
+      ca = args[++i];
+    else if (args[i] == "--log")
+      log_path = args[++i];
   }
   QFile log(log_path);
   if (url.isEmpty() || !log.open(QIODevice::WriteOnly | QIODevice::Append)) return 2;

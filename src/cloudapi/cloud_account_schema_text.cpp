@@ -2001,7 +2001,8 @@ extern const char* const kCloudAccountMessageLines[] = {
     "register cloudPassword -3 1 The text is too short.",
     "register cloudPassword -4 1 The text is too long.",
     "register cloudPassword -7 1 Please enter the password.",
-    "register cloudPassword 5 1 The password must contain at least two of the following: letters, numbers, and symbols.",
+    "register cloudPassword 5 1 The password must contain at least two of the following: letters, numbers, and "
+    "symbols.",
     "register cloudPassword 4 1 Password Strength: Medium",
     "register cloudPassword 3 1 Password Strength: Strong",
     "register cloudPassword2 -2 1 The format is invalid.",
@@ -2018,7 +2019,8 @@ extern const char* const kCloudAccountMessageLines[] = {
     "resetCloudPassword cloudPassword -3 1 The text is too short.",
     "resetCloudPassword cloudPassword -4 1 The text is too long.",
     "resetCloudPassword cloudPassword -7 1 This field can not be empty.",
-    "resetCloudPassword cloudPassword 5 1 The password must contain at least two of the following: letters, numbers, and symbols.",
+    "resetCloudPassword cloudPassword 5 1 The password must contain at least two of the following: letters, numbers, "
+    "and symbols.",
     "resetCloudPassword cloudPassword 4 1 Password Strength: Medium",
     "resetCloudPassword cloudPassword 3 1 Password Strength: Strong",
     "resetCloudPassword cloudPassword2 -2 1 The format is invalid.",

@@ -23,7 +23,8 @@ extern const AliasMessages kCloudServiceAliasMessages[cloudapi::kCloudServiceLan
     // ko
     {"잘못된 문자가 포함되어 있습니다.", "6~32자를 입력하세요.", "이름은 공백으로만 구성될 수 없습니다."},
     // es_419
-    {"Contiene caracteres no válidos.", "Ingrese entre 6 y 32 caracteres.", "El nombre no puede contener solo espacios."},
+    {"Contiene caracteres no válidos.", "Ingrese entre 6 y 32 caracteres.",
+     "El nombre no puede contener solo espacios."},
     // pt
     {"Contém caracteres inválidos.", "Introduza entre 6 e 32 caracteres.",
      "O nome não pode ser composto apenas por espaços."},

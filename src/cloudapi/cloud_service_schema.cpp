@@ -38,13 +38,9 @@ std::vector<char> CloudServiceCommTable() {
 std::vector<char> CloudServiceMessageTable(int language) {
   if (language < 0 || language >= kCloudServiceLanguageCount) language = 0;
   const cloudapi_internal::AliasMessages& m = cloudapi_internal::kCloudServiceAliasMessages[language];
-  return LayOut({"",
-                 "start propertyErrorMessage 3",
-                 std::string("modifyAlias alias -2 1 ") + m.invalid,
-                 std::string("modifyAlias alias -4 1 ") + m.length,
-                 std::string("modifyAlias alias -8 1 ") + m.spaces,
-                 "end propertyErrorMessage",
-                 ""});
+  return LayOut({"", "start propertyErrorMessage 3", std::string("modifyAlias alias -2 1 ") + m.invalid,
+                 std::string("modifyAlias alias -4 1 ") + m.length, std::string("modifyAlias alias -8 1 ") + m.spaces,
+                 "end propertyErrorMessage", ""});
 }
 
 int LoadCloudServiceSchema(CommConfig* schema, int language) {

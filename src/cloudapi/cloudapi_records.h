@@ -132,7 +132,7 @@ struct CloudDeviceInfo_s {
 // device models the service names.
 struct CloudServiceUrls_s : IPCServiceUrls_s {
   CloudServiceUrls_s() : IPCServiceUrls_s() {}  // every address starts empty
-  int32_t modelCount = 0;  // as many as the reply holds; models keeps the first CLOUD_MODELS_MAX
+  int32_t modelCount = 0;                       // as many as the reply holds; models keeps the first CLOUD_MODELS_MAX
   char models[CLOUD_MODELS_MAX][256] = {};
 };
 
@@ -188,7 +188,8 @@ struct IPCAppPushMessage_s {
   int64_t receivedAt = 0;  // seconds since 1970 when the push was read
   uint32_t commId = 0;
   char msgId[64] = "";
-  int32_t msgType = 0;  // 0 newDeviceMsg, 1 DeviceOffline, 2 ShareStatusChangedEvent, 3 serviceMsg, 4 basicMsg, 5 ringMsg
+  int32_t msgType =
+      0;  // 0 newDeviceMsg, 1 DeviceOffline, 2 ShareStatusChangedEvent, 3 serviceMsg, 4 basicMsg, 5 ringMsg
   int32_t attachMsgType = 0;
   int64_t time = 0;
   char content[256] = "";

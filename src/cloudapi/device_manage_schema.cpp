@@ -120,7 +120,8 @@ const char* const kComms[] = {
 const char* const kMessages[] = {
     "start propertyErrorMessage 5",
     "addDeviceGroup deviceGroupName -2 1 The name entered contains illegal characters.",
-    "addDeviceGroup deviceGroupName -3 1 Group name not long enough. Please enter 1\xE2\x80\x93" "32 characters.",
+    "addDeviceGroup deviceGroupName -3 1 Group name not long enough. Please enter 1\xE2\x80\x93"
+    "32 characters.",
     "addDeviceGroup deviceGroupName -4 1 Please enter 1-32 characters.",
     "addDeviceGroup deviceGroupName -7 1 Please enter a group name.",
     "addDeviceGroup deviceGroupName -8 1 The name can not be all spaces.",

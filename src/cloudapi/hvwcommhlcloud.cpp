@@ -1,7 +1,6 @@
 #include "cloudapi/hvwcommhlcloud.h"
 
-HVWCOMMHLCLOUD::HVWCOMMHLCLOUD(const CommConfig* schema, const char* defaultHost, const char* host,
-                               int32_t port)
+HVWCOMMHLCLOUD::HVWCOMMHLCLOUD(const CommConfig* schema, const char* defaultHost, const char* host, int32_t port)
     : HVWCOMMHLCLOUD(schema, host, port, kCloudProtocolWord) {
   (void)defaultHost;
 }

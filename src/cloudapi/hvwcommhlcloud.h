@@ -175,8 +175,7 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   // Ids are sent when non-zero.
   int GetRootFavorites(const char* vmsId, msgq* queue);
   int GetChildrenFavorites(const char* vmsId, int64_t favoritesId, msgq* queue);
-  int AddFavorites(const char* vmsId, const char* name, int64_t parentId, std::vector<int64_t> deviceIds,
-                   msgq* queue);
+  int AddFavorites(const char* vmsId, const char* name, int64_t parentId, std::vector<int64_t> deviceIds, msgq* queue);
   int EditFavorites(const char* vmsId, const char* name, int64_t favoritesId, std::vector<int64_t> deviceIds,
                     msgq* queue);
   int DeleteFavorites(const char* vmsId, int64_t favoritesId, msgq* queue);
@@ -221,8 +220,7 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   int GetVideoReplayDetail(const char* vmsId, int64_t siteId, int64_t deviceId, const char* devId, const char* uuid,
                            msgq* queue);
   int GetCloudEventThumbnail(const char* vmsId, int64_t siteId, int64_t deviceId, int64_t startLocalTime,
-                             int64_t endLocalTime, int ascending, int32_t pageNumber, int32_t pageSize,
-                             msgq* queue);
+                             int64_t endLocalTime, int ascending, int32_t pageNumber, int32_t pageSize, msgq* queue);
   // The recorded spans of a channel on the local day of `time` (seconds).
   int GetChannelVideoResult(const char* vmsId, int64_t siteId, int64_t deviceId, int64_t time, int32_t channel,
                             int32_t timeout, msgq* queue);
@@ -236,8 +234,7 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   // "result" entries until the first one missing a member: that one is dropped,
   // logged, and the OR of its reads returned; the ones before stay.
   int OnGetRootProjects(int32_t commId, HvArrayList<HvWVMSProject_s>* list, const char* org);
-  int OnGetChildrenProjects(int32_t commId, HvArrayList<HvWVMSProject_s>* list, const char* org,
-                            int64_t parentSiteId);
+  int OnGetChildrenProjects(int32_t commId, HvArrayList<HvWVMSProject_s>* list, const char* org, int64_t parentSiteId);
   // Every entry, whatever its reads gave; the OR of all reads.
   int OnGetRootRegions(int32_t commId, HvArrayList<HvWVMSRegion_s>* list);
   int OnGetChildrenRegions(int32_t commId, HvArrayList<HvWVMSRegion_s>* list);
@@ -328,8 +325,8 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   int OnGetPredefinedTag(int32_t commId, HvArrayList<EvidenceTag_s>* typeTags, HvArrayList<EvidenceTag_s>* resultTags);
   int OnGetCalendar(int32_t commId, VmsResultMessage_s* result, HvArrayList<int64_t>* days, const char* org);
   int OnGetScheduleImagesList(int32_t commId, int32_t* totalNum, int32_t* index, int32_t* errorCode,
-                              std::string* message, HvArrayList<ScheduleImage_s>* list, const char* org,
-                              int64_t siteId, int64_t deviceId);
+                              std::string* message, HvArrayList<ScheduleImage_s>* list, const char* org, int64_t siteId,
+                              int64_t deviceId);
   int OnLocalTimelineQuery(int32_t commId, VmsResultMessage_s* result, int32_t* total,
                            HvArrayList<CloudTimelineEvent_s>* list, int64_t deviceId);
   // -1 when the result does not parse or names another device, or when a decoded
@@ -358,8 +355,8 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   int OnGetTerminalLoginLogs(TerminalLoginLog_s* table, int32_t* count, int32_t commId);
   // "bindDeviceByQRCode": "qrCode", "localUserName" and, with withPassword,
   // "localPassword" (-1 for a null one), else the no-check form "nopwd".
-  int BindDeviceByQRCode(const char* qrCode, const char* localUserName, const char* localPassword,
-                         int withPassword, msgq* queue);
+  int BindDeviceByQRCode(const char* qrCode, const char* localUserName, const char* localPassword, int withPassword,
+                         msgq* queue);
   // The bound device's id; -1 for a null buffer, else the read's code.
   int OnBindDeviceByQRCode(int32_t commId, char* deviceId, size_t cap);
   // "getMultiVersionConfig" with the program's identity and the kind, name and
@@ -390,12 +387,10 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   int ResetCloudPassword(const char* cloudUserName, const char* cloudPassword, const char* veriCode, msgq* queue);
   int GetCloudAccountStatus(const char* cloudUserName, msgq* queue);
   int GetRegVeriCode(const char* cloudUserName, const char* appType, const char* terminalUUID, msgq* queue);
-  int GetResetPasswordVeriCode(const char* cloudUserName, const char* appType, const char* terminalUUID,
-                               msgq* queue);
+  int GetResetPasswordVeriCode(const char* cloudUserName, const char* appType, const char* terminalUUID, msgq* queue);
   int CheckRegVeriCode(const char* cloudUserName, const char* veriCode, msgq* queue);
   int CheckResetPasswordVeriCode(const char* cloudUserName, const char* veriCode, msgq* queue);
-  int ModifyCloudPassword(const char* cloudUserName, const char* oldPassword, const char* newPassword,
-                          msgq* queue);
+  int ModifyCloudPassword(const char* cloudUserName, const char* oldPassword, const char* newPassword, msgq* queue);
   int GetResetPasswordEmail(const char* email, msgq* queue);
   int GetResetDeviceLocalPwdVC(const char* secretCode, const char* encryptedEmail, const char* locale, msgq* queue);
   // The cloud account schema holds no "helloCloud": always -1, nothing sent.
@@ -413,8 +408,7 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   // "barcode", "localUserName" and, with withPassword, "localPassword" (-1 for a
   // null one), else the no-check form "nopwd"; either way the body names it
   // "localPassword".
-  int Bind(const char* barcode, const char* localUserName, const char* localPassword, int withPassword,
-           msgq* queue);
+  int Bind(const char* barcode, const char* localUserName, const char* localPassword, int withPassword, msgq* queue);
   // cloudUserName = the engine's user name.
   int UnbindDevice(const char* deviceId, msgq* queue);
   // With qrCode set the code goes as "qrCode" to getDeviceStatusByQRCode, else as
@@ -426,8 +420,7 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   int GetDeviceInstalledPlugins(const char* deviceId, int32_t indexStart, int32_t indexEnd, msgq* queue);
   int GetDeviceCanUpdatePlugins(const char* deviceId, int32_t indexStart, int32_t indexEnd, msgq* queue);
   int GetDeviceNotInstalledPlugins(const char* deviceId, int32_t indexStart, int32_t indexEnd, msgq* queue);
-  int CheckPluginUpdate(const char* deviceId, const char* pluginId, const char* version, int32_t property,
-                        msgq* queue);
+  int CheckPluginUpdate(const char* deviceId, const char* pluginId, const char* version, int32_t property, msgq* queue);
   int GetPlugins(const char* deviceId, int32_t indexStart, int32_t indexEnd, const char* category, msgq* queue);
   int CheckStorageSupport(const char* const* deviceIds, int32_t count, msgq* queue);
   int GetQRCodeByDeviceId(const char* deviceId, msgq* queue);
@@ -557,8 +550,7 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   // text). The OR of the reads of errorCode, deviceId and isSupport; -1 for a null
   // isSupport or errorCode.
   int OnCheckStorageSupport(char* deviceId, size_t deviceIdCap, int32_t* isSupport, char* storageVersion,
-                            size_t versionCap, int64_t* reportTime, int32_t* errorCode, int32_t index,
-                            int32_t commId);
+                            size_t versionCap, int64_t* reportTime, int32_t* errorCode, int32_t index, int32_t commId);
   // Entry `index` of the plug-in "list": the twelve texts; the installed form
   // adds property and canUpdate, the store form goodIcoUrl and excellentImgUrl.
   // -1 for a null record.

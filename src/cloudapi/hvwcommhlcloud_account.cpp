@@ -58,13 +58,16 @@ int HVWCOMMHLCLOUD::OnGetTerminalLoginLogs(TerminalLoginLog_s* table, int32_t* c
 }
 
 int HVWCOMMHLCLOUD::GetMultiVersionConfig(const char* appType, const char* os, int32_t version,
-                                          const char* cloudUserName, const MultiVersionConfig_s* current,
-                                          int32_t count, msgq* queue) {
+                                          const char* cloudUserName, const MultiVersionConfig_s* current, int32_t count,
+                                          msgq* queue) {
   if (count > 0 && current == nullptr) return -1;
   cloudapi::RequestValues v(engine_, kMultiVersion);
   v.Text("appType", appType).Text("os", os).Int("version", version).Text("cloudUserName", cloudUserName);
   for (int32_t i = 0; i < count; ++i) {
-    v.At("currentConfigs", i).Text("type", current[i].type).Text("name", current[i].name).Int("version", current[i].version);
+    v.At("currentConfigs", i)
+        .Text("type", current[i].type)
+        .Text("name", current[i].name)
+        .Int("version", current[i].version);
   }
   return v.Typed("appType os version cloudUserName currentConfigs ( type name version )", queue);
 }

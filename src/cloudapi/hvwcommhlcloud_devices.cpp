@@ -65,8 +65,8 @@ int HVWCOMMHLCLOUD::OnGetDeviceList(int32_t commId, int32_t index, CloudDeviceIn
   return 0;
 }
 
-int HVWCOMMHLCLOUD::OnGetDeviceListByPage(int32_t commId, CloudDeviceInfo_s* devices, int32_t capacity,
-                                          int32_t* count, int32_t* totalNum, int32_t* currentIndex) {
+int HVWCOMMHLCLOUD::OnGetDeviceListByPage(int32_t commId, CloudDeviceInfo_s* devices, int32_t capacity, int32_t* count,
+                                          int32_t* totalNum, int32_t* currentIndex) {
   const ReplyReader r(engine_, commId);
   cloudapi::ReadList(r, kDeviceList, "deviceId", devices, capacity, count,
                      [](const ReplyReader& entry, CloudDeviceInfo_s* d, int32_t) { ReadDevice(entry, d, true, true); });
@@ -89,12 +89,12 @@ int HVWCOMMHLCLOUD::OnGetLastOfflineTimeByDeviceList(int32_t commId, int32_t* co
                                                      int32_t* count) {
   if (times == nullptr) return -1;
   int rc = 0;
-  const int listed = cloudapi::ReadList(ReplyReader(engine_, commId), "offlineTimeList", "deviceId", codes, capacity, count,
-                     [&](const ReplyReader& entry, int32_t* code, int32_t i) {
-                       const int read = entry.Int("error_code", code);
-                       rc |= read;
-                       if (read == 0 && *code == 0) rc |= entry.Text("offlineTime", times[i]);
-                     });
+  const int listed = cloudapi::ReadList(ReplyReader(engine_, commId), "offlineTimeList", "deviceId", codes, capacity,
+                                        count, [&](const ReplyReader& entry, int32_t* code, int32_t i) {
+                                          const int read = entry.Int("error_code", code);
+                                          rc |= read;
+                                          if (read == 0 && *code == 0) rc |= entry.Text("offlineTime", times[i]);
+                                        });
   return listed != 0 ? listed : rc;
 }
 
@@ -103,9 +103,9 @@ int HVWCOMMHLCLOUD::OnGetQRCodeByDeviceId(int32_t commId, char* qrCode, size_t c
   return ReplyReader(engine_, commId).Text("qrCode", qrCode, cap);
 }
 
-int HVWCOMMHLCLOUD::OnCheckStorageSupport(char* deviceId, size_t deviceIdCap, int32_t* isSupport,
-                                          char* storageVersion, size_t versionCap, int64_t* reportTime,
-                                          int32_t* errorCode, int32_t index, int32_t commId) {
+int HVWCOMMHLCLOUD::OnCheckStorageSupport(char* deviceId, size_t deviceIdCap, int32_t* isSupport, char* storageVersion,
+                                          size_t versionCap, int64_t* reportTime, int32_t* errorCode, int32_t index,
+                                          int32_t commId) {
   if (errorCode == nullptr || isSupport == nullptr) return -1;
   const ReplyReader entry = ReplyReader(engine_, commId, kStorageSupport).At("statusList", index);
   int rc = entry.Int("errorCode", errorCode);

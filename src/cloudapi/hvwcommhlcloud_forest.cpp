@@ -20,8 +20,7 @@ constexpr int kMaxForestDepth = 64;
 }  // namespace
 
 void HVWCOMMHLCLOUD::WalkForest(HvArrayList<HvWVMSProjectForest_s>* nodes, const cJSON* array, int64_t parentId,
-                                ForestDeviceMap* devices, std::vector<ForestNvrEntry_s>* nvrs, bool site,
-                                int depth) {
+                                ForestDeviceMap* devices, std::vector<ForestNvrEntry_s>* nvrs, bool site, int depth) {
   if (nodes == nullptr || !cJSON_IsArray(array) || depth > kMaxForestDepth) return;
   const cJSON* element = nullptr;
   cJSON_ArrayForEach(element, array) {
@@ -44,14 +43,13 @@ void HVWCOMMHLCLOUD::WalkForest(HvArrayList<HvWVMSProjectForest_s>* nodes, const
   }
 }
 
-void HVWCOMMHLCLOUD::ParseProjectForest(HvArrayList<HvWVMSProjectForest_s>* nodes, const cJSON* array,
-                                        int64_t parentId, ForestDeviceMap* devices,
-                                        std::vector<ForestNvrEntry_s>* nvrs) {
+void HVWCOMMHLCLOUD::ParseProjectForest(HvArrayList<HvWVMSProjectForest_s>* nodes, const cJSON* array, int64_t parentId,
+                                        ForestDeviceMap* devices, std::vector<ForestNvrEntry_s>* nvrs) {
   WalkForest(nodes, array, parentId, devices, nvrs, false, 0);
 }
 
-void HVWCOMMHLCLOUD::ParseSiteForest(HvArrayList<HvWVMSProjectForest_s>* nodes, const cJSON* array,
-                                     int64_t parentId, ForestDeviceMap* devices) {
+void HVWCOMMHLCLOUD::ParseSiteForest(HvArrayList<HvWVMSProjectForest_s>* nodes, const cJSON* array, int64_t parentId,
+                                     ForestDeviceMap* devices) {
   WalkForest(nodes, array, parentId, devices, nullptr, true, 0);
 }
 

@@ -91,20 +91,20 @@ int HVWCOMMHLCLOUD::OnGetNotificationByPage(int32_t commId, IPCAppPushMessage_s*
                                             int32_t* count) {
   const ReplyReader r(engine_, commId);
   int rc = 0;
-  const int listed = cloudapi::ReadList(
-      r, "notifications", "msgId", msgs, capacity, count, [&](const ReplyReader& entry, IPCAppPushMessage_s* msg, int32_t i) {
-        rc |= entry.Text("msgId", msg->msgId) | entry.Int("msgType", &msg->msgType);
-        rc |= entry.Text("title", msg->title) | entry.Text("content", msg->content);
-        rc |= ReadTextTime(entry, &msg->time);
-        // The entry's attachments sit at the same index of their own group.
-        const ReplyReader attachments = r.At(kAttachments, i);
-        rc |= ReadSubType(attachments, msg);
-        rc |= attachments.Text("actionType", msg->actionType);
-        attachments.Text("iconUrl", msg->iconUrl);
-        attachments.Text("deviceId", msg->deviceId);
-        attachments.Int("channelId", &msg->channelId);
-        attachments.Text("webPageUrl", msg->webPageUrl);
-      });
+  const int listed = cloudapi::ReadList(r, "notifications", "msgId", msgs, capacity, count,
+                                        [&](const ReplyReader& entry, IPCAppPushMessage_s* msg, int32_t i) {
+                                          rc |= entry.Text("msgId", msg->msgId) | entry.Int("msgType", &msg->msgType);
+                                          rc |= entry.Text("title", msg->title) | entry.Text("content", msg->content);
+                                          rc |= ReadTextTime(entry, &msg->time);
+                                          // The entry's attachments sit at the same index of their own group.
+                                          const ReplyReader attachments = r.At(kAttachments, i);
+                                          rc |= ReadSubType(attachments, msg);
+                                          rc |= attachments.Text("actionType", msg->actionType);
+                                          attachments.Text("iconUrl", msg->iconUrl);
+                                          attachments.Text("deviceId", msg->deviceId);
+                                          attachments.Int("channelId", &msg->channelId);
+                                          attachments.Text("webPageUrl", msg->webPageUrl);
+                                        });
   return listed != 0 ? listed : rc;
 }
 

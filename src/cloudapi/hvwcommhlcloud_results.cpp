@@ -30,15 +30,16 @@ int ReadResult(HVWCOMMUNICATION* engine, int32_t commId, VmsResultMessage_s* res
 int HVWCOMMHLCLOUD::OnAddFavorites(int32_t commId, VmsResultMessage_s* result, const char* org) {
   const int rc = ReadResult(engine_, commId, result);
   if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get result of adding favorites for organization %s ********\n",
-                 Shown(org));
+    hvwlog_print(kLogModule, HVLOG_INFO,
+                 "******** Failed to get result of adding favorites for organization %s ********\n", Shown(org));
   }
   return rc;
 }
 
 int HVWCOMMHLCLOUD::OnAddView(int32_t commId, VmsResultMessage_s* result, const char* org) {
   const int rc = ReadResult(engine_, commId, result);
-  if (rc != 0) hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to add view for organization %s ********\n", Shown(org));
+  if (rc != 0)
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to add view for organization %s ********\n", Shown(org));
   return rc;
 }
 
@@ -87,8 +88,8 @@ int HVWCOMMHLCLOUD::OnDeleteFavoritesDevice(int32_t commId, VmsResultMessage_s* 
 int HVWCOMMHLCLOUD::OnDeleteView(int32_t commId, VmsResultMessage_s* result, const char* org, int64_t viewId) {
   const int rc = ReadResult(engine_, commId, result);
   if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to delete view %" PRId64 " for organization %s ********\n", viewId,
-                 Shown(org));
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to delete view %" PRId64 " for organization %s ********\n",
+                 viewId, Shown(org));
   }
   return rc;
 }
@@ -96,8 +97,8 @@ int HVWCOMMHLCLOUD::OnDeleteView(int32_t commId, VmsResultMessage_s* result, con
 int HVWCOMMHLCLOUD::OnEditFavorites(int32_t commId, VmsResultMessage_s* result, const char* org) {
   const int rc = ReadResult(engine_, commId, result);
   if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get result of editing favorites for organization %s ********\n",
-                 Shown(org));
+    hvwlog_print(kLogModule, HVLOG_INFO,
+                 "******** Failed to get result of editing favorites for organization %s ********\n", Shown(org));
   }
   return rc;
 }
@@ -115,8 +116,8 @@ int HVWCOMMHLCLOUD::OnEditEvidence(int32_t commId, VmsResultMessage_s* result, c
 int HVWCOMMHLCLOUD::OnModifyView(int32_t commId, VmsResultMessage_s* result, const char* org, int64_t viewId) {
   const int rc = ReadResult(engine_, commId, result);
   if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to modify view %" PRId64 " for organization %s ********\n", viewId,
-                 Shown(org));
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to modify view %" PRId64 " for organization %s ********\n",
+                 viewId, Shown(org));
   }
   return rc;
 }

@@ -18,10 +18,14 @@ struct PlainAddress {
   char (IPCServiceUrls_s::*field)[kServiceUrlLen];
 };
 const PlainAddress kPlainAddresses[] = {
-    {"stun", &IPCServiceUrls_s::stun},       {"new-ca-relay", &IPCServiceUrls_s::new_ca_relay},
-    {"new-ca-relays", &IPCServiceUrls_s::new_ca_relays}, {"relay", &IPCServiceUrls_s::relay},
-    {"relays", &IPCServiceUrls_s::relays},   {"relayMaster", &IPCServiceUrls_s::relayMaster},
-    {"storage", &IPCServiceUrls_s::storage}, {"hls", &IPCServiceUrls_s::hls},
+    {"stun", &IPCServiceUrls_s::stun},
+    {"new-ca-relay", &IPCServiceUrls_s::new_ca_relay},
+    {"new-ca-relays", &IPCServiceUrls_s::new_ca_relays},
+    {"relay", &IPCServiceUrls_s::relay},
+    {"relays", &IPCServiceUrls_s::relays},
+    {"relayMaster", &IPCServiceUrls_s::relayMaster},
+    {"storage", &IPCServiceUrls_s::storage},
+    {"hls", &IPCServiceUrls_s::hls},
     {"stat", &IPCServiceUrls_s::stat},
 };
 

@@ -57,10 +57,10 @@ void ReadRelay(const ReplyReader& relay, CloudShareInfo_s* s) {
 
 // Which members an intimate list entry carries besides the common ones.
 enum IntimateMembers {
-  kDevice = 1,       // deviceId, subDevice
-  kSharerName = 2,   // sharerUserName
-  kOwnerName = 4,    // ownerUserName
-  kSharerView = 8,   // alias, isOnline, deviceMac, deviceType
+  kDevice = 1,      // deviceId, subDevice
+  kSharerName = 2,  // sharerUserName
+  kOwnerName = 4,   // ownerUserName
+  kSharerView = 8,  // alias, isOnline, deviceMac, deviceType
 };
 
 int ReadIntimateList(HVWCOMMUNICATION* engine, int32_t commId, CloudShareInfo_s* shares, int32_t capacity,
@@ -110,13 +110,13 @@ int HVWCOMMHLCLOUD::OnGetIntimateShareInfo(int32_t commId, CloudShareInfo_s* sha
   return 0;
 }
 
-int HVWCOMMHLCLOUD::OnGetIntimateShareListByDeviceForOwner(int32_t commId, CloudShareInfo_s* shares,
-                                                           int32_t capacity, int32_t* count) {
+int HVWCOMMHLCLOUD::OnGetIntimateShareListByDeviceForOwner(int32_t commId, CloudShareInfo_s* shares, int32_t capacity,
+                                                           int32_t* count) {
   return ReadIntimateList(engine_, commId, shares, capacity, count, kSharerName);
 }
 
-int HVWCOMMHLCLOUD::OnGetIntimateShareListBySharerForOwner(int32_t commId, CloudShareInfo_s* shares,
-                                                           int32_t capacity, int32_t* count) {
+int HVWCOMMHLCLOUD::OnGetIntimateShareListBySharerForOwner(int32_t commId, CloudShareInfo_s* shares, int32_t capacity,
+                                                           int32_t* count) {
   return ReadIntimateList(engine_, commId, shares, capacity, count, kDevice);
 }
 
@@ -199,8 +199,7 @@ int HVWCOMMHLCLOUD::OnPassthroughForShare(int32_t commId, int32_t index, char* s
   return rc;
 }
 
-int HVWCOMMHLCLOUD::OnShareDeviceList(int32_t commId, ShareListResult_s* results, int32_t capacity,
-                                      int32_t* count) {
+int HVWCOMMHLCLOUD::OnShareDeviceList(int32_t commId, ShareListResult_s* results, int32_t capacity, int32_t* count) {
   return cloudapi::ReadList(ReplyReader(engine_, commId), "shareList", "error_code", results, capacity, count,
                             [](const ReplyReader& e, ShareListResult_s* row, int32_t) {
                               e.Int("error_code", &row->errorCode);

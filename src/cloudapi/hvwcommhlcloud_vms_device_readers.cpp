@@ -77,16 +77,16 @@ HvWRegionDevice_s* NewRow() {
 }
 
 // The capability blocks of a row; -1 (and one line) while no decoder is set.
-int DecodeRowCapabilities(VmsRowDecoder* decoder, HVWCOMMUNICATION* engine, int32_t commId,
-                                 HvWRegionDevice_s* row, const char* group, const char* comm, int32_t index) {
+int DecodeRowCapabilities(VmsRowDecoder* decoder, HVWCOMMUNICATION* engine, int32_t commId, HvWRegionDevice_s* row,
+                          const char* group, const char* comm, int32_t index) {
   if (decoder == nullptr) return -1;
   decoder->DecodeRow(engine, commId, row, group, comm, index, row->parentId > 0 ? 1 : 0);
   return 0;
 }
 
 int ReportMissingDecoder(const char* comm) {
-  hvwlog_print(kLogModule, HVLOG_ERROR, "******** No capability decoder: %s rows read without capability blocks ********\n",
-               comm);
+  hvwlog_print(kLogModule, HVLOG_ERROR,
+               "******** No capability decoder: %s rows read without capability blocks ********\n", comm);
   return -1;
 }
 
@@ -122,8 +122,8 @@ int HVWCOMMHLCLOUD::OnGetDeviceInRegion(int32_t commId, HvArrayList<HvWRegionDev
   return 0;
 }
 
-int HVWCOMMHLCLOUD::OnGetIpcPage(int32_t commId, HvArrayList<HvWRegionDevice_s>* list, int32_t* last,
-                                 int32_t* number, int32_t* count) {
+int HVWCOMMHLCLOUD::OnGetIpcPage(int32_t commId, HvArrayList<HvWRegionDevice_s>* list, int32_t* last, int32_t* number,
+                                 int32_t* count) {
   if (list == nullptr || count == nullptr) return -1;
   const ReplyReader r(engine_, commId, kIpcPage);
   int32_t lastValue = 0;
@@ -140,7 +140,8 @@ int HVWCOMMHLCLOUD::OnGetIpcPage(int32_t commId, HvArrayList<HvWRegionDevice_s>*
     if (row == nullptr) return -1;
     ReadRowFields(e, row);
     int64_t capability = 0;
-    if (e.Long("capability", &capability) == 0) row->capability = static_cast<int32_t>(static_cast<uint32_t>(capability));
+    if (e.Long("capability", &capability) == 0)
+      row->capability = static_cast<int32_t>(static_cast<uint32_t>(capability));
     if (DecodeRowCapabilities(rowDecoder_, engine_, commId, row, "content", kIpcPage, i) != 0) decoded = false;
     ReadRelay(e, &row->relay);
     ReadPassword(e, row);
@@ -203,8 +204,8 @@ int HVWCOMMHLCLOUD::OnGetBasicInfos(int32_t commId, HvArrayList<IPCPLAYINGDEVICE
   ReplyJson reply;
   const int rc = reply.Read(ReplyReader(engine_, commId, "getBasicInfos"), "result");
   if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get playing device basic info list for organization %s ********\n",
-                 Shown(org));
+    hvwlog_print(kLogModule, HVLOG_INFO,
+                 "******** Failed to get playing device basic info list for organization %s ********\n", Shown(org));
   }
   const cJSON* rows = cJSON_IsArray(reply.Root()) ? reply.Root() : nullptr;
   const cJSON* item = nullptr;

@@ -69,7 +69,8 @@ int HVWCOMMHLCLOUD::GetSiteDeviceList(const char* vmsId, int64_t siteId, std::ve
   const VmsPath path = SitePath(vmsId, siteId, "/devices");
   if (path.Rc() != 0) return path.Rc();
   VmsRequest req(engine_, "getSiteDeviceList");
-  for (size_t i = 0; i < deviceTypes.size(); ++i) req.TextAt("deviceTypes", static_cast<int32_t>(i), deviceTypes[i].c_str());
+  for (size_t i = 0; i < deviceTypes.size(); ++i)
+    req.TextAt("deviceTypes", static_cast<int32_t>(i), deviceTypes[i].c_str());
   return req.Submit(kVmsPost, path, kVmsTimeoutMs, queue, vmsId);
 }
 

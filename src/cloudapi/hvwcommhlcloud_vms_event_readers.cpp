@@ -159,7 +159,8 @@ int HVWCOMMHLCLOUD::OnGetAlarmMessagesPage(int32_t commId, HvArrayList<HvWAlarm_
     }
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get alarm list for organization %s ********\n", Shown(org));
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get alarm list for organization %s ********\n",
+                 Shown(org));
   }
   return rc;
 }
@@ -208,8 +209,7 @@ int HVWCOMMHLCLOUD::OnGetChildrenFavorites(int32_t commId, HvArrayList<Favorites
   return rc;
 }
 
-int HVWCOMMHLCLOUD::OnGetDeviceInFavorites(int32_t commId, HvArrayList<FavoritesDevice_s>* list,
-                                           int64_t favoritesId) {
+int HVWCOMMHLCLOUD::OnGetDeviceInFavorites(int32_t commId, HvArrayList<FavoritesDevice_s>* list, int64_t favoritesId) {
   if (list == nullptr) return -1;
   ReplyJson reply;
   const int rc = reply.Read(ReplyReader(engine_, commId, "getDeviceInFavoritesToJson"), "result");
@@ -257,14 +257,13 @@ int HVWCOMMHLCLOUD::OnAddFavoritesDevice(int32_t commId, VmsBatchResult_s* resul
     Append(list, d);
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get result of adding devices to favorites %" PRId64 " ********\n",
-                 favoritesId);
+    hvwlog_print(kLogModule, HVLOG_INFO,
+                 "******** Failed to get result of adding devices to favorites %" PRId64 " ********\n", favoritesId);
   }
   return rc;
 }
 
-int HVWCOMMHLCLOUD::OnGetViewPage(int32_t commId, ViewPageInfo_s* page, HvArrayList<VmsView_s>* list,
-                                  const char* org) {
+int HVWCOMMHLCLOUD::OnGetViewPage(int32_t commId, ViewPageInfo_s* page, HvArrayList<VmsView_s>* list, const char* org) {
   if (page == nullptr || list == nullptr) return -1;
   ReplyJson reply;
   const int rc = reply.Read(ReplyReader(engine_, commId, "getViewPage"), "result");
@@ -285,7 +284,8 @@ int HVWCOMMHLCLOUD::OnGetViewPage(int32_t commId, ViewPageInfo_s* page, HvArrayL
     JsonText(item, "name", v->name);
     Append(list, v);
   }
-  if (rc != 0) hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get view list for organization %s ********\n", Shown(org));
+  if (rc != 0)
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get view list for organization %s ********\n", Shown(org));
   return rc;
 }
 
@@ -307,8 +307,9 @@ int HVWCOMMHLCLOUD::OnGetViewDetail(int32_t commId, HvArrayList<VmsViewDevice_s>
     Append(list, d);
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get view %" PRId64 " detail list for organization %s ********\n",
-                 viewId, Shown(org));
+    hvwlog_print(kLogModule, HVLOG_INFO,
+                 "******** Failed to get view %" PRId64 " detail list for organization %s ********\n", viewId,
+                 Shown(org));
   }
   return rc;
 }

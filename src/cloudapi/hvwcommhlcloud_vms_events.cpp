@@ -107,12 +107,12 @@ int HVWCOMMHLCLOUD::GetRootFavorites(const char* vmsId, msgq* queue) {
 }
 
 int HVWCOMMHLCLOUD::GetChildrenFavorites(const char* vmsId, int64_t favoritesId, msgq* queue) {
-  return OptionalId(engine_, "getChildrenFavorites", "favoritesId", AppVmsPath(vmsId, "/favorites"), favoritesId,
-                    queue, vmsId);
+  return OptionalId(engine_, "getChildrenFavorites", "favoritesId", AppVmsPath(vmsId, "/favorites"), favoritesId, queue,
+                    vmsId);
 }
 
-int HVWCOMMHLCLOUD::AddFavorites(const char* vmsId, const char* name, int64_t parentId,
-                                 std::vector<int64_t> deviceIds, msgq* queue) {
+int HVWCOMMHLCLOUD::AddFavorites(const char* vmsId, const char* name, int64_t parentId, std::vector<int64_t> deviceIds,
+                                 msgq* queue) {
   const VmsPath path = AppVmsPath(vmsId, "/favorites");
   if (path.Rc() != 0) return path.Rc();
   VmsRequest req(engine_, "addFavorites");
@@ -163,8 +163,8 @@ int HVWCOMMHLCLOUD::DeleteFavoritesDevice(const char* vmsId, int64_t favoritesId
   return req.Submit(kVmsPost, path, kTimeoutMs, queue, vmsId);
 }
 
-int HVWCOMMHLCLOUD::GetViewPage(const char* vmsId, const char* sortDirection, const char* sortName,
-                                int32_t pageSize, int32_t pageNumber, int32_t type, msgq* queue) {
+int HVWCOMMHLCLOUD::GetViewPage(const char* vmsId, const char* sortDirection, const char* sortName, int32_t pageSize,
+                                int32_t pageNumber, int32_t type, msgq* queue) {
   const VmsPath path = AppVmsPath(vmsId, "/views");
   if (path.Rc() != 0) return path.Rc();
   VmsRequest req(engine_, "getViewPage");
@@ -173,8 +173,7 @@ int HVWCOMMHLCLOUD::GetViewPage(const char* vmsId, const char* sortDirection, co
   if (pageSize > 0) req.IntIn("page", "size", pageSize);
   if (pageNumber >= 0) req.IntIn("page", "number", pageNumber);
   if (type >= 0) req.IntIn("query", "type", type);
-  return req.Submit(kVmsPost, path, kTimeoutMs,
-                    queue, vmsId);
+  return req.Submit(kVmsPost, path, kTimeoutMs, queue, vmsId);
 }
 
 int HVWCOMMHLCLOUD::GetViewDetail(const char* vmsId, int64_t viewId, msgq* queue) {
@@ -217,8 +216,7 @@ int HVWCOMMHLCLOUD::ModifyView(const char* vmsId, int64_t viewId, const std::vec
   }
   req.Long("id", viewId);
   ViewWindows(&req, windows);
-  return req.Submit(kVmsPost, path, kTimeoutMs,
-                    queue, vmsId);
+  return req.Submit(kVmsPost, path, kTimeoutMs, queue, vmsId);
 }
 
 int HVWCOMMHLCLOUD::DeleteView(const char* vmsId, int64_t viewId, msgq* queue) {

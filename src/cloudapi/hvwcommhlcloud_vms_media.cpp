@@ -81,8 +81,7 @@ int HVWCOMMHLCLOUD::GetEvidencePage(const char* vmsId, const VmsEvidenceQuery& q
     if (id.value > 0) req.LongIn("query", id.key, id.value);
   }
   if (!q.searchValue.empty()) req.TextIn("query", "querySearchValue", q.searchValue.c_str());
-  return req.Submit(kVmsPost, path,
-                    kTimeoutMs, queue, vmsId);
+  return req.Submit(kVmsPost, path, kTimeoutMs, queue, vmsId);
 }
 
 int HVWCOMMHLCLOUD::GetEvidenceFilePage(const char* vmsId, int32_t pageNumber, int32_t pageSize, msgq* queue) {
@@ -100,14 +99,15 @@ int HVWCOMMHLCLOUD::AddEvidence(const char* vmsId, const VmsEvidenceEntry& evide
   if (const int rc = CheckEvidenceName(evidence.name)) return rc;
   VmsRequest req(engine_, "addEvidence");
   EvidenceValues(&req, evidence, [] {});
-  return req.Submit(kVmsPost, path, kTimeoutMs,
-                    queue, vmsId);
+  return req.Submit(kVmsPost, path, kTimeoutMs, queue, vmsId);
 }
 
 int HVWCOMMHLCLOUD::GetEvidenceDetail(const char* vmsId, int64_t evidenceId, msgq* queue) {
   const VmsPath path = EvidencePath(vmsId);
   if (path.Rc() != 0) return path.Rc();
-  return VmsRequest(engine_, "getEvidenceDetail").Long("id", evidenceId).Submit(kVmsPost, path, kTimeoutMs, queue, vmsId);
+  return VmsRequest(engine_, "getEvidenceDetail")
+      .Long("id", evidenceId)
+      .Submit(kVmsPost, path, kTimeoutMs, queue, vmsId);
 }
 
 int HVWCOMMHLCLOUD::EditEvidence(const char* vmsId, int64_t evidenceId, const VmsEvidenceEntry& evidence,
@@ -120,9 +120,7 @@ int HVWCOMMHLCLOUD::EditEvidence(const char* vmsId, int64_t evidenceId, const Vm
   EvidenceValues(&req, evidence, [&] {
     if (clearDeviceLink != 0) req.Int("clearDeviceLink", 1);
   });
-  return req.Submit(kVmsPost, path,
-                    kTimeoutMs,
-                    queue, vmsId);
+  return req.Submit(kVmsPost, path, kTimeoutMs, queue, vmsId);
 }
 
 int HVWCOMMHLCLOUD::DeleteEvidences(const char* vmsId, std::vector<int64_t> evidenceIds, const char* password,
@@ -195,9 +193,9 @@ int HVWCOMMHLCLOUD::GetVideoReplayDetail(const char* vmsId, int64_t siteId, int6
       .Submit(kVmsPost, path, kReplayTimeoutMs, queue, vmsId);
 }
 
-int HVWCOMMHLCLOUD::GetCloudEventThumbnail(const char* vmsId, int64_t siteId, int64_t deviceId,
-                                           int64_t startLocalTime, int64_t endLocalTime, int ascending,
-                                           int32_t pageNumber, int32_t pageSize, msgq* queue) {
+int HVWCOMMHLCLOUD::GetCloudEventThumbnail(const char* vmsId, int64_t siteId, int64_t deviceId, int64_t startLocalTime,
+                                           int64_t endLocalTime, int ascending, int32_t pageNumber, int32_t pageSize,
+                                           msgq* queue) {
   const VmsPath path = VmsSitePath(vmsId, siteId, "/video/replay");
   if (path.Rc() != 0) return path.Rc();
   return VmsRequest(engine_, "cloudEventThumbnail")

@@ -99,7 +99,8 @@ int ReadEvidencePage(const ReplyJson& reply, VmsPage_s* page, HvArrayList<Record
   cJSON_ArrayForEach(item, ArrayMember(reply.Root(), "content")) {
     Record* r = NewRecord<Record>();
     if (r == nullptr) {
-      hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to init %s for organization %s ********\n", recordName, Shown(org));
+      hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to init %s for organization %s ********\n", recordName,
+                   Shown(org));
       return -1;
     }
     ReadEvidence(item, r);
@@ -187,8 +188,8 @@ int HVWCOMMHLCLOUD::OnGetEvidencePage(int32_t commId, VmsPage_s* page, HvArrayLi
   return rc;
 }
 
-int HVWCOMMHLCLOUD::OnGetEvidenceFilePage(int32_t commId, VmsPage_s* page,
-                                          HvArrayList<HvWEvidenceSimpleRecord>* list, const char* org) {
+int HVWCOMMHLCLOUD::OnGetEvidenceFilePage(int32_t commId, VmsPage_s* page, HvArrayList<HvWEvidenceSimpleRecord>* list,
+                                          const char* org) {
   if (page == nullptr || list == nullptr) return -1;
   ReplyJson reply;
   int rc = reply.Read(ReplyReader(engine_, commId, "getEvidenceFilePage"), "result");
@@ -208,7 +209,8 @@ int HVWCOMMHLCLOUD::OnGetEvidenceDetail(int32_t commId, HvWEvidenceRecord* recor
   const int rc = reply.Read(ReplyReader(engine_, commId, "getEvidenceDetail"), "result");
   if (cJSON_IsObject(reply.Root())) ReadEvidence(reply.Root(), record);
   if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get evidence detail for organization %s ********\n", Shown(org));
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get evidence detail for organization %s ********\n",
+                 Shown(org));
   }
   return rc;
 }
@@ -224,8 +226,8 @@ int HVWCOMMHLCLOUD::OnAddEvidence(int32_t commId, AddEvidenceResult_s* result, c
     result->id = JsonNumber64(reply.Root(), "id", result->id);
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get result of adding evidence record for organization %s ********\n",
-                 Shown(org));
+    hvwlog_print(kLogModule, HVLOG_INFO,
+                 "******** Failed to get result of adding evidence record for organization %s ********\n", Shown(org));
   }
   return rc;
 }
@@ -244,8 +246,8 @@ int HVWCOMMHLCLOUD::OnDeleteEvidences(int32_t commId, HvWEvidenceDeleteMessage* 
   cJSON_ArrayForEach(item, ArrayMember(root, "list")) {
     HvWEvidenceDeleteMessage* m = NewRecord<HvWEvidenceDeleteMessage>();
     if (m == nullptr) {
-      hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to init HvWEvidenceDeleteMessage for organization %s ********\n",
-                   Shown(org));
+      hvwlog_print(kLogModule, HVLOG_INFO,
+                   "******** Failed to init HvWEvidenceDeleteMessage for organization %s ********\n", Shown(org));
       return -1;
     }
     m->errorCode = JsonNumber(item, "errorCode", m->errorCode);
@@ -273,8 +275,8 @@ int HVWCOMMHLCLOUD::OnDeleteEvidenceFiles(int32_t commId, HvWEvidenceFileDeleteM
   cJSON_ArrayForEach(item, ArrayMember(reply.Root(), "list")) {
     HvWEvidenceFileDeleteMessage* m = NewRecord<HvWEvidenceFileDeleteMessage>();
     if (m == nullptr) {
-      hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to init HvWEvidenceFileDeleteMessage for organization %s ********\n",
-                   Shown(org));
+      hvwlog_print(kLogModule, HVLOG_INFO,
+                   "******** Failed to init HvWEvidenceFileDeleteMessage for organization %s ********\n", Shown(org));
       return -1;
     }
     m->errorCode = JsonNumber(item, "errorCode", m->errorCode);
@@ -284,7 +286,8 @@ int HVWCOMMHLCLOUD::OnDeleteEvidenceFiles(int32_t commId, HvWEvidenceFileDeleteM
     Append(list, m);
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to delete evidence files for organization %s ********\n", Shown(org));
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to delete evidence files for organization %s ********\n",
+                 Shown(org));
   }
   return rc;
 }
@@ -334,15 +337,15 @@ int HVWCOMMHLCLOUD::OnGetCalendar(int32_t commId, VmsResultMessage_s* result, Hv
     Append(days, day);
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get vms cloud storage calendar list of organization %s ********\n",
-                 Shown(org));
+    hvwlog_print(kLogModule, HVLOG_INFO,
+                 "******** Failed to get vms cloud storage calendar list of organization %s ********\n", Shown(org));
   }
   return rc;
 }
 
 int HVWCOMMHLCLOUD::OnGetScheduleImagesList(int32_t commId, int32_t* totalNum, int32_t* index, int32_t* errorCode,
-                                            std::string* message, HvArrayList<ScheduleImage_s>* list,
-                                            const char* org, int64_t siteId, int64_t deviceId) {
+                                            std::string* message, HvArrayList<ScheduleImage_s>* list, const char* org,
+                                            int64_t siteId, int64_t deviceId) {
   if (totalNum == nullptr || index == nullptr || errorCode == nullptr || message == nullptr || list == nullptr) {
     return -1;
   }
@@ -385,8 +388,8 @@ int HVWCOMMHLCLOUD::OnLocalTimelineQuery(int32_t commId, VmsResultMessage_s* res
   ReplyJson reply;
   rc |= reply.Read(byName, "result");
   if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get cloud storage video list for device %" PRId64 " ********\n",
-                 deviceId);
+    hvwlog_print(kLogModule, HVLOG_INFO,
+                 "******** Failed to get cloud storage video list for device %" PRId64 " ********\n", deviceId);
     return rc;
   }
   *total = JsonNumber(JsonMember(reply.Root(), "page"), "totalElements", *total);
@@ -411,7 +414,8 @@ int HVWCOMMHLCLOUD::OnGetReplayDetail(int32_t commId, ReplayIndexData_s* data, c
   ReplyJson reply;
   int rc = reply.Read(ReplyReader(engine_, commId), "result");
   const cJSON* root = reply.Root();
-  if (!cJSON_IsObject(root) || JsonNumber64(root, "deviceId", -1) != deviceId || JsonMember(root, "deviceId") == nullptr) {
+  if (!cJSON_IsObject(root) || JsonNumber64(root, "deviceId", -1) != deviceId ||
+      JsonMember(root, "deviceId") == nullptr) {
     rc = -1;
   } else if (const cJSON* index = JsonMember(root, "indexData"); cJSON_IsObject(index)) {
     if (JsonMember(index, "uuid") != nullptr) JsonText(index, "uuid", data->uuid);
@@ -420,7 +424,8 @@ int HVWCOMMHLCLOUD::OnGetReplayDetail(int32_t commId, ReplayIndexData_s* data, c
     rc |= ReadReplayImage(FirstOf(index, "image"), data);
   }
   if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to replay detail indexs for organization %s device %" PRId64 " ********\n",
+    hvwlog_print(kLogModule, HVLOG_INFO,
+                 "******** Failed to replay detail indexs for organization %s device %" PRId64 " ********\n",
                  Shown(org), deviceId);
   }
   return rc;

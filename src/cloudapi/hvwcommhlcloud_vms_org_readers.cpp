@@ -275,7 +275,8 @@ int HVWCOMMHLCLOUD::OnGetServerComponent(int32_t commId, HvArrayList<ServerCompo
   ReplyJson reply;
   const int rc = reply.Read(ReplyReader(engine_, commId, "getServerComponent?isPersonal=true"), "result");
   if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get component list for organization %s ********\n", Shown(org));
+    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to get component list for organization %s ********\n",
+                 Shown(org));
   }
   const cJSON* item = nullptr;
   cJSON_ArrayForEach(item, cloudapi::ArrayMember(reply.Root(), "componentList")) {

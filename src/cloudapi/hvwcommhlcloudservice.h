@@ -75,18 +75,16 @@ class HvWCommHLCloudService : public HVWCOMMHL {
   // Sends timestamps[first .. first+count-1], in order.
   int DeleteEvents(const char* deviceId, int32_t channelId, const int64_t* timestamps, int32_t first, int32_t count,
                    msgq* queue);
-  int GetFileAuths(const char* deviceId, int32_t channelId, const char* const* urls, int32_t count,
-                   const char* shareId, msgq* queue);
+  int GetFileAuths(const char* deviceId, int32_t channelId, const char* const* urls, int32_t count, const char* shareId,
+                   msgq* queue);
   int GetEventCalendar(const char* deviceId, int32_t channelId, const char* startDate, const char* endDate,
                        const char* shareId, msgq* queue);
-  int GetEventCountOfDate(const char* deviceId, int32_t channelId, const char* date, const char* shareId,
-                          msgq* queue);
+  int GetEventCountOfDate(const char* deviceId, int32_t channelId, const char* date, const char* shareId, msgq* queue);
   // deviceId of exactly 40 characters.
   int GetAlarmImages(const char* deviceId, int32_t channelId, int64_t alarmTimestamp, msgq* queue);
   // start, startTimestamp and maxOffset go out only when 0 or more.
   int GetAlarmIndexesByPage(const char* deviceId, int32_t channelId, int64_t alarmTimestamp, int32_t start,
-                            int32_t startTimestamp, int32_t maxOffset, int32_t limit, const char* shareId,
-                            msgq* queue);
+                            int32_t startTimestamp, int32_t maxOffset, int32_t limit, const char* shareId, msgq* queue);
   int GetDecryptKey(const char* secretKeyId, msgq* queue);
 
   // nextTimestamp, then entries 0..count-1 of the page (count: the caller's
@@ -118,8 +116,8 @@ class HvWCommHLCloudService : public HVWCOMMHL {
   int OpenProbationService(const char* deviceId, int32_t channelId, int32_t deviceType, int32_t kind, msgq* queue);
   int GetServiceInfo(const char* deviceId, int32_t channelId, int32_t kind, msgq* queue);
   // states[0..count) as the state filter (states may be null for count 0).
-  int GetServiceListByPage(const char* deviceId, int32_t channelId, int32_t start, int32_t limit,
-                           const int32_t* states, int32_t count, int32_t kind, msgq* queue);
+  int GetServiceListByPage(const char* deviceId, int32_t channelId, int32_t start, int32_t limit, const int32_t* states,
+                           int32_t count, int32_t kind, msgq* queue);
   int StartService(const char* deviceId, int32_t channelId, const char* serviceId, msgq* queue);
   int DisableService(const char* deviceId, int32_t channelId, const char* serviceId, msgq* queue);
   int EnableService(const char* deviceId, int32_t channelId, const char* serviceId, msgq* queue);
@@ -143,8 +141,8 @@ class HvWCommHLCloudService : public HVWCOMMHL {
   // state read's result when it fails, 0 for a state without a service (but the
   // user numbers of kind 1), else the OR of the other reads. The product name,
   // the current flag and the kind are left alone.
-  int OnGetServiceInfo(HvWCloudServiceInfo_s* info, int64_t* remainTime, int64_t* serviceEndTimestamp,
-                       int32_t commId, int32_t kind);
+  int OnGetServiceInfo(HvWCloudServiceInfo_s* info, int64_t* remainTime, int64_t* serviceEndTimestamp, int32_t commId,
+                       int32_t kind);
   // total (-1 when the reply has none), then entries 0..count-1: each one's
   // state, and its details while every read so far succeeded and its state is
   // not "unprobation".
@@ -211,8 +209,8 @@ class HvWCommHLCloudService : public HVWCOMMHL {
   int GetComparisonType(const char* deviceId, int32_t channelId, msgq* queue);
   int ModifyComparisonType(int32_t visitor, int32_t activeComparisonType, const char* deviceId, int32_t channelId,
                            msgq* queue);
-  int GetVisitorListOfComparisonByPage(int32_t visitor, int32_t comparisonType, const char* sequenceId,
-                                       int32_t limit, const char* deviceId, int32_t channelId, msgq* queue);
+  int GetVisitorListOfComparisonByPage(int32_t visitor, int32_t comparisonType, const char* sequenceId, int32_t limit,
+                                       const char* deviceId, int32_t channelId, msgq* queue);
   int GetAlarmConfig(int32_t ring, const char* deviceId, int32_t channelId, msgq* queue);
   int ModifyAlarmConfig(int32_t ring, const char* deviceId, int32_t channelId, int32_t isEnabled, msgq* queue);
   int GetHistoryCalendar(int32_t visitor, const char* startDate, const char* endDate, const char* deviceId,
@@ -220,8 +218,8 @@ class HvWCommHLCloudService : public HVWCOMMHL {
   int GetHistoryCountOfDate(int32_t ring, const char* date, const char* deviceId, int32_t channelId, msgq* queue);
   int GetHistoryByPage(int32_t visitor, int64_t startTimestamp, int64_t endTimestamp, int32_t limit,
                        const char* deviceId, int32_t channelId, msgq* queue);
-  int DeleteHistoryList(int32_t ring, const int64_t* timestamps, int32_t count, const char* deviceId,
-                        int32_t channelId, msgq* queue);
+  int DeleteHistoryList(int32_t ring, const int64_t* timestamps, int32_t count, const char* deviceId, int32_t channelId,
+                        msgq* queue);
   int GetVisitorListFromHistoryOfDateByPage(int32_t visitor, const char* date, const char* sequenceId, int32_t limit,
                                             const char* deviceId, int32_t channelId, msgq* queue);
   int GetVisitorListFromHistoryByPage(int32_t visitor, const char* sequenceId, int32_t limit, const char* deviceId,
@@ -288,8 +286,8 @@ class HvWCommHLCloudService : public HVWCOMMHL {
   // entry without a positive duration takes its maximum duration.
   int OnGetHistoryByPage(int32_t commId, HvWCloudStorageEvent_s* events, int32_t capacity, int32_t* count,
                          int64_t* nextTimestamp);
-  int OnGetSingleVisitorHistoryByPage(int32_t commId, HvWCloudStorageEvent_s* events, int32_t capacity,
-                                      int32_t* count, int64_t* nextTimestamp);
+  int OnGetSingleVisitorHistoryByPage(int32_t commId, HvWCloudStorageEvent_s* events, int32_t capacity, int32_t* count,
+                                      int64_t* nextTimestamp);
   // Up to capacity failedTimestampList entries, whatever the array held.
   int OnDeleteHistoryList(int32_t commId, int64_t* timestamps, int32_t capacity, int32_t* count);
   int OnGetHistoryListByPage(int32_t commId, int64_t* nextTimestamp, int32_t* count, HvWRingLog_s* logs,
@@ -302,8 +300,8 @@ class HvWCommHLCloudService : public HVWCOMMHL {
                              char* nextSequenceId, size_t nextCap);
   int OnGetVisitorListFromHistoryByPage(int32_t commId, char* nextSequenceId, size_t nextCap, HvWVisitor_s* visitors,
                                         int32_t capacity, int32_t* count);
-  int OnGetVisitorListOfComparisonByPage(int32_t commId, char* nextSequenceId, size_t nextCap,
-                                         HvWVisitor_s* visitors, int32_t capacity, int32_t* count);
+  int OnGetVisitorListOfComparisonByPage(int32_t commId, char* nextSequenceId, size_t nextCap, HvWVisitor_s* visitors,
+                                         int32_t capacity, int32_t* count);
   int OnGetVisitorListFromHistoryOfDateByPage(int32_t commId, char* nextSequenceId, size_t nextCap,
                                               HvWVisitor_s* visitors, int32_t capacity, int32_t* count);
 
@@ -333,8 +331,7 @@ class HvWCommHLCloudService : public HVWCOMMHL {
   // Each output may be null (not read).
   int OnGetTransResult(int32_t commId, char* voiceUrl, size_t urlCap, int32_t* expireTime, char* fileId,
                        size_t fileIdCap, int32_t* retryTimes);
-  int OnUploadVoice(int32_t commId, char* fileId, size_t fileIdCap, char* voiceUrl, size_t urlCap,
-                    int32_t* expireTime);
+  int OnUploadVoice(int32_t commId, char* fileId, size_t fileIdCap, char* voiceUrl, size_t urlCap, int32_t* expireTime);
   // Up to capacity voiceFileList entries; 0 at once for an empty list.
   int OnGetVoiceLocations(int32_t commId, HvWCloudVoice_s* voices, int32_t capacity, int32_t* count);
   int OnGetVoiceListByPage(int32_t commId, int32_t* total, int32_t* count, HvWCloudVoiceEntry_s* entries,

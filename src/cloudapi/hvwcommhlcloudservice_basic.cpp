@@ -23,8 +23,8 @@ int HvWCommHLCloudService::GetConfig(const char* ospf, int32_t versionCode, cons
   return Post(v, kAppConfigPath, "ospf versionCode configNames", queue);
 }
 
-int HvWCommHLCloudService::OnGetBizToken(char* bizToken, size_t tokenCap, int32_t* expireIn, char* url,
-                                         size_t urlCap, int32_t commId) {
+int HvWCommHLCloudService::OnGetBizToken(char* bizToken, size_t tokenCap, int32_t* expireIn, char* url, size_t urlCap,
+                                         int32_t commId) {
   if (bizToken == nullptr || expireIn == nullptr || url == nullptr) return -1;
   const ReplyReader r(engine_, commId, "getBizToken");
   int rc = r.Text("bizToken", bizToken, tokenCap);

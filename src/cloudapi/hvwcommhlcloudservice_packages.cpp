@@ -32,12 +32,12 @@ int DeviceList(HVWCOMMUNICATION* engine, const char* comm, const HvWSimpleDevice
                msgq* queue) {
   if (devices == nullptr || count < 0) return -1;
   RequestValues v(engine, comm);
-  for (int32_t i = 0; i < count; ++i) v.At("deviceList", i).Text("deviceId", devices[i].deviceId).Int("channelId", devices[i].channelId);
+  for (int32_t i = 0; i < count; ++i)
+    v.At("deviceList", i).Text("deviceId", devices[i].deviceId).Int("channelId", devices[i].channelId);
   return Post(v, kShareServicePath, "deviceList ( deviceId channelId )", queue);
 }
 
-int PagedList(HVWCOMMUNICATION* engine, const char* comm, const char* path, int32_t start, int32_t limit,
-              msgq* queue) {
+int PagedList(HVWCOMMUNICATION* engine, const char* comm, const char* path, int32_t start, int32_t limit, msgq* queue) {
   RequestValues v(engine, comm);
   v.Int("start", start).Int("limit", limit);
   return Post(v, path, "start limit", queue);
@@ -51,8 +51,8 @@ int ServiceOfDevice(HVWCOMMUNICATION* engine, const char* comm, const char* devi
   return Post(v, kStorageServicePath, "deviceId channelId serviceId", queue);
 }
 
-int DeviceChannel(HVWCOMMUNICATION* engine, const char* comm, const char* path, const char* deviceId,
-                  int32_t channelId, msgq* queue) {
+int DeviceChannel(HVWCOMMUNICATION* engine, const char* comm, const char* path, const char* deviceId, int32_t channelId,
+                  msgq* queue) {
   if (!Given(deviceId)) return -1;
   RequestValues v(engine, comm);
   v.Text("deviceId", deviceId).Int("channelId", channelId);
@@ -133,9 +133,8 @@ int HvWCommHLCloudService::GetServiceInfo(const char* deviceId, int32_t channelI
   return Post(v, path, "deviceId channelId", queue);
 }
 
-int HvWCommHLCloudService::GetServiceListByPage(const char* deviceId, int32_t channelId, int32_t start,
-                                                int32_t limit, const int32_t* states, int32_t count, int32_t kind,
-                                                msgq* queue) {
+int HvWCommHLCloudService::GetServiceListByPage(const char* deviceId, int32_t channelId, int32_t start, int32_t limit,
+                                                const int32_t* states, int32_t count, int32_t kind, msgq* queue) {
   if (!ListGiven(states, count)) return -1;
   RequestValues v(engine_, "getServiceListByPage");
   const char* path = ServicePath(kind, kStorageServicePath);
@@ -150,18 +149,15 @@ int HvWCommHLCloudService::GetServiceListByPage(const char* deviceId, int32_t ch
   return Post(v, path, "deviceId channelId start limit filterAnd ( state )", queue);
 }
 
-int HvWCommHLCloudService::StartService(const char* deviceId, int32_t channelId, const char* serviceId,
-                                        msgq* queue) {
+int HvWCommHLCloudService::StartService(const char* deviceId, int32_t channelId, const char* serviceId, msgq* queue) {
   return ServiceOfDevice(engine_, "startService", deviceId, channelId, serviceId, queue);
 }
 
-int HvWCommHLCloudService::DisableService(const char* deviceId, int32_t channelId, const char* serviceId,
-                                          msgq* queue) {
+int HvWCommHLCloudService::DisableService(const char* deviceId, int32_t channelId, const char* serviceId, msgq* queue) {
   return ServiceOfDevice(engine_, "disableService", deviceId, channelId, serviceId, queue);
 }
 
-int HvWCommHLCloudService::EnableService(const char* deviceId, int32_t channelId, const char* serviceId,
-                                         msgq* queue) {
+int HvWCommHLCloudService::EnableService(const char* deviceId, int32_t channelId, const char* serviceId, msgq* queue) {
   return ServiceOfDevice(engine_, "enableService", deviceId, channelId, serviceId, queue);
 }
 
@@ -180,9 +176,8 @@ int HvWCommHLCloudService::GetServiceTransferableDeviceListByPage(int32_t start,
                    sharing != 0 ? kShareServicePath : kStorageServicePath, start, limit, queue);
 }
 
-int HvWCommHLCloudService::TransferService(const char* destDeviceId, int32_t destChannelId,
-                                           const char* sourceDeviceId, int32_t sourceChannelId, int32_t kind,
-                                           msgq* queue) {
+int HvWCommHLCloudService::TransferService(const char* destDeviceId, int32_t destChannelId, const char* sourceDeviceId,
+                                           int32_t sourceChannelId, int32_t kind, msgq* queue) {
   if (!Given(destDeviceId, sourceDeviceId)) return -1;
   RequestValues v(engine_, "transferService");
   v.Text("destDeviceId", destDeviceId).Int("destChannelId", destChannelId);
@@ -283,12 +278,12 @@ int HvWCommHLCloudService::OnGetLatestPackageInfo(HvWCloudServiceInfo_s* info, i
 
 int HvWCommHLCloudService::OnGetPredictServiceEndTime(int64_t* serviceEndTimestamp, int32_t commId) {
   if (serviceEndTimestamp == nullptr) return -1;
-  return TextTime(ReplyReader(engine_, commId, "getPredictServiceEndTime"), "serviceEndTimestamp",
-                  serviceEndTimestamp);
+  return TextTime(ReplyReader(engine_, commId, "getPredictServiceEndTime"), "serviceEndTimestamp", serviceEndTimestamp);
 }
 
-int HvWCommHLCloudService::OnGetServiceTransferableDeviceListByPage(
-    int32_t* total, HvWCloudStorageDeviceForServiceTransfer_s* devices, int32_t count, int32_t commId) {
+int HvWCommHLCloudService::OnGetServiceTransferableDeviceListByPage(int32_t* total,
+                                                                    HvWCloudStorageDeviceForServiceTransfer_s* devices,
+                                                                    int32_t count, int32_t commId) {
   if (total == nullptr || devices == nullptr) return -1;
   const ReplyReader r(engine_, commId, "getServiceTransferableDeviceListByPage");
   int rc = r.Int("total", total);
@@ -390,8 +385,8 @@ int HvWCommHLCloudService::OnDeleteDevice(HvWSimpleDeviceResult_s* results, int3
   return ReadDeviceResults(engine_, commId, "deleteDevice", "deleteResults", results, count);
 }
 
-int HvWCommHLCloudService::OnGetDeviceListByPage(int32_t* total, HvWSimpleDeviceResult_s* devices,
-                                                 int32_t capacity, int32_t* count, int32_t commId) {
+int HvWCommHLCloudService::OnGetDeviceListByPage(int32_t* total, HvWSimpleDeviceResult_s* devices, int32_t capacity,
+                                                 int32_t* count, int32_t commId) {
   if (total == nullptr || devices == nullptr) return -1;
   const ReplyReader r(engine_, commId, "getDeviceListByPage");
   int rc = r.Int("total", total);

@@ -13,8 +13,7 @@ using namespace cloudservice;
 
 namespace {
 
-int FriendAlias(HVWCOMMUNICATION* engine, const char* comm, const char* cloudUserName, const char* alias,
-                msgq* queue) {
+int FriendAlias(HVWCOMMUNICATION* engine, const char* comm, const char* cloudUserName, const char* alias, msgq* queue) {
   if (!Given(cloudUserName, alias)) return -1;
   RequestValues v(engine, comm);
   v.Text("cloudUserName", cloudUserName).Text("alias", alias);

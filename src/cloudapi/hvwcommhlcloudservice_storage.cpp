@@ -39,8 +39,7 @@ int ReadIndexEntry(const ReplyReader& r, int32_t index, HvWMediaIndexEntry_s* en
 }  // namespace
 
 int HvWCommHLCloudService::GetEventListByPage(const char* deviceId, int32_t channelId, int64_t startTimestamp,
-                                              int64_t endTimestamp, int32_t limit, const char* shareId,
-                                              msgq* queue) {
+                                              int64_t endTimestamp, int32_t limit, const char* shareId, msgq* queue) {
   if (!Given(deviceId)) return -1;
   if (!ShareIdFits(shareId)) return kTooLong;
   RequestValues v(engine_, "getEventListByPage");
@@ -73,8 +72,8 @@ int HvWCommHLCloudService::DeleteEvents(const char* deviceId, int32_t channelId,
   return Post(v, kIndexPath, "deviceId channelId timestampList", queue);
 }
 
-int HvWCommHLCloudService::GetFileAuths(const char* deviceId, int32_t channelId, const char* const* urls,
-                                        int32_t count, const char* shareId, msgq* queue) {
+int HvWCommHLCloudService::GetFileAuths(const char* deviceId, int32_t channelId, const char* const* urls, int32_t count,
+                                        const char* shareId, msgq* queue) {
   if (!Given(deviceId) || !ListGiven(urls, count)) return -1;
   if (!ShareIdFits(shareId)) return kTooLong;
   RequestValues v(engine_, "getFileAuths");
@@ -132,8 +131,8 @@ int HvWCommHLCloudService::GetDecryptKey(const char* secretKeyId, msgq* queue) {
 
 // ---- readers ----
 
-int HvWCommHLCloudService::OnGetEventListByPage(HvWCloudStorageEvent_s* events, int32_t count,
-                                                int64_t* nextTimestamp, int32_t commId) {
+int HvWCommHLCloudService::OnGetEventListByPage(HvWCloudStorageEvent_s* events, int32_t count, int64_t* nextTimestamp,
+                                                int32_t commId) {
   if (nextTimestamp == nullptr || !ListGiven(events, count)) return -1;
   const ReplyReader r(engine_, commId, "getEventListByPage");
   int rc = TextTime(r, "nextTimestamp", nextTimestamp);

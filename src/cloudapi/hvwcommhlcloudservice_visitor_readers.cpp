@@ -115,16 +115,16 @@ int HvWCommHLCloudService::OnDeleteVisitorListFromComparison(int32_t commId, cha
   return ReadTextList(r, "failedVisitorIdList", texts, textCap, *count);
 }
 
-int HvWCommHLCloudService::OnAddWatchedVisitorList(int32_t commId, char (*visitorIds)[CS_ID_LEN],
-                                                   int64_t* errorCodes, int32_t count) {
+int HvWCommHLCloudService::OnAddWatchedVisitorList(int32_t commId, char (*visitorIds)[CS_ID_LEN], int64_t* errorCodes,
+                                                   int32_t count) {
   return ReadWatchedResults(ReplyReader(engine_, commId, "addWatchedVisitorList"), "addResultList", visitorIds,
                             errorCodes, count);
 }
 
 int HvWCommHLCloudService::OnCancelWatchedVisitorList(int32_t commId, char (*visitorIds)[CS_ID_LEN],
                                                       int64_t* errorCodes, int32_t count) {
-  return ReadWatchedResults(ReplyReader(engine_, commId, "cancelWatchedVisitorList"), "cancelResultList",
-                            visitorIds, errorCodes, count);
+  return ReadWatchedResults(ReplyReader(engine_, commId, "cancelWatchedVisitorList"), "cancelResultList", visitorIds,
+                            errorCodes, count);
 }
 
 int HvWCommHLCloudService::OnGetComparisonType(int32_t commId, int32_t* activeComparisonType) {
@@ -179,14 +179,12 @@ int HvWCommHLCloudService::OnGetHistoryByPage(int32_t commId, HvWCloudStorageEve
 }
 
 int HvWCommHLCloudService::OnGetSingleVisitorHistoryByPage(int32_t commId, HvWCloudStorageEvent_s* events,
-                                                           int32_t capacity, int32_t* count,
-                                                           int64_t* nextTimestamp) {
+                                                           int32_t capacity, int32_t* count, int64_t* nextTimestamp) {
   return ReadHistoryPage(ReplyReader(engine_, commId, "getSingleVisitorHistoryByPage"), events, capacity, count,
                          nextTimestamp);
 }
 
-int HvWCommHLCloudService::OnDeleteHistoryList(int32_t commId, int64_t* timestamps, int32_t capacity,
-                                               int32_t* count) {
+int HvWCommHLCloudService::OnDeleteHistoryList(int32_t commId, int64_t* timestamps, int32_t capacity, int32_t* count) {
   if (timestamps == nullptr || count == nullptr) return -1;
   const ReplyReader r(engine_, commId, "deleteHistoryList");
   *count = r.List(nullptr, "failedTimestampList", capacity).toRead;
@@ -229,8 +227,7 @@ int HvWCommHLCloudService::OnGetVisitorListByPage(int32_t commId, int32_t* count
 }
 
 int HvWCommHLCloudService::OnGetVisitorListFromHistoryByPage(int32_t commId, char* nextSequenceId, size_t nextCap,
-                                                             HvWVisitor_s* visitors, int32_t capacity,
-                                                             int32_t* count) {
+                                                             HvWVisitor_s* visitors, int32_t capacity, int32_t* count) {
   return ReadVisitorPage(ReplyReader(engine_, commId, "getVisitorListFromHistoryByPage"), nextSequenceId, nextCap,
                          visitors, capacity, count);
 }
@@ -242,9 +239,9 @@ int HvWCommHLCloudService::OnGetVisitorListOfComparisonByPage(int32_t commId, ch
                          visitors, capacity, count);
 }
 
-int HvWCommHLCloudService::OnGetVisitorListFromHistoryOfDateByPage(int32_t commId, char* nextSequenceId,
-                                                                   size_t nextCap, HvWVisitor_s* visitors,
-                                                                   int32_t capacity, int32_t* count) {
-  return ReadVisitorPage(ReplyReader(engine_, commId, "getVisitorListFromHistoryOfDateByPage"), nextSequenceId,
-                         nextCap, visitors, capacity, count);
+int HvWCommHLCloudService::OnGetVisitorListFromHistoryOfDateByPage(int32_t commId, char* nextSequenceId, size_t nextCap,
+                                                                   HvWVisitor_s* visitors, int32_t capacity,
+                                                                   int32_t* count) {
+  return ReadVisitorPage(ReplyReader(engine_, commId, "getVisitorListFromHistoryOfDateByPage"), nextSequenceId, nextCap,
+                         visitors, capacity, count);
 }

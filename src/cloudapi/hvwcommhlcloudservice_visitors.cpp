@@ -19,16 +19,15 @@ RequestValues& OfChannel(RequestValues& v, const char* deviceId, int32_t channel
 }
 
 int ComparisonList(HVWCOMMUNICATION* engine, const char* comm, int32_t visitor, int32_t comparisonType,
-                   const char* const* visitorIds, int32_t count, const char* deviceId, int32_t channelId,
-                   msgq* queue) {
+                   const char* const* visitorIds, int32_t count, const char* deviceId, int32_t channelId, msgq* queue) {
   if (visitorIds == nullptr || count < 0 || !Given(deviceId)) return -1;
   RequestValues v(engine, comm);
   OfChannel(v, deviceId, channelId).Int("comparisonType", comparisonType).TextList("visitorIdList", visitorIds, count);
   return Post(v, AlbumPath(visitor), "deviceId channelId comparisonType visitorIdList", queue);
 }
 
-int WatchedList(HVWCOMMUNICATION* engine, const char* comm, int32_t visitor, const char* deviceId,
-                int32_t channelId, int32_t count, const char* const* visitorIds, msgq* queue) {
+int WatchedList(HVWCOMMUNICATION* engine, const char* comm, int32_t visitor, const char* deviceId, int32_t channelId,
+                int32_t count, const char* const* visitorIds, msgq* queue) {
   if (!Given(deviceId) || !ListGiven(visitorIds, count)) return -1;
   RequestValues v(engine, comm);
   OfChannel(v, deviceId, channelId).TextList("visitorIdList", visitorIds, count);
@@ -36,8 +35,8 @@ int WatchedList(HVWCOMMUNICATION* engine, const char* comm, int32_t visitor, con
 }
 
 // deviceId and channelId, then one text key.
-int ChannelAnd(HVWCOMMUNICATION* engine, const char* comm, const char* path, const char* deviceId,
-               int32_t channelId, const char* key, const char* value, msgq* queue) {
+int ChannelAnd(HVWCOMMUNICATION* engine, const char* comm, const char* path, const char* deviceId, int32_t channelId,
+               const char* key, const char* value, msgq* queue) {
   if (!Given(deviceId, value)) return -1;
   RequestValues v(engine, comm);
   OfChannel(v, deviceId, channelId).Text(key, value);
@@ -68,14 +67,15 @@ int TimePage(HVWCOMMUNICATION* engine, const char* comm, const char* path, const
 }
 
 // A page of visitors from a sequence id; with a date, of that day.
-int SequencePage(HVWCOMMUNICATION* engine, const char* comm, const char* path, const char* deviceId,
-                 int32_t channelId, const char* date, const char* sequenceId, int32_t limit, msgq* queue) {
+int SequencePage(HVWCOMMUNICATION* engine, const char* comm, const char* path, const char* deviceId, int32_t channelId,
+                 const char* date, const char* sequenceId, int32_t limit, msgq* queue) {
   if (!Given(deviceId, sequenceId)) return -1;
   RequestValues v(engine, comm);
   OfChannel(v, deviceId, channelId);
   if (date != nullptr) v.Text("date", date);
   v.Text("sequenceId", sequenceId).Int("limit", limit);
-  return Post(v, path, date != nullptr ? "deviceId channelId date sequenceId limit" : "deviceId channelId sequenceId limit",
+  return Post(v, path,
+              date != nullptr ? "deviceId channelId date sequenceId limit" : "deviceId channelId sequenceId limit",
               queue);
 }
 
@@ -84,8 +84,8 @@ int SequencePage(HVWCOMMUNICATION* engine, const char* comm, const char* path, c
 int HvWCommHLCloudService::AddVisitorListIntoComparison(int32_t visitor, int32_t comparisonType,
                                                         const char* const* visitorIds, int32_t count,
                                                         const char* deviceId, int32_t channelId, msgq* queue) {
-  return ComparisonList(engine_, "addVisitorListIntoComparison", visitor, comparisonType, visitorIds, count,
-                        deviceId, channelId, queue);
+  return ComparisonList(engine_, "addVisitorListIntoComparison", visitor, comparisonType, visitorIds, count, deviceId,
+                        channelId, queue);
 }
 
 int HvWCommHLCloudService::DeleteVisitorListFromComparison(int32_t visitor, int32_t comparisonType,
@@ -109,8 +109,8 @@ int HvWCommHLCloudService::GetComparisonType(const char* deviceId, int32_t chann
   return Channel(engine_, "getComparisonType", kFacePath, deviceId, channelId, queue);
 }
 
-int HvWCommHLCloudService::ModifyComparisonType(int32_t visitor, int32_t activeComparisonType,
-                                                const char* deviceId, int32_t channelId, msgq* queue) {
+int HvWCommHLCloudService::ModifyComparisonType(int32_t visitor, int32_t activeComparisonType, const char* deviceId,
+                                                int32_t channelId, msgq* queue) {
   if (!Given(deviceId)) return -1;
   RequestValues v(engine_, "modifyComparisonType");
   OfChannel(v, deviceId, channelId).Int("activeComparisonType", activeComparisonType);
@@ -118,8 +118,8 @@ int HvWCommHLCloudService::ModifyComparisonType(int32_t visitor, int32_t activeC
 }
 
 int HvWCommHLCloudService::GetVisitorListOfComparisonByPage(int32_t visitor, int32_t comparisonType,
-                                                            const char* sequenceId, int32_t limit,
-                                                            const char* deviceId, int32_t channelId, msgq* queue) {
+                                                            const char* sequenceId, int32_t limit, const char* deviceId,
+                                                            int32_t channelId, msgq* queue) {
   if (!Given(deviceId, sequenceId)) return -1;
   RequestValues v(engine_, "getVisitorListOfComparisonByPage");
   OfChannel(v, deviceId, channelId).Int("comparisonType", comparisonType);
@@ -131,8 +131,8 @@ int HvWCommHLCloudService::GetAlarmConfig(int32_t ring, const char* deviceId, in
   return Channel(engine_, "getAlarmConfig", RingOr(ring, kVisitorPath), deviceId, channelId, queue);
 }
 
-int HvWCommHLCloudService::ModifyAlarmConfig(int32_t ring, const char* deviceId, int32_t channelId,
-                                             int32_t isEnabled, msgq* queue) {
+int HvWCommHLCloudService::ModifyAlarmConfig(int32_t ring, const char* deviceId, int32_t channelId, int32_t isEnabled,
+                                             msgq* queue) {
   if (!Given(deviceId)) return -1;
   RequestValues v(engine_, "modifyAlarmConfig");
   OfChannel(v, deviceId, channelId).Int("isEnabled", isEnabled != 0 ? 1 : 0);
@@ -170,11 +170,10 @@ int HvWCommHLCloudService::DeleteHistoryList(int32_t ring, const int64_t* timest
 
 int HvWCommHLCloudService::GetVisitorListFromHistoryOfDateByPage(int32_t visitor, const char* date,
                                                                  const char* sequenceId, int32_t limit,
-                                                                 const char* deviceId, int32_t channelId,
-                                                                 msgq* queue) {
+                                                                 const char* deviceId, int32_t channelId, msgq* queue) {
   if (!Given(date)) return -1;
-  return SequencePage(engine_, "getVisitorListFromHistoryOfDateByPage", HistoryPath(visitor), deviceId, channelId,
-                      date, sequenceId, limit, queue);
+  return SequencePage(engine_, "getVisitorListFromHistoryOfDateByPage", HistoryPath(visitor), deviceId, channelId, date,
+                      sequenceId, limit, queue);
 }
 
 int HvWCommHLCloudService::GetVisitorListFromHistoryByPage(int32_t visitor, const char* sequenceId, int32_t limit,
@@ -193,31 +192,29 @@ int HvWCommHLCloudService::GetSingleVisitorHistoryCalendar(int32_t visitor, cons
 }
 
 int HvWCommHLCloudService::GetSingleVisitorHistoryCountOfDate(const char* date, const char* visitorId,
-                                                              const char* deviceId, int32_t channelId,
-                                                              msgq* queue) {
+                                                              const char* deviceId, int32_t channelId, msgq* queue) {
   if (!Given(deviceId, visitorId, date)) return -1;
   RequestValues v(engine_, "getSingleVisitorHistoryCountOfDate");
   OfChannel(v, deviceId, channelId).Text("visitorId", visitorId).Text("date", date);
   return Post(v, kVisitHistoryPath, "deviceId channelId visitorId date", queue);
 }
 
-int HvWCommHLCloudService::GetSingleVisitorHistoryCount(const char* visitorId, const char* deviceId,
-                                                        int32_t channelId, msgq* queue) {
+int HvWCommHLCloudService::GetSingleVisitorHistoryCount(const char* visitorId, const char* deviceId, int32_t channelId,
+                                                        msgq* queue) {
   return ChannelAnd(engine_, "getSingleVisitorHistoryCount", kVisitHistoryPath, deviceId, channelId, "visitorId",
                     visitorId, queue);
 }
 
-int HvWCommHLCloudService::GetSingleVisitorHistoryByPage(int32_t visitor, const char* visitorId,
-                                                         int64_t startTimestamp, int64_t endTimestamp, int32_t limit,
-                                                         const char* deviceId, int32_t channelId, msgq* queue) {
+int HvWCommHLCloudService::GetSingleVisitorHistoryByPage(int32_t visitor, const char* visitorId, int64_t startTimestamp,
+                                                         int64_t endTimestamp, int32_t limit, const char* deviceId,
+                                                         int32_t channelId, msgq* queue) {
   if (!Given(visitorId)) return -1;
   return TimePage(engine_, "getSingleVisitorHistoryByPage", HistoryPath(visitor), deviceId, channelId, visitorId,
                   startTimestamp, endTimestamp, limit, queue);
 }
 
 int HvWCommHLCloudService::GetVisitorListByPage(int32_t visitor, const char* deviceId, int32_t channelId,
-                                                const char* sequenceId, int32_t limit, int32_t watched,
-                                                msgq* queue) {
+                                                const char* sequenceId, int32_t limit, int32_t watched, msgq* queue) {
   if (!Given(deviceId, sequenceId)) return -1;
   RequestValues v(engine_, "getVisitorListByPage");
   OfChannel(v, deviceId, channelId).Text("sequenceId", sequenceId).Int("limit", limit);
@@ -228,8 +225,7 @@ int HvWCommHLCloudService::GetVisitorListByPage(int32_t visitor, const char* dev
 
 int HvWCommHLCloudService::GetVisitorInfo(int32_t visitor, const char* deviceId, int32_t channelId,
                                           const char* visitorId, msgq* queue) {
-  return ChannelAnd(engine_, "getVisitorInfo", AlbumPath(visitor), deviceId, channelId, "visitorId", visitorId,
-                    queue);
+  return ChannelAnd(engine_, "getVisitorInfo", AlbumPath(visitor), deviceId, channelId, "visitorId", visitorId, queue);
 }
 
 int HvWCommHLCloudService::ModifyVisitorComment(int32_t visitor, const char* deviceId, int32_t channelId,
@@ -240,15 +236,13 @@ int HvWCommHLCloudService::ModifyVisitorComment(int32_t visitor, const char* dev
   return Post(v, AlbumPath(visitor), "deviceId channelId visitorId comment", queue);
 }
 
-int HvWCommHLCloudService::DeleteVisitor(const char* deviceId, int32_t channelId, const char* visitorId,
-                                         msgq* queue) {
+int HvWCommHLCloudService::DeleteVisitor(const char* deviceId, int32_t channelId, const char* visitorId, msgq* queue) {
   return ChannelAnd(engine_, "deleteVisitor", kVisitorPath, deviceId, channelId, "visitorId", visitorId, queue);
 }
 
 int HvWCommHLCloudService::GetVisitorCountOfDate(int32_t visitor, const char* date, const char* deviceId,
                                                  int32_t channelId, msgq* queue) {
-  return ChannelAnd(engine_, "getVisitorCountOfDate", HistoryPath(visitor), deviceId, channelId, "date", date,
-                    queue);
+  return ChannelAnd(engine_, "getVisitorCountOfDate", HistoryPath(visitor), deviceId, channelId, "date", date, queue);
 }
 
 int HvWCommHLCloudService::GetHistoryListByPage(const char* deviceId, int32_t channelId, int64_t startTimestamp,

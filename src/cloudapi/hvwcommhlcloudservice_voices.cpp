@@ -22,8 +22,7 @@ namespace {
 constexpr int32_t kVoiceVolume = 100;
 constexpr int32_t kPostFile = 3;
 
-int VoiceFiles(HVWCOMMUNICATION* engine, const char* comm, const char* const* fileIds, int32_t count,
-               msgq* queue) {
+int VoiceFiles(HVWCOMMUNICATION* engine, const char* comm, const char* const* fileIds, int32_t count, msgq* queue) {
   if (!ListGiven(fileIds, count)) return -1;
   RequestValues v(engine, comm);
   v.TextList("fileIdList", fileIds, count);
@@ -39,9 +38,8 @@ std::string QueryValue(const char* text) {
 
 }  // namespace
 
-int HvWCommHLCloudService::Words2voice(const char* clientId, const char* text, const char* voiceType,
-                                       const char* tone, int32_t speechRate, const HvWAudioFormat_s* format,
-                                       msgq* queue) {
+int HvWCommHLCloudService::Words2voice(const char* clientId, const char* text, const char* voiceType, const char* tone,
+                                       int32_t speechRate, const HvWAudioFormat_s* format, msgq* queue) {
   if (!Given(clientId, text, voiceType, tone) || format == nullptr) return -1;
   RequestValues v(engine_, "words2voice");
   v.Text("clientId", clientId);
@@ -49,8 +47,7 @@ int HvWCommHLCloudService::Words2voice(const char* clientId, const char* text, c
   v.In("audioInfo").Text("format", format->format).Int("sampleRate", format->sampleRate);
   v.In("audioInfo").Int("bitWidth", format->bitWidth).Int("channel", format->channel).Int("volume", kVoiceVolume);
   return Post(v, kVoicePath,
-              "clientId audioInfo ( text voiceType tone speechRate format sampleRate bitWidth channel volume )",
-              queue);
+              "clientId audioInfo ( text voiceType tone speechRate format sampleRate bitWidth channel volume )", queue);
 }
 
 int HvWCommHLCloudService::DeleteVoices(const char* const* fileIds, int32_t count, msgq* queue) {
@@ -96,8 +93,7 @@ int HvWCommHLCloudService::ModifyVoiceText(const char* fileId, const char* text,
 }
 
 int HvWCommHLCloudService::UploadVoice(const char* clientId, const char* bizToken, const char* uploadToken,
-                                       const char* text, const HvWAudioFormat_s* format, RingBuf* ring,
-                                       msgq* queue) {
+                                       const char* text, const HvWAudioFormat_s* format, RingBuf* ring, msgq* queue) {
   if (!Given(clientId, bizToken, uploadToken, text) || format == nullptr || ring == nullptr || engine_ == nullptr)
     return -1;
   char encoded[kVoiceTextEncodedLen];
@@ -136,8 +132,7 @@ int HvWCommHLCloudService::OnDeleteVoices(int32_t commId, char* const* texts, si
   return ReadTextList(r, "failedFileIdList", texts, textCap, *count);
 }
 
-int HvWCommHLCloudService::OnGetUploadToken(int32_t commId, char* uploadToken, size_t tokenCap,
-                                            int32_t* expireTime) {
+int HvWCommHLCloudService::OnGetUploadToken(int32_t commId, char* uploadToken, size_t tokenCap, int32_t* expireTime) {
   if (uploadToken == nullptr || expireTime == nullptr) return -1;
   const ReplyReader r(engine_, commId);
   int rc = r.Text("uploadToken", uploadToken, tokenCap);
@@ -156,8 +151,8 @@ int HvWCommHLCloudService::OnGetTransResult(int32_t commId, char* voiceUrl, size
   return rc;
 }
 
-int HvWCommHLCloudService::OnUploadVoice(int32_t commId, char* fileId, size_t fileIdCap, char* voiceUrl,
-                                         size_t urlCap, int32_t* expireTime) {
+int HvWCommHLCloudService::OnUploadVoice(int32_t commId, char* fileId, size_t fileIdCap, char* voiceUrl, size_t urlCap,
+                                         int32_t* expireTime) {
   if (fileId == nullptr || voiceUrl == nullptr || expireTime == nullptr) return -1;
   const ReplyReader r(engine_, commId);
   int rc = r.Text("fileId", fileId, fileIdCap);

@@ -58,21 +58,20 @@ int HVWCOMMHLVMS::SetDiscoverConfig(const char* vmsId, uint8_t isDefault, std::v
   for (size_t i = 0; i < n && rc == 0; ++i) {
     rc |= engine_->SetValueLongInGroupByIndex(id, starts[i], static_cast<int32_t>(i), "start", "segmentList",
                                               kSetDiscover);
-    rc |= engine_->SetValueLongInGroupByIndex(id, ends[i], static_cast<int32_t>(i), "end", "segmentList",
-                                              kSetDiscover);
+    rc |= engine_->SetValueLongInGroupByIndex(id, ends[i], static_cast<int32_t>(i), "end", "segmentList", kSetDiscover);
   }
   if (rc == 0) rc |= engine_->SetValueInt(id, isDefault != 0 ? 1 : 0, "isDefault", kSetDiscover);
   if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to send request to setDiscoverConfig for organization %s ********\n",
-                 deviceId_);
+    hvwlog_print(kLogModule, HVLOG_INFO,
+                 "******** Failed to send request to setDiscoverConfig for organization %s ********\n", deviceId_);
     return rc;
   }
-  return engine_->CallPathMethod(0, path, "isDefault segmentList ( start end )", kUtilityTimeoutMs, queue,
-                                 kSetDiscover, id, nullptr);
+  return engine_->CallPathMethod(0, path, "isDefault segmentList ( start end )", kUtilityTimeoutMs, queue, kSetDiscover,
+                                 id, nullptr);
 }
 
-int HVWCOMMHLVMS::MessageForward(const char* vmsId, uint8_t openModal, std::string messageTo,
-                                 std::string messageType, msgq* queue) {
+int HVWCOMMHLVMS::MessageForward(const char* vmsId, uint8_t openModal, std::string messageTo, std::string messageType,
+                                 msgq* queue) {
   char path[288];
   const int checked = UtilityPath(path, vmsId, "");
   if (checked != 0) return checked;
@@ -81,8 +80,8 @@ int HVWCOMMHLVMS::MessageForward(const char* vmsId, uint8_t openModal, std::stri
   if (rc == 0) rc |= engine_->SetValueChar(id, messageTo.c_str(), "messageTo", kForward);
   if (rc == 0) rc |= engine_->SetValueChar(id, messageType.c_str(), "messageType", kForward);
   if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "******** Failed to send request to messageForward for organization %s ********\n",
-                 deviceId_);
+    hvwlog_print(kLogModule, HVLOG_INFO,
+                 "******** Failed to send request to messageForward for organization %s ********\n", deviceId_);
     return rc;
   }
   return engine_->CallPathMethod(0, path, "message ( openModal ) messageTo messageType", kUtilityTimeoutMs, queue,

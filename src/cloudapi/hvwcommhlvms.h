@@ -28,10 +28,9 @@ class HVWCOMMHLVMS : public HVWCOMMHLCLOUD {
   // Each returns the comm id, or a negative code (-7 empty VMS id, -2 a VMS id that
   // is not 32 hexadecimal digits, a setter's code, or the submit's).
   int GetDiscoverConfig(const char* vmsId, msgq* queue);
-  int SetDiscoverConfig(const char* vmsId, uint8_t isDefault, std::vector<int64_t> starts,
-                        std::vector<int64_t> ends, msgq* queue);
-  int MessageForward(const char* vmsId, uint8_t openModal, std::string messageTo, std::string messageType,
-                     msgq* queue);
+  int SetDiscoverConfig(const char* vmsId, uint8_t isDefault, std::vector<int64_t> starts, std::vector<int64_t> ends,
+                        msgq* queue);
+  int MessageForward(const char* vmsId, uint8_t openModal, std::string messageTo, std::string messageType, msgq* queue);
 
   // Readers, called with the comm id of a finished request.
   int OnGetDiscoverConfig(int32_t commId, IPCAppNetworkConfig_s* config);

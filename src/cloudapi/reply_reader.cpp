@@ -19,7 +19,8 @@ int Taken(int rc) { return rc < 0 ? -1 : 0; }
 
 int ReplyReader::Text(const char* key, char* buf, size_t cap) const {
   if (engine_ == nullptr || buf == nullptr || cap == 0) return -1;
-  if (row_ >= 0) return Taken(engine_->GetValueCharInGroupBySubkey(buf, cap, index_, row_, key, group_, commId_, comm_));
+  if (row_ >= 0)
+    return Taken(engine_->GetValueCharInGroupBySubkey(buf, cap, index_, row_, key, group_, commId_, comm_));
   return Taken(engine_->GetValueCharInGroupByIndex(buf, cap, index_, key, group_, commId_, comm_));
 }
 

@@ -99,8 +99,8 @@ class ReplyReader {
 // i) runs for each entry (entry = reader.At(group, i)). -1 for a null array or
 // count (nothing read), else 0.
 template <class Row, class ReadRow>
-int ReadList(const ReplyReader& reader, const char* group, const char* key, Row* rows, int32_t capacity,
-             int32_t* count, ReadRow read) {
+int ReadList(const ReplyReader& reader, const char* group, const char* key, Row* rows, int32_t capacity, int32_t* count,
+             ReadRow read) {
   if (rows == nullptr || count == nullptr) return -1;
   const ReplyList list = reader.List(group, key, capacity);
   *count = list.toRead;

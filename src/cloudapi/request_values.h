@@ -109,8 +109,8 @@ class RequestValues {
   int Notify(const char* tmpl, msgq* queue, int32_t timeoutMs = kRequestTimeoutMs);
   // A non-empty share id selects the share form of a business-token URL; one
   // longer than a request keeps (COMM_SHARE_ID_LEN - 1) gives kShareIdTooLong.
-  int Path(int32_t methodType, const char* path, const char* tmpl, msgq* queue,
-           int32_t timeoutMs = kRequestTimeoutMs, const char* shareId = nullptr);
+  int Path(int32_t methodType, const char* path, const char* tmpl, msgq* queue, int32_t timeoutMs = kRequestTimeoutMs,
+           const char* shareId = nullptr);
 
   int32_t Id() const { return id_; }
   // Negative: the refusal's code; else the OR of the setters' results.

@@ -69,7 +69,7 @@ struct CloudShareRef_s {
 
 // The result of one entry of a "shareDeviceList" request.
 struct ShareListResult_s {
-  int32_t errorCode = 0;  // the entry's "error_code"
+  int32_t errorCode = 0;   // the entry's "error_code"
   char message[512] = "";  // not filled by the reader
   char shareId[SHARE_TEXT_LEN] = "";
   char subDevice[SHARE_TEXT_LEN] = "";

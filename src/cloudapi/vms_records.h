@@ -12,7 +12,7 @@
 #include "devicemodel/capability_read_records.h"
 #include "devicemodel/device_basic_info.h"
 #include "devicemodel/notification_records.h"  // HvWAlarmAudioTypeCapability_s
-#include "devicemodel/device_list.h"  // IPCPLAYINGDEVICEBASICINFO
+#include "devicemodel/device_list.h"           // IPCPLAYINGDEVICEBASICINFO
 
 enum {
   VMS_NAME_LEN = 128,

@@ -202,8 +202,7 @@ int VmsRequest::Failed(const char* org) const {
   return rc_;
 }
 
-int VmsRequest::Submit(int32_t methodType, const VmsPath& path, int32_t timeoutMs, msgq* queue,
-                       const char* org) const {
+int VmsRequest::Submit(int32_t methodType, const VmsPath& path, int32_t timeoutMs, msgq* queue, const char* org) const {
   if (const int rc = Failed(org)) return rc;
   return engine_->CallPathMethod(methodType, path.Text(), Template().c_str(), timeoutMs, queue, comm_, id_, nullptr);
 }

@@ -16,9 +16,9 @@ struct OpInfo {
 
 // Texts and field sizes of each kind, in AccountOp order.
 constexpr OpInfo kOps[] = {
-    {31, 32, 33, 65, 0, 0},        {37, 38, 39, 288, 288, 0}, {34, 35, 36, 65, 0, 0},
-    {37, 38, 39, 65, 64, 0},       {34, 35, 36, 0, 0, 0},     {537, 538, 540, 256, 256, 256},
-    {537, 538, 540, 65, 0, 0},     {537, 538, 540, 65, 0, 0}, {57, 58, 59, 65, 0, 0},
+    {31, 32, 33, 65, 0, 0},    {37, 38, 39, 288, 288, 0}, {34, 35, 36, 65, 0, 0},
+    {37, 38, 39, 65, 64, 0},   {34, 35, 36, 0, 0, 0},     {537, 538, 540, 256, 256, 256},
+    {537, 538, 540, 65, 0, 0}, {537, 538, 540, 65, 0, 0}, {57, 58, 59, 65, 0, 0},
 };
 
 const OpInfo& Info(AccountOp op) { return kOps[static_cast<int>(op)]; }
@@ -106,10 +106,10 @@ void IPCAppCloudAccountCommandTask::Report() {
 
 // ---------------------------------------------------------------- feedback
 
-IPCAPPCLOUDUPLOADFEEDBACKTASK::IPCAPPCLOUDUPLOADFEEDBACKTASK(int32_t* id_out, CloudTaskHost* host,
-                                                             const char* app_name, const char* message,
-                                                             const char* platform, const char* platform_version,
-                                                             const char* app_version, const char* phone)
+IPCAPPCLOUDUPLOADFEEDBACKTASK::IPCAPPCLOUDUPLOADFEEDBACKTASK(int32_t* id_out, CloudTaskHost* host, const char* app_name,
+                                                             const char* message, const char* platform,
+                                                             const char* platform_version, const char* app_version,
+                                                             const char* phone)
     : HostedTask(id_out, host) {
   const char* const texts[] = {app_name, platform, platform_version, app_version, phone};
   char* const fields[] = {app_name_, platform_, platform_version_, app_version_, phone_};
@@ -140,8 +140,8 @@ int32_t IPCAPPCLOUDUPLOADFEEDBACKTASK::SendRequest() {
 
 // ---------------------------------------------------------------- request helpers
 
-int PostAccountCommand(CloudTaskHost* host, int32_t* id_out, AccountOp op, const char* a, const char* b,
-                       const char* c, const char* app_id, const char* terminal_id) {
+int PostAccountCommand(CloudTaskHost* host, int32_t* id_out, AccountOp op, const char* a, const char* b, const char* c,
+                       const char* app_id, const char* terminal_id) {
   const OpInfo& info = Info(op);
   if (host == nullptr || !FitsOrUnused(a, info.a) || !FitsOrUnused(b, info.b) || !FitsOrUnused(c, info.c)) {
     return HV_RESULT_FAILED;
@@ -150,15 +150,14 @@ int PostAccountCommand(CloudTaskHost* host, int32_t* id_out, AccountOp op, const
 }
 
 int PostUploadFeedback(CloudTaskHost* host, int32_t* id_out, const char* app_name, const char* message,
-                       const char* platform, const char* platform_version, const char* app_version,
-                       const char* phone) {
+                       const char* platform, const char* platform_version, const char* app_version, const char* phone) {
   if (host == nullptr || app_name == nullptr || message == nullptr || !Fits(app_name, kFeedbackShortLen) ||
       !Fits(message, kFeedbackMessageLen) || !Fits(platform, kFeedbackShortLen) ||
       !Fits(platform_version, kFeedbackShortLen) || !Fits(app_version, kFeedbackShortLen) ||
       !Fits(phone, kFeedbackShortLen)) {
     return HV_RESULT_FAILED;
   }
-  return host->PostTask(
-      new IPCAPPCLOUDUPLOADFEEDBACKTASK(id_out, host, app_name, message, platform, platform_version, app_version, phone),
-      0);
+  return host->PostTask(new IPCAPPCLOUDUPLOADFEEDBACKTASK(id_out, host, app_name, message, platform, platform_version,
+                                                          app_version, phone),
+                        0);
 }

@@ -74,8 +74,7 @@ class IPCAPPCLOUDUPLOADFEEDBACKTASK : public CloudTask<IPCBaseCloudCommandTask> 
 
 // Request helpers: -1 (no task) for a text that is null or does not fit its
 // field; else create and post to the handler thread.
-int PostAccountCommand(CloudTaskHost* host, int32_t* id_out, AccountOp op, const char* a, const char* b,
-                       const char* c, const char* app_id, const char* terminal_id);
+int PostAccountCommand(CloudTaskHost* host, int32_t* id_out, AccountOp op, const char* a, const char* b, const char* c,
+                       const char* app_id, const char* terminal_id);
 int PostUploadFeedback(CloudTaskHost* host, int32_t* id_out, const char* app_name, const char* message,
-                       const char* platform, const char* platform_version, const char* app_version,
-                       const char* phone);
+                       const char* platform, const char* platform_version, const char* app_version, const char* phone);

@@ -36,7 +36,8 @@ int TakeReply(TaskHost* host, int32_t comm_id, HVMESSAGE* rec) {
 IPCAppGetAuthorityDataTask::IPCAppGetAuthorityDataTask(int32_t* id_out, CloudTaskHost* host)
     : HostedTask(id_out, host, nullptr, -1), data_(new (std::nothrow) HvWAuthorityData_s()) {
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorCloud:: ##### get authority data start\n");
-  if (host_ != nullptr && host_->GetDeviceListContext() != nullptr) host_->GetDeviceListContext()->SetAuthorityLoading(1);
+  if (host_ != nullptr && host_->GetDeviceListContext() != nullptr)
+    host_->GetDeviceListContext()->SetAuthorityLoading(1);
 }
 
 // A task deleted unrun (its post failed) leaves no loading flag behind.
@@ -119,7 +120,8 @@ void IPCAppGetAuthorityDataTask::OnStop() {
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorCloud:: ##### get authority data end\n");
   IPCDeviceListContext* list = host_->GetDeviceListContext();
   if (list != nullptr) {
-    std::unique_ptr<char[][kAuthorityDeviceIdLen]> ids(new (std::nothrow) char[kAuthorityUpdateMax][kAuthorityDeviceIdLen]);
+    std::unique_ptr<char[][kAuthorityDeviceIdLen]> ids(
+        new (std::nothrow) char[kAuthorityUpdateMax][kAuthorityDeviceIdLen]);
     const char* ptrs[kAuthorityUpdateMax];
     int32_t n = 0;
     list->Lock();

@@ -66,7 +66,7 @@ IPCAppCloudRefreshUserTokenTask::~IPCAppCloudRefreshUserTokenTask() {
 }
 
 int IPCAppCloudRefreshUserTokenTask::SetCredentials(const char* user, const char* password) {
-  char (*const fields[])[kAccountNameFieldLen] = {&user_, &password_};
+  char(*const fields[])[kAccountNameFieldLen] = {&user_, &password_};
   const char* const texts[] = {user, password};
   return CopyAllOrNone(fields, texts, 2);
 }
@@ -122,13 +122,12 @@ void IPCAPPGETTERMINALLOGINLOGSTASK::OnStop() {
 
 // ---------------------------------------------------------------- QR-code binding
 
-IPCAPPDEVBINDTASK::IPCAPPDEVBINDTASK(int32_t* id_out, CloudTaskHost* host)
-    : HostedTask(id_out, host, nullptr, -1) {}
+IPCAPPDEVBINDTASK::IPCAPPDEVBINDTASK(int32_t* id_out, CloudTaskHost* host) : HostedTask(id_out, host, nullptr, -1) {}
 
 IPCAPPDEVBINDTASK::~IPCAPPDEVBINDTASK() { cloudapi::WipeSecret(local_password_, sizeof local_password_); }
 
 int IPCAPPDEVBINDTASK::SetBinding(const char* qr_code, const char* local_user, const char* local_password) {
-  char (*const fields[])[kBindFieldLen] = {&qr_code_, &local_user_, &local_password_};
+  char(*const fields[])[kBindFieldLen] = {&qr_code_, &local_user_, &local_password_};
   const char* const texts[] = {qr_code, local_user, local_password};
   return CopyAllOrNone(fields, texts, 3);
 }

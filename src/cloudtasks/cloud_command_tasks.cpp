@@ -22,8 +22,8 @@ HvWCommHLIPCMsgAlarm* MsgAlarmComm(TaskHost* host) {
 
 // ---------------------------------------------------------------- device status
 
-IPCAPPCLOUDGETDEVICESTATUSTASK::IPCAPPCLOUDGETDEVICESTATUSTASK(int32_t* id_out, CloudTaskHost* host,
-                                                               const char* code, int32_t qr_code)
+IPCAPPCLOUDGETDEVICESTATUSTASK::IPCAPPCLOUDGETDEVICESTATUSTASK(int32_t* id_out, CloudTaskHost* host, const char* code,
+                                                               int32_t qr_code)
     : HostedTask(id_out, host), qr_code_(qr_code) {
   SetTexts(60, 61, 62);
   if (code == nullptr) return;
@@ -85,7 +85,7 @@ IPCAppCloudWeChatTask::IPCAppCloudWeChatTask(int32_t* id_out, CloudTaskHost* hos
     : HostedTask(id_out, host), op_(op), push_on_(push_on) {
   if (cloud_device_id != nullptr) str_copy_field(cloud_id_, cloud_device_id);
   if (union_id != nullptr) str_copy_field(union_id_, union_id);
-  static const int32_t kTexts[][3] = {{94, 96, 95},   {97, 99, 98},    {100, 102, 101},
+  static const int32_t kTexts[][3] = {{94, 96, 95},    {97, 99, 98},    {100, 102, 101},
                                       {103, 105, 104}, {106, 108, 107}, {91, 93, 92}};
   const auto* t = kTexts[static_cast<int>(op)];
   SetTexts(t[0], t[1], t[2]);

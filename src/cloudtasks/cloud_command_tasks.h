@@ -65,7 +65,7 @@ class IPCAppCloudWeChatTask : public CloudTask<IPCBaseCloudCommandTask> {
   int32_t push_on_ = 0;
 };
 
-#define HV_WECHAT_TASK(Name, Op)                                                                     \
+#define HV_WECHAT_TASK(Name, Op)                                                                       \
   class Name : public IPCAppCloudWeChatTask {                                                          \
    public:                                                                                             \
     Name(int32_t* id_out, CloudTaskHost* host, const char* cloud_device_id, const char* union_id = "", \

@@ -72,8 +72,8 @@ int32_t IPCAPPGETDEVICELISTFROMCLOUDTASK::SendRequest(int32_t) {
     SetNextStep(-1);
     return kCommIdNotSent;
   }
-  return RefusedAsFailure(cloud->GetDeviceListByPage(nullptr, kDeviceTypeFilter, 2, read_index_,
-                                                     kCloudDevicePageLimit, host_->GetCommOutQueue(1)));
+  return RefusedAsFailure(cloud->GetDeviceListByPage(nullptr, kDeviceTypeFilter, 2, read_index_, kCloudDevicePageLimit,
+                                                     host_->GetCommOutQueue(1)));
 }
 
 void IPCAPPGETDEVICELISTFROMCLOUDTASK::OnResponse(int32_t) {
@@ -160,7 +160,8 @@ void IPCAPPGETDEVICELISTFROMCLOUDTASK::Merge() {
       delete added;
       continue;
     }
-    hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorCloud:: ##### LoadDeviceFromCloud add new device devid = %lld\n",
+    hvwlog_print(kLogModule, HVLOG_INFO,
+                 "IPCAppExecutorCloud:: ##### LoadDeviceFromCloud add new device devid = %lld\n",
                  static_cast<long long>(added->GetDeviceId()));
     ++members;
   }
@@ -176,8 +177,10 @@ void IPCAPPGETDEVICELISTFROMCLOUDTASK::OnStop() {
 
 // ---------------------------------------------------------------- one device's record
 
-IPCAPPGETDEVICEINFOBYSERVERURLFROMCLOUDTASK::IPCAPPGETDEVICEINFOBYSERVERURLFROMCLOUDTASK(
-    int32_t* id_out, CloudTaskHost* host, const char* cloud_device_id, IPCDevice* device)
+IPCAPPGETDEVICEINFOBYSERVERURLFROMCLOUDTASK::IPCAPPGETDEVICEINFOBYSERVERURLFROMCLOUDTASK(int32_t* id_out,
+                                                                                         CloudTaskHost* host,
+                                                                                         const char* cloud_device_id,
+                                                                                         IPCDevice* device)
     : HostedTask(id_out, host, nullptr, -1) {
   if (cloud_device_id != nullptr) str_copy_field(cloud_device_id_, cloud_device_id);
   if (device != nullptr) target_id_ = device->GetDeviceId();
@@ -249,8 +252,7 @@ int PostGetDeviceListFromCloud(CloudTaskHost* host, int32_t* id_out, int32_t eve
   return host->PostTask(task, 1);
 }
 
-int PostGetDeviceInfoByServerUrl(CloudTaskHost* host, int32_t* id_out, const char* cloud_device_id,
-                                 IPCDevice* device) {
+int PostGetDeviceInfoByServerUrl(CloudTaskHost* host, int32_t* id_out, const char* cloud_device_id, IPCDevice* device) {
   if (host == nullptr || device == nullptr || cloud_device_id == nullptr ||
       std::strlen(cloud_device_id) >= kCloudDeviceIdFieldLen) {
     return HV_RESULT_FAILED;

@@ -13,7 +13,7 @@
 struct CloudDeviceInfo_s;
 
 enum {
-  kCloudDeviceListMax = 304,   // entries read and cloud-list members kept
+  kCloudDeviceListMax = 304,  // entries read and cloud-list members kept
   kCloudDevicePageLimit = 20,
   kCloudDeviceIdFieldLen = 65,
 };
@@ -68,5 +68,4 @@ class IPCAPPGETDEVICEINFOBYSERVERURLFROMCLOUDTASK : public CloudTask<IPCSimpleBa
 // post result; -1 (no task) for a refused argument.
 int PostGetDeviceListFromCloud(CloudTaskHost* host, int32_t* id_out, int32_t event_id);
 // Takes the device-list lock itself: -6 (no task) when the record is not in the list.
-int PostGetDeviceInfoByServerUrl(CloudTaskHost* host, int32_t* id_out, const char* cloud_device_id,
-                                 IPCDevice* device);
+int PostGetDeviceInfoByServerUrl(CloudTaskHost* host, int32_t* id_out, const char* cloud_device_id, IPCDevice* device);

@@ -18,8 +18,7 @@ IPCAPPCLOUDLOGINTASK::IPCAPPCLOUDLOGINTASK(int32_t* id_out, CloudTaskHost* host)
 
 IPCAPPCLOUDLOGINTASK::~IPCAPPCLOUDLOGINTASK() { cloudapi::WipeSecret(password_, sizeof password_); }
 
-int IPCAPPCLOUDLOGINTASK::SetLogin(const char* user, const char* password, int32_t a, int32_t b, int32_t c,
-                                   int32_t d) {
+int IPCAPPCLOUDLOGINTASK::SetLogin(const char* user, const char* password, int32_t a, int32_t b, int32_t c, int32_t d) {
   if (!Fits(user, sizeof user_) || !Fits(password, sizeof password_)) return -1;
   str_copy_field(user_, user);
   str_copy_field(password_, password);

@@ -48,8 +48,8 @@ class CloudTaskHost : public virtual TaskHost {
   // ---- the cloud session (run on the handler thread by the session tasks)
   // Logs in and posts the result message(s) under task_id itself; 0, or -1 when
   // a result could not be posted.
-  virtual int CloudLogin(int32_t task_id, const char* user, const char* password, int32_t unused1,
-                         int32_t unused2, int32_t load_devices, int32_t internal_queue) = 0;
+  virtual int CloudLogin(int32_t task_id, const char* user, const char* password, int32_t unused1, int32_t unused2,
+                         int32_t load_devices, int32_t internal_queue) = 0;
   // Logs out; text (512 bytes) gets the outcome's text. 0, or -1 when the
   // logout request could not be sent (the local session ends either way).
   virtual int CloudLogout(int32_t error_code, char* text) = 0;

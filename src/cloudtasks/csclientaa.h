@@ -143,8 +143,8 @@ class CSClientAA {
   IPCCloudServiceState_s* GetServiceRecord(const char* device_id, int32_t channel, int32_t kind);
   IPCCloudServiceState_s* GetServiceRecord(int32_t kind) { return GetServiceRecord("", -1, kind); }
   // Under the lock. A null service only sets the valid flag. 0, -1 without record.
-  int SetServiceInfo(const char* device_id, int32_t channel, const HvWCloudServiceInfo_s* service,
-                     int64_t service_end, int64_t remain, int32_t valid, int32_t kind);
+  int SetServiceInfo(const char* device_id, int32_t channel, const HvWCloudServiceInfo_s* service, int64_t service_end,
+                     int64_t remain, int32_t valid, int32_t kind);
   // Under the lock; a channel below 0 is taken as 0. 0, -1 without record.
   int GetServiceInfo(HvWCloudServiceInfo_s* out, int64_t* service_end, int64_t* remain, int32_t* valid,
                      const char* device_id, int32_t channel, int32_t kind);
@@ -186,14 +186,14 @@ class CSClientAA {
   HvArrayList<HvWCloudStorageEvent_s>* GetTimeRangeEventList(const char* device_id, int32_t channel);
   int CopyTimeRangeEvents(HvArrayList<HvWCloudStorageEvent_s>* out, const char* device_id, int32_t channel);
   int CopyPagedEvents(HvArrayList<HvWCloudStorageEvent_s>* out, const char* device_id, int32_t channel);
-  int CopyEventsInRange(HvArrayList<HvWCloudStorageEvent_s>* out, const char* device_id, int32_t channel,
-                        int64_t from, int64_t to);
+  int CopyEventsInRange(HvArrayList<HvWCloudStorageEvent_s>* out, const char* device_id, int32_t channel, int64_t from,
+                        int64_t to);
   // source 0: the channel's time-range list, 1: the visit history.
   int FindEventAt(const char* device_id, int32_t channel, int64_t t, HvWCloudStorageEvent_s* out, int32_t source);
   int FindEventByTimestamp(HvWCloudStorageEvent_s* out, const char* device_id, int32_t channel, int64_t timestamp,
                            int paged);
-  int GetNextEvent(const char* device_id, int32_t channel, int32_t index, HvWCloudStorageEvent_s* event,
-                   int32_t source, const void* tag);
+  int GetNextEvent(const char* device_id, int32_t channel, int32_t index, HvWCloudStorageEvent_s* event, int32_t source,
+                   const void* tag);
   int DeleteEvents(const char* device_id, int32_t channel, const int64_t* timestamps, int32_t count);
   // Caller locks: ascending timestamps over [low, high]; equal ones in no set order.
   static void SortEvents(HvArrayList<HvWCloudStorageEvent_s>* list, int32_t low, int32_t high);

@@ -76,8 +76,7 @@ HvArrayList<HvWCloudStorageEvent_s>* CSClientAA::GetTimeRangeEventList(const cha
   return c != nullptr ? &c->timeRangeEvents : nullptr;
 }
 
-int CSClientAA::CopyTimeRangeEvents(HvArrayList<HvWCloudStorageEvent_s>* out, const char* device_id,
-                                    int32_t channel) {
+int CSClientAA::CopyTimeRangeEvents(HvArrayList<HvWCloudStorageEvent_s>* out, const char* device_id, int32_t channel) {
   SemGuard guard(&lock_);
   IPCChannelCloudInfo_s* c = FindOrAddChannel(device_id, channel, CS_SERVICE_KIND_STORAGE);
   if (c == nullptr || out == nullptr) return -1;
@@ -105,8 +104,7 @@ int CSClientAA::CopyEventsInRange(HvArrayList<HvWCloudStorageEvent_s>* out, cons
   return 0;
 }
 
-HvArrayList<HvWCloudStorageEvent_s>* CSClientAA::EventSource(const char* device_id, int32_t channel,
-                                                              int32_t source) {
+HvArrayList<HvWCloudStorageEvent_s>* CSClientAA::EventSource(const char* device_id, int32_t channel, int32_t source) {
   if (source == 1) return &visit_history_;
   if (source != 0) return nullptr;
   return GetTimeRangeEventList(device_id, channel);
@@ -294,8 +292,7 @@ int CSClientAA::SetEventDeviceRecordNum(const char* device_id, int32_t channel, 
   return -1;
 }
 
-int CSClientAA::SetTransferDevices(const HvWCloudStorageDeviceForServiceTransfer_s* devices, int32_t count,
-                                   int keep) {
+int CSClientAA::SetTransferDevices(const HvWCloudStorageDeviceForServiceTransfer_s* devices, int32_t count, int keep) {
   SemGuard guard(&lock_);
   if (!keep) transfer_devices_.deleteAllItems();
   for (int32_t i = 0; devices != nullptr && i < count; ++i) {

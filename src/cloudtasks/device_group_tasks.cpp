@@ -231,7 +231,8 @@ int32_t IPCAPPGETDEVICELISTINGROUPTASK::SendRequest(int32_t step) {
   }
   // The group's devices (whole-device leaves) have their authority data renewed.
   IPCDeviceListContext* list = host_->GetDeviceListContext();
-  std::unique_ptr<char[][kAuthorityDeviceIdLen]> ids(new (std::nothrow) char[kAuthorityUpdateMax][kAuthorityDeviceIdLen]);
+  std::unique_ptr<char[][kAuthorityDeviceIdLen]> ids(
+      new (std::nothrow) char[kAuthorityUpdateMax][kAuthorityDeviceIdLen]);
   if (list == nullptr || ids == nullptr) return HV_RESULT_FAILED;
   int32_t n = 0;
   list->LockGroups();
@@ -321,8 +322,7 @@ void IPCAPPGETDEVICELISTINGROUPTASK::OnStop() {
 
 IPCAPPClOUDGETDEVICEALARMCONFIGBYPAGETASK::IPCAPPClOUDGETDEVICEALARMCONFIGBYPAGETASK(int32_t* id_out,
                                                                                      CloudTaskHost* host,
-                                                                                     const char* group_id,
-                                                                                     int32_t mode)
+                                                                                     const char* group_id, int32_t mode)
     : HostedTask(id_out, host, nullptr, -1), mode_(mode), page_(NewPage()) {
   if (group_id != nullptr) str_copy_field(group_id_, group_id);
 }

@@ -64,8 +64,7 @@ class IPCAPPGETDEVICELISTINGROUPTASK : public CloudTask<IPCSimpleBaseExecutorTas
 
 class IPCAPPClOUDGETDEVICEALARMCONFIGBYPAGETASK : public CloudTask<IPCSimpleBaseExecutorTask> {
  public:
-  IPCAPPClOUDGETDEVICEALARMCONFIGBYPAGETASK(int32_t* id_out, CloudTaskHost* host, const char* group_id,
-                                            int32_t mode);
+  IPCAPPClOUDGETDEVICEALARMCONFIGBYPAGETASK(int32_t* id_out, CloudTaskHost* host, const char* group_id, int32_t mode);
   ~IPCAPPClOUDGETDEVICEALARMCONFIGBYPAGETASK() override;
 
  protected:

@@ -195,9 +195,9 @@ int32_t IPCAPPCLOUDMOVEDEVICEBETWEENDEVICEGROUPTASK::SendRequest() {
   HVWCOMMHLIPCDM* dm = DeviceManageComm(host_);
   if (dm == nullptr) return HV_RESULT_FAILED;
   const auto n = static_cast<int32_t>(records_.size());
-  return multi_ ? dm->MoveDevicesFromMultiGroups(records_.data(), n, destination_, host_->GetCommOutQueue(1))
-                : dm->MoveDeviceBetweenDeviceGroup(records_.data(), n, source_, destination_,
-                                                   host_->GetCommOutQueue(1));
+  return multi_
+             ? dm->MoveDevicesFromMultiGroups(records_.data(), n, destination_, host_->GetCommOutQueue(1))
+             : dm->MoveDeviceBetweenDeviceGroup(records_.data(), n, source_, destination_, host_->GetCommOutQueue(1));
 }
 
 void IPCAPPCLOUDMOVEDEVICEBETWEENDEVICEGROUPTASK::OnResponse() {
@@ -472,6 +472,6 @@ int PostUpdateModeForDeviceGroup(CloudTaskHost* host, int32_t* id_out, const cha
 int PostUpdateDeviceAlarmConfig(CloudTaskHost* host, int32_t* id_out, const char* group_id, int32_t mode,
                                 int32_t switch_set, const HvWDeviceGroupMember_s* records, int32_t count) {
   if (host == nullptr || !Fits(group_id, kGroupIdLen) || !FitsRecords(records, count)) return HV_RESULT_FAILED;
-  return Post(host, new IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK(id_out, host, group_id, mode, switch_set, records,
-                                                               count));
+  return Post(host,
+              new IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK(id_out, host, group_id, mode, switch_set, records, count));
 }

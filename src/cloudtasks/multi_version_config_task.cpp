@@ -78,8 +78,8 @@ int IPCCloudGetMultiVersionConfigTask::IsPlainType(const char* type) {
   if (std::strcmp(type, kIndexType) == 0) return 0;
   for (const char* p = type; *p != '\0'; ++p) {
     const char c = *p;
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '_' || c == '-';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     if (!ok) return 0;
   }
   return 1;
@@ -116,9 +116,8 @@ int32_t IPCCloudGetMultiVersionConfigTask::SendRequest(int32_t step) {
   cJSON_Delete(index);
   char user[129] = {};
   host_->GetCloudUserName(user, sizeof user);
-  return RefusedAsFailure(cloud->GetMultiVersionConfig(kAppType, host_->GetPlatform(),
-                                                       host_->GetGlobalConfigValue(), user, &held, 1,
-                                                       host_->GetCommOutQueue(1)));
+  return RefusedAsFailure(cloud->GetMultiVersionConfig(kAppType, host_->GetPlatform(), host_->GetGlobalConfigValue(),
+                                                       user, &held, 1, host_->GetCommOutQueue(1)));
 }
 
 void IPCCloudGetMultiVersionConfigTask::OnResponse(int32_t) {

@@ -75,8 +75,7 @@ void IPCAppSetNetworkConfig::OnResponse(int32_t) {
 
 // ---------------------------------------------------------------- forward
 
-IPCMessageForward::IPCMessageForward(int32_t* id_out, CloudTaskHost* host)
-    : HostedTask(id_out, host, nullptr, -1) {}
+IPCMessageForward::IPCMessageForward(int32_t* id_out, CloudTaskHost* host) : HostedTask(id_out, host, nullptr, -1) {}
 
 void IPCMessageForward::SetMessage(uint8_t open_modal, std::string target, std::string type) {
   open_modal_ = open_modal;

@@ -119,22 +119,22 @@ int IPCAPPTESTSERVERTASK::Run() {
     int64_t took = time_monotonic_us() - start_us;
     int err = net_last_error();
     if (e.host.empty()) {
-      hvwlog_print(kLogModule, HVLOG_ERROR, "TestingServer [%s/%d] init failed, errno:%d (no address in the deployment)\n",
-                   host, e.port, 0);
+      hvwlog_print(kLogModule, HVLOG_ERROR,
+                   "TestingServer [%s/%d] init failed, errno:%d (no address in the deployment)\n", host, e.port, 0);
       str_format_bounded(text, sizeof(text), "[%s/%d] init failed\n, errno:%d", host, e.port, 0);
     } else if (init_failed) {
       hvwlog_print(kLogModule, HVLOG_ERROR, "TestingServer [%s/%d] init failed, errno:%d\n", host, e.port, err);
       str_format_bounded(text, sizeof(text), "[%s/%d] init failed\n, errno:%d", host, e.port, err);
     } else if (r < 0) {
-      hvwlog_print(kLogModule, HVLOG_ERROR, "TestingServer [%s/%d](%s) connect failed, take %lld us, errno:%d\n", host, e.port,
-                   client.AddressText(), static_cast<long long>(took), err);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "TestingServer [%s/%d](%s) connect failed, take %lld us, errno:%d\n", host,
+                   e.port, client.AddressText(), static_cast<long long>(took), err);
       str_format_bounded(text, sizeof(text), "[%s/%d](%s) connect failed, take %lld us, errno:%d", host, e.port,
                          client.AddressText(), static_cast<long long>(took), err);
     } else {
       hvwlog_print(kLogModule, HVLOG_ERROR, "TestingServer [%s/%d](%s) connect ok, take %lld us\n", host, e.port,
                    client.AddressText(), static_cast<long long>(took));
-      str_format_bounded(text, sizeof(text), "[%s/%d](%s) connect ok, take %lld us", host, e.port,
-                         client.AddressText(), static_cast<long long>(took));
+      str_format_bounded(text, sizeof(text), "[%s/%d](%s) connect ok, take %lld us", host, e.port, client.AddressText(),
+                         static_cast<long long>(took));
     }
     PostResult(text, kResultKindUsual, 0, 0, nullptr);
   }
@@ -155,7 +155,8 @@ int IPCAPPCHECKSERVERCONNECTED::Run() {
   result_ = 0;
   if (!host_->IsNetworkAlive()) {
     result_ = HV_RESULT_UNREACHABLE;
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: %s(%d), not connected physical, flag=%d\n", server_, port_, 0);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: %s(%d), not connected physical, flag=%d\n", server_, port_,
+                 0);
   } else {
     HV_TCPCLIENT client;
     int init_failed = 0;
@@ -172,8 +173,8 @@ int IPCAPPCHECKSERVERCONNECTED::Run() {
   return 0;
 }
 
-IPCAppDelFilesInDirTask::IPCAppDelFilesInDirTask(int32_t* id_out, IPCAppContext* context,
-                                                 const char* const* folders, int32_t count)
+IPCAppDelFilesInDirTask::IPCAppDelFilesInDirTask(int32_t* id_out, IPCAppContext* context, const char* const* folders,
+                                                 int32_t count)
     : HostedTask(id_out, context) {
   for (int32_t i = 0; folders != nullptr && i < count; ++i) {
     char folder[256] = {};

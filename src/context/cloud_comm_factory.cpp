@@ -48,9 +48,9 @@ int IPCCloudCommFactory::LoadSchema(IPCCommKind kind) {
   std::lock_guard<std::mutex> guard(lock_);
   if (s < 0 || schemas_[s] != nullptr) return 0;
   static int (*const kLoaders[kSchemaCount])(CommConfig*) = {
-      cloudapi::LoadCloudAccountSchema, cloudapi::LoadDeviceManageSchema, cloudapi::LoadOrderSchema,
-      cloudapi::LoadFindPasswordSchema, cloudapi::LoadMessageAlarmSchema,
-      [](CommConfig* c) { return cloudapi::LoadCloudServiceSchema(c, 0); }};
+      cloudapi::LoadCloudAccountSchema, cloudapi::LoadDeviceManageSchema,
+      cloudapi::LoadOrderSchema,        cloudapi::LoadFindPasswordSchema,
+      cloudapi::LoadMessageAlarmSchema, [](CommConfig* c) { return cloudapi::LoadCloudServiceSchema(c, 0); }};
   auto schema = std::make_unique<CommConfig>();
   if (kLoaders[s](schema.get()) != 0) return -1;
   schemas_[s] = std::move(schema);

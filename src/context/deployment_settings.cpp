@@ -81,9 +81,7 @@ const std::string& DeploymentSettings::Get(const std::string& key) const {
   return it == values_.end() ? kEmpty : it->second.value;
 }
 
-bool DeploymentSettings::Has(const std::string& key) const {
-  return values_.find(key) != values_.end();
-}
+bool DeploymentSettings::Has(const std::string& key) const { return values_.find(key) != values_.end(); }
 
 int32_t DeploymentSettings::GetInt(const std::string& key, int32_t fallback) const {
   const std::string& v = Get(key);
@@ -106,9 +104,7 @@ int32_t DeploymentSettings::GetPort(const std::string& key, int32_t fallback) co
   return port;
 }
 
-std::string DeploymentSettings::GetPath(const std::string& key) const {
-  return ResolveAgainst(key, Get(key));
-}
+std::string DeploymentSettings::GetPath(const std::string& key) const { return ResolveAgainst(key, Get(key)); }
 
 std::string DeploymentSettings::ResolveAgainst(const std::string& key, const std::string& path) const {
   if (path.empty()) return std::string();

@@ -26,9 +26,10 @@ struct QueueSpec {
 };
 
 const QueueSpec kQueues[kOutQueueCount] = {
-    {"appout", 64},           {"commout", 64},           {"albumout", 512},        {"internal-appout", 64},
-    {"internal-commout", 64}, {"internal-albumout", 64}, {"internal-pushout", 64}, {"alertout", 512},
-    {"internal-alertout", 64}, {"downloaderout", 512},
+    {"appout", 64},           {"commout", 64},          {"albumout", 512},
+    {"internal-appout", 64},  {"internal-commout", 64}, {"internal-albumout", 64},
+    {"internal-pushout", 64}, {"alertout", 512},        {"internal-alertout", 64},
+    {"downloaderout", 512},
 };
 
 // The process-wide TLS context manager as a root registry.
@@ -191,7 +192,8 @@ int IPCAppContext::RegisterPinnedRoots(IPCRootRegistry* registry, const Deployme
       if (!item.empty()) {
         std::string path = settings.ResolveAgainst(deployment_keys::PinRoots(n), item);
         if (DeploymentSettings::ReadWholeFile(path, &roots[count]) != 0 || roots[count].empty()) {
-          hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: root file of pattern %s cannot be read\n", pattern.c_str());
+          hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: root file of pattern %s cannot be read\n",
+                       pattern.c_str());
         } else {
           ++count;
         }
@@ -226,7 +228,8 @@ int IPCAppContext::ReadGlobalConfig(const char* dir) {
     int64_t v = 0;
     const int found = LeadingInt(line, &v);
     if (found < 0) {
-      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: version code out of range in globalConfig.txt, line skipped\n");
+      hvwlog_print(kLogModule, HVLOG_ERROR,
+                   "IPCAppContext:: version code out of range in globalConfig.txt, line skipped\n");
     } else if (found > 0) {
       last = v;
       any = true;
@@ -237,8 +240,7 @@ int IPCAppContext::ReadGlobalConfig(const char* dir) {
   return 0;
 }
 
-int IPCAppContext::GetStashedMessage(char* text, size_t text_size, int32_t* code, uint32_t* value,
-                                     int32_t stash_id) {
+int IPCAppContext::GetStashedMessage(char* text, size_t text_size, int32_t* code, uint32_t* value, int32_t stash_id) {
   return stash_.GetMessage(code, value, text, text_size, stash_id);
 }
 

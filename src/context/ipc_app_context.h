@@ -2,10 +2,10 @@
 // their registry, the result-text stash, the task executor (368 slots), the
 // handler thread (64 queued tasks), the event flinger and the comm executor,
 // and starts and stops the stores and request objects. It is the host of every
-// task (TaskHost and the task families' hosts); tasks see it only through those. The shell creates it on the GUI thread; start and stop run on
-// the handler thread inside the start and stop tasks. Posted tasks belong to
-// the thread they were posted to; a task whose post fails is deleted at once.
-// Lock order: token lock alone; task-info lock alone; cloud-data lock alone; the threads' own locks.
+// task (TaskHost and the task families' hosts); tasks see it only through those. The shell creates it on the GUI
+// thread; start and stop run on the handler thread inside the start and stop tasks. Posted tasks belong to the thread
+// they were posted to; a task whose post fails is deleted at once. Lock order: token lock alone; task-info lock alone;
+// cloud-data lock alone; the threads' own locks.
 #pragma once
 #include <atomic>
 #include <functional>
@@ -156,8 +156,8 @@ class IPCAppContext : public CloudTaskHost {
   // *id_out). Devices are looked up by id among the members of the key's list
   // kind under the device-list lock, which no method holds while posting.
   // The login of a task's device (TaskHost): DeviceLoginByKey with the key.
-  int DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char* user, const char* password,
-                  int to_internal, int keep_session_reset) override;
+  int DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char* user, const char* password, int to_internal,
+                  int keep_session_reset) override;
   // A login of the record (the caller holds the device-list lock, or owns the
   // record; the task keeps its id only). to_internal: result to internal-appout;
   // session_reset 0: a failed session does not mark the device offline;
@@ -176,8 +176,8 @@ class IPCAppContext : public CloudTaskHost {
   // One task per key; -6 at the first unknown key (earlier tasks stay posted).
   // count <= 0 posts nothing and returns 0.
   int DeviceGetPwdStatus(int32_t* id_out, const IpcDeviceKey* keys, int32_t count);
-  int DeviceActivate(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* user,
-                     const char* password, const char* reset_email);
+  int DeviceActivate(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* user, const char* password,
+                     const char* reset_email);
   // The root user's password into out (at most out_size - 1 characters), written
   // from the executor thread before the result message: out must stay valid
   // until then. -1 for a null or empty buffer.
@@ -209,8 +209,8 @@ class IPCAppContext : public CloudTaskHost {
                     int reply_internal, int session_reset, int32_t event_id);
   // Operations this build does not offer: each posts a task that sends nothing
   // and reports -1 with its failure text. macs: count texts 33 characters apart.
-  int DevBatchSetNetConfig(int32_t* id_out, const char* macs, int32_t count, const char* start_ip,
-                           const char* netmask, const char* gateway);
+  int DevBatchSetNetConfig(int32_t* id_out, const char* macs, int32_t count, const char* start_ip, const char* netmask,
+                           const char* gateway);
   int DeviceSetPasswordByOnvif(int32_t* id_out, int32_t value, const char* address, const char* user,
                                const char* old_password, const char* new_password);
   int DevVerifyDeviceByOnvif(int32_t* id_out, const char* address, const char* user, const char* password);
@@ -302,8 +302,8 @@ class IPCAppContext : public CloudTaskHost {
   // Null device text: the OS version; null second id: the terminal id; null
   // identifier: the current one. 0.
   int SetAppInfo(const char* model, const char* os_version, const char* device_text, const char* app_name,
-                 const char* app_version, const char* global_config, const char* terminal_id,
-                 const char* second_id, const char* app_id);
+                 const char* app_version, const char* global_config, const char* terminal_id, const char* second_id,
+                 const char* app_id);
   void SetLocale(const char* locale);
   int SetNetType(int32_t type, const char* name);
   static const char* GetNetTypeName(int32_t type);
@@ -331,7 +331,9 @@ class IPCAppContext : public CloudTaskHost {
   // their client texts and device-password keys take effect at once.
   void SetDeploymentSettings(const DeploymentSettings& settings);
   void SetCommFactory(IPCCommFactory* factory) { comm_factory_ = factory; }
-  HVWCOMMHL* GetComm(IPCCommKind kind) const override { return kind >= 0 && kind < kCommKindCount ? comms_[kind] : nullptr; }
+  HVWCOMMHL* GetComm(IPCCommKind kind) const override {
+    return kind >= 0 && kind < kCommKindCount ? comms_[kind] : nullptr;
+  }
   HVWCOMMHL* GetCloudComm() const { return comms_[kCommCloud]; }
   // The request object of the local back end's utility requests (null before the start).
   HVWCOMMHL* GetVMSComm() const { return comms_[kCommVms]; }
@@ -533,8 +535,7 @@ class IPCAppContext : public CloudTaskHost {
   }
   // The window-mode notice to the web front end.
   int ForwardMessage(int32_t* id_out, const char* vms_id, uint8_t open_modal, std::string target, std::string type);
-  int MessageForward(int32_t* id_out, const char* vms_id, uint8_t open_modal, std::string target,
-                     std::string type) {
+  int MessageForward(int32_t* id_out, const char* vms_id, uint8_t open_modal, std::string target, std::string type) {
     return ForwardMessage(id_out, vms_id, open_modal, std::move(target), std::move(type));
   }
   // Version checks into the newest-app-version record (texts 47, 48, 49, 50).
@@ -542,8 +543,8 @@ class IPCAppContext : public CloudTaskHost {
   int CheckNewestAppVersion(int32_t* id_out, const char* package_name, int32_t version_code = 0);
   // The installer download (see NewestVersionDownload): 183 progress, then 181
   // with the file in place and its name stored, or 182.
-  int AppNewestVersionDownload(int32_t* id_out, const char* url, const char* final_folder,
-                               const char* temp_folder, const char* digest);
+  int AppNewestVersionDownload(int32_t* id_out, const char* url, const char* final_folder, const char* temp_folder,
+                               const char* digest);
   // Whether the listed device's firmware will support cloud storage (the result
   // message's 64-bit value, 1 or 0); -6 and no task for a device not in the
   // key's list.
@@ -658,8 +659,8 @@ class IPCAppContext : public CloudTaskHost {
   int FindPasswordCheckVerifyCode(int32_t* id_out, const char* phone, const char* code);
   // Success carries the reset request's comm id as the message value.
   int FindPasswordResetPassword(int32_t* id_out, const char* phone, const char* security_code);
-  int FindPasswordRegister(int32_t* id_out, const char* phone, const char* name, const char* address,
-                           const char* type, const char* company);
+  int FindPasswordRegister(int32_t* id_out, const char* phone, const char* name, const char* address, const char* type,
+                           const char* company);
   // The new password of a finished reset (cut to cap). 0, or -1 when the reply
   // of that comm id holds none.
   int GetResetPassword(char* out, size_t cap, int32_t comm_id);
@@ -747,8 +748,8 @@ class IPCAppContext : public CloudTaskHost {
   IPCERRORMESSAGESTASH stash_;
   IPCErrorTextSources error_texts_;
   IPCStatisticsService* statistics_ = nullptr;  // the process's usage statistics unless replaced
-  HVSEM token_lock_ = nullptr;       // guards last_token_broadcast_s_
-  HVSEM task_info_lock_ = nullptr;  // guards task_infos_
+  HVSEM token_lock_ = nullptr;                  // guards last_token_broadcast_s_
+  HVSEM task_info_lock_ = nullptr;              // guards task_infos_
   HvArrayList<TASKINFO> task_infos_;
   HVSEM cloud_data_lock_ = nullptr;  // guards cloud_service_
   std::shared_ptr<CSClientAA> cloud_service_;
@@ -762,21 +763,22 @@ class IPCAppContext : public CloudTaskHost {
   IPCClientInfo_s client_{};
   char client_query_[kClientQueryMax + 1] = {};
   DeploymentSettings settings_;
-  bool settings_given_ = false;  // SetDeploymentSettings ran: the start reads no file
+  bool settings_given_ = false;             // SetDeploymentSettings ran: the start reads no file
   IPCCommFactory* comm_factory_ = nullptr;  // the cloud classes unless a caller sets another
   std::unique_ptr<IPCCommFactory> own_comm_factory_;
   HVWCOMMHL* comms_[kCommKindCount] = {};
   IPCServiceUrls_s server_info_[kServerInfoCount]{};
   IPCSqlContext* device_db_ = nullptr;  // dev.db from start to stop
   IPCAppConfig* app_config_ = nullptr;  // appconfig.db from start to stop
-  mutable HVSEM records_lock_ = nullptr;  // guards network_config_, network_state_, newest_version_, login_logs_, server_info_ (for tasks)
+  mutable HVSEM records_lock_ =
+      nullptr;  // guards network_config_, network_state_, newest_version_, login_logs_, server_info_ (for tasks)
   TerminalLoginLog_s login_logs_[TERMINAL_LOGIN_LOG_MAX];
   int32_t login_log_count_ = 0;
   IPCAppNetworkConfig_s network_config_;
   int32_t network_state_ = 0;
   AppVersionInfo_s newest_version_;
-  HVSEM download_name_lock_ = nullptr;  // guards downloaded_name_
-  HVSEM dev_schema_lock_ = nullptr;  // guards the device schema's load and its message selection
+  HVSEM download_name_lock_ = nullptr;            // guards downloaded_name_
+  HVSEM dev_schema_lock_ = nullptr;               // guards the device schema's load and its message selection
   std::atomic<CommConfig*> dev_schema_{nullptr};  // written once under dev_schema_lock_
   std::unique_ptr<devicerequests::DeviceMessageTable> dev_messages_;  // dev_schema_lock_
   char downloaded_name_[256] = {};

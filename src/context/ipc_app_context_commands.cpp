@@ -196,8 +196,8 @@ int IPCAppContext::IsGroupNameUsed(const char* name, int32_t list_kind) {
   return used;
 }
 
-int IPCAppContext::SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t*, const int32_t*,
-                                    const int32_t*, const int32_t*, int32_t) {
+int IPCAppContext::SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t*, const int32_t*, const int32_t*,
+                                    const int32_t*, int32_t) {
   if (id_out != nullptr) *id_out = 0;
   hvwlog_print(kLogModule, HVLOG_ERROR,
                "IPCAppContext:: alarm switches of device %lld not applied: the device alarm task is not available\n",

@@ -132,13 +132,12 @@ int IPCAppContext::DeviceActivate(int32_t* id_out, const IpcDeviceKey* keys, int
   return r;
 }
 
-int IPCAppContext::DeviceGetUserManagementRoot(int32_t* id_out, const IpcDeviceKey* key, char* out,
-                                               size_t out_size) {
+int IPCAppContext::DeviceGetUserManagementRoot(int32_t* id_out, const IpcDeviceKey* key, char* out, size_t out_size) {
   if (out == nullptr || out_size == 0) return HV_RESULT_FAILED;
   int r = 0;
   IPCAppDeviceGetUserManagementRootTask* task = CreateForKey(device_list_, key, &r, [&](IPCDevice* device) {
-    return new (std::nothrow) IPCAppDeviceGetUserManagementRootTask(id_out, this, device, key->list_kind, out,
-                                                                    out_size);
+    return new (std::nothrow)
+        IPCAppDeviceGetUserManagementRootTask(id_out, this, device, key->list_kind, out, out_size);
   });
   if (task == nullptr) return r;
   return PostTask(task, kToExecutor);

@@ -57,8 +57,8 @@ int IPCAppContext::AddDeviceToList(int32_t* error_code, int64_t* device_id, IPCD
   if (result == 0) {
     device->SetListState(kStateOnline, list_kind);
     if (device_id != nullptr) *device_id = device->GetDeviceId();
-    result = device_list_->AddDevice(&error, device, IpcDeviceKey{device->GetDeviceId(), list_kind, -1}, flags, 0, 0,
-                                     0, 0);
+    result =
+        device_list_->AddDevice(&error, device, IpcDeviceKey{device->GetDeviceId(), list_kind, -1}, flags, 0, 0, 0, 0);
   }
   GetResultMessage(text, result, error, kAddTextOk, kAddTextFailed, kAddTextTimeout, 0);
   if (error_code != nullptr) *error_code = error;
@@ -151,8 +151,8 @@ int IPCAppContext::BindDeviceByQrCode(int32_t* error_code, IPCDevice* device, in
       hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ###### AddDeviceToCloudByQRCode device deviceid = %s\n",
                    cloud_id);
       int32_t add_error = 0;
-      if (device_list_->AddDevice(&add_error, device, IpcDeviceKey{device->GetDeviceId(), kCloudList, -1}, 1, 0,
-                                  retry, event, 0) == 0) {
+      if (device_list_->AddDevice(&add_error, device, IpcDeviceKey{device->GetDeviceId(), kCloudList, -1}, 1, 0, retry,
+                                  event, 0) == 0) {
         AddDeviceToDefaultGroup(device);
         device_list_->RefreshPreviewList();
       }
@@ -200,8 +200,8 @@ int IPCAppContext::RemoveCloudDevice(int32_t* error_code, const IpcDeviceKey& ke
     return -1;
   }
   int32_t error = 0;
-  int result = IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), kSyncWaitLooks, nullptr,
-                                           GetCommOutQueue(1));
+  int result =
+      IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), kSyncWaitLooks, nullptr, GetCommOutQueue(1));
   // A device the cloud no longer knows is unbound already.
   if (result == 0 || error == kUnbindGone) {
     if (result != 0) result = 0;

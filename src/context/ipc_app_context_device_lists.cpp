@@ -49,8 +49,8 @@ int IPCAppContext::ConnectDeviceAndWait(int32_t* error_code, IPCDevice* device, 
     result = -1;
   } else {
     HVMESSAGE reply{};
-    const int waited = IPCUtils::WaitForResult(static_cast<uint32_t>(request), kConnectWaitLooks, &reply,
-                                               GetAppOutQueue(1));
+    const int waited =
+        IPCUtils::WaitForResult(static_cast<uint32_t>(request), kConnectWaitLooks, &reply, GetAppOutQueue(1));
     if (waited != 0) {
       hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: Add: failed to get conn dev rst%d\n", waited);
       result = waited;

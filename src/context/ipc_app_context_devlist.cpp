@@ -15,8 +15,7 @@ constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int kToHandler = 0;
 }  // namespace
 
-int IPCAppContext::LoadDevList(int32_t* id_out, int32_t list_kind, int32_t value1, const char* text,
-                               int32_t value2) {
+int IPCAppContext::LoadDevList(int32_t* id_out, int32_t list_kind, int32_t value1, const char* text, int32_t value2) {
   if (device_list_ == nullptr || list_kind < 0 || list_kind > 2) return HV_RESULT_FAILED;
   if (text != nullptr && strnlen(text, kLoadListTextLen) >= kLoadListTextLen) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: LoadDevList text too long\n");

@@ -20,8 +20,8 @@ bool Fits(const char* text, size_t field) { return text == nullptr || strnlen(te
 }  // namespace
 
 int IPCAppContext::DevBatchSetPwd(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* user,
-                                  const char* old_password, const char* new_password, const char* reset_email,
-                                  int32_t, int32_t batch_report) {
+                                  const char* old_password, const char* new_password, const char* reset_email, int32_t,
+                                  int32_t batch_report) {
   if (count < 0 || count > kBatchKeysMax || (count > 0 && keys == nullptr) || !Fits(user, kBatchTextLen) ||
       !Fits(old_password, kBatchTextLen) || !Fits(new_password, kBatchTextLen) || !Fits(reset_email, kBatchTextLen)) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: DevBatchSetPwd refused: too many keys or a text too long\n");

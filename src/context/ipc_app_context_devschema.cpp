@@ -18,8 +18,8 @@ int IPCAppContext::SetupDevCommConfig() {
   SemGuard guard(&dev_schema_lock_);
   if (dev_schema_.load(std::memory_order_acquire) != nullptr) return 0;
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupDevCommConfig ********\n");
-  auto messages = std::unique_ptr<devicerequests::DeviceMessageTable>(new (std::nothrow)
-                                                                          devicerequests::DeviceMessageTable());
+  auto messages =
+      std::unique_ptr<devicerequests::DeviceMessageTable>(new (std::nothrow) devicerequests::DeviceMessageTable());
   auto schema = std::unique_ptr<CommConfig>(new (std::nothrow) CommConfig());
   if (messages == nullptr || schema == nullptr ||
       devicerequests::LayOutDeviceMessages(devicerequests::DeviceMessagesText(), messages.get()) != 0 ||

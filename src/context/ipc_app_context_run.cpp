@@ -20,7 +20,8 @@ const char* ModeName(int32_t mode) { return mode == 1 ? "background" : "foregrou
 
 int IPCAppContext::Start(int32_t mode) {
   if (IsStarted()) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: App context already started, change mode to %s\n", ModeName(mode));
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: App context already started, change mode to %s\n",
+                 ModeName(mode));
     return ChangeAppContextMode(mode);
   }
   LoadDeploymentSettings();
@@ -97,7 +98,8 @@ void IPCAppContext::SetThreadPeriods(int32_t ms, int32_t comm_ms) {
 }
 
 int IPCAppContext::ChangeAppContextMode(int32_t mode) {
-  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: ChangeAppContextMode : %s mode\n", mode == 1 ? "backgroud" : "foreground");
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: ChangeAppContextMode : %s mode\n",
+               mode == 1 ? "backgroud" : "foreground");
   if (mode == mode_.load()) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: App context already changed to %s mode\n", ModeName(mode));
     return 0;

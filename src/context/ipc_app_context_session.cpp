@@ -74,9 +74,9 @@ int32_t IPCAppContext::BeginTrack(const char* event, const char* user) {
 int IPCAppContext::AddTrackPhase(int32_t event_id, int32_t replace, const char* phase, int64_t duration_ms,
                                  int32_t error, const char* peer) {
   if (event_id == 0) return -1;
-  hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatistics: add track phase:%s to event:%d, duration:%lld, iError:%d, IP:%s\n",
-               phase != nullptr ? phase : "", event_id, static_cast<long long>(duration_ms), error,
-               peer != nullptr ? peer : "");
+  hvwlog_print(
+      kLogModule, HVLOG_INFO, "HvDataStatistics: add track phase:%s to event:%d, duration:%lld, iError:%d, IP:%s\n",
+      phase != nullptr ? phase : "", event_id, static_cast<long long>(duration_ms), error, peer != nullptr ? peer : "");
   if (statistics_ != nullptr) statistics_->AddPhase(event_id, replace, phase, duration_ms, error, peer, nullptr);
   return 0;
 }
@@ -107,8 +107,8 @@ int IPCAppContext::HandleLogin(const char* user, const char* password, int32_t, 
     result = -1;
   } else {
     HVMESSAGE reply{};
-    result = IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), login_wait_looks_, &reply,
-                                         GetCommOutQueue(1));
+    result =
+        IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), login_wait_looks_, &reply, GetCommOutQueue(1));
     if (result != 0) hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: HandleLogin Failed\n");
   }
   if (result == 0) InstallSession(login);
@@ -180,8 +180,8 @@ int IPCAppContext::PostLoginMessage(int32_t task_id, msgq* queue, int32_t result
   return 0;
 }
 
-int IPCAppContext::CloudLogin(int32_t task_id, const char* user, const char* password, int32_t unused1,
-                              int32_t unused2, int32_t load_devices, int32_t internal_queue) {
+int IPCAppContext::CloudLogin(int32_t task_id, const char* user, const char* password, int32_t unused1, int32_t unused2,
+                              int32_t load_devices, int32_t internal_queue) {
   msgq* out = GetAppOutQueue(internal_queue != 0 ? 1 : 0);
   char text[kStashTextMax] = {};
   const int32_t event = BeginTrack("Kernel.Login", user);

@@ -63,10 +63,14 @@ int RegionOfUrl(const char* url, size_t max_len) {
 
 IPCCommKind CommOfRegion(int region) {
   switch (region) {
-    case kServerInfoAps1: return kCommCloudAps1;
-    case kServerInfoEuw1: return kCommCloudEuw1;
-    case kServerInfoUse1: return kCommCloudUse1;
-    default: return kCommCloud;
+    case kServerInfoAps1:
+      return kCommCloudAps1;
+    case kServerInfoEuw1:
+      return kCommCloudEuw1;
+    case kServerInfoUse1:
+      return kCommCloudUse1;
+    default:
+      return kCommCloud;
   }
 }
 
@@ -75,18 +79,15 @@ IPCCommKind CommOfRegion(int region) {
 // ---------------------------------------------------------------- paths
 
 int IPCAppContext::SetDataPath(const char* path) {
-  return SetPathField(data_path_, path, "IPCAppContext:: FATAL: app data path too long!\n",
-                      "data_path");
+  return SetPathField(data_path_, path, "IPCAppContext:: FATAL: app data path too long!\n", "data_path");
 }
 
 int IPCAppContext::SetCachePath(const char* path) {
-  return SetPathField(cache_path_, path, "IPCAppContext:: FATAL: cache path too long!\n",
-                      "cache_path");
+  return SetPathField(cache_path_, path, "IPCAppContext:: FATAL: cache path too long!\n", "cache_path");
 }
 
 int IPCAppContext::SetExternalDataPath(const char* path) {
-  return SetPathField(external_path_, path, "IPCAppContext:: FATAL: external data path too long!\n",
-                      "external_path");
+  return SetPathField(external_path_, path, "IPCAppContext:: FATAL: external data path too long!\n", "external_path");
 }
 
 int IPCAppContext::GetPresetPath(char* out) {
@@ -110,9 +111,9 @@ void IPCAppContext::SetExtraText(const char* text) { str_copy_field(extra_text_,
 
 // ---------------------------------------------------------------- client facts
 
-int IPCAppContext::SetAppInfo(const char* model, const char* os_version, const char* device_text,
-                              const char* app_name, const char* app_version, const char* global_config,
-                              const char* terminal_id, const char* second_id, const char* app_id) {
+int IPCAppContext::SetAppInfo(const char* model, const char* os_version, const char* device_text, const char* app_name,
+                              const char* app_version, const char* global_config, const char* terminal_id,
+                              const char* second_id, const char* app_id) {
   str_copy_field(client_.model, model);
   str_copy_field(client_.os_version, os_version);
   str_copy_field(client_.device_text, device_text != nullptr ? device_text : os_version);
@@ -138,12 +139,18 @@ void IPCAppContext::SetLocale(const char* locale) {
 
 const char* IPCAppContext::GetNetTypeName(int32_t type) {
   switch (type) {
-    case 0: return "none";
-    case 2: return "wifi";
-    case 3: return "2G";
-    case 4: return "3G";
-    case 5: return "4G";
-    default: return "unknow";
+    case 0:
+      return "none";
+    case 2:
+      return "wifi";
+    case 3:
+      return "2G";
+    case 4:
+      return "3G";
+    case 5:
+      return "4G";
+    default:
+      return "unknow";
   }
 }
 
@@ -169,8 +176,8 @@ void IPCAppContext::UpdateClientQuery() {
   AppendPair(&query, "locale", client_.locale);
   AppendPair(&query, "model", client_.model);
   str_copy_bounded_n(client_query_, sizeof(client_query_), query.c_str(), kClientQueryMax);
-  bool clouds = comms_[kCommCloud] && comms_[kCommCloudSecondary] && comms_[kCommCloudAps1] &&
-                comms_[kCommCloudEuw1] && comms_[kCommCloudUse1];
+  bool clouds = comms_[kCommCloud] && comms_[kCommCloudSecondary] && comms_[kCommCloudAps1] && comms_[kCommCloudEuw1] &&
+                comms_[kCommCloudUse1];
   if (clouds) {
     for (int k = kCommCloud; k <= kCommCloudUse1; ++k) comms_[k]->SetClientInfo(client_query_);
   }
@@ -311,10 +318,12 @@ int IPCAppContext::SetupComm() {
       {kCommCloudService, settings_.Get("server.business.host"),
        settings_.GetPort("server.business.port", kDefaultTlsPort)},
       {kCommFindPwd, cloud, cloud_port},
-      {kCommMsgAlarm, settings_.Get("server.msgalarm.host"), settings_.GetPort("server.msgalarm.port", kDefaultTlsPort)},
+      {kCommMsgAlarm, settings_.Get("server.msgalarm.host"),
+       settings_.GetPort("server.msgalarm.port", kDefaultTlsPort)},
   };
   if (comm_factory_ == nullptr) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: cloud request classes absent, cloud requests are unreachable\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR,
+                 "IPCAppContext:: cloud request classes absent, cloud requests are unreachable\n");
   }
   for (const Endpoint& e : endpoints) {
     if (comm_factory_ == nullptr || comms_[e.kind] != nullptr) continue;
@@ -334,9 +343,9 @@ int IPCAppContext::SetupComm() {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: salt.order is too long, the order requests are refused\n");
   }
   UpdateClientQuery();
-  static const IPCCommKind kRegisterOrder[] = {kCommCloud, kCommCloudSecondary, kCommCloudAps1, kCommCloudEuw1,
-                                               kCommCloudUse1, kCommDeviceManage, kCommFindPwd, kCommMsgAlarm,
-                                               kCommOrder, kCommCloudService, kCommVms};
+  static const IPCCommKind kRegisterOrder[] = {kCommCloud,     kCommCloudSecondary, kCommCloudAps1, kCommCloudEuw1,
+                                               kCommCloudUse1, kCommDeviceManage,   kCommFindPwd,   kCommMsgAlarm,
+                                               kCommOrder,     kCommCloudService,   kCommVms};
   for (IPCCommKind k : kRegisterOrder) {
     if (comms_[k] != nullptr && comms_[k]->GetComm() != nullptr) comm_executor_.RegisterComm(comms_[k]->GetComm());
   }
@@ -394,9 +403,9 @@ int IPCAppContext::SetupAppConfig() {
   const std::string key_path = std::string(data_path_) + "/" + kNvramKeyFileName;
   char public_pem[kNvramPublicKeySize] = {};
   char private_pem[kNvramPrivateKeySize] = {};
-  const bool keys = data_path_[0] != '\0' && rsa_keypair_load_or_create(key_path.c_str(), public_pem,
-                                                                          sizeof(public_pem), private_pem,
-                                                                          sizeof(private_pem)) == 0;
+  const bool keys =
+      data_path_[0] != '\0' && rsa_keypair_load_or_create(key_path.c_str(), public_pem, sizeof(public_pem), private_pem,
+                                                          sizeof(private_pem)) == 0;
   if (!keys) {
     hvwlog_print(kLogModule, HVLOG_ERROR,
                  "IPCAppContext:: No usable key pair in %s: passwords and tokens will not be stored\n",
@@ -404,13 +413,11 @@ int IPCAppContext::SetupAppConfig() {
   }
   // Legacy rows of older versions go to the device database and list.
   IPCDeviceListContext* list = device_list_;
-  IPCLegacyDeviceImport legacy(device_db_, [list](IPCDEVICELIST* devices) {
-    return list != nullptr ? list->SaveDeviceList(devices) : -1;
-  });
-  const int opened = data_path_[0] == '\0'
-                         ? -1
-                         : app_config_->Open(path.c_str(), keys ? public_pem : nullptr,
-                                             keys ? private_pem : nullptr, &legacy);
+  IPCLegacyDeviceImport legacy(
+      device_db_, [list](IPCDEVICELIST* devices) { return list != nullptr ? list->SaveDeviceList(devices) : -1; });
+  const int opened = data_path_[0] == '\0' ? -1
+                                           : app_config_->Open(path.c_str(), keys ? public_pem : nullptr,
+                                                               keys ? private_pem : nullptr, &legacy);
   explicit_bzero(private_pem, sizeof(private_pem));
   if (opened != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to init app config\n");

@@ -11,13 +11,20 @@ const int32_t kWatchedQueues[] = {0, 1, 2, 7, 9};
 
 int32_t IPCERRORMESSAGESTASH::CodeTextId(int32_t code) {
   switch (code) {
-    case HV_RESULT_OK: return IPC_TEXT_SUCCESS;
-    case HV_RESULT_TIMEOUT: return IPC_TEXT_TIMEOUT;
-    case HV_RESULT_BUSY: return IPC_TEXT_BUSY;
-    case HV_RESULT_CANCELLED: return IPC_TEXT_CANCELED;
-    case HV_RESULT_UNREACHABLE: return 542;
-    case HV_RESULT_CERTIFICATE: return 543;
-    default: return 708;
+    case HV_RESULT_OK:
+      return IPC_TEXT_SUCCESS;
+    case HV_RESULT_TIMEOUT:
+      return IPC_TEXT_TIMEOUT;
+    case HV_RESULT_BUSY:
+      return IPC_TEXT_BUSY;
+    case HV_RESULT_CANCELLED:
+      return IPC_TEXT_CANCELED;
+    case HV_RESULT_UNREACHABLE:
+      return 542;
+    case HV_RESULT_CERTIFICATE:
+      return 543;
+    default:
+      return 708;
   }
 }
 

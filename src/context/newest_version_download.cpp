@@ -43,12 +43,17 @@ bool ParseLength(const char* text, int64_t* out) {
 
 int TextIdOf(int32_t result) {
   switch (result) {
-    case 0: return 551;
+    case 0:
+      return 551;
     case kUpdateNetworkError:
-    case HV_RESULT_TIMEOUT: return 548;
-    case kUpdateDigestMismatch: return 549;
-    case kUpdateCancelled: return 550;
-    default: return 552;
+    case HV_RESULT_TIMEOUT:
+      return 548;
+    case kUpdateDigestMismatch:
+      return 549;
+    case kUpdateCancelled:
+      return 550;
+    default:
+      return 552;
   }
 }
 
@@ -135,11 +140,20 @@ void APPNEWESTVERSIONDOWNLOADTASK::CloseFile() {
 
 int APPNEWESTVERSIONDOWNLOADTASK::Run() {
   switch (state_) {
-    case kStateStart: StepStart(); break;
-    case kUpdateStateReceive: StepReceive(); break;
-    case kUpdateStateVerify: StepVerify(); break;
-    case kUpdateStateFinish: StepFinish(); return -1;
-    default: return -1;
+    case kStateStart:
+      StepStart();
+      break;
+    case kUpdateStateReceive:
+      StepReceive();
+      break;
+    case kUpdateStateVerify:
+      StepVerify();
+      break;
+    case kUpdateStateFinish:
+      StepFinish();
+      return -1;
+    default:
+      return -1;
   }
   return 0;
 }
@@ -278,7 +292,8 @@ void APPNEWESTVERSIONDOWNLOADTASK::StepFinish() {
     if (std::rename(temp_path_, final_path_) != 0) {
       plat::record_errno();
       result_ = kUpdateDownloadError;
-      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppNewestVersionDownloadTask:: newversion download success, move failed\n");
+      hvwlog_print(kLogModule, HVLOG_ERROR,
+                   "IPCAppNewestVersionDownloadTask:: newversion download success, move failed\n");
       hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppNewestVersionDownloadTask:: moving to %s: %s\n", final_path_,
                    plat::LastErrorText().text);
     } else {
@@ -318,6 +333,7 @@ void APPNEWESTVERSIONDOWNLOADTASK::Post(uint32_t code, uint32_t value, int64_t v
   msg.extra = value64;
   msgq* out = host_->GetAppOutQueue(0);
   if (out == nullptr || msgq_post(&msg, out) != 0) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppNewestVersionDownloadTask:: Failed to send newest version download message");
+    hvwlog_print(kLogModule, HVLOG_ERROR,
+                 "IPCAppNewestVersionDownloadTask:: Failed to send newest version download message");
   }
 }

@@ -37,10 +37,9 @@ IPCErrorTextFn IPCErrorTextFromComm(std::function<HVWCOMMHL*()> comm) {
 
 namespace IPCUtils {
 
-int LookupErrorText(const IPCErrorTextSources& sources, int32_t code, char* text, size_t cap,
-                    int32_t* level) {
-  const IPCErrorTextFn* chain[] = {&sources.deviceSchema, &sources.cloud,
-                                   &sources.findPasswordSchema, &sources.messageAlarm};
+int LookupErrorText(const IPCErrorTextSources& sources, int32_t code, char* text, size_t cap, int32_t* level) {
+  const IPCErrorTextFn* chain[] = {&sources.deviceSchema, &sources.cloud, &sources.findPasswordSchema,
+                                   &sources.messageAlarm};
   for (const IPCErrorTextFn* source : chain) {
     if (*source && (*source)(code, text, cap, level) == 0) return 0;
   }
@@ -50,28 +49,45 @@ int LookupErrorText(const IPCErrorTextSources& sources, int32_t code, char* text
 
 int ResultTextId(int32_t result, int successId, int failureId, int timeoutId) {
   switch (result) {
-    case HV_RESULT_OK: return successId;
-    case HV_RESULT_TIMEOUT: return timeoutId;
-    case HV_RESULT_BUSY: return IPC_TEXT_BUSY;
-    case HV_RESULT_DEVICE_TOO_OLD_TO_BIND: return 187;
-    case HV_RESULT_NO_DEVICE: return 544;
-    case HV_RESULT_LIST_FULL: return 184;
-    case HV_RESULT_ALREADY_LISTED: return 185;
-    case HV_RESULT_SERVER_CODE: return -1;
-    case HV_RESULT_NO_PERMISSION: return 15;
-    case HV_RESULT_CANCELLED: return IPC_TEXT_CANCELED;
-    case HV_RESULT_DEVICE_TOO_OLD: return 186;
-    case HV_RESULT_UNREACHABLE: return 542;
-    case HV_RESULT_CERTIFICATE: return 543;
-    case HV_RESULT_DEVICE_OFFLINE: return 545;
-    case HV_RESULT_ID_LIMIT: return 553;
-    case HV_RESULT_ALREADY_LOGGED_IN: return 554;
-    default: return failureId;
+    case HV_RESULT_OK:
+      return successId;
+    case HV_RESULT_TIMEOUT:
+      return timeoutId;
+    case HV_RESULT_BUSY:
+      return IPC_TEXT_BUSY;
+    case HV_RESULT_DEVICE_TOO_OLD_TO_BIND:
+      return 187;
+    case HV_RESULT_NO_DEVICE:
+      return 544;
+    case HV_RESULT_LIST_FULL:
+      return 184;
+    case HV_RESULT_ALREADY_LISTED:
+      return 185;
+    case HV_RESULT_SERVER_CODE:
+      return -1;
+    case HV_RESULT_NO_PERMISSION:
+      return 15;
+    case HV_RESULT_CANCELLED:
+      return IPC_TEXT_CANCELED;
+    case HV_RESULT_DEVICE_TOO_OLD:
+      return 186;
+    case HV_RESULT_UNREACHABLE:
+      return 542;
+    case HV_RESULT_CERTIFICATE:
+      return 543;
+    case HV_RESULT_DEVICE_OFFLINE:
+      return 545;
+    case HV_RESULT_ID_LIMIT:
+      return 553;
+    case HV_RESULT_ALREADY_LOGGED_IN:
+      return 554;
+    default:
+      return failureId;
   }
 }
 
-int FormatResultMessage(char* out, size_t cap, int32_t result, int32_t errorCode, int successId,
-                        int failureId, int timeoutId, const IPCErrorTextFn& errorText) {
+int FormatResultMessage(char* out, size_t cap, int32_t result, int32_t errorCode, int successId, int failureId,
+                        int timeoutId, const IPCErrorTextFn& errorText) {
   if (out == nullptr || cap == 0) return 0;
   int id = ResultTextId(result, successId, failureId, timeoutId);
   // A task's own failure id may be negative too (it resolves to the last text).

@@ -38,8 +38,7 @@ namespace IPCUtils {
 // Asks the four sources in order and stops at the first that knows the code:
 // 0, or -1 when none did (the text is then "Unknown Error: %d" with the code).
 // A missing source is skipped. text may be null only with cap 0; level may be null.
-int LookupErrorText(const IPCErrorTextSources& sources, int32_t code, char* text, size_t cap,
-                    int32_t* level);
+int LookupErrorText(const IPCErrorTextSources& sources, int32_t code, char* text, size_t cap, int32_t* level);
 
 // The text id of a task result: the success id for 0, the time-out id for -2,
 // fixed ids for the framework's own codes, the failure id for any other; -1
@@ -49,7 +48,7 @@ int ResultTextId(int32_t result, int successId, int failureId, int timeoutId);
 // The localized text of a task result into out (cap bytes): the message text
 // of ResultTextId, or for result -10 the text errorText gives for the error
 // code (its level is not used). A null out does nothing. 0.
-int FormatResultMessage(char* out, size_t cap, int32_t result, int32_t errorCode, int successId,
-                        int failureId, int timeoutId, const IPCErrorTextFn& errorText);
+int FormatResultMessage(char* out, size_t cap, int32_t result, int32_t errorCode, int successId, int failureId,
+                        int timeoutId, const IPCErrorTextFn& errorText);
 
 }  // namespace IPCUtils

@@ -52,4 +52,3 @@ void IPCDeviceChannelEntry::ToSummary(IPCDeviceChannelSummary* out) const {
   str_copy_bounded(out->cloudDeviceId, sizeof(out->cloudDeviceId), cloudDeviceId);
   out->channelId = channelId < 0 ? 0 : channelId;
 }
-

@@ -18,8 +18,8 @@ struct IPCDeviceChannelEntry {
   int64_t deviceId;
   char cloudDeviceId[65];
   char channelAlias[128];
-  char alias[65];      // the device's (its channel 0's) alias
-  int32_t channelId;   // 0 for the device itself
+  char alias[65];     // the device's (its channel 0's) alias
+  int32_t channelId;  // 0 for the device itself
   uint8_t channelFlag;
   int32_t deviceType;
 
@@ -32,4 +32,3 @@ struct IPCDeviceChannelEntry {
   void Clear();
   void ToSummary(IPCDeviceChannelSummary* out) const;
 };
-

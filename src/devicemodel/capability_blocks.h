@@ -251,13 +251,13 @@ struct FishEyeCapability {
   int32_t top_display_mode_count;
   int32_t wall_display_modes[kFishEyeWallModeMax];
   int32_t wall_display_mode_count;
-  float invalid_pixel;        // reply value / 10000
+  float invalid_pixel;  // reply value / 10000
   int32_t osd_in_video;
-  int32_t video_type;         // 1 when the reply's value is 0
+  int32_t video_type;  // 1 when the reply's value is 0
   int32_t center_calibration;
-  float circle_center_x;      // reply value / 10000
-  float circle_center_y;      // reply value / 10000
-  float radius;               // reply value / 10000
+  float circle_center_x;  // reply value / 10000
+  float circle_center_y;  // reply value / 10000
+  float radius;           // reply value / 10000
 };
 
 struct AICapability {

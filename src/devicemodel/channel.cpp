@@ -124,9 +124,7 @@ void IPCChannel::SetPlans(HvArrayList<HvWPlan_s>* plans) {
   }
 }
 
-void IPCChannel::SetFishEyeCapability(const int32_t values[20]) {
-  fish_eye_capability_from_values(values, &fish_eye_);
-}
+void IPCChannel::SetFishEyeCapability(const int32_t values[20]) { fish_eye_capability_from_values(values, &fish_eye_); }
 
 void IPCChannel::SetMessagePushPlan(int32_t value, const MsgPlanEntry* entries, int32_t count) {
   int32_t n = (entries == nullptr || count < 0) ? 0 : (count > kPlanEntryMax ? kPlanEntryMax : count);

@@ -43,8 +43,8 @@ struct HvWShareEntry_s {
 };
 
 struct HvWCloudClientInfo_s {
-  int32_t disconnect_reason;  // 0..100
-  int32_t connect_status;     // 0 or 1
+  int32_t disconnect_reason;   // 0..100
+  int32_t connect_status;      // 0 or 1
   int32_t fw_download_status;  // 0..3
   int32_t reconnect_time;
   int32_t fw_download_progress;  // percent

@@ -8,10 +8,10 @@
 #include "devicemodel/time_plan.h"
 
 enum {
-  kDetectionRegionMax = 4,     // regions (and lines) the device model keeps per kind
-  kRegionPositionLen = 16,     // the pan-tilt position texts of a region
-  kWeekDays = 7,               // sunday .. saturday
-  kMsgPushEventKinds = 20,     // flags of HvWMsgPushEventTypes_s
+  kDetectionRegionMax = 4,  // regions (and lines) the device model keeps per kind
+  kRegionPositionLen = 16,  // the pan-tilt position texts of a region
+  kWeekDays = 7,            // sunday .. saturday
+  kMsgPushEventKinds = 20,  // flags of HvWMsgPushEventTypes_s
 };
 
 // One region of a smart detection kind; corners in the 0..10000 frame.

@@ -187,10 +187,16 @@ void IPCDevice::SetListState(int32_t value, int32_t kind) {
   if (kind < 0 || kind >= kDeviceListKinds) return;
   int32_t word = base_.State & ~device_kind_bits(kind);
   switch (value) {
-    case -1: break;
-    case 0: word |= device_member_bit(kind); break;
-    case 1: word |= device_online_bit(kind); break;
-    default: return;
+    case -1:
+      break;
+    case 0:
+      word |= device_member_bit(kind);
+      break;
+    case 1:
+      word |= device_online_bit(kind);
+      break;
+    default:
+      return;
   }
   base_.State = word;
 }
@@ -232,14 +238,11 @@ void IPCDevice::MakeRequestTarget(IpcRequestTarget* out, const IpcDeviceKey& key
 }
 
 int IPCDevice::IsCloudOnly() const {
-  return (IsInList(0) && !(base_.State & DEVICE_STATE_LOCAL_ONLINE) && !(base_.State & DEVICE_STATE_DIRECT_ONLINE))
-             ? 1
-             : 0;
+  return (IsInList(0) && !(base_.State & DEVICE_STATE_LOCAL_ONLINE) && !(base_.State & DEVICE_STATE_DIRECT_ONLINE)) ? 1
+                                                                                                                    : 0;
 }
 
-int IPCDevice::IsOnlyInCloudList() const {
-  return (IsInList(0) && !IsInList(1) && !IsInList(2)) ? 1 : 0;
-}
+int IPCDevice::IsOnlyInCloudList() const { return (IsInList(0) && !IsInList(1) && !IsInList(2)) ? 1 : 0; }
 
 int IPCDevice::GetListStateByMasks(int32_t online_mask, int32_t member_mask) const {
   int32_t s = base_.State;
@@ -249,9 +252,7 @@ int IPCDevice::GetListStateByMasks(int32_t online_mask, int32_t member_mask) con
   return -1;
 }
 
-int IPCDevice::IsSharedDevice(int32_t kind) const {
-  return (kind == 0 && IsInList(0) && base_.ShareFlag != 0) ? 1 : 0;
-}
+int IPCDevice::IsSharedDevice(int32_t kind) const { return (kind == 0 && IsInList(0) && base_.ShareFlag != 0) ? 1 : 0; }
 
 int IPCDevice::HasSharePermission(int32_t mask, int32_t channel_index) {
   int32_t word;
@@ -284,17 +285,13 @@ void IPCDevice::ClearShareWords() {
 
 // ---------------------------------------------------------------- base information
 
-int32_t IPCDevice::GetVideoPort() const {
-  return upnp_.mapping_on ? upnp_.mappings[2].external_port : base_.VideoPort;
-}
+int32_t IPCDevice::GetVideoPort() const { return upnp_.mapping_on ? upnp_.mappings[2].external_port : base_.VideoPort; }
 
 int32_t IPCDevice::GetVoiceCallMode() const {
   return base_.SubType == 4 ? (base_.VoiceCallMode + 1) % 2 : base_.VoiceCallMode;
 }
 
-void IPCDevice::SetVoiceCallMode(int32_t v) {
-  base_.VoiceCallMode = base_.SubType == 4 ? (v + 1) % 2 : v;
-}
+void IPCDevice::SetVoiceCallMode(int32_t v) { base_.VoiceCallMode = base_.SubType == 4 ? (v + 1) % 2 : v; }
 
 int IPCDevice::HasNoPasswordWithDefaultSpec() const {
   return (base_.ModuleSpecUnavailable != 0 && base_.Password[0] == '\0') ? 1 : 0;

@@ -601,8 +601,8 @@ class IPCDevice {
   const char* GetOfflineTime() const { return offline_time_; }
   int32_t GetAlarmAudioTypeWord() const { return alarm_audio_type_.words[0]; }
 
-#define HV_DEVICE_RECORD(Name, Type, member)           \
-  void Set##Name(const Type& v) { member = v; }        \
+#define HV_DEVICE_RECORD(Name, Type, member)    \
+  void Set##Name(const Type& v) { member = v; } \
   Type* Get##Name() { return &member; }
   HV_DEVICE_RECORD(WifiConnectionInfo, WifiConnectionInfo, wifi_connection_)
   HV_DEVICE_RECORD(FirmwareCheckInfo, FirmwareCheckInfo, firmware_check_)

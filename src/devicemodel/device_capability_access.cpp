@@ -116,13 +116,13 @@ ModuleSpec* IPCDevice::GetModuleSpec(int32_t channel) {
 
 // Channel-block rule: the device block for channel < 0 or a device that is
 // neither multi-sensor nor a recorder, else the channel's block.
-#define CAP_CHANNEL_BLOCK(BlockT, Getter, member, name)                              \
-  BlockT* IPCDevice::Getter(int32_t channel) {                                       \
+#define CAP_CHANNEL_BLOCK(BlockT, Getter, member, name)                                          \
+  BlockT* IPCDevice::Getter(int32_t channel) {                                                   \
     if (channel < 0 || (module_spec_.multi_sensor == 0 && base_.Type != DEVICE_TYPE_RECORDER)) { \
-      return &member;                                                              \
-    }                                                                              \
-    IPCChannel* c = FindChannelLogged(channel, name, 0);                           \
-    return c != nullptr ? c->Getter() : nullptr;                                   \
+      return &member;                                                                            \
+    }                                                                                            \
+    IPCChannel* c = FindChannelLogged(channel, name, 0);                                         \
+    return c != nullptr ? c->Getter() : nullptr;                                                 \
   }
 CAP_CHANNEL_BLOCK(MotorCapability, GetMotorCapability, motor_cap_, "MotorCapability")
 CAP_CHANNEL_BLOCK(PTZCapability, GetPTZCapability, ptz_cap_, "PTZCapability")
@@ -313,9 +313,9 @@ int IPCDevice::IsSupportImageListPrivate(int32_t channel) {
   return KeyCommonFirst(channel, CAP_OFFSET(image_list), "ImageListPrivate") != 0 ? 1 : 0;
 }
 
-#define CAP_IMAGE_LIST_TEST(Name, bit)                                                          \
-  int IPCDevice::Name(int32_t channel) {                                                        \
-    if (!IsSupportImageCapabilityPrivate(channel)) return 0;                                    \
+#define CAP_IMAGE_LIST_TEST(Name, bit)                                                            \
+  int IPCDevice::Name(int32_t channel) {                                                          \
+    if (!IsSupportImageCapabilityPrivate(channel)) return 0;                                      \
     return (KeyCommonFirst(channel, CAP_OFFSET(image_list), "ImageListPrivate") & (bit)) ? 1 : 0; \
   }
 CAP_IMAGE_LIST_TEST(IsSupportExpose, MS_IMAGE_EXPOSE)
@@ -368,7 +368,7 @@ int IPCDevice::IsSupportMotionRecord(int32_t channel) {
 }
 int IPCDevice::IsSupportAnyRecordType(int32_t channel) {
   return (KeyCommonFirst(channel, CAP_OFFSET(record_type), "RecordType") & (MS_RECORD_TIMING | MS_RECORD_MOTION)) ? 1
-                                                                                                                 : 0;
+                                                                                                                  : 0;
 }
 
 int IPCDevice::IsSupportSoundAlarm(int32_t channel) {
@@ -518,9 +518,10 @@ int IPCDevice::IsChmAddTypeSupported(int32_t value) const {
 }
 
 int IPCDevice::HasExstream(int32_t value) const {
-  int32_t n = module_spec_.exstream_count < 0 ? 0
-              : (module_spec_.exstream_count > kModuleSpecExstreamMax ? kModuleSpecExstreamMax
-                                                                       : module_spec_.exstream_count);
+  int32_t n = module_spec_.exstream_count < 0
+                  ? 0
+                  : (module_spec_.exstream_count > kModuleSpecExstreamMax ? kModuleSpecExstreamMax
+                                                                          : module_spec_.exstream_count);
   for (int32_t i = 0; i < n; ++i) {
     if (module_spec_.exstreams[i] == value) return 1;
   }

@@ -18,8 +18,8 @@ int32_t device_hidden_base(int32_t kind) {
 void device_format_channel_name(IPCChannel* c) {
   ChannelBaseInfo* b = c->GetBaseInfo();
   if (b->in_use != 0 && b->name[0] != '\0') {
-    str_format_bounded(b->display_name, sizeof(b->display_name), "Channel %d-%s",
-                       ChannelIdToNumber(b->channel_id), b->name);
+    str_format_bounded(b->display_name, sizeof(b->display_name), "Channel %d-%s", ChannelIdToNumber(b->channel_id),
+                       b->name);
   } else {
     str_format_bounded(b->display_name, sizeof(b->display_name), "Channel %d", ChannelIdToNumber(b->channel_id));
   }

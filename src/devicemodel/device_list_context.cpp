@@ -141,10 +141,17 @@ IPCDevice* IPCDeviceListContext::FindDeviceByKey(int32_t* index, int32_t kind, i
     bool match = false;
     switch (key_type) {
       // An empty text names no device (many records have no cloud id yet).
-      case 0: match = text[0] != '\0' && strcmp(d->GetCloudDeviceId(), text) == 0; break;
-      case 1: match = strcmp(d->GetIP(), text) == 0; break;
-      case 2: match = device_qr_matches(d->GetQRCode(), text) != 0; break;
-      default: break;
+      case 0:
+        match = text[0] != '\0' && strcmp(d->GetCloudDeviceId(), text) == 0;
+        break;
+      case 1:
+        match = strcmp(d->GetIP(), text) == 0;
+        break;
+      case 2:
+        match = device_qr_matches(d->GetQRCode(), text) != 0;
+        break;
+      default:
+        break;
     }
     if (match) {
       if (index != nullptr) *index = i;
@@ -326,8 +333,8 @@ int IPCDeviceListContext::PurgeRemovedDevices() {
     std::vector<int32_t> gone;
     for (int32_t i = 0; i < devices_.count(); ++i) {
       IPCDevice* d = devices_.get(i);
-      if (d != nullptr && d->GetListState(kDeviceListKindAny) == -1 && d->GetComm() == nullptr &&
-          d->GetInUseA() == 0 && d->GetInUseB() == 0 && !IsPinned(d)) {
+      if (d != nullptr && d->GetListState(kDeviceListKindAny) == -1 && d->GetComm() == nullptr && d->GetInUseA() == 0 &&
+          d->GetInUseB() == 0 && !IsPinned(d)) {
         gone.push_back(i);
       }
     }

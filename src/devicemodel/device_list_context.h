@@ -139,8 +139,7 @@ class IPCDeviceListContext {
   int ExpandGroup(IPCGroupTreeNode* node);
   int RebuildDefaultGroup();
   int RemoveFromGroupTree(const char* text, int32_t flag);
-  int MoveGroupNode(IPCGroupTreeNode* node, const char* from_group, const char* to_group, int32_t index,
-                    int32_t flag);
+  int MoveGroupNode(IPCGroupTreeNode* node, const char* from_group, const char* to_group, int32_t index, int32_t flag);
   int AddGroupChild(IPCGroupTreeNode* node, const char* group_id, int32_t flag);
   int RemoveGroupMatches(IPCGroupTreeNode* node, int32_t flag);
   int RenameGroup(const char* group_id, const char* name, int32_t flag);

@@ -85,7 +85,7 @@ struct IPCDeviceListContext::AddCall {
   IPCDevice* stored = nullptr;  // the record the list keeps
   bool is_new = false;          // stored was made by this call and is not in the list yet
   bool appended = false;
-  uint32_t generation = 0;      // clear_generation_ when the lock was released for the connect
+  uint32_t generation = 0;  // clear_generation_ when the lock was released for the connect
   int32_t connect_error = 0;
   int connect_rc = 0;
   IPCDevice* to_free = nullptr;  // deleted once the lock is released
@@ -216,7 +216,8 @@ int IPCDeviceListContext::ConnectOnce(AddCall* call, char* text, int32_t connect
 }
 
 void IPCDeviceListContext::ConnectUnlocked(AddCall* call, int retry, int32_t connect_arg1, int32_t connect_arg2) {
-  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  #### add device online connect %d\n", call->is_new ? 1 : 0);
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  #### add device online connect %d\n",
+               call->is_new ? 1 : 0);
   char text[kConnectTextLen] = {};
   call->connect_rc = ConnectOnce(call, text, connect_arg1, connect_arg2);
   hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  Add Device cloud connect iRet = %d, retry = %d \n",
@@ -227,8 +228,8 @@ void IPCDeviceListContext::ConnectUnlocked(AddCall* call, int retry, int32_t con
       SemGuard guard(&list_lock_);
       connected = call->stored->IsOnlineInList(call->kind);
     }
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  Add Device cloud connect again enter, connected = %d \n",
-                 connected);
+    hvwlog_print(kLogModule, HVLOG_ERROR,
+                 "IPCDeviceListContext::  Add Device cloud connect again enter, connected = %d \n", connected);
     WaitBeforeRetry();
     call->connect_rc = ConnectOnce(call, text, connect_arg1, connect_arg2);
   }
@@ -309,8 +310,8 @@ void IPCDeviceListContext::KeepAddedRecord(AddCall* call) {
   if (!stored->GetCapabilityFromStore()) {
     rc = WriteListToStore(&devices_, 1);
     if (rc != 0) {
-      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCDeviceListContext::  #### add device write list to db error iRet = %d\n",
-                   rc);
+      hvwlog_print(kLogModule, HVLOG_ERROR,
+                   "IPCDeviceListContext::  #### add device write list to db error iRet = %d\n", rc);
     }
   }
   call->End(rc, AddCall::Exit::kRefreshLists);

@@ -180,7 +180,8 @@ int IPCDeviceListContext::MoveGroupNode(IPCGroupTreeNode* node, const char* from
   IPCGroupTreeNode* target = IPCGroupTreeNode::FindGroupInTree(tree, to_group);
   IPCDeviceStore* sql = Sql();
   if (source != nullptr && target != nullptr) {
-    IPCGroupTreeNode* placed = node->IsGroup() ? IPCGroupTreeNode::FindGroupInTree(tree, node->GetGroupInfo()->GroupID) : nullptr;
+    IPCGroupTreeNode* placed =
+        node->IsGroup() ? IPCGroupTreeNode::FindGroupInTree(tree, node->GetGroupInfo()->GroupID) : nullptr;
     if (tree_contains(node, target) || (placed != nullptr && tree_contains(placed, target))) {
       rc = -1;  // into itself or one of its own subgroups
     } else if (source == target) {
@@ -273,7 +274,8 @@ int IPCDeviceListContext::ApplyGroupRow(IPCDevice* device, const char* group_id,
       DeviceCopyTo(stored, device);
       for (int32_t i = 0; i < group->GetChildCount(); ++i) {
         const IPCGroupTreeNode* leaf = group->GetChild(i);
-        if (leaf->IsDevice() && strcmp(leaf->GetDeviceEntry()->DeviceID, text) == 0) ApplyRow(device, leaf->GetDeviceEntry());
+        if (leaf->IsDevice() && strcmp(leaf->GetDeviceEntry()->DeviceID, text) == 0)
+          ApplyRow(device, leaf->GetDeviceEntry());
       }
     }
   }

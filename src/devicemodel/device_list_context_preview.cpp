@@ -97,8 +97,8 @@ int32_t IPCDeviceListContext::FindPreviewIndex(const IpcDeviceKey& key, int32_t 
   return found;
 }
 
-void IPCDeviceListContext::FindPreviewNeighbour(const IpcDeviceKey& key, int32_t channel, int forward,
-                                                int64_t* out_id, int32_t* out_channel) {
+void IPCDeviceListContext::FindPreviewNeighbour(const IpcDeviceKey& key, int32_t channel, int forward, int64_t* out_id,
+                                                int32_t* out_channel) {
   if (key.list_kind < 0 || key.list_kind > 1) return;
   const int k = key.list_kind;
   int64_t id = -1;

@@ -19,18 +19,30 @@ int settings_segment_all_day(const RecordPlanSegment& s) {
 // Slot of a region-set event type in the record's region sets, -1 for others.
 int32_t settings_region_slot(int32_t type) {
   switch (type) {
-    case SMART_EVENT_INTRUSION: return 0;
-    case SMART_EVENT_PEOPLE: return 1;
-    case SMART_EVENT_REGIONENTRANCE: return 2;
-    case SMART_EVENT_REGIONEXITING: return 3;
-    case SMART_EVENT_LOITERING: return 4;
-    case SMART_EVENT_GATHERING: return 5;
-    case SMART_EVENT_FASTMOVING: return 6;
-    case SMART_EVENT_PARKING: return 7;
-    case SMART_EVENT_UNATTENDEDBAGGAGE: return 8;
-    case SMART_EVENT_OBJECTREMOVE: return 9;
-    case SMART_EVENT_ABANDONANDTAKEN: return 10;
-    default: return -1;
+    case SMART_EVENT_INTRUSION:
+      return 0;
+    case SMART_EVENT_PEOPLE:
+      return 1;
+    case SMART_EVENT_REGIONENTRANCE:
+      return 2;
+    case SMART_EVENT_REGIONEXITING:
+      return 3;
+    case SMART_EVENT_LOITERING:
+      return 4;
+    case SMART_EVENT_GATHERING:
+      return 5;
+    case SMART_EVENT_FASTMOVING:
+      return 6;
+    case SMART_EVENT_PARKING:
+      return 7;
+    case SMART_EVENT_UNATTENDEDBAGGAGE:
+      return 8;
+    case SMART_EVENT_OBJECTREMOVE:
+      return 9;
+    case SMART_EVENT_ABANDONANDTAKEN:
+      return 10;
+    default:
+      return -1;
   }
 }
 }  // namespace
@@ -80,8 +92,7 @@ int record_time_text(double days, const char* day_unit, const char* hour_unit, c
   if (days * 24.0 > 1.0) {
     return str_format_bounded(out, cap, "%.1f%s", days * 24.0, hour_unit != nullptr ? hour_unit : "") < 0 ? -1 : 0;
   }
-  return str_format_bounded(out, cap, "%.1f%s", days * 1440.0, minute_unit != nullptr ? minute_unit : "") < 0 ? -1
-                                                                                                            : 0;
+  return str_format_bounded(out, cap, "%.1f%s", days * 1440.0, minute_unit != nullptr ? minute_unit : "") < 0 ? -1 : 0;
 }
 
 // ---------------------------------------------------------------- smart-event blocks
@@ -255,10 +266,17 @@ void IPCDevice::SetFaceComparisonStatus(int32_t a, int32_t b) {
 
 void IPCDevice::SetUpnpPort(int32_t port, int32_t type) {
   switch (type) {
-    case 0: upnp_.mappings[0].external_port = port; break;
-    case 1: upnp_.mappings[1].external_port = port; break;
-    case 3: upnp_.mappings[2].external_port = port; break;
-    default: break;  // type 2 and others change nothing
+    case 0:
+      upnp_.mappings[0].external_port = port;
+      break;
+    case 1:
+      upnp_.mappings[1].external_port = port;
+      break;
+    case 3:
+      upnp_.mappings[2].external_port = port;
+      break;
+    default:
+      break;  // type 2 and others change nothing
   }
 }
 

@@ -42,8 +42,8 @@ struct IPCGroupInfo {
   char GroupID[kGroupIdLen];
   char GroupName[kGroupNameLen];
   uint32_t activeMode;
-  int32_t deviceCount;  // distinct DeviceIDs among the direct leaves
-  int32_t itemCount;    // direct leaves
+  int32_t deviceCount;      // distinct DeviceIDs among the direct leaves
+  int32_t itemCount;        // direct leaves
   int32_t refreshing;       // 1 while the group's device list is being fetched
   uint32_t alarmLoaded[2];  // 1 once the alarm switches of mode 1 / the other modes were read
 

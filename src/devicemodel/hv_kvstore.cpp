@@ -50,8 +50,7 @@ NvramKeyTable nvram_app_key_table() {
 }
 
 NvramKeyTable nvram_upgrade_key_table() {
-  return {static_cast<int32_t>(sizeof kUpgradeKeyRows / sizeof kUpgradeKeyRows[0]),
-          kUpgradeKeyRows};
+  return {static_cast<int32_t>(sizeof kUpgradeKeyRows / sizeof kUpgradeKeyRows[0]), kUpgradeKeyRows};
 }
 
 IPCNVRAM::IPCNVRAM() : dir_(), public_key_(), private_key_(), table_{0, nullptr} {}
@@ -112,8 +111,7 @@ int IPCNVRAM::ComposeKey(const char* key, char (&out)[kNvramKeySize]) const {
   return r == 0 ? 0 : -1;
 }
 
-const NvramKeyPattern* IPCNVRAM::FindRow(const char* prefix_text, const char* substring_text,
-                                         int32_t operation) const {
+const NvramKeyPattern* IPCNVRAM::FindRow(const char* prefix_text, const char* substring_text, int32_t operation) const {
   for (int32_t i = 0; i < table_.count; ++i) {
     const NvramKeyPattern& row = table_.rows[i];
     if (row.operation != operation) continue;
@@ -136,11 +134,9 @@ int IPCNVRAM::EncryptInto(const char* plain, HvStringSlot out) const {
 int IPCNVRAM::DecryptInto(const char* cipher, char* out, size_t cap) const {
   if (!HasKeyPair()) return -1;
   unsigned char plain[kRsaBlockSize];
-  const int n = rsa_private_decrypt_b64(private_key_, cipher,
-                                        static_cast<int>(strnlen(cipher, kHvSlotSize)), plain);
+  const int n = rsa_private_decrypt_b64(private_key_, cipher, static_cast<int>(strnlen(cipher, kHvSlotSize)), plain);
   if (n < 0) return -1;
-  const int r = str_copy_bounded_n(out, cap, reinterpret_cast<const char*>(plain),
-                                   static_cast<size_t>(n));
+  const int r = str_copy_bounded_n(out, cap, reinterpret_cast<const char*>(plain), static_cast<size_t>(n));
   kv_wipe(plain, sizeof plain);
   if (r < 0) return -1;
   return r == 1 ? static_cast<int>(kNvramCut) : 0;
@@ -243,8 +239,7 @@ int IPCNVRAM::SetBlob(const void* data, size_t len, const char* key) {
   return ComposeKey(key, k) == 0 ? db_.SetBlob(data, len, k) : -1;
 }
 
-int IPCNVRAM::GetStringArray(HvStringSlot* values, int32_t* indices, const char* const* keys,
-                             int count) {
+int IPCNVRAM::GetStringArray(HvStringSlot* values, int32_t* indices, const char* const* keys, int count) {
   if (table_.count == 0) return db_.GetStringArray(values, indices, keys, count);
   if (count > kNvramMaxArray) return -1;
   const int n = db_.GetStringArray(values, indices, keys, count);
@@ -265,10 +260,9 @@ int IPCNVRAM::GetStringArray(HvStringSlot* values, int32_t* indices, const char*
   return n < 0 ? n : kept;
 }
 
-int IPCNVRAM::GetIndexedStringArray(HvStringSlot* values, int32_t* indices, const char* base,
-                                    const char* leaf, int count) {
-  if (table_.count == 0 || !base || !leaf)
-    return db_.GetIndexedStringArray(values, indices, base, leaf, count);
+int IPCNVRAM::GetIndexedStringArray(HvStringSlot* values, int32_t* indices, const char* base, const char* leaf,
+                                    int count) {
+  if (table_.count == 0 || !base || !leaf) return db_.GetIndexedStringArray(values, indices, base, leaf, count);
   if (count > kNvramMaxArray) return -1;
   const int n = db_.GetIndexedStringArray(values, indices, base, leaf, count);
   if (n <= 0 || !FindRow(base, leaf, kNvramDecryptOnRead)) return n;
@@ -284,8 +278,7 @@ int IPCNVRAM::GetIndexedStringArray(HvStringSlot* values, int32_t* indices, cons
 }
 
 int IPCNVRAM::SetStringArray(const char* const* values, const char* const* keys, int count) {
-  if (table_.count == 0 || count <= 0 || !values || !keys)
-    return db_.SetStringArray(values, keys, count);
+  if (table_.count == 0 || count <= 0 || !values || !keys) return db_.SetStringArray(values, keys, count);
   if (count > kNvramMaxArray) return -1;
   std::vector<const char*> ptrs(static_cast<size_t>(count));
   std::vector<std::array<char, kHvSlotSize>> enc(static_cast<size_t>(count));
@@ -300,10 +293,8 @@ int IPCNVRAM::SetStringArray(const char* const* values, const char* const* keys,
   return db_.SetStringArray(ptrs.data(), keys, count);
 }
 
-int IPCNVRAM::SetIndexedStringArray(const char* const* values, const char* base,
-                                    const char* leaf, int count) {
-  if (table_.count == 0 || count <= 0 || !values || !base || !leaf ||
-      !FindRow(base, leaf, kNvramEncryptOnWrite))
+int IPCNVRAM::SetIndexedStringArray(const char* const* values, const char* base, const char* leaf, int count) {
+  if (table_.count == 0 || count <= 0 || !values || !base || !leaf || !FindRow(base, leaf, kNvramEncryptOnWrite))
     return db_.SetIndexedStringArray(values, base, leaf, count);
   if (count > kNvramMaxArray) return -1;
   std::vector<const char*> ptrs(static_cast<size_t>(count));
@@ -315,20 +306,16 @@ int IPCNVRAM::SetIndexedStringArray(const char* const* values, const char* base,
   return db_.SetIndexedStringArray(ptrs.data(), base, leaf, count);
 }
 
-int IPCNVRAM::GetIntArray(int32_t* values, int32_t* indices, const char* const* keys,
-                          int count) {
+int IPCNVRAM::GetIntArray(int32_t* values, int32_t* indices, const char* const* keys, int count) {
   return db_.GetIntArray(values, indices, keys, count);
 }
-int IPCNVRAM::GetInt64Array(int64_t* values, int32_t* indices, const char* const* keys,
-                            int count) {
+int IPCNVRAM::GetInt64Array(int64_t* values, int32_t* indices, const char* const* keys, int count) {
   return db_.GetInt64Array(values, indices, keys, count);
 }
-int IPCNVRAM::GetIndexedIntArray(int32_t* values, int32_t* indices, const char* base,
-                                 const char* leaf, int count) {
+int IPCNVRAM::GetIndexedIntArray(int32_t* values, int32_t* indices, const char* base, const char* leaf, int count) {
   return db_.GetIndexedIntArray(values, indices, base, leaf, count);
 }
-int IPCNVRAM::GetIndexedInt64Array(int64_t* values, int32_t* indices, const char* base,
-                                   const char* leaf, int count) {
+int IPCNVRAM::GetIndexedInt64Array(int64_t* values, int32_t* indices, const char* base, const char* leaf, int count) {
   return db_.GetIndexedInt64Array(values, indices, base, leaf, count);
 }
 int IPCNVRAM::SetIntArray(const int32_t* values, const char* const* keys, int count) {
@@ -337,8 +324,7 @@ int IPCNVRAM::SetIntArray(const int32_t* values, const char* const* keys, int co
 int IPCNVRAM::SetInt64Array(const int64_t* values, const char* const* keys, int count) {
   return db_.SetInt64Array(values, keys, count);
 }
-int IPCNVRAM::SetBlobArray(const void* const* data, const int32_t* lengths,
-                           const char* const* keys, int count) {
+int IPCNVRAM::SetBlobArray(const void* const* data, const int32_t* lengths, const char* const* keys, int count) {
   return db_.SetBlobArray(data, lengths, keys, count);
 }
 
@@ -358,8 +344,7 @@ int IPCNVRAM::RewriteEncrypted(const char* key) {
   }
   if (r == kHvSqliteCut || strnlen(work, kWorkSize) > kNvramMaxSecret) {
     kv_wipe(work, sizeof work);
-    hvwlog_print(kLogModule, HVLOG_ERROR,
-                 "IPCNVRAM:: Stored value of %s is too long to encrypt, removed\n", key);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCNVRAM:: Stored value of %s is too long to encrypt, removed\n", key);
     return db_.DeletePrefix(key);
   }
   HvStringSlot enc;
@@ -387,9 +372,7 @@ int IPCNVRAM::EncryptExistingValues(const NvramKeyTable& table) {
       }
       for (int i = 0; i < kNvramMaxArray; ++i) {
         HvStringSlot k;
-        if (HvSqlite::FormatIndexedKey(k, base, i, row.substring) != 0 ||
-            RewriteEncrypted(k) != 0)
-          rc = -1;
+        if (HvSqlite::FormatIndexedKey(k, base, i, row.substring) != 0 || RewriteEncrypted(k) != 0) rc = -1;
       }
     }
   }
@@ -398,9 +381,7 @@ int IPCNVRAM::EncryptExistingValues(const NvramKeyTable& table) {
 
 namespace {
 
-void kv_collect_key(const char* key, void* user) {
-  static_cast<std::vector<std::string>*>(user)->push_back(key);
-}
+void kv_collect_key(const char* key, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(key); }
 
 }  // namespace
 
@@ -435,13 +416,11 @@ int IPCNVRAM::RunUpgradeStep(int step, const char* path, NvramLegacySink* legacy
   }
 }
 
-int IPCNVRAM::Upgrade(int32_t version, const char* path, NvramLegacySink* legacy,
-                      const NvramKeyTable& table) {
+int IPCNVRAM::Upgrade(int32_t version, const char* path, NvramLegacySink* legacy, const NvramKeyTable& table) {
   if (!HasKeyPair()) {
     // Without the pair nothing can be encrypted: the store keeps its version
     // and the next start with a readable key file upgrades it.
-    hvwlog_print(kLogModule, HVLOG_ERROR,
-                 "IPCNVRAM:: No key pair, the upgrade from version %d is held back\n",
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCNVRAM:: No key pair, the upgrade from version %d is held back\n",
                  static_cast<int>(version));
     return -1;
   }
@@ -456,8 +435,8 @@ int IPCNVRAM::Upgrade(int32_t version, const char* path, NvramLegacySink* legacy
   for (int step = version; step <= 3; ++step) {
     if (RunUpgradeStep(step, path, legacy) != 0) {
       // Left at the old version so the next start runs the steps again.
-      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCNVRAM:: Upgrade step %d failed, store stays at version %d\n",
-                   step, static_cast<int>(version));
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCNVRAM:: Upgrade step %d failed, store stays at version %d\n", step,
+                   static_cast<int>(version));
       return -1;
     }
   }
@@ -469,8 +448,8 @@ int IPCNVRAM::Upgrade(int32_t version, const char* path, NvramLegacySink* legacy
   return 0;
 }
 
-int IPCNVRAM::Setup(const char* path, const char* public_pem, const char* private_pem,
-                    NvramLegacySink* legacy, const NvramKeyTable* table) {
+int IPCNVRAM::Setup(const char* path, const char* public_pem, const char* private_pem, NvramLegacySink* legacy,
+                    const NvramKeyTable* table) {
   if (!path || Open(path) != 0) return -1;
   if (public_pem != nullptr || private_pem != nullptr) {
     if (!public_pem || !private_pem || SetPublicKey(public_pem) != 0 || SetPrivateKey(private_pem) != 0) {

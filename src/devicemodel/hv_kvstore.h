@@ -116,21 +116,16 @@ class IPCNVRAM {
   // decrypted is left out of the result, one that cannot be encrypted fails
   // the whole write.
   int GetStringArray(HvStringSlot* values, int32_t* indices, const char* const* keys, int count);
-  int GetIndexedStringArray(HvStringSlot* values, int32_t* indices, const char* base,
-                            const char* leaf, int count);
+  int GetIndexedStringArray(HvStringSlot* values, int32_t* indices, const char* base, const char* leaf, int count);
   int SetStringArray(const char* const* values, const char* const* keys, int count);
-  int SetIndexedStringArray(const char* const* values, const char* base, const char* leaf,
-                            int count);
+  int SetIndexedStringArray(const char* const* values, const char* base, const char* leaf, int count);
   int GetIntArray(int32_t* values, int32_t* indices, const char* const* keys, int count);
   int GetInt64Array(int64_t* values, int32_t* indices, const char* const* keys, int count);
-  int GetIndexedIntArray(int32_t* values, int32_t* indices, const char* base, const char* leaf,
-                         int count);
-  int GetIndexedInt64Array(int64_t* values, int32_t* indices, const char* base,
-                           const char* leaf, int count);
+  int GetIndexedIntArray(int32_t* values, int32_t* indices, const char* base, const char* leaf, int count);
+  int GetIndexedInt64Array(int64_t* values, int32_t* indices, const char* base, const char* leaf, int count);
   int SetIntArray(const int32_t* values, const char* const* keys, int count);
   int SetInt64Array(const int64_t* values, const char* const* keys, int count);
-  int SetBlobArray(const void* const* data, const int32_t* lengths, const char* const* keys,
-                   int count);
+  int SetBlobArray(const void* const* data, const int32_t* lengths, const char* const* keys, int count);
 
   // Upgrade step 0: encrypts the stored plain values named by the table's
   // decrypting rows. Values already encrypted under the pair are left alone,
@@ -153,8 +148,8 @@ class IPCNVRAM {
   // encrypted keys refuse every write and read and whose upgrade is held back.
   // -1 when the open fails (or one key alone is given, or a key does not
   // fit), else 0.
-  int Setup(const char* path, const char* public_pem, const char* private_pem,
-            NvramLegacySink* legacy, const NvramKeyTable* table = nullptr);
+  int Setup(const char* path, const char* public_pem, const char* private_pem, NvramLegacySink* legacy,
+            const NvramKeyTable* table = nullptr);
   // False for a store set up without a key pair.
   bool HasKeyPair() const { return public_key_[0] != '\0' && private_key_[0] != '\0'; }
 
@@ -163,8 +158,7 @@ class IPCNVRAM {
   int ImportPreviewWindows(int step, NvramLegacySink* legacy);
 
  private:
-  const NvramKeyPattern* FindRow(const char* prefix_text, const char* substring_text,
-                                 int32_t operation) const;
+  const NvramKeyPattern* FindRow(const char* prefix_text, const char* substring_text, int32_t operation) const;
   int DecryptInto(const char* cipher, char* out, size_t cap) const;
   int EncryptInto(const char* plain, HvStringSlot out) const;
   int RewriteEncrypted(const char* composed_key);

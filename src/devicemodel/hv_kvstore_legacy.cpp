@@ -18,8 +18,7 @@ int IPCNVRAM::ImportDevices(NvramLegacySink* legacy) {
     for (int32_t row = 0; row < kNvramLegacyDeviceRows; ++row) {
       char dir[kNvramKeySize];
       int32_t n = 0;
-      if (str_format_bounded(dir, sizeof dir, "%s%d", folder.prefix, static_cast<int>(row)) !=
-              0 ||
+      if (str_format_bounded(dir, sizeof dir, "%s%d", folder.prefix, static_cast<int>(row)) != 0 ||
           db_.CountTree(&n, dir) != 0) {
         rc = -1;
         continue;
@@ -57,8 +56,7 @@ int IPCNVRAM::ImportPreviewWindows(int step, NvramLegacySink* legacy) {
       if (GetInt64(&device_id, device_key) != 0 || device_id == -1) continue;
       // A window without a readable channel is judged with channel -1.
       if (GetInt(&channel_id, channel_key) != 0) channel_id = -1;
-      if (legacy->IsStalePreviewWindowOf(kind, device_id, channel_id) && DeleteKey(window) != 0)
-        rc = -1;
+      if (legacy->IsStalePreviewWindowOf(kind, device_id, channel_id) && DeleteKey(window) != 0) rc = -1;
     }
   }
   return rc;

@@ -39,8 +39,7 @@ const char* const kUpsertString =
     "INSERT INTO HVNVRAM(HVKEY, StringValue) VALUES(?1, ?2) "
     "ON CONFLICT(HVKEY) DO UPDATE SET StringValue = excluded.StringValue";
 const char* const kReplaceInt = "INSERT OR REPLACE INTO HVNVRAM(HVKEY, IntValue) VALUES(?1, ?2)";
-const char* const kReplaceString =
-    "INSERT OR REPLACE INTO HVNVRAM(HVKEY, StringValue) VALUES(?1, ?2)";
+const char* const kReplaceString = "INSERT OR REPLACE INTO HVNVRAM(HVKEY, StringValue) VALUES(?1, ?2)";
 const char* const kReplaceBlob = "INSERT OR REPLACE INTO HVNVRAM(HVKEY, BlobValue) VALUES(?1, ?2)";
 
 // The key itself, or a key below it: LIKE narrows, substr makes it exact and
@@ -109,9 +108,7 @@ class KvStatement {
   KvStatement(const KvStatement&) = delete;
   KvStatement& operator=(const KvStatement&) = delete;
   sqlite3_stmt* get() const { return stmt_; }
-  bool BindText(int i, const char* text) {
-    return sqlite3_bind_text(stmt_, i, text, -1, SQLITE_STATIC) == SQLITE_OK;
-  }
+  bool BindText(int i, const char* text) { return sqlite3_bind_text(stmt_, i, text, -1, SQLITE_STATIC) == SQLITE_OK; }
 
  private:
   HvSqlite::StmtCache* cache_;
@@ -119,7 +116,8 @@ class KvStatement {
 };
 
 // Counts rows with a statement whose text parameters are given in order.
-int kv_count(HvSqlite::StmtCache* cache, sqlite3* db, const char* sql, int32_t* count, const std::string* params, int n) {
+int kv_count(HvSqlite::StmtCache* cache, sqlite3* db, const char* sql, int32_t* count, const std::string* params,
+             int n) {
   KvStatement st(cache, db, sql);
   if (!st.get()) return -1;
   for (int i = 0; i < n; ++i) {
@@ -199,8 +197,7 @@ int HvSqlite::Open(const char* path) {
   sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   char* err = nullptr;
   if (sqlite3_exec(db, kCreateSql, nullptr, nullptr, &err) != SQLITE_OK) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "HvSqlite Failed to create table: %s\n",
-                 err ? err : "unknown");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HvSqlite Failed to create table: %s\n", err ? err : "unknown");
     sqlite3_free(err);
     sqlite3_close(db);
     return -1;
@@ -233,9 +230,7 @@ int HvSqlite::MigrateVersion() {
   }
   if (version > 0) return 0;
   AddBlobColumn();
-  return sqlite3_exec(db_, "PRAGMA user_version = 1", nullptr, nullptr, nullptr) == SQLITE_OK
-             ? 0
-             : -1;
+  return sqlite3_exec(db_, "PRAGMA user_version = 1", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : -1;
 }
 
 int HvSqlite::ExecLocked(const char* sql) {
@@ -249,8 +244,7 @@ int HvSqlite::DeletePrefix(const char* key) {
   SemGuard guard(&lock_);
   if (!db_) return -1;
   KvStatement st(cache_, db_, kDeleteTree);
-  if (!st.get() || !st.BindText(1, key) || !st.BindText(2, below.c_str()) ||
-      !st.BindText(3, literal.c_str()))
+  if (!st.get() || !st.BindText(1, key) || !st.BindText(2, below.c_str()) || !st.BindText(3, literal.c_str()))
     return -1;
   return sqlite3_step(st.get()) == SQLITE_DONE ? 0 : -1;
 }
@@ -364,8 +358,7 @@ int HvSqlite::GetBlob(void* out, size_t cap, const char* key, size_t* len) {
   });
 }
 
-int HvSqlite::WriteLocked(const char* sql, const char* key, const Value& value,
-                          bool need_change) {
+int HvSqlite::WriteLocked(const char* sql, const char* key, const Value& value, bool need_change) {
   KvStatement st(cache_, db_, sql);
   if (!st.get() || !st.BindText(1, key)) return -1;
   int rc = SQLITE_OK;
@@ -377,8 +370,7 @@ int HvSqlite::WriteLocked(const char* sql, const char* key, const Value& value,
       rc = sqlite3_bind_text(st.get(), 2, value.text, -1, SQLITE_STATIC);
       break;
     case Value::kBlob:
-      rc = sqlite3_bind_blob64(st.get(), 2, value.len ? value.blob : "", value.len,
-                               SQLITE_STATIC);
+      rc = sqlite3_bind_blob64(st.get(), 2, value.len ? value.blob : "", value.len, SQLITE_STATIC);
       break;
     case Value::kNull:
       rc = sqlite3_bind_null(st.get(), 2);
@@ -396,42 +388,28 @@ int HvSqlite::WriteOne(const char* sql, const char* key, const Value& value, boo
   return WriteLocked(sql, key, value, need_change);
 }
 
-int HvSqlite::InsertInt(int32_t v, const char* key) {
-  return WriteOne(kInsertInt, key, Value::Int(v), false);
-}
-int HvSqlite::InsertInt64(int64_t v, const char* key) {
-  return WriteOne(kInsertInt, key, Value::Int(v), false);
-}
+int HvSqlite::InsertInt(int32_t v, const char* key) { return WriteOne(kInsertInt, key, Value::Int(v), false); }
+int HvSqlite::InsertInt64(int64_t v, const char* key) { return WriteOne(kInsertInt, key, Value::Int(v), false); }
 int HvSqlite::InsertUInt64(uint64_t v, const char* key) {
   return WriteOne(kInsertInt, key, Value::Int(static_cast<int64_t>(v)), false);
 }
 int HvSqlite::InsertString(const char* v, const char* key) {
   return WriteOne(kInsertString, key, Value::Text(v), false);
 }
-int HvSqlite::UpdateInt(int32_t v, const char* key) {
-  return WriteOne(kUpdateInt, key, Value::Int(v), true);
-}
-int HvSqlite::UpdateInt64(int64_t v, const char* key) {
-  return WriteOne(kUpdateInt, key, Value::Int(v), true);
-}
+int HvSqlite::UpdateInt(int32_t v, const char* key) { return WriteOne(kUpdateInt, key, Value::Int(v), true); }
+int HvSqlite::UpdateInt64(int64_t v, const char* key) { return WriteOne(kUpdateInt, key, Value::Int(v), true); }
 int HvSqlite::UpdateUInt64(uint64_t v, const char* key) {
   return WriteOne(kUpdateInt, key, Value::Int(static_cast<int64_t>(v)), true);
 }
 int HvSqlite::UpdateString(const char* v, const char* key) {
   return WriteOne(kUpdateString, key, Value::Text(v), true);
 }
-int HvSqlite::SetInt(int32_t v, const char* key) {
-  return WriteOne(kUpsertInt, key, Value::Int(v), false);
-}
-int HvSqlite::SetInt64(int64_t v, const char* key) {
-  return WriteOne(kUpsertInt, key, Value::Int(v), false);
-}
+int HvSqlite::SetInt(int32_t v, const char* key) { return WriteOne(kUpsertInt, key, Value::Int(v), false); }
+int HvSqlite::SetInt64(int64_t v, const char* key) { return WriteOne(kUpsertInt, key, Value::Int(v), false); }
 int HvSqlite::SetUInt64(uint64_t v, const char* key) {
   return WriteOne(kUpsertInt, key, Value::Int(static_cast<int64_t>(v)), false);
 }
-int HvSqlite::SetString(const char* v, const char* key) {
-  return WriteOne(kUpsertString, key, Value::Text(v), false);
-}
+int HvSqlite::SetString(const char* v, const char* key) { return WriteOne(kUpsertString, key, Value::Text(v), false); }
 int HvSqlite::SetBlob(const void* data, size_t len, const char* key) {
   if (!data && len > 0) return -1;
   return WriteOne(kReplaceBlob, key, Value::Blob(data, len), false);
@@ -452,21 +430,17 @@ int HvSqlite::ReadArray(int count, int32_t* indices, Read read) {
   return found;
 }
 
-int HvSqlite::GetIntArray(int32_t* values, int32_t* indices, const char* const* keys,
-                          int count) {
+int HvSqlite::GetIntArray(int32_t* values, int32_t* indices, const char* const* keys, int count) {
   if (!values || !keys) return -1;
   return ReadArray(count, indices, [&](int i, int slot) { return GetInt(&values[slot], keys[i]); });
 }
 
-int HvSqlite::GetInt64Array(int64_t* values, int32_t* indices, const char* const* keys,
-                            int count) {
+int HvSqlite::GetInt64Array(int64_t* values, int32_t* indices, const char* const* keys, int count) {
   if (!values || !keys) return -1;
-  return ReadArray(count, indices,
-                   [&](int i, int slot) { return GetInt64(&values[slot], keys[i]); });
+  return ReadArray(count, indices, [&](int i, int slot) { return GetInt64(&values[slot], keys[i]); });
 }
 
-int HvSqlite::GetStringArray(HvStringSlot* values, int32_t* indices, const char* const* keys,
-                             int count) {
+int HvSqlite::GetStringArray(HvStringSlot* values, int32_t* indices, const char* const* keys, int count) {
   if (!values || !keys) return -1;
   return ReadArray(count, indices, [&](int i, int slot) {
     HvStringSlot tmp;
@@ -476,8 +450,7 @@ int HvSqlite::GetStringArray(HvStringSlot* values, int32_t* indices, const char*
   });
 }
 
-int HvSqlite::GetIndexedIntArray(int32_t* values, int32_t* indices, const char* base,
-                                 const char* leaf, int count) {
+int HvSqlite::GetIndexedIntArray(int32_t* values, int32_t* indices, const char* base, const char* leaf, int count) {
   if (!values) return -1;
   return ReadArray(count, indices, [&](int i, int slot) {
     HvStringSlot key;
@@ -486,8 +459,7 @@ int HvSqlite::GetIndexedIntArray(int32_t* values, int32_t* indices, const char* 
   });
 }
 
-int HvSqlite::GetIndexedInt64Array(int64_t* values, int32_t* indices, const char* base,
-                                   const char* leaf, int count) {
+int HvSqlite::GetIndexedInt64Array(int64_t* values, int32_t* indices, const char* base, const char* leaf, int count) {
   if (!values) return -1;
   return ReadArray(count, indices, [&](int i, int slot) {
     HvStringSlot key;
@@ -496,8 +468,8 @@ int HvSqlite::GetIndexedInt64Array(int64_t* values, int32_t* indices, const char
   });
 }
 
-int HvSqlite::GetIndexedStringArray(HvStringSlot* values, int32_t* indices, const char* base,
-                                    const char* leaf, int count) {
+int HvSqlite::GetIndexedStringArray(HvStringSlot* values, int32_t* indices, const char* base, const char* leaf,
+                                    int count) {
   if (!values) return -1;
   return ReadArray(count, indices, [&](int i, int slot) {
     HvStringSlot key;
@@ -520,8 +492,7 @@ int HvSqlite::RunArray(const char* what, int count, Step step) {
   if (ExecLocked("BEGIN") != 0) return -1;
   for (int i = 0; i < count; ++i) {
     if (step(i) != 0) {
-      hvwlog_print(kLogModule, HVLOG_ERROR, "HvSqlite Failed to set %s array %s\n", what,
-                   sqlite3_errmsg(db_));
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HvSqlite Failed to set %s array %s\n", what, sqlite3_errmsg(db_));
       ExecLocked("ROLLBACK");
       return -1;
     }
@@ -555,18 +526,15 @@ int HvSqlite::SetStringArray(const char* const* values, const char* const* keys,
   });
 }
 
-int HvSqlite::SetBlobArray(const void* const* data, const int32_t* lengths,
-                           const char* const* keys, int count) {
+int HvSqlite::SetBlobArray(const void* const* data, const int32_t* lengths, const char* const* keys, int count) {
   if (!data || !lengths || !keys) return -1;
   return RunArray("blob", count, [&](int i) {
     if (!keys[i] || lengths[i] < 0 || (!data[i] && lengths[i] > 0)) return -1;
-    return WriteLocked(kReplaceBlob, keys[i],
-                       Value::Blob(data[i], static_cast<size_t>(lengths[i])), false);
+    return WriteLocked(kReplaceBlob, keys[i], Value::Blob(data[i], static_cast<size_t>(lengths[i])), false);
   });
 }
 
-int HvSqlite::SetIndexedStringArray(const char* const* values, const char* base,
-                                    const char* leaf, int count) {
+int HvSqlite::SetIndexedStringArray(const char* const* values, const char* base, const char* leaf, int count) {
   if (!values || !base || !leaf) return -1;
   return RunArray("string", count, [&](int i) {
     HvStringSlot key;

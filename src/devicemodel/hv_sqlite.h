@@ -100,14 +100,10 @@ class HvSqlite {
   // found, or -1 for bad arguments. Indexed forms read "%s%d/%s" (base, i, leaf).
   int GetIntArray(int32_t* values, int32_t* indices, const char* const* keys, int count);
   int GetInt64Array(int64_t* values, int32_t* indices, const char* const* keys, int count);
-  int GetStringArray(HvStringSlot* values, int32_t* indices, const char* const* keys,
-                     int count);
-  int GetIndexedIntArray(int32_t* values, int32_t* indices, const char* base,
-                         const char* leaf, int count);
-  int GetIndexedInt64Array(int64_t* values, int32_t* indices, const char* base,
-                           const char* leaf, int count);
-  int GetIndexedStringArray(HvStringSlot* values, int32_t* indices, const char* base,
-                            const char* leaf, int count);
+  int GetStringArray(HvStringSlot* values, int32_t* indices, const char* const* keys, int count);
+  int GetIndexedIntArray(int32_t* values, int32_t* indices, const char* base, const char* leaf, int count);
+  int GetIndexedInt64Array(int64_t* values, int32_t* indices, const char* base, const char* leaf, int count);
+  int GetIndexedStringArray(HvStringSlot* values, int32_t* indices, const char* base, const char* leaf, int count);
 
   // Array writes: one transaction; any failed statement rolls the whole
   // transaction back and gives -1; 0 when every statement and the commit
@@ -116,10 +112,8 @@ class HvSqlite {
   int SetIntArray(const int32_t* values, const char* const* keys, int count);
   int SetInt64Array(const int64_t* values, const char* const* keys, int count);
   int SetStringArray(const char* const* values, const char* const* keys, int count);
-  int SetBlobArray(const void* const* data, const int32_t* lengths, const char* const* keys,
-                   int count);
-  int SetIndexedStringArray(const char* const* values, const char* base, const char* leaf,
-                            int count);
+  int SetBlobArray(const void* const* data, const int32_t* lengths, const char* const* keys, int count);
+  int SetIndexedStringArray(const char* const* values, const char* base, const char* leaf, int count);
 
   // Builds the indexed key "%s%d/%s" into a slot: 0, or -1 when it does not fit.
   static int FormatIndexedKey(HvStringSlot out, const char* base, int index, const char* leaf);

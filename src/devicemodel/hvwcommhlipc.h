@@ -132,9 +132,9 @@ struct IpcRequestTarget {
   // id is copied when it is a non-empty text (cut to 63 characters).
   IpcRequestTarget(int32_t route_value, int32_t channel_value, const char* id_text, int32_t device_type_value);
 
-  int32_t route;    // -1 automatic, 0 local, any other value through the cloud
-  int32_t channel;  // 1-based, -1 the device itself
-  char id[64];      // carried along, not read by the dispatcher
+  int32_t route;        // -1 automatic, 0 local, any other value through the cloud
+  int32_t channel;      // 1-based, -1 the device itself
+  char id[64];          // carried along, not read by the dispatcher
   int32_t device_type;  // 0 a camera; non-zero: a request with a channel is forwarded
 };
 
@@ -251,8 +251,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int GetTimingReboot(msgq* queue, IpcRequestTarget target);
   int SetTimingReboot(const HvWTimingReboot_s* reboot, msgq* queue, IpcRequestTarget target);
   // share_list/share_count/out_comm_id as SendRequest's options.
-  int GetDeviceBasicInfo(msgq* queue, IpcRequestTarget target, const IpcShareRecord* share_list,
-                         int32_t share_count, int32_t* out_comm_id);
+  int GetDeviceBasicInfo(msgq* queue, IpcRequestTarget target, const IpcShareRecord* share_list, int32_t share_count,
+                         int32_t* out_comm_id);
   int GetDeviceInfo(msgq* queue, IpcRequestTarget target);
   // selector 0: "info" of "device_info"; 1: "basic" of "system"; any other: -1.
   int GetDeviceInfoSection(int32_t selector, msgq* queue, IpcRequestTarget target);
@@ -302,8 +302,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // cannot be built, a wrapper that cannot be queued, or a shared device through
   // the cloud (that relay is not offered). Once sent, options.nested belongs to
   // the request; on -1 it stays with the caller.
-  int SendRequest(int32_t kind, const char* tmpl, int32_t timeout_ms, const char* module, msgq* queue,
-                  int32_t comm_id, IpcRequestTarget target, const IpcSendOptions& options = IpcSendOptions());
+  int SendRequest(int32_t kind, const char* tmpl, int32_t timeout_ms, const char* module, msgq* queue, int32_t comm_id,
+                  IpcRequestTarget target, const IpcSendOptions& options = IpcSendOptions());
 
   // ---- templates (devicerequests/hvwcommhlipc_templates.cpp) ----
   // The section name for a channel: "chn<channel>_<base>" (an existing chn<N>_
@@ -373,8 +373,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int GetPasswordStatus(msgq* queue, IpcRequestTarget target);
   // Activation: the first password (scrambled on the wire) with its RSA
   // ciphertext under the activation key. Every text is required.
-  int SetPassword(const char* user, const char* password, const char* reset_email, const char* ciphertext,
-                  msgq* queue, IpcRequestTarget target);
+  int SetPassword(const char* user, const char* password, const char* reset_email, const char* ciphertext, msgq* queue,
+                  IpcRequestTarget target);
   // Password change; secname "root" and comment "" when null; reset_email,
   // ciphertext and nonce are sent only when given. A success ends the session
   // (the engine drops its token): log in again.
@@ -384,8 +384,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // Checks a user's credentials ("passwdType" "md5" with the md5 flag); through
   // the cloud it names the parent recorder when there is one, and out_comm_id
   // (may be null) receives the cloud request's id.
-  int CheckUserInfo(const char* user, const char* password, int32_t encrypt_type, msgq* queue,
-                    IpcRequestTarget target, int32_t* out_comm_id, int32_t md5);
+  int CheckUserInfo(const char* user, const char* password, int32_t encrypt_type, msgq* queue, IpcRequestTarget target,
+                    int32_t* out_comm_id, int32_t md5);
   // Checks an onboarding network's password locally by its security type
   // (wifi->auth): 0 the schema's check of the connect password; 1 (WEP) 10 or
   // 26 characters (-11) of 0-9 and A-F (-12); 2 to 4 (WPA) 8 to 63 characters
@@ -472,8 +472,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int SetHumsInfo(const HvWHumsInfo_s* info, uint8_t selector, msgq* queue, IpcRequestTarget target);
   // Row i per entry (share_id, seq, mandatory); share_type "halvernId" (0) or
   // "social" (1), none for another selector. out_comm_id as SendRequest's option.
-  int UpdateShareInfo(const HvWShareEntry_s* entries, int32_t count, int32_t share_type, int32_t mandatory,
-                      msgq* queue, IpcRequestTarget target, int32_t* out_comm_id);
+  int UpdateShareInfo(const HvWShareEntry_s* entries, int32_t count, int32_t share_type, int32_t mandatory, msgq* queue,
+                      IpcRequestTarget target, int32_t* out_comm_id);
   // start_index < 0: not sent.
   int GetClients(int32_t max_num, int32_t start_index, msgq* queue, IpcRequestTarget target);
   int GetClientCount(msgq* queue, IpcRequestTarget target);
@@ -546,8 +546,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // devicerequests/detection_templates.h). -1 with nothing sent for a null
   // record, and when nothing is left to ask for (a type outside 0..19, an
   // empty set or block).
-  int GetDetectionAlarmInfo(int32_t type, const HvWLinkageCapability_s* linkage, msgq* queue,
-                            IpcRequestTarget target);
+  int GetDetectionAlarmInfo(int32_t type, const HvWLinkageCapability_s* linkage, msgq* queue, IpcRequestTarget target);
   // audio: the device has personalised alarm sounds (adds "sound_alarm_info").
   int GetDetectionInfo(int32_t type, int32_t audio, const HvWLinkageCapability_s* linkage,
                        const HvWMsgPushEventTypes_s* push, msgq* queue, IpcRequestTarget target);
@@ -598,8 +597,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int AddMotionRegion(int32_t count, const HvWDetectionRect_s* rects, msgq* queue, IpcRequestTarget target);
   // Also -1 for a count of 0 (the device dictionary offers no tamper regions at all).
   int AddTamperRegion(int32_t count, const HvWDetectionRect_s* rects, msgq* queue, IpcRequestTarget target);
-  int AddIntrusionRegion(int32_t count, const HvWRegionOptions_s& options, const HvWSmartRegion_s* regions,
-                         msgq* queue, IpcRequestTarget target);
+  int AddIntrusionRegion(int32_t count, const HvWRegionOptions_s& options, const HvWSmartRegion_s* regions, msgq* queue,
+                         IpcRequestTarget target);
   int AddPeopleRegion(int32_t count, int32_t zoom, const ModuleSpec* module, const HvWSmartRegion_s* regions,
                       msgq* queue, IpcRequestTarget target);
   int AddLineCrossingRegion(int32_t count, int32_t zoom, const ModuleSpec* module, int32_t people_flag,
@@ -617,12 +616,12 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
                           msgq* queue, IpcRequestTarget target);
   int AddParkingRegion(int32_t count, int32_t zoom, const ModuleSpec* module, const HvWSmartRegion_s* regions,
                        msgq* queue, IpcRequestTarget target);
-  int AddUnattendedBaggageRegion(int32_t count, int32_t zoom, const ModuleSpec* module,
-                                 const HvWSmartRegion_s* regions, msgq* queue, IpcRequestTarget target);
+  int AddUnattendedBaggageRegion(int32_t count, int32_t zoom, const ModuleSpec* module, const HvWSmartRegion_s* regions,
+                                 msgq* queue, IpcRequestTarget target);
   int AddObjectRemoveRegion(int32_t count, int32_t zoom, const ModuleSpec* module, const HvWSmartRegion_s* regions,
                             msgq* queue, IpcRequestTarget target);
-  int AddAbandonAndTakenRegion(int32_t count, int32_t zoom, const ModuleSpec* module,
-                               const HvWSmartRegion_s* regions, msgq* queue, IpcRequestTarget target);
+  int AddAbandonAndTakenRegion(int32_t count, int32_t zoom, const ModuleSpec* module, const HvWSmartRegion_s* regions,
+                               msgq* queue, IpcRequestTarget target);
   // The adder of a smart event type (2, 3, 5..13); people_bits and
   // vehicle_bits are the AI capability's filter sets (bit 2 intrusion, 3
   // region entrance, 4 region exiting). -1 and a log line for any other type
@@ -757,8 +756,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // The scene's section, and with region set its area compensation table.
   int GetAreaCompensationRegion(int32_t scene, msgq* queue, IpcRequestTarget target, int32_t region);
   // Rows 0..count-1 (at most kAreaRegionMax; -1 beyond, and for null).
-  int AddAreaCompensationRegions(const HvWAreaRegionList_s* list, msgq* queue, IpcRequestTarget target,
-                                 int32_t scene);
+  int AddAreaCompensationRegions(const HvWAreaRegionList_s* list, msgq* queue, IpcRequestTarget target, int32_t scene);
   int SetFlicker(const char* flicker, msgq* queue, IpcRequestTarget target);
   // selector bit 1 flip_type, bit 2 rotate_type.
   int SetImageFlipRotate(const ImageSwitchConfig* config, int32_t selector, msgq* queue, IpcRequestTarget target);
@@ -916,8 +914,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // (may be null) becomes 1 when the reply names a "passwdType"; offered_types
   // (may be null): bit t for each type t (1..31) offered. 0; -1 when one of the
   // first three outputs is null. Key and nonce are never logged.
-  int OnGetEncryptInfo(int32_t comm_id, int32_t* encrypt_type, char* key, size_t key_cap, char* nonce,
-                       size_t nonce_cap, uint8_t* password_type, uint32_t* offered_types = nullptr);
+  int OnGetEncryptInfo(int32_t comm_id, int32_t* encrypt_type, char* key, size_t key_cap, char* nonce, size_t nonce_cap,
+                       uint8_t* password_type, uint32_t* offered_types = nullptr);
   // The password-status probe's code (-40405: no password yet). 0, -1 for null.
   int OnGetIPCPasswordStatus(int32_t comm_id, int32_t* status);
   // Top-level "pwd_status" (the access point's password state).
@@ -974,8 +972,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // Up to max rows of "ap_list"; *count (stored first) the number read.
   int OnGetScanWifiList(int32_t comm_id, HvWScanWifiAp_s* aps, int32_t max, int32_t* count);
   // Always 0 (-1 for a null output).
-  int OnGetSearchVideoResult(int32_t comm_id, int32_t row, int32_t* start_time, int32_t* end_time,
-                             int32_t* video_type);
+  int OnGetSearchVideoResult(int32_t comm_id, int32_t row, int32_t* start_time, int32_t* end_time, int32_t* video_type);
   // The row's date ("YYYYMMDD", a local calendar day) as the time of 12:00:00
   // local time with daylight saving off. Always 0 (-1 for null).
   int OnGetSearchResultDate(int32_t comm_id, int32_t row, int64_t* time);
@@ -1061,8 +1058,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // (may be null); that read's result, else the OR of the other two.
   int OnGetChmAddResult(int32_t comm_id, int32_t* error_code, int32_t* channel_id, char* ip, size_t ip_cap);
   // Either array may be null (that list is skipped); -1 when both are.
-  int OnGetChmDeviceLists(int32_t comm_id, HvWChmAddedDevice_s* added, int32_t added_count,
-                          HvWChmProbeDevice_s* probed, int32_t probe_count);
+  int OnGetChmDeviceLists(int32_t comm_id, HvWChmAddedDevice_s* added, int32_t added_count, HvWChmProbeDevice_s* probed,
+                          int32_t probe_count);
   int OnGetChmDiscoverState(int32_t comm_id, int32_t* bandwidth, int32_t* finished);
 
   // ---- video streams (devicereaders/hvwcommhlipc_video_readers.cpp) ----
@@ -1110,15 +1107,12 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetRegionExitingRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count, IpcRequestTarget target);
   int OnGetLoiteringRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count, IpcRequestTarget target);
   int OnGetParkingRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count, IpcRequestTarget target);
-  int OnGetUnattendedBaggageRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count,
-                                   IpcRequestTarget target);
+  int OnGetUnattendedBaggageRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count, IpcRequestTarget target);
   int OnGetObjectRemoveRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count, IpcRequestTarget target);
-  int OnGetAbandonAndTakenRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count,
-                                 IpcRequestTarget target);
+  int OnGetAbandonAndTakenRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count, IpcRequestTarget target);
   int OnGetFastMovingRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count, IpcRequestTarget target);
   int OnGetGatheringRegion(int32_t comm_id, HvWSmartRegion_s* regions, int32_t* count, IpcRequestTarget target);
-  int OnGetLineCrossingRegion(int32_t comm_id, HvWLineCrossingRegion_s* lines, int32_t* count,
-                              IpcRequestTarget target);
+  int OnGetLineCrossingRegion(int32_t comm_id, HvWLineCrossingRegion_s* lines, int32_t* count, IpcRequestTarget target);
   // One rectangle of the channel's motion regions. Always 0 (-1 for null).
   int OnGetMotionRegion(int32_t comm_id, int32_t index, HvWDetectionRect_s* rect, IpcRequestTarget target);
   // Motion switch, region count (of the channel's "region_info", where the
@@ -1275,7 +1269,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // valid). Always 0.
   int OnGetAiEnhanceCapability(int32_t comm_id, AICapability* capability, int32_t channel, int32_t device_type);
 
-  // ---- OSD, masks, ROI, display, heat map, passenger flow, multicast (devicereaders/hvwcommhlipc_osd_readers.cpp) ----
+  // ---- OSD, masks, ROI, display, heat map, passenger flow, multicast (devicereaders/hvwcommhlipc_osd_readers.cpp)
+  // ----
   int OnGetOsdItem(int32_t comm_id, HvWOsdItem_s* item, const char* section);
   // At most three labels; a recorder's label texts are decoded into their
   // 128-byte fields, cut when longer.
@@ -1300,8 +1295,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetMulticast(int32_t comm_id, HvWMulticast_s* multicast, int32_t stream);
   int OnGetDisplayPolling(int32_t comm_id, int32_t* enable, int32_t* interval);
   int OnGetDisplayScreen(int32_t comm_id, int32_t* brightness, int32_t* stretch_mode);
-  int OnGetScreensaver(int32_t comm_id, int32_t* mode, int32_t* enabled, int32_t* base_pic_id,
-                       int32_t* pic_total_count, int32_t* pic_free_size, int32_t* pic_total_size);
+  int OnGetScreensaver(int32_t comm_id, int32_t* mode, int32_t* enabled, int32_t* base_pic_id, int32_t* pic_total_count,
+                       int32_t* pic_free_size, int32_t* pic_total_size);
   int OnGetSmartAwake(int32_t comm_id, int32_t* enable);
   // pairs[i] = {pic_id, pic_size} of rows 0..count-1.
   int OnGetScreensaverPictureInfo(int32_t comm_id, char* path, size_t path_cap, int32_t (*pairs)[2], int32_t count,
@@ -1342,15 +1337,15 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // The routes of SendRequest.
   int SendLocal(int32_t kind, const std::string& tmpl, int32_t timeout_ms, const char* module, msgq* queue,
                 int32_t comm_id, CommMethod* nested);
-  int SendForward(int32_t kind, const char* tmpl, int32_t timeout_ms, const char* module, msgq* queue,
-                  int32_t comm_id, const IpcRequestTarget& target, const IpcSendOptions& options);
+  int SendForward(int32_t kind, const char* tmpl, int32_t timeout_ms, const char* module, msgq* queue, int32_t comm_id,
+                  const IpcRequestTarget& target, const IpcSendOptions& options);
   int SendThroughCloud(HVWCOMMUNICATION* cloud, int32_t kind, const std::string& tmpl, int32_t timeout_ms,
                        const char* module, msgq* queue, int32_t comm_id, const IpcSendOptions& options);
   int ExpandForRoute(std::string* out, const char* module, const char* tmpl, const IpcRequestTarget& target);
 
   std::atomic<HVWCOMMUNICATION*> passthrough_{nullptr};
   int setup_result_ = -1;
-  char share_id_[kIpcShareIdLen] = {};             // base lock
+  char share_id_[kIpcShareIdLen] = {};                // base lock
   char share_subdevice_[kIpcShareSubDeviceLen] = {};  // base lock
-  char token_text_[kIpcTokenTextLen] = {};         // base lock
+  char token_text_[kIpcTokenTextLen] = {};            // base lock
 };

@@ -5,15 +5,15 @@
 #include <cstdint>
 
 enum {
-  kAreaRegionMax = 8,          // area compensation regions one request carries
+  kAreaRegionMax = 8,  // area compensation regions one request carries
   kOsdLabelMax = 3,
   kOsdLabelTextLen = 128,
   kOsdCapabilityListMax = 8,
   kOsdCapabilityTextLen = 16,
   kCoverRegionMax = 4,
   kMulticastAddressLen = 256,
-  kHeatmapChannelsMax = 20,     // channels of one heat-map or passenger-flow get
-  kPassengerFlowSetMax = 7,     // channels of one passenger-flow set
+  kHeatmapChannelsMax = 20,  // channels of one heat-map or passenger-flow get
+  kPassengerFlowSetMax = 7,  // channels of one passenger-flow set
 };
 
 // A rectangle in the device's 0..10000 frame.
@@ -52,8 +52,8 @@ struct HvWImageScene_s {
   int32_t smartir;
   int32_t smartir_level;
   int32_t area_compensation;
-  int32_t region_count;     // regions the device reported
-  HvWRegionRect_s region;   // the first of them
+  int32_t region_count;    // regions the device reported
+  HvWRegionRect_s region;  // the first of them
 };
 
 struct HvWAreaRegionList_s {

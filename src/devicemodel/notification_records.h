@@ -7,14 +7,14 @@
 #include <cstdint>
 
 enum {
-  kAlarmAudioTypeMax = 13,       // alarm sound types of the capability block
-  kUserDefAudioMax = 3,          // user-defined audios the device model keeps
+  kAlarmAudioTypeMax = 13,  // alarm sound types of the capability block
+  kUserDefAudioMax = 3,     // user-defined audios the device model keeps
   kUserDefAudioNameLen = 128,
-  kLinkageSensorMax = 4,         // sensors of one linkage row
-  kPlanEntriesPerChannel = 6,    // push_plan_1..6, alarm_plan_1..6
+  kLinkageSensorMax = 4,       // sensors of one linkage row
+  kPlanEntriesPerChannel = 6,  // push_plan_1..6, alarm_plan_1..6
   kUpgradeTextLen = 256,
   kUpgradeLogLen = 1024,
-  kEventIdSlotLen = 64,          // one event id of an id list
+  kEventIdSlotLen = 64,  // one event id of an id list
 };
 
 // Alarm-mode bits of the message alarm ("alarm_mode" list words).

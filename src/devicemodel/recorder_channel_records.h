@@ -28,9 +28,9 @@ struct HvWChmChannelInfo_s {
   int32_t vender;
   int32_t online;  // position in "0", "1"
   int32_t record;
-  int32_t stream;      // 0 video, 1 complex
+  int32_t stream;  // 0 video, 1 complex
   int32_t motion_det;
-  int32_t resolution;  // position in "1280*720", "704*576", "640*480"
+  int32_t resolution;       // position in "1280*720", "704*576", "640*480"
   int32_t passwd_strength;  // 0 low, 1 normal, 2 high
   int64_t mac;
   char capability[kChmTextLen];

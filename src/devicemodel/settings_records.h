@@ -65,8 +65,8 @@ struct StorageEntry {
 int record_days_for(int64_t capacity_bytes, int64_t main_bitrate, int32_t sub_bitrate, double* days);
 // Writes "%.1f%s" with days, hours or minutes and the unit text (message
 // texts 530, 531, 532 by way of the unit texts given).
-int record_time_text(double days, const char* day_unit, const char* hour_unit, const char* minute_unit,
-                     char* out, size_t cap);
+int record_time_text(double days, const char* day_unit, const char* hour_unit, const char* minute_unit, char* out,
+                     size_t cap);
 
 // ---- push, alarm and weather plans ----
 struct MsgPlanEntry {
@@ -162,7 +162,7 @@ using PortInfo = OpaqueRecord<16, 27>;
 using CondenseVideoInterval = OpaqueRecord<4, 28>;
 using SpareRecord = OpaqueRecord<16, 29>;
 using UpgradeStatus = OpaqueRecord<4, 30>;  // 64-bit progress and a word
-using CoverRegion = OpaqueRecord<42, 31>;    // four region areas and a 64-bit float
+using CoverRegion = OpaqueRecord<42, 31>;   // four region areas and a 64-bit float
 using WanStatusRecord = OpaqueRecord<32, 32>;
 using FirewallEntry = OpaqueRecord<8, 33>;
 using UnnamedRecord = OpaqueRecord<16, 34>;

@@ -26,4 +26,3 @@ enum {
 };
 
 static_assert(sizeof(HvWPlan_s) == 20, "HvWPlan_s size");
-

@@ -20,7 +20,7 @@ struct HvWOnboardWifiInfo {
   int32_t snr;         // 0..120
   int32_t noise;       // -120..0
   int32_t tdma_enable;
-  int32_t signal;      // -120..0
+  int32_t signal;  // -120..0
   char device_name[72];
 };
 

@@ -26,10 +26,10 @@ using devicereaders::ItemRealText;
 using devicereaders::ItemText;
 using devicereaders::ItemWord;
 using devicereaders::JsonPath;
-using devicereaders::RowDocument;
 using devicereaders::kSpecBitsLists;
 using devicereaders::kSpecFlagWords;
 using devicereaders::kSpecVersionLists;
+using devicereaders::RowDocument;
 using devicereaders::SpecBitsList;
 using devicereaders::SpecFlagWord;
 using devicereaders::SpecVersionList;
@@ -44,11 +44,11 @@ const char* const kTopModes[] = {"win_plane_top", "360D", "180D", "cylinder", "w
 const char* const kWallModes[] = {"win_plane_wall", "longitude", "calib", nullptr};
 const char* const kVideoTypes[] = {"circle", "cut_up_down", nullptr};
 const char* const kRates[] = {"8", "16", "22.05", "44.1", "48", nullptr};
-const char* const kCodecs[] = {"AAC", "G711", "AC3", "DTS", "G711alaw", "G711ulaw", "PCM", "OPUS", "G726", "ADPCM",
-                               nullptr};
+const char* const kCodecs[] = {"AAC", "G711", "AC3",  "DTS",   "G711alaw", "G711ulaw",
+                               "PCM", "OPUS", "G726", "ADPCM", nullptr};
 const char* const kBitrates[] = {"AAC_16", "AAC_32", "AAC_64", "MP2L2_32", nullptr};
-const char* const kExstreams[] = {"third_stream", "forth_stream", "jpeg_stream", "ive_stream", "single_stream",
-                                  nullptr};
+const char* const kExstreams[] = {"third_stream", "forth_stream",  "jpeg_stream",
+                                  "ive_stream",   "single_stream", nullptr};
 const char* const kPageWords[] = {"none", "chn_info", nullptr};
 // The device's words of the image switch's enumerations, by position.
 const char* const kSwitchModes[] = {"common", "auto_switch", "schedule_switch", nullptr};
@@ -185,8 +185,8 @@ void ReadVersionList(const RowDocument& doc, ModuleSpec* m, const SpecVersionLis
 }
 
 // An int list of at most 8 entries (a longer one logged); the number kept.
-int32_t ReadCappedList(const RowDocument& doc, const char* key, const char* const* words, ModuleSpec* m,
-                       size_t offset, int word_only) {
+int32_t ReadCappedList(const RowDocument& doc, const char* key, const char* const* words, ModuleSpec* m, size_t offset,
+                       int word_only) {
   int32_t n = doc.Count({key});
   if (n > 8) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "module capabilities have too many %s\n", key);
@@ -206,8 +206,10 @@ void ReadPanorama(const RowDocument& doc, Block* c) {
   c->overlap_width_percent = RealTextOr(doc, {"capability", "overlap_width_percent"}, c->overlap_width_percent);
   c->panorama_x_coord_start = IntOr(doc, {"capability", "panorama_x_coord_start"}, c->panorama_x_coord_start);
   c->panorama_x_coord_end = IntOr(doc, {"capability", "panorama_x_coord_end"}, c->panorama_x_coord_end);
-  c->distortion_correction_k1 = RealTextOr(doc, {"capability", "distortion_correction_k1"}, c->distortion_correction_k1);
-  c->distortion_correction_k2 = RealTextOr(doc, {"capability", "distortion_correction_k2"}, c->distortion_correction_k2);
+  c->distortion_correction_k1 =
+      RealTextOr(doc, {"capability", "distortion_correction_k1"}, c->distortion_correction_k1);
+  c->distortion_correction_k2 =
+      RealTextOr(doc, {"capability", "distortion_correction_k2"}, c->distortion_correction_k2);
 }
 
 bool Usable(HVWCOMMUNICATION* engine, const HvWRegionDevice_s* row) { return engine != nullptr && row != nullptr; }
@@ -343,7 +345,8 @@ int CloudRowDecoder::DecodeAudioCapability(HVWCOMMUNICATION* engine, int32_t com
   const RowDocument doc(engine, comm_id, "audio_capability", group, comm, index);
   HvWSpeakerCapability_s& s = row->caps.speaker;
   std::memset(&s, 0, sizeof s);
-  s.sampling_rate_num = WordList(doc, {"device_speaker", "sampling_rate"}, kRates, s.sampling_rate, kAudioSamplingRateMax);
+  s.sampling_rate_num =
+      WordList(doc, {"device_speaker", "sampling_rate"}, kRates, s.sampling_rate, kAudioSamplingRateMax);
   s.channels = IntOr(doc, {"device_speaker", "channels"}, s.channels);
   s.decode_type_num = WordList(doc, {"device_speaker", "decode_type"}, kCodecs, s.decode_type, kAudioCodecMax);
   s.volume = IntOr(doc, {"device_speaker", "volume"}, s.volume);
@@ -354,8 +357,7 @@ int CloudRowDecoder::DecodeAudioCapability(HVWCOMMUNICATION* engine, int32_t com
   mic.sampling_rate_num =
       WordList(doc, {"device_microphone", "sampling_rate"}, kRates, mic.sampling_rate, kAudioSamplingRateMax);
   mic.channels = IntOr(doc, {"device_microphone", "channels"}, mic.channels);
-  mic.encode_type_num =
-      WordList(doc, {"device_microphone", "encode_type"}, kCodecs, mic.encode_type, kAudioCodecMax);
+  mic.encode_type_num = WordList(doc, {"device_microphone", "encode_type"}, kCodecs, mic.encode_type, kAudioCodecMax);
   mic.bitrate_num = WordList(doc, {"device_microphone", "bitrate"}, kBitrates, mic.bitrate, kAudioBitrateMax);
   mic.volume = IntOr(doc, {"device_microphone", "volume"}, mic.volume);
   mic.mute = IntOr(doc, {"device_microphone", "mute"}, mic.mute);
@@ -392,7 +394,7 @@ int CloudRowDecoder::DecodeMotorCapability(HVWCOMMUNICATION* engine, int32_t com
 namespace {
 
 const SpecWord kParkModes[] = {{"auto_scan", 0x1}, {"frame_scan", 0x2}, {"random_scan", 0x4},    {"tour", 0x8},
-                           {"preset", 0x10},   {"pattern", 0x20},   {"panorama_scan", 0x40}, {"tilt_scan", 0x80}};
+                               {"preset", 0x10},   {"pattern", 0x20},   {"panorama_scan", 0x40}, {"tilt_scan", 0x80}};
 
 // The first two children of a range: reals (a text or a number) or ints.
 // A two-entry range read into the block's own pair; entries the row lacks stay as they are.
@@ -441,8 +443,8 @@ int CloudRowDecoder::DecodePtzCapability(HVWCOMMUNICATION* engine, int32_t comm_
   return doc.fetched();
 }
 
-int CloudRowDecoder::DecodeMsgPush(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row,
-                                   const char* group, const char* comm, int32_t index) {
+int CloudRowDecoder::DecodeMsgPush(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row, const char* group,
+                                   const char* comm, int32_t index) {
   if (!Usable(engine, row)) return -1;
   const RowDocument doc(engine, comm_id, "msg_push", group, comm, index);
   const int32_t n = doc.Count({"chn1_msg_push_info"});
@@ -483,13 +485,15 @@ int CloudRowDecoder::DecodeImageCapability(HVWCOMMUNICATION* engine, int32_t com
 int CloudRowDecoder::DecodeSmartDetection(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row,
                                           const char* group, const char* comm, int32_t index) {
   if (!Usable(engine, row)) return -1;
-  static const char* const kKinds[] = {
-      "intrusion_detection",      "people_detection",         "linecrossing_detection",
-      "regionentrance_detection", "regionexiting_detection",  "loitering_detection",
-      "gathering_detection",      "fastmoving_detection",     "parking_detection",
-      "unattendedbaggage_detection", "objectremove_detection", "abandonandtaken_detection",
-      "face_detection",           "vehicle_detection",        "scenechange_detection",
-      "defocus_detection",        "audioexception_detection", "cry_detection"};
+  static const char* const kKinds[] = {"intrusion_detection",      "people_detection",
+                                       "linecrossing_detection",   "regionentrance_detection",
+                                       "regionexiting_detection",  "loitering_detection",
+                                       "gathering_detection",      "fastmoving_detection",
+                                       "parking_detection",        "unattendedbaggage_detection",
+                                       "objectremove_detection",   "abandonandtaken_detection",
+                                       "face_detection",           "vehicle_detection",
+                                       "scenechange_detection",    "defocus_detection",
+                                       "audioexception_detection", "cry_detection"};
   static_assert(sizeof kKinds / sizeof kKinds[0] * sizeof(int32_t) == sizeof(SmartDetection), "one flag per kind");
   SmartDetection& c = row->caps.smartDetection;
   std::memset(&c, 0, sizeof c);
@@ -543,9 +547,8 @@ int CloudRowDecoder::DecodeImageSwitch(HVWCOMMUNICATION* engine, int32_t comm_id
   return doc.fetched();
 }
 
-int CloudRowDecoder::DecodeAlarmAudioTypeCapability(HVWCOMMUNICATION* engine, int32_t comm_id,
-                                                    HvWRegionDevice_s* row, const char* group, const char* comm,
-                                                    int32_t index) {
+int CloudRowDecoder::DecodeAlarmAudioTypeCapability(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row,
+                                                    const char* group, const char* comm, int32_t index) {
   if (!Usable(engine, row)) return -1;
   HvWAlarmAudioTypeCapability_s& c = row->caps.alarmAudioType;
   std::memset(&c, 0, sizeof c);
@@ -565,8 +568,7 @@ int CloudRowDecoder::DecodeAlarmAudioTypeCapability(HVWCOMMUNICATION* engine, in
 }
 
 int CloudRowDecoder::DecodeNvrScaleCapability(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row,
-                                              const char* group, const char* comm, int32_t index,
-                                              int32_t is_channel) {
+                                              const char* group, const char* comm, int32_t index, int32_t is_channel) {
   if (!Usable(engine, row)) return -1;
   std::memset(row->caps.scale, 0, sizeof row->caps.scale);
   row->caps.scaleNum = 0;
@@ -583,7 +585,8 @@ int CloudRowDecoder::DecodeNvrScaleCapability(HVWCOMMUNICATION* engine, int32_t 
     if (cJSON_IsString(value)) {
       // A decoded text is never longer than its source.
       std::string decoded(std::strlen(value->valuestring) + 1, '\0');
-      if (url_decode(value->valuestring, &decoded[0]) == 0) str_copy_bounded(slot.value, sizeof slot.value, decoded.c_str());
+      if (url_decode(value->valuestring, &decoded[0]) == 0)
+        str_copy_bounded(slot.value, sizeof slot.value, decoded.c_str());
     }
     const cJSON* change = hv_json_get(entry, "change_pts");
     if (change != nullptr) slot.change_pts = ItemInt(change);

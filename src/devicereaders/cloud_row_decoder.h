@@ -27,8 +27,8 @@ struct HvWRegionDevice_s;
 class CloudRowDecoder : public VmsRowDecoder {
  public:
   // The fourteen decoders in the order below (module capabilities cleared first).
-  void DecodeRow(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row, const char* group,
-                 const char* comm, int32_t index, int is_channel) override;
+  void DecodeRow(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row, const char* group, const char* comm,
+                 int32_t index, int is_channel) override;
 
   // "device_info": basic_info/... and info/... into caps.deviceInfo. The MAC
   // is a decimal number or the device's "AA-BB-CC-DD-EE-FF" text; the alias is
@@ -43,20 +43,20 @@ class CloudRowDecoder : public VmsRowDecoder {
                               const char* comm, int32_t index, int32_t clear, int32_t is_channel);
   // "audio_capability": device_speaker and device_microphone; lists longer than
   // their tables keep the first entries and count what was kept.
-  static int DecodeAudioCapability(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row,
-                                   const char* group, const char* comm, int32_t index);
-  static int DecodeMotorCapability(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row,
-                                   const char* group, const char* comm, int32_t index);
+  static int DecodeAudioCapability(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row, const char* group,
+                                   const char* comm, int32_t index);
+  static int DecodeMotorCapability(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row, const char* group,
+                                   const char* comm, int32_t index);
   static int DecodePtzCapability(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row, const char* group,
                                  const char* comm, int32_t index);
   // "msg_push": msgPushEnabled from the last child of chn1_msg_push_info (off 0,
   // on 1, another word -1); not cleared.
   static int DecodeMsgPush(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row, const char* group,
                            const char* comm, int32_t index);
-  static int DecodeImageCapability(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row,
-                                   const char* group, const char* comm, int32_t index);
-  static int DecodeSmartDetection(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row,
-                                  const char* group, const char* comm, int32_t index);
+  static int DecodeImageCapability(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row, const char* group,
+                                   const char* comm, int32_t index);
+  static int DecodeSmartDetection(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row, const char* group,
+                                  const char* comm, int32_t index);
   // family_face_max_num 5 (valid 0) unless the document gives it.
   static int DecodeAiEnhanceCapability(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row,
                                        const char* group, const char* comm, int32_t index);
@@ -75,6 +75,6 @@ class CloudRowDecoder : public VmsRowDecoder {
   static int DecodeFishEyeCapability(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row,
                                      const char* group, const char* comm, int32_t index);
   // "cet": mediaEncrypt from the first child of media_encrypt; not cleared.
-  static int DecodeMediaEncrypt(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row,
-                                const char* group, const char* comm, int32_t index);
+  static int DecodeMediaEncrypt(HVWCOMMUNICATION* engine, int32_t comm_id, HvWRegionDevice_s* row, const char* group,
+                                const char* comm, int32_t index);
 };

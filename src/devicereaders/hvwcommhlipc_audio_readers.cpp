@@ -267,8 +267,7 @@ int HVWCOMMHLIPC::OnGetGreeterLine(HvWGreeterLine_s* line, int32_t comm_id, IpcR
   return r.result();
 }
 
-int HVWCOMMHLIPC::OnGetGreeterPlan(HvWGreeterPlan_s* plan, int32_t* enabled, int32_t comm_id,
-                                   IpcRequestTarget target) {
+int HVWCOMMHLIPC::OnGetGreeterPlan(HvWGreeterPlan_s* plan, int32_t* enabled, int32_t comm_id, IpcRequestTarget target) {
   if (plan == nullptr || enabled == nullptr) return -1;
   IpcReply r(this, comm_id, kGreeter);
   r.In(GreeterSection("plan", target).c_str());

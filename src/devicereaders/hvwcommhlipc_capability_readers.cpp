@@ -134,7 +134,8 @@ int32_t ReadIntList(IpcReply* r, const char* key, int32_t row, int32_t cap, Modu
 
 }  // namespace
 
-int HVWCOMMHLIPC::OnGetModuleSpec(int32_t comm_id, ModuleSpec* summary, const char* section, int32_t row, int32_t clear) {
+int HVWCOMMHLIPC::OnGetModuleSpec(int32_t comm_id, ModuleSpec* summary, const char* section, int32_t row,
+                                  int32_t clear) {
   if (summary == nullptr || section == nullptr) return -1;
   if (clear != 0) std::memset(summary, 0, sizeof *summary);
   Put(summary, MS_AT(flicker_support_version), 0);

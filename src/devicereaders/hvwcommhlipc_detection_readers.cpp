@@ -17,8 +17,7 @@ namespace {
 
 constexpr size_t kDayTextLen = 1024;
 constexpr size_t kModeTextLen = 256;
-const char* const kDayKeys[kWeekDays] = {"sunday", "monday", "tuesday", "wednesday",
-                                         "thursday", "friday", "saturday"};
+const char* const kDayKeys[kWeekDays] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
 
 int ReadSwitch(HVWCOMMHLIPC* ipc, int32_t comm_id, const char* module, int32_t* enabled,
                const IpcRequestTarget& target) {
@@ -37,8 +36,7 @@ int ReadSwitchAndSensitivity(HVWCOMMHLIPC* ipc, int32_t comm_id, const char* mod
 
 // The alarm switches, then the push switch of a notify section; the result is
 // that of the push switch (0 when its output is null). Null outputs are skipped.
-int ReadNotifyKeys(IpcReply* r, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
-                   int32_t* light_alarm_enabled) {
+int ReadNotifyKeys(IpcReply* r, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled, int32_t* light_alarm_enabled) {
   if (sound_alarm_enabled != nullptr) r->Int("sound_alarm_enabled", sound_alarm_enabled);
   if (light_alarm_enabled != nullptr) r->Int("light_alarm_enabled", light_alarm_enabled);
   return msg_push_enabled != nullptr ? r->Int("msg_push_enabled", msg_push_enabled) : 0;
@@ -120,18 +118,17 @@ int HVWCOMMHLIPC::OnGetRegionEntranceNotifyList(int32_t comm_id, int32_t* msg_pu
                         light_alarm_enabled, target);
 }
 
-int HVWCOMMHLIPC::OnGetRegionExitingNotifyList(int32_t comm_id, int32_t* msg_push_enabled,
-                                               int32_t* sound_alarm_enabled, int32_t* light_alarm_enabled,
-                                               IpcRequestTarget target) {
+int HVWCOMMHLIPC::OnGetRegionExitingNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
+                                               int32_t* light_alarm_enabled, IpcRequestTarget target) {
   return ReadNotifyList(this, comm_id, "regionexiting_detection", msg_push_enabled, sound_alarm_enabled,
                         light_alarm_enabled, target);
 }
 
 // ---- switch and notify-list families ----
 
-#define HV_SWITCH_READER(Name, module)                                                        \
+#define HV_SWITCH_READER(Name, module)                                                                   \
   int HVWCOMMHLIPC::OnGet##Name##Detection(int32_t comm_id, int32_t* enabled, IpcRequestTarget target) { \
-    return ReadSwitch(this, comm_id, module, enabled, target);                                \
+    return ReadSwitch(this, comm_id, module, enabled, target);                                           \
   }
 HV_SWITCH_READER(Intrusion, "intrusion_detection")
 HV_SWITCH_READER(People, "people_detection")
@@ -146,9 +143,9 @@ HV_SWITCH_READER(AbandonAndTaken, "abandonandtaken_detection")
 HV_SWITCH_READER(AudioException, "audioexception_detection")
 #undef HV_SWITCH_READER
 
-#define HV_SENSITIVITY_READER(Name, module)                                                          \
+#define HV_SENSITIVITY_READER(Name, module)                                                         \
   int HVWCOMMHLIPC::OnGet##Name##Detection(int32_t comm_id, int32_t* enabled, int32_t* sensitivity, \
-                                           IpcRequestTarget target) {                                \
+                                           IpcRequestTarget target) {                               \
     return ReadSwitchAndSensitivity(this, comm_id, module, enabled, sensitivity, target);           \
   }
 HV_SENSITIVITY_READER(Defocus, "defocus_detection")
@@ -157,12 +154,10 @@ HV_SENSITIVITY_READER(SceneChange, "scenechange_detection")
 HV_SENSITIVITY_READER(Vehicle, "vehicle_detection")
 #undef HV_SENSITIVITY_READER
 
-#define HV_NOTIFY_READER(Name, module)                                                                     \
-  int HVWCOMMHLIPC::OnGet##Name##NotifyList(int32_t comm_id, int32_t* msg_push_enabled,                    \
-                                            int32_t* sound_alarm_enabled, int32_t* light_alarm_enabled,    \
-                                            IpcRequestTarget target) {                                     \
-    return ReadNotifyList(this, comm_id, module, msg_push_enabled, sound_alarm_enabled, light_alarm_enabled, \
-                          target);                                                                         \
+#define HV_NOTIFY_READER(Name, module)                                                                                \
+  int HVWCOMMHLIPC::OnGet##Name##NotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled, \
+                                            int32_t* light_alarm_enabled, IpcRequestTarget target) {                  \
+    return ReadNotifyList(this, comm_id, module, msg_push_enabled, sound_alarm_enabled, light_alarm_enabled, target); \
   }
 HV_NOTIFY_READER(Intrusion, "intrusion_detection")
 HV_NOTIFY_READER(People, "people_detection")

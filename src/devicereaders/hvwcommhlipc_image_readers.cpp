@@ -42,7 +42,8 @@ int HVWCOMMHLIPC::OnGetFlicker(int32_t comm_id, char* flicker, size_t cap) {
 int HVWCOMMHLIPC::OnGetImageList(int32_t comm_id, ImageSwitchConfig* config, int32_t channel) {
   if (config == nullptr) return -1;
   IpcReply r(this, comm_id, kImage);
-  r.In(("chn" + std::to_string(channel) + "_image_list").c_str()).Int("main_scene_mode", &config->image_list_main_scene_mode);
+  r.In(("chn" + std::to_string(channel) + "_image_list").c_str())
+      .Int("main_scene_mode", &config->image_list_main_scene_mode);
   return 0;
 }
 
@@ -143,7 +144,8 @@ int HVWCOMMHLIPC::OnGetImageCapability(int32_t comm_id, ImageCapability* capabil
   const int32_t n = modes.Count("night_vision_mode_range");
   for (int32_t i = 0; i < n; ++i) {
     char mode[kModeTextLen] = "";
-    if (modes.TextAt("night_vision_mode_range", i, mode) == 0) capability->night_vision_mode_range |= NightVisionBit(mode);
+    if (modes.TextAt("night_vision_mode_range", i, mode) == 0)
+      capability->night_vision_mode_range |= NightVisionBit(mode);
   }
   if (clear_licence != 0)
     r.In(CameraChannelSection("clear_licence", channel, device_type).c_str())

@@ -146,7 +146,8 @@ int HVWCOMMHLIPC::OnGetOsdCapability(int32_t comm_id, HvWOsdCapability_s* capabi
   r.InChannel("capability", target);
   r.Int("label_info_num", &capability->label_info_num);
   const int32_t lengths = r.CountUpTo("label_info_max_length", kOsdCapabilityListMax);
-  for (int32_t i = 0; i < lengths; ++i) r.IntFromText("label_info_max_length", i, &capability->label_info_max_length[i]);
+  for (int32_t i = 0; i < lengths; ++i)
+    r.IntFromText("label_info_max_length", i, &capability->label_info_max_length[i]);
   r.Int("position_lock", &capability->position_lock);
   r.Int("date_support", &capability->date_support);
   r.Int("week_support", &capability->week_support);
@@ -178,7 +179,8 @@ int HVWCOMMHLIPC::OnGetCoverRegions(int32_t comm_id, HvWCoverRegionInfo_s* info,
     r.In("region_info");
   }
   info->region_count = r.Count("x_coor");
-  for (int32_t i = 0; i < info->region_count && i < kCoverRegionMax; ++i) result |= ReadTextRect(&r, i, &info->regions[i]);
+  for (int32_t i = 0; i < info->region_count && i < kCoverRegionMax; ++i)
+    result |= ReadTextRect(&r, i, &info->regions[i]);
   return result;
 }
 

@@ -23,10 +23,9 @@ constexpr size_t kPlanTextLen = 32;
 constexpr size_t kDayTextLen = 1024;
 constexpr size_t kCapabilityTextLen = 257;  // 256 characters and the end
 constexpr size_t kSupportTextLen = 256;
-constexpr int32_t kLinkageBitsMax = 64;     // the width of a linkage set
+constexpr int32_t kLinkageBitsMax = 64;  // the width of a linkage set
 constexpr int32_t kUserDefAudioMaxDefault = 3;
-const char* const kDayKeys[kWeekDays] = {"sunday", "monday", "tuesday", "wednesday",
-                                         "thursday", "friday", "saturday"};
+const char* const kDayKeys[kWeekDays] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
 
 // Two digits at p into *out.
 bool TwoDigits(const char* p, int32_t* out) {
@@ -133,7 +132,8 @@ int HVWCOMMHLIPC::OnGetMsgPushInfo(int32_t* enabled, int32_t comm_id, int32_t de
                                    int32_t count) {
   if (enabled == nullptr || (indices == nullptr && count > 0)) return -1;
   IpcReply r(this, comm_id, "msg_push");
-  for (int32_t i = 0; i < count; ++i) r.In(PushSection(device_type, indices[i], "msg_push_info").c_str()).Int("enabled", &enabled[i]);
+  for (int32_t i = 0; i < count; ++i)
+    r.In(PushSection(device_type, indices[i], "msg_push_info").c_str()).Int("enabled", &enabled[i]);
   return r.result();
 }
 
@@ -171,8 +171,7 @@ int HVWCOMMHLIPC::OnGetLinkageCapability(int32_t comm_id, int32_t msg_push, int3
   return r.result();
 }
 
-int HVWCOMMHLIPC::OnGetSmartMsgPushCapability(int32_t comm_id, HvWMsgPushEventTypes_s* flags,
-                                              IpcRequestTarget target) {
+int HVWCOMMHLIPC::OnGetSmartMsgPushCapability(int32_t comm_id, HvWMsgPushEventTypes_s* flags, IpcRequestTarget target) {
   if (flags == nullptr) return -1;
   IpcReply r(this, comm_id, "smart_msg_push_capability");
   r.InChannel("capability", target);
@@ -224,8 +223,7 @@ int HVWCOMMHLIPC::OnGetUserDefAudios(int32_t comm_id, HvWUserDefAudio_s* entries
   return r.result();
 }
 
-int HVWCOMMHLIPC::OnGetMultiSensorLinkage(int32_t type, std::vector<HvWMultiSensorLinkage_s>* list,
-                                          int32_t comm_id) {
+int HVWCOMMHLIPC::OnGetMultiSensorLinkage(int32_t type, std::vector<HvWMultiSensorLinkage_s>* list, int32_t comm_id) {
   const char* section = type == 1 ? "panorama_closeup_linkage" : type == 2 ? "panorama_stitching_linkage" : nullptr;
   if (section == nullptr || list == nullptr) return -1;
   IpcReply r(this, comm_id, "multi_sensor_linkage");
@@ -234,10 +232,10 @@ int HVWCOMMHLIPC::OnGetMultiSensorLinkage(int32_t type, std::vector<HvWMultiSens
   const int32_t rows = r.Count("enabled");
   for (int32_t i = 0; i < rows; ++i) {
     HvWMultiSensorLinkage_s row{};
-    result |= engine_->GetValueIntByInstanceSuffix(&row.instance, i, "enabled", section, comm_id,
-                                                   "multi_sensor_linkage") < 0
-                  ? -1
-                  : 0;
+    result |=
+        engine_->GetValueIntByInstanceSuffix(&row.instance, i, "enabled", section, comm_id, "multi_sensor_linkage") < 0
+            ? -1
+            : 0;
     result |= r.IntAt("enabled", i, &row.enabled);
     int32_t sensors = r.CountInRow("linkage_sensor_list", i);
     if (sensors > kLinkageSensorMax) {
@@ -246,7 +244,8 @@ int HVWCOMMHLIPC::OnGetMultiSensorLinkage(int32_t type, std::vector<HvWMultiSens
       sensors = kLinkageSensorMax;
     }
     row.linkage_sensor_num = sensors;
-    for (int32_t k = 0; k < sensors; ++k) result |= r.IntInRow("linkage_sensor_list", i, k, &row.linkage_sensor_list[k]);
+    for (int32_t k = 0; k < sensors; ++k)
+      result |= r.IntInRow("linkage_sensor_list", i, k, &row.linkage_sensor_list[k]);
     list->push_back(row);
   }
   return result;

@@ -158,8 +158,7 @@ int HVWCOMMHLIPC::OnGetLineCrossingRegion(int32_t comm_id, HvWLineCrossingRegion
 
 // ---- motion ----
 
-int HVWCOMMHLIPC::OnGetMotionRegion(int32_t comm_id, int32_t index, HvWDetectionRect_s* rect,
-                                    IpcRequestTarget target) {
+int HVWCOMMHLIPC::OnGetMotionRegion(int32_t comm_id, int32_t index, HvWDetectionRect_s* rect, IpcRequestTarget target) {
   if (rect == nullptr) return -1;
   IpcReply r(this, comm_id, "motion_detection");
   r.InChannel(kRegionTable, target);

@@ -101,7 +101,9 @@ int HVWCOMMHLIPC::OnGetFirmwareCheckStatus(int32_t comm_id, int32_t* status) {
   return IpcReply(this, comm_id).In("check_fw_ver").Int("action_status", status);
 }
 
-int HVWCOMMHLIPC::OnGetClientCount(int32_t comm_id) { return IpcReply(this, comm_id).In("client").Count("connect_type"); }
+int HVWCOMMHLIPC::OnGetClientCount(int32_t comm_id) {
+  return IpcReply(this, comm_id).In("client").Count("connect_type");
+}
 
 int HVWCOMMHLIPC::OnGetClientNum(int32_t comm_id, int32_t* count) {
   if (count == nullptr) return -1;

@@ -38,7 +38,8 @@ IpcReply& IpcReply::InChannel(const char* section, int32_t channel, int32_t devi
     hvwlog_print(kLogModule, HVLOG_ERROR, "IpcReply:: per-channel section [%s] read without its module\n", section);
     return In(section);
   }
-  if (ipc_->ChannelSectionOf(name, sizeof name, module_.c_str(), section, channel, device_type) != 0) return In(section);
+  if (ipc_->ChannelSectionOf(name, sizeof name, module_.c_str(), section, channel, device_type) != 0)
+    return In(section);
   return In(name);
 }
 

@@ -93,15 +93,24 @@ std::string SmartDetectionSwitchesTemplate(const SmartDetection& block) {
     int32_t flag;
     int32_t type;
   } order[] = {
-      {block.intrusion_detection, 2},         {block.people_detection, 3},
-      {block.linecrossing_detection, 4},      {block.regionentrance_detection, 5},
-      {block.regionexiting_detection, 6},     {block.loitering_detection, 7},
-      {block.gathering_detection, 8},         {block.fastmoving_detection, 9},
-      {block.parking_detection, 10},          {block.unattendedbaggage_detection, 11},
-      {block.abandonandtaken_detection, 13},  {block.objectremove_detection, 12},
-      {block.face_detection, 17},             {block.scenechange_detection, 15},
-      {block.defocus_detection, 14},          {block.audioexception_detection, 16},
-      {block.vehicle_detection, 18},          {block.cry_detection, 19},
+      {block.intrusion_detection, 2},
+      {block.people_detection, 3},
+      {block.linecrossing_detection, 4},
+      {block.regionentrance_detection, 5},
+      {block.regionexiting_detection, 6},
+      {block.loitering_detection, 7},
+      {block.gathering_detection, 8},
+      {block.fastmoving_detection, 9},
+      {block.parking_detection, 10},
+      {block.unattendedbaggage_detection, 11},
+      {block.abandonandtaken_detection, 13},
+      {block.objectremove_detection, 12},
+      {block.face_detection, 17},
+      {block.scenechange_detection, 15},
+      {block.defocus_detection, 14},
+      {block.audioexception_detection, 16},
+      {block.vehicle_detection, 18},
+      {block.cry_detection, 19},
   };
   std::string t;
   for (const auto& entry : order) {

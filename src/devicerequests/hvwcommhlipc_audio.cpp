@@ -24,8 +24,8 @@ constexpr char kAlarmClock[] = "audio_alarm_clock";
 constexpr char kGreeter[] = "greeter";
 constexpr size_t kSmallTextLen = 40;
 
-int GetSections(HVWCOMMHLIPC* ipc, const char* module, std::initializer_list<const char*> sections,
-                int32_t timeout_ms, msgq* queue, const IpcRequestTarget& target) {
+int GetSections(HVWCOMMHLIPC* ipc, const char* module, std::initializer_list<const char*> sections, int32_t timeout_ms,
+                msgq* queue, const IpcRequestTarget& target) {
   IpcRequest r(ipc, module, target);
   for (const char* section : sections) r.Section(section);
   return r.Send(kIpcKindGet, timeout_ms, queue);
@@ -206,15 +206,16 @@ int HVWCOMMHLIPC::GetGreeterConfigs(int32_t library, const int32_t* indexes, int
                                     IpcRequestTarget target) {
   if (indexes == nullptr || count < 1 || count > kGreeterChannelsMax) return -1;
   std::string t = "[greeter ";
-  for (const char* part : {"chn%d_greeter_ctrl ", "chn%d_greeter_mute ", "chn%d_greeter_audio ",
-                           "chn%d_greeter_line ", "chn%d_greeter_plan "})
+  for (const char* part : {"chn%d_greeter_ctrl ", "chn%d_greeter_mute ", "chn%d_greeter_audio ", "chn%d_greeter_line ",
+                           "chn%d_greeter_plan "})
     AppendChannelSections(&t, indexes, count, part);
   t += library != 0 ? "[audio_lib audio_lib_dev_pre " : "greeter_dev_pre ";
   return SendRequest(kIpcKindGet, t.c_str(), kIpcTimeoutMs, nullptr, queue, HVWCOMMUNICATION::NewCommID(), target);
 }
 
 int HVWCOMMHLIPC::SetGreeterCtrl(int32_t enabled, msgq* queue, IpcRequestTarget target) {
-  return SetOne(this, kGreeter, GreeterSection("ctrl", target).c_str(), "enabled", enabled, kIpcTimeoutMs, queue, target);
+  return SetOne(this, kGreeter, GreeterSection("ctrl", target).c_str(), "enabled", enabled, kIpcTimeoutMs, queue,
+                target);
 }
 
 int HVWCOMMHLIPC::SetGreeterAudio(int32_t library, int32_t library_type, int32_t enter_id, int32_t leave_id,
@@ -222,12 +223,16 @@ int HVWCOMMHLIPC::SetGreeterAudio(int32_t library, int32_t library_type, int32_t
   IpcRequest r(this, kGreeter, target);
   r.Open(GreeterSection("audio", target).c_str());
   if (enter_id >= 0) {
-    if (library != 0) r.Text("enter_audio_lib_id", LibId(library_type, enter_id).c_str());
-    else r.Int("enter_audio_id", enter_id);
+    if (library != 0)
+      r.Text("enter_audio_lib_id", LibId(library_type, enter_id).c_str());
+    else
+      r.Int("enter_audio_id", enter_id);
   }
   if (leave_id >= 0) {
-    if (library != 0) r.Text("leave_audio_lib_id", LibId(library_type, leave_id).c_str());
-    else r.Int("leave_audio_id", leave_id);
+    if (library != 0)
+      r.Text("leave_audio_lib_id", LibId(library_type, leave_id).c_str());
+    else
+      r.Int("leave_audio_id", leave_id);
   }
   r.Close();
   return r.Send(kIpcKindSet, kIpcTimeoutMs, queue);
@@ -289,8 +294,8 @@ int HVWCOMMHLIPC::DeleteGreeterAudios(const int32_t* ids, int32_t count, msgq* q
 
 int HVWCOMMHLIPC::RenameUserAudios(int32_t greeter, const int32_t* ids, const char* const* names, int32_t count,
                                    msgq* queue, IpcRequestTarget target) {
-  return SendRename(this, greeter != 0 ? kGreeter : "usr_def_audio_alarm", ids, names, count, false,
-                    kIpcShortTimeoutMs, queue, target);
+  return SendRename(this, greeter != 0 ? kGreeter : "usr_def_audio_alarm", ids, names, count, false, kIpcShortTimeoutMs,
+                    queue, target);
 }
 
 int HVWCOMMHLIPC::TestGreeterAudio(int32_t id, int32_t force, msgq* queue, IpcRequestTarget target) {
@@ -340,7 +345,8 @@ int HVWCOMMHLIPC::GetStorageNetworkDisplay(int32_t display, int32_t disk, int32_
   std::string t;
   if (disk != 0) t += "[harddisk_manage hd_info harddisk ";
   if (network != 0) t += "[network wan_status ";
-  if (display != 0) t += "[display screen smart_awake screensaver polling [voice_control info [ringtone info ringtone_item ";
+  if (display != 0)
+    t += "[display screen smart_awake screensaver polling [voice_control info [ringtone info ringtone_item ";
   if (t.empty()) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC::GetStorageNetworkDisplay nothing to ask for, nothing sent\n");
     return -1;

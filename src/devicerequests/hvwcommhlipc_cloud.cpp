@@ -61,8 +61,8 @@ int HVWCOMMHLIPC::SetHumsInfo(const HvWHumsInfo_s* info, uint8_t selector, msgq*
   return r.Send(kIpcKindSet, kIpcShortTimeoutMs, queue);
 }
 
-int HVWCOMMHLIPC::UpdateShareInfo(const HvWShareEntry_s* entries, int32_t count, int32_t share_type,
-                                  int32_t mandatory, msgq* queue, IpcRequestTarget target, int32_t* out_comm_id) {
+int HVWCOMMHLIPC::UpdateShareInfo(const HvWShareEntry_s* entries, int32_t count, int32_t share_type, int32_t mandatory,
+                                  msgq* queue, IpcRequestTarget target, int32_t* out_comm_id) {
   if (entries == nullptr || count < 0) return -1;
   // Selector 0 and 1 name the kind of share; any other sends the rows without one.
   const char* type = share_type == 0 ? "halvernId" : share_type == 1 ? "social" : nullptr;

@@ -18,8 +18,7 @@ namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_ENGINE;
 constexpr size_t kDayTextLen = 1024;  // the schema's longest day text and its end
-const char* const kDayKeys[kWeekDays] = {"sunday", "monday", "tuesday", "wednesday",
-                                         "thursday", "friday", "saturday"};
+const char* const kDayKeys[kWeekDays] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
 
 // A multi-module get; the template names its modules. An empty one asks for
 // nothing the device has: refused, so no caller waits for a pointless reply.
@@ -29,8 +28,8 @@ int SendStateGet(HVWCOMMHLIPC* ipc, const char* name, const std::string& tmpl, m
     hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC::%s nothing to ask for, nothing sent\n", name);
     return -1;
   }
-  return ipc->SendRequest(kIpcKindGet, tmpl.c_str(), kIpcTimeoutMs, nullptr, queue,
-                          HVWCOMMUNICATION::NewCommID(), target);
+  return ipc->SendRequest(kIpcKindGet, tmpl.c_str(), kIpcTimeoutMs, nullptr, queue, HVWCOMMUNICATION::NewCommID(),
+                          target);
 }
 
 // A get of one section of a module, named for the target's channel.
@@ -62,15 +61,14 @@ int HVWCOMMHLIPC::GetDetectionInfo(int32_t type, int32_t audio, const HvWLinkage
 int HVWCOMMHLIPC::GetEventNotifyLists(int32_t audio, const HvWLinkageCapability_s* linkage, msgq* queue,
                                       IpcRequestTarget target) {
   if (linkage == nullptr) return -1;
-  return SendStateGet(this, "GetEventNotifyLists", detection::EventNotifyListsTemplate(audio, *linkage), queue,
-                      target);
+  return SendStateGet(this, "GetEventNotifyLists", detection::EventNotifyListsTemplate(audio, *linkage), queue, target);
 }
 
 int HVWCOMMHLIPC::GetMsgPushEventSwitches(const HvWMsgPushEventTypes_s* push, const HvWLinkageCapability_s* linkage,
                                           msgq* queue, IpcRequestTarget target) {
   if (push == nullptr || linkage == nullptr) return -1;
-  return SendStateGet(this, "GetMsgPushEventSwitches", detection::MsgPushEventSwitchesTemplate(*push, *linkage),
-                      queue, target);
+  return SendStateGet(this, "GetMsgPushEventSwitches", detection::MsgPushEventSwitchesTemplate(*push, *linkage), queue,
+                      target);
 }
 
 int HVWCOMMHLIPC::GetSmartDetectionSwitches(int32_t /*unused*/, const SmartDetection* block, msgq* queue,
@@ -177,8 +175,8 @@ int HVWCOMMHLIPC::SetEventMsgPushEnabled(int32_t enabled, int32_t type, const Hv
   const detection::Kind* kind = detection::KindOf(type);
   if (push == nullptr || kind == nullptr) return -1;
   // Only the low 32 bits of the push set travel here.
-  const bool takes_part = detection::HasEventBit(static_cast<uint32_t>(push_bits), type) != 0 ||
-                          detection::PushFlag(*push, type) != 0;
+  const bool takes_part =
+      detection::HasEventBit(static_cast<uint32_t>(push_bits), type) != 0 || detection::PushFlag(*push, type) != 0;
   if (!takes_part && type == 0) {
     // Motion without a notify-list push goes through the channel's push switch.
     IpcRequest r(this, "msg_push", target);

@@ -68,11 +68,13 @@ int HVWCOMMHLIPC::ExpandForRoute(std::string* out, const char* module, const cha
   return ExpandTemplate(out, first.c_str(), name + len, target);
 }
 
-int HVWCOMMHLIPC::SendLocal(int32_t kind, const std::string& tmpl, int32_t timeout_ms, const char* module,
-                            msgq* queue, int32_t comm_id, CommMethod* nested) {
+int HVWCOMMHLIPC::SendLocal(int32_t kind, const std::string& tmpl, int32_t timeout_ms, const char* module, msgq* queue,
+                            int32_t comm_id, CommMethod* nested) {
   int32_t id = engine_->CallNestedMethod(nullptr, nested, kind, tmpl.c_str(), timeout_ms, queue, module,
-                                          comm_id >= 0 ? comm_id : -1);
-  if (id < 0) hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: request for [%s] not queued\n", module != nullptr ? module : "");
+                                         comm_id >= 0 ? comm_id : -1);
+  if (id < 0)
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: request for [%s] not queued\n",
+                 module != nullptr ? module : "");
   return id < 0 ? -1 : id;
 }
 
@@ -118,13 +120,13 @@ int HVWCOMMHLIPC::SendForward(int32_t kind, const char* tmpl, int32_t timeout_ms
   return inner_id;
 }
 
-int HVWCOMMHLIPC::SendThroughCloud(HVWCOMMUNICATION* cloud, int32_t kind, const std::string& tmpl,
-                                   int32_t timeout_ms, const char* module, msgq* queue, int32_t comm_id,
-                                   const IpcSendOptions& options) {
+int HVWCOMMHLIPC::SendThroughCloud(HVWCOMMUNICATION* cloud, int32_t kind, const std::string& tmpl, int32_t timeout_ms,
+                                   const char* module, msgq* queue, int32_t comm_id, const IpcSendOptions& options) {
   if (options.no_share == 0 && (options.share_count > 0 || HasShareInfo() != 0)) {
     // The share relay's request and reply keys are not settled: refuse rather
     // than send a request that can only time out.
-    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: shared device through the cloud is not offered, request refused\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR,
+                 "HVWCOMMHLIPC:: shared device through the cloud is not offered, request refused\n");
     return -1;
   }
   std::string param;

@@ -136,8 +136,7 @@ int HVWCOMMHLIPC::SetHeatmapEnabled(const int32_t* values, const int32_t* channe
   return r.Send(kIpcKindSet, kIpcTimeoutMs, queue);
 }
 
-int HVWCOMMHLIPC::GetPassengerFlowConfig(const int32_t* channels, int32_t count, msgq* queue,
-                                         IpcRequestTarget target) {
+int HVWCOMMHLIPC::GetPassengerFlowConfig(const int32_t* channels, int32_t count, msgq* queue, IpcRequestTarget target) {
   return GetListed(this, kPassengerFlow, "passenger_flow_info", channels, count, queue, target);
 }
 
@@ -159,8 +158,8 @@ int HVWCOMMHLIPC::SetPassengerFlowConfig(const HvWPassengerFlowConfig_s* entries
   return r.Send(kIpcKindSet, kIpcTimeoutMs, queue);
 }
 
-int HVWCOMMHLIPC::GetPassengerFlow(int32_t channel, int32_t accuracy, int32_t start_time, int32_t end_time,
-                                   msgq* queue, IpcRequestTarget target) {
+int HVWCOMMHLIPC::GetPassengerFlow(int32_t channel, int32_t accuracy, int32_t start_time, int32_t end_time, msgq* queue,
+                                   IpcRequestTarget target) {
   if (accuracy < 0) return -1;
   return GetRange(this, kPassengerFlow, "get_flow", channel, accuracy, start_time, end_time, queue, target);
 }
@@ -173,8 +172,7 @@ int HVWCOMMHLIPC::GetMulticast(int32_t stream, msgq* queue, IpcRequestTarget tar
   return GetSection(this, "multicast", section, kIpcShortTimeoutMs, queue, target);
 }
 
-int HVWCOMMHLIPC::SetMulticast(int32_t stream, const HvWMulticast_s* multicast, msgq* queue,
-                               IpcRequestTarget target) {
+int HVWCOMMHLIPC::SetMulticast(int32_t stream, const HvWMulticast_s* multicast, msgq* queue, IpcRequestTarget target) {
   const char* section = StreamSection(stream);
   if (section == nullptr) return 0;  // no such stream: nothing to set
   if (multicast == nullptr) return -1;

@@ -146,14 +146,15 @@ int HVWCOMMHLIPC::ParseWeekSchedule(const char* text, HvWTimeRange_s* out, int32
 }
 
 int HVWCOMMHLIPC::ParsePlanSchedule(const char* text, HvWPlan_s* out, int32_t cap) {
-  return ParseDayList(text, out, cap, true,
-                      [](const int32_t f[5], HvWPlan_s* p) { *p = HvWPlan_s{f[0], f[1], f[2], f[3], f[4]}; });
+  return ParseDayList(text, out, cap, true, [](const int32_t f[5], HvWPlan_s* p) {
+    *p = HvWPlan_s{f[0], f[1], f[2], f[3], f[4]};
+  });
 }
 
 // ---- template pieces ----
 
-int HVWCOMMHLIPC::SetFloatValue(std::string* tmpl, int32_t comm_id, double value, const char* key,
-                                const char* section, const char* module) {
+int HVWCOMMHLIPC::SetFloatValue(std::string* tmpl, int32_t comm_id, double value, const char* key, const char* section,
+                                const char* module) {
   if (value == kUnsetFloat) return 0;
   char text[64];
   if (!FixedSix(value, text, sizeof text) || engine_ == nullptr) return -1;
@@ -174,8 +175,7 @@ int HVWCOMMHLIPC::AppendOptionalKeys(std::string* tmpl, int first_given, int sec
   return first_given || second_given ? 0 : -1;
 }
 
-int HVWCOMMHLIPC::AppendChannelSections(std::string* tmpl, const int32_t* channels, int32_t count,
-                                        const char* format) {
+int HVWCOMMHLIPC::AppendChannelSections(std::string* tmpl, const int32_t* channels, int32_t count, const char* format) {
   if (tmpl == nullptr || format == nullptr) return -1;
   const char* mark = strstr(format, "%d");
   if (mark == nullptr) return -1;
@@ -218,7 +218,7 @@ const char* HVWCOMMHLIPC::AreaCompensationSectionName(int32_t scene) {
 }
 
 const char* HVWCOMMHLIPC::ConfigPartName(int32_t part) {
-  static const char* const kNames[] = {"image", "OSD", "video", "ROI", "upnpc", "firewall", "privacy_mask",
-                                       "audio_config"};
+  static const char* const kNames[] = {"image", "OSD",      "video",        "ROI",
+                                       "upnpc", "firewall", "privacy_mask", "audio_config"};
   return part >= 0 && part <= 7 ? kNames[part] : kNames[0];
 }

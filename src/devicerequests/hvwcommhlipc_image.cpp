@@ -31,9 +31,7 @@ std::string RecorderOrChannel(const char* base, IpcRequestTarget* target) {
   return section;
 }
 
-IpcRequest& IntIfPositive(IpcRequest& r, const char* key, int32_t value) {
-  return value > 0 ? r.Int(key, value) : r;
-}
+IpcRequest& IntIfPositive(IpcRequest& r, const char* key, int32_t value) { return value > 0 ? r.Int(key, value) : r; }
 
 }  // namespace
 
@@ -171,9 +169,8 @@ int HVWCOMMHLIPC::SetImageBasics(int32_t luma, int32_t contrast, int32_t saturat
   return r.Send(kIpcKindSet, kIpcShortTimeoutMs, queue);
 }
 
-int HVWCOMMHLIPC::SetImageSceneParam(const HvWImageScene_s* scene, int32_t param, msgq* queue,
-                                     IpcRequestTarget target, int32_t scene_type, int32_t exposure_level,
-                                     int32_t smart_ir) {
+int HVWCOMMHLIPC::SetImageSceneParam(const HvWImageScene_s* scene, int32_t param, msgq* queue, IpcRequestTarget target,
+                                     int32_t scene_type, int32_t exposure_level, int32_t smart_ir) {
   if (scene == nullptr) return -1;
   // Rows without their capability send the row that stands in for them.
   if (param == 6 && exposure_level == 0) param = 7;
@@ -183,32 +180,76 @@ int HVWCOMMHLIPC::SetImageSceneParam(const HvWImageScene_s* scene, int32_t param
   IpcRequest r(this, kImage, target);
   r.Open(section.c_str());
   switch (param) {
-    case 0: r.Int("luma", scene->luma); break;
-    case 1: r.Int("contrast", scene->contrast); break;
-    case 2: r.Int("saturation", scene->saturation); break;
-    case 3: r.Int("sharpness", scene->sharpness); break;
-    case 4: r.Int("exp_type", scene->exp_type); break;
-    case 5: r.Int("exp_gain", scene->exp_gain); break;
-    case 6: r.Int("exp_level", scene->exp_level); break;
-    case 7: r.Int("shutter", scene->shutter); break;
-    case 8: r.Int("smartir", scene->smartir); break;
-    case 9: r.Int("smartir_level", scene->smartir_level); break;
-    case 11: r.Int("inf_type", scene->inf_type).Int("wtl_type", scene->inf_type); break;
-    case 12: r.Int("inf_delay", scene->inf_delay).Int("wtl_delay", scene->inf_delay); break;
-    case 13: r.Int("inf_sensitivity", scene->inf_sensitivity).Int("wtl_sensitivity", scene->inf_sensitivity); break;
-    case 14: r.Int("inf_start_time", scene->inf_start_time).Int("inf_end_time", scene->inf_end_time); break;
-    case 15: r.Int("wide_dynamic", scene->wide_dynamic); break;
-    case 16: r.Int("wd_gain", scene->wd_gain); break;
-    case 17: r.Int("area_compensation", scene->area_compensation); break;
+    case 0:
+      r.Int("luma", scene->luma);
+      break;
+    case 1:
+      r.Int("contrast", scene->contrast);
+      break;
+    case 2:
+      r.Int("saturation", scene->saturation);
+      break;
+    case 3:
+      r.Int("sharpness", scene->sharpness);
+      break;
+    case 4:
+      r.Int("exp_type", scene->exp_type);
+      break;
+    case 5:
+      r.Int("exp_gain", scene->exp_gain);
+      break;
+    case 6:
+      r.Int("exp_level", scene->exp_level);
+      break;
+    case 7:
+      r.Int("shutter", scene->shutter);
+      break;
+    case 8:
+      r.Int("smartir", scene->smartir);
+      break;
+    case 9:
+      r.Int("smartir_level", scene->smartir_level);
+      break;
+    case 11:
+      r.Int("inf_type", scene->inf_type).Int("wtl_type", scene->inf_type);
+      break;
+    case 12:
+      r.Int("inf_delay", scene->inf_delay).Int("wtl_delay", scene->inf_delay);
+      break;
+    case 13:
+      r.Int("inf_sensitivity", scene->inf_sensitivity).Int("wtl_sensitivity", scene->inf_sensitivity);
+      break;
+    case 14:
+      r.Int("inf_start_time", scene->inf_start_time).Int("inf_end_time", scene->inf_end_time);
+      break;
+    case 15:
+      r.Int("wide_dynamic", scene->wide_dynamic);
+      break;
+    case 16:
+      r.Int("wd_gain", scene->wd_gain);
+      break;
+    case 17:
+      r.Int("area_compensation", scene->area_compensation);
+      break;
     case 18:
       r.Int("wb_type", scene->wb_type);
       if (scene->wb_type == kWbLocked) r.Int("lock_source", kLockSourceRemote);
       break;
-    case 19: r.Int("wb_R_gain", scene->wb_R_gain); break;
-    case 20: r.Int("wb_G_gain", scene->wb_G_gain); break;
-    case 21: r.Int("wb_B_gain", scene->wb_B_gain); break;
-    case 22: r.Int("smartwtl", scene->smartwtl); break;
-    default: r.Int("smartwtl_digital_level", scene->smartwtl_digital_level); break;
+    case 19:
+      r.Int("wb_R_gain", scene->wb_R_gain);
+      break;
+    case 20:
+      r.Int("wb_G_gain", scene->wb_G_gain);
+      break;
+    case 21:
+      r.Int("wb_B_gain", scene->wb_B_gain);
+      break;
+    case 22:
+      r.Int("smartwtl", scene->smartwtl);
+      break;
+    default:
+      r.Int("smartwtl_digital_level", scene->smartwtl_digital_level);
+      break;
   }
   r.Close();
   return r.Send(kIpcKindSet, kIpcShortTimeoutMs, queue);

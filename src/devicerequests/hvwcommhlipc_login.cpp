@@ -86,19 +86,21 @@ int HVWCOMMHLIPC::GetPasswordStatus(msgq* queue, IpcRequestTarget target) {
   return r.Send(kIpcKindFactoryProbe, kIpcShortTimeoutMs, queue);
 }
 
-int HVWCOMMHLIPC::SetPassword(const char* user, const char* password, const char* reset_email,
-                              const char* ciphertext, msgq* queue, IpcRequestTarget target) {
+int HVWCOMMHLIPC::SetPassword(const char* user, const char* password, const char* reset_email, const char* ciphertext,
+                              msgq* queue, IpcRequestTarget target) {
   IpcRequest r(this, kSetPasswordModule, target);
   r.Open("null");
-  r.Text("username", user).Text("password", password).Text("ciphertext", ciphertext).Text("reset_pwd_email", reset_email);
+  r.Text("username", user)
+      .Text("password", password)
+      .Text("ciphertext", ciphertext)
+      .Text("reset_pwd_email", reset_email);
   r.Close();
   return r.Send(kIpcKindDo, kIpcShortTimeoutMs, queue);
 }
 
 int HVWCOMMHLIPC::ChangeUserInfo(const char* user, const char* old_password, const char* new_password,
                                  const char* secname, const char* comment, const char* ciphertext, const char* nonce,
-                                 int32_t encrypt_type, const char* reset_email, msgq* queue,
-                                 IpcRequestTarget target) {
+                                 int32_t encrypt_type, const char* reset_email, msgq* queue, IpcRequestTarget target) {
   if (user == nullptr || old_password == nullptr || new_password == nullptr) return -1;
   // A refused value stops the request: a change without (say) its new password
   // must never reach the device.
@@ -137,17 +139,19 @@ int HVWCOMMHLIPC::CheckWifiPassword(const HvWOnboardWifiInfo* wifi, char* error_
   int code = 0;
   switch (wifi->auth) {
     case 0:
-      return engine_ != nullptr ? engine_->CheckCharInGroup(password, "password", "connect", kOnboardingModule,
-                                                            error_text, cap)
-                                : -1;
+      return engine_ != nullptr
+                 ? engine_->CheckCharInGroup(password, "password", "connect", kOnboardingModule, error_text, cap)
+                 : -1;
     case 1:
       if (length != 10 && length != 26) return kWepBadLength;
       return IsUpperHex(password) ? 0 : kWepNotHex;
     case 2:
     case 3:
     case 4:
-      if (length < kWpaMinLength) code = kWifiTooShort;
-      else if (length > kWpaMaxLength) code = kWifiTooLong;
+      if (length < kWpaMinLength)
+        code = kWifiTooShort;
+      else if (length > kWpaMaxLength)
+        code = kWifiTooLong;
       break;
     default:
       return 0;
@@ -173,8 +177,8 @@ int32_t HVWCOMMHLIPC::ChooseLoginEncryptType(uint32_t offered_types, const char*
   return 2;
 }
 
-int HVWCOMMHLIPC::LoginPasswordValue(int32_t encrypt_type, const char* password, const char* key,
-                                     const char* nonce, char* out, size_t cap) {
+int HVWCOMMHLIPC::LoginPasswordValue(int32_t encrypt_type, const char* password, const char* key, const char* nonce,
+                                     char* out, size_t cap) {
   if (out == nullptr || cap == 0) return -1;
   out[0] = '\0';
   if (password == nullptr) return -1;

@@ -65,9 +65,10 @@ int HVWCOMMHLIPC::GetLoopback(msgq* queue, IpcRequestTarget target) {
 }
 
 int HVWCOMMHLIPC::GetWanProtocol(int32_t type, msgq* queue, IpcRequestTarget target) {
-  const char* section = type == kWanTypePppoe ? "pppoe" : type == kWanTypeStatic ? "static"
-                                                          : type == kWanTypeDhcp   ? "dhcp"
-                                                                                   : "wan";
+  const char* section = type == kWanTypePppoe    ? "pppoe"
+                        : type == kWanTypeStatic ? "static"
+                        : type == kWanTypeDhcp   ? "dhcp"
+                                                 : "wan";
   return IpcGetSections(this, kProtocol, {section}, kIpcShortTimeoutMs, queue, target);
 }
 
@@ -170,23 +171,22 @@ int HVWCOMMHLIPC::SetWdsDistance(int32_t auto_distance, int32_t ack_number, int3
 }
 
 int HVWCOMMHLIPC::GetMotorSearchResult(int32_t band_2g, int32_t band_5g, msgq* queue, IpcRequestTarget target) {
-  return BandSections(this, kIpcKindGet, "motor_search_result_2g", "motor_search_result_5g", band_2g, band_5g,
-                      queue, target);
+  return BandSections(this, kIpcKindGet, "motor_search_result_2g", "motor_search_result_5g", band_2g, band_5g, queue,
+                      target);
 }
 
 int HVWCOMMHLIPC::GetFreshScanList(int32_t band_2g, int32_t band_5g, msgq* queue, IpcRequestTarget target) {
-  return BandSections(this, kIpcKindGet, "wlan_fresh_scanlist_2g", "wlan_fresh_scanlist_5g", band_2g, band_5g,
-                      queue, target);
+  return BandSections(this, kIpcKindGet, "wlan_fresh_scanlist_2g", "wlan_fresh_scanlist_5g", band_2g, band_5g, queue,
+                      target);
 }
 
 int HVWCOMMHLIPC::StartMotorScan(int32_t band_2g, int32_t band_5g, msgq* queue, IpcRequestTarget target) {
-  return BandSections(this, kIpcKindDo, "wlan_motor_start_scan_2g", "wlan_motor_start_scan_5g", band_2g, band_5g,
-                      queue, target);
+  return BandSections(this, kIpcKindDo, "wlan_motor_start_scan_2g", "wlan_motor_start_scan_5g", band_2g, band_5g, queue,
+                      target);
 }
 
 int HVWCOMMHLIPC::GetMotorScanList(int32_t band_2g, int32_t band_5g, msgq* queue, IpcRequestTarget target) {
-  return BandSections(this, kIpcKindGet, "wlan_motor_scan_2g", "wlan_motor_scan_5g", band_2g, band_5g, queue,
-                      target);
+  return BandSections(this, kIpcKindGet, "wlan_motor_scan_2g", "wlan_motor_scan_5g", band_2g, band_5g, queue, target);
 }
 
 int HVWCOMMHLIPC::StartMotorSearch(int32_t band_2g, int32_t band_5g, msgq* queue, IpcRequestTarget target) {

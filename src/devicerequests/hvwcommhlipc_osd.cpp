@@ -229,7 +229,8 @@ int HVWCOMMHLIPC::AddRoiRegions(int32_t main_count, const HvWRegionRect_s* main_
     int32_t count;
     const HvWRegionRect_s* rects;
     const int32_t* levels;
-  } parts[] = {{"main_roi", main_count, main_rects, main_levels}, {"minor_roi", minor_count, minor_rects, minor_levels}};
+  } parts[] = {{"main_roi", main_count, main_rects, main_levels},
+               {"minor_roi", minor_count, minor_rects, minor_levels}};
   for (const auto& p : parts) {
     for (int32_t i = 0; i < p.count; ++i) {
       rows.Rect(p.section, i, p.rects[i]);

@@ -36,7 +36,7 @@ int HVWCOMMHLIPC::GetMediaEncrypt(msgq* queue, IpcRequestTarget target, int32_t*
   options.out_comm_id = out_comm_id;
   options.use_parent = UnderRecorder(this) ? 1 : 0;
   return IpcGetSections(this, UnderRecorder(this) ? "media_server" : kCet, {"media_encrypt"}, kIpcTimeoutMs, queue,
-                     target, options);
+                        target, options);
 }
 
 int HVWCOMMHLIPC::SetMediaEncrypt(int32_t enabled, msgq* queue, IpcRequestTarget target) {
@@ -153,11 +153,7 @@ int HVWCOMMHLIPC::SetFirewallEntry(const HvWFirewallEntry_s* entry, msgq* queue,
   // The entry's name is its row section ("blacklist_3"); the dictionary knows
   // only those of instances 1 to 16, so any other name is refused.
   IpcRequest r(this, kFirewall, target);
-  r.Open(entry->name)
-      .Text("start_ip", entry->start_ip)
-      .Text("end_ip", entry->end_ip)
-      .Text("desc", entry->desc)
-      .Close();
+  r.Open(entry->name).Text("start_ip", entry->start_ip).Text("end_ip", entry->end_ip).Text("desc", entry->desc).Close();
   return r.Send(kIpcKindSet, kIpcShortTimeoutMs, queue);
 }
 

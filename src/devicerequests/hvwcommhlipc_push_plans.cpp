@@ -18,14 +18,13 @@ constexpr char kMsgPush[] = "msg_push";
 constexpr char kMsgPushPlan[] = "msg_push_plan";
 constexpr char kAlarmPlan[] = "msg_alarm_plan";
 constexpr int32_t kChannelsMax = 20;
-constexpr int32_t kPlanEntries = 6;       // push_plan_1..6, alarm_plan_1..6
-constexpr size_t kEntryTextLen = 32;      // "hhmm-hhmm,<type>"
+constexpr int32_t kPlanEntries = 6;   // push_plan_1..6, alarm_plan_1..6
+constexpr size_t kEntryTextLen = 32;  // "hhmm-hhmm,<type>"
 constexpr size_t kDayTextLen = 1024;
 // The engine keeps at most this much of one module's part of a template and
 // drops the words beyond it: a longer request is refused, never cut.
 constexpr size_t kTemplatePartMax = 511;
-const char* const kDayKeys[kWeekDays] = {"sunday", "monday", "tuesday", "wednesday",
-                                         "thursday", "friday", "saturday"};
+const char* const kDayKeys[kWeekDays] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
 
 // "chn<n>_<suffix>".
 std::string ChannelPart(int32_t n, const char* suffix) { return "chn" + std::to_string(n) + "_" + suffix; }
@@ -53,7 +52,8 @@ bool ChannelCountOk(const int32_t* indices, int32_t count) {
 // Sends r unless one module's part outgrew what the engine keeps.
 int SendWithinLimit(IpcRequest* r, size_t part_len, int32_t kind, int32_t timeout_ms, msgq* queue) {
   if (r->result() == 0 && part_len > kTemplatePartMax) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: request of %zu characters too long, nothing sent\n", part_len);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: request of %zu characters too long, nothing sent\n",
+                 part_len);
     return -1;
   }
   return r->Send(kind, timeout_ms, queue);
@@ -169,8 +169,7 @@ int HVWCOMMHLIPC::SetArmingSchedule(int32_t sound, int32_t light, const HvWDaySc
       int32_t n = part.week[d].count;
       if (n > kScheduleRangeMax) n = kScheduleRangeMax;
       char text[kDayTextLen];
-      if (FormatTimeRanges(text, sizeof text, part.week[d].ranges, n) != 0 ||
-          r.Text(kDayKeys[d], text).result() != 0) {
+      if (FormatTimeRanges(text, sizeof text, part.week[d].ranges, n) != 0 || r.Text(kDayKeys[d], text).result() != 0) {
         hvwlog_print(kLogModule, HVLOG_ERROR, "global schedule set value error\n");
         return -1;
       }

@@ -31,9 +31,9 @@ int HVWCOMMHLIPC::AddChmDevices(int32_t count, const HvWChmNewDevice_s* devices,
     const struct {
       const char* key;
       const char* value;
-    } values[] = {{"port", d.port},       {"connect_prot", d.connect_prot}, {"uuid", d.uuid},
-                  {"ip", d.ip},           {"username", "admin"},            {"ciphertext", ciphertexts[i]},
-                  {"passwd_strength", "low"}, {"rtsp_prot", "auto"}};
+    } values[] = {
+        {"port", d.port},      {"connect_prot", d.connect_prot}, {"uuid", d.uuid},           {"ip", d.ip},
+        {"username", "admin"}, {"ciphertext", ciphertexts[i]},   {"passwd_strength", "low"}, {"rtsp_prot", "auto"}};
     for (const auto& v : values) {
       const int rc = engine->SetValueCharInGroupByIndex(comm_id, v.value, i, v.key, "device_list", kChm);
       if (rc < 0) {

@@ -171,16 +171,15 @@ int HVWCOMMHLIPC::AddTamperRegion(int32_t count, const HvWDetectionRect_s* rects
   return AddRects(this, "tamper_detection", "add_td_regions", count, rects, false, queue, target);
 }
 
-int HVWCOMMHLIPC::AddIntrusionRegion(int32_t count, const HvWRegionOptions_s& options,
-                                     const HvWSmartRegion_s* regions, msgq* queue, IpcRequestTarget target) {
+int HVWCOMMHLIPC::AddIntrusionRegion(int32_t count, const HvWRegionOptions_s& options, const HvWSmartRegion_s* regions,
+                                     msgq* queue, IpcRequestTarget target) {
   return AddPolygonRegions(this, "intrusion_detection", kIntrusionKeys, count, regions, options.option,
                            &options.module_spec, options.people_flag, options.vehicle_flag, queue, target);
 }
 
 int HVWCOMMHLIPC::AddPeopleRegion(int32_t count, int32_t zoom, const ModuleSpec* module,
                                   const HvWSmartRegion_s* regions, msgq* queue, IpcRequestTarget target) {
-  return AddPolygonRegions(this, "people_detection", kIntrusionKeys, count, regions, zoom, module, 0, 0, queue,
-                           target);
+  return AddPolygonRegions(this, "people_detection", kIntrusionKeys, count, regions, zoom, module, 0, 0, queue, target);
 }
 
 int HVWCOMMHLIPC::AddLineCrossingRegion(int32_t count, int32_t zoom, const ModuleSpec* module, int32_t people_flag,
@@ -233,21 +232,19 @@ int HVWCOMMHLIPC::AddGatheringRegion(int32_t count, int32_t zoom, const ModuleSp
 
 int HVWCOMMHLIPC::AddFastMovingRegion(int32_t count, int32_t zoom, const ModuleSpec* module,
                                       const HvWSmartRegion_s* regions, msgq* queue, IpcRequestTarget target) {
-  return AddPolygonRegions(this, "fastmoving_detection", kFastMovingKeys, count, regions, zoom, module, 0, 0,
-                           queue, target);
+  return AddPolygonRegions(this, "fastmoving_detection", kFastMovingKeys, count, regions, zoom, module, 0, 0, queue,
+                           target);
 }
 
 int HVWCOMMHLIPC::AddParkingRegion(int32_t count, int32_t zoom, const ModuleSpec* module,
                                    const HvWSmartRegion_s* regions, msgq* queue, IpcRequestTarget target) {
-  return AddPolygonRegions(this, "parking_detection", kObjectKeys, count, regions, zoom, module, 0, 0, queue,
-                           target);
+  return AddPolygonRegions(this, "parking_detection", kObjectKeys, count, regions, zoom, module, 0, 0, queue, target);
 }
 
 int HVWCOMMHLIPC::AddUnattendedBaggageRegion(int32_t count, int32_t zoom, const ModuleSpec* module,
-                                             const HvWSmartRegion_s* regions, msgq* queue,
-                                             IpcRequestTarget target) {
-  return AddPolygonRegions(this, "unattendedbaggage_detection", kObjectKeys, count, regions, zoom, module, 0, 0,
-                           queue, target);
+                                             const HvWSmartRegion_s* regions, msgq* queue, IpcRequestTarget target) {
+  return AddPolygonRegions(this, "unattendedbaggage_detection", kObjectKeys, count, regions, zoom, module, 0, 0, queue,
+                           target);
 }
 
 int HVWCOMMHLIPC::AddObjectRemoveRegion(int32_t count, int32_t zoom, const ModuleSpec* module,
@@ -258,13 +255,13 @@ int HVWCOMMHLIPC::AddObjectRemoveRegion(int32_t count, int32_t zoom, const Modul
 
 int HVWCOMMHLIPC::AddAbandonAndTakenRegion(int32_t count, int32_t zoom, const ModuleSpec* module,
                                            const HvWSmartRegion_s* regions, msgq* queue, IpcRequestTarget target) {
-  return AddPolygonRegions(this, "abandonandtaken_detection", kObjectKeys, count, regions, zoom, module, 0, 0,
-                           queue, target);
+  return AddPolygonRegions(this, "abandonandtaken_detection", kObjectKeys, count, regions, zoom, module, 0, 0, queue,
+                           target);
 }
 
 int HVWCOMMHLIPC::AddSmartEventRegion(int32_t count, int32_t zoom, const ModuleSpec* module, int32_t people_bits,
-                                      int32_t vehicle_bits, int32_t type, const HvWSmartRegion_s* regions,
-                                      msgq* queue, IpcRequestTarget target) {
+                                      int32_t vehicle_bits, int32_t type, const HvWSmartRegion_s* regions, msgq* queue,
+                                      IpcRequestTarget target) {
   // The filter bits are the AI capability's support sets: bit 2 intrusion,
   // bit 3 region entrance, bit 4 region exiting.
   switch (type) {

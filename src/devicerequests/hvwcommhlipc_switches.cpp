@@ -151,7 +151,8 @@ int HVWCOMMHLIPC::GetLoadSettings(int32_t cloud_list, const ModuleSpec* module, 
   if (ChannelSectionName(motion_det, sizeof motion_det, "motion_det", target.channel, target.device_type) != 0)
     return -1;
   std::string t;
-  if (module->local_storage != 0) t += storage_v2 != 0 ? "[harddisk_manage hd_info harddisk " : "[sd_manage sd_info sd ";
+  if (module->local_storage != 0)
+    t += storage_v2 != 0 ? "[harddisk_manage hd_info harddisk " : "[sd_manage sd_info sd ";
   if (module->wireless_hotspot != 0) t += "[wlan default_ap ";
   if (module->msg_push != 0 && cloud_list != 0) t += "[msg_push chn1_msg_push_info [msg_push_plan chn1_msg_push_plan ";
   if (module->msg_alarm != 0 || (module->msg_alarm_list & MS_ALARM_LIGHT) != 0 || module->msg_alarm_separate_list != 0)

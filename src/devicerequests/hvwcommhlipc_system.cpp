@@ -26,8 +26,8 @@ int GetBySelector(HVWCOMMHLIPC* ipc, const char* module, const char* key, const 
 }
 
 // A set (or do) of one value in one section.
-int SendOneInt(HVWCOMMHLIPC* ipc, int32_t kind, const char* module, const char* section, const char* key,
-               int32_t value, int32_t timeout_ms, msgq* queue, const IpcRequestTarget& target) {
+int SendOneInt(HVWCOMMHLIPC* ipc, int32_t kind, const char* module, const char* section, const char* key, int32_t value,
+               int32_t timeout_ms, msgq* queue, const IpcRequestTarget& target) {
   IpcRequest r(ipc, module, target);
   r.Open(section).Int(key, value).Close();
   return r.Send(kind, timeout_ms, queue);
@@ -49,7 +49,7 @@ int HVWCOMMHLIPC::GetClockStatus(msgq* queue, IpcRequestTarget target) {
 
 int HVWCOMMHLIPC::GetClockInfo(msgq* queue, IpcRequestTarget target) {
   return IpcGetSections(this, kSystem, {"clock_status", "basic", "ntp"}, kIpcShortTimeoutMs, queue, target,
-                     ParentOptions(this));
+                        ParentOptions(this));
 }
 
 int HVWCOMMHLIPC::GetDstConfig(msgq* queue, IpcRequestTarget target) {
@@ -75,8 +75,8 @@ int HVWCOMMHLIPC::SetDstConfig(const HvWDstConfig_s* config, msgq* queue, IpcReq
 }
 
 int HVWCOMMHLIPC::SetDeviceClock(int32_t seconds_from_1970, msgq* queue, IpcRequestTarget target) {
-  return SendOneInt(this, kIpcKindDo, kSystem, "set_date", "seconds_from_1970", seconds_from_1970,
-                    kIpcShortTimeoutMs, queue, target);
+  return SendOneInt(this, kIpcKindDo, kSystem, "set_date", "seconds_from_1970", seconds_from_1970, kIpcShortTimeoutMs,
+                    queue, target);
 }
 
 int HVWCOMMHLIPC::SetTimeZone(const char* zone_id, const char* time_zone, msgq* queue, IpcRequestTarget target) {
@@ -200,9 +200,7 @@ int HVWCOMMHLIPC::GetModuleSpec(msgq* queue, IpcRequestTarget target) {
   return IpcGetSections(this, "function", {"module_spec"}, kIpcShortTimeoutMs, queue, target);
 }
 
-int HVWCOMMHLIPC::GetModuleSpecForLogin(msgq* queue, IpcRequestTarget target) {
-  return GetModuleSpec(queue, target);
-}
+int HVWCOMMHLIPC::GetModuleSpecForLogin(msgq* queue, IpcRequestTarget target) { return GetModuleSpec(queue, target); }
 
 int HVWCOMMHLIPC::GetNewModuleSpec(msgq* queue, IpcRequestTarget target) {
   return IpcGetSections(this, "function", {"new_module_spec"}, kIpcShortTimeoutMs, queue, target);
@@ -244,8 +242,7 @@ int HVWCOMMHLIPC::GetWeatherForecastPlans(msgq* queue, IpcRequestTarget target) 
   return GetBySelector(this, kWeather, "table", "plan", queue, target);
 }
 
-int HVWCOMMHLIPC::SetWeatherForecastInfo(int32_t enabled, const char* city_id, msgq* queue,
-                                         IpcRequestTarget target) {
+int HVWCOMMHLIPC::SetWeatherForecastInfo(int32_t enabled, const char* city_id, msgq* queue, IpcRequestTarget target) {
   if (city_id == nullptr) return -1;
   IpcRequest r(this, kWeather, target);
   r.Open("weather_forecast_info").Int("enabled", enabled).Text("city_id", city_id).Close();

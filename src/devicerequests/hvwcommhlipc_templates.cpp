@@ -33,8 +33,7 @@ const char* AfterChannelPrefix(const char* name) {
 
 }  // namespace
 
-int HVWCOMMHLIPC::ChannelSectionName(char* out, size_t cap, const char* section, int32_t channel,
-                                     int32_t device_type) {
+int HVWCOMMHLIPC::ChannelSectionName(char* out, size_t cap, const char* section, int32_t channel, int32_t device_type) {
   if (section == nullptr || out == nullptr || cap == 0) return -1;
   if (device_type != 0 || channel < 2) return str_copy_bounded(out, cap, section) == 0 ? 0 : -1;
   const char* rest = AfterChannelPrefix(section);

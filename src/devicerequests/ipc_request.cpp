@@ -132,8 +132,8 @@ IpcRequest& IpcRequest::Store(const char* key, int32_t index, ValueKind kind, in
       break;
   }
   if (rc < 0) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IpcRequest:: [%s] [%s] [%s] refused, %d\n", module, group != nullptr ? group : "",
-                 key, rc);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IpcRequest:: [%s] [%s] [%s] refused, %d\n", module,
+                 group != nullptr ? group : "", key, rc);
     Refuse(rc);
     return *this;
   }

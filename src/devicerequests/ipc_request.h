@@ -46,15 +46,15 @@ class IpcRequest {
   IpcRequest& Close();                       // ")"
   // "<section> : <row> <row> ..."; nothing may follow in this module's part.
   IpcRequest& Instances(const char* section, const int32_t* rows, int32_t count);
-  IpcRequest& Module(const char* module);    // "[<module> ": what follows belongs to it
+  IpcRequest& Module(const char* module);  // "[<module> ": what follows belongs to it
 
   // ---- values, stored under the open section (top-level when none) and named ----
   IpcRequest& Int(const char* key, int32_t value);
   IpcRequest& IntIfGiven(const char* key, int32_t value);  // negative: not given
   IpcRequest& Long(const char* key, int64_t value);
-  IpcRequest& Text(const char* key, const char* value);    // null: refused
+  IpcRequest& Text(const char* key, const char* value);         // null: refused
   IpcRequest& TextIfGiven(const char* key, const char* value);  // null: not given
-  IpcRequest& Float(const char* key, double value);        // -65535.0: not given
+  IpcRequest& Float(const char* key, double value);             // -65535.0: not given
   // Row `index` of a table section, or element `index` of a list key; the key is
   // named once however many indexes are stored.
   IpcRequest& IntAt(const char* key, int32_t index, int32_t value);
@@ -83,8 +83,8 @@ class IpcRequest {
   HVWCOMMHLIPC* ipc_;
   IpcRequestTarget target_;
   std::string first_module_;
-  std::string module_;   // the module values go to now
-  std::string section_;  // the open section ("" when none)
+  std::string module_;              // the module values go to now
+  std::string section_;             // the open section ("" when none)
   std::vector<std::string> named_;  // keys named in the open section or at top level
   std::string tmpl_;
   int32_t comm_id_;

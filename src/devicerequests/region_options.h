@@ -14,7 +14,9 @@ struct HvWRegionOptions_s {
 
   HvWRegionOptions_s(int32_t zoom, const ModuleSpec* module, int32_t people, int32_t vehicle)
       : option(zoom), module_spec(), people_flag(people), vehicle_flag(vehicle) {
-    if (module != nullptr) memcpy(&module_spec, module, sizeof module_spec);
-    else memset(&module_spec, 0, sizeof module_spec);
+    if (module != nullptr)
+      memcpy(&module_spec, module, sizeof module_spec);
+    else
+      memset(&module_spec, 0, sizeof module_spec);
   }
 };

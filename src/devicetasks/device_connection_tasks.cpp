@@ -89,8 +89,7 @@ void IPCAPPDEVICEGETPWDSTATUSTASK::OnResponse(int32_t) {
 
 // ---------------------------------------------------------------- login
 
-IPCAPPDEVICELOGINTASK::IPCAPPDEVICELOGINTASK(int32_t* id_out, TaskHost* context, IPCDevice* device,
-                                             int32_t list_kind)
+IPCAPPDEVICELOGINTASK::IPCAPPDEVICELOGINTASK(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind)
     : IPCAppExecutorDevTask(id_out, context, device, list_kind) {
   GoToStep(kStepProbe);
 }
@@ -158,7 +157,8 @@ void IPCAPPDEVICELOGINTASK::ReadPasswordStatus() {
   GoToStep(-1);
   if (result_ != 0) return;
   int32_t status = 0;
-  if (WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->OnGetIPCPasswordStatus(comm_id_, &status); }) != 0) {
+  if (WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->OnGetIPCPasswordStatus(comm_id_, &status); }) !=
+      0) {
     result_ = HV_RESULT_FAILED;
     return;
   }
@@ -227,9 +227,11 @@ void IPCAPPDEVICELOGINTASK::OnStop() {
   int64_t has_password = 0;
   if (result_ == HV_RESULT_SERVER_CODE) {
     if (error_code_ == kDeviceSessionExpired || error_code_ == kDeviceNonceStale) error_code_ = kDeviceSessionExpired;
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorDev:: dev login failed! iRval: %d\n", static_cast<int>(error_code_));
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorDev:: dev login failed! iRval: %d\n",
+                 static_cast<int>(error_code_));
   } else if (result_ != 0) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorDev:: dev login failed! iError: %d\n", static_cast<int>(result_));
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorDev:: dev login failed! iError: %d\n",
+                 static_cast<int>(result_));
   } else {
     has_password = password_[0] != '\0' ? 1 : 0;
     hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorDev:: dev login success! bHasPwd: %d\n",

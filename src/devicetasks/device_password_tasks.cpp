@@ -67,9 +67,8 @@ void IPCAPPDEVBATCHSETPWDTASK::Wipe() {
   WipeText(nonce_, sizeof nonce_);
 }
 
-void IPCAPPDEVBATCHSETPWDTASK::Fill(const IpcDeviceKey* keys, int32_t count, const char* user,
-                                    const char* old_password, const char* new_password, const char* reset_email,
-                                    int32_t batch_report) {
+void IPCAPPDEVBATCHSETPWDTASK::Fill(const IpcDeviceKey* keys, int32_t count, const char* user, const char* old_password,
+                                    const char* new_password, const char* reset_email, int32_t batch_report) {
   keys_.clear();
   for (int32_t i = 0; keys != nullptr && i < count && i < kBatchKeysMax; ++i) keys_.push_back(keys[i]);
   str_copy_field(user_, user != nullptr ? user : "");
@@ -154,9 +153,8 @@ int IPCAPPDEVBATCHSETPWDTASK::ChangeOne(const IpcDeviceKey& key) {
     msgq* replies = context_->GetCommOutQueue(1);
     id = SendLocked(context_, key, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
       return comm->ChangeUserInfo(user_, old_form, new_form, "root", "", cipher[0] != '\0' ? cipher : nullptr,
-                                  type == 2 ? nonce_ : nullptr, type,
-                                  reset_email_[0] != '\0' ? reset_email_ : nullptr, replies,
-                                  DeviceTarget(device, key.list_kind));
+                                  type == 2 ? nonce_ : nullptr, type, reset_email_[0] != '\0' ? reset_email_ : nullptr,
+                                  replies, DeviceTarget(device, key.list_kind));
     });
   }
   WipeText(old_form, sizeof old_form);
@@ -191,10 +189,10 @@ void IPCAPPDEVBATCHSETPWDTASK::AfterChange(const IpcDeviceKey& key) {
   // The change ended the device's session: log in with the new password.
   int32_t login = 0;
   HVMESSAGE m{};
-  int online = context_->DeviceLogin(&login, key, user_, new_password_, 1, 1) == 0 &&
-               IPCUtils::WaitForResult(static_cast<uint32_t>(login), kReplyLooks, &m, context_->GetAppOutQueue(1)) ==
-                   0 &&
-               m.code == 0;
+  int online =
+      context_->DeviceLogin(&login, key, user_, new_password_, 1, 1) == 0 &&
+      IPCUtils::WaitForResult(static_cast<uint32_t>(login), kReplyLooks, &m, context_->GetAppOutQueue(1)) == 0 &&
+      m.code == 0;
   if (!online) hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: change userinfo reconnect error\n");
   SendLocked(context_, key, [&](IPCDevice* device, HVWCOMMHLIPC*) {
     device->SetListState(online ? 1 : 0, key.list_kind);
@@ -221,7 +219,9 @@ int IPCAPPDEVBATCHSETPWDTASK::Run() {
     return 0;
   }
   const int32_t total = static_cast<int32_t>(keys_.size());
-  result_ = succeeded == total ? 0 : succeeded > 0 ? static_cast<int32_t>(kBatchPartly) : static_cast<int32_t>(HV_RESULT_FAILED);
+  result_ = succeeded == total ? 0
+            : succeeded > 0    ? static_cast<int32_t>(kBatchPartly)
+                               : static_cast<int32_t>(HV_RESULT_FAILED);
   char text[kResultTextLen] = {};
   if (result_ == kBatchPartly) {
     IPCUtils::GetMessageText(text, sizeof text, kTextBatchPartly);

@@ -35,14 +35,14 @@ HvDataEventRecord::HvDataEventRecord(const char* name, const char* user, const c
   char usi[33] = {};
   md5_hex(user_text.data(), user_text.size(), usi);
   usi_ = usi;
-  hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: username[%s] md5 encrypted to %s\n",
-               user_text.c_str(), usi);
+  hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: username[%s] md5 encrypted to %s\n", user_text.c_str(),
+               usi);
   if (params != nullptr && !params->empty()) {
     cJSON* object = HvDataParamsToJson(*params);
     ep_ = hv_json_print(object);
     cJSON_Delete(object);
-    hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: [%d]Event (%s) has ep: %s \n",
-                 static_cast<int>(id_), name_.c_str(), ep_.c_str());
+    hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: [%d]Event (%s) has ep: %s \n", static_cast<int>(id_),
+                 name_.c_str(), ep_.c_str());
   }
 }
 
@@ -99,7 +99,8 @@ cJSON* HvDataEventPhase::ToJson() const {
   cJSON_AddNumberToObject(object, "ec", ec_);
   if (!clip_.empty()) cJSON_AddStringToObject(object, "clip", clip_.c_str());
   // cJSON appends: a key equal to a fixed member's name is a second member.
-  for (const auto& [key, value] : params_) cJSON_AddItemToObject(object, key.c_str(), cJSON_CreateString(value.c_str()));
+  for (const auto& [key, value] : params_)
+    cJSON_AddItemToObject(object, key.c_str(), cJSON_CreateString(value.c_str()));
   return object;
 }
 

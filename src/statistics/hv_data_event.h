@@ -37,8 +37,8 @@ class HvDataEventRecord : public HvDataEvent {
   HvDataEventRecord() : HvDataEvent("") {}
   // Takes the time and the module's current PVI; usi is the MD5 hex of user
   // (of "" for null); ep is the flat parameter object when params holds any.
-  HvDataEventRecord(const char* name, const char* user, const char* type, const char* path,
-                    const HvDataParams* params, uint32_t id);
+  HvDataEventRecord(const char* name, const char* user, const char* type, const char* path, const HvDataParams* params,
+                    uint32_t id);
 
   cJSON* ToJson() const override;
   bool CopyTo(HvDataEvent* other) const override;

@@ -39,8 +39,7 @@ class HvDataKernelEventGenerator : public HvDataEventGenerator {
   uint32_t Begin(const char* name, const char* user) override;
   void AddPhase(uint32_t id, int32_t replace, const char* name, uint64_t duration_ms, int32_t ec, const char* clip,
                 const HvDataParams* params) override;
-  bool End(HvDataEventRecord* out, uint32_t id, int32_t ec, const HvDataParams* params,
-           int64_t duration_ms) override;
+  bool End(HvDataEventRecord* out, uint32_t id, int32_t ec, const HvDataParams* params, int64_t duration_ms) override;
   void Cancel(uint32_t id) override;
 
  private:

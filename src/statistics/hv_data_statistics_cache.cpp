@@ -47,15 +47,22 @@ HvDataEventRecord RecordOfRow(sqlite3_stmt* stmt) {
   record.SetDty("common");  // a row from before the DTY column
   for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
     const char* name = sqlite3_column_name(stmt, i);
-    if (std::strcmp(name, "EID") == 0) record.SetEid(ColumnText(stmt, i));
-    else if (std::strcmp(name, "USI") == 0) record.SetUsi(ColumnText(stmt, i));
-    else if (std::strcmp(name, "PATH") == 0) record.SetPath(ColumnText(stmt, i));
-    else if (std::strcmp(name, "PVI") == 0) record.SetPvi(ColumnText(stmt, i));
-    else if (std::strcmp(name, "EP") == 0) record.SetEp(ColumnText(stmt, i));
-    else if (std::strcmp(name, "CT") == 0) record.SetCt(static_cast<uint64_t>(sqlite3_column_int64(stmt, i)));
+    if (std::strcmp(name, "EID") == 0)
+      record.SetEid(ColumnText(stmt, i));
+    else if (std::strcmp(name, "USI") == 0)
+      record.SetUsi(ColumnText(stmt, i));
+    else if (std::strcmp(name, "PATH") == 0)
+      record.SetPath(ColumnText(stmt, i));
+    else if (std::strcmp(name, "PVI") == 0)
+      record.SetPvi(ColumnText(stmt, i));
+    else if (std::strcmp(name, "EP") == 0)
+      record.SetEp(ColumnText(stmt, i));
+    else if (std::strcmp(name, "CT") == 0)
+      record.SetCt(static_cast<uint64_t>(sqlite3_column_int64(stmt, i)));
     else if (std::strcmp(name, "DTY") == 0 && sqlite3_column_type(stmt, i) != SQLITE_NULL)
       record.SetDty(ColumnText(stmt, i));
-    else if (std::strcmp(name, "ID") == 0) record.SetId(IdOfRowId(ColumnText(stmt, i)));
+    else if (std::strcmp(name, "ID") == 0)
+      record.SetId(IdOfRowId(ColumnText(stmt, i)));
   }
   return record;
 }

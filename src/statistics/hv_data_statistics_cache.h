@@ -67,8 +67,7 @@ class HvDataStatisticsCacheSql : public HvDataStatisticsCache {
   void FetchAll(std::vector<HvDataEventRecord>* out) override;
   void Flush(int32_t wait) override;
   void Delete(const HvDataEventRecord* records, int32_t n, int32_t delete_exceptions) override;
-  void CollectExceptions(HvDataEventRecord* out, int32_t* count, const HvDataEventRecord* records,
-                         int32_t n) override;
+  void CollectExceptions(HvDataEventRecord* out, int32_t* count, const HvDataEventRecord* records, int32_t n) override;
 
   // A new, empty ring of capacity records (the old ring's records are dropped).
   void ResizeMemory(int32_t capacity);
@@ -90,8 +89,8 @@ class HvDataStatisticsCacheSql : public HvDataStatisticsCache {
   void WriterDone();
   void WaitForWriters();
 
-  plat::Mutex lock_;                      // the cache lock: guards ring_
-  sqlite3* db_ = nullptr;                 // statements under sql_mutex_
+  plat::Mutex lock_;       // the cache lock: guards ring_
+  sqlite3* db_ = nullptr;  // statements under sql_mutex_
   sqlite3_mutex* sql_mutex_ = nullptr;
   std::atomic<int32_t> row_count_{0};
 

@@ -94,16 +94,16 @@ class HvDataStatisticsModule {
   std::atomic<bool> enabled_{false};
 
   plat::Mutex texts_lock_;
-  HvDataStatisticsBasicData basic_;   // guarded by texts_lock_
-  HvDataParams extra_;                // guarded by texts_lock_
-  std::set<std::string> filter_;      // guarded by texts_lock_
-  std::string uvi_;                   // guarded by texts_lock_
-  std::string pvi_;                   // guarded by texts_lock_
-  std::string language_;              // guarded by texts_lock_
-  bool has_time_zone_ = false;        // guarded by texts_lock_
-  int32_t time_zone_ = 0;             // guarded by texts_lock_
-  char access_key_[128] = {};         // guarded by texts_lock_; for the upload service
-  char secret_[128] = {};             // guarded by texts_lock_; for the upload service
+  HvDataStatisticsBasicData basic_;  // guarded by texts_lock_
+  HvDataParams extra_;               // guarded by texts_lock_
+  std::set<std::string> filter_;     // guarded by texts_lock_
+  std::string uvi_;                  // guarded by texts_lock_
+  std::string pvi_;                  // guarded by texts_lock_
+  std::string language_;             // guarded by texts_lock_
+  bool has_time_zone_ = false;       // guarded by texts_lock_
+  int32_t time_zone_ = 0;            // guarded by texts_lock_
+  char access_key_[128] = {};        // guarded by texts_lock_; for the upload service
+  char secret_[128] = {};            // guarded by texts_lock_; for the upload service
 
   plat::Mutex cache_lock_;
   std::unique_ptr<HvDataStatisticsCacheSql> cache_;  // guarded by cache_lock_

@@ -33,9 +33,7 @@ bool IPCLayoutWindow::SameChannel(const IPCLayoutWindow& other) const {
   return deviceId == other.deviceId && channelId == other.channelId;
 }
 
-bool IPCLayoutWindow::SameDevice(const IPCLayoutWindow& other) const {
-  return deviceId == other.deviceId;
-}
+bool IPCLayoutWindow::SameDevice(const IPCLayoutWindow& other) const { return deviceId == other.deviceId; }
 
 void IPCLayoutWindow::CopyFrom(const IPCLayoutWindow& other) {
   if (this == &other) return;

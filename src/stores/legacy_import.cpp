@@ -10,10 +10,7 @@
 #include "stores/stores_log.h"
 #include "util/bounded_copy.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 IPCLegacyDeviceImport::IPCLegacyDeviceImport(IPCSqlContext* sql, SaveList save) : sql_(sql), save_(std::move(save)) {}
 

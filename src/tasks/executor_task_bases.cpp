@@ -27,8 +27,7 @@ constexpr int64_t kKeepAliveLookMs = 60000;
 
 // ---------------------------------------------------------------- IPCBaseExecutorTask
 
-IPCBaseExecutorTask::IPCBaseExecutorTask(int32_t* id_out, TaskHost* context, IPCDevice* device,
-                                         int32_t list_kind)
+IPCBaseExecutorTask::IPCBaseExecutorTask(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind)
     : IPCThreadTask(id_out, context), list_kind_(list_kind), send_time_s_(time_now()) {
   if (device != nullptr) {
     has_device_ = 1;
@@ -113,8 +112,9 @@ int IPCBaseExecutorTask::AfterSend(int32_t next_state) {
 int IPCBaseExecutorTask::CheckCommandTimeout() {
   int64_t now = time_now();
   if (now >= send_time_s_ && now - send_time_s_ <= command_timeout_s_) return 0;
-  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutor:: Executor command timeout reqID = %d, commid = %d, uiReqID = %d\n",
-               GetTaskId(), comm_id_, sub_request_id_);
+  hvwlog_print(kLogModule, HVLOG_ERROR,
+               "IPCAppExecutor:: Executor command timeout reqID = %d, commid = %d, uiReqID = %d\n", GetTaskId(),
+               comm_id_, sub_request_id_);
   result_ = HV_RESULT_TIMEOUT;
   return 1;
 }
@@ -360,7 +360,8 @@ int IPCCloudServiceBaseExecutorTask::Run() {
 
 // ---------------------------------------------------------------- KeepDeviceAliveTask
 
-KeepDeviceAliveTask::KeepDeviceAliveTask() : IPCBaseExecutorTask(nullptr, nullptr, nullptr, -1), last_pass_s_(time_now()) {}
+KeepDeviceAliveTask::KeepDeviceAliveTask()
+    : IPCBaseExecutorTask(nullptr, nullptr, nullptr, -1), last_pass_s_(time_now()) {}
 
 int KeepDeviceAliveTask::Run() {
   ++ticks_;

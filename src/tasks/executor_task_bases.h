@@ -125,8 +125,7 @@ class IPCSimpleBaseExecutorTask : public IPCBaseExecutorTask {
 // expired (-82419, -82400, -81700), once; then the step is sent again.
 class IPCCloudServiceBaseExecutorTask : public IPCSimpleBaseExecutorTask {
  public:
-  IPCCloudServiceBaseExecutorTask(int32_t* id_out, TaskHost* context, const char* cloud_device_id,
-                                  int32_t channel);
+  IPCCloudServiceBaseExecutorTask(int32_t* id_out, TaskHost* context, const char* cloud_device_id, int32_t channel);
   int Run() override;
   const char* GetCloudDeviceId() const { return cloud_device_id_; }
   int32_t GetChannel() const { return channel_; }

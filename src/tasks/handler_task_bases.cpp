@@ -31,7 +31,7 @@ void IPCBaseHandlerTask::SetTexts(int32_t ok_id, int32_t fail_id, int32_t timeou
 void IPCBaseHandlerTask::WaitCommReply(int32_t comm_id) {
   error_code_ = 0;
   result_ = IPCUtils::WaitForResultCode(&error_code_, static_cast<uint32_t>(comm_id), kReplyLooks, nullptr,
-                                         context_->GetCommOutQueue(1));
+                                        context_->GetCommOutQueue(1));
 }
 
 int IPCBaseHandlerTask::WaitIfSent() {
@@ -73,9 +73,8 @@ int IPCBaseCloudServiceCommandTask::Run() {
   return 0;
 }
 
-int IPCBaseCloudOrderCommandTask::PostResultMessage(int32_t ok_id, int32_t fail_id, int32_t timeout_id,
-                                                     int32_t kind, uint32_t value, int64_t value64,
-                                                     const char* extra) {
+int IPCBaseCloudOrderCommandTask::PostResultMessage(int32_t ok_id, int32_t fail_id, int32_t timeout_id, int32_t kind,
+                                                    uint32_t value, int64_t value64, const char* extra) {
   char text[kResultTextLen] = {};
   context_->GetResultMessage(text, result_, error_code_, ok_id, fail_id, timeout_id, 1);
   return IPCThreadTask::PostResult(text, kind, value, value64, extra);
@@ -118,8 +117,7 @@ void IPCBaseDeviceTask::MarkSessionLost() {
   if (error_code_ == kSessionExpired && found_) MarkDeviceOffline(key_);
 }
 
-int IPCBaseDeviceTask::PostResult(const char* text, int32_t kind, uint32_t value, int64_t value64,
-                                  const char* extra) {
+int IPCBaseDeviceTask::PostResult(const char* text, int32_t kind, uint32_t value, int64_t value64, const char* extra) {
   MarkSessionLost();
   return IPCThreadTask::PostResult(text, kind, value, value64, extra);
 }
@@ -139,7 +137,8 @@ int IPCBaseRemoteDeviceTask::Run() {
   for (;;) {
     comm_id_ = SendRequest();
     if (!WaitIfSent()) break;
-    bool expired = result_ == HV_RESULT_SERVER_CODE && (error_code_ == kSessionExpired || error_code_ == kSessionExpired2);
+    bool expired =
+        result_ == HV_RESULT_SERVER_CODE && (error_code_ == kSessionExpired || error_code_ == kSessionExpired2);
     if (!expired) {
       OnResponse();
       break;

@@ -85,8 +85,7 @@ int IPCThreadTask::CheckTaskTimeout() {
   return 1;
 }
 
-int IPCThreadTask::PostResult(const char* text, int32_t kind, uint32_t value, int64_t value64,
-                              const char* extra) {
+int IPCThreadTask::PostResult(const char* text, int32_t kind, uint32_t value, int64_t value64, const char* extra) {
   HVMESSAGE msg{};
   HVERRORMESSAGESTASH* stash = context_ != nullptr ? context_->GetErrorMessageStash() : nullptr;
   int32_t stash_id = stash != nullptr ? stash->PutMessage(result_, static_cast<uint32_t>(error_code_), text) : -1;
@@ -110,8 +109,8 @@ int IPCThreadTask::PostResult(const char* text, int32_t kind, uint32_t value, in
   return msgq_post(&msg, out) == 0 ? 0 : -1;
 }
 
-int IPCThreadTask::PostResultMessage(int32_t ok_id, int32_t fail_id, int32_t timeout_id, int32_t kind,
-                                     uint32_t value, int64_t value64, const char* extra) {
+int IPCThreadTask::PostResultMessage(int32_t ok_id, int32_t fail_id, int32_t timeout_id, int32_t kind, uint32_t value,
+                                     int64_t value64, const char* extra) {
   char text[kResultTextLen] = {};
   if (context_ != nullptr) context_->GetResultMessage(text, result_, error_code_, ok_id, fail_id, timeout_id, 0);
   return PostResult(text, kind, value, value64, extra);

@@ -73,11 +73,10 @@ class IPCThreadTask : public HVTHREADTASK {
   int CheckTaskTimeout();
 
   // 0 posted; -1 refused by the queue (too long for its payload, or no queue).
-  virtual int PostResult(const char* text, int32_t kind, uint32_t value, int64_t value64,
-                         const char* extra);
+  virtual int PostResult(const char* text, int32_t kind, uint32_t value, int64_t value64, const char* extra);
   // Chooses the localized text for the result, then PostResult.
-  virtual int PostResultMessage(int32_t ok_id, int32_t fail_id, int32_t timeout_id, int32_t kind,
-                                uint32_t value, int64_t value64, const char* extra);
+  virtual int PostResultMessage(int32_t ok_id, int32_t fail_id, int32_t timeout_id, int32_t kind, uint32_t value,
+                                int64_t value64, const char* extra);
   // Stores the cloud address under "cloudIP" in the statistics parameters. 0.
   virtual int SaveCloudIP();
 

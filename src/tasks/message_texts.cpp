@@ -8,9 +8,7 @@ namespace {
 
 std::atomic<int> g_language{0};
 
-int ClampTextId(int id) {
-  return (id < 0 || id > IPC_MESSAGE_TEXT_LAST_ID) ? IPC_MESSAGE_TEXT_LAST_ID : id;
-}
+int ClampTextId(int id) { return (id < 0 || id > IPC_MESSAGE_TEXT_LAST_ID) ? IPC_MESSAGE_TEXT_LAST_ID : id; }
 
 }  // namespace
 

@@ -113,8 +113,7 @@ int WaitForResult(uint32_t id, int tries, HVMESSAGE* out, msgq* queue, const IPC
   return -2;
 }
 
-int WaitForResults(uint32_t* ids, int count, HVMESSAGE* out, msgq* queue, int wait,
-                   const IPCWaitPause& pause) {
+int WaitForResults(uint32_t* ids, int count, HVMESSAGE* out, msgq* queue, int wait, const IPCWaitPause& pause) {
   if (ids == nullptr || count <= 0) return 0;
   for (;;) {
     const uint32_t seen = msgq_post_count(queue);
@@ -161,11 +160,16 @@ int WaitForResultCode(int32_t* errorCode, uint32_t id, int tries, HVMESSAGE* out
 
 int MapCommResult(int result) {
   switch (result) {
-    case 0: return 0;
-    case -2: return -2;
-    case -5: return -15;
-    case -6: return -16;
-    default: return -1;
+    case 0:
+      return 0;
+    case -2:
+      return -2;
+    case -5:
+      return -15;
+    case -6:
+      return -16;
+    default:
+      return -1;
   }
 }
 
@@ -173,17 +177,27 @@ int MapPostResult(int result) { return (result == 0 || result == -3) ? result : 
 
 int MapDownloadResult(int result) {
   switch (result) {
-    case 0: return 0;
-    case -11: return -28;
-    case -10: return -27;
-    case -9: return -15;
-    case -8: return -25;
-    case -7: return -24;
-    case -5: return -19;
-    case -4: return -17;
+    case 0:
+      return 0;
+    case -11:
+      return -28;
+    case -10:
+      return -27;
+    case -9:
+      return -15;
+    case -8:
+      return -25;
+    case -7:
+      return -24;
+    case -5:
+      return -19;
+    case -4:
+      return -17;
     case -3:
-    case -2: return -3;
-    default: return -1;
+    case -2:
+      return -3;
+    default:
+      return -1;
   }
 }
 
@@ -207,9 +221,14 @@ int ParseDeviceType(const char* text) {
     const char* name;
     int type;
   } kTypes[] = {
-      {"VOROZ.IPCAM", 0},        {"VOROZ.NVR", 1},       {"QUILLET.SURVEILLANCECAMERA", 0},
-      {"QUILLET.NETWORKVIDEORECORDER", 1}, {"CAMERADISPLAYER", 3}, {"DOORBELLCAMERA", 4},
-      {"ACCESSCONTROLDEVICE", 0}, {"IPC", 0},
+      {"VOROZ.IPCAM", 0},
+      {"VOROZ.NVR", 1},
+      {"QUILLET.SURVEILLANCECAMERA", 0},
+      {"QUILLET.NETWORKVIDEORECORDER", 1},
+      {"CAMERADISPLAYER", 3},
+      {"DOORBELLCAMERA", 4},
+      {"ACCESSCONTROLDEVICE", 0},
+      {"IPC", 0},
   };
   if (text == nullptr) return -1;
   char upper[64];
@@ -236,10 +255,14 @@ int GetDeviceCodeKind(const char* code) {
   if (letter < 0) return -1;
   if (letter == 'A' || letter == 'B') return 1;
   switch (code[19]) {
-    case '6': return 1;
-    case '8': return 3;
-    case '7': return 4;
-    default: return 0;
+    case '6':
+      return 1;
+    case '8':
+      return 3;
+    case '7':
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -302,8 +325,7 @@ int FormatChannelName(char* out, size_t cap, int index, const char* deviceName, 
   if (mark == nullptr) {
     str_copy_bounded(name, sizeof(name), text);
   } else {
-    str_format_bounded(name, sizeof(name), "%.*s%d%s", static_cast<int>(mark - text), text,
-                       number, mark + 2);
+    str_format_bounded(name, sizeof(name), "%.*s%d%s", static_cast<int>(mark - text), text, number, mark + 2);
   }
   if (withName) {
     str_format_bounded(out, cap, "%s-%s", name, deviceName != nullptr ? deviceName : "");
@@ -314,8 +336,8 @@ int FormatChannelName(char* out, size_t cap, int index, const char* deviceName, 
 }
 
 int FormatIPv4(uint32_t address, char* out, size_t cap) {
-  return str_format_bounded(out, cap, "%u.%u.%u.%u", (address >> 24) & 0xFFu,
-                            (address >> 16) & 0xFFu, (address >> 8) & 0xFFu, address & 0xFFu) == 0
+  return str_format_bounded(out, cap, "%u.%u.%u.%u", (address >> 24) & 0xFFu, (address >> 16) & 0xFFu,
+                            (address >> 8) & 0xFFu, address & 0xFFu) == 0
              ? 0
              : -1;
 }
@@ -335,10 +357,8 @@ uint32_t ParseIPv4(const char* text) {
 int FormatMac(uint64_t mac, char* out, size_t cap) {
   unsigned b[6];
   for (int i = 0; i < 6; ++i) b[i] = static_cast<unsigned>((mac >> (8 * (5 - i))) & 0xFFu);
-  return str_format_bounded(out, cap, "%.2X-%.2X-%.2X-%.2X-%.2X-%.2X", b[0], b[1], b[2], b[3],
-                            b[4], b[5]) == 0
-             ? 0
-             : -1;
+  return str_format_bounded(out, cap, "%.2X-%.2X-%.2X-%.2X-%.2X-%.2X", b[0], b[1], b[2], b[3], b[4], b[5]) == 0 ? 0
+                                                                                                                : -1;
 }
 
 uint64_t ParseMac(const char* text) {
@@ -366,24 +386,18 @@ int32_t ParseInt(const char* text) {
 }
 
 int JoinPath(char* out, size_t cap, const char* a, const char* b) {
-  return str_format_bounded(out, cap, "%s/%s", a != nullptr ? a : "", b != nullptr ? b : "") == 0
-             ? 0
-             : -1;
+  return str_format_bounded(out, cap, "%s/%s", a != nullptr ? a : "", b != nullptr ? b : "") == 0 ? 0 : -1;
 }
 
 int FormatMessageFileName(int64_t number, const char* text, char* out, size_t cap) {
-  return str_format_bounded(out, cap, "message_%" PRId64 "_%s", number,
-                            text != nullptr ? text : "") == 0
-             ? 0
-             : -1;
+  return str_format_bounded(out, cap, "message_%" PRId64 "_%s", number, text != nullptr ? text : "") == 0 ? 0 : -1;
 }
 
-int FillResultMessage(HVMESSAGE* message, HVERRORMESSAGESTASH* stash, int32_t result,
-                      int32_t errorCode, const char* text) {
+int FillResultMessage(HVMESSAGE* message, HVERRORMESSAGESTASH* stash, int32_t result, int32_t errorCode,
+                      const char* text) {
   if (message == nullptr) return -1;
   message->code = result;
-  int32_t stashId =
-      stash != nullptr ? stash->PutMessage(result, static_cast<uint32_t>(errorCode), text) : -1;
+  int32_t stashId = stash != nullptr ? stash->PutMessage(result, static_cast<uint32_t>(errorCode), text) : -1;
   message->value = static_cast<uint32_t>(stashId);
   message->extra = errorCode;
   return 0;
@@ -397,12 +411,8 @@ void SetPasswordPublicKeys(const char* key1Pem, const char* key2Pem) {
   Keys().key[1] = key2Pem != nullptr ? key2Pem : "";
 }
 
-int EncryptPasswordKey1(const void* data, int length, char* out) {
-  return EncryptWithKey(0, data, length, out);
-}
+int EncryptPasswordKey1(const void* data, int length, char* out) { return EncryptWithKey(0, data, length, out); }
 
-int EncryptPasswordKey2(const void* data, int length, char* out) {
-  return EncryptWithKey(1, data, length, out);
-}
+int EncryptPasswordKey2(const void* data, int length, char* out) { return EncryptWithKey(1, data, length, out); }
 
 }  // namespace IPCUtils

@@ -13,7 +13,7 @@
 class HVERRORMESSAGESTASH;
 
 enum {
-  IPC_DEVICE_CODE_LEN = 23,     // "HV1" + 16-character id + 4 characters
+  IPC_DEVICE_CODE_LEN = 23,  // "HV1" + 16-character id + 4 characters
   IPC_DEVICE_CODE_ID_LEN = 16,
   IPC_IPV4_TEXT_CAP = 16,
   IPC_MAC_TEXT_CAP = 18,
@@ -32,14 +32,12 @@ namespace IPCUtils {
 // that many milliseconds (logs the time-out at the end); tries 0: one silent
 // look; tries < 0: until found. 0 found (record in
 // out, which may be null), -2 not found, -1 another queue error (logged).
-int WaitForResult(uint32_t id, int tries, HVMESSAGE* out, msgq* queue,
-                  const IPCWaitPause& pause = {});
+int WaitForResult(uint32_t id, int tries, HVMESSAGE* out, msgq* queue, const IPCWaitPause& pause = {});
 // Each pass looks once for every id that is not 0; a found id becomes 0 and
 // its record goes to out[i] (out may be null). Without wait: one pass, -2 when
 // any id was pending at its start, else 0. With wait: passes until one finds
 // every id already 0, then 0.
-int WaitForResults(uint32_t* ids, int count, HVMESSAGE* out, msgq* queue, int wait,
-                   const IPCWaitPause& pause = {});
+int WaitForResults(uint32_t* ids, int count, HVMESSAGE* out, msgq* queue, int wait, const IPCWaitPause& pause = {});
 // WaitForResult, then the record's result mapped as MapCommResult and its
 // value field as the error code (result 0 with a non-zero code becomes -10).
 // Not found: the wait's code and error code 0. errorCode may be null.
@@ -95,8 +93,8 @@ int FormatMessageFileName(int64_t number, const char* text, char* out, size_t ca
 // Result code = result; the text goes into the stash (PutMessage with result
 // and error code) and its stash id (or the stash's negative code) into the
 // value field; 64-bit value = error code. -1 for a null message, else 0.
-int FillResultMessage(HVMESSAGE* message, HVERRORMESSAGESTASH* stash, int32_t result,
-                      int32_t errorCode, const char* text);
+int FillResultMessage(HVMESSAGE* message, HVERRORMESSAGESTASH* stash, int32_t result, int32_t errorCode,
+                      const char* text);
 
 inline int ReturnArgument(int value) { return value; }
 inline int ReturnArgument2(int value) { return value; }

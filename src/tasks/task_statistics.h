@@ -13,8 +13,7 @@ class IPCStatisticsService {
   virtual ~IPCStatisticsService() = default;
   // The new event id (0 when none was opened).
   virtual int32_t BeginEvent(const char* name, const char* user_name) = 0;
-  virtual void AddPhase(int32_t event_id, int32_t replace, const char* phase_name, int64_t duration_ms,
-                        int32_t error, const char* clip_text, const IPCStatisticsParams* params) = 0;
-  virtual void EndEvent(int32_t event_id, int32_t error, const IPCStatisticsParams* params,
-                        int64_t duration_ms) = 0;
+  virtual void AddPhase(int32_t event_id, int32_t replace, const char* phase_name, int64_t duration_ms, int32_t error,
+                        const char* clip_text, const IPCStatisticsParams* params) = 0;
+  virtual void EndEvent(int32_t event_id, int32_t error, const IPCStatisticsParams* params, int64_t duration_ms) = 0;
 };

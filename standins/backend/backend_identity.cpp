@@ -41,9 +41,9 @@ BackendIdentity LoadOrCreateIdentity(const QString& dir) {
     }
     // The key first: a readable certificate without its key would be replaced again.
     if (!WriteFile(key_path, ca.identity().key_pem, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        !WriteFile(ca_path, ca.cert_pem(),
-                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                       QFileDevice::ReadOther)) {
+        !WriteFile(
+            ca_path, ca.cert_pem(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther)) {
       id.error = "cannot write the CA files in " + dir;
       return id;
     }

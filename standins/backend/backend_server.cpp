@@ -40,22 +40,13 @@ const QRegularExpression& StartedPath() {
   return re;
 }
 
-QByteArray ErrorBody(int code) {
-  return "{\"errorCode\":" + QByteArray::number(code) + "}";
-}
+QByteArray ErrorBody(int code) { return "{\"errorCode\":" + QByteArray::number(code) + "}"; }
 
 }  // namespace
 
 BackendServer::BackendServer(const QSslCertificate& cert, const QSslKey& key, const QString& token,
-                             DiscoverStore* store, StatusHub* hub, ReplyScript* script,
-                             QObject* parent)
-    : QTcpServer(parent),
-      cert_(cert),
-      key_(key),
-      token_(token),
-      store_(store),
-      hub_(hub),
-      script_(script) {
+                             DiscoverStore* store, StatusHub* hub, ReplyScript* script, QObject* parent)
+    : QTcpServer(parent), cert_(cert), key_(key), token_(token), store_(store), hub_(hub), script_(script) {
   connect(hub_, &StatusHub::changed, this, &BackendServer::PushState);
 }
 
@@ -124,8 +115,10 @@ void BackendServer::OnReadable(QSslSocket* socket) {
       }
       // The stream stays open: the state now, then again on each change.
       socket->setProperty("hvState", kHandedOver);
-      socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n\r\n"
-                    "data: " + StateJson() + "\n\n");
+      socket->write(
+          "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n\r\n"
+          "data: " +
+          StateJson() + "\n\n");
       watchers_.append(socket);
       connect(socket, &QSslSocket::disconnected, this, [this, socket]() { watchers_.removeAll(socket); });
       return;
@@ -195,8 +188,7 @@ QByteArray BackendServer::Utility(const QByteArray& kind, const QByteArray& body
   if (kind == "setDiscoverConfig") return ErrorBody(store_->Set(body));
   // messageForward: {"message":{"openModal":bool},"messageTo":"web","messageType":"windowMode"}
   const QJsonObject o = QJsonDocument::fromJson(body).object();
-  if (!o.value("message").isObject() || !o.value("messageTo").isString() ||
-      !o.value("messageType").isString()) {
+  if (!o.value("message").isObject() || !o.value("messageTo").isString() || !o.value("messageType").isString()) {
     return ErrorBody(DiscoverStore::kBadRequest);
   }
   last_forward_ = body;

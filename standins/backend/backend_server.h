@@ -20,8 +20,8 @@ class StatusHub;
 class BackendServer : public QTcpServer {
   Q_OBJECT
  public:
-  BackendServer(const QSslCertificate& cert, const QSslKey& key, const QString& token,
-                DiscoverStore* store, StatusHub* hub, ReplyScript* script, QObject* parent);
+  BackendServer(const QSslCertificate& cert, const QSslKey& key, const QString& token, DiscoverStore* store,
+                StatusHub* hub, ReplyScript* script, QObject* parent);
 
   // Every request read so far (head and body as received, oldest first; bounded).
   const QList<QByteArray>& Requests() const { return requests_; }

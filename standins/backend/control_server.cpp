@@ -9,8 +9,7 @@
 #include "backend/reply_script.h"
 #include "backend/status_hub.h"
 
-ControlServer::ControlServer(BackendServer* backend, StatusHub* hub, ReplyScript* script,
-                             QObject* parent)
+ControlServer::ControlServer(BackendServer* backend, StatusHub* hub, ReplyScript* script, QObject* parent)
     : QTcpServer(parent), backend_(backend), hub_(hub), script_(script) {
   connect(this, &QTcpServer::newConnection, this, &ControlServer::OnConnection);
 }
@@ -47,8 +46,8 @@ void ControlServer::OnConnection() {
   }
 }
 
-QByteArray ControlServer::Handle(const QByteArray& method, const QByteArray& target,
-                                 const QByteArray& body, int* status) {
+QByteArray ControlServer::Handle(const QByteArray& method, const QByteArray& target, const QByteArray& body,
+                                 int* status) {
   if (method == "POST" && target == "/publish") {
     return "{\"sent\":" + QByteArray::number(hub_->Publish(body)) + "}";
   }

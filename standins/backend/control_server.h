@@ -20,8 +20,7 @@ class ControlServer : public QTcpServer {
 
  private:
   void OnConnection();
-  QByteArray Handle(const QByteArray& method, const QByteArray& target, const QByteArray& body,
-                    int* status);
+  QByteArray Handle(const QByteArray& method, const QByteArray& target, const QByteArray& body, int* status);
 
   BackendServer* backend_;
   StatusHub* hub_;

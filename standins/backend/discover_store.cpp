@@ -23,8 +23,8 @@ bool ReadSegments(const QJsonValue& list, QVector<DiscoverStore::Segment>* out) 
   for (const QJsonValue& item : list.toArray()) {
     const QJsonObject o = item.toObject();
     DiscoverStore::Segment s;
-    if (!item.isObject() || !ToAddress(o.value("start"), &s.start) ||
-        !ToAddress(o.value("end"), &s.end) || s.start > s.end) {
+    if (!item.isObject() || !ToAddress(o.value("start"), &s.start) || !ToAddress(o.value("end"), &s.end) ||
+        s.start > s.end) {
       return false;
     }
     out->append(s);
@@ -97,8 +97,8 @@ QByteArray DiscoverStore::ReplyBody() const {
     if (!list.isEmpty()) list += ',';
     list += "{\"start\":" + QByteArray::number(s.start) + ",\"end\":" + QByteArray::number(s.end) + "}";
   }
-  return QByteArray("{\"errorCode\":0,\"result\":{\"isDefault\":") +
-         (is_default_ ? "true" : "false") + ",\"segmentList\":[" + list + "]}}";
+  return QByteArray("{\"errorCode\":0,\"result\":{\"isDefault\":") + (is_default_ ? "true" : "false") +
+         ",\"segmentList\":[" + list + "]}}";
 }
 
 bool DiscoverStore::Save() const {

@@ -7,15 +7,24 @@ constexpr int kMaxBody = 1024 * 1024;
 
 const char* ReasonOf(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    default: return "Error";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 413:
+      return "Payload Too Large";
+    default:
+      return "Error";
   }
 }
 
@@ -34,9 +43,7 @@ bool HttpRequest::KeepAlive() const {
   return !c.contains("close");
 }
 
-bool HttpRequest::IsWebSocketUpgrade() const {
-  return Header("Upgrade").toLower() == "websocket" && method == "GET";
-}
+bool HttpRequest::IsWebSocketUpgrade() const { return Header("Upgrade").toLower() == "websocket" && method == "GET"; }
 
 HttpParse ParseHttpHead(const QByteArray& buf, HttpRequest* out, int* head_len) {
   const int end = buf.indexOf("\r\n\r\n");
@@ -44,8 +51,7 @@ HttpParse ParseHttpHead(const QByteArray& buf, HttpRequest* out, int* head_len) 
   if (end > kMaxHead) return HttpParse::kBad;
   const QList<QByteArray> lines = buf.left(end).split('\n');
   const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-  if (first.size() != 3 || first[0].isEmpty() || !first[1].startsWith('/') ||
-      !first[2].startsWith("HTTP/1.")) {
+  if (first.size() != 3 || first[0].isEmpty() || !first[1].startsWith('/') || !first[2].startsWith("HTTP/1.")) {
     return HttpParse::kBad;
   }
   *out = HttpRequest();
@@ -85,8 +91,7 @@ HttpParse ParseHttpRequest(const QByteArray& buf, HttpRequest* out, int* consume
   return HttpParse::kDone;
 }
 
-QByteArray HttpReply(int status, const QByteArray& content_type, const QByteArray& body,
-                     bool keep_alive) {
+QByteArray HttpReply(int status, const QByteArray& content_type, const QByteArray& body, bool keep_alive) {
   QByteArray r = "HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonOf(status) + "\r\n";
   if (!content_type.isEmpty()) r += "Content-Type: " + content_type + "\r\n";
   r += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";

@@ -7,13 +7,13 @@
 
 struct HttpRequest {
   QByteArray method;
-  QByteArray target;    // as sent, query included
-  QByteArray path;      // target without the query
+  QByteArray target;  // as sent, query included
+  QByteArray path;    // target without the query
   QByteArray query;
   QByteArray version;
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
-  QByteArray raw;       // head and body exactly as received
+  QByteArray raw;  // head and body exactly as received
 
   QByteArray Header(const QByteArray& name) const;  // first match, any case; empty if none
   bool KeepAlive() const;
@@ -30,5 +30,4 @@ HttpParse ParseHttpRequest(const QByteArray& buf, HttpRequest* out, int* consume
 // bytes in the socket). kDone when the head is complete.
 HttpParse ParseHttpHead(const QByteArray& buf, HttpRequest* out, int* head_len);
 
-QByteArray HttpReply(int status, const QByteArray& content_type, const QByteArray& body,
-                     bool keep_alive);
+QByteArray HttpReply(int status, const QByteArray& content_type, const QByteArray& body, bool keep_alive);

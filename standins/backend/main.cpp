@@ -54,8 +54,7 @@ int main(int argc, char** argv) {
   StatusHub hub(opt.token, &script, &app);
   BackendServer server(identity.cert, identity.key, opt.token, &store, &hub, &script, &app);
   if (!server.listen(QHostAddress::LocalHost, static_cast<quint16>(opt.port))) {
-    return Fail(kExitPortBusy, "cannot listen on 127.0.0.1:" + QString::number(opt.port) + ": " +
-                                   server.errorString());
+    return Fail(kExitPortBusy, "cannot listen on 127.0.0.1:" + QString::number(opt.port) + ": " + server.errorString());
   }
   if (!WriteLine(opt.dir + "/port", QByteArray::number(server.serverPort()))) {
     return Fail(kExitSetup, "cannot write the port file");

@@ -1,8 +1,8 @@
 #include "backend/reply_script.h"
 
 bool ReplyScript::KnownKind(const QByteArray& kind) {
-  static const QByteArray kKinds[] = {"health", "connect", "subscribe", "getDiscoverConfig",
-                                      "setDiscoverConfig", "messageForward"};
+  static const QByteArray kKinds[] = {"health",        "connect", "subscribe", "getDiscoverConfig", "setDiscoverConfig",
+                                      "messageForward"};
   for (const auto& k : kKinds) {
     if (k == kind) return true;
   }

@@ -16,9 +16,7 @@ const QRegularExpression& StatusPath() {
   return re;
 }
 
-QString TopicOf(const QString& vms_id, const char* name) {
-  return "/topic/vms/" + vms_id + "/" + name;
-}
+QString TopicOf(const QString& vms_id, const char* name) { return "/topic/vms/" + vms_id + "/" + name; }
 
 }  // namespace
 
@@ -30,9 +28,7 @@ StatusHub::StatusHub(const QString& token, ReplyScript* script, QObject* parent)
   connect(server_, &QWebSocketServer::newConnection, this, &StatusHub::OnNewConnection);
 }
 
-void StatusHub::HandOver(QTcpSocket* socket) {
-  server_->handleConnection(socket);
-}
+void StatusHub::HandOver(QTcpSocket* socket) { server_->handleConnection(socket); }
 
 void StatusHub::OnNewConnection() {
   while (QWebSocket* ws = server_->nextPendingConnection()) {
@@ -47,8 +43,7 @@ void StatusHub::OnNewConnection() {
     c.socket = ws;
     c.vms_id = m.captured(1);
     clients_.append(c);
-    connect(ws, &QWebSocket::textMessageReceived, this,
-            [this, ws](const QString& text) { OnText(ws, text); });
+    connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& text) { OnText(ws, text); });
     connect(ws, &QWebSocket::disconnected, this, [this, ws]() { OnGone(ws); });
   }
   emit changed();
@@ -61,9 +56,7 @@ StatusHub::Client* StatusHub::Find(QWebSocket* socket) {
   return nullptr;
 }
 
-void StatusHub::Send(QWebSocket* socket, const QByteArray& frame) {
-  socket->sendTextMessage(QString::fromUtf8(frame));
-}
+void StatusHub::Send(QWebSocket* socket, const QByteArray& frame) { socket->sendTextMessage(QString::fromUtf8(frame)); }
 
 void StatusHub::OnText(QWebSocket* socket, const QString& text) {
   Client* c = Find(socket);

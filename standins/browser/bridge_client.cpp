@@ -10,8 +10,7 @@ constexpr int kFirstRetryMs = 250;
 constexpr int kLastRetryMs = 5000;
 }  // namespace
 
-BridgeClient::BridgeClient(const QUrl& url, BrowserLog* log, QObject* parent)
-    : QObject(parent), url_(url), log_(log) {
+BridgeClient::BridgeClient(const QUrl& url, BrowserLog* log, QObject* parent) : QObject(parent), url_(url), log_(log) {
   retry_.setSingleShot(true);
   connect(&retry_, &QTimer::timeout, this, [this]() { socket_.open(url_); });
   connect(&socket_, &QWebSocket::connected, this, [this]() {

@@ -1,8 +1,6 @@
 #include "browser/browser_log.h"
 
-BrowserLog::BrowserLog(const QString& path) : file_(path) {
-  file_.open(QIODevice::WriteOnly | QIODevice::Append);
-}
+BrowserLog::BrowserLog(const QString& path) : file_(path) { file_.open(QIODevice::WriteOnly | QIODevice::Append); }
 
 void BrowserLog::Write(const QString& kind, const QString& text) {
   if (!file_.isOpen()) return;

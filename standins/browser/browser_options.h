@@ -5,13 +5,13 @@
 #include <QUrl>
 
 struct BrowserOptions {
-  bool render = true;      // --no-render: no web view (tests that need no page)
-  QString bridge_url;      // --bridge URL (HV_BRIDGE_URL), default ws://127.0.0.1:7568/
-  QString log_path;        // --frame-log PATH (HV_BROWSER_FRAME_LOG), default beside the program
-  QString trust_ca;        // --trust-ca PATH, default <program>/../server/ca.pem
-  QString control;         // --control NAME (HV_BROWSER_CONTROL): local socket for test commands
-  QString start_url;       // --url URL: load at start, before any bridge frame
-  QString bridge_key_file; // --bridge-key-file PATH: this start's bridge key (0600 file)
+  bool render = true;       // --no-render: no web view (tests that need no page)
+  QString bridge_url;       // --bridge URL (HV_BRIDGE_URL), default ws://127.0.0.1:7568/
+  QString log_path;         // --frame-log PATH (HV_BROWSER_FRAME_LOG), default beside the program
+  QString trust_ca;         // --trust-ca PATH, default <program>/../server/ca.pem
+  QString control;          // --control NAME (HV_BROWSER_CONTROL): local socket for test commands
+  QString start_url;        // --url URL: load at start, before any bridge frame
+  QString bridge_key_file;  // --bridge-key-file PATH: this start's bridge key (0600 file)
 };
 
 // The bridge address with this start's key as the query "key": the first line of

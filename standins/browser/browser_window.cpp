@@ -19,9 +19,8 @@ BrowserWindow::BrowserWindow(bool render, const QString& ca_path, BrowserLog* lo
   view_ = new QWebEngineView(this);
   view_->setPage(new TrustedPage(ca_path, view_));
   layout->addWidget(view_);
-  connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
-    log_->Write(ok ? "loaded" : "load-failed", view_->url().toString());
-  });
+  connect(view_, &QWebEngineView::loadFinished, this,
+          [this](bool ok) { log_->Write(ok ? "loaded" : "load-failed", view_->url().toString()); });
 }
 
 void BrowserWindow::slotLoadUrl(const QUrl& url) {

@@ -5,8 +5,7 @@
 
 #include "browser/bridge_client.h"
 
-ControlChannel::ControlChannel(BridgeClient* bridge, QObject* parent)
-    : QObject(parent), bridge_(bridge) {
+ControlChannel::ControlChannel(BridgeClient* bridge, QObject* parent) : QObject(parent), bridge_(bridge) {
   connect(&server_, &QLocalServer::newConnection, this, &ControlChannel::OnConnection);
 }
 

@@ -22,14 +22,14 @@ class DeviceStandin;
 
 enum CloudStandinCode : int {
   kCloudOk = 0,
-  kCloudBadRequest = -1,      // not a passthrough request
-  kCloudNoDevice = -81201,    // no device registered under that site and number
+  kCloudBadRequest = -1,        // not a passthrough request
+  kCloudNoDevice = -81201,      // no device registered under that site and number
   kCloudTokenRefused = -82419,  // a token other than the one set with SetToken
 };
 
 struct CloudRequest {
   std::string method;
-  std::string path;   // without the query
+  std::string path;  // without the query
   std::string query;
   std::string body;
 };

@@ -126,8 +126,7 @@ std::string TableOfRow(const std::string& row) {
 int IntOf(const cJSON* item, int fallback) {
   if (cJSON_IsNumber(item)) return item->valueint;
   int32_t v = 0;
-  if (cJSON_IsString(item) && num_parse_i32_text(item->valuestring, INT32_MIN, INT32_MAX, &v) == NUM_PARSE_OK)
-    return v;
+  if (cJSON_IsString(item) && num_parse_i32_text(item->valuestring, INT32_MIN, INT32_MAX, &v) == NUM_PARSE_OK) return v;
   return fallback;
 }
 
@@ -192,8 +191,7 @@ void DeviceStandin::SetValue(const std::string& module, const std::string& secti
   Replace(holder, key.c_str(), cJSON_CreateString(value.c_str()));
 }
 
-std::string DeviceStandin::Value(const std::string& module, const std::string& section,
-                                 const std::string& key) const {
+std::string DeviceStandin::Value(const std::string& module, const std::string& section, const std::string& key) const {
   std::lock_guard<std::mutex> lock(mu_);
   const cJSON* holder = ModuleState(module, false);
   if (!section.empty()) holder = cJSON_GetObjectItemCaseSensitive(holder, section.c_str());
@@ -425,8 +423,8 @@ std::string DeviceStandin::AnswerUserManagement(const cJSON* part) {
   if (!cJSON_IsObject(section)) return ErrorReply(kDeviceOk);
   const int type = IntOf(cJSON_GetObjectItemCaseSensitive(section, "encrypt_type"), 0);
   if (TextMember(section, "username") != user_) return ErrorReply(kDeviceVerifyFailed);
-  if (section == check) return ErrorReply(PasswordMatches(type, TextMember(section, "password")) ? kDeviceOk
-                                                                                                  : kDeviceVerifyFailed);
+  if (section == check)
+    return ErrorReply(PasswordMatches(type, TextMember(section, "password")) ? kDeviceOk : kDeviceVerifyFailed);
   // With type 2 the old password goes with the nonce the device handed out
   // last (used up), the new one alone, both under the device's key.
   if (!PasswordMatches(type, TextMember(section, "old_passwd"))) return ErrorReply(kDeviceVerifyFailed);
@@ -551,8 +549,7 @@ std::string DeviceStandin::Answer(const std::string& method, const std::string& 
 
 std::string DeviceStandin::AnswerLocked(const std::string& path, const std::string& body, bool relayed) {
   if (path == "/factory_default") {
-    return "{\"error_code\":0,\"data\":{\"code\":" + std::to_string(factory_ ? kDeviceFactoryState : kDeviceOk) +
-           "}}";
+    return "{\"error_code\":0,\"data\":{\"code\":" + std::to_string(factory_ ? kDeviceFactoryState : kDeviceOk) + "}}";
   }
   cJSON* request = cJSON_Parse(body.c_str());
   if (!cJSON_IsObject(request)) {

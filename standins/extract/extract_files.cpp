@@ -33,8 +33,7 @@ extern "C" int ExtractFiles(const char* archive, const char* dest_dir, ExtractFi
   // Names are checked below and links never written, so nothing extracted can
   // lead outside; libarchive's ".." guard stays as a second line. (Its symlink
   // and absolute-path guards would also refuse the destination's own path.)
-  archive_write_disk_set_options(out, ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_TIME |
-                                          ARCHIVE_EXTRACT_PERM);
+  archive_write_disk_set_options(out, ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM);
   int written = 0;
   if (archive_read_open_filename(in, archive, 64 * 1024) != ARCHIVE_OK) {
     written = -1;

@@ -12,6 +12,5 @@
 extern "C" {
 typedef void (*ExtractFileFn)(const char* name);
 typedef int (*ExtractFilesFn)(const char* archive, const char* dest_dir, ExtractFileFn cb);
-__attribute__((visibility("default"))) int ExtractFiles(const char* archive, const char* dest_dir,
-                                                        ExtractFileFn cb);
+__attribute__((visibility("default"))) int ExtractFiles(const char* archive, const char* dest_dir, ExtractFileFn cb);
 }

@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
       archive_entry_set_perm(e, exec ? 0755 : 0644);
       archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
       archive_write_header(a, e);
-      if (archive_write_data(a, data.data(), data.size()) != static_cast<la_ssize_t>(data.size()))
-        rc = 1;
+      if (archive_write_data(a, data.data(), data.size()) != static_cast<la_ssize_t>(data.size())) rc = 1;
     }
     archive_entry_free(e);
   }

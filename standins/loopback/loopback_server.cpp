@@ -24,11 +24,9 @@ constexpr int kRequestDeadlineMs = 5000;
 constexpr int kPauseBetweenWritesMs = 30;
 
 int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
 
 bool PrefixNoCase(const char* text, const char* prefix, size_t n) {
   for (size_t i = 0; i < n; ++i) {
@@ -53,8 +51,7 @@ int ConnReadSome(Conn& c, char* buf, int n) {
     if (r > 0) return r;
     int err = SSL_get_error(c.ssl, r);
     if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
-      plat::socket_poll(c.fd, err == SSL_ERROR_WANT_READ ? plat::kReadyRead : plat::kReadyWrite,
-                        kPollSliceMs);
+      plat::socket_poll(c.fd, err == SSL_ERROR_WANT_READ ? plat::kReadyRead : plat::kReadyWrite, kPollSliceMs);
       return -3;
     }
     return err == SSL_ERROR_ZERO_RETURN ? 0 : -1;
@@ -78,8 +75,7 @@ bool ConnWriteAll(Conn& c, const std::string& data, const std::atomic<bool>& sto
       }
       int err = SSL_get_error(c.ssl, r);
       if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return false;
-      plat::socket_poll(c.fd, err == SSL_ERROR_WANT_READ ? plat::kReadyRead : plat::kReadyWrite,
-                        kPollSliceMs);
+      plat::socket_poll(c.fd, err == SSL_ERROR_WANT_READ ? plat::kReadyRead : plat::kReadyWrite, kPollSliceMs);
       continue;
     }
     int64_t r = plat::socket_send(c.fd, data.data() + done, data.size() - done);
@@ -123,8 +119,7 @@ size_t CompleteRequestLength(const std::string& buf) {
 // Reads one request into *out: exactly `want` bytes when want > 0, else one
 // head + body. Bytes beyond it stay in *pending. false on close, error, stop or
 // deadline; *out then holds what arrived.
-bool ReadRequest(Conn& c, size_t want, std::string* pending, std::string* out,
-                 const std::atomic<bool>& stop) {
+bool ReadRequest(Conn& c, size_t want, std::string* pending, std::string* out, const std::atomic<bool>& stop) {
   int64_t deadline = NowMs() + kRequestDeadlineMs;
   for (;;) {
     size_t have = want > 0 ? (pending->size() >= want ? want : 0) : CompleteRequestLength(*pending);
@@ -166,8 +161,7 @@ std::string HeaderValue(const std::string& request, const char* name) {
   while ((pos = request.find("\r\n", pos)) != std::string::npos) {
     pos += 2;
     if (request.compare(pos, 2, "\r\n") == 0) break;
-    if (PrefixNoCase(request.c_str() + pos, name, name_len) &&
-        request[pos + name_len] == ':') {
+    if (PrefixNoCase(request.c_str() + pos, name, name_len) && request[pos + name_len] == ':') {
       size_t v = pos + name_len + 1;
       while (v < request.size() && request[v] == ' ') ++v;
       size_t e = request.find("\r\n", v);
@@ -217,8 +211,7 @@ bool DigestAnswerValid(const std::string& request, const DigestCheck& d) {
   std::string ha2 = Md5Hex(method + ":" + p["uri"]);
   std::string want = d.qop.empty()
                          ? Md5Hex(ha1 + ":" + d.nonce + ":" + ha2)
-                         : Md5Hex(ha1 + ":" + d.nonce + ":" + p["nc"] + ":" + p["cnonce"] + ":" +
-                                  p["qop"] + ":" + ha2);
+                         : Md5Hex(ha1 + ":" + d.nonce + ":" + p["nc"] + ":" + p["cnonce"] + ":" + p["qop"] + ":" + ha2);
   return p["response"] == want;
 }
 
@@ -297,8 +290,8 @@ void LoopbackServer::ServeFramed(void* conn) {
     if (r > 0) {
       pending.append(buf, static_cast<size_t>(r));
       while (pending.size() >= 2) {
-        size_t len = (static_cast<size_t>(static_cast<unsigned char>(pending[0])) << 8) |
-                     static_cast<unsigned char>(pending[1]);
+        size_t len =
+            (static_cast<size_t>(static_cast<unsigned char>(pending[0])) << 8) | static_cast<unsigned char>(pending[1]);
         if (pending.size() < 2 + len) break;
         std::string frame = pending.substr(0, 2 + len);
         pending.erase(0, 2 + len);
@@ -415,15 +408,13 @@ void LoopbackServer::Serve(int fd) {
       int r = SSL_accept(c.ssl);
       if (r == 1) break;
       int err = SSL_get_error(c.ssl, r);
-      if ((err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) || stop_.load() ||
-          NowMs() > deadline) {
+      if ((err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) || stop_.load() || NowMs() > deadline) {
         tls_failures_++;
         open = false;
         ERR_clear_error();
         break;
       }
-      plat::socket_poll(fd, err == SSL_ERROR_WANT_READ ? plat::kReadyRead : plat::kReadyWrite,
-                        kPollSliceMs);
+      plat::socket_poll(fd, err == SSL_ERROR_WANT_READ ? plat::kReadyRead : plat::kReadyWrite, kPollSliceMs);
     }
   }
   if (open && framed_) {

@@ -34,9 +34,9 @@ struct LoopbackCase {
   std::string expect;
   // The reply, one element per write (with a short pause between writes).
   std::vector<std::string> reply;
-  int stall_ms = 0;                 // wait this long before replying
-  bool close_after = false;         // close the connection after the reply
-  bool close_without_reply = false; // close as soon as the request was read
+  int stall_ms = 0;                  // wait this long before replying
+  bool close_after = false;          // close the connection after the reply
+  bool close_without_reply = false;  // close as soon as the request was read
   bool use_digest = false;
   DigestCheck digest;
 };

@@ -28,8 +28,7 @@ bool AddExtension(X509* cert, X509* issuer, int nid, const std::string& value) {
 
 // Builds and signs one certificate. issuer_cert/issuer_key null = self-signed.
 TestCert MakeCert(const std::string& cn, bool is_ca, const std::vector<std::string>& dns,
-                  const std::vector<std::string>& ips, X509* issuer_cert, EVP_PKEY* issuer_key,
-                  int validity_days) {
+                  const std::vector<std::string>& ips, X509* issuer_cert, EVP_PKEY* issuer_key, int validity_days) {
   TestCert out;
   EVP_PKEY* key = EVP_EC_gen("P-256");
   X509* cert = X509_new();
@@ -50,14 +49,12 @@ TestCert MakeCert(const std::string& cn, bool is_ca, const std::vector<std::stri
     X509_gmtime_adj(X509_getm_notAfter(cert), static_cast<long>(validity_days) * 24 * 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("Omnel test"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Omnel test"), -1, -1,
+                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0);
     X509* signer = issuer_cert != nullptr ? issuer_cert : cert;
     X509_set_issuer_name(cert, X509_get_subject_name(signer));
-    ok = AddExtension(cert, signer, NID_basic_constraints,
-                      is_ca ? "critical,CA:TRUE" : "critical,CA:FALSE") &&
+    ok = AddExtension(cert, signer, NID_basic_constraints, is_ca ? "critical,CA:TRUE" : "critical,CA:FALSE") &&
          AddExtension(cert, signer, NID_key_usage,
                       is_ca ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature") &&
          AddExtension(cert, signer, NID_subject_key_identifier, "hash");
@@ -111,8 +108,7 @@ TestCa TestCa::FromPem(const TestCert& ca_identity, int validity_days) {
   ca.validity_days_ = validity_days;
   X509* cert = ParseCert(ca_identity.cert_pem);
   EVP_PKEY* key = ParseKey(ca_identity.key_pem);
-  if (cert != nullptr && key != nullptr && X509_check_private_key(cert, key) == 1 &&
-      X509_check_ca(cert) != 0) {
+  if (cert != nullptr && key != nullptr && X509_check_private_key(cert, key) == 1 && X509_check_ca(cert) != 0) {
     ca.ca_ = ca_identity;
   }
   X509_free(cert);
@@ -133,8 +129,7 @@ TestCert TestCa::Issue(const std::string& common_name, const std::vector<std::st
   return out;
 }
 
-TestCert TestCa::SelfSigned(const std::string& common_name,
-                            const std::vector<std::string>& dns_names,
+TestCert TestCa::SelfSigned(const std::string& common_name, const std::vector<std::string>& dns_names,
                             const std::vector<std::string>& ip_texts) {
   return MakeCert(common_name, false, dns_names, ip_texts, nullptr, nullptr, 7);
 }

@@ -1,6 +1,7 @@
 // Certificates made at run time for the loopback stand-ins: a small CA that issues
 // server certificates, and self-signed server certificates. Nothing is stored in the
-// repository; a stand-in that keeps its CA across starts stores identity() itself. A TestCa is immutable after Create (thread-safe to read).
+// repository; a stand-in that keeps its CA across starts stores identity() itself. A TestCa is immutable after Create
+// (thread-safe to read).
 #pragma once
 #include <string>
 #include <vector>
@@ -30,8 +31,7 @@ class TestCa {
                  const std::vector<std::string>& ip_texts) const;
 
   // A self-signed server certificate (what a device presents).
-  static TestCert SelfSigned(const std::string& common_name,
-                             const std::vector<std::string>& dns_names,
+  static TestCert SelfSigned(const std::string& common_name, const std::vector<std::string>& dns_names,
                              const std::vector<std::string>& ip_texts);
 
  private:

@@ -21,7 +21,7 @@ constexpr char kDefaultWeb[] = "https://web.cloud.example";
 TEST_F(CloudAccountReaders, ServiceEndpointsSplitOrFallBack) {
   struct Case {
     const char* key;
-    const char* address;  // null: absent from the reply
+    const char* address;   // null: absent from the reply
     const char* keepHost;  // OnRequestUrl: what is missing or unnamed keeps the record's
     int32_t keepPort;
     const char* wholeHost;  // OnGetServiceUrls: every endpoint read afresh
@@ -56,7 +56,8 @@ TEST_F(CloudAccountReaders, ServiceEndpointsSplitOrFallBack) {
                                      : std::string(c.key) == "wifi"          ? urls.wifi
                                      : std::string(c.key) == "msg"           ? urls.msg
                                                                              : urls.msgAlarm;
-      const std::string at = std::string(c.key) + " " + (c.address ? c.address : "(absent)") + (whole ? " whole" : " keep");
+      const std::string at =
+          std::string(c.key) + " " + (c.address ? c.address : "(absent)") + (whole ? " whole" : " keep");
       EXPECT_STREQ(ep.host, whole ? c.wholeHost : c.keepHost) << at;
       EXPECT_EQ(ep.port, whole ? c.wholePort : c.keepPort) << at;
       EXPECT_STREQ(urls.hls, "old.hls") << at;  // plain addresses the reply lacks keep their text
@@ -68,10 +69,11 @@ TEST_F(CloudAccountReaders, ServiceEndpointsSplitOrFallBack) {
 TEST_F(CloudAccountReaders, ServiceAddressesModelsAndOverLongTexts) {
   const std::string models = Entries(30, [](int i) { return "\"m" + std::to_string(i) + "\""; });
   CloudServiceUrls_s urls;
-  ASSERT_EQ(cloud_->OnRequestUrlWithModels(
-                Feed("requestUrl", Result(R"("stun":")" + LongText(5000) + R"(","new-ca-relays":"r2","relayMaster":"rm",)"
-                                          R"("models":[)" + models + "]")),
-                &urls, kDefaultWeb),
+  ASSERT_EQ(cloud_->OnRequestUrlWithModels(Feed("requestUrl", Result(R"("stun":")" + LongText(5000) +
+                                                                     R"(","new-ca-relays":"r2","relayMaster":"rm",)"
+                                                                     R"("models":[)" +
+                                                                     models + "]")),
+                                           &urls, kDefaultWeb),
             0);
   EXPECT_EQ(std::string(urls.stun), LongText(kServiceUrlLen - 1));
   EXPECT_STREQ(urls.new_ca_relays, "r2");
@@ -93,26 +95,27 @@ TEST_F(CloudAccountReaders, SecretsReadAtDetailLevelAreMasked) {
   cloud_->GetComm()->SetLogLevel(4);
   testsupport::LogCapture log(HVLOG_MODULE_ENGINE, 4);
   PlatformAppKeys_s keys;
-  ASSERT_EQ(cloud_->OnRequestPlatformInfo(
-                Feed("requestPlatformInfo",
-                     Result(R"("umeng":{"appKey":"UMK-1"},"weChat":{"appKey":"WCK-2","appSecret":"WCS-3"},)"
-                            R"("qq":{"appKey":"QQK-4","appSecret":"QQS-5"},"weibo":{"appKey":"WBK-6","appSecret":"WBS-7"})")),
-                &keys),
-            0);
+  ASSERT_EQ(
+      cloud_->OnRequestPlatformInfo(
+          Feed("requestPlatformInfo",
+               Result(R"("umeng":{"appKey":"UMK-1"},"weChat":{"appKey":"WCK-2","appSecret":"WCS-3"},)"
+                      R"("qq":{"appKey":"QQK-4","appSecret":"QQS-5"},"weibo":{"appKey":"WBK-6","appSecret":"WBS-7"})")),
+          &keys),
+      0);
   EXPECT_STREQ(keys.umengAppKey, "UMK-1");
   EXPECT_STREQ(keys.weChatAppSecret, "WCS-3");
   EXPECT_STREQ(keys.qqAppKey, "QQK-4");
   EXPECT_STREQ(keys.weiboAppSecret, "WBS-7");
   std::string token, server;
-  EXPECT_EQ(cloud_->OnGetPushToken(Feed("getPushToken", Result(R"("pushToken":"PT-8","pushServerUrl":"")")), &token,
-                                   &server),
-            0);
+  EXPECT_EQ(
+      cloud_->OnGetPushToken(Feed("getPushToken", Result(R"("pushToken":"PT-8","pushServerUrl":"")")), &token, &server),
+      0);
   EXPECT_EQ(token, "PT-8");
   EXPECT_EQ(server, "");
   char cookie[64] = "", csrf[64] = "";
   int32_t kind = -1;
-  ASSERT_EQ(cloud_->OnTempkeyLogin(Feed("tempkeylogin", Result(R"("sessionId":"SID-9","csrfToken":"CSRF-10")")),
-                                   cookie, sizeof cookie, csrf, sizeof csrf, &kind),
+  ASSERT_EQ(cloud_->OnTempkeyLogin(Feed("tempkeylogin", Result(R"("sessionId":"SID-9","csrfToken":"CSRF-10")")), cookie,
+                                   sizeof cookie, csrf, sizeof csrf, &kind),
             0);
   const std::string text = log.Text();
   EXPECT_NE(text.find("[Get]"), std::string::npos) << text;
@@ -124,8 +127,8 @@ TEST_F(CloudAccountReaders, SecretsReadAtDetailLevelAreMasked) {
 TEST_F(CloudAccountReaders, DevicePageIsClampedAndFieldsCut) {
   const std::string devices = Entries(25, [](int i) {
     return R"({"deviceId":"dev-)" + std::to_string(i) + R"(","status":1,"deviceName":")" +
-           (i == 0 ? LongText(5000) : "cam") +
-           R"(","deviceType":"IPC","alias":"a","deviceMac":"AA-BB-CC-DD-EE-0)" + std::to_string(i % 10) +
+           (i == 0 ? LongText(5000) : "cam") + R"(","deviceType":"IPC","alias":"a","deviceMac":"AA-BB-CC-DD-EE-0)" +
+           std::to_string(i % 10) +
            R"(","hwId":"h","deviceModel":"M1","deviceHwVer":"v","fwId":"f","fwVer":"1",)"
            R"("appServerUrl":"https://aps1.cloud.example","isSameRegion":true})";
   });
@@ -148,18 +151,19 @@ TEST_F(CloudAccountReaders, DevicePageIsClampedAndFieldsCut) {
   // One entry by index: its id too, and only the members that comm declares.
   testsupport::LogCapture log(6, 3);
   CloudDeviceInfo_s one;
-  ASSERT_EQ(cloud_->OnGetDeviceList(Feed("getDeviceList", Result(R"("deviceList":[{"deviceId":"d0"},)"
-                                                                 R"({"deviceId":"d1","deviceModel":"N9","status":"1"}])")),
-                                    1, &one),
-            0);
+  ASSERT_EQ(
+      cloud_->OnGetDeviceList(Feed("getDeviceList", Result(R"("deviceList":[{"deviceId":"d0"},)"
+                                                           R"({"deviceId":"d1","deviceModel":"N9","status":"1"}])")),
+                              1, &one),
+      0);
   EXPECT_STREQ(one.deviceId, "d1");
   EXPECT_STREQ(one.deviceModel, "N9");
   EXPECT_EQ(one.status, 1);
   // The device's own reply: its id stays what the caller set.
   CloudDeviceInfo_s info;
   std::snprintf(info.deviceId, sizeof info.deviceId, "asked");
-  ASSERT_EQ(cloud_->OnGetDeviceInfo(Feed("getDeviceInfo", Result(R"("deviceId":"other","alias":"door","isSameRegion":false)")),
-                                    &info),
+  ASSERT_EQ(cloud_->OnGetDeviceInfo(
+                Feed("getDeviceInfo", Result(R"("deviceId":"other","alias":"door","isSameRegion":false)")), &info),
             0);
   EXPECT_STREQ(info.deviceId, "asked");
   EXPECT_STREQ(info.alias, "door");
@@ -169,11 +173,12 @@ TEST_F(CloudAccountReaders, DevicePageIsClampedAndFieldsCut) {
 TEST_F(CloudAccountReaders, DeviceStatusOfflineTimesAndStorageSupport) {
   int32_t online = -1, bind = -9, region = -1;
   char url[64] = "";
-  EXPECT_EQ(cloud_->OnGetDeviceStatus(
-                Feed("getDeviceStatusByQRCode",
-                     Result(R"("online":1,"bindStatus":-1,"appServerUrl":"https://euw1.cloud.example","isSameRegion":true)")),
-                &online, &bind, url, sizeof url, &region),
-            0);
+  EXPECT_EQ(
+      cloud_->OnGetDeviceStatus(
+          Feed("getDeviceStatusByQRCode",
+               Result(R"("online":1,"bindStatus":-1,"appServerUrl":"https://euw1.cloud.example","isSameRegion":true)")),
+          &online, &bind, url, sizeof url, &region),
+      0);
   EXPECT_EQ(online, 1);
   EXPECT_EQ(bind, -1);
   EXPECT_STREQ(url, "https://euw1.cloud.example");
@@ -191,8 +196,8 @@ TEST_F(CloudAccountReaders, DeviceStatusOfflineTimesAndStorageSupport) {
   char times[4][CLOUD_OFFLINE_TIME_LEN] = {};
   int32_t count = -1;
   EXPECT_EQ(cloud_->OnGetLastOfflineTimeByDeviceList(
-                Feed("getLastOfflineTimeByDeviceList", Result(R"("offlineTimeList":[)" + entries + "]")), codes, times, 4,
-                &count),
+                Feed("getLastOfflineTimeByDeviceList", Result(R"("offlineTimeList":[)" + entries + "]")), codes, times,
+                4, &count),
             0);
   EXPECT_EQ(count, 4);
   EXPECT_EQ(codes[1], -20571);
@@ -218,8 +223,9 @@ TEST_F(CloudAccountReaders, DeviceStatusOfflineTimesAndStorageSupport) {
     char device[8] = "", version[8] = "pre";
     int32_t code = -5, supported = -5;
     int64_t reported = -5;
-    EXPECT_EQ(cloud_->OnCheckStorageSupport(device, sizeof device, &supported, version, sizeof version, &reported, &code,
-                                            0, Feed("checkStorageSupport", Result(R"("statusList":[)" + std::string(s.entry) + "]"))),
+    EXPECT_EQ(cloud_->OnCheckStorageSupport(
+                  device, sizeof device, &supported, version, sizeof version, &reported, &code, 0,
+                  Feed("checkStorageSupport", Result(R"("statusList":[)" + std::string(s.entry) + "]"))),
               s.rc)
         << s.entry;
     EXPECT_EQ(code, s.errorCode) << s.entry;
@@ -231,7 +237,9 @@ TEST_F(CloudAccountReaders, DeviceStatusOfflineTimesAndStorageSupport) {
 
 TEST_F(CloudAccountReaders, PluginsQrCodeAndAccountStatus) {
   const std::string plugin = R"({"pluginId":"p1","name":"Face","version":"1.2","size":"3M","author":"h","tag":"t",)"
-                             R"("updateLog":")" + LongText(5000) + R"(","webZipForAppUrl":"w","descForAppUrl":"d",)"
+                             R"("updateLog":")" +
+                             LongText(5000) +
+                             R"(","webZipForAppUrl":"w","descForAppUrl":"d",)"
                              R"("icoForAppUrl":"i","releaseTime":"r","components":"c","property":1,"canUpdate":1,)"
                              R"("goodIcoUrl":"g","excellentImgUrl":"e"})";
   CloudPluginInfo_s installed, entry, store;
@@ -242,8 +250,8 @@ TEST_F(CloudAccountReaders, PluginsQrCodeAndAccountStatus) {
   EXPECT_EQ(installed.property, 1);
   EXPECT_EQ(installed.canUpdate, 1);
   EXPECT_STREQ(installed.components, "c");
-  EXPECT_EQ(cloud_->OnGetPluginEntry(Feed("getDeviceCanUpdatePlugins", Result(R"("list":[)" + plugin + "]")), 0, &entry),
-            0);
+  EXPECT_EQ(
+      cloud_->OnGetPluginEntry(Feed("getDeviceCanUpdatePlugins", Result(R"("list":[)" + plugin + "]")), 0, &entry), 0);
   EXPECT_STREQ(entry.name, "Face");
   EXPECT_EQ(entry.property, 0);
   EXPECT_EQ(cloud_->OnGetStorePlugin(Feed("getPlugins", Result(R"("list":[)" + plugin + "]")), 0, &store), 0);
@@ -251,10 +259,10 @@ TEST_F(CloudAccountReaders, PluginsQrCodeAndAccountStatus) {
   EXPECT_STREQ(store.excellentImgUrl, "e");
   EXPECT_EQ(cloud_->OnGetStorePlugin(1, 0, nullptr), -1);
   CloudPluginCounts_s counts;
-  EXPECT_EQ(cloud_->OnGetDevicePluginsNum(Feed("getDevicePluginsNum",
-                                               Result(R"("installedNum":3,"canUpdateNum":1,"notInstalledNum":9,)"
-                                                      R"("goodNum":2,"excellentNum":5)")),
-                                          &counts),
+  EXPECT_EQ(cloud_->OnGetDevicePluginsNum(
+                Feed("getDevicePluginsNum", Result(R"("installedNum":3,"canUpdateNum":1,"notInstalledNum":9,)"
+                                                   R"("goodNum":2,"excellentNum":5)")),
+                &counts),
             0);
   EXPECT_EQ(counts.notInstalledNum, 9);
   EXPECT_EQ(counts.excellentNum, 5);
@@ -283,16 +291,21 @@ TEST_F(CloudAccountReaders, PushMessagesByKind) {
   const std::string twenty = Entries(20, [](int i) { return std::to_string(i + 1); });
   const std::string head = R"("msgId":"m1","time":"1700000000","title":"T","content":"C","badge":4,)";
   const Case cases[] = {
-      {"new device, 20 sub-types", head + R"("msgType":"newDeviceMsg","deviceId":"dev-new",)"
-                                          R"("attachments":{"msgType":7,"msgSubType":[)" + twenty + "]}",
+      {"new device, 20 sub-types",
+       head +
+           R"("msgType":"newDeviceMsg","deviceId":"dev-new",)"
+           R"("attachments":{"msgType":7,"msgSubType":[)" +
+           twenty + "]}",
        0, 0, PUSH_SUB_TYPES_MAX, 1, 0, 0, "dev-new", ""},
       {"share status", head + R"("msgType":"ShareStatusChangedEvent","shareStatus":"rejected")", 0, 2, 0, 0, 2, 0, "",
        ""},
-      {"service", head + R"("msgType":"serviceMsg","attachments":{"subType":5,"actionType":"open","isNeedPopup":true,)"
-                         R"("deviceId":"dev-a","channelId":2,"webPageUrl":"https://p"})",
+      {"service",
+       head + R"("msgType":"serviceMsg","attachments":{"subType":5,"actionType":"open","isNeedPopup":true,)"
+              R"("deviceId":"dev-a","channelId":2,"webPageUrl":"https://p"})",
        0, 3, 1, 5, 0, 1, "dev-a", ""},
-      {"ring", head + R"("msgType":"ringMsg","attachments":{"subType":0,"actionType":"a","isNeedPopup":false,)"
-                      R"("snapshotUrl":"https://snap"})",
+      {"ring",
+       head + R"("msgType":"ringMsg","attachments":{"subType":0,"actionType":"a","isNeedPopup":false,)"
+              R"("snapshotUrl":"https://snap"})",
        0, 5, 0, 0, 0, 0, "", "https://snap"},
       {"basic without action", head + R"("msgType":"basicMsg","attachments":{"subType":1,"isNeedPopup":false})", -1, 4,
        1, 1, 0, 0, "", ""},
@@ -320,8 +333,10 @@ TEST_F(CloudAccountReaders, PushMessagesByKind) {
     }
   }
   IPCAppPushMessage_s msg;
-  ASSERT_EQ(cloud_->OnGetPushMsg(Feed("push", Result(head + R"("msgType":"newDeviceMsg","deviceId":"d",)"
-                                                            R"("attachments":{"msgType":7,"msgSubType":[)" + twenty + "]}")),
+  ASSERT_EQ(cloud_->OnGetPushMsg(Feed("push", Result(head +
+                                                     R"("msgType":"newDeviceMsg","deviceId":"d",)"
+                                                     R"("attachments":{"msgType":7,"msgSubType":[)" +
+                                                     twenty + "]}")),
                                  &msg, nullptr),
             -1);  // no badge output
   EXPECT_EQ(msg.subTypes[PUSH_SUB_TYPES_MAX - 1], 16);
@@ -331,8 +346,11 @@ TEST_F(CloudAccountReaders, PushMessagesByKind) {
 
 TEST_F(CloudAccountReaders, NotificationsAndFeedbackPages) {
   const std::string notes = Entries(12, [](int i) {
-    return R"({"msgId":"n)" + std::to_string(i) + R"(","msgType":"serviceMsg","title":"t","content":"c","time":"17",)"
-           R"("attachments":{"subType":)" + std::to_string(i) + R"(,"actionType":"a","iconUrl":"i","deviceId":"d",)"
+    return R"({"msgId":"n)" + std::to_string(i) +
+           R"(","msgType":"serviceMsg","title":"t","content":"c","time":"17",)"
+           R"("attachments":{"subType":)" +
+           std::to_string(i) +
+           R"(,"actionType":"a","iconUrl":"i","deviceId":"d",)"
            R"("channelId":1,"webPageUrl":"w"}})";
   });
   std::vector<IPCAppPushMessage_s> page(10);
@@ -349,10 +367,11 @@ TEST_F(CloudAccountReaders, NotificationsAndFeedbackPages) {
   EXPECT_EQ(cloud_->OnGetNotificationByPage(1, nullptr, 10, &count), -1);
 
   std::vector<FeedbackMessage_s> feedback(3);
-  EXPECT_EQ(cloud_->OnFetchFeedback(Feed("fetchFeedback", Result(R"("fbMsgs":[{"msg":")" + LongText(5000) +
-                                                                 R"(","from":1,"time":"0x10"},{"msg":"b","from":0,"time":"123"},)"
-                                                                 R"({"msg":"c"},{"msg":"d"}])")),
-                                    feedback.data(), 3, &count),
+  EXPECT_EQ(cloud_->OnFetchFeedback(
+                Feed("fetchFeedback", Result(R"("fbMsgs":[{"msg":")" + LongText(5000) +
+                                             R"(","from":1,"time":"0x10"},{"msg":"b","from":0,"time":"123"},)"
+                                             R"({"msg":"c"},{"msg":"d"}])")),
+                feedback.data(), 3, &count),
             0);
   EXPECT_EQ(count, 3);
   EXPECT_EQ(std::string(feedback[0].msg), LongText(sizeof feedback[0].msg - 1));
@@ -368,7 +387,8 @@ TEST_F(CloudAccountReaders, NotificationsAndFeedbackPages) {
 }
 
 TEST_F(CloudAccountReaders, IpInfoAndLoginLogsStayInTheirTables) {
-  const std::string ips = Entries(25, [](int i) { return R"({"ip":"198.51.100.)" + std::to_string(i) + R"(","location":"x"})"; });
+  const std::string ips =
+      Entries(25, [](int i) { return R"({"ip":"198.51.100.)" + std::to_string(i) + R"(","location":"x"})"; });
   std::vector<CloudIpInfo_s> table(CLOUD_IP_INFO_MAX);
   int32_t count = -1;
   EXPECT_EQ(cloud_->OnGetIpInfo(Feed("getIpInfo", Result(R"("ipInfoList":[)" + ips + "]")), table.data(),
@@ -377,9 +397,11 @@ TEST_F(CloudAccountReaders, IpInfoAndLoginLogsStayInTheirTables) {
   EXPECT_EQ(count, CLOUD_IP_INFO_MAX);
   EXPECT_STREQ(table[19].ip, "198.51.100.19");
 
-  const std::string logs = Entries(12, [](int i) { return R"({"ip":"10.0.0.)" + std::to_string(i) + R"(","model":"PC"})"; });
+  const std::string logs =
+      Entries(12, [](int i) { return R"({"ip":"10.0.0.)" + std::to_string(i) + R"(","model":"PC"})"; });
   TerminalLoginLog_s rows[TERMINAL_LOGIN_LOG_MAX];
-  ASSERT_EQ(cloud_->OnGetTerminalLoginLogs(rows, &count, Feed("getTerminalLoginLogs", Result(R"("loginLogs":[)" + logs + "]"))),
+  ASSERT_EQ(cloud_->OnGetTerminalLoginLogs(rows, &count,
+                                           Feed("getTerminalLoginLogs", Result(R"("loginLogs":[)" + logs + "]"))),
             0);
   EXPECT_EQ(count, TERMINAL_LOGIN_LOG_MAX);
   EXPECT_STREQ(rows[9].ip, "10.0.0.9");
@@ -421,11 +443,11 @@ TEST_F(CloudAccountReaders, VmsSessionReplies) {
   char message[32] = "";
   char secLeft[8] = "";
   int32_t code = -9, remain = -9, remainRead = -9, leftRead = -9;
-  EXPECT_EQ(cloud_->OnCheckUserInfo(Feed("checkUserInfo", R"({"errorCode":-120661,"message":"locked",)"
-                                                          R"("result":{"remainTime":600}})"),
-                                    message, sizeof message, &code, &remain, secLeft, sizeof secLeft, &remainRead,
-                                    &leftRead),
-            0);
+  EXPECT_EQ(
+      cloud_->OnCheckUserInfo(Feed("checkUserInfo", R"({"errorCode":-120661,"message":"locked",)"
+                                                    R"("result":{"remainTime":600}})"),
+                              message, sizeof message, &code, &remain, secLeft, sizeof secLeft, &remainRead, &leftRead),
+      0);
   EXPECT_STREQ(message, "locked");
   EXPECT_EQ(code, -120661);
   EXPECT_EQ(remain, 600);

@@ -10,11 +10,8 @@ TEST(CloudApiFrame, SplitWithBar) {
     const char* text;
     std::vector<std::string> pieces;
   };
-  const Case cases[] = {{"a|b|c", {"a", "b", "c"}},
-                        {"single", {"single"}},
-                        {"", {}},
-                        {"||a||b|", {"a", "b"}},
-                        {"|||", {}}};
+  const Case cases[] = {
+      {"a|b|c", {"a", "b", "c"}}, {"single", {"single"}}, {"", {}}, {"||a||b|", {"a", "b"}}, {"|||", {}}};
   for (const auto& c : cases) {
     char out[8][COMMHL_JOIN_TEXT_LEN] = {};
     int count = -1;

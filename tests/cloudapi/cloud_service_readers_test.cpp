@@ -63,7 +63,7 @@ TEST_F(CloudServiceReaders, ServiceInfoByStateAndKind) {
   struct Case {
     const char* state;  // null: the reply has none
     int32_t kind;
-    bool withWatch;     // the reply carries watchUserNum
+    bool withWatch;  // the reply carries watchUserNum
     int rc;
     int32_t wantState, duration, fileDuration, windowNum, shareUsers, watchUsers;
     int64_t start, remain;
@@ -125,10 +125,14 @@ TEST_F(CloudServiceReaders, ServiceListTotalsAndDetails) {
   };
   const Case cases[] = {
       {"no total, entries still read",
-       R"("serviceList":[)" + full + R"(,{"state":"unprobation","serviceId":"x"},)" + full + "]", 0, -1,
+       R"("serviceList":[)" + full + R"(,{"state":"unprobation","serviceId":"x"},)" + full + "]",
+       0,
+       -1,
        {"svc-1", "-", "svc-1"}},
       {"a failed read leaves later entries their state only",
-       R"("total":3,"serviceList":[{"state":"using","serviceId":"a"},)" + full + "," + full + "]", -1, 3,
+       R"("total":3,"serviceList":[{"state":"using","serviceId":"a"},)" + full + "," + full + "]",
+       -1,
+       3,
        {"a", "-", "-"}},
   };
   for (const Case& c : cases) {
@@ -155,12 +159,16 @@ TEST_F(CloudServiceReaders, ServiceListTotalsAndDetails) {
 
 TEST_F(CloudServiceReaders, CompanyServiceListClampedToCapacity) {
   const std::string members =
-      R"("total":25,"serviceList":[)" + Entries(25, [](int i) {
-        return R"({"serviceId":"s)" + std::to_string(i) + R"(","productId":1,"serviceDuration":12,)"
-               R"("serviceDurationUnit":"month","deviceNum":3,"shareUserNum":4,"watchUserNum":5,)"
-               R"("startTimestamp":"100","endTimestamp":"200","state":")" +
-               (i == 1 ? "unprobation" : "using") + "\"}";
-      }) + "]";
+      R"("total":25,"serviceList":[)" +
+      Entries(25,
+              [](int i) {
+                return R"({"serviceId":"s)" + std::to_string(i) +
+                       R"(","productId":1,"serviceDuration":12,)"
+                       R"("serviceDurationUnit":"month","deviceNum":3,"shareUserNum":4,"watchUserNum":5,)"
+                       R"("startTimestamp":"100","endTimestamp":"200","state":")" +
+                       (i == 1 ? "unprobation" : "using") + "\"}";
+              }) +
+      "]";
   std::vector<HvWCompanyShareServiceInfo_s> services(20);  // exactly the capacity: ASan sees any write past it
   for (auto& s : services) s.deviceNum = -9;
   int32_t total = 0, count = -1;
@@ -204,16 +212,20 @@ TEST_F(CloudServiceReaders, CompanyServiceInfoAfterItsState) {
 TEST_F(CloudServiceReaders, EventAndHistoryPages) {
   HvWCloudStorageEvent_s events[2];
   int64_t next = 0;
-  ASSERT_EQ(cs_->OnGetEventListByPage(
-                events, 2, &next,
-                Feed("getEventListByPage",
-                     R"("nextTimestamp":"1700000005000","eventList":[)" + Entries(2, [](int i) {
-                       return R"({"timestamp":"170000000000)" + std::to_string(i) +
-                              R"(","baseUrl":"https://b/)" + std::to_string(i) +
-                              R"(","snapshotUrl":"https://s","duration":15,"eventType":2,)"
-                              R"("encryptionKey":"key)" + std::to_string(i) + R"(","fileSize":"4096"})";
-                     }) + "]")),
-            0);
+  ASSERT_EQ(
+      cs_->OnGetEventListByPage(
+          events, 2, &next,
+          Feed("getEventListByPage", R"("nextTimestamp":"1700000005000","eventList":[)" +
+                                         Entries(2,
+                                                 [](int i) {
+                                                   return R"({"timestamp":"170000000000)" + std::to_string(i) +
+                                                          R"(","baseUrl":"https://b/)" + std::to_string(i) +
+                                                          R"(","snapshotUrl":"https://s","duration":15,"eventType":2,)"
+                                                          R"("encryptionKey":"key)" +
+                                                          std::to_string(i) + R"(","fileSize":"4096"})";
+                                                 }) +
+                                         "]")),
+      0);
   EXPECT_EQ(next, 1700000005000);
   EXPECT_EQ(events[1].timestamp, 1700000000001);
   EXPECT_STREQ(events[1].baseUrl, "https://b/1");
@@ -226,9 +238,10 @@ TEST_F(CloudServiceReaders, EventAndHistoryPages) {
   // maximum duration.
   std::vector<HvWCloudStorageEvent_s> history(2);
   int32_t count = -1;
-  for (auto read : {&HvWCommHLCloudService::OnGetHistoryByPage, &HvWCommHLCloudService::OnGetSingleVisitorHistoryByPage}) {
-    const char* comm = read == &HvWCommHLCloudService::OnGetHistoryByPage ? "getHistoryByPage"
-                                                                           : "getSingleVisitorHistoryByPage";
+  for (auto read :
+       {&HvWCommHLCloudService::OnGetHistoryByPage, &HvWCommHLCloudService::OnGetSingleVisitorHistoryByPage}) {
+    const char* comm =
+        read == &HvWCommHLCloudService::OnGetHistoryByPage ? "getHistoryByPage" : "getSingleVisitorHistoryByPage";
     const int32_t id = Feed(comm, R"("nextTimestamp":1700000009000,"historyList":[)"
                                   R"({"videoTimestamp":1700000000100,"timestamp":1700000000000,"snapshotUrl":"s",)"
                                   R"("baseUrl":"b","duration":0,"maxDuration":30,"secretKeyId":"sk1","fileSize":"77"},)"
@@ -251,9 +264,12 @@ TEST_F(CloudServiceReaders, UnbindDevicesAndTheirMacs) {
     const char* mac;
     uint64_t want;
   };
-  const Case cases[] = {{"AA-BB-CC-DD-EE-FF", 0xAABBCCDDEEFFull}, {"01:23:45:67:89:ab", 0x0123456789ABull},
-                        {"AA-BB-CC-DD-EE", 0},                     {"AA-BB-CC-DD-EE-FG", 0},
-                        {"AAA-BB-CC-DD-EE-F", 0},                  {"AA BB CC DD EE FF", 0}};
+  const Case cases[] = {{"AA-BB-CC-DD-EE-FF", 0xAABBCCDDEEFFull},
+                        {"01:23:45:67:89:ab", 0x0123456789ABull},
+                        {"AA-BB-CC-DD-EE", 0},
+                        {"AA-BB-CC-DD-EE-FG", 0},
+                        {"AAA-BB-CC-DD-EE-F", 0},
+                        {"AA BB CC DD EE FF", 0}};
   std::string list;
   for (const Case& c : cases) {
     list += std::string(list.empty() ? "" : ",") + R"({"deviceId":"d","channelId":1,"deviceType":"IPC",)" +
@@ -262,9 +278,10 @@ TEST_F(CloudServiceReaders, UnbindDevicesAndTheirMacs) {
   std::vector<HvWCloudStorageUnbindDevice_s> devices(6);
   for (auto& d : devices) d.mac = 99;
   int32_t total = 0, count = 0;
-  ASSERT_EQ(cs_->OnGetUnbindDeviceListByPage(&total, devices.data(), 6, &count,
-                                             Feed("getUnbindDeviceListByPage", R"("total":6,"deviceList":[)" + list + "]")),
-            0);
+  ASSERT_EQ(
+      cs_->OnGetUnbindDeviceListByPage(&total, devices.data(), 6, &count,
+                                       Feed("getUnbindDeviceListByPage", R"("total":6,"deviceList":[)" + list + "]")),
+      0);
   EXPECT_EQ(count, 6);
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(devices[i].mac, cases[i].want) << cases[i].mac;
   EXPECT_STREQ(devices[5].alias, "front");
@@ -280,11 +297,12 @@ TEST_F(CloudServiceReaders, ResultLists) {
   // Friends: syncResults with cloudUserName and errorCode.
   std::vector<HvWShareResult_s> results(3);
   int32_t count = 0;
-  EXPECT_EQ(cs_->OnSynchronizeFriendList(
-                Feed("synchronizeFriendList",
-                     R"("syncResults":[{"cloudUserName":"a@x","errorCode":0},{"cloudUserName":"138","errorCode":-4301}])"),
-                results.data(), 3, &count),
-            0);
+  EXPECT_EQ(
+      cs_->OnSynchronizeFriendList(
+          Feed("synchronizeFriendList",
+               R"("syncResults":[{"cloudUserName":"a@x","errorCode":0},{"cloudUserName":"138","errorCode":-4301}])"),
+          results.data(), 3, &count),
+      0);
   ASSERT_EQ(count, 2);
   EXPECT_STREQ(results[1].userName, "138");
   EXPECT_EQ(results[1].errorCode, -4301);
@@ -325,7 +343,8 @@ TEST_F(CloudServiceReaders, ResultLists) {
   char ids[1][CS_ID_LEN] = {};
   int64_t codes[1] = {0};
   EXPECT_EQ(cs_->OnCancelWatchedVisitorList(
-                Feed("cancelWatchedVisitorList", R"("maxWatchedNum":5,"cancelResultList":[{"visitorId":"v1","errorCode":-4294967295}])"),
+                Feed("cancelWatchedVisitorList",
+                     R"("maxWatchedNum":5,"cancelResultList":[{"visitorId":"v1","errorCode":-4294967295}])"),
                 ids, codes, 1),
             0);
   EXPECT_STREQ(ids[0], "v1");
@@ -340,7 +359,8 @@ TEST_F(CloudServiceReaders, ListsLongerThanTheCallersArrays) {
   {
     std::vector<int64_t> failed(8, 5);
     ASSERT_EQ(cs_->OnDeleteHistoryList(
-                  Feed("deleteHistoryList", R"("failedTimestampList":[)" + Entries(40, [](int i) { return std::to_string(i + 100); }) + "]"),
+                  Feed("deleteHistoryList",
+                       R"("failedTimestampList":[)" + Entries(40, [](int i) { return std::to_string(i + 100); }) + "]"),
                   failed.data(), 8, &count),
               0);
     EXPECT_EQ(count, 8);
@@ -353,8 +373,8 @@ TEST_F(CloudServiceReaders, ListsLongerThanTheCallersArrays) {
     ASSERT_EQ(cs_->OnDeleteVoices(Feed("deleteVoices", texts("failedFileIdList", 30)), bufs.data(), 8, 4, &count), 0);
     EXPECT_EQ(count, 4);
     EXPECT_STREQ(bufs[3], "t3");
-    ASSERT_EQ(cs_->OnDeleteVisitorListFromComparison(Feed("deleteVisitorListFromComparison", texts("failedVisitorIdList", 9)),
-                                                     bufs.data(), 8, 4, &count),
+    ASSERT_EQ(cs_->OnDeleteVisitorListFromComparison(
+                  Feed("deleteVisitorListFromComparison", texts("failedVisitorIdList", 9)), bufs.data(), 8, 4, &count),
               0);
     EXPECT_EQ(count, 4);
     int32_t none = -1;
@@ -364,10 +384,15 @@ TEST_F(CloudServiceReaders, ListsLongerThanTheCallersArrays) {
   {
     std::vector<HvWCloudVoice_s> voices(5);
     ASSERT_EQ(cs_->OnGetVoiceLocations(
-                  Feed("getVoiceLocations", R"("voiceFileList":[)" + Entries(30, [](int i) {
-                         return R"({"fileId":"f)" + std::to_string(i) + R"(","voiceUrl":"u","expireTime":60,"type":"custom",)"
-                                R"("format":"mp3x","sampleRate":8000,"bitWidth":16,"channel":1})";
-                       }) + "]"),
+                  Feed("getVoiceLocations",
+                       R"("voiceFileList":[)" +
+                           Entries(30,
+                                   [](int i) {
+                                     return R"({"fileId":"f)" + std::to_string(i) +
+                                            R"(","voiceUrl":"u","expireTime":60,"type":"custom",)"
+                                            R"("format":"mp3x","sampleRate":8000,"bitWidth":16,"channel":1})";
+                                   }) +
+                           "]"),
                   voices.data(), 5, &count),
               0);
     EXPECT_EQ(count, 5);
@@ -379,10 +404,14 @@ TEST_F(CloudServiceReaders, ListsLongerThanTheCallersArrays) {
     std::vector<HvWVisitor_s> visitors(20);
     char next[8] = "";
     ASSERT_EQ(cs_->OnGetVisitorListByPage(
-                  Feed("getVisitorListByPage", R"("nextSequenceId":"seq-000000042","visitorList":[)" + Entries(25, [](int i) {
-                         return R"({"visitorId":"v)" + std::to_string(i) + R"(","comment":"c","faceUrl":"f",)"
-                                R"("secretKeyId":"k","isWatched":true})";
-                       }) + "]"),
+                  Feed("getVisitorListByPage", R"("nextSequenceId":"seq-000000042","visitorList":[)" +
+                                                   Entries(25,
+                                                           [](int i) {
+                                                             return R"({"visitorId":"v)" + std::to_string(i) +
+                                                                    R"(","comment":"c","faceUrl":"f",)"
+                                                                    R"("secretKeyId":"k","isWatched":true})";
+                                                           }) +
+                                                   "]"),
                   &count, visitors.data(), 20, next, sizeof next),
               0);  // a missing comparisonList is no failure
     EXPECT_EQ(count, 20);
@@ -392,12 +421,15 @@ TEST_F(CloudServiceReaders, ListsLongerThanTheCallersArrays) {
   }
   {
     std::vector<HvWShareResult_s> shares(50);
-    ASSERT_EQ(cs_->OnShareDeviceListByGroup(
-                  Feed("shareDeviceListByGroup", R"("shareList":[)" + Entries(60, [](int i) {
-                         return R"({"shareId":"s)" + std::to_string(i) + R"(","error_code":0})";
-                       }) + "]"),
-                  shares.data(), 50, &count),
-              0);
+    ASSERT_EQ(
+        cs_->OnShareDeviceListByGroup(
+            Feed(
+                "shareDeviceListByGroup",
+                R"("shareList":[)" +
+                    Entries(60, [](int i) { return R"({"shareId":"s)" + std::to_string(i) + R"(","error_code":0})"; }) +
+                    "]"),
+            shares.data(), 50, &count),
+        0);
     EXPECT_EQ(count, 50);
     EXPECT_STREQ(shares[49].shareId, "s49");
   }
@@ -405,10 +437,14 @@ TEST_F(CloudServiceReaders, ListsLongerThanTheCallersArrays) {
     std::vector<HvWRingLog_s> rings(3);
     int64_t next = 0;
     ASSERT_EQ(cs_->OnGetHistoryListByPage(
-                  Feed("getHistoryListByPage", R"("nextTimestamp":9,"eventList":[)" + Entries(10, [](int i) {
-                         return R"({"timestamp":)" + std::to_string(i) + R"(,"cloudStorageStatus":1,"snapshotUrl":")" +
-                                LongText(700) + "\"}";
-                       }) + "]"),
+                  Feed("getHistoryListByPage", R"("nextTimestamp":9,"eventList":[)" +
+                                                   Entries(10,
+                                                           [](int i) {
+                                                             return R"({"timestamp":)" + std::to_string(i) +
+                                                                    R"(,"cloudStorageStatus":1,"snapshotUrl":")" +
+                                                                    LongText(700) + "\"}";
+                                                           }) +
+                                                   "]"),
                   &next, &count, rings.data(), 3),
               0);
     EXPECT_EQ(count, 3);
@@ -417,30 +453,41 @@ TEST_F(CloudServiceReaders, ListsLongerThanTheCallersArrays) {
   {
     std::vector<HvWFriendEntry_s> friends(2);
     ASSERT_EQ(cs_->OnGetFriendListByPage(friends.data(), 2, &count,
-                                         Feed("getFriendListByPage", R"("total":3,"friendList":[)" + Entries(3, [](int i) {
-                                                return R"({"mobile":"13)" + std::to_string(i) + R"(","mail":"","alias":"a"})";
-                                              }) + "]")),
+                                         Feed("getFriendListByPage", R"("total":3,"friendList":[)" +
+                                                                         Entries(3,
+                                                                                 [](int i) {
+                                                                                   return R"({"mobile":"13)" +
+                                                                                          std::to_string(i) +
+                                                                                          R"(","mail":"","alias":"a"})";
+                                                                                 }) +
+                                                                         "]")),
               0);
     EXPECT_EQ(count, 2);
     std::vector<HvWSimpleDeviceResult_s> devices(2);
     int32_t total = 0;
-    ASSERT_EQ(cs_->OnGetDeviceListByPage(&total, devices.data(), 2, &count,
-                                         Feed("getDeviceListByPage", R"("total":9,"deviceList":[)" + Entries(9, [](int i) {
-                                                return R"({"deviceId":"d)" + std::to_string(i) + R"(","channelId":1})";
-                                              }) + "]")),
-              0);
+    ASSERT_EQ(
+        cs_->OnGetDeviceListByPage(
+            &total, devices.data(), 2, &count,
+            Feed("getDeviceListByPage",
+                 R"("total":9,"deviceList":[)" +
+                     Entries(9, [](int i) { return R"({"deviceId":"d)" + std::to_string(i) + R"(","channelId":1})"; }) +
+                     "]")),
+        0);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(total, 9);
   }
   {
     std::vector<int32_t> codes(2, 9);
     int32_t maxAdded = 0;
-    ASSERT_EQ(cs_->OnAddVisitorListIntoComparison(
-                  Feed("addVisitorListIntoComparison", R"("maxAddedNum":50,"addResultList":[)" + Entries(7, [](int i) {
-                         return R"({"visitorId":"v)" + std::to_string(i) + R"(","errorCode":-1})";
-                       }) + "]"),
-                  nullptr, codes.data(), 2, &count, &maxAdded),
-              0);
+    ASSERT_EQ(
+        cs_->OnAddVisitorListIntoComparison(
+            Feed("addVisitorListIntoComparison",
+                 R"("maxAddedNum":50,"addResultList":[)" +
+                     Entries(7,
+                             [](int i) { return R"({"visitorId":"v)" + std::to_string(i) + R"(","errorCode":-1})"; }) +
+                     "]"),
+            nullptr, codes.data(), 2, &count, &maxAdded),
+        0);
     EXPECT_EQ(maxAdded, 50);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(codes[1], -1);
@@ -451,17 +498,18 @@ TEST_F(CloudServiceReaders, LongTextsCutToTheirFields) {
   char token[65], url[16];
   int32_t expireIn = 0;
   ASSERT_EQ(cs_->OnGetBizToken(token, sizeof token, &expireIn, url, sizeof url,
-                               Feed("getBizToken", R"("bizToken":")" + LongText(64, 't') + R"(","expireIn":7200,"url":")" +
-                                                       LongText(256, 'u') + "\"")),
+                               Feed("getBizToken", R"("bizToken":")" + LongText(64, 't') +
+                                                       R"(","expireIn":7200,"url":")" + LongText(256, 'u') + "\"")),
             0);
   EXPECT_EQ(strlen(token), 64u);
   EXPECT_EQ(strlen(url), 15u);
   EXPECT_EQ(expireIn, 7200);
 
   auto key = std::make_unique<HvWDecryptKey_s>();
-  ASSERT_EQ(cs_->OnGetDecryptKey(key.get(), Feed("getDecryptKey", R"("type":2,"decryptKey":")" + LongText(5000) +
-                                                                      R"(","extraParams":{"iv":")" + LongText(300) + "\"}")),
-            0);
+  ASSERT_EQ(
+      cs_->OnGetDecryptKey(key.get(), Feed("getDecryptKey", R"("type":2,"decryptKey":")" + LongText(5000) +
+                                                                R"(","extraParams":{"iv":")" + LongText(300) + "\"}")),
+      0);
   EXPECT_EQ(key->type, 2);
   EXPECT_EQ(strlen(key->decryptKey), static_cast<size_t>(CS_DECRYPT_KEY_LEN - 1));
   EXPECT_EQ(strlen(key->iv), static_cast<size_t>(CS_IV_LEN - 1));
@@ -478,8 +526,9 @@ TEST_F(CloudServiceReaders, LongTextsCutToTheirFields) {
   EXPECT_STREQ(visitor.comparisonList, "[0]");
 
   HvWCloudStorageEvent_s event;
-  ASSERT_EQ(cs_->OnGetAlarmIndexesByPage(&event, Feed("getAlarmIndexesByPage", R"("baseUrl":")" + LongText(512) +
-                                                                                  R"(","duration":20,"encryptionKey":"ek")")),
+  ASSERT_EQ(cs_->OnGetAlarmIndexesByPage(
+                &event, Feed("getAlarmIndexesByPage",
+                             R"("baseUrl":")" + LongText(512) + R"(","duration":20,"encryptionKey":"ek")")),
             0);
   EXPECT_EQ(strlen(event.baseUrl), static_cast<size_t>(CS_TEXT_LEN - 1));
   EXPECT_EQ(event.eventType, 0);
@@ -489,9 +538,8 @@ TEST_F(CloudServiceReaders, LongTextsCutToTheirFields) {
 
 TEST_F(CloudServiceReaders, SmallReaders) {
   // Index entries: parallel top-level lists.
-  const std::string index =
-      R"("nextIndex":12,"timestamps":[1,2],"urls":["u1","u2"],"offsets":[0,10],"sizes":[10,20],)"
-      R"("frameTypes":["I","VI"],"auths":["a1","a2"])";
+  const std::string index = R"("nextIndex":12,"timestamps":[1,2],"urls":["u1","u2"],"offsets":[0,10],"sizes":[10,20],)"
+                            R"("frameTypes":["I","VI"],"auths":["a1","a2"])";
   HvWMediaIndexEntry_s entry;
   int32_t nextIndex = 0;
   int32_t id = Feed("getEventIndexesByPage", index);
@@ -528,13 +576,16 @@ TEST_F(CloudServiceReaders, SmallReaders) {
   EXPECT_EQ(cs_->OnCheckProbation(&probation, Feed("checkProbation", R"("probation":true)")), 0);
   EXPECT_EQ(probation, 1);
   int64_t end = -1;
-  EXPECT_EQ(cs_->OnGetPredictServiceEndTime(&end, Feed("getPredictServiceEndTime", R"("serviceEndTimestamp":"1800000000000")")), 0);
+  EXPECT_EQ(cs_->OnGetPredictServiceEndTime(
+                &end, Feed("getPredictServiceEndTime", R"("serviceEndTimestamp":"1800000000000")")),
+            0);
   EXPECT_EQ(end, 1800000000000);
   // Outputs the caller leaves out are not read.
   char voiceUrl[32] = "", fileId[8] = "";
   int32_t retry = -1;
-  EXPECT_EQ(cs_->OnGetTransResult(Feed("getTransResult", R"("voiceUrl":"https://v","expireTime":60,"fileId":"f","retryTimes":2)"),
-                                  voiceUrl, sizeof voiceUrl, nullptr, fileId, sizeof fileId, &retry),
+  EXPECT_EQ(cs_->OnGetTransResult(
+                Feed("getTransResult", R"("voiceUrl":"https://v","expireTime":60,"fileId":"f","retryTimes":2)"),
+                voiceUrl, sizeof voiceUrl, nullptr, fileId, sizeof fileId, &retry),
             0);
   EXPECT_STREQ(voiceUrl, "https://v");
   EXPECT_EQ(retry, 2);
@@ -544,7 +595,9 @@ TEST_F(CloudServiceReaders, SmallReaders) {
   EXPECT_EQ(dates, (std::vector<std::string>{"kept", "20240101", "20240102"}));
   char d0[9], d1[9];
   char* const days[] = {d0, d1};
-  EXPECT_EQ(cs_->OnGetEventCalendar(days, sizeof d0, 2, Feed("getEventCalendar", R"("dateList":["20240101","20240102"])")), 0);
+  EXPECT_EQ(
+      cs_->OnGetEventCalendar(days, sizeof d0, 2, Feed("getEventCalendar", R"("dateList":["20240101","20240102"])")),
+      0);
   EXPECT_STREQ(d1, "20240102");
   // Transfer targets.
   HvWCloudStorageDeviceForServiceTransfer_s target;

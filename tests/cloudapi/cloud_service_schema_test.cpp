@@ -37,10 +37,11 @@ TEST(CloudServiceSchema, CommsAndBlocks) {
   };
   // A block's rows and groups as loaded, including the custom-voice blocks that
   // end with a bare "end comm" and the comm without a builder.
-  const Case cases[] = {{"getBizToken", 4, 0},          {"getServiceInfo", 17, 0}, {"getServiceListByPage", 5, 2},
-                        {"shareDeviceListByGroup", 2, 3}, {"getVisitorListByPage", 5, 3}, {"createSecretKey", 4, 1},
-                        {"words2voice", 2, 1},          {"getVoiceLocations", 1, 1}, {"modifyVoiceText", 2, 0},
-                        {"getPredictServiceEndTime", 4, 0}};
+  const Case cases[] = {{"getBizToken", 4, 0},          {"getServiceInfo", 17, 0},
+                        {"getServiceListByPage", 5, 2}, {"shareDeviceListByGroup", 2, 3},
+                        {"getVisitorListByPage", 5, 3}, {"createSecretKey", 4, 1},
+                        {"words2voice", 2, 1},          {"getVoiceLocations", 1, 1},
+                        {"modifyVoiceText", 2, 0},      {"getPredictServiceEndTime", 4, 0}};
   for (const auto& c : cases) {
     const int idx = s.GetCommIndex(c.comm);
     ASSERT_GE(idx, 0) << c.comm;
@@ -156,8 +157,10 @@ TEST(CloudServiceSchema, ValueChecks) {
     int32_t value;
     bool ok;
   };
-  const Limit limits[] = {{"getUnbindDeviceListByPage", 0, false}, {"getUnbindDeviceListByPage", 100, true},
-                          {"getUnbindDeviceListByPage", 101, false}, {"getVisitorListByPage", 20, true},
+  const Limit limits[] = {{"getUnbindDeviceListByPage", 0, false},
+                          {"getUnbindDeviceListByPage", 100, true},
+                          {"getUnbindDeviceListByPage", 101, false},
+                          {"getVisitorListByPage", 20, true},
                           {"getVisitorListByPage", 21, false}};
   for (const auto& l : limits) {
     const int rc = engine.SetValueInt(HVWCOMMUNICATION::NewCommID(), l.value, "limit", l.comm);

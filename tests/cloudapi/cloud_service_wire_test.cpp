@@ -101,10 +101,13 @@ TEST_F(CloudServiceWire, PathsQueriesAndBodies) {
        [&](auto& s, msgq* q) { return s.GetServiceListByPage("dev1", 0, 0, 10, states, 2, 0, q); },
        ServicePost("hcss/service/v1/getServiceListByPage"),
        "{" + dev + R"(,"start":0,"limit":10,"filterAnd":{"state":["using","paused"]}})"},
-      {"service list kind 4", [&](auto& s, msgq* q) { return s.GetServiceListByPage("dev1", 0, 0, 10, states, 1, 4, q); },
-       ServicePost("hvws/service/v1/getServiceListByPage"), R"({"start":0,"limit":10,"filterAnd":{"state":["using"]}})"},
+      {"service list kind 4",
+       [&](auto& s, msgq* q) { return s.GetServiceListByPage("dev1", 0, 0, 10, states, 1, 4, q); },
+       ServicePost("hvws/service/v1/getServiceListByPage"),
+       R"({"start":0,"limit":10,"filterAnd":{"state":["using"]}})"},
       {"company list, no filter", [](auto& s, msgq* q) { return s.GetCompanyServiceListByPage(0, 10, nullptr, 0, q); },
-       ServicePost("hvss/service/v1/getCompanyServiceListByPage"), R"({"start":0,"limit":10,"filterAnd":{"state":[]}})"},
+       ServicePost("hvss/service/v1/getCompanyServiceListByPage"),
+       R"({"start":0,"limit":10,"filterAnd":{"state":[]}})"},
       {"company info", [](auto& s, msgq* q) { return s.GetCompanyServiceInfo(q); },
        ServicePost("hvss/service/v1/getCompanyServiceInfo"), "{}"},
       {"transfer kind 0", [](auto& s, msgq* q) { return s.TransferService("d1", 1, "d2", 2, 0, q); },
@@ -112,7 +115,8 @@ TEST_F(CloudServiceWire, PathsQueriesAndBodies) {
        R"({"destDeviceId":"d1","destChannelId":1,"sourceDeviceId":"d2","sourceChannelId":2})"},
       {"transferable, sharing", [](auto& s, msgq* q) { return s.GetServiceTransferableDeviceListByPage(0, 20, 1, q); },
        ServicePost("hvss/service/v1/getServiceTransferableDeviceListByPage"), R"({"start":0,"limit":20})"},
-      {"add devices", [&](auto& s, msgq* q) { return s.AddDevice(devices, 2, q); }, ServicePost("hvss/service/v1/addDevice"),
+      {"add devices", [&](auto& s, msgq* q) { return s.AddDevice(devices, 2, q); },
+       ServicePost("hvss/service/v1/addDevice"),
        R"({"deviceList":[{"deviceId":"d1","channelId":0},{"deviceId":"d2","channelId":3}]})"},
       // The business token, and the share forms of the query.
       {"biz token", [](auto& s, msgq* q) { return s.GetBizToken(HvWCommHLCloudService::kBizServiceId, q); },
@@ -124,11 +128,13 @@ TEST_F(CloudServiceWire, PathsQueriesAndBodies) {
       {"share id", [](auto& s, msgq* q) { return s.GetEventCountOfDate("dev1", 0, "20240101", "s-1", q); },
        ServicePost("hcss/index/v1/getEventCountOfDate", "?shareId=s-1&sharerBizToken=biz-token"),
        "{" + dev + R"(,"date":"20240101"})"},
-      {"share id encoded", [](auto& s, msgq* q) { return s.GetEventCountOfDate("dev1", 0, "20240101", "a&b/c d#?", q); },
+      {"share id encoded",
+       [](auto& s, msgq* q) { return s.GetEventCountOfDate("dev1", 0, "20240101", "a&b/c d#?", q); },
        ServicePost("hcss/index/v1/getEventCountOfDate", "?shareId=a%26b%2fc%20d%23%3f&sharerBizToken=biz-token"),
        "{" + dev + R"(,"date":"20240101"})"},
       // Times as text, and the optional index keys.
-      {"event page", [](auto& s, msgq* q) { return s.GetEventListByPage("dev1", 0, 1700000000000, 1700000999000, 20, "", q); },
+      {"event page",
+       [](auto& s, msgq* q) { return s.GetEventListByPage("dev1", 0, 1700000000000, 1700000999000, 20, "", q); },
        ServicePost("hcss/index/v1/getEventListByPage"),
        "{" + dev + R"(,"startTimestamp":"1700000000000","endTimestamp":"1700000999000","limit":20})"},
       {"index page, no options",
@@ -159,7 +165,8 @@ TEST_F(CloudServiceWire, PathsQueriesAndBodies) {
        ServicePost("biz/ring/v1/deleteHistoryList"), "{" + dev + R"(,"timestampList":[1,2]})"},
       {"visit history delete", [&](auto& s, msgq* q) { return s.DeleteVisitHistoryList(times, 1, "dev1", 0, q); },
        ServicePost("hcss/visitHistory/v1/deleteHistoryList"), "{" + dev + R"(,"timestampList":[1]})"},
-      {"face history page", [](auto& s, msgq* q) { return s.GetHistoryByPage(0, 1700000000000, 1700000999000, 30, "dev1", 0, q); },
+      {"face history page",
+       [](auto& s, msgq* q) { return s.GetHistoryByPage(0, 1700000000000, 1700000999000, 30, "dev1", 0, q); },
        ServicePost("hcss/faceHistory/v1/getHistoryByPage"),
        "{" + dev + R"(,"startTimestamp":1700000000000,"endTimestamp":1700000999000,"limit":30})"},
       {"visitor alarm switch", [](auto& s, msgq* q) { return s.ModifyVisitorAlarmConfig(1, "dev1", 0, q); },
@@ -173,7 +180,9 @@ TEST_F(CloudServiceWire, PathsQueriesAndBodies) {
        ServicePost("hvss/friend/v1/synchronizeFriendList"),
        R"({"friendList":[{"cloudUserName":"13800000000","alias":"Bob"},{"cloudUserName":"al@example.com","alias":"Al"}]})"},
       {"intimate share states",
-       [](auto& s, msgq* q) { return s.ChangeIntimateShareEnableStatus("d1", "s1", {"a"}, {"b", "c"}, q); },
+       [](auto& s, msgq* q) {
+         return s.ChangeIntimateShareEnableStatus("d1", "s1", {"a"}, {"b", "c"}, q);
+       },
        ServicePost("hvss/share/v1/changeIntimateShareEnableStatus"),
        R"({"deviceId":"d1","subDevice":"s1","disableShareIdList":["a"],"enableShareIdList":["b","c"]})"},
       // Voices and configuration.
@@ -189,8 +198,8 @@ TEST_F(CloudServiceWire, PathsQueriesAndBodies) {
        ServicePost("biz/customVoice/v1/getVoiceListByPage"), R"({"limit":10,"start":0,"type":1})"},
       {"app config", [&](auto& s, msgq* q) { return s.GetConfig("win", 100, names, 1, q); },
        ServicePost("biz/appConfig/v1/getConfig"), R"({"ospf":"win","versionCode":100,"configNames":["showMall"]})"},
-      {"decrypt key", [](auto& s, msgq* q) { return s.GetDecryptKey("k1", q); }, ServicePost("hcss/skm/v1/getDecryptKey"),
-       R"({"secretKeyId":"k1"})"},
+      {"decrypt key", [](auto& s, msgq* q) { return s.GetDecryptKey("k1", q); },
+       ServicePost("hcss/skm/v1/getDecryptKey"), R"({"secretKeyId":"k1"})"},
   };
   for (const Case& c : cases) {
     const std::string r = Send(c.build);
@@ -218,9 +227,10 @@ TEST_F(CloudServiceWire, ShareDeviceListByGroupJoinsBarLists) {
   const std::string r =
       Send([&](auto& s, msgq* q) { return s.ShareDeviceListByGroup("grp", sharers, 1, device.get(), 1, q); });
   EXPECT_EQ(RequestLine(r), ServicePost("hvss/share/v1/shareDeviceListByGroup"));
-  EXPECT_EQ(BodyOf(r), R"({"shareGroupId":"grp","sharerUserNameList":["u@example.com"],"deviceList":[{"deviceId":"d1",)"
-                       R"("subDevice":"s1","category":"cam","shareData":{"version":"1","name":"Front","period":"mon|tue",)"
-                       R"("permission":"live","type":"social","groupId":"g9"}}]})");
+  EXPECT_EQ(BodyOf(r),
+            R"({"shareGroupId":"grp","sharerUserNameList":["u@example.com"],"deviceList":[{"deviceId":"d1",)"
+            R"("subDevice":"s1","category":"cam","shareData":{"version":"1","name":"Front","period":"mon|tue",)"
+            R"("permission":"live","type":"social","groupId":"g9"}}]})");
 }
 
 // The tokens of a URL are those the engine holds when the request leaves.
@@ -289,16 +299,23 @@ TEST(CloudServiceQueue, UploadTimeoutAndRefusedInput) {
   const std::string longShare(HvWCommHLCloudService::kShareIdMax + 1, 's');
   const int64_t times[] = {1};
   const Case cases[] = {
-      {"voice text over 255 encoded", [&] { return cs.UploadVoice("c1", "bt", "ut", over.c_str(), &format, &ring, nullptr); }, -4},
-      {"voice path over 287", [&] { return cs.UploadVoice(longId.c_str(), "bt", "ut", "hi", &format, &ring, nullptr); }, -4},
-      {"voice text fits, path not", [&] { return cs.UploadVoice("c1", "bt", "ut", pathOver.c_str(), &format, &ring, nullptr); }, -4},
-      {"engine: file URI over 287", [&] { return engine->CallFileMethod(3, ("/" + longId).c_str(), &ring, nullptr, "uploadVoice", -1); }, -1},
+      {"voice text over 255 encoded",
+       [&] { return cs.UploadVoice("c1", "bt", "ut", over.c_str(), &format, &ring, nullptr); }, -4},
+      {"voice path over 287", [&] { return cs.UploadVoice(longId.c_str(), "bt", "ut", "hi", &format, &ring, nullptr); },
+       -4},
+      {"voice text fits, path not",
+       [&] { return cs.UploadVoice("c1", "bt", "ut", pathOver.c_str(), &format, &ring, nullptr); }, -4},
+      {"engine: file URI over 287",
+       [&] { return engine->CallFileMethod(3, ("/" + longId).c_str(), &ring, nullptr, "uploadVoice", -1); }, -1},
       {"voice without ring", [&] { return cs.UploadVoice("c1", "bt", "ut", "hi", &format, nullptr, nullptr); }, -1},
-      {"joined periods over 255", [&] { return cs.ShareDeviceListByGroup("g", sharer, 1, share.get(), 1, nullptr); }, -4},
+      {"joined periods over 255", [&] { return cs.ShareDeviceListByGroup("g", sharer, 1, share.get(), 1, nullptr); },
+       -4},
       {"17 permissions", [&] { return cs.ShareDeviceListByGroup("g", sharer, 1, tooMany.get(), 1, nullptr); }, -1},
       {"alarm images, empty device", [&] { return cs.GetAlarmImages("", 0, 1, nullptr); }, -7},
-      {"alarm images, 41 characters", [&] { return cs.GetAlarmImages(std::string(41, 'd').c_str(), 0, 1, nullptr); }, -4},
-      {"alarm images, 39 characters", [&] { return cs.GetAlarmImages(std::string(39, 'd').c_str(), 0, 1, nullptr); }, -3},
+      {"alarm images, 41 characters", [&] { return cs.GetAlarmImages(std::string(41, 'd').c_str(), 0, 1, nullptr); },
+       -4},
+      {"alarm images, 39 characters", [&] { return cs.GetAlarmImages(std::string(39, 'd').c_str(), 0, 1, nullptr); },
+       -3},
       {"share id over 63", [&] { return cs.GetEventCalendar("d", 0, "1", "2", longShare.c_str(), nullptr); }, -4},
       {"alias over 32", [&] { return cs.ModifyAlias("u@x", std::string(33, 'a').c_str(), nullptr); }, -4},
       {"visitor limit over 20", [&] { return cs.GetVisitorListByPage(1, "d", 0, "s", 21, 2, nullptr); }, -2},

@@ -86,8 +86,7 @@ class ServiceReaderTest : public ::testing::Test {
     errorKey_ = errorKey;
   }
   int32_t Feed(const char* comm, const std::string& result) {
-    const int32_t id =
-        FeedReply(api_->GetComm(), comm, "{\"" + errorKey_ + R"(":0,"result":{)" + result + "}}");
+    const int32_t id = FeedReply(api_->GetComm(), comm, "{\"" + errorKey_ + R"(":0,"result":{)" + result + "}}");
     EXPECT_GT(id, 0) << comm;
     return id;
   }

@@ -54,7 +54,8 @@ TEST_F(CloudReplyReader, ListsAreClampedToTheCallersCapacity) {
   struct Clamp {
     int32_t inReply, capacity, read;
   };
-  for (const Clamp& c : {Clamp{-3, 5, 0}, Clamp{0, 5, 0}, Clamp{3, 0, 0}, Clamp{3, -1, 0}, Clamp{7, 5, 5}, Clamp{4, 5, 4}}) {
+  for (const Clamp& c :
+       {Clamp{-3, 5, 0}, Clamp{0, 5, 0}, Clamp{3, 0, 0}, Clamp{3, -1, 0}, Clamp{7, 5, 5}, Clamp{4, 5, 4}}) {
     EXPECT_EQ(cloudapi::ClampCount(c.inReply, c.capacity), c.read) << c.inReply << " " << c.capacity;
   }
 }
@@ -67,20 +68,24 @@ TEST_F(CloudReplyReader, PlainResultReaders) {
     const char* logged;
   };
   const Case cases[] = {
-      {"addFavorites", [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnAddFavorites(id, r, "org"); },
+      {"addFavorites",
+       [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnAddFavorites(id, r, "org"); },
        "******** Failed to get result of adding favorites for organization org ********\n"},
       {"addView", [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnAddView(id, r, "org"); },
        "******** Failed to add view for organization org ********\n"},
       {"batch-delete",
        [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnBatchDeleteAlarm(id, r, "org"); },
        "******** Failed to get batch delete alarm result for organization org ********\n"},
-      {"read-mark", [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnMarkAlarmRead(id, r, "org"); },
+      {"read-mark",
+       [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnMarkAlarmRead(id, r, "org"); },
        "******** Failed to get batch mark alarm status as read result for organization org ********\n"},
       {"deleteFavorites",
        [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnDeleteFavorites(id, r, "org", 42); },
        "******** Failed to get result of deleting favorites 42 for organization org ********\n"},
       {"deleteFavoritesDevice",
-       [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnDeleteFavoritesDevice(id, r, "org", 42); },
+       [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) {
+         return c->OnDeleteFavoritesDevice(id, r, "org", 42);
+       },
        "******** Failed to get result of deleting devices from favorites 42 ********\n"},
       {"deleteView",
        [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnDeleteView(id, r, "org", 42); },
@@ -88,7 +93,8 @@ TEST_F(CloudReplyReader, PlainResultReaders) {
       {"editFavorites",
        [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnEditFavorites(id, r, "org"); },
        "******** Failed to get result of editing favorites for organization org ********\n"},
-      {"editEvidence", [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnEditEvidence(id, r, "org"); },
+      {"editEvidence",
+       [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnEditEvidence(id, r, "org"); },
        "******** Failed to get result of modifying evidence record for organization org ********\n"},
       {"modifyView",
        [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnModifyView(id, r, "org", 42); },
@@ -119,9 +125,10 @@ TEST_F(CloudReplyReader, PlainResultReaders) {
 TEST_F(CloudReplyReader, ResetAndLaunchResults) {
   char message[16] = "unset";
   int32_t code = 5;
-  EXPECT_EQ(cloud_->OnResetDevicePassword(Feed("reset", R"({"errorCode":-4205,"message":"Username or password is wrong."})"),
-                                          message, sizeof message, &code),
-            0);
+  EXPECT_EQ(
+      cloud_->OnResetDevicePassword(Feed("reset", R"({"errorCode":-4205,"message":"Username or password is wrong."})"),
+                                    message, sizeof message, &code),
+      0);
   EXPECT_STREQ(message, "Username or pas");
   EXPECT_EQ(code, -4205);
   // Only the outputs given are read; a missing one counts.
@@ -139,12 +146,13 @@ std::string Versions(const std::string& entries) { return Result(R"("appVersions
 
 TEST_F(CloudReplyReader, AppVersionsTakeTheFirstHighestEvenCode) {
   AppVersionInfo_s info;
-  ASSERT_EQ(cloud_->OnGetAppVersions(Feed("getAppVersions", Versions(R"({"versionCode":7,"versionName":"a"},)"
-                                                                     R"({"versionCode":12,"versionName":"b","size":"4096"},)"
-                                                                     R"({"versionCode":9,"versionName":"c"},)"
-                                                                     R"({"versionCode":12,"versionName":"d"})")),
-                                     &info),
-            0);
+  ASSERT_EQ(
+      cloud_->OnGetAppVersions(Feed("getAppVersions", Versions(R"({"versionCode":7,"versionName":"a"},)"
+                                                               R"({"versionCode":12,"versionName":"b","size":"4096"},)"
+                                                               R"({"versionCode":9,"versionName":"c"},)"
+                                                               R"({"versionCode":12,"versionName":"d"})")),
+                               &info),
+      0);
   EXPECT_EQ(info.versionCode, 12);
   EXPECT_STREQ(info.versionName, "b");
   EXPECT_EQ(info.size, 4096);
@@ -186,12 +194,13 @@ TEST_F(CloudReplyReader, UpdateTypeMapsToTheUpgradeLevel) {
   for (const Case& c : cases) {
     const std::string type = c.type != nullptr ? std::string(R"(,"appUpdateType":)") + c.type : "";
     AppVersionInfo_s listed;
-    ASSERT_EQ(cloud_->OnGetAppVersions(Feed("getAppVersions", Versions(R"({"versionCode":2)" + type + "}")), &listed), 0);
+    ASSERT_EQ(cloud_->OnGetAppVersions(Feed("getAppVersions", Versions(R"({"versionCode":2)" + type + "}")), &listed),
+              0);
     EXPECT_EQ(listed.upgradeLevel, c.level) << (c.type ? c.type : "absent");
     if (c.type == nullptr) continue;
     AppVersionInfo_s newest;
-    ASSERT_EQ(cloud_->OnGetNewestAppVersion(Feed("getNewestAppVersion", Result(std::string(R"("appUpdateType":)") + c.type)),
-                                            &newest),
+    ASSERT_EQ(cloud_->OnGetNewestAppVersion(
+                  Feed("getNewestAppVersion", Result(std::string(R"("appUpdateType":)") + c.type)), &newest),
               0);
     EXPECT_EQ(newest.upgradeLevel, c.level) << c.type;
   }
@@ -211,7 +220,8 @@ TEST_F(CloudReplyReader, NewestVersionReplies) {
   std::snprintf(info.appUrl, sizeof info.appUrl, "kept");
   ASSERT_EQ(cloud_->OnGetNewestAppVersion(
                 Feed("getNewestAppVersion", Result(R"("size":"1048576","versionCode":40,"versionName":"4.0",)"
-                                                   R"("versionLog":")" + LongText(5000) + R"(","appUpdateType":2)")),
+                                                   R"("versionLog":")" +
+                                                   LongText(5000) + R"(","appUpdateType":2)")),
                 &info),
             0);
   EXPECT_EQ(info.size, 1048576);
@@ -227,12 +237,13 @@ TEST_F(CloudReplyReader, NewestVersionReplies) {
   };
   for (const Case& c : {Case{"-1", 1000}, Case{"2000", 2000}, Case{"7", 7}}) {
     AppVersionInfo_s p;
-    ASSERT_EQ(cloud_->OnGetNewestAppVersionWithPlatform(
-                  Feed("getNewestAppVersionWithPlatform",
-                       Result(std::string(R"("versionCode":42,"md5":"0123456789abcdef0123456789abcdef","upgradeLevel":)") +
-                              c.upgradeLevel)),
-                  &p),
-              0);
+    ASSERT_EQ(
+        cloud_->OnGetNewestAppVersionWithPlatform(
+            Feed("getNewestAppVersionWithPlatform",
+                 Result(std::string(R"("versionCode":42,"md5":"0123456789abcdef0123456789abcdef","upgradeLevel":)") +
+                        c.upgradeLevel)),
+            &p),
+        0);
     EXPECT_EQ(p.upgradeLevel, c.level) << c.upgradeLevel;
     EXPECT_EQ(p.versionCode, 42);
     EXPECT_STREQ(p.digest, "0123456789abcdef0123456789abcdef");
@@ -241,11 +252,14 @@ TEST_F(CloudReplyReader, NewestVersionReplies) {
 
 TEST_F(CloudReplyReader, FirmwareListFirstEntry) {
   CloudFirmwareInfo_s fw;
-  ASSERT_EQ(cloud_->OnGetFwList(Feed("getFwList", Result(R"("fwList":[{"fwType":"0","fwVer":"V5.2","fwReleaseDate":"2024-01-02",)"
-                                                         R"("fwReleaseLog":")" + LongText(5000) + R"(","fwReleaseLogUrl":"https://l",)"
-                                                         R"("fwLocation":3,"fwId":"F1","spec":{"cloudStorage":true}},)"
-                                                         R"({"fwType":"0","fwVer":"second"}])")),
-                                &fw),
+  ASSERT_EQ(cloud_->OnGetFwList(
+                Feed("getFwList", Result(R"("fwList":[{"fwType":"0","fwVer":"V5.2","fwReleaseDate":"2024-01-02",)"
+                                         R"("fwReleaseLog":")" +
+                                         LongText(5000) +
+                                         R"(","fwReleaseLogUrl":"https://l",)"
+                                         R"("fwLocation":3,"fwId":"F1","spec":{"cloudStorage":true}},)"
+                                         R"({"fwType":"0","fwVer":"second"}])")),
+                &fw),
             0);
   EXPECT_EQ(fw.fwType, 0);
   EXPECT_STREQ(fw.fwVer, "V5.2");
@@ -285,7 +299,7 @@ TEST(CloudReplyJson, NumberTextAndLookupHelpers) {
   ASSERT_NE(doc, nullptr);
   auto item = [&](const char* name) { return cJSON_GetObjectItemCaseSensitive(doc, name); };
   const std::pair<const char*, int32_t> ints[] = {{"a", 42}, {"b", -7}, {"c", 0}, {"d", INT32_MAX},
-                                                   {"e", 3},  {"f", 1},  {"g", 0}, {"m", 0}};
+                                                  {"e", 3},  {"f", 1},  {"g", 0}, {"m", 0}};
   for (const auto& c : ints) EXPECT_EQ(HVWCOMMHLCLOUD::JsonToInt(item(c.first)), c.second) << c.first;
   EXPECT_EQ(HVWCOMMHLCLOUD::JsonToInt(nullptr), 0);
   EXPECT_EQ(HVWCOMMHLCLOUD::JsonToInt64(item("h")), 9007199254740993LL);
@@ -336,10 +350,8 @@ TEST(CloudReplyJson, BarListsStayInTheirTable) {
   };
   std::string twenty;
   for (int i = 0; i < 20; ++i) twenty += "p" + std::to_string(i) + "|";
-  const Case cases[] = {{"read|||write|share", 3, "share"},
-                        {"", 0, nullptr},
-                        {twenty, 16, "p15"},
-                        {LongText(5000), 1, nullptr}};
+  const Case cases[] = {
+      {"read|||write|share", 3, "share"}, {"", 0, nullptr}, {twenty, 16, "p15"}, {LongText(5000), 1, nullptr}};
   for (const Case& c : cases) {
     char items[16][COMMHL_JOIN_TEXT_LEN] = {};
     int32_t count = -1;

@@ -31,9 +31,9 @@ TEST(CloudApiSchema, CommsAsListed) {
     const char* comm;
     int type, parse;
   };
-  const Case cases[] = {{"register", 3, 0},          {"login", 6, 4},          {"getAppVersions", 3, 6},
-                        {"getDiscoverConfig", 6, 6}, {"setDiscoverConfig", 6, 6}, {"messageForward", 6, 6},
-                        {"unread-num", 6, 5},        {"getIpcPage", 6, 0}};
+  const Case cases[] = {
+      {"register", 3, 0},          {"login", 6, 4},          {"getAppVersions", 3, 6}, {"getDiscoverConfig", 6, 6},
+      {"setDiscoverConfig", 6, 6}, {"messageForward", 6, 6}, {"unread-num", 6, 5},     {"getIpcPage", 6, 0}};
   for (const auto& c : cases) {
     const int idx = s.GetCommIndex(c.comm);
     ASSERT_GE(idx, 0) << c.comm;
@@ -97,10 +97,14 @@ TEST(CloudApiSchema, TextLimits) {
   };
   const std::string long_alias(64, 'a');
   const Case cases[] = {
-      {"checkRegVeriCode", "veriCode", "123456", 0},    {"checkRegVeriCode", "veriCode", "1234567", -4},
-      {"checkRegVeriCode", "veriCode", "", -7},         {"checkRegVeriCode", "veriCode", "123", -3},
-      {"setAlias", "alias", "front door", 0},           {"setAlias", "alias", long_alias.c_str(), -4},
-      {"login", "password", "short", -3},               {"login", "username", "", -7},
+      {"checkRegVeriCode", "veriCode", "123456", 0},
+      {"checkRegVeriCode", "veriCode", "1234567", -4},
+      {"checkRegVeriCode", "veriCode", "", -7},
+      {"checkRegVeriCode", "veriCode", "123", -3},
+      {"setAlias", "alias", "front door", 0},
+      {"setAlias", "alias", long_alias.c_str(), -4},
+      {"login", "password", "short", -3},
+      {"login", "username", "", -7},
   };
   for (const auto& c : cases) {
     const int32_t id = HVWCOMMUNICATION::NewCommID();

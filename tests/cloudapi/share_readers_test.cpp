@@ -38,14 +38,17 @@ TEST_F(CloudShareReaders, IntimateShareBarLists) {
   for (const Case& c : cases) {
     CloudShareInfo_s share;
     share.permissionCount = -1;
-    ASSERT_EQ(cloud_->OnGetIntimateShareInfo(
-                  Feed("getIntimateShareInfo",
-                       Result(R"("shareId":"s1","deviceId":"d1","subDevice":"ch1","ownerUserName":"o@x","sharerUserName":"s@x",)"
-                              R"("shareCreatedTime":"2024","shareType":"barcode","seqNum":4,"category":"cam","enable":true,)"
-                              R"("shareData":{"version":"1","name":"Front","type":"device","groupId":"g1",)"
-                              R"("permission":")" + c.permission + R"(","period":")" + c.period + R"("})")),
-                  &share),
-              0);
+    ASSERT_EQ(
+        cloud_->OnGetIntimateShareInfo(
+            Feed("getIntimateShareInfo",
+                 Result(
+                     R"("shareId":"s1","deviceId":"d1","subDevice":"ch1","ownerUserName":"o@x","sharerUserName":"s@x",)"
+                     R"("shareCreatedTime":"2024","shareType":"barcode","seqNum":4,"category":"cam","enable":true,)"
+                     R"("shareData":{"version":"1","name":"Front","type":"device","groupId":"g1",)"
+                     R"("permission":")" +
+                     c.permission + R"(","period":")" + c.period + R"("})")),
+            &share),
+        0);
     const std::string at = c.permission.substr(0, 30);
     EXPECT_EQ(share.permissionCount, c.permissionCount) << at;
     for (size_t i = 0; i < c.permissions.size(); ++i) EXPECT_EQ(share.permissions[i], c.permissions[i]) << at;
@@ -126,8 +129,8 @@ TEST_F(CloudShareReaders, IntimateListsReadTheirOwnMembers) {
     // Sixty entries for fifty places: the count and the reads stop at fifty.
     const std::string list = Entries(60, [&](int i) {
       return "{" + c.entry + R"("shareId":"s)" + std::to_string(i) + R"(","seqNum":)" + std::to_string(i) +
-             R"(,"seqId":"q)" + std::to_string(i) + R"(","shareType":"halvernId","enable":false,"category":"c",)" + data +
-             "}";
+             R"(,"seqId":"q)" + std::to_string(i) + R"(","shareType":"halvernId","enable":false,"category":"c",)" +
+             data + "}";
     });
     std::vector<CloudShareInfo_s> page(SHARE_PAGE_MAX);
     int32_t count = -1;
@@ -168,7 +171,8 @@ TEST_F(CloudShareReaders, SocialShareWithRelay) {
                      Result(R"("shareId":"ss1","deviceId":"d1","ownerUserName":"o","shareCreatedTime":"t",)"
                             R"("shareExpiresIn":3600,"subDevice":"ch1","seqNum":2,"category":"c","seqId":"q",)"
                             R"("shareData":{"version":"1","name":"Porch","uploaderKey":"UK-data","datetime":"dt",)"
-                            R"("type":"social","platform":"wechat||qq",)" + std::string(kRelay) + "}")),
+                            R"("type":"social","platform":"wechat||qq",)" +
+                            std::string(kRelay) + "}")),
                 &share),
             0);
   EXPECT_STREQ(share.password, "");  // none in the reply: none kept
@@ -195,10 +199,11 @@ TEST_F(CloudShareReaders, SocialShareWithRelay) {
 
 TEST_F(CloudShareReaders, SocialSharePage) {
   const std::string list = Entries(60, [](int i) {
-    return R"({"shareId":"s)" + std::to_string(i) + R"(","seqNum":)" + std::to_string(i) +
-           R"(,"alias":")" + (i == 0 ? LongText(5000) : "a") + R"(","deviceStatus":"online","deviceType":"IPC",)"
-           R"("shareExpiresIn":60,"shareData":{"name":"n","type":"social","platform":")" + Pieces(20) + R"(",)" +
-           (i == 1 ? std::string(R"("password":"pw",)") : std::string()) + kRelay + "}}";
+    return R"({"shareId":"s)" + std::to_string(i) + R"(","seqNum":)" + std::to_string(i) + R"(,"alias":")" +
+           (i == 0 ? LongText(5000) : "a") +
+           R"(","deviceStatus":"online","deviceType":"IPC",)"
+           R"("shareExpiresIn":60,"shareData":{"name":"n","type":"social","platform":")" +
+           Pieces(20) + R"(",)" + (i == 1 ? std::string(R"("password":"pw",)") : std::string()) + kRelay + "}}";
   });
   std::vector<CloudShareInfo_s> page(SHARE_PAGE_MAX);
   std::snprintf(page[0].password, sizeof page[0].password, "stale");
@@ -229,9 +234,9 @@ TEST_F(CloudShareReaders, ShareResults) {
   EXPECT_STREQ(shareId, "social-");
   EXPECT_EQ(cloud_->OnShareDeviceSocial(1, nullptr, 0), -1);
 
-  const int32_t check = Feed("passthroughForShare",
-                             Result(R"("shareIdCheckResult":[{"shareId":"a","subDevice":"1","error_code":0},)"
-                                    R"({"shareId":"b","error_code":-20580}])"));
+  const int32_t check =
+      Feed("passthroughForShare", Result(R"("shareIdCheckResult":[{"shareId":"a","subDevice":"1","error_code":0},)"
+                                         R"({"shareId":"b","error_code":-20580}])"));
   char id[8] = "", sub[8] = "";
   int32_t code = 5;
   EXPECT_EQ(cloud_->OnPassthroughForShare(check, 1, id, sizeof id, sub, sizeof sub, &code), -1);  // no subDevice

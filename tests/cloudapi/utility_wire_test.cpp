@@ -62,7 +62,8 @@ TEST_F(CloudApiUtility, SetDiscoverConfigBodies) {
     Reply(R"({"errorCode":0})");
     ASSERT_EQ(Run("", vms_->SetDiscoverConfig(kVms, c.isDefault, c.starts, c.ends, &rig_.queue)), 0);
     const std::string r = LastRequest();
-    EXPECT_EQ(RequestLine(r), "POST /api/v1/utility/5c8f1a7e39b64d02a1e6c7f83b9d0e4a/devices/setDiscoverConfig HTTP/1.1");
+    EXPECT_EQ(RequestLine(r),
+              "POST /api/v1/utility/5c8f1a7e39b64d02a1e6c7f83b9d0e4a/devices/setDiscoverConfig HTTP/1.1");
     EXPECT_EQ(BodyOf(r), c.body);
   }
 }
@@ -115,13 +116,25 @@ TEST_F(CloudApiUtility, GetDiscoverConfigReader) {
     int32_t want_code;
   };
   const Case cases[] = {
-      {"ranges", R"({"errorCode":0,"result":{"isDefault":false,"segmentList":[{"start":3232235521,"end":3232235774}]}})",
-       true, 0, false, {3232235521}, {3232235774}, 0},
+      {"ranges",
+       R"({"errorCode":0,"result":{"isDefault":false,"segmentList":[{"start":3232235521,"end":3232235774}]}})",
+       true,
+       0,
+       false,
+       {3232235521},
+       {3232235774},
+       0},
       {"no isDefault", R"({"errorCode":0,"result":{"segmentList":[]}})", false, 0, true, {}, {}, 0},
       {"null result", R"({"errorCode":0,"result":null})", false, -1, false, {}, {}, 0},
       {"no result", R"({"errorCode":7})", false, -1, true, {}, {}, 7},
-      {"odd entries", R"({"errorCode":0,"result":{"isDefault":0,"segmentList":[{"start":1},{"end":2},{"start":3,"end":4}]}})",
-       true, 0, false, {1, 3}, {2, 4}, 0},
+      {"odd entries",
+       R"({"errorCode":0,"result":{"isDefault":0,"segmentList":[{"start":1},{"end":2},{"start":3,"end":4}]}})",
+       true,
+       0,
+       false,
+       {1, 3},
+       {2, 4},
+       0},
       {"no errorCode", R"({"result":{"isDefault":true}})", false, 0, true, {}, {}, 55},
   };
   for (const auto& c : cases) {
@@ -137,8 +150,10 @@ TEST_F(CloudApiUtility, GetDiscoverConfigReader) {
     EXPECT_EQ(config.isDefault, c.want_default);
     EXPECT_EQ(config.starts, c.starts);
     EXPECT_EQ(config.ends, c.ends);
-    if (c.want_code != 55) EXPECT_EQ(config.errorCode, c.want_code);
-    else EXPECT_EQ(config.errorCode, 55);
+    if (c.want_code != 55)
+      EXPECT_EQ(config.errorCode, c.want_code);
+    else
+      EXPECT_EQ(config.errorCode, 55);
   }
 }
 

@@ -112,23 +112,25 @@ TEST_F(CloudVmsMediaReaders, AlarmTypesUnreadCountAndFavorites) {
   EXPECT_EQ(unread[0]->count, 9000000000);
 
   List<FavoritesNode_s> roots;
-  EXPECT_EQ(cloud_->OnGetRootFavorites(
-                Feed("getRootFavorites",
-                     R"({"errorCode":0,"result":[{"name":"Doors","id":12,"hasChildren":true,"hasDevice":false},{"id":13}]})"),
-                &roots, "acme"),
-            -1);
+  EXPECT_EQ(
+      cloud_->OnGetRootFavorites(
+          Feed("getRootFavorites",
+               R"({"errorCode":0,"result":[{"name":"Doors","id":12,"hasChildren":true,"hasDevice":false},{"id":13}]})"),
+          &roots, "acme"),
+      -1);
   ASSERT_EQ(roots.size(), 2);  // filed whatever their reads gave
   EXPECT_EQ(roots[1]->id, 13);
   List<FavoritesNode_s> none;
   EXPECT_EQ(cloud_->OnGetRootFavorites(Feed("getRootFavorites", R"({"errorCode":0,"result":[]})"), &none, "acme"), 0);
 
   List<FavoritesDevice_s> devices;
-  EXPECT_EQ(cloud_->OnGetDeviceInFavorites(
-                FeedText("getDeviceInFavoritesToJson",
-                         R"([{"id":7,"onlineStatus":"ONLINE","parentOnlineStatus":"online","channel":2},{"siteName":")" +
-                             LongText(400) + R"("}])"),
-                &devices, 12),
-            0);
+  EXPECT_EQ(
+      cloud_->OnGetDeviceInFavorites(
+          FeedText("getDeviceInFavoritesToJson",
+                   R"([{"id":7,"onlineStatus":"ONLINE","parentOnlineStatus":"online","channel":2},{"siteName":")" +
+                       LongText(400) + R"("}])"),
+          &devices, 12),
+      0);
   ASSERT_EQ(devices.size(), 2);
   EXPECT_EQ(devices[0]->online, 1);
   EXPECT_EQ(devices[0]->parentOnline, 0);
@@ -152,8 +154,8 @@ TEST_F(CloudVmsMediaReaders, AlarmTypesUnreadCountAndFavorites) {
 TEST_F(CloudVmsMediaReaders, ViewsAndALongResultText) {
   std::string content;
   for (int i = 0; i < 400; ++i) {
-    content += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) + R"(,"type":1,"screenNum":4,"name":"view )" +
-               std::to_string(i) + R"("})";
+    content += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) +
+               R"(,"type":1,"screenNum":4,"name":"view )" + std::to_string(i) + R"("})";
   }
   content += R"(,{"name":")" + LongText(1000) + R"(","id":"7"})";
   const std::string result = R"({"page":{"number":0,"size":400},"content":[)" + content + "]}";
@@ -170,7 +172,8 @@ TEST_F(CloudVmsMediaReaders, ViewsAndALongResultText) {
 
   List<VmsViewDevice_s> windows;
   EXPECT_EQ(cloud_->OnGetViewDetail(
-                FeedText("getViewDetail", R"({"deviceList":[{"siteId":31,"deviceId":7,"windowNumId":2,"hasAuth":true,"devId":"d7"}]})"),
+                FeedText("getViewDetail",
+                         R"({"deviceList":[{"siteId":31,"deviceId":7,"windowNumId":2,"hasAuth":true,"devId":"d7"}]})"),
                 &windows, "acme", 44),
             0);
   ASSERT_EQ(windows.size(), 1);
@@ -181,12 +184,14 @@ TEST_F(CloudVmsMediaReaders, ViewsAndALongResultText) {
 TEST_F(CloudVmsMediaReaders, EvidenceRecordsTagsAndResults) {
   VmsPage_s page;
   List<HvWEvidenceRecord> records;
-  EXPECT_EQ(cloud_->OnGetEvidencePage(
-                FeedText("getEvidencePage",
-                         R"({"page":{"number":0,"first":true},"content":[{"id":55,"name":")" + LongText(100) +
-                             R"(","typeTagId":3,"tags":"a,b","fileList":[{"fileId":1,"fileName":"clip.mp4","fileSize":9000000000},{"fileKey":"k"}]}]})"),
-                &page, &records, "acme"),
-            0);
+  EXPECT_EQ(
+      cloud_->OnGetEvidencePage(
+          FeedText(
+              "getEvidencePage",
+              R"({"page":{"number":0,"first":true},"content":[{"id":55,"name":")" + LongText(100) +
+                  R"(","typeTagId":3,"tags":"a,b","fileList":[{"fileId":1,"fileName":"clip.mp4","fileSize":9000000000},{"fileKey":"k"}]}]})"),
+          &page, &records, "acme"),
+      0);
   EXPECT_EQ(page.first, 1);
   EXPECT_EQ(page.last, -1);
   ASSERT_EQ(records.size(), 1);
@@ -198,9 +203,10 @@ TEST_F(CloudVmsMediaReaders, EvidenceRecordsTagsAndResults) {
   EXPECT_EQ(copy.files.size(), 2u);
 
   HvWEvidenceRecord detail;
-  EXPECT_EQ(cloud_->OnGetEvidenceDetail(FeedText("getEvidenceDetail", R"({"id":56,"deviceName":"door","fileList":[{"fileId":4}]})"),
-                                        &detail, "acme"),
-            0);
+  EXPECT_EQ(
+      cloud_->OnGetEvidenceDetail(
+          FeedText("getEvidenceDetail", R"({"id":56,"deviceName":"door","fileList":[{"fileId":4}]})"), &detail, "acme"),
+      0);
   EXPECT_EQ(detail.id, 56);
   ASSERT_EQ(detail.files.size(), 1u);
 
@@ -225,7 +231,8 @@ TEST_F(CloudVmsMediaReaders, EvidenceRecordsTagsAndResults) {
   HvWEvidenceDeleteMessage overall;
   List<HvWEvidenceDeleteMessage> deleted;
   EXPECT_EQ(cloud_->OnDeleteEvidences(
-                FeedText("deleteEvidences", R"({"message":"done","list":[{"evidenceId":55,"errorCode":0,"evidenceName":"x"}]})"),
+                FeedText("deleteEvidences",
+                         R"({"message":"done","list":[{"evidenceId":55,"errorCode":0,"evidenceName":"x"}]})"),
                 &overall, &deleted, "acme"),
             0);
   EXPECT_EQ(overall.errorCode, -1);  // missing
@@ -234,12 +241,14 @@ TEST_F(CloudVmsMediaReaders, EvidenceRecordsTagsAndResults) {
   EXPECT_EQ(deleted[0]->evidenceId, 55);
 
   List<EvidenceTag_s> typeTags, resultTags;
-  EXPECT_EQ(cloud_->OnGetPredefinedTag(
-                Feed("getPredefinedTag",
-                     R"({"errorCode":0,"result":[{"id":1,"name":"theft","operation":"r","type":"TYPE"},)"
-                     R"({"id":2,"name":"odd","operation":"r","type":"Type"},{"id":3,"name":"solved","operation":"r","type":"RESULT"}]})"),
-                &typeTags, &resultTags),
-            -1);
+  EXPECT_EQ(
+      cloud_->OnGetPredefinedTag(
+          Feed(
+              "getPredefinedTag",
+              R"({"errorCode":0,"result":[{"id":1,"name":"theft","operation":"r","type":"TYPE"},)"
+              R"({"id":2,"name":"odd","operation":"r","type":"Type"},{"id":3,"name":"solved","operation":"r","type":"RESULT"}]})"),
+          &typeTags, &resultTags),
+      -1);
   ASSERT_EQ(typeTags.size(), 1);
   ASSERT_EQ(resultTags.size(), 1);
   EXPECT_EQ(resultTags[0]->id, 3);
@@ -250,7 +259,9 @@ TEST_F(CloudVmsMediaReaders, ReplayDetailDecodesWithinItsBuffers) {
   const std::string key(16, '\x07');
   auto index = [&](const std::string& m3u8, const std::string& videoKey, const std::string& iv) {
     return R"({"deviceId":7,"indexData":{"uuid":"u-1","createTime":11,"video":[{"uri":"https://v.example/a","duration":30,)"
-           R"("m3u8":")" + m3u8 + R"(","encryptionMethod":"AES-128","decryptionInfo":{"key":")" + videoKey + R"("}}],)"
+           R"("m3u8":")" +
+           m3u8 + R"(","encryptionMethod":"AES-128","decryptionInfo":{"key":")" + videoKey +
+           R"("}}],)"
            R"("image":[{"uri":"https://i.example/b","startOffset":4,"length":99,"decryptionInfo":{"key":")" +
            Base64(key) + R"(","iv":")" + iv + R"("}}]}})";
   };
@@ -269,11 +280,12 @@ TEST_F(CloudVmsMediaReaders, ReplayDetailDecodesWithinItsBuffers) {
   // Decoded bytes past their buffers are refused, never cut or written past.
   {
     auto d = std::make_unique<ReplayIndexData_s>();
-    EXPECT_EQ(cloud_->OnGetReplayDetail(FeedText("detail", index(Base64(std::string(VMS_REPLAY_M3U8_LEN + 10, 'm')),
-                                                                 Base64(std::string(VMS_REPLAY_VIDEO_KEY_LEN, 'k')),
-                                                                 Base64(std::string(VMS_REPLAY_IMAGE_KEY_LEN + 1, 'i')))),
-                                        d.get(), "acme", 7),
-              -1);
+    EXPECT_EQ(
+        cloud_->OnGetReplayDetail(FeedText("detail", index(Base64(std::string(VMS_REPLAY_M3U8_LEN + 10, 'm')),
+                                                           Base64(std::string(VMS_REPLAY_VIDEO_KEY_LEN, 'k')),
+                                                           Base64(std::string(VMS_REPLAY_IMAGE_KEY_LEN + 1, 'i')))),
+                                  d.get(), "acme", 7),
+        -1);
     EXPECT_EQ(d->m3u8Len, 0);
     EXPECT_EQ(d->videoKeyLen, 0);
     EXPECT_EQ(d->imageIvLen, 0);
@@ -305,12 +317,14 @@ TEST_F(CloudVmsMediaReaders, CalendarScheduleTimelineAndCloudEvents) {
   int32_t total = 0, index = 0, code = 0;
   std::string message;
   List<ScheduleImage_s> images;
-  EXPECT_EQ(cloud_->OnGetScheduleImagesList(
-                FeedText("getScheduleImagesList",
-                         R"({"totalNum":"12","imageList":[{"startTime":"20240101","eventType":"4","eventFeatures":9,"fileId":3},{}]})",
-                         R"("errorCode":0,"message":"ok")"),
-                &total, &index, &code, &message, &images, "acme", 31, 7),
-            0);
+  EXPECT_EQ(
+      cloud_->OnGetScheduleImagesList(
+          FeedText(
+              "getScheduleImagesList",
+              R"({"totalNum":"12","imageList":[{"startTime":"20240101","eventType":"4","eventFeatures":9,"fileId":3},{}]})",
+              R"("errorCode":0,"message":"ok")"),
+          &total, &index, &code, &message, &images, "acme", 31, 7),
+      0);
   EXPECT_EQ(total, 12);
   EXPECT_EQ(index, -1);
   ASSERT_EQ(images.size(), 2);
@@ -322,13 +336,14 @@ TEST_F(CloudVmsMediaReaders, CalendarScheduleTimelineAndCloudEvents) {
   VmsResultMessage_s timeline;
   int32_t elements = -5;
   List<CloudTimelineEvent_s> events;
-  EXPECT_EQ(cloud_->OnLocalTimelineQuery(
-                FeedText("localTimelineQuery",
-                         R"({"page":{"totalElements":2},"content":[{"uuid":"e1","eventTimestamp":5,"eventTypeList":["3",4],)"
-                         R"("videoTimestampList":[1700000000000]},{}]})",
-                         R"("errorCode":0,"message":"ok")"),
-                &timeline, &elements, &events, 7),
-            0);
+  EXPECT_EQ(
+      cloud_->OnLocalTimelineQuery(
+          FeedText("localTimelineQuery",
+                   R"({"page":{"totalElements":2},"content":[{"uuid":"e1","eventTimestamp":5,"eventTypeList":["3",4],)"
+                   R"("videoTimestampList":[1700000000000]},{}]})",
+                   R"("errorCode":0,"message":"ok")"),
+          &timeline, &elements, &events, 7),
+      0);
   EXPECT_EQ(elements, 2);
   ASSERT_EQ(events.size(), 2);
   EXPECT_EQ(events[0]->eventTypes, (std::vector<int32_t>{3, 4}));
@@ -336,28 +351,32 @@ TEST_F(CloudVmsMediaReaders, CalendarScheduleTimelineAndCloudEvents) {
   EXPECT_EQ(events[1]->uuid, "");
 
   std::vector<CloudEventRecord_s> thumbs;
-  EXPECT_EQ(cloud_->OnGetCloudEventThumbnail(
-                Feed("cloudEventThumbnail",
-                     R"({"errorCode":0,"result":{"content":[{"uuid":"t1","duration":"5","eventTypeList":["2",3],)"
-                     R"("imageList":[{"uri":"https://i.example/t","length":10,"decryptionInfo":{"key":"a2V5","iv":"aXY="}}]}]}})"),
-                &thumbs),
-            0);
+  EXPECT_EQ(
+      cloud_->OnGetCloudEventThumbnail(
+          Feed(
+              "cloudEventThumbnail",
+              R"({"errorCode":0,"result":{"content":[{"uuid":"t1","duration":"5","eventTypeList":["2",3],)"
+              R"("imageList":[{"uri":"https://i.example/t","length":10,"decryptionInfo":{"key":"a2V5","iv":"aXY="}}]}]}})"),
+          &thumbs),
+      0);
   ASSERT_EQ(thumbs.size(), 1u);
   EXPECT_EQ(thumbs[0].duration, 0);  // a text is not a number here
   EXPECT_EQ(thumbs[0].eventTypes, (std::vector<int32_t>{2}));
   ASSERT_EQ(thumbs[0].images.size(), 1u);
   EXPECT_EQ(thumbs[0].images[0].key, "a2V5");
-  EXPECT_EQ(cloud_->OnGetCloudEventThumbnail(Feed("cloudEventThumbnail", R"({"errorCode":-20002,"result":{}})"), &thumbs),
-            -20002);
+  EXPECT_EQ(
+      cloud_->OnGetCloudEventThumbnail(Feed("cloudEventThumbnail", R"({"errorCode":-20002,"result":{}})"), &thumbs),
+      -20002);
 
   int32_t user = -1;
   std::vector<ChannelVideo_s> spans;
-  EXPECT_EQ(cloud_->OnGetChannelVideoResult(
-                Feed("get-channel-video-result",
-                     R"({"errorCode":0,"result":{"userId":9,"resultList":[{"startTime":"1700000000","endTime":"1700000600",)"
-                     R"("vedio_type":"2","fileId":"f1","time":"600","eventType":"1","vedio_types":["1","2"]}]}})"),
-                &user, &spans),
-            0);
+  EXPECT_EQ(
+      cloud_->OnGetChannelVideoResult(
+          Feed("get-channel-video-result",
+               R"({"errorCode":0,"result":{"userId":9,"resultList":[{"startTime":"1700000000","endTime":"1700000600",)"
+               R"("vedio_type":"2","fileId":"f1","time":"600","eventType":"1","vedio_types":["1","2"]}]}})"),
+          &user, &spans),
+      0);
   EXPECT_EQ(user, 9);
   ASSERT_EQ(spans.size(), 1u);
   EXPECT_EQ(spans[0].endTime, 1700000600);
@@ -365,12 +384,14 @@ TEST_F(CloudVmsMediaReaders, CalendarScheduleTimelineAndCloudEvents) {
 
   std::string uri = "old";
   EXPECT_EQ(cloud_->OnGetVideoReplayDetail(
-                Feed("video/replay/detail", R"({"errorCode":0,"result":{"index":[{"image":[{"uri":"https://i.example/p"}]}]}})"),
+                Feed("video/replay/detail",
+                     R"({"errorCode":0,"result":{"index":[{"image":[{"uri":"https://i.example/p"}]}]}})"),
                 &uri),
             0);
   EXPECT_EQ(uri, "https://i.example/p");
-  EXPECT_EQ(cloud_->OnGetVideoReplayDetail(Feed("video/replay/detail", R"({"errorCode":0,"result":{"index":[]}})"), &uri),
-            -1);
+  EXPECT_EQ(
+      cloud_->OnGetVideoReplayDetail(Feed("video/replay/detail", R"({"errorCode":0,"result":{"index":[]}})"), &uri),
+      -1);
 }
 
 }  // namespace

@@ -69,9 +69,10 @@ TEST_F(CloudVmsOrgReaders, ProjectsStopAtTheFirstIncompleteEntry) {
 
   // A whole list with an over-long name: every record, the name cut to its field.
   List<HvWVMSProject_s> children;
-  const int32_t all = Feed("get-children", R"({"errorCode":0,"result":[{"siteId":9,"siteName":")" + LongText(500) +
-                                               R"(","siteLevel":2,"hasChildren":false,"hasDevices":true,"roleType":"R",)"
-                                               R"("timeZone":"Z","siteDeviceNum":0}]})");
+  const int32_t all =
+      Feed("get-children", R"({"errorCode":0,"result":[{"siteId":9,"siteName":")" + LongText(500) +
+                               R"(","siteLevel":2,"hasChildren":false,"hasDevices":true,"roleType":"R",)"
+                               R"("timeZone":"Z","siteDeviceNum":0}]})");
   EXPECT_EQ(cloud_->OnGetChildrenProjects(all, &children, "acme", 5), 0);
   ASSERT_EQ(children.size(), 1);
   EXPECT_EQ(std::string(children[0]->siteName), LongText(VMS_NAME_LEN - 1));
@@ -79,9 +80,10 @@ TEST_F(CloudVmsOrgReaders, ProjectsStopAtTheFirstIncompleteEntry) {
 
 TEST_F(CloudVmsOrgReaders, RegionsKeepTheLow32BitsOfTheirIds) {
   List<HvWVMSRegion_s> regions;
-  const int32_t id = Feed("regionChildren?hideEmpty=true",
-                          R"({"errorCode":0,"result":[{"regionId":3,"regionName":"north","levelOrder":1,"regionLevel":2,)"
-                          R"("parentId":4294967297,"projectId":7,"hasChildren":false},{"regionId":4}]})");
+  const int32_t id =
+      Feed("regionChildren?hideEmpty=true",
+           R"({"errorCode":0,"result":[{"regionId":3,"regionName":"north","levelOrder":1,"regionLevel":2,)"
+           R"("parentId":4294967297,"projectId":7,"hasChildren":false},{"regionId":4}]})");
   EXPECT_EQ(cloud_->OnGetChildrenRegions(id, &regions), -1);  // the second entry lacks members
   ASSERT_EQ(regions.size(), 2);                               // and is filed all the same
   EXPECT_EQ(regions[0]->parentId, 1);
@@ -90,8 +92,9 @@ TEST_F(CloudVmsOrgReaders, RegionsKeepTheLow32BitsOfTheirIds) {
   EXPECT_EQ(regions[1]->regionId, 4);
 
   List<RegionDeviceNum_s> nums;
-  const int32_t n = Feed("deviceNumInRegionList",
-                         R"({"errorCode":0,"result":[{"regionId":3,"deviceNum":12,"parentId":1},{"regionId":5,"deviceNum":0,"parentId":3}]})");
+  const int32_t n = Feed(
+      "deviceNumInRegionList",
+      R"({"errorCode":0,"result":[{"regionId":3,"deviceNum":12,"parentId":1},{"regionId":5,"deviceNum":0,"parentId":3}]})");
   EXPECT_EQ(cloud_->OnGetDeviceNumInRegionList(n, &nums), 0);
   ASSERT_EQ(nums.size(), 2);
   EXPECT_EQ(nums[0]->deviceNum, 12);
@@ -110,8 +113,8 @@ TEST_F(CloudVmsOrgReaders, IpcPageRowsNamesPasswordsAndDecoders) {
       Row(R"("id":2,"parentId":9,"parentSiteId":31,"parentOnlineStatus":"OFFLINE","newDeviceName":"renamed",)"
           R"("deviceName":"old","password":"pw2","channel":3)") +
       "," + Row(R"("id":3,"deviceName":"no password","macAddress":")" + LongText(600) + R"(")");
-  const int32_t id = Feed("getIpcPage", R"({"errorCode":0,"result":{"page":{"last":true,"number":4},"content":[)" +
-                                            rows + "]}}");
+  const int32_t id =
+      Feed("getIpcPage", R"({"errorCode":0,"result":{"page":{"last":true,"number":4},"content":[)" + rows + "]}}");
   List<HvWRegionDevice_s> list;
   int32_t last = -9, number = -9, count = -9;
   ASSERT_EQ(cloud_->OnGetIpcPage(id, &list, &last, &number, &count), 0);
@@ -146,8 +149,8 @@ TEST_F(CloudVmsOrgReaders, IpcPageRowsNamesPasswordsAndDecoders) {
 
   // A page without rows: the OR of the page reads.
   List<HvWRegionDevice_s> none;
-  EXPECT_EQ(cloud_->OnGetIpcPage(Feed("getIpcPage", R"({"errorCode":0,"result":{"page":{"number":5}}})"), &none,
-                                 &last, &number, &count),
+  EXPECT_EQ(cloud_->OnGetIpcPage(Feed("getIpcPage", R"({"errorCode":0,"result":{"page":{"number":5}}})"), &none, &last,
+                                 &number, &count),
             -1);
   EXPECT_EQ(count, 0);
 }
@@ -178,8 +181,8 @@ TEST_F(CloudVmsOrgReaders, DeviceDetailsAndRegionRows) {
   };
   for (const Case& c : cases) {
     List<HvWRegionDevice_s> list;
-    EXPECT_EQ(cloud_->OnGetDeviceDetails(Feed("getDeviceDetails", std::string(R"({"errorCode":0,"result":)") + c.result + "}"),
-                                         &list),
+    EXPECT_EQ(cloud_->OnGetDeviceDetails(
+                  Feed("getDeviceDetails", std::string(R"({"errorCode":0,"result":)") + c.result + "}"), &list),
               c.want)
         << c.result;
     ASSERT_EQ(list.size(), 1);
@@ -196,9 +199,9 @@ TEST_F(CloudVmsOrgReaders, DeviceDetailsAndRegionRows) {
                            R"("username":"admin","password":"pw")";
   List<HvWRegionDevice_s> rows;
   int32_t count = 0;
-  EXPECT_EQ(cloud_->OnGetDeviceInRegion(Feed("deviceInRegion", "{\"errorCode\":0,\"result\":[{" + full +
-                                                                   R"(,"parentId":2},{)" + full + "}]}"),
-                                        &rows, &count),
+  EXPECT_EQ(cloud_->OnGetDeviceInRegion(
+                Feed("deviceInRegion", "{\"errorCode\":0,\"result\":[{" + full + R"(,"parentId":2},{)" + full + "}]}"),
+                &rows, &count),
             0);
   ASSERT_EQ(count, 2);
   EXPECT_STREQ(rows[0]->username, "admin");
@@ -208,12 +211,15 @@ TEST_F(CloudVmsOrgReaders, DeviceDetailsAndRegionRows) {
 }
 
 TEST_F(CloudVmsOrgReaders, OrganisationsOfTheAccount) {
-  const std::string result = R"({"vmsInfoList":[)"
-                             R"({"vmsId":"5c8f1a7e39b64d02a1e6c7f83b9d0e4a","vmsName":"HQ","vmsType":"cloud","timeZone":"UTC",)"
-                             R"("dst":{"enable":true,"offset":3600,"start":{"month":3,"serial":5,"day":0,"hour":2,"minute":"30"},)"
-                             R"("end":{"month":10}}},)"
-                             R"({"vmsId":7,"vmsName":")" + LongText(300) + R"(","vmsType":"Cloud","dst":{"enable":1}},)"
-                             R"({"vmsName":"none"}]})";
+  const std::string result =
+      R"({"vmsInfoList":[)"
+      R"({"vmsId":"5c8f1a7e39b64d02a1e6c7f83b9d0e4a","vmsName":"HQ","vmsType":"cloud","timeZone":"UTC",)"
+      R"("dst":{"enable":true,"offset":3600,"start":{"month":3,"serial":5,"day":0,"hour":2,"minute":"30"},)"
+      R"("end":{"month":10}}},)"
+      R"({"vmsId":7,"vmsName":")" +
+      LongText(300) +
+      R"(","vmsType":"Cloud","dst":{"enable":1}},)"
+      R"({"vmsName":"none"}]})";
   List<HvWEnterprises_s> list;
   ASSERT_EQ(cloud_->OnGetUserVmsList(Feed("getUserVmsList", R"({"errorCode":0,"result":)" + result + "}"), &list), 0);
   ASSERT_EQ(list.size(), 3);
@@ -247,9 +253,10 @@ TEST_F(CloudVmsOrgReaders, LaunchStatus) {
   for (const Case& c : cases) {
     int32_t status = -1, errorCode = 77;
     std::string url = "old";
-    EXPECT_EQ(cloud_->OnGetLaunchStatus(Feed("getLaunchStatus", std::string(R"({"errorCode":0,"result":)") + c.result + "}"),
-                                        &status, &errorCode, &url),
-              0)
+    EXPECT_EQ(
+        cloud_->OnGetLaunchStatus(Feed("getLaunchStatus", std::string(R"({"errorCode":0,"result":)") + c.result + "}"),
+                                  &status, &errorCode, &url),
+        0)
         << c.result;
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(errorCode, c.errorCode);
@@ -268,9 +275,10 @@ TEST_F(CloudVmsOrgReaders, UserSoftwareComponentsAndPlayingDevices) {
   EXPECT_STREQ(result.message, "ok");
 
   List<SitePermission_s> perms;
-  EXPECT_EQ(cloud_->OnGetPermissions(Feed("get-permissions", R"({"errorCode":0,"result":{"roleName":"R","roleId":"7"}})"),
-                                     &perms, "acme", 31),
-            0);
+  EXPECT_EQ(
+      cloud_->OnGetPermissions(Feed("get-permissions", R"({"errorCode":0,"result":{"roleName":"R","roleId":"7"}})"),
+                               &perms, "acme", 31),
+      0);
   ASSERT_EQ(perms.size(), 1);
   EXPECT_STREQ(perms[0]->roleId, "7");
   EXPECT_EQ(cloud_->OnGetPermissions(Feed("get-permissions", R"({"errorCode":0,"result":{"roleName":"R"}})"), &perms,
@@ -293,25 +301,28 @@ TEST_F(CloudVmsOrgReaders, UserSoftwareComponentsAndPlayingDevices) {
   EXPECT_STREQ(sw->downloadUrl, "https://dl.example/c");
 
   List<ServerComponent_s> parts;
-  EXPECT_EQ(cloud_->OnGetServerComponent(
-                Feed("getServerComponent?isPersonal=true",
-                     R"({"errorCode":0,"result":)" +
-                         Quoted(R"({"componentList":[{"name":"core","version":"3"},{"name":")" + LongText(400) + R"("}]})") +
-                         "}"),
-                &parts, "acme"),
-            0);
+  EXPECT_EQ(
+      cloud_->OnGetServerComponent(
+          Feed("getServerComponent?isPersonal=true",
+               R"({"errorCode":0,"result":)" +
+                   Quoted(R"({"componentList":[{"name":"core","version":"3"},{"name":")" + LongText(400) + R"("}]})") +
+                   "}"),
+          &parts, "acme"),
+      0);
   ASSERT_EQ(parts.size(), 2);
   EXPECT_STREQ(parts[1]->version, "");
   EXPECT_EQ(std::string(parts[1]->name), LongText(VMS_SOFTWARE_TEXT_LEN - 1));
 
   // A 20000-character result text: every entry read, no field overrun.
   std::string many = "[";
-  for (int i = 0; i < 400; ++i) many += (i ? "," : "") + std::string(R"({"deviceId":)") + std::to_string(i) + R"(,"isDeleted":false,"permission":"VIEW"})";
+  for (int i = 0; i < 400; ++i)
+    many += (i ? "," : "") + std::string(R"({"deviceId":)") + std::to_string(i) +
+            R"(,"isDeleted":false,"permission":"VIEW"})";
   many += R"(,{"deviceId":1,"isDeleted":true,"permission":"ALL"},{"permission":")" + LongText(300) + R"("}])";
   ASSERT_GT(many.size(), 16384u);
   List<IPCPLAYINGDEVICEBASICINFO> playing;
-  EXPECT_EQ(cloud_->OnGetBasicInfos(Feed("getBasicInfos", R"({"errorCode":0,"result":)" + Quoted(many) + "}"),
-                                    &playing, "acme"),
+  EXPECT_EQ(cloud_->OnGetBasicInfos(Feed("getBasicInfos", R"({"errorCode":0,"result":)" + Quoted(many) + "}"), &playing,
+                                    "acme"),
             0);
   ASSERT_EQ(playing.size(), 402);
   EXPECT_STREQ(playing[399]->permission, "VIEW");
@@ -352,20 +363,22 @@ TEST_F(CloudVmsOrgReaders, SiteDevicesRelayTempKeyAndForests) {
   List<HvWVMSProjectForest_s> nodes;
   ForestDeviceMap cams;
   std::vector<ForestNvrEntry_s> nvrs;
-  EXPECT_EQ(cloud_->OnGetProjectForest(
-                Feed("get-forest", R"({"errorCode":0,"result":)" +
-                                       Quoted(R"({"subs":[{"id":1,"lvl":1,"nvrs":[{"id":5}],"subs":[{"id":2,"ipcs":[{"id":20}]}]}]})") +
-                                       "}"),
-                &nodes, &cams, &nvrs),
-            0);
+  EXPECT_EQ(
+      cloud_->OnGetProjectForest(
+          Feed("get-forest",
+               R"({"errorCode":0,"result":)" +
+                   Quoted(R"({"subs":[{"id":1,"lvl":1,"nvrs":[{"id":5}],"subs":[{"id":2,"ipcs":[{"id":20}]}]}]})") +
+                   "}"),
+          &nodes, &cams, &nvrs),
+      0);
   ASSERT_EQ(nodes.size(), 2);
   EXPECT_EQ(nodes[1]->parentId, 1);
   EXPECT_EQ(nvrs.size(), 1u);
   EXPECT_EQ(cams[2].size(), 1u);
 
   List<HvWVMSProjectForest_s> tree;
-  EXPECT_EQ(cloud_->OnGetSiteDeviceTree(Feed("siteDeviceTree", R"({"errorCode":0,"result":{"subs":[{"id":3,"devNum":2}]}})"),
-                                        &tree, &cams),
+  EXPECT_EQ(cloud_->OnGetSiteDeviceTree(
+                Feed("siteDeviceTree", R"({"errorCode":0,"result":{"subs":[{"id":3,"devNum":2}]}})"), &tree, &cams),
             0);
   ASSERT_EQ(tree.size(), 1);
   EXPECT_EQ(tree[0]->devNum, 2);

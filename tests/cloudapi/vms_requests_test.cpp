@@ -55,24 +55,25 @@ class CloudApiVmsRequests : public VmsLoopbackTest {
 
 const std::string kApp = std::string("/api/v1/app/vms/") + kVms;
 
-
 TEST_F(CloudApiVmsRequests, OrganisationAndSites) {
   const std::vector<WireCase> cases = {
       {"login", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->Login("ann@example.com", "secret-pass", q, 0); },
-       "POST /api/v1/app/vms/login", R"({"username":"ann@example.com","password":"secret-pass","idmLoginType":"HALVERNID"})", 5000},
-      {"login without password", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->LoginWithoutPassword("ann@example.com", q); },
+       "POST /api/v1/app/vms/login",
+       R"({"username":"ann@example.com","password":"secret-pass","idmLoginType":"HALVERNID"})", 5000},
+      {"login without password",
+       [](HVWCOMMHLCLOUD* c, msgq* q) { return c->LoginWithoutPassword("ann@example.com", q); },
        "POST /api/v1/app/vms/login", R"({"username":"ann@example.com","idmLoginType":"HALVERNID"})", 5000},
       {"tempkeylogin", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->TempKeyLogin(kVms, q); },
        "POST " + kApp + "/tempkeylogin", "{}", 5000},
-      {"tempkey", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetTempKey(nullptr, q); },
-       "GET /api/v1/vms/tempkey", "{}", 5000},
+      {"tempkey", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetTempKey(nullptr, q); }, "GET /api/v1/vms/tempkey", "{}",
+       5000},
       {"tempkey behind a forward prefix",
        [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetTempKey("/api/v1/vms/cloud-access/ca-7/forward", q); },
        "GET /api/v1/vms/cloud-access/ca-7/forward/api/v1/vms/tempkey", "{}", 5000},
       {"getUserVmsList", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetUserVmsList("", q); },
        "POST /api/v1/app/vms/getUserVmsList", "{}", 5000},
-      {"info", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetAccountIdsInfo(q); },
-       "GET /api/v1/vms/halvernIds/info", "{}", 5000},
+      {"info", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetAccountIdsInfo(q); }, "GET /api/v1/vms/halvernIds/info",
+       "{}", 5000},
       {"currentUser", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetCurrentUser(kVms, q); },
        "GET " + kApp + "/users/currentUser", "{}", 5000},
       {"startLaunch", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->StartLaunch("ca-7", q); },
@@ -114,23 +115,32 @@ TEST_F(CloudApiVmsRequests, Devices) {
   const std::vector<WireCase> cases = {
       {"getDeviceDetails", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetDeviceDetails(kVms, 123456789012, q); },
        "POST " + kApp + "/devices/getDeviceDetails", R"({"deviceId":123456789012})", 15000},
-      {"deviceNumInRegionList", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetDeviceNumInRegionList(kVms, {3, 4}, q); },
+      {"deviceNumInRegionList",
+       [](HVWCOMMHLCLOUD* c, msgq* q) {
+         return c->GetDeviceNumInRegionList(kVms, {3, 4}, q);
+       },
        "POST " + kApp + "/devices/deviceNumInRegionList", R"({"ids":[3,4]})", 5000},
       {"deviceInRegion", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetDeviceInRegion(kVms, 8, 2, q); },
        "POST " + kApp + "/devices/deviceInRegion", R"({"regionId":8,"projectId":2})", 5000},
-      {"getSiteDeviceList", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetSiteDeviceList(kVms, 31, {"IPC", "NVR"}, q); },
+      {"getSiteDeviceList",
+       [](HVWCOMMHLCLOUD* c, msgq* q) {
+         return c->GetSiteDeviceList(kVms, 31, {"IPC", "NVR"}, q);
+       },
        "POST " + kApp + "/sites/31/devices/getSiteDeviceList", R"({"deviceTypes":["IPC","NVR"]})", 5000},
       {"getIpcPage: page size 10 and the three fixed sort rows",
-       [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetIpcPage(kVms, 31, 2, q); },
-       "POST " + kApp + "/devices/getIpcPage",
+       [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetIpcPage(kVms, 31, 2, q); }, "POST " + kApp + "/devices/getIpcPage",
        R"({"query":{"siteId":31},"page":{"size":10,"number":2},"sort":[{"name":"onlineStatus","sortDirection":"DESC"},)"
        R"({"name":"parentId","sortDirection":"DESC"},{"name":"channel","sortDirection":"ASC"}]})",
        60000},
-      {"getBasicInfos", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetBasicInfos(kVms, {7, 9000000001}, q); },
+      {"getBasicInfos",
+       [](HVWCOMMHLCLOUD* c, msgq* q) {
+         return c->GetBasicInfos(kVms, {7, 9000000001}, q);
+       },
        "POST " + kApp + "/devices/getBasicInfos", R"({"deviceIds":[7,9000000001]})", 5000},
       {"updateDevicePassword",
        [](HVWCOMMHLCLOUD* c, msgq* q) { return c->UpdateDevicePassword(kVms, 31, 7, "n3w-pass", q); },
-       "POST " + kApp + "/sites/31/devices/updateDevicePassword", R"({"deviceId":7,"devicePassword":"n3w-pass"})", 5000},
+       "POST " + kApp + "/sites/31/devices/updateDevicePassword", R"({"deviceId":7,"devicePassword":"n3w-pass"})",
+       5000},
       {"checkUserInfo", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->CheckUserInfo(kVms, 31, 7, "admin", "pw", q); },
        "POST " + kApp + "/sites/31/devices/7/checkUserInfo", R"({"username":"admin","password":"pw"})", 10000},
       {"reset", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->ResetDeviceAccount(kVms, 31, 7, "admin", "pw", q); },
@@ -171,11 +181,15 @@ TEST_F(CloudApiVmsRequests, AlarmsFavoritesAndViews) {
        5000},
       {"alarm-messages-page, bare", [&](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetAlarmMessagesPage(kVms, bare, q); },
        "POST " + kApp + "/alarm-messages/alarm-messages-page", R"({"page":{"number":3}})", 5000},
-      {"alarm-messages-list", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetRealtimeAlarmList(kVms, 0, 1700000000000, q); },
+      {"alarm-messages-list",
+       [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetRealtimeAlarmList(kVms, 0, 1700000000000, q); },
        "POST " + kApp + "/alarm-messages/alarm-messages-list", R"({"endTime":1700000000000})", 5000},
       {"unread-num", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetUnreadAlarmNum(kVms, q); },
        "POST " + kApp + "/alarm-messages/unread-num", "{}", 5000},
-      {"batch-delete", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->BatchDeleteAlarm(kVms, {5, 6}, q); },
+      {"batch-delete",
+       [](HVWCOMMHLCLOUD* c, msgq* q) {
+         return c->BatchDeleteAlarm(kVms, {5, 6}, q);
+       },
        "POST " + kApp + "/alarm-messages/batch-delete", R"({"ids":[5,6]})", 5000},
       {"batch-delete of nothing", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->BatchDeleteAlarm(kVms, {}, q); },
        "POST " + kApp + "/alarm-messages/batch-delete", "{}", 5000},
@@ -187,7 +201,10 @@ TEST_F(CloudApiVmsRequests, AlarmsFavoritesAndViews) {
        "POST " + kApp + "/favorites/getChildrenFavorites", R"({"favoritesId":12})", 5000},
       {"getChildrenFavorites of 0", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetChildrenFavorites(kVms, 0, q); },
        "POST " + kApp + "/favorites/getChildrenFavorites", "{}", 5000},
-      {"addFavorites", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->AddFavorites(kVms, "Doors", 0, {7, 8}, q); },
+      {"addFavorites",
+       [](HVWCOMMHLCLOUD* c, msgq* q) {
+         return c->AddFavorites(kVms, "Doors", 0, {7, 8}, q);
+       },
        "POST " + kApp + "/favorites/addFavorites", R"({"name":"Doors","deviceIdList":[7,8]})", 5000},
       {"editFavorites", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->EditFavorites(kVms, "Doors", 12, {7}, q); },
        "POST " + kApp + "/favorites/editFavorites", R"({"name":"Doors","favoritesId":12,"deviceIdList":[7]})", 5000},
@@ -265,12 +282,18 @@ TEST_F(CloudApiVmsRequests, EvidenceAndCloudStorage) {
        R"({"id":55,"name":"Break-in","typeTagId":3,"resultTagId":4,"deviceId":7,"clearDeviceLink":"true",)"
        R"("eventTime":1700000000000,"description":"back door","tags":"a,b"})",
        5000},
-      {"deleteEvidences", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->DeleteEvidences(kVms, {55, 56}, "pw", q); },
+      {"deleteEvidences",
+       [](HVWCOMMHLCLOUD* c, msgq* q) {
+         return c->DeleteEvidences(kVms, {55, 56}, "pw", q);
+       },
        "POST " + kApp + "/evidences/deleteEvidences", R"({"idList":[55,56],"password":"pw"})", 5000},
       {"deleteEvidences without a password",
        [](HVWCOMMHLCLOUD* c, msgq* q) { return c->DeleteEvidences(kVms, {55}, nullptr, q); },
        "POST " + kApp + "/evidences/deleteEvidences", R"({"idList":[55]})", 5000},
-      {"deleteEvidenceFiles", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->DeleteEvidenceFiles(kVms, 55, {1, 2}, q); },
+      {"deleteEvidenceFiles",
+       [](HVWCOMMHLCLOUD* c, msgq* q) {
+         return c->DeleteEvidenceFiles(kVms, 55, {1, 2}, q);
+       },
        "POST " + kApp + "/evidences/deleteEvidenceFiles", R"({"evidenceId":55,"fileIdList":[1,2]})", 5000},
       {"calendar", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetReplayCalendar(kVms, 31, 7, 0, 1700000000, q); },
        "POST " + kApp + "/sites/31/video/replay/calendar", R"({"deviceId":7,"endLocalTime":1700000000})", 5000},
@@ -312,8 +335,8 @@ TEST_F(CloudApiVmsRequests, RefusedInputSendsNothing) {
   VmsEvidenceEntry named;
   named.name = "Break-in";
   // Ids that would move the request target if they went into the path as they are.
-  const char* const hostile[] = {"5c8f1a7e39b64d02a1e6c7f83b9d0e4/", "5c8f1a7e39b64d02a1e6c7f83b9d0e?a",
-                                 "5c8f1a7e39b64d02a1e6c7f83b9d0&4a", "5c8f1a7e39b64d02a1e6c7f83b9d0#4a",
+  const char* const hostile[] = {"5c8f1a7e39b64d02a1e6c7f83b9d0e4/",  "5c8f1a7e39b64d02a1e6c7f83b9d0e?a",
+                                 "5c8f1a7e39b64d02a1e6c7f83b9d0&4a",  "5c8f1a7e39b64d02a1e6c7f83b9d0#4a",
                                  "../../../../api/v1/vms/halvernIds", "5c8f1a7e39b64d02a1e6c7f83b9d0e4a/.."};
   struct Case {
     const char* what;
@@ -366,8 +389,8 @@ TEST_F(CloudApiVmsRequests, RefusedInputSendsNothing) {
          return c->GetEvidencePage(kVms, bad, q);
        },
        -1, 0},
-      {"login with a 7-character password: too short",
-       [&] { return c->Login("ann@example.com", "1234567", q, 0); }, -3, 1},
+      {"login with a 7-character password: too short", [&] { return c->Login("ann@example.com", "1234567", q, 0); }, -3,
+       1},
       // The schema holds no forestWithRegion comm and passthrough has no such keys.
       {"forestWithRegion", [&] { return c->GetProjectForestWithRegion(kVms, q); }, -1, 1},
       {"passthrough", [&] { return c->Passthrough("dev", "{}", q); }, -1, 1},

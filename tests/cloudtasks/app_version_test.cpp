@@ -37,17 +37,19 @@ TEST_F(AppVersion, HighestEvenCodeWinsAndTheUpdateTypeMapsToALevel) {
     const char* version_name;
     int32_t level;
   } cases[] = {
-      {"2 5 4", R"([{"versionCode":2,"versionName":"a"},{"versionCode":5,"versionName":"b"},{"versionCode":4,"versionName":"c"}])",
+      {"2 5 4",
+       R"([{"versionCode":2,"versionName":"a"},{"versionCode":5,"versionName":"b"},{"versionCode":4,"versionName":"c"}])",
        4, "c", 1000},
       {"odd only", R"([{"versionCode":3},{"versionCode":7}])", 99, "", 7},
-      {"equal codes: the first", R"([{"versionCode":4,"versionName":"first"},{"versionCode":4,"versionName":"second"}])",
-       4, "first", 1000},
+      {"equal codes: the first",
+       R"([{"versionCode":4,"versionName":"first"},{"versionCode":4,"versionName":"second"}])", 4, "first", 1000},
       {"no code counts as 0", R"([{"versionCode":1},{"versionName":"nocode"},{"versionCode":3}])", 0, "nocode", 1000},
       {"type 0", R"([{"versionCode":2,"appUpdateType":0}])", 2, "", 2000},
       {"type 1", R"([{"versionCode":2,"appUpdateType":1}])", 2, "", 1000},
       {"type 2", R"([{"versionCode":2,"appUpdateType":2}])", 2, "", 1000},
       {"type 3", R"([{"versionCode":2,"appUpdateType":3}])", 2, "", 2000},
-      {"size and texts", R"([{"versionCode":6,"size":"123456","versionName":"2.1.0","appUrl":"https://h/x.exe","versionLog":"fixes"}])",
+      {"size and texts",
+       R"([{"versionCode":6,"size":"123456","versionName":"2.1.0","appUrl":"https://h/x.exe","versionLog":"fixes"}])",
        6, "2.1.0", 1000},
   };
   for (const Case& c : cases) {
@@ -84,7 +86,8 @@ TEST_F(AppVersion, RequestCarriesTheLocaleAndTheConfiguredPlatformWord) {
     server.AddCase(Reply(R"({"errorCode":0,"result":{"versionCode":8,"appUpdateType":3}})"));
     ASSERT_EQ(server.StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
     std::ofstream(data.Sub("deployment.ini"))
-        << "server.cloud.host = 127.0.0.1\nserver.cloud.port = " << server.port() << "\n" << c.setting;
+        << "server.cloud.host = 127.0.0.1\nserver.cloud.port = " << server.port() << "\n"
+        << c.setting;
     ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
     ctx.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
     ASSERT_EQ(ctx.StartApp(nullptr, 1, 0), 0);
@@ -211,8 +214,8 @@ TEST_F(AppVersion, CloudStorageSupportOfAListedDeviceAndNoTaskForAnUnknownOne) {
   } cases[] = {{R"({\"cloudStorage\":true})", 1}, {R"({\"cloudStorage\":false})", 0}, {R"(not json)", 0}};
   const IpcDeviceKey key{42, 0, -1};
   for (const Case& c : cases) {
-    cloud_.AddCase(Reply(std::string(R"({"errorCode":0,"result":{"fwList":[{"fwType":"0","fwId":"fw-1","spec":")") + c.features +
-                         "\"}]}}"));
+    cloud_.AddCase(Reply(std::string(R"({"errorCode":0,"result":{"fwList":[{"fwType":"0","fwId":"fw-1","spec":")") +
+                         c.features + "\"}]}}"));
     int32_t id = 0;
     ASSERT_EQ(ctx_.CheckFutureSupportCloudStorage(&id, &key), 0) << c.features;
     HVMESSAGE m = Result(id);
@@ -220,8 +223,7 @@ TEST_F(AppVersion, CloudStorageSupportOfAListedDeviceAndNoTaskForAnUnknownOne) {
     EXPECT_EQ(m.extra, c.supported) << c.features;
     EXPECT_EQ(TextOf(m), Text(537)) << c.features;
   }
-  const QJsonObject sent =
-      QJsonDocument::fromJson(QByteArray::fromStdString(BodyOf(cloud_.Requests().at(0)))).object();
+  const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(BodyOf(cloud_.Requests().at(0)))).object();
   EXPECT_EQ(sent.value("params").toObject().value("hwId").toString().toStdString(), std::string(32, 'h'));
   // The same id in the other list, and an unknown id: no task.
   const size_t sent_before = cloud_.Requests().size();
@@ -248,8 +250,8 @@ TEST(cloud_simple_tasks_Privacy, CountrySegmentByLanguageAndEnglishForTheRest) {
   std::ofstream(data.Sub("deployment.ini")) << "web.host = www.example.test\n";
   ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
   ctx.LoadDeploymentSettings();
-  const char* const segments[] = {"en", "br", "fr", "de", "it", "jp", "kr", "mx", "pt", "ru", "es", "th", "hk",
-                                  "tr", "vn", "en", "en", "en", "en", "en", "en", "en", "en"};
+  const char* const segments[] = {"en", "br", "fr", "de", "it", "jp", "kr", "mx", "pt", "ru", "es", "th",
+                                  "hk", "tr", "vn", "en", "en", "en", "en", "en", "en", "en", "en"};
   for (int32_t language = 0; language <= 22; ++language) {
     ctx.SetLanguageIndex(language);
     ASSERT_EQ(ctx.GetPrivacyPolicyUrl(out, sizeof out), 0) << language;

@@ -18,8 +18,8 @@ namespace {
 class ServiceObjectsFactory : public IPCCloudCommFactory {
  public:
   HVWCOMMHL* Create(IPCCommKind kind, const char* host, int32_t port) override {
-    const bool service = kind == kCommDeviceManage || kind == kCommOrder || kind == kCommCloudService ||
-                         kind == kCommMsgAlarm;
+    const bool service =
+        kind == kCommDeviceManage || kind == kCommOrder || kind == kCommCloudService || kind == kCommMsgAlarm;
     return IPCCloudCommFactory::Create(service ? kCommCloud : kind, host, port);
   }
 };
@@ -98,10 +98,8 @@ TEST_F(CloudAccount, ServiceAddressWithABadPortIsUnusableAndTheDefaultApplies) {
     const char* host;
     int32_t port;
   } cases[] = {
-      {"port 0", got.deviceManager, "127.0.0.1", 443},
-      {"port 65536", got.msg, "127.0.0.1", 443},
-      {"port 99999", got.msgPush, "127.0.0.1", 50553},
-      {"port -1", got.wifi, "127.0.0.1", 8085},
+      {"port 0", got.deviceManager, "127.0.0.1", 443}, {"port 65536", got.msg, "127.0.0.1", 443},
+      {"port 99999", got.msgPush, "127.0.0.1", 50553}, {"port -1", got.wifi, "127.0.0.1", 8085},
       {"IPv6 literal", got.msgAlarm, "::1", 8443},
   };
   for (const Case& c : cases) {
@@ -138,9 +136,9 @@ TEST_F(CloudAccount, RefreshedTokenReachesTheServiceObjectsAndNeverTheLog) {
 TEST_F(CloudAccount, LoginHistoryKeepsTenEntries) {
   std::string logs;
   for (int i = 0; i < 12; ++i) {
-    logs += std::string(i == 0 ? "" : ",") + R"({"ip":"10.0.0.)" + std::to_string(i) +
-            R"(","loginAt":"2026-12-0)" + std::to_string(i % 9 + 1) +
-            R"(","location":"Lyon","model":"PC","appType":"Wardline","terminalUUID":"t)" + std::to_string(i) + "\"}";
+    logs += std::string(i == 0 ? "" : ",") + R"({"ip":"10.0.0.)" + std::to_string(i) + R"(","loginAt":"2026-12-0)" +
+            std::to_string(i % 9 + 1) + R"(","location":"Lyon","model":"PC","appType":"Wardline","terminalUUID":"t)" +
+            std::to_string(i) + "\"}";
   }
   StartContext({Reply(R"({"errorCode":0,"result":{"loginLogs":[)" + logs + "]}}"),
                 Reply(R"({"errorCode":0,"result":{"loginLogs":[]}})")});

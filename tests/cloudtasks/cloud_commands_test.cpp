@@ -54,7 +54,9 @@ class DefenceDoubleContext : public IPCAppContext {
  public:
   int SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t* alarm, const int32_t* camera,
                        const int32_t* video_block, const int32_t* channels, int32_t count) override {
-    auto values = [count](const int32_t* a) { return a != nullptr ? std::vector<int32_t>(a, a + count) : std::vector<int32_t>(); };
+    auto values = [count](const int32_t* a) {
+      return a != nullptr ? std::vector<int32_t>(a, a + count) : std::vector<int32_t>();
+    };
     {
       std::lock_guard<std::mutex> lock(mu);
       calls.push_back(DefenceCall{device_id, values(alarm), values(camera), values(video_block), values(channels)});
@@ -73,7 +75,8 @@ class CloudCommands : public CloudGroups {
  protected:
   CloudCommands() { ctx_ptr_ = &double_ctx_; }
   // A group node with leaves (device tag, channel) in the cloud tree.
-  void AddGroup(const char* id, const char* name, int32_t mode, const std::vector<std::pair<std::string, int>>& leaves) {
+  void AddGroup(const char* id, const char* name, int32_t mode,
+                const std::vector<std::pair<std::string, int>>& leaves) {
     IPCDeviceListContext* list = Ctx().GetDeviceListContext();
     list->LockGroups();
     IPCGroupTreeNode* g = group_node_make(id, name);
@@ -229,10 +232,12 @@ TEST_F(CloudCommands, AnAlarmSwitchChangeLetsTheDeviceTasksTakeTheGroupLock) {
 
 TEST_F(CloudCommands, DeviceStatusSendsTheQrCodesMiddleAndQrCodesAreMadeDeviceCodes) {
   std::string qr = "ABCDEFGHIJKLMNOPQ";  // 17 characters
-  Start([&qr](const std::string& method, const QJsonObject&) -> std::string {
-    if (method == "getQRCodeByDeviceId") return R"({"errorCode":0,"result":{"qrCode":")" + qr + R"("}})";
-    return R"({"errorCode":0,"result":{"online":1,"bindStatus":0}})";
-  }, nullptr);
+  Start(
+      [&qr](const std::string& method, const QJsonObject&) -> std::string {
+        if (method == "getQRCodeByDeviceId") return R"({"errorCode":0,"result":{"qrCode":")" + qr + R"("}})";
+        return R"({"errorCode":0,"result":{"online":1,"bindStatus":0}})";
+      },
+      nullptr);
   int32_t id = 0;
   ASSERT_EQ(Ctx().GetDeviceStatus(&id, "HV1abcdefghijklmnopXYZ", 1), 0);
   HVMESSAGE m = AppResult(id);
@@ -262,8 +267,9 @@ TEST_F(CloudCommands, DeviceStatusSendsTheQrCodesMiddleAndQrCodesAreMadeDeviceCo
 }
 
 TEST_F(CloudCommands, AWeChatCallRefusedAsUnboundClearsTheBinding) {
-  Start(nullptr, [](const std::string&, const QJsonObject&) { return R"({"error_code":-81202,"result":{}})"; },
-        "token.msgalarm = alarm-token\nserver.msgalarm.host = 127.0.0.1\n");
+  Start(
+      nullptr, [](const std::string&, const QJsonObject&) { return R"({"error_code":-81202,"result":{}})"; },
+      "token.msgalarm = alarm-token\nserver.msgalarm.host = 127.0.0.1\n");
   Ctx().GetComm(kCommMsgAlarm)->SetIPDomain("127.0.0.1", dm_.port(), "");
   IPCDevice* d = AddListed(3, Cid("dev-w"), 1);
   WeChatBinding& w = d->GetSwitchStatusInfo()->wechat;
@@ -282,10 +288,12 @@ TEST_F(CloudCommands, AWeChatCallRefusedAsUnboundClearsTheBinding) {
 }
 
 TEST_F(CloudCommands, AccountHelpersSendTheirRequestAndReportTheirKind) {
-  Start([](const std::string& method, const QJsonObject&) -> std::string {
-    if (method == "getCloudAccountStatus") return R"({"errorCode":0,"result":{"status":2}})";
-    return R"({"errorCode":0,"result":{}})";
-  }, nullptr);
+  Start(
+      [](const std::string& method, const QJsonObject&) -> std::string {
+        if (method == "getCloudAccountStatus") return R"({"errorCode":0,"result":{"status":2}})";
+        return R"({"errorCode":0,"result":{}})";
+      },
+      nullptr);
   int32_t id = 0;
   ASSERT_EQ(Ctx().GetAccountStatus(&id, "owner@example.test"), 0);
   HVMESSAGE m = AppResult(id);
@@ -328,11 +336,13 @@ TEST_F(CloudCommands, FeedbackNamesTheOneOwnDevice) {
 
 TEST_F(CloudCommands, APasswordResetRefusedForItsTimeIsSentOnceMoreWithTheServersTime) {
   std::atomic<int> resets{0};
-  Start([&resets](const std::string& method, const QJsonObject&) -> std::string {
-    if (method != "resetPass") return R"({"errCode":0,"result":{}})";
-    if (resets++ == 0) return R"({"errCode":-5,"result":{"timespan":"1700000099000"}})";
-    return R"({"errCode":0,"result":{"uPassword":"Nw7-pass"}})";
-  }, nullptr, "token.findpwd = fp-token\n");
+  Start(
+      [&resets](const std::string& method, const QJsonObject&) -> std::string {
+        if (method != "resetPass") return R"({"errCode":0,"result":{}})";
+        if (resets++ == 0) return R"({"errCode":-5,"result":{"timespan":"1700000099000"}})";
+        return R"({"errCode":0,"result":{"uPassword":"Nw7-pass"}})";
+      },
+      nullptr, "token.findpwd = fp-token\n");
   int32_t id = 0;
   ASSERT_EQ(Ctx().FindPasswordResetPassword(&id, "13800138000", "A12345678"), 0);
   HVMESSAGE m = AppResult(id);
@@ -362,14 +372,16 @@ class CloudAccountChange : public CloudCommands {
  protected:
   // The cloud answers the account requests; the methods in refuse get the code.
   void StartAccount(const std::string& refuse = "", int code = 0) {
-    Start([=](const std::string& method, const QJsonObject&) -> std::string {
-      if (method == refuse) return R"({"errorCode":)" + std::to_string(code) + R"(,"result":{}})";
-      if (method == "login") return R"({"errorCode":0,"result":{"token":"tok-account-1"}})";
-      return R"({"errorCode":0,"result":{}})";
-    }, [](const std::string&, const QJsonObject&) { return DmReply(R"("deviceGroupList":[])"); },
-    // The login object and the endpoints a login writes.
-    "server.cloud2.host = 127.0.0.1\nservice.relay.http = http://relay.example.test\n"
-    "service.relay.https = https://relay.example.test\nservice.stun.default = stun.example.test\n");
+    Start(
+        [=](const std::string& method, const QJsonObject&) -> std::string {
+          if (method == refuse) return R"({"errorCode":)" + std::to_string(code) + R"(,"result":{}})";
+          if (method == "login") return R"({"errorCode":0,"result":{"token":"tok-account-1"}})";
+          return R"({"errorCode":0,"result":{}})";
+        },
+        [](const std::string&, const QJsonObject&) { return DmReply(R"("deviceGroupList":[])"); },
+        // The login object and the endpoints a login writes.
+        "server.cloud2.host = 127.0.0.1\nservice.relay.http = http://relay.example.test\n"
+        "service.relay.https = https://relay.example.test\nservice.stun.default = stun.example.test\n");
   }
   void LogIn() {
     int32_t id = 0;
@@ -498,11 +510,14 @@ class CloudServiceFrame : public CloudCommands {
   }
   // The business cloud refuses getConfig `refusals` times with -82400.
   void StartService(int refusals) {
-    Start(nullptr, [this, refusals](const std::string& method, const QJsonObject&) -> std::string {
-      if (method == "getBizToken") return DmReply(R"("bizToken":"biz-fresh-1","expireIn":7200,"url":"")");
-      if (method == "getConfig" && config_asked_++ < refusals) return R"({"error_code":-82400,"result":{}})";
-      return DmReply(R"("configValues":{"showMallConfig":1})");
-    }, "server.business.host = 127.0.0.1\n");
+    Start(
+        nullptr,
+        [this, refusals](const std::string& method, const QJsonObject&) -> std::string {
+          if (method == "getBizToken") return DmReply(R"("bizToken":"biz-fresh-1","expireIn":7200,"url":"")");
+          if (method == "getConfig" && config_asked_++ < refusals) return R"({"error_code":-82400,"result":{}})";
+          return DmReply(R"("configValues":{"showMallConfig":1})");
+        },
+        "server.business.host = 127.0.0.1\n");
     HVWCOMMHL* cs = Ctx().GetComm(kCommCloudService);
     ASSERT_NE(cs, nullptr);
     cs->SetIPDomain("127.0.0.1", dm_.port(), "");

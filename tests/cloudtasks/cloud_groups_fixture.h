@@ -64,9 +64,9 @@ class CloudGroups : public Rig {
       calls->push_back(asked);
     }
     // The handler closes every connection after its reply: the client is told.
-    const std::string body = answer ? answer(asked.value("method").toString().toStdString(),
-                                             asked.value("params").toObject())
-                            : R"({"errorCode":0,"error_code":0,"result":{}})";
+    const std::string body =
+        answer ? answer(asked.value("method").toString().toStdString(), asked.value("params").toObject())
+               : R"({"errorCode":0,"error_code":0,"result":{}})";
     return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\n\r\n" + body;
   }
@@ -136,7 +136,6 @@ class CloudGroups : public Rig {
   standin::LoopbackServer dm_;
   IPCAppContext* ctx_ptr_ = &ctx_;
 };
-
 
 inline std::string DmReply(const std::string& result) { return R"({"error_code":0,"result":{)" + result + "}}"; }
 

@@ -58,11 +58,9 @@ TEST_F(cloud_session_store, FindEventAtLandsOnTheNextStartInAGap) {
     int index;
     int64_t ts;
   } cases[] = {
-      {500, 0, 1000},  // before the first event
-      {1050, 0, 1000}, {1099, 0, 1000},
-      {1100, 1, 2000},  // the first event's end is a gap
-      {1500, 1, 2000}, {2999, 2, 3000}, {3049, 2, 3000},
-      {3050, -1, -1},  // after the last event's end
+      {500, 0, 1000},                                                     // before the first event
+      {1050, 0, 1000}, {1099, 0, 1000}, {1100, 1, 2000},                  // the first event's end is a gap
+      {1500, 1, 2000}, {2999, 2, 3000}, {3049, 2, 3000}, {3050, -1, -1},  // after the last event's end
   };
   for (const Case& c : cases) {
     HvWCloudStorageEvent_s out;
@@ -85,11 +83,11 @@ TEST_F(cloud_session_store, GetNextEventFromTheStartAndAtTheEnd) {
     int next;
     int64_t got;
   } cases[] = {
-      {-1, 0, 0, 1000},      // index -1: the first event
-      {0, 1000, 1, 2000},    // the index holds the given event: the one after it
-      {2, 3000, -1, 3000},   // the last event: none after it, the event untouched
-      {5, 1500, 1, 2000},    // a stale index: the first event later than the given one
-      {1, 9999, -1, 9999},   // nothing later
+      {-1, 0, 0, 1000},     // index -1: the first event
+      {0, 1000, 1, 2000},   // the index holds the given event: the one after it
+      {2, 3000, -1, 3000},  // the last event: none after it, the event untouched
+      {5, 1500, 1, 2000},   // a stale index: the first event later than the given one
+      {1, 9999, -1, 9999},  // nothing later
   };
   for (const Case& c : cases) {
     HvWCloudStorageEvent_s e = Event(c.given, 0);
@@ -358,7 +356,7 @@ TEST_F(cloud_session_live, AnExpiredBusinessTokenIsRefreshedOnceThenTheRequestRe
     cloud.SetHandler([&](const std::string& request) {
       if (request.find("getBizToken") != std::string::npos) {
         return Closing(std::string(R"({"error_code":0,"result":{"bizToken":")") + kBizToken +
-                         R"(","expireIn":3600,"url":"https://biz.example.test"}})");
+                       R"(","expireIn":3600,"url":"https://biz.example.test"}})");
       }
       if (refused++ < c.refusals) return Closing(R"({"error_code":-82400,"result":{}})");
       return Closing(R"({"error_code":0,"result":{"probation":1}})");
@@ -395,7 +393,7 @@ TEST_F(cloud_session_live, RefreshBizTokenInstallsTheTokenOrLeavesNone) {
     }
     if (token_calls++ == 0) {
       return Closing(std::string(R"({"error_code":0,"result":{"bizToken":")") + kBizToken +
-                       R"(","expireIn":3600,"url":"u"}})");
+                     R"(","expireIn":3600,"url":"u"}})");
     }
     return Closing(R"({"error_code":-81700,"result":{}})");
   });

@@ -78,8 +78,8 @@ class Rig : public ::testing::Test {
     ASSERT_EQ(cloud->StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
     std::ofstream(data->Sub("deployment.ini"))
         << "server.cloud.host = 127.0.0.1\nserver.cloud.port = " << cloud->port()
-        << "\nserver.vms.host = 127.0.0.1\nserver.vms.port = " << (vms_port != 0 ? vms_port : backend_->port())
-        << "\n" << WithPort(extra, cloud->port());
+        << "\nserver.vms.host = 127.0.0.1\nserver.vms.port = " << (vms_port != 0 ? vms_port : backend_->port()) << "\n"
+        << WithPort(extra, cloud->port());
     ASSERT_EQ(ctx->SetDataPath(data->path().c_str()), 0);
     // Results stay on appout for the test to take.
     ctx->SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);

@@ -30,9 +30,9 @@ std::string MacText(int64_t mac) {
 }
 
 std::string DeviceEntry(int64_t mac, const std::string& id, int status) {
-  return R"({"deviceId":")" + id + R"(","deviceMac":")" + MacText(mac) +
-         R"(","deviceType":"VOROZ.NVR","alias":"cam )" + std::to_string(mac) + R"(","status":)" +
-         std::to_string(status) + R"(,"fwId":"fw-1","hwId":")" + std::string(32, 'h') + R"(","isSameRegion":true})";
+  return R"({"deviceId":")" + id + R"(","deviceMac":")" + MacText(mac) + R"(","deviceType":"VOROZ.NVR","alias":"cam )" +
+         std::to_string(mac) + R"(","status":)" + std::to_string(status) + R"(,"fwId":"fw-1","hwId":")" +
+         std::string(32, 'h') + R"(","isSameRegion":true})";
 }
 
 // A device list of total entries with MAC 1000+i (0 for the indexes in zero_mac).
@@ -53,13 +53,15 @@ class CloudDeviceList : public CloudGroups {
  protected:
   // Serves pages of total entries (MAC 0 at zero_mac, empty from empty_from on).
   void Run(int total, const std::vector<int>& zero_mac = {}, int empty_from = -1) {
-    Start([=](const std::string&, const QJsonObject& p) {
-      const int index = p.value("index").toInt();
-      if (empty_from >= 0 && index >= empty_from) {
-        return R"({"errorCode":0,"result":{"deviceList":[],"totalNum":)" + std::to_string(total) + "}}";
-      }
-      return DevicePage(index, p.value("limit").toInt(), total, zero_mac);
-    }, nullptr);
+    Start(
+        [=](const std::string&, const QJsonObject& p) {
+          const int index = p.value("index").toInt();
+          if (empty_from >= 0 && index >= empty_from) {
+            return R"({"errorCode":0,"result":{"deviceList":[],"totalNum":)" + std::to_string(total) + "}}";
+          }
+          return DevicePage(index, p.value("limit").toInt(), total, zero_mac);
+        },
+        nullptr);
   }
   // Runs the task: its result code and the page indexes asked.
   std::vector<int> Finish(int32_t* code) {
@@ -154,7 +156,8 @@ TEST_F(CloudDeviceList, ARemovedDeviceLeavesTheCloudListOnly) {
   EXPECT_EQ(known->IsInList(0), 1);
   EXPECT_STREQ(known->GetCloudDeviceId(), Cid("cloud-0").c_str());
   int same = 0;
-  for (int32_t i = 0; i < list->GetDeviceList()->count(); ++i) same += list->GetDeviceList()->get(i)->GetDeviceId() == 1000;
+  for (int32_t i = 0; i < list->GetDeviceList()->count(); ++i)
+    same += list->GetDeviceList()->get(i)->GetDeviceId() == 1000;
   EXPECT_EQ(same, 1);
   list->Unlock();
 }
@@ -179,13 +182,16 @@ TEST_F(CloudGroups, UpdateLoadsEveryGroupThenTheAlarmsAndBroadcastsOnce) {
     }
     if (method == "getDeviceListInDeviceGroupByPage") {
       if (p.value("deviceGroupId").toString() == "-1") {
-        return DmReply(R"("deviceList":[{"deviceId":")" + Cid("dev-a") + R"(","channelBitmap":"0101"},)"
-                       R"({"deviceId":")" + Cid("dev-b") + R"(","channelBitmap":""}],"lastSeqId":"0")");
+        return DmReply(R"("deviceList":[{"deviceId":")" + Cid("dev-a") +
+                       R"(","channelBitmap":"0101"},)"
+                       R"({"deviceId":")" +
+                       Cid("dev-b") + R"(","channelBitmap":""}],"lastSeqId":"0")");
       }
       return DmReply(R"("deviceList":[{"deviceId":")" + Cid("dev-c") + R"(","channelBitmap":"1"}],"lastSeqId":"0")");
     }
     if (method == "getDeviceAlarmConfigByPage") {
-      return DmReply(R"("deviceList":[{"deviceId":")" + Cid("dev-a") + R"(","channelBitmap":"0101","alarmSwitch":"0001",)"
+      return DmReply(R"("deviceList":[{"deviceId":")" + Cid("dev-a") +
+                     R"(","channelBitmap":"0101","alarmSwitch":"0001",)"
                      R"("cameraAlarmSwitch":"0100","videoBlockSwitch":"0000"}])");
     }
     return DmReply("");
@@ -229,7 +235,8 @@ TEST_F(CloudGroups, UpdateLoadsEveryGroupThenTheAlarmsAndBroadcastsOnce) {
   // The whole-device leaves' authority is renewed per group: only dev-b here.
   const auto updates = Calls(dm_calls_, "updateAuthorityData");
   ASSERT_EQ(updates.size(), 1u);
-  EXPECT_EQ(updates[0].value("params").toObject().value("deviceList").toArray(), QJsonArray({QString::fromStdString(Cid("dev-b"))}));
+  EXPECT_EQ(updates[0].value("params").toObject().value("deviceList").toArray(),
+            QJsonArray({QString::fromStdString(Cid("dev-b"))}));
   EXPECT_TRUE(TakeBroadcast(kBroadcastGroupsLoaded));
   // Once: no second broadcast follows the one taken above.
   EXPECT_FALSE(TakeBroadcast(kBroadcastGroupsLoaded, 500));
@@ -317,7 +324,8 @@ TEST_F(CloudGroups, TheDefaultGroupUpdateWaitsAndExplainsItsResult) {
 TEST_F(CloudGroups, AuthorityIsReadForUnreachableDevicesOnly) {
   Start(nullptr, [](const std::string& method, const QJsonObject& p) -> std::string {
     if (method != "getAuthorityData") return DmReply("");
-    if (p.value("deviceId").toString().toStdString() == Cid("dev-old")) return DmReply(R"("authorityData":{"version":"0.9"})");
+    if (p.value("deviceId").toString().toStdString() == Cid("dev-old"))
+      return DmReply(R"("authorityData":{"version":"0.9"})");
     return DmReply(R"("authorityData":{"version":"1.1","video_share":1,"share_func":["live"],"max_channels":4,)"
                    R"("added_chn":1,"reonboarding":0,"chn_id":[2],"chn_name":["Door"]})");
   });
@@ -350,7 +358,8 @@ TEST_F(CloudGroups, AuthorityIsReadForUnreachableDevicesOnly) {
   }
   const auto updates = Calls(dm_calls_, "updateAuthorityData");
   ASSERT_EQ(updates.size(), 1u);
-  EXPECT_EQ(updates[0].value("params").toObject().value("deviceList").toArray(), QJsonArray({QString::fromStdString(Cid("dev-online")), QString::fromStdString(Cid("dev-lan"))}));
+  EXPECT_EQ(updates[0].value("params").toObject().value("deviceList").toArray(),
+            QJsonArray({QString::fromStdString(Cid("dev-online")), QString::fromStdString(Cid("dev-lan"))}));
 }
 
 TEST_F(CloudGroups, AnUpdateOfMoreThanNineChunksUsesATenthSlot) {

@@ -156,9 +156,9 @@ TEST_F(MultiVersion, EntryWithACutAddressOrDigestIsRefusedWhole) {
   // Longer than the fields they go into: cut, they would fetch or check something else.
   const std::string long_url = FileUrl() + "?pad=" + std::string(300, 'p');
   const std::string long_md5(64, 'a');
-  cloud_.AddCase(Reply(ConfigsReply(Entry("routerConfig", 9, "n", long_url, "") + "," +
-                                    Entry("routerConfig", 9, "n", FileUrl(), long_md5) + "," +
-                                    Entry("other", 7, "n2", "", ""))));
+  cloud_.AddCase(
+      Reply(ConfigsReply(Entry("routerConfig", 9, "n", long_url, "") + "," +
+                         Entry("routerConfig", 9, "n", FileUrl(), long_md5) + "," + Entry("other", 7, "n2", "", ""))));
   const int connections = files_.Connections();
   int32_t id = 0;
   ASSERT_EQ(ctx_.GetMultiVersionConfig(&id), 0);
@@ -209,8 +209,16 @@ TEST(cloud_simple_tasks_MultiVersionType, OnlyPlainFileNamesAreTypes) {
   struct Case {
     const char* type;
     int plain;
-  } cases[] = {{"routerConfig", 1}, {"router-config_2.v1", 1}, {"", 0},      {".hidden", 0}, {"..", 0},
-               {"a/b", 0},          {"a\\b", 0},                {"a b", 0}, {"é", 0},       {nullptr, 0},
+  } cases[] = {{"routerConfig", 1},
+               {"router-config_2.v1", 1},
+               {"", 0},
+               {".hidden", 0},
+               {"..", 0},
+               {"a/b", 0},
+               {"a\\b", 0},
+               {"a b", 0},
+               {"é", 0},
+               {nullptr, 0},
                {"multiVersionConfig", 0}};  // its file is the index itself
   for (const Case& c : cases) {
     EXPECT_EQ(IPCCloudGetMultiVersionConfigTask::IsPlainType(c.type), c.plain) << (c.type ? c.type : "null");

@@ -40,7 +40,8 @@ TEST_F(NetworkRange, SaveSendsThePairsAndFetchReadsThemBack) {
     EXPECT_EQ(ctx_.GetNetworkConfigState(), 0) << c.name;
     std::vector<QJsonObject> bodies = BackendBodies();
     ASSERT_EQ(bodies.size(), 1u) << c.name;
-    EXPECT_EQ(bodies[0].value("isDefault").toVariant().toString().toStdString(), c.is_default != 0 ? "true" : "false") << c.name;
+    EXPECT_EQ(bodies[0].value("isDefault").toVariant().toString().toStdString(), c.is_default != 0 ? "true" : "false")
+        << c.name;
     const QJsonArray list = bodies[0].value("segmentList").toArray();
     ASSERT_EQ(list.size(), c.segments) << c.name;
     for (int i = 0; i < c.segments; ++i) {
@@ -84,10 +85,10 @@ TEST_F(NetworkRange, FetchRepliesOfEveryShape) {
     bool is_default;
     size_t starts, ends;
   } cases[] = {
-      {"ranges", R"({"errorCode":0,"result":{"isDefault":false,"segmentList":[{"start":1,"end":2}]}})", 0, false, 1,
+      {"ranges", R"({"errorCode":0,"result":{"isDefault":false,"segmentList":[{"start":1,"end":2}]}})", 0, false, 1, 1},
+      {"element without end",
+       R"({"errorCode":0,"result":{"isDefault":false,"segmentList":[{"start":1,"end":2},{"start":5}]}})", 0, false, 2,
        1},
-      {"element without end", R"({"errorCode":0,"result":{"isDefault":false,"segmentList":[{"start":1,"end":2},{"start":5}]}})",
-       0, false, 2, 1},
       // A null result keeps the earlier default flag (false from above).
       {"null result", R"({"errorCode":0,"result":null})", -1, false, 0, 0},
       {"isDefault missing", R"({"errorCode":0,"result":{"segmentList":[]}})", 0, true, 0, 0},

@@ -75,7 +75,8 @@ TEST_F(CaptureFixture, AReplyPastTheValueCapFailsAndKeepsNothing) {
     m.comms[0] = cloud.GetCommIndex("getDeviceList");
     const int want = devices <= 10 ? 0 : -1;
     EXPECT_EQ(want, cloudEngine.ParseResponse(json.c_str(), &m)) << devices;
-    EXPECT_EQ(want == 0 ? devices : 0, cloudEngine.GetValueCountInGroup("deviceId", "devices", m.commId, "getDeviceList"))
+    EXPECT_EQ(want == 0 ? devices : 0,
+              cloudEngine.GetValueCountInGroup("deviceId", "devices", m.commId, "getDeviceList"))
         << devices;
   }
 }

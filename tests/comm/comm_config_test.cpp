@@ -117,9 +117,8 @@ TEST_F(CloudSchemaFixture, EnumFormsAndTheDisplayNameForm) {
 }
 
 TEST(CommConfigEnum, DisplayTextsThenValuesWithArrayFlag) {
-  auto schema = MakeTable({"start comm 1 2 0 0", "m 2", "end comm", "start comm m",
-                           "mode 1 e 2 Off On off_v on_v 1", "end comm m"},
-                          256);
+  auto schema = MakeTable(
+      {"start comm 1 2 0 0", "m 2", "end comm", "start comm m", "mode 1 e 2 Off On off_v on_v 1", "end comm m"}, 256);
   CommConfig cfg;
   ASSERT_EQ(0, cfg.LoadFromMemory(schema.data(), nullptr, 256, 0));
   const CommEntry* e = cfg.GetEntryByName("mode", "m");
@@ -138,21 +137,21 @@ TEST(CommConfigLoad, FailuresStopTheLoad) {
   };
   std::vector<Case> cases;
   cases.push_back({"type 1 without msg id", MakeTable({"start comm 4 2 0 0", "bad 1", "end comm"}, 256)});
-  cases.push_back({"key outside the groups of a 0-key section",
-                   MakeTable({"start comm 2 4 2 4", "shareDeviceList 3", "end comm",
-                              "start comm shareDeviceList 0 2 10", "start group g 1", "a 1 c 0 1", "end group g",
-                              "stray 1 c 0 1", "end comm shareDeviceList"},
-                             256)});
+  cases.push_back(
+      {"key outside the groups of a 0-key section",
+       MakeTable({"start comm 2 4 2 4", "shareDeviceList 3", "end comm", "start comm shareDeviceList 0 2 10",
+                  "start group g 1", "a 1 c 0 1", "end group g", "stray 1 c 0 1", "end comm shareDeviceList"},
+                 256)});
   cases.push_back({"too many comms", MakeTable({"start comm 1 1 0 0", "a 3", "b 3", "end comm"}, 256)});
   cases.push_back({"section of an unknown comm",
                    MakeTable({"start comm 1 1 0 0", "a 3", "end comm", "start comm zz", "end comm zz"}, 256)});
   cases.push_back({"too many subkeys", MakeTable({"start comm 1 1 1 1", "a 3", "end comm", "start comm a",
                                                   "start group g 1", "x 1 c 0 1", "y 1 c 0 1", "end group g"},
                                                  256)});
-  cases.push_back({"copies beyond the group capacity",
-                   MakeTable({"start comm 1 1 3 1", "a 3", "end comm", "start comm a", "start group g 1",
-                              "end group g%d 1 4"},
-                             256)});
+  cases.push_back(
+      {"copies beyond the group capacity",
+       MakeTable({"start comm 1 1 3 1", "a 3", "end comm", "start comm a", "start group g 1", "end group g%d 1 4"},
+                 256)});
   for (const Case& c : cases) {
     CommConfig cfg;
     EXPECT_EQ(-1, cfg.LoadFromMemory(c.table.data(), nullptr, 256, 0)) << c.what;
@@ -208,10 +207,9 @@ TEST(CommConfigGroups, CopyNumbersAtTheLimitsNeverOverflow) {
       {"end group g g%d 9223372036854775806 99999999999999999999", 3},
   };
   for (const auto& c : cases) {
-    auto schema = MakeTable(
-        {"start comm 1 4 4 4", "c 3", "end comm", "start comm c 4 4 4", "start group g 3", "k 3 i 0 1", c.end_line,
-         "end comm c"},
-        256);
+    auto schema = MakeTable({"start comm 1 4 4 4", "c 3", "end comm", "start comm c 4 4 4", "start group g 3",
+                             "k 3 i 0 1", c.end_line, "end comm c"},
+                            256);
     CommConfig cfg;
     ASSERT_EQ(0, cfg.LoadFromMemory(schema.data(), nullptr, 256, 0)) << c.end_line;
     const CommInfo* info = cfg.GetComm(cfg.GetCommIndex("c"));
@@ -256,9 +254,9 @@ TEST_F(CloudSchemaFixture, MessageLookups) {
 
 TEST(CommConfigMessages, TitleLineIsDroppedAndReloadReplacesTables) {
   auto schema = commtest::CloudSchema();
-  auto withTitle = MakeTable({"Cloud messages, English", "start serverErrorMessage 2", "-1 1 first", "-2 1 second",
-                              "end serverErrorMessage"},
-                             256);
+  auto withTitle = MakeTable(
+      {"Cloud messages, English", "start serverErrorMessage 2", "-1 1 first", "-2 1 second", "end serverErrorMessage"},
+      256);
   CommConfig cfg;
   ASSERT_EQ(0, cfg.LoadFromMemory(schema.data(), withTitle.data(), 256, 256));
   char text[512];
@@ -325,7 +323,8 @@ TEST(CommConfigMessages, ReloadWhileLookingUp) {
 TEST(CommConfigFile, LoadsFromTextFiles) {
   const char* tmp = getenv("TMPDIR");
   std::string dir = tmp != nullptr ? tmp : "/tmp";
-  std::string schemaPath = dir + "/comm_config_test_schema_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".txt";
+  std::string schemaPath =
+      dir + "/comm_config_test_schema_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".txt";
   std::string msgPath = schemaPath + ".msg";
   FILE* f = fopen(schemaPath.c_str(), "w");
   ASSERT_NE(nullptr, f);

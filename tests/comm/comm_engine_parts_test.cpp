@@ -91,8 +91,8 @@ class PartsCloud : public ::testing::Test {
     server.AddCase(ReplyCase("{\"errorCode\":0,\"result\":{\"total\":1,\"password\":\"pw\"}}"));
     int32_t id = HVWCOMMUNICATION::NewCommID();
     EXPECT_EQ(0, engine.SetValueChar(id, note, "note", "getDeviceList"));
-    EXPECT_EQ(id, engine.CallPathMethod(0, "api/v1/devices", "note", 5000, &rig.callerQueue, "getDeviceList", id,
-                                        nullptr));
+    EXPECT_EQ(id,
+              engine.CallPathMethod(0, "api/v1/devices", "note", 5000, &rig.callerQueue, "getDeviceList", id, nullptr));
     HVMESSAGE msg{};
     EXPECT_EQ(0, roadtest::DriveUntil(&rig.executor, &rig.callerQueue, id, &msg));
     lastId = id;

@@ -124,8 +124,8 @@ TEST_F(GettersFixture, ManyValuesReadBackByIndexGiveTheSameSequence) {
   EXPECT_EQ(n, cloudEngine.GetValueCountInGroup("alias", "devices", id, "getDeviceList"));
   for (int i = n - 1; i >= 0; --i) {
     char alias[16] = "";
-    ASSERT_EQ(0, cloudEngine.GetValueCharInGroupByIndex(alias, sizeof alias, i, "alias", "devices", id,
-                                                         "getDeviceList"));
+    ASSERT_EQ(0,
+              cloudEngine.GetValueCharInGroupByIndex(alias, sizeof alias, i, "alias", "devices", id, "getDeviceList"));
     ASSERT_EQ("cam" + std::to_string(i), alias);
   }
   // Each value was taken once: nothing is left, and the store gave its slots up.

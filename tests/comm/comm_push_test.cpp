@@ -106,7 +106,7 @@ class CommPush : public ::testing::Test {
     EXPECT_TRUE(DriveUntilFrame(&frame));
     EXPECT_EQ(PushFrame("{\"method\":\"login\",\"params\":{\"deviceIds\":\"d1\",\"token\":\"t0\"},\"id\":" +
                         std::to_string(id) + "}"),
-                  frame);
+              frame);
     server.PushBytes(PushFrame("{\"id\":" + std::to_string(id) + ",\"error_code\":" + std::to_string(errorCode) +
                                ",\"result\":{}}"));
     EXPECT_TRUE(

@@ -29,8 +29,10 @@ class RoadMediaPeer {
       size_t sent = 0;
       while (!peer_.stopping() && sent < bytes.size()) {
         int64_t n = plat::socket_send(conn, bytes.data() + sent, bytes.size() - sent);
-        if (n > 0) sent += static_cast<size_t>(n);
-        else plat::socket_poll(conn, plat::kReadyWrite, 10);
+        if (n > 0)
+          sent += static_cast<size_t>(n);
+        else
+          plat::socket_poll(conn, plat::kReadyWrite, 10);
       }
       while (!peer_.stopping() && !closeAfterSend) plat::socket_poll(conn, plat::kReadyRead, 10);
     });

@@ -42,12 +42,9 @@ TEST(RoadPool, ShapeFollowsTheProtocolWordAndTheFirstSetUpStays) {
     int32_t keepAlive;
   };
   const Case cases[] = {
-      {0x40004, 0, true, CLIENT_POOL_TYPE_HTTPS, 10, 1},
-      {0x40002, 1, true, CLIENT_POOL_TYPE_HTTPS, 10, 1},
-      {0x20002, 1, true, CLIENT_POOL_TYPE_HTTP, 1, 0},
-      {0x20008, 0, true, CLIENT_POOL_TYPE_HTTP, 128, 0},
-      {0x60004, 0, true, CLIENT_POOL_TYPE_HTTPS, 10, 1},
-      {0x10001, 0, false, 0, 0, 0},
+      {0x40004, 0, true, CLIENT_POOL_TYPE_HTTPS, 10, 1}, {0x40002, 1, true, CLIENT_POOL_TYPE_HTTPS, 10, 1},
+      {0x20002, 1, true, CLIENT_POOL_TYPE_HTTP, 1, 0},   {0x20008, 0, true, CLIENT_POOL_TYPE_HTTP, 128, 0},
+      {0x60004, 0, true, CLIENT_POOL_TYPE_HTTPS, 10, 1}, {0x10001, 0, false, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);

@@ -182,8 +182,8 @@ TEST_F(RoadTask, PassthroughReplyReachesTheDeviceRequest) {
   int32_t cloudId = HVWCOMMUNICATION::NewCommID();
   ASSERT_EQ(0, cloud->SetValueChar(cloudId, param.c_str(), "param", "passthrough"));
   ASSERT_EQ(0, cloud->SetValueInt(cloudId, 15000, "timeout", "passthrough"));
-  ASSERT_EQ(cloudId, cloud->CallNestedPathMethod(&device, nested, "param timeout", "api/v1/app/vms/v1/devices/5",
-                                                 5000, &rig.callerQueue, "passthrough", cloudId));
+  ASSERT_EQ(cloudId, cloud->CallNestedPathMethod(&device, nested, "param timeout", "api/v1/app/vms/v1/devices/5", 5000,
+                                                 &rig.callerQueue, "passthrough", cloudId));
   HVMESSAGE msg{};
   const int32_t deviceId = nested->commId;  // the engine frees the nested request
   ASSERT_EQ(0, roadtest::DriveUntil(&rig.executor, &deviceQueue, deviceId, &msg));

@@ -54,8 +54,8 @@ TEST_F(RoadCloudWire, LoginThenTokenRequestThenLogout) {
   int32_t id = HVWCOMMUNICATION::NewCommID();
   ASSERT_EQ(0, engine.SetValueChar(id, "ann", "username", "login"));
   ASSERT_EQ(0, engine.SetValueChar(id, "pw 1", "password", "login"));
-  ASSERT_EQ(id, engine.CallPathMethod(0, "/api/v1/app/account", "username password", 5000, &rig.callerQueue,
-                                      "login", id, nullptr));
+  ASSERT_EQ(id, engine.CallPathMethod(0, "/api/v1/app/account", "username password", 5000, &rig.callerQueue, "login",
+                                      id, nullptr));
   HVMESSAGE msg{};
   ASSERT_EQ(0, Run(id, &msg));
   EXPECT_EQ(0, msg.code);
@@ -63,8 +63,8 @@ TEST_F(RoadCloudWire, LoginThenTokenRequestThenLogout) {
 
   int32_t id2 = HVWCOMMUNICATION::NewCommID();
   ASSERT_EQ(0, engine.SetValueInt(id2, 3, "page", "getDeviceList"));
-  ASSERT_EQ(id2, engine.CallPathMethod(0, "api/v1/devices", "page", 5000, &rig.callerQueue, "getDeviceList", id2,
-                                       nullptr));
+  ASSERT_EQ(id2,
+            engine.CallPathMethod(0, "api/v1/devices", "page", 5000, &rig.callerQueue, "getDeviceList", id2, nullptr));
   ASSERT_EQ(0, Run(id2, &msg));
   int32_t total = 0;
   ASSERT_EQ(0, engine.GetValueInt(&total, "total", id2, "getDeviceList"));
@@ -79,8 +79,7 @@ TEST_F(RoadCloudWire, LoginThenTokenRequestThenLogout) {
   EXPECT_EQ(0, engine.GetLoginState());
 
   int32_t id4 = HVWCOMMUNICATION::NewCommID();
-  ASSERT_EQ(id4, engine.CallPathMethod(0, "api/v1/devices", "", 5000, &rig.callerQueue, "getDeviceList", id4,
-                                       nullptr));
+  ASSERT_EQ(id4, engine.CallPathMethod(0, "api/v1/devices", "", 5000, &rig.callerQueue, "getDeviceList", id4, nullptr));
   ASSERT_EQ(0, Run(id4, &msg));
 
   std::vector<std::string> got = server.Requests();
@@ -101,15 +100,15 @@ TEST_F(RoadCloudWire, OversizedBodyFinishesWithMinusOneAndSendsNothing) {
   server.AddCase(ReplyCase("{\"errorCode\":0}"));
   // A first request fills the request buffer; the oversized one must not resend it.
   int32_t first = HVWCOMMUNICATION::NewCommID();
-  ASSERT_EQ(first, engine.CallPathMethod(0, "api/v1/devices", "", 5000, &rig.callerQueue, "getDeviceList", first,
-                                         nullptr));
+  ASSERT_EQ(first,
+            engine.CallPathMethod(0, "api/v1/devices", "", 5000, &rig.callerQueue, "getDeviceList", first, nullptr));
   HVMESSAGE msg{};
   ASSERT_EQ(0, Run(first, &msg));
   int32_t id = HVWCOMMUNICATION::NewCommID();
   std::string big(33000, 'a');
   ASSERT_EQ(0, engine.SetValueChar(id, big.c_str(), "note", "getDeviceList"));
-  ASSERT_EQ(id, engine.CallPathMethod(0, "api/v1/devices", "note", 5000, &rig.callerQueue, "getDeviceList", id,
-                                      nullptr));
+  ASSERT_EQ(id,
+            engine.CallPathMethod(0, "api/v1/devices", "note", 5000, &rig.callerQueue, "getDeviceList", id, nullptr));
   ASSERT_EQ(0, Run(id, &msg));
   EXPECT_EQ(-1, msg.code);
   EXPECT_EQ(1u, server.Requests().size());
@@ -268,12 +267,14 @@ TEST_F(RoadVmsWire, LoginSetsCookieCsrfAndPathModeThenSessionHeadersGoOut) {
                 std::to_string(loginBody.size()) + "\r\n\r\n" + loginBody,
             got[0]);
   const std::string body = "{\"method\":\"devices\",\"params\":{\"page\":2}}";
-  EXPECT_EQ("POST /video/api/v1/app/vms/devices HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n"
-            "Cookie: SESSION=abc\r\n" + referer +
-                "User-Agent: HALVERN_APP\r\nContent-Type: application/json; charset=UTF-8\r\n"
-                "CSRF-TOKEN: c1\r\nSourceType: vms_pc_client\r\nContent-Length: " +
-                std::to_string(body.size()) + "\r\n\r\n" + body,
-            got[1]);
+  EXPECT_EQ(
+      "POST /video/api/v1/app/vms/devices HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n"
+      "Cookie: SESSION=abc\r\n" +
+          referer +
+          "User-Agent: HALVERN_APP\r\nContent-Type: application/json; charset=UTF-8\r\n"
+          "CSRF-TOKEN: c1\r\nSourceType: vms_pc_client\r\nContent-Length: " +
+          std::to_string(body.size()) + "\r\n\r\n" + body,
+      got[1]);
 }
 
 // A login reply may move the session only to a host of a configured pattern.
@@ -383,7 +384,8 @@ TEST_F(RoadDeviceWire, DigestLoginStokGetAndSet) {
   EXPECT_EQ(Head("POST", "/", loginBody.size()) + loginBody, got[0]);
   EXPECT_EQ(0u, got[1].find("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Digest username=admin,"));
   EXPECT_NE(std::string::npos, got[1].find("\r\n\r\n" + loginBody));
-  const std::string getBody = "{\"method\":\"get\",\"network\":{\"name\":[\"lan\",\"wifi\"],\"table\":[\"dhcp_list\"]}}";
+  const std::string getBody =
+      "{\"method\":\"get\",\"network\":{\"name\":[\"lan\",\"wifi\"],\"table\":[\"dhcp_list\"]}}";
   EXPECT_EQ(Head("GET", "/stok=abc123/ds", getBody.size()) + getBody, got[2]);
   const std::string setBody =
       "{\"method\":\"set\",\"network\":{\"mtu\":\"1500\",\"port\":8080,\"lan\":{\"ipaddr\":\"10.1.2.3\"},"
@@ -419,7 +421,8 @@ TEST(RoadBodies, DeviceTableFormsAndQueryString) {
   };
   const Case cases[] = {
       {3, "dhcp_list", true,
-       "{\"method\":\"add\",\"network\":{\"table\":\"dhcp_list\",\"name\":\"dhcp_list_2\",\"para\":{\"host\":\"pc1\"}}}"},
+       "{\"method\":\"add\",\"network\":{\"table\":\"dhcp_list\",\"name\":\"dhcp_list_2\",\"para\":{\"host\":\"pc1\"}}"
+       "}"},
       {2, "dhcp_list", true, "{\"method\":\"set\",\"network\":{\"dhcp_list_2\":{\"host\":\"pc1\"}}}"},
       {4, "dhcp_list : 1 3", false, "{\"method\":\"delete\",\"network\":{\"name\":[\"dhcp_list_1\",\"dhcp_list_3\"]}}"},
       // A set without a stored instance leaves the section out.

@@ -25,9 +25,7 @@ struct SettersFixture : ::testing::Test {
     return engine.RequestStore()->Contains(id, t);
   }
   int Char(const char* key, const char* value) { return engine.SetValueChar(id, value, key, "register"); }
-  int Check(const char* key, const char* value) {
-    return engine.CheckChar(value, key, "register", nullptr, 0);
-  }
+  int Check(const char* key, const char* value) { return engine.CheckChar(value, key, "register", nullptr, 0); }
 
   std::vector<char> table = commtest::CloudSchema();
   std::vector<char> msgs = commtest::CloudMessages();
@@ -60,9 +58,18 @@ TEST_F(SettersFixture, IntChecksByEntryType) {
     int32_t value;
     int want;
   } cases[] = {
-      {"enable", 0, 0},       {"enable", 1, 0},       {"enable", 2, -2},     {"enable", -1, -2},
-      {"status", 0, 0},       {"status", 2, 0},       {"status", 3, -2},     {"status", -1, -2},
-      {"level", 0, 0},        {"level", 10, 0},       {"level", 11, -2},     {"port", 0, -2},
+      {"enable", 0, 0},
+      {"enable", 1, 0},
+      {"enable", 2, -2},
+      {"enable", -1, -2},
+      {"status", 0, 0},
+      {"status", 2, 0},
+      {"status", 3, -2},
+      {"status", -1, -2},
+      {"level", 0, 0},
+      {"level", 10, 0},
+      {"level", 11, -2},
+      {"port", 0, -2},
       {"gateway", static_cast<int32_t>(0x7F000001), -2},
       {"gateway", 0, -15},
       {"gateway", static_cast<int32_t>(0xE0000001u), -13},
@@ -104,10 +111,18 @@ TEST_F(SettersFixture, PasswordGrades) {
     const char* value;
     int want;
   } cases[] = {
-      {"pwd2", "abcdefgh", 5},       {"pwd2", "abcd1234", 4},     {"pwd2", "abc123!x", 3},
-      {"pwd2", "abc 1234", -2},      {"pwd2", "", 0},             {"cloudPassword", "abcde", -3},
-      {"cloudPassword", "abcdefghijklm", 4}, {"cloudPassword", "abcdefghijkl", 5},
-      {"cloudPassword", "abc\x7f" "defgh", -2},
+      {"pwd2", "abcdefgh", 5},
+      {"pwd2", "abcd1234", 4},
+      {"pwd2", "abc123!x", 3},
+      {"pwd2", "abc 1234", -2},
+      {"pwd2", "", 0},
+      {"cloudPassword", "abcde", -3},
+      {"cloudPassword", "abcdefghijklm", 4},
+      {"cloudPassword", "abcdefghijkl", 5},
+      {"cloudPassword",
+       "abc\x7f"
+       "defgh",
+       -2},
   };
   for (const Case& c : cases) EXPECT_EQ(c.want, Char(c.key, c.value)) << c.key << " [" << c.value << "]";
   // A graded password is stored.
@@ -161,7 +176,10 @@ TEST_F(SettersFixture, NameAndTextChecks) {
       {"title", utf8Ten, 0},
       {"title", utf8Ten + "x", -4},
       {"title", "\xC3", 0},
-      {"title", "\x80" "abc", -2},
+      {"title",
+       "\x80"
+       "abc",
+       -2},
       {"digits", "0123", 0},
       {"digits", "12a", -2},
   };

@@ -244,8 +244,8 @@ TEST_F(SubmitFixture, CancelOfANestedRequestReportsTheChain) {
   CommMethod* inner = comm_method_new();
   inner->commId = 0x01000777;
   inner->outQueue = &other;
-  int id = cloudEngine.CallNestedPathMethod(&engine, inner, "", "/api/v1/app/vms/x/devices/1", 5000, &queue, "login",
-                                            -1);
+  int id =
+      cloudEngine.CallNestedPathMethod(&engine, inner, "", "/api/v1/app/vms/x/devices/1", 5000, &queue, "login", -1);
   ASSERT_GT(id, 0);
   cloudEngine.CancelPassthroughMethod(&engine);
   CommMethod* m = cloudEngine.GetSubmittedMethod();

@@ -1,7 +1,7 @@
 // The comm executor's sleep: with a period of a minute and a frozen clock (so it
 // sleeps after every pass), every step of a request (connect, TLS handshake,
-// reply) must wake it through its socket, or the waits below run out. And the bookkeeping that lets passes skip idle engines
-// loses no deadline: request time-outs, queue-block expiry on the fake clock.
+// reply) must wake it through its socket, or the waits below run out. And the bookkeeping that lets passes skip idle
+// engines loses no deadline: request time-outs, queue-block expiry on the fake clock.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -19,8 +19,8 @@ const char kSignV2AccessKey[] = "fedcba9876543210fedcba9876543210";
 std::string SignV2ReferenceHmac(const std::string& key, const std::string& text) {
   unsigned char mac[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
-       reinterpret_cast<const unsigned char*>(text.data()), text.size(), mac, &len);
+  HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
+       text.size(), mac, &len);
   std::string hex;
   char two[3];
   for (unsigned int i = 0; i < len; ++i) {
@@ -65,9 +65,9 @@ TEST(RequestSignV2Test, RefusesBadKeysMissingArgumentsAndOverlongText) {
   } bad[] = {
       {nullptr, kSignV2AccessKey},
       {kSignV2SigningKey, nullptr},
-      {"0123456789abcdef", kSignV2AccessKey},                      // too short
-      {"0123456789abcdef0123456789abcdef0", kSignV2AccessKey},     // too long
-      {"0123456789abcdef0123456789abcdeg", kSignV2AccessKey},      // not hex
+      {"0123456789abcdef", kSignV2AccessKey},                   // too short
+      {"0123456789abcdef0123456789abcdef0", kSignV2AccessKey},  // too long
+      {"0123456789abcdef0123456789abcdeg", kSignV2AccessKey},   // not hex
       {kSignV2SigningKey, "fedcba9876543210fedcba987654321z"},
   };
   for (const auto& c : bad) EXPECT_EQ(-1, signer.SetKeys(c.signing, c.access));
@@ -105,11 +105,11 @@ TEST(RequestSignV2Test, HeadersCarryRealTimeFreshNonceAndTheSignature) {
   EXPECT_TRUE(SignV2IsLowerHex(first.signature, 40));
   EXPECT_STRNE(first.signature, second.signature);
 
-  std::string data = std::string(first.content_md5) + "\n" + first.timestamp + "\n" + first.nonce +
-                     "\n/api/v2/app/login";
+  std::string data =
+      std::string(first.content_md5) + "\n" + first.timestamp + "\n" + first.nonce + "\n/api/v2/app/login";
   EXPECT_EQ(SignV2ReferenceHmac(kSignV2SigningKey, data), first.signature);
-  std::string header = std::string("Timestamp=1700000123, Nonce=") + first.nonce +
-                       ", AccessKey=" + kSignV2AccessKey + ", Signature=" + first.signature;
+  std::string header = std::string("Timestamp=1700000123, Nonce=") + first.nonce + ", AccessKey=" + kSignV2AccessKey +
+                       ", Signature=" + first.signature;
   EXPECT_EQ(header, first.authorization);
 
   // The clock moves on: so does the time stamp.

@@ -71,8 +71,8 @@ void AllModulesAtFullDetail() {
 void ExpectNoSecret(const std::string& log) {
   char scrambled[64];
   device_password_scramble(kPassword, scrambled);
-  for (const std::string& secret : {std::string(kPassword), std::string(scrambled), std::string(kStok),
-                                    std::string(kDownloadToken)}) {
+  for (const std::string& secret :
+       {std::string(kPassword), std::string(scrambled), std::string(kStok), std::string(kDownloadToken)}) {
     EXPECT_EQ(std::string::npos, log.find(secret)) << secret;
   }
 }

@@ -155,9 +155,9 @@ TEST_F(ValueStoreFixture, ExpiredSlotsAreHandedOutAgainButStillFound) {
 
 TEST_F(ValueStoreFixture, EqualTagsAreTakenInSlotOrderAndFreedSlotsComeFirst) {
   const CommValueTag t = StoreTag(3, 1);
-  store.SetInt(1, 10, t);             // slot 0
+  store.SetInt(1, 10, t);               // slot 0
   store.SetInt(1, 11, StoreTag(3, 2));  // slot 1
-  store.SetInt(1, 12, t);             // slot 2
+  store.SetInt(1, 12, t);               // slot 2
   int32_t v = 0;
   ASSERT_EQ(0, store.TakeInt(1, &v, t));
   EXPECT_EQ(10, v);

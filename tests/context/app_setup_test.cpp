@@ -260,8 +260,8 @@ TEST(sdk_app_setup_Deployment, PortsOutsideTheRangeTakeTheDefault) {
   struct Case {
     const char* text;
     int32_t port;
-  } cases[] = {{"8443", 8443}, {"1", 1},     {"65535", 65535}, {"0", 443},    {"65536", 443}, {"99999", 443},
-               {"-1", 443},    {"80x", 443}, {"", 443},        {"+80", 443},  {" 80", 80}};
+  } cases[] = {{"8443", 8443}, {"1", 1},     {"65535", 65535}, {"0", 443},   {"65536", 443}, {"99999", 443},
+               {"-1", 443},    {"80x", 443}, {"", 443},        {"+80", 443}, {" 80", 80}};
   for (const Case& c : cases) {
     DeploymentSettings s;
     s.LoadText(std::string("server.cloud.port =") + c.text + "\n", "");

@@ -81,8 +81,8 @@ TEST(sdk_app_stores_KeyPair, FirstStartMakesThePairLaterStartsKeepItAndSecretsRo
     EXPECT_STREQ("wifi pass 1", wifi);
 
     // Every store file and its journal files are the owner's alone while in use.
-    for (const char* name : {"dev.db", "dev.db-wal", "dev.db-shm", "appconfig.db", "appconfig.db-wal",
-                             "appconfig.db-shm"}) {
+    for (const char* name :
+         {"dev.db", "dev.db-wal", "dev.db-shm", "appconfig.db", "appconfig.db-wal", "appconfig.db-shm"}) {
       const std::string path = data + "/" + name;
       ASSERT_TRUE(sfs::exists(path)) << name;
       EXPECT_EQ(kOwnerRw, StoresPerms(path)) << name;
@@ -92,12 +92,13 @@ TEST(sdk_app_stores_KeyPair, FirstStartMakesThePairLaterStartsKeepItAndSecretsRo
   // In the file the secrets are cipher text, never the plain words.
   const std::string appconfig = data + "/appconfig.db";
   for (const char* key : {"login/username", "login/password", "bssid00:11:22:33:44:55/password"}) {
-    EXPECT_EQ("172", sql_value(appconfig, std::string("SELECT length(StringValue) FROM HVNVRAM WHERE HVKEY = '") +
-                                              key + "'"))
+    EXPECT_EQ("172",
+              sql_value(appconfig, std::string("SELECT length(StringValue) FROM HVNVRAM WHERE HVKEY = '") + key + "'"))
         << key;
   }
-  EXPECT_EQ("0", sql_value(appconfig, "SELECT COUNT(*) FROM HVNVRAM WHERE StringValue LIKE '%pass 1%' OR "
-                                      "StringValue LIKE '%example.org%'"));
+  EXPECT_EQ("0", sql_value(appconfig,
+                           "SELECT COUNT(*) FROM HVNVRAM WHERE StringValue LIKE '%pass 1%' OR "
+                           "StringValue LIKE '%example.org%'"));
 
   // A later start reads them with the same pair and leaves the key file as it was.
   StoresStart again(data);
@@ -227,16 +228,17 @@ TEST(sdk_app_stores_Legacy, DataFoldersOfEveryVersionReachTheCurrentStoresInOneS
     ASSERT_EQ(0, app.Stop());
 
     for (const auto& s : secrets) {
-      EXPECT_EQ("172", sql_value(appconfig, std::string("SELECT length(StringValue) FROM HVNVRAM WHERE HVKEY = '") +
-                                                s.key + "'"))
+      EXPECT_EQ("172", sql_value(appconfig,
+                                 std::string("SELECT length(StringValue) FROM HVNVRAM WHERE HVKEY = '") + s.key + "'"))
           << s.key;
-      EXPECT_EQ("0", sql_value(appconfig, std::string("SELECT COUNT(*) FROM HVNVRAM WHERE StringValue = '") +
-                                              s.plain + "'"))
+      EXPECT_EQ("0",
+                sql_value(appconfig, std::string("SELECT COUNT(*) FROM HVNVRAM WHERE StringValue = '") + s.plain + "'"))
           << s.key;
     }
     EXPECT_EQ(c.dev_version, sql_value(dev_db, "PRAGMA user_version"));
-    EXPECT_EQ(c.hidden_lengths, sql_value(dev_db, "SELECT group_concat(length(ChannelsHidden), ',') FROM "
-                                                  "(SELECT ChannelsHidden FROM IPCDEVICE ORDER BY DeviceID)"));
+    EXPECT_EQ(c.hidden_lengths, sql_value(dev_db,
+                                          "SELECT group_concat(length(ChannelsHidden), ',') FROM "
+                                          "(SELECT ChannelsHidden FROM IPCDEVICE ORDER BY DeviceID)"));
   }
 }
 

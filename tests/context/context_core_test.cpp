@@ -91,7 +91,7 @@ struct KindCase {
 
 TEST(sdk_context_core_Result, KindsDecideValueFieldsAndText) {
   const KindCase cases[] = {
-      {0, true, false, false}, {1, false, true, false}, {2, false, false, true}, {3, true, true, false},
+      {0, true, false, false}, {1, false, true, false}, {2, false, false, true},   {3, true, true, false},
       {4, false, true, true},  {5, true, false, true},  {-1, false, false, false},
   };
   IPCAppContext ctx;

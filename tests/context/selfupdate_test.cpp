@@ -73,8 +73,7 @@ class SelfUpdate : public ::testing::Test {
                                   const char* final_folder = nullptr) {
     int32_t id = 0;
     APPNEWESTVERSIONDOWNLOADTASK* task = new APPNEWESTVERSIONDOWNLOADTASK(
-        &id, &ctx_, url.c_str(), "/nonexistent-temp-folder", final_folder ? final_folder : dir_.path().c_str(),
-        digest);
+        &id, &ctx_, url.c_str(), "/nonexistent-temp-folder", final_folder ? final_folder : dir_.path().c_str(), digest);
     if (stall_ms > 0) task->SetStallTimeout(stall_ms);
     std::vector<HVMESSAGE> got;
     if (ctx_.PostTask(task, 1) != 0) return got;
@@ -131,8 +130,9 @@ TEST_F(SelfUpdate, selfupdate_ContentRangeTotalIsTheLength) {
   std::string body = Body(1000);
   standin::LoopbackCase c;
   // The range says 4000 bytes in all: only a quarter arrives, so the download fails.
-  c.reply = {"HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\nContent-Range: bytes 0-999/4000\r\nContent-Length: 1000\r\n\r\n" +
-             body};
+  c.reply = {
+      "HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\nContent-Range: bytes 0-999/4000\r\nContent-Length: 1000\r\n\r\n" +
+      body};
   StartServer(c);
   std::vector<HVMESSAGE> got = Download(Url("a.exe"), nullptr);
   ASSERT_GE(got.size(), 2u);
@@ -226,9 +226,15 @@ TEST_F(SelfUpdate, selfupdate_RefusedUrlsMakeNoConnection) {
   StartServer(c);
   std::string port = std::to_string(server_.port());
   const std::string urls[] = {
-      Url(""),                                          // ends with a slash
-      "http://127.0.0.1:" + port + "/files/a.exe",      // not https
-      Url(".."), Url("%2e%2e"), Url("a%3Fb"), Url("a%2fb"), Url("a%5cb"), Url("a%0ab"), Url("bad%zz"),
+      Url(""),                                      // ends with a slash
+      "http://127.0.0.1:" + port + "/files/a.exe",  // not https
+      Url(".."),
+      Url("%2e%2e"),
+      Url("a%3Fb"),
+      Url("a%2fb"),
+      Url("a%5cb"),
+      Url("a%0ab"),
+      Url("bad%zz"),
       Url(std::string(256, 'n')),
   };
   for (const std::string& url : urls) {

@@ -81,8 +81,15 @@ TEST(sdk_texts_utils_Table, FixedEnglishTexts) {
     int id;
     const char* text;
   } cases[] = {
-      {0, "Success"}, {537, "Success"}, {538, "Failed"}, {539, "Canceled"}, {540, "Timeout"},
-      {541, "System is busy."}, {528, "Channel %d"}, {187, nullptr}, {542, nullptr},
+      {0, "Success"},
+      {537, "Success"},
+      {538, "Failed"},
+      {539, "Canceled"},
+      {540, "Timeout"},
+      {541, "System is busy."},
+      {528, "Channel %d"},
+      {187, nullptr},
+      {542, nullptr},
       {708, "Too many failed attempts. Please try again in lockedMinutes  minutes and lockedSeconds  seconds."},
   };
   for (const auto& c : cases) {
@@ -157,17 +164,16 @@ enum { kSuccess = 12, kFailure = 13, kTimeout = 14 };
 
 TEST(sdk_texts_utils_Results, EveryResultCodeChoosesItsText) {
   const ResultCase cases[] = {
-      {0, kSuccess},  {-2, kTimeout},  {-3, 541},      {-5, 187},      {-6, 544},
-      {-7, 184},      {-9, 185},       {-12, 15},      {-13, 539},     {-14, 186},
-      {-15, 542},     {-16, 543},      {-19, 545},     {-20, 553},     {-21, 554},
-      {-1, kFailure}, {-4, kFailure},  {-8, kFailure}, {-11, kFailure}, {-17, kFailure},
-      {-18, kFailure}, {-22, kFailure}, {-2500, kFailure}, {1, kFailure}, {INT32_MIN, kFailure},
+      {0, kSuccess},   {-2, kTimeout},  {-3, 541},         {-5, 187},       {-6, 544},
+      {-7, 184},       {-9, 185},       {-12, 15},         {-13, 539},      {-14, 186},
+      {-15, 542},      {-16, 543},      {-19, 545},        {-20, 553},      {-21, 554},
+      {-1, kFailure},  {-4, kFailure},  {-8, kFailure},    {-11, kFailure}, {-17, kFailure},
+      {-18, kFailure}, {-22, kFailure}, {-2500, kFailure}, {1, kFailure},   {INT32_MIN, kFailure},
   };
   for (const ResultCase& c : cases) {
     EXPECT_EQ(c.id, IPCUtils::ResultTextId(c.result, kSuccess, kFailure, kTimeout)) << c.result;
     char text[IPC_MESSAGE_TEXT_BUFFER] = "unchanged";
-    ASSERT_EQ(0, IPCUtils::FormatResultMessage(text, sizeof text, c.result, 77, kSuccess, kFailure,
-                                               kTimeout, nullptr));
+    ASSERT_EQ(0, IPCUtils::FormatResultMessage(text, sizeof text, c.result, 77, kSuccess, kFailure, kTimeout, nullptr));
     EXPECT_STREQ(kMessageTextTables[0][c.id], text) << c.result;
   }
   EXPECT_EQ(-1, IPCUtils::ResultTextId(-10, kSuccess, kFailure, kTimeout));
@@ -247,8 +253,7 @@ TEST(sdk_texts_utils_Results, ErrorTextAsksTheFourSourcesInTurn) {
 TEST(sdk_texts_utils_Results, SchemaAndCommSourcesReadTheServerErrorTable) {
   auto schema = commtest::CloudSchema();
   auto messages = commtest::MakeTable(
-      {"start serverErrorMessage 2", "-20651 4 Session expired", "-3 1 Busy", "end serverErrorMessage"},
-      256);
+      {"start serverErrorMessage 2", "-20651 4 Session expired", "-3 1 Busy", "end serverErrorMessage"}, 256);
   CommConfig config;
   ASSERT_EQ(0, config.LoadFromMemory(schema.data(), messages.data(), 256, 256));
   int loads = 0;

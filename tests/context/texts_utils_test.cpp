@@ -18,9 +18,7 @@ namespace {
 struct Queue {
   Queue() { EXPECT_EQ(0, msgq_init(1, 1, 16, 64, &q)); }
   ~Queue() { msgq_destroy(&q); }
-  void Post(uint32_t id, int32_t code, uint32_t value) {
-    ASSERT_EQ(0, msgq_post_header(id, 0, code, value, 0, &q));
-  }
+  void Post(uint32_t id, int32_t code, uint32_t value) { ASSERT_EQ(0, msgq_post_header(id, 0, code, value, 0, &q)); }
   msgq q{};
 };
 
@@ -62,8 +60,7 @@ TEST(sdk_texts_utils_Wait, TriesDecideLooksAndLogging) {
     pauses.id = 0x01000007;
     testsupport::LogCapture log(6, 4);
     HVMESSAGE out{};
-    EXPECT_EQ(c.result, IPCUtils::WaitForResult(0x01000007, c.tries, &out, &queue.q, pauses.Fn()))
-        << c.tries;
+    EXPECT_EQ(c.result, IPCUtils::WaitForResult(0x01000007, c.tries, &out, &queue.q, pauses.Fn())) << c.tries;
     EXPECT_EQ(c.pauses, pauses.count) << c.tries;
     EXPECT_EQ(c.logsTimeout, log.Text().find(kTimeoutLine) != std::string::npos) << c.tries;
     if (c.result == 0) {
@@ -149,9 +146,9 @@ TEST(sdk_texts_utils_Wait, ResultCodeMapsTheRecord) {
     int result;
     int32_t errorCode;
   } cases[] = {
-      {0, 0, 0, 0},       {0, 123, -10, 123},  {-6, 0, -16, 0}, {-5, 0, -15, 0},
-      {-2, 0, -2, 0},     {-1, 7, -1, 7},      {-9, 0, -1, 0},  {3, 0, -1, 0},
-      {0, static_cast<uint32_t>(-2500), -10, -2500},
+      {0, 0, 0, 0},    {0, 123, -10, 123}, {-6, 0, -16, 0},
+      {-5, 0, -15, 0}, {-2, 0, -2, 0},     {-1, 7, -1, 7},
+      {-9, 0, -1, 0},  {3, 0, -1, 0},      {0, static_cast<uint32_t>(-2500), -10, -2500},
   };
   for (const auto& c : cases) {
     Queue queue;
@@ -170,10 +167,9 @@ TEST(sdk_texts_utils_Maps, CodeMaps) {
   const struct {
     int in, comm, post, download;
   } cases[] = {
-      {0, 0, 0, 0},      {-1, -1, -1, -1},  {-2, -2, -1, -3},   {-3, -1, -3, -3},
-      {-4, -1, -1, -17}, {-5, -15, -1, -19}, {-6, -16, -1, -1}, {-7, -1, -1, -24},
-      {-8, -1, -1, -25}, {-9, -1, -1, -15}, {-10, -1, -1, -27}, {-11, -1, -1, -28},
-      {-12, -1, -1, -1}, {5, -1, -1, -1},
+      {0, 0, 0, 0},       {-1, -1, -1, -1},   {-2, -2, -1, -3},  {-3, -1, -3, -3},  {-4, -1, -1, -17},
+      {-5, -15, -1, -19}, {-6, -16, -1, -1},  {-7, -1, -1, -24}, {-8, -1, -1, -25}, {-9, -1, -1, -15},
+      {-10, -1, -1, -27}, {-11, -1, -1, -28}, {-12, -1, -1, -1}, {5, -1, -1, -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.comm, IPCUtils::MapCommResult(c.in)) << c.in;
@@ -182,8 +178,7 @@ TEST(sdk_texts_utils_Maps, CodeMaps) {
   }
   const struct {
     int32_t type, cls, sub, result;
-  } split[] = {{0, 0, 0, 0}, {1, 1, 1, 0}, {2, 2, 2, 0}, {3, 1, 3, 0}, {4, 0, 4, 0},
-               {5, -1, -1, -1}, {-1, -1, -1, -1}};
+  } split[] = {{0, 0, 0, 0}, {1, 1, 1, 0}, {2, 2, 2, 0}, {3, 1, 3, 0}, {4, 0, 4, 0}, {5, -1, -1, -1}, {-1, -1, -1, -1}};
   for (const auto& s : split) {
     int32_t cls = 9, sub = 9;
     EXPECT_EQ(s.result, IPCUtils::SplitDeviceType(&cls, &sub, s.type));
@@ -197,10 +192,19 @@ TEST(sdk_texts_utils_DeviceType, TypeTexts) {
     const char* text;
     int type;
   } cases[] = {
-      {"VOROZ.IPCAM", 0}, {"voroz.nvr", 1}, {"Quillet.SurveillanceCamera", 0},
-      {"quillet.networkvideorecorder", 1}, {"CameraDisplayer", 3}, {"doorbellcamera", 4},
-      {"AccessControlDevice", 0}, {"ipc", 0}, {"IPC2", -1}, {"IPCAM", -1}, {"", -1},
-      {nullptr, -1}, {" IPC", -1},
+      {"VOROZ.IPCAM", 0},
+      {"voroz.nvr", 1},
+      {"Quillet.SurveillanceCamera", 0},
+      {"quillet.networkvideorecorder", 1},
+      {"CameraDisplayer", 3},
+      {"doorbellcamera", 4},
+      {"AccessControlDevice", 0},
+      {"ipc", 0},
+      {"IPC2", -1},
+      {"IPCAM", -1},
+      {"", -1},
+      {nullptr, -1},
+      {" IPC", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(c.type, IPCUtils::ParseDeviceType(c.text)) << (c.text ? c.text : "null");
   // 64 characters and more are no type, even when they begin with a known name.
@@ -269,14 +273,14 @@ TEST(sdk_texts_utils_Mac, ParseTable) {
       {"00-1A-2B-3C-4D-5E", 0x001A2B3C4D5EULL},
       {"00-1a:2B-3c:4D-5e", 0x001A2B3C4D5EULL},
       {"FF:FF:FF:FF:FF:FF", 0xFFFFFFFFFFFFULL},
-      {"0:1A:2B:3C:4D:5E", 0},         // one-digit first group
-      {"00:1A:2B:3C:4D:5", 0},         // one-digit last group
-      {"000:1A:2B:3C:4D:5E", 0},       // three digits
-      {"00:1A:2B:3C:4D:5E:6F", 0},     // seven groups
-      {"00:1A:2B:3C:4D", 0},           // five groups
-      {"00:1A:2B:3C:4D:5E:", 0},       // trailing separator
-      {"00.1A.2B.3C.4D.5E", 0},        // other separator
-      {"00:1A:2B:3C:4D:5G", 0},        // not hexadecimal
+      {"0:1A:2B:3C:4D:5E", 0},      // one-digit first group
+      {"00:1A:2B:3C:4D:5", 0},      // one-digit last group
+      {"000:1A:2B:3C:4D:5E", 0},    // three digits
+      {"00:1A:2B:3C:4D:5E:6F", 0},  // seven groups
+      {"00:1A:2B:3C:4D", 0},        // five groups
+      {"00:1A:2B:3C:4D:5E:", 0},    // trailing separator
+      {"00.1A.2B.3C.4D.5E", 0},     // other separator
+      {"00:1A:2B:3C:4D:5G", 0},     // not hexadecimal
       {" 00:1A:2B:3C:4D:5E", 0},
       {"", 0},
       {nullptr, 0},
@@ -301,8 +305,15 @@ TEST(sdk_texts_utils_Texts, NumbersAddressesAndNames) {
   const struct {
     const char* text;
     int32_t value;
-  } ints[] = {{"42", 42}, {"  -17abc", -17}, {"+8", 8}, {"abc", 0}, {"", 0}, {nullptr, 0},
-              {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}, {"0x10", 0}};
+  } ints[] = {{"42", 42},
+              {"  -17abc", -17},
+              {"+8", 8},
+              {"abc", 0},
+              {"", 0},
+              {nullptr, 0},
+              {"99999999999", INT32_MAX},
+              {"-99999999999", INT32_MIN},
+              {"0x10", 0}};
   for (const auto& c : ints) EXPECT_EQ(c.value, IPCUtils::ParseInt(c.text)) << (c.text ? c.text : "null");
 
   ASSERT_EQ(0, IPCUtils::JoinPath(text, sizeof text, "/data", "log"));

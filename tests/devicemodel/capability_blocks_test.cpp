@@ -25,11 +25,16 @@ std::string CapHexOf(const void* block, size_t size) {
 
 TEST(CapabilityBlocks, EveryBlockRoundTripsThroughHexAndZeroBlocksAreAllZeroDigits) {
   const CapBlockCase cases[] = {
-      {"ModuleSpec", sizeof(ModuleSpec)},         {"AudioCapability", sizeof(AudioCapability)},
-      {"MotorCapability", sizeof(MotorCapability)}, {"PTZCapability", sizeof(PTZCapability)},
-      {"ImageCapability", sizeof(ImageCapability)}, {"SmartDetection", sizeof(SmartDetection)},
-      {"FishEyeCapability", sizeof(FishEyeCapability)}, {"AICapability", sizeof(AICapability)},
-      {"ImageSwitchConfig", sizeof(ImageSwitchConfig)}, {"ChannelBaseInfo", sizeof(ChannelBaseInfo)},
+      {"ModuleSpec", sizeof(ModuleSpec)},
+      {"AudioCapability", sizeof(AudioCapability)},
+      {"MotorCapability", sizeof(MotorCapability)},
+      {"PTZCapability", sizeof(PTZCapability)},
+      {"ImageCapability", sizeof(ImageCapability)},
+      {"SmartDetection", sizeof(SmartDetection)},
+      {"FishEyeCapability", sizeof(FishEyeCapability)},
+      {"AICapability", sizeof(AICapability)},
+      {"ImageSwitchConfig", sizeof(ImageSwitchConfig)},
+      {"ChannelBaseInfo", sizeof(ChannelBaseInfo)},
       {"ScaleStored", kScaleStoredBytes},
   };
   for (const CapBlockCase& c : cases) {
@@ -125,15 +130,23 @@ TEST(CapabilityBlocks, VersionsCompareAsMajorTimesTenPlusMinor) {
   const struct {
     const char* text;
     int32_t number;
-  } cases[] = {{"1.10", 20},        {"2.0", 20},
-               {"1.9", 19},         {"2", 20},
-               {"1.0", 10},         {"", 0},
-               {"x", 0},            {nullptr, 0},
-               {"1.2.3", 12},       {"1.x", 10},
+  } cases[] = {{"1.10", 20},
+               {"2.0", 20},
+               {"1.9", 19},
+               {"2", 20},
+               {"1.0", 10},
+               {"", 0},
+               {"x", 0},
+               {nullptr, 0},
+               {"1.2.3", 12},
+               {"1.x", 10},
                // Device texts with any number of digits never wrap below the real value.
-               {"999999999", INT32_MAX}, {"900000000", INT32_MAX},
-               {"214748364.7", INT32_MAX}, {"214748364.8", INT32_MAX},
-               {"214748364.6", 2147483646}, {"1.99999999999999999999", INT32_MAX},
+               {"999999999", INT32_MAX},
+               {"900000000", INT32_MAX},
+               {"214748364.7", INT32_MAX},
+               {"214748364.8", INT32_MAX},
+               {"214748364.6", 2147483646},
+               {"1.99999999999999999999", INT32_MAX},
                {"99999999999999999999999.1", INT32_MAX}};
   for (const auto& c : cases) {
     EXPECT_EQ(c.number, capability_version_number(c.text)) << (c.text ? c.text : "(null)");
@@ -144,7 +157,7 @@ TEST(CapabilityBlocks, FishEyeFillUsesTheGetterLayoutAndCutsCounts) {
   int32_t r[20] = {};
   r[0] = 1;
   r[1] = 0;
-  r[2] = 2;  // two installation modes: 1 and 0
+  r[2] = 2;                                        // two installation modes: 1 and 0
   for (int i = 0; i < 9; ++i) r[3 + i] = 100 + i;  // r8 overwritten below
   r[8] = 9;
   r[9] = 21;
@@ -333,11 +346,7 @@ TEST_F(CapRuleTest, FindSortedRelayVersionTable) {
     std::vector<const char*> list;
     int result;
   } cases[] = {
-      {{"1.0", "1.3", "2.1"}, 1},
-      {{"1.0", "2.0"}, 0},
-      {{"1.0", "2.0", "2.1"}, 1},
-      {{"1.0"}, -1},
-      {{}, -1},
+      {{"1.0", "1.3", "2.1"}, 1}, {{"1.0", "2.0"}, 0}, {{"1.0", "2.0", "2.1"}, 1}, {{"1.0"}, -1}, {{}, -1},
   };
   for (const auto& c : cases) {
     ModuleSpec* ms = dev.GetDeviceModuleSpec();

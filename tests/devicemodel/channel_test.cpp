@@ -47,7 +47,7 @@ TEST(ChannelList, CopyChannelsWithoutReplaceKeepsTheBlocksOfKnownIds) {
   EXPECT_EQ(10, dest.get(0)->GetMotorCapability()->preset);  // new id: source blocks
   EXPECT_EQ(91, dest.get(1)->GetMotorCapability()->preset);  // known id keeps its blocks
   EXPECT_EQ(91, dest.get(1)->GetModuleSpec()->max_channels);
-  EXPECT_STREQ("from source", dest.get(1)->GetAlias());      // base info from the source
+  EXPECT_STREQ("from source", dest.get(1)->GetAlias());  // base info from the source
   EXPECT_EQ(12, dest.get(2)->GetMotorCapability()->preset);
   EXPECT_EQ(nullptr, dest.FindById(7));
   EXPECT_NE(source.get(1), dest.get(1));  // copies, not shared records

@@ -44,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceMergeAddressTest,
     ::testing::Values(MergeAddressCase{"EmptyIpKeepsStored", "", DEVICE_STATE_LOCAL, 81, "10.0.0.5", 81},
                       MergeAddressCase{"NewIpTaken", "10.0.0.9", DEVICE_STATE_LOCAL, 81, "10.0.0.9", 81},
-                      MergeAddressCase{"CloudKeepsStoredPort", "10.0.0.9", DEVICE_STATE_CLOUD, 443, "10.0.0.9",
-                                       8080},
+                      MergeAddressCase{"CloudKeepsStoredPort", "10.0.0.9", DEVICE_STATE_CLOUD, 443, "10.0.0.9", 8080},
                       MergeAddressCase{"LocalBringsItsPort", "", DEVICE_STATE_LOCAL_ONLINE, 9000, "10.0.0.5", 9000}),
     [](const ::testing::TestParamInfo<MergeAddressCase>& i) { return std::string(i.param.name); });
 
@@ -137,22 +136,22 @@ struct CopyFieldCase {
 };
 
 // A record reached through a getter that returns its address.
-#define COPY_REC(name, expr, copied)                                                      \
-  CopyFieldCase {                                                                         \
+#define COPY_REC(name, expr, copied)                                                            \
+  CopyFieldCase {                                                                               \
     name, copied, [](IPCDevice* d, uint8_t s) { copy_fill_bytes((expr), sizeof(*(expr)), s); }, \
-        [](IPCDevice* d) { return copy_bytes_of((expr), sizeof(*(expr))); }                \
+        [](IPCDevice* d) { return copy_bytes_of((expr), sizeof(*(expr))); }                     \
   }
 // An array of n records reached through a getter returning the first.
-#define COPY_ARR(name, expr, n, copied)                                                        \
-  CopyFieldCase {                                                                              \
+#define COPY_ARR(name, expr, n, copied)                                                               \
+  CopyFieldCase {                                                                                     \
     name, copied, [](IPCDevice* d, uint8_t s) { copy_fill_bytes((expr), sizeof(*(expr)) * (n), s); }, \
-        [](IPCDevice* d) { return copy_bytes_of((expr), sizeof(*(expr)) * (n)); }               \
+        [](IPCDevice* d) { return copy_bytes_of((expr), sizeof(*(expr)) * (n)); }                     \
   }
 // A word with a getter and a setter.
-#define COPY_WORD(name, getter, setter, copied)                                                \
-  CopyFieldCase {                                                                              \
-    name, copied, [](IPCDevice* d, uint8_t s) { d->setter(1000 + s); },                       \
-        [](IPCDevice* d) { return copy_word_text(d->getter()); }                               \
+#define COPY_WORD(name, getter, setter, copied)                         \
+  CopyFieldCase {                                                       \
+    name, copied, [](IPCDevice* d, uint8_t s) { d->setter(1000 + s); }, \
+        [](IPCDevice* d) { return copy_word_text(d->getter()); }        \
   }
 
 std::vector<CopyFieldCase> copy_field_cases() {
@@ -211,8 +210,8 @@ std::vector<CopyFieldCase> copy_field_cases() {
                       d->SetWideDynamic(w);
                     },
                     [](IPCDevice* d) {
-                      return copy_word_text(d->GetWideDynamic(0)) + "/" + copy_word_text(d->GetWideDynamic(1)) +
-                             "/" + copy_word_text(d->GetWideDynamic(2));
+                      return copy_word_text(d->GetWideDynamic(0)) + "/" + copy_word_text(d->GetWideDynamic(1)) + "/" +
+                             copy_word_text(d->GetWideDynamic(2));
                     }},
       COPY_REC("WlanAp", d->GetWlanApInfo(), true),
       COPY_WORD("WlanWord", GetWlanWord, SetWlanWord, false),
@@ -450,12 +449,18 @@ TEST(DeviceCopyTest, ListsAreCopiedAsNewElementsOrKept) {
   };
   ASSERT_EQ(0, DeviceCopyTo(s, d));
   const std::string got[] = {
-      copy_list_text(d->GetFaceListA()),       copy_list_text(d->GetFaceListB()),
-      copy_list_text(d->GetRingtoneListA()),   copy_list_text(d->GetRingtoneListB()),
-      copy_list_text(d->GetLinkageListA()),    copy_list_text(d->GetLinkageListB()),
-      copy_list_text(d->GetAudioAlarmClockPlans()), copy_list_text(d->GetGreeterFiles()),
-      copy_list_text(d->GetClientConnections()), copy_list_text(d->GetPtzPlans()),
-      copy_list_text(d->GetChmAddedDevices()), copy_list_text(d->GetChmProbedDevices()),
+      copy_list_text(d->GetFaceListA()),
+      copy_list_text(d->GetFaceListB()),
+      copy_list_text(d->GetRingtoneListA()),
+      copy_list_text(d->GetRingtoneListB()),
+      copy_list_text(d->GetLinkageListA()),
+      copy_list_text(d->GetLinkageListB()),
+      copy_list_text(d->GetAudioAlarmClockPlans()),
+      copy_list_text(d->GetGreeterFiles()),
+      copy_list_text(d->GetClientConnections()),
+      copy_list_text(d->GetPtzPlans()),
+      copy_list_text(d->GetChmAddedDevices()),
+      copy_list_text(d->GetChmProbedDevices()),
   };
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) EXPECT_EQ(cases[i].want, got[i]) << cases[i].name;
   EXPECT_FALSE(copy_lists_share_elements(s->GetFaceListA(), d->GetFaceListA()));

@@ -44,7 +44,7 @@ TEST_F(DeviceListContextTest, KindHoldsAtMost304Devices) {
   EXPECT_EQ(HV_RESULT_LIST_FULL, Add(1000, 3));
   EXPECT_EQ(kDevicesPerKindMax, ctx.CountDevices(3));
   EXPECT_EQ(slots, svc.FreeEngineSlots());  // the refused info's request object went with it
-  EXPECT_EQ(0, Add(17, 3));  // updating one of them still works
+  EXPECT_EQ(0, Add(17, 3));                 // updating one of them still works
   EXPECT_EQ(kDevicesPerKindMax, ctx.CountDevices(3));
   // Another kind is not limited by kind 3's members.
   EXPECT_EQ(0, Add(17, 2));
@@ -198,7 +198,7 @@ TEST_F(DeviceListContextTest, QrKeyComparesCharactersFourToNineteen) {
     const char* text;
     bool found;
   } cases[] = {
-      {"HV1ABCDEFGH12345678XYZ", true}, {"QQQABCDEFGH12345678XYZ", true}, {"HV1ABCDEFGH12345678", true},
+      {"HV1ABCDEFGH12345678XYZ", true},  {"QQQABCDEFGH12345678XYZ", true},  {"HV1ABCDEFGH12345678", true},
       {"HV1ABCDEFGH12345678ZZZZ", true}, {"HV1ABCDEFGH12345679XYZ", false}, {"", false},
   };
   ctx.Lock();
@@ -238,10 +238,18 @@ TEST_F(DeviceListContextTest, AddDuringClearUsesNoFreedRecord) {
     int n = 0;
     while (!done.load()) {
       switch (n++ % 4) {
-        case 0: ctx.ClearDeviceList(1); break;
-        case 1: ctx.SetCloudDevicesOffline(); break;
-        case 2: ctx.PurgeRemovedDevices(); break;
-        default: ctx.ClearAllMemberships(1); break;
+        case 0:
+          ctx.ClearDeviceList(1);
+          break;
+        case 1:
+          ctx.SetCloudDevicesOffline();
+          break;
+        case 2:
+          ctx.PurgeRemovedDevices();
+          break;
+        default:
+          ctx.ClearAllMemberships(1);
+          break;
       }
       svc.connect_result = (n % 3 == 0) ? 0 : -2;
       plat::sleep_ms(1);

@@ -83,16 +83,15 @@ struct ResetFieldCase {
 };
 
 // Byte rows want all zero bytes; the size comes from a fresh record's read.
-#define RESET_REC(name, expr, n)                                                    \
-  ResetFieldCase {                                                                  \
-    name, [](IPCDevice* d) { reset_fill_bytes((expr), sizeof(*(expr)) * (n)); },   \
-        [](IPCDevice* d) { return reset_bytes_of((expr), sizeof(*(expr)) * (n)); }, \
-        std::string()                                                               \
+#define RESET_REC(name, expr, n)                                                                  \
+  ResetFieldCase {                                                                                \
+    name, [](IPCDevice* d) { reset_fill_bytes((expr), sizeof(*(expr)) * (n)); },                  \
+        [](IPCDevice* d) { return reset_bytes_of((expr), sizeof(*(expr)) * (n)); }, std::string() \
   }
-#define RESET_WORD(name, getter, setter, want)                                                       \
-  ResetFieldCase {                                                                                   \
+#define RESET_WORD(name, getter, setter, want)                                                           \
+  ResetFieldCase {                                                                                       \
     name, [](IPCDevice* d) { d->setter(77); }, [](IPCDevice* d) { return std::to_string(d->getter()); }, \
-        std::to_string(want)                                                                         \
+        std::to_string(want)                                                                             \
   }
 
 TEST(DeviceRecord, ResetZeroesEveryRecordAndAppliesDefaults) {
@@ -191,9 +190,9 @@ TEST(DeviceRecord, ResetZeroesEveryRecordAndAppliesDefaults) {
   EXPECT_EQ(0, dev.Reset());
   for (const ResetFieldCase& c : cases) EXPECT_EQ(c.want, c.read(&dev)) << c.name;
   const int32_t counts[] = {
-      dev.GetChannelList()->count(),         dev.GetFaceListA()->count(),       dev.GetFaceListB()->count(),
-      dev.GetRingtoneListA()->count(),       dev.GetRingtoneListB()->count(),   dev.GetLinkageListA()->count(),
-      dev.GetLinkageListB()->count(),        dev.GetChmAddedDevices()->count(), dev.GetChmProbedDevices()->count(),
+      dev.GetChannelList()->count(),          dev.GetFaceListA()->count(),         dev.GetFaceListB()->count(),
+      dev.GetRingtoneListA()->count(),        dev.GetRingtoneListB()->count(),     dev.GetLinkageListA()->count(),
+      dev.GetLinkageListB()->count(),         dev.GetChmAddedDevices()->count(),   dev.GetChmProbedDevices()->count(),
       dev.GetAudioAlarmClockPlans()->count(), dev.GetClientConnections()->count(), dev.GetPtzPlans()->count(),
       dev.GetGreeterFiles()->count()};
   for (size_t i = 0; i < sizeof(counts) / sizeof(counts[0]); ++i) EXPECT_EQ(0, counts[i]) << "list " << i;
@@ -211,16 +210,13 @@ TEST(DeviceRecord, StateWordTransitions) {
     int32_t kind;
     int32_t word;
   } steps[] = {
-      {1, 0, 0x2},      // cloud member, online
-      {0, 0, 0x1},      // offline replaces online
-      {1, 0, 0x2},
-      {-1, 0, 0x0},     // leaves the cloud list
-      {0, 1, 0x4},
-      {7, 2, 0x4},      // unknown value: nothing changes
-      {1, 4, 0x204},
-      {1, 6, 0x204},    // unknown kind: nothing changes
-      {0, 5, 0x204},    // kind 5 only understands -1
-      {-1, 5, 0x0},     // leaves every list
+      {1, 0, 0x2},                   // cloud member, online
+      {0, 0, 0x1},                   // offline replaces online
+      {1, 0, 0x2},   {-1, 0, 0x0},   // leaves the cloud list
+      {0, 1, 0x4},   {7, 2, 0x4},    // unknown value: nothing changes
+      {1, 4, 0x204}, {1, 6, 0x204},  // unknown kind: nothing changes
+      {0, 5, 0x204},                 // kind 5 only understands -1
+      {-1, 5, 0x0},                  // leaves every list
   };
   for (const auto& s : steps) {
     dev.SetListState(s.value, s.kind);
@@ -244,14 +240,13 @@ TEST(DeviceRecord, CloudRouteTable) {
     int route;
     int online0;
   } cases[] = {
-      {0x2, 0, 1, 1},  // cloud online
-      {0x6, 0, 1, 1},  // cloud online, local member offline
-      {0xA, 0, 0, 1},  // local online: direct
-      {0x1, 0, 1, 0},  // cloud offline still routes through the cloud
-      {0x22, 0, 0, 1}, // online in the third list: direct
-      {0x2, 1, 0, 1},  // reachable on the LAN: direct, and online
-      {0x1, 1, 0, 1},
-      {0x4, 0, 0, 0},  // not a cloud member
+      {0x2, 0, 1, 1},                   // cloud online
+      {0x6, 0, 1, 1},                   // cloud online, local member offline
+      {0xA, 0, 0, 1},                   // local online: direct
+      {0x1, 0, 1, 0},                   // cloud offline still routes through the cloud
+      {0x22, 0, 0, 1},                  // online in the third list: direct
+      {0x2, 1, 0, 1},                   // reachable on the LAN: direct, and online
+      {0x1, 1, 0, 1},  {0x4, 0, 0, 0},  // not a cloud member
   };
   for (const auto& c : cases) {
     IPCDevice dev;
@@ -615,8 +610,7 @@ TEST(DeviceComm, DestroyingTheRequestObjectDetachesItFromCloudPassthroughRequest
   HVWCOMMUNICATION cloud;
   ASSERT_EQ(0, cloud.Init(&cloud_schema, "cloud.example", 443, ""));
 
-  HVWCOMMHLIPC* comm =
-      new HVWCOMMHLIPC(&cloud, &device_schema, "127.0.0.1", 80, HVWCOMMHLIPC_PROTOCOL_HTTP);
+  HVWCOMMHLIPC* comm = new HVWCOMMHLIPC(&cloud, &device_schema, "127.0.0.1", 80, HVWCOMMHLIPC_PROTOCOL_HTTP);
   EXPECT_EQ(&cloud, comm->GetPassthroughComm());
   CommMethod* inner = comm_method_new();
   ASSERT_NE(nullptr, inner);

@@ -37,8 +37,7 @@ const KvTestKeys& KvKeys() {
   static const KvTestKeys keys = [] {
     KvTestKeys k{};
     if (rsa_generate_keypair_pem(k.pub, sizeof k.pub, k.priv, sizeof k.priv) != 0 ||
-        rsa_generate_keypair_pem(k.other_pub, sizeof k.other_pub, k.other_priv,
-                                 sizeof k.other_priv) != 0)
+        rsa_generate_keypair_pem(k.other_pub, sizeof k.other_pub, k.other_priv, sizeof k.other_priv) != 0)
       std::abort();
     return k;
   }();
@@ -130,8 +129,7 @@ TEST_F(KvStoreTest, KeyComposition) {
 TEST_F(KvStoreTest, ExistsCountsPrefixLiterallyAndIgnoringCase) {
   IPCNVRAM s;
   ASSERT_EQ(s.Open(Path("e.db").c_str()), 0);
-  for (const char* k : {"/a", "/a/b", "/ab", "/A", "/b", "/x%_y", "/xaby", "/xQ"})
-    ASSERT_EQ(s.SetInt(1, k), 0);
+  for (const char* k : {"/a", "/a/b", "/ab", "/A", "/b", "/x%_y", "/xaby", "/xQ"}) ASSERT_EQ(s.SetInt(1, k), 0);
   struct Case {
     const char* key;
     int32_t count;
@@ -148,16 +146,27 @@ TEST_F(KvStoreTest, ExistsCountsPrefixLiterallyAndIgnoringCase) {
 TEST_F(KvStoreTest, DeleteKeyRemovesTheKeyAndItsSubtreeOnly) {
   IPCNVRAM s;
   ASSERT_EQ(s.Open(Path("d.db").c_str()), 0);
-  const char* keys[] = {"/Offline/Dev1",           "/Offline/Dev1/Username", "/Offline/Dev1/a/b",
-                        "/Offline/Dev10/Password", "/Offline/Dev19/x",       "/offline/dev1/Other",
-                        "/Offline/Dev1x",          "/p%/a",                  "/pX/a"};
+  const char* keys[] = {"/Offline/Dev1",
+                        "/Offline/Dev1/Username",
+                        "/Offline/Dev1/a/b",
+                        "/Offline/Dev10/Password",
+                        "/Offline/Dev19/x",
+                        "/offline/dev1/Other",
+                        "/Offline/Dev1x",
+                        "/p%/a",
+                        "/pX/a"};
   for (const char* k : keys) ASSERT_EQ(s.SetString("v", k), 0);
   ASSERT_EQ(s.DeleteKey("/Offline/Dev1"), 0);
   ASSERT_EQ(s.DeleteKey("/p%"), 0);
-  const std::pair<const char*, bool> expect[] = {
-      {"Offline/Dev1", false},          {"Offline/Dev1/Username", false}, {"Offline/Dev1/a/b", false},
-      {"Offline/Dev10/Password", true}, {"Offline/Dev19/x", true},        {"offline/dev1/Other", true},
-      {"Offline/Dev1x", true},          {"p%/a", false},                  {"pX/a", true}};
+  const std::pair<const char*, bool> expect[] = {{"Offline/Dev1", false},
+                                                 {"Offline/Dev1/Username", false},
+                                                 {"Offline/Dev1/a/b", false},
+                                                 {"Offline/Dev10/Password", true},
+                                                 {"Offline/Dev19/x", true},
+                                                 {"offline/dev1/Other", true},
+                                                 {"Offline/Dev1x", true},
+                                                 {"p%/a", false},
+                                                 {"pX/a", true}};
   for (const auto& e : expect) {
     SCOPED_TRACE(e.first);
     EXPECT_EQ(Raw(s, e.first) != "<absent>", e.second);
@@ -381,9 +390,8 @@ TEST_F(KvStoreTest, SetupOnNewFileEndsAtVersion4WithThePatternTable) {
   EXPECT_EQ(nvram_upgrade_key_table().count, 4);
 
   // Every encrypting pattern of the table stores cipher text and reads plain.
-  const char* secret_keys[] = {"/Offline/Dev0/Password", "/Offline/Dev7/Username",
-                               "/Online/Dev2/Password",  "/Online/Dev2/Username",
-                               "/login/username",        "/login/password",
+  const char* secret_keys[] = {"/Offline/Dev0/Password", "/Offline/Dev7/Username", "/Online/Dev2/Password",
+                               "/Online/Dev2/Username",  "/login/username",        "/login/password",
                                "/bssid/a1b2/password"};
   for (const char* k : secret_keys) {
     SCOPED_TRACE(k);
@@ -481,8 +489,7 @@ class KvRecordingSink : public NvramLegacySink {
   int AddLegacyDevice(IPCNVRAM& store, int32_t list_kind, int32_t row) override {
     char user[64] = "";
     store.GetString(user, sizeof user, "Username");
-    devices.push_back(std::to_string(list_kind) + ":" + std::to_string(row) + ":" +
-                      store.Directory() + ":" + user);
+    devices.push_back(std::to_string(list_kind) + ":" + std::to_string(row) + ":" + store.Directory() + ":" + user);
     return fail_devices ? -1 : 0;
   }
   int SaveLegacyDevices(IPCNVRAM&) override {
@@ -509,11 +516,8 @@ TEST_F(KvStoreTest, UpgradeRunsTheStepsTheStoredVersionAsks) {
     bool step2;       // preview windows looked at
   };
   const Case cases[] = {
-      {"no version", -1, true, true},
-      {"negative", -3, true, true},
-      {"version 2", 2, true, true},
-      {"version 3", 3, true, false},
-      {"version 4", 4, false, false},
+      {"no version", -1, true, true}, {"negative", -3, true, true},   {"version 2", 2, true, true},
+      {"version 3", 3, true, false},  {"version 4", 4, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -593,8 +597,7 @@ TEST_F(KvStoreTest, FailedStepLeavesTheVersionAndARerunIsHarmless) {
 
 // Writes string rows (and the version row, unless -1) straight into the
 // file, as an older version left them.
-void KvSeed(const std::string& path, int32_t version,
-            std::initializer_list<std::pair<const char*, std::string>> rows) {
+void KvSeed(const std::string& path, int32_t version, std::initializer_list<std::pair<const char*, std::string>> rows) {
   HvSqlite db;
   ASSERT_EQ(db.Open(path.c_str()), 0);
   if (version != -1) {
@@ -608,9 +611,9 @@ TEST_F(KvStoreTest, EveryUpgradeEncryptsEachCredentialTheTableNames) {
          {{"login/username", "user"},
           {"login/password", "pw"},
           {"bssidAA/password", "wifi"},
-          {"bssidAA/name", "name"},          // no secret
-          {"Login/password", "pw"},          // another key: case counts
-          {"my/login/password", "pw"}});     // does not begin with the prefix
+          {"bssidAA/name", "name"},       // no secret
+          {"Login/password", "pw"},       // another key: case counts
+          {"my/login/password", "pw"}});  // does not begin with the prefix
   IPCNVRAM s;
   SetupApp(s);
   EXPECT_EQ(Version(s), kNvramVersion);
@@ -694,8 +697,7 @@ TEST_F(KvStoreTest, StoreFilesAreTheOwnersAlone) {
 
 TEST_F(KvStoreTest, SetupRefusesWhatItCannotOpen) {
   IPCNVRAM s;
-  EXPECT_EQ(s.Setup(Path("missing/appconfig.db").c_str(), KvKeys().pub, KvKeys().priv, nullptr),
-            -1);
+  EXPECT_EQ(s.Setup(Path("missing/appconfig.db").c_str(), KvKeys().pub, KvKeys().priv, nullptr), -1);
   EXPECT_EQ(s.Setup(nullptr, KvKeys().pub, KvKeys().priv, nullptr), -1);
   const std::string huge(700, 'k');
   EXPECT_EQ(s.Setup(Path("appconfig.db").c_str(), huge.c_str(), KvKeys().priv, nullptr), -1);

@@ -135,10 +135,14 @@ TEST(DiscoveredIpOrder, OnlyWellFormedAddressesOrderByValue) {
   const struct {
     const char* ip;
     uint32_t order;
-  } cases[] = {{"10.0.0.2", 0x0A000002u},         {"255.255.255.254", 0xFFFFFFFEu},
-               {"4294967296.1.1.1", 0xFFFFFFFFu}, {"256.1.1.1", 0xFFFFFFFFu},
-               {"1.1.1.1x", 0xFFFFFFFFu},         {"1.1.1", 0xFFFFFFFFu},
-               {"", 0xFFFFFFFFu},                 {nullptr, 0xFFFFFFFFu}};
+  } cases[] = {{"10.0.0.2", 0x0A000002u},
+               {"255.255.255.254", 0xFFFFFFFEu},
+               {"4294967296.1.1.1", 0xFFFFFFFFu},
+               {"256.1.1.1", 0xFFFFFFFFu},
+               {"1.1.1.1x", 0xFFFFFFFFu},
+               {"1.1.1", 0xFFFFFFFFu},
+               {"", 0xFFFFFFFFu},
+               {nullptr, 0xFFFFFFFFu}};
   for (const auto& c : cases) EXPECT_EQ(c.order, discovered_ip_order(c.ip)) << (c.ip ? c.ip : "(null)");
 }
 

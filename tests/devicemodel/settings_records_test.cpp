@@ -118,9 +118,12 @@ TEST(SettingsRecords, RecordPlanModes) {
     RecordPlan plan;
     int32_t mode;
   } cases[] = {
-      {"timing all day", SrPlanEveryDay(1, 24), 0}, {"motion all day", SrPlanEveryDay(2, 24), 1},
-      {"timing part", SrPlanEveryDay(1, 12), 2},   {"motion part", SrPlanEveryDay(2, 12), 3},
-      {"mixed", mixed, 4},                       {"empty", empty, 5},
+      {"timing all day", SrPlanEveryDay(1, 24), 0},
+      {"motion all day", SrPlanEveryDay(2, 24), 1},
+      {"timing part", SrPlanEveryDay(1, 12), 2},
+      {"motion part", SrPlanEveryDay(2, 12), 3},
+      {"mixed", mixed, 4},
+      {"empty", empty, 5},
       {"empty segments", empty_segments, 5},
   };
   for (const auto& c : cases) {

@@ -48,20 +48,20 @@ TEST_F(CapabilityReaders, ModuleSpecReplyGivesTheGoldenBytes) {
     size_t offset;
     const char* hex;
   } patches[] = {
-      {0, "322e312e30"},      // app_version "2.1.0"
-      {20, "01"},             // motor
-      {36, "03"},             // network: ethernet 1 | wifi 2
-      {48, "01"},             // event_motion
-      {60, "01"},             // fish_eye
-      {80, "03"},             // audio: speaker 1 | microphone 2
-      {100, "312e30"},        // streaming_support_versions[0] "1.0"
-      {116, "322e30"},        // streaming_support_versions[1] "2.0"
-      {228, "02"},            // streaming_version_count
-      {504, "02"},            // exstreams: third_stream 0, jpeg_stream 2
-      {532, "02"},            // exstream_count
-      {676, "312e30"},        // heatmap "1.0"
-      {788, "01"},            // ai_face_enhance
-      {872, "02"},            // flicker_support_version
+      {0, "322e312e30"},  // app_version "2.1.0"
+      {20, "01"},         // motor
+      {36, "03"},         // network: ethernet 1 | wifi 2
+      {48, "01"},         // event_motion
+      {60, "01"},         // fish_eye
+      {80, "03"},         // audio: speaker 1 | microphone 2
+      {100, "312e30"},    // streaming_support_versions[0] "1.0"
+      {116, "322e30"},    // streaming_support_versions[1] "2.0"
+      {228, "02"},        // streaming_version_count
+      {504, "02"},        // exstreams: third_stream 0, jpeg_stream 2
+      {532, "02"},        // exstream_count
+      {676, "312e30"},    // heatmap "1.0"
+      {788, "01"},        // ai_face_enhance
+      {872, "02"},        // flicker_support_version
   };
   std::string golden(2 * sizeof(ModuleSpec), '0');
   for (const auto& p : patches) golden.replace(2 * p.offset, std::strlen(p.hex), p.hex);
@@ -94,8 +94,7 @@ TEST_F(CapabilityReaders, LongListsAreCutToEightWithOneLogLine) {
   std::string versions = "[";
   for (int i = 0; i < 10; ++i) versions += std::string(i > 0 ? "," : "") + "\"v" + std::to_string(i) + "\"";
   versions += "]";
-  const int32_t id =
-      Summary("\"app_version\":\"1\",\"exstreams\":" + ten + ",\"p2p_support_versions\":" + versions);
+  const int32_t id = Summary("\"app_version\":\"1\",\"exstreams\":" + ten + ",\"p2p_support_versions\":" + versions);
   ModuleSpec summary{};
   testsupport::LogCapture log(HVLOG_MODULE_ENGINE, HVLOG_ERROR);
   EXPECT_EQ(0, ipc->OnGetModuleSpec(id, &summary, "module_spec", -1, 1));
@@ -117,8 +116,8 @@ TEST_F(CapabilityReaders, ReadWithoutClearKeepsEarlierBitsAndFields) {
   ASSERT_EQ(3, summary.flicker_support_version);
   ASSERT_EQ(0, ipc->OnGetModuleSpec(Summary("\"app_version\":\"2\",\"network\":[\"ethernet\"]"), &summary,
                                     "module_spec", -1, 0));
-  EXPECT_EQ(3, summary.network);  // bits are only ever ORed in
-  EXPECT_EQ(1, summary.led);      // a key the reply lacks keeps its field
+  EXPECT_EQ(3, summary.network);                  // bits are only ever ORed in
+  EXPECT_EQ(1, summary.led);                      // a key the reply lacks keeps its field
   EXPECT_EQ(0, summary.flicker_support_version);  // zeroed before every read
   EXPECT_STREQ("2", summary.app_version);
   // A reply without the section: -1, the block as it was.
@@ -152,7 +151,7 @@ TEST_F(CapabilityReaders, SensorRowsOverrideTheCommonBlock) {
   EXPECT_EQ(1, sensors[0].module_spec.led);                 // a key the row lacks keeps the common value
   EXPECT_EQ(0, sensors[0].module_spec.linkage_capability);  // the row's own value wins
   EXPECT_EQ(1, sensors[0].module_spec.motor);
-  EXPECT_EQ(1 | 4, sensors[0].module_spec.device_share);    // row words ORed over the common ones
+  EXPECT_EQ(1 | 4, sensors[0].module_spec.device_share);  // row words ORed over the common ones
   EXPECT_EQ(11, sensors[1].sensor_id);
   EXPECT_EQ(2, sensors[1].sensor_type);
   EXPECT_EQ(1, sensors[1].module_spec.fish_eye);

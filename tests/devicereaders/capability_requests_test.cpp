@@ -54,23 +54,27 @@ TEST_F(CapabilityRequests, SectionsFollowTheSummary) {
        Get("\"fish_eye\":{\"name\":[\"chn2_capability\"]}")},
       {"audio 3: microphone then speaker", [](ModuleSpec* s) { s->audio = 3; }, 0, IpcRequestTarget(0, -1, 0),
        Get("\"audio_capability\":{\"name\":[\"device_microphone\",\"device_speaker\"]}")},
-      {"image list with only expose", [](ModuleSpec* s) {
+      {"image list with only expose",
+       [](ModuleSpec* s) {
          s->image_capability = 1;
          s->image_list = MS_IMAGE_EXPOSE;
        },
        0, IpcRequestTarget(0, -1, 0), ""},
-      {"image lamps", [](ModuleSpec* s) {
+      {"image lamps",
+       [](ModuleSpec* s) {
          s->image_capability = 1;
          s->image_list = MS_IMAGE_SUPPLEMENT_LAMP | MS_IMAGE_SMART_WHITE_LAMP;
        },
        0, IpcRequestTarget(0, -1, 0),
        Get("\"image_capability\":{\"name\":[\"supplement_lamp\",\"smart_white_lamp\"]}")},
-      {"mode 1 with only motor and pan-tilt", [](ModuleSpec* s) {
+      {"mode 1 with only motor and pan-tilt",
+       [](ModuleSpec* s) {
          s->motor = 1;
          s->ptz = 1;
        },
        1, IpcRequestTarget(0, -1, 0), ""},
-      {"mode 1 media encryption through the media server", [](ModuleSpec* s) {
+      {"mode 1 media encryption through the media server",
+       [](ModuleSpec* s) {
          s->motor = 1;
          s->media_encrypt = 1;
        },

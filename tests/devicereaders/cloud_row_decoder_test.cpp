@@ -31,7 +31,9 @@ std::string RowDetailsReply(const std::string& members) {
   return std::string(R"({"errorCode":0,"result":{"id":7,"deviceName":"gate")") +
          (members.empty() ? "" : "," + members) + "}}";
 }
-std::string RowMember(const char* key, const std::string& document) { return "\"" + std::string(key) + "\":" + Quoted(document); }
+std::string RowMember(const char* key, const std::string& document) {
+  return "\"" + std::string(key) + "\":" + Quoted(document);
+}
 
 template <class T>
 bool RowBlockZero(const T& block) {
@@ -83,7 +85,8 @@ TEST_F(CloudRowDecoders, ModuleSpecEqualsTheDeviceReadersBlockByteForByte) {
   // The device's own reply.
   ModuleSpec from_device;
   std::memset(&from_device, 0xab, sizeof from_device);
-  const int32_t device_id = Reply("function", "module_spec", R"({"error_code":0,"function":{"module_spec":)" + section + "}}");
+  const int32_t device_id =
+      Reply("function", "module_spec", R"({"error_code":0,"function":{"module_spec":)" + section + "}}");
   ASSERT_EQ(0, ipc->OnGetModuleSpec(device_id, &from_device, "module_spec", -1, 1));
   // The same section as a cloud row's member.
   auto row = Row();
@@ -122,8 +125,8 @@ TEST_F(CloudRowDecoders, ModuleSpecListsAndCaps) {
                           R"("network":{"wifi":1,"ethernet":1},"video_codec":["H264"]})";
   auto row = Row();
   testsupport::LogCapture log(HVLOG_MODULE_ENGINE, HVLOG_ERROR);
-  ASSERT_EQ(0, CloudRowDecoder::DecodeModuleSpec(engine(), Feed(RowDetailsReply(RowMember("module_spec", doc))), row.get(),
-                                                 "result", kRowDetails, -1, 1, 0));
+  ASSERT_EQ(0, CloudRowDecoder::DecodeModuleSpec(engine(), Feed(RowDetailsReply(RowMember("module_spec", doc))),
+                                                 row.get(), "result", kRowDetails, -1, 1, 0));
   const ModuleSpec& m = row->caps.moduleSpec;
   EXPECT_EQ(8, m.streaming_version_count);  // twelve children, eight kept
   EXPECT_STREQ("v7", m.streaming_support_versions[7]);
@@ -140,8 +143,9 @@ TEST_F(CloudRowDecoders, ModuleSpecListsAndCaps) {
   std::string ten = "[";
   for (int i = 0; i < 10; ++i) ten += std::string(i > 0 ? "," : "") + "\"ive_stream\"";
   ten += "]";
-  ASSERT_EQ(0, CloudRowDecoder::DecodeModuleSpec(engine(), Feed(RowDetailsReply(RowMember("module_spec", R"({"exstreams":)" + ten + "}"))),
-                                                 row.get(), "result", kRowDetails, -1, 1, 0));
+  ASSERT_EQ(0, CloudRowDecoder::DecodeModuleSpec(
+                   engine(), Feed(RowDetailsReply(RowMember("module_spec", R"({"exstreams":)" + ten + "}"))), row.get(),
+                   "result", kRowDetails, -1, 1, 0));
   EXPECT_EQ(8, row->caps.moduleSpec.exstream_count);
   EXPECT_EQ(3, row->caps.moduleSpec.exstreams[7]);
   EXPECT_NE(std::string::npos, log.Text().find("module capabilities have too many exstreams"));
@@ -154,22 +158,22 @@ TEST_F(CloudRowDecoders, RecorderChannelRules) {
     int32_t is_channel;
     int32_t playback_scale, playback, audio_capability;
   } cases[] = {
-      {42, 1, 1, 7, 1},   // a recorder channel
-      {-1, 0, 0, 1, 0},   // a standalone device keeps the document's values
+      {42, 1, 1, 7, 1},  // a recorder channel
+      {-1, 0, 0, 1, 0},  // a standalone device keeps the document's values
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.is_channel);
     auto row = Row(c.parent_id);
-    ASSERT_EQ(0, CloudRowDecoder::DecodeModuleSpec(engine(), Feed(RowDetailsReply(RowMember("module_spec", doc))), row.get(),
-                                                   "result", kRowDetails, -1, 1, c.is_channel));
+    ASSERT_EQ(0, CloudRowDecoder::DecodeModuleSpec(engine(), Feed(RowDetailsReply(RowMember("module_spec", doc))),
+                                                   row.get(), "result", kRowDetails, -1, 1, c.is_channel));
     EXPECT_EQ(c.playback_scale, row->caps.moduleSpec.playback_scale);
     EXPECT_EQ(c.playback, row->caps.moduleSpec.playback);
     EXPECT_EQ(c.audio_capability, row->caps.moduleSpec.audio_capability);
   }
   // A channel row without the member still gets the channel's values.
   auto row = Row(42);
-  EXPECT_EQ(-1, CloudRowDecoder::DecodeModuleSpec(engine(), Feed(RowDetailsReply("")), row.get(), "result", kRowDetails, -1,
-                                                  1, 1));
+  EXPECT_EQ(-1, CloudRowDecoder::DecodeModuleSpec(engine(), Feed(RowDetailsReply("")), row.get(), "result", kRowDetails,
+                                                  -1, 1, 1));
   EXPECT_EQ(1, row->caps.moduleSpec.playback_scale);
   EXPECT_EQ(7, row->caps.moduleSpec.playback);
 }
@@ -193,7 +197,7 @@ TEST_F(CloudRowDecoders, ARowWithoutMembersLeavesOnlyTheDefaults) {
 TEST_F(CloudRowDecoders, AMemberSentAsAnObjectDecodesToNothing) {
   auto row = Row();
   const int32_t id = Feed(RowDetailsReply(R"("ptz":{"capability":{"preset_supported":"1"}},)"
-                                       R"("smart_detection":{"capability":{"face_detection":"1"}})"));
+                                          R"("smart_detection":{"capability":{"face_detection":"1"}})"));
   EXPECT_EQ(0, CloudRowDecoder::DecodePtzCapability(engine(), id, row.get(), "result", kRowDetails, -1));
   EXPECT_EQ(0, CloudRowDecoder::DecodeSmartDetection(engine(), id, row.get(), "result", kRowDetails, -1));
   EXPECT_TRUE(RowBlockZero(row->caps.ptz));
@@ -208,18 +212,21 @@ TEST_F(CloudRowDecoders, AMemberSentAsAnObjectDecodesToNothing) {
 TEST_F(CloudRowDecoders, SmallBlocksFromTheirDocuments) {
   auto row = Row();
   const int32_t id = Feed(RowDetailsReply(
-      RowMember("image_capability",
-             R"({"supplement_lamp":{"supplement_lamp_type":["white_lamp"],"night_vision_mode_range":["auto","wtl_night_vision"]},)"
-             R"("clear_licence":{"clear_licence_supported":"1"},"smart_white_lamp":{"smart_white_lamp_supported":true}})") +
-      "," + RowMember("smart_detection", R"({"Capability":{"face_detection":"1","cry_detection":1,"people_detection":{}}})") +
+      RowMember(
+          "image_capability",
+          R"({"supplement_lamp":{"supplement_lamp_type":["white_lamp"],"night_vision_mode_range":["auto","wtl_night_vision"]},)"
+          R"("clear_licence":{"clear_licence_supported":"1"},"smart_white_lamp":{"smart_white_lamp_supported":true}})") +
+      "," +
+      RowMember("smart_detection", R"({"Capability":{"face_detection":"1","cry_detection":1,"people_detection":{}}})") +
       "," + RowMember("msg_push", R"({"chn1_msg_push_info":{"enabled":"on"}})") + "," +
       RowMember("cet", R"({"media_encrypt":{"enabled":"ON"}})") + "," +
       RowMember("ai_enhance_capability", R"({"traditional_enhance":{"people_enhance_ver":"7"},)"
-                                      R"("face_enhance":{"family_face_max_num":10,"face_gallery_ver":"1.2"}})") +
-      "," + RowMember("fish_eye", R"({"capability":{"set_mode":["wall","top"],)"
-                               R"("top_display_mode":["360D","180D","cylinder","win_plane_top","360D","180D"],)"
-                               R"("center_calibration":"0","invalid_pixel":"9","circle_center_x":"5000","radius":"100",)"
-                               R"("video_type":"cut_up_down"}})")));
+                                         R"("face_enhance":{"family_face_max_num":10,"face_gallery_ver":"1.2"}})") +
+      "," +
+      RowMember("fish_eye", R"({"capability":{"set_mode":["wall","top"],)"
+                            R"("top_display_mode":["360D","180D","cylinder","win_plane_top","360D","180D"],)"
+                            R"("center_calibration":"0","invalid_pixel":"9","circle_center_x":"5000","radius":"100",)"
+                            R"("video_type":"cut_up_down"}})")));
   decoder.DecodeRow(engine(), id, row.get(), "result", kRowDetails, -1, 0);
   const VmsRowCapabilities& c = row->caps;
   EXPECT_EQ(0, c.image.supplement_lamp_type0);
@@ -252,14 +259,18 @@ TEST_F(CloudRowDecoders, PtzMotorAudioAndDeviceInfo) {
   auto row = Row();
   const int32_t id = Feed(RowDetailsReply(
       RowMember("ptz", R"({"capability":{"position_pan_range":["-1.5","2.25","9"],"tour_stay_time_range":[5,60],)"
-                    R"("speed_pan_max":"1.5","speed_tilt_max":"2.5","speed_zoom_max":3.5,"preset_number_max":"256",)"
-                    R"("overlap_width_percent":"0.25","park_support_mode_list":["tour","preset"]}})") +
-      "," + RowMember("motor", R"({"capability":{"x_coord_min":"-150","panorama":"1","distortion_correction_k1":"-0.5"}})") +
-      "," + RowMember("audio_capability", R"({"device_speaker":{"sampling_rate":["8","48"],"decode_type":["G711","MP3"],)"
-                                       R"("volume":"1"},"device_microphone":{"encode_type":["PCM"],"bitrate":["AAC_64"],)"
-                                       R"("aec":"1"}})") +
-      "," + RowMember("device_info", R"({"basic_info":{"device_model":"C210","features":"3","mac":"00-1A-2B-3C-4D-5E",)"
-                                  R"("device_alias":")" + std::string(80, 'a') + R"("},"info":{"md_reg_num":"4"}})")));
+                       R"("speed_pan_max":"1.5","speed_tilt_max":"2.5","speed_zoom_max":3.5,"preset_number_max":"256",)"
+                       R"("overlap_width_percent":"0.25","park_support_mode_list":["tour","preset"]}})") +
+      "," +
+      RowMember("motor", R"({"capability":{"x_coord_min":"-150","panorama":"1","distortion_correction_k1":"-0.5"}})") +
+      "," +
+      RowMember("audio_capability", R"({"device_speaker":{"sampling_rate":["8","48"],"decode_type":["G711","MP3"],)"
+                                    R"("volume":"1"},"device_microphone":{"encode_type":["PCM"],"bitrate":["AAC_64"],)"
+                                    R"("aec":"1"}})") +
+      "," +
+      RowMember("device_info", R"({"basic_info":{"device_model":"C210","features":"3","mac":"00-1A-2B-3C-4D-5E",)"
+                               R"("device_alias":")" +
+                                   std::string(80, 'a') + R"("},"info":{"md_reg_num":"4"}})")));
   decoder.DecodeRow(engine(), id, row.get(), "result", kRowDetails, -1, 0);
   const VmsRowCapabilities& c = row->caps;
   EXPECT_FLOAT_EQ(-1.5f, c.ptz.position_pan_range[0]);
@@ -307,18 +318,19 @@ TEST_F(CloudRowDecoders, ScaleSpeedsCappedAndPercentDecoded) {
     SCOPED_TRACE(c.member);
     auto row = Row();
     const int32_t id = Feed(RowDetailsReply(RowMember(c.member, doc) + "," +
-                                         RowMember(c.other, R"({"scale_capability":[{"s":{"value":"a+b"}}]})")));
-    ASSERT_EQ(0, CloudRowDecoder::DecodeNvrScaleCapability(engine(), id, row.get(), "result", kRowDetails, -1,
-                                                           c.is_channel));
+                                            RowMember(c.other, R"({"scale_capability":[{"s":{"value":"a+b"}}]})")));
+    ASSERT_EQ(
+        0, CloudRowDecoder::DecodeNvrScaleCapability(engine(), id, row.get(), "result", kRowDetails, -1, c.is_channel));
     EXPECT_EQ(16, row->caps.scaleNum);
     EXPECT_STREQ("1/1", row->caps.scale[0].value);
     EXPECT_STREQ("1/16", row->caps.scale[15].value);
     EXPECT_EQ(1, row->caps.scale[15].change_pts);
   }
   auto row = Row();
-  ASSERT_EQ(0, CloudRowDecoder::DecodeNvrScaleCapability(
-                   engine(), Feed(RowDetailsReply(RowMember("playback", R"({"scale_capability":[{"s":{"value":"a+b"}}]})"))),
-                   row.get(), "result", kRowDetails, -1, 0));
+  ASSERT_EQ(
+      0, CloudRowDecoder::DecodeNvrScaleCapability(
+             engine(), Feed(RowDetailsReply(RowMember("playback", R"({"scale_capability":[{"s":{"value":"a+b"}}]})"))),
+             row.get(), "result", kRowDetails, -1, 0));
   EXPECT_STREQ("a b", row->caps.scale[0].value);
 }
 
@@ -332,13 +344,14 @@ TEST_F(CloudRowDecoders, AlarmAudioTypesAndImageSwitch) {
   } cases[] = {{"1", "0", 3}, {"1", nullptr, 3}, {"0", "0", 0}, {"1", "5", 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.support) + "/" + (c.max != nullptr ? c.max : "absent"));
-    std::string doc = R"({"capability":{"alarm_type":[)" + twenty + R"(],"usr_def_audio_alarm_support":")" + c.support + "\"";
+    std::string doc =
+        R"({"capability":{"alarm_type":[)" + twenty + R"(],"usr_def_audio_alarm_support":")" + c.support + "\"";
     if (c.max != nullptr) doc += R"(,"usr_def_audio_alarm_max_num":")" + std::string(c.max) + "\"";
     doc += "}}";
     auto row = Row();
     ASSERT_EQ(0, CloudRowDecoder::DecodeAlarmAudioTypeCapability(
-                     engine(), Feed(RowDetailsReply(RowMember("alarm_audio_type_capability", doc))), row.get(), "result",
-                     kRowDetails, -1));
+                     engine(), Feed(RowDetailsReply(RowMember("alarm_audio_type_capability", doc))), row.get(),
+                     "result", kRowDetails, -1));
     EXPECT_EQ(13, row->caps.alarmAudioType.alarm_type_num);
     EXPECT_EQ(13, row->caps.alarmAudioType.alarm_type[12]);
     EXPECT_EQ(c.want_max, row->caps.alarmAudioType.usr_def_audio_alarm_max_num);
@@ -347,9 +360,10 @@ TEST_F(CloudRowDecoders, AlarmAudioTypesAndImageSwitch) {
   auto row = Row();
   ASSERT_EQ(0, CloudRowDecoder::DecodeImageSwitch(
                    engine(),
-                   Feed(RowDetailsReply(RowMember("switch", R"({"switch_mode":"schedule_switch","rotate_type":"off",)"
-                                                            R"("flip_type":1,"night_vision_mode":"auto","wtl_intensity_level":"40",)"
-                                                            R"("clear_licence_plate_mode":"on","schedule_start_time":"3600"})"))),
+                   Feed(RowDetailsReply(
+                       RowMember("switch", R"({"switch_mode":"schedule_switch","rotate_type":"off",)"
+                                           R"("flip_type":1,"night_vision_mode":"auto","wtl_intensity_level":"40",)"
+                                           R"("clear_licence_plate_mode":"on","schedule_start_time":"3600"})"))),
                    row.get(), "result", kRowDetails, -1));
   const ImageSwitchConfig& s = row->caps.imageSwitch;
   EXPECT_EQ(2, s.switch_mode);
@@ -363,10 +377,12 @@ TEST_F(CloudRowDecoders, AlarmAudioTypesAndImageSwitch) {
 }
 
 TEST_F(CloudRowDecoders, PageRowsAreDecodedEachAtItsIndex) {
-  const std::string reply =
-      R"({"errorCode":0,"result":{"page":{"number":1,"last":true},"content":[)"
-      R"({"id":1,"deviceName":"a","parentId":9,)" + RowMember("module_spec", R"({"led":"1"})") + R"(},)"
-      R"({"id":2,"deviceName":"b",)" + RowMember("module_spec", R"({"motor":"1"})") + R"(}]}})";
+  const std::string reply = R"({"errorCode":0,"result":{"page":{"number":1,"last":true},"content":[)"
+                            R"({"id":1,"deviceName":"a","parentId":9,)" +
+                            RowMember("module_spec", R"({"led":"1"})") +
+                            R"(},)"
+                            R"({"id":2,"deviceName":"b",)" +
+                            RowMember("module_spec", R"({"motor":"1"})") + R"(}]}})";
   List<HvWRegionDevice_s> list;
   int32_t last = 0, number = 0, count = 0;
   ASSERT_EQ(0, cloud->OnGetIpcPage(Feed(reply, "getIpcPage"), &list, &last, &number, &count));

@@ -49,8 +49,10 @@ HvWSmartRegion_s Marked() {
 }
 
 TEST_F(DetectionReaders, RegionListsAreCappedAtFourAndReadPerChannel) {
-  const std::string rows = Rows("region_info", 6, std::string(kCorners) + ",\"sensitivity\":\"60\",\"percentage\":\"10\","
-                                                                          "\"threshold\":\"3\",\"people_enabled\":\"on\"");
+  const std::string rows = Rows("region_info", 6,
+                                std::string(kCorners) +
+                                    ",\"sensitivity\":\"60\",\"percentage\":\"10\","
+                                    "\"threshold\":\"3\",\"people_enabled\":\"on\"");
   HvWSmartRegion_s regions[6];
   for (auto& g : regions) g = Marked();
   int32_t count = -1;
@@ -84,10 +86,9 @@ TEST_F(DetectionReaders, RegionListsAreCappedAtFourAndReadPerChannel) {
 
 TEST_F(DetectionReaders, MissingKeysFallBackInTheirOwnEntryAndOnlyCornersCount) {
   // Loitering: the second region lacks its threshold.
-  const std::string body =
-      "{\"region_info\":[{\"region_info_1\":{\"id\":\"1\"," + std::string(kCorners) +
-      ",\"sensitivity\":\"40\",\"threshold\":\"9\"}},{\"region_info_2\":{\"id\":\"2\"," + kCorners +
-      ",\"sensitivity\":\"41\"}}]}";
+  const std::string body = "{\"region_info\":[{\"region_info_1\":{\"id\":\"1\"," + std::string(kCorners) +
+                           ",\"sensitivity\":\"40\",\"threshold\":\"9\"}},{\"region_info_2\":{\"id\":\"2\"," +
+                           kCorners + ",\"sensitivity\":\"41\"}}]}";
   HvWSmartRegion_s regions[4] = {Marked(), Marked(), Marked(), Marked()};
   int32_t count = 0;
   EXPECT_EQ(0, ipc->OnGetLoiteringRegion(R("loitering_detection", "region_info", body), regions, &count, kCamera));
@@ -98,8 +99,9 @@ TEST_F(DetectionReaders, MissingKeysFallBackInTheirOwnEntryAndOnlyCornersCount) 
   EXPECT_EQ(77, regions[0].people_enabled);  // loitering reads no filter keys
 
   // People: no filter keys in the reply give 0; a missing pt3_y counts.
-  const std::string people = "{\"region_info\":[{\"region_info_1\":{\"id\":\"5\",\"pt1_x\":\"1\",\"pt1_y\":\"2\","
-                             "\"pt2_x\":\"3\",\"pt2_y\":\"4\",\"pt3_x\":\"5\",\"pt4_x\":\"7\",\"pt4_y\":\"8\"}}]}";
+  const std::string people =
+      "{\"region_info\":[{\"region_info_1\":{\"id\":\"5\",\"pt1_x\":\"1\",\"pt1_y\":\"2\","
+      "\"pt2_x\":\"3\",\"pt2_y\":\"4\",\"pt3_x\":\"5\",\"pt4_x\":\"7\",\"pt4_y\":\"8\"}}]}";
   HvWSmartRegion_s person = Marked();
   EXPECT_EQ(-1, ipc->OnGetPeopleRegion(R("people_detection", "region_info", people), &person, &count, kCamera));
   EXPECT_EQ(1, count);
@@ -112,11 +114,12 @@ TEST_F(DetectionReaders, MissingKeysFallBackInTheirOwnEntryAndOnlyCornersCount) 
 }
 
 TEST_F(DetectionReaders, LinesReadDirectionAndSensitivityAsCollected) {
-  const std::string body = "{\"region_info\":" +
-                           Rows("region_info", 2,
-                                "\"pt1_x\":\"1\",\"pt1_y\":\"2\",\"pt2_x\":\"3\",\"pt2_y\":\"4\",\"direction\":\"both\","
-                                "\"vehicle_enabled\":\"on\"") +
-                           "}";
+  const std::string body =
+      "{\"region_info\":" +
+      Rows("region_info", 2,
+           "\"pt1_x\":\"1\",\"pt1_y\":\"2\",\"pt2_x\":\"3\",\"pt2_y\":\"4\",\"direction\":\"both\","
+           "\"vehicle_enabled\":\"on\"") +
+      "}";
   HvWLineCrossingRegion_s lines[4] = {};
   int32_t count = 0;
   // sensitivity is collected for lines: its absence counts.
@@ -131,14 +134,15 @@ TEST_F(DetectionReaders, LinesReadDirectionAndSensitivityAsCollected) {
 TEST_F(DetectionReaders, MotionInfoReadsTheChannelsSectionsAndCountsItsRegions) {
   const std::string body =
       "{\"chn2_motion_det\":{\"enabled\":\"on\",\"sensitivity\":\"high\"},"
-      "\"chn2_region_info\":[{\"chn2_region_info_1\":{\"x_coor\":\"1\",\"y_coor\":\"2\",\"width\":\"3\",\"height\":\"4\"}},"
+      "\"chn2_region_info\":[{\"chn2_region_info_1\":{\"x_coor\":\"1\",\"y_coor\":\"2\",\"width\":\"3\",\"height\":"
+      "\"4\"}},"
       "{\"chn2_region_info_2\":{\"x_coor\":\"5\",\"y_coor\":\"6\",\"width\":\"7\",\"height\":\"8\"}}],"
       "\"chn2_motion_notif_list\":{\"client_enabled\":\"on\",\"app_enabled\":\"off\",\"msg_push_enabled\":\"on\","
       "\"light_alarm_enabled\":\"on\"}}";
   const int32_t id = R("motion_detection", "motion_det region_info motion_notif_list", body, kChannel2);
   int32_t enabled = -1, sensitivity = -1, regions = -1, client = -1, app = -1, push = -1, sound = 77, light = -1;
-  EXPECT_EQ(0, ipc->OnGetMotionDetectionInfo(id, &enabled, &sensitivity, &regions, &client, &app, &push, &sound,
-                                             &light, 2));
+  EXPECT_EQ(
+      0, ipc->OnGetMotionDetectionInfo(id, &enabled, &sensitivity, &regions, &client, &app, &push, &sound, &light, 2));
   EXPECT_EQ(1, enabled);
   EXPECT_EQ(2, sensitivity);
   EXPECT_EQ(2, regions);
@@ -155,8 +159,8 @@ TEST_F(DetectionReaders, MotionInfoReadsTheChannelsSectionsAndCountsItsRegions) 
   EXPECT_EQ(0, ipc->OnGetMotionRegion(id, 7, &beyond, kChannel2));
   EXPECT_EQ(9, beyond.x_coor);
   EXPECT_EQ(-1, ipc->OnGetMotionRegion(id, 0, nullptr, kChannel2));
-  EXPECT_EQ(-1, ipc->OnGetMotionDetectionInfo(id, &enabled, nullptr, &regions, &client, &app, &push, nullptr,
-                                              nullptr, 2));
+  EXPECT_EQ(-1,
+            ipc->OnGetMotionDetectionInfo(id, &enabled, nullptr, &regions, &client, &app, &push, nullptr, nullptr, 2));
 }
 
 TEST_F(DetectionReaders, ArmingScheduleParsesTheDaysTheReplyHas) {
@@ -167,7 +171,8 @@ TEST_F(DetectionReaders, ArmingScheduleParsesTheDaysTheReplyHas) {
       "\"saturday\":\"%5b%220000-0000%22%5d\"}}";
   HvWDaySchedule_s week[kWeekDays] = {};
   week[1].count = 5;  // monday is missing from the reply: kept
-  EXPECT_EQ(0, ipc->OnGetDetectionArmingSchedule(R("scenechange_detection", "arming_schedule", body), 15, week, kCamera));
+  EXPECT_EQ(0,
+            ipc->OnGetDetectionArmingSchedule(R("scenechange_detection", "arming_schedule", body), 15, week, kCamera));
   EXPECT_EQ(2, week[0].count);
   EXPECT_EQ(13, week[0].ranges[1].start_hour);
   EXPECT_EQ(30, week[0].ranges[1].start_minute);
@@ -208,8 +213,9 @@ TEST_F(DetectionReaders, AlarmSoundCapabilityAndEntranceReaders) {
   EXPECT_EQ(-1, ipc->OnGetSmartDetectionCapability(1, nullptr, 2, 0));
 
   int32_t enabled = -1;
-  EXPECT_EQ(0, ipc->OnGetRegionExitingDetection(
-                   R("regionexiting_detection", "detection", "{\"detection\":{\"enabled\":\"on\"}}"), &enabled, kCamera));
+  EXPECT_EQ(0,
+            ipc->OnGetRegionExitingDetection(
+                R("regionexiting_detection", "detection", "{\"detection\":{\"enabled\":\"on\"}}"), &enabled, kCamera));
   EXPECT_EQ(1, enabled);
   int32_t push = -1, sound = 7, light = 7;
   EXPECT_EQ(0, ipc->OnGetRegionEntranceNotifyList(

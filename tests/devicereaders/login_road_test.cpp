@@ -16,8 +16,8 @@
 
 namespace {
 
-using readtest::DeliveredDevice;
 using devtest::Scrambled;
+using readtest::DeliveredDevice;
 
 class LoginRoad : public DeliveredDevice {
  protected:
@@ -102,8 +102,8 @@ TEST_F(LoginRoad, LoginProbeAnswersWithAnErrorAndItsParameters) {
   EXPECT_EQ(2, HVWCOMMHLIPC::ChooseLoginEncryptType(p.offered, p.key));
   // A reply without any list leaves the type at 1.
   int32_t type = 9;
-  EXPECT_EQ(0, ipc->OnGetLoginParams(Reply("login", "null", "{\"error_code\":-40401,\"data\":{}}"), nullptr, 0,
-                                     &type, nullptr, 0, nullptr, 0, nullptr));
+  EXPECT_EQ(0, ipc->OnGetLoginParams(Reply("login", "null", "{\"error_code\":-40401,\"data\":{}}"), nullptr, 0, &type,
+                                     nullptr, 0, nullptr, 0, nullptr));
   EXPECT_EQ(1, type);
 }
 
@@ -171,15 +171,16 @@ TEST_F(LoginRoad, LoginPasswordValueByEncryptType) {
     int32_t type;
     const char* key;
     const char* nonce;
-  } refused[] = {{2, "", "n"}, {2, nullptr, "n"}, {2, pub, nullptr}, {2, "not a key", "n"}, {3, pub, "n"}, {0, pub, "n"}};
+  } refused[] = {{2, "", "n"},          {2, nullptr, "n"}, {2, pub, nullptr},
+                 {2, "not a key", "n"}, {3, pub, "n"},     {0, pub, "n"}};
   for (const auto& c : refused) {
     SCOPED_TRACE(c.type);
     EXPECT_EQ(-1, HVWCOMMHLIPC::LoginPasswordValue(c.type, "admin123", c.key, c.nonce, value, sizeof value));
     EXPECT_STREQ("", value);
   }
   // The scrambled password and a long nonce overflow one RSA block.
-  EXPECT_EQ(-1, HVWCOMMHLIPC::LoginPasswordValue(2, "admin123", pub, std::string(110, 'n').c_str(), value,
-                                                 sizeof value));
+  EXPECT_EQ(-1,
+            HVWCOMMHLIPC::LoginPasswordValue(2, "admin123", pub, std::string(110, 'n').c_str(), value, sizeof value));
 }
 
 TEST_F(LoginRoad, LoginWithoutPasswordSendsTheNoPasswordTextAsPassword) {
@@ -197,13 +198,12 @@ TEST_F(LoginRoad, PasswordChangeEndsTheSession) {
   ASSERT_EQ(0, LoginAs("admin", "admin123"));
   const std::string old_value = Scrambled("admin123");
   const std::string new_value = Scrambled("n3w-secret");
-  EXPECT_EQ(0, DeviceCode(ipc->ChangeUserInfo("admin", old_value.c_str(), new_value.c_str(), nullptr, nullptr,
-                                              nullptr, nullptr, 1, nullptr, &queue, Device())));
-  EXPECT_EQ(
-      "{\"method\":\"do\",\"user_management\":{\"change_user_info\":{\"username\":\"admin\",\"old_passwd\":\"" +
-          old_value + "\",\"passwd\":\"" + new_value +
-          "\",\"secname\":\"root\",\"comment\":\"\",\"encrypt_type\":\"1\"}}}",
-      LastBody());
+  EXPECT_EQ(0, DeviceCode(ipc->ChangeUserInfo("admin", old_value.c_str(), new_value.c_str(), nullptr, nullptr, nullptr,
+                                              nullptr, 1, nullptr, &queue, Device())));
+  EXPECT_EQ("{\"method\":\"do\",\"user_management\":{\"change_user_info\":{\"username\":\"admin\",\"old_passwd\":\"" +
+                old_value + "\",\"passwd\":\"" + new_value +
+                "\",\"secname\":\"root\",\"comment\":\"\",\"encrypt_type\":\"1\"}}}",
+            LastBody());
   EXPECT_EQ(0, ipc->GetLoginState());
   // Without a token the engine sends to the device's root: no session at all.
   EXPECT_EQ(standin::kDeviceVerifyFailed, Get());
@@ -212,8 +212,8 @@ TEST_F(LoginRoad, PasswordChangeEndsTheSession) {
   EXPECT_EQ(0, LoginAs("admin", "n3w-secret"));
   // A change with a wrong old password is refused and keeps the session.
   EXPECT_EQ(standin::kDeviceVerifyFailed,
-            DeviceCode(ipc->ChangeUserInfo("admin", old_value.c_str(), new_value.c_str(), "root", "c", nullptr,
-                                           nullptr, 1, "a@b.c", &queue, Device())));
+            DeviceCode(ipc->ChangeUserInfo("admin", old_value.c_str(), new_value.c_str(), "root", "c", nullptr, nullptr,
+                                           1, "a@b.c", &queue, Device())));
   EXPECT_EQ(1, ipc->GetLoginState());
 }
 
@@ -269,33 +269,49 @@ TEST_F(LoginRoad, RefusedValuesSendNothing) {
     int (*send)(HVWCOMMHLIPC* ipc, msgq* queue, const std::string& long_text);
     int result;
   } cases[] = {
-      {"login, password of 5", [](HVWCOMMHLIPC* o, msgq* q, const std::string&) {
+      {"login, password of 5",
+       [](HVWCOMMHLIPC* o, msgq* q, const std::string&) {
          return o->Login("admin", "12345", 1, q, IpcRequestTarget(0, -1, 0));
-       }, -3},
-      {"login, no user", [](HVWCOMMHLIPC* o, msgq* q, const std::string&) {
+       },
+       -3},
+      {"login, no user",
+       [](HVWCOMMHLIPC* o, msgq* q, const std::string&) {
          return o->Login(nullptr, "123456", 1, q, IpcRequestTarget(0, -1, 0));
-       }, -1},
-      {"activation, no ciphertext", [](HVWCOMMHLIPC* o, msgq* q, const std::string&) {
+       },
+       -1},
+      {"activation, no ciphertext",
+       [](HVWCOMMHLIPC* o, msgq* q, const std::string&) {
          return o->SetPassword("admin", "123456", "a@b.c", nullptr, q, IpcRequestTarget(0, -1, 0));
-       }, -1},
-      {"activation, password of 5", [](HVWCOMMHLIPC* o, msgq* q, const std::string&) {
+       },
+       -1},
+      {"activation, password of 5",
+       [](HVWCOMMHLIPC* o, msgq* q, const std::string&) {
          return o->SetPassword("admin", "12345", "a@b.c", "c", q, IpcRequestTarget(0, -1, 0));
-       }, -3},
-      {"change, new password too long", [](HVWCOMMHLIPC* o, msgq* q, const std::string& t) {
+       },
+       -3},
+      {"change, new password too long",
+       [](HVWCOMMHLIPC* o, msgq* q, const std::string& t) {
          return o->ChangeUserInfo("admin", "old", t.c_str(), nullptr, nullptr, nullptr, nullptr, 1, nullptr, q,
                                   IpcRequestTarget(0, -1, 0));
-       }, -4},
-      {"change, empty new password", [](HVWCOMMHLIPC* o, msgq* q, const std::string&) {
+       },
+       -4},
+      {"change, empty new password",
+       [](HVWCOMMHLIPC* o, msgq* q, const std::string&) {
          return o->ChangeUserInfo("admin", "old", "", nullptr, nullptr, nullptr, nullptr, 1, nullptr, q,
                                   IpcRequestTarget(0, -1, 0));
-       }, -7},
-      {"change, no old password", [](HVWCOMMHLIPC* o, msgq* q, const std::string&) {
+       },
+       -7},
+      {"change, no old password",
+       [](HVWCOMMHLIPC* o, msgq* q, const std::string&) {
          return o->ChangeUserInfo("admin", nullptr, "new", nullptr, nullptr, nullptr, nullptr, 1, nullptr, q,
                                   IpcRequestTarget(0, -1, 0));
-       }, -1},
-      {"check, password of 5", [](HVWCOMMHLIPC* o, msgq* q, const std::string&) {
+       },
+       -1},
+      {"check, password of 5",
+       [](HVWCOMMHLIPC* o, msgq* q, const std::string&) {
          return o->CheckUserInfo("admin", "12345", 1, q, IpcRequestTarget(0, -1, 0), nullptr, 0);
-       }, -3},
+       },
+       -3},
   };
   // What a refused request would have sent goes out when the values are good.
   ASSERT_EQ(standin::kDeviceVerifyFailed, DeviceCode(ipc->Login("admin", "123456", 1, &queue, Device())));
@@ -320,8 +336,8 @@ TEST_F(LoginRoad, NoPasswordOrSessionReachesTheLog) {
                                  nullptr, 1, nullptr, &queue, Device()));
   const std::string log = capture.Text();
   ASSERT_NE(std::string::npos, log.find("user_management"));  // the bodies were logged
-  for (const std::string& secret : {std::string("admin123"), old_value, new_value, session,
-                                    std::string("CIPHERTEXT-1"), std::string("n3w-secret")}) {
+  for (const std::string& secret : {std::string("admin123"), old_value, new_value, session, std::string("CIPHERTEXT-1"),
+                                    std::string("n3w-secret")}) {
     SCOPED_TRACE(secret);
     EXPECT_EQ(std::string::npos, log.find(secret));
   }

@@ -25,10 +25,11 @@ class NetworkReaders : public readtest::DeliveredDevice {
 
 TEST_F(NetworkReaders, ProtoPositionsDifferBetweenStatusAndProtocol) {
   HvWWanStatus_s status{};
-  ASSERT_EQ(0, ipc->OnGetWanStatus(R("network", "wan_status",
-                                     R"({"wan_status":{"proto":"pppoe","ipaddr":"192.168.1.20","mac":"00-11-22-33-44-55",)"
-                                     R"("link_status":"2"}})"),
-                                   &status));
+  ASSERT_EQ(0,
+            ipc->OnGetWanStatus(R("network", "wan_status",
+                                  R"({"wan_status":{"proto":"pppoe","ipaddr":"192.168.1.20","mac":"00-11-22-33-44-55",)"
+                                  R"("link_status":"2"}})"),
+                                &status));
   EXPECT_EQ(2, status.proto);  // "dhcp", "static", "pppoe"
   EXPECT_EQ(static_cast<int32_t>(0xC0A80114), status.ipaddr);
   EXPECT_EQ(0x001122334455LL, status.mac);
@@ -36,15 +37,17 @@ TEST_F(NetworkReaders, ProtoPositionsDifferBetweenStatusAndProtocol) {
   EXPECT_EQ(0, status.up_time);  // missing: as the caller set it, still 0
 
   HvWWanProtocol_s protocol{};
-  ASSERT_EQ(0, ipc->OnGetWanProtocol(R("protocol", "wan", R"({"wan":{"wan_type":"pppoe","proto":"pppoe","wan_rate":"100F"}})"),
-                                     &protocol, 9));
+  ASSERT_EQ(
+      0, ipc->OnGetWanProtocol(
+             R("protocol", "wan", R"({"wan":{"wan_type":"pppoe","proto":"pppoe","wan_rate":"100F"}})"), &protocol, 9));
   EXPECT_EQ(0, protocol.wan.wan_type);  // "pppoe", "static", "dhcp"
   EXPECT_EQ(1, protocol.wan.proto);     // "0", "pppoe", "static", "dhcp"
   EXPECT_EQ(3, protocol.wan.wan_rate);
 
   HvWWanProtocol_s pppoe{};
-  ASSERT_EQ(0, ipc->OnGetWanProtocol(R("protocol", "pppoe", R"({"pppoe":{"username":"u1","mtu":"1480","dial_mode":"special2"}})"),
-                                     &pppoe, kWanTypePppoe));
+  ASSERT_EQ(0, ipc->OnGetWanProtocol(
+                   R("protocol", "pppoe", R"({"pppoe":{"username":"u1","mtu":"1480","dial_mode":"special2"}})"), &pppoe,
+                   kWanTypePppoe));
   EXPECT_STREQ("u1", pppoe.pppoe.username);
   EXPECT_EQ(1480, pppoe.pppoe.mtu);
   EXPECT_EQ(3, pppoe.pppoe.dial_mode);
@@ -76,9 +79,9 @@ TEST_F(NetworkReaders, FirewallListsAreCappedAtSixteen) {
              std::to_string(i) + R"(","end_ip":"10.0.1.)" + std::to_string(i) + R"(","desc":"d)" + std::to_string(i) +
              R"("}})";
   HvWFirewallConfig_s config{};
-  const int32_t id = R("firewall", "ipctrl blacklist whitelist",
-                       R"({"ipctrl":{"enabled":"on","filter_mode":"blacklist"},"blacklist":[)" + black +
-                           R"(],"whitelist":[]})");
+  const int32_t id =
+      R("firewall", "ipctrl blacklist whitelist",
+        R"({"ipctrl":{"enabled":"on","filter_mode":"blacklist"},"blacklist":[)" + black + R"(],"whitelist":[]})");
   EXPECT_EQ(0, ipc->OnGetFirewall(id, &config));
   EXPECT_EQ(1, config.enabled);
   EXPECT_EQ(0, config.filter_mode);
@@ -110,18 +113,20 @@ TEST_F(NetworkReaders, PortsAndBridgeRows) {
   HvWOnboardWifiInfo aps[2] = {};
   str_copy_field(aps[0].ssid, "kept");
   str_copy_field(aps[0].password, "caller's");
-  const int32_t id = R("wireless", "wlan_fresh_scanlist_5g",
-                       R"({"wlan_fresh_scanlist_5g":[{"wlan_fresh_scanlist_5g_1":{"bssid":"AA-BB-CC-DD-EE-FF","rssi":"70",)"
-                       R"("snr":"30","noise":"-90","signal":"-40","tdma_enable":"1","encryption":"3","device_name":"cpe-a"}}]})");
+  const int32_t id =
+      R("wireless", "wlan_fresh_scanlist_5g",
+        R"({"wlan_fresh_scanlist_5g":[{"wlan_fresh_scanlist_5g_1":{"bssid":"AA-BB-CC-DD-EE-FF","rssi":"70",)"
+        R"("snr":"30","noise":"-90","signal":"-40","tdma_enable":"1","encryption":"3","device_name":"cpe-a"}}]})");
   EXPECT_EQ(0, ipc->OnGetBridgeScanList(aps, 1, 0, 0, id));
   EXPECT_STREQ("kept", aps[0].ssid);
   EXPECT_STREQ("caller's", aps[0].password);
   EXPECT_EQ(0xAABBCCDDEEFFLL, aps[0].bssid);
   EXPECT_EQ(-90, aps[0].noise);
   EXPECT_STREQ("cpe-a", aps[0].device_name);
-  const int32_t no_rssi = R("wireless", "wlan_fresh_scanlist_5g",
-                            R"({"wlan_fresh_scanlist_5g":[{"wlan_fresh_scanlist_5g_1":{"ssid":"x","bssid":"AA-BB-CC-DD-EE-FF",)"
-                            R"("snr":"1","noise":"-1","signal":"-1","tdma_enable":"0","encryption":"0","device_name":"n"}}]})");
+  const int32_t no_rssi =
+      R("wireless", "wlan_fresh_scanlist_5g",
+        R"({"wlan_fresh_scanlist_5g":[{"wlan_fresh_scanlist_5g_1":{"ssid":"x","bssid":"AA-BB-CC-DD-EE-FF",)"
+        R"("snr":"1","noise":"-1","signal":"-1","tdma_enable":"0","encryption":"0","device_name":"n"}}]})");
   EXPECT_EQ(-1, ipc->OnGetBridgeScanList(aps + 1, 1, 0, 0, no_rssi));
 
   // The 2.4 GHz status names its connection state "status".
@@ -138,9 +143,10 @@ TEST_F(NetworkReaders, SystemAndCloudSideValues) {
   // A "hums" enable that is no label position leaves the byte; the rest is read.
   HvWHumsInfo_s hums{};
   hums.enable = 1;
-  EXPECT_EQ(-1, ipc->OnGetHumsInfo(R("cloud_config", "hums_info",
-                                     R"({"hums_info":{"enable":"2","server":"h.example","port":"2000","mfrs_id":"m","comment":"c"}})"),
-                                   &hums, 0));
+  EXPECT_EQ(-1, ipc->OnGetHumsInfo(
+                    R("cloud_config", "hums_info",
+                      R"({"hums_info":{"enable":"2","server":"h.example","port":"2000","mfrs_id":"m","comment":"c"}})"),
+                    &hums, 0));
   EXPECT_EQ(1, hums.enable);
   EXPECT_STREQ("h.example", hums.server);
   EXPECT_EQ(2000, hums.port);
@@ -148,10 +154,12 @@ TEST_F(NetworkReaders, SystemAndCloudSideValues) {
   // An alias of 80 characters is cut to its first 64.
   HvWDeviceBasicInfo_s info{};
   const std::string alias(80, 'q');
-  EXPECT_EQ(0, ipc->OnGetDeviceBasicInfo(R("device_info", "basic_info",
-                                           R"({"basic_info":{"device_model":"C210","mac":"00-1A-2B-3C-4D-5E","features":"3",)"
-                                           R"("device_alias":")" + alias + R"("}})"),
-                                         &info));
+  EXPECT_EQ(
+      0, ipc->OnGetDeviceBasicInfo(R("device_info", "basic_info",
+                                     R"({"basic_info":{"device_model":"C210","mac":"00-1A-2B-3C-4D-5E","features":"3",)"
+                                     R"("device_alias":")" +
+                                         alias + R"("}})"),
+                                   &info));
   EXPECT_EQ(std::string(64, 'q'), info.device_alias);
   EXPECT_STREQ("C210", info.device_model);
   EXPECT_EQ(0x001A2B3C4D5ELL, info.mac);

@@ -38,13 +38,13 @@ TEST_F(NotificationReaders, SwitchAndNotifyFamiliesTakeTheirResultFromOneKey) {
   EXPECT_EQ(1, light);
 
   int32_t enabled = -1, sensitivity = 42;
-  EXPECT_EQ(0, ipc->OnGetFaceDetection(R("face_detection", "detection", "{\"chn3_detection\":{\"enabled\":\"on\"}}",
-                                         kChannel3),
-                                       &enabled, &sensitivity, kChannel3));
+  EXPECT_EQ(0, ipc->OnGetFaceDetection(
+                   R("face_detection", "detection", "{\"chn3_detection\":{\"enabled\":\"on\"}}", kChannel3), &enabled,
+                   &sensitivity, kChannel3));
   EXPECT_EQ(1, enabled);
   EXPECT_EQ(42, sensitivity);
-  EXPECT_EQ(-1, ipc->OnGetGatheringDetection(R("gathering_detection", "detection", "{\"detection\":{}}"), &enabled,
-                                             kCamera));
+  EXPECT_EQ(
+      -1, ipc->OnGetGatheringDetection(R("gathering_detection", "detection", "{\"detection\":{}}"), &enabled, kCamera));
 
   // Optional outputs: skipped when null, the push key decides.
   EXPECT_EQ(0, ipc->OnGetCryNotifyList(R("cry_detection", "notify_list", "{\"notify_list\":{}}"), nullptr, nullptr,
@@ -53,12 +53,13 @@ TEST_F(NotificationReaders, SwitchAndNotifyFamiliesTakeTheirResultFromOneKey) {
   EXPECT_EQ(-1, ipc->OnGetTamperNotifyList(1, nullptr, &sound, &light, kCamera));
 
   HvWMotionDetection_s motion{};
-  EXPECT_EQ(0, ipc->OnGetMotionDetection(
-                   R("motion_detection", "motion_det",
-                     "{\"chn2_motion_det\":{\"enabled\":\"on\",\"sensitivity\":\"medium\",\"digital_sensitivity\":\"60\","
-                     "\"people_enabled\":\"on\"}}",
-                     IpcRequestTarget(0, 2, 0)),
-                   &motion, 2));
+  EXPECT_EQ(0,
+            ipc->OnGetMotionDetection(
+                R("motion_detection", "motion_det",
+                  "{\"chn2_motion_det\":{\"enabled\":\"on\",\"sensitivity\":\"medium\",\"digital_sensitivity\":\"60\","
+                  "\"people_enabled\":\"on\"}}",
+                  IpcRequestTarget(0, 2, 0)),
+                &motion, 2));
   EXPECT_EQ(1, motion.enabled);
   EXPECT_EQ(1, motion.sensitivity);
   EXPECT_EQ(60, motion.digital_sensitivity);
@@ -70,7 +71,8 @@ TEST_F(NotificationReaders, EventAlarmAndMessageAlarmReadTheChannelsSections) {
   const std::string body =
       "{\"error_code\":0,\"face_detection\":{\"chn3_notify_list\":{\"msg_push_enabled\":\"on\","
       "\"sound_alarm_enabled\":\"off\",\"light_alarm_enabled\":\"on\"}},"
-      "\"msg_alarm\":{\"chn3_msg_alarm_info\":{\"alarm_type\":\"4\",\"light_type\":\"1\",\"sound_alarm_enabled\":\"on\"}}}";
+      "\"msg_alarm\":{\"chn3_msg_alarm_info\":{\"alarm_type\":\"4\",\"light_type\":\"1\",\"sound_alarm_enabled\":"
+      "\"on\"}}}";
   const int32_t id = Reply("face_detection", "notify_list [msg_alarm chn3_msg_alarm_info", body, kChannel3);
   HvWEventNotifyInfo_s notify{-1, 9, -1, -1};
   HvWEventMsgAlarm_s alarm{-1, -1, -1, 8};
@@ -102,11 +104,11 @@ TEST_F(NotificationReaders, PlansCountTheEntriesInUse) {
   HvWPlan_s plans[kPlanEntriesPerChannel] = {};
   plans[5] = {1, 1, 2, 2, 0};
   int32_t count = -1, enabled = -1;
-  EXPECT_EQ(0, ipc->OnGetMsgAlarmPlan(
-                   R("msg_alarm_plan", "chn2_msg_alarm_plan",
-                     "{\"chn2_msg_alarm_plan\":{\"enabled\":\"on\",\"alarm_plan_1\":\"0000-0000%2c0\","
-                     "\"alarm_plan_2\":\"0800-1800%2c1\",\"alarm_plan_3\":\"08:00-18:00\"}}"),
-                   2, plans, &count, &enabled));
+  EXPECT_EQ(0,
+            ipc->OnGetMsgAlarmPlan(R("msg_alarm_plan", "chn2_msg_alarm_plan",
+                                     "{\"chn2_msg_alarm_plan\":{\"enabled\":\"on\",\"alarm_plan_1\":\"0000-0000%2c0\","
+                                     "\"alarm_plan_2\":\"0800-1800%2c1\",\"alarm_plan_3\":\"08:00-18:00\"}}"),
+                                   2, plans, &count, &enabled));
   EXPECT_EQ(1, count);
   EXPECT_EQ(1, enabled);
   EXPECT_EQ(0, plans[0].type);
@@ -129,22 +131,22 @@ TEST_F(NotificationReaders, LinkageBitsCountFromTheLastCharacterAndStopAtTheSets
   EXPECT_EQ(1ull << 39, linkage.msg_push_capability);
   // A text longer than the set: positions from 64 on are ignored (no shift
   // past the width); whatever of the text the reply kept fills the set.
-  EXPECT_TRUE(linkage.light_alarm_capability == ~0ull || linkage.light_alarm_capability == 0) << linkage.light_alarm_capability;
+  EXPECT_TRUE(linkage.light_alarm_capability == ~0ull || linkage.light_alarm_capability == 0)
+      << linkage.light_alarm_capability;
 
   HvWLinkageCapability_s kept{5, 5, 5};
-  EXPECT_EQ(0, ipc->OnGetLinkageCapability(
-                   R("linkage_capability", "capability", "{\"capability\":{\"msg_push_capability\":\"\"}}"), 1, 0, 0,
-                   &kept));
+  EXPECT_EQ(
+      0, ipc->OnGetLinkageCapability(
+             R("linkage_capability", "capability", "{\"capability\":{\"msg_push_capability\":\"\"}}"), 1, 0, 0, &kept));
   EXPECT_EQ(0u, kept.msg_push_capability);
   EXPECT_EQ(5u, kept.sound_alarm_capability);
 }
 
 TEST_F(NotificationReaders, SupportCodesAlarmTypesAndUserAudiosAreCapped) {
   HvWMsgPushEventTypes_s flags{};
-  EXPECT_EQ(0, ipc->OnGetSmartMsgPushCapability(
-                   R("smart_msg_push_capability", "capability",
-                     "{\"capability\":{\"support\":[\"md\",\"cryd\",\"cry\",\"zz\"]}}"),
-                   &flags, kCamera));
+  EXPECT_EQ(0, ipc->OnGetSmartMsgPushCapability(R("smart_msg_push_capability", "capability",
+                                                  "{\"capability\":{\"support\":[\"md\",\"cryd\",\"cry\",\"zz\"]}}"),
+                                                &flags, kCamera));
   for (int i = 0; i < kMsgPushEventKinds; ++i) EXPECT_EQ(i == 0 || i == 19 ? 1 : 0, flags.flags[i]) << i;
 
   std::string types = "[";

@@ -27,9 +27,10 @@ class RecorderVideoReaders : public readtest::DeliveredDevice {
 };
 
 TEST_F(RecorderVideoReaders, ChannelRowsAndAddResult) {
-  const int32_t id = R("chm", "chn_info",
-                       R"({"chn_info":[{"chn_info_5":{"id":"0","name":"Yard","online":"1","resolution":"704*576",)"
-                       R"("passwd_strength":"high","ip":"192.168.1.70","mac":"00-11-22-33-44-66","capability":"7"}}]})");
+  const int32_t id =
+      R("chm", "chn_info",
+        R"({"chn_info":[{"chn_info_5":{"id":"0","name":"Yard","online":"1","resolution":"704*576",)"
+        R"("passwd_strength":"high","ip":"192.168.1.70","mac":"00-11-22-33-44-66","capability":"7"}}]})");
   HvWChmChannelInfo_s info{};
   EXPECT_EQ(0, ipc->OnGetChmChannelInfo(id, 0, &info));
   EXPECT_EQ(5, info.id);  // from the row's name
@@ -56,10 +57,11 @@ TEST_F(RecorderVideoReaders, ChannelRowsAndAddResult) {
 }
 
 TEST_F(RecorderVideoReaders, AddedAndDiscoveredCameras) {
-  const int32_t id = R("chm", "added_list probe_list",
-                       R"({"added_list":[{"added_list_1":{"id":"2","online":"2","capability":"12","port":"80",)"
-                       R"("mac":"00-11-22-33-44-55","username":"admin"}}],)"
-                       R"("probe_list":[{"probe_list_1":{"new_device":"1","ip":"192.168.1.9","status":"1","mac":"00-11-22-33-44-77"}}]})");
+  const int32_t id = R(
+      "chm", "added_list probe_list",
+      R"({"added_list":[{"added_list_1":{"id":"2","online":"2","capability":"12","port":"80",)"
+      R"("mac":"00-11-22-33-44-55","username":"admin"}}],)"
+      R"("probe_list":[{"probe_list_1":{"new_device":"1","ip":"192.168.1.9","status":"1","mac":"00-11-22-33-44-77"}}]})");
   HvWChmAddedDevice_s added[1] = {};
   HvWChmProbeDevice_s probed[1] = {};
   ipc->OnGetChmDeviceLists(id, added, 1, probed, 1);
@@ -118,7 +120,8 @@ TEST_F(RecorderVideoReaders, ResolutionRowsCountOnlyThisChannelsRows) {
   HvWVideoCapability_s c{};
   EXPECT_EQ(0, ipc->OnGetVideoStreamLimits(R("video", "chn2_main main_res",
                                              R"({"chn2_main":{"fr_llimit":"1","fr_ulimit":"30","bitrate_llimit":"64",)"
-                                             R"("bitrate_ulimit":"8192","support_h265":"1"},"main_res":)" + rows + "}"),
+                                             R"("bitrate_ulimit":"8192","support_h265":"1"},"main_res":)" +
+                                                 rows + "}"),
                                            &c, 0, 1));
   EXPECT_STREQ("2560*1440", c.resolutions[0]);
   EXPECT_STREQ("", c.resolutions[1]);  // a matching row without a resolution

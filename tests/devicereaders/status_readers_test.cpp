@@ -37,8 +37,10 @@ class ZoneFixed {
     tzset();
   }
   ~ZoneFixed() {
-    if (had_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
+    if (had_)
+      setenv("TZ", old_.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 
@@ -262,11 +264,12 @@ TEST_F(Readers, ListRowsAndCappedCounts) {
   EXPECT_EQ(3, channel);
   EXPECT_EQ(-1, ipc->OnGetEventListItem(events, 0, &start, nullptr, &type, &channel));
 
-  const int32_t media = R("media", "get_media_list",
-                          "{\"file_id\":[\"a1\",\"b2\"],\"start_time\":[\"1600000000\",\"1700000000000\"],"
-                          "\"end_time\":[\"1600000060\",\"soon\"],\"size\":[\"10\",\"20\"],\"event_type\":[\"1\",\"2\"],"
-                          "\"media_type\":[\"0\",\"1\"],\"channel\":[\"1\",\"2\"],\"index\":[\"0\",\"1\"],"
-                          "\"total_num\":\"2\",\"rest_num\":\"0\"}");
+  const int32_t media =
+      R("media", "get_media_list",
+        "{\"file_id\":[\"a1\",\"b2\"],\"start_time\":[\"1600000000\",\"1700000000000\"],"
+        "\"end_time\":[\"1600000060\",\"soon\"],\"size\":[\"10\",\"20\"],\"event_type\":[\"1\",\"2\"],"
+        "\"media_type\":[\"0\",\"1\"],\"channel\":[\"1\",\"2\"],\"index\":[\"0\",\"1\"],"
+        "\"total_num\":\"2\",\"rest_num\":\"0\"}");
   HvWMediaFileItem_s item{};
   item.end_time = -3;
   EXPECT_EQ(0, ipc->OnGetMediaFileItem(media, 1, &item));
@@ -286,21 +289,21 @@ TEST_F(Readers, ListRowsAndCappedCounts) {
 TEST_F(Readers, ReadersWhoseResultIsNotTheOrOfTheirReads) {
   // Wi-Fi of a router: found as soon as one value is.
   HvWRouterWifiSetting_s wifi{};
-  EXPECT_EQ(0, ipc->OnGetRouterWifiSetting(
-                   R("wireless", "wlan_host_2g",
-                     "{\"wlan_host_2g\":{\"enable\":\"1\",\"ssid\":\"home\",\"encryption\":\"2\",\"key\":\"k3y-k3y-\"}}"),
-                   &wifi));
+  EXPECT_EQ(0,
+            ipc->OnGetRouterWifiSetting(
+                R("wireless", "wlan_host_2g",
+                  "{\"wlan_host_2g\":{\"enable\":\"1\",\"ssid\":\"home\",\"encryption\":\"2\",\"key\":\"k3y-k3y-\"}}"),
+                &wifi));
   EXPECT_STREQ("home", wifi.ssid);
   EXPECT_STREQ("", wifi.bs_ssid);
   EXPECT_EQ(-1, ipc->OnGetRouterWifiSetting(R("wireless", "wlan_host_2g", "{}"), &wifi));
   // Format progress: the result read decides.
   int32_t percent = -1, result = -1;
-  EXPECT_EQ(0, ipc->OnGetFormatProgress(R("harddisk_manage", "harddisk", "{\"result\":\"success\"}"), &percent,
-                                        &result));
+  EXPECT_EQ(0,
+            ipc->OnGetFormatProgress(R("harddisk_manage", "harddisk", "{\"result\":\"success\"}"), &percent, &result));
   EXPECT_EQ(1, result);
   EXPECT_EQ(-1, percent);
-  EXPECT_EQ(-1, ipc->OnGetFormatProgress(R("harddisk_manage", "harddisk", "{\"percent\":\"40\"}"), &percent,
-                                         &result));
+  EXPECT_EQ(-1, ipc->OnGetFormatProgress(R("harddisk_manage", "harddisk", "{\"percent\":\"40\"}"), &percent, &result));
   EXPECT_EQ(40, percent);
   // Image upload: the event id and status decide; url and progress do not.
   HvWImageUploadStatus_s upload{};
@@ -339,9 +342,11 @@ TEST_F(Readers, SingleValueReaders) {
   } cases[] = {
       {"pwd_status", "wlan", "get_ap_pwd_status", "{\"pwd_status\":\"1\"}",
        [](HVWCOMMHLIPC* o, int32_t id, int32_t* v) { return o->OnGetPwdStatus(id, v); }, 1},
-      {"motor search 5g", "wireless", "motor_search_result_5g", "{\"motor_search_result_5g\":{\"monitor_search_res\":\"2\"}}",
+      {"motor search 5g", "wireless", "motor_search_result_5g",
+       "{\"motor_search_result_5g\":{\"monitor_search_res\":\"2\"}}",
        [](HVWCOMMHLIPC* o, int32_t id, int32_t* v) { return o->OnGetMotorSearchResult(id, v, 1); }, 2},
-      {"motor search 2g", "wireless", "motor_search_result_2g", "{\"motor_search_result_2g\":{\"monitor_search_res\":\"3\"}}",
+      {"motor search 2g", "wireless", "motor_search_result_2g",
+       "{\"motor_search_result_2g\":{\"monitor_search_res\":\"3\"}}",
        [](HVWCOMMHLIPC* o, int32_t id, int32_t* v) { return o->OnGetMotorSearchResult(id, v, 0); }, 3},
       {"firmware check", "cloud_status", "check_fw_ver", "{\"check_fw_ver\":{\"action_status\":\"1\"}}",
        [](HVWCOMMHLIPC* o, int32_t id, int32_t* v) { return o->OnGetFirmwareCheckStatus(id, v); }, 1},
@@ -390,8 +395,8 @@ TEST_F(Readers, TextAndRecordReaders) {
   EXPECT_EQ(0, ipc->OnAddTour(R("tour", "tour_info", "{\"name\":\"tour_12345\"}"), small, sizeof small));
   EXPECT_STREQ("tour_", small);  // cut to the buffer, still found
   char root[65] = "";
-  EXPECT_EQ(0, ipc->OnGetRootPassword(R("user_management", "root", "{\"root\":{\"passwd\":\"abc\"}}"), root,
-                                      sizeof root));
+  EXPECT_EQ(0,
+            ipc->OnGetRootPassword(R("user_management", "root", "{\"root\":{\"passwd\":\"abc\"}}"), root, sizeof root));
   EXPECT_STREQ("abc", root);
 
   int32_t id = -1;
@@ -401,16 +406,17 @@ TEST_F(Readers, TextAndRecordReaders) {
   EXPECT_STREQ("gate", name);
   int32_t connect_time = 0, support_ap = 0;
   int64_t mac = 0;
-  EXPECT_EQ(0, ipc->OnGetOnboardInfo(
-                   R("onboarding", "connect", "{\"connect_time\":\"9000\",\"support_ap\":\"1\",\"mac\":\"AA-BB-CC-DD-EE-0F\"}"),
-                   &connect_time, &support_ap, &mac));
+  EXPECT_EQ(0,
+            ipc->OnGetOnboardInfo(R("onboarding", "connect",
+                                    "{\"connect_time\":\"9000\",\"support_ap\":\"1\",\"mac\":\"AA-BB-CC-DD-EE-0F\"}"),
+                                  &connect_time, &support_ap, &mac));
   EXPECT_EQ(9000, connect_time);
   EXPECT_EQ(0xAABBCCDDEE0F, mac);
   int32_t enabled = -1, day = -1;
   char time[17] = "";
-  EXPECT_EQ(0, ipc->OnGetRebootInfo(R("timing_reboot", "reboot",
-                                      "{\"reboot\":{\"enabled\":\"on\",\"day\":\"7\",\"time\":\"03%3A00\"}}"),
-                                    &enabled, &day, time, sizeof time));
+  EXPECT_EQ(0, ipc->OnGetRebootInfo(
+                   R("timing_reboot", "reboot", "{\"reboot\":{\"enabled\":\"on\",\"day\":\"7\",\"time\":\"03%3A00\"}}"),
+                   &enabled, &day, time, sizeof time));
   EXPECT_EQ(1, enabled);
   EXPECT_EQ(7, day);
   EXPECT_STREQ("03:00", time);

@@ -26,7 +26,8 @@ TEST_F(AudioRequests, GreeterValuesAndSections) {
          static const HvWGreeterPlan_s plan{8, 5, 18, 30, 1};
          return o->SetGreeterPlan(&plan, 1, q, kChannel2);
        },
-       "{\"method\":\"set\",\"greeter\":{\"chn2_greeter_plan\":{\"enabled\":\"on\",\"greeter_plan_1\":\"0805-1830%2c1\"}}}"},
+       "{\"method\":\"set\",\"greeter\":{\"chn2_greeter_plan\":{\"enabled\":\"on\",\"greeter_plan_1\":\"0805-1830%"
+       "2c1\"}}}"},
       {"plan off sends only the switch",
        [](HVWCOMMHLIPC* o, msgq* q) {
          static const HvWGreeterPlan_s plan{8, 5, 18, 30, 1};
@@ -39,7 +40,8 @@ TEST_F(AudioRequests, GreeterValuesAndSections) {
          return o->GetGreeterConfigs(0, indexes, 2, q, kCamera);
        },
        "{\"method\":\"get\",\"greeter\":{\"name\":[\"chn1_greeter_ctrl\",\"chn2_greeter_ctrl\",\"chn1_greeter_mute\","
-       "\"chn2_greeter_mute\",\"chn1_greeter_audio\",\"chn2_greeter_audio\",\"chn1_greeter_line\",\"chn2_greeter_line\","
+       "\"chn2_greeter_mute\",\"chn1_greeter_audio\",\"chn2_greeter_audio\",\"chn1_greeter_line\",\"chn2_greeter_"
+       "line\","
        "\"chn1_greeter_plan\",\"chn2_greeter_plan\"],\"table\":[\"greeter_dev_pre\"]}}"},
       {"library files with a null middle id",
        [](HVWCOMMHLIPC* o, msgq* q) {
@@ -48,18 +50,21 @@ TEST_F(AudioRequests, GreeterValuesAndSections) {
          return o->DeleteAudioLibFiles(types, ids, 3, q, kCamera);
        },
        "{\"method\":\"do\",\"audio_lib\":{\"delete_audio\":{\"type\":[\"1\",\"3\"],\"id\":[\"10\",\"30\"]}}}"},
-      {"alarm clock row", [](HVWCOMMHLIPC* o, msgq* q) {
+      {"alarm clock row",
+       [](HVWCOMMHLIPC* o, msgq* q) {
          static const HvWAudioAlarmClockPlan_s plan{1, 3, "wake", "07:30", "42"};
          return o->AddAudioAlarmClockPlan(&plan, q, kCamera);
        },
        "{\"method\":\"add\",\"audio_alarm_clock\":{\"table\":\"plan\",\"name\":\"plan_3\",\"para\":{\"enabled\":\"on\","
        "\"time\":\"07%3a30\",\"audio_lib_id\":\"42\",\"comment\":\"wake\"}}}"},
-      {"alarm clock rows deleted", [](HVWCOMMHLIPC* o, msgq* q) {
+      {"alarm clock rows deleted",
+       [](HVWCOMMHLIPC* o, msgq* q) {
          static const int32_t indexes[] = {1, 4};
          return o->DeleteAudioAlarmClockPlans(indexes, 2, q, kCamera);
        },
        "{\"method\":\"delete\",\"audio_alarm_clock\":{\"name\":[\"plan_1\",\"plan_4\"]}}"},
-      {"channel speaker capability", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetChannelSpeakerCapability(0, q, kCamera); },
+      {"channel speaker capability",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->GetChannelSpeakerCapability(0, q, kCamera); },
        "{\"method\":\"get\",\"audio_capability\":{\"name\":[\"chn1_device_speaker\"]}}"},
   };
   ExpectBodies(cases, sizeof cases / sizeof cases[0]);

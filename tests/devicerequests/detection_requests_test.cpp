@@ -38,8 +38,7 @@ HvWLinkageCapability_s Linkage(uint64_t sound, uint64_t light, uint64_t push) {
 
 HvWMsgPushEventTypes_s NoPush() { return HvWMsgPushEventTypes_s{}; }
 
-class DetectionRequests : public devtest::DeviceWire {
-};
+class DetectionRequests : public devtest::DeviceWire {};
 
 // ---- the multi-module templates ----
 
@@ -98,7 +97,8 @@ TEST(DetectionTemplates, DetectionInfoFollowsTheKindAndAddsNotifyAndSound) {
       {15, 0, none, NoPush(), kCamera, "[scenechange_detection detection arming_schedule "},
       {16, 1, none, NoPush(), kCamera, "[audioexception_detection detection sound_alarm_info "},
       {17, 0, none, face_push, kCamera, "[face_detection detection arming_schedule notify_list "},
-      {18, 0, Linkage(1ull << 18, 0, 0), NoPush(), kCamera, "[vehicle_detection detection arming_schedule notify_list "},
+      {18, 0, Linkage(1ull << 18, 0, 0), NoPush(), kCamera,
+       "[vehicle_detection detection arming_schedule notify_list "},
       {3, 0, Linkage(1ull << 17, 0, 0), NoPush(), kCamera,
        "[people_detection detection region_info arming_schedule notify_list "},
       {19, 0, Linkage(1ull << 30, 0, 0), NoPush(), kCamera, "[cry_detection detection arming_schedule notify_list "},
@@ -113,7 +113,8 @@ TEST(DetectionTemplates, DetectionInfoFollowsTheKindAndAddsNotifyAndSound) {
 
 TEST(DetectionTemplates, NotifyListsFollowTheAlarmSetsAndNeverCry) {
   EXPECT_EQ("", detection::EventNotifyListsTemplate(1, Linkage(0, 0, ~0ull)));
-  EXPECT_EQ("[intrusion_detection notify_list ", detection::EventNotifyListsTemplate(0, Linkage(1ull << 3, 1ull << 30, 0)));
+  EXPECT_EQ("[intrusion_detection notify_list ",
+            detection::EventNotifyListsTemplate(0, Linkage(1ull << 3, 1ull << 30, 0)));
   EXPECT_EQ("[motion_detection motion_notif_list sound_alarm_info [intrusion_detection notify_list sound_alarm_info ",
             detection::EventNotifyListsTemplate(1, Linkage(1, 1ull << 3, 0)));
   const std::string all = detection::EventNotifyListsTemplate(0, Linkage(~0ull, 0, 0));
@@ -126,7 +127,8 @@ TEST(DetectionTemplates, NotifyListsFollowTheAlarmSetsAndNeverCry) {
 }
 
 TEST(DetectionTemplates, PushSwitchesStartWithThePlanAndStayWithinTwentyModules) {
-  EXPECT_EQ("[msg_push_plan chn1_msg_push_plan ", detection::MsgPushEventSwitchesTemplate(NoPush(), Linkage(~0ull, ~0ull, 0)));
+  EXPECT_EQ("[msg_push_plan chn1_msg_push_plan ",
+            detection::MsgPushEventSwitchesTemplate(NoPush(), Linkage(~0ull, ~0ull, 0)));
   HvWMsgPushEventTypes_s all_flags;
   for (int32_t& f : all_flags.flags) f = 1;
   const std::string all = detection::MsgPushEventSwitchesTemplate(all_flags, Linkage(0, 0, ~0ull));
@@ -134,10 +136,11 @@ TEST(DetectionTemplates, PushSwitchesStartWithThePlanAndStayWithinTwentyModules)
   EXPECT_EQ(0u, all.find("[msg_push_plan chn1_msg_push_plan [motion_detection motion_notif_list "
                          "[tamper_detection tamper_notif_list [intrusion_detection notify_list "));
   // Face and vehicle come before scene change, defocus and audio exception.
-  EXPECT_NE(std::string::npos,
-            all.find("[abandonandtaken_detection notify_list [face_detection notify_list [vehicle_detection notify_list "
-                     "[scenechange_detection notify_list [defocus_detection notify_list "
-                     "[audioexception_detection notify_list "));
+  EXPECT_NE(
+      std::string::npos,
+      all.find("[abandonandtaken_detection notify_list [face_detection notify_list [vehicle_detection notify_list "
+               "[scenechange_detection notify_list [defocus_detection notify_list "
+               "[audioexception_detection notify_list "));
   EXPECT_EQ(std::string::npos, all.find("cry"));
   // A bit of the push set alone takes part: bit 2 is line crossing.
   EXPECT_EQ("[msg_push_plan chn1_msg_push_plan [linecrossing_detection notify_list ",
@@ -153,9 +156,10 @@ TEST(DetectionTemplates, SmartSwitchesInTheirOwnOrder) {
   some.objectremove_detection = 1;
   some.abandonandtaken_detection = 1;
   some.intrusion_detection = 1;
-  EXPECT_EQ("[intrusion_detection detection [abandonandtaken_detection detection [objectremove_detection detection "
-            "[audioexception_detection detection [vehicle_detection detection ",
-            detection::SmartDetectionSwitchesTemplate(some));
+  EXPECT_EQ(
+      "[intrusion_detection detection [abandonandtaken_detection detection [objectremove_detection detection "
+      "[audioexception_detection detection [vehicle_detection detection ",
+      detection::SmartDetectionSwitchesTemplate(some));
 }
 
 // ---- detection state on the wire ----
@@ -164,9 +168,10 @@ TEST_F(DetectionRequests, StateGetsSendTheirModulesAndRefuseWhenNothingIsLeft) {
   static const HvWLinkageCapability_s linkage = Linkage(1ull << 3, 0, 0);
   static const HvWMsgPushEventTypes_s push{};
   // The region table is asked for under "table".
-  EXPECT_EQ("{\"method\":\"get\",\"intrusion_detection\":{\"name\":[\"detection\",\"arming_schedule\",\"notify_list\"],"
-            "\"table\":[\"region_info\"]}}",
-            BodyOf([](HVWCOMMHLIPC* o, msgq* q) { return o->GetDetectionInfo(2, 0, &linkage, &push, q, kCamera); }));
+  EXPECT_EQ(
+      "{\"method\":\"get\",\"intrusion_detection\":{\"name\":[\"detection\",\"arming_schedule\",\"notify_list\"],"
+      "\"table\":[\"region_info\"]}}",
+      BodyOf([](HVWCOMMHLIPC* o, msgq* q) { return o->GetDetectionInfo(2, 0, &linkage, &push, q, kCamera); }));
   // Channel 3 of a camera: the dispatcher renames every per-channel section.
   const std::string ch3 =
       BodyOf([](HVWCOMMHLIPC* o, msgq* q) { return o->GetDetectionAlarmInfo(2, &linkage, q, kChannel3); });
@@ -178,16 +183,19 @@ TEST_F(DetectionRequests, StateGetsSendTheirModulesAndRefuseWhenNothingIsLeft) {
   some_flags.flags[14] = 1;
   some_flags.flags[19] = 1;
   static const HvWLinkageCapability_s pushes = Linkage(0, 0, 1ull << 3);
-  EXPECT_EQ("{\"method\":\"get\",\"msg_push_plan\":{\"name\":[\"chn1_msg_push_plan\"]},"
-            "\"intrusion_detection\":{\"name\":[\"notify_list\"]},\"face_detection\":{\"name\":[\"notify_list\"]}}",
-            BodyOf([](HVWCOMMHLIPC* o, msgq* q) { return o->GetMsgPushEventSwitches(&some_flags, &pushes, q, kCamera); }));
+  EXPECT_EQ(
+      "{\"method\":\"get\",\"msg_push_plan\":{\"name\":[\"chn1_msg_push_plan\"]},"
+      "\"intrusion_detection\":{\"name\":[\"notify_list\"]},\"face_detection\":{\"name\":[\"notify_list\"]}}",
+      BodyOf([](HVWCOMMHLIPC* o, msgq* q) { return o->GetMsgPushEventSwitches(&some_flags, &pushes, q, kCamera); }));
 
   static const SmartDetection empty{};
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetSmartDetectionSwitches(0, &empty, q, kCamera); }));
   static const HvWLinkageCapability_s push_only = Linkage(0, 0, ~0ull);
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetEventNotifyLists(1, &push_only, q, kCamera); }));
-  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetDetectionInfo(25, 1, &linkage, &push, q, kCamera); }));
-  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetDetectionInfo(2, 0, nullptr, &push, q, kCamera); }));
+  EXPECT_EQ(-1,
+            Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetDetectionInfo(25, 1, &linkage, &push, q, kCamera); }));
+  EXPECT_EQ(-1,
+            Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetDetectionInfo(2, 0, nullptr, &push, q, kCamera); }));
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetDetectionAlarmInfo(2, nullptr, q, kCamera); }));
 }
 
@@ -216,7 +224,8 @@ TEST_F(DetectionRequests, KindRequestsNameTheKindsSectionsForTheChannel) {
        "{\"method\":\"set\",\"people_detection\":{\"detection\":{\"enabled\":\"on\"}}}"},
       {"motion switch", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDetectionEnabled(0, 0, q, kChannel1); },
        "{\"method\":\"set\",\"motion_detection\":{\"motion_det\":{\"enabled\":\"off\"}}}"},
-      {"tamper switch on channel 2", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDetectionEnabled(1, 1, q, kChannel2); },
+      {"tamper switch on channel 2",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDetectionEnabled(1, 1, q, kChannel2); },
        "{\"method\":\"set\",\"tamper_detection\":{\"chn2_tamper_det\":{\"enabled\":\"on\"}}}"},
       {"motion push without notify push",
        [](HVWCOMMHLIPC* o, msgq* q) {
@@ -261,14 +270,19 @@ TEST_F(DetectionRequests, KindRequestsWithoutAKindSendNothing) {
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetDetectionEnabled(-1, 1, q, kCamera); }));
   for (int32_t type : {0, 14, 16}) {
     SCOPED_TRACE(type);
-    EXPECT_EQ(-1, Refused([type](HVWCOMMHLIPC* o, msgq* q) { return o->SetDetectionArmingSchedule(type, week, q, kCamera); }));
+    EXPECT_EQ(-1, Refused([type](HVWCOMMHLIPC* o, msgq* q) {
+      return o->SetDetectionArmingSchedule(type, week, q, kCamera);
+    }));
   }
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetDetectionArmingSchedule(1, week, q, kCamera); }));
-  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetDetectionArmingSchedule(2, nullptr, q, kCamera); }));
+  EXPECT_EQ(-1,
+            Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetDetectionArmingSchedule(2, nullptr, q, kCamera); }));
   EXPECT_EQ(0, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetDetectionArmingSchedule(1, q, kCamera); }));
   // Intrusion with bit 3 clear and no push flag does not push.
-  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetEventMsgPushEnabled(1, 2, &none, 1 << 2, q, kCamera); }));
-  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetEventMsgPushEnabled(1, 2, nullptr, ~0, q, kCamera); }));
+  EXPECT_EQ(
+      -1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetEventMsgPushEnabled(1, 2, &none, 1 << 2, q, kCamera); }));
+  EXPECT_EQ(-1,
+            Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetEventMsgPushEnabled(1, 2, nullptr, ~0, q, kCamera); }));
   const std::string text = log.Text();
   EXPECT_NE(std::string::npos, text.find("14 has no alarming schedule")) << text;
   EXPECT_NE(std::string::npos, text.find("plan set value error")) << text;
@@ -335,7 +349,8 @@ TEST_F(DetectionRequests, RegionRowsTakeTheKindsDefaultsFiltersChannelAndPositio
        [](HVWCOMMHLIPC* o, msgq* q) {
          return o->AddIntrusionRegion(1, HvWRegionOptions_s(0, &plain, 1, 0), &r0, q, kCamera);
        },
-       "{\"id\":\"0\"," + c + ",\"sensitivity\":\"50\",\"threshold\":\"0\",\"percentage\":\"1\",\"people_enabled\":\"on\"}"},
+       "{\"id\":\"0\"," + c +
+           ",\"sensitivity\":\"50\",\"threshold\":\"0\",\"percentage\":\"1\",\"people_enabled\":\"on\"}"},
       {"people on channel 1 with a pan-tilt head, no zoom", "people_detection",
        [](HVWCOMMHLIPC* o, msgq* q) { return o->AddPeopleRegion(1, 0, &ptz, &r0, q, kChannel1); },
        "{\"id\":\"0\"," + c +
@@ -372,15 +387,18 @@ TEST_F(DetectionRequests, RegionRowsTakeTheKindsDefaultsFiltersChannelAndPositio
 TEST_F(DetectionRequests, LinesAndRectanglesTravelAsTheirOwnRows) {
   static HvWLineCrossingRegion_s line{3, 10, 20, 30, 40, 0, 1, "1", "2", "3", 1, 0};
   static ModuleSpec plain{};
-  EXPECT_EQ("{\"method\":\"do\",\"linecrossing_detection\":{\"add_regions\":{\"region_info\":[{\"region_info_0\":{"
-            "\"id\":\"3\",\"pt1_x\":\"10\",\"pt1_y\":\"20\",\"pt2_x\":\"30\",\"pt2_y\":\"40\",\"sensitivity\":\"50\","
-            "\"direction\":\"BtoA\",\"vehicle_enabled\":\"off\",\"channel\":\"3\"}}]}}}",
-            BodyOf([](HVWCOMMHLIPC* o, msgq* q) { return o->AddLineCrossingRegion(1, 0, &plain, 0, 1, &line, q, kChannel3); }));
+  EXPECT_EQ(
+      "{\"method\":\"do\",\"linecrossing_detection\":{\"add_regions\":{\"region_info\":[{\"region_info_0\":{"
+      "\"id\":\"3\",\"pt1_x\":\"10\",\"pt1_y\":\"20\",\"pt2_x\":\"30\",\"pt2_y\":\"40\",\"sensitivity\":\"50\","
+      "\"direction\":\"BtoA\",\"vehicle_enabled\":\"off\",\"channel\":\"3\"}}]}}}",
+      BodyOf(
+          [](HVWCOMMHLIPC* o, msgq* q) { return o->AddLineCrossingRegion(1, 0, &plain, 0, 1, &line, q, kChannel3); }));
   static HvWDetectionRect_s rects[2] = {{0, 0, 5000, 5000}, {5000, 5000, 5000, 5000}};
-  EXPECT_EQ("{\"method\":\"do\",\"motion_detection\":{\"add_md_regions\":{\"region_info\":[{\"region_info_0\":{"
-            "\"x_coor\":\"0\",\"y_coor\":\"0\",\"width\":\"5000\",\"height\":\"5000\"}},{\"region_info_1\":{"
-            "\"x_coor\":\"5000\",\"y_coor\":\"5000\",\"width\":\"5000\",\"height\":\"5000\"}}]}}}",
-            BodyOf([](HVWCOMMHLIPC* o, msgq* q) { return o->AddMotionRegion(2, rects, q, kCamera); }));
+  EXPECT_EQ(
+      "{\"method\":\"do\",\"motion_detection\":{\"add_md_regions\":{\"region_info\":[{\"region_info_0\":{"
+      "\"x_coor\":\"0\",\"y_coor\":\"0\",\"width\":\"5000\",\"height\":\"5000\"}},{\"region_info_1\":{"
+      "\"x_coor\":\"5000\",\"y_coor\":\"5000\",\"width\":\"5000\",\"height\":\"5000\"}}]}}}",
+      BodyOf([](HVWCOMMHLIPC* o, msgq* q) { return o->AddMotionRegion(2, rects, q, kCamera); }));
   // An explicit count of 0 with a list clears the device's regions.
   EXPECT_EQ("{\"method\":\"do\",\"motion_detection\":{\"add_md_regions\":{\"region_info\":[]}}}",
             BodyOf([](HVWCOMMHLIPC* o, msgq* q) { return o->AddMotionRegion(0, rects, q, kCamera); }));
@@ -393,7 +411,9 @@ TEST_F(DetectionRequests, RegionListsThatCannotBeSentSendNothing) {
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->AddMotionRegion(0, nullptr, q, kCamera); }));
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->AddMotionRegion(3, nullptr, q, kCamera); }));
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->AddMotionRegion(-1, &rect, q, kCamera); }));
-  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->AddIntrusionRegion(1, HvWRegionOptions_s(0, nullptr, 0, 0), nullptr, q, kCamera); }));
+  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) {
+    return o->AddIntrusionRegion(1, HvWRegionOptions_s(0, nullptr, 0, 0), nullptr, q, kCamera);
+  }));
   // The dictionary has no tamper regions and no channel in people regions.
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->AddTamperRegion(1, &rect, q, kCamera); }));
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->AddTamperRegion(0, &rect, q, kCamera); }));
@@ -424,9 +444,11 @@ TEST_F(DetectionRequests, SmartEventRegionRoutesByTypeAndFilterBits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string row = RowOf(BodyOf([&c](HVWCOMMHLIPC* o, msgq* q) {
-      return o->AddSmartEventRegion(1, 0, nullptr, c.people_bits, c.vehicle_bits, c.type, &r0, q, kCamera);
-    }), c.module);
+    const std::string row =
+        RowOf(BodyOf([&c](HVWCOMMHLIPC* o, msgq* q) {
+                return o->AddSmartEventRegion(1, 0, nullptr, c.people_bits, c.vehicle_bits, c.type, &r0, q, kCamera);
+              }),
+              c.module);
     EXPECT_EQ(c.people, row.find("people_enabled") != std::string::npos) << row;
     EXPECT_EQ(c.vehicle, row.find("vehicle_enabled") != std::string::npos) << row;
   }

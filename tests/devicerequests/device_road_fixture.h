@@ -68,8 +68,8 @@ class DeviceRoad : public ::testing::Test {
   // of the stand-in, engine registered with the executor. The test schema
   // unless another dictionary is given.
   HVWCOMMHLIPC* NewDeviceObject(uint16_t port, uint32_t protocol, const CommConfig* dictionary = nullptr) {
-    auto* made = new HVWCOMMHLIPC(nullptr, dictionary != nullptr ? dictionary : &schema.schema, "127.0.0.1", port,
-                                  protocol);
+    auto* made =
+        new HVWCOMMHLIPC(nullptr, dictionary != nullptr ? dictionary : &schema.schema, "127.0.0.1", port, protocol);
     made->SetVmsID(kSite);
     made->SetDeviceNumber(kDeviceNumber);
     made->SetParentDeviceNumber(kParentNumber);

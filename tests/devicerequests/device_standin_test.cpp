@@ -29,8 +29,8 @@ class StandinLogin : public DeviceRoad {
   }
   // Runs the login probe; the nonce and key it handed out.
   void Probe(std::string* nonce, std::string* key) {
-    int32_t id = ipc->SendRequest(kIpcKindDo, "null", kIpcShortTimeoutMs, "login", &queue, -1,
-                                  IpcRequestTarget(0, -1, 0));
+    int32_t id =
+        ipc->SendRequest(kIpcKindDo, "null", kIpcShortTimeoutMs, "login", &queue, -1, IpcRequestTarget(0, -1, 0));
     int32_t code = -99;
     int32_t device_code = -99;
     SendAndWait(id, &code, &device_code);

@@ -95,7 +95,8 @@ TEST_F(DeviceRoad, RouteTable) {
 }
 
 TEST_F(DeviceRoad, LoginProbeAndForwardBodiesAreExact) {
-  int32_t id = ipc->SendRequest(kIpcKindDo, "null", kIpcShortTimeoutMs, "login", &queue, -1, IpcRequestTarget(0, -1, 0));
+  int32_t id =
+      ipc->SendRequest(kIpcKindDo, "null", kIpcShortTimeoutMs, "login", &queue, -1, IpcRequestTarget(0, -1, 0));
   int32_t code = 0;
   int32_t device_code = 0;
   SendAndWait(id, &code, &device_code);
@@ -266,8 +267,8 @@ TEST_F(DeviceRoad, DestroyingTheObjectLeavesItsQueuedCloudRequestUnlinked) {
 TEST_F(DeviceRoad, HttpsDevice) {
   standin::DeviceStandin secure;
   ASSERT_EQ(0, secure.StartHttps());
-  HVWCOMMHLIPC* over_tls = new HVWCOMMHLIPC(nullptr, &schema.schema, "127.0.0.1", secure.port(),
-                                            HVWCOMMHLIPC_PROTOCOL_HTTPS);
+  HVWCOMMHLIPC* over_tls =
+      new HVWCOMMHLIPC(nullptr, &schema.schema, "127.0.0.1", secure.port(), HVWCOMMHLIPC_PROTOCOL_HTTPS);
   over_tls->SetToken(secure.IssueSession().c_str());
   executor.RegisterComm(over_tls->GetComm());
   secure.SetValue("motion_detection", "motion_det", "sensitivity", "9");

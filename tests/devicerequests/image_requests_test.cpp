@@ -39,13 +39,17 @@ TEST_F(ImageRequests, SceneParameterRowsAndTheirStandIns) {
   const Case cases[] = {
       {"row 0", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 0, q, kCamera, 1, 1, 1); },
        "{\"method\":\"set\",\"image\":{\"day\":{\"luma\":\"60\"}}}"},
-      {"row 6 with exposure level", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 6, q, kCamera, 0, 1, 1); },
+      {"row 6 with exposure level",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 6, q, kCamera, 0, 1, 1); },
        "{\"method\":\"set\",\"image\":{\"common\":{\"exp_level\":\"3\"}}}"},
-      {"row 6 without: row 7", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 6, q, kCamera, 0, 0, 1); },
+      {"row 6 without: row 7",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 6, q, kCamera, 0, 0, 1); },
        "{\"method\":\"set\",\"image\":{\"common\":{\"shutter\":\"4\"}}}"},
-      {"row 8 without smart IR: row 11", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 8, q, kCamera, 0, 1, 0); },
+      {"row 8 without smart IR: row 11",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 8, q, kCamera, 0, 1, 0); },
        "{\"method\":\"set\",\"image\":{\"common\":{\"inf_type\":\"2\",\"wtl_type\":\"2\"}}}"},
-      {"row 9 without smart IR: row 11", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 9, q, kCamera, 0, 1, 0); },
+      {"row 9 without smart IR: row 11",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 9, q, kCamera, 0, 1, 0); },
        "{\"method\":\"set\",\"image\":{\"common\":{\"inf_type\":\"2\",\"wtl_type\":\"2\"}}}"},
       {"row 18 locked adds the lock source",
        [](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 18, q, kCamera, 0, 1, 1); },
@@ -56,9 +60,11 @@ TEST_F(ImageRequests, SceneParameterRowsAndTheirStandIns) {
       {"backlight 1 gives wide dynamic and its gain",
        [](HVWCOMMHLIPC* o, msgq* q) { return o->SetWideDynamic(0, 1, 40, q, kCamera); },
        "{\"method\":\"set\",\"image\":{\"common\":{\"backlight\":\"wide_dynamic\",\"wd_gain\":\"40\"}}}"},
-      {"backlight 0 goes without a gain", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetWideDynamic(0, 0, 40, q, kCamera); },
+      {"backlight 0 goes without a gain",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetWideDynamic(0, 0, 40, q, kCamera); },
        "{\"method\":\"set\",\"image\":{\"common\":{\"backlight\":\"off\"}}}"},
-      {"day with its area table", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetAreaCompensationRegion(1, q, kCamera, 1); },
+      {"day with its area table",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->GetAreaCompensationRegion(1, q, kCamera, 1); },
        "{\"method\":\"get\",\"image\":{\"name\":[\"day\"],\"table\":[\"common_area_compensation_region_info\"]}}"},
       {"control info with nothing but the image",
        [](HVWCOMMHLIPC* o, msgq* q) {
@@ -68,8 +74,10 @@ TEST_F(ImageRequests, SceneParameterRowsAndTheirStandIns) {
        "{\"method\":\"get\",\"image\":{\"name\":[\"switch\",\"common\"]}}"},
   };
   ExpectBodies(cases, sizeof cases / sizeof cases[0]);
-  EXPECT_EQ(0, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 10, q, kCamera, 0, 1, 1); }));
-  EXPECT_EQ(0, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 24, q, kCamera, 0, 1, 1); }));
+  EXPECT_EQ(0,
+            Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 10, q, kCamera, 0, 1, 1); }));
+  EXPECT_EQ(0,
+            Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 24, q, kCamera, 0, 1, 1); }));
 }
 
 TEST_F(ImageRequests, ControlInfoPartsFollowTheCapabilityBlock) {
@@ -77,9 +85,11 @@ TEST_F(ImageRequests, ControlInfoPartsFollowTheCapabilityBlock) {
   all.led = 1;
   all.target_track = 1;
   all.audio = MS_AUDIO_SPEAKER | MS_AUDIO_MICROPHONE;
-  EXPECT_EQ("{\"method\":\"get\",\"led\":{\"name\":[\"config\"]},\"target_track\":{\"name\":[\"chn3_target_track_info\"]},"
-            "\"audio_config\":{\"name\":[\"microphone\",\"speaker\"]},\"image\":{\"name\":[\"chn3_switch\",\"chn3_common\"]}}",
-            BodyOf([](HVWCOMMHLIPC* o, msgq* q) { return o->GetDeviceControlInfo(&all, q, kChannel3); }));
+  EXPECT_EQ(
+      "{\"method\":\"get\",\"led\":{\"name\":[\"config\"]},\"target_track\":{\"name\":[\"chn3_target_track_info\"]},"
+      "\"audio_config\":{\"name\":[\"microphone\",\"speaker\"]},\"image\":{\"name\":[\"chn3_switch\",\"chn3_common\"]}"
+      "}",
+      BodyOf([](HVWCOMMHLIPC* o, msgq* q) { return o->GetDeviceControlInfo(&all, q, kChannel3); }));
 }
 
 TEST_F(ImageRequests, RecorderFormsAskTheRecorderAndLeaveTheCallersTarget) {
@@ -126,12 +136,14 @@ TEST_F(ImageRequests, CoverRegionsByDeviceKind) {
   const Case cases[] = {
       {"camera with none clears", [](HVWCOMMHLIPC* o, msgq* q) { return o->AddCoverRegions(0, &rect, q, kCamera); },
        "{\"method\":\"do\",\"cover\":{\"add_cover_regions\":{\"region_info\":[]}}}"},
-      {"camera channel 3 carries its channel", [](HVWCOMMHLIPC* o, msgq* q) { return o->AddCoverRegions(1, &rect, q, kChannel3); },
+      {"camera channel 3 carries its channel",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->AddCoverRegions(1, &rect, q, kChannel3); },
        "{\"method\":\"do\",\"cover\":{\"add_cover_regions\":{\"region_info\":[{\"region_info_0\":{\"x_coor\":\"100\","
        "\"y_coor\":\"200\",\"width\":\"300\",\"height\":\"400\",\"channel\":\"3\"}}]}}}"},
       {"recorder with none sends a null row of its channel",
        [](HVWCOMMHLIPC* o, msgq* q) { return o->AddCoverRegions(0, &rect, q, kRecorderChannel3); },
-       "{\"method\":\"do\",\"cover\":{\"chn_add_cover_regions\":{\"region_info\":[{\"region_info_0\":{\"x_coor\":\"null\","
+       "{\"method\":\"do\",\"cover\":{\"chn_add_cover_regions\":{\"region_info\":[{\"region_info_0\":{\"x_coor\":"
+       "\"null\","
        "\"y_coor\":\"null\",\"width\":\"null\",\"height\":\"null\",\"channel\":\"3\"}}]}}}"},
   };
   ExpectBodies(cases, sizeof cases / sizeof cases[0]);
@@ -152,19 +164,24 @@ TEST_F(ImageRequests, ChannelListsMulticastAndScreensaverRefusals) {
        },
        "{\"method\":\"set\",\"heatmap\":{\"chn1_heatmap_info\":{\"enabled\":\"on\"},\"chn3_heatmap_info\":{"
        "\"enabled\":\"off\"}}}"},
-      {"passenger flow get", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetPassengerFlowConfig(channels + 2, 1, q, kCamera); },
+      {"passenger flow get",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->GetPassengerFlowConfig(channels + 2, 1, q, kCamera); },
        "{\"method\":\"get\",\"passenger_flow\":{\"name\":[\"chn3_passenger_flow_info\"]}}"},
-      {"passenger flow set", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetPassengerFlowConfig(flows, channels + 1, 1, q, kCamera); },
-       "{\"method\":\"set\",\"passenger_flow\":{\"chn1_passenger_flow_info\":{\"enabled\":\"on\",\"osd_enabled\":\"off\","
+      {"passenger flow set",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetPassengerFlowConfig(flows, channels + 1, 1, q, kCamera); },
+       "{\"method\":\"set\",\"passenger_flow\":{\"chn1_passenger_flow_info\":{\"enabled\":\"on\",\"osd_enabled\":"
+       "\"off\","
        "\"end_point_x\":\"3\",\"end_point_y\":\"4\",\"start_point_x\":\"1\",\"start_point_y\":\"2\"}}}"},
-      {"heat map times as text", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetHeatmap(2, 1700000000, 1700003600, q, kCamera); },
+      {"heat map times as text",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->GetHeatmap(2, 1700000000, 1700003600, q, kCamera); },
        "{\"method\":\"do\",\"heatmap\":{\"get_heatmap\":{\"channel\":\"2\",\"start_time\":\"1700000000\","
        "\"end_time\":\"1700003600\"}}}"},
   };
   ExpectBodies(cases, sizeof cases / sizeof cases[0]);
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetHeatmapConfig(channels, 21, q, kCamera); }));
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetPassengerFlowConfig(channels, 0, q, kCamera); }));
-  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetPassengerFlowConfig(flows, channels, 8, q, kCamera); }));
+  EXPECT_EQ(
+      -1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetPassengerFlowConfig(flows, channels, 8, q, kCamera); }));
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->DeleteScreensaverPictures(values, 0, q, kCamera); }));
 
   static HvWMulticast_s multicast{1, "239.1.1.1", 80, 0};  // port below 1025: refused
@@ -172,9 +189,10 @@ TEST_F(ImageRequests, ChannelListsMulticastAndScreensaverRefusals) {
   EXPECT_EQ(0, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetMulticast(2, &multicast, q, kCamera); }));
   EXPECT_EQ(0, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetMulticast(2, q, kCamera); }));
   static HvWMulticast_s good{1, "239.1.1.1", 5000, 1};
-  EXPECT_EQ("{\"method\":\"set\",\"multicast\":{\"minor\":{\"enabled\":\"on\",\"address\":\"239.1.1.1\",\"port\":\"5000\","
-            "\"random\":\"on\"}}}",
-            BodyOf([](HVWCOMMHLIPC* o, msgq* q) { return o->SetMulticast(1, &good, q, kCamera); }));
+  EXPECT_EQ(
+      "{\"method\":\"set\",\"multicast\":{\"minor\":{\"enabled\":\"on\",\"address\":\"239.1.1.1\",\"port\":\"5000\","
+      "\"random\":\"on\"}}}",
+      BodyOf([](HVWCOMMHLIPC* o, msgq* q) { return o->SetMulticast(1, &good, q, kCamera); }));
 }
 
 }  // namespace imagereq

@@ -22,8 +22,9 @@ TEST_F(DeviceRoad, BuilderSetThenGetOnACameraChannel) {
   SendAndWait(set.Send(kIpcKindSet, kIpcTimeoutMs, &queue), &code, &device_code);
   EXPECT_EQ(0, device_code);
   ASSERT_EQ(1u, device.RequestCount());
-  EXPECT_EQ("{\"method\":\"set\",\"motion_detection\":{\"chn2_motion_det\":{\"enabled\":\"on\",\"sensitivity\":\"40\"}}}",
-            device.Requests()[0].body);
+  EXPECT_EQ(
+      "{\"method\":\"set\",\"motion_detection\":{\"chn2_motion_det\":{\"enabled\":\"on\",\"sensitivity\":\"40\"}}}",
+      device.Requests()[0].body);
   EXPECT_EQ("40", device.Value("motion_detection", "chn2_motion_det", "sensitivity"));
 
   IpcRequest get(ipc, "motion_detection", channel2);
@@ -33,8 +34,8 @@ TEST_F(DeviceRoad, BuilderSetThenGetOnACameraChannel) {
   int32_t enabled = -1;
   int32_t sensitivity = -1;
   EXPECT_EQ(0, ipc->GetComm()->GetValueIntInGroup(&enabled, "enabled", "chn2_motion_det", id, "motion_detection"));
-  EXPECT_EQ(0, ipc->GetComm()->GetValueIntInGroup(&sensitivity, "sensitivity", "chn2_motion_det", id,
-                                                  "motion_detection"));
+  EXPECT_EQ(0,
+            ipc->GetComm()->GetValueIntInGroup(&sensitivity, "sensitivity", "chn2_motion_det", id, "motion_detection"));
   EXPECT_EQ(1, enabled);
   EXPECT_EQ(40, sensitivity);
 }
@@ -76,9 +77,8 @@ TEST_F(DeviceRoad, BuilderActionDeleteAndMultiModuleForms) {
     int32_t kind;
     const char* body;
   } cases[] = {
-      {"action on camera channel 2: its section with the channel", 2,
-       [](IpcRequest* r) { r->Action("clear_preset"); }, "preset", kIpcKindDo,
-       "{\"method\":\"do\",\"preset\":{\"clear_preset\":{\"channel\":\"2\"}}}"},
+      {"action on camera channel 2: its section with the channel", 2, [](IpcRequest* r) { r->Action("clear_preset"); },
+       "preset", kIpcKindDo, "{\"method\":\"do\",\"preset\":{\"clear_preset\":{\"channel\":\"2\"}}}"},
       {"action on channel 1: the key holding null", 1, [](IpcRequest* r) { r->Action("clear_preset"); }, "preset",
        kIpcKindDo, "{\"method\":\"do\",\"preset\":{\"clear_preset\":\"null\"}}"},
       {"action without parameters", -1, [](IpcRequest* r) { r->NullAction("reboot"); }, "system", kIpcKindDo,
@@ -88,7 +88,8 @@ TEST_F(DeviceRoad, BuilderActionDeleteAndMultiModuleForms) {
          const int32_t rows[] = {1, 3};
          r->Instances("hd_info", rows, 2);
        },
-       "harddisk_manage", kIpcKindDelete, "{\"method\":\"delete\",\"harddisk_manage\":{\"name\":[\"hd_info_1\",\"hd_info_3\"]}}"},
+       "harddisk_manage", kIpcKindDelete,
+       "{\"method\":\"delete\",\"harddisk_manage\":{\"name\":[\"hd_info_1\",\"hd_info_3\"]}}"},
       {"get of a table and sections of two modules", 2,
        [](IpcRequest* r) { r->Section("motion_det").Module("tamper_detection").Section("tamper_notif_list"); },
        "motion_detection", kIpcKindGet,

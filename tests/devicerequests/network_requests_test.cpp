@@ -41,7 +41,7 @@ HvWWanProtocol_s StaticWan(int32_t pri_dns, int32_t netmask) {
   p.static_ip.gateway = NetIp(192, 168, 1, 1);
   p.static_ip.mtu = 1500;
   p.static_ip.pri_dns = pri_dns;
-  p.static_ip.snd_dns = 0;  // no secondary server
+  p.static_ip.snd_dns = 0;              // no secondary server
   p.static_ip.wan_type = kWanTypeDhcp;  // not what is sent
   return p;
 }
@@ -108,14 +108,17 @@ TEST_F(NetworkRequests, BodiesOnTheWire) {
        R"("ipaddr":"192.168.0.9","gateway":"10.0.0.1","netmask":"255.255.255.0","auth":3,"encryption":4}}})"},
       {"SetApStatus", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetApStatus(1, q, kNetTarget); },
        R"({"method":"do","wlan":{"set_ap_status":{"status":"on"}}})"},
-      {"UpgradeFirmware 2 is the online upgrade", [](HVWCOMMHLIPC* o, msgq* q) { return o->UpgradeFirmware(2, q, kNetTarget); },
+      {"UpgradeFirmware 2 is the online upgrade",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->UpgradeFirmware(2, q, kNetTarget); },
        R"({"method":"do","system":{"firmware_upgrade":{"type":"0"}}})"},
       {"GetUpgradeInfo", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetUpgradeInfo(q, kNetTarget); },
        R"({"method":"get","cloud_config":{"name":["upgrade_info","new_firmware"]}})"},
-      {"SetHumsInfo in its own module", [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetHumsInfo(&hums, 1, q, kNetTarget); },
+      {"SetHumsInfo in its own module",
+       [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetHumsInfo(&hums, 1, q, kNetTarget); },
        R"({"method":"set","hums_config":{"hums_info":{"enable":"on","server":"hums.example","port":"8443",)"
        R"("mfrs_id":"m1","comment":""}}})"},
-      {"UpdateShareInfo selector 1", [&](HVWCOMMHLIPC* o, msgq* q) { return o->UpdateShareInfo(shares, 2, 1, 1, q, kNetTarget, nullptr); },
+      {"UpdateShareInfo selector 1",
+       [&](HVWCOMMHLIPC* o, msgq* q) { return o->UpdateShareInfo(shares, 2, 1, 1, q, kNetTarget, nullptr); },
        R"({"method":"do","device_share":{"update_share_info":[{"share_id":"s-1","seq":"3","share_type":"social",)"
        R"("mandatory":"1"},{"share_id":"s-2","seq":"4","share_type":"social","mandatory":"1"}]}})"},
       {"UpdateShareInfo selector 2 names no share type",
@@ -139,7 +142,8 @@ TEST_F(NetworkRequests, BodiesOnTheWire) {
       {"SetHttpdPort https_support 2 sets the HTTP port",
        [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetHttpdPort(&ports, q, kNetTarget); },
        R"({"method":"set","uhttpd":{"main":{"listen_http":"8080"}}})"},
-      {"SetUpnpExternalPort service 3", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetUpnpExternalPort(8000, 3, q, kNetTarget); },
+      {"SetUpnpExternalPort service 3",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetUpnpExternalPort(8000, 3, q, kNetTarget); },
        R"({"method":"set","upnpc":{"vhttpd":{"ext_port":"8000"}}})"},
       {"SetFirewallStatus", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetFirewallStatus(1, 1, q, kNetTarget); },
        R"({"method":"set","firewall":{"ipctrl":{"enabled":"on","filter_mode":"whitelist"}}})"},
@@ -162,7 +166,8 @@ TEST_F(NetworkRequests, BridgeRequestsGoToTheBridgesPeer) {
     Call call;
     const char* content;  // what the peer receives
   } cases[] = {
-      {"SetWdsUplink 5 GHz with a password", [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetWdsUplink(&uplink, 1, q, kNetTarget); },
+      {"SetWdsUplink 5 GHz with a password",
+       [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetWdsUplink(&uplink, 1, q, kNetTarget); },
        R"({"method":"set","wireless":{"wlan_wds_5g":{"key":"bridgekey1","ssid":"upstream","encryption":"1",)"
        R"("enable":"1","locktoap":"0","auto_distance":"1"}}})"},
       {"GetWdsInfo 5 GHz only", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetWdsInfo(0, 1, q, kNetTarget); },
@@ -211,33 +216,43 @@ TEST_F(NetworkRequests, RefusedValuesSendNothing) {
     Call call;
     int expected;  // 0: any negative code
   } cases[] = {
-      {"SetWanStatic pri_dns 0", [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetWanStatic(&no_dns, q, kNetTarget); }, -15},
-      {"SetWanStatic pri_dns 127.0.0.1", [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetWanStatic(&loopback_dns, q, kNetTarget); },
-       -2},
-      {"SetWanStatic netmask 255.0.255.0", [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetWanStatic(&holey_mask, q, kNetTarget); },
-       -2},
+      {"SetWanStatic pri_dns 0", [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetWanStatic(&no_dns, q, kNetTarget); },
+       -15},
+      {"SetWanStatic pri_dns 127.0.0.1",
+       [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetWanStatic(&loopback_dns, q, kNetTarget); }, -2},
+      {"SetWanStatic netmask 255.0.255.0",
+       [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetWanStatic(&holey_mask, q, kNetTarget); }, -2},
       {"SetWanPppoe mtu 1500", [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetWanPppoe(&pppoe, q, kNetTarget); }, 0},
-      {"SetWdsUplink 2.4 GHz", [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetWdsUplink(&uplink, 0, q, kNetTarget); }, -1},
-      {"SetWdsDistance without a band", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetWdsDistance(1, 2, 0, 0, q, kNetTarget); }, -1},
-      {"StartMotorSearch without a band", [](HVWCOMMHLIPC* o, msgq* q) { return o->StartMotorSearch(0, 0, q, kNetTarget); }, -1},
-      {"GetMotorScanList without a band", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetMotorScanList(0, 0, q, kNetTarget); }, -1},
-      {"SetDefaultApKey of 7 characters", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDefaultApKey("1234567", q, kNetTarget); }, 0},
-      {"GetServicePort selector 2", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetServicePort(2, 0, q, kNetTarget, nullptr, 0, nullptr); },
+      {"SetWdsUplink 2.4 GHz", [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetWdsUplink(&uplink, 0, q, kNetTarget); },
        -1},
-      {"SetUpnpExternalPort service 2", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetUpnpExternalPort(80, 2, q, kNetTarget); }, -1},
-      {"SetFirewallStatus enabled 2", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetFirewallStatus(2, 0, q, kNetTarget); }, 0},
+      {"SetWdsDistance without a band",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetWdsDistance(1, 2, 0, 0, q, kNetTarget); }, -1},
+      {"StartMotorSearch without a band",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->StartMotorSearch(0, 0, q, kNetTarget); }, -1},
+      {"GetMotorScanList without a band",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->GetMotorScanList(0, 0, q, kNetTarget); }, -1},
+      {"SetDefaultApKey of 7 characters",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDefaultApKey("1234567", q, kNetTarget); }, 0},
+      {"GetServicePort selector 2",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->GetServicePort(2, 0, q, kNetTarget, nullptr, 0, nullptr); }, -1},
+      {"SetUpnpExternalPort service 2",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetUpnpExternalPort(80, 2, q, kNetTarget); }, -1},
+      {"SetFirewallStatus enabled 2",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetFirewallStatus(2, 0, q, kNetTarget); }, 0},
       {"AddFirewallEntry with an over-long address",
        [&](HVWCOMMHLIPC* o, msgq* q) { return o->AddFirewallEntry(0, 0, &long_ip, q, kNetTarget); }, 0},
-      {"AddFirewallEntry list 2", [&](HVWCOMMHLIPC* o, msgq* q) { return o->AddFirewallEntry(2, 0, &bad_row, q, kNetTarget); }, -1},
+      {"AddFirewallEntry list 2",
+       [&](HVWCOMMHLIPC* o, msgq* q) { return o->AddFirewallEntry(2, 0, &bad_row, q, kNetTarget); }, -1},
       {"SetFirewallEntry with an over-long address",
        [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetFirewallEntry(&long_ip, q, kNetTarget); }, 0},
-      {"SetFirewallEntry of row 17", [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetFirewallEntry(&bad_row, q, kNetTarget); }, -1},
+      {"SetFirewallEntry of row 17",
+       [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetFirewallEntry(&bad_row, q, kNetTarget); }, -1},
       {"DeleteFirewallEntries of 17 rows",
        [&](HVWCOMMHLIPC* o, msgq* q) { return o->DeleteFirewallEntries(seventeen, 0, 17, q, kNetTarget); }, -1},
-      {"DeleteFirewallEntries null", [](HVWCOMMHLIPC* o, msgq* q) { return o->DeleteFirewallEntries(nullptr, 0, 1, q, kNetTarget); },
-       -1},
-      {"UpdateShareInfo null", [](HVWCOMMHLIPC* o, msgq* q) { return o->UpdateShareInfo(nullptr, 1, 0, 0, q, kNetTarget, nullptr); },
-       -1},
+      {"DeleteFirewallEntries null",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->DeleteFirewallEntries(nullptr, 0, 1, q, kNetTarget); }, -1},
+      {"UpdateShareInfo null",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->UpdateShareInfo(nullptr, 1, 0, 0, q, kNetTarget, nullptr); }, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

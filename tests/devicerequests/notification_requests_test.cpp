@@ -43,13 +43,17 @@ TEST_F(NotificationRequests, SwitchSetsSendOnlyTheGivenKeys) {
       {"motion high and 55", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetMotionDetection(&high, q, kCamera); },
        "{\"method\":\"set\",\"motion_detection\":{\"motion_det\":{\"sensitivity\":\"high\","
        "\"digital_sensitivity\":\"55\"}}}"},
-      {"digital 101 left out", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetMotionDetection(&out_of_range, q, kCamera); },
+      {"digital 101 left out",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetMotionDetection(&out_of_range, q, kCamera); },
        "{\"method\":\"set\",\"motion_detection\":{\"motion_det\":{}}}"},
-      {"people filter", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetMotionPeopleVehicle(&people, nullptr, q, kCamera); },
+      {"people filter",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetMotionPeopleVehicle(&people, nullptr, q, kCamera); },
        "{\"method\":\"set\",\"motion_detection\":{\"motion_det\":{\"people_enabled\":\"on\"}}}"},
-      {"tamper with nothing given", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetTamperDetection(-1, -1, -1, q, kCamera); },
+      {"tamper with nothing given",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetTamperDetection(-1, -1, -1, q, kCamera); },
        "{\"method\":\"set\",\"tamper_detection\":{\"tamper_det\":{}}}"},
-      {"cry digital sensitivity", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDigitalSensitivity(40, 19, q, kChannel3); },
+      {"cry digital sensitivity",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDigitalSensitivity(40, 19, q, kChannel3); },
        "{\"method\":\"set\",\"cry_detection\":{\"chn3_detection\":{\"digital_sensitivity\":\"40\"}}}"},
       {"intrusion switch on channel 3", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetIntrusionDetection(q, kChannel3); },
        "{\"method\":\"get\",\"intrusion_detection\":{\"name\":[\"chn3_detection\"]}}"},
@@ -61,7 +65,8 @@ TEST_F(NotificationRequests, SwitchSetsSendOnlyTheGivenKeys) {
   static const HvWUnusualDetection_s too_few{1, 2};
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetDigitalSensitivity(40, 2, q, kCamera); }));
   EXPECT_LT(Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetUnusualDetection(&too_few, q, kCamera); }), 0);
-  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetMotionPeopleVehicle(nullptr, nullptr, q, kCamera); }));
+  EXPECT_EQ(-1,
+            Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetMotionPeopleVehicle(nullptr, nullptr, q, kCamera); }));
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetMotionDetection(nullptr, q, kCamera); }));
 }
 
@@ -73,9 +78,11 @@ TEST_F(NotificationRequests, LoadSettingsAsksForWhatTheCameraHas) {
   storage.event_motion = 1;
   storage.msg_alarm_list = MS_ALARM_LIGHT;
   const Case cases[] = {
-      {"osd only", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetLoadSettings(0, &osd, 0, 0, 0, 0, 0, 0, 0, 0, q, kCamera); },
+      {"osd only",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->GetLoadSettings(0, &osd, 0, 0, 0, 0, 0, 0, 0, 0, q, kCamera); },
        "{\"method\":\"get\",\"osd_capability\":{\"name\":[\"capability\"]}}"},
-      {"cloud list first", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetLoadSettings(1, &osd, 0, 0, 0, 0, 0, 0, 0, 0, q, kCamera); },
+      {"cloud list first",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->GetLoadSettings(1, &osd, 0, 0, 0, 0, 0, 0, 0, 0, q, kCamera); },
        "{\"method\":\"get\",\"network\":{\"name\":[\"wan_status\"]},\"osd_capability\":{\"name\":[\"capability\"]}}"},
       {"stitching linkage last",
        [](HVWCOMMHLIPC* o, msgq* q) {
@@ -85,12 +92,15 @@ TEST_F(NotificationRequests, LoadSettingsAsksForWhatTheCameraHas) {
        "\"multi_sensor_linkage\":{\"table\":[\"panorama_stitching_linkage\"]}}"},
       {"sd card, light alarm list, motion on channel 3",
        [](HVWCOMMHLIPC* o, msgq* q) { return o->GetLoadSettings(0, &storage, 0, 0, 0, 0, 0, 0, 0, 0, q, kChannel3); },
-       "{\"method\":\"get\",\"sd_manage\":{\"table\":[\"sd_info\"],\"name\":[\"sd\"]},\"msg_alarm\":{\"name\":[\"chn3_msg_alarm_info\"]},"
+       "{\"method\":\"get\",\"sd_manage\":{\"table\":[\"sd_info\"],\"name\":[\"sd\"]},\"msg_alarm\":{\"name\":[\"chn3_"
+       "msg_alarm_info\"]},"
        "\"motion_detection\":{\"name\":[\"chn3_motion_det\"]}}"},
   };
   ExpectBodies(cases, sizeof cases / sizeof cases[0]);
   static const ModuleSpec nothing{};
-  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetLoadSettings(0, &nothing, 0, 0, 0, 0, 0, 0, 0, 0, q, kCamera); }));
+  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) {
+    return o->GetLoadSettings(0, &nothing, 0, 0, 0, 0, 0, 0, 0, 0, q, kCamera);
+  }));
 }
 
 TEST_F(NotificationRequests, AlarmKeysFollowTheFlagsAndTheLinkageBits) {
@@ -103,23 +113,30 @@ TEST_F(NotificationRequests, AlarmKeysFollowTheFlagsAndTheLinkageBits) {
        "\"light_alarm_enabled\":\"off\"}}}"},
       {"sound only", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetEventAlarmEnabled(1, 0, 2, 1, 0, q, kCamera); },
        "{\"method\":\"set\",\"intrusion_detection\":{\"notify_list\":{\"sound_alarm_enabled\":\"on\"}}}"},
-      {"line crossing tests bit 2", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetSmartEventAlarmMode(4, 1, 1, &sets, q, kCamera); },
+      {"line crossing tests bit 2",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetSmartEventAlarmMode(4, 1, 1, &sets, q, kCamera); },
        "{\"method\":\"set\",\"linecrossing_detection\":{\"notify_list\":{\"sound_alarm_enabled\":\"on\"}}}"},
-      {"intrusion tests bit 3", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetSmartEventAlarmMode(2, 1, 1, &sets, q, kCamera); },
+      {"intrusion tests bit 3",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetSmartEventAlarmMode(2, 1, 1, &sets, q, kCamera); },
        "{\"method\":\"set\",\"intrusion_detection\":{\"notify_list\":{\"light_alarm_enabled\":\"on\"}}}"},
-      {"people tests bit 17", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetSmartEventAlarmMode(3, 0, 1, &sets, q, kCamera); },
+      {"people tests bit 17",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetSmartEventAlarmMode(3, 0, 1, &sets, q, kCamera); },
        "{\"method\":\"set\",\"people_detection\":{\"notify_list\":{\"sound_alarm_enabled\":\"off\"}}}"},
-      {"motion sound only", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetSmartEventAlarmMode(0, 1, 1, &motion_sound, q, kCamera); },
+      {"motion sound only",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetSmartEventAlarmMode(0, 1, 1, &motion_sound, q, kCamera); },
        "{\"method\":\"set\",\"motion_detection\":{\"motion_notif_list\":{\"sound_alarm_enabled\":\"on\"}}}"},
       {"repeat count only", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetSoundAlarmInfo(7, 0, 9, 3, q, kCamera); },
        "{\"method\":\"set\",\"loitering_detection\":{\"sound_alarm_info\":{\"sound_alarm_times\":\"3\"}}}"},
-      {"alarm mode sound and light", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetMsgAlarmModeOrType(1, 1, 1, 3, q, kCamera); },
+      {"alarm mode sound and light",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetMsgAlarmModeOrType(1, 1, 1, 3, q, kCamera); },
        "{\"method\":\"set\",\"msg_alarm\":{\"chn1_msg_alarm_info\":{\"alarm_mode\":[\"sound\",\"light\"]}}}"},
       {"alarm type", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetMsgAlarmModeOrType(1, 1, 0, 2, q, kCamera); },
        "{\"method\":\"set\",\"msg_alarm\":{\"chn1_msg_alarm_info\":{\"alarm_type\":\"2\"}}}"},
-      {"alarm type unsupported", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetMsgAlarmModeOrType(0, 1, 0, 2, q, kCamera); },
+      {"alarm type unsupported",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetMsgAlarmModeOrType(0, 1, 0, 2, q, kCamera); },
        "{\"method\":\"set\",\"msg_alarm\":{\"chn1_msg_alarm_info\":{}}}"},
-      {"delete audios", [](HVWCOMMHLIPC* o, msgq* q) {
+      {"delete audios",
+       [](HVWCOMMHLIPC* o, msgq* q) {
          static const int32_t ids[] = {4, 7};
          return o->DeleteUserDefAudios(ids, 2, q, kCamera);
        },
@@ -128,7 +145,8 @@ TEST_F(NotificationRequests, AlarmKeysFollowTheFlagsAndTheLinkageBits) {
        "{\"method\":\"do\",\"msg_alarm\":{\"manual_msg_alarm\":{\"action\":\"stop\"}}}"},
   };
   ExpectBodies(cases, sizeof cases / sizeof cases[0]);
-  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetSmartEventAlarmMode(19, 1, 1, &sets, q, kCamera); }));
+  EXPECT_EQ(-1,
+            Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetSmartEventAlarmMode(19, 1, 1, &sets, q, kCamera); }));
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetEventAlarmEnabled(1, 1, 19, 1, 1, q, kCamera); }));
   EXPECT_LT(Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetSoundAlarmInfo(2, 0, 0, 6, q, kCamera); }), 0);
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->DeleteUserDefAudios(nullptr, 2, q, kCamera); }));
@@ -143,14 +161,16 @@ TEST_F(NotificationRequests, PushSectionsAndPlansByChannelIndex) {
   static const int32_t two[] = {2};
   static const int32_t zero[] = {0};
   const Case cases[] = {
-      {"recorder push gets", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetMsgPushInfo(1, recorder_indices, 3, q, kCamera); },
+      {"recorder push gets",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->GetMsgPushInfo(1, recorder_indices, 3, q, kCamera); },
        "{\"method\":\"get\",\"msg_push\":{\"name\":[\"device_msg_push_info\",\"chn1_msg_push_info\","
        "\"chn4_msg_push_info\"]}}"},
       {"camera index 2", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetMsgPushInfo(0, index2, 1, q, kCamera); },
        "{\"method\":\"get\",\"msg_push\":{\"name\":[\"chn3_msg_push_info\"]}}"},
       {"device type 3 index 2", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetMsgPushPlan(3, index2, 1, q, kCamera); },
        "{\"method\":\"get\",\"msg_push_plan\":{\"name\":[\"chn1_msg_push_plan\"]}}"},
-      {"camera push switch of the device", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetMsgPushInfo(device, on, 1, 0, q, kCamera); },
+      {"camera push switch of the device",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetMsgPushInfo(device, on, 1, 0, q, kCamera); },
        "{\"method\":\"set\",\"msg_push\":{\"chn1_msg_push_info\":{\"enabled\":\"on\"}}}"},
       {"push plan of two entries",
        [](HVWCOMMHLIPC* o, msgq* q) { return o->SetMsgPushPlan(device, on, entries, two, 1, 0, q, kCamera); },
@@ -168,9 +188,12 @@ TEST_F(NotificationRequests, PushSectionsAndPlansByChannelIndex) {
          static const int32_t off[] = {0, 0};
          return o->SetDefenceConfig(1, 1, indices, on, off, 2, 1, q, kCamera);
        },
-       "{\"method\":\"set\",\"msg_push\":{\"chn1_msg_push_info\":{\"enabled\":\"on\"},\"chn2_msg_push_info\":{\"enabled\":"
-       "\"on\"}},\"msg_alarm\":{\"chn1_msg_alarm_info\":{\"enabled\":\"off\"},\"chn2_msg_alarm_info\":{\"enabled\":\"off\"}}}"},
-      {"sound schedule", [](HVWCOMMHLIPC* o, msgq* q) {
+       "{\"method\":\"set\",\"msg_push\":{\"chn1_msg_push_info\":{\"enabled\":\"on\"},\"chn2_msg_push_info\":{"
+       "\"enabled\":"
+       "\"on\"}},\"msg_alarm\":{\"chn1_msg_alarm_info\":{\"enabled\":\"off\"},\"chn2_msg_alarm_info\":{\"enabled\":"
+       "\"off\"}}}"},
+      {"sound schedule",
+       [](HVWCOMMHLIPC* o, msgq* q) {
          static HvWDaySchedule_s week[kWeekDays] = {};
          week[1].count = 1;
          week[1].ranges[0] = {9, 0, 17, 0};
@@ -189,8 +212,12 @@ TEST_F(NotificationRequests, PushSectionsAndPlansByChannelIndex) {
   static const int32_t seven_count[] = {7};
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetMsgPushInfo(many, values, 21, 0, q, kCamera); }));
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetMsgAlarmPlan(1, seven, 7, q, kCamera); }));
-  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetMsgPushPlan(device, on, seven, seven_count, 1, 0, q, kCamera); }));
-  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetDefenceConfig(1, 1, zero, nullptr, nullptr, 1, 0, q, kCamera); }));
+  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) {
+    return o->SetMsgPushPlan(device, on, seven, seven_count, 1, 0, q, kCamera);
+  }));
+  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) {
+    return o->SetDefenceConfig(1, 1, zero, nullptr, nullptr, 1, 0, q, kCamera);
+  }));
   // Twenty channels of plans do not fit one request: refused, never cut.
   static int32_t twenty[20] = {};
   static int32_t counts[20];
@@ -199,19 +226,23 @@ TEST_F(NotificationRequests, PushSectionsAndPlansByChannelIndex) {
     twenty[i] = i;
     counts[i] = kPlanEntriesPerChannel;
   }
-  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetMsgPushPlan(twenty, values, full, counts, 20, 1, q, kCamera); }));
+  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) {
+    return o->SetMsgPushPlan(twenty, values, full, counts, 20, 1, q, kCamera);
+  }));
 }
 
 TEST_F(NotificationRequests, EventIdsAndLinkage) {
   static char slots[3][kEventIdSlotLen] = {"ev-1", "ev-2", {}};
   memset(slots[2], 'x', kEventIdSlotLen);  // fills its slot: cut at the slot's end
   const std::string full_slot(kEventIdSlotLen, 'x');
-  const std::string three = "{\"method\":\"do\",\"event_push\":{\"delete_events_list\":{\"event_id\":[\"ev-1\",\"ev-2\",\"" +
-                            full_slot + "\"]}}}";
+  const std::string three =
+      "{\"method\":\"do\",\"event_push\":{\"delete_events_list\":{\"event_id\":[\"ev-1\",\"ev-2\",\"" + full_slot +
+      "\"]}}}";
   const Case cases[] = {
       {"get events", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetEvents(nullptr, 20, 1, q, kCamera); },
        "{\"method\":\"do\",\"event_push\":{\"get_events\":{\"event_id\":\"\",\"max_event_cnt\":20,\"back_ward\":1}}}"},
-      {"three ids", [](HVWCOMMHLIPC* o, msgq* q) { return o->DeleteEvents(&slots[0][0], 3, q, kCamera); }, three.c_str()},
+      {"three ids", [](HVWCOMMHLIPC* o, msgq* q) { return o->DeleteEvents(&slots[0][0], 3, q, kCamera); },
+       three.c_str()},
       {"no ids", [](HVWCOMMHLIPC* o, msgq* q) { return o->MarkEventsRead(&slots[0][0], 0, q, kCamera); },
        "{\"method\":\"do\",\"event_push\":{\"mark_read_list\":{\"event_id\":[]}}}"},
       {"stitching sensor 3", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetMultiSensorLinkage(1, 2, 3, q, kCamera); },

@@ -75,7 +75,8 @@ TEST_F(RecorderVideoRequests, ChannelManagementBodies) {
        R"({"method":"do","chm":{"chm_del_dev":{"ids":["3","7"]}}})"},
       {"GetChmChannelInfo", [&](HVWCOMMHLIPC* o, msgq* q) { return o->GetChmChannelInfo(q, recorder); },
        R"({"method":"get","chm":{"table":["chn_info"]}})"},
-      {"GetChmChannelInfoByPage", [&](HVWCOMMHLIPC* o, msgq* q) { return o->GetChmChannelInfoByPage(32, 32, q, recorder); },
+      {"GetChmChannelInfoByPage",
+       [&](HVWCOMMHLIPC* o, msgq* q) { return o->GetChmChannelInfoByPage(32, 32, q, recorder); },
        R"({"method":"do","chm":{"get_chn_info_by_page":{"index":"32","count":"32"}}})"},
   };
   for (const auto& c : cases) {
@@ -87,8 +88,9 @@ TEST_F(RecorderVideoRequests, ChannelManagementBodies) {
 TEST_F(RecorderVideoRequests, ChannelRenameIsTheRecordersOwn) {
   // The rename of channel 4 goes to the recorder's "chm", not to the camera.
   device.Channel(4)->ClearRequests();
-  EXPECT_EQ(R"({"method":"set","chm":{"chn_info_4":{"name":"Gate"}}})",
-            BodyOf([](HVWCOMMHLIPC* o, msgq* q) { return o->SetChmChannelName("Gate", q, IpcRequestTarget(0, 4, 1)); }));
+  EXPECT_EQ(R"({"method":"set","chm":{"chn_info_4":{"name":"Gate"}}})", BodyOf([](HVWCOMMHLIPC* o, msgq* q) {
+              return o->SetChmChannelName("Gate", q, IpcRequestTarget(0, 4, 1));
+            }));
   EXPECT_EQ(0u, device.Channel(4)->RequestCount());
   // The dictionary knows channels 1 to 4 only.
   device.ClearRequests();
@@ -106,7 +108,9 @@ TEST_F(RecorderVideoRequests, StreamSettingsOnTheWire) {
     const char* body;
   } cases[] = {
       {"SetVideoStreamConfig without smart codec: named, not sent",
-       [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetVideoStreamConfig(&main, &minor, 0, q, IpcRequestTarget(0, -1, 0)); },
+       [&](HVWCOMMHLIPC* o, msgq* q) {
+         return o->SetVideoStreamConfig(&main, &minor, 0, q, IpcRequestTarget(0, -1, 0));
+       },
        R"({"method":"set","video":{"main":{"encode_type":"H265","frame_rate":"65561","bitrate":"4096","bitrate_type":"cbr",)"
        R"("resolution":"2560%2a1440","quality":"3"},"minor":{"encode_type":"H264","frame_rate":"65561","bitrate":"512",)"
        R"("bitrate_type":"cbr","resolution":"640%2a360","quality":"3"}}})"},

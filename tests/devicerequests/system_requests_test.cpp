@@ -141,9 +141,11 @@ TEST_F(SystemRequests, SetsAndDosCarryExactlyTheirValues) {
        "{\"method\":\"set\",\"system\":{\"ntp\":{\"server\":\"pool.ntp.example\"}}}"},
       {"SetQuicksetDone", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetQuicksetDone(1, q, kDevice); },
        "{\"method\":\"set\",\"system\":{\"sys\":{\"quickset_done\":\"1\"}}}"},
-      {"SetDeviceName 0: alias of sys", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDeviceName(0, "Lobby", q, kDevice); },
+      {"SetDeviceName 0: alias of sys",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDeviceName(0, "Lobby", q, kDevice); },
        "{\"method\":\"set\",\"system\":{\"sys\":{\"dev_alias\":\"Lobby\"}}}"},
-      {"SetDeviceName 1: name of basic", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDeviceName(1, "Lobby", q, kDevice); },
+      {"SetDeviceName 1: name of basic",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDeviceName(1, "Lobby", q, kDevice); },
        "{\"method\":\"set\",\"system\":{\"basic\":{\"dev_name\":\"Lobby\"}}}"},
       {"ReadLogs", [](HVWCOMMHLIPC* o, msgq* q) { return o->ReadLogs(&logs, q, kDevice); },
        "{\"method\":\"do\",\"system\":{\"read_logs\":{\"start_time\":\"1700000000\",\"end_time\":\"1700086400\","
@@ -161,13 +163,17 @@ TEST_F(SystemRequests, SetsAndDosCarryExactlyTheirValues) {
        "{\"method\":\"set\",\"timing_reboot\":{\"reboot\":{\"enabled\":\"on\",\"day\":\"7\",\"time\":\"03%3a30\"}}}"},
       {"SetLedEnabled", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetLedEnabled(0, q, kDevice); },
        "{\"method\":\"set\",\"led\":{\"config\":{\"enabled\":\"off\"}}}"},
-      {"SetWeatherForecastInfo", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetWeatherForecastInfo(1, "2950159", q, kDevice); },
-       "{\"method\":\"set\",\"weather_forecast\":{\"weather_forecast_info\":{\"enabled\":\"on\",\"city_id\":\"2950159\"}}}"},
-      {"AddWeatherForecastPlans types as text", [](HVWCOMMHLIPC* o, msgq* q) { return o->AddWeatherForecastPlans(plans, 2, q, kDevice); },
+      {"SetWeatherForecastInfo",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetWeatherForecastInfo(1, "2950159", q, kDevice); },
+       "{\"method\":\"set\",\"weather_forecast\":{\"weather_forecast_info\":{\"enabled\":\"on\",\"city_id\":"
+       "\"2950159\"}}}"},
+      {"AddWeatherForecastPlans types as text",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->AddWeatherForecastPlans(plans, 2, q, kDevice); },
        "{\"method\":\"set\",\"weather_forecast\":{\"add_weather_forecast_plans\":{\"plans\":[{\"plans_0\":{"
        "\"enabled\":\"on\",\"time\":\"07%3a00\",\"type\":\"3\"}},{\"plans_1\":{\"enabled\":\"off\","
        "\"time\":\"19%3a30\",\"type\":\"12\"}}]}}}"},
-      {"AddWeatherForecastPlans none", [](HVWCOMMHLIPC* o, msgq* q) { return o->AddWeatherForecastPlans(plans, 0, q, kDevice); },
+      {"AddWeatherForecastPlans none",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->AddWeatherForecastPlans(plans, 0, q, kDevice); },
        "{\"method\":\"set\",\"weather_forecast\":{\"add_weather_forecast_plans\":{\"plans\":[]}}}"},
   };
   for (const auto& c : cases) {
@@ -191,32 +197,42 @@ TEST_F(SystemRequests, RefusedRequestsSendNothing) {
   } cases[] = {
       {"DownloadLogs with type 5", [](HVWCOMMHLIPC* o, msgq* q) { return o->DownloadLogs(1, 2, 5, q, kDevice); }, 0},
       {"DownloadLogs with type -1", [](HVWCOMMHLIPC* o, msgq* q) { return o->DownloadLogs(1, 2, -1, q, kDevice); }, 0},
-      {"SetDeviceName selector 2", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDeviceName(2, "Lobby", q, kDevice); }, -1},
-      {"SetDeviceName null name", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDeviceName(0, nullptr, q, kDevice); }, -1},
+      {"SetDeviceName selector 2", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDeviceName(2, "Lobby", q, kDevice); },
+       -1},
+      {"SetDeviceName null name", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDeviceName(0, nullptr, q, kDevice); },
+       -1},
       {"SetDeviceName of 32 characters",
        [&long_name](HVWCOMMHLIPC* o, msgq* q) { return o->SetDeviceName(1, long_name.c_str(), q, kDevice); }, 0},
       {"SetDeviceName empty", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDeviceName(0, "", q, kDevice); }, 0},
       {"GetSystemBasicInfo flag 0", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetSystemBasicInfo(0, q, kDevice); }, -1},
       {"GetDeviceInfoSection 2", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetDeviceInfoSection(2, q, kDevice); }, -1},
       {"SetDstConfig null", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDstConfig(nullptr, q, kDevice); }, -1},
-      {"SetTimeZone null zone", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetTimeZone(nullptr, "UTC", q, kDevice); }, -1},
-      {"SetTimeZone null time zone", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetTimeZone("Z", nullptr, q, kDevice); }, -1},
+      {"SetTimeZone null zone", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetTimeZone(nullptr, "UTC", q, kDevice); },
+       -1},
+      {"SetTimeZone null time zone", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetTimeZone("Z", nullptr, q, kDevice); },
+       -1},
       {"SetNtpServer null", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetNtpServer(nullptr, q, kDevice); }, -1},
       {"SetTimingReboot null", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetTimingReboot(nullptr, q, kDevice); }, -1},
-      {"SetWeatherForecastInfo null city", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetWeatherForecastInfo(1, nullptr, q, kDevice); }, -1},
-      {"AddWeatherForecastPlans null", [](HVWCOMMHLIPC* o, msgq* q) { return o->AddWeatherForecastPlans(nullptr, 1, q, kDevice); }, -1},
+      {"SetWeatherForecastInfo null city",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetWeatherForecastInfo(1, nullptr, q, kDevice); }, -1},
+      {"AddWeatherForecastPlans null",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->AddWeatherForecastPlans(nullptr, 1, q, kDevice); }, -1},
       {"AddWeatherForecastPlans negative count",
        [](HVWCOMMHLIPC* o, msgq* q) { return o->AddWeatherForecastPlans(bad_plan, -1, q, kDevice); }, -1},
       {"AddWeatherForecastPlans refused switch",
        [](HVWCOMMHLIPC* o, msgq* q) { return o->AddWeatherForecastPlans(bad_plan, 1, q, kDevice); }, 0},
-      {"SetDstConfig month 13", [](HVWCOMMHLIPC* o, msgq* q) {
+      {"SetDstConfig month 13",
+       [](HVWCOMMHLIPC* o, msgq* q) {
          HvWDstConfig_s dst = {1, 60, 13, 5, 0, 2, 10, 5, 0, 3, 0};
          return o->SetDstConfig(&dst, q, kDevice);
-       }, 0},
-      {"ReadLogs page 0", [](HVWCOMMHLIPC* o, msgq* q) {
+       },
+       0},
+      {"ReadLogs page 0",
+       [](HVWCOMMHLIPC* o, msgq* q) {
          HvWLogQuery_s logs = {1, 2, 0, 50, 0};
          return o->ReadLogs(&logs, q, kDevice);
-       }, 0},
+       },
+       0},
       {"GetRootUser without a cloud engine", [](HVWCOMMHLIPC* o, msgq* q) { return o->GetRootUser(q); }, -1},
   };
   // A request that can go out does: the same object sends a good one first.

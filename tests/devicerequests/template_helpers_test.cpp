@@ -33,8 +33,8 @@ TEST(ChannelSectionName, CameraChannelsTwoAndUpGetTheirPrefixOthersKeepTheName) 
       {"detection", 1, 0, "detection"},
       {"detection", -1, 0, "detection"},
       {"detection", 12, 0, "chn12_detection"},
-      {"chn_info", 3, 0, "chn3_chn_info"},   // "chn" without a number is no prefix
-      {"chn2_", 3, 0, "chn3_chn2_"},         // nor is a prefix with nothing after it
+      {"chn_info", 3, 0, "chn3_chn_info"},  // "chn" without a number is no prefix
+      {"chn2_", 3, 0, "chn3_chn2_"},        // nor is a prefix with nothing after it
       {"null", 4, 0, "chn4_null"},
   };
   for (const auto& c : cases) {
@@ -69,13 +69,13 @@ TEST_F(TemplateTest, ExpandRenamesOnlySectionsTheModuleHasPerChannel) {
   } cases[] = {
       {"detection", "detection", 2, 0, "chn2_detection "},
       {"detection", "detection", 4, 0, "chn4_detection "},
-      {"detection", "detection", 5, 0, "detection "},         // no chn5 copy
+      {"detection", "detection", 5, 0, "detection "},  // no chn5 copy
       {"detection", "detection", 1, 0, "detection "},
       {"detection", "detection", 2, 1, "detection "},         // a recorder's own section
       {"tamper_detection", "detection", 2, 0, "detection "},  // a module without copies
       {"motion_detection", "motion_det ( enabled sensitivity )", 3, 0, "chn3_motion_det ( enabled sensitivity ) "},
       {"motion_detection", "motion_det ( )", 2, 0, "chn2_motion_det ( ) "},
-      {"preset", "clear_preset", 2, 0, "clear_preset "},                 // a top-level key
+      {"preset", "clear_preset", 2, 0, "clear_preset "},  // a top-level key
       {"preset", "clear_preset ( channel )", 2, 0, "clear_preset ( channel ) "},
       {"harddisk_manage", "hd_info : 1 3", 2, 0, "hd_info : 1 3 "},
       {"motion_detection", "motion_det [detection detection", 2, 0, "chn2_motion_det [detection chn2_detection "},
@@ -127,8 +127,8 @@ TEST(WeekSchedule, ParsesWhatItFormatsAndSkipsMalformedEntries) {
 
   HvWTimeRange_s ranges[kScheduleRangeMax] = {};
   testsupport::LogCapture log(1, 2);
-  EXPECT_EQ(2, HVWCOMMHLIPC::ParseWeekSchedule("[\"0800-1200\",\"8:00-9:00\",\"1300-1800\"]", ranges,
-                                               kScheduleRangeMax));
+  EXPECT_EQ(2,
+            HVWCOMMHLIPC::ParseWeekSchedule("[\"0800-1200\",\"8:00-9:00\",\"1300-1800\"]", ranges, kScheduleRangeMax));
   EXPECT_EQ(13, ranges[1].start_hour);
   EXPECT_EQ(18, ranges[1].end_hour);
   std::string text = log.Text();
@@ -205,7 +205,7 @@ TEST(TemplatePieces, FrameRateCodesAndFixedNames) {
   const struct {
     int32_t fps;
     int32_t code;
-  } rates[] = {{1, 65537}, {2, 65538}, {4, 65540}, {5, 65541}, {8, 65544}, {10, 65546}, {20, 65556},
+  } rates[] = {{1, 65537},  {2, 65538},  {4, 65540},  {5, 65541}, {8, 65544}, {10, 65546}, {20, 65556},
                {25, 65561}, {30, 65566}, {15, 65551}, {7, 65551}, {0, 65551}, {-3, 65551}, {60, 65551}};
   for (const auto& r : rates) EXPECT_EQ(r.code, HVWCOMMHLIPC::FrameRateToCode(r.fps)) << r.fps;
 

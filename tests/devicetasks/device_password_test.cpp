@@ -16,7 +16,6 @@ namespace {
 using devtasks_test::DeviceTaskRig;
 using devtasks_test::kLocal;
 
-
 class device_password_Batch : public DeviceTaskRig {
  protected:
   void SetUp() override {
@@ -134,18 +133,26 @@ TEST_F(device_password_NotOffered, ReportFailureAndSendNothing) {
     int text;
   };
   const Case cases[] = {
-      {"network set-up of two", [](IPCAppContext* c, int32_t* id, const char (*m)[33]) {
+      {"network set-up of two",
+       [](IPCAppContext* c, int32_t* id, const char(*m)[33]) {
          return c->DevBatchSetNetConfig(id, m[0], 2, "192.168.1.10", "255.255.255.0", "192.168.1.1");
-       }, 177},
-      {"network set-up of one", [](IPCAppContext* c, int32_t* id, const char (*m)[33]) {
+       },
+       177},
+      {"network set-up of one",
+       [](IPCAppContext* c, int32_t* id, const char(*m)[33]) {
          return c->DevBatchSetNetConfig(id, m[0], 1, "192.168.1.10", "255.255.255.0", "192.168.1.1");
-       }, 173},
-      {"ONVIF password", [](IPCAppContext* c, int32_t* id, const char (*)[33]) {
+       },
+       173},
+      {"ONVIF password",
+       [](IPCAppContext* c, int32_t* id, const char(*)[33]) {
          return c->DeviceSetPasswordByOnvif(id, 0, "http://192.168.1.9/onvif", "admin", "a", "b");
-       }, 158},
-      {"ONVIF check", [](IPCAppContext* c, int32_t* id, const char (*)[33]) {
+       },
+       158},
+      {"ONVIF check",
+       [](IPCAppContext* c, int32_t* id, const char(*)[33]) {
          return c->DevVerifyDeviceByOnvif(id, "http://192.168.1.9/onvif", "admin", "a");
-       }, 147},
+       },
+       147},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

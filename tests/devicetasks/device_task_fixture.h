@@ -33,8 +33,7 @@ class FixedWallClock : public plat::ClockSource {
   explicit FixedWallClock(int64_t wall_s) : wall_ms_(wall_s * 1000) {}
   int64_t MonotonicMs() override { return MonotonicUs() / 1000; }
   int64_t MonotonicUs() override {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
   }
   int64_t WallEpochMs() override { return wall_ms_.load(); }

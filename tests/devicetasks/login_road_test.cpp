@@ -26,7 +26,8 @@ using devtest::Scrambled;
 constexpr char kNoPasswordText[] = "hq_zvkdilkf";
 
 // A probe reply that offers only encrypt type 1, so a scripted login reply can follow.
-const char kTypeOneProbe[] = "{\"error_code\":-40401,\"data\":{\"code\":-40401,\"encrypt_type\":[\"1\"],\"nonce\":\"ab\"}}";
+const char kTypeOneProbe[] =
+    "{\"error_code\":-40401,\"data\":{\"code\":-40401,\"encrypt_type\":[\"1\"],\"nonce\":\"ab\"}}";
 
 class login_road_Login : public DeviceTaskRig {
  protected:
@@ -56,8 +57,7 @@ TEST_F(login_road_Login, CaseTable) {
   const Case cases[] = {
       {"scrambled, type 1 only", [](standin::DeviceStandin* d) { d->SetEncryptTypes({1}); }, "admin123", 0, 1, 0, 1},
       {"type 2 when offered", [](standin::DeviceStandin*) {}, "admin123", 0, 1, 0, 1},
-      {"no password on a factory device", [](standin::DeviceStandin* d) { d->SetFactoryState(true); }, "", 0, 0, 0,
-       1},
+      {"no password on a factory device", [](standin::DeviceStandin* d) { d->SetFactoryState(true); }, "", 0, 0, 0, 1},
       {"no password on a device that has one", [](standin::DeviceStandin*) {}, "", HV_RESULT_FAILED, 0, 538, 1},
       {"user group other than root",
        [](standin::DeviceStandin* d) {
@@ -65,7 +65,8 @@ TEST_F(login_road_Login, CaseTable) {
          d->ScriptReply("login", "{\"error_code\":0,\"stok\":\"abc\",\"user_group\":\"admin\"}");
        },
        "admin123", HV_RESULT_NO_PERMISSION, 0, 15, 1},
-      {"stale nonce", [](standin::DeviceStandin* d) {
+      {"stale nonce",
+       [](standin::DeviceStandin* d) {
          d->ScriptReply("login", kTypeOneProbe);
          d->ScriptError("login", -40410);
        },
@@ -217,8 +218,12 @@ TEST_F(login_road_UpdateTime, SetsTheClockOnlyBeyondThreeHundredSeconds) {
     bool set_date;
     int32_t code;
   } cases[] = {
-      {-301, 1, false, false, true, 0}, {301, 1, false, false, true, 0},   {-300, 1, false, false, false, 0},
-      {300, 1, false, false, false, 0}, {-301, 0, false, true, true, 0},   {0, 0, false, false, false, 0},
+      {-301, 1, false, false, true, 0},
+      {301, 1, false, false, true, 0},
+      {-300, 1, false, false, false, 0},
+      {300, 1, false, false, false, 0},
+      {-301, 0, false, true, true, 0},
+      {0, 0, false, false, false, 0},
       {-400, 0, true, true, false, HV_RESULT_SERVER_CODE},
   };
   int64_t id = 40;
@@ -297,8 +302,8 @@ class ClockReadTask : public IPCBaseRemoteDeviceTask {
   int32_t SendRequest() override {
     LockDeviceList();
     IPCDevice* d = FindDeviceLocked();
-    int32_t id = d != nullptr ? d->GetComm()->GetClockStatus(context_->GetCommOutQueue(1), IpcRequestTarget(0, -1, -1))
-                              : -1;
+    int32_t id =
+        d != nullptr ? d->GetComm()->GetClockStatus(context_->GetCommOutQueue(1), IpcRequestTarget(0, -1, -1)) : -1;
     UnlockDeviceList();
     return id;
   }

@@ -94,10 +94,29 @@ TEST(devschema_Messages, DeliveredTablesLoadWholeWithTheDictionary) {
 
 TEST(devschema_Messages, LanguageIndexesReadTheirOwnBlocksNeverArabic) {
   const char* expected[devicerequests::kDeviceLanguageCount] = {
-      "English", "Portuguese (Brazil)", "French",   "German",    "Italian", "Japanese",
-      "Korean",  "Spanish (Latin America)",          "Portuguese", "Russian", "Spanish",
-      "Thai",    "Chinese (traditional)",            "Turkish",    "Vietnamese", "Ukrainian",
-      "Hungarian", "Slovak", "Bulgarian", "Czech", "Polish", "Serbian", "Romanian",
+      "English",
+      "Portuguese (Brazil)",
+      "French",
+      "German",
+      "Italian",
+      "Japanese",
+      "Korean",
+      "Spanish (Latin America)",
+      "Portuguese",
+      "Russian",
+      "Spanish",
+      "Thai",
+      "Chinese (traditional)",
+      "Turkish",
+      "Vietnamese",
+      "Ukrainian",
+      "Hungarian",
+      "Slovak",
+      "Bulgarian",
+      "Czech",
+      "Polish",
+      "Serbian",
+      "Romanian",
   };
   bool seen[devicerequests::kDeviceMessageBlockCount] = {};
   for (int i = 0; i < devicerequests::kDeviceLanguageCount; ++i) {

@@ -62,8 +62,10 @@ std::string Describe(const CommConfig& s, int ci, const CommEntry& e) {
     default:
       o << '?';
   }
-  if (e.arrayFlag == 1) o << " list";
-  else if (e.arrayFlag != 0) o << " list=" << e.arrayFlag;
+  if (e.arrayFlag == 1)
+    o << " list";
+  else if (e.arrayFlag != 0)
+    o << " list=" << e.arrayFlag;
   if (e.displayName[0] != '\0') o << " shown as " << e.displayName;
   return o.str();
 }
@@ -98,15 +100,18 @@ std::string Dump(const CommConfig& s) {
       while (first.second >= 0 && last + 1 < c->GroupCount()) {
         const CommGroup& n = c->groups[static_cast<size_t>(last + 1)];
         const auto next = Pattern(n.name);
-        if (next.first != first.first || next.second != first.second + (last + 1 - gi) || Signature(s, ci, n) != sig) break;
+        if (next.first != first.first || next.second != first.second + (last + 1 - gi) || Signature(s, ci, n) != sig)
+          break;
         ++last;
       }
       std::string label = g.name;
-      if (last > gi) label = first.first + "[" + std::to_string(first.second) + ".." +
-                             std::to_string(first.second + (last - gi)) + "]";
+      if (last > gi)
+        label =
+            first.first + "[" + std::to_string(first.second) + ".." + std::to_string(first.second + (last - gi)) + "]";
       label += " (" + std::to_string(g.flag) + (g.arrayFlag ? " table" : "") + ")";
       if (g.subkeys.empty()) o << c->name << '\t' << label << "\t-\n";
-      for (const CommEntry& e : g.subkeys) o << c->name << '\t' << label << '\t' << e.name << '\t' << Describe(s, ci, e) << '\n';
+      for (const CommEntry& e : g.subkeys)
+        o << c->name << '\t' << label << '\t' << e.name << '\t' << Describe(s, ci, e) << '\n';
       gi = last + 1;
     }
   }

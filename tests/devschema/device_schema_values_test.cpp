@@ -107,7 +107,9 @@ TEST_F(DeviceValues, CheckedTexts) {
       {"abcd1234", "wlan", "default_ap", "key", 4},
       {"abc123!?", "wlan", "default_ap", "key", 3},
       {"abc12", "wlan", "default_ap", "key", -3},
-      {"abc\x01" "defgh", "wlan", "default_ap", "key", -2},
+      {"abc\x01"
+       "defgh",
+       "wlan", "default_ap", "key", -2},
       {"", "wlan", "default_ap", "key", -7},
       {"   ", "wireless", "wlan_host_2g", "ssid", -2},
       {"65535", "chm", "device_list", "port", 0},
@@ -124,8 +126,8 @@ TEST_F(DeviceValues, CheckedTexts) {
       {"12345", "login", "null", "password", -3},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.want, Text(c.value, c.key, c.section, c.module)) << c.module << " " << c.section << " " << c.key << " ["
-                                                                 << c.value << "]";
+    EXPECT_EQ(c.want, Text(c.value, c.key, c.section, c.module))
+        << c.module << " " << c.section << " " << c.key << " [" << c.value << "]";
   }
 }
 
@@ -134,8 +136,8 @@ TEST_F(DeviceValues, WrongKindAndUnknownEntries) {
   EXPECT_EQ(-5, Text("1", "pre_record", "plan_advance", "plan_advance"));
   EXPECT_EQ(-5, Text("1", "ipaddr", "connect", "onboarding"));
   EXPECT_EQ(-5, engine.SetValueInt(HVWCOMMUNICATION::NewCommID(), 1, "mac", "onboarding"));
-  EXPECT_EQ(0, engine.SetValueLongInGroup(HVWCOMMUNICATION::NewCommID(), 0xAABBCCDDEEFFLL, "bssid", "connect",
-                                          "onboarding"));
+  EXPECT_EQ(
+      0, engine.SetValueLongInGroup(HVWCOMMUNICATION::NewCommID(), 0xAABBCCDDEEFFLL, "bssid", "connect", "onboarding"));
   EXPECT_EQ(-1, Int(1, "enabled", "nosuch_section", "motion_detection"));
   EXPECT_EQ(-1, Int(1, "nosuch_key", "motion_det", "motion_detection"));
   EXPECT_EQ(-1, Int(1, "enabled", "motion_det", "nosuch_module"));

@@ -61,8 +61,10 @@ inline DefinitionCounts CountDefinitions(const std::vector<std::string>& lines) 
       continue;
     }
     if (!inBlock) continue;
-    if (StartsWith(l, "start group ")) ++c.sections;
-    else if (!StartsWith(l, "end group")) ++c.keys;
+    if (StartsWith(l, "start group "))
+      ++c.sections;
+    else if (!StartsWith(l, "end group"))
+      ++c.keys;
   }
   return c;
 }

@@ -119,14 +119,13 @@ struct Note {
   int64_t extra;
   std::string payload;
   bool operator==(const Note& o) const {
-    return id == o.id && code == o.code && value == o.value && extra == o.extra &&
-           payload == o.payload;
+    return id == o.id && code == o.code && value == o.value && extra == o.extra && payload == o.payload;
   }
 };
 
 std::ostream& operator<<(std::ostream& os, const Note& n) {
-  return os << "{id " << n.id << " code " << n.code << " value " << n.value << " extra "
-            << n.extra << " '" << n.payload << "'}";
+  return os << "{id " << n.id << " code " << n.code << " value " << n.value << " extra " << n.extra << " '" << n.payload
+            << "'}";
 }
 
 class DownloaderTest : public ::testing::Test {
@@ -141,8 +140,8 @@ class DownloaderTest : public ::testing::Test {
     msgq_destroy(&notify_);
   }
 
-  HVDOWNLOADTASKINFO MakeInfo(int32_t id, const std::string& name, int32_t kind = 0,
-                              int32_t priority = 0, int64_t totalSize = 0) {
+  HVDOWNLOADTASKINFO MakeInfo(int32_t id, const std::string& name, int32_t kind = 0, int32_t priority = 0,
+                              int64_t totalSize = 0) {
     HVDOWNLOADTASKINFO info;
     info.id = id;
     snprintf(info.url, sizeof(info.url), "http://example.test/%s", name.c_str());
@@ -232,9 +231,8 @@ TEST_F(DownloaderTest, TakenTargetNameFinishesUnderAFreeName) {
 
 TEST_F(DownloaderTest, HighestPriorityStartsFirstOneAtATime) {
   // Priorities 1, 9, 5, 5: start order 2, 3, 4 (equal ones keep their order), 1.
-  ASSERT_EQ(SubmitInfos({MakeInfo(1, "a", 0, 1), MakeInfo(2, "b", 0, 9), MakeInfo(3, "c", 0, 5),
-                         MakeInfo(4, "d", 0, 5)}),
-            0);
+  ASSERT_EQ(
+      SubmitInfos({MakeInfo(1, "a", 0, 1), MakeInfo(2, "b", 0, 9), MakeInfo(3, "c", 0, 5), MakeInfo(4, "d", 0, 5)}), 0);
   HVDOWNLOADTASKINFO infos[10];
   int32_t count = 0;
   Passes(1);
@@ -272,8 +270,7 @@ TEST_F(DownloaderTest, StopSendsStoppingThenNothingAndCanRestart) {
   EXPECT_EQ(Drain(), (std::vector<Note>{{1, 3, 0, 0, ""}}));
   EXPECT_EQ(StatusOf(1), kDownloadStatusStopped);
   // The partial temporary file is gone.
-  EXPECT_EQ(std::distance(stdfs::directory_iterator(tmp_.Sub("dl")), stdfs::directory_iterator()),
-            0);
+  EXPECT_EQ(std::distance(stdfs::directory_iterator(tmp_.Sub("dl")), stdfs::directory_iterator()), 0);
 
   ASSERT_EQ(dl_.RestartTasks(ids, 1), 0);
   Passes(2);
@@ -341,8 +338,8 @@ TEST_F(DownloaderTest, SameKindAndUrlReusesTheTask) {
   EXPECT_EQ(StatusOf(2), kDownloadStatusFinished);  // restarting a finished task does nothing
   EXPECT_TRUE(Drain().empty());
 
-  ASSERT_EQ(SubmitOne(MakeInfo(3, "same", 7)), 0);  // another kind: a task of its own
-  ASSERT_EQ(SubmitOne(MakeInfo(4, "skip", 99)), 0); // the provider refuses: skipped
+  ASSERT_EQ(SubmitOne(MakeInfo(3, "same", 7)), 0);   // another kind: a task of its own
+  ASSERT_EQ(SubmitOne(MakeInfo(4, "skip", 99)), 0);  // the provider refuses: skipped
   Passes(1);
   EXPECT_EQ(dl_.GetTaskCount(), 2);
 }
@@ -413,8 +410,7 @@ TEST_F(DownloaderTest, TransferErrorFailsAndDropsTheTemporaryFile) {
   std::vector<Note> notes = Drain();
   ASSERT_FALSE(notes.empty());
   EXPECT_EQ(notes.back(), (Note{1, 6, 42, 0, ""}));
-  EXPECT_EQ(std::distance(stdfs::directory_iterator(tmp_.Sub("dl")), stdfs::directory_iterator()),
-            0);
+  EXPECT_EQ(std::distance(stdfs::directory_iterator(tmp_.Sub("dl")), stdfs::directory_iterator()), 0);
 }
 
 TEST_F(DownloaderTest, RemovedTaskIsDeletedSilentlyAndEndsItsTrace) {
@@ -536,8 +532,7 @@ TEST(DownloaderLifecycleTest, InitStartAndWorkerThread) {
     for (int32_t k = 0; k < 3; ++k) {
       more[k].id = 10 + k;
       snprintf(more[k].url, sizeof(more[k].url), "http://example.test/m%d", k);
-      snprintf(more[k].targetPath, sizeof(more[k].targetPath), "%s",
-               tmp.Sub("m" + std::to_string(k)).c_str());
+      snprintf(more[k].targetPath, sizeof(more[k].targetPath), "%s", tmp.Sub("m" + std::to_string(k)).c_str());
     }
     ASSERT_EQ(dl.Submit(more, 3), 0);
     HVDOWNLOADTASKINFO seen[4];

@@ -34,17 +34,15 @@ const char kShown[] = "Wardline:: main window shown";
 // own path, so each finds its folder from its executable.
 class ProgramFolder {
  public:
-  explicit ProgramFolder(WardlineHome& home, bool browserShowsWindow = true)
-      : dir_(home.Path("Omnel Config Tool")) {
+  explicit ProgramFolder(WardlineHome& home, bool browserShowsWindow = true) : dir_(home.Path("Omnel Config Tool")) {
     QDir().mkpath(dir_ + "/server");
     QDir().mkpath(dir_ + "/H5");
     Link(WARDLINE_EXE, dir_ + "/wardline");
     Link(STUB_BACKEND_EXE, dir_ + "/server/stub-backend");
     Link(STUB_BROWSER_EXE, dir_ + "/H5/cefclientbasic.bin");
     Script(dir_ + "/server/start.sh", "exec \"$(dirname \"$0\")/stub-backend\"\n");
-    Script(dir_ + "/H5/cefclientbasic",
-           QString("exec \"$(dirname \"$0\")/cefclientbasic.bin\"%1 \"$@\"\n")
-               .arg(browserShowsWindow ? "" : " --no-window"));
+    Script(dir_ + "/H5/cefclientbasic", QString("exec \"$(dirname \"$0\")/cefclientbasic.bin\"%1 \"$@\"\n")
+                                            .arg(browserShowsWindow ? "" : " --no-window"));
     // The back end's own CA, pinned for 127.0.0.1 as the delivered folder pins it:
     // the health request goes only over TLS to that back end.
     const standin::TestCa ca = standin::TestCa::Create("stub back end");
@@ -112,8 +110,7 @@ TEST(MainWindowE2E, StaleBackendIsEndedOnlyWhenItIsOurs) {
     WardlineHome home;
     ProgramFolder folder(home);
     qint64 stale = 0;
-    ASSERT_TRUE(QProcess::startDetached(folder.Path("server/stub-backend"), {},
-                                        folder.Path("server"), &stale));
+    ASSERT_TRUE(QProcess::startDetached(folder.Path("server/stub-backend"), {}, folder.Path("server"), &stale));
     ASSERT_TRUE(WaitForProgram([&] { return QFile(folder.Path("server/app.pid")).size() > 0; }));
     ASSERT_TRUE(folder.Runs(stale, "server"));
     WardlineRun run(home, {}, folder.Program());
@@ -129,7 +126,10 @@ TEST(MainWindowE2E, StaleBackendIsEndedOnlyWhenItIsOurs) {
   QProcess unrelated;
   unrelated.start("/bin/sleep", {"1000"});
   ASSERT_TRUE(unrelated.waitForStarted(10000));
-  struct Case { QByteArray text; const char* logged; };
+  struct Case {
+    QByteArray text;
+    const char* logged;
+  };
   const Case cases[] = {
       {"0\n", "app.pid holds no process id"},
       {"abc\n", "app.pid holds no process id"},
@@ -161,8 +161,7 @@ TEST(MainWindowE2E, BusyPort8100IsToastedAndStopsTheProbes) {
   ProgramFolder folder(home);
   WardlineRun run(home, {}, folder.Program());
   ASSERT_TRUE(WaitForProgram([&] {
-    return home.LogText().contains(
-        "toast: Port 8100 has been used! Please close the port and restart later.");
+    return home.LogText().contains("toast: Port 8100 has been used! Please close the port and restart later.");
   })) << home.LogText().toStdString();
   EXPECT_TRUE(home.LogText().contains("port 8100 is in use"));
   EXPECT_FALSE(home.LogText().contains("port 7568 is in use"));
@@ -177,7 +176,10 @@ QString Frames(const ProgramFolder& folder) {
 }
 
 TEST(MainWindowE2E, FrontEndGetsItsAddressFromTheAllowedOverrideOnly) {
-  struct Case { const char* file_line; const char* expected_base; };
+  struct Case {
+    const char* file_line;
+    const char* expected_base;
+  };
   const Case cases[] = {
       {"https://localhost:8100/index.html#/vms/alt", "https://127.0.0.1:8100/index.html#/vms/alt"},
       {"https://elsewhere.example/", "https://127.0.0.1:8100/index.html#/vms/device"},
@@ -190,8 +192,8 @@ TEST(MainWindowE2E, FrontEndGetsItsAddressFromTheAllowedOverrideOnly) {
     url.write(QByteArray(c.file_line) + "\nhttps://localhost:8100/second-line\n");
     url.close();
     WardlineRun run(home, {}, folder.Program());
-    QString expected = QString("{\"message\":\"loadUrl\", \"data\":{\"url\":\"%1%2\"}}")
-                           .arg(c.expected_base, kVmsQuery);
+    QString expected =
+        QString("{\"message\":\"loadUrl\", \"data\":{\"url\":\"%1%2\"}}").arg(c.expected_base, kVmsQuery);
     EXPECT_TRUE(WaitForProgram([&] { return Frames(folder).contains(expected); }))
         << Frames(folder).toStdString() << home.LogText().toStdString();
     EndRun(run);
@@ -202,8 +204,7 @@ TEST(MainWindowE2E, KilledBrowserIsRestartedAndEmbeddedAgain) {
   WardlineHome home;
   ProgramFolder folder(home);
   WardlineRun run(home, {}, folder.Program());
-  ASSERT_TRUE(WaitForProgram([&] { return Frames(folder).contains("loadUrl"); }))
-      << home.LogText().toStdString();
+  ASSERT_TRUE(WaitForProgram([&] { return Frames(folder).contains("loadUrl"); })) << home.LogText().toStdString();
   int64_t first = LoggedPid(home.LogText(), "embedded, pid (\\d+)");
   ASSERT_TRUE(folder.Runs(first, "H5"));
   ::kill(static_cast<pid_t>(first), SIGKILL);
@@ -238,14 +239,12 @@ TEST(MainWindowE2E, BrowserIsEmbeddedAndBothProcessesEndAtExit) {
   ASSERT_TRUE(WaitForProgram([&] { return Frames(folder).contains("updateFilePath"); }))
       << Frames(folder).toStdString() << home.LogText().toStdString();
   QString frames = Frames(folder);
-  EXPECT_TRUE(frames.contains(
-      QString("{\"message\":\"loadUrl\", \"data\":{\"url\":\"%1%2\"}}")
-          .arg("https://127.0.0.1:8100/index.html#/vms/device", kVmsQuery)))
+  EXPECT_TRUE(frames.contains(QString("{\"message\":\"loadUrl\", \"data\":{\"url\":\"%1%2\"}}")
+                                  .arg("https://127.0.0.1:8100/index.html#/vms/device", kVmsQuery)))
       << frames.toStdString();
   EXPECT_TRUE(frames.contains(
       QString("{\"message\":\"updateFilePath\", \"data\":{\"filePath\":\"%1\"}}")
-          .arg(home.Path("Documents/Halvern/Omnel Config Tool/") +
-               QDate::currentDate().toString("yyyyMMdd") + "/")))
+          .arg(home.Path("Documents/Halvern/Omnel Config Tool/") + QDate::currentDate().toString("yyyyMMdd") + "/")))
       << frames.toStdString();
 
   // A picture of the window for review.

@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
         QByteArray head = s->readAll();
         QByteArray body = head.startsWith(health) ? "{\"result\":{\"user\":\"local\"}}" : "";
         s->write((body.isEmpty() ? "HTTP/1.1 404 Not Found\r\n" : "HTTP/1.1 200 OK\r\n") +
-                 QByteArray("Content-Length: ") + QByteArray::number(body.size()) +
-                 "\r\nConnection: close\r\n\r\n" + body);
+                 QByteArray("Content-Length: ") + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                 body);
         s->disconnectFromHost();
       });
       QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);

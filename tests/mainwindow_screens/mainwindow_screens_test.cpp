@@ -44,7 +44,8 @@ TEST_P(MainWindowLooks, LoadingPageGaugesAndWelcomePage) {
     QCoreApplication::installTranslator(&german);  // a LanguageChange: the window retranslates
   }
   // The gauges are hidden in the product's title bar; shown here to see them.
-  for (const char* name : {"cpuPie", "memoryPie", "cpuValueLabel", "cpuNameLabel", "memoryValueLabel", "memoryNameLabel"}) {
+  for (const char* name :
+       {"cpuPie", "memoryPie", "cpuValueLabel", "cpuNameLabel", "memoryValueLabel", "memoryNameLabel"}) {
     QWidget* w = window.findChild<QWidget*>(name);
     ASSERT_NE(w, nullptr) << name;
     w->show();
@@ -53,7 +54,8 @@ TEST_P(MainWindowLooks, LoadingPageGaugesAndWelcomePage) {
   emit window.findChild<DrawPie*>("memoryPie")->updateMemoryValue(67);
   QCoreApplication::processEvents();  // the language change arrives as an event
   if (language != "en") {
-    EXPECT_EQ(window.findChild<QLabel*>("labelWelcome")->text(), QString::fromUtf8("Wird initialisiert... Bitte warten"))
+    EXPECT_EQ(window.findChild<QLabel*>("labelWelcome")->text(),
+              QString::fromUtf8("Wird initialisiert... Bitte warten"))
         << window.findChild<QLabel*>("labelWelcome")->text().toStdString();
   }
   EXPECT_EQ(Save(&window, "mainwindow", language), QStringList());
@@ -86,8 +88,8 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
   QApplication app(argc, argv);
   AppGlobals::instance().setApplication(&app);  // the translator is the application's child
-  applyProgramLook(app);                         // the style sheet, font and style of the program
-  screens::DesktopRun desktop;  // the window manager and compositor HV_DESKTOP asks for
+  applyProgramLook(app);                        // the style sheet, font and style of the program
+  screens::DesktopRun desktop;                  // the window manager and compositor HV_DESKTOP asks for
   if (!desktop.start()) return 1;
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

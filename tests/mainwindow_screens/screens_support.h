@@ -45,8 +45,7 @@ inline QStringList LookFaults(QWidget* window) {
   const QRegularExpression rawKey("^[A-Z][A-Z0-9]*(_[A-Z0-9]+)+$");
   const QString name = window->objectName().isEmpty() ? window->metaObject()->className() : window->objectName();
   if (QScreen* screen = window->screen()) {
-    if (!screen->geometry().contains(window->frameGeometry()))
-      faults << QString("%1 leaves the screen").arg(name);
+    if (!screen->geometry().contains(window->frameGeometry())) faults << QString("%1 leaves the screen").arg(name);
   }
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (!w->isVisible() || w->window() != window) continue;
@@ -68,7 +67,8 @@ inline QStringList LookFaults(QWidget* window) {
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
       if (!text.isEmpty()) needed = button->fontMetrics().horizontalAdvance(text);
     }
-    if (needed > w->width()) faults << QString("%1 cut (%2 of %3 px): %4").arg(w->objectName()).arg(w->width()).arg(needed).arg(text);
+    if (needed > w->width())
+      faults << QString("%1 cut (%2 of %3 px): %4").arg(w->objectName()).arg(w->width()).arg(needed).arg(text);
   }
   return faults;
 }
@@ -112,7 +112,8 @@ inline QStringList Shoot(QWidget* window, const QString& name, const QString& la
     if (hvWindowsComposited() || BlackShare(shot) <= 0.1) break;
   }
   shot.save(QString("%1/%2-%3-%4-%5.png").arg(SCREENSHOT_DIR, name, language, Desktop(), ScaleTag()));
-  if (!hvWindowsComposited() && BlackShare(shot) > 0.1) faults << QString("%1 paints black without a compositor").arg(name);
+  if (!hvWindowsComposited() && BlackShare(shot) > 0.1)
+    faults << QString("%1 paints black without a compositor").arg(name);
   return faults + LookFaults(window);
 }
 
@@ -134,11 +135,13 @@ class DesktopRun {
     manager_.start(QStringLiteral(OPENBOX), QStringList());
     if (!manager_.waitForStarted()) return false;
     // Running once it has published its check window.
-    const bool managed = QTest::qWaitFor([] {
-      QProcess prop;
-      prop.start(QStringLiteral(XPROP), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-      return prop.waitForFinished() && prop.readAllStandardOutput().contains("window id");
-    }, 20000);
+    const bool managed = QTest::qWaitFor(
+        [] {
+          QProcess prop;
+          prop.start(QStringLiteral(XPROP), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+          return prop.waitForFinished() && prop.readAllStandardOutput().contains("window id");
+        },
+        20000);
     if (!managed) return false;
     if (desktop != "composited") return !hvWindowsComposited();
     compositor_.start(QStringLiteral(XCOMPMGR), QStringList());

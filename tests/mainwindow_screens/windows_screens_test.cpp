@@ -145,7 +145,8 @@ TEST_P(WindowLooks, HelpMenuAndTrayMenu) {
   EXPECT_EQ(Shoot(tray, "traymenu", language), QStringList());
   for (QAction* a : tray->actions()) {
     if (a->isSeparator()) continue;
-    EXPECT_LE(tray->fontMetrics().horizontalAdvance(a->text()), tray->actionGeometry(a).width()) << a->text().toStdString();
+    EXPECT_LE(tray->fontMetrics().horizontalAdvance(a->text()), tray->actionGeometry(a).width())
+        << a->text().toStdString();
     EXPECT_FALSE(a->text().contains(QChar(0x2026))) << a->text().toStdString();
   }
   tray->hide();
@@ -204,7 +205,7 @@ TEST_P(WindowLooks, SelfUpdatePages) {
   controller.setDialogRunner(runner);
   controller.slotCheckNewestAppVersion();
   controller.slotCheckNewestVersion(controller.checkRequestId(), 0, 0, 0);  // a newer version: the update page
-  controller.slotStartNewestAppVersionDownload();                       // the download page
+  controller.slotStartNewestAppVersionDownload();                           // the download page
   controller.slotNewestVersionDownload(controller.downloadRequestId(), kUpdateMsgProgress, 42, 0);
   if (HvTitleStyleDialog* d = controller.updateDialog()) {
     d->show();
@@ -214,7 +215,7 @@ TEST_P(WindowLooks, SelfUpdatePages) {
   controller.slotNewestVersionDownload(controller.downloadRequestId(), kUpdateMsgFinished, 0, 0);  // the result page
   EXPECT_EQ(faults, QStringList());
   EXPECT_EQ(shown, QStringList({"SettingVersionCheckWidget", "SettingVersionUpdateWidget",
-                                 "SettingNewestVersionDownloadFinishedWidget"}));
+                                "SettingNewestVersionDownloadFinishedWidget"}));
 }
 
 TEST_P(WindowLooks, ToastOverTheWindow) {

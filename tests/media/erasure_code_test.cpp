@@ -18,8 +18,8 @@ struct EcCoder {
 // A frame of k data packets (each split after `split` bytes into part1/part2)
 // and m parity packets, with its own buffers.
 struct EcFrame {
-  EcFrame(int32_t k, int32_t m, int32_t packet_size, const std::vector<int32_t>& lengths,
-          int32_t split, uint32_t seed) {
+  EcFrame(int32_t k, int32_t m, int32_t packet_size, const std::vector<int32_t>& lengths, int32_t split,
+          uint32_t seed) {
     memset(&frame, 0, sizeof frame);
     frame.k = k;
     frame.m = m;

@@ -19,18 +19,14 @@ namespace {
 
 // A copy-mode ring over its own heap buffer (the ring struct is ~10 KB).
 struct FrCopyRing {
-  explicit FrCopyRing(int32_t size) : ring(new FrameRing) {
-    EXPECT_EQ(0, framering_init(nullptr, size, ring.get()));
-  }
+  explicit FrCopyRing(int32_t size) : ring(new FrameRing) { EXPECT_EQ(0, framering_init(nullptr, size, ring.get())); }
   ~FrCopyRing() { framering_reset(1, ring.get()); }
   FrameRing* operator->() { return ring.get(); }
   FrameRing* get() { return ring.get(); }
   std::unique_ptr<FrameRing> ring;
 };
 
-std::vector<uint8_t> fr_bytes(int32_t n, uint8_t fill) {
-  return std::vector<uint8_t>(static_cast<size_t>(n), fill);
-}
+std::vector<uint8_t> fr_bytes(int32_t n, uint8_t fill) { return std::vector<uint8_t>(static_cast<size_t>(n), fill); }
 
 std::string fr_front_text(const FrameRing* r) {
   return std::string(reinterpret_cast<const char*>(framering_front_ptr(r)),
@@ -73,7 +69,7 @@ TEST(FrameRingTest, NewFrameWrapsToTheStartWhenTheTailIsShort) {
   ASSERT_EQ(0, framering_put(a.data(), 40, 1, r.get()));  // [0, 40)
   ASSERT_EQ(0, framering_put(b.data(), 40, 1, r.get()));  // [40, 80)
   EXPECT_EQ(-1, framering_put(c.data(), 30, 1, r.get())) << "neither the tail nor the front has room";
-  ASSERT_EQ(0, framering_pop(r.get()));                   // the oldest now starts at 40
+  ASSERT_EQ(0, framering_pop(r.get()));  // the oldest now starts at 40
   ASSERT_EQ(0, framering_put(c.data(), 30, 1, r.get()));
   EXPECT_EQ(r->data, framering_newest_ptr(r.get())) << "placed at the start of the buffer";
   EXPECT_EQ(30, framering_newest_length(r.get()));
@@ -206,20 +202,15 @@ struct FrRebaseCase {
 TEST(FrameRingTest, RebaseTable) {
   const int64_t two32 = int64_t{1} << 32;
   const FrRebaseCase cases[] = {
-      {"one second on", 90000, 500000, -1, -1, fr_header(180000, 190000, 0),
-       590000, 600000, 180000, 590000, -1, -1},
-      {"same time moves nothing", 90000, 500000, 7, 8, fr_header(90000, -1, 0),
-       500000, -1, 90000, 500000, 7, 8},
+      {"one second on", 90000, 500000, -1, -1, fr_header(180000, 190000, 0), 590000, 600000, 180000, 590000, -1, -1},
+      {"same time moves nothing", 90000, 500000, 7, 8, fr_header(90000, -1, 0), 500000, -1, 90000, 500000, 7, 8},
       {"20 s jump goes through the alternate pair", 90000, 500000, 1000, 7000,
-       fr_header(90000 + 20 * 90000, 90000 + 20 * 90000 + 10, 0),
-       7000 + 20 * 90000 + 89000, 7000 + 20 * 90000 + 89010, 90000, 500000,
-       90000 + 20 * 90000, 7000 + 20 * 90000 + 89000},
-      {"counter wraps at 2^32", two32 - 900, 5000, -1, -1, fr_header(100, -1, 0),
-       6000, -1, 100, 6000, two32 - 900, 5000},
-      {"type 2 unchanged", 90000, 500000, -1, -1, fr_header(180000, 3, 2),
-       180000, 3, 90000, 500000, -1, -1},
-      {"unknown time unchanged", two32 - 900, 5000, -1, -1, fr_header(-1, -1, 1),
-       -1, -1, two32 - 900, 5000, -1, -1},
+       fr_header(90000 + 20 * 90000, 90000 + 20 * 90000 + 10, 0), 7000 + 20 * 90000 + 89000, 7000 + 20 * 90000 + 89010,
+       90000, 500000, 90000 + 20 * 90000, 7000 + 20 * 90000 + 89000},
+      {"counter wraps at 2^32", two32 - 900, 5000, -1, -1, fr_header(100, -1, 0), 6000, -1, 100, 6000, two32 - 900,
+       5000},
+      {"type 2 unchanged", 90000, 500000, -1, -1, fr_header(180000, 3, 2), 180000, 3, 90000, 500000, -1, -1},
+      {"unknown time unchanged", two32 - 900, 5000, -1, -1, fr_header(-1, -1, 1), -1, -1, two32 - 900, 5000, -1, -1},
   };
   for (const FrRebaseCase& c : cases) {
     SCOPED_TRACE(c.name);

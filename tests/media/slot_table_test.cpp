@@ -113,8 +113,9 @@ TEST_F(SlotTableFixture, BadArgumentsAreRefused) {
     int32_t index, pos, len, group, seq;
   };
   const Case bad_sets[] = {
-      {-1, 0, 4, 0, 0}, {SLOT_TABLE_SLOTS, 0, 4, 0, 0}, {0, 30, 4, 0, 0},
-      {0, -1, 4, 0, 0}, {0, 0, -1, 0, 0},               {0, 0, 4, 64, 0},
+      {-1, 0, 4, 0, 0}, {SLOT_TABLE_SLOTS, 0, 4, 0, 0},
+      {0, 30, 4, 0, 0}, {0, -1, 4, 0, 0},
+      {0, 0, -1, 0, 0}, {0, 0, 4, 64, 0},
       {0, 0, 4, 0, -1},
   };
   for (const Case& c : bad_sets) {

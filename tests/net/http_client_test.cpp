@@ -68,7 +68,9 @@ class HttpClientTest : public ::testing::Test {
     HvHostInfo::Instance()->SetResolver(nullptr);
     HvHostInfo::Instance()->Clear();
   }
-  std::string Body() const { return std::string(client_->GetResponse(0), static_cast<size_t>(client_->GetResponseLength(0))); }
+  std::string Body() const {
+    return std::string(client_->GetResponse(0), static_cast<size_t>(client_->GetResponseLength(0)));
+  }
 
   standin::LoopbackServer server_;
   std::unique_ptr<HV_HTTPCLIENT> client_;
@@ -116,9 +118,13 @@ TEST_F(HttpClientTest, LargePostUsesOutsideBufferLargeGetRefused) {
 }
 
 TEST_F(HttpClientTest, ChunkedSizesSplitAcrossReads) {
-  const std::vector<std::string> parts = {
-      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5", "\r", "\nhel", "lo\r", "\n6;ext=1\r\n world\r\n1",
-      "0\r\n0123456789abcdef\r\n0\r\n", "\r\n"};
+  const std::vector<std::string> parts = {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5",
+                                          "\r",
+                                          "\nhel",
+                                          "lo\r",
+                                          "\n6;ext=1\r\n world\r\n1",
+                                          "0\r\n0123456789abcdef\r\n0\r\n",
+                                          "\r\n"};
   for (bool caller_buffer : {false, true}) {
     server_.AddCase(HttpTestCase("", parts));
     ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
@@ -267,7 +273,9 @@ TEST_F(HttpClientTest, FailingResponses) {
       {"not HTTP", {"garbage\r\n\r\n"}, -1},
       {"status line inside a header", {"X-A: HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, -1},
       {"two lengths", {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nokk"}, -1},
-      {"chunk data longer than its size", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n0\r\n\r\n"}, -1},
+      {"chunk data longer than its size",
+       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n0\r\n\r\n"},
+       -1},
   };
   for (const auto& c : cases) {
     standin::LoopbackCase kase = HttpTestCase("", c.reply);
@@ -474,16 +482,14 @@ TEST(HttpParse, HeadTable) {
       {"the same length twice", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5 \r\n\r\n", 58},
       {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", kHttpHeadMalformed},
       {"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: 5x\r\n\r\n", kHttpHeadMalformed},
-      {"length past 64 bits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n",
-       kHttpHeadMalformed},
+      {"length past 64 bits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n", kHttpHeadMalformed},
   };
   for (const auto& c : cases) {
     auto head = std::make_unique<HttpResponseHead>();
     EXPECT_EQ(c.want, HttpParseHead(c.text.data(), static_cast<int32_t>(c.text.size()), head.get())) << c.name;
   }
   auto head = std::make_unique<HttpResponseHead>();
-  const std::string t =
-      "HTTP/1.0 401.3 x\r\nsecret-key-id: s1\r\nX-Secret-Key-Id: s2\r\nlocation:  /z\r\n\r\n";
+  const std::string t = "HTTP/1.0 401.3 x\r\nsecret-key-id: s1\r\nX-Secret-Key-Id: s2\r\nlocation:  /z\r\n\r\n";
   ASSERT_GT(HttpParseHead(t.data(), static_cast<int32_t>(t.size()), head.get()), 0);
   EXPECT_STREQ("1.0", head->version.c_str());
   EXPECT_STREQ("401.3", head->status.c_str());

@@ -37,7 +37,8 @@ std::map<std::string, std::string> DigestTestParams(const std::string& value) {
   while (pos < value.size()) {
     size_t eq = value.find('=', pos);
     size_t comma = value.find(", ", eq);
-    out[value.substr(pos, eq - pos)] = value.substr(eq + 1, comma == std::string::npos ? std::string::npos : comma - eq - 1);
+    out[value.substr(pos, eq - pos)] =
+        value.substr(eq + 1, comma == std::string::npos ? std::string::npos : comma - eq - 1);
     if (comma == std::string::npos) break;
     pos = comma + 2;
   }
@@ -47,11 +48,11 @@ std::map<std::string, std::string> DigestTestParams(const std::string& value) {
 TEST(HttpDigest, Rfc2617Vector) {
   char ha1[33];
   char resp[33];
-  DigestHA1("MD5", "Mufasa", "testrealm@host.com", "Circle Of Life", "dcd98b7102dd2f0e8b11d0f600bfb0c093",
-            "0a4f113b", ha1);
+  DigestHA1("MD5", "Mufasa", "testrealm@host.com", "Circle Of Life", "dcd98b7102dd2f0e8b11d0f600bfb0c093", "0a4f113b",
+            ha1);
   EXPECT_STREQ("939e7578ed9e3c518a452acee763bce9", ha1);
-  DigestResponse(ha1, "dcd98b7102dd2f0e8b11d0f600bfb0c093", "00000001", "0a4f113b", "auth", "GET",
-                 "/dir/index.html", nullptr, resp);
+  DigestResponse(ha1, "dcd98b7102dd2f0e8b11d0f600bfb0c093", "00000001", "0a4f113b", "auth", "GET", "/dir/index.html",
+                 nullptr, resp);
   EXPECT_STREQ("6629fae49393a05397450978507c4ef1", resp);
 }
 
@@ -117,8 +118,8 @@ TEST(HttpDigest, DeviceFormAnswersWithScrambledPassword) {
   const std::string cnonce = p["cnonce"];
   ASSERT_EQ(16u, cnonce.size());
   const std::string ha1 = DigestTestMd5Hex(std::string("admin:cam:") + scrambled);
-  const std::string want = DigestTestMd5Hex(ha1 + ":n0nce:00000001:" + cnonce + ":auth,auth-int:" +
-                                            DigestTestMd5Hex("GET:/cgi/x"));
+  const std::string want =
+      DigestTestMd5Hex(ha1 + ":n0nce:00000001:" + cnonce + ":auth,auth-int:" + DigestTestMd5Hex("GET:/cgi/x"));
   EXPECT_EQ(want, p["response"]);
 }
 

@@ -84,7 +84,7 @@ TEST(IcmpClientTest, ReplyCheckAtBothHeaderOffsets) {
       int32_t offset = icmp_header_offset(raw ? 1 : 0, d.data(), static_cast<int32_t>(d.size()));
       EXPECT_EQ(raw ? 20 : 0, offset);
       EXPECT_EQ(c.expected, icmp_is_echo_reply(d.data(), static_cast<int32_t>(d.size()), offset,
-                                                c.from_target ? target : other, target, 77))
+                                               c.from_target ? target : other, target, 77))
           << c.what << (raw ? " (raw)" : " (datagram)");
     }
   }

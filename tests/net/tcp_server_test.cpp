@@ -16,7 +16,6 @@
 
 namespace {
 
-
 uint32_t TcpServerLoopbackNet() {
   uint8_t b[4] = {127, 0, 0, 1};
   uint32_t v;
@@ -125,7 +124,10 @@ TEST(TcpServerTest, CallbackOwnsTheAcceptedSocket) {
   char buf[8] = {};
   conn.SetNonBlocking(1);
   int n = -3;
-  ASSERT_TRUE(TcpServerWaitFor([&] { n = conn.Recv(buf, sizeof(buf)); return n != -3; }));
+  ASSERT_TRUE(TcpServerWaitFor([&] {
+    n = conn.Recv(buf, sizeof(buf));
+    return n != -3;
+  }));
   EXPECT_EQ(4, n);
   EXPECT_EQ(0, memcmp(buf, "ping", 4));
   EXPECT_EQ(0, server.Stop());
@@ -155,7 +157,10 @@ TEST(TcpServerTest, AcceptOnceAndDestructionWhileRunning) {
   int fd = TcpServerConnect(server.GetListenPort());
   ASSERT_GE(fd, 0);
   int rc = -3;
-  ASSERT_TRUE(TcpServerWaitFor([&] { rc = server.AcceptOnce(); return rc != -3; }));
+  ASSERT_TRUE(TcpServerWaitFor([&] {
+    rc = server.AcceptOnce();
+    return rc != -3;
+  }));
   EXPECT_EQ(0, rc);
   EXPECT_EQ(1, server.offered.load());
   EXPECT_TRUE(TcpServerPeerClosed(fd));
@@ -195,7 +200,10 @@ class TcpServerClientTest : public ::testing::Test {
   }
   int RecvSoon(void* buf, int32_t size) {
     int n = -3;
-    TcpServerWaitFor([&] { n = conn_.Recv(buf, size); return n != -3; });
+    TcpServerWaitFor([&] {
+      n = conn_.Recv(buf, size);
+      return n != -3;
+    });
     return n;
   }
 
@@ -252,7 +260,10 @@ TEST_F(TcpServerClientTest, StreamsRingsAndPeerClose) {
   bytestream in;
   ASSERT_EQ(0, bytestream_init(in_storage, 0, 0, sizeof(in_storage), &in));
   int n = -3;
-  ASSERT_TRUE(TcpServerWaitFor([&] { n = conn_.RecvIntoStream(&in); return n != -3; }));
+  ASSERT_TRUE(TcpServerWaitFor([&] {
+    n = conn_.RecvIntoStream(&in);
+    return n != -3;
+  }));
   EXPECT_EQ(5, n);
   EXPECT_EQ(5, bytestream_pos(&in));
   EXPECT_EQ(0, memcmp(in_storage, "12345", 5));
@@ -262,7 +273,10 @@ TEST_F(TcpServerClientTest, StreamsRingsAndPeerClose) {
   conn_.SetRecvRing(&ring);
   EXPECT_EQ(&ring, conn_.GetRecvRing());
   ASSERT_EQ(3, static_cast<int>(plat::socket_send(peer_, "xyz", 3)));
-  ASSERT_TRUE(TcpServerWaitFor([&] { n = conn_.RecvIntoOwnRing(); return n != -3; }));
+  ASSERT_TRUE(TcpServerWaitFor([&] {
+    n = conn_.RecvIntoOwnRing();
+    return n != -3;
+  }));
   EXPECT_EQ(3, n);
   EXPECT_EQ(3, ringbuf_used(&ring));
   ringbuf_reset(1, &ring);

@@ -69,8 +69,8 @@ class TlsTest : public ::testing::Test {
   }
 
   // Serves one "ping"/"pong" exchange with the identity; returns the connect result.
-  int ConnectTo(SSLCtxManager* mgr, const standin::TestCert& id, const char* host,
-                standin::LoopbackServer* server, HV_SSLCLIENT* client) {
+  int ConnectTo(SSLCtxManager* mgr, const standin::TestCert& id, const char* host, standin::LoopbackServer* server,
+                HV_SSLCLIENT* client) {
     EXPECT_EQ(0, server->StartHttps({id.cert_pem, id.key_pem}));
     standin::LoopbackCase c;
     c.expect = "ping";
@@ -197,11 +197,11 @@ TEST_F(TlsTest, RegistrationRulesAndPatternMatching) {
   EXPECT_EQ(-1, mgr.AddDomain(nullptr, "x"));
   EXPECT_EQ(-1, mgr.AddDomain("*.a.test", nullptr));
   ASSERT_EQ(0, mgr.AddDomain("*.a.test", ca_->cert_pem().c_str()));
-  EXPECT_EQ(-1, mgr.AddDomain("*.a.test", ca_->cert_pem().c_str()));      // twice
-  EXPECT_EQ(-1, mgr.AddDomain("*x.a.test", ca_->cert_pem().c_str()));     // holds a registered tail
+  EXPECT_EQ(-1, mgr.AddDomain("*.a.test", ca_->cert_pem().c_str()));   // twice
+  EXPECT_EQ(-1, mgr.AddDomain("*x.a.test", ca_->cert_pem().c_str()));  // holds a registered tail
   ASSERT_EQ(0, mgr.AddDomain("*.b.test", ca_->cert_pem().c_str()));
   ASSERT_EQ(0, mgr.AddDomain("*", ""));
-  EXPECT_EQ(-1, mgr.AddDomain("*.c.test", ca_->cert_pem().c_str()));      // after "*"
+  EXPECT_EQ(-1, mgr.AddDomain("*.c.test", ca_->cert_pem().c_str()));  // after "*"
   ssl_ctx_st* a = mgr.FindContext("h.a.test", nullptr);
   ssl_ctx_st* b = mgr.FindContext("https://h.b.test", nullptr);
   ssl_ctx_st* any = mgr.FindContext("elsewhere.test", nullptr);

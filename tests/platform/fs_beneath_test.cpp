@@ -80,8 +80,13 @@ TEST(PlatformFsBeneath, FoldersAreOpenedWithoutFollowingLinks) {
   struct Case {
     const char* rel;
     int rc;
-  } cases[] = {{"a/b", HV_PLAT_OK}, {"", HV_PLAT_OK},      {"a/link", HV_PLAT_FAILED}, {"a/../a/b", HV_PLAT_FAILED},
-               {"a/./b", HV_PLAT_FAILED}, {"a/missing", HV_PLAT_FAILED}, {"a/b/file.inf", HV_PLAT_FAILED}};
+  } cases[] = {{"a/b", HV_PLAT_OK},
+               {"", HV_PLAT_OK},
+               {"a/link", HV_PLAT_FAILED},
+               {"a/../a/b", HV_PLAT_FAILED},
+               {"a/./b", HV_PLAT_FAILED},
+               {"a/missing", HV_PLAT_FAILED},
+               {"a/b/file.inf", HV_PLAT_FAILED}};
   for (const Case& c : cases) {
     int fd = -1;
     EXPECT_EQ(plat::fs_beneath_open_dir(dir.Sub("root").c_str(), c.rel, &fd), c.rc) << c.rel;
@@ -100,8 +105,7 @@ TEST(PlatformFsBeneath, FoldersAreOpenedWithoutFollowingLinks) {
   ASSERT_EQ(plat::fs_beneath_open_dir(dir.Sub("root").c_str(), "a/b", &fd), HV_PLAT_OK);
   std::vector<std::string> names;
   plat::fs_beneath_list_files(
-      fd, [](const char* name, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(name); },
-      &names);
+      fd, [](const char* name, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(name); }, &names);
   EXPECT_EQ(names, std::vector<std::string>{"file.inf"});
   EXPECT_EQ(plat::fs_beneath_remove_file(fd, "file.inf"), HV_PLAT_OK);
   EXPECT_FALSE(fs::exists(dir.Sub("root/a/b/file.inf")));

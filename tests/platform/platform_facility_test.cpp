@@ -1,8 +1,7 @@
 // One table test per facility of the platform layer that callers reach only
-// indirectly: errno mapping, the result table and the errno detail kept for the log, the file-system calls (rename without replace,
-// free space and its injectable source, listings, descriptors, writes through
-// the write-fault source), the private files and folders, the pid-file reader
-// and the connect result of a non-blocking socket.
+// indirectly: errno mapping, the result table and the errno detail kept for the log, the file-system calls (rename
+// without replace, free space and its injectable source, listings, descriptors, writes through the write-fault source),
+// the private files and folders, the pid-file reader and the connect result of a non-blocking socket.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -27,9 +26,14 @@ TEST(PlatformResult, ErrnoMapsToOurCodes) {
   const struct {
     int err;
     int result;
-  } cases[] = {{0, HV_PLAT_OK},          {ETIMEDOUT, HV_PLAT_TIMEOUT}, {EAGAIN, HV_PLAT_WOULD_BLOCK},
-               {EWOULDBLOCK, HV_PLAT_WOULD_BLOCK}, {EINPROGRESS, HV_PLAT_WOULD_BLOCK}, {ENOENT, HV_PLAT_FAILED},
-               {EPERM, HV_PLAT_FAILED},  {ECONNREFUSED, HV_PLAT_FAILED}};
+  } cases[] = {{0, HV_PLAT_OK},
+               {ETIMEDOUT, HV_PLAT_TIMEOUT},
+               {EAGAIN, HV_PLAT_WOULD_BLOCK},
+               {EWOULDBLOCK, HV_PLAT_WOULD_BLOCK},
+               {EINPROGRESS, HV_PLAT_WOULD_BLOCK},
+               {ENOENT, HV_PLAT_FAILED},
+               {EPERM, HV_PLAT_FAILED},
+               {ECONNREFUSED, HV_PLAT_FAILED}};
   for (const auto& c : cases) EXPECT_EQ(c.result, plat::result_from_errno(c.err)) << c.err;
 }
 
@@ -44,10 +48,10 @@ TEST(PlatformResult, OneTableNamesEveryCodeWithinItsFamily) {
   // Each (family, value) and each name appears once, so a logged name reads one way.
   std::set<std::pair<int, int>> values;
   std::set<std::string> names;
-#define HV_TEST_ROW_(family, name, value, text)                                       \
+#define HV_TEST_ROW_(family, name, value, text)                                        \
   EXPECT_TRUE(values.insert({HV_FAMILY_##family, value}).second) << #family " " #name; \
-  EXPECT_TRUE(names.insert("HV_" #family "_" #name).second);                          \
-  EXPECT_STREQ("HV_" #family "_" #name, hv_result_name(HV_FAMILY_##family, value));   \
+  EXPECT_TRUE(names.insert("HV_" #family "_" #name).second);                           \
+  EXPECT_STREQ("HV_" #family "_" #name, hv_result_name(HV_FAMILY_##family, value));    \
   EXPECT_STREQ(text, hv_result_text(HV_FAMILY_##family, value));
   HV_RESULT_MAP(HV_TEST_ROW_)
 #undef HV_TEST_ROW_
@@ -134,9 +138,7 @@ TEST(PlatformFs, RenameNeverReplaces) {
 
 namespace pfs = std::filesystem;
 
-pfs::perms PlatformPerms(const std::string& path) {
-  return pfs::symlink_status(path).permissions() & pfs::perms::mask;
-}
+pfs::perms PlatformPerms(const std::string& path) { return pfs::symlink_status(path).permissions() & pfs::perms::mask; }
 
 TEST(PlatformPrivate, FilesAndFoldersAreCreatedOwnerOnlyAndNarrowed) {
   testsupport::TempDir dir;
@@ -302,9 +304,9 @@ TEST(PlatformFs, DescriptorsAndWriteFaults) {
   PlatformFaultyDisk disk;
   {
     plat::ScopedWriteFaultSource fault(&disk);
-    EXPECT_EQ(4, plat::fs_fd_write(fd, "abcd", 4));  // whole
-    EXPECT_EQ(2, plat::fs_fd_write(fd, "efgh", 4));  // torn
-    EXPECT_EQ(-1, plat::fs_fd_write(fd, "ijkl", 4)); // full
+    EXPECT_EQ(4, plat::fs_fd_write(fd, "abcd", 4));   // whole
+    EXPECT_EQ(2, plat::fs_fd_write(fd, "efgh", 4));   // torn
+    EXPECT_EQ(-1, plat::fs_fd_write(fd, "ijkl", 4));  // full
   }
   EXPECT_EQ(2, plat::fs_fd_write(fd, "mn", 2));  // no source: plain write
   int64_t size = 0;

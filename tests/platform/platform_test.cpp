@@ -38,7 +38,9 @@ TEST(CountingSem, RespectsMaximumAndTimesOut) {
 
 TEST(Thread, KillIsRefused) {
   plat::ThreadHandle h;
-  ASSERT_EQ(plat::thread_create(&h, [](void* a) -> void* { return a; }, nullptr, 0), HV_PLAT_OK);
+  ASSERT_EQ(plat::thread_create(
+                &h, [](void* a) -> void* { return a; }, nullptr, 0),
+            HV_PLAT_OK);
   EXPECT_EQ(plat::thread_kill(h), HV_PLAT_FAILED);
   void* r = reinterpret_cast<void*>(1);
   EXPECT_EQ(plat::thread_join(h, &r), HV_PLAT_OK);

@@ -56,18 +56,22 @@ TEST(PlatformRuntimeFolder, PlantedFolderIsRefused) {
     int (*plant)(const std::string& path, const std::string& elsewhere);
   };
   const Case cases[] = {
-      {"open to others", [](const std::string& p, const std::string&) {
+      {"open to others",
+       [](const std::string& p, const std::string&) {
          return mkdir(p.c_str(), 0700) == 0 && chmod(p.c_str(), 0777) == 0 ? 0 : -1;
        }},
-      {"another user's", [](const std::string& p, const std::string&) {
+      {"another user's",
+       [](const std::string& p, const std::string&) {
          if (mkdir(p.c_str(), 0700) != 0) return -1;
          return chown(p.c_str(), geteuid() + 4321, static_cast<gid_t>(-1));
        }},
-      {"a link to a private folder", [](const std::string& p, const std::string& elsewhere) {
+      {"a link to a private folder",
+       [](const std::string& p, const std::string& elsewhere) {
          if (mkdir(elsewhere.c_str(), 0700) != 0) return -1;
          return symlink(elsewhere.c_str(), p.c_str());
        }},
-      {"a file", [](const std::string& p, const std::string&) {
+      {"a file",
+       [](const std::string& p, const std::string&) {
          FILE* f = std::fopen(p.c_str(), "w");
          return f != nullptr && std::fclose(f) == 0 ? 0 : -1;
        }},

@@ -185,13 +185,14 @@ TEST_F(translations_grouptree_Texts, EveryKeyAndWindowTextIsInTheEnglishFile) {
   }
   // The eleventh window context holds only its own object name, which has no translation
   // and is never shown.
-  EXPECT_TRUE(english.translate("SettingNewestVersionDownloadFinishedWidget",
-                                "SettingNewestVersionDownloadFinishedWidget").isEmpty());
+  EXPECT_TRUE(
+      english.translate("SettingNewestVersionDownloadFinishedWidget", "SettingNewestVersionDownloadFinishedWidget")
+          .isEmpty());
   contexts.insert(QStringLiteral("SettingNewestVersionDownloadFinishedWidget"));
-  for (const char* name : {"SettingOptionWidget", "Wardline", "SettingVersionUpdateWidget", "HvTitleStyleDialog",
-                           "NetworkSettingDialog", "SettingVersionCheckWidget", "SettingNewestVersionDownloadWidget",
-                           "AccountWelcomePageWidget", "HvWarningWidget", "SettingNewestVersionDownloadFinishedWidget",
-                           "EvidenceDownloadSuccessDialog"})
+  for (const char* name :
+       {"SettingOptionWidget", "Wardline", "SettingVersionUpdateWidget", "HvTitleStyleDialog", "NetworkSettingDialog",
+        "SettingVersionCheckWidget", "SettingNewestVersionDownloadWidget", "AccountWelcomePageWidget",
+        "HvWarningWidget", "SettingNewestVersionDownloadFinishedWidget", "EvidenceDownloadSuccessDialog"})
     EXPECT_TRUE(contexts.contains(QString::fromLatin1(name))) << name;
 }
 
@@ -269,23 +270,74 @@ TEST_F(translations_grouptree_ResourceTree, StyleSheetAndImagesAreInTheTree) {
   ASSERT_TRUE(qss.open(QIODevice::ReadOnly));
   EXPECT_GT(qss.size(), 1000);
 
-  const char* const resources[] = {
-      "IPCApp.ico", "error_max.png", "success_max.png", "warning_max.png", "loading_1.gif", "login_dropdown.png",
-      "login_dropup.png", "statusbar_min_hover.png", "statusbar_min_normal.png", "statusbar_min_press.png",
-      "statusbar_restore_hover.png", "statusbar_restore_normal.png", "statusbar_restore_press.png",
-      "versioncheck_error.png", "versioncheck_loading.gif", "versioncheck_success.png", "versioncheck_upgrade.png",
-      "VMS/closeRed1x.png", "halvern/topmenu/halvern_logo_big.png"};
-  const char* const vms[] = {
-      "OMNELVMSLog.svg", "addNormal.svg", "checkBoxDisabled.svg", "checkBoxHover.svg", "checkBoxNormal.png",
-      "checkBoxNormal.svg", "checkBoxUncheckDisabled.svg", "checkBoxUncheckHover.svg", "checkBoxUncheckNormal.png",
-      "checkBoxUncheckNormal.svg", "closeHover.svg", "closeNormal.svg", "closePress.svg", "cloudLogo.svg",
-      "cloudLogoHover.svg", "contact.png", "deleteDownload20Normal.svg", "dropDown.svg", "fileHover.svg",
-      "fileNormal.svg", "filePress.svg", "helpHover.svg", "helpNormal.svg", "helpPress.svg", "icon5x.png", "localLogo.svg", "localLogoHover.svg",
-      "logo.png", "maxHover.svg", "maxNormal.svg", "maxPress.svg", "minHover.svg", "minNormal.svg", "minPress.svg",
-      "radioDisabled.svg", "radioHover.svg", "radioNormal.svg", "radioUncheckDisabled.svg", "radioUncheckHover.svg",
-      "radioUncheckNormal.svg", "settingHover.svg", "settingNormal.svg", "settingPress.svg", "upgradeHover.svg",
-      "upgradeNeededHover.svg", "upgradeNeededNormal.svg", "upgradeNeededPress.svg", "upgradeNormal.svg",
-      "upgradePress.svg"};
+  const char* const resources[] = {"IPCApp.ico",
+                                   "error_max.png",
+                                   "success_max.png",
+                                   "warning_max.png",
+                                   "loading_1.gif",
+                                   "login_dropdown.png",
+                                   "login_dropup.png",
+                                   "statusbar_min_hover.png",
+                                   "statusbar_min_normal.png",
+                                   "statusbar_min_press.png",
+                                   "statusbar_restore_hover.png",
+                                   "statusbar_restore_normal.png",
+                                   "statusbar_restore_press.png",
+                                   "versioncheck_error.png",
+                                   "versioncheck_loading.gif",
+                                   "versioncheck_success.png",
+                                   "versioncheck_upgrade.png",
+                                   "VMS/closeRed1x.png",
+                                   "halvern/topmenu/halvern_logo_big.png"};
+  const char* const vms[] = {"OMNELVMSLog.svg",
+                             "addNormal.svg",
+                             "checkBoxDisabled.svg",
+                             "checkBoxHover.svg",
+                             "checkBoxNormal.png",
+                             "checkBoxNormal.svg",
+                             "checkBoxUncheckDisabled.svg",
+                             "checkBoxUncheckHover.svg",
+                             "checkBoxUncheckNormal.png",
+                             "checkBoxUncheckNormal.svg",
+                             "closeHover.svg",
+                             "closeNormal.svg",
+                             "closePress.svg",
+                             "cloudLogo.svg",
+                             "cloudLogoHover.svg",
+                             "contact.png",
+                             "deleteDownload20Normal.svg",
+                             "dropDown.svg",
+                             "fileHover.svg",
+                             "fileNormal.svg",
+                             "filePress.svg",
+                             "helpHover.svg",
+                             "helpNormal.svg",
+                             "helpPress.svg",
+                             "icon5x.png",
+                             "localLogo.svg",
+                             "localLogoHover.svg",
+                             "logo.png",
+                             "maxHover.svg",
+                             "maxNormal.svg",
+                             "maxPress.svg",
+                             "minHover.svg",
+                             "minNormal.svg",
+                             "minPress.svg",
+                             "radioDisabled.svg",
+                             "radioHover.svg",
+                             "radioNormal.svg",
+                             "radioUncheckDisabled.svg",
+                             "radioUncheckHover.svg",
+                             "radioUncheckNormal.svg",
+                             "settingHover.svg",
+                             "settingNormal.svg",
+                             "settingPress.svg",
+                             "upgradeHover.svg",
+                             "upgradeNeededHover.svg",
+                             "upgradeNeededNormal.svg",
+                             "upgradeNeededPress.svg",
+                             "upgradeNormal.svg",
+                             "upgradePress.svg"};
   QStringList paths;
   for (const char* name : resources) paths << QStringLiteral(":/Wardline/Resources/") + QString::fromLatin1(name);
   for (const char* name : vms) paths << QStringLiteral(":/Wardline/Resources/OMNEL_VMS/") + QString::fromLatin1(name);

@@ -113,7 +113,10 @@ class ProgramRoad : public ::testing::Test {
     QFile f(program_ + "/server/discover.json");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(QString(R"({"isDefault":%1,"segmentList":[{"start":%2,"end":%3}]})")
-                .arg(isDefault ? "true" : "false").arg(start).arg(end).toUtf8());
+                .arg(isDefault ? "true" : "false")
+                .arg(start)
+                .arg(end)
+                .toUtf8());
   }
   void Shot(const QString& name) {
     QApplication::primaryScreen()->grabWindow(0).save(QString(SCREENSHOT_DIR) + "/" + name);
@@ -126,12 +129,12 @@ class ProgramRoad : public ::testing::Test {
 // Where the form puts the controls the road clicks (window coordinates of the
 // top-left corner's distance; they follow forms/Wardline.ui and
 // forms/NetworkSettingDialog.ui at 100 % scale).
-constexpr int kSettingsButtonFromRight = 155;  // centre of btnSet from the window's right edge
-constexpr int kTitleButtonY = 20;              // centre of the title-bar buttons
+constexpr int kSettingsButtonFromRight = 155;           // centre of btnSet from the window's right edge
+constexpr int kTitleButtonY = 20;                       // centre of the title-bar buttons
 constexpr int kMenuEntryX = 90, kMenuFirstEntryY = 25;  // the settings menu's first entry
 constexpr int kDefaultRadioX = 230, kModeRowY = 72;     // "Current IP Segment" (its text)
 constexpr int kSaveX = 259, kSaveFromBottom = 30;       // "Save"
-constexpr int kDialogWidth = 620;                        // the network-search dialog
+constexpr int kDialogWidth = 620;                       // the network-search dialog
 
 TEST_F(ProgramRoad, NetworkSearchRangeIsReadChangedAndSavedAtTheBackEnd) {
   KeepRange(false, 0xC0A80101u, 0xC0A801FEu);  // 192.168.1.1 - 192.168.1.254, custom
@@ -172,9 +175,8 @@ TEST_F(ProgramRoad, NetworkSearchRangeIsReadChangedAndSavedAtTheBackEnd) {
       << home_.LogText().toStdString();
   const QRect box = Geometry(dialog);
   Click(dialog, kSaveX, box.height() - kSaveFromBottom);
-  ASSERT_TRUE(WaitForProgram([&] {
-    return ReadJson(program_ + "/server/discover.json").value("isDefault").toBool();
-  })) << QString::fromUtf8(QJsonDocument(ReadJson(program_ + "/server/discover.json")).toJson()).toStdString()
+  ASSERT_TRUE(WaitForProgram([&] { return ReadJson(program_ + "/server/discover.json").value("isDefault").toBool(); }))
+      << QString::fromUtf8(QJsonDocument(ReadJson(program_ + "/server/discover.json")).toJson()).toStdString()
       << home_.LogText().toStdString();
   EXPECT_TRUE(BackendState().value("isDefault").toBool());
 

@@ -78,9 +78,8 @@ TEST_F(InstallerRun, setup_install_RegistryFailureRollsBack) {
   // The machine hive cannot be written: a folder stands where its file goes.
   fs::create_directories(SetupRegistry::HiveFile(Hive::LocalMachine).toStdString());
   QString step, button;
-  PageScript options("setup::CInstallDlg", [&](QDialog* d) {
-    TryFolder(static_cast<setup::CInstallDlg*>(d), QString::fromStdString(dir));
-  });
+  PageScript options("setup::CInstallDlg",
+                     [&](QDialog* d) { TryFolder(static_cast<setup::CInstallDlg*>(d), QString::fromStdString(dir)); });
   PageScript progress("setup::CInstallProgressDlg", [&](QDialog* d) { FinishProgress(d, &step, &button); });
   setup::CInstallApp app;
   app.Run();
@@ -156,14 +155,16 @@ TEST_F(InstallerRun, setup_install_FailedUpgradeRestoresTheEarlierRegistration) 
   EXPECT_EQ(TextOf(autostart), "old autostart\n");
   EXPECT_EQ(TextOf(setup::SchemeHandlerEntryPath().toStdString()), "old handler\n");
   EXPECT_EQ(TextOf(box.At("/home/tester/Desktop/Omnel Config Tool.desktop")), "old desktop shortcut\n");
-  EXPECT_EQ(TextOf(box.At("/usr/share/applications/Omnel Config Tool/Omnel Config Tool.desktop")),
-            "old menu entry\n");
+  EXPECT_EQ(TextOf(box.At("/usr/share/applications/Omnel Config Tool/Omnel Config Tool.desktop")), "old menu entry\n");
   EXPECT_EQ(TextOf(dir + "/deployment.ini"), "old settings\n");
   EXPECT_EQ(TextOf(dir + "/wardline"), "x");
 }
 
 TEST_F(InstallerRun, setup_install_RegisteredVersionDecides) {
-  struct Case { const char* version; int message; };
+  struct Case {
+    const char* version;
+    int message;
+  };
   for (const Case& c : {Case{"1.1.4.0", 142}, Case{"1.1.5.0", 141}}) {
     Register(box.At("/opt/Halvern/Omnel Config Tool"), c.version);
     Shown().clear();
@@ -232,8 +233,10 @@ TEST_F(InstallerRun, setup_install_LanguageChangeRunsEveryCheckAgain) {
     auto* page = static_cast<setup::CInstallDlg*>(d);
     selections.push_back(page->LanguageList()->currentIndex());
     languages.push_back(setup::GetInstallContext().CurrentLanguage);
-    if (selections.size() == 1) page->OnLanguageChanged(0);  // "English"
-    else page->OnCancel();
+    if (selections.size() == 1)
+      page->OnLanguageChanged(0);  // "English"
+    else
+      page->OnCancel();
   });
   setup::CInstallApp app;
   app.Run();

@@ -36,9 +36,11 @@ namespace {
 
 const QString kKey = QString::fromUtf8(setup::kUninstallRoot) + "\\Omnel Config Tool";
 // The programs of the installed folder, by file name and sub-folder.
-struct Installed { const char* name; const char* sub; };
-const Installed kPrograms[] = {
-    {"wardline", ""}, {"wardline-backend", "server"}, {"cefclientbasic.bin", "H5"}};
+struct Installed {
+  const char* name;
+  const char* sub;
+};
+const Installed kPrograms[] = {{"wardline", ""}, {"wardline-backend", "server"}, {"cefclientbasic.bin", "H5"}};
 
 class InstallerEndToEnd : public ::testing::Test {
  protected:
@@ -61,16 +63,14 @@ class InstallerEndToEnd : public ::testing::Test {
   }
   void TearDown() override {
     // Whatever still runs from the installed folder (a failed check) goes too.
-    for (const Installed& p : kPrograms)
-      setup::KillProcessesByName(p.name, QString::fromStdString(dir + "/" + p.sub));
+    for (const Installed& p : kPrograms) setup::KillProcessesByName(p.name, QString::fromStdString(dir + "/" + p.sub));
     setup::SetMessageHook(nullptr);
     setup::ReleaseSingleInstance();
   }
   // Pids of the installed programs of one kind that run now.
   std::vector<int32_t> Running(const std::string& dir, const Installed& p) const {
     std::vector<int32_t> pids;
-    for (const setup::RunningProcess& r :
-         setup::FindProcesses(p.name, QString::fromStdString(dir + "/" + p.sub)))
+    for (const setup::RunningProcess& r : setup::FindProcesses(p.name, QString::fromStdString(dir + "/" + p.sub)))
       pids.push_back(r.pid);
     return pids;
   }
@@ -85,8 +85,8 @@ TEST_F(InstallerEndToEnd, setup_install_FreshInstallFolderRulesAndStart) {
   plat::ScopedDiskFreeSource scoped(&space);
   QString shown_folder, step, button;
   std::vector<std::pair<std::string, int>> rules = {
-      {"   ", 153}, {"relative/path", 154}, {"//host/x", 155}, {"/", 157},
-      {box.At("/opt/full"), 149}, {box.At("/opt/small/x"), 152}};
+      {"   ", 153}, {"relative/path", 154},     {"//host/x", 155},
+      {"/", 157},   {box.At("/opt/full"), 149}, {box.At("/opt/small/x"), 152}};
   std::vector<int> got;
   PageScript options("setup::CInstallDlg", [&](QDialog* d) {
     auto* page = static_cast<setup::CInstallDlg*>(d);
@@ -105,8 +105,8 @@ TEST_F(InstallerEndToEnd, setup_install_FreshInstallFolderRulesAndStart) {
   EXPECT_EQ(button, "Finish");
 
   // The laid-out program folder, registration, scheme, shortcuts, fonts, the language file.
-  for (const char* f : {"/wardline", "/Uninst", "/H5/cefclientbasic", "/H5/cefclientbasic.bin",
-                        "/server/start.sh", "/server/wardline-backend", "/deployment.ini"})
+  for (const char* f : {"/wardline", "/Uninst", "/H5/cefclientbasic", "/H5/cefclientbasic.bin", "/server/start.sh",
+                        "/server/wardline-backend", "/deployment.ini"})
     EXPECT_TRUE(fs::is_regular_file(dir + f)) << f;
   EXPECT_EQ(testsupport::SetupSandbox::Read(dir + "/LanguageSetup.ini"), "1033");
   QString version, location;
@@ -157,8 +157,7 @@ TEST_F(InstallerEndToEnd, setup_install_FreshInstallFolderRulesAndStart) {
   // The program's own exit path ends its back end and browser.
   for (int32_t pid : Running(dir, kPrograms[0]))
     EXPECT_EQ(plat::process_end_in_folder(pid, (dir + "/").c_str(), 30000), HV_PLAT_OK);
-  for (const Installed& p : kPrograms)
-    EXPECT_TRUE(WaitForProgram([&] { return Running(dir, p).empty(); })) << p.name;
+  for (const Installed& p : kPrograms) EXPECT_TRUE(WaitForProgram([&] { return Running(dir, p).empty(); })) << p.name;
   EXPECT_TRUE(log_text().contains("Wardline:: closed")) << log_text().toStdString();
 }
 

@@ -46,7 +46,9 @@ TEST(setup_kit_Draw, ColourRefAndHexAgree) {
 
 TEST(setup_kit_Draw, RoundRectFillOutlineAndRadiusClamp) {
   const QColor red(255, 0, 0);
-  struct Case { int radius; };
+  struct Case {
+    int radius;
+  };
   // A radius of 50 on a height of 20 draws as 10: the shape stays whole.
   for (int radius : {10, 50}) {
     QImage img = Blank(60, 20);
@@ -54,10 +56,10 @@ TEST(setup_kit_Draw, RoundRectFillOutlineAndRadiusClamp) {
       QPainter p(&img);
       setup::FillRoundRect(p, 0, 0, 60, 20, radius, setup::Rgb(255, 0, 0));
     }
-    EXPECT_TRUE(IsColour(img, 30, 10, red)) << radius;   // middle
-    EXPECT_TRUE(IsColour(img, 30, 0, red)) << radius;    // top edge between the corners
-    EXPECT_TRUE(IsColour(img, 1, 10, red)) << radius;    // left edge at mid height
-    EXPECT_TRUE(IsColour(img, 0, 0, Qt::white)) << radius;   // outside the corner arc
+    EXPECT_TRUE(IsColour(img, 30, 10, red)) << radius;      // middle
+    EXPECT_TRUE(IsColour(img, 30, 0, red)) << radius;       // top edge between the corners
+    EXPECT_TRUE(IsColour(img, 1, 10, red)) << radius;       // left edge at mid height
+    EXPECT_TRUE(IsColour(img, 0, 0, Qt::white)) << radius;  // outside the corner arc
     EXPECT_TRUE(IsColour(img, 59, 19, Qt::white)) << radius;
   }
   QImage img = Blank(60, 20);
@@ -74,12 +76,15 @@ TEST(setup_kit_Draw, RoundRectFillOutlineAndRadiusClamp) {
 }
 
 TEST(setup_kit_Button, StateTable) {
-  struct Case { bool enabled, checked, hover, down; int state; };
+  struct Case {
+    bool enabled, checked, hover, down;
+    int state;
+  };
   const Case cases[] = {
-      {false, true, true, true, setup::kStateDisabled},   // disabled wins
-      {true, true, false, false, setup::kStatePressed},   // checked looks pressed
+      {false, true, true, true, setup::kStateDisabled},  // disabled wins
+      {true, true, false, false, setup::kStatePressed},  // checked looks pressed
       {true, false, true, true, setup::kStatePressed},
-      {true, false, false, true, setup::kStateNormal},    // held down after leaving
+      {true, false, false, true, setup::kStateNormal},  // held down after leaving
       {true, false, true, false, setup::kStateHover},
       {true, false, false, false, setup::kStateNormal},
   };
@@ -98,11 +103,16 @@ TEST(setup_kit_Button, StateTable) {
 }
 
 TEST(setup_kit_Button, BorderOnlyInTheStatesAskedFor) {
-  setup::ButtonStyle style{{0, 0, 0, 0},
-                           {setup::Rgb(200, 200, 200), setup::Rgb(255, 255, 255),
-                            setup::Rgb(255, 255, 255), setup::Rgb(255, 255, 255)},
-                           {0, 0, 0, 0}, setup::Rgb(0, 0, 255), setup::Rgb(255, 255, 255), 12,
-                           "Sans", 0, setup::kBorderHover};
+  setup::ButtonStyle style{
+      {0, 0, 0, 0},
+      {setup::Rgb(200, 200, 200), setup::Rgb(255, 255, 255), setup::Rgb(255, 255, 255), setup::Rgb(255, 255, 255)},
+      {0, 0, 0, 0},
+      setup::Rgb(0, 0, 255),
+      setup::Rgb(255, 255, 255),
+      12,
+      "Sans",
+      0,
+      setup::kBorderHover};
   CHvButton b;
   b.SubclassDlgItemWithStyle(1011, nullptr, style);
   b.MoveButton(0, 0, 80, 30);
@@ -138,8 +148,11 @@ TEST(setup_kit_Button, SelectionBarGeometry) {
   EXPECT_FALSE(IsColour(off, 50, 33, bar));  // not while unchecked
   b.m_bChecked = true;
   QImage img = b.grab().toImage();
-  struct Case { int x, y; bool on; };
-  const Case cases[] = {{10, 33, true}, {9, 33, false}, {89, 33, true}, {90, 33, false},
+  struct Case {
+    int x, y;
+    bool on;
+  };
+  const Case cases[] = {{10, 33, true}, {9, 33, false},  {89, 33, true}, {90, 33, false},
                         {50, 32, true}, {50, 31, false}, {50, 35, true}, {50, 36, false}};
   for (const Case& c : cases) EXPECT_EQ(IsColour(img, c.x, c.y, bar), c.on) << c.x << "," << c.y;
 }
@@ -162,7 +175,10 @@ TEST(setup_kit_ScrollBar, PressOutsideTheThumbSendsNothingAndDragsClamp) {
 
   Mouse(&bar, QEvent::MouseButtonPress, {5, 10});
   ASSERT_TRUE(bar.m_bDragging);
-  struct Step { int y; int pos; };
+  struct Step {
+    int y;
+    int pos;
+  };
   for (const Step& s : {Step{85, 150}, Step{1000, 300}, Step{-500, 0}}) {
     Mouse(&bar, QEvent::MouseMove, {5, s.y});
     EXPECT_EQ(track.last().at(0).toInt(), s.pos) << s.y;
@@ -204,11 +220,14 @@ TEST(setup_kit_Picture, FramesDelaysAndThreads) {
 }
 
 TEST(setup_kit_Picture, DisposalClearsOrRestores) {
-  struct Case { int disposal; QColor under; };
+  struct Case {
+    int disposal;
+    QColor under;
+  };
   for (const Case& c : {Case{2, Qt::white}, Case{3, QColor(255, 0, 0)}, Case{1, QColor(0, 0, 255)}}) {
     setup::CPictureEx pic;
-    ASSERT_TRUE(pic.LoadFromMemory(gifsupport::Gif(
-        4, 4, {{0, 0, 4, 4, 10, 1, 1}, {1, 1, 2, 2, 10, c.disposal, 2}, {0, 0, 1, 1, 10, 1, 3}})));
+    ASSERT_TRUE(pic.LoadFromMemory(
+        gifsupport::Gif(4, 4, {{0, 0, 4, 4, 10, 1, 1}, {1, 1, 2, 2, 10, c.disposal, 2}, {0, 0, 1, 1, 10, 1, 3}})));
     pic.StepFrame();  // red over the whole canvas
     pic.StepFrame();  // blue square, then its disposal
     QImage canvas = pic.Canvas();

@@ -30,20 +30,33 @@ int main(int argc, char** argv) {
   edit->SubclassDlgItemWithStyle(1002, &page, 16, face, true, false, setup::kInputAny);
   edit->m_strCue = QStringLiteral("/opt/Halvern/Omnel Config Tool");
   auto* bar = new setup::CHvProgressCtrl(&page);
-  bar->SubclassDlgItemWithStyle(1008, &page, setup::Hex(0x4ACBD6), setup::Hex(0x3E4250), 0x2E2F30,
-                                0xFFFFFF, false);
+  bar->SubclassDlgItemWithStyle(1008, &page, setup::Hex(0x4ACBD6), setup::Hex(0x3E4250), 0x2E2F30, 0xFFFFFF, false);
   bar->setGeometry(82, 332, 656, 8);
   bar->SetPos(64);
   auto* install = new setup::CHvButton(&page);
-  install->SubclassDlgItemWithStyle(
-      1, &page, {{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}, {0xACE7EC, setup::Hex(0x4ACBD6), 0xE5DB43, 0xE5DB43},
-                 {0, 0, 0, 0}, 0x302F2E, setup::Rgb(48, 47, 46), 20, face, 4, 0});
+  install->SubclassDlgItemWithStyle(1, &page,
+                                    {{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
+                                     {0xACE7EC, setup::Hex(0x4ACBD6), 0xE5DB43, 0xE5DB43},
+                                     {0, 0, 0, 0},
+                                     0x302F2E,
+                                     setup::Rgb(48, 47, 46),
+                                     20,
+                                     face,
+                                     4,
+                                     0});
   install->SetButtonText(QStringLiteral("Install"));
   install->MoveButton(316, 400, 188, 42);
   auto* tab = new setup::CHvButton(&page);
-  tab->SubclassDlgItemWithStyle(
-      2, &page, {{0, 0, 0, 0}, {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}, {0, 0, 0, 0}, 0x202020, 0xFFFFFF, 16,
-                 face, 0, setup::kBorderNormal});
+  tab->SubclassDlgItemWithStyle(2, &page,
+                                {{0, 0, 0, 0},
+                                 {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
+                                 {0, 0, 0, 0},
+                                 0x202020,
+                                 0xFFFFFF,
+                                 16,
+                                 face,
+                                 0,
+                                 setup::kBorderNormal});
   tab->m_crText[setup::kStatePressed] = setup::Rgb(90, 126, 230);
   tab->m_bSelectionBar = true;
   tab->m_bChecked = true;

@@ -20,7 +20,12 @@
 #include "SetupKit/InstallContext.h"
 
 TEST(setup_kit_Pages, MessageModesPlaceButtonsAndACloseReturnsCancel) {
-  struct Case { int mode; uint16_t lang; bool cancel_shown; const char* ok_text; };
+  struct Case {
+    int mode;
+    uint16_t lang;
+    bool cancel_shown;
+    const char* ok_text;
+  };
   const Case cases[] = {
       {0, 1033, true, "OK"},
       {1, 1033, false, "OK"},
@@ -98,9 +103,12 @@ TEST(setup_kit_Pages, RegionEnterEscapeAndWheel) {
   page.m_scrollBar->m_nMaxPos = 100;
   page.m_scrollBar->m_bActive = true;
   page.m_scrollBar->show();
-  struct Step { int delta; int pos; };
-  for (const Step& s : {Step{-120, 40}, Step{-120, 80}, Step{-120, 100}, Step{-120, 100},
-                        Step{120, 60}, Step{0, 60}, Step{120, 20}, Step{120, 0}}) {
+  struct Step {
+    int delta;
+    int pos;
+  };
+  for (const Step& s : {Step{-120, 40}, Step{-120, 80}, Step{-120, 100}, Step{-120, 100}, Step{120, 60}, Step{0, 60},
+                        Step{120, 20}, Step{120, 0}}) {
     EXPECT_TRUE(page.ScrollByWheel(s.delta));
     EXPECT_EQ(page.m_scrollBar->m_nPos, s.pos) << s.delta;
     EXPECT_EQ(field->y(), 100 - s.pos);
@@ -108,14 +116,14 @@ TEST(setup_kit_Pages, RegionEnterEscapeAndWheel) {
 }
 
 TEST(setup_kit_Pages, OctetFilterAndDigits) {
-  struct Case { int mode; const char* keys; const char* text; };
+  struct Case {
+    int mode;
+    const char* keys;
+    const char* text;
+  };
   const Case cases[] = {
-      {setup::kInputOctet, "256", "25"},
-      {setup::kInputOctet, "007.", "7"},
-      {setup::kInputOctet, ".", ""},
-      {setup::kInputOctet, "a1b2", "12"},
-      {setup::kInputOctet, "19.", "19"},
-      {setup::kInputDigits, "a1-2b", "12"},
+      {setup::kInputOctet, "256", "25"},  {setup::kInputOctet, "007.", "7"}, {setup::kInputOctet, ".", ""},
+      {setup::kInputOctet, "a1b2", "12"}, {setup::kInputOctet, "19.", "19"}, {setup::kInputDigits, "a1-2b", "12"},
       {setup::kInputAny, "a1-", "a1-"},
   };
   for (const Case& c : cases) {
@@ -189,8 +197,7 @@ TEST(setup_kit_Pages, StaticWrapsWithFlags0x240AndBarReachesTheEnd) {
   EXPECT_GT(inked_rows, 2 * 16);  // more than one line of text
 
   setup::CHvProgressCtrl bar;
-  bar.SubclassDlgItemWithStyle(1008, nullptr, setup::Hex(0x4ACBD6), setup::Hex(0x3E4250),
-                               0xFFFFFF, 0xFFFFFF, false);
+  bar.SubclassDlgItemWithStyle(1008, nullptr, setup::Hex(0x4ACBD6), setup::Hex(0x3E4250), 0xFFFFFF, 0xFFFFFF, false);
   bar.resize(200, 30);
   EXPECT_EQ(bar.height(), 8);
   bar.SetPos(100);

@@ -69,8 +69,7 @@ TEST(setup_platform_Process, PidFileNamesOnlyAProgramInsideTheServerFolder) {
   Sleeper outside(box.At("/elsewhere/backend"));
   Sleeper inside(folder + "/server/backend");
   ASSERT_TRUE(outside.ok() && inside.ok());
-  box.Write("/opt/Halvern/Omnel Config Tool/server/app.pid",
-                                   std::to_string(outside.pid()) + "\n");
+  box.Write("/opt/Halvern/Omnel Config Tool/server/app.pid", std::to_string(outside.pid()) + "\n");
   EXPECT_FALSE(setup::EndBackendFromPidFile(Q(folder)));
   EXPECT_TRUE(outside.Running());
   // Inside the installation but not in its server folder: left alone too.

@@ -25,7 +25,11 @@ const QString kUninst = QString::fromUtf8(setup::kUninstallRoot);
 TEST(setup_platform_Registry, TextValuesRoundTripWithTheirZeroCounted) {
   testsupport::SetupSandbox box;
   const QString key = kUninst + QStringLiteral("\\Omnel Config Tool");
-  struct Case { const char* name; QString value; int bytes; };
+  struct Case {
+    const char* name;
+    QString value;
+    int bytes;
+  };
   const Case cases[] = {
       {"DisplayName", QStringLiteral("Omnel Config Tool"), 36},
       {"Empty", QString(), 2},
@@ -38,8 +42,8 @@ TEST(setup_platform_Registry, TextValuesRoundTripWithTheirZeroCounted) {
     QString got;
     int bytes = 0;
     // Key and value names compare without regard to case.
-    ASSERT_TRUE(SetupRegistry::GetString(Hive::LocalMachine, key.toUpper(),
-                                         QString::fromUtf8(c.name).toLower(), &got, &bytes));
+    ASSERT_TRUE(
+        SetupRegistry::GetString(Hive::LocalMachine, key.toUpper(), QString::fromUtf8(c.name).toLower(), &got, &bytes));
     EXPECT_EQ(got, c.value) << c.name;
     EXPECT_EQ(bytes, c.bytes) << c.name;
   }
@@ -51,15 +55,15 @@ TEST(setup_platform_Registry, TextValuesRoundTripWithTheirZeroCounted) {
 
 TEST(setup_platform_Registry, KeyTreeDeleteTakesSubKeysButNotSiblings) {
   testsupport::SetupSandbox box;
-  ASSERT_TRUE(SetupRegistry::SetString(Hive::ClassesRoot, "OmnelConfig\\shell\\open\\command", "",
-                                       "\"/opt/x\" \"%1\""));
+  ASSERT_TRUE(
+      SetupRegistry::SetString(Hive::ClassesRoot, "OmnelConfig\\shell\\open\\command", "", "\"/opt/x\" \"%1\""));
   ASSERT_TRUE(SetupRegistry::SetString(Hive::ClassesRoot, "OmnelConfig\\DefaultIcon", "", "/opt/x,1"));
   ASSERT_TRUE(SetupRegistry::SetString(Hive::ClassesRoot, "OmnelConfigOther", "", "stay"));
   EXPECT_TRUE(SetupRegistry::KeyExists(Hive::ClassesRoot, "omnelconfig\\SHELL"));
 
   EXPECT_TRUE(SetupRegistry::DeleteKeyTree(Hive::ClassesRoot, "OMNELCONFIG"));
-  for (const char* k : {"OmnelConfig", "OmnelConfig\\shell", "OmnelConfig\\shell\\open\\command",
-                        "OmnelConfig\\DefaultIcon"})
+  for (const char* k :
+       {"OmnelConfig", "OmnelConfig\\shell", "OmnelConfig\\shell\\open\\command", "OmnelConfig\\DefaultIcon"})
     EXPECT_FALSE(SetupRegistry::KeyExists(Hive::ClassesRoot, k)) << k;
   EXPECT_TRUE(SetupRegistry::KeyExists(Hive::ClassesRoot, "OmnelConfigOther"));
   // A missing key is reported.
@@ -95,8 +99,8 @@ TEST(setup_platform_Registry, ConcurrentWritersLoseNothing) {
   testsupport::SetupSandbox box;
   auto writer = [](int base) {
     for (int i = 0; i < 40; ++i)
-      SetupRegistry::SetString(Hive::CurrentUser, "Software\\Halvern\\HVWIPC",
-                               QStringLiteral("v%1").arg(base + i), QString::number(i));
+      SetupRegistry::SetString(Hive::CurrentUser, "Software\\Halvern\\HVWIPC", QStringLiteral("v%1").arg(base + i),
+                               QString::number(i));
   };
   std::thread a(writer, 0), b(writer, 1000);
   a.join();
@@ -108,10 +112,10 @@ TEST(setup_platform_Registry, InstallLocationOfOldAndCurrentProduct) {
   testsupport::SetupSandbox box;
   QString out;
   EXPECT_FALSE(setup::ReadInstallLocation("Omnel Config Tool", &out));
-  ASSERT_TRUE(SetupRegistry::SetString(Hive::LocalMachine, kUninst + "\\Omnel Config Tool",
-                                       "InstallLocation", "/opt/Halvern/Omnel Config Tool"));
-  ASSERT_TRUE(SetupRegistry::SetString(Hive::LocalMachine, kUninst + "\\Omnel Configuration Tools",
-                                       "InstallLocation", "/opt/Halvern/Old"));
+  ASSERT_TRUE(SetupRegistry::SetString(Hive::LocalMachine, kUninst + "\\Omnel Config Tool", "InstallLocation",
+                                       "/opt/Halvern/Omnel Config Tool"));
+  ASSERT_TRUE(SetupRegistry::SetString(Hive::LocalMachine, kUninst + "\\Omnel Configuration Tools", "InstallLocation",
+                                       "/opt/Halvern/Old"));
   ASSERT_TRUE(setup::ReadInstallLocation("Omnel Config Tool", &out));
   EXPECT_EQ(out, "/opt/Halvern/Omnel Config Tool");
   ASSERT_TRUE(setup::ReadInstallLocation("Omnel Configuration Tools", &out));
@@ -137,8 +141,7 @@ TEST(setup_platform_Context, TempFolderWithTrailingSeparatorIsNotDoubled) {
   for (const char* tmp : {"/var/tmp/", "/var/tmp"}) {
     box.Set("TMPDIR", tmp);
     EXPECT_EQ(setup::TempPath(), "/var/tmp/");
-    EXPECT_EQ(setup::JoinPath(setup::TempPath(), "Halvern_Omnel_Config_Tool"),
-              "/var/tmp/Halvern_Omnel_Config_Tool");
+    EXPECT_EQ(setup::JoinPath(setup::TempPath(), "Halvern_Omnel_Config_Tool"), "/var/tmp/Halvern_Omnel_Config_Tool");
   }
 }
 

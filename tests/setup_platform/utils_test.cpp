@@ -34,7 +34,11 @@ class FixedFree : public plat::DiskFreeSource {
 
 TEST(setup_platform_Utils, SpaceNeedsOneHundredMebibytes) {
   testsupport::SetupSandbox box;
-  struct Case { int result; int64_t bytes; bool enough; };
+  struct Case {
+    int result;
+    int64_t bytes;
+    bool enough;
+  };
   const Case cases[] = {
       {HV_PLAT_OK, 104857599, false},
       {HV_PLAT_OK, 104857600, true},
@@ -44,8 +48,7 @@ TEST(setup_platform_Utils, SpaceNeedsOneHundredMebibytes) {
     FixedFree source(c.result, c.bytes);
     plat::ScopedDiskFreeSource scoped(&source);
     // A folder that does not exist yet is measured on the volume above it.
-    EXPECT_EQ(setup::HasEnoughSpace(QString::fromStdString(box.At("/opt/Halvern/new"))), c.enough)
-        << c.bytes;
+    EXPECT_EQ(setup::HasEnoughSpace(QString::fromStdString(box.At("/opt/Halvern/new"))), c.enough) << c.bytes;
   }
 }
 
@@ -65,7 +68,11 @@ TEST(setup_platform_Utils, FileVersionOfStampedUnstampedAndDamagedFiles) {
 }
 
 TEST(setup_platform_Utils, VersionRuleComparesNumbers) {
-  struct Case { const char* registered; const char* own; bool not_older; };
+  struct Case {
+    const char* registered;
+    const char* own;
+    bool not_older;
+  };
   const Case cases[] = {
       {"1.1.4.0", "1.1.4.0", true},
       {"1.1.5.0", "1.1.4.0", false},
@@ -80,8 +87,7 @@ TEST(setup_platform_Utils, VersionRuleComparesNumbers) {
       {"4294967296.0.0.0", "1.0.0.0", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(setup::IsVersionNotOlder(c.registered, c.own), c.not_older)
-        << c.registered << " vs " << c.own;
+    EXPECT_EQ(setup::IsVersionNotOlder(c.registered, c.own), c.not_older) << c.registered << " vs " << c.own;
 }
 
 TEST(setup_platform_Utils, ShortcutWithoutNameTakesTheTargetName) {
@@ -89,18 +95,14 @@ TEST(setup_platform_Utils, ShortcutWithoutNameTakesTheTargetName) {
   setup::GetInstallContext().InstallDir = QString::fromStdString(box.At("/opt/Halvern/Omnel Config Tool"));
   std::filesystem::create_directories(box.At("/links"));
   const QString target = QString::fromStdString(box.At("/opt/Halvern/Omnel Config Tool/Uninst"));
-  ASSERT_TRUE(setup::CreateShortcut(target, QString::fromStdString(box.At("/links")), QString(),
-                                    QString()));
+  ASSERT_TRUE(setup::CreateShortcut(target, QString::fromStdString(box.At("/links")), QString(), QString()));
   std::string text = testsupport::SetupSandbox::Read(box.At("/links/Uninst.desktop"));
   // The path holds blanks: quoted whole.
-  EXPECT_NE(text.find("Exec=\"" + box.At("/opt/Halvern/Omnel Config Tool/Uninst") + "\"\n"),
-            std::string::npos)
-      << text;
+  EXPECT_NE(text.find("Exec=\"" + box.At("/opt/Halvern/Omnel Config Tool/Uninst") + "\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Path=" + box.At("/opt/Halvern/Omnel Config Tool") + "\n"), std::string::npos);
   EXPECT_EQ(text.find("Comment="), std::string::npos);
   EXPECT_FALSE(setup::CreateShortcut(target, QString(), QString(), QString()));
-  EXPECT_FALSE(setup::CreateShortcut("no-folder-part", QString::fromStdString(box.At("/links")),
-                                     QString(), QString()));
+  EXPECT_FALSE(setup::CreateShortcut("no-folder-part", QString::fromStdString(box.At("/links")), QString(), QString()));
 }
 
 TEST(setup_platform_Utils, DesktopExecEscapesSpecialCharacters) {
@@ -133,8 +135,7 @@ TEST(setup_platform_Utils, FolderCreateCopyAndDelete) {
   box.Write("/src/App/sub/f.txt", "new");
   box.Write("/dst/sub/f.txt", "old");
   box.Write("/dst/keep.txt", "keep");
-  ASSERT_TRUE(setup::CopyFolder(QString::fromStdString(box.At("/src/App")),
-                                QString::fromStdString(box.At("/dst"))));
+  ASSERT_TRUE(setup::CopyFolder(QString::fromStdString(box.At("/src/App")), QString::fromStdString(box.At("/dst"))));
   EXPECT_EQ(testsupport::SetupSandbox::Read(box.At("/dst/sub/f.txt")), "new");
   EXPECT_EQ(testsupport::SetupSandbox::Read(box.At("/dst/keep.txt")), "keep");
   EXPECT_TRUE(setup::DeleteFolder(QString::fromStdString(box.At("/dst"))));
@@ -148,10 +149,10 @@ TEST(setup_platform_Utils, ConfigHomeStaysUnderTheRoot) {
     std::string xdg;  // "" unsets it
     std::string expected;
   } cases[] = {
-      {"", box.At("/home/tester/.config")},                                 // ~/.config under the root
-      {box.At("/home/tester/.cfg"), box.At("/home/tester/.cfg")},           // already inside the root
-      {"/etc/xdg-elsewhere", box.At("/etc/xdg-elsewhere")},                 // outside: put under the root
-      {"relative/config", box.At("/home/tester/.config")},                  // not absolute: ignored
+      {"", box.At("/home/tester/.config")},                        // ~/.config under the root
+      {box.At("/home/tester/.cfg"), box.At("/home/tester/.cfg")},  // already inside the root
+      {"/etc/xdg-elsewhere", box.At("/etc/xdg-elsewhere")},        // outside: put under the root
+      {"relative/config", box.At("/home/tester/.config")},         // not absolute: ignored
   };
   for (const Case& c : cases) {
     box.Set("XDG_CONFIG_HOME", c.xdg);

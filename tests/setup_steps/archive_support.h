@@ -13,7 +13,7 @@ namespace stepsupport {
 
 struct ArchiveItem {
   std::string name;
-  std::string content;     // file data, or the link target for a symlink
+  std::string content;  // file data, or the link target for a symlink
   bool symlink = false;
 };
 

@@ -23,9 +23,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 class FontsFixture : public ::testing::Test {
  protected:
@@ -39,7 +37,6 @@ class FontsFixture : public ::testing::Test {
   testsupport::SetupSandbox box;
   std::string temp;
 };
-
 
 TEST_F(FontsFixture, setup_steps_NpfServiceIsCreatedUpdatedAndStarted) {
   ASSERT_TRUE(setup::InstallNpfService());
@@ -77,11 +74,10 @@ TEST_F(FontsFixture, setup_steps_NpfServiceFailsWhenTheListCannotBeWritten) {
 
 TEST_F(FontsFixture, setup_steps_OnlyMissingFontsAreCopiedAndRegistered) {
   stepsupport::PlaceLibrary(temp);
-  ASSERT_TRUE(stepsupport::Write7z(temp + "/Fonts.7z",
-                                   {{"Fonts/HalvernAktiv_vms_Bd.ttf", "new-bd"},
-                                    {"Fonts/HalvernAktiv_vms_Lt.ttf", "new-lt"},
-                                    {"Fonts/HalvernAktiv_vms_Md.ttf", "new-md"},
-                                    {"Fonts/HalvernAktiv_vms_Rg.ttf", "new-rg"}}));
+  ASSERT_TRUE(stepsupport::Write7z(temp + "/Fonts.7z", {{"Fonts/HalvernAktiv_vms_Bd.ttf", "new-bd"},
+                                                        {"Fonts/HalvernAktiv_vms_Lt.ttf", "new-lt"},
+                                                        {"Fonts/HalvernAktiv_vms_Md.ttf", "new-md"},
+                                                        {"Fonts/HalvernAktiv_vms_Rg.ttf", "new-rg"}}));
   box.Write("/usr/local/share/fonts/HalvernAktiv_vms_Bd.ttf", "old-bd");
   box.Write("/usr/local/share/fonts/HalvernAktiv_vms_Md.ttf", "old-md");
   setup::FontInstaller fonts;
@@ -95,8 +91,8 @@ TEST_F(FontsFixture, setup_steps_OnlyMissingFontsAreCopiedAndRegistered) {
   EXPECT_EQ(testsupport::SetupSandbox::Read(dir + "HalvernAktiv_vms_Lt.ttf"), "new-lt");
   EXPECT_EQ(testsupport::SetupSandbox::Read(dir + "HalvernAktiv_vms_Md.ttf"), "old-md");
   EXPECT_EQ(testsupport::SetupSandbox::Read(dir + "HalvernAktiv_vms_Rg.ttf"), "new-rg");
-  QStringList names = setup::SetupRegistry::ValueNames(
-      setup::Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts");
+  QStringList names = setup::SetupRegistry::ValueNames(setup::Hive::LocalMachine,
+                                                       "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts");
   names.sort();
   EXPECT_EQ(names, (QStringList{"HalvernAktiv_vms_light", "HalvernAktiv_vms_regular"}));
   QString file;
@@ -111,7 +107,10 @@ TEST_F(FontsFixture, setup_steps_OnlyMissingFontsAreCopiedAndRegistered) {
 // The worker is held inside its message until the keys were tried: the page
 // stays up through Enter and Escape and ends on the worker's report.
 TEST_F(FontsFixture, setup_steps_WaitPageEndsOnTheWorkersReportOnly) {
-  struct Case { bool library; int result; };
+  struct Case {
+    bool library;
+    int result;
+  };
   for (const Case& c : {Case{false, 0}, Case{true, 1}}) {
     if (c.library) stepsupport::PlaceLibrary(temp);
     std::promise<void> go;

@@ -46,7 +46,6 @@ class StepsFixture : public ::testing::Test {
   QStringList messages;
 };
 
-
 TEST_F(StepsFixture, setup_steps_TempFolderIsPrivateAndFresh) {
   EXPECT_EQ(temp.rfind(box.At("/tmp/Halvern_Omnel_Config_Tool."), 0), 0u) << temp;
   struct stat st;
@@ -58,7 +57,11 @@ TEST_F(StepsFixture, setup_steps_TempFolderIsPrivateAndFresh) {
 }
 
 TEST_F(StepsFixture, setup_steps_ReleaseWritesFiveFilesNamedByLanguage) {
-  struct Case { uint16_t lang; const char* file; const char* content; };
+  struct Case {
+    uint16_t lang;
+    const char* file;
+    const char* content;
+  };
   const Case cases[] = {
       {1036, "FrenchPrivacy.html", "privacy fr\n"},
       {1031, "EnglishPrivacy.html", "privacy default\n"},
@@ -74,10 +77,10 @@ TEST_F(StepsFixture, setup_steps_ReleaseWritesFiveFilesNamedByLanguage) {
 
 TEST_F(StepsFixture, setup_steps_PayloadExtractsWithFoldersAndIsChecked) {
   stepsupport::PlaceLibrary(temp);
-  ASSERT_TRUE(stepsupport::Write7z(temp + "/SetupFiles.7z",
-                                   {{"SetupFiles/App/win7+_x86/wardline", "main-program\n"},
-                                    {"SetupFiles/App/win7+_x86/server/start.sh", "#!/bin/sh\n"},
-                                    {"SetupFiles/Uninst/Uninst", "uninstaller"}}));
+  ASSERT_TRUE(
+      stepsupport::Write7z(temp + "/SetupFiles.7z", {{"SetupFiles/App/win7+_x86/wardline", "main-program\n"},
+                                                     {"SetupFiles/App/win7+_x86/server/start.sh", "#!/bin/sh\n"},
+                                                     {"SetupFiles/Uninst/Uninst", "uninstaller"}}));
   ASSERT_TRUE(setup::ExtractPayload());
   EXPECT_EQ(testsupport::SetupSandbox::Read(temp + "/SetupFiles/App/win7+_x86/server/start.sh"), "#!/bin/sh\n");
   EXPECT_EQ(testsupport::SetupSandbox::Read(temp + "/SetupFiles/Uninst/Uninst"), "uninstaller");
@@ -90,8 +93,7 @@ TEST_F(StepsFixture, setup_steps_PayloadExtractsWithFoldersAndIsChecked) {
 
   // A payload whose program differs from the carried digest is refused.
   fs::remove_all(temp + "/SetupFiles");
-  ASSERT_TRUE(stepsupport::Write7z(temp + "/SetupFiles.7z",
-                                   {{"SetupFiles/App/win7+_x86/wardline", "swapped\n"}}));
+  ASSERT_TRUE(stepsupport::Write7z(temp + "/SetupFiles.7z", {{"SetupFiles/App/win7+_x86/wardline", "swapped\n"}}));
   EXPECT_FALSE(setup::ExtractPayload());
 }
 
@@ -102,13 +104,12 @@ void Collect(const char* name) { g_seen.push_back(name ? name : ""); }
 
 TEST_F(StepsFixture, setup_steps_HostileEntriesStayInside) {
   stepsupport::PlaceLibrary(temp);
-  ASSERT_TRUE(stepsupport::Write7z(temp + "/evil.7z",
-                                   {{"../evil", "x"},
-                                    {"SetupFiles/../../evil2", "x"},
-                                    {box.At("/abs-evil"), "x"},
-                                    {"SetupFiles/link", box.root(), true},
-                                    {"SetupFiles/link/through", "x"},
-                                    {"SetupFiles/ok.txt", "fine"}}));
+  ASSERT_TRUE(stepsupport::Write7z(temp + "/evil.7z", {{"../evil", "x"},
+                                                       {"SetupFiles/../../evil2", "x"},
+                                                       {box.At("/abs-evil"), "x"},
+                                                       {"SetupFiles/link", box.root(), true},
+                                                       {"SetupFiles/link/through", "x"},
+                                                       {"SetupFiles/ok.txt", "fine"}}));
   g_seen.clear();
   ASSERT_TRUE(setup::ExtractArchive("evil.7z", &Collect));
   EXPECT_EQ(testsupport::SetupSandbox::Read(temp + "/SetupFiles/ok.txt"), "fine");
@@ -135,7 +136,10 @@ TEST_F(StepsFixture, setup_steps_RegisterWritesValuesAndSchemeAndUnregisterRemov
   const QString program = c.InstallDir + "/wardline";
   ASSERT_TRUE(setup::RegisterProduct());
   const QString key = QString::fromUtf8(setup::kUninstallRoot) + "\\Omnel Config Tool";
-  struct Value { const char* name; QString data; };
+  struct Value {
+    const char* name;
+    QString data;
+  };
   const Value values[] = {
       {"DisplayIcon", program},
       {"DisplayName", "Omnel Config Tool"},
@@ -174,9 +178,9 @@ TEST_F(StepsFixture, setup_steps_RegisterWritesValuesAndSchemeAndUnregisterRemov
   EXPECT_FALSE(SetupRegistry::KeyExists(Hive::LocalMachine, key));
   EXPECT_FALSE(SetupRegistry::KeyExists(Hive::ClassesRoot, "OmnelConfig"));
   EXPECT_FALSE(SetupRegistry::KeyExists(Hive::CurrentUser, "Software\\Halvern\\HVWIPC"));
-  EXPECT_TRUE(SetupRegistry::ValueNames(Hive::LocalMachine,
-                                        "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run")
-                  .isEmpty());
+  EXPECT_TRUE(
+      SetupRegistry::ValueNames(Hive::LocalMachine, "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run")
+          .isEmpty());
   EXPECT_FALSE(fs::exists(setup::SchemeHandlerEntryPath().toStdString()));
   // Nothing left to remove is no error.
   setup::UnregisterProduct();
@@ -185,8 +189,8 @@ TEST_F(StepsFixture, setup_steps_RegisterWritesValuesAndSchemeAndUnregisterRemov
                                        QString::fromUtf8(setup::kUninstallRoot) + "\\Omnel Configuration Tools",
                                        "InstallLocation", "/old"));
   setup::UnregisterOldProduct();
-  EXPECT_FALSE(SetupRegistry::KeyExists(
-      Hive::LocalMachine, QString::fromUtf8(setup::kUninstallRoot) + "\\Omnel Configuration Tools"));
+  EXPECT_FALSE(SetupRegistry::KeyExists(Hive::LocalMachine,
+                                        QString::fromUtf8(setup::kUninstallRoot) + "\\Omnel Configuration Tools"));
 }
 
 TEST_F(StepsFixture, setup_steps_ShortcutsRecreateTheMenuFolderAndSkipThePin) {
@@ -223,9 +227,8 @@ TEST_F(StepsFixture, setup_steps_FolderTreeRefusesFoldersThatAreNotAnInstallatio
   box.Write("/opt/Halvern/NotOurs/wardline", "x");
   box.Write("/home/tester/wardline", "x");
   box.Write("/home/tester/Uninst", "x");
-  const std::string cases[] = {box.At("/opt/Halvern/NotOurs"), box.At("/opt"), box.At("/home/tester"),
-                               box.root(), "/",
-                               "relative/path"};
+  const std::string cases[] = {
+      box.At("/opt/Halvern/NotOurs"), box.At("/opt"), box.At("/home/tester"), box.root(), "/", "relative/path"};
   for (const std::string& d : cases) EXPECT_FALSE(setup::IsRemovableInstallFolder(Q(d))) << d;
   setup::DeleteFolderTree(Q(box.At("/opt/Halvern/NotOurs")));
   EXPECT_TRUE(fs::exists(box.At("/opt/Halvern/NotOurs/wardline")));

@@ -74,8 +74,7 @@ class UninstallRun : public ::testing::Test {
     setup::LoadProductNames();
     setup::InstallContext& c = setup::GetInstallContext();
     c.InstallDir = QString::fromStdString(dir);
-    for (const char* f : {"/Uninst", "/H5/cefclientbasic", "/server/start.sh", "/.cache/x"})
-      box.Write(kDir + f, "x");
+    for (const char* f : {"/Uninst", "/H5/cefclientbasic", "/server/start.sh", "/.cache/x"}) box.Write(kDir + f, "x");
     fs::copy_file(PAYLOAD_STANDIN_PATH, dir + "/wardline");
     ASSERT_TRUE(setup::RegisterProduct());
     ASSERT_TRUE(setup::CreateShortcuts({0, 11, 0}));
@@ -122,9 +121,8 @@ TEST_F(UninstallRun, setup_uninstall_StageOneStartsAPrivateCopy) {
 }
 
 TEST_F(UninstallRun, setup_uninstall_StageTwoRemovesTheInstallationButNotDriverOrFonts) {
-  PageScript enquire("setup::CUninstallEnquireDlg", [](QDialog* d) {
-    static_cast<setup::CUninstallEnquireDlg*>(d)->UninstallButton()->click();
-  });
+  PageScript enquire("setup::CUninstallEnquireDlg",
+                     [](QDialog* d) { static_cast<setup::CUninstallEnquireDlg*>(d)->UninstallButton()->click(); });
   QString done;
   PageScript progress("setup::CUninstallProgressDlg", [&](QDialog* d) {
     auto* page = static_cast<setup::CUninstallProgressDlg*>(d);
@@ -142,8 +140,8 @@ TEST_F(UninstallRun, setup_uninstall_StageTwoRemovesTheInstallationButNotDriverO
   EXPECT_FALSE(fs::exists(box.At("/usr/share/applications/Omnel Config Tool")));
   EXPECT_FALSE(fs::exists(box.At("/home/tester/Desktop/Omnel Config Tool.desktop")));
   EXPECT_FALSE(fs::exists(setup::SchemeHandlerEntryPath().toStdString()));
-  EXPECT_FALSE(SetupRegistry::KeyExists(Hive::LocalMachine,
-                                        QString::fromUtf8(setup::kUninstallRoot) + "\\Omnel Config Tool"));
+  EXPECT_FALSE(
+      SetupRegistry::KeyExists(Hive::LocalMachine, QString::fromUtf8(setup::kUninstallRoot) + "\\Omnel Config Tool"));
   EXPECT_FALSE(SetupRegistry::KeyExists(Hive::ClassesRoot, "OmnelConfig"));
   // What stays: the capture driver's service and the fonts.
   EXPECT_TRUE(setup::ReadServiceRecord("NPF").value("running").toBool());
@@ -155,24 +153,23 @@ TEST_F(UninstallRun, setup_uninstall_StageTwoRemovesTheInstallationButNotDriverO
 
 TEST_F(UninstallRun, setup_uninstall_RecordingsOnlyInsideTheDataFolder) {
   const std::string rec = box.At(kData + "/records/");
-  for (const char* f : {"cam1.inf", "cam10.dat", "cam11.dat", "cam12.dat", "cam13.dat", "cam14.dat",
-                        "zero.inf", "zero0.dat", "free.inf"})
+  for (const char* f : {"cam1.inf", "cam10.dat", "cam11.dat", "cam12.dat", "cam13.dat", "cam14.dat", "zero.inf",
+                        "zero0.dat", "free.inf"})
     box.Write(kData + "/records/" + f, "x");
   box.Write("/outside/evil.inf", "keep");
   box.Write("/outside/evil0.dat", "keep");
   fs::create_directories(box.At(kData + "/records/link-parent"));
   fs::create_symlink(box.At("/outside"), box.At(kData + "/records/out"));
-  box.Write(kData + "/nvr/hvwnvr.inf",
-            IndexBytes({{1, 1000, 300, rec + "cam1"},
-                        {1, 500, 0, rec + "zero"},
-                        {0, 100, 10, rec + "free"},
-                        {1, 10, 5, box.At("/outside/evil")},
-                        {1, 10, 5, rec + "../../../../../../outside/evil"},
-                        {1, 10, 5, rec + "out/evil"}}));
+  box.Write(kData + "/nvr/hvwnvr.inf", IndexBytes({{1, 1000, 300, rec + "cam1"},
+                                                   {1, 500, 0, rec + "zero"},
+                                                   {0, 100, 10, rec + "free"},
+                                                   {1, 10, 5, box.At("/outside/evil")},
+                                                   {1, 10, 5, rec + "../../../../../../outside/evil"},
+                                                   {1, 10, 5, rec + "out/evil"}}));
   setup::RemoveRecordings();
-  const std::pair<const char*, bool> expect[] = {
-      {"cam1.inf", false}, {"cam10.dat", false}, {"cam13.dat", false}, {"cam14.dat", true},
-      {"zero.inf", false}, {"zero0.dat", true},  {"free.inf", true}};
+  const std::pair<const char*, bool> expect[] = {{"cam1.inf", false}, {"cam10.dat", false}, {"cam13.dat", false},
+                                                 {"cam14.dat", true}, {"zero.inf", false},  {"zero0.dat", true},
+                                                 {"free.inf", true}};
   for (const auto& e : expect) EXPECT_EQ(fs::exists(rec + e.first), e.second) << e.first;
   EXPECT_TRUE(fs::exists(box.At("/outside/evil.inf")));
   EXPECT_TRUE(fs::exists(box.At("/outside/evil0.dat")));
@@ -181,11 +178,19 @@ TEST_F(UninstallRun, setup_uninstall_RecordingsOnlyInsideTheDataFolder) {
 
 TEST(setup_uninstall_RecordingIndex, UsableRecordsOnly) {
   const std::string too_long(256, 'a');
-  const std::vector<Record> records = {
-      {1, 1000, 300, "/r/cam1"},       {0, 10, 1, "/r/free"},      {1, 10, 0, "/r/nochunk"},
-      {1, -5, 1, "/r/negative"},       {1, 10, 5, "/r/../escape"}, {1, 10, 5, "/r/\xc8\xc8" "bad"},
-      {1, 10, 5, "/" + too_long},      {1, 10, 5, ""},             {1, 2147483647, 1, "/r/big"}};
-  const QVector<setup::RecordingIndexRecord> got = setup::ParseRecordingIndex(QByteArray::fromStdString(IndexBytes(records)));
+  const std::vector<Record> records = {{1, 1000, 300, "/r/cam1"},
+                                       {0, 10, 1, "/r/free"},
+                                       {1, 10, 0, "/r/nochunk"},
+                                       {1, -5, 1, "/r/negative"},
+                                       {1, 10, 5, "/r/../escape"},
+                                       {1, 10, 5,
+                                        "/r/\xc8\xc8"
+                                        "bad"},
+                                       {1, 10, 5, "/" + too_long},
+                                       {1, 10, 5, ""},
+                                       {1, 2147483647, 1, "/r/big"}};
+  const QVector<setup::RecordingIndexRecord> got =
+      setup::ParseRecordingIndex(QByteArray::fromStdString(IndexBytes(records)));
   ASSERT_EQ(got.size(), 4);
   const std::pair<const char*, int64_t> expect[] = {
       {"/r/cam1", 4}, {"/r/nochunk", 0}, {"/r/negative", 0}, {"/r/big", 2147483647}};
@@ -197,15 +202,16 @@ TEST(setup_uninstall_RecordingIndex, UsableRecordsOnly) {
   struct Case {
     const char* name;
     int64_t n;
-  } cases[] = {{"cam0.dat", 0},  {"cam3.dat", 3},   {"cam4.dat", -1},     {"cam03.dat", -1}, {"cam-1.dat", -1},
-               {"cam.dat", -1},  {"cam1.dat.x", -1}, {"camx1.dat", -1},   {"other1.dat", -1}};
+  } cases[] = {{"cam0.dat", 0}, {"cam3.dat", 3},    {"cam4.dat", -1},  {"cam03.dat", -1}, {"cam-1.dat", -1},
+               {"cam.dat", -1}, {"cam1.dat.x", -1}, {"camx1.dat", -1}, {"other1.dat", -1}};
   for (const Case& c : cases) EXPECT_EQ(setup::RecordingDataNumber(c.name, "cam", 4, 2), c.n) << c.name;
 }
 
 TEST_F(UninstallRun, setup_uninstall_RunHiddenAndWaitReturnsOnceTheProgramHasEnded) {
   // The program's last act is visible when the call returns: it waited.
   const std::string done = box.At("/ran.txt");
-  EXPECT_TRUE(setup::RunHiddenAndWait("/bin/sh", {"-c", "sleep 0.2; echo ended > \"$0\"", QString::fromStdString(done)}));
+  EXPECT_TRUE(
+      setup::RunHiddenAndWait("/bin/sh", {"-c", "sleep 0.2; echo ended > \"$0\"", QString::fromStdString(done)}));
   std::ifstream in(done);
   std::string word;
   in >> word;
@@ -225,9 +231,9 @@ TEST_F(UninstallRun, setup_uninstall_RecordingCountIsBoundByTheFolderNotTheIndex
   box.Write(kData + "/nvr/hvwnvr.inf", IndexBytes({{1, 2147483647, 1, rec + "big"}}));
   setup::RemoveRecordings();
   const std::pair<const char*, bool> expect[] = {
-      {"big.inf", false},     {"big0.dat", false},      {"big1.dat", false},   {"big99999.dat", false},
+      {"big.inf", false},       {"big0.dat", false},          {"big1.dat", false}, {"big99999.dat", false},
       {"big150000.dat", false}, {"big2147483646.dat", false}, {"big01.dat", true}, {"big-1.dat", true},
-      {"big1.dat.bak", true}, {"bigger0.dat", true},    {"other5.dat", true}};
+      {"big1.dat.bak", true},   {"bigger0.dat", true},        {"other5.dat", true}};
   for (const auto& e : expect) EXPECT_EQ(fs::exists(rec + e.first), e.second) << e.first;
 }
 
@@ -279,10 +285,15 @@ TEST_F(UninstallRun, setup_uninstall_SecondInstanceAndLanguageRows) {
   EXPECT_EQ(plain, QStringList{"Uninstallation is running."});
   plat::lock_file_release(fd);
 
-  struct Case { const char* ini; const char* button; };
+  struct Case {
+    const char* ini;
+    const char* button;
+  };
   for (const Case& c : {Case{"0x407", "Uninstall"}, Case{"0xc07", "Deinstallieren"}, Case{"", "Uninstall"}}) {
-    if (*c.ini) box.Write(kData + "/Language.ini", c.ini);
-    else fs::remove(box.At(kData + "/Language.ini"));  // the user's locale decides
+    if (*c.ini)
+      box.Write(kData + "/Language.ini", c.ini);
+    else
+      fs::remove(box.At(kData + "/Language.ini"));  // the user's locale decides
     QString caption;
     PageScript enquire("setup::CUninstallEnquireDlg", [&](QDialog* d) {
       auto* page = static_cast<setup::CUninstallEnquireDlg*>(d);

@@ -168,8 +168,7 @@ TEST(ShellBridgeRetry, WaitsGrowAndAFewAttemptsFitInFiveSeconds) {
 // A client of the bridge made in the test: origin, key and the events it saw.
 class TestClient {
  public:
-  TestClient(quint16 port, const QString& key, const QString& origin = "https://127.0.0.1:8100")
-      : ws_(origin) {
+  TestClient(quint16 port, const QString& key, const QString& origin = "https://127.0.0.1:8100") : ws_(origin) {
     QObject::connect(&ws_, &QWebSocket::connected, [this]() { connected_ = true; });
     QObject::connect(&ws_, &QWebSocket::disconnected, [this]() { gone_ = true; });
     QObject::connect(&ws_, &QWebSocket::textMessageReceived, [this](const QString& t) { frames_.append(t); });
@@ -196,8 +195,11 @@ TEST(ShellBridgeListen, LoopbackOnlyAndFrontEndOriginOnly) {
     QString origin;
     bool admitted;
   };
-  const Case cases[] = {{"https://localhost:8100", true}, {"", true}, {"https://127.0.0.1:8100", true},
-                        {"https://evil.example", false}, {"http://localhost:8100", false}};
+  const Case cases[] = {{"https://localhost:8100", true},
+                        {"", true},
+                        {"https://127.0.0.1:8100", true},
+                        {"https://evil.example", false},
+                        {"http://localhost:8100", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.origin.toStdString());
     TestClient client(bridge.serverPort(), bridge.clientKey(), c.origin);
@@ -221,8 +223,11 @@ TEST(ShellBridgeAdmission, OnlyTheClientWithThisStartsKey) {
     const char* what;
     QString key;
   };
-  const Case refused[] = {{"no key", QString()}, {"empty key", ""}, {"another start's key", other.clientKey()},
-                          {"key and more", key + "0"}, {"key cut short", key.left(31)},
+  const Case refused[] = {{"no key", QString()},
+                          {"empty key", ""},
+                          {"another start's key", other.clientKey()},
+                          {"key and more", key + "0"},
+                          {"key cut short", key.left(31)},
                           {"key in capitals", key.toUpper()}};
   // A squatter without the key never becomes the first client: it is dropped
   // without a frame, and its leaving restarts nothing.

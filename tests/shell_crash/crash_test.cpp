@@ -20,7 +20,11 @@ using testsupport::TempDir;
 
 TEST(CrashName, ComposedFromPathPlatformTagAndTime) {
   const plat::CrashTime t{2026, 1, 2, 3, 4, 5};
-  struct Case { const char* path; const char* tag; const char* expected; };
+  struct Case {
+    const char* path;
+    const char* tag;
+    const char* expected;
+  };
   const Case cases[] = {
       {"/x/log/crash.dmp", "2.1.7", "/x/log/crash_x64_2.1.7_2026-01-02 03-04-05.dmp"},
       {"/x/log/crash.dmp", "", "/x/log/crash_x64_2026-01-02 03-04-05.dmp"},
@@ -39,12 +43,16 @@ TEST(CrashName, ComposedFromPathPlatformTagAndTime) {
 }
 
 TEST(CrashName, LocalTimeFromEpoch) {
-  struct Case { int64_t epoch; int64_t offset; plat::CrashTime t; };
+  struct Case {
+    int64_t epoch;
+    int64_t offset;
+    plat::CrashTime t;
+  };
   const Case cases[] = {
       {0, 0, {1970, 1, 1, 0, 0, 0}},
       {1797195909, 0, {2026, 12, 13, 21, 5, 9}},
       {1797195909, 3 * 3600, {2026, 12, 14, 0, 5, 9}},
-      {951782400, 0, {2000, 2, 29, 0, 0, 0}},        // leap day
+      {951782400, 0, {2000, 2, 29, 0, 0, 0}},  // leap day
       {0, -1, {1969, 12, 31, 23, 59, 59}},
   };
   for (const Case& c : cases) {
@@ -79,8 +87,7 @@ TEST_P(CrashChild, FaultWritesPrivateDumpAndReport) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   // The sanitizer must not take the fault before our handler does.
   // Nor give each thread an alternate stack of its own: the program must do that.
-  env.insert("ASAN_OPTIONS",
-             "allow_user_segv_handler=1:handle_segv=0:handle_abort=0:detect_leaks=0:use_sigaltstack=0");
+  env.insert("ASAN_OPTIONS", "allow_user_segv_handler=1:handle_segv=0:handle_abort=0:detect_leaks=0:use_sigaltstack=0");
   child.setProcessEnvironment(env);
   child.start(QString::fromUtf8(CRASH_CHILD_EXE),
               {folder + "/crash.dmp", QString::fromUtf8(c.tag), log, QString::fromUtf8(c.fault)});
@@ -89,11 +96,10 @@ TEST_P(CrashChild, FaultWritesPrivateDumpAndReport) {
 
   QStringList dumps = QDir(folder).entryList({"*.dmp"}, QDir::Files);
   ASSERT_EQ(dumps.size(), 1) << dumps.join(",").toStdString();
-  EXPECT_TRUE(QRegularExpression(c.name_pattern).match(dumps[0]).hasMatch())
-      << dumps[0].toStdString();
+  EXPECT_TRUE(QRegularExpression(c.name_pattern).match(dumps[0]).hasMatch()) << dumps[0].toStdString();
   QFileInfo info(folder + "/" + dumps[0]);
-  EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
-                                  QFile::WriteOther | QFile::ExeOwner),
+  EXPECT_EQ(info.permissions() &
+                (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOwner),
             QFile::Permissions());
 
   QFile report(log);
@@ -104,8 +110,7 @@ TEST_P(CrashChild, FaultWritesPrivateDumpAndReport) {
   EXPECT_TRUE(text.contains("CallStack: \r\n")) << text.toStdString();
   // Source file and line are never known to the handler.
   EXPECT_TRUE(text.contains("(File: N/A @Line N/A)")) << text.toStdString();
-  EXPECT_TRUE(text.contains("() : [" CRASH_CHILD_EXE "] (File: N/A @Line N/A)\r\n"))
-      << text.toStdString();
+  EXPECT_TRUE(text.contains("() : [" CRASH_CHILD_EXE "] (File: N/A @Line N/A)\r\n")) << text.toStdString();
   // A signal raised by the program itself has no fault address; a real fault has.
   EXPECT_EQ(text.contains("pcAddress: N/A\r\n"), std::string(c.fault) == "segv" || std::string(c.fault) == "abort")
       << text.toStdString();
@@ -119,8 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChildCase{"SegvWithoutTag", "", "segv", "^crash_x64_\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.dmp$"},
         ChildCase{"NullWrite", "3.0.1", "null",
                   "^crash_x64_3\\.0\\.1_\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.dmp$"},
-        ChildCase{"Abort", "1.0.0", "abort",
-                  "^crash_x64_1\\.0\\.0_\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.dmp$"},
+        ChildCase{"Abort", "1.0.0", "abort", "^crash_x64_1\\.0\\.0_\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.dmp$"},
         // A stack overflow in another thread: only a stack of that thread's own
         // can run the handler.
         ChildCase{"StackOverflowInOurThread", "1.0.0", "thread-overflow",

@@ -16,15 +16,17 @@ namespace {
 
 TEST(WardlineRules, BorderHitTestTable) {
   const QRect w(100, 200, 800, 600);  // x2 = 899, y2 = 799
-  struct Case { QPoint p; int region; };
+  struct Case {
+    QPoint p;
+    int region;
+  };
   const Case cases[] = {
       {{899 - 3, 799 - 3}, 8},  // 3 px inside bottom-right
       {{899 - 8, 799 - 8}, 0},  // 8 px inside every edge: drag
-      {{100 + 3, 200 + 3}, 5},  {{100 + 3, 799 - 3}, 7}, {{899 - 3, 200 + 3}, 6},
-      {{899 - 3, 500}, 4},      {{500, 799 - 3}, 2},     {{500, 200 + 3}, 1},
-      {{100 + 3, 500}, 3},      {{500, 500}, 0},
-      {{100, 500}, 0},          // on the edge line itself: strict inequalities
-      {{50, 50}, 0},            // outside the window
+      {{100 + 3, 200 + 3}, 5}, {{100 + 3, 799 - 3}, 7}, {{899 - 3, 200 + 3}, 6}, {{899 - 3, 500}, 4},
+      {{500, 799 - 3}, 2},     {{500, 200 + 3}, 1},     {{100 + 3, 500}, 3},     {{500, 500}, 0},
+      {{100, 500}, 0},  // on the edge line itself: strict inequalities
+      {{50, 50}, 0},    // outside the window
   };
   for (const Case& c : cases) {
     EXPECT_EQ(hitTestBorder(w, c.p), c.region) << c.p.x() << "," << c.p.y();
@@ -33,13 +35,16 @@ TEST(WardlineRules, BorderHitTestTable) {
 
 TEST(WardlineRules, FirstShowGeometryTable) {
   struct Case {
-    QRect available; double dpi; double ratio; bool first;
+    QRect available;
+    double dpi;
+    double ratio;
+    bool first;
     int x, y, w, h, min_w, min_h;
   };
   const Case cases[] = {
       {{0, 0, 1920, 1040}, 144, 1, true, 0, 29, 1920, 981, 0, 0},
       {{0, 0, 1920, 1040}, 96, 1, true, 320, 193, 1280, 654, 0, 0},
-      {{0, 0, 1280, 720}, 144, 1, true, 0, 0, 1280, 720, 1280, 720},  // clamped on screen 0
+      {{0, 0, 1280, 720}, 144, 1, true, 0, 0, 1280, 720, 1280, 720},       // clamped on screen 0
       {{1920, 0, 1280, 720}, 144, 1, false, 1600, -130, 1920, 981, 0, 0},  // not on screen 0
       {{0, 0, 1920, 1040}, 96, 2, true, 0, 0, 1920, 1040, 1920, 1040},
   };
@@ -64,7 +69,10 @@ TEST(WardlineRules, LoadingPercentEndsAt99) {
 
 TEST(WardlineRules, FrontEndAddressTable) {
   const QString tail = "?tempKey=1&language=en_US&vmsId=5c8f1a7e39b64d02a1e6c7f83b9d0e4a";
-  struct Case { QString line; QString base; };
+  struct Case {
+    QString line;
+    QString base;
+  };
   const Case cases[] = {
       {"", "https://127.0.0.1:8100/index.html#/vms/device"},
       // The back end listens on 127.0.0.1 only: "localhost" could reach a listener on [::1].
@@ -83,8 +91,7 @@ TEST(WardlineRules, FrontEndAddressTable) {
 TEST(WardlineRules, OverrideFileFirstLineOnly) {
   testsupport::TempDir dir;
   std::ofstream(dir.Sub("url.txt")) << "https://localhost:8100/a\nhttps://localhost:8100/b\n";
-  EXPECT_EQ(readFrontEndOverride(QString::fromStdString(dir.Sub("url.txt"))),
-            "https://localhost:8100/a");
+  EXPECT_EQ(readFrontEndOverride(QString::fromStdString(dir.Sub("url.txt"))), "https://localhost:8100/a");
   EXPECT_EQ(readFrontEndOverride(QString::fromStdString(dir.Sub("none.txt"))), "");
 }
 
@@ -102,11 +109,15 @@ TEST(WardlineRules, JsonObjectTextIsCompact) {
 }
 
 TEST(ProcessEnd, PidTextTable) {
-  struct Case { const char* text; int rc; int32_t pid; };
+  struct Case {
+    const char* text;
+    int rc;
+    int32_t pid;
+  };
   const Case cases[] = {
-      {"4711\n", 0, 4711}, {"4711\r\n", 0, 4711}, {"4711", 0, 4711},
-      {"0", -1, 0},  {"1", -1, 0},  {"abc", -1, 0}, {"", -1, 0}, {"-5", -1, 0},
-      {"12a", -1, 0}, {" 12", -1, 0}, {"99999999999", -1, 0}, {"2147483648", -1, 0},
+      {"4711\n", 0, 4711},    {"4711\r\n", 0, 4711}, {"4711", 0, 4711}, {"0", -1, 0},   {"1", -1, 0},
+      {"abc", -1, 0},         {"", -1, 0},           {"-5", -1, 0},     {"12a", -1, 0}, {" 12", -1, 0},
+      {"99999999999", -1, 0}, {"2147483648", -1, 0},
   };
   for (const Case& c : cases) {
     int32_t pid = 0;

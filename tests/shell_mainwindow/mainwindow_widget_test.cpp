@@ -98,8 +98,8 @@ TEST(WardlineWindow, TheSettingsButtonOpensItsMenu) {
   Wardline window(nullptr);
   window.show();
   QCoreApplication::processEvents();  // the show's language change
-  window.slotReLoadWeb();  // the back end answered: the settings button is enabled
-  window.slotShowCEF(0);   // the front end is shown: the title bar is whole
+  window.slotReLoadWeb();             // the back end answered: the settings button is enabled
+  window.slotShowCEF(0);              // the front end is shown: the title bar is whole
   auto* button = window.findChild<QPushButton*>("btnSet");
   auto* menu = window.findChild<LoginServiceChangeWidget*>("setMenu");
   ASSERT_TRUE(button && menu);
@@ -140,7 +140,8 @@ class SleepingProgramFolder {
       std::filesystem::create_directories(root + "/" + sub);
       std::filesystem::copy_file("/bin/sleep", root + "/" + sub + "/sleeper");
     }
-    Script(root + "/server/start.sh", "echo $$ > \"$(dirname \"$0\")/app.pid\"\nexec \"$(dirname \"$0\")/sleeper\" 600\n");
+    Script(root + "/server/start.sh",
+           "echo $$ > \"$(dirname \"$0\")/app.pid\"\nexec \"$(dirname \"$0\")/sleeper\" 600\n");
     Script(root + "/H5/cefclientbasic", "exec \"$(dirname \"$0\")/sleeper\" 600\n");
   }
   QString path() const { return QString::fromStdString(dir_.path()); }
@@ -149,7 +150,8 @@ class SleepingProgramFolder {
     return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed().toInt() : 0;
   }
   bool Runs(int64_t pid, const char* sub) const {
-    return pid > 1 && plat::process_runs_from(static_cast<int32_t>(pid), (path() + "/" + sub).toLocal8Bit().constData()) == 1;
+    return pid > 1 &&
+           plat::process_runs_from(static_cast<int32_t>(pid), (path() + "/" + sub).toLocal8Bit().constData()) == 1;
   }
 
  private:

@@ -81,8 +81,7 @@ class FakeSettingsContext : public ShellContext {
   const char* GetDataPath() override { return dataPath; }
   const char* GetExternalDataPath() override { return externalPath; }
   void* SetEventCallback(ShellEventCallback, void* user) override { return user; }
-  int SetAppInfo(const char*, const char*, const char*, const char*, const char*, const char*,
-                 const char*) override {
+  int SetAppInfo(const char*, const char*, const char*, const char*, const char*, const char*, const char*) override {
     return 0;
   }
   int SetNetworkType(int, const char*) override { return 0; }

@@ -148,8 +148,7 @@ TEST_F(NetworkDialog, InvalidFormsSendNothing) {
   } cases[] = {
       {"invalid start", "192.168.1", "192.168.1.10", IPCStringConstant::IPCAPP_SETTING_NET_SET_IPERROR},
       {"end empty", "192.168.1.1", "", nullptr},
-      {"start after end", "192.168.1.20", "192.168.1.10",
-       IPCStringConstant::IPCAPP_SETTING_NET_SET_IPSTARTERROR},
+      {"start after end", "192.168.1.20", "192.168.1.10", IPCStringConstant::IPCAPP_SETTING_NET_SET_IPSTARTERROR},
       {"all empty", "", "", IPCStringConstant::IPCAPP_SETTING_NET_SET_IPEMPTYERROR},
   };
   OpenWith(false, {}, {});
@@ -212,16 +211,13 @@ TEST_F(NetworkDialog, SaveResults) {
   } cases[] = {
       {"save and refresh succeeds", true, 0, 0, true, 1,
        IPCStringConstant::tr("IPCAPP_SETTING_SAVE_EXTERNAL_DATA_PATH_SUCCESS")},
-      {"save succeeds", false, 0, 0, true, 0,
-       IPCStringConstant::tr("IPCAPP_SETTING_SAVE_EXTERNAL_DATA_PATH_SUCCESS")},
-      {"too many addresses", true, -10, -80423, false, 0,
-       IPCStringConstant::tr("IPCAPP_SETTING_NET_SET_IPMAXERROR")},
+      {"save succeeds", false, 0, 0, true, 0, IPCStringConstant::tr("IPCAPP_SETTING_SAVE_EXTERNAL_DATA_PATH_SUCCESS")},
+      {"too many addresses", true, -10, -80423, false, 0, IPCStringConstant::tr("IPCAPP_SETTING_NET_SET_IPMAXERROR")},
       {"time-out leaves the state pending", true, -2, kNetworkConfigStatePending, false, 0,
        IPCStringConstant::tr("CONNECTION_TIME_OUT")},
       {"network failure with a stale 0", true, -5, 0, false, 0, QString("Unknown Error -5.")},
       {"refused by the back end", false, -10, -80001, false, 0, QString("Unknown Error -10.")},
-      {"ok message but no code read", false, 0, kNetworkConfigStatePending, false, 0,
-       QString("Unknown Error -1.")},
+      {"ok message but no code read", false, 0, kNetworkConfigStatePending, false, 0, QString("Unknown Error -1.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

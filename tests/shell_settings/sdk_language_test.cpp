@@ -81,7 +81,10 @@ class SdkLanguage : public ::testing::Test {
 };
 
 TEST_F(SdkLanguage, FailedRequestTextFollowsTheLanguageChosenOnTheSettingsPage) {
-  struct Case { int index; const char* text; };
+  struct Case {
+    int index;
+    const char* text;
+  };
   const Case cases[] = {
       {0, "Failed to connect to the internet. Please try again later."},
       {3, "Keine Verbindung zum Internet. Bitte versuchen Sie es später erneut."},

@@ -67,7 +67,7 @@ TEST_F(SettingsPage, LanguageIniBytes) {
     const char* name;
     const char* bytes;
   } cases[] = {
-      {0, "English", "0x409"},  {3, "Deutsch", "0xC07"},   {7, "Latina", "0x80A"},
+      {0, "English", "0x409"},   {3, "Deutsch", "0xC07"}, {7, "Latina", "0x80A"},
       {12, "繁體中文", "0xC04"}, {22, "Română", "0x418"},
   };
   auto* combo = child<QComboBox>("comboBoxLanguage");

@@ -105,8 +105,8 @@ TEST(LocalArgumentReader, OverTheCapIsDroppedWhole) {
     int size;
     bool accepted;
   };
-  const Case cases[] = {{LocalArgumentReader::kMaxBytes, true}, {LocalArgumentReader::kMaxBytes + 1, false},
-                        {1 << 20, false}};
+  const Case cases[] = {
+      {LocalArgumentReader::kMaxBytes, true}, {LocalArgumentReader::kMaxBytes + 1, false}, {1 << 20, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     ReaderServer server(60000);

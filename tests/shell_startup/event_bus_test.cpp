@@ -28,9 +28,8 @@ QApplication* App() {
   static char name[] = "shell_startup_tests";
   static char* argv[] = {name, nullptr};
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = QApplication::instance() != nullptr
-                                 ? static_cast<QApplication*>(QApplication::instance())
-                                 : new QApplication(argc, argv);
+  static QApplication* app = QApplication::instance() != nullptr ? static_cast<QApplication*>(QApplication::instance())
+                                                                 : new QApplication(argc, argv);
   return app;
 }
 
@@ -75,14 +74,18 @@ TEST_F(EventBusTest, ForwardedQueuesReachEveryReceiverOnceInQueueOrder) {
       bus.connectFullMessageResponse(r, SLOT(slotFull(HVMESSAGE)));
     }
   }
-  struct Case { int queue; uint32_t id; bool forwarded; };
-  const Case cases[] = {{0, 1, true}, {1, 2, true}, {0, 3, true}, {2, 4, true},
+  struct Case {
+    int queue;
+    uint32_t id;
+    bool forwarded;
+  };
+  const Case cases[] = {{0, 1, true}, {1, 2, true},  {0, 3, true},  {2, 4, true},
                         {9, 5, true}, {3, 6, false}, {7, 7, false}, {9, 8, true}};
   for (const Case& c : cases) Post(c.queue, c.id);
   DrainOnFlinger(&bus);
   const std::vector<int> expected = {1, 3, 2, 4, 5, 8};  // queue 0, 1, 2, 9 in turn
-  ASSERT_TRUE(QTest::qWaitFor([&] { return a.full_ids.size() >= expected.size() &&
-                                           b.full_ids.size() >= expected.size(); }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return a.full_ids.size() >= expected.size() && b.full_ids.size() >= expected.size(); }));
   QCoreApplication::processEvents();
   for (Receiver* r : {&a, &b}) {
     EXPECT_EQ(r->ids, expected);
@@ -101,7 +104,7 @@ TEST_F(EventBusTest, SignalCarriesResultValueAndWideValue) {
   IPCQtEventBus::drainAppQueues(&bus, &registry_);
   ASSERT_EQ(spy.count(), 1);
   EXPECT_EQ(spy[0][0].toInt(), 42);
-  EXPECT_EQ(spy[0][1].toInt(), -42);   // result code, not the parameter
+  EXPECT_EQ(spy[0][1].toInt(), -42);  // result code, not the parameter
   EXPECT_EQ(spy[0][2].toInt(), 84);
   EXPECT_EQ(spy[0][3].toLongLong(), 1042);
 }

@@ -48,10 +48,8 @@ TEST(ProgramStart, FirstStartLaysOutDataFolderGuidAndLog) {
                     .hasMatch())
         << guid;
     QString name = QFileInfo(home.LogFile()).fileName();
-    EXPECT_TRUE(QRegularExpression(
-                    "^HvSurveillanceUtility_x64_\\d+\\.\\d+\\.\\d+_\\d{8}_\\d{6}\\.log$")
-                    .match(name)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^HvSurveillanceUtility_x64_\\d+\\.\\d+\\.\\d+_\\d{8}_\\d{6}\\.log$").match(name).hasMatch())
         << name.toStdString();
   }
   // The run above was killed: its lock went with it, its socket name stayed.
@@ -118,8 +116,7 @@ TEST(ProgramStart, SecondStartWithoutArgumentShowsRunningBox) {
   ASSERT_TRUE(second.WaitForOutput("Wardline:: ")) << second.Output().toStdString();
   // The translations are part of the build: a raw key here is a broken build.
   EXPECT_FALSE(second.Output().contains("IPCAPP_APP_RUNNING")) << second.Output().toStdString();
-  EXPECT_TRUE(second.WaitForOutput("Wardline:: The program is running."))
-      << second.Output().toStdString();
+  EXPECT_TRUE(second.WaitForOutput("Wardline:: The program is running.")) << second.Output().toStdString();
   EXPECT_EQ(second.Process().state(), QProcess::Running);  // the box waits for the user
 }
 

@@ -54,7 +54,11 @@ TEST_F(SdkAdapter, AppInfoAndNetworkTypeReachTheClientQuery) {
 }
 
 TEST_F(SdkAdapter, LanguageSwitchesTheResultTextsAndRefusesUnknownIndexes) {
-  struct Case { int index; int rc; int language; };
+  struct Case {
+    int index;
+    int rc;
+    int language;
+  };
   const Case cases[] = {{3, 0, 3}, {0, 0, 0}, {22, 0, 22}, {23, -1, 22}, {-1, -1, 22}};
   for (const Case& c : cases) {
     EXPECT_EQ(adapter_->SetLanguage(c.index), c.rc) << c.index;

@@ -31,11 +31,10 @@ TEST(ShellSession, LocalBackendRootsComeOnlyFromRegularFilesUnderTheCap) {
     big << ca.cert_pem() << std::string(DeploymentSettings::kMaxFileBytes, '\n');
   }
   std::filesystem::create_directory(dir.Sub("folder.pem"));
-  std::ofstream(dir.Sub("deployment.ini"))
-      << "tls.pin.1.pattern=127.0.0.1\n"
-      << "tls.pin.1.roots=good.pem,big.pem,folder.pem,missing.pem\n"
-      << "tls.pin.2.pattern=*.example.invalid\n"
-      << "tls.pin.2.roots=good.pem\n";
+  std::ofstream(dir.Sub("deployment.ini")) << "tls.pin.1.pattern=127.0.0.1\n"
+                                           << "tls.pin.1.roots=good.pem,big.pem,folder.pem,missing.pem\n"
+                                           << "tls.pin.2.pattern=*.example.invalid\n"
+                                           << "tls.pin.2.roots=good.pem\n";
 
   ShellSession session(QString::fromStdString(dir.path()));
   const QList<QSslCertificate> roots = session.localBackendRoots();

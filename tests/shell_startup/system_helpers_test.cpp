@@ -27,15 +27,18 @@ std::string Write(const TempDir& dir, const std::string& name, const std::string
 
 TEST(SystemHelpers, CpuUsageFromProcStatTable) {
   TempDir dir;
-  struct Case { const char* stat; int expected; };
+  struct Case {
+    const char* stat;
+    int expected;
+  };
   // Each line is read after the previous one: usage is over the difference.
   const Case cases[] = {
-      {"cpu  125 0 125 750 0 0 0 0 0 0\ncpu0 1 2 3 4\n", 25},   // since boot
-      {"cpu  250 0 250 1000 0 0 0 0 0 0\n", 50},                 // 250 busy of 500
-      {"cpu  250 0 250 1000 500 0 0 0 0 0\n", 0},                // iowait counts idle
-      {"cpu  250 0 250 1000 500 0 0 0 0 0\n", 100},              // no time passed
-      {"intr 1 2 3\n", 0},                                       // no cpu line
-      {"cpu  x 0 0\n", 0},                                       // not a number
+      {"cpu  125 0 125 750 0 0 0 0 0 0\ncpu0 1 2 3 4\n", 25},  // since boot
+      {"cpu  250 0 250 1000 0 0 0 0 0 0\n", 50},               // 250 busy of 500
+      {"cpu  250 0 250 1000 500 0 0 0 0 0\n", 0},              // iowait counts idle
+      {"cpu  250 0 250 1000 500 0 0 0 0 0\n", 100},            // no time passed
+      {"intr 1 2 3\n", 0},                                     // no cpu line
+      {"cpu  x 0 0\n", 0},                                     // not a number
   };
   for (const Case& c : cases) {
     std::string path = Write(dir, "stat", c.stat);
@@ -46,7 +49,13 @@ TEST(SystemHelpers, CpuUsageFromProcStatTable) {
 
 TEST(SystemHelpers, MemoryFromMeminfoTable) {
   TempDir dir;
-  struct Case { const char* text; int load; uint64_t total_kb; uint64_t avail_kb; int rc; };
+  struct Case {
+    const char* text;
+    int load;
+    uint64_t total_kb;
+    uint64_t avail_kb;
+    int rc;
+  };
   const Case cases[] = {
       {"MemTotal: 1000 kB\nMemFree: 100 kB\nMemAvailable: 250 kB\n", 75, 1000, 250, 0},
       // Older kernels: free + buffers + cached.
@@ -68,7 +77,12 @@ TEST(SystemHelpers, MemoryFromMeminfoTable) {
 
 TEST(SystemHelpers, OsReleaseTable) {
   TempDir dir;
-  struct Case { const char* text; const char* name; const char* version; const char* pretty; };
+  struct Case {
+    const char* text;
+    const char* name;
+    const char* version;
+    const char* pretty;
+  };
   const Case cases[] = {
       {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
        "VERSION_ID=\"12\"\n",
@@ -95,12 +109,15 @@ TEST(SystemHelpers, AutostartRoundTrip) {
   const char* name = "Halvern Omnel Config Tool";
   EXPECT_FALSE(readAutoStart(name));
 
-  struct Case { std::string path; bool readable; };
+  struct Case {
+    std::string path;
+    bool readable;
+  };
   const Case cases[] = {
       {"/opt/Omnel Config Tool/wardline", true},
       {"/opt/odd \"quoted\" $HOME `x` 100%/wardline", true},
-      {"/" + std::string(258, 'a'), true},    // 259 bytes and the terminator fit
-      {"/" + std::string(260, 'a'), false},   // over 260 bytes: not set
+      {"/" + std::string(258, 'a'), true},   // 259 bytes and the terminator fit
+      {"/" + std::string(260, 'a'), false},  // over 260 bytes: not set
   };
   for (const Case& c : cases) {
     ASSERT_EQ(setAutoStart(name, c.path.c_str(), true), 0);

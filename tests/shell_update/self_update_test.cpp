@@ -105,8 +105,7 @@ class FakeUpdateContext : public UpdateContext {
 
 QString pageOf(HvTitleStyleDialog* d) {
   if (dynamic_cast<HvWarningDialog*>(d) != nullptr) return QStringLiteral("warning");
-  return d->contentWidget() != nullptr ? QString::fromLatin1(d->contentWidget()->metaObject()->className())
-                                       : QString();
+  return d->contentWidget() != nullptr ? QString::fromLatin1(d->contentWidget()->metaObject()->className()) : QString();
 }
 
 struct Harness {
@@ -458,16 +457,16 @@ TEST(SelfUpdateRefusal, BadDownloadsOpenNothing) {
     EXPECT_TRUE(h.catcher.opened.empty());
   }
   // A URL other than https, or whose installer name is not safe as it stands, is never posted.
-  for (const char* url :
-       {"http://updates.example.invalid/Setup.run", "ftp://x/Setup.run", "Setup.run", "",
-        "https://updates.example.invalid/app/..", "https://updates.example.invalid/app/a%2Fb.run",
-        "https://updates.example.invalid/app/%2e%2e", "https://updates.example.invalid/app/"}) {
+  for (const char* url : {"http://updates.example.invalid/Setup.run", "ftp://x/Setup.run", "Setup.run", "",
+                          "https://updates.example.invalid/app/..", "https://updates.example.invalid/app/a%2Fb.run",
+                          "https://updates.example.invalid/app/%2e%2e", "https://updates.example.invalid/app/"}) {
     SCOPED_TRACE(url);
     Harness h;
     h.ctx.info.appUrl = QString::fromLatin1(url);
     int code = 0;
     h.react = [&](HvTitleStyleDialog* d) {
-      if (auto* r = qobject_cast<SettingNewestVersionDownloadFinishedWidget*>(d->contentWidget())) code = r->resultCode();
+      if (auto* r = qobject_cast<SettingNewestVersionDownloadFinishedWidget*>(d->contentWidget()))
+        code = r->resultCode();
       if (auto* page = qobject_cast<SettingVersionUpdateWidget*>(d->contentWidget())) page->leftButton()->click();
       return 1;
     };
@@ -484,7 +483,8 @@ TEST(SelfUpdateRefusal, BadDownloadsOpenNothing) {
     startDownload(h);
     int code = 0;
     h.react = [&](HvTitleStyleDialog* d) {
-      if (auto* r = qobject_cast<SettingNewestVersionDownloadFinishedWidget*>(d->contentWidget())) code = r->resultCode();
+      if (auto* r = qobject_cast<SettingNewestVersionDownloadFinishedWidget*>(d->contentWidget()))
+        code = r->resultCode();
       return 2;
     };
     h.download(kUpdateMsgFinished, 0);
@@ -571,9 +571,8 @@ TEST(SelfUpdateRefusal, InstallerNamesAndLinks) {
   struct Case {
     const char* name;
     bool safe;
-  } cases[] = {{"Setup-1.2.0.run", true}, {"a_b.deb", true}, {".", false},      {"..", false},
-               {"a/b", false},            {"a%2Fb", false},  {"a b", false},    {"", false},
-               {"x\\y", false},           {"na\xc3\xafve", false}};
+  } cases[] = {{"Setup-1.2.0.run", true}, {"a_b.deb", true}, {".", false}, {"..", false},   {"a/b", false},
+               {"a%2Fb", false},          {"a b", false},    {"", false},  {"x\\y", false}, {"na\xc3\xafve", false}};
   for (const Case& k : cases) EXPECT_EQ(isSafeInstallerName(QString::fromUtf8(k.name)), k.safe) << k.name;
 
   QTemporaryDir dir;

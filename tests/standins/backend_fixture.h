@@ -31,9 +31,8 @@ class BackendFixture {
     token.write(kToken);
     token.close();
     proc_.Start(HV_BACKEND_EXE, {"--dir", dir_, "--port", "0", "--control-port", "0"});
-    const bool up = Until([this]() {
-      return QFile::exists(dir_ + "/app.pid") || proc_.process().state() == QProcess::NotRunning;
-    });
+    const bool up =
+        Until([this]() { return QFile::exists(dir_ + "/app.pid") || proc_.process().state() == QProcess::NotRunning; });
     if (!up || !QFile::exists(dir_ + "/app.pid")) return false;
     port_ = ReadFileText(dir_ + "/port").toInt();
     control_port_ = ReadFileText(dir_ + "/control.port").toInt();

@@ -67,8 +67,9 @@ TEST_F(StandinsBrowserBridge, SendsDownloadFileOnCommand) {
   };
   for (const auto& c : cases) EXPECT_EQ(Command(c.command), c.answer) << c.command.constData();
   ASSERT_TRUE(Until([this]() { return received_.size() >= 2; }));
-  EXPECT_EQ(received_, QStringList({R"({"message":"downloadFile","data":{"speed":10,"progress":100,"isCompleted":true}})",
-                                    R"({"message":"downloadFile","data":"x"})"}));
+  EXPECT_EQ(received_,
+            QStringList({R"({"message":"downloadFile","data":{"speed":10,"progress":100,"isCompleted":true}})",
+                         R"({"message":"downloadFile","data":"x"})"}));
 }
 
 TEST_F(StandinsBrowserBridge, CloseEndsTheProcess) {

@@ -16,8 +16,9 @@ class BrowserProcess {
     control_ = dir_ + "/" + name;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    QStringList args = {"--no-render", "--bridge", QString("ws://127.0.0.1:%1/").arg(bridge_port), "--frame-log",
-                        dir_ + "/frames.log", "--control", control_};
+    QStringList args = {"--no-render", "--bridge",           QString("ws://127.0.0.1:%1/").arg(bridge_port),
+                        "--frame-log", dir_ + "/frames.log", "--control",
+                        control_};
     if (!key.isEmpty()) {
       QFile f(dir_ + "/bridge.key");
       f.open(QIODevice::WriteOnly);
@@ -32,7 +33,9 @@ class BrowserProcess {
     return QString::fromUtf8(ReadFileText(dir_ + "/frames.log")).split('\n', Qt::SkipEmptyParts);
   }
   // The browser's own side of the handshake is done once it logs it.
-  bool WaitConnected() { return Until([this]() { return Log().contains("connected"); }); }
+  bool WaitConnected() {
+    return Until([this]() { return Log().contains("connected"); });
+  }
   bool Exited() { return proc_.process().state() == QProcess::NotRunning; }
   QProcess& process() { return proc_.process(); }
   // One command line; the browser's answer ("ok" or "error").

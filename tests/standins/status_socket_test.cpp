@@ -16,16 +16,21 @@ class StatusClient {
  public:
   explicit StatusClient(BackendFixture* backend, bool tls = true, const QString& vms = kVms) {
     if (tls) socket_.setSslConfiguration(backend->Tls());
-    QObject::connect(&socket_, &QWebSocket::textMessageReceived,
-                     [this](const QString& t) { frames_.append(t); });
+    QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString& t) { frames_.append(t); });
     QObject::connect(&socket_, &QWebSocket::disconnected, [this]() { gone_ = true; });
-    socket_.open(QUrl(QString("%1://127.0.0.1:%2/api/app/vms/%3/ws/status")
-                          .arg(tls ? "wss" : "ws").arg(backend->port()).arg(vms)));
+    socket_.open(QUrl(
+        QString("%1://127.0.0.1:%2/api/app/vms/%3/ws/status").arg(tls ? "wss" : "ws").arg(backend->port()).arg(vms)));
   }
-  bool Open() { return Until([this]() { return socket_.state() == QAbstractSocket::ConnectedState || gone_; }) && !gone_; }
+  bool Open() {
+    return Until([this]() { return socket_.state() == QAbstractSocket::ConnectedState || gone_; }) && !gone_;
+  }
   void Send(const QString& text) { socket_.sendTextMessage(text); }
-  bool WaitFrames(int n) { return Until([&]() { return frames_.size() >= n || gone_; }) && frames_.size() >= n; }
-  bool WaitGone() { return Until([this]() { return gone_; }); }
+  bool WaitFrames(int n) {
+    return Until([&]() { return frames_.size() >= n || gone_; }) && frames_.size() >= n;
+  }
+  bool WaitGone() {
+    return Until([this]() { return gone_; });
+  }
   const QStringList& frames() const { return frames_; }
 
   // connect with the token, then the two subscriptions; true when all three are answered.
@@ -140,8 +145,8 @@ TEST(StandinsStatusSocket, ScriptedRepliesComeFirstThenTheNormalOnes) {
   QNetworkAccessManager nam;
   QStringList bodies;
   for (int i = 0; i < 4; ++i) {
-    std::unique_ptr<QNetworkReply> r(nam.get(QNetworkRequest(
-        QUrl(QString("http://localhost:%1/api/v1/vms/%2/users/current").arg(backend.port()).arg(BackendFixture::kToken)))));
+    std::unique_ptr<QNetworkReply> r(nam.get(QNetworkRequest(QUrl(
+        QString("http://localhost:%1/api/v1/vms/%2/users/current").arg(backend.port()).arg(BackendFixture::kToken)))));
     ASSERT_TRUE(Until([&]() { return r->isFinished(); }));
     bodies.append(QString::fromUtf8(r->readAll()));
   }
@@ -154,7 +159,10 @@ TEST(StandinsStatusSocket, HealthWithEmptyOrWrongTokenGetsAnEmptyBody) {
   BackendFixture backend;
   ASSERT_TRUE(backend.Start());
   QNetworkAccessManager nam;
-  struct Case { QString token; bool alive; };
+  struct Case {
+    QString token;
+    bool alive;
+  };
   const Case cases[] = {{"", false}, {"0123456789abcdef0123456789abcdef", false}, {BackendFixture::kToken, true}};
   for (const Case& c : cases) {
     std::unique_ptr<QNetworkReply> r(nam.get(QNetworkRequest(

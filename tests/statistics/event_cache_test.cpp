@@ -118,9 +118,10 @@ TEST_F(EventCache, AnEidWithAQuoteIsStoredReadAndDeleted) {
 
 TEST_F(EventCache, AVersionZeroDatabaseMigrates) {
   // The layout before version 1: no DTY column, IDs without the id prefix.
-  Exec("CREATE TABLE HVEVENTCACHE (ID TEXT PRIMARY KEY, EID TEXT NOT NULL, USI TEXT NOT NULL, "
-       "CT INTEGER NOT NULL, PATH TEXT, PVI TEXT, EP TEXT);"
-       "INSERT INTO HVEVENTCACHE VALUES ('Old-1700000000000', 'Old', 'u', 1700000000000, '', '', '');");
+  Exec(
+      "CREATE TABLE HVEVENTCACHE (ID TEXT PRIMARY KEY, EID TEXT NOT NULL, USI TEXT NOT NULL, "
+      "CT INTEGER NOT NULL, PATH TEXT, PVI TEXT, EP TEXT);"
+      "INSERT INTO HVEVENTCACHE VALUES ('Old-1700000000000', 'Old', 'u', 1700000000000, '', '', '');");
   auto cache = Open(10);
   EXPECT_EQ(cache->DbCount(), 1);
   HvDataEventRecord back;

@@ -64,10 +64,7 @@ TEST_F(EventTracking, PhasesParamsAndReplaceShapeTheEp) {
        {{"A", 0}, {"Z", 1}},
        false,
        "{\"td\":5,\"ec\":0,\"es\":[{\"sn\":\"A\",\"dt\":10,\"ec\":1},{\"sn\":\"Z\",\"dt\":10,\"ec\":1}]}"},
-      {"parameters go to op in key order",
-       {},
-       true,
-       "{\"td\":5,\"ec\":0,\"op\":{\"a\":\"1\",\"b\":\"2\"}}"},
+      {"parameters go to op in key order", {}, true, "{\"td\":5,\"ec\":0,\"op\":{\"a\":\"1\",\"b\":\"2\"}}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

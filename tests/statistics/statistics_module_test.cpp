@@ -22,9 +22,9 @@ class InitialisedModule : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.ok());
     Module()->SetMemoryLimit(100);
-    ASSERT_EQ(Module()->InitWithEventFilter(HvDataStatisticsBasicData(), "uvi-1", dir_.path().c_str(), 1, 0, "ak",
-                                            "sk", {}),
-              0);
+    ASSERT_EQ(
+        Module()->InitWithEventFilter(HvDataStatisticsBasicData(), "uvi-1", dir_.path().c_str(), 1, 0, "ak", "sk", {}),
+        0);
     cache_ = Module()->GetCache();
     ASSERT_NE(cache_, nullptr);
     ASSERT_TRUE(cache_->IsOpen());

@@ -16,8 +16,7 @@ namespace testsupport {
 class LogCapture {
  public:
   LogCapture(int module, int level) {
-    path_ = (std::filesystem::temp_directory_path() /
-             ("omnel_log_" + std::to_string(std::random_device{}()) + ".log"))
+    path_ = (std::filesystem::temp_directory_path() / ("omnel_log_" + std::to_string(std::random_device{}()) + ".log"))
                 .string();
     hvwlog_open_file(path_.c_str());
     hvwlog_set_module(1, module);

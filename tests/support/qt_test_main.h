@@ -9,9 +9,7 @@
 
 // The offscreen platform plugin keeps its screen objects until the process ends; LeakSanitizer
 // would report them at every exit. Suppressed by the plugin's name only.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libqoffscreen.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libqoffscreen.so\n"; }
 
 namespace testsupport {
 

@@ -25,8 +25,10 @@ class SetupSandbox {
   }
   ~SetupSandbox() {
     for (auto& [name, value] : saved_) {
-      if (value.first) setenv(name.c_str(), value.second.c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value.first)
+        setenv(name.c_str(), value.second.c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
   }
   SetupSandbox(const SetupSandbox&) = delete;
@@ -53,8 +55,10 @@ class SetupSandbox {
       const char* old = std::getenv(name);
       saved_[name] = {old != nullptr, old ? old : ""};
     }
-    if (value.empty()) unsetenv(name);
-    else setenv(name, value.c_str(), 1);
+    if (value.empty())
+      unsetenv(name);
+    else
+      setenv(name, value.c_str(), 1);
   }
 
  private:

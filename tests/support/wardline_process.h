@@ -43,9 +43,7 @@ class WardlineHome {
     if (!env_.contains("QT_QPA_PLATFORM")) env_.insert("QT_QPA_PLATFORM", "offscreen");
   }
 
-  QString Path(const QString& rel) const {
-    return QString::fromStdString(dir_.path()) + "/" + rel;
-  }
+  QString Path(const QString& rel) const { return QString::fromStdString(dir_.path()) + "/" + rel; }
   QString DataFolder() const { return Path("data/Halvern/Omnel Config Tool/"); }
   QProcessEnvironment& Env() { return env_; }
 

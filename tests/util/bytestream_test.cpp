@@ -22,8 +22,7 @@ class BytestreamTestOwned {
 
 // A stream reading the given text (without its terminator unless asked).
 struct BytestreamTestText {
-  explicit BytestreamTestText(const std::string& text, bool with_terminator = false)
-      : bytes(text.begin(), text.end()) {
+  explicit BytestreamTestText(const std::string& text, bool with_terminator = false) : bytes(text.begin(), text.end()) {
     if (with_terminator) bytes.push_back(0);
     const int32_t n = (int32_t)bytes.size();
     bytes.push_back(0xCC);  // never readable: keeps data() non-null for an empty text
@@ -45,20 +44,79 @@ TEST(Bytestream, FixedWidthWritersAndReadersInBothByteOrders) {
     std::function<uint64_t(bytestream*)> get;
     uint64_t value;
   } cases[] = {
-      {"u8", [](bytestream* b) { bytestream_put_u8(0xAB, b); }, {0xAB}, [](bytestream* b) { return (uint64_t)bytestream_get_u8(b); }, 0xAB},
-      {"be16", [](bytestream* b) { bytestream_put_be16(0x0102, b); }, {1, 2}, [](bytestream* b) { return (uint64_t)bytestream_get_be16(b); }, 0x0102},
-      {"le16", [](bytestream* b) { bytestream_put_le16(0x0102, b); }, {2, 1}, [](bytestream* b) { return (uint64_t)bytestream_get_le16(b); }, 0x0102},
-      {"be24", [](bytestream* b) { bytestream_put_be24(0xFF010203u, b); }, {1, 2, 3}, [](bytestream* b) { return (uint64_t)bytestream_get_be24(b); }, 0x010203},
-      {"le24", [](bytestream* b) { bytestream_put_le24(0x010203, b); }, {3, 2, 1}, [](bytestream* b) { return (uint64_t)bytestream_get_le24(b); }, 0x010203},
-      {"be32", [](bytestream* b) { bytestream_put_be32(0x01020304, b); }, {1, 2, 3, 4}, [](bytestream* b) { return (uint64_t)bytestream_get_be32(b); }, 0x01020304},
-      {"be32 read le", [](bytestream* b) { bytestream_put_be32(0x01020304, b); }, {1, 2, 3, 4}, [](bytestream* b) { return (uint64_t)bytestream_get_le32(b); }, 0x04030201},
-      {"le32", [](bytestream* b) { bytestream_put_le32(0x01020304, b); }, {4, 3, 2, 1}, [](bytestream* b) { return (uint64_t)bytestream_get_le32(b); }, 0x01020304},
-      {"be64", [](bytestream* b) { bytestream_put_be64(0x0102030405060708ull, b); }, {1, 2, 3, 4, 5, 6, 7, 8}, [](bytestream* b) { return bytestream_get_be64(b); }, 0x0102030405060708ull},
-      {"le64", [](bytestream* b) { bytestream_put_le64(0x0102030405060708ull, b); }, {8, 7, 6, 5, 4, 3, 2, 1}, [](bytestream* b) { return bytestream_get_le64(b); }, 0x0102030405060708ull},
-      {"block", [](bytestream* b) { bytestream_put_block_be32("ab", 2, b); }, {0, 0, 0, 2, 'a', 'b'}, [](bytestream* b) { return (uint64_t)bytestream_get_be32(b); }, 2},
-      {"reversed", [](bytestream* b) { bytestream_put_bytes_reversed("abc", 3, b); }, {'c', 'b', 'a'}, [](bytestream* b) { return (uint64_t)bytestream_get_u8(b); }, 'c'},
-      {"fill", [](bytestream* b) { bytestream_put_fill(7, 3, b); bytestream_put_zero(b); }, {7, 7, 7, 0}, [](bytestream* b) { return (uint64_t)bytestream_get_be32(b); }, 0x07070700},
-      {"cstring", [](bytestream* b) { EXPECT_EQ(bytestream_put_cstring("hi", b), 3); }, {'h', 'i', 0}, [](bytestream* b) { return (uint64_t)bytestream_get_be16(b); }, 0x6869},
+      {"u8",
+       [](bytestream* b) { bytestream_put_u8(0xAB, b); },
+       {0xAB},
+       [](bytestream* b) { return (uint64_t)bytestream_get_u8(b); },
+       0xAB},
+      {"be16",
+       [](bytestream* b) { bytestream_put_be16(0x0102, b); },
+       {1, 2},
+       [](bytestream* b) { return (uint64_t)bytestream_get_be16(b); },
+       0x0102},
+      {"le16",
+       [](bytestream* b) { bytestream_put_le16(0x0102, b); },
+       {2, 1},
+       [](bytestream* b) { return (uint64_t)bytestream_get_le16(b); },
+       0x0102},
+      {"be24",
+       [](bytestream* b) { bytestream_put_be24(0xFF010203u, b); },
+       {1, 2, 3},
+       [](bytestream* b) { return (uint64_t)bytestream_get_be24(b); },
+       0x010203},
+      {"le24",
+       [](bytestream* b) { bytestream_put_le24(0x010203, b); },
+       {3, 2, 1},
+       [](bytestream* b) { return (uint64_t)bytestream_get_le24(b); },
+       0x010203},
+      {"be32",
+       [](bytestream* b) { bytestream_put_be32(0x01020304, b); },
+       {1, 2, 3, 4},
+       [](bytestream* b) { return (uint64_t)bytestream_get_be32(b); },
+       0x01020304},
+      {"be32 read le",
+       [](bytestream* b) { bytestream_put_be32(0x01020304, b); },
+       {1, 2, 3, 4},
+       [](bytestream* b) { return (uint64_t)bytestream_get_le32(b); },
+       0x04030201},
+      {"le32",
+       [](bytestream* b) { bytestream_put_le32(0x01020304, b); },
+       {4, 3, 2, 1},
+       [](bytestream* b) { return (uint64_t)bytestream_get_le32(b); },
+       0x01020304},
+      {"be64",
+       [](bytestream* b) { bytestream_put_be64(0x0102030405060708ull, b); },
+       {1, 2, 3, 4, 5, 6, 7, 8},
+       [](bytestream* b) { return bytestream_get_be64(b); },
+       0x0102030405060708ull},
+      {"le64",
+       [](bytestream* b) { bytestream_put_le64(0x0102030405060708ull, b); },
+       {8, 7, 6, 5, 4, 3, 2, 1},
+       [](bytestream* b) { return bytestream_get_le64(b); },
+       0x0102030405060708ull},
+      {"block",
+       [](bytestream* b) { bytestream_put_block_be32("ab", 2, b); },
+       {0, 0, 0, 2, 'a', 'b'},
+       [](bytestream* b) { return (uint64_t)bytestream_get_be32(b); },
+       2},
+      {"reversed",
+       [](bytestream* b) { bytestream_put_bytes_reversed("abc", 3, b); },
+       {'c', 'b', 'a'},
+       [](bytestream* b) { return (uint64_t)bytestream_get_u8(b); },
+       'c'},
+      {"fill",
+       [](bytestream* b) {
+         bytestream_put_fill(7, 3, b);
+         bytestream_put_zero(b);
+       },
+       {7, 7, 7, 0},
+       [](bytestream* b) { return (uint64_t)bytestream_get_be32(b); },
+       0x07070700},
+      {"cstring",
+       [](bytestream* b) { EXPECT_EQ(bytestream_put_cstring("hi", b), 3); },
+       {'h', 'i', 0},
+       [](bytestream* b) { return (uint64_t)bytestream_get_be16(b); },
+       0x6869},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -267,8 +325,7 @@ TEST(TextScanner, MemFindFindsTheFirstWholeOccurrence) {
   struct Case {
     std::string pattern;
     int want;
-  } cases[] = {{"abd", 3}, {"ab", 0}, {"b", 1}, {"dab", 5}, {"abx", -1}, {"dabx", -1}, {"", 0},
-               {"abcabdabz", -1}};
+  } cases[] = {{"abd", 3}, {"ab", 0}, {"b", 1}, {"dab", 5}, {"abx", -1}, {"dabx", -1}, {"", 0}, {"abcabdabz", -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
     const unsigned char* hit = mem_find(hay.data(), hay.size(), c.pattern.data(), c.pattern.size());
@@ -317,11 +374,8 @@ TEST(TextScanner, ExpectTextIgnoresCaseAndNeedsAByteAfterIt) {
     int want;
     int32_t pos_after;
   } cases[] = {
-      {"  HTTP/1.1 200", "http/", 0, 7},
-      {"HTTP", "http", -1, 0},
-      {"HTTP ", "http", 0, 4},
-      {"HTXP ", "http", -1, 0},
-      {"HT", "http", -1, 0},
+      {"  HTTP/1.1 200", "http/", 0, 7}, {"HTTP", "http", -1, 0}, {"HTTP ", "http", 0, 4},
+      {"HTXP ", "http", -1, 0},          {"HT", "http", -1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.data);

@@ -31,9 +31,7 @@ class RsaCipherTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_EQ(rsa_generate_keypair_pem(pub_, sizeof pub_, priv_, sizeof priv_), 0);
-    ASSERT_EQ(rsa_generate_keypair_pem(other_pub_, sizeof other_pub_, other_priv_,
-                                       sizeof other_priv_),
-              0);
+    ASSERT_EQ(rsa_generate_keypair_pem(other_pub_, sizeof other_pub_, other_priv_, sizeof other_priv_), 0);
   }
   static char pub_[640];
   static char priv_[1280];
@@ -118,9 +116,7 @@ TEST_F(RsaCipherTest, DecryptRefusesWrongKeyAndDamagedText) {
     SCOPED_TRACE(c.name);
     unsigned char plain[kRsaBlockSize] = {};
     testing::internal::CaptureStdout();
-    EXPECT_EQ(rsa_private_decrypt_b64(c.key, c.text.c_str(), static_cast<int>(c.text.size()),
-                                      plain),
-              -1);
+    EXPECT_EQ(rsa_private_decrypt_b64(c.key, c.text.c_str(), static_cast<int>(c.text.size()), plain), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
   }
 }
@@ -153,8 +149,8 @@ TEST(PemWrap, ArmourLinesOf64) {
   const std::string body(100, 'Q');
   char out[256];
   ASSERT_EQ(pem_wrap(1, body.c_str(), out, sizeof out), 0);
-  EXPECT_EQ(std::string(out), "-----BEGIN PUBLIC KEY-----\n" + std::string(64, 'Q') + "\n" +
-                                  std::string(36, 'Q') + "\n-----END PUBLIC KEY-----");
+  EXPECT_EQ(std::string(out), "-----BEGIN PUBLIC KEY-----\n" + std::string(64, 'Q') + "\n" + std::string(36, 'Q') +
+                                  "\n-----END PUBLIC KEY-----");
   ASSERT_EQ(pem_wrap(0, "QUJD", out, sizeof out), 0);
   EXPECT_STREQ(out, "-----BEGIN PRIVATE KEY-----\nQUJD\n-----END PRIVATE KEY-----");
   EXPECT_EQ(pem_wrap(1, nullptr, out, sizeof out), -1);
@@ -178,9 +174,7 @@ class RsaKeyFileTest : public ::testing::Test {
     std::error_code ec;
     cipherfs::remove_all(dir_, ec);
   }
-  cipherfs::perms Perms() const {
-    return cipherfs::status(path_).permissions() & cipherfs::perms::mask;
-  }
+  cipherfs::perms Perms() const { return cipherfs::status(path_).permissions() & cipherfs::perms::mask; }
   std::string dir_;
   std::string path_;
   char pub_[640] = {};
@@ -210,8 +204,7 @@ TEST_F(RsaKeyFileTest, CreatedOnceOwnerOnlyThenLoaded) {
 
 TEST_F(RsaKeyFileTest, WidePermissionsAreNarrowed) {
   ASSERT_EQ(rsa_keypair_load_or_create(path_.c_str(), pub_, sizeof pub_, priv_, sizeof priv_), 0);
-  cipherfs::permissions(path_, cipherfs::perms::owner_all | cipherfs::perms::group_read |
-                                   cipherfs::perms::others_read);
+  cipherfs::permissions(path_, cipherfs::perms::owner_all | cipherfs::perms::group_read | cipherfs::perms::others_read);
   char pub2[640];
   char priv2[1280];
   ASSERT_EQ(rsa_keypair_load_or_create(path_.c_str(), pub2, sizeof pub2, priv2, sizeof priv2), 0);
@@ -219,13 +212,10 @@ TEST_F(RsaKeyFileTest, WidePermissionsAreNarrowed) {
 }
 
 TEST_F(RsaKeyFileTest, RefusesDamagedFileMissingFolderAndSmallBuffers) {
-  {
-    std::ofstream(path_) << "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n";
-  }
+  { std::ofstream(path_) << "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"; }
   EXPECT_EQ(rsa_keypair_load_or_create(path_.c_str(), pub_, sizeof pub_, priv_, sizeof priv_), -1);
   const std::string nested = dir_ + "/missing/nvram_key.pem";
-  EXPECT_EQ(rsa_keypair_load_or_create(nested.c_str(), pub_, sizeof pub_, priv_, sizeof priv_),
-            -1);
+  EXPECT_EQ(rsa_keypair_load_or_create(nested.c_str(), pub_, sizeof pub_, priv_, sizeof priv_), -1);
   const std::string fresh = dir_ + "/fresh.pem";
   EXPECT_EQ(rsa_keypair_load_or_create(fresh.c_str(), pub_, 100, priv_, sizeof priv_), -1);
   EXPECT_FALSE(cipherfs::exists(fresh));
@@ -246,14 +236,12 @@ TEST(Sha1Hmac, Rfc2202Vectors) {
   const Case cases[] = {
       {std::string(20, '\x0b'), "Hi There", "b617318655057264e28bc0b6fb378c8ef146be00"},
       {"Jefe", "what do ya want for nothing?", "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
-      {std::string(20, '\xaa'), std::string(50, '\xdd'),
-       "125d7342b9ac11cd91a39af48aa17b4f63f175d3"},
+      {std::string(20, '\xaa'), std::string(50, '\xdd'), "125d7342b9ac11cd91a39af48aa17b4f63f175d3"},
       {k25, std::string(50, '\xcd'), "4c9007f4026250c6bc8414f9bf50c86c2d7235da"},
       {std::string(20, '\x0c'), "Test With Truncation", "4c1a03424b55e07fe7f27be1d58bb9324a9a5a04"},
       {std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
        "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
-      {std::string(80, '\xaa'),
-       "Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data",
+      {std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data",
        "e8e99d0f45237d786d6bbaa7965c7808bbff1a91"},
       {"", "", "fbdb1d1b18aa6c08324b7d64b71fb76370690e1d"},
   };

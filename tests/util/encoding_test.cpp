@@ -69,9 +69,9 @@ TEST(Base64Test, DecodeCountsAndTerminator) {
 }
 
 TEST(Base64Test, LengthNotMultipleOfFourReadsOnlyTheInput) {
-  EXPECT_EQ("foob", enc_unb64("Zm9vYg", false));   // two trailing characters: one byte
+  EXPECT_EQ("foob", enc_unb64("Zm9vYg", false));    // two trailing characters: one byte
   EXPECT_EQ("fooba", enc_unb64("Zm9vYmE", false));  // three: two bytes
-  EXPECT_EQ("foo", enc_unb64("Zm9vY", false));     // a lone character carries no byte
+  EXPECT_EQ("foo", enc_unb64("Zm9vY", false));      // a lone character carries no byte
   EXPECT_EQ("", enc_unb64("Z", false));
 }
 
@@ -221,14 +221,11 @@ TEST(UrlCodecTest, InPlaceEncodeRefusesWhatDoesNotFit) {
     int expect_rc;
     const char* expect;
   } cases[] = {
-      {"a b", 6, 0, "a%20b"},      // exactly the result and its terminator
-      {"a b", 5, -1, "a b"},       // one byte short
-      {"a b", 4, -1, "a b"},       // only the original text fits
-      {"~", 4, 0, "%7E"},
-      {"~", 3, -1, "~"},
-      {"abc", 4, 0, "abc"},        // nothing to escape: fits in its own bytes
-      {"", 1, 0, ""},
-      {"a", 0, -1, "a"},           // size 0: untouched
+      {"a b", 6, 0, "a%20b"},                                           // exactly the result and its terminator
+      {"a b", 5, -1, "a b"},                                            // one byte short
+      {"a b", 4, -1, "a b"},                                            // only the original text fits
+      {"~", 4, 0, "%7E"},     {"~", 3, -1, "~"}, {"abc", 4, 0, "abc"},  // nothing to escape: fits in its own bytes
+      {"", 1, 0, ""},         {"a", 0, -1, "a"},                        // size 0: untouched
   };
   for (const Case& c : cases) {
     size_t len = strlen(c.in);
@@ -256,7 +253,8 @@ TEST(UrlCodecTest, BoundedOutputsCutOrRefuse) {
     int rc;
     const char* out;
   } cuts[] = {
-      {"a b", 64, 0, "a%20b"}, {"a b", 4, 1, "a"}, {"a b", 5, 1, "a%20"}, {"a b", 6, 0, "a%20b"}, {"a b", 1, 1, ""}, {"abc", 3, 1, "ab"},
+      {"a b", 64, 0, "a%20b"}, {"a b", 4, 1, "a"}, {"a b", 5, 1, "a%20"},
+      {"a b", 6, 0, "a%20b"},  {"a b", 1, 1, ""},  {"abc", 3, 1, "ab"},
   };
   for (const Cut& c : cuts) {
     std::unique_ptr<char[]> out(new char[c.cap]);

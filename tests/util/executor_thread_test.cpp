@@ -18,7 +18,6 @@
 
 namespace exec_executor_thread_test {
 
-
 // What happened to one task, kept outside it so it can be read after deletion.
 struct Trace {
   std::atomic<int> runs{0};
@@ -57,7 +56,7 @@ TEST(ExecutorThread, AddTaskResultsAndRefusedTasksStayWithCaller) {
   HVEXECUTORTHREAD ex;
   StepTask spare(&trace, 0);
   EXPECT_EQ(ex.AddTask(&spare, 0, 1), -1);  // before Init
-  EXPECT_EQ(ex.Start(), -1);                 // before Init
+  EXPECT_EQ(ex.Start(), -1);                // before Init
   ASSERT_EQ(ex.Init(2, 1, 1), 0);
   EXPECT_EQ(ex.AddTask(&spare, 0, 1), -2);  // stopped
   ASSERT_EQ(ex.Start(), 0);

@@ -213,7 +213,7 @@ TEST(BitReaderTest, ReadsFieldsAcrossWordBoundaries) {
   const uint8_t words[12] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
   ASSERT_EQ(bit_reader_init(words, 8, &br), 0);
   EXPECT_EQ(bit_read(24, &br), 0x123456u);
-  EXPECT_EQ(bit_peek(16, &br), 0x789Au);   // straddles the word boundary
+  EXPECT_EQ(bit_peek(16, &br), 0x789Au);  // straddles the word boundary
   EXPECT_EQ(bit_read(16, &br), 0x789Au);
   EXPECT_EQ(bit_read(8, &br), 0xBCu);
   EXPECT_EQ(bit_read(8, &br), 0xDEu);

@@ -17,7 +17,6 @@
 
 namespace exec_handler_thread_test {
 
-
 struct HtTrace {
   std::atomic<int> runs{0};
   std::atomic<int> deletes{0};
@@ -112,8 +111,7 @@ TEST(HandlerThread, StartNeedsQueueAndStoppedHandlerRefusesPosts) {
   EXPECT_EQ(trace.deletes.load(), 0);
   EXPECT_EQ(h.InitQueue(-1), -1);
   std::string text = log.Text();
-  EXPECT_NE(text.find("#ERROR# Failed to start handler. Message queue not initialized\n"),
-            std::string::npos);
+  EXPECT_NE(text.find("#ERROR# Failed to start handler. Message queue not initialized\n"), std::string::npos);
   EXPECT_NE(text.find("#ERROR# Handler thread is stopped\n"), std::string::npos);
   EXPECT_NE(text.find("#ERROR# Failed to set queue params\n"), std::string::npos);
 }

@@ -61,11 +61,11 @@ TEST_F(HvwlogTest, FilterPassesErrorsAlwaysAndOthersByModuleAndLevel) {
     int module, level;
     bool printed;
   } cases[] = {
-      {7, 1, true},  {7, 2, true},  {7, 3, false},  // levels 1 and 2 bypass the mask
-      {5, 3, true},  {5, 4, false},                 // above the max level
-      {37, 3, true},                                // 37 mod 32 = 5
-      {1, 3, true},  {33, 3, true}, {65, 3, true},  // bit 1
-      {2, 3, false}, {-27, 3, true},                // taken as module & 31: bit 5
+      {7, 1, true},  {7, 2, true},   {7, 3, false},  // levels 1 and 2 bypass the mask
+      {5, 3, true},  {5, 4, false},                  // above the max level
+      {37, 3, true},                                 // 37 mod 32 = 5
+      {1, 3, true},  {33, 3, true},  {65, 3, true},  // bit 1
+      {2, 3, false}, {-27, 3, true},                 // taken as module & 31: bit 5
   };
   std::string expected;
   for (const Case& c : cases) {
@@ -99,12 +99,10 @@ TEST_F(HvwlogTest, FileLinesCarryLocalTimeAndConsoleLinesDoNot) {
     plat::CalendarTime t;
     plat::local_time_of(ms, &t);
     char buf[64];
-    snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d ", t.year, t.month, t.day, t.hour,
-             t.minute, t.second);
+    snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d ", t.year, t.month, t.day, t.hour, t.minute, t.second);
     return std::string(buf);
   };
-  const std::string want = prefix_of(1772694489000LL) + "first 1\n" +
-                           prefix_of(1772694489000LL + 61000) + "second\n";
+  const std::string want = prefix_of(1772694489000LL) + "first 1\n" + prefix_of(1772694489000LL + 61000) + "second\n";
   EXPECT_EQ(hvwlog_test_read_file(path), want);
   EXPECT_EQ(want.substr(4, 1), "-") << "four-digit year";
   EXPECT_EQ(want.size(), 2 * 20 + 8 + 7u) << "two-digit fields";
@@ -200,10 +198,10 @@ TEST_F(HvwlogTest, MemoryLogReadsOnlyThePassedArgumentsEachWithItsType) {
       {"star width", [] { hvwlog_print(1, 1, "%*d %lld\n", 4, 11, 0x100000005LL); }, {4, 11, 5}},
       {"pointer", [] { hvwlog_print(1, 1, "%s %d\n", "x", 3); }, {0xDEAD, 3, 0}},
       {"error text", [] { hvwlog_print(1, 1, "%m %d\n", 8); }, {8, 0, 0}},
-      {"small types", [] { hvwlog_print(1, 1, "%c%hhd%zu\n", 'a', (signed char)-1, (size_t)12); },
+      {"small types",
+       [] { hvwlog_print(1, 1, "%c%hhd%zu\n", 'a', (signed char)-1, (size_t)12); },
        {97, 0xFFFFFFFFu, 12}},
-      {"long double", [] { hvwlog_print(1, 1, "%Lf %d\n", (long double)1e30, 4); },
-       {0xFFFFFFFFu, 4, 0}},
+      {"long double", [] { hvwlog_print(1, 1, "%Lf %d\n", (long double)1e30, 4); }, {0xFFFFFFFFu, 4, 0}},
   };
   const std::string raw = PathOf("words.bin");
   for (const Case& c : cases) {
@@ -304,11 +302,9 @@ TEST_F(HvwlogTest, DumpHelpersPrintRowsOfBitsBytesAndMaps) {
   } cases[] = {
       {"bits", [&] { hvwlog_dump_bits(1, 3, 2, data); }, "1 0 0 0 0 0 0 0 \n0 0 0 0 0 0 0 1 \n\n"},
       {"bits none", [&] { hvwlog_dump_bits(1, 3, 0, data); }, "\n"},
-      {"bit rows", [&] { hvwlog_dump_bit_rows(1, 3, 2, 1, data + 1); },
-       "0 0 0 0 0 0 0 1 1 1 1 1 1 1 1 1 \n\n"},
+      {"bit rows", [&] { hvwlog_dump_bit_rows(1, 3, 2, 1, data + 1); }, "0 0 0 0 0 0 0 1 1 1 1 1 1 1 1 1 \n\n"},
       {"bits chars", [&] { hvwlog_dump_bits_chars(1, 3, 2, data); }, "*.......\n.......*\n\n"},
-      {"bitmap", [&] { hvwlog_dump_bitmap(1, 3, 16, 2, data); },
-       "Bitmap\n*..............*\n********........\n\n"},
+      {"bitmap", [&] { hvwlog_dump_bitmap(1, 3, 16, 2, data); }, "Bitmap\n*..............*\n********........\n\n"},
       {"bytes", [&] { hvwlog_dump_bytes(1, 3, 4, data); }, "1 128 255 0 \n\n"},
       {"bytes none", [&] { hvwlog_dump_bytes(1, 3, -1, data); }, "\n"},
       {"byte rows", [&] { hvwlog_dump_byte_rows(1, 3, 2, 2, data); }, "1 128 \n255 0 \n\n"},

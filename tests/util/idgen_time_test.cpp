@@ -110,9 +110,7 @@ TEST(TimeFormat, ConversionTable) {
   for (const Case& c : cases) {
     char out[128];
     std::memset(out, 'x', sizeof out);
-    EXPECT_EQ(
-        time_format(exec_local_t(c.y, c.mo, c.d, c.h, c.mi, c.s), c.format, out, sizeof out), 0)
-        << c.format;
+    EXPECT_EQ(time_format(exec_local_t(c.y, c.mo, c.d, c.h, c.mi, c.s), c.format, out, sizeof out), 0) << c.format;
     EXPECT_STREQ(out, c.expect) << c.format;
   }
 }
@@ -138,9 +136,9 @@ TEST(TimeFormat, TooSmallBufferGivesEmptyTextAndMinusOne) {
   } cases[] = {
       {"%Y%m%d_%H%M%S.log", "20210304_050607.log"},
       {"%c", "2021-03-04 05:06:07"},
-      {"%B", "March"},        // cut inside a named conversion
-      {"abc", "abc"},         // cut inside plain characters
-      {"100%%", "100%"},      // the escaped '%' is the last byte
+      {"%B", "March"},    // cut inside a named conversion
+      {"abc", "abc"},     // cut inside plain characters
+      {"100%%", "100%"},  // the escaped '%' is the last byte
       {"x%A", "xThursday"},
       {"", ""},
   };
@@ -174,7 +172,7 @@ TEST(TimeFormat, TimeBeyondTheCalendarGivesMinusOne) {
 TEST(Calendar, LeapYearsAndMonthLengths) {
   struct Case {
     int year, month, days;
-  } cases[] = {{2000, 2, 29}, {1900, 2, 28}, {2024, 2, 29}, {2023, 2, 28}, {2023, 1, 31},
+  } cases[] = {{2000, 2, 29}, {1900, 2, 28},  {2024, 2, 29},  {2023, 2, 28}, {2023, 1, 31},
                {2023, 4, 30}, {2023, 12, 31}, {2023, 13, -1}, {2023, 0, -1}, {-4, 2, 28}};
   for (const Case& c : cases) {
     EXPECT_EQ(days_in_month(c.year, c.month), c.days) << c.year << "-" << c.month;

@@ -105,8 +105,10 @@ TEST(NumParse, PrefixReadsTheLeadingNumberOnly) {
     int result;
     int64_t value;
     size_t used;
-  } cases[] = {{"302 Found", NUM_PARSE_OK, 302, 3},  {"-7x", NUM_PARSE_OK, -7, 2},
-               {"abc", NUM_PARSE_SYNTAX, 99, 0},     {"", NUM_PARSE_EMPTY, 99, 0},
+  } cases[] = {{"302 Found", NUM_PARSE_OK, 302, 3},
+               {"-7x", NUM_PARSE_OK, -7, 2},
+               {"abc", NUM_PARSE_SYNTAX, 99, 0},
+               {"", NUM_PARSE_EMPTY, 99, 0},
                {"99999999999 ", NUM_PARSE_RANGE, INT32_MAX, 11}};
   for (const auto& c : cases) {
     int64_t v = 99;

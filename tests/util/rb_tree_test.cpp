@@ -32,16 +32,13 @@ void rbt_insert(rb_root* root, RbtItem* item) {
 
 int rbt_size_of(const rb_node* n) { return n == nullptr ? 0 : rbt_item(const_cast<rb_node*>(n))->subtree; }
 
-void rbt_update_size(rb_node* n, void*) {
-  rbt_item(n)->subtree = 1 + rbt_size_of(n->left) + rbt_size_of(n->right);
-}
+void rbt_update_size(rb_node* n, void*) { rbt_item(n)->subtree = 1 + rbt_size_of(n->left) + rbt_size_of(n->right); }
 
 // Checks colours, parent links, ordering and (optionally) subtree sizes; returns
 // the black height of the subtree, or -1 after a failed expectation.
 // items: the nodes are RbtItems (keys and sizes are checked); else only the
 // shape and colours are.
-int rbt_check(const rb_node* n, const rb_node* parent, int* depth, int level, bool items,
-              bool sizes) {
+int rbt_check(const rb_node* n, const rb_node* parent, int* depth, int level, bool items, bool sizes) {
   if (n == nullptr) {
     if (level > *depth) *depth = level;
     return 1;

@@ -48,12 +48,12 @@ TEST(RingBufTest, CapacityAndContiguousSpaceTable) {
     int32_t used, free_space, used_contig, free_contig;
   };
   const Case cases[] = {
-      {8, 0, 0, 0, 7, 0, 7},   // empty at 0: last slot stays unused
-      {8, 0, 7, 7, 0, 7, 0},   // read 0, write size-1: full
-      {8, 3, 3, 0, 7, 0, 5},   // empty mid-ring: free to the end of storage
-      {8, 6, 2, 4, 3, 2, 3},   // wrapped data
-      {8, 2, 6, 4, 3, 4, 2},   // linear data
-      {8, 3, 2, 7, 0, 5, 0},   // full, wrapped
+      {8, 0, 0, 0, 7, 0, 7},  // empty at 0: last slot stays unused
+      {8, 0, 7, 7, 0, 7, 0},  // read 0, write size-1: full
+      {8, 3, 3, 0, 7, 0, 5},  // empty mid-ring: free to the end of storage
+      {8, 6, 2, 4, 3, 2, 3},  // wrapped data
+      {8, 2, 6, 4, 3, 4, 2},  // linear data
+      {8, 3, 2, 7, 0, 5, 0},  // full, wrapped
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> storage(static_cast<size_t>(c.size));
@@ -213,7 +213,7 @@ TEST(RingBufTest, SearchAndTailMatchTable) {
   };
   const Case cases[] = {
       {"xx\r\n\r\nbody", 0, "\r\n\r\n", 10, 2, 0},
-      {"x\r\n\r", 0, "\r\n\r\n", 4, -1, 3},  // delimiter split between reads
+      {"x\r\n\r", 0, "\r\n\r\n", 4, -1, 3},   // delimiter split between reads
       {"x\r\n\r", 14, "\r\n\r\n", 4, -1, 3},  // same, across the wrap
       {"ab\r\n\r\n", 13, "\r\n\r\n", 6, 2, 4},
       {"abcd", 0, "abcd", 3, -1, 3},  // window shorter than the pattern: no find, a partial tail

@@ -40,8 +40,12 @@ TEST(ScrambleTest, LengthIsLargerOfPasswordAndKey) {
   struct Case {
     std::string clear;
     size_t len;
-  } cases[] = {{"", 15}, {"a", 15}, {std::string(15, 'x'), 15}, {std::string(16, 'x'), 16},
-               {std::string(20, 'p'), 20}, {std::string(300, 'q'), 300}};
+  } cases[] = {{"", 15},
+               {"a", 15},
+               {std::string(15, 'x'), 15},
+               {std::string(16, 'x'), 16},
+               {std::string(20, 'p'), 20},
+               {std::string(300, 'q'), 300}};
   for (const Case& c : cases) {
     std::string out = sc_run(c.clear);
     EXPECT_EQ(c.len, out.size());

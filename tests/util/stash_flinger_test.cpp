@@ -20,7 +20,6 @@
 
 namespace exec_stash_flinger_test {
 
-
 class TestStash : public HVERRORMESSAGESTASH {
  public:
   int GetCodeMessage(char* text, int32_t code) override {
@@ -120,7 +119,7 @@ TEST(ErrorStash, SmallTextBufferCutsAndTellsTheCut) {
       {stored, 1, 0, 1, "", -4, 77},
       {short_id, 6, 0, 0, "hello", 5, 6},
       {short_id, 5, 0, 1, "hell", 5, 6},
-      {-2, 9, 7, 1, "standard", 0, 0},        // negative id: the code's text
+      {-2, 9, 7, 1, "standard", 0, 0},  // negative id: the code's text
       {-2, 17, 7, 0, "standard text -2", 0, 0},
       {999999, 8, -3, 1, "default", -99, 0},  // unknown id: the default text
   };
@@ -130,8 +129,7 @@ TEST(ErrorStash, SmallTextBufferCutsAndTellsTheCut) {
     int32_t code = 123;
     uint32_t value = 123;
     int copy = 55;
-    EXPECT_EQ(stash.GetMessage(&code, &value, text.get(), c.size, c.id, &copy), c.expect_rc)
-        << c.id << " " << c.size;
+    EXPECT_EQ(stash.GetMessage(&code, &value, text.get(), c.size, c.id, &copy), c.expect_rc) << c.id << " " << c.size;
     EXPECT_EQ(copy, c.expect_copy) << c.id << " " << c.size;
     EXPECT_EQ(std::string(text.get()), c.expect_text) << c.id << " " << c.size;
     EXPECT_EQ(code, c.expect_code) << c.id << " " << c.size;

@@ -14,9 +14,18 @@ TEST(StrNumberTest, ToInt) {
   struct Case {
     const char* in;
     int32_t want;
-  } cases[] = {{"0x1F", 31}, {"0X1f", 31}, {"0x1G", 0}, {"-12", -12}, {"0", 0},
-               {"  42abc", 42}, {"+7", 7}, {"0x", 0}, {"0xFFFFFFFF", -1}, {"", 0},
-               {"99999999999", INT32_MAX}, {"x12", 0}};
+  } cases[] = {{"0x1F", 31},
+               {"0X1f", 31},
+               {"0x1G", 0},
+               {"-12", -12},
+               {"0", 0},
+               {"  42abc", 42},
+               {"+7", 7},
+               {"0x", 0},
+               {"0xFFFFFFFF", -1},
+               {"", 0},
+               {"99999999999", INT32_MAX},
+               {"x12", 0}};
   for (const Case& c : cases) EXPECT_EQ(c.want, str_to_int(c.in)) << c.in;
   EXPECT_EQ(0, str_to_int(nullptr));
 }
@@ -25,9 +34,9 @@ TEST(StrNumberTest, ParseSize) {
   struct Case {
     const char* in;
     int64_t want;
-  } cases[] = {{"1.5M", 1572864},     {"10kb", 10240}, {"512", 512}, {"2g", 2147483648LL},
-               {"3 B", 3},            {"K", 0},        {"abc", 0},   {" 0.5k", 512},
-               {"1e3", 1000},         {"7x", 7},       {"", 0},      {"99999999999999999999G", INT64_MAX}};
+  } cases[] = {{"1.5M", 1572864}, {"10kb", 10240}, {"512", 512}, {"2g", 2147483648LL},
+               {"3 B", 3},        {"K", 0},        {"abc", 0},   {" 0.5k", 512},
+               {"1e3", 1000},     {"7x", 7},       {"", 0},      {"99999999999999999999G", INT64_MAX}};
   for (const Case& c : cases) EXPECT_EQ(c.want, str_parse_size(c.in)) << c.in;
   EXPECT_EQ(-1, str_parse_size(nullptr));
 }
@@ -71,9 +80,8 @@ TEST(StrNumberTest, VersionCompare) {
     const char* a;
     const char* b;
     int want;
-  } cases[] = {{"1.10", "1.9", 1},  {"2.0", "2.0", 1},    {"1.1", "2.0", -1}, {"1.2", "1.2.0", -1},
-               {"1.2.0", "1.2", 1}, {"3.0.10", "3.0.9", 1}, {"", "", 1},      {"1", "1.0.0", -1},
-               {"10", "9.9", 1}};
+  } cases[] = {{"1.10", "1.9", 1},     {"2.0", "2.0", 1}, {"1.1", "2.0", -1}, {"1.2", "1.2.0", -1}, {"1.2.0", "1.2", 1},
+               {"3.0.10", "3.0.9", 1}, {"", "", 1},       {"1", "1.0.0", -1}, {"10", "9.9", 1}};
   for (const Case& c : cases) EXPECT_EQ(c.want, str_version_compare(c.a, c.b)) << c.a << " vs " << c.b;
 }
 
@@ -184,7 +192,9 @@ TEST(StrUtf8Test, CheckCount) {
                {"\x80", 0, -1},
                {"\xE4\xB8\xAD\xE6\x96\x87", 1, 2},
                {"a\xC3", 1, 2},  // cut off by the end: counted
-               {"\xC3" "a", 0, -1},
+               {"\xC3"
+                "a",
+                0, -1},
                {"\xFF", 0, -1},
                {"\xF8\x80\x80\x80\x80", 1, 1}};
   for (const Case& c : cases) {

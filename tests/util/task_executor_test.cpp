@@ -10,7 +10,6 @@
 
 namespace exec_task_executor_test {
 
-
 // Counts its steps; has work while pending > 0 (each turn takes one unit).
 class CountingExecutor : public HVTASKEXECUTOR {
  public:

@@ -14,8 +14,8 @@ TEST(Webmail, WholeDomainCaseSensitiveMatch) {
   EXPECT_STREQ(out, "https://mail.google.com/");
   EXPECT_EQ(webmail_login_url("a@b@qq.com", out), -1);  // the text after the first '@'
   std::snprintf(out, sizeof out, "untouched");
-  const char* refused[] = {"someone@GMAIL.com", "someone@gmail.com.evil", "no-at-sign",
-                           "someone@", "someone@example.org"};
+  const char* refused[] = {"someone@GMAIL.com", "someone@gmail.com.evil", "no-at-sign", "someone@",
+                           "someone@example.org"};
   for (const char* address : refused) {
     EXPECT_EQ(webmail_login_url(address, out), -1) << address;
     EXPECT_STREQ(out, "untouched");
@@ -34,8 +34,8 @@ TEST(PasswordStrength, Table) {
       {"abc123", 10, 1},
       {"abc123!", 10, 2},
       {"abcdefghijklmnopqrstu", 10, 0},  // threshold 10 ignores the length
-      {"abcdefghijklm", 12, 1},           // 13 letters
-      {"abcdefghijkl", 12, 0},            // 12 letters
+      {"abcdefghijklm", 12, 1},          // 13 letters
+      {"abcdefghijkl", 12, 0},           // 12 letters
       {"abcdef123456", 12, 1},
       {"abcdef1234567", 12, 2},
       {"a1!", 12, 2},
@@ -98,10 +98,10 @@ TEST(NumberTexts, Table) {
       {is_mobile_number, "mobile", "1380013800", 0},
       {is_mobile_number, "mobile", "1x800138000", 0},
       {is_mobile_number, "mobile", "1380013800x", 0},
-      {is_tax_number, "tax", "91440300MA5D1234", 0},       // 16 characters
-      {is_tax_number, "tax", "91440300MA5D12345X", 1},     // 18
-      {is_tax_number, "tax", "123456789012345", 1},        // 15
-      {is_tax_number, "tax", "12345678901234567890", 1},   // 20
+      {is_tax_number, "tax", "91440300MA5D1234", 0},      // 16 characters
+      {is_tax_number, "tax", "91440300MA5D12345X", 1},    // 18
+      {is_tax_number, "tax", "123456789012345", 1},       // 15
+      {is_tax_number, "tax", "12345678901234567890", 1},  // 20
       {is_tax_number, "tax", "91440300MA5D12345I", 0},
       {is_tax_number, "tax", "91440300MA5D1234SX", 0},
       {is_tax_number, "tax", "91440300ma5d12345x", 0},

@@ -50,10 +50,18 @@ TEST(widgets_base_Busy, NestingTable) {
     page.show();
     for (const Step& s : c.steps) {
       switch (s.op) {
-        case Show: page.showBusy(false); break;
-        case Hide: page.hideBusy(); break;
-        case HideNow: page.hideBusyNow(); break;
-        case Prepare: page.prepareBusy(QStringLiteral(":/Wardline/Resources/versioncheck_loading.gif")); break;
+        case Show:
+          page.showBusy(false);
+          break;
+        case Hide:
+          page.hideBusy();
+          break;
+        case HideNow:
+          page.hideBusyNow();
+          break;
+        case Prepare:
+          page.prepareBusy(QStringLiteral(":/Wardline/Resources/versioncheck_loading.gif"));
+          break;
       }
       EXPECT_EQ(page.busyCount(), s.count) << c.name;
       EXPECT_EQ(page.isBusy(), s.visible) << c.name;
@@ -204,8 +212,9 @@ TEST_F(widgets_base_Time, ZoneOffsets) {
   const struct {
     const char* zone;
     qint64 ms;
-  } cases[] = {{"Asia/Katmandu", 20700000},        {"Canada/Newfoundland", -12600000}, {"Pacific/Tongatapu", 46800000},
-               {"UTC", 0},                         {"Asia/Kolkata", 19800000},         {"Pacific/Midway", -39600000}};
+  } cases[] = {{"Asia/Katmandu", 20700000},     {"Canada/Newfoundland", -12600000},
+               {"Pacific/Tongatapu", 46800000}, {"UTC", 0},
+               {"Asia/Kolkata", 19800000},      {"Pacific/Midway", -39600000}};
   for (const auto& c : cases) EXPECT_EQ(time.zoneOffsetMs(QString::fromLatin1(c.zone)), c.ms) << c.zone;
   EXPECT_EQ(time.zoneOffsetMs(QStringLiteral("Mars/Olympus")), 0);
   EXPECT_EQ(time.zoneTable().size(), 93);
@@ -306,8 +315,8 @@ TEST(widgets_base_Look, ShadowedDialogHasAlphaInItsBand) {
   int bandAlpha = 0;
   for (int x = 20; x < 180; ++x) bandAlpha = qMax(bandAlpha, qAlpha(image.pixel(x, image.height() - 2)));
   EXPECT_GT(bandAlpha, 0);
-  EXPECT_LT(bandAlpha, 255);                                // a soft shadow, not the panel
-  EXPECT_EQ(qAlpha(image.pixel(100, 60)), 255);            // the panel itself
+  EXPECT_LT(bandAlpha, 255);                     // a soft shadow, not the panel
+  EXPECT_EQ(qAlpha(image.pixel(100, 60)), 255);  // the panel itself
   EXPECT_NE(dynamic_cast<HvShadowEffect*>(dialog.graphicsEffect()), nullptr);
 }
 

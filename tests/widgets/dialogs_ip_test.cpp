@@ -39,13 +39,27 @@ TEST_F(widgets_dialogs_ip_TitleDialog, ExecReturnsTheCodeOfTheKeyOrButton) {
     dialog.setReturnButtonVisible(true);
     whenModal([&] {
       switch (c.action) {
-        case Return: QTest::keyClick(&dialog, Qt::Key_Return); break;
-        case Enter: QTest::keyClick(&dialog, Qt::Key_Enter); break;
-        case Escape: QTest::keyClick(&dialog, Qt::Key_Escape); break;
-        case ClickCancel: QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton); break;
-        case ClickOk: QTest::mouseClick(dialog.okButton(), Qt::LeftButton); break;
-        case ClickClose: QTest::mouseClick(dialog.closeButton(), Qt::LeftButton); break;
-        case ClickReturn: QTest::mouseClick(dialog.returnButton(), Qt::LeftButton); break;
+        case Return:
+          QTest::keyClick(&dialog, Qt::Key_Return);
+          break;
+        case Enter:
+          QTest::keyClick(&dialog, Qt::Key_Enter);
+          break;
+        case Escape:
+          QTest::keyClick(&dialog, Qt::Key_Escape);
+          break;
+        case ClickCancel:
+          QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+          break;
+        case ClickOk:
+          QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+          break;
+        case ClickClose:
+          QTest::mouseClick(dialog.closeButton(), Qt::LeftButton);
+          break;
+        case ClickReturn:
+          QTest::mouseClick(dialog.returnButton(), Qt::LeftButton);
+          break;
       }
     });
     EXPECT_EQ(dialog.exec(), c.code) << c.action;
@@ -131,12 +145,14 @@ TEST_F(widgets_dialogs_ip_TitleDialog, LanguageChangeRestoresTheSourceTexts) {
   const struct {
     QWidget* w;
     const char* text;
-  } cases[] = {{dialog.titleLabel(), "System Settings"}, {dialog.okButton(), "Confirm"},
-               {dialog.cancelButton(), "Cancel"},        {dialog.returnButton(), "Back"},
+  } cases[] = {{dialog.titleLabel(), "System Settings"},
+               {dialog.okButton(), "Confirm"},
+               {dialog.cancelButton(), "Cancel"},
+               {dialog.returnButton(), "Back"},
                {dialog.skipButton(), "Skip"}};
   for (const auto& c : cases) {
-    const QString text = qobject_cast<QLabel*>(c.w) ? qobject_cast<QLabel*>(c.w)->text()
-                                                    : qobject_cast<QPushButton*>(c.w)->text();
+    const QString text =
+        qobject_cast<QLabel*>(c.w) ? qobject_cast<QLabel*>(c.w)->text() : qobject_cast<QPushButton*>(c.w)->text();
     EXPECT_EQ(text, QString::fromUtf8(c.text));
   }
 }
@@ -168,7 +184,8 @@ TEST_F(widgets_dialogs_ip_TitleDialog, WarningIconTypesAndResults) {
   const struct {
     int type;
     const char* icon;
-  } icons[] = {{1, "warning_max"}, {3, nullptr}, {4, "success_max"}, {0, "error_max"}, {2, "error_max"}, {5, "error_max"}};
+  } icons[] = {{1, "warning_max"}, {3, nullptr},     {4, "success_max"},
+               {0, "error_max"},   {2, "error_max"}, {5, "error_max"}};
   for (const auto& c : icons) {
     HvWarningDialog dialog(nullptr, c.type, false);
     QLabel* image = dialog.page()->imageLabel();
@@ -230,7 +247,7 @@ TEST_F(widgets_dialogs_ip_Editor, KeystrokeTable) {
     const char* name;
     const char* fields[4];  // before
     int focus;
-    int cursor;  // -1: end
+    int cursor;        // -1: end
     const char* keys;  // typed characters, or empty when key is used
     Qt::Key key;
     const char* after[4];
@@ -264,7 +281,8 @@ TEST_F(widgets_dialogs_ip_Editor, KeystrokeTable) {
       widgettest::typeIntoFocus(c.keys);
     else
       widgettest::keyIntoFocus(c.key);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(field(i)->text(), QString::fromLatin1(c.after[i])) << c.name << " field " << i;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(field(i)->text(), QString::fromLatin1(c.after[i])) << c.name << " field " << i;
     EXPECT_EQ(focusIndex(), c.focusAfter) << c.name;
     QLineEdit* now = field(c.focusAfter);
     if (c.cursorAfter == -3) {

@@ -59,11 +59,11 @@ TEST(widgets_frame_Dragger, GeometryAfterTravel) {
     QPoint travel;
     QRect expected;
   } cases[] = {
-      {Qt::Edges(), {100, 100}, QRect(200, 200, 400, 300)},                        // a move keeps the size
-      {Qt::BottomEdge | Qt::RightEdge, {100, 50}, QRect(100, 100, 500, 350)},      // grows by the travel
-      {Qt::TopEdge | Qt::LeftEdge, {-50, -20}, QRect(50, 80, 450, 320)},           // opposite edges stay
-      {Qt::RightEdge, {-300, 0}, QRect(100, 100, 200, 300)},                       // not below the minimum
-      {Qt::LeftEdge, {-500, 0}, QRect(-100, 100, 600, 300)},                       // not above the maximum
+      {Qt::Edges(), {100, 100}, QRect(200, 200, 400, 300)},                    // a move keeps the size
+      {Qt::BottomEdge | Qt::RightEdge, {100, 50}, QRect(100, 100, 500, 350)},  // grows by the travel
+      {Qt::TopEdge | Qt::LeftEdge, {-50, -20}, QRect(50, 80, 450, 320)},       // opposite edges stay
+      {Qt::RightEdge, {-300, 0}, QRect(100, 100, 200, 300)},                   // not below the minimum
+      {Qt::LeftEdge, {-500, 0}, QRect(-100, 100, 600, 300)},                   // not above the maximum
       {Qt::BottomEdge, {0, 1000}, QRect(100, 100, 400, 500)},
       {Qt::TopEdge, {0, 250}, QRect(100, 250, 400, 150)},
   };

@@ -48,7 +48,9 @@ TEST_F(widgets_misc_Welcome, ButtonsEndTheDialog) {
     EXPECT_EQ(page.loginButton()->text(), QStringLiteral("Log In"));
     QSignalSpy login(&page, &AccountWelcomePageWidget::signalLoginNow);
     whenModal([&] {
-      QPushButton* b = c.press == LogIn ? page.loginButton() : c.press == NotNow ? page.notNowButton() : page.exitButton();
+      QPushButton* b = c.press == LogIn    ? page.loginButton()
+                       : c.press == NotNow ? page.notNowButton()
+                                           : page.exitButton();
       QTest::mouseClick(b, Qt::LeftButton);
     });
     EXPECT_EQ(page.exec(), c.result) << c.press;
@@ -287,10 +289,10 @@ TEST_F(widgets_misc_SysInfo, CpuLoadFromProcStat) {
   const std::string second = write("stat2", "cpu  200 50 150 650 100 25 25 0 0 0\n");
   const std::string missing = dir.path() + "/no-such-stat";
   plat::CpuLoadSampler sampler;
-  EXPECT_EQ(plat::sys_cpu_load_percent(&sampler, first.c_str()), 30);   // since start: 1 - 700/1000
-  EXPECT_EQ(plat::sys_cpu_load_percent(&sampler, second.c_str()), 75);  // 1 - 50/200
-  EXPECT_EQ(plat::sys_cpu_load_percent(&sampler, second.c_str()), 100); // unchanged total
-  EXPECT_EQ(plat::sys_cpu_load_percent(&sampler, missing.c_str()), 0);  // unreadable: 0, state kept
+  EXPECT_EQ(plat::sys_cpu_load_percent(&sampler, first.c_str()), 30);    // since start: 1 - 700/1000
+  EXPECT_EQ(plat::sys_cpu_load_percent(&sampler, second.c_str()), 75);   // 1 - 50/200
+  EXPECT_EQ(plat::sys_cpu_load_percent(&sampler, second.c_str()), 100);  // unchanged total
+  EXPECT_EQ(plat::sys_cpu_load_percent(&sampler, missing.c_str()), 0);   // unreadable: 0, state kept
   EXPECT_EQ(sampler.prev_total, 1200u);
   const std::string garbage = write("stat3", "cpu  x y z\n");
   EXPECT_EQ(plat::sys_cpu_load_percent(&sampler, garbage.c_str()), 0);
@@ -301,8 +303,7 @@ TEST_F(widgets_misc_SysInfo, MemoryLoadFromMeminfo) {
                                     "MemTotal:       16000000 kB\nMemFree:         2000000 kB\n"
                                     "MemAvailable:    6880000 kB\nBuffers:          100000 kB\n");
   EXPECT_EQ(plat::sys_memory_load_percent(meminfo.c_str()), 57);
-  const std::string old = write("meminfo-old",
-                                "MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 100 kB\nCached: 300 kB\n");
+  const std::string old = write("meminfo-old", "MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 100 kB\nCached: 300 kB\n");
   EXPECT_EQ(plat::sys_memory_load_percent(old.c_str()), 50);
   const std::string empty = write("meminfo-empty", "MemTotal: 0 kB\n");
   EXPECT_EQ(plat::sys_memory_load_percent(empty.c_str()), 0);

@@ -49,8 +49,8 @@ TEST(widgets_periphery_Badge, EllipseAndTextRectanglesAndClamps) {
     bool add;
     int n;
     int count;
-  } cases[] = {{0, false, 51, 50}, {5, false, -3, 0}, {20, true, -100, 0}, {20, true, 100, 50}, {20, true, 5, 25},
-               {49, true, 2147483647, 50}};
+  } cases[] = {{0, false, 51, 50},  {5, false, -3, 0}, {20, true, -100, 0},
+               {20, true, 100, 50}, {20, true, 5, 25}, {49, true, 2147483647, 50}};
   for (const auto& c : cases) {
     button.setCount(c.start);
     if (c.add)

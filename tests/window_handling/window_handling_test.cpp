@@ -23,9 +23,11 @@ bool Drag(const QPoint& from, const QPoint& to) {
   QStringList words = {"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"};
   for (int step = 1; step <= 4; ++step) {
     const QPoint p = from + (to - from) * step / 4;
-    words << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.05";
+    words << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep"
+          << "0.05";
   }
-  words << "mouseup" << "1";
+  words << "mouseup"
+        << "1";
   return Pointer(words);
 }
 
@@ -36,11 +38,13 @@ class WindowHandling : public ::testing::Test {
     wm->start(QString::fromUtf8(OPENBOX), QStringList());
     ASSERT_TRUE(wm->waitForStarted());
     // The manager is running once it has published its check window.
-    ASSERT_TRUE(QTest::qWaitFor([] {
-      QProcess prop;
-      prop.start(XPROP, {"-root", "_NET_SUPPORTING_WM_CHECK"});
-      return prop.waitForFinished() && prop.readAllStandardOutput().contains("window id");
-    }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+          QProcess prop;
+          prop.start(XPROP, {"-root", "_NET_SUPPORTING_WM_CHECK"});
+          return prop.waitForFinished() && prop.readAllStandardOutput().contains("window id");
+        },
+        20000));
   }
   static void TearDownTestSuite() {
     wm->terminate();

@@ -169,8 +169,7 @@ void CommConfig::SetMessages(std::shared_ptr<const CommMessageTables> tables) {
   // `old` is freed here, outside the lock; a reader still holding it keeps it alive.
 }
 
-int CommConfig::LoadFromMemory(const char* schema, const char* messages, int schemaWidth,
-                               int messageWidth) {
+int CommConfig::LoadFromMemory(const char* schema, const char* messages, int schemaWidth, int messageWidth) {
   CommLineSource src;
   if (src.OpenMemory(schema, schemaWidth) != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "Comm Config open failed, %p(%d)\n", static_cast<const void*>(schema),
@@ -258,9 +257,12 @@ int SectionCapacity(const char* after, int def, MsgSection kind) {
   if (NextToken(&p, tok, sizeof tok) == 0 && IsNumberToken(tok)) {
     int64_t n = TokenToNumber(tok);
     if (n >= 0 && n <= kMaxSectionCapacity) {
-      if (kind == kSuccess) hvwlog_print(kLogModule, HVLOG_DETAIL, "Specific iMaxServerSuccess = %d\n", static_cast<int>(n));
-      else if (kind == kServer) hvwlog_print(kLogModule, HVLOG_DETAIL, "Specific iMaxServerError = %d\n", static_cast<int>(n));
-      else hvwlog_print(kLogModule, HVLOG_DETAIL, "Specific iMaxPropertyError = %d\n", static_cast<int>(n));
+      if (kind == kSuccess)
+        hvwlog_print(kLogModule, HVLOG_DETAIL, "Specific iMaxServerSuccess = %d\n", static_cast<int>(n));
+      else if (kind == kServer)
+        hvwlog_print(kLogModule, HVLOG_DETAIL, "Specific iMaxServerError = %d\n", static_cast<int>(n));
+      else
+        hvwlog_print(kLogModule, HVLOG_DETAIL, "Specific iMaxPropertyError = %d\n", static_cast<int>(n));
       return static_cast<int>(n);
     }
   }
@@ -285,23 +287,19 @@ int CommConfig::ParseMessages(CommLineSource* src, CommMessageTables* out) {
       if (strstr(line, "start ") == nullptr) continue;
     }
     if ((after = AfterKeyword(line, "start successMessage")) != nullptr) {
-      out->success.assign(static_cast<size_t>(SectionCapacity(after, 32, kSuccess)),
-                          CommSuccessText{});
+      out->success.assign(static_cast<size_t>(SectionCapacity(after, 32, kSuccess)), CommSuccessText{});
       section = kSuccess;
       index = 0;
       continue;
     }
     if ((after = AfterKeyword(line, "start serverErrorMessage")) != nullptr) {
-      out->serverErrors.assign(static_cast<size_t>(SectionCapacity(after, 300, kServer)),
-                               CommServerErrorText{});
+      out->serverErrors.assign(static_cast<size_t>(SectionCapacity(after, 300, kServer)), CommServerErrorText{});
       section = kServer;
       index = 0;
       continue;
     }
     if ((after = AfterKeyword(line, "start propertyErrorMessage")) != nullptr) {
-      out->propertyErrors.assign(
-          static_cast<size_t>(SectionCapacity(after, 500, kProperty)),
-          CommPropertyErrorText{});
+      out->propertyErrors.assign(static_cast<size_t>(SectionCapacity(after, 500, kProperty)), CommPropertyErrorText{});
       section = kProperty;
       index = 0;
       continue;
@@ -478,8 +476,7 @@ const CommEntry* CommConfig::GetEntryByName(const char* key, const char* comm) c
   return GetEntry(ci, GetKeyIndex(key, ci));
 }
 
-const CommEntry* CommConfig::GetGroupEntryByName(const char* subkey, const char* group,
-                                                 const char* comm) const {
+const CommEntry* CommConfig::GetGroupEntryByName(const char* subkey, const char* group, const char* comm) const {
   if (subkey == nullptr || group == nullptr || comm == nullptr) return nullptr;
   int ci = GetCommIndex(comm);
   if (ci < 0) return nullptr;
@@ -524,8 +521,7 @@ int CommConfig::GetServerErrorMessage(int code, char* text, size_t cap, int* lev
 
 namespace {
 
-int FindProperty(const CommMessageTables* m, int commIdx, int keyIdx, int subIdx, int code,
-                 char* text, size_t cap) {
+int FindProperty(const CommMessageTables* m, int commIdx, int keyIdx, int subIdx, int code, char* text, size_t cap) {
   if (m != nullptr) {
     for (const CommPropertyErrorText& rec : m->propertyErrors) {
       if (rec.commIdx == commIdx && rec.keyOrGroupIdx == keyIdx && rec.code == code &&
@@ -541,8 +537,7 @@ int FindProperty(const CommMessageTables* m, int commIdx, int keyIdx, int subIdx
 
 }  // namespace
 
-int CommConfig::GetPropertyErrorMessage(int code, const char* key, const char* comm, char* text,
-                                        size_t cap) const {
+int CommConfig::GetPropertyErrorMessage(int code, const char* key, const char* comm, char* text, size_t cap) const {
   int ci = comm != nullptr ? GetCommIndex(comm) : -1;
   int ki = GetKeyIndex(key, ci);
   auto m = Messages();
@@ -550,8 +545,8 @@ int CommConfig::GetPropertyErrorMessage(int code, const char* key, const char* c
   return FindProperty(m.get(), ci, ki, -1, code, text, cap);
 }
 
-int CommConfig::GetPropertyErrorMessageInGroup(int code, const char* subkey, const char* group,
-                                               const char* comm, char* text, size_t cap) const {
+int CommConfig::GetPropertyErrorMessageInGroup(int code, const char* subkey, const char* group, const char* comm,
+                                               char* text, size_t cap) const {
   int ci = comm != nullptr ? GetCommIndex(comm) : -1;
   int gi = ci >= 0 && group != nullptr ? GetGroupIndex(group, ci) : -1;
   int si = gi >= 0 ? GetSubkeyIndex(subkey, gi, ci) : -1;

@@ -163,10 +163,9 @@ class CommConfig {
   int GetSuccessMessage(int commIdx, char* text, size_t cap) const;
   int HasSuccessMessages() const;
   int GetServerErrorMessage(int code, char* text, size_t cap, int* level) const;
-  int GetPropertyErrorMessage(int code, const char* key, const char* comm, char* text,
-                              size_t cap) const;
-  int GetPropertyErrorMessageInGroup(int code, const char* subkey, const char* group,
-                                     const char* comm, char* text, size_t cap) const;
+  int GetPropertyErrorMessage(int code, const char* key, const char* comm, char* text, size_t cap) const;
+  int GetPropertyErrorMessageInGroup(int code, const char* subkey, const char* group, const char* comm, char* text,
+                                     size_t cap) const;
   // Counts of the current message arrays (capacities as declared).
   void GetMessageCapacities(int* success, int* serverErrors, int* propertyErrors) const;
 

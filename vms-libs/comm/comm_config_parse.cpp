@@ -33,14 +33,18 @@ int64_t LimitOf(const char* tok, bool isMin, bool wide) {
 void ReadLimits(const char** pos, CommEntry* e, const char* line, bool wide) {
   char tok[COMM_LINE_LEN];
   if (NextToken(pos, tok, sizeof tok) != 0) {
-    if (e->type == HVWCOMM_ENTRY_TYPE_L) hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry long min error, [%s]\n", line);
-    else hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry char min error, [%s]\n", line);
+    if (e->type == HVWCOMM_ENTRY_TYPE_L)
+      hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry long min error, [%s]\n", line);
+    else
+      hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry char min error, [%s]\n", line);
     return;
   }
   e->min = LimitOf(tok, true, wide);
   if (NextToken(pos, tok, sizeof tok) != 0) {
-    if (e->type == HVWCOMM_ENTRY_TYPE_L) hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry long max error, [%s]\n", line);
-    else hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry char max error, [%s]\n", line);
+    if (e->type == HVWCOMM_ENTRY_TYPE_L)
+      hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry long max error, [%s]\n", line);
+    else
+      hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry char max error, [%s]\n", line);
     return;
   }
   e->max = LimitOf(tok, false, wide);
@@ -55,8 +59,8 @@ void FormatCopyName(const char* pattern, int64_t n, char (&out)[COMM_NAME_LEN]) 
     str_copy_field(out, pattern);
     return;
   }
-  str_format_bounded(buf, sizeof buf, "%.*s%lld%s", static_cast<int>(hit - pattern), pattern,
-                     static_cast<long long>(n), hit + 2);
+  str_format_bounded(buf, sizeof buf, "%.*s%lld%s", static_cast<int>(hit - pattern), pattern, static_cast<long long>(n),
+                     hit + 2);
   str_copy_field(out, buf);
 }
 
@@ -72,17 +76,25 @@ void ParseCharModifiers(const char* mods, CommEntry* e, const char* line) {
     if (n == '\0') break;
     ++p;
     if (c == 'i') {
-      if (n == 'j') e->inputMode = 1;
-      else if (n == 'u') e->inputMode = 2;
+      if (n == 'j')
+        e->inputMode = 1;
+      else if (n == 'u')
+        e->inputMode = 2;
     } else if (c == 'o') {
-      if (n == 'j') e->outputMode = 3;
-      else if (n == 'e') e->outputMode = 1;
+      if (n == 'j')
+        e->outputMode = 3;
+      else if (n == 'e')
+        e->outputMode = 1;
     } else if (c == 'p') {
-      if (n >= '1' && n <= '4') e->subtype = n - '0';
-      else hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry type char subtype password error, [%s]\n", line);
+      if (n >= '1' && n <= '4')
+        e->subtype = n - '0';
+      else
+        hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry type char subtype password error, [%s]\n", line);
     } else {
-      if (n >= '1' && n <= '9') e->subtype = 4 + (n - '0');
-      else hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry type char subtype name error, [%s]\n", line);
+      if (n >= '1' && n <= '9')
+        e->subtype = 4 + (n - '0');
+      else
+        hvwlog_print(kLogModule, HVLOG_ERROR, "Extract entry type char subtype name error, [%s]\n", line);
     }
   }
 }
@@ -301,7 +313,8 @@ int CommConfig::ParseComms(CommLineSource* src) {
     if (IsSkippedLine(line)) continue;
     if (strstr(line, "end comm") != nullptr) break;
     if (GetCommCount() >= iMaxComm_) {
-      hvwlog_print(kLogModule, HVLOG_ERROR, "comm index outOfBound, load error, [%d >= %d]\n", GetCommCount(), iMaxComm_);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "comm index outOfBound, load error, [%d >= %d]\n", GetCommCount(),
+                   iMaxComm_);
       return -1;
     }
     const char* pos = line;
@@ -356,8 +369,8 @@ int CommConfig::ParseComms(CommLineSource* src) {
         if (v >= 0 && v <= kI32Max) *caps[i] = static_cast<int32_t>(v);
       }
       if (gaveKey)
-        hvwlog_print(kLogModule, HVLOG_DETAIL, "Specific [%s]: iMaxKey = %d, iMaxGroup = %d, iMaxSubkey = %d\n", comm->name,
-                     comm->iMaxKey, comm->iMaxGroup, comm->iMaxSubkey);
+        hvwlog_print(kLogModule, HVLOG_DETAIL, "Specific [%s]: iMaxKey = %d, iMaxGroup = %d, iMaxSubkey = %d\n",
+                     comm->name, comm->iMaxKey, comm->iMaxGroup, comm->iMaxSubkey);
       comm->keys.clear();
       comm->groups.clear();
       group = nullptr;
@@ -417,7 +430,8 @@ int CommConfig::ParseComms(CommLineSource* src) {
       char key[COMM_LINE_LEN] = "";
       const char* p = line;
       NextToken(&p, key, sizeof key);
-      hvwlog_print(kLogModule, HVLOG_ERROR, "Key index outOfBound, load error, [%d >= %d]\nCommInfo: CommName:[%s], KeyName: [%s]",
+      hvwlog_print(kLogModule, HVLOG_ERROR,
+                   "Key index outOfBound, load error, [%d >= %d]\nCommInfo: CommName:[%s], KeyName: [%s]",
                    comm->KeyCount(), comm->iMaxKey, comm->name, key);
       return -1;
     }

@@ -22,6 +22,6 @@ void comm_execute_state_set(CommMethod* m, int32_t state, const void* owner, int
   const int32_t old = m->iExecuteState;
   m->iExecuteState = state;
   if (old == state || logLevel < kStateLogLevel || !hvwlog_enabled(HVLOG_MODULE_ENGINE, kStateLogLevel)) return;
-  hvwlog_print(HVLOG_MODULE_ENGINE, kStateLogLevel, "(0x%p): request %d execute state %s -> %s\n", owner, comm_method_id(m),
-               comm_execute_state_name(old), comm_execute_state_name(state));
+  hvwlog_print(HVLOG_MODULE_ENGINE, kStateLogLevel, "(0x%p): request %d execute state %s -> %s\n", owner,
+               comm_method_id(m), comm_execute_state_name(old), comm_execute_state_name(state));
 }

@@ -20,12 +20,14 @@ ClientPool::~ClientPool() { Destroy(); }
 
 int ClientPool::Init(int32_t type, int32_t size) {
   if (size_ > 0) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): ClientPool is inited, int failed, current type = %d, size = %d\n",
-                 static_cast<void*>(this), type_, size_);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR,
+                 "(0x%p): ClientPool is inited, int failed, current type = %d, size = %d\n", static_cast<void*>(this),
+                 type_, size_);
     return -1;
   }
   if ((type != CLIENT_POOL_TYPE_HTTP && type != CLIENT_POOL_TYPE_HTTPS) || size <= 0) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): ClientPool not support client type\n", static_cast<void*>(this));
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): ClientPool not support client type\n",
+                 static_cast<void*>(this));
     return -1;
   }
   type_ = type;
@@ -58,8 +60,8 @@ HV_HTTPCLIENT* ClientPool::GetAvaliableClient() {
     inUse_[static_cast<size_t>(i)] = 1;
     if (keepAlive_) expiry_[static_cast<size_t>(i)] = PoolNowSeconds() + CLIENT_POOL_KEEPALIVE_S;
     if (logLevel_ >= 4)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): ClientPool GetAvaliableClient in %d, %p\n", static_cast<void*>(this), i,
-                   static_cast<void*>(c));
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): ClientPool GetAvaliableClient in %d, %p\n",
+                   static_cast<void*>(this), i, static_cast<void*>(c));
     return c;
   }
   return nullptr;
@@ -70,7 +72,8 @@ int ClientPool::HasAvaliableClient() {
   for (int32_t i = 0; i < size_; ++i)
     if (!inUse_[static_cast<size_t>(i)]) return 1;
   if (logLevel_ >= 4)
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): HasAvaliableClient iPoolSize %d\n", static_cast<void*>(this), size_);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): HasAvaliableClient iPoolSize %d\n",
+                 static_cast<void*>(this), size_);
   return 0;
 }
 
@@ -83,11 +86,12 @@ int ClientPool::Recycle(HV_HTTPCLIENT* client) {
     inUse_[static_cast<size_t>(i)] = 0;
     client->ReleaseResponse();  // an idle client holds no reply buffer
     if (logLevel_ >= 4)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): ClientPool recycle in %d, %p\n", static_cast<void*>(this), i,
-                   static_cast<void*>(client));
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): ClientPool recycle in %d, %p\n",
+                   static_cast<void*>(this), i, static_cast<void*>(client));
     return 0;
   }
-  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): ClientPool can not recycle %p\n", static_cast<void*>(this), static_cast<void*>(client));
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): ClientPool can not recycle %p\n", static_cast<void*>(this),
+               static_cast<void*>(client));
   return -1;
 }
 
@@ -148,9 +152,7 @@ HV_HTTPCLIENT* ClientPool::ClientAt(int32_t i) const {
 
 // ---- HVWCOMMEXECUTOR ----
 
-HVWCOMMEXECUTOR::HVWCOMMEXECUTOR() {
-  SetTickInterval(100);
-}
+HVWCOMMEXECUTOR::HVWCOMMEXECUTOR() { SetTickInterval(100); }
 
 HVWCOMMEXECUTOR::~HVWCOMMEXECUTOR() {
   Stop();
@@ -298,4 +300,6 @@ int HVWCOMMEXECUTOR::GatherWaits() {
   return 0;
 }
 
-void HVWCOMMEXECUTOR::OnThreadExit() { hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "comm executor thread stopped\n"); }
+void HVWCOMMEXECUTOR::OnThreadExit() {
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "comm executor thread stopped\n");
+}

@@ -64,8 +64,8 @@ int CommMediaLink::Step(int32_t* report) {
   if (rc == HV_NET_NO_BUFFER) {
     // Reported once per full ring, so a slow reader does not flood its queue.
     if (!fullReported_) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): recv tcp data client buffer full, outside need to resume the data\n",
-                   owner_);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR,
+                   "(0x%p): recv tcp data client buffer full, outside need to resume the data\n", owner_);
       *report = HV_COMM_RING_FULL;
       fullReported_ = 1;
     }

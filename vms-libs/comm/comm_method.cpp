@@ -90,7 +90,8 @@ int32_t MethodSlots::IndexOf(const CommMethod* m) const {
   const int32_t count = Count();
   for (int32_t c = 0; c * COMM_METHOD_SLOT_STEP < count; ++c) {
     const CommMethod* chunk = chunks_[c];
-    if (m >= chunk && m < chunk + COMM_METHOD_SLOT_STEP) return c * COMM_METHOD_SLOT_STEP + static_cast<int32_t>(m - chunk);
+    if (m >= chunk && m < chunk + COMM_METHOD_SLOT_STEP)
+      return c * COMM_METHOD_SLOT_STEP + static_cast<int32_t>(m - chunk);
   }
   return -1;
 }

@@ -132,8 +132,8 @@ int CommPushLink::Receive() {
   if (received_ >= kFrameHeader) {
     int32_t len = FrameTextLength(buffer_);
     if (len > kFrameTextMax) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [Push] frame of %d bytes is longer than the buffer, skipped\n", owner_,
-                   len);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR,
+                   "(0x%p): [Push] frame of %d bytes is longer than the buffer, skipped\n", owner_, len);
       discard_ = len - (received_ - kFrameHeader);
       received_ = 0;
     }

@@ -101,7 +101,8 @@ int CommReplyCapture::StoreGroup(int32_t commId, const char* group, const char* 
     if (device) {
       const cJSON* member = elem->child;
       if (member == nullptr) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): slp cJSON_GetObjectItem error, [%s]\n", owner_, g->name);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): slp cJSON_GetObjectItem error, [%s]\n", owner_,
+                     g->name);
         return -1;
       }
       if (g->suffixFlag) instance = SuffixNumber(member->string, i);
@@ -142,8 +143,10 @@ int CommReplyCapture::StoreNode(int32_t commId, CommValueTag tag, const cJSON* m
     int i = 0;
     for (const cJSON* el = member->child; el != nullptr; el = el->next, ++i) {
       CommValueTag t = tag;
-      if (first) t.iInstanceIdx = i;
-      else t.iSecondInstanceIdx = i;
+      if (first)
+        t.iInstanceIdx = i;
+      else
+        t.iSecondInstanceIdx = i;
       StoreValue(commId, t, el);
     }
     return 0;
@@ -235,7 +238,8 @@ int CommReplyCapture::StoreValue(int32_t commId, const CommValueTag& tag, const 
       int64_t mac = 0;
       if (MacGroups(decoded.c_str(), ':', &mac) != 0 && MacGroups(m->valuestring, '-', &mac) != 0 &&
           MacGroups(m->valuestring, '\0', &mac) != 0) {
-        if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): GetValue type mac error\n", owner_);
+        if (logLevel_ >= 4)
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): GetValue type mac error\n", owner_);
         return -1;
       }
       return store.SetLong(commId, mac, tag);
@@ -313,8 +317,8 @@ int CommReplyCapture::Store(CommMethod* m, const cJSON* root) {
   if (!overCap_) return 0;
   // Nothing partial stays behind: every value of this comm id goes.
   store_->DeleteCommValues(m->commId);
-  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): reply of comm id %d holds more than %d values, none kept\n", owner_,
-               m->commId, static_cast<int>(valueMax_));
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): reply of comm id %d holds more than %d values, none kept\n",
+               owner_, m->commId, static_cast<int>(valueMax_));
   return -1;
 }
 
@@ -327,24 +331,26 @@ int CommReplyCapture::StoreComms(CommMethod* m, const cJSON* root) {
     if (info == nullptr) continue;
     const int rt = info->responseType;
     if (logLevel_ >= 2)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p):  [=====ParseResponse] CommName: %s, pMethod->iRequestCommNum: %d \n", self,
-                   info->name, m->iRequestCommNum);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR,
+                   "(0x%p):  [=====ParseResponse] CommName: %s, pMethod->iRequestCommNum: %d \n", self, info->name,
+                   m->iRequestCommNum);
     if (rt >= 1 && rt <= 6 && i > 0) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): The HVWCOMM_RESPONSE_TYPE_%d, not support the combo requests more than one\n",
-                   self, rt);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR,
+                   "(0x%p): The HVWCOMM_RESPONSE_TYPE_%d, not support the combo requests more than one\n", self, rt);
       continue;
     }
     const cJSON* node = nullptr;
     switch (rt) {
       case HVWCOMM_RESPONSE_TYPE_0: {
-        if (info->commType == 2 &&
-            (m->iMethodType == HVWCOMM_METHOD_GET || m->iMethodType == HVWCOMM_METHOD_DO)) {
+        if (info->commType == 2 && (m->iMethodType == HVWCOMM_METHOD_GET || m->iMethodType == HVWCOMM_METHOD_DO)) {
           node = Member(root, info->name);
           if (node == nullptr) node = root;
         } else if (info->commType == 3 || info->commType == 5 || info->commType == 6) {
           if (i > 0) {
-            hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): The HVWCOMM_PROTOCOL_BUSINESS_CLOUD, not support the combo requests more "
-                         "than one\n", self);
+            hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR,
+                         "(0x%p): The HVWCOMM_PROTOCOL_BUSINESS_CLOUD, not support the combo requests more "
+                         "than one\n",
+                         self);
             continue;
           }
           if (m->notification && !hasErrorField) {
@@ -372,7 +378,8 @@ int CommReplyCapture::StoreComms(CommMethod* m, const cJSON* root) {
           const cJSON* member = el->child;
           if (member == nullptr || member->string == nullptr) continue;
           CommValueTag tag;
-          if (comm_make_tag(schema_, owner_, &tag, -1, -1, member->string, nullptr, info->name) == 0) StoreNode(m->commId, tag, member);
+          if (comm_make_tag(schema_, owner_, &tag, -1, -1, member->string, nullptr, info->name) == 0)
+            StoreNode(m->commId, tag, member);
         }
         break;
       }
@@ -436,13 +443,15 @@ int CommReplyCapture::Parse(const char* text, CommMethod* m, bool* loginFailed) 
     if (c != nullptr)
       code = hv_json_int32(c);
     else if (logLevel_ >= 4)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain error_code \n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL,
+                   "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain error_code \n", self);
     readLoginFail = true;
   } else if (p & (HVWCOMM_PROTOCOL_BUSINESS_CLOUD | HVWCOMM_PROTOCOL_BUSINESS_VMS)) {
     const cJSON* c = hv_json_get(root, "errorCode");
     if (c == nullptr) {
       if (logLevel_ >= 4)
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain errorCode \n", self);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL,
+                     "(0x%p): HVWCOMMUNICATION::ParseResponse():: not contain errorCode \n", self);
       c = hv_json_get(root, "error_code");
     }
     if (c != nullptr) code = hv_json_int32(c);
@@ -460,8 +469,8 @@ int CommReplyCapture::Parse(const char* text, CommMethod* m, bool* loginFailed) 
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_TCPMSG) {
     const cJSON* c = hv_json_get(root, "rval");
     if (c != nullptr) code = hv_json_int32(c);
-  } else if (p & (HVWCOMM_PROTOCOL_BUSINESS_LOG | HVWCOMM_PROTOCOL_BUSINESS_FINDPWD |
-                  HVWCOMM_PROTOCOL_BUSINESS_ORDER)) {
+  } else if (p &
+             (HVWCOMM_PROTOCOL_BUSINESS_LOG | HVWCOMM_PROTOCOL_BUSINESS_FINDPWD | HVWCOMM_PROTOCOL_BUSINESS_ORDER)) {
     const cJSON* c = hv_json_get(root, "errCode");
     if (c != nullptr) code = hv_json_int32(c);
   }

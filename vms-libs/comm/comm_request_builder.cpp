@@ -127,7 +127,8 @@ cJSON* CommRequestBuilder::ValueItem(const CommEntry* e, const CommValueSlot& sl
       int32_t v = slot.value.i32;
       if (e->outputMode == 4) return cJSON_CreateBool(v != 0);
       if (v < 0 || v >= 2) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_B out of index, [%d] >= [2]\n", self, v);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR,
+                     "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_B out of index, [%d] >= [2]\n", self, v);
         return cJSON_CreateString("");
       }
       return cJSON_CreateString(e->valueText[v]);
@@ -136,7 +137,8 @@ cJSON* CommRequestBuilder::ValueItem(const CommEntry* e, const CommValueSlot& sl
       int32_t v = slot.value.i32;
       int64_t count = std::min<int64_t>(e->max, COMM_ENUM_MAX);
       if (v < 0 || v >= count) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_E out of index, [%d] >= [%d]\n", self, v,
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR,
+                     "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_E out of index, [%d] >= [%d]\n", self, v,
                      static_cast<int>(count));
         return cJSON_CreateString("");
       }
@@ -207,8 +209,8 @@ int CommRequestBuilder::WriteValue(int32_t commId, const CommValueTag& tag, cJSO
       store_->Lock();
       for (CommValueIterator it(store_); it.Current() != nullptr; it.Next()) {
         const CommValueSlot* s = it.Current();
-        if (s->commId == commId && s->iCommIdx == tag.iCommIdx && s->iKeyIdx == e->tableGroup &&
-            s->iSubkeyIdx >= 0 && s->iInstanceIdx >= 0)
+        if (s->commId == commId && s->iCommIdx == tag.iCommIdx && s->iKeyIdx == e->tableGroup && s->iSubkeyIdx >= 0 &&
+            s->iInstanceIdx >= 0)
           instances.push_back(s->iInstanceIdx);
       }
       store_->Unlock();
@@ -266,10 +268,9 @@ int CommRequestBuilder::WriteValue(int32_t commId, const CommValueTag& tag, cJSO
     store_->FreeValue(s);
   }
   store_->Unlock();
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const std::pair<int32_t, cJSON*>& a, const std::pair<int32_t, cJSON*>& b) {
-                     return a.first < b.first;
-                   });
+  std::stable_sort(
+      ordered.begin(), ordered.end(),
+      [](const std::pair<int32_t, cJSON*>& a, const std::pair<int32_t, cJSON*>& b) { return a.first < b.first; });
   for (auto& p : ordered) {
     if (cJSON_IsArray(target))
       cJSON_AddItemToArray(target, p.second);
@@ -281,7 +282,7 @@ int CommRequestBuilder::WriteValue(int32_t commId, const CommValueTag& tag, cJSO
 
 // Writes the subkeys of key-list entry e (a group) for one instance into object.
 int CommRequestBuilder::WriteGroupObject(int32_t commId, int ci, int gi, const CommKeyList* list, int e,
-                                       int32_t instance, cJSON* object) {
+                                         int32_t instance, cJSON* object) {
   const CommGroup* g = schema_->GetGroup(ci, gi);
   if (g == nullptr) return -1;
   SubkeyRange r = RangeOf(list, e);
@@ -355,7 +356,8 @@ int CommRequestBuilder::WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON*
       std::string member = g->name;
       if (table) {
         if (CountStoredInstances(m->commId, ci, idx, firstSub, &instance) == 0) {
-          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n", self, g->name, idx);
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n",
+                       self, g->name, idx);
           continue;
         }
         member = Format("%s_%d", g->name, instance);
@@ -368,7 +370,8 @@ int CommRequestBuilder::WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON*
     if (info->commType == 2 && m->iMethodType == HVWCOMM_METHOD_ADD) {
       int32_t instance = -1;
       if (!table || CountStoredInstances(m->commId, ci, idx, firstSub, &instance) == 0) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", self, g->name, idx);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", self,
+                     g->name, idx);
         continue;
       }
       cJSON_AddStringToObject(module, "table", g->name);
@@ -380,7 +383,8 @@ int CommRequestBuilder::WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON*
     }
     if (info->commType == 2 && m->iMethodType == HVWCOMM_METHOD_DELETE) {
       if (!table || list->instances[0] < 0) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", self, g->name, idx);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", self,
+                     g->name, idx);
         continue;
       }
       cJSON* names = cJSON_CreateArray();
@@ -407,8 +411,8 @@ int CommRequestBuilder::WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON*
         n = CountStoredInstances(m->commId, ci, idx, list->subkeys[p], nullptr);
     }
     if (LogOn(4))
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): Create_JSON Group: [%s], Subkey: [%d], NumInstance: [%d]\n", self, g->name,
-                   firstSub, n);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL,
+                   "(0x%p): Create_JSON Group: [%s], Subkey: [%d], NumInstance: [%d]\n", self, g->name, firstSub, n);
     cJSON* arr = cJSON_CreateArray();
     for (int k = 0; k < n; ++k) {
       cJSON* obj = cJSON_CreateObject();
@@ -458,8 +462,8 @@ int CommRequestBuilder::CreateRoot(cJSON** out, CommMethod* m, const CommRequest
         root = cJSON_CreateObject();
         static const char* const kWords[] = {"", "get", "set", "add", "delete", "do", "forward"};
         const char* word = (m->iMethodType >= 1 && m->iMethodType <= 6) ? kWords[m->iMethodType]
-                           : m->iMethodType == HVWCOMM_METHOD_NAMED ? info->name
-                                                                    : "";
+                           : m->iMethodType == HVWCOMM_METHOD_NAMED     ? info->name
+                                                                        : "";
         cJSON_AddStringToObject(root, "method", word);
       }
       if (envelope || m->iMethodType == HVWCOMM_METHOD_FORWARD) {
@@ -492,7 +496,6 @@ int CommRequestBuilder::CreateRoot(cJSON** out, CommMethod* m, const CommRequest
   *out = root;
   return 0;
 }
-
 
 // ---- request text ----
 
@@ -672,7 +675,8 @@ int CommRequestBuilder::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLI
       urlPath_ = "/querySwitch";
     else if (Contains(comm, "query_mobileInfo"))
       urlPath_ = "/queryMobileInfo";
-    if (!Contains(comm, "query_mobileInfo")) client->SetHeader(kHdrXToken, Format("%s;tokenType=appToken", token).c_str());
+    if (!Contains(comm, "query_mobileInfo"))
+      client->SetHeader(kHdrXToken, Format("%s;tokenType=appToken", token).c_str());
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_MSGCENTER) {
     urlPath_ = Format("/%s?token=%s", mp, token);
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_MSGALARM) {
@@ -683,9 +687,11 @@ int CommRequestBuilder::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLI
     urlPath_ = Format("%s/%s", mp, comm);
     if (Contains(urlPath_.c_str(), "token/login")) {
       client->SetHeader(kHdrCookie, token);
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): vms token login, set cookie:%s\n", self, token[0] != '\0' ? "***" : "");
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): vms token login, set cookie:%s\n", self,
+                   token[0] != '\0' ? "***" : "");
     }
-  } else if ((p & HVWCOMM_PROTOCOL_BUSINESS_PATH) || ((p & HVWCOMM_PROTOCOL_BUSINESS_CLOUD) && Same(mp, "/api/v2/account"))) {
+  } else if ((p & HVWCOMM_PROTOCOL_BUSINESS_PATH) ||
+             ((p & HVWCOMM_PROTOCOL_BUSINESS_CLOUD) && Same(mp, "/api/v2/account"))) {
     urlPath_ = Format("%s/%s", mp, comm);
   }
   if (s.extraQuery[0] != '\0') {
@@ -776,8 +782,8 @@ int CommRequestBuilder::SendHttp(CommMethod* m, HV_HTTPCLIENT* client, const Com
   }
   const char* target = m->iType == HVWCOMM_METHOD_TYPE_COMMAND ? urlPath_.c_str() : m->uri;
   if (strlen(target) > kUrlMax) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Faild in [HTTP %d]: URL of %zu bytes is too long\n", self, m->commId,
-                 strlen(target));
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Faild in [HTTP %d]: URL of %zu bytes is too long\n", self,
+                 m->commId, strlen(target));
     ReleaseRequest();
     return HV_COMM_NETWORK;
   }
@@ -802,7 +808,8 @@ int CommRequestBuilder::SendHttp(CommMethod* m, HV_HTTPCLIENT* client, const Com
     // The ring's unread bytes, copied out whole (the ring stays unread), go out
     // as one body with its length: a streamed body would carry no length.
     std::vector<char> file(static_cast<size_t>(m->ring != nullptr ? ringbuf_used(m->ring) : 0));
-    if (m->ring == nullptr || (!file.empty() && ringbuf_peek_checked(file.data(), static_cast<int32_t>(file.size()), m->ring) != 0)) {
+    if (m->ring == nullptr ||
+        (!file.empty() && ringbuf_peek_checked(file.data(), static_cast<int32_t>(file.size()), m->ring) != 0)) {
       rc = -1;
     } else {
       rc = client->SendRequest(HV_HTTPCLIENT::kPost, m->uri, file.empty() ? "" : file.data(),

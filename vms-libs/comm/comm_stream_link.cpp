@@ -20,8 +20,10 @@ constexpr int32_t kRecvChunk = 4096;
 bool BracesBalanced(const std::string& text) {
   int32_t open = 0, close = 0;
   for (char c : text) {
-    if (c == '{') ++open;
-    else if (c == '}') ++close;
+    if (c == '{')
+      ++open;
+    else if (c == '}')
+      ++close;
   }
   return open > 0 && open == close;
 }

@@ -17,8 +17,8 @@ int comm_make_tag(const CommConfig* schema, const void* owner, CommValueTag* tag
   }
   if (ci < 0 || ki < 0 || (group != nullptr && si < 0)) {
     if (group != nullptr)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Gen tag failed, [%s][%s][%s]\n", owner, comm ? comm : "", group,
-                   key ? key : "");
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Gen tag failed, [%s][%s][%s]\n", owner, comm ? comm : "",
+                   group, key ? key : "");
     else
       hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Gen tag failed, [%s][%s]\n", owner, comm ? comm : "",
                    key ? key : "");

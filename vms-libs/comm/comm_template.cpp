@@ -22,7 +22,6 @@ std::vector<std::string> SplitWords(const char* text) {
 
 }  // namespace
 
-
 int comm_parse_template(const CommConfig* schema, const void* owner, int logLevel, CommMethod* m, const char* tmpl,
                         const char* comm) {
   const void* self = owner;
@@ -72,8 +71,9 @@ int comm_parse_template(const CommConfig* schema, const void* owner, int logLeve
   comm_method_ensure_key_lists(m, count);
   for (int i = 0; i < count; ++i) {
     if (logLevel >= 4)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): Analyze combocom index : %d comidx : %d seperateString : %s!\n", self, i,
-                   m->comms[i], keyParts[i].c_str());
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL,
+                   "(0x%p): Analyze combocom index : %d comidx : %d seperateString : %s!\n", self, i, m->comms[i],
+                   keyParts[i].c_str());
     int ret = comm_parse_key_list(schema, owner, m, i + 1, m->comms[i], keyParts[i].c_str());
     if (ret != 0) {
       hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Analyze the comm info, iRet = %d \n", self, ret);
@@ -116,7 +116,8 @@ int comm_parse_key_list(const CommConfig* schema, const void* owner, CommMethod*
       break;
     }
     if (list->count >= COMM_KEYLIST_ENTRIES) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [%s] Could not find group or key name [%s]\n", self, commName, word.c_str());
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [%s] Could not find group or key name [%s]\n", self,
+                   commName, word.c_str());
       return -1;
     }
     int e = list->count;
@@ -131,7 +132,8 @@ int comm_parse_key_list(const CommConfig* schema, const void* owner, CommMethod*
     }
     int gi = schema->GetGroupIndex(word.c_str(), commIdx);
     if (gi < 0) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [%s] Could not find group or key name [%s]\n", self, commName, word.c_str());
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [%s] Could not find group or key name [%s]\n", self,
+                   commName, word.c_str());
       return -1;
     }
     list->keyOrGroup[e] = gi;
@@ -148,7 +150,8 @@ int comm_parse_key_list(const CommConfig* schema, const void* owner, CommMethod*
     while (w < words.size() && words[w] != ")") {
       int si = schema->GetSubkeyIndex(words[w].c_str(), gi, commIdx);
       if (si < 0 || nsub >= COMM_KEYLIST_SUBKEYS) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): %s Could not find group sub key %s\n", self, commName, words[w].c_str());
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): %s Could not find group sub key %s\n", self, commName,
+                     words[w].c_str());
         return -1;
       }
       list->subkeys[nsub] = si;

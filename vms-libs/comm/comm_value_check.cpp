@@ -11,7 +11,9 @@
 
 namespace {
 
-bool IsCLetterOrDigit(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsCLetterOrDigit(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 bool AllSpaces(const char* s) {
   for (const char* p = s; *p != '\0'; ++p)
@@ -31,10 +33,14 @@ bool DigitChar(unsigned char c) { return c >= '0' && c <= '9'; }
 
 int GradePassword(const char* value, int threshold) {
   switch (password_strength(value, threshold)) {
-    case 0: return COMM_PROP_PWD_WEAK;
-    case 1: return COMM_PROP_PWD_MEDIUM;
-    case 2: return COMM_PROP_PWD_STRONG;
-    default: return COMM_PROP_VALID;  // empty text
+    case 0:
+      return COMM_PROP_PWD_WEAK;
+    case 1:
+      return COMM_PROP_PWD_MEDIUM;
+    case 2:
+      return COMM_PROP_PWD_STRONG;
+    default:
+      return COMM_PROP_VALID;  // empty text
   }
 }
 
@@ -88,14 +94,15 @@ int comm_check_int(int32_t v, const CommEntry* e) {
       return COMM_PROP_VALID;
     case HVWCOMM_ENTRY_TYPE_E:
       if (v < 0 || v >= e->max) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value bool [%s][%d] >= %d\n", e->name, v, static_cast<int>(e->max));
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value bool [%s][%d] >= %d\n", e->name, v,
+                     static_cast<int>(e->max));
         return COMM_PROP_INVALID;
       }
       return COMM_PROP_VALID;
     case HVWCOMM_ENTRY_TYPE_I:
       if (v < e->min || v > e->max) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value int [%s][%d] not in %d~%d\n", e->name, v, static_cast<int>(e->min),
-                     static_cast<int>(e->max));
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value int [%s][%d] not in %d~%d\n", e->name, v,
+                     static_cast<int>(e->min), static_cast<int>(e->max));
         return COMM_PROP_INVALID;
       }
       return COMM_PROP_VALID;
@@ -110,8 +117,8 @@ int comm_check_long(int64_t v, const CommEntry* e) {
   if (e == nullptr) return COMM_PROP_NOT_FOUND;
   if (e->type == HVWCOMM_ENTRY_TYPE_M) return COMM_PROP_VALID;
   if (v < e->min || v > e->max) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value int [%s][%lld] not in %lld~%lld\n", e->name, static_cast<long long>(v),
-                 static_cast<long long>(e->min), static_cast<long long>(e->max));
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value int [%s][%lld] not in %lld~%lld\n", e->name,
+                 static_cast<long long>(v), static_cast<long long>(e->min), static_cast<long long>(e->max));
     return COMM_PROP_INVALID;
   }
   return COMM_PROP_VALID;
@@ -129,8 +136,8 @@ int comm_check_char(const char* value, const CommEntry* e) {
   }
   if (length == 0 && e->min != 0) return COMM_PROP_EMPTY;
   if (length > e->max) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char too long, [%s][%s][length:%d] > %d\n", name, "", static_cast<int>(length),
-                 static_cast<int>(e->max));
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char too long, [%s][%s][length:%d] > %d\n", name, "",
+                 static_cast<int>(length), static_cast<int>(e->max));
     return COMM_PROP_TOO_LONG;
   }
   int code = COMM_PROP_VALID;
@@ -139,12 +146,14 @@ int comm_check_char(const char* value, const CommEntry* e) {
       if (length > 0) {
         for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p != '\0'; ++p) {
           if (*p < 32 || *p > 126) {
-            hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char password type1 invalid, [%s][%s] %c~%c\n", name, "", 32, 126);
+            hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char password type1 invalid, [%s][%s] %c~%c\n",
+                         name, "", 32, 126);
             return COMM_PROP_INVALID;
           }
         }
         if (length >= 1 && length <= 7) {
-          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char password type1 too short, [%s][%s] 0~8 \n", name, "");
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char password type1 too short, [%s][%s] 0~8 \n",
+                       name, "");
           return COMM_PROP_TOO_SHORT;
         }
       }
@@ -153,7 +162,8 @@ int comm_check_char(const char* value, const CommEntry* e) {
     case 2:
       for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p != '\0'; ++p) {
         if (*p < 33 || *p > 126) {
-          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char password type2 invalid, [%s][%s] %c~%c\n", name, "", 32, 126);
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char password type2 invalid, [%s][%s] %c~%c\n", name,
+                       "", 32, 126);
           return COMM_PROP_INVALID;
         }
       }
@@ -161,28 +171,35 @@ int comm_check_char(const char* value, const CommEntry* e) {
       break;
     case 5:
       if (AllSpaces(s)) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char name type1 every char is space, [%s][%s]\n", name, "");
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char name type1 every char is space, [%s][%s]\n", name,
+                     "");
         return COMM_PROP_INVALID;
       }
       break;
     case 6:
       if (!AllOf(s, AccountChar)) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char name type2 invalid, [%s][%s], 0-9/a-z/A-Z\n", name, "");
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char name type2 invalid, [%s][%s], 0-9/a-z/A-Z\n",
+                     name, "");
         return COMM_PROP_INVALID;
       }
-      if (is_email_address(s)) code = COMM_PROP_EMAIL;
-      else if (is_mobile_number(s)) code = COMM_PROP_MOBILE;
-      else return COMM_PROP_NOT_ACCOUNT;
+      if (is_email_address(s))
+        code = COMM_PROP_EMAIL;
+      else if (is_mobile_number(s))
+        code = COMM_PROP_MOBILE;
+      else
+        return COMM_PROP_NOT_ACCOUNT;
       break;
     case 7:
       if (!AllOf(s, NameDashChar)) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char name type3 invalid, [%s][%s], 0-9/a-z/A-Z\n", name, "");
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char name type3 invalid, [%s][%s], 0-9/a-z/A-Z\n",
+                     name, "");
         return COMM_PROP_INVALID;
       }
       break;
     case 8:
       if (!AllOf(s, IsCLetterOrDigit)) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char name type4 invalid, [%s][%s], 0-9/a-z/A-Z\n", name, "");
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char name type4 invalid, [%s][%s], 0-9/a-z/A-Z\n",
+                     name, "");
         return COMM_PROP_INVALID;
       }
       break;
@@ -191,7 +208,8 @@ int comm_check_char(const char* value, const CommEntry* e) {
       break;
     case 10: {
       if (length > 287) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value unicode check too long [%s][%s] >= [%d]\n", name, "", 288);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value unicode check too long [%s][%s] >= [%d]\n", name, "",
+                     288);
         return COMM_PROP_TOO_LONG;
       }
       std::vector<uint32_t> points(static_cast<size_t>(length) + 1);
@@ -208,8 +226,10 @@ int comm_check_char(const char* value, const CommEntry* e) {
       if (!AllOf(s + 1, DigitChar)) return COMM_PROP_INVALID;
       break;
     case 12:
-      if (is_mobile_number(s) || is_phone_digits(s)) code = COMM_PROP_MOBILE;
-      else return COMM_PROP_INVALID;
+      if (is_mobile_number(s) || is_phone_digits(s))
+        code = COMM_PROP_MOBILE;
+      else
+        return COMM_PROP_INVALID;
       break;
     case 14:
       if (!AllOf(s, DigitChar)) {
@@ -230,7 +250,8 @@ int comm_check_char(const char* value, const CommEntry* e) {
       break;
   }
   if (length < e->min) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char too short, [%s][%s] < %d\n", name, "", static_cast<int>(e->min));
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "Set value char too short, [%s][%s] < %d\n", name, "",
+                 static_cast<int>(e->min));
     return COMM_PROP_TOO_SHORT;
   }
   return code;

@@ -157,7 +157,7 @@ CommValueSlot* CommValuePage::TakeFreeSlot(CommValuePageBlock* page, SlotPos pos
 }
 
 CommValuePage::SlotPos CommValuePage::FirstMarked(const std::set<uint64_t>& pages, bool expired,
-                                                 CommValuePageBlock** out) const {
+                                                  CommValuePageBlock** out) const {
   if (pages.empty()) return kNoSlot;
   CommValuePageBlock* page = pages_.at(*pages.begin());
   *out = page;
@@ -232,7 +232,8 @@ CommValueSlot* CommValuePage::AllocSlot(int64_t now) {
   last->next = page;
   RegisterPage(page);
   if (logLevel_ >= 3)
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CommValuePage, new page, %p\n", static_cast<void*>(this), static_cast<void*>(page));
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CommValuePage, new page, %p\n", static_cast<void*>(this),
+                 static_cast<void*>(page));
   return TakeFreeSlot(page, page->seq << 8);
 }
 
@@ -315,12 +316,13 @@ int CommValuePage::SetHeldString(int32_t id, char* block, const CommValueTag& ta
 }
 
 CommValueSlot* CommValuePage::FindLocked(int32_t id, const CommValueTag& tag, int64_t now) {
-  auto found = index_.find(
-      TagKey{id, tag.iCommIdx, tag.iKeyIdx, tag.iSubkeyIdx, tag.iInstanceIdx, tag.iSecondInstanceIdx});
+  auto found =
+      index_.find(TagKey{id, tag.iCommIdx, tag.iKeyIdx, tag.iSubkeyIdx, tag.iInstanceIdx, tag.iSecondInstanceIdx});
   if (found == index_.end() || found->second.empty()) return nullptr;
   const SlotPos pos = *found->second.begin();  // the first in page order
   PageOf(pos)->expiry = now + COMM_VALUE_PAGE_TTL_S;
-  if (logLevel_ >= 3) hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CommValuePage, find value\n", static_cast<void*>(this));
+  if (logLevel_ >= 3)
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CommValuePage, find value\n", static_cast<void*>(this));
   return SlotAt(pos);
 }
 
@@ -396,7 +398,8 @@ int CommValuePage::GetCommIndexOf(int32_t id) {
   auto it = byComm_.lower_bound(std::make_pair(id, SlotPos{0}));
   if (it != byComm_.end() && it->first == id) return SlotAt(it->second)->iCommIdx;
   if (logLevel_ >= 3)
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CommValuePage, Can not get comm index, commID = %d\n", static_cast<void*>(this), id);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CommValuePage, Can not get comm index, commID = %d\n",
+                 static_cast<void*>(this), id);
   return -1;
 }
 
@@ -418,7 +421,8 @@ int CommValuePage::Purge(int64_t* nextExpiry) {
       prev->next = next;
       DropPage(p);
       if (logLevel_ >= 3)
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CommValuePage, delete page, %p\n", static_cast<void*>(this), static_cast<void*>(p));
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CommValuePage, delete page, %p\n",
+                     static_cast<void*>(this), static_cast<void*>(p));
       delete p;
     } else {
       if (p->expiry < earliest) earliest = p->expiry;

@@ -82,8 +82,7 @@ class HVWCOMMHL {
   int GetSuccessMessage(int32_t commId, char* text, size_t textCap, char* address, size_t addressCap);
   int GetValueCount(const char* key, int32_t commId, const char* comm);
   int GetValueCountInGroup(const char* key, const char* group, int32_t commId, const char* comm);
-  int GetValueCountInGroupBySubkey(int32_t index, const char* key, const char* group, int32_t commId,
-                                   const char* comm);
+  int GetValueCountInGroupBySubkey(int32_t index, const char* key, const char* group, int32_t commId, const char* comm);
   // The int "code" of the reply's "data" section (0 when absent). The reply must
   // carry "data" ( "code" ) among its captured values.
   int GetDataCode(int32_t commId, const char* comm);
@@ -102,8 +101,7 @@ class HVWCOMMHL {
   int CheckValueInGroup(const char* value, const char* key, const char* group, const char* comm, char* text,
                         size_t cap);
   int CheckValueInt(int32_t value, const char* key, const char* comm, char* text, size_t cap);
-  int CheckValueIntInGroup(int32_t value, const char* key, const char* group, const char* comm, char* text,
-                           size_t cap);
+  int CheckValueIntInGroup(int32_t value, const char* key, const char* group, const char* comm, char* text, size_t cap);
   int CheckValueLong(int64_t value, const char* key, const char* comm, char* text, size_t cap);
   int CheckValueLongInGroup(int64_t value, const char* key, const char* group, const char* comm, char* text,
                             size_t cap);

@@ -56,7 +56,8 @@ int HVWCOMMUNICATION::Init(const CommConfig* schema, const char* host, int32_t p
     return -1;
   }
   if (logLevel_ >= 3)
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): hvwcomm init, pcIPDomain=[%s], port=[%d]\n", static_cast<void*>(this), host, port);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): hvwcomm init, pcIPDomain=[%s], port=[%d]\n",
+                 static_cast<void*>(this), host, port);
   schema_ = schema;
   capture_.SetSchema(schema);
   builder_.SetSchema(schema);
@@ -126,6 +127,4 @@ int HVWCOMMUNICATION::GenTagSuffix(CommValueTag* tag, int32_t index, const char*
   return ret;
 }
 
-const CommEntry* HVWCOMMUNICATION::EntryOfTag(const CommValueTag& tag) const {
-  return comm_entry_of_tag(schema_, tag);
-}
+const CommEntry* HVWCOMMUNICATION::EntryOfTag(const CommValueTag& tag) const { return comm_entry_of_tag(schema_, tag); }

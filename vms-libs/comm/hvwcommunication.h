@@ -56,7 +56,7 @@ enum {
   COMM_TOKEN_LEN = 64,
   COMM_EXTRA_QUERY_LEN = 2048,
   COMM_MESSAGE_LEN = 512,
-  COMM_PUSH_HEARTBEAT_MS = 60000,    // what the request API classes pass
+  COMM_PUSH_HEARTBEAT_MS = 60000,  // what the request API classes pass
   COMM_PUSH_IDLE_TIMEOUT_MS = 20000,
   COMM_PUSH_NOTIFY_TIMEOUT_MS = 10000,  // heartbeats and acknowledgements
 };
@@ -105,8 +105,8 @@ class HVWCOMMUNICATION {
   // (a new one when commId < 0); carried (may be null) is the request it carries
   // in turn. Its JSON body is written to *json. Null when it cannot be built;
   // carried then stays with the caller.
-  CommMethod* BuildInnerRequest(int32_t methodType, const char* tmpl, const char* comm, int32_t timeoutMs,
-                                msgq* queue, int32_t commId, CommMethod* carried, std::string* json);
+  CommMethod* BuildInnerRequest(int32_t methodType, const char* tmpl, const char* comm, int32_t timeoutMs, msgq* queue,
+                                int32_t commId, CommMethod* carried, std::string* json);
   static int32_t InnerRequestCommId(const CommMethod* inner);
   // Frees an inner request no engine took; what it carries stays with the caller.
   static void DropInnerRequest(CommMethod* inner);
@@ -153,8 +153,8 @@ class HVWCOMMUNICATION {
   int SetValueChar(int32_t commId, const char* value, const char* key, const char* comm);
   int SetValueCharByIndex(int32_t commId, const char* value, int32_t index, const char* key, const char* comm);
   int SetValueCharInGroup(int32_t commId, const char* value, const char* key, const char* group, const char* comm);
-  int SetValueCharInGroupByIndex(int32_t commId, const char* value, int32_t index, const char* key,
-                                 const char* group, const char* comm);
+  int SetValueCharInGroupByIndex(int32_t commId, const char* value, int32_t index, const char* key, const char* group,
+                                 const char* comm);
   int SetValueCharInGroupBySubkey(int32_t commId, const char* value, int32_t index, int32_t second, const char* key,
                                   const char* group, const char* comm);
   int SetValueLong(int32_t commId, int64_t value, const char* key, const char* comm);
@@ -170,8 +170,7 @@ class HVWCOMMUNICATION {
   int CheckInt(int32_t value, const char* key, const char* comm, char* text, size_t cap);
   int CheckIntInGroup(int32_t value, const char* key, const char* group, const char* comm, char* text, size_t cap);
   int CheckChar(const char* value, const char* key, const char* comm, char* text, size_t cap);
-  int CheckCharInGroup(const char* value, const char* key, const char* group, const char* comm, char* text,
-                       size_t cap);
+  int CheckCharInGroup(const char* value, const char* key, const char* group, const char* comm, char* text, size_t cap);
   int CheckLong(int64_t value, const char* key, const char* comm, char* text, size_t cap);
   int CheckLongInGroup(int64_t value, const char* key, const char* group, const char* comm, char* text, size_t cap);
   static int CheckValueInt(int32_t value, const CommEntry* entry);
@@ -188,12 +187,11 @@ class HVWCOMMUNICATION {
   // to cap - 1 characters, -1 nothing taken (buffer untouched).
   int GetValueString(std::string* out, const char* key, int32_t commId, const char* comm);
   int GetValueStringByIndex(std::string* out, int32_t index, const char* key, int32_t commId, const char* comm);
-  int GetValueStringInGroupByIndex(std::string* out, int32_t index, const char* key, const char* group,
-                                   int32_t commId, const char* comm);
+  int GetValueStringInGroupByIndex(std::string* out, int32_t index, const char* key, const char* group, int32_t commId,
+                                   const char* comm);
   int GetValueChar(char* out, size_t cap, const char* key, int32_t commId, const char* comm);
   int GetValueCharByIndex(char* out, size_t cap, int32_t index, const char* key, int32_t commId, const char* comm);
-  int GetValueCharInGroup(char* out, size_t cap, const char* key, const char* group, int32_t commId,
-                          const char* comm);
+  int GetValueCharInGroup(char* out, size_t cap, const char* key, const char* group, int32_t commId, const char* comm);
   int GetValueCharInGroupByIndex(char* out, size_t cap, int32_t index, const char* key, const char* group,
                                  int32_t commId, const char* comm);
   int GetValueCharInGroupBySubkey(char* out, size_t cap, int32_t index, int32_t second, const char* key,
@@ -218,8 +216,7 @@ class HVWCOMMUNICATION {
 
   int GetValueCount(const char* key, int32_t commId, const char* comm);
   int GetValueCountInGroup(const char* key, const char* group, int32_t commId, const char* comm);
-  int GetValueCountInGroupBySubkey(int32_t index, const char* key, const char* group, int32_t commId,
-                                   const char* comm);
+  int GetValueCountInGroupBySubkey(int32_t index, const char* key, const char* group, int32_t commId, const char* comm);
   int CountRequestValuesInGroup(const char* subkey, const CommGroup* group, int32_t commId, const char* comm);
   int GetRequestInstancesInGroup(int32_t* count, int32_t* list, int32_t listCap, const char* subkey,
                                  const CommGroup* group, int32_t commId, const char* comm);
@@ -228,8 +225,7 @@ class HVWCOMMUNICATION {
   int GetValueSubkeyInstanceIdx(int32_t* out, int32_t index, int32_t second, const char* key, const char* group,
                                 int32_t commId, const char* comm);
   int GetDisplayName(char* out, size_t cap, const char* key, const char* group, const char* comm);
-  int GetDisplayName(char* out, size_t cap, int32_t valueIndex, const char* key, const char* group,
-                     const char* comm);
+  int GetDisplayName(char* out, size_t cap, int32_t valueIndex, const char* key, const char* group, const char* comm);
   int GetMaximumForEntry(int32_t* out, const char* key, const char* group, const char* comm);
   int GetEntryOfTag(const CommEntry** out, const CommValueTag& tag);
   int GetValueText(int32_t commId, const CommValueTag& tag, std::string* out);
@@ -366,16 +362,15 @@ class HVWCOMMUNICATION {
   // CallMethod's work under the engine lock; *submitted says whether to wake the executor.
   int CallMethodLocked(const MethodOption& option, bool* submitted);
   // Resolves comm/group/key; -1 with the tag builder's log when a name is unknown.
-  int MakeTag(CommValueTag* tag, int32_t index, int32_t second, const char* key, const char* group,
-              const char* comm);
+  int MakeTag(CommValueTag* tag, int32_t index, int32_t second, const char* key, const char* group, const char* comm);
   const CommEntry* EntryOfTag(const CommValueTag& tag) const;
   const char* CommNameForGetter(int32_t commId, const char* comm);
-  int SetValueIntImpl(int32_t commId, int32_t value, int32_t index, int32_t second, const char* key,
-                      const char* group, const char* comm);
+  int SetValueIntImpl(int32_t commId, int32_t value, int32_t index, int32_t second, const char* key, const char* group,
+                      const char* comm);
   int SetValueCharImpl(int32_t commId, const char* value, int32_t index, int32_t second, const char* key,
                        const char* group, const char* comm);
-  int SetValueLongImpl(int32_t commId, int64_t value, int32_t index, int32_t second, const char* key,
-                       const char* group, const char* comm);
+  int SetValueLongImpl(int32_t commId, int64_t value, int32_t index, int32_t second, const char* key, const char* group,
+                       const char* comm);
   int PropertyText(int code, const char* key, const char* group, const char* comm, char* text, size_t cap);
   int GetTextImpl(char* out, size_t cap, std::string* str, int32_t index, int32_t second, const char* key,
                   const char* group, int32_t commId, const char* comm);

@@ -180,8 +180,8 @@ void HVWCOMMUNICATION::ExecutePass(int32_t pending) {
       }
       if (status == HVWCOMM_METHOD_STATUS_SUBMITTED) {
         // Stream transports carry one request at a time; HTTP ones need a free client.
-        bool free = IsStreamTransport() ? !StreamBusyLocked()
-                                        : (clientPool_ != nullptr && clientPool_->HasAvaliableClient());
+        bool free =
+            IsStreamTransport() ? !StreamBusyLocked() : (clientPool_ != nullptr && clientPool_->HasAvaliableClient());
         if (!free) continue;
         SetExecuteState(m, HVWCOMM_EXECUTE_STATE_CREATE);
       } else if (status != HVWCOMM_METHOD_STATUS_EXECUTING) {
@@ -278,7 +278,8 @@ int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {
   hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): hvwcomm socket execute status = [%d]\n", self, rc);
   char uri[sizeof m->uri + 64] = "";
   if (m->iType != HVWCOMM_METHOD_TYPE_COMMAND) log_redact(m->uri, uri, sizeof uri);
-  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): MethodExecuteRecv(): pCurMethod:\nCommID: %d\nIP: %s\nURI: %s\n", self, m->commId,
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR,
+               "(0x%p): MethodExecuteRecv(): pCurMethod:\nCommID: %d\nIP: %s\nURI: %s\n", self, m->commId,
                m->peerAddress, uri);
   FinishLocked(m, rc == -2 ? HV_COMM_TIMEOUT : HV_COMM_NETWORK, 0);
   return HVWCOMM_EXECUTE_STATE_DONE;
@@ -289,12 +290,13 @@ int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {
 void HVWCOMMUNICATION::LogResponse(CommMethod* m, const char* text) {
   if (!LogOn(3)) return;
   size_t len = text != nullptr ? strlen(text) : 0;
-  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): [Response][%d]: %zu bytes\n", static_cast<void*>(this), m->commId, len);
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): [Response][%d]: %zu bytes\n", static_cast<void*>(this),
+               m->commId, len);
   if (LogOn(kLogBodyMinLevel) && len > 0) {
     std::vector<char> masked(len + 64);
     log_redact(text, masked.data(), masked.size());
-    hvwlog_print(HVLOG_MODULE_ENGINE, kLogBodyMinLevel, "(0x%p): [Response][%d]:\n%s\n", static_cast<void*>(this), m->commId,
-                 masked.data());
+    hvwlog_print(HVLOG_MODULE_ENGINE, kLogBodyMinLevel, "(0x%p): [Response][%d]:\n%s\n", static_cast<void*>(this),
+                 m->commId, masked.data());
   }
 }
 
@@ -305,7 +307,8 @@ int HVWCOMMUNICATION::MethodExecuteParse(CommMethod* m) {
   LogResponse(m, m->response);
   int rc = ParseResponse(m->response, m);
   if (rc == COMM_PARSE_SEQUENCE_MISMATCH && (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE) != 0) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): State parse response error, the seq may not match, try to recvive again\n", self);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR,
+                 "(0x%p): State parse response error, the seq may not match, try to recvive again\n", self);
     ReleaseReply();
     return HVWCOMM_EXECUTE_STATE_RECEIVE;
   }
@@ -358,9 +361,10 @@ int HVWCOMMUNICATION::ApplyRegionUrl(const char* url) {
     std::string digits = rest.substr(colon + 1);
     if (num_parse_i32_text(digits.c_str(), 0, 65535, &port) != NUM_PARSE_OK) host.clear();
   }
-  bool wellFormed = !host.empty() && host.size() < COMM_TEXT_LEN &&
-                    host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ==
-                        std::string::npos && port > 0 && port <= 65535;
+  bool wellFormed =
+      !host.empty() && host.size() < COMM_TEXT_LEN &&
+      host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") == std::string::npos &&
+      port > 0 && port <= 65535;
   if (!wellFormed || !RegionHostAllowed(regionPatterns_, host)) {
     // The session (cookie, CSRF token) must not follow a server to a host we
     // were not configured to trust.
@@ -449,7 +453,8 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
       const cJSON* result = hv_json_get(root, "result");
       if (cJSON_IsString(result)) {
         if (m->nestedEngine == nullptr || m->nestedRequest == nullptr) {
-          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Method param is NULL, passthrough response parse error\n", self);
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR,
+                       "(0x%p): Method param is NULL, passthrough response parse error\n", self);
           continue;
         }
         HVWCOMMUNICATION* nested = m->nestedEngine;
@@ -482,7 +487,8 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
         continue;
       }
       if (m->nestedRequest == nullptr) {
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Method param is NULL, forward response parse error\n", self);
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Method param is NULL, forward response parse error\n",
+                     self);
         continue;
       }
       CommMethod* inner = m->nestedRequest;

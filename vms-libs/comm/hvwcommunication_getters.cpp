@@ -56,10 +56,11 @@ int HVWCOMMUNICATION::GetTextImpl(char* out, size_t cap, std::string* str, int32
   if (LogOn(4)) {
     char shown[512];
     if (ret < 0)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Failed][Get]:%d:%s:%s[%d]\n", self, commId, name, key ? key : "", index);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Failed][Get]:%d:%s:%s[%d]\n", self, commId, name,
+                   key ? key : "", index);
     else
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Get]:%d:%s:%s[%d] = %s\n", self, commId, name, key ? key : "", index,
-                   Shown(key, str != nullptr ? str->c_str() : out, shown, sizeof shown));
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Get]:%d:%s:%s[%d] = %s\n", self, commId, name,
+                   key ? key : "", index, Shown(key, str != nullptr ? str->c_str() : out, shown, sizeof shown));
   }
   return ret;
 }
@@ -86,9 +87,11 @@ int HVWCOMMUNICATION::GetNumberImpl(int kind, void* out, int32_t index, int32_t 
   }
   if (logLevel_ >= 4) {
     if (ret < 0)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Failed][Get]:%d:%s:%s[%d]\n", self, commId, name, key ? key : "", index);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Failed][Get]:%d:%s:%s[%d]\n", self, commId, name,
+                   key ? key : "", index);
     else
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Get]:%d:%s:%s[%d] = %lld\n", self, commId, name, key ? key : "", index, shown);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Get]:%d:%s:%s[%d] = %lld\n", self, commId, name,
+                   key ? key : "", index, shown);
   }
   return ret;
 }
@@ -102,8 +105,8 @@ int HVWCOMMUNICATION::GetValueStringByIndex(std::string* out, int32_t index, con
                                             const char* comm) {
   return GetTextImpl(nullptr, 0, out, index, -1, key, nullptr, id, comm);
 }
-int HVWCOMMUNICATION::GetValueStringInGroupByIndex(std::string* out, int32_t index, const char* key,
-                                                   const char* group, int32_t id, const char* comm) {
+int HVWCOMMUNICATION::GetValueStringInGroupByIndex(std::string* out, int32_t index, const char* key, const char* group,
+                                                   int32_t id, const char* comm) {
   return GetTextImpl(nullptr, 0, out, index, -1, key, group, id, comm);
 }
 int HVWCOMMUNICATION::GetValueChar(char* out, size_t cap, const char* key, int32_t id, const char* comm) {
@@ -121,9 +124,8 @@ int HVWCOMMUNICATION::GetValueCharInGroupByIndex(char* out, size_t cap, int32_t 
                                                  const char* group, int32_t id, const char* comm) {
   return GetTextImpl(out, cap, nullptr, index, -1, key, group, id, comm);
 }
-int HVWCOMMUNICATION::GetValueCharInGroupBySubkey(char* out, size_t cap, int32_t index, int32_t second,
-                                                  const char* key, const char* group, int32_t id,
-                                                  const char* comm) {
+int HVWCOMMUNICATION::GetValueCharInGroupBySubkey(char* out, size_t cap, int32_t index, int32_t second, const char* key,
+                                                  const char* group, int32_t id, const char* comm) {
   if (index < 0) return GetTextImpl(out, cap, nullptr, second, -1, key, group, id, comm);
   return GetTextImpl(out, cap, nullptr, index, second, key, group, id, comm);
 }
@@ -133,8 +135,7 @@ int HVWCOMMUNICATION::GetValueCharInGroupBySubkey(char* out, size_t cap, int32_t
 int HVWCOMMUNICATION::GetValueInt(int32_t* out, const char* key, int32_t id, const char* comm) {
   return GetNumberImpl(kInt, out, -1, -1, key, nullptr, id, comm);
 }
-int HVWCOMMUNICATION::GetValueIntByIndex(int32_t* out, int32_t index, const char* key, int32_t id,
-                                         const char* comm) {
+int HVWCOMMUNICATION::GetValueIntByIndex(int32_t* out, int32_t index, const char* key, int32_t id, const char* comm) {
   return GetNumberImpl(kInt, out, index, -1, key, nullptr, id, comm);
 }
 int HVWCOMMUNICATION::GetValueIntInGroup(int32_t* out, const char* key, const char* group, int32_t id,
@@ -153,8 +154,7 @@ int HVWCOMMUNICATION::GetValueIntInGroupBySubkey(int32_t* out, int32_t index, in
 int HVWCOMMUNICATION::GetValueLong(int64_t* out, const char* key, int32_t id, const char* comm) {
   return GetNumberImpl(kLong, out, -1, -1, key, nullptr, id, comm);
 }
-int HVWCOMMUNICATION::GetValueLongByIndex(int64_t* out, int32_t index, const char* key, int32_t id,
-                                          const char* comm) {
+int HVWCOMMUNICATION::GetValueLongByIndex(int64_t* out, int32_t index, const char* key, int32_t id, const char* comm) {
   return GetNumberImpl(kLong, out, index, -1, key, nullptr, id, comm);
 }
 int HVWCOMMUNICATION::GetValueLongInGroup(int64_t* out, const char* key, const char* group, int32_t id,
@@ -181,9 +181,9 @@ int HVWCOMMUNICATION::GetValueByteInGroup(uint8_t* out, const char* key, const c
 
 // ---- counts ----
 
-int HVWCOMMUNICATION::CountImpl(CommValuePage* store, int topLevel, int32_t index, const char* key,
-                                const char* group, const CommGroup* groupRec, int32_t commId, const char* comm,
-                                int32_t* list, int32_t listCap) {
+int HVWCOMMUNICATION::CountImpl(CommValuePage* store, int topLevel, int32_t index, const char* key, const char* group,
+                                const CommGroup* groupRec, int32_t commId, const char* comm, int32_t* list,
+                                int32_t listCap) {
   if (schema_ == nullptr || key == nullptr) return 0;
   int ci = -1;
   if (comm != nullptr) {
@@ -231,9 +231,8 @@ int HVWCOMMUNICATION::CountRequestValuesInGroup(const char* subkey, const CommGr
   if (group == nullptr) return 0;
   return CountImpl(&requestStore_, 0, -1, subkey, nullptr, group, id, comm, nullptr, 0);
 }
-int HVWCOMMUNICATION::GetRequestInstancesInGroup(int32_t* count, int32_t* list, int32_t listCap,
-                                                 const char* subkey, const CommGroup* group, int32_t id,
-                                                 const char* comm) {
+int HVWCOMMUNICATION::GetRequestInstancesInGroup(int32_t* count, int32_t* list, int32_t listCap, const char* subkey,
+                                                 const CommGroup* group, int32_t id, const char* comm) {
   int n = group != nullptr ? CountImpl(&requestStore_, 0, -1, subkey, nullptr, group, id, comm, list, listCap) : 0;
   if (count != nullptr) *count = n < listCap ? n : listCap;
   return 0;
@@ -248,8 +247,8 @@ int HVWCOMMUNICATION::GetValueIntByInstanceSuffix(int32_t* out, int32_t index, c
   if (name == nullptr || MakeTag(&tag, index, -1, key, group, name) != 0) return -1;
   int ret = replyStore_.PeekInstanceSuffix(id, out, tag);
   if (ret == 0 && logLevel_ >= 4)
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Get]:%d:%s:%s:%d[instanceSuffix] = %d\n", static_cast<void*>(this), id, name,
-                 key ? key : "", index, *out);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Get]:%d:%s:%s:%d[instanceSuffix] = %d\n",
+                 static_cast<void*>(this), id, name, key ? key : "", index, *out);
   return ret;
 }
 
@@ -260,8 +259,8 @@ int HVWCOMMUNICATION::GetValueSubkeyInstanceIdx(int32_t* out, int32_t index, int
   if (name == nullptr || MakeTag(&tag, index, second, key, group, name) != 0) return -1;
   int ret = replyStore_.PeekSubkeyInstanceIdx(id, out, tag);
   if (ret == 0 && logLevel_ >= 4)
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Get]:%d:%s:%s[%d][%d]subkeyInstanceIdx = %d\n", static_cast<void*>(this), id, name,
-                 key ? key : "", index, second, *out);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Get]:%d:%s:%s[%d][%d]subkeyInstanceIdx = %d\n",
+                 static_cast<void*>(this), id, name, key ? key : "", index, second, *out);
   return ret;
 }
 
@@ -272,14 +271,14 @@ int HVWCOMMUNICATION::GetDisplayName(char* out, size_t cap, const char* key, con
   CommValueTag tag;
   const CommEntry* e = MakeTag(&tag, -1, -1, key, group, comm) == 0 ? EntryOfTag(tag) : nullptr;
   if (e == nullptr || out == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s\n", self, comm ? comm : "", group ? group : "",
-                 key ? key : "");
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s\n", self,
+                 comm ? comm : "", group ? group : "", key ? key : "");
     return -1;
   }
   str_copy_bounded(out, cap, e->displayName);
   if (logLevel_ >= 4)
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [GetDisplayName]:%s:%s:%s displayName = %s\n", self, comm, group ? group : "", key,
-                 out);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [GetDisplayName]:%s:%s:%s displayName = %s\n", self, comm,
+                 group ? group : "", key, out);
   return 0;
 }
 
@@ -289,14 +288,14 @@ int HVWCOMMUNICATION::GetDisplayName(char* out, size_t cap, int32_t valueIndex, 
   CommValueTag tag;
   const CommEntry* e = MakeTag(&tag, -1, -1, key, group, comm) == 0 ? EntryOfTag(tag) : nullptr;
   if (e == nullptr || out == nullptr || valueIndex < 0 || valueIndex >= e->max || valueIndex >= COMM_ENUM_MAX) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s[%d]\n", self, comm ? comm : "",
-                 group ? group : "", key ? key : "", valueIndex);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s[%d]\n", self,
+                 comm ? comm : "", group ? group : "", key ? key : "", valueIndex);
     return -1;
   }
   str_copy_bounded(out, cap, e->displayText[valueIndex]);
   if (logLevel_ >= 4)
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [GetDisplayName]:%s:%s:%s[%d]displayName = %s\n", self, comm, group ? group : "", key,
-                 valueIndex, out);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [GetDisplayName]:%s:%s:%s[%d]displayName = %s\n", self,
+                 comm, group ? group : "", key, valueIndex, out);
   return 0;
 }
 
@@ -305,13 +304,14 @@ int HVWCOMMUNICATION::GetMaximumForEntry(int32_t* out, const char* key, const ch
   CommValueTag tag;
   const CommEntry* e = MakeTag(&tag, -1, -1, key, group, comm) == 0 ? EntryOfTag(tag) : nullptr;
   if (e == nullptr || out == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Failed][GetMaximumForEntry]:%s:%s:%s\n", self, comm ? comm : "",
-                 group ? group : "", key ? key : "");
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [Failed][GetMaximumForEntry]:%s:%s:%s\n", self,
+                 comm ? comm : "", group ? group : "", key ? key : "");
     return -1;
   }
   *out = static_cast<int32_t>(e->max);
   if (logLevel_ >= 4)
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [GetMaximumForEntry]:%s:%s:%s max = %d\n", self, comm, group ? group : "", key, *out);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): [GetMaximumForEntry]:%s:%s:%s max = %d\n", self, comm,
+                 group ? group : "", key, *out);
   return 0;
 }
 
@@ -353,18 +353,22 @@ int HVWCOMMUNICATION::GetValueText(int32_t commId, const CommValueTag& tag, std:
       }
       case HVWCOMM_ENTRY_TYPE_B:
         if (s->value.i32 == 0 || s->value.i32 == 1) {
-          if (e->outputMode == 4) text = s->value.i32 ? "1" : "0";
-          else text = e->valueText[s->value.i32];
+          if (e->outputMode == 4)
+            text = s->value.i32 ? "1" : "0";
+          else
+            text = e->valueText[s->value.i32];
         } else {
-          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_B out of index, [%d] >= [2]\n", self, s->value.i32);
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO,
+                       "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_B out of index, [%d] >= [2]\n", self, s->value.i32);
         }
         break;
       case HVWCOMM_ENTRY_TYPE_E:
         if (s->value.i32 >= 0 && s->value.i32 < e->max && s->value.i32 < COMM_ENUM_MAX)
           text = e->valueText[s->value.i32];
         else
-          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_E out of index, [%d] >= [%d]\n", self,
-                       s->value.i32, static_cast<int>(e->max));
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO,
+                       "(0x%p): GetValue HVWCOMM_ENTRY_TYPE_E out of index, [%d] >= [%d]\n", self, s->value.i32,
+                       static_cast<int>(e->max));
         break;
       case HVWCOMM_ENTRY_TYPE_I:
         str_format_bounded(small, sizeof small, "%" PRId32, s->value.i32);
@@ -383,10 +387,10 @@ int HVWCOMMUNICATION::GetValueText(int32_t commId, const CommValueTag& tag, std:
       }
       case HVWCOMM_ENTRY_TYPE_M: {
         uint64_t v = static_cast<uint64_t>(s->value.i64);
-        str_format_bounded(small, sizeof small, "%.2X-%.2X-%.2X-%.2X-%.2X-%.2X", static_cast<unsigned>((v >> 40) & 0xFF),
-                           static_cast<unsigned>((v >> 32) & 0xFF), static_cast<unsigned>((v >> 24) & 0xFF),
-                           static_cast<unsigned>((v >> 16) & 0xFF), static_cast<unsigned>((v >> 8) & 0xFF),
-                           static_cast<unsigned>(v & 0xFF));
+        str_format_bounded(small, sizeof small, "%.2X-%.2X-%.2X-%.2X-%.2X-%.2X",
+                           static_cast<unsigned>((v >> 40) & 0xFF), static_cast<unsigned>((v >> 32) & 0xFF),
+                           static_cast<unsigned>((v >> 24) & 0xFF), static_cast<unsigned>((v >> 16) & 0xFF),
+                           static_cast<unsigned>((v >> 8) & 0xFF), static_cast<unsigned>(v & 0xFF));
         if (device && e->outputMode != 3) {
           char enc[sizeof small * 3];
           url_encode(small, enc, sizeof enc);

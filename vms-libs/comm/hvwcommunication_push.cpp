@@ -32,7 +32,8 @@ bool PushSame(const char* a, const char* b) { return a != nullptr && b != nullpt
 int HVWCOMMUNICATION::EnablePush(const char* host, int32_t port, msgq* pushQueue, msgq* initQueue,
                                  int32_t heartbeatMs) {
   if (host == nullptr || pushQueue == nullptr) {
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Param is NULL, enable push failed\n", static_cast<void*>(this));
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Param is NULL, enable push failed\n",
+                 static_cast<void*>(this));
     return -1;
   }
   // A connect still running from an earlier enabling ends first (it takes no engine lock).
@@ -52,7 +53,8 @@ int HVWCOMMUNICATION::EnablePush(const char* host, int32_t port, msgq* pushQueue
   if (pushLink_.Start(host, port, pushCommId_, initQueue, this) != 0) {
     pushEnabled_ = 0;
     pushOutQueue_ = nullptr;
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): push connect thread could not be started\n", static_cast<void*>(this));
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): push connect thread could not be started\n",
+                 static_cast<void*>(this));
     return -1;
   }
   return pushCommId_;
@@ -117,8 +119,7 @@ int HVWCOMMUNICATION::ExecutePush() {
   if (follow.ack) {
     SetValueInt(follow.ackCommId, 0, "error_code", follow.comm);
     SetValueLong(follow.ackCommId, follow.ackId, "id", follow.comm);
-    CallNotifyMethod("id error_code", COMM_PUSH_NOTIFY_TIMEOUT_MS, follow.ackQueue, follow.comm,
-                     follow.ackCommId);
+    CallNotifyMethod("id error_code", COMM_PUSH_NOTIFY_TIMEOUT_MS, follow.ackQueue, follow.comm, follow.ackCommId);
   }
   return 0;
 }
@@ -193,7 +194,8 @@ int HVWCOMMUNICATION::PushSendStep(CommMethod* m) {
   if (sent == 0) return HVWCOMM_EXECUTE_STATE_SEND;
   if (client != nullptr) client->GetConnectedAddress(m->peerAddress, sizeof m->peerAddress);
   RecordPeerLocked(m);
-  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Faild in [Push Request][%d][%d]: %s\n", self, m->commId, rc, m->peerAddress);
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Faild in [Push Request][%d][%d]: %s\n", self, m->commId, rc,
+               m->peerAddress);
   FinishLocked(m, rc == -2 ? HV_COMM_TIMEOUT : HV_COMM_NETWORK, 0);
   DisablePushLocked();
   return HVWCOMM_EXECUTE_STATE_DONE;
@@ -210,7 +212,8 @@ int HVWCOMMUNICATION::PushRecvStep(CommMethod* m) {
     } while (rc > 0);
   }
   if (rc == HV_NET_IN_PROGRESS) return HVWCOMM_EXECUTE_STATE_RECEIVE;
-  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [Push][%d] SSL receive status = [%d]\n", static_cast<void*>(this), m->commId, rc);
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [Push][%d] SSL receive status = [%d]\n",
+               static_cast<void*>(this), m->commId, rc);
   FinishLocked(m, rc == -2 ? HV_COMM_TIMEOUT : HV_COMM_NETWORK, 0);
   DisablePushLocked();
   return HVWCOMM_EXECUTE_STATE_DONE;
@@ -223,8 +226,8 @@ int HVWCOMMUNICATION::PushParseStep(CommMethod* m) {
   if (LogOn(3)) {
     std::vector<char> masked(static_cast<size_t>(frame) + 64);
     log_redact(text, masked.data(), masked.size());
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): HVWCOMM_EXECUTE_STATE_PARSE: [Message][%d]:\n%s\n", self, m->commId,
-                 masked.data());
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): HVWCOMM_EXECUTE_STATE_PARSE: [Message][%d]:\n%s\n", self,
+                 m->commId, masked.data());
   }
   if (ParseResponse(text, m) != 0) {
     ReleaseReply();
@@ -270,13 +273,15 @@ void HVWCOMMUNICATION::PushIdleReceiveLocked(PushFollowUp* follow) {
     if (rc > 0) continue;
     if (rc == HV_NET_IN_PROGRESS) return;
     if (rc == -2) {
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): [Push][%d] Receive Push timeout(%d), send heartbeat, %lld\n", self, pushCommId_,
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO,
+                   "(0x%p): [Push][%d] Receive Push timeout(%d), send heartbeat, %lld\n", self, pushCommId_,
                    heartbeatMs_, static_cast<long long>(plat::monotonic_ms()));
       follow->heartbeat = 1;
       follow->heartbeatQueue = pushOutQueue_;
       return;
     }
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [Push][%d] SSL receive status = [%d]\n", self, pushCommId_, rc);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [Push][%d] SSL receive status = [%d]\n", self, pushCommId_,
+                 rc);
     if (pushOutQueue_ != nullptr) msgq_post_header(0, 0, HV_COMM_NETWORK, 0, 0, pushOutQueue_);
     DisablePushLocked();
     return;
@@ -289,7 +294,8 @@ void HVWCOMMUNICATION::PushHandleFrameLocked(int32_t frameBytes, PushFollowUp* f
   if (LogOn(3)) {
     std::vector<char> masked(static_cast<size_t>(frameBytes) + 64);
     log_redact(text, masked.data(), masked.size());
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): [Message][%d]: PushMessageContent:\n%s\n", self, pushCommId_, masked.data());
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): [Message][%d]: PushMessageContent:\n%s\n", self, pushCommId_,
+                 masked.data());
   }
   const char* comm = (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_MSGCENTER) != 0 ? "pushMsg" : "push";
   CommMethod* p = pushParseRequest_;

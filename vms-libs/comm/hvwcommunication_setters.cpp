@@ -28,20 +28,22 @@ int HVWCOMMUNICATION::SetValueIntImpl(int32_t commId, int32_t value, int32_t ind
   const CommEntry* e = EntryOfTag(tag);
   if (e == nullptr) {
     if (logLevel_ > 1)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value int entry not found, [%s][%s][%s] %d\n", self, comm ? comm : "",
-                   group ? group : "", key ? key : "", index);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value int entry not found, [%s][%s][%s] %d\n", self,
+                   comm ? comm : "", group ? group : "", key ? key : "", index);
     return COMM_PROP_NOT_FOUND;
   }
   if (e->type == HVWCOMM_ENTRY_TYPE_C || e->type == HVWCOMM_ENTRY_TYPE_M) {
     if (logLevel_ > 1)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value int wrong type, [%s][%d] %d\n", self, e->name, value, e->type);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value int wrong type, [%s][%d] %d\n", self, e->name,
+                   value, e->type);
     return COMM_PROP_WRONG_TYPE;
   }
   int code = CheckValueInt(value, e);
   if (code < 0) {
     requestStore_.DeleteCommValues(commId);
     if (logLevel_ > 1)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value int fail, [%s][%s] %d\n", self, group ? group : "", e->name, value);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value int fail, [%s][%s] %d\n", self,
+                   group ? group : "", e->name, value);
     return code;
   }
   // A long entry reads 64 bits when the request is written: keep the number whole.
@@ -60,37 +62,39 @@ int HVWCOMMUNICATION::SetValueCharImpl(int32_t commId, const char* value, int32_
   const CommEntry* e = EntryOfTag(tag);
   if (e == nullptr) {
     if (logLevel_ > 1)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value char entry not found, [%s][%s][%s] %d\n", self, comm ? comm : "",
-                   group ? group : "", key ? key : "", index);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value char entry not found, [%s][%s][%s] %d\n", self,
+                   comm ? comm : "", group ? group : "", key ? key : "", index);
     return COMM_PROP_NOT_FOUND;
   }
   if (e->type != HVWCOMM_ENTRY_TYPE_C) {
     // The value is not logged: it may be a secret.
     if (logLevel_ > 1)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value char wrong type, [%s][%s] %d\n", self, e->name, "***", e->type);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value char wrong type, [%s][%s] %d\n", self, e->name,
+                   "***", e->type);
     return COMM_PROP_WRONG_TYPE;
   }
   int code = CheckValueChar(value, e);
   if (code < 0) {
     requestStore_.DeleteCommValues(commId);
     if (logLevel_ > 1)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value string fail, [%s][%s] %s\n", self, group ? group : "", e->name, "***");
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value string fail, [%s][%s] %s\n", self,
+                   group ? group : "", e->name, "***");
     return code;
   }
   requestStore_.SetString(commId, value, tag);
   return code;
 }
 
-int HVWCOMMUNICATION::SetValueLongImpl(int32_t commId, int64_t value, int32_t index, int32_t second,
-                                       const char* key, const char* group, const char* comm) {
+int HVWCOMMUNICATION::SetValueLongImpl(int32_t commId, int64_t value, int32_t index, int32_t second, const char* key,
+                                       const char* group, const char* comm) {
   void* self = static_cast<void*>(this);
   CommValueTag tag;
   if (MakeTag(&tag, index, second, key, group, comm) != 0) return COMM_PROP_NOT_FOUND;
   const CommEntry* e = EntryOfTag(tag);
   if (e == nullptr) {
     if (logLevel_ > 1)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value long entry not found, [%s][%s][%s] %d\n", self, comm ? comm : "",
-                   group ? group : "", key ? key : "", index);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value long entry not found, [%s][%s][%s] %d\n", self,
+                   comm ? comm : "", group ? group : "", key ? key : "", index);
     return COMM_PROP_NOT_FOUND;
   }
   if (e->type != HVWCOMM_ENTRY_TYPE_M && e->type != HVWCOMM_ENTRY_TYPE_L) {
@@ -103,8 +107,8 @@ int HVWCOMMUNICATION::SetValueLongImpl(int32_t commId, int64_t value, int32_t in
   if (code < 0) {
     requestStore_.DeleteCommValues(commId);
     if (logLevel_ > 1)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value long fail, [%s][%s] %lld\n", self, group ? group : "", e->name,
-                   static_cast<long long>(value));
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Set value long fail, [%s][%s] %lld\n", self,
+                   group ? group : "", e->name, static_cast<long long>(value));
     return code;
   }
   requestStore_.SetLong(commId, value, tag);
@@ -117,23 +121,21 @@ int HVWCOMMUNICATION::SetValueInt(int32_t id, int32_t v, const char* key, const 
 int HVWCOMMUNICATION::SetValueIntByIndex(int32_t id, int32_t v, int32_t index, const char* key, const char* comm) {
   return SetValueIntImpl(id, v, index, -1, key, nullptr, comm);
 }
-int HVWCOMMUNICATION::SetValueIntInGroup(int32_t id, int32_t v, const char* key, const char* group,
-                                         const char* comm) {
+int HVWCOMMUNICATION::SetValueIntInGroup(int32_t id, int32_t v, const char* key, const char* group, const char* comm) {
   return SetValueIntImpl(id, v, -1, -1, key, group, comm);
 }
 int HVWCOMMUNICATION::SetValueIntInGroupByIndex(int32_t id, int32_t v, int32_t index, const char* key,
                                                 const char* group, const char* comm) {
   return SetValueIntImpl(id, v, index, -1, key, group, comm);
 }
-int HVWCOMMUNICATION::SetValueIntInGroupBySubkey(int32_t id, int32_t v, int32_t index, int32_t second,
-                                                 const char* key, const char* group, const char* comm) {
+int HVWCOMMUNICATION::SetValueIntInGroupBySubkey(int32_t id, int32_t v, int32_t index, int32_t second, const char* key,
+                                                 const char* group, const char* comm) {
   return SetValueIntImpl(id, v, index, second, key, group, comm);
 }
 int HVWCOMMUNICATION::SetValueChar(int32_t id, const char* v, const char* key, const char* comm) {
   return SetValueCharImpl(id, v, -1, -1, key, nullptr, comm);
 }
-int HVWCOMMUNICATION::SetValueCharByIndex(int32_t id, const char* v, int32_t index, const char* key,
-                                          const char* comm) {
+int HVWCOMMUNICATION::SetValueCharByIndex(int32_t id, const char* v, int32_t index, const char* key, const char* comm) {
   return SetValueCharImpl(id, v, index, -1, key, nullptr, comm);
 }
 int HVWCOMMUNICATION::SetValueCharInGroup(int32_t id, const char* v, const char* key, const char* group,
@@ -154,16 +156,15 @@ int HVWCOMMUNICATION::SetValueLong(int32_t id, int64_t v, const char* key, const
 int HVWCOMMUNICATION::SetValueLongByIndex(int32_t id, int64_t v, int32_t index, const char* key, const char* comm) {
   return SetValueLongImpl(id, v, index, -1, key, nullptr, comm);
 }
-int HVWCOMMUNICATION::SetValueLongInGroup(int32_t id, int64_t v, const char* key, const char* group,
-                                          const char* comm) {
+int HVWCOMMUNICATION::SetValueLongInGroup(int32_t id, int64_t v, const char* key, const char* group, const char* comm) {
   return SetValueLongImpl(id, v, -1, -1, key, group, comm);
 }
 int HVWCOMMUNICATION::SetValueLongInGroupByIndex(int32_t id, int64_t v, int32_t index, const char* key,
                                                  const char* group, const char* comm) {
   return SetValueLongImpl(id, v, index, -1, key, group, comm);
 }
-int HVWCOMMUNICATION::SetValueLongInGroupBySubkey(int32_t id, int64_t v, int32_t index, int32_t second,
-                                                  const char* key, const char* group, const char* comm) {
+int HVWCOMMUNICATION::SetValueLongInGroupBySubkey(int32_t id, int64_t v, int32_t index, int32_t second, const char* key,
+                                                  const char* group, const char* comm) {
   return SetValueLongImpl(id, v, index, second, key, group, comm);
 }
 
@@ -196,8 +197,8 @@ int HVWCOMMUNICATION::CheckChar(const char* v, const char* key, const char* comm
   if (e == nullptr) return COMM_PROP_NOT_FOUND;
   return PropertyText(CheckValueChar(v, e), key, nullptr, comm, text, cap);
 }
-int HVWCOMMUNICATION::CheckCharInGroup(const char* v, const char* key, const char* group, const char* comm,
-                                       char* text, size_t cap) {
+int HVWCOMMUNICATION::CheckCharInGroup(const char* v, const char* key, const char* group, const char* comm, char* text,
+                                       size_t cap) {
   const CommEntry* e = schema_ != nullptr ? schema_->GetGroupEntryByName(key, group, comm) : nullptr;
   if (e == nullptr) return COMM_PROP_NOT_FOUND;
   return PropertyText(CheckValueChar(v, e), key, group, comm, text, cap);

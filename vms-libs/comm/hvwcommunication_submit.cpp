@@ -63,7 +63,9 @@ int HVWCOMMUNICATION::CallMethodLocked(const MethodOption& o, bool* submitted) {
                      static_cast<int>(b->methods.IndexOf(m)), static_cast<void*>(b));
     } else if (b->next == nullptr) {
       b->next = method_queue_block_new(now);
-      if (logLevel_ >= 3) hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): MethodQueue, new queue, %p\n", self, static_cast<void*>(b->next));
+      if (logLevel_ >= 3)
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): MethodQueue, new queue, %p\n", self,
+                     static_cast<void*>(b->next));
     }
   }
 
@@ -84,9 +86,11 @@ int HVWCOMMUNICATION::CallMethodLocked(const MethodOption& o, bool* submitted) {
   if (o.iType == HVWCOMM_METHOD_TYPE_POST_FILE || o.iType == HVWCOMM_METHOD_TYPE_DOWNLOAD ||
       o.iType == HVWCOMM_METHOD_TYPE_UPLOAD) {
     if (o.iType == HVWCOMM_METHOD_TYPE_POST_FILE)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CallMethod pMethodOption->iType HVWCOMM_METHOD_TYPE_POST_FILE\n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO,
+                   "(0x%p): CallMethod pMethodOption->iType HVWCOMM_METHOD_TYPE_POST_FILE\n", self);
     else
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CallMethod pMethodOption->iType != HVWCOMM_METHOD_TYPE_COMMAND\n", self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO,
+                   "(0x%p): CallMethod pMethodOption->iType != HVWCOMM_METHOD_TYPE_COMMAND\n", self);
     str_copy_field(m->uri, o.uri != nullptr ? o.uri : "");
     m->transfer = o.transfer;
     m->spare = o.spare;
@@ -109,17 +113,22 @@ int HVWCOMMUNICATION::CallMethodLocked(const MethodOption& o, bool* submitted) {
       m->nestedRequest = nullptr;
       comm_method_set_id(m, -1);
       comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, HVWCOMM_METHOD_STATUS_FINISHED, self);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self,
+                   HVWCOMM_METHOD_STATUS_FINISHED, self);
       return -1;
     }
-    if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): CallMethod pMethod->iStatus = HVWCOMM_METHOD_STATUS_SUBMITTED\n", self);
+    if (logLevel_ >= 4)
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL,
+                   "(0x%p): CallMethod pMethod->iStatus = HVWCOMM_METHOD_STATUS_SUBMITTED\n", self);
     status = HVWCOMM_METHOD_STATUS_SUBMITTED;
   }
   SetExecuteState(m, HVWCOMM_EXECUTE_STATE_CREATE);
   // The executor reads the status without the lock: publish it last.
   if (id > 0) pendingWork_.fetch_add(1, std::memory_order_acq_rel);
   comm_method_set_status(m, status);
-  if (logLevel_ >= 4) hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, status, self);
+  if (logLevel_ >= 4)
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, status,
+                 self);
   *submitted = true;
   return id;
 }
@@ -237,8 +246,7 @@ int HVWCOMMUNICATION::BuildMethodPath(char* out, size_t cap, const MethodOption&
   if (mode == 1) return str_format_bounded(out, cap, "/video%s", o.path != nullptr ? o.path : "") < 0 ? -1 : 0;
   if (mode == 2) {
     if (o.path == nullptr) return str_copy_bounded(out, cap, "") < 0 ? -1 : 0;
-    return str_format_bounded(out, cap, "/api/v1/vms/cloud-access/%s/forward%s", cloudAccessId_, o.path) < 0 ? -1
-                                                                                                                 : 0;
+    return str_format_bounded(out, cap, "/api/v1/vms/cloud-access/%s/forward%s", cloudAccessId_, o.path) < 0 ? -1 : 0;
   }
   return str_copy_bounded(out, cap, o.path != nullptr ? o.path : "") < 0 ? -1 : 0;
 }
@@ -270,8 +278,8 @@ int HVWCOMMUNICATION::CancelMethod(int32_t commId) {
     hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): MethodQueue, can not find: %d\n", self, commId);
     return -1;
   }
-  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): MethodQueue, cancel a method: %d, in: %d, %p\n", self, commId, comm_method_status(m),
-               static_cast<void*>(m));
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): MethodQueue, cancel a method: %d, in: %d, %p\n", self, commId,
+               comm_method_status(m), static_cast<void*>(m));
   if (m->nestedRequest != nullptr) {
     FinishNestedMethod(m->nestedRequest, HV_COMM_CANCELLED, 0);
     m->nestedRequest = nullptr;
@@ -299,8 +307,9 @@ int HVWCOMMUNICATION::CancelPassthroughMethod(HVWCOMMUNICATION* engine) {
     for (CommMethod& m : b->methods) {
       if (m.nestedEngine == engine) {
         m.nestedEngine = nullptr;
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): MethodQueue, cancel passthrough method: %d, in: %d, %p\n",
-                     static_cast<void*>(this), comm_method_id(&m), comm_method_status(&m), static_cast<void*>(&m));
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO,
+                     "(0x%p): MethodQueue, cancel passthrough method: %d, in: %d, %p\n", static_cast<void*>(this),
+                     comm_method_id(&m), comm_method_status(&m), static_cast<void*>(&m));
       }
     }
   }
@@ -327,13 +336,15 @@ int64_t HVWCOMMUNICATION::ExpireBlocksLocked() {
       if (busy) {
         b->expiry = now + COMM_QUEUE_TTL_S;
         if (logLevel_ >= 4)
-          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): MethodQueue, up to expire, still have method, just update time queue, %p\n",
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL,
+                       "(0x%p): MethodQueue, up to expire, still have method, just update time queue, %p\n",
                        static_cast<void*>(this), static_cast<void*>(b));
         if (b->expiry < earliest) earliest = b->expiry;
         prev = b;
       } else {
         prev->next = next;
-        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): MethodQueue, delete queue, %p\n", static_cast<void*>(this), static_cast<void*>(b));
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): MethodQueue, delete queue, %p\n",
+                     static_cast<void*>(this), static_cast<void*>(b));
         method_queue_block_delete(b);
       }
     } else {
@@ -355,8 +366,8 @@ CommMethod* HVWCOMMUNICATION::GetSubmittedMethod() {
         b->expiry = NowSeconds() + COMM_QUEUE_TTL_S;
         SetExecuteState(&m, HVWCOMM_EXECUTE_STATE_CREATE);
         if (logLevel_ >= 4)
-          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): MethodQueue, get submitted method, %d, %p\n", static_cast<void*>(this), comm_method_id(&m),
-                       static_cast<void*>(&m));
+          hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): MethodQueue, get submitted method, %d, %p\n",
+                       static_cast<void*>(this), comm_method_id(&m), static_cast<void*>(&m));
         return &m;
       }
     }
@@ -374,8 +385,8 @@ int HVWCOMMUNICATION::QueueBlockCount() {
 void HVWCOMMUNICATION::RecycleClient(CommMethod* m) {
   // A request dropped while it is being sent or received leaves its connection
   // mid-exchange: close it so the next borrower starts clean.
-  if (m->client != nullptr && (m->iExecuteState == HVWCOMM_EXECUTE_STATE_SEND ||
-                               m->iExecuteState == HVWCOMM_EXECUTE_STATE_RECEIVE))
+  if (m->client != nullptr &&
+      (m->iExecuteState == HVWCOMM_EXECUTE_STATE_SEND || m->iExecuteState == HVWCOMM_EXECUTE_STATE_RECEIVE))
     m->client->CloseConnection();
   if (m->client != nullptr && clientPool_ != nullptr) clientPool_->Recycle(m->client);
   m->client = nullptr;
@@ -384,8 +395,9 @@ void HVWCOMMUNICATION::RecycleClient(CommMethod* m) {
 int HVWCOMMUNICATION::PostResult(int32_t commId, msgq* queue, int32_t code, int32_t rval) {
   msgq* q = queue != nullptr ? queue : defaultOutQueue_;
   if (logLevel_ >= 3)
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): send message to queue[%p], id=[%d], errorcode=[%d], rval=[%d]\n",
-                 static_cast<void*>(this), static_cast<void*>(q), commId, code, rval);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO,
+                 "(0x%p): send message to queue[%p], id=[%d], errorcode=[%d], rval=[%d]\n", static_cast<void*>(this),
+                 static_cast<void*>(q), commId, code, rval);
   if (q == nullptr) return -1;
   if (holdPosts_) {
     heldPosts_.push_back(HeldPost{commId, q, code, rval});
@@ -416,8 +428,7 @@ int HVWCOMMUNICATION::RecordSuccess(int32_t commId, int32_t commIdx) {
   return 0;
 }
 
-int HVWCOMMUNICATION::GetSuccessMessage(int32_t commId, char* text, size_t textCap, char* address,
-                                        size_t addressCap) {
+int HVWCOMMUNICATION::GetSuccessMessage(int32_t commId, char* text, size_t textCap, char* address, size_t addressCap) {
   SemGuard guard(&lock_);
   if (text != nullptr && textCap > 0) text[0] = '\0';
   if (address != nullptr && addressCap > 0) address[0] = '\0';

@@ -46,8 +46,9 @@ int HVWCOMMUNICATION::StreamCreate(CommMethod* m) {
   int initResult = 0;
   int rc = stream_.Open(m->commId, host_, port_, m->timeoutMs, &initResult);
   if (tcp && LogOn(3))
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): MethodExecuteStateMachine [TCP_PROTOCOL] iRetInitTcpClient= %d, IPVer: %d, Port: %d \n",
-                 self, initResult, 4, port_);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO,
+                 "(0x%p): MethodExecuteStateMachine [TCP_PROTOCOL] iRetInitTcpClient= %d, IPVer: %d, Port: %d \n", self,
+                 initResult, 4, port_);
   if (rc != 0) {
     FinishLocked(m, HV_COMM_NETWORK, 0);
     return HVWCOMM_EXECUTE_STATE_DONE;
@@ -79,8 +80,8 @@ int HVWCOMMUNICATION::MethodExecuteSend(CommMethod* m) {
   }
   // The request text is not logged: it may carry credentials.
   if (sys && code == HV_COMM_TIMEOUT)
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): SysbufferClient send timeout in [Request][%d]: %s\n", self, m->commId,
-                 "(request not logged)");
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): SysbufferClient send timeout in [Request][%d]: %s\n", self,
+                 m->commId, "(request not logged)");
   else
     hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): Faild in [Request][%d]: %s\n", self, m->commId, reason);
   if (!sys) {
@@ -103,9 +104,11 @@ int HVWCOMMUNICATION::StreamRecv(CommMethod* m) {
   }
   if (stream_.IsSysBuffer() != 0) {
     if (code == HV_COMM_TIMEOUT)
-      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): SysbufferClient recv timeout in [Request][%d]\n", self, m->commId);
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): SysbufferClient recv timeout in [Request][%d]\n", self,
+                   m->commId);
   } else {
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): TCP pCommandClient->Recv() return iRet = [%d] \n", self, detail);
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): TCP pCommandClient->Recv() return iRet = [%d] \n", self,
+                 detail);
   }
   FinishLocked(m, code, 0);
   return HVWCOMM_EXECUTE_STATE_DONE;

@@ -109,8 +109,7 @@ bool HVWCOMMUNICATION::PushStepsHere() const {
 
 int HVWCOMMUNICATION::AddWaits(plat::Poller* poller) {
   const bool push = PushStepsHere();
-  if (!push && pendingWork_.load(std::memory_order_acquire) == 0 &&
-      mediaActive_.load(std::memory_order_acquire) == 0)
+  if (!push && pendingWork_.load(std::memory_order_acquire) == 0 && mediaActive_.load(std::memory_order_acquire) == 0)
     return 0;
   SemGuard guard(&lock_);
   if (AddRequestWaitsLocked(poller) != 0) return 1;

@@ -38,18 +38,16 @@ int HvV2RequestSigner::SetKeys(const char* signing_key, const char* access_key) 
   return 0;
 }
 
-int HvV2RequestSigner::GenV2AuthSignature(char* signature, const char* content_md5,
-                                          const char* timestamp, const char* nonce,
-                                          const char* path, const char* comm) const {
+int HvV2RequestSigner::GenV2AuthSignature(char* signature, const char* content_md5, const char* timestamp,
+                                          const char* nonce, const char* path, const char* comm) const {
   if (signature == nullptr) return -1;
   signature[0] = '\0';
-  if (!HasKeys() || content_md5 == nullptr || timestamp == nullptr || nonce == nullptr ||
-      path == nullptr || comm == nullptr) {
+  if (!HasKeys() || content_md5 == nullptr || timestamp == nullptr || nonce == nullptr || path == nullptr ||
+      comm == nullptr) {
     return -1;
   }
   char data[HV_V2_DATA_TO_SIGN_MAX + 1];
-  if (str_format_bounded(data, sizeof(data), "%s\n%s\n%s\n%s/%s", content_md5, timestamp, nonce,
-                         path, comm) != 0) {
+  if (str_format_bounded(data, sizeof(data), "%s\n%s\n%s\n%s/%s", content_md5, timestamp, nonce, path, comm) != 0) {
     hvwlog_print(kSignModule, HVLOG_ERROR, "GenV2AuthSignature, data to sign longer than %d characters\n",
                  HV_V2_DATA_TO_SIGN_MAX);
     return -1;
@@ -62,8 +60,8 @@ int HvV2RequestSigner::GenV2AuthSignature(char* signature, const char* content_m
   return 0;
 }
 
-int HvV2RequestSigner::BuildHeaders(const void* body, size_t body_length, const char* path,
-                                    const char* comm, HvV2AuthHeaders* out) const {
+int HvV2RequestSigner::BuildHeaders(const void* body, size_t body_length, const char* path, const char* comm,
+                                    HvV2AuthHeaders* out) const {
   if (out == nullptr) return -1;
   memset(out, 0, sizeof(*out));
   if (body == nullptr && body_length > 0) return -1;
@@ -80,8 +78,8 @@ int HvV2RequestSigner::BuildHeaders(const void* body, size_t body_length, const 
     return -1;
   }
   if (str_format_bounded(out->authorization, sizeof(out->authorization),
-                         "Timestamp=%s, Nonce=%s, AccessKey=%s, Signature=%s", out->timestamp,
-                         out->nonce, access_key_, out->signature) != 0) {
+                         "Timestamp=%s, Nonce=%s, AccessKey=%s, Signature=%s", out->timestamp, out->nonce, access_key_,
+                         out->signature) != 0) {
     return -1;
   }
   return 0;

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 enum {
-  HV_V2_KEY_TEXT_SIZE = 33,          // 32 hex digits and the terminator
-  HV_V2_SIGNATURE_SIZE = 41,         // 40 lower-case hex digits and the terminator
-  HV_V2_DATA_TO_SIGN_MAX = 255,      // characters of the signed text
+  HV_V2_KEY_TEXT_SIZE = 33,      // 32 hex digits and the terminator
+  HV_V2_SIGNATURE_SIZE = 41,     // 40 lower-case hex digits and the terminator
+  HV_V2_DATA_TO_SIGN_MAX = 255,  // characters of the signed text
   HV_V2_TIMESTAMP_SIZE = 24,
   HV_V2_NONCE_SIZE = 33,
   HV_V2_CONTENT_MD5_SIZE = 33,
@@ -38,8 +38,8 @@ class HvV2RequestSigner {
   // the signing key into signature (HV_V2_SIGNATURE_SIZE bytes). 0; -1 (an
   // empty signature) without keys, for a missing argument, or when the text
   // would pass HV_V2_DATA_TO_SIGN_MAX characters (never signed cut short).
-  int GenV2AuthSignature(char* signature, const char* content_md5, const char* timestamp,
-                         const char* nonce, const char* path, const char* comm) const;
+  int GenV2AuthSignature(char* signature, const char* content_md5, const char* timestamp, const char* nonce,
+                         const char* path, const char* comm) const;
 
   // Everything a request of this scheme sends: MD5 and length of the body, the
   // current wall-clock seconds as timestamp, a random nonce, the signature and

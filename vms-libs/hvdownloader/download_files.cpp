@@ -31,9 +31,7 @@ bool split_pattern(const char* pattern, char* dir, size_t dir_cap, char* name, s
   return true;
 }
 
-bool is_dot_entry(const char* name) {
-  return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
+bool is_dot_entry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
 }  // namespace
 
@@ -131,8 +129,7 @@ int FileMakeUniqueName(const char* path, char* out, size_t out_cap) {
   for (int n = 1; n <= kUniqueNameMaxTries; ++n) {
     int rc;
     if (last_dot != nullptr) {
-      rc = str_format_bounded(out, out_cap, "%.*s(%d).%s", static_cast<int>(stem_len), path, n,
-                              last_dot + 1);
+      rc = str_format_bounded(out, out_cap, "%.*s(%d).%s", static_cast<int>(stem_len), path, n, last_dot + 1);
     } else {
       rc = str_format_bounded(out, out_cap, "%s(%d)", path, n);
     }
@@ -179,8 +176,7 @@ int64_t FileDirTotalSize(const char* pattern, DirIterator* listing) {
   return total;
 }
 
-int FileOldestNewestSubdir(const char* pattern, char* oldestOut, char* newestOut,
-                           DirIterator* listing) {
+int FileOldestNewestSubdir(const char* pattern, char* oldestOut, char* newestOut, DirIterator* listing) {
   if (pattern == nullptr || listing == nullptr) return -1;
   if (listing->First(pattern) != 0) return -1;
   char oldest[kFilePathMax] = "";

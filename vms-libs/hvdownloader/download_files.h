@@ -65,8 +65,7 @@ int64_t FileDirTotalSize(const char* pattern, DirIterator* listing);
 // Names (kFilePathMax bytes each) of the sub-folders with the smallest time
 // (below 0x7FFFFFFF) and the largest time (above 0); -1 when the listing cannot
 // be opened or either name is missing, else 0.
-int FileOldestNewestSubdir(const char* pattern, char* oldestOut, char* newestOut,
-                           DirIterator* listing);
+int FileOldestNewestSubdir(const char* pattern, char* oldestOut, char* newestOut, DirIterator* listing);
 // Up to capacity non-folder entries; a full batch returns at once with the
 // listing left open so that the next call continues; otherwise the listing is
 // closed. The count, or -1 for null arguments or an unlistable folder.

@@ -23,9 +23,25 @@ constexpr int64_t kProgressIntervalMs = 1000;
 // ---- HVDOWNLOADTASKINFO
 
 HVDOWNLOADTASKINFO::HVDOWNLOADTASKINFO()
-    : id(0), url{}, targetPath{}, finalPath{}, downloadedBytes(0), totalSize(0), percent(0),
-      counterA(0), counterB(0), status(0), kind(0), errorCode(0), subCode(0), reserved1(0),
-      resultValue(0), keepPartialOnStop(0), useTempName(1), reserved2(0), noFinalize(0),
+    : id(0),
+      url{},
+      targetPath{},
+      finalPath{},
+      downloadedBytes(0),
+      totalSize(0),
+      percent(0),
+      counterA(0),
+      counterB(0),
+      status(0),
+      kind(0),
+      errorCode(0),
+      subCode(0),
+      reserved1(0),
+      resultValue(0),
+      keepPartialOnStop(0),
+      useTempName(1),
+      reserved2(0),
+      noFinalize(0),
       reserved3(0) {}
 
 void HVDOWNLOADTASKINFO::CopyFrom(const HVDOWNLOADTASKINFO& o) {
@@ -55,11 +71,25 @@ void HVDOWNLOADTASKINFO::CopyFrom(const HVDOWNLOADTASKINFO& o) {
 // ---- HVDOWNLOADTASK
 
 HVDOWNLOADTASK::HVDOWNLOADTASK(msgq* notifyQueue, HvFileCache* fileCache)
-    : listener_(nullptr), phase_(kPhasePrepare), command_(kCmdWait), restartPending_(0),
-      removeWhenDone_(0), keepTempOnClose_(0), lastTick_(plat::monotonic_ms()), lastBytes_(0),
-      lastPercent_(0), useCache_(0), checkDiskSpace_(1), stopped_(0), placedAtFinalPath_(0),
-      priority_(5), tempPath_{},
-      lock_(nullptr), notifyQueue_(notifyQueue), fileCache_(fileCache), info_(nullptr) {
+    : listener_(nullptr),
+      phase_(kPhasePrepare),
+      command_(kCmdWait),
+      restartPending_(0),
+      removeWhenDone_(0),
+      keepTempOnClose_(0),
+      lastTick_(plat::monotonic_ms()),
+      lastBytes_(0),
+      lastPercent_(0),
+      useCache_(0),
+      checkDiskSpace_(1),
+      stopped_(0),
+      placedAtFinalPath_(0),
+      priority_(5),
+      tempPath_{},
+      lock_(nullptr),
+      notifyQueue_(notifyQueue),
+      fileCache_(fileCache),
+      info_(nullptr) {
   sem_create_mutex(&lock_);
 }
 
@@ -74,8 +104,7 @@ void HVDOWNLOADTASK::Close() {
   if (!keepTempOnClose_) {
     if (info_->useTempName) {
       if (info_->status == kDownloadStatusStopping && info_->keepPartialOnStop) {
-        if (FileMakeUniqueName(info_->targetPath, info_->finalPath, sizeof(info_->finalPath)) ==
-                0 &&
+        if (FileMakeUniqueName(info_->targetPath, info_->finalPath, sizeof(info_->finalPath)) == 0 &&
             plat::fs_rename_noreplace(tempPath_, info_->finalPath) != HV_PLAT_OK) {
           hvwlog_print(kLogModule, HVLOG_ERROR, "HVDOWNLOADTASK:: Task %s failed to keep %s: %s\n",
                        LogRedacted(info_->url).text, tempPath_, plat::LastErrorText().text);
@@ -120,8 +149,7 @@ void HVDOWNLOADTASK::Restart() {
   // A stop whose abort has not completed yet: resume once it has. This also
   // covers a stop requested but not yet stepped, which would otherwise swallow
   // the restart and leave the task stopped.
-  if (GetStatus() == kDownloadStatusStopping ||
-      (phase_ == kPhaseTransfer && command_ == kCmdStop)) {
+  if (GetStatus() == kDownloadStatusStopping || (phase_ == kPhaseTransfer && command_ == kCmdStop)) {
     restartPending_ = 1;
     return;
   }
@@ -141,9 +169,7 @@ void HVDOWNLOADTASK::Remove() {
   if (CanRemoveWhileTransferring() || phase_ != kPhaseTransfer) command_ = kCmdRemove;
 }
 
-bool HVDOWNLOADTASK::IsStartable() const {
-  return command_ == kCmdWait && GetStatus() == kDownloadStatusWaiting;
-}
+bool HVDOWNLOADTASK::IsStartable() const { return command_ == kCmdWait && GetStatus() == kDownloadStatusWaiting; }
 
 void HVDOWNLOADTASK::CopyInfoTo(HVDOWNLOADTASKINFO* out) {
   if (out == nullptr || info_ == nullptr) return;
@@ -204,8 +230,7 @@ void HVDOWNLOADTASK::NotifyStatus() {
     msg.extra = info_->subCode;
   }
   if (notifyQueue_ == nullptr || msgq_post(&msg, notifyQueue_) != 0) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "HVDOWNLOADTASK:: Failed to notify status changed: %d\n",
-                 info_->id);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVDOWNLOADTASK:: Failed to notify status changed: %d\n", info_->id);
     return;
   }
   if (hvwlog_enabled(kLogModule, HVLOG_INFO))
@@ -223,8 +248,8 @@ void HVDOWNLOADTASK::ReportProgress(int32_t percent, int64_t bytes) {
   if (percent == lastPercent_) return;
   if (percent != 100 && now - lastTick_ <= kProgressIntervalMs) return;
   if (hvwlog_enabled(kLogModule, HVLOG_INFO))
-    hvwlog_print(kLogModule, HVLOG_INFO, "HVDOWNLOADTASK:: Task %s progress changed : %d\n", LogRedacted(info_->url).text,
-                 percent);
+    hvwlog_print(kLogModule, HVLOG_INFO, "HVDOWNLOADTASK:: Task %s progress changed : %d\n",
+                 LogRedacted(info_->url).text, percent);
   HVMESSAGE msg;
   std::memset(&msg, 0, HVMESSAGE_HEADER_SIZE);
   msg.id = static_cast<uint32_t>(info_->id);
@@ -258,10 +283,14 @@ int HVDOWNLOADTASK::PutFileInPlace() {
 int HVDOWNLOADTASK::Execute() {
   if (info_ == nullptr) return -1;
   switch (phase_) {
-    case kPhasePrepare: return ExecutePrepare();
-    case kPhaseDispatch: return ExecuteDispatch();
-    case kPhaseTransfer: return ExecuteTransfer();
-    default: return ExecuteFinish();
+    case kPhasePrepare:
+      return ExecutePrepare();
+    case kPhaseDispatch:
+      return ExecuteDispatch();
+    case kPhaseTransfer:
+      return ExecuteTransfer();
+    default:
+      return ExecuteFinish();
   }
 }
 
@@ -283,13 +312,12 @@ int HVDOWNLOADTASK::ExecutePrepare() {
     }
   }
   if (listener_ != nullptr && listener_->GetEventId() == 0 && listener_->StartTrace() < 0) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "trace start error on [%s][%s][%d]", __FILE__,
-                 "HVDOWNLOADTASK::Execute", __LINE__);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "trace start error on [%s][%s][%d]", __FILE__, "HVDOWNLOADTASK::Execute",
+                 __LINE__);
   }
   if (info_->useTempName) {
     const int64_t seconds = plat::wall_epoch_ms() / 1000;
-    if (str_format_bounded(tempPath_, sizeof(tempPath_), "%s_%" PRId64 ".tmp", info_->targetPath,
-                           seconds) != 0) {
+    if (str_format_bounded(tempPath_, sizeof(tempPath_), "%s_%" PRId64 ".tmp", info_->targetPath, seconds) != 0) {
       // A cut name would lose its ".tmp" ending and escape the start-up cleanup.
       hvwlog_print(kLogModule, HVLOG_ERROR, "HVDOWNLOADTASK:: Target path too long for a temporary name\n");
       SetError(-1);
@@ -400,8 +428,8 @@ int HVDOWNLOADTASK::ExecuteFinish() {
       if (stopped_) {
         listener_->CancelTrace();
       } else if (listener_->EndTrace(info_->errorCode, nullptr) < 0) {
-        hvwlog_print(kLogModule, HVLOG_ERROR, "trace end error on [%s][%s][%d]", __FILE__,
-                     "HVDOWNLOADTASK::Execute", __LINE__);
+        hvwlog_print(kLogModule, HVLOG_ERROR, "trace end error on [%s][%s][%d]", __FILE__, "HVDOWNLOADTASK::Execute",
+                     __LINE__);
       }
     }
     result = -1;

@@ -69,9 +69,15 @@ enum class TaskAction { kStop, kRestart, kRemove };
 
 static void apply_action(HVDOWNLOADTASK* task, TaskAction action) {
   switch (action) {
-    case TaskAction::kStop: task->Stop(); break;
-    case TaskAction::kRestart: task->Restart(); break;
-    case TaskAction::kRemove: task->Remove(); break;
+    case TaskAction::kStop:
+      task->Stop();
+      break;
+    case TaskAction::kRestart:
+      task->Restart();
+      break;
+    case TaskAction::kRemove:
+      task->Remove();
+      break;
   }
 }
 
@@ -124,28 +130,23 @@ class HVDOWNLOADSTOPREQUEST : public HvDownloadIdsRequest {
 };
 class HVDOWNLOADRESTARTREQUEST : public HvDownloadIdsRequest {
  public:
-  explicit HVDOWNLOADRESTARTREQUEST(HVDOWNLOADER* o)
-      : HvDownloadIdsRequest(o, TaskAction::kRestart) {}
+  explicit HVDOWNLOADRESTARTREQUEST(HVDOWNLOADER* o) : HvDownloadIdsRequest(o, TaskAction::kRestart) {}
 };
 class HVDOWNLOADREMOVEREQUEST : public HvDownloadIdsRequest {
  public:
-  explicit HVDOWNLOADREMOVEREQUEST(HVDOWNLOADER* o)
-      : HvDownloadIdsRequest(o, TaskAction::kRemove) {}
+  explicit HVDOWNLOADREMOVEREQUEST(HVDOWNLOADER* o) : HvDownloadIdsRequest(o, TaskAction::kRemove) {}
 };
 class HVDOWNLOADSTOPALLREQUEST : public HvDownloadKindRequest {
  public:
-  HVDOWNLOADSTOPALLREQUEST(HVDOWNLOADER* o, int32_t kind)
-      : HvDownloadKindRequest(o, TaskAction::kStop, kind) {}
+  HVDOWNLOADSTOPALLREQUEST(HVDOWNLOADER* o, int32_t kind) : HvDownloadKindRequest(o, TaskAction::kStop, kind) {}
 };
 class HVDOWNLOADRESTARTALLREQUEST : public HvDownloadKindRequest {
  public:
-  HVDOWNLOADRESTARTALLREQUEST(HVDOWNLOADER* o, int32_t kind)
-      : HvDownloadKindRequest(o, TaskAction::kRestart, kind) {}
+  HVDOWNLOADRESTARTALLREQUEST(HVDOWNLOADER* o, int32_t kind) : HvDownloadKindRequest(o, TaskAction::kRestart, kind) {}
 };
 class HVDOWNLOADREMOVEALLREQUEST : public HvDownloadKindRequest {
  public:
-  HVDOWNLOADREMOVEALLREQUEST(HVDOWNLOADER* o, int32_t kind)
-      : HvDownloadKindRequest(o, TaskAction::kRemove, kind) {}
+  HVDOWNLOADREMOVEALLREQUEST(HVDOWNLOADER* o, int32_t kind) : HvDownloadKindRequest(o, TaskAction::kRemove, kind) {}
 };
 
 // ---- HVDOWNLOADTASKLIST
@@ -195,9 +196,16 @@ HVDOWNLOADTASK* HVDOWNLOADTASKLIST::FindById(int32_t id) const {
 // ---- HVDOWNLOADER
 
 HVDOWNLOADER::HVDOWNLOADER()
-    : running_(0), initialised_(0), maxActive_(0), maxTasks_(0), inputQueue_{},
-      inputQueueReady_(0), notifyQueue_(nullptr), provider_(nullptr),
-      tasks_(new HVDOWNLOADTASKLIST), submitFinishId_(0) {
+    : running_(0),
+      initialised_(0),
+      maxActive_(0),
+      maxTasks_(0),
+      inputQueue_{},
+      inputQueueReady_(0),
+      notifyQueue_(nullptr),
+      provider_(nullptr),
+      tasks_(new HVDOWNLOADTASKLIST),
+      submitFinishId_(0) {
   if (msgq_init(1, 0, kInputQueueRecords, kInputQueuePayload, &inputQueue_) != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "HVDOWNLOADER:: Failed to init input queue\n");
   } else {
@@ -208,8 +216,7 @@ HVDOWNLOADER::HVDOWNLOADER()
 
 HVDOWNLOADER::~HVDOWNLOADER() { Uninit(); }
 
-int HVDOWNLOADER::Init(int32_t maxActive, int32_t maxTasks, HVDOWNLOADTASKPROVIDER* provider,
-                       msgq* notifyQueue) {
+int HVDOWNLOADER::Init(int32_t maxActive, int32_t maxTasks, HVDOWNLOADTASKPROVIDER* provider, msgq* notifyQueue) {
   if (provider == nullptr) return -1;
   maxActive_ = maxActive;
   maxTasks_ = maxTasks;
@@ -287,8 +294,7 @@ void HVDOWNLOADER::OnRequestSubmitFinish() {
   std::memset(&msg, 0, HVMESSAGE_HEADER_SIZE);
   msg.id = static_cast<uint32_t>(id);
   if (notifyQueue_ == nullptr || msgq_post(&msg, notifyQueue_) != 0) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "HVDOWNLOADER:: Failed to notify OnRequestSubmitFinish: %d\n",
-                 id);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVDOWNLOADER:: Failed to notify OnRequestSubmitFinish: %d\n", id);
   }
 }
 
@@ -328,8 +334,7 @@ int HVDOWNLOADER::Post(HVDOWNLOADBASEREQUEST* request) {
 int HVDOWNLOADER::Submit(HVDOWNLOADTASKINFO* infos, int32_t n) {
   if (!running_.load() || tasks_ == nullptr || !inputQueueReady_) return -1;
   if (infos == nullptr || n <= 0) return -1;
-  if (static_cast<int64_t>(maxTasks_) <
-      static_cast<int64_t>(tasks_->Count()) + msgq_count(&inputQueue_) + n) {
+  if (static_cast<int64_t>(maxTasks_) < static_cast<int64_t>(tasks_->Count()) + msgq_count(&inputQueue_) + n) {
     return -2;
   }
   HVDOWNLOADSUBMITREQUEST* request = new (std::nothrow) HVDOWNLOADSUBMITREQUEST(this, infos, n);
@@ -345,8 +350,8 @@ int HVDOWNLOADER::Submit(HVDOWNLOADTASKINFO* infos, int32_t n) {
 namespace {
 
 // Posts an id request; it is freed here when it cannot be posted.
-int post_ids_request(HVDOWNLOADER* owner, HvDownloadIdsRequest* r, const int32_t* ids,
-                     int32_t n, int (HVDOWNLOADER::*post)(HVDOWNLOADBASEREQUEST*)) {
+int post_ids_request(HVDOWNLOADER* owner, HvDownloadIdsRequest* r, const int32_t* ids, int32_t n,
+                     int (HVDOWNLOADER::*post)(HVDOWNLOADBASEREQUEST*)) {
   if (r == nullptr || !r->CopyIds(ids, n)) {
     delete r;
     return -1;
@@ -360,20 +365,17 @@ int post_ids_request(HVDOWNLOADER* owner, HvDownloadIdsRequest* r, const int32_t
 
 int HVDOWNLOADER::StopTasks(const int32_t* ids, int32_t n) {
   if (!running_.load()) return -1;
-  return post_ids_request(this, new (std::nothrow) HVDOWNLOADSTOPREQUEST(this), ids, n,
-                          &HVDOWNLOADER::Post);
+  return post_ids_request(this, new (std::nothrow) HVDOWNLOADSTOPREQUEST(this), ids, n, &HVDOWNLOADER::Post);
 }
 
 int HVDOWNLOADER::RestartTasks(const int32_t* ids, int32_t n) {
   if (!running_.load()) return -1;
-  return post_ids_request(this, new (std::nothrow) HVDOWNLOADRESTARTREQUEST(this), ids, n,
-                          &HVDOWNLOADER::Post);
+  return post_ids_request(this, new (std::nothrow) HVDOWNLOADRESTARTREQUEST(this), ids, n, &HVDOWNLOADER::Post);
 }
 
 int HVDOWNLOADER::RemoveTasks(const int32_t* ids, int32_t n) {
   if (!running_.load()) return -1;
-  return post_ids_request(this, new (std::nothrow) HVDOWNLOADREMOVEREQUEST(this), ids, n,
-                          &HVDOWNLOADER::Post);
+  return post_ids_request(this, new (std::nothrow) HVDOWNLOADREMOVEREQUEST(this), ids, n, &HVDOWNLOADER::Post);
 }
 
 int HVDOWNLOADER::StopAllOfKind(int32_t kind) {
@@ -400,8 +402,7 @@ int HVDOWNLOADER::RemoveAllOfKind(int32_t kind) {
   return rc;
 }
 
-int HVDOWNLOADER::GetTaskInfos(int32_t kind, HVDOWNLOADTASKINFO* out, int32_t capacity,
-                               int32_t* count) {
+int HVDOWNLOADER::GetTaskInfos(int32_t kind, HVDOWNLOADTASKINFO* out, int32_t capacity, int32_t* count) {
   int32_t n = 0;
   if (tasks_ != nullptr && out != nullptr) {
     SemGuard guard(tasks_->Lock());

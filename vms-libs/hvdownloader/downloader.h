@@ -66,8 +66,7 @@ class HVDOWNLOADER {
 
   // -1 for a null provider; else takes ownership of the provider, 0.
   // notifyQueue (not owned) receives the submit-finish message.
-  int Init(int32_t maxActive, int32_t maxTasks, HVDOWNLOADTASKPROVIDER* provider,
-           msgq* notifyQueue);
+  int Init(int32_t maxActive, int32_t maxTasks, HVDOWNLOADTASKPROVIDER* provider, msgq* notifyQueue);
   // -1 when not initialised or the worker cannot start; 0 (also when running).
   int Start(int withThread);
   // One pass; nothing when not running.

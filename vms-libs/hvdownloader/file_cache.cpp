@@ -38,8 +38,7 @@ bool is_stale_temp_name(const char* name) {
 
 }  // namespace
 
-HvFileCache::HvFileCache()
-    : dir_{}, maxBytes_(0), maxAgeDays_(0), evictOldest_(0), totalBytes_(0), lock_(nullptr) {}
+HvFileCache::HvFileCache() : dir_{}, maxBytes_(0), maxAgeDays_(0), evictOldest_(0), totalBytes_(0), lock_(nullptr) {}
 
 HvFileCache::~HvFileCache() { Destroy(); }
 
@@ -185,8 +184,7 @@ int HvFileCache::RenameKey(const char* oldKey, const char* newKey) {
   KeyDigest(newKey, new_digest);
   char old_path[kFilePathMax];
   char new_path[kFilePathMax];
-  if (NodePath(old_digest, old_path, sizeof(old_path)) != 0 ||
-      NodePath(new_digest, new_path, sizeof(new_path)) != 0) {
+  if (NodePath(old_digest, old_path, sizeof(old_path)) != 0 || NodePath(new_digest, new_path, sizeof(new_path)) != 0) {
     return -1;
   }
   if (plat::fs_rename_noreplace(old_path, new_path) != HV_PLAT_OK) return -1;

@@ -56,8 +56,7 @@ int fec_plan_build(const fec_codec* codec, const uint8_t* present, FecPlan* plan
     if (s < k) {
       row[s] = 1;
     } else {
-      memcpy(row, codec->generator + static_cast<size_t>(s - k) * static_cast<size_t>(k),
-             static_cast<size_t>(k));
+      memcpy(row, codec->generator + static_cast<size_t>(s - k) * static_cast<size_t>(k), static_cast<size_t>(k));
     }
   }
   if (gf_invert_matrix(codec, a, k) != 0) {
@@ -69,8 +68,7 @@ int fec_plan_build(const fec_codec* codec, const uint8_t* present, FecPlan* plan
 }
 
 // received[r]: the byte of row r. Writes restored byte t into out[t].
-void fec_plan_apply(const fec_codec* codec, const FecPlan* plan, const uint8_t* received,
-                    uint8_t* out) {
+void fec_plan_apply(const fec_codec* codec, const FecPlan* plan, const uint8_t* received, uint8_t* out) {
   const int32_t k = plan->k;
   for (int32_t t = 0; t < plan->missing_count; ++t) {
     const uint8_t* row = plan->inverse + static_cast<size_t>(plan->missing[t]) * static_cast<size_t>(k);
@@ -101,8 +99,7 @@ uint8_t fec_frame_byte(const fec_frame* f, int32_t j, int32_t p) {
   return 0;
 }
 
-void fec_write_header(uint8_t* at, int32_t width, uint32_t seq, int32_t k, int32_t m,
-                      int32_t index, int32_t payload) {
+void fec_write_header(uint8_t* at, int32_t width, uint32_t seq, int32_t k, int32_t m, int32_t index, int32_t payload) {
   bytestream bs;
   bytestream_init(at, 0, width, width, &bs);
   bytestream_put_u8(FEC_MARKER, &bs);
@@ -210,8 +207,7 @@ void fec_encode(const fec_codec* codec, const uint8_t* const* data, uint8_t* con
   }
 }
 
-int fec_decode(const fec_codec* codec, uint8_t* const* data, const uint8_t* const* parity,
-               const uint8_t* present) {
+int fec_decode(const fec_codec* codec, uint8_t* const* data, const uint8_t* const* parity, const uint8_t* present) {
   if (codec->k < 1) return -1;
   FecPlan plan;
   if (fec_plan_build(codec, present, &plan) != 0) return -1;
@@ -324,8 +320,7 @@ int fec_coder_configure(fec_coder* coder, int32_t k, int32_t m) {
   return 0;
 }
 
-int fec_encode_column(fec_coder* coder, const uint8_t* data, int32_t k, uint8_t* parity,
-                      int32_t m) {
+int fec_encode_column(fec_coder* coder, const uint8_t* data, int32_t k, uint8_t* parity, int32_t m) {
   if (fec_coder_configure(coder, k, m) != 0) return -1;
   const uint8_t* dptr[FEC_MAX_PACKETS];
   uint8_t* pptr[FEC_MAX_PACKETS];
@@ -346,8 +341,8 @@ int fec_encode_frame(fec_coder* coder, fec_frame* frame) {
   for (int32_t j = 0; j < k; ++j) {
     const int32_t p1 = frame->part1_len[j];
     const int32_t p2 = frame->part2_len[j];
-    if (frame->part1[j] == nullptr || p1 < FEC_HEADER_BYTES || p2 < 0 || p1 > size ||
-        p2 > size - p1 || (p2 > 0 && frame->part2[j] == nullptr)) {
+    if (frame->part1[j] == nullptr || p1 < FEC_HEADER_BYTES || p2 < 0 || p1 > size || p2 > size - p1 ||
+        (p2 > 0 && frame->part2[j] == nullptr)) {
       return -1;
     }
   }
@@ -374,8 +369,7 @@ int fec_encode_frame(fec_coder* coder, fec_frame* frame) {
   return 0;
 }
 
-int fec_decode_column(fec_coder* coder, uint8_t* column, const int32_t* indices, int32_t k,
-                      int32_t m) {
+int fec_decode_column(fec_coder* coder, uint8_t* column, const int32_t* indices, int32_t k, int32_t m) {
   if (fec_coder_configure(coder, k, m) != 0) return -1;
   uint8_t present[FEC_MAX_PACKETS];
   if (fec_mark_present(indices, k, m, present) != 0) return -1;
@@ -397,8 +391,8 @@ int fec_decode_column(fec_coder* coder, uint8_t* column, const int32_t* indices,
   return 0;
 }
 
-int fec_decode_frame(fec_coder* coder, uint8_t* const* packets, int32_t* lens, int32_t* indices,
-                     int32_t k, int32_t m, int32_t n) {
+int fec_decode_frame(fec_coder* coder, uint8_t* const* packets, int32_t* lens, int32_t* indices, int32_t k, int32_t m,
+                     int32_t n) {
   if (fec_coder_configure(coder, k, m) != 0 || n < 0) return -1;
   uint8_t present[FEC_MAX_PACKETS];
   if (fec_mark_present(indices, k, m, present) != 0) return -1;

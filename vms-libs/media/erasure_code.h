@@ -63,8 +63,7 @@ void fec_encode(const fec_codec* codec, const uint8_t* const* data, uint8_t* con
 // present: k + m flags (data symbols, then parity). Writes the missing data
 // symbols; 0, or -1 (nothing written) with fewer than k present or a singular
 // matrix.
-int fec_decode(const fec_codec* codec, uint8_t* const* data, const uint8_t* const* parity,
-               const uint8_t* present);
+int fec_decode(const fec_codec* codec, uint8_t* const* data, const uint8_t* const* parity, const uint8_t* present);
 // Inverts the n x n row-major matrix in place (full-pivoting Gauss-Jordan): 0,
 // or -1 when it is singular (contents then undefined).
 int gf_invert_matrix(const fec_codec* codec, uint8_t* rows, int32_t n);
@@ -75,8 +74,7 @@ void fec_coder_destroy(fec_coder* coder);
 // Rebuilds the codec when (k, m) changes: 0, or -1 for a refused pair.
 int fec_coder_configure(fec_coder* coder, int32_t k, int32_t m);
 // k data bytes -> m parity bytes with the current configuration; 0 or -1.
-int fec_encode_column(fec_coder* coder, const uint8_t* data, int32_t k, uint8_t* parity,
-                      int32_t m);
+int fec_encode_column(fec_coder* coder, const uint8_t* data, int32_t k, uint8_t* parity, int32_t m);
 // Writes every packet header (sequence = ++counter) and fills the parity
 // packets. 0; -1 (nothing written, counter unchanged) when k + m > 256, k < 1,
 // a data packet is shorter than its header or longer than packet_size.
@@ -85,8 +83,7 @@ int fec_encode_frame(fec_coder* coder, fec_frame* frame);
 // data bytes are written into the slots that hold parity: the j-th such slot
 // (in slot order) receives the j-th missing data packet (in index order). 0, or
 // -1 (column unchanged) for duplicate or out-of-range indices or a singular set.
-int fec_decode_column(fec_coder* coder, uint8_t* column, const int32_t* indices, int32_t k,
-                      int32_t m);
+int fec_decode_column(fec_coder* coder, uint8_t* column, const int32_t* indices, int32_t k, int32_t m);
 // packets[j] holds data packet j when it arrived, else a parity packet;
 // indices[j] is byte 7 of that packet, lens[j] its length. Restores the missing
 // data packets over bytes 8 to n - 1 into the parity-holding slots and writes
@@ -94,5 +91,5 @@ int fec_decode_column(fec_coder* coder, uint8_t* column, const int32_t* indices,
 // restored slot indices[j] becomes j's data index and lens[j] the data packet's
 // length (header + payload, at most n). 0; -1 (nothing changed) when the
 // indices cannot restore the frame or a parity slot is shorter than n.
-int fec_decode_frame(fec_coder* coder, uint8_t* const* packets, int32_t* lens, int32_t* indices,
-                     int32_t k, int32_t m, int32_t n);
+int fec_decode_frame(fec_coder* coder, uint8_t* const* packets, int32_t* lens, int32_t* indices, int32_t k, int32_t m,
+                     int32_t n);

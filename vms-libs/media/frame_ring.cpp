@@ -307,8 +307,7 @@ int framering_read_from_file(FILE* file, int32_t length, FrameRing* r) {
     end = r->ends[fr_newest(r)];
     wrapped = end < r->starts[r->read];
   }
-  const int32_t pos =
-      (wrapped || r->bufSize - r->headroom - end >= length) ? r->headroom + end : r->headroom;
+  const int32_t pos = (wrapped || r->bufSize - r->headroom - end >= length) ? r->headroom + end : r->headroom;
   const size_t got = fread(r->data + pos, 1, static_cast<size_t>(length), file);
   if (got == 0 && length > 0) return -1;  // nothing read: no frame
   r->starts[r->write] = pos;

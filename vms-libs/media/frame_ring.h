@@ -11,7 +11,7 @@ struct monitor;
 struct RingBuf;
 
 enum {
-  FRAMERING_SLOTS = 128,     // one slot always stays empty
+  FRAMERING_SLOTS = 128,  // one slot always stays empty
   FRAMERING_TIMESCALE = 90000,
   FRAMEHEADER_TYPE_UNTIMED = 1,
   FRAMEHEADER_TYPE_UNBASED = 2,  // exempt from rebasing; never sets the base
@@ -62,7 +62,7 @@ int framering_init(void* storage, int32_t size, FrameRing* r);
 // Empties the ring and unsets the mapping; freeStorage releases a buffer the
 // ring allocated (a caller's buffer is only forgotten) and leaves bufSize 0.
 int framering_reset(int freeStorage, FrameRing* r);
-int framering_rewind(FrameRing* r);  // read = 0: slots 0..write-1 readable again
+int framering_rewind(FrameRing* r);                        // read = 0: slots 0..write-1 readable again
 int framering_set_timescale(int32_t ticks, FrameRing* r);  // 1..134217727
 int32_t framering_get_timescale(const FrameRing* r);
 int framering_set_headroom(int32_t bytes, FrameRing* r);

@@ -78,8 +78,7 @@ void mx_mul_vector(const matrix* m, const vector* v, vector* out) {
 
 template <typename T>
 T mx_det3(const T* e) {
-  return e[0] * (e[4] * e[8] - e[5] * e[7]) - e[1] * (e[3] * e[8] - e[5] * e[6]) +
-         e[2] * (e[3] * e[7] - e[4] * e[6]);
+  return e[0] * (e[4] * e[8] - e[5] * e[7]) - e[1] * (e[3] * e[8] - e[5] * e[6]) + e[2] * (e[3] * e[7] - e[4] * e[6]);
 }
 
 template <typename T>
@@ -142,14 +141,19 @@ int matrix_fill(const void* values, matrix* m) {
 }
 
 int matrix_add(const matrix* a, matrix* b) {
-  if (!mx_usable(a) || !mx_usable(b) || a->type != b->type || a->rows != b->rows ||
-      a->cols != b->cols) {
+  if (!mx_usable(a) || !mx_usable(b) || a->type != b->type || a->rows != b->rows || a->cols != b->cols) {
     return -1;
   }
   switch (b->type) {
-    case MATRIX_INT: mx_add<int32_t>(a, b); break;
-    case MATRIX_FLOAT: mx_add<float>(a, b); break;
-    default: mx_add<double>(a, b); break;
+    case MATRIX_INT:
+      mx_add<int32_t>(a, b);
+      break;
+    case MATRIX_FLOAT:
+      mx_add<float>(a, b);
+      break;
+    default:
+      mx_add<double>(a, b);
+      break;
   }
   return 0;
 }
@@ -157,35 +161,53 @@ int matrix_add(const matrix* a, matrix* b) {
 int matrix_scale(const void* factor, matrix* m) {
   if (factor == nullptr || !mx_usable(m)) return -1;
   switch (m->type) {
-    case MATRIX_INT: mx_scale(*static_cast<const int32_t*>(factor), m); break;
-    case MATRIX_FLOAT: mx_scale(*static_cast<const float*>(factor), m); break;
-    default: mx_scale(*static_cast<const double*>(factor), m); break;
+    case MATRIX_INT:
+      mx_scale(*static_cast<const int32_t*>(factor), m);
+      break;
+    case MATRIX_FLOAT:
+      mx_scale(*static_cast<const float*>(factor), m);
+      break;
+    default:
+      mx_scale(*static_cast<const double*>(factor), m);
+      break;
   }
   return 0;
 }
 
 int matrix_mul(const matrix* a, const matrix* b, matrix* c) {
-  if (!mx_usable(a) || !mx_usable(b) || !mx_usable(c) || a->type != b->type ||
-      a->type != c->type || c->rows > a->rows || c->cols > b->cols || a->cols > b->rows) {
+  if (!mx_usable(a) || !mx_usable(b) || !mx_usable(c) || a->type != b->type || a->type != c->type ||
+      c->rows > a->rows || c->cols > b->cols || a->cols > b->rows) {
     return -1;
   }
   switch (c->type) {
-    case MATRIX_INT: mx_mul<int32_t>(a, b, c); break;
-    case MATRIX_FLOAT: mx_mul<float>(a, b, c); break;
-    default: mx_mul<double>(a, b, c); break;
+    case MATRIX_INT:
+      mx_mul<int32_t>(a, b, c);
+      break;
+    case MATRIX_FLOAT:
+      mx_mul<float>(a, b, c);
+      break;
+    default:
+      mx_mul<double>(a, b, c);
+      break;
   }
   return 0;
 }
 
 int matrix_mul_vector(const matrix* m, const vector* v, vector* out) {
-  if (!mx_usable(m) || v == nullptr || out == nullptr || v->data == nullptr ||
-      out->data == nullptr || v->len < m->cols || out->len < m->rows) {
+  if (!mx_usable(m) || v == nullptr || out == nullptr || v->data == nullptr || out->data == nullptr ||
+      v->len < m->cols || out->len < m->rows) {
     return -1;
   }
   switch (m->type) {
-    case MATRIX_INT: mx_mul_vector<int32_t>(m, v, out); break;
-    case MATRIX_FLOAT: mx_mul_vector<float>(m, v, out); break;
-    default: mx_mul_vector<double>(m, v, out); break;
+    case MATRIX_INT:
+      mx_mul_vector<int32_t>(m, v, out);
+      break;
+    case MATRIX_FLOAT:
+      mx_mul_vector<float>(m, v, out);
+      break;
+    default:
+      mx_mul_vector<double>(m, v, out);
+      break;
   }
   return 0;
 }
@@ -200,8 +222,10 @@ float matrix3_det(const matrix* m) {
       for (int i = 0; i < 9; ++i) w[i] = e[i];
       return static_cast<float>(mx_det3(w));
     }
-    case MATRIX_FLOAT: return mx_det3(static_cast<const float*>(m->data));
-    default: return static_cast<float>(mx_det3(static_cast<const double*>(m->data)));
+    case MATRIX_FLOAT:
+      return mx_det3(static_cast<const float*>(m->data));
+    default:
+      return static_cast<float>(mx_det3(static_cast<const double*>(m->data)));
   }
 }
 
@@ -227,18 +251,16 @@ int matrix3_inverse(matrix* m) {
   return 0;
 }
 
-int matrix_mul_fixed(const int32_t* a, const int32_t* b, int32_t rows, int32_t inner,
-                     int32_t cols, int shift, int32_t* out) {
-  if (a == nullptr || b == nullptr || out == nullptr || rows < 0 || inner < 0 || cols < 0 ||
-      shift < 0 || shift > 63) {
+int matrix_mul_fixed(const int32_t* a, const int32_t* b, int32_t rows, int32_t inner, int32_t cols, int shift,
+                     int32_t* out) {
+  if (a == nullptr || b == nullptr || out == nullptr || rows < 0 || inner < 0 || cols < 0 || shift < 0 || shift > 63) {
     return -1;
   }
   for (int32_t i = 0; i < rows; ++i) {
     for (int32_t j = 0; j < cols; ++j) {
       int64_t acc = 0;
       for (int32_t k = 0; k < inner; ++k) {
-        acc += static_cast<int64_t>(a[static_cast<int64_t>(i) * inner + k]) *
-               b[static_cast<int64_t>(k) * cols + j];
+        acc += static_cast<int64_t>(a[static_cast<int64_t>(i) * inner + k]) * b[static_cast<int64_t>(k) * cols + j];
       }
       out[static_cast<int64_t>(i) * cols + j] = static_cast<int32_t>(acc >> shift);
     }

@@ -50,6 +50,6 @@ int matrix3_adjugate(matrix* m);
 int matrix3_inverse(matrix* m);
 // out[i][j] = (sum over k < inner of a[i][k] x b[k][j]) >> shift (arithmetic;
 // the sum is kept in 64 bits). 0.
-int matrix_mul_fixed(const int32_t* a, const int32_t* b, int32_t rows, int32_t inner,
-                     int32_t cols, int shift, int32_t* out);
+int matrix_mul_fixed(const int32_t* a, const int32_t* b, int32_t rows, int32_t inner, int32_t cols, int shift,
+                     int32_t* out);
 int matrix3_transform_fixed(const int32_t* m, const int32_t* v, int shift, int32_t* out);

@@ -10,16 +10,21 @@ namespace {
 const CodecLimit kDefaultLimit = {1, 0, 0, 10000, 10000};
 
 std::mutex g_caps_mutex;
-MediaCodecCaps g_caps = {{0}, {0}, MEDIA_CODEC_GAIN_DEFAULT, kDefaultLimit, kDefaultLimit,
+MediaCodecCaps g_caps = {{0},           {0},          MEDIA_CODEC_GAIN_DEFAULT, kDefaultLimit, kDefaultLimit,
                          kDefaultLimit, kDefaultLimit};
 
 CodecLimit* mcc_limit(int which) {
   switch (which) {
-    case MEDIA_CODEC_H264_DECODE: return &g_caps.h264Decode;
-    case MEDIA_CODEC_H265_DECODE: return &g_caps.h265Decode;
-    case MEDIA_CODEC_H264_ENCODE: return &g_caps.h264Encode;
-    case MEDIA_CODEC_SPARE: return &g_caps.spare;
-    default: return nullptr;
+    case MEDIA_CODEC_H264_DECODE:
+      return &g_caps.h264Decode;
+    case MEDIA_CODEC_H265_DECODE:
+      return &g_caps.h265Decode;
+    case MEDIA_CODEC_H264_ENCODE:
+      return &g_caps.h264Encode;
+    case MEDIA_CODEC_SPARE:
+      return &g_caps.spare;
+    default:
+      return nullptr;
   }
 }
 
@@ -84,9 +89,8 @@ int media_codec_caps_set_by_key(const char* key, int32_t value) {
   static const struct {
     const char* prefix;
     int which;
-  } kPrefixes[] = {{"h264Dec", MEDIA_CODEC_H264_DECODE},
-                   {"h265Dec", MEDIA_CODEC_H265_DECODE},
-                   {"h264Enc", MEDIA_CODEC_H264_ENCODE}};
+  } kPrefixes[] = {
+      {"h264Dec", MEDIA_CODEC_H264_DECODE}, {"h265Dec", MEDIA_CODEC_H265_DECODE}, {"h264Enc", MEDIA_CODEC_H264_ENCODE}};
   for (const auto& p : kPrefixes) {
     const size_t n = strlen(p.prefix);
     if (strncmp(key, p.prefix, n) != 0) continue;

@@ -40,8 +40,8 @@ void st_note_seq(slot_table* t, int32_t group, int32_t seq) {
   if (base == -1 || seq < base) base = seq;
 }
 
-void st_fill(slot_table* t, int32_t i, int32_t pos, const void* src, int32_t len, int32_t group,
-             int32_t seq, int32_t first, int32_t last) {
+void st_fill(slot_table* t, int32_t i, int32_t pos, const void* src, int32_t len, int32_t group, int32_t seq,
+             int32_t first, int32_t last) {
   t->group[i] = group;
   t->seq[i] = seq;
   t->start[i] = pos;
@@ -85,8 +85,8 @@ int slot_table_free(slot_table* table) {
   return 0;
 }
 
-int slot_table_put(slot_table* table, const void* src, int32_t len, int32_t group, int32_t seq,
-                   int32_t first, int32_t last) {
+int slot_table_put(slot_table* table, const void* src, int32_t len, int32_t group, int32_t seq, int32_t first,
+                   int32_t last) {
   if (len < 0 || seq < 0 || !st_valid_group(group)) return -1;
   if (len > table->size) return -3;
 
@@ -102,8 +102,7 @@ int slot_table_put(slot_table* table, const void* src, int32_t len, int32_t grou
     if (table->seq[i] == seq && table->group[i] == group) return 0;
     if (n < SLOT_TABLE_SLOTS - 1) ranges[n++] = SlotRange{table->start[i], table->end[i]};
   }
-  std::sort(ranges, ranges + n,
-            [](const SlotRange& a, const SlotRange& b) { return a.start < b.start; });
+  std::sort(ranges, ranges + n, [](const SlotRange& a, const SlotRange& b) { return a.start < b.start; });
 
   int32_t pos = -1;
   if (n == 0 || ranges[0].start >= len) {
@@ -123,10 +122,9 @@ int slot_table_put(slot_table* table, const void* src, int32_t len, int32_t grou
   return free_slot;
 }
 
-int slot_table_set(slot_table* table, int32_t index, int32_t pos, const void* src, int32_t len,
-                   int32_t group, int32_t seq, int32_t first, int32_t last) {
-  if (!st_valid_index(index) || !st_valid_group(group) || seq < 0 || pos < 0 || len < 0 ||
-      pos > table->size - len) {
+int slot_table_set(slot_table* table, int32_t index, int32_t pos, const void* src, int32_t len, int32_t group,
+                   int32_t seq, int32_t first, int32_t last) {
+  if (!st_valid_index(index) || !st_valid_group(group) || seq < 0 || pos < 0 || len < 0 || pos > table->size - len) {
     return -1;
   }
   const int32_t old_group = st_used(table, index) ? table->group[index] : -1;
@@ -135,8 +133,8 @@ int slot_table_set(slot_table* table, int32_t index, int32_t pos, const void* sr
   return 0;
 }
 
-int slot_table_gather(const slot_table* table, int32_t group, int32_t* complete, int32_t* count,
-                      uint8_t** ptrs, int32_t* lens) {
+int slot_table_gather(const slot_table* table, int32_t group, int32_t* complete, int32_t* count, uint8_t** ptrs,
+                      int32_t* lens) {
   if (complete == nullptr || count == nullptr || ptrs == nullptr || lens == nullptr) return -1;
   *complete = 0;
   *count = 0;

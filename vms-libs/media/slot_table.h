@@ -40,17 +40,17 @@ int slot_table_free(slot_table* table);
 // The slot index; 0 (nothing stored) when (group, seq) is already stored; -3
 // when len exceeds the buffer; -2 when no byte range or no slot is free; -1 for
 // a group outside 0-63, a negative seq or len.
-int slot_table_put(slot_table* table, const void* src, int32_t len, int32_t group, int32_t seq,
-                   int32_t first, int32_t last);
+int slot_table_put(slot_table* table, const void* src, int32_t len, int32_t group, int32_t seq, int32_t first,
+                   int32_t last);
 // Fills slot index with the range [pos, pos + len), copying src there when
 // given. 0; -1 when the index, group, seq or range is out of bounds.
-int slot_table_set(slot_table* table, int32_t index, int32_t pos, const void* src, int32_t len,
-                   int32_t group, int32_t seq, int32_t first, int32_t last);
+int slot_table_set(slot_table* table, int32_t index, int32_t pos, const void* src, int32_t len, int32_t group,
+                   int32_t seq, int32_t first, int32_t last);
 // Lists the pieces of group in seq order: ptrs/lens need SLOT_TABLE_SLOTS
 // entries. *complete = 1 when a first-marked and a last-marked piece are stored
 // together with every seq between them, else 0. 0; -1 for bad arguments.
-int slot_table_gather(const slot_table* table, int32_t group, int32_t* complete, int32_t* count,
-                      uint8_t** ptrs, int32_t* lens);
+int slot_table_gather(const slot_table* table, int32_t group, int32_t* complete, int32_t* count, uint8_t** ptrs,
+                      int32_t* lens);
 uint8_t* slot_table_data(const slot_table* table, int32_t index);  // null for a free slot
 int32_t slot_table_len(const slot_table* table, int32_t index);    // 0 for a free slot
 // Frees the used slot whose bytes start at address; 0, or -1 when none does.

@@ -19,8 +19,7 @@ int64_t dns_now_seconds() { return plat::wall_epoch_ms() / 1000; }
 
 class SystemResolver : public HvResolver {
  public:
-  int Resolve(const char* host, const char* service, plat::ResolvedAddress* out, int max,
-              int* count) override {
+  int Resolve(const char* host, const char* service, plat::ResolvedAddress* out, int max, int* count) override {
     return plat::resolve_host(host, service, out, max, count);
   }
 };
@@ -115,8 +114,9 @@ int HvHostInfo::ResolveSync(const char* host, const char* service, char* address
   if (count <= 0) {
     if (e != nullptr && e->addresses[kLastGood].address[0] != '\0') {
       Slot& good = e->addresses[kLastGood];
-      hvwlog_print(kDnsModule, HVLOG_ERROR, "HvHostInfo getaddrinfo error, use last valid address, (%s -> %s), Version:%d",
-                   host, good.address, 1);
+      hvwlog_print(kDnsModule, HVLOG_ERROR,
+                   "HvHostInfo getaddrinfo error, use last valid address, (%s -> %s), Version:%d", host, good.address,
+                   1);
       e->count = 1;
       e->index = 0;
       e->expiry = now + HV_HOST_LIST_SECONDS;
@@ -143,7 +143,8 @@ int HvHostInfo::ResolveSync(const char* host, const char* service, char* address
       net_addr_to_text(NET_FAMILY_IPV4, results[i].addr, s.address, sizeof(s.address));
       s.version = 1;
     }
-    hvwlog_print(kDnsModule, HVLOG_INFO, "HvHostInfo getaddrinfo (%s -> %s(%d))[%d]", host, s.address, s.version, e->count);
+    hvwlog_print(kDnsModule, HVLOG_INFO, "HvHostInfo getaddrinfo (%s -> %s(%d))[%d]", host, s.address, s.version,
+                 e->count);
     ++e->count;
   }
   e->status = HV_HOST_RESOLVED;

@@ -17,8 +17,7 @@ class HvResolver {
  public:
   virtual ~HvResolver() = default;
   // Same contract as plat::resolve_host.
-  virtual int Resolve(const char* host, const char* service, plat::ResolvedAddress* out, int max,
-                      int* count) = 0;
+  virtual int Resolve(const char* host, const char* service, plat::ResolvedAddress* out, int max, int* count) = 0;
 };
 
 enum {

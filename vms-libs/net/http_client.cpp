@@ -73,8 +73,7 @@ int HV_HTTPCLIENT::InitTransport(const char* host, int32_t port, const char* ctx
 int HV_HTTPCLIENT::WantedEvents() const {
   int events = 1;
   if (transport_->IsConnecting() != 0) events |= 4;
-  if ((send_state_ == 1 && sent_ < request_length_) ||
-      (request_ring_ != nullptr && ringbuf_used(request_ring_) > 0)) {
+  if ((send_state_ == 1 && sent_ < request_length_) || (request_ring_ != nullptr && ringbuf_used(request_ring_) > 0)) {
     events |= 2;
   }
   return events;
@@ -205,8 +204,7 @@ int HV_HTTPCLIENT::SendRequest(int method, const char* url, const char* body, in
     request_length_ = head_used_;
   } else {
     int32_t len = length < 1 ? static_cast<int32_t>(std::strlen(body)) : length;
-    if (!request_values_.Has(kIndexContentLength) &&
-        AppendHead("Content-Length: %d\r\n", static_cast<int>(len)) != 0) {
+    if (!request_values_.Has(kIndexContentLength) && AppendHead("Content-Length: %d\r\n", static_cast<int>(len)) != 0) {
       return -1;
     }
     if (AppendHead("\r\n") != 0) return -1;
@@ -261,8 +259,7 @@ int HV_HTTPCLIENT::SendRequestFromBuffer(int method, const char* url, RingBuf* r
   if (BuildRequestHead(method, url) != 0) return -1;
   delete[] outside_;
   outside_ = nullptr;
-  if (method == kPost && !request_values_.Has(kIndexContentLength) &&
-      AppendHead("Content-Length: -1\r\n") != 0) {
+  if (method == kPost && !request_values_.Has(kIndexContentLength) && AppendHead("Content-Length: -1\r\n") != 0) {
     return -1;
   }
   if (AppendHead("\r\n") != 0) return -1;
@@ -322,8 +319,7 @@ int HV_HTTPCLIENT::Execute(char* buffer, int32_t size, int32_t* delivered) {
   return result;
 }
 
-int32_t HV_HTTPCLIENT::DecodeChunks(bool caller_buffer, char* buffer, int32_t size,
-                                    int32_t* delivered, bool* failed) {
+int32_t HV_HTTPCLIENT::DecodeChunks(bool caller_buffer, char* buffer, int32_t size, int32_t* delivered, bool* failed) {
   char* raw = response_ + head_length_ + decoded_total_;
   int32_t count = received_ - head_length_ - decoded_total_;
   int32_t max_chunk = caller_buffer ? INT32_MAX : kResponseSize - 1 - head_length_ - decoded_total_;
@@ -366,7 +362,8 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
       int32_t from = received_ > 3 ? received_ - 3 : 0;
       received_ += rc;
       response_[received_] = '\0';
-      if (mem_find(response_ + from, static_cast<size_t>(received_ - from), "\r\n\r\n", 4) == nullptr) return HV_NET_IN_PROGRESS;
+      if (mem_find(response_ + from, static_cast<size_t>(received_ - from), "\r\n\r\n", 4) == nullptr)
+        return HV_NET_IN_PROGRESS;
       int32_t head = HttpParseHead(response_, received_, &response_head_);
       if (head == kHttpHeadIncomplete) return HV_NET_IN_PROGRESS;
       if (head == kHttpHeadMalformed) {
@@ -541,8 +538,8 @@ int HV_HTTPCLIENT::Redirect() {
   }
   if (++redirects_ > kMaxRedirects) {
     CloseConnection();
-    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http too many redirections (%d)",
-                 static_cast<void*>(this), kMaxRedirects);
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http too many redirections (%d)", static_cast<void*>(this),
+                 kMaxRedirects);
     return -1;
   }
   head_length_ = 0;
@@ -579,8 +576,7 @@ int HV_HTTPCLIENT::RetryWithDigest(const char* user, const char* password) {
   std::string head(GetResponse(1), static_cast<size_t>(head_length_ > 0 ? head_length_ : received_));
   char auth[kHttpValueSize];
   auth[0] = '\0';
-  int rc = DigestAuthDevice(MethodWord(method_), auth, sizeof auth, &head[0], user, password,
-                            url_no_query_);
+  int rc = DigestAuthDevice(MethodWord(method_), auth, sizeof auth, &head[0], user, password, url_no_query_);
   if (rc != 0 || auth[0] == '\0') return -1;
   SetHeader(kIndexAuthorization, auth);
   digest_attempted_ = 1;
@@ -603,8 +599,7 @@ int HV_HTTPCLIENT::RetryWithDigest(const char* user, const char* password) {
   char url[sizeof url_];
   str_copy_field(url, url_);
   if (request_ring_ != nullptr) return SendRequestFromBuffer(method_, url, request_ring_, 1);
-  return SendRequest(method_, url, body.empty() ? nullptr : body.data(),
-                     static_cast<int32_t>(body.size()));
+  return SendRequest(method_, url, body.empty() ? nullptr : body.data(), static_cast<int32_t>(body.size()));
 }
 
 int HV_HTTPCLIENT::CloseConnection() {
@@ -688,9 +683,7 @@ const char* HV_HTTPCLIENT::GetResponse(int whole) const {
   return whole != 0 ? response_ : response_ + head_length_;
 }
 
-int32_t HV_HTTPCLIENT::GetResponseLength(int whole) const {
-  return whole != 0 ? received_ : received_ - head_length_;
-}
+int32_t HV_HTTPCLIENT::GetResponseLength(int whole) const { return whole != 0 ? received_ : received_ - head_length_; }
 
 int HV_HTTPCLIENT::GetResponseHeader(int index, char* text, size_t size) const {
   if (!response_head_.values.Has(index)) return -1;

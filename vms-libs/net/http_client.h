@@ -27,8 +27,8 @@ class HV_HTTPCLIENT {
     kAuthFailed = -65,
     kSendFailedAwaitingResponse = -66,
   };
-  static constexpr int32_t kResponseSize = 1048576;     // the most a response may take
-  static constexpr int32_t kResponseInitial = 4096;     // first size of the buffer; doubles
+  static constexpr int32_t kResponseSize = 1048576;  // the most a response may take
+  static constexpr int32_t kResponseInitial = 4096;  // first size of the buffer; doubles
   static constexpr int32_t kHeadSize = 1024;
   static constexpr int kMaxRedirects = 5;
 
@@ -95,17 +95,16 @@ class HV_HTTPCLIENT {
   // the bytes read, or the transport's result when none were (a result that
   // follows bytes is kept for the next step, which takes it without reading).
   int RecvIntoResponse(int32_t limit, bool head_only);
-  int FinishResponse(int32_t* delivered, bool peer_closed, bool chunk_failed, bool chunk_done,
-                     bool caller_buffer, char* buffer, int32_t size);
+  int FinishResponse(int32_t* delivered, bool peer_closed, bool chunk_failed, bool chunk_done, bool caller_buffer,
+                     char* buffer, int32_t size);
   int Redirect();
   // True when the 3xx body is wholly received and nothing follows it.
   bool RedirectBodyComplete() const;
   const char* RequestBytes() const;
-  int32_t DecodeChunks(bool caller_buffer, char* buffer, int32_t size, int32_t* delivered,
-                       bool* failed);
+  int32_t DecodeChunks(bool caller_buffer, char* buffer, int32_t size, int32_t* delivered, bool* failed);
 
   HvTransport* transport_ = nullptr;
-  char* outside_ = nullptr;           // a POST too large for the head buffer
+  char* outside_ = nullptr;  // a POST too large for the head buffer
   int32_t stream_flag_ = 0;
   int send_state_ = 0;
   int recv_state_ = 0;
@@ -113,9 +112,9 @@ class HV_HTTPCLIENT {
   int redirects_ = 0;
   HttpHeaderList request_values_;
   HttpResponseHead response_head_;
-  char* response_ = nullptr;          // response_cap_ bytes, owned; null until a response arrives
+  char* response_ = nullptr;  // response_cap_ bytes, owned; null until a response arrives
   int32_t response_cap_ = 0;
-  int pending_recv_rc_ = 0;           // a transport result that came after bytes
+  int pending_recv_rc_ = 0;  // a transport result that came after bytes
   char head_[kHeadSize] = {};
   int32_t head_used_ = 0;
   HttpChunkState chunk_;

@@ -100,8 +100,8 @@ int DigestParseChallenge(char* text, DigestChallenge* out) {
   return 1;
 }
 
-void DigestHA1(const char* algorithm, const char* user, const char* realm, const char* password,
-               const char* nonce, const char* cnonce, char out[33]) {
+void DigestHA1(const char* algorithm, const char* user, const char* realm, const char* password, const char* nonce,
+               const char* cnonce, char out[33]) {
   unsigned char h[16];
   Md5Context ctx;
   md5_init(&ctx);
@@ -123,9 +123,8 @@ void DigestHA1(const char* algorithm, const char* user, const char* realm, const
   HexOf(h, out);
 }
 
-void DigestResponse(const char* ha1, const char* nonce, const char* nonce_count,
-                    const char* cnonce, const char* qop, const char* method, const char* uri,
-                    const char* entity_hash, char out[33]) {
+void DigestResponse(const char* ha1, const char* nonce, const char* nonce_count, const char* cnonce, const char* qop,
+                    const char* method, const char* uri, const char* entity_hash, char out[33]) {
   unsigned char h[16];
   char ha2[33];
   Md5Context ctx;
@@ -161,8 +160,7 @@ int DigestClientNonce(char out[kDigestClientNonceLength + 1]) {
   unsigned char draw[kDigestClientNonceLength];
   if (plat::random_bytes(draw, sizeof draw) != 0) return -1;
   for (size_t i = 0; i < kDigestClientNonceLength; ++i) {
-    out[i] = (i % 2 == 0) ? static_cast<char>('a' + draw[i] % 26)
-                          : static_cast<char>('0' + draw[i] % 10);
+    out[i] = (i % 2 == 0) ? static_cast<char>('a' + draw[i] % 26) : static_cast<char>('0' + draw[i] % 10);
   }
   out[kDigestClientNonceLength] = '\0';
   return 0;
@@ -181,8 +179,8 @@ static int DigestBegin(char* response, char* out, size_t out_size, const char* u
   return prep;
 }
 
-int DigestAuthDevice(const char* method, char* out, size_t out_size, char* response,
-                     const char* user, const char* password, const char* uri) {
+int DigestAuthDevice(const char* method, char* out, size_t out_size, char* response, const char* user,
+                     const char* password, const char* uri) {
   DigestChallenge ch;
   char cnonce[kDigestClientNonceLength + 1];
   int prep = DigestBegin(response, out, out_size, user, password, &ch, cnonce);
@@ -196,16 +194,16 @@ int DigestAuthDevice(const char* method, char* out, size_t out_size, char* respo
   // The scrambled password is password-equivalent: do not leave it on the stack.
   volatile char* wipe = scrambled;
   for (size_t i = 0; i < sizeof scrambled; ++i) wipe[i] = 0;
-  int rc = str_format_bounded(out, out_size, "Digest username=%s, realm=%s, nonce=%s, uri=%s, response=%s",
-                              user, ch.realm, ch.nonce, uri, resp);
+  int rc = str_format_bounded(out, out_size, "Digest username=%s, realm=%s, nonce=%s, uri=%s, response=%s", user,
+                              ch.realm, ch.nonce, uri, resp);
   size_t used = std::strlen(out);
   if (rc == 0 && ch.opaque != nullptr) {
     rc = str_format_bounded(out + used, out_size - used, ", opaque=%s", ch.opaque);
     used = std::strlen(out);
   }
   if (rc == 0 && ch.qop != nullptr && *ch.qop != '\0') {
-    rc = str_format_bounded(out + used, out_size - used, ", qop=%s, nc=%s, cnonce=%s", ch.qop,
-                            kDigestNonceCount, cnonce);
+    rc = str_format_bounded(out + used, out_size - used, ", qop=%s, nc=%s, cnonce=%s", ch.qop, kDigestNonceCount,
+                            cnonce);
   }
   if (rc != 0) {
     out[0] = '\0';
@@ -214,8 +212,8 @@ int DigestAuthDevice(const char* method, char* out, size_t out_size, char* respo
   return 0;
 }
 
-int DigestAuthPlain(const char* method, char* out, size_t out_size, char* response,
-                    const char* user, const char* password, const char* uri) {
+int DigestAuthPlain(const char* method, char* out, size_t out_size, char* response, const char* user,
+                    const char* password, const char* uri) {
   DigestChallenge ch;
   char cnonce[kDigestClientNonceLength + 1];
   int prep = DigestBegin(response, out, out_size, user, password, &ch, cnonce);
@@ -224,8 +222,7 @@ int DigestAuthPlain(const char* method, char* out, size_t out_size, char* respon
   char resp[33];
   DigestHA1(ch.algorithm, user, ch.realm, password != nullptr ? password : "", ch.nonce, cnonce, ha1);
   DigestResponse(ha1, ch.nonce, kDigestNonceCount, cnonce, ch.qop, method, uri, nullptr, resp);
-  int rc = str_format_bounded(out, out_size,
-                              "username=\"%s\", realm=\"%s\", nonce=\"%s\", uri=\"%s\", response=\"%s\"",
+  int rc = str_format_bounded(out, out_size, "username=\"%s\", realm=\"%s\", nonce=\"%s\", uri=\"%s\", response=\"%s\"",
                               user, ch.realm, ch.nonce, uri, resp);
   if (rc != 0) {
     out[0] = '\0';

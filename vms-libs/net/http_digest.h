@@ -27,13 +27,12 @@ int DigestParseChallenge(char* text, DigestChallenge* out);
 // H(A1) as 32 lower-case hex characters. An algorithm beginning with "md5-sess"
 // (case-sensitive) hashes the 16 raw bytes of MD5(user:realm:password) with
 // ":nonce:cnonce".
-void DigestHA1(const char* algorithm, const char* user, const char* realm, const char* password,
-               const char* nonce, const char* cnonce, char out[33]);
+void DigestHA1(const char* algorithm, const char* user, const char* realm, const char* password, const char* nonce,
+               const char* cnonce, char out[33]);
 // The request digest; qop beginning with "auth-int" appends ":" entity_hash to A2.
 // An empty or null qop gives the RFC 2069 form MD5(HA1:nonce:HA2).
-void DigestResponse(const char* ha1, const char* nonce, const char* nonce_count,
-                    const char* cnonce, const char* qop, const char* method, const char* uri,
-                    const char* entity_hash, char out[33]);
+void DigestResponse(const char* ha1, const char* nonce, const char* nonce_count, const char* cnonce, const char* qop,
+                    const char* method, const char* uri, const char* entity_hash, char out[33]);
 
 // 16 characters: a lower-case letter at even and a digit at odd positions, drawn
 // from the strong generator. 0, or -1 when the generator fails.
@@ -46,8 +45,8 @@ int DigestClientNonce(char out[kDigestClientNonceLength + 1]);
 // challenge without realm or nonce, a qop of auth-int, a user or password over 32
 // characters, a failed nonce draw, or an output too small for the whole value.
 // `response` is modified (terminators after parameter values).
-int DigestAuthDevice(const char* method, char* out, size_t out_size, char* response,
-                     const char* user, const char* password, const char* uri);
+int DigestAuthDevice(const char* method, char* out, size_t out_size, char* response, const char* user,
+                     const char* password, const char* uri);
 // The plain form: the password as given, the five basic parameters quoted.
-int DigestAuthPlain(const char* method, char* out, size_t out_size, char* response,
-                    const char* user, const char* password, const char* uri);
+int DigestAuthPlain(const char* method, char* out, size_t out_size, char* response, const char* user,
+                    const char* password, const char* uri);

@@ -7,17 +7,50 @@
 #include "util/num_parse.h"
 
 const char* const kHttpHeaderNames[kHttpHeaderCount] = {
-    "Accept",          "Accept-Charset",     "Accept-Encoding",      "Accept-Language",
-    "Accept-Ranges",   "Authorization",      "Connection",           "Cookie",
-    "From",            "Referer",            "User-Agent",           "Pragma",
-    "Range",           "Content-Length",     "Content-Range",        "Content-Type",
-    "Transfer-Encoding", "WWW-Authenticate", "X-Token",              "Location",
-    "Cache-Control",   "Content-MD5",        "X-Session-Id",         "X-Data-Window-Size",
-    "X-Data-Sequence", "X-Data-Received",    "X-Client-Model",       "X-Client-UUID",
-    "X-Client-SessionID", "Keep-Relay",      "X-Need-Response",      "X-Client-Id",
-    "X-Debug-Info",    "Key-Exchange",       "X-If-Encrypt",         "X-Authorization",
-    "Set-Cookie",      "X-AI-Detection",     "secret-key-id",        "X-Support-Encryption",
-    "X-Secret-Key-Id", "X-Support-Redirect", "CSRF-TOKEN",           "SourceType",
+    "Accept",
+    "Accept-Charset",
+    "Accept-Encoding",
+    "Accept-Language",
+    "Accept-Ranges",
+    "Authorization",
+    "Connection",
+    "Cookie",
+    "From",
+    "Referer",
+    "User-Agent",
+    "Pragma",
+    "Range",
+    "Content-Length",
+    "Content-Range",
+    "Content-Type",
+    "Transfer-Encoding",
+    "WWW-Authenticate",
+    "X-Token",
+    "Location",
+    "Cache-Control",
+    "Content-MD5",
+    "X-Session-Id",
+    "X-Data-Window-Size",
+    "X-Data-Sequence",
+    "X-Data-Received",
+    "X-Client-Model",
+    "X-Client-UUID",
+    "X-Client-SessionID",
+    "Keep-Relay",
+    "X-Need-Response",
+    "X-Client-Id",
+    "X-Debug-Info",
+    "Key-Exchange",
+    "X-If-Encrypt",
+    "X-Authorization",
+    "Set-Cookie",
+    "X-AI-Detection",
+    "secret-key-id",
+    "X-Support-Encryption",
+    "X-Secret-Key-Id",
+    "X-Support-Redirect",
+    "CSRF-TOKEN",
+    "SourceType",
 };
 
 namespace {
@@ -42,8 +75,7 @@ void CopyRange(std::string* dst, const char* b, const char* e) {
   dst->assign(b, std::min(n, static_cast<size_t>(kHttpValueSize - 1)));
 }
 
-void StoreHeader(HttpResponseHead* out, const char* name, size_t name_len, const char* v,
-                 const char* ve) {
+void StoreHeader(HttpResponseHead* out, const char* name, size_t name_len, const char* v, const char* ve) {
   char n[kHttpNameMax + 1];
   str_copy_bounded_n(n, sizeof n, name, name_len);
   int index = -1;
@@ -86,8 +118,8 @@ int HttpHeaderList::Set(int index, const char* text, size_t len) {
   }
   const bool cut = len > static_cast<size_t>(kHttpValueSize - 1);
   if (cut) len = kHttpValueSize - 1;
-  auto at = std::lower_bound(entries_.begin(), entries_.end(), index,
-                             [](const Entry& e, int i) { return e.index < i; });
+  auto at =
+      std::lower_bound(entries_.begin(), entries_.end(), index, [](const Entry& e, int i) { return e.index < i; });
   if (at == entries_.end() || at->index != index) at = entries_.insert(at, Entry{index, std::string()});
   at->value.assign(text, len);
   return cut ? 1 : 0;
@@ -180,8 +212,8 @@ int32_t HttpParseHead(const char* text, int32_t len, HttpResponseHead* out) {
   return static_cast<int32_t>(head_end - text);
 }
 
-int HttpChunkParse(char* data, int32_t count, int32_t max_chunk, HttpChunkState* st,
-                   int32_t* decoded, int32_t* leftover) {
+int HttpChunkParse(char* data, int32_t count, int32_t max_chunk, HttpChunkState* st, int32_t* decoded,
+                   int32_t* leftover) {
   int32_t r = 0;
   int32_t w = 0;
   *decoded = 0;

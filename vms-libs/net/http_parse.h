@@ -8,14 +8,14 @@
 #include <vector>
 
 constexpr int kHttpHeaderCount = 44;
-constexpr int kHttpValueSize = 1024;     // value slots (1023 characters + NUL)
-constexpr int kHttpNameMax = 127;        // longer header names: the line is skipped
+constexpr int kHttpValueSize = 1024;  // value slots (1023 characters + NUL)
+constexpr int kHttpNameMax = 127;     // longer header names: the line is skipped
 constexpr int kHttpSecretKeyIdIndex = 38;
 
 // ASCII comparisons without regard to case (independent of the locale); null
 // texts never match.
 int http_equal_nocase(const char* a, const char* b);
-int http_equal_nocase_n(const char* a, const char* b, size_t n);  // first n characters
+int http_equal_nocase_n(const char* a, const char* b, size_t n);    // first n characters
 int http_prefix_nocase(const char* text, const char* prefix);       // 1 when text begins with it
 const char* http_find_nocase(const char* hay, const char* needle);  // first match or null
 
@@ -85,5 +85,5 @@ enum HttpChunkResult : int {
 // line or trailer to keep for the next call. A chunk larger than max_chunk, a size
 // that is not hexadecimal or does not fit 31 bits, a size line over 1024 bytes, or
 // chunk data not followed by CR LF fails.
-int HttpChunkParse(char* data, int32_t count, int32_t max_chunk, HttpChunkState* st,
-                   int32_t* decoded, int32_t* leftover);
+int HttpChunkParse(char* data, int32_t count, int32_t max_chunk, HttpChunkState* st, int32_t* decoded,
+                   int32_t* leftover);

@@ -64,9 +64,8 @@ int32_t icmp_header_offset(int raw, const uint8_t* data, int32_t length) {
   return ihl >= 20 ? ihl : -1;
 }
 
-int icmp_is_echo_reply(const uint8_t* data, int32_t length, int32_t icmp_offset,
-                       const plat::SocketAddress& from, const plat::SocketAddress& target,
-                       uint16_t sequence) {
+int icmp_is_echo_reply(const uint8_t* data, int32_t length, int32_t icmp_offset, const plat::SocketAddress& from,
+                       const plat::SocketAddress& target, uint16_t sequence) {
   if (data == nullptr || icmp_offset < 0 || length < icmp_offset + kIcmpHeaderBytes) return 0;
   const uint8_t* icmp = data + icmp_offset;
   if (icmp[0] != kIcmpEchoReply) return 0;
@@ -195,8 +194,8 @@ void ICMPClient::AddDelay(int64_t delay_ms) {
   echo_count_ += 1;
   average_ms_ = static_cast<int32_t>(delay_sum_ms_ / echo_count_);
   echo_done_ = 1;
-  ICMP_LOG(HVLOG_INFO, "delay: %" PRId64 ", sum: %" PRId64 ", count: %d, iPingAverage: %d", delay_ms,
-           delay_sum_ms_, static_cast<int>(echo_count_), static_cast<int>(average_ms_));
+  ICMP_LOG(HVLOG_INFO, "delay: %" PRId64 ", sum: %" PRId64 ", count: %d, iPingAverage: %d", delay_ms, delay_sum_ms_,
+           static_cast<int>(echo_count_), static_cast<int>(average_ms_));
 }
 
 int ICMPClient::CheckReply(const uint8_t* data, int32_t length) {

@@ -20,9 +20,8 @@ enum {
 // The reply test on one received datagram: icmp_offset is where the ICMP
 // header starts (0 for datagram sockets, the IPv4 header length for raw ones).
 // 1 when it is an echo reply (type 0) from target carrying sequence, else 0.
-int icmp_is_echo_reply(const uint8_t* data, int32_t length, int32_t icmp_offset,
-                       const plat::SocketAddress& from, const plat::SocketAddress& target,
-                       uint16_t sequence);
+int icmp_is_echo_reply(const uint8_t* data, int32_t length, int32_t icmp_offset, const plat::SocketAddress& from,
+                       const plat::SocketAddress& target, uint16_t sequence);
 // Where the ICMP header of a received datagram starts: 0 for a datagram socket;
 // for a raw socket the IPv4 header length (-1 when the header is not IPv4).
 int32_t icmp_header_offset(int raw, const uint8_t* data, int32_t length);

@@ -105,8 +105,7 @@ int HV_TCPCLIENT::Connect() {
       int err = plat::socket_last_error();
       char text[128];
       plat::socket_error_text(err, text, sizeof(text));
-      TCP_LOG("get socket fd error, connect failed, version:%d, error:(%d), %s", static_cast<int>(version_), err,
-              text);
+      TCP_LOG("get socket fd error, connect failed, version:%d, error:(%d), %s", static_cast<int>(version_), err, text);
       return -1;
     }
     socket_ = fd;
@@ -271,8 +270,8 @@ int HV_TCPCLIENT::Recv(void* buffer, int32_t size) {
   if (n == HV_NET_IN_PROGRESS) {
     if (recv_no_timeout_) return HV_NET_IN_PROGRESS;
     int64_t now = tcp_now_ms();
-    bool expired = recv_timeout_ms_ >= 0 ? now - op_start_ms_ > recv_timeout_ms_
-                                         : now - last_recv_ms_ > recv_idle_timeout_ms_;
+    bool expired =
+        recv_timeout_ms_ >= 0 ? now - op_start_ms_ > recv_timeout_ms_ : now - last_recv_ms_ > recv_idle_timeout_ms_;
     if (!expired) return HV_NET_IN_PROGRESS;
     op_start_ms_ = 0;
     TCP_LOG("socket recv timeout");

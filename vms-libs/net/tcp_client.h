@@ -82,7 +82,7 @@ class HV_TCPCLIENT : public HvTransport {
   int OnConnectFailed(int failure);
 
   int socket_ = -1;
-  uint32_t version_ = 1;   // 1 IPv4, 2 IPv6
+  uint32_t version_ = 1;  // 1 IPv4, 2 IPv6
   char address_[48] = {};
   char host_[128] = {};
   int32_t port_ = -1;

@@ -45,8 +45,7 @@ int HVTCPSERVER::Open() {
   if (net_startup() != 0) return -1;
   int fd = -1;
   int err = 0;
-  if (plat::server_socket_listen(bind_address_, nonblocking_, HV_TCPSERVER_BACKLOG, &fd, &err) !=
-      HV_PLAT_OK) {
+  if (plat::server_socket_listen(bind_address_, nonblocking_, HV_TCPSERVER_BACKLOG, &fd, &err) != HV_PLAT_OK) {
     char text[128];
     plat::socket_error_text(err, text, sizeof(text));
     hvwlog_print(kServerModule, HVLOG_ERROR, "HVTCPSERVER listen on port %d failed with error (%d), %s",
@@ -256,8 +255,7 @@ int HVTCPSERVERCLIENT::SetKeepAlive(int32_t idle_seconds, int32_t interval_secon
     return -1;
   }
   int err = 0;
-  if (plat::socket_set_keepalive_timing(socket_, idle_seconds * 1000, interval_seconds * 1000, &err) !=
-      HV_PLAT_OK) {
+  if (plat::socket_set_keepalive_timing(socket_, idle_seconds * 1000, interval_seconds * 1000, &err) != HV_PLAT_OK) {
     hvwlog_print(kServerModule, HVLOG_ERROR, "Failed to set SIO_KEEPALIVE_VALS");
     return -1;
   }

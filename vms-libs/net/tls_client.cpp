@@ -19,21 +19,15 @@ namespace {
 
 constexpr int kLogModuleNet = HVLOG_MODULE_NET;
 
-const char* SysErrorText(int ssl_error) {
-  return ssl_error == SSL_ERROR_SYSCALL ? "system call error" : "tls error";
-}
+const char* SysErrorText(int ssl_error) { return ssl_error == SSL_ERROR_SYSCALL ? "system call error" : "tls error"; }
 
 }  // namespace
 
 HV_SSLCLIENT::HV_SSLCLIENT() = default;
 
-HV_SSLCLIENT::~HV_SSLCLIENT() {
-  FreeConnectionObject();
-}
+HV_SSLCLIENT::~HV_SSLCLIENT() { FreeConnectionObject(); }
 
-SSLCtxManager& HV_SSLCLIENT::Manager() const {
-  return manager_ != nullptr ? *manager_ : SSLCtxManager::Instance();
-}
+SSLCtxManager& HV_SSLCLIENT::Manager() const { return manager_ != nullptr ? *manager_ : SSLCtxManager::Instance(); }
 
 void HV_SSLCLIENT::SetContextManager(SSLCtxManager* manager) { manager_ = manager; }
 

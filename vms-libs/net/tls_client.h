@@ -51,11 +51,11 @@ class HV_SSLCLIENT : public HV_TCPCLIENT {
 
   int tls_state_ = kTlsTcpFirst;
   ssl_st* ssl_ = nullptr;
-  int ssl_used_ = 0;           // attached to a socket once; a new socket needs a new one
-  int in_connect_step_ = 0;    // the TCP layer re-inits with the next address
+  int ssl_used_ = 0;                   // attached to a socket once; a new socket needs a new one
+  int in_connect_step_ = 0;            // the TCP layer re-inits with the next address
   int handshake_wait_ = HV_WAIT_READ;  // what the last handshake step waited for
   SSLCtxManager* manager_ = nullptr;
-  char tls_host_[128] = {};    // the host the connection object was made for
+  char tls_host_[128] = {};  // the host the connection object was made for
   char ctx_name_[128] = {};
   TlsPeerCheck check_;
 };

@@ -31,18 +31,16 @@ void NameOneLine(X509_NAME* name, char* out, size_t size) {
 }
 
 int VerifyCallback(int preverify_ok, X509_STORE_CTX* store) {
-  SSL* ssl = static_cast<SSL*>(
-      X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-  TlsPeerCheck* check =
-      ssl != nullptr ? static_cast<TlsPeerCheck*>(SSL_get_ex_data(ssl, PeerCheckIndex())) : nullptr;
+  SSL* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  TlsPeerCheck* check = ssl != nullptr ? static_cast<TlsPeerCheck*>(SSL_get_ex_data(ssl, PeerCheckIndex())) : nullptr;
   int depth = X509_STORE_CTX_get_error_depth(store);
   X509* cert = X509_STORE_CTX_get_current_cert(store);
   char subject[512];
   char issuer[512];
   NameOneLine(cert != nullptr ? X509_get_subject_name(cert) : nullptr, subject, sizeof subject);
   NameOneLine(cert != nullptr ? X509_get_issuer_name(cert) : nullptr, issuer, sizeof issuer);
-  hvwlog_print(kLogModuleNet, HVLOG_DETAIL, "iPreverifyOk:%d, iDepth: %d, name: %s, issuer: %s", preverify_ok,
-               depth, subject, issuer);
+  hvwlog_print(kLogModuleNet, HVLOG_DETAIL, "iPreverifyOk:%d, iDepth: %d, name: %s, issuer: %s", preverify_ok, depth,
+               subject, issuer);
   if (check == nullptr) return 0;  // a connection we did not make: refuse
   if (check->mode == kTlsVerifyNone) return 1;
   if (check->mode == kTlsVerifyPinOnFirstUse) {
@@ -53,8 +51,7 @@ int VerifyCallback(int preverify_ok, X509_STORE_CTX* store) {
       check->cert_refused = 1;
       return 0;
     }
-    if (check->pins == nullptr ||
-        check->pins->Check(check->host, check->port, digest) == CertPinStore::kPinMismatch) {
+    if (check->pins == nullptr || check->pins->Check(check->host, check->port, digest) == CertPinStore::kPinMismatch) {
       check->pin_mismatch = 1;
       check->cert_refused = 1;
       hvwlog_print(kLogModuleNet, HVLOG_ERROR, "verify error:certificate changed for %s:%d", check->host,
@@ -112,8 +109,7 @@ int SSLCtxManager::PatternMatches(const char* pattern, const char* host) {
 
 int SSLCtxManager::IsLoopbackHost(const char* host) {
   host = url_host_without_scheme(host);
-  if (http_equal_nocase(host, "localhost") != 0 || std::strcmp(host, "::1") == 0 ||
-      std::strcmp(host, "[::1]") == 0) {
+  if (http_equal_nocase(host, "localhost") != 0 || std::strcmp(host, "::1") == 0 || std::strcmp(host, "[::1]") == 0) {
     return 1;
   }
   uint32_t version = 0;
@@ -135,8 +131,7 @@ void SSLCtxManager::AddDeviceHost(const char* pattern) {
   if (!IsDeviceHost(pattern)) device_patterns_.emplace_back(url_host_without_scheme(pattern));
 }
 
-int SSLCtxManager::AddDomain(const char* pattern, const char* cert1, const char* cert2,
-                             const char* cert3) {
+int SSLCtxManager::AddDomain(const char* pattern, const char* cert1, const char* cert2, const char* cert3) {
   if (pattern == nullptr || pattern[0] == '\0' || cert1 == nullptr) return -1;
   bool no_roots = cert1[0] == '\0';
   // An address registered without roots is a device: remember it for first-use
@@ -230,8 +225,7 @@ ssl_st* SSLCtxManager::NewConnection(const char* host, const char* ctx_name, Tls
   if (mode == kTlsVerifyPinnedRoots || mode == kTlsVerifySystemTrust) {
     X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    int ok = is_address ? X509_VERIFY_PARAM_set1_ip_asc(param, bare)
-                        : X509_VERIFY_PARAM_set1_host(param, bare, 0);
+    int ok = is_address ? X509_VERIFY_PARAM_set1_ip_asc(param, bare) : X509_VERIFY_PARAM_set1_host(param, bare, 0);
     if (ok != 1) {
       SSL_free(ssl);
       return nullptr;

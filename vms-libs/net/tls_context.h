@@ -16,10 +16,10 @@ struct ssl_st;      // OpenSSL SSL
 struct ssl_ctx_st;  // OpenSSL SSL_CTX
 
 enum TlsVerifyMode : int {
-  kTlsVerifyPinnedRoots = 1,   // the pattern's own roots, host name checked
-  kTlsVerifySystemTrust = 2,   // the system trust store, host name checked
-  kTlsVerifyPinOnFirstUse = 3, // any certificate the first time, the same one later
-  kTlsVerifyNone = 4,          // tests only: SetInsecureForTests
+  kTlsVerifyPinnedRoots = 1,    // the pattern's own roots, host name checked
+  kTlsVerifySystemTrust = 2,    // the system trust store, host name checked
+  kTlsVerifyPinOnFirstUse = 3,  // any certificate the first time, the same one later
+  kTlsVerifyNone = 4,           // tests only: SetInsecureForTests
 };
 
 // Per-connection verification record; lives in the TLS client, the TLS library
@@ -29,8 +29,8 @@ struct TlsPeerCheck {
   char host[128] = {};
   int32_t port = 0;
   CertPinStore* pins = nullptr;
-  int pin_mismatch = 0;   // set by the callback when a pinned certificate changed
-  int cert_refused = 0;   // set by the callback whenever it refuses a certificate
+  int pin_mismatch = 0;  // set by the callback when a pinned certificate changed
+  int cert_refused = 0;  // set by the callback whenever it refuses a certificate
 };
 
 class SSLCtxManager {
@@ -50,8 +50,7 @@ class SSLCtxManager {
   // marks it a device host (pinned on first use), even when the registration itself
   // is refused as already covered. 0, or -1 (no pattern or certificate, covered by
   // an earlier pattern, context creation failed).
-  int AddDomain(const char* pattern, const char* cert1, const char* cert2 = nullptr,
-                const char* cert3 = nullptr);
+  int AddDomain(const char* pattern, const char* cert1, const char* cert2 = nullptr, const char* cert3 = nullptr);
   // Marks hosts matching the pattern as device hosts (pinned on first use).
   void AddDeviceHost(const char* pattern);
 

@@ -159,9 +159,7 @@ int UDPCLIENT::SetRecvTimeout(int32_t ms, int refresh) {
   return 0;
 }
 
-int UDPCLIENT::SetNonBlocking(int flag) {
-  return plat::socket_set_nonblocking(socket_, flag) == HV_PLAT_OK ? 0 : -1;
-}
+int UDPCLIENT::SetNonBlocking(int flag) { return plat::socket_set_nonblocking(socket_, flag) == HV_PLAT_OK ? 0 : -1; }
 
 int UDPCLIENT::SetOption(plat::SocketOption option, int value) {
   return plat::socket_set_option(socket_, option, value) == HV_PLAT_OK ? 0 : -1;

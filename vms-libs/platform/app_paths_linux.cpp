@@ -44,17 +44,11 @@ bool private_folder(const char* path) {
 
 }  // namespace
 
-int app_data_home(char* out, size_t cap) {
-  return xdg_or_home("XDG_DATA_HOME", "/.local/share", out, cap);
-}
+int app_data_home(char* out, size_t cap) { return xdg_or_home("XDG_DATA_HOME", "/.local/share", out, cap); }
 
-int app_config_home(char* out, size_t cap) {
-  return xdg_or_home("XDG_CONFIG_HOME", "/.config", out, cap);
-}
+int app_config_home(char* out, size_t cap) { return xdg_or_home("XDG_CONFIG_HOME", "/.config", out, cap); }
 
-int app_documents_dir(char* out, size_t cap) {
-  return xdg_or_home("XDG_DOCUMENTS_DIR", "/Documents", out, cap);
-}
+int app_documents_dir(char* out, size_t cap) { return xdg_or_home("XDG_DOCUMENTS_DIR", "/Documents", out, cap); }
 
 int app_temp_dir(char* out, size_t cap) {
   const char* t = absolute_env("TMPDIR");

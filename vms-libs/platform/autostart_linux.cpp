@@ -94,8 +94,8 @@ int autostart_write(const char* name, const char* program_path, int enable) {
     if (unlink(file.c_str()) == 0 || errno == ENOENT) return HV_PLAT_OK;
     return HV_PLAT_FAILED;
   }
-  if (program_path == nullptr || program_path[0] == '\0' ||
-      std::strchr(program_path, '\n') != nullptr || !make_dirs(dir)) {
+  if (program_path == nullptr || program_path[0] == '\0' || std::strchr(program_path, '\n') != nullptr ||
+      !make_dirs(dir)) {
     return HV_PLAT_FAILED;
   }
   std::string text = "[Desktop Entry]\nType=Application\nName=";

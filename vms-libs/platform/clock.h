@@ -8,15 +8,15 @@
 namespace plat {
 
 struct CalendarTime {
-  int year;         // four digits
-  int month;        // 1-12
-  int day;          // 1-31
+  int year;   // four digits
+  int month;  // 1-12
+  int day;    // 1-31
   int hour;
   int minute;
   int second;
   int millisecond;
-  int weekday;      // 0 = Sunday
-  int yearday;      // 0-365
+  int weekday;  // 0 = Sunday
+  int yearday;  // 0-365
 };
 
 class ClockSource {

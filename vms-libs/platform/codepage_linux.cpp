@@ -17,11 +17,17 @@ size_t cp_decode_utf8(const unsigned char* p, uint32_t* cp) {
   uint32_t v;
   uint32_t min;
   if (c >= 0xC2 && c <= 0xDF) {
-    len = 2; v = c & 0x1F; min = 0x80;
+    len = 2;
+    v = c & 0x1F;
+    min = 0x80;
   } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3; v = c & 0x0F; min = 0x800;
+    len = 3;
+    v = c & 0x0F;
+    min = 0x800;
   } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4; v = c & 0x07; min = 0x10000;
+    len = 4;
+    v = c & 0x07;
+    min = 0x10000;
   } else {
     return 0;
   }
@@ -96,19 +102,23 @@ size_t utf16_to_utf8(const char16_t* text, char* out, size_t out_cap) {
     unsigned char b[4];
     size_t n;
     if (cp < 0x80) {
-      b[0] = static_cast<unsigned char>(cp); n = 1;
+      b[0] = static_cast<unsigned char>(cp);
+      n = 1;
     } else if (cp < 0x800) {
       b[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-      b[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F)); n = 2;
+      b[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+      n = 2;
     } else if (cp < 0x10000) {
       b[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
       b[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-      b[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F)); n = 3;
+      b[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+      n = 3;
     } else {
       b[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
       b[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
       b[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-      b[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F)); n = 4;
+      b[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+      n = 4;
     }
     if (!measure) {
       if (out_cap - o < n + 1) return 0;
@@ -123,13 +133,9 @@ size_t utf16_to_utf8(const char16_t* text, char* out, size_t out_cap) {
   return o + 1;
 }
 
-size_t ansi_to_utf16(const char* text, char16_t* out, size_t out_cap) {
-  return utf8_to_utf16(text, out, out_cap);
-}
+size_t ansi_to_utf16(const char* text, char16_t* out, size_t out_cap) { return utf8_to_utf16(text, out, out_cap); }
 
-size_t utf16_to_ansi(const char16_t* text, char* out, size_t out_cap) {
-  return utf16_to_utf8(text, out, out_cap);
-}
+size_t utf16_to_ansi(const char16_t* text, char* out, size_t out_cap) { return utf16_to_utf8(text, out, out_cap); }
 
 bool file_names_are_ansi() { return true; }
 

@@ -44,10 +44,10 @@ int walkCallStack(void* context, CrashFrame* frames, int cap);
 int getDisplayAdapterCount();
 
 // Prepared texts. Each is copied; a text that does not fit is refused (HV_PLAT_FAILED).
-int crash_set_dump_path(const char* path);   // default "utility.dmp" in the temp folder
-int crash_set_tag(const char* tag);          // default empty: no tag part in the name
-int crash_set_platform(const char* text);    // default "x64"
-int crash_set_report_path(const char* path); // the log file; empty: standard error only
+int crash_set_dump_path(const char* path);    // default "utility.dmp" in the temp folder
+int crash_set_tag(const char* tag);           // default empty: no tag part in the name
+int crash_set_platform(const char* text);     // default "x64"
+int crash_set_report_path(const char* path);  // the log file; empty: standard error only
 
 // Installs the handler (alternate stack, signal actions). HV_PLAT_OK or HV_PLAT_FAILED.
 int crash_install();
@@ -71,7 +71,7 @@ CrashTime crash_time_from_epoch(int64_t epoch_s, int64_t utc_offset_s);
 // "<base>_<platform>_<tag>_<yyyy>-<mm>-<dd> <hh>-<mm>-<ss>.<ext>" or, with an
 // empty tag, without "_<tag>". Async-signal-safe. HV_PLAT_OK, or HV_PLAT_FAILED when it does
 // not fit in cap bytes.
-int crash_compose_name(const char* path, const char* platform, const char* tag,
-                       const CrashTime& t, char* out, size_t cap);
+int crash_compose_name(const char* path, const char* platform, const char* tag, const CrashTime& t, char* out,
+                       size_t cap);
 
 }  // namespace plat

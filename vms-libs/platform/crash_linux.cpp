@@ -143,12 +143,14 @@ void set_field(char* dst, size_t cap, const char* src, size_t len) {
 // One line of backtrace_symbols_fd, "module(function+0x1f) [0x...]", as a frame.
 void parse_frame(const char* line, size_t len, CrashFrame* frame) {
   const char* open = static_cast<const char*>(std::memchr(line, '(', len));
-  if (open != nullptr && open > line) set_field(frame->module, sizeof(frame->module), line, static_cast<size_t>(open - line));
+  if (open != nullptr && open > line)
+    set_field(frame->module, sizeof(frame->module), line, static_cast<size_t>(open - line));
   if (open == nullptr) return;
   const char* function = open + 1;
   const char* end = function;
   while (end < line + len && *end != '+' && *end != ')') ++end;
-  if (end > function) set_field(frame->function, sizeof(frame->function), function, static_cast<size_t>(end - function));
+  if (end > function)
+    set_field(frame->function, sizeof(frame->function), function, static_cast<size_t>(end - function));
 }
 
 int fault_fd(const char* path) {
@@ -190,7 +192,10 @@ CrashInfo formatCrashInfo(int sig, const void* siginfo) {
   }
   Out f{ci.flags, sizeof(ci.flags), 0, true};
   ci.flags[0] = '\0';
-  if (info != nullptr) f.hex8(static_cast<uint32_t>(info->si_code)); else f.put("N/A");
+  if (info != nullptr)
+    f.hex8(static_cast<uint32_t>(info->si_code));
+  else
+    f.put("N/A");
   return ci;
 }
 
@@ -273,7 +278,8 @@ int crashHandler(int sig, const void* info, void* context, char* name, size_t ca
     char out[4 * kCrashTextSize + 64];
     Out o{out, sizeof(out), 0, true};
     out[0] = '\0';
-    for (const char* part : {f.function, "() : [", f.module, "] (File: ", f.file, " @Line ", f.line, ")\r\n"}) o.put(part);
+    for (const char* part : {f.function, "() : [", f.module, "] (File: ", f.file, " @Line ", f.line, ")\r\n"})
+      o.put(part);
     report(log_fd, out);
   }
   if (log_fd >= 0) close(log_fd);
@@ -343,8 +349,8 @@ CrashTime crash_time_from_epoch(int64_t epoch_s, int64_t utc_offset_s) {
   return t;
 }
 
-int crash_compose_name(const char* path, const char* platform, const char* tag,
-                       const CrashTime& t, char* out, size_t cap) {
+int crash_compose_name(const char* path, const char* platform, const char* tag, const CrashTime& t, char* out,
+                       size_t cap) {
   if (path == nullptr || out == nullptr || cap == 0) return HV_PLAT_FAILED;
   const char* slash = std::strrchr(path, '/');
   const char* dot = std::strrchr(path, '.');
@@ -425,7 +431,7 @@ int crash_install() {
   alt.ss_sp = g_alt_stack;
   alt.ss_size = sizeof(g_alt_stack);
   if (sigaltstack(&alt, nullptr) != 0) return HV_PLAT_FAILED;
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_sigaction = &handle;
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&sa.sa_mask);

@@ -13,10 +13,10 @@
 namespace plat {
 
 struct FileStatus {
-  int is_dir;        // 1 for a directory
-  int is_symlink;    // 1 for a symbolic link (only from fs_lstat)
-  int64_t size;      // bytes
-  int64_t created_s; // birth time in epoch seconds; the last-write time when the fs has none
+  int is_dir;         // 1 for a directory
+  int is_symlink;     // 1 for a symbolic link (only from fs_lstat)
+  int64_t size;       // bytes
+  int64_t created_s;  // birth time in epoch seconds; the last-write time when the fs has none
   int64_t modified_s;
 };
 

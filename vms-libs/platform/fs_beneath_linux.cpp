@@ -158,11 +158,13 @@ int fs_beneath_remove_file(int dir_fd, const char* name) {
 
 int fs_beneath_list_files(int dir_fd, FsBeneathNameFn fn, void* user) {
   if (dir_fd < 0 || fn == nullptr) return HV_PLAT_FAILED;
-  return for_each_entry(dir_fd, [&](const char* name) {
-           struct stat st;
-           if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) fn(name, user);
-           return true;
-         })
+  return for_each_entry(dir_fd,
+                        [&](const char* name) {
+                          struct stat st;
+                          if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+                            fn(name, user);
+                          return true;
+                        })
              ? HV_PLAT_OK
              : HV_PLAT_FAILED;
 }

@@ -42,8 +42,7 @@ void fill_status(const struct statx& sx, FileStatus* out) {
   out->is_symlink = S_ISLNK(sx.stx_mode) ? 1 : 0;
   out->size = static_cast<int64_t>(sx.stx_size);
   out->modified_s = static_cast<int64_t>(sx.stx_mtime.tv_sec);
-  out->created_s = (sx.stx_mask & STATX_BTIME) ? static_cast<int64_t>(sx.stx_btime.tv_sec)
-                                               : out->modified_s;
+  out->created_s = (sx.stx_mask & STATX_BTIME) ? static_cast<int64_t>(sx.stx_btime.tv_sec) : out->modified_s;
 }
 
 int status_at(int dirfd, const char* path, int flags, FileStatus* out) {
@@ -58,9 +57,7 @@ int status_at(int dirfd, const char* path, int flags, FileStatus* out) {
 
 int fs_stat(const char* path, FileStatus* out) { return status_at(AT_FDCWD, path, 0, out); }
 
-int fs_lstat(const char* path, FileStatus* out) {
-  return status_at(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, out);
-}
+int fs_lstat(const char* path, FileStatus* out) { return status_at(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, out); }
 
 int fs_exists(const char* path) {
   struct stat st;
@@ -109,9 +106,7 @@ int fs_disk_free(const char* path, int64_t* free_bytes) {
   return HV_PLAT_OK;
 }
 
-void fs_set_disk_free_source(DiskFreeSource* source) {
-  g_disk_free_source.store(source, std::memory_order_release);
-}
+void fs_set_disk_free_source(DiskFreeSource* source) { g_disk_free_source.store(source, std::memory_order_release); }
 
 void fs_set_write_fault_source(WriteFaultSource* source) {
   g_write_fault_source.store(source, std::memory_order_release);

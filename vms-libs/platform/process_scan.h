@@ -11,8 +11,8 @@ namespace plat {
 struct ProcessInfo {
   int32_t pid;
   int32_t ppid;
-  char comm[64];     // the kernel's short name (at most 15 characters)
-  char exe[4096];    // full executable path, empty when it cannot be read
+  char comm[64];   // the kernel's short name (at most 15 characters)
+  char exe[4096];  // full executable path, empty when it cannot be read
 };
 
 // Called once per process; return 0 to stop the walk.

@@ -12,8 +12,7 @@ extern char** environ;
 
 namespace plat {
 
-int process_spawn(const char* program, const char* const* argv, const char* workdir,
-                  int32_t* pid) {
+int process_spawn(const char* program, const char* const* argv, const char* workdir, int32_t* pid) {
   if (program == nullptr || program[0] == '\0' || pid == nullptr) return HV_PLAT_FAILED;
   std::vector<char*> args;
   args.push_back(const_cast<char*>(program));

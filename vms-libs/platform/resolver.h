@@ -7,8 +7,8 @@
 namespace plat {
 
 struct ResolvedAddress {
-  int family = 4;          // 4 IPv4, 6 IPv6
-  uint8_t addr[16] = {};   // network byte order; IPv4 uses the first 4 bytes
+  int family = 4;         // 4 IPv4, 6 IPv6
+  uint8_t addr[16] = {};  // network byte order; IPv4 uses the first 4 bytes
 };
 
 // Resolves host (and an optional service text) with the passive flag, IPv4

@@ -18,23 +18,23 @@
   XX(PLAT, WOULD_BLOCK, -3, "would block, call again")
 
 // Byte transports (TCP, TLS, UDP, HTTP clients): a byte count or one of these.
-#define HV_RESULT_MAP_NET(XX)                           \
-  XX(NET, OK, 0, "done")                                \
-  XX(NET, FAILED, -1, "failed")                         \
-  XX(NET, TIMEOUT, -2, "timed out")                     \
-  XX(NET, IN_PROGRESS, -3, "in progress, call again")   \
+#define HV_RESULT_MAP_NET(XX)                            \
+  XX(NET, OK, 0, "done")                                 \
+  XX(NET, FAILED, -1, "failed")                          \
+  XX(NET, TIMEOUT, -2, "timed out")                      \
+  XX(NET, IN_PROGRESS, -3, "in progress, call again")    \
   XX(NET, PEER_CLOSED, -4, "peer closed the connection") \
   XX(NET, NO_BUFFER, -5, "no buffer space offered")
 
 // The error code of a request engine's result message.
-#define HV_RESULT_MAP_COMM(XX)                      \
-  XX(COMM, OK, 0, "reply stored")                   \
-  XX(COMM, TRANSFER_DONE, 1, "transfer done")       \
-  XX(COMM, PARSE, -1, "reply not understood")       \
-  XX(COMM, TIMEOUT, -2, "timed out")                \
-  XX(COMM, CANCELLED, -3, "cancelled")              \
-  XX(COMM, RING_FULL, -4, "result ring full")       \
-  XX(COMM, NETWORK, -5, "network failure")          \
+#define HV_RESULT_MAP_COMM(XX)                \
+  XX(COMM, OK, 0, "reply stored")             \
+  XX(COMM, TRANSFER_DONE, 1, "transfer done") \
+  XX(COMM, PARSE, -1, "reply not understood") \
+  XX(COMM, TIMEOUT, -2, "timed out")          \
+  XX(COMM, CANCELLED, -3, "cancelled")        \
+  XX(COMM, RING_FULL, -4, "result ring full") \
+  XX(COMM, NETWORK, -5, "network failure")    \
   XX(COMM, CERTIFICATE, -6, "certificate refused")
 
 // The SDK's own results: what a task's result field and its result message

@@ -44,14 +44,18 @@ namespace plat {
 int result_from_errno(int err) {
   if (err != 0) t_last_error = err;
   switch (err) {
-    case 0: return HV_PLAT_OK;
-    case ETIMEDOUT: return HV_PLAT_TIMEOUT;
+    case 0:
+      return HV_PLAT_OK;
+    case ETIMEDOUT:
+      return HV_PLAT_TIMEOUT;
     case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
-    case EINPROGRESS: return HV_PLAT_WOULD_BLOCK;
-    default: return HV_PLAT_FAILED;
+    case EINPROGRESS:
+      return HV_PLAT_WOULD_BLOCK;
+    default:
+      return HV_PLAT_FAILED;
   }
 }
 

@@ -11,8 +11,7 @@ namespace plat {
 // Opens a stream socket (non-blocking when asked), binds it to local and
 // listens with backlog. HV_PLAT_OK with *fd, or HV_PLAT_FAILED with nothing left open and
 // *sys_error holding the system error.
-int server_socket_listen(const SocketAddress& local, int nonblocking, int backlog, int* fd,
-                         int* sys_error);
+int server_socket_listen(const SocketAddress& local, int nonblocking, int backlog, int* fd, int* sys_error);
 
 // Keep-alive timing of a stream socket: first probe after idle_ms of silence,
 // then every interval_ms (the system counts whole seconds, at least 1).

@@ -22,8 +22,7 @@ void server_note_error(int* sys_error, int value) {
 
 }  // namespace
 
-int server_socket_listen(const SocketAddress& local, int nonblocking, int backlog, int* fd,
-                         int* sys_error) {
+int server_socket_listen(const SocketAddress& local, int nonblocking, int backlog, int* fd, int* sys_error) {
   if (fd == nullptr) return HV_PLAT_FAILED;
   *fd = -1;
   int s = -1;

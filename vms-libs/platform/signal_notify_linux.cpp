@@ -28,7 +28,7 @@ int signal_notify_install() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return HV_PLAT_FAILED;
   g_write_fd = fds[1];
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = &on_signal;
   sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);

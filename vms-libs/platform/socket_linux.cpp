@@ -72,12 +72,30 @@ int open_socket(int family, int type, int nonblocking, int* fd) {
 
 bool native_option(SocketOption option, int* level, int* name) {
   switch (option) {
-    case kOptBroadcast: *level = SOL_SOCKET; *name = SO_BROADCAST; return true;
-    case kOptRecvBuffer: *level = SOL_SOCKET; *name = SO_RCVBUF; return true;
-    case kOptSendBuffer: *level = SOL_SOCKET; *name = SO_SNDBUF; return true;
-    case kOptReuseAddr: *level = SOL_SOCKET; *name = SO_REUSEADDR; return true;
-    case kOptNoDelay: *level = IPPROTO_TCP; *name = TCP_NODELAY; return true;
-    case kOptKeepAlive: *level = SOL_SOCKET; *name = SO_KEEPALIVE; return true;
+    case kOptBroadcast:
+      *level = SOL_SOCKET;
+      *name = SO_BROADCAST;
+      return true;
+    case kOptRecvBuffer:
+      *level = SOL_SOCKET;
+      *name = SO_RCVBUF;
+      return true;
+    case kOptSendBuffer:
+      *level = SOL_SOCKET;
+      *name = SO_SNDBUF;
+      return true;
+    case kOptReuseAddr:
+      *level = SOL_SOCKET;
+      *name = SO_REUSEADDR;
+      return true;
+    case kOptNoDelay:
+      *level = IPPROTO_TCP;
+      *name = TCP_NODELAY;
+      return true;
+    case kOptKeepAlive:
+      *level = SOL_SOCKET;
+      *name = SO_KEEPALIVE;
+      return true;
   }
   return false;
 }
@@ -172,9 +190,9 @@ int socket_poll(int fd, int want, int timeout_ms) {
   if (n < 0) {
     if (errno == EINTR) return 0;
     {
-    fail_from_errno();
-    return HV_PLAT_FAILED;
-  }
+      fail_from_errno();
+      return HV_PLAT_FAILED;
+    }
   }
   if (n == 0) return 0;
   int mask = 0;
@@ -269,9 +287,15 @@ int socket_last_error() { return t_last_error; }
 
 void socket_set_last_error(SocketErrorKind kind) {
   switch (kind) {
-    case kSockErrInvalidArgument: t_last_error = EINVAL; break;
-    case kSockErrFamilyNotSupported: t_last_error = EAFNOSUPPORT; break;
-    case kSockErrConnectionAborted: t_last_error = ECONNABORTED; break;
+    case kSockErrInvalidArgument:
+      t_last_error = EINVAL;
+      break;
+    case kSockErrFamilyNotSupported:
+      t_last_error = EAFNOSUPPORT;
+      break;
+    case kSockErrConnectionAborted:
+      t_last_error = ECONNABORTED;
+      break;
   }
 }
 

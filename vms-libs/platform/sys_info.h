@@ -38,9 +38,9 @@ int sys_memory_load_percent(const char* meminfo_path);
 // The operating system as os-release names it. Values are unquoted; a missing
 // key leaves its field empty. Null path: /etc/os-release, then /usr/lib/os-release.
 struct OsRelease {
-  char name[64];        // NAME
-  char version_id[64];  // VERSION_ID
-  char pretty_name[128];// PRETTY_NAME
+  char name[64];          // NAME
+  char version_id[64];    // VERSION_ID
+  char pretty_name[128];  // PRETTY_NAME
 };
 int sys_read_os_release(const char* path, OsRelease* out);
 

@@ -83,9 +83,15 @@ int sys_read_meminfo(const char* meminfo_path, MemInfo* out) {
   if (out == nullptr) return HV_PLAT_FAILED;
   FILE* f = std::fopen(meminfo_path != nullptr ? meminfo_path : "/proc/meminfo", "re");
   if (f == nullptr) return HV_PLAT_FAILED;
-  struct Field { const char* key; uint64_t value; bool seen; };
-  Field fields[] = {{"MemTotal:", 0, false}, {"MemAvailable:", 0, false},
-                    {"MemFree:", 0, false},  {"Buffers:", 0, false},
+  struct Field {
+    const char* key;
+    uint64_t value;
+    bool seen;
+  };
+  Field fields[] = {{"MemTotal:", 0, false},
+                    {"MemAvailable:", 0, false},
+                    {"MemFree:", 0, false},
+                    {"Buffers:", 0, false},
                     {"Cached:", 0, false}};
   char line[256];
   while (std::fgets(line, sizeof(line), f) != nullptr) {
@@ -114,8 +120,8 @@ int sys_cpu_load_percent(CpuLoadSampler* sampler, const char* stat_path) {
   double idle_fraction = 0.0;
   // A total that did not grow (or an idle count that went back) counts as no idle time.
   if (t.total > sampler->prev_total && t.idle >= sampler->prev_idle) {
-    idle_fraction = static_cast<double>(t.idle - sampler->prev_idle) /
-                    static_cast<double>(t.total - sampler->prev_total);
+    idle_fraction =
+        static_cast<double>(t.idle - sampler->prev_idle) / static_cast<double>(t.total - sampler->prev_total);
     if (idle_fraction > 1.0) idle_fraction = 1.0;
   }
   sampler->prev_total = t.total;
@@ -198,8 +204,7 @@ int sys_kernel_release(char* out, size_t cap) {
 int sys_read_dmi(const char* dmi_dir, const char* name, char* out, size_t cap) {
   if (name == nullptr || std::strchr(name, '/') != nullptr) return HV_PLAT_FAILED;
   char path[512];
-  int n = std::snprintf(path, sizeof(path), "%s/%s",
-                        dmi_dir != nullptr ? dmi_dir : "/sys/class/dmi/id", name);
+  int n = std::snprintf(path, sizeof(path), "%s/%s", dmi_dir != nullptr ? dmi_dir : "/sys/class/dmi/id", name);
   if (n < 0 || static_cast<size_t>(n) >= sizeof(path)) return HV_PLAT_FAILED;
   FILE* f = std::fopen(path, "re");
   if (f == nullptr) return HV_PLAT_FAILED;

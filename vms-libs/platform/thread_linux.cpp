@@ -64,9 +64,7 @@ int thread_join(ThreadHandle handle, void** result) {
   return pthread_join(native_of(handle), result) == 0 ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
-int thread_detach(ThreadHandle handle) {
-  return pthread_detach(native_of(handle)) == 0 ? HV_PLAT_OK : HV_PLAT_FAILED;
-}
+int thread_detach(ThreadHandle handle) { return pthread_detach(native_of(handle)) == 0 ? HV_PLAT_OK : HV_PLAT_FAILED; }
 
 int thread_kill(ThreadHandle) { return HV_PLAT_FAILED; }
 

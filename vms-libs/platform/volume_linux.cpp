@@ -43,10 +43,10 @@ int fs_is_network(const char* path) {
   for (int depth = 0; depth < 256; ++depth) {
     if (statfs(p.c_str(), &sf) == 0) {
       switch (static_cast<unsigned long>(sf.f_type)) {
-        case 0x6969UL:       // NFS
-        case 0xFF534D42UL:   // CIFS
-        case 0xFE534D42UL:   // SMB2
-        case 0x517BUL:       // SMB
+        case 0x6969UL:      // NFS
+        case 0xFF534D42UL:  // CIFS
+        case 0xFE534D42UL:  // SMB2
+        case 0x517BUL:      // SMB
           return 1;
         default:
           return 0;

@@ -26,9 +26,7 @@ const EVP_CIPHER* aes_cipher_of(int32_t mode) {
 
 bool aes_padding_known(int32_t padding) { return padding >= 0 && padding <= 4; }
 
-const unsigned char* aes_bytes(const char* field) {
-  return reinterpret_cast<const unsigned char*>(field);
-}
+const unsigned char* aes_bytes(const char* field) { return reinterpret_cast<const unsigned char*>(field); }
 
 }  // namespace
 
@@ -99,8 +97,8 @@ int aes_decrypt_step(const void* data, int len, unsigned char* out, AesDecryptCo
     return -1;
   }
   int n = 0;
-  if (EVP_DecryptUpdate(static_cast<EVP_CIPHER_CTX*>(ctx->cipher_ctx), out, &n,
-                        static_cast<const unsigned char*>(data), len) != 1) {
+  if (EVP_DecryptUpdate(static_cast<EVP_CIPHER_CTX*>(ctx->cipher_ctx), out, &n, static_cast<const unsigned char*>(data),
+                        len) != 1) {
     ERR_clear_error();
     aes_say("EVP_DecryptUpdate AES failed\n");
     return -1;

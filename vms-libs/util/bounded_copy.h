@@ -12,8 +12,7 @@ int str_copy_bounded_n(char* dst, size_t cap, const char* src, size_t n);
 // before the lead byte of the character that does not fit whole.
 int str_copy_bounded_utf8(char* dst, size_t cap, const char* src);
 // 0 written whole, 1 cut to fit, -1 null destination, capacity 0 or format error.
-int str_format_bounded(char* dst, size_t cap, const char* fmt, ...)
-    __attribute__((format(printf, 3, 4)));
+int str_format_bounded(char* dst, size_t cap, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 
 template <size_t N>
 inline int str_copy_field_utf8(char (&dst)[N], const char* src) {

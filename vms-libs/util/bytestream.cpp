@@ -77,8 +77,7 @@ int append(bytestream* bs, const char* fmt, ...) {
 
 }  // namespace
 
-int bytestream_init(unsigned char* buf, int32_t offset, int32_t n, int32_t capacity,
-                    bytestream* bs) {
+int bytestream_init(unsigned char* buf, int32_t offset, int32_t n, int32_t capacity, bytestream* bs) {
   memset(bs, 0, sizeof *bs);
   if (capacity < 0) return -1;
   if (buf) {
@@ -108,13 +107,9 @@ int32_t bytestream_pos(const bytestream* bs) { return bs->pos; }
 void bytestream_set_pos(int32_t n, bytestream* bs) { bs->pos = n; }
 void bytestream_rewind(bytestream* bs) { bs->pos = 0; }
 
-void bytestream_skip(int32_t n, bytestream* bs) {
-  bs->pos = clamp_i32((int64_t)bs->pos + n, 0, bs->capacity);
-}
+void bytestream_skip(int32_t n, bytestream* bs) { bs->pos = clamp_i32((int64_t)bs->pos + n, 0, bs->capacity); }
 
-void bytestream_advance(int32_t n, bytestream* bs) {
-  bs->pos = clamp_i32((int64_t)bs->pos + n, 0, bs->limit);
-}
+void bytestream_advance(int32_t n, bytestream* bs) { bs->pos = clamp_i32((int64_t)bs->pos + n, 0, bs->limit); }
 
 int32_t bytestream_remaining(const bytestream* bs) { return bs->limit - bs->pos; }
 int32_t bytestream_space(const bytestream* bs) { return bs->capacity - bs->pos; }
@@ -322,8 +317,7 @@ int bytestream_put_text_int64(int64_t v, bytestream* bs) { return append(bs, "%"
 // "%f" without the process locale: Qt sets LC_NUMERIC from the user's settings.
 int bytestream_put_text_double(double v, bytestream* bs) {
   char text[400];  // a fixed "%f" of the largest double is 316 characters
-  const std::to_chars_result r =
-      std::to_chars(text, text + sizeof text - 1, v, std::chars_format::fixed, 6);
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text - 1, v, std::chars_format::fixed, 6);
   if (r.ec != std::errc()) return -1;
   *r.ptr = 0;
   return append(bs, "%s", text);

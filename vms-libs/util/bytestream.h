@@ -12,9 +12,9 @@
 
 struct bytestream {
   unsigned char* data;
-  int32_t pos;       // reads and writes happen at data + pos
-  int32_t limit;     // end of the readable bytes
-  int32_t capacity;  // size of the buffer
+  int32_t pos;                 // reads and writes happen at data + pos
+  int32_t limit;               // end of the readable bytes
+  int32_t capacity;            // size of the buffer
   unsigned char delimiter[4];  // field delimiter of the scanner
   int32_t delimiter_len;       // 0-4
   int32_t skip_count;          // 0-8
@@ -29,8 +29,7 @@ struct bytestream_u32_pair {
 // With buf: wraps buf + offset with n - offset readable bytes. Without buf:
 // owns a zeroed buffer of capacity bytes, nothing readable. 0, or -1 when the
 // buffer cannot be allocated or the sizes are negative (bs is then empty).
-int bytestream_init(unsigned char* buf, int32_t offset, int32_t n, int32_t capacity,
-                    bytestream* bs);
+int bytestream_init(unsigned char* buf, int32_t offset, int32_t n, int32_t capacity, bytestream* bs);
 // With owned != 0 frees the buffer and clears data and capacity; pos = 0.
 void bytestream_release(int owned, bytestream* bs);
 
@@ -95,7 +94,7 @@ void bytestream_put_be64(uint64_t v, bytestream* bs);
 void bytestream_put_le64(uint64_t v, bytestream* bs);
 void bytestream_put_double(double v, bytestream* bs);
 int bytestream_put_raw4(const unsigned char bytes[4], bytestream* bs);  // 4
-int32_t bytestream_put_cstring(const char* text, bytestream* bs);    // length + 1
+int32_t bytestream_put_cstring(const char* text, bytestream* bs);       // length + 1
 void bytestream_put_block_be32(const void* src, int32_t n, bytestream* bs);
 void bytestream_put_bytes(const void* src, int32_t n, bytestream* bs);
 // Checked: n, or -1 (nothing written) when pos + n would pass capacity.

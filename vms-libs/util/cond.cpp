@@ -95,6 +95,4 @@ int monitor_broadcast(monitor* m) {
   return 0;
 }
 int monitor_wait(monitor* m) { return cond_wait(&m->condition, &m->mutex); }
-int monitor_timed_wait(monitor* m, uint32_t ms) {
-  return cond_timed_wait(&m->condition, &m->mutex, ms);
-}
+int monitor_timed_wait(monitor* m, uint32_t ms) { return cond_timed_wait(&m->condition, &m->mutex, ms); }

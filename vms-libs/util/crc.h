@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-int crc16_init(uint16_t* state);                                 // state = 0; 0
+int crc16_init(uint16_t* state);  // state = 0; 0
 void crc16_update(uint16_t* state, const void* data, size_t len);
 uint16_t crc16_value(const uint16_t* state);
 uint16_t crc16(const void* data, size_t len);

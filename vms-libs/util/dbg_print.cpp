@@ -51,8 +51,7 @@ void dbg_set_level(int32_t level) { g_dbg.level = level; }
 
 void dbg_close() { dbg_close_file(); }
 
-int dbg_print(int32_t a1, int32_t a2, const char* source, int32_t a4, int32_t a5, int32_t a6,
-              const char* fmt, ...) {
+int dbg_print(int32_t a1, int32_t a2, const char* source, int32_t a4, int32_t a5, int32_t a6, const char* fmt, ...) {
   (void)a1;
   (void)a2;
   (void)source;

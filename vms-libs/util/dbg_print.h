@@ -31,8 +31,8 @@ void dbg_close();
 // Prints fmt to standard output, and to the file in file mode. The six leading
 // arguments tag the call (source is a text, e.g. the calling function) and do
 // not change the output. Returns the count printed to standard output.
-int dbg_print(int32_t a1, int32_t a2, const char* source, int32_t a4, int32_t a5, int32_t a6,
-              const char* fmt, ...) __attribute__((format(printf, 7, 8)));
+int dbg_print(int32_t a1, int32_t a2, const char* source, int32_t a4, int32_t a5, int32_t a6, const char* fmt, ...)
+    __attribute__((format(printf, 7, 8)));
 // Fills stamp with the current wall-clock time; returns its millisecond field.
 int dbg_now(dbg_timestamp* stamp);
 

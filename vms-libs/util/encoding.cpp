@@ -3,10 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-const char kBase64StdAlphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-const char kBase64UrlAlphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+const char kBase64StdAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const char kBase64UrlAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 namespace {
 
@@ -92,16 +90,16 @@ int base64_decode(const char* text, size_t len, int url_safe, unsigned char* out
     // characters that exist are read.
     unsigned char c[4] = {'=', '=', '=', '='};
     for (size_t k = 0; k < have; ++k) c[k] = in[i + k];
-    uint32_t v = (uint32_t(table[c[0]]) << 18) | (uint32_t(table[c[1]]) << 12) |
-                 (uint32_t(table[c[2]]) << 6) | uint32_t(table[c[3]]);
+    uint32_t v = (uint32_t(table[c[0]]) << 18) | (uint32_t(table[c[1]]) << 12) | (uint32_t(table[c[2]]) << 6) |
+                 uint32_t(table[c[3]]);
     size_t adv = 3;
     if (c[2] == '=') {
       adv = 1;
     } else if (c[3] == '=') {
       adv = 2;
     }
-    unsigned char bytes[3] = {static_cast<unsigned char>(v >> 16),
-                              static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+    unsigned char bytes[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
+                              static_cast<unsigned char>(v)};
     // Room for the group's bytes and the terminator, or nothing at all.
     if (count + adv + 1 > cap) {
       out[0] = 0;
@@ -180,9 +178,7 @@ int hex_digit_value_checked(char ch) {
   return -1;
 }
 
-char hex_nibble_char(unsigned int n) {
-  return n < 16 ? kHexUpper[n] : static_cast<char>(0xFF);
-}
+char hex_nibble_char(unsigned int n) { return n < 16 ? kHexUpper[n] : static_cast<char>(0xFF); }
 
 unsigned char hex_pair_to_byte(const char* text) {
   // The second character is not read when the first is the terminator.

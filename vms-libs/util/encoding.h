@@ -38,9 +38,9 @@ int hex_decode_raw(const char* text, size_t len, unsigned char* out);
 // Pairs until len characters or the end of the text; any non-hex character or a
 // half pair gives -1; else 0.
 int hex_decode_strict(const char* text, size_t len, unsigned char* out);
-unsigned char hex_digit_value(char ch);      // 0-15, 0 for a non-hex character
-int hex_digit_value_checked(char ch);        // 0-15, -1 for a non-hex character
-char hex_nibble_char(unsigned int n);        // '0'-'9','A'-'F'; (char)0xFF above 15
+unsigned char hex_digit_value(char ch);            // 0-15, 0 for a non-hex character
+int hex_digit_value_checked(char ch);              // 0-15, -1 for a non-hex character
+char hex_nibble_char(unsigned int n);              // '0'-'9','A'-'F'; (char)0xFF above 15
 unsigned char hex_pair_to_byte(const char* text);  // first two characters; bad nibble = 0
 
 // ---- URL percent-encoding

@@ -39,8 +39,8 @@ int32_t HVERRORMESSAGESTASH::PutMessage(int32_t code, uint32_t value, const char
   return static_cast<int32_t>(msg.id);
 }
 
-int HVERRORMESSAGESTASH::GetMessage(int32_t* code_out, uint32_t* value_out, char* text_out,
-                                    size_t text_size, int32_t id, int* copy_result_out) {
+int HVERRORMESSAGESTASH::GetMessage(int32_t* code_out, uint32_t* value_out, char* text_out, size_t text_size,
+                                    int32_t id, int* copy_result_out) {
   char text[HV_STASH_TEXT_MAX];
   text[0] = '\0';
   int32_t code = 0;

@@ -31,8 +31,8 @@ class HVERRORMESSAGESTASH {
   // text is cut to fit and always terminated. copy_result_out (may be null)
   // gets the copy's result as str_copy_bounded gives it: 0 whole, 1 cut, -1 no
   // text_out or text_size 0. The lookup result above is unchanged by a cut.
-  int GetMessage(int32_t* code_out, uint32_t* value_out, char* text_out, size_t text_size,
-                 int32_t id, int* copy_result_out = nullptr);
+  int GetMessage(int32_t* code_out, uint32_t* value_out, char* text_out, size_t text_size, int32_t id,
+                 int* copy_result_out = nullptr);
 
   HVERRORMESSAGESTASH(const HVERRORMESSAGESTASH&) = delete;
   HVERRORMESSAGESTASH& operator=(const HVERRORMESSAGESTASH&) = delete;

@@ -59,16 +59,16 @@ int HvEventFlinger::AddQueue(int32_t id) {
   return queue_count_;
 }
 
-void HvEventFlinger::SetCallbacks(HvFlingerMessageFn message, HvFlingerEnterFn enter,
-                                  HvFlingerExitFn exit, void* user_data) {
+void HvEventFlinger::SetCallbacks(HvFlingerMessageFn message, HvFlingerEnterFn enter, HvFlingerExitFn exit,
+                                  void* user_data) {
   on_message_ = message;
   on_enter_ = enter;
   on_exit_ = exit;
   user_data_ = user_data;
 }
 
-void HvEventFlinger::SetRunCallbacks(HvFlingerRunFn run, HvFlingerEnterFn enter,
-                                     HvFlingerExitFn exit, void* user_data) {
+void HvEventFlinger::SetRunCallbacks(HvFlingerRunFn run, HvFlingerEnterFn enter, HvFlingerExitFn exit,
+                                     void* user_data) {
   on_run_ = run;
   on_enter_ = enter;
   on_exit_ = exit;

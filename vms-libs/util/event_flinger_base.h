@@ -44,10 +44,8 @@ class HvEventFlinger : public HVTASKEXECUTOR {
   // The new count of watched ids, or -1 when 64 are watched already.
   int AddQueue(int32_t id);
   void SetRegistry(msgq_registry* registry) { registry_ = registry; }
-  void SetCallbacks(HvFlingerMessageFn message, HvFlingerEnterFn enter, HvFlingerExitFn exit,
-                    void* user_data);
-  void SetRunCallbacks(HvFlingerRunFn run, HvFlingerEnterFn enter, HvFlingerExitFn exit,
-                       void* user_data);
+  void SetCallbacks(HvFlingerMessageFn message, HvFlingerEnterFn enter, HvFlingerExitFn exit, void* user_data);
+  void SetRunCallbacks(HvFlingerRunFn run, HvFlingerEnterFn enter, HvFlingerExitFn exit, void* user_data);
   // Takes one message from queue id into message_out and hands it to the
   // message callback: 1, or 0 when there was none.
   int DispatchFromQueue(HVMESSAGE* message_out, int32_t id);

@@ -185,11 +185,13 @@ void log_remove_failure(const char* path, int is_dir, void*) {
 int HvFileDeleteUtil::DeleteAll(const char* dir) {
   if (dir == nullptr || dir[0] == '\0') return -1;
   if (!plat::fs_exists(dir)) {
-    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_INFO, "******** no file found when try to delete file from %s ********\n", dir);
+    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_INFO, "******** no file found when try to delete file from %s ********\n",
+                 dir);
     return 0;
   }
   if (plat::fs_remove_tree_below(dir, log_remove_failure, nullptr) != HV_PLAT_OK) {
-    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_INFO, "******** no file found when try to delete file from %s ********\n", dir);
+    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_INFO, "******** no file found when try to delete file from %s ********\n",
+                 dir);
   }
   return 0;
 }

@@ -73,8 +73,8 @@ int HVHANDLERTHREAD::PostObject(uint32_t id, HVTHREADTASK* object, uint32_t dele
     hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "#ERROR# Queue is full\n");
     return -3;
   }
-  if (msgq_post_header(id, 0, delete_after_run ? 1 : 0, 0,
-                       static_cast<int64_t>(reinterpret_cast<intptr_t>(object)), queue_) != 0) {
+  if (msgq_post_header(id, 0, delete_after_run ? 1 : 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(object)),
+                       queue_) != 0) {
     hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "#ERROR# Failed to put into queue\n");
     return -1;
   }
@@ -83,7 +83,8 @@ int HVHANDLERTHREAD::PostObject(uint32_t id, HVTHREADTASK* object, uint32_t dele
 }
 
 int HVHANDLERTHREAD::CancelTask(uint32_t request_id) {
-  hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "##Try to cancel the task[uiRequestID]:%d\n", static_cast<int>(request_id));
+  hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "##Try to cancel the task[uiRequestID]:%d\n",
+               static_cast<int>(request_id));
   HVMESSAGE msg;
   int rc = queue_ ? msgq_fetch_by_id(request_id, &msg, 1, queue_) : -1;
   if (rc != 0) {

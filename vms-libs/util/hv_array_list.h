@@ -97,9 +97,7 @@ class HvArrayList {
     return 0;
   }
 
-  T* get(int32_t index) const {
-    return (index >= 0 && index < count_) ? items_[index] : nullptr;
-  }
+  T* get(int32_t index) const { return (index >= 0 && index < count_) ? items_[index] : nullptr; }
   T* first() const { return get(0); }
   T* last() const { return get(count_ - 1); }
 

@@ -71,17 +71,33 @@ struct ArgScanner {
 
 ArgType conversion_type(char conv, int longs, char size_mod) {
   switch (conv) {
-    case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
+    case 'd':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X':
       if (size_mod == 'j') return kArgIntMax;
       if (size_mod == 'z') return kArgSize;
       if (size_mod == 't') return kArgPtrDiff;
       if (longs >= 2) return kArgLongLong;
       return longs == 1 ? kArgLong : kArgInt;
-    case 'c': case 'C':
+    case 'c':
+    case 'C':
       return kArgInt;  // int and wint_t are both int-sized
-    case 's': case 'S': case 'p': case 'n':
+    case 's':
+    case 'S':
+    case 'p':
+    case 'n':
       return kArgPointer;
-    case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
       return size_mod == 'L' ? kArgLongDouble : kArgDouble;
     default:
       return kArgNone;
@@ -131,12 +147,16 @@ ArgType next_arg_type(ArgScanner* s) {
     int longs = 0;
     char size_mod = 0;
     for (;; ++p) {
-      if (*p == 'l') ++longs;
-      else if (*p == 'q') longs = 2;
-      else if (*p == 'h') continue;
+      if (*p == 'l')
+        ++longs;
+      else if (*p == 'q')
+        longs = 2;
+      else if (*p == 'h')
+        continue;
       else if (*p == 'L' || *p == 'j' || *p == 'z' || *p == 'Z' || *p == 't')
         size_mod = *p == 'Z' ? 'z' : *p;
-      else break;
+      else
+        break;
     }
     const char conv = *p;
     if (conv == 'm') {  // the error text: no argument
@@ -161,24 +181,37 @@ ArgType next_arg_type(ArgScanner* s) {
 uint32_t float_word(long double v) {
   if (std::isnan(v)) return 0;
   int64_t i;
-  if (v >= 9223372036854775807.0L) i = INT64_MAX;
-  else if (v <= -9223372036854775808.0L) i = INT64_MIN;
-  else i = (int64_t)v;
+  if (v >= 9223372036854775807.0L)
+    i = INT64_MAX;
+  else if (v <= -9223372036854775808.0L)
+    i = INT64_MIN;
+  else
+    i = (int64_t)v;
   return (uint32_t)(uint64_t)i;
 }
 
 uint32_t read_arg_word(ArgType t, va_list* ap) {
   switch (t) {
-    case kArgInt: return (uint32_t)va_arg(*ap, int);
-    case kArgLong: return (uint32_t)(unsigned long)va_arg(*ap, long);
-    case kArgLongLong: return (uint32_t)(unsigned long long)va_arg(*ap, long long);
-    case kArgIntMax: return (uint32_t)(uintmax_t)va_arg(*ap, intmax_t);
-    case kArgSize: return (uint32_t)va_arg(*ap, size_t);
-    case kArgPtrDiff: return (uint32_t)(uint64_t)va_arg(*ap, ptrdiff_t);
-    case kArgPointer: return (uint32_t)(uintptr_t)va_arg(*ap, void*);
-    case kArgDouble: return float_word(va_arg(*ap, double));
-    case kArgLongDouble: return float_word(va_arg(*ap, long double));
-    case kArgNone: break;
+    case kArgInt:
+      return (uint32_t)va_arg(*ap, int);
+    case kArgLong:
+      return (uint32_t)(unsigned long)va_arg(*ap, long);
+    case kArgLongLong:
+      return (uint32_t)(unsigned long long)va_arg(*ap, long long);
+    case kArgIntMax:
+      return (uint32_t)(uintmax_t)va_arg(*ap, intmax_t);
+    case kArgSize:
+      return (uint32_t)va_arg(*ap, size_t);
+    case kArgPtrDiff:
+      return (uint32_t)(uint64_t)va_arg(*ap, ptrdiff_t);
+    case kArgPointer:
+      return (uint32_t)(uintptr_t)va_arg(*ap, void*);
+    case kArgDouble:
+      return float_word(va_arg(*ap, double));
+    case kArgLongDouble:
+      return float_word(va_arg(*ap, long double));
+    case kArgNone:
+      break;
   }
   return 0;
 }
@@ -240,8 +273,7 @@ void file_write(const char* format, va_list args) {
   if (g_log.time_prefix && g_log.time_mode == HVWLOG_TIME_LOCAL) {
     plat::CalendarTime t;
     plat::local_time_now(&t);
-    fprintf(g_log.file, "%02d-%02d-%02d %02d:%02d:%02d ", t.year, t.month, t.day, t.hour,
-            t.minute, t.second);
+    fprintf(g_log.file, "%02d-%02d-%02d %02d:%02d:%02d ", t.year, t.month, t.day, t.hour, t.minute, t.second);
   }
   va_list ap;
   va_copy(ap, args);
@@ -300,8 +332,10 @@ int hvwlog_print(int module, int level, const char* format, ...) {
 
 void hvwlog_set_module(int on, int module) {
   const uint32_t bit = 1u << ((unsigned)module % 32u);
-  if (on) g_module_mask.fetch_or(bit, std::memory_order_relaxed);
-  else g_module_mask.fetch_and(~bit, std::memory_order_relaxed);
+  if (on)
+    g_module_mask.fetch_or(bit, std::memory_order_relaxed);
+  else
+    g_module_mask.fetch_and(~bit, std::memory_order_relaxed);
 }
 
 void hvwlog_set_level(int32_t level) { g_max_level.store(level, std::memory_order_relaxed); }
@@ -386,8 +420,7 @@ int hvwlog_dump_memory(const char* path) {
   const int32_t record_bytes = (g_log.mem_args + 2) * 4;
   if (m->data) {
     bytestream_flip(m);
-    fprintf(out, "Memory Log Numbers = %" PRIu32 "\n",
-            (uint32_t)(bytestream_remaining(m) / record_bytes));
+    fprintf(out, "Memory Log Numbers = %" PRIu32 "\n", (uint32_t)(bytestream_remaining(m) / record_bytes));
     while (bytestream_remaining(m) >= record_bytes) {
       const uint32_t a = bytestream_get_be32(m);
       const uint32_t b = bytestream_get_be32(m);
@@ -400,8 +433,10 @@ int hvwlog_dump_memory(const char* path) {
   } else {
     fprintf(out, "Memory Log Numbers = 0\n");
   }
-  if (path) close_file_locked();
-  else fflush(stdout);
+  if (path)
+    close_file_locked();
+  else
+    fflush(stdout);
   return 0;
 }
 

@@ -23,18 +23,18 @@ enum {
 // The log modules of the system by name (a message's module is taken modulo
 // 32); every file logs under its library's name, never a bare number.
 enum HvLogModule : int {
-  HVLOG_MODULE_BASE = 0,        // threads, queues, downloader, stores
-  HVLOG_MODULE_ENGINE = 1,      // request engine, schemas, value stores; the shell's lines
-  HVLOG_MODULE_THREAD = 2,      // a thread that cannot be created
-  HVLOG_MODULE_NET = 3,         // socket clients (TCP, TLS, HTTP, ICMP, UDP), TLS contexts
-  HVLOG_MODULE_CRASH = 4,       // crash report
-  HVLOG_MODULE_5 = 5,           // switched on by the program; nothing here logs under it
-  HVLOG_MODULE_CONTEXT = 6,     // SDK context, tasks, device list, stores
-  HVLOG_MODULE_DNS = 9,         // DNS cache
-  HVLOG_MODULE_STATISTICS = 10, // usage statistics
-  HVLOG_MODULE_WATCHDOG = 12,   // process watchdog, event flinger
-  HVLOG_MODULE_SERVER = 16,     // server-side TCP sockets
-  HVLOG_MODULE_UTIL = 18,       // the utility library's container checks
+  HVLOG_MODULE_BASE = 0,         // threads, queues, downloader, stores
+  HVLOG_MODULE_ENGINE = 1,       // request engine, schemas, value stores; the shell's lines
+  HVLOG_MODULE_THREAD = 2,       // a thread that cannot be created
+  HVLOG_MODULE_NET = 3,          // socket clients (TCP, TLS, HTTP, ICMP, UDP), TLS contexts
+  HVLOG_MODULE_CRASH = 4,        // crash report
+  HVLOG_MODULE_5 = 5,            // switched on by the program; nothing here logs under it
+  HVLOG_MODULE_CONTEXT = 6,      // SDK context, tasks, device list, stores
+  HVLOG_MODULE_DNS = 9,          // DNS cache
+  HVLOG_MODULE_STATISTICS = 10,  // usage statistics
+  HVLOG_MODULE_WATCHDOG = 12,    // process watchdog, event flinger
+  HVLOG_MODULE_SERVER = 16,      // server-side TCP sockets
+  HVLOG_MODULE_UTIL = 18,        // the utility library's container checks
 };
 
 // The log levels by name. LIFECYCLE and ERROR always pass; INFO and DETAIL need
@@ -50,14 +50,11 @@ enum HvLogLevel : int {
 // cheap check before building text that exists only for a log line.
 int hvwlog_enabled(int module, int level);
 // Filter, then hvwlog_dispatch. The result carries no meaning (0).
-int hvwlog_print(int module, int level, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-int hvwlog_vprint(int module, int level, const char* format, va_list args)
-    __attribute__((format(printf, 3, 0)));
+int hvwlog_print(int module, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int hvwlog_vprint(int module, int level, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
 // Writes one message to every enabled sink in the order console, debugger
 // output, memory log, file. No filter.
-void hvwlog_dispatch(int module, int level, const char* format, va_list args)
-    __attribute__((format(printf, 3, 0)));
+void hvwlog_dispatch(int module, int level, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
 
 void hvwlog_set_module(int on, int module);
 void hvwlog_set_level(int32_t level);

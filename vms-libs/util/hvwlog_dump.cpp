@@ -8,15 +8,15 @@ namespace {
 
 const unsigned char* as_bytes(const void* data) { return static_cast<const unsigned char*>(data); }
 
-void print_row(int module, int level, const std::string& row) {
-  hvwlog_print(module, level, "%s\n", row.c_str());
-}
+void print_row(int module, int level, const std::string& row) { hvwlog_print(module, level, "%s\n", row.c_str()); }
 
 void append_bits(std::string* row, unsigned char byte, bool as_chars) {
   for (int bit = 0; bit < 8; ++bit) {
     const bool on = (byte >> bit) & 1;
-    if (as_chars) row->push_back(on ? '*' : '.');
-    else row->append(on ? "1 " : "0 ");
+    if (as_chars)
+      row->push_back(on ? '*' : '.');
+    else
+      row->append(on ? "1 " : "0 ");
   }
 }
 
@@ -25,8 +25,7 @@ void append_byte_value(std::string* row, unsigned char byte) {
   row->push_back(' ');
 }
 
-void print_bit_rows(int module, int level, int32_t width, int32_t rows, const void* data,
-                    bool as_chars) {
+void print_bit_rows(int module, int level, int32_t width, int32_t rows, const void* data, bool as_chars) {
   const unsigned char* p = as_bytes(data);
   for (int32_t r = 0; r < rows; ++r) {
     std::string row;

@@ -8,7 +8,7 @@
 #include "util/sem.h"
 
 struct idgen {
-  uint32_t prefix_word = 0;       // prefix << 24
+  uint32_t prefix_word = 0;        // prefix << 24
   uint32_t counter = 0xFFFFFFFFu;  // all ones: the next id carries counter 0
   HVSEM lock = nullptr;
 };

@@ -25,9 +25,7 @@ struct RedactOut {
   void PutChar(char c) { Put(&c, 1); }
 };
 
-bool IsKeyChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.';
-}
+bool IsKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.'; }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -52,8 +50,8 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Value end for the query and cookie form.
 bool EndsQueryValue(char c) {
-  return c == '\0' || c == '&' || c == ';' || c == ',' || c == ' ' || c == '\t' || c == '"' ||
-         c == '\'' || c == '\\' || c == '\r' || c == '\n' || c == '#' || c == '}' || c == ']';
+  return c == '\0' || c == '&' || c == ';' || c == ',' || c == ' ' || c == '\t' || c == '"' || c == '\'' || c == '\\' ||
+         c == '\r' || c == '\n' || c == '#' || c == '}' || c == ']';
 }
 
 // Backslashes directly before in[p].
@@ -156,8 +154,8 @@ void PutQuote(RedactOut* w, size_t n) {
 
 int log_redact_is_secret_key(const char* key, size_t len) {
   if (key == nullptr || len == 0) return 0;
-  static const char* const kTails[] = {"password", "passwd", "token",     "cookie",   "secret", "key",
-                                       "sign",     "signature", "sid", "sessionid", "prepayid"};
+  static const char* const kTails[] = {"password", "passwd",    "token", "cookie",    "secret",  "key",
+                                       "sign",     "signature", "sid",   "sessionid", "prepayid"};
   for (const char* tail : kTails) {
     if (EndsWithNoCase(key, len, tail)) return 1;
   }

@@ -26,7 +26,7 @@ uint32_t mu_round_sqrt(uint32_t s) {
 }
 
 struct SqrtTables {
-  uint8_t small[1024];   // round(sqrt(n)), n < 1,024
+  uint8_t small[1024];    // round(sqrt(n)), n < 1,024
   uint16_t coarse[4096];  // round(sqrt(64 x i)), sample points of the blocks above
   SqrtTables() {
     for (uint32_t n = 0; n < 1024; ++n) small[n] = static_cast<uint8_t>(mu_round_sqrt(n));
@@ -175,13 +175,9 @@ int sorted_insert_float(float x, int descending, int32_t* count, int32_t capacit
   return j;
 }
 
-float select_kth_float(int32_t k, int descending, int32_t n, float* a) {
-  return mu_select_kth(k, descending, n, a);
-}
+float select_kth_float(int32_t k, int descending, int32_t n, float* a) { return mu_select_kth(k, descending, n, a); }
 
-int32_t select_kth_int(int32_t k, int descending, int32_t n, int32_t* a) {
-  return mu_select_kth(k, descending, n, a);
-}
+int32_t select_kth_int(int32_t k, int descending, int32_t n, int32_t* a) { return mu_select_kth(k, descending, n, a); }
 
 int sort_pairs(int32_t* keys, int32_t* values, int order, int32_t lo, int32_t hi) {
   if (order != 0 && order != 1) {

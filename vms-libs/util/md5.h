@@ -5,9 +5,9 @@
 #include <cstdint>
 
 struct Md5Context {
-  uint32_t bits[2];          // bit count, low word first
-  uint32_t state[4];         // chaining words A B C D
-  unsigned char block[64];   // pending input
+  uint32_t bits[2];         // bit count, low word first
+  uint32_t state[4];        // chaining words A B C D
+  unsigned char block[64];  // pending input
 };
 
 void md5_init(Md5Context* ctx);

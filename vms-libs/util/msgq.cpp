@@ -282,8 +282,7 @@ int msgq_post(const HVMESSAGE* msg, msgq* queue) {
   return rc;
 }
 
-int msgq_post_header(uint32_t id, uint32_t param, int32_t code, uint32_t value, int64_t extra,
-                     msgq* queue) {
+int msgq_post_header(uint32_t id, uint32_t param, int32_t code, uint32_t value, int64_t extra, msgq* queue) {
   HVMESSAGE m;
   memset(&m, 0, HVMESSAGE_HEADER_SIZE);
   m.id = id;

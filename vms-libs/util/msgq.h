@@ -19,21 +19,21 @@ enum {
 // Result codes of the queue operations.
 enum {
   MSGQ_OK = 0,
-  MSGQ_ERR_ARGS = -1,       // bad arguments, no ring, payload too long, slot taken
-  MSGQ_ERR_FULL = -2,       // full and drop-oldest is off
-  MSGQ_ERR_EMPTY = -3,      // nothing to fetch
-  MSGQ_ERR_NO_QUEUE = -5,   // registry slot empty
+  MSGQ_ERR_ARGS = -1,      // bad arguments, no ring, payload too long, slot taken
+  MSGQ_ERR_FULL = -2,      // full and drop-oldest is off
+  MSGQ_ERR_EMPTY = -3,     // nothing to fetch
+  MSGQ_ERR_NO_QUEUE = -5,  // registry slot empty
 };
 
 // The record every queue carries; passed by value across the GUI event bus.
 struct HVMESSAGE {
-  uint32_t id;      // request/task id, stash id; key of fetches by id
-  uint32_t param;   // second key
-  int32_t length;   // payload bytes in use, 0..P of the queue
-  uint32_t taken;   // queue-internal; a posted record enters with 0
-  int32_t code;     // result or error code; key of fetches by code
-  uint32_t value;   // second result value
-  int64_t extra;    // 64-bit value or a pointer carried by value
+  uint32_t id;     // request/task id, stash id; key of fetches by id
+  uint32_t param;  // second key
+  int32_t length;  // payload bytes in use, 0..P of the queue
+  uint32_t taken;  // queue-internal; a posted record enters with 0
+  int32_t code;    // result or error code; key of fetches by code
+  uint32_t value;  // second result value
+  int64_t extra;   // 64-bit value or a pointer carried by value
   char payload[HVMESSAGE_PAYLOAD_MAX];
 };
 
@@ -70,11 +70,11 @@ struct msgq {
   void* alloc;          // the allocation
   unsigned char* ring;  // start of the ring, 8-byte aligned
   msgq_free_fn free_fn;
-  monitor* event1;      // signalled after every post, outside the queue lock
+  monitor* event1;  // signalled after every post, outside the queue lock
   monitor* event2;
   msgq_post_fn on_post;  // called after the events
   void* on_post_user;
-  uint32_t posts;       // records posted so far (wraps); under the lock
+  uint32_t posts;  // records posted so far (wraps); under the lock
 };
 
 // 64 queue pointers owned by the caller; empty entries are null. (No member is
@@ -112,8 +112,7 @@ int msgq_wait_post(msgq* queue, uint32_t seen, int64_t timeout_ms);
 // length is outside 0..P (queue unchanged, no event); -2 when full without
 // drop-oldest (events still signalled).
 int msgq_post(const HVMESSAGE* msg, msgq* queue);
-int msgq_post_header(uint32_t id, uint32_t param, int32_t code, uint32_t value, int64_t extra,
-                     msgq* queue);
+int msgq_post_header(uint32_t id, uint32_t param, int32_t code, uint32_t value, int64_t extra, msgq* queue);
 
 // Oldest untaken record into dst and takes it; -3 when empty.
 int msgq_take(HVMESSAGE* dst, msgq* queue);

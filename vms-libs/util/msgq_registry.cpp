@@ -28,9 +28,7 @@ int msgq_registry_put(msgq* queue, int index, msgq_registry* registry) {
   return index;
 }
 
-msgq* msgq_registry_get(int index, msgq_registry* registry) {
-  return registry_slot(index, registry);
-}
+msgq* msgq_registry_get(int index, msgq_registry* registry) { return registry_slot(index, registry); }
 
 int msgq_registry_post(const HVMESSAGE* msg, int index, msgq_registry* registry) {
   msgq* q = registry_slot(index, registry);

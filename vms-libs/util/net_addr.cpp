@@ -179,8 +179,8 @@ bool na_parse_port(const char* p, const char* end, int32_t* port) {
 
 // With keep_scheme_for_domains a host that is not IPv4 text is written from the
 // URL's very start, scheme included. An IPv6 literal in brackets is written bare.
-int na_split_part(char* host, size_t host_size, int32_t* port, char* path, size_t path_size,
-                  const char* url, const char* part, bool keep_scheme_for_domains) {
+int na_split_part(char* host, size_t host_size, int32_t* port, char* path, size_t path_size, const char* url,
+                  const char* part, bool keep_scheme_for_domains) {
   const char* host_begin = part;
   const char* host_end = nullptr;
   const char* after = nullptr;  // the first character after the host
@@ -207,7 +207,8 @@ int na_split_part(char* host, size_t host_size, int32_t* port, char* path, size_
   if (colon != nullptr && slash != nullptr && colon > slash) colon = nullptr;
   if (!is_v6) host_end = colon != nullptr ? colon : (slash != nullptr ? slash : part + strlen(part));
   int32_t parsed_port = -1;
-  if (colon != nullptr && !na_parse_port(colon + 1, slash != nullptr ? slash : colon + 1 + strlen(colon + 1), &parsed_port)) {
+  if (colon != nullptr &&
+      !na_parse_port(colon + 1, slash != nullptr ? slash : colon + 1 + strlen(colon + 1), &parsed_port)) {
     return -1;
   }
   if (host != nullptr) {
@@ -229,8 +230,8 @@ int na_split_part(char* host, size_t host_size, int32_t* port, char* path, size_
   return 0;
 }
 
-int na_split_prefixed(char* host, size_t host_size, int32_t* port, char* path, size_t path_size,
-                      const char* url, const char* prefix) {
+int na_split_prefixed(char* host, size_t host_size, int32_t* port, char* path, size_t path_size, const char* url,
+                      const char* prefix) {
   if (url == nullptr) return -1;
   const char* part = na_starts_with_nocase(url, prefix) ? url + strlen(prefix) : url;
   return na_split_part(host, host_size, port, path, path_size, url, part, false);
@@ -277,8 +278,8 @@ uint32_t net_ipv4_text_to_host(const char* text) {
 int net_ipv4_host_to_text(uint32_t address, char* text) {
   if (text != nullptr) text[0] = '\0';
   if (address == 0 || text == nullptr) return -1;
-  str_format_bounded(text, NET_ADDR_TEXT_SIZE, "%u.%u.%u.%u", (address >> 24) & 0xff,
-                     (address >> 16) & 0xff, (address >> 8) & 0xff, address & 0xff);
+  str_format_bounded(text, NET_ADDR_TEXT_SIZE, "%u.%u.%u.%u", (address >> 24) & 0xff, (address >> 16) & 0xff,
+                     (address >> 8) & 0xff, address & 0xff);
   return 0;
 }
 
@@ -389,8 +390,7 @@ const char* url_host_without_scheme(const char* text) {
   return text == nullptr ? "" : url_strip_http_scheme(text, nullptr);
 }
 
-int url_split(char* host, size_t host_size, int32_t* port, char* path, size_t path_size,
-              const char* url) {
+int url_split(char* host, size_t host_size, int32_t* port, char* path, size_t path_size, const char* url) {
   if (url == nullptr) return -1;
   const char* part = url;
   if (na_starts_with_nocase(url, "http")) {
@@ -403,13 +403,11 @@ int url_split(char* host, size_t host_size, int32_t* port, char* path, size_t pa
   return na_split_part(host, host_size, port, path, path_size, url, part, true);
 }
 
-int url_split_rtsp(char* host, size_t host_size, int32_t* port, char* path, size_t path_size,
-                   const char* url) {
+int url_split_rtsp(char* host, size_t host_size, int32_t* port, char* path, size_t path_size, const char* url) {
   return na_split_prefixed(host, host_size, port, path, path_size, url, "rtsp://");
 }
 
-int url_split_ssl(char* host, size_t host_size, int32_t* port, char* path, size_t path_size,
-                  const char* url) {
+int url_split_ssl(char* host, size_t host_size, int32_t* port, char* path, size_t path_size, const char* url) {
   return na_split_prefixed(host, host_size, port, path, path_size, url, "ssl://");
 }
 
@@ -458,8 +456,7 @@ int net_socketpair(int family, int type, int protocol, int pair[2]) {
   return 0;
 }
 
-int net_local_ipv4_addresses(char (*texts)[NET_ADDR_TEXT_SIZE], char (*names)[NET_ADAPTER_NAME_SIZE],
-                             int maximum) {
+int net_local_ipv4_addresses(char (*texts)[NET_ADDR_TEXT_SIZE], char (*names)[NET_ADAPTER_NAME_SIZE], int maximum) {
   if (texts == nullptr || maximum <= 0) return 0;
   std::vector<plat::NetInterfaceAddress> list(static_cast<size_t>(maximum));
   int n = plat::net_if_ipv4_addresses(list.data(), maximum);

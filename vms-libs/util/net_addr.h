@@ -48,12 +48,9 @@ const char* url_strip_http_scheme(const char* text, int32_t* port);
 const char* url_host_without_scheme(const char* text);
 // host of host_size bytes (domains keep their scheme), path of path_size bytes.
 // 0, or -1 for no URL or "http..." without ':'.
-int url_split(char* host, size_t host_size, int32_t* port, char* path, size_t path_size,
-              const char* url);
-int url_split_rtsp(char* host, size_t host_size, int32_t* port, char* path, size_t path_size,
-                   const char* url);
-int url_split_ssl(char* host, size_t host_size, int32_t* port, char* path, size_t path_size,
-                  const char* url);
+int url_split(char* host, size_t host_size, int32_t* port, char* path, size_t path_size, const char* url);
+int url_split_rtsp(char* host, size_t host_size, int32_t* port, char* path, size_t path_size, const char* url);
+int url_split_ssl(char* host, size_t host_size, int32_t* port, char* path, size_t path_size, const char* url);
 
 // Sockets.
 int net_startup();
@@ -63,5 +60,4 @@ int net_last_error();
 int net_socketpair(int family, int type, int protocol, int pair[2]);
 // Address texts (NET_ADDR_TEXT_SIZE bytes each) and optional adapter names
 // (NET_ADAPTER_NAME_SIZE bytes each); returns the count written.
-int net_local_ipv4_addresses(char (*texts)[NET_ADDR_TEXT_SIZE],
-                             char (*names)[NET_ADAPTER_NAME_SIZE], int maximum);
+int net_local_ipv4_addresses(char (*texts)[NET_ADDR_TEXT_SIZE], char (*names)[NET_ADAPTER_NAME_SIZE], int maximum);

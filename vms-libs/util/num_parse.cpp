@@ -59,8 +59,10 @@ int num_parse_i64(const char* text, size_t len, int64_t min, int64_t max, int64_
   bool out_of_range = overflow;
   if (!out_of_range) {
     if (neg) {
-      if (mag > kMinMag) out_of_range = true;
-      else v = mag == kMinMag ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(mag);
+      if (mag > kMinMag)
+        out_of_range = true;
+      else
+        v = mag == kMinMag ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(mag);
     } else if (mag > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
       out_of_range = true;
     } else {
@@ -115,7 +117,8 @@ int64_t num_clamp_i64(int64_t v, int64_t min, int64_t max) { return v < min ? mi
 
 int64_t num_add_clamped(int64_t a, int64_t b) {
   int64_t r = 0;
-  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  if (__builtin_add_overflow(a, b, &r))
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
   return r;
 }
 

@@ -128,8 +128,7 @@ void rb_set_parent(rb_node* node, rb_node* parent) {
 }
 
 void rb_set_color(rb_node* node, int color) {
-  node->parent_color = (node->parent_color & ~static_cast<uintptr_t>(1)) |
-                       static_cast<uintptr_t>(color & 1);
+  node->parent_color = (node->parent_color & ~static_cast<uintptr_t>(1)) | static_cast<uintptr_t>(color & 1);
 }
 
 void rb_link_node(rb_node* node, rb_node* parent, rb_node** link) {

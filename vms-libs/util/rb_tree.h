@@ -27,12 +27,10 @@ inline int rb_is_red(const rb_node* n) { return rb_color(n) == RB_RED; }
 inline int rb_is_black(const rb_node* n) { return rb_color(n) == RB_BLACK; }
 // A node whose parent word points to itself is in no tree.
 inline void rb_clear_node(rb_node* n) { n->parent_color = reinterpret_cast<uintptr_t>(n); }
-inline int rb_is_detached(const rb_node* n) {
-  return n->parent_color == reinterpret_cast<uintptr_t>(n);
-}
+inline int rb_is_detached(const rb_node* n) { return n->parent_color == reinterpret_cast<uintptr_t>(n); }
 
 void rb_set_parent(rb_node* node, rb_node* parent);  // keeps bits 0-1
-void rb_set_color(rb_node* node, int color);          // RB_RED or RB_BLACK
+void rb_set_color(rb_node* node, int color);         // RB_RED or RB_BLACK
 
 // Links node (red, no children) under parent at *link (&parent->left,
 // &parent->right or &root->node); rb_insert_color then rebalances.

@@ -456,9 +456,7 @@ int ringbuf_write_le64(uint64_t value, RingBuf* r) { return rb_put(value, r, fal
 
 namespace {
 
-bool er_usable(const ElemRing* r) {
-  return r != nullptr && r->data != nullptr && r->capacity > 0 && r->elemSize > 0;
-}
+bool er_usable(const ElemRing* r) { return r != nullptr && r->data != nullptr && r->capacity > 0 && r->elemSize > 0; }
 
 uint8_t* er_slot(const ElemRing* r, int64_t index) {
   return r->data + static_cast<size_t>(rb_wrap(index, r->capacity)) * static_cast<size_t>(r->elemSize);
@@ -474,8 +472,8 @@ void er_copy_out(const ElemRing* r, int32_t from, int32_t n, uint8_t* out) {
 
 }  // namespace
 
-int elemring_init(void* storage, int32_t type, int32_t elemSize, int32_t read, int32_t write,
-                  int32_t capacity, ElemRing* r) {
+int elemring_init(void* storage, int32_t type, int32_t elemSize, int32_t read, int32_t write, int32_t capacity,
+                  ElemRing* r) {
   if (r == nullptr || elemSize <= 0 || capacity <= 0) return -1;
   if (storage != nullptr) {
     if (read < 0 || read >= capacity || write < 0 || write >= capacity) return -1;
@@ -609,8 +607,10 @@ uint32_t elemring_value_at(int32_t offset, const ElemRing* r) {
   if (!er_usable(r)) return 0;
   const uint8_t* p = er_slot(r, static_cast<int64_t>(r->read) + offset);
   switch (r->type) {
-    case ELEMRING_U8: return p[0];
-    case ELEMRING_I8: return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(p[0])));
+    case ELEMRING_U8:
+      return p[0];
+    case ELEMRING_I8:
+      return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(p[0])));
     case ELEMRING_U16:
     case ELEMRING_I16: {
       if (r->elemSize < 2) return 0;
@@ -626,7 +626,8 @@ uint32_t elemring_value_at(int32_t offset, const ElemRing* r) {
       memcpy(&v, p, 4);
       return v;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -666,7 +667,8 @@ int32_t elemring_peek_to_file(FILE* file, int32_t n, const ElemRing* r) {
   n = rb_min(n, elemring_used(r));
   int32_t first = rb_min(n, r->capacity - r->read);
   const size_t es = static_cast<size_t>(r->elemSize);
-  int32_t whole = static_cast<int32_t>(plat::fs_file_write(file, er_slot(r, r->read), es * static_cast<size_t>(first)) / es);
+  int32_t whole =
+      static_cast<int32_t>(plat::fs_file_write(file, er_slot(r, r->read), es * static_cast<size_t>(first)) / es);
   if (whole < first || n == first) return whole;
   return first + static_cast<int32_t>(plat::fs_file_write(file, r->data, es * static_cast<size_t>(n - first)) / es);
 }

@@ -153,8 +153,8 @@ struct ElemRing {
   int32_t ownsData = 0;
 };
 
-int elemring_init(void* storage, int32_t type, int32_t elemSize, int32_t read, int32_t write,
-                  int32_t capacity, ElemRing* r);
+int elemring_init(void* storage, int32_t type, int32_t elemSize, int32_t read, int32_t write, int32_t capacity,
+                  ElemRing* r);
 int elemring_reset(int freeStorage, ElemRing* r);
 int elemring_set_short_read_mode(int32_t mode, ElemRing* r);
 int32_t elemring_used(const ElemRing* r);

@@ -55,13 +55,11 @@ bool rsa_prepare_key(const char* key_text, bool is_public, char* work, size_t ca
 }
 
 bool rsa_is_b64_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '+' || c == '/' || c == '=';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
 }
 
 bool rsa_key_fits_format(EVP_PKEY* key) {
-  return key && EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA &&
-         EVP_PKEY_get_size(key) == static_cast<int>(kRsaBlockSize);
+  return key && EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA && EVP_PKEY_get_size(key) == static_cast<int>(kRsaBlockSize);
 }
 
 // Copies the text of a memory stream into out. false when it does not fit.
@@ -75,14 +73,12 @@ bool rsa_bio_text(BIO* bio, char* out, size_t cap) {
 }
 
 // Writes both PEM texts of a pair. 0 or -1.
-int rsa_pem_texts(EVP_PKEY* key, char* public_pem, size_t public_cap, char* private_pem,
-                  size_t private_cap) {
+int rsa_pem_texts(EVP_PKEY* key, char* public_pem, size_t public_cap, char* private_pem, size_t private_cap) {
   BIO* pub = BIO_new(BIO_s_mem());
   BIO* priv = BIO_new(BIO_s_secmem());
   bool ok = pub && priv && PEM_write_bio_PUBKEY(pub, key) == 1 &&
             PEM_write_bio_PrivateKey(priv, key, nullptr, nullptr, 0, nullptr, nullptr) == 1 &&
-            rsa_bio_text(pub, public_pem, public_cap) &&
-            rsa_bio_text(priv, private_pem, private_cap);
+            rsa_bio_text(pub, public_pem, public_cap) && rsa_bio_text(priv, private_pem, private_cap);
   BIO_free(pub);
   BIO_free(priv);
   if (!ok) {
@@ -141,10 +137,9 @@ int rsa_public_encrypt_b64(const char* key_text, const void* data, int len, char
   unsigned char block[kRsaBlockSize];
   size_t block_len = sizeof block;
   EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr);
-  const bool ok = ctx && EVP_PKEY_encrypt_init(ctx) > 0 &&
-                  EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0 &&
-                  EVP_PKEY_encrypt(ctx, block, &block_len, static_cast<const unsigned char*>(data),
-                                   static_cast<size_t>(len)) > 0;
+  const bool ok =
+      ctx && EVP_PKEY_encrypt_init(ctx) > 0 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0 &&
+      EVP_PKEY_encrypt(ctx, block, &block_len, static_cast<const unsigned char*>(data), static_cast<size_t>(len)) > 0;
   EVP_PKEY_CTX_free(ctx);
   EVP_PKEY_free(key);
   if (!ok) {
@@ -155,8 +150,7 @@ int rsa_public_encrypt_b64(const char* key_text, const void* data, int len, char
   return base64_encode_std(block, block_len, out);
 }
 
-int rsa_private_decrypt_b64(const char* key_text, const char* b64, int b64_len,
-                            unsigned char* out) {
+int rsa_private_decrypt_b64(const char* key_text, const char* b64, int b64_len, unsigned char* out) {
   char work[kPrivateWork];
   if (!key_text || !b64 || !out || b64_len < 1 || b64_len > static_cast<int>(kRsaB64Size) ||
       !rsa_prepare_key(key_text, false, work, sizeof work)) {
@@ -193,8 +187,7 @@ int rsa_private_decrypt_b64(const char* key_text, const char* b64, int b64_len,
   size_t plain_len = kRsaBlockSize;
   bool ok = rsa_key_fits_format(key) && block_len == static_cast<int>(kRsaBlockSize);
   EVP_PKEY_CTX* ctx = ok ? EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr) : nullptr;
-  ok = ok && ctx && EVP_PKEY_decrypt_init(ctx) > 0 &&
-       EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0;
+  ok = ok && ctx && EVP_PKEY_decrypt_init(ctx) > 0 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0;
   if (ok) {
     // Newer libraries answer a bad block with random bytes instead of an
     // error; this store needs the error. Older ones ignore the setting.
@@ -214,8 +207,7 @@ int rsa_private_decrypt_b64(const char* key_text, const char* b64, int b64_len,
   return static_cast<int>(plain_len);
 }
 
-int rsa_generate_keypair_pem(char* public_pem, size_t public_cap, char* private_pem,
-                             size_t private_cap) {
+int rsa_generate_keypair_pem(char* public_pem, size_t public_cap, char* private_pem, size_t private_cap) {
   if (!public_pem || !private_pem || public_cap == 0 || private_cap == 0) return -1;
   EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(kKeyBits));
   if (!key) {
@@ -230,8 +222,7 @@ int rsa_generate_keypair_pem(char* public_pem, size_t public_cap, char* private_
 namespace {
 
 // Loads the pair from an existing key file, narrowing wider rights first.
-int rsa_keypair_load(const char* path, char* public_pem, size_t public_cap, char* private_pem,
-                     size_t private_cap) {
+int rsa_keypair_load(const char* path, char* public_pem, size_t public_cap, char* private_pem, size_t private_cap) {
   if (plat::private_file_narrow(path) != HV_PLAT_OK) {
     hvwlog_print(HVLOG_MODULE_BASE, HVLOG_ERROR, "#ERROR# Key file %s cannot be made private: %s\n", path,
                  plat::LastErrorText().text);
@@ -268,8 +259,8 @@ int rsa_keypair_load(const char* path, char* public_pem, size_t public_cap, char
 
 }  // namespace
 
-int rsa_keypair_load_or_create(const char* path, char* public_pem, size_t public_cap,
-                               char* private_pem, size_t private_cap) {
+int rsa_keypair_load_or_create(const char* path, char* public_pem, size_t public_cap, char* private_pem,
+                               size_t private_cap) {
   if (!path || !path[0] || !public_pem || !private_pem) return -1;
   // Any entry at the path (a damaged file, a folder, a link) is the
   // installation's key file: it is read or refused, never replaced.

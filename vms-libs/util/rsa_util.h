@@ -21,8 +21,7 @@ int rsa_public_encrypt_b64(const char* key_text, const void* data, int len, char
 // (PEM "PRIVATE KEY" text of at most 1,023 characters, or its bare body) into
 // out (at least kRsaBlockSize bytes, not terminated). Result: the number of
 // plain bytes, or -1 (bad text, wrong key, damaged block).
-int rsa_private_decrypt_b64(const char* key_text, const char* b64, int b64_len,
-                            unsigned char* out);
+int rsa_private_decrypt_b64(const char* key_text, const char* b64, int b64_len, unsigned char* out);
 
 // Wraps a bare base64 key body into PEM armour ("PUBLIC KEY" when is_public,
 // else "PRIVATE KEY"; 64-character lines; no line feed after the end line).
@@ -31,8 +30,7 @@ int pem_wrap(int is_public, const char* body, char* out, size_t out_cap);
 
 // Generates a fresh 1024-bit pair as PEM texts (public SubjectPublicKeyInfo,
 // private PKCS#8). 0, or -1 (also when a text does not fit its buffer).
-int rsa_generate_keypair_pem(char* public_pem, size_t public_cap, char* private_pem,
-                             size_t private_cap);
+int rsa_generate_keypair_pem(char* public_pem, size_t public_cap, char* private_pem, size_t private_cap);
 
 // Loads the installation's key pair from path (a PKCS#8 private key PEM file),
 // or, when nothing exists at path, generates a pair and writes it there with
@@ -43,5 +41,5 @@ int rsa_generate_keypair_pem(char* public_pem, size_t public_cap, char* private_
 // public text is derived from the private key. 0, or -1 (logged once: an
 // unreadable or damaged file, not a 1024-bit RSA key, a missing folder,
 // buffers too small).
-int rsa_keypair_load_or_create(const char* path, char* public_pem, size_t public_cap,
-                               char* private_pem, size_t private_cap);
+int rsa_keypair_load_or_create(const char* path, char* public_pem, size_t public_cap, char* private_pem,
+                               size_t private_cap);

@@ -20,8 +20,8 @@ int hmac_sha1_hex(char* out, const char* key, const char* text) {
   // An empty key is a valid HMAC key; hand the library a real zero-length buffer.
   static const unsigned char kEmpty[1] = {0};
   const void* key_bytes = key_len ? static_cast<const void*>(key) : kEmpty;
-  if (!HMAC(EVP_sha1(), key_bytes, static_cast<int>(key_len),
-            reinterpret_cast<const unsigned char*>(text), std::strlen(text), md, &md_len) ||
+  if (!HMAC(EVP_sha1(), key_bytes, static_cast<int>(key_len), reinterpret_cast<const unsigned char*>(text),
+            std::strlen(text), md, &md_len) ||
       md_len != kSha1Size) {
     ERR_clear_error();
     out[0] = '\0';
@@ -36,8 +36,7 @@ int sha1_hex(char* out, const void* data, size_t len) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int md_len = 0;
   static const unsigned char kEmpty[1] = {0};
-  if (EVP_Digest(len ? data : kEmpty, len, md, &md_len, EVP_sha1(), nullptr) != 1 ||
-      md_len != kSha1Size) {
+  if (EVP_Digest(len ? data : kEmpty, len, md, &md_len, EVP_sha1(), nullptr) != 1 || md_len != kSha1Size) {
     ERR_clear_error();
     out[0] = '\0';
     return -1;

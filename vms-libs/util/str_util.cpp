@@ -74,7 +74,8 @@ int su_narrow_via_wide(const char* text, char* out, bool from_ansi, bool to_ansi
   if (wide == nullptr) return 0;
   size_t got = from_ansi ? plat::ansi_to_utf16(text, wide, units) : plat::utf8_to_utf16(text, wide, units);
   size_t res = 0;
-  if (got != 0) res = to_ansi ? plat::utf16_to_ansi(wide, out, kStrUnbounded) : plat::utf16_to_utf8(wide, out, kStrUnbounded);
+  if (got != 0)
+    res = to_ansi ? plat::utf16_to_ansi(wide, out, kStrUnbounded) : plat::utf16_to_utf8(wide, out, kStrUnbounded);
   delete[] wide;
   return static_cast<int>(res);
 }
@@ -417,13 +418,17 @@ int str_utf8_decode(const char* text, uint32_t* out) {
     int follow;
     uint32_t v;
     if (c >= 0xF0) {
-      follow = 3; v = c & 0x07;
+      follow = 3;
+      v = c & 0x07;
     } else if (c >= 0xE0) {
-      follow = 2; v = c & 0x0F;
+      follow = 2;
+      v = c & 0x0F;
     } else if (c < 0xC0) {
-      follow = 0; v = c & 0x7F;
+      follow = 0;
+      v = c & 0x7F;
     } else {
-      follow = 1; v = c & 0x1F;
+      follow = 1;
+      v = c & 0x1F;
     }
     ++p;
     int k = 0;

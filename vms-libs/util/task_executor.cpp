@@ -102,8 +102,9 @@ void HVTASKEXECUTOR::ParkLocked() {
     const int64_t now = plat::monotonic_ms();
     if (now >= due) return;
     clock_moved_.store(0, std::memory_order_relaxed);
-    int rc = due == INT64_MAX ? cond_wait(&wake_, &lock_)
-                              : cond_timed_wait(&wake_, &lock_, static_cast<uint32_t>(std::min<int64_t>(due - now, INT32_MAX)));
+    int rc = due == INT64_MAX
+                 ? cond_wait(&wake_, &lock_)
+                 : cond_timed_wait(&wake_, &lock_, static_cast<uint32_t>(std::min<int64_t>(due - now, INT32_MAX)));
     // A wake is a wake; a time-out or a moved clock only means: look again.
     if (rc == 0 && clock_moved_.exchange(0, std::memory_order_acq_rel) == 0) return;
   }

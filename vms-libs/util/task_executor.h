@@ -85,6 +85,6 @@ class HVTASKEXECUTOR {
   // taking it for a wake.
   std::atomic<uint32_t> clock_moved_{0};
   int64_t last_turn_ms_ = 0;  // thread only
-  HVSEM lock_ = nullptr;  // pairs the park with the wake condition
+  HVSEM lock_ = nullptr;      // pairs the park with the wake condition
   cond wake_{};
 };

@@ -14,9 +14,7 @@ bool is_blank(const bytestream* bs, unsigned char c) {
 }
 
 // Readable bytes from pos (never negative).
-size_t readable(const bytestream* bs) {
-  return bs->limit > bs->pos ? (size_t)(bs->limit - bs->pos) : 0;
-}
+size_t readable(const bytestream* bs) { return bs->limit > bs->pos ? (size_t)(bs->limit - bs->pos) : 0; }
 
 bool is_hex_digit(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

@@ -52,13 +52,10 @@ int64_t day_bound(int64_t t, int tz, int h, int m, int s) {
 }
 
 const char* const kDayShort[] = {"Sun", "Mon", "Tues", "Wed", "Thur", "Fri", "Sat"};
-const char* const kDayLong[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                "Thursday", "Friday", "Saturday"};
-const char* const kMonShort[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sept", "Oct", "Nov", "Dec"};
-const char* const kMonLong[] = {"January", "February", "March",     "April",
-                                "May",     "June",     "July",      "August",
-                                "September", "October", "November", "December"};
+const char* const kDayLong[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+const char* const kMonShort[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sept", "Oct", "Nov", "Dec"};
+const char* const kMonLong[] = {"January", "February", "March",     "April",   "May",      "June",
+                                "July",    "August",   "September", "October", "November", "December"};
 
 // The bounded output of time_format: a piece that does not fit (with the
 // terminator) marks the whole text as too long.
@@ -176,9 +173,7 @@ int time_same_hour(int64_t t1, int64_t t2, int tz) {
   return (a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour) ? 1 : 0;
 }
 
-int is_leap_year(int year) {
-  return (year % 400 == 0 || (year % 4 == 0 && year % 100 != 0)) ? 1 : 0;
-}
+int is_leap_year(int year) { return (year % 400 == 0 || (year % 4 == 0 && year % 100 != 0)) ? 1 : 0; }
 
 int days_in_year(int year) { return is_leap_year(year) ? 366 : 365; }
 
@@ -222,25 +217,55 @@ int time_format(int64_t t, const char* format, char* out, size_t size) {
     if (f[1] == '\0') break;  // a trailing '%' writes nothing
     ++f;
     switch (*f) {
-      case '%': put_char(&o, '%'); break;
-      case 'Y': put_number(&o, 4, c.year); break;
-      case 'm': put_number(&o, 2, c.month); break;
-      case 'd': put_number(&o, 2, c.day); break;
-      case 'H': put_number(&o, 2, c.hour); break;
-      case 'I': put_number(&o, 2, c.hour % 12); break;
-      case 'M': put_number(&o, 2, c.minute); break;
-      case 'S': put_number(&o, 2, c.second); break;
-      case 'j': put_number(&o, 0, c.yearday); break;
-      case 'w': put_number(&o, 0, c.weekday); break;
-      case 'p': put_text(&o, c.hour < 12 ? "AM" : "PM"); break;
-      case 'a': put_text(&o, pick(kDayShort, c.weekday, 7)); break;
-      case 'A': put_text(&o, pick(kDayLong, c.weekday, 7)); break;
-      case 'b': put_text(&o, pick(kMonShort, c.month - 1, 12)); break;
-      case 'B': put_text(&o, pick(kMonLong, c.month - 1, 12)); break;
+      case '%':
+        put_char(&o, '%');
+        break;
+      case 'Y':
+        put_number(&o, 4, c.year);
+        break;
+      case 'm':
+        put_number(&o, 2, c.month);
+        break;
+      case 'd':
+        put_number(&o, 2, c.day);
+        break;
+      case 'H':
+        put_number(&o, 2, c.hour);
+        break;
+      case 'I':
+        put_number(&o, 2, c.hour % 12);
+        break;
+      case 'M':
+        put_number(&o, 2, c.minute);
+        break;
+      case 'S':
+        put_number(&o, 2, c.second);
+        break;
+      case 'j':
+        put_number(&o, 0, c.yearday);
+        break;
+      case 'w':
+        put_number(&o, 0, c.weekday);
+        break;
+      case 'p':
+        put_text(&o, c.hour < 12 ? "AM" : "PM");
+        break;
+      case 'a':
+        put_text(&o, pick(kDayShort, c.weekday, 7));
+        break;
+      case 'A':
+        put_text(&o, pick(kDayLong, c.weekday, 7));
+        break;
+      case 'b':
+        put_text(&o, pick(kMonShort, c.month - 1, 12));
+        break;
+      case 'B':
+        put_text(&o, pick(kMonLong, c.month - 1, 12));
+        break;
       case 'c': {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day,
-                      c.hour, c.minute, c.second);
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute,
+                      c.second);
         put_text(&o, buf);
         break;
       }
@@ -250,7 +275,9 @@ int time_format(int64_t t, const char* format, char* out, size_t size) {
         put_text(&o, buf);
         break;
       }
-      default: rc = -1; break;
+      default:
+        rc = -1;
+        break;
     }
   }
   if (o.too_long) {

@@ -46,13 +46,12 @@ ProcessManager::~ProcessManager() {
   sem_close(&lock_);
 }
 
-QProcess* ProcessManager::StartProcess(const char* name, const char* program, const char* const* args,
-                                       int count) {
+QProcess* ProcessManager::StartProcess(const char* name, const char* program, const char* const* args, int count) {
   return Start(name, program, args, count, false);
 }
 
-QProcess* ProcessManager::StartProcessWithRestart(const char* name, const char* program,
-                                                  const char* const* args, int count) {
+QProcess* ProcessManager::StartProcessWithRestart(const char* name, const char* program, const char* const* args,
+                                                  int count) {
   return Start(name, program, args, count, true);
 }
 
@@ -73,9 +72,10 @@ QProcess* ProcessManager::Start(const char* name, const char* program, const cha
   entry.started_ms = plat::monotonic_ms();
   QProcess* process = entry.process;
 
-  connect(process, &QProcess::started, process,
-          [key] { hvwlog_print(kWatchdogModule, HVLOG_ERROR, "ProcessManager: proccess %s started\n", key.c_str()); },
-          Qt::DirectConnection);
+  connect(
+      process, &QProcess::started, process,
+      [key] { hvwlog_print(kWatchdogModule, HVLOG_ERROR, "ProcessManager: proccess %s started\n", key.c_str()); },
+      Qt::DirectConnection);
   if (restart) {
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             [this, key, process](int exit_code, QProcess::ExitStatus status) {
@@ -87,7 +87,8 @@ QProcess* ProcessManager::Start(const char* name, const char* program, const cha
   // queued to the manager's thread.
   connect(process, &QProcess::errorOccurred, this, [this, key, process](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;
-    QMetaObject::invokeMethod(this, [this, key, process] { OnFailedToStart(key, process); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, key, process] { OnFailedToStart(key, process); }, Qt::QueuedConnection);
   });
   QString program_text = entry.program;
   QStringList arguments = entry.arguments;
@@ -115,8 +116,9 @@ void ProcessManager::OnFinished(const std::string& name, QProcess* process, int 
     SemGuard guard(&lock_);
     auto found = processes_.find(name);
     if (found == processes_.end() || found->second.process != process || found->second.stopped) return;
-    hvwlog_print(kWatchdogModule, HVLOG_ERROR, "ProcessManager: proccess %s was terminated! Exit code : %d, status : %d\n",
-                 name.c_str(), exit_code, static_cast<int>(status));
+    hvwlog_print(kWatchdogModule, HVLOG_ERROR,
+                 "ProcessManager: proccess %s was terminated! Exit code : %d, status : %d\n", name.c_str(), exit_code,
+                 static_cast<int>(status));
   }
   ScheduleRestart(name, process);
 }

@@ -37,8 +37,7 @@ class ProcessManager : public QObject {
   QProcess* StartProcess(const char* name, const char* program, const char* const* args, int count);
   // The same, and every exit of the new process starts it again after the
   // back-off (reset once a run lasted the cap or longer).
-  QProcess* StartProcessWithRestart(const char* name, const char* program, const char* const* args,
-                                    int count);
+  QProcess* StartProcessWithRestart(const char* name, const char* program, const char* const* args, int count);
   // Asks the process to terminate; it is not restarted and stays kept under its
   // name. 0, or -1 when no process of that name is kept.
   int StopProcess(const char* name);
@@ -64,10 +63,8 @@ class ProcessManager : public QObject {
     uint64_t generation = 0;  // bumped by a stop: a pending restart sees the change
   };
 
-  QProcess* Start(const char* name, const char* program, const char* const* args, int count,
-                  bool restart);
-  void OnFinished(const std::string& name, QProcess* process, int exit_code,
-                  QProcess::ExitStatus status);
+  QProcess* Start(const char* name, const char* program, const char* const* args, int count, bool restart);
+  void OnFinished(const std::string& name, QProcess* process, int exit_code, QProcess::ExitStatus status);
   // A program that could not be started: logged, and restarted like an exit.
   void OnFailedToStart(const std::string& name, QProcess* process);
   // The back-off step shared by both: the next delay, then the restart.

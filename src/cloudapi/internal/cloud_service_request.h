@@ -61,7 +61,6 @@ std::string TimeText(int64_t ms);
 
 // Submits the POST with its template (5000 ms). A non-empty share id selects
 // the share form of the URL.
-int Post(cloudapi::RequestValues& v, const char* path, const char* tmpl, msgq* queue,
-         const char* shareId = nullptr);
+int Post(cloudapi::RequestValues& v, const char* path, const char* tmpl, msgq* queue, const char* shareId = nullptr);
 
 }  // namespace cloudservice

@@ -19,10 +19,29 @@ constexpr int kEnglishBlock = 0;
 
 // The blocks in the order they are stored.
 constexpr const char* kBlockNames[kDeviceMessageBlockCount] = {
-    "English",   "Spanish (Latin America)", "Vietnamese", "Turkish",   "Chinese (traditional)", "Thai",
-    "Spanish",   "Russian",                 "Portuguese", "Korean",    "Japanese",              "Italian",
-    "German",    "Arabic",                  "Portuguese (Brazil)",     "French",                "Ukrainian",
-    "Hungarian", "Slovak",                  "Bulgarian",  "Czech",     "Polish",                "Serbian",
+    "English",
+    "Spanish (Latin America)",
+    "Vietnamese",
+    "Turkish",
+    "Chinese (traditional)",
+    "Thai",
+    "Spanish",
+    "Russian",
+    "Portuguese",
+    "Korean",
+    "Japanese",
+    "Italian",
+    "German",
+    "Arabic",
+    "Portuguese (Brazil)",
+    "French",
+    "Ukrainian",
+    "Hungarian",
+    "Slovak",
+    "Bulgarian",
+    "Czech",
+    "Polish",
+    "Serbian",
     "Romanian",
 };
 
@@ -123,8 +142,8 @@ int LayOutDeviceMessages(const char* text, DeviceMessageTable* out) {
       return fail();
     }
     if (length > max_length) {
-      hvwlog_print(kLogModule, HVLOG_ERROR, "device messages row %d is %zu characters, longer than the loader reads\n", row,
-                   length);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "device messages row %d is %zu characters, longer than the loader reads\n",
+                   row, length);
       return fail();
     }
     AppendLine(&out->lines, start, length);

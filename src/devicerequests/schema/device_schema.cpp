@@ -40,8 +40,8 @@ int LayOutSchemaTable(const char* text, std::vector<char>* table) {
     const size_t length = static_cast<size_t>(stop - start);
     if (length == 0 || (length >= 2 && start[0] == '/' && start[1] == '/')) continue;
     if (length >= width) {
-      hvwlog_print(kLogModule, HVLOG_ERROR, "device schema row %d is %zu characters, longer than its %zu-byte slot\n", row,
-                   length, width);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "device schema row %d is %zu characters, longer than its %zu-byte slot\n",
+                   row, length, width);
       table->clear();
       return -1;
     }

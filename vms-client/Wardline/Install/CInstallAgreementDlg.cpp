@@ -8,9 +8,7 @@
 
 namespace setup {
 
-QString GetStatementFilePath() {
-  return JoinPath(GetInstallContext().TempDir, QStringLiteral("EnglishPrivacy.html"));
-}
+QString GetStatementFilePath() { return JoinPath(GetInstallContext().TempDir, QStringLiteral("EnglishPrivacy.html")); }
 
 CInstallAgreementDlg::CInstallAgreementDlg(QWidget* parent) : CHvFrameDialog(parent) {
   m_nBackgroundWidth = 690;
@@ -19,21 +17,49 @@ CInstallAgreementDlg::CInstallAgreementDlg(QWidget* parent) : CHvFrameDialog(par
   SetCornerRadius(0);
   const QString face = QStringLiteral("Microsoft YaHei");
   close_ = new CHvIconButton(this);
-  close_->SubclassDlgItemWithStyle(1022, this, IconButtonStyle{{0, 0, 0, 0}, {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
-                                                               {177, 177, 177, 177}, 0, 0, 16, 16, 0, 0, 12, face, 0,
-                                                               {0, 0, 0, 0}});
+  close_->SubclassDlgItemWithStyle(1022, this,
+                                   IconButtonStyle{{0, 0, 0, 0},
+                                                   {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
+                                                   {177, 177, 177, 177},
+                                                   0,
+                                                   0,
+                                                   16,
+                                                   16,
+                                                   0,
+                                                   0,
+                                                   12,
+                                                   face,
+                                                   0,
+                                                   {0, 0, 0, 0}});
   close_->MoveButton(650, 10, 16, 16);
   ok_ = new CHvButton(this);
   ok_->SubclassDlgItemWithStyle(1021, this,
                                 {{Hex(0x999999), Hex(0x000000), Hex(0x4ACBD6), Hex(0x4ACBD6)},
-                                 {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}, {0, 0, 0, 0}, Hex(0xEAEBEB), 0xFFFFFF,
-                                 18, face, 0, 15});
+                                 {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
+                                 {0, 0, 0, 0},
+                                 Hex(0xEAEBEB),
+                                 0xFFFFFF,
+                                 18,
+                                 face,
+                                 0,
+                                 15});
   ok_->SetButtonText(tr("OK"));
   ok_->MoveButton(577, 534, 89, 32);
   check_ = new CHvIconButton(this);
-  check_->SubclassDlgItemWithStyle(1020, this, IconButtonStyle{{0, 0, 0, 0}, {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
-                                                               {170, 170, 170, 170}, 0, 7, 16, 16, 24, 5, 18, face, 0,
-                                                               {172, 172, 172, 172}});
+  check_->SubclassDlgItemWithStyle(1020, this,
+                                   IconButtonStyle{{0, 0, 0, 0},
+                                                   {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
+                                                   {170, 170, 170, 170},
+                                                   0,
+                                                   7,
+                                                   16,
+                                                   16,
+                                                   24,
+                                                   5,
+                                                   18,
+                                                   face,
+                                                   0,
+                                                   {172, 172, 172, 172}});
   check_->setGeometry(24, 541, 500, 30);
   check_->m_bChecked = m_nAgreement != 0;
   check_->hide();

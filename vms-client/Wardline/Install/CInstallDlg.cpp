@@ -47,9 +47,16 @@ void CInstallDlg::SetupUi() {
   picture_->setGeometry(367, 124, 86, 86);
   picture_->m_bFillBackground = false;
   install_ = new CHvButton(this);
-  install_->SubclassDlgItemWithStyle(
-      1002, this, {{white, white, white, white}, {Hex(0xACE7EC), Hex(0x4ACBD6), Hex(0x4ACBD6), Hex(0x4ACBD6)},
-                   {0, 0, 0, 0}, 0, white, 22, face, 2, 0});
+  install_->SubclassDlgItemWithStyle(1002, this,
+                                     {{white, white, white, white},
+                                      {Hex(0xACE7EC), Hex(0x4ACBD6), Hex(0x4ACBD6), Hex(0x4ACBD6)},
+                                      {0, 0, 0, 0},
+                                      0,
+                                      white,
+                                      22,
+                                      face,
+                                      2,
+                                      0});
   install_->m_pParentBackground = &m_dcBackground;
   install_->MoveButton(310, 288, 200, 42);
   folder_label_ = new CHvStatic(this);
@@ -62,9 +69,16 @@ void CInstallDlg::SetupUi() {
   folder_->m_frame->m_nRadius = 4;
   folder_->setMaxLength(kMaxFolderChars);
   browse_ = new CHvButton(this);
-  browse_->SubclassDlgItemWithStyle(
-      1004, this, {{Hex(0x999999), Hex(0x000000), Hex(0x4ACBD6), Hex(0x4ACBD6)}, {white, white, white, white},
-                   {0, 0, 0, 0}, Hex(0xEAEBEB), white, 24, face, 2, 15});
+  browse_->SubclassDlgItemWithStyle(1004, this,
+                                    {{Hex(0x999999), Hex(0x000000), Hex(0x4ACBD6), Hex(0x4ACBD6)},
+                                     {white, white, white, white},
+                                     {0, 0, 0, 0},
+                                     Hex(0xEAEBEB),
+                                     white,
+                                     24,
+                                     face,
+                                     2,
+                                     15});
   browse_->MoveButton(660, 414, 110, 40);
   language_label_ = new CHvStatic(this);
   language_label_->SubclassDlgItemWithStyle(1017, this, {Hex(0x666666), white, 20, face, 0});
@@ -79,9 +93,16 @@ void CInstallDlg::SetupUi() {
   arrow_->setGeometry(620, 504, 20, 20);
   arrow_->m_bFillBackground = false;
   statement_ = new CHvButton(this);
-  statement_->SubclassDlgItemWithStyle(
-      1007, this, {{Hex(0x4F73D3), Hex(0x4ACBD6), Hex(0x4ACBD6), Hex(0x4ACBD6)}, {white, white, white, white},
-                   {0, 0, 0, 0}, 0, white, 20, face, 0, 0});
+  statement_->SubclassDlgItemWithStyle(1007, this,
+                                       {{Hex(0x4F73D3), Hex(0x4ACBD6), Hex(0x4ACBD6), Hex(0x4ACBD6)},
+                                        {white, white, white, white},
+                                        {0, 0, 0, 0},
+                                        0,
+                                        white,
+                                        20,
+                                        face,
+                                        0,
+                                        0});
   statement_->m_bFillShape = false;
   statement_->m_pParentBackground = &m_dcBackground;
   statement_->MoveButton(210, 242, 400, 36);
@@ -96,8 +117,8 @@ void CInstallDlg::SetupUi() {
   // The labels take their text's width (and the line above their field) rather than cut it.
   folder_label_->SetFitRoom(QRect(70, 372, 580, 40));
   language_label_->SetFitRoom(QRect(70, 452, 580, 40));
-  for (QWidget* w : {static_cast<QWidget*>(folder_label_), static_cast<QWidget*>(folder_),
-                     static_cast<QWidget*>(browse_)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(folder_label_), static_cast<QWidget*>(folder_), static_cast<QWidget*>(browse_)})
     w->raise();
 
   // One entry; the position table still decides the selection.

@@ -7,8 +7,7 @@
 
 namespace setup {
 
-CInstallProgressDlg::CInstallProgressDlg(const OsVersionInfo& os, QWidget* parent)
-    : CProgressDlg(parent), os_(os) {
+CInstallProgressDlg::CInstallProgressDlg(const OsVersionInfo& os, QWidget* parent) : CProgressDlg(parent), os_(os) {
   SetupUi();
 }
 
@@ -24,18 +23,23 @@ void CInstallProgressDlg::SetupUi() {
   const QString face = QStringLiteral("Microsoft YaHei");
   m_logo->SubclassDlgItemWithStyle(1000, this, {0xFFFFFF, 0xFFFFFF, 12, face, 0, 0, 0, 103});
   m_logo->setGeometry(34, 40, 120, 16);
-  m_progress->SubclassDlgItemWithStyle(1008, this, Hex(0x4ACBD6), Hex(0x3E4250), Hex(0xFFFFFF), Hex(0xFFFFFF),
-                                       false);
+  m_progress->SubclassDlgItemWithStyle(1008, this, Hex(0x4ACBD6), Hex(0x3E4250), Hex(0xFFFFFF), Hex(0xFFFFFF), false);
   m_progress->setGeometry(82, 332, 656, 8);
   m_progress->m_pParentBackground = &m_dcBackground;
   m_stepText->SubclassDlgItemWithStyle(1009, this, {Hex(0x9C9EA0), Hex(0xFFFFFF), 20, face, 0x20});
   m_stepText->setGeometry(160, 272, 500, 20);
   m_percent->SubclassDlgItemWithStyle(1010, this, {Hex(0xFFFFFF), Hex(0x4ACBD6), 49, face, 0x20});
   m_percent->setGeometry(355, 192, 110, 80);
-  m_btnFinish->SubclassDlgItemWithStyle(
-      1011, this,
-      {{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}, {Hex(0xACE7EC), Hex(0x4ACBD6), Hex(0x4ACBD6), Hex(0x4ACBD6)},
-       {0, 0, 0, 0}, 0, 0xFFFFFF, 22, face, 2, 0});
+  m_btnFinish->SubclassDlgItemWithStyle(1011, this,
+                                        {{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
+                                         {Hex(0xACE7EC), Hex(0x4ACBD6), Hex(0x4ACBD6), Hex(0x4ACBD6)},
+                                         {0, 0, 0, 0},
+                                         0,
+                                         0xFFFFFF,
+                                         22,
+                                         face,
+                                         2,
+                                         0});
   m_btnFinish->MoveButton(316, 362, 188, 42);
   m_btnFinish->hide();
   m_doneIcon->SubclassDlgItemWithStyle(1015, this, {0, 0xFFFFFF, 12, face, 0, 0, 0, 149});
@@ -45,8 +49,7 @@ void CInstallProgressDlg::SetupUi() {
   m_doneText->setGeometry(220, 218, 65, 20);
   m_doneText->hide();
   FitTexts();
-  m_stepText->SetStaticText(
-      QString::fromUtf8(ProgressTextsFor(GetInstallContext().CurrentLanguage).opening));
+  m_stepText->SetStaticText(QString::fromUtf8(ProgressTextsFor(GetInstallContext().CurrentLanguage).opening));
 }
 
 void CInstallProgressDlg::showEvent(QShowEvent* e) {

@@ -33,12 +33,18 @@ bool FolderIsEmptyOrMissing(const QString& path) {
 
 int FailureStringId(int code) {
   switch (code) {
-    case kFailExtract: return 143;
-    case kFailCopy: return 144;
-    case kFailDriver: return 145;
-    case kFailRegistry: return 147;
-    case kFailShortcuts: return 146;
-    default: return 0;
+    case kFailExtract:
+      return 143;
+    case kFailCopy:
+      return 144;
+    case kFailDriver:
+      return 145;
+    case kFailRegistry:
+      return 147;
+    case kFailShortcuts:
+      return 146;
+    default:
+      return 0;
   }
 }
 
@@ -49,8 +55,9 @@ InstallWorker::InstallWorker(const OsVersionInfo& os, std::function<void(int)> o
 bool InstallWorker::CopyApplicationFiles(const OsVersionInfo& os) {
   InstallContext& c = GetInstallContext();
   if (!QFileInfo(c.InstallDir).isDir() && !CreateFolderPath(c.InstallDir)) return false;
-  const QString variant = os.os_kind <= 5 ? QStringLiteral("xp")
-                        : os.architecture == 9 ? QStringLiteral("win7+_x64") : QStringLiteral("win7+_x86");
+  const QString variant = os.os_kind <= 5        ? QStringLiteral("xp")
+                          : os.architecture == 9 ? QStringLiteral("win7+_x64")
+                                                 : QStringLiteral("win7+_x86");
   const QString app = JoinPath(c.TempDir, QStringLiteral("SetupFiles/App/") + variant);
   if (!CopyFolder(app, c.InstallDir)) return false;
   SetInstallProgress(23, app + QStringLiteral("/*"));
@@ -68,8 +75,7 @@ bool InstallWorker::PrepareFolder() {
   if (created_folder_) return true;
   QByteArray parent = QFile::encodeName(QFileInfo(dir).path());
   char made[4096];
-  if (plat::fs_make_private_dir(parent.constData(), ".omnel-upgrade-", made, sizeof made) != HV_PLAT_OK)
-    return false;
+  if (plat::fs_make_private_dir(parent.constData(), ".omnel-upgrade-", made, sizeof made) != HV_PLAT_OK) return false;
   backup_ = QFile::decodeName(made);
   // The copy keeps the folder's own mode: a rollback renames it into place.
   return CopyFolder(dir, backup_) && QFile::setPermissions(backup_, QFile::permissions(dir));
@@ -92,7 +98,8 @@ void InstallWorker::FinishFolder(bool success) {
 
 void InstallWorker::Undo(int from) {
   if (from <= kUndoRegistry) {
-    SetInstallProgress(66, QStringLiteral("Failed to install. Rolling back: Deleting registry information") + kEllipsis);
+    SetInstallProgress(66,
+                       QStringLiteral("Failed to install. Rolling back: Deleting registry information") + kEllipsis);
     UnregisterProduct();
   }
   if (from <= kUndoShortcuts) {

@@ -40,9 +40,9 @@ class InstallWorker {
   std::function<void(int)> on_error_;
   std::function<void(bool)> on_finished_;
   std::atomic<bool> stop_{false};
-  bool created_folder_ = false;   // InstallDir did not exist or was empty
-  QString backup_;                // the old folder's copy during an upgrade
-  SetupSnapshot before_;          // registration and shortcuts before the first change
+  bool created_folder_ = false;  // InstallDir did not exist or was empty
+  QString backup_;               // the old folder's copy during an upgrade
+  SetupSnapshot before_;         // registration and shortcuts before the first change
 };
 
 }  // namespace setup

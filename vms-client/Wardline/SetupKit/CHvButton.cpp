@@ -66,10 +66,14 @@ int CHvButton::CurrentState() const {
 
 int CHvButton::BorderBitOf(int state) {
   switch (state) {
-    case kStateDisabled: return kBorderDisabled;
-    case kStatePressed: return kBorderPressed;
-    case kStateHover: return kBorderHover;
-    default: return kBorderNormal;
+    case kStateDisabled:
+      return kBorderDisabled;
+    case kStatePressed:
+      return kBorderPressed;
+    case kStateHover:
+      return kBorderHover;
+    default:
+      return kBorderNormal;
   }
 }
 
@@ -94,13 +98,12 @@ void CHvButton::paintEvent(QPaintEvent*) {
     } else {
       p.setFont(font());
       p.setPen(ColorFromRef(m_crText[state]));
-      const int flags = m_nTextFormat == 0 ? (Qt::AlignCenter | Qt::TextSingleLine | Qt::TextExpandTabs)
-                                           : m_nTextFormat;
+      const int flags =
+          m_nTextFormat == 0 ? (Qt::AlignCenter | Qt::TextSingleLine | Qt::TextExpandTabs) : m_nTextFormat;
       p.drawText(m_nTextFormat == 0 ? rect() : rect().adjusted(1, 0, 0, 0), flags, text());
       if (m_bChecked && m_bSelectionBar) FillRoundRect(p, 10, h - 8, w - 20, 4, 0, Rgb(90, 126, 230));
     }
-    if ((m_nBorderStates & BorderBitOf(state)) != 0)
-      DrawRoundRectOutline(p, 0, 0, w, h, m_nRadius, m_crBorder);
+    if ((m_nBorderStates & BorderBitOf(state)) != 0) DrawRoundRectOutline(p, 0, 0, w, h, m_nRadius, m_crBorder);
   }
   QPainter out(this);
   out.drawPixmap(0, 0, canvas);
@@ -108,8 +111,10 @@ void CHvButton::paintEvent(QPaintEvent*) {
 
 void CHvButton::enterEvent(QEvent* e) {
   m_bHover = true;
-  if (m_nCursorMode == 1) setCursor(Qt::PointingHandCursor);
-  else if (m_nCursorMode == 2) setCursor(Qt::ArrowCursor);
+  if (m_nCursorMode == 1)
+    setCursor(Qt::PointingHandCursor);
+  else if (m_nCursorMode == 2)
+    setCursor(Qt::ArrowCursor);
   update();
   QAbstractButton::enterEvent(e);
 }

@@ -56,13 +56,13 @@ class CHvButton : public QAbstractButton {
   int m_nRadius = 0;
   int m_nFontHeight = 12;
   QString m_strFontFace;
-  int m_nTextFormat = 0;   // 0: centred on one line; else Qt text flags
+  int m_nTextFormat = 0;  // 0: centred on one line; else Qt text flags
   bool m_bUnderline = false;
   bool m_bSelectionBar = false;
   bool m_bChecked = false;
   bool m_bHover = false;
   const QPixmap* m_pParentBackground = nullptr;  // the page's background, or none
-  int m_nCursorMode = 1;   // 1 hand, 2 arrow on hover
+  int m_nCursorMode = 1;                         // 1 hand, 2 arrow on hover
 
  protected:
   void paintEvent(QPaintEvent* e) override;

@@ -9,9 +9,8 @@ namespace setup {
 
 CHvComboBox::CHvComboBox(QWidget* parent) : QComboBox(parent) { setFrame(false); }
 
-void CHvComboBox::SubclassDlgItemWithStyle(int id, QWidget* parent, int font_height,
-                                           const QString& font_face, bool allow_ime, bool no_paste,
-                                           int input_mode) {
+void CHvComboBox::SubclassDlgItemWithStyle(int id, QWidget* parent, int font_height, const QString& font_face,
+                                           bool allow_ime, bool no_paste, int input_mode) {
   font_height_ = qMax(1, qAbs(font_height));
   QFont f(font_face);
   f.setPixelSize(font_height_);
@@ -34,8 +33,7 @@ void CHvComboBox::SubclassDlgItemWithStyle(int id, QWidget* parent, int font_hei
 void CHvComboBox::LayoutInFrame() {
   if (m_frame == nullptr) return;
   const QRect f = m_frame->geometry();
-  setGeometry(f.x() + 10, f.y() + (f.height() - font_height_ + 4) / 2 - 5, f.width() - 20,
-              font_height_ + 6);
+  setGeometry(f.x() + 10, f.y() + (f.height() - font_height_ + 4) / 2 - 5, f.width() - 20, font_height_ + 6);
 }
 
 void CHvComboBox::keyPressEvent(QKeyEvent* e) {

@@ -14,8 +14,8 @@ class CHvComboBox : public QComboBox {
   Q_OBJECT
  public:
   explicit CHvComboBox(QWidget* parent = nullptr);
-  void SubclassDlgItemWithStyle(int id, QWidget* parent, int font_height, const QString& font_face,
-                                bool allow_ime, bool no_paste, int input_mode);
+  void SubclassDlgItemWithStyle(int id, QWidget* parent, int font_height, const QString& font_face, bool allow_ime,
+                                bool no_paste, int input_mode);
   void LayoutInFrame();
 
   CRoundRectStatic* m_frame = nullptr;

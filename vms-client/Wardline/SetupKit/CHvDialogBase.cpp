@@ -16,8 +16,7 @@ constexpr int kWheelStep = 40;
 
 CHvDialogBase::CHvDialogBase(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   m_scrollBar = new CHvScrollBar(this);
-  m_scrollBar->setGeometry(width() - m_scrollBar->m_nThickness, 15, m_scrollBar->m_nThickness,
-                           qMax(0, height() - 30));
+  m_scrollBar->setGeometry(width() - m_scrollBar->m_nThickness, 15, m_scrollBar->m_nThickness, qMax(0, height() - 30));
   m_scrollBar->hide();
   connect(m_scrollBar, &CHvScrollBar::signalThumbTrack, this, &CHvDialogBase::slotThumbTrack);
   m_loadingPicture = new CPictureEx(this);
@@ -108,8 +107,10 @@ bool CHvDialogBase::ScrollByWheel(int delta) {
 void CHvDialogBase::slotThumbTrack(int pos) { ScrollTo(pos); }
 
 void CHvDialogBase::wheelEvent(QWheelEvent* e) {
-  if (ScrollByWheel(e->angleDelta().y())) e->accept();
-  else QDialog::wheelEvent(e);
+  if (ScrollByWheel(e->angleDelta().y()))
+    e->accept();
+  else
+    QDialog::wheelEvent(e);
 }
 
 void CHvDialogBase::mousePressEvent(QMouseEvent* e) {

@@ -27,8 +27,7 @@ long LeadingValue(const QString& text) {
 }
 
 bool IsPasteKey(QKeyEvent* e) {
-  return e->matches(QKeySequence::Paste) ||
-         (e->key() == Qt::Key_Insert && (e->modifiers() & Qt::ShiftModifier));
+  return e->matches(QKeySequence::Paste) || (e->key() == Qt::Key_Insert && (e->modifiers() & Qt::ShiftModifier));
 }
 
 }  // namespace

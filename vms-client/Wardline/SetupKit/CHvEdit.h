@@ -37,8 +37,8 @@ class CHvEdit : public QLineEdit {
  public:
   explicit CHvEdit(QWidget* parent = nullptr);
   // Turns the current geometry into the frame and centres one text line in it.
-  void SubclassDlgItemWithStyle(int id, QWidget* parent, int font_height, const QString& font_face,
-                                bool allow_ime, bool password, int input_mode);
+  void SubclassDlgItemWithStyle(int id, QWidget* parent, int font_height, const QString& font_face, bool allow_ime,
+                                bool password, int input_mode);
   void SetFieldFont(int height, const QString& face);
   // Re-centres the field in its frame.
   void LayoutInFrame();

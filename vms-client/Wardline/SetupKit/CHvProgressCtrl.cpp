@@ -13,8 +13,8 @@ constexpr int kHeight = 8;
 
 CHvProgressCtrl::CHvProgressCtrl(QWidget* parent) : QWidget(parent) { setFixedHeight(kHeight); }
 
-void CHvProgressCtrl::SubclassDlgItemWithStyle(int id, QWidget* parent, uint32_t bar, uint32_t track,
-                                               uint32_t back, uint32_t border, bool draw_border) {
+void CHvProgressCtrl::SubclassDlgItemWithStyle(int id, QWidget* parent, uint32_t bar, uint32_t track, uint32_t back,
+                                               uint32_t border, bool draw_border) {
   m_crBar = bar;
   m_crTrack = track;
   m_crBack = back;

@@ -13,8 +13,8 @@ class CHvProgressCtrl : public QWidget {
   Q_OBJECT
  public:
   explicit CHvProgressCtrl(QWidget* parent = nullptr);
-  void SubclassDlgItemWithStyle(int id, QWidget* parent, uint32_t bar, uint32_t track, uint32_t back,
-                                uint32_t border, bool draw_border);
+  void SubclassDlgItemWithStyle(int id, QWidget* parent, uint32_t bar, uint32_t track, uint32_t back, uint32_t border,
+                                bool draw_border);
   void SetRange(int lower, int upper);
   void SetPos(int pos);
   int Pos() const { return pos_; }

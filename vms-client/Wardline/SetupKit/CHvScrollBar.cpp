@@ -34,8 +34,8 @@ void CHvScrollBar::mouseMoveEvent(QMouseEvent* e) {
   if (m_bDragging) {
     int d = m_bHorizontal ? e->pos().x() - m_ptDragStart.x() : e->pos().y() - m_ptDragStart.y();
     int span = Length() - m_nThumbLength;
-    int pos = span > 0 ? static_cast<int>(static_cast<double>(d) / span * m_nMaxPos) + m_nDragStartPos
-                       : m_nDragStartPos;
+    int pos =
+        span > 0 ? static_cast<int>(static_cast<double>(d) / span * m_nMaxPos) + m_nDragStartPos : m_nDragStartPos;
     m_nTrackPos = qBound(0, pos, m_nMaxPos);
     emit signalThumbTrack(m_nTrackPos);
     update();
@@ -54,8 +54,7 @@ void CHvScrollBar::mouseReleaseEvent(QMouseEvent* e) {
 
 void CHvScrollBar::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  if (m_bActive && m_nTotal != 0)
-    m_nThumbLength = static_cast<int>(static_cast<double>(m_nPage) / m_nTotal * height());
+  if (m_bActive && m_nTotal != 0) m_nThumbLength = static_cast<int>(static_cast<double>(m_nPage) / m_nTotal * height());
   update();
 }
 
@@ -65,11 +64,9 @@ void CHvScrollBar::paintEvent(QPaintEvent*) {
   if (m_bActive) {
     QPainter p(&canvas);
     int t = ThumbStart(m_bDragging ? m_nTrackPos : m_nPos);
-    QRect r = m_bHorizontal ? QRect(t, 0, m_nThumbLength, m_nThickness)
-                            : QRect(0, t, m_nThickness, m_nThumbLength);
+    QRect r = m_bHorizontal ? QRect(t, 0, m_nThumbLength, m_nThickness) : QRect(0, t, m_nThickness, m_nThumbLength);
     FillRoundRect(p, r.x(), r.y(), r.width(), r.height(), m_nRadius, m_crThumb);
-    if (m_bThumbBorder)
-      DrawRoundRectOutline(p, r.x(), r.y(), r.width(), r.height(), m_nRadius, m_crThumbBorder);
+    if (m_bThumbBorder) DrawRoundRectOutline(p, r.x(), r.y(), r.width(), r.height(), m_nRadius, m_crThumbBorder);
   }
   QPainter out(this);
   out.drawPixmap(0, 0, canvas);

@@ -22,8 +22,10 @@ bool CHvStatic::SubclassDlgItemWithStyle(int id, QWidget* parent, const StaticSt
   if (s.flags & kStaticAntialias) f.setStyleStrategy(QFont::PreferAntialias);
   setFont(f);
   // Flags only add: a clear bit never takes back what an earlier style set.
-  if (s.flags & kStaticCentre) m_bCentre = true;
-  else if (s.flags & kStaticRight) m_bRight = true;
+  if (s.flags & kStaticCentre)
+    m_bCentre = true;
+  else if (s.flags & kStaticRight)
+    m_bRight = true;
   if (s.flags & kStaticSingleLine) {
     m_bSingleLine = true;
     m_bWordBreak = false;
@@ -52,8 +54,10 @@ void CHvStatic::SetFitRoom(const QRect& room) {
 int CHvStatic::TextFlags() const {
   int flags = Qt::AlignVCenter;
   flags |= m_bCentre ? Qt::AlignHCenter : (m_bRight ? Qt::AlignRight : Qt::AlignLeft);
-  if (m_bWordBreak) flags = (flags & ~Qt::AlignVCenter) | Qt::AlignTop | Qt::TextWordWrap;
-  else flags |= Qt::TextSingleLine;
+  if (m_bWordBreak)
+    flags = (flags & ~Qt::AlignVCenter) | Qt::AlignTop | Qt::TextWordWrap;
+  else
+    flags |= Qt::TextSingleLine;
   return flags;
 }
 
@@ -83,8 +87,10 @@ void CHvStatic::FitText(const QRect& room, int min_pixel_size) {
     const int want_h = TextNeed(f, m_strText, m_bWordBreak, w).height();
     const int h = qBound(height(), want_h, room.height());
     QRect r = geometry();
-    if (m_bCentre) r.setLeft(geometry().center().x() - w / 2);
-    else if (m_bRight) r.setLeft(geometry().right() + 1 - w);
+    if (m_bCentre)
+      r.setLeft(geometry().center().x() - w / 2);
+    else if (m_bRight)
+      r.setLeft(geometry().right() + 1 - w);
     r.setWidth(w);
     r.setTop(geometry().center().y() - h / 2);
     r.setHeight(h);
@@ -112,8 +118,10 @@ void CHvStatic::paintEvent(QPaintEvent*) {
     p.drawLine(0, height() - 1, width(), height() - 1);
   }
   if (m_bImage) {
-    if (m_bStretchImage) p.drawImage(rect(), m_pImage);
-    else p.drawImage((width() - m_pImage.width()) / 2, (height() - m_pImage.height()) / 2, m_pImage);
+    if (m_bStretchImage)
+      p.drawImage(rect(), m_pImage);
+    else
+      p.drawImage((width() - m_pImage.width()) / 2, (height() - m_pImage.height()) / 2, m_pImage);
     return;
   }
   p.setFont(font());

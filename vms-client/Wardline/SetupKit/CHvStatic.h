@@ -14,9 +14,15 @@ namespace setup {
 
 // Style flags.
 enum StaticFlags : int {
-  kStaticBold = 0x001, kStaticItalic = 0x002, kStaticUnderline = 0x004, kStaticStrikeOut = 0x008,
-  kStaticAntialias = 0x010, kStaticCentre = 0x020, kStaticRight = 0x080,
-  kStaticSingleLine = 0x100, kStaticMultiLine = 0x200,
+  kStaticBold = 0x001,
+  kStaticItalic = 0x002,
+  kStaticUnderline = 0x004,
+  kStaticStrikeOut = 0x008,
+  kStaticAntialias = 0x010,
+  kStaticCentre = 0x020,
+  kStaticRight = 0x080,
+  kStaticSingleLine = 0x100,
+  kStaticMultiLine = 0x200,
 };
 
 struct StaticStyle {

@@ -32,12 +32,26 @@ void CMsgDlg::SetupUi() {
   m_text->SubclassDlgItemWithStyle(1112, this, {0xFFFFFF, 0x302F2E, 20, face, 0x240});
   m_text->SetStaticText(m_strMessage);
   m_text->setGeometry(24, 20, 552, 54);
-  m_btnOK->SubclassDlgItemWithStyle(
-      1, this, {{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}, {0x645A23, 0xCEB630, 0xE5DB43, 0xE5DB43},
-                {0, 0, 0, 0}, 0x302F2E, 0x302F2E, 18, face, 0, 15});
-  m_btnCancel->SubclassDlgItemWithStyle(
-      2, this, {{0xD6CB4A, 0xD6CB4A, 0xD6CB4A, 0xD6CB4A}, {0x000000, 0x302F2E, 0x2D2C1F, 0x2D2C1F},
-                {0, 0, 0, 0}, 0xD6CB4A, 0xD6CB4A, 18, face, 0, 15});
+  m_btnOK->SubclassDlgItemWithStyle(1, this,
+                                    {{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
+                                     {0x645A23, 0xCEB630, 0xE5DB43, 0xE5DB43},
+                                     {0, 0, 0, 0},
+                                     0x302F2E,
+                                     0x302F2E,
+                                     18,
+                                     face,
+                                     0,
+                                     15});
+  m_btnCancel->SubclassDlgItemWithStyle(2, this,
+                                        {{0xD6CB4A, 0xD6CB4A, 0xD6CB4A, 0xD6CB4A},
+                                         {0x000000, 0x302F2E, 0x2D2C1F, 0x2D2C1F},
+                                         {0, 0, 0, 0},
+                                         0xD6CB4A,
+                                         0xD6CB4A,
+                                         18,
+                                         face,
+                                         0,
+                                         15});
   m_btnOK->SetButtonText(tr("OK"));
   m_btnCancel->SetButtonText(tr("Cancel"));
   if (m_nMode == 0 || m_nMode == 1 || m_nMode == 2) {

@@ -155,8 +155,7 @@ void CPictureEx::RunAnimation() {
     DrawFrame(f);
     QMetaObject::invokeMethod(this, "update", Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(stop_lock_);
-    if (stop_cv_.wait_for(lock, std::chrono::milliseconds(FrameDelayMs(f.delay)), [this] { return exit_; }))
-      break;
+    if (stop_cv_.wait_for(lock, std::chrono::milliseconds(FrameDelayMs(f.delay)), [this] { return exit_; })) break;
     lock.unlock();
     DisposeFrame(f);
     if (++current_frame_ >= static_cast<int>(frames_.size())) {

@@ -26,7 +26,7 @@ class CPictureEx : public QWidget {
   struct FrameInfo {
     QImage picture;
     int32_t left, top, width, height;
-    int32_t delay;       // hundredths of a second (-1: none given)
+    int32_t delay;  // hundredths of a second (-1: none given)
     uint32_t disposal;
   };
 
@@ -76,13 +76,13 @@ class CPictureEx : public QWidget {
   std::vector<FrameInfo> frames_;
 
   mutable std::mutex canvas_lock_;
-  QImage canvas_;   // guarded by canvas_lock_
-  QImage saved_;    // guarded by canvas_lock_: the area under a disposal-3 frame
+  QImage canvas_;  // guarded by canvas_lock_
+  QImage saved_;   // guarded by canvas_lock_: the area under a disposal-3 frame
 
   mutable std::mutex stop_lock_;
   std::condition_variable stop_cv_;
-  bool exit_ = false;          // guarded by stop_lock_
-  bool running_ = false;       // guarded by stop_lock_
+  bool exit_ = false;     // guarded by stop_lock_
+  bool running_ = false;  // guarded by stop_lock_
   std::thread thread_;
 };
 

@@ -25,9 +25,11 @@ void CProgressDlg::SetProgress(int32_t value, const QString& text) {
 void CProgressDlg::FitTexts() {
   const int bar = m_progress->y();
   const int page = width();
-  m_percent->SetFitRoom(QRect(m_percent->geometry().center().x() - 200, m_percent->y() - 20, 400, m_percent->height() + 20));
+  m_percent->SetFitRoom(
+      QRect(m_percent->geometry().center().x() - 200, m_percent->y() - 20, 400, m_percent->height() + 20));
   m_stepText->SetFitRoom(QRect(40, m_stepText->y() - 8, page - 80, bar - m_stepText->y()));
-  m_doneText->SetFitRoom(QRect(m_doneText->x(), m_doneText->y() - 8, page - 40 - m_doneText->x(), m_doneText->height() + 16));
+  m_doneText->SetFitRoom(
+      QRect(m_doneText->x(), m_doneText->y() - 8, page - 40 - m_doneText->x(), m_doneText->height() + 16));
 }
 
 void CProgressDlg::StartRefresh() { timer_.start(); }

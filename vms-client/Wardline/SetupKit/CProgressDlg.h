@@ -25,7 +25,7 @@ class CProgressDlg : public CMainDlg {
   CHvProgressCtrl* m_progress = nullptr;
   CHvStatic* m_stepText = nullptr;
   CHvStatic* m_percent = nullptr;
-  CHvButton* m_btnFinish = nullptr;   // control 1011, Finish or Close (not the caption button)
+  CHvButton* m_btnFinish = nullptr;  // control 1011, Finish or Close (not the caption button)
   CHvStatic* m_doneIcon = nullptr;
   CHvStatic* m_doneText = nullptr;
 

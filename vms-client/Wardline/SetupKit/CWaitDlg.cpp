@@ -47,9 +47,7 @@ void CWaitDlg::SetupUi() {
   text_->setStyleSheet(QStringLiteral("color: rgb(77,77,77); background: #FFFFFF;"));
 }
 
-void CWaitDlg::RetranslateUi() {
-  text_->setText(tr("Preparing for installation... Please wait."));
-}
+void CWaitDlg::RetranslateUi() { text_->setText(tr("Preparing for installation... Please wait.")); }
 
 void CWaitDlg::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);

@@ -16,9 +16,7 @@ const char kServiceName[] = "NPF";
 
 QString ServiceListFile() { return JoinPath(SetupStateDir(), QStringLiteral("services.json")); }
 
-QJsonObject ReadServiceRecord(const QString& name) {
-  return ReadJsonFile(ServiceListFile()).value(name).toObject();
-}
+QJsonObject ReadServiceRecord(const QString& name) { return ReadJsonFile(ServiceListFile()).value(name).toObject(); }
 
 bool InstallNpfService() {
   const QString name = QString::fromUtf8(kServiceName);
@@ -40,8 +38,8 @@ bool InstallNpfService() {
 bool InstallCaptureDriver(const OsVersionInfo& os) {
   const InstallContext& c = GetInstallContext();
   const QString variant = os.architecture == 9 ? QStringLiteral("x64") : QStringLiteral("x86");
-  const QString source = JoinPath(c.TempDir, QStringLiteral("SetupFiles/drivers/") + variant +
-                                                 QStringLiteral("/npf.sys"));
+  const QString source =
+      JoinPath(c.TempDir, QStringLiteral("SetupFiles/drivers/") + variant + QStringLiteral("/npf.sys"));
   const QString drivers = JoinPath(FolderPath(Folder::Windows), QStringLiteral("drivers"));
   const QString target = JoinPath(drivers, QStringLiteral("npf.sys"));
   QDir().mkpath(drivers);

@@ -18,8 +18,7 @@ uint64_t Le(const QByteArray& b, int at, int width) {
 }
 
 bool ReadAt(QFile& f, uint64_t offset, uint64_t len, QByteArray* out) {
-  if (offset > static_cast<uint64_t>(f.size()) || len > static_cast<uint64_t>(f.size()) - offset)
-    return false;
+  if (offset > static_cast<uint64_t>(f.size()) || len > static_cast<uint64_t>(f.size()) - offset) return false;
   if (!f.seek(static_cast<qint64>(offset))) return false;
   *out = f.read(static_cast<qint64>(len));
   return static_cast<uint64_t>(out->size()) == len;
@@ -32,8 +31,12 @@ bool ReadVersionStamp(const QString& path, uint16_t out[4]) {
   if (!f.open(QIODevice::ReadOnly)) return false;
   QByteArray h;
   // ELF64, little-endian: e_shoff at 0x28, e_shentsize 0x3A, e_shnum 0x3C, e_shstrndx 0x3E.
-  if (!ReadAt(f, 0, 64, &h) || memcmp(h.constData(), "\x7f" "ELF", 4) != 0 || h.at(4) != 2 ||
-      h.at(5) != 1)
+  if (!ReadAt(f, 0, 64, &h) ||
+      memcmp(h.constData(),
+             "\x7f"
+             "ELF",
+             4) != 0 ||
+      h.at(4) != 2 || h.at(5) != 1)
     return false;
   uint64_t shoff = Le(h, 0x28, 8);
   uint64_t shentsize = Le(h, 0x3A, 2);
@@ -53,8 +56,7 @@ bool ReadVersionStamp(const QString& path, uint16_t out[4]) {
     if (name_off >= static_cast<uint64_t>(names.size())) continue;
     const char* name = names.constData() + name_off;
     size_t room = static_cast<size_t>(names.size()) - static_cast<size_t>(name_off);
-    if (strnlen(name, room) != sizeof kSectionName - 1 ||
-        memcmp(name, kSectionName, sizeof kSectionName - 1) != 0)
+    if (strnlen(name, room) != sizeof kSectionName - 1 || memcmp(name, kSectionName, sizeof kSectionName - 1) != 0)
       continue;
     QByteArray stamp;
     if (Le(table, at + 0x20, 8) < 16 || !ReadAt(f, Le(table, at + 0x18, 8), 16, &stamp)) return false;

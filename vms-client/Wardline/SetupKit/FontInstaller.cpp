@@ -23,8 +23,7 @@ void FontInstaller::SetFontTable(const FontRecord* table, int count) {
 
 bool FontInstaller::AreFontsInstalled() const {
   for (int i = 0; i < count_; ++i)
-    if (!QFileInfo(JoinPath(fonts_dir_, QString::fromUtf8(table_[i].file_name))).isFile())
-      return false;
+    if (!QFileInfo(JoinPath(fonts_dir_, QString::fromUtf8(table_[i].file_name))).isFile()) return false;
   return true;
 }
 
@@ -49,8 +48,8 @@ bool FontInstaller::InstallFonts() {
     if (!QFileInfo(source).isFile() || QFileInfo::exists(target)) continue;
     QDir().mkpath(fonts_dir_);
     QFile::copy(source, target);
-    SetupRegistry::SetString(Hive::LocalMachine, QString::fromUtf8(kFontsKey),
-                             QString::fromUtf8(table_[i].face_name), file);
+    SetupRegistry::SetString(Hive::LocalMachine, QString::fromUtf8(kFontsKey), QString::fromUtf8(table_[i].face_name),
+                             file);
   }
   return true;
 }

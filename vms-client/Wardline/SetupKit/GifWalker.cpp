@@ -41,15 +41,23 @@ GifWalker::BlockType GifWalker::GetBlockType() const {
   switch (Byte(offset_)) {
     case 0x21:
       switch (Byte(offset_ + 1)) {
-        case 0x01: return kPlainText;
-        case 0xF9: return kGraphicControl;
-        case 0xFE: return kComment;
-        case 0xFF: return kApplication;
-        default: return kUnknown;
+        case 0x01:
+          return kPlainText;
+        case 0xF9:
+          return kGraphicControl;
+        case 0xFE:
+          return kComment;
+        case 0xFF:
+          return kApplication;
+        default:
+          return kUnknown;
       }
-    case 0x2C: return kImage;
-    case 0x3B: return kTrailer;
-    default: return kUnknown;
+    case 0x2C:
+      return kImage;
+    case 0x3B:
+      return kTrailer;
+    default:
+      return kUnknown;
   }
 }
 
@@ -59,18 +67,24 @@ int64_t GifWalker::GetBlockLength() const {
     return chain > 0 ? head + chain : 0;
   };
   switch (GetBlockType()) {
-    case kApplication: return chained(14);
-    case kComment: return chained(2);
-    case kGraphicControl: return 8;
-    case kPlainText: return chained(15);
+    case kApplication:
+      return chained(14);
+    case kComment:
+      return chained(2);
+    case kGraphicControl:
+      return 8;
+    case kPlainText:
+      return chained(15);
     case kImage: {
       int packed = Byte(offset_ + 9);
       if (packed < 0) return 0;
       int64_t lct = (packed & 0x80) ? 3 * (1 << ((packed & 7) + 1)) : 0;
       return chained(11 + lct);
     }
-    case kTrailer: return 1;
-    default: return -1;
+    case kTrailer:
+      return 1;
+    default:
+      return -1;
   }
 }
 

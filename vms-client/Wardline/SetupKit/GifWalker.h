@@ -39,8 +39,8 @@ class GifWalker {
   bool ExtractNextFrame(GifFrame* out);
 
  private:
-  int Byte(int64_t at) const;       // -1 past the end
-  int Word(int64_t at) const;       // little-endian 16 bits, -1 past the end
+  int Byte(int64_t at) const;  // -1 past the end
+  int Word(int64_t at) const;  // little-endian 16 bits, -1 past the end
   int64_t GetSubBlocksLength(int64_t at) const;
   int64_t FirstBlock() const { return 13 + gct_size_; }
   // Walks to the end of the next frame; reports where it began and its control block.

@@ -17,9 +17,7 @@ constexpr uint32_t Rgb(int r, int g, int b) {
   return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16);
 }
 // #RRGGBB as a COLORREF.
-constexpr uint32_t Hex(uint32_t rrggbb) {
-  return Rgb((rrggbb >> 16) & 0xFF, (rrggbb >> 8) & 0xFF, rrggbb & 0xFF);
-}
+constexpr uint32_t Hex(uint32_t rrggbb) { return Rgb((rrggbb >> 16) & 0xFF, (rrggbb >> 8) & 0xFF, rrggbb & 0xFF); }
 
 // A radius above half the height is cut to height / 2. Antialiased.
 void FillRoundRect(QPainter& p, int x, int y, int w, int h, int radius, uint32_t colorref);

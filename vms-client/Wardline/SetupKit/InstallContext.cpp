@@ -59,14 +59,11 @@ void InitInstallContext() {
   c.CommonDesktopDir = FolderPath(Folder::CommonDesktop);
   c.WindowsDir = FolderPath(Folder::Windows);
   c.MainExeName = QString::fromUtf8(kMainExeName);
-  c.ShortcutName = c.StartMenuFolderName = c.StartMenuLinkName = c.UninstallKeyName =
-      QString::fromUtf8(kProductName);
+  c.ShortcutName = c.StartMenuFolderName = c.StartMenuLinkName = c.UninstallKeyName = QString::fromUtf8(kProductName);
   c.UninstallLinkName = QStringLiteral("Uninstall Omnel Config Tool");
   c.CopyList = c.MainExeName;
 }
 
-void SetInstallProgress(int32_t value, const QString& text) {
-  GetInstallContext().SetInstallProgress(value, text);
-}
+void SetInstallProgress(int32_t value, const QString& text) { GetInstallContext().SetInstallProgress(value, text); }
 
 }  // namespace setup

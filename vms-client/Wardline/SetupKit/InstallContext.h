@@ -24,21 +24,20 @@ extern const FontRecord kFontList[4];
 constexpr int kFontCount = 4;
 
 // Program file names in the install folder (Linux forms of the product's executables).
-extern const char kMainExeName[];        // the main program
-extern const char kOldMainExeName[];     // the main program under the older product name
-extern const char kBrowserShellName[];   // the browser shell's launcher
+extern const char kMainExeName[];             // the main program
+extern const char kOldMainExeName[];          // the main program under the older product name
+extern const char kBrowserShellName[];        // the browser shell's launcher
 extern const char kBrowserShellBinaryName[];  // the browser shell itself (its launcher execs it)
-extern const char kUninstExeName[];      // the uninstaller
-extern const char kProductName[];        // "Omnel Config Tool"
-extern const char kOldProductName[];     // "Omnel Configuration Tools"
+extern const char kUninstExeName[];           // the uninstaller
+extern const char kProductName[];             // "Omnel Config Tool"
+extern const char kOldProductName[];          // "Omnel Configuration Tools"
 
 class InstallContext {
  public:
   QString InstallDir;
   QString TempDir;
   QString ProgramFilesDir;
-  QString SystemDir, CommonAppDataDir, CommonProgramsDir, CommonStartMenuDir, CommonDesktopDir,
-      WindowsDir;
+  QString SystemDir, CommonAppDataDir, CommonProgramsDir, CommonStartMenuDir, CommonDesktopDir, WindowsDir;
   QString MainExeName;
   QString ShortcutName, StartMenuFolderName, StartMenuLinkName, UninstallKeyName;
   QString UninstallLinkName;
@@ -68,8 +67,8 @@ class InstallContext {
   // between the threads relies on Qt's internal reference counts.
   std::atomic<ProgressObserver> observer_{nullptr};
   mutable std::mutex progress_lock_;
-  int32_t progress_value_ = 0;    // guarded by progress_lock_
-  std::string progress_text_;     // guarded by progress_lock_, UTF-8
+  int32_t progress_value_ = 0;  // guarded by progress_lock_
+  std::string progress_text_;   // guarded by progress_lock_, UTF-8
 };
 
 InstallContext& GetInstallContext();

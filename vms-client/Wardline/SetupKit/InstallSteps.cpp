@@ -90,11 +90,10 @@ bool VerifyPayload(const QString& base) {
   return true;
 }
 
-const char* const kSystemFolders[] = {"/", "/bin", "/boot", "/dev", "/etc", "/home", "/lib",
-                                      "/lib64", "/media", "/mnt", "/opt", "/proc", "/root",
-                                      "/run", "/sbin", "/srv", "/sys", "/tmp", "/usr", "/var",
-                                      "/usr/bin", "/usr/lib", "/usr/local", "/usr/share",
-                                      "/system"};
+const char* const kSystemFolders[] = {"/",        "/bin",       "/boot",      "/dev",   "/etc",  "/home", "/lib",
+                                      "/lib64",   "/media",     "/mnt",       "/opt",   "/proc", "/root", "/run",
+                                      "/sbin",    "/srv",       "/sys",       "/tmp",   "/usr",  "/var",  "/usr/bin",
+                                      "/usr/lib", "/usr/local", "/usr/share", "/system"};
 
 void DeleteTreeWalk(const QString& folder) {
   QDir dir(folder);
@@ -108,32 +107,29 @@ void DeleteTreeWalk(const QString& folder) {
     if (d.fileName().startsWith('.') || d.isSymLink()) continue;
     DeleteTreeWalk(d.absoluteFilePath());
   }
-  if (!DeleteFolder(folder))
-    GetInstallContext().SetProgressText(QStringLiteral(" Delete %1 failed!").arg(folder));
+  if (!DeleteFolder(folder)) GetInstallContext().SetProgressText(QStringLiteral(" Delete %1 failed!").arg(folder));
 }
 
 }  // namespace
 
 QString PrivacyFileName(uint16_t langid) {
-  struct Row { uint16_t id; const char* file; };
+  struct Row {
+    uint16_t id;
+    const char* file;
+  };
   static const Row kRows[] = {
-      {1036, "FrenchPrivacy.html"}, {1040, "ItalyPrivacy.html"},
-      {1041, "JapanPrivacy.html"}, {1042, "KoreanPrivacy.html"},
-      {1046, "BrazilPrivacy.html"}, {1049, "RussianPrivacy.html"},
-      {1054, "ThaiPrivacy.html"}, {1055, "TurkeyPrivacy.html"},
-      {1066, "VietnamPrivacy.html"}, {2058, "LatinPrivacy.html"},
-      {2070, "PortuguesePrivacy.html"}, {3076, "TraditionalChinesePrivacy.html"},
-      {3079, "GermanPrivacy.html"}, {3082, "SpanishPrivacy.html"},
-      {5121, "ArabPrivacy.html"},
+      {1036, "FrenchPrivacy.html"}, {1040, "ItalyPrivacy.html"},      {1041, "JapanPrivacy.html"},
+      {1042, "KoreanPrivacy.html"}, {1046, "BrazilPrivacy.html"},     {1049, "RussianPrivacy.html"},
+      {1054, "ThaiPrivacy.html"},   {1055, "TurkeyPrivacy.html"},     {1066, "VietnamPrivacy.html"},
+      {2058, "LatinPrivacy.html"},  {2070, "PortuguesePrivacy.html"}, {3076, "TraditionalChinesePrivacy.html"},
+      {3079, "GermanPrivacy.html"}, {3082, "SpanishPrivacy.html"},    {5121, "ArabPrivacy.html"},
   };
   for (const Row& r : kRows)
     if (r.id == langid) return Utf8(r.file);
   return QStringLiteral("EnglishPrivacy.html");
 }
 
-QString MainProgramPath() {
-  return JoinPath(GetInstallContext().InstallDir, GetInstallContext().MainExeName);
-}
+QString MainProgramPath() { return JoinPath(GetInstallContext().InstallDir, GetInstallContext().MainExeName); }
 
 QString SchemeHandlerEntryPath() {
   return JoinPath(FolderPath(Folder::CommonPrograms), QStringLiteral("omnelconfig-url-handler.desktop"));
@@ -142,8 +138,7 @@ QString SchemeHandlerEntryPath() {
 bool CreateTempFolder() {
   QByteArray base = QFile::encodeName(TrimTrailingSeparator(TempPath()));
   char made[4096];
-  if (plat::fs_make_private_dir(base.constData(), kTempDirName, made, sizeof made) != HV_PLAT_OK)
-    return false;
+  if (plat::fs_make_private_dir(base.constData(), kTempDirName, made, sizeof made) != HV_PLAT_OK) return false;
   GetInstallContext().TempDir = QFile::decodeName(made);
   return true;
 }
@@ -196,8 +191,7 @@ void ExtractProgressCallback(const char* name) {
 bool LoadProductNames() {
   InstallContext& c = GetInstallContext();
   c.MainExeName = Utf8(kMainExeName);
-  c.ShortcutName = c.StartMenuFolderName = c.StartMenuLinkName = c.UninstallKeyName =
-      Utf8(kProductName);
+  c.ShortcutName = c.StartMenuFolderName = c.StartMenuLinkName = c.UninstallKeyName = Utf8(kProductName);
   c.UninstallLinkName = QStringLiteral("Uninstall Omnel Config Tool");
   c.CopyList = QStringLiteral("SetupFiles/App,SetupFiles/Uninst");
   return true;
@@ -216,10 +210,13 @@ bool RegisterProduct() {
   const QString key = UninstallKey(c.UninstallKeyName);
   const Hive lm = Hive::LocalMachine;
   const std::pair<const char*, QString> values[] = {
-      {"DisplayIcon", program},        {"DisplayName", c.StartMenuFolderName},
-      {"DisplayVersion", version},     {"InstallLocation", c.InstallDir},
+      {"DisplayIcon", program},
+      {"DisplayName", c.StartMenuFolderName},
+      {"DisplayVersion", version},
+      {"InstallLocation", c.InstallDir},
       {"Publisher", QStringLiteral("Halvern Global Inc")},
-      {"UninstallString", uninstall},  {"URLInfoAbout", MakerUrl()},
+      {"UninstallString", uninstall},
+      {"URLInfoAbout", MakerUrl()},
   };
   for (const auto& v : values)
     if (!SetupRegistry::SetString(lm, key, Utf8(v.first), v.second)) return false;
@@ -229,16 +226,15 @@ bool RegisterProduct() {
   if (!SetupRegistry::SetString(cr, scheme, QString(), QStringLiteral("OmnelConfigProtocol")) ||
       !SetupRegistry::SetString(cr, scheme, QStringLiteral("URL Protocol"), program) ||
       !SetupRegistry::SetString(cr, scheme + QStringLiteral("\\DefaultIcon"), QString(), icon) ||
-      !SetupRegistry::SetString(cr, scheme + QStringLiteral("\\shell\\open\\command"), QString(),
-                                command))
+      !SetupRegistry::SetString(cr, scheme + QStringLiteral("\\shell\\open\\command"), QString(), command))
     return false;
   // The desktop's own scheme handler: the URL reaches the program as its first argument.
   QDir().mkpath(QFileInfo(SchemeHandlerEntryPath()).path());
   return WriteTextFile(SchemeHandlerEntryPath(),
                        QStringLiteral("[Desktop Entry]\nType=Application\nName=Omnel Config Tool\n"
                                       "NoDisplay=true\nMimeType=x-scheme-handler/omnelconfig;\nExec=") +
-                           DesktopExecLine(program, {QStringLiteral("%u")}) +
-                           QStringLiteral("\nPath=") + c.InstallDir + QStringLiteral("\n"));
+                           DesktopExecLine(program, {QStringLiteral("%u")}) + QStringLiteral("\nPath=") + c.InstallDir +
+                           QStringLiteral("\n"));
 }
 
 bool CreateShortcuts(const OsVersionInfo& os) {

@@ -20,13 +20,17 @@ struct OsVersionInfo {
 };
 
 // File names in TempDir.
-extern const char kPayloadArchive[];   // "SetupFiles.7z"
-extern const char kFontsArchive[];     // "Fonts.7z"
-extern const char kExtractLibrary[];   // "lib7zdec.so"
-extern const char kLicenseFile[];      // "softwareLicense.htm"
+extern const char kPayloadArchive[];  // "SetupFiles.7z"
+extern const char kFontsArchive[];    // "Fonts.7z"
+extern const char kExtractLibrary[];  // "lib7zdec.so"
+extern const char kLicenseFile[];     // "softwareLicense.htm"
 // Resource ids of the release list.
 enum ResourceId : int {
-  kResPrivacy = 135, kResLicense = 175, kResPayload = 136, kResFonts = 102, kResExtractLib = 134,
+  kResPrivacy = 135,
+  kResLicense = 175,
+  kResPayload = 136,
+  kResFonts = 102,
+  kResExtractLib = 134,
   kResPayloadManifest = 137,
 };
 

@@ -24,8 +24,10 @@ void ShowPlainMessage(const QString& text) {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (app == nullptr) return;
   auto show = [text] { QMessageBox::information(nullptr, QString(), text, QMessageBox::Ok); };
-  if (QThread::currentThread() == app->thread()) show();
-  else QMetaObject::invokeMethod(app, show, Qt::BlockingQueuedConnection);
+  if (QThread::currentThread() == app->thread())
+    show();
+  else
+    QMetaObject::invokeMethod(app, show, Qt::BlockingQueuedConnection);
 }
 
 }  // namespace setup

@@ -40,8 +40,7 @@ int Visit(const plat::ProcessInfo* info, void* user) {
     match = QFileInfo(exe).fileName().compare(s->name, Qt::CaseInsensitive) == 0;
   } else {
     // Without the link only the 15-character short name is known.
-    match = s->folder.isEmpty() &&
-            QString::fromUtf8(info->comm).compare(s->name.left(15), Qt::CaseInsensitive) == 0;
+    match = s->folder.isEmpty() && QString::fromUtf8(info->comm).compare(s->name.left(15), Qt::CaseInsensitive) == 0;
   }
   if (match && !s->folder.isEmpty()) match = PathIsInside(exe, s->folder);
   if (match) s->found.push_back({info->pid, exe});

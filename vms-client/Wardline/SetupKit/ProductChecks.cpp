@@ -69,9 +69,7 @@ bool CheckSingleInstance(const QString& name) {
 
 void ReleaseSingleInstance() { plat::lock_file_release(g_instance_fd.exchange(-1)); }
 
-bool IsOldProductInstalled() {
-  return SetupRegistry::KeyExists(Hive::LocalMachine, UninstallKey(kOldProductName));
-}
+bool IsOldProductInstalled() { return SetupRegistry::KeyExists(Hive::LocalMachine, UninstallKey(kOldProductName)); }
 
 bool IsProductRegistered() {
   return SetupRegistry::KeyExists(Hive::LocalMachine,
@@ -81,15 +79,13 @@ bool IsProductRegistered() {
 QString GetRegisteredVersion() {
   QString version;
   const char* product = IsOldProductInstalled() ? kOldProductName : kProductName;
-  if (!SetupRegistry::GetString(Hive::LocalMachine, UninstallKey(product),
-                                QStringLiteral("DisplayVersion"), &version))
+  if (!SetupRegistry::GetString(Hive::LocalMachine, UninstallKey(product), QStringLiteral("DisplayVersion"), &version))
     return QString();
   return version.left(255);
 }
 
 bool ReadRegisteredInstallFolder(QString* out) {
-  return ReadInstallLocation(
-      QString::fromUtf8(IsOldProductInstalled() ? kOldProductName : kProductName), out);
+  return ReadInstallLocation(QString::fromUtf8(IsOldProductInstalled() ? kOldProductName : kProductName), out);
 }
 
 bool IsVersionNotOlder(const QString& registered, const QString& own) {
@@ -100,13 +96,9 @@ bool IsVersionNotOlder(const QString& registered, const QString& own) {
   return true;
 }
 
-bool IsSetupVersionNotOlder(const QString& own) {
-  return IsVersionNotOlder(GetRegisteredVersion(), own);
-}
+bool IsSetupVersionNotOlder(const QString& own) { return IsVersionNotOlder(GetRegisteredVersion(), own); }
 
-QString MainProgramFileName() {
-  return QString::fromUtf8(IsOldProductInstalled() ? kOldMainExeName : kMainExeName);
-}
+QString MainProgramFileName() { return QString::fromUtf8(IsOldProductInstalled() ? kOldMainExeName : kMainExeName); }
 
 bool IsMainProgramStopped() {
   for (const RunningProcess& p : FindProcesses(MainProgramFileName(), RegisteredFolderOrEmpty()))
@@ -118,7 +110,8 @@ void CloseMainProgram() { KillProcessesByName(MainProgramFileName(), RegisteredF
 
 void CloseBrowserShell() {
   const QString folder = RegisteredFolderOrEmpty();
-  for (const char* name : {kBrowserShellName, kBrowserShellBinaryName}) KillProcessesByName(QString::fromUtf8(name), folder);
+  for (const char* name : {kBrowserShellName, kBrowserShellBinaryName})
+    KillProcessesByName(QString::fromUtf8(name), folder);
 }
 
 }  // namespace setup

@@ -33,13 +33,18 @@ QString FolderPath(Folder f) {
       if (data.isEmpty() || !data.startsWith('/')) data = HomeDir() + QStringLiteral("/.local/share");
       return UnderRoot(TrimTrailingSeparator(data));
     }
-    case Folder::ProgramFiles: return UnderRoot(QStringLiteral("/opt"));
-    case Folder::Fonts: return UnderRoot(QStringLiteral("/usr/local/share/fonts"));
+    case Folder::ProgramFiles:
+      return UnderRoot(QStringLiteral("/opt"));
+    case Folder::Fonts:
+      return UnderRoot(QStringLiteral("/usr/local/share/fonts"));
     case Folder::System:
-    case Folder::Windows: return UnderRoot(QStringLiteral("/system"));
-    case Folder::CommonAppData: return UnderRoot(QStringLiteral("/var/lib"));
+    case Folder::Windows:
+      return UnderRoot(QStringLiteral("/system"));
+    case Folder::CommonAppData:
+      return UnderRoot(QStringLiteral("/var/lib"));
     case Folder::CommonPrograms:
-    case Folder::CommonStartMenu: return UnderRoot(QStringLiteral("/usr/share/applications"));
+    case Folder::CommonStartMenu:
+      return UnderRoot(QStringLiteral("/usr/share/applications"));
     case Folder::CommonDesktop: {
       QString desk = Env("XDG_DESKTOP_DIR");
       if (desk.isEmpty() || !desk.startsWith('/')) desk = HomeDir() + QStringLiteral("/Desktop");

@@ -13,17 +13,17 @@ QString UnderRoot(const QString& absolute);
 
 // The shell folders the setup programs use, in their Linux places.
 enum class Folder {
-  AppData,           // per-user data home (XDG data home); the main program's data base
-  ProgramFiles,      // <root>/opt
-  Fonts,             // <root>/usr/local/share/fonts
-  System,            // <root>/system (target of the driver copy)
-  Windows,           // <root>/system
-  CommonAppData,     // <root>/var/lib
-  CommonPrograms,    // <root>/usr/share/applications
-  CommonStartMenu,   // <root>/usr/share/applications
-  CommonDesktop,     // the desktop folder (XDG desktop dir or ~/Desktop) under the root
-  ConfigHome,        // the user's config home (XDG config home or ~/.config) under the root,
-                     // where the main program keeps its start-at-log-in entry
+  AppData,          // per-user data home (XDG data home); the main program's data base
+  ProgramFiles,     // <root>/opt
+  Fonts,            // <root>/usr/local/share/fonts
+  System,           // <root>/system (target of the driver copy)
+  Windows,          // <root>/system
+  CommonAppData,    // <root>/var/lib
+  CommonPrograms,   // <root>/usr/share/applications
+  CommonStartMenu,  // <root>/usr/share/applications
+  CommonDesktop,    // the desktop folder (XDG desktop dir or ~/Desktop) under the root
+  ConfigHome,       // the user's config home (XDG config home or ~/.config) under the root,
+                    // where the main program keeps its start-at-log-in entry
 };
 QString FolderPath(Folder f);
 

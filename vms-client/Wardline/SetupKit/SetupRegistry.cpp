@@ -17,9 +17,12 @@ namespace {
 //   "values": {"<lower-case name>": {"name": ..., "type": "REG_SZ", "data": ...}}}}}
 QString HiveName(Hive hive) {
   switch (hive) {
-    case Hive::LocalMachine: return QStringLiteral("HKLM");
-    case Hive::CurrentUser: return QStringLiteral("HKCU");
-    case Hive::ClassesRoot: return QStringLiteral("HKCR");
+    case Hive::LocalMachine:
+      return QStringLiteral("HKLM");
+    case Hive::CurrentUser:
+      return QStringLiteral("HKCU");
+    case Hive::ClassesRoot:
+      return QStringLiteral("HKCR");
   }
   return QStringLiteral("HKLM");
 }
@@ -81,8 +84,7 @@ bool SetupRegistry::CreateKey(Hive hive, const QString& key) {
   });
 }
 
-bool SetupRegistry::SetString(Hive hive, const QString& key, const QString& name,
-                              const QString& value) {
+bool SetupRegistry::SetString(Hive hive, const QString& key, const QString& name, const QString& value) {
   QString k = NormalKey(key);
   if (k.isEmpty()) return false;
   return ModifyHive(hive, [&](QJsonObject* keys) {
@@ -100,8 +102,7 @@ bool SetupRegistry::SetString(Hive hive, const QString& key, const QString& name
   });
 }
 
-bool SetupRegistry::GetString(Hive hive, const QString& key, const QString& name, QString* value,
-                              int* byte_length) {
+bool SetupRegistry::GetString(Hive hive, const QString& key, const QString& name, QString* value, int* byte_length) {
   QString k = NormalKey(key);
   QJsonObject keys = Keys(hive);
   if (k.isEmpty() || !keys.contains(k.toLower())) return false;
@@ -117,8 +118,7 @@ bool SetupRegistry::GetString(Hive hive, const QString& key, const QString& name
 QStringList SetupRegistry::ValueNames(Hive hive, const QString& key) {
   QString k = NormalKey(key);
   QStringList names;
-  QJsonObject values =
-      Keys(hive).value(k.toLower()).toObject().value(QStringLiteral("values")).toObject();
+  QJsonObject values = Keys(hive).value(k.toLower()).toObject().value(QStringLiteral("values")).toObject();
   for (auto it = values.begin(); it != values.end(); ++it)
     names << it.value().toObject().value(QStringLiteral("name")).toString();
   return names;

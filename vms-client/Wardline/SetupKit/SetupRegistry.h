@@ -14,7 +14,7 @@ namespace setup {
 enum class Hive { LocalMachine, CurrentUser, ClassesRoot };
 
 // The Uninstall keys and the names under them.
-extern const char kUninstallRoot[];   // SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall
+extern const char kUninstallRoot[];  // SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall
 
 class SetupRegistry {
  public:
@@ -25,8 +25,7 @@ class SetupRegistry {
   static bool SetString(Hive hive, const QString& key, const QString& name, const QString& value);
   // Reads a text value; *byte_length (may be null) gets its stored length in
   // bytes, the terminating zero included. False when the key or value is missing.
-  static bool GetString(Hive hive, const QString& key, const QString& name, QString* value,
-                        int* byte_length = nullptr);
+  static bool GetString(Hive hive, const QString& key, const QString& name, QString* value, int* byte_length = nullptr);
   static QStringList ValueNames(Hive hive, const QString& key);
   // True when the value is gone afterwards (also when it never existed).
   static bool DeleteValue(Hive hive, const QString& key, const QString& name);

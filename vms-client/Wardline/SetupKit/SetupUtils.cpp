@@ -31,9 +31,7 @@ fs::path NativePath(const QString& p) { return fs::path(QFile::encodeName(p).toS
 
 }  // namespace
 
-QString SetupResourcePath(int id, const QString& type) {
-  return QStringLiteral(":/setup/%1/%2").arg(type).arg(id);
-}
+QString SetupResourcePath(int id, const QString& type) { return QStringLiteral(":/setup/%1/%2").arg(type).arg(id); }
 
 bool UnPackFromRes::Clear() {
   entries_.clear();
@@ -140,8 +138,7 @@ QString GetFileVersionText(const QString& path) {
   if (!QFileInfo::exists(file) && ReadInstallLocation(QString::fromUtf8(kOldProductName), &old_folder))
     file = JoinPath(old_folder, QString::fromUtf8(kMainExeName));
   uint16_t v[4];
-  if (path.isEmpty() || !QFileInfo::exists(file) || !ReadVersionStamp(file, v))
-    return QStringLiteral("0.0.0.0");
+  if (path.isEmpty() || !QFileInfo::exists(file) || !ReadVersionStamp(file, v)) return QStringLiteral("0.0.0.0");
   return QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]);
 }
 
@@ -197,8 +194,7 @@ QString DesktopExecLine(const QString& program, const QStringList& args) {
   return line;
 }
 
-bool CreateShortcut(const QString& target, const QString& folder, const QString& name,
-                    const QString& description) {
+bool CreateShortcut(const QString& target, const QString& folder, const QString& name, const QString& description) {
   if (folder.isEmpty()) return false;
   QString program = target;
   if (program.isEmpty()) {
@@ -214,9 +210,8 @@ bool CreateShortcut(const QString& target, const QString& folder, const QString&
     int dot = link_name.lastIndexOf('.');
     if (dot > 0) link_name.truncate(dot);
   }
-  QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + link_name +
-                 QStringLiteral("\nExec=") + DesktopExecLine(program, {}) +
-                 QStringLiteral("\nPath=") + GetInstallContext().InstallDir +
+  QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + link_name + QStringLiteral("\nExec=") +
+                 DesktopExecLine(program, {}) + QStringLiteral("\nPath=") + GetInstallContext().InstallDir +
                  QStringLiteral("\nTerminal=false\n");
   if (!description.isEmpty()) text += QStringLiteral("Comment=") + description + QLatin1Char('\n');
   QSaveFile out(JoinPath(folder, link_name + QStringLiteral(".desktop")));
@@ -227,17 +222,17 @@ bool CreateShortcut(const QString& target, const QString& folder, const QString&
     return false;
   }
   if (!out.commit()) return false;
-  QFile::setPermissions(out.fileName(), QFile::permissions(out.fileName()) | QFile::ExeOwner |
-                                            QFile::ExeGroup | QFile::ExeOther);
+  QFile::setPermissions(out.fileName(),
+                        QFile::permissions(out.fileName()) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
   return true;
 }
 
 bool PinToTaskbar(const QString&) { return false; }
 
 bool UnpinFromTaskbar(const QString&) {
-  QString link = JoinPath(FolderPath(Folder::AppData),
-                          QStringLiteral("quick-launch/") + QString::fromUtf8(kProductName) +
-                              QStringLiteral(".desktop"));
+  QString link =
+      JoinPath(FolderPath(Folder::AppData),
+               QStringLiteral("quick-launch/") + QString::fromUtf8(kProductName) + QStringLiteral(".desktop"));
   if (!QFileInfo::exists(link)) return false;
   return DeleteShortcutFile(link);
 }

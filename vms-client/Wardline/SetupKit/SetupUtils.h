@@ -21,12 +21,12 @@ QString SetupResourcePath(int id, const QString& type);
 class UnPackFromRes {
  public:
   struct Entry {
-    QString path;    // target file, at most 260 characters
+    QString path;  // target file, at most 260 characters
     int id = 0;
     QString type;
   };
-  bool enabled = false;   // set by the users before adding entries
-  bool ready = false;     // set by PrepareTarget
+  bool enabled = false;  // set by the users before adding entries
+  bool ready = false;    // set by PrepareTarget
 
   bool Clear();
   // True when TempDir exists or could be made with its parents.
@@ -75,8 +75,7 @@ bool HasEnoughSpace(const QString& folder);
 // Writes "<folder>/<name>.desktop" starting target (the running program when
 // empty) in InstallDir. Without a name the target's file name, its extension
 // replaced, is used. False when folder is empty or the file cannot be written.
-bool CreateShortcut(const QString& target, const QString& folder, const QString& name,
-                    const QString& description);
+bool CreateShortcut(const QString& target, const QString& folder, const QString& name, const QString& description);
 // Taskbar pins have no counterpart here: pinning reports false, unpinning only
 // removes a quick-launch link if one exists.
 bool PinToTaskbar(const QString& program);

@@ -22,14 +22,28 @@ CUninstallEnquireDlg::CUninstallEnquireDlg(QWidget* parent) : CMainDlg(parent) {
   warning_->SetFitRoom(QRect(60, 250, 700, 116));  // the whole question, above the buttons
   uninstall_ = new CHvButton(this);
   uninstall_->SubclassDlgItemWithStyle(1002, this,
-                                       {{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}, {0xECE7AC, 0xD6CB4A, 0xD6CB4A, 0xD6CB4A},
-                                        {0, 0, 0, 0}, 0xEBEBEA, 0xFFFFFF, 22, face, 2, 0});
+                                       {{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
+                                        {0xECE7AC, 0xD6CB4A, 0xD6CB4A, 0xD6CB4A},
+                                        {0, 0, 0, 0},
+                                        0xEBEBEA,
+                                        0xFFFFFF,
+                                        22,
+                                        face,
+                                        2,
+                                        0});
   uninstall_->m_pParentBackground = &m_dcBackground;
   uninstall_->MoveButton(202, 372, 188, 42);
   cancel_ = new CHvButton(this);
   cancel_->SubclassDlgItemWithStyle(1001, this,
-                                    {{0x999999, 0x333333, 0x333333, 0x333333}, {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
-                                     {0, 0, 0, 0}, 0xCCCCCC, 0xFFFFFF, 22, face, 2, 15});
+                                    {{0x999999, 0x333333, 0x333333, 0x333333},
+                                     {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
+                                     {0, 0, 0, 0},
+                                     0xCCCCCC,
+                                     0xFFFFFF,
+                                     22,
+                                     face,
+                                     2,
+                                     15});
   cancel_->m_pParentBackground = &m_dcBackground;
   cancel_->MoveButton(430, 372, 188, 42);
   m_logo->SubclassDlgItemWithStyle(1000, this, {0, 0xFFFFFF, 16, face, 0x20, 0, 0, 103});

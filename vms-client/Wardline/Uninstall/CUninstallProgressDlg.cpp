@@ -58,8 +58,15 @@ CUninstallProgressDlg::CUninstallProgressDlg(QWidget* parent) : CProgressDlg(par
   m_percent->m_pParentBackground = &m_dcBackground;
   m_percent->setGeometry(360, 192, 110, 80);
   m_btnFinish->SubclassDlgItemWithStyle(1011, this,
-                                        {{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}, {0xECE7AC, 0xD6CB4A, 0xD6CB4A, 0xD6CB4A},
-                                         {0, 0, 0, 0}, 0xEBEBEA, 0xFFFFFF, 22, face, 2, 0});
+                                        {{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
+                                         {0xECE7AC, 0xD6CB4A, 0xD6CB4A, 0xD6CB4A},
+                                         {0, 0, 0, 0},
+                                         0xEBEBEA,
+                                         0xFFFFFF,
+                                         22,
+                                         face,
+                                         2,
+                                         0});
   m_btnFinish->m_pParentBackground = &m_dcBackground;
   m_btnFinish->MoveButton(316, 372, 188, 42);
   m_btnFinish->hide();

@@ -75,14 +75,25 @@ bool ClassifyWindowsVersion(int32_t* windows_code) {
   if (!ProbeOsVersion(&os, true)) return false;
   int code;
   switch (os.os_kind) {
-    case 5: code = 2; break;
-    case 7: code = 4; break;
-    case 8: code = 6; break;
-    case 9: code = 8; break;
-    default: return false;
+    case 5:
+      code = 2;
+      break;
+    case 7:
+      code = 4;
+      break;
+    case 8:
+      code = 6;
+      break;
+    case 9:
+      code = 8;
+      break;
+    default:
+      return false;
   }
-  if (os.architecture == 2) code += 1;
-  else if (os.architecture != 0) return false;
+  if (os.architecture == 2)
+    code += 1;
+  else if (os.architecture != 0)
+    return false;
   *windows_code = code;
   return true;
 }
@@ -101,8 +112,7 @@ QString CopySelfToTemp(const QString& self_exe) {
   // A fresh folder only we can write: nobody can swap the copy before it starts.
   QByteArray base = QFile::encodeName(TrimTrailingSeparator(TempPath()));
   char made[4096];
-  if (plat::fs_make_private_dir(base.constData(), "Halvern_Omnel_KEEPWARD_Uninstall.", made, sizeof made) !=
-      HV_PLAT_OK)
+  if (plat::fs_make_private_dir(base.constData(), "Halvern_Omnel_KEEPWARD_Uninstall.", made, sizeof made) != HV_PLAT_OK)
     return QString();
   const QString copy = JoinPath(QFile::decodeName(made), QString::fromUtf8(kUninstallCopyName));
   if (!QFile::copy(self_exe, copy)) return QString();
@@ -140,9 +150,7 @@ void KillProgramTree() {
     KillProcessesByName(QString::fromUtf8(name), c.InstallDir);
 }
 
-QString UserDataFolder() {
-  return JoinPath(FolderPath(Folder::AppData), QStringLiteral("Halvern/Omnel Config Tool"));
-}
+QString UserDataFolder() { return JoinPath(FolderPath(Folder::AppData), QStringLiteral("Halvern/Omnel Config Tool")); }
 
 QString RecordingIndexPath() { return JoinPath(UserDataFolder(), QStringLiteral("nvr/hvwnvr.inf")); }
 

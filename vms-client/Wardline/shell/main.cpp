@@ -1,7 +1,4 @@
 // Program entry of the desktop shell; all of the program lives in wardline::shell.
 #include "shell/startup/ProgramMain.h"
 
-int main(int argc, char *argv[])
-{
-    return HvProgramMain(argc, argv);
-}
+int main(int argc, char* argv[]) { return HvProgramMain(argc, argv); }

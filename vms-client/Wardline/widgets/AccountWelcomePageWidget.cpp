@@ -71,10 +71,11 @@ void AccountWelcomePageWidget::setupUi() {
   btnExit->setObjectName(QStringLiteral("btnExit"));
   btnExit->setFixedSize(28, 20);
   btnExit->setFlat(true);
-  btnExit->setStyleSheet(QStringLiteral(
-      "QPushButton{\n\tbackground: transparent;\n\tborder-image: url(:/Wardline/Resources/statusbar_close_normal.png);}\n"
-      "QPushButton:hover{\n\tborder-image: url(:/Wardline/Resources/statusbar_close_hover.png);}\n"
-      "QPushButton:pressed{\n\tborder-image: url(:/Wardline/Resources/statusbar_close_press.png);}"));
+  btnExit->setStyleSheet(
+      QStringLiteral("QPushButton{\n\tbackground: transparent;\n\tborder-image: "
+                     "url(:/Wardline/Resources/statusbar_close_normal.png);}\n"
+                     "QPushButton:hover{\n\tborder-image: url(:/Wardline/Resources/statusbar_close_hover.png);}\n"
+                     "QPushButton:pressed{\n\tborder-image: url(:/Wardline/Resources/statusbar_close_press.png);}"));
   titleRow->addWidget(btnExit);
   column->addWidget(titleWidget);
   column->addItem(vGap(10, QSizePolicy::Fixed));

@@ -44,9 +44,7 @@ void HvHeaderView::setCheckEx(bool bCheck) {
 
 bool HvHeaderView::upHighlighted() const { return m_upButton->styleSheet() == QLatin1String(kUpHighlighted); }
 
-bool HvHeaderView::downHighlighted() const {
-  return m_downButton->styleSheet() == QLatin1String(kDownHighlighted);
-}
+bool HvHeaderView::downHighlighted() const { return m_downButton->styleSheet() == QLatin1String(kDownHighlighted); }
 
 void HvHeaderView::slotTimeUpButtonClicked() {
   m_upButton->setStyleSheet(QString::fromLatin1(kUpHighlighted));

@@ -19,16 +19,11 @@ struct CodeText {
 };
 
 const CodeText kCodeTexts[] = {
-    {-82400, IPCStringConstant::PARAM_INVALID},
-    {-55001, IPCStringConstant::CONNECTION_TIME_OUT},
-    {-55000, IPCStringConstant::ROVO_INTERNAL_ERROR},
-    {-5803, IPCStringConstant::EVIDENCE_NAME_DUPLICATED},
-    {-5802, IPCStringConstant::EVIDENCE_REACHED_LIMIT},
-    {-5801, IPCStringConstant::FILE_DELETE_FAILED},
-    {-5404, IPCStringConstant::VIEW_NAME_DUPLICATED},
-    {-5403, IPCStringConstant::VIEW_REACHED_LIMIT},
-    {-5400, IPCStringConstant::VIEW_NOT_EXIST},
-    {-1, IPCStringConstant::GENERAL_ERROR},
+    {-82400, IPCStringConstant::PARAM_INVALID},         {-55001, IPCStringConstant::CONNECTION_TIME_OUT},
+    {-55000, IPCStringConstant::ROVO_INTERNAL_ERROR},   {-5803, IPCStringConstant::EVIDENCE_NAME_DUPLICATED},
+    {-5802, IPCStringConstant::EVIDENCE_REACHED_LIMIT}, {-5801, IPCStringConstant::FILE_DELETE_FAILED},
+    {-5404, IPCStringConstant::VIEW_NAME_DUPLICATED},   {-5403, IPCStringConstant::VIEW_REACHED_LIMIT},
+    {-5400, IPCStringConstant::VIEW_NOT_EXIST},         {-1, IPCStringConstant::GENERAL_ERROR},
 };
 
 }  // namespace
@@ -45,8 +40,9 @@ HvMessageDialog::HvMessageDialog(QWidget* parent) : HvBaseDialog(parent) {
 void HvMessageDialog::setupUi() {
   if (objectName().isEmpty()) setObjectName(QStringLiteral("HvMessageDialog"));
   resize(441, 160);
-  setStyleSheet(QStringLiteral(
-      "QLabel\n{\n     font-family: Microsoft YaHei;\n     font-size: 15px;\n}QWidget\n{\n\tfont-family: MicroSoft YaHei;\n}\n"));
+  setStyleSheet(
+      QStringLiteral("QLabel\n{\n     font-family: Microsoft YaHei;\n     font-size: "
+                     "15px;\n}QWidget\n{\n\tfont-family: MicroSoft YaHei;\n}\n"));
   auto* column = new QVBoxLayout(this);
   column->setSpacing(0);
   errorTitleWidget = new QWidget(this);

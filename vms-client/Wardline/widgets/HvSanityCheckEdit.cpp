@@ -80,7 +80,8 @@ void HvSanityCheckEdit::showError(const QString& message) {
   m_messageLabel->setGeometry(0, 0, width(), height);
   m_messageLabel->setWordWrap(true);
   m_messageLabel->setAlignment(Qt::AlignVCenter);
-  m_messageLabel->setText(m_messageLabel->fontMetrics().elidedText(message, Qt::ElideRight, 3 * m_messageLabel->width()));
+  m_messageLabel->setText(
+      m_messageLabel->fontMetrics().elidedText(message, Qt::ElideRight, 3 * m_messageLabel->width()));
   m_messageLabel->setToolTip(message);
   layout()->invalidate();
 }

@@ -25,7 +25,8 @@ void HvShadowEffect::draw(QPainter* painter) {
   const QTransform saved = painter->worldTransform();
   painter->setWorldTransform(QTransform());
 
-  const QSize size(static_cast<int>(source.width() + 2 * m_distance), static_cast<int>(source.height() + 2 * m_distance));
+  const QSize size(static_cast<int>(source.width() + 2 * m_distance),
+                   static_cast<int>(source.height() + 2 * m_distance));
   QImage copy(size, QImage::Format_ARGB32_Premultiplied);
   copy.fill(0);
   {

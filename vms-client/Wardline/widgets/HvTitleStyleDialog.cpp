@@ -70,11 +70,11 @@ void HvTitleStyleDialog::setupUi() {
   btnReturn->setGeometry(0, 13, 70, 32);
   btnReturn->setMinimumSize(70, 32);
   btnReturn->setMaximumSize(100, 16777215);
-  btnReturn->setStyleSheet(QStringLiteral(
-      "QPushButton{\n\tcolor: #8C8E90;\n\tbackground: transparent;\n\tfont: 15px;\n"
-      "\timage: url(:/Wardline/Resources/return.png);\n\timage-position:left;\n\tpadding-left: 5px;\n"
-      "\ttext-align:center;\n\tborder: 0;\n}\nQPushButton:hover{\n\tcolor: #1C1E20;\n"
-      "\timage: url(:/Wardline/Resources/return_press.png);}"));
+  btnReturn->setStyleSheet(
+      QStringLiteral("QPushButton{\n\tcolor: #8C8E90;\n\tbackground: transparent;\n\tfont: 15px;\n"
+                     "\timage: url(:/Wardline/Resources/return.png);\n\timage-position:left;\n\tpadding-left: 5px;\n"
+                     "\ttext-align:center;\n\tborder: 0;\n}\nQPushButton:hover{\n\tcolor: #1C1E20;\n"
+                     "\timage: url(:/Wardline/Resources/return_press.png);}"));
   btnClose = new QPushButton(titleWidget_);
   btnClose->setObjectName(QStringLiteral("btnClose"));
   btnClose->setGeometry(320, 10, 24, 24);

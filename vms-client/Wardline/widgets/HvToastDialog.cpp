@@ -68,7 +68,7 @@ HvToastDialog::HvToastDialog() : QDialog(nullptr) {
 HvToastDialog::~HvToastDialog() { qDeleteAll(m_queue); }
 
 void HvToastDialog::configure(const QString& containerStyle, const QString& textStyle, const QString& successIcon,
-                             const QString& errorIcon, const QString& warningIcon) {
+                              const QString& errorIcon, const QString& warningIcon) {
   if (!containerStyle.isEmpty()) {
     m_container->setStyleSheet(containerStyle);
     m_containerStyle = containerStyle;
@@ -91,8 +91,8 @@ void HvToastDialog::postToast(QWidget* anchor, const QString& text, int duration
   // A negative time would start no timer and leave the box up for ever, holding the queue.
   const int duration = durationMs < 0 ? kDefaultMs : durationMs;
   const int safeKind = (kind < IconSuccess || kind > IconNone) ? int(IconNone) : kind;
-  auto* request = new HvToastRequest{text,      globalRectOf(target), duration, safeKind, containerStyle,
-                                     textStyle, iconStyle,            iconPath, verticalRatio};
+  auto* request = new HvToastRequest{
+      text, globalRectOf(target), duration, safeKind, containerStyle, textStyle, iconStyle, iconPath, verticalRatio};
   if (m_timer->isActive()) {
     if (!m_queue.isEmpty() && m_queue.last()->text == text) {
       delete request;

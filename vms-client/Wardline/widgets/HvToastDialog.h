@@ -40,7 +40,7 @@ class HvToastDialog : public QDialog {
   static QWidget* defaultAnchor();
 
   void configure(const QString& containerStyle, const QString& textStyle, const QString& successIcon,
-                const QString& errorIcon, const QString& warningIcon);
+                 const QString& errorIcon, const QString& warningIcon);
   // Shows the toast now when idle; while one shows, queues it unless its text equals the
   // last queued one.
   void postToast(QWidget* anchor, const QString& text, int durationMs, int kind, const QString& containerStyle,

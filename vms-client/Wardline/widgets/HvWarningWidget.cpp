@@ -16,10 +16,14 @@ HvWarningWidget::HvWarningWidget(QWidget* parent, int iconType) : HvTitleAbstrac
 
 QString HvWarningWidget::iconPath(int iconType) {
   switch (iconType) {
-    case 1: return QStringLiteral(":/Wardline/Resources/warning_max.png");
-    case 3: return QString();
-    case 4: return QStringLiteral(":/Wardline/Resources/success_max.png");
-    default: return QStringLiteral(":/Wardline/Resources/error_max.png");
+    case 1:
+      return QStringLiteral(":/Wardline/Resources/warning_max.png");
+    case 3:
+      return QString();
+    case 4:
+      return QStringLiteral(":/Wardline/Resources/success_max.png");
+    default:
+      return QStringLiteral(":/Wardline/Resources/error_max.png");
   }
 }
 

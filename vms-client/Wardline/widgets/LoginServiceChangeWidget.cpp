@@ -13,13 +13,15 @@ constexpr int kTextInset = 40;
 
 QString entryStyle(const char* icon, bool hoverBackgroundFirst) {
   const QString image = QStringLiteral("url(:/Wardline/Resources/OMNEL_VMS/%1)").arg(QString::fromLatin1(icon));
-  const QString hoverTop = hoverBackgroundFirst
-                               ? QStringLiteral("    background:#3e5059;\n    background-image:%1;\n    color: #0492EB;\n")
-                               : QStringLiteral("    background: #3e5059;\n    color: #0492EB;\n    background-image:%1;\n");
+  const QString hoverTop =
+      hoverBackgroundFirst
+          ? QStringLiteral("    background:#3e5059;\n    background-image:%1;\n    color: #0492EB;\n")
+          : QStringLiteral("    background: #3e5059;\n    color: #0492EB;\n    background-image:%1;\n");
   return QStringLiteral(
              "QPushButton\n{\n    border:none;\n    margin-left:-136px;\n    color: rgba(255,255,255,0.80);\n"
              "    background-image:%1;\n    background-position:center;\n    background-repeat: no-repeat;\n"
-             "    background-origin: padding;\n    padding-left:178px;\n    text-align:left;\n    font-size:13px;\n}\n\n"
+             "    background-origin: padding;\n    padding-left:178px;\n    text-align:left;\n    "
+             "font-size:13px;\n}\n\n"
              "QPushButton:hover\n{\n")
              .arg(image) +
          hoverTop.arg(image) +
@@ -57,9 +59,9 @@ void LoginServiceChangeWidget::setupUi() {
   outer->setContentsMargins(0, 0, 0, 0);
   mainLayout = new QWidget(this);
   mainLayout->setObjectName(QStringLiteral("mainLayout"));
-  mainLayout->setStyleSheet(QStringLiteral(
-      "QWidget\n{\n    background: #3D454E;\n    border:none;\n"
-      "    border-radius: 3px;\n}"));
+  mainLayout->setStyleSheet(
+      QStringLiteral("QWidget\n{\n    background: #3D454E;\n    border:none;\n"
+                     "    border-radius: 3px;\n}"));
   auto* entries = new QVBoxLayout(mainLayout);
   entries->setSpacing(6);
   entries->setContentsMargins(1, 11, 1, 11);

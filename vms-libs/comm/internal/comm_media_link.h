@@ -29,8 +29,7 @@ class CommMediaLink {
   // Starts receiving remaining bytes for commId (reported to queue): the ring is
   // emptied and the client connects to host on the media port (defaultPort when
   // none was set); a connection still held from an earlier transfer is kept.
-  void Start(int32_t commId, msgq* queue, int32_t remaining, const char* host, int32_t defaultPort,
-             int32_t timeoutMs);
+  void Start(int32_t commId, msgq* queue, int32_t remaining, const char* host, int32_t defaultPort, int32_t timeoutMs);
   // One receive step: 0, or -1 when the transfer failed. *report receives the
   // result code the engine posts as {CommId(), code, 0}: 1 complete, -4 once per
   // full ring (the transfer stays active), -2 receive failure; 0 for nothing.

@@ -49,12 +49,12 @@ enum {
 
 // The parsed key part of one comm (385 int32).
 struct CommKeyList {
-  int32_t count;                                // entries, at most 32
-  int32_t keyOrGroup[COMM_KEYLIST_ENTRIES];     // key index, or group index
-  int32_t firstSub[COMM_KEYLIST_ENTRIES];       // -1: a plain key; -2: every subkey of the group
+  int32_t count;                             // entries, at most 32
+  int32_t keyOrGroup[COMM_KEYLIST_ENTRIES];  // key index, or group index
+  int32_t firstSub[COMM_KEYLIST_ENTRIES];    // -1: a plain key; -2: every subkey of the group
   int32_t lastSub[COMM_KEYLIST_ENTRIES];
-  int32_t subkeys[COMM_KEYLIST_SUBKEYS];        // flat list the positions point into
-  int32_t instances[COMM_KEYLIST_INSTANCES];    // the ":" list, ended by -1
+  int32_t subkeys[COMM_KEYLIST_SUBKEYS];      // flat list the positions point into
+  int32_t instances[COMM_KEYLIST_INSTANCES];  // the ":" list, ended by -1
 };
 static_assert(sizeof(CommKeyList) == 385 * 4, "key list is 385 int32");
 
@@ -125,9 +125,7 @@ class MethodSlots {
   MethodSlots& operator=(const MethodSlots&) = delete;
 
   int32_t Count() const { return count_.load(std::memory_order_acquire); }
-  CommMethod& operator[](int32_t i) const {
-    return chunks_[i / COMM_METHOD_SLOT_STEP][i % COMM_METHOD_SLOT_STEP];
-  }
+  CommMethod& operator[](int32_t i) const { return chunks_[i / COMM_METHOD_SLOT_STEP][i % COMM_METHOD_SLOT_STEP]; }
   // The first of 8 new free slots, or null when the block holds 128 already.
   CommMethod* Grow();
   // The index of a slot of this block, or -1.

@@ -84,11 +84,9 @@ class CommRequestBuilder {
  private:
   const char* CommName(const CommMethod* m) const;
   bool LogOn(int level) const;
-  int BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLIENT* client, const CommRequestSession& s,
-                   int* change);
+  int BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLIENT* client, const CommRequestSession& s, int* change);
   int WriteEntryList(CommMethod* m, int i, cJSON* root, cJSON* module);
-  int WriteGroupObject(int32_t commId, int ci, int gi, const CommKeyList* list, int e, int32_t instance,
-                       cJSON* object);
+  int WriteGroupObject(int32_t commId, int ci, int gi, const CommKeyList* list, int e, int32_t instance, cJSON* object);
   int CountStoredInstances(int32_t commId, int ci, int gi, int si, int32_t* firstInstance);
   cJSON* ValueItem(const CommEntry* e, const CommValueSlot& slot);
 

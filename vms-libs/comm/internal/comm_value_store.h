@@ -36,7 +36,7 @@ enum {
   COMM_VALUE_SLOTS = 256,
   COMM_VALUE_CHUNK_SLOTS = 16,  // slots are allocated (and freed) this many at a time
   COMM_VALUE_CHUNKS = COMM_VALUE_SLOTS / COMM_VALUE_CHUNK_SLOTS,
-  COMM_VALUE_INLINE = 288,        // texts below this length stay in the slot
+  COMM_VALUE_INLINE = 288,  // texts below this length stay in the slot
   COMM_VALUE_SLOT_TTL_S = 180,
   COMM_VALUE_PAGE_TTL_S = 60,
 };
@@ -70,9 +70,9 @@ struct CommValuePageBlock {
   // Slot i lives in chunks[i / 16][i % 16]; a chunk is null until one of its
   // slots is handed out and is freed when none of them holds a value.
   CommValueSlot* chunks[COMM_VALUE_CHUNKS] = {};
-  uint8_t held[COMM_VALUE_CHUNKS] = {};                 // values (live or expired) per chunk
-  uint64_t freeBits[COMM_VALUE_SLOTS / 64] = {};        // 1: the slot holds no value
-  uint64_t expiredBits[COMM_VALUE_SLOTS / 64] = {};     // 1: its value has expired
+  uint8_t held[COMM_VALUE_CHUNKS] = {};              // values (live or expired) per chunk
+  uint64_t freeBits[COMM_VALUE_SLOTS / 64] = {};     // 1: the slot holds no value
+  uint64_t expiredBits[COMM_VALUE_SLOTS / 64] = {};  // 1: its value has expired
   CommValuePageBlock* next = nullptr;
 };
 
@@ -202,10 +202,10 @@ class CommValuePage {
   uint64_t nextSeq_ = 1;
   bool firstRegistered_ = false;
   std::unordered_map<uint64_t, CommValuePageBlock*> pages_;  // by sequence
-  std::set<uint64_t> pagesWithFree_;                        // sequences of pages with an empty slot
-  std::set<uint64_t> pagesWithExpired_;                     // ... with an expired value
-  std::set<std::pair<int64_t, SlotPos>> expiring_;          // live values by expiry
-  std::set<std::pair<int32_t, SlotPos>> byComm_;            // stored values by comm id
+  std::set<uint64_t> pagesWithFree_;                         // sequences of pages with an empty slot
+  std::set<uint64_t> pagesWithExpired_;                      // ... with an expired value
+  std::set<std::pair<int64_t, SlotPos>> expiring_;           // live values by expiry
+  std::set<std::pair<int32_t, SlotPos>> byComm_;             // stored values by comm id
   std::unordered_map<TagKey, std::set<SlotPos>, TagKeyHash> index_;
 };
 

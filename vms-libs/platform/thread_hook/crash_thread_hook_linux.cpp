@@ -36,8 +36,7 @@ CreateFn next_create() {
 
 }  // namespace
 
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*),
-                              void* arg) {
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*), void* arg) {
   CreateFn next = next_create();
   if (next == nullptr) return EAGAIN;
   auto* start = new (std::nothrow) HookedStart{routine, arg};

@@ -5,7 +5,8 @@
 
 QString bridgeFrameOf(const QString& message, const QString& data) {
   // One substitution pass: a "%1" inside the data (a folder name) stays as it is.
-  return QStringLiteral("{\"message\":\"%1\", \"data\":%2}").arg(message, data.isEmpty() ? QStringLiteral("\"\"") : data);
+  return QStringLiteral("{\"message\":\"%1\", \"data\":%2}")
+      .arg(message, data.isEmpty() ? QStringLiteral("\"\"") : data);
 }
 
 bool isCompletedDownloadFrame(const QString& frame) {

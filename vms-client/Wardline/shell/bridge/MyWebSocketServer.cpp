@@ -12,7 +12,6 @@
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
 
-
 #include "shell/bridge/BridgeFrames.h"
 #include "shell/bridge/LocalStatusToken.h"
 #include "shell/startup/AppGlobals.h"
@@ -32,8 +31,8 @@ bool sameKey(const QString& a, const QString& b) {
 }
 }  // namespace
 
-MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusToken,
-                                     const QUrl& healthBase, quint16 port)
+MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusToken, const QUrl& healthBase,
+                                     quint16 port)
     : QObject(nullptr),
       tcp_(new QTcpServer(this)),
       server_(new QWebSocketServer(QStringLiteral("My Server"), QWebSocketServer::NonSecureMode, this)),
@@ -60,7 +59,8 @@ MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusT
     // Queued: the main window connects its notice after construction.
     const QString text =
         QString("Failed to start QWebServer on port %1, please close the port and restart again.").arg(port);
-    QMetaObject::invokeMethod(this, [this, port, text]() { emit signalPortBusy(port, text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, port, text]() { emit signalPortBusy(port, text); }, Qt::QueuedConnection);
     hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Failed to start QWebServer \n");
   }
   restart_.setSingleShot(true);
@@ -103,7 +103,8 @@ void MyWebSocketServer::slotTcpConnection() {
   while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
     handshaking_.removeAll(QPointer<QTcpSocket>());
     if (handshaking_.size() >= kMaxHandshakes) {
-      hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "MyWebSocketServer:: too many handshakes at once, a connection refused\n");
+      hvwlog_print(kHvShellLogModule, HVLOG_ERROR,
+                   "MyWebSocketServer:: too many handshakes at once, a connection refused\n");
       socket->abort();
       socket->deleteLater();
       continue;
@@ -187,7 +188,8 @@ void MyWebSocketServer::sendHealthRequest() {
     // No token yet (the back end writes one at its start when none was handed
     // over): nothing to ask with; look again after the usual wait.
     int held = 0;
-    if (health_log_.admit(&held)) hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "MyWebSocketServer:: no status token yet\n");
+    if (health_log_.admit(&held))
+      hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "MyWebSocketServer:: no status token yet\n");
     health_retry_.start(health_backoff_.nextDelayMs());
     return;
   }
@@ -223,7 +225,8 @@ void MyWebSocketServer::slotNetworkGetBack(QNetworkReply* reply) {
   int held = 0;
   if (health_log_.admit(&held)) {
     hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "try to connect server \n");
-    if (held > 0) hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "MyWebSocketServer:: %d similar lines held back\n", held);
+    if (held > 0)
+      hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "MyWebSocketServer:: %d similar lines held back\n", held);
   }
   // Again after a growing wait, not at once: a missing back end must not spin.
   health_retry_.start(health_backoff_.nextDelayMs());

@@ -31,8 +31,7 @@ bool isStrictHostName(const QString& host) {
 
 }  // namespace
 
-WebSocketConnectWidget::WebSocketConnectWidget(IPCWebSocketClinet* client, const QString& statusToken,
-                                               QObject* parent)
+WebSocketConnectWidget::WebSocketConnectWidget(IPCWebSocketClinet* client, const QString& statusToken, QObject* parent)
     : QObject(parent), client_(client), socket_(client->socket()), token_(statusToken) {
   url_opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   connect(client_, &IPCWebSocketClinet::signalRecvTextMsg, this, &WebSocketConnectWidget::slotRecvTextMsg);
@@ -193,7 +192,8 @@ void WebSocketConnectWidget::slotDisconnected() {
 void WebSocketConnectWidget::slotError(QAbstractSocket::SocketError) {
   int held = 0;
   if (error_log_.admit(&held)) {
-    hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "WebSocket::Error: %s\n", socket_->errorString().toUtf8().constData());
+    hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "WebSocket::Error: %s\n",
+                 socket_->errorString().toUtf8().constData());
     if (held > 0) hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "WebSocket::%d similar lines held back\n", held);
   }
 }

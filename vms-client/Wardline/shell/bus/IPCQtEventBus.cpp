@@ -43,8 +43,7 @@ int IPCQtEventBus::drainQueue(IPCQtEventBus* bus, int queue_number, msgq_registr
 
 int IPCQtEventBus::forwardMessage(IPCQtEventBus* bus, const HVMESSAGE* msg) {
   msgq_post(msg, &bus->ring_);  // refused (payload over 256 bytes) is still forwarded
-  emit bus->signalMessageResponse(static_cast<int>(msg->id), msg->code,
-                                  static_cast<int>(msg->value), msg->extra);
+  emit bus->signalMessageResponse(static_cast<int>(msg->id), msg->code, static_cast<int>(msg->value), msg->extra);
   HVMESSAGE copy;
   std::memcpy(&copy, msg, sizeof(copy));
   emit bus->signalFullMessgaeResponse(copy);
@@ -52,13 +51,12 @@ int IPCQtEventBus::forwardMessage(IPCQtEventBus* bus, const HVMESSAGE* msg) {
 }
 
 bool IPCQtEventBus::connectMessageResponse(const QObject* receiver, const char* slot) {
-  return QObject::connect(this, SIGNAL(signalMessageResponse(int, int, int, long long)), receiver,
-                          slot, Qt::UniqueConnection);
+  return QObject::connect(this, SIGNAL(signalMessageResponse(int, int, int, long long)), receiver, slot,
+                          Qt::UniqueConnection);
 }
 
 bool IPCQtEventBus::connectFullMessageResponse(const QObject* receiver, const char* slot) {
-  return QObject::connect(this, SIGNAL(signalFullMessgaeResponse(HVMESSAGE)), receiver, slot,
-                          Qt::UniqueConnection);
+  return QObject::connect(this, SIGNAL(signalFullMessgaeResponse(HVMESSAGE)), receiver, slot, Qt::UniqueConnection);
 }
 
 int IPCQtEventBus::ringCount() {
@@ -68,6 +66,4 @@ int IPCQtEventBus::ringCount() {
   return n;
 }
 
-int IPCQtEventBus::ringAt(int index, HVMESSAGE* out) {
-  return msgq_fetch_at(out, index, 0, &ring_);
-}
+int IPCQtEventBus::ringAt(int index, HVMESSAGE* out) { return msgq_fetch_at(out, index, 0, &ring_); }

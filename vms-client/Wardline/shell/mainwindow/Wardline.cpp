@@ -97,8 +97,7 @@ Wardline::Wardline(HvSplashScreen* splashScreen, ShellSession* shellSession, QWi
       ".QWidget{     border-radius:5px;     background-color: #333537;}",
       "QLabel{     padding-left: 16px;     padding-right: 16px;     color: rgba(255,255,255,0.80);"
       "     font: 11pt;}",
-      ":/Wardline/Resources/Msg/Suc.png", ":/Wardline/Resources/Msg/Error.png",
-      ":/Wardline/Resources/Msg/Warning.png");
+      ":/Wardline/Resources/Msg/Suc.png", ":/Wardline/Resources/Msg/Error.png", ":/Wardline/Resources/Msg/Warning.png");
   if (splash != nullptr) splash->setProgress(30);
   setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
   ui->btnRestore->hide();
@@ -243,9 +242,9 @@ void Wardline::setWebWindowMode(bool open) {
 }
 
 void Wardline::showTitleButtons(bool show) {
-  for (QWidget* w : {static_cast<QWidget*>(ui->btnHelp), static_cast<QWidget*>(ui->btnFileOpen),
-                     static_cast<QWidget*>(ui->btnSet), static_cast<QWidget*>(ui->btnMin),
-                     static_cast<QWidget*>(ui->btnMax), ui->verticalWidget11_3}) {
+  for (QWidget* w :
+       {static_cast<QWidget*>(ui->btnHelp), static_cast<QWidget*>(ui->btnFileOpen), static_cast<QWidget*>(ui->btnSet),
+        static_cast<QWidget*>(ui->btnMin), static_cast<QWidget*>(ui->btnMax), ui->verticalWidget11_3}) {
     w->setVisible(show);
   }
   if (show && !ui->btnRestore->isHidden()) ui->btnMax->hide();
@@ -300,8 +299,8 @@ void Wardline::applyFirstShowGeometry() {
   FirstShowGeometry g = firstShowGeometry(device, screen->logicalDotsPerInch(), ratio, number == 0);
   dpiScale = g.scale;
   const auto toLogical = [ratio](int v) { return static_cast<int>(v / ratio); };
-  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: first show on screen %d: %dx%d at (%d,%d) device pixels\n", number,
-               g.width, g.height, g.x, g.y);
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: first show on screen %d: %dx%d at (%d,%d) device pixels\n",
+               number, g.width, g.height, g.x, g.y);
   if (g.min_width > 0) setMinimumWidth(toLogical(g.min_width));
   if (g.min_height > 0) setMinimumHeight(toLogical(g.min_height));
   resize(toLogical(g.width), toLogical(g.height));
@@ -335,7 +334,8 @@ void Wardline::showEvent(QShowEvent* event) {
     // A move to a screen of another scale resizes the window by the ratio.
     if (QWindow* handle = windowHandle()) {
       connect(handle, &QWindow::screenChanged, this, [this](QScreen* screen) {
-        if (screen != nullptr) applyDpiScale(static_cast<float>(screen->logicalDotsPerInch() * screen->devicePixelRatio() / 96.0));
+        if (screen != nullptr)
+          applyDpiScale(static_cast<float>(screen->logicalDotsPerInch() * screen->devicePixelRatio() / 96.0));
       });
     }
     // A busy port is told once, on the first show, not again at every show.
@@ -378,10 +378,15 @@ void Wardline::mousePressEvent(QMouseEvent* event) {
     event->ignore();
     return;
   }
-  static const Qt::Edges kEdges[] = {
-      Qt::Edges(),  Qt::TopEdge,  Qt::BottomEdge,  Qt::LeftEdge,  Qt::RightEdge,
-      Qt::TopEdge | Qt::LeftEdge, Qt::TopEdge | Qt::RightEdge, Qt::BottomEdge | Qt::LeftEdge,
-      Qt::BottomEdge | Qt::RightEdge};
+  static const Qt::Edges kEdges[] = {Qt::Edges(),
+                                     Qt::TopEdge,
+                                     Qt::BottomEdge,
+                                     Qt::LeftEdge,
+                                     Qt::RightEdge,
+                                     Qt::TopEdge | Qt::LeftEdge,
+                                     Qt::TopEdge | Qt::RightEdge,
+                                     Qt::BottomEdge | Qt::LeftEdge,
+                                     Qt::BottomEdge | Qt::RightEdge};
   frameDragger.begin(event->globalPos(), kEdges[hitTestBorder(frameGeometry(), event->globalPos())]);
   event->ignore();
 }
@@ -398,7 +403,10 @@ void Wardline::mouseReleaseEvent(QMouseEvent* event) {
 
 void Wardline::mouseDoubleClickEvent(QMouseEvent* event) {
   if (!ui->btnMin->isHidden() && ui->topWidget->geometry().contains(event->pos())) {
-    if (isMaximized()) slotRestoreButtonClick(); else slotMaxButtonClick();
+    if (isMaximized())
+      slotRestoreButtonClick();
+    else
+      slotMaxButtonClick();
   }
   event->ignore();
 }
@@ -520,7 +528,8 @@ void Wardline::createGauges() {
     (*g.name)->setStyleSheet("QLabel{color:#A3A4A7;}");
     g.names->addWidget(*g.value);
     g.names->addWidget(*g.name);
-    for (QWidget* w : {static_cast<QWidget*>(*g.pie), static_cast<QWidget*>(*g.value), static_cast<QWidget*>(*g.name)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(*g.pie), static_cast<QWidget*>(*g.value), static_cast<QWidget*>(*g.name)}) {
       w->hide();
     }
   }
@@ -616,9 +625,9 @@ void Wardline::showWindowSnapshot() {
 }
 
 void Wardline::updateResizeCursor(const QPoint& globalPos) {
-  static const Qt::CursorShape kShapes[] = {
-      Qt::ArrowCursor,     Qt::SizeVerCursor,   Qt::SizeVerCursor,   Qt::SizeHorCursor, Qt::SizeHorCursor,
-      Qt::SizeFDiagCursor, Qt::SizeBDiagCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
+  static const Qt::CursorShape kShapes[] = {Qt::ArrowCursor,     Qt::SizeVerCursor,   Qt::SizeVerCursor,
+                                            Qt::SizeHorCursor,   Qt::SizeHorCursor,   Qt::SizeFDiagCursor,
+                                            Qt::SizeBDiagCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
   setCursor(kShapes[hitTestBorder(frameGeometry(), globalPos)]);
 }
 

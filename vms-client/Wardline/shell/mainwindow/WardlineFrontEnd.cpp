@@ -32,7 +32,8 @@ void Wardline::createFrontEndLinks() {
   connect(statusClient, &WebSocketConnectWidget::signalShowCEF, this, &Wardline::slotShowCEF);
   bridge = new MyWebSocketServer(this, token);
   // Read at each health request: the back end makes its CA at its first start.
-  bridge->setTrustedRootsSource([this] { return session != nullptr ? session->localBackendRoots() : QList<QSslCertificate>(); });
+  bridge->setTrustedRootsSource(
+      [this] { return session != nullptr ? session->localBackendRoots() : QList<QSslCertificate>(); });
   connect(bridge, &MyWebSocketServer::signalRestartCEF, this, &Wardline::slotRestartCEF);
   connect(bridge, &MyWebSocketServer::signalReLoadWeb, this, &Wardline::slotReLoadWeb);
   connect(bridge, &MyWebSocketServer::signalShowCEF, this, &Wardline::slotShowCEF);

@@ -28,8 +28,8 @@ int hitTestBorder(const QRect& window, const QPoint& p) {
   return 0;
 }
 
-FirstShowGeometry firstShowGeometry(const QRect& available, double logicalDpi,
-                                    double devicePixelRatio, bool firstScreen) {
+FirstShowGeometry firstShowGeometry(const QRect& available, double logicalDpi, double devicePixelRatio,
+                                    bool firstScreen) {
   FirstShowGeometry g{};
   g.scale = static_cast<float>(logicalDpi * devicePixelRatio / 96.0);
   const int w = available.width();

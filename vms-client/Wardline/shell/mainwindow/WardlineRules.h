@@ -26,8 +26,8 @@ struct FirstShowGeometry {
 // The first show's size and place on a screen: the default 1280 x 654 scaled by
 // logical DPI x device pixel ratio / 96 and centred; on screen 0 a size that
 // does not fit takes the available size.
-FirstShowGeometry firstShowGeometry(const QRect& available, double logicalDpi,
-                                    double devicePixelRatio, bool firstScreen);
+FirstShowGeometry firstShowGeometry(const QRect& available, double logicalDpi, double devicePixelRatio,
+                                    bool firstScreen);
 
 // The next shown loading percentage: up by one, stopping at 99.
 int nextLoadingPercent(int percent);

@@ -31,18 +31,26 @@ int probeLocalPorts() {
 
 int busyPortNumber(int result) {
   switch (result) {
-    case kPort7568Busy: return 7568;
-    case kPort8100Busy: return 8100;
-    case kPort8101Busy: return 8101;
-    default: return 0;
+    case kPort7568Busy:
+      return 7568;
+    case kPort8100Busy:
+      return 8100;
+    case kPort8101Busy:
+      return 8101;
+    default:
+      return 0;
   }
 }
 
 const char* portBusyText(int result) {
   switch (result) {
-    case kPort7568Busy: return "Port 7568 has been used! Please close the port and restart later.";
-    case kPort8100Busy: return "Port 8100 has been used! Please close the port and restart later.";
-    case kPort8101Busy: return "Port 8101 has been used! Please close the port and restart later.";
-    default: return "";
+    case kPort7568Busy:
+      return "Port 7568 has been used! Please close the port and restart later.";
+    case kPort8100Busy:
+      return "Port 8100 has been used! Please close the port and restart later.";
+    case kPort8101Busy:
+      return "Port 8101 has been used! Please close the port and restart later.";
+    default:
+      return "";
   }
 }

@@ -29,9 +29,7 @@ const int kRowErrorMs = 3000;
 const int32_t kTooManyAddresses = -80423;  // the back end's 2048-address limit
 const int32_t kTimedOut = -2;              // result code of a request without an answer
 
-QString dialogText(const char* source) {
-  return QCoreApplication::translate("NetworkSettingDialog", source);
-}
+QString dialogText(const char* source) { return QCoreApplication::translate("NetworkSettingDialog", source); }
 }  // namespace
 
 NetworkSettingDialog::NetworkSettingDialog(QWidget* parent) : HvBaseDialog(parent), ui(new Ui_NetworkSettingDialog()) {
@@ -62,9 +60,9 @@ void NetworkSettingDialog::fitButtonsToTexts() {
 void NetworkSettingDialog::setupUi() {
   ui->setupUi(this);
   fitButtonsToTexts();
-  ui->scrollArea->verticalScrollBar()->setStyleSheet(QStringLiteral(
-      "QScrollBar:vertical{width:4px; background:#3d454e;}"
-      "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;}"));
+  ui->scrollArea->verticalScrollBar()->setStyleSheet(
+      QStringLiteral("QScrollBar:vertical{width:4px; background:#3d454e;}"
+                     "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;}"));
   // The first range row takes arguments a form cannot give: made here, put first.
   DefaultIpWidget = new HvComboInputIpLineEdit(ui->scrollAreaWidgetContents, 1, false);
   DefaultIpWidget->setObjectName(QStringLiteral("DefaultIpWidget"));
@@ -110,8 +108,8 @@ void NetworkSettingDialog::showEvent(QShowEvent* event) {
 }
 
 void NetworkSettingDialog::showResultError(int32_t code) {
-  QString text = code == kTimedOut ? IPCStringConstant::tr("CONNECTION_TIME_OUT")
-                                   : dialogText("Unknown Error %1.").arg(code);
+  QString text =
+      code == kTimedOut ? IPCStringConstant::tr("CONNECTION_TIME_OUT") : dialogText("Unknown Error %1.").arg(code);
   showErrorToast(text, kToastMs);
 }
 

@@ -41,8 +41,7 @@ class NetworkSettingDialog : public HvBaseDialog {
   int32_t setRequestId() const { return setRequestId_; }
   // Builds the request for the current form; false when a row is invalid or
   // nothing was filled (the row shows why).
-  bool collectNetworkConfig(bool* isDefault, std::vector<int64_t>* starts,
-                            std::vector<int64_t>* ends);
+  bool collectNetworkConfig(bool* isDefault, std::vector<int64_t>* starts, std::vector<int64_t>* ends);
   void saveNetworkConfig();
 
  signals:

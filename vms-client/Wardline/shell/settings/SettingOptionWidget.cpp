@@ -45,9 +45,7 @@ const char kPageLook[] =
     " border: 1px solid #4ACBD6;}";
 
 QString richText(const QString& text) {
-  return QStringLiteral(
-             "<html><head/><body><p><span style=\" font-size:11pt;\">%1</span></p></body></html>")
-      .arg(text);
+  return QStringLiteral("<html><head/><body><p><span style=\" font-size:11pt;\">%1</span></p></body></html>").arg(text);
 }
 
 QString elided(const QWidget* w, const QString& text) {
@@ -91,11 +89,17 @@ void SettingOptionWidget::retranslateUi() {
   ui->label_2->setText(richText(ui->label_2->text()));
   // The label takes its text's width (up to the page): elided only past that.
   ui->labelFile->setToolTip(ui->labelFile->text());
-  ui->labelFile->setText(ui->labelFile->fontMetrics().elidedText(ui->labelFile->text(), Qt::ElideRight,
-                                                                  ui->labelFile->maximumWidth()));
+  ui->labelFile->setText(
+      ui->labelFile->fontMetrics().elidedText(ui->labelFile->text(), Qt::ElideRight, ui->labelFile->maximumWidth()));
   // The designed widths, wider where a translation needs it.
-  fitWidthsToTexts({{ui->label_2, 140}, {ui->btnQuit, 115}, {ui->btnTray, 180}, {ui->labelFile, 110},
-                    {ui->label_3, 140}, {ui->btnPathChangeTo, 89}, {ui->btnOK, 89}, {ui->btnCancel, 89}});
+  fitWidthsToTexts({{ui->label_2, 140},
+                    {ui->btnQuit, 115},
+                    {ui->btnTray, 180},
+                    {ui->labelFile, 110},
+                    {ui->label_3, 140},
+                    {ui->btnPathChangeTo, 89},
+                    {ui->btnOK, 89},
+                    {ui->btnCancel, 89}});
 }
 
 bool SettingOptionWidget::eventFilter(QObject* watched, QEvent* event) {

@@ -72,9 +72,7 @@ IPCAppVMSPushClientManager* AppGlobals::pushClientManager() {
   return push_client_manager_;
 }
 
-bool AppGlobals::isCloudLoggedOut() const {
-  return context_ == nullptr || context_->GetCloudLoginState() == 0;
-}
+bool AppGlobals::isCloudLoggedOut() const { return context_ == nullptr || context_->GetCloudLoginState() == 0; }
 
 QString AppGlobals::resultText(int stash_id, int32_t* code, int32_t* value) const {
   char text[512] = {};
@@ -97,8 +95,8 @@ int AppGlobals::initAppContext(ShellSession* session) {
   getAppVersionText(version);
   QDateTime now = QDateTime::currentDateTime();
   QByteArray stamp = now.toString("yyyyMMdd_HHmmss").toLatin1();
-  str_format_bounded(log_file_, sizeof(log_file_), "%sHvSurveillanceUtility_%s_%s_%s.log",
-                     folders.log, platform, version, stamp.constData());
+  str_format_bounded(log_file_, sizeof(log_file_), "%sHvSurveillanceUtility_%s_%s_%s.log", folders.log, platform,
+                     version, stamp.constData());
 
   hvwlog_set_time_prefix(1);
   hvwlog_set_time_mode(HVWLOG_TIME_LOCAL);
@@ -138,11 +136,9 @@ int AppGlobals::setupClientInfo() {
   rc |= getAppVersionText(app_version);
   setCrashDumpTag(app_version);
   char global_config[16];
-  str_format_bounded(global_config, sizeof(global_config), "%d",
-                     context_->GetGlobalConfigValue());
+  str_format_bounded(global_config, sizeof(global_config), "%d", context_->GetGlobalConfigValue());
   QByteArray app_name = IPCStringConstant::tr("IPCAPP_NAME_CN").toUtf8();
-  context_->SetAppInfo(os_name, os_version, os_build, app_name.constData(), app_version,
-                       global_config, guid);
+  context_->SetAppInfo(os_name, os_version, os_build, app_name.constData(), app_version, global_config, guid);
   context_->SetNetworkType(1, nullptr);
   return rc;
 }
@@ -159,10 +155,9 @@ int AppGlobals::loadInstallationGuid(char* buf, size_t size) {
     if (uuid.isNull()) {
       rc = -1;
     } else {
-      str_format_bounded(buf, size, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                         uuid.data1, uuid.data2, uuid.data3, uuid.data4[0], uuid.data4[1],
-                         uuid.data4[2], uuid.data4[3], uuid.data4[4], uuid.data4[5],
-                         uuid.data4[6], uuid.data4[7]);
+      str_format_bounded(buf, size, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", uuid.data1, uuid.data2,
+                         uuid.data3, uuid.data4[0], uuid.data4[1], uuid.data4[2], uuid.data4[3], uuid.data4[4],
+                         uuid.data4[5], uuid.data4[6], uuid.data4[7]);
       store.SetString(buf, "GUID");
     }
   }

@@ -15,10 +15,13 @@ LocalArgumentReader::LocalArgumentReader(QLocalSocket* socket, int waitMs, QObje
   connect(&wait_, &QTimer::timeout, this, [this]() { finish(true); });
   wait_.start(waitMs);
   // What came before the connections above, once the caller has connected signalDone.
-  QMetaObject::invokeMethod(this, [this]() {
-    slotReadyRead();
-    if (socket_->state() != QLocalSocket::ConnectedState) finish(true);
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this]() {
+        slotReadyRead();
+        if (socket_->state() != QLocalSocket::ConnectedState) finish(true);
+      },
+      Qt::QueuedConnection);
 }
 
 void LocalArgumentReader::slotReadyRead() {

@@ -4,7 +4,7 @@
 
 class QApplication;
 
-int HvProgramMain(int argc, char *argv[]);
+int HvProgramMain(int argc, char* argv[]);
 // The program's look: English texts, its style sheet, font, icon and style
 // (the screens tests show the windows with it as the program does).
 void applyProgramLook(QApplication& app);

@@ -14,9 +14,7 @@ int SdkShellContext::StartApp(int32_t* request_id, int wait, int background) {
   return context_.StartApp(request_id, wait, background ? kBackgroundMode : kForegroundMode);
 }
 
-int SdkShellContext::StopApp(int32_t* request_id, int wait) {
-  return context_.StopApp(request_id, wait);
-}
+int SdkShellContext::StopApp(int32_t* request_id, int wait) { return context_.StopApp(request_id, wait); }
 
 int SdkShellContext::SetDeploymentSettings(const DeploymentSettings& settings) {
   context_.SetDeploymentSettings(settings);
@@ -25,9 +23,8 @@ int SdkShellContext::SetDeploymentSettings(const DeploymentSettings& settings) {
 
 // The OS name is the model the cloud sees; the GUID is the terminal id; the
 // second id and the application identifier keep the context's own.
-int SdkShellContext::SetAppInfo(const char* os_name, const char* os_version, const char* os_build,
-                                const char* app_name, const char* app_version, const char* global_config,
-                                const char* guid) {
+int SdkShellContext::SetAppInfo(const char* os_name, const char* os_version, const char* os_build, const char* app_name,
+                                const char* app_version, const char* global_config, const char* guid) {
   return context_.SetAppInfo(os_name, os_version, os_build, app_name, app_version, global_config, guid, nullptr,
                              nullptr);
 }
@@ -69,8 +66,8 @@ int SdkShellContext::GetStashedMessage(char* text, int32_t* code, int32_t* value
   return rc;
 }
 
-int SdkShellContext::MessageForward(int32_t* request_id, const char* vms_id, bool open_modal,
-                                    const char* target, const char* type) {
+int SdkShellContext::MessageForward(int32_t* request_id, const char* vms_id, bool open_modal, const char* target,
+                                    const char* type) {
   if (target == nullptr || type == nullptr) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "SdkShellContext:: message forward without target or type\n");
     return -1;
@@ -82,13 +79,11 @@ int SdkShellContext::RequestNetworkConfig(int32_t* request_id, const char* vms_i
   return context_.RequestNetworkConfig(request_id, vms_id);
 }
 
-int SdkShellContext::SetNetworkConfig(int32_t* request_id, const char* vms_id,
-                                      const ShellNetworkConfig& config) {
+int SdkShellContext::SetNetworkConfig(int32_t* request_id, const char* vms_id, const ShellNetworkConfig& config) {
   // The set task stores the back end's code only when a reply carries one: a
   // stale 0 from an earlier save must not read as this save's success.
   context_.StoreNetworkConfigState(kNetworkConfigStatePending);
-  return context_.SetNetworkConfig(request_id, vms_id, config.isDefault ? 1 : 0, config.starts,
-                                   config.ends);
+  return context_.SetNetworkConfig(request_id, vms_id, config.isDefault ? 1 : 0, config.starts, config.ends);
 }
 
 ShellNetworkConfig SdkShellContext::GetNetworkConfig() {

@@ -38,8 +38,7 @@ class ShellSettingsRequests {
     return -1;
   }
   // Resets the set state to kNetworkConfigStatePending before it sends.
-  virtual int SetNetworkConfig(int32_t* request_id, const char* /*vms_id*/,
-                               const ShellNetworkConfig& /*config*/) {
+  virtual int SetNetworkConfig(int32_t* request_id, const char* /*vms_id*/, const ShellNetworkConfig& /*config*/) {
     if (request_id != nullptr) *request_id = 0;
     return -1;
   }
@@ -70,9 +69,8 @@ class ShellContext : public ShellSettingsRequests {
   virtual const char* GetExternalDataPath() = 0;
 
   virtual void* SetEventCallback(ShellEventCallback callback, void* user) = 0;
-  virtual int SetAppInfo(const char* os_name, const char* os_version, const char* os_build,
-                         const char* app_name, const char* app_version,
-                         const char* global_config, const char* guid) = 0;
+  virtual int SetAppInfo(const char* os_name, const char* os_version, const char* os_build, const char* app_name,
+                         const char* app_version, const char* global_config, const char* guid) = 0;
   virtual int SetNetworkType(int type, const char* detail) = 0;
   virtual int SetLanguage(int index) = 0;
   virtual int GetGlobalConfigValue() = 0;
@@ -84,8 +82,8 @@ class ShellContext : public ShellSettingsRequests {
   // Points the request object of the back end's utility requests at host:port.
   virtual int SetVmsAddress(const char* host, int32_t port) = 0;
   // The window-mode notice and other messages to the front end through the back end.
-  virtual int MessageForward(int32_t* request_id, const char* vms_id, bool open_modal,
-                             const char* message_to, const char* message_type) = 0;
+  virtual int MessageForward(int32_t* request_id, const char* vms_id, bool open_modal, const char* message_to,
+                             const char* message_type) = 0;
 };
 
 // The context the program runs with.

@@ -27,8 +27,7 @@ ShellSession::~ShellSession() = default;
 
 void ShellSession::layOutFolders() {
   getSpecialFolderPath(folders_.data, sizeof(folders_.data), kHvDataFolderSuffix, kHvFolderAppData);
-  if (getSpecialFolderPath(folders_.storage, sizeof(folders_.storage), kHvDataFolderSuffix,
-                           kHvFolderDocuments) < 0) {
+  if (getSpecialFolderPath(folders_.storage, sizeof(folders_.storage), kHvDataFolderSuffix, kHvFolderDocuments) < 0) {
     str_copy_field(folders_.storage, folders_.data);
   }
   str_format_bounded(folders_.log, sizeof(folders_.log), "%slog/", folders_.data);
@@ -76,7 +75,8 @@ void ShellSession::startBrowser(const QString& bridgeKey) {
     if (writeSecretFile(path, bridgeKey)) keyPath = path;
   }
   if (keyPath.isEmpty()) {
-    hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "ShellSession:: bridge key not written, the browser cannot connect\n");
+    hvwlog_print(kHvProcessLogModule, HVLOG_ERROR,
+                 "ShellSession:: bridge key not written, the browser cannot connect\n");
   }
   browserProcess->setArguments({"--bridge-key-file", keyPath});
   browserProcess->start();

@@ -28,8 +28,7 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 
 QByteArray property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
   if (prop == 0) return QByteArray();
-  xcb_get_property_reply_t* r =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, 1024), nullptr);
+  xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, 1024), nullptr);
   QByteArray out;
   if (r != nullptr) {
     int len = xcb_get_property_value_length(r);
@@ -79,8 +78,7 @@ quintptr NativeWindowFinder::find(const QByteArray& wmClass, const QByteArray& t
       for (int i = 0; i < n; ++i) {
         xcb_window_t w = kids[i];
         next.append(w);
-        QList<QByteArray> classes =
-            property(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+        QList<QByteArray> classes = property(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
         if (!classes.contains(wmClass)) continue;
         QByteArray name = property(c, w, conn_->net_wm_name, conn_->utf8);
         if (name.isEmpty()) name = property(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);

@@ -26,9 +26,8 @@ QDBusMessage callBus(QDBusConnection bus, const QDBusMessage& msg) {
 void keepSystemAwake() {
   // Without a session bus address libdbus would try to launch a bus of its own.
   if (g_screensaver_cookie == 0 && qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
-    QDBusMessage msg = QDBusMessage::createMethodCall(
-        "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-        "org.freedesktop.ScreenSaver", "Inhibit");
+    QDBusMessage msg = QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                                      "org.freedesktop.ScreenSaver", "Inhibit");
     msg << QString("Omnel Config Tool") << QString("Device configuration in progress");
     QDBusMessage reply = callBus(QDBusConnection::sessionBus(), msg);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
@@ -36,15 +35,13 @@ void keepSystemAwake() {
     }
   }
   if (g_sleep_inhibitor == nullptr) {
-    QDBusMessage msg = QDBusMessage::createMethodCall(
-        "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-        "Inhibit");
-    msg << QString("idle:sleep") << QString("Omnel Config Tool")
-        << QString("Device configuration in progress") << QString("block");
+    QDBusMessage msg = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
+                                                      "org.freedesktop.login1.Manager", "Inhibit");
+    msg << QString("idle:sleep") << QString("Omnel Config Tool") << QString("Device configuration in progress")
+        << QString("block");
     QDBusMessage reply = callBus(QDBusConnection::systemBus(), msg);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-      g_sleep_inhibitor = new QDBusUnixFileDescriptor(
-          reply.arguments().at(0).value<QDBusUnixFileDescriptor>());
+      g_sleep_inhibitor = new QDBusUnixFileDescriptor(reply.arguments().at(0).value<QDBusUnixFileDescriptor>());
     }
   }
   hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "keepSystemAwake: screen saver %s, sleep %s\n",
@@ -54,9 +51,8 @@ void keepSystemAwake() {
 
 void restoreScreenSaver() {
   if (g_screensaver_cookie != 0) {
-    QDBusMessage msg = QDBusMessage::createMethodCall(
-        "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-        "org.freedesktop.ScreenSaver", "UnInhibit");
+    QDBusMessage msg = QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                                      "org.freedesktop.ScreenSaver", "UnInhibit");
     msg << g_screensaver_cookie;
     callBus(QDBusConnection::sessionBus(), msg);
     g_screensaver_cookie = 0;

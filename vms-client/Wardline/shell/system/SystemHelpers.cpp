@@ -72,8 +72,8 @@ int getOsBuildText(char* buf) {
 }
 
 int getAppVersionText(char* buf) {
-  str_format_bounded(buf, kHvTextSize, "%d.%d.%d", WARDLINE_VERSION_MAJOR,
-                     WARDLINE_VERSION_MINOR, WARDLINE_VERSION_PATCH);
+  str_format_bounded(buf, kHvTextSize, "%d.%d.%d", WARDLINE_VERSION_MAJOR, WARDLINE_VERSION_MINOR,
+                     WARDLINE_VERSION_PATCH);
   return 0;
 }
 
@@ -92,8 +92,7 @@ int cpuUsagePercentFrom(const char* stat_path) {
   if (plat::sys_read_cpu_times(stat_path, &t) != HV_PLAT_OK) return 0;
   float idle_fraction = 0.0f;
   if (t.total != g_prev_total && t.total > g_prev_total && t.idle >= g_prev_idle) {
-    idle_fraction = static_cast<float>(t.idle - g_prev_idle) /
-                    static_cast<float>(t.total - g_prev_total);
+    idle_fraction = static_cast<float>(t.idle - g_prev_idle) / static_cast<float>(t.total - g_prev_total);
   }
   g_prev_total = t.total;
   g_prev_idle = t.idle;
@@ -170,9 +169,7 @@ bool isInternetConnected() {
   return plat::net_if_ipv4_addresses(one, 1) > 0;
 }
 
-int getPrivateRuntimeFolder(char* buf, size_t cap) {
-  return plat::app_runtime_dir(buf, cap) == HV_PLAT_OK ? 0 : -1;
-}
+int getPrivateRuntimeFolder(char* buf, size_t cap) { return plat::app_runtime_dir(buf, cap) == HV_PLAT_OK ? 0 : -1; }
 
 int isProcessMutexHeld(const char* name) {
   const int rc = plat::named_lock_is_held(name);

@@ -9,8 +9,8 @@ bool isSafeInstallerName(const QString& name) {
   if (name.size() > 255) return false;
   for (const QChar c : name) {
     const ushort u = c.unicode();
-    const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' ||
-                    u == '_' || u == '-';
+    const bool ok =
+        (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' || u == '_' || u == '-';
     if (!ok) return false;
   }
   return true;
@@ -26,8 +26,8 @@ QString makeInstallerFolder(const QString& data_folder) {
   QDir().mkdir(folder);
   const QFileInfo info(folder);
   if (info.isSymLink() || !info.isDir()) return QString();
-  const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                    QFile::WriteOther | QFile::ExeOther;
+  const QFile::Permissions others =
+      QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
   if ((info.permissions() & others) != 0 &&
       !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
     return QString();

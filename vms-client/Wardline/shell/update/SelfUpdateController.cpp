@@ -225,8 +225,8 @@ void SelfUpdateController::slotExcuteNewestAppVersionInstall() {
   HvWarningDialog box(host_.window, kIconHidden, true);
   box.setButtonTexts(text(IPCStringConstant::IPCAPP_VERSION_ACTION_REDOWNLOAD),
                      text(IPCStringConstant::IPCAPP_VERSION_ACTION_CANCLE));
-  box.setTexts(text(IPCStringConstant::IPCAPP_VERSION_TITLE_TIPS), text(IPCStringConstant::IPCAPP_VERSION_INSTALL_WARNING),
-               QString());
+  box.setTexts(text(IPCStringConstant::IPCAPP_VERSION_TITLE_TIPS),
+               text(IPCStringConstant::IPCAPP_VERSION_INSTALL_WARNING), QString());
   if (host_.setWebWindowMode) host_.setWebWindowMode(true);
   const int code = runner_(&box);
   if (code == 1) {
@@ -291,8 +291,9 @@ void SelfUpdateController::createUpdateDialog() {
   dialog_->setButtonsVisible(false, false);
   char platform[32] = {};
   getPlatformText(platform);
-  dialog_->setTitle(QStringLiteral("%1%2").arg(text(IPCStringConstant::IPCAPP_NAME_CN),
-                                               QStringLiteral(" (") + QString::fromUtf8(platform) + QStringLiteral(")")));
+  dialog_->setTitle(
+      QStringLiteral("%1%2").arg(text(IPCStringConstant::IPCAPP_NAME_CN),
+                                 QStringLiteral(" (") + QString::fromUtf8(platform) + QStringLiteral(")")));
 }
 
 int SelfUpdateController::runModal() {

@@ -26,13 +26,13 @@ class SelfUpdateController : public QObject {
 
   // What the controller uses of the main window.
   struct Host {
-    QWidget* window = nullptr;          // parent of the update dialogs
-    QPushButton* helpButton = nullptr;  // badged when a newer version exists
-    QMenu* trayMenu = nullptr;          // takes the progress entry ...
-    QAction* trayAnchor = nullptr;      // ... before this entry
-    std::function<bool()> updatePageAllowed;      // false while the front end is not shown
-    std::function<void(bool)> setWebWindowMode;   // around every modal run
-    std::function<void()> quitProgram;            // close the main window and quit
+    QWidget* window = nullptr;                   // parent of the update dialogs
+    QPushButton* helpButton = nullptr;           // badged when a newer version exists
+    QMenu* trayMenu = nullptr;                   // takes the progress entry ...
+    QAction* trayAnchor = nullptr;               // ... before this entry
+    std::function<bool()> updatePageAllowed;     // false while the front end is not shown
+    std::function<void(bool)> setWebWindowMode;  // around every modal run
+    std::function<void()> quitProgram;           // close the main window and quit
     std::function<void()> showHelpMenu;
     std::function<void()> afterUpdatePage;
     std::function<void(QObject*, const char*)> connectBus;  // unique bus connection to a slot

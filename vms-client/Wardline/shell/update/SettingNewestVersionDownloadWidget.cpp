@@ -83,9 +83,9 @@ void SettingNewestVersionDownloadWidget::setProgress(int value) { pNewestVersion
 void SettingNewestVersionDownloadWidget::slotSettingNewestVersionDownload(int iProgress) { setProgress(iProgress); }
 
 void SettingNewestVersionDownloadWidget::slotCancelButtonClicked() {
-  const int code = confirm_->execWithTexts(IPCStringConstant::tr(IPCStringConstant::IPCAPP_VERSION_TIP),
-                                           IPCStringConstant::tr(IPCStringConstant::IPCAPP_VERSION_CANCEL_TIP),
-                                           QString());
+  const int code =
+      confirm_->execWithTexts(IPCStringConstant::tr(IPCStringConstant::IPCAPP_VERSION_TIP),
+                              IPCStringConstant::tr(IPCStringConstant::IPCAPP_VERSION_CANCEL_TIP), QString());
   if (code != 1) return;  // the download goes on
   if (forced_) {
     emit signalSimulateDone(2);  // the controller ends the program

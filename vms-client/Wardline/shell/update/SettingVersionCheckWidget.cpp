@@ -151,8 +151,7 @@ void SettingVersionCheckWidget::slotCheckNewestVersionFinished(int iErrorCode, Q
   pCheckingNewestVersionHint->hide();
   btnCheckVersionUpdate->show();
   if (iErrorCode >= 0) {
-    if (context_ != nullptr &&
-        context_->GetOwnVersionCode() >= context_->GetNewestAppVersionInfo().versionCode) {
+    if (context_ != nullptr && context_->GetOwnVersionCode() >= context_->GetNewestAppVersionInfo().versionCode) {
       pNewestVersionHintLabel->show();
     }
   } else if (iErrorCode == kUpToDateCloudCode) {

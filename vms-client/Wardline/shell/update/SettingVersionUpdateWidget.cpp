@@ -48,8 +48,9 @@ SettingVersionUpdateWidget::SettingVersionUpdateWidget(UpdateContext* context, Q
   pVersionInfoTextEdit->setText(info.versionLog);
   btnVersionUpdateLeft->show();
   btnVersionUpdateRight->show();
-  btnVersionUpdateRight->setText(IPCStringConstant::tr(info.forced() ? IPCStringConstant::IPCAPP_VERSION_ACTION_EXIT
-                                                                     : IPCStringConstant::IPCAPP_VERSION_ACTION_NEXT_TIME));
+  btnVersionUpdateRight->setText(IPCStringConstant::tr(info.forced()
+                                                           ? IPCStringConstant::IPCAPP_VERSION_ACTION_EXIT
+                                                           : IPCStringConstant::IPCAPP_VERSION_ACTION_NEXT_TIME));
   const bool present = updateInstallerPresent(context_);
   pNewestVersionDownloadedIcon->setVisible(present);
   pNewestVersionDownloadedLabel->setVisible(present);
@@ -71,8 +72,8 @@ void SettingVersionUpdateWidget::setupUi() {
   auto* NewVersionHintWidget = new QWidget(this);
   NewVersionHintWidget->setObjectName(QStringLiteral("NewVersionHintWidget"));
   auto* horizontalLayout = hbox(NewVersionHintWidget, "horizontalLayout");
-  stNewVersionImage = label(NewVersionHintWidget, "stNewVersionImage",
-                            "image: url(:/Wardline/Resources/versioncheck_upgrade.png);");
+  stNewVersionImage =
+      label(NewVersionHintWidget, "stNewVersionImage", "image: url(:/Wardline/Resources/versioncheck_upgrade.png);");
   stNewVersionImage->setFixedSize(32, 32);
   stNewVersionImage->setFrameShape(QFrame::NoFrame);
   horizontalLayout->addWidget(stNewVersionImage);
@@ -89,8 +90,8 @@ void SettingVersionUpdateWidget::setupUi() {
   pCurrentVersionLabel = label(VersionHintWidget, "pCurrentVersionLabel", "QLabel{\n\tfont: 12px;}");
   horizontalLayout_2->addWidget(pCurrentVersionLabel);
   horizontalLayout_2->addSpacing(13);
-  pNewVersionGuideImage = label(VersionHintWidget, "pNewVersionGuideImage",
-                                "image: url(:/Wardline/Resources/arrow_newversion .png);");
+  pNewVersionGuideImage =
+      label(VersionHintWidget, "pNewVersionGuideImage", "image: url(:/Wardline/Resources/arrow_newversion .png);");
   pNewVersionGuideImage->setFixedSize(16, 16);
   horizontalLayout_2->addWidget(pNewVersionGuideImage);
   horizontalLayout_2->addSpacing(13);
@@ -104,8 +105,7 @@ void SettingVersionUpdateWidget::setupUi() {
   widget_5->setMaximumWidth(560);
   widget_5->setFixedHeight(32);
   auto* horizontalLayout_4 = hbox(widget_5, "horizontalLayout_4");
-  labelCopyright = label(widget_5, "labelCopyright",
-                         "QLabel\n{\n\tfont: 12px;\n    color: rgba(255,255,255,0.8);\n}");
+  labelCopyright = label(widget_5, "labelCopyright", "QLabel\n{\n\tfont: 12px;\n    color: rgba(255,255,255,0.8);\n}");
   horizontalLayout_4->addWidget(labelCopyright);
   horizontalLayout_4->addSpacing(20);
   verticalLayout_2->addWidget(widget_5);
@@ -132,8 +132,8 @@ void SettingVersionUpdateWidget::setupUi() {
   widget->setObjectName(QStringLiteral("widget"));
   widget->setFixedSize(400, 32);
   auto* horizontalLayout_5 = hbox(widget, "horizontalLayout_5");
-  pNewestVersionDownloadedIcon = label(widget, "pNewestVersionDownloadedIcon",
-                                       "image: url(:/Wardline/Resources/versioncheck_success.png);");
+  pNewestVersionDownloadedIcon =
+      label(widget, "pNewestVersionDownloadedIcon", "image: url(:/Wardline/Resources/versioncheck_success.png);");
   pNewestVersionDownloadedIcon->setFixedSize(24, 24);
   horizontalLayout_5->addWidget(pNewestVersionDownloadedIcon);
   horizontalLayout_5->addSpacing(5);
