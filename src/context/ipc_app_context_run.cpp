@@ -139,12 +139,12 @@ int IPCAppContext::LaunchAppTask(IPCThreadTask* task, int sync, int wait_ms) {
   return msg.code;
 }
 
-// A synchronous start waits for its result however long the start takes (an
-// upgrade of old stores on a slow or loaded machine can take more than the
-// 15 s of the other waits): the stores are ready, or the start failed, when it
-// returns. The start does local work only, so it ends.
+// A synchronous start waits longer than the other waits (an upgrade of old
+// stores on a slow or loaded machine can take more than their 15 s), but not
+// for ever: an executor that never takes the task must not hang the caller.
+constexpr int kStartWaitMs = 300000;
 int IPCAppContext::StartApp(int32_t* id_out, int sync, int32_t mode) {
-  return LaunchAppTask(new IPCAPPSTARTTASK(id_out, this, mode), sync, -1);
+  return LaunchAppTask(new IPCAPPSTARTTASK(id_out, this, mode), sync, kStartWaitMs);
 }
 
 int IPCAppContext::StopApp(int32_t* id_out, int sync) {

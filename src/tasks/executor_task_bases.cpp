@@ -21,7 +21,7 @@ constexpr int32_t kSessionExpired2 = -40209;
 constexpr int64_t kKeepAlivePeriodS = 1800;
 constexpr int32_t kKeepAliveMaxTicks = 1800000;
 constexpr int64_t kWaitLookMs = 1000;
-constexpr int64_t kKeepAliveLookMs = 60000;
+constexpr int64_t kKeepAliveLookMs = 2000;
 
 }  // namespace
 
@@ -367,7 +367,7 @@ int KeepDeviceAliveTask::Run() {
   ++ticks_;
   int64_t now = time_now();
   if (!(now - last_pass_s_ > kKeepAlivePeriodS || ticks_ > kKeepAliveMaxTicks)) {
-    // Nothing before the next pass; a wall clock that jumps is seen within a minute.
+    // Nothing before the next pass; a wall clock that jumps is seen within two seconds.
     int64_t left_ms = (last_pass_s_ + kKeepAlivePeriodS + 1) * 1000 - plat::wall_epoch_ms();
     IdleUntil(plat::monotonic_ms() + std::max<int64_t>(0, std::min<int64_t>(left_ms, kKeepAliveLookMs)));
     return 0;
