@@ -1,6 +1,7 @@
 // The settings store (HvSqlite, as appconfig.db is opened) against raw SQLite on
-// the same table with the same settings and the same transactions: single reads,
-// single writes (one transaction each) and batched writes (one transaction).
+// the same table with the same settings, the same statements and the same
+// transactions: single reads, single writes (one transaction each, the store's
+// upsert) and batched writes (one transaction, the store's replace).
 // Goal: at least 0.9x of raw SQLite. Reported, never asserted.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -54,19 +55,28 @@ struct Raw {
     sqlite3_open(path.c_str(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     sqlite3_prepare_v2(db, "SELECT IntValue FROM HVNVRAM WHERE HVKEY = ?1", -1, &get, nullptr);
-    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO HVNVRAM(HVKEY, IntValue) VALUES(?1, ?2)", -1, &set, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO HVNVRAM(HVKEY, IntValue) VALUES(?1, ?2) "
+                       "ON CONFLICT(HVKEY) DO UPDATE SET IntValue = excluded.IntValue",
+                       -1, &set, nullptr);
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO HVNVRAM(HVKEY, IntValue) VALUES(?1, ?2)", -1, &replace, nullptr);
   }
   ~Raw() {
     sqlite3_finalize(get);
     sqlite3_finalize(set);
+    sqlite3_finalize(replace);
     sqlite3_close(db);
     remove_db(path);
   }
-  void Set(const std::string& k, int v) {
-    sqlite3_bind_text(set, 1, k.c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_int(set, 2, v);
-    sqlite3_step(set);
-    sqlite3_reset(set);
+  // The store's single write (SetInt).
+  void Set(const std::string& k, int v) { Step(set, k, v); }
+  // The store's batched write (SetIntArray).
+  void Replace(const std::string& k, int v) { Step(replace, k, v); }
+  static void Step(sqlite3_stmt* st, const std::string& k, int v) {
+    sqlite3_bind_text(st, 1, k.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(st, 2, v);
+    sqlite3_step(st);
+    sqlite3_reset(st);
   }
   int Get(const std::string& k) {
     sqlite3_bind_text(get, 1, k.c_str(), -1, SQLITE_STATIC);
@@ -78,6 +88,7 @@ struct Raw {
   sqlite3* db = nullptr;
   sqlite3_stmt* get = nullptr;
   sqlite3_stmt* set = nullptr;
+  sqlite3_stmt* replace = nullptr;
 };
 
 void BM_StoreRead(benchmark::State& state) {
@@ -139,7 +150,7 @@ void BM_RawBatch(benchmark::State& state) {
   const auto k = keys();
   for (auto _ : state) {
     sqlite3_exec(r.db, "BEGIN", nullptr, nullptr, nullptr);
-    for (int i = 0; i < kKeys; ++i) r.Set(k[i], 1);
+    for (int i = 0; i < kKeys; ++i) r.Replace(k[i], 1);
     sqlite3_exec(r.db, "COMMIT", nullptr, nullptr, nullptr);
   }
 }

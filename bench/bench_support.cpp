@@ -112,6 +112,8 @@ double ProcessCpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_P
 
 void LogToFile(const std::string& path) {
   hvwlog_open_file(path.c_str());
+  hvwlog_set_time_prefix(1);
+  hvwlog_set_time_mode(HVWLOG_TIME_LOCAL);
   hvwlog_set_level(2);
   for (int module : {1, 4, 5, 6}) hvwlog_set_module(1, module);
 }

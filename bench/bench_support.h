@@ -50,7 +50,9 @@ LatencySummary Summarize(std::vector<double> us);
 int64_t ResidentKb();
 // CPU time of this process (every thread), seconds.
 double ProcessCpuSeconds();
-// The log as the program sets it: a file, maximum level 2, modules 1, 4, 5, 6.
+// The log as the delivered program sets it: a file with the local time before
+// every line, maximum level 2, modules 1, 4, 5, 6 (the program also copies it
+// to its console, which a desktop start sends nowhere).
 void LogToFile(const std::string& path);
 
 // A curl handle that posts body to url, trusts only the responder's CA and

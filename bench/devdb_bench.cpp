@@ -1,12 +1,15 @@
 // dev.db speed: saving and loading 304 devices with four channels each through
 // the store, against raw SQLite writing and reading the same rows (same file
-// settings, same hex encoding, one transaction per table). Goal: the store
-// within 2x of raw SQLite. Reported, never asserted.
+// settings, same statements, the same texts bound, same hex encoding, one
+// transaction per table); the raw load builds the same device and channel
+// records the store builds. Goal: the store within 2x of raw SQLite. Reported,
+// never asserted.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -141,21 +144,28 @@ void raw_save(sqlite3* db, IPCDEVICELIST* list) {
   sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
   for (int32_t i = 0; i < list->count(); ++i) {
     IPCDevice* d = list->get(i);
+    const char* hidden = d->GetChannelsHidden();
     sqlite3_reset(dev);
     sqlite3_bind_int64(dev, 1, d->GetDeviceId());
-    for (int k = 2; k <= 5; ++k) sqlite3_bind_int(dev, k, 0);
+    sqlite3_bind_int(dev, 2, d->GetType());
+    sqlite3_bind_int(dev, 3, d->GetHttpPort());
+    sqlite3_bind_int(dev, 4, d->GetBaseInfo()->VideoPort);
+    sqlite3_bind_int(dev, 5, d->GetSubType() == 4 ? (d->GetVoiceCallMode() + 1) % 2 : d->GetVoiceCallMode());
     sqlite3_bind_text(dev, 6, d->GetIP(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(dev, 7, d->GetAlias(), -1, SQLITE_TRANSIENT);
-    for (int k = 8; k <= 10; ++k) sqlite3_bind_text(dev, k, "", 0, SQLITE_TRANSIENT);
+    sqlite3_bind_text(dev, 8, "", 0, SQLITE_TRANSIENT);
+    sqlite3_bind_text(dev, 9, "", 0, SQLITE_TRANSIENT);
+    sqlite3_bind_text(dev, 10, d->GetMac(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int(dev, 11, d->GetState());
-    for (int k = 12; k <= 13; ++k) sqlite3_bind_text(dev, k, "", 0, SQLITE_TRANSIENT);
-    sqlite3_bind_int(dev, 14, 0);
-    sqlite3_bind_text(dev, 15, d->GetChannelsHidden(), 512, SQLITE_TRANSIENT);
-    sqlite3_bind_text(dev, 16, "", 0, SQLITE_TRANSIENT);
-    sqlite3_bind_int(dev, 17, 0);
-    sqlite3_bind_int(dev, 18, 0);
-    sqlite3_bind_text(dev, 19, "", 0, SQLITE_TRANSIENT);
-    sqlite3_bind_int(dev, 20, 0);
+    sqlite3_bind_text(dev, 12, d->GetWlanApInfo()->ssid, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(dev, 13, d->GetQRCode(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(dev, 14, d->GetHideInactiveWord());
+    sqlite3_bind_text(dev, 15, hidden, static_cast<int>(strnlen(hidden, kChannelsHiddenLen)), SQLITE_TRANSIENT);
+    sqlite3_bind_text(dev, 16, d->GetDevModel(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(dev, 17, d->GetAddMode());
+    sqlite3_bind_int(dev, 18, d->GetSubType());
+    sqlite3_bind_text(dev, 19, d->GetCloudDeviceId(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(dev, 20, d->GetHttpsSupport());
     sqlite3_step(dev);
   }
   sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
@@ -175,8 +185,9 @@ void raw_save(sqlite3* db, IPCDEVICELIST* list) {
     sqlite3_bind_text(cap, 2, d->GetFirmwareVersion(), -1, SQLITE_TRANSIENT);
     for (int k = 0; k < 8; ++k)
       sqlite3_bind_text(cap, 3 + k, blocks[k].data(), static_cast<int>(blocks[k].size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(cap, 11, "", 0, SQLITE_TRANSIENT);
-    sqlite3_bind_int(cap, 12, 0);
+    const std::string common = d->IsMultiChannel() ? hex(d->GetCommonModuleSpec(), sizeof(ModuleSpec)) : std::string();
+    sqlite3_bind_text(cap, 11, common.data(), static_cast<int>(common.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(cap, 12, d->GetLinkageSupportType());
     sqlite3_step(cap);
   }
   sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
@@ -221,6 +232,118 @@ void BM_RawSave304(benchmark::State& state) {
 }
 BENCHMARK(BM_RawSave304)->Unit(benchmark::kMillisecond);
 
+const char* text_of(sqlite3_stmt* st, int c) {
+  const unsigned char* t = sqlite3_column_text(st, c);
+  return t != nullptr ? reinterpret_cast<const char*>(t) : "";
+}
+
+// Decodes a stored block the way the store does: an empty text leaves it, a
+// text of the wrong length or not hex zeroes it.
+void decode_block(sqlite3_stmt* st, int c, void* block, size_t size) {
+  if (sqlite3_column_type(st, c) == SQLITE_NULL) return;
+  const char* t = text_of(st, c);
+  const size_t n = static_cast<size_t>(sqlite3_column_bytes(st, c));
+  if (n == 0) return;
+  if (n != 2 * size || hex_decode_strict(t, n, static_cast<unsigned char*>(block)) != 0) memset(block, 0, size);
+}
+
+// The store's three loads by hand: one record per device row with the same
+// fields set, its capability blocks decoded into it, one channel record per
+// channel row.
+void raw_load(sqlite3* db, IPCDEVICELIST* list) {
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT DeviceID, Type, HttpPort, VideoPort, HideInactive, State, AddMode, SubType, "
+                     "HttpsSupport, IP, SSID, QRCode, DevModel, ChannelsHidden, Alias, Mac, CloudDeviceID, "
+                     "VoiceCallMode FROM IPCDEVICE",
+                     -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    IPCDevice* d = new IPCDevice();
+    d->SetDeviceId(sqlite3_column_int64(st, 0));
+    d->SetType(sqlite3_column_int(st, 1));
+    d->SetHttpPort(sqlite3_column_int(st, 2));
+    d->SetVideoPort(sqlite3_column_int(st, 3));
+    d->SetHideInactiveWord(sqlite3_column_int(st, 4));
+    d->SetState(sqlite3_column_int(st, 5));
+    d->SetAddMode(sqlite3_column_int(st, 6));
+    d->SetSubType(sqlite3_column_int(st, 7));
+    d->SetHttpsSupport(sqlite3_column_int(st, 8));
+    d->SetIP(text_of(st, 9));
+    d->SetSSID(text_of(st, 10));
+    d->SetQRCode(text_of(st, 11));
+    if (text_of(st, 12)[0] != '\0') d->SetDevModel(text_of(st, 12));
+    d->SetChannelsHidden(text_of(st, 13));
+    d->SetAlias(text_of(st, 14));
+    d->SetMac(text_of(st, 15));
+    d->SetCloudDeviceId(text_of(st, 16));
+    d->SetUsername("");
+    d->SetPassword("");
+    const int mode = sqlite3_column_int(st, 17);
+    d->SetVoiceCallMode(d->GetSubType() == 4 ? (mode + 1) % 2 : mode);
+    list->add(list->count(), d);
+  }
+  sqlite3_finalize(st);
+
+  sqlite3_stmt* cap = nullptr;
+  sqlite3_stmt* chn = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT FirmwareVersion, ModuleSpec, AudioCapability, MotorCapability, PTZCapability, "
+                     "ImageCapability, SmartDetection, ScaleCapability, FishEyeCapability, CommonModuleSpec, "
+                     "LinkageSupportType FROM IPCDeviceCapability WHERE DeviceID = ?",
+                     -1, &cap, nullptr);
+  sqlite3_prepare_v2(db,
+                     "SELECT ChannelBaseInfo, ModuleSpec, MotorCapability, PTZCapability, ImageSwitchConfig, "
+                     "AICapability, FishEyeCapability, ImageCapability, SmartDetection FROM IPCChannelInfo "
+                     "WHERE DeviceID = ?",
+                     -1, &chn, nullptr);
+  sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+  for (int32_t i = 0; i < list->count(); ++i) {
+    IPCDevice* d = list->get(i);
+    sqlite3_reset(cap);
+    sqlite3_bind_int64(cap, 1, d->GetDeviceId());
+    while (sqlite3_step(cap) == SQLITE_ROW) {
+      d->SetFirmwareVersion(text_of(cap, 0));
+      d->SetCapabilityFromStore(1);
+      d->SetChannelInfoFromStore(1);
+      decode_block(cap, 1, d->GetDeviceModuleSpec(), sizeof(ModuleSpec));
+      decode_block(cap, 2, d->GetAudioCapability(), sizeof(AudioCapability));
+      decode_block(cap, 3, d->GetMotorCapability(-1), sizeof(MotorCapability));
+      decode_block(cap, 4, d->GetPTZCapability(-1), sizeof(PTZCapability));
+      decode_block(cap, 5, d->GetImageCapability(-1), sizeof(ImageCapability));
+      decode_block(cap, 6, d->GetSmartDetection(-1), sizeof(SmartDetection));
+      decode_block(cap, 7, d->GetScaleCapability(), sizeof(ScalePair));
+      decode_block(cap, 8, d->GetFishEyeCapability(-1), sizeof(FishEyeCapability));
+      decode_block(cap, 9, d->GetCommonModuleSpec(), sizeof(ModuleSpec));
+      d->SetLinkageSupportType(sqlite3_column_int(cap, 10));
+    }
+  }
+  sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+  for (int32_t i = 0; i < list->count(); ++i) {
+    IPCDevice* d = list->get(i);
+    sqlite3_reset(chn);
+    sqlite3_bind_int64(chn, 1, d->GetDeviceId());
+    while (sqlite3_step(chn) == SQLITE_ROW) {
+      IPCChannel* ch = new IPCChannel();
+      decode_block(chn, 0, ch->GetBaseInfo(), sizeof(ChannelBaseInfo));
+      decode_block(chn, 1, ch->GetModuleSpec(), sizeof(ModuleSpec));
+      decode_block(chn, 2, ch->GetMotorCapability(), sizeof(MotorCapability));
+      decode_block(chn, 3, ch->GetPTZCapability(), sizeof(PTZCapability));
+      decode_block(chn, 4, ch->GetImageSwitchConfig(), sizeof(ImageSwitchConfig));
+      decode_block(chn, 5, ch->GetAICapability(), sizeof(AICapability));
+      decode_block(chn, 6, ch->GetFishEyeCapability(), sizeof(FishEyeCapability));
+      decode_block(chn, 7, ch->GetImageCapability(), sizeof(ImageCapability));
+      decode_block(chn, 8, ch->GetSmartDetection(), sizeof(SmartDetection));
+      d->GetChannelList()->add(d->GetChannelList()->count(), ch);
+      d->SetCapabilityFromStore(1);
+      d->SetChannelInfoFromStore(1);
+    }
+  }
+  sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+  sqlite3_finalize(cap);
+  sqlite3_finalize(chn);
+}
+
 void BM_RawLoad304(benchmark::State& state) {
   const std::string path = bench_path("devdb-raw-load");
   remove_db(path);
@@ -230,36 +353,9 @@ void BM_RawLoad304(benchmark::State& state) {
     fill_list(&list);
     raw_save(raw.db, &list);
     for (auto _ : state) {
-      // The same reads: every device row, then per device its capability and
-      // channel rows, decoded.
-      std::vector<int64_t> ids;
-      sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(raw.db, "SELECT * FROM IPCDEVICE", -1, &st, nullptr);
-      while (sqlite3_step(st) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(st, 0));
-      sqlite3_finalize(st);
-      std::vector<unsigned char> block(1024);
-      sqlite3_stmt* cap = nullptr;
-      sqlite3_stmt* chn = nullptr;
-      sqlite3_prepare_v2(raw.db, "SELECT * FROM IPCDeviceCapability WHERE DeviceID = ?", -1, &cap, nullptr);
-      sqlite3_prepare_v2(raw.db, "SELECT * FROM IPCChannelInfo WHERE DeviceID = ?", -1, &chn, nullptr);
-      sqlite3_exec(raw.db, "begin", nullptr, nullptr, nullptr);
-      for (int64_t id : ids) {
-        for (sqlite3_stmt* s : {cap, chn}) {
-          sqlite3_reset(s);
-          sqlite3_bind_int64(s, 1, id);
-          while (sqlite3_step(s) == SQLITE_ROW) {
-            for (int c = 2; c < sqlite3_column_count(s); ++c) {
-              const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-              const int n = sqlite3_column_bytes(s, c);
-              if (t != nullptr && n / 2 <= static_cast<int>(block.size())) hex_decode_strict(t, n, block.data());
-            }
-          }
-        }
-      }
-      sqlite3_exec(raw.db, "commit", nullptr, nullptr, nullptr);
-      sqlite3_finalize(cap);
-      sqlite3_finalize(chn);
-      benchmark::DoNotOptimize(ids.size());
+      IPCDEVICELIST loaded;
+      raw_load(raw.db, &loaded);
+      benchmark::DoNotOptimize(loaded.count());
     }
   }
   remove_db(path);

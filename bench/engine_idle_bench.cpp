@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -50,22 +51,46 @@ double IdleSeconds() {
 // the first sweep): the window measures engines that stay idle.
 constexpr int kSettleMs = 1000;
 
-// The process's CPU share over the idle window while this thread sleeps.
-double IdleCpuPercent() {
+struct IdleCpu {
+  double percent = 0;       // over the whole window
+  double peak_percent = 0;  // the busiest one-second slice of it
+};
+
+// The process's CPU share over the idle window while this thread sleeps, and
+// its busiest second (a window of 22 s or more holds the keep-alive expiry of
+// the connections the requests left open, 20 s after their use).
+IdleCpu MeasureIdleCpu() {
   const double window = IdleSeconds();
   std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
-  const double before = bench::ProcessCpuSeconds();
-  auto start = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::duration<double>(window));
+  IdleCpu out;
+  const auto start = std::chrono::steady_clock::now();
+  const double first = bench::ProcessCpuSeconds();
+  double slice_cpu = first;
+  auto slice_start = start;
+  for (;;) {
+    const double left = window - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (left <= 0) break;
+    std::this_thread::sleep_for(std::chrono::duration<double>(left < 1.0 ? left : 1.0));
+    const auto now = std::chrono::steady_clock::now();
+    const double cpu = bench::ProcessCpuSeconds();
+    const double wall = std::chrono::duration<double>(now - slice_start).count();
+    if (wall >= 0.5) out.peak_percent = std::max(out.peak_percent, (cpu - slice_cpu) / wall * 100.0);
+    slice_cpu = cpu;
+    slice_start = now;
+  }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return (bench::ProcessCpuSeconds() - before) / wall * 100.0;
+  out.percent = (bench::ProcessCpuSeconds() - first) / wall * 100.0;
+  return out;
 }
 
 void ReportIdle(benchmark::State& state, int64_t beforeKb, int failed) {
   const int64_t afterKb = bench::ResidentKb();
   state.counters["rss_kb"] = static_cast<double>(afterKb);
   state.counters["kb_per_item"] = static_cast<double>(afterKb - beforeKb) / kEngines;
-  state.counters["cpu_percent"] = IdleCpuPercent();
+  const IdleCpu cpu = MeasureIdleCpu();
+  state.counters["cpu_percent"] = cpu.percent;
+  state.counters["cpu_peak_percent"] = cpu.peak_percent;
+  state.counters["idle_s"] = IdleSeconds();
   state.counters["failed"] = failed;
 }
 

@@ -19,8 +19,8 @@
 #include "comm/comm_executor.h"
 #include "comm/hvwcommunication.h"
 #include "net/tls_context.h"
-#include "util/cond.h"
 #include "util/msgq.h"
+#include "util/wake_event.h"
 
 namespace {
 
@@ -53,9 +53,13 @@ bench::ResponderProcess& Responder() {
   return *g_responder;
 }
 
-void Report(benchmark::State& state, int total, double seconds, int failed, std::vector<double> us) {
+// cpu_seconds: this process's CPU time over the run (every thread; the
+// responder is another process).
+void Report(benchmark::State& state, int total, double seconds, double cpu_seconds, int failed,
+            std::vector<double> us) {
   bench::LatencySummary s = bench::Summarize(std::move(us));
   state.counters["requests_per_s"] = total / seconds;
+  state.counters["cpu_us_per_request"] = cpu_seconds * 1e6 / total;
   state.counters["median_us"] = s.median_us;
   state.counters["mean_us"] = s.mean_us;
   state.counters["p90_us"] = s.p90_us;
@@ -73,13 +77,14 @@ struct EngineRig {
   HVWCOMMUNICATION engine;
   HVWCOMMEXECUTOR executor;
   msgq queue{};
-  monitor posted{};  // signalled by the queue on every result
+  // Set by the queue on every result: the caller waits as the program's task
+  // executor waits for the results its tasks expect (a post hook and an event).
+  HvWakeEvent posted;
 
   EngineRig(bool https, uint16_t port, int32_t periodMs) {
     schema.LoadFromMemory(&kSchema[0][0], nullptr, 256, 0);
     msgq_init(1, 0, 256, 0, &queue);
-    monitor_init(&posted);
-    msgq_set_events(&posted, nullptr, &queue);
+    msgq_set_post_hook([](void* event) { static_cast<HvWakeEvent*>(event)->Set(); }, &posted, &queue);
     engine.Init(&schema, "127.0.0.1", port, "");
     // The cloud business form; HTTPS pools keep 10 connections, HTTP pools open
     // one per request.
@@ -95,9 +100,8 @@ struct EngineRig {
     executor.Kick();
     executor.Join();
     executor.UnregisterComm(&engine);
-    msgq_set_events(nullptr, nullptr, &queue);
+    msgq_set_post_hook(nullptr, nullptr, &queue);
     msgq_destroy(&queue);
-    monitor_destroy(&posted);
   }
   int32_t Submit(int32_t page) {
     int32_t id = HVWCOMMUNICATION::NewCommID();
@@ -108,10 +112,8 @@ struct EngineRig {
   // came for 30 s (every request has a 5 s time-out, so something is lost).
   bool Next(HVMESSAGE* m) {
     auto give_up = Clock::now() + std::chrono::seconds(30);
-    monitor_lock(&posted);
     bool got = false;
-    while (!(got = msgq_take(m, &queue) == 0) && Clock::now() < give_up) monitor_timed_wait(&posted, 100);
-    monitor_unlock(&posted);
+    while (!(got = msgq_take(m, &queue) == 0) && Clock::now() < give_up) posted.Wait(100);
     return got;
   }
   // Takes the value the reply carried; false when it is missing.
@@ -145,6 +147,7 @@ void RunEngine(benchmark::State& state, bool https, bool delay, bool background)
       started[id] = t;
     };
     auto begin = Clock::now();
+    const double cpu_begin = bench::ProcessCpuSeconds();
     while (sent < kInFlight) submit();
     while (done < total) {
       HVMESSAGE m{};
@@ -164,7 +167,7 @@ void RunEngine(benchmark::State& state, bool https, bool delay, bool background)
       if (sent < total) submit();
     }
     double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-    Report(state, total, seconds, failed, std::move(us));
+    Report(state, total, seconds, bench::ProcessCpuSeconds() - cpu_begin, failed, std::move(us));
   }
 }
 
@@ -209,6 +212,7 @@ void RunCurl(benchmark::State& state, bool https, bool delay, bool reuse) {
     us.reserve(static_cast<size_t>(total));
     int sent = 0, done = 0, failed = 0;
     auto begin = Clock::now();
+    const double cpu_begin = bench::ProcessCpuSeconds();
     for (auto& t : transfers) {
       t->started = Clock::now();
       curl_multi_add_handle(multi, t->handle);
@@ -242,7 +246,7 @@ void RunCurl(benchmark::State& state, bool https, bool delay, bool reuse) {
       if (!any && done < total) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }
     double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-    Report(state, total, seconds, failed, std::move(us));
+    Report(state, total, seconds, bench::ProcessCpuSeconds() - cpu_begin, failed, std::move(us));
     for (auto& t : transfers) curl_easy_cleanup(t->handle);
     curl_multi_cleanup(multi);
   }

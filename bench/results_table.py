@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Writes the benchmark results table (markdown, to standard output) from the JSON
-files of request_rate_bench and engine_idle_bench: each figure is the median of
-its runs. Used by bench/run-all.
+files of request_rate_bench and engine_idle_bench and the one of
+bench/program_idle: each figure is the median of its runs, with their spread
+(lowest-highest). Used by bench/run-all.
 
-usage: results_table.py [--commit TEXT] FILE.json...
+usage: results_table.py [--commit TEXT] [--machine TEXT] [--load TEXT]
+                        [--load-end TEXT] [--program FILE.json] FILE.json...
 """
+import argparse
 import json
 import statistics
 import sys
@@ -49,6 +52,10 @@ class Figures:
     def count(self, name, key):
         return len(self.runs.get(name, {}).get(key, []))
 
+    def spread(self, name, key):
+        values = self.runs.get(name, {}).get(key)
+        return (min(values), max(values)) if values else None
+
 
 def rate(v):
     if v is None:
@@ -86,12 +93,30 @@ def diff(a, b):
     return None if a is None or b is None else a - b
 
 
+def met(ok):
+    return "" if ok is None else (" — met" if ok else " — NOT met")
+
+
+def span(pair, fmt):
+    return "" if pair is None else f" [{fmt(pair[0])}-{fmt(pair[1])}]"
+
+
 def main(argv):
-    commit = ""
-    if len(argv) >= 2 and argv[0] == "--commit":
-        commit, argv = argv[1], argv[2:]
-    runs, errors, context = load(argv)
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--commit", default="")
+    ap.add_argument("--machine", default="")
+    ap.add_argument("--load", default="")
+    ap.add_argument("--load-end", default="")
+    ap.add_argument("--program")
+    ap.add_argument("files", nargs="*")
+    args = ap.parse_args(argv)
+    commit = args.commit
+    runs, errors, context = load(args.files)
     f = Figures(runs)
+    program = None
+    if args.program:
+        with open(args.program) as pf:
+            program = json.load(pf)
 
     e_https_lo = f.med("engine/https/loopback/foreground", "requests_per_s")
     c_https_lo = f.med("curl/https/loopback/reuse", "requests_per_s")
@@ -102,52 +127,121 @@ def main(argv):
     c_mean = f.med(f"curl/https/{RTT}/reuse", "mean_us")
     added_fg = diff(f.med(f"engine/https/{RTT}/foreground", "mean_us"), c_mean)
     added_bg = diff(f.med(f"engine/https/{RTT}/background", "mean_us"), c_mean)
+    e_cpu_lo = f.med("engine/https/loopback/foreground", "cpu_us_per_request")
+    c_cpu_lo = f.med("curl/https/loopback/reuse", "cpu_us_per_request")
+    e_cpu_rtt = f.med(f"engine/https/{RTT}/foreground", "cpu_us_per_request")
+    c_cpu_rtt = f.med(f"curl/https/{RTT}/reuse", "cpu_us_per_request")
 
     def idle(proto, key, modes=("foreground", "background")):
         return f.med_of([f"idle/engine/{proto}/{m}" for m in modes], key)
 
+    def at_least(a, b, goal):
+        return None if a is None or b is None or b == 0 else a / b >= goal
+
+    def at_most(v, goal):
+        return None if v is None else v <= goal
+
+    def us(v):
+        return "n/a" if v is None else f"{v:.0f} µs"
+
+    prog_rows = []
+    if program:
+        def pmed(key):
+            return (program.get(key) or {}).get("median")
+
+        def pspan(key, fmt):
+            p = program.get(key) or {}
+            return "" if not p else f" [{fmt(p['min'])}-{fmt(p['max'])}]"
+
+        def sec(v):
+            return "n/a" if v is None else f"{v:.2f} s"
+
+        page, ref = pmed("program_page_s"), pmed("reference_page_s")
+        prog_rows = [
+            ("exec -> page shown", f"{sec(page)}{pspan('program_page_s', sec)}",
+             f"bare WebEngine window {sec(ref)}{pspan('reference_page_s', sec)}"
+             + ("" if page is None or not ref else f" ({page / ref:.2f}x)"),
+             "<= 1.3x the bare window" + met(None if page is None or not ref else page / ref <= 1.3)),
+            ("whole program at idle, window open (the program, its back end and browser with their children)",
+             f"{pct(pmed('whole_cpu'))}{pspan('whole_cpu', pct)}",
+             f"bare WebEngine window {pct(pmed('reference_cpu'))}{pspan('reference_cpu', pct)}",
+             "<= 0.5 %" + met(at_most(pmed("whole_cpu"), 0.5))),
+            ("the program alone at idle (its own process)", f"{pct(pmed('program_cpu'))}{pspan('program_cpu', pct)}",
+             "—", "<= 0.1 %" + met(at_most(pmed("program_cpu"), 0.1))),
+        ]
+
+    prog_idle = [("background-program", "background"), ("foreground-program", "foreground")]
+
+    def idle_cell(key):
+        return "; ".join(f"{mode}: {pct(f.med(f'idle/engine/http/{case}', key))} (HTTP) / "
+                         f"{pct(f.med(f'idle/engine/https/{case}', key))} (HTTPS)" for case, mode in prog_idle)
+
+    def idle_worst(key):
+        values = [f.med(f"idle/engine/{p}/{case}", key) for p in ("http", "https") for case, _ in prog_idle]
+        values = [v for v in values if v is not None]
+        return max(values) if values else None
+
     rows = [
-        ("HTTPS requests/s, 10 in flight, loopback", rate(e_https_lo),
-         rate(c_https_lo) + ratio(e_https_lo, c_https_lo), ">= 1.0x"),
-        ("HTTPS requests/s, 10 in flight, 1-3 ms round trip", rate(e_https_rtt),
-         rate(c_https_rtt) + ratio(e_https_rtt, c_https_rtt), ">= 0.95x"),
+        ("HTTPS requests/s, 10 in flight, loopback",
+         rate(e_https_lo) + span(f.spread("engine/https/loopback/foreground", "requests_per_s"), rate),
+         rate(c_https_lo) + span(f.spread("curl/https/loopback/reuse", "requests_per_s"), rate)
+         + ratio(e_https_lo, c_https_lo), ">= 1.0x" + met(at_least(e_https_lo, c_https_lo, 1.0))),
+        ("HTTPS requests/s, 10 in flight, 1-3 ms round trip",
+         rate(e_https_rtt) + span(f.spread(f"engine/https/{RTT}/foreground", "requests_per_s"), rate),
+         rate(c_https_rtt) + span(f.spread(f"curl/https/{RTT}/reuse", "requests_per_s"), rate)
+         + ratio(e_https_rtt, c_https_rtt), ">= 0.95x" + met(at_least(e_https_rtt, c_https_rtt, 0.95))),
         ("HTTP requests/s, 10 in flight, 1-3 ms round trip (no connection reuse, as the pools require)",
-         rate(e_http_rtt), rate(c_http_rtt) + ratio(e_http_rtt, c_http_rtt), ">= 0.95x"),
+         rate(e_http_rtt) + span(f.spread(f"engine/http/{RTT}/foreground", "requests_per_s"), rate),
+         rate(c_http_rtt) + span(f.spread(f"curl/http/{RTT}/noreuse", "requests_per_s"), rate)
+         + ratio(e_http_rtt, c_http_rtt), ">= 0.95x" + met(at_least(e_http_rtt, c_http_rtt, 0.95))),
+        ("CPU per HTTPS request (the whole process), loopback / 1-3 ms round trip",
+         f"{us(e_cpu_lo)} / {us(e_cpu_rtt)}", f"{us(c_cpu_lo)} / {us(c_cpu_rtt)}"
+         + ("" if e_cpu_lo is None or not c_cpu_lo else f" ({e_cpu_lo / c_cpu_lo:.2f}x loopback)"),
+         "<= 1.5x curl's" + met(None if e_cpu_lo is None or not c_cpu_lo else e_cpu_lo / c_cpu_lo <= 1.5)),
         ("added mean latency per request, 1-3 ms round trip",
-         f"{ms(added_fg, True)} ({ms(added_bg, True)} in background mode)", "—", "<= 0.1 ms in both modes"),
+         f"{ms(added_fg, True)} ({ms(added_bg, True)} in background mode)", "—",
+         "<= 0.1 ms in both modes" + met(None if added_fg is None or added_bg is None
+                                        else max(added_fg, added_bg) <= 100)),
         ("memory of one engine after one request",
          f"{kb(idle('http', 'kb_per_item'))} (HTTP) / {kb(idle('https', 'kb_per_item'))} (HTTPS)",
          f"{kb(f.med('idle/curl/http', 'kb_per_item'))} / {kb(f.med('idle/curl/https', 'kb_per_item'))} per handle",
-         "<= 100 KB"),
+         "<= 100 KB" + met(at_most(max(filter(None, [idle('http', 'kb_per_item'), idle('https', 'kb_per_item')]),
+                                       default=None), 100))),
         ("RSS of a process with 304 used, idle engines",
          f"{mb(idle('http', 'rss_kb'))} (HTTP) / {mb(idle('https', 'rss_kb'))} (HTTPS)",
-         f"{mb(f.med('idle/curl/http', 'rss_kb'))} / {mb(f.med('idle/curl/https', 'rss_kb'))}", "<= 60 MB"),
-        ("CPU of 304 used, idle engines, background mode",
-         f"{pct(idle('http', 'cpu_percent', ('background',)))} (HTTP) / "
-         f"{pct(idle('https', 'cpu_percent', ('background',)))} (HTTPS); foreground "
+         f"{mb(f.med('idle/curl/http', 'rss_kb'))} / {mb(f.med('idle/curl/https', 'rss_kb'))}",
+         "<= 60 MB" + met(at_most(max(filter(None, [idle('http', 'rss_kb'), idle('https', 'rss_kb')]),
+                                      default=None), 60 * 1024))),
+        ("CPU of 304 used, idle engines as the program runs them (comm executor registered with the task "
+         "executor), 22 s window", idle_cell("cpu_percent"),
+         f"{pct(f.med('idle/curl/http', 'cpu_percent'))} / {pct(f.med('idle/curl/https', 'cpu_percent'))}",
+         "<= 0.1 %" + met(at_most(idle_worst("cpu_percent"), 0.1))),
+        ("the same, busiest second of the window (the keep-alive expiry at 20 s falls in it)",
+         idle_cell("cpu_peak_percent"), "—", "<= 0.5 %" + met(at_most(idle_worst("cpu_peak_percent"), 0.5))),
+        ("CPU of 304 used, idle engines, comm executor alone at its period",
+         f"background: {pct(idle('http', 'cpu_percent', ('background',)))} (HTTP) / "
+         f"{pct(idle('https', 'cpu_percent', ('background',)))} (HTTPS); foreground: "
          f"{pct(idle('http', 'cpu_percent', ('foreground',)))} / {pct(idle('https', 'cpu_percent', ('foreground',)))}",
          f"{pct(f.med('idle/curl/http', 'cpu_percent'))} / {pct(f.med('idle/curl/https', 'cpu_percent'))}",
-         "<= 0.3 %"),
-        ("the same, arranged as the program runs them (comm executor registered with the task executor)",
-         f"{pct(idle('http', 'cpu_percent', ('background-program',)))} (HTTP) / "
-         f"{pct(idle('https', 'cpu_percent', ('background-program',)))} (HTTPS); foreground "
-         f"{pct(idle('http', 'cpu_percent', ('foreground-program',)))} / "
-         f"{pct(idle('https', 'cpu_percent', ('foreground-program',)))}",
-         f"{pct(f.med('idle/curl/http', 'cpu_percent'))} / {pct(f.med('idle/curl/https', 'cpu_percent'))}",
-         "<= 0.3 %"),
-    ]
+         "— (the program never runs it so)"),
+    ] + prog_rows
 
     out = []
-    out.append("# Request engine benchmarks")
+    out.append("# Benchmarks: the request engine and the whole program")
     out.append("")
     where = f"commit {commit}, " if commit else ""
-    load_avg = context.get("load_avg")
-    load_text = f", load average {', '.join(f'{x:.1f}' for x in load_avg)} at the start" if load_avg else ""
-    out.append(f"Written by bench/run-all ({where}{context.get('date', '')}, {context.get('num_cpus', '?')} CPUs"
-               f"{load_text}). Release build; the responder (bench_responder) runs in its own process; "
-               "each figure is the median of its runs.")
+    machine = args.machine or f"{context.get('num_cpus', '?')} CPUs"
+    load_text = ""
+    if args.load:
+        load_text = f"; load average (1, 5, 15 min) {args.load} at the start"
+        if args.load_end:
+            load_text += f", {args.load_end} at the end"
+    out.append(f"Written by bench/run-all ({where}{context.get('date', '')}) on {machine}{load_text}. "
+               "Release build; the responder (bench_responder) runs in its own process; cases run in interleaved "
+               "rounds (each engine case beside its curl case, the program beside the bare window; a fresh "
+               "process per run); each figure is the median of its runs, [lowest-highest] where shown.")
     out.append("")
-    out.append("| measure | engine | libcurl | goal |")
+    out.append("| measure | ours | reference | goal |")
     out.append("|---|---|---|---|")
     for r in rows:
         out.append("| " + " | ".join(r) + " |")
@@ -156,7 +250,8 @@ def main(argv):
     out.append("- Requests/s: 10 requests in flight; the engine's caller waits for each result message and reads "
                "the value its reply carried; curl's multi interface reads every body. The engine's HTTPS pool keeps "
                "its connections; its HTTP pool opens one per request, so HTTP compares against curl with reuse off. "
-               "The engine logs as the program does (a file, maximum level 2).")
+               "The engine logs as the program does (a file, maximum level 2). CPU per request: the benchmark "
+               "process's CPU time over the run divided by its requests (the responder is another process).")
     out.append("- Added mean latency: the engine's mean latency minus curl's, HTTPS with the 1-3 ms round trip; "
                "background mode runs the comm executor at its 20 ms period.")
     out.append("- Idle: 304 device engines (serial, HTTP or HTTPS) registered with one comm executor, one request "
@@ -164,31 +259,54 @@ def main(argv):
                "the growth of the resident size divided by 304. Each run is a fresh process. curl: 304 easy handles "
                "after one request each. The CPU window starts after a 1 s settle. Rows \"as the program runs them\" "
                "register the comm executor with a task executor (100 ms period in background mode, 1 ms in "
-               "foreground) as the context does: the comm executor parks while every engine is idle and the task "
-               "executor's ticks wake it; their foreground figure is mostly the task executor's own 1 ms period.")
+               "foreground) as the context does: both sleep between events, the comm executor parks while every "
+               "engine is idle. Their window is 22 s, so it holds the keep-alive expiry 20 s after the requests; "
+               "the busiest second is the largest share over one-second slices of it.")
+    out.append("- Whole program (bench/program_idle, under Xvfb, in a network of its own when run as root): exec of "
+               "the program from the folder scripts/layout-program lays out, until the browser stand-in has loaded "
+               "the front-end page; then after a 5 s settle the CPU over a 10 s window of the program alone and of "
+               "the program with the back end and the browser it started (with their children). The reference is a "
+               "bare Qt WebEngine window (bench_webengine_window) showing the same page from the same back end, "
+               "started before its clock starts. One unmeasured round of each comes first.")
     out.append("")
     out.append("## Requests, 10 in flight (times in ms)")
     out.append("")
-    out.append("| case | runs | requests/s | median | mean | p90 | p99 | failed |")
-    out.append("|---|---|---|---|---|---|---|---|")
+    out.append("| case | runs | requests/s | CPU per request | median | mean | p90 | p99 | failed |")
+    out.append("|---|---|---|---|---|---|---|---|---|")
     for name in sorted(n for n in set(runs) | set(errors) if not n.startswith("idle/")):
         failed = sum(runs[name].get("failed", [])) if name in runs else 0
         out.append(f"| {name} | {f.count(name, 'requests_per_s')}"
                    f"{' (' + str(errors[name]) + ' errors)' if errors.get(name) else ''} | "
-                   f"{rate(f.med(name, 'requests_per_s'))} | {ms(f.med(name, 'median_us'))} | "
+                   f"{rate(f.med(name, 'requests_per_s'))} | {us(f.med(name, 'cpu_us_per_request'))} | "
+                   f"{ms(f.med(name, 'median_us'))} | "
                    f"{ms(f.med(name, 'mean_us'))} | {ms(f.med(name, 'p90_us'))} | {ms(f.med(name, 'p99_us'))} | "
                    f"{failed:.0f} |")
     out.append("")
     out.append("## Idle engines and handles (304 each)")
     out.append("")
-    out.append("| case | runs | process RSS | growth per engine or handle | CPU | failed |")
-    out.append("|---|---|---|---|---|---|")
+    out.append("| case | runs | window | process RSS | growth per engine or handle | CPU | busiest second | failed |")
+    out.append("|---|---|---|---|---|---|---|---|")
     for name in sorted(n for n in set(runs) | set(errors) if n.startswith("idle/")):
         failed = sum(runs[name].get("failed", [])) if name in runs else 0
         out.append(f"| {name} | {f.count(name, 'rss_kb')}"
                    f"{' (' + str(errors[name]) + ' errors)' if errors.get(name) else ''} | "
+                   f"{'n/a' if f.med(name, 'idle_s') is None else format(f.med(name, 'idle_s'), 'g') + ' s'} | "
                    f"{mb(f.med(name, 'rss_kb'))} | {kb(f.med(name, 'kb_per_item'))} | "
-                   f"{pct(f.med(name, 'cpu_percent'))} | {failed:.0f} |")
+                   f"{pct(f.med(name, 'cpu_percent'))} | {pct(f.med(name, 'cpu_peak_percent'))} | {failed:.0f} |")
+    if program:
+        out.append("")
+        out.append("## Whole program beside the bare WebEngine window (rounds in order)")
+        out.append("")
+        out.append("| round | program: page shown | program alone | whole program | window: page shown | window |")
+        out.append("|---|---|---|---|---|---|")
+
+        def sec2(v):
+            return "n/a" if v is None else f"{v:.2f} s"
+
+        for n, r in enumerate(program.get("rounds", []), 1):
+            p, w = r.get("program", {}), r.get("reference", {})
+            out.append(f"| {n} | {sec2(p.get('page_s'))} | {pct(p.get('program_cpu'))} | {pct(p.get('whole_cpu'))} | "
+                       f"{sec2(w.get('page_s'))} | {pct(w.get('window_cpu'))} |")
     print("\n".join(out))
     return 0
 

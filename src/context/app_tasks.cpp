@@ -3,6 +3,7 @@
 #include "context/ipc_app_context.h"
 #include "hvdownloader/download_files.h"
 #include "net/tcp_client.h"
+#include "net/transport.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/idgen.h"
@@ -14,6 +15,8 @@ namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int32_t kConnectTimeoutMs = 10000;
+// The connect's own time-out is checked at least this often.
+constexpr int kConnectLookMs = 100;
 constexpr int32_t kTlsPort = 443;
 constexpr int32_t kMsgAlarmTestPort = 50553;
 
@@ -28,7 +31,7 @@ int ConnectOnce(HV_TCPCLIENT* client, const char* host, int32_t port, int* init_
     return r;
   }
   client->SetConnectTimeout(kConnectTimeoutMs);
-  while ((r = client->Connect()) == -3) sleep_ms(1);
+  while ((r = client->Connect()) == -3) transport_wait_step(client, kConnectLookMs);
   return r;
 }
 

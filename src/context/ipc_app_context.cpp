@@ -149,6 +149,9 @@ int IPCAppContext::SetupQueueContext() {
       continue;
     }
     msgq_registry_put(&queues_[i], i, &registry_);
+    // Tasks wait for their replies in these queues and the event flinger for
+    // its messages: a post starts the executor's next tick at once.
+    msgq_set_post_hook(&HVEXECUTORTHREAD::NotifyPosted, &executor_, &queues_[i]);
   }
   return 0;
 }

@@ -1151,7 +1151,8 @@ class IPCAppContext : public CloudTaskHost {
   // before the load (the start reads the language then).
   void SelectDevCommMessages(int32_t language);
   void CleanupQueueContext();
-  int LaunchAppTask(IPCThreadTask* task, int sync);
+  // sync: waits wait_ms for the result (negative: until it comes).
+  int LaunchAppTask(IPCThreadTask* task, int sync, int wait_ms = kSyncWaitLooks);
   void InstallSession(HVWCOMMHL* login);
   void ForgetSession();
   void ResetServiceEndpoints();

@@ -136,20 +136,24 @@ int IPCAppContext::PostTask(HVTHREADTASK* task, int to_executor) {
   return r == HV_RESULT_BUSY ? HV_RESULT_BUSY : HV_RESULT_FAILED;
 }
 
-int IPCAppContext::LaunchAppTask(IPCThreadTask* task, int sync) {
+int IPCAppContext::LaunchAppTask(IPCThreadTask* task, int sync, int wait_ms) {
   uint32_t id = task->GetId();
   msgq* reply = GetAppOutQueue(sync ? 1 : 0);
   task->SetResultQueue(reply);
   int r = PostTask(task, 0);
   if (r != 0 || !sync) return r;
   HVMESSAGE msg{};
-  r = IPCUtils::WaitForResult(id, kSyncWaitLooks, &msg, reply);
+  r = IPCUtils::WaitForResult(id, wait_ms, &msg, reply);
   if (r != 0) return r;
   return msg.code;
 }
 
+// A synchronous start waits longer than the other waits (an upgrade of old
+// stores on a slow or loaded machine can take more than their 15 s), but not
+// for ever: an executor that never takes the task must not hang the caller.
+constexpr int kStartWaitMs = 300000;
 int IPCAppContext::StartApp(int32_t* id_out, int sync, int32_t mode) {
-  return LaunchAppTask(new IPCAPPSTARTTASK(id_out, this, mode), sync);
+  return LaunchAppTask(new IPCAPPSTARTTASK(id_out, this, mode), sync, kStartWaitMs);
 }
 
 int IPCAppContext::StopApp(int32_t* id_out, int sync) {

@@ -1,11 +1,13 @@
 // Lock order: the device-list lock alone (never held while posting or waiting).
 #include "tasks/executor_task_bases.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "devicemodel/device_list_context.h"
 #include "tasks/task_host.h"
 #include "util/bounded_copy.h"
+#include "platform/clock.h"
 #include "tasks/sdk_utils.h"
 #include "util/hvwlog.h"
 #include "util/time_util.h"
@@ -18,6 +20,8 @@ constexpr int32_t kSessionExpired = -2500;
 constexpr int32_t kSessionExpired2 = -40209;
 constexpr int64_t kKeepAlivePeriodS = 1800;
 constexpr int32_t kKeepAliveMaxTicks = 1800000;
+constexpr int64_t kWaitLookMs = 1000;
+constexpr int64_t kKeepAliveLookMs = 2000;
 
 }  // namespace
 
@@ -125,7 +129,10 @@ int IPCBaseExecutorTask::WaitReply(int comm_reply) {
   } else {
     r = IPCUtils::WaitForResult(static_cast<uint32_t>(sub_request_id_), 0, &rec, context_->GetAppOutQueue(1));
   }
-  if (r == HV_RESULT_TIMEOUT) return 0;
+  if (r == HV_RESULT_TIMEOUT) {
+    IdleUntilReplyOrTimeout(comm_reply);
+    return 0;
+  }
   if (r != 0) {
     result_ = r;
     state_ = kStateDone;
@@ -141,6 +148,23 @@ int IPCBaseExecutorTask::WaitReply(int comm_reply) {
     error_code_ = static_cast<int32_t>(rec.extra & 0xFFFFFFFF);
   }
   return 1;
+}
+
+// The reply comes as a post to a context queue, which starts the executor's
+// next tick; until then only a time-out can end the wait. Both time-outs run on
+// the wall clock in whole seconds and fire once a full second past the limit.
+// The wall clock may jump, so the task looks again at least every second.
+void IPCBaseExecutorTask::IdleUntilReplyOrTimeout(int comm_reply) {
+  int64_t due_s = INT64_MAX;
+  if (timeout_enabled_) due_s = created_s_ + timeout_s_ + 1;
+  if (comm_reply && send_time_s_ + command_timeout_s_ + 1 < due_s) due_s = send_time_s_ + command_timeout_s_ + 1;
+  int64_t left_ms = kWaitLookMs;
+  if (due_s != INT64_MAX) {
+    left_ms = due_s * 1000 - plat::wall_epoch_ms();
+    if (left_ms > kWaitLookMs) left_ms = kWaitLookMs;
+    if (left_ms < 0) left_ms = 0;
+  }
+  IdleUntil(plat::monotonic_ms() + left_ms);
 }
 
 int IPCBaseExecutorTask::LoginAllowed() {
@@ -342,7 +366,12 @@ KeepDeviceAliveTask::KeepDeviceAliveTask()
 int KeepDeviceAliveTask::Run() {
   ++ticks_;
   int64_t now = time_now();
-  if (!(now - last_pass_s_ > kKeepAlivePeriodS || ticks_ > kKeepAliveMaxTicks)) return 0;
+  if (!(now - last_pass_s_ > kKeepAlivePeriodS || ticks_ > kKeepAliveMaxTicks)) {
+    // Nothing before the next pass; a wall clock that jumps is seen within two seconds.
+    int64_t left_ms = (last_pass_s_ + kKeepAlivePeriodS + 1) * 1000 - plat::wall_epoch_ms();
+    IdleUntil(plat::monotonic_ms() + std::max<int64_t>(0, std::min<int64_t>(left_ms, kKeepAliveLookMs)));
+    return 0;
+  }
   last_pass_s_ = now;
   ticks_ = 0;
   IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;

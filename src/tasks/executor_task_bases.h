@@ -70,6 +70,9 @@ class IPCBaseExecutorTask : public IPCThreadTask {
   // 1 when a device login may be sent: a device present, and the list kind not
   // the cloud list or the device reachable directly.
   int LoginAllowed();
+  // Tells the executor the task needs no step before its reply or its first
+  // time-out (the command's only when comm_reply).
+  void IdleUntilReplyOrTimeout(int comm_reply);
 
   int32_t sub_request_id_ = 0;
   int32_t state_ = kStateStart;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tasks/message_texts.h"
-#include "platform/sleep.h"
+#include "platform/clock.h"
 #include "util/bounded_copy.h"
 #include "util/error_stash.h"
 #include "util/hvwlog.h"
@@ -15,14 +15,6 @@
 namespace {
 
 enum { kLogModule = HVLOG_MODULE_CONTEXT };
-
-void Pause(const IPCWaitPause& pause) {
-  if (pause) {
-    pause();
-  } else {
-    plat::sleep_ms(1);
-  }
-}
 
 // 0 found, MSGQ_ERR_EMPTY not there, another code for a queue fault (logged).
 int LookOnce(uint32_t id, HVMESSAGE* out, msgq* queue) {
@@ -99,11 +91,23 @@ int WaitForResult(uint32_t id, int tries, HVMESSAGE* out, msgq* queue, const IPC
     int r = LookOnce(id, out, queue);
     return r == MSGQ_OK ? 0 : (r == MSGQ_ERR_EMPTY ? -2 : -1);
   }
-  for (int look = 0; tries < 0 || look < tries; ++look) {
-    if (look > 0) Pause(pause);
+  // Real time: a test clock standing still must not make the wait endless.
+  const int64_t deadline = tries > 0 ? plat::steady_ms() + tries : -1;
+  for (int look = 0;; ++look) {
+    // Read before the look: a post after the look moves it on, and the wait
+    // below returns at once.
+    const uint32_t seen = msgq_post_count(queue);
     int r = LookOnce(id, out, queue);
     if (r == MSGQ_OK) return 0;
     if (r != MSGQ_ERR_EMPTY) return -1;
+    if (pause) {
+      if (tries > 0 && look + 1 >= tries) break;
+      pause();
+      continue;
+    }
+    const int64_t left = deadline < 0 ? -1 : deadline - plat::steady_ms();
+    if (deadline >= 0 && left <= 0) break;
+    msgq_wait_post(queue, seen, left);
   }
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCUtils::  Wait for result timeout\n");
   return -2;
@@ -112,16 +116,27 @@ int WaitForResult(uint32_t id, int tries, HVMESSAGE* out, msgq* queue, const IPC
 int WaitForResults(uint32_t* ids, int count, HVMESSAGE* out, msgq* queue, int wait, const IPCWaitPause& pause) {
   if (ids == nullptr || count <= 0) return 0;
   for (;;) {
+    const uint32_t seen = msgq_post_count(queue);
     bool pendingAtStart = false;
+    bool pendingNow = false;
     for (int i = 0; i < count; ++i) {
       if (ids[i] == 0) continue;
       pendingAtStart = true;
       HVMESSAGE discard;
-      if (LookOnce(ids[i], out != nullptr ? &out[i] : &discard, queue) == MSGQ_OK) ids[i] = 0;
+      if (LookOnce(ids[i], out != nullptr ? &out[i] : &discard, queue) == MSGQ_OK) {
+        ids[i] = 0;
+      } else {
+        pendingNow = true;
+      }
     }
     if (!wait) return pendingAtStart ? -2 : 0;
-    Pause(pause);
-    if (!pendingAtStart) return 0;
+    if (pause) {
+      pause();
+      if (!pendingAtStart) return 0;
+      continue;
+    }
+    if (!pendingNow) return 0;
+    msgq_wait_post(queue, seen, -1);
   }
 }
 

@@ -19,15 +19,18 @@ enum {
   IPC_MAC_TEXT_CAP = 18,
 };
 
-// What a wait does between two looks; empty means sleep 1 ms. Tests pass their
-// own to count the looks or to post the awaited record meanwhile.
+// What a wait does between two looks. Empty: wait until the next post to the
+// queue (a look of the old 1 ms polling loop counts as one millisecond of the
+// limit). Tests pass their own to count the looks, to post the awaited record
+// meanwhile or to move a test clock.
 using IPCWaitPause = std::function<void()>;
 
 namespace IPCUtils {
 
 // ---- waiting for result messages (each look takes the record by id) ----
-// tries > 0: up to that many looks (logs the time-out after the last);
-// tries 0: one silent look; tries < 0: looks until found. 0 found (record in
+// tries > 0: up to that many looks with a pause, or without one for about
+// that many milliseconds (logs the time-out at the end); tries 0: one silent
+// look; tries < 0: until found. 0 found (record in
 // out, which may be null), -2 not found, -1 another queue error (logged).
 int WaitForResult(uint32_t id, int tries, HVMESSAGE* out, msgq* queue, const IPCWaitPause& pause = {});
 // Each pass looks once for every id that is not 0; a found id becomes 0 and

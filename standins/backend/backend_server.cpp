@@ -18,6 +18,9 @@ constexpr char kJson[] = "application/json;charset=UTF-8";
 
 enum SocketState { kSniffing = 0, kHttp = 1, kHandedOver = 2 };
 
+// Event-stream watchers at one time; a further one is refused.
+constexpr int kMaxWatchers = 16;
+
 const QRegularExpression& HealthPath() {
   // An empty token is a health request too: it must get the empty body, not
   // the generic error reply, or a caller without a token would read "alive".
@@ -43,7 +46,9 @@ QByteArray ErrorBody(int code) { return "{\"errorCode\":" + QByteArray::number(c
 
 BackendServer::BackendServer(const QSslCertificate& cert, const QSslKey& key, const QString& token,
                              DiscoverStore* store, StatusHub* hub, ReplyScript* script, QObject* parent)
-    : QTcpServer(parent), cert_(cert), key_(key), token_(token), store_(store), hub_(hub), script_(script) {}
+    : QTcpServer(parent), cert_(cert), key_(key), token_(token), store_(store), hub_(hub), script_(script) {
+  connect(hub_, &StatusHub::changed, this, &BackendServer::PushState);
+}
 
 void BackendServer::incomingConnection(qintptr fd) {
   auto* socket = new QSslSocket(this);
@@ -102,16 +107,41 @@ void BackendServer::OnReadable(QSslSocket* socket) {
     socket->read(consumed);
     requests_.append(req.raw);
     if (requests_.size() > kMaxKeptRequests) requests_.removeFirst();
+    if (req.method == "GET" && req.path == "/api/app/state/events") {
+      if (watchers_.size() >= kMaxWatchers) {
+        socket->write(HttpReply(503, kJson, ErrorBody(DiscoverStore::kBadRequest), false));
+        socket->disconnectFromHost();
+        return;
+      }
+      // The stream stays open: the state now, then again on each change.
+      socket->setProperty("hvState", kHandedOver);
+      socket->write(
+          "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n\r\n"
+          "data: " +
+          StateJson() + "\n\n");
+      watchers_.append(socket);
+      connect(socket, &QSslSocket::disconnected, this, [this, socket]() { watchers_.removeAll(socket); });
+      return;
+    }
     int status = 200;
     QByteArray type = kJson;
     const QByteArray body = Route(req, &status, &type);
     const bool keep = req.KeepAlive();
     socket->write(HttpReply(status, type, body, keep));
+    PushState();
     if (!keep) {
       socket->disconnectFromHost();
       return;
     }
   }
+}
+
+void BackendServer::PushState() {
+  if (watchers_.isEmpty()) return;
+  const QByteArray state = StateJson();
+  if (state == pushed_state_) return;
+  pushed_state_ = state;
+  for (QSslSocket* w : watchers_) w->write("data: " + state + "\n\n");
 }
 
 QByteArray BackendServer::Route(const HttpRequest& req, int* status, QByteArray* type) {

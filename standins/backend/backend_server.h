@@ -1,7 +1,8 @@
 // The back end's one port: the first byte of each connection decides between TLS
 // (0x16, a handshake record) and plain HTTP. Serves the health URL, the utility
-// API, the front-end page and its state, and hands WebSocket upgrades to the status
-// hub. GUI-thread only; owns its sockets.
+// API, the front-end page and its state (once, or as an event stream that sends
+// the state again each time it changes, so the page needs no polling), and hands
+// WebSocket upgrades to the status hub. GUI-thread only; owns its sockets.
 #pragma once
 #include <QByteArray>
 #include <QList>
@@ -36,6 +37,8 @@ class BackendServer : public QTcpServer {
   // The reply to one request; status and content type through the out-parameters.
   QByteArray Route(const HttpRequest& req, int* status, QByteArray* content_type);
   QByteArray Utility(const QByteArray& kind, const QByteArray& body);
+  // Sends the state to every event-stream watcher when it differs from the last sent.
+  void PushState();
 
   QSslCertificate cert_;
   QSslKey key_;
@@ -45,4 +48,6 @@ class BackendServer : public QTcpServer {
   ReplyScript* script_;
   QList<QByteArray> requests_;
   QByteArray last_forward_;
+  QList<QSslSocket*> watchers_;
+  QByteArray pushed_state_;
 };

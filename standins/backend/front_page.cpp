@@ -2,7 +2,8 @@
 
 QByteArray FrontPageHtml() {
   // The page tells the back end it started (which publishes interface-start-up to
-  // the status clients of its vmsId), then shows the back end's state.
+  // the status clients of its vmsId), then shows the back end's state as the back
+  // end sends it (an event stream: the page polls nothing while nothing changes).
   return R"html(<!DOCTYPE html>
 <html lang="en">
 <head>
@@ -34,22 +35,22 @@ function param(name) {
   return "";
 }
 function text(id, value) { document.getElementById(id).textContent = value; }
-function refresh() {
-  fetch("/api/app/state").then(function (r) { return r.json(); }).then(function (s) {
-    text("range", s.isDefault ? "Default (whole local network)" :
-         (s.segments.length ? s.segments.join(", ") : "no ranges"));
-    text("status", "status clients: " + s.statusClients +
-         "; subscriptions: " + (s.subscriptions.join(", ") || "none") +
-         "; last publication: " + (s.lastPublished || "none") +
-         "; last window notice: " + (s.lastForward || "none"));
-  }).catch(function () { text("status", "back end unreachable"); });
+function show(s) {
+  text("range", s.isDefault ? "Default (whole local network)" :
+       (s.segments.length ? s.segments.join(", ") : "no ranges"));
+  text("status", "status clients: " + s.statusClients +
+       "; subscriptions: " + (s.subscriptions.join(", ") || "none") +
+       "; last publication: " + (s.lastPublished || "none") +
+       "; last window notice: " + (s.lastForward || "none"));
 }
 var vmsId = param("vmsId");
 if (/^[A-Za-z0-9_-]{1,64}$/.test(vmsId)) {
   fetch("/api/app/vms/" + vmsId + "/started", { method: "POST" });
 }
-refresh();
-setInterval(refresh, 2000);
+// The browser opens the stream again by itself when the back end went away.
+var events = new EventSource("/api/app/state/events");
+events.onmessage = function (e) { show(JSON.parse(e.data)); };
+events.onerror = function () { text("status", "back end unreachable"); };
 </script>
 </body>
 </html>

@@ -46,6 +46,7 @@ void StatusHub::OnNewConnection() {
     connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& text) { OnText(ws, text); });
     connect(ws, &QWebSocket::disconnected, this, [this, ws]() { OnGone(ws); });
   }
+  emit changed();
 }
 
 StatusHub::Client* StatusHub::Find(QWebSocket* socket) {
@@ -85,6 +86,7 @@ void StatusHub::OnText(QWebSocket* socket, const QString& text) {
   if (method == "subscribe" && c->connected) {
     const QString topic = o.value("topic").toString();
     c->topics.insert(topic);
+    emit changed();
     Send(socket, script_->Take("subscribe", &scripted) ? scripted : QByteArray(R"({"errorCode":0})"));
     if (topic == TopicOf(c->vms_id, "interface-start-up") && started_.contains(c->vms_id)) {
       Send(socket, QJsonDocument(QJsonObject{{"topic", topic}}).toJson(QJsonDocument::Compact));
@@ -102,6 +104,7 @@ void StatusHub::OnGone(QWebSocket* socket) {
     }
   }
   socket->deleteLater();
+  emit changed();
 }
 
 int StatusHub::Publish(const QByteArray& frame) {
@@ -112,6 +115,7 @@ int StatusHub::Publish(const QByteArray& frame) {
     Send(c.socket, frame);
     ++n;
   }
+  emit changed();
   return n;
 }
 
@@ -123,6 +127,7 @@ void StatusHub::FrontEndStarted(const QString& vms_id) {
   for (const auto& c : clients_) {
     if (c.connected && c.topics.contains(topic)) Send(c.socket, frame);
   }
+  emit changed();
 }
 
 void StatusHub::DropAll() {

@@ -37,6 +37,10 @@ class StatusHub : public QObject {
   const QList<QByteArray>& Received() const { return received_; }
   void ClearReceived() { received_.clear(); }
 
+ signals:
+  // The clients, their topics or the last publication changed.
+  void changed();
+
  private:
   struct Client {
     QWebSocket* socket = nullptr;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "tasks/message_texts.h"
 #include "support/log_capture.h"
@@ -65,6 +67,27 @@ TEST(sdk_texts_utils_Wait, TriesDecideLooksAndLogging) {
       EXPECT_EQ(0x01000007u, out.id);
     }
   }
+}
+
+// Without a pause the wait sleeps until the queue gets a post: another
+// thread's records wake it (the first one posted is not the awaited one), and
+// with nothing posted it ends after about tries milliseconds.
+TEST(sdk_texts_utils_Wait, WithoutAPauseTheNextPostEndsTheSleep) {
+  Queue queue;
+  std::thread poster([&] {
+    queue.Post(8, 0, 0);
+    queue.Post(9, 0, 42);
+  });
+  HVMESSAGE out{};
+  EXPECT_EQ(0, IPCUtils::WaitForResult(9, -1, &out, &queue.q));
+  poster.join();
+  EXPECT_EQ(42u, out.value);
+
+  testsupport::LogCapture log(6, 4);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(-2, IPCUtils::WaitForResult(10, 30, &out, &queue.q));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+  EXPECT_NE(log.Text().find(kTimeoutLine), std::string::npos);
 }
 
 TEST(sdk_texts_utils_Wait, FoundRecordIsTakenAndQueueFaultIsLogged) {

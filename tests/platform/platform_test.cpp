@@ -5,6 +5,7 @@
 
 #include "platform/binary_sem.h"
 #include "platform/clock.h"
+#include "platform/sleep.h"
 #include "platform/counting_sem.h"
 #include "platform/result.h"
 #include "platform/thread.h"
@@ -61,6 +62,33 @@ TEST(Clock, FakeSourceDrivesEveryReading) {
     EXPECT_EQ(t.millisecond, 250);
   }
   EXPECT_NE(plat::monotonic_ms(), 5250);
+}
+
+// Watchers hear every move of a test clock and nothing after they leave; a
+// sleep until a deadline on a test clock ends when the clock is moved past it.
+TEST(Clock, WatchersHearTestClockMovesAndSleepsEndWithThem) {
+  plat::FakeClock fake;
+  plat::ScopedClockSource scope(&fake);
+  std::atomic<int> heard{0};
+  auto count = [](void* user) { static_cast<std::atomic<int>*>(user)->fetch_add(1); };
+  ASSERT_EQ(plat::clock_watch(count, &heard), HV_PLAT_OK);
+  fake.AdvanceMs(10);
+  fake.SetWallMs(1);
+  EXPECT_EQ(heard.load(), 2);
+  plat::clock_unwatch(count, &heard);
+  fake.AdvanceMs(10);
+  EXPECT_EQ(heard.load(), 2);
+
+  const int64_t deadline = plat::monotonic_ms() + 60000;
+  std::atomic<int> woke{0};
+  std::thread sleeper([&] {
+    plat::sleep_until_ms(deadline);
+    woke.store(1);
+  });
+  fake.AdvanceMs(60000);
+  sleeper.join();
+  EXPECT_EQ(woke.load(), 1);
+  EXPECT_GE(plat::monotonic_ms(), deadline);
 }
 
 }  // namespace

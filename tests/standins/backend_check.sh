@@ -68,6 +68,24 @@ isDefault not a flag|{"isDefault":"maybe","segmentList":[]}|{"errorCode":-1}
 not JSON|isDefault=false|{"errorCode":-1}
 2048 addresses|{"isDefault":"false","segmentList":[{"start":3232235521,"end":3232235774},{"start":167772161,"end":167773954}]}|{"errorCode":0}
 CASES
+
+# The page's state stream: the state at once, then again when a change comes
+# (here a range set), without a further request from the watcher.
+stream="$work/stream.txt"
+curl -s -N --cacert "$srv/ca.pem" "https://127.0.0.1:$port/api/app/state/events" >"$stream" &
+watcher=$!
+pids+=("$watcher")
+for _ in $(seq 200); do grep -q '^data: ' "$stream" 2>/dev/null && break; sleep 0.05; done
+expect_eq "state stream starts with the state" "1" "$(grep -c '"isDefault":false' "$stream")"
+https $api/devices/setDiscoverConfig \
+  '{"isDefault":"false","segmentList":[{"start":3232235521,"end":3232235530}]}' >/dev/null
+for _ in $(seq 200); do [ "$(grep -c '^data: ' "$stream")" -ge 2 ] && break; sleep 0.05; done
+[[ "$(tail -n 2 "$stream")" == *'192.168.0.1 - 192.168.0.10'* ]] && echo "ok: state stream sends the change" ||
+  fail "state stream: [$(cat "$stream")]"
+kill "$watcher" 2>/dev/null; wait "$watcher" 2>/dev/null
+https $api/devices/setDiscoverConfig \
+  '{"isDefault":"false","segmentList":[{"start":3232235521,"end":3232235774},{"start":167772161,"end":167773954}]}' \
+  >/dev/null
 configured='{"errorCode":0,"result":{"isDefault":false,"segmentList":[{"start":3232235521,"end":3232235774},{"start":167772161,"end":167773954}]}}'
 expect_eq "getDiscoverConfig returns the configured ranges" "$configured" \
   "$(https $api/devices/getDiscoverConfig '{}')"

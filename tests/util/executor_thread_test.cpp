@@ -9,7 +9,9 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/clock.h"
 #include "util/executor_thread.h"
+#include "util/msgq.h"
 #include "util/hvwlog.h"
 #include "support/log_capture.h"
 #include "support/wait_for.h"
@@ -299,6 +301,65 @@ TEST(ExecutorThread, FiveRegisteredThreadsAtMost) {
   EXPECT_EQ(ex.RemoveHandler(&workers[2]), 0);
   EXPECT_EQ(workers[2].IsWaitWhenIdle(), 1u);  // left as it was
   EXPECT_EQ(ex.AddHandler(&workers[5]), 0);
+}
+
+// A task whose step says it has nothing to do until a time.
+class IdleStepTask : public HVTHREADTASK {
+ public:
+  explicit IdleStepTask(std::atomic<int>* runs) : runs_(runs) {}
+  int Run() override {
+    runs_->fetch_add(1);
+    IdleUntil(plat::monotonic_ms() + 60000);
+    return 0;
+  }
+
+ private:
+  std::atomic<int>* runs_;
+};
+
+// Between events the executor sleeps: a task that is idle until a time is
+// stepped again when something is posted to a queue the executor watches or
+// when its time comes, and not otherwise; a task that says nothing is stepped
+// again within one period.
+TEST(ExecutorThread, IdleTasksAreSteppedOnlyWhenSomethingHappens) {
+  plat::FakeClock clock;  // stands still unless moved
+  plat::ScopedClockSource scope(&clock);
+  msgq replies{};
+  ASSERT_EQ(msgq_init(1, 1, 8, 0, &replies), 0);
+  {
+    HVEXECUTORTHREAD ex;
+    ASSERT_EQ(ex.Init(4, 1, 1), 0);
+    msgq_set_post_hook(&HVEXECUTORTHREAD::NotifyPosted, &ex, &replies);
+    ASSERT_EQ(ex.Start(), 0);
+    std::atomic<int> runs{0};
+    IdleStepTask idle(&runs);
+    ASSERT_EQ(ex.AddTask(&idle, 0, 1), 0);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return runs.load() >= 1; }));
+    // (An add may end the sleep after the pass that ran the task: one pass more.)
+    int before = runs.load();
+    ASSERT_EQ(msgq_post_header(7, 0, 0, 0, 0, &replies), 0);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return runs.load() > before; }));
+    before = runs.load();
+    clock.AdvanceMs(60001);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return runs.load() > before; }));
+
+    // Nothing happens now: once a pass under way has ended, no tick at all.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    before = runs.load();
+    int64_t ticks = ex.GetTickCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(runs.load(), before);
+    EXPECT_EQ(ex.GetTickCount(), ticks);
+
+    Trace busy;
+    ASSERT_EQ(ex.AddTask(new StepTask(&busy, 0), 1, 1), 0);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return busy.runs.load() >= 20; }));
+    ASSERT_EQ(ex.CancelTask(&idle, 1), 0);
+    EXPECT_EQ(ex.WaitGone(idle.GetId(), 1, 1), 0);
+    ex.Stop();
+    EXPECT_EQ(ex.Join(), 0);
+  }
+  msgq_destroy(&replies);
 }
 
 }  // namespace exec_executor_thread_test

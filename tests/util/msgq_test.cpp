@@ -383,4 +383,102 @@ TEST_F(MsgqTest, ManyPostersAndOneTakerLoseNothing) {
   EXPECT_EQ(msgq_is_empty(&q_), 1);
 }
 
+// A thread waits for the next post without polling: a post after the count was
+// read ends the wait, a count that moved already ends it at once, a wait on one
+// queue is not ended by posts to another, and without a post it times out.
+TEST_F(MsgqTest, WaitPostEndsWithTheNextPostToItsQueue) {
+  ASSERT_EQ(msgq_init(1, 1, 8, 0, &q_), 0);
+  msgq other{};
+  ASSERT_EQ(msgq_init(1, 1, 8, 0, &other), 0);
+
+  const uint32_t seen = msgq_post_count(&q_);
+  EXPECT_EQ(msgq_wait_post(&q_, seen, 20), 0) << "nothing posted";
+  ASSERT_EQ(msgq_post_header(1, 0, 0, 0, 0, &q_), 0);
+  EXPECT_EQ(msgq_wait_post(&q_, seen, -1), 1) << "posted before the wait";
+
+  std::atomic<int> woken{0};
+  const uint32_t now_seen = msgq_post_count(&q_);
+  std::thread waiter([&] { woken.store(msgq_wait_post(&q_, now_seen, -1)); });
+  std::thread other_waiter([&] { msgq_wait_post(&other, msgq_post_count(&other), 20); });
+  ASSERT_EQ(msgq_post_header(2, 0, 0, 0, 0, &other), 0);
+  other_waiter.join();
+  ASSERT_EQ(msgq_post_header(3, 0, 0, 0, 0, &q_), 0);
+  waiter.join();
+  EXPECT_EQ(woken.load(), 1);
+  msgq_destroy(&other);
+}
+
+// Waiters on many queues share one wake-up: pairs of threads passing a record
+// back and forth with waits without limit must never lose one (a lost wake
+// hangs the pair), however their waits and posts interleave.
+TEST_F(MsgqTest, ManyWaitersWithoutLimitNeverMissTheirPost) {
+  constexpr int kPairs = 4;
+  constexpr int kRounds = 1000;
+  msgq there[kPairs]{};
+  msgq back[kPairs]{};
+  for (int p = 0; p < kPairs; ++p) {
+    ASSERT_EQ(msgq_init(1, 0, 4, 0, &there[p]), 0);
+    ASSERT_EQ(msgq_init(1, 0, 4, 0, &back[p]), 0);
+  }
+  // Takes one record from q, waiting for posts without limit.
+  auto take = [](msgq* q) {
+    HVMESSAGE m;
+    for (;;) {
+      const uint32_t seen = msgq_post_count(q);
+      if (msgq_take(&m, q) == MSGQ_OK) return;
+      msgq_wait_post(q, seen, -1);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int p = 0; p < kPairs; ++p) {
+    threads.emplace_back([&, p] {
+      for (int r = 0; r < kRounds; ++r) {
+        msgq_post_header(1, 0, 0, 0, 0, &there[p]);
+        take(&back[p]);
+      }
+    });
+    threads.emplace_back([&, p] {
+      for (int r = 0; r < kRounds; ++r) {
+        take(&there[p]);
+        msgq_post_header(2, 0, 0, 0, 0, &back[p]);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int p = 0; p < kPairs; ++p) {
+    EXPECT_EQ(msgq_is_empty(&there[p]), 1);
+    EXPECT_EQ(msgq_is_empty(&back[p]), 1);
+    msgq_destroy(&there[p]);
+    msgq_destroy(&back[p]);
+  }
+}
+
+TEST_F(MsgqTest, PostHookRunsAfterEveryPostOutsideTheLock) {
+  ASSERT_EQ(msgq_init(1, 0, 1, 0, &q_), 0);
+  struct Seen {
+    msgq* q;
+    int calls = 0;
+    int lockable = 0;  // the hook could take the queue's lock: it was let go
+  } seen{&q_};
+  msgq_set_post_hook(
+      [](void* user) {
+        Seen* s = static_cast<Seen*>(user);
+        ++s->calls;
+        if (msgq_lock(s->q) == 0) {
+          ++s->lockable;
+          msgq_unlock(s->q);
+        }
+      },
+      &seen, &q_);
+  EXPECT_EQ(msgq_post_header(1, 0, 0, 0, 0, &q_), 0);
+  EXPECT_EQ(msgq_post_header(2, 0, 0, 0, 0, &q_), MSGQ_ERR_FULL);  // like the events
+  EXPECT_EQ(seen.calls, 2);
+  EXPECT_EQ(seen.lockable, 2);
+  msgq_set_post_hook(nullptr, nullptr, &q_);
+  HVMESSAGE out;
+  ASSERT_EQ(msgq_take(&out, &q_), 0);
+  EXPECT_EQ(msgq_post_header(3, 0, 0, 0, 0, &q_), 0);
+  EXPECT_EQ(seen.calls, 2);
+}
+
 }  // namespace

@@ -310,6 +310,9 @@ TEST(EventFlinger, QueueWatcherParksAndDeliversEachMessageOnce) {
     w.AddQueue(7);
     w.SetCallbacks(sf_on_message, sf_on_enter, sf_on_exit, &d);
     w.SetPeriod(0);
+    // The executor sleeps between events: the queues tell it of their posts.
+    msgq_set_post_hook(&HVEXECUTORTHREAD::NotifyPosted, &ex, &q.a);
+    msgq_set_post_hook(&HVEXECUTORTHREAD::NotifyPosted, &ex, &q.b);
     ASSERT_EQ(ex.AddHandler(&w), 0);
     ASSERT_EQ(w.Start(), 0);
     ASSERT_EQ(ex.Start(), 0);
@@ -321,11 +324,16 @@ TEST(EventFlinger, QueueWatcherParksAndDeliversEachMessageOnce) {
     for (uint32_t i = 1; i <= 3; ++i) ASSERT_EQ(msgq_post_header(50 + i, 0, 0, 0, 0, &q.b), 0);
     ASSERT_TRUE(testsupport::WaitFor([&] { return d.count.load() == 8; }));
     // The turns above show a message makes it run; once the queues are empty
-    // again, more looks bring no further turn.
+    // again, more looks bring no further turn. The executor looks only when
+    // told something happened (it does not poll): each notification here is
+    // a tick that finds the watcher idle.
     ASSERT_TRUE(testsupport::WaitFor([&] { return w.IsIdle() == 1; }));
     int turns = w.turns.load();
     const int looks = w.idle_looks.load();
-    ASSERT_TRUE(testsupport::WaitFor([&] { return w.idle_looks.load() >= looks + 3; }));
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+      ex.Notify();
+      return w.idle_looks.load() >= looks + 3;
+    }));
     EXPECT_EQ(w.turns.load(), turns);
 
     ex.Stop();

@@ -2,6 +2,8 @@
 // Lock order: executor lock, then an engine's lock, then the engine pool's lock.
 #include "comm/comm_executor.h"
 
+#include <algorithm>
+
 #include "net/http_client.h"
 #include "comm/hvwcommunication.h"
 #include "platform/clock.h"
@@ -9,6 +11,7 @@
 
 namespace {
 int64_t PoolNowSeconds() { return plat::wall_epoch_ms() / 1000; }
+constexpr int64_t kLongestParkMs = 60000;
 }  // namespace
 
 // ---- ClientPool ----
@@ -159,7 +162,10 @@ HVWCOMMEXECUTOR::~HVWCOMMEXECUTOR() {
 
 // The poller's wake stays set until a wait uses it, so a kick before the sleep
 // ends that sleep at once and one during it ends it early.
-void HVWCOMMEXECUTOR::Kick() { poller_.Wake(); }
+void HVWCOMMEXECUTOR::Kick() {
+  poller_.Wake();
+  WakeIfParked();  // parked while every engine was idle
+}
 
 void HVWCOMMEXECUTOR::Stop() {
   HVTASKEXECUTOR::Stop();
@@ -229,6 +235,23 @@ int HVWCOMMEXECUTOR::IsIdle() {
   return 1;
 }
 
+int64_t HVWCOMMEXECUTOR::NextDueMs() {
+  int64_t dueS = INT64_MAX;
+  {
+    SemGuard guard(&lock_);
+    for (HVWCOMMUNICATION* s : slots_) {
+      if (s == nullptr) continue;
+      if (s->PushActive()) return 0;
+      dueS = std::min(dueS, s->SweepDueS());
+    }
+  }
+  if (dueS == INT64_MAX) return INT64_MAX;
+  // A sweep runs in the first pass after its wall second has passed. The wall
+  // clock may jump: look again within a minute whatever the deadline says.
+  const int64_t leftMs = std::min<int64_t>((dueS + 1) * 1000 - plat::wall_epoch_ms(), kLongestParkMs);
+  return plat::monotonic_ms() + std::max<int64_t>(leftMs, 0);
+}
+
 void HVWCOMMEXECUTOR::OnRun() {
   SemGuard guard(&lock_);
   passStartUs_ = plat::monotonic_us();
@@ -245,6 +268,9 @@ void HVWCOMMEXECUTOR::OnTick() {
 }
 
 void HVWCOMMEXECUTOR::Pause() {
+  // Every engine idle in a thread that parks: the loop parks next, a sleep
+  // before that only delays it.
+  if (IsWaitWhenIdle() && IsIdle()) return;
   // A busy pass (1 ms or more) skips up to 11 sleeps in a row to keep up.
   if (plat::monotonic_us() - passStartUs_ >= 1000 && skipCount_ <= 10) {
     ++skipCount_;

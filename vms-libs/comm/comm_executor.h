@@ -97,6 +97,11 @@ class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
   void Pause() override;
   // Also ends the current sleep.
   void Stop() override;
+  // With every engine idle: the earliest time an engine's sweep (value pages,
+  // kept-alive connections, queue blocks) is due; the tick interval while a
+  // push connection is open (its frames are read on the ticks); INT64_MAX
+  // when nothing is due.
+  int64_t NextDueMs() override;
   void OnThreadExit() override;
   const char* GetName() override { return "comm executor"; }
 

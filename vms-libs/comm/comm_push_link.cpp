@@ -9,6 +9,9 @@
 
 namespace {
 
+// The connect thread looks at the stop flag at least this often.
+constexpr int kConnectLookMs = 50;
+
 // Text bytes one frame may carry in the buffer (the text is terminated in place).
 constexpr int32_t kFrameTextMax = COMM_PUSH_BUFFER_LEN - CommPushLink::kFrameHeader - 1;
 
@@ -66,7 +69,8 @@ void* CommPushLink::ConnectThread(void* argument) {
   while (rc == 0 && link->stop_.load(std::memory_order_acquire) == 0) {
     rc = link->client_->Connect();
     if (rc != HV_NET_IN_PROGRESS) break;
-    sleep_ms(1);
+    // A stop is seen within this bound.
+    transport_wait_step(link->client_, kConnectLookMs);
     rc = 0;
   }
   if (link->stop_.load(std::memory_order_acquire) != 0 && rc == 0 && link->client_->IsConnected() == 0) rc = -1;

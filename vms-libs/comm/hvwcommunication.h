@@ -116,9 +116,15 @@ class HVWCOMMUNICATION {
   int CancelPassthroughMethod(HVWCOMMUNICATION* engine);
   int ExpireMethodQueue();
   int IsIdle();
+  // The wall second after which the next sweep may find something (INT64_MAX: none).
+  int64_t SweepDueS() const { return sweepDueS_.load(std::memory_order_acquire); }
+  // 1 while the push side has a connection or a request to step (two loads).
+  int PushActive() const { return PushStepsHere() ? 1 : 0; }
   CommMethod* GetSubmittedMethod();
   // Posts {code, rval} for every request of a nested chain (innermost first) and frees it.
   void FinishNestedMethod(CommMethod* nested, int32_t code, int32_t rval);
+  // Posts the result record; during an executor step the post waits until the
+  // step has let go of the engine lock.
   int PostResult(int32_t commId, msgq* queue, int32_t code, int32_t rval);
   int RecordPeer(int32_t commId, const char* address);
   int RecordSuccess(int32_t commId, int32_t commIdx);
@@ -353,6 +359,8 @@ class HVWCOMMUNICATION {
   CommValuePage* ReplyStore() { return &replyStore_; }
 
  private:
+  // CallMethod's work under the engine lock; *submitted says whether to wake the executor.
+  int CallMethodLocked(const MethodOption& option, bool* submitted);
   // Resolves comm/group/key; -1 with the tag builder's log when a name is unknown.
   int MakeTag(CommValueTag* tag, int32_t index, int32_t second, const char* key, const char* group, const char* comm);
   const CommEntry* EntryOfTag(const CommValueTag& tag) const;
@@ -389,6 +397,7 @@ class HVWCOMMUNICATION {
   int64_t ExpireBlocksLocked();
   int AddRequestWaitsLocked(plat::Poller* poller);
   int AddPushWaitsLocked(plat::Poller* poller);
+  // A push engine whose push side has a connection or a request to step.
   bool PushStepsHere() const;
   void LogResponse(CommMethod* m, const char* text);
   void ReleaseReply();
@@ -446,6 +455,25 @@ class HVWCOMMUNICATION {
   MethodQueueBlock* queue_ = nullptr;
   CommResultRecords& results_;
   msgq* defaultOutQueue_ = nullptr;
+  // Results of the executor's steps, posted once the step has let go of the
+  // engine lock: a caller woken by its result submits the next request without
+  // meeting the lock still held. Executor thread only (holding is switched on
+  // and off within one hold of the engine lock).
+  struct HeldPost {
+    int32_t commId;
+    msgq* queue;
+    int32_t code;
+    int32_t rval;
+  };
+  bool holdPosts_ = false;
+  std::vector<HeldPost> heldPosts_;
+  // Posts what the steps held back.
+  void PostHeldResults();
+  // The pass of ExecuteMethods over the pending requests, and one step of a
+  // request under the engine lock with its result posts held back.
+  void ExecutePass(int32_t pending);
+  void StepHoldingPosts(CommMethod* m);
+  std::vector<MethodQueueBlock*> passBlocks_;  // the pass's block list, kept (executor thread)
   // Slots holding a request (comm id above 0), changed under the engine lock and
   // read without it by the executor to pass over an idle engine at once.
   std::atomic<int32_t> pendingWork_{0};

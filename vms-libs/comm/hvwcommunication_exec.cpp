@@ -115,7 +115,13 @@ int HVWCOMMUNICATION::ExecuteMethods(int64_t nowS) {
   // An engine with no request and no transfer costs two loads per pass.
   int32_t pending = pendingWork_.load(std::memory_order_acquire);
   if (pending == 0 && mediaActive_.load(std::memory_order_acquire) == 0) return 0;
+  ExecutePass(pending);
+  // The results of the pass, together, with no engine lock held.
+  if (!heldPosts_.empty()) PostHeldResults();
+  return 0;
+}
 
+void HVWCOMMUNICATION::ExecutePass(int32_t pending) {
   if (serial_) {
     CommMethod* current = nullptr;
     {
@@ -131,7 +137,7 @@ int HVWCOMMUNICATION::ExecuteMethods(int64_t nowS) {
       SemGuard guard(&lock_);
       CommMethod* m = currentRequest_;
       if (m != nullptr && comm_method_id(m) > 0 && !m->notification) {
-        StepLocked(m);
+        StepHoldingPosts(m);
         if (m->iExecuteState == HVWCOMM_EXECUTE_STATE_DONE) currentRequest_ = nullptr;
       } else if (m != nullptr && comm_method_id(m) <= 0) {
         currentRequest_ = nullptr;
@@ -143,12 +149,13 @@ int HVWCOMMUNICATION::ExecuteMethods(int64_t nowS) {
       SemGuard guard(&lock_);
       mediaActive_.store(media_.State() == CommMediaLink::kReceiving ? 1 : 0, std::memory_order_release);
     }
-    return 0;
+    return;
   }
 
   // Blocks are only freed on this thread (queue expiry), so the list taken under
   // the lock stays valid for the pass.
-  std::vector<MethodQueueBlock*> blocks;
+  std::vector<MethodQueueBlock*>& blocks = passBlocks_;
+  blocks.clear();
   {
     SemGuard guard(&lock_);
     for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next) blocks.push_back(b);
@@ -158,7 +165,7 @@ int HVWCOMMUNICATION::ExecuteMethods(int64_t nowS) {
   int32_t left = pending;
   for (MethodQueueBlock* b : blocks) {
     for (CommMethod& slot : b->methods) {
-      if (left <= 0) return 0;
+      if (left <= 0) return;
       CommMethod* m = &slot;
       if (comm_method_id(m) <= 0) continue;
       --left;
@@ -180,10 +187,17 @@ int HVWCOMMUNICATION::ExecuteMethods(int64_t nowS) {
       } else if (status != HVWCOMM_METHOD_STATUS_EXECUTING) {
         continue;
       }
-      StepLocked(m);
+      StepHoldingPosts(m);
     }
   }
-  return 0;
+}
+
+// One step of m under the engine lock (the caller holds it) with its result
+// posts held back.
+void HVWCOMMUNICATION::StepHoldingPosts(CommMethod* m) {
+  holdPosts_ = true;
+  StepLocked(m);
+  holdPosts_ = false;
 }
 
 void HVWCOMMUNICATION::StepLocked(CommMethod* m) {

@@ -88,12 +88,9 @@ int HVWCOMMUNICATION::ResumePush(msgq* pushQueue, int32_t heartbeatMs) {
 // ---- the executor step ----
 
 int HVWCOMMUNICATION::ExecutePush() {
-  const uint32_t pushBits = HVWCOMM_PROTOCOL_BUSINESS_CLOUD | HVWCOMM_PROTOCOL_BUSINESS_MSGCENTER |
-                            HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE | HVWCOMM_PROTOCOL_BUSINESS_VMS;
-  if ((protocol_ & pushBits) == 0) return 0;
-  // The envelope transport's rings are not carried by this build: its pushes
-  // have nowhere to come from.
-  if ((protocol_ & HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE) != 0) return 0;
+  // Not a push engine, the envelope transport (its rings are not carried by
+  // this build: its pushes have nowhere to come from), or nothing to step.
+  if (!PushStepsHere()) return 0;
   PushFollowUp follow;
   {
     SemGuard guard(&lock_);

@@ -29,8 +29,21 @@ int64_t NowSeconds() { return plat::wall_epoch_ms() / 1000; }
 
 // ---- submission ----
 
+// The executor is woken after the engine lock is let go: the wake takes the
+// executor's wait lock, which its thread holds while it asks the engines
+// whether they are idle.
 int HVWCOMMUNICATION::CallMethod(const MethodOption& o) {
-  SemGuard guard(&lock_);
+  bool submitted = false;
+  int id;
+  {
+    SemGuard guard(&lock_);
+    id = CallMethodLocked(o, &submitted);
+  }
+  if (submitted) NotifySubmitted();
+  return id;
+}
+
+int HVWCOMMUNICATION::CallMethodLocked(const MethodOption& o, bool* submitted) {
   void* self = static_cast<void*>(this);
   int64_t now = NowSeconds();
   if (queue_ == nullptr) queue_ = method_queue_block_new(now);
@@ -116,7 +129,7 @@ int HVWCOMMUNICATION::CallMethod(const MethodOption& o) {
   if (logLevel_ >= 4)
     hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_DETAIL, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", self, status,
                  self);
-  NotifySubmitted();
+  *submitted = true;
   return id;
 }
 
@@ -386,7 +399,17 @@ int HVWCOMMUNICATION::PostResult(int32_t commId, msgq* queue, int32_t code, int3
                  "(0x%p): send message to queue[%p], id=[%d], errorcode=[%d], rval=[%d]\n", static_cast<void*>(this),
                  static_cast<void*>(q), commId, code, rval);
   if (q == nullptr) return -1;
+  if (holdPosts_) {
+    heldPosts_.push_back(HeldPost{commId, q, code, rval});
+    return 0;
+  }
   return msgq_post_header(static_cast<uint32_t>(commId), 0, code, static_cast<uint32_t>(rval), 0, q);
+}
+
+void HVWCOMMUNICATION::PostHeldResults() {
+  for (const HeldPost& p : heldPosts_)
+    msgq_post_header(static_cast<uint32_t>(p.commId), 0, p.code, static_cast<uint32_t>(p.rval), 0, p.queue);
+  heldPosts_.clear();
 }
 
 // ---- result records (CommResultRecords) ----

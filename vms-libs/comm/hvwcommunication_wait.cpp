@@ -101,7 +101,10 @@ bool HVWCOMMUNICATION::PushStepsHere() const {
   const uint32_t pushBits = HVWCOMM_PROTOCOL_BUSINESS_CLOUD | HVWCOMM_PROTOCOL_BUSINESS_MSGCENTER |
                             HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE | HVWCOMM_PROTOCOL_BUSINESS_VMS;
   // The envelope transport's pushes have nowhere to come from (see ExecutePush).
-  return (protocol_ & pushBits) != 0 && (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE) == 0;
+  if ((protocol_ & pushBits) == 0 || (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_ENVELOPE) != 0) return false;
+  // Without a push connection and without a request (a notification to send)
+  // the push side has nothing to step or wait for: two loads, no lock.
+  return pushLink_.Phase() == CommPushLink::kConnected || pendingWork_.load(std::memory_order_acquire) != 0;
 }
 
 int HVWCOMMUNICATION::AddWaits(plat::Poller* poller) {

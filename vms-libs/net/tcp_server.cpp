@@ -17,9 +17,9 @@ namespace {
 
 const int kServerModule = HVLOG_MODULE_SERVER;
 const int kClientModule = HVLOG_MODULE_NET;
-// How long one accept-loop turn waits for a connection: Stop is seen within it
-// whether the listening socket blocks or not.
-const int kAcceptWaitMs = 10;
+// The accept thread sleeps until a connection is pending or Stop wakes it; a
+// failing wait is retried after this pause.
+const int kAcceptRetryMs = 10;
 
 }  // namespace
 
@@ -53,6 +53,7 @@ int HVTCPSERVER::Open() {
     return -1;
   }
   listen_socket_ = fd;
+  accept_wait_.Wake();  // a running accept thread waits on the new socket
   return 0;
 }
 
@@ -76,6 +77,7 @@ int HVTCPSERVER::Stop() { return StopThread(); }
 
 int HVTCPSERVER::StopThread() {
   running_.store(0);
+  accept_wait_.Wake();
   return thread_join(&thread_) == 0 ? 0 : -1;
 }
 
@@ -126,13 +128,17 @@ int HVTCPSERVER::CloseListen() {
 void* HVTCPSERVER::AcceptThread(void* self) {
   thread_set_name("hv-tcp-accept");
   auto* server = static_cast<HVTCPSERVER*>(self);
+  plat::Poller& wait = server->accept_wait_;
   while (server->running_.load()) {
-    int ready =
-        server->listen_socket_ >= 0 ? plat::socket_poll(server->listen_socket_, plat::kReadyRead, kAcceptWaitMs) : 0;
-    if (ready > 0) {
+    wait.Clear();
+    const int fd = server->listen_socket_;
+    if (fd >= 0) wait.Add(fd, plat::kReadyRead);
+    const int ready = wait.Wait(-1);
+    if (!server->running_.load()) break;
+    if (ready > 0 && fd >= 0) {
       server->AcceptOnce();
-    } else if (ready < 0 || server->listen_socket_ < 0) {
-      sleep_ms(kAcceptWaitMs);
+    } else if (ready < 0) {
+      sleep_ms(kAcceptRetryMs);
     }
   }
   return nullptr;

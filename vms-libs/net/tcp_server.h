@@ -9,6 +9,7 @@
 
 #include "platform/socket.h"
 #include "util/sem.h"
+#include "platform/poller.h"
 #include "util/thread_record.h"
 
 struct RingBuf;
@@ -66,6 +67,7 @@ class HVTCPSERVER {
   plat::SocketAddress bind_address_;
   HVTHREAD thread_;
   std::atomic<int> running_{0};
+  plat::Poller accept_wait_;  // the accept thread's; Stop wakes it
   void* user_data_ = nullptr;
   HvTcpAcceptCallback callback_ = nullptr;
   int nonblocking_ = 0;

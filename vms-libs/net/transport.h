@@ -56,3 +56,9 @@ class HvTransport {
   virtual int SetSendNoTimeout(int flag) = 0;
   virtual int SetResolveRetries(int32_t count) = 0;
 };
+
+// Blocks until the transport's next step can move on (its socket is ready for
+// what WaitEvents names) or max_ms pass; while no socket can tell (a name being
+// resolved) it waits 1 ms. For callers that drive a connect to its end on
+// their own thread instead of polling it every millisecond.
+void transport_wait_step(const HvTransport* transport, int max_ms);

@@ -30,14 +30,30 @@ class ClockSource {
 int64_t monotonic_ms();
 int64_t monotonic_us();
 int64_t wall_epoch_ms();
+// The system's monotonic clock whatever source is installed: for the limits of
+// real waits (a test clock that stands still must not make them endless).
+int64_t steady_ms();
 // Local time (time zone of the process) of an epoch-milliseconds value.
 void local_time_of(int64_t epoch_ms, CalendarTime* out);
 void utc_time_of(int64_t epoch_ms, CalendarTime* out);
 void local_time_now(CalendarTime* out);
 void utc_time_now(CalendarTime* out);
 
-// nullptr restores the system clock.
+// nullptr restores the system clock. Watchers are told (the time may have jumped).
 void clock_set_source(ClockSource* source);
+
+// Threads that sleep until a deadline read from these clocks register a watcher,
+// so a test clock that jumps (FakeClock) wakes them to look again; the system
+// clocks never call it. The callback runs on the thread that moved the clock,
+// under the watcher list's lock: it signals (it may take the sleeper's own
+// lock), and never watches, unwatches or moves the clock. HV_PLAT_OK (HV_PLAT_FAILED for a
+// null callback).
+using ClockMovedFn = void (*)(void* user);
+int clock_watch(ClockMovedFn fn, void* user);
+// After it returns the callback is not running and is not called again.
+void clock_unwatch(ClockMovedFn fn, void* user);
+// Calls every watcher; FakeClock does it on every move.
+void clock_moved();
 
 // A clock that moves only when told to.
 class FakeClock : public ClockSource {
@@ -47,8 +63,12 @@ class FakeClock : public ClockSource {
   void AdvanceMs(int64_t ms) {
     mono_us_ += ms * 1000;
     wall_ms_ += ms;
+    clock_moved();
   }
-  void SetWallMs(int64_t ms) { wall_ms_ = ms; }
+  void SetWallMs(int64_t ms) {
+    wall_ms_ = ms;
+    clock_moved();
+  }
   int64_t MonotonicMs() override { return mono_us_.load() / 1000; }
   int64_t MonotonicUs() override { return mono_us_.load(); }
   int64_t WallEpochMs() override { return wall_ms_.load(); }

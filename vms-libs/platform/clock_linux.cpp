@@ -1,6 +1,11 @@
 #include "platform/clock.h"
 
+#include <cstddef>
 #include <ctime>
+#include <vector>
+
+#include "platform/mutex.h"
+#include "platform/result.h"
 
 namespace plat {
 
@@ -26,9 +31,56 @@ void fill_calendar(const tm& t, int ms, CalendarTime* out) {
 }
 
 int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+struct Watcher {
+  ClockMovedFn fn;
+  void* user;
+};
+
+struct Watchers {
+  Mutex lock;
+  std::vector<Watcher> list;  // guarded by lock
+};
+
+// Never destroyed: an object with static storage may unwatch during exit.
+Watchers& TheWatchers() {
+  static Watchers* w = new Watchers;
+  return *w;
+}
 }  // namespace
 
-void clock_set_source(ClockSource* source) { g_source.store(source, std::memory_order_release); }
+void clock_set_source(ClockSource* source) {
+  g_source.store(source, std::memory_order_release);
+  clock_moved();
+}
+
+int clock_watch(ClockMovedFn fn, void* user) {
+  if (fn == nullptr) return HV_PLAT_FAILED;
+  Watchers& w = TheWatchers();
+  w.lock.Lock();
+  w.list.push_back(Watcher{fn, user});
+  w.lock.Unlock();
+  return HV_PLAT_OK;
+}
+
+void clock_unwatch(ClockMovedFn fn, void* user) {
+  Watchers& w = TheWatchers();
+  w.lock.Lock();
+  for (size_t i = 0; i < w.list.size(); ++i) {
+    if (w.list[i].fn == fn && w.list[i].user == user) {
+      w.list.erase(w.list.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  }
+  w.lock.Unlock();
+}
+
+void clock_moved() {
+  Watchers& w = TheWatchers();
+  w.lock.Lock();
+  for (const Watcher& x : w.list) x.fn(x.user);
+  w.lock.Unlock();
+}
 
 int64_t monotonic_us() {
   if (ClockSource* s = g_source.load(std::memory_order_acquire)) return s->MonotonicUs();
@@ -39,6 +91,8 @@ int64_t monotonic_ms() {
   if (ClockSource* s = g_source.load(std::memory_order_acquire)) return s->MonotonicMs();
   return read_clock_us(CLOCK_MONOTONIC) / 1000;
 }
+
+int64_t steady_ms() { return read_clock_us(CLOCK_MONOTONIC) / 1000; }
 
 int64_t wall_epoch_ms() {
   if (ClockSource* s = g_source.load(std::memory_order_acquire)) return s->WallEpochMs();

@@ -30,7 +30,8 @@ class Poller {
   void Clear();
   int Count() const;
 
-  // Ends the current wait early, or the next one when none is under way.
+  // Ends the current wait early, or the next one when none is under way. A
+  // wake while the owner is not waiting costs no system call.
   void Wake();
   // Waits at most timeout_ms (0 does not wait, a negative time waits without
   // limit): the number of descriptors of the set that are ready (0 after a

@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <unordered_map>
@@ -15,11 +16,19 @@
 
 namespace plat {
 
+// A wake sets pending and writes the wake descriptor only while the owner is
+// (about to be) inside poll: the owner raises sleeping before it looks at
+// pending, the waker raises pending before it looks at sleeping, so either the
+// owner sees the wake before it sleeps or the waker sees the sleeper and wakes
+// it. A wake that finds the owner awake costs no system call on either side.
 struct Poller::Impl {
   int wakeFd = -1;
   std::vector<pollfd> fds;                // [0] is the wake descriptor (or -1, ignored by poll)
   std::unordered_map<int, size_t> index;  // fd -> position in fds
   int woken = 0;
+  std::atomic<int> pending{0};
+  std::atomic<int> sleeping{0};
+  bool wakeFdArmed = false;  // a write may be waiting in the descriptor (owner only)
 };
 
 namespace {
@@ -88,6 +97,8 @@ int Poller::Count() const { return static_cast<int>(impl_->fds.size()) - 1; }
 
 void Poller::Wake() {
   if (impl_->wakeFd < 0) return;
+  if (impl_->pending.exchange(1) != 0) return;  // a wake is on its way already
+  if (impl_->sleeping.load() == 0) return;      // the owner sees pending before it sleeps
   uint64_t one = 1;
   // A full counter (EAGAIN) already means "woken"; nothing else can fail here.
   ssize_t n = write(impl_->wakeFd, &one, sizeof one);
@@ -97,19 +108,42 @@ void Poller::Wake() {
 int Poller::Wait(int timeout_ms) {
   impl_->woken = 0;
   for (pollfd& p : impl_->fds) p.revents = 0;
+  const bool sockets = impl_->fds.size() > 1;
+  if (impl_->pending.exchange(0) != 0) {
+    // Woken before the wait: only look whether a socket is ready too.
+    impl_->woken = 1;
+    if (!sockets) return 0;
+    timeout_ms = 0;
+  }
+  if (timeout_ms == 0 && !sockets) return 0;
+  // The wake descriptor is watched only while a wake may come through it.
+  pollfd& wake = impl_->fds[0];
+  const short wakeEvents = wake.events;
+  if (timeout_ms == 0 && !impl_->wakeFdArmed) wake.events = 0;
+  if (timeout_ms != 0) {
+    impl_->sleeping.store(1);
+    impl_->wakeFdArmed = true;
+    if (impl_->pending.exchange(0) != 0) {
+      impl_->woken = 1;
+      timeout_ms = 0;
+    }
+  }
   int n = poll(impl_->fds.data(), static_cast<nfds_t>(impl_->fds.size()), timeout_ms < 0 ? -1 : timeout_ms);
+  impl_->sleeping.store(0);
+  wake.events = wakeEvents;
   if (n < 0) {
     // A signal ends the wait like a wake would: the caller looks again.
     return errno == EINTR ? 0 : result_from_errno(errno);
   }
-  pollfd& wake = impl_->fds[0];
   if (wake.fd >= 0 && (wake.revents & POLLIN) != 0) {
     uint64_t count = 0;
     ssize_t r = read(wake.fd, &count, sizeof count);
     (void)r;
+    impl_->wakeFdArmed = false;
     impl_->woken = 1;
     --n;
   }
+  if (impl_->pending.exchange(0) != 0) impl_->woken = 1;
   return n;
 }
 

@@ -32,6 +32,14 @@ int cond_signal(cond* c) {
   return 0;
 }
 
+int cond_broadcast(cond* c) {
+  sem_wait(&c->count_lock);
+  int32_t waiting = c->waiters;
+  sem_release(&c->count_lock);
+  if (waiting > 0) plat::counting_sem_release(c->wake, static_cast<uint32_t>(waiting));
+  return 0;
+}
+
 static int wait_common(cond* c, HVSEM* lock, int64_t timeout_ms) {
   sem_wait(&c->count_lock);
   c->waiters += 1;
@@ -79,5 +87,12 @@ int monitor_signal(monitor* m) {
 }
 
 int monitor_signal_unlocked(monitor* m) { return cond_signal(&m->condition); }
+
+int monitor_broadcast(monitor* m) {
+  sem_wait(&m->mutex);
+  cond_broadcast(&m->condition);
+  sem_release(&m->mutex);
+  return 0;
+}
 int monitor_wait(monitor* m) { return cond_wait(&m->condition, &m->mutex); }
 int monitor_timed_wait(monitor* m, uint32_t ms) { return cond_timed_wait(&m->condition, &m->mutex, ms); }

@@ -27,6 +27,9 @@ struct monitor {
 int cond_init(cond* c);
 int cond_destroy(cond* c);
 int cond_signal(cond* c);
+// Wakes every thread counted as waiting (a late waiter may take one of the
+// units and return at once: callers re-test).
+int cond_broadcast(cond* c);
 // The caller holds lock, and holds it again on return: 0 woken, -2 timed out,
 // -1 other failure.
 int cond_wait(cond* c, HVSEM* lock);
@@ -38,5 +41,7 @@ void monitor_lock(monitor* m);
 void monitor_unlock(monitor* m);
 int monitor_signal(monitor* m);
 int monitor_signal_unlocked(monitor* m);
+// Takes the mutex, broadcasts, releases the mutex.
+int monitor_broadcast(monitor* m);
 int monitor_wait(monitor* m);
 int monitor_timed_wait(monitor* m, uint32_t ms);

@@ -1,8 +1,13 @@
 // Lock order: task lock, then what a task destructor takes; registration lock,
-// then a registered thread's wait lock, then its queue locks (IsIdle).
+// then a registered thread's wait lock, then its queue locks (IsIdle). The gone
+// gate is taken alone (RemoveSlot opens it after the task lock is let go).
 #include "util/executor_thread.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "platform/clock.h"
+#include "platform/gate.h"
 #include "util/hvwlog.h"
 
 HVEXECUTORTHREAD::HVEXECUTORTHREAD() {
@@ -12,10 +17,21 @@ HVEXECUTORTHREAD::HVEXECUTORTHREAD() {
 
 HVEXECUTORTHREAD::~HVEXECUTORTHREAD() {
   running_.store(0, std::memory_order_release);
+  Notify();
   Join();
   FreeTables();
   sem_close(&task_lock_);
   sem_close(&registered_lock_);
+  plat::gate_destroy(gone_);
+}
+
+void HVEXECUTORTHREAD::NotifyPosted(void* executor) { static_cast<HVEXECUTORTHREAD*>(executor)->Notify(); }
+
+void HVEXECUTORTHREAD::OnClockMoved(void* self) { static_cast<HVEXECUTORTHREAD*>(self)->Notify(); }
+
+void HVEXECUTORTHREAD::SetPeriod(int32_t ms) {
+  period_ms_.store(ms, std::memory_order_release);
+  Notify();
 }
 
 void HVEXECUTORTHREAD::FreeTables() {
@@ -43,10 +59,7 @@ int HVEXECUTORTHREAD::Init(int32_t n, uint32_t lock_tasks, uint32_t lock_registe
     cancel_[i].store(0);
   }
   slot_count_ = n;
-  for (int k = 0; k < kMaxHandlers; ++k) {
-    registered_[k].store(nullptr);
-    last_wake_ms_[k].store(0);
-  }
+  for (int k = 0; k < kMaxHandlers; ++k) registered_[k].store(nullptr);
   return 0;
 }
 
@@ -65,14 +78,17 @@ int HVEXECUTORTHREAD::Start() {
   return 0;
 }
 
+// The thread may sleep without a deadline: a stop wakes it.
 void HVEXECUTORTHREAD::Stop() {
   keep_tasks_.store(0, std::memory_order_release);
   running_.store(0, std::memory_order_release);
+  Notify();
 }
 
 void HVEXECUTORTHREAD::StopKeepingTasks() {
   keep_tasks_.store(1, std::memory_order_release);
   running_.store(0, std::memory_order_release);
+  Notify();
 }
 
 // Owned tasks are deleted, the others only leave the table; neither is run or
@@ -119,6 +135,7 @@ int HVEXECUTORTHREAD::AddTask(HVTHREADTASK* task, uint32_t owned, uint32_t lock)
     }
   }
   if (lock) sem_release(&task_lock_);
+  if (rc == 0) Notify();
   return rc;
 }
 
@@ -135,6 +152,7 @@ int HVEXECUTORTHREAD::CancelTaskById(uint32_t id, uint32_t lock) {
   }
   if (lock) sem_release(&task_lock_);
   if (rc != 0) hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "#ERROR# task not found.\n");
+  if (rc == 0) Notify();
   return rc;
 }
 
@@ -150,6 +168,7 @@ int HVEXECUTORTHREAD::CancelTask(HVTHREADTASK* task, uint32_t lock) {
     }
   }
   if (lock) sem_release(&task_lock_);
+  if (rc == 0) Notify();
   return rc;
 }
 
@@ -161,15 +180,30 @@ HVTHREADTASK* HVEXECUTORTHREAD::FindTask(uint32_t id) {
   return nullptr;
 }
 
+// The waiter counts itself and reads the gate's generation before it looks,
+// RemoveSlot reads the count after it freed the slot under the task lock:
+// either the look sees the free slot or the generation has passed when the
+// waiter waits.
 int HVEXECUTORTHREAD::WaitGone(uint32_t id, uint32_t lock, uint32_t wait) {
+  if (wait) gone_waiters_.fetch_add(1);
+  int rc;
   for (;;) {
+    const uint64_t generation = wait ? plat::gate_generation(gone_) : 0;
     if (lock) sem_wait(&task_lock_);
     bool present = FindTask(id) != nullptr;
     if (lock) sem_release(&task_lock_);
-    if (!present) return 0;
-    if (!wait) return -4;
-    sleep_ms(1);
+    if (!present) {
+      rc = 0;
+      break;
+    }
+    if (!wait) {
+      rc = -4;
+      break;
+    }
+    plat::gate_wait(gone_, generation, -1);
   }
+  if (wait) gone_waiters_.fetch_sub(1);
+  return rc;
 }
 
 int HVEXECUTORTHREAD::AddHandler(HVTASKEXECUTOR* thread) {
@@ -178,7 +212,6 @@ int HVEXECUTORTHREAD::AddHandler(HVTASKEXECUTOR* thread) {
   int rc = -1;
   for (int k = 0; k < kMaxHandlers; ++k) {
     if (!registered_[k].load(std::memory_order_acquire)) {
-      last_wake_ms_[k].store(plat::monotonic_ms(), std::memory_order_relaxed);
       thread->SetWaitWhenIdle(1);
       registered_[k].store(thread, std::memory_order_release);
       rc = 0;
@@ -215,23 +248,19 @@ void HVEXECUTORTHREAD::RemoveSlot(int32_t i) {
   if (owned_[i].load(std::memory_order_relaxed)) delete t;
   tasks_[i].store(nullptr, std::memory_order_release);
   if (lock_tasks_) sem_release(&task_lock_);
+  if (gone_waiters_.load() != 0) plat::gate_open(gone_);
 }
 
-// A registered thread that has work is woken on every tick (a wake that came
-// between its idle test and its park would otherwise be lost); an idle one
-// after its tick interval, never when the interval is 0.
+// A registered thread that has work is woken on every tick. A registered
+// thread tests its idleness and parks under its own wait lock, and Wake signals
+// after taking the same lock, so one wake is never lost and a thread with work
+// needs no second. Its ticks it times itself (a parked thread with a tick
+// interval wakes when its next tick is due).
 void HVEXECUTORTHREAD::WakeRegistered() {
   if (lock_registered_) sem_wait(&registered_lock_);
   for (int k = 0; k < kMaxHandlers; ++k) {
     HVTASKEXECUTOR* t = registered_[k].load(std::memory_order_acquire);
-    if (!t || !t->IsWaitWhenIdle()) continue;
-    int64_t now = plat::monotonic_ms();
-    uint32_t interval = t->GetTickInterval();
-    bool due = interval != 0 && now - last_wake_ms_[k].load(std::memory_order_relaxed) > static_cast<int64_t>(interval);
-    if (!t->IsIdle() || due) {
-      t->Wake();
-      last_wake_ms_[k].store(now, std::memory_order_relaxed);
-    }
+    if (t && t->IsWaitWhenIdle() && !t->IsIdle()) t->Wake();
   }
   if (lock_registered_) sem_release(&registered_lock_);
 }
@@ -239,26 +268,43 @@ void HVEXECUTORTHREAD::WakeRegistered() {
 void HVEXECUTORTHREAD::Loop() {
   thread_set_name("executor");
   const int32_t n = slot_count_;
-  int64_t now = plat::monotonic_ms();
-  for (int k = 0; k < kMaxHandlers; ++k) last_wake_ms_[k].store(now, std::memory_order_relaxed);
+  // A test clock that jumps moves the deadlines: look again when it does.
+  plat::clock_watch(&HVEXECUTORTHREAD::OnClockMoved, this);
   hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "Task executor thread enter\n");
 
   while (running_.load(std::memory_order_acquire)) {
+    const int64_t now = plat::monotonic_ms();
+    const int32_t period = std::max(period_ms_.load(std::memory_order_acquire), 0);
+    int64_t next = INT64_MAX;
     for (int32_t i = 0; i < n; ++i) {
       HVTHREADTASK* t = tasks_[i].load(std::memory_order_acquire);
       if (!t) continue;
       if (cancel_[i].load(std::memory_order_acquire)) {
         t->Cancel();
         RemoveSlot(i);
-      } else if (t->Run() < 0) {
-        RemoveSlot(i);
+        continue;
       }
+      t->ClearIdle();
+      if (t->Run() < 0) {
+        RemoveSlot(i);
+        continue;
+      }
+      int64_t until = t->GetIdleUntil();
+      next = std::min(next, until != 0 ? until : now + period);
     }
     WakeRegistered();
-    int32_t ms = period_ms_.load(std::memory_order_acquire);
-    if (ms > 0) sleep_ms(static_cast<uint32_t>(ms));
+    ticks_.fetch_add(1, std::memory_order_acq_rel);
+    // Sleep until the earliest deadline; a notification ends the sleep early.
+    if (!running_.load(std::memory_order_acquire)) break;
+    if (next == INT64_MAX) {
+      wake_.Wait(-1);
+    } else {
+      int64_t left = next - plat::monotonic_ms();
+      if (left > 0) wake_.Wait(left);
+    }
   }
 
+  plat::clock_unwatch(&HVEXECUTORTHREAD::OnClockMoved, this);
   if (!keep_tasks_.load(std::memory_order_acquire)) DropTasks();
   hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "Task executor thread exit\n");
 }

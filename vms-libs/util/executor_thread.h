@@ -1,18 +1,25 @@
 // HVEXECUTORTHREAD: steps N task slots once per tick on its own thread and wakes
-// up to five registered worker threads while they have work. Add, cancel, wait
-// and registration calls may come from any thread; Run, Cancel and deletion
+// up to five registered worker threads when they have work. A tick comes when
+// something happened (Notify: a task added or cancelled, a post to a watched
+// queue) or when a task's step asked to be run again (within one period) or its
+// idle time ends; with nothing of that the thread sleeps. (Registered threads
+// time their own ticks.) Add, cancel, wait, notify and
+// registration calls may come from any thread; Run, Cancel and deletion
 // happen on the executor thread. An owned task is the executor's from a
 // successful AddTask on; a refused one stays with the caller.
 // Lock order: task lock, then locks a task's destructor takes (device list);
-// registration lock, then a registered thread's wait lock.
+// registration lock, then a registered thread's wait lock; the gone gate
+// alone.
 #pragma once
 #include <atomic>
 #include <cstdint>
 
+#include "platform/gate.h"
 #include "util/sem.h"
 #include "util/task_executor.h"
 #include "util/thread_record.h"
 #include "util/thread_task.h"
+#include "util/wake_event.h"
 
 class HVEXECUTORTHREAD {
  public:
@@ -26,15 +33,26 @@ class HVEXECUTORTHREAD {
   int Init(int32_t n, uint32_t lock_tasks, uint32_t lock_registered);
   // 0, or -1 without tables or when the thread cannot be created.
   int Start();
-  // Clears running; does not wake or wait. The thread deletes the owned tasks
-  // left in the slots as it ends.
+  // Clears running and wakes the thread; does not wait. The thread deletes the
+  // owned tasks left in the slots as it ends.
   void Stop();
   // Clears running like Stop, but the tasks stay in their slots and go on with
   // the next Start (a restart of the thread must not drop work nobody reported).
   void StopKeepingTasks();
   // 0 once joined; -1 (logged) when there was no thread to join.
   int Join();
-  void SetPeriod(int32_t ms) { period_ms_.store(ms, std::memory_order_release); }
+  // The longest a task whose step said nothing waits for its next step.
+  void SetPeriod(int32_t ms);
+  int32_t GetPeriod() const { return period_ms_.load(std::memory_order_acquire); }
+
+  // Something the tasks or the registered threads may be waiting for has
+  // happened: the next tick comes at once. Any thread; no system call while
+  // the executor is awake.
+  void Notify() { wake_.Set(); }
+  // Notify in the shape of a queue's post hook (user = the executor).
+  static void NotifyPosted(void* executor);
+  // Ticks made so far (tests).
+  int64_t GetTickCount() const { return ticks_.load(std::memory_order_acquire); }
 
   // lock = 1: the call takes the task lock; 0: the caller already holds it.
   // 0; -1 without tables; -2 stopped; -3 every slot taken.
@@ -47,7 +65,7 @@ class HVEXECUTORTHREAD {
   // task lock (or is the executor thread) while it uses the result.
   HVTHREADTASK* FindTask(uint32_t id);
   // 0 once no slot holds the id; while one does: -4 at once when wait is 0,
-  // else looks again every millisecond.
+  // else waits until a slot is freed and looks again.
   int WaitGone(uint32_t id, uint32_t lock, uint32_t wait);
 
   int32_t GetSlotCount() const { return slot_count_; }
@@ -73,7 +91,9 @@ class HVEXECUTORTHREAD {
   static void* ThreadMain(void* self);
   void Loop();
   void RemoveSlot(int32_t i);
+  // Wakes the registered threads that have work.
   void WakeRegistered();
+  static void OnClockMoved(void* self);
   void FreeTables();
   void DropTasks();
 
@@ -89,9 +109,13 @@ class HVEXECUTORTHREAD {
   std::atomic<uint32_t>* cancel_ = nullptr;
   uint32_t lock_tasks_ = 0;
   std::atomic<HVTASKEXECUTOR*> registered_[kMaxHandlers] = {};
-  std::atomic<int64_t> last_wake_ms_[kMaxHandlers] = {};
   uint32_t lock_registered_ = 0;
   HVSEM task_lock_ = nullptr;
   HVSEM registered_lock_ = nullptr;
   HVTHREAD thread_;
+  HvWakeEvent wake_;
+  std::atomic<int64_t> ticks_{0};
+  // WaitGone callers wait on it; a freed slot opens it while any is counted.
+  plat::Gate* gone_ = plat::gate_create();
+  std::atomic<int32_t> gone_waiters_{0};
 };

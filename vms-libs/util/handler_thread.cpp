@@ -1,4 +1,5 @@
-// Lock order: post lock, then queue lock; wait lock (base), then queue lock.
+// Lock order: post lock, then queue lock; post lock, then wait lock (base);
+// wait lock, then queue lock.
 #include "util/handler_thread.h"
 
 #include "util/hvwlog.h"
@@ -77,6 +78,7 @@ int HVHANDLERTHREAD::PostObject(uint32_t id, HVTHREADTASK* object, uint32_t dele
     hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "#ERROR# Failed to put into queue\n");
     return -1;
   }
+  WakeIfParked();  // a parked handler would otherwise wait for its registrar
   return 0;
 }
 

@@ -2,7 +2,8 @@
 // each. Any thread may post or cancel. A task posted with delete-after-run is
 // the handler's from the successful post on; a refused one stays the caller's.
 // Full queue: PostTask refuses with -3, so the drop-oldest ring never drops.
-// Lock order: post lock, then queue lock; the base's wait lock, then queue lock.
+// Lock order: post lock, then queue lock; post lock, then the base's wait lock
+// (the wake after a post); the base's wait lock, then queue lock.
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,12 @@
 #include "util/msgq.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/clock.h"
+#include "platform/gate.h"
 
 // One lock per queue; the attached monitors are signalled only after it has
 // been released, so no second lock is ever taken while it is held.
@@ -68,6 +72,28 @@ void hand_to_free_callback(msgq* q, int32_t pos) {
 }
 
 bool is_full_locked(const msgq* q) { return next_slot(q, q->write_pos) == q->read_pos; }
+
+// Threads in msgq_wait_post, on whatever queue, share one gate: a post opens
+// it only while somebody waits. A waiter counts itself and reads the gate's
+// generation before it reads the post count under the queue's lock, and a
+// poster reads the count of waiters after it released that lock: either the
+// waiter sees the post or its generation has passed when it waits.
+struct PostWaiters {
+  std::atomic<int32_t> count{0};
+  plat::Gate* gate = plat::gate_create();
+};
+
+// Never destroyed: queues with static storage may still post during exit.
+PostWaiters& Waiters() {
+  static PostWaiters* w = new PostWaiters;
+  return *w;
+}
+
+void wake_post_waiters() {
+  PostWaiters& w = Waiters();
+  if (w.count.load() == 0) return;
+  plat::gate_open(w.gate);
+}
 
 enum { KEY_ID = 1, KEY_PARAM = 2, KEY_CODE = 4 };
 
@@ -183,11 +209,45 @@ void msgq_set_events(monitor* event1, monitor* event2, msgq* queue) {
   queue->event2 = event2;
 }
 
+void msgq_set_post_hook(msgq_post_fn fn, void* user, msgq* queue) {
+  if (!queue) return;
+  queue->on_post = fn;
+  queue->on_post_user = user;
+}
+
+uint32_t msgq_post_count(msgq* queue) {
+  if (!queue) return 0;
+  QueueHold hold(queue);
+  return queue->posts;
+}
+
+int msgq_wait_post(msgq* queue, uint32_t seen, int64_t timeout_ms) {
+  if (!queue) return 0;
+  PostWaiters& w = Waiters();
+  w.count.fetch_add(1);
+  const int64_t deadline = timeout_ms < 0 ? -1 : plat::steady_ms() + timeout_ms;
+  int posted = 0;
+  for (;;) {
+    const uint64_t generation = plat::gate_generation(w.gate);
+    if (msgq_post_count(queue) != seen) {
+      posted = 1;
+      break;
+    }
+    const int64_t left = deadline < 0 ? -1 : deadline - plat::steady_ms();
+    if (deadline >= 0 && left <= 0) break;
+    plat::gate_wait(w.gate, generation, left);
+  }
+  w.count.fetch_sub(1);
+  return posted;
+}
+
 int msgq_post(const HVMESSAGE* msg, msgq* queue) {
   if (!msg || !queue) return MSGQ_ERR_ARGS;
   int rc = MSGQ_OK;
   monitor* e1 = nullptr;
   monitor* e2 = nullptr;
+  msgq_post_fn hook = nullptr;
+  void* hook_user = nullptr;
   {
     QueueHold hold(queue);
     if (!queue->ring) return MSGQ_ERR_ARGS;
@@ -203,6 +263,7 @@ int msgq_post(const HVMESSAGE* msg, msgq* queue) {
       memcpy(s, &header, HVMESSAGE_HEADER_SIZE);
       if (msg->length > 0) memcpy(s + HVMESSAGE_HEADER_SIZE, msg->payload, (size_t)msg->length);
       queue->write_pos = next_slot(queue, queue->write_pos);
+      ++queue->posts;
       if (queue->write_pos == queue->read_pos) {
         // Full with drop-oldest: the oldest record goes, without the free callback.
         queue->read_pos = next_slot(queue, queue->read_pos);
@@ -211,9 +272,13 @@ int msgq_post(const HVMESSAGE* msg, msgq* queue) {
     }
     e1 = queue->event1;
     e2 = queue->event2;
+    hook = queue->on_post;
+    hook_user = queue->on_post_user;
   }
   if (e1) monitor_signal(e1);
   if (e2) monitor_signal(e2);
+  if (hook) hook(hook_user);
+  wake_post_waiters();
   return rc;
 }
 

@@ -52,6 +52,11 @@ static_assert(offsetof(HVMESSAGE, payload) == HVMESSAGE_HEADER_SIZE, "HVMESSAGE 
 // record dropped by drop-oldest on post.
 typedef void (*msgq_free_fn)(HVMESSAGE* msg);
 
+// Called on the posting thread after every post (after the events, outside the
+// queue's lock): lets a scheduler learn of new records without polling. It must
+// only signal, never post to or fetch from a queue.
+typedef void (*msgq_post_fn)(void* user);
+
 struct msgq {
   int32_t read_pos;     // byte offset of the oldest slot that may hold an untaken record
   int32_t write_pos;    // byte offset of the next free slot
@@ -67,6 +72,9 @@ struct msgq {
   msgq_free_fn free_fn;
   monitor* event1;  // signalled after every post, outside the queue lock
   monitor* event2;
+  msgq_post_fn on_post;  // called after the events
+  void* on_post_user;
+  uint32_t posts;  // records posted so far (wraps); under the lock
 };
 
 // 64 queue pointers owned by the caller; empty entries are null. (No member is
@@ -89,6 +97,16 @@ int msgq_init(int locked, int overwrite, int32_t n, int32_t p, msgq* queue);
 int msgq_destroy(msgq* queue);
 void msgq_set_free_callback(msgq_free_fn fn, msgq* queue);
 void msgq_set_events(monitor* event1, monitor* event2, msgq* queue);
+// Installs (or with fn null removes) the post hook; set it before other threads use the queue.
+void msgq_set_post_hook(msgq_post_fn fn, void* user, msgq* queue);
+
+// Waiting for a record without polling: read the post count, look for the
+// record, and when it is not there wait until the count moves on.
+uint32_t msgq_post_count(msgq* queue);
+// 1 once the queue's post count differs from seen, 0 when timeout_ms passed
+// first (< 0 waits without limit). Any number of threads may wait, on any
+// queues; a post wakes them only while somebody waits.
+int msgq_wait_post(msgq* queue, uint32_t seen, int64_t timeout_ms);
 
 // Appends a copy of the header and msg->length payload bytes: 0; -1 when
 // length is outside 0..P (queue unchanged, no event); -2 when full without

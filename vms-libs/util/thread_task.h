@@ -17,9 +17,22 @@ class HVTHREADTASK {
 
   uint32_t GetId() const { return id_; }
 
+  // A step that has nothing to do before monotonic time ms unless something
+  // happens (a post to a queue its executor watches, a cancel) says so; the
+  // task executor then need not step it again before ms. The executor clears
+  // it before every Run: a step that says nothing is run again within one
+  // period. Executor thread only.
+  void IdleUntil(int64_t ms) { idle_until_ms_ = ms; }
+  void ClearIdle() { idle_until_ms_ = 0; }
+  // 0 when the last step said nothing.
+  int64_t GetIdleUntil() const { return idle_until_ms_; }
+
   HVTHREADTASK(const HVTHREADTASK&) = delete;
   HVTHREADTASK& operator=(const HVTHREADTASK&) = delete;
 
  protected:
   uint32_t id_;
+
+ private:
+  int64_t idle_until_ms_ = 0;
 };
