@@ -51,6 +51,26 @@ int32_t SendLocked(TaskHost* host, const IpcDeviceKey& key, Send send) {
 
 constexpr int32_t kPasswordChanged = -66802;
 
+// The text ids of a batch report: success, failure, time-out, some failed.
+struct BatchTexts {
+  int32_t ok, fail, timeout, partly;
+};
+
+// The summary of a batch: 0 when every key succeeded, -11 when some did, -1
+// when none did; its text into text.
+int32_t BatchSummary(TaskHost* host, int32_t succeeded, size_t total, int32_t error_code, const BatchTexts& ids,
+                     char (&text)[kResultTextLen]) {
+  const int32_t result = static_cast<size_t>(succeeded) == total ? 0
+                         : succeeded > 0                         ? static_cast<int32_t>(kBatchPartly)
+                                                                 : static_cast<int32_t>(HV_RESULT_FAILED);
+  if (result == kBatchPartly) {
+    IPCUtils::GetMessageText(text, sizeof text, ids.partly);
+  } else {
+    host->GetResultMessage(text, result, error_code, ids.ok, ids.fail, ids.timeout, 0);
+  }
+  return result;
+}
+
 // Sets the key's media-encryption switch and waits for the reply; on success
 // the record keeps the switch, on -66802 it loses its stored password. The
 // result (error code in *error_code).
@@ -176,16 +196,9 @@ int IPCAPPDevSetMediaEncryptSwitchTask::Run() {
     Report();
     return 0;
   }
-  const int32_t total = static_cast<int32_t>(keys_.size());
-  result_ = succeeded == total ? 0
-            : succeeded > 0    ? static_cast<int32_t>(kBatchPartly)
-                               : static_cast<int32_t>(HV_RESULT_FAILED);
   char text[kResultTextLen] = {};
-  if (result_ == kBatchPartly) {
-    IPCUtils::GetMessageText(text, sizeof text, 547);
-  } else {
-    context_->GetResultMessage(text, result_, error_code_, ok_text_, fail_text_, timeout_text_, 0);
-  }
+  result_ =
+      BatchSummary(context_, succeeded, keys_.size(), error_code_, {ok_text_, fail_text_, timeout_text_, 547}, text);
   return PostResult(text, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
 }
 
@@ -369,16 +382,9 @@ int IPCAPPDEVBATCHSETPWDTASK::Run() {
     Report();
     return 0;
   }
-  const int32_t total = static_cast<int32_t>(keys_.size());
-  result_ = succeeded == total ? 0
-            : succeeded > 0    ? static_cast<int32_t>(kBatchPartly)
-                               : static_cast<int32_t>(HV_RESULT_FAILED);
   char text[kResultTextLen] = {};
-  if (result_ == kBatchPartly) {
-    IPCUtils::GetMessageText(text, sizeof text, kTextBatchPartly);
-  } else {
-    context_->GetResultMessage(text, result_, error_code_, kTextBatchOk, kTextBatchFailed, kTextBatchTimeout, 0);
-  }
+  result_ = BatchSummary(context_, succeeded, keys_.size(), error_code_,
+                         {kTextBatchOk, kTextBatchFailed, kTextBatchTimeout, kTextBatchPartly}, text);
   return PostResult(text, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
 }
 

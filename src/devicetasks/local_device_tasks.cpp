@@ -25,6 +25,22 @@ constexpr int64_t kBetweenPollsMs = 1000;
 
 }  // namespace
 
+// Under the device-list lock: change(device), then the device's row in dev.db;
+// the save's result, or -6 when the device left the list.
+template <class Change>
+static int32_t ChangeAndSave(IPCBaseDeviceTask* task, Change change) {
+  IPCDeviceListContext* list = task->GetContext()->GetDeviceListContext();
+  task->LockDeviceList();
+  IPCDevice* device = task->FindDeviceLocked();
+  int32_t result = HV_RESULT_NO_DEVICE;
+  if (device != nullptr) {
+    change(device);
+    result = list->SaveDevice(device);
+  }
+  task->UnlockDeviceList();
+  return result;
+}
+
 // ---------------------------------------------------------------- the record's own settings
 
 IPCAPPMODIFYDEVICEPWDTASK::IPCAPPMODIFYDEVICEPWDTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
@@ -37,15 +53,7 @@ IPCAPPMODIFYDEVICEPWDTASK::IPCAPPMODIFYDEVICEPWDTASK(int32_t* id_out, TaskHost* 
 IPCAPPMODIFYDEVICEPWDTASK::~IPCAPPMODIFYDEVICEPWDTASK() { explicit_bzero(password_, sizeof password_); }
 
 void IPCAPPMODIFYDEVICEPWDTASK::DoLocal() {
-  IPCDeviceListContext* list = context_->GetDeviceListContext();
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
-  result_ = device != nullptr ? 0 : HV_RESULT_NO_DEVICE;
-  if (device != nullptr) {
-    device->SetPassword(password_);
-    result_ = list->SaveDevice(device);
-  }
-  UnlockDeviceList();
+  result_ = ChangeAndSave(this, [&](IPCDevice* device) { device->SetPassword(password_); });
 }
 
 IPCAPPDEVSETVOICECALLMODETASK::IPCAPPDEVSETVOICECALLMODETASK(int32_t* id_out, TaskHost* context,
@@ -55,15 +63,7 @@ IPCAPPDEVSETVOICECALLMODETASK::IPCAPPDEVSETVOICECALLMODETASK(int32_t* id_out, Ta
 }
 
 void IPCAPPDEVSETVOICECALLMODETASK::DoLocal() {
-  IPCDeviceListContext* list = context_->GetDeviceListContext();
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
-  result_ = device != nullptr ? 0 : HV_RESULT_NO_DEVICE;
-  if (device != nullptr) {
-    device->SetVoiceCallMode(mode_);
-    result_ = list->SaveDevice(device);
-  }
-  UnlockDeviceList();
+  result_ = ChangeAndSave(this, [&](IPCDevice* device) { device->SetVoiceCallMode(mode_); });
 }
 
 IPCAPPSETISHIDECHANNELTASK::IPCAPPSETISHIDECHANNELTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
