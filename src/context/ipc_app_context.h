@@ -299,6 +299,20 @@ class IPCAppContext : public CloudTaskHost {
   int SetIsHideChannel(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t hidden);
   int SetIsHideInactiveChannel(int32_t* id_out, const IpcDeviceKey* key, int32_t hide);
 
+  // ---- firmware (ipc_app_context_firmware.cpp)
+  // Checks the listed device of key (or the channel at channel_index) for new
+  // firmware; reply_internal 1 sends the result to internal-appout. -6 for an
+  // unknown device, nothing created.
+  int DevCheckUpgrade(int32_t* id_out, int32_t channel_index, const IpcDeviceKey* key, int32_t reply_internal);
+  // Checks every device online in the list kind; the result goes to internal-appout.
+  int CheckFirmwareUpgradeForAllDevice(int32_t* id_out, int32_t list_kind);
+  // One task for all keys; progress and one result per device (64-bit value:
+  // the device id) on appout. channels may be null (the devices themselves).
+  int DeviceUpgrade(int32_t* id_out, const IpcDeviceKey* keys, const int32_t* channels, int32_t count,
+                    int32_t check_first);
+  // Uploads the file (path under 256 characters) to each device.
+  int DeviceManualUpgrade(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* path);
+
   // ---- the device list (ipc_app_context_devlist.cpp); results go to appout.
   // Publishes the loaded list of the kind (0 to 2). -26 while a load of the
   // kind is posted and has not started (nothing posted); the check and the

@@ -10,6 +10,7 @@
 #include "devicemodel/cloud_side_records.h"
 #include "devicemodel/image_records.h"
 #include "devicemodel/network_records.h"
+#include "devicemodel/notification_records.h"
 #include "devicemodel/status_records.h"
 #include "devicemodel/system_records.h"
 #include "devicemodel/time_plan.h"
@@ -137,9 +138,9 @@ enum { kSpeakerVmsWords = 3, kMicrophoneVmsWords = 8 };
 
 // ---- records stored whole (their tasks own the inner fields) ----
 using WifiConnectionInfo = HvWNetworkLink_s;
-using FirmwareCheckInfo = OpaqueRecord<200, 2>;
-using FirmwareUpgradeInfo = OpaqueRecord<200, 3>;
-using FirmwareDownloadStatus = OpaqueRecord<8, 4>;
+using FirmwareCheckInfo = HvWNewFirmware_s;
+using FirmwareUpgradeInfo = HvWUpgradeInfo_s;
+using FirmwareDownloadStatus = HvWCloudClientInfo_s;
 using MotorStatus = OpaqueRecord<8, 5>;
 using ImageOption = OpaqueRecord<16, 6>;
 using CoverRegionInfo = OpaqueRecord<40, 7>;
@@ -165,7 +166,8 @@ using MulticastConfig = HvWMulticast_s;
 using PortInfo = HvWServicePorts_s;
 using CondenseVideoInterval = OpaqueRecord<4, 28>;
 using SpareRecord = OpaqueRecord<16, 29>;
-using UpgradeStatus = OpaqueRecord<4, 30>;  // 64-bit progress and a word
+// A channel's firmware check result.
+using UpgradeStatus = HvWNewFirmware_s;
 using CoverRegion = OpaqueRecord<42, 31>;   // four region areas and a 64-bit float
 using UnnamedRecord = OpaqueRecord<16, 34>;
 
