@@ -269,6 +269,10 @@ class IPCAppContext : public CloudTaskHost {
   int GetDeviceClockInfo(int32_t* id_out, const IpcDeviceKey* key);
   // name must have fewer than 65 characters.
   int DeviceSetNvrChannelName(int32_t* id_out, const IpcDeviceKey* key, int32_t index, const char* name);
+  // The media-encryption switch; reply_internal 1 sends the result to
+  // internal-appout; for the cloud list the statistics event gets the phase
+  // "GetEncryptSwitch".
+  int GetEncryptSwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t reply_internal, int32_t event_id);
   // alias must have fewer than 65 characters (what device and channel records keep).
   int ModifyDeviceAlias(int32_t* id_out, const IpcDeviceKey* key, const char* alias);
 

@@ -6,6 +6,7 @@
 #include "context/ipc_app_context.h"
 
 #include <cstring>
+#include <new>
 
 #include "context/remote_task_post.h"
 #include "devicetasks/system_settings_tasks.h"
@@ -59,4 +60,14 @@ int IPCAppContext::ModifyDeviceAlias(int32_t* id_out, const IpcDeviceKey* key, c
   // The records keep 65 characters: a longer name would be cut on the way in.
   if (!FitsField(alias, kChannelNameLen, "device name")) return HV_RESULT_FAILED;
   return PostRemoteDeviceTask<IPCAPPMODIFYDEVICEALIASTASK>(this, id_out, key, alias);
+}
+
+int IPCAppContext::GetEncryptSwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t reply_internal,
+                                    int32_t event_id) {
+  if (key == nullptr) return HV_RESULT_FAILED;
+  auto* task = new (std::nothrow) IPCAPPDevGetMediaEncryptSwitchTask(id_out, this, *key);
+  if (task == nullptr) return HV_RESULT_FAILED;
+  task->SetResultQueue(GetAppOutQueue(reply_internal != 0 ? 1 : 0));
+  if (key->list_kind == 0) task->SetStatisticsEvent(event_id, 0, "GetEncryptSwitch", 0);
+  return PostTask(task, 0);
 }

@@ -5,6 +5,7 @@
 
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/hvwcommhlipc.h"
+#include "devicereaders/ipc_reply.h"
 #include "tasks/sdk_utils.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
@@ -137,6 +138,29 @@ void IPCAppGetDeviceClockInfoTask::OnResponse() {
     return read;
   });
   if (r != HV_RESULT_NO_DEVICE) result_ = r;
+}
+
+// ---------------------------------------------------------------- media encryption
+
+int32_t IPCAPPDevGetMediaEncryptSwitchTask::SendRequest() {
+  return WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+    return comm->GetMediaEncrypt(ReplyQueue(), DeviceWideTarget(device), &word_);
+  });
+}
+
+void IPCAPPDevGetMediaEncryptSwitchTask::OnResponse() {
+  Peek<int32_t>(
+      [&](IPCDevice*, HVWCOMMHLIPC* comm, int32_t* enabled) {
+        // A recorder's channel answers from the recorder's media server.
+        IpcReply reply(comm, comm_id_, comm->GetParentDeviceNumber() > 0 ? "media_server" : "cet");
+        return reply.In("media_encrypt").Int("enabled", enabled);
+      },
+      [&](IPCDevice* device, const int32_t& enabled) { device->SetMediaEncryptSwitch(enabled); });
+  if (key_.list_kind != 0) {
+    ClearStatisticsEvent();
+    return;
+  }
+  WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) { return FetchCloudIP(comm, word_ > 0 ? word_ : comm_id_); });
 }
 
 // ---------------------------------------------------------------- names

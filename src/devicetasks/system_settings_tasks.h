@@ -97,6 +97,17 @@ class IPCAPPDEVICESETNVRCHANNELNAMETASK : public RemoteSettingsTask {
   char name_[kChannelNameLen] = {};
 };
 
+// Reads the media-encryption switch into the record; the statistics event is
+// kept (with the cloud address) only for the cloud list.
+class IPCAPPDevGetMediaEncryptSwitchTask : public RemoteSettingsTask {
+ public:
+  using RemoteSettingsTask::RemoteSettingsTask;
+
+ protected:
+  int32_t SendRequest() override;
+  void OnResponse() override;
+};
+
 // A channel of a multi-channel device through "chm", a device of the local
 // lists by its own system name, a device of the cloud list through the cloud.
 class IPCAPPMODIFYDEVICEALIASTASK : public RemoteSettingsTask {

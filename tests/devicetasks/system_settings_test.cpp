@@ -125,4 +125,13 @@ TEST_F(system_settings, DeviceNameOfALocalCameraAndTheLimitOfTheRecord) {
   EXPECT_EQ(-77, refused);
 }
 
+TEST_F(system_settings, MediaEncryptionSwitchIsReadIntoTheRecord) {
+  device.SetValue("cet", "media_encrypt", "enabled", "on");
+  int32_t task = 0;
+  ASSERT_EQ(0, ctx.GetEncryptSwitch(&task, &key_, 1, 0));
+  const HVMESSAGE m = Result(task, 1);  // asked for internal-appout
+  EXPECT_EQ(0, m.code) << TextOf(m);
+  WithDevice(1, kLocal, [](IPCDevice* d) { EXPECT_EQ(1, d->GetMediaEncryptSwitch()); });
+}
+
 }  // namespace
