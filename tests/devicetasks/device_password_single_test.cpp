@@ -53,15 +53,7 @@ TEST_F(device_password_Single, ChangeWithTheDevicesSessionToken) {
   EXPECT_EQ(-77, refused);
 }
 
-class device_password_Media : public DeviceTaskRig {
- protected:
-  void SetUp() override {
-    DeviceTaskRig::SetUp();
-    if (HasFatalFailure()) return;
-    device.SetRequireLogin(false);
-    AddDevice(1, kLocal, 1);
-  }
-};
+using device_password_Media = devtasks_test::OpenCameraRig;
 
 TEST_F(device_password_Media, BatchOfTwoWithOneMissingIsPartlyDone) {
   const IpcDeviceKey keys[] = {{1, kLocal, -1}, {2, kLocal, -1}};

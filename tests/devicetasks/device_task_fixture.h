@@ -179,4 +179,16 @@ class DeviceTaskRig : public ::testing::Test {
   IPCAppContext ctx;
 };
 
+// One camera (id 1) in the local list, on a stand-in that asks for no session.
+class OpenCameraRig : public DeviceTaskRig {
+ protected:
+  void SetUp() override {
+    DeviceTaskRig::SetUp();
+    if (HasFatalFailure()) return;
+    device.SetRequireLogin(false);
+    AddDevice(1, kLocal, 1);
+  }
+  const IpcDeviceKey key_{1, kLocal, -1};
+};
+
 }  // namespace devtasks_test

@@ -17,7 +17,6 @@
 
 namespace {
 
-using devtasks_test::DeviceTaskRig;
 using devtasks_test::kLocal;
 using devtasks_test::MovableWallClock;
 
@@ -26,14 +25,12 @@ bool IsProgress(int32_t code) {
          code == kUpgradeUploadProgress || code == kUpgradeChecking;
 }
 
-class firmware : public DeviceTaskRig {
+class firmware : public devtasks_test::OpenCameraRig {
  protected:
   void SetUp() override {
-    DeviceTaskRig::SetUp();
+    OpenCameraRig::SetUp();
     if (HasFatalFailure()) return;
-    device.SetRequireLogin(false);
     device.SetValue("device_info", "basic_info", "sw_version", "1.0");
-    AddDevice(1, kLocal, 1);
     WithDevice(1, kLocal, [](IPCDevice* d) { d->SetFirmwareVersion("1.0"); });
   }
   bool LoginSeen() {
@@ -61,7 +58,6 @@ class firmware : public DeviceTaskRig {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
-  const IpcDeviceKey key_{1, kLocal, -1};
 };
 
 TEST(firmware_percent, RebootWaitShareOfTheWholeWait) {

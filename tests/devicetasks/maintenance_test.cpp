@@ -17,18 +17,11 @@
 
 namespace {
 
-using devtasks_test::DeviceTaskRig;
 using devtasks_test::kLocal;
 using devtasks_test::MovableWallClock;
 
-class maintenance : public DeviceTaskRig {
+class maintenance : public devtasks_test::OpenCameraRig {
  protected:
-  void SetUp() override {
-    DeviceTaskRig::SetUp();
-    if (HasFatalFailure()) return;
-    device.SetRequireLogin(false);
-    AddDevice(1, kLocal, 1);
-  }
   // Whether the stand-in has seen a login since the last ClearRequests.
   bool LoginSeen() {
     for (const standin::DeviceRequest& r : device.Requests())
@@ -48,7 +41,6 @@ class maintenance : public DeviceTaskRig {
     none.code = -999;
     return none;
   }
-  const IpcDeviceKey key_{1, kLocal, -1};
 };
 
 TEST_F(maintenance, RebootFollowsTheDeviceBackOnline) {

@@ -12,19 +12,9 @@
 
 namespace {
 
-using devtasks_test::DeviceTaskRig;
 using devtasks_test::kLocal;
 
-class network_settings : public DeviceTaskRig {
- protected:
-  void SetUp() override {
-    DeviceTaskRig::SetUp();
-    if (HasFatalFailure()) return;
-    device.SetRequireLogin(false);
-    AddDevice(1, kLocal, 1);
-  }
-  const IpcDeviceKey key_{1, kLocal, -1};
-};
+using network_settings = devtasks_test::OpenCameraRig;
 
 TEST_F(network_settings, FirewallOfSixteenRowsIsReadWholeAndAnAddKeepsTheSwitch) {
   std::string rows;

@@ -12,19 +12,9 @@
 
 namespace {
 
-using devtasks_test::DeviceTaskRig;
 using devtasks_test::kLocal;
 
-class system_settings : public DeviceTaskRig {
- protected:
-  void SetUp() override {
-    DeviceTaskRig::SetUp();
-    if (HasFatalFailure()) return;
-    device.SetRequireLogin(false);
-    AddDevice(1, kLocal, 1);
-  }
-  const IpcDeviceKey key_{1, kLocal, -1};
-};
+using system_settings = devtasks_test::OpenCameraRig;
 
 TEST_F(system_settings, ScheduledRebootIsReadAndSetIntoTheRecord) {
   device.SetValue("timing_reboot", "reboot", "enabled", "on");
