@@ -128,6 +128,7 @@ int IPCDevice::Reset() {
   memset(&cpe_, 0, sizeof(cpe_));
   memset(&wan_status_, 0, sizeof(wan_status_));
   memset(&wan_config_, 0, sizeof(wan_config_));
+  memset(&service_ports_, 0, sizeof(service_ports_));
   media_encrypt_switch_ = 0;
   memset(&hums_, 0, sizeof(hums_));
   memset(&upnp_, 0, sizeof(upnp_));

@@ -640,6 +640,7 @@ class IPCDevice {
   HV_DEVICE_RECORD(CpeInfo, CpeInfo, cpe_)
   HV_DEVICE_RECORD(WanStatus, WanStatus, wan_status_)
   HV_DEVICE_RECORD(WanConfig, WanConfig, wan_config_)
+  HV_DEVICE_RECORD(ServicePorts, HvWServicePorts_s, service_ports_)
   HV_DEVICE_RECORD(HumsConfig, HumsConfig, hums_)
   HV_DEVICE_RECORD(PortInfo, PortInfo, port_info_)
   HV_DEVICE_RECORD(CondenseVideoInterval, CondenseVideoInterval, condense_interval_)
@@ -803,6 +804,7 @@ class IPCDevice {
   CpeInfo cpe_;
   WanStatus wan_status_;
   WanConfig wan_config_;
+  HvWServicePorts_s service_ports_;
   int32_t media_encrypt_switch_ = 0;
   HumsConfig hums_;
   UpnpInfo upnp_;

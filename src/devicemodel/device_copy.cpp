@@ -124,6 +124,7 @@ void copy_settings_records(IPCDevice* src, IPCDevice* dst) {
   dst->SetScanTourInfo(*src->GetScanTourInfo());
   dst->SetWanStatus(*src->GetWanStatus());
   dst->SetWanConfig(*src->GetWanConfig());
+  dst->SetServicePorts(*src->GetServicePorts());
   dst->SetMediaEncryptSwitch(src->GetMediaEncryptSwitch());
   dst->SetHumsConfig(*src->GetHumsConfig());
   // The UPnP record except the destination's own mapping flag.

@@ -7,12 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "devicemodel/cloud_side_records.h"
-#include "devicemodel/image_records.h"
-#include "devicemodel/network_records.h"
-#include "devicemodel/notification_records.h"
-#include "devicemodel/status_records.h"
-#include "devicemodel/system_records.h"
 #include "devicemodel/time_plan.h"
 
 enum {
@@ -27,6 +21,14 @@ enum {
   kUpnpMappings = 3,
   kChannelPlanMax = 7,
 };
+
+// The device protocol's records that the settings below are kept as.
+#include "devicemodel/cloud_side_records.h"
+#include "devicemodel/image_records.h"
+#include "devicemodel/network_records.h"
+#include "devicemodel/notification_records.h"
+#include "devicemodel/status_records.h"
+#include "devicemodel/system_records.h"
 
 // A fixed-width record whose fields belong to the task that fills it; the
 // device and channel records only store and copy it.
@@ -163,12 +165,12 @@ using ScanTourInfo = OpaqueRecord<16, 23>;
 using CpeInfo = OpaqueRecord<64, 24>;
 using HumsConfig = HvWHumsInfo_s;
 using MulticastConfig = HvWMulticast_s;
-using PortInfo = HvWServicePorts_s;
+using PortInfo = OpaqueRecord<16, 27>;
 using CondenseVideoInterval = OpaqueRecord<4, 28>;
 using SpareRecord = OpaqueRecord<16, 29>;
 // A channel's firmware check result.
 using UpgradeStatus = HvWNewFirmware_s;
-using CoverRegion = OpaqueRecord<42, 31>;   // four region areas and a 64-bit float
+using CoverRegion = OpaqueRecord<42, 31>;  // four region areas and a 64-bit float
 using UnnamedRecord = OpaqueRecord<16, 34>;
 
 struct WlanApInfo {

@@ -290,7 +290,7 @@ void IPCAppDevGetPortTask::OnResponse(int32_t step) {
   // Stored only now: a failed second read keeps the record as it was.
   const int32_t r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
     const int read = comm->OnGetHttpdPort(comm_id_, &ports_);
-    device->SetPortInfo(ports_);
+    device->SetServicePorts(ports_);
     return read;
   });
   if (error_code_ == 0) error_code_ = r;
