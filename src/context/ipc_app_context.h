@@ -235,6 +235,15 @@ class IPCAppContext : public CloudTaskHost {
   int DevBatchSetPwd(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* user,
                      const char* old_password, const char* new_password, const char* reset_email, int32_t handed_on,
                      int32_t batch_report);
+  // The password of a device that is not listed: set (null or empty token) or
+  // changed (with the device's session token). ignored is not used.
+  int DeviceSetPassword(int32_t* id_out, int32_t key_selector, const char* ip, int32_t http_port, const char* user,
+                        const char* old_password, const char* new_password, const char* reset_short, int32_t ignored,
+                        const char* reset_email, int32_t https_support, const char* token);
+  // Media encryption on the listed devices of keys; batch_report as DevBatchSetPwd
+  // (text 547 when some failed).
+  int DevSetMediaEncryptSwitch(int32_t* id_out, const IpcDeviceKey* keys, int32_t value, int32_t count,
+                               int32_t batch_report);
   // A local-list or directly reachable device is checked by a device login
   // (result by reply_internal, as DeviceLoginByKey). -6 for an unknown device.
   // The cloud-list check is not built: -1 (logged), nothing posted.
@@ -247,6 +256,99 @@ class IPCAppContext : public CloudTaskHost {
   int DeviceSetPasswordByOnvif(int32_t* id_out, int32_t value, const char* address, const char* user,
                                const char* old_password, const char* new_password);
   int DevVerifyDeviceByOnvif(int32_t* id_out, const char* address, const char* user, const char* password);
+
+  // ---- network settings of a device (ipc_app_context_network_settings.cpp):
+  // remote tasks on the handler thread, results to appout. The device is
+  // looked up by the task: an unknown one is its result message -6, never the
+  // return value. A null key or an argument that does not fit the task is -1
+  // with nothing created; otherwise the post result.
+  int DevReqGetFirewall(int32_t* id_out, const IpcDeviceKey* key);
+  int DevReqAddFirewallSection(int32_t* id_out, const IpcDeviceKey* key, int32_t list_type, int32_t row,
+                               const HvWFirewallEntry_s* section);
+  // The rows (1 to 16) are copied.
+  int DevReqDeleteFirewallSection(int32_t* id_out, const IpcDeviceKey* key, const int32_t* rows, int32_t list_type,
+                                  int32_t count);
+  int DevReqSetFirewallSection(int32_t* id_out, const IpcDeviceKey* key, const HvWFirewallEntry_s* section);
+  int DevReqSetFirewallStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t filter_mode);
+  int DevReqGetMulticast(int32_t* id_out, const IpcDeviceKey* key, int32_t stream);
+  int DevReqSetMulticast(int32_t* id_out, const IpcDeviceKey* key, int32_t stream, const HvWMulticast_s* multicast);
+  int DevReqGetUpnpcInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DevReqGetUpnpcStatus(int32_t* id_out, const IpcDeviceKey* key);
+  // enabled in the low 32 bits, mode in the high 32 bits.
+  int DevReqSetUpnpcInfo(int32_t* id_out, const IpcDeviceKey* key, int64_t enabled_and_mode);
+  int DevReqSetUpnpPort(int32_t* id_out, const IpcDeviceKey* key, int32_t ext_port, int32_t service);
+  int DevGetDeviceWanType(int32_t* id_out, const IpcDeviceKey* key, int32_t section);
+  int DevSetDeviceWanPPPoE(int32_t* id_out, const IpcDeviceKey* key, const HvWWanLink_s* wan,
+                           const HvWWanPppoe_s* pppoe);
+  int DevSetDeviceWanPPPoEConnect(int32_t* id_out, const IpcDeviceKey* key, int32_t operate);
+  int DevSetDeviceWanStatic(int32_t* id_out, const IpcDeviceKey* key, const HvWWanLink_s* wan,
+                            const HvWWanStatic_s* static_ip);
+  int DevGetDeviceNetStatus(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetDevicePlatformBound(int32_t* id_out, const IpcDeviceKey* key, int32_t module);
+  int DevSetDevicePlatformBound(int32_t* id_out, const IpcDeviceKey* key, int32_t module, const HvWHumsInfo_s* config);
+  int DevGetWifiConnectionInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int ExitWifiDirectMode(int32_t* id_out, const IpcDeviceKey* key);
+  // The key must have fewer than 64 characters.
+  int DevSetApPassword(int32_t* id_out, const IpcDeviceKey* key, const char* ap_key);
+
+  // ---- system settings of a device (ipc_app_context_system_settings.cpp), in
+  // the form of the network settings above.
+  int DevGetRebootInfo(int32_t* id_out, const IpcDeviceKey* key);
+  // time must have fewer than 16 characters.
+  int DevTimingReboot(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t day, const char* time);
+  int DevReset(int32_t* id_out, const IpcDeviceKey* key);
+  int DevUnbind(int32_t* id_out, const IpcDeviceKey* key);
+  int DevRecoverIPCConfig(int32_t* id_out, const IpcDeviceKey* key, int32_t kind);
+  int GetDeviceClockInfo(int32_t* id_out, const IpcDeviceKey* key);
+  // name must have fewer than 65 characters.
+  int DeviceSetNvrChannelName(int32_t* id_out, const IpcDeviceKey* key, int32_t index, const char* name);
+  // The media-encryption switch; reply_internal 1 sends the result to
+  // internal-appout; for the cloud list the statistics event gets the phase
+  // "GetEncryptSwitch".
+  int GetEncryptSwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t reply_internal, int32_t event_id);
+  // alias must have fewer than 65 characters (what device and channel records keep).
+  int ModifyDeviceAlias(int32_t* id_out, const IpcDeviceKey* key, const char* alias);
+
+  // ---- device maintenance (ipc_app_context_maintenance.cpp): executor tasks
+  // for the listed device of the key (-6 and no task for an unknown one),
+  // results to appout; texts that do not fit their task fields are refused
+  // (-1, nothing created).
+  // Progress 141/142/143/0 goes to appout with the task id before the result.
+  int DeviceReboot(int32_t* id_out, const IpcDeviceKey* key);
+  int DevCleanLog(int32_t* id_out, const IpcDeviceKey* key);
+  // url (cap bytes) is written from the executor thread: keep it until the result.
+  int DevDownloadLog(int32_t* id_out, const IpcDeviceKey* key, int32_t start_time, int32_t end_time, int32_t type,
+                     char* url, size_t cap);
+  int DevGetDeviceLog(int32_t* id_out, const IpcDeviceKey* key, const HvWLogQuery_s* query);
+  int DevGetDSTInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetDSTInfo(int32_t* id_out, const IpcDeviceKey* key, const HvWDstConfig_s* dst);
+  // Both texts are copied (fewer than 128 characters each).
+  int DevSetTimeZone(int32_t* id_out, const IpcDeviceKey* key, const char* zone_id, const char* time_zone);
+  int SetDeviceClockInfo(int32_t* id_out, const IpcDeviceKey* key, const HvWClockInfo_s* clock);
+  int DevGetPort(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetPort(int32_t* id_out, const IpcDeviceKey* key, const HvWServicePorts_s* ports);
+  int DevSetDeviceWanDHCP(int32_t* id_out, const IpcDeviceKey* key, const HvWWanLink_s* wan, const HvWWanDhcp_s* dhcp);
+  // The record's own settings: handler tasks that find the device themselves
+  // (an unknown one is the result message -6).
+  int ModifyDevicePwd(int32_t* id_out, const IpcDeviceKey* key, const char* password);
+  int ModifyDeviceHttpPort(int32_t* id_out, const IpcDeviceKey* key, int32_t port);
+  int DevSetVoiceCallMode(int32_t* id_out, const IpcDeviceKey* key, int32_t mode);
+  int SetIsHideChannel(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t hidden);
+  int SetIsHideInactiveChannel(int32_t* id_out, const IpcDeviceKey* key, int32_t hide);
+
+  // ---- firmware (ipc_app_context_firmware.cpp)
+  // Checks the listed device of key (or the channel at channel_index) for new
+  // firmware; reply_internal 1 sends the result to internal-appout. -6 for an
+  // unknown device, nothing created.
+  int DevCheckUpgrade(int32_t* id_out, int32_t channel_index, const IpcDeviceKey* key, int32_t reply_internal);
+  // Checks every device online in the list kind; the result goes to internal-appout.
+  int CheckFirmwareUpgradeForAllDevice(int32_t* id_out, int32_t list_kind);
+  // One task for all keys; progress and one result per device (64-bit value:
+  // the device id) on appout. channels may be null (the devices themselves).
+  int DeviceUpgrade(int32_t* id_out, const IpcDeviceKey* keys, const int32_t* channels, int32_t count,
+                    int32_t check_first);
+  // Uploads the file (path under 256 characters) to each device.
+  int DeviceManualUpgrade(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* path);
 
   // ---- the device list (ipc_app_context_devlist.cpp); results go to appout.
   // Publishes the loaded list of the kind (0 to 2). -26 while a load of the

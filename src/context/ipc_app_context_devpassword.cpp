@@ -33,6 +33,32 @@ int IPCAppContext::DevBatchSetPwd(int32_t* id_out, const IpcDeviceKey* keys, int
   return PostTask(task, kToHandler);
 }
 
+int IPCAppContext::DeviceSetPassword(int32_t* id_out, int32_t key_selector, const char* ip, int32_t http_port,
+                                     const char* user, const char* old_password, const char* new_password,
+                                     const char* reset_short, int32_t, const char* reset_email, int32_t https_support,
+                                     const char* token) {
+  if (ip == nullptr || !Fits(ip, kDeviceIpTextLen) || !Fits(user, kBatchTextLen) ||
+      !Fits(old_password, kBatchTextLen) || !Fits(new_password, kBatchTextLen) || !Fits(reset_short, kResetShortLen) ||
+      !Fits(reset_email, kBatchTextLen) || !Fits(token, kSessionTokenLen)) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: DeviceSetPassword refused: a text too long\n");
+    return HV_RESULT_FAILED;
+  }
+  auto* task = new (std::nothrow) IPCAPPDEVICESETPASSWORDTASK(id_out, this);
+  if (task == nullptr) return HV_RESULT_FAILED;
+  task->Fill(key_selector, ip, http_port, https_support, user, old_password, new_password, reset_short, reset_email,
+             token);
+  return PostTask(task, kToHandler);
+}
+
+int IPCAppContext::DevSetMediaEncryptSwitch(int32_t* id_out, const IpcDeviceKey* keys, int32_t value, int32_t count,
+                                            int32_t batch_report) {
+  if (count < 0 || count > kBatchKeysMax || (count > 0 && keys == nullptr)) return HV_RESULT_FAILED;
+  auto* task = new (std::nothrow) IPCAPPDevSetMediaEncryptSwitchTask(id_out, this);
+  if (task == nullptr) return HV_RESULT_FAILED;
+  task->Fill(keys, count, value, batch_report);
+  return PostTask(task, kToHandler);
+}
+
 int IPCAppContext::CheckUserInfo(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
                                  int reply_internal, int session_reset, int32_t) {
   if (key == nullptr || device_list_ == nullptr) return HV_RESULT_NO_DEVICE;

@@ -130,6 +130,9 @@ int IPCDevice::Reset() {
   memset(&scan_tour_, 0, sizeof(scan_tour_));
   memset(&cpe_, 0, sizeof(cpe_));
   memset(&wan_status_, 0, sizeof(wan_status_));
+  memset(&wan_config_, 0, sizeof(wan_config_));
+  memset(&service_ports_, 0, sizeof(service_ports_));
+  media_encrypt_switch_ = 0;
   memset(&hums_, 0, sizeof(hums_));
   memset(&upnp_, 0, sizeof(upnp_));
   memset(multicast_, 0, sizeof(multicast_));
@@ -288,7 +291,7 @@ void IPCDevice::ClearShareWords() {
 
 // ---------------------------------------------------------------- base information
 
-int32_t IPCDevice::GetVideoPort() const { return upnp_.mapping_on ? upnp_.mappings[2].external_port : base_.VideoPort; }
+int32_t IPCDevice::GetVideoPort() const { return upnp_.mapping_on ? upnp_.mappings[2].ext_port : base_.VideoPort; }
 
 int32_t IPCDevice::GetVoiceCallMode() const {
   return base_.SubType == 4 ? (base_.VoiceCallMode + 1) % 2 : base_.VoiceCallMode;

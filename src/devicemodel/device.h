@@ -661,6 +661,8 @@ class IPCDevice {
   HV_DEVICE_RECORD(ScanTourInfo, ScanTourInfo, scan_tour_)
   HV_DEVICE_RECORD(CpeInfo, CpeInfo, cpe_)
   HV_DEVICE_RECORD(WanStatus, WanStatus, wan_status_)
+  HV_DEVICE_RECORD(WanConfig, WanConfig, wan_config_)
+  HV_DEVICE_RECORD(ServicePorts, HvWServicePorts_s, service_ports_)
   HV_DEVICE_RECORD(HumsConfig, HumsConfig, hums_)
   HV_DEVICE_RECORD(PortInfo, PortInfo, port_info_)
   HV_DEVICE_RECORD(CondenseVideoInterval, CondenseVideoInterval, condense_interval_)
@@ -668,10 +670,12 @@ class IPCDevice {
 #undef HV_DEVICE_RECORD
   // Names the tasks use for some of the records above.
   void SetPlatformBindConfig(const HumsConfig& v) { hums_ = v; }
+  // The media-encryption switch as last read or set (0 off, 1 on).
+  int32_t GetMediaEncryptSwitch() const { return media_encrypt_switch_; }
+  void SetMediaEncryptSwitch(int32_t v) { media_encrypt_switch_ = v; }
   SmartMsgPushCapability* GetMsgPushEventTypeInfo() { return &smart_msg_push_; }
   LinkageCapability* GetMsgPushInfo() { return &linkage_cap_; }
   DeviceAlarmStatus* GetDeviceAlarmConfig() { return &alarm_status_; }
-  void SetWanStatusWords(const int32_t words[14], int64_t value);
   void SetWlanWord(int32_t v) { wlan_word_ = v; }
   int32_t GetWlanWord() const { return wlan_word_; }
   void SetPreviewWordA(int32_t value, int32_t slot) { SetPreviewWord(0, value, slot); }
@@ -824,6 +828,9 @@ class IPCDevice {
   ScanTourInfo scan_tour_;
   CpeInfo cpe_;
   WanStatus wan_status_;
+  WanConfig wan_config_;
+  HvWServicePorts_s service_ports_;
+  int32_t media_encrypt_switch_ = 0;
   HumsConfig hums_;
   UpnpInfo upnp_;
   MulticastConfig multicast_[2];

@@ -123,6 +123,9 @@ void copy_settings_records(IPCDevice* src, IPCDevice* dst) {
   dst->SetTourInfo(src->GetTourInfo());
   dst->SetScanTourInfo(*src->GetScanTourInfo());
   dst->SetWanStatus(*src->GetWanStatus());
+  dst->SetWanConfig(*src->GetWanConfig());
+  dst->SetServicePorts(*src->GetServicePorts());
+  dst->SetMediaEncryptSwitch(src->GetMediaEncryptSwitch());
   dst->SetHumsConfig(*src->GetHumsConfig());
   // The UPnP record except the destination's own mapping flag.
   UpnpInfo upnp = *src->GetUpnpInfo();

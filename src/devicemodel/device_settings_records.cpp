@@ -267,13 +267,13 @@ void IPCDevice::SetFaceComparisonStatus(int32_t a, int32_t b) {
 void IPCDevice::SetUpnpPort(int32_t port, int32_t type) {
   switch (type) {
     case 0:
-      upnp_.mappings[0].external_port = port;
+      upnp_.mappings[0].ext_port = port;
       break;
     case 1:
-      upnp_.mappings[1].external_port = port;
+      upnp_.mappings[1].ext_port = port;
       break;
     case 3:
-      upnp_.mappings[2].external_port = port;
+      upnp_.mappings[2].ext_port = port;
       break;
     default:
       break;  // type 2 and others change nothing
@@ -284,10 +284,10 @@ void IPCDevice::SetSSID(const char* ssid) { str_copy_field(wlan_ap_.ssid, ssid);
 
 void IPCDevice::SetFirewallEntries(const FirewallConfig& v) {
   int32_t enabled = firewall_.enabled;
-  int32_t mode = firewall_.mode;
+  int32_t mode = firewall_.filter_mode;
   firewall_ = v;
   firewall_.enabled = enabled;
-  firewall_.mode = mode;
+  firewall_.filter_mode = mode;
 }
 
 void IPCDevice::SetMulticastConfig(int32_t index, const MulticastConfig& v) {
@@ -319,11 +319,6 @@ void IPCDevice::SetOfflineTime(const char* text) { str_copy_field(offline_time_,
 
 void IPCDevice::SetImageOption(int32_t index, const ImageOption& v) {
   if (index >= 0 && index < 9) image_options_[index] = v;
-}
-
-void IPCDevice::SetWanStatusWords(const int32_t words[14], int64_t value) {
-  if (words != nullptr) memcpy(wan_status_.words, words, sizeof(wan_status_.words));
-  wan_status_.value = value;
 }
 
 void IPCDevice::SetWideDynamic(const int32_t words[3]) {

@@ -21,10 +21,17 @@ enum {
   kRecorderDiskEntries = 32,
   kStorageTextLen = 64,
   kStorageSizeTextLen = 32,
-  kFirewallEntries = 256,
   kUpnpMappings = 3,
   kChannelPlanMax = 7,
 };
+
+// The device protocol's records that the settings below are kept as.
+#include "devicemodel/cloud_side_records.h"
+#include "devicemodel/image_records.h"
+#include "devicemodel/network_records.h"
+#include "devicemodel/notification_records.h"
+#include "devicemodel/status_records.h"
+#include "devicemodel/system_records.h"
 
 // A fixed-width record whose fields belong to the task that fills it; the
 // device and channel records only store and copy it.
@@ -131,10 +138,10 @@ struct MicrophoneInfo {
 enum { kSpeakerVmsWords = 3, kMicrophoneVmsWords = 8 };
 
 // ---- records stored whole (their tasks own the inner fields) ----
-using WifiConnectionInfo = OpaqueRecord<80, 1>;
-using FirmwareCheckInfo = OpaqueRecord<200, 2>;
-using FirmwareUpgradeInfo = OpaqueRecord<200, 3>;
-using FirmwareDownloadStatus = OpaqueRecord<8, 4>;
+using WifiConnectionInfo = HvWNetworkLink_s;
+using FirmwareCheckInfo = HvWNewFirmware_s;
+using FirmwareUpgradeInfo = HvWUpgradeInfo_s;
+using FirmwareDownloadStatus = HvWCloudClientInfo_s;
 using MotorStatus = OpaqueRecord<8, 5>;
 // One image scene (common, autoday, autonight, shedday, shednight) as read.
 using ImageOption = HvWImageScene_s;
@@ -144,10 +151,10 @@ using ContextRecord = OpaqueRecord<16, 9>;
 using ROIRegionInfo = OpaqueRecord<48, 10>;
 using OSDInfo = HvWOsdInfo_s;
 using AvCapabilityInfo = OpaqueRecord<64, 12>;
-using ClockInfo = OpaqueRecord<48, 13>;
-using DstInfo = OpaqueRecord<24, 14>;
-using RebootInfo = OpaqueRecord<8, 15>;
-using DeviceLog = OpaqueRecord<16, 16>;
+using ClockInfo = HvWClockInfo_s;
+using DstInfo = HvWDstConfig_s;
+using RebootInfo = HvWTimingReboot_s;
+using DeviceLog = HvWDeviceLogInfo_s;
 using ParkConfig = OpaqueRecord<8, 17>;
 using PassengerFlowSetting = OpaqueRecord<16, 18>;
 using AlarmAudioTypeCapability = OpaqueRecord<8, 19>;  // words[0] read by the message-alarm tasks
@@ -156,8 +163,8 @@ using DeviceAlarmStatus = OpaqueRecord<16, 21>;
 using LinkageCapability = OpaqueRecord<32, 22>;
 using ScanTourInfo = OpaqueRecord<16, 23>;
 using CpeInfo = OpaqueRecord<64, 24>;
-using HumsConfig = OpaqueRecord<64, 25>;
-using MulticastConfig = OpaqueRecord<16, 26>;
+using HumsConfig = HvWHumsInfo_s;
+using MulticastConfig = HvWMulticast_s;
 using PortInfo = OpaqueRecord<16, 27>;
 // The condensed-video intervals the device offers (at most six).
 enum { kCondenseIntervalMax = 6 };
@@ -166,10 +173,9 @@ struct CondenseVideoInterval {
   int32_t values[kCondenseIntervalMax];
 };
 using SpareRecord = OpaqueRecord<16, 29>;
-using UpgradeStatus = OpaqueRecord<4, 30>;  // 64-bit progress and a word
-using CoverRegion = OpaqueRecord<42, 31>;   // four region areas and a 64-bit float
-using WanStatusRecord = OpaqueRecord<32, 32>;
-using FirewallEntry = OpaqueRecord<8, 33>;
+// A channel's firmware check result.
+using UpgradeStatus = HvWNewFirmware_s;
+using CoverRegion = OpaqueRecord<42, 31>;  // four region areas and a 64-bit float
 using UnnamedRecord = OpaqueRecord<16, 34>;
 
 struct WlanApInfo {
@@ -178,30 +184,20 @@ struct WlanApInfo {
   int32_t word;
 };
 
-struct WanStatus {
-  int32_t words[14];
-  int64_t value;
-  WanStatusRecord status;
-};
+using WanStatus = HvWWanStatus_s;
+// The WAN configuration last read: the section of the type it was read as.
+using WanConfig = HvWWanProtocol_s;
 
-struct UpnpMapping {
-  int32_t internal_port;
-  int32_t external_port;
-  int32_t protocol;
-  int32_t status;
-};
+// status: the UPnP switch as one value (enabled in the low half, mode in the
+// high half); mappings: the web server, RTSP and video server slots.
+using UpnpMapping = HvWUpnpSlot_s;
 struct UpnpInfo {
   int64_t status;
   UpnpMapping mappings[kUpnpMappings];
   int32_t mapping_on;
 };
 
-struct FirewallConfig {
-  int32_t enabled;
-  int32_t mode;
-  int32_t entry_count;
-  FirewallEntry entries[kFirewallEntries];
-};
+using FirewallConfig = HvWFirewallConfig_s;
 
 struct GreeterAudio {
   int32_t enter_audio_id;

@@ -3,6 +3,7 @@
 #include "devicetasks/device_password_tasks.h"
 
 #include <cstring>
+#include <new>
 
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/hvwcommhlipc.h"
@@ -48,7 +49,158 @@ int32_t SendLocked(TaskHost* host, const IpcDeviceKey& key, Send send) {
   return id;
 }
 
+constexpr int32_t kPasswordChanged = -66802;
+
+// The text ids of a batch report: success, failure, time-out, some failed.
+struct BatchTexts {
+  int32_t ok, fail, timeout, partly;
+};
+
+// The summary of a batch: 0 when every key succeeded, -11 when some did, -1
+// when none did; its text into text.
+int32_t BatchSummary(TaskHost* host, int32_t succeeded, size_t total, int32_t error_code, const BatchTexts& ids,
+                     char (&text)[kResultTextLen]) {
+  const int32_t result = static_cast<size_t>(succeeded) == total ? 0
+                         : succeeded > 0                         ? static_cast<int32_t>(kBatchPartly)
+                                                                 : static_cast<int32_t>(HV_RESULT_FAILED);
+  if (result == kBatchPartly) {
+    IPCUtils::GetMessageText(text, sizeof text, ids.partly);
+  } else {
+    host->GetResultMessage(text, result, error_code, ids.ok, ids.fail, ids.timeout, 0);
+  }
+  return result;
+}
+
+// Sets the key's media-encryption switch and waits for the reply; on success
+// the record keeps the switch, on -66802 it loses its stored password. The
+// result (error code in *error_code).
+int32_t SetMediaEncryptAndWait(TaskHost* host, const IpcDeviceKey& key, int32_t value, int32_t* error_code) {
+  *error_code = 0;
+  msgq* replies = host->GetCommOutQueue(1);
+  const int32_t id = SendLocked(host, key, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+    return comm->SetMediaEncrypt(value, replies, DeviceTarget(device, key.list_kind));
+  });
+  if (id <= 0) return id == HV_RESULT_NO_DEVICE ? HV_RESULT_NO_DEVICE : HV_RESULT_FAILED;
+  const int32_t result =
+      IPCUtils::WaitForResultCode(error_code, static_cast<uint32_t>(id), kReplyLooks, nullptr, replies);
+  SendLocked(host, key, [&](IPCDevice* device, HVWCOMMHLIPC*) {
+    if (result == 0) device->SetMediaEncryptSwitch(value);
+    if (result == HV_RESULT_SERVER_CODE && *error_code == kPasswordChanged) device->SetPassword("");
+    return 0;
+  });
+  return result;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- password of a device not yet listed
+
+IPCAPPDEVICESETPASSWORDTASK::IPCAPPDEVICESETPASSWORDTASK(int32_t* id_out, TaskHost* context)
+    : IPCBaseHandlerTask(id_out, context) {}
+
+IPCAPPDEVICESETPASSWORDTASK::~IPCAPPDEVICESETPASSWORDTASK() {
+  WipeText(old_password_, sizeof old_password_);
+  WipeText(new_password_, sizeof new_password_);
+  WipeText(old_scrambled_, sizeof old_scrambled_);
+  WipeText(new_scrambled_, sizeof new_scrambled_);
+  WipeText(token_, sizeof token_);
+}
+
+void IPCAPPDEVICESETPASSWORDTASK::Fill(int32_t key_selector, const char* ip, int32_t http_port, int32_t https_support,
+                                       const char* user, const char* old_password, const char* new_password,
+                                       const char* reset_short, const char* reset_email, const char* token) {
+  key_selector_ = key_selector;
+  http_port_ = http_port;
+  https_support_ = https_support;
+  str_copy_field(ip_, ip != nullptr ? ip : "");
+  str_copy_field(user_, user != nullptr ? user : "");
+  str_copy_field(old_password_, old_password != nullptr ? old_password : "");
+  str_copy_field(new_password_, new_password != nullptr ? new_password : "");
+  str_copy_field(reset_short_, reset_short != nullptr ? reset_short : "");
+  str_copy_field(reset_email_, reset_email != nullptr ? reset_email : "");
+  str_copy_field(token_, token != nullptr ? token : "");
+}
+
+int32_t IPCAPPDEVICESETPASSWORDTASK::Send(IPCDevice* device) {
+  char cipher[kRsaB64Size] = {};
+  const int length = static_cast<int>(strlen(new_password_));
+  const int encrypted = key_selector_ != 0 ? IPCUtils::EncryptPasswordKey2(new_password_, length, cipher)
+                                           : IPCUtils::EncryptPasswordKey1(new_password_, length, cipher);
+  if (encrypted <= 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: set password not sent: no device-password key\n");
+    return HV_RESULT_FAILED;
+  }
+  HVWCOMMHLIPC* comm = device->GetComm();
+  msgq* replies = context_->GetCommOutQueue(1);
+  const IpcRequestTarget local(0, -1, -1);
+  int32_t id = HV_RESULT_FAILED;
+  if (comm != nullptr && token_[0] != '\0') {
+    // A device with a session: the change carries the wire forms of both passwords.
+    device_password_scramble(old_password_, old_scrambled_);
+    device_password_scramble(new_password_, new_scrambled_);
+    comm->SetToken(token_);
+    comm->SetLoginState(1);
+    id = comm->ChangeUserInfo(user_, old_scrambled_, new_scrambled_, "root", "", cipher, nullptr, 1, reset_short_,
+                              replies, local);
+  } else if (comm != nullptr) {
+    id = comm->SetPassword(user_, new_password_, reset_email_, cipher, replies, local);
+  }
+  WipeText(cipher, sizeof cipher);
+  return id;
+}
+
+int IPCAPPDEVICESETPASSWORDTASK::Run() {
+  IPCDeviceListContext* list = context_->GetDeviceListContext();
+  IPCDevice* device = new (std::nothrow) IPCDevice();
+  result_ = HV_RESULT_FAILED;
+  if (device != nullptr && list != nullptr) {
+    IPCFoundDevice found{};
+    found.http_port = http_port_;
+    found.https_support = https_support_;
+    str_copy_field(found.ip, ip_);
+    str_copy_field(found.username, user_);
+    str_copy_field(found.password, new_password_);
+    if (list->PrepareNewDevice(device, &found, IpcDeviceKey{0, 0, -1}) == 0) {
+      comm_id_ = Send(device);
+      if (comm_id_ > 0) WaitCommReply(comm_id_);
+    }
+    WipeText(found.password, sizeof found.password);
+  }
+  delete device;
+  char text[kResultTextLen] = {};
+  context_->GetResultMessage(text, result_, error_code_, 157, 158, 159, 0);
+  return PostResult(text, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
+}
+
+// ---------------------------------------------------------------- media encryption of listed devices
+
+IPCAPPDevSetMediaEncryptSwitchTask::IPCAPPDevSetMediaEncryptSwitchTask(int32_t* id_out, TaskHost* context)
+    : IPCBaseHandlerTask(id_out, context) {}
+
+void IPCAPPDevSetMediaEncryptSwitchTask::Fill(const IpcDeviceKey* keys, int32_t count, int32_t value,
+                                              int32_t batch_report) {
+  keys_.clear();
+  for (int32_t i = 0; keys != nullptr && i < count && i < kBatchKeysMax; ++i) keys_.push_back(keys[i]);
+  value_ = value;
+  batch_report_ = batch_report;
+}
+
+int IPCAPPDevSetMediaEncryptSwitchTask::Run() {
+  int32_t succeeded = 0;
+  for (const IpcDeviceKey& key : keys_) {
+    result_ = SetMediaEncryptAndWait(context_, key, value_, &error_code_);
+    if (result_ == HV_RESULT_NO_DEVICE) result_ = HV_RESULT_FAILED;
+    if (result_ == 0) ++succeeded;
+  }
+  if (!batch_report_) {
+    Report();
+    return 0;
+  }
+  char text[kResultTextLen] = {};
+  result_ =
+      BatchSummary(context_, succeeded, keys_.size(), error_code_, {ok_text_, fail_text_, timeout_text_, 547}, text);
+  return PostResult(text, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
+}
 
 // ---------------------------------------------------------------- batch password change
 
@@ -170,6 +322,18 @@ int IPCAPPDEVBATCHSETPWDTASK::ChangeOne(const IpcDeviceKey& key) {
     return result_;
   }
   AfterChange(key);
+  // A device that encrypts its media keeps it encrypted under the new password.
+  int32_t media = 0;
+  int32_t media_on = 0;
+  SendLocked(context_, key, [&](IPCDevice* device, HVWCOMMHLIPC*) {
+    media = device->GetDeviceModuleSpec()->media_encrypt;
+    media_on = device->GetMediaEncryptSwitch();
+    return 0;
+  });
+  if (media != 0 && media_on == 0) {
+    int32_t code = 0;
+    if (SetMediaEncryptAndWait(context_, key, 1, &code) != 0) return kMediaEncryptFailed;
+  }
   return 0;
 }
 
@@ -218,16 +382,9 @@ int IPCAPPDEVBATCHSETPWDTASK::Run() {
     Report();
     return 0;
   }
-  const int32_t total = static_cast<int32_t>(keys_.size());
-  result_ = succeeded == total ? 0
-            : succeeded > 0    ? static_cast<int32_t>(kBatchPartly)
-                               : static_cast<int32_t>(HV_RESULT_FAILED);
   char text[kResultTextLen] = {};
-  if (result_ == kBatchPartly) {
-    IPCUtils::GetMessageText(text, sizeof text, kTextBatchPartly);
-  } else {
-    context_->GetResultMessage(text, result_, error_code_, kTextBatchOk, kTextBatchFailed, kTextBatchTimeout, 0);
-  }
+  result_ = BatchSummary(context_, succeeded, keys_.size(), error_code_,
+                         {kTextBatchOk, kTextBatchFailed, kTextBatchTimeout, kTextBatchPartly}, text);
   return PostResult(text, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
 }
 

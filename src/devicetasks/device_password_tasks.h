@@ -1,6 +1,7 @@
 // The handler tasks of device passwords and set-up that run to completion on
-// the handler thread: the batch password change of listed devices and the
-// three set-up operations this build does not offer (batch network set-up and
+// the handler thread: the password of a device not yet listed, the batch
+// password change of listed devices, media encryption on listed devices, and
+// the three set-up operations this build does not offer (batch network set-up and
 // the two ONVIF operations), which report "not supported" without sending.
 // Passwords and their wire forms are wiped when a task ends and never logged.
 // Records are reached under the device-list lock, never held across a wait.
@@ -22,6 +23,56 @@ enum {
   kBatchPartly = -11,
   // The media-encryption switch after a password change failed.
   kMediaEncryptFailed = -22,
+  kDeviceIpTextLen = 128,
+  kSessionTokenLen = 64,
+  kResetShortLen = 7,
+};
+
+// Sets the first password of a device that is not in a list (no session
+// token: set_password) or changes it (with the token: change_user_info), through
+// a record of its own that is dropped at the end; nothing is written to the
+// list or the store. The new password also goes as RSA ciphertext under the
+// deployment's first key, or its second for a non-zero key selector.
+class IPCAPPDEVICESETPASSWORDTASK : public IPCBaseHandlerTask {
+ public:
+  IPCAPPDEVICESETPASSWORDTASK(int32_t* id_out, TaskHost* context);
+  ~IPCAPPDEVICESETPASSWORDTASK() override;
+  // Texts are cut to their fields (the request method checked they fit).
+  void Fill(int32_t key_selector, const char* ip, int32_t http_port, int32_t https_support, const char* user,
+            const char* old_password, const char* new_password, const char* reset_short, const char* reset_email,
+            const char* token);
+  int Run() override;
+
+ private:
+  int32_t Send(IPCDevice* device);
+
+  int32_t key_selector_ = 0;
+  int32_t http_port_ = 0;
+  int32_t https_support_ = 0;
+  char ip_[kDeviceIpTextLen] = {};
+  char reset_email_[kBatchTextLen] = {};
+  char user_[kBatchTextLen] = {};
+  char old_password_[kBatchTextLen] = {};
+  char new_password_[kBatchTextLen] = {};
+  char old_scrambled_[kBatchTextLen] = {};
+  char new_scrambled_[kBatchTextLen] = {};
+  char token_[kSessionTokenLen] = {};
+  char reset_short_[kResetShortLen] = {};
+};
+
+// Switches media encryption on listed devices one after the other; a device
+// that answers -66802 (its password changed) loses its stored password.
+class IPCAPPDevSetMediaEncryptSwitchTask : public IPCBaseHandlerTask {
+ public:
+  IPCAPPDevSetMediaEncryptSwitchTask(int32_t* id_out, TaskHost* context);
+  // Copies at most kBatchKeysMax keys.
+  void Fill(const IpcDeviceKey* keys, int32_t count, int32_t value, int32_t batch_report);
+  int Run() override;
+
+ private:
+  std::vector<IpcDeviceKey> keys_;
+  int32_t value_ = 0;
+  int32_t batch_report_ = 0;
 };
 
 // Changes the password of listed devices one after the other. A device that

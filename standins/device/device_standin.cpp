@@ -491,6 +491,11 @@ void DeviceStandin::ScriptReply(const std::string& module, const std::string& re
   scripted_[module].push_back(reply_json);
 }
 
+void DeviceStandin::ScriptUploadReply(const std::string& reply_json) {
+  std::lock_guard<std::mutex> lock(mu_);
+  upload_replies_.push_back(reply_json);
+}
+
 void DeviceStandin::ScriptError(const std::string& module, int code) { ScriptReply(module, ErrorReply(code)); }
 
 bool DeviceStandin::TakeScripted(const cJSON* request, std::string* reply) {
@@ -550,6 +555,13 @@ std::string DeviceStandin::Answer(const std::string& method, const std::string& 
 std::string DeviceStandin::AnswerLocked(const std::string& path, const std::string& body, bool relayed) {
   if (path == "/factory_default") {
     return "{\"error_code\":0,\"data\":{\"code\":" + std::to_string(factory_ ? kDeviceFactoryState : kDeviceOk) + "}}";
+  }
+  const std::string session_prefix = "/stok=";
+  const bool protocol_path = path.size() >= 3 && path.compare(path.size() - 3, 3, "/ds") == 0;
+  if (!upload_replies_.empty() && path.compare(0, session_prefix.size(), session_prefix) == 0 && !protocol_path) {
+    std::string reply = upload_replies_.front();
+    upload_replies_.pop_front();
+    return reply;
   }
   cJSON* request = cJSON_Parse(body.c_str());
   if (!cJSON_IsObject(request)) {

@@ -125,6 +125,12 @@ class DeviceStandin {
   // The same with {"error_code": code}.
   void ScriptError(const std::string& module, int code);
 
+  // ---- firmware upload ----
+  // The next request to a session path other than the protocol's ".../ds" (a
+  // firmware upload to the address the device handed out) is answered with
+  // this JSON text; its raw bytes stay in the request log.
+  void ScriptUploadReply(const std::string& reply_json);
+
   // ---- request log ----
   std::vector<DeviceRequest> Requests() const;
   size_t RequestCount() const;
@@ -166,6 +172,7 @@ class DeviceStandin {
   cJSON* state_;  // mu_
   std::vector<DeviceRequest> requests_;
   std::map<std::string, std::deque<std::string>> scripted_;
+  std::deque<std::string> upload_replies_;
   std::map<int, std::unique_ptr<DeviceStandin>> peers_;  // channel n; -1 the bridge's peer
   std::string user_ = "admin";
   bool has_password_ = true;

@@ -159,7 +159,7 @@ TEST(SettingsRecords, UpnpPortTypesAndVideoPort) {
   dev.SetUpnpPort(5555, 2);
   dev.SetUpnpPort(5555, -1);
   EXPECT_EQ(0, memcmp(&before, dev.GetUpnpInfo(), sizeof(before)));
-  EXPECT_EQ(1000, dev.GetUpnpInfo()->mappings[0].external_port);
+  EXPECT_EQ(1000, dev.GetUpnpInfo()->mappings[0].ext_port);
   EXPECT_EQ(9000, dev.GetVideoPort());
   dev.SetUpnpOn(1);
   EXPECT_EQ(1003, dev.GetVideoPort());

@@ -43,6 +43,26 @@ class FixedWallClock : public plat::ClockSource {
   std::atomic<int64_t> wall_ms_;
 };
 
+// The system clock with a wall clock the test moves forward (tasks time their
+// steps by it); the monotonic clock stays the system's.
+class MovableWallClock : public plat::ClockSource {
+ public:
+  int64_t MonotonicMs() override { return MonotonicUs() / 1000; }
+  int64_t MonotonicUs() override {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  int64_t WallEpochMs() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+               .count() +
+           offset_ms_.load();
+  }
+  void AdvanceS(int64_t s) { offset_ms_ += s * 1000; }
+
+ private:
+  std::atomic<int64_t> offset_ms_{0};
+};
+
 // An executor task that never ends by itself: it only takes a slot.
 class SlotTask : public IPCThreadTask {
  public:
@@ -176,6 +196,18 @@ class DeviceTaskRig : public ::testing::Test {
   standin::DeviceStandin device;
   std::string device_keys[2];
   IPCAppContext ctx;
+};
+
+// One camera (id 1) in the local list, on a stand-in that asks for no session.
+class OpenCameraRig : public DeviceTaskRig {
+ protected:
+  void SetUp() override {
+    DeviceTaskRig::SetUp();
+    if (HasFatalFailure()) return;
+    device.SetRequireLogin(false);
+    AddDevice(1, kLocal, 1);
+  }
+  const IpcDeviceKey key_{1, kLocal, -1};
 };
 
 }  // namespace devtasks_test

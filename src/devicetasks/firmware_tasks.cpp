@@ -1,0 +1,1037 @@
+// Lock order: the device-list lock alone (the request object's engine locks
+// inside it while a request is handed over or a reply read back). The upload's
+// client, file and ring belong to one record and only the executor touches them.
+#include "devicetasks/firmware_tasks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "comm/hv_json.h"
+#include "devicemodel/device_basic_info.h"
+#include "devicemodel/device_list_context.h"
+#include "net/http_client.h"
+#include "platform/fs.h"
+#include "tasks/message_texts.h"
+#include "tasks/sdk_utils.h"
+#include "util/error_stash.h"
+#include "util/bounded_copy.h"
+#include "util/hvwlog.h"
+#include "util/ringbuf.h"
+#include "util/time_util.h"
+
+const char kFirmwareBoundary[] = "--client-upgrade-boundary--";
+const char kFirmwareClosing[] = "\r\n----client-upgrade-boundary----\r\n";
+
+namespace {
+
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
+constexpr int32_t kRingSize = 4096;
+constexpr int32_t kHeaderContentLength = 13;
+constexpr int32_t kHeaderContentType = 15;
+constexpr int32_t kUploadSendTimeoutMs = 100000;
+constexpr int32_t kDefaultWaitS = 30;
+constexpr int32_t kProgressGapS = 2;
+constexpr int32_t kFailedStatusReadsMax = 3;
+constexpr int32_t kUnknownStatusReadsMax = 10;
+constexpr int32_t kStateFinished = 15;
+constexpr int32_t kStateStop = -1;
+constexpr int32_t kStateReadVersion = 30;
+constexpr int32_t kStateCompareVersion = 31;
+constexpr int32_t kActionDone = 4;
+constexpr int32_t kActionFailed = 0;
+constexpr int32_t kActionTimedOut = 5;
+constexpr int32_t kTextCheckOk = 238;
+constexpr int32_t kTextCheckFailed = 239;
+constexpr int32_t kTextCheckTimeout = 240;
+constexpr int32_t kTextUpgradeOk = 241;
+constexpr int32_t kTextUpgradeFailed = 242;
+constexpr int32_t kTextDownloadFailed = 243;
+constexpr int32_t kTextDeviceLost = 244;
+constexpr int32_t kTextUpgradeTimeout = 245;
+constexpr int32_t kTextNetworkAbnormal = 246;
+
+int32_t ChannelNumber(int32_t index) { return index >= 0 ? index + 1 : -1; }
+
+// The channel at a position of the device's channel list, or null.
+IPCChannel* ChannelAt(IPCDevice* device, int32_t index) {
+  IPCChannelList* channels = device->GetChannelList();
+  return index >= 0 && index < channels->count() ? channels->get(index) : nullptr;
+}
+
+}  // namespace
+
+int32_t FirmwareRebootPercent(int64_t elapsed_s, int32_t wait_time_s, int32_t list_kind) {
+  const double base = list_kind == 0 ? 60.0 : 30.0;
+  const int64_t whole = static_cast<int64_t>(2.0 * 1.25 * base + wait_time_s);
+  if (whole <= 0) return 100;
+  const int64_t percent = elapsed_s * 100 / whole;
+  return static_cast<int32_t>(percent < 0 ? 0 : percent > 100 ? 100 : percent);
+}
+
+int FirmwareUploadHead(const char* path, std::string* head) {
+  if (path == nullptr || head == nullptr) return -1;
+  const char* name = path;
+  for (const char* p = path; *p != '\0'; ++p)
+    if (*p == '/' || *p == '\\') name = p + 1;
+  if (*name == '\0') return -1;
+  // The name travels inside a quoted header value.
+  for (const char* p = name; *p != '\0'; ++p)
+    if (*p == '"' || static_cast<unsigned char>(*p) < 0x20 || *p == 0x7f) return -1;
+  *head = std::string("--") + kFirmwareBoundary + "\r\nContent-Type: application/octet-stream\r\n" +
+          "Content-Disposition: form-data; name=\"filename\"; filename=\"" + name + "\"\r\n\r\n";
+  return 0;
+}
+
+// ---------------------------------------------------------------- check of one device
+
+IPCDevCheckUpgradeTask::IPCDevCheckUpgradeTask(int32_t* id_out, TaskHost* context, IPCDevice* device,
+                                               int32_t channel_index, int32_t list_kind)
+    : IPCAppExecutorDevTask(id_out, context, device, list_kind), channel_index_(channel_index) {
+  SetTexts(kTextCheckOk, kTextCheckFailed, kTextCheckTimeout);
+}
+
+IpcRequestTarget IPCDevCheckUpgradeTask::Target(const IPCDevice* device) const {
+  return IpcRequestTarget(device->IsCloudRoute(list_kind_, 0), ChannelNumber(channel_index_), -1);
+}
+
+void IPCDevCheckUpgradeTask::OnStart() {
+  last_step_s_ = time_now();
+  polls_ = 0;
+  GoToStep(10);
+}
+
+int32_t IPCDevCheckUpgradeTask::SendRequest(int32_t step) {
+  switch (step) {
+    case 10:
+      return SendToDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+        return comm->CheckFirmwareVersion(ReplyQueue(), Target(device));
+      });
+    case 11:
+      // Status polls at least a clock second apart.
+      if (time_now() <= last_step_s_) return kCommIdNotSent;
+      return SendToDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+        return comm->GetFirmwareCheckStatus(ReplyQueue(), Target(device));
+      });
+    default:
+      return SendToDevice(
+          [&](IPCDevice* device, HVWCOMMHLIPC* comm) { return comm->GetUpgradeInfo(ReplyQueue(), Target(device)); });
+  }
+}
+
+void IPCDevCheckUpgradeTask::OnResponse(int32_t step) {
+  last_step_s_ = time_now();
+  if (step == 10) {
+    GoToStep(result_ == 0 ? 11 : -1);
+    return;
+  }
+  if (step == 11) {
+    int32_t status = -1;
+    if (result_ == 0) {
+      const int r =
+          WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->OnGetFirmwareCheckStatus(comm_id_, &status); });
+      if (r != 0) {
+        hvwlog_print(kLogModule, HVLOG_ERROR,
+                     "IPCAppDeviceCheckFirmwareUpgradeTask:: Failed to peek checking firmware version action status\n");
+        result_ = HV_RESULT_FAILED;
+        GoToStep(-1);
+        return;
+      }
+      if (status == kActionDone) {
+        GoToStep(12);
+        return;
+      }
+      if (status == kActionFailed || status == kActionTimedOut) {
+        result_ = status == kActionFailed ? HV_RESULT_FAILED : HV_RESULT_TIMEOUT;
+        GoToStep(-1);
+        return;
+      }
+    }
+    if (++polls_ >= kFirmwareStatusPollsMax) {
+      result_ = HV_RESULT_TIMEOUT;
+      GoToStep(-1);
+      return;
+    }
+    result_ = 0;
+    GoToStep(11);
+    return;
+  }
+  GoToStep(-1);
+  if (result_ != 0) return;
+  const int r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+    HvWNewFirmware_s notice{};
+    HvWUpgradeInfo_s info{};
+    const int read = comm->OnGetUpgradeInfo(comm_id_, &notice, &info);
+    if (read != 0) return read;
+    if (channel_index_ < 0) {
+      device->SetFirmwareCheckInfo(notice);
+      device->SetFirmwareUpgradeInfo(info);
+    } else if (IPCChannel* channel = ChannelAt(device, channel_index_)) {
+      *channel->GetUpgradeStatus() = notice;
+      *channel->GetUpgradeInfo() = info;
+    }
+    return 0;
+  });
+  if (r != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR,
+                 "IPCAppDeviceCheckFirmwareUpgradeTask:: Failed to peek check firmware version result\n");
+    result_ = IPCUtils::MapCommResult(r);
+  }
+}
+
+// ---------------------------------------------------------------- check of every device
+
+IPCAppCheckFirmwareUpgradeForAllDevice::IPCAppCheckFirmwareUpgradeForAllDevice(int32_t* id_out, TaskHost* context,
+                                                                               int32_t list_kind)
+    : IPCAppExecutorDevTask(id_out, context, nullptr, list_kind) {}
+
+void IPCAppCheckFirmwareUpgradeForAllDevice::OnStart() {
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorDev:: ##### check all device firmware upgrade start\n");
+  memset(pending_, 0, sizeof pending_);
+  cursor_ = 0;
+}
+
+int32_t IPCAppCheckFirmwareUpgradeForAllDevice::SendRequest(int32_t) {
+  IPCDeviceListContext* list = context_->GetDeviceListContext();
+  memset(pending_, 0, sizeof pending_);
+  int32_t slot = 0;
+  // Each check is created for a device found under the lock and posted after it.
+  while (slot < 20) {
+    IPCDevCheckUpgradeTask* task = nullptr;
+    list->Lock();
+    IPCDEVICELIST* devices = list->GetDeviceList();
+    while (task == nullptr && cursor_ < devices->count()) {
+      IPCDevice* device = devices->get(cursor_++);
+      if (device == nullptr || !device->IsOnlineInList(list_kind_)) continue;
+      task = new (std::nothrow) IPCDevCheckUpgradeTask(&pending_[slot], context_, device, -1, list_kind_);
+    }
+    list->Unlock();
+    if (task == nullptr) break;
+    task->SetResultQueue(context_->GetAppOutQueue(1));
+    if (context_->PostTask(task, 1) != 0) pending_[slot] = 0;
+    ++slot;
+  }
+  state_ = kStateWait;
+  return kCommIdNotSent;
+}
+
+void IPCAppCheckFirmwareUpgradeForAllDevice::OnResponse(int32_t) {
+  // Every tick: each pending check is looked for once; its content is not read.
+  int pending = 0;
+  for (int32_t& id : pending_) {
+    if (id == 0) continue;
+    pending = 1;
+    HVMESSAGE m{};
+    if (IPCUtils::WaitForResult(static_cast<uint32_t>(id), 0, &m, context_->GetAppOutQueue(1)) == 0) id = 0;
+  }
+  if (pending) return;
+  IPCDeviceListContext* list = context_->GetDeviceListContext();
+  list->Lock();
+  const int more = cursor_ < list->GetDeviceList()->count() ? 1 : 0;
+  list->Unlock();
+  GoToStep(more ? 5 : -1);
+}
+
+void IPCAppCheckFirmwareUpgradeForAllDevice::OnStop() {
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorDev:: ##### check all device firmware upgrade end\n");
+  context_->BroadcastMessage(14, 0, 1, 0);
+  IPCSimpleBaseExecutorTask::OnStop();
+}
+
+// ---------------------------------------------------------------- upgrade: shared machine
+
+DeviceUpgradeRecord::DeviceUpgradeRecord() : key{0, -1, -1} {}
+
+DeviceUpgradeRecord::~DeviceUpgradeRecord() {
+  if (file != nullptr) fclose(file);
+  if (ring != nullptr) ringbuf_reset(1, ring.get());
+}
+
+DEVICEUPGRADETASKBASE::DEVICEUPGRADETASKBASE(int32_t* id_out, TaskHost* context, const IpcDeviceKey* keys,
+                                             const int32_t* channels, int32_t count, int32_t kind, int32_t check_first)
+    : IPCBaseExecutorTask(id_out, context, nullptr, -1), kind_(kind), check_first_(check_first) {
+  EnableTaskTimeout(0);
+  IPCDeviceListContext* list = context != nullptr ? context->GetDeviceListContext() : nullptr;
+  for (int32_t i = 0; keys != nullptr && i < count; ++i) {
+    std::unique_ptr<DeviceUpgradeRecord> record(new (std::nothrow) DeviceUpgradeRecord());
+    if (record == nullptr) continue;
+    record->key = keys[i];
+    record->channel_index = channels != nullptr ? channels[i] : -1;
+    if (list != nullptr) {
+      list->Lock();
+      IPCDevice* device = list->FindDeviceById(nullptr, record->key, 0);
+      if (device != nullptr) {
+        IPCChannel* channel = ChannelAt(device, record->channel_index);
+        if (record->channel_index < 0) {
+          str_copy_field(record->version_at_start, device->GetFirmwareVersion());
+        } else if (channel != nullptr) {
+          str_copy_field(record->version_at_start, channel->GetSwVersion());
+        }
+      }
+      list->Unlock();
+    }
+    records_.push_back(std::move(record));
+  }
+}
+
+DEVICEUPGRADETASKBASE::~DEVICEUPGRADETASKBASE() = default;
+
+msgq* DEVICEUPGRADETASKBASE::Replies() { return context_->GetCommOutQueue(1); }
+
+IpcRequestTarget DEVICEUPGRADETASKBASE::TargetOf(const IPCDevice* device, const DeviceUpgradeRecord* record) const {
+  return IpcRequestTarget(device->IsCloudRoute(record->key.list_kind, 0), ChannelNumber(record->channel_index), -1);
+}
+
+int DEVICEUPGRADETASKBASE::Run() {
+  int running = 0;
+  for (auto& record : records_)
+    if (Step(record.get()) >= 0) running = 1;
+  if (running) return 0;
+  hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: upgrade task all finish, exit: %d\n", GetTaskId());
+  return -1;
+}
+
+void DEVICEUPGRADETASKBASE::PostProgress(DeviceUpgradeRecord* record, int32_t code, int32_t percent) {
+  HVMESSAGE m{};
+  m.id = static_cast<uint32_t>(GetTaskId());
+  m.code = code;
+  m.value = static_cast<uint32_t>(percent);
+  m.extra = record->key.device_id;
+  msgq* out = GetResultQueue();
+  if (out == nullptr || msgq_post(&m, out) != 0)
+    hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: progress %d not posted\n", static_cast<int>(code));
+}
+
+template <class Send>
+int DEVICEUPGRADETASKBASE::SendDeviceRequest(DeviceUpgradeRecord* record, Send send) {
+  LockDeviceList();
+  IPCDeviceListContext* list = context_->GetDeviceListContext();
+  IPCDevice* device = list->FindDeviceById(nullptr, record->key, 0);
+  HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
+  const int32_t id = comm != nullptr ? send(device, comm) : 0;
+  UnlockDeviceList();
+  if (comm == nullptr) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: call task request not found device\n");
+    return 1;
+  }
+  record->comm_id = id;
+  if (id <= 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: call task request failed to call\n");
+    record->result = IPCUtils::MapCommResult(id);
+    if (record->result == 0) record->result = HV_RESULT_FAILED;
+    record->state = kStateStop;
+    return -1;
+  }
+  record->last_action_s = time_now();
+  return 0;
+}
+
+int DEVICEUPGRADETASKBASE::WaitDeviceReply(DeviceUpgradeRecord* record) {
+  HVMESSAGE m{};
+  const int r = IPCUtils::WaitForResult(static_cast<uint32_t>(record->comm_id), 0, &m, Replies());
+  if (r == HV_RESULT_TIMEOUT) return 0;
+  if (r != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: wait task response queue access error\n");
+    record->result = r;
+    record->state = kStateStop;
+    return -1;
+  }
+  record->result = IPCUtils::MapCommResult(m.code);
+  record->error_code = static_cast<int32_t>(m.value);
+  if (record->result == 0 && record->error_code != 0) record->result = HV_RESULT_SERVER_CODE;
+  return 1;
+}
+
+// A device login with the record's own account (its request id on internal-appout).
+int DEVICEUPGRADETASKBASE::StartConnect(DeviceUpgradeRecord* record) {
+  record->result = HV_RESULT_CANCELLED;
+  char user[65] = {};
+  char password[65] = {};
+  int r = CopyDeviceCredentials(record->key, user, password);
+  if (r == 0) r = context_->DeviceLogin(&record->request_id, record->key, user, password, 1, 1);
+  explicit_bzero(password, sizeof password);
+  return r;
+}
+
+int DEVICEUPGRADETASKBASE::WaitConnectResult(DeviceUpgradeRecord* record) {
+  HVMESSAGE m{};
+  const int r = IPCUtils::WaitForResult(static_cast<uint32_t>(record->request_id), 0, &m, context_->GetAppOutQueue(1));
+  if (r == HV_RESULT_TIMEOUT) return 0;
+  if (r != 0) {
+    record->result = r;
+    return -1;
+  }
+  record->result = m.code;
+  record->error_code = static_cast<int32_t>(m.extra & 0xFFFFFFFF);
+  if (record->result != 0) {
+    context_->GetResultMessage(record->result_text, record->result, record->error_code, 286, 287, 288, 0);
+    return -1;
+  }
+  if (record->channel_index < 0) return 1;
+  int online = 0;
+  LockDeviceList();
+  IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+  IPCChannel* channel = device != nullptr ? ChannelAt(device, record->channel_index) : nullptr;
+  online = channel != nullptr && channel->IsOnline() ? 1 : 0;
+  UnlockDeviceList();
+  return online ? 1 : -1;
+}
+
+void DEVICEUPGRADETASKBASE::Stop(DeviceUpgradeRecord* record) {
+  StepDevice(record, kStateStop);
+  hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: upgrade state to stop\n");
+  ReportDevice(record);
+  HVERRORMESSAGESTASH* stash = context_->GetErrorMessageStash();
+  const int32_t stash_id =
+      stash != nullptr
+          ? stash->PutMessage(record->result, static_cast<uint32_t>(record->error_code), record->result_text)
+          : -1;
+  if (record->result == HV_RESULT_SERVER_CODE && record->error_code == -2500) MarkDeviceOffline(record->key);
+  HVMESSAGE m{};
+  m.id = static_cast<uint32_t>(GetTaskId());
+  m.code = record->result;
+  m.value = static_cast<uint32_t>(stash_id);
+  m.extra = record->key.device_id;
+  msgq* out = GetResultQueue();
+  if (out == nullptr || msgq_post(&m, out) != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: upgrade state to stop failed to send result message\n");
+    return;
+  }
+  record->state = kStateFinished;
+}
+
+int DEVICEUPGRADETASKBASE::Step(DeviceUpgradeRecord* record) {
+  const int64_t now = time_now();
+  switch (record->state) {
+    case 0: {
+      PostProgress(record,
+                   kind_ == 0     ? kUpgradeUploadProgress
+                   : check_first_ ? kUpgradeChecking
+                                  : kUpgradeDownloadProgress,
+                   0);
+      LockDeviceList();
+      IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+      const int online = device != nullptr && device->IsOnlineInList(record->key.list_kind) ? 1 : 0;
+      UnlockDeviceList();
+      record->state = online ? 10 : 1;
+      return 0;
+    }
+    case 1: {
+      const int r = StartConnect(record);
+      if (r != 0) {
+        hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: start device connect failed\n");
+        record->result = r;
+        record->state = kStateStop;
+      } else {
+        record->state = 2;
+      }
+      return 0;
+    }
+    case 2: {
+      const int w = WaitConnectResult(record);
+      if (w != 0) record->state = w > 0 ? 10 : kStateStop;
+      return 0;
+    }
+    case 11:
+      LockDeviceList();
+      if (IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0)) {
+        if (record->channel_index < 0) {
+          device->SetListState(0, record->key.list_kind);
+        } else if (IPCChannel* channel = ChannelAt(device, record->channel_index)) {
+          channel->SetOnline(0);
+        }
+      }
+      UnlockDeviceList();
+      hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: wait time waiting enter, waittime=%d\n",
+                   static_cast<int>(record->wait_time_s));
+      record->retries = 0;
+      record->timer_start_s = record->last_action_s = now;
+      record->state = 12;
+      return 0;
+    case 12:
+      if (now - record->last_action_s >= 1) {
+        ++record->retries;
+        const int64_t elapsed = now - record->timer_start_s;
+        PostProgress(record, kUpgradeRebootWait,
+                     FirmwareRebootPercent(elapsed, record->wait_time_s, record->key.list_kind));
+        record->last_action_s = now;
+        if (elapsed >= record->wait_time_s) record->state = 13;
+      }
+      return 0;
+    case 13:
+      record->phase = 13;
+      if (now - record->last_action_s < 2) return 0;
+      hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: reconnect device enter, [%d]\n",
+                   static_cast<int>(record->retries));
+      ++record->retries;
+      if (StartConnect(record) != 0) {
+        hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: reconnect device reconnect start failed\n");
+        record->result = HV_RESULT_FAILED;
+        record->state = kStateStop;
+      } else {
+        record->state = 14;
+      }
+      return 0;
+    case 14: {
+      const int32_t p = FirmwareRebootPercent(now - record->timer_start_s, record->wait_time_s, record->key.list_kind);
+      const int w = WaitConnectResult(record);
+      if (w == 0) return 0;
+      if (w < 0) {
+        hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: reconnect device reconnect failed\n");
+        const int32_t limit = record->wait_time_s + 30 + (record->key.list_kind == 0 ? 30 : 0);
+        if (record->retries > limit) {
+          record->result = HV_RESULT_FAILED;
+          record->state = kStateStop;
+        } else {
+          PostProgress(record, kUpgradeRebootWait, p);
+          record->state = 13;
+          record->last_action_s = now;
+        }
+        return 0;
+      }
+      hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: reconnect device reconnect success\n");
+      if (p <= 85) {
+        PostProgress(record, kUpgradeRebootWait, p / 2 + 50);
+        PostProgress(record, kUpgradeRebootWait, 100);
+      } else if (p < 100) {
+        PostProgress(record, kUpgradeRebootWait, 100);
+      }
+      int32_t next = kStateStop;
+      LockDeviceList();
+      IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+      if (device == nullptr) {
+        record->result = HV_RESULT_FAILED;
+      } else if (record->channel_index >= 0) {
+        if (IPCChannel* channel = ChannelAt(device, record->channel_index)) {
+          memset(channel->GetUpgradeStatus(), 0, sizeof(UpgradeStatus));
+          memset(channel->GetUpgradeInfo(), 0, sizeof(FirmwareUpgradeInfo));
+        }
+        next = 21;
+      } else {
+        device->SetListState(1, record->key.list_kind);
+        memset(device->GetFirmwareCheckInfo(), 0, sizeof(FirmwareCheckInfo));
+        memset(device->GetFirmwareUpgradeInfo(), 0, sizeof(FirmwareUpgradeInfo));
+        next = kStateReadVersion;
+      }
+      UnlockDeviceList();
+      record->state = next;
+      return 0;
+    }
+    case kStateReadVersion:
+      // The login does not read the version: ask the device which one it runs.
+      if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+            return comm->GetDeviceBasicInfo(Replies(),
+                                            IpcRequestTarget(device->IsCloudRoute(record->key.list_kind, 0), -1, -1),
+                                            nullptr, 0, nullptr);
+          }) == 0)
+        record->state = kStateCompareVersion;
+      return 0;
+    case kStateCompareVersion: {
+      const int w = WaitDeviceReply(record);
+      if (w <= 0) return 0;
+      if (record->result == 0) {
+        LockDeviceList();
+        IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+        HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
+        HvWDeviceBasicInfo_s info{};
+        if (comm != nullptr && comm->OnGetDeviceBasicInfo(record->comm_id, &info) == 0 && info.sw_version[0] != '\0')
+          device->SetFirmwareVersion(info.sw_version);
+        // The upgrade took only when the device runs another version now.
+        record->result = device != nullptr && strcmp(device->GetFirmwareVersion(), record->version_at_start) != 0
+                             ? 0
+                             : HV_RESULT_FAILED;
+        UnlockDeviceList();
+      }
+      if (record->result == 0) context_->BroadcastMessage(12, 0, 0, record->key.device_id);
+      record->state = kStateStop;
+      return 0;
+    }
+    case kStateStop:
+      Stop(record);
+      return -1;
+    case kStateFinished:
+      return -1;
+    default:
+      return StepDevice(record, record->state);
+  }
+}
+
+// ---------------------------------------------------------------- upgrade from the device's cloud
+
+DEVICEUPGRADETASK::DEVICEUPGRADETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey* keys,
+                                     const int32_t* channels, int32_t count, int32_t check_first)
+    : DEVICEUPGRADETASKBASE(id_out, context, keys, channels, count, 1, check_first) {}
+
+int DEVICEUPGRADETASK::PollDownloadStatus(DeviceUpgradeRecord* record) {
+  const int w = WaitDeviceReply(record);
+  if (w <= 0) return 0;
+  HvWCloudClientInfo_s info{};
+  int good = record->result == 0 ? 1 : 0;
+  if (good) {
+    LockDeviceList();
+    IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+    HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
+    good = comm != nullptr && comm->OnGetCloudClientInfo(record->comm_id, &info) == 0 ? 1 : 0;
+    if (good) device->SetFirmwareDownloadStatus(info);
+    UnlockDeviceList();
+    if (!good) hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: get download status failed to on get status\n");
+  }
+  if (!good) {
+    // A device that cannot tell how its download went has not finished it.
+    if (++record->retries >= kFailedStatusReadsMax) {
+      hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: get download status fail %d times\n",
+                   static_cast<int>(record->retries));
+      record->result = HV_RESULT_FAILED;
+      record->state = kStateStop;
+    } else {
+      record->state = 19;
+    }
+    return 0;
+  }
+  record->retries = 0;
+  record->result = 0;
+  switch (info.fw_download_status) {
+    case 0:
+      record->result = HV_RESULT_FAILED;
+      record->state = kStateStop;
+      return 0;
+    case 1:
+      PostProgress(record, kUpgradeDownloadProgress, info.fw_download_progress);
+      record->state = 19;
+      return 0;
+    case 2:
+      if (info.fw_download_progress > 99) {
+        hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: firmware download successfully and verify success\n");
+        PostProgress(record, kUpgradeDownloaded, 100);
+        return 1;
+      }
+      if (info.fw_download_progress == -1) {
+        record->result = HV_RESULT_FAILED;
+        record->state = kStateStop;
+        return 0;
+      }
+      PostProgress(record, kUpgradeDownloadProgress, info.fw_download_progress);
+      record->state = 19;
+      return 0;
+    default:
+      // An idle status read again and again: the device goes on to install.
+      if (++record->unknown_reads > kUnknownStatusReadsMax) {
+        PostProgress(record, kUpgradeDownloaded, 100);
+        record->state = 13;
+      } else {
+        record->state = 19;
+      }
+      return 0;
+  }
+}
+
+int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
+  const int64_t now = time_now();
+  switch (state) {
+    case kStateStop:
+      return -1;
+    case 10:
+      record->state = check_first_ ? 23 : 17;
+      return 0;
+    case 23:
+      if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+            return comm->CheckFirmwareVersion(Replies(), TargetOf(device, record));
+          }) == 0)
+        record->state = 24;
+      return 0;
+    case 24: {
+      const int w = WaitDeviceReply(record);
+      if (w <= 0) return 0;
+      if (record->result != 0) {
+        record->state = kStateStop;
+      } else {
+        record->retries = 0;
+        record->last_action_s = now;
+        record->state = 25;
+      }
+      return 0;
+    }
+    case 25:
+      if (now - record->last_action_s <= 1) return 0;
+      if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+            return comm->GetFirmwareCheckStatus(Replies(), TargetOf(device, record));
+          }) == 0)
+        record->state = 26;
+      return 0;
+    case 26: {
+      const int w = WaitDeviceReply(record);
+      if (w <= 0) return 0;
+      int32_t status = -1;
+      if (record->result == 0) {
+        int read = -1;
+        LockDeviceList();
+        IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+        if (device != nullptr && device->GetComm() != nullptr)
+          read = device->GetComm()->OnGetFirmwareCheckStatus(record->comm_id, &status);
+        UnlockDeviceList();
+        if (read != 0) {
+          record->result = HV_RESULT_FAILED;
+          record->state = kStateStop;
+          return 0;
+        }
+        if (status == kActionDone || status == kActionFailed || status == kActionTimedOut) {
+          record->result = status == kActionDone ? 0 : status == kActionFailed ? HV_RESULT_FAILED : HV_RESULT_TIMEOUT;
+          record->state = status == kActionDone ? 27 : kStateStop;
+          return 0;
+        }
+      }
+      record->last_action_s = now;
+      if (++record->retries < kFirmwareStatusPollsMax) {
+        record->state = 25;
+      } else {
+        hvwlog_print(kLogModule, HVLOG_ERROR,
+                     "DeviceUpgrade:: get check firmware version action status timeout by remote\n");
+        record->result = HV_RESULT_TIMEOUT;
+        record->state = kStateStop;
+      }
+      return 0;
+    }
+    case 27:
+      if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+            return comm->GetUpgradeInfo(Replies(), TargetOf(device, record));
+          }) == 0)
+        record->state = 28;
+      return 0;
+    case 28: {
+      const int w = WaitDeviceReply(record);
+      if (w <= 0) return 0;
+      if (record->result != 0) {
+        record->state = kStateStop;
+        return 0;
+      }
+      HvWNewFirmware_s notice{};
+      HvWUpgradeInfo_s info{};
+      int read = -1;
+      LockDeviceList();
+      IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+      if (device != nullptr && device->GetComm() != nullptr) {
+        read = device->GetComm()->OnGetUpgradeInfo(record->comm_id, &notice, &info);
+        if (read == 0 && record->channel_index < 0) {
+          device->SetFirmwareCheckInfo(notice);
+          device->SetFirmwareUpgradeInfo(info);
+        } else if (read == 0) {
+          if (IPCChannel* channel = ChannelAt(device, record->channel_index)) {
+            *channel->GetUpgradeStatus() = notice;
+            *channel->GetUpgradeInfo() = info;
+          }
+        }
+      }
+      UnlockDeviceList();
+      if (read != 0) {
+        record->result = HV_RESULT_FAILED;
+      } else if (notice.fw_new_notify != 0) {
+        record->state = 17;
+        return 0;
+      } else {
+        hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: get firmware result peek no upgrade\n");
+        record->result = kUpgradeNoNewFirmware;
+      }
+      record->state = kStateStop;
+      return 0;
+    }
+    case 17:
+      record->phase = 17;
+      if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+            return comm->DownloadFirmware(Replies(), TargetOf(device, record));
+          }) == 0)
+        record->state = 18;
+      return 0;
+    case 18: {
+      const int w = WaitDeviceReply(record);
+      if (w <= 0) return 0;
+      int read = -1;
+      if (record->result == 0) {
+        LockDeviceList();
+        IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+        if (device != nullptr && device->GetComm() != nullptr)
+          read = device->GetComm()->OnGetWaitTime(record->comm_id, &record->wait_time_s);
+        UnlockDeviceList();
+      }
+      if (record->result != 0 || read != 0) {
+        hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: download firmware failed\n");
+        if (record->result == 0) record->result = HV_RESULT_FAILED;
+        record->state = kStateStop;
+        return 0;
+      }
+      record->retries = 0;
+      record->unknown_reads = 0;
+      record->last_action_s = now;
+      record->state = 19;
+      return 0;
+    }
+    case 19:
+      if (now <= record->last_action_s) return 0;
+      if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+            return comm->GetCloudClientInfo(Replies(), TargetOf(device, record));
+          }) == 0)
+        record->state = 20;
+      return 0;
+    case 20:
+      if (PollDownloadStatus(record) == 1) record->state = 11;
+      return 0;
+    case 21:
+      // The channel's version after the restart is read by a task this build
+      // does not have: the channel upgrade cannot be confirmed.
+      hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: channel firmware version read not available\n");
+      record->result = HV_RESULT_FAILED;
+      record->state = kStateStop;
+      return 0;
+    default:
+      hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: auto upgrade state is %d, should not be here\n",
+                   static_cast<int>(state));
+      return -1;
+  }
+}
+
+void DEVICEUPGRADETASK::ReportDevice(DeviceUpgradeRecord* record) {
+  if (record->result != 0 && record->phase == 17) {
+    record->result = kUpgradeDownloadFailed;
+    IPCUtils::GetMessageText(record->result_text, sizeof record->result_text, kTextDownloadFailed);
+  } else if (record->result != 0 && record->phase == 13) {
+    record->result = kUpgradeDeviceLost;
+    IPCUtils::GetMessageText(record->result_text, sizeof record->result_text, kTextDeviceLost);
+  } else {
+    context_->GetResultMessage(record->result_text, record->result, record->error_code, kTextUpgradeOk,
+                               kTextUpgradeFailed, kTextUpgradeTimeout, 0);
+  }
+}
+
+// ---------------------------------------------------------------- upgrade from a file
+
+DEVICEMANUALUPGRADETASK::DEVICEMANUALUPGRADETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey* keys,
+                                                 int32_t count)
+    : DEVICEUPGRADETASKBASE(id_out, context, keys, nullptr, count, 0, 0) {}
+
+int DEVICEMANUALUPGRADETASK::SetFilePath(const char* path) {
+  if (path == nullptr || strnlen(path, sizeof path_) >= sizeof path_) return -1;
+  str_copy_field(path_, path);
+  return 0;
+}
+
+// Opens the file and hands the head of the body to the client; 0, or the
+// record is stopped with its result.
+int DEVICEMANUALUPGRADETASK::StartUpload(DeviceUpgradeRecord* record) {
+  char ip[128] = {};
+  int32_t port = 0;
+  int32_t https = 0;
+  LockDeviceList();
+  IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+  if (device != nullptr) {
+    str_copy_field(ip, device->GetIP());
+    port = device->GetHttpPort();
+    https = device->GetHttpsSupport();
+  }
+  UnlockDeviceList();
+  auto fail = [&](int32_t result, const char* what) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: %s\n", what);
+    record->result = result;
+    record->state = kStateStop;
+    return -1;
+  };
+  if (device == nullptr) return fail(HV_RESULT_FAILED, "upload: device not found");
+  // The file is checked before anything of it is sent: a regular file, not
+  // empty, of a size a device can take, whose name fits the part header.
+  std::string head;
+  if (FirmwareUploadHead(path_, &head) != 0) {
+    record->phase = 0;
+    return fail(HV_RESULT_FAILED, "upload file name refused");
+  }
+  if (record->file != nullptr) {
+    hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: open upload file previous exist, close\n");
+    fclose(record->file);
+    record->file = nullptr;
+  }
+  plat::FileStatus st{};
+  if (plat::fs_stat(path_, &st) != 0 || st.is_dir) return fail(HV_RESULT_UNREACHABLE, "open upload file failed");
+  // An empty file (or a device file, which reports no size) is never sent.
+  if (st.size <= 0 || st.size > kFirmwareUploadMaxBytes) {
+    record->phase = 0;
+    return fail(HV_RESULT_FAILED, "upload file refused: empty or too large");
+  }
+  record->file = fopen(path_, "rbe");
+  if (record->file == nullptr) return fail(HV_RESULT_UNREACHABLE, "open upload file failed");
+  record->file_size = st.size;
+  record->bytes_sent = 0;
+  record->bytes_queued = 0;
+  record->tail_sent = 0;
+  if (record->client == nullptr)
+    record->client.reset(https ? new (std::nothrow) HV_HTTPSCLIENT() : new (std::nothrow) HV_HTTPCLIENT());
+  if (record->client == nullptr) return fail(HV_RESULT_FAILED, "init upload http client failed");
+  record->client->CloseConnection();
+  record->client->SetSendTimeout(kUploadSendTimeoutMs);
+  if (record->client->Init(ip, port) < 0) return fail(HV_RESULT_UNREACHABLE, "init upload http client failed");
+  if (record->ring == nullptr) {
+    record->ring.reset(new (std::nothrow) RingBuf());
+    if (record->ring == nullptr || ringbuf_init(nullptr, 0, 0, kRingSize, record->ring.get()) != 0)
+      return fail(HV_RESULT_FAILED, "upload ring not made");
+  }
+  record->head_length = static_cast<int32_t>(head.size());
+  if (ringbuf_write(head.data(), record->head_length, record->ring.get()) != 0)
+    return fail(HV_RESULT_FAILED, "upload head does not fit");
+  record->client->ClearHeaders(1);
+  record->client->SetHeaderInt64(
+      kHeaderContentLength, record->file_size + record->head_length + static_cast<int64_t>(strlen(kFirmwareClosing)));
+  record->client->SetHeader(kHeaderContentType,
+                            (std::string("multipart/form-data; boundary=") + kFirmwareBoundary).c_str());
+  if (record->client->SendRequestFromBuffer(HV_HTTPCLIENT::kPost, record->upload_path, record->ring.get(), 0) < 0)
+    return fail(HV_RESULT_UNREACHABLE, "open upload file send request failed");
+  record->last_action_s = time_now();
+  record->state = 20;
+  hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: upload file enter\n");
+  return 0;
+}
+
+int DEVICEMANUALUPGRADETASK::Transfer(DeviceUpgradeRecord* record) {
+  RingBuf* ring = record->ring.get();
+  // Fill the ring's free space from the file, then the closing delimiter once.
+  if (record->bytes_queued < record->file_size) {
+    uint8_t chunk[kRingSize];
+    const int32_t room = ringbuf_free_space(ring);
+    if (room > 0) {
+      const size_t want = static_cast<size_t>(std::min<int64_t>(
+          room, std::min<int64_t>(static_cast<int64_t>(sizeof chunk), record->file_size - record->bytes_queued)));
+      const size_t got = fread(chunk, 1, want, record->file);
+      if (got == 0) {
+        record->result = HV_RESULT_FAILED;
+        record->phase = 0;
+        IPCUtils::GetMessageText(record->result_text, sizeof record->result_text, kTextUpgradeFailed);
+        record->state = kStateStop;
+        return 0;
+      }
+      ringbuf_write(chunk, static_cast<int32_t>(got), ring);
+      record->bytes_queued += static_cast<int64_t>(got);
+    }
+  } else if (!record->tail_sent && ringbuf_free_space(ring) >= static_cast<int32_t>(strlen(kFirmwareClosing))) {
+    ringbuf_write(kFirmwareClosing, static_cast<int32_t>(strlen(kFirmwareClosing)), ring);
+    record->tail_sent = 1;
+  }
+  const int rc = record->client->Execute(nullptr, 0, nullptr);
+  const int64_t consumed = static_cast<int64_t>(ringbuf_total_read(ring)) - record->head_length;
+  record->bytes_sent = consumed < 0 ? 0 : consumed > record->file_size ? record->file_size : consumed;
+  const int64_t now = time_now();
+  if (now - record->last_action_s >= kProgressGapS) {
+    PostProgress(record, kUpgradeUploadProgress, static_cast<int32_t>(record->bytes_sent * 100 / record->file_size));
+    record->last_action_s = now;
+  }
+  // A streamed upload does not end with the response: the answer is read once
+  // its head and a whole JSON body have arrived.
+  cJSON* reply = nullptr;
+  if (record->client->HasResponseHead()) {
+    const char* body = record->client->GetResponse(0);
+    const int32_t length = record->client->GetResponseLength(0);
+    if (body != nullptr && length > 0) reply = hv_json_parse_length(body, static_cast<size_t>(length));
+  }
+  if (reply == nullptr) {
+    if (rc == -3 || rc > 0 || (rc == 0 && !record->client->HasResponseHead())) return 0;
+    hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: upload file failed, %d\n", rc);
+    record->result = HV_RESULT_UNREACHABLE;
+    record->state = kStateStop;
+    return 0;
+  }
+  record->client->CloseConnection();
+  // The device's answer: {"error_code": 0[, "wait_time": seconds]}.
+  const cJSON* code = hv_json_get(reply, "error_code");
+  if (!cJSON_IsNumber(code)) {
+    record->result = HV_RESULT_UNREACHABLE;
+    record->state = kStateStop;
+  } else if (hv_json_int32(code) == 0) {
+    const cJSON* wait = hv_json_get(reply, "wait_time");
+    record->wait_time_s = cJSON_IsNumber(wait) ? hv_json_int32(wait) : kDefaultWaitS;
+    if (record->wait_time_s < 0) record->wait_time_s = kDefaultWaitS;
+    hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: wait time waiting enter, waittime=%d\n",
+                 static_cast<int>(record->wait_time_s));
+    record->timer_start_s = record->last_action_s = now;
+    record->result = 0;
+    record->state = 12;
+  } else {
+    record->phase = 0;
+    record->result = HV_RESULT_SERVER_CODE;
+    record->error_code = hv_json_int32(code);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: upload file response, error=%d\n",
+                 static_cast<int>(record->error_code));
+    record->state = kStateStop;
+  }
+  cJSON_Delete(reply);
+  return 0;
+}
+
+int DEVICEMANUALUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
+  switch (state) {
+    case kStateStop:
+      record->client.reset();
+      if (record->ring != nullptr) {
+        ringbuf_reset(1, record->ring.get());
+        record->ring.reset();
+      }
+      if (record->file != nullptr) {
+        fclose(record->file);
+        record->file = nullptr;
+      }
+      return -1;
+    case 10: {
+      record->phase = 10;
+      const int r = SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+        return comm->UpgradeFirmware(device->GetType() == DEVICE_TYPE_RECORDER ? 1 : 0, Replies(),
+                                     IpcRequestTarget(device->IsCloudRoute(record->key.list_kind, 0), -1, -1));
+      });
+      if (r == 0) record->state = 17;
+      return 0;
+    }
+    case 17: {
+      const int w = WaitDeviceReply(record);
+      if (w <= 0) return 0;
+      if (record->result != 0) {
+        hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: request url failed, error=%d, rval=%d\n",
+                     static_cast<int>(record->error_code), static_cast<int>(record->result));
+        record->state = kStateStop;
+        return 0;
+      }
+      int built = -1;
+      LockDeviceList();
+      IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+      HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
+      if (comm != nullptr) {
+        char token[256] = {};
+        char url[256] = {};
+        if (comm->GetToken(token, sizeof token) == 0 && comm->OnGetUploadUrl(record->comm_id, url, sizeof url) == 0 &&
+            url[0] != '\0')
+          built = str_format_bounded(record->upload_path, sizeof record->upload_path, "/stok=%s%s", token, url);
+        explicit_bzero(token, sizeof token);
+      }
+      UnlockDeviceList();
+      if (built != 0) {
+        hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: request url failed to on get upgrade url\n");
+        record->result = HV_RESULT_FAILED;
+        record->state = kStateStop;
+        return 0;
+      }
+      record->state = 18;
+      return StepDevice(record, 18);
+    }
+    case 18:
+      if (StartUpload(record) != 0) return 0;
+      return Transfer(record);
+    case 20:
+      return Transfer(record);
+    default:
+      hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: auto upgrade state is %d, should not be here\n",
+                   static_cast<int>(state));
+      return -1;
+  }
+}
+
+void DEVICEMANUALUPGRADETASK::ReportDevice(DeviceUpgradeRecord* record) {
+  if (record->result != 0 && record->phase != 0) {
+    record->result = kUpgradeNotTaken;
+    IPCUtils::GetMessageText(record->result_text, sizeof record->result_text, kTextNetworkAbnormal);
+    return;
+  }
+  context_->GetResultMessage(record->result_text, record->result, record->error_code, kTextUpgradeOk,
+                             kTextUpgradeFailed, kTextUpgradeTimeout, 0);
+}
