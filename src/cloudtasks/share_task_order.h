@@ -11,16 +11,16 @@
 #include "devicemodel/share_info.h"
 
 enum {
-  kShareEntryTextLen = 256,
+  kShareOrderTextLen = 256,
 };
 
 // One share as a knock or cancel request names it.
 struct IPCShareKnockEntry {
   int32_t error_code;
-  char sharer_user_name[kShareEntryTextLen];
-  char device_id[kShareEntryTextLen];
-  char share_id[kShareEntryTextLen];
-  char sub_device[kShareEntryTextLen];
+  char sharer_user_name[kShareOrderTextLen];
+  char device_id[kShareOrderTextLen];
+  char share_id[kShareOrderTextLen];
+  char sub_device[kShareOrderTextLen];
   int32_t seq_num;
 };
 
