@@ -97,12 +97,11 @@ TEST_F(login_road_DeviceInfo, CameraStreamsComeThroughTheCapabilityFallbackChain
     EXPECT_EQ(AskedModules(), c.asked);
     if (c.code == 0) {
       const StreamInfo s = MainStream(id);
-      EXPECT_EQ(s.width, 1920);
-      EXPECT_EQ(s.height, 1080);
+      EXPECT_STREQ(s.resolution, "1920*1080");
       EXPECT_EQ(s.bitrate, 4096);
-      EXPECT_EQ(s.codec, 1);
+      EXPECT_EQ(s.encode_type, 1);
     } else {
-      EXPECT_EQ(MainStream(id).width, 0);
+      EXPECT_STREQ(MainStream(id).resolution, "");
     }
   }
   const IpcDeviceKey unknown{999, kLocal, -1};
