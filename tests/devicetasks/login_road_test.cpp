@@ -14,6 +14,7 @@
 #include "device_task_fixture.h"
 #include "devicerequests/device_road_fixture.h"
 #include "support/log_capture.h"
+#include "support/wait_for.h"
 #include "tasks/handler_task_bases.h"
 #include "util/hvwlog.h"
 
