@@ -724,6 +724,11 @@ class IPCAppContext : public CloudTaskHost {
   int CloudGetVisitorsFromHistoryOfDate(int32_t* id_out, const char* date, const char* device_id, int32_t channel,
                                         int32_t service);
   int CloudGetVisitorsFromHistoryByPage(int32_t* id_out, const char* device_id, int32_t channel, int32_t service);
+  // One face picture the user chose (at most 1 MiB with its multipart wrapping)
+  // to the face service for the device channel; the visitor id the cloud gives
+  // it is the payload (kind 2). The upload host must be an https:// address.
+  int UploadPicByUser(int32_t* id_out, const char* picture_path, const char* device_id, int32_t channel,
+                      int32_t is_watch, int32_t comparison_type, int32_t has_comparison_type);
   // Kind 1: the number of entries the cloud refused.
   int CloudDeleteHistory(int32_t* id_out, const int64_t* timestamps, int32_t count, const char* device_id,
                          int32_t channel);
