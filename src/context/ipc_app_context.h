@@ -40,6 +40,9 @@ class IPCThreadTask;
 class IPCAppConfig;
 struct HvWDeviceGroupMember_s;
 struct HvWAudioFormat_s;
+struct HvWCloudServiceOrderInfo_s;
+struct HvWCloudServiceDelivery_s;
+struct HvWCloudServiceInvoice_s;
 namespace devicerequests {
 struct DeviceMessageTable;
 }
@@ -756,6 +759,32 @@ class IPCAppContext : public CloudTaskHost {
   int CloudReqUploadCloudVoice(int32_t* id_out, const char* text, const char* path, const HvWAudioFormat_s* format);
   int CloudReqConvertTextToVoice(int32_t* id_out, const char* text, const char* voice_type, const char* tone,
                                  int32_t speech_rate, const HvWAudioFormat_s* format);
+
+  // ---- the shop: orders, invoices, delivery addresses (ipc_app_context_orders.cpp).
+  // Handler tasks, results on appout; what they read is in
+  // GetCloudServiceContext(). product 0 cloud storage, 1 sharing, 4 live-view
+  // windows. -1 and no task for a missing record or an over-long text (order
+  // and service ids 63 characters, version 127, keywords 47).
+  int CloudCreateOrder(int32_t* id_out, const HvWCloudServiceOrderInfo_s* order, int32_t product);
+  int CloudUpgradeService(int32_t* id_out, const HvWCloudServiceOrderInfo_s* order, const char* service_id,
+                          int32_t product);
+  int CloudPayOrder(int32_t* id_out, const char* order_id, int32_t pay_type, int32_t product);
+  int CloudInquireOrderById(int32_t* id_out, const char* order_id, int32_t product);
+  // restart: from the first order of the state (the kept ones of the state dropped).
+  int CloudInquireOrder(int32_t* id_out, int32_t state, int32_t restart, int32_t product);
+  // State 140 removes the orders from the kept list.
+  int CloudUpdateOrderState(int32_t* id_out, int32_t state, const char* const* order_ids, int32_t count,
+                            int32_t product);
+  int CloudInquireNeedDisplayMall(int32_t* id_out, const char* version);
+  // Add and edit report the delivery's id as the message value.
+  int CloudAddDelivery(int32_t* id_out, const HvWCloudServiceDelivery_s* delivery, int32_t product);
+  int CloudEditDelivery(int32_t* id_out, const HvWCloudServiceDelivery_s* delivery, int32_t product);
+  int CloudDeleteDelivery(int32_t* id_out, int32_t delivery_id, int32_t product);
+  int CloudGetDelivery(int32_t* id_out, int32_t product);
+  int CloudAddInvoice(int32_t* id_out, const HvWCloudServiceInvoice_s* invoice, int32_t product);
+  int CloudGetInvoices(int32_t* id_out, const char* const* order_ids, int32_t count, int32_t product);
+  int CloudGetLatestInvoices(int32_t* id_out, int32_t limit, int32_t product);
+  int CloudSearchInvoiceInfo(int32_t* id_out, const char* keywords, int32_t product);
 
   // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
   static int CheckIPAddress(const char* text, char* message);
