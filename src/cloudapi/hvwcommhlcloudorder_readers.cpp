@@ -91,13 +91,14 @@ int HvWCommHLCloudOrder::ReadPayMessage(HvWCloudServiceOrderInfo_s* order, const
   const ReplyReader r(engine_, commId, comm);
   if (productType == kVipPreview) {
     const ReplyReader o = r.In(kOrder);
-    return o.Text("alipayForm", order->alipayForm) | o.Text("wxpayCodeUrl", order->wxpayCodeUrl);
+    return o.Text("alipayForm", order->payment.alipayForm) | o.Text("wxpayCodeUrl", order->payment.wxpayCodeUrl);
   }
   const ReplyReader p = r.In("payMsg");
-  return p.Text("appId", order->appId) | p.Text("mchId", order->mchId) | p.Text("prePayId", order->prePayId) |
-         p.Text("package", order->package) | p.Text("nonceStr", order->nonceStr) |
-         p.Text("timeStamp", order->timeStamp) | p.Text("signType", order->signType) | p.Text("sign", order->sign) |
-         p.Text("charset", order->charset) | p.Text("bizContent", order->bizContent);
+  return p.Text("appId", order->payment.appId) | p.Text("mchId", order->payment.mchId) |
+         p.Text("prePayId", order->payment.prePayId) | p.Text("package", order->payment.package) |
+         p.Text("nonceStr", order->payment.nonceStr) | p.Text("timeStamp", order->payment.timeStamp) |
+         p.Text("signType", order->payment.signType) | p.Text("sign", order->payment.sign) |
+         p.Text("charset", order->payment.charset) | p.Text("bizContent", order->payment.bizContent);
 }
 
 int HvWCommHLCloudOrder::OnAddOrder(int32_t commId, HvWCloudServiceOrderInfo_s* order, int32_t productType) {

@@ -43,6 +43,23 @@ struct HvWCloudServiceOrderItem_s {
   int32_t channelId = 0;
 };
 
+// The payment data of an order: a mobile-payment request, or the live-view
+// shop's forms.
+struct HvWCloudServiceOrderPayment_s {
+  char appId[64] = "";
+  char mchId[64] = "";
+  char prePayId[64] = "";
+  char package[64] = "";
+  char nonceStr[128] = "";
+  char timeStamp[64] = "";
+  char signType[64] = "";
+  char sign[512] = "";
+  char charset[64] = "";
+  char bizContent[512] = "";
+  char alipayForm[2048] = "";
+  char wxpayCodeUrl[64] = "";
+};
+
 struct HvWCloudServiceOrderInfo_s {
   int32_t orderState = 0;
   int32_t orderType = 0;
@@ -58,19 +75,7 @@ struct HvWCloudServiceOrderInfo_s {
   int32_t itemCount = 0;
   int32_t isPaid = 0;
   int32_t isInvoiceRequested = 0;
-  // Payment data: a mobile-payment request, or the live-view shop's forms.
-  char appId[64] = "";
-  char mchId[64] = "";
-  char prePayId[64] = "";
-  char package[64] = "";
-  char nonceStr[128] = "";
-  char timeStamp[64] = "";
-  char signType[64] = "";
-  char sign[512] = "";
-  char charset[64] = "";
-  char bizContent[512] = "";
-  char alipayForm[2048] = "";
-  char wxpayCodeUrl[64] = "";
+  HvWCloudServiceOrderPayment_s payment;
 };
 
 struct HvWCloudServiceProduct_s {

@@ -45,20 +45,7 @@ struct IPCVisitAlarmConfig_s {
 };
 
 // The payment details of an order, as the pay reply fills them.
-struct IPCOrderPayment_s {
-  char appId[64] = "";
-  char mchId[64] = "";
-  char prePayId[64] = "";
-  char package[64] = "";
-  char nonceStr[128] = "";
-  char timeStamp[64] = "";
-  char signType[64] = "";
-  char sign[512] = "";
-  char charset[64] = "";
-  char bizContent[512] = "";
-  char alipayForm[2048] = "";
-  char wxpayCodeUrl[64] = "";
-};
+using IPCOrderPayment_s = HvWCloudServiceOrderPayment_s;
 
 // One calendar date ("YYYYMMDD"); the first six characters name its month.
 struct IPCCloudDate_s {

@@ -31,34 +31,8 @@ int CopyInto(HvArrayList<T>* out, const HvArrayList<T>& from) {
   return from.count();
 }
 
-void CopyPayment(IPCOrderPayment_s* out, const HvWCloudServiceOrderInfo_s& o) {
-  str_copy_field(out->appId, o.appId);
-  str_copy_field(out->mchId, o.mchId);
-  str_copy_field(out->prePayId, o.prePayId);
-  str_copy_field(out->package, o.package);
-  str_copy_field(out->nonceStr, o.nonceStr);
-  str_copy_field(out->timeStamp, o.timeStamp);
-  str_copy_field(out->signType, o.signType);
-  str_copy_field(out->sign, o.sign);
-  str_copy_field(out->charset, o.charset);
-  str_copy_field(out->bizContent, o.bizContent);
-  str_copy_field(out->alipayForm, o.alipayForm);
-  str_copy_field(out->wxpayCodeUrl, o.wxpayCodeUrl);
-}
-
 void ApplyPaymentTo(HvWCloudServiceOrderInfo_s* to, const HvWCloudServiceOrderInfo_s& from) {
-  str_copy_field(to->appId, from.appId);
-  str_copy_field(to->mchId, from.mchId);
-  str_copy_field(to->prePayId, from.prePayId);
-  str_copy_field(to->package, from.package);
-  str_copy_field(to->nonceStr, from.nonceStr);
-  str_copy_field(to->timeStamp, from.timeStamp);
-  str_copy_field(to->signType, from.signType);
-  str_copy_field(to->sign, from.sign);
-  str_copy_field(to->charset, from.charset);
-  str_copy_field(to->bizContent, from.bizContent);
-  str_copy_field(to->alipayForm, from.alipayForm);
-  str_copy_field(to->wxpayCodeUrl, from.wxpayCodeUrl);
+  to->payment = from.payment;
   to->payType = from.payType;
 }
 
@@ -342,7 +316,7 @@ int CSClientAA::GetOrderPayment(const char* order_id, IPCOrderPayment_s* out) {
   SemGuard guard(&lock_);
   for (int32_t i = 0; i < orders_.count(); ++i) {
     if (SameOrder(orders_.get(i), order_id)) {
-      CopyPayment(out, *orders_.get(i));
+      *out = orders_.get(i)->payment;
       return 0;
     }
   }

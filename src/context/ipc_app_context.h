@@ -59,6 +59,9 @@ struct HvWVideoStream_s;
 struct HvWWeatherPlan_s;
 struct ScheduleBean;
 struct ImageSwitchConfig;
+struct HvWCloudServiceOrderInfo_s;
+struct HvWCloudServiceDelivery_s;
+struct HvWCloudServiceInvoice_s;
 namespace devicerequests {
 struct DeviceMessageTable;
 }
@@ -858,6 +861,11 @@ class IPCAppContext : public CloudTaskHost {
   int CloudGetVisitorsFromHistoryOfDate(int32_t* id_out, const char* date, const char* device_id, int32_t channel,
                                         int32_t service);
   int CloudGetVisitorsFromHistoryByPage(int32_t* id_out, const char* device_id, int32_t channel, int32_t service);
+  // One face picture the user chose (at most 1 MiB with its multipart wrapping)
+  // to the face service for the device channel; the visitor id the cloud gives
+  // it is the payload (kind 2). The upload host must be an https:// address.
+  int UploadPicByUser(int32_t* id_out, const char* picture_path, const char* device_id, int32_t channel,
+                      int32_t is_watch, int32_t comparison_type, int32_t has_comparison_type);
   // Kind 1: the number of entries the cloud refused.
   int CloudDeleteHistory(int32_t* id_out, const int64_t* timestamps, int32_t count, const char* device_id,
                          int32_t channel);
@@ -1201,6 +1209,32 @@ class IPCAppContext : public CloudTaskHost {
   // cloud, then writes the device tables (executor task, result to
   // internal-appout; texts 537, 538, 540). The third argument is not used.
   int UpdateDeviceListForNotSameRegion(int32_t* id_out, int32_t list_kind, int32_t unused);
+
+  // ---- the shop: orders, invoices, delivery addresses (ipc_app_context_orders.cpp).
+  // Handler tasks, results on appout; what they read is in
+  // GetCloudServiceContext(). product 0 cloud storage, 1 sharing, 4 live-view
+  // windows. -1 and no task for a missing record or an over-long text (order
+  // and service ids 63 characters, version 127, keywords 47).
+  int CloudCreateOrder(int32_t* id_out, const HvWCloudServiceOrderInfo_s* order, int32_t product);
+  int CloudUpgradeService(int32_t* id_out, const HvWCloudServiceOrderInfo_s* order, const char* service_id,
+                          int32_t product);
+  int CloudPayOrder(int32_t* id_out, const char* order_id, int32_t pay_type, int32_t product);
+  int CloudInquireOrderById(int32_t* id_out, const char* order_id, int32_t product);
+  // restart: from the first order of the state (the kept ones of the state dropped).
+  int CloudInquireOrder(int32_t* id_out, int32_t state, int32_t restart, int32_t product);
+  // State 140 removes the orders from the kept list.
+  int CloudUpdateOrderState(int32_t* id_out, int32_t state, const char* const* order_ids, int32_t count,
+                            int32_t product);
+  int CloudInquireNeedDisplayMall(int32_t* id_out, const char* version);
+  // Add and edit report the delivery's id as the message value.
+  int CloudAddDelivery(int32_t* id_out, const HvWCloudServiceDelivery_s* delivery, int32_t product);
+  int CloudEditDelivery(int32_t* id_out, const HvWCloudServiceDelivery_s* delivery, int32_t product);
+  int CloudDeleteDelivery(int32_t* id_out, int32_t delivery_id, int32_t product);
+  int CloudGetDelivery(int32_t* id_out, int32_t product);
+  int CloudAddInvoice(int32_t* id_out, const HvWCloudServiceInvoice_s* invoice, int32_t product);
+  int CloudGetInvoices(int32_t* id_out, const char* const* order_ids, int32_t count, int32_t product);
+  int CloudGetLatestInvoices(int32_t* id_out, int32_t limit, int32_t product);
+  int CloudSearchInvoiceInfo(int32_t* id_out, const char* keywords, int32_t product);
 
   // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
   static int CheckIPAddress(const char* text, char* message);

@@ -1,6 +1,7 @@
 // The context's request methods of the visitor, face-album and visit-history
 // members. They run on the caller's thread; the tasks' request helpers check
 // the arguments and post.
+#include "cloudtasks/face_picture_upload_task.h"
 #include "cloudtasks/visit_history_tasks.h"
 #include "cloudtasks/visitor_tasks.h"
 #include "context/ipc_app_context.h"
@@ -120,4 +121,10 @@ int IPCAppContext::CloudGetVisitorsFromHistoryByPage(int32_t* id_out, const char
 int IPCAppContext::CloudDeleteHistory(int32_t* id_out, const int64_t* timestamps, int32_t count, const char* device_id,
                                       int32_t channel) {
   return PostCloudDeleteHistory(this, id_out, device_id, channel, timestamps, count);
+}
+
+int IPCAppContext::UploadPicByUser(int32_t* id_out, const char* picture_path, const char* device_id, int32_t channel,
+                                   int32_t is_watch, int32_t comparison_type, int32_t has_comparison_type) {
+  return PostUploadPicByUser(this, id_out, picture_path, device_id, channel, is_watch, comparison_type,
+                             has_comparison_type);
 }

@@ -251,10 +251,10 @@ TEST_F(OrderReaders, NewOrderWithItemsAndPaymentByProduct) {
     EXPECT_DOUBLE_EQ(info->items[15].unitPrice, c.vip ? 1.5 : 0);
     EXPECT_EQ(info->orderType, c.vip ? 1 : 0);
     EXPECT_STREQ(info->deviceName, c.vip ? "" : "Porch");
-    EXPECT_STREQ(info->alipayForm, c.vip ? "<form/>" : "");
-    EXPECT_STREQ(info->wxpayCodeUrl, c.vip ? "weixin://x" : "");
-    EXPECT_STREQ(info->prePayId, c.vip ? "" : "pp-secret");
-    EXPECT_STREQ(info->sign, c.vip ? "" : "sig-secret");
+    EXPECT_STREQ(info->payment.alipayForm, c.vip ? "<form/>" : "");
+    EXPECT_STREQ(info->payment.wxpayCodeUrl, c.vip ? "weixin://x" : "");
+    EXPECT_STREQ(info->payment.prePayId, c.vip ? "" : "pp-secret");
+    EXPECT_STREQ(info->payment.sign, c.vip ? "" : "sig-secret");
   }
 }
 
@@ -283,8 +283,8 @@ TEST_F(OrderReaders, OrderLookupPaymentAndPrices) {
   paid.totalPrice = 9;
   EXPECT_EQ(api_->OnPayOrder(pay, &paid, 0), 0);
   EXPECT_STREQ(paid.orderId, "1001");
-  EXPECT_STREQ(paid.nonceStr, "n1");
-  EXPECT_STREQ(paid.bizContent, "b");
+  EXPECT_STREQ(paid.payment.nonceStr, "n1");
+  EXPECT_STREQ(paid.payment.bizContent, "b");
   EXPECT_DOUBLE_EQ(paid.totalPrice, 9);  // not in a payment reply
   const std::string text = log.Text();
   EXPECT_EQ(text.find("pp-secret"), std::string::npos);

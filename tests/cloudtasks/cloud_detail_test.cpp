@@ -255,7 +255,7 @@ TEST_F(cloud_detail, InvoicesAndPayments) {
   ASSERT_EQ(store_.SetOrders(&order, 1), 0);
   HvWCloudServiceOrderInfo_s paid = Order("o1", 1);
   paid.payType = 2;
-  std::snprintf(paid.prePayId, sizeof paid.prePayId, "pre-1");
+  std::snprintf(paid.payment.prePayId, sizeof paid.payment.prePayId, "pre-1");
   ASSERT_EQ(store_.ApplyPayment(&paid), 0);
   IPCOrderPayment_s payment;
   ASSERT_EQ(store_.GetOrderPayment("o1", &payment), 0);

@@ -79,7 +79,7 @@ class CloudServiceRig : public Rig {
 
   static constexpr const char* kCsSettings =
       "server.cloud2.host = 127.0.0.1\nserver.business.host = 127.0.0.1\nserver.business.port = {cloud_port}\n"
-      "server.shop.host = 127.0.0.1\nserver.shop.port = {cloud_port}\n";
+      "server.shop.host = 127.0.0.1\nserver.shop.port = {cloud_port}\nsalt.order = order-test-salt\n";
   std::shared_ptr<CSClientAA> store_;
 
  private:
