@@ -16,6 +16,7 @@
 #include "tasks/task_host.h"
 
 class CSClientAA;
+struct VmsStores;
 
 class CloudTaskHost : public virtual TaskHost {
  public:
@@ -72,6 +73,9 @@ class CloudTaskHost : public virtual TaskHost {
   // 0 with the task id in *id_out, -6 for a device not listed, or a failure.
   virtual int SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t* alarm, const int32_t* camera,
                                const int32_t* video_block, const int32_t* channels, int32_t count) = 0;
+
+  // ---- the VMS stores the VMS tasks fill (null before the start and after the stop)
+  virtual VmsStores* GetVmsStores() = 0;
 };
 
 // The base of a cloud task: Base is one of the framework's task bases.

@@ -35,6 +35,7 @@
 #include "util/sem.h"
 
 class CSClientAA;
+struct VmsStores;
 class HVTHREADTASK;
 class IPCThreadTask;
 class IPCAppConfig;
@@ -674,6 +675,39 @@ class IPCAppContext : public CloudTaskHost {
   int SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t* alarm, const int32_t* camera,
                        const int32_t* video_block, const int32_t* channels, int32_t count) override;
 
+  // ---- VMS tasks and their stores (ipc_app_context_vms.cpp). Each request
+  // method posts one VMS task to the executor (result to appout) and returns
+  // 0 or the post's failure; -1 (no task) for a text that does not fit its
+  // field (VMS ids 288, device texts 128) or a null one.
+  int VmsStartLaunch(int32_t* id_out, const char* vms_id);
+  int VmsGetRootProjects(int32_t* id_out, const char* vms_id);
+  int VmsGetChildrenProjects(int32_t* id_out, const char* vms_id, int64_t parent_id);
+  int VmsGetProjectForest(int32_t* id_out, const char* vms_id, const char* role);
+  // search may be empty (not sent then).
+  int VmsGetSiteForest(int32_t* id_out, const char* vms_id, const char* search);
+  int VmsGetRootRegions(int32_t* id_out, const char* vms_id, int32_t project_id);
+  int VmsGetChildrenRegions(int32_t* id_out, const char* vms_id, int32_t project_id, int32_t region_id);
+  int VmsGetAlarmTypeList(int32_t* id_out, const char* vms_id);
+  // Times of 0 are not sent.
+  int VmsGetRealtimeAlarmList(int32_t* id_out, const char* vms_id, int64_t start_time, int64_t end_time);
+  int VmsGetUnreadAlarmNum(int32_t* id_out, const char* vms_id);
+  int VmsBatchDeleteAlarms(int32_t* id_out, const char* vms_id, std::vector<int64_t> ids);
+  int VmsBatchMarkAlarmsRead(int32_t* id_out, const char* vms_id, std::vector<int64_t> ids);
+  int VmsGetCurrentUserInfo(int32_t* id_out, const std::string& vms_id);
+  int VmsGetEnterpriseInfoList(int32_t* id_out);
+  int VmsGetTempkey(int32_t* id_out);
+  int VmsGetHalvernInfo(int32_t* id_out);
+  // kind 1 the PC client, 0 the plug-in (any other kind: the task ends with -1).
+  int VmsGetLatestSoftware(int32_t* id_out, int32_t kind, const char* vms_id);
+  // The result's text is the cloud's reply message.
+  int VmsResetDevicePassword(int32_t* id_out, int64_t device_id, const char* password);
+  int VmsUpdateDevicePassword(int32_t* id_out, const char* vms_id, const char* password, int64_t device_id,
+                              int64_t site_id);
+  VmsStores* GetVmsStores() override;
+  // A reference for readers on other threads: the stores stay valid while it is
+  // held, even across the stop. Null before the first start.
+  std::shared_ptr<VmsStores> GetVmsStoreRef();
+
   // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
   static int CheckIPAddress(const char* text, char* message);
   static int CheckSubnetMask(const char* text, char* message);
@@ -718,6 +752,9 @@ class IPCAppContext : public CloudTaskHost {
 
  private:
   int SetupQueueContext();
+  // The VMS stores: made by the start when absent, dropped by the stop.
+  void SetupVmsStores();
+  void CleanupVmsStores();
   // What the device-list context is handed: functions over this context's getters.
   IPCDeviceModelLinks DeviceModelLinks();
   // Switches the loaded device schema's messages to the language; nothing
@@ -750,8 +787,9 @@ class IPCAppContext : public CloudTaskHost {
   HVSEM token_lock_ = nullptr;                  // guards last_token_broadcast_s_
   HVSEM task_info_lock_ = nullptr;              // guards task_infos_
   HvArrayList<TASKINFO> task_infos_;
-  HVSEM cloud_data_lock_ = nullptr;  // guards cloud_service_
+  HVSEM cloud_data_lock_ = nullptr;  // guards cloud_service_, vms_stores_
   std::shared_ptr<CSClientAA> cloud_service_;
+  std::shared_ptr<VmsStores> vms_stores_;  // cloud_data_lock_
   int64_t last_token_broadcast_s_ = 0;
   std::atomic<int32_t> executor_restarts_{0};
   char data_path_[kPathLen] = {};
