@@ -113,7 +113,7 @@ TEST_F(Vms, BatchRequestsRecordTheirOwnResult) {
 }
 
 TEST_F(Vms, LatestSoftwareOfAnUnknownKindSendsNothingAndMakersIdsReport) {
-  StartContext({Reply(R"({"errorCode":0,"latestSoftware":{"version":"3.1","versionCode":31}})"),
+  StartContext({Reply(R"({"errorCode":0,"result":{"latestSoftware":{"version":"3.1","versionCode":31}}})"),
                 Reply(R"({"errorCode":0,"result":{}})")});
   int32_t id = 0;
   ASSERT_EQ(ctx_.VmsGetLatestSoftware(&id, 2, kVms), 0);
