@@ -28,6 +28,14 @@ VmsStores* IPCAppVmsTask::Stores() const { return host_ != nullptr ? host_->GetV
 
 int32_t IPCAppVmsTask::Sent(int32_t comm_id) { return RefusedAsFailure(comm_id); }
 
+VmsStores* IPCAppVmsTask::EndStep(HVWCOMMHLCLOUD* cloud) {
+  SetNextStep(-1);
+  VmsStores* stores = Stores();
+  if (stores != nullptr && cloud != nullptr) return stores;
+  result_ = HV_RESULT_FAILED;
+  return nullptr;
+}
+
 void IPCAppVmsTask::KeepReaderCode(int read) {
   // A reply the base already failed keeps the server's code for its text.
   if (result_ == 0) error_code_ = read;
@@ -103,13 +111,9 @@ void CopyEnterprise(const HvWEnterprises_s& from, IPCAppEnterprise_s* to) {
 }
 
 void IPCAppVMSGetEnterpriseInfoListTask::OnResponse(int32_t) {
-  SetNextStep(-1);
-  VmsStores* stores = Stores();
   HVWCOMMHLCLOUD* cloud = SecondaryCloud();
-  if (stores == nullptr || cloud == nullptr) {
-    result_ = HV_RESULT_FAILED;
-    return;
-  }
+  VmsStores* stores = EndStep(cloud);
+  if (stores == nullptr) return;
   HvArrayList<HvWEnterprises_s> read;
   cloud->OnGetUserVmsList(comm_id_, &read);  // what it could read is kept either way
   VmsStoreGuard<IPCEnterpriseListContext> guard(stores->enterprises);
@@ -133,13 +137,9 @@ int32_t IPCAppVMSGetTempkeyTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSGetTempkeyTask::OnResponse(int32_t) {
-  SetNextStep(-1);
-  VmsStores* stores = Stores();
   HVWCOMMHLCLOUD* cloud = SecondaryCloud();
-  if (stores == nullptr || cloud == nullptr) {
-    result_ = HV_RESULT_FAILED;
-    return;
-  }
+  VmsStores* stores = EndStep(cloud);
+  if (stores == nullptr) return;
   std::string key;
   const int read = cloud->OnGetTempkey(comm_id_, &key);
   VmsStoreGuard<IPCEnterpriseListContext> guard(stores->enterprises);

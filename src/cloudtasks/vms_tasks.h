@@ -48,6 +48,9 @@ class IPCAppVmsTask : public CloudTask<IPCSimpleBaseExecutorTask> {
   VmsStores* Stores() const;
   // The comm id, or the failure the base reports for a refused value.
   static int32_t Sent(int32_t comm_id);
+  // Ends the task after this step: the stores, or null (result -1) when they or
+  // the request object are absent.
+  VmsStores* EndStep(HVWCOMMHLCLOUD* cloud);
   // A reader's code: the task's error code unless the base already failed the
   // reply (its server code stays for the text); non-zero fails the task.
   void KeepReaderCode(int read);

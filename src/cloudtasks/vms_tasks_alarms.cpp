@@ -45,13 +45,9 @@ int32_t IPCAppVMSGetUnreadAlarmNumTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSGetUnreadAlarmNumTask::OnResponse(int32_t) {
-  SetNextStep(-1);
-  VmsStores* stores = Stores();
   HVWCOMMHLCLOUD* cloud = Cloud();
-  if (stores == nullptr || cloud == nullptr) {
-    result_ = HV_RESULT_FAILED;
-    return;
-  }
+  VmsStores* stores = EndStep(cloud);
+  if (stores == nullptr) return;
   HvArrayList<HvWUnreadAlarmNum_s> read;
   // The reader appends a record even when "result" is missing; only a number
   // that was read goes into the store.
@@ -76,13 +72,9 @@ int32_t IPCAppVMSGetAlarmTypeListTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSGetAlarmTypeListTask::OnResponse(int32_t) {
-  SetNextStep(-1);
-  VmsStores* stores = Stores();
   HVWCOMMHLCLOUD* cloud = Cloud();
-  if (stores == nullptr || cloud == nullptr) {
-    result_ = HV_RESULT_FAILED;
-    return;
-  }
+  VmsStores* stores = EndStep(cloud);
+  if (stores == nullptr) return;
   HvArrayList<HvWAlarmType_s> read;
   const int rc = cloud->OnGetAlarmTypeList(comm_id_, &read);
   VmsStoreGuard<IPCAlarmTypeListContext> guard(stores->alarm_types);
@@ -108,13 +100,9 @@ int32_t IPCAppVMSGetRealtimeAlarmListTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSGetRealtimeAlarmListTask::OnResponse(int32_t) {
-  SetNextStep(-1);
-  VmsStores* stores = Stores();
   HVWCOMMHLCLOUD* cloud = Cloud();
-  if (stores == nullptr || cloud == nullptr) {
-    result_ = HV_RESULT_FAILED;
-    return;
-  }
+  VmsStores* stores = EndStep(cloud);
+  if (stores == nullptr) return;
   HvArrayList<HvWAlarm_s> read;
   const int rc = cloud->OnGetAlarmMessagesList(comm_id_, &read, vms_id_);
   IPCAlarmListContext& alarms = stores->alarms;
@@ -144,13 +132,9 @@ int32_t IPCAppVMSAlarmBatchTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSAlarmBatchTask::OnResponse(int32_t) {
-  SetNextStep(-1);
-  VmsStores* stores = Stores();
   HVWCOMMHLCLOUD* cloud = Cloud();
-  if (stores == nullptr || cloud == nullptr) {
-    result_ = HV_RESULT_FAILED;
-    return;
-  }
+  VmsStores* stores = EndStep(cloud);
+  if (stores == nullptr) return;
   VmsResultMessage_s reply;
   const int rc = mark_read_ ? cloud->OnMarkAlarmRead(comm_id_, &reply, vms_id_)
                             : cloud->OnBatchDeleteAlarm(comm_id_, &reply, vms_id_);

@@ -83,13 +83,9 @@ int32_t IPCAppVMSRootProjectsTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSRootProjectsTask::OnResponse(int32_t) {
-  SetNextStep(-1);
-  VmsStores* stores = Stores();
   HVWCOMMHLCLOUD* cloud = Cloud();
-  if (stores == nullptr || cloud == nullptr) {
-    result_ = HV_RESULT_FAILED;
-    return;
-  }
+  VmsStores* stores = EndStep(cloud);
+  if (stores == nullptr) return;
   HvArrayList<HvWVMSProject_s> read;
   const int rc = result_ == 0 ? cloud->OnGetRootProjects(comm_id_, &read, vms_id_) : 0;
   VmsStoreGuard<IPCProjectListContext> guard(stores->projects);
@@ -108,13 +104,9 @@ int32_t IPCAppVMSChildrenProjectsTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSChildrenProjectsTask::OnResponse(int32_t) {
-  SetNextStep(-1);
-  VmsStores* stores = Stores();
   HVWCOMMHLCLOUD* cloud = Cloud();
-  if (stores == nullptr || cloud == nullptr) {
-    result_ = HV_RESULT_FAILED;
-    return;
-  }
+  VmsStores* stores = EndStep(cloud);
+  if (stores == nullptr) return;
   HvArrayList<HvWVMSProject_s> read;
   const int rc = result_ == 0 ? cloud->OnGetChildrenProjects(comm_id_, &read, vms_id_, parent_id_) : 0;
   VmsStoreGuard<IPCProjectListContext> guard(stores->projects);
@@ -135,13 +127,9 @@ int32_t IPCAppVMSProjectForestTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSProjectForestTask::OnResponse(int32_t) {
-  SetNextStep(-1);
-  VmsStores* stores = Stores();
   HVWCOMMHLCLOUD* cloud = Cloud();
-  if (stores == nullptr || cloud == nullptr) {
-    result_ = HV_RESULT_FAILED;
-    return;
-  }
+  VmsStores* stores = EndStep(cloud);
+  if (stores == nullptr) return;
   HvArrayList<HvWVMSProjectForest_s> nodes;
   ForestDeviceMap cameras;
   std::vector<ForestNvrEntry_s> nvrs;
@@ -170,13 +158,9 @@ int32_t IPCAppVMSSiteForestTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSSiteForestTask::OnResponse(int32_t) {
-  SetNextStep(-1);
-  VmsStores* stores = Stores();
   HVWCOMMHLCLOUD* cloud = Cloud();
-  if (stores == nullptr || cloud == nullptr) {
-    result_ = HV_RESULT_FAILED;
-    return;
-  }
+  VmsStores* stores = EndStep(cloud);
+  if (stores == nullptr) return;
   HvArrayList<HvWVMSProjectForest_s> nodes;
   ForestDeviceMap cameras;
   if (result_ == 0) cloud->OnGetSiteDeviceTree(comm_id_, &nodes, &cameras);
@@ -199,13 +183,9 @@ int32_t IPCAppVMSRegionsTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSRegionsTask::OnResponse(int32_t) {
-  SetNextStep(-1);
-  VmsStores* stores = Stores();
   HVWCOMMHLCLOUD* cloud = Cloud();
-  if (stores == nullptr || cloud == nullptr) {
-    result_ = HV_RESULT_FAILED;
-    return;
-  }
+  VmsStores* stores = EndStep(cloud);
+  if (stores == nullptr) return;
   HvArrayList<HvWVMSRegion_s> read;
   if (result_ == 0) {
     if (children_) {
