@@ -1,7 +1,6 @@
 #include "cloudtasks/vms_tasks.h"
 
 #include "cloudapi/hvwcommhlcloud.h"
-#include "cloudtasks/default_cloud_comm.h"
 #include "cloudtasks/send_refusal.h"
 #include "cloudtasks/vms_stores.h"
 #include "stores/vms_store_guard.h"
@@ -18,18 +17,15 @@ IPCAppVmsTask::IPCAppVmsTask(int32_t* id_out, CloudTaskHost* host) : HostedTask(
 
 void IPCAppVmsTask::SetVmsId(const char* vms_id) { str_copy_field(vms_id_, vms_id != nullptr ? vms_id : ""); }
 
-HVWCOMMHLCLOUD* IPCAppVmsTask::Cloud() const { return DefaultCloudComm(host_); }
-
-HVWCOMMHLCLOUD* IPCAppVmsTask::SecondaryCloud() const {
-  return host_ != nullptr ? dynamic_cast<HVWCOMMHLCLOUD*>(host_->GetComm(kCommCloudSecondary)) : nullptr;
+HVWCOMMHLCLOUD* IPCAppVmsTask::Cloud() const {
+  return host_ != nullptr ? dynamic_cast<HVWCOMMHLCLOUD*>(host_->GetComm(kCommVms)) : nullptr;
 }
 
 VmsStores* IPCAppVmsTask::Stores() const { return host_ != nullptr ? host_->GetVmsStores() : nullptr; }
 
 int32_t IPCAppVmsTask::Sent(int32_t comm_id) { return RefusedAsFailure(comm_id); }
 
-VmsStores* IPCAppVmsTask::EndStep(HVWCOMMHLCLOUD* cloud) {
-  SetNextStep(-1);
+VmsStores* IPCAppVmsTask::StoresFor(HVWCOMMHLCLOUD* cloud) {
   VmsStores* stores = Stores();
   if (stores != nullptr && cloud != nullptr) return stores;
   result_ = HV_RESULT_FAILED;
@@ -54,7 +50,7 @@ int32_t IPCAppVMSGetCurrentUserInfoTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSGetCurrentUserInfoTask::OnResponse(int32_t) {
-  SetNextStep(-1);
+  const StepEnd end(this);
   VmsStores* stores = Stores();
   HVWCOMMHLCLOUD* cloud = Cloud();
   if (stores == nullptr || cloud == nullptr) {
@@ -84,7 +80,7 @@ IPCAppVMSGetEnterpriseInfoListTask::IPCAppVMSGetEnterpriseInfoListTask(int32_t* 
     : IPCAppVmsTask(id_out, host) {}
 
 int32_t IPCAppVMSGetEnterpriseInfoListTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = SecondaryCloud();
+  HVWCOMMHLCLOUD* cloud = Cloud();
   if (cloud == nullptr) return HV_RESULT_FAILED;
   return Sent(cloud->GetUserVmsList(nullptr, host_->GetCommOutQueue(1)));
 }
@@ -111,8 +107,9 @@ void CopyEnterprise(const HvWEnterprises_s& from, IPCAppEnterprise_s* to) {
 }
 
 void IPCAppVMSGetEnterpriseInfoListTask::OnResponse(int32_t) {
-  HVWCOMMHLCLOUD* cloud = SecondaryCloud();
-  VmsStores* stores = EndStep(cloud);
+  const StepEnd end(this);
+  HVWCOMMHLCLOUD* cloud = Cloud();
+  VmsStores* stores = StoresFor(cloud);
   if (stores == nullptr) return;
   HvArrayList<HvWEnterprises_s> read;
   cloud->OnGetUserVmsList(comm_id_, &read);  // what it could read is kept either way
@@ -131,14 +128,15 @@ void IPCAppVMSGetEnterpriseInfoListTask::OnResponse(int32_t) {
 IPCAppVMSGetTempkeyTask::IPCAppVMSGetTempkeyTask(int32_t* id_out, CloudTaskHost* host) : IPCAppVmsTask(id_out, host) {}
 
 int32_t IPCAppVMSGetTempkeyTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = SecondaryCloud();
+  HVWCOMMHLCLOUD* cloud = Cloud();
   if (cloud == nullptr) return HV_RESULT_FAILED;
   return Sent(cloud->GetTempKey(nullptr, host_->GetCommOutQueue(1)));
 }
 
 void IPCAppVMSGetTempkeyTask::OnResponse(int32_t) {
-  HVWCOMMHLCLOUD* cloud = SecondaryCloud();
-  VmsStores* stores = EndStep(cloud);
+  const StepEnd end(this);
+  HVWCOMMHLCLOUD* cloud = Cloud();
+  VmsStores* stores = StoresFor(cloud);
   if (stores == nullptr) return;
   std::string key;
   const int read = cloud->OnGetTempkey(comm_id_, &key);
@@ -164,7 +162,7 @@ int32_t IPCAppVMSGetLatestSoftwareTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSGetLatestSoftwareTask::OnResponse(int32_t) {
-  SetNextStep(-1);
+  const StepEnd end(this);
   VmsStores* stores = Stores();
   HVWCOMMHLCLOUD* cloud = Cloud();
   if (stores == nullptr || cloud == nullptr) {

@@ -1,10 +1,10 @@
 // The VMS executor tasks: alarms, the account's VMS list and its current user,
 // the temporary key, the latest client software, the makers' ids, device
 // passwords, the cloud-access launch, and the site and region lists. Each
-// sends one request (the launch a sequence) through the default cloud request
-// object (the VMS list and the temporary key through the second one), reads
-// the reply into the host's VMS stores under the store's own lock, and reports
-// 537/538/540 to appout. They run on the task executor thread only; inputs are
+// sends one request (the launch a sequence) through the host's VMS request
+// object (the one whose engine speaks the VMS paths), reads the reply into the
+// host's VMS stores under the store's own lock, and reports 537/538/540 to
+// appout. They run on the task executor thread only; inputs are
 // set before posting.
 #pragma once
 #include <atomic>
@@ -22,7 +22,7 @@ struct IPCAppEnterprise_s;
 struct VmsStores;
 
 enum {
-  kVmsIdFieldLen = 288,
+  kVmsTaskIdLen = 288,
   kVmsDeviceTextLen = 128,
   kVmsLaunchLimitMs = 180000,
   kVmsLaunchPollMs = 5000,
@@ -41,21 +41,30 @@ class IPCAppVmsTask : public CloudTask<IPCSimpleBaseExecutorTask> {
   const char* GetVmsId() const { return vms_id_; }
 
  protected:
-  // Null while the object is absent; every send then fails.
+  // The VMS request object; null while it is absent (every send then fails).
   HVWCOMMHLCLOUD* Cloud() const;
-  // The second cloud request object (the VMS list and the temporary key).
-  HVWCOMMHLCLOUD* SecondaryCloud() const;
   VmsStores* Stores() const;
   // The comm id, or the failure the base reports for a refused value.
   static int32_t Sent(int32_t comm_id);
-  // Ends the task after this step: the stores, or null (result -1) when they or
-  // the request object are absent.
-  VmsStores* EndStep(HVWCOMMHLCLOUD* cloud);
+  // The stores, or null (result -1) when they or the request object are absent.
+  VmsStores* StoresFor(HVWCOMMHLCLOUD* cloud);
+  // Ends the task when the response step returns. Ending forgets the comm id,
+  // so it comes after the reply was read.
+  class StepEnd {
+   public:
+    explicit StepEnd(IPCAppVmsTask* task) : task_(task) {}
+    ~StepEnd() { task_->SetNextStep(-1); }
+    StepEnd(const StepEnd&) = delete;
+    StepEnd& operator=(const StepEnd&) = delete;
+
+   private:
+    IPCAppVmsTask* task_;
+  };
   // A reader's code: the task's error code unless the base already failed the
   // reply (its server code stays for the text); non-zero fails the task.
   void KeepReaderCode(int read);
 
-  char vms_id_[kVmsIdFieldLen] = {};
+  char vms_id_[kVmsTaskIdLen] = {};
 };
 
 // ---- alarms
@@ -231,7 +240,8 @@ struct VmsCloudAddress {
 
 // ---- the cloud-access launch: start, poll the status every 5000 ms for at
 // most 180000 ms of local wall-clock time, then read the VMS list through the
-// launched forward path on the VMS cloud address.
+// launched forward path on the VMS cloud address (the VMS request object
+// stays pointed there when exactly one VMS answered).
 class IPCAppVmsStartLaunchTask : public IPCAppVmsTask {
  public:
   enum { kStepLaunch = 10, kStepStatus = 11, kStepList = 12 };
@@ -296,7 +306,7 @@ class IPCAppVMSProjectForestTask : public IPCAppVmsTask {
   void OnResponse(int32_t step) override;
 
  private:
-  char role_[kVmsIdFieldLen] = {};
+  char role_[kVmsTaskIdLen] = {};
 };
 
 class IPCAppVMSSiteForestTask : public IPCAppVmsTask {
@@ -309,7 +319,7 @@ class IPCAppVMSSiteForestTask : public IPCAppVmsTask {
   void OnResponse(int32_t step) override;
 
  private:
-  char search_[kVmsIdFieldLen] = {};
+  char search_[kVmsTaskIdLen] = {};
 };
 
 // Top regions of a project (region_id unused), or the children of one region.

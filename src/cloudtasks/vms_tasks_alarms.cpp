@@ -45,8 +45,9 @@ int32_t IPCAppVMSGetUnreadAlarmNumTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSGetUnreadAlarmNumTask::OnResponse(int32_t) {
+  const StepEnd end(this);
   HVWCOMMHLCLOUD* cloud = Cloud();
-  VmsStores* stores = EndStep(cloud);
+  VmsStores* stores = StoresFor(cloud);
   if (stores == nullptr) return;
   HvArrayList<HvWUnreadAlarmNum_s> read;
   // The reader appends a record even when "result" is missing; only a number
@@ -72,8 +73,9 @@ int32_t IPCAppVMSGetAlarmTypeListTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSGetAlarmTypeListTask::OnResponse(int32_t) {
+  const StepEnd end(this);
   HVWCOMMHLCLOUD* cloud = Cloud();
-  VmsStores* stores = EndStep(cloud);
+  VmsStores* stores = StoresFor(cloud);
   if (stores == nullptr) return;
   HvArrayList<HvWAlarmType_s> read;
   const int rc = cloud->OnGetAlarmTypeList(comm_id_, &read);
@@ -100,8 +102,9 @@ int32_t IPCAppVMSGetRealtimeAlarmListTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSGetRealtimeAlarmListTask::OnResponse(int32_t) {
+  const StepEnd end(this);
   HVWCOMMHLCLOUD* cloud = Cloud();
-  VmsStores* stores = EndStep(cloud);
+  VmsStores* stores = StoresFor(cloud);
   if (stores == nullptr) return;
   HvArrayList<HvWAlarm_s> read;
   const int rc = cloud->OnGetAlarmMessagesList(comm_id_, &read, vms_id_);
@@ -132,8 +135,9 @@ int32_t IPCAppVMSAlarmBatchTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSAlarmBatchTask::OnResponse(int32_t) {
+  const StepEnd end(this);
   HVWCOMMHLCLOUD* cloud = Cloud();
-  VmsStores* stores = EndStep(cloud);
+  VmsStores* stores = StoresFor(cloud);
   if (stores == nullptr) return;
   VmsResultMessage_s reply;
   const int rc = mark_read_ ? cloud->OnMarkAlarmRead(comm_id_, &reply, vms_id_)

@@ -1,7 +1,7 @@
 // The cloud-access launch of a VMS: start it, poll its status every 5000 ms
 // for at most 180000 ms of local wall-clock time, then read the VMS list
-// through the launched VMS's forward path. The default cloud request object is
-// pointed at the VMS cloud address the status names only when the deployment
+// through the launched VMS's forward path. The VMS request object is pointed
+// at the VMS cloud address the status names only when the deployment
 // lists that host ("vms.cloud_hosts"), since the session's token goes with it;
 // it is pointed back unless exactly one VMS answered.
 #include <cstring>
@@ -211,7 +211,7 @@ void IPCAppVmsStartLaunchTask::ReadStatusReply() {
 }
 
 void IPCAppVmsStartLaunchTask::ReadListReply() {
-  SetNextStep(-1);
+  const StepEnd end(this);
   HvArrayList<HvWEnterprises_s> read;
   Cloud()->OnGetUserVmsList(comm_id_, &read);
   VmsStores* stores = Stores();

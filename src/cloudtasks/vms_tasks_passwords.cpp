@@ -42,7 +42,7 @@ int32_t IPCAppVMSResetDevicePasswordTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = Cloud();
   IPCDeviceListContext* list = host_->GetDeviceListContext();
   if (cloud == nullptr || list == nullptr) return HV_RESULT_FAILED;
-  char vms_id[kVmsIdFieldLen] = {};
+  char vms_id[kVmsTaskIdLen] = {};
   int64_t site_id = 0;
   bool found = false;
   list->Lock();
@@ -71,7 +71,7 @@ int32_t IPCAppVMSResetDevicePasswordTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSResetDevicePasswordTask::OnResponse(int32_t) {
-  SetNextStep(-1);
+  const StepEnd end(this);
   HVWCOMMHLCLOUD* cloud = Cloud();
   if (cloud == nullptr) {
     result_ = HV_RESULT_FAILED;
@@ -126,7 +126,7 @@ int32_t IPCAppVMSUpdateDevicePasswordTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSUpdateDevicePasswordTask::OnResponse(int32_t) {
-  SetNextStep(-1);
+  const StepEnd end(this);
   HVWCOMMHLCLOUD* cloud = Cloud();
   IPCDeviceListContext* list = host_->GetDeviceListContext();
   if (cloud == nullptr || list == nullptr) {

@@ -83,8 +83,9 @@ int32_t IPCAppVMSRootProjectsTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSRootProjectsTask::OnResponse(int32_t) {
+  const StepEnd end(this);
   HVWCOMMHLCLOUD* cloud = Cloud();
-  VmsStores* stores = EndStep(cloud);
+  VmsStores* stores = StoresFor(cloud);
   if (stores == nullptr) return;
   HvArrayList<HvWVMSProject_s> read;
   const int rc = result_ == 0 ? cloud->OnGetRootProjects(comm_id_, &read, vms_id_) : 0;
@@ -104,8 +105,9 @@ int32_t IPCAppVMSChildrenProjectsTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSChildrenProjectsTask::OnResponse(int32_t) {
+  const StepEnd end(this);
   HVWCOMMHLCLOUD* cloud = Cloud();
-  VmsStores* stores = EndStep(cloud);
+  VmsStores* stores = StoresFor(cloud);
   if (stores == nullptr) return;
   HvArrayList<HvWVMSProject_s> read;
   const int rc = result_ == 0 ? cloud->OnGetChildrenProjects(comm_id_, &read, vms_id_, parent_id_) : 0;
@@ -127,8 +129,9 @@ int32_t IPCAppVMSProjectForestTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSProjectForestTask::OnResponse(int32_t) {
+  const StepEnd end(this);
   HVWCOMMHLCLOUD* cloud = Cloud();
-  VmsStores* stores = EndStep(cloud);
+  VmsStores* stores = StoresFor(cloud);
   if (stores == nullptr) return;
   HvArrayList<HvWVMSProjectForest_s> nodes;
   ForestDeviceMap cameras;
@@ -158,8 +161,9 @@ int32_t IPCAppVMSSiteForestTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSSiteForestTask::OnResponse(int32_t) {
+  const StepEnd end(this);
   HVWCOMMHLCLOUD* cloud = Cloud();
-  VmsStores* stores = EndStep(cloud);
+  VmsStores* stores = StoresFor(cloud);
   if (stores == nullptr) return;
   HvArrayList<HvWVMSProjectForest_s> nodes;
   ForestDeviceMap cameras;
@@ -183,8 +187,9 @@ int32_t IPCAppVMSRegionsTask::SendRequest(int32_t) {
 }
 
 void IPCAppVMSRegionsTask::OnResponse(int32_t) {
+  const StepEnd end(this);
   HVWCOMMHLCLOUD* cloud = Cloud();
-  VmsStores* stores = EndStep(cloud);
+  VmsStores* stores = StoresFor(cloud);
   if (stores == nullptr) return;
   HvArrayList<HvWVMSRegion_s> read;
   if (result_ == 0) {

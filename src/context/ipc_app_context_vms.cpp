@@ -66,7 +66,7 @@ int PostVmsTask(IPCAppContext* ctx, int32_t* id_out, Task* task, Fill fill) {
 
 template <class Task>
 int PostVmsIdTask(IPCAppContext* ctx, int32_t* id_out, const char* vms_id) {
-  if (!Fits(vms_id, kVmsIdFieldLen)) return Refused("the VMS id");
+  if (!Fits(vms_id, kVmsTaskIdLen)) return Refused("the VMS id");
   return PostVmsTask(ctx, id_out, new (std::nothrow) Task(nullptr, ctx), [&](Task* t) {
     t->SetVmsId(vms_id);
     return true;
@@ -84,7 +84,7 @@ int IPCAppContext::VmsGetRootProjects(int32_t* id_out, const char* vms_id) {
 }
 
 int IPCAppContext::VmsGetChildrenProjects(int32_t* id_out, const char* vms_id, int64_t parent_id) {
-  if (!Fits(vms_id, kVmsIdFieldLen)) return Refused("the VMS id");
+  if (!Fits(vms_id, kVmsTaskIdLen)) return Refused("the VMS id");
   return PostVmsTask(this, id_out, new (std::nothrow) IPCAppVMSChildrenProjectsTask(nullptr, this), [&](auto* t) {
     t->SetVmsId(vms_id);
     t->SetParentId(parent_id);
@@ -93,7 +93,7 @@ int IPCAppContext::VmsGetChildrenProjects(int32_t* id_out, const char* vms_id, i
 }
 
 int IPCAppContext::VmsGetProjectForest(int32_t* id_out, const char* vms_id, const char* role) {
-  if (!Fits(vms_id, kVmsIdFieldLen) || !Fits(role, kVmsIdFieldLen)) return Refused("the VMS id or role");
+  if (!Fits(vms_id, kVmsTaskIdLen) || !Fits(role, kVmsTaskIdLen)) return Refused("the VMS id or role");
   return PostVmsTask(this, id_out, new (std::nothrow) IPCAppVMSProjectForestTask(nullptr, this), [&](auto* t) {
     t->SetVmsId(vms_id);
     t->SetRole(role);
@@ -102,7 +102,7 @@ int IPCAppContext::VmsGetProjectForest(int32_t* id_out, const char* vms_id, cons
 }
 
 int IPCAppContext::VmsGetSiteForest(int32_t* id_out, const char* vms_id, const char* search) {
-  if (!Fits(vms_id, kVmsIdFieldLen) || !Fits(search != nullptr ? search : "", kVmsIdFieldLen)) {
+  if (!Fits(vms_id, kVmsTaskIdLen) || !Fits(search != nullptr ? search : "", kVmsTaskIdLen)) {
     return Refused("the VMS id or search text");
   }
   return PostVmsTask(this, id_out, new (std::nothrow) IPCAppVMSSiteForestTask(nullptr, this), [&](auto* t) {
@@ -113,7 +113,7 @@ int IPCAppContext::VmsGetSiteForest(int32_t* id_out, const char* vms_id, const c
 }
 
 int IPCAppContext::VmsGetRootRegions(int32_t* id_out, const char* vms_id, int32_t project_id) {
-  if (!Fits(vms_id, kVmsIdFieldLen)) return Refused("the VMS id");
+  if (!Fits(vms_id, kVmsTaskIdLen)) return Refused("the VMS id");
   return PostVmsTask(this, id_out, new (std::nothrow) IPCAppVMSRootRegionsTask(nullptr, this), [&](auto* t) {
     t->SetVmsId(vms_id);
     t->SetIds(project_id, 0);
@@ -122,7 +122,7 @@ int IPCAppContext::VmsGetRootRegions(int32_t* id_out, const char* vms_id, int32_
 }
 
 int IPCAppContext::VmsGetChildrenRegions(int32_t* id_out, const char* vms_id, int32_t project_id, int32_t region_id) {
-  if (!Fits(vms_id, kVmsIdFieldLen)) return Refused("the VMS id");
+  if (!Fits(vms_id, kVmsTaskIdLen)) return Refused("the VMS id");
   return PostVmsTask(this, id_out, new (std::nothrow) IPCAppVMSChildrenRegionsTask(nullptr, this), [&](auto* t) {
     t->SetVmsId(vms_id);
     t->SetIds(project_id, region_id);
@@ -135,7 +135,7 @@ int IPCAppContext::VmsGetAlarmTypeList(int32_t* id_out, const char* vms_id) {
 }
 
 int IPCAppContext::VmsGetRealtimeAlarmList(int32_t* id_out, const char* vms_id, int64_t start_time, int64_t end_time) {
-  if (!Fits(vms_id, kVmsIdFieldLen)) return Refused("the VMS id");
+  if (!Fits(vms_id, kVmsTaskIdLen)) return Refused("the VMS id");
   return PostVmsTask(this, id_out, new (std::nothrow) IPCAppVMSGetRealtimeAlarmListTask(nullptr, this), [&](auto* t) {
     t->SetVmsId(vms_id);
     t->SetTimes(start_time, end_time);
@@ -148,7 +148,7 @@ int IPCAppContext::VmsGetUnreadAlarmNum(int32_t* id_out, const char* vms_id) {
 }
 
 int IPCAppContext::VmsBatchDeleteAlarms(int32_t* id_out, const char* vms_id, std::vector<int64_t> ids) {
-  if (!Fits(vms_id, kVmsIdFieldLen)) return Refused("the VMS id");
+  if (!Fits(vms_id, kVmsTaskIdLen)) return Refused("the VMS id");
   return PostVmsTask(this, id_out, new (std::nothrow) IPCAppVMSReqBatchDeleteAlarmTask(nullptr, this), [&](auto* t) {
     t->SetVmsId(vms_id);
     t->SetIds(std::move(ids));
@@ -157,7 +157,7 @@ int IPCAppContext::VmsBatchDeleteAlarms(int32_t* id_out, const char* vms_id, std
 }
 
 int IPCAppContext::VmsBatchMarkAlarmsRead(int32_t* id_out, const char* vms_id, std::vector<int64_t> ids) {
-  if (!Fits(vms_id, kVmsIdFieldLen)) return Refused("the VMS id");
+  if (!Fits(vms_id, kVmsTaskIdLen)) return Refused("the VMS id");
   return PostVmsTask(this, id_out, new (std::nothrow) IPCAppVMSReqBatchMarkReadAlarmTask(nullptr, this), [&](auto* t) {
     t->SetVmsId(vms_id);
     t->SetIds(std::move(ids));
@@ -180,7 +180,7 @@ int IPCAppContext::VmsGetHalvernInfo(int32_t* id_out) {
 }
 
 int IPCAppContext::VmsGetLatestSoftware(int32_t* id_out, int32_t kind, const char* vms_id) {
-  if (!Fits(vms_id, kVmsIdFieldLen)) return Refused("the VMS id");
+  if (!Fits(vms_id, kVmsTaskIdLen)) return Refused("the VMS id");
   return PostVmsTask(this, id_out, new (std::nothrow) IPCAppVMSGetLatestSoftwareTask(nullptr, this, kind),
                      [&](auto* t) {
                        t->SetVmsId(vms_id);

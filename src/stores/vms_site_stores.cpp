@@ -57,7 +57,9 @@ void IPCProjectListContext::ClearSiteForest(int lock) {
 }
 
 int32_t IPCProjectListContext::CopyValid(const IPCPROJECTLIST& from, IPCPROJECTLIST* target) {
-  for (int32_t i = 0; i < from.count(); ++i) {
+  // The count before the copy: the target may be the list itself.
+  const int32_t n = from.count();
+  for (int32_t i = 0; i < n; ++i) {
     const IPCAppProject_s* p = from.get(i);
     if (p == nullptr || p->valid != 1) continue;
     if (target->addCopy(*p) != 0) {
@@ -155,7 +157,8 @@ void IPCRegionListContext::Merge(IPCREGIONLIST* list, const IPCAppRegion_s* regi
 }
 
 int32_t IPCRegionListContext::CopyValid(const IPCREGIONLIST& from, IPCREGIONLIST* target) {
-  for (int32_t i = 0; i < from.count(); ++i) {
+  const int32_t n = from.count();
+  for (int32_t i = 0; i < n; ++i) {
     const IPCAppRegion_s* r = from.get(i);
     if (r == nullptr || r->valid != 1) continue;
     if (target->addCopy(*r) != 0) {

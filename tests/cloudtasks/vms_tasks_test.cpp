@@ -25,14 +25,20 @@ std::string Quoted(const std::string& text) {
 
 std::string PathOf(const std::string& request) { return request.substr(0, request.find(" HTTP/1.1")); }
 
+// The VMS request object goes to the loopback cloud too.
+constexpr char kVmsOnCloud[] = "server.vms.port = {cloud_port}\n";
+
 class Vms : public Rig {
  protected:
+  void Start(const std::vector<standin::LoopbackCase>& cases, const std::string& extra = "") {
+    StartContext(cases, kVmsOnCloud + extra);
+  }
   VmsStores* Stores() { return ctx_.GetVmsStores(); }
   std::string LastPath() { return PathOf(cloud_.Requests().back()); }
 };
 
 TEST_F(Vms, UnreadCountIsStoredOnlyWhenTheReplyHoldsOne) {
-  StartContext({Reply(R"({"errorCode":0})"), Reply(R"({"errorCode":0,"result":7})")});
+  Start({Reply(R"({"errorCode":0})"), Reply(R"({"errorCode":0,"result":7})")});
   struct Case {
     const char* what;
     int32_t count;
@@ -56,7 +62,7 @@ TEST_F(Vms, RealtimeAlarmsTakeTheirDefaults) {
       R"([{"id":"42","time":1000,"resources":[null],"storageUuid":"u-1","sourceName":"door"},)"
       R"({"id":7,"time":2000,"startTime":1500,"duration":9,"resources":["r.jpg"],"fileKey":"k-2"},)"
       R"({"id":8}])";
-  StartContext({Reply(R"({"errorCode":0,"result":)" + Quoted(alarms) + "}")});
+  Start({Reply(R"({"errorCode":0,"result":)" + Quoted(alarms) + "}")});
   int32_t id = 0;
   ASSERT_EQ(ctx_.VmsGetRealtimeAlarmList(&id, kVms, 0, 1700000000000LL), 0);
   EXPECT_EQ(Result(id).code, 0);
@@ -84,8 +90,8 @@ TEST_F(Vms, RealtimeAlarmsTakeTheirDefaults) {
 }
 
 TEST_F(Vms, BatchRequestsRecordTheirOwnResult) {
-  StartContext({Reply(R"({"errorCode":0,"message":"gone","result":null})"), Reply(R"({"errorCode":0})"),
-                Reply(R"({"errorCode":0,"message":"read","result":null})")});
+  Start({Reply(R"({"errorCode":0,"message":"gone","result":null})"), Reply(R"({"errorCode":0})"),
+         Reply(R"({"errorCode":0,"message":"read","result":null})")});
   int32_t id = 0;
   // An empty delete sends no ids.
   ASSERT_EQ(ctx_.VmsBatchDeleteAlarms(&id, kVms, {}), 0);
@@ -113,8 +119,8 @@ TEST_F(Vms, BatchRequestsRecordTheirOwnResult) {
 }
 
 TEST_F(Vms, LatestSoftwareOfAnUnknownKindSendsNothingAndMakersIdsReport) {
-  StartContext({Reply(R"({"errorCode":0,"result":{"latestSoftware":{"version":"3.1","versionCode":31}}})"),
-                Reply(R"({"errorCode":0,"result":{}})")});
+  Start({Reply(R"({"errorCode":0,"result":{"latestSoftware":{"version":"3.1","versionCode":31}}})"),
+         Reply(R"({"errorCode":0,"result":{}})")});
   int32_t id = 0;
   ASSERT_EQ(ctx_.VmsGetLatestSoftware(&id, 2, kVms), 0);
   EXPECT_EQ(Result(id).code, HV_RESULT_FAILED);
@@ -135,13 +141,13 @@ TEST_F(Vms, ChildrenSitesArReplacedPerParentAndTheForestKeepsNodeCameras) {
   const std::string forest =
       R"({"subs":[{"id":12,"lvl":1,"name":"hq","ipcs":[{"id":100,"pid":12,"channel":2,"name":"gate","status":1}],)"
       R"("subs":[{"id":13,"lvl":2,"name":"floor"}],"nvrs":[{"id":300,"name":"rec"}]}]})";
-  StartContext({Reply(R"({"errorCode":0,"result":[{"siteId":1,"siteName":"a","siteLevel":2,"hasChildren":0,)"
-                      R"("hasDevices":1,"siteDeviceNum":3,"roleType":"admin","timeZone":"UTC"}]})"),
-                Reply(R"({"errorCode":0,"result":[{"siteId":2,"siteName":"b","siteLevel":2,"hasChildren":0,)"
-                      R"("hasDevices":1,"siteDeviceNum":3,"roleType":"admin","timeZone":"UTC"},)"
-                      R"({"siteId":3,"siteName":"c","siteLevel":2,"hasChildren":0,)"
-                      R"("hasDevices":0,"siteDeviceNum":0,"roleType":"user","timeZone":"UTC"}]})"),
-                Reply(R"({"errorCode":0,"result":)" + Quoted(forest) + "}")});
+  Start({Reply(R"({"errorCode":0,"result":[{"siteId":1,"siteName":"a","siteLevel":2,"hasChildren":0,)"
+               R"("hasDevices":1,"siteDeviceNum":3,"roleType":"admin","timeZone":"UTC"}]})"),
+         Reply(R"({"errorCode":0,"result":[{"siteId":2,"siteName":"b","siteLevel":2,"hasChildren":0,)"
+               R"("hasDevices":1,"siteDeviceNum":3,"roleType":"admin","timeZone":"UTC"},)"
+               R"({"siteId":3,"siteName":"c","siteLevel":2,"hasChildren":0,)"
+               R"("hasDevices":0,"siteDeviceNum":0,"roleType":"user","timeZone":"UTC"}]})"),
+         Reply(R"({"errorCode":0,"result":)" + Quoted(forest) + "}")});
   int32_t id = 0;
   ASSERT_EQ(ctx_.VmsGetChildrenProjects(&id, kVms, 70), 0);
   EXPECT_EQ(Result(id).code, 0);
@@ -171,7 +177,7 @@ TEST_F(Vms, RegionsMissingFromAReplyStayButAreNotCopied) {
                       R"("levelOrder":2,"regionLevel":1,"projectId":4,"hasChildren":0}]})";
   const char* second = R"({"errorCode":0,"result":[{"regionId":8,"regionName":"south2","levelOrder":2,)"
                        R"("regionLevel":1,"projectId":4,"hasChildren":0}]})";
-  StartContext({Reply(first), Reply(second), Reply(first)});
+  Start({Reply(first), Reply(second), Reply(first)});
   const int sizes[] = {2, 1, 2};
   for (int round = 0; round < 3; ++round) {
     int32_t id = 0;
@@ -214,8 +220,8 @@ class VmsPasswords : public Vms {
 TEST_F(VmsPasswords, ResetStoresThePasswordOnlyAfterAReplyThatSaysSo) {
   standin::LoopbackCase lost;
   lost.close_without_reply = true;
-  StartContext({Reply(R"({"errorCode":0})"), lost, Reply(R"({"errorCode":-20300,"message":"refused"})"),
-                Reply(R"({"errorCode":0,"message":"done"})")});
+  Start({Reply(R"({"errorCode":0})"), lost, Reply(R"({"errorCode":-20300,"message":"refused"})"),
+         Reply(R"({"errorCode":0,"message":"done"})")});
   AddDevice(900, "old");
   struct Case {
     const char* what;
@@ -275,7 +281,7 @@ class VmsLaunch : public Vms {
 };
 
 TEST_F(VmsLaunch, RefusedLaunchEndsWithTheServersCode) {
-  StartContext({Reply(R"({"errorCode":-1})")});
+  Start({Reply(R"({"errorCode":-1})")});
   int32_t id = 0;
   ASSERT_EQ(ctx_.VmsStartLaunch(&id, "ca-7"), 0);
   HVMESSAGE m = Result(id);
@@ -288,7 +294,7 @@ TEST_F(VmsLaunch, StatusPollsEvery5000MsAndGivesUpAfter180000) {
   standin::LoopbackCase pending = Reply(R"({"errorCode":0,"result":{"errorCode":0,"status":1}})");
   std::vector<standin::LoopbackCase> cases = {Reply(R"({"errorCode":0})")};
   for (int i = 0; i < 40; ++i) cases.push_back(pending);
-  StartContext(cases);
+  Start(cases);
   plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
   plat::ScopedClockSource scoped(&clock);
   int32_t id = 0;
@@ -322,8 +328,8 @@ TEST_F(VmsLaunch, RunningVmsSwitchesTheHostOnlyForOneListedEntry) {
     StartOwnContext(&ctx, &data, &cloud,
                     {Reply(R"({"errorCode":0})"),
                      Reply(R"({"errorCode":0,"result":{"errorCode":0,"status":2,"vmsCloudUrl":")" + url + "\"}}")},
-                    "vms.cloud_hosts = 127.0.0.1\n");
-    HVWCOMMHL* comm = ctx.GetCloudComm();
+                    std::string(kVmsOnCloud) + "vms.cloud_hosts = 127.0.0.1\n");
+    HVWCOMMHL* comm = ctx.GetVMSComm();
     const int32_t home_port = comm->GetPort();
     plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
     plat::ScopedClockSource scoped(&clock);
@@ -354,10 +360,9 @@ TEST_F(VmsLaunch, RunningVmsSwitchesTheHostOnlyForOneListedEntry) {
 }
 
 TEST_F(VmsLaunch, AnUnlistedVmsCloudHostIsNotUsed) {
-  StartContext(
-      {Reply(R"({"errorCode":0})"),
-       Reply(R"({"errorCode":0,"result":{"errorCode":0,"status":2,"vmsCloudUrl":"https://elsewhere.example"}})")});
-  const int32_t home_port = ctx_.GetCloudComm()->GetPort();
+  Start({Reply(R"({"errorCode":0})"),
+         Reply(R"({"errorCode":0,"result":{"errorCode":0,"status":2,"vmsCloudUrl":"https://elsewhere.example"}})")});
+  const int32_t home_port = ctx_.GetVMSComm()->GetPort();
   plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
   plat::ScopedClockSource scoped(&clock);
   int32_t id = 0;
@@ -366,8 +371,8 @@ TEST_F(VmsLaunch, AnUnlistedVmsCloudHostIsNotUsed) {
   clock.AdvanceMs(5001);
   EXPECT_EQ(Result(id).code, HV_RESULT_FAILED);
   EXPECT_EQ(cloud_.Requests().size(), 2u);
-  EXPECT_STREQ(ctx_.GetCloudComm()->GetIPDomain(), "127.0.0.1");
-  EXPECT_EQ(ctx_.GetCloudComm()->GetPort(), home_port);
+  EXPECT_STREQ(ctx_.GetVMSComm()->GetIPDomain(), "127.0.0.1");
+  EXPECT_EQ(ctx_.GetVMSComm()->GetPort(), home_port);
 }
 
 TEST(VmsCloudAddress, ParsesHostAndPortAndMatchesPatterns) {
