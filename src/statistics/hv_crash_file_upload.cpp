@@ -138,8 +138,8 @@ int HvCrashFileUploadNetService::BuildMultipart(const std::vector<std::string>& 
     std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(file, ec);
     if (ec) {
-      hvwlog_print(kLogModule, 2, "HvDataStatisticsModule:: Failed to Open File: %s, error number = %d\n", file.c_str(),
-                   ec.value());
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: Failed to Open File: %s, error number = %d\n",
+                   file.c_str(), ec.value());
       return ec.value() == ENOENT ? kCrashNoFiles : -1;
     }
     // The room check comes before the file is read: nothing goes past the body's limit.
@@ -150,8 +150,8 @@ int HvCrashFileUploadNetService::BuildMultipart(const std::vector<std::string>& 
       return kCrashTooLarge;
     }
     if (!ReadFile(file, &bytes)) {
-      hvwlog_print(kLogModule, 2, "HvDataStatisticsModule:: Failed to Open File: %s, error number = %d\n", file.c_str(),
-                   errno);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: Failed to Open File: %s, error number = %d\n",
+                   file.c_str(), errno);
       return errno == ENOENT ? kCrashNoFiles : -1;
     }
     char digest[33] = {};
@@ -234,7 +234,8 @@ int HvCrashFileUploadNetService::Prepare() {
   const uint32_t id = NextRequestId();
   const HvDataEventRecord& record = records_[current_];
   params_ = BuildParams(record);
-  hvwlog_print(kLogModule, 3, "HvDataStatisticsModule:: Send upload request(id: %u): %s\n", id, params_.c_str());
+  hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: Send upload request(id: %u): %s\n", id,
+               params_.c_str());
   char key[kStatisticsKeyLen];
   char secret[kStatisticsKeyLen];
   CopyKeys(key, secret);
@@ -252,7 +253,7 @@ int HvCrashFileUploadNetService::Prepare() {
 }
 
 int HvCrashFileUploadNetService::BuildAndSend() {
-  hvwlog_print(kLogModule, 3, "HvDataStatisticsModule:: crash log file init\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: crash log file init\n");
   if (files_.empty()) return kCrashNoFiles;
   for (const std::string& file : files_) {
     if (!InsideFolder(file, crash_folder_)) {
@@ -302,18 +303,20 @@ int HvCrashFileUploadNetService::Stream() {
   ParseUploadReply(reply.c_str(), &code, &message);
   client_->CloseConnection();
   if (code != 0) {
-    hvwlog_print(kLogModule, 2, "HvDataStatisticsModule:: crash upload failed(%d): %s\n", code, message.c_str());
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: crash upload failed(%d): %s\n", code,
+                 message.c_str());
     return -1;
   }
   return 1;
 }
 
 int HvCrashFileUploadNetService::DeleteFiles() {
-  hvwlog_print(kLogModule, 3, "HvDataStatisticsModule:: start del file\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: start del file\n");
   for (const std::string& file : files_) {
     if (plat::fs_remove_file(file.c_str()) != 0) {
       const int err = errno;
-      hvwlog_print(kLogModule, 2, "HvDataStatisticsModule:: del file %s fail for err no %d\n", file.c_str(), err);
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: del file %s fail for err no %d\n", file.c_str(),
+                   err);
       if (!plat::fs_exists(file.c_str())) return kCrashNoFiles;
       return -1;
     }
@@ -342,7 +345,7 @@ void HvCrashFileUploadNetService::NextRecord() {
 }
 
 void HvCrashFileUploadNetService::Finish() {
-  hvwlog_print(kLogModule, 3, "HvDataStatisticsModule:: crash log delete event record and files\n");
+  hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: crash log delete event record and files\n");
   if (folder_used_ && all_uploaded_ && !crash_folder_.empty()) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(crash_folder_, ec)) {

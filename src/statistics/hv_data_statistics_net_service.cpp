@@ -117,7 +117,7 @@ uint32_t HvDataStatisticsNetService::NextRequestId() { return idgen_next(&ids_);
 
 void HvDataStatisticsNetService::WaitBeforeRetry() {
   const int32_t seconds = std::rand() % 26 + 5;
-  hvwlog_print(kLogModule, 3, "HvDataStatisticsModule:: retry upload after %d seconds\n", seconds);
+  hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: retry upload after %d seconds\n", seconds);
   if (retry_sleep_) retry_sleep_(seconds);
 }
 
@@ -145,11 +145,11 @@ std::string HvDataStatisticsNetService::Authorization(const char* access_key, co
   md5_buffer(body.data(), body.size(), digest);
   char content_md5[32] = {};
   base64_encode_std(digest, sizeof digest, content_md5);
-  hvwlog_print(kLogModule, 3, "HvDataStatisticsModule:: Auth:Content-MD5 is %s\n", content_md5);
+  hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: Auth:Content-MD5 is %s\n", content_md5);
   const std::string to_sign = std::string(content_md5) + "\n" + std::to_string(id) + "\n" + path;
   char signature[kSha1HexSize] = {};
   hmac_sha1_hex(signature, secret, to_sign.c_str());
-  hvwlog_print(kLogModule, 3, "HvDataStatisticsModule:: Auth:hmac-sha1 signature: %s(%d)\n", signature,
+  hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: Auth:hmac-sha1 signature: %s(%d)\n", signature,
                static_cast<int>(std::strlen(signature)));
   return "Id=" + std::to_string(id) + ", AccessKey=" + access_key + ", Signature=" + signature;
 }
@@ -165,7 +165,7 @@ void HvDataStatisticsNetService::ParseUploadReply(const char* text, int32_t* cod
     const cJSON* msg = cJSON_GetObjectItemCaseSensitive(root, "msg");
     if (*code != 0 && cJSON_IsString(msg)) *message = Cut127(msg->valuestring);
   } else {
-    hvwlog_print(kLogModule, 2, "HvDataStatisticsModule:: %s not contain error_code\n", text);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: %s not contain error_code\n", text);
   }
   cJSON_Delete(root);
 }
@@ -260,7 +260,7 @@ void HvDataStatisticsNetService::StepSend() {
     return;
   }
   const std::string body = BuildBody(batch_.get(), batch_count_);
-  hvwlog_print(kLogModule, 3, "HvDataStatisticsModule:: Send upload request(id: %u): %s\n", id, body.c_str());
+  hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: Send upload request(id: %u): %s\n", id, body.c_str());
   char key[kStatisticsKeyLen];
   char secret[kStatisticsKeyLen];
   CopyKeys(key, secret);
@@ -282,14 +282,14 @@ void HvDataStatisticsNetService::StepWait() {
   if (r == 0 || r == HV_HTTPCLIENT::kAuthRequired) {
     const std::string reply(client_->GetResponse(0) != nullptr ? client_->GetResponse(0) : "",
                             static_cast<size_t>(client_->GetResponseLength(0) > 0 ? client_->GetResponseLength(0) : 0));
-    hvwlog_print(kLogModule, 3, "HvDataStatisticsModule:: Upload response is: %s\n", reply.c_str());
+    hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: Upload response is: %s\n", reply.c_str());
     int32_t code = -1;
     std::string message;
     ParseUploadReply(reply.c_str(), &code, &message);
     client_->CloseConnection();
     ++attempts_;
     if (code != 0) {
-      hvwlog_print(kLogModule, 2, "HvDataStatisticsModule:: Upload failed(%d): %s\n", code, message.c_str());
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: Upload failed(%d): %s\n", code, message.c_str());
       if (attempts_ < HvDataStatisticsModule::Instance()->GetRetries()) {
         WaitBeforeRetry();
         state_.store(kSend);
@@ -300,18 +300,18 @@ void HvDataStatisticsNetService::StepWait() {
     return;
   }
   if (r == kCertificateRefused) {
-    hvwlog_print(kLogModule, 2, "HvDataStatisticsModule:: hvwcomm socket execute certificate invlaid\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: hvwcomm socket execute certificate invlaid\n");
     FailAttempt(-3, "certificate invlaid");
     return;
   }
-  hvwlog_print(kLogModule, 2, "HvDataStatisticsModule:: Upload socket execute status = [%d]\n", r);
+  hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: Upload socket execute status = [%d]\n", r);
   FailAttempt(r == kTimedOut ? -2 : -4, "network error or timeout");
 }
 
 void HvDataStatisticsNetService::FailAttempt(int32_t code, const char* message) {
   client_->CloseConnection();
   ++attempts_;
-  hvwlog_print(kLogModule, 2, "HvDataStatisticsModule:: Upload failed(%d): %s\n", code, message);
+  hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: Upload failed(%d): %s\n", code, message);
   if (attempts_ < HvDataStatisticsModule::Instance()->GetRetries()) {
     WaitBeforeRetry();
     state_.store(kSend);

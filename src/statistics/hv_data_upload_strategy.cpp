@@ -61,7 +61,7 @@ void HvDataUploadStrategyCustom::RunTimer() {
     if (elapsed < static_cast<uint64_t>(period_s)) {
       wait_s = period_s - static_cast<int64_t>(elapsed);
     } else {
-      hvwlog_print(kLogModule, 3, "HvDataStatisticsModule:: upload events timely at time %llu\n",
+      hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: upload events timely at time %llu\n",
                    static_cast<unsigned long long>(now));
       guard.unlock();
       TriggerUpload();
