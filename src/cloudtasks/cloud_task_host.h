@@ -17,6 +17,9 @@
 
 class CSClientAA;
 struct VmsStores;
+class IPCDevice;
+class IPCFriendListContext;
+class IPCShareListContext;
 
 class CloudTaskHost : public virtual TaskHost {
  public:
@@ -73,6 +76,13 @@ class CloudTaskHost : public virtual TaskHost {
   // 0 with the task id in *id_out, -6 for a device not listed, or a failure.
   virtual int SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t* alarm, const int32_t* camera,
                                const int32_t* video_block, const int32_t* channels, int32_t count) = 0;
+
+  // ---- sharing: the share and friend lists (created on first use, kept
+  // until the host is deleted; each locks itself) and the service endpoints of
+  // a device's region (the caller holds the device-list lock).
+  virtual IPCShareListContext* GetShareListContext() = 0;
+  virtual IPCFriendListContext* GetFriendListContext() = 0;
+  virtual IPCServiceUrls_s CopyServerInfoByDevice(IPCDevice* device) const = 0;
 
   // ---- the VMS stores the VMS tasks fill (null before the start and after the stop)
   virtual VmsStores* GetVmsStores() = 0;

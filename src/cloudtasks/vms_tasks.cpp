@@ -27,7 +27,10 @@ int32_t IPCAppVmsTask::Sent(int32_t comm_id) { return RefusedAsFailure(comm_id);
 
 VmsStores* IPCAppVmsTask::StoresFor(HVWCOMMHLCLOUD* cloud) {
   VmsStores* stores = Stores();
-  if (stores != nullptr && cloud != nullptr) return stores;
+  if (stores != nullptr && cloud != nullptr && stores->alarms != nullptr && stores->alarm_types != nullptr &&
+      stores->unread_alarms != nullptr && stores->alarm_results != nullptr && stores->enterprises != nullptr) {
+    return stores;
+  }
   result_ = HV_RESULT_FAILED;
   return nullptr;
 }
@@ -62,16 +65,16 @@ void IPCAppVMSGetCurrentUserInfoTask::OnResponse(int32_t) {
   VmsResultMessage_s reply;
   std::string role;
   const int read = cloud->OnGetCurrentUser(comm_id_, &reply, &role, vms_id_);
-  IPCEnterpriseListContext& list = stores->enterprises;
+  IPCEnterpriseListContext& list = *stores->enterprises;
   VmsStoreGuard<IPCEnterpriseListContext> guard(list);
   IPCEnterpriseListContext::ClearError(list.GetLastError());
-  list.GetUserRole()->clear();
+  list.GetUser()->clear();
   KeepReaderCode(read);
   if (read != 0) {
     IPCEnterpriseListContext::SetRequestFailed(list.GetLastError());
     return;
   }
-  *list.GetUserRole() = role;
+  *list.GetUser() = role;
   list.GetLastError()->code = reply.errorCode;
   list.GetLastError()->text = reply.message;
 }
@@ -85,27 +88,6 @@ int32_t IPCAppVMSGetEnterpriseInfoListTask::SendRequest(int32_t) {
   return Sent(cloud->GetUserVmsList(nullptr, host_->GetCommOutQueue(1)));
 }
 
-void CopyEnterprise(const HvWEnterprises_s& from, IPCAppEnterprise_s* to) {
-  str_copy_field(to->vmsId, from.vmsId);
-  str_copy_field(to->vmsName, from.vmsName);
-  str_copy_field(to->onlineStatus, from.onlineStatus);
-  str_copy_field(to->ownerAccountId, from.ownerAccountId);
-  str_copy_field(to->timeZone, from.timeZone);
-  str_copy_field(to->url, from.url);
-  to->notCloud = from.notCloud;
-  to->dstEnable = from.dstEnable;
-  to->dstOffset = from.dstOffset;
-  const VmsDstPoint_s* points[2] = {&from.dstStart, &from.dstEnd};
-  int32_t* fields[2] = {to->dstStart, to->dstEnd};
-  for (int k = 0; k < 2; ++k) {
-    fields[k][0] = points[k]->month;
-    fields[k][1] = points[k]->serial;
-    fields[k][2] = points[k]->day;
-    fields[k][3] = points[k]->hour;
-    fields[k][4] = points[k]->minute;
-  }
-}
-
 void IPCAppVMSGetEnterpriseInfoListTask::OnResponse(int32_t) {
   const StepEnd end(this);
   HVWCOMMHLCLOUD* cloud = Cloud();
@@ -113,12 +95,10 @@ void IPCAppVMSGetEnterpriseInfoListTask::OnResponse(int32_t) {
   if (stores == nullptr) return;
   HvArrayList<HvWEnterprises_s> read;
   cloud->OnGetUserVmsList(comm_id_, &read);  // what it could read is kept either way
-  VmsStoreGuard<IPCEnterpriseListContext> guard(stores->enterprises);
-  stores->enterprises.Clear(0);
+  VmsStoreGuard<IPCEnterpriseListContext> guard(*stores->enterprises);
+  stores->enterprises->Clear(0);
   for (int32_t i = 0; i < read.count(); ++i) {
-    IPCAppEnterprise_s entry;
-    CopyEnterprise(*read.get(i), &entry);
-    if (stores->enterprises.GetList()->addCopy(entry) != 0) {
+    if (stores->enterprises->GetList()->addCopy(*read.get(i)) != 0) {
       hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorVMS:: no memory for the VMS list\n");
       break;
     }
@@ -140,8 +120,8 @@ void IPCAppVMSGetTempkeyTask::OnResponse(int32_t) {
   if (stores == nullptr) return;
   std::string key;
   const int read = cloud->OnGetTempkey(comm_id_, &key);
-  VmsStoreGuard<IPCEnterpriseListContext> guard(stores->enterprises);
-  std::string* held = stores->enterprises.GetTempKey();
+  VmsStoreGuard<IPCEnterpriseListContext> guard(*stores->enterprises);
+  std::string* held = stores->enterprises->GetTempKey();
   // The old key is overwritten before it is dropped: it is a credential.
   held->assign(held->size(), '\0');
   if (read == 0) {

@@ -17,8 +17,6 @@
 #include "tasks/executor_task_bases.h"
 
 class HVWCOMMHLCLOUD;
-struct HvWEnterprises_s;
-struct IPCAppEnterprise_s;
 struct VmsStores;
 
 enum {
@@ -223,9 +221,6 @@ class IPCAppVMSUpdateDevicePasswordTask : public IPCAppVmsTask {
   char password_[kVmsDeviceTextLen] = {};
 };
 
-// A VMS list entry as the enterprise store keeps it.
-void CopyEnterprise(const HvWEnterprises_s& from, IPCAppEnterprise_s* to);
-
 // The host and port of a VMS cloud address ("[https://]host[:port][/...]").
 struct VmsCloudAddress {
   std::string host;
@@ -249,6 +244,8 @@ class IPCAppVmsStartLaunchTask : public IPCAppVmsTask {
   const std::string& GetVmsCloudUrl() const { return vms_cloud_url_; }
   // The local time status polling started (0 before); any thread may read it.
   int64_t GetLaunchStartMs() const { return launch_start_ms_.load(); }
+  // Status replies read so far; any thread may read it.
+  int32_t GetStatusReplies() const { return status_replies_.load(); }
 
  protected:
   void OnStart() override;
@@ -265,6 +262,7 @@ class IPCAppVmsStartLaunchTask : public IPCAppVmsTask {
   void RestoreHost();
 
   std::atomic<int64_t> launch_start_ms_{0};
+  std::atomic<int32_t> status_replies_{0};
   int64_t last_poll_ms_ = 0;
   std::string vms_cloud_url_;
   std::string saved_host_;

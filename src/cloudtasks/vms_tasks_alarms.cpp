@@ -14,25 +14,6 @@ namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 
-void CopyAlarm(const HvWAlarm_s& from, IPCAppAlarm_s* to) {
-  to->id = from.id;
-  to->siteId = from.siteId;
-  to->time = from.time;
-  to->sourceId = from.sourceId;
-  to->typeCode = from.typeCode;
-  to->sourceType = from.sourceType;
-  to->channelNum = from.channelNum;
-  str_copy_field(to->sourceName, from.sourceName);
-  str_copy_field(to->type, from.type);
-  str_copy_field(to->resource, from.resource);
-  to->readMark = from.readMark;
-  str_copy_field(to->sitePath, from.sitePath);
-  to->storageKind = from.fromStorageUuid;
-  str_copy_field(to->fileKey, from.mediaKey);
-  to->startTime = from.startTime;
-  to->duration = from.duration;
-}
-
 }  // namespace
 
 IPCAppVMSGetUnreadAlarmNumTask::IPCAppVMSGetUnreadAlarmNumTask(int32_t* id_out, CloudTaskHost* host)
@@ -53,13 +34,13 @@ void IPCAppVMSGetUnreadAlarmNumTask::OnResponse(int32_t) {
   // The reader appends a record even when "result" is missing; only a number
   // that was read goes into the store.
   const int rc = cloud->OnGetUnreadAlarmNum(comm_id_, &read);
-  VmsStoreGuard<IPCUnreadAlarmNumListContext> guard(stores->unread_alarms);
-  stores->unread_alarms.Clear(0);
+  VmsStoreGuard<IPCUnreadAlarmNumListContext> guard(*stores->unread_alarms);
+  stores->unread_alarms->Clear(0);
   if (rc != 0) return;
   for (int32_t i = 0; i < read.count(); ++i) {
     IPCAppUnreadAlarmNum_s n;
     n.count = read.get(i)->count;
-    if (stores->unread_alarms.GetList()->addCopy(n) != 0) break;
+    if (stores->unread_alarms->GetList()->addCopy(n) != 0) break;
   }
 }
 
@@ -79,8 +60,8 @@ void IPCAppVMSGetAlarmTypeListTask::OnResponse(int32_t) {
   if (stores == nullptr) return;
   HvArrayList<HvWAlarmType_s> read;
   const int rc = cloud->OnGetAlarmTypeList(comm_id_, &read);
-  VmsStoreGuard<IPCAlarmTypeListContext> guard(stores->alarm_types);
-  stores->alarm_types.Clear(0);
+  VmsStoreGuard<IPCAlarmTypeListContext> guard(*stores->alarm_types);
+  stores->alarm_types->Clear(0);
   KeepReaderCode(rc);
   if (rc != 0) return;
   for (int32_t i = 0; i < read.count(); ++i) {
@@ -88,7 +69,7 @@ void IPCAppVMSGetAlarmTypeListTask::OnResponse(int32_t) {
     t.code = read.get(i)->code;
     t.categories = read.get(i)->categories;
     str_copy_field(t.name, read.get(i)->name);
-    if (stores->alarm_types.GetList()->addCopy(t) != 0) break;
+    if (stores->alarm_types->GetList()->addCopy(t) != 0) break;
   }
 }
 
@@ -108,14 +89,12 @@ void IPCAppVMSGetRealtimeAlarmListTask::OnResponse(int32_t) {
   if (stores == nullptr) return;
   HvArrayList<HvWAlarm_s> read;
   const int rc = cloud->OnGetAlarmMessagesList(comm_id_, &read, vms_id_);
-  IPCAlarmListContext& alarms = stores->alarms;
+  IPCAlarmListContext& alarms = *stores->alarms;
   alarms.LockRealtime();
   alarms.ClearRealtimeAlarms(0);
   KeepReaderCode(rc);
   for (int32_t i = 0; rc == 0 && i < read.count(); ++i) {
-    IPCAppAlarm_s a;
-    CopyAlarm(*read.get(i), &a);
-    if (alarms.GetRealtimeAlarmList()->addCopy(a) != 0) {
+    if (alarms.GetRealtimeAlarmList()->addCopy(MakeAppAlarm(*read.get(i))) != 0) {
       hvwlog_print(kLogModule, HVLOG_ERROR,
                    "******** Event center failed to request memory, File: %s Line: %d********\n", __FILE__, __LINE__);
       break;
@@ -142,7 +121,7 @@ void IPCAppVMSAlarmBatchTask::OnResponse(int32_t) {
   VmsResultMessage_s reply;
   const int rc = mark_read_ ? cloud->OnMarkAlarmRead(comm_id_, &reply, vms_id_)
                             : cloud->OnBatchDeleteAlarm(comm_id_, &reply, vms_id_);
-  IPCAlarmMessageListContext& results = stores->alarm_results;
+  IPCAlarmMessageListContext& results = *stores->alarm_results;
   VmsStoreGuard<IPCAlarmMessageListContext> guard(results);
   IPCAlarmRequestResult* record = mark_read_ ? results.GetMarkReadResult() : results.GetDeleteResult();
   KeepReaderCode(rc);
@@ -150,7 +129,5 @@ void IPCAppVMSAlarmBatchTask::OnResponse(int32_t) {
     IPCAlarmMessageListContext::SetRequestFailed(record);
     return;
   }
-  IPCAlarmMessageListContext::ClearResult(record);
-  str_copy_field(record->text, reply.message);
-  record->code = reply.errorCode;
+  IPCAlarmMessageListContext::SetResult(record, reply.message, reply.errorCode);
 }

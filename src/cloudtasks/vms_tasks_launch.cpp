@@ -190,6 +190,7 @@ void IPCAppVmsStartLaunchTask::ReadStatusReply() {
   int32_t code = 0;
   std::string url;
   const int rc = Cloud()->OnGetLaunchStatus(comm_id_, &status, &code, &url);
+  status_replies_.fetch_add(1);
   if (rc != 0) {
     result_ = rc;
     error_code_ = code;
@@ -219,9 +220,7 @@ void IPCAppVmsStartLaunchTask::ReadListReply() {
     RestoreHost();
     return;
   }
-  IPCAppEnterprise_s current;
-  CopyEnterprise(*read.get(0), &current);
-  stores->enterprises.SetCurrentEnterprise(current, vms_cloud_url_.c_str());
+  stores->enterprises->SetCurrentEnterprise(*read.get(0), vms_cloud_url_.c_str());
 }
 
 void IPCAppVmsStartLaunchTask::RestoreHost() {

@@ -60,11 +60,11 @@ class DeploymentSettings {
 // server.business.host/.port, server.vms.host/.port (the local back end), server.msgalarm.host/.port/.test_port,
 // token.findpwd, token.msgalarm, salt.order (never logged), client.platform,
 // client.os_name, client.app_id, app_platform (the platform word of version
-// checks, "LINUX" when absent), web.host (the maker's web host). Ports default to 443 (the alarm test 50553).
-// Keys of the pinned-root table: tls.pin.<n>.pattern and tls.pin.<n>.roots (up to
-// three PEM file paths separated by commas), n = 1, 2, ... in registration order.
-// device.password_key1 and device.password_key2: PEM files of the two 1024-bit
-// RSA public keys of device activation and password ciphertexts.
+// checks, "LINUX" when absent), web.host (the maker's web host; the app download
+// page is https://<web.host>/appdown/ipc), web.share_page (the page share links point at). Ports default to 443 (the
+// alarm test 50553). Keys of the pinned-root table: tls.pin.<n>.pattern and tls.pin.<n>.roots (up to three PEM file
+// paths separated by commas), n = 1, 2, ... in registration order. device.password_key1 and device.password_key2: PEM
+// files of the two 1024-bit RSA public keys of device activation and password ciphertexts.
 namespace deployment_keys {
 constexpr int kMaxPins = 32;
 constexpr char kDevicePasswordKey1[] = "device.password_key1";

@@ -77,6 +77,7 @@ IPCAppContext::IPCAppContext() {
   sem_create_mutex(&download_name_lock_);
   sem_create_mutex(&records_lock_);
   sem_create_mutex(&dev_schema_lock_);
+  sem_create_mutex(&sharing_lock_);
   error_texts_.deviceSchema = IPCErrorTextFromSchema([this] { return GetDevCommConfig(); });
   if (SetupQueueContext() == 0) {
     stash_.Init(kStashRecords, kStashTextMax);
@@ -124,6 +125,8 @@ IPCAppContext::~IPCAppContext() {
   sem_close(&cloud_data_lock_);
   sem_close(&download_name_lock_);
   sem_close(&records_lock_);
+  CleanupSubContexts();
+  CleanupSharingContexts();
   CleanupQueueContext();
   delete device_list_;
   device_list_ = nullptr;
@@ -250,8 +253,6 @@ int IPCAppContext::GetCloudUserName(char* out, size_t cap) {
 void IPCAppContext::ClearCloudUserName() {
   if (comms_[kCommCloud] != nullptr) comms_[kCommCloud]->SetUserName("");
 }
-
-IPCDevice* IPCAppContext::GetOnboardDevice() { return nullptr; }
 
 // Tasks keep a device key, not a record pointer, so no slot pins a record.
 IPCDeviceModelLinks IPCAppContext::DeviceModelLinks() {

@@ -9,6 +9,7 @@
 #pragma once
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <cstdint>
 #include <string>
@@ -17,7 +18,9 @@
 
 #include "cloudapi/cloudapi_records.h"
 #include "cloudtasks/cloud_task_host.h"
+#include "cloudtasks/share_task_order.h"
 #include "context/context_services.h"
+#include "context/context_task_orders.h"
 #include "context/deployment_settings.h"
 #include "context/ipc_stash_flinger.h"
 #include "context/ipc_threads.h"
@@ -39,6 +42,16 @@ struct VmsStores;
 class HVTHREADTASK;
 class IPCThreadTask;
 class IPCAppConfig;
+class IPCFriendListContext;
+class IPCShareListContext;
+class IPCONBOARDCONTEXT;
+class IPCAlarmListContext;
+class IPCAlarmMessageListContext;
+class IPCAlarmOverviewListContext;
+class IPCAlarmTypeListContext;
+class IPCUnreadAlarmNumListContext;
+class IPCEnterpriseListContext;
+class IPCAppDownloadCenterContext;
 struct HvWDeviceGroupMember_s;
 namespace devicerequests {
 struct DeviceMessageTable;
@@ -675,34 +688,140 @@ class IPCAppContext : public CloudTaskHost {
   int SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t* alarm, const int32_t* camera,
                        const int32_t* video_block, const int32_t* channels, int32_t count) override;
 
-  // ---- VMS tasks and their stores (ipc_app_context_vms.cpp). Each request
-  // method posts one VMS task to the executor (result to appout) and returns
-  // 0 or the post's failure; -1 (no task) for a text that does not fit its
-  // field (VMS ids 288, device texts 128) or a null one.
+  // ---- sharing and friends (ipc_app_context_sharing.cpp). The share and
+  // friend lists are made on first use and live until the context is deleted.
+  // Request methods copy their arguments into a task order (the social share
+  // record too: the caller need not keep it), write the task id to *id_out and
+  // return the launch's result: 0, -1 (also for a null record or list), -3;
+  // KnockShare -6 for an unknown device. internal: result to internal-appout.
+  IPCShareListContext* GetShareListContext() override;
+  IPCFriendListContext* GetFriendListContext() override;
+  IPCServiceUrls_s CopyServerInfoByDevice(IPCDevice* device) const override;
+  int DeleteFriendAndShareInfos(int32_t* id_out, const char* account);
+  int GetServiceInfoForAllDevices(int32_t* id_out, int32_t service_kind, int internal);
+  int AddDeviceShare(int32_t* id_out, const IPCShareInfo* entries, int32_t count);
+  int AddSocialShare(int32_t* id_out, const IPCShareInfo* record);
+  int ModifyDeviceShare(int32_t* id_out, const IPCShareInfo* entries, int32_t count, int32_t mode);
+  int ModifySocialShare(int32_t* id_out, const IPCShareInfo* record);
+  // mode 0: shares received (list 0); otherwise shares owned (list 1).
+  int CancelShares(int32_t* id_out, int32_t mode, const IPCShareInfo* entries, int32_t count, int internal);
+  int CancelSharesById(int32_t* id_out, int32_t mode, const char* share_id, int internal);
+  int CancelSharesByIds(int32_t* id_out, int32_t mode, const std::vector<std::string>& share_ids, int internal);
+  int CancelSharesOfDevice(int32_t* id_out, int32_t mode, int64_t device_id, int32_t channel, int internal);
+  int ChangeIntimateShareEnableStatus(int32_t* id_out, const std::vector<std::string>* disable_ids,
+                                      const std::vector<std::string>* enable_ids, const char* device_id,
+                                      int32_t channel);
+  int GetIntimateShareInfo(int32_t* id_out, const char* share_id, int internal);
+  int GetIntimateShareListAsOwner(int32_t* id_out, const char* device_id, int32_t channel, int internal);
+  int GetIntimateShareListAsOwnerBySharer(int32_t* id_out, const char* sharer, int internal);
+  int GetShareListAsOwner(int32_t* id_out, int internal);
+  int QueryShareInfo(int32_t* id_out, int32_t mode, int internal, int32_t event_id);
+  int KnockShare(int32_t* id_out, const IpcDeviceKey& key, const IPCShareKnockEntry* entries, int32_t count,
+                 int32_t mandatory, int32_t share_type, int32_t refresh, int32_t event_id);
+  // A forced call or a stale owner list starts the bundle unless one runs (its
+  // id then goes to *id_out); otherwise text 537 is posted at once under a new id.
+  int GetShareListAndFriendList(int32_t* id_out, int force);
+  int RefreshShareList(int32_t* id_out, int owner, int force);
+  // Delegations to the share-list context; copies under its lock.
+  int ApplySharesToDevices(int32_t which);
+  int GetShareUrl(char* out, size_t cap, const char* share_id);
+  int CollectSharesOfDevice(std::vector<IPCShareInfo>* out, int64_t device_id, int32_t channel, int32_t which);
+  int CollectSharesById(std::vector<IPCShareInfo>* out, const std::vector<std::string>& share_ids, int32_t which);
+  int FindShare(IPCShareInfo* out, const char* device_id_text, int32_t channel);
+  int MapReceivedSharesByDevice(std::map<std::pair<int64_t, int32_t>, std::vector<IPCShareInfo>>* out);
+  int MapOwnedSharesByDevice(std::map<std::pair<int64_t, int32_t>, std::vector<IPCShareInfo>>* out);
+  // "https://<web.host>/appdown/ipc": 0, or -1 (out emptied) without a host.
+  int GetAppDownloadUrl(char* out, size_t cap);
+  // Starts the task of an order (ipc_app_context_share_launch.cpp). Tasks that
+  // are not built fail loudly: -1 and a log line, nothing started.
+  virtual int LaunchShareTask(int32_t* id_out, IPCShareTaskOrder order);
+
+  // ---- onboarding, VMS and alarm lists, download centre and enterprise list
+  // (ipc_app_context_onboard.cpp, ipc_app_context_vms.cpp,
+  // ipc_app_context_subcontexts.cpp). The lists and the onboarding context are
+  // made on first use and live until the context is deleted; the download
+  // centre lives from the start to the stop (null otherwise).
+  IPCONBOARDCONTEXT* GetOnboardContext();
+  IPCAlarmListContext* GetAlarmListContext();
+  IPCAlarmMessageListContext* GetAlarmMessageListContext();
+  IPCAlarmOverviewListContext* GetAlarmOverviewListContext();
+  IPCAlarmTypeListContext* GetAlarmTypeListContext();
+  IPCUnreadAlarmNumListContext* GetUnreadAlarmNumListContext();
+  IPCEnterpriseListContext* GetEnterpriseListContext();
+  IPCAppDownloadCenterContext* GetDownloadCenterContext() { return download_center_; }
+  // Onboarding requests: the order's copies of the arguments go to the task;
+  // 0, -1, -3 as the launch answers; OnboardModifyIP -6 for an unknown device.
+  int OnboardScanWifi(int32_t* id_out);
+  int OnboardStopScan(int32_t* id_out);
+  int OnboardGetWanStatus(int32_t* id_out);
+  int OnboardSendWifiInfo(int32_t* id_out, const HvWOnboardWifiInfo* wifi);
+  int OnboardConnectWifi(int32_t* id_out, const HvWOnboardWifiInfo* wifi);
+  int OnboardCpeScanWifi(int32_t* id_out);
+  int OnboardLogin(int32_t* id_out, const char* user, const char* password, int32_t flag);
+  int OnboardModifyDeviceName(int32_t* id_out, const char* name);
+  int OnboardModifyDistance(int32_t* id_out, int32_t a, int32_t b);
+  int OnboardGetConnectStatus(int32_t* id_out);
+  int OnboardModifyIP(int32_t* id_out, const char* address1, const char* address2, int32_t mode,
+                      const IpcDeviceKey& key);
+  // Synchronous onboarding accessors (texts: out holds cap bytes).
+  int GetOnboardConnectStatus(int32_t* out);
+  int GetOnboardConnectInfo(int32_t* support_ap, int32_t* connect_time, char* mac, size_t cap);
+  int GetOnboardDeviceCode(char* out, size_t cap, int32_t* password_kind);
+  int GetScannedWifiList(HvArrayList<HvWOnboardWifiInfo>* out);
+  // Resets the onboarding and fills its device: HTTP port, type code, address.
+  int ResetOnboard(const char* address, int32_t http_port, int32_t type);
+  int GetOnboardDeviceInfo(int32_t* local_online, int32_t* word, int32_t* type, int32_t* subtype);
+  int GetOnboardDevicePassword(char* out, size_t cap);
+  int SetOnboardDevicePassword(const char* password);
+  int SetOnboardDeviceAddress(const char* host, int32_t port);
+  int CheckOnboardSsid(const char* ssid, char* message, size_t cap);
+  int CheckOnboardWifiPassword(const char* password, int32_t auth, char* message, size_t cap);
+  // flag 1: the text is an id, upper-cased and made a device code. -1 unless
+  // the code is a maker device code.
+  int SetOnboardDeviceCode(const char* code, int32_t flag);
+  static int32_t OnboardPacketLength(int32_t kind, int32_t a, int32_t b);
+  virtual int GetOnboardDeviceBrand();
+  virtual int GetOnboardDeviceClass();
+  virtual int GetOnboardDeviceModelDigit();
+  virtual int GetOnboardDeviceKind();
+  virtual int GetOnboardDeviceFlag();
+  // -1 null; 1 a maker device code; 2 a text of exactly 256 characters; else -1.
+  virtual int CheckDeviceCode(const char* text);
+  virtual int MapOnboardType(int32_t type);
+  // The device's schema, executor, port, type, address and a request object on it.
+  virtual int FillDeviceFromCloudRow(IPCDevice* device, int32_t http_port, int32_t type, const char* address,
+                                     int64_t device_id, int32_t list_state);
+  // VMS requests; texts cut to the task's fields (VMS ids 288 bytes, device
+  // texts 128).
   int VmsStartLaunch(int32_t* id_out, const char* vms_id);
   int VmsGetRootProjects(int32_t* id_out, const char* vms_id);
   int VmsGetChildrenProjects(int32_t* id_out, const char* vms_id, int64_t parent_id);
-  int VmsGetProjectForest(int32_t* id_out, const char* vms_id, const char* role);
-  // search may be empty (not sent then).
-  int VmsGetSiteForest(int32_t* id_out, const char* vms_id, const char* search);
-  int VmsGetRootRegions(int32_t* id_out, const char* vms_id, int32_t project_id);
-  int VmsGetChildrenRegions(int32_t* id_out, const char* vms_id, int32_t project_id, int32_t region_id);
+  int VmsGetProjectForest(int32_t* id_out, const char* text1, const char* text2);
+  int VmsGetSiteForest(int32_t* id_out, const char* text1, const char* text2);
+  int VmsGetRootRegions(int32_t* id_out, const char* text, int32_t value);
+  int VmsGetChildrenRegions(int32_t* id_out, const char* text, int32_t a, int32_t b);
+  int VmsGetDeviceById(int32_t* id_out, const char* text, int64_t device_id);
+  int VmsGetDevicesInRegion(int32_t* id_out, const char* text, int32_t a, int32_t b);
+  int VmsGetDevicesInSite(int32_t* id_out, const char* text, int64_t value, std::vector<std::string> texts);
+  int VmsDevicePassthrough(int32_t* id_out, const char* text, int64_t device_id, int32_t value);
   int VmsGetAlarmTypeList(int32_t* id_out, const char* vms_id);
-  // Times of 0 are not sent.
-  int VmsGetRealtimeAlarmList(int32_t* id_out, const char* vms_id, int64_t start_time, int64_t end_time);
+  int VmsGetRealtimeAlarmList(int32_t* id_out, const char* vms_id, int64_t start, int64_t end);
   int VmsGetUnreadAlarmNum(int32_t* id_out, const char* vms_id);
-  int VmsBatchDeleteAlarms(int32_t* id_out, const char* vms_id, std::vector<int64_t> ids);
-  int VmsBatchMarkAlarmsRead(int32_t* id_out, const char* vms_id, std::vector<int64_t> ids);
-  int VmsGetCurrentUserInfo(int32_t* id_out, const std::string& vms_id);
+  int VmsBatchDeleteAlarms(int32_t* id_out, const char* vms_id, std::vector<int64_t> alarm_ids);
+  int VmsBatchMarkAlarmsRead(int32_t* id_out, const char* vms_id, std::vector<int64_t> alarm_ids);
+  int VmsGetCurrentUserInfo(int32_t* id_out, const char* text);
   int VmsGetEnterpriseInfoList(int32_t* id_out);
   int VmsGetTempkey(int32_t* id_out);
   int VmsGetHalvernInfo(int32_t* id_out);
-  // kind 1 the PC client, 0 the plug-in (any other kind: the task ends with -1).
   int VmsGetLatestSoftware(int32_t* id_out, int32_t kind, const char* vms_id);
-  // The result's text is the cloud's reply message.
-  int VmsResetDevicePassword(int32_t* id_out, int64_t device_id, const char* password);
-  int VmsUpdateDevicePassword(int32_t* id_out, const char* vms_id, const char* password, int64_t device_id,
-                              int64_t site_id);
+  int VmsResetDevicePassword(int32_t* id_out, int64_t device_id, const char* text);
+  int VmsUpdateDevicePassword(int32_t* id_out, const char* text1, const char* text2, int64_t a, int64_t b);
+  // The launches of the onboarding and VMS tasks: tasks that are not built fail
+  // loudly (-1 and a log line), nothing started.
+  virtual int LaunchOnboardTask(int32_t* id_out, IPCOnboardTaskOrder order);
+  virtual int LaunchVmsTask(int32_t* id_out, IPCVmsTaskOrder order);
+  // ---- the VMS stores the VMS tasks fill (ipc_app_context_vms_tasks.cpp): made
+  // by the start when absent, dropped by the stop.
   VmsStores* GetVmsStores() override;
   // A reference for readers on other threads: the stores stay valid while it is
   // held, even across the stop. Null before the first start.
@@ -741,9 +860,10 @@ class IPCAppContext : public CloudTaskHost {
   virtual int SetupDevCommConfig();
   virtual int SetupComm();
   virtual int SetupAppConfig();
-  virtual int SetupDownloadCenter() { return 0; }
+  // Makes the download centre over the device database. 0, or -1 on short memory.
+  virtual int SetupDownloadCenter();
   virtual void CleanupComm();
-  virtual void CleanupDownloadCenter() {}
+  virtual void CleanupDownloadCenter();
   virtual int CleanupAppConfig();
   virtual int CleanupIPCSqlContext();
   int SetupCommExecutor();
@@ -823,4 +943,22 @@ class IPCAppContext : public CloudTaskHost {
   std::atomic<int32_t> keep_alive_id_{0};  // the keep-alive task in the executor, 0 when none
   int login_wait_looks_ = kSyncWaitLooks;
   std::function<void(uint32_t)> bind_retry_sleep_ = [](uint32_t ms) { plat::sleep_ms(ms); };
+  // Sharing: made on first use under sharing_lock_, deleted with the context.
+  void CleanupSharingContexts();
+  int LaunchOrder(int32_t* id_out, IPCShareTaskKind kind, IPCShareTaskOrder order);
+  int CancelEntries(int32_t* id_out, int32_t mode, std::vector<IPCShareInfo> entries, int internal);
+  int PostImmediateSuccess(int32_t* id_out, const char* failure_log);
+  void CleanupSubContexts();
+  int LaunchVms(int32_t* id_out, IPCVmsTaskKind kind, IPCVmsTaskOrder* order);
+  HVSEM sharing_lock_ = nullptr;  // also guards the making of the sub-contexts below
+  IPCONBOARDCONTEXT* onboard_ = nullptr;
+  IPCAlarmListContext* alarm_list_ = nullptr;
+  IPCAlarmMessageListContext* alarm_message_list_ = nullptr;
+  IPCAlarmOverviewListContext* alarm_overview_list_ = nullptr;
+  IPCAlarmTypeListContext* alarm_type_list_ = nullptr;
+  IPCUnreadAlarmNumListContext* unread_alarm_list_ = nullptr;
+  IPCEnterpriseListContext* enterprise_list_ = nullptr;
+  IPCAppDownloadCenterContext* download_center_ = nullptr;  // start to stop
+  std::atomic<IPCShareListContext*> share_list_{nullptr};
+  std::atomic<IPCFriendListContext*> friend_list_{nullptr};
 };

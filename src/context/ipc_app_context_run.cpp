@@ -27,21 +27,30 @@ int IPCAppContext::Start(int32_t mode) {
   LoadDeploymentSettings();
   int r = SetupDevCommConfig();
   if (r != 0) return r;
+  // Each step that fails closes what the steps before it opened.
   r = SetupIPCSqlContext();
   if (r != 0) return r;
   r = SetupComm();
-  if (r != 0) {
-    CleanupIPCSqlContext();
-    return r;
-  }
-  r = SetupAppConfig();
   if (r != 0) {
     CleanupComm();
     CleanupIPCSqlContext();
     return r;
   }
+  r = SetupAppConfig();
+  if (r != 0) {
+    CleanupAppConfig();
+    CleanupComm();
+    CleanupIPCSqlContext();
+    return r;
+  }
   r = SetupDownloadCenter();
-  if (r != 0) return r;
+  if (r != 0) {
+    CleanupDownloadCenter();
+    CleanupAppConfig();
+    CleanupComm();
+    CleanupIPCSqlContext();
+    return r;
+  }
   SetupVmsStores();
   mode_.store(mode);
   not_started_.store(0, std::memory_order_release);

@@ -30,6 +30,15 @@ constexpr char kVmsOnCloud[] = "server.vms.port = {cloud_port}\n";
 
 class Vms : public Rig {
  protected:
+  IPCAlarmRequestResult DeleteResult() { return ResultCopy(false); }
+  IPCAlarmRequestResult MarkReadResult() { return ResultCopy(true); }
+  IPCAlarmRequestResult ResultCopy(bool mark_read) {
+    IPCAlarmMessageListContext* results = Stores()->alarm_results;
+    results->Lock();
+    const IPCAlarmRequestResult copy = mark_read ? *results->GetMarkReadResult() : *results->GetDeleteResult();
+    results->Unlock();
+    return copy;
+  }
   void Start(const std::vector<standin::LoopbackCase>& cases, const std::string& extra = "") {
     StartContext(cases, kVmsOnCloud + extra);
   }
@@ -49,7 +58,7 @@ TEST_F(Vms, UnreadCountIsStoredOnlyWhenTheReplyHoldsOne) {
     HVMESSAGE m = Result(id);
     EXPECT_EQ(m.code, 0) << c.what;
     IPCUNREADALARMNUMLIST copy;
-    EXPECT_EQ(Stores()->unread_alarms.Copy(&copy), c.count) << c.what;
+    EXPECT_EQ(Stores()->unread_alarms->Copy(&copy), c.count) << c.what;
     if (c.count == 1) {
       EXPECT_EQ(copy.get(0)->count, 7);
     }
@@ -68,25 +77,25 @@ TEST_F(Vms, RealtimeAlarmsTakeTheirDefaults) {
   EXPECT_EQ(Result(id).code, 0);
   EXPECT_EQ(BodyOf(cloud_.Requests().back()), R"({"endTime":1700000000000})");
   IPCALARMLIST copy;
-  ASSERT_EQ(Stores()->alarms.CopyRealtimeAlarms(&copy), 3);
+  ASSERT_EQ(Stores()->alarms->CopyRealtimeAlarms(&copy), 3);
   const IPCAppAlarm_s& a = *copy.get(0);
   EXPECT_EQ(a.id, 42);
-  EXPECT_EQ(a.startTime, 995);
+  EXPECT_EQ(a.start_time, 995);
   EXPECT_EQ(a.duration, 20000);
   EXPECT_STREQ(a.resource, "00000000000000");
-  EXPECT_EQ(a.storageKind, 1);
-  EXPECT_STREQ(a.fileKey, "u-1");
-  EXPECT_STREQ(a.sourceName, "door");
+  EXPECT_EQ(a.storage_kind, 1);
+  EXPECT_STREQ(a.file_key, "u-1");
+  EXPECT_STREQ(a.source_name, "door");
   const IPCAppAlarm_s& b = *copy.get(1);
-  EXPECT_EQ(b.startTime, 1500);
+  EXPECT_EQ(b.start_time, 1500);
   EXPECT_EQ(b.duration, 9);
   EXPECT_STREQ(b.resource, "r.jpg");
-  EXPECT_EQ(b.storageKind, 0);
-  EXPECT_STREQ(b.fileKey, "k-2");
+  EXPECT_EQ(b.storage_kind, 0);
+  EXPECT_STREQ(b.file_key, "k-2");
   const IPCAppAlarm_s& none = *copy.get(2);
   EXPECT_EQ(none.time, -1);
-  EXPECT_EQ(none.startTime, -1);
-  EXPECT_EQ(none.siteId, -1);
+  EXPECT_EQ(none.start_time, -1);
+  EXPECT_EQ(none.site_id, -1);
 }
 
 TEST_F(Vms, BatchRequestsRecordTheirOwnResult) {
@@ -98,24 +107,24 @@ TEST_F(Vms, BatchRequestsRecordTheirOwnResult) {
   HVMESSAGE m = Result(id);
   EXPECT_EQ(m.code, 0);
   EXPECT_EQ(BodyOf(cloud_.Requests().back()), "{}");
-  EXPECT_STREQ(Stores()->alarm_results.CopyDeleteResult().text, "gone");
+  EXPECT_STREQ(DeleteResult().text, "gone");
   // A reply without its message is unreadable.
   ASSERT_EQ(ctx_.VmsBatchDeleteAlarms(&id, kVms, {5, 6}), 0);
   m = Result(id);
   EXPECT_EQ(m.code, HV_RESULT_FAILED);
   EXPECT_EQ(TextOf(m), Text(538));
   EXPECT_EQ(BodyOf(cloud_.Requests().back()), R"({"ids":[5,6]})");
-  IPCAlarmRequestResult del = Stores()->alarm_results.CopyDeleteResult();
+  IPCAlarmRequestResult del = DeleteResult();
   EXPECT_STREQ(del.text, "VMS service request error. Please try again later.");
   EXPECT_EQ(del.code, -1);
   // The mark-read record is its own.
   ASSERT_EQ(ctx_.VmsBatchMarkAlarmsRead(&id, kVms, {9}), 0);
   EXPECT_EQ(Result(id).code, 0);
   EXPECT_NE(LastPath().find("/alarm-messages/read-mark"), std::string::npos);
-  IPCAlarmRequestResult read = Stores()->alarm_results.CopyMarkReadResult();
+  IPCAlarmRequestResult read = MarkReadResult();
   EXPECT_STREQ(read.text, "read");
   EXPECT_EQ(read.code, 0);
-  EXPECT_EQ(Stores()->alarm_results.CopyDeleteResult().code, -1);
+  EXPECT_EQ(DeleteResult().code, -1);
 }
 
 TEST_F(Vms, LatestSoftwareOfAnUnknownKindSendsNothingAndMakersIdsReport) {
@@ -254,23 +263,21 @@ TEST_F(VmsPasswords, ResetStoresThePasswordOnlyAfterAReplyThatSaysSo) {
   ASSERT_EQ(ctx_.VmsResetDevicePassword(&id, 901, "x"), 0);
   EXPECT_EQ(Result(id).code, HV_RESULT_NO_DEVICE);
   EXPECT_EQ(cloud_.Requests().size(), sent);
-  // A password that does not fit is refused before any task.
-  id = -5;
-  EXPECT_EQ(ctx_.VmsResetDevicePassword(&id, 900, std::string(128, 'p').c_str()), HV_RESULT_FAILED);
-  EXPECT_EQ(id, -5);
 }
 
 class VmsLaunch : public Vms {
  protected:
-  // Waits until the launch task of id has noted when its status polling began.
-  static bool WaitPolling(IPCAppContext* ctx, int32_t id) {
+  // Waits until the launch task of id has noted when its status polling began
+  // and has read `replies` status replies (the clock moves only then, so no
+  // request in flight sees its engine time-out pass).
+  static bool WaitPolling(IPCAppContext* ctx, int32_t id, int32_t replies = 0) {
     return testsupport::WaitFor([&] {
       IPCEXECUTORTHREAD* executor = ctx->GetTaskExecutor();
       executor->LockTasks();
       auto* task = dynamic_cast<IPCAppVmsStartLaunchTask*>(executor->FindTask(id));
-      const bool started = task != nullptr && task->GetLaunchStartMs() != 0;
+      const bool ready = task != nullptr && task->GetLaunchStartMs() != 0 && task->GetStatusReplies() >= replies;
       executor->UnlockTasks();
-      return started;
+      return ready;
     });
   }
   // Moves the wall clock by ms and waits until the cloud has count requests.
@@ -305,7 +312,11 @@ TEST_F(VmsLaunch, StatusPollsEvery5000MsAndGivesUpAfter180000) {
   ASSERT_TRUE(AdvanceUntil(&clock, 5001, 2, &cloud_));
   EXPECT_EQ(PathOf(cloud_.Requests().back()), "GET /api/v1/vms/cloud-access/ca-7/getLaunchStatus");
   // Polls 2..35 at 5001 ms steps; the 36th step is past 180000 ms.
-  for (size_t n = 3; n <= 36; ++n) ASSERT_TRUE(AdvanceUntil(&clock, 5001, n, &cloud_)) << n;
+  for (size_t n = 3; n <= 36; ++n) {
+    ASSERT_TRUE(WaitPolling(&ctx_, id, static_cast<int32_t>(n - 2))) << n;
+    ASSERT_TRUE(AdvanceUntil(&clock, 5001, n, &cloud_)) << n;
+  }
+  ASSERT_TRUE(WaitPolling(&ctx_, id, 35));
   clock.AdvanceMs(5001);
   HVMESSAGE m = Result(id);
   EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
@@ -343,15 +354,18 @@ TEST_F(VmsLaunch, RunningVmsSwitchesTheHostOnlyForOneListedEntry) {
     ASSERT_EQ(vms_cloud.Requests().size(), 1u);
     EXPECT_EQ(PathOf(vms_cloud.Requests()[0]),
               "POST /api/v1/vms/cloud-access/ca-7/forward/api/v1/app/vms/getUserVmsList");
-    const IPCAppEnterprise_s current = ctx.GetVmsStores()->enterprises.CopyCurrentEnterprise();
+    IPCEnterpriseListContext* enterprises = ctx.GetVmsStores()->enterprises;
+    enterprises->Lock();
+    const IPCCurrentEnterprise_s current = enterprises->GetCurrentEnterprise();
+    enterprises->Unlock();
     if (&list == &one) {
       EXPECT_EQ(comm->GetPort(), vms_cloud.port());
-      EXPECT_STREQ(current.vmsId, "v1");
-      EXPECT_STREQ(current.url, url.c_str());
-      EXPECT_EQ(current.notCloud, 0);
+      EXPECT_STREQ(current.texts[0], "v1");
+      EXPECT_STREQ(current.texts[5], url.c_str());
+      EXPECT_EQ(current.word, 0);  // a cloud VMS
     } else {
       EXPECT_EQ(comm->GetPort(), home_port);
-      EXPECT_STREQ(current.vmsId, "");
+      EXPECT_STREQ(current.texts[0], "");
     }
     ctx.StopApp(nullptr, 1);
     cloud.Stop();

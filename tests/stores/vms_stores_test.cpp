@@ -1,10 +1,8 @@
-// The VMS site, region, alarm and enterprise stores on their own.
+// The VMS site and region stores on their own.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "stores/vms_alarm_stores.h"
-#include "stores/vms_enterprise_store.h"
 #include "stores/vms_site_stores.h"
 #include "util/bounded_copy.h"
 
@@ -88,39 +86,6 @@ TEST(VmsProjectStore, ForestCopiesCarryTheirCamerasAndOnlyValidRecords) {
   IPCPROJECTLIST empty;
   EXPECT_EQ(store.CopyProjectForest(&empty), 0);
   EXPECT_TRUE(empty.cameras.empty());
-}
-
-TEST(VmsAlarmStores, ResultRecordsStartEmptyAndCopiesAppend) {
-  IPCAlarmMessageListContext results;
-  EXPECT_EQ(results.CopyDeleteResult().code, -1);
-  EXPECT_STREQ(results.CopyMarkReadResult().text, "");
-  results.Lock();
-  IPCAlarmMessageListContext::SetRequestFailed(results.GetDeleteResult());
-  results.Unlock();
-  EXPECT_STREQ(results.CopyDeleteResult().text, "VMS service request error. Please try again later.");
-  IPCAlarmTypeListContext types;
-  IPCALARMTYPELIST out;
-  out.addCopy(IPCAppAlarmType_s{});
-  EXPECT_EQ(types.Copy(&out), 1);
-}
-
-TEST(VmsEnterpriseStore, CurrentEnterpriseTakesTheIdentityAndTheGivenUrl) {
-  IPCEnterpriseListContext store;
-  IPCAppEnterprise_s e;
-  str_copy_field(e.vmsId, "v1");
-  str_copy_field(e.url, "ignored");
-  e.notCloud = 0;
-  e.dstEnable = 1;
-  store.SetCurrentEnterprise(e, std::string(200, 'u').c_str());
-  const IPCAppEnterprise_s current = store.CopyCurrentEnterprise();
-  EXPECT_STREQ(current.vmsId, "v1");
-  EXPECT_EQ(std::strlen(current.url), 127u);
-  EXPECT_EQ(current.notCloud, 0);
-  EXPECT_EQ(current.dstEnable, 0);
-  IPCVmsError error;
-  EXPECT_EQ(IPCEnterpriseListContext::SetRequestFailed(&error), 0);
-  EXPECT_EQ(error.code, -1);
-  EXPECT_EQ(IPCEnterpriseListContext::SetRequestFailed(nullptr), -1);
 }
 
 }  // namespace

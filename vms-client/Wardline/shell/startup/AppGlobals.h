@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "shell/bus/IPCQtEventBus.h"
+#include "shell/cloud/IPCCloudServiceManager.h"
 #include "shell/startup/ShellContext.h"
 #include "util/hvwlog.h"
 
@@ -33,6 +34,8 @@ class AppGlobals {
   QTranslator* translator();
   void setTranslator(QTranslator* t) { translator_ = t; }
   IPCQtEventBus* eventBus() { return &event_bus_; }
+  // The one cloud service manager (no parent); it asks context() and eventBus().
+  IPCCloudServiceManager* cloudServiceManager() { return &cloud_service_manager_; }
   // The owner of the secure client to the back end; made on first use, after
   // the application object exists, as its child.
   IPCAppVMSPushClientManager* pushClientManager();
@@ -71,6 +74,7 @@ class AppGlobals {
   QApplication* application_ = nullptr;
   QTranslator* translator_ = nullptr;
   IPCQtEventBus event_bus_;
+  IPCCloudServiceManager cloud_service_manager_;
   IPCAppVMSPushClientManager* push_client_manager_ = nullptr;
   bool hidden_to_tray_ = false;
   ShellSession* session_ = nullptr;

@@ -51,7 +51,25 @@ class ShellSettingsRequests {
   virtual int GetLanguage() { return 0; }
 };
 
-class ShellContext : public ShellSettingsRequests {
+// The cloud value-added service requests the cloud service manager sends: the
+// probation check and the service information of a service type. Their results
+// arrive as bus messages carrying the request id; a context without them sends
+// nothing and returns -1.
+class ShellCloudServiceRequests {
+ public:
+  virtual ~ShellCloudServiceRequests() = default;
+  virtual int CloudCheckProbation(int32_t* request_id, const char* /*device_id*/, int32_t /*service_type*/) {
+    if (request_id != nullptr) *request_id = 0;
+    return -1;
+  }
+  virtual int CloudGetServiceInfo(int32_t* request_id, const char* /*device_id*/, int32_t /*channel*/,
+                                  int32_t /*service_type*/) {
+    if (request_id != nullptr) *request_id = 0;
+    return -1;
+  }
+};
+
+class ShellContext : public ShellSettingsRequests, public ShellCloudServiceRequests {
  public:
   virtual ~ShellContext() = default;
 
