@@ -16,6 +16,7 @@
 #include "tasks/task_host.h"
 
 class CSClientAA;
+struct VmsStores;
 class IPCDevice;
 class IPCFriendListContext;
 class IPCShareListContext;
@@ -82,6 +83,9 @@ class CloudTaskHost : public virtual TaskHost {
   virtual IPCShareListContext* GetShareListContext() = 0;
   virtual IPCFriendListContext* GetFriendListContext() = 0;
   virtual IPCServiceUrls_s CopyServerInfoByDevice(IPCDevice* device) const = 0;
+
+  // ---- the VMS stores the VMS tasks fill (null before the start and after the stop)
+  virtual VmsStores* GetVmsStores() = 0;
 };
 
 // The base of a cloud task: Base is one of the framework's task bases.

@@ -39,6 +39,7 @@
 #include "util/sem.h"
 
 class CSClientAA;
+struct VmsStores;
 class HVTHREADTASK;
 class IPCThreadTask;
 class IPCAppConfig;
@@ -1236,6 +1237,13 @@ class IPCAppContext : public CloudTaskHost {
   int CloudGetLatestInvoices(int32_t* id_out, int32_t limit, int32_t product);
   int CloudSearchInvoiceInfo(int32_t* id_out, const char* keywords, int32_t product);
 
+  // ---- the VMS stores the VMS tasks fill (ipc_app_context_vms_tasks.cpp): made
+  // by the start when absent, dropped by the stop.
+  VmsStores* GetVmsStores() override;
+  // A reference for readers on other threads: the stores stay valid while it is
+  // held, even across the stop. Null before the first start.
+  std::shared_ptr<VmsStores> GetVmsStoreRef();
+
   // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
   static int CheckIPAddress(const char* text, char* message);
   static int CheckSubnetMask(const char* text, char* message);
@@ -1281,6 +1289,9 @@ class IPCAppContext : public CloudTaskHost {
 
  private:
   int SetupQueueContext();
+  // The VMS stores: made by the start when absent, dropped by the stop.
+  void SetupVmsStores();
+  void CleanupVmsStores();
   // What the device-list context is handed: functions over this context's getters.
   IPCDeviceModelLinks DeviceModelLinks();
   // Switches the loaded device schema's messages to the language; nothing
@@ -1319,8 +1330,9 @@ class IPCAppContext : public CloudTaskHost {
   HVSEM token_lock_ = nullptr;                  // guards last_token_broadcast_s_
   HVSEM task_info_lock_ = nullptr;              // guards task_infos_
   HvArrayList<TASKINFO> task_infos_;
-  HVSEM cloud_data_lock_ = nullptr;  // guards cloud_service_
+  HVSEM cloud_data_lock_ = nullptr;  // guards cloud_service_, vms_stores_
   std::shared_ptr<CSClientAA> cloud_service_;
+  std::shared_ptr<VmsStores> vms_stores_;  // cloud_data_lock_
   int64_t last_token_broadcast_s_ = 0;
   std::atomic<int32_t> executor_restarts_{0};
   char data_path_[kPathLen] = {};

@@ -51,6 +51,7 @@ int IPCAppContext::Start(int32_t mode) {
     CleanupIPCSqlContext();
     return r;
   }
+  SetupVmsStores();
   mode_.store(mode);
   not_started_.store(0, std::memory_order_release);
   // Without it the sessions of listed devices lapse while nothing is asked of them.
@@ -72,6 +73,7 @@ int IPCAppContext::Stop() {
   executor_.Stop();
   executor_.Join();
   CleanupCloudServiceContext();
+  CleanupVmsStores();
   // Device request objects send through the cloud engines (passthrough): they
   // go before those engines do.
   if (device_list_ != nullptr) {

@@ -1,5 +1,6 @@
 // The context's VMS requests: each copies its arguments into an order (texts
-// cut to the task's fields) for the launch of its VMS task. They run on the
+// cut to the task's fields) for the launch of its VMS task
+// (ipc_app_context_vms_tasks.cpp). They run on the
 // caller's thread and touch no shared state.
 #include <utility>
 
@@ -15,13 +16,6 @@ void Cut(char (&field)[N], const char* text) {
 }
 
 }  // namespace
-
-int IPCAppContext::LaunchVmsTask(int32_t* id_out, IPCVmsTaskOrder order) {
-  (void)id_out;
-  hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppContext:: %s is not built: nothing started\n",
-               vms_task_class(order.kind));
-  return -1;
-}
 
 int IPCAppContext::LaunchVms(int32_t* id_out, IPCVmsTaskKind kind, IPCVmsTaskOrder* order) {
   order->kind = kind;

@@ -71,6 +71,7 @@ HvDataEventRecord RecordOfRow(sqlite3_stmt* stmt) {
 struct HvDataStatisticsCacheSql::WriteJob {
   HvDataStatisticsCacheSql* cache;
   std::vector<HvDataEventRecord> records;
+  uint64_t ticket = 0;  // writers write in the order their rings were full
 };
 
 HvDataStatisticsCache::HvDataStatisticsCache(int32_t memory_limit)
@@ -208,10 +209,13 @@ void HvDataStatisticsCacheSql::FlushLocked(int32_t wait) {
   {
     std::lock_guard<std::mutex> guard(writers_lock_);
     ++writers_;
+    job->ticket = next_ticket_++;
   }
   HVTHREAD record;
   if (HvDataStatistics_StartThread(&HvDataStatisticsCacheSql::WriterBody, job, &record, wait ? 0 : 1) != 0) {
+    const uint64_t ticket = job->ticket;
     delete job;
+    WaitTurn(ticket);
     WriterDone();
     return;
   }
@@ -230,9 +234,16 @@ void HvDataStatisticsCacheSql::WaitForWriters() {
   writers_done_.wait(guard, [this] { return writers_ == 0; });
 }
 
+void HvDataStatisticsCacheSql::WaitTurn(uint64_t ticket) {
+  std::unique_lock<std::mutex> guard(writers_lock_);
+  writers_done_.wait(guard, [&] { return turn_ == ticket; });
+}
+
 void* HvDataStatisticsCacheSql::WriterBody(void* argument) {
   auto* job = static_cast<WriteJob*>(argument);
   HvDataStatisticsCacheSql* cache = job->cache;
+  // Rings reach the table in the order they were full, so rows keep record order.
+  cache->WaitTurn(job->ticket);
   cache->WriteRecords(job->records);
   delete job;
   cache->WriterDone();  // the last touch of the cache: it may be closed after this
@@ -242,6 +253,7 @@ void* HvDataStatisticsCacheSql::WriterBody(void* argument) {
 void HvDataStatisticsCacheSql::WriterDone() {
   std::lock_guard<std::mutex> guard(writers_lock_);
   --writers_;
+  ++turn_;
   writers_done_.notify_all();
 }
 

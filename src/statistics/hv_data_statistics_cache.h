@@ -86,6 +86,8 @@ class HvDataStatisticsCacheSql : public HvDataStatisticsCache {
   std::vector<HvDataEventRecord> ReadRows(const std::string& sql);
   void FlushLocked(int32_t wait);
   void WriteRecords(const std::vector<HvDataEventRecord>& records);
+  // Waits until the writers of earlier tickets are done.
+  void WaitTurn(uint64_t ticket);
   void WriterDone();
   void WaitForWriters();
 
@@ -96,5 +98,7 @@ class HvDataStatisticsCacheSql : public HvDataStatisticsCache {
 
   std::mutex writers_lock_;
   std::condition_variable writers_done_;
-  int32_t writers_ = 0;  // guarded by writers_lock_: writer threads still running
+  int32_t writers_ = 0;       // guarded by writers_lock_: writer threads still running
+  uint64_t next_ticket_ = 0;  // guarded by writers_lock_: the ticket of the next writer
+  uint64_t turn_ = 0;         // guarded by writers_lock_: the ticket allowed to write now
 };

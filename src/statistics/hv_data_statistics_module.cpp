@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "statistics/hv_data_statistics_cache.h"
+#include "statistics/hv_data_upload_strategy.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/sem.h"
@@ -47,6 +49,16 @@ int HvDataStatisticsModule::InitWithEventFilter(const HvDataStatisticsBasicData&
   }
   enabled_ = enabled != 0;
   CreateCache(folder);
+  {
+    SemGuard guard(&upload_lock_);
+    if (net_ == nullptr) {
+      net_ =
+          std::make_unique<HvDataStatisticsNetService>(kStatisticsPathBase, endpoints_.host.c_str(), endpoints_.port);
+      net_->SetCrashEndpoint(endpoints_.crash_host, endpoints_.crash_port);
+    }
+    net_->SetKeys(access_key, secret);
+    net_->Resume();
+  }
   return CreateStrategy(no_strategy);
 }
 
@@ -62,17 +74,71 @@ void HvDataStatisticsModule::CreateCache(const char* folder) {
 }
 
 int HvDataStatisticsModule::CreateStrategy(int32_t no_strategy) {
-  if (no_strategy != 0) return 0;
-  hvwlog_print(kLogModule, HVLOG_ERROR,
-               "HvDataStatisticsModule:: no upload strategy: the upload service is not built yet\n");
-  return -1;
+  SemGuard guard(&upload_lock_);
+  strategy_.reset();
+  if (no_strategy == 0 && net_ != nullptr) strategy_ = std::make_unique<HvDataUploadStrategyCustom>(net_.get());
+  return 0;
+}
+
+void HvDataStatisticsModule::SetServiceEndpoints(const HvDataServiceEndpoints& endpoints) {
+  SemGuard guard(&upload_lock_);
+  endpoints_ = endpoints;
+  if (net_ == nullptr) return;
+  // The strategy's timer uses the service: both are made again, the service
+  // keeping its keys.
+  const bool had_strategy = strategy_ != nullptr;
+  strategy_.reset();
+  char key[kStatisticsKeyLen];
+  char secret[kStatisticsKeyLen];
+  net_->CopyKeysOut(key, secret);
+  net_.reset();
+  net_ = std::make_unique<HvDataStatisticsNetService>(kStatisticsPathBase, endpoints_.host.c_str(), endpoints_.port);
+  net_->SetCrashEndpoint(endpoints_.crash_host, endpoints_.crash_port);
+  net_->SetKeys(key, secret);
+  std::memset(secret, 0, sizeof secret);
+  if (had_strategy) strategy_ = std::make_unique<HvDataUploadStrategyCustom>(net_.get());
+}
+
+void HvDataStatisticsModule::SetCrashFolder(const char* folder) {
+  SemGuard guard(&texts_lock_);
+  crash_folder_ = Text(folder);
+}
+
+std::string HvDataStatisticsModule::GetCrashFolder() {
+  SemGuard guard(&texts_lock_);
+  return crash_folder_;
+}
+
+HvDataStatisticsNetService* HvDataStatisticsModule::GetNetService() {
+  SemGuard guard(&upload_lock_);
+  return net_.get();
+}
+
+HvDataUploadStrategy* HvDataStatisticsModule::GetStrategy() {
+  SemGuard guard(&upload_lock_);
+  return strategy_.get();
+}
+
+void HvDataStatisticsModule::PauseUpload() {
+  SemGuard guard(&upload_lock_);
+  if (net_ != nullptr) net_->Pause();
+}
+
+void HvDataStatisticsModule::ResumeUpload() {
+  SemGuard guard(&upload_lock_);
+  if (net_ != nullptr) net_->Resume();
 }
 
 void HvDataStatisticsModule::TakeRecord(const HvDataEventRecord& record) {
   hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: Track an Event(%s) at %s\n", record.GetEid().c_str(),
                record.GetPath().c_str());
-  SemGuard guard(&cache_lock_);
-  if (cache_ != nullptr) cache_->Add(record);
+  SemGuard upload(&upload_lock_);
+  {
+    SemGuard guard(&cache_lock_);
+    if (cache_ == nullptr) return;
+    cache_->Add(record);
+  }
+  if (strategy_ != nullptr) strategy_->OnEventAdded();
 }
 
 void HvDataStatisticsModule::FlushCache() {

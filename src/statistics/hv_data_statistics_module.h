@@ -4,7 +4,8 @@
 // it a cache. Until then a finished record is only logged.
 // Thread-safety: every member may be called from any thread. The texts and
 // maps are guarded by texts_lock_, the cache's lifetime by cache_lock_ (taken
-// before the cache's own lock; the cache asks AcceptsEvent under it).
+// before the cache's own lock; the cache asks AcceptsEvent under it), the
+// upload service and strategy by upload_lock_ (taken before cache_lock_).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -14,9 +15,11 @@
 
 #include "platform/mutex.h"
 #include "statistics/hv_data_event.h"
+#include "statistics/hv_data_statistics_net_service.h"
 #include "util/thread_record.h"
 
 class HvDataStatisticsCacheSql;
+class HvDataUploadStrategy;
 
 // Descriptive texts of the installation; sr goes at the top of an upload body,
 // the other nine form its "srp" object.
@@ -29,10 +32,10 @@ class HvDataStatisticsModule {
   static HvDataStatisticsModule* Instance();
   ~HvDataStatisticsModule();
 
-  // Takes the settings, makes the cache in folder (hvds.db) and, for
-  // no_strategy 0, the upload strategy. 0, or -1 when a part could not be made
-  // (the upload strategy and service are not built yet: asking for them fails
-  // with a log line; the cache is made either way).
+  // Takes the settings, makes the cache in folder (hvds.db), the upload
+  // service (first time) with the keys, and, for no_strategy 0, the upload
+  // strategy. Empty keys or no service address: records are cached, nothing is
+  // uploaded (one log line when an upload is asked for). 0.
   int Init(const HvDataStatisticsBasicData& basic, const char* uvi, const char* folder, int32_t no_strategy,
            int32_t enabled, const char* access_key, const char* secret);
   int InitWithEventFilter(const HvDataStatisticsBasicData& basic, const char* uvi, const char* folder,
@@ -40,8 +43,21 @@ class HvDataStatisticsModule {
                           const std::set<std::string>& filter);
   // Replaces the cache by a new one in folder.
   void CreateCache(const char* folder);
-  // flag != 0: no strategy, 0. flag 0: -1 and a log line (not built yet).
+  // Drops the strategy; flag 0 makes a new one on the upload service (whose
+  // timer asks for an upload at once). 0.
   int CreateStrategy(int32_t no_strategy);
+  // Where uploads go; a running upload service is replaced (the strategy
+  // too). Set before Init in the program.
+  void SetServiceEndpoints(const HvDataServiceEndpoints& endpoints);
+  // The program's crash-dump folder: the only folder whose files a crash-file
+  // upload reads, deletes or empties ("": none is uploaded).
+  void SetCrashFolder(const char* folder);
+  std::string GetCrashFolder();
+  // Null before Init. Valid until the next Init or SetServiceEndpoints.
+  HvDataStatisticsNetService* GetNetService();
+  HvDataUploadStrategy* GetStrategy();
+  void PauseUpload();
+  void ResumeUpload();
 
   // A finished record: logged, then cached when there is a cache (copied).
   void TakeRecord(const HvDataEventRecord& record);
@@ -104,9 +120,16 @@ class HvDataStatisticsModule {
   int32_t time_zone_ = 0;            // guarded by texts_lock_
   char access_key_[128] = {};        // guarded by texts_lock_; for the upload service
   char secret_[128] = {};            // guarded by texts_lock_; for the upload service
+  std::string crash_folder_;         // guarded by texts_lock_
 
   plat::Mutex cache_lock_;
   std::unique_ptr<HvDataStatisticsCacheSql> cache_;  // guarded by cache_lock_
+
+  // Taken before cache_lock_ (a record added asks the strategy, which reads the cache).
+  plat::Mutex upload_lock_;
+  HvDataServiceEndpoints endpoints_;                 // guarded by upload_lock_
+  std::unique_ptr<HvDataStatisticsNetService> net_;  // guarded by upload_lock_
+  std::unique_ptr<HvDataUploadStrategy> strategy_;   // guarded by upload_lock_; uses net_
 };
 
 // Starts entry(argument) on a new thread: detached (its record frees itself),

@@ -64,9 +64,11 @@ TEST(StatisticsModule, PviIsAP_FiveDigitsAndTheTimeInThirteen) {
   EXPECT_EQ(record.GetPvi(), pvi);
 }
 
-TEST(StatisticsModule, AStrategyIsRefusedLoudlyUntilTheUploadExists) {
+TEST(StatisticsModule, NoStrategyBeforeTheUploadServiceExists) {
+  if (Module()->GetNetService() != nullptr) GTEST_SKIP() << "another case of this process initialised the module";
   EXPECT_EQ(Module()->CreateStrategy(1), 0);
-  EXPECT_EQ(Module()->CreateStrategy(0), -1);
+  EXPECT_EQ(Module()->CreateStrategy(0), 0);
+  EXPECT_EQ(Module()->GetStrategy(), nullptr);
 }
 
 TEST_F(InitialisedModule, EndedAndOneShotEventsReachTheCacheAnUnknownEndDoesNot) {

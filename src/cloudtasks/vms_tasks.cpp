@@ -1,0 +1,168 @@
+#include "cloudtasks/vms_tasks.h"
+
+#include "cloudapi/hvwcommhlcloud.h"
+#include "cloudtasks/send_refusal.h"
+#include "cloudtasks/vms_stores.h"
+#include "stores/vms_store_guard.h"
+#include "util/bounded_copy.h"
+#include "util/hvwlog.h"
+
+namespace {
+
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
+
+}  // namespace
+
+IPCAppVmsTask::IPCAppVmsTask(int32_t* id_out, CloudTaskHost* host) : HostedTask(id_out, host, nullptr, -1) {}
+
+void IPCAppVmsTask::SetVmsId(const char* vms_id) { str_copy_field(vms_id_, vms_id != nullptr ? vms_id : ""); }
+
+HVWCOMMHLCLOUD* IPCAppVmsTask::Cloud() const {
+  return host_ != nullptr ? dynamic_cast<HVWCOMMHLCLOUD*>(host_->GetComm(kCommVms)) : nullptr;
+}
+
+VmsStores* IPCAppVmsTask::Stores() const { return host_ != nullptr ? host_->GetVmsStores() : nullptr; }
+
+int32_t IPCAppVmsTask::Sent(int32_t comm_id) { return RefusedAsFailure(comm_id); }
+
+VmsStores* IPCAppVmsTask::StoresFor(HVWCOMMHLCLOUD* cloud) {
+  VmsStores* stores = Stores();
+  if (stores != nullptr && cloud != nullptr && stores->alarms != nullptr && stores->alarm_types != nullptr &&
+      stores->unread_alarms != nullptr && stores->alarm_results != nullptr && stores->enterprises != nullptr) {
+    return stores;
+  }
+  result_ = HV_RESULT_FAILED;
+  return nullptr;
+}
+
+void IPCAppVmsTask::KeepReaderCode(int read) {
+  // A reply the base already failed keeps the server's code for its text.
+  if (result_ == 0) error_code_ = read;
+  if (read != 0) result_ = HV_RESULT_FAILED;
+}
+
+// ---- the account's VMS instances
+
+IPCAppVMSGetCurrentUserInfoTask::IPCAppVMSGetCurrentUserInfoTask(int32_t* id_out, CloudTaskHost* host)
+    : IPCAppVmsTask(id_out, host) {}
+
+int32_t IPCAppVMSGetCurrentUserInfoTask::SendRequest(int32_t) {
+  HVWCOMMHLCLOUD* cloud = Cloud();
+  if (cloud == nullptr) return HV_RESULT_FAILED;
+  return Sent(cloud->GetCurrentUser(vms_id_, host_->GetCommOutQueue(1)));
+}
+
+void IPCAppVMSGetCurrentUserInfoTask::OnResponse(int32_t) {
+  const StepEnd end(this);
+  VmsStores* stores = Stores();
+  HVWCOMMHLCLOUD* cloud = Cloud();
+  if (stores == nullptr || cloud == nullptr) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "******** pEnterpriseListContext == nullptr File: %s Line:%d********\n",
+                 __FILE__, __LINE__);
+    result_ = HV_RESULT_FAILED;
+    return;
+  }
+  VmsResultMessage_s reply;
+  std::string role;
+  const int read = cloud->OnGetCurrentUser(comm_id_, &reply, &role, vms_id_);
+  IPCEnterpriseListContext& list = *stores->enterprises;
+  VmsStoreGuard<IPCEnterpriseListContext> guard(list);
+  IPCEnterpriseListContext::ClearError(list.GetLastError());
+  list.GetUser()->clear();
+  KeepReaderCode(read);
+  if (read != 0) {
+    IPCEnterpriseListContext::SetRequestFailed(list.GetLastError());
+    return;
+  }
+  *list.GetUser() = role;
+  list.GetLastError()->code = reply.errorCode;
+  list.GetLastError()->text = reply.message;
+}
+
+IPCAppVMSGetEnterpriseInfoListTask::IPCAppVMSGetEnterpriseInfoListTask(int32_t* id_out, CloudTaskHost* host)
+    : IPCAppVmsTask(id_out, host) {}
+
+int32_t IPCAppVMSGetEnterpriseInfoListTask::SendRequest(int32_t) {
+  HVWCOMMHLCLOUD* cloud = Cloud();
+  if (cloud == nullptr) return HV_RESULT_FAILED;
+  return Sent(cloud->GetUserVmsList(nullptr, host_->GetCommOutQueue(1)));
+}
+
+void IPCAppVMSGetEnterpriseInfoListTask::OnResponse(int32_t) {
+  const StepEnd end(this);
+  HVWCOMMHLCLOUD* cloud = Cloud();
+  VmsStores* stores = StoresFor(cloud);
+  if (stores == nullptr) return;
+  HvArrayList<HvWEnterprises_s> read;
+  cloud->OnGetUserVmsList(comm_id_, &read);  // what it could read is kept either way
+  VmsStoreGuard<IPCEnterpriseListContext> guard(*stores->enterprises);
+  stores->enterprises->Clear(0);
+  for (int32_t i = 0; i < read.count(); ++i) {
+    if (stores->enterprises->GetList()->addCopy(*read.get(i)) != 0) {
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorVMS:: no memory for the VMS list\n");
+      break;
+    }
+  }
+}
+
+IPCAppVMSGetTempkeyTask::IPCAppVMSGetTempkeyTask(int32_t* id_out, CloudTaskHost* host) : IPCAppVmsTask(id_out, host) {}
+
+int32_t IPCAppVMSGetTempkeyTask::SendRequest(int32_t) {
+  HVWCOMMHLCLOUD* cloud = Cloud();
+  if (cloud == nullptr) return HV_RESULT_FAILED;
+  return Sent(cloud->GetTempKey(nullptr, host_->GetCommOutQueue(1)));
+}
+
+void IPCAppVMSGetTempkeyTask::OnResponse(int32_t) {
+  const StepEnd end(this);
+  HVWCOMMHLCLOUD* cloud = Cloud();
+  VmsStores* stores = StoresFor(cloud);
+  if (stores == nullptr) return;
+  std::string key;
+  const int read = cloud->OnGetTempkey(comm_id_, &key);
+  VmsStoreGuard<IPCEnterpriseListContext> guard(*stores->enterprises);
+  std::string* held = stores->enterprises->GetTempKey();
+  // The old key is overwritten before it is dropped: it is a credential.
+  held->assign(held->size(), '\0');
+  if (read == 0) {
+    *held = key;
+  } else {
+    held->clear();
+  }
+  key.assign(key.size(), '\0');
+}
+
+IPCAppVMSGetLatestSoftwareTask::IPCAppVMSGetLatestSoftwareTask(int32_t* id_out, CloudTaskHost* host, int32_t kind)
+    : IPCAppVmsTask(id_out, host), kind_(kind) {}
+
+int32_t IPCAppVMSGetLatestSoftwareTask::SendRequest(int32_t) {
+  HVWCOMMHLCLOUD* cloud = Cloud();
+  if (cloud == nullptr) return HV_RESULT_FAILED;
+  return Sent(cloud->GetLatestSoftwareVersion(vms_id_, kind_, host_->GetCommOutQueue(1)));
+}
+
+void IPCAppVMSGetLatestSoftwareTask::OnResponse(int32_t) {
+  const StepEnd end(this);
+  VmsStores* stores = Stores();
+  HVWCOMMHLCLOUD* cloud = Cloud();
+  if (stores == nullptr || cloud == nullptr) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorVMS:: Get LatestVersion failed.\n");
+    result_ = HV_RESULT_FAILED;
+    return;
+  }
+  // Fields the reply leaves out keep what the record held.
+  VmsLatestSoftware_s record = stores->latest_software.Copy();
+  cloud->OnGetLatestSoftwareVersion(comm_id_, &record);
+  stores->latest_software.Store(record);
+}
+
+IPCAppVMSGetHalvernInfoTask::IPCAppVMSGetHalvernInfoTask(int32_t* id_out, CloudTaskHost* host)
+    : IPCAppVmsTask(id_out, host) {}
+
+int32_t IPCAppVMSGetHalvernInfoTask::SendRequest(int32_t) {
+  HVWCOMMHLCLOUD* cloud = Cloud();
+  if (cloud == nullptr) return HV_RESULT_FAILED;
+  return Sent(cloud->GetAccountIdsInfo(host_->GetCommOutQueue(1)));
+}
+
+void IPCAppVMSGetHalvernInfoTask::OnResponse(int32_t) { SetNextStep(-1); }

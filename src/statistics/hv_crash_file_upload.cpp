@@ -1,0 +1,359 @@
+#include "statistics/hv_crash_file_upload.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "comm/hv_json.h"
+#include "net/http_client.h"
+#include "platform/fs.h"
+#include "statistics/hv_data_statistics_cache.h"
+#include "statistics/hv_data_statistics_module.h"
+#include "util/hvwlog.h"
+#include "util/md5.h"
+#include "util/thread_record.h"
+
+const char kCrashBoundary[] = "--upload-crash-log-boundary--";
+
+namespace {
+
+constexpr int kLogModule = HVLOG_MODULE_STATISTICS;
+constexpr int kInProgress = -3;
+
+// The running uploads, so a caller can wait for them.
+std::mutex g_running_lock;
+std::condition_variable g_running_done;
+int g_running = 0;
+
+std::string Canonical(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::canonical(path, ec);
+  return ec ? std::string() : p.string();
+}
+
+bool ReadFile(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+HvCrashFileUploadNetService::HvCrashFileUploadNetService(const char* path, const char* host,
+                                                         const HvDataEventRecord* records, int32_t count, int32_t port)
+    : HvDataStatisticsNetService() {
+  path_base_ = path != nullptr ? path : "";
+  host_ = host != nullptr ? host : "";
+  port_ = port;
+  const int32_t n = count > kCrashRecordsMax ? kCrashRecordsMax : count;
+  for (int32_t i = 0; i < n; ++i) records_.push_back(records[i]);
+  const std::string folder = HvDataStatisticsModule::Instance()->GetCrashFolder();
+  crash_folder_ = folder.empty() ? std::string() : Canonical(folder);
+  ring_storage_.reset(new uint8_t[kCrashRingSize]);
+  ringbuf_init(ring_storage_.get(), 0, 0, kCrashRingSize, &ring_);
+}
+
+HvCrashFileUploadNetService::~HvCrashFileUploadNetService() { ringbuf_reset(0, &ring_); }
+
+int HvCrashFileUploadNetService::Start(const char* path, const char* host, const HvDataEventRecord* records,
+                                       int32_t count, int32_t port, const char* access_key, const char* secret,
+                                       std::function<void(int32_t)> retry_sleep) {
+  if (records == nullptr || count <= 0) return -1;
+  HvCrashFileUploadNetService* upload = new HvCrashFileUploadNetService(path, host, records, count, port);
+  upload->SetKeys(access_key, secret);
+  if (retry_sleep) upload->retry_sleep_ = std::move(retry_sleep);
+  {
+    std::lock_guard<std::mutex> guard(g_running_lock);
+    ++g_running;
+  }
+  std::thread([upload] {
+    thread_set_name("crash File upload");
+    upload->Run();
+    delete upload;
+    std::lock_guard<std::mutex> guard(g_running_lock);
+    --g_running;
+    g_running_done.notify_all();
+  }).detach();
+  return 0;
+}
+
+bool HvCrashFileUploadNetService::WaitIdle(int32_t timeout_ms) {
+  std::unique_lock<std::mutex> guard(g_running_lock);
+  return g_running_done.wait_for(guard, std::chrono::milliseconds(timeout_ms), [] { return g_running == 0; });
+}
+
+std::string HvCrashFileUploadNetService::BuildParams(const HvDataEventRecord& record) {
+  HvDataStatisticsModule* module = HvDataStatisticsModule::Instance();
+  cJSON* params = cJSON_CreateObject();
+  hv_json_add_int64(params, "ct", static_cast<int64_t>(record.GetCt()));
+  cJSON_AddStringToObject(params, "uvi", module->GetUvi().c_str());
+  cJSON_AddStringToObject(params, "usi", record.GetUsi().c_str());
+  cJSON_AddStringToObject(params, "sr", module->GetSr().c_str());
+  cJSON_AddItemToObject(params, "srp", module->BasicDataToJson());
+  if (!record.GetEp().empty()) {
+    cJSON* ep = hv_json_parse(record.GetEp().c_str());
+    if (ep != nullptr) cJSON_AddItemToObject(params, "ep", ep);
+  }
+  std::string text = hv_json_print(params);
+  cJSON_Delete(params);
+  return text;
+}
+
+std::vector<std::string> HvCrashFileUploadNetService::SplitPaths(const std::string& path) {
+  std::vector<std::string> files;
+  if (path.empty()) return files;
+  const size_t semi = path.find(';');
+  if (semi == std::string::npos) {
+    files.push_back(path);
+  } else {
+    files.push_back(path.substr(0, semi));
+    files.push_back(path.substr(semi + 1));
+  }
+  return files;
+}
+
+bool HvCrashFileUploadNetService::InsideFolder(const std::string& path, const std::string& folder) {
+  if (folder.empty()) return false;
+  const std::string file = Canonical(path);
+  if (file.empty() || file.size() <= folder.size() + 1) return false;
+  if (file.compare(0, folder.size(), folder) != 0 || file[folder.size()] != '/') return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(file, ec);
+}
+
+int HvCrashFileUploadNetService::BuildMultipart(const std::vector<std::string>& files, const std::string& params,
+                                                std::string* body) {
+  body->clear();
+  if (files.empty()) return kCrashNoFiles;
+  const std::string boundary = kCrashBoundary;
+  for (const std::string& file : files) {
+    std::string bytes;
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) {
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: Failed to Open File: %s, error number = %d\n",
+                   file.c_str(), ec.value());
+      return ec.value() == ENOENT ? kCrashNoFiles : -1;
+    }
+    // The room check comes before the file is read: nothing goes past the body's limit.
+    if (size > static_cast<uintmax_t>(kCrashBodyMax) || body->size() + size > static_cast<size_t>(kCrashBodyMax)) {
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: crash file %s too large for the upload\n",
+                   file.c_str());
+      body->clear();
+      return kCrashTooLarge;
+    }
+    if (!ReadFile(file, &bytes)) {
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: Failed to Open File: %s, error number = %d\n",
+                   file.c_str(), errno);
+      return errno == ENOENT ? kCrashNoFiles : -1;
+    }
+    char digest[33] = {};
+    md5_hex(bytes.data(), bytes.size(), digest);
+    std::string part = "--" + boundary + "\r\n";
+    part += "Content-Length: " + std::to_string(bytes.size()) + "\r\n";
+    part += "Content-Type: application/octet-stream\r\n";
+    part += std::string("Content-Disposition: form-data; name=\"crashLog\"; filename=\"") + digest + "\"\r\n\r\n";
+    if (body->size() + part.size() + bytes.size() + 2 > static_cast<size_t>(kCrashBodyMax)) {
+      body->clear();
+      return kCrashTooLarge;
+    }
+    *body += part;
+    *body += bytes;
+    *body += "\r\n";
+  }
+  std::string tail = "--" + boundary + "\r\n";
+  tail += "Content-Type: application/json\r\n";
+  tail += "Content-Disposition: form-data; name=\"crashParams\"; \r\n\r\n";
+  tail += params;
+  tail += "\r\n--" + boundary + "--\r\n";
+  if (body->size() + tail.size() > static_cast<size_t>(kCrashBodyMax)) {
+    body->clear();
+    return kCrashTooLarge;
+  }
+  *body += tail;
+  return 0;
+}
+
+void HvCrashFileUploadNetService::Run() {
+  while (current_ < static_cast<int32_t>(records_.size())) {
+    int rc = 0;
+    switch (step_) {
+      case kPrepare:
+        rc = Prepare();
+        if (rc == 0) {
+          step_ = kBuildAndSend;
+        } else {
+          Backoff();
+        }
+        break;
+      case kBuildAndSend:
+        rc = BuildAndSend();
+        if (rc == kCrashNoFiles) {
+          NextRecord();
+        } else if (rc != 0) {
+          Backoff();
+        } else {
+          step_ = kStream;
+        }
+        break;
+      case kStream:
+        rc = Stream();
+        if (rc == 1) {
+          step_ = kDeleteFiles;
+        } else if (rc != 0) {
+          Backoff();
+        }
+        break;
+      default:
+        rc = DeleteFiles();
+        if (rc == 0 || rc == kCrashNoFiles) {
+          NextRecord();
+        } else {
+          Backoff();
+        }
+        break;
+    }
+  }
+  Finish();
+}
+
+int HvCrashFileUploadNetService::Prepare() {
+  client_->CloseConnection();
+  if (host_.empty() || client_->Init(host_.c_str(), port_) < 0) return -1;
+  body_.clear();
+  streamed_ = 0;
+  ringbuf_reset(0, &ring_);
+  ringbuf_init(ring_storage_.get(), 0, 0, kCrashRingSize, &ring_);
+  const uint32_t id = NextRequestId();
+  const HvDataEventRecord& record = records_[current_];
+  params_ = BuildParams(record);
+  hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: Send upload request(id: %u): %s\n", id,
+               params_.c_str());
+  char key[kStatisticsKeyLen];
+  char secret[kStatisticsKeyLen];
+  CopyKeys(key, secret);
+  const std::string auth = Authorization(key, secret, params_, id, path_base_.c_str());
+  std::memset(secret, 0, sizeof secret);
+  client_->ClearHeaders(1);
+  client_->SetHeader(kStatHeaderXAuthorization, auth.c_str());
+  client_->SetHeader(kStatHeaderContentType, (std::string("multipart/form-data; boundary=") + kCrashBoundary).c_str());
+  client_->SetHeader(kStatHeaderConnection, "keep-alive");
+  client_->SetHeader(kStatHeaderAccept, "*/*");
+  client_->SetHeader(kStatHeaderAcceptEncoding, "gzip, deflate");
+  client_->SetTimeout(kStatisticsClientTimeoutMs);
+  files_ = SplitPaths(record.GetPath());
+  return 0;
+}
+
+int HvCrashFileUploadNetService::BuildAndSend() {
+  hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: crash log file init\n");
+  if (files_.empty()) return kCrashNoFiles;
+  for (const std::string& file : files_) {
+    if (!InsideFolder(file, crash_folder_)) {
+      // Only the program's own crash dumps are read or deleted.
+      hvwlog_print(kLogModule, HVLOG_ERROR,
+                   "HvDataStatisticsModule:: crash file %s is not in the crash-dump folder; record skipped\n",
+                   file.c_str());
+      return kCrashNoFiles;
+    }
+  }
+  folder_used_ = true;
+  const int rc = BuildMultipart(files_, params_, &body_);
+  if (rc == kCrashTooLarge) {
+    // Skipped, and its files are kept: the folder is not emptied either.
+    all_uploaded_ = false;
+    return kCrashNoFiles;
+  }
+  if (rc != 0) {
+    if (rc != kCrashNoFiles) all_uploaded_ = false;
+    return rc;
+  }
+  client_->SetHeaderInt64(kStatHeaderContentLength, static_cast<int64_t>(body_.size()));
+  const int32_t first = ringbuf_write_some(body_.data(), static_cast<int32_t>(body_.size()), &ring_);
+  streamed_ = first > 0 ? first : 0;
+  return client_->SendRequestFromBuffer(HV_HTTPCLIENT::kPost, path_base_.c_str(), &ring_, 0) < 0 ? -1 : 0;
+}
+
+int HvCrashFileUploadNetService::Stream() {
+  const int64_t left = static_cast<int64_t>(body_.size()) - streamed_;
+  if (left > 0) {
+    const int32_t wrote = ringbuf_write_some(body_.data() + streamed_, static_cast<int32_t>(left), &ring_);
+    if (wrote > 0) streamed_ += wrote;
+  }
+  const int r = client_->Execute(nullptr, 0, nullptr);
+  if (r == kInProgress || r > 0) {
+    if (client_->GetResponseLength(0) <= 0) return 0;
+  } else if (r != 0) {
+    return -1;
+  }
+  // Both a completed exchange and an early reply are read: only "error_code" 0
+  // lets the files go.
+  const std::string reply(client_->GetResponse(0) != nullptr ? client_->GetResponse(0) : "",
+                          static_cast<size_t>(client_->GetResponseLength(0) > 0 ? client_->GetResponseLength(0) : 0));
+  if (r != 0 && reply.empty()) return 0;
+  int32_t code = -1;
+  std::string message;
+  ParseUploadReply(reply.c_str(), &code, &message);
+  client_->CloseConnection();
+  if (code != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: crash upload failed(%d): %s\n", code,
+                 message.c_str());
+    return -1;
+  }
+  return 1;
+}
+
+int HvCrashFileUploadNetService::DeleteFiles() {
+  hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: start del file\n");
+  for (const std::string& file : files_) {
+    if (plat::fs_remove_file(file.c_str()) != 0) {
+      const int err = errno;
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: del file %s fail for err no %d\n", file.c_str(),
+                   err);
+      if (!plat::fs_exists(file.c_str())) return kCrashNoFiles;
+      return -1;
+    }
+  }
+  return 0;
+}
+
+void HvCrashFileUploadNetService::Backoff() {
+  WaitBeforeRetry();
+  if (++attempts_ >= kCrashAttemptsMax) {
+    // Given up: the record's files stay (not uploaded, or not removable).
+    if (step_ != kDeleteFiles) all_uploaded_ = false;
+    NextRecord();
+    return;
+  }
+  // A failed request is made again from the start, with a new id; a failed
+  // removal is tried again.
+  if (step_ != kDeleteFiles) step_ = kPrepare;
+}
+
+void HvCrashFileUploadNetService::NextRecord() {
+  client_->CloseConnection();
+  ++current_;
+  step_ = kPrepare;
+  attempts_ = 0;
+}
+
+void HvCrashFileUploadNetService::Finish() {
+  hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: crash log delete event record and files\n");
+  if (folder_used_ && all_uploaded_ && !crash_folder_.empty()) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(crash_folder_, ec)) {
+      if (entry.is_regular_file(ec)) plat::fs_remove_file(entry.path().string().c_str());
+    }
+  }
+  HvDataStatisticsCacheSql* cache = HvDataStatisticsModule::Instance()->GetCache();
+  if (cache != nullptr && !records_.empty()) {
+    cache->Delete(records_.data(), static_cast<int32_t>(records_.size()), 1);
+  }
+}
