@@ -111,6 +111,7 @@ struct SwitchStatusInfo {
   int32_t weather_plan_count;
   int32_t image_words[2];
   WeChatBinding wechat;
+  int32_t message_push;  // the device's message push: 1 on, 0 off
 };
 
 // ---- streams and audio ----
