@@ -30,7 +30,7 @@ class ScriptedConnect : public IPCAppContext {
   int ConnectDevice(int32_t* request_id, IPCDevice* device, int32_t kind, int32_t, int32_t) override {
     ++connects;
     *request_id = 0;
-    if (result == -1) return 0;  // reports success but starts nothing
+    if (result == -1) return 0;                                           // reports success but starts nothing
     if (result == 0 && device != nullptr) device->SetListState(1, kind);  // connected: online there
     *request_id = static_cast<int32_t>(idgen_next(idgen_tasks()));
     HVMESSAGE m{};
@@ -340,8 +340,7 @@ TEST_F(device_lists, ALocalDeviceMovesToTheCloudThroughConnectAndBind) {
       EXPECT_EQ(std::string(text), own_text);
     } else if (c.bind_code != 0) {
       EXPECT_EQ(error, c.bind_code);
-      IPCErrorTextFromComm([&own] { return own.GetComm(kCommCloud); })(c.bind_code, own_text, sizeof own_text,
-                                                                       nullptr);
+      IPCErrorTextFromComm([&own] { return own.GetComm(kCommCloud); })(c.bind_code, own_text, sizeof own_text, nullptr);
       EXPECT_EQ(std::string(text), own_text);
     } else {
       EXPECT_EQ(std::string(text), Text(182));

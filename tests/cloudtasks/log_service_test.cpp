@@ -130,6 +130,8 @@ class LogService : public Rig {
   std::vector<std::string> sent_;
   standin::LoopbackServer server_;
   std::unique_ptr<IPCAppLogServiceContext> log_;
+  // Installed by the tests that move time; removed in TearDown before it goes.
+  plat::FakeClock clock_;
 };
 
 TEST_F(LogService, TheFirstEnabledStepAsksForTheSwitchesWithTheAppToken) {
@@ -194,8 +196,7 @@ TEST_F(LogService, MobileInfoWithoutAGainSetsTheDefault) {
 }
 
 TEST_F(LogService, APunchEventIsSentWithItsPortsAndTimesFromTheStart) {
-  plat::FakeClock clock;
-  plat::clock_set_source(&clock);
+  plat::clock_set_source(&clock_);
   EnableAndSettle();
   LogDeviceRow row;
   std::snprintf(row.devId, sizeof row.devId, "%s", "dev-1");
@@ -234,8 +235,7 @@ TEST_F(LogService, APunchEventIsSentWithItsPortsAndTimesFromTheStart) {
 }
 
 TEST_F(LogService, AFailedSendIsRepeatedAfterThreeSecondsAtMostThreeTimes) {
-  plat::FakeClock clock;
-  plat::clock_set_source(&clock);
+  plat::clock_set_source(&clock_);
   answer_ = [](const std::string& path) -> std::string {
     return path == "/stat" ? R"({"errCode":-1})" : R"({"errCode":0})";
   };
@@ -248,10 +248,10 @@ TEST_F(LogService, AFailedSendIsRepeatedAfterThreeSecondsAtMostThreeTimes) {
     // The send went out and its refusal came back.
     ASSERT_TRUE(StepUntil([&] { return Sent("/stat").size() == sends && log_->GetSendResultTick() != 0; })) << sends;
     // Nothing more goes out before 3000 ms have passed since the reply.
-    clock.AdvanceMs(2999);
+    clock_.AdvanceMs(2999);
     for (int i = 0; i < 50; ++i) log_->Step();
     EXPECT_EQ(Sent("/stat").size(), sends);
-    clock.AdvanceMs(1);
+    clock_.AdvanceMs(1);
   }
   // After the third failure the finished activity is let go, unsent.
   ASSERT_TRUE(StepUntil([&] { return log_->GetActivityCount() == 0; }));
