@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cloudtasks_fixture.h"
@@ -256,6 +257,27 @@ TEST_F(LogService, AFailedSendIsRepeatedAfterThreeSecondsAtMostThreeTimes) {
   // After the third failure the finished activity is let go, unsent.
   ASSERT_TRUE(StepUntil([&] { return log_->GetActivityCount() == 0; }));
   EXPECT_EQ(Sent("/stat").size(), 3u);
+}
+
+TEST_F(LogService, ActivitiesRegisteredFromAnotherThreadMeetTheStepsUnderTheLock) {
+  EnableAndSettle();
+  std::atomic<bool> done{false};
+  std::atomic<int> registered{0};
+  // A player thread: each activity posts one event for an activity nobody
+  // registered and one finish of its own, which the steps send and let go.
+  std::thread player([&] {
+    for (int i = 0; i < 40; ++i) {
+      int64_t id = 0;
+      if (log_->RegisterActivity(&id, "owner", "live", nullptr, 0) == 0) ++registered;
+      EventRecord("finish", "1.0").Post(log_->GetEventQueue(), id + 1, 72);
+      EventRecord("finish", "1.0").Post(log_->GetEventQueue(), id, 72);
+    }
+    done = true;
+  });
+  ASSERT_TRUE(StepUntil([&] { return done.load() && log_->GetActivityCount() == 0; }));
+  player.join();
+  EXPECT_EQ(registered.load(), 40);
+  EXPECT_EQ(Sent("/stat").size(), 40u);
 }
 
 TEST_F(LogService, TheContextRunsTheServiceTheStatAddressNames) {
