@@ -86,6 +86,13 @@ class CloudTaskHost : public virtual TaskHost {
 
   // ---- the VMS stores the VMS tasks fill (null before the start and after the stop)
   virtual VmsStores* GetVmsStores() = 0;
+  // Turns the listed device's message push on (enable 1) or off for the channel
+  // (-1: the whole device); the result to internal-appout when internal is 1.
+  // 0 with the task id in *id_out, -6 for a device not listed, or a failure.
+  virtual int DevMessagePush(int32_t* id_out, int64_t device_id, int32_t channel, int32_t enable, int32_t channel_value,
+                             int internal) = 0;
+  // The social platforms' application keys the cloud sent, for the shell.
+  virtual void StorePlatformInfo(const PlatformAppKeys_s& keys) = 0;
 };
 
 // The base of a cloud task: Base is one of the framework's task bases.

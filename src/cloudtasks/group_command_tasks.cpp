@@ -319,15 +319,19 @@ void IPCAPPCLOUDUPDATEMODEFORDEVICEGROUPTASK::OnResponse() {
     int32_t video_block[kChannelsMax];
     int32_t channels[kChannelsMax];
     int32_t n = 0;
+    int32_t alarms_on = 0;
     int64_t device_id = 0;
+    bool push_off_recorder = false;
     list->Lock();
     IPCDevice* d = list->FindDeviceByKey(nullptr, 0, 0, w.id.c_str());
     if (d != nullptr && d->IsOnlineInList(0) && !d->IsSharedDevice(0)) {
       device_id = d->GetDeviceId();
+      push_off_recorder = d->GetType() == DEVICE_TYPE_RECORDER && d->GetSwitchStatusInfo()->message_push == 0;
       const int single = d->IsSingleCamera();
       for (int32_t p = 0; p < kChannelsMax; ++p) {
         if (w.member[p] != '1') continue;
         alarm[n] = w.alarm[p] == '1' ? 1 : 0;
+        alarms_on += alarm[n];
         camera[n] = w.camera[p] == '1' ? 1 : 0;
         video_block[n] = w.video_block[p] == '1' ? 1 : 0;
         channels[n++] = single ? -1 : p;
@@ -336,6 +340,10 @@ void IPCAPPCLOUDUPDATEMODEFORDEVICEGROUPTASK::OnResponse() {
     list->Unlock();
     if (n == 0) continue;
     int32_t id = 0;
+    // A recorder only reports alarms while its message push is on.
+    if (push_off_recorder && alarms_on > 0 && host_->DevMessagePush(&id, device_id, -1, 1, -1, 1) == 0) {
+      started.push_back(static_cast<uint32_t>(id));
+    }
     if (host_->SetDefenceConfig(&id, device_id, alarm, camera, video_block, channels, n) == 0) {
       started.push_back(static_cast<uint32_t>(id));
     }
@@ -346,6 +354,46 @@ void IPCAPPCLOUDUPDATEMODEFORDEVICEGROUPTASK::OnResponse() {
 }
 
 // ---------------------------------------------------------------- alarm switches
+
+DefencePush PlanDefencePush(IPCDevice* d, int32_t c, int32_t switch_set, int32_t alarm, int32_t camera,
+                            int32_t video_block) {
+  DefencePush out;
+  const bool recorder = d->GetType() == DEVICE_TYPE_RECORDER;
+  if (d->IsSharedDevice(0) || (!recorder && d->GetType() != 0)) return out;
+  out.device_id = d->GetDeviceId();
+  out.values[0][0] = alarm;
+  out.values[1][0] = camera;
+  out.values[2][0] = video_block;
+  // A camera's switch names its channel only on a multi-channel camera.
+  const int32_t own = recorder || d->IsMultiChannel() ? c : -1;
+  int32_t channel = -1;
+  if ((switch_set & 1) != 0 && (recorder ? d->IsSupportMessagePush(-1) : d->IsSupportMessagePush(c)) != 0) {
+    out.sends[0] = true;
+    channel = recorder ? c : own;
+  }
+  if ((switch_set & 2) != 0 &&
+      (recorder ? d->IsSupportDeviceAlarm(-1) != 0
+                : d->HasLinkageBit1() != 0 || d->HasLinkageBit2() != 0 || d->IsSupportDeviceAlarm(c) != 0)) {
+    out.sends[1] = true;
+    channel = recorder ? c : own;
+  }
+  if ((switch_set & 4) != 0 && d->IsSupportTamperEvent(c) != 0) {
+    out.sends[2] = true;
+    channel = own;
+  }
+  out.channels[0] = channel;
+  out.count = 1;
+  // A recorder reports alarms only while its message push is on: a second
+  // entry for the whole device switches it on with the channel's alarm.
+  if (recorder && out.sends[0] && alarm != 0 && d->GetSwitchStatusInfo()->message_push == 0) {
+    out.values[0][1] = 1;
+    out.values[1][1] = camera;
+    out.values[2][1] = video_block;
+    out.channels[1] = -1;
+    out.count = 2;
+  }
+  return out;
+}
 
 IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK::IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK(int32_t* id_out, CloudTaskHost* host,
                                                                                const char* group_id, int32_t mode,
@@ -404,21 +452,14 @@ void IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK::OnResponse() {
 
   std::vector<uint32_t> started;
   for (const Push& p : pushes) {
-    int64_t device_id = 0;
-    int32_t channel = -1;
+    DefencePush d;
     list->Lock();
-    IPCDevice* d = list->FindDeviceByKey(nullptr, 0, 0, p.id.c_str());
-    const bool apply = d != nullptr && !d->IsSharedDevice(0);
-    if (apply) {
-      device_id = d->GetDeviceId();
-      channel = d->GetType() == DEVICE_TYPE_RECORDER || d->IsMultiChannel() ? p.channel : -1;
-    }
+    IPCDevice* device = list->FindDeviceByKey(nullptr, 0, 0, p.id.c_str());
+    if (device != nullptr) d = PlanDefencePush(device, p.channel, switch_set_, p.alarm, p.camera, p.video_block);
     list->Unlock();
-    if (!apply) continue;
+    if (d.device_id == 0 || (!d.sends[0] && !d.sends[1] && !d.sends[2])) continue;
     int32_t id = 0;
-    if (host_->SetDefenceConfig(&id, device_id, (switch_set_ & 1) ? &p.alarm : nullptr,
-                                (switch_set_ & 2) ? &p.camera : nullptr, (switch_set_ & 4) ? &p.video_block : nullptr,
-                                &channel, 1) == 0) {
+    if (host_->SetDefenceConfig(&id, d.device_id, d.Values(0), d.Values(1), d.Values(2), d.channels, d.count) == 0) {
       started.push_back(static_cast<uint32_t>(id));
     }
   }

@@ -124,6 +124,23 @@ class IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK : public CloudTask<IPCBaseCloudComm
   std::vector<HvWDeviceGroupMember_s> records_;
 };
 
+// One alarm-switch change for a device as the device task takes it: each
+// switch is sent only where the device can take it, with the channel of the
+// last switch that applies; a recorder whose message push is off gets a second
+// entry (the whole device, alarm on) when its alarm is switched on. A shared
+// device, or a type other than camera and recorder, sends nothing (id 0).
+struct DefencePush {
+  int64_t device_id = 0;
+  bool sends[3] = {};         // alarm, camera alarm, video block
+  int32_t values[3][2] = {};  // per switch, per entry
+  int32_t channels[2] = {-1, -1};
+  int32_t count = 0;
+  const int32_t* Values(int which) const { return sends[which] ? values[which] : nullptr; }
+};
+// Caller holds the device-list lock. c: the leaf's channel.
+DefencePush PlanDefencePush(IPCDevice* device, int32_t c, int32_t switch_set, int32_t alarm, int32_t camera,
+                            int32_t video_block);
+
 // Waits (bounded) for the results of the task ids that are not 0 on
 // internal-appout: 0 when all came, -2 on time-out.
 int WaitForSubTasks(TaskHost* host, std::vector<uint32_t>* ids);

@@ -41,6 +41,7 @@
 class CSClientAA;
 struct VmsStores;
 class HVTHREADTASK;
+class IPCAppLogServiceContext;
 class IPCThreadTask;
 class IPCAppConfig;
 class IPCFriendListContext;
@@ -529,9 +530,19 @@ class IPCAppContext : public CloudTaskHost {
   // Texts 286, 287, 288; the result, its error code in *error_code.
   int ConnectDeviceAndWait(int32_t* error_code, IPCDevice* device, int32_t list_kind, char* text, int32_t arg1,
                            int32_t arg2);
-  // Starts the connect of every device of a list kind (request id as above);
-  // fails (-1, logged) until the device tasks provide it.
-  virtual int ConnectListDevices(int32_t* request_id, int32_t list_kind);
+  // Starts the connect of every device of a list kind (request id as above; the
+  // result's payload text is the number of devices handled); event_id: the
+  // usage event its phase joins (0: none).
+  virtual int ConnectListDevices(int32_t* request_id, int32_t list_kind, int32_t event_id);
+  // The cloud list refreshed from the cloud (with update_groups also the group
+  // group_id, the default group when null), then the devices of other regions,
+  // the connect, the authority data and the shared devices; usage event
+  // "Kernel.DeviceList". The group update's failure (texts 143, 144, 145), else
+  // the list load's (texts 138, 139, 140), else 0; its error code in *error_code.
+  int LoadCloudDeviceList(int32_t* error_code, char* text, int update_groups, const char* group_id);
+  // A VMS project's loaded list completed: local previews, the local list
+  // connected, the default group rebuilt from the cloud list. 0 (text 138).
+  int FinishVmsDeviceList(int32_t* error_code, char* text);
   // Connects the device and adds it to the list (kind 1 or 2; kind 2 refuses a
   // recorder or multi-channel device with -29 and subtype 3 with -30). Texts
   // 180, 181, 182.
@@ -544,6 +555,15 @@ class IPCAppContext : public CloudTaskHost {
   int BindDeviceByQrCode(int32_t* error_code, IPCDevice* device, int retry, int32_t event);
   // Leaves for the device's channels in the default group "-1". 0.
   int AddDeviceToDefaultGroup(IPCDevice* device);
+  // A leaf for the channel in the default group unless some group of the cloud
+  // tree lists that channel already. 0.
+  int AddChannelToDefaultGroup(IPCDevice* device, int32_t channel);
+  // A device of the local network moved to the cloud list: connected as a
+  // local-list member, then bound by its QR code (*bind_attempted 1 once the
+  // bind ran). Texts 180, 181, 182; for -10 the cloud's own text after a bind,
+  // the device's own after a failed connect.
+  int AddLocalDeviceToCloud(int32_t* error_code, int64_t* device_id, int32_t* bind_attempted, IPCDevice* device,
+                            int retry, char* text, int32_t event);
   // Unbinds the device from the account; done locally also when the cloud no
   // longer knows it (-20507). -6 unknown device.
   int RemoveCloudDevice(int32_t* error_code, const IpcDeviceKey& key);
@@ -597,6 +617,24 @@ class IPCAppContext : public CloudTaskHost {
   int RequestCloudLogout(int32_t* id_out);
   // Looks (1 ms apart) the login waits for its reply; tests shorten it.
   void SetLoginWaitLooks(int looks) { login_wait_looks_ = looks; }
+  // A known session on the default and regional objects (login state 1, the
+  // tokens, the path mode 0 plain, 1 "/video", 2 cloud access), then the service
+  // endpoints, the log service and the device-management server as after a
+  // login. The device-management object's result.
+  int ApplyCloudSession(const char* token, const char* csrf, int32_t path_mode);
+  // Points the device-management object at the default endpoint record's
+  // device-manager host (the message service's port, 443 when none); its token
+  // stays. 0, or -1 without the object.
+  int RecreateDeviceManageComm();
+  // The playback-connection log service: -1 while the default endpoint record
+  // names no stat server; 0 when it runs (ipc_app_context_log_service.cpp).
+  int SetupLogServiceTask();
+  // Hands the running log service the default cloud object's token and enables it.
+  int EnableLogService();
+  // The running log service's context (handler thread only), or null.
+  IPCAppLogServiceContext* GetLogServiceContext() { return log_service_; }
+  // Cancels the log-service task; the executor deletes it.
+  void StopLogService();
 
   // ---- task-info list (under its own lock)
   // Recycles finished entries, then updates, appends or (finished entry)
@@ -812,6 +850,18 @@ class IPCAppContext : public CloudTaskHost {
   // (nothing is started).
   int SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t* alarm, const int32_t* camera,
                        const int32_t* video_block, const int32_t* channels, int32_t count) override;
+  // The device layer's message-push task: until it exists, -1 and a log line
+  // (nothing is started).
+  int DevMessagePush(int32_t* id_out, int64_t device_id, int32_t channel, int32_t enable, int32_t channel_value,
+                     int internal) override;
+  // The social platforms' keys the last platform-info request read (copied
+  // under the records lock); all empty before.
+  PlatformAppKeys_s GetPlatformInfo() const;
+  void StorePlatformInfo(const PlatformAppKeys_s& keys) override;
+  // The platform keys of the cloud (texts 109, 110, 111); the device of the
+  // cloud id must be listed for the keys to be kept. -1 (no task) for an id
+  // that does not fit 128 bytes.
+  int RequestPlatformInfo(int32_t* id_out, const char* cloud_device_id);
 
   // ---- visitors, face albums, visit and face history (ipc_app_context_visitors.cpp).
   // Executor tasks of the business cloud; service 1 the visitor (visit history)
@@ -1303,6 +1353,15 @@ class IPCAppContext : public CloudTaskHost {
   void InstallSession(HVWCOMMHL* login);
   void ForgetSession();
   void ResetServiceEndpoints();
+  // The endpoints of a new session into the records and the default one into dev.db.
+  void LoadServiceEndpoints();
+  // The log service set up and, when it runs, enabled; the set-up's result.
+  int StartLogService();
+  // The network type as the log service names it ("wifi", "4G <name>" ...).
+  std::string NetworkTypeText() const;
+  // The share-list context reloaded from the store after a login; fails in the
+  // open (-1 and a log line) until the share-list context exists.
+  virtual int ReloadSharesAfterLogin();
   int PostLoginMessage(int32_t task_id, msgq* queue, int32_t result, int32_t error, const char* text);
   int ReloadDevicesAfterLogin(int32_t event, int32_t* error, char* text);
   void MarkLocalDevicesForKind(int32_t list_kind);
@@ -1313,6 +1372,17 @@ class IPCAppContext : public CloudTaskHost {
   // work(device) under the device-list lock for the key's device; unknown otherwise.
   template <class Work>
   int WithKeyedDevice(const IpcDeviceKey* key, int unknown, Work work);
+  // ConnectListDevices and its result (bounded wait); the handled count text
+  // into *count ("0" when none came).
+  int ConnectListAndWait(int32_t list_kind, int32_t event_id, std::string* count);
+  int32_t CountCloudListDevices();
+  // Follow-ups of the cloud list's load that join with their own subsystems;
+  // until then each fails in the open (-1 and a log line).
+  virtual int StartOtherRegionUpdate(int32_t* request_id);
+  virtual int RebuildSharedDevices();
+  // A bound single-channel camera's cloud-storage service state into the
+  // cloud-service store; failures are logged and change nothing else.
+  void FetchBoundServiceInfo(IPCDevice* device);
 
   IPCEXECUTORTHREAD executor_;
   std::atomic<int32_t> mode_{0};
@@ -1352,13 +1422,14 @@ class IPCAppContext : public CloudTaskHost {
   IPCAppConfig* app_config_ = nullptr;  // appconfig.db from start to stop
   // Device passwords at rest, over app_config_ (attached to device_db_ while both are open).
   std::unique_ptr<DeviceCredentialVault> credential_vault_;
-  mutable HVSEM records_lock_ =
-      nullptr;  // guards network_config_, network_state_, newest_version_, login_logs_, server_info_ (for tasks)
+  mutable HVSEM records_lock_ = nullptr;  // guards network_config_, network_state_, newest_version_, login_logs_,
+                                          // server_info_ (for tasks), platform_keys_
   TerminalLoginLog_s login_logs_[TERMINAL_LOGIN_LOG_MAX];
   int32_t login_log_count_ = 0;
   IPCAppNetworkConfig_s network_config_;
   int32_t network_state_ = 0;
   AppVersionInfo_s newest_version_;
+  PlatformAppKeys_s platform_keys_;               // records_lock_
   HVSEM download_name_lock_ = nullptr;            // guards downloaded_name_
   HVSEM dev_schema_lock_ = nullptr;               // guards the device schema's load and its message selection
   std::atomic<CommConfig*> dev_schema_{nullptr};  // written once under dev_schema_lock_
@@ -1367,6 +1438,9 @@ class IPCAppContext : public CloudTaskHost {
   std::atomic<int32_t> not_started_{1};
   std::atomic<int32_t> keep_alive_id_{0};  // the keep-alive task in the executor, 0 when none
   int login_wait_looks_ = kSyncWaitLooks;
+  // The log-service task while it runs on the executor (handler thread only).
+  IPCAppLogServiceContext* log_service_ = nullptr;
+  int32_t log_task_id_ = 0;
   std::function<void(uint32_t)> bind_retry_sleep_ = [](uint32_t ms) { plat::sleep_ms(ms); };
   // Sharing: made on first use under sharing_lock_, deleted with the context.
   void CleanupSharingContexts();

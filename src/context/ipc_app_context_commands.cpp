@@ -8,6 +8,7 @@
 #include "cloudtasks/cloud_command_tasks.h"
 #include "cloudtasks/find_password_tasks.h"
 #include "cloudtasks/group_command_tasks.h"
+#include "cloudtasks/platform_info_task.h"
 #include "context/ipc_app_context.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
@@ -203,4 +204,26 @@ int IPCAppContext::SetDefenceConfig(int32_t* id_out, int64_t device_id, const in
                "IPCAppContext:: alarm switches of device %lld not applied: the device alarm task is not available\n",
                static_cast<long long>(device_id));
   return HV_RESULT_FAILED;
+}
+
+int IPCAppContext::DevMessagePush(int32_t* id_out, int64_t device_id, int32_t, int32_t, int32_t, int) {
+  if (id_out != nullptr) *id_out = 0;
+  hvwlog_print(kLogModule, HVLOG_ERROR,
+               "IPCAppContext:: message push of device %lld not switched: the device task is not available\n",
+               static_cast<long long>(device_id));
+  return HV_RESULT_FAILED;
+}
+
+int IPCAppContext::RequestPlatformInfo(int32_t* id_out, const char* cloud_device_id) {
+  return PostGetPlatformInfo(this, id_out, cloud_device_id);
+}
+
+PlatformAppKeys_s IPCAppContext::GetPlatformInfo() const {
+  SemGuard guard(&records_lock_);
+  return platform_keys_;
+}
+
+void IPCAppContext::StorePlatformInfo(const PlatformAppKeys_s& keys) {
+  SemGuard guard(&records_lock_);
+  platform_keys_ = keys;
 }

@@ -1,6 +1,7 @@
 // The context's device additions and removals: a connected device put into a
-// list, a device bound to the cloud account by its QR code (through the cloud
-// object of the device's region), the default group's leaves, and a device
+// list, a local device moved to the cloud account, a device bound to the cloud
+// account by its QR code (through the cloud object of the device's region, its
+// cloud-storage state fetched after), the default group's leaves, and a device
 // taken out of the cloud account or the local list. Runs on the handler thread;
 // requests and waits happen outside every lock.
 // Lock order: device-list lock, then group-tree lock, then the store's mutex.
@@ -10,6 +11,8 @@
 #include <new>
 
 #include "cloudapi/hvwcommhlcloud.h"
+#include "cloudapi/hvwcommhlcloudservice.h"
+#include "cloudtasks/csclientaa.h"
 #include "devicemodel/device_groups.h"
 #include "devicemodel/group_tree.h"
 #include "platform/clock.h"
@@ -28,10 +31,22 @@ constexpr int32_t kCloudListMax = 304;
 constexpr int kBindAttempts = 4;
 constexpr uint32_t kBindRetryWaitMs = 3000;
 constexpr int32_t kUnbindGone = -20507;
+constexpr int32_t kLocalList = 1;
+constexpr int32_t kStateMemberOffline = 0;
 constexpr int32_t kStateOnline = 1;
 constexpr int32_t kNotInList = -1;
 constexpr int kUrlLen = 512;
 constexpr int kCloudIdLen = 128;
+
+// Whether any group below node holds a leaf of the device's channel.
+bool TreeListsChannel(const IPCGroupTreeNode* node, const char* cloud_id, int32_t channel) {
+  if (node->FindDevice(cloud_id, channel) != nullptr) return true;
+  for (int32_t i = 0; i < node->GetChildCount(); ++i) {
+    const IPCGroupTreeNode* child = node->GetChild(i);
+    if (child->IsGroup() && TreeListsChannel(child, cloud_id, channel)) return true;
+  }
+  return false;
+}
 
 int32_t CountCloudDevices(IPCDeviceListContext* list) {
   IPCDEVICELIST cloud;
@@ -156,10 +171,87 @@ int IPCAppContext::BindDeviceByQrCode(int32_t* error_code, IPCDevice* device, in
         AddDeviceToDefaultGroup(device);
         device_list_->RefreshPreviewList();
       }
+      FetchBoundServiceInfo(device);
     }
   }
   if (error_code != nullptr) *error_code = error;
   return result;
+}
+
+void IPCAppContext::FetchBoundServiceInfo(IPCDevice* device) {
+  if (device->GetType() == DEVICE_TYPE_RECORDER || device->GetChannelCount() > 1 ||
+      device->IsCloudServiceVersion2() == 0) {
+    return;
+  }
+  auto* service = static_cast<HvWCommHLCloudService*>(comms_[kCommCloudService]);
+  std::shared_ptr<CSClientAA> store = GetCloudServiceContext();
+  if (service == nullptr || store == nullptr) return;
+  char cloud_id[kCloudIdLen] = {};
+  str_copy_field(cloud_id, device->GetCloudDeviceId());
+  const int32_t id = service->GetServiceInfo(cloud_id, 0, CS_SERVICE_KIND_STORAGE, GetCommOutQueue(1));
+  int32_t error = 0;
+  int result = id < 1 ? -1
+                      : IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), kSyncWaitLooks, nullptr,
+                                                    GetCommOutQueue(1));
+  HvWCloudServiceInfo_s info{};
+  int64_t remain = 0;
+  int64_t service_end = 0;
+  if (result == 0) result = service->OnGetServiceInfo(&info, &remain, &service_end, id, CS_SERVICE_KIND_STORAGE);
+  if (result == 0) result = store->SetServiceInfo(cloud_id, 0, &info, service_end, remain, 1, CS_SERVICE_KIND_STORAGE);
+  if (result != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: service info of the bound device not stored %d (%d)\n",
+                 result, error);
+  }
+}
+
+int IPCAppContext::AddLocalDeviceToCloud(int32_t* error_code, int64_t* device_id, int32_t* bind_attempted,
+                                         IPCDevice* device, int retry, char* text, int32_t event) {
+  int32_t error = 0;
+  if (bind_attempted != nullptr) *bind_attempted = 0;
+  if (device == nullptr || device_list_ == nullptr) {
+    GetResultMessage(text, -1, 0, kAddTextOk, kAddTextFailed, kAddTextTimeout, 0);
+    if (error_code != nullptr) *error_code = 0;
+    return -1;
+  }
+  device_list_->Lock();
+  device->SetListState(kStateMemberOffline, kLocalList);
+  device_list_->Unlock();
+  int result = ConnectDeviceAndWait(&error, device, kLocalList, text, event, 0);
+  // The device leaves the local list for the cloud list in the state the connect left it.
+  device_list_->Lock();
+  device->SetListState(device->GetListState(kLocalList), kCloudList);
+  device->SetListState(kNotInList, kLocalList);
+  device_list_->Unlock();
+  bool bound = false;
+  if (result == 0) {
+    if (device_id != nullptr) *device_id = device->GetDeviceId();
+    if (bind_attempted != nullptr) *bind_attempted = 1;
+    bound = true;
+    result = BindDeviceByQrCode(&error, device, retry, event);
+  }
+  GetResultMessage(text, result, error, kAddTextOk, kAddTextFailed, kAddTextTimeout, 0);
+  if (result == -10 && text != nullptr) {
+    // The server that refused says why: the cloud after a bind, the device after a connect.
+    const IPCErrorTextFn source =
+        bound ? IPCErrorTextFromComm([this] { return comms_[kCommCloud]; }) : error_texts_.deviceSchema;
+    if (source) source(error, text, kStashTextMax, nullptr);
+  }
+  if (result == -10 && bound) CheckTokenExpired(error);
+  if (error_code != nullptr) *error_code = error;
+  return result;
+}
+
+int IPCAppContext::AddChannelToDefaultGroup(IPCDevice* device, int32_t channel) {
+  if (device == nullptr || device_list_ == nullptr) return 0;
+  device_list_->LockGroups();
+  IPCGroupTreeNode* tree = device_list_->GetGroupTree(0);
+  if (tree != nullptr && !TreeListsChannel(tree, device->GetCloudDeviceId(), channel)) {
+    IPCGroupTreeNode* group = IPCGroupTreeNode::FindGroupInTree(tree, kDefaultGroupId);
+    IPCGroupTreeNode* leaf = group != nullptr ? group_leaf_make(device->GetCloudDeviceId(), channel) : nullptr;
+    if (leaf != nullptr && group->AddChild(leaf) != 0) delete leaf;
+  }
+  device_list_->UnlockGroups();
+  return 0;
 }
 
 int IPCAppContext::AddDeviceToDefaultGroup(IPCDevice* device) {

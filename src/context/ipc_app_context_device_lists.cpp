@@ -1,11 +1,13 @@
-// The context's device lists after a change of account or mode: the local list
-// made the working list (local mode) and the device connect every add waits for.
+// The context's device lists after a change of account or mode: the cloud list
+// refreshed from the cloud, a VMS project's list completed, the local list made
+// the working list (local mode), and the device connect every add waits for.
 // Runs on the handler thread; waits happen outside every lock.
 // Lock order: the discovered-device lock alone; device-list lock, then
 // group-tree lock, then the store's mutex.
 #include "context/ipc_app_context.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "devicemodel/group_tree.h"
@@ -18,6 +20,10 @@ constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int32_t kListTextOk = 138;
 constexpr int32_t kListTextFailed = 139;
 constexpr int32_t kListTextTimeout = 140;
+constexpr int32_t kGroupTextOk = 143;
+constexpr int32_t kGroupTextFailed = 144;
+constexpr int32_t kGroupTextTimeout = 145;
+constexpr int32_t kCloudList = 0;
 constexpr int32_t kLocalList = 1;
 constexpr int32_t kStateMemberOffline = 0;
 constexpr int32_t kStateOnline = 1;
@@ -69,12 +75,26 @@ int IPCAppContext::ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t
   return ConnectDeviceAndWait(error, device, list_kind, text, connect_arg1, connect_arg2);
 }
 
-int IPCAppContext::ConnectListDevices(int32_t* request_id, int32_t list_kind) {
-  if (request_id != nullptr) *request_id = 0;
-  // The device-connect task of a whole list joins with the device tasks; until
-  // then the connect fails in the open and nobody waits for it.
-  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: device connect for list %d not available\n", list_kind);
-  return -1;
+int IPCAppContext::ConnectListDevices(int32_t* request_id, int32_t list_kind, int32_t event_id) {
+  return ConnectDevice(request_id, list_kind, event_id);
+}
+
+int IPCAppContext::ConnectListAndWait(int32_t list_kind, int32_t event_id, std::string* count) {
+  if (count != nullptr) *count = "0";
+  int32_t request = 0;
+  int result = ConnectListDevices(&request, list_kind, event_id);
+  if (result == 0 && request == 0) result = -1;  // nothing started, nothing to wait for
+  if (result != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: device connect for list %d failed %d\n", list_kind, result);
+    return result;
+  }
+  HVMESSAGE reply{};
+  result = IPCUtils::WaitForResult(static_cast<uint32_t>(request), kConnectWaitLooks, &reply, GetAppOutQueue(1));
+  if (result != 0) return result;
+  if (count != nullptr && reply.length > 0 && static_cast<size_t>(reply.length) < sizeof reply.payload) {
+    count->assign(reinterpret_cast<const char*>(reply.payload), static_cast<size_t>(reply.length));
+  }
+  return reply.code;
 }
 
 int IPCAppContext::LoadLocalDeviceList(int32_t error_code, char* text, int32_t list_kind, int force) {
@@ -82,14 +102,114 @@ int IPCAppContext::LoadLocalDeviceList(int32_t error_code, char* text, int32_t l
   if (list != nullptr && (force != 0 || list_kind == 2 || !list->IsListLoaded(list_kind))) {
     list->SetListLoaded(1, list_kind);
     MarkLocalDevicesForKind(list_kind);
-    int32_t request = 0;
-    if (ConnectListDevices(&request, list_kind) == 0 && request != 0) {
-      IPCUtils::WaitForResult(static_cast<uint32_t>(request), kConnectWaitLooks, nullptr, GetAppOutQueue(1));
-    }
+    // A failed connect leaves the devices offline; the list is loaded all the same.
+    ConnectListAndWait(list_kind, 0, nullptr);
   }
   if (list != nullptr) ReloadLocalGroupTree();
   GetResultMessage(text, 0, error_code, kListTextOk, kListTextFailed, kListTextTimeout, 0);
   return 0;
+}
+
+int IPCAppContext::LoadCloudDeviceList(int32_t* error_code, char* text, int update_groups, const char* group_id) {
+  const int32_t event = BeginTrack("Kernel.DeviceList", nullptr);
+  // The discovered-device refresh of the device-list context does nothing here:
+  // the local search runs as its own task.
+  int32_t group_request = 0;
+  int group_result = 0;
+  if (update_groups != 0) group_result = UpdateDefaultGroup(nullptr, nullptr, event, &group_request, group_id, 0);
+  int32_t list_request = 0;
+  int list_result = GetDeviceList(&list_request, event);
+  int32_t group_error = 0;
+  int32_t list_error = 0;
+  // Both tasks end within their own time-outs; the waits are bounded anyway.
+  if (group_result == 0 && group_request != 0) {
+    HVMESSAGE reply{};
+    group_result =
+        IPCUtils::WaitForResult(static_cast<uint32_t>(group_request), kConnectWaitLooks, &reply, GetAppOutQueue(1));
+    if (group_result == 0) {
+      group_result = reply.code;
+      group_error = static_cast<int32_t>(reply.extra);
+    }
+  }
+  if (list_result == 0) {
+    HVMESSAGE reply{};
+    list_result =
+        IPCUtils::WaitForResult(static_cast<uint32_t>(list_request), kConnectWaitLooks, &reply, GetAppOutQueue(1));
+    if (list_result == 0) {
+      list_result = reply.code;
+      list_error = static_cast<int32_t>(reply.extra);
+    }
+  }
+  std::string connected = "0";
+  if (list_result == 0) {
+    // Failures of these follow-ups leave the list loaded; each logs its own.
+    int32_t region_request = 0;
+    if (StartOtherRegionUpdate(&region_request) == 0 && region_request != 0) {
+      IPCUtils::WaitForResult(static_cast<uint32_t>(region_request), kConnectWaitLooks, nullptr, GetAppOutQueue(1));
+    }
+    ConnectListAndWait(kCloudList, event, &connected);
+    int32_t authority_request = 0;
+    if (GetAuthorityData(&authority_request) == 0) {
+      IPCUtils::WaitForResult(static_cast<uint32_t>(authority_request), kSyncWaitLooks, nullptr, GetAppOutQueue(1));
+    }
+    RebuildSharedDevices();
+  }
+  int result = 0;
+  int32_t error = 0;
+  if (group_result != 0) {
+    result = group_result;
+    error = group_error;
+    GetResultMessage(text, result, error, kGroupTextOk, kGroupTextFailed, kGroupTextTimeout, 0);
+  } else {
+    result = list_result;
+    error = list_result != 0 ? list_error : 0;
+    GetResultMessage(text, result, error, kListTextOk, kListTextFailed, kListTextTimeout, 0);
+  }
+  IPCStatisticsParams params{{"bAfterLogin", update_groups != 0 ? "false" : "true"},
+                             {"deviceNum", std::to_string(CountCloudListDevices())},
+                             {"connectCount", connected}};
+  DataStatisticsEndTrack(event, result == -10 ? error : result, &params);
+  if (error_code != nullptr) *error_code = error;
+  return result;
+}
+
+int IPCAppContext::FinishVmsDeviceList(int32_t* error_code, char* text) {
+  const int32_t event = BeginTrack("Kernel.DeviceList", nullptr);
+  std::string connected = "0";
+  if (device_list_ != nullptr) {
+    device_list_->RefreshLocalPreviewList();
+    ConnectListAndWait(kLocalList, event, &connected);
+    device_list_->RebuildDefaultGroup();
+  }
+  IPCStatisticsParams params{
+      {"bAfterLogin", "true"}, {"deviceNum", std::to_string(CountCloudListDevices())}, {"connectCount", connected}};
+  DataStatisticsEndTrack(event, 0, &params);
+  GetResultMessage(text, 0, 0, kListTextOk, kListTextFailed, kListTextTimeout, 0);
+  if (error_code != nullptr) *error_code = 0;
+  return 0;
+}
+
+int32_t IPCAppContext::CountCloudListDevices() {
+  if (device_list_ == nullptr) return 0;
+  device_list_->Lock();
+  const int32_t n = device_list_->CountDevices(kCloudList);
+  device_list_->Unlock();
+  return n;
+}
+
+int IPCAppContext::StartOtherRegionUpdate(int32_t* request_id) {
+  if (request_id != nullptr) *request_id = 0;
+  // The update of devices registered in another region joins with the device
+  // tasks; until then it fails in the open and the list stays as read.
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: update of devices in other regions not available\n");
+  return -1;
+}
+
+int IPCAppContext::RebuildSharedDevices() {
+  // The share-list context joins with the sharing tasks; until then the shared
+  // devices are not rebuilt and that is said.
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: share list not available, shared devices not rebuilt\n");
+  return -1;
 }
 
 // The local list's devices become members of the kind, offline until the

@@ -57,6 +57,7 @@ int IPCAppContext::Logout(int32_t error_code, char* text, int32_t, int notify) {
       hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ##### logout internal window control destroy before\n");
     }
     BroadcastMessage(kBroadcastLoggedOut, 0, 1, 0);
+    StopLogService();
     if (foreground && device_list_ != nullptr) device_list_->SetCloudDevicesOffline();
     RemoveVersionConfigFiles();
   }

@@ -70,6 +70,7 @@ int IPCAppContext::Stop() {
   executor_.RemoveHandler(&handler_);
   handler_.Stop();
   CleanupKeepDevAliveTask();
+  StopLogService();
   executor_.Stop();
   executor_.Join();
   CleanupCloudServiceContext();

@@ -209,10 +209,12 @@ int IPCAppContext::CloudLogin(int32_t task_id, const char* user, const char* pas
     CleanupCloudServiceContext();
     SetupCloudServiceContext();
     const int64_t phase_start = NowMs();
-    ResetServiceEndpoints();
-    const IPCServiceUrls_s urls = CopyServerInfo(kServerInfoDefault);
-    if (device_db_ != nullptr) device_db_->WriteServiceUrls(&urls);
+    LoadServiceEndpoints();
     AddTrackPhase(event, 0, "LoadServiceUrl", NowMs() - phase_start, 0, peer);
+    // The endpoints just loaded name no stat server, so the log service starts
+    // later if at all; its failure is not the login's.
+    StartLogService();
+    RecreateDeviceManageComm();
   }
 
   if (load_devices == 0 || result != 0) {
@@ -239,7 +241,8 @@ int IPCAppContext::CloudLogin(int32_t task_id, const char* user, const char* pas
 
 // The device list of the new account: the list emptied, the cloud tree's
 // children dropped, the store's devices loaded, the default group fetched when
-// the tree lacks it, then the cloud list's load started (its id unreported).
+// the tree lacks it, the shares reloaded, then the cloud list's load started
+// (its id unreported).
 int IPCAppContext::ReloadDevicesAfterLogin(int32_t event, int32_t* error, char* text) {
   int32_t result = 0;
   if (device_list_ != nullptr) {
@@ -257,6 +260,9 @@ int IPCAppContext::ReloadDevicesAfterLogin(int32_t event, int32_t* error, char* 
     if (!has_default) {
       result = UpdateDefaultGroup(error, text, event, nullptr, nullptr, 1);
     }
+    ReloadSharesAfterLogin();
+    // The cloud list's load runs after this task on the handler thread.
+    LoadDevList(nullptr, 0, 1, nullptr, 1);
   }
   return result;
 }

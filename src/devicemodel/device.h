@@ -463,6 +463,11 @@ class IPCDevice {
   int IsSupportSeparateLightAlarm(int32_t channel);
   int IsSupportAlarmSoundOrLight(int force, int32_t channel);
   int IsSupportMsgAlarm(int32_t channel);
+  // The message-push ("msg_push") and device-alarm ("msg_alarm") capability: a
+  // single device's own; a multi-channel device's common block when set, else
+  // (channel 0 or more) the channel's, 0 for an unknown channel (logged).
+  int IsSupportMessagePush(int32_t channel);
+  int IsSupportDeviceAlarm(int32_t channel);
   int IsSupportCondenseVideo(int force);
   int IsSupportVideoDownload() const;
   int IsSupportGreeter(int32_t channel);

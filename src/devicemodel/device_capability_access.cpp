@@ -361,6 +361,12 @@ int IPCDevice::IsSupportMotionEvent(int32_t channel) {
 int IPCDevice::IsSupportTamperEvent(int32_t channel) {
   return KeyCommonFirst(channel, CAP_OFFSET(event_tamper), "TamperEvent") != 0 ? 1 : 0;
 }
+int IPCDevice::IsSupportMessagePush(int32_t channel) {
+  return KeyCommonFirst(channel, CAP_OFFSET(msg_push), "MessagePush") != 0 ? 1 : 0;
+}
+int IPCDevice::IsSupportDeviceAlarm(int32_t channel) {
+  return KeyCommonFirst(channel, CAP_OFFSET(msg_alarm), "DeviceAlarm") != 0 ? 1 : 0;
+}
 int IPCDevice::IsSupportTimingRecord(int32_t channel) {
   return (KeyCommonFirst(channel, CAP_OFFSET(record_type), "RecordType") & MS_RECORD_TIMING) ? 1 : 0;
 }

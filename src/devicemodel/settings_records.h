@@ -121,6 +121,7 @@ struct SwitchStatusInfo {
   int32_t weather_plan_count;
   int32_t image_words[2];
   WeChatBinding wechat;
+  int32_t message_push;  // the device's message push: 1 on, 0 off
   int32_t led_switch;  // the indicator LED
   int32_t smart_white_light_mode;
   int32_t smart_white_light_level;

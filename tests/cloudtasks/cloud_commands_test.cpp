@@ -12,11 +12,7 @@
 
 #include "cloud_groups_fixture.h"
 #include "cloudapi/hvwcommhlipcdm.h"
-#include "cloudapi/cloud_service_schema.h"
-#include "cloudapi/hvwcommhlcloudservice.h"
 #include "cloudtasks/account_change_tasks.h"
-#include "comm/comm_config.h"
-#include "context/cloud_comm_factory.h"
 #include "cloudtasks/cloud_command_tasks.h"
 #include "cloudtasks/group_command_tasks.h"
 #include "devicemodel/device_groups.h"
@@ -63,12 +59,26 @@ class DefenceDoubleContext : public IPCAppContext {
     }
     return PostTask(new GroupLockingTask(id_out, this), 1);
   }
+  // The message-push switch of the device layer, recorded the same way.
+  int DevMessagePush(int32_t* id_out, int64_t device_id, int32_t channel, int32_t enable, int32_t,
+                     int internal) override {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      pushes.push_back({device_id, channel, enable, internal});
+    }
+    return PostTask(new GroupLockingTask(id_out, this), 1);
+  }
   std::vector<DefenceCall> Calls() {
     std::lock_guard<std::mutex> lock(mu);
     return calls;
   }
+  std::vector<std::vector<int64_t>> Pushes() {
+    std::lock_guard<std::mutex> lock(mu);
+    return pushes;
+  }
   std::mutex mu;
   std::vector<DefenceCall> calls;
+  std::vector<std::vector<int64_t>> pushes;  // device id, channel, enable, internal
 };
 
 class CloudCommands : public CloudGroups {
@@ -209,6 +219,8 @@ TEST_F(CloudCommands, AnAlarmSwitchChangeLetsTheDeviceTasksTakeTheGroupLock) {
   AddGroup("g-1", "Yard", 1, {{"dev-a", 0}, {"dev-a", 1}});
   IPCDevice* nvr = AddListed(9, Cid("dev-a"), 1);
   nvr->SetType(DEVICE_TYPE_RECORDER);
+  nvr->GetDeviceModuleSpec()->msg_push = 1;
+  nvr->GetSwitchStatusInfo()->message_push = 1;
   const HvWDeviceGroupMember_s records[] = {Record("dev-a", "11", "10")};
   int32_t id = 0;
   ASSERT_EQ(Ctx().UpdateDeviceAlarmConfig(&id, "g-1", 1, HVWCOMMHLIPCDM::kSwitchAlarm, records, 1), 0);
@@ -228,6 +240,66 @@ TEST_F(CloudCommands, AnAlarmSwitchChangeLetsTheDeviceTasksTakeTheGroupLock) {
   EXPECT_EQ(g->FindDevice(Cid("dev-a").c_str(), 1)->GetDeviceEntry()->switches[kSwitchAlarmMode1], 1);
   EXPECT_EQ(g->FindDevice(Cid("dev-a").c_str(), 0)->GetDeviceEntry()->switches[kSwitchAlarmMode1], 0);
   list->UnlockGroups();
+}
+
+TEST_F(CloudCommands, AlarmSwitchesGoOnlyWhereTheDeviceCanTakeThem) {
+  Start(nullptr, nullptr);
+  AddGroup("g-1", "Yard", 1, {{"dev-c", 0}, {"dev-r", 1}});
+  // A single camera without message push but with the device alarm.
+  IPCDevice* cam = AddListed(11, Cid("dev-c"), 1);
+  cam->SetType(DEVICE_TYPE_CAMERA);
+  cam->GetDeviceModuleSpec()->msg_alarm = 1;
+  // A recorder with message push whose push switch is off.
+  IPCDevice* nvr = AddListed(12, Cid("dev-r"), 1);
+  nvr->SetType(DEVICE_TYPE_RECORDER);
+  nvr->GetDeviceModuleSpec()->msg_push = 1;
+  HvWDeviceGroupMember_s cam_record = Record("dev-c", "1", "1");
+  str_copy_field(cam_record.cameraAlarmSwitch, "1");
+  str_copy_field(cam_record.videoBlockSwitch, "1");
+  const HvWDeviceGroupMember_s records[] = {cam_record, Record("dev-r", "10", "10")};
+  const int32_t all = HVWCOMMHLIPCDM::kSwitchAlarm | HVWCOMMHLIPCDM::kSwitchCamera | HVWCOMMHLIPCDM::kSwitchVideoBlock;
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().UpdateDeviceAlarmConfig(&id, "g-1", 1, all, records, 2), 0);
+  EXPECT_EQ(AppResult(id).code, 0);
+  const auto calls = double_ctx_.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  // The camera takes only the camera alarm, for the whole device.
+  EXPECT_EQ(calls[0].device_id, 11);
+  EXPECT_TRUE(calls[0].alarm.empty());
+  EXPECT_EQ(calls[0].camera, std::vector<int32_t>({1}));
+  EXPECT_TRUE(calls[0].video_block.empty());
+  EXPECT_EQ(calls[0].channels, std::vector<int32_t>({-1}));
+  // The recorder's alarm on channel 1 brings a second entry that turns its
+  // message push on.
+  EXPECT_EQ(calls[1].device_id, 12);
+  EXPECT_EQ(calls[1].alarm, std::vector<int32_t>({1, 1}));
+  EXPECT_EQ(calls[1].channels, std::vector<int32_t>({1, -1}));
+}
+
+TEST_F(CloudCommands, AModeSwitchTurnsARecordersMessagePushOnBeforeItsAlarms) {
+  Start(nullptr, [](const std::string&, const QJsonObject&) { return DmReply(R"("deviceList":[])"); });
+  AddGroup("g-1", "Yard", 1, {{"dev-r", 0}, {"dev-c", -1}});
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+  list->LockGroups();
+  IPCGroupTreeNode* g = list->GetGroupTree(0)->FindGroup("g-1", 0);
+  g->GetGroupInfo()->alarmLoaded[1] = 1;
+  // The recorder's channel has mode 2's alarm on.
+  g->FindDevice(Cid("dev-r").c_str(), 0)->GetDeviceEntry()->switches[kSwitchAlarmMode1 + 1] = 1;
+  list->UnlockGroups();
+  IPCDevice* nvr = AddListed(12, Cid("dev-r"), 1);
+  nvr->SetType(DEVICE_TYPE_RECORDER);
+  IPCDevice* cam = AddListed(11, Cid("dev-c"), 1);
+  cam->SetType(DEVICE_TYPE_CAMERA);
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().UpdateModeForDeviceGroup(&id, "g-1", 2), 0);
+  EXPECT_EQ(AppResult(id).code, 0);
+  EXPECT_EQ(double_ctx_.Pushes(), (std::vector<std::vector<int64_t>>{{12, -1, 1, 1}}));
+  EXPECT_EQ(double_ctx_.Calls().size(), 2u);
+  // With the push switch on, nothing more is switched.
+  nvr->GetSwitchStatusInfo()->message_push = 1;
+  ASSERT_EQ(Ctx().UpdateModeForDeviceGroup(&id, "g-1", 2), 0);
+  EXPECT_EQ(AppResult(id).code, 0);
+  EXPECT_EQ(double_ctx_.Pushes().size(), 1u);
 }
 
 TEST_F(CloudCommands, DeviceStatusSendsTheQrCodesMiddleAndQrCodesAreMadeDeviceCodes) {
@@ -285,6 +357,34 @@ TEST_F(CloudCommands, AWeChatCallRefusedAsUnboundClearsTheBinding) {
   list->Unlock();
   EXPECT_EQ(Calls(dm_calls_, "getWechatUserInfo").size(), 1u);
   EXPECT_EQ(Ctx().GetWeChatUserInfo(&id, std::string(200, 'x').c_str(), "u"), HV_RESULT_FAILED);
+}
+
+TEST_F(CloudCommands, PlatformKeysAreKeptOnlyForAListedDevice) {
+  Start(
+      [](const std::string&, const QJsonObject&) -> std::string {
+        return R"({"errorCode":0,"result":{"umeng":{"appKey":"u-key"},"weChat":{"appKey":"w-key","appSecret":"w-sec"},)"
+               R"("qq":{"appKey":"q-key","appSecret":"q-sec"},"weibo":{"appKey":"b-key","appSecret":"b-sec"}}})";
+      },
+      nullptr);
+  int32_t id = 0;
+  // A device the list does not hold: the reply is not kept.
+  ASSERT_EQ(Ctx().RequestPlatformInfo(&id, Cid("dev-x").c_str()), 0);
+  HVMESSAGE m = AppResult(id);
+  EXPECT_EQ(m.code, 0);
+  EXPECT_EQ(AppText(m), Text(109));
+  EXPECT_STREQ(Ctx().GetPlatformInfo().weChatAppKey, "");
+  AddListed(21, Cid("dev-p"), 1);
+  ASSERT_EQ(Ctx().RequestPlatformInfo(&id, Cid("dev-p").c_str()), 0);
+  EXPECT_EQ(AppResult(id).code, 0);
+  const PlatformAppKeys_s keys = Ctx().GetPlatformInfo();
+  EXPECT_STREQ(keys.umengAppKey, "u-key");
+  EXPECT_STREQ(keys.weChatAppSecret, "w-sec");
+  EXPECT_STREQ(keys.weiboAppKey, "b-key");
+  const auto asked = Calls(cloud_calls_, "requestPlatformInfo");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].value("params").toObject().value("type").toString(), "all");
+  // An id that does not fit is refused before any task.
+  EXPECT_EQ(Ctx().RequestPlatformInfo(&id, std::string(128, 'd').c_str()), HV_RESULT_FAILED);
 }
 
 TEST_F(CloudCommands, AccountHelpersSendTheirRequestAndReportTheirKind) {
@@ -463,51 +563,10 @@ TEST_F(CloudAccountChange, SwitchingToTheSignedInAccountChangesNothing) {
 
 // ---------------------------------------------------------------- the business-cloud frame
 
-// The business-cloud object joins the context's set-up with the cloud session
-// work; until then this factory makes it, and the context below fetches the
-// token on it as the session's token road does.
-class ServiceFactory : public IPCCloudCommFactory {
- public:
-  HVWCOMMHL* Create(IPCCommKind kind, const char* host, int32_t port) override {
-    if (kind != kCommCloudService) return IPCCloudCommFactory::Create(kind, host, port);
-    if (schema_ == nullptr) {
-      schema_ = std::make_unique<CommConfig>();
-      if (cloudapi::LoadCloudServiceSchema(schema_.get(), 0) != 0) return nullptr;
-    }
-    return new HvWCommHLCloudService(schema_.get(), host, port);
-  }
-
- private:
-  std::unique_ptr<CommConfig> schema_;
-};
-
-class TokenContext : public DefenceDoubleContext {
- public:
-  int32_t SendBizTokenRequest(msgq* reply_queue) override {
-    auto* cs = dynamic_cast<HvWCommHLCloudService*>(GetComm(kCommCloudService));
-    const int32_t id = cs != nullptr ? cs->GetBizToken(HvWCommHLCloudService::kBizServiceId, reply_queue) : -1;
-    return id > 0 ? id : static_cast<int32_t>(0x80000000u);
-  }
-  int ApplyBizTokenReply(int32_t comm_id) override {
-    auto* cs = dynamic_cast<HvWCommHLCloudService*>(GetComm(kCommCloudService));
-    char token[257] = {};
-    char url[512] = {};
-    int32_t expire = 0;
-    if (cs == nullptr || cs->OnGetBizToken(token, sizeof token, &expire, url, sizeof url, comm_id) != 0 ||
-        token[0] == '\0') {
-      return -1;
-    }
-    cs->SetBizToken(token);
-    return 0;
-  }
-};
-
-class CloudServiceFrame : public CloudCommands {
+// The context as delivered: its own factory makes the business-cloud object
+// and its own token road fetches the business token.
+class CloudServiceFrame : public CloudGroups {
  protected:
-  CloudServiceFrame() {
-    ctx_ptr_ = &token_ctx_;
-    token_ctx_.SetCommFactory(&factory_);
-  }
   // The business cloud refuses getConfig `refusals` times with -82400.
   void StartService(int refusals) {
     Start(
@@ -532,8 +591,6 @@ class CloudServiceFrame : public CloudCommands {
     for (const auto& c : dm_calls_) out.push_back(c.value("method").toString().toStdString());
     return out;
   }
-  ServiceFactory factory_;
-  TokenContext token_ctx_;
   std::atomic<int> config_asked_{0};
 };
 

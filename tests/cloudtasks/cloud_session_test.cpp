@@ -8,6 +8,7 @@
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudtasks_fixture.h"
 #include "stores/sql_context.h"
+#include "platform/sleep.h"
 #include "support/log_capture.h"
 
 namespace cloudtasks_test {
@@ -99,6 +100,7 @@ TEST_F(cloud_session, LoginHandsTheSessionToEveryObjectAndPostsOneMessage) {
 
 TEST_F(cloud_session, LoadingDevicesPostsProgressThenTheFinalMessage) {
   Start({Reply(LoginOk())});
+  testsupport::LogCapture log(HVLOG_MODULE_CONTEXT, HVLOG_INFO);
   int32_t id = 0;
   ASSERT_EQ(ctx_.RequestCloudLogin(&id, kUser, kPassword, 0, 1, 0, 0), 0);
   const std::vector<HVMESSAGE> got = Messages(id);
@@ -106,6 +108,40 @@ TEST_F(cloud_session, LoadingDevicesPostsProgressThenTheFinalMessage) {
   EXPECT_EQ(got[0].code, 100);
   EXPECT_EQ(TextOf(got[0]), Text(12));
   EXPECT_NE(got[1].code, 100);
+  // The cloud list's load follows on the handler thread and publishes the list.
+  HVMESSAGE published{};
+  bool seen = false;
+  for (int look = 0; look < 30000 && !seen; ++look) {
+    seen = msgq_fetch_by_code(8, &published, 1, ctx_.GetAppOutQueue(0)) == MSGQ_OK;
+    if (!seen) sleep_ms(1);
+  }
+  EXPECT_TRUE(seen);
+  // The share list is not there to reload, and the login says so.
+  EXPECT_NE(log.Text().find("shares not reloaded"), std::string::npos);
+}
+
+TEST_F(cloud_session, AKnownSessionIsInstalledWithTheLoginsEndpoints) {
+  Start({});
+  HVWCOMMHL* dm = ctx_.GetComm(kCommDeviceManage);
+  ASSERT_NE(dm, nullptr);
+  dm->SetToken("dm-token");
+  dm->SetIPDomain("dm.example.test", 8443, "");
+  EXPECT_EQ(ctx_.ApplyCloudSession("tok-known", "csrf-known", 1), 0);
+  for (IPCCommKind k : kSessionObjects) {
+    EXPECT_EQ(ctx_.GetComm(k)->GetLoginState(), 1) << k;
+    EXPECT_EQ(Token(k), "tok-known") << k;
+    EXPECT_EQ(ctx_.GetComm(k)->IsVideoPathMode(), 1) << k;
+  }
+  EXPECT_EQ(ctx_.GetComm(kCommCloudSecondary)->GetLoginState(), 0);
+  // The endpoints are the deployment's relay and STUN addresses; the
+  // device-management object follows their (empty) device-manager entry and
+  // keeps its token.
+  EXPECT_STREQ(ctx_.CopyServerInfo(kServerInfoDefault).stun, "stun.example.test");
+  EXPECT_STREQ(dm->GetIPDomain(), "");
+  EXPECT_EQ(Token(kCommDeviceManage), "dm-token");
+  // No stat server is named, so no log service starts.
+  EXPECT_EQ(ctx_.SetupLogServiceTask(), -1);
+  EXPECT_TRUE(cloud_.Requests().empty());
 }
 
 TEST_F(cloud_session, FailedLoginsGiveTheirCodesAndKeepTheContextLoggedOut) {

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "cloud_groups_fixture.h"
+#include "cloudtasks/csclientaa.h"
 #include "cloudtasks_fixture.h"
+#include "devicemodel/device_groups.h"
 #include "devicemodel/group_tree.h"
 #include "stores/sql_context.h"
 #include "util/idgen.h"
@@ -14,16 +19,19 @@ namespace device_lists_test {
 
 constexpr char kUser[] = "owner@example.test";
 constexpr char kQr[] = "HV1ABCDEFGHIJKLMNOPQRST";
-constexpr char kListSettings[] = "server.cloud2.host = 127.0.0.1\n";
+// The login object, and the business cloud on the same loopback server.
+constexpr char kListSettings[] =
+    "server.cloud2.host = 127.0.0.1\nserver.business.host = 127.0.0.1\nserver.business.port = {cloud_port}\n";
 
 // A context whose device connect answers at once with a scripted result, as the
 // device tasks will (-1: nothing started).
 class ScriptedConnect : public IPCAppContext {
  public:
-  int ConnectDevice(int32_t* request_id, IPCDevice*, int32_t, int32_t, int32_t) override {
+  int ConnectDevice(int32_t* request_id, IPCDevice* device, int32_t kind, int32_t, int32_t) override {
     ++connects;
     *request_id = 0;
-    if (result == -1) return 0;  // reports success but starts nothing
+    if (result == -1) return 0;                                           // reports success but starts nothing
+    if (result == 0 && device != nullptr) device->SetListState(1, kind);  // connected: online there
     *request_id = static_cast<int32_t>(idgen_next(idgen_tasks()));
     HVMESSAGE m{};
     m.id = static_cast<uint32_t>(*request_id);
@@ -55,6 +63,44 @@ std::string Closing(const std::string& body) {
          std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// The usage events the context records, with the parameters each ended with.
+class RecordedEvents : public IPCStatisticsService {
+ public:
+  struct Event {
+    std::string name;
+    int32_t error = 0;
+    bool ended = false;
+    IPCStatisticsParams params;
+  };
+  int32_t BeginEvent(const char* name, const char*) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    Event e;
+    e.name = name != nullptr ? name : "";
+    events_.push_back(e);
+    return static_cast<int32_t>(events_.size());
+  }
+  void AddPhase(int32_t, int32_t, const char*, int64_t, int32_t, const char*, const IPCStatisticsParams*) override {}
+  void EndEvent(int32_t id, int32_t error, const IPCStatisticsParams* params, int64_t) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    Event& e = events_.at(static_cast<size_t>(id - 1));
+    e.error = error;
+    e.ended = true;
+    if (params != nullptr) e.params = *params;
+  }
+  // The last ended event of the name.
+  Event Last(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (auto it = events_.rbegin(); it != events_.rend(); ++it) {
+      if (it->name == name && it->ended) return *it;
+    }
+    return Event{};
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<Event> events_;
+};
+
 class device_lists : public Rig {
  protected:
   void AddToList(IPCAppContext* ctx, IPCDevice* d) {
@@ -65,15 +111,19 @@ class device_lists : public Rig {
   }
   // A signed-in context whose cloud answers by the handler.
   void SignIn(const std::function<std::string(const std::string&)>& answer) {
-    cloud_.SetHandler([answer](const std::string& request) {
+    SignInOwn(&ctx_, &data_, &cloud_, answer);
+  }
+  static void SignInOwn(IPCAppContext* ctx, testsupport::TempDir* data, standin::LoopbackServer* cloud,
+                        const std::function<std::string(const std::string&)>& answer) {
+    cloud->SetHandler([answer](const std::string& request) {
       if (request.find("\"username\"") != std::string::npos) {
         return Closing(R"({"errorCode":0,"result":{"token":"tok-1"}})");
       }
       return answer(request);
     });
-    StartContext({}, kListSettings);
+    StartOwnContext(ctx, data, cloud, {}, kListSettings);
     int32_t error = 0;
-    ASSERT_EQ(ctx_.HandleLogin(kUser, "pw-12345678", 0, 0, &error, nullptr, nullptr), 0);
+    ASSERT_EQ(ctx->HandleLogin(kUser, "pw-12345678", 0, 0, &error, nullptr, nullptr), 0);
   }
   static size_t Count(const std::vector<std::string>& requests, const char* word) {
     size_t n = 0;
@@ -235,6 +285,204 @@ TEST_F(device_lists, AnUnbindTheCloudNoLongerKnowsStillRemovesTheDevice) {
   EXPECT_EQ(ctx_.GetDeviceListContext()->CopyDevices(&cloud, 0, 0), 0);
   EXPECT_EQ(Count(cloud_.Requests(), "unbindDevice"), 1u);
   EXPECT_EQ(ctx_.RemoveCloudDevice(&error, IpcDeviceKey{81, 0, -1}), -6);
+}
+
+// The answers of a bind by QR code: the status, then the bind (refused with
+// bind_code when not 0).
+std::string BindAnswer(const std::string& request, int bind_code) {
+  if (request.find("getDeviceStatusByQRCode") != std::string::npos) {
+    return Closing(R"({"errorCode":0,"result":{"online":1,"bindStatus":0,"appServerUrl":"","isSameRegion":1}})");
+  }
+  if (request.find("bindDeviceByQRCode") != std::string::npos && bind_code != 0) {
+    return Closing(R"({"errorCode":)" + std::to_string(bind_code) + R"(,"result":{}})");
+  }
+  return Closing(R"({"errorCode":0,"error_code":0,"result":{"deviceId":"cloud-90","state":0}})");
+}
+
+TEST_F(device_lists, ALocalDeviceMovesToTheCloudThroughConnectAndBind) {
+  struct Case {
+    int connect;    // the connect's result
+    int bind_code;  // the cloud's answer to the bind (0: bound)
+    int expect;     // the result
+    int32_t attempted;
+    int32_t cloud_state;  // the record's cloud-list state afterwards
+  } cases[] = {{0, 0, 0, 1, 1}, {-10, 0, -10, 0, 0}, {0, -20001, -10, 1, 1}, {-2, 0, -2, 0, 0}};
+  for (const Case& c : cases) {
+    ScriptedConnect own;
+    testsupport::TempDir data;
+    standin::LoopbackServer cloud;
+    const int bind_code = c.bind_code;
+    SignInOwn(&own, &data, &cloud, [bind_code](const std::string& r) { return BindAnswer(r, bind_code); });
+    own.result = c.connect;
+    own.error = c.connect == -10 ? -40401 : 0;
+    own.SetBindRetrySleep([](uint32_t) {});
+    IPCDevice device;
+    device.SetDeviceId(90);
+    device.SetQRCode(kQr);
+    device.SetUsername("admin");
+    device.SetListState(1, 1);
+    int32_t error = 0;
+    int64_t id = 0;
+    int32_t attempted = -1;
+    char text[512] = {};
+    EXPECT_EQ(own.AddLocalDeviceToCloud(&error, &id, &attempted, &device, 0, text, 0), c.expect) << c.connect;
+    EXPECT_EQ(attempted, c.attempted) << c.connect;
+    EXPECT_EQ(id, c.attempted != 0 ? 90 : 0) << c.connect;
+    EXPECT_EQ(device.GetListState(1), -1) << c.connect;
+    EXPECT_EQ(device.GetListState(0), c.cloud_state) << c.connect;
+    EXPECT_EQ(Count(cloud.Requests(), "bindDeviceByQRCode"), c.attempted != 0 ? 1u : 0u) << c.connect;
+    // A refusal is explained by whoever refused: the device, or the cloud after a bind.
+    char own_text[512] = {};
+    if (c.expect == 0) {
+      EXPECT_EQ(std::string(text), Text(180));
+    } else if (c.connect == -10) {
+      own.GetErrorTextSources()->deviceSchema(-40401, own_text, sizeof own_text, nullptr);
+      EXPECT_EQ(std::string(text), own_text);
+    } else if (c.bind_code != 0) {
+      EXPECT_EQ(error, c.bind_code);
+      IPCErrorTextFromComm([&own] { return own.GetComm(kCommCloud); })(c.bind_code, own_text, sizeof own_text, nullptr);
+      EXPECT_EQ(std::string(text), own_text);
+    } else {
+      EXPECT_EQ(std::string(text), Text(182));
+    }
+    own.StopApp(nullptr, 1);
+    cloud.Stop();
+  }
+}
+
+TEST_F(device_lists, ABoundCameraOfCloudStorageTwoHasItsServiceStateStored) {
+  SignIn([](const std::string& r) { return BindAnswer(r, 0); });
+  ASSERT_EQ(ctx_.SetupCloudServiceContext(), 0);
+  std::shared_ptr<CSClientAA> store = ctx_.GetCloudServiceContext();
+  // A recorder is not asked; a single camera of cloud storage 2.0 is.
+  IPCDevice* recorder = NewDevice(91, 1, DEVICE_TYPE_RECORDER);
+  std::memcpy(recorder->GetDeviceModuleSpec()->cloud_storage_version, "2.0", 3);
+  AddToList(&ctx_, recorder);
+  int32_t error = 0;
+  ASSERT_EQ(ctx_.BindDeviceByQrCode(&error, recorder, 0, 0), 0);
+  EXPECT_EQ(Count(cloud_.Requests(), "getServiceInfo"), 0u);
+
+  IPCDevice* camera = NewDevice(92, 1, 0);
+  std::memcpy(camera->GetDeviceModuleSpec()->cloud_storage_version, "2.0", 3);
+  AddToList(&ctx_, camera);
+  ASSERT_EQ(ctx_.BindDeviceByQrCode(&error, camera, 0, 0), 0);
+  EXPECT_EQ(Count(cloud_.Requests(), "getServiceInfo"), 1u);
+  int32_t valid = 0;
+  HvWCloudServiceInfo_s info{};
+  ASSERT_EQ(store->GetServiceInfo(&info, nullptr, nullptr, &valid, "cloud-90", 0, CS_SERVICE_KIND_STORAGE), 0);
+  EXPECT_EQ(valid, 1);
+}
+
+TEST_F(device_lists, AChannelJoinsTheDefaultGroupOnlyWhenNoGroupListsIt) {
+  StartContext({}, kListSettings);
+  IPCDeviceListContext* list = ctx_.GetDeviceListContext();
+  IPCDevice device;
+  device.SetCloudDeviceId("cloud-93");
+  // Without a default group nothing is added.
+  EXPECT_EQ(ctx_.AddChannelToDefaultGroup(&device, 1), 0);
+  list->LockGroups();
+  IPCGroupTreeNode* tree = list->GetGroupTree(0);
+  tree->ClearChildren();
+  IPCGroupTreeNode* def = group_node_make(kDefaultGroupId, "All");
+  IPCGroupTreeNode* garage = group_node_make("g-garage", "Garage");
+  IPCGroupTreeNode* inner = group_node_make("g-inner", "Inner");
+  tree->AddChild(def);
+  tree->AddChild(garage);
+  garage->AddChild(inner);
+  inner->AddChild(group_leaf_make("cloud-93", 2));
+  list->UnlockGroups();
+
+  EXPECT_EQ(ctx_.AddChannelToDefaultGroup(&device, 2), 0);  // listed in a nested group
+  EXPECT_EQ(ctx_.AddChannelToDefaultGroup(&device, 3), 0);
+  EXPECT_EQ(ctx_.AddChannelToDefaultGroup(&device, 3), 0);  // now listed in the default group
+  list->LockGroups();
+  ASSERT_EQ(def->GetChildCount(), 1);
+  EXPECT_NE(def->FindDevice("cloud-93", 3), nullptr);
+  list->UnlockGroups();
+}
+
+// The cloud list's loads against a cloud and a device-management service that
+// answer from the request.
+class device_lists_cloud : public CloudGroups {
+ protected:
+  void StartLists(int devices, int group_code) {
+    Start(
+        [devices](const std::string& method, const QJsonObject& p) -> std::string {
+          if (method != "getDeviceListByPage") return R"({"errorCode":0,"error_code":0,"result":{}})";
+          std::string list;
+          for (int i = p.value("index").toInt(); i < devices; ++i) {
+            if (!list.empty()) list += ",";
+            list += R"({"deviceId":")" + Cid("c-" + std::to_string(i)) + R"(","deviceMac":"00-00-00-00-00-0)" +
+                    std::to_string(i + 1) + R"(","deviceType":"VOROZ.IPCAM","alias":"cam","status":1,)" +
+                    R"("fwId":"fw-1","hwId":")" + std::string(32, 'h') + R"(","isSameRegion":true})";
+          }
+          return R"({"errorCode":0,"result":{"deviceList":[)" + list + R"(],"totalNum":)" + std::to_string(devices) +
+                 "}}";
+        },
+        [group_code](const std::string&, const QJsonObject&) {
+          return group_code == 0 ? DmReply(R"("deviceGroupList":[])")
+                                 : R"({"error_code":)" + std::to_string(group_code) + R"(,"result":{}})";
+        },
+        kListSettings);
+    Ctx().SetStatisticsService(&events_);
+  }
+  RecordedEvents events_;
+};
+
+TEST_F(device_lists_cloud, TheCloudListLoadConnectsAndRecordsItsEvent) {
+  StartLists(3, 0);
+  int32_t error = -1;
+  char text[512] = {};
+  EXPECT_EQ(Ctx().LoadCloudDeviceList(&error, text, 0, nullptr), 0);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(std::string(text), Text(138));
+  EXPECT_EQ(CloudMembers(), 3);
+  EXPECT_TRUE(Calls(dm_calls_, "getDeviceGroupList").empty());
+  const RecordedEvents::Event e = events_.Last("Kernel.DeviceList");
+  ASSERT_TRUE(e.ended);
+  EXPECT_EQ(e.error, 0);
+  EXPECT_EQ(e.params.at("bAfterLogin"), "true");
+  EXPECT_EQ(e.params.at("deviceNum"), "3");
+  EXPECT_EQ(e.params.at("connectCount"), "3");
+}
+
+TEST_F(device_lists_cloud, AFailedGroupUpdateIsTheCloudListLoadsResult) {
+  StartLists(2, -30001);
+  int32_t error = 0;
+  char text[512] = {};
+  EXPECT_EQ(Ctx().LoadCloudDeviceList(&error, text, 1, nullptr), -10);
+  EXPECT_EQ(error, -30001);
+  EXPECT_NE(std::string(text), Text(138));
+  const RecordedEvents::Event e = events_.Last("Kernel.DeviceList");
+  ASSERT_TRUE(e.ended);
+  EXPECT_EQ(e.error, -30001);
+  EXPECT_EQ(e.params.at("bAfterLogin"), "false");
+}
+
+TEST_F(device_lists_cloud, AVmsListEndsWithTheDefaultGroupRebuiltFromTheCloudList) {
+  StartLists(0, 0);
+  AddListed(101, Cid("vms-1"), 1);
+  AddListed(102, Cid("vms-2"), 0, 1);
+  AddListed(103, Cid("local-only"), -1, 1);
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+  list->LockGroups();
+  list->GetGroupTree(0)->AddChild(group_node_make(kDefaultGroupId, "All"));
+  list->UnlockGroups();
+  int32_t error = -1;
+  EXPECT_EQ(Ctx().FinishVmsDeviceList(&error, nullptr), 0);
+  EXPECT_EQ(error, 0);
+  list->LockGroups();
+  IPCGroupTreeNode* def = IPCGroupTreeNode::FindGroupInTree(list->GetGroupTree(0), kDefaultGroupId);
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(def->GetChildCount(), 2);
+  EXPECT_TRUE(def->HasDeviceLeaf(Cid("vms-1").c_str()));
+  EXPECT_FALSE(def->HasDeviceLeaf(Cid("local-only").c_str()));
+  list->UnlockGroups();
+  const RecordedEvents::Event e = events_.Last("Kernel.DeviceList");
+  ASSERT_TRUE(e.ended);
+  EXPECT_EQ(e.params.at("bAfterLogin"), "true");
+  EXPECT_EQ(e.params.at("deviceNum"), "2");
+  EXPECT_EQ(e.params.at("connectCount"), "2");
 }
 
 }  // namespace device_lists_test
