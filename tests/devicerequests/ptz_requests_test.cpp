@@ -176,6 +176,8 @@ TEST_F(PtzRequests, PresetAndTourBodies) {
          return o->GetSpecificTours(ids, 1, q, kChannel2);
        },
        R"({"method":"get","tour":{"name":["chn2_tour_5"]}})"},
+      {"add a tour as row 1 of the table", [](HVWCOMMHLIPC* o, msgq* q) { return o->AddTour("Gate", 1, q, kCamera); },
+       R"({"method":"add","tour":{"table":"tour","name":"tour_1","para":{"name":"Gate"}}})"},
       {"operate tour", [](HVWCOMMHLIPC* o, msgq* q) { return o->OperateTour(2, 2, q, kCamera); },
        R"({"method":"do","tour":{"operate_tour":{"id":"2","action":"pause"}}})"},
       {"tour switch", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetTourInfo(1, 2, q, kCamera); },

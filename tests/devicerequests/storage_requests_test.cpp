@@ -10,9 +10,12 @@
 
 #include "device_wire_fixture.h"
 #include "devicemodel/storage_records.h"
+#include "loopback/loopback_server.h"
+#include "platform/clock.h"
 #include "support/log_capture.h"
 #include "util/hvwlog.h"
 #include "support/scoped_zone.h"
+#include "support/wait_for.h"
 
 namespace storagereq {
 
@@ -103,6 +106,37 @@ TEST_F(StorageRequests, PlaybackBodiesUseLocalDates) {
   EXPECT_NE(std::string::npos, BodyOf([](HVWCOMMHLIPC* o, msgq* q) {
                                  return o->SearchVideoOfDay(7, kEveningOfMarch4Utc, 1, 0, 99, q, kCamera, nullptr);
                                }).find("\"date\":\"20240304\""));
+}
+
+// The video search of one day is the one device request that waits 10000 ms
+// for its reply (others 5000 or 15000): a device that never answers ends it
+// then, on the injected clock, and not before.
+TEST_F(StorageRequests, SearchOfOneDayTimesOutAfterTenSeconds) {
+  standin::LoopbackServer silent;
+  ASSERT_EQ(0, silent.StartHttp());
+  standin::LoopbackCase never;
+  never.stall_ms = 20000;
+  silent.AddCase(never);
+  plat::FakeClock clock;
+  plat::ScopedClockSource scoped(&clock);
+  DropDeviceObject();
+  ipc = NewDeviceObject(silent.port(), HVWCOMMHLIPC_PROTOCOL_HTTP, &dictionary);
+  const int32_t id = ipc->SearchVideoOfDay(1, kEveningOfMarch4Utc, 1, 0, 10, &queue, kCamera, nullptr);
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    executor.RunOnce();
+    return silent.Requests().size() == 1;
+  }));
+  HVMESSAGE msg{};
+  clock.AdvanceMs(9900);
+  for (int i = 0; i < 3; ++i) executor.RunOnce();
+  EXPECT_NE(0, msgq_fetch_by_id(static_cast<uint32_t>(id), &msg, 1, &queue));
+  clock.AdvanceMs(200);
+  executor.RunOnce();
+  ASSERT_EQ(0, msgq_fetch_by_id(static_cast<uint32_t>(id), &msg, 1, &queue));
+  EXPECT_EQ(HV_COMM_TIMEOUT, msg.code);
+  DropDeviceObject();
+  silent.Stop();
 }
 
 TEST_F(StorageRequests, RecordPlanChannelsOutsideTheDictionaryOrTheTemplateAreRefused) {
