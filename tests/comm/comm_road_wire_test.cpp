@@ -393,16 +393,21 @@ TEST_F(RoadDeviceWire, DigestLoginStokGetAndSet) {
   EXPECT_EQ(Head("POST", "/stok=abc123/ds", setBody.size()) + setBody, got[3]);
 }
 
-TEST_F(RoadDeviceWire, GetLongerThanTheClientTakesEndsWithMinusFive) {
+// A get whose head and body outgrow the client's head buffer goes out whole
+// (device gets carry a JSON body), never cut and never refused.
+TEST_F(RoadDeviceWire, GetLongerThanTheHeadBufferIsSentWhole) {
   engine.SetToken("s1");
   int32_t id = HVWCOMMUNICATION::NewCommID();
   std::string value(1100, 'v');
   ASSERT_EQ(0, engine.SetValueChar(id, value.c_str(), "sys", "system"));
   ASSERT_EQ(id, engine.CallTypedMethod(1, "sys", 5000, &rig.callerQueue, "system", id));
   HVMESSAGE msg{};
-  ASSERT_EQ(0, Run(id, &msg));
-  EXPECT_EQ(-5, msg.code);
-  EXPECT_TRUE(server.Requests().empty());
+  ASSERT_EQ(0, Run(id, &msg));  // no reply is scripted: only the request counts here
+  const std::vector<std::string> got = server.Requests();
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ(0u, got[0].find("GET /stok=s1/ds HTTP/1.1\r\n"));
+  EXPECT_NE(std::string::npos, got[0].find("\r\n\r\n{\"method\":\"get\""));
+  EXPECT_NE(std::string::npos, got[0].find(value));
 }
 
 // Bodies of the device table forms and the query string, built without sending.
