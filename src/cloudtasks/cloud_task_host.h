@@ -20,6 +20,12 @@ struct VmsStores;
 class IPCDevice;
 class IPCFriendListContext;
 class IPCShareListContext;
+class IPCAlarmListContext;
+class IPCAlarmMessageListContext;
+class IPCAlarmOverviewListContext;
+class IPCAlarmTypeListContext;
+class IPCUnreadAlarmNumListContext;
+class IPCEnterpriseListContext;
 
 class CloudTaskHost : public virtual TaskHost {
  public:
@@ -93,6 +99,15 @@ class CloudTaskHost : public virtual TaskHost {
                              int internal) = 0;
   // The social platforms' application keys the cloud sent, for the shell.
   virtual void StorePlatformInfo(const PlatformAppKeys_s& keys) = 0;
+
+  // ---- the VMS alarm lists and the enterprise list the VMS tasks fill (made
+  // on first use, kept until the host is deleted; each locks itself)
+  virtual IPCAlarmListContext* GetAlarmListContext() = 0;
+  virtual IPCAlarmMessageListContext* GetAlarmMessageListContext() = 0;
+  virtual IPCAlarmOverviewListContext* GetAlarmOverviewListContext() = 0;
+  virtual IPCAlarmTypeListContext* GetAlarmTypeListContext() = 0;
+  virtual IPCUnreadAlarmNumListContext* GetUnreadAlarmNumListContext() = 0;
+  virtual IPCEnterpriseListContext* GetEnterpriseListContext() = 0;
 };
 
 // The base of a cloud task: Base is one of the framework's task bases.

@@ -999,12 +999,12 @@ class IPCAppContext : public CloudTaskHost {
   // made on first use and live until the context is deleted; the download
   // centre lives from the start to the stop (null otherwise).
   IPCONBOARDCONTEXT* GetOnboardContext();
-  IPCAlarmListContext* GetAlarmListContext();
-  IPCAlarmMessageListContext* GetAlarmMessageListContext();
-  IPCAlarmOverviewListContext* GetAlarmOverviewListContext();
-  IPCAlarmTypeListContext* GetAlarmTypeListContext();
-  IPCUnreadAlarmNumListContext* GetUnreadAlarmNumListContext();
-  IPCEnterpriseListContext* GetEnterpriseListContext();
+  IPCAlarmListContext* GetAlarmListContext() override;
+  IPCAlarmMessageListContext* GetAlarmMessageListContext() override;
+  IPCAlarmOverviewListContext* GetAlarmOverviewListContext() override;
+  IPCAlarmTypeListContext* GetAlarmTypeListContext() override;
+  IPCUnreadAlarmNumListContext* GetUnreadAlarmNumListContext() override;
+  IPCEnterpriseListContext* GetEnterpriseListContext() override;
   IPCAppDownloadCenterContext* GetDownloadCenterContext() { return download_center_; }
   // Onboarding requests: the order's copies of the arguments go to the task;
   // 0, -1, -3 as the launch answers; OnboardModifyIP -6 for an unknown device.

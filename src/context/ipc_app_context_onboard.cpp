@@ -147,8 +147,7 @@ int IPCAppContext::GetScannedWifiList(HvArrayList<HvWOnboardWifiInfo>* out) {
 int IPCAppContext::ResetOnboard(const char* address, int32_t http_port, int32_t type) {
   IPCONBOARDCONTEXT* onboard = GetOnboardContext();
   if (onboard == nullptr) return -1;
-  onboard->Reset();
-  return FillDeviceFromCloudRow(onboard->GetDevice(), http_port, type, address, -1, -1);
+  return onboard->PrepareDevice(address, http_port, type);
 }
 
 int IPCAppContext::GetOnboardDeviceInfo(int32_t* local_online, int32_t* word, int32_t* type, int32_t* subtype) {

@@ -71,6 +71,9 @@ IPCONBOARDCONTEXT* IPCAppContext::GetOnboardContext() {
       };
       links.device_schema = [this] { return GetDevCommConfig(); };
       links.comm_executor = [this] { return GetCommExecutor(); };
+      links.prepare_device = [this](IPCDevice* device, int32_t http_port, int32_t type, const char* address) {
+        return FillDeviceFromCloudRow(device, http_port, type, address, -1, -1);
+      };
       onboard_->SetLinks(std::move(links));
     }
   }

@@ -66,6 +66,11 @@ int IPCONBOARDCONTEXT::Reset() {
   return 0;
 }
 
+int IPCONBOARDCONTEXT::PrepareDevice(const char* address, int32_t http_port, int32_t type) {
+  Reset();
+  return links_.prepare_device ? links_.prepare_device(&device_, http_port, type, address) : -1;
+}
+
 void IPCONBOARDCONTEXT::ClearWifiList() { list_.deleteAllItems(); }
 
 int IPCONBOARDCONTEXT::AddScannedWifiList(int32_t count, const HvWOnboardWifiInfo* entries) {

@@ -42,6 +42,8 @@ struct IPCOnboardLinks {
   std::function<HVWCOMMUNICATION*()> cloud_engine;   // the default cloud object's engine
   std::function<const CommConfig*()> device_schema;  // null before it is loaded
   std::function<HVWCOMMEXECUTOR*()> comm_executor;
+  // Gives a device its address, port, type, schema, executor and request object.
+  std::function<int(IPCDevice* device, int32_t http_port, int32_t type, const char* address)> prepare_device;
 };
 
 class IPCONBOARDCONTEXT {
@@ -59,6 +61,9 @@ class IPCONBOARDCONTEXT {
   // emptied, connect information 0.
   int Reset();
   IPCDevice* GetDevice() { return &device_; }
+  // Reset, then the owner prepares the device for the address (no device id,
+  // MAC or list membership). -1 when the owner gave no preparation.
+  int PrepareDevice(const char* address, int32_t http_port, int32_t type);
 
   // ---- scanned networks
   void ClearWifiList();

@@ -5,12 +5,15 @@
 
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <vector>
 #include <string>
 
 #include "cloudtasks/share_list_context.h"
 #include "cloudtasks/share_requests.h"
 #include "context/ipc_app_context.h"
 #include "devicemodel/device_list_context.h"
+#include "devicemodel/friend_list.h"
 #include "platform/clock.h"
 #include "util/bounded_copy.h"
 
@@ -335,4 +338,63 @@ TEST_F(sharing_records, ReceivedSharesBecomeSharedDevicesAndOwnedSharesMarkTheir
   devices->Lock();
   EXPECT_EQ(devices->FindDeviceByIdText(nullptr, "cloud-77", 0), nullptr);
   devices->Unlock();
+}
+
+TEST_F(sharing_records, OwnedSharesGroupBySharerAndDeviceAndTakeFriendAliases) {
+  AddDevice(41, DEVICE_TYPE_CAMERA, {}, 0);
+  IPCShareListContext* shares = ctx_.GetShareListContext();
+  ASSERT_EQ(ctx_.GetFriendListContext()->AddFriend("carol", "Aunt Carol"), 0);
+  CloudShareInfo_s owned[3] = {Record("o1", "a", 1), Record("o2", "b", 1), Record("o3", "c", 1)};
+  str_copy_field(owned[0].sharerUserName, "dave");
+  str_copy_field(owned[1].sharerUserName, "carol");
+  str_copy_field(owned[2].sharerUserName, "carol");
+  for (CloudShareInfo_s& r : owned) str_copy_field(r.deviceId, "cloud-41");
+  str_copy_field(owned[2].subDevice, "0");
+  ASSERT_EQ(shares->SetShareList(owned, 3, kShareListOwned), 0);
+  ASSERT_EQ(shares->FillSharerAliases(), 0);
+  shares->Lock();
+  std::map<std::string, std::vector<IPCShareInfo*>> by_sharer;
+  ASSERT_EQ(shares->GroupBySharer(&by_sharer), 0);
+  ASSERT_EQ(by_sharer.size(), 2u);
+  EXPECT_EQ(by_sharer.begin()->first, "carol");  // byte order
+  ASSERT_EQ(by_sharer["carol"].size(), 2u);
+  EXPECT_STREQ(by_sharer["carol"][0]->sharer_alias, "Aunt Carol");
+  EXPECT_STREQ(by_sharer["dave"][0]->sharer_alias, "");  // not a friend: unchanged
+  std::map<IPCShareDeviceKey, std::vector<IPCShareInfo*>> by_device;
+  ASSERT_EQ(shares->GroupByDevice(&by_device), 0);
+  ASSERT_EQ(by_device.size(), 2u);
+  EXPECT_EQ(by_device.begin()->first, IPCShareDeviceKey(41, 0));
+  EXPECT_EQ(by_device.rbegin()->first, IPCShareDeviceKey(41, 2));
+  EXPECT_EQ(by_device.rbegin()->second.size(), 2u);
+  shares->Unlock();
+
+  const int32_t indices[] = {0, 7, 0};
+  ASSERT_EQ(shares->RemoveIndices(indices, 3, kShareListOwned), 0);
+  EXPECT_EQ(shares->RemoveIndices(indices, -1, kShareListOwned), -1);
+  ASSERT_EQ(shares->RemoveSharesBySharer("carol"), 0);
+  shares->Lock();
+  EXPECT_EQ(shares->GetList(kShareListOwned)->count(), 0);
+  shares->Unlock();
+}
+
+TEST_F(sharing_records, ShareUrlNeedsAnOwnedSocialShareOfAKnownDeviceAndTheSharePage) {
+  AddDevice(51, DEVICE_TYPE_CAMERA, {}, 0);
+  IPCShareListContext* shares = ctx_.GetShareListContext();
+  CloudShareInfo_s social = Record("soc-1", "social share", 1);
+  social.type = 1;
+  str_copy_field(social.deviceId, "cloud-51");
+  CloudShareInfo_s account = Record("acc-1", "x", 1);
+  str_copy_field(account.deviceId, "cloud-51");
+  CloudShareInfo_s both[2] = {social, account};
+  ASSERT_EQ(shares->SetShareList(both, 2, kShareListOwned), 0);
+  char url[256] = "x";
+  EXPECT_EQ(ctx_.GetShareUrl(url, sizeof url, "soc-1"), -1);  // no share page configured
+  EXPECT_STREQ(url, "");
+  DeploymentSettings settings;
+  settings.Set("web.share_page", "https://share.example.com/s");
+  ctx_.SetDeploymentSettings(settings);
+  ASSERT_EQ(ctx_.GetShareUrl(url, sizeof url, "soc-1"), 0);
+  EXPECT_STREQ(url, "https://share.example.com/s?shareId=soc-1");
+  EXPECT_EQ(ctx_.GetShareUrl(url, sizeof url, "acc-1"), -1);  // not a social share
+  EXPECT_EQ(ctx_.GetShareUrl(url, sizeof url, "none"), -1);
 }
