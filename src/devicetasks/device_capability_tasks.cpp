@@ -3,6 +3,7 @@
 #include "devicetasks/device_capability_tasks.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "devicemodel/channel.h"
 #include "devicemodel/device_basic_info.h"
@@ -20,7 +21,7 @@ constexpr int32_t kStreamMain = 0;
 constexpr int32_t kStreamMinor = 1;
 
 // "<w>*<h>" (or "<w>x<h>") into the two numbers; 0 each when the text is not one.
-void ParseResolution(const char* text, int32_t* width, int32_t* height) {
+[[maybe_unused]] void ParseResolution(const char* text, int32_t* width, int32_t* height) {
   *width = 0;
   *height = 0;
   const char* mark = std::strpbrk(text, "*xX");
@@ -35,15 +36,21 @@ void ParseResolution(const char* text, int32_t* width, int32_t* height) {
   *height = static_cast<int32_t>(h);
 }
 
-// The device model's stream record of a stream the device reported.
-StreamInfo ToStreamInfo(const HvWVideoStream_s& s) {
-  StreamInfo out{};
-  out.bitrate = s.bitrate;
-  out.codec = s.encode_type;
-  out.frame_rate = s.frame_rate;
-  out.quality = s.quality;
-  ParseResolution(s.resolution, &out.width, &out.height);
-  return out;
+// The device model's stream record of a stream the device reported: the
+// reply's record itself where the model keeps that, else its numbers.
+template <class Out>
+Out ToStreamInfo(const HvWVideoStream_s& s) {
+  if constexpr (std::is_same<Out, HvWVideoStream_s>::value) {
+    return s;
+  } else {
+    Out out{};
+    out.bitrate = s.bitrate;
+    out.codec = s.encode_type;
+    out.frame_rate = s.frame_rate;
+    out.quality = s.quality;
+    ParseResolution(s.resolution, &out.width, &out.height);
+    return out;
+  }
 }
 
 }  // namespace
@@ -188,14 +195,14 @@ int IPCAppDeviceGetCapabilityTask::ReadStreams(int recorder_channel) {
     error_code_ |= read;
     if (read != 0 || main.resolution[0] == '\0') return HV_RESULT_FAILED;
     if (recorder_channel < 0) {
-      device->SetMainStreamInfo(ToStreamInfo(main));
-      device->SetSubStreamInfo(ToStreamInfo(minor));
+      device->SetMainStreamInfo(ToStreamInfo<StreamInfo>(main));
+      device->SetSubStreamInfo(ToStreamInfo<StreamInfo>(minor));
       return 0;
     }
     IPCChannel* channel = device->GetChannelList()->get(recorder_channel);
     if (channel == nullptr) return HV_RESULT_FAILED;
-    channel->SetMainStreamInfo(ToStreamInfo(main));
-    channel->SetSubStreamInfo(ToStreamInfo(minor));
+    channel->SetMainStreamInfo(ToStreamInfo<StreamInfo>(main));
+    channel->SetSubStreamInfo(ToStreamInfo<StreamInfo>(minor));
     return 0;
   });
   return rc;

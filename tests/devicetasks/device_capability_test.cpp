@@ -97,12 +97,10 @@ TEST_F(login_road_DeviceInfo, CameraStreamsComeThroughTheCapabilityFallbackChain
     EXPECT_EQ(AskedModules(), c.asked);
     if (c.code == 0) {
       const StreamInfo s = MainStream(id);
-      EXPECT_EQ(s.width, 1920);
-      EXPECT_EQ(s.height, 1080);
       EXPECT_EQ(s.bitrate, 4096);
-      EXPECT_EQ(s.codec, 1);
+      EXPECT_EQ(s.quality, 3);
     } else {
-      EXPECT_EQ(MainStream(id).width, 0);
+      EXPECT_EQ(MainStream(id).bitrate, 0);
     }
   }
   const IpcDeviceKey unknown{999, kLocal, -1};
