@@ -40,6 +40,7 @@ class HVTHREADTASK;
 class IPCThreadTask;
 class IPCAppConfig;
 struct HvWDeviceGroupMember_s;
+struct HvWAudioFormat_s;
 namespace devicerequests {
 struct DeviceMessageTable;
 }
@@ -817,6 +818,83 @@ class IPCAppContext : public CloudTaskHost {
   // cloud, then writes the device tables (executor task, result to
   // internal-appout; texts 537, 538, 540). The third argument is not used.
   int UpdateDeviceListForNotSameRegion(int32_t* id_out, int32_t list_kind, int32_t unused);
+
+  // ---- visitors, face albums, visit and face history (ipc_app_context_visitors.cpp).
+  // Executor tasks of the business cloud; service 1 the visitor (visit history)
+  // service, 0 the face service; a negative channel is taken as 0; results on
+  // appout unless an internal flag says internal-appout. -1 and no task for a
+  // missing or over-long text (device and visitor ids 64 characters, dates 15,
+  // a comment 287). What they read is in GetCloudServiceContext().
+  // watched 0/1: only visitors (not) watched; any other value: all.
+  int CloudGetVisitorList(int32_t* id_out, const char* device_id, int32_t channel, int32_t watched, int32_t service,
+                          int internal);
+  int CloudGetVisitorInfo(int32_t* id_out, const char* device_id, int32_t channel, const char* visitor_id,
+                          int32_t service);
+  int CloudModifyVisitorComment(int32_t* id_out, const char* device_id, int32_t channel, const char* visitor_id,
+                                const char* comment, int32_t service);
+  int CloudDeleteVisitor(int32_t* id_out, const char* device_id, int32_t channel, const char* visitor_id);
+  int CloudAddWatchedVisitors(int32_t* id_out, const char* device_id, int32_t channel, const char* const* visitor_ids,
+                              int32_t count, int32_t service);
+  int CloudCancelWatchedVisitors(int32_t* id_out, const char* device_id, int32_t channel,
+                                 const char* const* visitor_ids, int32_t count, int32_t service);
+  int CloudFetchVisitAlarmConfig(int32_t* id_out, const char* device_id, int32_t channel);
+  int CloudSetVisitAlarmEnabled(int32_t* id_out, int32_t enabled, const char* device_id, int32_t channel);
+  int CloudSetVisitAlarmComparisonType(int32_t* id_out, int32_t type, const char* device_id, int32_t channel,
+                                       int32_t service);
+  int CloudGetVisitorListForType(int32_t* id_out, int32_t type, const char* device_id, int32_t channel, int32_t service,
+                                 int internal);
+  // Kind 1: "maxAddedNum"; -10 with the last negative code when any id was refused.
+  int CloudAddVisitorsToType(int32_t* id_out, const char* const* visitor_ids, int32_t count, int32_t type,
+                             const char* device_id, int32_t channel, int32_t service);
+  // Kind 1: the number of ids that failed.
+  int CloudDeleteVisitorsFromType(int32_t* id_out, const char* const* visitor_ids, int32_t count, int32_t type,
+                                  const char* device_id, int32_t channel, int32_t service);
+  int CloudGetHistoryCalendar(int32_t* id_out, const char* start_date, const char* end_date, const char* device_id,
+                              int32_t channel, int32_t service);
+  int CloudGetVisitDatesForSingler(int32_t* id_out, const char* visitor_id, const char* start_date,
+                                   const char* end_date, const char* device_id, int32_t channel, int32_t service);
+  // The counts are the result's 64-bit value.
+  int CloudGetHistoryCountForDate(int32_t* id_out, const char* date, const char* device_id, int32_t channel);
+  int CloudGetVisitorCountOfDate(int32_t* id_out, const char* date, const char* device_id, int32_t channel,
+                                 int32_t service);
+  int CloudGetVisitHistoryCountForSingler(int32_t* id_out, const char* visitor_id, const char* device_id,
+                                          int32_t channel);
+  int CloudGetVisitHistoryCountForSinglerAtDate(int32_t* id_out, const char* visitor_id, const char* date,
+                                                const char* device_id, int32_t channel);
+  int CloudGetVisitHistoryByPage(int32_t* id_out, const char* device_id, int32_t channel, int64_t start_ms,
+                                 int64_t end_ms, int32_t service);
+  int CloudGetSingleVisitHistoryByPage(int32_t* id_out, const char* visitor_id, const char* device_id, int32_t channel,
+                                       int64_t start_ms, int64_t end_ms, int32_t service);
+  int CloudGetVisitorsFromHistoryOfDate(int32_t* id_out, const char* date, const char* device_id, int32_t channel,
+                                        int32_t service);
+  int CloudGetVisitorsFromHistoryByPage(int32_t* id_out, const char* device_id, int32_t channel, int32_t service);
+  // Kind 1: the number of entries the cloud refused.
+  int CloudDeleteHistory(int32_t* id_out, const int64_t* timestamps, int32_t count, const char* device_id,
+                         int32_t channel);
+
+  // ---- doorbell rings and custom voices (ipc_app_context_rings_voices.cpp); the
+  // same rules. The ring list changes only after a reply with result 0.
+  // Kind 1: the enabled value.
+  int CloudGetRingAlarmConfig(int32_t* id_out, const char* device_id, int32_t channel);
+  int CloudModifyRingAlarmConfig(int32_t* id_out, const char* device_id, int32_t channel, int32_t enabled);
+  // Kind 1: the count.
+  int CloudGetRingHistoryCountOfDate(int32_t* id_out, const char* device_id, int32_t channel, const char* date);
+  int CloudGetRingHistoryList(int32_t* id_out, const char* device_id, int32_t channel, int64_t start_ms,
+                              int64_t end_ms);
+  int CloudDeleteRingHistoryList(int32_t* id_out, const char* device_id, int32_t channel, int32_t count,
+                                 const int64_t* timestamps);
+  int CloudCleanAllRingHistoryList(int32_t* id_out, const char* device_id, int32_t channel);
+  // Texts of at most 255 characters, the file path 511; the upload reads the
+  // file the user chose (at most 8 MiB). Upload and conversion
+  // report the new file id as the payload (kind 2).
+  int CloudReqGetCloudVoiceListByPage(int32_t* id_out, int32_t type);
+  int CloudReqGetCloudVoicesDetail(int32_t* id_out, const char* const* file_ids, int32_t count);
+  int CloudReqModifyCloudVoiceName(int32_t* id_out, const char* file_id, const char* text);
+  int CloudReqModifyConvertedTextVoiceState(int32_t* id_out, const char* file_id, int32_t state);
+  int CloudReqDeleteCloudVoices(int32_t* id_out, const char* const* file_ids, int32_t count);
+  int CloudReqUploadCloudVoice(int32_t* id_out, const char* text, const char* path, const HvWAudioFormat_s* format);
+  int CloudReqConvertTextToVoice(int32_t* id_out, const char* text, const char* voice_type, const char* tone,
+                                 int32_t speech_rate, const HvWAudioFormat_s* format);
 
   // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
   static int CheckIPAddress(const char* text, char* message);
