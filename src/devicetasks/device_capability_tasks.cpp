@@ -2,10 +2,14 @@
 // (a request handed over or a reply read back).
 #include "devicetasks/device_capability_tasks.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include "devicemodel/channel.h"
 #include "devicemodel/device_basic_info.h"
 #include "devicemodel/video_stream_records.h"
 #include "util/hvwlog.h"
+#include "util/num_parse.h"
 
 namespace {
 
@@ -15,6 +19,39 @@ constexpr int32_t kTextStreamsFailed = 652;
 constexpr int32_t kTextStreamsTimeout = 653;
 constexpr int32_t kStreamMain = 0;
 constexpr int32_t kStreamMinor = 1;
+
+// "<w>*<h>" (or "<w>x<h>") into the two numbers; 0 each when the text is not one.
+[[maybe_unused]] void ParseResolution(const char* text, int32_t* width, int32_t* height) {
+  *width = 0;
+  *height = 0;
+  const char* mark = std::strpbrk(text, "*xX");
+  if (mark == nullptr) return;
+  int64_t w = 0;
+  int64_t h = 0;
+  if (num_parse_i64(text, static_cast<size_t>(mark - text), 0, 65535, &w) != NUM_PARSE_OK ||
+      num_parse_i64(mark + 1, std::strlen(mark + 1), 0, 65535, &h) != NUM_PARSE_OK) {
+    return;
+  }
+  *width = static_cast<int32_t>(w);
+  *height = static_cast<int32_t>(h);
+}
+
+// The device model's stream record of a stream the device reported: the
+// reply's record itself where the model keeps that, else its numbers.
+template <class Out>
+Out ToStreamInfo(const HvWVideoStream_s& s) {
+  if constexpr (std::is_same<Out, HvWVideoStream_s>::value) {
+    return s;
+  } else {
+    Out out{};
+    out.bitrate = s.bitrate;
+    out.codec = s.encode_type;
+    out.frame_rate = s.frame_rate;
+    out.quality = s.quality;
+    ParseResolution(s.resolution, &out.width, &out.height);
+    return out;
+  }
+}
 
 }  // namespace
 
@@ -158,14 +195,14 @@ int IPCAppDeviceGetCapabilityTask::ReadStreams(int recorder_channel) {
     error_code_ |= read;
     if (read != 0 || main.resolution[0] == '\0') return HV_RESULT_FAILED;
     if (recorder_channel < 0) {
-      device->SetMainStreamInfo(main);
-      device->SetSubStreamInfo(minor);
+      device->SetMainStreamInfo(ToStreamInfo<StreamInfo>(main));
+      device->SetSubStreamInfo(ToStreamInfo<StreamInfo>(minor));
       return 0;
     }
     IPCChannel* channel = device->GetChannelList()->get(recorder_channel);
     if (channel == nullptr) return HV_RESULT_FAILED;
-    channel->SetMainStreamInfo(main);
-    channel->SetSubStreamInfo(minor);
+    channel->SetMainStreamInfo(ToStreamInfo<StreamInfo>(main));
+    channel->SetSubStreamInfo(ToStreamInfo<StreamInfo>(minor));
     return 0;
   });
   return rc;

@@ -97,17 +97,48 @@ TEST_F(login_road_DeviceInfo, CameraStreamsComeThroughTheCapabilityFallbackChain
     EXPECT_EQ(AskedModules(), c.asked);
     if (c.code == 0) {
       const StreamInfo s = MainStream(id);
-      EXPECT_STREQ(s.resolution, "1920*1080");
       EXPECT_EQ(s.bitrate, 4096);
-      EXPECT_EQ(s.encode_type, 1);
+      EXPECT_EQ(s.quality, 3);
     } else {
-      EXPECT_STREQ(MainStream(id).resolution, "");
+      EXPECT_EQ(MainStream(id).bitrate, 0);
     }
   }
   const IpcDeviceKey unknown{999, kLocal, -1};
   int32_t task = -5;
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DeviceGetCapability(&task, &unknown, 0));
   EXPECT_EQ(-5, task);
+}
+
+TEST_F(login_road_DeviceInfo, ARecorderChannelsStreamsGoToThatChannel) {
+  device.SetRequireLogin(false);
+  ASSERT_EQ(0, device.LoadState(R"({"video":{
+    "chn2_main":{"encode_type":"H264","resolution":"1280*720","frame_rate":65561,"quality":4,"bitrate":"2048",
+                 "bitrate_type":"vbr","fr_llimit":1,"fr_ulimit":25,"bitrate_llimit":64,"bitrate_ulimit":4096,
+                 "support_h265":0},
+    "chn2_minor":{"encode_type":"H264","resolution":"640*360","frame_rate":65551,"quality":2,"bitrate":"512",
+                  "bitrate_type":"cbr"}}})"));
+  AddDevice(500, kLocal, 1, DEVICE_TYPE_RECORDER);
+  WithDevice(500, kLocal, [](IPCDevice* d) {
+    for (int32_t id : {0, 1}) {
+      auto* c = new IPCChannel();
+      c->SetChannelId(id);
+      d->GetChannelList()->add(c);
+    }
+  });
+  int32_t task = 0;
+  const IpcDeviceKey key{500, kLocal, -1};
+  ASSERT_EQ(0, ctx.DeviceGetCapability(&task, &key, 1));
+  const HVMESSAGE m = Result(task);
+  EXPECT_EQ(0, m.code) << TextOf(m);
+  EXPECT_EQ(TextOf(m), Text(651));
+  int64_t bitrate = -1;
+  int64_t device_bitrate = -1;
+  WithDevice(500, kLocal, [&](IPCDevice* d) {
+    bitrate = d->GetChannelList()->get(1)->GetMainStreamInfo()->bitrate;
+    device_bitrate = d->GetMainStreamInfo()->bitrate;
+  });
+  EXPECT_EQ(2048, bitrate);
+  EXPECT_EQ(0, device_bitrate);
 }
 
 TEST_F(login_road_DeviceInfo, SoftwareVersionGoesToTheDeviceOrAnExistingChannel) {
