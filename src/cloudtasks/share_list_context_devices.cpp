@@ -25,8 +25,8 @@ bool HasChannels(const IPCDevice* d) { return d->GetType() == DEVICE_TYPE_RECORD
 // Grows the device's channel records to at least count, raising its ModuleSpec
 // channel count first when that is smaller.
 void EnsureChannelCount(IPCDevice* d, int32_t count) {
-  ModuleSpec* spec = d->GetDeviceModuleSpec();
-  if (spec->max_channels < count) spec->max_channels = count;
+  ModuleSpec* modules = d->GetDeviceModuleSpec();
+  if (modules->max_channels < count) modules->max_channels = count;
   d->EnsureChannels();
 }
 

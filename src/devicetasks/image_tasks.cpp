@@ -123,8 +123,8 @@ IPCAppDevGetImageOptonTask::IPCAppDevGetImageOptonTask(int32_t* id_out, TaskHost
 int32_t IPCAppDevGetImageOptonTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   if (scene_ < 0 || scene_ >= kSceneCount) return HV_RESULT_FAILED;
   sent_ = ChannelOf(device, key_.channel_id);
-  const ModuleSpec* spec = device->GetModuleSpec(key_.channel_id);
-  const int32_t region = spec != nullptr && spec->custom_area_compensation != 0 ? 1 : 0;
+  const ModuleSpec* modules = device->GetModuleSpec(key_.channel_id);
+  const int32_t region = modules != nullptr && modules->custom_area_compensation != 0 ? 1 : 0;
   return comm->GetAreaCompensationRegion(scene_, replies, sent_, region);
 }
 

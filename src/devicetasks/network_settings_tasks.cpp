@@ -301,8 +301,8 @@ void IPCAppDevGetDevicePlatformBoundTask::OnResponse() {
   // request for the other module finds nothing there and fails.
   Peek<HvWHumsInfo_s>(
       [&](IPCDevice* device, HVWCOMMHLIPC* comm, HvWHumsInfo_s* info) {
-        const ModuleSpec* spec = device->GetModuleSpec(-1);
-        const int hums = spec != nullptr && spec->hums_config != 0 ? 1 : 0;
+        const ModuleSpec* modules = device->GetModuleSpec(-1);
+        const int hums = modules != nullptr && modules->hums_config != 0 ? 1 : 0;
         return comm->OnGetHumsInfo(comm_id_, info, static_cast<uint8_t>(hums));
       },
       [&](IPCDevice* device, const HvWHumsInfo_s& info) { device->SetHumsConfig(info); });

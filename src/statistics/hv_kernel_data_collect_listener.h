@@ -28,8 +28,6 @@ class HvKernelDataCollectListener {
   // -1 without an open event; else ends it (duration from the begin) with the
   // collector's end parameters added to params (or to a new map) and 0.
   virtual int32_t EndTrace(int32_t code, HvDataParams* params);
-  virtual int32_t OnHook3() { return 0; }
-  virtual int32_t OnHook4() { return 0; }
   // -1 without an open event; 0 otherwise (also when the collector names no phase).
   int32_t ReportProgress(int64_t a, int32_t code, const HvDataParams* params);
   void CancelTrace();

@@ -120,7 +120,8 @@ class IPCAPPLOGSERVICETASK : public IPCBaseExecutorTask {
   IPCAppLogServiceContext* GetLogContext() { return log_.get(); }
   // The step's result; -1 without a context.
   int Run() override;
-  // Nothing to report: the executor deletes the task.
+  // A cancel runs no step and posts no result (Run is the service's step, not
+  // the base's request states): the executor deletes the task.
   int Cancel() override { return 0; }
 
  private:

@@ -542,14 +542,29 @@ std::string DeviceStandin::HttpAnswer(const std::string& raw) {
     requests_.push_back(DeviceRequest{msg.method, msg.path, msg.body, raw});
     body = AnswerLocked(msg.path, msg.body, false);
   }
+  request_came_.notify_all();
   return JsonHttpReply(200, body);
 }
 
 std::string DeviceStandin::Answer(const std::string& method, const std::string& path, const std::string& body,
                                   bool relayed) {
-  std::lock_guard<std::mutex> lock(mu_);
-  requests_.push_back(DeviceRequest{method, path, body, std::string()});
-  return AnswerLocked(path, body, relayed);
+  std::string answer;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    requests_.push_back(DeviceRequest{method, path, body, std::string()});
+    answer = AnswerLocked(path, body, relayed);
+  }
+  request_came_.notify_all();
+  return answer;
+}
+
+bool DeviceStandin::WaitForBody(const std::string& text, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mu_);
+  return request_came_.wait_for(lock, timeout, [&] {
+    for (const DeviceRequest& r : requests_)
+      if (r.body.find(text) != std::string::npos) return true;
+    return false;
+  });
 }
 
 std::string DeviceStandin::AnswerLocked(const std::string& path, const std::string& body, bool relayed) {

@@ -11,6 +11,8 @@
 // [{"<table>_1": {...}}, ...], "<top-level key>": "<value>"}}; values as plain
 // text (the wire's percent-encoding is undone on the way in, redone on the way out).
 #pragma once
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -135,6 +137,9 @@ class DeviceStandin {
   std::vector<DeviceRequest> Requests() const;
   size_t RequestCount() const;
   void ClearRequests();
+  // Waits until a request whose body holds text has come (false after the
+  // timeout): tests wait on the request itself, not on time.
+  bool WaitForBody(const std::string& text, std::chrono::milliseconds timeout);
 
   // The JSON reply to one device request (what the HTTP front sends; the cloud
   // stand-in relays through it with relayed = true, which needs no session).
@@ -167,6 +172,7 @@ class DeviceStandin {
   DeviceStandin* Peer(int key);
 
   mutable std::mutex mu_;
+  std::condition_variable request_came_;  // with mu_, after each request is logged
   LoopbackServer server_;
   std::string cert_pem_;
   cJSON* state_;  // mu_

@@ -188,17 +188,17 @@ class sharing_records : public ::testing::Test {
     d->SetCloudDeviceId(("cloud-" + std::to_string(id)).c_str());
     d->SetAlias("Porch");
     d->SetListState(1, 0);
-    ModuleSpec* spec = d->GetDeviceModuleSpec();
+    ModuleSpec* modules = d->GetDeviceModuleSpec();
     int32_t n = 0;
-    for (const char* v : versions) str_copy_bounded(spec->streaming_support_versions[n++], kModuleSpecVersionLen, v);
-    spec->streaming_version_count = n;
+    for (const char* v : versions) str_copy_bounded(modules->streaming_support_versions[n++], kModuleSpecVersionLen, v);
+    modules->streaming_version_count = n;
     if (relay != nullptr) {
-      str_copy_bounded(spec->relay_support_versions[0], kModuleSpecVersionLen, relay);
-      spec->relay_version_count = 1;
+      str_copy_bounded(modules->relay_support_versions[0], kModuleSpecVersionLen, relay);
+      modules->relay_version_count = 1;
     }
     if (stream4) {
-      spec->exstreams[0] = 4;
-      spec->exstream_count = 1;
+      modules->exstreams[0] = 4;
+      modules->exstream_count = 1;
     }
     ctx_.GetDeviceListContext()->Lock();
     ctx_.GetDeviceListContext()->GetDeviceList()->add(d);

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "device_task_fixture.h"
 #include "devicetasks/local_device_tasks.h"
@@ -183,9 +182,7 @@ TEST_F(maintenance, WanDhcpWaitsWithoutHoldingUpOtherTasks) {
   int32_t dhcp_task = 0;
   ASSERT_EQ(0, ctx.DevSetDeviceWanDHCP(&dhcp_task, &key_, &wan, &dhcp));
   // The device has no address yet: the task keeps polling.
-  for (int i = 0; i < 20000 && !AnyBodyHas("get_dhcp_ip"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(AnyBodyHas("get_dhcp_ip"));
+  ASSERT_TRUE(device.WaitForBody("get_dhcp_ip", std::chrono::seconds(20)));
   // Meanwhile another executor task runs through.
   int32_t other = 0;
   ASSERT_EQ(0, ctx.DevCleanLog(&other, &key_));
