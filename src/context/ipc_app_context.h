@@ -66,7 +66,13 @@ struct HvWCloudServiceDelivery_s;
 struct HvWCloudServiceInvoice_s;
 namespace devicerequests {
 struct DeviceMessageTable;
-}
+// The pan-tilt records of the PTZ request methods (devicemodel/ptz_records.h).
+struct HvW3DPosition_s;
+struct HvWPtzTour_s;
+struct HvWScanTour_s;
+struct HvWParkConfig_s;
+struct HvWPTZPLAN_s;
+}  // namespace devicerequests
 
 enum {
   kPathLen = 512,
@@ -1237,11 +1243,12 @@ class IPCAppContext : public CloudTaskHost {
   int SavePresetOrder(HvArrayList<IPCPRESET_s>* list, int64_t device_id, int32_t channel);
 
   // ---- preset requests (ipc_app_context_presets.cpp): with local set, the
-  // program's own presets (handler tasks, results to appout, texts 322 to
-  // 333); without it the device's own presets, not available in this build
-  // (-1, logged, nothing posted). Names hold at most 32 characters, picture
-  // paths 255; DeviceRemovePreset takes at most 300 ids and returns -6 for an
-  // unknown device.
+  // program's own presets; without it the device's own (remote preset tasks).
+  // Handler tasks, results to appout, texts 319 to 333. Names hold at most 32
+  // characters, picture paths 255; the display values go only to the
+  // program's own presets. DeviceRemovePreset takes at most 300 ids and
+  // returns -6 for an unknown device; for the device's own presets it is not
+  // available in this build (-1, logged, nothing posted).
   int DevGetPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t local);
   int DevAddPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const char* name, const char* picture,
                    int32_t display_mode, const char* params, int32_t params_len, int32_t local);
@@ -1249,6 +1256,50 @@ class IPCAppContext : public CloudTaskHost {
                       int32_t save_ptz, int32_t local);
   int DeviceRemovePreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const int32_t* ids, int32_t count,
                          int32_t local);
+
+  // ---- pan-tilt, preset and tour requests (ipc_app_context_ptz.cpp): remote
+  // device tasks posted to the handler thread with the key (the task finds the
+  // device; an unknown one ends as result -6, text 544), results on appout.
+  // "channel" is 0-based, -1 the device. The motor moves, stop, zoom and
+  // calibration do not log in again when the session expired. A null key or
+  // record, a text that does not fit (names 32 characters) or more tour ids or
+  // spots than a tour holds (32) is refused: -1, logged, nothing posted.
+  int GetDevMotorCapability(int32_t* id_out, const IpcDeviceKey* key);
+  int GetDevMotorStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  int SetDevMotorConfig(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t x_speed, int32_t y_speed,
+                        int32_t sustain);
+  int DevMotorMoveTo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t x, int32_t y);
+  int DevMotorMoveBy(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t x, int32_t y);
+  int DevMotorMoveStep(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t direction, int32_t speed,
+                       int32_t timeout_s);
+  int DevMotorStop(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  int DevMotorZoom(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t zoom_speed);
+  int DevManualCalibrate(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  int DevDo3DPosition(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvW3DPosition_s* area);
+  int DevSetPanoramaCloseUpAbsoluteMove(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t x,
+                                        int32_t y);
+  int DevSetLensMask(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t enabled);
+  int DevGotoPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t preset_id);
+  int DevGetTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  // The ids are copied into the task.
+  int DevGetSpecificTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const int32_t* tour_ids,
+                         int32_t count);
+  int DevAddTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t tour_id, const char* name);
+  int DevModifyTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvWPtzTour_s* tour);
+  int DevDoTourOperation(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t tour_id, int32_t action);
+  int DevGetTourInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetTourInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t tour_type);
+  int DevGetScanTour(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetScanTour(int32_t* id_out, const IpcDeviceKey* key, const HvWScanTour_s* tour);
+  // The task keeps its own copies (start, end, action id, row) of at most 24 entries.
+  int DevSetMultiPointPlan(int32_t* id_out, const IpcDeviceKey* key, const HvArrayList<HvWPTZPLAN_s>* entries);
+  // A key whose device id is the largest 64-bit value: 0 at once, no task, out-id untouched.
+  int DevGetPlanAdvance(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetPlanAdvance(int32_t* id_out, const IpcDeviceKey* key, int32_t pre_record, int32_t delay_record);
+  int DevGetPark(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  int DevSetPark(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvWParkConfig_s* park);
+  int DeviceGetTargetTrackStatus(int32_t* id_out, const IpcDeviceKey* key);
+  int DeviceSetTargetTrackStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t people_enabled);
 
   // ---- device removal (ipc_app_context_device_removal.cpp): handler tasks,
   // results to appout (texts 192, 193, 194) after a list-changed broadcast.

@@ -696,6 +696,8 @@ class IPCDevice {
   ImageOption* GetImageOption(int32_t index) {
     return (index >= 0 && index < kImageOptionCount) ? &image_options_[index] : nullptr;
   }
+  // Two values in one word (PtzPackPair): pre_record and delay_record; the
+  // tour switch and the tour type.
   void SetPlanAdvance(int64_t v) { plan_advance_ = v; }
   int64_t GetPlanAdvance() const { return plan_advance_; }
   void SetTourInfo(int64_t v) { tour_info_ = v; }

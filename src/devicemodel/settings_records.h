@@ -30,6 +30,7 @@ enum {
 #include "devicemodel/image_records.h"
 #include "devicemodel/network_records.h"
 #include "devicemodel/notification_records.h"
+#include "devicemodel/ptz_records.h"
 #include "devicemodel/status_records.h"
 #include "devicemodel/system_records.h"
 
@@ -122,9 +123,13 @@ struct SwitchStatusInfo {
   int32_t image_words[2];
   WeChatBinding wechat;
   int32_t message_push;  // the device's message push: 1 on, 0 off
-  int32_t led_switch;  // the indicator LED
+  int32_t led_switch;    // the indicator LED
   int32_t smart_white_light_mode;
   int32_t smart_white_light_level;
+  // Smart tracking: any target, people, vehicles (1 on, 0 off).
+  int32_t target_tracking;
+  int32_t people_tracking;
+  int32_t vehicle_tracking;
 };
 
 // ---- streams and audio ----
@@ -143,7 +148,13 @@ using WifiConnectionInfo = HvWNetworkLink_s;
 using FirmwareCheckInfo = HvWNewFirmware_s;
 using FirmwareUpgradeInfo = HvWUpgradeInfo_s;
 using FirmwareDownloadStatus = HvWCloudClientInfo_s;
-using MotorStatus = OpaqueRecord<8, 5>;
+// The motor's position and speed as last read.
+struct MotorStatus {
+  int32_t x_coord;
+  int32_t y_coord;
+  int32_t x_speed;
+  int32_t y_speed;
+};
 // One image scene (common, autoday, autonight, shedday, shednight) as read.
 using ImageOption = HvWImageScene_s;
 using CoverRegionInfo = OpaqueRecord<40, 7>;
@@ -156,13 +167,13 @@ using ClockInfo = HvWClockInfo_s;
 using DstInfo = HvWDstConfig_s;
 using RebootInfo = HvWTimingReboot_s;
 using DeviceLog = HvWDeviceLogInfo_s;
-using ParkConfig = OpaqueRecord<8, 17>;
+using ParkConfig = HvWParkConfig_s;
 using PassengerFlowSetting = OpaqueRecord<16, 18>;
 using AlarmAudioTypeCapability = OpaqueRecord<8, 19>;  // words[0] read by the message-alarm tasks
 using SmartMsgPushCapability = OpaqueRecord<32, 20>;
 using DeviceAlarmStatus = OpaqueRecord<16, 21>;
 using LinkageCapability = OpaqueRecord<32, 22>;
-using ScanTourInfo = OpaqueRecord<16, 23>;
+using ScanTourInfo = HvWScanTour_s;
 using CpeInfo = OpaqueRecord<64, 24>;
 using HumsConfig = HvWHumsInfo_s;
 using MulticastConfig = HvWMulticast_s;
@@ -214,7 +225,7 @@ using GreeterPlan = OpaqueRecord<40, 42>;
 // ---- element types of the member lists ----
 using AudioAlarmClockPlan = OpaqueRecord<16, 50>;
 using ClientConnection = OpaqueRecord<40, 51>;
-using PtzPlan = OpaqueRecord<16, 52>;
+using PtzPlan = HvWPTZPLAN_s;
 using LinkageEntry = OpaqueRecord<8, 53>;
 using ChmDevice = OpaqueRecord<64, 54>;
 using FaceEntry = OpaqueRecord<80, 55>;
