@@ -1260,6 +1260,38 @@ class IPCAppContext : public CloudTaskHost {
   // Appends copies of the channel's presets to out.
   int CopyPresetList(const IpcDeviceKey* key, HvArrayList<IPCPRESET_s>* out, int32_t channel);
   int SavePresetOrder(HvArrayList<IPCPRESET_s>* list, int64_t device_id, int32_t channel);
+  // Copies of the device's CPE information, client connections and pan-tilt
+  // plans; the plans of the channel with that id (none for an unknown channel)
+  // and their count; the greeter settings without the file list. Lists are
+  // appended to, never emptied.
+  int GetCpeInfo(const IpcDeviceKey* key, CpeInfo* out);
+  int CopyClientConnectionInfoList(const IpcDeviceKey* key, HvArrayList<ClientConnection>* out);
+  int CopyPtzPlanList(const IpcDeviceKey* key, HvArrayList<PtzPlan>* out);
+  int CopyChannelPlanList(const IpcDeviceKey* key, HvArrayList<HvWPlan_s>* out, int32_t channel);
+  int GetChannelPlanCount(const IpcDeviceKey* key, int32_t channel);
+  int GetGreeterConfig(const IpcDeviceKey* key, GreeterSettings* out);
+  int GetRecordPlanMode(const IpcDeviceKey* key);
+  // The estimated recording time of the storage entry (total, or with 2 the
+  // free size) as text with the caller's units.
+  int GetRecordTimeText(const IpcDeviceKey* key, int32_t index, char* out, size_t cap, const char* const units[3]);
+  int GetRecordTimeText2(const IpcDeviceKey* key, int32_t index, char* out, size_t cap, const char* const units[3]);
+  // Capability questions: 1 or 0 (0 for an unknown device); the mode words -6.
+  int IsMediaEncryptOn(const IpcDeviceKey* key);
+  int GetPlaybackModes(const IpcDeviceKey* key, int32_t* out);
+  int GetPreviewModes(const IpcDeviceKey* key, int32_t* out);
+  int HasPushOrDownloadCapability(const IpcDeviceKey* key);
+  int IsPlaybackVersion1(const IpcDeviceKey* key);
+  int IsChannelAddTypeListed(const IpcDeviceKey* key, int32_t value);
+  int HasStreamingVersion(const IpcDeviceKey* key, const char* text);
+  int HasRelayVersion(const IpcDeviceKey* key, const char* text);
+  int HasP2pVersion(const IpcDeviceKey* key, const char* text);
+  int FindStreamingVersion(const IpcDeviceKey* key, const char* text);
+  int FindRelayVersion(const IpcDeviceKey* key, const char* text);
+  int FindP2pVersion(const IpcDeviceKey* key, const char* text);
+  // -1, 0 or 1 as text compares (case ignored) with the device's certificate version.
+  int CompareSslCerVersion(const IpcDeviceKey* key, const char* text);
+  // Deep copies of the devices of a list kind (the device-list context's copy).
+  int32_t CopyDeviceList(IPCDEVICELIST* out, int32_t list_kind, int include_shared);
 
   // ---- preset requests (ipc_app_context_presets.cpp): with local set, the
   // program's own presets; without it the device's own (remote preset tasks).
@@ -1319,6 +1351,23 @@ class IPCAppContext : public CloudTaskHost {
   int DevSetPark(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvWParkConfig_s* park);
   int DeviceGetTargetTrackStatus(int32_t* id_out, const IpcDeviceKey* key);
   int DeviceSetTargetTrackStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t people_enabled);
+
+  // ---- pan-tilt reply peeks (ipc_app_context_ptz_peeks.cpp): the finished
+  // reply of comm_id in the device's request object read into the device
+  // model under the device-list lock; the reader's result goes to
+  // *error_code. 0, -1 when the read failed (model unchanged), -6 when the
+  // record is no longer listed. Counts are cut to what the lists hold (32
+  // presets, 32 tours of 32 spots, 24 plan rows).
+  int PeekPresets(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel, int32_t* count);
+  int PeekTours(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekTourSpots(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel, const int32_t* tour_ids,
+                    int32_t count);
+  // The plan list emptied, then the rows of the first weekday that has any; 0
+  // whatever the rows held.
+  int PeekPtzPlan(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  // Fails also when the caller's incoming *error_code is not 0.
+  int PeekParkConfig(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekTargetTrack(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
 
   // ---- device removal (ipc_app_context_device_removal.cpp): handler tasks,
   // results to appout (texts 192, 193, 194) after a list-changed broadcast.
@@ -1442,6 +1491,9 @@ class IPCAppContext : public CloudTaskHost {
   // work(device) under the device-list lock for the key's device; unknown otherwise.
   template <class Work>
   int WithKeyedDevice(const IpcDeviceKey* key, int unknown, Work work);
+  // peek(device, comm) under the device-list lock while device is still listed.
+  template <class Peek>
+  int PeekListedDevice(IPCDevice* device, Peek peek);
   // ConnectListDevices and its result (bounded wait); the handled count text
   // into *count ("0" when none came).
   int ConnectListAndWait(int32_t list_kind, int32_t event_id, std::string* count);
