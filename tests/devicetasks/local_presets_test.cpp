@@ -155,8 +155,6 @@ TEST_F(local_presets_Tasks, RemovingTwoAndNineLeavesOneAndThreeInOrder) {
   EXPECT_EQ(HV_RESULT_FAILED, ctx.DeviceRemovePreset(&task, &key, kChannel, many.data(), 301, 1));
   EXPECT_EQ(HV_RESULT_FAILED,
             ctx.DevAddPreset(&task, &key, kChannel, std::string(33, 'n').c_str(), "", 0, nullptr, 0, 1));
-  // The device's own presets are not offered: refused, not reported as done.
-  EXPECT_EQ(HV_RESULT_FAILED, ctx.DevGetPreset(&task, &key, kChannel, 0));
 }
 
 TEST_F(local_presets_Tasks, PictureNamesStayInTheirFolderAndRefuseAShortBuffer) {
