@@ -108,6 +108,10 @@ class CloudTaskHost : public virtual TaskHost {
   virtual IPCAlarmTypeListContext* GetAlarmTypeListContext() = 0;
   virtual IPCUnreadAlarmNumListContext* GetUnreadAlarmNumListContext() = 0;
   virtual IPCEnterpriseListContext* GetEnterpriseListContext() = 0;
+
+  // ---- cloud-storage events: a day task cancels its hourly sub-tasks from its
+  // destructor, which runs inside the executor's pass (no task lock is taken).
+  virtual int CancelTaskInPass(int32_t task_id) = 0;
 };
 
 // The base of a cloud task: Base is one of the framework's task bases.

@@ -62,6 +62,14 @@ struct HvWWeatherPlan_s;
 struct ScheduleBean;
 struct ImageSwitchConfig;
 struct HvWCloudServiceOrderInfo_s;
+struct IPCCompanyShareDevice_s;
+struct IPCAppCloudServiceReceiptProvince;
+class IPCWindowLayout;
+
+// One record of the context's second auxiliary list, copied by value.
+struct IPCAuxRecord_s {
+  uint8_t bytes[64] = {};
+};
 struct HvWCloudServiceDelivery_s;
 struct HvWCloudServiceInvoice_s;
 namespace devicerequests {
@@ -1287,6 +1295,78 @@ class IPCAppContext : public CloudTaskHost {
   int CloudGetLatestInvoices(int32_t* id_out, int32_t limit, int32_t product);
   int CloudSearchInvoiceInfo(int32_t* id_out, const char* keywords, int32_t product);
 
+  // ---- value-added cloud services (ipc_app_context_cloud_services.cpp):
+  // service information and free trial, cloud-storage events, the company
+  // share, and the service commands. A device channel is its cloud device id
+  // (at most 64 characters, else -1 and no task) and channel (negative sent as
+  // 0); kind 0 cloud storage, 4 the account-level service (no device fields),
+  // any other value sharing. Results on appout unless internal says
+  // internal-appout; what the tasks read is in GetCloudServiceContext().
+  // Kind 4: the 64-bit value is 1 when a trial was opened.
+  int AutoStartService(int32_t* id_out, const char* device_id, int32_t channel, int32_t check_first);
+  // Always to internal-appout (the day task's hours).
+  int GetEventListByTime(int32_t* id_out, const char* device_id, int32_t channel, int64_t start_ms, int64_t end_ms);
+  // The 24 hours of the day; the second time stamp is not used.
+  int GetEventListOneDay(int32_t* id_out, const char* device_id, int32_t channel, int64_t day_start_ms,
+                         int64_t unused_ms);
+  // Kind 1: the number of events the cloud could not delete, when any.
+  int DeleteCloudEvents(int32_t* id_out, const char* device_id, int32_t channel, const int64_t* timestamps,
+                        int32_t count);
+  int GetDevsEventRecordNumForDate(int32_t* id_out, const char* date);
+  int GetAllDevsForCloudStorageRecord(int32_t* id_out, int internal);
+  int CloudGetCompanyServices(int32_t* id_out, uint8_t restart);
+  int CloudGetCurCompanyShareService(int32_t* id_out);
+  int CloudGetValidDevicesOfCompanyShare(int32_t* id_out, int internal);
+  // -1 and no task for no records or an id that does not fit 64 characters.
+  int CloudAddValidDevicesForCompany(int32_t* id_out, const IPCCompanyShareDevice_s* devices, int32_t count);
+  int CloudDeleteValidDevicesForCompany(int32_t* id_out, const IPCCompanyShareDevice_s* devices, int32_t count);
+  // Kind 1: the cloud's answer.
+  int CloudInquireDevInCompanyService(int32_t* id_out, const char* device_id, int32_t channel);
+  int CloudCheckProbation(int32_t* id_out, const char* device_id, int32_t kind);
+  int CloudOpenProbationService(int32_t* id_out, const char* device_id, int32_t channel, int32_t device_type,
+                                int32_t kind);
+  int CloudStartService(int32_t* id_out, const char* device_id, int32_t channel, const char* service_id);
+  int CloudEnableService(int32_t* id_out, const char* device_id, int32_t channel, const char* service_id,
+                         int32_t enable);
+  int CloudGetServiceInfo(int32_t* id_out, const char* device_id, int32_t channel, int32_t kind);
+  int CloudGetServiceList(int32_t* id_out, const char* device_id, int32_t channel, int32_t restart, int32_t kind);
+  // Kind 0: the product id of the latest package.
+  int CloudGetLatestServiceInfo(int32_t* id_out, const char* device_id, int32_t channel);
+  // Kind 1: the predicted end time.
+  int CloudGetPredictEndTime(int32_t* id_out, const char* device_id, int32_t channel, const char* service_id);
+  // The out id is required.
+  int CloudStorageGetDevicesForTransfer(int32_t* id_out, int32_t append, int32_t kind);
+  // The out id and both device ids are required.
+  int CloudStorageTransferService(int32_t* id_out, const char* dest_id, int32_t dest_channel, const char* source_id,
+                                  int32_t source_channel, int32_t kind);
+  int CloudStorageGetEventCalendar(int32_t* id_out, const char* device_id, int32_t channel, const char* start_date,
+                                   const char* end_date);
+  // Kind 0: the count.
+  int CloudGetEventCountOfDate(int32_t* id_out, const char* device_id, int32_t channel, const char* date);
+  int CloudStorageGetEvents(int32_t* id_out, const char* device_id, int32_t channel, int32_t restart);
+  // Reads a service-information reply into the store (a task's helper). 0 or -1.
+  int PeekCloudServiceInfo(int32_t* error_code, const char* device_id, int32_t channel, int32_t comm_id, int32_t kind);
+  // A parent task's sub-task cancelled from inside the executor's pass.
+  int CancelTaskInPass(int32_t task_id) override;
+  // The app configuration request (RequestAppConfig); *comm_out, when given,
+  // gets the task's comm id at creation: the not-sent marker 0x80000000.
+  int GetAppConfig(int32_t* id_out, int32_t* comm_out);
+  // Mode 1: clears every window whose device is not in the list of the
+  // current preview mode; mode 2 also windows on a channel the device has but
+  // does not use; other modes change nothing. Always 0. The caller holds no
+  // device-list lock and keeps other threads off the layout.
+  int PruneWindowLayout(IPCWindowLayout* layout, int32_t mode);
+  // Deletes "/dev<id>/IsAuthenticationCompleted" (and the keys under it): 0,
+  // also when it did not exist; -1 on a store error or before the start.
+  int ClearAuthenticationCompleted(int64_t device_id);
+  // Copies of the auxiliary lists into out (returned); appends.
+  std::vector<void*>* GetAuxPointerList(std::vector<void*>* out);
+  std::vector<IPCAuxRecord_s>* GetAuxRecordList(std::vector<IPCAuxRecord_s>* out);
+  void AddAuxPointer(void* value);
+  void AddAuxRecord(const IPCAuxRecord_s& record);
+  // The receipt region file (see context/receipt_regions.h). 0 or -1.
+  int LoadReceiptRegions(const char* path, HvArrayList<IPCAppCloudServiceReceiptProvince>* provinces);
+
   // ---- the VMS stores the VMS tasks fill (ipc_app_context_vms_tasks.cpp): made
   // by the start when absent, dropped by the stop.
   VmsStores* GetVmsStores() override;
@@ -1460,4 +1540,7 @@ class IPCAppContext : public CloudTaskHost {
   IPCAppDownloadCenterContext* download_center_ = nullptr;  // start to stop
   std::atomic<IPCShareListContext*> share_list_{nullptr};
   std::atomic<IPCFriendListContext*> friend_list_{nullptr};
+  // The auxiliary lists (used from one thread; nothing fills them yet).
+  std::vector<void*> aux_pointers_;
+  std::vector<IPCAuxRecord_s> aux_records_;
 };

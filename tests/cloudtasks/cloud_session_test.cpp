@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cloudapi/hvwcommhlcloud.h"
+#include "cloudtasks/cloud_session_tasks.h"
 #include "cloudtasks_fixture.h"
 #include "stores/sql_context.h"
 #include "platform/sleep.h"
