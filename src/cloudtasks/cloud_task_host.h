@@ -26,6 +26,7 @@ class IPCAlarmOverviewListContext;
 class IPCAlarmTypeListContext;
 class IPCUnreadAlarmNumListContext;
 class IPCEnterpriseListContext;
+class IPCONBOARDCONTEXT;
 
 class CloudTaskHost : public virtual TaskHost {
  public:
@@ -108,6 +109,10 @@ class CloudTaskHost : public virtual TaskHost {
   virtual IPCAlarmTypeListContext* GetAlarmTypeListContext() = 0;
   virtual IPCUnreadAlarmNumListContext* GetUnreadAlarmNumListContext() = 0;
   virtual IPCEnterpriseListContext* GetEnterpriseListContext() = 0;
+
+  // ---- the onboarding context the router task fills (made on first use,
+  // kept until the host is deleted; null on short memory)
+  virtual IPCONBOARDCONTEXT* GetOnboardContext() = 0;
 };
 
 // The base of a cloud task: Base is one of the framework's task bases.
