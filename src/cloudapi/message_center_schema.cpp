@@ -1,7 +1,8 @@
 // The device message centre's schema: the login with the account's devices,
 // a page of a device's messages (kept as JSON text: each message nests its
 // lists and its "extend" object), their state and deletion, and a pushed
-// message. It has no message tables.
+// message. Every comm is of type 7: keys and lists at the top of the body
+// and of the reply. It has no message tables.
 #include "cloudapi/ipcappcommhlmessage.h"
 #include "cloudapi/schema_lines.h"
 
@@ -11,11 +12,11 @@ constexpr int kCommLineWidth = 256;
 
 const char* const kComms[] = {
     "start comm 5 16 0 0",
-    "login 4",
-    "getMsg 4",
-    "setMsgState 4",
-    "delMsg 4",
-    "pushMsg 4",
+    "login 7",
+    "getMsg 7",
+    "setMsgState 7",
+    "delMsg 7",
+    "pushMsg 7",
     "end comm",
     "start comm login",
     "deviceIds 1 c 1 64 1",

@@ -218,6 +218,14 @@ class RouterSettings : public Rig {
     ctx_.GetCloudComm()->SetLoginState(1);
   }
   IPCOnboardRouterInfo Router() { return *ctx_.GetOnboardContext()->GetRouterInfo(); }
+  void TearDown() override {
+    // The router's request object uses the cloud's engine, which the stop
+    // deletes before the onboarding context goes: signed out, the router
+    // object is dropped first.
+    ctx_.GetCloudComm()->SetLoginState(0);
+    ctx_.GetOnboardContext()->SetRouterDevice("");
+    Rig::TearDown();
+  }
 };
 
 TEST_F(RouterSettings, WithoutFiveGigahertzOnlyTheHostNetworkIsAskedAndStored) {
