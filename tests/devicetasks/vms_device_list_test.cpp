@@ -50,7 +50,8 @@ TEST_F(vms_device_list, OneLoadAtATimeAndAcceptedAgainAfterItsMessage) {
 }
 
 TEST_F(vms_device_list, WrappersWhoseTasksCannotStartFailWithoutBlocking) {
-  // This rig has no VMS server to answer: every VMS device task fails.
+  // This rig has no VMS server to answer: every VMS device task fails, and
+  // the wrapper reports it.
   int32_t by_id = 0;
   auto* task = new (std::nothrow) VMSDeviceByDeviceIdTASK(&by_id, &ctx);
   ASSERT_NE(nullptr, task);
