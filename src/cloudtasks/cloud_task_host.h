@@ -26,6 +26,7 @@ class IPCAlarmOverviewListContext;
 class IPCAlarmTypeListContext;
 class IPCUnreadAlarmNumListContext;
 class IPCEnterpriseListContext;
+class IPCONBOARDCONTEXT;
 
 class CloudTaskHost : public virtual TaskHost {
  public:
@@ -112,6 +113,9 @@ class CloudTaskHost : public virtual TaskHost {
   // ---- cloud-storage events: a day task cancels its hourly sub-tasks from its
   // destructor, which runs inside the executor's pass (no task lock is taken).
   virtual int CancelTaskInPass(int32_t task_id) = 0;
+  // ---- the onboarding context the router task fills (made on first use,
+  // kept until the host is deleted; null on short memory)
+  virtual IPCONBOARDCONTEXT* GetOnboardContext() = 0;
 };
 
 // The base of a cloud task: Base is one of the framework's task bases.

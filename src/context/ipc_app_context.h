@@ -777,6 +777,22 @@ class IPCAppContext : public CloudTaskHost {
   // (broadcast 17 when written).
   int GetMultiVersionConfig(int32_t* id_out);
   int CloudGetMultiVersionConfig(int32_t* id_out) { return GetMultiVersionConfig(id_out); }
+  // ---- the Wi-Fi strength check and the account's router
+  // (ipc_app_context_wifi_router.cpp); results to appout.
+  // Measures the connection to the cloud's Wi-Fi test server for seconds
+  // (1..86400; else -1, no task): an interim result each second, one final.
+  int CheckWifiStrength(int32_t* id_out, int32_t seconds);
+  // The account's router the computer is connected to (router MAC text
+  // "AA-BB-CC-DD-EE-FF"), its Wi-Fi name and key of the network ssid (at
+  // most 32 characters) into the onboarding context. -1 (no task) for an
+  // unreadable MAC or an over-long name.
+  int FetchConnectedHvRouterSetting(int32_t* id_out, const char* router_mac, const char* ssid);
+  int FetchConnectedRouterSetting(int32_t* id_out, const char* router_mac, const char* ssid) {
+    return FetchConnectedHvRouterSetting(id_out, router_mac, ssid);
+  }
+  // The social platforms' keys (the text names the cloud device they are asked for).
+  int CloudGetPlatformInfo(int32_t* id_out, const char* text) { return RequestPlatformInfo(id_out, text); }
+
   // Marks an executor task for cancel: 0, or -1 when no executor task has the id.
   int CancelExecutorTask(int32_t task_id);
   // "<data path>/routerConfig.json" and "<data path>/multiVersionConfig.json"
@@ -1025,7 +1041,7 @@ class IPCAppContext : public CloudTaskHost {
   // ipc_app_context_subcontexts.cpp). The lists and the onboarding context are
   // made on first use and live until the context is deleted; the download
   // centre lives from the start to the stop (null otherwise).
-  IPCONBOARDCONTEXT* GetOnboardContext();
+  IPCONBOARDCONTEXT* GetOnboardContext() override;
   IPCAlarmListContext* GetAlarmListContext() override;
   IPCAlarmMessageListContext* GetAlarmMessageListContext() override;
   IPCAlarmOverviewListContext* GetAlarmOverviewListContext() override;
@@ -1458,6 +1474,14 @@ class IPCAppContext : public CloudTaskHost {
   int StartLogService();
   // The network type as the log service names it ("wifi", "4G <name>" ...).
   std::string NetworkTypeText() const;
+  // Hands the running log service the client facts and the network type (any
+  // thread: the task is found by id under the executor's task lock). 0, or -1
+  // when no log service runs.
+  int UpdateLogServiceClientInfo();
+  // The same for the network type alone.
+  int UpdateLogServiceNetworkType();
+  void GiveClientInfo(IPCAppLogServiceContext* log) const;
+  int WithLogService(const std::function<void(IPCAppLogServiceContext*)>& fn);
   // The share-list context reloaded from the store after a login; fails in the
   // open (-1 and a log line) until the share-list context exists.
   virtual int ReloadSharesAfterLogin();
@@ -1537,9 +1561,11 @@ class IPCAppContext : public CloudTaskHost {
   std::atomic<int32_t> not_started_{1};
   std::atomic<int32_t> keep_alive_id_{0};  // the keep-alive task in the executor, 0 when none
   int login_wait_looks_ = kSyncWaitLooks;
-  // The log-service task while it runs on the executor (handler thread only).
+  // The log-service task while it runs on the executor (the pointer: handler
+  // thread only; other threads find the task by its id under the executor's
+  // task lock, UpdateLogServiceClientInfo).
   IPCAppLogServiceContext* log_service_ = nullptr;
-  int32_t log_task_id_ = 0;
+  std::atomic<int32_t> log_task_id_{0};
   std::function<void(uint32_t)> bind_retry_sleep_ = [](uint32_t ms) { plat::sleep_ms(ms); };
   // Sharing: made on first use under sharing_lock_, deleted with the context.
   void CleanupSharingContexts();

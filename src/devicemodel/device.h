@@ -138,6 +138,10 @@ struct IPCDeviceBaseInfo {
   int32_t VmsRowWord;
   char VmsRowText[104];
   int32_t VmsOnline;
+  // How a VMS device is reached (0 its IP and HTTP port, 1 the relay URLs) and
+  // the package status of its row.
+  int32_t VmsConnectMode;
+  int32_t VmsPackageStatus;
 };
 
 enum {
@@ -349,6 +353,41 @@ class IPCDevice {
   void SetMacFromInt64(int64_t value);
   int GetQRCodeDeviceCode(char* out, size_t cap) const;
   void SetCloudRelayDefaults(const char* url);
+
+  // ---- VMS device-row fields (device_vms_fields.cpp): the VMS device tasks
+  // keep a row's site, parent, page and connection data in the base words the
+  // record reserves for them.
+  int64_t GetVmsSiteId() const { return base_.VmsDeviceId; }
+  void SetVmsSiteId(int64_t v) { base_.VmsDeviceId = v; }
+  int64_t GetParentDeviceId() const { return base_.VmsDeviceId2; }
+  void SetParentDeviceId(int64_t v) { base_.VmsDeviceId2 = v; }
+  int64_t GetParentSiteId() const { return base_.VmsDeviceId3; }
+  void SetParentSiteId(int64_t v) { base_.VmsDeviceId3 = v; }
+  int32_t GetParentOnline() const { return base_.VmsOnline; }
+  void SetParentOnline(int32_t v) { base_.VmsOnline = v; }
+  int32_t GetVmsPage() const { return base_.VmsRowWord; }
+  void SetVmsPage(int32_t v) { base_.VmsRowWord = v; }
+  int32_t GetCapability() const { return base_.Capaility; }
+  void SetCapability(int32_t v) { base_.Capaility = v; }
+  int32_t GetFeatures() const { return base_.VmsFeatures; }
+  void SetFeatures(int32_t v) { base_.VmsFeatures = v; }
+  int32_t GetRoiRegionNum() const { return vms_word_; }
+  void SetRoiRegionNum(int32_t v) { vms_word_ = v; }
+  // loaded 0: a default ModuleSpec stands in (the flag becomes 1).
+  void SetSpecLoaded(int32_t loaded) { SetModuleSpecRead(loaded); }
+  int32_t GetConnectMode() const { return base_.VmsConnectMode; }
+  void SetConnectMode(int32_t v) { base_.VmsConnectMode = v; }
+  int32_t GetPackageStatus() const { return base_.VmsPackageStatus; }
+  void SetPackageStatus(int32_t v) { base_.VmsPackageStatus = v; }
+  const char* GetVmsName() const { return base_.VmsName; }
+  void SetVmsName(const char* t);
+  const char* GetSiteUtc() const { return base_.VmsSite; }
+  void SetSiteUtc(const char* t);
+  const char* GetChannelName() const { return base_.VmsRowText; }
+  void SetChannelName(const char* t);
+  void SetRelayUrls(const char* http_url, const char* https_url);
+  const char* GetSecondCloudAddress() const { return base_.AppServerUrl2; }
+  void SetSecondCloudAddress(const char* t);
 
   // ---- channels and display flags (device_channels.cpp) ----
   IPCChannelList* GetChannelList() { return &channels_; }
@@ -627,7 +666,7 @@ class IPCDevice {
   void SetPreviewWord(int32_t which, int32_t value, int32_t slot);
   void SetOfflineTime(const char* text);
   const char* GetOfflineTime() const { return offline_time_; }
-  int32_t GetAlarmAudioTypeWord() const { return alarm_audio_type_.words[0]; }
+  int32_t GetAlarmAudioTypeWord() const { return alarm_audio_type_.alarm_type_num; }
 
 #define HV_DEVICE_RECORD(Name, Type, member)    \
   void Set##Name(const Type& v) { member = v; } \

@@ -122,7 +122,7 @@ struct SwitchStatusInfo {
   int32_t image_words[2];
   WeChatBinding wechat;
   int32_t message_push;  // the device's message push: 1 on, 0 off
-  int32_t led_switch;  // the indicator LED
+  int32_t led_switch;    // the indicator LED
   int32_t smart_white_light_mode;
   int32_t smart_white_light_level;
 };
@@ -158,7 +158,8 @@ using RebootInfo = HvWTimingReboot_s;
 using DeviceLog = HvWDeviceLogInfo_s;
 using ParkConfig = OpaqueRecord<8, 17>;
 using PassengerFlowSetting = OpaqueRecord<16, 18>;
-using AlarmAudioTypeCapability = OpaqueRecord<8, 19>;  // words[0] read by the message-alarm tasks
+// The device's alarm-sound types as the protocol reads them (the VMS rows carry it whole).
+using AlarmAudioTypeCapability = HvWAlarmAudioTypeCapability_s;
 using SmartMsgPushCapability = OpaqueRecord<32, 20>;
 using DeviceAlarmStatus = OpaqueRecord<16, 21>;
 using LinkageCapability = OpaqueRecord<32, 22>;
