@@ -78,6 +78,7 @@ int IPCShareListContext::ApplyShareListToDevices(int32_t which) {
       d->CreateComm(e.share_id, e.channel);
       d->SetShareTimeAllowed(IsShareActiveNow(&e), -1);
       d->SetShareValue(e.enable, -1);
+      d->SetShareOwner(e.other_party);
     }
     devices->Unlock();
     if (d == nullptr) AddSharedDevice(e);
@@ -103,6 +104,7 @@ int IPCShareListContext::AddSharedDevice(const IPCShareInfo& e) {
     d->SetSubType(type);
   }
   d->SetUsername("admin");
+  d->SetShareOwner(e.other_party);
   d->SetShareTimeAllowed(IsShareActiveNow(&e), -1);
   d->SetShareValue(e.enable, -1);
   d->SetMultiSensor(e.multi_channel);
@@ -155,6 +157,7 @@ int IPCShareListContext::RefreshSharedDevices() {
         d->SetSharePermission(e->permission, at);
         d->SetShareTimeAllowed(IsShareActiveNow(e), at);
         d->SetShareValue(e->enable, at);
+        d->SetShareOwner(e->other_party);
       }
     }
   }
