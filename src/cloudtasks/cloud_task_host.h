@@ -118,6 +118,9 @@ class CloudTaskHost : public virtual TaskHost {
   virtual int LaunchShareTask(int32_t* id_out, IPCShareTaskOrder order) = 0;
   virtual int KnockShare(int32_t* id_out, const IpcDeviceKey& key, const IPCShareKnockEntry* entries, int32_t count,
                          int32_t mandatory, int32_t share_type, int32_t refresh, int32_t event_id) = 0;
+  // The clock update of the key's device (result to internal-appout); -6 for a
+  // device not listed.
+  virtual int UpdateTime(int32_t* id_out, const IpcDeviceKey* key) = 0;
 };
 
 // The base of a cloud task: Base is one of the framework's task bases.

@@ -8,6 +8,9 @@
 
 namespace {
 constexpr int32_t kVideoShareInfo = 2;  // the service information of video sharing only
+constexpr uint32_t kMessageUpdateTime = 25;
+constexpr int32_t kVirtualQueueRecords = 64;
+constexpr int32_t kVirtualQueuePayload = 512;
 }  // namespace
 
 ShareBundleTask::ShareBundleTask(int32_t* id_out, CloudTaskHost* host, const char* end_line)
@@ -105,4 +108,23 @@ void IPCAppGetShareListAndFriendListTask::OnStop() {
     shares->AddSharersToFriends();
   }
   ShareExecutorTask::OnStop();
+}
+
+// ---------------------------------------------------------------- virtual recorder
+
+VIRTUALNVRTASK::VIRTUALNVRTASK(CloudTaskHost* host) : IPCBaseExecutorTask(nullptr, host, nullptr, -1), host_(host) {
+  msgq_init(1, 0, kVirtualQueueRecords, kVirtualQueuePayload, &queue_);
+}
+
+VIRTUALNVRTASK::~VIRTUALNVRTASK() { msgq_destroy(&queue_); }
+
+int VIRTUALNVRTASK::Run() {
+  HVMESSAGE m{};
+  if (msgq_take(&m, &queue_) != MSGQ_OK) return 0;
+  if (m.id == kMessageUpdateTime && host_ != nullptr) {
+    const IpcDeviceKey key{m.extra, 1, -1};
+    int32_t id = 0;
+    host_->UpdateTime(&id, &key);
+  }
+  return 0;
 }

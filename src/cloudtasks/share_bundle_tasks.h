@@ -2,7 +2,8 @@
 // share given to it, and reading the friend list, the owned share list and the
 // devices' video-share service state in one request. Neither sends a request
 // of its own: each starts its sub-tasks (results on internal-appout) and looks
-// once a tick for their results. Executor tasks.
+// once a tick for their results. Executor tasks. Beside them the virtual
+// recorder task, which passes device messages of its own queue to the host.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -51,4 +52,20 @@ class IPCAppGetShareListAndFriendListTask : public ShareBundleTask {
 
  private:
   bool claimed_ = false;
+};
+
+// A task with a queue of its own (64 records, locked, full refuses): each
+// tick takes the oldest message; id 25 asks the host to update the clock of
+// the local device the message's 64-bit value names, any other id is dropped.
+// Never ends by itself and posts no result.
+class VIRTUALNVRTASK : public IPCBaseExecutorTask {
+ public:
+  explicit VIRTUALNVRTASK(CloudTaskHost* host);
+  ~VIRTUALNVRTASK() override;
+  msgq* GetMessageQueue() { return &queue_; }
+  int Run() override;
+
+ private:
+  CloudTaskHost* host_;
+  msgq queue_{};
 };

@@ -121,6 +121,7 @@ int IPCShareListContext::AddSharedDevice(const IPCShareInfo& e) {
   devices->Lock();
   IPCDevice* listed = devices->FindDeviceById(nullptr, IpcDeviceKey{e.DeviceID, 0, -1}, 0);
   if (rc == 0 && listed != nullptr && listed->GetComm() == nullptr) listed->CreateComm(e.share_id, e.channel);
+  if (rc == 0 && listed != nullptr) listed->SetShareOwner(e.other_party);
   devices->Unlock();
   return rc;
 }

@@ -197,7 +197,7 @@ class IPCAppContext : public CloudTaskHost {
   int ConnectDevice(int32_t* id_out, int32_t list_kind, int32_t event_id);
   // The device clock check (result to internal-appout).
   int UpdateTimeForDevice(int32_t* id_out, IPCDevice* device, int32_t list_kind);
-  int UpdateTime(int32_t* id_out, const IpcDeviceKey* key);
+  int UpdateTime(int32_t* id_out, const IpcDeviceKey* key) override;
   // One task per key; -6 at the first unknown key (earlier tasks stay posted).
   // count <= 0 posts nothing and returns 0.
   int DeviceGetPwdStatus(int32_t* id_out, const IpcDeviceKey* keys, int32_t count);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kSyncWaitLooks = 15000;
+constexpr int kFriendSyncLooks = 15000;
 
 IPCShareTaskOrder FriendOrder(IPCShareTaskKind kind, const char* user, const char* alias, int internal) {
   IPCShareTaskOrder order;
@@ -46,7 +46,7 @@ int IPCAppContext::SyncFriendList(int32_t* id_out, int internal) {
 int IPCAppContext::SyncFriendListAndWait() {
   int32_t id = 0;
   if (SyncFriendList(&id, 1) == 0) {
-    IPCUtils::WaitForResult(static_cast<uint32_t>(id), kSyncWaitLooks, nullptr, GetAppOutQueue(1));
+    IPCUtils::WaitForResult(static_cast<uint32_t>(id), kFriendSyncLooks, nullptr, GetAppOutQueue(1));
   }
   return 0;
 }

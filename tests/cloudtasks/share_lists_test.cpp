@@ -50,10 +50,10 @@ TEST_F(ShareLists, TheOwnedListPagesAccountSharesThenSocialSharesFromAFreshCurso
     const std::string cursor = params.value("seqId").toString().toStdString();
     if (method == "getIntimateShareListForOwner") {
       // Exactly 50 first: one more page is asked for, and it is empty.
-      return OkWith(R"("shareList":[)" + (cursor == "-1" ? SharePage("a", 50, Cid("own")) : "") + "]");
+      return OkWith(R"("shareInfoList":[)" + (cursor == "-1" ? SharePage("a", 50, Cid("own")) : "") + "]");
     }
     if (method == "getShareInfoSocialListByPage")
-      return OkWith(R"("shareList":[)" + SharePage("s", 3, Cid("own")) + "]");
+      return OkWith(R"("shareInfoList":[)" + SharePage("s", 3, Cid("own")) + "]");
     return OkWith("");
   });
   AddCloudDevice(61, Cid("own"));
@@ -78,7 +78,7 @@ TEST_F(ShareLists, TheReceivedListIsStoredAppliedAndAnnouncedEvenWhenEmpty) {
   std::atomic<int> shares{1};
   StartShares([&shares](const std::string& method, const QJsonObject&) {
     if (method == "getIntimateShareListForSharer") {
-      return OkWith(R"("shareList":[)" + SharePage("r", shares.load(), Cid("theirs")) + "]");
+      return OkWith(R"("shareInfoList":[)" + SharePage("r", shares.load(), Cid("theirs")) + "]");
     }
     return OkWith("");
   });
@@ -140,9 +140,9 @@ TEST_F(ShareLists, TheFriendSyncRemovesTheRowsTheCloudTookOrNoLongerKnows) {
       const std::string user = v.toObject().value("cloudUserName").toString().toStdString();
       const int code = user == "13800000000" ? 0 : user == "gone@x.com" ? -82601 : -5;
       if (!list.empty()) list += ",";
-      list += R"({"error_code":)" + std::to_string(code) + R"(,"cloudUserName":")" + user + R"("})";
+      list += R"({"errorCode":)" + std::to_string(code) + R"(,"cloudUserName":")" + user + R"("})";
     }
-    return OkWith(R"("resultList":[)" + list + "]");
+    return OkWith(R"("syncResults":[)" + list + "]");
   });
   Ctx().GetComm(kCommCloud)->SetUserName("me@x.com");
   sqlite3* db = nullptr;
@@ -178,8 +178,8 @@ TEST_F(ShareLists, TheShareAndFriendBundleAnswersAtOnceUnlessForcedAndRunsOnce) 
       return OkWith(R"("friendList":[{"mobile":"","mail":"zed@x.com","alias":""}])");
     }
     if (method == "getIntimateShareListForOwner")
-      return OkWith(R"("shareList":[)" + SharePage("a", 1, Cid("own")) + "]");
-    if (method == "getShareInfoSocialListByPage") return OkWith(R"("shareList":[])");
+      return OkWith(R"("shareInfoList":[)" + SharePage("a", 1, Cid("own")) + "]");
+    if (method == "getShareInfoSocialListByPage") return OkWith(R"("shareInfoList":[])");
     return OkWith("");
   });
   AddCloudDevice(61, Cid("own"));

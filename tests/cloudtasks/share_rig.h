@@ -1,7 +1,7 @@
 // The fixture of the share, friend and per-device query tests: a started
 // context whose account cloud and business cloud are one loopback server that
-// answers by method name (the business cloud's from its path, a device request
-// through the cloud by the device's number) and records every request.
+// answers by method name (the business cloud's from its path; a device request
+// through the cloud is "passthrough") and records every request.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -28,6 +28,8 @@ inline std::string OkWith(const std::string& members) {
 }
 
 // A device answer through the cloud relay: the device's reply as the relay's text.
+// Its request names no method: the cloud object posts it to the server's root.
+inline bool IsRelay(const std::string& method) { return method.empty() || method == "passthrough"; }
 inline std::string RelayReply(int device_code) {
   return R"({"errorCode":0,"result":"{\"error_code\":)" + std::to_string(device_code) + R"(}"})";
 }
@@ -71,26 +73,20 @@ class ShareRig : public CloudGroups {
     for (const QJsonObject& c : Calls(cloud_calls_, method)) out.push_back(c.value("params").toObject());
     return out;
   }
-  // The device numbers the relayed device requests went to, in order.
-  std::vector<std::string> RelayedTo() {
-    std::lock_guard<std::mutex> lock(mu_);
+  // The device requests relayed through the cloud ("passthrough"), their params as text, in order.
+  std::vector<std::string> RelayedBodies() {
     std::vector<std::string> out;
+    std::lock_guard<std::mutex> lock(mu_);
     for (const QJsonObject& c : cloud_calls_) {
-      const std::string m = c.value("method").toString().toStdString();
-      if (!m.empty() && m.find_first_not_of("0123456789") == std::string::npos) out.push_back(m);
+      if (!IsRelay(c.value("method").toString().toStdString())) continue;
+      const QJsonObject p = c.value("params").toObject();
+      out.push_back(QJsonDocument(p).toJson(QJsonDocument::Compact).toStdString());
     }
     return out;
   }
-  // The relayed device request bodies, as text, in order.
-  std::vector<std::string> RelayedBodies() {
-    std::lock_guard<std::mutex> lock(mu_);
-    std::vector<std::string> out;
-    for (const QJsonObject& c : cloud_calls_) {
-      const std::string m = c.value("method").toString().toStdString();
-      if (m.empty() || m.find_first_not_of("0123456789") != std::string::npos) continue;
-      out.push_back(QJsonDocument(c.value("params").toObject()).toJson(QJsonDocument::Compact).toStdString());
-    }
-    return out;
+  // Whether the relayed body names the share id (quoted, maybe escaped).
+  static bool Names(const std::string& body, const std::string& id) {
+    return body.find(id + "\"") != std::string::npos || body.find(id + "\\\"") != std::string::npos;
   }
   static int Count(const std::string& text, const std::string& what) {
     int n = 0;

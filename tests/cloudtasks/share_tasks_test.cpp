@@ -15,7 +15,7 @@ class ShareTasks : public ShareRig {};
 
 std::string DeviceListAnswer(const std::string& method, const QJsonObject&) {
   if (method == "shareDeviceListByGroup") return OkWith(R"("shareList":[])");
-  if (!method.empty() && method.find_first_not_of("0123456789") == std::string::npos) return RelayReply(0);
+  if (IsRelay(method)) return RelayReply(0);
   return OkWith("");
 }
 
@@ -43,7 +43,7 @@ TEST_F(ShareTasks, AddingBatchesTheDevicesBySharerCount) {
       EXPECT_EQ(sent[b].value("deviceList").toArray().size(), c.batches[b]);
       EXPECT_EQ(sent[b].value("sharerUserNameList").toArray().size(), c.sharers);
     }
-    EXPECT_TRUE(RelayedTo().empty());  // an add tells no device
+    EXPECT_TRUE(RelayedBodies().empty());  // an add tells no device
     EXPECT_EQ(Shares()->IsOwnedListStale(), 1);
   }
 }
@@ -103,9 +103,9 @@ TEST_F(ShareTasks, AModifyTellsTheDevicesAsItsModeSays) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].value("sharerUserNameList").toArray().size(), 3);
   EXPECT_EQ(sent[0].value("deviceList").toArray().size(), 1);
-  ASSERT_EQ(RelayedTo(), std::vector<std::string>({"11"}));
-  const std::string knock = RelayedBodies()[0];
-  EXPECT_EQ(Count(knock, "s-1") + Count(knock, "s-2") + Count(knock, "s-3"), 3) << knock;
+  const auto knocks = RelayedBodies();
+  ASSERT_EQ(knocks.size(), 1u);
+  EXPECT_TRUE(Names(knocks[0], "s-1") && Names(knocks[0], "s-2") && Names(knocks[0], "s-3")) << knocks[0];
 
   // Mode 1: one sharer, three devices in one request, then a knock each, the last record first.
   cloud_calls_.clear();
@@ -117,7 +117,9 @@ TEST_F(ShareTasks, AModifyTellsTheDevicesAsItsModeSays) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].value("deviceList").toArray().size(), 3);
   EXPECT_EQ(sent[0].value("sharerUserNameList").toArray().size(), 1);
-  EXPECT_EQ(RelayedTo(), std::vector<std::string>({"13", "12", "11"}));
+  const auto told = RelayedBodies();
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_TRUE(Names(told[0], "t-3") && Names(told[1], "t-2") && Names(told[2], "t-1"));
 
   // Without records the modify ends at once.
   cloud_calls_.clear();
@@ -151,7 +153,12 @@ TEST_F(ShareTasks, ACancelSendsSocialBatchesKnocksByDeviceThenAccountShares) {
   EXPECT_EQ(social[0].value("shareIdList").toArray().size(), 50);
   EXPECT_EQ(social[1].value("shareIdList").toArray().size(), 50);
   EXPECT_EQ(social[2].value("shareIdList").toArray().size(), 20);
-  EXPECT_EQ(RelayedTo(), std::vector<std::string>({"31", "32", "33"}));
+  // One knock per device in ascending device id: 31 held soc-1, 32 soc-2, 33 soc-0.
+  const auto knocks = RelayedBodies();
+  ASSERT_EQ(knocks.size(), 3u);
+  EXPECT_TRUE(Names(knocks[0], "soc-1") && !Names(knocks[0], "soc-2") && !Names(knocks[0], "soc-0"));
+  EXPECT_TRUE(Names(knocks[1], "soc-2") && !Names(knocks[1], "soc-0"));
+  EXPECT_TRUE(Names(knocks[2], "soc-0") && !Names(knocks[2], "soc-1"));
   const auto account = Params("deleteIntimateShareListForOwner");
   ASSERT_EQ(account.size(), 1u);
   EXPECT_EQ(account[0].value("shareList").toArray().size(), 10);
@@ -163,7 +170,7 @@ TEST_F(ShareTasks, ACancelSendsSocialBatchesKnocksByDeviceThenAccountShares) {
 TEST_F(ShareTasks, TheKnockSendsTheShareTypeItIsGivenAndReadsTheDevicesAnswer) {
   int device_code = 0;
   StartShares([&device_code](const std::string& method, const QJsonObject&) {
-    if (!method.empty() && method.find_first_not_of("0123456789") == std::string::npos) return RelayReply(device_code);
+    if (IsRelay(method)) return RelayReply(device_code);
     return OkWith("");
   });
   AddCloudDevice(41, Cid("knock"));

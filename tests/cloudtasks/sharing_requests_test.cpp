@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cloudtasks/share_bundle_tasks.h"
 #include "cloudtasks/share_list_context.h"
 #include "context/ipc_app_context.h"
 #include "devicemodel/device_list_context.h"
@@ -221,4 +222,38 @@ TEST(sharing_requests, RealLaunchFailsLoudlyForATaskNotBuilt) {
   ctx.SetDeploymentSettings(settings);
   ASSERT_EQ(ctx.GetAppDownloadUrl(url, sizeof url), 0);
   EXPECT_STREQ(url, "https://www.example.com/appdown/ipc");
+}
+
+namespace {
+
+class ClockContext : public IPCAppContext {
+ public:
+  int UpdateTime(int32_t*, const IpcDeviceKey* key) override {
+    keys.push_back(*key);
+    return 0;
+  }
+  std::vector<IpcDeviceKey> keys;
+};
+
+}  // namespace
+
+TEST(sharing_requests, TheVirtualRecorderPassesClockMessagesOnAndDropsOthers) {
+  ClockContext ctx;
+  VIRTUALNVRTASK task(&ctx);
+  msgq* queue = task.GetMessageQueue();
+  HVMESSAGE m{};
+  m.id = 99;
+  ASSERT_EQ(msgq_post(&m, queue), 0);
+  m.id = 25;
+  m.extra = 4242;
+  ASSERT_EQ(msgq_post(&m, queue), 0);
+  EXPECT_EQ(task.Run(), 0);  // 99: dropped
+  EXPECT_TRUE(ctx.keys.empty());
+  EXPECT_EQ(task.Run(), 0);
+  ASSERT_EQ(ctx.keys.size(), 1u);
+  EXPECT_EQ(ctx.keys[0].device_id, 4242);
+  EXPECT_EQ(ctx.keys[0].list_kind, 1);
+  EXPECT_EQ(task.Run(), 0);  // an empty queue: nothing, and the task keeps running
+  EXPECT_EQ(msgq_count(queue), 0);
+  EXPECT_EQ(ctx.keys.size(), 1u);
 }
