@@ -205,7 +205,7 @@ class IPCAppContext : public CloudTaskHost {
   int ConnectDevice(int32_t* id_out, int32_t list_kind, int32_t event_id);
   // The device clock check (result to internal-appout).
   int UpdateTimeForDevice(int32_t* id_out, IPCDevice* device, int32_t list_kind);
-  int UpdateTime(int32_t* id_out, const IpcDeviceKey* key);
+  int UpdateTime(int32_t* id_out, const IpcDeviceKey* key) override;
   // One task per key; -6 at the first unknown key (earlier tasks stay posted).
   // count <= 0 posts nothing and returns 0.
   int DeviceGetPwdStatus(int32_t* id_out, const IpcDeviceKey* keys, int32_t count);
@@ -1017,7 +1017,7 @@ class IPCAppContext : public CloudTaskHost {
   int GetShareListAsOwner(int32_t* id_out, int internal);
   int QueryShareInfo(int32_t* id_out, int32_t mode, int internal, int32_t event_id);
   int KnockShare(int32_t* id_out, const IpcDeviceKey& key, const IPCShareKnockEntry* entries, int32_t count,
-                 int32_t mandatory, int32_t share_type, int32_t refresh, int32_t event_id);
+                 int32_t mandatory, int32_t share_type, int32_t refresh, int32_t event_id) override;
   // A forced call or a stale owner list starts the bundle unless one runs (its
   // id then goes to *id_out); otherwise text 537 is posted at once under a new id.
   int GetShareListAndFriendList(int32_t* id_out, int force);
@@ -1032,9 +1032,34 @@ class IPCAppContext : public CloudTaskHost {
   int MapOwnedSharesByDevice(std::map<std::pair<int64_t, int32_t>, std::vector<IPCShareInfo>>* out);
   // "https://<web.host>/appdown/ipc": 0, or -1 (out emptied) without a host.
   int GetAppDownloadUrl(char* out, size_t cap);
-  // Starts the task of an order (ipc_app_context_share_launch.cpp). Tasks that
-  // are not built fail loudly: -1 and a log line, nothing started.
-  virtual int LaunchShareTask(int32_t* id_out, IPCShareTaskOrder order);
+  // Starts the task of an order (ipc_app_context_share_launch.cpp) with the
+  // order's result queue. A kind whose task is not built fails loudly: -1 and
+  // a log line, nothing started.
+  int LaunchShareTask(int32_t* id_out, IPCShareTaskOrder order) override;
+
+  // ---- friends (ipc_app_context_friends.cpp): texts copied (null as empty);
+  // internal 1: the result to internal-appout. 0 with the task id, or the
+  // launch's failure. SyncFriendListAndWait waits at most 15 s for its task and
+  // returns 0 whatever it reported.
+  int AddFriend(int32_t* id_out, const char* user, const char* alias);
+  int DeleteFriend(int32_t* id_out, const char* user, int internal);
+  int GetFriendList(int32_t* id_out, int internal);
+  int ModifyAlias(int32_t* id_out, const char* user, const char* alias);
+  int SyncFriendList(int32_t* id_out, int internal);
+  int SyncFriendListAndWait();
+  // Cancels every owned share given to the account (mode 1: the owned list).
+  int CancelSharesWithAccount(int32_t* id_out, int32_t mode, const char* account, int internal);
+
+  // ---- per-device cloud queries (ipc_app_context_device_queries.cpp): each
+  // task's result goes to internal-appout; 0 with the task id, or the post's failure.
+  int GetQrcodeForAllDevice(int32_t* id_out);
+  int CheckCloudStorage(int32_t* id_out, int32_t event_id);
+  int GetDeviceOfflineTime(int32_t* id_out);
+  int CloudGetDeviceOfflineTime(int32_t* id_out) { return GetDeviceOfflineTime(id_out); }
+  // "HV1" + code + "000" for a 17-character code, else + "0000"; 0 or -1.
+  static int MakeDeviceCode(char* out, size_t cap, const char* code);
+  // 1 a device code ("HV1", 23 characters), 2 another text of 256 characters, -1 otherwise.
+  static int ClassifyDeviceCode(const char* text);
 
   // ---- onboarding, VMS and alarm lists, download centre and enterprise list
   // (ipc_app_context_onboard.cpp, ipc_app_context_vms.cpp,
@@ -1482,9 +1507,11 @@ class IPCAppContext : public CloudTaskHost {
   int UpdateLogServiceNetworkType();
   void GiveClientInfo(IPCAppLogServiceContext* log) const;
   int WithLogService(const std::function<void(IPCAppLogServiceContext*)>& fn);
-  // The share-list context reloaded from the store after a login; fails in the
-  // open (-1 and a log line) until the share-list context exists.
+  // The share-list context reloaded from the store after a login and applied
+  // to the devices; -1 (logged) when the list cannot be made.
   virtual int ReloadSharesAfterLogin();
+  // At a foreground logout: both share lists emptied and their marks cleared.
+  void ResetSharesAtLogout();
   int PostLoginMessage(int32_t task_id, msgq* queue, int32_t result, int32_t error, const char* text);
   int ReloadDevicesAfterLogin(int32_t event, int32_t* error, char* text);
   void MarkLocalDevicesForKind(int32_t list_kind);
@@ -1499,8 +1526,9 @@ class IPCAppContext : public CloudTaskHost {
   // into *count ("0" when none came).
   int ConnectListAndWait(int32_t list_kind, int32_t event_id, std::string* count);
   int32_t CountCloudListDevices();
-  // Follow-ups of the cloud list's load that join with their own subsystems;
-  // until then each fails in the open (-1 and a log line).
+  // Follow-ups of the cloud list's load: the refresh of devices of another
+  // region (its task id in *request_id, result to internal-appout), and the
+  // shared devices rebuilt with their permissions.
   virtual int StartOtherRegionUpdate(int32_t* request_id);
   virtual int RebuildSharedDevices();
   // A bound single-channel camera's cloud-storage service state into the

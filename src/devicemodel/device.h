@@ -666,6 +666,12 @@ class IPCDevice {
   void SetPreviewWord(int32_t which, int32_t value, int32_t slot);
   void SetOfflineTime(const char* text);
   const char* GetOfflineTime() const { return offline_time_; }
+  // Sharing: the account that shared this device to us, and the cloud-storage
+  // service state the cloud named (0 none). Kept for the session, not stored.
+  void SetShareOwner(const char* owner);
+  const char* GetShareOwner() const { return share_owner_; }
+  void SetCloudServiceState(int32_t state) { cloud_service_state_ = state; }
+  int32_t GetCloudServiceState() const { return cloud_service_state_; }
   int32_t GetAlarmAudioTypeWord() const { return alarm_audio_type_.alarm_type_num; }
 
 #define HV_DEVICE_RECORD(Name, Type, member)    \
@@ -903,6 +909,8 @@ class IPCDevice {
   int32_t sub_stream_bitrate_;
   CondenseVideoInterval condense_interval_;
   char offline_time_[64];
+  char share_owner_[64] = {};
+  int32_t cloud_service_state_ = 0;
   // Member lists
   HvArrayList<AudioAlarmClockPlan> alarm_clock_plans_;
   int32_t alarm_clock_capability_;
