@@ -382,7 +382,7 @@ void copy_fill_lists(IPCDevice* d, int32_t n, int32_t base) {
     tone.words[1] = tag;
     d->GetRingtoneListB()->addCopy(tone);
     LinkageEntry link = {};
-    link.words[0] = tag;
+    link.instance = tag;
     d->GetLinkageListA()->addCopy(link);
     d->GetLinkageListB()->addCopy(link);
     AudioAlarmClockPlan plan = {};
