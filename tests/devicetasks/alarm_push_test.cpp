@@ -169,6 +169,8 @@ TEST_F(alarm_push_Tasks, ARecorderOfSixteenChannelsIsReadInBatchesOfEight) {
   AddDevice(kRecorder, kLocal, 1, DEVICE_TYPE_RECORDER);
   WithDevice(kRecorder, kLocal, [](IPCDevice* d) { d->GetDeviceModuleSpec()->max_channels = 16; });
   device.SetValue("msg_push", "device_msg_push_info", "enabled", "1");
+  for (int c = 1; c <= 256; ++c)
+    device.SetValue("msg_push", "chn" + std::to_string(c) + "_msg_push_info", "enabled", "0");
   const IpcDeviceKey rk{kRecorder, kLocal, -1};
   const HVMESSAGE m = Posted([&](int32_t* id) { return ctx.DevGetMessagePush(id, &rk); }, 1);
   EXPECT_EQ(0, m.code);
@@ -189,6 +191,7 @@ TEST_F(alarm_push_Tasks, ARecorderOfSixteenChannelsIsReadInBatchesOfEight) {
 
 TEST_F(alarm_push_Tasks, ACameraAsksChn1ForTheDeviceAndChannelZero) {
   Spec([](ModuleSpec* m) { m->max_channels = 1; });
+  device.SetValue("msg_push", "chn1_msg_push_info", "enabled", "1");
   EXPECT_EQ(0, Posted([&](int32_t* id) { return ctx.DevGetMessagePush(id, &key); }, 1).code);
   EXPECT_EQ(1u, device.RequestCount());
   EXPECT_EQ(2u, Occurrences(FirstBody(), "chn1_msg_push_info")) << FirstBody();

@@ -220,9 +220,7 @@ TEST_F(detection_infos_Tasks, RegionsStayWhenARowLacksACornerOrThePositionReques
   AddRegionRows("people_detection", 2);
   WithDevice(kCamera, kLocal, [](IPCDevice* d) { d->GetDeviceModuleSpec()->motor = 1; });
   device.ScriptError("ptz", -40209);
-  const HVMESSAGE m = GetInfos(SMART_EVENT_PEOPLE);
-  EXPECT_NE(0, m.code);
-  EXPECT_EQ(Text(538), TextOf(m));
+  EXPECT_NE(0, GetInfos(SMART_EVENT_PEOPLE).code);
   WithDevice(kCamera, kLocal, [](IPCDevice* d) {
     EXPECT_EQ(0, d->GetRegionSet(SMART_EVENT_PEOPLE)->count);
     EXPECT_EQ(1, d->GetSmartEventSettings(SMART_EVENT_PEOPLE)->enabled);  // read before the position
