@@ -169,10 +169,12 @@ void IPCAPPDeviceGetDetectionInfosTask::ReadMotion(IPCDevice* device, HVWCOMMHLI
   s->vehicle_enabled = motion.vehicle_enabled;
 
   // The rectangle count is the number of "height" values; the model keeps 64.
-  int32_t scratch[5] = {};
+  // The same reader takes the notify section (a reply's value reads once; the
+  // switch it also reads was taken above).
+  int32_t scratch[2] = {};
   int32_t rows = 0;
-  comm->OnGetMotionDetectionInfo(comm_id_, &scratch[0], &scratch[1], &rows, &scratch[2], &scratch[3], &scratch[4],
-                                 nullptr, nullptr, channel);
+  comm->OnGetMotionDetectionInfo(comm_id_, &scratch[0], &scratch[1], &rows, &s->client_enabled, &s->app_enabled,
+                                 &s->msg_push_enabled, &s->sound_alarm_enabled, &s->light_alarm_enabled, channel);
   if (rows > kMotionRectMax) {
     hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_INFO, "IPCAppHandler:: %d motion regions, the first %d kept\n",
                  static_cast<int>(rows), static_cast<int>(kMotionRectMax));
@@ -182,7 +184,6 @@ void IPCAPPDeviceGetDetectionInfosTask::ReadMotion(IPCDevice* device, HVWCOMMHLI
   for (int32_t i = 0; i < rows; ++i) comm->OnGetMotionRegion(comm_id_, i, &rects[i], target);
   device->SetMotionRegions(rects, rows);
 
-  ReadEventNotifySection(comm, comm_id_, SMART_EVENT_MOTION, s, target);
   comm->OnGetSoundAlarmInfo(comm_id_, SMART_EVENT_MOTION, &s->sound_alarm_type, &s->sound_alarm_times, target);
   HvWDeviceBasicInfo_s info{};
   info.md_reg_num = device->GetMotionRegions()->md_reg_num;
@@ -230,7 +231,8 @@ void IPCAPPDeviceGetDetectionInfosTask::ReadRegions() {
     if (type_ == SMART_EVENT_LINECROSSING) {
       read = comm->OnGetLineCrossingRegion(comm_id_, lines, &count, target);
     } else {
-      read = (comm->*kReaders[type_].regions)(comm_id_, regions, &count, target);
+      const RegionReader reader = kReaders[type_].regions;
+      if (reader != nullptr) read = (comm->*reader)(comm_id_, regions, &count, target);
     }
     with_head = device->HasPtzOrMotor(key_.channel_id);
     with_zoom = device->HasZoomRange(key_.channel_id);

@@ -37,6 +37,25 @@ void CopyEntries(int32_t* out, const int32_t* in, int32_t count) {
 
 int32_t BatchCount(int32_t count) { return count / kPushBatchMax + (count % kPushBatchMax != 0 ? 1 : 0); }
 
+// The number of the push section of an entry as the push requests name it
+// ("device_..." of a recorder: 0; the device of another type: 1).
+int32_t PushSectionNumber(int32_t device_type, int32_t channel_id) {
+  if (channel_id < 0) return device_type == 1 ? 0 : 1;
+  return (device_type == 0 || device_type == 1) ? channel_id + 1 : 1;
+}
+
+// The entries with a section of their own (the first of each), in order.
+int32_t UniqueSections(int32_t device_type, const int32_t* ids, int32_t count, int32_t* out) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    bool seen = false;
+    for (int32_t j = 0; j < n && !seen; ++j)
+      seen = PushSectionNumber(device_type, out[j]) == PushSectionNumber(device_type, ids[i]);
+    if (!seen) out[n++] = ids[i];
+  }
+  return n;
+}
+
 // The key target: the route by list kind, the channel's number and the device type.
 IpcRequestTarget ChannelTarget(const IPCDevice* device, int32_t list_kind, int32_t channel_id) {
   return IpcRequestTarget(device->IsCloudRoute(list_kind, 0), ChannelIdToNumber(channel_id), device->GetType());
@@ -270,8 +289,10 @@ int32_t IPCAPPDEVMESSAGEPUSHTASK::SendRequest(int32_t) {
       return comm->SetMsgPushInfo(channel_ids_ + first, values_ + first, batch_size_, device->GetType(), ReplyQueue(),
                                   DeviceTarget(device));
     }
-    return comm->GetMsgPushInfo(device->GetType(), channel_ids_ + first, batch_size_, ReplyQueue(),
-                                DeviceTarget(device));
+    // A section two entries share (the device and channel 0 of a camera) is
+    // asked for once: the reply's values can be read only once.
+    asked_count_ = UniqueSections(device->GetType(), channel_ids_ + first, batch_size_, asked_);
+    return comm->GetMsgPushInfo(device->GetType(), asked_, asked_count_, ReplyQueue(), DeviceTarget(device));
   });
 }
 
@@ -285,7 +306,17 @@ void IPCAPPDEVMESSAGEPUSHTASK::OnResponse(int32_t) {
     if (set_ != 0) {
       for (int32_t i = 0; i < batch_size_; ++i) enabled[i] = values_[first + i];
     } else {
-      read = comm->OnGetMsgPushInfo(enabled, comm_id_, device->GetType(), channel_ids_ + first, batch_size_);
+      int32_t asked_enabled[kPushBatchMax] = {};
+      const int32_t type = device->GetType();
+      read = comm->OnGetMsgPushInfo(asked_enabled, comm_id_, type, asked_, asked_count_);
+      for (int32_t i = 0; i < batch_size_; ++i) {
+        for (int32_t j = 0; j < asked_count_; ++j) {
+          if (PushSectionNumber(type, asked_[j]) == PushSectionNumber(type, channel_ids_[first + i])) {
+            enabled[i] = asked_enabled[j];
+            break;
+          }
+        }
+      }
     }
     if (read == 0) {
       for (int32_t i = 0; i < batch_size_; ++i) StorePushSwitch(device, channel_ids_[first + i], enabled[i]);

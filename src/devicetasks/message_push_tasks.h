@@ -76,6 +76,9 @@ class IPCAPPDEVMESSAGEPUSHTASK : public IPCAppExecutorDevTask {
   int32_t batch_count_ = 0;
   int32_t batch_size_ = 0;
   int32_t batch_ = 0;
+  // The entries of the batch read whose sections were asked for.
+  int32_t asked_[kPushBatchMax] = {};
+  int32_t asked_count_ = 0;
 };
 
 class IPCAppGetMsgPushPlanTask : public IPCAppExecutorDevTask {

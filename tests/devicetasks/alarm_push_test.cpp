@@ -90,7 +90,7 @@ TEST_F(alarm_push_Tasks, AnAlarmPlanOfSevenEntriesIsRefusedAndSixAreKept) {
   EXPECT_EQ(0, m.code);
   EXPECT_EQ(Text(280), TextOf(m));
   const std::string body = FirstBody();
-  EXPECT_NE(std::string::npos, body.find("0005-0130,127")) << body;
+  EXPECT_NE(std::string::npos, body.find("0005-0130%2c127")) << body;
   EXPECT_NE(std::string::npos, body.find("alarm_plan_6")) << body;
   WithDevice(kAlarmCamera, kLocal, [](IPCDevice* d) {
     const MsgPlan& plan = d->GetSwitchStatusInfo()->alarm_plan;
@@ -168,9 +168,9 @@ TEST_F(alarm_push_Tasks, ARecorderOfSixteenChannelsIsReadInBatchesOfEight) {
   constexpr int64_t kRecorder = 622;
   AddDevice(kRecorder, kLocal, 1, DEVICE_TYPE_RECORDER);
   WithDevice(kRecorder, kLocal, [](IPCDevice* d) { d->GetDeviceModuleSpec()->max_channels = 16; });
-  device.SetValue("msg_push", "device_msg_push_info", "enabled", "1");
+  device.SetValue("msg_push", "device_msg_push_info", "enabled", "on");
   for (int c = 1; c <= 256; ++c)
-    device.SetValue("msg_push", "chn" + std::to_string(c) + "_msg_push_info", "enabled", "0");
+    device.SetValue("msg_push", "chn" + std::to_string(c) + "_msg_push_info", "enabled", "off");
   const IpcDeviceKey rk{kRecorder, kLocal, -1};
   const HVMESSAGE m = Posted([&](int32_t* id) { return ctx.DevGetMessagePush(id, &rk); }, 1);
   EXPECT_EQ(0, m.code);
@@ -191,10 +191,13 @@ TEST_F(alarm_push_Tasks, ARecorderOfSixteenChannelsIsReadInBatchesOfEight) {
 
 TEST_F(alarm_push_Tasks, ACameraAsksChn1ForTheDeviceAndChannelZero) {
   Spec([](ModuleSpec* m) { m->max_channels = 1; });
-  device.SetValue("msg_push", "chn1_msg_push_info", "enabled", "1");
-  EXPECT_EQ(0, Posted([&](int32_t* id) { return ctx.DevGetMessagePush(id, &key); }, 1).code);
+  device.SetValue("msg_push", "chn1_msg_push_info", "enabled", "on");
+  EXPECT_EQ(0, Posted([&](int32_t* id) { return ctx.DevGetMessagePush(id, &key); }, 1).code) << FirstBody();
   EXPECT_EQ(1u, device.RequestCount());
-  EXPECT_EQ(2u, Occurrences(FirstBody(), "chn1_msg_push_info")) << FirstBody();
+  // The device and channel 0 share chn1: asked for once, read for both.
+  EXPECT_EQ(1u, Occurrences(FirstBody(), "chn1_msg_push_info")) << FirstBody();
+  WithDevice(kAlarmCamera, kLocal, [](IPCDevice* d) { EXPECT_EQ(1, d->GetSwitchStatusInfo()->message_push); });
+  WithDevice(kAlarmCamera, kLocal, [](IPCDevice* d) { d->GetSwitchStatusInfo()->message_push = 0; });
 
   // Setting the device's switch stores it; the set texts are the push texts.
   const HVMESSAGE m = Posted([&](int32_t* id) { return ctx.DevSetMessagePush(id, &key, 1, -1, 0); });
@@ -301,7 +304,7 @@ TEST_F(alarm_push_Tasks, LoginErrorDetectionIsReadWithItsDefaultsAndSet) {
   });
   const int64_t pair = (int64_t{7} << 32) | 0;
   EXPECT_EQ(0, Posted([&](int32_t* id) { return ctx.DevSetUnusualDetection(id, &key, pair); }).code);
-  EXPECT_EQ("0", device.Value("unusual_detection", "login_error", "enabled"));
+  EXPECT_EQ("off", device.Value("unusual_detection", "login_error", "enabled"));
   EXPECT_EQ("7", device.Value("unusual_detection", "login_error", "max_num_err"));
 }
 

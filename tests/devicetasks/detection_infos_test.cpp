@@ -140,8 +140,8 @@ TEST_F(detection_infos_Tasks, EachTypeAsksForItsModuleAndNotifySectionOnlyWhenIt
 
 TEST_F(detection_infos_Tasks, AnAreaTypeIsReadIntoItsBlockAndFiveRegionsBecomeFour) {
   ASSERT_EQ(0, device.LoadState(R"({"intrusion_detection":{
-      "detection":{"enabled":"1"},
-      "notify_list":{"msg_push_enabled":"1","sound_alarm_enabled":"1","light_alarm_enabled":"0"},
+      "detection":{"enabled":"on"},
+      "notify_list":{"msg_push_enabled":"on","sound_alarm_enabled":"on","light_alarm_enabled":"off"},
       "arming_schedule":{"monday":"[\"0100-0230\",\"2200-2400\"]"}}})"));
   AddRegionRows("intrusion_detection", 5);
   SetLinkage(0x8, 0, 0);
@@ -191,7 +191,7 @@ TEST_F(detection_infos_Tasks, TheHeadPositionGoesToEveryRegionAndEveryLine) {
                    {"pt2_x", "3"},
                    {"pt2_y", "4"},
                    {"sensitivity", "70"},
-                   {"direction", "2"}});
+                   {"direction", "both"}});
   }
   GiveHead(1.0f, 30.0f);
   EXPECT_EQ(0, GetInfos(SMART_EVENT_LINECROSSING).code);
@@ -216,7 +216,7 @@ TEST_F(detection_infos_Tasks, RegionsStayWhenARowLacksACornerOrThePositionReques
   WithDevice(kCamera, kLocal, [](IPCDevice* d) { EXPECT_EQ(1, d->GetRegionSet(SMART_EVENT_INTRUSION)->count); });
 
   // The position request refused: its failure is the task's, regions not stored.
-  ASSERT_EQ(0, device.LoadState(R"({"people_detection":{"detection":{"enabled":"1"}}})"));
+  ASSERT_EQ(0, device.LoadState(R"({"people_detection":{"detection":{"enabled":"on"}}})"));
   AddRegionRows("people_detection", 2);
   WithDevice(kCamera, kLocal, [](IPCDevice* d) { d->GetDeviceModuleSpec()->motor = 1; });
   device.ScriptError("ptz", -40209);
@@ -229,8 +229,8 @@ TEST_F(detection_infos_Tasks, RegionsStayWhenARowLacksACornerOrThePositionReques
 
 TEST_F(detection_infos_Tasks, MotionKeepsItsRectanglesAndTheRegionNumber) {
   ASSERT_EQ(0, device.LoadState(R"({"motion_detection":{
-      "motion_det":{"enabled":"1","sensitivity":"2","digital_sensitivity":"77"},
-      "motion_notif_list":{"client_enabled":"1","app_enabled":"0","msg_push_enabled":"1"}},
+      "motion_det":{"enabled":"on","sensitivity":"high","digital_sensitivity":"77"},
+      "motion_notif_list":{"client_enabled":"on","app_enabled":"off","msg_push_enabled":"on"}},
       "device_info":{"info":{"md_reg_num":"8"}}})"));
   for (int i = 0; i < 3; ++i) {
     device.AddRow("motion_detection", "region_info",
@@ -242,6 +242,7 @@ TEST_F(detection_infos_Tasks, MotionKeepsItsRectanglesAndTheRegionNumber) {
     const SmartEventSettings* s = d->GetSmartEventSettings(SMART_EVENT_MOTION);
     EXPECT_EQ(1, s->enabled);
     EXPECT_EQ(77, s->digital_sensitivity);
+    EXPECT_EQ(2, s->sensitivity);
     EXPECT_EQ(1, s->client_enabled);
     EXPECT_EQ(1, s->msg_push_enabled);
     EXPECT_EQ(3, d->GetMotionRegions()->count);
@@ -252,8 +253,8 @@ TEST_F(detection_infos_Tasks, MotionKeepsItsRectanglesAndTheRegionNumber) {
 
 TEST_F(detection_infos_Tasks, AlarmInfosFillTheEventAlarmRecordAndTypesFromFiveAreRefused) {
   ASSERT_EQ(0, device.LoadState(R"({"linecrossing_detection":{
-      "notify_list":{"msg_push_enabled":"1","record_enabled":"1","sound_alarm_enabled":"0","light_alarm_enabled":"1"}},
-      "msg_alarm":{"chn1_msg_alarm_info":{"alarm_type":"3","light_type":"1","sound_alarm_enabled":"1"}}})"));
+      "notify_list":{"msg_push_enabled":"on","sound_alarm_enabled":"off","light_alarm_enabled":"on"}},
+      "msg_alarm":{"chn1_msg_alarm_info":{"alarm_type":"3","light_type":"1","sound_alarm_enabled":"on"}}})"));
   SetLinkage(0x4, 0, 0);
   std::string body;
   const HVMESSAGE m = Posted(
@@ -266,7 +267,7 @@ TEST_F(detection_infos_Tasks, AlarmInfosFillTheEventAlarmRecordAndTypesFromFiveA
     EXPECT_EQ(1, e->light_type);
     EXPECT_EQ(1, e->alarm_sound_enabled);
     EXPECT_EQ(1, e->msg_push_enabled);
-    EXPECT_EQ(1, e->record_enabled);
+    EXPECT_EQ(0, e->record_enabled);  // the device dictionary has no record switch in notify lists
     EXPECT_EQ(1, e->light_alarm_enabled);
   });
 
@@ -344,8 +345,10 @@ TEST_F(detection_infos_Tasks, SmartRegionsOnAFishEyeKeepPositionsByIdAndZeroTheS
     EXPECT_EQ(0, set->regions[0].pt[0].x);
     EXPECT_EQ(0, set->regions[0].sensitivity);
     EXPECT_EQ(1, set->regions[0].people_enabled);
-    // The store gives every region region 0's position.
-    EXPECT_STREQ("", set->regions[1].text1);
+    // Region 0 (id 8) was stored with region 0's position when the model kept
+    // the pair, and the store gives every region region 0's position.
+    EXPECT_STREQ("0.3", set->regions[0].text1);
+    EXPECT_STREQ("0.3", set->regions[2].text1);
   });
 }
 

@@ -47,9 +47,9 @@ TEST_F(record_plan_Tasks, PeriodsBecomeDayTextsAndTheDayEndIs2400) {
   EXPECT_EQ(Text(364), TextOf(m));
   const std::string body = Bodies().empty() ? "" : Bodies().front();
   EXPECT_NE(std::string::npos, body.find("chn1_channel")) << body;
-  EXPECT_NE(std::string::npos, body.find("0000-2400:1")) << body;
-  EXPECT_NE(std::string::npos, body.find("0101-0159:2")) << body;
-  EXPECT_NE(std::string::npos, body.find("0200-2400:1")) << body;
+  EXPECT_NE(std::string::npos, body.find("0000-2400%3a1")) << body;
+  EXPECT_NE(std::string::npos, body.find("0101-0159%3a2")) << body;
+  EXPECT_NE(std::string::npos, body.find("0200-2400%3a1")) << body;
   WithDevice(kPlanCamera, kLocal, [](IPCDevice* d) {
     const RecordPlan* plan = d->GetRecordPlan();
     EXPECT_EQ(1, plan->enabled);
@@ -57,11 +57,12 @@ TEST_F(record_plan_Tasks, PeriodsBecomeDayTextsAndTheDayEndIs2400) {
     EXPECT_EQ(24, plan->days[0].segments[0].end_hour);
   });
 
-  // No periods: every day is "0000-0000:0".
+  // No periods: every day is "0000-0000:0" (percent-encoded on the wire).
   EXPECT_EQ(0, Posted([&](int32_t* id) { return ctx.DevSetRecordPlan(id, &key, -1, 0, nullptr, 0); }).code);
   const std::string empty = Bodies().empty() ? "" : Bodies().front();
   size_t days = 0;
-  for (size_t at = empty.find("0000-0000:0"); at != std::string::npos; at = empty.find("0000-0000:0", at + 1)) ++days;
+  for (size_t at = empty.find("0000-0000%3a0"); at != std::string::npos; at = empty.find("0000-0000%3a0", at + 1))
+    ++days;
   EXPECT_EQ(7u, days) << empty;
 }
 
