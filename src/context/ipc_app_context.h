@@ -60,6 +60,7 @@ struct HvWOsdInfo_s;
 struct HvWVideoStream_s;
 struct HvWWeatherPlan_s;
 struct ScheduleBean;
+struct RecordPlanPeriod;
 struct ImageSwitchConfig;
 struct HvWCloudServiceOrderInfo_s;
 struct IPCCompanyShareDevice_s;
@@ -889,12 +890,12 @@ class IPCAppContext : public CloudTaskHost {
   int CheckFindPasswordValue(const char* value, const char* key, const char* comm, char* message, size_t cap);
   // 1 when a top-level group of the kind's tree has the name, else 0.
   int IsGroupNameUsed(const char* name, int32_t list_kind);
-  // The device layer's alarm-switch task: until it exists, -1 and a log line
-  // (nothing is started).
+  // The alarm switches of a cloud-list device through DevSetDefenceConfig
+  // (alarm: message push, camera: device alarm, video block: lens mask);
+  // ipc_app_context_alarm.cpp.
   int SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t* alarm, const int32_t* camera,
                        const int32_t* video_block, const int32_t* channels, int32_t count) override;
-  // The device layer's message-push task: until it exists, -1 and a log line
-  // (nothing is started).
+  // A cloud-list device's message push through DevSetMessagePush.
   int DevMessagePush(int32_t* id_out, int64_t device_id, int32_t channel, int32_t enable, int32_t channel_value,
                      int internal) override;
   // The social platforms' keys the last platform-info request read (copied
@@ -1198,6 +1199,78 @@ class IPCAppContext : public CloudTaskHost {
   // periods is refused (-1, no task).
   int DevReqSetAlarmingScheduleBeans(int32_t* id_out, const IpcDeviceKey* key, int32_t plan, int32_t type,
                                      int32_t count, const ScheduleBean* beans);
+  // Everything of one smart-event type (0..19) into its block, the regions with
+  // the head position they were drawn at.
+  int DeviceGetDetectionInfos(int32_t* id_out, const IpcDeviceKey* key, int32_t type);
+  // Types 0..4 only (the model keeps no alarm linkage of the others): another
+  // type is refused (-1, no task).
+  int DeviceGetDetectionAlarmInfos(int32_t* id_out, const IpcDeviceKey* key, int32_t type);
+  // At most 64 rectangles, 4 lines, 4 regions: more (or a null list with a
+  // count) is refused (-1, no task).
+  int DevSetMotionDetRegionInfos(int32_t* id_out, const HvWDetectionRect_s* rects, int32_t count,
+                                 const IpcDeviceKey* key);
+  int DevSetLineCrossingDetectRegionInfos(int32_t* id_out, const HvWLineCrossingRegion_s* lines, int32_t count,
+                                          const IpcDeviceKey* key);
+  int DevReqSetSmartDetectRegionInfos(int32_t* id_out, const IpcDeviceKey* key, int32_t type, int32_t count,
+                                      const HvWSmartRegion_s* regions);
+  int DeviceSetMsgPushEventTypeSwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t type);
+  int DevSetSmartEventAlarmMode(int32_t* id_out, const IpcDeviceKey* key, int32_t type, int32_t sound, int32_t light);
+  // Light before sound. Types 0..4 only, as the alarm-info read.
+  int DevSetDeviceEventAlarmEnabled(int32_t* id_out, const IpcDeviceKey* key, int32_t type, int32_t light,
+                                    int32_t sound);
+
+  // ---- alarm, plan, heat-map and linkage tasks (handler thread, results to
+  // appout) and the message-push and alarm batches (executor: -6 and no task
+  // for a device the key does not find); ipc_app_context_alarm.cpp. Devices
+  // are named by key only (a record handed in could be freed before the task runs).
+  int DevSetDeviceAlarmEnabled(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  // selector 0: the alarm sound type; otherwise the alarm mode (bit 0x1 sound, 0x2 light).
+  int DevSetDeviceAlarmModeOrSoundType(int32_t* id_out, const IpcDeviceKey* key, int32_t selector, int32_t value);
+  int DevSetMsgAlarmSeparateMode(int32_t* id_out, const IpcDeviceKey* key, int32_t sound, int32_t light);
+  int DevSetMsgAlarm(int32_t* id_out, const IpcDeviceKey* key, int32_t send_sound, int32_t sound, int32_t send_light,
+                     int32_t light);
+  // At most 6 entries (more: -1, no task).
+  int DevSetDeviceAlarmPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, const HvWPlan_s* entries,
+                            int32_t count);
+  // action 0 starts (the result carries the countdown), other values stop.
+  int DevReqDoManualAlarm(int32_t* id_out, const IpcDeviceKey* key, int32_t action);
+  int DevSetHeatMapSwitchStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  // text: at most 511 characters; times: 32-bit seconds (others refused).
+  int DeviceGetHeatMapInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel_id, int64_t start_time,
+                           int64_t end_time, const char* text, int32_t value);
+  int DevSetPassengerFlowSetting(int32_t* id_out, const IpcDeviceKey* key, const HvWPassengerFlowConfig_s* setting);
+  // kind 1 close-up, 2 stitching.
+  int DevSetMultiSensorLinkageOn(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t number,
+                                 int32_t kind);
+  int DeviceGetMsgPushInfos(int32_t* id_out, const IpcDeviceKey* key);
+  int DeviceGetMsgAlarmPlanAndEventEnables(int32_t* id_out, const IpcDeviceKey* key, int32_t channel_id);
+  // The device and each channel (at most 256); results to internal-appout.
+  int DevGetMessagePush(int32_t* id_out, const IpcDeviceKey* key);
+  // internal: results to internal-appout when 1.
+  int DevSetMessagePush(int32_t* id_out, const IpcDeviceKey* key, int32_t value, int32_t channel_id, int internal);
+  // 1..257 entries (else -1, no task).
+  int DevSetMessagePushList(int32_t* id_out, const IpcDeviceKey* key, const int32_t* values, const int32_t* channel_ids,
+                            int32_t count, int internal);
+  // Channels 0..n-1 (at most 256); results to internal-appout.
+  int GetMsgPushPlan(int32_t* id_out, const IpcDeviceKey* key);
+  // A null value list leaves its part off; 1..257 entries; results to internal-appout.
+  int DevSetDefenceConfig(int32_t* id_out, const IpcDeviceKey* key, const int32_t* push, const int32_t* alarm,
+                          const int32_t* lens_mask, const int32_t* channel_ids, int32_t count);
+  int DevGetUnusualDetection(int32_t* id_out, const IpcDeviceKey* key);
+  // pair: enabled in the low 32 bits, max_num_err in the high 32 bits.
+  int DevSetUnusualDetection(int32_t* id_out, const IpcDeviceKey* key, int64_t pair);
+
+  // ---- record plans (ipc_app_context_record_plan.cpp): executor tasks, -6
+  // and no task for a device the key does not find. channel: 0-based, -1 the
+  // device itself.
+  int DevGetRecordPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int internal);
+  // At most 10 periods a day and weekdays 0..6 (else -1, no task).
+  int DevSetRecordPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t count,
+                       const RecordPlanPeriod* periods, int32_t enabled);
+  // on: 0 or 1 (another value: -1 after the lookup, no task); a read.
+  int DevRecordPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t on);
+  // Every online camera of the list kind; 201/202 per camera and 203 to appout.
+  int BatchGetDeviceRecordPlan(int32_t* id_out, int32_t list_kind, int internal);
 
   // ---- the cloud account, group and cloud-device requests under their public
   // names (ipc_app_context_cloud_requests.cpp): each checks its arguments and

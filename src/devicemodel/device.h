@@ -590,6 +590,27 @@ class IPCDevice {
   }
   // The message-alarm plan's schedule: seven days, sunday first.
   ArmingDay* GetMsgAlarmPlanSchedule() { return msg_alarm_plan_schedule_; }
+  // ---- what the detection and alarm tasks read and write beside the blocks
+  // above (device_smart_events.cpp) ----
+  MotionRegions* GetMotionRegions() { return &motion_regions_; }
+  void SetMdRegNum(int32_t v) { motion_regions_.md_reg_num = v; }
+  // The first min(count, 64) rectangles (none for a negative count or null).
+  void SetMotionRegions(const HvWDetectionRect_s* rects, int32_t count);
+  // "personalized_audio_alarm": the device's own value, or a multi-channel
+  // device's common value, else (channel id 0 or more) the channel's.
+  int IsSupportPersonalizedAudioAlarm(int32_t channel_id);
+  int IsEventSeparateAudioAlarmSupported() const {
+    return alarm_audio_type_.event_separate_audio_alarm_support != 0 ? 1 : 0;
+  }
+  // The channel's (or the device's) ModuleSpec lists a pan-tilt head or a motor.
+  int HasPtzOrMotor(int32_t channel_id);
+  // Either end of the channel's (or the device's) zoom range is not 0.
+  int HasZoomRange(int32_t channel_id);
+  // The sound-info flag of the detection reads: personalised alarm sounds and
+  // per-event alarm audio.
+  int HasEventSoundInfo(int32_t channel_id) {
+    return IsSupportPersonalizedAudioAlarm(channel_id) && IsEventSeparateAudioAlarmSupported();
+  }
   int32_t GetMotionSensitivityLevel() const { return sensitivity_level_30_70(motion_.sensitivity); }
   int32_t GetTamperSensitivityLevel() const { return sensitivity_level_30_70(tamper_.sensitivity); }
   int32_t GetCrySensitivityLevel() const { return sensitivity_level_33_66(cry_.sensitivity); }
@@ -826,6 +847,7 @@ class IPCDevice {
   AlarmEnableInfo alarm_enable_[kAlarmEnableKinds];  // kinds 0, 1, 3, 4, 2
   SmartEventSettings smart_event_settings_[kSmartEventTypes];
   ArmingDay msg_alarm_plan_schedule_[kWeekDays];
+  MotionRegions motion_regions_;
   // Feature records
   RecordPlan record_plan_;
   WifiConnectionInfo wifi_connection_;
