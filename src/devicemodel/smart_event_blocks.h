@@ -79,6 +79,7 @@ struct MotionDetectionInfo {
   int32_t word;  // IPCDevice::SetMotionWord
   int32_t sensitivity;
   int32_t enabled;
+  int32_t people_enabled;  // the people filter
 };
 
 // Blocks whose content belongs to their detection tasks (face, vehicle, scene
@@ -111,6 +112,8 @@ struct SmartEventSettings {
   int32_t sensitivity;
   int32_t digital_sensitivity;
   ArmingDay arming_schedule[kWeekDays];  // sunday first
+  int32_t sound_alarm_type;              // the alarm sound the event plays
+  int32_t sound_alarm_times;             // how often it plays it
 };
 
 // Sensitivity (0-100) to level 0/1/2: motion and tamper split at 30 and 70,
