@@ -73,6 +73,13 @@ struct IPCAuxRecord_s {
 };
 struct HvWCloudServiceDelivery_s;
 struct HvWCloudServiceInvoice_s;
+// Records of the sound and gallery request methods.
+struct HvWAudioConfig_s;
+struct HvWAudioAlarmClockPlan_s;
+struct HvWGreeterMute_s;
+struct HvWGreeterLine_s;
+struct HvWGreeterPlan_s;
+struct HvWPeopleAttr_s;
 namespace devicerequests {
 struct DeviceMessageTable;
 }
@@ -1271,6 +1278,98 @@ class IPCAppContext : public CloudTaskHost {
   int DevRecordPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t on);
   // Every online camera of the list kind; 201/202 per camera and 203 to appout.
   int BatchGetDeviceRecordPlan(int32_t* id_out, int32_t list_kind, int internal);
+
+  // ---- sound, greeter, people-filter and wide dynamic tasks
+  // (ipc_app_context_audio.cpp): remote device tasks on the handler thread,
+  // results to appout; the task finds the device. Each returns the post result,
+  // or -1 (no task) for a null key, a null record, a null array with a count
+  // or a text longer than its field.
+  int DevGetAudioConfigVolume(int32_t* id_out, const IpcDeviceKey* key);
+  int GetAudioConfigInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int SetMicAudioConfigInfo(int32_t* id_out, const IpcDeviceKey* key, const HvWAudioConfig_s* config);
+  int SetSpeakerAudioConfigInfo(int32_t* id_out, const IpcDeviceKey* key, const HvWAudioConfig_s* config);
+  int DevSetMicrophoneVolume(int32_t* id_out, const IpcDeviceKey* key, int32_t volume);
+  int DevSetSpeakerVolume(int32_t* id_out, const IpcDeviceKey* key, int32_t volume);
+  int DevTestAudio(int32_t* id_out, const IpcDeviceKey* key, int32_t id, int32_t force);
+  int DevSetRingTone(int32_t* id_out, const IpcDeviceKey* key, int32_t selected, int32_t volume);
+  int DevSetVoiceControl(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  int GetAlarmAudioTypeCapability(int32_t* id_out, const IpcDeviceKey* key);
+  // event_type 0..18 (the task reports others as failed); type_flag set sends
+  // the sound type, else the play times.
+  int DevSetSmartEventAlarmAudioTypeOrPlayTimes(int32_t* id_out, const IpcDeviceKey* key, int32_t event_type,
+                                                int32_t type_flag, int32_t sound_type, int32_t play_times);
+  int DevGetUserDefAudioAlarmList(int32_t* id_out, const IpcDeviceKey* key, int32_t greeter);
+  int DevDeleteUserDefAudios(int32_t* id_out, const IpcDeviceKey* key, const int32_t* ids, int32_t count);
+  // name: at most 127 characters.
+  int DevModifyUserDefAudioName(int32_t* id_out, const IpcDeviceKey* key, int32_t greeter, int32_t id,
+                                const char* name);
+  int DevTestUserDefAudioAlarm(int32_t* id_out, const IpcDeviceKey* key, int32_t id, int32_t force);
+  int DevGetAudioAlarmClockCapability(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetAudioAlarmClockPlanList(int32_t* id_out, const IpcDeviceKey* key);
+  int DevAddAudioAlarmClockPlan(int32_t* id_out, const IpcDeviceKey* key, const HvWAudioAlarmClockPlan_s* plan);
+  // A count of 0 or less posts a task that sends nothing and reports -1.
+  int DevDeleteAudioAlarmClockPlans(int32_t* id_out, const IpcDeviceKey* key, const int32_t* indexes, int32_t count);
+  int DevModifyAudioAlarmClockPlan(int32_t* id_out, const IpcDeviceKey* key, const HvWAudioAlarmClockPlan_s* plan);
+  int DevLoadGreeterConfig(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetGreeterCtrl(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  int DevSetGreeterMute(int32_t* id_out, const IpcDeviceKey* key, const HvWGreeterMute_s* mute);
+  int DevSetGreeterLine(int32_t* id_out, const IpcDeviceKey* key, const HvWGreeterLine_s* line);
+  int DevSetGreeterPlan(int32_t* id_out, const IpcDeviceKey* key, const HvWGreeterPlan_s* plan, int32_t enabled);
+  int DevSetGreeterVolume(int32_t* id_out, const IpcDeviceKey* key, int32_t volume);
+  // An id below 0 leaves that side unchanged.
+  int DevSetGreeterAudio(int32_t* id_out, int32_t library_number, int32_t enter_id, int32_t leave_id,
+                         const IpcDeviceKey* key);
+  int DevDeleteGreeterFile(int32_t* id_out, const IpcDeviceKey* key, int32_t file_id);
+  int DevTestGreeterAudio(int32_t* id_out, int32_t id, int32_t force, const IpcDeviceKey* key);
+  // kind: 1 motion, 2 line crossing, 4 intrusion, 8 region entrance, 16 region
+  // exiting, 32 target tracking (the task reports others as failed).
+  int DevSetAIPeopleEnhanceOn(int32_t* id_out, int32_t kind, int32_t value, const IpcDeviceKey* key);
+  int DevSetWideDynamic(int32_t* id_out, const IpcDeviceKey* key, int32_t value, int32_t gain);
+
+  // ---- face and people gallery tasks (ipc_app_context_gallery.cpp): remote
+  // device tasks on the handler thread, results to appout; returns as the
+  // sound ones. Faces: at most 100 per add or delete; name and gender at most
+  // 255 characters, age 3, a comment or people id 255 (what the device
+  // takes); times in milliseconds
+  // for the calendars, dates and times as the device counts them otherwise.
+  int DevGetFaceComparisonStatus(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetFaceComparisonStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled_flag, int32_t enabled,
+                                 int32_t mode);
+  int DevSetFaceComparisonGroupConfig(int32_t* id_out, const IpcDeviceKey* key, int32_t white, int32_t push_flag,
+                                      int32_t msg_push, int32_t sound_alarm, int32_t light_alarm);
+  int DevAddFaceComparison(int32_t* id_out, const IpcDeviceKey* key, int32_t white, const char* name, const char* age,
+                           const char* gender, int32_t force_add, const int32_t* family_flags, const int32_t* face_ids,
+                           int32_t count);
+  int DevDeleteFaceComparison(int32_t* id_out, const IpcDeviceKey* key, int32_t white, const int32_t* face_ids,
+                              int32_t count);
+  int DevGetFaceGallerySwitch(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetFaceGallerySwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t value, int32_t cloud);
+  int DevGetFaceGalleryFamilyFaceList(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetFaceGallerySelectedFamilyFace(int32_t* id_out, const IpcDeviceKey* key, int32_t face_id, int32_t first,
+                                          int32_t second);
+  int DevGetFaceGalleryStrangeFaceList(int32_t* id_out, const IpcDeviceKey* key, int32_t start_index,
+                                       int32_t end_index);
+  int DevGetStrangerFaceById(int32_t* id_out, const IpcDeviceKey* key, int32_t face_id, int32_t first, int32_t second);
+  int DevSetFaceGalleryFaceComment(int32_t* id_out, const IpcDeviceKey* key, int32_t face_id, const char* comment,
+                                   int32_t family);
+  int DeleteFaceGalleryFamilyFace(int32_t* id_out, const IpcDeviceKey* key, const int32_t* face_ids, int32_t count);
+  int AddFaceGalleryFamilyFaceFromStrangeFace(int32_t* id_out, const IpcDeviceKey* key, const int32_t* stranger_ids,
+                                              int32_t count, int32_t force_add);
+  int DevGetFaceGalleryCalendarDateList(int32_t* id_out, const IpcDeviceKey* key, int64_t start_ms, int64_t end_ms);
+  int DevGetSpecificFaceGalleryCalendarDateList(int32_t* id_out, const IpcDeviceKey* key, int32_t family,
+                                                int32_t face_id, int64_t start_ms, int64_t end_ms);
+  int DevSetPeopleGallerySwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  int DevGetPeopleGallerySwitch(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetPeopleGalleryAttrCapability(int32_t* id_out, const IpcDeviceKey* key);
+  // Each attribute count at most its list's size.
+  int DevGetPeopleGalleryPeopleListByAttr(int32_t* id_out, const IpcDeviceKey* key, const HvWPeopleAttr_s* filter,
+                                          int64_t start_time, int64_t end_time);
+  // The result message carries the number of days as its value and the latest day as its text.
+  int DevGetPeopleGalleryLatestDay(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetPeopleGalleryDateByPeopleDetected(int32_t* id_out, const IpcDeviceKey* key, int64_t start_date,
+                                              int64_t end_date);
+  int DevGetPeopleGalleryDateByPeopleId(int32_t* id_out, const IpcDeviceKey* key, const char* people_id,
+                                        int64_t start_date, int64_t end_date);
 
   // ---- the cloud account, group and cloud-device requests under their public
   // names (ipc_app_context_cloud_requests.cpp): each checks its arguments and

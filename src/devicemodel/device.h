@@ -175,6 +175,12 @@ enum {
   kDisplayPollingSwitch = 5,
   kDisplayPollingInterval = 6,
 };
+// The ringtone settings the audio tasks keep: positions in the leading words.
+enum {
+  kRingtoneVolume = 0,
+  kRingtoneSelected = 1,
+  kRingtoneVoiceControl = 2,
+};
 
 // The ringtone and display record: six leading words, eight settings words,
 // the ringtone and saver-picture lists (owning their elements) and the display
@@ -523,6 +529,15 @@ class IPCDevice {
   int IsPassengerFlowAllowed(int force, int32_t channel);
   int32_t GetArmingScheduleMaxNum(int32_t channel);
   int32_t GetBacklightCoexistence(int32_t channel);
+  // Whether wide dynamic range and backlight compensation are separate keys:
+  // the module spec's word, a multi-channel device's common one first (0 and
+  // a log line for a channel the device does not have).
+  int32_t IsSupportBacklightCoexistence(int32_t channel);
+  // The AI capability's people (vehicle) filter word of the channel ANDed
+  // with a detection kind's feature bit (1 motion, 2 line crossing, 4
+  // intrusion, 8 region entrance, 16 region exiting, 32 target tracking).
+  int32_t IsSupportAI(int32_t feature, int32_t channel);
+  int32_t IsSupportAIVehicle(int32_t feature, int32_t channel);
   int IsSupportWirelessHotspot() const;
   int IsSupportSmartCodec(int32_t channel_index);
   int IsChmAddTypeSupported(int32_t value) const;
@@ -693,7 +708,6 @@ class IPCDevice {
   const char* GetShareOwner() const { return share_owner_; }
   void SetCloudServiceState(int32_t state) { cloud_service_state_ = state; }
   int32_t GetCloudServiceState() const { return cloud_service_state_; }
-  int32_t GetAlarmAudioTypeWord() const { return alarm_audio_type_.alarm_type_num; }
 
 #define HV_DEVICE_RECORD(Name, Type, member)    \
   void Set##Name(const Type& v) { member = v; } \
@@ -720,8 +734,8 @@ class IPCDevice {
   HV_DEVICE_RECORD(RebootInfo, RebootInfo, reboot_)
   HV_DEVICE_RECORD(DeviceLog, DeviceLog, device_log_)
   HV_DEVICE_RECORD(ParkConfig, ParkConfig, park_)
-  HV_DEVICE_RECORD(MicrophoneConfig, MicrophoneInfo, microphone_)
-  HV_DEVICE_RECORD(SpeakerConfig, SpeakerInfo, speaker_)
+  HV_DEVICE_RECORD(MicAudioConfig, HvWAudioConfig_s, microphone_)
+  HV_DEVICE_RECORD(SpeakerAudioConfig, HvWAudioConfig_s, speaker_)
   HV_DEVICE_RECORD(PassengerFlowSetting, PassengerFlowSetting, passenger_flow_)
   HV_DEVICE_RECORD(AlarmAudioTypeCapability, AlarmAudioTypeCapability, alarm_audio_type_)
   HV_DEVICE_RECORD(SmartMsgPushCapability, SmartMsgPushCapability, smart_msg_push_)
@@ -888,8 +902,8 @@ class IPCDevice {
   int32_t wlan_word_;
   CapabilityPresence presence_;
   AudioCapability audio_cap_;
-  MicrophoneInfo microphone_;
-  SpeakerInfo speaker_;
+  HvWAudioConfig_s microphone_;
+  HvWAudioConfig_s speaker_;
   int32_t spare_words_[2];
   AICapability ai_cap_;
   FaceComparisonConfig face_comparison_;  // its two lists sit with the member lists

@@ -73,6 +73,7 @@ struct MotionDetectionInfo {
   int32_t word;  // IPCDevice::SetMotionWord
   int32_t sensitivity;
   int32_t enabled;
+  int32_t people_enabled;  // the people filter
 };
 
 // Blocks whose content belongs to their detection tasks (face, vehicle, scene
