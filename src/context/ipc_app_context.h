@@ -349,6 +349,17 @@ class IPCAppContext : public CloudTaskHost {
   // checked in one step and given back when the post fails); results to appout.
   int LoadVMSDeviceList(int32_t* id_out, int32_t load_value);
 
+  // ---- device information (ipc_app_context_device_info.cpp): executor tasks
+  // for the listed device of the key (-6 and no task for an unknown one).
+  // The client count comes back as the result's 32-bit value.
+  int DeviceGetNumOfClienConnectiontInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DeviceGetCloudInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DeviceGetCloudStatus(int32_t* id_out, const IpcDeviceKey* key);
+  // The media-encryption read, then (when it is on) the user check; result to
+  // internal-appout. user and password must have fewer than 65 characters.
+  int AuthenticateForPlayer(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
+                            int32_t session_reset, int32_t event_id);
+
   // ---- device maintenance (ipc_app_context_maintenance.cpp): executor tasks
   // for the listed device of the key (-6 and no task for an unknown one),
   // results to appout; texts that do not fit their task fields are refused

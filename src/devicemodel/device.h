@@ -795,6 +795,16 @@ class IPCDevice {
   int IsSupportTargetTrack(int32_t channel);
   // Target tracking switches as last read: enabled, people, vehicle.
   int32_t* GetTargetTrackStatus() { return target_track_; }
+  // The cloud binding the device reports: the bound account and the cloud
+  // status words (bind 0/1, login 0/1, account 0-2).
+  void SetCloudBindUser(const char* user);
+  const char* GetCloudBindUser() const { return cloud_bind_user_; }
+  void SetCloudStatus(int32_t bind, int32_t login, int32_t account) {
+    cloud_status_[0] = bind;
+    cloud_status_[1] = login;
+    cloud_status_[2] = account;
+  }
+  const int32_t* GetCloudStatus() const { return cloud_status_; }
   void SetTourInfo(int64_t v) { tour_info_ = v; }
   int64_t GetTourInfo() const { return tour_info_; }
   void SetUnusualDetection(int64_t v) { unusual_detection_ = v; }
@@ -936,6 +946,8 @@ class IPCDevice {
   int32_t media_encrypt_switch_ = 0;
   int32_t microphone_bitrate_ = 0;
   int32_t target_track_[3] = {};
+  char cloud_bind_user_[256] = {};
+  int32_t cloud_status_[3] = {};
   HumsConfig hums_;
   UpnpInfo upnp_;
   MulticastConfig multicast_[2];
