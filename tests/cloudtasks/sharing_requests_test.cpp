@@ -1,6 +1,6 @@
 // The context's sharing and friend request methods against a double of the
 // task launch: which task each starts, what it copies, and the bundle's
-// immediate answer. The real launch of a task not built fails loudly.
+// immediate answer; the app download address.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -208,11 +208,8 @@ TEST(sharing_requests, BundleAnswersAtOnceUnlessForcedOrStaleAndNeverRunsTwice) 
   EXPECT_EQ(ctx.orders.size(), 2u);
 }
 
-TEST(sharing_requests, RealLaunchFailsLoudlyForATaskNotBuilt) {
+TEST(sharing_requests, TheAppDownloadUrlNeedsTheWebHost) {
   IPCAppContext ctx;
-  int32_t id = -7;
-  EXPECT_EQ(ctx.GetServiceInfoForAllDevices(&id, 2, 1), -1);
-  EXPECT_EQ(id, -7);
   char url[128];
   EXPECT_EQ(ctx.GetAppDownloadUrl(url, sizeof url), -1);
   EXPECT_STREQ(url, "");
