@@ -179,7 +179,7 @@ void IPCAppVMSDeviceParseTask::CopyModuleSpec(IPCDevice* device, const HvWRegion
   if (result_ != 0) return;
   device->SetSpecLoaded(1);
   if (error_code_ != 0) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorVMS:: Failed to peek module spec info\n");
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorVMS:: Failed to peek module capabilities info\n");
     result_ = HV_RESULT_FAILED;
     SetNextStep(-1);
     return;

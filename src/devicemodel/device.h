@@ -530,7 +530,7 @@ class IPCDevice {
   int32_t GetArmingScheduleMaxNum(int32_t channel);
   int32_t GetBacklightCoexistence(int32_t channel);
   // Whether wide dynamic range and backlight compensation are separate keys:
-  // the module spec's word, a multi-channel device's common one first (0 and
+  // the module capabilities' word, a multi-channel device's common one first (0 and
   // a log line for a channel the device does not have).
   int32_t IsSupportBacklightCoexistence(int32_t channel);
   // The AI capability's people (vehicle) filter word of the channel ANDed

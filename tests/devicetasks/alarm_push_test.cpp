@@ -44,13 +44,13 @@ class alarm_push_Tasks : public DeviceTaskRig {
     std::vector<std::string> all = Bodies();
     return all.empty() ? "" : all.front();
   }
-  void Spec(const std::function<void(ModuleSpec*)>& f) {
+  void SetModules(const std::function<void(ModuleSpec*)>& f) {
     WithDevice(kAlarmCamera, kLocal, [&](IPCDevice* d) { f(d->GetDeviceModuleSpec()); });
   }
 };
 
 TEST_F(alarm_push_Tasks, AlarmModeAndSoundTypeFollowTheDevicesAlarms) {
-  Spec([](ModuleSpec* m) { m->msg_alarm_list = MS_ALARM_SOUND | MS_ALARM_LIGHT; });
+  SetModules([](ModuleSpec* m) { m->msg_alarm_list = MS_ALARM_SOUND | MS_ALARM_LIGHT; });
   EXPECT_EQ(0, Posted([&](int32_t* id) { return ctx.DevSetDeviceAlarmModeOrSoundType(id, &key, 1, 3); }).code);
   std::string body = FirstBody();
   EXPECT_NE(std::string::npos, body.find("\"alarm_mode\":[\"sound\",\"light\"]")) << body;
@@ -58,7 +58,7 @@ TEST_F(alarm_push_Tasks, AlarmModeAndSoundTypeFollowTheDevicesAlarms) {
   EXPECT_EQ(std::string::npos, FirstBody().find("alarm_mode")) << FirstBody();
 
   // Neither sound nor device alarm: the section goes without a key, the value is kept.
-  Spec([](ModuleSpec* m) { m->msg_alarm_list = 0; });
+  SetModules([](ModuleSpec* m) { m->msg_alarm_list = 0; });
   EXPECT_EQ(0, Posted([&](int32_t* id) { return ctx.DevSetDeviceAlarmModeOrSoundType(id, &key, 0, 4); }).code);
   EXPECT_EQ(std::string::npos, FirstBody().find("alarm_type")) << FirstBody();
   WithDevice(kAlarmCamera, kLocal, [](IPCDevice* d) {
@@ -67,7 +67,7 @@ TEST_F(alarm_push_Tasks, AlarmModeAndSoundTypeFollowTheDevicesAlarms) {
   });
 
   // Separate mode with only a separate sound: one key sent, both stored.
-  Spec([](ModuleSpec* m) { m->msg_alarm_separate_list = MS_ALARM_SOUND; });
+  SetModules([](ModuleSpec* m) { m->msg_alarm_separate_list = MS_ALARM_SOUND; });
   EXPECT_EQ(0, Posted([&](int32_t* id) { return ctx.DevSetMsgAlarmSeparateMode(id, &key, 1, 1); }).code);
   body = FirstBody();
   EXPECT_NE(std::string::npos, body.find("sound_alarm_enabled")) << body;
@@ -190,7 +190,7 @@ TEST_F(alarm_push_Tasks, ARecorderOfSixteenChannelsIsReadInBatchesOfEight) {
 }
 
 TEST_F(alarm_push_Tasks, ACameraAsksChn1ForTheDeviceAndChannelZero) {
-  Spec([](ModuleSpec* m) { m->max_channels = 1; });
+  SetModules([](ModuleSpec* m) { m->max_channels = 1; });
   device.SetValue("msg_push", "chn1_msg_push_info", "enabled", "on");
   EXPECT_EQ(0, Posted([&](int32_t* id) { return ctx.DevGetMessagePush(id, &key); }, 1).code) << FirstBody();
   EXPECT_EQ(1u, device.RequestCount());
@@ -234,7 +234,7 @@ TEST_F(alarm_push_Tasks, DefenceGoesOneRequestPerChannelOnAMultiChannelDevice) {
 }
 
 TEST_F(alarm_push_Tasks, DefenceWithOnlyLensMasksSendsOnlyThoseAndAlarmOnlyKeepsThePushSwitch) {
-  Spec([](ModuleSpec* m) {
+  SetModules([](ModuleSpec* m) {
     m->lens_mask = 1;
     m->msg_push = 1;
     m->msg_alarm = 1;
