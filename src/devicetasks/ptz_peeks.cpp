@@ -145,12 +145,12 @@ int PeekTargetTrackLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id
   if (device == nullptr || comm == nullptr) return -1;
   SwitchStatusInfo* s = device->GetSwitchStatusInfo();
   int32_t enabled = s->target_tracking;
-  int32_t people = s->people_tracking;
+  int32_t people = s->target_track_people;
   int32_t vehicle = s->vehicle_tracking;
   const int rc = comm->OnGetTargetTrack(&enabled, &people, &vehicle, comm_id, target);
   if (rc != 0) return rc;
   s->target_tracking = enabled;
-  s->people_tracking = people;
+  s->target_track_people = people;
   s->vehicle_tracking = vehicle;
   return 0;
 }

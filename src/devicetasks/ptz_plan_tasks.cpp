@@ -163,5 +163,5 @@ int32_t IPCAPPDEVICESETTARGETTRACKSTATUSTASK::Build(IPCDevice* device, HVWCOMMHL
 void IPCAPPDEVICESETTARGETTRACKSTATUSTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
   SwitchStatusInfo* s = device->GetSwitchStatusInfo();
   s->target_tracking = enabled_;
-  if (people_sent_) s->people_tracking = people_enabled_;
+  if (people_sent_) s->target_track_people = people_enabled_;
 }
