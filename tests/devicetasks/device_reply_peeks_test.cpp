@@ -336,7 +336,9 @@ TEST_F(device_peeks_replies, StorageInfoFollowsTheStorageModuleVersion) {
                  {"rw_attr", "rw"},
                  {"free_space", "1GB"},
                  {"total_space", "8GB"},
-                 {"status", "normal"}});
+                 {"status", "normal"},
+                 {"detect_status", "normal"},
+                 {"type", "local"}});
   device.AddRow("harddisk_manage", "hd_info",
                 {{"disk_name", "sda"},
                  {"rw_attr", "rw"},
