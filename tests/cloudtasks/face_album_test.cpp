@@ -89,8 +89,8 @@ TEST_F(cloud_face_album, TheActiveAlbumsGroupIsReadFromTheDeviceThenBothAlbums) 
     EXPECT_EQ(KeptGroup().confidence, c.confidence);
     const std::vector<QJsonObject> albums = Sent("getVisitorListOfComparisonByPage");
     ASSERT_EQ(albums.size(), albums_before + 2);
-    EXPECT_EQ(albums[albums_before]["comparisonType"].toInt(), 1);
-    EXPECT_EQ(albums[albums_before + 1]["comparisonType"].toInt(), 0);
+    EXPECT_EQ(albums[albums_before]["comparisonType"].toVariant().toInt(), 1);  // an enumeration: a text on the wire
+    EXPECT_EQ(albums[albums_before + 1]["comparisonType"].toString(), "0");
     EXPECT_EQ(albums[albums_before]["channelId"].toInt(), 0);  // the key's channel -1 goes out as 0
   }
 }
