@@ -1743,6 +1743,12 @@ class IPCAppContext : public CloudTaskHost {
   int DoSetMotionDetection(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t enabled,
                            int32_t sensitivity, int32_t digital_sensitivity);
 
+  // ---- settings loader (ipc_app_context_load_settings.cpp): every setting
+  // the key's device (or channel) supports, in one executor task; -6 for an
+  // unknown device. The result message (appout) is always text 214 with the
+  // 63-character status text ("0" loaded, "1" not) as payload.
+  int LoadSettings(int32_t* id_out, const IpcDeviceKey* key);
+
   // ---- device removal (ipc_app_context_device_removal.cpp): handler tasks,
   // results to appout (texts 192, 193, 194) after a list-changed broadcast.
   // RemoveDevices takes the keys in order and stops at the first failure (its
