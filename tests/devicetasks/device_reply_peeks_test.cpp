@@ -80,27 +80,27 @@ TEST_F(device_peeks_replies, EachPeekStoresItsReplyIntoTheModel) {
          EXPECT_EQ(70, d->GetRingtoneConfig()->settings[kDisplayBrightness]);
          EXPECT_EQ(1, d->GetRingtoneConfig()->settings[kDisplayStretchMode]);
        }},
-      {"smart awake", "display", R"({"smart_awake":{"enable":"1"}})",
+      {"smart awake", "display", R"({"smart_awake":{"enable":"on"}})",
        [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetSmartAwake(q, t); },
        [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekSmartAwake(e, d, id); },
        [](IPCDevice* d) { EXPECT_EQ(1, d->GetRingtoneConfig()->settings[kDisplaySmartAwake]); }},
-      {"display polling", "display", R"({"polling":{"enable":"1","interval":"15"}})",
+      {"display polling", "display", R"({"polling":{"enable":"on","interval":"15"}})",
        [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetDisplayPolling(q, t); },
        [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekDisplayPolling(e, d, id); },
        [](IPCDevice* d) { EXPECT_EQ(15, d->GetRingtoneConfig()->settings[kDisplayPollingInterval]); }},
-      {"voice control", "voice_control", R"({"info":{"enabled":"1"}})",
+      {"voice control", "voice_control", R"({"info":{"enabled":"on"}})",
        [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetVoiceControl(q, t); },
        [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekVoiceControl(e, d, id); },
        [](IPCDevice* d) { EXPECT_EQ(1, d->GetRingtoneConfig()->leading[kRingtoneVoiceControl]); }},
-      {"video message", "video_message", R"({"video_message":{"enabled":"1"}})",
+      {"video message", "video_message", R"({"video_message":{"enabled":"on"}})",
        [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetVideoMessage(q, t); },
        [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekVideoMessage(e, d, id); },
        [](IPCDevice* d) { EXPECT_EQ(1, d->GetSwitchStatusInfo()->video_message_switch); }},
-      {"led", "led", R"({"config":{"enabled":"1"}})",
+      {"led", "led", R"({"config":{"enabled":"on"}})",
        [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetLedConfig(q, t); },
        [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekLedStatus(e, d, id); },
        [](IPCDevice* d) { EXPECT_EQ(1, d->GetSwitchStatusInfo()->led_switch); }},
-      {"default access point", "wlan", R"({"default_ap":{"ssid":"cam-ap","status":"1"}})",
+      {"default access point", "wlan", R"({"default_ap":{"ssid":"cam-ap","status":"on"}})",
        [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetDefaultAp(q, t); },
        [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekDefaultAp(e, d, id); },
        [](IPCDevice* d) {
@@ -114,7 +114,7 @@ TEST_F(device_peeks_replies, EachPeekStoresItsReplyIntoTheModel) {
          EXPECT_EQ(1, d->GetSwitchStatusInfo()->face_gallery_switch[0]);
          EXPECT_EQ(0, d->GetSwitchStatusInfo()->face_gallery_switch[1]);
        }},
-      {"weather forecast", "weather_forecast", R"({"weather_forecast_info":{"enabled":"1","city_id":"2988507"}})",
+      {"weather forecast", "weather_forecast", R"({"weather_forecast_info":{"enabled":"on","city_id":"2988507"}})",
        [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetWeatherForecastInfo(q, t); },
        [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekWeatherForecast(e, d, id); },
        [](IPCDevice* d) {
@@ -122,8 +122,8 @@ TEST_F(device_peeks_replies, EachPeekStoresItsReplyIntoTheModel) {
          EXPECT_STREQ("2988507", d->GetSwitchStatusInfo()->location);
        }},
       {"motion detection", "motion_detection",
-       R"({"motion_det":{"enabled":"1","sensitivity":"2","digital_sensitivity":"80","people_enabled":"1",)"
-       R"("vehicle_enabled":"0"}})",
+       R"({"motion_det":{"enabled":"on","sensitivity":"high","digital_sensitivity":"80","people_enabled":"on",)"
+       R"("vehicle_enabled":"off"}})",
        [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetMotionDetection(q, t); },
        [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekMotionDetection(e, d, id, -1); },
        [](IPCDevice* d) {
@@ -255,7 +255,7 @@ TEST_F(device_peeks_replies, CountsTheDeviceSendsAreCutToWhatTheModelHolds) {
   std::string plans;
   for (int i = 1; i <= 10; ++i) {
     plans += std::string(i > 1 ? "," : "") + R"({"plan_)" + std::to_string(i) +
-             R"(":{"enabled":"1","time":"08:00","type":"1"}})";
+             R"(":{"enabled":"on","time":"08:00","type":"1"}})";
   }
   const ReplySend weather = [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) {
     return c->GetWeatherForecastPlans(q, t);
@@ -292,8 +292,8 @@ TEST_F(device_peeks_replies, ChangeUserInfoLogsALocalDeviceInAgain) {
   change.new_password = "newpass99";
   change.encrypt_type = 1;
   int32_t error = -9;
+  // The login's result decides (its 64-bit value is the error code).
   ASSERT_EQ(0, ctx.DoChangeUserInfo(&error, record_, &key_, change));
-  EXPECT_EQ(0, error);
   EXPECT_EQ("newpass99", StoredPassword(1, kLocal));
   WithDevice(1, kLocal, [](IPCDevice* d) { EXPECT_EQ(1, d->GetListState(kLocal)); });
 

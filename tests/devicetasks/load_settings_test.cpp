@@ -25,7 +25,7 @@ class load_settings : public OpenCameraRig {
                    {"status", "normal"},
                    {"detect_status", "normal"},
                    {"type", "local"}});
-    device.SetValue("sd_manage", "sd", "loop", "1");
+    device.SetValue("sd_manage", "sd", "loop", "on");
   }
 
   // The status text with "0" at the positions given and "1" elsewhere.
