@@ -11,6 +11,7 @@
 #include "devicemodel/channel.h"
 #include "devicemodel/gallery_records.h"
 #include "devicemodel/hvwcommhlipc.h"
+#include "devicemodel/recorder_channel_records.h"
 #include "devicemodel/settings_records.h"
 #include "devicemodel/smart_event_blocks.h"
 #include "util/hv_array_list.h"
@@ -835,8 +836,8 @@ class IPCDevice {
   HvArrayList<PtzPlan>* GetPtzPlans() { return &ptz_plans_; }
   HvArrayList<LinkageEntry>* GetLinkageListA() { return &linkage_a_; }
   HvArrayList<LinkageEntry>* GetLinkageListB() { return &linkage_b_; }
-  HvArrayList<ChmDevice>* GetChmAddedDevices() { return &chm_added_; }
-  HvArrayList<ChmDevice>* GetChmProbedDevices() { return &chm_probed_; }
+  HvArrayList<HvWChmAddedDevice_s>* GetChmAddedDevices() { return &chm_added_; }
+  HvArrayList<HvWChmProbeDevice_s>* GetChmProbedDevices() { return &chm_probed_; }
   int32_t GetAudioAlarmClockCapability() const { return alarm_clock_capability_; }
   void SetAudioAlarmClockCapability(int32_t v) { alarm_clock_capability_ = v; }
   FaceComparisonConfig* GetFaceComparisonConfig() { return &face_comparison_; }
@@ -980,8 +981,8 @@ class IPCDevice {
   HvArrayList<PtzPlan> ptz_plans_;
   HvArrayList<LinkageEntry> linkage_a_;
   HvArrayList<LinkageEntry> linkage_b_;
-  HvArrayList<ChmDevice> chm_added_;
-  HvArrayList<ChmDevice> chm_probed_;
+  HvArrayList<HvWChmAddedDevice_s> chm_added_;
+  HvArrayList<HvWChmProbeDevice_s> chm_probed_;
   HvArrayList<GreeterFile> greeter_files_;
   RingtoneConfig ringtone_;  // its two lists sit with the member lists
   // Display flags

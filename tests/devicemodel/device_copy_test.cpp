@@ -397,10 +397,12 @@ void copy_fill_lists(IPCDevice* d, int32_t n, int32_t base) {
     PtzPlan ptz = {};
     ptz.weekday_bits = tag;
     d->GetPtzPlans()->addCopy(ptz);
-    ChmDevice chm = {};
-    chm.words[0] = tag;
-    d->GetChmAddedDevices()->addCopy(chm);
-    d->GetChmProbedDevices()->addCopy(chm);
+    HvWChmAddedDevice_s added = {};
+    added.id = tag;
+    d->GetChmAddedDevices()->addCopy(added);
+    HvWChmProbeDevice_s probed = {};
+    probed.vender = tag;
+    d->GetChmProbedDevices()->addCopy(probed);
   }
 }
 
@@ -412,6 +414,8 @@ int64_t copy_element_tag(const T& e) {
 int64_t copy_element_tag(const LinkageEntry& e) { return static_cast<int64_t>(e.instance) + e.linkage_sensor_list[0]; }
 
 int64_t copy_element_tag(const FaceEntry& e) { return e.list_number; }
+int64_t copy_element_tag(const HvWChmAddedDevice_s& e) { return e.id; }
+int64_t copy_element_tag(const HvWChmProbeDevice_s& e) { return e.vender; }
 int64_t copy_element_tag(const AudioAlarmClockPlan& e) { return alarm_clock_plan_index(e); }
 int64_t copy_element_tag(const GreeterFile& e) { return greeter_file_id(e); }
 // The count and the tag of every element.

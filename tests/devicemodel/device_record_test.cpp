@@ -180,8 +180,8 @@ TEST(DeviceRecord, ResetZeroesEveryRecordAndAppliesDefaults) {
   for (auto* l : tones) ASSERT_EQ(0, l->addCopy(RingtoneEntry{}));
   HvArrayList<LinkageEntry>* links[] = {dev.GetLinkageListA(), dev.GetLinkageListB()};
   for (auto* l : links) ASSERT_EQ(0, l->addCopy(LinkageEntry{}));
-  HvArrayList<ChmDevice>* chm[] = {dev.GetChmAddedDevices(), dev.GetChmProbedDevices()};
-  for (auto* l : chm) ASSERT_EQ(0, l->addCopy(ChmDevice{}));
+  ASSERT_EQ(0, dev.GetChmAddedDevices()->addCopy(HvWChmAddedDevice_s{}));
+  ASSERT_EQ(0, dev.GetChmProbedDevices()->addCopy(HvWChmProbeDevice_s{}));
   ASSERT_EQ(0, dev.GetAudioAlarmClockPlans()->addCopy(AudioAlarmClockPlan{}));
   ASSERT_EQ(0, dev.GetClientConnections()->addCopy(ClientConnection{}));
   ASSERT_EQ(0, dev.GetPtzPlans()->addCopy(PtzPlan{}));
