@@ -1290,6 +1290,26 @@ class IPCAppContext : public CloudTaskHost {
   // Every online camera of the list kind; 201/202 per camera and 203 to appout.
   int BatchGetDeviceRecordPlan(int32_t* id_out, int32_t list_kind, int internal);
 
+  // ---- recorder channel management (ipc_app_context_recorder_channels.cpp):
+  // executor tasks, -6 and no task for a device the key does not find; -1
+  // and no task for arguments that do not fit.
+  // count: 1..256 cameras (0 allowed with refresh_only: the channel table only).
+  int DevChmAddDevice(int32_t* id_out, int32_t count, const HvWChmNewDevice_s* entries, const IpcDeviceKey* key,
+                      uint8_t refresh_only);
+  // count: 1..305 0-based channel ids.
+  int DevChmDeleteDevice(int32_t* id_out, int32_t count, const int32_t* ids, const IpcDeviceKey* key);
+  int DevChmDiscoverDevice(int32_t* id_out, const IpcDeviceKey* key);
+  // password: at most 64 characters; empty uses the channel's stored one.
+  int AddChannelDev(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const char* password);
+  // The key's channel: one 0-based channel, or -1 every fish-eye channel.
+  int GetNVRChannelConnectInfo(int32_t* id_out, const IpcDeviceKey* key);
+  // Peeks of a recorder's "chm" reply of comm_id into the record of key, under
+  // the device-list lock: 0, -6 for an unknown device, -1 (nothing changed)
+  // when the rows cannot be held.
+  int PeekChmDeviceLists(int32_t* error_code, const IpcDeviceKey* key, int32_t comm_id);
+  int PeekChmDiscoverStatus(int32_t* error_code, int32_t* bandwidth, int32_t* finished, const IpcDeviceKey* key,
+                            int32_t comm_id);
+
   // ---- sound, greeter, people-filter and wide dynamic tasks
   // (ipc_app_context_audio.cpp): remote device tasks on the handler thread,
   // results to appout; the task finds the device. Each returns the post result,

@@ -100,6 +100,8 @@ int32_t IPCChannel::HasCapabilityFlag(int32_t n) const {
   return base_.capability_flags[n - 1] == '1' ? 1 : 0;
 }
 
+void IPCChannel::ClearCapabilityFlags() { memset(base_.capability_flags, 0, sizeof(base_.capability_flags)); }
+
 void IPCChannel::SetModelText(const char* text) { str_copy_field(model_text_, text); }
 void IPCChannel::SetSpareText(const char* text) { str_copy_field(spare_text_, text); }
 void IPCChannel::SetSwVersion(const char* text) { str_copy_field(sw_version_, text); }

@@ -10,6 +10,7 @@
 #include "devicemodel/capability_blocks.h"
 #include "devicemodel/channel.h"
 #include "devicemodel/hvwcommhlipc.h"
+#include "devicemodel/recorder_channel_records.h"
 #include "devicemodel/settings_records.h"
 #include "devicemodel/smart_event_blocks.h"
 #include "util/hv_array_list.h"
@@ -401,6 +402,9 @@ class IPCDevice {
   int32_t GetChannelCount() const;
   int32_t CountEnabledChannels();
   int32_t IsChannelInUse(int32_t channel_id);
+  // 1 when the device is a recorder, the channel exists and its capability
+  // text has '1' at the 1-based position (1..256); else 0.
+  int HasChannelCapabilityBit(int32_t channel_id, int32_t position);
   int ApplyChannelAuthority(const ChannelAuthority* data);
   int IsSingleCamera() const;
   const char* GetChannelAlias(int32_t channel_id);
@@ -822,8 +826,10 @@ class IPCDevice {
   HvArrayList<PtzPlan>* GetPtzPlans() { return &ptz_plans_; }
   HvArrayList<LinkageEntry>* GetLinkageListA() { return &linkage_a_; }
   HvArrayList<LinkageEntry>* GetLinkageListB() { return &linkage_b_; }
-  HvArrayList<ChmDevice>* GetChmAddedDevices() { return &chm_added_; }
-  HvArrayList<ChmDevice>* GetChmProbedDevices() { return &chm_probed_; }
+  // The recorder's channel-management lists: cameras it added, cameras its
+  // discovery found (replaced as a whole by a finished discovery).
+  HvArrayList<HvWChmAddedDevice_s>* GetChmAddedList() { return &chm_added_; }
+  HvArrayList<HvWChmProbeDevice_s>* GetChmProbeList() { return &chm_probed_; }
   int32_t GetAudioAlarmClockCapability() const { return alarm_clock_capability_; }
   void SetAudioAlarmClockCapability(int32_t v) { alarm_clock_capability_ = v; }
   FaceComparisonConfig* GetFaceComparisonConfig() { return &face_comparison_; }
@@ -966,8 +972,8 @@ class IPCDevice {
   HvArrayList<PtzPlan> ptz_plans_;
   HvArrayList<LinkageEntry> linkage_a_;
   HvArrayList<LinkageEntry> linkage_b_;
-  HvArrayList<ChmDevice> chm_added_;
-  HvArrayList<ChmDevice> chm_probed_;
+  HvArrayList<HvWChmAddedDevice_s> chm_added_;
+  HvArrayList<HvWChmProbeDevice_s> chm_probed_;
   HvArrayList<GreeterFile> greeter_files_;
   RingtoneConfig ringtone_;  // its two lists sit with the member lists
   // Display flags

@@ -224,7 +224,6 @@ using ClientConnection = OpaqueRecord<40, 51>;
 using PtzPlan = OpaqueRecord<16, 52>;
 // One multi-sensor linkage row of the device (close-up or stitching).
 using LinkageEntry = HvWMultiSensorLinkage_s;
-using ChmDevice = OpaqueRecord<64, 54>;
 using FaceEntry = HvWFaceComparisonFaceInfo_s;
 using GreeterFile = HvWGreeterFile_s;
 using RingtoneEntry = OpaqueRecord<80, 57>;
