@@ -93,18 +93,6 @@ enum {
   kNetNameLen = 64,
 };
 
-// One entry of the task-info list: what a long-running device job (firmware
-// check, disk format) reports about itself. Copied whole in and out.
-struct TASKINFO {
-  int32_t kind;
-  int64_t device_id;
-  int32_t state;  // 1: finished
-  struct {
-    int32_t kind;
-    uint8_t data[508];
-  } detail;
-};
-
 // The client facts the shell hands in (SetAppInfo, SetNetType).
 struct IPCClientInfo_s {
   char model[kClientTextLen];
@@ -685,7 +673,7 @@ class IPCAppContext : public CloudTaskHost {
   // ---- task-info list (under its own lock)
   // Recycles finished entries, then updates, appends or (finished entry)
   // removes the entry of the same kind and device. 0.
-  int UpdateTaskInfo(const TASKINFO* entry);
+  int UpdateTaskInfo(const TASKINFO* entry) override;
   // The newest unfinished entry of the kind (and device when device_id >= 0)
   // into out; out->state stays 1 when there is none. 0.
   int GetTaskInfo(int32_t kind, TASKINFO* out, int64_t device_id);
