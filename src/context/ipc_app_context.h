@@ -1298,6 +1298,14 @@ class IPCAppContext : public CloudTaskHost {
   int PeekChmDiscoverStatus(int32_t* error_code, int32_t* bandwidth, int32_t* finished, const IpcDeviceKey* key,
                             int32_t comm_id);
 
+  // ---- disk format (ipc_app_context_storage_format.cpp): executor tasks, -6
+  // and no task for a device the key does not find, -1 and no task for a
+  // disk name that is missing or longer than 31 characters.
+  // Progress 161/162/163 to appout; the whole format is bounded to 135 s.
+  int DevFormatDisk(int32_t* id_out, const IpcDeviceKey* key, const char* disk_name);
+  // 152 (a failed read) or 153 (still formatting after 300 s) to appout.
+  int DevWaitUntilFormatDiskFinish(int32_t* id_out, const IpcDeviceKey* key, const char* disk_name);
+
   // ---- sound, greeter, people-filter and wide dynamic tasks
   // (ipc_app_context_audio.cpp): remote device tasks on the handler thread,
   // results to appout; the task finds the device. Each returns the post result,
