@@ -397,10 +397,12 @@ void copy_fill_lists(IPCDevice* d, int32_t n, int32_t base) {
     PtzPlan ptz = {};
     ptz.words[0] = tag;
     d->GetPtzPlans()->addCopy(ptz);
-    ChmDevice chm = {};
-    chm.words[0] = tag;
-    d->GetChmAddedDevices()->addCopy(chm);
-    d->GetChmProbedDevices()->addCopy(chm);
+    HvWChmAddedDevice_s added = {};
+    added.id = tag;
+    d->GetChmAddedList()->addCopy(added);
+    HvWChmProbeDevice_s found = {};
+    found.ifidx = tag;
+    d->GetChmProbeList()->addCopy(found);
   }
 }
 
@@ -414,6 +416,8 @@ int64_t copy_element_tag(const LinkageEntry& e) { return static_cast<int64_t>(e.
 int64_t copy_element_tag(const FaceEntry& e) { return e.list_number; }
 int64_t copy_element_tag(const AudioAlarmClockPlan& e) { return alarm_clock_plan_index(e); }
 int64_t copy_element_tag(const GreeterFile& e) { return greeter_file_id(e); }
+int64_t copy_element_tag(const HvWChmAddedDevice_s& e) { return e.id; }
+int64_t copy_element_tag(const HvWChmProbeDevice_s& e) { return e.ifidx; }
 // The count and the tag of every element.
 template <typename T>
 std::string copy_list_text(HvArrayList<T>* list) {
@@ -452,8 +456,8 @@ TEST(DeviceCopyTest, ListsAreCopiedAsNewElementsOrKept) {
       {"GreeterFiles", false, copy_list_text(d->GetGreeterFiles())},
       {"Clients", false, copy_list_text(d->GetClientConnections())},
       {"PtzPlans", false, copy_list_text(d->GetPtzPlans())},
-      {"ChmAdded", false, copy_list_text(d->GetChmAddedDevices())},
-      {"ChmProbed", false, copy_list_text(d->GetChmProbedDevices())},
+      {"ChmAdded", false, copy_list_text(d->GetChmAddedList())},
+      {"ChmProbed", false, copy_list_text(d->GetChmProbeList())},
   };
   ASSERT_EQ(0, DeviceCopyTo(s, d));
   const std::string got[] = {
@@ -467,8 +471,8 @@ TEST(DeviceCopyTest, ListsAreCopiedAsNewElementsOrKept) {
       copy_list_text(d->GetGreeterFiles()),
       copy_list_text(d->GetClientConnections()),
       copy_list_text(d->GetPtzPlans()),
-      copy_list_text(d->GetChmAddedDevices()),
-      copy_list_text(d->GetChmProbedDevices()),
+      copy_list_text(d->GetChmAddedList()),
+      copy_list_text(d->GetChmProbeList()),
   };
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) EXPECT_EQ(cases[i].want, got[i]) << cases[i].name;
   EXPECT_FALSE(copy_lists_share_elements(s->GetFaceListA(), d->GetFaceListA()));
