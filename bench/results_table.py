@@ -168,7 +168,9 @@ def main(argv):
             ("whole program at idle, window open (the program, its back end and browser with their children)",
              f"{pct(pmed('whole_cpu'))}{pspan('whole_cpu', pct)}",
              f"bare WebEngine window {pct(pmed('reference_cpu'))}{pspan('reference_cpu', pct)}",
-             "<= 0.5 %" + met(at_most(pmed("whole_cpu"), 0.5))),
+             "<= 0.5 %" + met(at_most(pmed("whole_cpu"), 0.5))
+             + ("" if pmed("reference_cpu") is None or pmed("reference_cpu") <= 0.5
+                else " (the bare WebEngine window alone idles above the goal: it cannot be met with this browser)")),
             ("the program alone at idle (its own process)", f"{pct(pmed('program_cpu'))}{pspan('program_cpu', pct)}",
              "—", "<= 0.1 %" + met(at_most(pmed("program_cpu"), 0.1))),
         ]
