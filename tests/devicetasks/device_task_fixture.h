@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "context/ipc_app_context.h"
+#include "platform/clock.h"
 #include "device/device_standin.h"
 #include "devicemodel/device_list_context.h"
 #include "platform/clock.h"
@@ -39,7 +40,11 @@ class FixedWallClock : public plat::ClockSource {
         .count();
   }
   int64_t WallEpochMs() override { return wall_ms_.load(); }
-  void Set(int64_t wall_s) { wall_ms_.store(wall_s * 1000); }
+  // Tells the clock watchers, as a set of the system's wall clock does.
+  void Set(int64_t wall_s) {
+    wall_ms_.store(wall_s * 1000);
+    plat::clock_moved();
+  }
 
  private:
   std::atomic<int64_t> wall_ms_;
@@ -59,7 +64,10 @@ class MovableWallClock : public plat::ClockSource {
                .count() +
            offset_ms_.load();
   }
-  void AdvanceS(int64_t s) { offset_ms_ += s * 1000; }
+  void AdvanceS(int64_t s) {
+    offset_ms_ += s * 1000;
+    plat::clock_moved();
+  }
 
  private:
   std::atomic<int64_t> offset_ms_{0};
