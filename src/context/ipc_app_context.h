@@ -1248,6 +1248,11 @@ class IPCAppContext : public CloudTaskHost {
                                               int64_t end_date);
   int DevGetPeopleGalleryDateByPeopleId(int32_t* id_out, const IpcDeviceKey* key, const char* people_id,
                                         int64_t start_date, int64_t end_date);
+  // Executor tasks for a listed device (-6 and no task for an unknown key):
+  // the group's settings (selector nonzero: white) with both face lists, and
+  // all family and strange faces.
+  int DevGetFaceComparisonGroupInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t selector);
+  int DevGetAllFaceList(int32_t* id_out, const IpcDeviceKey* key);
 
   // ---- the cloud account, group and cloud-device requests under their public
   // names (ipc_app_context_cloud_requests.cpp): each checks its arguments and

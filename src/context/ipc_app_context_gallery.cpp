@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "context/remote_task_post.h"
+#include "devicetasks/face_list_tasks.h"
 #include "devicetasks/gallery_tasks.h"
 #include "util/hvwlog.h"
 
@@ -181,4 +182,12 @@ int IPCAppContext::DevGetPeopleGalleryDateByPeopleId(int32_t* id_out, const IpcD
   }
   return PostRemoteDeviceTask<IPCAPPDevGetPeopleGalleryDateByPeopleIdTask>(this, id_out, key, people_id, start_date,
                                                                            end_date);
+}
+
+int IPCAppContext::DevGetFaceComparisonGroupInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t selector) {
+  return PostExecutorDeviceTask<IPCAPPDevGetFaceComparisonGroupInfoTask>(this, id_out, key, selector);
+}
+
+int IPCAppContext::DevGetAllFaceList(int32_t* id_out, const IpcDeviceKey* key) {
+  return PostExecutorDeviceTask<IPCAPPDevGetAllFaceListTask>(this, id_out, key);
 }

@@ -148,11 +148,12 @@ enum {
   kRingtoneDisplayTextLen = 256,
 };
 
-// Face-comparison settings; their fields belong to the face tasks.
-using FaceComparisonSettings = OpaqueRecord<16, 70>;
+// The face comparison group's settings as last read.
+using FaceComparisonSettings = HvWFaceGroupInfo_s;
 
-// The face-comparison record: two counts, the settings and the two face lists
-// (owning their elements). A caller's copy is one of these as well.
+// The face-comparison record: the white and black counts, the group settings
+// and the white (a) and black (b) face lists (owning their elements). A
+// caller's copy is one of these as well.
 struct FaceComparisonConfig {
   int32_t counts[2];
   FaceComparisonSettings settings;
