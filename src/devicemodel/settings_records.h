@@ -83,12 +83,9 @@ int record_time_text(double days, const char* day_unit, const char* hour_unit, c
                      size_t cap);
 
 // ---- push, alarm and weather plans ----
-struct MsgPlanEntry {
-  int32_t start_time;
-  int32_t end_time;
-  int32_t week_mask;
-  int32_t enabled;
-};
+// One push or alarm plan entry: start and end hour and minute, and the days
+// (a non-zero value: the entry is in use), as the plan texts carry them.
+using MsgPlanEntry = HvWPlan_s;
 struct MsgPlan {
   MsgPlanEntry entries[kPlanEntryMax];
   int32_t count;
@@ -169,10 +166,13 @@ using DstInfo = HvWDstConfig_s;
 using RebootInfo = HvWTimingReboot_s;
 using DeviceLog = HvWDeviceLogInfo_s;
 using ParkConfig = OpaqueRecord<8, 17>;
-using PassengerFlowSetting = OpaqueRecord<16, 18>;
+using PassengerFlowSetting = HvWPassengerFlowConfig_s;
+// The device's alarm-sound types as the protocol reads them (the VMS rows carry it whole).
 using AlarmAudioTypeCapability = HvWAlarmAudioTypeCapability_s;
-using SmartMsgPushCapability = OpaqueRecord<32, 20>;
-using DeviceAlarmStatus = OpaqueRecord<16, 21>;
+// The message-push event-type flags and the three linkage capability masks.
+using SmartMsgPushCapability = HvWMsgPushEventTypes_s;
+// The device alarm (message alarm) as last read or set.
+using DeviceAlarmStatus = HvWMsgAlarmInfo_s;
 // The sound-alarm, light-alarm and message-push masks of the smart events.
 using LinkageCapability = HvWLinkageCapability_s;
 using ScanTourInfo = OpaqueRecord<16, 23>;
@@ -222,7 +222,8 @@ using GreeterPlan = HvWGreeterPlan_s;
 using AudioAlarmClockPlan = HvWAudioAlarmClockPlan_s;
 using ClientConnection = OpaqueRecord<40, 51>;
 using PtzPlan = OpaqueRecord<16, 52>;
-using LinkageEntry = OpaqueRecord<8, 53>;
+// One multi-sensor linkage row of the device (close-up or stitching).
+using LinkageEntry = HvWMultiSensorLinkage_s;
 using ChmDevice = OpaqueRecord<64, 54>;
 using FaceEntry = HvWFaceComparisonFaceInfo_s;
 using GreeterFile = HvWGreeterFile_s;

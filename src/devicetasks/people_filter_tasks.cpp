@@ -22,17 +22,10 @@ enum : int32_t {
 enum { kBacklightMode = 0, kWideDynamicSwitch = 1, kWideDynamicGain = 2 };
 constexpr int32_t kBacklightWideDynamic = 2;
 
+// A line is sent as the device record holds it, with the people filter's switch.
 HvWLineCrossingRegion_s LineOf(const LineRecord& l, int32_t people) {
-  HvWLineCrossingRegion_s out{};
-  out.id = l.id;
-  out.pt1_x = l.pt[0].x;
-  out.pt1_y = l.pt[0].y;
-  out.pt2_x = l.pt[1].x;
-  out.pt2_y = l.pt[1].y;
-  out.sensitivity = l.sensitivity;
-  out.direction = l.direction;
+  HvWLineCrossingRegion_s out = l;
   out.people_enabled = people;
-  out.vehicle_enabled = l.vehicle_enabled;
   return out;
 }
 

@@ -382,7 +382,7 @@ void copy_fill_lists(IPCDevice* d, int32_t n, int32_t base) {
     tone.words[1] = tag;
     d->GetRingtoneListB()->addCopy(tone);
     LinkageEntry link = {};
-    link.words[0] = tag;
+    link.instance = tag;
     d->GetLinkageListA()->addCopy(link);
     d->GetLinkageListB()->addCopy(link);
     AudioAlarmClockPlan plan = {};
@@ -404,18 +404,21 @@ void copy_fill_lists(IPCDevice* d, int32_t n, int32_t base) {
   }
 }
 
-// The count and the tag of every element (sum of its first two words).
+// The tag of an element: the sum of its first two words.
 template <typename T>
-int32_t copy_tag(const T& e) {
-  return e.words[0] + e.words[1];
+int64_t copy_element_tag(const T& e) {
+  return static_cast<int64_t>(e.words[0]) + e.words[1];
 }
-int32_t copy_tag(const FaceEntry& e) { return e.list_number; }
-int32_t copy_tag(const AudioAlarmClockPlan& e) { return alarm_clock_plan_index(e); }
-int32_t copy_tag(const GreeterFile& e) { return greeter_file_id(e); }
+int64_t copy_element_tag(const LinkageEntry& e) { return static_cast<int64_t>(e.instance) + e.linkage_sensor_list[0]; }
+
+int64_t copy_element_tag(const FaceEntry& e) { return e.list_number; }
+int64_t copy_element_tag(const AudioAlarmClockPlan& e) { return alarm_clock_plan_index(e); }
+int64_t copy_element_tag(const GreeterFile& e) { return greeter_file_id(e); }
+// The count and the tag of every element.
 template <typename T>
 std::string copy_list_text(HvArrayList<T>* list) {
   std::string t = std::to_string(list->count()) + ":";
-  for (int32_t i = 0; i < list->count(); ++i) t += std::to_string(copy_tag(*list->get(i))) + ",";
+  for (int32_t i = 0; i < list->count(); ++i) t += std::to_string(copy_element_tag(*list->get(i))) + ",";
   return t;
 }
 // Whether a and b hold the same element object anywhere.

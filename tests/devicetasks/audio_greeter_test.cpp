@@ -254,7 +254,7 @@ TEST_F(audio_greeter_Tasks, PeopleFilterResendsEveryLineWithTheFlag) {
     LineRecord lines[3] = {};
     for (int i = 0; i < 3; ++i) {
       lines[i].id = i + 1;
-      lines[i].pt[1].x = 100 * (i + 1);
+      lines[i].pt2_x = 100 * (i + 1);
       lines[i].sensitivity = 50;
     }
     d->SetLineCrossingLines(lines, 3);
