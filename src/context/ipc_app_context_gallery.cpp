@@ -191,3 +191,14 @@ int IPCAppContext::DevGetFaceComparisonGroupInfo(int32_t* id_out, const IpcDevic
 int IPCAppContext::DevGetAllFaceList(int32_t* id_out, const IpcDeviceKey* key) {
   return PostExecutorDeviceTask<IPCAPPDevGetAllFaceListTask>(this, id_out, key);
 }
+
+int IPCAppContext::DevSetFaceComparisonAlarmSource(int32_t* id_out, const IpcDeviceKey* key, int32_t alarm_source) {
+  if (alarm_source != 0) {
+    // The cloud's comparison (source 1) needs the business cloud's comparison
+    // type and visitor lists, which this task does not reach yet.
+    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR,
+                 "IPCAppContext:: face comparison alarm source %d is not available\n", static_cast<int>(alarm_source));
+    return HV_RESULT_FAILED;
+  }
+  return PostExecutorDeviceTask<IPCAPPDevSetFaceComparisonAlarmSourceTask>(this, id_out, key, alarm_source);
+}

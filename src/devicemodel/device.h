@@ -183,15 +183,30 @@ enum {
   kRingtoneVoiceControl = 2,
 };
 
+// One screen-saver picture a displaying device holds.
+struct SaverPicture {
+  int32_t pic_id;
+  int32_t pic_size;
+};
+// The screen saver's picture store as the device last reported it.
+struct DisplaySaverInfo {
+  int32_t base_pic_id;  // the first picture (0: none)
+  int32_t pic_total_count;
+  int32_t pic_free_size;
+  int32_t pic_total_size;
+};
+
 // The ringtone and display record: six leading words, eight settings words,
-// the ringtone and saver-picture lists (owning their elements) and the display
-// text. A caller's copy is one of these as well.
+// the ringtone and saver-picture lists (owning their elements), the display
+// text (the folder of the saver pictures) and the saver's picture store. A
+// caller's copy is one of these as well.
 struct RingtoneConfig {
   int32_t leading[kRingtoneLeadingWords];
   int32_t settings[kRingtoneSettingWords];
   HvArrayList<RingtoneEntry> ringtones;
-  HvArrayList<RingtoneEntry> saver_pictures;
+  HvArrayList<SaverPicture> saver_pictures;
   char display_text[kRingtoneDisplayTextLen];
+  DisplaySaverInfo saver;
 };
 
 // The greeter record without its file list, as handed to callers.
@@ -725,6 +740,7 @@ class IPCDevice {
   HV_DEVICE_RECORD(ROIRegionInfo, ROIRegionInfo, roi_)
   HV_DEVICE_RECORD(ROIRegionInfo2, ROIRegionInfo, roi2_)
   HV_DEVICE_RECORD(OSDInfo, OSDInfo, osd_)
+  HV_DEVICE_RECORD(OsdCapability, OsdCapability, osd_cap_)
   HV_DEVICE_RECORD(MainStreamInfo, StreamInfo, main_stream_)
   HV_DEVICE_RECORD(SubStreamInfo, StreamInfo, sub_stream_)
   HV_DEVICE_RECORD(AvCapability1, AvCapabilityInfo, av_cap_[0])
@@ -834,7 +850,7 @@ class IPCDevice {
   RingtoneConfig* GetRingtoneConfig() { return &ringtone_; }
   // Ringtones (A) and saver pictures (B).
   HvArrayList<RingtoneEntry>* GetRingtoneListA() { return &ringtone_.ringtones; }
-  HvArrayList<RingtoneEntry>* GetRingtoneListB() { return &ringtone_.saver_pictures; }
+  HvArrayList<SaverPicture>* GetRingtoneListB() { return &ringtone_.saver_pictures; }
   const char* GetDisplayText() const { return ringtone_.display_text; }
   void SetDisplayText(const char* t);
 
@@ -900,6 +916,7 @@ class IPCDevice {
   int32_t vms_word_;
   ROIRegionInfo roi2_;
   OSDInfo osd_;
+  OsdCapability osd_cap_;
   StreamInfo main_stream_;
   StreamInfo sub_stream_;
   AvCapabilityInfo av_cap_[3];

@@ -2,6 +2,7 @@
 #include "devicetasks/face_list_tasks.h"
 
 #include "devicetasks/gallery_tasks.h"
+#include "tasks/sdk_utils.h"
 
 namespace {
 
@@ -11,6 +12,11 @@ enum : int32_t {
   kStepWhite = 13,
   kStepFamily = 11,
   kStepStrange = 12,
+  kStepSource = 11,
+  kStepSourceRead = 12,
+  kStepSourceGroup = 13,
+  kStepSourceBlack = 14,
+  kStepSourceWhite = 15,
 };
 
 }  // namespace
@@ -72,4 +78,66 @@ void IPCAPPDevGetAllFaceListTask::OnResponse(int32_t step) {
   // The face lists are the caller's to read from the reply: nothing is stored,
   // and an answered family list goes on to the strange faces.
   GoToStep(result_ == 0 && step == kStepFamily ? kStepStrange : -1);
+}
+
+IPCAPPDevSetFaceComparisonAlarmSourceTask::IPCAPPDevSetFaceComparisonAlarmSourceTask(int32_t* id_out, TaskHost* context,
+                                                                                     IPCDevice* device,
+                                                                                     int32_t list_kind,
+                                                                                     int32_t alarm_source)
+    : IPCAppExecutorDevTask(id_out, context, device, list_kind), alarm_source_(alarm_source) {
+  step_ = kStepSource;
+}
+
+int32_t IPCAPPDevSetFaceComparisonAlarmSourceTask::SendRequest(int32_t step) {
+  return SendToDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+    const IpcRequestTarget target = DeviceTarget(device);
+    switch (step) {
+      case kStepSource:
+        return comm->SetFaceComparisonAlarmSource(alarm_source_, ReplyQueue(), target);
+      case kStepSourceRead:
+        return comm->GetFaceComparison(ReplyQueue(), target);
+      case kStepSourceGroup:
+        return comm->GetFaceGroupInfo(device->GetSwitchStatusInfo()->face_comparison_status[1] != 0 ? 1 : 0,
+                                      ReplyQueue(), target);
+      default:
+        return comm->GetGroupFaces(step == kStepSourceWhite ? 1 : 0, ReplyQueue(), target);
+    }
+  });
+}
+
+void IPCAPPDevSetFaceComparisonAlarmSourceTask::OnResponse(int32_t step) {
+  GoToStep(-1);
+  if (result_ != 0) return;
+  const int r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+    switch (step) {
+      case kStepSource:
+        device->GetSwitchStatusInfo()->face_comparison_alarm_source = alarm_source_;
+        return 0;
+      case kStepSourceRead: {
+        int32_t enabled = 0;
+        int32_t mode = 0;
+        int32_t source = 0;
+        const int read = comm->OnGetFaceComparison(comm_id_, &enabled, &mode, &source);
+        if (read != 0) return IPCUtils::MapCommResult(read);
+        device->SetFaceComparisonStatus(enabled, mode);
+        device->GetSwitchStatusInfo()->face_comparison_alarm_source = source;
+        return 0;
+      }
+      case kStepSourceGroup: {
+        const int32_t white = device->GetSwitchStatusInfo()->face_comparison_status[1] != 0 ? 1 : 0;
+        FaceComparisonSettings group{};
+        const int read = comm->OnGetFaceGroupInfo(white, &group, comm_id_);
+        if (read == 0) device->GetFaceComparisonConfig()->settings = group;
+        return read;
+      }
+      default:
+        StoreComparisonFaces(device, comm, comm_id_, step == kStepSourceWhite ? 1 : 0);
+        return 0;
+    }
+  });
+  if (r != 0) {
+    result_ = r < 0 ? r : HV_RESULT_FAILED;
+    return;
+  }
+  if (step < kStepSourceWhite) GoToStep(step + 1);
 }

@@ -33,3 +33,21 @@ class IPCAPPDevGetAllFaceListTask : public IPCAppExecutorDevTask {
   int32_t SendRequest(int32_t step) override;
   void OnResponse(int32_t step) override;
 };
+
+// The device compares (source 0): 11 sets the alarm source (stored in the
+// device), 12 reads the comparison switch, mode and source back, 13 the group
+// of the device's comparison mode, 14 and 15 the black and white face lists
+// (each replacing the model's; none empties it). Any failure ends the task.
+// The cloud's comparison (source 1) is refused by the request method.
+class IPCAPPDevSetFaceComparisonAlarmSourceTask : public IPCAppExecutorDevTask {
+ public:
+  IPCAPPDevSetFaceComparisonAlarmSourceTask(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind,
+                                            int32_t alarm_source);
+
+ protected:
+  int32_t SendRequest(int32_t step) override;
+  void OnResponse(int32_t step) override;
+
+ private:
+  int32_t alarm_source_;
+};
