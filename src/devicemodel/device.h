@@ -771,8 +771,6 @@ class IPCDevice {
   HV_DEVICE_RECORD(PortInfo, PortInfo, port_info_)
   HV_DEVICE_RECORD(CondenseVideoInterval, CondenseVideoInterval, condense_interval_)
   HV_DEVICE_RECORD(UnnamedRecord, UnnamedRecord, unnamed_)
-  // The face-comparison group the cloud's active album reads from the device.
-  HV_DEVICE_RECORD(FaceGroupInfo, HvWFaceGroupInfo_s, face_group_)
 #undef HV_DEVICE_RECORD
   // Names the tasks use for some of the records above.
   void SetPlatformBindConfig(const HumsConfig& v) { hums_ = v; }
@@ -847,6 +845,10 @@ class IPCDevice {
   int32_t GetAudioAlarmClockCapability() const { return alarm_clock_capability_; }
   void SetAudioAlarmClockCapability(int32_t v) { alarm_clock_capability_ = v; }
   FaceComparisonConfig* GetFaceComparisonConfig() { return &face_comparison_; }
+  // The face-comparison group as last read (by the face tasks or for the
+  // cloud's active album): the settings of the face-comparison record.
+  void SetFaceGroupInfo(const HvWFaceGroupInfo_s& v) { face_comparison_.settings = v; }
+  HvWFaceGroupInfo_s* GetFaceGroupInfo() { return &face_comparison_.settings; }
   HvArrayList<FaceEntry>* GetFaceListA() { return &face_comparison_.faces_a; }
   HvArrayList<FaceEntry>* GetFaceListB() { return &face_comparison_.faces_b; }
   HvArrayList<GreeterFile>* GetGreeterFiles() { return &greeter_files_; }
@@ -938,7 +940,6 @@ class IPCDevice {
   int32_t spare_words_[2];
   AICapability ai_cap_;
   FaceComparisonConfig face_comparison_;  // its two lists sit with the member lists
-  HvWFaceGroupInfo_s face_group_{};
   PassengerFlowSetting passenger_flow_;
   int32_t linkage_support_type_;
   int32_t preview_words_[3][2];
