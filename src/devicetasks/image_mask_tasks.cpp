@@ -38,6 +38,16 @@ IPCChannel* IPCAppChannelDevTask::RecorderChannel(IPCDevice* device) const {
   return device->GetChannelList()->FindById(channel_);
 }
 
+IPCChannel* IPCAppChannelDevTask::NonCameraChannel(IPCDevice* device) const {
+  if (device->GetType() == DEVICE_TYPE_CAMERA || channel_ < 0) return nullptr;
+  return device->GetChannelList()->FindById(channel_);
+}
+
+void IPCAppChannelDevTask::AfterRegionRead(int reader, int32_t step, int32_t type) {
+  ReaderResult(&result_, reader);
+  if (result_ == 0 && step == kStepMain && type == DEVICE_TYPE_RECORDER) GoToStep(kStepSecond);
+}
+
 int32_t IPCAppChannelDevTask::DeviceType() {
   int32_t type = -1;
   WithDevice([&](IPCDevice* device, HVWCOMMHLIPC*) {
@@ -158,8 +168,7 @@ void IPCAppDeviceGetCoverRegionInfoTask::OnResponse(int32_t step) {
   int32_t type = -1;
   const int r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
     type = device->GetType();
-    IPCChannel* channel =
-        type != DEVICE_TYPE_CAMERA && channel_ >= 0 ? device->GetChannelList()->FindById(channel_) : nullptr;
+    IPCChannel* channel = NonCameraChannel(device);
     if (step == kStepMain) {
       CoverRegionInfo cover{};
       const int read = comm->OnGetCoverRegions(comm_id_, &cover, ChannelTarget(device));
@@ -178,8 +187,7 @@ void IPCAppDeviceGetCoverRegionInfoTask::OnResponse(int32_t step) {
     if (read == 0 && channel != nullptr) channel->GetCoverRegionInfo()->enabled = enabled;
     return read;
   });
-  ReaderResult(&result_, r);
-  if (result_ == 0 && step == kStepMain && type == DEVICE_TYPE_RECORDER) GoToStep(kStepSecond);
+  AfterRegionRead(r, step, type);
 }
 
 IPCAppDeviceSetCoverRegionInfoTask::IPCAppDeviceSetCoverRegionInfoTask(int32_t* id_out, TaskHost* context,
@@ -239,8 +247,7 @@ void IPCAppDeviceGetROIRegionInfoTask::OnResponse(int32_t step) {
   int32_t type = -1;
   const int r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
     type = device->GetType();
-    IPCChannel* channel =
-        type != DEVICE_TYPE_CAMERA && channel_ >= 0 ? device->GetChannelList()->FindById(channel_) : nullptr;
+    IPCChannel* channel = NonCameraChannel(device);
     if (step == kStepMain) {
       ROIRegionInfo main_roi{};
       ROIRegionInfo minor_roi{};
@@ -260,8 +267,7 @@ void IPCAppDeviceGetROIRegionInfoTask::OnResponse(int32_t step) {
     if (read == 0 && channel != nullptr) channel->GetROIRegionInfo()->enabled = enabled;
     return read;
   });
-  ReaderResult(&result_, r);
-  if (result_ == 0 && step == kStepMain && type == DEVICE_TYPE_RECORDER) GoToStep(kStepSecond);
+  AfterRegionRead(r, step, type);
 }
 
 IPCAppDeviceSetROIRegionInfoTask::IPCAppDeviceSetROIRegionInfoTask(int32_t* id_out, TaskHost* context,
