@@ -130,7 +130,10 @@ struct SwitchStatusInfo {
   // The user-defined alarm sounds as last listed (the first kUsrDefAudioKept).
   HvWUserDefAudio_s usr_def_audios[kUsrDefAudioKept];
   int32_t usr_def_audio_count;
-  int32_t target_track_people;  // the people filter of target tracking
+  // Smart tracking: any target, people (the people filter), vehicles (1 on, 0 off).
+  int32_t target_tracking;
+  int32_t target_track_people;
+  int32_t vehicle_tracking;
   // The alarms of the face comparison groups as last set.
   int32_t face_group_msg_push;
   int32_t face_group_sound_alarm;
@@ -153,7 +156,13 @@ using WifiConnectionInfo = HvWNetworkLink_s;
 using FirmwareCheckInfo = HvWNewFirmware_s;
 using FirmwareUpgradeInfo = HvWUpgradeInfo_s;
 using FirmwareDownloadStatus = HvWCloudClientInfo_s;
-using MotorStatus = OpaqueRecord<8, 5>;
+// The motor's position and speed as last read.
+struct MotorStatus {
+  int32_t x_coord;
+  int32_t y_coord;
+  int32_t x_speed;
+  int32_t y_speed;
+};
 // One image scene (common, autoday, autonight, shedday, shednight) as read.
 using ImageOption = HvWImageScene_s;
 // The privacy mask (cover) of a device, or of a recorder channel, as last read or set.
@@ -171,7 +180,7 @@ using ClockInfo = HvWClockInfo_s;
 using DstInfo = HvWDstConfig_s;
 using RebootInfo = HvWTimingReboot_s;
 using DeviceLog = HvWDeviceLogInfo_s;
-using ParkConfig = OpaqueRecord<8, 17>;
+using ParkConfig = HvWParkConfig_s;
 using PassengerFlowSetting = HvWPassengerFlowConfig_s;
 // The device's alarm-sound types as the protocol reads them (the VMS rows carry it whole).
 using AlarmAudioTypeCapability = HvWAlarmAudioTypeCapability_s;
@@ -181,7 +190,7 @@ using SmartMsgPushCapability = HvWMsgPushEventTypes_s;
 using DeviceAlarmStatus = HvWMsgAlarmInfo_s;
 // The sound-alarm, light-alarm and message-push masks of the smart events.
 using LinkageCapability = HvWLinkageCapability_s;
-using ScanTourInfo = OpaqueRecord<16, 23>;
+using ScanTourInfo = HvWScanTour_s;
 using CpeInfo = OpaqueRecord<64, 24>;
 using HumsConfig = HvWHumsInfo_s;
 using MulticastConfig = HvWMulticast_s;
