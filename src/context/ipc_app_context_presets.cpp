@@ -1,9 +1,9 @@
 // The preset request methods. With the local flag they post the handler tasks
 // of the presets the program keeps itself, without it the remote preset tasks
 // that ask the device (key copied; the task finds the device and reports -6
-// itself). Removing a device's own presets is not in this build: it fails
-// (-1, logged) and posts nothing.
-// Lock order: the device-list lock alone (DeviceRemovePreset's lookup).
+// itself). Removing or clearing a device's own presets posts the executor
+// removal task for the listed device.
+// Lock order: the device-list lock alone (the lookups).
 #include <cstring>
 #include <new>
 
@@ -20,11 +20,6 @@ constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int kToHandler = 0;
 
 bool Fits(const char* text, size_t field) { return text == nullptr || strnlen(text, field) < field; }
-
-int RemotePresetsMissing(const char* what) {
-  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: %s of a device's own presets is not available\n", what);
-  return HV_RESULT_FAILED;
-}
 
 // The device's own presets: an executor task for the listed device (-6 and
 // no task when unknown), at most 300 ids (-1 and nothing posted for more).
