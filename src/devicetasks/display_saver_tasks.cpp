@@ -24,7 +24,7 @@ int StoreDisplaySaverLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_
   DisplaySaverInfo saver{};
   const int r = comm->OnGetScreensaver(comm_id, &mode, &enabled, &saver.base_pic_id, &saver.pic_total_count,
                                        &saver.pic_free_size, &saver.pic_total_size);
-  if (r != 0) return IPCUtils::MapCommResult(r);
+  if (r != 0) return r;
   RingtoneConfig* display = device->GetRingtoneConfig();
   display->settings[kDisplaySaverMode] = mode;
   display->settings[kDisplaySaverSwitch] = enabled;
@@ -62,7 +62,7 @@ void IPCAppGetDisplaySaverPicTask::OnResponse(int32_t step) {
   }
   const int r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
     const int stored = StoreDisplaySaverLocked(device, comm, comm_id_);
-    if (stored != 0) return stored;
+    if (stored != 0) return IPCUtils::MapCommResult(stored);
     device->GetRingtoneListB()->deleteAllItems();
     next_pic_id_ = device->GetRingtoneConfig()->saver.base_pic_id;
     pictures_left_ = device->GetRingtoneConfig()->saver.pic_total_count;
@@ -136,8 +136,8 @@ void IPCAppDevDelDisplayPicInfoTask::OnResponse(int32_t step) {
   GoToStep(-1);
   if (result_ != 0) return;
   if (step == kStepReread) {
-    result_ = WithDevice(
-        [&](IPCDevice* device, HVWCOMMHLIPC* comm) { return StoreDisplaySaverLocked(device, comm, comm_id_); });
+    result_ = IPCUtils::MapCommResult(WithDevice(
+        [&](IPCDevice* device, HVWCOMMHLIPC* comm) { return StoreDisplaySaverLocked(device, comm, comm_id_); }));
     return;
   }
   WithDevice([&](IPCDevice* device, HVWCOMMHLIPC*) {

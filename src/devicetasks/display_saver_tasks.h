@@ -54,5 +54,6 @@ class IPCAppDevDelDisplayPicInfoTask : public IPCAppExecutorDevTask {
 };
 
 // The saver's store of the reply (mode, switch, first id, count, sizes) into
-// the device's display record; the reader's result mapped as the peeks map it.
+// the device's display record under the caller's device-list lock; the
+// reader's result (nothing stored when it failed).
 int StoreDisplaySaverLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id);
