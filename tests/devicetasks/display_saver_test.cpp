@@ -26,6 +26,13 @@ std::string Page(int32_t first, int32_t count, int32_t next) {
          "\",\"screen_saver_pic_info\":[" + rows + "]}}";
 }
 
+// Whether the body holds the id between before and after, as a number or a text.
+bool ListHas(const std::string& body, const char* before, int32_t id, const char* after) {
+  const std::string n = std::to_string(id);
+  return body.find(before + n + after) != std::string::npos ||
+         body.find(std::string(before) + "\"" + n + "\"" + after) != std::string::npos;
+}
+
 // The saver's store: mode and switch on, the first picture and the count.
 std::string StoreReply(const char* first, const char* total) {
   return std::string("{\"error_code\":0,\"display\":{\"screensaver\":{\"mode\":\"1\",\"enabled\":\"1\",") +
@@ -124,14 +131,13 @@ TEST_F(display_saver_Tasks, RemovingOneHundredTwentySendsFiftyFiftyAndTwentyThen
       &bodies);
   EXPECT_EQ(0, m.code);
   ASSERT_EQ(4u, bodies.size());
-  // Each chunk names its first and last id and not the next chunk's first.
+  // Each chunk's list opens with its first id and closes with its last.
   const int32_t chunks[][2] = {{1, 50}, {51, 100}, {101, 120}};
   for (int i = 0; i < 3; ++i) {
     const std::string& b = bodies[static_cast<size_t>(i)];
     EXPECT_NE(std::string::npos, b.find("screen_saver_del_pic")) << b;
-    EXPECT_NE(std::string::npos, b.find("\"" + std::to_string(chunks[i][0]) + "\"")) << b;
-    EXPECT_NE(std::string::npos, b.find("\"" + std::to_string(chunks[i][1]) + "\"")) << b;
-    EXPECT_EQ(std::string::npos, b.find("\"" + std::to_string(chunks[i][1] + 1) + "\"")) << b;
+    EXPECT_TRUE(ListHas(b, "[", chunks[i][0], ",")) << b;
+    EXPECT_TRUE(ListHas(b, ",", chunks[i][1], "]")) << b;
   }
   EXPECT_NE(std::string::npos, bodies[3].find("screensaver")) << bodies[3];
   EXPECT_EQ(std::vector<int32_t>{121}, PictureIds());
