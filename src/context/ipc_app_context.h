@@ -971,8 +971,8 @@ class IPCAppContext : public CloudTaskHost {
   // One face picture the user chose (at most 1 MiB with its multipart wrapping)
   // to the face service for the device channel; the visitor id the cloud gives
   // it is the payload (kind 2). The upload host must be an https:// address.
-  int UploadPicByUser(int32_t* id_out, const char* picture_path, const char* device_id, int32_t channel,
-                      int32_t is_watch, int32_t comparison_type, int32_t has_comparison_type);
+  int UploadUserDefPicByMultiPart(int32_t* id_out, const char* picture_path, const char* device_id, int32_t channel,
+                                  int32_t is_watch, int32_t comparison_type, int32_t has_comparison_type);
   // Kind 1: the number of entries the cloud refused.
   int CloudDeleteHistory(int32_t* id_out, const int64_t* timestamps, int32_t count, const char* device_id,
                          int32_t channel);
@@ -1403,6 +1403,62 @@ class IPCAppContext : public CloudTaskHost {
                                               int64_t end_date);
   int DevGetPeopleGalleryDateByPeopleId(int32_t* id_out, const IpcDeviceKey* key, const char* people_id,
                                         int64_t start_date, int64_t end_date);
+  // Executor tasks for a listed device (-6 and no task for an unknown key):
+  // the group's settings (selector nonzero: white) with both face lists, and
+  // all family and strange faces.
+  int DevGetFaceComparisonGroupInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t selector);
+  int DevGetAllFaceList(int32_t* id_out, const IpcDeviceKey* key);
+
+  // ---- executor tasks of presets, tours, masks, image and display
+  // (ipc_app_context_presets.cpp, ipc_app_context_tours.cpp,
+  // ipc_app_context_masks.cpp, ipc_app_context_display_saver.cpp; the alarm
+  // source in ipc_app_context_gallery.cpp, the check by key in
+  // ipc_app_context_firmware.cpp). Each finds the listed device of key
+  // (-6 and no task when unknown, the device-list lock released on every path)
+  // and posts to the executor; results go to appout unless a flag says
+  // otherwise. Channels are 0-based, -1 the device itself.
+  // Clears every preset of the channel, or removes the listed ones (at most
+  // 300 ids; more, or a negative count, -1 with nothing posted), with their
+  // pictures, the stored order and the pan-tilt plans that call them.
+  int DeviceClearPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  // Clears every tour of the channel, or removes the listed ones (ids copied;
+  // at most 300, else -1).
+  int DeviceClearTours(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  int DeviceRemoveTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const int32_t* tour_ids,
+                       int32_t count);
+  // Not in this build yet: -1 (logged), nothing posted.
+  int DeviceLoadTourInfos(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  // The lens-mask switch travels as the result's value (only on success);
+  // reply_internal nonzero: internal-appout.
+  int DeviceGetLensMask(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t reply_internal);
+  // Recorders and multi-sensor devices only (a camera ends at once with 0).
+  int DeviceGetPTZCapability(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  // Cameras only (other devices end at once with 0).
+  int DeviceGetOsdCapability(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  // The privacy mask and the ROI records of the key's channel.
+  int DeviceGetCoverRegionInfo(int32_t* id_out, const IpcDeviceKey* key);
+  // The record is copied; at most four regions (more, or a null record, -1).
+  int DeviceSetCoverRegionInfo(int32_t* id_out, const IpcDeviceKey* key, const CoverRegionInfo* cover);
+  int DeviceGetROIRegionInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DeviceSetROIRegionInfo(int32_t* id_out, const IpcDeviceKey* key, const ROIRegionInfo* main_roi,
+                             const ROIRegionInfo* minor_roi);
+  // One image setting (option index 0..23) of a scene (0 common, 1 day,
+  // 2 night, 3 autoday, 4 autonight, 5 shedday, 6 shednight), or with region
+  // nonzero the record's area compensation region; the record is copied.
+  int DeviceSetImageOption(int32_t* id_out, const IpcDeviceKey* key, const ImageOption* option, int32_t option_index,
+                           int32_t scene_index, int32_t region);
+  // The screen-saver pictures of a displaying device (whole task 60 s), and
+  // the removal of some of them (ids copied; at most 1000, else -1).
+  int GetDisplaySaverPic(int32_t* id_out, const IpcDeviceKey* key);
+  int DevDelDisplayPicInfo(int32_t* id_out, const IpcDeviceKey* key, const int32_t* pic_ids, int32_t count);
+  // The anti-flicker frequency and the sensor frame rate.
+  int DevGetHZ(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetHZ(int32_t* id_out, const IpcDeviceKey* key, const HzConfig* hz);
+  // The device's face comparison alarm source (0 the device compares, 1 the
+  // cloud), then its group and face lists read again.
+  int DevSetFaceComparisonAlarmSource(int32_t* id_out, const IpcDeviceKey* key, int32_t alarm_source);
+  // DevCheckUpgrade with the result on appout.
+  int DevCheckUpgradeByKey(int32_t* id_out, int32_t channel_index, const IpcDeviceKey* key);
 
   // ---- the cloud account, group and cloud-device requests under their public
   // names (ipc_app_context_cloud_requests.cpp): each checks its arguments and

@@ -15,6 +15,8 @@
 // One preset of a channel; DisplayParamsSize counts the valid bytes of
 // DisplayParams (at most kPresetDisplayParamsLen).
 enum { kPresetNameLen = 36, kPresetDisplayParamsLen = 256 };
+// The image scenes a recorder channel keeps settings for.
+enum { kChannelImageScenes = 7 };
 struct IPCPRESET_s {
   int32_t PresetID;
   int32_t IDOrder;
@@ -151,6 +153,13 @@ class IPCChannel {
   void SetSpareText(const char* text);
   void SetSwVersion(const char* text);
   void SetCoverRegionInfo(const CoverRegion& v) { cover_region_ = v; }
+  // A recorder channel's image settings by scene (0 common ... 6 shednight); null otherwise.
+  ImageOption* GetImageOption(int32_t scene) {
+    return scene >= 0 && scene < kChannelImageScenes ? &image_options_[scene] : nullptr;
+  }
+  void SetImageOption(int32_t scene, const ImageOption& v) {
+    if (scene >= 0 && scene < kChannelImageScenes) image_options_[scene] = v;
+  }
   void SetROIRegionInfo(const ROIRegionInfo& v) { roi_[0] = v; }
   void SetROIRegionInfo2(const ROIRegionInfo& v) { roi_[1] = v; }
   void SetOSDInfo(const OSDInfo& v) { osd_ = v; }
@@ -200,6 +209,7 @@ class IPCChannel {
   HvArrayList<HvWPlan_s> plans_;
   int32_t upload_mode_ = 0;
   CoverRegion cover_region_;
+  ImageOption image_options_[kChannelImageScenes];
   ROIRegionInfo roi_[2];
   OSDInfo osd_;
   SpareRecord spare_record_;

@@ -176,8 +176,8 @@ TEST(DeviceRecord, ResetZeroesEveryRecordAndAppliesDefaults) {
   DevAddChannels(&dev, 3);
   HvArrayList<FaceEntry>* faces[] = {dev.GetFaceListA(), dev.GetFaceListB()};
   for (auto* l : faces) ASSERT_EQ(0, l->addCopy(FaceEntry{}));
-  HvArrayList<RingtoneEntry>* tones[] = {dev.GetRingtoneListA(), dev.GetRingtoneListB()};
-  for (auto* l : tones) ASSERT_EQ(0, l->addCopy(RingtoneEntry{}));
+  ASSERT_EQ(0, dev.GetRingtoneListA()->addCopy(RingtoneEntry{}));
+  ASSERT_EQ(0, dev.GetRingtoneListB()->addCopy(SaverPicture{}));
   HvArrayList<LinkageEntry>* links[] = {dev.GetLinkageListA(), dev.GetLinkageListB()};
   for (auto* l : links) ASSERT_EQ(0, l->addCopy(LinkageEntry{}));
   ASSERT_EQ(0, dev.GetChmAddedList()->addCopy(HvWChmAddedDevice_s{}));
