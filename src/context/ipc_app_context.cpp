@@ -1,4 +1,4 @@
-// Construction and destruction of the context: queues, stash, threads, pinned roots.
+// Construction, start, stop and mode switch of the context: queues, stash, threads, pinned roots.
 #include "context/ipc_app_context.h"
 
 #include <climits>
@@ -19,6 +19,10 @@
 namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
+constexpr int32_t kBackgroundPeriodMs = 100;
+constexpr int32_t kBackgroundCommPeriodMs = 20;
+
+const char* ModeName(int32_t mode) { return mode == 1 ? "background" : "foreground"; }
 
 struct QueueSpec {
   const char* name;
@@ -296,4 +300,117 @@ int IPCAppContext::GetResultMessage(char* out, int32_t result, int32_t error_cod
     };
   }
   return IPCUtils::FormatResultMessage(out, kResultTextLen, result, error_code, ok_id, fail_id, timeout_id, explain);
+}
+
+int IPCAppContext::Start(int32_t mode) {
+  if (IsStarted()) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: App context already started, change mode to %s\n",
+                 ModeName(mode));
+    return ChangeAppContextMode(mode);
+  }
+  LoadDeploymentSettings();
+  int r = SetupDevCommConfig();
+  if (r != 0) return r;
+  // Each step that fails closes what the steps before it opened.
+  r = SetupIPCSqlContext();
+  if (r != 0) return r;
+  r = SetupComm();
+  if (r != 0) {
+    CleanupComm();
+    CleanupIPCSqlContext();
+    return r;
+  }
+  r = SetupAppConfig();
+  if (r != 0) {
+    CleanupAppConfig();
+    CleanupComm();
+    CleanupIPCSqlContext();
+    return r;
+  }
+  r = SetupDownloadCenter();
+  if (r != 0) {
+    CleanupDownloadCenter();
+    CleanupAppConfig();
+    CleanupComm();
+    CleanupIPCSqlContext();
+    return r;
+  }
+  SetupVmsStores();
+  mode_.store(mode);
+  not_started_.store(0, std::memory_order_release);
+  // Without it the sessions of listed devices lapse while nothing is asked of them.
+  if (SetupKeepDevAliveTask() != 0)
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: keep-alive task not added\n");
+  return 0;
+}
+
+int IPCAppContext::Stop() {
+  if (!IsStarted()) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: App context already stopped\n");
+    return 0;
+  }
+  // Stop runs on the handler thread: it only asks that thread to stop; the
+  // destructor joins it.
+  executor_.RemoveHandler(&handler_);
+  handler_.Stop();
+  CleanupKeepDevAliveTask();
+  StopLogService();
+  executor_.Stop();
+  executor_.Join();
+  CleanupCloudServiceContext();
+  CleanupVmsStores();
+  // Device request objects send through the cloud engines (passthrough): they
+  // go before those engines do.
+  if (device_list_ != nullptr) {
+    device_list_->Lock();
+    IPCDEVICELIST* devices = device_list_->GetDeviceList();
+    for (int32_t i = 0; i < devices->count(); ++i) {
+      if (devices->get(i) != nullptr) devices->get(i)->DestroyComm();
+    }
+    device_list_->Unlock();
+  }
+  CleanupComm();
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupDownloadCenterContext ########\n");
+  CleanupDownloadCenter();
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupAppConfig ########\n");
+  if (CleanupAppConfig() != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to DeInit app config\n");
+    return -1;
+  }
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupIPCSqlContext ########\n");
+  if (CleanupIPCSqlContext() != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to DeInit IPCSqlite!\n");
+    return -1;
+  }
+  not_started_.store(1, std::memory_order_release);
+  return 0;
+}
+
+void IPCAppContext::SetThreadPeriods(int32_t ms, int32_t comm_ms) {
+  flinger_.SetPeriod(ms);
+  executor_.SetPeriod(ms);
+  handler_.SetPeriod(ms);
+  comm_executor_.SetPeriod(comm_ms);
+}
+
+int IPCAppContext::ChangeAppContextMode(int32_t mode) {
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: ChangeAppContextMode : %s mode\n",
+               mode == 1 ? "backgroud" : "foreground");
+  if (mode == mode_.load()) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: App context already changed to %s mode\n", ModeName(mode));
+    return 0;
+  }
+  if (mode == 1) {
+    // The tasks in flight go on after the restart: dropped here they would
+    // never report to whoever waits for them.
+    executor_.StopKeepingTasks();
+    executor_.Join();
+    executor_.Start();
+    executor_restarts_.fetch_add(1);
+    SetThreadPeriods(kBackgroundPeriodMs, kBackgroundCommPeriodMs);
+  } else {
+    SetThreadPeriods(1, 1);
+  }
+  mode_.store(mode);
+  return 0;
 }
