@@ -170,9 +170,15 @@ TEST(setup_kit_Pages, CueOnlyWhenEmptyAndUnfocused) {
   edit.setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return edit.hasFocus(); }, 5000));
   EXPECT_FALSE(edit.CueShown());
-  // The frame took the template rectangle; the field sits in it.
+  // The frame took the template rectangle; the field sits in it, 10 pixels in
+  // from each side, centred, as high as the font's line needs (a field only as
+  // high as the font would cut the descenders).
   EXPECT_EQ(edit.m_frame->geometry(), QRect(10, 10, 200, 30));
-  EXPECT_EQ(edit.geometry(), QRect(20, 18, 180, 14));
+  EXPECT_EQ(edit.x(), 20);
+  EXPECT_EQ(edit.width(), 180);
+  EXPECT_GE(edit.height(), edit.fontMetrics().height());
+  EXPECT_LE(edit.height(), 30);
+  EXPECT_LE(qAbs(edit.geometry().center().y() - edit.m_frame->geometry().center().y()), 1);
   edit.setEnabled(false);
   EXPECT_EQ(edit.m_frame->m_crFill, 0xFAFAF7u);
 }
