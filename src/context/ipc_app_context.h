@@ -314,6 +314,25 @@ class IPCAppContext : public CloudTaskHost {
   // alias must have fewer than 65 characters (what device and channel records keep).
   int ModifyDeviceAlias(int32_t* id_out, const IpcDeviceKey* key, const char* alias);
 
+  // ---- storage and control settings of a device
+  // (ipc_app_context_storage_settings.cpp), in the form of the network settings.
+  int SetStorageLoopStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t loop);
+  int DeviceGetSdCardInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DeviceGetHardDiskInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetCloudStorageUploadStrategy(int32_t* id_out, const IpcDeviceKey* key);
+  // count 0..256 channel ids (more, or a null list with a count, is refused
+  // with -1 and no task); plans: seven.
+  int DevSetCloudStorageUploadStrategy(int32_t* id_out, const IpcDeviceKey* key, const int32_t* channel_ids,
+                                       int32_t count, int32_t upload_mode, const HvWPlan_s* plans);
+  int LoadStorageAssistantInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int GetPlaybackScaleCapability(int32_t* id_out, const IpcDeviceKey* key);
+  int DevLoadDeviceControlInfo(int32_t* id_out, const IpcDeviceKey* key);
+
+  // ---- the VMS device-list load (ipc_app_context_vms_device_list.cpp): -26
+  // while a load runs (its id held under the group-tree lock, claimed and
+  // checked in one step and given back when the post fails); results to appout.
+  int LoadVMSDeviceList(int32_t* id_out, int32_t load_value);
+
   // ---- device maintenance (ipc_app_context_maintenance.cpp): executor tasks
   // for the listed device of the key (-6 and no task for an unknown one),
   // results to appout; texts that do not fit their task fields are refused

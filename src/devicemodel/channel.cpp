@@ -214,3 +214,9 @@ int IPCChannelList::MergeChannels(IPCChannelList* source, IPCChannelList* destin
   }
   return 0;
 }
+
+void IPCChannel::SetCloudUploadPlans(const HvWPlan_s* seven) {
+  plans_.deleteAllItems();
+  if (seven == nullptr) return;
+  for (int32_t i = 0; i < kChannelPlanMax; ++i) plans_.addCopy(seven[i]);
+}

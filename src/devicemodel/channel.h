@@ -158,6 +158,11 @@ class IPCChannel {
   void KeepMicrophoneCopy() { microphone_copy_ = microphone_; }
   // Replaces the plans by copies of the first 7 entries of the list.
   void SetPlans(HvArrayList<HvWPlan_s>* plans);
+  // Cloud-storage upload: the mode and the seven idle-hour plans (the plan list).
+  void SetCloudUploadMode(int32_t v) { upload_mode_ = v; }
+  int32_t GetCloudUploadMode() const { return upload_mode_; }
+  // Replaces the plan list by copies of seven plans.
+  void SetCloudUploadPlans(const HvWPlan_s* seven);
   // Fills the FishEyeCapability from the 20 reply values.
   void SetFishEyeCapability(const int32_t values[20]);
   // Writes push plan 0 of the channel: min(count, 6) entries, the count and
@@ -180,6 +185,7 @@ class IPCChannel {
   char sw_version_[132];
   int32_t plan_count_;
   HvArrayList<HvWPlan_s> plans_;
+  int32_t upload_mode_ = 0;
   CoverRegion cover_region_;
   ROIRegionInfo roi_[2];
   OSDInfo osd_;

@@ -15,6 +15,7 @@
 #include "util/hv_array_list.h"
 
 class CommConfig;
+struct HvWDiskInfo_s;
 class HVWCOMMEXECUTOR;
 
 enum {
@@ -698,6 +699,22 @@ class IPCDevice {
   }
   void SetPlanAdvance(int64_t v) { plan_advance_ = v; }
   int64_t GetPlanAdvance() const { return plan_advance_; }
+
+  // ---- storage and device-control readings (device_storage.cpp) ----
+  // Replaces the SD-card table (hard_disks 0, at most 3 rows) or the disk table
+  // (at most 32) and its count with the rows read; entries after them are cleared.
+  void SetStorageEntries(int hard_disks, const HvWDiskInfo_s* rows, int32_t count);
+  void SetStorageLoopStatus(int32_t v) { switch_status_.storage_loop_status = v; }
+  int32_t GetStorageLoopStatus() const { return switch_status_.storage_loop_status; }
+  void SetMicrophoneBitrate(int32_t v) { microphone_bitrate_ = v; }
+  int32_t GetMicrophoneBitrate() const { return microphone_bitrate_; }
+  // The "led" / "target_track" value of the module capabilities: the device's
+  // for a single-channel device, else the common one when set, else the
+  // channel's (0, logged, for a channel the list does not hold).
+  int IsSupportLED(int32_t channel);
+  int IsSupportTargetTrack(int32_t channel);
+  // Target tracking switches as last read: enabled, people, vehicle.
+  int32_t* GetTargetTrackStatus() { return target_track_; }
   void SetTourInfo(int64_t v) { tour_info_ = v; }
   int64_t GetTourInfo() const { return tour_info_; }
   void SetUnusualDetection(int64_t v) { unusual_detection_ = v; }
@@ -836,6 +853,8 @@ class IPCDevice {
   WanConfig wan_config_;
   HvWServicePorts_s service_ports_;
   int32_t media_encrypt_switch_ = 0;
+  int32_t microphone_bitrate_ = 0;
+  int32_t target_track_[3] = {};
   HumsConfig hums_;
   UpnpInfo upnp_;
   MulticastConfig multicast_[2];

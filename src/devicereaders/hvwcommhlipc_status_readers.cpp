@@ -153,12 +153,13 @@ int HVWCOMMHLIPC::OnGetFormatProgress(int32_t comm_id, int32_t* percent, int32_t
 
 int HVWCOMMHLIPC::OnGetHardDiskLoop(int32_t comm_id, int32_t* loop) {
   if (loop == nullptr) return -1;
-  return IpcReply(this, comm_id).In("harddisk").Int("loop", loop);
+  // Named with its module: the loop may come in a reply of several modules.
+  return IpcReply(this, comm_id, "harddisk_manage").In("harddisk").Int("loop", loop);
 }
 
 int HVWCOMMHLIPC::OnGetSdLoop(int32_t comm_id, int32_t* loop) {
   if (loop == nullptr) return -1;
-  return IpcReply(this, comm_id).In("sd").Int("loop", loop);
+  return IpcReply(this, comm_id, "sd_manage").In("sd").Int("loop", loop);
 }
 
 int HVWCOMMHLIPC::OnGetLensMask(int32_t comm_id, int32_t* enabled, IpcRequestTarget target) {

@@ -9,7 +9,9 @@
 
 #include "devicemodel/device.h"
 #include "devicemodel/hvwcommhlipc.h"
+#include "platform/result.h"
 #include "tasks/handler_task_bases.h"
+#include "tasks/task_host.h"
 
 class IPCRemoteSettingTask : public IPCBaseRemoteDeviceTask {
  public:
@@ -39,4 +41,29 @@ class IPCRemoteSettingTask : public IPCBaseRemoteDeviceTask {
   // and, when it failed, the result becomes mapped (-1 unless map is set:
   // then as the comm results are mapped).
   void TakePeekResult(int reader_result, int map, const char* what);
+  // A second request of the task: send(device, comm, replies) under the lock
+  // gives its comm id; after the wait (lock released) read(device, comm,
+  // comm_id) under the lock gives 0 or the reader's failure. Result and error
+  // code as the wait and the read leave them (-1 when nothing was sent).
+  template <class Send, class Read>
+  void FollowUp(Send send, Read read) {
+    msgq* replies = context_->GetCommOutQueue(1);
+    LockDeviceList();
+    IPCDevice* device = FindDeviceLocked();
+    HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
+    const int32_t id = comm != nullptr ? static_cast<int32_t>(send(device, comm, replies)) : HV_RESULT_FAILED;
+    UnlockDeviceList();
+    if (id <= 0) {
+      result_ = HV_RESULT_FAILED;
+      return;
+    }
+    WaitCommReply(id);
+    if (result_ != 0) return;
+    LockDeviceList();
+    device = FindDeviceLocked();
+    comm = device != nullptr ? device->GetComm() : nullptr;
+    const int rc = comm != nullptr ? read(device, comm, id) : HV_RESULT_NO_DEVICE;
+    UnlockDeviceList();
+    TakePeekResult(rc, 0, nullptr);
+  }
 };

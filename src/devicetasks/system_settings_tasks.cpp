@@ -3,6 +3,7 @@
 // list's own semaphore inside both).
 #include "devicetasks/system_settings_tasks.h"
 
+#include "cloudapi/hvwcommhlcloud.h"
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/hvwcommhlipc.h"
 #include "devicereaders/ipc_reply.h"
@@ -210,9 +211,13 @@ int32_t IPCAPPMODIFYDEVICEALIASTASK::SendRequest() {
       return comm->SetDeviceName(type == DEVICE_TYPE_CAMERA ? 0 : 1, alias_, ReplyQueue(),
                                  IpcRequestTarget(device->IsCloudRoute(key_.list_kind, 0), -1, -1));
     }
-    // The cloud list's name is the cloud's: this build does not send it yet.
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: device name through the cloud not available\n");
-    return HV_RESULT_FAILED;
+    // The cloud list's name is the cloud's, set on the default cloud request object.
+    auto* cloud = dynamic_cast<HVWCOMMHLCLOUD*>(context_->GetCloudCommByDevice(nullptr));
+    if (cloud == nullptr) {
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: no cloud request object for the device name\n");
+      return HV_RESULT_FAILED;
+    }
+    return cloud->SetAlias(device->GetCloudDeviceId(), alias_, ReplyQueue());
   });
 }
 
