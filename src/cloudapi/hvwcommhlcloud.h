@@ -540,9 +540,10 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   int OnGetDeviceStatus(int32_t commId, int32_t* online, int32_t* bindStatus, char* appServerUrl, size_t urlCap,
                         int32_t* isSameRegion);
   // Per entry its "error_code" into codes[i] and, when that is 0, its
-  // "offlineTime" into times[i]; the OR of the reads made.
+  // "offlineTime" into times[i], and its "deviceId" into ids[i] when ids is
+  // given; the OR of the reads made.
   int OnGetLastOfflineTimeByDeviceList(int32_t commId, int32_t* codes, char (*times)[CLOUD_OFFLINE_TIME_LEN],
-                                       int32_t capacity, int32_t* count);
+                                       int32_t capacity, int32_t* count, char (*ids)[CLOUD_OFFLINE_TIME_LEN] = nullptr);
   // -1 for a null buffer, else the read's code.
   int OnGetQRCodeByDeviceId(int32_t commId, char* qrCode, size_t cap);
   // Entry `index` of "statusList": errorCode and deviceId; when the code is 0

@@ -86,7 +86,7 @@ int HVWCOMMHLCLOUD::OnGetDeviceStatus(int32_t commId, int32_t* online, int32_t* 
 
 int HVWCOMMHLCLOUD::OnGetLastOfflineTimeByDeviceList(int32_t commId, int32_t* codes,
                                                      char (*times)[CLOUD_OFFLINE_TIME_LEN], int32_t capacity,
-                                                     int32_t* count) {
+                                                     int32_t* count, char (*ids)[CLOUD_OFFLINE_TIME_LEN]) {
   if (times == nullptr) return -1;
   int rc = 0;
   const int listed = cloudapi::ReadList(ReplyReader(engine_, commId), "offlineTimeList", "deviceId", codes, capacity,
@@ -94,6 +94,7 @@ int HVWCOMMHLCLOUD::OnGetLastOfflineTimeByDeviceList(int32_t commId, int32_t* co
                                           const int read = entry.Int("error_code", code);
                                           rc |= read;
                                           if (read == 0 && *code == 0) rc |= entry.Text("offlineTime", times[i]);
+                                          if (ids != nullptr) rc |= entry.Text("deviceId", ids[i]);
                                         });
   return listed != 0 ? listed : rc;
 }

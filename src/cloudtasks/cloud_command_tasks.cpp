@@ -6,6 +6,7 @@
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudapi/hvwcommhlipcmsgalarm.h"
 #include "cloudtasks/default_cloud_comm.h"
+#include "cloudtasks/device_query_tasks.h"
 #include "devicemodel/device_list_context.h"
 #include "tasks/sdk_utils.h"
 #include "util/bounded_copy.h"
@@ -59,23 +60,8 @@ int32_t IPCAppCloudGetQrcodeByDeviceIDTask::SendRequest() {
 }
 
 void IPCAppCloudGetQrcodeByDeviceIDTask::OnResponse() {
-  HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
-  IPCDeviceListContext* list = host_->GetDeviceListContext();
-  if (result_ != 0 || cloud == nullptr || list == nullptr) return;
-  list->Lock();
-  IPCDevice* d = list->FindDeviceByKey(nullptr, 0, 0, cloud_id_);
-  if (d != nullptr && IPCUtils::IsMakerDeviceCode(d->GetQRCode()) != 0) {
-    char code[kDeviceCodeFieldLen] = {};
-    const int rc = cloud->OnGetQRCodeByDeviceId(comm_id_, code, sizeof code);
-    char made[kDeviceCodeFieldLen] = {};
-    if (rc != 0) {
-      result_ = HV_RESULT_FAILED;
-      error_code_ = rc;
-    } else if (IPCUtils::ComposeDeviceCode(made, sizeof made, code) == 0) {
-      d->SetQRCode(made);
-    }
-  }
-  list->Unlock();
+  if (result_ != 0) return;
+  if (StoreDeviceQRCode(host_, &error_code_, cloud_id_, comm_id_) != 0) result_ = HV_RESULT_FAILED;
 }
 
 // ---------------------------------------------------------------- WeChat binding

@@ -26,6 +26,9 @@ class IPCAlarmOverviewListContext;
 class IPCAlarmTypeListContext;
 class IPCUnreadAlarmNumListContext;
 class IPCEnterpriseListContext;
+class IPCONBOARDCONTEXT;
+struct IPCShareTaskOrder;
+struct IPCShareKnockEntry;
 
 class CloudTaskHost : public virtual TaskHost {
  public:
@@ -108,6 +111,23 @@ class CloudTaskHost : public virtual TaskHost {
   virtual IPCAlarmTypeListContext* GetAlarmTypeListContext() = 0;
   virtual IPCUnreadAlarmNumListContext* GetUnreadAlarmNumListContext() = 0;
   virtual IPCEnterpriseListContext* GetEnterpriseListContext() = 0;
+
+  // ---- cloud-storage events: a day task cancels its hourly sub-tasks from its
+  // destructor, which runs inside the executor's pass (no task lock is taken).
+  virtual int CancelTaskInPass(int32_t task_id) = 0;
+  // ---- the onboarding context the router task fills (made on first use,
+  // kept until the host is deleted; null on short memory)
+  virtual IPCONBOARDCONTEXT* GetOnboardContext() = 0;
+  // ---- the sub-tasks of the share and friend tasks (cloudtasks/share_task_factory.h
+  // builds them): an order's task posted with its result queue, and the share
+  // knock of a listed device. 0 with the task id in *id_out; KnockShare -6 for
+  // a device not listed; otherwise the failure (nothing started).
+  virtual int LaunchShareTask(int32_t* id_out, IPCShareTaskOrder order) = 0;
+  virtual int KnockShare(int32_t* id_out, const IpcDeviceKey& key, const IPCShareKnockEntry* entries, int32_t count,
+                         int32_t mandatory, int32_t share_type, int32_t refresh, int32_t event_id) = 0;
+  // The clock update of the key's device (result to internal-appout); -6 for a
+  // device not listed.
+  virtual int UpdateTime(int32_t* id_out, const IpcDeviceKey* key) = 0;
 };
 
 // The base of a cloud task: Base is one of the framework's task bases.

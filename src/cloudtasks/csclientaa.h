@@ -289,7 +289,7 @@ class CSClientAA {
   int32_t GetNeedDisplayMall() const { return mall_display_; }
 
  private:
-  // The map key: device id, one blank, the channel's low byte (0 stays inside).
+  // The map key: device id, one blank, the channel number in decimal.
   static std::string ValidDeviceKey(const char* device_id, int32_t channel);
   HvArrayList<HvWCloudStorageEvent_s>* EventSource(const char* device_id, int32_t channel, int32_t source);
   // Names the given products through QueryProduct (lock not held) and keeps them.

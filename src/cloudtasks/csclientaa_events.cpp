@@ -336,10 +336,9 @@ const HvWCompanyShareServiceInfo_s* CSClientAA::GetCurrentCompanyService() const
 }
 
 std::string CSClientAA::ValidDeviceKey(const char* device_id, int32_t channel) {
-  std::string key(device_id);
-  key.push_back(' ');
-  key.push_back(static_cast<char>(channel & 0xFF));
-  return key;
+  // The channel as decimal text: one character per channel number would make
+  // channels 256 apart collide.
+  return std::string(device_id) + " " + std::to_string(channel);
 }
 
 int CSClientAA::SetValidDevices(const IPCCompanyShareDevice_s* devices, int32_t count, int clear) {

@@ -119,6 +119,19 @@ class IPCShareListContext {
   // At cloud login: the received list reloaded from the store and applied.
   int ResetShares();
 
+  // ---- what the share and friend tasks ask besides (share_list_context_sharers.cpp)
+  // Each received entry's permissions to its device (and channel). 0; -1
+  // without a host or device list.
+  int ApplySharePermissions();
+  // The sharer of every owned device share joins the friend list (alias and
+  // user name) unless the list has that user already. 0; -1 without the list.
+  int AddSharersToFriends();
+  // Copies of the owned entries whose sharer user name is the text. 0; -1 for null.
+  int FindSharesWithAccount(std::vector<IPCShareInfo>* out, const char* user);
+  // The cloud-storage service state of the listed device with the cloud id
+  // (kept on the record for the session). 0; -1 for an unknown device.
+  int SetDeviceServiceState(const char* device_id_text, int32_t value);
+
   // ---- schedule
   // 1 when the local time now falls in one of the entry's periods.
   int IsShareActiveNow(const IPCShareInfo* entry);

@@ -78,6 +78,7 @@ int IPCShareListContext::ApplyShareListToDevices(int32_t which) {
       d->CreateComm(e.share_id, e.channel);
       d->SetShareTimeAllowed(IsShareActiveNow(&e), -1);
       d->SetShareValue(e.enable, -1);
+      d->SetShareOwner(e.other_party);
     }
     devices->Unlock();
     if (d == nullptr) AddSharedDevice(e);
@@ -103,6 +104,7 @@ int IPCShareListContext::AddSharedDevice(const IPCShareInfo& e) {
     d->SetSubType(type);
   }
   d->SetUsername("admin");
+  d->SetShareOwner(e.other_party);
   d->SetShareTimeAllowed(IsShareActiveNow(&e), -1);
   d->SetShareValue(e.enable, -1);
   d->SetMultiSensor(e.multi_channel);
@@ -119,6 +121,7 @@ int IPCShareListContext::AddSharedDevice(const IPCShareInfo& e) {
   devices->Lock();
   IPCDevice* listed = devices->FindDeviceById(nullptr, IpcDeviceKey{e.DeviceID, 0, -1}, 0);
   if (rc == 0 && listed != nullptr && listed->GetComm() == nullptr) listed->CreateComm(e.share_id, e.channel);
+  if (rc == 0 && listed != nullptr) listed->SetShareOwner(e.other_party);
   devices->Unlock();
   return rc;
 }
@@ -155,6 +158,7 @@ int IPCShareListContext::RefreshSharedDevices() {
         d->SetSharePermission(e->permission, at);
         d->SetShareTimeAllowed(IsShareActiveNow(e), at);
         d->SetShareValue(e->enable, at);
+        d->SetShareOwner(e->other_party);
       }
     }
   }

@@ -30,6 +30,16 @@ const char* share_task_class(IPCShareTaskKind kind) {
       return "IPCAPPDEVICESHAREKNOCKTASK";
     case IPCShareTaskKind::kGetShareListAndFriendList:
       return "IPCAppGetShareListAndFriendListTask";
+    case IPCShareTaskKind::kAddFriend:
+      return "IPCAppAddFriendTask";
+    case IPCShareTaskKind::kDeleteFriend:
+      return "IPCAppDeleteFriendTask";
+    case IPCShareTaskKind::kModifyAlias:
+      return "IPCAppModifyAliasTask";
+    case IPCShareTaskKind::kGetFriendList:
+      return "IPCAppGetFriendListTask";
+    case IPCShareTaskKind::kSyncFriendList:
+      return "IPCAppSyncFriendListTask";
   }
   return "";
 }

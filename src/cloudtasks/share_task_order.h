@@ -39,6 +39,12 @@ enum class IPCShareTaskKind {
   kGetShareListAsSharer,
   kDeviceShareKnock,
   kGetShareListAndFriendList,
+  // The friend tasks.
+  kAddFriend,
+  kDeleteFriend,
+  kModifyAlias,
+  kGetFriendList,
+  kSyncFriendList,
 };
 
 // The task class each kind launches.
@@ -58,6 +64,7 @@ struct IPCShareTaskOrder {
   // or sharer name of the request.
   std::string text;
   std::string channel_text;              // an integer written with "%d"
+  std::string alias;                     // a friend's alias
   std::vector<std::string> disable_ids;  // enable-status change
   std::vector<std::string> enable_ids;
   IpcDeviceKey device{0, 0, -1};           // the knock's device

@@ -60,10 +60,26 @@ struct HvWOsdInfo_s;
 struct HvWVideoStream_s;
 struct HvWWeatherPlan_s;
 struct ScheduleBean;
+struct RecordPlanPeriod;
 struct ImageSwitchConfig;
 struct HvWCloudServiceOrderInfo_s;
+struct IPCCompanyShareDevice_s;
+struct IPCAppCloudServiceReceiptProvince;
+class IPCWindowLayout;
+
+// One record of the context's second auxiliary list, copied by value.
+struct IPCAuxRecord_s {
+  uint8_t bytes[64] = {};
+};
 struct HvWCloudServiceDelivery_s;
 struct HvWCloudServiceInvoice_s;
+// Records of the sound and gallery request methods.
+struct HvWAudioConfig_s;
+struct HvWAudioAlarmClockPlan_s;
+struct HvWGreeterMute_s;
+struct HvWGreeterLine_s;
+struct HvWGreeterPlan_s;
+struct HvWPeopleAttr_s;
 namespace devicerequests {
 struct DeviceMessageTable;
 }
@@ -197,7 +213,7 @@ class IPCAppContext : public CloudTaskHost {
   int ConnectDevice(int32_t* id_out, int32_t list_kind, int32_t event_id);
   // The device clock check (result to internal-appout).
   int UpdateTimeForDevice(int32_t* id_out, IPCDevice* device, int32_t list_kind);
-  int UpdateTime(int32_t* id_out, const IpcDeviceKey* key);
+  int UpdateTime(int32_t* id_out, const IpcDeviceKey* key) override;
   // One task per key; -6 at the first unknown key (earlier tasks stay posted).
   // count <= 0 posts nothing and returns 0.
   int DeviceGetPwdStatus(int32_t* id_out, const IpcDeviceKey* keys, int32_t count);
@@ -332,6 +348,17 @@ class IPCAppContext : public CloudTaskHost {
   // while a load runs (its id held under the group-tree lock, claimed and
   // checked in one step and given back when the post fails); results to appout.
   int LoadVMSDeviceList(int32_t* id_out, int32_t load_value);
+
+  // ---- device information (ipc_app_context_device_info.cpp): executor tasks
+  // for the listed device of the key (-6 and no task for an unknown one).
+  // The client count comes back as the result's 32-bit value.
+  int DeviceGetNumOfClienConnectiontInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DeviceGetCloudInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DeviceGetCloudStatus(int32_t* id_out, const IpcDeviceKey* key);
+  // The media-encryption read, then (when it is on) the user check; result to
+  // internal-appout. user and password must have fewer than 65 characters.
+  int AuthenticateForPlayer(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
+                            int32_t session_reset, int32_t event_id);
 
   // ---- device maintenance (ipc_app_context_maintenance.cpp): executor tasks
   // for the listed device of the key (-6 and no task for an unknown one),
@@ -769,6 +796,22 @@ class IPCAppContext : public CloudTaskHost {
   // (broadcast 17 when written).
   int GetMultiVersionConfig(int32_t* id_out);
   int CloudGetMultiVersionConfig(int32_t* id_out) { return GetMultiVersionConfig(id_out); }
+  // ---- the Wi-Fi strength check and the account's router
+  // (ipc_app_context_wifi_router.cpp); results to appout.
+  // Measures the connection to the cloud's Wi-Fi test server for seconds
+  // (1..86400; else -1, no task): an interim result each second, one final.
+  int CheckWifiStrength(int32_t* id_out, int32_t seconds);
+  // The account's router the computer is connected to (router MAC text
+  // "AA-BB-CC-DD-EE-FF"), its Wi-Fi name and key of the network ssid (at
+  // most 32 characters) into the onboarding context. -1 (no task) for an
+  // unreadable MAC or an over-long name.
+  int FetchConnectedHvRouterSetting(int32_t* id_out, const char* router_mac, const char* ssid);
+  int FetchConnectedRouterSetting(int32_t* id_out, const char* router_mac, const char* ssid) {
+    return FetchConnectedHvRouterSetting(id_out, router_mac, ssid);
+  }
+  // The social platforms' keys (the text names the cloud device they are asked for).
+  int CloudGetPlatformInfo(int32_t* id_out, const char* text) { return RequestPlatformInfo(id_out, text); }
+
   // Marks an executor task for cancel: 0, or -1 when no executor task has the id.
   int CancelExecutorTask(int32_t task_id);
   // "<data path>/routerConfig.json" and "<data path>/multiVersionConfig.json"
@@ -865,12 +908,12 @@ class IPCAppContext : public CloudTaskHost {
   int CheckFindPasswordValue(const char* value, const char* key, const char* comm, char* message, size_t cap);
   // 1 when a top-level group of the kind's tree has the name, else 0.
   int IsGroupNameUsed(const char* name, int32_t list_kind);
-  // The device layer's alarm-switch task: until it exists, -1 and a log line
-  // (nothing is started).
+  // The alarm switches of a cloud-list device through DevSetDefenceConfig
+  // (alarm: message push, camera: device alarm, video block: lens mask);
+  // ipc_app_context_alarm.cpp.
   int SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t* alarm, const int32_t* camera,
                        const int32_t* video_block, const int32_t* channels, int32_t count) override;
-  // The device layer's message-push task: until it exists, -1 and a log line
-  // (nothing is started).
+  // A cloud-list device's message push through DevSetMessagePush.
   int DevMessagePush(int32_t* id_out, int64_t device_id, int32_t channel, int32_t enable, int32_t channel_value,
                      int internal) override;
   // The social platforms' keys the last platform-info request read (copied
@@ -993,7 +1036,7 @@ class IPCAppContext : public CloudTaskHost {
   int GetShareListAsOwner(int32_t* id_out, int internal);
   int QueryShareInfo(int32_t* id_out, int32_t mode, int internal, int32_t event_id);
   int KnockShare(int32_t* id_out, const IpcDeviceKey& key, const IPCShareKnockEntry* entries, int32_t count,
-                 int32_t mandatory, int32_t share_type, int32_t refresh, int32_t event_id);
+                 int32_t mandatory, int32_t share_type, int32_t refresh, int32_t event_id) override;
   // A forced call or a stale owner list starts the bundle unless one runs (its
   // id then goes to *id_out); otherwise text 537 is posted at once under a new id.
   int GetShareListAndFriendList(int32_t* id_out, int force);
@@ -1008,16 +1051,41 @@ class IPCAppContext : public CloudTaskHost {
   int MapOwnedSharesByDevice(std::map<std::pair<int64_t, int32_t>, std::vector<IPCShareInfo>>* out);
   // "https://<web.host>/appdown/ipc": 0, or -1 (out emptied) without a host.
   int GetAppDownloadUrl(char* out, size_t cap);
-  // Starts the task of an order (ipc_app_context_share_launch.cpp). Tasks that
-  // are not built fail loudly: -1 and a log line, nothing started.
-  virtual int LaunchShareTask(int32_t* id_out, IPCShareTaskOrder order);
+  // Starts the task of an order (ipc_app_context_share_launch.cpp) with the
+  // order's result queue. A kind whose task is not built fails loudly: -1 and
+  // a log line, nothing started.
+  int LaunchShareTask(int32_t* id_out, IPCShareTaskOrder order) override;
+
+  // ---- friends (ipc_app_context_friends.cpp): texts copied (null as empty);
+  // internal 1: the result to internal-appout. 0 with the task id, or the
+  // launch's failure. SyncFriendListAndWait waits at most 15 s for its task and
+  // returns 0 whatever it reported.
+  int AddFriend(int32_t* id_out, const char* user, const char* alias);
+  int DeleteFriend(int32_t* id_out, const char* user, int internal);
+  int GetFriendList(int32_t* id_out, int internal);
+  int ModifyAlias(int32_t* id_out, const char* user, const char* alias);
+  int SyncFriendList(int32_t* id_out, int internal);
+  int SyncFriendListAndWait();
+  // Cancels every owned share given to the account (mode 1: the owned list).
+  int CancelSharesWithAccount(int32_t* id_out, int32_t mode, const char* account, int internal);
+
+  // ---- per-device cloud queries (ipc_app_context_device_queries.cpp): each
+  // task's result goes to internal-appout; 0 with the task id, or the post's failure.
+  int GetQrcodeForAllDevice(int32_t* id_out);
+  int CheckCloudStorage(int32_t* id_out, int32_t event_id);
+  int GetDeviceOfflineTime(int32_t* id_out);
+  int CloudGetDeviceOfflineTime(int32_t* id_out) { return GetDeviceOfflineTime(id_out); }
+  // "HV1" + code + "000" for a 17-character code, else + "0000"; 0 or -1.
+  static int MakeDeviceCode(char* out, size_t cap, const char* code);
+  // 1 a device code ("HV1", 23 characters), 2 another text of 256 characters, -1 otherwise.
+  static int ClassifyDeviceCode(const char* text);
 
   // ---- onboarding, VMS and alarm lists, download centre and enterprise list
   // (ipc_app_context_onboard.cpp, ipc_app_context_vms.cpp,
   // ipc_app_context_subcontexts.cpp). The lists and the onboarding context are
   // made on first use and live until the context is deleted; the download
   // centre lives from the start to the stop (null otherwise).
-  IPCONBOARDCONTEXT* GetOnboardContext();
+  IPCONBOARDCONTEXT* GetOnboardContext() override;
   IPCAlarmListContext* GetAlarmListContext() override;
   IPCAlarmMessageListContext* GetAlarmMessageListContext() override;
   IPCAlarmOverviewListContext* GetAlarmOverviewListContext() override;
@@ -1149,6 +1217,170 @@ class IPCAppContext : public CloudTaskHost {
   // periods is refused (-1, no task).
   int DevReqSetAlarmingScheduleBeans(int32_t* id_out, const IpcDeviceKey* key, int32_t plan, int32_t type,
                                      int32_t count, const ScheduleBean* beans);
+  // Everything of one smart-event type (0..19) into its block, the regions with
+  // the head position they were drawn at.
+  int DeviceGetDetectionInfos(int32_t* id_out, const IpcDeviceKey* key, int32_t type);
+  // Types 0..4 only (the model keeps no alarm linkage of the others): another
+  // type is refused (-1, no task).
+  int DeviceGetDetectionAlarmInfos(int32_t* id_out, const IpcDeviceKey* key, int32_t type);
+  // At most 64 rectangles, 4 lines, 4 regions: more (or a null list with a
+  // count) is refused (-1, no task).
+  int DevSetMotionDetRegionInfos(int32_t* id_out, const HvWDetectionRect_s* rects, int32_t count,
+                                 const IpcDeviceKey* key);
+  int DevSetLineCrossingDetectRegionInfos(int32_t* id_out, const HvWLineCrossingRegion_s* lines, int32_t count,
+                                          const IpcDeviceKey* key);
+  int DevReqSetSmartDetectRegionInfos(int32_t* id_out, const IpcDeviceKey* key, int32_t type, int32_t count,
+                                      const HvWSmartRegion_s* regions);
+  int DeviceSetMsgPushEventTypeSwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t type);
+  int DevSetSmartEventAlarmMode(int32_t* id_out, const IpcDeviceKey* key, int32_t type, int32_t sound, int32_t light);
+  // Light before sound. Types 0..4 only, as the alarm-info read.
+  int DevSetDeviceEventAlarmEnabled(int32_t* id_out, const IpcDeviceKey* key, int32_t type, int32_t light,
+                                    int32_t sound);
+
+  // ---- alarm, plan, heat-map and linkage tasks (handler thread, results to
+  // appout) and the message-push and alarm batches (executor: -6 and no task
+  // for a device the key does not find); ipc_app_context_alarm.cpp. Devices
+  // are named by key only (a record handed in could be freed before the task runs).
+  int DevSetDeviceAlarmEnabled(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  // selector 0: the alarm sound type; otherwise the alarm mode (bit 0x1 sound, 0x2 light).
+  int DevSetDeviceAlarmModeOrSoundType(int32_t* id_out, const IpcDeviceKey* key, int32_t selector, int32_t value);
+  int DevSetMsgAlarmSeparateMode(int32_t* id_out, const IpcDeviceKey* key, int32_t sound, int32_t light);
+  int DevSetMsgAlarm(int32_t* id_out, const IpcDeviceKey* key, int32_t send_sound, int32_t sound, int32_t send_light,
+                     int32_t light);
+  // At most 6 entries (more: -1, no task).
+  int DevSetDeviceAlarmPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, const HvWPlan_s* entries,
+                            int32_t count);
+  // action 0 starts (the result carries the countdown), other values stop.
+  int DevReqDoManualAlarm(int32_t* id_out, const IpcDeviceKey* key, int32_t action);
+  int DevSetHeatMapSwitchStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  // text: at most 511 characters; times: 32-bit seconds (others refused).
+  int DeviceGetHeatMapInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel_id, int64_t start_time,
+                           int64_t end_time, const char* text, int32_t value);
+  int DevSetPassengerFlowSetting(int32_t* id_out, const IpcDeviceKey* key, const HvWPassengerFlowConfig_s* setting);
+  // kind 1 close-up, 2 stitching.
+  int DevSetMultiSensorLinkageOn(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t number,
+                                 int32_t kind);
+  int DeviceGetMsgPushInfos(int32_t* id_out, const IpcDeviceKey* key);
+  int DeviceGetMsgAlarmPlanAndEventEnables(int32_t* id_out, const IpcDeviceKey* key, int32_t channel_id);
+  // The device and each channel (at most 256); results to internal-appout.
+  int DevGetMessagePush(int32_t* id_out, const IpcDeviceKey* key);
+  // internal: results to internal-appout when 1.
+  int DevSetMessagePush(int32_t* id_out, const IpcDeviceKey* key, int32_t value, int32_t channel_id, int internal);
+  // 1..257 entries (else -1, no task).
+  int DevSetMessagePushList(int32_t* id_out, const IpcDeviceKey* key, const int32_t* values, const int32_t* channel_ids,
+                            int32_t count, int internal);
+  // Channels 0..n-1 (at most 256); results to internal-appout.
+  int GetMsgPushPlan(int32_t* id_out, const IpcDeviceKey* key);
+  // A null value list leaves its part off; 1..257 entries; results to internal-appout.
+  int DevSetDefenceConfig(int32_t* id_out, const IpcDeviceKey* key, const int32_t* push, const int32_t* alarm,
+                          const int32_t* lens_mask, const int32_t* channel_ids, int32_t count);
+  int DevGetUnusualDetection(int32_t* id_out, const IpcDeviceKey* key);
+  // pair: enabled in the low 32 bits, max_num_err in the high 32 bits.
+  int DevSetUnusualDetection(int32_t* id_out, const IpcDeviceKey* key, int64_t pair);
+
+  // ---- record plans (ipc_app_context_record_plan.cpp): executor tasks, -6
+  // and no task for a device the key does not find. channel: 0-based, -1 the
+  // device itself.
+  int DevGetRecordPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int internal);
+  // At most 10 periods a day and weekdays 0..6 (else -1, no task).
+  int DevSetRecordPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t count,
+                       const RecordPlanPeriod* periods, int32_t enabled);
+  // on: 0 or 1 (another value: -1 after the lookup, no task); a read.
+  int DevRecordPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t on);
+  // Every online camera of the list kind; 201/202 per camera and 203 to appout.
+  int BatchGetDeviceRecordPlan(int32_t* id_out, int32_t list_kind, int internal);
+
+  // ---- sound, greeter, people-filter and wide dynamic tasks
+  // (ipc_app_context_audio.cpp): remote device tasks on the handler thread,
+  // results to appout; the task finds the device. Each returns the post result,
+  // or -1 (no task) for a null key, a null record, a null array with a count
+  // or a text longer than its field.
+  int DevGetAudioConfigVolume(int32_t* id_out, const IpcDeviceKey* key);
+  int GetAudioConfigInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int SetMicAudioConfigInfo(int32_t* id_out, const IpcDeviceKey* key, const HvWAudioConfig_s* config);
+  int SetSpeakerAudioConfigInfo(int32_t* id_out, const IpcDeviceKey* key, const HvWAudioConfig_s* config);
+  int DevSetMicrophoneVolume(int32_t* id_out, const IpcDeviceKey* key, int32_t volume);
+  int DevSetSpeakerVolume(int32_t* id_out, const IpcDeviceKey* key, int32_t volume);
+  int DevTestAudio(int32_t* id_out, const IpcDeviceKey* key, int32_t id, int32_t force);
+  int DevSetRingTone(int32_t* id_out, const IpcDeviceKey* key, int32_t selected, int32_t volume);
+  int DevSetVoiceControl(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  int GetAlarmAudioTypeCapability(int32_t* id_out, const IpcDeviceKey* key);
+  // event_type 0..18 (the task reports others as failed); type_flag set sends
+  // the sound type, else the play times.
+  int DevSetSmartEventAlarmAudioTypeOrPlayTimes(int32_t* id_out, const IpcDeviceKey* key, int32_t event_type,
+                                                int32_t type_flag, int32_t sound_type, int32_t play_times);
+  int DevGetUserDefAudioAlarmList(int32_t* id_out, const IpcDeviceKey* key, int32_t greeter);
+  int DevDeleteUserDefAudios(int32_t* id_out, const IpcDeviceKey* key, const int32_t* ids, int32_t count);
+  // name: at most 127 characters.
+  int DevModifyUserDefAudioName(int32_t* id_out, const IpcDeviceKey* key, int32_t greeter, int32_t id,
+                                const char* name);
+  int DevTestUserDefAudioAlarm(int32_t* id_out, const IpcDeviceKey* key, int32_t id, int32_t force);
+  int DevGetAudioAlarmClockCapability(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetAudioAlarmClockPlanList(int32_t* id_out, const IpcDeviceKey* key);
+  int DevAddAudioAlarmClockPlan(int32_t* id_out, const IpcDeviceKey* key, const HvWAudioAlarmClockPlan_s* plan);
+  // A count of 0 or less posts a task that sends nothing and reports -1.
+  int DevDeleteAudioAlarmClockPlans(int32_t* id_out, const IpcDeviceKey* key, const int32_t* indexes, int32_t count);
+  int DevModifyAudioAlarmClockPlan(int32_t* id_out, const IpcDeviceKey* key, const HvWAudioAlarmClockPlan_s* plan);
+  int DevLoadGreeterConfig(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetGreeterCtrl(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  int DevSetGreeterMute(int32_t* id_out, const IpcDeviceKey* key, const HvWGreeterMute_s* mute);
+  int DevSetGreeterLine(int32_t* id_out, const IpcDeviceKey* key, const HvWGreeterLine_s* line);
+  int DevSetGreeterPlan(int32_t* id_out, const IpcDeviceKey* key, const HvWGreeterPlan_s* plan, int32_t enabled);
+  int DevSetGreeterVolume(int32_t* id_out, const IpcDeviceKey* key, int32_t volume);
+  // An id below 0 leaves that side unchanged.
+  int DevSetGreeterAudio(int32_t* id_out, int32_t library_number, int32_t enter_id, int32_t leave_id,
+                         const IpcDeviceKey* key);
+  int DevDeleteGreeterFile(int32_t* id_out, const IpcDeviceKey* key, int32_t file_id);
+  int DevTestGreeterAudio(int32_t* id_out, int32_t id, int32_t force, const IpcDeviceKey* key);
+  // kind: 1 motion, 2 line crossing, 4 intrusion, 8 region entrance, 16 region
+  // exiting, 32 target tracking (the task reports others as failed).
+  int DevSetAIPeopleEnhanceOn(int32_t* id_out, int32_t kind, int32_t value, const IpcDeviceKey* key);
+  int DevSetWideDynamic(int32_t* id_out, const IpcDeviceKey* key, int32_t value, int32_t gain);
+
+  // ---- face and people gallery tasks (ipc_app_context_gallery.cpp): remote
+  // device tasks on the handler thread, results to appout; returns as the
+  // sound ones. Faces: at most 100 per add or delete; name and gender at most
+  // 255 characters, age 3, a comment or people id 255 (what the device
+  // takes); times in milliseconds
+  // for the calendars, dates and times as the device counts them otherwise.
+  int DevGetFaceComparisonStatus(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetFaceComparisonStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled_flag, int32_t enabled,
+                                 int32_t mode);
+  int DevSetFaceComparisonGroupConfig(int32_t* id_out, const IpcDeviceKey* key, int32_t white, int32_t push_flag,
+                                      int32_t msg_push, int32_t sound_alarm, int32_t light_alarm);
+  int DevAddFaceComparison(int32_t* id_out, const IpcDeviceKey* key, int32_t white, const char* name, const char* age,
+                           const char* gender, int32_t force_add, const int32_t* family_flags, const int32_t* face_ids,
+                           int32_t count);
+  int DevDeleteFaceComparison(int32_t* id_out, const IpcDeviceKey* key, int32_t white, const int32_t* face_ids,
+                              int32_t count);
+  int DevGetFaceGallerySwitch(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetFaceGallerySwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t value, int32_t cloud);
+  int DevGetFaceGalleryFamilyFaceList(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetFaceGallerySelectedFamilyFace(int32_t* id_out, const IpcDeviceKey* key, int32_t face_id, int32_t first,
+                                          int32_t second);
+  int DevGetFaceGalleryStrangeFaceList(int32_t* id_out, const IpcDeviceKey* key, int32_t start_index,
+                                       int32_t end_index);
+  int DevGetStrangerFaceById(int32_t* id_out, const IpcDeviceKey* key, int32_t face_id, int32_t first, int32_t second);
+  int DevSetFaceGalleryFaceComment(int32_t* id_out, const IpcDeviceKey* key, int32_t face_id, const char* comment,
+                                   int32_t family);
+  int DeleteFaceGalleryFamilyFace(int32_t* id_out, const IpcDeviceKey* key, const int32_t* face_ids, int32_t count);
+  int AddFaceGalleryFamilyFaceFromStrangeFace(int32_t* id_out, const IpcDeviceKey* key, const int32_t* stranger_ids,
+                                              int32_t count, int32_t force_add);
+  int DevGetFaceGalleryCalendarDateList(int32_t* id_out, const IpcDeviceKey* key, int64_t start_ms, int64_t end_ms);
+  int DevGetSpecificFaceGalleryCalendarDateList(int32_t* id_out, const IpcDeviceKey* key, int32_t family,
+                                                int32_t face_id, int64_t start_ms, int64_t end_ms);
+  int DevSetPeopleGallerySwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  int DevGetPeopleGallerySwitch(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetPeopleGalleryAttrCapability(int32_t* id_out, const IpcDeviceKey* key);
+  // Each attribute count at most its list's size.
+  int DevGetPeopleGalleryPeopleListByAttr(int32_t* id_out, const IpcDeviceKey* key, const HvWPeopleAttr_s* filter,
+                                          int64_t start_time, int64_t end_time);
+  // The result message carries the number of days as its value and the latest day as its text.
+  int DevGetPeopleGalleryLatestDay(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetPeopleGalleryDateByPeopleDetected(int32_t* id_out, const IpcDeviceKey* key, int64_t start_date,
+                                              int64_t end_date);
+  int DevGetPeopleGalleryDateByPeopleId(int32_t* id_out, const IpcDeviceKey* key, const char* people_id,
+                                        int64_t start_date, int64_t end_date);
 
   // ---- the cloud account, group and cloud-device requests under their public
   // names (ipc_app_context_cloud_requests.cpp): each checks its arguments and
@@ -1306,6 +1538,78 @@ class IPCAppContext : public CloudTaskHost {
   int CloudGetLatestInvoices(int32_t* id_out, int32_t limit, int32_t product);
   int CloudSearchInvoiceInfo(int32_t* id_out, const char* keywords, int32_t product);
 
+  // ---- value-added cloud services (ipc_app_context_cloud_services.cpp):
+  // service information and free trial, cloud-storage events, the company
+  // share, and the service commands. A device channel is its cloud device id
+  // (at most 64 characters, else -1 and no task) and channel (negative sent as
+  // 0); kind 0 cloud storage, 4 the account-level service (no device fields),
+  // any other value sharing. Results on appout unless internal says
+  // internal-appout; what the tasks read is in GetCloudServiceContext().
+  // Kind 4: the 64-bit value is 1 when a trial was opened.
+  int AutoStartService(int32_t* id_out, const char* device_id, int32_t channel, int32_t check_first);
+  // Always to internal-appout (the day task's hours).
+  int GetEventListByTime(int32_t* id_out, const char* device_id, int32_t channel, int64_t start_ms, int64_t end_ms);
+  // The 24 hours of the day; the second time stamp is not used.
+  int GetEventListOneDay(int32_t* id_out, const char* device_id, int32_t channel, int64_t day_start_ms,
+                         int64_t unused_ms);
+  // Kind 1: the number of events the cloud could not delete, when any.
+  int DeleteCloudEvents(int32_t* id_out, const char* device_id, int32_t channel, const int64_t* timestamps,
+                        int32_t count);
+  int GetDevsEventRecordNumForDate(int32_t* id_out, const char* date);
+  int GetAllDevsForCloudStorageRecord(int32_t* id_out, int internal);
+  int CloudGetCompanyServices(int32_t* id_out, uint8_t restart);
+  int CloudGetCurCompanyShareService(int32_t* id_out);
+  int CloudGetValidDevicesOfCompanyShare(int32_t* id_out, int internal);
+  // -1 and no task for no records or an id that does not fit 64 characters.
+  int CloudAddValidDevicesForCompany(int32_t* id_out, const IPCCompanyShareDevice_s* devices, int32_t count);
+  int CloudDeleteValidDevicesForCompany(int32_t* id_out, const IPCCompanyShareDevice_s* devices, int32_t count);
+  // Kind 1: the cloud's answer.
+  int CloudInquireDevInCompanyService(int32_t* id_out, const char* device_id, int32_t channel);
+  int CloudCheckProbation(int32_t* id_out, const char* device_id, int32_t kind);
+  int CloudOpenProbationService(int32_t* id_out, const char* device_id, int32_t channel, int32_t device_type,
+                                int32_t kind);
+  int CloudStartService(int32_t* id_out, const char* device_id, int32_t channel, const char* service_id);
+  int CloudEnableService(int32_t* id_out, const char* device_id, int32_t channel, const char* service_id,
+                         int32_t enable);
+  int CloudGetServiceInfo(int32_t* id_out, const char* device_id, int32_t channel, int32_t kind);
+  int CloudGetServiceList(int32_t* id_out, const char* device_id, int32_t channel, int32_t restart, int32_t kind);
+  // Kind 0: the product id of the latest package.
+  int CloudGetLatestServiceInfo(int32_t* id_out, const char* device_id, int32_t channel);
+  // Kind 1: the predicted end time.
+  int CloudGetPredictEndTime(int32_t* id_out, const char* device_id, int32_t channel, const char* service_id);
+  // The out id is required.
+  int CloudStorageGetDevicesForTransfer(int32_t* id_out, int32_t append, int32_t kind);
+  // The out id and both device ids are required.
+  int CloudStorageTransferService(int32_t* id_out, const char* dest_id, int32_t dest_channel, const char* source_id,
+                                  int32_t source_channel, int32_t kind);
+  int CloudStorageGetEventCalendar(int32_t* id_out, const char* device_id, int32_t channel, const char* start_date,
+                                   const char* end_date);
+  // Kind 0: the count.
+  int CloudGetEventCountOfDate(int32_t* id_out, const char* device_id, int32_t channel, const char* date);
+  int CloudStorageGetEvents(int32_t* id_out, const char* device_id, int32_t channel, int32_t restart);
+  // Reads a service-information reply into the store (a task's helper). 0 or -1.
+  int PeekCloudServiceInfo(int32_t* error_code, const char* device_id, int32_t channel, int32_t comm_id, int32_t kind);
+  // A parent task's sub-task cancelled from inside the executor's pass.
+  int CancelTaskInPass(int32_t task_id) override;
+  // The app configuration request (RequestAppConfig); *comm_out, when given,
+  // gets the task's comm id at creation: the not-sent marker 0x80000000.
+  int GetAppConfig(int32_t* id_out, int32_t* comm_out);
+  // Mode 1: clears every window whose device is not in the list of the
+  // current preview mode; mode 2 also windows on a channel the device has but
+  // does not use; other modes change nothing. Always 0. The caller holds no
+  // device-list lock and keeps other threads off the layout.
+  int PruneWindowLayout(IPCWindowLayout* layout, int32_t mode);
+  // Deletes "/dev<id>/IsAuthenticationCompleted" (and the keys under it): 0,
+  // also when it did not exist; -1 on a store error or before the start.
+  int ClearAuthenticationCompleted(int64_t device_id);
+  // Copies of the auxiliary lists into out (returned); appends.
+  std::vector<void*>* GetAuxPointerList(std::vector<void*>* out);
+  std::vector<IPCAuxRecord_s>* GetAuxRecordList(std::vector<IPCAuxRecord_s>* out);
+  void AddAuxPointer(void* value);
+  void AddAuxRecord(const IPCAuxRecord_s& record);
+  // The receipt region file (see context/receipt_regions.h). 0 or -1.
+  int LoadReceiptRegions(const char* path, HvArrayList<IPCAppCloudServiceReceiptProvince>* provinces);
+
   // ---- the VMS stores the VMS tasks fill (ipc_app_context_vms_tasks.cpp): made
   // by the start when absent, dropped by the stop.
   VmsStores* GetVmsStores() override;
@@ -1378,9 +1682,19 @@ class IPCAppContext : public CloudTaskHost {
   int StartLogService();
   // The network type as the log service names it ("wifi", "4G <name>" ...).
   std::string NetworkTypeText() const;
-  // The share-list context reloaded from the store after a login; fails in the
-  // open (-1 and a log line) until the share-list context exists.
+  // Hands the running log service the client facts and the network type (any
+  // thread: the task is found by id under the executor's task lock). 0, or -1
+  // when no log service runs.
+  int UpdateLogServiceClientInfo();
+  // The same for the network type alone.
+  int UpdateLogServiceNetworkType();
+  void GiveClientInfo(IPCAppLogServiceContext* log) const;
+  int WithLogService(const std::function<void(IPCAppLogServiceContext*)>& fn);
+  // The share-list context reloaded from the store after a login and applied
+  // to the devices; -1 (logged) when the list cannot be made.
   virtual int ReloadSharesAfterLogin();
+  // At a foreground logout: both share lists emptied and their marks cleared.
+  void ResetSharesAtLogout();
   int PostLoginMessage(int32_t task_id, msgq* queue, int32_t result, int32_t error, const char* text);
   int ReloadDevicesAfterLogin(int32_t event, int32_t* error, char* text);
   void MarkLocalDevicesForKind(int32_t list_kind);
@@ -1395,8 +1709,9 @@ class IPCAppContext : public CloudTaskHost {
   // into *count ("0" when none came).
   int ConnectListAndWait(int32_t list_kind, int32_t event_id, std::string* count);
   int32_t CountCloudListDevices();
-  // Follow-ups of the cloud list's load that join with their own subsystems;
-  // until then each fails in the open (-1 and a log line).
+  // Follow-ups of the cloud list's load: the refresh of devices of another
+  // region (its task id in *request_id, result to internal-appout), and the
+  // shared devices rebuilt with their permissions.
   virtual int StartOtherRegionUpdate(int32_t* request_id);
   virtual int RebuildSharedDevices();
   // A bound single-channel camera's cloud-storage service state into the
@@ -1457,9 +1772,11 @@ class IPCAppContext : public CloudTaskHost {
   std::atomic<int32_t> not_started_{1};
   std::atomic<int32_t> keep_alive_id_{0};  // the keep-alive task in the executor, 0 when none
   int login_wait_looks_ = kSyncWaitLooks;
-  // The log-service task while it runs on the executor (handler thread only).
+  // The log-service task while it runs on the executor (the pointer: handler
+  // thread only; other threads find the task by its id under the executor's
+  // task lock, UpdateLogServiceClientInfo).
   IPCAppLogServiceContext* log_service_ = nullptr;
-  int32_t log_task_id_ = 0;
+  std::atomic<int32_t> log_task_id_{0};
   std::function<void(uint32_t)> bind_retry_sleep_ = [](uint32_t ms) { plat::sleep_ms(ms); };
   // Sharing: made on first use under sharing_lock_, deleted with the context.
   void CleanupSharingContexts();
@@ -1479,4 +1796,7 @@ class IPCAppContext : public CloudTaskHost {
   IPCAppDownloadCenterContext* download_center_ = nullptr;  // start to stop
   std::atomic<IPCShareListContext*> share_list_{nullptr};
   std::atomic<IPCFriendListContext*> friend_list_{nullptr};
+  // The auxiliary lists (used from one thread; nothing fills them yet).
+  std::vector<void*> aux_pointers_;
+  std::vector<IPCAuxRecord_s> aux_records_;
 };

@@ -197,23 +197,6 @@ int IPCAppContext::IsGroupNameUsed(const char* name, int32_t list_kind) {
   return used;
 }
 
-int IPCAppContext::SetDefenceConfig(int32_t* id_out, int64_t device_id, const int32_t*, const int32_t*, const int32_t*,
-                                    const int32_t*, int32_t) {
-  if (id_out != nullptr) *id_out = 0;
-  hvwlog_print(kLogModule, HVLOG_ERROR,
-               "IPCAppContext:: alarm switches of device %lld not applied: the device alarm task is not available\n",
-               static_cast<long long>(device_id));
-  return HV_RESULT_FAILED;
-}
-
-int IPCAppContext::DevMessagePush(int32_t* id_out, int64_t device_id, int32_t, int32_t, int32_t, int) {
-  if (id_out != nullptr) *id_out = 0;
-  hvwlog_print(kLogModule, HVLOG_ERROR,
-               "IPCAppContext:: message push of device %lld not switched: the device task is not available\n",
-               static_cast<long long>(device_id));
-  return HV_RESULT_FAILED;
-}
-
 int IPCAppContext::RequestPlatformInfo(int32_t* id_out, const char* cloud_device_id) {
   return PostGetPlatformInfo(this, id_out, cloud_device_id);
 }

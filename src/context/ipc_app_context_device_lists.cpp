@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cloudtasks/share_list_context.h"
 #include "devicemodel/group_tree.h"
 #include "tasks/sdk_utils.h"
 #include "util/hvwlog.h"
@@ -198,18 +199,24 @@ int32_t IPCAppContext::CountCloudListDevices() {
 }
 
 int IPCAppContext::StartOtherRegionUpdate(int32_t* request_id) {
-  if (request_id != nullptr) *request_id = 0;
-  // The update of devices registered in another region joins with the device
-  // tasks; until then it fails in the open and the list stays as read.
-  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: update of devices in other regions not available\n");
-  return -1;
+  // Runs on the handler thread (the list load's task); the update runs on the
+  // executor and reports to internal-appout, where the caller waits for it.
+  int32_t id = 0;
+  const int rc = UpdateDeviceListForNotSameRegion(&id, kCloudList, 0);
+  if (request_id != nullptr) *request_id = rc == 0 ? id : 0;
+  if (rc != 0)
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: update of devices in other regions not started, %d\n", rc);
+  return rc;
 }
 
 int IPCAppContext::RebuildSharedDevices() {
-  // The share-list context joins with the sharing tasks; until then the shared
-  // devices are not rebuilt and that is said.
-  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: share list not available, shared devices not rebuilt\n");
-  return -1;
+  IPCShareListContext* shares = GetShareListContext();
+  if (shares == nullptr) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: no memory for the share list, shared devices not rebuilt\n");
+    return -1;
+  }
+  const int rc = shares->RefreshSharedDevices();
+  return rc != 0 ? rc : shares->ApplySharePermissions();
 }
 
 // The local list's devices become members of the kind, offline until the

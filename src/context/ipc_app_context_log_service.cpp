@@ -17,6 +17,35 @@ constexpr int kToExecutor = 1;
 
 }  // namespace
 
+void IPCAppContext::GiveClientInfo(IPCAppLogServiceContext* log) const {
+  const std::string os = std::string(client_.os_name) + " " + client_.os_version;
+  const std::string app = std::string(client_.app_name) + " " + client_.app_version;
+  log->SetMobileInfo(client_.model, os.c_str(), client_.device_text, client_.second_id, app.c_str());
+  log->SetNetworkType(NetworkTypeText().c_str());
+}
+
+int IPCAppContext::WithLogService(const std::function<void(IPCAppLogServiceContext*)>& fn) {
+  const int32_t id = log_task_id_.load();
+  if (id == 0) return -1;
+  // The executor deletes a task only under its task lock: while it is held the
+  // task found by the id and its context stay.
+  executor_.LockTasks();
+  auto* task = dynamic_cast<IPCAPPLOGSERVICETASK*>(executor_.FindTask(id));
+  IPCAppLogServiceContext* log = task != nullptr ? task->GetLogContext() : nullptr;
+  if (log != nullptr) fn(log);
+  executor_.UnlockTasks();
+  return log != nullptr ? 0 : -1;
+}
+
+int IPCAppContext::UpdateLogServiceClientInfo() {
+  return WithLogService([this](IPCAppLogServiceContext* log) { GiveClientInfo(log); });
+}
+
+int IPCAppContext::UpdateLogServiceNetworkType() {
+  const std::string text = NetworkTypeText();
+  return WithLogService([&text](IPCAppLogServiceContext* log) { log->SetNetworkType(text.c_str()); });
+}
+
 std::string IPCAppContext::NetworkTypeText() const {
   const int32_t type = client_.net_type;
   if (type != 0 && type != 2 && client_.net_name[0] != '\0') {
@@ -40,12 +69,7 @@ int IPCAppContext::SetupLogServiceTask() {
   IPCAppLogServiceContext* log = task != nullptr ? task->GetLogContext() : nullptr;
   bool ready = log != nullptr && url_split(host, sizeof host, &port, path, sizeof path, urls.stat) == 0;
   if (ready) ready = log->SetupLogComm(host, port > 0 ? port : 443) == 0;
-  if (ready) {
-    const std::string os = std::string(client_.os_name) + " " + client_.os_version;
-    const std::string app = std::string(client_.app_name) + " " + client_.app_version;
-    log->SetMobileInfo(client_.model, os.c_str(), client_.device_text, client_.second_id, app.c_str());
-    log->SetNetworkType(NetworkTypeText().c_str());
-  }
+  if (ready) GiveClientInfo(log);
   const int32_t id = task != nullptr ? task->GetTaskId() : 0;
   // A task that is not posted is deleted here; a failed post deletes it itself.
   if (!ready) delete task;
@@ -66,8 +90,7 @@ int IPCAppContext::EnableLogService() {
 }
 
 void IPCAppContext::StopLogService() {
-  const int32_t id = log_task_id_;
+  const int32_t id = log_task_id_.exchange(0);
   log_service_ = nullptr;
-  log_task_id_ = 0;
   if (id != 0) CancelExecutorTask(id);
 }

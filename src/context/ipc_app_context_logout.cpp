@@ -1,9 +1,10 @@
 // The cloud logout: the logout request, then every cloud and service object
 // forgets the session, whatever the server answered. Runs on the handler thread.
-// Lock order: the device-list lock alone.
+// Lock order: the device-list lock, then the share-list lock.
 #include <cstdio>
 
 #include "cloudapi/hvwcommhlcloud.h"
+#include "cloudtasks/share_list_context.h"
 #include "context/ipc_app_context.h"
 #include "tasks/sdk_utils.h"
 #include "util/hvwlog.h"
@@ -58,11 +59,21 @@ int IPCAppContext::Logout(int32_t error_code, char* text, int32_t, int notify) {
     }
     BroadcastMessage(kBroadcastLoggedOut, 0, 1, 0);
     StopLogService();
+    if (foreground) ResetSharesAtLogout();
     if (foreground && device_list_ != nullptr) device_list_->SetCloudDevicesOffline();
     RemoveVersionConfigFiles();
   }
   GetResultMessage(text, result, error_code, kLogoutTextOk, kLogoutTextFailed, kLogoutTextTimeout, 0);
   return result;
+}
+
+// The signed-out account's shares leave the devices and both lists: the devices
+// shared to it leave the cloud list, the marks of its own shares are cleared.
+void IPCAppContext::ResetSharesAtLogout() {
+  IPCShareListContext* shares = share_list_.load(std::memory_order_acquire);
+  if (shares == nullptr) return;
+  shares->ClearShares(kShareListReceived);
+  shares->ClearShares(kShareListOwned);
 }
 
 int IPCAppContext::LogoutForLocalMode(char* text) { return Logout(0, text, 0, 1); }

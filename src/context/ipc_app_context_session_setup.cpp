@@ -3,6 +3,7 @@
 // device-management object's server; and a session that is already known
 // installed without a login. Runs on the handler thread.
 // Lock order: the records lock alone.
+#include "cloudtasks/share_list_context.h"
 #include "context/ipc_app_context.h"
 #include "util/hvwlog.h"
 
@@ -53,8 +54,12 @@ int IPCAppContext::ApplyCloudSession(const char* token, const char* csrf, int32_
 }
 
 int IPCAppContext::ReloadSharesAfterLogin() {
-  // The share-list context joins with the sharing tasks; until then the shares
-  // are not reloaded and that is said.
-  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: share list not available, shares not reloaded\n");
-  return -1;
+  // The received shares as the store kept them, applied to the devices the
+  // store just loaded; the tasks reload them from the cloud later.
+  IPCShareListContext* shares = GetShareListContext();
+  if (shares == nullptr) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: no memory for the share list, shares not reloaded\n");
+    return -1;
+  }
+  return shares->ResetShares();
 }

@@ -123,6 +123,7 @@ int IPCAppContext::SetAppInfo(const char* model, const char* os_version, const c
   str_copy_field(client_.terminal_id, terminal_id);
   str_copy_field(client_.second_id, second_id != nullptr ? second_id : terminal_id);
   if (app_id != nullptr) str_copy_field(client_.app_id, app_id);
+  UpdateLogServiceClientInfo();
   UpdateClientQuery();
   MediaCodecCaps* caps = media_codec_caps_get();
   if (caps != nullptr) {
@@ -157,6 +158,7 @@ const char* IPCAppContext::GetNetTypeName(int32_t type) {
 int IPCAppContext::SetNetType(int32_t type, const char* name) {
   client_.net_type = type;
   str_copy_field(client_.net_name, name != nullptr ? name : "");
+  UpdateLogServiceNetworkType();
   UpdateClientQuery();
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "cloudtasks/vms_device_tasks.h"
 #include "cloudtasks/vms_stores.h"
 #include "cloudtasks/vms_tasks.h"
 #include "context/ipc_app_context.h"
@@ -111,11 +112,41 @@ IPCAppVmsTask* MakeVmsTask(IPCAppContext* ctx, IPCVmsTaskOrder* o) {
       }
       return t;
     }
+    // ---- the VMS device tasks (vms_device_tasks.h): the VMS id in short_text
+    case IPCVmsTaskKind::kDeviceById: {
+      auto* t = new (std::nothrow) IPCAppVMSDeviceByDeviceIdTask(nullptr, ctx);
+      if (t != nullptr) t->SetTargetId(o->values64[0]);
+      task = t;
+      break;
+    }
+    case IPCVmsTaskKind::kDevicePassthrough: {
+      auto* t = new (std::nothrow) IPCAppVMSDevicePassthroughTask(nullptr, ctx);
+      if (t != nullptr) {
+        t->SetTargetId(o->values64[0]);
+        t->SetPageNumber(o->values[0]);
+      }
+      task = t;
+      break;
+    }
+    case IPCVmsTaskKind::kDevicesInRegion: {
+      auto* t = new (std::nothrow) IPCAppVMSDeviceInRegionTask(nullptr, ctx);
+      if (t != nullptr) t->SetIds(o->values[0], o->values[1]);
+      task = t;
+      break;
+    }
+    case IPCVmsTaskKind::kDevicesInSite: {
+      auto* t = new (std::nothrow) IPCAppVMSDeviceInSiteTask(nullptr, ctx);
+      if (t != nullptr) t->SetSite(o->values64[0], std::move(o->texts));
+      task = t;
+      break;
+    }
     default:
-      // The VMS device tasks belong to the device-row conversion, not built yet.
       return nullptr;
   }
-  if (task != nullptr) task->SetVmsId(o->text);
+  if (task == nullptr) return nullptr;
+  const bool device_task = o->kind == IPCVmsTaskKind::kDeviceById || o->kind == IPCVmsTaskKind::kDevicePassthrough ||
+                           o->kind == IPCVmsTaskKind::kDevicesInRegion || o->kind == IPCVmsTaskKind::kDevicesInSite;
+  task->SetVmsId(device_task ? o->short_text : o->text);
   return task;
 }
 

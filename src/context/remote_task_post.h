@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "context/ipc_app_context.h"
+#include "tasks/ipc_thread_task.h"
 #include "util/hvwlog.h"
 
 // Task(id_out, context, *key, args...) posted to the handler thread: the post
@@ -40,5 +41,24 @@ int PostExecutorDeviceTask(IPCAppContext* context, int32_t* id_out, const IpcDev
   list->Unlock();
   if (device == nullptr) return HV_RESULT_NO_DEVICE;
   if (task == nullptr) return HV_RESULT_FAILED;
+  return context->PostTask(task, 1);
+}
+
+// The task make(device, key) builds for the listed device of key under the
+// device-list lock, its results sent to queue (null: the task's default),
+// posted to the executor after the lock: the post result, -6 for an unknown
+// device or a null key (nothing created), -1 when make gives no task.
+template <class Make>
+int PostExecutorTaskFor(IPCAppContext* context, const IpcDeviceKey* key, msgq* queue, Make make) {
+  IPCDeviceListContext* list = context->GetDeviceListContext();
+  if (key == nullptr || list == nullptr) return HV_RESULT_NO_DEVICE;
+  const IpcDeviceKey copy = *key;
+  list->Lock();
+  IPCDevice* device = list->FindDeviceById(nullptr, copy, 0);
+  IPCThreadTask* task = device != nullptr ? make(device, copy) : nullptr;
+  list->Unlock();
+  if (device == nullptr) return HV_RESULT_NO_DEVICE;
+  if (task == nullptr) return HV_RESULT_FAILED;
+  if (queue != nullptr) task->SetResultQueue(queue);
   return context->PostTask(task, 1);
 }

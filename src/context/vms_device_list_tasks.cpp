@@ -32,8 +32,12 @@ void VmsListWrapperTask::AwaitLaunch(int launch_result, int32_t id) {
     return;
   }
   HVMESSAGE m{};
-  if (IPCUtils::WaitForResult(static_cast<uint32_t>(id), kLaunchWaitLooks, &m, host_->GetAppOutQueue(1)) != 0)
+  if (IPCUtils::WaitForResult(static_cast<uint32_t>(id), kLaunchWaitLooks, &m, host_->GetAppOutQueue(1)) != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: no result of VMS device task %d\n", static_cast<int>(id));
+    return;
+  }
+  // A task that ran and failed counts like one that could not start.
+  if (m.code != 0) ++failed_launches_;
 }
 
 int VmsListWrapperTask::Finish(int32_t kind, uint32_t value, int64_t value64) {

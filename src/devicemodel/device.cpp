@@ -115,6 +115,7 @@ int IPCDevice::Reset() {
   memset(&image_switch_, 0, sizeof(image_switch_));
   memset(smart_event_settings_, 0, sizeof(smart_event_settings_));
   memset(msg_alarm_plan_schedule_, 0, sizeof(msg_alarm_plan_schedule_));
+  memset(&motion_regions_, 0, sizeof(motion_regions_));
   memset(&smart_detection_cap_, 0, sizeof(smart_detection_cap_));
   memset(&smart_msg_push_, 0, sizeof(smart_msg_push_));
   memset(&alarm_status_, 0, sizeof(alarm_status_));

@@ -138,6 +138,10 @@ struct IPCDeviceBaseInfo {
   int32_t VmsRowWord;
   char VmsRowText[104];
   int32_t VmsOnline;
+  // How a VMS device is reached (0 its IP and HTTP port, 1 the relay URLs) and
+  // the package status of its row.
+  int32_t VmsConnectMode;
+  int32_t VmsPackageStatus;
 };
 
 enum {
@@ -170,6 +174,12 @@ enum {
   kDisplaySaverSwitch = 4,
   kDisplayPollingSwitch = 5,
   kDisplayPollingInterval = 6,
+};
+// The ringtone settings the audio tasks keep: positions in the leading words.
+enum {
+  kRingtoneVolume = 0,
+  kRingtoneSelected = 1,
+  kRingtoneVoiceControl = 2,
 };
 
 // The ringtone and display record: six leading words, eight settings words,
@@ -350,6 +360,41 @@ class IPCDevice {
   int GetQRCodeDeviceCode(char* out, size_t cap) const;
   void SetCloudRelayDefaults(const char* url);
 
+  // ---- VMS device-row fields (device_vms_fields.cpp): the VMS device tasks
+  // keep a row's site, parent, page and connection data in the base words the
+  // record reserves for them.
+  int64_t GetVmsSiteId() const { return base_.VmsDeviceId; }
+  void SetVmsSiteId(int64_t v) { base_.VmsDeviceId = v; }
+  int64_t GetParentDeviceId() const { return base_.VmsDeviceId2; }
+  void SetParentDeviceId(int64_t v) { base_.VmsDeviceId2 = v; }
+  int64_t GetParentSiteId() const { return base_.VmsDeviceId3; }
+  void SetParentSiteId(int64_t v) { base_.VmsDeviceId3 = v; }
+  int32_t GetParentOnline() const { return base_.VmsOnline; }
+  void SetParentOnline(int32_t v) { base_.VmsOnline = v; }
+  int32_t GetVmsPage() const { return base_.VmsRowWord; }
+  void SetVmsPage(int32_t v) { base_.VmsRowWord = v; }
+  int32_t GetCapability() const { return base_.Capaility; }
+  void SetCapability(int32_t v) { base_.Capaility = v; }
+  int32_t GetFeatures() const { return base_.VmsFeatures; }
+  void SetFeatures(int32_t v) { base_.VmsFeatures = v; }
+  int32_t GetRoiRegionNum() const { return vms_word_; }
+  void SetRoiRegionNum(int32_t v) { vms_word_ = v; }
+  // loaded 0: a default ModuleSpec stands in (the flag becomes 1).
+  void SetSpecLoaded(int32_t loaded) { SetModuleSpecRead(loaded); }
+  int32_t GetConnectMode() const { return base_.VmsConnectMode; }
+  void SetConnectMode(int32_t v) { base_.VmsConnectMode = v; }
+  int32_t GetPackageStatus() const { return base_.VmsPackageStatus; }
+  void SetPackageStatus(int32_t v) { base_.VmsPackageStatus = v; }
+  const char* GetVmsName() const { return base_.VmsName; }
+  void SetVmsName(const char* t);
+  const char* GetSiteUtc() const { return base_.VmsSite; }
+  void SetSiteUtc(const char* t);
+  const char* GetChannelName() const { return base_.VmsRowText; }
+  void SetChannelName(const char* t);
+  void SetRelayUrls(const char* http_url, const char* https_url);
+  const char* GetSecondCloudAddress() const { return base_.AppServerUrl2; }
+  void SetSecondCloudAddress(const char* t);
+
   // ---- channels and display flags (device_channels.cpp) ----
   IPCChannelList* GetChannelList() { return &channels_; }
   int EnsureChannels();
@@ -484,6 +529,15 @@ class IPCDevice {
   int IsPassengerFlowAllowed(int force, int32_t channel);
   int32_t GetArmingScheduleMaxNum(int32_t channel);
   int32_t GetBacklightCoexistence(int32_t channel);
+  // Whether wide dynamic range and backlight compensation are separate keys:
+  // the module capabilities' word, a multi-channel device's common one first (0 and
+  // a log line for a channel the device does not have).
+  int32_t IsSupportBacklightCoexistence(int32_t channel);
+  // The AI capability's people (vehicle) filter word of the channel ANDed
+  // with a detection kind's feature bit (1 motion, 2 line crossing, 4
+  // intrusion, 8 region entrance, 16 region exiting, 32 target tracking).
+  int32_t IsSupportAI(int32_t feature, int32_t channel);
+  int32_t IsSupportAIVehicle(int32_t feature, int32_t channel);
   int IsSupportWirelessHotspot() const;
   int IsSupportSmartCodec(int32_t channel_index);
   int IsChmAddTypeSupported(int32_t value) const;
@@ -551,6 +605,27 @@ class IPCDevice {
   }
   // The message-alarm plan's schedule: seven days, sunday first.
   ArmingDay* GetMsgAlarmPlanSchedule() { return msg_alarm_plan_schedule_; }
+  // ---- what the detection and alarm tasks read and write beside the blocks
+  // above (device_smart_events.cpp) ----
+  MotionRegions* GetMotionRegions() { return &motion_regions_; }
+  void SetMdRegNum(int32_t v) { motion_regions_.md_reg_num = v; }
+  // The first min(count, 64) rectangles (none for a negative count or null).
+  void SetMotionRegions(const HvWDetectionRect_s* rects, int32_t count);
+  // "personalized_audio_alarm": the device's own value, or a multi-channel
+  // device's common value, else (channel id 0 or more) the channel's.
+  int IsSupportPersonalizedAudioAlarm(int32_t channel_id);
+  int IsEventSeparateAudioAlarmSupported() const {
+    return alarm_audio_type_.event_separate_audio_alarm_support != 0 ? 1 : 0;
+  }
+  // The channel's (or the device's) ModuleSpec lists a pan-tilt head or a motor.
+  int HasPtzOrMotor(int32_t channel_id);
+  // Either end of the channel's (or the device's) zoom range is not 0.
+  int HasZoomRange(int32_t channel_id);
+  // The sound-info flag of the detection reads: personalised alarm sounds and
+  // per-event alarm audio.
+  int HasEventSoundInfo(int32_t channel_id) {
+    return IsSupportPersonalizedAudioAlarm(channel_id) && IsEventSeparateAudioAlarmSupported();
+  }
   int32_t GetMotionSensitivityLevel() const { return sensitivity_level_30_70(motion_.sensitivity); }
   int32_t GetTamperSensitivityLevel() const { return sensitivity_level_30_70(tamper_.sensitivity); }
   int32_t GetCrySensitivityLevel() const { return sensitivity_level_33_66(cry_.sensitivity); }
@@ -627,7 +702,12 @@ class IPCDevice {
   void SetPreviewWord(int32_t which, int32_t value, int32_t slot);
   void SetOfflineTime(const char* text);
   const char* GetOfflineTime() const { return offline_time_; }
-  int32_t GetAlarmAudioTypeWord() const { return alarm_audio_type_.words[0]; }
+  // Sharing: the account that shared this device to us, and the cloud-storage
+  // service state the cloud named (0 none). Kept for the session, not stored.
+  void SetShareOwner(const char* owner);
+  const char* GetShareOwner() const { return share_owner_; }
+  void SetCloudServiceState(int32_t state) { cloud_service_state_ = state; }
+  int32_t GetCloudServiceState() const { return cloud_service_state_; }
 
 #define HV_DEVICE_RECORD(Name, Type, member)    \
   void Set##Name(const Type& v) { member = v; } \
@@ -654,8 +734,8 @@ class IPCDevice {
   HV_DEVICE_RECORD(RebootInfo, RebootInfo, reboot_)
   HV_DEVICE_RECORD(DeviceLog, DeviceLog, device_log_)
   HV_DEVICE_RECORD(ParkConfig, ParkConfig, park_)
-  HV_DEVICE_RECORD(MicrophoneConfig, MicrophoneInfo, microphone_)
-  HV_DEVICE_RECORD(SpeakerConfig, SpeakerInfo, speaker_)
+  HV_DEVICE_RECORD(MicAudioConfig, HvWAudioConfig_s, microphone_)
+  HV_DEVICE_RECORD(SpeakerAudioConfig, HvWAudioConfig_s, speaker_)
   HV_DEVICE_RECORD(PassengerFlowSetting, PassengerFlowSetting, passenger_flow_)
   HV_DEVICE_RECORD(AlarmAudioTypeCapability, AlarmAudioTypeCapability, alarm_audio_type_)
   HV_DEVICE_RECORD(SmartMsgPushCapability, SmartMsgPushCapability, smart_msg_push_)
@@ -715,6 +795,16 @@ class IPCDevice {
   int IsSupportTargetTrack(int32_t channel);
   // Target tracking switches as last read: enabled, people, vehicle.
   int32_t* GetTargetTrackStatus() { return target_track_; }
+  // The cloud binding the device reports: the bound account and the cloud
+  // status words (bind 0/1, login 0/1, account 0-2).
+  void SetCloudBindUser(const char* user);
+  const char* GetCloudBindUser() const { return cloud_bind_user_; }
+  void SetCloudStatus(int32_t bind, int32_t login, int32_t account) {
+    cloud_status_[0] = bind;
+    cloud_status_[1] = login;
+    cloud_status_[2] = account;
+  }
+  const int32_t* GetCloudStatus() const { return cloud_status_; }
   void SetTourInfo(int64_t v) { tour_info_ = v; }
   int64_t GetTourInfo() const { return tour_info_; }
   void SetUnusualDetection(int64_t v) { unusual_detection_ = v; }
@@ -781,6 +871,7 @@ class IPCDevice {
   AlarmEnableInfo alarm_enable_[kAlarmEnableKinds];  // kinds 0, 1, 3, 4, 2
   SmartEventSettings smart_event_settings_[kSmartEventTypes];
   ArmingDay msg_alarm_plan_schedule_[kWeekDays];
+  MotionRegions motion_regions_;
   // Feature records
   RecordPlan record_plan_;
   WifiConnectionInfo wifi_connection_;
@@ -821,8 +912,8 @@ class IPCDevice {
   int32_t wlan_word_;
   CapabilityPresence presence_;
   AudioCapability audio_cap_;
-  MicrophoneInfo microphone_;
-  SpeakerInfo speaker_;
+  HvWAudioConfig_s microphone_;
+  HvWAudioConfig_s speaker_;
   int32_t spare_words_[2];
   AICapability ai_cap_;
   FaceComparisonConfig face_comparison_;  // its two lists sit with the member lists
@@ -855,6 +946,8 @@ class IPCDevice {
   int32_t media_encrypt_switch_ = 0;
   int32_t microphone_bitrate_ = 0;
   int32_t target_track_[3] = {};
+  char cloud_bind_user_[256] = {};
+  int32_t cloud_status_[3] = {};
   HumsConfig hums_;
   UpnpInfo upnp_;
   MulticastConfig multicast_[2];
@@ -864,6 +957,8 @@ class IPCDevice {
   int32_t sub_stream_bitrate_;
   CondenseVideoInterval condense_interval_;
   char offline_time_[64];
+  char share_owner_[64] = {};
+  int32_t cloud_service_state_ = 0;
   // Member lists
   HvArrayList<AudioAlarmClockPlan> alarm_clock_plans_;
   int32_t alarm_clock_capability_;

@@ -506,6 +506,20 @@ int32_t IPCDevice::GetBacklightCoexistence(int32_t channel) {
   return wide_dynamic_[0] == 2 ? 1 : 0;
 }
 
+int32_t IPCDevice::IsSupportBacklightCoexistence(int32_t channel) {
+  return KeyCommonFirst(channel, CAP_OFFSET(backlight_coexistence), "BacklightCoexistence");
+}
+
+int32_t IPCDevice::IsSupportAI(int32_t feature, int32_t channel) {
+  AICapability* ai = GetAICapability(channel);
+  return ai != nullptr ? (ai->people_enhance_ver & feature) : 0;
+}
+
+int32_t IPCDevice::IsSupportAIVehicle(int32_t feature, int32_t channel) {
+  AICapability* ai = GetAICapability(channel);
+  return ai != nullptr ? (ai->vehicle_enhance_ver & feature) : 0;
+}
+
 int IPCDevice::IsSupportWirelessHotspot() const {
   int32_t key = module_spec_.multi_sensor != 0 ? common_module_spec_.wireless_hotspot : module_spec_.wireless_hotspot;
   return (key != 0 && wlan_ap_.access_point != 0) ? 1 : 0;

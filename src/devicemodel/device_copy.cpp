@@ -110,8 +110,8 @@ void copy_settings_records(IPCDevice* src, IPCDevice* dst) {
   const int32_t wide[3] = {src->GetWideDynamic(0), src->GetWideDynamic(1), src->GetWideDynamic(2)};
   dst->SetWideDynamic(wide);
   *dst->GetWlanApInfo() = *src->GetWlanApInfo();
-  dst->SetMicrophoneConfig(*src->GetMicrophoneConfig());
-  dst->SetSpeakerConfig(*src->GetSpeakerConfig());
+  dst->SetMicAudioConfig(*src->GetMicAudioConfig());
+  dst->SetSpeakerAudioConfig(*src->GetSpeakerAudioConfig());
   dst->SetSpareWordA(src->GetSpareWordA());
   dst->SetSpareWordB(src->GetSpareWordB());
   dst->SetPassengerFlowSetting(*src->GetPassengerFlowSetting());

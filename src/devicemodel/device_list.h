@@ -25,12 +25,17 @@ class IPCDEVICELIST : public HvArrayList<IPCDevice> {
   int32_t extra_ = 0;
 };
 
-// A device of a VMS site; filled by the VMS tasks, stored and copied whole.
+// A device of a VMS site as the site device list gives it; filled by the VMS
+// site task, stored and copied whole.
 struct HvWDeviceInSite {
-  int64_t device_id;
-  int32_t channel_id;
-  int32_t words[8];
-  char name[128];
+  int64_t id = -1;
+  char deviceName[128] = "";
+  char channelName[128] = "";
+  int32_t online = 0;  // 1 when the row's onlineStatus is exactly "ONLINE"
+  int64_t siteId = -1;
+  int64_t parentId = -1;
+  int64_t capability = 0;
+  int32_t channel = 0;
 };
 using IPCSITEDEVICELIST = HvArrayList<HvWDeviceInSite>;
 

@@ -36,6 +36,12 @@ struct IPCFoundDevice {
   char qr_code[257];
 };
 
+// The VMS device page the last page task read (last-page flag, page number).
+struct IPCVmsPageInfo {
+  int32_t last;
+  int32_t number;
+};
+
 struct IPCVmsResult {
   int32_t code;
   char text[kVmsResultTextLen];
@@ -129,6 +135,18 @@ class IPCDeviceListContext {
   IPCVmsResult* GetVmsResult() { return &vms_result_; }
   IPCSITEDEVICELIST* GetSiteDeviceList() { return &sites_; }
   int32_t CopySiteDevices(IPCSITEDEVICELIST* destination);
+  // ---- VMS device pages (device_list_context_vms.cpp; caller holds the
+  // device-list lock) ----
+  // Empties the cloud device id of every device of the site; page 0 or below:
+  // of every page, else only of devices tagged with that page.
+  void ClearSiteCloudIds(int32_t page, int64_t site_id);
+  // The last-page flag becomes -1; the page task then stores its reply's.
+  void ResetVmsPageInfo();
+  // Removes and deletes every device of the site (a record an add is still
+  // connecting leaves the list and lives on until that add ends). The count.
+  int32_t RemoveSiteDevices(int64_t site_id);
+  void SetVmsPageInfo(int32_t last, int32_t number);
+  IPCVmsPageInfo GetVmsPageInfo() const { return vms_page_; }
   IPCPLAYINGDEVICEBASICINFOLIST* GetPlayingDeviceList() { return &playing_; }
   int32_t CopyPlayingDevices(IPCPLAYINGDEVICEBASICINFOLIST* destination);
   void ClearPlayingDevices(int lock);
@@ -223,6 +241,7 @@ class IPCDeviceListContext {
   int32_t vms_totals_[2] = {-1, -1};
   IPCPLAYINGDEVICEBASICINFOLIST playing_;
   IPCVmsResult vms_result_ = {};
+  IPCVmsPageInfo vms_page_ = {-1, 0};  // the device-list lock
   HVSEM preview_locks_[2] = {nullptr, nullptr};
   IPCPreviewList previews_[2];
   IPCDeviceBaseInfo* discovered_ = nullptr;

@@ -9,8 +9,17 @@
 
 namespace {
 
-// "name_first_id" of a built-in greeter file: the name up to the first '_',
-// then two decimal numbers; a missing or malformed number stays 0.
+// The length of the decimal number text starts with (a sign, then digits);
+// what follows it (the sentence's full stop) is not part of it.
+size_t leading_number_len(const char* text) {
+  size_t n = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  while (text[n] >= '0' && text[n] <= '9') ++n;
+  return n;
+}
+
+// "name_first_id" of a built-in greeter file: the name up to the first '_'
+// (kept as written, trailing blank included), then two decimal numbers, the
+// second possibly followed by a full stop; a missing number stays 0.
 void greeter_builtin_parse(const char* text, char* name, size_t cap, int* first, int* id) {
   const char* us = strchr(text, '_');
   size_t name_len = us != nullptr ? static_cast<size_t>(us - text) : strlen(text);
@@ -20,7 +29,8 @@ void greeter_builtin_parse(const char* text, char* name, size_t cap, int* first,
   size_t first_len = second != nullptr ? static_cast<size_t>(second - (us + 1)) : strlen(us + 1);
   int64_t v = 0;
   if (num_parse_i64(us + 1, first_len, INT32_MIN, INT32_MAX, &v) == NUM_PARSE_OK) *first = static_cast<int>(v);
-  if (second != nullptr && num_parse_i64_text(second + 1, INT32_MIN, INT32_MAX, &v) == NUM_PARSE_OK) {
+  if (second != nullptr &&
+      num_parse_i64(second + 1, leading_number_len(second + 1), INT32_MIN, INT32_MAX, &v) == NUM_PARSE_OK) {
     *id = static_cast<int>(v);
   }
 }
@@ -28,8 +38,6 @@ void greeter_builtin_parse(const char* text, char* name, size_t cap, int* first,
 }  // namespace
 
 namespace {
-
-constexpr int kGreeterNameWord = 5;
 
 template <typename T>
 void replace_with_copies(HvArrayList<T>* dst, HvArrayList<T>* src) {
@@ -44,13 +52,9 @@ void replace_with_copies(HvArrayList<T>* dst, HvArrayList<T>* src) {
 
 }  // namespace
 
-const char* greeter_file_name(const GreeterFile& f) {
-  return reinterpret_cast<const char*>(&f.words[kGreeterNameWord]);
-}
+const char* greeter_file_name(const GreeterFile& f) { return f.name; }
 
-void greeter_file_set_name(GreeterFile* f, const char* name) {
-  str_copy_bounded(reinterpret_cast<char*>(&f->words[kGreeterNameWord]), kGreeterFileNameLen, name);
-}
+void greeter_file_set_name(GreeterFile* f, const char* name) { str_copy_bounded(f->name, sizeof f->name, name); }
 
 void DeviceAddAudioAlarmClockPlan(IPCDevice* device, AudioAlarmClockPlan* plan) {
   if (device == nullptr || plan == nullptr) return;
@@ -128,8 +132,8 @@ void DeviceSetGreeterFileList(IPCDevice* device, const GreeterFile* files, int32
     int id = 0;
     const char* text = builtin_texts != nullptr && builtin_texts[n] != nullptr ? builtin_texts[n] : "";
     greeter_builtin_parse(text, name, sizeof(name), &first, &id);
-    f.words[0] = 1;  // built-in
-    f.words[1] = first;
+    f.type = kGreeterFileBuiltIn;
+    f.dir = first;
     greeter_file_set_id(&f, id);
     greeter_file_set_name(&f, name);
     list->addCopy(f);

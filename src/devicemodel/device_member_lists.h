@@ -10,16 +10,18 @@
 
 enum {
   kGreeterBuiltInFiles = 9,
-  kGreeterFileNameLen = (80 - 5) * 4,
+  kGreeterFileNameLen = kAudioNameLen,
+  kGreeterFileBuiltIn = 1,  // a sound of the application (message texts)
+  kGreeterFileUser = 2,     // a sound the user put on the device
+  kGreeterFilePreset = 3,   // a sound built into the device
 };
 
-// Named fields of the opaque list elements.
-inline int32_t alarm_clock_plan_index(const AudioAlarmClockPlan& p) { return p.words[1]; }
-inline void alarm_clock_plan_set_index(AudioAlarmClockPlan* p, int32_t index) { p->words[1] = index; }
-inline int32_t greeter_file_builtin(const GreeterFile& f) { return f.words[0]; }
-inline int32_t greeter_file_id(const GreeterFile& f) { return f.words[2]; }
-inline void greeter_file_set_id(GreeterFile* f, int32_t id) { f->words[2] = id; }
-// The name (words 5 on, terminated within the element).
+// Named fields of the list elements.
+inline int32_t alarm_clock_plan_index(const AudioAlarmClockPlan& p) { return p.index; }
+inline void alarm_clock_plan_set_index(AudioAlarmClockPlan* p, int32_t index) { p->index = index; }
+inline int32_t greeter_file_builtin(const GreeterFile& f) { return f.type == kGreeterFileBuiltIn ? 1 : 0; }
+inline int32_t greeter_file_id(const GreeterFile& f) { return f.id; }
+inline void greeter_file_set_id(GreeterFile* f, int32_t id) { f->id = id; }
 const char* greeter_file_name(const GreeterFile& f);
 void greeter_file_set_name(GreeterFile* f, const char* name);
 

@@ -317,6 +317,8 @@ void IPCDevice::SetPreviewWord(int32_t which, int32_t value, int32_t slot) {
 
 void IPCDevice::SetOfflineTime(const char* text) { str_copy_field(offline_time_, text); }
 
+void IPCDevice::SetShareOwner(const char* owner) { str_copy_field_utf8(share_owner_, owner != nullptr ? owner : ""); }
+
 void IPCDevice::SetImageOption(int32_t index, const ImageOption& v) {
   if (index >= 0 && index < 9) image_options_[index] = v;
 }

@@ -1,5 +1,6 @@
-// IPCDevice storage tables as the device reported them, and the two module
-// capability tests of the device-control read (LED, target tracking).
+// IPCDevice storage tables as the device reported them, the two module
+// capability tests of the device-control read (LED, target tracking) and the
+// cloud binding the device reports.
 #include "devicemodel/device.h"
 
 #include <cstring>
@@ -55,3 +56,5 @@ int IPCDevice::IsSupportTargetTrack(int32_t channel) {
   IPCChannel* c = FindChannelLogged(channel, "TargetTrack", 1);
   return c != nullptr ? c->GetModuleSpec()->target_track : 0;
 }
+
+void IPCDevice::SetCloudBindUser(const char* user) { str_copy_field(cloud_bind_user_, user != nullptr ? user : ""); }

@@ -23,10 +23,14 @@ enum {
   kStorageSizeTextLen = 32,
   kUpnpMappings = 3,
   kChannelPlanMax = 7,
+  kUsrDefAudioKept = 3,
 };
 
 // The device protocol's records that the settings below are kept as.
+#include "devicemodel/audio_records.h"
 #include "devicemodel/cloud_side_records.h"
+#include "devicemodel/detection_records.h"
+#include "devicemodel/gallery_records.h"
 #include "devicemodel/image_records.h"
 #include "devicemodel/network_records.h"
 #include "devicemodel/notification_records.h"
@@ -79,12 +83,9 @@ int record_time_text(double days, const char* day_unit, const char* hour_unit, c
                      size_t cap);
 
 // ---- push, alarm and weather plans ----
-struct MsgPlanEntry {
-  int32_t start_time;
-  int32_t end_time;
-  int32_t week_mask;
-  int32_t enabled;
-};
+// One push or alarm plan entry: start and end hour and minute, and the days
+// (a non-zero value: the entry is in use), as the plan texts carry them.
+using MsgPlanEntry = HvWPlan_s;
 struct MsgPlan {
   MsgPlanEntry entries[kPlanEntryMax];
   int32_t count;
@@ -122,9 +123,17 @@ struct SwitchStatusInfo {
   int32_t image_words[2];
   WeChatBinding wechat;
   int32_t message_push;  // the device's message push: 1 on, 0 off
-  int32_t led_switch;  // the indicator LED
+  int32_t led_switch;    // the indicator LED
   int32_t smart_white_light_mode;
   int32_t smart_white_light_level;
+  // The user-defined alarm sounds as last listed (the first kUsrDefAudioKept).
+  HvWUserDefAudio_s usr_def_audios[kUsrDefAudioKept];
+  int32_t usr_def_audio_count;
+  int32_t target_track_people;  // the people filter of target tracking
+  // The alarms of the face comparison groups as last set.
+  int32_t face_group_msg_push;
+  int32_t face_group_sound_alarm;
+  int32_t face_group_light_alarm;
 };
 
 // ---- streams and audio ----
@@ -157,11 +166,15 @@ using DstInfo = HvWDstConfig_s;
 using RebootInfo = HvWTimingReboot_s;
 using DeviceLog = HvWDeviceLogInfo_s;
 using ParkConfig = OpaqueRecord<8, 17>;
-using PassengerFlowSetting = OpaqueRecord<16, 18>;
-using AlarmAudioTypeCapability = OpaqueRecord<8, 19>;  // words[0] read by the message-alarm tasks
-using SmartMsgPushCapability = OpaqueRecord<32, 20>;
-using DeviceAlarmStatus = OpaqueRecord<16, 21>;
-using LinkageCapability = OpaqueRecord<32, 22>;
+using PassengerFlowSetting = HvWPassengerFlowConfig_s;
+// The device's alarm-sound types as the protocol reads them (the VMS rows carry it whole).
+using AlarmAudioTypeCapability = HvWAlarmAudioTypeCapability_s;
+// The message-push event-type flags and the three linkage capability masks.
+using SmartMsgPushCapability = HvWMsgPushEventTypes_s;
+// The device alarm (message alarm) as last read or set.
+using DeviceAlarmStatus = HvWMsgAlarmInfo_s;
+// The sound-alarm, light-alarm and message-push masks of the smart events.
+using LinkageCapability = HvWLinkageCapability_s;
 using ScanTourInfo = OpaqueRecord<16, 23>;
 using CpeInfo = OpaqueRecord<64, 24>;
 using HumsConfig = HvWHumsInfo_s;
@@ -200,23 +213,18 @@ struct UpnpInfo {
 
 using FirewallConfig = HvWFirewallConfig_s;
 
-struct GreeterAudio {
-  int32_t enter_audio_id;
-  int32_t enter_volume;
-  int32_t leave_audio_id;
-  int32_t leave_volume;
-  int32_t words[2];
-};
-using GreeterMute = OpaqueRecord<8, 40>;
-using GreeterLine = OpaqueRecord<12, 41>;
-using GreeterPlan = OpaqueRecord<40, 42>;
+using GreeterAudio = HvWGreeterAudio_s;
+using GreeterMute = HvWGreeterMute_s;
+using GreeterLine = HvWGreeterLine_s;
+using GreeterPlan = HvWGreeterPlan_s;
 
 // ---- element types of the member lists ----
-using AudioAlarmClockPlan = OpaqueRecord<16, 50>;
+using AudioAlarmClockPlan = HvWAudioAlarmClockPlan_s;
 using ClientConnection = OpaqueRecord<40, 51>;
 using PtzPlan = OpaqueRecord<16, 52>;
-using LinkageEntry = OpaqueRecord<8, 53>;
+// One multi-sensor linkage row of the device (close-up or stitching).
+using LinkageEntry = HvWMultiSensorLinkage_s;
 using ChmDevice = OpaqueRecord<64, 54>;
-using FaceEntry = OpaqueRecord<80, 55>;
-using GreeterFile = OpaqueRecord<80, 56>;
+using FaceEntry = HvWFaceComparisonFaceInfo_s;
+using GreeterFile = HvWGreeterFile_s;
 using RingtoneEntry = OpaqueRecord<80, 57>;

@@ -64,3 +64,46 @@ void line_set_store(LineSet* set, const LineRecord* lines, int32_t count) {
   for (int32_t i = 0; i < n; ++i) set->lines[i] = lines[i];
   set->count = n;
 }
+
+RegionRecord region_from_protocol(const HvWSmartRegion_s& in) {
+  RegionRecord out{};
+  out.id = in.id;
+  out.pt[0] = {in.pt1_x, in.pt1_y};
+  out.pt[1] = {in.pt2_x, in.pt2_y};
+  out.pt[2] = {in.pt3_x, in.pt3_y};
+  out.pt[3] = {in.pt4_x, in.pt4_y};
+  out.sensitivity = in.sensitivity;
+  out.threshold = in.threshold;
+  out.percentage = in.percentage;
+  memcpy(out.text1, in.position_pan, kRegionTextLen);
+  memcpy(out.text2, in.position_tilt, kRegionTextLen);
+  memcpy(out.text3, in.position_zoom, kRegionTextLen);
+  out.text1[kRegionTextLen - 1] = out.text2[kRegionTextLen - 1] = out.text3[kRegionTextLen - 1] = '\0';
+  out.people_enabled = in.people_enabled;
+  out.vehicle_enabled = in.vehicle_enabled;
+  return out;
+}
+
+HvWSmartRegion_s region_to_protocol(const RegionRecord& in) {
+  HvWSmartRegion_s out{};
+  out.id = in.id;
+  out.pt1_x = in.pt[0].x;
+  out.pt1_y = in.pt[0].y;
+  out.pt2_x = in.pt[1].x;
+  out.pt2_y = in.pt[1].y;
+  out.pt3_x = in.pt[2].x;
+  out.pt3_y = in.pt[2].y;
+  out.pt4_x = in.pt[3].x;
+  out.pt4_y = in.pt[3].y;
+  out.sensitivity = in.sensitivity;
+  out.threshold = in.threshold;
+  out.percentage = in.percentage;
+  memcpy(out.position_pan, in.text1, kRegionPositionLen);
+  memcpy(out.position_tilt, in.text2, kRegionPositionLen);
+  memcpy(out.position_zoom, in.text3, kRegionPositionLen);
+  out.position_pan[kRegionPositionLen - 1] = out.position_tilt[kRegionPositionLen - 1] =
+      out.position_zoom[kRegionPositionLen - 1] = '\0';
+  out.people_enabled = in.people_enabled;
+  out.vehicle_enabled = in.vehicle_enabled;
+  return out;
+}

@@ -61,14 +61,8 @@ struct RegionSet {
   int32_t count;
 };
 
-struct LineRecord {
-  int32_t id;
-  RegionPoint pt[2];
-  int32_t direction;
-  int32_t sensitivity;
-  int32_t people_enabled;
-  int32_t vehicle_enabled;
-};
+// One line of line crossing: the protocol's record, position texts included.
+using LineRecord = HvWLineCrossingRegion_s;
 
 struct LineSet {
   LineRecord lines[kLineMax];
@@ -79,6 +73,7 @@ struct MotionDetectionInfo {
   int32_t word;  // IPCDevice::SetMotionWord
   int32_t sensitivity;
   int32_t enabled;
+  int32_t people_enabled;  // the people filter
 };
 
 // Blocks whose content belongs to their detection tasks (face, vehicle, scene
@@ -94,9 +89,18 @@ struct SensitivityInfo {
   int32_t enabled;
 };
 
+// The alarm linkage of one event type (types 0..4 only): the channel's
+// message alarm and the type's notify section, as the alarm-info read last
+// found them.
 struct AlarmEnableInfo {
-  int32_t enabled;
-  int32_t words[3];
+  int32_t alarm_type;           // message alarm "alarm_type"
+  int32_t light_type;           // message alarm "light_type"
+  int32_t alarm_sound_enabled;  // message alarm "sound_alarm_enabled"
+  int32_t alarm_light_enabled;  // message alarm "light_alarm_enabled"
+  int32_t msg_push_enabled;     // notify section
+  int32_t record_enabled;
+  int32_t sound_alarm_enabled;
+  int32_t light_alarm_enabled;
 };
 
 enum { kSmartEventTypes = 20 };
@@ -104,14 +108,40 @@ enum { kSmartEventTypes = 20 };
 // One weekday of an arming schedule: up to 24 periods.
 using ArmingDay = HvWDaySchedule_s;
 
-// What the detection setting tasks last set for one smart-event type, beside
-// its region, line and sensitivity blocks.
+// One smart-event type's block as the detection tasks last read or set it:
+// switch, sensitivities, weekly arming schedule and the linkage of its notify
+// section with its alarm sound. A field a reply does not carry keeps its
+// value. Regions live in the type's RegionSet, lines in the line set, motion
+// rectangles in MotionRegions.
 struct SmartEventSettings {
   int32_t enabled;
-  int32_t sensitivity;
+  int32_t sensitivity;  // "sensitivity"; people and cry: "digital_sensitivity"
   int32_t digital_sensitivity;
   ArmingDay arming_schedule[kWeekDays];  // sunday first
+  int32_t msg_push_enabled;
+  int32_t sound_alarm_enabled;
+  int32_t light_alarm_enabled;
+  int32_t sound_alarm_type;
+  int32_t sound_alarm_times;
+  int32_t client_enabled;  // motion only
+  int32_t app_enabled;     // motion only
+  int32_t people_enabled;  // motion only
+  int32_t vehicle_enabled;
 };
+
+enum { kMotionRectMax = 64 };
+
+// The motion detection's rectangles and the number of motion regions the
+// device supports ("md_reg_num").
+struct MotionRegions {
+  HvWDetectionRect_s rects[kMotionRectMax];
+  int32_t count;
+  int32_t md_reg_num;
+};
+
+// The protocol's region record and the model's, field for field.
+RegionRecord region_from_protocol(const HvWSmartRegion_s& in);
+HvWSmartRegion_s region_to_protocol(const RegionRecord& in);
 
 // Sensitivity (0-100) to level 0/1/2: motion and tamper split at 30 and 70,
 // cry at 33 and 66.

@@ -157,7 +157,7 @@ int HVWCOMMHLIPC::SetRecordPlan(const HvWRecordPlan_s* plans, const int32_t* cha
   std::string t;
   int rc = 0;
   for (int32_t i = 0; i < count; ++i) {
-    const std::string section = "chn" + std::to_string(channels[i] + 1) + "_channel";
+    const std::string section = "chn" + std::to_string(channels[i] < 0 ? 1 : channels[i] + 1) + "_channel";
     if (i > 0) t += " ";
     t += section;
     for (int32_t d = 0; d < kRecordPlanDays; ++d) {

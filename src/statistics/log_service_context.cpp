@@ -108,6 +108,11 @@ void IPCAppLogServiceContext::SetNetworkType(const char* text) {
   if (text != nullptr && std::strcmp(network_type_, text) != 0) str_copy_field(network_type_, text);
 }
 
+std::string IPCAppLogServiceContext::GetNetworkType() {
+  SemGuard guard(&lock_);
+  return network_type_;
+}
+
 void IPCAppLogServiceContext::SetEnabled(int32_t flag) {
   if (flag != 0 && comm_ != nullptr && links_.cloud_token) {
     char token[257] = {};

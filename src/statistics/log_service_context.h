@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "cloudapi/log_service_records.h"
 #include "tasks/executor_task_bases.h"
@@ -61,6 +62,8 @@ class IPCAppLogServiceContext {
   void SetMobileInfo(const char* model, const char* version, const char* build, const char* app_id,
                      const char* app_category);
   void SetNetworkType(const char* text);
+  // The network type text the activities carry (copied under the lock).
+  std::string GetNetworkType();
   // Enabling hands the log object the cloud token of this moment.
   void SetEnabled(int32_t flag);
   int32_t IsEnabled() const { return enabled_.load(); }

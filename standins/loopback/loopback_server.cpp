@@ -264,6 +264,11 @@ int LoopbackServer::StartFramedHttps(const LoopbackIdentity& identity) {
   return StartHttps(identity);
 }
 
+int LoopbackServer::StartStreamHttps(const LoopbackIdentity& identity) {
+  stream_ = true;
+  return StartFramedHttps(identity);
+}
+
 bool LoopbackServer::WaitFrame(int timeout_ms, std::string* frame) {
   std::unique_lock<std::mutex> lock(mu_);
   if (!frames_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !frames_in_.empty(); }))
@@ -284,24 +289,13 @@ void LoopbackServer::ServeFramed(void* conn) {
   Conn& c = *static_cast<Conn*>(conn);
   drop_ = false;
   std::string pending;
+  bool line_seen = false;
   while (!stop_.load() && !drop_.load()) {
     char buf[4096];
     int r = ConnReadSome(c, buf, sizeof buf);
     if (r > 0) {
       pending.append(buf, static_cast<size_t>(r));
-      while (pending.size() >= 2) {
-        size_t len =
-            (static_cast<size_t>(static_cast<unsigned char>(pending[0])) << 8) | static_cast<unsigned char>(pending[1]);
-        if (pending.size() < 2 + len) break;
-        std::string frame = pending.substr(0, 2 + len);
-        pending.erase(0, 2 + len);
-        Record(frame);
-        {
-          std::lock_guard<std::mutex> lock(mu_);
-          frames_in_.push_back(frame);
-        }
-        frames_cv_.notify_all();
-      }
+      TakeFrames(&pending, &line_seen);
     } else if (r != -3) {
       break;
     }
@@ -318,6 +312,37 @@ void LoopbackServer::ServeFramed(void* conn) {
     }
   }
   drop_ = false;
+}
+
+void LoopbackServer::TakeFrames(std::string* pending, bool* line_seen) {
+  for (;;) {
+    std::string frame;
+    if (stream_) {
+      if (*line_seen) {
+        streamed_ += static_cast<int64_t>(pending->size());
+        pending->clear();
+        return;
+      }
+      const size_t end = pending->find('\n');
+      if (end == std::string::npos) return;
+      frame = pending->substr(0, end + 1);
+      pending->erase(0, end + 1);
+      *line_seen = true;
+    } else {
+      if (pending->size() < 2) return;
+      const size_t len = (static_cast<size_t>(static_cast<unsigned char>((*pending)[0])) << 8) |
+                         static_cast<unsigned char>((*pending)[1]);
+      if (pending->size() < 2 + len) return;
+      frame = pending->substr(0, 2 + len);
+      pending->erase(0, 2 + len);
+    }
+    Record(frame);
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      frames_in_.push_back(frame);
+    }
+    frames_cv_.notify_all();
+  }
 }
 
 int LoopbackServer::Start(bool tls) {

@@ -74,6 +74,12 @@ class LoopbackServer {
   // Closes the held connection.
   void DropConnection();
 
+  // Held-connection mode for line-then-stream peers: the first line the client
+  // sends (up to and with its '\n') is queued whole for WaitFrame; what follows
+  // is only counted (StreamedBytes). PushBytes and DropConnection as above.
+  int StartStreamHttps(const LoopbackIdentity& identity);
+  int64_t StreamedBytes() const { return streamed_.load(); }
+
   void AddCase(const LoopbackCase& c);
   // Handler mode, for stand-ins that compute their answers: a request that finds
   // no case waiting is answered with what the handler returns (the whole HTTP
@@ -94,6 +100,8 @@ class LoopbackServer {
   void Run();
   void Serve(int fd);
   void ServeFramed(void* conn);
+  // Moves the complete frames (or the first line) of pending to the queue.
+  void TakeFrames(std::string* pending, bool* line_seen);
   bool TakeCase(LoopbackCase* out);
   void Record(const std::string& request);
 
@@ -112,6 +120,8 @@ class LoopbackServer {
   std::atomic<int> connections_{0};
   std::atomic<int> tls_failures_{0};
   bool framed_ = false;
+  bool stream_ = false;  // with framed_: a first line, then counted bytes
+  std::atomic<int64_t> streamed_{0};
   Handler handler_;
   std::condition_variable frames_cv_;
   std::deque<std::string> frames_in_;

@@ -135,7 +135,7 @@ TEST_F(cloud_session_store, ACalendarAnswerReplacesItsMonthsOnly) {
   store_.Unlock();
 }
 
-TEST_F(cloud_session_store, ValidDevicesKeyOnIdAndChannelByteChannelZeroIncluded) {
+TEST_F(cloud_session_store, ValidDevicesKeyOnIdAndChannelChannelZeroIncluded) {
   IPCCompanyShareDevice_s batch[3];
   str_copy_field(batch[0].deviceId, "dev");
   batch[0].channelId = 0;
@@ -148,7 +148,7 @@ TEST_F(cloud_session_store, ValidDevicesKeyOnIdAndChannelByteChannelZeroIncluded
   EXPECT_EQ(store_.FindValidDevice("dev", 0), 0);
   EXPECT_EQ(store_.FindValidDevice("dev", 1), 1);
   EXPECT_EQ(store_.FindValidDevice("dev2", 0), 2);
-  EXPECT_EQ(store_.FindValidDevice("dev", 256), 0);  // the channel's low byte
+  EXPECT_EQ(store_.FindValidDevice("dev", 256), -1);  // channels 256 apart do not collide
   EXPECT_EQ(store_.FindValidDevice("dev", 2), -1);
   EXPECT_EQ(store_.FindValidDevice("de", 0), -1);
   EXPECT_EQ(store_.FindValidDevice(nullptr, 0), -1);

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "cloudapi/hvwcommhlcloud.h"
+#include "cloudtasks/cloud_session_tasks.h"
+#include "cloudtasks/share_list_context.h"
+#include "devicemodel/device_list_context.h"
+#include "util/bounded_copy.h"
 #include "cloudtasks_fixture.h"
 #include "stores/sql_context.h"
 #include "platform/sleep.h"
@@ -100,6 +104,14 @@ TEST_F(cloud_session, LoginHandsTheSessionToEveryObjectAndPostsOneMessage) {
 
 TEST_F(cloud_session, LoadingDevicesPostsProgressThenTheFinalMessage) {
   Start({Reply(LoginOk())});
+  HvArrayList<IPCShareInfo> stored;
+  IPCShareInfo* received = new IPCShareInfo(IPCShareInfo::Make());
+  str_copy_field(received->share_id, "r-1");
+  str_copy_field(received->device_id, "shared-device-0000000000000000000000000");
+  str_copy_field(received->other_party, "friend@example.test");
+  received->DeviceID = 77;
+  stored.add(received);
+  ASSERT_EQ(ctx_.GetDeviceDatabase()->WriteSharerInfo(&stored), 0);
   testsupport::LogCapture log(HVLOG_MODULE_CONTEXT, HVLOG_INFO);
   int32_t id = 0;
   ASSERT_EQ(ctx_.RequestCloudLogin(&id, kUser, kPassword, 0, 1, 0, 0), 0);
@@ -116,8 +128,14 @@ TEST_F(cloud_session, LoadingDevicesPostsProgressThenTheFinalMessage) {
     if (!seen) sleep_ms(1);
   }
   EXPECT_TRUE(seen);
-  // The share list is not there to reload, and the login says so.
-  EXPECT_NE(log.Text().find("shares not reloaded"), std::string::npos);
+  // The received share the store kept is back: its device is on the cloud list as shared.
+  IPCDeviceListContext* list = ctx_.GetDeviceListContext();
+  list->Lock();
+  IPCDevice* shared = list->FindDeviceById(nullptr, IpcDeviceKey{77, 0, -1}, 0);
+  const bool is_shared = shared != nullptr && shared->IsSharedDevice(0);
+  list->Unlock();
+  EXPECT_TRUE(is_shared);
+  EXPECT_EQ(log.Text().find("shares not reloaded"), std::string::npos);
 }
 
 TEST_F(cloud_session, AKnownSessionIsInstalledWithTheLoginsEndpoints) {
@@ -201,6 +219,11 @@ TEST_F(cloud_session, LogoutWithTheCloudDownEndsEverySessionWithinFiveSeconds) {
   int32_t error = 0;
   ASSERT_EQ(ctx_.HandleLogin(kUser, kPassword, 0, 0, &error, nullptr, nullptr), 0);
   ASSERT_EQ(Token(kCommCloudEuw1), kToken);
+  CloudShareInfo_s share;
+  str_copy_field(share.shareId, "kept-1");
+  IPCShareListContext* shares = ctx_.GetShareListContext();
+  ASSERT_EQ(shares->SetShareList(&share, 1, kShareListOwned), 0);
+  ASSERT_EQ(shares->SetShareList(&share, 1, kShareListReceived), 0);
   cloud_.Stop();
   testsupport::LogCapture log(HVLOG_MODULE_CONTEXT, HVLOG_DETAIL);
   const auto t0 = std::chrono::steady_clock::now();
@@ -225,6 +248,11 @@ TEST_F(cloud_session, LogoutWithTheCloudDownEndsEverySessionWithinFiveSeconds) {
   EXPECT_EQ(Token(kCommMsgAlarm), "alarm-request-token");
   EXPECT_EQ(ctx_.GetCloudLoginState(), 0);
   EXPECT_EQ(log.Text().find(kToken), std::string::npos);
+  // Neither share list outlives the session.
+  shares->Lock();
+  EXPECT_EQ(shares->GetList(kShareListOwned)->count(), 0);
+  EXPECT_EQ(shares->GetList(kShareListReceived)->count(), 0);
+  shares->Unlock();
 }
 
 TEST_F(cloud_session, SwitchAndPasswordCheckTasksRunTheirRoads) {

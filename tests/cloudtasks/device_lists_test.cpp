@@ -485,5 +485,26 @@ TEST_F(device_lists_cloud, AVmsListEndsWithTheDefaultGroupRebuiltFromTheCloudLis
   EXPECT_EQ(e.params.at("connectCount"), "2");
 }
 
+// The cloud list's load asks the device of another region for its details
+// (the refresh of other regions runs and is waited for).
+TEST_F(device_lists_cloud, ADeviceOfAnotherRegionIsAskedForItsDetails) {
+  Start(
+      [](const std::string& method, const QJsonObject&) -> std::string {
+        if (method != "getDeviceListByPage") return R"({"errorCode":0,"error_code":0,"result":{}})";
+        return R"({"errorCode":0,"result":{"deviceList":[{"deviceId":")" + Cid("far") +
+               R"(","deviceMac":"00-00-00-00-00-09","deviceType":"VOROZ.IPCAM","alias":"cam","status":1,)" +
+               R"("fwId":"fw-1","hwId":")" + std::string(32, 'h') +
+               R"(","isSameRegion":0,"appServerUrl":"127.0.0.1"}],"totalNum":1}})";
+      },
+      [](const std::string&, const QJsonObject&) { return DmReply(R"("deviceGroupList":[])"); }, kListSettings);
+  int32_t error = -1;
+  char text[512] = {};
+  EXPECT_EQ(Ctx().LoadCloudDeviceList(&error, text, 0, nullptr), 0);
+  EXPECT_EQ(CloudMembers(), 1);
+  const auto asked = Calls(cloud_calls_, "getDeviceInfo");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].value("params").toObject().value("deviceId").toString().toStdString(), Cid("far"));
+}
+
 }  // namespace device_lists_test
 }  // namespace cloudtasks_test

@@ -306,5 +306,38 @@ TEST_F(LogService, TheContextRunsTheServiceTheStatAddressNames) {
   EXPECT_EQ(ctx_.GetLogServiceContext(), nullptr);
 }
 
+TEST_F(LogService, ClientFactsSetLaterReachTheRunningService) {
+  IPCServiceUrls_s urls = ctx_.CopyServerInfo(kServerInfoDefault);
+  std::snprintf(urls.stat, sizeof urls.stat, "https://127.0.0.1:%d/", server_.port());
+  ctx_.StoreServerInfo(kServerInfoDefault, urls);
+  ctx_.GetComm(kCommCloud)->SetToken(kToken);
+  // Before a service runs the facts are only kept.
+  EXPECT_EQ(ctx_.SetNetType(2, nullptr), 0);
+  ASSERT_EQ(ctx_.SetupLogServiceTask(), 0);
+  IPCAppLogServiceContext* running = ctx_.GetLogServiceContext();
+  ASSERT_NE(running, nullptr);
+  EXPECT_EQ(running->GetNetworkType(), "wifi");
+  struct Case {
+    int32_t type;
+    const char* name;
+    const char* text;
+  } cases[] = {{5, "carrier", "4G carrier"}, {0, "x", "none"}, {1, nullptr, "unknow"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ctx_.SetNetType(c.type, c.name), 0);
+    EXPECT_EQ(running->GetNetworkType(), c.text) << c.type;
+  }
+  // A new model is asked about once the pending query has its reply.
+  ASSERT_EQ(ctx_.EnableLogService(), 0);
+  bool asked = false;
+  for (int i = 0; i < 5000 && !asked; ++i) {
+    ctx_.SetAppInfo("Model-Z", "12", nullptr, "Omnel", "1.2.3", "0", "guid-1", nullptr, nullptr);
+    for (const std::string& r : Sent("/queryMobileInfo")) asked = asked || r.find("Model-Z") != std::string::npos;
+    if (!asked) sleep_ms(2);
+  }
+  EXPECT_TRUE(asked);
+  ctx_.StopLogService();
+  EXPECT_EQ(ctx_.SetNetType(5, "later"), 0);  // no service: nothing to tell
+}
+
 }  // namespace log_service_test
 }  // namespace cloudtasks_test

@@ -317,6 +317,13 @@ TEST_F(sharing_records, ReceivedSharesBecomeSharedDevicesAndOwnedSharesMarkTheir
   ASSERT_NE(shared, nullptr);
   EXPECT_EQ(shared->IsSharedDevice(0), 1);
   EXPECT_EQ(shared->GetDeviceId(), 77);
+  EXPECT_STREQ(shared->GetShareOwner(), "bob");
+  devices->Unlock();
+  // The service state the cloud names is kept on the listed device only.
+  EXPECT_EQ(shares->SetDeviceServiceState("cloud-77", 3), 0);
+  EXPECT_EQ(shares->SetDeviceServiceState("cloud-unknown", 3), -1);
+  devices->Lock();
+  EXPECT_EQ(devices->FindDeviceByIdText(nullptr, "cloud-77", 0)->GetCloudServiceState(), 3);
   devices->Unlock();
 
   CloudShareInfo_s owned = Record("o1", "to carol", 1);

@@ -1,12 +1,13 @@
 // The context's sharing and friend request methods against a double of the
 // task launch: which task each starts, what it copies, and the bundle's
-// immediate answer. The real launch fails loudly until the tasks exist.
+// immediate answer; the app download address.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cloudtasks/share_bundle_tasks.h"
 #include "cloudtasks/share_list_context.h"
 #include "context/ipc_app_context.h"
 #include "devicemodel/device_list_context.h"
@@ -207,11 +208,8 @@ TEST(sharing_requests, BundleAnswersAtOnceUnlessForcedOrStaleAndNeverRunsTwice) 
   EXPECT_EQ(ctx.orders.size(), 2u);
 }
 
-TEST(sharing_requests, RealLaunchFailsLoudlyUntilTheTasksExist) {
+TEST(sharing_requests, TheAppDownloadUrlNeedsTheWebHost) {
   IPCAppContext ctx;
-  int32_t id = -7;
-  EXPECT_EQ(ctx.GetShareListAsOwner(&id, 0), -1);
-  EXPECT_EQ(id, -7);
   char url[128];
   EXPECT_EQ(ctx.GetAppDownloadUrl(url, sizeof url), -1);
   EXPECT_STREQ(url, "");
@@ -221,4 +219,38 @@ TEST(sharing_requests, RealLaunchFailsLoudlyUntilTheTasksExist) {
   ctx.SetDeploymentSettings(settings);
   ASSERT_EQ(ctx.GetAppDownloadUrl(url, sizeof url), 0);
   EXPECT_STREQ(url, "https://www.example.com/appdown/ipc");
+}
+
+namespace {
+
+class ClockContext : public IPCAppContext {
+ public:
+  int UpdateTime(int32_t*, const IpcDeviceKey* key) override {
+    keys.push_back(*key);
+    return 0;
+  }
+  std::vector<IpcDeviceKey> keys;
+};
+
+}  // namespace
+
+TEST(sharing_requests, TheVirtualRecorderPassesClockMessagesOnAndDropsOthers) {
+  ClockContext ctx;
+  VIRTUALNVRTASK task(&ctx);
+  msgq* queue = task.GetMessageQueue();
+  HVMESSAGE m{};
+  m.id = 99;
+  ASSERT_EQ(msgq_post(&m, queue), 0);
+  m.id = 25;
+  m.extra = 4242;
+  ASSERT_EQ(msgq_post(&m, queue), 0);
+  EXPECT_EQ(task.Run(), 0);  // 99: dropped
+  EXPECT_TRUE(ctx.keys.empty());
+  EXPECT_EQ(task.Run(), 0);
+  ASSERT_EQ(ctx.keys.size(), 1u);
+  EXPECT_EQ(ctx.keys[0].device_id, 4242);
+  EXPECT_EQ(ctx.keys[0].list_kind, 1);
+  EXPECT_EQ(task.Run(), 0);  // an empty queue: nothing, and the task keeps running
+  EXPECT_EQ(msgq_count(queue), 0);
+  EXPECT_EQ(ctx.keys.size(), 1u);
 }

@@ -217,8 +217,8 @@ std::vector<CopyFieldCase> copy_field_cases() {
       COPY_WORD("WlanWord", GetWlanWord, SetWlanWord, false),
       COPY_REC("CapabilityPresence", d->GetCapabilityPresence(), false),
       COPY_REC("AudioCapability", d->GetAudioCapability(), true),
-      COPY_REC("Microphone", d->GetMicrophoneConfig(), true),
-      COPY_REC("Speaker", d->GetSpeakerConfig(), true),
+      COPY_REC("Microphone", d->GetMicAudioConfig(), true),
+      COPY_REC("Speaker", d->GetSpeakerAudioConfig(), true),
       COPY_WORD("SpareWordA", GetSpareWordA, SetSpareWordA, true),
       COPY_WORD("SpareWordB", GetSpareWordB, SetSpareWordB, true),
       COPY_REC("AICapability", d->GetAICapability(-1), true),
@@ -372,9 +372,9 @@ void copy_fill_lists(IPCDevice* d, int32_t n, int32_t base) {
   for (int32_t i = 0; i < n; ++i) {
     const int32_t tag = base + i;
     FaceEntry face = {};
-    face.words[0] = tag;
+    face.list_number = tag;
     d->GetFaceListA()->addCopy(face);
-    face.words[1] = tag;
+    face.age[0] = 'b';
     d->GetFaceListB()->addCopy(face);
     RingtoneEntry tone = {};
     tone.words[0] = tag;
@@ -382,7 +382,7 @@ void copy_fill_lists(IPCDevice* d, int32_t n, int32_t base) {
     tone.words[1] = tag;
     d->GetRingtoneListB()->addCopy(tone);
     LinkageEntry link = {};
-    link.words[0] = tag;
+    link.instance = tag;
     d->GetLinkageListA()->addCopy(link);
     d->GetLinkageListB()->addCopy(link);
     AudioAlarmClockPlan plan = {};
@@ -404,13 +404,21 @@ void copy_fill_lists(IPCDevice* d, int32_t n, int32_t base) {
   }
 }
 
-// The count and the tag of every element (sum of its first two words).
+// The tag of an element: the sum of its first two words.
+template <typename T>
+int64_t copy_element_tag(const T& e) {
+  return static_cast<int64_t>(e.words[0]) + e.words[1];
+}
+int64_t copy_element_tag(const LinkageEntry& e) { return static_cast<int64_t>(e.instance) + e.linkage_sensor_list[0]; }
+
+int64_t copy_element_tag(const FaceEntry& e) { return e.list_number; }
+int64_t copy_element_tag(const AudioAlarmClockPlan& e) { return alarm_clock_plan_index(e); }
+int64_t copy_element_tag(const GreeterFile& e) { return greeter_file_id(e); }
+// The count and the tag of every element.
 template <typename T>
 std::string copy_list_text(HvArrayList<T>* list) {
   std::string t = std::to_string(list->count()) + ":";
-  for (int32_t i = 0; i < list->count(); ++i) {
-    t += std::to_string(list->get(i)->words[0] + list->get(i)->words[1]) + ",";
-  }
+  for (int32_t i = 0; i < list->count(); ++i) t += std::to_string(copy_element_tag(*list->get(i))) + ",";
   return t;
 }
 // Whether a and b hold the same element object anywhere.
@@ -577,7 +585,7 @@ TEST(DeviceMemberListsTest, FaceComparisonCopyTakesCountsSettingsAndLists) {
 
   FaceComparisonConfig out = {};
   FaceEntry stale = {};
-  stale.words[0] = 999;
+  stale.list_number = 999;
   out.faces_a.addCopy(stale);
   DeviceCopyFaceComparisonTo(d.get(), &out);
   EXPECT_EQ(12, out.counts[0]);
@@ -613,9 +621,9 @@ TEST(DeviceMemberListsTest, GreeterReplaceLeavesNineBuiltIns) {
   GreeterFile old = {};
   greeter_file_set_id(&old, 500);
   d->GetGreeterFiles()->addCopy(old);
-  const char* texts[kGreeterBuiltInFiles] = {"Welcome_1_101", "Goodbye_1_102", "Hello_1_103",
-                                             "Bell_2_104",    "Alarm_2_105",   "Door_2_106",
-                                             "Chime_3_107",   "Tone_3_108",    "Quiet_3_109"};
+  const char* texts[kGreeterBuiltInFiles] = {"Welcome_1_101.", "Goodbye_1_102", "Hello_1_103",
+                                             "Bell_2_104",     "Alarm_2_105",   "Door_2_106",
+                                             "Chime_3_107",    "Tone_3_108",    "Quiet_3_109"};
   DeviceSetGreeterFileList(d.get(), nullptr, 0, 1, texts);
   HvArrayList<GreeterFile>* files = d->GetGreeterFiles();
   ASSERT_EQ(kGreeterBuiltInFiles, files->count());

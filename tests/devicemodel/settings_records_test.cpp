@@ -235,18 +235,18 @@ TEST(SettingsRecords, RecordTimeTextAndZeroBitrateGuard) {
 
 TEST(SettingsRecords, AlarmEnableRecordsAndPlans) {
   IPCDevice dev;
-  for (int k = 0; k < 5; ++k) dev.GetEventAlarmEnableInfo(k)->enabled = 10 + k;
+  for (int k = 0; k < 5; ++k) dev.GetEventAlarmEnableInfo(k)->alarm_type = 10 + k;
   EXPECT_EQ(nullptr, dev.GetEventAlarmEnableInfo(5));
   EXPECT_EQ(nullptr, dev.GetEventAlarmEnableInfo(-1));
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(10 + k, dev.GetEventAlarmEnableInfo(k)->enabled);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(10 + k, dev.GetEventAlarmEnableInfo(k)->alarm_type);
 
   MsgPlanEntry entries[8] = {};
-  for (int i = 0; i < 8; ++i) entries[i].start_time = i + 1;
+  for (int i = 0; i < 8; ++i) entries[i].start_hour = i + 1;
   dev.SetMsgAlarmPlan(3, entries, 8);
   EXPECT_EQ(6, dev.GetSwitchStatusInfo()->alarm_plan.count);
   EXPECT_EQ(3, dev.GetSwitchStatusInfo()->alarm_plan.value);
   dev.SetMsgAlarmPlan(1, entries, 2);
-  EXPECT_EQ(0, dev.GetSwitchStatusInfo()->alarm_plan.entries[2].start_time);
+  EXPECT_EQ(0, dev.GetSwitchStatusInfo()->alarm_plan.entries[2].start_hour);
   HvWWeatherPlan_s weather[9] = {};
   dev.SetWeatherForecastPlan(weather, 9);
   EXPECT_EQ(4, dev.GetSwitchStatusInfo()->weather_plan_count);
@@ -256,7 +256,7 @@ TEST(SettingsRecords, AlarmEnableRecordsAndPlans) {
   IPCChannel* c = new IPCChannel();
   ASSERT_EQ(0, dev.GetChannelList()->add(c));
   MsgPlanEntry plans[2 * kPlanEntryMax] = {};
-  plans[kPlanEntryMax].start_time = 77;
+  plans[kPlanEntryMax].start_hour = 77;
   const int32_t values[2] = {1, 2};
   const int32_t counts[2] = {9, 1};
   const int32_t indexes[2] = {-1, 0};
@@ -265,7 +265,7 @@ TEST(SettingsRecords, AlarmEnableRecordsAndPlans) {
   EXPECT_EQ(1, dev.GetSwitchStatusInfo()->push_plan.value);
   EXPECT_EQ(1, c->GetPlanEntryCount());
   EXPECT_EQ(2, c->GetMessagePushSwitch());
-  EXPECT_EQ(77, c->GetMessagePushPlans()[0].start_time);
+  EXPECT_EQ(77, c->GetMessagePushPlans()[0].start_hour);
 }
 
 TEST(SettingsRecords, SwitchWordsAndGreeter) {

@@ -142,10 +142,11 @@ TEST_F(StorageRequests, SearchOfOneDayTimesOutAfterTenSeconds) {
 TEST_F(StorageRequests, RecordPlanChannelsOutsideTheDictionaryOrTheTemplateAreRefused) {
   static HvWRecordPlan_s plans[40] = {};
   testsupport::LogCapture log(HVLOG_MODULE_ENGINE, HVLOG_ERROR);
-  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) {
-    static const int32_t channels[] = {-1};
-    return o->SetRecordPlan(plans, channels, 1, q, kCamera);
-  }));
+  // The device itself (-1) names chn1_channel, as the read does.
+  EXPECT_NE(std::string::npos, BodyOf([](HVWCOMMHLIPC* o, msgq* q) {
+                                 static const int32_t channels[] = {-1};
+                                 return o->SetRecordPlan(plans, channels, 1, q, kCamera);
+                               }).find("\"chn1_channel\""));
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) {
     static const int32_t channels[] = {4};
     return o->SetRecordPlan(plans, channels, 1, q, kCamera);

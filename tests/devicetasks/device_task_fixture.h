@@ -9,8 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "context/ipc_app_context.h"
 #include "device/device_standin.h"
@@ -179,6 +181,17 @@ class DeviceTaskRig : public ::testing::Test {
     return text;
   }
   static std::string Text(int id) { return IPCUtils::MessageText(id); }
+
+  // Clears the stand-in's log, posts through post(&id) (which must return 0),
+  // waits for the result and gives the bodies the stand-in got meanwhile.
+  HVMESSAGE PostAndWait(const std::function<int(int32_t*)>& post, std::vector<std::string>* bodies = nullptr) {
+    device.ClearRequests();
+    int32_t id = 0;
+    EXPECT_EQ(0, post(&id));
+    HVMESSAGE m = Result(id);
+    if (bodies != nullptr) *bodies = Bodies();
+    return m;
+  }
 
   // The bodies the stand-in received, in order.
   std::vector<std::string> Bodies() {

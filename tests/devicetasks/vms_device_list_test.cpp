@@ -50,7 +50,8 @@ TEST_F(vms_device_list, OneLoadAtATimeAndAcceptedAgainAfterItsMessage) {
 }
 
 TEST_F(vms_device_list, WrappersWhoseTasksCannotStartFailWithoutBlocking) {
-  // The VMS device tasks are not built in this tree: every launch is refused.
+  // This rig has no VMS server to answer: every VMS device task fails, and
+  // the wrapper reports it.
   int32_t by_id = 0;
   auto* task = new (std::nothrow) VMSDeviceByDeviceIdTASK(&by_id, &ctx);
   ASSERT_NE(nullptr, task);

@@ -39,6 +39,13 @@ class SdkShellContext : public ShellContext {
   int SetNetworkConfig(int32_t* request_id, const char* vms_id, const ShellNetworkConfig& config) override;
   ShellNetworkConfig GetNetworkConfig() override;
   int32_t GetNetworkConfigState() override { return context_.GetNetworkConfigState(); }
+  // The cloud service manager's two requests (handler tasks of the context).
+  int CloudCheckProbation(int32_t* request_id, const char* device_id, int32_t service_type) override {
+    return context_.CloudCheckProbation(request_id, device_id, service_type);
+  }
+  int CloudGetServiceInfo(int32_t* request_id, const char* device_id, int32_t channel, int32_t service_type) override {
+    return context_.CloudGetServiceInfo(request_id, device_id, channel, service_type);
+  }
 
   IPCAppContext& context() { return context_; }
 
