@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -113,6 +114,25 @@ TEST(setup_kit_Pages, RegionEnterEscapeAndWheel) {
     EXPECT_EQ(page.m_scrollBar->m_nPos, s.pos) << s.delta;
     EXPECT_EQ(field->y(), 100 - s.pos);
   }
+}
+
+TEST(setup_kit_Pages, APageStaysCentredWhenItIsResized) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  setup::CHvDialogBase page;
+  page.ResizeDialog(300, 200);  // before it appears: centred when shown
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  // Centres agree up to QRect's rounding of odd sizes.
+  EXPECT_LE((page.frameGeometry().center() - area.center()).manhattanLength(), 2);
+  page.ResizeDialog(600, 140);  // while shown, as the message page does
+  EXPECT_EQ(page.size(), QSize(600, 140));
+  EXPECT_LE((page.frameGeometry().center() - area.center()).manhattanLength(), 2);
+  // Once the user has placed it, a resize keeps its corner.
+  QTest::mousePress(&page, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  QTest::mouseRelease(&page, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  page.move(area.topLeft() + QPoint(10, 20));
+  page.ResizeDialog(300, 200);
+  EXPECT_EQ(page.pos(), area.topLeft() + QPoint(10, 20));
 }
 
 TEST(setup_kit_Pages, OctetFilterAndDigits) {

@@ -49,10 +49,16 @@ void CHvDialogBase::SetCornerRadius(int radius) {
 }
 
 void CHvDialogBase::ResizeDialog(int cx, int cy) {
-  ReleaseCentre();
-  move(0, 0);
+  // Not moved to the screen's corner: a page not yet shown is centred when it
+  // appears, a shown page that still holds its centre is centred again at its
+  // new size, and one the user has placed keeps its corner.
   resize(cx, cy);
   ApplyRegion();
+  if (holding_centre_ && isVisible()) {
+    recentred_ = 0;
+    CenterWindow();
+    HoldCentre();
+  }
 }
 
 void CHvDialogBase::BuildBackgroundDC() {

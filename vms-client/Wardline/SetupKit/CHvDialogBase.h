@@ -29,7 +29,7 @@ class CHvDialogBase : public QDialog {
   void LayoutChildren();
   // Centres the page on its owner's window when that is shown, else on the
   // work area of the screen; kept inside the work area. Every page does it once,
-  // before it first appears (ResizeDialog leaves it at the screen's corner).
+  // before it first appears, and again after ResizeDialog while it keeps its centre.
   void CenterWindow();
   virtual void OnOK() { done(kIdOk); }
   virtual void OnCancel() { done(kIdCancel); }
