@@ -9,6 +9,7 @@
 
 #include "devicemodel/capability_blocks.h"
 #include "devicemodel/channel.h"
+#include "devicemodel/gallery_records.h"
 #include "devicemodel/hvwcommhlipc.h"
 #include "devicemodel/settings_records.h"
 #include "devicemodel/smart_event_blocks.h"
@@ -434,6 +435,14 @@ class IPCDevice {
   // The device's for channel < 0 and for a single-channel camera, else the
   // channel's (null, logged, when the channel is unknown).
   ImageSwitchConfig* GetImageSwitchConfig(int32_t channel);
+  // With the context's reply peeks (device_peek_accessors.cpp): the
+  // "verification_change_password" capability (a single-channel device's own;
+  // a multi-channel device's own when set, else the channel's, 0 for a
+  // negative or unknown channel, the latter logged) and the image-switch
+  // setter (the channel's record on a multi-channel device, else the
+  // device's; -1 and a log line for an unknown channel).
+  int IsSupportVerificationChangePassword(int32_t channel);
+  int SetImageSwitchConfig(int32_t channel, const ImageSwitchConfig& config);
   FishEyeCapability* GetFishEyeCapability(int32_t channel);
   AICapability* GetAICapability(int32_t channel);
   SmartDetection* GetSmartDetection(int32_t channel);
@@ -753,6 +762,8 @@ class IPCDevice {
   HV_DEVICE_RECORD(PortInfo, PortInfo, port_info_)
   HV_DEVICE_RECORD(CondenseVideoInterval, CondenseVideoInterval, condense_interval_)
   HV_DEVICE_RECORD(UnnamedRecord, UnnamedRecord, unnamed_)
+  // The face-comparison group the cloud's active album reads from the device.
+  HV_DEVICE_RECORD(FaceGroupInfo, HvWFaceGroupInfo_s, face_group_)
 #undef HV_DEVICE_RECORD
   // Names the tasks use for some of the records above.
   void SetPlatformBindConfig(const HumsConfig& v) { hums_ = v; }
@@ -777,6 +788,8 @@ class IPCDevice {
   ImageOption* GetImageOption(int32_t index) {
     return (index >= 0 && index < kImageOptionCount) ? &image_options_[index] : nullptr;
   }
+  // Two values in one word (PtzPackPair): pre_record and delay_record; the
+  // tour switch and the tour type.
   void SetPlanAdvance(int64_t v) { plan_advance_ = v; }
   int64_t GetPlanAdvance() const { return plan_advance_; }
 
@@ -917,6 +930,7 @@ class IPCDevice {
   int32_t spare_words_[2];
   AICapability ai_cap_;
   FaceComparisonConfig face_comparison_;  // its two lists sit with the member lists
+  HvWFaceGroupInfo_s face_group_{};
   PassengerFlowSetting passenger_flow_;
   int32_t linkage_support_type_;
   int32_t preview_words_[3][2];
