@@ -7,7 +7,10 @@
 #include <cstring>
 #include <new>
 
+#include "devicetasks/check_user_info_task.h"
+#include "devicetasks/device_connection_tasks.h"
 #include "devicetasks/device_password_tasks.h"
+#include "devicetasks/message_push_plan_task.h"
 #include "util/hvwlog.h"
 
 namespace {
@@ -60,8 +63,12 @@ int IPCAppContext::DevSetMediaEncryptSwitch(int32_t* id_out, const IpcDeviceKey*
 }
 
 int IPCAppContext::CheckUserInfo(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
-                                 int reply_internal, int session_reset, int32_t) {
+                                 int reply_internal, int session_reset, int32_t event_id) {
   if (key == nullptr || device_list_ == nullptr) return HV_RESULT_NO_DEVICE;
+  if (!Fits(user, kDeviceUserLen) || !Fits(password, kDevicePasswordLen)) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: CheckUserInfo refused: a text too long\n");
+    return HV_RESULT_FAILED;
+  }
   const IpcDeviceKey copy = *key;
   device_list_->Lock();
   IPCDevice* device = device_list_->FindDeviceById(nullptr, copy, 0);
@@ -70,8 +77,39 @@ int IPCAppContext::CheckUserInfo(int32_t* id_out, const IpcDeviceKey* key, const
   device_list_->Unlock();
   if (!found) return HV_RESULT_NO_DEVICE;
   if (direct) return DeviceLoginByKey(id_out, &copy, user, password, reply_internal, session_reset);
-  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: CheckUserInfo through the cloud not available\n");
-  return HV_RESULT_FAILED;
+  auto* task = new (std::nothrow) IPCAPPDevCheckUserInfoTask(id_out, this, copy);
+  if (task == nullptr) return HV_RESULT_FAILED;
+  task->SetAccount(user, password);
+  task->SetResultQueue(GetAppOutQueue(reply_internal));
+  if (event_id != 0) task->SetStatisticsEvent(event_id, 0, "CheckUserInfo", 0);
+  return PostTask(task, kToHandler);
+}
+
+int IPCAppContext::DevSetMessagePushPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled,
+                                         const HvWPlan_s* plan, int32_t plan_count, int32_t channel_index) {
+  return DevSetMessagePushPlans(id_out, key, &enabled, plan, &plan_count, &channel_index, 1);
+}
+
+int IPCAppContext::DevSetMessagePushPlans(int32_t* id_out, const IpcDeviceKey* key, const int32_t* enabled,
+                                          const HvWPlan_s* plans, const int32_t* plan_counts,
+                                          const int32_t* channel_indexes, int32_t count) {
+  bool ok = key != nullptr && count >= 0 && count <= kPushPlanEntriesMax &&
+            (count == 0 || (enabled != nullptr && plan_counts != nullptr && channel_indexes != nullptr));
+  for (int32_t i = 0; ok && i < count; ++i) {
+    ok = plan_counts[i] >= 0 && plan_counts[i] <= kPushPlanSlots && (plan_counts[i] == 0 || plans != nullptr);
+  }
+  if (!ok) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: message push plans refused: bad entries\n");
+    return HV_RESULT_FAILED;
+  }
+  auto* task = new (std::nothrow) IPCAPPDEVSETMESSAGEPUSHPLANTASK(id_out, this, *key);
+  if (task == nullptr) return HV_RESULT_FAILED;
+  // One entry is one plan record of its own; several come six records apart.
+  for (int32_t i = 0; i < count; ++i) {
+    task->AddEntry(enabled[i], plans != nullptr ? plans + static_cast<size_t>(i) * kPushPlanSlots : nullptr,
+                   plan_counts[i], channel_indexes[i]);
+  }
+  return PostTask(task, kToHandler);
 }
 
 int IPCAppContext::DevBatchSetNetConfig(int32_t* id_out, const char*, int32_t count, const char*, const char*,
