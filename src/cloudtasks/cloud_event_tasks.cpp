@@ -29,14 +29,6 @@ constexpr int32_t kListUnboundDevices = 4;
 constexpr int32_t kAnyList = 5;
 constexpr size_t kFailedTextCap = 16;
 
-HvWCommHLCloudService* ServiceOf(CloudTaskHost* host) {
-  return host != nullptr ? dynamic_cast<HvWCommHLCloudService*>(host->GetComm(kCommCloudService)) : nullptr;
-}
-
-bool HasChannels(IPCDevice* d) {
-  return d->GetType() == DEVICE_TYPE_RECORDER || (d->GetType() == DEVICE_TYPE_CAMERA && d->IsMultiChannel());
-}
-
 // Whether the share grants this account the channel's (-1: the device's) cloud records.
 bool HasCloudRecordPermission(IPCDevice* d, int32_t channel) {
   if (channel < 0) return (d->GetBaseInfo()->SharePermission & kPermissionPlayback) != 0;
@@ -64,20 +56,20 @@ IPCAppGetEventListByTime::IPCAppGetEventListByTime(int32_t* id_out, CloudTaskHos
 
 int IPCAppGetEventListByTime::Cancel() {
   if (state_ == kStateWait && comm_id_ > 0) {
-    if (HvWCommHLCloudService* cs = ServiceOf(host_)) cs->CancelMethod(comm_id_);
+    if (HvWCommHLCloudService* cs = CsServiceOf(host_)) cs->CancelMethod(comm_id_);
   }
   return HostedTask::Cancel();
 }
 
 int32_t IPCAppGetEventListByTime::SendRequest(int32_t) {
-  HvWCommHLCloudService* cs = ServiceOf(host_);
+  HvWCommHLCloudService* cs = CsServiceOf(host_);
   if (cs == nullptr) return HV_RESULT_FAILED;
   return RefusedAsFailure(cs->GetEventListByPage(cloud_device_id_, channel_, cursor_ms_, end_ms_, kEventPage, share_id_,
                                                  host_->GetCommOutQueue(1)));
 }
 
 void IPCAppGetEventListByTime::OnResponse(int32_t) {
-  HvWCommHLCloudService* cs = ServiceOf(host_);
+  HvWCommHLCloudService* cs = CsServiceOf(host_);
   if (cs != nullptr) FetchCloudIP(cs, comm_id_);
   if (result_ != 0 || cs == nullptr) {
     SetNextStep(-1);
@@ -188,7 +180,7 @@ int32_t IPCAppDeleteCloudEvents::SendRequest(int32_t) {
     SetNextStep(-1);
     return kNotSent;
   }
-  HvWCommHLCloudService* cs = ServiceOf(host_);
+  HvWCommHLCloudService* cs = CsServiceOf(host_);
   if (cs == nullptr) return HV_RESULT_FAILED;
   batch_ = std::min<int32_t>(left_, kEventDeleteBatch);
   const int32_t first = static_cast<int32_t>(timestamps_.size()) - left_;
@@ -197,7 +189,7 @@ int32_t IPCAppDeleteCloudEvents::SendRequest(int32_t) {
 }
 
 void IPCAppDeleteCloudEvents::OnResponse(int32_t) {
-  HvWCommHLCloudService* cs = ServiceOf(host_);
+  HvWCommHLCloudService* cs = CsServiceOf(host_);
   if (result_ != 0 || cs == nullptr) {
     SetNextStep(-1);
     return;
@@ -270,7 +262,7 @@ void IPCAppGetDevsEventRecordNumForDateTask::OnStart() {
 }
 
 int32_t IPCAppGetDevsEventRecordNumForDateTask::SendRequest(int32_t) {
-  HvWCommHLCloudService* cs = ServiceOf(host_);
+  HvWCommHLCloudService* cs = CsServiceOf(host_);
   IPCDeviceListContext* list = host_->GetDeviceListContext();
   if (cs == nullptr || list == nullptr) return HV_RESULT_FAILED;
   list->Lock();
@@ -289,7 +281,7 @@ int32_t IPCAppGetDevsEventRecordNumForDateTask::SendRequest(int32_t) {
 }
 
 void IPCAppGetDevsEventRecordNumForDateTask::OnResponse(int32_t) {
-  HvWCommHLCloudService* cs = ServiceOf(host_);
+  HvWCommHLCloudService* cs = CsServiceOf(host_);
   if (result_ != 0 || items_.empty() || cs == nullptr) {
     SetNextStep(-1);
     return;
@@ -328,7 +320,7 @@ void IPCAppGetAllDevsForCloudStorageRecordTask::OnStart() {
 }
 
 void IPCAppGetAllDevsForCloudStorageRecordTask::Probe(const char* device_id, int32_t channel, const char* share_id) {
-  HvWCommHLCloudService* cs = ServiceOf(host_);
+  HvWCommHLCloudService* cs = CsServiceOf(host_);
   CommandGetEventRecord_s probe{};
   str_copy_field(probe.deviceId, device_id);
   probe.channel = channel;
@@ -340,7 +332,7 @@ void IPCAppGetAllDevsForCloudStorageRecordTask::Probe(const char* device_id, int
 }
 
 int32_t IPCAppGetAllDevsForCloudStorageRecordTask::SendRequest(int32_t step) {
-  HvWCommHLCloudService* cs = ServiceOf(host_);
+  HvWCommHLCloudService* cs = CsServiceOf(host_);
   if (cs == nullptr) return HV_RESULT_FAILED;
   if (step == kStepUnbound) {
     return RefusedAsFailure(cs->GetUnbindDeviceListByPage(page_start_, kUnboundPage, host_->GetCommOutQueue(1)));
@@ -380,7 +372,7 @@ int32_t IPCAppGetAllDevsForCloudStorageRecordTask::SendProbesOfOwnDevices() {
     IPCChannelList* channels = d->GetChannelList();
     if (d->IsSharedDevice(0)) {
       char share_id[kCsShareIdLen] = {};
-      if (HasChannels(d)) {
+      if (CsHasChannels(d)) {
         for (int32_t c = 0; c < channels->count(); ++c) {
           IPCChannel* ch = channels->get(c);
           if (ch->GetShareState() != 1 || !HasCloudRecordPermission(d, ch->GetChannelId())) continue;
@@ -391,7 +383,7 @@ int32_t IPCAppGetAllDevsForCloudStorageRecordTask::SendProbesOfOwnDevices() {
         CsShareIdOf(host_, d->GetCloudDeviceId(), 0, share_id, sizeof share_id);
         Probe(d->GetCloudDeviceId(), 0, share_id);
       }
-    } else if (HasChannels(d)) {
+    } else if (CsHasChannels(d)) {
       for (int32_t c = 0; c < channels->count(); ++c) check(d, channels->get(c)->GetChannelId());
     } else {
       check(d, 0);
@@ -402,7 +394,7 @@ int32_t IPCAppGetAllDevsForCloudStorageRecordTask::SendProbesOfOwnDevices() {
 }
 
 int IPCAppGetAllDevsForCloudStorageRecordTask::TakeProbes(int own) {
-  HvWCommHLCloudService* cs = ServiceOf(host_);
+  HvWCommHLCloudService* cs = CsServiceOf(host_);
   bool waiting = false;
   for (CommandGetEventRecord_s& probe : probes_) {
     if (probe.commId == 0) continue;
@@ -428,7 +420,7 @@ int IPCAppGetAllDevsForCloudStorageRecordTask::TakeProbes(int own) {
 
 void IPCAppGetAllDevsForCloudStorageRecordTask::OnResponse(int32_t step) {
   if (step == kStepUnbound) {
-    HvWCommHLCloudService* cs = ServiceOf(host_);
+    HvWCommHLCloudService* cs = CsServiceOf(host_);
     if (result_ != 0 || cs == nullptr) {
       SetNextStep(-1);
       return;

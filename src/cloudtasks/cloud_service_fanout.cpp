@@ -3,6 +3,7 @@
 #include "cloudapi/hvwcommhlcloudservice.h"
 #include "cloudtasks/csclientaa.h"
 #include "cloudtasks/share_list_context.h"
+#include "devicemodel/device.h"
 #include "devicemodel/share_info.h"
 #include "tasks/sdk_utils.h"
 #include "util/bounded_copy.h"
@@ -16,6 +17,15 @@ constexpr int32_t kStatePending = 5;
 
 }  // namespace
 
+HvWCommHLCloudService* CsServiceOf(CloudTaskHost* host) {
+  return host != nullptr ? dynamic_cast<HvWCommHLCloudService*>(host->GetComm(kCommCloudService)) : nullptr;
+}
+
+bool CsHasChannels(IPCDevice* device) {
+  return device->GetType() == DEVICE_TYPE_RECORDER ||
+         (device->GetType() == DEVICE_TYPE_CAMERA && device->IsMultiChannel());
+}
+
 int CsTakeCommReply(CloudTaskHost* host, int32_t comm_id, HVMESSAGE* rec) {
   if (host == nullptr || comm_id <= 0) return 0;
   return IPCUtils::WaitForResult(static_cast<uint32_t>(comm_id), 0, rec, host->GetCommOutQueue(1)) == 0 ? 1 : 0;
@@ -28,7 +38,7 @@ int CsTakeTaskResult(CloudTaskHost* host, int32_t task_id, HVMESSAGE* rec) {
 
 int CsPeekCloudServiceInfo(CloudTaskHost* host, int32_t* error_code, const char* device_id, int32_t channel,
                            int32_t comm_id, int32_t kind) {
-  auto* cs = host != nullptr ? dynamic_cast<HvWCommHLCloudService*>(host->GetComm(kCommCloudService)) : nullptr;
+  HvWCommHLCloudService* cs = CsServiceOf(host);
   auto store = host != nullptr ? host->GetCloudServiceContext() : nullptr;
   if (cs == nullptr || store == nullptr) {
     if (error_code != nullptr) *error_code = -1;

@@ -15,6 +15,13 @@ enum {
   kCsShareIdLen = 257,         // the share id a received device's requests carry
 };
 
+class HvWCommHLCloudService;
+class IPCDevice;
+
+// The host's business-cloud request object (null while it has none).
+HvWCommHLCloudService* CsServiceOf(CloudTaskHost* host);
+// A recorder, or a camera with several sensors: its service is per channel.
+bool CsHasChannels(IPCDevice* device);
 // 1 with the reply record of comm_id taken from internal-commout, else 0.
 int CsTakeCommReply(CloudTaskHost* host, int32_t comm_id, HVMESSAGE* rec);
 // 1 with the result message of the sub-task taken from internal-appout, else 0.

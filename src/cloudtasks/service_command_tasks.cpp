@@ -32,8 +32,7 @@ void KeepChannelState(CloudTaskHost* host, const char* device_id, int32_t skip_c
   IPCDevice* d = list->FindDeviceByKey(nullptr, 0, 0, device_id);
   if (d != nullptr && only_channel >= 0) {
     store->SetServiceInfo(device_id, only_channel, &info, 0, 0, 1, kind);
-  } else if (d != nullptr &&
-             (d->GetType() == DEVICE_TYPE_RECORDER || (d->GetType() == DEVICE_TYPE_CAMERA && d->IsMultiChannel()))) {
+  } else if (d != nullptr && CsHasChannels(d)) {
     IPCChannelList* channels = d->GetChannelList();
     for (int32_t i = 0; i < channels->count(); ++i) {
       const int32_t channel = channels->get(i)->GetChannelId();

@@ -20,15 +20,6 @@ constexpr int32_t kStepOpenTrial = 12;
 constexpr int32_t kStepServiceInfo = 13;
 constexpr int32_t kMostSendsPerStep = 3;
 
-HvWCommHLCloudService* ServiceOf(CloudTaskHost* host) {
-  return host != nullptr ? dynamic_cast<HvWCommHLCloudService*>(host->GetComm(kCommCloudService)) : nullptr;
-}
-
-// A recorder, or a camera with several sensors: asked about channel by channel.
-bool HasChannels(IPCDevice* d) {
-  return d->GetType() == DEVICE_TYPE_RECORDER || (d->GetType() == DEVICE_TYPE_CAMERA && d->IsMultiChannel());
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- all devices
@@ -42,7 +33,7 @@ IPCAppGetServiceInfoForAllDeviceTask::IPCAppGetServiceInfoForAllDeviceTask(int32
 IPCAppGetServiceInfoForAllDeviceTask::~IPCAppGetServiceInfoForAllDeviceTask() { delete[] slots_; }
 
 int IPCAppGetServiceInfoForAllDeviceTask::Request(int32_t* used, const char* device_id, int32_t channel, int32_t kind) {
-  HvWCommHLCloudService* cs = ServiceOf(host_);
+  HvWCommHLCloudService* cs = CsServiceOf(host_);
   Slot& slot = slots_[*used];
   str_copy_field(slot.device_id, device_id);
   slot.channel = channel;
@@ -73,7 +64,7 @@ int32_t IPCAppGetServiceInfoForAllDeviceTask::SendRequest(int32_t) {
       const char* id = d->GetCloudDeviceId();
       if (!storage && !share && !online) {
         // passed over
-      } else if (HasChannels(d)) {
+      } else if (CsHasChannels(d)) {
         IPCChannelList* channels = d->GetChannelList();
         while (!full && channel_cursor_ < channels->count()) {
           const int32_t channel = channels->get(channel_cursor_)->GetChannelId();
@@ -148,7 +139,7 @@ int IPCAppAutoStartServiceTask::KeepDevice() {
 }
 
 int32_t IPCAppAutoStartServiceTask::SendRequest(int32_t step) {
-  HvWCommHLCloudService* cs = ServiceOf(host_);
+  HvWCommHLCloudService* cs = CsServiceOf(host_);
   if (cs == nullptr) return HV_RESULT_FAILED;
   if ((step == kStepCheck || !device_found_) && !KeepDevice()) {
     // Nothing to start for a device that is not listed or too old.
@@ -170,7 +161,7 @@ int32_t IPCAppAutoStartServiceTask::SendRequest(int32_t step) {
 }
 
 void IPCAppAutoStartServiceTask::OnResponse(int32_t step) {
-  HvWCommHLCloudService* cs = ServiceOf(host_);
+  HvWCommHLCloudService* cs = CsServiceOf(host_);
   if (cs != nullptr) FetchCloudIP(cs, comm_id_);
   if (result_ != 0) {
     // Each step is tried at most three times.

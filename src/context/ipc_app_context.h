@@ -1620,6 +1620,10 @@ class IPCAppContext : public CloudTaskHost {
   int PeekCloudServiceInfo(int32_t* error_code, const char* device_id, int32_t channel, int32_t comm_id, int32_t kind);
   // A parent task's sub-task cancelled from inside the executor's pass.
   int CancelTaskInPass(int32_t task_id) override;
+  // The face album a device channel's visit alarm uses, the settings of its
+  // comparison group read from the device (kept on the device record), then
+  // both albums' visitors. The key names the device and its channel.
+  int CloudGetCloudFaceAlbumComparisonInfo(int32_t* id_out, const char* device_id, const IpcDeviceKey& key);
   // The app configuration request (RequestAppConfig); *comm_out, when given,
   // gets the task's comm id at creation: the not-sent marker 0x80000000.
   int GetAppConfig(int32_t* id_out, int32_t* comm_out);

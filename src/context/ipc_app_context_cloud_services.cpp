@@ -9,6 +9,7 @@
 #include "cloudtasks/cloud_event_tasks.h"
 #include "cloudtasks/cloud_service_member.h"
 #include "cloudtasks/company_share_tasks.h"
+#include "cloudtasks/face_album_task.h"
 #include "cloudtasks/service_command_tasks.h"
 #include "cloudtasks/service_info_tasks.h"
 #include "context/ipc_app_context.h"
@@ -181,4 +182,11 @@ int IPCAppContext::CloudStorageGetEvents(int32_t* id_out, const char* device_id,
   if (!DeviceIdFits(device_id)) return -1;
   return PostServiceCommand(
       this, new (std::nothrow) IPCAppCloudStorageGetEventsTask(id_out, this, device_id, channel, restart));
+}
+
+// ---------------------------------------------------------------- face album
+
+int IPCAppContext::CloudGetCloudFaceAlbumComparisonInfo(int32_t* id_out, const char* device_id,
+                                                        const IpcDeviceKey& key) {
+  return PostCloudGetCloudFaceAlbumComparisonInfo(this, id_out, device_id, key);
 }

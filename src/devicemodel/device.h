@@ -9,6 +9,7 @@
 
 #include "devicemodel/capability_blocks.h"
 #include "devicemodel/channel.h"
+#include "devicemodel/gallery_records.h"
 #include "devicemodel/hvwcommhlipc.h"
 #include "devicemodel/settings_records.h"
 #include "devicemodel/smart_event_blocks.h"
@@ -760,6 +761,8 @@ class IPCDevice {
   HV_DEVICE_RECORD(PortInfo, PortInfo, port_info_)
   HV_DEVICE_RECORD(CondenseVideoInterval, CondenseVideoInterval, condense_interval_)
   HV_DEVICE_RECORD(UnnamedRecord, UnnamedRecord, unnamed_)
+  // The face-comparison group the cloud's active album reads from the device.
+  HV_DEVICE_RECORD(FaceGroupInfo, HvWFaceGroupInfo_s, face_group_)
 #undef HV_DEVICE_RECORD
   // Names the tasks use for some of the records above.
   void SetPlatformBindConfig(const HumsConfig& v) { hums_ = v; }
@@ -924,6 +927,7 @@ class IPCDevice {
   int32_t spare_words_[2];
   AICapability ai_cap_;
   FaceComparisonConfig face_comparison_;  // its two lists sit with the member lists
+  HvWFaceGroupInfo_s face_group_{};
   PassengerFlowSetting passenger_flow_;
   int32_t linkage_support_type_;
   int32_t preview_words_[3][2];

@@ -90,15 +90,13 @@ void IPCAppLogServiceContext::SetMobileInfo(const char* model, const char* versi
     if (app_id != nullptr) str_copy_field(client_.appId, app_id);
     if (app_category != nullptr) str_copy_field(client_.appCategory, app_category);
     info = client_;
+    // The query goes out from the stepping thread, which alone uses the log object's queries.
+    mobile_wanted_ = true;
   }
   hvwlog_print(kLogModule, HVLOG_INFO,
                "IPCAppLogServiceContext:SystemModel = %s, SystemVersion = %s, BuildNumber = %s, AppID = %s, "
                "AppCategory = %s\n",
                info.systemModel, info.systemVersion, info.buildNumber, info.appId, info.appCategory);
-  if (mobile_comm_ != 0 || comm_ == nullptr) return;
-  const int id = comm_->QueryMobileInfo(info.systemModel, info.systemVersion, info.buildNumber, &replies_);
-  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppLogServiceContext:queryMobileInfo, commID = %d\n", id);
-  if (id > 0) mobile_comm_ = id;
 }
 
 void IPCAppLogServiceContext::SetNetworkType(const char* text) {
@@ -169,9 +167,9 @@ int32_t IPCAppLogServiceContext::FindActivity(int64_t activity_id) {
 // ---------------------------------------------------------------- step
 
 int IPCAppLogServiceContext::Step() {
+  StepMobileInfo();  // the codec facts are asked for whether or not the service is enabled
   if (enabled_.load() == 0) return 0;
   const int64_t now_ms = plat::monotonic_ms();
-  StepMobileInfo();
   StepSwitches(now_ms / 1000);
   if (send_result_ms_ != 0) {
     if (now_ms - send_result_ms_ < kLogSendPauseMs) return 0;
@@ -191,7 +189,10 @@ int IPCAppLogServiceContext::Step() {
 }
 
 void IPCAppLogServiceContext::StepMobileInfo() {
-  if (mobile_comm_ == 0) return;
+  if (mobile_comm_ == 0) {
+    AskMobileInfo();
+    return;
+  }
   HVMESSAGE reply{};
   if (msgq_fetch_by_id(static_cast<uint32_t>(mobile_comm_), &reply, 1, &replies_) != MSGQ_OK) return;
   if (reply.code == 0 && reply.value == 0 && comm_ != nullptr) {
@@ -203,6 +204,21 @@ void IPCAppLogServiceContext::StepMobileInfo() {
     StoreCodec(MEDIA_CODEC_H264_ENCODE, info.h264Encode);
   }
   mobile_comm_ = 0;
+  AskMobileInfo();  // facts given while the query was pending are asked about now
+}
+
+void IPCAppLogServiceContext::AskMobileInfo() {
+  if (comm_ == nullptr) return;
+  LogClientInfo info;
+  {
+    SemGuard guard(&lock_);
+    if (!mobile_wanted_) return;
+    mobile_wanted_ = false;
+    info = client_;
+  }
+  const int id = comm_->QueryMobileInfo(info.systemModel, info.systemVersion, info.buildNumber, &replies_);
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppLogServiceContext:queryMobileInfo, commID = %d\n", id);
+  if (id > 0) mobile_comm_ = id;
 }
 
 void IPCAppLogServiceContext::StepSwitches(int64_t now_s) {

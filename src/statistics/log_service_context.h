@@ -6,7 +6,7 @@
 // log server, asks the server once a day for the switches and once for the
 // codec facts of this client. Nothing runs while the service is disabled.
 // Threads: Step and the set-up run on one thread (the task executor's);
-// RegisterActivity and the event queue may be used from any thread. The
+// RegisterActivity, SetMobileInfo, SetNetworkType and the event queue may be used from any thread. The
 // activity list is guarded by the context lock (taken by the step around every
 // look at the list); the other fields belong to the stepping thread.
 // IPCAPPLOGSERVICETASK owns a context and steps it on every executor tick.
@@ -57,8 +57,8 @@ class IPCAppLogServiceContext {
   // with the comm executor. 0, or -1 when the schema does not load or the
   // registration failed.
   int SetupLogComm(const char* host, int32_t port);
-  // Stores the given texts (null keeps a field) and asks for the codec facts
-  // unless a query is pending.
+  // Stores the given texts (null keeps a field); the next step asks for the
+  // codec facts (after the pending query's reply, when one is pending).
   void SetMobileInfo(const char* model, const char* version, const char* build, const char* app_id,
                      const char* app_category);
   void SetNetworkType(const char* text);
@@ -86,6 +86,8 @@ class IPCAppLogServiceContext {
 
  private:
   void StepMobileInfo();
+  // Sends the codec-facts query when new client facts wait for one.
+  void AskMobileInfo();
   void StepSwitches(int64_t now_s);
   void UploadEvent(int64_t activity_id);
   void FinishSend(int64_t activity_id, bool sent);
@@ -95,9 +97,10 @@ class IPCAppLogServiceContext {
   void DropComm();
 
   IPCLogServiceLinks links_;
-  HVSEM lock_ = nullptr;  // guards activities_, client_, network_type_
+  HVSEM lock_ = nullptr;  // guards activities_, client_, mobile_wanted_, network_type_
   std::atomic<int32_t> enabled_{0};
   LogClientInfo client_;
+  bool mobile_wanted_ = false;  // under lock_: client facts not yet asked about
   char network_type_[65] = "none";
   bool switch_asked_ = false;
   std::unique_ptr<CommConfig> schema_;

@@ -343,7 +343,8 @@ TEST_F(cloud_events, DevicesWithEventsComeFromUnboundPagesProbesAndActiveService
 using cloud_company_share = ServicesRig;
 
 TEST_F(cloud_company_share, AddingGoesInBatchesOf100ThenTheValidDevicesAreReadAgain) {
-  Start([](const Seen& s) {
+  int total = 0;  // the valid devices the cloud lists after the add
+  Start([&total](const Seen& s) {
     if (s.method == "addDevice") {
       std::string results;
       for (const auto& v : s.body["deviceList"].toArray()) {
@@ -356,32 +357,41 @@ TEST_F(cloud_company_share, AddingGoesInBatchesOf100ThenTheValidDevicesAreReadAg
     if (s.method == "getDeviceListByPage") {
       const int start = s.body["start"].toInt();
       std::string list;
-      for (int i = start; i < std::min(start + 100, 150); ++i) {
+      for (int i = start; i < std::min(start + 100, total); ++i) {
         if (!list.empty()) list += ",";
-        list += R"({"deviceId":"D)" + std::to_string(i) + R"(","channelId":)" + std::to_string(i % 300) + "}";
+        list += R"({"deviceId":"D)" + std::to_string(i) + R"(","channelId":)" + std::to_string(i) + "}";
       }
-      return CsOk(R"("total":150,"deviceList":[)" + list + "]");
+      return CsOk(R"("total":)" + std::to_string(total) + R"(,"deviceList":[)" + list + "]");
     }
     return ClosingReply(R"({"error_code":-1})");
   });
-  std::vector<IPCCompanyShareDevice_s> devices(150);
-  for (int i = 0; i < 150; ++i) {
-    str_copy_field(devices[i].deviceId, ("D" + std::to_string(i)).c_str());
-    devices[i].channelId = i == 0 ? -1 : 0;
+  struct Case {
+    int count;
+    std::vector<int> batches;
+    std::vector<int> pages;
+  } cases[] = {{150, {100, 50}, {0, 100}}, {250, {100, 100, 50}, {0, 100, 200}}, {100, {100}, {0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    ForgetSent();
+    total = c.count;
+    std::vector<IPCCompanyShareDevice_s> devices(static_cast<size_t>(c.count));
+    for (int i = 0; i < c.count; ++i) {
+      str_copy_field(devices[i].deviceId, ("D" + std::to_string(i)).c_str());
+      devices[i].channelId = i == 0 ? -1 : 0;
+    }
+    int32_t id = 0;
+    ASSERT_EQ(ctx_.CloudAddValidDevicesForCompany(&id, devices.data(), c.count), 0);
+    EXPECT_EQ(Result(id).code, 0);
+    std::vector<int> batches;
+    for (const Seen& s : Sent("addDevice")) batches.push_back(s.body["deviceList"].toArray().size());
+    EXPECT_EQ(batches, c.batches);
+    EXPECT_EQ(Sent("addDevice")[0].body["deviceList"].toArray()[0].toObject()["channelId"].toInt(), 0);
+    std::vector<int> pages;
+    for (const Seen& s : Sent("getDeviceListByPage")) pages.push_back(s.body["start"].toInt());
+    EXPECT_EQ(pages, c.pages);
+    EXPECT_EQ(store_->GetValidDeviceCount(), c.count);
+    EXPECT_EQ(store_->FindValidDevice(("D" + std::to_string(c.count - 1)).c_str(), c.count - 1), c.count - 1);
   }
-  int32_t id = 0;
-  ASSERT_EQ(ctx_.CloudAddValidDevicesForCompany(&id, devices.data(), 150), 0);
-  EXPECT_EQ(Result(id).code, 0);
-  const std::vector<Seen> adds = Sent("addDevice");
-  ASSERT_EQ(adds.size(), 2u);
-  EXPECT_EQ(adds[0].body["deviceList"].toArray().size(), 100);
-  EXPECT_EQ(adds[1].body["deviceList"].toArray().size(), 50);
-  EXPECT_EQ(adds[0].body["deviceList"].toArray()[0].toObject()["channelId"].toInt(), 0);
-  std::vector<int> pages;
-  for (const Seen& s : Sent("getDeviceListByPage")) pages.push_back(s.body["start"].toInt());
-  EXPECT_EQ(pages, (std::vector<int>{0, 100}));
-  EXPECT_EQ(store_->GetValidDeviceCount(), 150);
-  EXPECT_EQ(store_->FindValidDevice("D149", 149), 149);
 }
 
 TEST_F(cloud_company_share, RefusedEveryDeviceReportsTheFirstCode) {
