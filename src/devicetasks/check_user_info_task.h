@@ -1,7 +1,9 @@
 // The user check of a cloud-list device: the cloud asks the device whether the
 // user name and password are right. An accepted password becomes the record's
 // (and is saved); a refusal may carry the time until the account may try
-// again, kept on the record. Handler thread; the record is reached only under
+// again, kept on the record. The request names a VMS project (32 hex digits):
+// the device's VMS id, else its cloud id; a device with neither ends the task
+// with -1 and nothing sent. Handler thread; the record is reached only under
 // the device-list lock, never across the wait. The password is wiped when the
 // task ends and never logged.
 #pragma once

@@ -587,6 +587,9 @@ TEST_F(device_lists, ACloudListDeviceIsCheckedByTheCloud) {
     own.GetComm(kCommCloud)->SetRegionState(1);
     IPCDevice* d = NewDevice(42, 0, 0);
     d->SetPassword("old-pw");
+    // A device of a VMS project: the check names the project and the site.
+    d->SetVmsId("0123456789abcdef0123456789abcdef");
+    d->SetVmsSiteId(31);
     AddToList(&own, d);
     const IpcDeviceKey key{42, 0, -1};
     int32_t task = 0;
@@ -610,7 +613,7 @@ TEST_F(device_lists, ACloudListDeviceIsCheckedByTheCloud) {
     for (const std::string& r : cloud.Requests()) {
       if (r.find("/sites/") == std::string::npos) continue;
       ++checks;
-      EXPECT_NE(r.find("/devices/42"), std::string::npos) << c.name;
+      EXPECT_NE(r.find("/vms/0123456789abcdef0123456789abcdef/sites/31/devices/42"), std::string::npos) << c.name;
     }
     EXPECT_EQ(checks, 1u) << c.name;
     own.StopApp(nullptr, 1);
