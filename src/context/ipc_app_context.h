@@ -83,7 +83,13 @@ struct HvWGreeterPlan_s;
 struct HvWPeopleAttr_s;
 namespace devicerequests {
 struct DeviceMessageTable;
-}
+// The pan-tilt records of the PTZ request methods (devicemodel/ptz_records.h).
+struct HvW3DPosition_s;
+struct HvWPtzTour_s;
+struct HvWScanTour_s;
+struct HvWParkConfig_s;
+struct HvWPTZPLAN_s;
+}  // namespace devicerequests
 
 enum {
   kPathLen = 512,
@@ -1499,13 +1505,46 @@ class IPCAppContext : public CloudTaskHost {
   // Appends copies of the channel's presets to out.
   int CopyPresetList(const IpcDeviceKey* key, HvArrayList<IPCPRESET_s>* out, int32_t channel);
   int SavePresetOrder(HvArrayList<IPCPRESET_s>* list, int64_t device_id, int32_t channel);
+  // Copies of the device's CPE information, client connections and pan-tilt
+  // plans; the plans of the channel with that id (none for an unknown channel)
+  // and their count; the greeter settings without the file list. Lists are
+  // appended to, never emptied.
+  int GetCpeInfo(const IpcDeviceKey* key, CpeInfo* out);
+  int CopyClientConnectionInfoList(const IpcDeviceKey* key, HvArrayList<ClientConnection>* out);
+  int CopyPtzPlanList(const IpcDeviceKey* key, HvArrayList<PtzPlan>* out);
+  int CopyChannelPlanList(const IpcDeviceKey* key, HvArrayList<HvWPlan_s>* out, int32_t channel);
+  int GetChannelPlanCount(const IpcDeviceKey* key, int32_t channel);
+  int GetGreeterConfig(const IpcDeviceKey* key, GreeterSettings* out);
+  int GetRecordPlanMode(const IpcDeviceKey* key);
+  // The estimated recording time of the storage entry (total, or with 2 the
+  // free size) as text with the caller's units.
+  int GetRecordTimeText(const IpcDeviceKey* key, int32_t index, char* out, size_t cap, const char* const units[3]);
+  int GetRecordTimeText2(const IpcDeviceKey* key, int32_t index, char* out, size_t cap, const char* const units[3]);
+  // Capability questions: 1 or 0 (0 for an unknown device); the mode words -6.
+  int IsMediaEncryptOn(const IpcDeviceKey* key);
+  int GetPlaybackModes(const IpcDeviceKey* key, int32_t* out);
+  int GetPreviewModes(const IpcDeviceKey* key, int32_t* out);
+  int HasPushOrDownloadCapability(const IpcDeviceKey* key);
+  int IsPlaybackVersion1(const IpcDeviceKey* key);
+  int IsChannelAddTypeListed(const IpcDeviceKey* key, int32_t value);
+  int HasStreamingVersion(const IpcDeviceKey* key, const char* text);
+  int HasRelayVersion(const IpcDeviceKey* key, const char* text);
+  int HasP2pVersion(const IpcDeviceKey* key, const char* text);
+  int FindStreamingVersion(const IpcDeviceKey* key, const char* text);
+  int FindRelayVersion(const IpcDeviceKey* key, const char* text);
+  int FindP2pVersion(const IpcDeviceKey* key, const char* text);
+  // -1, 0 or 1 as text compares (case ignored) with the device's certificate version.
+  int CompareSslCerVersion(const IpcDeviceKey* key, const char* text);
+  // Deep copies of the devices of a list kind (the device-list context's copy).
+  int32_t CopyDeviceList(IPCDEVICELIST* out, int32_t list_kind, int include_shared);
 
   // ---- preset requests (ipc_app_context_presets.cpp): with local set, the
-  // program's own presets (handler tasks, results to appout, texts 322 to
-  // 333); without it the device's own presets, not available in this build
-  // (-1, logged, nothing posted). Names hold at most 32 characters, picture
-  // paths 255; DeviceRemovePreset takes at most 300 ids and returns -6 for an
-  // unknown device.
+  // program's own presets; without it the device's own (remote preset tasks).
+  // Handler tasks, results to appout, texts 319 to 333. Names hold at most 32
+  // characters, picture paths 255; the display values go only to the
+  // program's own presets. DeviceRemovePreset takes at most 300 ids and
+  // returns -6 for an unknown device; for the device's own presets it is not
+  // available in this build (-1, logged, nothing posted).
   int DevGetPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t local);
   int DevAddPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const char* name, const char* picture,
                    int32_t display_mode, const char* params, int32_t params_len, int32_t local);
@@ -1513,6 +1552,215 @@ class IPCAppContext : public CloudTaskHost {
                       int32_t save_ptz, int32_t local);
   int DeviceRemovePreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const int32_t* ids, int32_t count,
                          int32_t local);
+
+  // ---- pan-tilt, preset and tour requests (ipc_app_context_ptz.cpp): remote
+  // device tasks posted to the handler thread with the key (the task finds the
+  // device; an unknown one ends as result -6, text 544), results on appout.
+  // "channel" is 0-based, -1 the device. The motor moves, stop, zoom and
+  // calibration do not log in again when the session expired. A null key or
+  // record, a text that does not fit (names 32 characters) or more tour ids or
+  // spots than a tour holds (32) is refused: -1, logged, nothing posted.
+  int GetDevMotorCapability(int32_t* id_out, const IpcDeviceKey* key);
+  int GetDevMotorStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  int SetDevMotorConfig(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t x_speed, int32_t y_speed,
+                        int32_t sustain);
+  int DevMotorMoveTo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t x, int32_t y);
+  int DevMotorMoveBy(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t x, int32_t y);
+  int DevMotorMoveStep(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t direction, int32_t speed,
+                       int32_t timeout_s);
+  int DevMotorStop(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  int DevMotorZoom(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t zoom_speed);
+  int DevManualCalibrate(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  int DevDo3DPosition(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvW3DPosition_s* area);
+  int DevSetPanoramaCloseUpAbsoluteMove(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t x,
+                                        int32_t y);
+  int DevSetLensMask(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t enabled);
+  int DevGotoPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t preset_id);
+  int DevGetTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  // The ids are copied into the task.
+  int DevGetSpecificTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const int32_t* tour_ids,
+                         int32_t count);
+  int DevAddTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t tour_id, const char* name);
+  int DevModifyTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvWPtzTour_s* tour);
+  int DevDoTourOperation(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t tour_id, int32_t action);
+  int DevGetTourInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetTourInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t tour_type);
+  int DevGetScanTour(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetScanTour(int32_t* id_out, const IpcDeviceKey* key, const HvWScanTour_s* tour);
+  // The task keeps its own copies (start, end, action id, row) of at most 24 entries.
+  int DevSetMultiPointPlan(int32_t* id_out, const IpcDeviceKey* key, const HvArrayList<HvWPTZPLAN_s>* entries);
+  // A key whose device id is the largest 64-bit value: 0 at once, no task, out-id untouched.
+  int DevGetPlanAdvance(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetPlanAdvance(int32_t* id_out, const IpcDeviceKey* key, int32_t pre_record, int32_t delay_record);
+  int DevGetPark(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  int DevSetPark(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvWParkConfig_s* park);
+  int DeviceGetTargetTrackStatus(int32_t* id_out, const IpcDeviceKey* key);
+  int DeviceSetTargetTrackStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t people_enabled);
+
+  // ---- pan-tilt reply peeks (ipc_app_context_ptz_peeks.cpp): the finished
+  // reply of comm_id in the device's request object read into the device
+  // model under the device-list lock; the reader's result goes to
+  // *error_code. 0, -1 when the read failed (model unchanged), -6 when the
+  // record is no longer listed. Counts are cut to what the lists hold (32
+  // presets, 32 tours of 32 spots, 24 plan rows).
+  int PeekPresets(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel, int32_t* count);
+  int PeekTours(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekTourSpots(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel, const int32_t* tour_ids,
+                    int32_t count);
+  // The plan list emptied, then the rows of the first weekday that has any; 0
+  // whatever the rows held.
+  int PeekPtzPlan(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  // Fails also when the caller's incoming *error_code is not 0.
+  int PeekParkConfig(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekTargetTrack(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+
+  // ---- device reply peeks (ipc_app_context_device_peeks_*.cpp): as the
+  // pan-tilt peeks above, each by its result convention: "-1" any reader
+  // failure -1; "mapped" IPCUtils::MapCommResult of the reader's result;
+  // "or" fails also on the caller's incoming *error_code; -6 when the record
+  // is no longer listed. Channel features take the channel id (-1 the device).
+  // Storage: at most 32 disks (more: -1, error code 0, nothing stored); the
+  // SD list at most 3.
+  int PeekHardDiskInfo(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekSdInfo(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekStorageLoopStatus(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  // Network and cloud side ("or": NetStatus, WanType, Firewall*, UpnpStatus,
+  // PlatformBinding; "mapped": MediaEncrypt). PeekFirewall keeps the device's
+  // switch and filter mode. PeekWlanApInfo is PeekDefaultAp.
+  int PeekWanAddress(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekNetStatus(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekWanType(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t type);
+  int PeekFirewallStatus(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekFirewall(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekUpnpStatus(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekUpnpInfo(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekMulticast(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekPlatformBinding(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekDefaultAp(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekWlanApInfo(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekLedStatus(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekMediaEncrypt(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekCloudBindInfo(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekCloudStatus(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  // Display, sound, weather, galleries ("mapped" but VideoMessage, Greeter,
+  // Microphone, Speaker). At most 64 ringtone names; the weather plan list is
+  // replaced as a whole (no rows empty it). Microphone and speaker: recorder
+  // channels only.
+  int PeekDisplayPolling(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekDisplayScreen(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekDisplaySaver(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekSmartAwake(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekVoiceControl(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekRingtone(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekVideoMessage(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekGreeter(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekMicrophone(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekSpeaker(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekWeatherForecast(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekWeatherForecastPlan(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekFaceComparisonAlarmSource(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekFaceGallery(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekPeopleGallery(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  // Detections and alarms. PeekDetectionEnabled: types 2..19 (others: the
+  // incoming code decides); PeekDetectionAlarmInfo: types 0..4. At most 64
+  // motion regions. Push peeks take 1..64 channel indexes (-1 the device).
+  int PeekDetectionEnabled(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t type, int32_t channel);
+  int PeekDetectionAlarmInfo(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t type, int32_t channel);
+  int PeekMotionDetection(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekMotionRegions(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekTamperDetection(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekDeviceAlarm(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekLinkageCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  // The reader's result as it is.
+  int PeekSmartPushCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekChannelMessagePush(int32_t* error_code, IPCDevice* device, int32_t comm_id, const int32_t* indexes,
+                             int32_t count);
+  int PeekMessagePushPlan(int32_t* error_code, IPCDevice* device, int32_t comm_id, const int32_t* indexes,
+                          int32_t count);
+  // At most 16 rows per list, each list only when the device has that linkage.
+  int PeekMultiSensorLinkage(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekHeatMap(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekPassengerFlow(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekRecordPlan(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  // Image, streams, OSD, pan-tilt capability ("or"). AVInfo: the device's
+  // main stream (a camera's, a recorder channel's, or a display recorder's
+  // chn1_main); SubStream cameras only; ChannelStreams recorder channels.
+  int PeekImageScene(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekImageSwitch(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekImageOption(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekAVInfo(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekSubStream(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekChannelStreams(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekOsdInfo(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekPtzCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  // Not kept by the device model yet: -1 and a log line, nothing read.
+  int PeekVideoCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekVideoConfigCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekStreamCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekOsdCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekRoiRegions(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekCoverRegions(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekCoverEnabled(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekRoiEnabled(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  // Cloud replies about a device: the message-alarm object's push binding, the
+  // device cloud's QR code (skipped when the record has one).
+  int PeekPushBindStatus(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekDeviceQrCode(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+
+  // ---- synchronous device operations (ipc_app_context_device_ops.cpp): one
+  // request on the device's request object, its reply awaited in the calling
+  // thread on internal-commout (15000 looks), then the read or store. The
+  // key gives the route's list kind. 0, or: -1 nothing sent or a read failed
+  // (its result in *error_code), -2 no reply, -10 with the device's code in
+  // *error_code, -6 the record left its list. The lock is never held while
+  // waiting.
+  struct DeviceUserChange {
+    const char* user;
+    const char* old_wire;      // the wire forms of the old and new password
+    const char* new_wire;      // for encrypt_type (as the login sends them)
+    const char* new_password;  // clear, at most 64 characters (longer: -1, nothing sent)
+    const char* secname;       // "root" when null
+    const char* comment;
+    const char* reset_email;  // the email and the encrypted-password fields:
+    const char* ciphertext;   // sent only when given
+    const char* nonce;
+    int32_t encrypt_type;
+  };
+  // The new password into the record; a local or directly reached device is
+  // logged in again (its result decides); -2500 marks the device offline in
+  // the key's list and gives -10.
+  int DoChangeUserInfo(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, const DeviceUserChange& change);
+  // The highest type offered (1 when none); type 2 without a key text gives 1
+  // when the device offers 1, else -1. password_type (may be null): 1 when the
+  // reply names a password type. -2500 marks the device offline.
+  int DoGetEncryptInfo(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t* encrypt_type,
+                       char* key_text, size_t key_cap, char* nonce, size_t nonce_cap, int32_t* password_type);
+  int DoSetMediaEncryptSwitch(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t enabled);
+  int DoCheckFirmwareVersion(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key);
+  int DoStartFirmwareDownload(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t* wait_time);
+  int DoGetFirmwareCheckStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t* status);
+  int DoGetUpgradeInfo(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key);
+  int DoGetFirmwareDownloadStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key,
+                                  int32_t* download_status, int32_t* progress);
+  int DoGetAudioConfig(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key);
+  // white nonzero: the white list, else the black list; at most 1000 faces kept.
+  int DoGetGroupFaces(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t white);
+  int DoGetWanStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key);
+  // The channel's common scene with its area-compensation table, then PeekImageOption.
+  int DoGetImageOption(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t channel);
+  int DoGetLedStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key);
+  // Hard disks for a storage module of version 2 or newer, else the SD cards.
+  int DoGetStorageInfo(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key);
+  int DoGetDefaultAp(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key);
+  int DoGetApPasswordStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key);
+  int DoSetMotionDetection(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t enabled,
+                           int32_t sensitivity, int32_t digital_sensitivity);
+
+  // ---- settings loader (ipc_app_context_load_settings.cpp): every setting
+  // the key's device (or channel) supports, in one executor task; -6 for an
+  // unknown device. The result message (appout) is always text 214 with the
+  // 63-character status text ("0" loaded, "1" not) as payload.
+  int LoadSettings(int32_t* id_out, const IpcDeviceKey* key);
 
   // ---- device removal (ipc_app_context_device_removal.cpp): handler tasks,
   // results to appout (texts 192, 193, 194) after a list-changed broadcast.
@@ -1738,6 +1986,15 @@ class IPCAppContext : public CloudTaskHost {
   // work(device) under the device-list lock for the key's device; unknown otherwise.
   template <class Work>
   int WithKeyedDevice(const IpcDeviceKey* key, int unknown, Work work);
+  // peek(device, comm) under the device-list lock while device is still listed.
+  template <class Peek>
+  int PeekListedDevice(IPCDevice* device, Peek peek);
+  // read(device, comm) under the device-list lock while device is listed, its
+  // result by rule (ipc_app_context_device_peeks.h).
+  int PeekUnkeptReply(int32_t* error_code, const char* what);
+  template <class Read>
+  int PeekDeviceReply(int32_t* error_code, IPCDevice* device, int rule, const char* failed_text, const char* ok_text,
+                      Read read);
   // ConnectListDevices and its result (bounded wait); the handled count text
   // into *count ("0" when none came).
   int ConnectListAndWait(int32_t list_kind, int32_t event_id, std::string* count);

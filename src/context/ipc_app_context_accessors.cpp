@@ -4,11 +4,14 @@
 // Nothing points into a record after the call: a removal or a list reload may
 // free it as soon as the lock is released.
 // Lock order: the device-list lock, then (SavePresetOrder) the store mutex.
+#include <cctype>
 #include <cstring>
 
 #include "context/ipc_app_context.h"
+#include "devicemodel/channel.h"
 #include "devicemodel/device_copy.h"
 #include "util/bounded_copy.h"
+#include "util/str_util.h"
 
 template <class Work>
 int IPCAppContext::WithKeyedDevice(const IpcDeviceKey* key, int unknown, Work work) {
@@ -80,4 +83,183 @@ int IPCAppContext::CopyPresetList(const IpcDeviceKey* key, HvArrayList<IPCPRESET
 int IPCAppContext::SavePresetOrder(HvArrayList<IPCPRESET_s>* list, int64_t device_id, int32_t channel) {
   IPCSqlContext* db = device_db_;
   return db != nullptr && list != nullptr ? db->WritePresetOrder(list, device_id, channel) : HV_RESULT_FAILED;
+}
+
+// ---------------------------------------------------------------- records and lists of one device
+
+int IPCAppContext::GetCpeInfo(const IpcDeviceKey* key, CpeInfo* out) {
+  if (out == nullptr) return HV_RESULT_FAILED;
+  return WithKeyedDevice(key, HV_RESULT_NO_DEVICE, [out](IPCDevice* device) {
+    *out = *device->GetCpeInfo();
+    return 0;
+  });
+}
+
+namespace {
+
+// Appends copies of every element of from to out: 0, or -1 when memory ran out.
+template <class T>
+int AppendCopies(const HvArrayList<T>* from, HvArrayList<T>* out) {
+  for (int32_t i = 0; from != nullptr && i < from->count(); ++i) {
+    if (from->get(i) != nullptr && out->addCopy(*from->get(i)) != 0) return HV_RESULT_FAILED;
+  }
+  return 0;
+}
+
+// The module block the device-wide capability questions read: the common one
+// of a multi-channel device, else the device's.
+const ModuleSpec* WideSpec(IPCDevice* device) {
+  return device->IsMultiChannel() ? device->GetCommonModuleSpec() : device->GetDeviceModuleSpec();
+}
+
+// -1, 0 or 1 as a compares with b, case ignored (ASCII).
+int CompareNoCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const int ca = std::tolower(static_cast<unsigned char>(*a));
+    const int cb = std::tolower(static_cast<unsigned char>(*b));
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (ca == 0) return 0;
+  }
+}
+
+}  // namespace
+
+int IPCAppContext::CopyClientConnectionInfoList(const IpcDeviceKey* key, HvArrayList<ClientConnection>* out) {
+  if (out == nullptr) return HV_RESULT_FAILED;
+  return WithKeyedDevice(key, HV_RESULT_NO_DEVICE,
+                         [out](IPCDevice* device) { return AppendCopies(device->GetClientConnections(), out); });
+}
+
+int IPCAppContext::CopyPtzPlanList(const IpcDeviceKey* key, HvArrayList<PtzPlan>* out) {
+  if (out == nullptr) return HV_RESULT_FAILED;
+  return WithKeyedDevice(key, HV_RESULT_NO_DEVICE,
+                         [out](IPCDevice* device) { return AppendCopies(device->GetPtzPlans(), out); });
+}
+
+int IPCAppContext::CopyChannelPlanList(const IpcDeviceKey* key, HvArrayList<HvWPlan_s>* out, int32_t channel) {
+  if (out == nullptr) return HV_RESULT_FAILED;
+  return WithKeyedDevice(key, HV_RESULT_NO_DEVICE, [out, channel](IPCDevice* device) {
+    IPCChannel* c = device->GetChannelList()->FindById(channel);
+    return c != nullptr ? AppendCopies(c->GetPlanList(), out) : 0;
+  });
+}
+
+int IPCAppContext::GetChannelPlanCount(const IpcDeviceKey* key, int32_t channel) {
+  return WithKeyedDevice(key, HV_RESULT_NO_DEVICE, [channel](IPCDevice* device) {
+    IPCChannel* c = device->GetChannelList()->FindById(channel);
+    return c != nullptr ? static_cast<int>(c->GetPlanCount()) : 0;
+  });
+}
+
+int IPCAppContext::GetGreeterConfig(const IpcDeviceKey* key, GreeterSettings* out) {
+  if (out == nullptr) return HV_RESULT_FAILED;
+  return WithKeyedDevice(key, HV_RESULT_NO_DEVICE, [out](IPCDevice* device) {
+    device->GetGreeterSettings(out);
+    return 0;
+  });
+}
+
+int IPCAppContext::GetRecordPlanMode(const IpcDeviceKey* key) {
+  return WithKeyedDevice(key, HV_RESULT_NO_DEVICE,
+                         [](IPCDevice* device) { return static_cast<int>(device->GetRecordPlanMode()); });
+}
+
+int IPCAppContext::GetRecordTimeText(const IpcDeviceKey* key, int32_t index, char* out, size_t cap,
+                                     const char* const units[3]) {
+  if (out == nullptr || cap == 0) return HV_RESULT_FAILED;
+  out[0] = '\0';
+  return WithKeyedDevice(key, HV_RESULT_NO_DEVICE,
+                         [&](IPCDevice* device) { return device->GetRecordTimeText(out, cap, index, units); });
+}
+
+int IPCAppContext::GetRecordTimeText2(const IpcDeviceKey* key, int32_t index, char* out, size_t cap,
+                                      const char* const units[3]) {
+  if (out == nullptr || cap == 0) return HV_RESULT_FAILED;
+  out[0] = '\0';
+  return WithKeyedDevice(key, HV_RESULT_NO_DEVICE,
+                         [&](IPCDevice* device) { return device->GetFreeRecordTimeText(out, cap, index, units); });
+}
+
+// ---------------------------------------------------------------- capability questions
+
+int IPCAppContext::IsMediaEncryptOn(const IpcDeviceKey* key) {
+  return WithKeyedDevice(key, 0, [](IPCDevice* device) {
+    return (WideSpec(device)->media_encrypt != 0 && device->GetMediaEncryptSwitch() != 0) ? 1 : 0;
+  });
+}
+
+int IPCAppContext::GetPlaybackModes(const IpcDeviceKey* key, int32_t* out) {
+  if (out == nullptr) return HV_RESULT_FAILED;
+  return WithKeyedDevice(key, HV_RESULT_NO_DEVICE, [out](IPCDevice* device) {
+    *out = device->GetDeviceModuleSpec()->playback;
+    return 0;
+  });
+}
+
+int IPCAppContext::GetPreviewModes(const IpcDeviceKey* key, int32_t* out) {
+  if (out == nullptr) return HV_RESULT_FAILED;
+  return WithKeyedDevice(key, HV_RESULT_NO_DEVICE, [out](IPCDevice* device) {
+    *out = device->GetDeviceModuleSpec()->preview;
+    return 0;
+  });
+}
+
+int IPCAppContext::HasPushOrDownloadCapability(const IpcDeviceKey* key) {
+  return WithKeyedDevice(key, 0, [](IPCDevice* device) {
+    return (WideSpec(device)->msg_push != 0 || device->GetDeviceModuleSpec()->download != 0 ||
+            device->GetVmsDeviceId() > 0)
+               ? 1
+               : 0;
+  });
+}
+
+int IPCAppContext::IsPlaybackVersion1(const IpcDeviceKey* key) {
+  return WithKeyedDevice(key, 0, [](IPCDevice* device) {
+    const char* v = device->GetDeviceModuleSpec()->playback_version;
+    return (str_version_compare(v, "1.1") >= 0 && str_version_compare(v, "2.0") < 0) ? 1 : 0;
+  });
+}
+
+int IPCAppContext::IsChannelAddTypeListed(const IpcDeviceKey* key, int32_t value) {
+  return WithKeyedDevice(key, 0, [value](IPCDevice* device) { return device->IsChmAddTypeSupported(value); });
+}
+
+int IPCAppContext::HasStreamingVersion(const IpcDeviceKey* key, const char* text) {
+  return WithKeyedDevice(key, 0, [text](IPCDevice* device) { return device->HasStreamingVersion(text); });
+}
+
+int IPCAppContext::HasRelayVersion(const IpcDeviceKey* key, const char* text) {
+  return WithKeyedDevice(key, 0, [text](IPCDevice* device) { return device->HasRelayVersion(text); });
+}
+
+int IPCAppContext::HasP2pVersion(const IpcDeviceKey* key, const char* text) {
+  return WithKeyedDevice(key, 0, [text](IPCDevice* device) { return device->HasP2PVersion(text); });
+}
+
+int IPCAppContext::FindStreamingVersion(const IpcDeviceKey* key, const char* text) {
+  return WithKeyedDevice(key, 0, [text](IPCDevice* device) { return device->FindSortedName(text); });
+}
+
+int IPCAppContext::FindRelayVersion(const IpcDeviceKey* key, const char* text) {
+  return WithKeyedDevice(key, 0, [text](IPCDevice* device) { return device->FindSortedRelayVersion(text); });
+}
+
+int IPCAppContext::FindP2pVersion(const IpcDeviceKey* key, const char* text) {
+  return WithKeyedDevice(key, 0, [text](IPCDevice* device) { return device->FindSortedP2PVersion(text); });
+}
+
+int IPCAppContext::CompareSslCerVersion(const IpcDeviceKey* key, const char* text) {
+  if (text == nullptr) return 0;
+  return WithKeyedDevice(key, 0, [text](IPCDevice* device) {
+    char version[sizeof device->GetDeviceModuleSpec()->ssl_cer_version + 1] = {};
+    std::memcpy(version, device->GetDeviceModuleSpec()->ssl_cer_version, sizeof version - 1);
+    return CompareNoCase(text, version);
+  });
+}
+
+// ---------------------------------------------------------------- list-wide forwards
+
+int32_t IPCAppContext::CopyDeviceList(IPCDEVICELIST* out, int32_t list_kind, int include_shared) {
+  if (out == nullptr || device_list_ == nullptr) return HV_RESULT_FAILED;
+  return device_list_->CopyDevices(out, list_kind, include_shared);
 }

@@ -1,14 +1,15 @@
 // The preset request methods. With the local flag they post the handler tasks
-// of the presets the program keeps itself (key copied; the task finds the
-// device and reports -6 itself). The presets a PTZ camera keeps are asked of
-// the device by the remote preset tasks, which this build does not have yet:
-// those calls fail (-1, logged) and post nothing.
+// of the presets the program keeps itself, without it the remote preset tasks
+// that ask the device (key copied; the task finds the device and reports -6
+// itself). Removing a device's own presets is not in this build: it fails
+// (-1, logged) and posts nothing.
 // Lock order: the device-list lock alone (DeviceRemovePreset's lookup).
 #include <cstring>
 #include <new>
 
 #include "context/ipc_app_context.h"
 #include "devicetasks/local_preset_tasks.h"
+#include "devicetasks/ptz_preset_tasks.h"
 #include "util/hvwlog.h"
 
 namespace {
@@ -27,7 +28,12 @@ int RemotePresetsMissing(const char* what) {
 
 int IPCAppContext::DevGetPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t local) {
   if (key == nullptr) return HV_RESULT_FAILED;
-  if (!local) return RemotePresetsMissing("DevGetPreset");
+  if (!local) {
+    auto* remote = new (std::nothrow) IPCAPPDEVGETPRESETTASK(id_out, this, *key);
+    if (remote == nullptr) return HV_RESULT_FAILED;
+    remote->SetChannel(channel);
+    return PostTask(remote, kToHandler);
+  }
   auto* task = new (std::nothrow) IPCAPPLOCALGETPRESETTASK(id_out, this, *key, channel);
   return task != nullptr ? PostTask(task, kToHandler) : HV_RESULT_FAILED;
 }
@@ -38,7 +44,13 @@ int IPCAppContext::DevAddPreset(int32_t* id_out, const IpcDeviceKey* key, int32_
   if (key == nullptr || !Fits(name, kLocalPresetNameLen) || !Fits(picture, kLocalPresetPathLen)) {
     return HV_RESULT_FAILED;
   }
-  if (!local) return RemotePresetsMissing("DevAddPreset");
+  if (!local) {
+    auto* remote = new (std::nothrow) IPCAPPDEVSETPRESETTASK(id_out, this, *key);
+    if (remote == nullptr) return HV_RESULT_FAILED;
+    remote->SetChannel(channel);
+    remote->Fill(-1, name, 1, 0, picture);
+    return PostTask(remote, kToHandler);
+  }
   auto* task = new (std::nothrow) IPCAPPLOCALSETPRESETTASK(id_out, this, *key, channel);
   if (task == nullptr) return HV_RESULT_FAILED;
   task->SetPreset(-1, name, picture, display_mode, params, params_len);
@@ -46,9 +58,15 @@ int IPCAppContext::DevAddPreset(int32_t* id_out, const IpcDeviceKey* key, int32_
 }
 
 int IPCAppContext::DevModifyPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t preset_id,
-                                   const char* name, int32_t, int32_t local) {
+                                   const char* name, int32_t save_ptz, int32_t local) {
   if (key == nullptr || !Fits(name, kLocalPresetNameLen)) return HV_RESULT_FAILED;
-  if (!local) return RemotePresetsMissing("DevModifyPreset");
+  if (!local) {
+    auto* remote = new (std::nothrow) IPCAPPDEVSETPRESETTASK(id_out, this, *key);
+    if (remote == nullptr) return HV_RESULT_FAILED;
+    remote->SetChannel(channel);
+    remote->Fill(preset_id, name, save_ptz, 1, nullptr);
+    return PostTask(remote, kToHandler);
+  }
   auto* task = new (std::nothrow) IPCAPPLOCALSETPRESETTASK(id_out, this, *key, channel);
   if (task == nullptr) return HV_RESULT_FAILED;
   task->SetPreset(preset_id, name, nullptr, 0, nullptr, 0);

@@ -435,6 +435,14 @@ class IPCDevice {
   // The device's for channel < 0 and for a single-channel camera, else the
   // channel's (null, logged, when the channel is unknown).
   ImageSwitchConfig* GetImageSwitchConfig(int32_t channel);
+  // With the context's reply peeks (device_peek_accessors.cpp): the
+  // "verification_change_password" capability (a single-channel device's own;
+  // a multi-channel device's own when set, else the channel's, 0 for a
+  // negative or unknown channel, the latter logged) and the image-switch
+  // setter (the channel's record on a multi-channel device, else the
+  // device's; -1 and a log line for an unknown channel).
+  int IsSupportVerificationChangePassword(int32_t channel);
+  int SetImageSwitchConfig(int32_t channel, const ImageSwitchConfig& config);
   FishEyeCapability* GetFishEyeCapability(int32_t channel);
   AICapability* GetAICapability(int32_t channel);
   SmartDetection* GetSmartDetection(int32_t channel);
@@ -787,6 +795,8 @@ class IPCDevice {
   ImageOption* GetImageOption(int32_t index) {
     return (index >= 0 && index < kImageOptionCount) ? &image_options_[index] : nullptr;
   }
+  // Two values in one word (PtzPackPair): pre_record and delay_record; the
+  // tour switch and the tour type.
   void SetPlanAdvance(int64_t v) { plan_advance_ = v; }
   int64_t GetPlanAdvance() const { return plan_advance_; }
 

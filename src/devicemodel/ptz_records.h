@@ -77,6 +77,14 @@ struct HvWPtzPreset_s {
   int32_t caller_word;  // the caller's own; the reader leaves it
 };
 
+// The area a 3D positioning zooms to, each value 0..10000 of the picture.
+struct HvW3DPosition_s {
+  int32_t start_position_pan;
+  int32_t start_position_tilt;
+  int32_t end_position_pan;
+  int32_t end_position_tilt;
+};
+
 // One entry of the weekly pan-tilt plan.
 struct HvWPTZPLAN_s {
   int32_t weekday_bits;  // kPtzPlanSunday ... kPtzPlanSaturday
@@ -86,3 +94,13 @@ struct HvWPTZPLAN_s {
   int32_t action_id;     // 0..65535
   int32_t position;      // the entry's row in its day's table
 };
+
+// Two 32-bit values kept as one 64-bit word: the first in the low half.
+inline int64_t PtzPackPair(int32_t first, int32_t second) {
+  return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(second)) << 32) |
+                              static_cast<uint32_t>(first));
+}
+inline int32_t PtzPairFirst(int64_t word) { return static_cast<int32_t>(static_cast<uint32_t>(word & 0xFFFFFFFF)); }
+inline int32_t PtzPairSecond(int64_t word) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(word) >> 32));
+}

@@ -34,6 +34,7 @@ enum {
 #include "devicemodel/image_records.h"
 #include "devicemodel/network_records.h"
 #include "devicemodel/notification_records.h"
+#include "devicemodel/ptz_records.h"
 #include "devicemodel/status_records.h"
 #include "devicemodel/system_records.h"
 
@@ -129,7 +130,10 @@ struct SwitchStatusInfo {
   // The user-defined alarm sounds as last listed (the first kUsrDefAudioKept).
   HvWUserDefAudio_s usr_def_audios[kUsrDefAudioKept];
   int32_t usr_def_audio_count;
-  int32_t target_track_people;  // the people filter of target tracking
+  // Smart tracking: any target, people (the people filter), vehicles (1 on, 0 off).
+  int32_t target_tracking;
+  int32_t target_track_people;
+  int32_t vehicle_tracking;
   // The alarms of the face comparison groups as last set.
   int32_t face_group_msg_push;
   int32_t face_group_sound_alarm;
@@ -152,7 +156,13 @@ using WifiConnectionInfo = HvWNetworkLink_s;
 using FirmwareCheckInfo = HvWNewFirmware_s;
 using FirmwareUpgradeInfo = HvWUpgradeInfo_s;
 using FirmwareDownloadStatus = HvWCloudClientInfo_s;
-using MotorStatus = OpaqueRecord<8, 5>;
+// The motor's position and speed as last read.
+struct MotorStatus {
+  int32_t x_coord;
+  int32_t y_coord;
+  int32_t x_speed;
+  int32_t y_speed;
+};
 // One image scene (common, autoday, autonight, shedday, shednight) as read.
 using ImageOption = HvWImageScene_s;
 using CoverRegionInfo = OpaqueRecord<40, 7>;
@@ -165,7 +175,7 @@ using ClockInfo = HvWClockInfo_s;
 using DstInfo = HvWDstConfig_s;
 using RebootInfo = HvWTimingReboot_s;
 using DeviceLog = HvWDeviceLogInfo_s;
-using ParkConfig = OpaqueRecord<8, 17>;
+using ParkConfig = HvWParkConfig_s;
 using PassengerFlowSetting = HvWPassengerFlowConfig_s;
 // The device's alarm-sound types as the protocol reads them (the VMS rows carry it whole).
 using AlarmAudioTypeCapability = HvWAlarmAudioTypeCapability_s;
@@ -175,7 +185,7 @@ using SmartMsgPushCapability = HvWMsgPushEventTypes_s;
 using DeviceAlarmStatus = HvWMsgAlarmInfo_s;
 // The sound-alarm, light-alarm and message-push masks of the smart events.
 using LinkageCapability = HvWLinkageCapability_s;
-using ScanTourInfo = OpaqueRecord<16, 23>;
+using ScanTourInfo = HvWScanTour_s;
 using CpeInfo = OpaqueRecord<64, 24>;
 using HumsConfig = HvWHumsInfo_s;
 using MulticastConfig = HvWMulticast_s;
@@ -221,7 +231,7 @@ using GreeterPlan = HvWGreeterPlan_s;
 // ---- element types of the member lists ----
 using AudioAlarmClockPlan = HvWAudioAlarmClockPlan_s;
 using ClientConnection = OpaqueRecord<40, 51>;
-using PtzPlan = OpaqueRecord<16, 52>;
+using PtzPlan = HvWPTZPLAN_s;
 // One multi-sensor linkage row of the device (close-up or stitching).
 using LinkageEntry = HvWMultiSensorLinkage_s;
 using ChmDevice = OpaqueRecord<64, 54>;

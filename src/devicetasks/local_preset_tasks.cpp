@@ -28,9 +28,9 @@ void RemovePicture(TaskHost* host, int64_t device_id, int32_t channel, int32_t p
   }
 }
 
-// The prepared picture moved to the preset's name (a stale file of that name
-// replaced). 0 or -1.
-int MovePicture(const char* data_path, const char* from, const char* to) {
+}  // namespace
+
+int MovePresetPicture(const char* data_path, const char* from, const char* to) {
   if (from == nullptr || from[0] == '\0') return 0;  // a preset without a picture
   char folder[kLocalPresetPathLen];
   if (str_format_bounded(folder, sizeof folder, "%s/preset", data_path) != 0) return -1;
@@ -38,8 +38,6 @@ int MovePicture(const char* data_path, const char* from, const char* to) {
   if (plat::fs_exists(to)) plat::fs_remove_file(to);
   return plat::fs_rename_noreplace(from, to) == HV_PLAT_OK ? 0 : -1;
 }
-
-}  // namespace
 
 int32_t FindFreeLocalPresetId(const HvArrayList<IPCPRESET_s>* list) {
   if (list == nullptr || list->count() >= kLocalPresetMax) return -1;
@@ -134,7 +132,7 @@ void IPCAPPLOCALSETPRESETTASK::ChangeLocked(HvArrayList<IPCPRESET_s>* list, IPCS
   preset->DisplayMode = display_mode_;
   preset->DisplayParamsSize = params_len_;
   std::memcpy(preset->DisplayParams, params_, sizeof preset->DisplayParams);
-  if (MovePicture(context_->GetDataPath(), picture_, path) != 0) {
+  if (MovePresetPicture(context_->GetDataPath(), picture_, path) != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: preset picture could not be moved\n");
     delete preset;
     result_ = HV_RESULT_FAILED;

@@ -32,6 +32,11 @@ int32_t FindFreeLocalPresetId(const HvArrayList<IPCPRESET_s>* list);
 int LocalPresetPicturePath(const char* data_path, int64_t device_id, int32_t channel, int32_t preset_id, char* out,
                            size_t cap);
 
+// The prepared picture moved to a preset's picture name (a stale file of that
+// name replaced; the preset folder made when missing). 0 (also for no
+// picture) or -1.
+int MovePresetPicture(const char* data_path, const char* from, const char* to);
+
 class IPCSqlContext;
 
 // What the three tasks share: the channel, and the run of their change on the

@@ -395,7 +395,7 @@ void copy_fill_lists(IPCDevice* d, int32_t n, int32_t base) {
     client.words[0] = tag;
     d->GetClientConnections()->addCopy(client);
     PtzPlan ptz = {};
-    ptz.words[0] = tag;
+    ptz.weekday_bits = tag;
     d->GetPtzPlans()->addCopy(ptz);
     ChmDevice chm = {};
     chm.words[0] = tag;
@@ -419,6 +419,13 @@ template <typename T>
 std::string copy_list_text(HvArrayList<T>* list) {
   std::string t = std::to_string(list->count()) + ":";
   for (int32_t i = 0; i < list->count(); ++i) t += std::to_string(copy_element_tag(*list->get(i))) + ",";
+  return t;
+}
+std::string copy_list_text(HvArrayList<PtzPlan>* list) {
+  std::string t = std::to_string(list->count()) + ":";
+  for (int32_t i = 0; i < list->count(); ++i) {
+    t += std::to_string(list->get(i)->weekday_bits + list->get(i)->start_time) + ",";
+  }
   return t;
 }
 // Whether a and b hold the same element object anywhere.

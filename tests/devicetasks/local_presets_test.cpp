@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "devicemodel/channel.h"
 #include "devicetasks/local_preset_tasks.h"
 #include "platform/fs.h"
+#include "util/bounded_copy.h"
 
 namespace {
 
@@ -153,8 +155,6 @@ TEST_F(local_presets_Tasks, RemovingTwoAndNineLeavesOneAndThreeInOrder) {
   EXPECT_EQ(HV_RESULT_FAILED, ctx.DeviceRemovePreset(&task, &key, kChannel, many.data(), 301, 1));
   EXPECT_EQ(HV_RESULT_FAILED,
             ctx.DevAddPreset(&task, &key, kChannel, std::string(33, 'n').c_str(), "", 0, nullptr, 0, 1));
-  // The device's own presets are not offered: refused, not reported as done.
-  EXPECT_EQ(HV_RESULT_FAILED, ctx.DevGetPreset(&task, &key, kChannel, 0));
 }
 
 TEST_F(local_presets_Tasks, PictureNamesStayInTheirFolderAndRefuseAShortBuffer) {
@@ -206,6 +206,33 @@ TEST_F(local_presets_Tasks, AccessorsCopyAndLeaveTheLockFree) {
   presets.add(Preset(5));
   EXPECT_EQ(0, ctx.CopyPresetList(&key, &presets, kChannel));
   EXPECT_EQ(presets.count(), 1);  // appended to, never cleared
+  // The new accessors on the known device.
+  PtzPlan plan{};
+  plan.action_id = 42;
+  WithDevice(kId, kLocal, [&](IPCDevice* d) {
+    d->GetPtzPlans()->addCopy(plan);
+    d->GetDeviceModuleSpec()->playback = 5;
+    str_copy_field(d->GetDeviceModuleSpec()->playback_version, "1.5");
+    str_copy_field(d->GetDeviceModuleSpec()->ssl_cer_version, "V2");
+    d->GetDeviceModuleSpec()->media_encrypt = 1;
+    d->SetMediaEncryptSwitch(1);
+  });
+  HvArrayList<PtzPlan> plans;
+  plans.addCopy(plan);
+  EXPECT_EQ(0, ctx.CopyPtzPlanList(&key, &plans));
+  ASSERT_EQ(2, plans.count());  // appended to
+  EXPECT_EQ(42, plans.get(1)->action_id);
+  int32_t modes = 0;
+  EXPECT_EQ(0, ctx.GetPlaybackModes(&key, &modes));
+  EXPECT_EQ(5, modes);
+  EXPECT_EQ(1, ctx.IsPlaybackVersion1(&key));
+  EXPECT_EQ(1, ctx.IsMediaEncryptOn(&key));
+  EXPECT_EQ(0, ctx.CompareSslCerVersion(&key, "v2"));
+  EXPECT_EQ(-1, ctx.CompareSslCerVersion(&key, "v1"));
+  CpeInfo cpe{};
+  HvArrayList<ClientConnection> clients;
+  HvArrayList<HvWPlan_s> channel_plans;
+  GreeterSettings greeter{};
   struct Unknown {
     const char* what;
     int result;
@@ -217,6 +244,21 @@ TEST_F(local_presets_Tasks, AccessorsCopyAndLeaveTheLockFree) {
       {"cloud id", ctx.GetCloudDeviceIdByKey(cloud_id, sizeof cloud_id, kId, 0), HV_RESULT_NO_DEVICE},
       {"copy", ctx.CopyDevice(&unknown, &copy), HV_RESULT_NO_DEVICE},
       {"presets", ctx.CopyPresetList(&unknown, &presets, kChannel), HV_RESULT_NO_DEVICE},
+      {"cpe", ctx.GetCpeInfo(&unknown, &cpe), HV_RESULT_NO_DEVICE},
+      {"clients", ctx.CopyClientConnectionInfoList(&unknown, &clients), HV_RESULT_NO_DEVICE},
+      {"ptz plans", ctx.CopyPtzPlanList(&unknown, &plans), HV_RESULT_NO_DEVICE},
+      {"channel plans", ctx.CopyChannelPlanList(&unknown, &channel_plans, kChannel), HV_RESULT_NO_DEVICE},
+      {"channel plan count", ctx.GetChannelPlanCount(&unknown, kChannel), HV_RESULT_NO_DEVICE},
+      {"greeter", ctx.GetGreeterConfig(&unknown, &greeter), HV_RESULT_NO_DEVICE},
+      {"record plan mode", ctx.GetRecordPlanMode(&unknown), HV_RESULT_NO_DEVICE},
+      {"playback modes", ctx.GetPlaybackModes(&unknown, &type), HV_RESULT_NO_DEVICE},
+      {"preview modes", ctx.GetPreviewModes(&unknown, &type), HV_RESULT_NO_DEVICE},
+      {"media encrypt", ctx.IsMediaEncryptOn(&unknown), 0},
+      {"push or download", ctx.HasPushOrDownloadCapability(&unknown), 0},
+      {"playback 1", ctx.IsPlaybackVersion1(&unknown), 0},
+      {"streaming", ctx.HasStreamingVersion(&unknown, "1.0"), 0},
+      {"ssl", ctx.CompareSslCerVersion(&unknown, "1.0"), 0},
+      {"missing list", ctx.CopyPtzPlanList(&key, nullptr), HV_RESULT_FAILED},
   };
   for (const Unknown& u : unknowns) EXPECT_EQ(u.result, u.expected) << u.what;
   // Another thread takes the device-list lock at once: no path left it held.
@@ -226,6 +268,35 @@ TEST_F(local_presets_Tasks, AccessorsCopyAndLeaveTheLockFree) {
     list->Unlock();
   });
   other.join();
+}
+
+// Accessors on one thread while another removes devices and adds them back:
+// every answer is a copy taken under the lock (run under TSan and ASan).
+TEST_F(local_presets_Tasks, AccessorsRaceARemoval) {
+  for (int round = 0; round < 20; ++round) {
+    const int64_t id = 900 + round;
+    AddDevice(id, kLocal, 1);
+    const IpcDeviceKey key{id, kLocal, -1};
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+      IPCDevice copy;
+      HvArrayList<PtzPlan> plans;
+      CpeInfo cpe{};
+      char cloud_id[64];
+      while (!stop.load()) {
+        ctx.CopyDevice(&key, &copy);
+        ctx.CopyPtzPlanList(&key, &plans);
+        ctx.GetCpeInfo(&key, &cpe);
+        ctx.GetCloudDeviceIdByKey(cloud_id, sizeof cloud_id, id, kLocal);
+        ctx.IsMediaEncryptOn(&key);
+      }
+    });
+    WithDevice(id, kLocal, [](IPCDevice* d) { d->SetListState(-1, kLocal); });
+    ctx.GetDeviceListContext()->PurgeRemovedDevices();
+    stop.store(true);
+    reader.join();
+    EXPECT_EQ(0, ctx.IsDeviceKnown(&key));
+  }
 }
 
 }  // namespace

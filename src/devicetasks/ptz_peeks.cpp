@@ -1,0 +1,156 @@
+// Lock order: the caller holds the device-list lock; the engine's value store
+// locks inside each read.
+#include "devicetasks/ptz_peeks.h"
+
+#include <memory>
+#include <new>
+
+#include "devicemodel/channel.h"
+#include "devicereaders/ipc_reply.h"
+#include "util/bounded_copy.h"
+
+namespace {
+
+constexpr const char* kWeekdays[7] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
+
+template <class T>
+std::unique_ptr<T[]> ZeroedArray(int32_t n) {
+  return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<size_t>(n)]());
+}
+
+}  // namespace
+
+int PlaceTourById(HvArrayList<IPCTOUR_s>* list, const IPCTOUR_s& tour) {
+  int32_t at = list->count();
+  for (int32_t i = 0; i < list->count(); ++i) {
+    IPCTOUR_s* t = list->get(i);
+    if (t->id == tour.id) {
+      *t = tour;
+      return 0;
+    }
+    if (t->id > tour.id) {
+      at = i;
+      break;
+    }
+  }
+  auto* copy = new (std::nothrow) IPCTOUR_s(tour);
+  if (copy == nullptr || list->add(at, copy) != 0) {
+    delete copy;
+    return -1;
+  }
+  return 0;
+}
+
+int PeekPresetsLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t channel,
+                      const IpcRequestTarget& target, int32_t* count) {
+  if (count != nullptr) *count = 0;
+  HvArrayList<IPCPRESET_s>* list = device != nullptr ? device->GetPresetList(channel) : nullptr;
+  auto read = ZeroedArray<HvWPtzPreset_s>(kPtzPresetMax);
+  if (list == nullptr || comm == nullptr || read == nullptr) return -1;
+  int32_t n = 0;
+  const int rc = comm->OnGetPresets(comm_id, read.get(), &n, target);
+  if (rc != 0) return rc;
+  if (n < 0) n = 0;
+  if (n > kPtzPresetMax) n = kPtzPresetMax;
+  list->deleteAllItems();
+  for (int32_t i = 0; i < n; ++i) {
+    auto* p = new (std::nothrow) IPCPRESET_s{};
+    if (p == nullptr) return -1;
+    p->PresetID = read[i].id;
+    p->IDOrder = i;
+    str_copy_field(p->PresetName, read[i].name);
+    p->DisplayMode = -1;
+    if (list->add(p) != 0) {
+      delete p;
+      return -1;
+    }
+  }
+  if (count != nullptr) *count = n;
+  return 0;
+}
+
+int PeekToursLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t channel,
+                    const IpcRequestTarget& target) {
+  HvArrayList<IPCTOUR_s>* list = device != nullptr ? device->GetTourList(channel) : nullptr;
+  auto read = ZeroedArray<HvWPtzTourSummary_s>(kPtzTourMax);
+  if (list == nullptr || comm == nullptr || read == nullptr) return -1;
+  int32_t n = 0;
+  const int rc = comm->OnGetTours(comm_id, read.get(), &n, target);
+  if (rc != 0) return rc;
+  if (n < 0) n = 0;
+  if (n > kPtzTourMax) n = kPtzTourMax;
+  list->deleteAllItems();
+  for (int32_t i = 0; i < n; ++i) {
+    IPCTOUR_s t{};
+    t.id = read[i].id;
+    str_copy_field(t.name, read[i].name);
+    if (list->addCopy(t) != 0) return -1;
+  }
+  return 0;
+}
+
+int PeekSpecificToursLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t channel,
+                            const int32_t* tour_ids, int32_t count, const IpcRequestTarget& target) {
+  HvArrayList<IPCTOUR_s>* list = device != nullptr ? device->GetTourList(channel) : nullptr;
+  if (list == nullptr || comm == nullptr || count < 0 || count > kPtzTourMax || (tour_ids == nullptr && count > 0)) {
+    return -1;
+  }
+  if (count == 0) return 0;
+  auto read = ZeroedArray<HvWPtzTour_s>(count);
+  if (read == nullptr) return -1;
+  const int rc = comm->OnGetSpecificTours(comm_id, read.get(), tour_ids, count, target);
+  if (rc != 0) return rc;
+  for (int32_t i = 0; i < count; ++i) {
+    IPCTOUR_s t{};
+    t.id = tour_ids[i];
+    str_copy_field(t.name, read[i].name);
+    int32_t spots = read[i].spot_count;
+    if (spots < 0) spots = 0;
+    if (spots > kPtzTourSpotMax) spots = kPtzTourSpotMax;
+    t.spot_count = spots;
+    for (int32_t s = 0; s < spots; ++s) t.spots[s] = read[i].spots[s].id;
+    if (PlaceTourById(list, t) != 0) return -1;
+  }
+  return 0;
+}
+
+int PeekPtzPlanLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id) {
+  if (device == nullptr || comm == nullptr) return 0;
+  HvArrayList<PtzPlan>* plans = device->GetPtzPlans();
+  for (int32_t day = 0; day < 7; ++day) {
+    plans->deleteAllItems();
+    IpcReply counter(comm, comm_id, "ptz_plan");
+    counter.In(kWeekdays[day]);
+    const int32_t rows = counter.CountUpTo("start_time", kPtzPlanRowMax);
+    for (int32_t row = 0; row < rows; ++row) {
+      HvWPTZPLAN_s entry{};
+      if (comm->OnGetPtzPlanEntry(&entry, row, kWeekdays[day], comm_id) != 0) continue;
+      entry.weekday_bits = 1 << day;
+      plans->addCopy(entry);
+    }
+    if (plans->count() > 0) break;
+  }
+  return 0;
+}
+
+int PeekParkConfigLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, const IpcRequestTarget& target) {
+  if (device == nullptr || comm == nullptr) return -1;
+  HvWParkConfig_s park{};
+  const int rc = comm->OnGetParkConfig(comm_id, &park, target);
+  if (rc == 0) device->SetParkConfig(park);
+  return rc;
+}
+
+int PeekTargetTrackLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, const IpcRequestTarget& target) {
+  if (device == nullptr || comm == nullptr) return -1;
+  SwitchStatusInfo* s = device->GetSwitchStatusInfo();
+  int32_t enabled = s->target_tracking;
+  int32_t people = s->target_track_people;
+  int32_t vehicle = s->vehicle_tracking;
+  const int rc = comm->OnGetTargetTrack(&enabled, &people, &vehicle, comm_id, target);
+  if (rc != 0) return rc;
+  s->target_tracking = enabled;
+  s->target_track_people = people;
+  s->vehicle_tracking = vehicle;
+  return 0;
+}

@@ -1,0 +1,383 @@
+// The context's device reply peeks and synchronous device operations against
+// the device stand-in: a real request, its reply read into the device model
+// and compared with the fields it fills; counts the device sends beyond what
+// the model holds are cut before anything is sized by them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "device_task_fixture.h"
+#include "devicemodel/channel.h"
+#include "devicemodel/network_records.h"
+#include "devicemodel/smart_event_blocks.h"
+#include "devicetasks/gallery_tasks.h"
+#include "util/bounded_copy.h"
+#include "util/scramble.h"
+
+namespace devtasks_test {
+namespace {
+
+using ReplySend = std::function<int32_t(HVWCOMMHLIPC*, msgq*, IpcRequestTarget)>;
+
+class device_peeks_replies : public OpenCameraRig {
+ protected:
+  void SetUp() override {
+    OpenCameraRig::SetUp();
+    if (HasFatalFailure()) return;
+    WithDevice(1, kLocal, [&](IPCDevice* d) { record_ = d; });
+  }
+
+  // Sends one request through the camera's request object; the comm id once
+  // its reply is in (0 when not).
+  int32_t Sent(const ReplySend& send) {
+    int32_t id = 0;
+    WithDevice(1, kLocal,
+               [&](IPCDevice* d) { id = send(d->GetComm(), ctx.GetCommOutQueue(1), IpcRequestTarget(0, -1, -1)); });
+    int32_t error = 0;
+    const int r =
+        IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), 15000, nullptr, ctx.GetCommOutQueue(1));
+    return r == 0 ? id : 0;
+  }
+
+  // A scripted reply of module: {"error_code":0,"<module>":<body>}.
+  int32_t Scripted(const std::string& module, const std::string& body, const ReplySend& send) {
+    device.ScriptReply(module, R"({"error_code":0,")" + module + R"(":)" + body + "}");
+    return Sent(send);
+  }
+
+  static std::string DiskRows(int n) {
+    std::string rows;
+    for (int i = 1; i <= n; ++i) {
+      rows += std::string(i > 1 ? "," : "") + R"({"hd_info_)" + std::to_string(i) + R"(":{"disk_name":"sd)" +
+              std::to_string(i) +
+              R"(","rw_attr":"rw","free_space":"1GB","total_space":"2GB","status":"normal","detect_status":"normal",)"
+              R"("type":"local"}})";
+    }
+    return R"({"hd_info":[)" + rows + "]}";
+  }
+
+  IPCDevice* record_ = nullptr;
+};
+
+// ---------------------------------------------------------------- one reply per peek
+
+TEST_F(device_peeks_replies, EachPeekStoresItsReplyIntoTheModel) {
+  using Peek = std::function<int(IPCAppContext*, int32_t*, IPCDevice*, int32_t)>;
+  using Check = std::function<void(IPCDevice*)>;
+  const struct {
+    const char* name;
+    const char* module;
+    std::string body;
+    ReplySend send;
+    Peek peek;
+    Check check;
+  } cases[] = {
+      {"display screen", "display", R"({"screen":{"brightness":"70","stretch_mode":"1"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetDisplayScreen(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekDisplayScreen(e, d, id); },
+       [](IPCDevice* d) {
+         EXPECT_EQ(70, d->GetRingtoneConfig()->settings[kDisplayBrightness]);
+         EXPECT_EQ(1, d->GetRingtoneConfig()->settings[kDisplayStretchMode]);
+       }},
+      {"smart awake", "display", R"({"smart_awake":{"enable":"on"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetSmartAwake(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekSmartAwake(e, d, id); },
+       [](IPCDevice* d) { EXPECT_EQ(1, d->GetRingtoneConfig()->settings[kDisplaySmartAwake]); }},
+      {"display polling", "display", R"({"polling":{"enable":"on","interval":"15"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetDisplayPolling(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekDisplayPolling(e, d, id); },
+       [](IPCDevice* d) { EXPECT_EQ(15, d->GetRingtoneConfig()->settings[kDisplayPollingInterval]); }},
+      {"voice control", "voice_control", R"({"info":{"enabled":"on"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetVoiceControl(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekVoiceControl(e, d, id); },
+       [](IPCDevice* d) { EXPECT_EQ(1, d->GetRingtoneConfig()->leading[kRingtoneVoiceControl]); }},
+      {"video message", "video_message", R"({"video_message":{"enabled":"on"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetVideoMessage(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekVideoMessage(e, d, id); },
+       [](IPCDevice* d) { EXPECT_EQ(1, d->GetSwitchStatusInfo()->video_message_switch); }},
+      {"led", "led", R"({"config":{"enabled":"on"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetLedConfig(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekLedStatus(e, d, id); },
+       [](IPCDevice* d) { EXPECT_EQ(1, d->GetSwitchStatusInfo()->led_switch); }},
+      {"default access point", "wlan", R"({"default_ap":{"ssid":"cam-ap","status":"on"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetDefaultAp(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekDefaultAp(e, d, id); },
+       [](IPCDevice* d) {
+         EXPECT_STREQ("cam-ap", d->GetWlanApInfo()->ssid);
+         EXPECT_EQ(1, d->GetWlanApInfo()->access_point);
+       }},
+      {"face gallery", "face_gallery", R"({"face_gallery":{"enabled":"1","cloud_enabled":"0"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetFaceGallery(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekFaceGallery(e, d, id); },
+       [](IPCDevice* d) {
+         EXPECT_EQ(1, d->GetSwitchStatusInfo()->face_gallery_switch[0]);
+         EXPECT_EQ(0, d->GetSwitchStatusInfo()->face_gallery_switch[1]);
+       }},
+      {"weather forecast", "weather_forecast", R"({"weather_forecast_info":{"enabled":"on","city_id":"2988507"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetWeatherForecastInfo(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekWeatherForecast(e, d, id); },
+       [](IPCDevice* d) {
+         EXPECT_EQ(1, d->GetSwitchStatusInfo()->weather_forecast_switch);
+         EXPECT_STREQ("2988507", d->GetSwitchStatusInfo()->location);
+       }},
+      {"motion detection", "motion_detection",
+       R"({"motion_det":{"enabled":"on","sensitivity":"high","digital_sensitivity":"80","people_enabled":"on",)"
+       R"("vehicle_enabled":"off"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetMotionDetection(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekMotionDetection(e, d, id, -1); },
+       [](IPCDevice* d) {
+         const SmartEventSettings* s = d->GetSmartEventSettings(SMART_EVENT_MOTION);
+         EXPECT_EQ(1, s->enabled);
+         EXPECT_EQ(80, s->digital_sensitivity);
+         EXPECT_EQ(1, d->GetMotionDetectionInfo()->people_enabled);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t id = Scripted(c.module, c.body, c.send);
+    ASSERT_GT(id, 0);
+    int32_t error = -9;
+    EXPECT_EQ(0, c.peek(&ctx, &error, record_, id));
+    EXPECT_EQ(0, error);
+    WithDevice(1, kLocal, c.check);
+  }
+  // A reply that lacks the values: the mapped convention, the model untouched.
+  const int32_t id = Scripted("display", R"({"other":{}})",
+                              [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetDisplayScreen(q, t); });
+  ASSERT_GT(id, 0);
+  int32_t error = 0;
+  EXPECT_EQ(HV_RESULT_FAILED, ctx.PeekDisplayScreen(&error, record_, id));
+  EXPECT_NE(0, error);
+  WithDevice(1, kLocal, [](IPCDevice* d) { EXPECT_EQ(70, d->GetRingtoneConfig()->settings[kDisplayBrightness]); });
+  // A record that is no longer listed is not touched.
+  IPCDevice stray;
+  EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.PeekLedStatus(&error, &stray, id));
+}
+
+// ---------------------------------------------------------------- storage
+
+TEST_F(device_peeks_replies, HardDisksBeyondTheTableChangeNothingAndFewerClearTheRest) {
+  const ReplySend get = [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetHardDiskInfo(q, t); };
+  int32_t error = -9;
+  int32_t id = Scripted("harddisk_manage", DiskRows(5), get);
+  ASSERT_GT(id, 0);
+  ASSERT_EQ(0, ctx.PeekHardDiskInfo(&error, record_, id));
+  WithDevice(1, kLocal, [](IPCDevice* d) { EXPECT_EQ(5, d->GetDiskCount()); });
+
+  id = Scripted("harddisk_manage", DiskRows(33), get);
+  ASSERT_GT(id, 0);
+  error = -9;
+  EXPECT_EQ(HV_RESULT_FAILED, ctx.PeekHardDiskInfo(&error, record_, id));
+  EXPECT_EQ(0, error);
+  WithDevice(1, kLocal, [](IPCDevice* d) {
+    EXPECT_EQ(5, d->GetDiskCount());
+    EXPECT_STREQ("sd5", d->GetDiskInfo()[4].name);
+  });
+
+  id = Scripted("harddisk_manage", DiskRows(2), get);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(0, ctx.PeekHardDiskInfo(&error, record_, id));
+  WithDevice(1, kLocal, [](IPCDevice* d) {
+    EXPECT_EQ(2, d->GetDiskCount());
+    EXPECT_STREQ("sd2", d->GetDiskInfo()[1].name);
+    for (int i = 2; i < kRecorderDiskEntries; ++i) EXPECT_STREQ("", d->GetDiskInfo()[i].name) << i;
+  });
+}
+
+// ---------------------------------------------------------------- firewall
+
+TEST_F(device_peeks_replies, FirewallKeepsTheSwitchTheUserSet) {
+  const std::string reply =
+      R"({"ipctrl":{"enabled":"on","filter_mode":"whitelist"},"blacklist":[{"blacklist_1":{"start_ip":"10.0.0.1",)"
+      R"("end_ip":"10.0.0.9","desc":"lab"}}],"whitelist":[]})";
+  const ReplySend get = [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetFirewall(q, t); };
+  WithDevice(1, kLocal, [](IPCDevice* d) {
+    d->GetFirewallConfig()->enabled = 0;
+    d->GetFirewallConfig()->filter_mode = 0;
+  });
+  int32_t id = Scripted("firewall", reply, get);
+  ASSERT_GT(id, 0);
+  int32_t error = 0;
+  EXPECT_EQ(0, ctx.PeekFirewall(&error, record_, id));
+  WithDevice(1, kLocal, [](IPCDevice* d) {
+    EXPECT_EQ(0, d->GetFirewallConfig()->enabled);
+    EXPECT_EQ(0, d->GetFirewallConfig()->filter_mode);
+    EXPECT_EQ(1, d->GetFirewallConfig()->blacklist_count);
+    EXPECT_STREQ("10.0.0.1", d->GetFirewallConfig()->blacklist[0].start_ip);
+  });
+  // The whole record takes the device's switch; an incoming failure fails it.
+  id = Scripted("firewall", reply, get);
+  ASSERT_GT(id, 0);
+  error = 0;
+  EXPECT_EQ(0, ctx.PeekFirewallStatus(&error, record_, id));
+  WithDevice(1, kLocal, [](IPCDevice* d) { EXPECT_EQ(1, d->GetFirewallConfig()->enabled); });
+  id = Scripted("firewall", reply, get);
+  error = -1;
+  EXPECT_EQ(HV_RESULT_FAILED, ctx.PeekFirewallStatus(&error, record_, id));
+}
+
+// ---------------------------------------------------------------- oversized counts
+
+TEST_F(device_peeks_replies, CountsTheDeviceSendsAreCutToWhatTheModelHolds) {
+  // 1000 motion rectangles: 64 kept.
+  std::string rows;
+  for (int i = 1; i <= 1000; ++i) {
+    rows += std::string(i > 1 ? "," : "") + R"({"region_info_)" + std::to_string(i) +
+            R"(":{"x_coor":"1","y_coor":"2","width":"3","height":")" + std::to_string(i) + R"("}})";
+  }
+  int32_t id = Scripted("motion_detection", R"({"region_info":[)" + rows + "]}",
+                        [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetMotionDetection(q, t); });
+  ASSERT_GT(id, 0);
+  int32_t error = -9;
+  EXPECT_EQ(0, ctx.PeekMotionRegions(&error, record_, id, -1));
+  WithDevice(1, kLocal, [](IPCDevice* d) {
+    EXPECT_EQ(kMotionRectMax, d->GetMotionRegions()->count);
+    EXPECT_EQ(64, d->GetMotionRegions()->rects[63].height);
+  });
+
+  // 100 ringtone names: 64 kept.
+  std::string tones;
+  for (int i = 1; i <= 100; ++i) {
+    tones += std::string(i > 1 ? "," : "") + R"({"ringtone_item_)" + std::to_string(i) + R"(":{"id":")" +
+             std::to_string(i) + R"(","name":"tone)" + std::to_string(i) + R"("}})";
+  }
+  id = Scripted("ringtone", R"({"info":{"volume":"5","selected":"2"},"ringtone_item":[)" + tones + "]}",
+                [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetRingtones(q, t); });
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(0, ctx.PeekRingtone(&error, record_, id));
+  WithDevice(1, kLocal, [](IPCDevice* d) {
+    EXPECT_EQ(64, d->GetRingtoneListA()->count());
+    EXPECT_EQ(5, d->GetRingtoneConfig()->leading[kRingtoneVolume]);
+  });
+
+  // Ten weather plans: the list keeps its four; a reply without rows empties it.
+  std::string plans;
+  for (int i = 1; i <= 10; ++i) {
+    plans += std::string(i > 1 ? "," : "") + R"({"plan_)" + std::to_string(i) +
+             R"(":{"enabled":"on","time":"08:00","type":"1"}})";
+  }
+  const ReplySend weather = [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) {
+    return c->GetWeatherForecastPlans(q, t);
+  };
+  id = Scripted("weather_forecast", R"({"plan":[)" + plans + "]}", weather);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(0, ctx.PeekWeatherForecastPlan(&error, record_, id));
+  WithDevice(1, kLocal, [](IPCDevice* d) { EXPECT_EQ(kWeatherPlanMax, d->GetSwitchStatusInfo()->weather_plan_count); });
+  id = Scripted("weather_forecast", R"({"plan":[]})", weather);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(0, ctx.PeekWeatherForecastPlan(&error, record_, id));
+  WithDevice(1, kLocal, [](IPCDevice* d) { EXPECT_EQ(0, d->GetSwitchStatusInfo()->weather_plan_count); });
+
+  // A million faces announced: the comparison list keeps 1000.
+  device.ScriptReply("face_comparison", R"({"error_code":0,"face_comparison":{"total_face_num":1000000}})");
+  EXPECT_EQ(0, ctx.DoGetGroupFaces(&error, record_, &key_, 1));
+  WithDevice(1, kLocal, [](IPCDevice* d) {
+    EXPECT_EQ(kComparisonListMax, d->GetFaceListA()->count());
+    EXPECT_EQ(kComparisonListMax, d->GetFaceComparisonConfig()->counts[0]);
+  });
+}
+
+// ---------------------------------------------------------------- synchronous operations
+
+TEST_F(device_peeks_replies, ChangeUserInfoLogsALocalDeviceInAgain) {
+  char old_wire[80] = "";
+  char new_wire[80] = "";
+  device_password_scramble("admin123", old_wire);
+  device_password_scramble("newpass99", new_wire);
+  IPCAppContext::DeviceUserChange change{};
+  change.user = "admin";
+  change.old_wire = old_wire;
+  change.new_wire = new_wire;
+  change.new_password = "newpass99";
+  change.encrypt_type = 1;
+  int32_t error = -9;
+  // The login's result decides (its 64-bit value is the error code).
+  ASSERT_EQ(0, ctx.DoChangeUserInfo(&error, record_, &key_, change));
+  EXPECT_EQ("newpass99", StoredPassword(1, kLocal));
+  WithDevice(1, kLocal, [](IPCDevice* d) { EXPECT_EQ(1, d->GetListState(kLocal)); });
+
+  // A device whose session is gone: offline in its list, -10 with the code.
+  device.ScriptError("user_management", -2500);
+  EXPECT_EQ(HV_RESULT_SERVER_CODE, ctx.DoChangeUserInfo(&error, record_, &key_, change));
+  EXPECT_EQ(-2500, error);
+  WithDevice(1, kLocal, [](IPCDevice* d) { EXPECT_EQ(0, d->GetListState(kLocal)); });
+
+  // A password the record cannot hold whole is refused before sending.
+  const std::string long_password(70, 'x');
+  change.new_password = long_password.c_str();
+  device.ClearRequests();
+  EXPECT_EQ(HV_RESULT_FAILED, ctx.DoChangeUserInfo(&error, record_, &key_, change));
+  EXPECT_FALSE(AnyBodyHas("change_user_info"));
+}
+
+TEST_F(device_peeks_replies, EncryptInfoNeedsTheKeyForTypeTwo) {
+  for (const bool with_key : {false, true}) {
+    SCOPED_TRACE(with_key);
+    device.SetEncryptTypes({1, 2});
+    device.SetProbeKey(with_key);
+    int32_t error = -9;
+    int32_t type = 0;
+    int32_t named = -1;
+    char key_text[600] = "";
+    char nonce[80] = "";
+    ASSERT_EQ(
+        0, ctx.DoGetEncryptInfo(&error, record_, &key_, &type, key_text, sizeof key_text, nonce, sizeof nonce, &named));
+    EXPECT_EQ(with_key ? 2 : 1, type);
+  }
+  // Missing outputs: nothing sent.
+  int32_t error = 0;
+  EXPECT_EQ(HV_RESULT_FAILED, ctx.DoGetEncryptInfo(&error, record_, &key_, nullptr, nullptr, 0, nullptr, 0, nullptr));
+}
+
+TEST_F(device_peeks_replies, StorageInfoFollowsTheStorageModuleVersion) {
+  device.AddRow("sd_manage", "sd_info",
+                {{"disk_name", "mmcblk0"},
+                 {"rw_attr", "rw"},
+                 {"free_space", "1GB"},
+                 {"total_space", "8GB"},
+                 {"status", "normal"},
+                 {"detect_status", "normal"},
+                 {"type", "local"}});
+  device.AddRow("harddisk_manage", "hd_info",
+                {{"disk_name", "sda"},
+                 {"rw_attr", "rw"},
+                 {"free_space", "1GB"},
+                 {"total_space", "2GB"},
+                 {"status", "normal"},
+                 {"detect_status", "normal"},
+                 {"type", "local"}});
+  const struct {
+    const char* version;
+    const char* disk;
+  } cases[] = {{"1.5", "mmcblk0"}, {"2.0", "sda"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    WithDevice(1, kLocal,
+               [&](IPCDevice* d) { str_copy_field(d->GetDeviceModuleSpec()->storage_api_version, c.version); });
+    int32_t error = -9;
+    ASSERT_EQ(0, ctx.DoGetStorageInfo(&error, record_, &key_));
+    WithDevice(1, kLocal, [&](IPCDevice* d) {
+      EXPECT_EQ(1, d->GetSdCount());
+      EXPECT_STREQ(c.disk, d->GetSdCardInfo()[0].name);
+    });
+  }
+}
+
+TEST_F(device_peeks_replies, SettingOperationsStoreWhatTheDeviceTook) {
+  int32_t error = -9;
+  ASSERT_EQ(0, ctx.DoSetMediaEncryptSwitch(&error, record_, &key_, 1));
+  ASSERT_EQ(0, ctx.DoSetMotionDetection(&error, record_, &key_, 1, 2, 77));
+  WithDevice(1, kLocal, [](IPCDevice* d) {
+    EXPECT_EQ(1, d->GetMediaEncryptSwitch());
+    EXPECT_EQ(77, d->GetSmartEventSettings(SMART_EVENT_MOTION)->digital_sensitivity);
+  });
+  // A device error: -10 with its code, nothing stored.
+  device.ScriptError("cet", -40001);
+  EXPECT_EQ(HV_RESULT_SERVER_CODE, ctx.DoSetMediaEncryptSwitch(&error, record_, &key_, 0));
+  EXPECT_EQ(-40001, error);
+  WithDevice(1, kLocal, [](IPCDevice* d) { EXPECT_EQ(1, d->GetMediaEncryptSwitch()); });
+}
+
+}  // namespace
+}  // namespace devtasks_test
