@@ -66,6 +66,7 @@ struct HvWCloudServiceOrderInfo_s;
 struct IPCCompanyShareDevice_s;
 struct IPCAppCloudServiceReceiptProvince;
 class IPCWindowLayout;
+struct IPCDeviceLoan;
 
 // One record of the context's second auxiliary list, copied by value.
 struct IPCAuxRecord_s {
@@ -259,9 +260,18 @@ class IPCAppContext : public CloudTaskHost {
   // (text 547 when some failed).
   int DevSetMediaEncryptSwitch(int32_t* id_out, const IpcDeviceKey* keys, int32_t value, int32_t count,
                                int32_t batch_report);
+  // Message-push plans (texts 256, 257, 258): one entry (plan: its plan
+  // records, plan_count of them), or count entries with six plan records
+  // each (at most 256 entries); a plan count outside 0..6 or a missing array:
+  // -1, nothing posted. The task finds the device (-6 as its result).
+  int DevSetMessagePushPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, const HvWPlan_s* plan,
+                            int32_t plan_count, int32_t channel_index);
+  int DevSetMessagePushPlans(int32_t* id_out, const IpcDeviceKey* key, const int32_t* enabled, const HvWPlan_s* plans,
+                             const int32_t* plan_counts, const int32_t* channel_indexes, int32_t count);
   // A local-list or directly reachable device is checked by a device login
   // (result by reply_internal, as DeviceLoginByKey). -6 for an unknown device.
-  // The cloud-list check is not built: -1 (logged), nothing posted.
+  // A cloud-list device is checked by the cloud (a handler task, statistics
+  // label "CheckUserInfo"). Texts over 64 characters: -1, nothing posted.
   int CheckUserInfo(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
                     int reply_internal, int session_reset, int32_t event_id);
   // Operations this build does not offer: each posts a task that sends nothing
@@ -563,7 +573,10 @@ class IPCAppContext : public CloudTaskHost {
   virtual int LoadLocalDeviceList(int32_t error_code, char* text, int32_t list_kind, int force);
   // Starts connecting the device in the list kind; its result comes to
   // internal-appout under *request_id (0: nothing was started). Tests and the
-  // device tasks replace it; the base logs the device in.
+  // device tasks replace it; the base logs in through the record itself (lent
+  // to the connect task until ConnectDeviceAndWait stops waiting: the record
+  // may be one the list does not hold yet) and reads the device's basic
+  // information into it; a record without an id takes the MAC's.
   virtual int ConnectDevice(int32_t* request_id, IPCDevice* device, int32_t list_kind, int32_t arg1, int32_t arg2);
   // ConnectDevice and its result: a connect that started nothing fails at once,
   // one whose result never comes ends after twice the task time-out (-2).
@@ -1827,6 +1840,22 @@ class IPCAppContext : public CloudTaskHost {
   // result is reported); at most 304 keys (-1, nothing posted).
   int RemoveDevice(int32_t* id_out, const IpcDeviceKey* key);
   int RemoveDevices(int32_t* id_out, int32_t count, const IpcDeviceKey* keys);
+  // ---- device additions (ipc_app_context_device_add_requests.cpp): handler
+  // tasks, results to appout (texts 180, 181, 182/183; 188/189 for a device
+  // too old) after a list-changed broadcast; the new device id rides in the
+  // result's 64-bit field. Texts that do not fit their field (address 127,
+  // user name and password 64, QR code 256 characters) give -1, nothing posted.
+  // The key's list kind chooses a local add (connect, then list) or a cloud
+  // add (connect, then bind); its id may be -1 (the device's MAC gives it).
+  int AddDevice(int32_t* id_out, const char* ip, int32_t http_port, const char* user, const char* password,
+                const IpcDeviceKey* key, int32_t device_type, int32_t bind_retry, int32_t add_flag, int32_t event_id);
+  int AddNewDevice(int32_t* id_out, int32_t list_kind, const char* ip, int32_t http_port, const char* user,
+                   const char* password, int32_t bind_retry, int32_t add_flag, int32_t event_id);
+  int AddDeviceByQRCode(int32_t* id_out, const char* qr_code, const char* user, const char* password, const char* ip,
+                        int32_t bind_retry, int32_t event_id, int32_t to_internal);
+  // The device being onboarded: kind 0 by its QR code, other kinds by its address.
+  virtual int AddOnboardedDevice(int32_t* id_out, int32_t list_kind, int32_t http_port, const char* user,
+                                 const char* password, int32_t bind_retry, int32_t event_id);
   // Refreshes the listed devices of another cloud region from their regional
   // cloud, then writes the device tables (executor task, result to
   // internal-appout; texts 537, 538, 540). The third argument is not used.
@@ -2042,6 +2071,9 @@ class IPCAppContext : public CloudTaskHost {
   // into *count ("0" when none came).
   int ConnectListAndWait(int32_t list_kind, int32_t event_id, std::string* count);
   int32_t CountCloudListDevices();
+  // Takes back the record lent to the connect task of request (if any): the
+  // task, should it still run, then finds no record.
+  void EndConnectLoan(int32_t request);
   // Follow-ups of the cloud list's load: the refresh of devices of another
   // region (its task id in *request_id, result to internal-appout), and the
   // shared devices rebuilt with their permissions.
@@ -2051,6 +2083,8 @@ class IPCAppContext : public CloudTaskHost {
   // cloud-service store; failures are logged and change nothing else.
   void FetchBoundServiceInfo(IPCDevice* device);
 
+  // Records lent to running add connects, by request id (device-list lock).
+  std::vector<std::pair<int32_t, std::shared_ptr<IPCDeviceLoan>>> connect_loans_;
   IPCEXECUTORTHREAD executor_;
   std::atomic<int32_t> mode_{0};
   IPCDeviceListContext* device_list_ = nullptr;

@@ -737,6 +737,13 @@ class IPCDevice {
   const char* GetShareOwner() const { return share_owner_; }
   void SetCloudServiceState(int32_t state) { cloud_service_state_ = state; }
   int32_t GetCloudServiceState() const { return cloud_service_state_; }
+  // The cloud's word on a refused user check of this device: the time until
+  // the account may try again (remainTime) and the seconds-left text
+  // (secLeft, at most 31 characters). Kept for the session, not stored.
+  void SetLoginRemainTime(int32_t v) { login_remain_time_ = v; }
+  int32_t GetLoginRemainTime() const { return login_remain_time_; }
+  void SetLoginSecLeft(const char* text);
+  const char* GetLoginSecLeft() const { return login_sec_left_; }
 
 #define HV_DEVICE_RECORD(Name, Type, member)    \
   void Set##Name(const Type& v) { member = v; } \
@@ -998,6 +1005,8 @@ class IPCDevice {
   char offline_time_[64];
   char share_owner_[64] = {};
   int32_t cloud_service_state_ = 0;
+  int32_t login_remain_time_ = 0;
+  char login_sec_left_[32] = {};
   // Member lists
   HvArrayList<AudioAlarmClockPlan> alarm_clock_plans_;
   int32_t alarm_clock_capability_;

@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,23 @@ class OpenCameraRig : public DeviceTaskRig {
     AddDevice(1, kLocal, 1);
   }
   const IpcDeviceKey key_{1, kLocal, -1};
+};
+
+// The program folder as scripts/layout-program lays it out, used as the data
+// folder: the context reads the folder's own deployment.ini (nothing is added
+// to it), kept in delivered_ini as it came.
+class LaidOutProgramRig : public DeviceTaskRig {
+ protected:
+  void PrepareDataFolder() override {
+    const std::string command =
+        std::string("'") + HV_LAYOUT_PROGRAM + "' '" + HV_BUILD_DIR + "' '" + data.path() + "' >/dev/null";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    std::ifstream in(data.Sub("deployment.ini"));
+    std::stringstream text;
+    text << in.rdbuf();
+    delivered_ini = text.str();
+  }
+  std::string delivered_ini;
 };
 
 }  // namespace devtasks_test
