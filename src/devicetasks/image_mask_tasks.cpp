@@ -341,9 +341,9 @@ int32_t IPCAppDeviceSetImageOptionTask::SendRequest(int32_t step) {
     const IpcRequestTarget target = ChannelTarget(device);
     if (step == kStepMain) {
       // The rows the device lacks a capability for send the row standing in for them.
-      const ModuleSpec* spec = device->GetDeviceModuleSpec();
+      const ModuleSpec* modules = device->GetDeviceModuleSpec();
       return comm->SetImageSceneParam(&option_, option_index_, ReplyQueue(), target, scene_,
-                                      spec->custom_auto_mode_exposure_level, spec->smart_ir_exposure_control);
+                                      modules->custom_auto_mode_exposure_level, modules->smart_ir_exposure_control);
     }
     HvWAreaRegionList_s regions{};
     regions.count = option_.region_count > 0 ? 1 : 0;
