@@ -110,6 +110,12 @@ int64_t ResidentKb() {
 
 double ProcessCpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 void LogToFile(const std::string& path) {
   hvwlog_open_file(path.c_str());
   hvwlog_set_time_prefix(1);

@@ -50,6 +50,8 @@ LatencySummary Summarize(std::vector<double> us);
 int64_t ResidentKb();
 // CPU time of this process (every thread), seconds.
 double ProcessCpuSeconds();
+// CPU time of the calling thread, seconds.
+double ThreadCpuSeconds();
 // The log as the delivered program sets it: a file with the local time before
 // every line, maximum level 2, modules 1, 4, 5, 6 (the program also copies it
 // to its console, which a desktop start sends nowhere).

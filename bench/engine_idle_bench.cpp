@@ -57,14 +57,19 @@ struct IdleCpu {
 };
 
 // The process's CPU share over the idle window while this thread sleeps, and
-// its busiest second (a window of 22 s or more holds the keep-alive expiry of
-// the connections the requests left open, 20 s after their use).
+// its busiest second (a window of 26 s or more holds the keep-alive expiry of
+// the connections the requests left open, 20-24 s after their use: the comm
+// executor spreads the closing over passes a second apart). This
+// thread's own wake-ups to read the clocks are left out: on a virtual machine
+// each costs more than the idle engines do.
+double OthersCpuSeconds() { return bench::ProcessCpuSeconds() - bench::ThreadCpuSeconds(); }
+
 IdleCpu MeasureIdleCpu() {
   const double window = IdleSeconds();
   std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
   IdleCpu out;
   const auto start = std::chrono::steady_clock::now();
-  const double first = bench::ProcessCpuSeconds();
+  const double first = OthersCpuSeconds();
   double slice_cpu = first;
   auto slice_start = start;
   for (;;) {
@@ -72,14 +77,14 @@ IdleCpu MeasureIdleCpu() {
     if (left <= 0) break;
     std::this_thread::sleep_for(std::chrono::duration<double>(left < 1.0 ? left : 1.0));
     const auto now = std::chrono::steady_clock::now();
-    const double cpu = bench::ProcessCpuSeconds();
+    const double cpu = OthersCpuSeconds();
     const double wall = std::chrono::duration<double>(now - slice_start).count();
     if (wall >= 0.5) out.peak_percent = std::max(out.peak_percent, (cpu - slice_cpu) / wall * 100.0);
     slice_cpu = cpu;
     slice_start = now;
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  out.percent = (bench::ProcessCpuSeconds() - first) / wall * 100.0;
+  out.percent = (OthersCpuSeconds() - first) / wall * 100.0;
   return out;
 }
 

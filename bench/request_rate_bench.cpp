@@ -4,7 +4,10 @@
 // round trip. The engine's caller takes every result and reads the value the
 // reply carried; curl's side reads every body. Each run reports requests/s and
 // the median, mean, 90th and 99th percentile latency of its requests (submit
-// to result). Measured, never asserted; bench/run-all takes medians over runs.
+// to result). The first 10 requests of a run open the connections (and start
+// the responder's threads): they count in requests/s but not in the latency
+// figures, on both sides alike, so one slow start does not swamp the mean.
+// Measured, never asserted; bench/run-all takes medians over runs.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -133,6 +136,7 @@ void RunEngine(benchmark::State& state, bool https, bool delay, bool background)
   for (auto _ : state) {
     EngineRig rig(https, responder.port(https, delay), background ? kBackgroundPeriodMs : kForegroundPeriodMs);
     std::unordered_map<int32_t, Clock::time_point> started;
+    std::unordered_map<int32_t, bool> opening;  // the first kInFlight: left out of the latencies
     std::vector<double> us;
     us.reserve(static_cast<size_t>(total));
     int sent = 0, done = 0, failed = 0;
@@ -145,6 +149,7 @@ void RunEngine(benchmark::State& state, bool https, bool delay, bool background)
         return;
       }
       started[id] = t;
+      if (sent <= kInFlight) opening[id] = true;
     };
     auto begin = Clock::now();
     const double cpu_begin = bench::ProcessCpuSeconds();
@@ -160,7 +165,8 @@ void RunEngine(benchmark::State& state, bool https, bool delay, bool background)
       if (it == started.end()) continue;
       // The value is taken before the clock stops, as curl's body is in hand.
       const bool ok = m.code == 0 && rig.ReadReply(id);
-      us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - it->second).count());
+      if (opening.erase(id) == 0)
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - it->second).count());
       started.erase(it);
       if (!ok) ++failed;
       ++done;
@@ -177,6 +183,7 @@ struct CurlTransfer {
   CURL* handle = nullptr;
   std::string body;
   Clock::time_point started;
+  bool opening = true;  // its first request opens the connection: left out of the latencies
 };
 
 void RunCurl(benchmark::State& state, bool https, bool delay, bool reuse) {
@@ -232,7 +239,8 @@ void RunCurl(benchmark::State& state, bool https, bool delay, bool reuse) {
         curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
         const bool ok =
             msg->data.result == CURLE_OK && status == 200 && t->body.find("\"total\":7") != std::string::npos;
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t->started).count());
+        if (!t->opening) us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t->started).count());
+        t->opening = false;
         if (!ok) ++failed;
         ++done;
         t->body.clear();

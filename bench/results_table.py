@@ -5,7 +5,8 @@ bench/program_idle: each figure is the median of its runs, with their spread
 (lowest-highest). Used by bench/run-all.
 
 usage: results_table.py [--commit TEXT] [--machine TEXT] [--load TEXT]
-                        [--load-end TEXT] [--program FILE.json] FILE.json...
+                        [--load-end TEXT] [--cpus LIST] [--note TEXT]
+                        [--program FILE.json] FILE.json...
 """
 import argparse
 import json
@@ -107,6 +108,8 @@ def main(argv):
     ap.add_argument("--machine", default="")
     ap.add_argument("--load", default="")
     ap.add_argument("--load-end", default="")
+    ap.add_argument("--cpus", default="")
+    ap.add_argument("--note", default="")
     ap.add_argument("--program")
     ap.add_argument("files", nargs="*")
     args = ap.parse_args(argv)
@@ -165,7 +168,9 @@ def main(argv):
             ("whole program at idle, window open (the program, its back end and browser with their children)",
              f"{pct(pmed('whole_cpu'))}{pspan('whole_cpu', pct)}",
              f"bare WebEngine window {pct(pmed('reference_cpu'))}{pspan('reference_cpu', pct)}",
-             "<= 0.5 %" + met(at_most(pmed("whole_cpu"), 0.5))),
+             "<= 0.5 %" + met(at_most(pmed("whole_cpu"), 0.5))
+             + ("" if pmed("reference_cpu") is None or pmed("reference_cpu") <= 0.5
+                else " (the bare WebEngine window alone idles above the goal: it cannot be met with this browser)")),
             ("the program alone at idle (its own process)", f"{pct(pmed('program_cpu'))}{pspan('program_cpu', pct)}",
              "—", "<= 0.1 %" + met(at_most(pmed("program_cpu"), 0.1))),
         ]
@@ -213,7 +218,7 @@ def main(argv):
          "<= 60 MB" + met(at_most(max(filter(None, [idle('http', 'rss_kb'), idle('https', 'rss_kb')]),
                                       default=None), 60 * 1024))),
         ("CPU of 304 used, idle engines as the program runs them (comm executor registered with the task "
-         "executor), 22 s window", idle_cell("cpu_percent"),
+         "executor), 26 s window", idle_cell("cpu_percent"),
          f"{pct(f.med('idle/curl/http', 'cpu_percent'))} / {pct(f.med('idle/curl/https', 'cpu_percent'))}",
          "<= 0.1 %" + met(at_most(idle_worst("cpu_percent"), 0.1))),
         ("the same, busiest second of the window (the keep-alive expiry at 20 s falls in it)",
@@ -239,7 +244,9 @@ def main(argv):
     out.append(f"Written by bench/run-all ({where}{context.get('date', '')}) on {machine}{load_text}. "
                "Release build; the responder (bench_responder) runs in its own process; cases run in interleaved "
                "rounds (each engine case beside its curl case, the program beside the bare window; a fresh "
-               "process per run); each figure is the median of its runs, [lowest-highest] where shown.")
+               "process per run); each figure is the median of its runs, [lowest-highest] where shown."
+               + (f" Every measured process ran on cores {args.cpus} only (taskset)." if args.cpus else "")
+               + (f" {args.note}" if args.note else ""))
     out.append("")
     out.append("| measure | ours | reference | goal |")
     out.append("|---|---|---|---|")
@@ -251,16 +258,20 @@ def main(argv):
                "the value its reply carried; curl's multi interface reads every body. The engine's HTTPS pool keeps "
                "its connections; its HTTP pool opens one per request, so HTTP compares against curl with reuse off. "
                "The engine logs as the program does (a file, maximum level 2). CPU per request: the benchmark "
-               "process's CPU time over the run divided by its requests (the responder is another process).")
+               "process's CPU time over the run divided by its requests (the responder is another process). "
+               "The first 10 requests of a run open the connections: they count in requests/s, not in the latency "
+               "figures (on both sides alike).")
     out.append("- Added mean latency: the engine's mean latency minus curl's, HTTPS with the 1-3 ms round trip; "
                "background mode runs the comm executor at its 20 ms period.")
     out.append("- Idle: 304 device engines (serial, HTTP or HTTPS) registered with one comm executor, one request "
                "each, then the process's resident size and its CPU use over an idle window; memory per engine is "
                "the growth of the resident size divided by 304. Each run is a fresh process. curl: 304 easy handles "
-               "after one request each. The CPU window starts after a 1 s settle. Rows \"as the program runs them\" "
+               "after one request each. The CPU window starts after a 1 s settle; the CPU of the benchmark's own "
+               "measuring thread (a wake-up a second) is left out. Rows \"as the program runs them\" "
                "register the comm executor with a task executor (100 ms period in background mode, 1 ms in "
                "foreground) as the context does: both sleep between events, the comm executor parks while every "
-               "engine is idle. Their window is 22 s, so it holds the keep-alive expiry 20 s after the requests; "
+               "engine is idle, and at most 64 engines sweep (close their expired connections) per pass, passes "
+               "1 s apart. Their window is 26 s, so it holds the keep-alive expiry 20-24 s after the requests; "
                "the busiest second is the largest share over one-second slices of it.")
     out.append("- Whole program (bench/program_idle, under Xvfb, in a network of its own when run as root): exec of "
                "the program from the folder scripts/layout-program lays out, until the browser stand-in has loaded "

@@ -117,19 +117,21 @@ void DeviceBatchQueryTask::NextBatch() {
   SetNextStep(batch_ > 0 ? 5 : -1);
 }
 
+void DeviceBatchQueryTask::CollectIds(CloudTaskHost* host, bool (*keep)(const IPCDevice*)) {
+  IPCDeviceListContext* list = host != nullptr ? host->GetDeviceListContext() : nullptr;
+  if (list == nullptr) return;
+  list->Lock();
+  IPCDEVICELIST* all = list->GetDeviceList();
+  for (int32_t i = 0; i < all->count(); ++i) {
+    const IPCDevice* d = all->get(i);
+    if (d != nullptr && keep(d)) ids_.emplace_back(d->GetCloudDeviceId());
+  }
+  list->Unlock();
+}
+
 IPCCloudCheckStorageSupportTask::IPCCloudCheckStorageSupportTask(int32_t* id_out, CloudTaskHost* host)
     : DeviceBatchQueryTask(id_out, host, "IPCAppExecutorCloud:: ##### check cloud storage support end") {
-  IPCDeviceListContext* list = host != nullptr ? host->GetDeviceListContext() : nullptr;
-  if (list != nullptr) {
-    list->Lock();
-    IPCDEVICELIST* all = list->GetDeviceList();
-    for (int32_t i = 0; i < all->count(); ++i) {
-      const IPCDevice* d = all->get(i);
-      if (d != nullptr && OfflineCloudMember(d) && !d->IsCloudServiceVersion2())
-        ids_.emplace_back(d->GetCloudDeviceId());
-    }
-    list->Unlock();
-  }
+  CollectIds(host, [](const IPCDevice* d) { return OfflineCloudMember(d) && !d->IsCloudServiceVersion2(); });
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorCloud:: ##### check cloud storage support start\n");
 }
 
@@ -179,16 +181,7 @@ void IPCCloudCheckStorageSupportTask::OnStop() {
 
 IPCCloudGetDeviceOfflineTimeTask::IPCCloudGetDeviceOfflineTimeTask(int32_t* id_out, CloudTaskHost* host)
     : DeviceBatchQueryTask(id_out, host, "IPCAppExecutorCloud:: ##### get device offline time end") {
-  IPCDeviceListContext* list = host != nullptr ? host->GetDeviceListContext() : nullptr;
-  if (list != nullptr) {
-    list->Lock();
-    IPCDEVICELIST* all = list->GetDeviceList();
-    for (int32_t i = 0; i < all->count(); ++i) {
-      const IPCDevice* d = all->get(i);
-      if (d != nullptr && OfflineCloudMember(d)) ids_.emplace_back(d->GetCloudDeviceId());
-    }
-    list->Unlock();
-  }
+  CollectIds(host, [](const IPCDevice* d) { return OfflineCloudMember(d); });
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorCloud:: ##### get device offline time start\n");
 }
 

@@ -52,6 +52,8 @@ class DeviceBatchQueryTask : public ShareExecutorTask {
   std::vector<const char*> Batch() const;
   // Moves on to the next batch, or ends.
   void NextBatch();
+  // Takes the cloud ids of the listed devices that keep() accepts, under the list lock.
+  void CollectIds(CloudTaskHost* host, bool (*keep)(const IPCDevice*));
 
   std::vector<std::string> ids_;
   int32_t offset_ = 0;

@@ -66,6 +66,7 @@ struct HvWCloudServiceOrderInfo_s;
 struct IPCCompanyShareDevice_s;
 struct IPCAppCloudServiceReceiptProvince;
 class IPCWindowLayout;
+struct IPCDeviceLoan;
 
 // One record of the context's second auxiliary list, copied by value.
 struct IPCAuxRecord_s {
@@ -97,18 +98,6 @@ enum {
   kClientQueryMax = 2047,
   kClientTextLen = 128,
   kNetNameLen = 64,
-};
-
-// One entry of the task-info list: what a long-running device job (firmware
-// check, disk format) reports about itself. Copied whole in and out.
-struct TASKINFO {
-  int32_t kind;
-  int64_t device_id;
-  int32_t state;  // 1: finished
-  struct {
-    int32_t kind;
-    uint8_t data[508];
-  } detail;
 };
 
 // The client facts the shell hands in (SetAppInfo, SetNetType).
@@ -271,9 +260,18 @@ class IPCAppContext : public CloudTaskHost {
   // (text 547 when some failed).
   int DevSetMediaEncryptSwitch(int32_t* id_out, const IpcDeviceKey* keys, int32_t value, int32_t count,
                                int32_t batch_report);
+  // Message-push plans (texts 256, 257, 258): one entry (plan: its plan
+  // records, plan_count of them), or count entries with six plan records
+  // each (at most 256 entries); a plan count outside 0..6 or a missing array:
+  // -1, nothing posted. The task finds the device (-6 as its result).
+  int DevSetMessagePushPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, const HvWPlan_s* plan,
+                            int32_t plan_count, int32_t channel_index);
+  int DevSetMessagePushPlans(int32_t* id_out, const IpcDeviceKey* key, const int32_t* enabled, const HvWPlan_s* plans,
+                             const int32_t* plan_counts, const int32_t* channel_indexes, int32_t count);
   // A local-list or directly reachable device is checked by a device login
   // (result by reply_internal, as DeviceLoginByKey). -6 for an unknown device.
-  // The cloud-list check is not built: -1 (logged), nothing posted.
+  // A cloud-list device is checked by the cloud (a handler task, statistics
+  // label "CheckUserInfo"). Texts over 64 characters: -1, nothing posted.
   int CheckUserInfo(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
                     int reply_internal, int session_reset, int32_t event_id);
   // Operations this build does not offer: each posts a task that sends nothing
@@ -575,7 +573,10 @@ class IPCAppContext : public CloudTaskHost {
   virtual int LoadLocalDeviceList(int32_t error_code, char* text, int32_t list_kind, int force);
   // Starts connecting the device in the list kind; its result comes to
   // internal-appout under *request_id (0: nothing was started). Tests and the
-  // device tasks replace it; the base logs the device in.
+  // device tasks replace it; the base logs in through the record itself (lent
+  // to the connect task until ConnectDeviceAndWait stops waiting: the record
+  // may be one the list does not hold yet) and reads the device's basic
+  // information into it; a record without an id takes the MAC's.
   virtual int ConnectDevice(int32_t* request_id, IPCDevice* device, int32_t list_kind, int32_t arg1, int32_t arg2);
   // ConnectDevice and its result: a connect that started nothing fails at once,
   // one whose result never comes ends after twice the task time-out (-2).
@@ -691,7 +692,7 @@ class IPCAppContext : public CloudTaskHost {
   // ---- task-info list (under its own lock)
   // Recycles finished entries, then updates, appends or (finished entry)
   // removes the entry of the same kind and device. 0.
-  int UpdateTaskInfo(const TASKINFO* entry);
+  int UpdateTaskInfo(const TASKINFO* entry) override;
   // The newest unfinished entry of the kind (and device when device_id >= 0)
   // into out; out->state stays 1 when there is none. 0.
   int GetTaskInfo(int32_t kind, TASKINFO* out, int64_t device_id);
@@ -983,8 +984,8 @@ class IPCAppContext : public CloudTaskHost {
   // One face picture the user chose (at most 1 MiB with its multipart wrapping)
   // to the face service for the device channel; the visitor id the cloud gives
   // it is the payload (kind 2). The upload host must be an https:// address.
-  int UploadPicByUser(int32_t* id_out, const char* picture_path, const char* device_id, int32_t channel,
-                      int32_t is_watch, int32_t comparison_type, int32_t has_comparison_type);
+  int UploadUserDefPicByMultiPart(int32_t* id_out, const char* picture_path, const char* device_id, int32_t channel,
+                                  int32_t is_watch, int32_t comparison_type, int32_t has_comparison_type);
   // Kind 1: the number of entries the cloud refused.
   int CloudDeleteHistory(int32_t* id_out, const int64_t* timestamps, int32_t count, const char* device_id,
                          int32_t channel);
@@ -1296,6 +1297,34 @@ class IPCAppContext : public CloudTaskHost {
   // Every online camera of the list kind; 201/202 per camera and 203 to appout.
   int BatchGetDeviceRecordPlan(int32_t* id_out, int32_t list_kind, int internal);
 
+  // ---- recorder channel management (ipc_app_context_recorder_channels.cpp):
+  // executor tasks, -6 and no task for a device the key does not find; -1
+  // and no task for arguments that do not fit.
+  // count: 1..256 cameras (0 allowed with refresh_only: the channel table only).
+  int DevChmAddDevice(int32_t* id_out, int32_t count, const HvWChmNewDevice_s* entries, const IpcDeviceKey* key,
+                      uint8_t refresh_only);
+  // count: 1..305 0-based channel ids.
+  int DevChmDeleteDevice(int32_t* id_out, int32_t count, const int32_t* ids, const IpcDeviceKey* key);
+  int DevChmDiscoverDevice(int32_t* id_out, const IpcDeviceKey* key);
+  // password: at most 64 characters; empty uses the channel's stored one.
+  int AddChannelDev(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const char* password);
+  // The key's channel: one 0-based channel, or -1 every fish-eye channel.
+  int GetNVRChannelConnectInfo(int32_t* id_out, const IpcDeviceKey* key);
+  // Peeks of a recorder's "chm" reply of comm_id into the record of key, under
+  // the device-list lock: 0, -6 for an unknown device, -1 (nothing changed)
+  // when the rows cannot be held.
+  int PeekChmDeviceLists(int32_t* error_code, const IpcDeviceKey* key, int32_t comm_id);
+  int PeekChmDiscoverStatus(int32_t* error_code, int32_t* bandwidth, int32_t* finished, const IpcDeviceKey* key,
+                            int32_t comm_id);
+
+  // ---- disk format (ipc_app_context_storage_format.cpp): executor tasks, -6
+  // and no task for a device the key does not find, -1 and no task for a
+  // disk name that is missing or longer than 31 characters.
+  // Progress 161/162/163 to appout; the whole format is bounded to 135 s.
+  int DevFormatDisk(int32_t* id_out, const IpcDeviceKey* key, const char* disk_name);
+  // 152 (a failed read) or 153 (still formatting after 300 s) to appout.
+  int DevWaitUntilFormatDiskFinish(int32_t* id_out, const IpcDeviceKey* key, const char* disk_name);
+
   // ---- sound, greeter, people-filter and wide dynamic tasks
   // (ipc_app_context_audio.cpp): remote device tasks on the handler thread,
   // results to appout; the task finds the device. Each returns the post result,
@@ -1387,6 +1416,62 @@ class IPCAppContext : public CloudTaskHost {
                                               int64_t end_date);
   int DevGetPeopleGalleryDateByPeopleId(int32_t* id_out, const IpcDeviceKey* key, const char* people_id,
                                         int64_t start_date, int64_t end_date);
+  // Executor tasks for a listed device (-6 and no task for an unknown key):
+  // the group's settings (selector nonzero: white) with both face lists, and
+  // all family and strange faces.
+  int DevGetFaceComparisonGroupInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t selector);
+  int DevGetAllFaceList(int32_t* id_out, const IpcDeviceKey* key);
+
+  // ---- executor tasks of presets, tours, masks, image and display
+  // (ipc_app_context_presets.cpp, ipc_app_context_tours.cpp,
+  // ipc_app_context_masks.cpp, ipc_app_context_display_saver.cpp; the alarm
+  // source in ipc_app_context_gallery.cpp, the check by key in
+  // ipc_app_context_firmware.cpp). Each finds the listed device of key
+  // (-6 and no task when unknown, the device-list lock released on every path)
+  // and posts to the executor; results go to appout unless a flag says
+  // otherwise. Channels are 0-based, -1 the device itself.
+  // Clears every preset of the channel, or removes the listed ones (at most
+  // 300 ids; more, or a negative count, -1 with nothing posted), with their
+  // pictures, the stored order and the pan-tilt plans that call them.
+  int DeviceClearPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  // Clears every tour of the channel, or removes the listed ones (ids copied;
+  // at most 300, else -1).
+  int DeviceClearTours(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  int DeviceRemoveTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const int32_t* tour_ids,
+                       int32_t count);
+  // Not in this build yet: -1 (logged), nothing posted.
+  int DeviceLoadTourInfos(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  // The lens-mask switch travels as the result's value (only on success);
+  // reply_internal nonzero: internal-appout.
+  int DeviceGetLensMask(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t reply_internal);
+  // Recorders and multi-sensor devices only (a camera ends at once with 0).
+  int DeviceGetPTZCapability(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  // Cameras only (other devices end at once with 0).
+  int DeviceGetOsdCapability(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  // The privacy mask and the ROI records of the key's channel.
+  int DeviceGetCoverRegionInfo(int32_t* id_out, const IpcDeviceKey* key);
+  // The record is copied; at most four regions (more, or a null record, -1).
+  int DeviceSetCoverRegionInfo(int32_t* id_out, const IpcDeviceKey* key, const CoverRegionInfo* cover);
+  int DeviceGetROIRegionInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DeviceSetROIRegionInfo(int32_t* id_out, const IpcDeviceKey* key, const ROIRegionInfo* main_roi,
+                             const ROIRegionInfo* minor_roi);
+  // One image setting (option index 0..23) of a scene (0 common, 1 day,
+  // 2 night, 3 autoday, 4 autonight, 5 shedday, 6 shednight), or with region
+  // nonzero the record's area compensation region; the record is copied.
+  int DeviceSetImageOption(int32_t* id_out, const IpcDeviceKey* key, const ImageOption* option, int32_t option_index,
+                           int32_t scene_index, int32_t region);
+  // The screen-saver pictures of a displaying device (whole task 60 s), and
+  // the removal of some of them (ids copied; at most 1000, else -1).
+  int GetDisplaySaverPic(int32_t* id_out, const IpcDeviceKey* key);
+  int DevDelDisplayPicInfo(int32_t* id_out, const IpcDeviceKey* key, const int32_t* pic_ids, int32_t count);
+  // The anti-flicker frequency and the sensor frame rate.
+  int DevGetHZ(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetHZ(int32_t* id_out, const IpcDeviceKey* key, const HzConfig* hz);
+  // The device's face comparison alarm source (0 the device compares, 1 the
+  // cloud), then its group and face lists read again.
+  int DevSetFaceComparisonAlarmSource(int32_t* id_out, const IpcDeviceKey* key, int32_t alarm_source);
+  // DevCheckUpgrade with the result on appout.
+  int DevCheckUpgradeByKey(int32_t* id_out, int32_t channel_index, const IpcDeviceKey* key);
 
   // ---- the cloud account, group and cloud-device requests under their public
   // names (ipc_app_context_cloud_requests.cpp): each checks its arguments and
@@ -1788,6 +1873,22 @@ class IPCAppContext : public CloudTaskHost {
   // result is reported); at most 304 keys (-1, nothing posted).
   int RemoveDevice(int32_t* id_out, const IpcDeviceKey* key);
   int RemoveDevices(int32_t* id_out, int32_t count, const IpcDeviceKey* keys);
+  // ---- device additions (ipc_app_context_device_add_requests.cpp): handler
+  // tasks, results to appout (texts 180, 181, 182/183; 188/189 for a device
+  // too old) after a list-changed broadcast; the new device id rides in the
+  // result's 64-bit field. Texts that do not fit their field (address 127,
+  // user name and password 64, QR code 256 characters) give -1, nothing posted.
+  // The key's list kind chooses a local add (connect, then list) or a cloud
+  // add (connect, then bind); its id may be -1 (the device's MAC gives it).
+  int AddDevice(int32_t* id_out, const char* ip, int32_t http_port, const char* user, const char* password,
+                const IpcDeviceKey* key, int32_t device_type, int32_t bind_retry, int32_t add_flag, int32_t event_id);
+  int AddNewDevice(int32_t* id_out, int32_t list_kind, const char* ip, int32_t http_port, const char* user,
+                   const char* password, int32_t bind_retry, int32_t add_flag, int32_t event_id);
+  int AddDeviceByQRCode(int32_t* id_out, const char* qr_code, const char* user, const char* password, const char* ip,
+                        int32_t bind_retry, int32_t event_id, int32_t to_internal);
+  // The device being onboarded: kind 0 by its QR code, other kinds by its address.
+  virtual int AddOnboardedDevice(int32_t* id_out, int32_t list_kind, int32_t http_port, const char* user,
+                                 const char* password, int32_t bind_retry, int32_t event_id);
   // Refreshes the listed devices of another cloud region from their regional
   // cloud, then writes the device tables (executor task, result to
   // internal-appout; texts 537, 538, 540). The third argument is not used.
@@ -2003,6 +2104,9 @@ class IPCAppContext : public CloudTaskHost {
   // into *count ("0" when none came).
   int ConnectListAndWait(int32_t list_kind, int32_t event_id, std::string* count);
   int32_t CountCloudListDevices();
+  // Takes back the record lent to the connect task of request (if any): the
+  // task, should it still run, then finds no record.
+  void EndConnectLoan(int32_t request);
   // Follow-ups of the cloud list's load: the refresh of devices of another
   // region (its task id in *request_id, result to internal-appout), and the
   // shared devices rebuilt with their permissions.
@@ -2012,6 +2116,8 @@ class IPCAppContext : public CloudTaskHost {
   // cloud-service store; failures are logged and change nothing else.
   void FetchBoundServiceInfo(IPCDevice* device);
 
+  // Records lent to running add connects, by request id (device-list lock).
+  std::vector<std::pair<int32_t, std::shared_ptr<IPCDeviceLoan>>> connect_loans_;
   IPCEXECUTORTHREAD executor_;
   std::atomic<int32_t> mode_{0};
   IPCDeviceListContext* device_list_ = nullptr;

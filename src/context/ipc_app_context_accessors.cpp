@@ -283,13 +283,13 @@ int IPCAppContext::CopyDevice(IPCDevice* out, const IpcDeviceKey* key) { return 
 int IPCAppContext::CopyChmAddedList(const IpcDeviceKey* key, HvArrayList<HvWChmAddedDevice_s>* out) {
   if (out == nullptr) return HV_RESULT_FAILED;
   return WithKeyedDevice(key, HV_RESULT_NO_DEVICE,
-                         [out](IPCDevice* device) { return AppendWithMacText(device->GetChmAddedDevices(), out); });
+                         [out](IPCDevice* device) { return AppendWithMacText(device->GetChmAddedList(), out); });
 }
 
 int IPCAppContext::CopyChmProbeList(const IpcDeviceKey* key, HvArrayList<HvWChmProbeDevice_s>* out) {
   if (out == nullptr) return HV_RESULT_FAILED;
   return WithKeyedDevice(key, HV_RESULT_NO_DEVICE,
-                         [out](IPCDevice* device) { return AppendWithMacText(device->GetChmProbedDevices(), out); });
+                         [out](IPCDevice* device) { return AppendWithMacText(device->GetChmProbeList(), out); });
 }
 
 int IPCAppContext::GetFirmwareCheckFlags(const IpcDeviceKey* key) {

@@ -7,10 +7,13 @@
 #include "context/ipc_app_context.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "cloudtasks/share_list_context.h"
+#include "devicetasks/device_add_connect_task.h"
 #include "devicemodel/group_tree.h"
 #include "tasks/sdk_utils.h"
 #include "util/hvwlog.h"
@@ -37,9 +40,39 @@ constexpr int kConnectWaitLooks = 2 * kSyncWaitLooks;
 
 int IPCAppContext::ConnectDevice(int32_t* request_id, IPCDevice* device, int32_t list_kind, int32_t, int32_t) {
   if (request_id != nullptr) *request_id = 0;
-  if (device == nullptr) return -1;
-  const IpcDeviceKey key{device->GetDeviceId(), list_kind, -1};
-  return DeviceLogin(request_id, key, device->GetUsername(), device->GetPassword(), 1, 0);
+  if (device == nullptr || device_list_ == nullptr) return -1;
+  if (strnlen(device->GetUsername(), kDeviceUserLen) >= kDeviceUserLen ||
+      strnlen(device->GetPassword(), kDevicePasswordLen) >= kDevicePasswordLen) {
+    return -1;
+  }
+  auto loan = std::make_shared<IPCDeviceLoan>();
+  loan->device = device;
+  int32_t id = 0;
+  device_list_->Lock();
+  auto* task = new (std::nothrow) IPCAppDeviceAddConnectTask(&id, this, loan, list_kind);
+  if (task != nullptr) connect_loans_.emplace_back(id, loan);
+  device_list_->Unlock();
+  if (task == nullptr) return -1;
+  task->SetResultQueue(GetAppOutQueue(1));
+  const int r = PostTask(task, 1);
+  if (r != 0) {
+    EndConnectLoan(id);
+    return r;
+  }
+  if (request_id != nullptr) *request_id = id;
+  return 0;
+}
+
+void IPCAppContext::EndConnectLoan(int32_t request) {
+  if (device_list_ == nullptr) return;
+  device_list_->Lock();
+  for (auto it = connect_loans_.begin(); it != connect_loans_.end(); ++it) {
+    if (it->first != request) continue;
+    it->second->device = nullptr;
+    connect_loans_.erase(it);
+    break;
+  }
+  device_list_->Unlock();
 }
 
 int IPCAppContext::ConnectDeviceAndWait(int32_t* error_code, IPCDevice* device, int32_t list_kind, char* text,
@@ -58,6 +91,7 @@ int IPCAppContext::ConnectDeviceAndWait(int32_t* error_code, IPCDevice* device, 
     HVMESSAGE reply{};
     const int waited =
         IPCUtils::WaitForResult(static_cast<uint32_t>(request), kConnectWaitLooks, &reply, GetAppOutQueue(1));
+    EndConnectLoan(request);
     if (waited != 0) {
       hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: Add: failed to get conn dev rst%d\n", waited);
       result = waited;

@@ -7,6 +7,7 @@
 #include "context/ipc_app_context_device_peeks.h"
 #include "devicemodel/audio_records.h"
 #include "devicemodel/system_records.h"
+#include "devicetasks/display_saver_tasks.h"
 
 using device_peeks::Rule;
 
@@ -60,20 +61,9 @@ int IPCAppContext::PeekDisplayScreen(int32_t* error_code, IPCDevice* device, int
 }
 
 int IPCAppContext::PeekDisplaySaver(int32_t* error_code, IPCDevice* device, int32_t comm_id) {
-  // The model keeps the saver's mode and switch; the picture counters are the
-  // picture tasks' business.
-  return PeekDeviceReply(error_code, device, kMapped, nullptr, nullptr, [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
-    int32_t* words = d->GetRingtoneConfig()->settings;
-    int32_t mode = words[kDisplaySaverMode];
-    int32_t enabled = words[kDisplaySaverSwitch];
-    int32_t pictures[4] = {};
-    const int rc =
-        comm->OnGetScreensaver(comm_id, &mode, &enabled, &pictures[0], &pictures[1], &pictures[2], &pictures[3]);
-    if (rc != 0) return rc;
-    words[kDisplaySaverMode] = mode;
-    words[kDisplaySaverSwitch] = enabled;
-    return 0;
-  });
+  // The saver's mode and switch with its picture store, as the picture tasks keep them.
+  return PeekDeviceReply(error_code, device, kMapped, nullptr, nullptr,
+                         [&](IPCDevice* d, HVWCOMMHLIPC* comm) { return StoreDisplaySaverLocked(d, comm, comm_id); });
 }
 
 int IPCAppContext::PeekSmartAwake(int32_t* error_code, IPCDevice* device, int32_t comm_id) {

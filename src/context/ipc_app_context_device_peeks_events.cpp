@@ -187,8 +187,8 @@ int IPCAppContext::PeekDeviceAlarm(int32_t* error_code, IPCDevice* device, int32
   return PeekDeviceReply(error_code, device, kMinusOne, "IPCAppContext:: Failed to peek Device Alarm status\n", nullptr,
                          [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
                            // The switches the channel's capabilities name: sound and light apart, or one switch.
-                           const ModuleSpec* spec = d->GetModuleSpec(channel);
-                           const int32_t separate = spec != nullptr ? spec->msg_alarm_separate_list : 0;
+                           const ModuleSpec* modules = d->GetModuleSpec(channel);
+                           const int32_t separate = modules != nullptr ? modules->msg_alarm_separate_list : 0;
                            const int32_t modes = ((separate & MS_ALARM_SOUND) != 0 ? kAlarmModeSound : 0) |
                                                  ((separate & MS_ALARM_LIGHT) != 0 ? kAlarmModeLight : 0);
                            HvWMsgAlarmInfo_s info = *d->GetDeviceAlarmConfig();

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "devicetasks/check_user_info_task.h"
+#include "devicetasks/device_connection_tasks.h"
 #include "devicetasks/device_password_tasks.h"
 #include "util/hvwlog.h"
 
@@ -14,6 +16,8 @@ namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int kToHandler = 0;
+constexpr int32_t kPushPlanEntriesMax = 256;
+constexpr int32_t kPushPlanSlots = 6;  // plan records per entry
 
 bool Fits(const char* text, size_t field) { return text == nullptr || strnlen(text, field) < field; }
 
@@ -60,8 +64,12 @@ int IPCAppContext::DevSetMediaEncryptSwitch(int32_t* id_out, const IpcDeviceKey*
 }
 
 int IPCAppContext::CheckUserInfo(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
-                                 int reply_internal, int session_reset, int32_t) {
+                                 int reply_internal, int session_reset, int32_t event_id) {
   if (key == nullptr || device_list_ == nullptr) return HV_RESULT_NO_DEVICE;
+  if (!Fits(user, kDeviceUserLen) || !Fits(password, kDevicePasswordLen)) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: CheckUserInfo refused: a text too long\n");
+    return HV_RESULT_FAILED;
+  }
   const IpcDeviceKey copy = *key;
   device_list_->Lock();
   IPCDevice* device = device_list_->FindDeviceById(nullptr, copy, 0);
@@ -70,7 +78,33 @@ int IPCAppContext::CheckUserInfo(int32_t* id_out, const IpcDeviceKey* key, const
   device_list_->Unlock();
   if (!found) return HV_RESULT_NO_DEVICE;
   if (direct) return DeviceLoginByKey(id_out, &copy, user, password, reply_internal, session_reset);
-  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: CheckUserInfo through the cloud not available\n");
+  auto* task = new (std::nothrow) IPCAPPDevCheckUserInfoTask(id_out, this, copy);
+  if (task == nullptr) return HV_RESULT_FAILED;
+  task->SetAccount(user, password);
+  task->SetResultQueue(GetAppOutQueue(reply_internal));
+  if (event_id != 0) task->SetStatisticsEvent(event_id, 0, "CheckUserInfo", 0);
+  return PostTask(task, kToHandler);
+}
+
+int IPCAppContext::DevSetMessagePushPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled,
+                                         const HvWPlan_s* plan, int32_t plan_count, int32_t channel_index) {
+  return DevSetMessagePushPlans(id_out, key, &enabled, plan, &plan_count, &channel_index, 1);
+}
+
+int IPCAppContext::DevSetMessagePushPlans(int32_t* id_out, const IpcDeviceKey* key, const int32_t* enabled,
+                                          const HvWPlan_s* plans, const int32_t* plan_counts,
+                                          const int32_t* channel_indexes, int32_t count) {
+  bool ok = key != nullptr && count >= 0 && count <= kPushPlanEntriesMax &&
+            (count == 0 || (enabled != nullptr && plan_counts != nullptr && channel_indexes != nullptr));
+  for (int32_t i = 0; ok && i < count; ++i) {
+    ok = plan_counts[i] >= 0 && plan_counts[i] <= kPushPlanSlots && (plan_counts[i] == 0 || plans != nullptr);
+  }
+  if (!ok) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: message push plans refused: bad entries\n");
+    return HV_RESULT_FAILED;
+  }
+  // No task sends the grouped plan request yet: fail loudly rather than report a send.
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: message push plans are not sent yet\n");
   return HV_RESULT_FAILED;
 }
 

@@ -59,3 +59,7 @@ int IPCAppContext::DeviceManualUpgrade(int32_t* id_out, const IpcDeviceKey* keys
   task->SetFilePath(path);
   return PostTask(task, 1);
 }
+
+int IPCAppContext::DevCheckUpgradeByKey(int32_t* id_out, int32_t channel_index, const IpcDeviceKey* key) {
+  return DevCheckUpgrade(id_out, channel_index, key, 0);
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "context/remote_task_post.h"
+#include "devicetasks/face_list_tasks.h"
 #include "devicetasks/gallery_tasks.h"
 #include "util/hvwlog.h"
 
@@ -181,4 +182,23 @@ int IPCAppContext::DevGetPeopleGalleryDateByPeopleId(int32_t* id_out, const IpcD
   }
   return PostRemoteDeviceTask<IPCAPPDevGetPeopleGalleryDateByPeopleIdTask>(this, id_out, key, people_id, start_date,
                                                                            end_date);
+}
+
+int IPCAppContext::DevGetFaceComparisonGroupInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t selector) {
+  return PostExecutorDeviceTask<IPCAPPDevGetFaceComparisonGroupInfoTask>(this, id_out, key, selector);
+}
+
+int IPCAppContext::DevGetAllFaceList(int32_t* id_out, const IpcDeviceKey* key) {
+  return PostExecutorDeviceTask<IPCAPPDevGetAllFaceListTask>(this, id_out, key);
+}
+
+int IPCAppContext::DevSetFaceComparisonAlarmSource(int32_t* id_out, const IpcDeviceKey* key, int32_t alarm_source) {
+  if (alarm_source != 0) {
+    // The cloud's comparison (source 1) needs the business cloud's comparison
+    // type and visitor lists, which this task does not reach yet.
+    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR,
+                 "IPCAppContext:: face comparison alarm source %d is not available\n", static_cast<int>(alarm_source));
+    return HV_RESULT_FAILED;
+  }
+  return PostExecutorDeviceTask<IPCAPPDevSetFaceComparisonAlarmSourceTask>(this, id_out, key, alarm_source);
 }

@@ -1,13 +1,15 @@
 // The preset request methods. With the local flag they post the handler tasks
 // of the presets the program keeps itself, without it the remote preset tasks
 // that ask the device (key copied; the task finds the device and reports -6
-// itself). Removing a device's own presets is not in this build: it fails
-// (-1, logged) and posts nothing.
-// Lock order: the device-list lock alone (DeviceRemovePreset's lookup).
+// itself). Removing or clearing a device's own presets posts the executor
+// removal task for the listed device.
+// Lock order: the device-list lock alone (the lookups).
 #include <cstring>
 #include <new>
 
 #include "context/ipc_app_context.h"
+#include "context/remote_task_post.h"
+#include "devicetasks/device_preset_tasks.h"
 #include "devicetasks/local_preset_tasks.h"
 #include "devicetasks/ptz_preset_tasks.h"
 #include "util/hvwlog.h"
@@ -19,9 +21,24 @@ constexpr int kToHandler = 0;
 
 bool Fits(const char* text, size_t field) { return text == nullptr || strnlen(text, field) < field; }
 
-int RemotePresetsMissing(const char* what) {
-  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: %s of a device's own presets is not available\n", what);
-  return HV_RESULT_FAILED;
+// The device's own presets: an executor task for the listed device (-6 and
+// no task when unknown), at most 300 ids (-1 and nothing posted for more).
+int PostDevicePresetRemoval(IPCAppContext* context, int32_t* id_out, const IpcDeviceKey* key, int32_t channel,
+                            int32_t clear_all, const int32_t* ids, int32_t count) {
+  if (count < 0 || count > kDevicePresetRemoveMax || (ids == nullptr && count > 0)) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: preset removal of %d ids refused\n",
+                 static_cast<int>(count));
+    return HV_RESULT_FAILED;
+  }
+  return PostExecutorTaskFor(context, key, nullptr, [&](IPCDevice* device, const IpcDeviceKey& k) -> IPCThreadTask* {
+    auto* task =
+        new (std::nothrow) IPCAPPDEVICEREMOVEPRESETTASK(id_out, context, device, k.list_kind, channel, clear_all);
+    if (task != nullptr && task->SetIds(ids, count) != 0) {
+      delete task;
+      task = nullptr;
+    }
+    return task;
+  });
 }
 
 }  // namespace
@@ -78,12 +95,16 @@ int IPCAppContext::DeviceRemovePreset(int32_t* id_out, const IpcDeviceKey* key, 
   if (key == nullptr || count < 0 || count > kLocalPresetRemoveMax || (ids == nullptr && count > 0)) {
     return HV_RESULT_FAILED;
   }
+  if (!local) return PostDevicePresetRemoval(this, id_out, key, channel, 0, ids, count);
   if (IsDeviceKnown(key) == 0) return HV_RESULT_NO_DEVICE;
-  if (!local) return RemotePresetsMissing("DeviceRemovePreset");
   auto* task = new (std::nothrow) IPCAPPLOCALREMOVEPRESETTASK(id_out, this, *key, channel);
   if (task == nullptr || task->SetIds(ids, count) != 0) {
     delete task;
     return HV_RESULT_FAILED;
   }
   return PostTask(task, kToHandler);
+}
+
+int IPCAppContext::DeviceClearPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel) {
+  return PostDevicePresetRemoval(this, id_out, key, channel, 1, nullptr, 0);
 }

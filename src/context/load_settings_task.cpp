@@ -77,8 +77,8 @@ int AnyDetection(const Caps& c) {
 // ModuleSpec list words the loader tests.
 int AlarmSupported(IPCDevice* d, int32_t channel) {
   if (d->IsSupportDeviceAlarm(channel) || d->IsSupportLightAlarm(channel)) return 1;
-  const ModuleSpec* spec = d->GetModuleSpec(channel);
-  return spec != nullptr && (spec->msg_alarm_separate_list & (MS_ALARM_SOUND | MS_ALARM_LIGHT)) != 0 ? 1 : 0;
+  const ModuleSpec* modules = d->GetModuleSpec(channel);
+  return modules != nullptr && (modules->msg_alarm_separate_list & (MS_ALARM_SOUND | MS_ALARM_LIGHT)) != 0 ? 1 : 0;
 }
 
 // A ModuleSpec value the way the IsSupport tests read it: a single device's
@@ -137,7 +137,7 @@ IPCLoadSettingsTask::IPCLoadSettingsTask(int32_t* id_out, IPCAppContext* context
   c.sensor_bits = (device->HasLinkageBit1() ? kLinkagePanoramaCloseup : 0) |
                   (device->HasLinkageBit2() ? kLinkagePanoramaStitching : 0);
   c.channel_count = device->GetChannelList()->count();
-  if (const ModuleSpec* spec = device->GetModuleSpec(channel)) c.module = *spec;
+  if (const ModuleSpec* modules = device->GetModuleSpec(channel)) c.module = *modules;
 }
 
 void IPCLoadSettingsTask::OnStart() {

@@ -31,6 +31,7 @@ void IPCChannel::Reset() {
   memset(sw_version_, 0, sizeof(sw_version_));
   memset(&osd_, 0, sizeof(osd_));
   memset(&cover_region_, 0, sizeof(cover_region_));
+  memset(image_options_, 0, sizeof(image_options_));
   memset(&main_stream_, 0, sizeof(main_stream_));
   memset(&sub_stream_, 0, sizeof(sub_stream_));
   memset(av_cap_, 0, sizeof(av_cap_));
@@ -75,6 +76,7 @@ void IPCChannel::CopyFrom(const IPCChannel* s, IPCChannel* d) {
   memcpy(d->sw_version_, s->sw_version_, sizeof(d->sw_version_));
   d->osd_ = s->osd_;
   d->cover_region_ = s->cover_region_;
+  memcpy(d->image_options_, s->image_options_, sizeof(d->image_options_));
   d->main_stream_ = s->main_stream_;
   d->sub_stream_ = s->sub_stream_;
   d->av_cap_[0] = s->av_cap_[0];
@@ -99,6 +101,8 @@ int32_t IPCChannel::HasCapabilityFlag(int32_t n) const {
   if (n < 1 || n > kCapabilityFlagCount) return 0;
   return base_.capability_flags[n - 1] == '1' ? 1 : 0;
 }
+
+void IPCChannel::ClearCapabilityFlags() { memset(base_.capability_flags, 0, sizeof(base_.capability_flags)); }
 
 void IPCChannel::SetModelText(const char* text) { str_copy_field(model_text_, text); }
 void IPCChannel::SetSpareText(const char* text) { str_copy_field(spare_text_, text); }

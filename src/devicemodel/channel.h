@@ -15,6 +15,8 @@
 // One preset of a channel; DisplayParamsSize counts the valid bytes of
 // DisplayParams (at most kPresetDisplayParamsLen).
 enum { kPresetNameLen = 36, kPresetDisplayParamsLen = 256 };
+// The image scenes a recorder channel keeps settings for.
+enum { kChannelImageScenes = 7 };
 struct IPCPRESET_s {
   int32_t PresetID;
   int32_t IDOrder;
@@ -56,8 +58,6 @@ class IPCChannel {
   int32_t GetShareValue() const { return base_.share_value; }
   int32_t IsGroupApplied() const { return base_.group_applied; }
   int32_t GetLinkageWord() const { return base_.linkage_word; }
-  int32_t GetBaseInfoSpareWord() const { return base_.spare_word; }
-  int64_t GetDeviceIdentifier() const { return base_.device_identifier; }
   int32_t GetMessagePushSwitch() const { return push_switch_; }
   int32_t GetPlanEntryCount() const { return plan_entry_count_[0]; }
   int32_t GetPlanEntryCount2() const { return plan_entry_count_[1]; }
@@ -114,7 +114,6 @@ class IPCChannel {
   void SetShareTimeAllowed(int32_t v) { base_.share_time_allowed = v; }
   void SetShareValue(int32_t v) { base_.share_value = v; }
   void SetGroupApplied(int32_t v) { base_.group_applied = v; }
-  void SetDeviceIdentifier(int64_t v) { base_.device_identifier = v; }
   void SetLinkageWord(int32_t v) { base_.linkage_word = v; }
   void SetMessagePushSwitch(int32_t v) { push_switch_ = v; }
   void SetPlanEntryCount(int32_t v) { plan_entry_count_[0] = v; }
@@ -132,12 +131,35 @@ class IPCChannel {
   void SetCapabilityFlags(const char* text);
   // Character N (1-256) of the capability flags is '1'; other N give 0.
   int32_t HasCapabilityFlag(int32_t n) const;
+  void ClearCapabilityFlags();
+
+  // ---- what a recorder's channel table says of the camera behind the channel ----
+  // The MAC is the identifier the recorder reports for the camera; the device
+  // type (0 to 4, -1 unknown) sits in the base block's last word.
+  int64_t GetMac() const { return base_.device_identifier; }
+  void SetMac(int64_t v) { base_.device_identifier = v; }
+  int32_t GetDeviceType() const { return base_.spare_word; }
+  void SetDeviceType(int32_t v) { base_.spare_word = v; }
+  // The camera's manufacturer: the first text of the base block.
+  char* GetManufacturer() { return base_.name; }
+  // The password the camera was added with (64 characters), held in the
+  // channel's model text: in memory only, never copied with the channel and
+  // wiped when the channel is reset.
+  const char* GetPassword() const { return model_text_; }
+  void SetPassword(const char* text) { SetModelText(text); }
 
   // ---- text and record setters ----
   void SetModelText(const char* text);
   void SetSpareText(const char* text);
   void SetSwVersion(const char* text);
   void SetCoverRegionInfo(const CoverRegion& v) { cover_region_ = v; }
+  // A recorder channel's image settings by scene (0 common ... 6 shednight); null otherwise.
+  ImageOption* GetImageOption(int32_t scene) {
+    return scene >= 0 && scene < kChannelImageScenes ? &image_options_[scene] : nullptr;
+  }
+  void SetImageOption(int32_t scene, const ImageOption& v) {
+    if (scene >= 0 && scene < kChannelImageScenes) image_options_[scene] = v;
+  }
   void SetROIRegionInfo(const ROIRegionInfo& v) { roi_[0] = v; }
   void SetROIRegionInfo2(const ROIRegionInfo& v) { roi_[1] = v; }
   void SetOSDInfo(const OSDInfo& v) { osd_ = v; }
@@ -187,6 +209,7 @@ class IPCChannel {
   HvArrayList<HvWPlan_s> plans_;
   int32_t upload_mode_ = 0;
   CoverRegion cover_region_;
+  ImageOption image_options_[kChannelImageScenes];
   ROIRegionInfo roi_[2];
   OSDInfo osd_;
   SpareRecord spare_record_;

@@ -86,6 +86,7 @@ int IPCDevice::Reset() {
   memset(&roi_, 0, sizeof(roi_));
   memset(&roi2_, 0, sizeof(roi2_));
   memset(&osd_, 0, sizeof(osd_));
+  memset(&osd_cap_, 0, sizeof(osd_cap_));
   memset(&main_stream_, 0, sizeof(main_stream_));
   memset(&sub_stream_, 0, sizeof(sub_stream_));
   memset(av_cap_, 0, sizeof(av_cap_));
@@ -146,6 +147,7 @@ int IPCDevice::Reset() {
   memset(ringtone_.leading, 0, sizeof(ringtone_.leading));
   memset(ringtone_.settings, 0, sizeof(ringtone_.settings));
   memset(ringtone_.display_text, 0, sizeof(ringtone_.display_text));
+  memset(&ringtone_.saver, 0, sizeof(ringtone_.saver));
   alarm_clock_capability_ = 0;
   EmptyMemberLists();
   hide_inactive_ = 0;

@@ -154,11 +154,12 @@ enum {
   kRingtoneDisplayTextLen = 256,
 };
 
-// Face-comparison settings; their fields belong to the face tasks.
-using FaceComparisonSettings = OpaqueRecord<16, 70>;
+// The face comparison group's settings as last read.
+using FaceComparisonSettings = HvWFaceGroupInfo_s;
 
-// The face-comparison record: two counts, the settings and the two face lists
-// (owning their elements). A caller's copy is one of these as well.
+// The face-comparison record: the white and black counts, the group settings
+// and the white (a) and black (b) face lists (owning their elements). A
+// caller's copy is one of these as well.
 struct FaceComparisonConfig {
   int32_t counts[2];
   FaceComparisonSettings settings;
@@ -184,15 +185,30 @@ enum {
   kRingtoneVoiceControl = 2,
 };
 
+// One screen-saver picture a displaying device holds.
+struct SaverPicture {
+  int32_t pic_id;
+  int32_t pic_size;
+};
+// The screen saver's picture store as the device last reported it.
+struct DisplaySaverInfo {
+  int32_t base_pic_id;  // the first picture (0: none)
+  int32_t pic_total_count;
+  int32_t pic_free_size;
+  int32_t pic_total_size;
+};
+
 // The ringtone and display record: six leading words, eight settings words,
-// the ringtone and saver-picture lists (owning their elements) and the display
-// text. A caller's copy is one of these as well.
+// the ringtone and saver-picture lists (owning their elements), the display
+// text (the folder of the saver pictures) and the saver's picture store. A
+// caller's copy is one of these as well.
 struct RingtoneConfig {
   int32_t leading[kRingtoneLeadingWords];
   int32_t settings[kRingtoneSettingWords];
   HvArrayList<RingtoneEntry> ringtones;
-  HvArrayList<RingtoneEntry> saver_pictures;
+  HvArrayList<SaverPicture> saver_pictures;
   char display_text[kRingtoneDisplayTextLen];
+  DisplaySaverInfo saver;
 };
 
 // The greeter record without its file list, as handed to callers.
@@ -403,6 +419,9 @@ class IPCDevice {
   int32_t GetChannelCount() const;
   int32_t CountEnabledChannels();
   int32_t IsChannelInUse(int32_t channel_id);
+  // 1 when the device is a recorder, the channel exists and its capability
+  // text has '1' at the 1-based position (1..256); else 0.
+  int HasChannelCapabilityBit(int32_t channel_id, int32_t position);
   int ApplyChannelAuthority(const ChannelAuthority* data);
   int IsSingleCamera() const;
   const char* GetChannelAlias(int32_t channel_id);
@@ -718,6 +737,13 @@ class IPCDevice {
   const char* GetShareOwner() const { return share_owner_; }
   void SetCloudServiceState(int32_t state) { cloud_service_state_ = state; }
   int32_t GetCloudServiceState() const { return cloud_service_state_; }
+  // The cloud's word on a refused user check of this device: the time until
+  // the account may try again (remainTime) and the seconds-left text
+  // (secLeft, at most 31 characters). Kept for the session, not stored.
+  void SetLoginRemainTime(int32_t v) { login_remain_time_ = v; }
+  int32_t GetLoginRemainTime() const { return login_remain_time_; }
+  void SetLoginSecLeft(const char* text);
+  const char* GetLoginSecLeft() const { return login_sec_left_; }
 
 #define HV_DEVICE_RECORD(Name, Type, member)    \
   void Set##Name(const Type& v) { member = v; } \
@@ -734,6 +760,7 @@ class IPCDevice {
   HV_DEVICE_RECORD(ROIRegionInfo, ROIRegionInfo, roi_)
   HV_DEVICE_RECORD(ROIRegionInfo2, ROIRegionInfo, roi2_)
   HV_DEVICE_RECORD(OSDInfo, OSDInfo, osd_)
+  HV_DEVICE_RECORD(OsdCapability, OsdCapability, osd_cap_)
   HV_DEVICE_RECORD(MainStreamInfo, StreamInfo, main_stream_)
   HV_DEVICE_RECORD(SubStreamInfo, StreamInfo, sub_stream_)
   HV_DEVICE_RECORD(AvCapability1, AvCapabilityInfo, av_cap_[0])
@@ -763,8 +790,6 @@ class IPCDevice {
   HV_DEVICE_RECORD(PortInfo, PortInfo, port_info_)
   HV_DEVICE_RECORD(CondenseVideoInterval, CondenseVideoInterval, condense_interval_)
   HV_DEVICE_RECORD(UnnamedRecord, UnnamedRecord, unnamed_)
-  // The face-comparison group the cloud's active album reads from the device.
-  HV_DEVICE_RECORD(FaceGroupInfo, HvWFaceGroupInfo_s, face_group_)
 #undef HV_DEVICE_RECORD
   // Names the tasks use for some of the records above.
   void SetPlatformBindConfig(const HumsConfig& v) { hums_ = v; }
@@ -836,18 +861,24 @@ class IPCDevice {
   HvArrayList<PtzPlan>* GetPtzPlans() { return &ptz_plans_; }
   HvArrayList<LinkageEntry>* GetLinkageListA() { return &linkage_a_; }
   HvArrayList<LinkageEntry>* GetLinkageListB() { return &linkage_b_; }
-  HvArrayList<HvWChmAddedDevice_s>* GetChmAddedDevices() { return &chm_added_; }
-  HvArrayList<HvWChmProbeDevice_s>* GetChmProbedDevices() { return &chm_probed_; }
+  // The recorder's channel-management lists: cameras it added, cameras its
+  // discovery found (replaced as a whole by a finished discovery).
+  HvArrayList<HvWChmAddedDevice_s>* GetChmAddedList() { return &chm_added_; }
+  HvArrayList<HvWChmProbeDevice_s>* GetChmProbeList() { return &chm_probed_; }
   int32_t GetAudioAlarmClockCapability() const { return alarm_clock_capability_; }
   void SetAudioAlarmClockCapability(int32_t v) { alarm_clock_capability_ = v; }
   FaceComparisonConfig* GetFaceComparisonConfig() { return &face_comparison_; }
+  // The face-comparison group as last read (by the face tasks or for the
+  // cloud's active album): the settings of the face-comparison record.
+  void SetFaceGroupInfo(const HvWFaceGroupInfo_s& v) { face_comparison_.settings = v; }
+  HvWFaceGroupInfo_s* GetFaceGroupInfo() { return &face_comparison_.settings; }
   HvArrayList<FaceEntry>* GetFaceListA() { return &face_comparison_.faces_a; }
   HvArrayList<FaceEntry>* GetFaceListB() { return &face_comparison_.faces_b; }
   HvArrayList<GreeterFile>* GetGreeterFiles() { return &greeter_files_; }
   RingtoneConfig* GetRingtoneConfig() { return &ringtone_; }
   // Ringtones (A) and saver pictures (B).
   HvArrayList<RingtoneEntry>* GetRingtoneListA() { return &ringtone_.ringtones; }
-  HvArrayList<RingtoneEntry>* GetRingtoneListB() { return &ringtone_.saver_pictures; }
+  HvArrayList<SaverPicture>* GetRingtoneListB() { return &ringtone_.saver_pictures; }
   const char* GetDisplayText() const { return ringtone_.display_text; }
   void SetDisplayText(const char* t);
 
@@ -913,6 +944,7 @@ class IPCDevice {
   int32_t vms_word_;
   ROIRegionInfo roi2_;
   OSDInfo osd_;
+  OsdCapability osd_cap_;
   StreamInfo main_stream_;
   StreamInfo sub_stream_;
   AvCapabilityInfo av_cap_[3];
@@ -931,7 +963,6 @@ class IPCDevice {
   int32_t spare_words_[2];
   AICapability ai_cap_;
   FaceComparisonConfig face_comparison_;  // its two lists sit with the member lists
-  HvWFaceGroupInfo_s face_group_{};
   PassengerFlowSetting passenger_flow_;
   int32_t linkage_support_type_;
   int32_t preview_words_[3][2];
@@ -974,6 +1005,8 @@ class IPCDevice {
   char offline_time_[64];
   char share_owner_[64] = {};
   int32_t cloud_service_state_ = 0;
+  int32_t login_remain_time_ = 0;
+  char login_sec_left_[32] = {};
   // Member lists
   HvArrayList<AudioAlarmClockPlan> alarm_clock_plans_;
   int32_t alarm_clock_capability_;

@@ -63,6 +63,12 @@ int32_t IPCDevice::IsChannelInUse(int32_t channel_id) {
   return c != nullptr ? c->IsEnabled() : 0;
 }
 
+int IPCDevice::HasChannelCapabilityBit(int32_t channel_id, int32_t position) {
+  if (GetType() != DEVICE_TYPE_RECORDER) return 0;
+  IPCChannel* c = channels_.FindById(channel_id);
+  return c != nullptr ? c->HasCapabilityFlag(position) : 0;
+}
+
 int IPCDevice::ApplyChannelAuthority(const ChannelAuthority* data) {
   if (data == nullptr || capability_version_number(data->version) <= 10) return -1;
   module_spec_.max_channels = data->channel_count;

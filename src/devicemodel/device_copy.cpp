@@ -97,6 +97,7 @@ void copy_settings_records(IPCDevice* src, IPCDevice* dst) {
   dst->SetVmsWord(src->GetVmsWord());
   dst->SetROIRegionInfo2(*src->GetROIRegionInfo2());
   dst->SetOSDInfo(*src->GetOSDInfo());
+  dst->SetOsdCapability(*src->GetOsdCapability());
   dst->SetMainStreamInfo(*src->GetMainStreamInfo());
   dst->SetSubStreamInfo(*src->GetSubStreamInfo());
   dst->SetAvCapability1(*src->GetAvCapability1());

@@ -181,6 +181,7 @@ void DeviceCopyRingtoneConfigTo(IPCDevice* source, RingtoneConfig* out) {
   memcpy(out->settings, src->settings, sizeof(out->settings));
   memcpy(out->display_text, src->display_text, sizeof(out->display_text));
   out->display_text[sizeof(out->display_text) - 1] = '\0';
+  out->saver = src->saver;
   replace_with_copies(&out->ringtones, &src->ringtones);
   replace_with_copies(&out->saver_pictures, &src->saver_pictures);
 }
@@ -193,6 +194,7 @@ void DeviceClearRingtoneConfig(IPCDevice* device) {
   memset(r->leading, 0, sizeof(r->leading));
   memset(r->settings, 0, sizeof(r->settings));
   memset(r->display_text, 0, sizeof(r->display_text));
+  memset(&r->saver, 0, sizeof(r->saver));
 }
 
 void DeviceCopyFaceComparisonTo(IPCDevice* source, FaceComparisonConfig* out) {

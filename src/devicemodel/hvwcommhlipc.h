@@ -1593,6 +1593,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // The local disks packed from record 0, at most capacity; a row missing a
   // required value ends the list (the rows before it stay). Always 0 (-1 for null).
   int OnGetHardDiskInfo(int32_t comm_id, HvWDiskInfo_s* records, int32_t* count, int32_t capacity = 3);
+  // A disk format's state: "result" (0 waiting, 1 success, 2 failed) and "percent".
+  int OnGetFormatStatus(int32_t comm_id, int32_t* result, int32_t* percent);
   int OnGetHardDiskInfoByIndex(int32_t comm_id, int32_t row, HvWDiskInfo_s* record);
   // records[i] for channels[i]; a day the reply lacks keeps the caller's slots.
   // Always 0.

@@ -165,11 +165,16 @@ struct MotorStatus {
 };
 // One image scene (common, autoday, autonight, shedday, shednight) as read.
 using ImageOption = HvWImageScene_s;
-using CoverRegionInfo = OpaqueRecord<40, 7>;
-using HzConfig = OpaqueRecord<4, 8>;
+// The privacy mask (cover) of a device, or of a recorder channel, as last read or set.
+using CoverRegionInfo = HvWCoverRegionInfo_s;
+// The anti-flicker frequency and the sensor frame rate as last read or set.
+using HzConfig = HvWHzInfo_s;
 using ContextRecord = OpaqueRecord<16, 9>;
-using ROIRegionInfo = OpaqueRecord<48, 10>;
+// One ROI record (main or minor stream) as last read or set.
+using ROIRegionInfo = HvWRoiRegionInfo_s;
 using OSDInfo = HvWOsdInfo_s;
+// The OSD capability of a camera as last read.
+using OsdCapability = HvWOsdCapability_s;
 using AvCapabilityInfo = OpaqueRecord<64, 12>;
 using ClockInfo = HvWClockInfo_s;
 using DstInfo = HvWDstConfig_s;
@@ -199,7 +204,7 @@ struct CondenseVideoInterval {
 using SpareRecord = OpaqueRecord<16, 29>;
 // A channel's firmware check result.
 using UpgradeStatus = HvWNewFirmware_s;
-using CoverRegion = OpaqueRecord<42, 31>;  // four region areas and a 64-bit float
+using CoverRegion = HvWCoverRegionInfo_s;
 using UnnamedRecord = OpaqueRecord<16, 34>;
 
 struct WlanApInfo {

@@ -85,6 +85,14 @@ int HVWCOMMHLIPC::OnGetSdCardInfo(int32_t comm_id, HvWDiskInfo_s* records, int32
   return r.result();
 }
 
+int HVWCOMMHLIPC::OnGetFormatStatus(int32_t comm_id, int32_t* result, int32_t* percent) {
+  if (result == nullptr || percent == nullptr) return -1;
+  IpcReply r(this, comm_id, kHardDisk);
+  r.Int("result", result);
+  r.Int("percent", percent);
+  return r.result();
+}
+
 int HVWCOMMHLIPC::OnGetHardDiskInfo(int32_t comm_id, HvWDiskInfo_s* records, int32_t* count, int32_t capacity) {
   if (records == nullptr || count == nullptr) return -1;
   *count = 0;

@@ -91,6 +91,28 @@ int32_t SetMediaEncryptAndWait(TaskHost* host, const IpcDeviceKey& key, int32_t 
   return result;
 }
 
+// The wire forms of a password change: with encrypt type 2 the scrambled old
+// password joined with the device's nonce, and the scrambled new one, each
+// under the device's key; with type 1 the scrambled passwords themselves.
+// 0, or -1 when a ciphertext could not be made.
+int MakeChangeForms(int32_t type, const char* old_scrambled, const char* new_scrambled, const char* nonce,
+                    const char* device_key, char (&old_form)[kWireFormLen], char (&new_form)[kWireFormLen]) {
+  if (type != 2) {
+    str_copy_field(old_form, old_scrambled);
+    str_copy_field(new_form, new_scrambled);
+    return 0;
+  }
+  char joined[kRsaMaxPlain + 1];
+  const int rc =
+      str_format_bounded(joined, sizeof joined, "%s:%s", old_scrambled, nonce) == 0 &&
+              rsa_public_encrypt_b64(device_key, joined, static_cast<int>(strlen(joined)), old_form) > 0 &&
+              rsa_public_encrypt_b64(device_key, new_scrambled, static_cast<int>(strlen(new_scrambled)), new_form) > 0
+          ? 0
+          : -1;
+  WipeText(joined, sizeof joined);
+  return rc;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- password of a device not yet listed
@@ -121,6 +143,21 @@ void IPCAPPDEVICESETPASSWORDTASK::Fill(int32_t key_selector, const char* ip, int
   str_copy_field(token_, token != nullptr ? token : "");
 }
 
+int32_t IPCAPPDEVICESETPASSWORDTASK::ReadEncryptType(HVWCOMMHLIPC* comm) {
+  const int32_t id = comm->GetEncryptInfo(context_->GetCommOutQueue(1), IpcRequestTarget(0, -1, -1));
+  if (id <= 0) return HV_RESULT_FAILED;
+  WaitCommReply(id);
+  // A device that does not know the question has no encryption of its own to offer.
+  if (result_ == HV_RESULT_SERVER_CODE) return 1;
+  if (result_ != 0) return result_ < 0 ? result_ : HV_RESULT_FAILED;
+  uint32_t offered = 0;
+  int32_t highest = 1;
+  comm->OnGetEncryptInfo(id, &highest, device_key_, sizeof device_key_, nonce_, sizeof nonce_, nullptr, &offered);
+  // Offered without its key: refused, never answered with the weaker form.
+  const int32_t type = HVWCOMMHLIPC::ChooseLoginEncryptType(offered, device_key_);
+  return type > 0 ? type : HV_RESULT_FAILED;
+}
+
 int32_t IPCAPPDEVICESETPASSWORDTASK::Send(IPCDevice* device) {
   char cipher[kRsaB64Size] = {};
   const int length = static_cast<int>(strlen(new_password_));
@@ -135,13 +172,27 @@ int32_t IPCAPPDEVICESETPASSWORDTASK::Send(IPCDevice* device) {
   const IpcRequestTarget local(0, -1, -1);
   int32_t id = HV_RESULT_FAILED;
   if (comm != nullptr && token_[0] != '\0') {
-    // A device with a session: the change carries the wire forms of both passwords.
-    device_password_scramble(old_password_, old_scrambled_);
-    device_password_scramble(new_password_, new_scrambled_);
+    // A device with a session: the change carries the wire forms of both
+    // passwords, under the device's own key whenever it offers one.
     comm->SetToken(token_);
     comm->SetLoginState(1);
-    id = comm->ChangeUserInfo(user_, old_scrambled_, new_scrambled_, "root", "", cipher, nullptr, 1, reset_short_,
-                              replies, local);
+    const int32_t type = ReadEncryptType(comm);
+    device_password_scramble(old_password_, old_scrambled_);
+    device_password_scramble(new_password_, new_scrambled_);
+    char old_form[kWireFormLen] = {};
+    char new_form[kWireFormLen] = {};
+    if (type > 0 &&
+        MakeChangeForms(type, old_scrambled_, new_scrambled_, nonce_, device_key_, old_form, new_form) == 0) {
+      id = comm->ChangeUserInfo(user_, old_form, new_form, "root", "", cipher, type == 2 ? nonce_ : nullptr, type,
+                                reset_short_, replies, local);
+    } else {
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: set password not sent: no encrypt form (%d)\n",
+                   static_cast<int>(type));
+      id = type < 0 && type != HV_RESULT_FAILED ? type : HV_RESULT_FAILED;
+    }
+    WipeText(old_form, sizeof old_form);
+    WipeText(new_form, sizeof new_form);
+    WipeText(nonce_, sizeof nonce_);
   } else if (comm != nullptr) {
     id = comm->SetPassword(user_, new_password_, reset_email_, cipher, replies, local);
   }
@@ -162,7 +213,12 @@ int IPCAPPDEVICESETPASSWORDTASK::Run() {
     str_copy_field(found.password, new_password_);
     if (list->PrepareNewDevice(device, &found, IpcDeviceKey{0, 0, -1}) == 0) {
       comm_id_ = Send(device);
-      if (comm_id_ > 0) WaitCommReply(comm_id_);
+      if (comm_id_ > 0) {
+        WaitCommReply(comm_id_);
+      } else {
+        // Nothing went out: a time-out of the encrypt question stays one.
+        result_ = comm_id_ == HV_RESULT_TIMEOUT ? HV_RESULT_TIMEOUT : HV_RESULT_FAILED;
+      }
     }
     WipeText(found.password, sizeof found.password);
   }
@@ -282,20 +338,7 @@ int IPCAPPDEVBATCHSETPWDTASK::ChangeOne(const IpcDeviceKey& key) {
   char old_form[kWireFormLen] = {};
   char new_form[kWireFormLen] = {};
   char cipher[kRsaB64Size] = {};
-  int rc = 0;
-  if (type == 2) {
-    char joined[kRsaMaxPlain + 1];
-    rc = str_format_bounded(joined, sizeof joined, "%s:%s", old_scrambled_, nonce_) == 0 &&
-                 rsa_public_encrypt_b64(device_key_, joined, static_cast<int>(strlen(joined)), old_form) > 0 &&
-                 rsa_public_encrypt_b64(device_key_, new_scrambled_, static_cast<int>(strlen(new_scrambled_)),
-                                        new_form) > 0
-             ? 0
-             : -1;
-    WipeText(joined, sizeof joined);
-  } else {
-    str_copy_field(old_form, old_scrambled_);
-    str_copy_field(new_form, new_scrambled_);
-  }
+  int rc = MakeChangeForms(type, old_scrambled_, new_scrambled_, nonce_, device_key_, old_form, new_form);
   // Only a camera takes the ciphertext of the new password.
   if (rc == 0 && device_type == DEVICE_TYPE_CAMERA &&
       IPCUtils::EncryptPasswordKey1(new_password_, static_cast<int>(strlen(new_password_)), cipher) <= 0)

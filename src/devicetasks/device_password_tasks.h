@@ -32,7 +32,10 @@ enum {
 // token: set_password) or changes it (with the token: change_user_info), through
 // a record of its own that is dropped at the end; nothing is written to the
 // list or the store. The new password also goes as RSA ciphertext under the
-// deployment's first key, or its second for a non-zero key selector.
+// deployment's first key, or its second for a non-zero key selector. A change
+// first asks the device for its encrypt information and uses encrypt type 2
+// (the device's key and nonce) whenever the device offers it; only a device
+// that does not know the question gets type 1.
 class IPCAPPDEVICESETPASSWORDTASK : public IPCBaseHandlerTask {
  public:
   IPCAPPDEVICESETPASSWORDTASK(int32_t* id_out, TaskHost* context);
@@ -45,6 +48,8 @@ class IPCAPPDEVICESETPASSWORDTASK : public IPCBaseHandlerTask {
 
  private:
   int32_t Send(IPCDevice* device);
+  // The encrypt type to change with (device key and nonce kept), or a failure.
+  int32_t ReadEncryptType(HVWCOMMHLIPC* comm);
 
   int32_t key_selector_ = 0;
   int32_t http_port_ = 0;
@@ -58,6 +63,8 @@ class IPCAPPDEVICESETPASSWORDTASK : public IPCBaseHandlerTask {
   char new_scrambled_[kBatchTextLen] = {};
   char token_[kSessionTokenLen] = {};
   char reset_short_[kResetShortLen] = {};
+  char device_key_[kDeviceKeyTextLen] = {};
+  char nonce_[kDeviceNonceTextLen] = {};
 };
 
 // Switches media encryption on listed devices one after the other; a device

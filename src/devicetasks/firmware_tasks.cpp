@@ -11,10 +11,13 @@
 #include "comm/hv_json.h"
 #include "devicemodel/device_basic_info.h"
 #include "devicemodel/device_list_context.h"
+#include "devicetasks/device_capability_tasks.h"
+#include "devicetasks/recorder_channel_tasks.h"
 #include "net/http_client.h"
 #include "platform/fs.h"
 #include "tasks/message_texts.h"
 #include "tasks/sdk_utils.h"
+#include "tasks/task_info.h"
 #include "util/error_stash.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
@@ -39,6 +42,8 @@ constexpr int32_t kStateFinished = 15;
 constexpr int32_t kStateStop = -1;
 constexpr int32_t kStateReadVersion = 30;
 constexpr int32_t kStateCompareVersion = 31;
+constexpr int32_t kStateReadChannelVersion = 21;
+constexpr int32_t kStateCompareChannelVersion = 22;
 constexpr int32_t kActionDone = 4;
 constexpr int32_t kActionFailed = 0;
 constexpr int32_t kActionTimedOut = 5;
@@ -97,6 +102,8 @@ IpcRequestTarget IPCDevCheckUpgradeTask::Target(const IPCDevice* device) const {
 }
 
 void IPCDevCheckUpgradeTask::OnStart() {
+  const TASKINFO info = MakeTaskInfo(GetTaskId(), 0, kTaskInfoStarted, nullptr);
+  context_->UpdateTaskInfo(&info);
   last_step_s_ = time_now();
   polls_ = 0;
   GoToStep(10);
@@ -178,6 +185,14 @@ void IPCDevCheckUpgradeTask::OnResponse(int32_t step) {
                  "IPCAppDeviceCheckFirmwareUpgradeTask:: Failed to peek check firmware version result\n");
     result_ = IPCUtils::MapCommResult(r);
   }
+}
+
+void IPCDevCheckUpgradeTask::OnStop() {
+  hvwlog_print(kLogModule, HVLOG_INFO,
+               "IPCAppDeviceCheckFirmwareUpgradeTask:: APP_EXECUTOR_TASK_STATE_STOP check firmware upgrade\n");
+  const TASKINFO info = MakeTaskInfo(GetTaskId(), 0, kTaskInfoFinished, nullptr);
+  context_->UpdateTaskInfo(&info);
+  IPCAppExecutorDevTask::OnStop();
 }
 
 // ---------------------------------------------------------------- check of every device
@@ -298,6 +313,9 @@ void DEVICEUPGRADETASKBASE::PostProgress(DeviceUpgradeRecord* record, int32_t co
   m.code = code;
   m.value = static_cast<uint32_t>(percent);
   m.extra = record->key.device_id;
+  // The device's entry carries the last progress until the record stops.
+  const TASKINFO info = MakeTaskInfo(GetTaskId(), record->key.device_id, kTaskInfoProgress, &m);
+  context_->UpdateTaskInfo(&info);
   msgq* out = GetResultQueue();
   if (out == nullptr || msgq_post(&m, out) != 0)
     hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: progress %d not posted\n", static_cast<int>(code));
@@ -346,6 +364,20 @@ int DEVICEUPGRADETASKBASE::WaitDeviceReply(DeviceUpgradeRecord* record) {
 // A device login with the record's own account (its request id on internal-appout).
 int DEVICEUPGRADETASKBASE::StartConnect(DeviceUpgradeRecord* record) {
   record->result = HV_RESULT_CANCELLED;
+  // A channel's camera is back when its recorder's channel table says so: a
+  // table read (it logs in again when the session expired) sets its online flag.
+  if (record->channel_index >= 0) {
+    IPCAppDevChmAddDeviceTask* task = nullptr;
+    LockDeviceList();
+    IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+    if (device != nullptr)
+      task = new (std::nothrow)
+          IPCAppDevChmAddDeviceTask(&record->request_id, context_, device, record->key.list_kind, 0, nullptr, 1);
+    UnlockDeviceList();
+    if (task == nullptr) return device == nullptr ? HV_RESULT_NO_DEVICE : HV_RESULT_FAILED;
+    task->SetResultQueue(context_->GetAppOutQueue(1));
+    return context_->PostTask(task, 1);
+  }
   char user[65] = {};
   char password[65] = {};
   int r = CopyDeviceCredentials(record->key, user, password);
@@ -380,6 +412,8 @@ int DEVICEUPGRADETASKBASE::WaitConnectResult(DeviceUpgradeRecord* record) {
 
 void DEVICEUPGRADETASKBASE::Stop(DeviceUpgradeRecord* record) {
   StepDevice(record, kStateStop);
+  const TASKINFO info = MakeTaskInfo(GetTaskId(), record->key.device_id, kTaskInfoFinished, nullptr);
+  context_->UpdateTaskInfo(&info);
   hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: upgrade state to stop\n");
   ReportDevice(record);
   HVERRORMESSAGESTASH* stash = context_->GetErrorMessageStash();
@@ -507,7 +541,7 @@ int DEVICEUPGRADETASKBASE::Step(DeviceUpgradeRecord* record) {
           memset(channel->GetUpgradeStatus(), 0, sizeof(UpgradeStatus));
           memset(channel->GetUpgradeInfo(), 0, sizeof(FirmwareUpgradeInfo));
         }
-        next = 21;
+        next = kStateReadChannelVersion;
       } else {
         device->SetListState(1, record->key.list_kind);
         memset(device->GetFirmwareCheckInfo(), 0, sizeof(FirmwareCheckInfo));
@@ -775,13 +809,55 @@ int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
     case 20:
       if (PollDownloadStatus(record) == 1) record->state = 11;
       return 0;
-    case 21:
-      // The channel's version after the restart is read by a task this build
-      // does not have: the channel upgrade cannot be confirmed.
-      hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: channel firmware version read not available\n");
-      record->result = HV_RESULT_FAILED;
-      record->state = kStateStop;
+    case kStateReadChannelVersion: {
+      hvwlog_print(kLogModule, HVLOG_INFO,
+                   "DeviceUpgrade:: request to get the current firmware version of channel %d\n",
+                   static_cast<int>(record->channel_index));
+      // The channel's version read, its result on internal-appout under the record's request id.
+      IPCAPPDEVICEGETCURRENTSWVERSIONTASK* task = nullptr;
+      LockDeviceList();
+      IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+      if (device != nullptr)
+        task = new (std::nothrow) IPCAPPDEVICEGETCURRENTSWVERSIONTASK(&record->request_id, context_, device,
+                                                                      record->key.list_kind, record->channel_index);
+      UnlockDeviceList();
+      int r = device == nullptr ? HV_RESULT_NO_DEVICE : HV_RESULT_FAILED;
+      if (task != nullptr) {
+        task->SetResultQueue(context_->GetAppOutQueue(1));
+        r = context_->PostTask(task, 1);
+      }
+      if (r != 0) {
+        hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: get channel version request failed\n");
+        record->result = r;
+        record->state = kStateStop;
+        return 0;
+      }
+      record->state = kStateCompareChannelVersion;
       return 0;
+    }
+    case kStateCompareChannelVersion: {
+      HVMESSAGE m{};
+      const int r =
+          IPCUtils::WaitForResult(static_cast<uint32_t>(record->request_id), 0, &m, context_->GetAppOutQueue(1));
+      if (r == HV_RESULT_TIMEOUT) return 0;
+      record->state = kStateStop;
+      if (r != 0 || m.code != 0) {
+        hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: get channel's %s failed\n",
+                     r != 0 ? "current SwVersion" : "firmware version");
+        record->result = r != 0 ? r : m.code;
+        return 0;
+      }
+      // The upgrade took only when the channel runs another version now.
+      LockDeviceList();
+      IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+      IPCChannel* channel = device != nullptr ? ChannelAt(device, record->channel_index) : nullptr;
+      const int changed = channel != nullptr && strcmp(channel->GetSwVersion(), record->version_at_start) != 0;
+      UnlockDeviceList();
+      if (!changed)
+        hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: failed to on get channel's current firmware version\n");
+      record->result = changed ? 0 : HV_RESULT_FAILED;
+      return 0;
+    }
     default:
       hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: auto upgrade state is %d, should not be here\n",
                    static_cast<int>(state));

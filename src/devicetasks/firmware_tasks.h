@@ -62,6 +62,7 @@ class IPCDevCheckUpgradeTask : public IPCAppExecutorDevTask {
   void OnStart() override;
   int32_t SendRequest(int32_t step) override;
   void OnResponse(int32_t step) override;
+  void OnStop() override;
 
  private:
   IpcRequestTarget Target(const IPCDevice* device) const;
@@ -119,7 +120,10 @@ struct DeviceUpgradeRecord {
 
 // The machine each device of an upgrade runs: the start, the connect, the
 // reboot wait, the reconnect and the report are shared; StepDevice is the
-// class's part. One result message per device (64-bit value: its id).
+// class's part. One result message per device (64-bit value: its id); each
+// device keeps a task-info entry with its last progress until its result.
+// A device connects by a login; a recorder channel's camera by a read of the
+// recorder's channel table, which says whether it is online again.
 class DEVICEUPGRADETASKBASE : public IPCBaseExecutorTask {
  public:
   DEVICEUPGRADETASKBASE(int32_t* id_out, TaskHost* context, const IpcDeviceKey* keys, const int32_t* channels,

@@ -12,6 +12,7 @@
 #include "devicemodel/capability_read_records.h"
 #include "devicemodel/status_records.h"
 #include "devicemodel/video_stream_records.h"
+#include "devicetasks/storage_tables.h"
 #include "tasks/task_host.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
@@ -19,8 +20,6 @@
 namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
-constexpr int32_t kSdCardEntries = 3;
-constexpr int32_t kDiskEntries = 32;
 constexpr int32_t kRecorderWithScreen = 3;  // recorder subtype with its own first channel
 constexpr int32_t kMainStream = 0;
 constexpr int32_t kCommonScene = 0;
@@ -47,25 +46,6 @@ enum : int32_t {
   kTextTimeout = 540,
 };
 
-// The device's storage module answers from its hard-disk sections.
-int32_t UsesHardDisk(IPCDevice* device) { return device->IsStorageModuleVersion2(-1) ? 1 : 0; }
-
-// Reads the storage table of a storage get into the SD-card table: 0, or the
-// reader's failure (the model unchanged).
-int ReadSdTable(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t hard_disk) {
-  HvWDiskInfo_s rows[kSdCardEntries] = {};
-  int32_t count = 0;
-  const int rc = hard_disk ? comm->OnGetHardDiskInfo(comm_id, rows, &count, kSdCardEntries)
-                           : comm->OnGetSdCardInfo(comm_id, rows, &count);
-  if (rc != 0) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to peek sd info\n");
-    return rc;
-  }
-  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: sd info num %d\n", static_cast<int>(count));
-  device->SetStorageEntries(0, rows, count);
-  return 0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- loop recording
@@ -75,8 +55,8 @@ IPCAPPSETSTORAGELOOPSTATUSTASK::IPCAPPSETSTORAGELOOPSTATUSTASK(int32_t* id_out, 
     : IPCRemoteSettingTask(id_out, context, key, kTextLoopOk, kTextLoopFailed, kTextLoopTimeout), loop_(loop) {}
 
 int32_t IPCAPPSETSTORAGELOOPSTATUSTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
-  return comm->SetStorageLoop(loop_, UsesHardDisk(device), device->GetType() == DEVICE_TYPE_CAMERA ? 1 : 0, replies,
-                              DeviceWide(device));
+  return comm->SetStorageLoop(loop_, StorageUsesHardDisk(device), device->GetType() == DEVICE_TYPE_CAMERA ? 1 : 0,
+                              replies, DeviceWide(device));
 }
 
 void IPCAPPSETSTORAGELOOPSTATUSTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) { device->SetStorageLoopStatus(loop_); }
@@ -88,13 +68,13 @@ IPCAPPDEVICEGETSDCARDINFOTASK::IPCAPPDEVICEGETSDCARDINFOTASK(int32_t* id_out, Ta
     : IPCRemoteSettingTask(id_out, context, key, kTextSdOk, kTextSdFailed, kTextSdTimeout) {}
 
 int32_t IPCAPPDEVICEGETSDCARDINFOTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
-  hard_disk_ = UsesHardDisk(device);
+  hard_disk_ = StorageUsesHardDisk(device);
   return hard_disk_ ? comm->GetHardDiskInfo(replies, DeviceWide(device))
                     : comm->GetSdCardInfo(replies, DeviceWide(device));
 }
 
 void IPCAPPDEVICEGETSDCARDINFOTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
-  TakePeekResult(ReadSdTable(device, comm, comm_id_, hard_disk_), 0, nullptr);
+  TakePeekResult(StoreStorageTable(device, comm, comm_id_, hard_disk_), 0, nullptr);
 }
 
 IPCAPPDEVICEGETHARDDISKINFOTASK::IPCAPPDEVICEGETHARDDISKINFOTASK(int32_t* id_out, TaskHost* context,
@@ -106,25 +86,14 @@ int32_t IPCAPPDEVICEGETHARDDISKINFOTASK::Build(IPCDevice* device, HVWCOMMHLIPC* 
 }
 
 void IPCAPPDEVICEGETHARDDISKINFOTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
-  // One row more than the table holds tells a reply that does not fit.
-  std::unique_ptr<HvWDiskInfo_s[]> rows(new (std::nothrow) HvWDiskInfo_s[kDiskEntries + 1]());
-  if (rows == nullptr) {
-    result_ = HV_RESULT_FAILED;
+  int32_t reader = 0;
+  if (StoreDiskTable(device, comm, comm_id_, &reader) == 0) return;
+  if (reader != 0) {
+    ReaderFailed(reader, "hard disk info");
     return;
   }
-  int32_t count = 0;
-  const int rc = comm->OnGetHardDiskInfo(comm_id_, rows.get(), &count, kDiskEntries + 1);
-  if (rc != 0) {
-    ReaderFailed(rc, "hard disk info");
-    return;
-  }
-  if (count > kDiskEntries) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Too many hard disks\n");
-    error_code_ = 0;
-    result_ = HV_RESULT_FAILED;
-    return;
-  }
-  device->SetStorageEntries(1, rows.get(), count);
+  error_code_ = 0;
+  result_ = HV_RESULT_FAILED;
 }
 
 // ---------------------------------------------------------------- format
@@ -141,7 +110,7 @@ int32_t IPCAPPDEVICEFORMATSDCARDTASK::Build(IPCDevice* device, HVWCOMMHLIPC* com
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: format refused: no disk name or too long\n");
     return HV_RESULT_FAILED;
   }
-  hard_disk_ = UsesHardDisk(device);
+  hard_disk_ = StorageUsesHardDisk(device);
   return hard_disk_ ? comm->FormatHardDisk(disk_name_, replies, DeviceWide(device))
                     : comm->FormatSdCard(disk_name_, replies, DeviceWide(device));
 }
@@ -154,7 +123,9 @@ void IPCAPPDEVICEFORMATSDCARDTASK::OnResponse() {
           return hard_disk_ ? comm->GetHardDiskInfo(replies, DeviceWide(device))
                             : comm->GetSdCardInfo(replies, DeviceWide(device));
         },
-        [&](IPCDevice* device, HVWCOMMHLIPC* comm, int32_t id) { return ReadSdTable(device, comm, id, hard_disk_); });
+        [&](IPCDevice* device, HVWCOMMHLIPC* comm, int32_t id) {
+          return StoreStorageTable(device, comm, id, hard_disk_);
+        });
   }
   context_->BroadcastMessage(kStorageChanged, 0, 1, 0);
 }

@@ -10,11 +10,11 @@
 
 #include "devicemodel/time_plan.h"
 #include "devicetasks/remote_setting_task.h"
+#include "devicetasks/storage_tables.h"
 
 enum {
   kUploadStrategyChannels = 256,
   kUploadStrategyPlans = 7,
-  kFormatDiskNameLen = 32,
 };
 
 class IPCAPPSETSTORAGELOOPSTATUSTASK : public IPCRemoteSettingTask {

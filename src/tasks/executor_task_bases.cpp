@@ -21,7 +21,6 @@ constexpr int32_t kSessionExpired2 = -40209;
 constexpr int64_t kKeepAlivePeriodS = 1800;
 constexpr int32_t kKeepAliveMaxTicks = 1800000;
 constexpr int64_t kWaitLookMs = 1000;
-constexpr int64_t kKeepAliveLookMs = 2000;
 
 }  // namespace
 
@@ -367,9 +366,10 @@ int KeepDeviceAliveTask::Run() {
   ++ticks_;
   int64_t now = time_now();
   if (!(now - last_pass_s_ > kKeepAlivePeriodS || ticks_ > kKeepAliveMaxTicks)) {
-    // Nothing before the next pass; a wall clock that jumps is seen within two seconds.
+    // Nothing before the next pass. A wall clock that is set wakes the executor
+    // (it watches the clock), and this step looks again.
     int64_t left_ms = (last_pass_s_ + kKeepAlivePeriodS + 1) * 1000 - plat::wall_epoch_ms();
-    IdleUntil(plat::monotonic_ms() + std::max<int64_t>(0, std::min<int64_t>(left_ms, kKeepAliveLookMs)));
+    IdleUntil(plat::monotonic_ms() + std::max<int64_t>(0, left_ms));
     return 0;
   }
   last_pass_s_ = now;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "tasks/service_urls.h"
+#include "tasks/task_info.h"
 #include "util/msgq.h"
 
 class HVERRORMESSAGESTASH;
@@ -37,6 +38,9 @@ class TaskHost {
   virtual int PostTask(HVTHREADTASK* task, int to_executor) = 0;
   // sync 1: runs the broadcast on the calling thread. 0 or -1.
   virtual int BroadcastMessage(int32_t type, int32_t value, int sync, int64_t value64) = 0;
+  // Updates, appends or (finished entry) removes the task-info entry of the
+  // same task and device, under the list's own lock. 0.
+  virtual int UpdateTaskInfo(const TASKINFO* entry) = 0;
 
   // ---- the device list and the device database
   // Null before the start. Lock it before a lookup; a record found is valid

@@ -161,6 +161,20 @@ TEST_F(AppVersion, CodesOutsideTheSchemaAreRefusedBeforeSending) {
   EXPECT_EQ(id, -5);
 }
 
+TEST_F(AppVersion, TheShippedProgramsOwnCodeGoesOut) {
+  // The version file the program folder carries gives a code the request takes
+  // (a code outside the range would refuse every check of the program).
+  IPCAppContext shipped;
+  ASSERT_EQ(shipped.ReadGlobalConfig(SHIPPED_RESOURCES_DIR), 0);
+  const int32_t code = shipped.GetGlobalConfigValue();
+  EXPECT_EQ(code % 2, 0);
+  StartContext({Reply(R"({"errorCode":0,"result":{"appVersions":[]}})")});
+  int32_t id = 0;
+  ASSERT_EQ(ctx_.CheckAppVersion(&id, kPackage, code), 0);
+  EXPECT_EQ(Result(id).code, 0) << code;
+  EXPECT_EQ(cloud_.Requests().size(), 1u) << code;
+}
+
 TEST_F(AppVersion, NewestVersionDownloadPutsTheCheckedFileInPlace) {
   std::string body(20000, 'x');
   for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);

@@ -7,7 +7,9 @@
 #include "cloudtasks/cloud_account_tasks.h"
 #include "cloudtasks_fixture.h"
 #include "context/cloud_comm_factory.h"
+#include "platform/clock.h"
 #include "support/log_capture.h"
+#include "support/wait_for.h"
 #include "util/bounded_copy.h"
 
 namespace cloudtasks_test {
@@ -237,11 +239,16 @@ TEST_F(CloudAccount, NoReplyTimesOutWithTheTimeoutText) {
     standin::LoopbackCase held = Reply(R"({"errorCode":0})");
     held.stall_ms = 600000;  // ended by Stop below
     StartOwnContext(&ctx, &data, &silent, {held});
-    // The reply limit shortened to one second.
+    plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
+    plat::ScopedClockSource scoped(&clock);
+    // The reply limit shortened to one second, so the clock passes it long
+    // before the engine's own five-second limit.
     int32_t id = 0;
     IPCSimpleBaseExecutorTask* task = row.make(&ctx, &id);
     task->SetCommandTimeout(1);
     ASSERT_EQ(ctx.PostTask(task, 1), 0) << row.name;
+    ASSERT_TRUE(testsupport::WaitFor([&] { return silent.Requests().size() == 1; })) << row.name;
+    clock.AdvanceMs(3000);
     HVMESSAGE m{};
     m.code = -999;
     IPCUtils::WaitForResult(static_cast<uint32_t>(id), 30000, &m, ctx.GetAppOutQueue(0));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -504,6 +505,120 @@ TEST_F(device_lists_cloud, ADeviceOfAnotherRegionIsAskedForItsDetails) {
   const auto asked = Calls(cloud_calls_, "getDeviceInfo");
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].value("params").toObject().value("deviceId").toString().toStdString(), Cid("far"));
+}
+
+// The QR-code add task over the context: the bind refused once is tried again
+// (retry flag set), the bound device joins the cloud list and the result
+// names the listed device with that code; without the flag the refusal is
+// the result and nothing is listed.
+TEST_F(device_lists, AQrCodeAddBindsWithRetriesAndNamesTheListedDevice) {
+  for (int32_t retry : {1, 0}) {
+    ScriptedConnect own;
+    testsupport::TempDir data;
+    standin::LoopbackServer cloud;
+    auto binds = std::make_shared<std::atomic<int>>(0);
+    SignInOwn(&own, &data, &cloud, [binds](const std::string& r) {
+      const bool bind = r.find("bindDeviceByQRCode") != std::string::npos;
+      const int n = bind ? ++*binds : 0;
+      return BindAnswer(r, bind && n == 1 ? -20001 : 0);
+    });
+    own.SetBindRetrySleep([](uint32_t) {});
+    int32_t task = 0;
+    ASSERT_EQ(own.AddDeviceByQRCode(&task, kQr, "admin", "pw-1", "", retry, 0, 0), 0);
+    HVMESSAGE m{};
+    m.code = -999;
+    IPCUtils::WaitForResult(static_cast<uint32_t>(task), 30000, &m, own.GetAppOutQueue(0));
+    char text[512] = {};
+    own.GetStashedMessage(text, sizeof text, nullptr, nullptr, static_cast<int32_t>(m.value));
+    IPCDeviceListContext* list = own.GetDeviceListContext();
+    list->Lock();
+    IPCDevice* listed = list->FindDeviceByKey(nullptr, 0, 2, kQr);
+    const int64_t listed_id = listed != nullptr ? listed->GetDeviceId() : -2;
+    list->Unlock();
+    if (retry != 0) {
+      EXPECT_EQ(m.code, 0);
+      EXPECT_EQ(binds->load(), 2);
+      ASSERT_NE(listed_id, -2);
+      EXPECT_EQ(m.extra, listed_id);
+      EXPECT_EQ(std::string(text), Text(180));
+    } else {
+      EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
+      EXPECT_EQ(binds->load(), 1);
+      EXPECT_EQ(listed_id, -2);
+      EXPECT_EQ(m.extra, -20001);
+    }
+    own.StopApp(nullptr, 1);
+    cloud.Stop();
+  }
+}
+
+// The user check of a cloud-list device goes to the cloud: an accepted
+// password becomes the record's; a refusal carries the cloud's own words and,
+// while the region state is 1, the time the account stays locked.
+TEST_F(device_lists, ACloudListDeviceIsCheckedByTheCloud) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    int32_t code;
+    int32_t error;
+    const char* text;
+    const char* kept_password;
+    int32_t remain;
+  } cases[] = {
+      {"accepted", R"({"errorCode":0,"message":"checked"})", 0, 0, "checked", "new-pw-1", 0},
+      {"locked", R"({"errorCode":-4223,"message":"locked for now","result":{"remainTime":17}})", HV_RESULT_SERVER_CODE,
+       -4223, "locked for now", "old-pw", 17},
+  };
+  for (const Case& c : cases) {
+    IPCAppContext own;
+    testsupport::TempDir data;
+    standin::LoopbackServer cloud;
+    const std::string reply = c.reply;
+    cloud.SetHandler([reply](const std::string& request) {
+      if (request.find("/sites/") != std::string::npos) return Closing(reply);
+      if (request.find("\"username\"") != std::string::npos) {
+        return Closing(R"({"errorCode":0,"result":{"token":"tok-1"}})");
+      }
+      return Closing(R"({"errorCode":0,"result":{}})");
+    });
+    StartOwnContext(&own, &data, &cloud, {}, kListSettings);
+    int32_t error = 0;
+    ASSERT_EQ(own.HandleLogin(kUser, "pw-12345678", 0, 0, &error, nullptr, nullptr), 0);
+    own.GetComm(kCommCloud)->SetRegionState(1);
+    IPCDevice* d = NewDevice(42, 0, 0);
+    d->SetPassword("old-pw");
+    // A device of a VMS project: the check names the project and the site.
+    d->SetVmsId("0123456789abcdef0123456789abcdef");
+    d->SetVmsSiteId(31);
+    AddToList(&own, d);
+    const IpcDeviceKey key{42, 0, -1};
+    int32_t task = 0;
+    ASSERT_EQ(own.CheckUserInfo(&task, &key, "admin", "new-pw-1", 0, 1, 0), 0) << c.name;
+    HVMESSAGE m{};
+    m.code = -999;
+    IPCUtils::WaitForResult(static_cast<uint32_t>(task), 30000, &m, own.GetAppOutQueue(0));
+    EXPECT_EQ(m.code, c.code) << c.name;
+    EXPECT_EQ(m.extra, c.error) << c.name;
+    char text[512] = {};
+    own.GetStashedMessage(text, sizeof text, nullptr, nullptr, static_cast<int32_t>(m.value));
+    EXPECT_STREQ(text, c.text) << c.name;
+    IPCDeviceListContext* list = own.GetDeviceListContext();
+    list->Lock();
+    IPCDevice* listed = list->FindDeviceById(nullptr, key, 0);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_STREQ(listed->GetPassword(), c.kept_password) << c.name;
+    EXPECT_EQ(listed->GetLoginRemainTime(), c.remain) << c.name;
+    list->Unlock();
+    size_t checks = 0;
+    for (const std::string& r : cloud.Requests()) {
+      if (r.find("/sites/") == std::string::npos) continue;
+      ++checks;
+      EXPECT_NE(r.find("/vms/0123456789abcdef0123456789abcdef/sites/31/devices/42"), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(checks, 1u) << c.name;
+    own.StopApp(nullptr, 1);
+    cloud.Stop();
+  }
 }
 
 }  // namespace device_lists_test

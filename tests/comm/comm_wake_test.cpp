@@ -4,7 +4,9 @@
 // engines loses no deadline: request time-outs, queue-block expiry on the fake clock.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "comm_road_fixture.h"
 #include "support/wait_for.h"
@@ -106,26 +108,48 @@ TEST(CommWake, TimeOutFiresOnTheFakeClock) {
   server.Stop();
 }
 
+// The cloud schema, a fake clock and an executor driven by the test.
+struct IdleRig {
+  IdleRig() : table(roadtest::CloudTable()), loaded(schema.LoadFromMemory(table.data(), nullptr, 256, 0) == 0) {}
+  std::vector<char> table;
+  CommConfig schema;
+  bool loaded;
+  plat::FakeClock clock;
+  plat::ScopedClockSource scoped{&clock};
+  roadtest::Rig rig;
+};
+
+// An HTTP cloud engine to a port nothing answers, registered with the rig.
+void RegisterIdleEngine(HVWCOMMUNICATION* engine, CommConfig* schema, roadtest::Rig* rig) {
+  ASSERT_EQ(0, engine->Init(schema, "127.0.0.1", 9, ""));
+  ASSERT_EQ(0, engine->SetProtocol(HVWCOMM_PROTOCOL_HTTP | HVWCOMM_PROTOCOL_BUSINESS_CLOUD, 0));
+  ASSERT_GE(rig->executor.RegisterComm(engine), 0);
+}
+
+// Fills the first queue block and opens a second (which expires sixty seconds
+// after it empties), then cancels every request: the engine is idle.
+void OpenSecondQueueBlock(HVWCOMMUNICATION* engine) {
+  std::vector<int32_t> ids;
+  for (int i = 0; i < COMM_METHOD_SLOTS + 1; ++i)
+    ids.push_back(engine->CallPathMethod(0, "p", "", 5000, nullptr, "getDeviceList", -1, nullptr));
+  ASSERT_EQ(2, engine->QueueBlockCount());
+  for (int32_t id : ids) ASSERT_EQ(0, engine->CancelMethod(id));
+  ASSERT_EQ(1, engine->IsIdle());
+}
+
 // An idle engine is passed over, yet its second queue block still goes once
 // sixty seconds have passed, and not before.
 TEST(CommWake, IdleEngineStillDropsItsExpiredQueueBlock) {
-  std::vector<char> table = roadtest::CloudTable();
-  CommConfig schema;
-  ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
-  plat::FakeClock clock;
-  plat::ScopedClockSource scoped(&clock);
-  roadtest::Rig rig;
+  IdleRig idle;
+  ASSERT_TRUE(idle.loaded);
+  plat::FakeClock& clock = idle.clock;
+  roadtest::Rig& rig = idle.rig;
+  CommConfig& schema = idle.schema;
   HVWCOMMUNICATION engine;
-  ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", 9, ""));
-  ASSERT_EQ(0, engine.SetProtocol(HVWCOMM_PROTOCOL_HTTP | HVWCOMM_PROTOCOL_BUSINESS_CLOUD, 0));
-  ASSERT_GE(rig.executor.RegisterComm(&engine), 0);
+  RegisterIdleEngine(&engine, &schema, &rig);
   rig.executor.RunOnce();  // nothing to expire yet: the deadline is set aside
-  std::vector<int32_t> ids;
-  for (int i = 0; i < COMM_METHOD_SLOTS + 1; ++i)
-    ids.push_back(engine.CallPathMethod(0, "p", "", 5000, nullptr, "getDeviceList", -1, nullptr));
-  ASSERT_EQ(2, engine.QueueBlockCount());
-  for (int32_t id : ids) ASSERT_EQ(0, engine.CancelMethod(id));
-  ASSERT_EQ(1, engine.IsIdle());
+  OpenSecondQueueBlock(&engine);
+  if (HasFatalFailure()) return;
   const struct {
     int64_t advanceMs;
     int blocks;
@@ -136,6 +160,46 @@ TEST(CommWake, IdleEngineStillDropsItsExpiredQueueBlock) {
     EXPECT_EQ(s.blocks, engine.QueueBlockCount()) << "after " << s.advanceMs << " ms more";
   }
   rig.executor.UnregisterComm(&engine);
+}
+
+// Engines whose sweeps fall due together (304 connections used together
+// expire together) sweep a few per pass: after a pass that used up its sweeps
+// the rest wait for the gap, and the executor parks until then.
+TEST(CommWake, SweepsDueTogetherAreSpreadOverPasses) {
+  IdleRig idle;
+  ASSERT_TRUE(idle.loaded);
+  plat::FakeClock& clock = idle.clock;
+  roadtest::Rig& rig = idle.rig;
+  CommConfig& schema = idle.schema;
+  constexpr int kEngines = COMM_EXECUTOR_SWEEPS_PER_PASS + 6;
+  std::vector<std::unique_ptr<HVWCOMMUNICATION>> engines;
+  for (int i = 0; i < kEngines; ++i) {
+    engines.emplace_back(new HVWCOMMUNICATION());
+    RegisterIdleEngine(engines.back().get(), &schema, &rig);
+  }
+  if (HasFatalFailure()) return;
+  // The first sweeps find nothing; they are spread too.
+  rig.executor.RunOnce();
+  clock.AdvanceMs(COMM_EXECUTOR_SWEEP_GAP_MS);
+  rig.executor.RunOnce();
+  // Every engine gets a second queue block that expires sixty seconds on.
+  for (auto& engine : engines) OpenSecondQueueBlock(engine.get());
+  if (HasFatalFailure()) return;
+  auto swept = [&] {
+    int n = 0;
+    for (auto& engine : engines) n += engine->QueueBlockCount() == 1 ? 1 : 0;
+    return n;
+  };
+  clock.AdvanceMs(61000);
+  rig.executor.RunOnce();
+  EXPECT_EQ(COMM_EXECUTOR_SWEEPS_PER_PASS, swept());
+  rig.executor.RunOnce();  // within the gap: no sweep, whatever is due
+  EXPECT_EQ(COMM_EXECUTOR_SWEEPS_PER_PASS, swept());
+  EXPECT_EQ(clock.MonotonicMs() + COMM_EXECUTOR_SWEEP_GAP_MS, rig.executor.NextDueMs());
+  clock.AdvanceMs(COMM_EXECUTOR_SWEEP_GAP_MS);
+  rig.executor.RunOnce();
+  EXPECT_EQ(kEngines, swept());
+  for (auto& engine : engines) rig.executor.UnregisterComm(engine.get());
 }
 
 }  // namespace

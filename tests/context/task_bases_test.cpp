@@ -540,6 +540,9 @@ TEST(sdk_task_bases_KeepAlive, PassesOnlyAfterHalfAnHour) {
   EXPECT_EQ(ctx.video_port_keys[1].list_kind, 2);
   EXPECT_EQ(task.Run(), 0);  // the next pass is half an hour away again
   EXPECT_EQ(ctx.video_port_keys.size(), 2u);
+  // Nothing to look at before then: a wall clock that is set wakes the
+  // executor through the clock watchers, so the step does not look every few seconds.
+  EXPECT_GE(task.GetIdleUntil(), clock.MonotonicMs() + 1800 * 1000);
 }
 
 }  // namespace

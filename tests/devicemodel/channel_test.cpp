@@ -85,7 +85,7 @@ TEST(Channel, ResetClearsSettingsButKeepsRoiSpareAndTours) {
   IPCChannel c;
   EXPECT_EQ(-1, c.GetSharePermission());
   ROIRegionInfo roi{};
-  roi.words[0] = 77;
+  roi.level = 77;
   c.SetROIRegionInfo(roi);
   c.SetSpareText("spare");
   c.SetModelText("model");
@@ -95,7 +95,7 @@ TEST(Channel, ResetClearsSettingsButKeepsRoiSpareAndTours) {
   c.GetAICapability()->family_face_max_num = 9;
   c.Reset();
   EXPECT_EQ(-1, c.GetSharePermission());
-  EXPECT_EQ(77, c.GetROIRegionInfo()->words[0]);
+  EXPECT_EQ(77, c.GetROIRegionInfo()->level);
   EXPECT_STREQ("spare", c.GetSpareText());
   EXPECT_STREQ("", c.GetModelText());
   EXPECT_EQ(0, c.GetPresetList()->count());

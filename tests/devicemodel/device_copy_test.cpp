@@ -379,8 +379,10 @@ void copy_fill_lists(IPCDevice* d, int32_t n, int32_t base) {
     RingtoneEntry tone = {};
     tone.words[0] = tag;
     d->GetRingtoneListA()->addCopy(tone);
-    tone.words[1] = tag;
-    d->GetRingtoneListB()->addCopy(tone);
+    SaverPicture picture = {};
+    picture.pic_id = tag;
+    picture.pic_size = tag;
+    d->GetRingtoneListB()->addCopy(picture);
     LinkageEntry link = {};
     link.instance = tag;
     d->GetLinkageListA()->addCopy(link);
@@ -399,10 +401,10 @@ void copy_fill_lists(IPCDevice* d, int32_t n, int32_t base) {
     d->GetPtzPlans()->addCopy(ptz);
     HvWChmAddedDevice_s added = {};
     added.id = tag;
-    d->GetChmAddedDevices()->addCopy(added);
-    HvWChmProbeDevice_s probed = {};
-    probed.vender = tag;
-    d->GetChmProbedDevices()->addCopy(probed);
+    d->GetChmAddedList()->addCopy(added);
+    HvWChmProbeDevice_s found = {};
+    found.ifidx = tag;
+    d->GetChmProbeList()->addCopy(found);
   }
 }
 
@@ -414,10 +416,11 @@ int64_t copy_element_tag(const T& e) {
 int64_t copy_element_tag(const LinkageEntry& e) { return static_cast<int64_t>(e.instance) + e.linkage_sensor_list[0]; }
 
 int64_t copy_element_tag(const FaceEntry& e) { return e.list_number; }
-int64_t copy_element_tag(const HvWChmAddedDevice_s& e) { return e.id; }
-int64_t copy_element_tag(const HvWChmProbeDevice_s& e) { return e.vender; }
+int64_t copy_element_tag(const SaverPicture& e) { return static_cast<int64_t>(e.pic_id) + e.pic_size; }
 int64_t copy_element_tag(const AudioAlarmClockPlan& e) { return alarm_clock_plan_index(e); }
 int64_t copy_element_tag(const GreeterFile& e) { return greeter_file_id(e); }
+int64_t copy_element_tag(const HvWChmAddedDevice_s& e) { return e.id; }
+int64_t copy_element_tag(const HvWChmProbeDevice_s& e) { return e.ifidx; }
 // The count and the tag of every element.
 template <typename T>
 std::string copy_list_text(HvArrayList<T>* list) {
@@ -463,8 +466,8 @@ TEST(DeviceCopyTest, ListsAreCopiedAsNewElementsOrKept) {
       {"GreeterFiles", false, copy_list_text(d->GetGreeterFiles())},
       {"Clients", false, copy_list_text(d->GetClientConnections())},
       {"PtzPlans", false, copy_list_text(d->GetPtzPlans())},
-      {"ChmAdded", false, copy_list_text(d->GetChmAddedDevices())},
-      {"ChmProbed", false, copy_list_text(d->GetChmProbedDevices())},
+      {"ChmAdded", false, copy_list_text(d->GetChmAddedList())},
+      {"ChmProbed", false, copy_list_text(d->GetChmProbeList())},
   };
   ASSERT_EQ(0, DeviceCopyTo(s, d));
   const std::string got[] = {
@@ -478,8 +481,8 @@ TEST(DeviceCopyTest, ListsAreCopiedAsNewElementsOrKept) {
       copy_list_text(d->GetGreeterFiles()),
       copy_list_text(d->GetClientConnections()),
       copy_list_text(d->GetPtzPlans()),
-      copy_list_text(d->GetChmAddedDevices()),
-      copy_list_text(d->GetChmProbedDevices()),
+      copy_list_text(d->GetChmAddedList()),
+      copy_list_text(d->GetChmProbeList()),
   };
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) EXPECT_EQ(cases[i].want, got[i]) << cases[i].name;
   EXPECT_FALSE(copy_lists_share_elements(s->GetFaceListA(), d->GetFaceListA()));
@@ -557,16 +560,21 @@ TEST(DeviceMemberListsTest, RingtoneConfigCopyReplacesListsAndClearZeroes) {
   for (int32_t i = 0; i < kRingtoneSettingWords; ++i) r->settings[i] = 20 + i;
   d->SetDisplayText("Welcome home");
   copy_fill_lists(d.get(), 3, 70);
+  r->saver = DisplaySaverInfo{7, 45, 100, 200};
 
   RingtoneConfig out = {};
   RingtoneEntry stale = {};
   stale.words[0] = 999;
   out.ringtones.addCopy(stale);
-  out.saver_pictures.addCopy(stale);
+  SaverPicture stale_picture = {};
+  stale_picture.pic_id = 999;
+  out.saver_pictures.addCopy(stale_picture);
   DeviceCopyRingtoneConfigTo(d.get(), &out);
   EXPECT_EQ(0, memcmp(r->leading, out.leading, sizeof(out.leading)));
   EXPECT_EQ(0, memcmp(r->settings, out.settings, sizeof(out.settings)));
   EXPECT_STREQ("Welcome home", out.display_text);
+  EXPECT_EQ(45, out.saver.pic_total_count);
+  EXPECT_EQ(7, out.saver.base_pic_id);
   EXPECT_EQ(copy_list_text(&r->ringtones), copy_list_text(&out.ringtones));
   EXPECT_EQ(copy_list_text(&r->saver_pictures), copy_list_text(&out.saver_pictures));
   EXPECT_FALSE(copy_lists_share_elements(&r->ringtones, &out.ringtones));
@@ -583,6 +591,7 @@ TEST(DeviceMemberListsTest, RingtoneConfigCopyReplacesListsAndClearZeroes) {
   EXPECT_STREQ("", d->GetDisplayText());
   EXPECT_EQ(0, r->ringtones.count());
   EXPECT_EQ(0, r->saver_pictures.count());
+  EXPECT_EQ(0, r->saver.pic_total_count);
   EXPECT_EQ(3, out.ringtones.count());  // the caller's copies stay
 }
 

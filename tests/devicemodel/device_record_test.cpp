@@ -176,12 +176,12 @@ TEST(DeviceRecord, ResetZeroesEveryRecordAndAppliesDefaults) {
   DevAddChannels(&dev, 3);
   HvArrayList<FaceEntry>* faces[] = {dev.GetFaceListA(), dev.GetFaceListB()};
   for (auto* l : faces) ASSERT_EQ(0, l->addCopy(FaceEntry{}));
-  HvArrayList<RingtoneEntry>* tones[] = {dev.GetRingtoneListA(), dev.GetRingtoneListB()};
-  for (auto* l : tones) ASSERT_EQ(0, l->addCopy(RingtoneEntry{}));
+  ASSERT_EQ(0, dev.GetRingtoneListA()->addCopy(RingtoneEntry{}));
+  ASSERT_EQ(0, dev.GetRingtoneListB()->addCopy(SaverPicture{}));
   HvArrayList<LinkageEntry>* links[] = {dev.GetLinkageListA(), dev.GetLinkageListB()};
   for (auto* l : links) ASSERT_EQ(0, l->addCopy(LinkageEntry{}));
-  ASSERT_EQ(0, dev.GetChmAddedDevices()->addCopy(HvWChmAddedDevice_s{}));
-  ASSERT_EQ(0, dev.GetChmProbedDevices()->addCopy(HvWChmProbeDevice_s{}));
+  ASSERT_EQ(0, dev.GetChmAddedList()->addCopy(HvWChmAddedDevice_s{}));
+  ASSERT_EQ(0, dev.GetChmProbeList()->addCopy(HvWChmProbeDevice_s{}));
   ASSERT_EQ(0, dev.GetAudioAlarmClockPlans()->addCopy(AudioAlarmClockPlan{}));
   ASSERT_EQ(0, dev.GetClientConnections()->addCopy(ClientConnection{}));
   ASSERT_EQ(0, dev.GetPtzPlans()->addCopy(PtzPlan{}));
@@ -192,7 +192,7 @@ TEST(DeviceRecord, ResetZeroesEveryRecordAndAppliesDefaults) {
   const int32_t counts[] = {
       dev.GetChannelList()->count(),          dev.GetFaceListA()->count(),         dev.GetFaceListB()->count(),
       dev.GetRingtoneListA()->count(),        dev.GetRingtoneListB()->count(),     dev.GetLinkageListA()->count(),
-      dev.GetLinkageListB()->count(),         dev.GetChmAddedDevices()->count(),   dev.GetChmProbedDevices()->count(),
+      dev.GetLinkageListB()->count(),         dev.GetChmAddedList()->count(),      dev.GetChmProbeList()->count(),
       dev.GetAudioAlarmClockPlans()->count(), dev.GetClientConnections()->count(), dev.GetPtzPlans()->count(),
       dev.GetGreeterFiles()->count()};
   for (size_t i = 0; i < sizeof(counts) / sizeof(counts[0]); ++i) EXPECT_EQ(0, counts[i]) << "list " << i;

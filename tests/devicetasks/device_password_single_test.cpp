@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "device_task_fixture.h"
 #include "devicetasks/device_password_tasks.h"
@@ -33,18 +34,43 @@ TEST_F(device_password_Single, FirstPasswordOfADeviceInFactoryState) {
   ctx.GetDeviceListContext()->Unlock();
 }
 
+// The change asks the device for its encrypt information first: type 2 (the
+// device's key and nonce) whenever it is offered, type 1 only when it is not,
+// and nothing at all when type 2 is offered without its key.
 TEST_F(device_password_Single, ChangeWithTheDevicesSessionToken) {
-  const std::string token = device.IssueSession();
-  int32_t task = 0;
-  ASSERT_EQ(0, ctx.DeviceSetPassword(&task, 1, "127.0.0.1", device.port(), "admin", "admin123", "n3w-secret", "abc", 0,
-                                     "", 0, token.c_str()));
-  const HVMESSAGE m = Result(task);
-  EXPECT_EQ(0, m.code) << TextOf(m);
-  ASSERT_EQ(1u, device.RequestCount());
-  const std::string body = device.Requests()[0].body;
-  EXPECT_NE(std::string::npos, body.find("change_user_info"));
-  EXPECT_NE(std::string::npos, body.find("\"ciphertext\""));
-  EXPECT_EQ(std::string::npos, body.find("n3w-secret"));
+  struct Case {
+    const char* name;
+    std::vector<int> types;
+    bool key;
+    const char* encrypt_type;  // what the change says; null: no change is sent
+  } cases[] = {{"offers type 2", {1, 2}, true, "\"encrypt_type\":\"2\""},
+               {"scramble only", {1}, true, "\"encrypt_type\":\"1\""},
+               {"type 2 without its key", {1, 2}, false, nullptr}};
+  for (const Case& c : cases) {
+    device.SetAccount("admin", "admin123");
+    device.SetEncryptTypes(c.types);
+    device.SetProbeKey(c.key);
+    device.ClearRequests();
+    const std::string token = device.IssueSession();
+    int32_t task = 0;
+    ASSERT_EQ(0, ctx.DeviceSetPassword(&task, 1, "127.0.0.1", device.port(), "admin", "admin123", "n3w-secret", "abc",
+                                       0, "", 0, token.c_str()));
+    const HVMESSAGE m = Result(task);
+    const std::vector<std::string> bodies = Bodies();
+    ASSERT_FALSE(bodies.empty()) << c.name;
+    EXPECT_NE(std::string::npos, bodies[0].find("get_encrypt_info")) << c.name;
+    for (const std::string& b : bodies) EXPECT_EQ(std::string::npos, b.find("n3w-secret")) << c.name;
+    if (c.encrypt_type == nullptr) {
+      EXPECT_NE(0, m.code) << c.name;
+      EXPECT_EQ(1u, bodies.size()) << c.name;
+      continue;
+    }
+    EXPECT_EQ(0, m.code) << c.name << ": " << TextOf(m);
+    ASSERT_EQ(2u, bodies.size()) << c.name;
+    EXPECT_NE(std::string::npos, bodies[1].find("change_user_info")) << c.name;
+    EXPECT_NE(std::string::npos, bodies[1].find("\"ciphertext\"")) << c.name;
+    EXPECT_NE(std::string::npos, bodies[1].find(c.encrypt_type)) << c.name;
+  }
 
   // The texts must fit the task's fields.
   int32_t refused = -77;

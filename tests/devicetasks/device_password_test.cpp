@@ -118,9 +118,17 @@ TEST_F(device_password_Check, DirectlyReachedDeviceIsCheckedByALogin) {
   int32_t other = -77;
   const IpcDeviceKey unknown{7, kLocal, -1};
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.CheckUserInfo(&other, &unknown, "admin", "admin123", 0, 1, 0));
-  const IpcDeviceKey cloud{6, 0, -1};
-  EXPECT_EQ(HV_RESULT_FAILED, ctx.CheckUserInfo(&other, &cloud, "admin", "admin123", 0, 1, 0));
   EXPECT_EQ(-77, other);
+  EXPECT_EQ(HV_RESULT_FAILED, ctx.CheckUserInfo(&other, &local, "admin", std::string(65, 'p').c_str(), 0, 1, 0));
+  EXPECT_EQ(-77, other);
+  // A cloud-list device goes to the cloud, which this rig does not have: the
+  // check fails and the device hears nothing of it.
+  device.ClearRequests();
+  const IpcDeviceKey cloud{6, 0, -1};
+  ASSERT_EQ(0, ctx.CheckUserInfo(&other, &cloud, "admin", "other-pass", 0, 1, 0));
+  EXPECT_NE(0, Result(other).code);
+  EXPECT_EQ(0u, device.RequestCount());
+  EXPECT_EQ("admin123", StoredPassword(6, 0));
 }
 
 using device_password_NotOffered = DeviceTaskRig;

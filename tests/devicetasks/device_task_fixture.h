@@ -8,13 +8,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "context/ipc_app_context.h"
+#include "platform/clock.h"
 #include "device/device_standin.h"
 #include "devicemodel/device_list_context.h"
 #include "platform/clock.h"
@@ -39,7 +42,11 @@ class FixedWallClock : public plat::ClockSource {
         .count();
   }
   int64_t WallEpochMs() override { return wall_ms_.load(); }
-  void Set(int64_t wall_s) { wall_ms_.store(wall_s * 1000); }
+  // Tells the clock watchers, as a set of the system's wall clock does.
+  void Set(int64_t wall_s) {
+    wall_ms_.store(wall_s * 1000);
+    plat::clock_moved();
+  }
 
  private:
   std::atomic<int64_t> wall_ms_;
@@ -59,7 +66,10 @@ class MovableWallClock : public plat::ClockSource {
                .count() +
            offset_ms_.load();
   }
-  void AdvanceS(int64_t s) { offset_ms_ += s * 1000; }
+  void AdvanceS(int64_t s) {
+    offset_ms_ += s * 1000;
+    plat::clock_moved();
+  }
 
  private:
   std::atomic<int64_t> offset_ms_{0};
@@ -221,6 +231,23 @@ class OpenCameraRig : public DeviceTaskRig {
     AddDevice(1, kLocal, 1);
   }
   const IpcDeviceKey key_{1, kLocal, -1};
+};
+
+// The program folder as scripts/layout-program lays it out, used as the data
+// folder: the context reads the folder's own deployment.ini (nothing is added
+// to it), kept in delivered_ini as it came.
+class LaidOutProgramRig : public DeviceTaskRig {
+ protected:
+  void PrepareDataFolder() override {
+    const std::string command =
+        std::string("'") + HV_LAYOUT_PROGRAM + "' '" + HV_BUILD_DIR + "' '" + data.path() + "' >/dev/null";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    std::ifstream in(data.Sub("deployment.ini"));
+    std::stringstream text;
+    text << in.rdbuf();
+    delivered_ini = text.str();
+  }
+  std::string delivered_ini;
 };
 
 }  // namespace devtasks_test

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,8 +41,10 @@ class firmware : public devtasks_test::OpenCameraRig {
     return false;
   }
   // Every message of the task up to its result; the task's clock moves a
-  // second between looks until the first reconnect reaches the device.
-  std::vector<HVMESSAGE> Messages(int32_t id, MovableWallClock* clock) {
+  // second between looks until the first reconnect (by default a login)
+  // reaches the device.
+  std::vector<HVMESSAGE> Messages(int32_t id, MovableWallClock* clock, std::function<bool()> reconnected = {}) {
+    if (!reconnected) reconnected = [this] { return LoginSeen(); };
     std::vector<HVMESSAGE> out;
     for (int round = 0; round < 600; ++round) {
       HVMESSAGE m{};
@@ -49,8 +53,16 @@ class firmware : public devtasks_test::OpenCameraRig {
         if (!IsProgress(m.code)) return out;
         continue;
       }
-      if (clock != nullptr && !LoginSeen()) clock->AdvanceS(1);
+      if (clock != nullptr && !reconnected()) clock->AdvanceS(1);
     }
+    return out;
+  }
+  // The task-info entry of a task for a device (state 1 when there is none)
+  // and the message it carries.
+  TASKINFO EntryOf(int32_t task, int64_t device_id, HVMESSAGE* message) {
+    TASKINFO out{};
+    ctx.GetTaskInfo(task, &out, device_id);
+    if (message != nullptr) memcpy(message, out.detail.data, sizeof out.detail.data);
     return out;
   }
   std::string WriteFile(const std::string& name, const std::string& bytes) {
@@ -224,6 +236,94 @@ TEST_F(firmware, ThreeFailedDownloadStatusReadsAreAFailure) {
   for (const HVMESSAGE& m : all) EXPECT_NE(kUpgradeDownloaded, m.code);
   EXPECT_EQ(kUpgradeDownloadFailed, all.back().code);
   EXPECT_EQ(Text(243), TextOf(all.back()));
+}
+
+TEST_F(firmware, EachDeviceKeepsItsLastProgressInTheTaskInfoUntilItsResult) {
+  MovableWallClock clock;
+  plat::ScopedClockSource use(&clock);
+  device.ScriptReply("cloud_config", R"({"error_code":0,"cloud_config":{"wait_time":45}})");
+  device.SetValue("cloud_status", "client_info", "fw_download_status", "2");
+  device.SetValue("cloud_status", "client_info", "fw_download_progress", "100");
+  for (const char* key : {"disconnect_reason", "reconnect_time", "fw_verify_status"})
+    device.SetValue("cloud_status", "client_info", key, "0");
+  device.SetValue("cloud_status", "client_info", "connect_status", "1");
+  device.SetValue("device_info", "basic_info", "sw_version", "2.0");
+  int32_t task = 0;
+  ASSERT_EQ(0, ctx.DeviceUpgrade(&task, &key_, nullptr, 1, 0));
+  // Downloaded: the task now waits for the restart on its clock, which stands.
+  HVMESSAGE m = Result(task);
+  ASSERT_EQ(kUpgradeDownloadProgress, m.code);
+  m = Result(task);
+  ASSERT_EQ(kUpgradeDownloaded, m.code);
+  HVMESSAGE carried{};
+  const TASKINFO running = EntryOf(task, 1, &carried);
+  EXPECT_EQ(kTaskInfoProgress, running.state);
+  EXPECT_EQ(static_cast<uint32_t>(task), carried.id);
+  EXPECT_TRUE(carried.code == kUpgradeDownloaded || carried.code == kUpgradeRebootWait) << carried.code;
+  EXPECT_EQ(1, carried.extra);  // the device's id
+  const std::vector<HVMESSAGE> rest = Messages(task, &clock);
+  ASSERT_FALSE(rest.empty());
+  EXPECT_EQ(0, rest.back().code) << TextOf(rest.back());
+  EXPECT_EQ(kTaskInfoFinished, EntryOf(task, 1, nullptr).state);  // gone with the result
+}
+
+TEST_F(firmware, TheCheckKeepsAnEntryOnlyWhileItRuns) {
+  device.SetValue("cloud_status", "check_fw_ver", "action_status", "1");  // never done: polls until stopped
+  int32_t task = 0;
+  ASSERT_EQ(0, ctx.DevCheckUpgrade(&task, -1, &key_, 0));
+  ASSERT_TRUE(device.WaitForBody("check_fw_ver", std::chrono::seconds(10)));
+  EXPECT_EQ(kTaskInfoStarted, EntryOf(task, 0, nullptr).state);
+  device.SetValue("cloud_status", "check_fw_ver", "action_status", "0");  // the device gives up
+  const HVMESSAGE m = Result(task);
+  EXPECT_NE(0, m.code);
+  EXPECT_EQ(kTaskInfoFinished, EntryOf(task, 0, nullptr).state);
+}
+
+// A recorder channel's camera upgraded from its cloud: the requests go through
+// the recorder to the camera, the recorder's channel table says when it is back
+// and the channel's version after the restart decides.
+TEST_F(firmware, AChannelUpgradeIsConfirmedByTheChannelsNewVersion) {
+  const struct {
+    const char* version_after;
+    int32_t result;
+    int text;
+  } cases[] = {{"2.0", 0, 241}, {"1.0", kUpgradeDeviceLost, 244}};
+  AddDevice(5, kLocal, 1, DEVICE_TYPE_RECORDER);
+  WithDevice(5, kLocal, [](IPCDevice* d) {
+    d->GetModuleSpec(-1)->max_channels = 2;
+    d->EnsureChannels();
+  });
+  device.AddRow("chm", "chn_info", {{"id", "1"}, {"online", "1"}, {"name", "Gate"}, {"capability", "0"}});
+  standin::DeviceStandin* camera = device.Channel(1);
+  for (const char* key : {"disconnect_reason", "reconnect_time", "fw_verify_status"})
+    camera->SetValue("cloud_status", "client_info", key, "0");
+  camera->SetValue("cloud_status", "client_info", "connect_status", "1");
+  camera->SetValue("cloud_status", "client_info", "fw_download_status", "2");
+  camera->SetValue("cloud_status", "client_info", "fw_download_progress", "100");
+  camera->SetValue("device_info", "basic_info", "mac", "00-11-22-33-44-55");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version_after);
+    WithDevice(5, kLocal, [](IPCDevice* d) {
+      d->GetChannelList()->get(0)->SetSwVersion("1.0");
+      d->GetChannelList()->get(0)->SetOnline(1);
+    });
+    camera->ScriptReply("cloud_config", R"({"error_code":0,"cloud_config":{"wait_time":45}})");
+    camera->SetValue("device_info", "basic_info", "sw_version", c.version_after);
+    device.ClearRequests();
+    MovableWallClock clock;
+    plat::ScopedClockSource use(&clock);
+    const IpcDeviceKey recorder{5, kLocal, -1};
+    const int32_t channels[] = {0};
+    int32_t task = 0;
+    ASSERT_EQ(0, ctx.DeviceUpgrade(&task, &recorder, channels, 1, 0));
+    const std::vector<HVMESSAGE> all = Messages(task, &clock, [&] { return AnyBodyHas("chn_info"); });
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(c.result, all.back().code) << TextOf(all.back());
+    EXPECT_EQ(Text(c.text), TextOf(all.back()));
+    EXPECT_TRUE(AnyBodyHas("chn_info"));  // the recorder was asked whether the camera is back
+    WithDevice(5, kLocal,
+               [&](IPCDevice* d) { EXPECT_STREQ(c.version_after, d->GetChannelList()->get(0)->GetSwVersion()); });
+  }
 }
 
 }  // namespace

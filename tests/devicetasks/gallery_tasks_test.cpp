@@ -209,6 +209,89 @@ TEST_F(gallery_Tasks, GroupConfigFallsBackToTheAlarmsWithoutPushSupport) {
   WithDevice(kFaceCamera, kLocal, [](IPCDevice* d) { EXPECT_EQ(1, d->GetSwitchStatusInfo()->face_group_msg_push); });
 }
 
+TEST_F(gallery_Tasks, GroupInfoReadsTheSettingsAndBothListsUnlessTheCloudCompares) {
+  struct Case {
+    const char* name;
+    int32_t alarm_source;
+    size_t requests;
+  };
+  const Case cases[] = {{"device compares", 0, 3}, {"cloud compares", 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WithDevice(kFaceCamera, kLocal, [&](IPCDevice* d) {
+      d->GetSwitchStatusInfo()->face_comparison_alarm_source = c.alarm_source;
+      ComparisonFaceList(d, 1)->deleteAllItems();
+    });
+    device.ScriptReply("face_group",
+                       R"({"error_code":0,"face_group":{"group_info_white":{"group_name":"VIP","confidence":"80"}}})");
+    device.ScriptReply("face_comparison", R"({"error_code":0,"face_comparison":{"total_face_num":"0"}})");
+    device.ScriptReply("face_comparison", kWhiteListReply);
+    std::vector<std::string> bodies;
+    const HVMESSAGE m =
+        PostAndWait([&](int32_t* id) { return ctx.DevGetFaceComparisonGroupInfo(id, &key, 1); }, &bodies);
+    EXPECT_EQ(0, m.code);
+    EXPECT_EQ(c.requests, bodies.size());
+    WithDevice(kFaceCamera, kLocal, [&](IPCDevice* d) {
+      EXPECT_STREQ("VIP", d->GetFaceComparisonConfig()->settings.group_name);
+      EXPECT_EQ(c.requests == 3 ? 2 : 0, ComparisonFaceList(d, 1)->count());
+    });
+  }
+  int32_t task = -5;
+  const IpcDeviceKey unknown{999, kLocal, -1};
+  EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DevGetFaceComparisonGroupInfo(&task, &unknown, 1));
+  EXPECT_EQ(-5, task);
+}
+
+TEST_F(gallery_Tasks, AllFacesAsksForFamilyThenStrangeFacesAndSucceeds) {
+  std::vector<std::string> bodies;
+  const HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.DevGetAllFaceList(id, &key); }, &bodies);
+  EXPECT_EQ(0, m.code);
+  EXPECT_EQ(Text(537), TextOf(m));
+  ASSERT_EQ(2u, bodies.size());
+  EXPECT_NE(std::string::npos, bodies[0].find("family_face")) << bodies[0];
+  EXPECT_NE(std::string::npos, bodies[1].find("get_strange_face")) << bodies[1];
+}
+
+TEST_F(gallery_Tasks, TheDeviceAsAlarmSourceReadsBackItsGroupAndBothLists) {
+  WithDevice(kFaceCamera, kLocal, [](IPCDevice* d) {
+    d->GetSwitchStatusInfo()->face_comparison_alarm_source = 1;
+    FaceEntry stale{};
+    stale.list_number = 77;
+    ComparisonFaceList(d, 0)->addCopy(stale);
+  });
+  device.ScriptReply("face_comparison", R"({"error_code":0})");
+  device.ScriptReply("face_comparison",
+                     R"({"error_code":0,"face_comparison":{"face_comparison":{"enabled":"on","mode":"white",)"
+                     R"("alarm_source":"device"}}})");
+  device.ScriptReply("face_group",
+                     R"({"error_code":0,"face_group":{"group_info_white":{"group_name":"VIP","confidence":"80"}}})");
+  device.ScriptReply("face_comparison", R"({"error_code":0,"face_comparison":{"total_face_num":"0"}})");
+  device.ScriptReply("face_comparison", kWhiteListReply);
+  std::vector<std::string> bodies;
+  const HVMESSAGE m =
+      PostAndWait([&](int32_t* id) { return ctx.DevSetFaceComparisonAlarmSource(id, &key, 0); }, &bodies);
+  EXPECT_EQ(0, m.code);
+  EXPECT_EQ(Text(537), TextOf(m));
+  ASSERT_EQ(5u, bodies.size());
+  EXPECT_NE(std::string::npos, bodies[0].find("alarm_source")) << bodies[0];
+  EXPECT_NE(std::string::npos, bodies[2].find("group_info_white")) << bodies[2];
+  EXPECT_NE(std::string::npos, bodies[3].find("black_list")) << bodies[3];
+  EXPECT_NE(std::string::npos, bodies[4].find("white_list")) << bodies[4];
+  WithDevice(kFaceCamera, kLocal, [](IPCDevice* d) {
+    EXPECT_EQ(0, d->GetSwitchStatusInfo()->face_comparison_alarm_source);
+    EXPECT_EQ(1, d->GetSwitchStatusInfo()->face_comparison_status[1]);
+    EXPECT_STREQ("VIP", d->GetFaceComparisonConfig()->settings.group_name);
+    EXPECT_EQ(0, ComparisonFaceList(d, 0)->count());
+    EXPECT_EQ(2, ComparisonFaceList(d, 1)->count());
+  });
+  // The cloud's comparison is not reached by this build: refused before anything is sent.
+  int32_t task = -5;
+  device.ClearRequests();
+  EXPECT_EQ(HV_RESULT_FAILED, ctx.DevSetFaceComparisonAlarmSource(&task, &key, 1));
+  EXPECT_EQ(-5, task);
+  EXPECT_EQ(0u, device.RequestCount());
+}
+
 TEST_F(gallery_Tasks, MethodsRefuseWhatTheTasksCannotHold) {
   std::vector<int32_t> ids(101, 1);
   std::vector<int32_t> family(101, 0);

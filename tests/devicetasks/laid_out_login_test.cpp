@@ -5,7 +5,6 @@
 // device in factory state is activated and logged in to through the context.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,19 +13,7 @@
 
 namespace {
 
-class login_road_LaidOutProgram : public devtasks_test::DeviceTaskRig {
- protected:
-  void PrepareDataFolder() override {
-    const std::string command =
-        std::string("'") + HV_LAYOUT_PROGRAM + "' '" + HV_BUILD_DIR + "' '" + data.path() + "' >/dev/null";
-    ASSERT_EQ(0, std::system(command.c_str()));
-    std::ifstream in(data.Sub("deployment.ini"));
-    std::stringstream text;
-    text << in.rdbuf();
-    delivered_ini = text.str();
-  }
-  std::string delivered_ini;
-};
+using login_road_LaidOutProgram = devtasks_test::LaidOutProgramRig;
 
 TEST_F(login_road_LaidOutProgram, ActivationThenLoginOnTheDeliveredDeployment) {
   ASSERT_NE(std::string::npos, delivered_ini.find("device.password_key1 = devices/password_key1.pem"));

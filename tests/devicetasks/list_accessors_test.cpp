@@ -30,11 +30,11 @@ TEST_F(list_accessors, ChannelManagementCopiesCarryTheirMacTextAndAppend) {
     added.mac = 0x001122AABBCCLL;
     str_copy_field(added.mac_text, "stale");
     str_copy_field(added.ip, "10.0.0.4");
-    d->GetChmAddedDevices()->addCopy(added);
+    d->GetChmAddedList()->addCopy(added);
     HvWChmProbeDevice_s probed{};
     probed.mac = 0x0A0B0C0D0E0FLL;
     str_copy_field(probed.ip, "10.0.0.9");
-    d->GetChmProbedDevices()->addCopy(probed);
+    d->GetChmProbeList()->addCopy(probed);
     d->GetFirmwareCheckInfo()->fw_update_type = 3;
   });
   const IpcDeviceKey key{kRecorder, kLocal, -1};
@@ -51,7 +51,7 @@ TEST_F(list_accessors, ChannelManagementCopiesCarryTheirMacTextAndAppend) {
   EXPECT_STREQ("0A-0B-0C-0D-0E-0F", probed.get(0)->mac_text);
   EXPECT_EQ(3, ctx.GetFirmwareCheckFlags(&key));
   // The device's own entries keep what they held: the caller has copies.
-  WithDevice(kRecorder, kLocal, [](IPCDevice* d) { EXPECT_STREQ("stale", d->GetChmAddedDevices()->get(0)->mac_text); });
+  WithDevice(kRecorder, kLocal, [](IPCDevice* d) { EXPECT_STREQ("stale", d->GetChmAddedList()->get(0)->mac_text); });
 
   const IpcDeviceKey unknown{kRecorder, 0, -1};
   struct Case {

@@ -261,25 +261,20 @@ TEST(MainWindowE2E, BrowserIsEmbeddedAndBothProcessesEndAtExit) {
   EXPECT_FALSE(folder.Runs(backend, "server"));
 }
 
+// The give-up at the search's bound (fifteen seconds here) and its toast are
+// checked through the search's test seam in shell_mainwindow
+// (WardlineWindow.ABrowserWithoutAWindowEndsInTheStartFailedToast).
 TEST(MainWindowE2E, BrowserWithoutWindowGivesUpWithoutFreezing) {
   WardlineHome home;
   ProgramFolder folder(home, false);
   WardlineRun run(home, {}, folder.Program());
   ASSERT_TRUE(WaitForProgram([&] { return home.LogText().contains(kShown); }));
-  // The window answers while it polls for the browser window...
+  // The window answers while it polls for the browser window.
   WardlineRun during(home, {"x"}, folder.Program());
   int code = -1;
   ASSERT_TRUE(during.WaitForExit(&code));
   EXPECT_TRUE(WaitForProgram([&] { return home.LogText().count("raised by another start") == 1; }));
   EXPECT_FALSE(home.LogText().contains("toast: Start failed"));
-  // ...gives up at the bound with the toast...
-  EXPECT_TRUE(WaitForProgram([&] {
-    return home.LogText().contains("toast: Start failed, please close and restart again");
-  })) << home.LogText().toStdString();
-  // ...and still answers afterwards.
-  WardlineRun after(home, {"x"}, folder.Program());
-  ASSERT_TRUE(after.WaitForExit(&code));
-  EXPECT_TRUE(WaitForProgram([&] { return home.LogText().count("raised by another start") == 2; }));
   int64_t browser = LoggedPid(home.LogText(), "browser started, pid (\\d+)");
   EndRun(run);
   EXPECT_FALSE(folder.Runs(browser, "H5"));

@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <QTest>
 
+#include "mainwindow_screens/display_support.h"
 #include "widgets/HvComposition.h"
 
 #include <ostream>
@@ -25,11 +26,6 @@
 inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
 
 namespace screens {
-
-// The desktop the test runs on (HV_DESKTOP): "bare" (no window manager),
-// "openbox", or "composited" (openbox with a compositing manager).
-inline QString Desktop() { return qEnvironmentVariable("HV_DESKTOP", "bare"); }
-inline QString ScaleTag() { return qEnvironmentVariable("HV_SCALE", "1") + "x"; }
 
 inline QString TextOf(QWidget* w) {
   if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
@@ -74,30 +70,6 @@ inline QStringList LookFaults(QWidget* window) {
 }
 
 // Saves what the display shows of the window; without a compositing manager a
-// frameless window must be opaque: no black band where a shadow was meant.
-inline double BlackShare(const QImage& shot) {
-  if (shot.isNull()) return 1.0;
-  long black = 0;
-  for (int y = 0; y < shot.height(); ++y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-    for (int x = 0; x < shot.width(); ++x) {
-      if (qRed(row[x]) < 6 && qGreen(row[x]) < 6 && qBlue(row[x]) < 6) ++black;
-    }
-  }
-  return static_cast<double>(black) / (static_cast<double>(shot.width()) * shot.height());
-}
-
-inline QImage GrabFromDisplay(QWidget* window) {
-  QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
-  const QRect frame = window->frameGeometry();
-  return screen
-      ->grabWindow(0, frame.x() - screen->geometry().x(), frame.y() - screen->geometry().y(), frame.width(),
-                   frame.height())
-      .toImage()
-      .convertToFormat(QImage::Format_RGB32);
-}
-
-// Saves what the display shows of the window; without a compositing manager a
 // frameless window must be opaque: no black band where a shadow was meant. A
 // window manager maps and places a window in its own time: the display is read
 // again until the window is there (at most a few seconds).
@@ -116,41 +88,5 @@ inline QStringList Shoot(QWidget* window, const QString& name, const QString& la
     faults << QString("%1 paints black without a compositor").arg(name);
   return faults + LookFaults(window);
 }
-
-// The window manager (and compositing manager) of the desktop asked for, run
-// for the whole test program; "bare" runs none.
-class DesktopRun {
- public:
-  ~DesktopRun() {
-    for (QProcess* p : {&compositor_, &manager_}) {
-      if (p->state() == QProcess::NotRunning) continue;
-      p->terminate();
-      if (!p->waitForFinished(5000)) p->kill();
-      p->waitForFinished(5000);
-    }
-  }
-  bool start() {
-    const QString desktop = Desktop();
-    if (desktop == "bare") return !hvWindowsComposited();
-    manager_.start(QStringLiteral(OPENBOX), QStringList());
-    if (!manager_.waitForStarted()) return false;
-    // Running once it has published its check window.
-    const bool managed = QTest::qWaitFor(
-        [] {
-          QProcess prop;
-          prop.start(QStringLiteral(XPROP), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-          return prop.waitForFinished() && prop.readAllStandardOutput().contains("window id");
-        },
-        20000);
-    if (!managed) return false;
-    if (desktop != "composited") return !hvWindowsComposited();
-    compositor_.start(QStringLiteral(XCOMPMGR), QStringList());
-    return compositor_.waitForStarted() && QTest::qWaitFor([] { return hvWindowsComposited(); }, 20000);
-  }
-
- private:
-  QProcess manager_;
-  QProcess compositor_;
-};
 
 }  // namespace screens

@@ -223,12 +223,21 @@ TEST_P(WindowLooks, ToastOverTheWindow) {
   window->showToast(QStringLiteral("Port 8100 has been used! Please close the port and restart later."), 3000);
   HvToastDialog* toast = HvToastDialog::instance();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(toast));
+  // Horizontally centred over the window, its top at 80 % of the window's
+  // height; a window manager that maps or moves the box elsewhere is answered
+  // by placing it again, which the display reports back in its own time. A
+  // notice the window posted while it started (a busy port) may be the one
+  // shown: it has the same place.
+  const auto offset = [&] {
+    const QRect over = window->frameGeometry();
+    const QRect box = toast->frameGeometry();
+    return QPoint(box.center().x() - over.center().x(),
+                  box.top() - over.top() - static_cast<int>(over.height() * 0.8f));
+  };
+  static_cast<void>(QTest::qWaitFor([&] { return offset().manhattanLength() <= 2; }, 5000));
+  EXPECT_LE(qAbs(offset().x()), 2) << offset().x();
+  EXPECT_LE(qAbs(offset().y()), 2) << offset().y();
   EXPECT_EQ(Shoot(toast, "toast", language), QStringList());
-  // Horizontally centred over the window, its top at 80 % of the window's height.
-  const QRect over = window->frameGeometry();
-  const QRect box = toast->frameGeometry();
-  EXPECT_NEAR(box.center().x(), over.center().x(), 2);
-  EXPECT_NEAR(box.top(), over.top() + static_cast<int>(over.height() * 0.8f), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLooks, ::testing::Values("en", "de"));

@@ -164,8 +164,9 @@ TEST_F(ProgramRoad, NetworkSearchRangeIsReadChangedAndSavedAtTheBackEnd) {
     return BackendState().value("lastForward").toString().contains("\"openModal\":true");
   })) << QJsonDocument(BackendState()).toJson().toStdString();
   // The read came back with the kept custom range: the dialog shows its rows.
-  ASSERT_TRUE(WaitForProgram([&] { return Geometry(dialog).height() > 300; })) << home_.LogText().toStdString();
+  const bool grown = WaitForProgram([&] { return Geometry(dialog).height() > 300; });
   Shot("road-network-dialog.png");
+  ASSERT_TRUE(grown) << home_.LogText().toStdString();
 
   // The user changes the range to the current segment and saves it.
   Click(dialog, kDefaultRadioX, kModeRowY);

@@ -118,6 +118,17 @@ TEST_F(InstallerEndToEnd, setup_install_FreshInstallFolderRulesAndStart) {
   EXPECT_TRUE(fs::exists(box.At("/usr/share/applications/omnelconfig-url-handler.desktop")));
   EXPECT_TRUE(fs::exists(box.At("/usr/share/applications/Omnel Config Tool/Uninstall Omnel Config Tool.desktop")));
   EXPECT_TRUE(fs::exists(box.At("/home/tester/Desktop/Omnel Config Tool.desktop")));
+  // The desktop entries show the program's picture; the licence texts Help opens are installed.
+  EXPECT_TRUE(fs::is_regular_file(dir + "/wardline.png"));
+  for (const char* entry : {"/home/tester/Desktop/Omnel Config Tool.desktop",
+                            "/usr/share/applications/Omnel Config Tool/Uninstall Omnel Config Tool.desktop",
+                            "/usr/share/applications/omnelconfig-url-handler.desktop"})
+    EXPECT_NE(testsupport::SetupSandbox::Read(box.At(entry)).find("\nIcon=" + dir + "/wardline.png\n"),
+              std::string::npos)
+        << entry;
+  for (const char* licence : {"Qt5-LGPL-3.0.txt", "OpenSSL-Apache-2.0.txt", "SQLite-public-domain.txt", "cJSON-MIT.txt",
+                              "libarchive-BSD-2-Clause.txt", "DejaVu-fonts.txt"})
+    EXPECT_TRUE(fs::is_regular_file(dir + "/licenses/" + licence)) << licence;
   EXPECT_TRUE(fs::exists(box.At("/system/drivers/npf.sys")));
   EXPECT_TRUE(fs::exists(box.At("/usr/local/share/fonts/HalvernAktiv_vms_Rg.ttf")));
   EXPECT_FALSE(fs::exists(setup::GetInstallContext().TempDir.toStdString()));

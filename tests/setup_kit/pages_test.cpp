@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -115,6 +116,25 @@ TEST(setup_kit_Pages, RegionEnterEscapeAndWheel) {
   }
 }
 
+TEST(setup_kit_Pages, APageStaysCentredWhenItIsResized) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  setup::CHvDialogBase page;
+  page.ResizeDialog(300, 200);  // before it appears: centred when shown
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  // Centres agree up to QRect's rounding of odd sizes.
+  EXPECT_LE((page.frameGeometry().center() - area.center()).manhattanLength(), 2);
+  page.ResizeDialog(600, 140);  // while shown, as the message page does
+  EXPECT_EQ(page.size(), QSize(600, 140));
+  EXPECT_LE((page.frameGeometry().center() - area.center()).manhattanLength(), 2);
+  // Once the user has placed it, a resize keeps its corner.
+  QTest::mousePress(&page, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  QTest::mouseRelease(&page, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  page.move(area.topLeft() + QPoint(10, 20));
+  page.ResizeDialog(300, 200);
+  EXPECT_EQ(page.pos(), area.topLeft() + QPoint(10, 20));
+}
+
 TEST(setup_kit_Pages, OctetFilterAndDigits) {
   struct Case {
     int mode;
@@ -170,9 +190,15 @@ TEST(setup_kit_Pages, CueOnlyWhenEmptyAndUnfocused) {
   edit.setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return edit.hasFocus(); }, 5000));
   EXPECT_FALSE(edit.CueShown());
-  // The frame took the template rectangle; the field sits in it.
+  // The frame took the template rectangle; the field sits in it, 10 pixels in
+  // from each side, centred, as high as the font's line needs (a field only as
+  // high as the font would cut the descenders).
   EXPECT_EQ(edit.m_frame->geometry(), QRect(10, 10, 200, 30));
-  EXPECT_EQ(edit.geometry(), QRect(20, 18, 180, 14));
+  EXPECT_EQ(edit.x(), 20);
+  EXPECT_EQ(edit.width(), 180);
+  EXPECT_GE(edit.height(), edit.fontMetrics().height());
+  EXPECT_LE(edit.height(), 30);
+  EXPECT_LE(qAbs(edit.geometry().center().y() - edit.m_frame->geometry().center().y()), 1);
   edit.setEnabled(false);
   EXPECT_EQ(edit.m_frame->m_crFill, 0xFAFAF7u);
 }

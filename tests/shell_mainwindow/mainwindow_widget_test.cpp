@@ -21,7 +21,9 @@
 #include "shell/process/BackendProcess.h"
 #include "shell/process/BrowserProcess.h"
 #include "shell/splash/HvSplashScreen.h"
+#include "shell/startup/AppGlobals.h"
 #include "shell/startup/ShellSession.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "widgets/DrawPie.h"
 #include "widgets/LoginServiceChangeWidget.h"
@@ -192,6 +194,30 @@ TEST(WardlineWindow, TrayExitEndsBackEndAndBrowserAlsoWithCloseToTray) {
   EXPECT_FALSE(folder.Runs(browser, "H5"));
   EXPECT_FALSE(folder.Runs(backend, "server"));
   EXPECT_FALSE(window.isVisible());
+}
+
+// A browser that never shows its window: the search gives up at its bound
+// (shortened through the test seam) with the start-failed toast and the title
+// buttons, and the window goes on answering.
+TEST(WardlineWindow, ABrowserWithoutAWindowEndsInTheStartFailedToast) {
+  EnsureApp();
+  testsupport::LogCapture log(kHvShellLogModule, HVLOG_ERROR);
+  SleepingProgramFolder folder;
+  ShellSession session(folder.path());
+  session.browser()->setSearchBound(1, 5);
+  Wardline window(nullptr, &session);
+  window.show();
+  QSignalSpy missing(session.browser(), &BrowserProcess::signalWindowMissing);
+  ASSERT_TRUE(session.browser()->start());
+  ASSERT_TRUE(missing.wait(30000));
+  EXPECT_FALSE(session.browser()->isSearching());
+  EXPECT_NE(log.Text().find("toast: Start failed, please close and restart again"), std::string::npos);
+  auto* settings = window.findChild<QPushButton*>("btnSet");
+  ASSERT_NE(settings, nullptr);
+  EXPECT_TRUE(settings->isVisibleTo(&window));
+  const int64_t browser = session.browser()->pid();
+  session.browser()->end();
+  EXPECT_FALSE(folder.Runs(browser, "H5"));
 }
 
 TEST(SplashScreen, ProgressTable) {

@@ -44,6 +44,8 @@ namespace {
 
 class FakeUpdateContext : public UpdateContext {
  public:
+  bool updateServer = true;
+  bool HasUpdateServer() override { return updateServer; }
   int checkRc = 0;
   int downloadRc = 0;
   int32_t nextId = 100;
@@ -211,7 +213,15 @@ TEST(SelfUpdateCheck, VersionPageShowsUpToDateOrTheFailureText) {
   page.slotCheckNewestVersionFinished(-2, QStringLiteral("Network error, please try again later."));
   EXPECT_TRUE(page.upToDateLabel()->isHidden());
   EXPECT_FALSE(page.failedLabel()->isHidden());
-  EXPECT_EQ(page.failedLabel()->text(), "Network error, please try again later.");
+  // The failure says what to do: check the network, or, where the deployment
+  // names no update server (every check refused), ask for one.
+  EXPECT_EQ(page.failedLabel()->text(),
+            "Network error, please try again later.\nCheck the network connection, then check again.");
+  h.ctx.updateServer = false;
+  page.slotCheckNewestVersion();
+  page.slotCheckNewestVersionFinished(-1, QStringLiteral("Failed to check update information."));
+  EXPECT_EQ(page.failedLabel()->text(),
+            "Failed to check update information.\nAsk your administrator to set the update server in deployment.ini.");
 }
 
 TEST(SelfUpdateCheck, ARunningCheckIsNotPostedTwiceAndAFailedPostKeepsTheState) {

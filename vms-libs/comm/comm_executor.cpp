@@ -249,15 +249,25 @@ int64_t HVWCOMMEXECUTOR::NextDueMs() {
   // A sweep runs in the first pass after its wall second has passed. The wall
   // clock may jump: look again within a minute whatever the deadline says.
   const int64_t leftMs = std::min<int64_t>((dueS + 1) * 1000 - plat::wall_epoch_ms(), kLongestParkMs);
-  return plat::monotonic_ms() + std::max<int64_t>(leftMs, 0);
+  return std::max(plat::monotonic_ms() + std::max<int64_t>(leftMs, 0), sweepResumeMs_.load(std::memory_order_acquire));
 }
 
 void HVWCOMMEXECUTOR::OnRun() {
   SemGuard guard(&lock_);
   passStartUs_ = plat::monotonic_us();
   const int64_t nowS = PoolNowSeconds();  // one clock read for every engine's deadline
+  const int64_t nowMs = passStartUs_ / 1000;
+  const bool gap = nowMs < sweepResumeMs_.load(std::memory_order_acquire);
+  sweepsLeft_ = gap ? 0 : COMM_EXECUTOR_SWEEPS_PER_PASS;
   for (HVWCOMMUNICATION* s : slots_)
     if (s != nullptr) s->ExecuteMethods(nowS);
+  if (!gap && sweepsLeft_ == 0) sweepResumeMs_.store(nowMs + COMM_EXECUTOR_SWEEP_GAP_MS, std::memory_order_release);
+}
+
+int HVWCOMMEXECUTOR::TakeSweep() {
+  if (sweepsLeft_ <= 0) return 0;
+  --sweepsLeft_;
+  return 1;
 }
 
 void HVWCOMMEXECUTOR::OnTick() {

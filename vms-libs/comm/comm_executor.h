@@ -29,6 +29,12 @@ enum {
   CLIENT_POOL_SERIAL_SIZE = 1,
   CLIENT_POOL_KEEPALIVE_S = 20,
   COMM_EXECUTOR_SLOTS = 368,
+  // Engines used together let their kept-alive connections expire together:
+  // at most this many engines sweep in one pass, and after a pass that used
+  // them all the next sweeps wait this long, so closing 304 connections is
+  // spread over seconds instead of one burst.
+  COMM_EXECUTOR_SWEEPS_PER_PASS = 64,
+  COMM_EXECUTOR_SWEEP_GAP_MS = 1000,
 };
 
 class ClientPool {
@@ -98,15 +104,19 @@ class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
   // Also ends the current sleep.
   void Stop() override;
   // With every engine idle: the earliest time an engine's sweep (value pages,
-  // kept-alive connections, queue blocks) is due; the tick interval while a
-  // push connection is open (its frames are read on the ticks); INT64_MAX
-  // when nothing is due.
+  // kept-alive connections, queue blocks) is due, not before the sweep gap
+  // ends; the tick interval while a push connection is open (its frames are
+  // read on the ticks); INT64_MAX when nothing is due.
   int64_t NextDueMs() override;
   void OnThreadExit() override;
   const char* GetName() override { return "comm executor"; }
 
   // Ends the current sleep early, or the next one (new work was submitted). Any thread.
   void Kick();
+  // Asked by an engine whose sweep is due, during a pass: 1 when it may sweep
+  // now (one of the pass's sweeps is used up), 0 when the pass has used them
+  // all or the gap after such a pass has not ended. The thread of the pass.
+  int TakeSweep();
   // Sleeps that ended on a ready socket or a kick before the period (tests).
   int64_t EarlyWakeCount() const { return earlyWakeCount_.load(std::memory_order_acquire); }
 
@@ -129,6 +139,9 @@ class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
   int64_t passStartUs_ = 0;
   plat::Poller poller_;  // the executor thread's; Wake from any thread
   std::atomic<int64_t> earlyWakeCount_{0};
+  // Monotonic ms before which no engine sweeps (set by a pass that used up its sweeps).
+  std::atomic<int64_t> sweepResumeMs_{0};
+  int32_t sweepsLeft_ = COMM_EXECUTOR_SWEEPS_PER_PASS;  // in the current pass
 
   // Fills the poller from every engine; 1 when one can move on without a sleep.
   int GatherWaits();

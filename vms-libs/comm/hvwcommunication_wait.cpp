@@ -70,6 +70,9 @@ void HVWCOMMUNICATION::LowerSweepDue(int64_t dueS) {
 void HVWCOMMUNICATION::SweepIfDue(int64_t now) {
   const int64_t due = sweepDueS_.load(std::memory_order_acquire);
   if (now <= due) return;
+  // The executor spreads sweeps that fall due together over its passes.
+  HVWCOMMEXECUTOR* executor = executor_.load(std::memory_order_acquire);
+  if (executor != nullptr && executor->TakeSweep() == 0) return;
   // Lowerings from other threads during the sweep land on the cleared deadline
   // and are kept by the final minimum.
   sweepDueS_.store(kNoDeadline, std::memory_order_release);

@@ -42,12 +42,12 @@ void utc_time_now(CalendarTime* out);
 // nullptr restores the system clock. Watchers are told (the time may have jumped).
 void clock_set_source(ClockSource* source);
 
-// Threads that sleep until a deadline read from these clocks register a watcher,
-// so a test clock that jumps (FakeClock) wakes them to look again; the system
-// clocks never call it. The callback runs on the thread that moved the clock,
-// under the watcher list's lock: it signals (it may take the sleeper's own
-// lock), and never watches, unwatches or moves the clock. HV_PLAT_OK (HV_PLAT_FAILED for a
-// null callback).
+// Threads that sleep until a deadline read from these clocks register a watcher, so a
+// test clock that jumps (FakeClock) or a set of the system's wall clock (a kernel timer
+// cancelled on set, one thread waits on it) wakes them to look again. The callback runs
+// on the thread that moved the clock, under the watcher list's lock: it signals (it may
+// take the sleeper's own lock), and never watches, unwatches or moves the clock.
+// HV_PLAT_OK (HV_PLAT_FAILED for a null callback).
 using ClockMovedFn = void (*)(void* user);
 int clock_watch(ClockMovedFn fn, void* user);
 // After it returns the callback is not running and is not called again.

@@ -1,7 +1,14 @@
 #include "platform/clock.h"
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/mutex.h"
@@ -47,6 +54,33 @@ Watchers& TheWatchers() {
   static Watchers* w = new Watchers;
   return *w;
 }
+
+// A set of the system's wall clock (date, an NTP step) calls the watchers too,
+// so threads that sleep until a wall-clock deadline need not look at the clock
+// every few seconds: one thread, started with the first watcher, waits on a
+// far timer that the kernel cancels whenever the wall clock is set. It takes
+// no CPU otherwise and lives as long as the process.
+void WatchWallClockSets() {
+  const int fd = timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC);
+  if (fd < 0) return;
+  std::thread([fd] {
+    for (;;) {
+      timespec now{};
+      clock_gettime(CLOCK_REALTIME, &now);
+      itimerspec far{};
+      far.it_value.tv_sec = now.tv_sec + 10LL * 365 * 86400;
+      if (timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &far, nullptr) != 0) break;
+      uint64_t expirations = 0;
+      const ssize_t n = read(fd, &expirations, sizeof expirations);
+      if (n < 0 && errno == ECANCELED) {
+        clock_moved();
+      } else if (n < 0 && errno != EINTR) {
+        break;
+      }
+    }
+    close(fd);
+  }).detach();
+}
 }  // namespace
 
 void clock_set_source(ClockSource* source) {
@@ -56,6 +90,8 @@ void clock_set_source(ClockSource* source) {
 
 int clock_watch(ClockMovedFn fn, void* user) {
   if (fn == nullptr) return HV_PLAT_FAILED;
+  static std::once_flag wall_sets;
+  std::call_once(wall_sets, WatchWallClockSets);
   Watchers& w = TheWatchers();
   w.lock.Lock();
   w.list.push_back(Watcher{fn, user});

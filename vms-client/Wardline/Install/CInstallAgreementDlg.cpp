@@ -1,14 +1,22 @@
 #include "Install/CInstallAgreementDlg.h"
 
+#include <QFileInfo>
 #include <QLabel>
 
 #include "SetupKit/HvDraw.h"
 #include "SetupKit/InstallContext.h"
+#include "SetupKit/InstallSteps.h"
 #include "SetupKit/SetupPaths.h"
 
 namespace setup {
 
-QString GetStatementFilePath() { return JoinPath(GetInstallContext().TempDir, QStringLiteral("EnglishPrivacy.html")); }
+// The statement of the current language as the start-up released it; the English
+// one where that language has none.
+QString GetStatementFilePath() {
+  const InstallContext& c = GetInstallContext();
+  const QString own = JoinPath(c.TempDir, PrivacyFileName(c.CurrentLanguage));
+  return QFileInfo::exists(own) ? own : JoinPath(c.TempDir, QStringLiteral("EnglishPrivacy.html"));
+}
 
 CInstallAgreementDlg::CInstallAgreementDlg(QWidget* parent) : CHvFrameDialog(parent) {
   m_nBackgroundWidth = 690;

@@ -8,7 +8,7 @@
 
 namespace setup {
 
-// TempDir and "EnglishPrivacy.html".
+// The current language's statement in TempDir, else "EnglishPrivacy.html" there.
 QString GetStatementFilePath();
 
 class CInstallAgreementDlg : public CHvFrameDialog {

@@ -23,6 +23,7 @@ void CInstallProgressDlg::SetupUi() {
   const QString face = QStringLiteral("Microsoft YaHei");
   m_logo->SubclassDlgItemWithStyle(1000, this, {0xFFFFFF, 0xFFFFFF, 12, face, 0, 0, 0, 103});
   m_logo->setGeometry(34, 40, 120, 16);
+  m_logo->m_bFillBackground = false;  // the picture over the page's band
   m_progress->SubclassDlgItemWithStyle(1008, this, Hex(0x4ACBD6), Hex(0x3E4250), Hex(0xFFFFFF), Hex(0xFFFFFF), false);
   m_progress->setGeometry(82, 332, 656, 8);
   m_progress->m_pParentBackground = &m_dcBackground;

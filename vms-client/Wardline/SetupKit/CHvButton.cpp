@@ -1,5 +1,6 @@
 #include "SetupKit/CHvButton.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,6 +9,11 @@
 #include "SetupKit/SetupUtils.h"
 
 namespace setup {
+
+namespace {
+constexpr int kFitSpare = 8;       // pixels left beside a fitted text
+constexpr int kMinFitPixels = 10;  // a fitted font is never smaller
+}  // namespace
 
 CHvButton::CHvButton(QWidget* parent) : QAbstractButton(parent) {
   const uint32_t grey = Rgb(156, 158, 160);
@@ -23,7 +29,18 @@ void CHvButton::UpdateFont() {
   QFont f(m_strFontFace.isEmpty() ? QStringLiteral("Microsoft YaHei") : m_strFontFace);
   f.setPixelSize(qMax(1, qAbs(m_nFontHeight)));
   f.setUnderline(m_bUnderline);
+  // The whole text inside the button (a few pixels to spare): the font shrinks
+  // where a translation is longer than the button, down to kMinFitPixels.
+  const int room = width() - kFitSpare;
+  while (!text().isEmpty() && room > 0 && f.pixelSize() > kMinFitPixels &&
+         QFontMetrics(f).horizontalAdvance(text()) > room)
+    f.setPixelSize(f.pixelSize() - 1);
   setFont(f);
+}
+
+void CHvButton::SetButtonText(const QString& text) {
+  setText(text);
+  UpdateFont();
 }
 
 void CHvButton::SubclassDlgItemWithStyle(int id, QWidget* parent, const ButtonStyle& s) {
@@ -48,6 +65,7 @@ void CHvButton::SubclassDlgItemWithStyle(int id, QWidget* parent, const ButtonSt
 
 void CHvButton::MoveButton(int x, int y, int cx, int cy) {
   setGeometry(x, y, cx, cy);
+  UpdateFont();
   // The region reaches 2 pixels past every side: in effect the whole button.
   QPainterPath path;
   path.addRoundedRect(QRectF(-2, -2, cx + 5, cy + 5), m_nRadius, m_nRadius);

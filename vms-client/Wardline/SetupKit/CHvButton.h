@@ -38,7 +38,8 @@ class CHvButton : public QAbstractButton {
   virtual void SubclassDlgItemWithStyle(int id, QWidget* parent, const ButtonStyle& style);
   void MoveButton(int x, int y, int cx, int cy);
   void SetToolTipText(const QString& text);
-  void SetButtonText(const QString& text) { setText(text); }
+  // Sets the text; a text wider than the button is drawn in a smaller font.
+  void SetButtonText(const QString& text);
   // The state drawn now, and its border bit.
   int CurrentState() const;
   static int BorderBitOf(int state);

@@ -3,7 +3,11 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QGuiApplication>
 #include <QPainterPath>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <QWheelEvent>
 
 #include "SetupKit/HvDraw.h"
@@ -12,7 +16,9 @@ namespace setup {
 
 namespace {
 constexpr int kWheelStep = 40;
-}
+constexpr int kMaxRecentring = 3;
+constexpr int kHoldLookMs = 100;
+}  // namespace
 
 CHvDialogBase::CHvDialogBase(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   m_scrollBar = new CHvScrollBar(this);
@@ -43,9 +49,16 @@ void CHvDialogBase::SetCornerRadius(int radius) {
 }
 
 void CHvDialogBase::ResizeDialog(int cx, int cy) {
-  move(0, 0);
+  // Not moved to the screen's corner: a page not yet shown is centred when it
+  // appears, a shown page that still holds its centre is centred again at its
+  // new size, and one the user has placed keeps its corner.
   resize(cx, cy);
   ApplyRegion();
+  if (holding_centre_ && isVisible()) {
+    recentred_ = 0;
+    CenterWindow();
+    HoldCentre();
+  }
 }
 
 void CHvDialogBase::BuildBackgroundDC() {
@@ -75,6 +88,52 @@ void CHvDialogBase::paintEvent(QPaintEvent*) {
 void CHvDialogBase::resizeEvent(QResizeEvent* e) {
   QDialog::resizeEvent(e);
   LayoutChildren();
+}
+
+void CHvDialogBase::CenterWindow() {
+  QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  const bool onOwner = owner != nullptr && owner->isVisible();
+  QScreen* s = onOwner ? owner->screen() : screen();
+  if (s == nullptr) s = QGuiApplication::primaryScreen();
+  if (s == nullptr) return;
+  const QRect area = s->availableGeometry();
+  const QRect over = onOwner ? owner->frameGeometry() : area;
+  QPoint corner = over.center() - QPoint(width() / 2, height() / 2);
+  corner.setX(qBound(area.left(), corner.x(), qMax(area.left(), area.right() + 1 - width())));
+  corner.setY(qBound(area.top(), corner.y(), qMax(area.top(), area.bottom() + 1 - height())));
+  centre_target_ = corner;
+  move(corner);
+}
+
+void CHvDialogBase::showEvent(QShowEvent* e) {
+  // Before the window is mapped: a window manager then takes the place as given.
+  if (!centred_ && isWindow()) {
+    centred_ = true;
+    holding_centre_ = true;
+    CenterWindow();
+    // A window manager places a mapped window in its own time: looked at again
+    // a little later, while the user has not moved the page.
+    for (int ms : {kHoldLookMs, kHoldLookMs * 5, kHoldLookMs * 15})
+      QTimer::singleShot(ms, this, [this] { HoldCentre(); });
+  }
+  QDialog::showEvent(e);
+}
+
+void CHvDialogBase::moveEvent(QMoveEvent* e) {
+  QDialog::moveEvent(e);
+  if (holding_centre_ && isVisible() && pos() != centre_target_ && recentred_ < kMaxRecentring) {
+    ++recentred_;
+    HoldCentre();
+  }
+}
+
+void CHvDialogBase::HoldCentre() {
+  if (!holding_centre_ || !isVisible() || windowHandle() == nullptr) return;
+  // Asked of the display itself (what the toolkit holds may be stale); set
+  // through the window, which asks the display even where the toolkit believes
+  // the page is there already.
+  if (pos() != centre_target_ || mapToGlobal(QPoint(0, 0)) != centre_target_)
+    windowHandle()->setFramePosition(centre_target_);
 }
 
 void CHvDialogBase::keyPressEvent(QKeyEvent* e) {
@@ -114,6 +173,7 @@ void CHvDialogBase::wheelEvent(QWheelEvent* e) {
 }
 
 void CHvDialogBase::mousePressEvent(QMouseEvent* e) {
+  holding_centre_ = false;  // from now on the user places the page
   // A top-level page moves with a press on its bare background.
   if (e->button() == Qt::LeftButton && isWindow()) {
     dragging_ = true;

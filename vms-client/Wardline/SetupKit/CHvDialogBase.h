@@ -27,6 +27,10 @@ class CHvDialogBase : public QDialog {
   void ResizeDialog(int cx, int cy);
   void BuildBackgroundDC();
   void LayoutChildren();
+  // Centres the page on its owner's window when that is shown, else on the
+  // work area of the screen; kept inside the work area. Every page does it once,
+  // before it first appears, and again after ResizeDialog while it keeps its centre.
+  void CenterWindow();
   virtual void OnOK() { done(kIdOk); }
   virtual void OnCancel() { done(kIdCancel); }
   // Scrolls the content by a wheel delta; false when the bar is not shown.
@@ -48,6 +52,8 @@ class CHvDialogBase : public QDialog {
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
@@ -57,11 +63,22 @@ class CHvDialogBase : public QDialog {
   void reject() override {}
   // Moves the content (all children but the bar) to a new scroll position.
   void ScrollTo(int pos);
+  // The page's place is set on purpose from now on (maximize, full screen).
+  void ReleaseCentre() { holding_centre_ = false; }
+  // Puts the page back where it was centred if it is elsewhere on the display.
+  void HoldCentre();
 
  private:
   void ApplyRegion();
   QPoint drag_offset_;
   bool dragging_ = false;
+  bool centred_ = false;
+  // Where the page was centred, kept until the user first moves it: a window
+  // manager that maps it elsewhere (or reports a stale place) is answered by
+  // centring again, a few times at most.
+  QPoint centre_target_;
+  bool holding_centre_ = false;
+  int recentred_ = 0;
 };
 
 }  // namespace setup

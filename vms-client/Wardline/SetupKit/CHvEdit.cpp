@@ -95,7 +95,10 @@ void CHvEdit::SubclassDlgItemWithStyle(int id, QWidget* parent, int font_height,
 void CHvEdit::LayoutInFrame() {
   if (m_frame == nullptr) return;
   const QRect f = m_frame->geometry();
-  setGeometry(f.x() + 10, f.y() + (f.height() - font_height_) / 2, f.width() - 20, font_height_);
+  // As high as the font's line with the edit's own margins (a field exactly as
+  // high as the font cuts the descenders), centred in the frame.
+  const int h = qMin(f.height(), qMax(font_height_, fontMetrics().height() + 4));
+  setGeometry(f.x() + 10, f.y() + (f.height() - h) / 2, f.width() - 20, h);
 }
 
 void CHvEdit::ApplyColours() {

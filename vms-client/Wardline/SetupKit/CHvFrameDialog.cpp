@@ -34,6 +34,7 @@ void CHvFrameDialog::CreateCaptionButtons(const int close_images[4], const int m
 }
 
 void CHvFrameDialog::ToggleMaximized() {
+  ReleaseCentre();
   if (m_bMaximized) {
     showNormal();
     m_bMaximized = false;
@@ -44,6 +45,7 @@ void CHvFrameDialog::ToggleMaximized() {
 }
 
 void CHvFrameDialog::SetFullScreen(bool on) {
+  ReleaseCentre();
   if (!m_bFullScreen) {
     zoomed_before_full_screen_ = m_bMaximized;
     rect_before_full_screen_ = geometry();

@@ -1,8 +1,5 @@
 #include "SetupKit/CMsgDlg.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include "SetupKit/HvDraw.h"
 #include "SetupKit/SetupStrings.h"
 
@@ -61,7 +58,6 @@ void CMsgDlg::SetupUi() {
     if (m_nMode == 2) m_btnOK->SetButtonText(LoadSetupString(166));
   }
   setWindowTitle(QStringLiteral("Omnel Config Tool"));
-  if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
 int RunMessage(int id, int mode) {

@@ -234,7 +234,7 @@ bool RegisterProduct() {
                        QStringLiteral("[Desktop Entry]\nType=Application\nName=Omnel Config Tool\n"
                                       "NoDisplay=true\nMimeType=x-scheme-handler/omnelconfig;\nExec=") +
                            DesktopExecLine(program, {QStringLiteral("%u")}) + QStringLiteral("\nPath=") + c.InstallDir +
-                           QStringLiteral("\n"));
+                           QStringLiteral("\nIcon=") + ProgramIconPath() + QStringLiteral("\n"));
 }
 
 bool CreateShortcuts(const OsVersionInfo& os) {

@@ -18,6 +18,16 @@
 #include "platform/process_scan.h"
 #include "platform/result.h"
 
+// The pages' pictures live in this static library's own resource file: naming
+// its initialiser here keeps it in every program that loads a picture.
+static void RegisterSetupPictures() {
+  static const bool registered = [] {
+    Q_INIT_RESOURCE(setup_pictures);
+    return true;
+  }();
+  (void)registered;
+}
+
 namespace setup {
 
 namespace fs = std::filesystem;
@@ -194,6 +204,8 @@ QString DesktopExecLine(const QString& program, const QStringList& args) {
   return line;
 }
 
+QString ProgramIconPath() { return JoinPath(GetInstallContext().InstallDir, QStringLiteral("wardline.png")); }
+
 bool CreateShortcut(const QString& target, const QString& folder, const QString& name, const QString& description) {
   if (folder.isEmpty()) return false;
   QString program = target;
@@ -212,7 +224,7 @@ bool CreateShortcut(const QString& target, const QString& folder, const QString&
   }
   QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + link_name + QStringLiteral("\nExec=") +
                  DesktopExecLine(program, {}) + QStringLiteral("\nPath=") + GetInstallContext().InstallDir +
-                 QStringLiteral("\nTerminal=false\n");
+                 QStringLiteral("\nIcon=") + ProgramIconPath() + QStringLiteral("\nTerminal=false\n");
   if (!description.isEmpty()) text += QStringLiteral("Comment=") + description + QLatin1Char('\n');
   QSaveFile out(JoinPath(folder, link_name + QStringLiteral(".desktop")));
   if (!out.open(QIODevice::WriteOnly)) return false;
@@ -242,6 +254,7 @@ void TrimTrailingBackslash(QString* text) {
 }
 
 int LoadPngResource(QImage* out, int id) {
+  RegisterSetupPictures();
   QFile res(SetupResourcePath(id, QStringLiteral("PNG")));
   if (!res.open(QIODevice::ReadOnly)) return 0;
   QByteArray bytes = res.readAll();

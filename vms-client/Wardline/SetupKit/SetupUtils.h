@@ -71,10 +71,13 @@ bool ReadInstallLocation(const QString& product, QString* out);
 // At least 104,857,600 bytes available to the caller on folder's volume (the
 // nearest existing folder above it counts); a failed query is "not enough".
 bool HasEnoughSpace(const QString& folder);
+// The program's picture in InstallDir, named by the desktop entries' Icon= line.
+QString ProgramIconPath();
 
 // Writes "<folder>/<name>.desktop" starting target (the running program when
 // empty) in InstallDir. Without a name the target's file name, its extension
-// replaced, is used. False when folder is empty or the file cannot be written.
+// replaced, is used. Its icon is the program folder's picture (ProgramIconPath).
+// False when folder is empty or the file cannot be written.
 bool CreateShortcut(const QString& target, const QString& folder, const QString& name, const QString& description);
 // Taskbar pins have no counterpart here: pinning reports false, unpinning only
 // removes a quick-launch link if one exists.

@@ -53,8 +53,10 @@ CUninstallProgressDlg::CUninstallProgressDlg(QWidget* parent) : CProgressDlg(par
   m_stepText->m_bFillBackground = false;
   m_stepText->m_pParentBackground = &m_dcBackground;
   m_stepText->setGeometry(160, 272, 500, 20);
-  m_percent->SubclassDlgItemWithStyle(1010, this, {0xFFFFFF, 0xFFFFFF, 49, face, 0x120});
-  m_percent->m_bFillBackground = false;
+  // White on the bar's colour, as the installer shows it: white over the page's
+  // white ground could not be read.
+  m_percent->SubclassDlgItemWithStyle(1010, this, {0xFFFFFF, 0xD6CB4A, 49, face, 0x120});
+  m_percent->m_bFillBackground = true;
   m_percent->m_pParentBackground = &m_dcBackground;
   m_percent->setGeometry(360, 192, 110, 80);
   m_btnFinish->SubclassDlgItemWithStyle(1011, this,

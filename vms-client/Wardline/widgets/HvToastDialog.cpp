@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include "widgets/HvComposition.h"
 #include "widgets/HvWindowPlacement.h"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr int kDefaultMs = 1500;
 constexpr int kQueuedMaxMs = 500;
+constexpr int kMaxReplacements = 3;
+constexpr int kHoldLookMs = 100;
 
 QPointer<QWidget>& defaultParentSlot() {
   static QPointer<QWidget> anchor;
@@ -91,8 +94,9 @@ void HvToastDialog::postToast(QWidget* anchor, const QString& text, int duration
   // A negative time would start no timer and leave the box up for ever, holding the queue.
   const int duration = durationMs < 0 ? kDefaultMs : durationMs;
   const int safeKind = (kind < IconSuccess || kind > IconNone) ? int(IconNone) : kind;
-  auto* request = new HvToastRequest{
-      text, globalRectOf(target), duration, safeKind, containerStyle, textStyle, iconStyle, iconPath, verticalRatio};
+  auto* request = new HvToastRequest{text,     globalRectOf(target), target,    duration,
+                                     safeKind, containerStyle,       textStyle, iconStyle,
+                                     iconPath, verticalRatio};
   if (m_timer->isActive()) {
     if (!m_queue.isEmpty() && m_queue.last()->text == text) {
       delete request;
@@ -103,13 +107,17 @@ void HvToastDialog::postToast(QWidget* anchor, const QString& text, int duration
   }
   applyRequest(*request);
   delete request;
+  m_replacements = 0;
   place();  // before mapping: a window manager maps it there, not at its own choice
   show();
+  // A window manager places a mapped window in its own time: looked at again.
+  for (int ms : {kHoldLookMs, kHoldLookMs * 5}) QTimer::singleShot(ms, this, [this] { holdPlace(); });
   m_timer->start(duration);
 }
 
 void HvToastDialog::applyRequest(const HvToastRequest& request) {
   m_verticalRatio = request.verticalRatio;
+  m_anchor = request.anchor;
   applyIcon(request.kind, request.iconPath);
   applyStyles(request.kind, request.containerStyle, request.textStyle, request.iconStyle);
   setAnchorAndText(request.text, request.anchorRect);
@@ -177,6 +185,8 @@ void HvToastDialog::slotTimeOut() {
   }
   HvToastRequest* next = m_queue.takeFirst();
   applyRequest(*next);
+  m_replacements = 0;
+  place();  // the next toast's anchor, whether or not its size changed
   const int duration = m_queue.isEmpty() ? next->durationMs : qMin(next->durationMs, kQueuedMaxMs);
   delete next;
   m_timer->start(duration);
@@ -194,15 +204,32 @@ bool HvToastDialog::event(QEvent* event) {
   if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
     setAttribute(Qt::WA_Mapped);
     place();
+  } else if (event->type() == QEvent::Move && isVisible() && pos() != target() && m_replacements < kMaxReplacements) {
+    ++m_replacements;
+    place();
   }
   return QWidget::event(event);
 }
 
-void HvToastDialog::place() {
-  QWidget* anchor = defaultAnchor();
-  QScreen* screen = anchor != nullptr ? anchor->screen() : QGuiApplication::primaryScreen();
+QPoint HvToastDialog::target() const {
+  // A toast posted before its window was placed (a notice at start-up) takes
+  // the window's place when it shows, not where the window was then.
+  const QRect anchorRect = m_anchor != nullptr && m_anchor->isVisible() ? globalRectOf(m_anchor) : m_anchorRect;
+  QWidget* screenAnchor = defaultAnchor();
+  QScreen* screen = screenAnchor != nullptr ? screenAnchor->screen() : QGuiApplication::primaryScreen();
   const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
-  const int x = m_anchorRect.left() + (m_anchorRect.width() - width()) / 2;
-  const int y = m_anchorRect.top() + static_cast<int>(static_cast<float>(m_anchorRect.height()) * m_verticalRatio);
-  move(clampIntoArea(QPoint(x, y), size(), area));
+  const int x = anchorRect.left() + (anchorRect.width() - width()) / 2;
+  const int y = anchorRect.top() + static_cast<int>(static_cast<float>(anchorRect.height()) * m_verticalRatio);
+  return clampIntoArea(QPoint(x, y), size(), area);
+}
+
+void HvToastDialog::place() { move(target()); }
+
+void HvToastDialog::holdPlace() {
+  if (!isVisible() || windowHandle() == nullptr) return;
+  // Asked of the display itself (what the toolkit holds may be stale); set
+  // through the window, which asks the display even where the toolkit believes
+  // the box is there already.
+  const QPoint want = target();
+  if (pos() != want || mapToGlobal(QPoint(0, 0)) != want) windowHandle()->setFramePosition(want);
 }

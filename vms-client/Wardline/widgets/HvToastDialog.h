@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -15,7 +16,8 @@ class QTimer;
 // One queued toast, owned by the box's queue.
 struct HvToastRequest {
   QString text;
-  QRect anchorRect;  // global coordinates
+  QRect anchorRect;          // global coordinates when posted
+  QPointer<QWidget> anchor;  // the widget itself: its place when the toast shows
   qint32 durationMs = 0;
   qint32 kind = 0;
   QString containerStyle;
@@ -77,7 +79,14 @@ class HvToastDialog : public QDialog {
   void applyRequest(const HvToastRequest& request);
   void applyIcon(int kind, const QString& iconPath);
   void applyStyles(int kind, const QString& containerStyle, const QString& textStyle, const QString& iconStyle);
+  // Moves the box to its place over the anchor (its rectangle now, when the
+  // widget is still there and shown). A window manager may map or move the
+  // box elsewhere: a move away from that place is answered by placing it again
+  // (a few times per toast, so two placers never fight for ever).
   void place();
+  // Places the box again where the display shows it elsewhere.
+  void holdPlace();
+  QPoint target() const;
 
   QWidget* m_container;
   QLabel* m_textLabel;
@@ -86,6 +95,8 @@ class HvToastDialog : public QDialog {
   QTimer* m_timer;
   QList<HvToastRequest*> m_queue;
   QRect m_anchorRect;
+  QPointer<QWidget> m_anchor;
+  int m_replacements = 0;
   float m_verticalRatio = 0.8f;
   QString m_containerStyle;
   QString m_textStyle;

@@ -198,6 +198,14 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
 <context>
     <name>SettingVersionCheckWidget</name>
     <message>
+        <source>Ask your administrator to set the update server in deployment.ini.</source>
+        <translation>請聯絡系統管理員在 deployment.ini 中設定更新伺服器。</translation>
+    </message>
+    <message>
+        <source>Check the network connection, then check again.</source>
+        <translation>請檢查網路連線，然後再檢查一次。</translation>
+    </message>
+    <message>
         <source>Up-to-date</source>
         <translation>已是最新版本</translation>
     </message>

@@ -198,6 +198,14 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
 <context>
     <name>SettingVersionCheckWidget</name>
     <message>
+        <source>Ask your administrator to set the update server in deployment.ini.</source>
+        <translation>Ask your administrator to set the update server in deployment.ini.</translation>
+    </message>
+    <message>
+        <source>Check the network connection, then check again.</source>
+        <translation>Check the network connection, then check again.</translation>
+    </message>
+    <message>
         <source>Up-to-date</source>
         <translation>Up-to-date</translation>
     </message>

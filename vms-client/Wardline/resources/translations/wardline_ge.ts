@@ -198,6 +198,14 @@ Melden Sie sich mit Ihrer Halvern ID (E-Mail) an, um Ihre Geräte aus der Ferne 
 <context>
     <name>SettingVersionCheckWidget</name>
     <message>
+        <source>Ask your administrator to set the update server in deployment.ini.</source>
+        <translation>Bitten Sie Ihren Administrator, den Update-Server in deployment.ini einzutragen.</translation>
+    </message>
+    <message>
+        <source>Check the network connection, then check again.</source>
+        <translation>Prüfen Sie die Netzwerkverbindung und suchen Sie dann erneut.</translation>
+    </message>
+    <message>
         <source>Up-to-date</source>
         <translation>Auf dem neuesten Stand</translation>
     </message>

@@ -183,7 +183,13 @@ void Wardline::createSelfUpdate() {
   selfUpdate = new SelfUpdateController(updateContext.get(), host, this);
   // The tray's progress entry shows the help menu, like the help button.
   connect(selfUpdate->downloadProgressAction(), SIGNAL(triggered()), this, SLOT(slotHelpButtonClick()));
-  selfUpdate->slotCheckNewestAppVersion();
+  // Without an update server every check is refused before anything is sent:
+  // the start asks nothing (the version page still says what to do).
+  if (updateContext->HasUpdateServer()) {
+    selfUpdate->slotCheckNewestAppVersion();
+  } else {
+    hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "Wardline:: no update server set, no update check at start\n");
+  }
 }
 
 Wardline::~Wardline() { delete browserContainer; }

@@ -66,9 +66,9 @@ void BrowserProcess::slotPoll() {
   quintptr id = finder_->find(kWindowClass, kWindowTitle, pid_);
   if (id == 0) id = finder_->find(kWindowClass, kWindowTitle, pid_);  // a miss is looked up once more
   if (id == 0) {
-    if (++polls_ <= kPollLimit) return;
+    if (++polls_ <= pollLimit_) return;
     pollTimer_.stop();
-    hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "BrowserProcess:: no browser window after %d polls\n", kPollLimit);
+    hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "BrowserProcess:: no browser window after %d polls\n", pollLimit_);
     emit signalWindowMissing();
     return;
   }

@@ -36,6 +36,12 @@ class BrowserProcess : public QObject {
   void restart();
   qint64 pid() const { return pid_; }
   bool isSearching() const { return pollTimer_.isActive(); }
+  // Test seam: the search's poll interval and bound (kPollMs, kPollLimit),
+  // so a test sees it give up without waiting out fifteen seconds.
+  void setSearchBound(int pollMs, int pollLimit) {
+    pollTimer_.setInterval(pollMs);
+    pollLimit_ = pollLimit;
+  }
 
  signals:
   void signalWindowFound(quintptr windowId, bool firstStart);
@@ -54,5 +60,6 @@ class BrowserProcess : public QObject {
   qint64 pid_ = 0;
   QTimer pollTimer_;
   int polls_ = 0;
+  int pollLimit_ = kPollLimit;
   bool firstStart_ = true;
 };

@@ -32,6 +32,10 @@ class SdkUpdateContext : public UpdateContext {
     return info;
   }
   int32_t GetOwnVersionCode() override { return context_->GetGlobalConfigValue(); }
+  bool HasUpdateServer() override {
+    const char* host = context_->GetDefaultCloudUrl();
+    return host != nullptr && host[0] != '\0';
+  }
   QString GetStashedMessage(int64_t stash_id) override {
     char text[512] = {};
     int32_t code = 0;

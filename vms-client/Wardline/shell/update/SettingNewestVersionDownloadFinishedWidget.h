@@ -1,8 +1,11 @@
 // The download result page of the update dialog: success with Install, or the
 // failure text with Retry and Cancel. GUI thread.
 #pragma once
+#include <memory>
+
 #include "widgets/HvTitleAbstractWidget.h"
 
+class Ui_SettingNewestVersionDownloadFinishedWidget;
 class QLabel;
 class QPushButton;
 
@@ -11,12 +14,13 @@ class SettingNewestVersionDownloadFinishedWidget : public HvTitleAbstractWidget 
 
  public:
   explicit SettingNewestVersionDownloadFinishedWidget(QWidget* parent = nullptr);
+  ~SettingNewestVersionDownloadFinishedWidget() override;
 
   void setDownloadResult(int code, const QString& text);
   int resultCode() const { return code_; }
-  QLabel* hintLabel() const { return pDownloadResultHintLabel; }
-  QPushButton* leftButton() const { return btnDownloadResultLeftButton; }
-  QPushButton* rightButton() const { return btnDownloadResultRightButton; }
+  QLabel* hintLabel() const;
+  QPushButton* leftButton() const;
+  QPushButton* rightButton() const;
 
  signals:
   void signalDownloadNewestVersion();
@@ -30,12 +34,7 @@ class SettingNewestVersionDownloadFinishedWidget : public HvTitleAbstractWidget 
   void changeEvent(QEvent* event) override;
 
  private:
-  void setupUi();
-  void retranslateUi();
+  std::unique_ptr<Ui_SettingNewestVersionDownloadFinishedWidget> ui;
 
   int32_t code_ = 0;
-  QLabel* pDownloadResultHintIcon = nullptr;
-  QLabel* pDownloadResultHintLabel = nullptr;
-  QPushButton* btnDownloadResultRightButton = nullptr;
-  QPushButton* btnDownloadResultLeftButton = nullptr;
 };

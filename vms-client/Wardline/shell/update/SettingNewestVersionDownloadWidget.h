@@ -8,6 +8,7 @@
 #include "widgets/HvTitleAbstractWidget.h"
 
 class HvWarningDialog;
+class Ui_SettingNewestVersionDownloadWidget;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -20,8 +21,8 @@ class SettingNewestVersionDownloadWidget : public HvTitleAbstractWidget {
   ~SettingNewestVersionDownloadWidget() override;
 
   void setProgress(int value);
-  QProgressBar* progressBar() const { return pNewestVersionDownloadProgressBar; }
-  QPushButton* cancelButton() const { return btnNewestVersionDownloadCancel; }
+  QProgressBar* progressBar() const;
+  QPushButton* cancelButton() const;
   HvWarningDialog* confirmBox() const { return confirm_.get(); }
 
  signals:
@@ -38,12 +39,8 @@ class SettingNewestVersionDownloadWidget : public HvTitleAbstractWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  void setupUi();
-  void retranslateUi();
+  std::unique_ptr<Ui_SettingNewestVersionDownloadWidget> ui;
 
   bool forced_;
   std::unique_ptr<HvWarningDialog> confirm_;
-  QLabel* label_3 = nullptr;
-  QProgressBar* pNewestVersionDownloadProgressBar = nullptr;
-  QPushButton* btnNewestVersionDownloadCancel = nullptr;
 };

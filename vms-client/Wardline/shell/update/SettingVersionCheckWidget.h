@@ -3,8 +3,11 @@
 // while it runs and the outcome (up to date or the failure text). GUI thread;
 // owns its spinner movie.
 #pragma once
+#include <memory>
+
 #include "widgets/HvTitleAbstractWidget.h"
 
+class Ui_SettingVersionCheckWidget;
 class QLabel;
 class QMovie;
 class QPushButton;
@@ -17,10 +20,10 @@ class SettingVersionCheckWidget : public HvTitleAbstractWidget {
   explicit SettingVersionCheckWidget(UpdateContext* context, QWidget* parent = nullptr);
   ~SettingVersionCheckWidget() override;
 
-  QLabel* upToDateLabel() const { return pNewestVersionHintLabel; }
-  QLabel* failedLabel() const { return pVersionCheckFailedLabel; }
-  QLabel* spinnerLabel() const { return pCheckingNewestVersionHint; }
-  QPushButton* checkButton() const { return btnCheckVersionUpdate; }
+  QLabel* upToDateLabel() const;
+  QLabel* failedLabel() const;
+  QLabel* spinnerLabel() const;
+  QPushButton* checkButton() const;
 
  signals:
   void singleCheckNewestVersion();
@@ -34,16 +37,8 @@ class SettingVersionCheckWidget : public HvTitleAbstractWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  void setupUi();
-  void retranslateUi();
+  std::unique_ptr<Ui_SettingVersionCheckWidget> ui;
 
   UpdateContext* context_;
   QMovie* movie_ = nullptr;
-  QLabel* pCurrentVersionHintLabel = nullptr;
-  QLabel* labelCopyright = nullptr;
-  QLabel* pNewestVersionHintLabel = nullptr;
-  QPushButton* btnCheckVersionUpdate = nullptr;
-  QLabel* pCheckVersionFailedHint = nullptr;
-  QLabel* pVersionCheckFailedLabel = nullptr;
-  QLabel* pCheckingNewestVersionHint = nullptr;
 };

@@ -2,8 +2,11 @@
 // the change log, and Upgrade Now (Install when the installer is already in the
 // data folder) with Later (Exit for a forced update). GUI thread.
 #pragma once
+#include <memory>
+
 #include "widgets/HvTitleAbstractWidget.h"
 
+class Ui_SettingVersionUpdateWidget;
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -14,11 +17,12 @@ class SettingVersionUpdateWidget : public HvTitleAbstractWidget {
 
  public:
   explicit SettingVersionUpdateWidget(UpdateContext* context, QWidget* parent = nullptr);
+  ~SettingVersionUpdateWidget() override;
 
-  QPushButton* leftButton() const { return btnVersionUpdateLeft; }
-  QPushButton* rightButton() const { return btnVersionUpdateRight; }
-  QLabel* downloadedLabel() const { return pNewestVersionDownloadedLabel; }
-  QTextEdit* logEdit() const { return pVersionInfoTextEdit; }
+  QPushButton* leftButton() const;
+  QPushButton* rightButton() const;
+  QLabel* downloadedLabel() const;
+  QTextEdit* logEdit() const;
 
  signals:
   void signalInstallNewestVersion();
@@ -33,20 +37,8 @@ class SettingVersionUpdateWidget : public HvTitleAbstractWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  void setupUi();
-  void retranslateUi();
+  void applyTexts();
+  std::unique_ptr<Ui_SettingVersionUpdateWidget> ui;
 
   UpdateContext* context_;
-  QLabel* stNewVersionImage = nullptr;
-  QLabel* pNewVersionHintLabel = nullptr;
-  QLabel* pCurrentVersionLabel = nullptr;
-  QLabel* pNewVersionGuideImage = nullptr;
-  QLabel* pNewVersionLabel = nullptr;
-  QLabel* labelCopyright = nullptr;
-  QLabel* pVersionInfoLabel = nullptr;
-  QTextEdit* pVersionInfoTextEdit = nullptr;
-  QLabel* pNewestVersionDownloadedIcon = nullptr;
-  QLabel* pNewestVersionDownloadedLabel = nullptr;
-  QPushButton* btnVersionUpdateLeft = nullptr;
-  QPushButton* btnVersionUpdateRight = nullptr;
 };

@@ -54,4 +54,7 @@ class UpdateContext {
   // The last offer: version code (0 when none) and its local time (invalid when none).
   virtual void GetAppVersionRemind(int32_t* code, QDateTime* when) = 0;
   virtual void SetAppVersionRemind(int32_t code, const QDateTime& when) = 0;
+  // Whether the deployment names the server the checks go to (without it every
+  // check is refused before anything is sent).
+  virtual bool HasUpdateServer() { return true; }
 };

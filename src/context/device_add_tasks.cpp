@@ -1,0 +1,200 @@
+// Lock order: the device-list lock alone, only around the prepare and the
+// lookups of the new device; the context's operations take their own.
+#include "context/device_add_tasks.h"
+
+#include <strings.h>
+
+#include <cinttypes>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "context/ipc_app_context.h"
+#include "tasks/message_texts.h"
+#include "tasks/sdk_utils.h"
+#include "util/bounded_copy.h"
+#include "util/hvwlog.h"
+
+namespace {
+
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
+constexpr int32_t kBroadcastListChanged = 2;
+constexpr int32_t kCloudList = 0;
+constexpr int32_t kTextAddOk = 180;
+constexpr int32_t kTextAddFailed = 181;
+constexpr int32_t kTextLocalTimeout = 182;
+constexpr int32_t kTextCloudTimeout = 183;
+constexpr int32_t kTextOldCamera = 188;
+constexpr int32_t kTextOldRecorder = 189;
+// A time-out or unreachable network before the bind ran.
+constexpr int32_t kResultNotReachedBeforeBind = -125;
+constexpr int32_t kSessionExpired = -2500;
+constexpr size_t kQrPrefixLen = 3;
+constexpr size_t kQrSerialLen = 16;
+
+IPCFoundDevice FoundFromParams(const IPCAppAddDeviceParam_s& p) {
+  IPCFoundDevice found{};
+  found.http_port = static_cast<int32_t>(p.http_port);
+  found.https_support = static_cast<int32_t>(p.https_support);
+  found.type_code = p.device_type;
+  str_copy_field(found.ip, p.ip);
+  str_copy_field(found.username, p.username);
+  str_copy_field(found.password, p.password);
+  str_copy_field(found.qr_code, p.qr_code);
+  return found;
+}
+
+// A fresh record filled from the parameters and the key (null on short memory).
+std::unique_ptr<IPCDevice> PrepareRecord(IPCAppContext* context, const IPCAppAddDeviceParam_s& params,
+                                         const IpcDeviceKey& key) {
+  std::unique_ptr<IPCDevice> device(new (std::nothrow) IPCDevice());
+  IPCDeviceListContext* list = context != nullptr ? context->GetDeviceListContext() : nullptr;
+  if (device == nullptr || list == nullptr) return nullptr;
+  IPCFoundDevice found = FoundFromParams(params);
+  list->Lock();
+  const int prepared = list->PrepareNewDevice(device.get(), &found, key);
+  list->Unlock();
+  explicit_bzero(found.password, sizeof found.password);
+  return prepared == 0 ? std::move(device) : nullptr;
+}
+
+// The record's account goes with it; its password is not left behind.
+void DropRecord(std::unique_ptr<IPCDevice>* device) {
+  if (*device != nullptr) (*device)->SetPassword("");
+  device->reset();
+}
+
+// The add's text: 180, 181 and the time-out text; a device too old to add
+// says whether it is a recorder.
+void AddText(IPCAppContext* context, char* text, int32_t result, int32_t error, int32_t timeout_text,
+             int32_t device_type) {
+  context->GetResultMessage(text, result, error, kTextAddOk, kTextAddFailed, timeout_text, 0);
+  if (result == HV_RESULT_DEVICE_TOO_OLD) {
+    str_copy_bounded(text, kResultTextLen,
+                     IPCUtils::MessageText(device_type == DEVICE_TYPE_RECORDER ? kTextOldRecorder : kTextOldCamera));
+  }
+}
+
+void EndEvent(IPCAppContext* context, int32_t event_id, int32_t result, int32_t error, const char* model) {
+  if (event_id == 0) return;
+  IPCStatisticsParams params;
+  params["deviceModel"] = model != nullptr ? model : "";
+  context->DataStatisticsEndTrack(event_id, result == HV_RESULT_SERVER_CODE ? error : result, &params);
+}
+
+}  // namespace
+
+bool QrCodesNameOneDevice(const char* new_code, const char* listed) {
+  if (new_code == nullptr || listed == nullptr || new_code[0] == '\0') return false;
+  if (IPCUtils::IsMakerDeviceCode(new_code) == 0) {
+    if (strnlen(listed, kQrPrefixLen + kQrSerialLen) < kQrPrefixLen + kQrSerialLen) return false;
+    return std::strncmp(new_code + kQrPrefixLen, listed + kQrPrefixLen, kQrSerialLen) == 0;
+  }
+  return strcasecmp(new_code, listed) == 0;
+}
+
+// ---------------------------------------------------------------- by address
+
+IPCAPPADDDEVICETASK::IPCAPPADDDEVICETASK(int32_t* id_out, IPCAppContext* context, const IpcDeviceKey& key)
+    : HostedTask(id_out, context, key) {}
+
+IPCAPPADDDEVICETASK::~IPCAPPADDDEVICETASK() { explicit_bzero(params_.password, sizeof params_.password); }
+
+int IPCAPPADDDEVICETASK::Run() {
+  const int32_t kind = key_.list_kind;
+  char text[kResultTextLen] = {};
+  char payload[16] = {};
+  int64_t new_id = -1;
+  int32_t bound = 1;
+  std::unique_ptr<IPCDevice> device = PrepareRecord(host_, params_, key_);
+  explicit_bzero(params_.password, sizeof params_.password);
+  if (device == nullptr) {
+    result_ = HV_RESULT_FAILED;
+  } else if (kind != kCloudList) {
+    result_ = host_->AddDeviceToList(&error_code_, &new_id, device.get(), kind, add_flag_, text);
+  } else {
+    result_ = host_->AddLocalDeviceToCloud(&error_code_, &new_id, &bound, device.get(), bind_retry_, text, event_id_);
+  }
+  const int32_t type = device != nullptr ? device->GetType() : -1;
+  // The context's own text names the server's refusal; every other result takes the add's texts.
+  if (result_ != HV_RESULT_SERVER_CODE || text[0] == '\0') {
+    AddText(host_, text, result_, error_code_, kind == kCloudList ? kTextCloudTimeout : kTextLocalTimeout, type);
+  }
+  if (bound == 0 && (result_ == HV_RESULT_TIMEOUT || result_ == HV_RESULT_UNREACHABLE)) {
+    result_ = kResultNotReachedBeforeBind;
+  }
+  if (result_ == 0) {
+    const IpcDeviceKey added{new_id, kind, -1};
+    host_->UpdateTime(nullptr, &added);
+    char cloud_id[sizeof(IPCDeviceBaseInfo::CloudDeviceID)] = {};
+    bool found = false;
+    bool hotspot = false;
+    IPCDeviceListContext* list = host_->GetDeviceListContext();
+    list->Lock();
+    IPCDevice* listed = list->FindDeviceById(nullptr, added, 0);
+    if (listed != nullptr) {
+      found = true;
+      str_copy_field(cloud_id, listed->GetCloudDeviceId());
+      hotspot = listed->IsSupportWirelessHotspot() != 0;
+    }
+    list->Unlock();
+    if (found && kind == kCloudList) {
+      const char* ids[] = {cloud_id};
+      host_->UpdateAuthorityData(nullptr, ids, 1);
+    }
+    if (found && kind == 2 && hotspot) {
+      // The access point's password state has no reader or record field in
+      // this build: it is not read.
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: Failed to get ap password status (not supported)\n");
+    }
+  }
+  host_->BroadcastMessage(kBroadcastListChanged, 0, 1, 0);
+  if (result_ != 0 && error_code_ == kSessionExpired && device != nullptr && device->GetComm() != nullptr) {
+    int32_t code = 0;
+    device->GetComm()->GetLoginFailInfo(&code, nullptr, nullptr);
+    str_format_bounded(payload, sizeof payload, "%" PRId32, code);
+  }
+  EndEvent(host_, event_id_, result_, error_code_, device != nullptr ? device->GetDevModel() : "");
+  DropRecord(&device);
+  return PostResult(text, kResultKindValue64Text, 0xFFFFFFFFu, new_id, payload);
+}
+
+// ---------------------------------------------------------------- by QR code
+
+IPCAPPADDDEVICEBYQRCODETASK::IPCAPPADDDEVICEBYQRCODETASK(int32_t* id_out, IPCAppContext* context)
+    : HostedTask(id_out, context) {}
+
+IPCAPPADDDEVICEBYQRCODETASK::~IPCAPPADDDEVICEBYQRCODETASK() {
+  explicit_bzero(params_.password, sizeof params_.password);
+}
+
+int IPCAPPADDDEVICEBYQRCODETASK::Run() {
+  char text[kResultTextLen] = {};
+  int64_t matched = -1;
+  std::unique_ptr<IPCDevice> device = PrepareRecord(host_, params_, IpcDeviceKey{0, kCloudList, -1});
+  explicit_bzero(params_.password, sizeof params_.password);
+  result_ = device != nullptr ? host_->BindDeviceByQrCode(&error_code_, device.get(), bind_retry_, event_id_)
+                              : HV_RESULT_FAILED;
+  AddText(host_, text, result_, error_code_, kTextLocalTimeout, device != nullptr ? device->GetType() : -1);
+  if (result_ == 0) {
+    IPCDeviceListContext* list = host_->GetDeviceListContext();
+    list->Lock();
+    IPCDEVICELIST* devices = list->GetDeviceList();
+    for (int32_t i = 0; i < devices->count(); ++i) {
+      IPCDevice* d = devices->get(i);
+      if (d != nullptr && QrCodesNameOneDevice(params_.qr_code, d->GetQRCode())) {
+        matched = d->GetDeviceId();
+        break;
+      }
+    }
+    list->Unlock();
+    if (matched >= 0) {
+      const IpcDeviceKey added{matched, kCloudList, -1};
+      host_->UpdateTime(nullptr, &added);
+    }
+  }
+  host_->BroadcastMessage(kBroadcastListChanged, 0, 1, 0);
+  EndEvent(host_, event_id_, result_, error_code_, device != nullptr ? device->GetDevModel() : "");
+  DropRecord(&device);
+  return PostResult(text, kResultKindValue64, 0xFFFFFFFFu, matched, nullptr);
+}

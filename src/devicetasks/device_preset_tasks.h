@@ -1,0 +1,68 @@
+// The executor tasks that remove a pan-tilt channel's presets or tours on the
+// device and keep the model in step: the preset list, the preset pictures and
+// stored order and the pan-tilt plans that call a removed preset, or the tour
+// list. Stepped on the executor thread; every change of the model happens
+// under the device-list lock. Each task owns a copy of its ids.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "devicetasks/executor_device_task.h"
+
+enum {
+  kDevicePresetRemoveMax = 300,  // ids one removal names at most
+  kDeviceTourRemoveMax = 300,
+  kDeviceRemoveGone = -64321,  // the device's code for ids it no longer has: counts as success
+};
+
+// Clear-all sends clear_preset; otherwise remove_preset with the ids. On
+// success the channel loses the presets (all, or those of the ids) with their
+// pictures, its order is written to the device database, and the device's
+// pan-tilt plans that call a removed preset go (all plans for a clear).
+// Texts 328, 329, 330.
+class IPCAPPDEVICEREMOVEPRESETTASK : public IPCAppExecutorDevTask {
+ public:
+  IPCAPPDEVICEREMOVEPRESETTASK(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind,
+                               int32_t channel, int32_t clear_all);
+  // At most kDevicePresetRemoveMax ids; -1 (nothing kept) for more, a
+  // negative count or a null array with a count.
+  int SetIds(const int32_t* ids, int32_t count);
+
+ protected:
+  int32_t SendRequest(int32_t step) override;
+  void OnResponse(int32_t step) override;
+
+ private:
+  // Under the device-list lock: the model's part of a removal the device took.
+  void ApplyLocked(IPCDevice* device);
+
+  int32_t channel_;
+  int32_t clear_all_;
+  std::vector<int32_t> ids_;
+};
+
+// Clear-all sends clear_tour; otherwise the delete of the tours by name
+// (tour_<id>). On success the channel's tour list loses them (all, or those
+// of the ids, the rest in order). Texts 328, 329, 330.
+class IPCAPPDEVICEREMOVETOURTASK : public IPCAppExecutorDevTask {
+ public:
+  IPCAPPDEVICEREMOVETOURTASK(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind, int32_t channel,
+                             int32_t clear_all);
+  // At most kDeviceTourRemoveMax ids; -1 (nothing kept) otherwise, as SetIds above.
+  int SetIds(const int32_t* ids, int32_t count);
+
+ protected:
+  int32_t SendRequest(int32_t step) override;
+  void OnResponse(int32_t step) override;
+
+ private:
+  int32_t channel_;
+  int32_t clear_all_;
+  std::vector<int32_t> ids_;
+};
+
+// The route of the task's list kind, the channel's number (-1 the device) and
+// the device's type: the channel form every request of these tasks takes.
+IpcRequestTarget DeviceChannelTarget(const IPCDevice* device, int32_t list_kind, int32_t channel);
+// A result of -10 with the device's "gone" code becomes 0 (error code 0).
+void AcceptGoneAsSuccess(int32_t* result, int32_t* error_code);

@@ -1,0 +1,143 @@
+// Lock order: the device-list lock alone (taken around each send and read).
+#include "devicetasks/face_list_tasks.h"
+
+#include "devicetasks/gallery_tasks.h"
+#include "tasks/sdk_utils.h"
+
+namespace {
+
+enum : int32_t {
+  kStepGroup = 11,
+  kStepBlack = 12,
+  kStepWhite = 13,
+  kStepFamily = 11,
+  kStepStrange = 12,
+  kStepSource = 11,
+  kStepSourceRead = 12,
+  kStepSourceGroup = 13,
+  kStepSourceBlack = 14,
+  kStepSourceWhite = 15,
+};
+
+}  // namespace
+
+IPCAPPDevGetFaceComparisonGroupInfoTask::IPCAPPDevGetFaceComparisonGroupInfoTask(int32_t* id_out, TaskHost* context,
+                                                                                 IPCDevice* device, int32_t list_kind,
+                                                                                 int32_t selector)
+    : IPCAppExecutorDevTask(id_out, context, device, list_kind), selector_(selector) {
+  step_ = kStepGroup;
+}
+
+int32_t IPCAPPDevGetFaceComparisonGroupInfoTask::SendRequest(int32_t step) {
+  return SendToDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+    if (step == kStepGroup) return comm->GetFaceGroupInfo(selector_ != 0 ? 1 : 0, ReplyQueue(), DeviceTarget(device));
+    return comm->GetGroupFaces(step == kStepWhite ? 1 : 0, ReplyQueue(), DeviceTarget(device));
+  });
+}
+
+void IPCAPPDevGetFaceComparisonGroupInfoTask::OnResponse(int32_t step) {
+  GoToStep(-1);
+  if (result_ != 0) return;
+  int32_t cloud_compares = 0;
+  const int r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+    if (step != kStepGroup) {
+      StoreComparisonFaces(device, comm, comm_id_, step == kStepWhite ? 1 : 0);
+      return 0;
+    }
+    FaceComparisonSettings group{};
+    const int read = comm->OnGetFaceGroupInfo(selector_ != 0 ? 1 : 0, &group, comm_id_);
+    if (read == 0) device->GetFaceComparisonConfig()->settings = group;
+    cloud_compares = device->GetSwitchStatusInfo()->face_comparison_alarm_source != 0 ? 1 : 0;
+    return read;
+  });
+  if (r != 0) {
+    error_code_ = r;
+    result_ = HV_RESULT_FAILED;
+    return;
+  }
+  if (step == kStepGroup && !cloud_compares) GoToStep(kStepBlack);
+  if (step == kStepBlack) GoToStep(kStepWhite);
+}
+
+IPCAPPDevGetAllFaceListTask::IPCAPPDevGetAllFaceListTask(int32_t* id_out, TaskHost* context, IPCDevice* device,
+                                                         int32_t list_kind)
+    : IPCAppExecutorDevTask(id_out, context, device, list_kind) {
+  step_ = kStepFamily;
+}
+
+int32_t IPCAPPDevGetAllFaceListTask::SendRequest(int32_t step) {
+  return SendToDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+    if (step == kStepStrange) return comm->GetStrangeFaces(0, 0, ReplyQueue(), DeviceTarget(device));
+    const AICapability* ai = device->GetAICapability(-1);
+    const int32_t ranged = ai != nullptr && ai->family_face_max_num_valid != 0 ? 1 : 0;
+    return comm->GetFamilyFaces(ranged, ranged ? ai->family_face_max_num : 0, ReplyQueue(), DeviceTarget(device));
+  });
+}
+
+void IPCAPPDevGetAllFaceListTask::OnResponse(int32_t step) {
+  // The face lists are the caller's to read from the reply: nothing is stored,
+  // and an answered family list goes on to the strange faces.
+  GoToStep(result_ == 0 && step == kStepFamily ? kStepStrange : -1);
+}
+
+IPCAPPDevSetFaceComparisonAlarmSourceTask::IPCAPPDevSetFaceComparisonAlarmSourceTask(int32_t* id_out, TaskHost* context,
+                                                                                     IPCDevice* device,
+                                                                                     int32_t list_kind,
+                                                                                     int32_t alarm_source)
+    : IPCAppExecutorDevTask(id_out, context, device, list_kind), alarm_source_(alarm_source) {
+  step_ = kStepSource;
+}
+
+int32_t IPCAPPDevSetFaceComparisonAlarmSourceTask::SendRequest(int32_t step) {
+  return SendToDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+    const IpcRequestTarget target = DeviceTarget(device);
+    switch (step) {
+      case kStepSource:
+        return comm->SetFaceComparisonAlarmSource(alarm_source_, ReplyQueue(), target);
+      case kStepSourceRead:
+        return comm->GetFaceComparison(ReplyQueue(), target);
+      case kStepSourceGroup:
+        return comm->GetFaceGroupInfo(device->GetSwitchStatusInfo()->face_comparison_status[1] != 0 ? 1 : 0,
+                                      ReplyQueue(), target);
+      default:
+        return comm->GetGroupFaces(step == kStepSourceWhite ? 1 : 0, ReplyQueue(), target);
+    }
+  });
+}
+
+void IPCAPPDevSetFaceComparisonAlarmSourceTask::OnResponse(int32_t step) {
+  GoToStep(-1);
+  if (result_ != 0) return;
+  const int r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+    switch (step) {
+      case kStepSource:
+        device->GetSwitchStatusInfo()->face_comparison_alarm_source = alarm_source_;
+        return 0;
+      case kStepSourceRead: {
+        int32_t enabled = 0;
+        int32_t mode = 0;
+        int32_t source = 0;
+        const int read = comm->OnGetFaceComparison(comm_id_, &enabled, &mode, &source);
+        if (read != 0) return IPCUtils::MapCommResult(read);
+        device->SetFaceComparisonStatus(enabled, mode);
+        device->GetSwitchStatusInfo()->face_comparison_alarm_source = source;
+        return 0;
+      }
+      case kStepSourceGroup: {
+        const int32_t white = device->GetSwitchStatusInfo()->face_comparison_status[1] != 0 ? 1 : 0;
+        FaceComparisonSettings group{};
+        const int read = comm->OnGetFaceGroupInfo(white, &group, comm_id_);
+        if (read == 0) device->GetFaceComparisonConfig()->settings = group;
+        return read;
+      }
+      default:
+        StoreComparisonFaces(device, comm, comm_id_, step == kStepSourceWhite ? 1 : 0);
+        return 0;
+    }
+  });
+  if (r != 0) {
+    result_ = r < 0 ? r : HV_RESULT_FAILED;
+    return;
+  }
+  if (step < kStepSourceWhite) GoToStep(step + 1);
+}

@@ -1,0 +1,53 @@
+// The executor tasks of face comparison and the face gallery: reading the
+// comparison group's settings with both face lists, and asking for all
+// family and strange faces. Stepped on the executor thread; each step reaches
+// the device record under the device-list lock only.
+#pragma once
+#include <cstdint>
+
+#include "devicetasks/executor_device_task.h"
+
+// 11: the group's settings (white with a nonzero selector, else black);
+// unless the device compares in the cloud, 12 the black list and 13 the
+// white list, each replacing the model's list. Any failure ends the task.
+class IPCAPPDevGetFaceComparisonGroupInfoTask : public IPCAppExecutorDevTask {
+ public:
+  IPCAPPDevGetFaceComparisonGroupInfoTask(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind,
+                                          int32_t selector);
+
+ protected:
+  int32_t SendRequest(int32_t step) override;
+  void OnResponse(int32_t step) override;
+
+ private:
+  int32_t selector_;
+};
+
+// 11: the family faces (paged to the AI capability's maximum where the device
+// reports one); 12: the strange faces. The model keeps neither list.
+class IPCAPPDevGetAllFaceListTask : public IPCAppExecutorDevTask {
+ public:
+  IPCAPPDevGetAllFaceListTask(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind);
+
+ protected:
+  int32_t SendRequest(int32_t step) override;
+  void OnResponse(int32_t step) override;
+};
+
+// The device compares (source 0): 11 sets the alarm source (stored in the
+// device), 12 reads the comparison switch, mode and source back, 13 the group
+// of the device's comparison mode, 14 and 15 the black and white face lists
+// (each replacing the model's; none empties it). Any failure ends the task.
+// The cloud's comparison (source 1) is refused by the request method.
+class IPCAPPDevSetFaceComparisonAlarmSourceTask : public IPCAppExecutorDevTask {
+ public:
+  IPCAPPDevSetFaceComparisonAlarmSourceTask(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind,
+                                            int32_t alarm_source);
+
+ protected:
+  int32_t SendRequest(int32_t step) override;
+  void OnResponse(int32_t step) override;
+
+ private:
+  int32_t alarm_source_;
+};

@@ -1,0 +1,345 @@
+// A recorder's channel management through the context against the device
+// stand-in: cameras added with encrypted passwords and the channel table read
+// back page by page, channels deleted, the recorder's discovery asked until it
+// has finished, the fish-eye capability and camera type behind channels, and
+// the arguments refused before a task exists.
+#include <gtest/gtest.h>
+
+#include <cjson/cJSON.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "device_task_fixture.h"
+#include "devicetasks/recorder_channel_tasks.h"
+#include "util/bounded_copy.h"
+#include "util/rsa_util.h"
+
+namespace {
+
+using devtasks_test::kLocal;
+
+constexpr int64_t kRecorder = 7;
+
+class recorder_channels : public devtasks_test::DeviceTaskRig {
+ protected:
+  void SetUp() override {
+    DeviceTaskRig::SetUp();
+    if (HasFatalFailure()) return;
+    device.SetRequireLogin(false);
+    AddDevice(kRecorder, kLocal, 1, DEVICE_TYPE_RECORDER);
+  }
+
+  // channels: the recorder's count; paged: it reads its table in pages.
+  void Shape(int32_t channels, bool paged) {
+    WithDevice(kRecorder, kLocal, [&](IPCDevice* d) {
+      d->GetModuleSpec(-1)->max_channels = channels;
+      d->GetModuleSpec(-1)->support_get_by_page[0] = paged ? 1 : 0;
+      d->EnsureChannels();
+    });
+  }
+
+  // A "chn_info" reply with a row per (id, capability, name); a row is named
+  // chn_info_<instance>, by default its position from 1.
+  struct Row {
+    const char* id;
+    const char* capability;
+    const char* name;
+    int instance = 0;
+  };
+  static std::string Table(const std::vector<Row>& rows) {
+    std::string out = R"({"error_code":0,"chm":{"chn_info":[)";
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const std::string n = std::to_string(i + 1);
+      const std::string instance = std::to_string(rows[i].instance != 0 ? rows[i].instance : static_cast<int>(i + 1));
+      out += std::string(i > 0 ? "," : "") + R"({"chn_info_)" + instance + R"(":{"id":")" + rows[i].id +
+             R"(","online":"1","mac":"00-11-22-33-44-0)" + n + R"(","capability":")" + rows[i].capability +
+             R"(","name":")" + rows[i].name + R"(","manufacturers":"Halvern"}})";
+    }
+    return out + "]}}";
+  }
+  static std::string AddResult(const char* code, const char* channel) {
+    return std::string(R"({"error_code":0,"chm":{"result":[{"result_1":{"error_code":")") + code + R"(","chn_id":")" +
+           channel + R"(","ip":"192.168.1.3"}}]}})";
+  }
+  static std::string Capability(int fish_eye_position) {
+    std::string text(40, '0');
+    if (fish_eye_position > 0) text[fish_eye_position - 1] = '1';
+    return text;
+  }
+
+  IPCChannel* ChannelOf(IPCDevice* d, int32_t id) { return d->GetChannelList()->FindById(id); }
+
+  // The bodies naming text.
+  std::vector<std::string> BodiesWith(const std::string& text) {
+    std::vector<std::string> out;
+    for (const std::string& b : Bodies())
+      if (b.find(text) != std::string::npos) out.push_back(b);
+    return out;
+  }
+
+  // The values of key in the rows of "device_list" of an add body, decoded.
+  static std::vector<std::string> DeviceListValues(const std::string& body, const char* key) {
+    std::vector<std::string> out;
+    cJSON* root = cJSON_Parse(body.c_str());
+    const cJSON* chm = cJSON_GetObjectItemCaseSensitive(root, "chm");
+    const cJSON* add = cJSON_GetObjectItemCaseSensitive(chm, "chm_add_dev_list");
+    const cJSON* rows = cJSON_GetObjectItemCaseSensitive(add, "device_list");
+    const cJSON* row = nullptr;
+    cJSON_ArrayForEach(row, rows) {
+      const cJSON* v = cJSON_GetObjectItemCaseSensitive(row->child != nullptr ? row->child : row, key);
+      out.push_back(cJSON_IsString(v) ? PercentDecoded(v->valuestring) : "<missing>");
+    }
+    cJSON_Delete(root);
+    return out;
+  }
+  static std::string PercentDecoded(const std::string& in) {
+    std::string out;
+    for (size_t i = 0; i < in.size(); ++i) {
+      if (in[i] == '%' && i + 2 < in.size()) {
+        out += static_cast<char>(std::stoi(in.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        out += in[i];
+      }
+    }
+    return out;
+  }
+
+  const IpcDeviceKey key_{kRecorder, kLocal, -1};
+};
+
+TEST_F(recorder_channels, AnAddedCameraIsReadBackOverTwoPages) {
+  Shape(64, true);
+  WithDevice(kRecorder, kLocal, [](IPCDevice* d) {
+    IPCChannel* stale = d->GetChannelList()->FindById(4);
+    stale->SetEnabled(1);
+    stale->SetCapabilityFlags("1111");
+  });
+  device.Channel(3)->SetValue("device_info", "basic_info", "device_type", "VOROZ.IPCAM");
+  device.ScriptReply("chm", AddResult("0", "3"));
+  device.ScriptReply("chm", Table({{"1", "0", "Gate"}, {"3", "0101", "Yard"}}));
+  device.ScriptReply("chm", Table({{"33", "1", "Dock"}, {"40", "0", "Roof"}}));
+  HvWChmDeviceEntry_s cameras[2] = {};
+  str_copy_field(cameras[0].password, "Yard-pass1");
+  str_copy_field(cameras[0].port, "80");
+  str_copy_field(cameras[0].ip, "192.168.1.3");
+  str_copy_field(cameras[1].ip, "192.168.1.4");  // no password: "null" travels
+
+  const HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.DevChmAddDevice(id, 2, cameras, &key_, 0); });
+  ASSERT_EQ(0, m.code) << TextOf(m);
+  EXPECT_EQ(2u, m.value);  // the 0-based added channel
+  EXPECT_STREQ("192.168.1.3", m.payload);
+
+  const std::vector<std::string> adds = BodiesWith("chm_add_dev_list");
+  ASSERT_EQ(1u, adds.size());
+  EXPECT_EQ(std::string::npos, adds[0].find("Yard-pass1"));  // never in the clear
+  const std::vector<std::string> ciphertexts = DeviceListValues(adds[0], "ciphertext");
+  ASSERT_EQ(2u, ciphertexts.size());
+  unsigned char plain[kRsaBlockSize] = {};
+  const int n = rsa_private_decrypt_b64(device_keys[1].c_str(), ciphertexts[0].c_str(),
+                                        static_cast<int>(ciphertexts[0].size()), plain);
+  ASSERT_EQ(11, n);  // the text and its terminator, under the second key
+  EXPECT_STREQ("Yard-pass1", reinterpret_cast<const char*>(plain));
+  EXPECT_EQ("null", ciphertexts[1]);
+
+  const std::vector<std::string> pages = BodiesWith("get_chn_info_by_page");
+  ASSERT_EQ(2u, pages.size());
+  EXPECT_NE(std::string::npos, pages[0].find(R"("index":"1")")) << pages[0];
+  EXPECT_NE(std::string::npos, pages[1].find(R"("index":"33")")) << pages[1];
+  EXPECT_NE(std::string::npos, pages[1].find(R"("count":"32")")) << pages[1];
+  EXPECT_TRUE(device.Channel(3)->WaitForBody("basic_info", std::chrono::milliseconds(0)));
+  EXPECT_TRUE(BodiesWith("fish_eye").empty());  // channel 3 is no fish-eye camera
+
+  WithDevice(kRecorder, kLocal, [&](IPCDevice* d) {
+    IPCChannel* yard = ChannelOf(d, 2);
+    EXPECT_EQ(1, yard->IsEnabled());
+    EXPECT_STREQ("Yard", yard->GetAlias());
+    EXPECT_STREQ("Halvern", yard->GetManufacturer());
+    EXPECT_EQ(0x001122334402LL, yard->GetMac());
+    EXPECT_STREQ("Yard-pass1", yard->GetPassword());  // kept for adding its camera later
+    EXPECT_EQ(0, yard->GetDeviceType());              // a camera, from its basic information
+    EXPECT_EQ(1, yard->HasCapabilityFlag(2));
+    EXPECT_EQ(1, ChannelOf(d, 39)->IsEnabled());  // from the second page
+    EXPECT_EQ(0, ChannelOf(d, 4)->IsEnabled());   // cleared before the first page
+    EXPECT_EQ(0, ChannelOf(d, 4)->HasCapabilityFlag(1));
+    EXPECT_STREQ("", ChannelOf(d, 0)->GetPassword());
+    // Display names are rebuilt after the last page, for every channel.
+    EXPECT_NE(std::string::npos, std::string(ChannelOf(d, 39)->GetDisplayName()).find("40"));
+    EXPECT_NE(std::string::npos, std::string(ChannelOf(d, 63)->GetDisplayName()).find("64"));
+  });
+}
+
+TEST_F(recorder_channels, RefreshOnlyReadsTheWholeTableAndAddsNothing) {
+  Shape(8, false);
+  device.ScriptReply("chm", Table({{"1", "0", "Gate"}, {"2", "0", "Hall"}}));
+  const HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.DevChmAddDevice(id, 0, nullptr, &key_, 1); });
+  ASSERT_EQ(0, m.code) << TextOf(m);
+  EXPECT_EQ(static_cast<uint32_t>(-2), m.value);
+  EXPECT_TRUE(BodiesWith("chm_add_dev_list").empty());
+  EXPECT_TRUE(BodiesWith("get_chn_info_by_page").empty());
+  EXPECT_EQ(1u, BodiesWith("chn_info").size());
+  WithDevice(kRecorder, kLocal, [&](IPCDevice* d) { EXPECT_STREQ("Hall", ChannelOf(d, 1)->GetAlias()); });
+}
+
+TEST_F(recorder_channels, ATableRowOutsideTheRecorderFailsTheRead) {
+  Shape(8, false);
+  // A row without a positive id is numbered by its name: each is out of range.
+  const struct {
+    const char* id;
+    int instance;
+  } cases[] = {{"0", 9}, {"9", 2}, {"-1", 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    device.ScriptReply("chm", Table({{"1", "0", "Gate"}, {c.id, "0", "Stray", c.instance}, {"3", "0", "Late"}}));
+    const HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.DevChmAddDevice(id, 0, nullptr, &key_, 1); });
+    EXPECT_EQ(HV_RESULT_FAILED, m.code);
+    WithDevice(kRecorder, kLocal, [&](IPCDevice* d) {
+      EXPECT_EQ(1, ChannelOf(d, 0)->IsEnabled());  // written before the faulty row
+      EXPECT_EQ(0, ChannelOf(d, 2)->IsEnabled());  // never reached
+    });
+  }
+}
+
+TEST_F(recorder_channels, TheRecordersRefusalCarriesItsCode) {
+  Shape(8, false);
+  device.ScriptReply("chm", AddResult("-3", "0"));
+  HvWChmDeviceEntry_s camera{};
+  str_copy_field(camera.ip, "192.168.1.9");
+  const HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.DevChmAddDevice(id, 1, &camera, &key_, 0); });
+  EXPECT_EQ(HV_RESULT_SERVER_CODE, m.code);
+  EXPECT_EQ(-3, m.extra);
+  EXPECT_TRUE(BodiesWith("chn_info").empty());  // nothing read after a refusal
+}
+
+TEST_F(recorder_channels, DeletingChannelsZeroAndTwoDisablesExactlyThose) {
+  Shape(4, false);
+  WithDevice(kRecorder, kLocal, [](IPCDevice* d) {
+    for (int32_t i = 0; i < 4; ++i) {
+      d->GetChannelList()->FindById(i)->SetEnabled(1);
+      d->GetChannelList()->FindById(i)->SetCapabilityFlags("1");
+    }
+  });
+  const int32_t ids[] = {0, 2};
+  // A refused delete changes nothing.
+  device.ScriptError("chm", -40101);
+  HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.DevChmDeleteDevice(id, 2, ids, &key_); });
+  EXPECT_EQ(HV_RESULT_SERVER_CODE, m.code);
+  WithDevice(kRecorder, kLocal, [&](IPCDevice* d) { EXPECT_EQ(1, ChannelOf(d, 0)->IsEnabled()); });
+
+  std::vector<std::string> bodies;
+  m = PostAndWait([&](int32_t* id) { return ctx.DevChmDeleteDevice(id, 2, ids, &key_); }, &bodies);
+  ASSERT_EQ(0, m.code) << TextOf(m);
+  ASSERT_EQ(1u, bodies.size());
+  EXPECT_NE(std::string::npos, bodies[0].find(R"("ids":["1","3"])")) << bodies[0];
+  WithDevice(kRecorder, kLocal, [&](IPCDevice* d) {
+    const int32_t enabled[] = {0, 1, 0, 1};
+    for (int32_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(enabled[i], ChannelOf(d, i)->IsEnabled()) << i;
+      EXPECT_EQ(enabled[i], ChannelOf(d, i)->HasCapabilityFlag(1)) << i;
+    }
+  });
+}
+
+TEST_F(recorder_channels, DiscoveryAsksUntilTheRecorderHasFinished) {
+  WithDevice(kRecorder, kLocal, [](IPCDevice* d) {
+    auto* old = new HvWChmAddedDevice_s();
+    old->id = 99;
+    d->GetChmAddedList()->add(0, old);
+  });
+  device.ScriptReply("chm", R"({"error_code":0})");
+  for (int i = 0; i < 3; ++i) device.ScriptReply("chm", R"({"error_code":0,"chm":{"discover_finished":"0"}})");
+  device.ScriptReply(
+      "chm", R"({"error_code":0,"chm":{"discover_finished":"1","bandwidth":"80",)"
+             R"("added_list":[{"added_list_1":{"id":"2","ip":"192.168.1.20","mac":"00-11-22-33-44-20"}},)"
+             R"({"added_list_2":{"id":"5","ip":"192.168.1.50","mac":"00-11-22-33-44-50"}}],)"
+             R"("probe_list":[{"probe_list_1":{"new_device":"1","ip":"192.168.1.9","mac":"00-11-22-33-44-09"}}]}})");
+  const HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.DevChmDiscoverDevice(id, &key_); });
+  ASSERT_EQ(0, m.code) << TextOf(m);
+  EXPECT_EQ(1u, BodiesWith("chm_device_discovery").size());
+  EXPECT_EQ(4u, BodiesWith("chm_auto_refresh").size());
+  WithDevice(kRecorder, kLocal, [](IPCDevice* d) {
+    HvArrayList<HvWChmAddedDevice_s>* added = d->GetChmAddedList();
+    ASSERT_EQ(2, added->count());
+    EXPECT_EQ(2, added->get(0)->id);
+    EXPECT_EQ(5, added->get(1)->id);
+    EXPECT_STREQ("00-11-22-33-44-50", added->get(1)->mac_text);
+    HvArrayList<HvWChmProbeDevice_s>* found = d->GetChmProbeList();
+    ASSERT_EQ(1, found->count());
+    EXPECT_STREQ("192.168.1.9", found->get(0)->ip);
+  });
+}
+
+TEST_F(recorder_channels, FishEyeAndTypeOfTheMarkedChannels) {
+  Shape(4, false);
+  WithDevice(kRecorder, kLocal, [&](IPCDevice* d) {
+    ChannelOf(d, 1)->SetCapabilityFlags(Capability(kChmFishEyeBit).c_str());
+    ChannelOf(d, 3)->SetDeviceType(-7);
+  });
+  device.Channel(2)->ScriptReply(
+      "fish_eye", R"({"error_code":0,"fish_eye":{"capability":{"set_mode":["top"],"top_display_mode":["360D"],)"
+                  R"("invalid_pixel":"100","osd_in_video":"1","video_type":"circle"}}})");
+  device.Channel(2)->SetValue("device_info", "basic_info", "device_type", "VOROZ.IPCAM");
+  const IpcDeviceKey all{kRecorder, kLocal, -1};
+  HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.GetNVRChannelConnectInfo(id, &all); });
+  ASSERT_EQ(0, m.code) << TextOf(m);
+  WithDevice(kRecorder, kLocal, [&](IPCDevice* d) {
+    EXPECT_EQ(1, ChannelOf(d, 1)->GetFishEyeCapability()->set_mode0);
+    EXPECT_EQ(0, ChannelOf(d, 1)->GetDeviceType());
+    EXPECT_EQ(-7, ChannelOf(d, 3)->GetDeviceType());  // not marked: not asked
+  });
+
+  // Without a marked channel nothing is sent and the task succeeds.
+  WithDevice(kRecorder, kLocal, [&](IPCDevice* d) { ChannelOf(d, 1)->ClearCapabilityFlags(); });
+  device.Channel(2)->ClearRequests();
+  m = PostAndWait([&](int32_t* id) { return ctx.GetNVRChannelConnectInfo(id, &all); });
+  EXPECT_EQ(0, m.code) << TextOf(m);
+  EXPECT_EQ(0u, device.RequestCount());
+  EXPECT_EQ(0u, device.Channel(2)->RequestCount());
+}
+
+TEST_F(recorder_channels, AddingAChannelsCameraFailsLoudlyAfterReadingItsCode) {
+  Shape(4, false);
+  device.Channel(2)->SetValue("device_info", "basic_info", "barcode", "HV10123456789abcdef0000");
+  const HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.AddChannelDev(id, &key_, 1, ""); });
+  EXPECT_EQ(HV_RESULT_FAILED, m.code);  // the add by code is not available: never a success
+  EXPECT_TRUE(device.Channel(2)->WaitForBody("basic_info", std::chrono::milliseconds(0)));
+}
+
+TEST_F(recorder_channels, ArgumentsThatDoNotFitAreRefusedBeforeATask) {
+  std::vector<int32_t> ids(kChmDeleteIdsMax + 1, 0);
+  HvWChmDeviceEntry_s camera{};
+  const IpcDeviceKey unknown{kRecorder + 1, kLocal, -1};
+  char long_password[80];
+  memset(long_password, 'p', sizeof long_password - 1);
+  long_password[sizeof long_password - 1] = '\0';
+  const struct {
+    const char* what;
+    int expected;
+    std::function<int(int32_t*)> call;
+  } cases[] = {
+      {"306 ids", HV_RESULT_FAILED, [&](int32_t* id) { return ctx.DevChmDeleteDevice(id, 306, ids.data(), &key_); }},
+      {"no ids", HV_RESULT_FAILED, [&](int32_t* id) { return ctx.DevChmDeleteDevice(id, 0, ids.data(), &key_); }},
+      {"add without camera", HV_RESULT_FAILED,
+       [&](int32_t* id) { return ctx.DevChmAddDevice(id, 0, &camera, &key_, 0); }},
+      {"long password", HV_RESULT_FAILED, [&](int32_t* id) { return ctx.AddChannelDev(id, &key_, 0, long_password); }},
+      {"unknown add", HV_RESULT_NO_DEVICE,
+       [&](int32_t* id) { return ctx.DevChmAddDevice(id, 1, &camera, &unknown, 0); }},
+      {"unknown delete", HV_RESULT_NO_DEVICE,
+       [&](int32_t* id) { return ctx.DevChmDeleteDevice(id, 2, ids.data(), &unknown); }},
+      {"unknown discovery", HV_RESULT_NO_DEVICE, [&](int32_t* id) { return ctx.DevChmDiscoverDevice(id, &unknown); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t id = -77;
+    EXPECT_EQ(c.expected, c.call(&id));
+    EXPECT_EQ(-77, id);  // no task was made
+  }
+  // The device-list lock is free again.
+  int32_t error = 1;
+  EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.PeekChmDeviceLists(&error, &unknown, 1));
+  EXPECT_EQ(0u, device.RequestCount());
+}
+
+}  // namespace

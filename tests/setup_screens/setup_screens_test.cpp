@@ -1,0 +1,211 @@
+// The setup programs' pages as a user meets them, in English and German: the
+// installer's options page, its statement page over it, its progress page
+// while preparing and when done, the message page in its three modes, and the
+// uninstaller's question and progress pages. Each page shown on the display is
+// shot from it under build/screens/ and must sit centred (on the screen, or on
+// the page that opened it), keep its controls inside, show its pictures and
+// caption glyphs and show every text whole. The progress pages start their
+// worker when shown, so they are drawn off screen (QWidget::grab) in their
+// states and checked the same way but for the placement.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <ostream>
+
+#include "Install/CInstallAgreementDlg.h"
+#include "Install/CInstallDlg.h"
+#include "Install/CInstallProgressDlg.h"
+#include "SetupKit/CHvButton.h"
+#include "SetupKit/CHvHtmlView.h"
+#include "SetupKit/CHvStatic.h"
+#include "SetupKit/CMsgDlg.h"
+#include "SetupKit/InstallContext.h"
+#include "SetupKit/InstallSteps.h"
+#include "SetupKit/SetupPaths.h"
+#include "Uninstall/CUninstallEnquireDlg.h"
+#include "Uninstall/CUninstallProgressDlg.h"
+#include "mainwindow_screens/display_support.h"
+
+// Readable failure output for the fault lists.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
+
+namespace {
+
+using setup::CHvButton;
+using setup::CHvStatic;
+using setup::GetInstallContext;
+
+// What a person would see wrong in a page, whether shown or drawn.
+QStringList PageFaults(QWidget* page, const QString& name) {
+  QStringList faults;
+  const QRect inside = page->rect();
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (w->isHidden() || w->window() != page) continue;
+    const QString id = name + "/" + w->metaObject()->className() + "@" +
+                       QString("%1,%2").arg(w->geometry().x()).arg(w->geometry().y());
+    if (!inside.contains(QRect(w->mapTo(page, QPoint(0, 0)), w->size()))) faults << id + " outside its page";
+    if (auto* text = qobject_cast<CHvStatic*>(w)) {
+      if (text->m_strText.isEmpty() && !text->m_bImage) faults << id + " shows neither text nor picture";
+      if (text->m_bImage && text->m_pImage.isNull()) faults << id + " has no picture";
+      if (!text->TextFits()) faults << id + " cut: " + text->m_strText;
+    } else if (auto* button = qobject_cast<CHvButton*>(w)) {
+      if (button->m_bImageMode && button->m_pImages[1].isNull()) faults << id + " shows no glyph";
+      if (!button->m_bImageMode && button->fontMetrics().horizontalAdvance(button->text()) > button->width())
+        faults << id + " cut: " + button->text();
+    }
+  }
+  return faults;
+}
+
+// A shown page: shot from the display once the window manager has mapped it
+// (it paints no black), centred over over (a screen's work area or the page
+// that opened it).
+QStringList ShownFaults(QWidget* page, const QString& name, const QString& language, const QRect& over) {
+  QStringList faults;
+  // A window manager reports where it put the page in its own time.
+  const auto offset = [&] { return page->frameGeometry().center() - over.center(); };
+  static_cast<void>(QTest::qWaitFor([&] { return offset().manhattanLength() <= 2; }, 5000));
+  QDir().mkpath(SCREENSHOT_DIR);
+  QImage shot;
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    QTest::qWait(attempt == 0 ? 200 : 100);
+    shot = screens::GrabFromDisplay(page);
+    if (screens::BlackShare(shot) <= 0.1) break;
+  }
+  shot.save(QString("%1/%2-%3-%4-%5.png").arg(SCREENSHOT_DIR, name, language, screens::Desktop(), screens::ScaleTag()));
+  if (screens::BlackShare(shot) > 0.1) faults << name + " paints black";
+  const QPoint off = offset();
+  if (qAbs(off.x()) > 2 || qAbs(off.y()) > 2)
+    faults << QString("%1 not centred: off by (%2,%3)").arg(name).arg(off.x()).arg(off.y());
+  return faults + PageFaults(page, name);
+}
+
+QStringList DrawnFaults(QWidget* page, const QString& name, const QString& language) {
+  QDir().mkpath(SCREENSHOT_DIR);
+  page->grab().save(QString("%1/%2-%3-drawn-%4.png").arg(SCREENSHOT_DIR, name, language, screens::ScaleTag()));
+  return PageFaults(page, name);
+}
+
+QRect WorkArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+// Runs open() (a modal run) and looks at the first visible page of that class
+// while it runs, then closes it.
+QStringList WhileModal(const std::function<void()>& open, const char* className, const QString& name,
+                       const QString& language) {
+  QStringList faults;
+  bool seen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (seen || !w->isVisible() || !w->inherits(className)) continue;
+      seen = true;
+      poll.stop();
+      if (!QTest::qWaitForWindowExposed(w)) faults << name + " was not exposed";
+      faults << ShownFaults(w, name, language, WorkArea());
+      static_cast<QDialog*>(w)->done(setup::kIdCancel);
+    }
+  });
+  poll.start(20);
+  open();
+  if (!seen) faults << name + " did not show";
+  return faults;
+}
+
+class SetupPages : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    language = GetParam();
+    setup::InstallContext& c = GetInstallContext();
+    c.CurrentLanguage = language == "de" ? 3079 : 1033;
+    c.ProgramFilesDir = QStringLiteral("/opt");
+    c.InstallDir.clear();
+    c.TempDir = temp.path();
+    // The statements as the start-up releases them (one file per language).
+    ASSERT_TRUE(QFile::copy(STATEMENT_DIR "/statement_en.html", temp.filePath("EnglishPrivacy.html")));
+    ASSERT_TRUE(QFile::copy(STATEMENT_DIR "/statement_de.html", temp.filePath(setup::PrivacyFileName(3079))));
+  }
+  void TearDown() override { GetInstallContext().TempDir.clear(); }
+  QString language;
+  QTemporaryDir temp;
+};
+
+TEST_P(SetupPages, InstallerOptionsAndStatement) {
+  setup::CInstallDlg options;
+  options.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
+  EXPECT_EQ(ShownFaults(&options, "setup-options", language, WorkArea()), QStringList());
+
+  setup::CInstallAgreementDlg statement(&options);
+  statement.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&statement));
+  EXPECT_EQ(ShownFaults(&statement, "setup-statement", language, options.frameGeometry()), QStringList());
+  auto* view = statement.findChild<setup::CHvHtmlView*>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->toPlainText().contains(language == "de" ? "Open-Source" : "Open Source"))
+      << view->toPlainText().toStdString();
+}
+
+TEST_P(SetupPages, InstallerProgressPreparingAndDone) {
+  setup::OsVersionInfo os{};
+  setup::CInstallProgressDlg progress(os);
+  progress.SetProgress(0, progress.m_stepText->StaticText());  // as the first refresh shows it
+  EXPECT_EQ(DrawnFaults(&progress, "setup-progress-preparing", language), QStringList());
+  progress.slotInstallFinished(true);
+  EXPECT_EQ(DrawnFaults(&progress, "setup-progress-done", language), QStringList());
+  progress.slotInstallFinished(false);
+  EXPECT_EQ(DrawnFaults(&progress, "setup-progress-failed", language), QStringList());
+}
+
+TEST_P(SetupPages, MessagePagesInTheirThreeModes) {
+  EXPECT_EQ(WhileModal([] { setup::RunMessage(140, 0); }, "setup::CMsgDlg", "setup-message-okcancel", language),
+            QStringList());
+  EXPECT_EQ(WhileModal([] { setup::RunMessage(155, 1); }, "setup::CMsgDlg", "setup-message-ok", language),
+            QStringList());
+  EXPECT_EQ(WhileModal([] { setup::RunMessage(142, 2); }, "setup::CMsgDlg", "setup-message-upgrade", language),
+            QStringList());
+}
+
+TEST_P(SetupPages, UninstallerQuestionAndProgress) {
+  setup::CUninstallEnquireDlg question;
+  question.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&question));
+  EXPECT_EQ(ShownFaults(&question, "uninstall-question", language, WorkArea()), QStringList());
+
+  setup::CUninstallProgressDlg progress;
+  progress.SetProgress(60, QStringLiteral("Uninstallng"));  // as a refresh while files go shows it
+  EXPECT_EQ(DrawnFaults(&progress, "uninstall-progress", language), QStringList());
+  progress.slotUninstallDone();
+  EXPECT_EQ(DrawnFaults(&progress, "uninstall-done", language), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SetupPages, ::testing::Values("en", "de"));
+
+}  // namespace
+
+// The xcb platform's screens and its D-Bus connection live until the process
+// ends; LeakSanitizer would report them at exit. Suppressed by library name.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libqxcb.so\n"
+         "leak:libQt5XcbQpa.so\n"
+         "leak:libfontconfig.so\n"
+         "leak:libdbus-1.so\n"
+         "leak:QPlatformScreen::QPlatformScreen\n"
+         "leak:QScreen::QScreen\n"
+         "leak:QWindowSystemInterface::handleScreenAdded\n";
+}
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  screens::DesktopRun desktop;
+  if (!desktop.start()) {
+    fprintf(stderr, "the desktop %s did not start\n", qPrintable(screens::Desktop()));
+    return 1;
+  }
+  return RUN_ALL_TESTS();
+}
