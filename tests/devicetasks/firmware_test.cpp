@@ -301,6 +301,10 @@ TEST_F(firmware, AChannelUpgradeIsConfirmedByTheChannelsNewVersion) {
   camera->SetValue("cloud_status", "client_info", "fw_download_status", "2");
   camera->SetValue("cloud_status", "client_info", "fw_download_progress", "100");
   camera->SetValue("device_info", "basic_info", "mac", "00-11-22-33-44-55");
+  // One clock for both cases: the executor thread may still be reading the
+  // clock of a case when the next one begins.
+  MovableWallClock clock;
+  plat::ScopedClockSource use(&clock);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version_after);
     WithDevice(5, kLocal, [](IPCDevice* d) {
@@ -310,8 +314,6 @@ TEST_F(firmware, AChannelUpgradeIsConfirmedByTheChannelsNewVersion) {
     camera->ScriptReply("cloud_config", R"({"error_code":0,"cloud_config":{"wait_time":45}})");
     camera->SetValue("device_info", "basic_info", "sw_version", c.version_after);
     device.ClearRequests();
-    MovableWallClock clock;
-    plat::ScopedClockSource use(&clock);
     const IpcDeviceKey recorder{5, kLocal, -1};
     const int32_t channels[] = {0};
     int32_t task = 0;
