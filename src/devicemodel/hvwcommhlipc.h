@@ -882,7 +882,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int GetAudioAlarmClockPlans(msgq* queue, IpcRequestTarget target);
   // Adds row plan_<index> of the table "plan".
   int AddAudioAlarmClockPlan(const HvWAudioAlarmClockPlan_s* plan, msgq* queue, IpcRequestTarget target);
-  // The dictionary keeps no plan_<n> sections: refused (-1), nothing sent.
+  // Sets row plan_<index> (a negative index is refused, -1).
   int SetAudioAlarmClockPlan(const HvWAudioAlarmClockPlan_s* plan, msgq* queue, IpcRequestTarget target);
   int DeleteAudioAlarmClockPlans(const int32_t* indexes, int32_t count, msgq* queue, IpcRequestTarget target);
   int GetGreeterCtrl(msgq* queue, IpcRequestTarget target);

@@ -38,8 +38,6 @@ int SetOne(HVWCOMMHLIPC* ipc, const char* module, const char* section, const cha
   return r.Send(kIpcKindSet, timeout_ms, queue);
 }
 
-std::string PlanName(int32_t index) { return "plan_" + std::to_string(index); }
-
 // "<type>,<id>" of a library sound.
 std::string LibId(int32_t type, int32_t id) { return std::to_string(type) + "," + std::to_string(id); }
 
@@ -171,14 +169,15 @@ int HVWCOMMHLIPC::AddAudioAlarmClockPlan(const HvWAudioAlarmClockPlan_s* plan, m
 }
 
 int HVWCOMMHLIPC::SetAudioAlarmClockPlan(const HvWAudioAlarmClockPlan_s* plan, msgq* queue, IpcRequestTarget target) {
-  if (plan == nullptr) return -1;
-  // The dictionary keeps no plan_<n> sections: the first value is refused (-1).
+  if (plan == nullptr || plan->index < 0) return -1;
+  // Row <index> of the table "plan": the engine writes a set of a table row as
+  // the section "plan_<index>" holding the row's values.
   IpcRequest r(this, kAlarmClock, target);
-  r.Open(PlanName(plan->index).c_str())
-      .Int("enabled", plan->enabled)
-      .Text("time", plan->time)
-      .Text("audio_lib_id", plan->audio_lib_id)
-      .Text("comment", plan->comment)
+  r.Open("plan")
+      .IntAt("enabled", plan->index, plan->enabled)
+      .TextAt("time", plan->index, plan->time)
+      .TextAt("audio_lib_id", plan->index, plan->audio_lib_id)
+      .TextAt("comment", plan->index, plan->comment)
       .Close();
   return r.Send(kIpcKindSet, kIpcTimeoutMs, queue);
 }

@@ -430,14 +430,7 @@ IPCAPPDevModifyAudioAlarmClockPlanTask::IPCAPPDevModifyAudioAlarmClockPlanTask(i
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), plan_(plan) {}
 
 int32_t IPCAPPDevModifyAudioAlarmClockPlanTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
-  const int32_t id = comm->SetAudioAlarmClockPlan(&plan_, replies, DeviceWide(device));
-  if (id <= 0) {
-    // The device dictionary offers no plan_<n> section to set: nothing can go out.
-    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR,
-                 "IPCAppHandler:: modifying alarm clock plan_%d is not offered by the device dictionary\n",
-                 static_cast<int>(plan_.index));
-  }
-  return id;
+  return comm->SetAudioAlarmClockPlan(&plan_, replies, DeviceWide(device));
 }
 
 void IPCAPPDevModifyAudioAlarmClockPlanTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {

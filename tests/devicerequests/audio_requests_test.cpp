@@ -57,6 +57,13 @@ TEST_F(AudioRequests, GreeterValuesAndSections) {
        },
        "{\"method\":\"add\",\"audio_alarm_clock\":{\"table\":\"plan\",\"name\":\"plan_3\",\"para\":{\"enabled\":\"on\","
        "\"time\":\"07%3a30\",\"audio_lib_id\":\"42\",\"comment\":\"wake\"}}}"},
+      {"alarm clock row changed",
+       [](HVWCOMMHLIPC* o, msgq* q) {
+         static const HvWAudioAlarmClockPlan_s plan{0, 5, "later", "08:15", "1,7"};
+         return o->SetAudioAlarmClockPlan(&plan, q, kCamera);
+       },
+       "{\"method\":\"set\",\"audio_alarm_clock\":{\"plan_5\":{\"enabled\":\"off\",\"time\":\"08%3a15\","
+       "\"audio_lib_id\":\"1%2c7\",\"comment\":\"later\"}}}"},
       {"alarm clock rows deleted",
        [](HVWCOMMHLIPC* o, msgq* q) {
          static const int32_t indexes[] = {1, 4};
@@ -77,7 +84,8 @@ TEST_F(AudioRequests, RefusedValuesAndArgumentsSendNothing) {
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetGreeterConfigs(0, nullptr, 1, q, kCamera); }));
   static const int32_t many[21] = {};
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetGreeterConfigs(0, many, 21, q, kCamera); }));
-  static const HvWAudioAlarmClockPlan_s plan{1, 3, "", "07:30", "42"};
+  // A plan with no row number has no section to change.
+  static const HvWAudioAlarmClockPlan_s plan{1, -1, "", "07:30", "42"};
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetAudioAlarmClockPlan(&plan, q, kCamera); }));
   // A greeter channel the dictionary has no copy for is refused, never sent as channel 1.
   EXPECT_LT(Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetGreeterCtrl(1, q, IpcRequestTarget(0, 6, 0)); }), 0);

@@ -12,6 +12,7 @@
 #include "devicemodel/audio_records.h"
 #include "devicemodel/device_member_lists.h"
 #include "devicetasks/people_filter_tasks.h"
+#include "util/bounded_copy.h"
 
 namespace devtasks_test {
 namespace {
@@ -316,6 +317,55 @@ TEST_F(audio_greeter_Tasks, UserSoundsAndAlarmClockPlansFollowTheDevice) {
   // A count of 0 sends nothing and fails.
   m = PostAndWait([&](int32_t* id) { return ctx.DevDeleteAudioAlarmClockPlans(id, &key, nullptr, 0); });
   EXPECT_EQ(HV_RESULT_FAILED, m.code);
+  EXPECT_EQ(0u, device.RequestCount());
+}
+
+TEST_F(audio_greeter_Tasks, ChangingAnAlarmClockPlanSetsItsRowOnTheDeviceAndInTheModel) {
+  ASSERT_EQ(0, device.LoadState(R"({"audio_alarm_clock":{"plan":[
+    {"plan_2":{"enabled":"on","time":"0700","audio_lib_id":"1,4","comment":"a"}},
+    {"plan_5":{"enabled":"off","time":"0800","audio_lib_id":"1,5","comment":"b"}}]}})"));
+  ASSERT_EQ(0, PostAndWait([&](int32_t* id) { return ctx.DevGetAudioAlarmClockPlanList(id, &key); }).code);
+
+  HvWAudioAlarmClockPlan_s plan{};
+  plan.enabled = 1;
+  plan.index = 5;
+  str_copy_field(plan.time, "0815");
+  str_copy_field(plan.audio_lib_id, "1,7");
+  str_copy_field(plan.comment, "later");
+  std::vector<std::string> bodies;
+  HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.DevModifyAudioAlarmClockPlan(id, &key, &plan); }, &bodies);
+  EXPECT_EQ(0, m.code);
+  EXPECT_EQ(Text(537), TextOf(m));
+  ASSERT_EQ(1u, bodies.size());
+  EXPECT_NE(std::string::npos, bodies[0].find("\"method\":\"set\"")) << bodies[0];
+  EXPECT_NE(std::string::npos, bodies[0].find("\"plan_5\":{")) << bodies[0];
+  // The device changed that row only.
+  const std::string state = device.StateJson();
+  EXPECT_NE(std::string::npos, state.find("\"0815\"")) << state;
+  EXPECT_NE(std::string::npos, state.find("\"0700\"")) << state;
+  EXPECT_EQ(2, device.RowCount("audio_alarm_clock", "plan"));
+  WithDevice(kSoundCamera, kLocal, [](IPCDevice* d) {
+    HvArrayList<AudioAlarmClockPlan>* plans = d->GetAudioAlarmClockPlans();
+    ASSERT_EQ(2, plans->count());
+    EXPECT_STREQ("0700", plans->get(0)->time);
+    EXPECT_EQ(1, plans->get(1)->enabled);
+    EXPECT_STREQ("0815", plans->get(1)->time);
+    EXPECT_STREQ("1,7", plans->get(1)->audio_lib_id);
+    EXPECT_STREQ("later", plans->get(1)->comment);
+  });
+
+  // A plan the model does not hold: the device's answer is reported, the model keeps its two.
+  plan.index = 8;
+  m = PostAndWait([&](int32_t* id) { return ctx.DevModifyAudioAlarmClockPlan(id, &key, &plan); });
+  EXPECT_EQ(0, m.code);
+  WithDevice(kSoundCamera, kLocal, [](IPCDevice* d) { EXPECT_EQ(2, d->GetAudioAlarmClockPlans()->count()); });
+
+  // No row number: nothing sent, failure reported.
+  device.ClearRequests();
+  plan.index = -1;
+  m = PostAndWait([&](int32_t* id) { return ctx.DevModifyAudioAlarmClockPlan(id, &key, &plan); });
+  EXPECT_EQ(HV_RESULT_FAILED, m.code);
+  EXPECT_EQ(Text(538), TextOf(m));
   EXPECT_EQ(0u, device.RequestCount());
 }
 
