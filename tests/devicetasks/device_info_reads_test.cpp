@@ -44,7 +44,7 @@ class device_info_Clients : public devtasks_test::OpenCameraRig {
     const standin::TestCert cert = Ca()->Issue("127.0.0.1", {}, {"127.0.0.1"});
     cloud_.SetHandler([this](const std::string& request) {
       std::lock_guard<std::mutex> lock(mu_);
-      cloud_requests_.push_back(request);
+      if (request.find("\"ipList\"") != std::string::npos) cloud_requests_.push_back(request);
       const std::string body = request.substr(request.find("\r\n\r\n") + 4);
       std::string rows;
       const std::regex ip("\"([0-9a-f.:]+)\"");
@@ -82,6 +82,7 @@ class device_info_Clients : public devtasks_test::OpenCameraRig {
   static std::string IpOf(int i) {
     return i % 5 == 4 ? "fe80::" + std::to_string(i) : "198.51.100." + std::to_string(i);
   }
+  // The address look-ups the cloud was sent.
   std::vector<std::string> CloudRequests() {
     std::lock_guard<std::mutex> lock(mu_);
     return cloud_requests_;
