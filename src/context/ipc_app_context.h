@@ -363,6 +363,22 @@ class IPCAppContext : public CloudTaskHost {
   // internal-appout. user and password must have fewer than 65 characters.
   int AuthenticateForPlayer(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
                             int32_t session_reset, int32_t event_id);
+  // The connected clients page by page (20 a page) into the device's client
+  // list, each IPv4 address's place looked up in the cloud.
+  int DeviceGetClienConnectiontInfo(int32_t* id_out, const IpcDeviceKey* key);
+  // The wireless bridge's state in rounds until the 15 s task time-out; works
+  // in list kind 3 whatever the key's kind. A message with result 0 marks each
+  // round that was read.
+  int DevGetCpeInfo(int32_t* id_out, const IpcDeviceKey* key);
+  // Fish-eye, pan-tilt and audio capability of a device (channel -1) or channel
+  // for sharing it. No lookup: the caller holds the device-list lock and passes
+  // a record of the list (the task keeps its id only). reply_internal 1: the
+  // result goes to internal-appout.
+  int DevGetShareCapability(int32_t* id_out, IPCDevice* device, int32_t list_kind, int32_t channel,
+                            int32_t reply_internal);
+  // A recorder's channel microphone and speaker settings (channel 0-based);
+  // other devices end at once with success.
+  int DeviceGetAudioInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
 
   // ---- device maintenance (ipc_app_context_maintenance.cpp): executor tasks
   // for the listed device of the key (-6 and no task for an unknown one),

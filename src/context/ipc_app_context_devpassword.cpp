@@ -10,14 +10,13 @@
 #include "devicetasks/check_user_info_task.h"
 #include "devicetasks/device_connection_tasks.h"
 #include "devicetasks/device_password_tasks.h"
+#include "devicetasks/message_push_plan_task.h"
 #include "util/hvwlog.h"
 
 namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int kToHandler = 0;
-constexpr int32_t kPushPlanEntriesMax = 256;
-constexpr int32_t kPushPlanSlots = 6;  // plan records per entry
 
 bool Fits(const char* text, size_t field) { return text == nullptr || strnlen(text, field) < field; }
 
@@ -103,9 +102,14 @@ int IPCAppContext::DevSetMessagePushPlans(int32_t* id_out, const IpcDeviceKey* k
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: message push plans refused: bad entries\n");
     return HV_RESULT_FAILED;
   }
-  // No task sends the grouped plan request yet: fail loudly rather than report a send.
-  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: message push plans are not sent yet\n");
-  return HV_RESULT_FAILED;
+  auto* task = new (std::nothrow) IPCAPPDEVSETMESSAGEPUSHPLANTASK(id_out, this, *key);
+  if (task == nullptr) return HV_RESULT_FAILED;
+  // One entry is one plan record of its own; several come six records apart.
+  for (int32_t i = 0; i < count; ++i) {
+    task->AddEntry(enabled[i], plans != nullptr ? plans + static_cast<size_t>(i) * kPushPlanSlots : nullptr,
+                   plan_counts[i], channel_indexes[i]);
+  }
+  return PostTask(task, kToHandler);
 }
 
 int IPCAppContext::DevBatchSetNetConfig(int32_t* id_out, const char*, int32_t count, const char*, const char*,

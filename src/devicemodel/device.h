@@ -784,6 +784,16 @@ class IPCDevice {
   HV_DEVICE_RECORD(GreeterLine, GreeterLine, greeter_line_)
   HV_DEVICE_RECORD(ScanTourInfo, ScanTourInfo, scan_tour_)
   HV_DEVICE_RECORD(CpeInfo, CpeInfo, cpe_)
+  // The CPE's wireless side and LAN, and its WAN status and "sys".
+  void SetCpeWirelessLan(const HvWWdsStatus_s& status, const HvWWdsInfo_s& link, const HvWLanInfo_s& lan) {
+    cpe_.wds_status = status;
+    cpe_.wds_link = link;
+    cpe_.lan = lan;
+  }
+  void SetCpeWanSys(const HvWSystemSys_s& sys, const HvWWanStatus_s& wan) {
+    cpe_.sys = sys;
+    cpe_.wan_status = wan;
+  }
   HV_DEVICE_RECORD(WanStatus, WanStatus, wan_status_)
   HV_DEVICE_RECORD(WanConfig, WanConfig, wan_config_)
   HV_DEVICE_RECORD(ServicePorts, HvWServicePorts_s, service_ports_)

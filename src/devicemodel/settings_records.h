@@ -191,7 +191,15 @@ using DeviceAlarmStatus = HvWMsgAlarmInfo_s;
 // The sound-alarm, light-alarm and message-push masks of the smart events.
 using LinkageCapability = HvWLinkageCapability_s;
 using ScanTourInfo = HvWScanTour_s;
-using CpeInfo = OpaqueRecord<64, 24>;
+// A wireless bridge (CPE) as its information task last read it: the 5 GHz WDS
+// link and its status, the LAN, the WAN status and "sys" of "system".
+struct CpeInfo {
+  HvWWdsStatus_s wds_status;
+  HvWWdsInfo_s wds_link;
+  HvWLanInfo_s lan;
+  HvWWanStatus_s wan_status;
+  HvWSystemSys_s sys;
+};
 using HumsConfig = HvWHumsInfo_s;
 using MulticastConfig = HvWMulticast_s;
 using PortInfo = OpaqueRecord<16, 27>;
@@ -235,7 +243,8 @@ using GreeterPlan = HvWGreeterPlan_s;
 
 // ---- element types of the member lists ----
 using AudioAlarmClockPlan = HvWAudioAlarmClockPlan_s;
-using ClientConnection = OpaqueRecord<40, 51>;
+// A client connected to the device, with the place its address belongs to.
+using ClientConnection = HvWClientConnection_s;
 using PtzPlan = HvWPTZPLAN_s;
 // One multi-sensor linkage row of the device (close-up or stitching).
 using LinkageEntry = HvWMultiSensorLinkage_s;

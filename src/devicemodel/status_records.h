@@ -29,10 +29,10 @@ struct HvWDeviceLogInfo_s {
 
 // A client connected to the device (a row of "client" of "client_info").
 struct HvWClientConnection_s {
-  int32_t connect_type;
+  int32_t connect_type;  // index of "local", "p2p", "relay", "rtsp"
   char ip[48];
   char model[256];
-  char location[256];  // kept by the device model; no reply fills it
+  char location[256];  // from the cloud's address look-up, not the device
 };
 
 // A camera a recorder has added (a row of "added_dev" of "chm").

@@ -70,9 +70,15 @@ std::string PlanEntryText(const HvWPlan_s& plan) {
 }
 
 // enabled and the given entries of one plan section (entries[0..count-1]).
+// whole: the template names the section alone (see SetMsgPushPlan).
 void PlanSection(IpcRequest* r, const std::string& section, int32_t enabled, const HvWPlan_s* entries, int32_t count,
-                 const char* key_format) {
-  r->Open(section.c_str()).Int("enabled", enabled);
+                 const char* key_format, bool whole = false) {
+  if (whole) {
+    r->OpenWhole(section.c_str());
+  } else {
+    r->Open(section.c_str());
+  }
+  r->Int("enabled", enabled);
   for (int32_t k = 0; k < count; ++k) {
     const std::string key = std::string(key_format) + std::to_string(k + 1);
     r->Text(key.c_str(), PlanEntryText(entries[k]).c_str());
@@ -124,10 +130,13 @@ int HVWCOMMHLIPC::SetMsgPushPlan(const int32_t* indices, const int32_t* values, 
     // More entries than a channel's block of six would read the next block.
     if (!PlanCountOk(counts[i])) return -1;
   }
+  // Each channel's section is named alone, so the engine sends all its stored
+  // keys: listing them would give up to seven keys a channel, and the engine
+  // takes at most 32 listed keys in one module (eight full channels are 56).
   IpcRequest r(this, kMsgPushPlan, target);
   for (int32_t i = 0; i < count; ++i) {
     PlanSection(&r, PushSetSection(device_type, indices[i], "msg_push_plan"), values[i], entries + kPlanEntries * i,
-                counts[i], "push_plan_");
+                counts[i], "push_plan_", true);
   }
   return SendWithinLimit(&r, r.tmpl().size(), kIpcKindSet, kIpcTimeoutMs, queue);
 }

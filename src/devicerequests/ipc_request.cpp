@@ -34,6 +34,7 @@ std::string IpcRequest::ChannelSection(const char* section) const {
 void IpcRequest::Name(const std::string& word) {
   if (std::find(named_.begin(), named_.end(), word) != named_.end()) return;
   named_.push_back(word);
+  if (whole_) return;  // the section's name alone sends it
   tmpl_ += word;
   tmpl_ += " ";
 }
@@ -60,7 +61,7 @@ IpcRequest& IpcRequest::Key(const char* key) {
   return *this;
 }
 
-IpcRequest& IpcRequest::Open(const char* section) {
+IpcRequest& IpcRequest::OpenSection(const char* section, bool whole) {
   if (Failed()) return *this;
   if (section == nullptr || !section_.empty()) {
     Refuse(-1);
@@ -68,9 +69,14 @@ IpcRequest& IpcRequest::Open(const char* section) {
   }
   section_ = ChannelSection(section);
   named_.clear();
-  tmpl_ += section_ + " ( ";
+  whole_ = whole;
+  tmpl_ += section_ + (whole ? " " : " ( ");
   return *this;
 }
+
+IpcRequest& IpcRequest::Open(const char* section) { return OpenSection(section, false); }
+
+IpcRequest& IpcRequest::OpenWhole(const char* section) { return OpenSection(section, true); }
 
 IpcRequest& IpcRequest::Close() {
   if (Failed()) return *this;
@@ -78,7 +84,8 @@ IpcRequest& IpcRequest::Close() {
     Refuse(-1);
     return *this;
   }
-  tmpl_ += ") ";
+  if (!whole_) tmpl_ += ") ";
+  whole_ = false;
   section_.clear();
   named_.clear();
   return *this;

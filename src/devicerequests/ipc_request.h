@@ -43,7 +43,11 @@ class IpcRequest {
   IpcRequest& Section(const char* section);  // the whole section (its channel name)
   IpcRequest& Key(const char* key);          // a key, top-level or of the open section
   IpcRequest& Open(const char* section);     // "<channel name> ( "
-  IpcRequest& Close();                       // ")"
+  // Like Open, but the template names the section alone: the engine then sends
+  // every key stored under it. The engine keeps at most 32 listed keys per
+  // module, so sets of many sections name them this way.
+  IpcRequest& OpenWhole(const char* section);
+  IpcRequest& Close();  // ")"
   // "<section> : <row> <row> ..."; nothing may follow in this module's part.
   IpcRequest& Instances(const char* section, const int32_t* rows, int32_t count);
   IpcRequest& Module(const char* module);  // "[<module> ": what follows belongs to it
@@ -75,6 +79,7 @@ class IpcRequest {
 
  private:
   enum ValueKind { kInt, kLong, kText };
+  IpcRequest& OpenSection(const char* section, bool whole);
   IpcRequest& Store(const char* key, int32_t index, ValueKind kind, int64_t number, const char* text);
   void Name(const std::string& word);
   bool Failed() const { return result_ != 0; }
@@ -86,6 +91,7 @@ class IpcRequest {
   std::string module_;              // the module values go to now
   std::string section_;             // the open section ("" when none)
   std::vector<std::string> named_;  // keys named in the open section or at top level
+  bool whole_ = false;              // the open section is named alone (OpenWhole)
   std::string tmpl_;
   int32_t comm_id_;
   int result_ = 0;

@@ -394,7 +394,7 @@ void copy_fill_lists(IPCDevice* d, int32_t n, int32_t base) {
     greeter_file_set_id(&file, tag);
     d->GetGreeterFiles()->addCopy(file);
     ClientConnection client = {};
-    client.words[0] = tag;
+    client.connect_type = tag;
     d->GetClientConnections()->addCopy(client);
     PtzPlan ptz = {};
     ptz.weekday_bits = tag;
@@ -421,6 +421,7 @@ int64_t copy_element_tag(const AudioAlarmClockPlan& e) { return alarm_clock_plan
 int64_t copy_element_tag(const GreeterFile& e) { return greeter_file_id(e); }
 int64_t copy_element_tag(const HvWChmAddedDevice_s& e) { return e.id; }
 int64_t copy_element_tag(const HvWChmProbeDevice_s& e) { return e.ifidx; }
+int64_t copy_element_tag(const ClientConnection& e) { return e.connect_type; }
 // The count and the tag of every element.
 template <typename T>
 std::string copy_list_text(HvArrayList<T>* list) {

@@ -4,6 +4,7 @@
 // names, plan texts, id lists) and the requests refused with nothing sent.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -218,16 +219,40 @@ TEST_F(NotificationRequests, PushSectionsAndPlansByChannelIndex) {
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) {
     return o->SetDefenceConfig(1, 1, zero, nullptr, nullptr, 1, 0, q, kCamera);
   }));
-  // Twenty channels of plans do not fit one request: refused, never cut.
-  static int32_t twenty[20] = {};
-  static int32_t counts[20];
-  static HvWPlan_s full[20 * kPlanEntriesPerChannel] = {};
-  for (int32_t i = 0; i < 20; ++i) {
-    twenty[i] = i;
+}
+
+// A group of eight channels with six plan entries each (56 keys) goes out in
+// one request, every entry of every channel on the wire; more than twenty
+// channels are refused.
+TEST_F(NotificationRequests, PushPlansOfEightFullChannelsGoInOneRequest) {
+  static int32_t indices[21];
+  static int32_t values[21];
+  static int32_t counts[21];
+  static HvWPlan_s full[21 * kPlanEntriesPerChannel];
+  std::string expected = "{\"method\":\"set\",\"msg_push_plan\":{";
+  for (int32_t i = 0; i < 21; ++i) {
+    indices[i] = i;
+    values[i] = i % 2;
     counts[i] = kPlanEntriesPerChannel;
+    for (int32_t k = 0; k < kPlanEntriesPerChannel; ++k)
+      full[i * kPlanEntriesPerChannel + k] = HvWPlan_s{k, 0, k + 1, i, 1};
+    if (i >= 8) continue;
+    expected += std::string(i > 0 ? "," : "") + "\"chn" + std::to_string(i + 1) + "_msg_push_plan\":{\"enabled\":\"" +
+                (i % 2 != 0 ? "on" : "off") + "\"";
+    for (int32_t k = 0; k < kPlanEntriesPerChannel; ++k) {
+      char entry[32];
+      snprintf(entry, sizeof entry, "%02d00-%02d%02d%%2c1", static_cast<int>(k), static_cast<int>(k + 1),
+               static_cast<int>(i));
+      expected += ",\"push_plan_" + std::to_string(k + 1) + "\":\"" + entry + "\"";
+    }
+    expected += "}";
   }
+  expected += "}}";
+  EXPECT_EQ(expected, BodyOf([](HVWCOMMHLIPC* o, msgq* q) {
+              return o->SetMsgPushPlan(indices, values, full, counts, 8, 1, q, kCamera);
+            }));
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) {
-    return o->SetMsgPushPlan(twenty, values, full, counts, 20, 1, q, kCamera);
+    return o->SetMsgPushPlan(indices, values, full, counts, 21, 1, q, kCamera);
   }));
 }
 
