@@ -1610,6 +1610,39 @@ class IPCAppContext : public CloudTaskHost {
   // Deep copies of the devices of a list kind (the device-list context's copy).
   int32_t CopyDeviceList(IPCDEVICELIST* out, int32_t list_kind, int include_shared);
 
+  // ---- channel-management lists, firmware check word and list-wide forwards
+  // (ipc_app_context_list_accessors.cpp).
+  // CopyDevice with the out record first.
+  int CopyDevice(IPCDevice* out, const IpcDeviceKey* key);
+  // Copies of the recorder's added and found cameras appended to out, each MAC
+  // text made from its number; 0, -1 (no list), -6.
+  int CopyChmAddedList(const IpcDeviceKey* key, HvArrayList<HvWChmAddedDevice_s>* out);
+  int CopyChmProbeList(const IpcDeviceKey* key, HvArrayList<HvWChmProbeDevice_s>* out);
+  // The update-type word of the device's firmware check result; 0 for an unknown device.
+  int GetFirmwareCheckFlags(const IpcDeviceKey* key);
+  // The group trees (flag 0 the cloud tree, else the local one). GetGroupTree's
+  // root lives as long as the context; walk its children under LockGroups.
+  int LoadGroupTree(IPCGroupTreeNode* node, int32_t flag);
+  IPCGroupTreeNode* GetGroupTree(int32_t flag);
+  int RenameGroup(const char* group_id, const char* name, int32_t flag);
+  int MoveGroupNode(IPCGroupTreeNode* node, const char* from_group, const char* to_group, int32_t index, int32_t flag);
+  // 1 when the tree's root has a group child with the id (under the group lock).
+  int HasGroupNode(int32_t flag, const char* group_id);
+  // The node's groups into dev.db, then the tree's preview list rebuilt.
+  int SaveGroupTree(IPCGroupTreeNode* node, int32_t flag);
+  // Broadcast 9 when the tree's root has no child; 0.
+  int BroadcastIfGroupTreeEmpty(int32_t flag);
+  // The two VMS device totals of the device-list context (they live as long as it).
+  int32_t* GetVmsDeviceTotal();
+  // The discovered-device table by id or MAC text (1 found, 0 not); the
+  // discovered devices not yet in a list kind, sorted (the number copied).
+  int FindDiscoveredById(IPCDeviceBaseInfo* out, int64_t id);
+  int FindDiscoveredByMac(IPCDeviceBaseInfo* out, const char* mac);
+  int32_t CopyDiscoveredSorted(IPCDeviceBaseInfo* out, int32_t capacity, int32_t list_kind);
+  // Copies of the devices of a group, and of the VMS site list.
+  int CopyGroupDevices(IPCDEVICELIST* out, const char* group_id, int merge);
+  int32_t CopySiteDevices(IPCSITEDEVICELIST* out);
+
   // ---- preset requests (ipc_app_context_presets.cpp): with local set, the
   // program's own presets; without it the device's own (remote preset tasks).
   // Handler tasks, results to appout, texts 319 to 333. Names hold at most 32

@@ -10,6 +10,7 @@
 #include "context/ipc_app_context.h"
 #include "devicemodel/channel.h"
 #include "devicemodel/device_copy.h"
+#include "tasks/sdk_utils.h"
 #include "util/bounded_copy.h"
 #include "util/str_util.h"
 
@@ -255,6 +256,45 @@ int IPCAppContext::CompareSslCerVersion(const IpcDeviceKey* key, const char* tex
     std::memcpy(version, device->GetDeviceModuleSpec()->ssl_cer_version, sizeof version - 1);
     return CompareNoCase(text, version);
   });
+}
+
+// ---------------------------------------------------------------- channel-management lists, firmware check
+
+namespace {
+
+// Appends a copy of every entry with its MAC text made from its number: 0, or
+// -1 when memory ran out (the copies made so far stay).
+template <class T>
+int AppendWithMacText(const HvArrayList<T>* from, HvArrayList<T>* out) {
+  for (int32_t i = 0; from != nullptr && i < from->count(); ++i) {
+    const T* entry = from->get(i);
+    if (entry == nullptr) continue;
+    T copy = *entry;
+    IPCUtils::FormatMac(static_cast<uint64_t>(copy.mac), copy.mac_text, sizeof copy.mac_text);
+    if (out->addCopy(copy) != 0) return HV_RESULT_FAILED;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int IPCAppContext::CopyDevice(IPCDevice* out, const IpcDeviceKey* key) { return CopyDevice(key, out); }
+
+int IPCAppContext::CopyChmAddedList(const IpcDeviceKey* key, HvArrayList<HvWChmAddedDevice_s>* out) {
+  if (out == nullptr) return HV_RESULT_FAILED;
+  return WithKeyedDevice(key, HV_RESULT_NO_DEVICE,
+                         [out](IPCDevice* device) { return AppendWithMacText(device->GetChmAddedList(), out); });
+}
+
+int IPCAppContext::CopyChmProbeList(const IpcDeviceKey* key, HvArrayList<HvWChmProbeDevice_s>* out) {
+  if (out == nullptr) return HV_RESULT_FAILED;
+  return WithKeyedDevice(key, HV_RESULT_NO_DEVICE,
+                         [out](IPCDevice* device) { return AppendWithMacText(device->GetChmProbeList(), out); });
+}
+
+int IPCAppContext::GetFirmwareCheckFlags(const IpcDeviceKey* key) {
+  return WithKeyedDevice(
+      key, 0, [](IPCDevice* device) { return static_cast<int>(device->GetFirmwareCheckInfo()->fw_update_type); });
 }
 
 // ---------------------------------------------------------------- list-wide forwards
