@@ -204,7 +204,11 @@ TEST(MainWindowE2E, KilledBrowserIsRestartedAndEmbeddedAgain) {
   WardlineHome home;
   ProgramFolder folder(home);
   WardlineRun run(home, {}, folder.Program());
-  ASSERT_TRUE(WaitForProgram([&] { return Frames(folder).contains("loadUrl"); })) << home.LogText().toStdString();
+  // The browser starts before the window is shown: its bridge frames and the
+  // embedding of its window come in either order.
+  ASSERT_TRUE(WaitForProgram([&] {
+    return Frames(folder).contains("loadUrl") && home.LogText().contains("embedded, pid");
+  })) << home.LogText().toStdString();
   int64_t first = LoggedPid(home.LogText(), "embedded, pid (\\d+)");
   ASSERT_TRUE(folder.Runs(first, "H5"));
   ::kill(static_cast<pid_t>(first), SIGKILL);

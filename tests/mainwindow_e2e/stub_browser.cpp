@@ -1,11 +1,13 @@
 // Stand-in of the embedded browser for the main window's tests: a top-level
 // window of class "CEFCLIENT" titled "cefclientbasic", connected to the bridge
-// on 127.0.0.1:7568 with the key the program hands it (--bridge-key-file); every
+// on 127.0.0.1:7568 with the key the program hands it (--bridge-key-file; tried
+// again every 100 ms until the bridge takes it); every
 // frame it receives is appended to cefclientbasic.frames.log beside it. With
 // --no-window it shows no window.
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QTimer>
 #include <QWebSocket>
 
 #include "shell/QtLeakSuppressions.h"
@@ -27,6 +29,13 @@ int main(int argc, char** argv) {
     QFile keyFile(args[keyArg + 1]);
     if (keyFile.open(QIODevice::ReadOnly)) url.setQuery("key=" + QString::fromLatin1(keyFile.readLine(256).trimmed()));
   }
+  // The program starts the browser before its bridge listens: like the
+  // browser stand-in, try again until the bridge takes the connection.
+  bool connected = false;
+  QObject::connect(&bridge, &QWebSocket::connected, [&connected] { connected = true; });
+  QObject::connect(&bridge, &QWebSocket::disconnected, [&] {
+    if (!connected) QTimer::singleShot(100, [&] { bridge.open(url); });
+  });
   bridge.open(url);
   if (args.contains("--no-window")) return app.exec();
   QLabel page("stub front end");

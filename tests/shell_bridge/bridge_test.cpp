@@ -249,6 +249,26 @@ TEST(ShellBridgeAdmission, OnlyTheClientWithThisStartsKey) {
   EXPECT_TRUE(browser.frames_.isEmpty());  // the real browser was never told to close
 }
 
+// The program starts the browser before its window exists: the bridge then
+// admits the key the session made, and no longer its own.
+TEST(ShellBridgeAdmission, AKeyHandedOverReplacesTheBridgesOwn) {
+  App();
+  MyWebSocketServer bridge(nullptr, "t", QUrl("http://127.0.0.1:1"), 0);
+  const QString own = bridge.clientKey();
+  MyWebSocketServer session(nullptr, "t", QUrl("http://127.0.0.1:1"), 0);  // a key of the same making
+  bridge.setClientKey("");
+  EXPECT_EQ(bridge.clientKey(), own);  // an empty key changes nothing
+  bridge.setClientKey(session.clientKey());
+  EXPECT_EQ(bridge.clientKey(), session.clientKey());
+  TestClient stale(bridge.serverPort(), own, "");
+  ASSERT_TRUE(stale.Settled(bridge, 1));
+  EXPECT_TRUE(stale.gone_);
+  TestClient browser(bridge.serverPort(), session.clientKey());
+  ASSERT_TRUE(browser.Settled(bridge, 1));
+  EXPECT_FALSE(browser.gone_);
+  EXPECT_EQ(bridge.clientCount(), 1);
+}
+
 TEST(ShellBridgeAdmission, OverLongMessageDropsTheClient) {
   App();
   MyWebSocketServer bridge(nullptr, "t", QUrl("http://127.0.0.1:1"), 0);

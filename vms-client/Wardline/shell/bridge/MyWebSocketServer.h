@@ -63,6 +63,11 @@ class MyWebSocketServer : public QObject {
   bool isHealthRetryPending() const { return health_retry_.isActive(); }
   // The key of this start (32 hexadecimal digits); the browser is handed it privately.
   const QString& clientKey() const { return key_; }
+  // Admits the holder of key instead (a key made before the bridge, handed to
+  // a browser started earlier); an empty key is refused and changes nothing.
+  void setClientKey(const QString& key) {
+    if (!key.isEmpty()) key_ = key;
+  }
   // Roots trusted for the health request besides the system's (the back end's own
   // CA), asked for again before each request: the back end makes its CA as it starts.
   void setTrustedRootsSource(std::function<QList<QSslCertificate>()> source) { roots_ = std::move(source); }

@@ -59,8 +59,6 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   using HvAbstractBaseImpl::showToast;
 
   int loadingPercent() const { return serverLoadingPercent; }
-  // The key the bridge admits the browser with (the session hands it over).
-  QString bridgeClientKey() const;
   int currentPage() const;
   float currentDpiScale() const { return dpiScale; }
 

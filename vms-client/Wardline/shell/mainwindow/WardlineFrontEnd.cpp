@@ -31,6 +31,8 @@ void Wardline::createFrontEndLinks() {
   statusClient = new WebSocketConnectWidget(client, token, this);
   connect(statusClient, &WebSocketConnectWidget::signalShowCEF, this, &Wardline::slotShowCEF);
   bridge = new MyWebSocketServer(this, token);
+  // The browser may be running already with the session's key.
+  if (session != nullptr) bridge->setClientKey(session->bridgeKey());
   // Read at each health request: the back end makes its CA at its first start.
   bridge->setTrustedRootsSource(
       [this] { return session != nullptr ? session->localBackendRoots() : QList<QSslCertificate>(); });
@@ -41,8 +43,6 @@ void Wardline::createFrontEndLinks() {
   connect(bridge, &MyWebSocketServer::signalStartServerFailed, this, &Wardline::slotStartServerFailed);
   connect(bridge, &MyWebSocketServer::signalPortBusy, this, &Wardline::showPortBusyNotice);
 }
-
-QString Wardline::bridgeClientKey() const { return bridge != nullptr ? bridge->clientKey() : QString(); }
 
 void Wardline::sendToFrontEnd(const QString& message, const QString& data) {
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: to the front end: %s %s\n", message.toUtf8().constData(),

@@ -16,7 +16,7 @@ BrowserProcess::BrowserProcess(const QString& h5Dir, QObject* parent)
 
 BrowserProcess::~BrowserProcess() { delete finder_; }
 
-bool BrowserProcess::spawn() {
+bool BrowserProcess::spawn(bool searchNow) {
   plat::process_reap(0);  // children that ended (an earlier browser, start.sh)
   // An argument list, never one command string.
   QList<QByteArray> bytes;
@@ -34,15 +34,19 @@ bool BrowserProcess::spawn() {
     pid_ = 0;
     hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "BrowserProcess:: browser did not start\n");
   }
-  polls_ = 0;
-  pollTimer_.start();
+  if (searchNow) startWindowSearch();
   return pid_ != 0;
 }
 
-bool BrowserProcess::start() {
+void BrowserProcess::startWindowSearch() {
+  polls_ = 0;
+  pollTimer_.start();
+}
+
+bool BrowserProcess::start(bool searchNow) {
   hvwlog_print(kHvProcessLogModule, HVLOG_LIFECYCLE, "strat CEF \n");
   firstStart_ = true;
-  return spawn();
+  return spawn(searchNow);
 }
 
 void BrowserProcess::end() {
@@ -58,7 +62,7 @@ void BrowserProcess::restart() {
   end();
   QTimer::singleShot(kRestartDelayMs, this, [this] {
     firstStart_ = false;
-    spawn();
+    spawn(true);
   });
 }
 

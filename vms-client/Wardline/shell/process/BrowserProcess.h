@@ -28,7 +28,11 @@ class BrowserProcess : public QObject {
   void setArguments(const QStringList& args) { args_ = args; }
   // Starts the browser and the window search. false when it did not start (the
   // search then gives up at its bound, as for a browser without a window).
-  bool start();
+  // With searchNow false the search waits for startWindowSearch: a browser
+  // started before its host window exists is found only once the host can take it.
+  bool start(bool searchNow = true);
+  // Starts (again) the window search of the running browser, from its first poll.
+  void startWindowSearch();
   // Ends the running browser (only when it runs from the H5 folder).
   void end();
   // Ends the browser, starts it again after kRestartDelayMs and searches its
@@ -52,7 +56,7 @@ class BrowserProcess : public QObject {
   void slotPoll();
 
  private:
-  bool spawn();
+  bool spawn(bool searchNow);
 
   QString h5Dir_;
   QStringList args_;

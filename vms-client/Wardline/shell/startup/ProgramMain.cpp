@@ -70,24 +70,29 @@ int HvProgramMain(int argc, char* argv[]) {
   // end and the browser for the windows.
   ShellSession session;
   globals.initAppContext(&session);
+  copyAddressJson();
+  // Before the window opens its bridge on 7568: the ports are probed and the
+  // back end starts while they are still ours to probe. The browser starts
+  // with them, holding the session's bridge key: its engine's start (seconds)
+  // runs beside the context's start and the window's first show instead of
+  // after them, and it connects once the window's bridge listens (it retries).
+  // Its window is looked for once the main window is shown, as before.
+  session.startBackEnd();
+  session.startBrowser(session.bridgeKey(), false);
   int32_t request_id = 0;
   globals.context()->StartApp(&request_id, 1, 0);  // start-up goes on whatever it returns
 
   QPixmap splash_picture(":/Wardline/Resources/OMNEL_VMS/logovms.png");
   HvSplashScreen splash(splash_picture);
-  copyAddressJson();
   app.setQuitOnLastWindowClosed(false);
   splash.setProgress(10);
 
   int exit_code = 0;
   {
-    // Before the window opens its bridge on 7568: the ports are probed and the
-    // back end starts while they are still ours to probe.
-    session.startBackEnd();
     Wardline window(&splash, &session);
     app.mainWindow = &window;
     window.show();
-    session.startBrowser(window.bridgeClientKey());
+    session.startBrowserWindowSearch();
     hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: main window shown\n");
     exit_code = app.exec();
     app.mainWindow = nullptr;

@@ -19,6 +19,7 @@ ShellSession::ShellSession(const QString& programDir, QObject* parent) : QObject
   layOutFolders();
   settings_.LoadFolders(folders_.program, folders_.data);
   statusToken_ = makeLocalStatusToken();
+  bridgeKey_ = makeLocalStatusToken();
   backend_.reset(new BackendProcess(program + "/server"));
   browserProcess = new BrowserProcess(program + "/H5", this);
 }
@@ -67,7 +68,7 @@ void ShellSession::startBackEnd() {
   backend_->start(statusToken_);
 }
 
-void ShellSession::startBrowser(const QString& bridgeKey) {
+void ShellSession::startBrowser(const QString& bridgeKey, bool searchNow) {
   char folder[512] = {};
   QString keyPath;
   if (!bridgeKey.isEmpty() && getPrivateRuntimeFolder(folder, sizeof(folder)) == 0) {
@@ -79,8 +80,10 @@ void ShellSession::startBrowser(const QString& bridgeKey) {
                  "ShellSession:: bridge key not written, the browser cannot connect\n");
   }
   browserProcess->setArguments({"--bridge-key-file", keyPath});
-  browserProcess->start();
+  browserProcess->start(searchNow);
 }
+
+void ShellSession::startBrowserWindowSearch() { browserProcess->startWindowSearch(); }
 
 void ShellSession::endProcesses() {
   if (ended_) return;

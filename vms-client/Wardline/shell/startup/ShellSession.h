@@ -45,6 +45,10 @@ class ShellSession : public QObject {
   QString programDir() const { return QString::fromLocal8Bit(folders_.program); }
   // This start's token shared with the back end (status socket, health request).
   const QString& statusToken() const { return statusToken_; }
+  // This start's bridge key (32 hexadecimal digits): the browser is handed it
+  // privately and the main window's bridge admits only its holder. Made with
+  // the session, so the browser can start before the window exists.
+  const QString& bridgeKey() const { return bridgeKey_; }
   // The roots the deployment pins for the local back end (its own CA).
   QList<QSslCertificate> localBackendRoots() const;
 
@@ -52,10 +56,13 @@ class ShellSession : public QObject {
   // back end. Runs before the main window opens the bridge.
   void startBackEnd();
   int portCheckResult() const { return portCheckResult_; }
-  // Starts the browser and its window search (BrowserProcess's signals). The
-  // bridge admits only the client holding bridgeKey: the browser reads it from
-  // an owner-only file in the private runtime folder.
-  void startBrowser(const QString& bridgeKey);
+  // Starts the browser and, unless searchNow is false, its window search
+  // (BrowserProcess's signals; else startBrowserWindowSearch once the
+  // main window is shown). The bridge admits only the client holding
+  // bridgeKey: the browser reads it from an owner-only file in the private
+  // runtime folder.
+  void startBrowser(const QString& bridgeKey, bool searchNow = true);
+  void startBrowserWindowSearch();
   // Ends the browser, then the back end (by its pid file). Safe to repeat.
   void endProcesses();
 
@@ -68,6 +75,7 @@ class ShellSession : public QObject {
   ShellFolders folders_;
   DeploymentSettings settings_;
   QString statusToken_;
+  QString bridgeKey_;
   int portCheckResult_ = 0;
   bool ended_ = false;
   std::unique_ptr<BackendProcess> backend_;
