@@ -7,6 +7,7 @@
 #include <string>
 
 #include "context/cloud_comm_factory.h"
+#include "devicemodel/device_list_watch.h"
 #include "statistics/hv_data_statistics_service.h"
 #include "tasks/ipc_thread_task.h"
 #include "devicerequests/schema/device_messages.h"
@@ -112,6 +113,7 @@ IPCAppContext::IPCAppContext() {
 
 IPCAppContext::~IPCAppContext() {
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: App exiting\n");
+  device_left_lists_unwatch(&HVHANDLERTHREAD::RequestTickOf, &handler_);
   executor_.RemoveHandler(&handler_);
   handler_.Stop();
   handler_.Join();

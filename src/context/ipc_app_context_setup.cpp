@@ -4,6 +4,7 @@
 #include <string>
 
 #include "context/ipc_app_context.h"
+#include "devicemodel/device_list_watch.h"
 #include "devicemodel/hv_kvstore.h"
 #include "platform/private_file.h"
 #include "platform/result.h"
@@ -508,11 +509,16 @@ int IPCAppContext::SetNativeLogPath(const char* folder) {
 int IPCAppContext::SetupAppHandlerScheduleTask() {
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupAppHandlerScheduleTask ********\n");
   handler_.SetTickHook(new IPCDEVICECLEANUPTASK(nullptr, this), 1);
+  // The hook runs when a record leaves its last list, not on a timer; once only.
+  device_left_lists_unwatch(&HVHANDLERTHREAD::RequestTickOf, &handler_);
+  device_left_lists_watch(&HVHANDLERTHREAD::RequestTickOf, &handler_);
+  handler_.RequestTick();
   return 0;
 }
 
 int IPCAppContext::CleanupAppHandlerScheduleTask() {
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupAppHandlerScheduleTask ########\n");
+  device_left_lists_unwatch(&HVHANDLERTHREAD::RequestTickOf, &handler_);
   handler_.SetTickHook(nullptr, 0);
   return 0;
 }

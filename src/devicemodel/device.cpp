@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "devicemodel/device_list_watch.h"
 #include "util/bounded_copy.h"
 #include "util/net_addr.h"
 
@@ -188,9 +189,15 @@ int IPCDevice::GetListState(int32_t kind) const {
   return -1;
 }
 
+void IPCDevice::SetState(int32_t state) {
+  const int32_t was = base_.State;
+  base_.State = state;
+  if (was != 0 && state == 0) device_left_lists_notify();
+}
+
 void IPCDevice::SetListState(int32_t value, int32_t kind) {
   if (kind == kDeviceListKindAny) {
-    if (value == -1) base_.State = 0;
+    if (value == -1) SetState(0);
     return;
   }
   if (kind < 0 || kind >= kDeviceListKinds) return;
@@ -207,7 +214,7 @@ void IPCDevice::SetListState(int32_t value, int32_t kind) {
     default:
       return;
   }
-  base_.State = word;
+  SetState(word);
 }
 
 int IPCDevice::IsInList(int32_t kind) const {

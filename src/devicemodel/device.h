@@ -269,7 +269,8 @@ class IPCDevice {
   int IsInCloudList() const { return GetListState(0) != -1 ? 1 : 0; }
   int GetListStateByMasks(int32_t online_mask, int32_t member_mask) const;
   int32_t GetState() const { return base_.State; }
-  void SetState(int32_t state) { base_.State = state; }
+  // Watchers hear when the record leaves its last list (device_list_watch.h).
+  void SetState(int32_t state);
   int IsSharedDevice(int32_t kind) const;
   int HasSharePermission(int32_t mask, int32_t channel_index);
   void ClearShareWords();

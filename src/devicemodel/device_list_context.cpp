@@ -311,19 +311,22 @@ int IPCDeviceListContext::PurgeRemovedDevices() {
   if (executor != nullptr) executor->LockTasks();
   Lock();
   int released = 0;
+  int kept = 0;
   for (int32_t i = 0; i < devices_.count(); ++i) {
     IPCDevice* d = devices_.get(i);
     if (d == nullptr || d->GetListState(kDeviceListKindAny) != -1) continue;
     if (d->GetComm() == nullptr && d->GetInUseA() == 0 && d->GetInUseB() == 0) continue;
-    if (IsPinned(d)) continue;  // AddDevice is connecting it
-    bool referenced = false;
-    if (executor != nullptr && executor->GetTasks() != nullptr) {
+    bool referenced = IsPinned(d) != 0;  // AddDevice is connecting it
+    if (!referenced && executor != nullptr && executor->GetTasks() != nullptr) {
       for (int32_t s = 0; s < executor->GetSlotCount() && !referenced; ++s) {
         HVTHREADTASK* task = executor->GetTasks()[s].load(std::memory_order_acquire);
         referenced = task != nullptr && TaskDevice(task) == d;
       }
     }
-    if (referenced) continue;
+    if (referenced) {
+      ++kept;
+      continue;
+    }
     d->SetListState(-1, kDeviceListKindAny);
     SaveDevice(d);
     d->ReleaseCommAndReset();
@@ -342,7 +345,7 @@ int IPCDeviceListContext::PurgeRemovedDevices() {
   }
   Unlock();
   if (executor != nullptr) executor->UnlockTasks();
-  return 0;
+  return kept;
 }
 
 void IPCDeviceListContext::ClearDeviceList(int lock) {

@@ -106,6 +106,9 @@ class IPCDeviceListContext {
   void SetCloudDevicesOffline();
   void ClearAllMemberships(int lock);
   void ClearVmsCloudIds(int32_t vms_kind, const char* vms_id);
+  // Releases and drops the records in no list that no AddDevice pins and no
+  // running task holds; answers how many such records it had to leave for a
+  // later pass (pinned or held).
   int PurgeRemovedDevices();
   void ClearDeviceList(int lock);
 

@@ -183,6 +183,5 @@ int IPCBASELOCALDEVICETASK::Run() {
 
 int IPCDEVICECLEANUPTASK::Run() {
   IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
-  if (list != nullptr) list->PurgeRemovedDevices();
-  return 0;
+  return list != nullptr && list->PurgeRemovedDevices() > 0 ? 1 : 0;
 }

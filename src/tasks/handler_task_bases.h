@@ -132,7 +132,8 @@ class IPCBASELOCALDEVICETASK : public IPCBaseDeviceTask {
   virtual void DoLocal() = 0;
 };
 
-// Deletes device records that left every list and that no request holds.
+// Deletes device records that left every list and that no request holds. As
+// the handler's tick hook: 1 while records were left for a later tick, else 0.
 class IPCDEVICECLEANUPTASK : public IPCBaseHandlerTask {
  public:
   using IPCBaseHandlerTask::IPCBaseHandlerTask;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "devicemodel/device_groups.h"
+#include "devicemodel/device_list_watch.h"
 #include "devicemodel_doubles.h"
 #include "net/tls_context.h"
 
@@ -171,7 +172,7 @@ TEST_F(DeviceListContextTest, PurgeKeepsRecordATaskStillUses) {
   dmtest::DeviceTaskDouble task(used);
   ASSERT_EQ(0, executor.AddTask(&task, 0, 1));
 
-  EXPECT_EQ(0, ctx.PurgeRemovedDevices());
+  EXPECT_EQ(1, ctx.PurgeRemovedDevices());  // left for a later pass
   ctx.Lock();
   ASSERT_EQ(2, ctx.GetDeviceList()->count());
   EXPECT_EQ(used, ctx.GetDeviceList()->get(0));
@@ -184,8 +185,35 @@ TEST_F(DeviceListContextTest, PurgeKeepsRecordATaskStillUses) {
   executor.Stop();
   executor.Join();
   svc.task_executor = nullptr;
-  ctx.PurgeRemovedDevices();
+  EXPECT_EQ(0, ctx.PurgeRemovedDevices());
   EXPECT_EQ(1, ctx.GetDeviceList()->count());
+}
+
+int g_left_lists = 0;
+void CountLeftLists(void* user) { ++*static_cast<int*>(user); }
+
+// The clean-up runs when told, not on a timer: a record tells the watchers
+// when it leaves its last list, and only then.
+TEST_F(DeviceListContextTest, RecordLeavingItsLastListTellsTheWatchers) {
+  ASSERT_EQ(0, device_left_lists_watch(&CountLeftLists, &g_left_lists));
+  EXPECT_EQ(-1, device_left_lists_watch(nullptr, nullptr));
+  g_left_lists = 0;
+  std::unique_ptr<IPCDevice> d(make_device(1, "W", DEVICE_STATE_LOCAL));
+  d->SetListState(0, 0);  // now in the cloud list too
+  d->SetListState(-1, 1);
+  EXPECT_EQ(0, g_left_lists);  // still in the cloud list
+  d->SetListState(-1, 0);
+  EXPECT_EQ(1, g_left_lists);
+  d->SetListState(-1, kDeviceListKindAny);  // was in none already
+  d->SetState(0);
+  EXPECT_EQ(1, g_left_lists);
+  d->SetState(DEVICE_STATE_LOCAL);
+  d->SetListState(-1, kDeviceListKindAny);
+  EXPECT_EQ(2, g_left_lists);
+  device_left_lists_unwatch(&CountLeftLists, &g_left_lists);
+  d->SetState(DEVICE_STATE_LOCAL);
+  d->SetState(0);
+  EXPECT_EQ(2, g_left_lists);
 }
 
 TEST_F(DeviceListContextTest, QrKeyComparesCharactersFourToNineteen) {

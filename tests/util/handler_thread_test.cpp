@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +63,18 @@ class TickCounter : public HVTHREADTASK {
     return testsupport::WaitFor([&] { return turns.load() >= from + 2; });
   }
   std::atomic<int> turns{0};
+};
+
+// A tick hook that counts its runs and answers 1 (work left for a later
+// tick) or 0 as told.
+class AnsweringHook : public HVTHREADTASK {
+ public:
+  int Run() override {
+    runs.fetch_add(1);
+    return answer.load();
+  }
+  std::atomic<int> runs{0};
+  std::atomic<int> answer{1};
 };
 
 // A handler that counts its turns and its idle tests.
@@ -278,10 +292,12 @@ TEST(HandlerThread, RegisteredHandlerIsWokenWhenItHasWork) {
   EXPECT_EQ(trace.deletes.load(), 5);
 }
 
-TEST(HandlerThread, IdleRegisteredHandlerIsWokenOncePerTickInterval) {
+TEST(HandlerThread, IdleRegisteredHandlerWithTickWorkIsWokenOncePerTickInterval) {
   plat::FakeClock clock;
   plat::ScopedClockSource scope(&clock);
+  AnsweringHook hook;  // always has work left
   CountingHandler h;
+  h.SetTickHook(&hook, 0);
   ASSERT_EQ(h.InitQueue(4), 0);
   h.SetWaitWhenIdle(1);
   ASSERT_EQ(h.Start(), 0);
@@ -311,6 +327,41 @@ TEST(HandlerThread, IdleRegisteredHandlerIsWokenOncePerTickInterval) {
   h.Stop();
   h.Join();
   EXPECT_EQ(h.turns.load(), 4);  // the stop wake runs one last turn
+  EXPECT_EQ(hook.runs.load(), 4);
+}
+
+// With nothing left for later the idle handler parks with no deadline; a tick
+// request wakes it at once (the clock frozen) and runs the hook, and a hook
+// that finds work left again brings back the interval.
+TEST(HandlerThread, IdleHandlerTicksOnlyWhenATickIsWanted) {
+  plat::FakeClock clock;
+  plat::ScopedClockSource scope(&clock);
+  AnsweringHook hook;
+  hook.answer.store(0);
+  CountingHandler h;
+  h.SetTickHook(&hook, 0);
+  ASSERT_EQ(h.InitQueue(4), 0);
+  h.SetWaitWhenIdle(1);
+  EXPECT_EQ(h.NextDueMs(), 0);  // the first interval after the start ticks
+  ASSERT_EQ(h.Start(), 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return h.idle_tests.load() >= 2; }));
+  clock.AdvanceMs(2001);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return hook.runs.load() == 1; }));
+  // Parked again (both idle tests of the park after that turn) without a deadline.
+  ASSERT_TRUE(testsupport::WaitFor([&] { return h.idle_tests.load() >= 5; }));
+  EXPECT_EQ(h.NextDueMs(), INT64_MAX);
+  EXPECT_EQ(h.turns.load(), 1);
+
+  hook.answer.store(1);
+  h.RequestTick();
+  ASSERT_TRUE(testsupport::WaitFor([&] { return hook.runs.load() == 2; }));
+  EXPECT_EQ(h.turns.load(), 2);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return h.IsTickWanted() == 1; }));  // work left
+  EXPECT_EQ(h.NextDueMs(), 0);
+  clock.AdvanceMs(2001);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return hook.runs.load() == 3; }));
+  h.Stop();
+  h.Join();
 }
 
 }  // namespace exec_handler_thread_test

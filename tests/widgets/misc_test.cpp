@@ -269,6 +269,29 @@ TEST_F(widgets_misc_Pie, MemoryValueAndPaintedArc) {
   EXPECT_EQ(widgettest::grabImage(&pie).pixelColor(18, 10), QColor(0x97, 0x97, 0x97));
 }
 
+// A gauge that is not shown takes no sample: its time-out stops the timer; it
+// samples again 10 ms after it is shown, then every 5000 ms.
+TEST_F(widgets_misc_Pie, HiddenGaugeStopsSamplingUntilShown) {
+  QWidget host;
+  DrawPie pie(&host, 1);
+  QSignalSpy values(&pie, &DrawPie::updateMemoryValue);
+  g_memoryReading = 41;
+  pie.sampleWhileShown();  // the time-out while the window is not shown
+  EXPECT_EQ(values.count(), 0);
+  EXPECT_FALSE(pie.samplingTimer().isActive());
+  host.show();
+  EXPECT_TRUE(pie.samplingTimer().isActive());
+  EXPECT_EQ(pie.samplingTimer().interval(), 10);
+  ASSERT_TRUE(values.wait(5000));  // the timer's own sample
+  EXPECT_EQ(values.last().at(0).toInt(), 41);
+  EXPECT_EQ(pie.samplingTimer().interval(), 5000);
+  host.hide();
+  pie.sampleWhileShown();
+  EXPECT_EQ(values.count(), 1);
+  EXPECT_FALSE(pie.samplingTimer().isActive());
+  g_memoryReading = 0;
+}
+
 // System load readers over fixture files.
 class widgets_misc_SysInfo : public ::testing::Test {
  protected:

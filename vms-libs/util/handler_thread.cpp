@@ -2,6 +2,8 @@
 // wait lock, then queue lock.
 #include "util/handler_thread.h"
 
+#include <climits>
+
 #include "util/hvwlog.h"
 
 HVHANDLERTHREAD::HVHANDLERTHREAD() {
@@ -102,6 +104,11 @@ void HVHANDLERTHREAD::SetTickHook(HVTHREADTASK* task, uint32_t owned) {
   tick_hook_owned_ = task && owned ? 1 : 0;
 }
 
+void HVHANDLERTHREAD::RequestTick() {
+  tick_wanted_.store(1, std::memory_order_release);
+  WakeIfParked();
+}
+
 void HVHANDLERTHREAD::StopRunningQueued() {
   run_queued_on_exit_.store(1, std::memory_order_release);
   running_.store(0, std::memory_order_release);
@@ -119,9 +126,14 @@ void HVHANDLERTHREAD::OnRun() {
   current_task_ = nullptr;
 }
 
+// Cleared before the run: a request made while the hook runs stays wanted.
 void HVHANDLERTHREAD::OnTick() {
-  if (tick_hook_) tick_hook_->Run();
+  tick_wanted_.store(0, std::memory_order_release);
+  if (tick_hook_ && tick_hook_->Run() == 1) tick_wanted_.store(1, std::memory_order_release);
 }
+
+// 0: the base's one tick interval after the last turn.
+int64_t HVHANDLERTHREAD::NextDueMs() { return tick_wanted_.load(std::memory_order_acquire) != 0 ? 0 : INT64_MAX; }
 
 void HVHANDLERTHREAD::OnThreadExit() {
   Drain(run_queued_on_exit_.load(std::memory_order_acquire) != 0);

@@ -25,7 +25,23 @@ DrawPie::LoadReader g_memoryReader = &systemMemoryLoad;
 
 DrawPie::DrawPie(QWidget* parent, int kind) : QWidget(parent), m_kind(kind) {
   setStyleSheet(QStringLiteral("background-color:white"));
-  connect(&m_timer, &QTimer::timeout, this, &DrawPie::updataProperties);
+  connect(&m_timer, &QTimer::timeout, this, &DrawPie::sampleWhileShown);
+  m_timer.start(kFirstSampleMs);
+}
+
+void DrawPie::sampleWhileShown() {
+  if (isVisible()) {
+    updataProperties();
+    return;
+  }
+  m_timer.stop();
+  m_sampleOnShow = true;
+}
+
+void DrawPie::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!m_sampleOnShow) return;
+  m_sampleOnShow = false;
   m_timer.start(kFirstSampleMs);
 }
 
