@@ -19,6 +19,7 @@
 #include "cloudapi/cloudapi_records.h"
 #include "cloudtasks/cloud_task_host.h"
 #include "cloudtasks/share_task_order.h"
+#include "context/cloud_storage_lists.h"
 #include "context/context_services.h"
 #include "context/context_task_orders.h"
 #include "context/deployment_settings.h"
@@ -1658,6 +1659,30 @@ class IPCAppContext : public CloudTaskHost {
   // Copies of the devices of a group, and of the VMS site list.
   int CopyGroupDevices(IPCDEVICELIST* out, const char* group_id, int merge);
   int32_t CopySiteDevices(IPCSITEDEVICELIST* out);
+
+  // ---- storage-word copies, default preview target, cloud-storage lists
+  // (ipc_app_context_list_queries.cpp). The storage words of a device are its
+  // storage counts: first the camera storage word (SD entries, also written by
+  // the format tasks), second the recorder disk count.
+  // out emptied, then deep copies of the devices online in the list kind with
+  // a positive id whose first word (second with `second` set) equals value:
+  // the number copied, -1 for no list.
+  int32_t CopyDevicesWithStorageValue(IPCDEVICELIST* out, int32_t list_kind, int32_t value, int32_t second);
+  // 1 when such a device's first storage word is 1, else 0.
+  int HasDeviceWithStorageValue1(int32_t list_kind);
+  // The first preview target: for list kind 0 the first device of the default
+  // group with its smallest enabled channel (-1 for a single camera), else
+  // the first entry of the kind's preview list. 0 with *out filled, -1 for none.
+  int GetDefaultPreviewTarget(int32_t list_kind, IPCDeviceForPreview* out);
+  // The cloud list's video-share devices, one entry per single camera or
+  // channel, appended: entries without an active cloud-storage service (state
+  // 0, 3 or 5, or none known yet) to without_service, the others to
+  // with_service; either may be null. The Locked form holds the cloud-service
+  // data lock for the whole walk. 0, or -1 (no device list, short memory).
+  int BuildCloudStorageLists(HvArrayList<IPCCloudStorageEntry_s>* without_service,
+                             HvArrayList<IPCCloudStorageEntry_s>* with_service);
+  int BuildCloudStorageListsLocked(HvArrayList<IPCCloudStorageEntry_s>* without_service,
+                                   HvArrayList<IPCCloudStorageEntry_s>* with_service);
 
   // ---- preset requests (ipc_app_context_presets.cpp): with local set, the
   // program's own presets; without it the device's own (remote preset tasks).

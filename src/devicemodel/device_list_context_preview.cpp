@@ -81,6 +81,16 @@ IPCDeviceForPreview* IPCDeviceListContext::GetFirstPreview(int32_t flag) {
   return first;
 }
 
+int IPCDeviceListContext::CopyFirstPreview(int32_t flag, IPCDeviceForPreview* out) {
+  if (out == nullptr) return -1;
+  const int i = flag == 0 ? 0 : 1;
+  sem_wait(&preview_locks_[i]);
+  const IPCDeviceForPreview* first = previews_[i].get(0);
+  if (first != nullptr) *out = *first;
+  sem_release(&preview_locks_[i]);
+  return first != nullptr ? 0 : -1;
+}
+
 int32_t IPCDeviceListContext::FindPreviewIndex(const IpcDeviceKey& key, int32_t channel) {
   if (key.list_kind < 0 || key.list_kind > 1) return 0;
   const int k = key.list_kind;
