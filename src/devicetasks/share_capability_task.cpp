@@ -53,9 +53,9 @@ int32_t IPCAPPDevGetShareCapabilityTask::SendRequest(int32_t) {
       ids[kSlotFishEye] = comm->GetFishEyeCapability(ReplyQueue(), channel_target);
     if (device->IsSupportPTZPrivate(list_kind_ != 0 ? 1 : 0, channel_) != 0)
       ids[kSlotPtz] = comm->GetPtzCapability(ReplyQueue(), channel_target);
-    const ModuleSpec* spec = device->GetModuleSpec(channel_);
+    const ModuleSpec* modules = device->GetModuleSpec(channel_);
     const int32_t both = MS_AUDIO_SPEAKER | MS_AUDIO_MICROPHONE;
-    if (spec != nullptr && (spec->audio & both) == both) {
+    if (modules != nullptr && (modules->audio & both) == both) {
       ids[kSlotAudio] =
           comm->GetAudioCapability(device->HasMicrophone(), device->HasSpeaker(), ReplyQueue(), DeviceTarget(device));
     }
