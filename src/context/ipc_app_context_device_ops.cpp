@@ -3,7 +3,9 @@
 // the calling thread (up to 15000 looks) and, on success, reads or stores
 // what the operation names. The device-list lock is held only to send and to
 // store, never while waiting; a record that left the list meanwhile is not
-// touched (-6).
+// touched (-6). Each operation holds a reference to the caller's record from
+// its start, so the record cannot be freed (and its address reused) between
+// its steps' checks.
 #include <cstring>
 #include <vector>
 
@@ -23,16 +25,25 @@ constexpr int32_t kDeviceSessionExpired = -2500;
 // The stored password field of the device record (65 characters).
 constexpr size_t kStoredPasswordLen = 65;
 
-// work(device, comm) under the device-list lock while device is listed in
-// any kind, else -6.
+// The caller's record held while it is listed (an empty handle otherwise:
+// every step then answers -6).
+IPCDeviceRef HoldListed(IPCAppContext* ctx, IPCDevice* device) {
+  IPCDeviceListContext* list = ctx->GetDeviceListContext();
+  if (device == nullptr || list == nullptr) return IPCDeviceRef();
+  list->Lock();
+  IPCDeviceRef held = list->HoldListedRecord(device);
+  list->Unlock();
+  return held;
+}
+
+// work(device, comm) under the device-list lock while device is listed, else
+// -6. The record is compared by address before it is read.
 template <class Work>
 int WithListedDevice(IPCAppContext* ctx, IPCDevice* device, Work work) {
   IPCDeviceListContext* list = ctx->GetDeviceListContext();
   if (device == nullptr || list == nullptr) return HV_RESULT_FAILED;
   list->Lock();
-  const IpcDeviceKey any{device->GetDeviceId(), kDeviceListKindAny, -1};
-  const int r = list->FindDeviceById(nullptr, any, 1) == device ? work(device, device->GetComm())
-                                                                : static_cast<int>(HV_RESULT_NO_DEVICE);
+  const int r = list->IsListedRecord(device) ? work(device, device->GetComm()) : static_cast<int>(HV_RESULT_NO_DEVICE);
   list->Unlock();
   return r;
 }
@@ -90,6 +101,7 @@ int32_t ListKind(const IpcDeviceKey* key) { return key != nullptr ? key->list_ki
 
 int IPCAppContext::DoChangeUserInfo(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key,
                                     const DeviceUserChange& change) {
+  const IPCDeviceRef held = HoldListed(this, device);
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: DoChangeUserInfo\n");
   static const char kFailed[] = "IPCAppContext:: Failed to change userinfo\n";
   int32_t error = -1;
@@ -124,10 +136,8 @@ int IPCAppContext::DoChangeUserInfo(int32_t* error_code, IPCDevice* device, cons
       int32_t login_id = 0;
       IPCDeviceListContext* list = GetDeviceListContext();
       list->Lock();
-      const IpcDeviceKey any{device->GetDeviceId(), kDeviceListKindAny, -1};
-      int posted = list->FindDeviceById(nullptr, any, 1) == device
-                       ? DeviceLogin(&login_id, device, kind, user, change.new_password, 1, 1, 0)
-                       : static_cast<int>(HV_RESULT_NO_DEVICE);
+      int posted = list->IsListedRecord(device) ? DeviceLogin(&login_id, device, kind, user, change.new_password, 1, 1, 0)
+                                                : static_cast<int>(HV_RESULT_NO_DEVICE);
       list->Unlock();
       HVMESSAGE reply{};
       if (posted == 0) {
@@ -154,6 +164,7 @@ int IPCAppContext::DoChangeUserInfo(int32_t* error_code, IPCDevice* device, cons
 int IPCAppContext::DoGetEncryptInfo(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key,
                                     int32_t* encrypt_type, char* key_text, size_t key_cap, char* nonce,
                                     size_t nonce_cap, int32_t* password_type) {
+  const IPCDeviceRef held = HoldListed(this, device);
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: DoGetEncryptInfo\n");
   static const char kFailed[] = "IPCAppContext:: Failed to get encrypt info\n";
   if (encrypt_type == nullptr || key_text == nullptr || key_cap == 0 || nonce == nullptr || nonce_cap == 0) {
@@ -193,6 +204,7 @@ int IPCAppContext::DoGetEncryptInfo(int32_t* error_code, IPCDevice* device, cons
 
 int IPCAppContext::DoSetMediaEncryptSwitch(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key,
                                            int32_t enabled) {
+  const IPCDeviceRef held = HoldListed(this, device);
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: DoSetMediaEncryptSwitch\n");
   int32_t error = -1;
   int32_t comm_id = 0;
@@ -213,6 +225,7 @@ int IPCAppContext::DoSetMediaEncryptSwitch(int32_t* error_code, IPCDevice* devic
 // ---------------------------------------------------------------- firmware
 
 int IPCAppContext::DoCheckFirmwareVersion(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key) {
+  const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
   const int result =
@@ -226,6 +239,7 @@ int IPCAppContext::DoCheckFirmwareVersion(int32_t* error_code, IPCDevice* device
 
 int IPCAppContext::DoStartFirmwareDownload(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key,
                                            int32_t* wait_time) {
+  const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
   int result = SendAndWait(this, device, ListKind(key), &error, "IPCAppContext:: Failed to start download firmware\n",
@@ -247,6 +261,7 @@ int IPCAppContext::DoStartFirmwareDownload(int32_t* error_code, IPCDevice* devic
 
 int IPCAppContext::DoGetFirmwareCheckStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key,
                                             int32_t* status) {
+  const IPCDeviceRef held = HoldListed(this, device);
   if (status != nullptr) *status = 0;
   int32_t error = -1;
   int32_t comm_id = 0;
@@ -269,6 +284,7 @@ int IPCAppContext::DoGetFirmwareCheckStatus(int32_t* error_code, IPCDevice* devi
 }
 
 int IPCAppContext::DoGetUpgradeInfo(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key) {
+  const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
   int result =
@@ -294,6 +310,7 @@ int IPCAppContext::DoGetUpgradeInfo(int32_t* error_code, IPCDevice* device, cons
 
 int IPCAppContext::DoGetFirmwareDownloadStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key,
                                                int32_t* download_status, int32_t* progress) {
+  const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
   int result =
@@ -320,6 +337,7 @@ int IPCAppContext::DoGetFirmwareDownloadStatus(int32_t* error_code, IPCDevice* d
 // ---------------------------------------------------------------- settings
 
 int IPCAppContext::DoGetAudioConfig(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key) {
+  const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
   int result = SendAndWait(this, device, ListKind(key), &error, nullptr, &comm_id,
@@ -340,6 +358,7 @@ int IPCAppContext::DoGetAudioConfig(int32_t* error_code, IPCDevice* device, cons
 }
 
 int IPCAppContext::DoGetGroupFaces(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t white) {
+  const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
   const int32_t list = white != 0 ? 1 : 0;
@@ -373,6 +392,7 @@ int IPCAppContext::DoGetGroupFaces(int32_t* error_code, IPCDevice* device, const
 }
 
 int IPCAppContext::DoGetWanStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key) {
+  const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
   int result = SendAndWait(this, device, ListKind(key), &error, nullptr, &comm_id,
@@ -385,6 +405,7 @@ int IPCAppContext::DoGetWanStatus(int32_t* error_code, IPCDevice* device, const 
 }
 
 int IPCAppContext::DoGetLedStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key) {
+  const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
   int result = SendAndWait(this, device, ListKind(key), &error, nullptr, &comm_id,
@@ -405,6 +426,7 @@ int IPCAppContext::DoGetLedStatus(int32_t* error_code, IPCDevice* device, const 
 }
 
 int IPCAppContext::DoGetStorageInfo(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key) {
+  const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
   int result = SendAndWait(this, device, ListKind(key), &error, nullptr, &comm_id,
@@ -418,6 +440,7 @@ int IPCAppContext::DoGetStorageInfo(int32_t* error_code, IPCDevice* device, cons
 }
 
 int IPCAppContext::DoGetDefaultAp(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key) {
+  const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
   int result = SendAndWait(this, device, ListKind(key), &error, nullptr, &comm_id,
@@ -430,6 +453,7 @@ int IPCAppContext::DoGetDefaultAp(int32_t* error_code, IPCDevice* device, const 
 }
 
 int IPCAppContext::DoGetApPasswordStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key) {
+  const IPCDeviceRef held = HoldListed(this, device);
   static const char kFailed[] = "IPCAppContext:: Failed to get ap password status\n";
   int32_t error = -1;
   int32_t comm_id = 0;
@@ -451,6 +475,7 @@ int IPCAppContext::DoGetApPasswordStatus(int32_t* error_code, IPCDevice* device,
 
 int IPCAppContext::DoSetMotionDetection(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key,
                                         int32_t enabled, int32_t sensitivity, int32_t digital_sensitivity) {
+  const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
   HvWMotionDetection_s motion{};
@@ -480,6 +505,7 @@ int IPCAppContext::DoSetMotionDetection(int32_t* error_code, IPCDevice* device, 
 }
 
 int IPCAppContext::DoGetImageOption(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t channel) {
+  const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
   int result = SendAndWait(this, device, ListKind(key), &error, nullptr, &comm_id,

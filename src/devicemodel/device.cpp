@@ -25,6 +25,14 @@ CloudRelayEndpoints* device_cloud_relay_endpoints() {
 
 IPCDevice::IPCDevice() { Reset(); }
 
+void IPCDevice::AddRef() { refs_.fetch_add(1, std::memory_order_relaxed); }
+
+void IPCDevice::Release() {
+  if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+int32_t IPCDevice::GetRefCount() const { return refs_.load(std::memory_order_acquire); }
+
 IPCDevice::~IPCDevice() {
   DestroyComm();
   EmptyMemberLists();

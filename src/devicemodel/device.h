@@ -4,6 +4,7 @@
 // of the device list are used under the device-list lock. The record owns its
 // channels, list elements and Comm; CloudComm, schema and CommExecutor are borrowed.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -241,6 +242,16 @@ class IPCDevice {
   ~IPCDevice();
   IPCDevice(const IPCDevice&) = delete;
   IPCDevice& operator=(const IPCDevice&) = delete;
+
+  // ---- shared ownership (device.cpp) ----
+  // A new record holds one reference, its creator's; a list that owns it
+  // drops that one when it lets the record go. A task or an accessor that
+  // keeps the record beyond the device-list lock holds its own (IPCDeviceRef).
+  // The last Release deletes the record. Atomic, no lock needed. Records on
+  // the stack or inside another object are never shared.
+  void AddRef();
+  void Release();
+  int32_t GetRefCount() const;
 
   // ---- lifecycle and request object (device.cpp, device_comm.cpp) ----
   int Reset();
@@ -894,6 +905,7 @@ class IPCDevice {
   void SetDisplayText(const char* t);
 
  private:
+  std::atomic<int32_t> refs_{1};
   void EmptyMemberLists();
   // Channel record for a channel-addressed share word, or null (logs nothing).
   IPCChannel* ChannelAtIndex(int32_t index);

@@ -18,7 +18,9 @@ class IPCDEVICELIST : public HvArrayList<IPCDevice> {
   void SetExtra(int32_t v) { extra_ = v; }
 
   // Removes the record at index without deleting it and returns it (the later
-  // records move down one place); null for an index outside 0..count-1.
+  // records move down one place); null for an index outside 0..count-1. The
+  // device-list context lets its records go this way and drops its reference
+  // (IPCDevice::Release), so a record another holder keeps is not deleted.
   IPCDevice* take(int32_t index);
 
  private:

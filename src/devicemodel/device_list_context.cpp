@@ -75,8 +75,8 @@ IPCDeviceListContext::~IPCDeviceListContext() {
   previews_[1].deleteAllItems();
   playing_.deleteAllItems();
   sites_.deleteAllItems();
-  devices_.deleteAllItems();
-  for (IPCDevice* d : orphans_) delete d;
+  while (devices_.count() > 0) LetGo(devices_.take(devices_.count() - 1));
+  for (IPCDevice* d : orphans_) d->Release();
   orphans_.clear();
 }
 
@@ -170,6 +170,16 @@ int64_t IPCDeviceListContext::FindDeviceIdByCloudId(const char* text, int32_t ki
     if (strcmp(d->GetCloudDeviceId(), text) == 0) return d->GetDeviceId();
   }
   return -1;
+}
+
+IPCDeviceRef IPCDeviceListContext::HoldListedRecord(IPCDevice* device) {
+  return IsListedRecord(device) ? IPCDeviceRef::Share(device) : IPCDeviceRef();
+}
+
+void IPCDeviceListContext::LetGo(IPCDevice* device) {
+  if (device == nullptr) return;
+  if (device->GetRefCount() > 1) device->DestroyComm();
+  device->Release();
 }
 
 int IPCDeviceListContext::ContainsDevice(int32_t* index, const IpcDeviceKey& key) {
@@ -341,7 +351,8 @@ int IPCDeviceListContext::PurgeRemovedDevices() {
         gone.push_back(i);
       }
     }
-    if (!gone.empty()) devices_.removeAll(gone.data(), static_cast<int32_t>(gone.size()));
+    // Unlinked; a holder of one of them (a task) frees it when it lets go.
+    for (size_t g = gone.size(); g-- > 0;) LetGo(devices_.take(gone[g]));
   }
   Unlock();
   if (executor != nullptr) executor->UnlockTasks();
@@ -359,7 +370,7 @@ void IPCDeviceListContext::ClearDeviceList(int lock) {
     IPCDevice* d = devices_.get(i);
     if (d != nullptr && IsPinned(d)) orphans_.push_back(devices_.take(i));
   }
-  devices_.deleteAllItems();
+  while (devices_.count() > 0) LetGo(devices_.take(devices_.count() - 1));
   if (lock) Unlock();
 }
 

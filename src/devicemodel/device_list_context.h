@@ -2,7 +2,9 @@
 // on, with list membership per kind, the records' request objects, the dev.db copy,
 // the two group trees, the two preview lists and the discovered-device table.
 // Thread-safe through its locks (order at the top of device_list_context.cpp);
-// lookups leave locking to the caller. Owns every record, tree node and entry.
+// lookups leave locking to the caller. Owns every tree node and entry, and one
+// reference to every listed record: a removal unlinks the record and drops that
+// reference, so a task or accessor that holds its own keeps the record alive.
 #pragma once
 #include <cstdint>
 #include <utility>
@@ -10,6 +12,7 @@
 
 #include "devicemodel/device.h"
 #include "devicemodel/device_list.h"
+#include "devicemodel/device_ref.h"
 #include "devicemodel/devicemodel_services.h"
 #include "devicemodel/discovered_devices.h"
 #include "platform/result.h"
@@ -79,6 +82,11 @@ class IPCDeviceListContext {
   int64_t FindDeviceIdByCloudId(const char* text, int32_t kind);
   IPCDevice* FindDeviceInList(int32_t* index, const IpcDeviceKey& key, IPCDEVICELIST* list, int32_t count);
   int ContainsDevice(int32_t* index, const IpcDeviceKey& key);
+  // 1 when device is one of the listed records, compared by address only (a
+  // record freed meanwhile is never read).
+  int IsListedRecord(const IPCDevice* device) const { return devices_.indexOf(device) >= 0 ? 1 : 0; }
+  // A reference to device while it is listed, else an empty handle.
+  IPCDeviceRef HoldListedRecord(IPCDevice* device);
   IPCDevice* FindDeviceByAddress(const char* ip, int32_t http_port);
   int HasDeviceWithIp(const char* ip);
   IPCDEVICELIST* GetDeviceList() { return &devices_; }
@@ -209,6 +217,10 @@ class IPCDeviceListContext {
   void Unpin(IPCDevice* device);
   int IsPinned(const IPCDevice* device) const;
   int IsOrphan(const IPCDevice* device) const;
+  // Drops the list's reference to an unlinked record. One that another holder
+  // keeps loses its request object now, under the lock, so no request object
+  // outlives the list's hold on it.
+  void LetGo(IPCDevice* device);
   int TakeOrphan(IPCDevice* device);
   // A new record after the unlocked connect: appended unless the kind is full. 1 appended.
   int AppendNewRecord(IPCDevice* device, int32_t kind);

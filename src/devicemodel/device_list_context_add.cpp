@@ -88,7 +88,7 @@ struct IPCDeviceListContext::AddCall {
   uint32_t generation = 0;  // clear_generation_ when the lock was released for the connect
   int32_t connect_error = 0;
   int connect_rc = 0;
-  IPCDevice* to_free = nullptr;  // deleted once the lock is released
+  IPCDevice* to_free = nullptr;  // released once the lock is released
   int result = 0;
   Exit exit = Exit::kRefreshLists;
 };
@@ -320,7 +320,7 @@ void IPCDeviceListContext::KeepAddedRecord(AddCall* call) {
 int IPCDeviceListContext::EndAdd(AddCall* call, int32_t* error) {
   // The default group and the preview list take the device-list lock themselves,
   // and a freed record unregisters its request object: both after the lock is released.
-  delete call->to_free;
+  if (call->to_free != nullptr) call->to_free->Release();
   switch (call->exit) {
     case AddCall::Exit::kLeaveError:
       return call->result;

@@ -27,7 +27,7 @@ int32_t IPCDeviceListContext::RemoveSiteDevices(int64_t site_id) {
     if (IsPinned(taken)) {
       orphans_.push_back(taken);
     } else {
-      delete taken;
+      LetGo(taken);
     }
     ++removed;
   }

@@ -2,8 +2,9 @@
 // machine of IPCSimpleBaseExecutorTask. A step reaches the device record only
 // under the device-list lock, also while it hands a request to the record's
 // request object and while it reads the reply back, so a record that a removal
-// or a list reload takes away meanwhile is never touched (the task keeps the
-// key, never the record). Runs on the executor thread; no state of its own.
+// or a list reload takes away meanwhile is never touched (the task finds its
+// record by key; the reference the base holds only keeps the record it was
+// made for from being freed). Runs on the executor thread; no state of its own.
 #pragma once
 #include <cstdint>
 

@@ -31,6 +31,8 @@ IPCBaseExecutorTask::IPCBaseExecutorTask(int32_t* id_out, TaskHost* context, IPC
   if (device != nullptr) {
     has_device_ = 1;
     device_id_ = device->GetDeviceId();
+    IPCDeviceListContext* list = context != nullptr ? context->GetDeviceListContext() : nullptr;
+    if (list != nullptr) record_ = list->HoldListedRecord(device);
   }
 }
 

@@ -3,14 +3,17 @@
 // cloud request base IPCSimpleBaseExecutorTask (optional device login, one
 // re-login), the business-cloud base IPCCloudServiceBaseExecutorTask (one token
 // fetch) and KeepDeviceAliveTask. Every step runs on the executor thread and
-// never blocks. A task keeps its device's key, never a record pointer: each
-// look at the device finds it again under the device-list lock, so a record
-// removed from the list meanwhile is never touched.
+// never blocks. A task keeps its device's key and a reference to the listed
+// record it was made for: each look at the device finds it again under the
+// device-list lock, so a record removed from the list meanwhile is never
+// touched, and the reference keeps that record from being freed under the
+// task until the task is deleted.
 #pragma once
 #include <cstdint>
 
 #include "tasks/ipc_thread_task.h"
 #include "devicemodel/device.h"
+#include "devicemodel/device_ref.h"
 
 enum {
   kStateStart = 0,
@@ -26,8 +29,9 @@ enum {
 
 class IPCBaseExecutorTask : public IPCThreadTask {
  public:
-  // device (may be null) is read for its id only; the caller holds the
-  // device-list lock while it hands it in.
+  // device (may be null) is read for its id and, when it is a listed record,
+  // held for the task's life; the caller holds the device-list lock while it
+  // hands it in. A record the caller owns outside the list is not held.
   IPCBaseExecutorTask(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind);
 
   // Reports -13 through one more step; the executor then deletes the task. 0.
@@ -82,6 +86,9 @@ class IPCBaseExecutorTask : public IPCThreadTask {
   int64_t send_time_s_ = 0;
   int32_t command_timeout_s_ = kCommandTimeoutDefaultS;
   int32_t step_ = 0;
+  // The listed record the task was made for (empty without one); dropped
+  // when the task is deleted.
+  IPCDeviceRef record_;
 };
 
 // A device or cloud request task: a subclass states what it sends for a step

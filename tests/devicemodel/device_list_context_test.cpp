@@ -189,6 +189,36 @@ TEST_F(DeviceListContextTest, PurgeKeepsRecordATaskStillUses) {
   EXPECT_EQ(1, ctx.GetDeviceList()->count());
 }
 
+// A list clear (an account change) or a VMS site removal unlinks a record
+// that someone holds: the list's reference goes, and with it the request
+// object (its engine slot comes back); the holder frees the record.
+TEST_F(DeviceListContextTest, UnlinkingAHeldRecordLeavesItToItsHolder) {
+  for (int site : {0, 1}) {
+    SCOPED_TRACE(site);
+    const int32_t slots = svc.FreeEngineSlots();
+    IPCDevice* d = make_device(7, "H", DEVICE_STATE_LOCAL);
+    give_comm(d, &svc.comm_executor);
+    ctx.GetDeviceList()->add(d);
+    ctx.Lock();
+    IPCDeviceRef held = ctx.HoldListedRecord(d);
+    EXPECT_EQ(2, d->GetRefCount());
+    if (site != 0) {
+      d->SetVmsSiteId(9);
+      EXPECT_EQ(1, ctx.RemoveSiteDevices(9));
+    } else {
+      ctx.ClearDeviceList(0);
+    }
+    EXPECT_EQ(0, ctx.IsListedRecord(d));
+    EXPECT_FALSE(ctx.HoldListedRecord(d));
+    ctx.Unlock();
+    EXPECT_EQ(1, held->GetRefCount());
+    EXPECT_EQ(nullptr, held->GetComm());
+    EXPECT_EQ(slots, svc.FreeEngineSlots());
+    EXPECT_EQ(7, held->GetDeviceId());
+    held.reset();
+  }
+}
+
 int g_left_lists = 0;
 void CountLeftLists(void* user) { ++*static_cast<int*>(user); }
 

@@ -1,0 +1,142 @@
+// Shared device records: an executor task holds the listed record it was made
+// for, so a removal (and purge) or a VMS merge that takes the record out of the
+// list while the task waits for the device unlinks it without freeing it; the
+// task then ends as "device gone" and the last holder frees the record once
+// (ASan and LeakSanitizer watch both). The synchronous operations and peeks
+// hold or compare the caller's record by address and never read one that left.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "device_task_fixture.h"
+#include "devicemodel/device_ref.h"
+#include "loopback/loopback_server.h"
+#include "support/gate.h"
+#include "support/wait_for.h"
+
+namespace {
+
+using devtasks_test::DeviceTaskRig;
+using devtasks_test::kLocal;
+
+constexpr int64_t kHeld = 71;
+constexpr int64_t kSite = 4400;
+
+// A device whose every request waits, unanswered, until the test lets it go:
+// the task that sent it stays in its reply wait meanwhile.
+class device_records_Shared : public DeviceTaskRig {
+ protected:
+  void SetUp() override {
+    DeviceTaskRig::SetUp();
+    if (HasFatalFailure()) return;
+    silent_.SetHandler([this](const std::string&) {
+      asked_.Open();
+      answer_.Wait();
+      return std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+    });
+    ASSERT_EQ(0, silent_.StartHttp());
+  }
+  void TearDown() override {
+    answer_.Open();
+    DeviceTaskRig::TearDown();
+    silent_.Stop();
+  }
+
+  // The listed record of id, held by the test.
+  IPCDeviceRef Hold(int64_t id) {
+    IPCDeviceRef held;
+    WithDevice(id, kLocal, [&](IPCDevice* d) { held = ctx.GetDeviceListContext()->HoldListedRecord(d); });
+    return held;
+  }
+  int Listed(IPCDevice* d) {
+    IPCDeviceListContext* list = ctx.GetDeviceListContext();
+    list->Lock();
+    const int listed = list->IsListedRecord(d);
+    list->Unlock();
+    return listed;
+  }
+
+  standin::LoopbackServer silent_;
+  testsupport::Gate asked_;
+  testsupport::Gate answer_;
+};
+
+TEST_F(device_records_Shared, ATaskWaitingOnItsDeviceOutlivesTheRecordsRemoval) {
+  enum class Way { kRemoveAndPurge, kVmsMerge };
+  for (Way way : {Way::kRemoveAndPurge, Way::kVmsMerge}) {
+    SCOPED_TRACE(way == Way::kVmsMerge ? "vms merge" : "remove and purge");
+    const int64_t id = kHeld + (way == Way::kVmsMerge ? 1 : 0);
+    AddDevice(id, kLocal, 1, DEVICE_TYPE_CAMERA, "admin123", silent_.port());
+    IPCDeviceRef watch = Hold(id);
+    ASSERT_TRUE(watch);
+    ASSERT_EQ(2, watch->GetRefCount());  // the list's and the test's
+    const IpcDeviceKey key{id, kLocal, -1};
+    int32_t task = 0;
+    ASSERT_EQ(0, ctx.DeviceGetCapability(&task, &key, -1));
+    // The task holds the record from its making on; it waits for the device
+    // (the first time round the test sees its request arrive).
+    EXPECT_EQ(3, watch->GetRefCount());
+    if (way == Way::kRemoveAndPurge) asked_.Wait();
+
+    IPCDeviceListContext* list = ctx.GetDeviceListContext();
+    if (way == Way::kRemoveAndPurge) {
+      WithDevice(id, kLocal, [](IPCDevice* d) { d->SetListState(-1, kDeviceListKindAny); });
+      list->PurgeRemovedDevices();
+    } else {
+      // A VMS page merge drops the site's devices under the device-list lock.
+      list->Lock();
+      IPCDevice* d = list->FindDeviceById(nullptr, key, 0);
+      ASSERT_NE(nullptr, d);
+      d->SetVmsSiteId(kSite);
+      EXPECT_EQ(1, list->RemoveSiteDevices(kSite));
+      list->Unlock();
+    }
+    // Out of the list, its request object gone; the record itself lives on
+    // for its holders.
+    EXPECT_EQ(0, Listed(watch.get()));
+    EXPECT_EQ(nullptr, watch->GetComm());
+
+    const HVMESSAGE m = Result(task);
+    EXPECT_EQ(HV_RESULT_CANCELLED, m.code) << TextOf(m);
+    // The executor deletes the task after its result: then only the test holds
+    // the record, and letting go frees it.
+    EXPECT_TRUE(testsupport::WaitFor([&] { return watch->GetRefCount() == 1; }));
+    watch.reset();
+  }
+}
+
+// The list lets go of a record nobody else holds at once, request object and
+// all, as before there were holders.
+TEST_F(device_records_Shared, AnUnheldRecordIsFreedByItsRemoval) {
+  AddDevice(kHeld, kLocal, 1);
+  IPCDeviceListContext* list = ctx.GetDeviceListContext();
+  WithDevice(kHeld, kLocal, [&](IPCDevice* d) {
+    EXPECT_EQ(1, d->GetRefCount());
+    d->SetListState(-1, kDeviceListKindAny);
+  });
+  EXPECT_EQ(0, list->PurgeRemovedDevices());
+  list->Lock();
+  EXPECT_EQ(nullptr, list->FindDeviceById(nullptr, IpcDeviceKey{kHeld, kLocal, -1}, 1));
+  list->Unlock();
+}
+
+// A synchronous operation given a record that a removal took away answers -6
+// without reading it, whether or not someone still holds it.
+TEST_F(device_records_Shared, AnOperationOnARemovedRecordAnswersNoDevice) {
+  AddDevice(kHeld, kLocal, 1);
+  IPCDeviceRef watch = Hold(kHeld);
+  ASSERT_TRUE(watch);
+  WithDevice(kHeld, kLocal, [](IPCDevice* d) { d->SetListState(-1, kDeviceListKindAny); });
+  ctx.GetDeviceListContext()->PurgeRemovedDevices();
+  ASSERT_EQ(1, watch->GetRefCount());
+  const IpcDeviceKey key{kHeld, kLocal, -1};
+  int32_t error = 0;
+  device.ClearRequests();
+  EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DoGetLedStatus(&error, watch.get(), &key));
+  EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.PeekLedStatus(&error, watch.get(), 1));
+  EXPECT_EQ(0u, device.RequestCount());
+  EXPECT_EQ(1, watch->GetRefCount());
+}
+
+}  // namespace
