@@ -1860,6 +1860,11 @@ class IPCAppContext : public CloudTaskHost {
   // (its result in *error_code), -2 no reply, -10 with the device's code in
   // *error_code, -6 the record left its list. The lock is never held while
   // waiting.
+  //
+  // Whether device is one of the list's records and a member of some kind; a
+  // pointer to a record freed meanwhile is only compared, never read through.
+  // Caller holds the device-list lock.
+  bool IsListedDeviceLocked(IPCDevice* device);
   struct DeviceUserChange {
     const char* user;
     const char* old_wire;      // the wire forms of the old and new password
