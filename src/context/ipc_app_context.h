@@ -1931,7 +1931,7 @@ class IPCAppContext : public CloudTaskHost {
   int AddNewDevice(int32_t* id_out, int32_t list_kind, const char* ip, int32_t http_port, const char* user,
                    const char* password, int32_t bind_retry, int32_t add_flag, int32_t event_id);
   int AddDeviceByQRCode(int32_t* id_out, const char* qr_code, const char* user, const char* password, const char* ip,
-                        int32_t bind_retry, int32_t event_id, int32_t to_internal);
+                        int32_t bind_retry, int32_t event_id, int32_t to_internal) override;
   // The device being onboarded: kind 0 by its QR code, other kinds by its address.
   virtual int AddOnboardedDevice(int32_t* id_out, int32_t list_kind, int32_t http_port, const char* user,
                                  const char* password, int32_t bind_retry, int32_t event_id);
