@@ -225,7 +225,7 @@ TEST_F(maintenance, AnotherHttpPortAddsTheDeviceAgainAtThatPort) {
   ASSERT_EQ(0, ctx.DevCleanLog(&task, &key_));
   EXPECT_EQ(0, Result(task).code);
   EXPECT_EQ(0u, device.RequestCount());
-  EXPECT_EQ(1u, moved.RequestCount());
+  EXPECT_TRUE(moved.WaitForBody("syslog_clean", std::chrono::milliseconds(0)));
   moved.Stop();
 }
 
