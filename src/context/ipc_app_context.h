@@ -1860,6 +1860,11 @@ class IPCAppContext : public CloudTaskHost {
   // (its result in *error_code), -2 no reply, -10 with the device's code in
   // *error_code, -6 the record left its list. The lock is never held while
   // waiting.
+  //
+  // Whether device is one of the list's records and a member of some kind; a
+  // pointer to a record freed meanwhile is only compared, never read through.
+  // Caller holds the device-list lock.
+  bool IsListedDeviceLocked(IPCDevice* device);
   struct DeviceUserChange {
     const char* user;
     const char* old_wire;      // the wire forms of the old and new password
@@ -1926,7 +1931,7 @@ class IPCAppContext : public CloudTaskHost {
   int AddNewDevice(int32_t* id_out, int32_t list_kind, const char* ip, int32_t http_port, const char* user,
                    const char* password, int32_t bind_retry, int32_t add_flag, int32_t event_id);
   int AddDeviceByQRCode(int32_t* id_out, const char* qr_code, const char* user, const char* password, const char* ip,
-                        int32_t bind_retry, int32_t event_id, int32_t to_internal);
+                        int32_t bind_retry, int32_t event_id, int32_t to_internal) override;
   // The device being onboarded: kind 0 by its QR code, other kinds by its address.
   virtual int AddOnboardedDevice(int32_t* id_out, int32_t list_kind, int32_t http_port, const char* user,
                                  const char* password, int32_t bind_retry, int32_t event_id);
