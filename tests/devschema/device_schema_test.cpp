@@ -338,7 +338,6 @@ TEST(DeviceSchema, EntriesTheDictionaryLacks) {
       {"ptz", "chn2_park_config"},
       {"audio_alarm_clock", "plan_1"},
       {"chm", "chn_info_5"},
-      {"cover", "ROI"},
   };
   for (const auto& c : sections) {
     EXPECT_LT(s.GetGroupIndex(c.section, s.GetCommIndex(c.module)), 0) << c.module << " " << c.section;
@@ -361,6 +360,8 @@ TEST(DeviceSchema, EntriesTheDictionaryLacks) {
   EXPECT_NE(nullptr, Key("wireless", "wlan_wds_5g", "locktoap"));
   EXPECT_NE(nullptr, Key("weather_forecast", "add_weather_forecast_plans", "plans"));
   EXPECT_NE(nullptr, Key("ptz", "park_config", "action_mode"));
+  // The recorder channels' ROI switch sits in the cover module as a table row.
+  EXPECT_NE(nullptr, Key("cover", "ROI", "enabled"));
 }
 
 TEST(DeviceSchema, EveryRowFitsAndCarriesItsSource) {
