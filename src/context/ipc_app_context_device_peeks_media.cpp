@@ -20,8 +20,6 @@ constexpr int kOr = static_cast<int>(Rule::kOr);
 constexpr int kReader = static_cast<int>(Rule::kReader);
 constexpr int32_t kMainStream = 0;
 constexpr int32_t kMinorStream = 1;
-constexpr int32_t kThirdStream = 2;
-constexpr int32_t kCameraStreams = 3;
 constexpr char kAvCapabilityFailed[] = "IPCAppContext:: Failed to peek AV Capability Info\n";
 constexpr char kAvCapabilityOk[] = "IPCAppContext:: Get AV Capability Info Successful\n";
 // The scenes of the image options: common, autoday, autonight, shedday, shednight.
@@ -43,13 +41,6 @@ int IncomingDecides(const int32_t* error_code, const char* failed_text) {
     return HV_RESULT_FAILED;
   }
   return 0;
-}
-
-// A camera's three stream capability records (main, minor, third).
-void StoreCameraCapabilities(IPCDevice* device, const AvCapabilityInfo (&read)[kCameraStreams]) {
-  device->SetAvCapability1(read[kMainStream]);
-  device->SetAvCapability2(read[kMinorStream]);
-  device->SetAvCapability3(read[kThirdStream]);
 }
 
 }  // namespace
@@ -186,15 +177,7 @@ int IPCAppContext::PeekVideoCapability(int32_t* error_code, IPCDevice* device, i
   if (device->GetType() != DEVICE_TYPE_CAMERA) return IncomingDecides(error_code, kAvCapabilityFailed);
   return PeekDeviceReply(error_code, device, kMinusOne, kAvCapabilityFailed, kAvCapabilityOk,
                          [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
-                           // The reader takes what each list carries (a stream the
-                           // reply lacks leaves its record empty).
-                           AvCapabilityInfo read[kCameraStreams] = {};
-                           for (int32_t s = 0; s < kCameraStreams; ++s) {
-                             const int rc = comm->OnGetVideoCapability(comm_id, &read[s], s, ReaderTarget(d, -1));
-                             if (rc != 0) return rc;
-                           }
-                           StoreCameraCapabilities(d, read);
-                           return 0;
+                           return PeekCameraStreamCapabilityLocked(d, comm, comm_id, 0, ReaderTarget(d, -1));
                          });
 }
 
@@ -203,16 +186,7 @@ int IPCAppContext::PeekVideoConfigCapability(int32_t* error_code, IPCDevice* dev
   if (device->GetType() != DEVICE_TYPE_CAMERA) return IncomingDecides(error_code, kAvCapabilityFailed);
   return PeekDeviceReply(error_code, device, kMinusOne, kAvCapabilityFailed, kAvCapabilityOk,
                          [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
-                           AvCapabilityInfo read[kCameraStreams] = {};
-                           for (int32_t s = 0; s < kCameraStreams; ++s) {
-                             const int rc = comm->OnGetVideoStreamConf(comm_id, &read[s], s, ReaderTarget(d, -1));
-                             if (rc == 0) continue;
-                             // A camera without a third stream sends no third_conf: its record stays empty.
-                             if (s != kThirdStream) return rc;
-                             read[s] = AvCapabilityInfo{};
-                           }
-                           StoreCameraCapabilities(d, read);
-                           return 0;
+                           return PeekCameraStreamCapabilityLocked(d, comm, comm_id, 1, ReaderTarget(d, -1));
                          });
 }
 

@@ -114,3 +114,24 @@ int PeekFaceComparisonLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm
   device->GetSwitchStatusInfo()->face_comparison_alarm_source = source;
   return 0;
 }
+
+int PeekCameraStreamCapabilityLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t conf,
+                                     const IpcRequestTarget& target) {
+  if (device == nullptr || comm == nullptr) return -1;
+  if (device->GetType() != DEVICE_TYPE_CAMERA) return 0;
+  constexpr int32_t kStreams = 3;  // main, minor, third
+  constexpr int32_t kThird = 2;
+  AvCapabilityInfo read[kStreams] = {};
+  for (int32_t s = 0; s < kStreams; ++s) {
+    const int rc = conf != 0 ? comm->OnGetVideoStreamConf(comm_id, &read[s], s, target)
+                             : comm->OnGetVideoCapability(comm_id, &read[s], s, target);
+    if (rc == 0) continue;
+    // A camera without a third stream sends none: its record stays empty.
+    if (s != kThird) return rc;
+    read[s] = AvCapabilityInfo{};
+  }
+  device->SetAvCapability1(read[0]);
+  device->SetAvCapability2(read[1]);
+  device->SetAvCapability3(read[kThird]);
+  return 0;
+}

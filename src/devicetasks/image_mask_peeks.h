@@ -35,3 +35,10 @@ int PeekRoiEnabledLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id,
 // Face comparison's switch, mode and alarm source, read whole (a value the
 // reply lacks is stored as 0).
 int PeekFaceComparisonLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id);
+// A camera's three stream capability records (main, minor, third): from a
+// video_capability reply (conf 0: each list as given) or from the stream
+// configuration (conf 1: its limits as lists, frame rates as the protocol's
+// codes). A stream the reply lacks leaves its record empty; a configuration
+// without main or minor fails. Other devices store nothing.
+int PeekCameraStreamCapabilityLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t conf,
+                                     const IpcRequestTarget& target);

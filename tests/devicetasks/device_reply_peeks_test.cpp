@@ -193,7 +193,10 @@ TEST_F(device_peeks_replies, EachPeekStoresItsReplyIntoTheModel) {
       {"privacy mask regions with the camera's switch", "cover",
        R"({"cover":{"enabled":"on"},"region_info":[{"region_info_1":{"x_coor":"1","y_coor":"2","width":"3",)"
        R"("height":"4"}},{"region_info_2":{"x_coor":"5","y_coor":"6","width":"7","height":"8"}}]})",
-       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetCoverRegions(q, t); },
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) {
+         t.device_type = DEVICE_TYPE_CAMERA;  // a camera asks for its regions and switch by a get
+         return c->GetCoverRegions(q, t);
+       },
        [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekCoverRegions(e, d, id, -1); },
        [](IPCDevice* d) {
          EXPECT_EQ(1, d->GetCoverRegionInfo()->enabled);
@@ -229,14 +232,15 @@ TEST_F(device_peeks_replies, EachPeekStoresItsReplyIntoTheModel) {
        }},
       {"pan-tilt capability of channel id 1 reads the section of channel number 2", "ptz",
        R"({"chn2_capability":{"position_pan_range":["-1","1"],"position_tilt_range":["-0.5","0.5"],)"
-       R"("speed_pan_max":"1","speed_tilt_max":"1","home_position_mode":"3"}})",
+       R"("speed_pan_max":"1","speed_tilt_max":"1","home_position_mode":"configurable"}})",
        [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetPtzCapability(q, t); },
        [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) {
          d->GetPTZCapability(-1)->preset_supported = 1;  // not in this reply: the read replaces it
+         *e = 0;  // the caller's incoming code joins the reader's ("or")
          return x->PeekPtzCapability(e, d, id, 1);
        },
        [](IPCDevice* d) {
-         EXPECT_EQ(3, d->GetPTZCapability(-1)->home_position_mode);
+         EXPECT_EQ(2, d->GetPTZCapability(-1)->home_position_mode);
          EXPECT_FLOAT_EQ(-0.5f, d->GetPTZCapability(-1)->position_tilt_range[0]);
          EXPECT_EQ(0, d->GetPTZCapability(-1)->preset_supported);
        }},
@@ -323,7 +327,7 @@ TEST_F(device_peeks_replies, ARecorderKeepsStreamLimitsAndMasksPerChannel) {
     device.ScriptReply(module, R"({"error_code":0,")" + module + R"(":)" + body + "}");
     int32_t id = 0;
     WithDevice(kRecorder, kLocal,
-               [&](IPCDevice* d) { id = send(d->GetComm(), ctx.GetCommOutQueue(1), IpcRequestTarget(0, -1, -1)); });
+               [&](IPCDevice* d) { id = send(d->GetComm(), ctx.GetCommOutQueue(1), IpcRequestTarget(0, -1, 1)); });
     int32_t error = 0;
     return IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), 15000, nullptr, ctx.GetCommOutQueue(1)) == 0
                ? id
@@ -333,8 +337,8 @@ TEST_F(device_peeks_replies, ARecorderKeepsStreamLimitsAndMasksPerChannel) {
   int32_t id = sent("video",
                     R"({"chn2_main":{"fr_llimit":"1","fr_ulimit":"25","bitrate_llimit":"256","bitrate_ulimit":"2048",)"
                     R"("support_h265":"1"},"chn2_minor":{"fr_llimit":"1","fr_ulimit":"15","bitrate_llimit":"64",)"
-                    R"("bitrate_ulimit":"512","support_h265":"0"},"chn2_main_res":[{"chn2_main_res_1":)"
-                    R"({"resolution":"2560*1440"}}],"chn2_minor_res":[{"chn2_minor_res_1":{"resolution":"640*360"}}]})",
+                    R"("bitrate_ulimit":"512","support_h265":"0"},"main_res":[{"chn2_main_res_1":)"
+                    R"({"resolution":"2560*1440"}}],"minor_res":[{"chn2_minor_res_1":{"resolution":"640*360"}}]})",
                     [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetVideoStreamLimits(1, q, t); });
   ASSERT_GT(id, 0);
   int32_t error = -9;
@@ -343,7 +347,10 @@ TEST_F(device_peeks_replies, ARecorderKeepsStreamLimitsAndMasksPerChannel) {
   EXPECT_EQ(0, ctx.PeekStreamCapability(&error, recorder, id, 7));
   int32_t cover_id = sent("cover", R"({"region_info":[{"region_info_1":{"x_coor":"9","y_coor":"8","width":"7",)"
                                    R"("height":"6","channel":"2"}}]})",
-                          [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetCoverInfo(q, t); });
+                          [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) {
+                            t.channel = 2;
+                            return c->GetCoverRegions(q, t);
+                          });
   ASSERT_GT(cover_id, 0);
   WithDevice(kRecorder, kLocal, [](IPCDevice* d) {
     d->GetChannelList()->FindById(1)->GetCoverRegionInfo()->enabled = 1;
@@ -359,7 +366,7 @@ TEST_F(device_peeks_replies, ARecorderKeepsStreamLimitsAndMasksPerChannel) {
     EXPECT_EQ(HVWCOMMHLIPC::FrameRateToCode(1), main->frame_rates[0]);
     EXPECT_EQ(HVWCOMMHLIPC::FrameRateToCode(25), main->frame_rates[8]);
     EXPECT_EQ(0, main->frame_rates[9]);
-    EXPECT_EQ(2048, main->bitrates[5]);
+    EXPECT_EQ(2048, main->bitrates[6]);
     EXPECT_STREQ("2560*1440", main->resolutions[0]);
     EXPECT_EQ(0, c->GetAVCapability2()->encode_types[1]);
     EXPECT_STREQ("640*360", c->GetAVCapability2()->resolutions[0]);

@@ -213,6 +213,8 @@ TEST_F(image_masks_Tasks, ARecorderReadsItsChannelsRoiSwitchAfterTheRegions) {
     EXPECT_EQ(0, d->GetROIRegionInfo()->region_count);  // the recorder's own record is untouched
   });
   // A camera reads its regions alone.
+  device.SetValue("ROI", "roi_enable", "main_enabled", "on");
+  device.SetValue("ROI", "roi_enable", "minor_enabled", "off");
   const HVMESSAGE own = PostAndWait([&](int32_t* id) { return ctx.DeviceGetROIRegionInfo(id, &key); }, &bodies);
   EXPECT_EQ(0, own.code);
   EXPECT_EQ(1u, bodies.size());
@@ -253,7 +255,7 @@ TEST_F(image_masks_Tasks, ARecorderChannelsPtzCapabilityGoesToTheChannelOnlyWith
   standin::DeviceStandin* camera = AddRecorderChannel();
   camera->ScriptReply("ptz", R"({"error_code":0,"ptz":{"capability":{"position_pan_range":["-1","1"],)"
                              R"("position_tilt_range":["-1","1"],"speed_pan_max":"1","speed_tilt_max":"1",)"
-                             R"("home_position_mode":"2"}}})");
+                             R"("home_position_mode":"configurable"}}})");
   std::vector<std::string> bodies;
   const HVMESSAGE m = PostAndWait(
       [&](int32_t* id) { return ctx.DeviceGetPTZCapability(id, &recorder_key, kRecorderChannel); }, &bodies);
