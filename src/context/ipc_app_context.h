@@ -1839,7 +1839,12 @@ class IPCAppContext : public CloudTaskHost {
   int PeekChannelStreams(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
   int PeekOsdInfo(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
   int PeekPtzCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
-  // Not kept by the device model yet: -1 and a log line, nothing read.
+  // Stream capability: a camera's main, minor and third records (the lists of
+  // video_capability, or the limits of the stream configuration; a missing
+  // third stream leaves its record empty), a recorder channel's main and minor
+  // limits. OSD capability: cameras only. Cover and ROI regions go to the
+  // channel of any device but a camera, else to the device; the two switch
+  // peeks return the reader's result and keep the stored switch when it fails.
   int PeekVideoCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id);
   int PeekVideoConfigCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id);
   int PeekStreamCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
@@ -2142,7 +2147,6 @@ class IPCAppContext : public CloudTaskHost {
   int PeekListedDevice(IPCDevice* device, Peek peek);
   // read(device, comm) under the device-list lock while device is listed, its
   // result by rule (ipc_app_context_device_peeks.h).
-  int PeekUnkeptReply(int32_t* error_code, const char* what);
   template <class Read>
   int PeekDeviceReply(int32_t* error_code, IPCDevice* device, int rule, const char* failed_text, const char* ok_text,
                       Read read);
