@@ -247,12 +247,12 @@ bool IPCAPPONBOARDCONNECTWIFITASK::StartPhase(int32_t* wait_s) {
   *wait_s = seconds;
   phase_start_s_ = time_now();
   CoverDeviceWait(seconds);
-  Progress();
+  Progress(phase_start_s_);
   return true;
 }
 
-void IPCAPPONBOARDCONNECTWIFITASK::Progress() {
-  PostProgress(0, (time_now() - phase_start_s_) * 100 / kOnboardProgressScaleS);
+void IPCAPPONBOARDCONNECTWIFITASK::Progress(int64_t now) {
+  PostProgress(0, (now - phase_start_s_) * 100 / kOnboardProgressScaleS);
 }
 
 void IPCAPPONBOARDCONNECTWIFITASK::OnResponse(int32_t step) {
@@ -284,8 +284,9 @@ void IPCAPPONBOARDCONNECTWIFITASK::ReadSearchResult() {
     return;
   }
   if (found == kOnboardStillSearching) {
-    if (time_now() - phase_start_s_ < search_wait_s_) {
-      Progress();
+    const int64_t now = time_now();
+    if (now - phase_start_s_ < search_wait_s_) {
+      Progress(now);
       GoToStep(kStepSearchResult);
     } else {
       result_ = HV_RESULT_TIMEOUT;
@@ -344,7 +345,7 @@ int32_t IPCAPPONBOARDCPESCANWIFITASK::SendRequest(int32_t step) {
   }
 }
 
-int32_t IPCAPPONBOARDCPESCANWIFITASK::TakeList(int motor_scan) {
+int32_t IPCAPPONBOARDCPESCANWIFITASK::TakeList(int motor_scan, int64_t now) {
   const char* table = motor_scan != 0 ? "wlan_motor_scan_5g" : "wlan_fresh_scanlist_5g";
   std::vector<HvWOnboardWifiInfo> entries;
   int32_t count = 0;
@@ -362,12 +363,15 @@ int32_t IPCAPPONBOARDCPESCANWIFITASK::TakeList(int motor_scan) {
     onboard->AddScannedWifiList(count, entries.data());
     onboard->Unlock();
   }
-  const int64_t percent = wait_s_ > 0 ? (time_now() - start_s_) * 100 / wait_s_ : 100;
+  const int64_t percent = wait_s_ > 0 ? (now - start_s_) * 100 / wait_s_ : 100;
   if (PostProgress(result_, percent) != 0) progress_refused_ = 1;
   return count;
 }
 
 void IPCAPPONBOARDCPESCANWIFITASK::OnResponse(int32_t step) {
+  // One reading of the clock per reply: the progress a caller acts on and the
+  // choice of the next step see the same time.
+  const int64_t now = time_now();
   switch (step) {
     case kStepStartScan: {
       GoToStep(-1);
@@ -379,7 +383,7 @@ void IPCAPPONBOARDCPESCANWIFITASK::OnResponse(int32_t step) {
         return;
       }
       wait_s_ = seconds;
-      start_s_ = time_now();
+      start_s_ = now;
       CoverDeviceWait(seconds);
       GoToStep(kStepScanList);
       return;
@@ -387,16 +391,16 @@ void IPCAPPONBOARDCPESCANWIFITASK::OnResponse(int32_t step) {
     case kStepScanList:
       GoToStep(-1);
       if (result_ != 0) return;
-      last_list_s_ = time_now();  // before the progress record a waiting caller acts on
-      TakeList(1);
+      last_list_s_ = now;  // before the progress record a waiting caller acts on
+      TakeList(1, now);
       GoToStep(kStepFreshList);
       return;
     case kStepFreshList:
-      if (result_ == 0 && TakeList(0) == 0) {
+      if (result_ == 0 && TakeList(0, now) == 0) {
         GoToStep(-1);
         return;
       }
-      if (time_now() - start_s_ < wait_s_) {
+      if (now - start_s_ < wait_s_) {
         GoToStep(kStepFreshList);
         return;
       }

@@ -92,7 +92,7 @@ class IPCAPPONBOARDCONNECTWIFITASK : public IPCAppOnboardExecutorTask {
   // Reads "wait_time" into *wait_s and starts the phase; false ends the task (-1).
   bool StartPhase(int32_t* wait_s);
   void ReadSearchResult();
-  void Progress();
+  void Progress(int64_t now);
 
   HvWOnboardWifiInfo wifi_{};
   int32_t connect_wait_s_ = 0;
@@ -116,8 +116,8 @@ class IPCAPPONBOARDCPESCANWIFITASK : public IPCAppOnboardExecutorTask {
 
  private:
   // Takes the reply's list into the onboarding context (when it has entries)
-  // and posts the progress; the number of entries the reply listed.
-  int32_t TakeList(int motor_scan);
+  // and posts the progress at now; the number of entries the reply listed.
+  int32_t TakeList(int motor_scan, int64_t now);
 
   int32_t wait_s_ = 0;
   int64_t start_s_ = 0;

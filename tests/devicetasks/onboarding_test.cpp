@@ -23,6 +23,7 @@
 #include "util/bounded_copy.h"
 #include "util/encoding.h"
 #include "util/rsa_util.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -263,6 +264,7 @@ TEST_F(onboarding, AResendAfterReloginEncryptsThePasswordOnce) {
 
 TEST_F(onboarding, ConnectStatusEndsAtZeroOrAfterTheOnboardingTimeout) {
   // A status of 0 or below ends the task at once.
+  ctx.GetOnboardContext()->SetConnectInfo(60000, 1, 0);
   device.ScriptReply("onboarding", R"({"error_code":0,"onboarding":{"status":"1"}})");
   device.ScriptReply("onboarding", R"({"error_code":0,"onboarding":{"status":"0"}})");
   HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.OnboardGetConnectStatus(id); });
@@ -330,17 +332,28 @@ TEST_F(onboarding, CpeLinkFollowsTheSearchUntilItsWaitTime) {
     ASSERT_EQ(kNoText, m.value);
     EXPECT_EQ(0, m.extra);
     if (c.result == HV_RESULT_TIMEOUT) {
+      m = Result(task);  // the search has started: its phase counts from now
+      ASSERT_EQ(kNoText, m.value);
+      EXPECT_EQ(0, m.extra);
+      // The search is asked again and again; the clock moves 10 s at a time (a
+      // request in flight is not overdue) once a poll of the last time was seen.
       // 60 s into the search the progress is 50 (a 120 s scale); at 90 s it ends.
-      now += 60;
-      clock.Set(now);
-      bool half = false;
-      for (int look = 0; look < 100000 && !half; ++look) {
-        m = Result(task);
-        ASSERT_EQ(0, m.code);
-        half = m.extra == 50;
+      for (int s = 10; s <= 80; s += 10) {
+        SCOPED_TRACE(s);
+        clock.Set(now + s);
+        const int64_t percent = s * 100 / 120;
+        bool seen = false;
+        for (int look = 0; look < 100000 && !seen; ++look) {
+          m = Result(task);
+          ASSERT_EQ(0, m.code);
+          seen = m.extra == percent;
+        }
+        ASSERT_TRUE(seen);
+        if (s == 60) {
+          EXPECT_EQ(50, m.extra);
+        }
       }
-      EXPECT_TRUE(half);
-      now += 30;
+      now += 90;
       clock.Set(now);
     }
     m = Final(task);
@@ -441,7 +454,8 @@ TEST_F(onboarding, CpeScanEndsEarlyOrWithoutDividingByZero) {
 
   // Failed fresh lists are asked again every 3 s until the wait time has passed.
   Peer()->ClearRequests();
-  Peer()->ScriptReply("wireless", R"({"error_code":0,"wait_time":"9"})");
+  Peer()->ScriptReply("wireless", R"({"error_code":0,"wait_time":"60"})");
+  const int64_t scan_start = now;
   ASSERT_EQ(0, ctx.OnboardCpeScanWifi(&task));
   m = Result(task);
   ASSERT_EQ(kNoText, m.value);
@@ -450,10 +464,14 @@ TEST_F(onboarding, CpeScanEndsEarlyOrWithoutDividingByZero) {
     clock.Set(now += 3);
     ASSERT_TRUE(WaitCount(Peer(), "wlan_fresh_scanlist_5g", k));
   }
-  m = Result(task);  // failed lists post no progress
+  // A reply may still be on its way when the wait time passes: then the task
+  // ends with it, else one more list (the stand-in's) ends it.
+  clock.Set(now = scan_start + 60);
+  m = Final(task);
   EXPECT_EQ(0, m.code);
-  EXPECT_NE(kNoText, m.value);
-  EXPECT_EQ(3u, Count(Peer(), "wlan_fresh_scanlist_5g"));
+  EXPECT_EQ(100, m.extra);
+  EXPECT_GE(Count(Peer(), "wlan_fresh_scanlist_5g"), 3u);
+  EXPECT_LE(Count(Peer(), "wlan_fresh_scanlist_5g"), 4u);
 
   // A start whose wait time cannot be read ends the scan with -1.
   Peer()->ClearRequests();
@@ -550,7 +568,8 @@ TEST_F(onboarding, ResetReplacesTheRequestObjectOnlyWhereNoTaskUsesIt) {
       std::this_thread::yield();
     }
   });
-  std::vector<int32_t> tasks(6, 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return resets.load() > 0; }));
+  std::vector<int32_t> tasks(4, 0);
   for (int32_t& t : tasks) ASSERT_EQ(0, ctx.OnboardGetWanStatus(&t));
   for (int32_t t : tasks) {
     const HVMESSAGE m = Result(t, 0);
@@ -559,6 +578,27 @@ TEST_F(onboarding, ResetReplacesTheRequestObjectOnlyWhereNoTaskUsesIt) {
   done = true;
   resetter.join();
   EXPECT_GT(resets.load(), 0);
+}
+
+// The account router's request object is built on the cloud engine: the stop
+// drops it before that engine goes.
+class onboarding_router : public OnboardRig {
+ protected:
+  void PrepareDataFolder() override {
+    OnboardRig::PrepareDataFolder();
+    // A cloud address nothing is sent to: the cloud request object exists.
+    std::ofstream(data.Sub("deployment.ini"), std::ios::app) << "server.cloud.host = 127.0.0.1\nserver.cloud.port = 9\n";
+  }
+};
+
+TEST_F(onboarding_router, StopDropsTheRouterObjectBeforeTheCloudEngineItIsBuiltOn) {
+  ASSERT_NE(nullptr, ctx.GetCloudComm());
+  ctx.GetCloudComm()->SetLoginState(1);
+  ASSERT_EQ(0, ctx.GetOnboardContext()->SetRouterDevice("router-1"));
+  ASSERT_NE(nullptr, ctx.GetOnboardContext()->GetRouterInfo()->comm);
+  ctx.StopApp(nullptr, 1);
+  EXPECT_EQ(nullptr, ctx.GetOnboardContext()->GetRouterInfo()->comm);
+  EXPECT_STREQ("router-1", ctx.GetOnboardContext()->GetRouterInfo()->device_id);
 }
 
 }  // namespace
