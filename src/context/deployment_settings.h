@@ -64,7 +64,8 @@ class DeploymentSettings {
 // page is https://<web.host>/appdown/ipc), web.share_page (the page share links point at). Ports default to 443 (the
 // alarm test 50553). Keys of the pinned-root table: tls.pin.<n>.pattern and tls.pin.<n>.roots (up to three PEM file
 // paths separated by commas), n = 1, 2, ... in registration order. device.password_key1 and device.password_key2: PEM
-// files of the two 1024-bit RSA public keys of device activation and password ciphertexts.
+// files of the two 1024-bit RSA public keys of device activation and password ciphertexts. device.onboard_password:
+// the default password of a device being onboarded (a secret: never logged).
 namespace deployment_keys {
 constexpr int kMaxPins = 32;
 constexpr char kDevicePasswordKey1[] = "device.password_key1";

@@ -1,6 +1,8 @@
 // Construction, start, stop and mode switch of the context: queues, stash, threads, pinned roots.
 #include "context/ipc_app_context.h"
 
+#include "devicemodel/onboard_context.h"
+
 #include <climits>
 #include <fstream>
 #include <new>
@@ -8,6 +10,7 @@
 
 #include "context/cloud_comm_factory.h"
 #include "devicemodel/device_list_watch.h"
+#include "devicemodel/onboard_context.h"
 #include "statistics/hv_data_statistics_service.h"
 #include "tasks/ipc_thread_task.h"
 #include "devicerequests/schema/device_messages.h"
@@ -370,6 +373,11 @@ int IPCAppContext::Stop() {
       if (devices->get(i) != nullptr) devices->get(i)->DestroyComm();
     }
     device_list_->Unlock();
+  }
+  {
+    // The account router's request object is built on the cloud engine too.
+    SemGuard guard(&sharing_lock_);
+    if (onboard_ != nullptr) onboard_->DropRouterComm();
   }
   CleanupComm();
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupDownloadCenterContext ########\n");

@@ -1125,7 +1125,9 @@ class IPCAppContext : public CloudTaskHost {
   int OnboardSendWifiInfo(int32_t* id_out, const HvWOnboardWifiInfo* wifi);
   int OnboardConnectWifi(int32_t* id_out, const HvWOnboardWifiInfo* wifi);
   int OnboardCpeScanWifi(int32_t* id_out);
-  int OnboardLogin(int32_t* id_out, const char* user, const char* password, int32_t flag);
+  // flag 0: password is the device password; flag 1: the deployment's default
+  // onboarding password is used and password is not kept. second is kept, unused.
+  int OnboardLogin(int32_t* id_out, const char* password, const char* second, int32_t flag);
   int OnboardModifyDeviceName(int32_t* id_out, const char* name);
   int OnboardModifyDistance(int32_t* id_out, int32_t a, int32_t b);
   int OnboardGetConnectStatus(int32_t* id_out);
@@ -1136,7 +1138,14 @@ class IPCAppContext : public CloudTaskHost {
   int GetOnboardConnectInfo(int32_t* support_ap, int32_t* connect_time, char* mac, size_t cap);
   int GetOnboardDeviceCode(char* out, size_t cap, int32_t* password_kind);
   int GetScannedWifiList(HvArrayList<HvWOnboardWifiInfo>* out);
+  // Posts a login of the onboarding device (TaskHost): -1 without its request
+  // object or for a text over 64 characters; else as DeviceLogin.
+  int OnboardDeviceLogin(int32_t* id_out, const char* user, const char* password, int to_internal,
+                         int session_reset) override;
+  // "device.onboard_password" of the deployment (TaskHost); -1 when it gives none.
+  int GetOnboardDefaultPassword(char* out, size_t cap) override;
   // Resets the onboarding and fills its device: HTTP port, type code, address.
+  // The device's request object is replaced under the device-list lock.
   int ResetOnboard(const char* address, int32_t http_port, int32_t type);
   int GetOnboardDeviceInfo(int32_t* local_online, int32_t* word, int32_t* type, int32_t* subtype);
   int GetOnboardDevicePassword(char* out, size_t cap);
@@ -1184,8 +1193,10 @@ class IPCAppContext : public CloudTaskHost {
   int VmsGetLatestSoftware(int32_t* id_out, int32_t kind, const char* vms_id);
   int VmsResetDevicePassword(int32_t* id_out, int64_t device_id, const char* text);
   int VmsUpdateDevicePassword(int32_t* id_out, const char* text1, const char* text2, int64_t a, int64_t b);
-  // The launches of the onboarding and VMS tasks: tasks that are not built fail
-  // loudly (-1 and a log line), nothing started.
+  // The launches of the onboarding and VMS tasks: the task of the order's kind
+  // with the order's values, posted (the address change added to the executor
+  // directly); 0, or -1/-3 as PostTask answers. A VMS task that is not built
+  // fails loudly (-1 and a log line), nothing started.
   virtual int LaunchOnboardTask(int32_t* id_out, IPCOnboardTaskOrder order);
   virtual int LaunchVmsTask(int32_t* id_out, IPCVmsTaskOrder order);
 

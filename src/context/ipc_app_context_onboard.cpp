@@ -1,13 +1,22 @@
 // The context's onboarding requests, its synchronous onboarding accessors and
 // slots. Requests copy their arguments into an order for the onboarding task's
-// launch; the accessors act on the onboarding context and its device (one
-// onboarding task at a time writes them, so they take no lock but the scanned
-// list's).
+// launch; the accessors act on the onboarding context and its device. The
+// device and its request object are touched only under the device-list lock
+// (tasks use them from the executor and the handler thread); the scanned list
+// only under the onboarding context's own lock.
+// Lock order: the device-list lock and the onboarding lock are never held together.
+#include <string.h>
+
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "context/ipc_app_context.h"
+#include "devicemodel/device_list_context.h"
 #include "devicemodel/onboard_context.h"
+#include "devicetasks/device_connection_tasks.h"
+#include "devicetasks/onboard_handler_tasks.h"
+#include "devicetasks/onboard_tasks.h"
 #include "tasks/sdk_utils.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
@@ -26,13 +35,131 @@ IPCOnboardTaskOrder Order(IPCOnboardTaskKind kind, int to_executor) {
 
 std::string Given(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
+// f(device) on the onboarding device under the device-list lock; -1 before the start.
+template <class F>
+int WithOnboardDevice(IPCDeviceListContext* list, IPCONBOARDCONTEXT* onboard, F f) {
+  if (list == nullptr || onboard == nullptr) return -1;
+  list->Lock();
+  const int r = f(onboard->GetDevice());
+  list->Unlock();
+  return r;
+}
+
+
+}  // namespace
+
+namespace {
+
+constexpr int kToExecutor = 1;
+constexpr int kToHandler = 0;
+constexpr char kOnboardPasswordKey[] = "device.onboard_password";
+
+// The handler task of a one-request kind (null for the other kinds).
+IPCThreadTask* MakeOnboardHandlerTask(int32_t* id_out, TaskHost* host, const IPCOnboardTaskOrder& order) {
+  switch (order.kind) {
+    case IPCOnboardTaskKind::kScanWifi:
+      return new (std::nothrow) IPCAPPONBOARDSCANWIFITASK(id_out, host);
+    case IPCOnboardTaskKind::kStopScan:
+      return new (std::nothrow) IPCAPPONBOARDSTOPSCANTASK(id_out, host);
+    case IPCOnboardTaskKind::kGetWanStatus:
+      return new (std::nothrow) IPCAPPONBOARDGETWANSTATUSTASK(id_out, host);
+    case IPCOnboardTaskKind::kSendWifiInfo:
+      return new (std::nothrow) IPCAPPONBOARDSENDWIFIINFOTASK(id_out, host, order.wifi);
+    case IPCOnboardTaskKind::kModifyDeviceName:
+      return new (std::nothrow) IPCAPPONBOARDMODIFYDEVNAMETASK(id_out, host, order.name.c_str());
+    case IPCOnboardTaskKind::kModifyDistance:
+      return new (std::nothrow) IPCAPPONBOARDMODIFYDISTANCETASK(id_out, host, order.values[0], order.values[1]);
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 int IPCAppContext::LaunchOnboardTask(int32_t* id_out, IPCOnboardTaskOrder order) {
-  (void)id_out;
-  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: %s is not built: nothing started\n",
-               onboard_task_class(order.kind));
-  return -1;
+  IPCThreadTask* task = nullptr;
+  int to_executor = kToExecutor;
+  switch (order.kind) {
+    case IPCOnboardTaskKind::kLogin: {
+      auto* login = new (std::nothrow) IPCAPPONBOARDLOGINTASK(id_out, this);
+      // The order keeps the device password as its first text (given only with flag 0).
+      if (login != nullptr) login->SetAccount(order.user.c_str(), order.password.c_str(), order.flag);
+      task = login;
+      break;
+    }
+    case IPCOnboardTaskKind::kConnectWifi:
+      task = new (std::nothrow) IPCAPPONBOARDCONNECTWIFITASK(id_out, this, order.wifi);
+      break;
+    case IPCOnboardTaskKind::kCpeScanWifi:
+      task = new (std::nothrow) IPCAPPONBOARDCPESCANWIFITASK(id_out, this);
+      break;
+    case IPCOnboardTaskKind::kGetConnectStatus:
+      task = new (std::nothrow) IPCAPPONBOARDGETCONNECTSTATUSTASK(id_out, this, order.timeout_s);
+      break;
+    case IPCOnboardTaskKind::kModifyIP: {
+      IPCAPPONBOARDMODIFYIPTASK* change = nullptr;
+      if ((order.mode & 0xFF) != 0) {
+        // A listed device: found again under the lock (it may have left meanwhile).
+        if (device_list_ == nullptr) return HV_RESULT_NO_DEVICE;
+        device_list_->Lock();
+        IPCDevice* device = device_list_->FindDeviceById(nullptr, order.device, 0);
+        if (device != nullptr)
+          change = new (std::nothrow) IPCAPPONBOARDMODIFYIPTASK(id_out, this, device, order.device.list_kind);
+        device_list_->Unlock();
+        if (device == nullptr) return HV_RESULT_NO_DEVICE;
+      } else {
+        change = new (std::nothrow) IPCAPPONBOARDMODIFYIPTASK(id_out, this, nullptr, 1);
+      }
+      if (change != nullptr) change->SetAddress(order.address1.c_str(), order.address2.c_str());
+      task = change;
+      break;
+    }
+    default:
+      task = MakeOnboardHandlerTask(id_out, this, order);
+      to_executor = kToHandler;
+      break;
+  }
+  if (task == nullptr) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: %s not made\n", onboard_task_class(order.kind));
+    return HV_RESULT_FAILED;
+  }
+  return PostTask(task, to_executor);
+}
+
+int IPCAppContext::OnboardDeviceLogin(int32_t* id_out, const char* user, const char* password, int to_internal,
+                                      int session_reset) {
+  const size_t cap = 65;
+  if ((user != nullptr && strnlen(user, cap) >= cap) || (password != nullptr && strnlen(password, cap) >= cap)) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: onboarding login refused: user name or password too long\n");
+    return HV_RESULT_FAILED;
+  }
+  IPCONBOARDCONTEXT* onboard = GetOnboardContext();
+  if (onboard == nullptr || device_list_ == nullptr) return HV_RESULT_FAILED;
+  IPCAPPDEVICELOGINTASK* task = nullptr;
+  device_list_->Lock();
+  IPCDevice* device = onboard->GetDevice();
+  if (device->GetComm() != nullptr) task = new (std::nothrow) IPCAPPDEVICELOGINTASK(id_out, this, device, 1);
+  device_list_->Unlock();
+  if (task == nullptr) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: onboarding login: no onboarding device to log in to\n");
+    return HV_RESULT_FAILED;
+  }
+  task->UseOnboardDevice();
+  task->SetCredentials(user, password, 0);
+  if (!session_reset) task->DisableSessionReset();
+  task->SetResultQueue(GetAppOutQueue(to_internal ? 1 : 0));
+  return PostTask(task, kToExecutor);
+}
+
+int IPCAppContext::GetOnboardDefaultPassword(char* out, size_t cap) {
+  if (out == nullptr || cap == 0) return HV_RESULT_FAILED;
+  out[0] = '\0';
+  const std::string& password = settings_.Get(kOnboardPasswordKey);
+  if (password.empty() || str_copy_bounded(out, cap, password.c_str()) != 0) {
+    out[0] = '\0';
+    return HV_RESULT_FAILED;
+  }
+  return 0;
 }
 
 int IPCAppContext::OnboardScanWifi(int32_t* id_out) {
@@ -64,10 +191,10 @@ int IPCAppContext::OnboardConnectWifi(int32_t* id_out, const HvWOnboardWifiInfo*
   return LaunchOnboardTask(id_out, std::move(order));
 }
 
-int IPCAppContext::OnboardLogin(int32_t* id_out, const char* user, const char* password, int32_t flag) {
+int IPCAppContext::OnboardLogin(int32_t* id_out, const char* password, const char* second, int32_t flag) {
   IPCOnboardTaskOrder order = Order(IPCOnboardTaskKind::kLogin, 1);
-  if (flag == 0) order.user = Given(user);
-  order.password = Given(password);
+  if (flag == 0) order.user = Given(password);
+  order.password = Given(second);
   order.flag = flag;
   return LaunchOnboardTask(id_out, std::move(order));
 }
@@ -134,7 +261,9 @@ int IPCAppContext::GetOnboardConnectInfo(int32_t* support_ap, int32_t* connect_t
 int IPCAppContext::GetOnboardDeviceCode(char* out, size_t cap, int32_t* password_kind) {
   IPCONBOARDCONTEXT* onboard = GetOnboardContext();
   if (onboard == nullptr) return -1;
-  if (out != nullptr) str_copy_bounded(out, cap, onboard->GetDevice()->GetQRCode());
+  if (out != nullptr) {
+    WithOnboardDevice(device_list_, onboard, [&](IPCDevice* d) { return str_copy_bounded(out, cap, d->GetQRCode()); });
+  }
   if (password_kind != nullptr) *password_kind = onboard->GetQRCodeKind();
   return 0;
 }
@@ -146,46 +275,62 @@ int IPCAppContext::GetScannedWifiList(HvArrayList<HvWOnboardWifiInfo>* out) {
 
 int IPCAppContext::ResetOnboard(const char* address, int32_t http_port, int32_t type) {
   IPCONBOARDCONTEXT* onboard = GetOnboardContext();
-  if (onboard == nullptr) return -1;
-  return onboard->PrepareDevice(address, http_port, type);
+  if (onboard == nullptr || device_list_ == nullptr) return -1;
+  // The scanned list under its own lock, then the device and its request
+  // object under the device-list lock that every task uses them under.
+  onboard->Lock();
+  onboard->ClearWifiList();
+  onboard->Unlock();
+  device_list_->Lock();
+  const int r = onboard->PrepareDevice(address, http_port, type);
+  device_list_->Unlock();
+  return r;
 }
 
 int IPCAppContext::GetOnboardDeviceInfo(int32_t* local_online, int32_t* word, int32_t* type, int32_t* subtype) {
   IPCONBOARDCONTEXT* onboard = GetOnboardContext();
   if (onboard == nullptr) return -1;
-  IPCDevice* d = onboard->GetDevice();
-  if (local_online != nullptr) *local_online = d->IsOnlineInList(1) ? 1 : 0;
-  if (word != nullptr) *word = d->GetOnboardMode();
-  if (type != nullptr) *type = d->GetType();
-  if (subtype != nullptr) *subtype = d->GetSubType();
-  return 0;
+  return WithOnboardDevice(device_list_, onboard, [&](IPCDevice* d) {
+    if (local_online != nullptr) *local_online = d->IsOnlineInList(1) ? 1 : 0;
+    if (word != nullptr) *word = d->GetOnboardMode();
+    if (type != nullptr) *type = d->GetType();
+    if (subtype != nullptr) *subtype = d->GetSubType();
+    return 0;
+  });
 }
 
 int IPCAppContext::GetOnboardDevicePassword(char* out, size_t cap) {
   IPCONBOARDCONTEXT* onboard = GetOnboardContext();
   if (out == nullptr || cap == 0 || onboard == nullptr) return -1;
   out[0] = '\0';
-  HVWCOMMHLIPC* comm = onboard->GetDevice()->GetComm();
-  return comm != nullptr ? comm->GetPassword(out, cap) : -1;
+  return WithOnboardDevice(device_list_, onboard, [&](IPCDevice* d) {
+    HVWCOMMHLIPC* comm = d->GetComm();
+    return comm != nullptr ? comm->GetPassword(out, cap) : -1;
+  });
 }
 
 int IPCAppContext::SetOnboardDevicePassword(const char* password) {
   IPCONBOARDCONTEXT* onboard = GetOnboardContext();
   if (password == nullptr || onboard == nullptr) return -1;
-  HVWCOMMHLIPC* comm = onboard->GetDevice()->GetComm();
-  return comm != nullptr ? comm->HVWCOMMHL::SetPassword(password) : -1;
+  return WithOnboardDevice(device_list_, onboard, [&](IPCDevice* d) {
+    HVWCOMMHLIPC* comm = d->GetComm();
+    return comm != nullptr ? comm->HVWCOMMHL::SetPassword(password) : -1;
+  });
 }
 
 int IPCAppContext::SetOnboardDeviceAddress(const char* host, int32_t port) {
   IPCONBOARDCONTEXT* onboard = GetOnboardContext();
   if (host == nullptr || onboard == nullptr) return -1;
-  HVWCOMMHLIPC* comm = onboard->GetDevice()->GetComm();
-  return comm != nullptr ? comm->SetIPDomain(host, port, "") : -1;
+  return WithOnboardDevice(device_list_, onboard, [&](IPCDevice* d) {
+    HVWCOMMHLIPC* comm = d->GetComm();
+    return comm != nullptr ? comm->SetIPDomain(host, port, "") : -1;
+  });
 }
 
 int IPCAppContext::CheckOnboardSsid(const char* ssid, char* message, size_t cap) {
   IPCONBOARDCONTEXT* onboard = GetOnboardContext();
-  return onboard != nullptr ? onboard->CheckSsid(ssid, message, cap) : -1;
+  if (onboard == nullptr) return -1;
+  return WithOnboardDevice(device_list_, onboard, [&](IPCDevice*) { return onboard->CheckSsid(ssid, message, cap); });
 }
 
 int IPCAppContext::CheckOnboardWifiPassword(const char* password, int32_t auth, char* message, size_t cap) {
@@ -194,7 +339,9 @@ int IPCAppContext::CheckOnboardWifiPassword(const char* password, int32_t auth, 
   HvWOnboardWifiInfo wifi{};
   if (str_copy_field(wifi.password, password) != 0) return -1;  // longer than any password the check allows
   wifi.auth = auth;
-  return onboard->CheckWifiPassword(&wifi, message, cap);
+  const int r = WithOnboardDevice(device_list_, onboard, [&](IPCDevice*) { return onboard->CheckWifiPassword(&wifi, message, cap); });
+  explicit_bzero(wifi.password, sizeof wifi.password);
+  return r;
 }
 
 int IPCAppContext::SetOnboardDeviceCode(const char* code, int32_t flag) {
@@ -211,7 +358,10 @@ int IPCAppContext::SetOnboardDeviceCode(const char* code, int32_t flag) {
     str_copy_bounded(text, sizeof text, composed);
   }
   if (CheckDeviceCode(text) != 1) return -1;
-  onboard->GetDevice()->SetQRCode(text);
+  WithOnboardDevice(device_list_, onboard, [&](IPCDevice* d) {
+    d->SetQRCode(text);
+    return 0;
+  });
   onboard->SetQRCodeKind(flag);
   return 0;
 }
@@ -225,7 +375,13 @@ int32_t IPCAppContext::OnboardPacketLength(int32_t kind, int32_t a, int32_t b) {
 namespace {
 int DecodeOnboardCode(IPCAppContext* ctx, int (*decode)(const char*)) {
   IPCONBOARDCONTEXT* onboard = ctx->GetOnboardContext();
-  return onboard != nullptr ? decode(onboard->GetDevice()->GetQRCode()) : -1;
+  IPCDeviceListContext* list = ctx->GetDeviceListContext();
+  if (onboard == nullptr || list == nullptr) return -1;
+  char code[kMaxDeviceCodeText + 1] = {};
+  list->Lock();
+  str_copy_bounded(code, sizeof code, onboard->GetDevice()->GetQRCode());
+  list->Unlock();
+  return decode(code);
 }
 }  // namespace
 

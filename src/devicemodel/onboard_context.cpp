@@ -54,20 +54,24 @@ IPCONBOARDCONTEXT::~IPCONBOARDCONTEXT() {
 }
 
 int IPCONBOARDCONTEXT::Reset() {
+  ResetAllButList();
+  list_.deleteAllItems();
+  return 0;
+}
+
+void IPCONBOARDCONTEXT::ResetAllButList() {
   cursor_ = 0;
   last_send_ms_ = 0;
   device_.ReleaseCommAndReset();
   qr_kind_ = 0;
   CloseBroadcastSocket();
-  list_.deleteAllItems();
   connect_time_ms_ = 0;
   support_ap_ = 0;
   mac_ = 0;
-  return 0;
 }
 
 int IPCONBOARDCONTEXT::PrepareDevice(const char* address, int32_t http_port, int32_t type) {
-  Reset();
+  ResetAllButList();
   return links_.prepare_device ? links_.prepare_device(&device_, http_port, type, address) : -1;
 }
 

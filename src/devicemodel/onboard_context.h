@@ -3,8 +3,9 @@
 // object), the networks it reported, its connect information, the onboarding QR
 // code kind, the account router's Wi-Fi and request object, and a UDP sender of
 // length-coded broadcast packets. Made by the application context on first use.
-// Thread-safety: the lock guards the scanned list; the other fields are written
-// by one onboarding task at a time. Owns its entries, socket and router object.
+// Thread-safety: the lock guards the scanned list; the device and its request
+// object are used under the owner's device-list lock; the other fields are
+// written by one onboarding task at a time. Owns its entries, socket and router object.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -61,8 +62,10 @@ class IPCONBOARDCONTEXT {
   // emptied, connect information 0.
   int Reset();
   IPCDevice* GetDevice() { return &device_; }
-  // Reset, then the owner prepares the device for the address (no device id,
-  // MAC or list membership). -1 when the owner gave no preparation.
+  // Reset but for the scanned list (the caller empties it under the lock),
+  // then the owner prepares the device for the address (no device id, MAC or
+  // list membership). The caller holds the lock its tasks use the device under.
+  // -1 when the owner gave no preparation.
   int PrepareDevice(const char* address, int32_t http_port, int32_t type);
 
   // ---- scanned networks
@@ -97,6 +100,9 @@ class IPCONBOARDCONTEXT {
   // The router id; while logged in the router's request object is made (on the
   // cloud engine, registered with the comm executor), else it is dropped.
   int SetRouterDevice(const char* device_id);
+  // Drops the router's request object (it is built on the cloud engine: the
+  // owner calls this before that engine goes).
+  void DropRouterComm();
 
   // ---- the device
   // MAC text, DeviceID from the MAC, IP and QR code of a scanned device.
@@ -120,7 +126,7 @@ class IPCONBOARDCONTEXT {
   int32_t GetBroadcastCursor() const { return cursor_; }
 
  private:
-  void DropRouterComm();
+  void ResetAllButList();
 
   void* context_ = nullptr;  // not owned
   IPCOnboardLinks links_;

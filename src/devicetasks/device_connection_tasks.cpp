@@ -128,6 +128,7 @@ void IPCAPPDEVICELOGINTASK::SetCredentials(const char* user, const char* passwor
 }
 
 IPCDevice* IPCAPPDEVICELOGINTASK::TaskDeviceLocked() {
+  if (onboard_) return context_ != nullptr ? context_->GetOnboardDevice() : nullptr;
   IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
   return list != nullptr && has_device_ ? list->FindDeviceById(nullptr, GetDeviceKey(), 1) : nullptr;
 }
@@ -255,7 +256,14 @@ void IPCAPPDEVICELOGINTASK::OnStop() {
                  static_cast<int>(has_password));
     WithDevice([&](IPCDevice* device, HVWCOMMHLIPC*) {
       device->SetPasswordStatus(static_cast<int32_t>(has_password));
-      if (has_password && !password_ready_) KeepCredentials(context_, device, nullptr, password_);
+      if (has_password && !password_ready_) {
+        if (onboard_) {
+          device->SetUsername(user_);
+          device->SetPassword(password_);
+        } else {
+          KeepCredentials(context_, device, nullptr, password_);
+        }
+      }
       return 0;
     });
   }

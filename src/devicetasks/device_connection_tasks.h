@@ -53,7 +53,14 @@ class IPCAPPDEVICELOGINTASK : public IPCAppExecutorDevTask {
   // Copies the account (the caller checked that both fit). ready 1: the
   // password is already the scrambled form the device keeps.
   void SetCredentials(const char* user, const char* password, int32_t ready);
+  // The login goes to the device being onboarded (the host's, under the
+  // device-list lock); its account is kept in that record only, never saved.
+  void UseOnboardDevice() { onboard_ = 1; }
   int DeviceCheck() override { return 1; }
+  // A lost session marks no listed device: the onboarding device is in no list.
+  void OnSessionError() override {
+    if (!onboard_) IPCAppExecutorDevTask::OnSessionError();
+  }
   int32_t GetEncryptType() const { return encrypt_type_; }
 
   enum { kStepPasswordStatus = 10, kStepProbe = 11, kStepLogin = 12 };
@@ -77,6 +84,7 @@ class IPCAPPDEVICELOGINTASK : public IPCAppExecutorDevTask {
   int32_t password_ready_ = 0;
   int32_t encrypt_type_ = 1;
   int32_t without_password_ = 0;  // the device said it has none: the no-password text goes out
+  int32_t onboard_ = 0;
   char key_[kDeviceLoginKeyLen] = {};
   char nonce_[kDeviceLoginNonceLen] = {};
   char value_[kDeviceLoginValueLen] = {};

@@ -1,5 +1,7 @@
 #include "tasks/handler_task_bases.h"
 
+#include <string.h>
+
 #include "devicemodel/device_list_context.h"
 #include "tasks/task_host.h"
 #include "util/bounded_copy.h"
@@ -144,13 +146,8 @@ int IPCBaseRemoteDeviceTask::Run() {
       break;
     }
     if (!auto_relogin_ || relogin_count_ >= 1) break;
-    char user[65] = {};
-    char password[65] = {};
     int32_t login_id = 0;
-    if (CopyDeviceCredentials(key_, user, password) != 0 ||
-        context_->DeviceLogin(&login_id, key_, user, password, 1, 1) != 0 || login_id == 0) {
-      break;
-    }
+    if (PostRelogin(&login_id) != 0 || login_id == 0) break;
     HVMESSAGE rec{};
     int r = IPCUtils::WaitForResult(static_cast<uint32_t>(login_id), kReplyLooks, &rec, context_->GetAppOutQueue(1));
     ++relogin_count_;
@@ -161,6 +158,30 @@ int IPCBaseRemoteDeviceTask::Run() {
   }
   Report();
   return 0;
+}
+
+int IPCBaseRemoteDeviceTask::PostRelogin(int32_t* login_id) {
+  char user[65] = {};
+  char password[65] = {};
+  int r = CopyDeviceCredentials(key_, user, password);
+  if (r == 0) r = context_->DeviceLogin(login_id, key_, user, password, 1, 1);
+  explicit_bzero(password, sizeof password);
+  return r;
+}
+
+int IPCBASEREMOTEONBOARDDEVICETASK::PostRelogin(int32_t* login_id) {
+  char user[65] = {};
+  char password[65] = {};
+  LockDeviceList();
+  IPCDevice* device = FindDeviceLocked();
+  if (device != nullptr) {
+    str_copy_field(user, device->GetUsername());
+    str_copy_field(password, device->GetPassword());
+  }
+  UnlockDeviceList();
+  int r = device != nullptr ? context_->OnboardDeviceLogin(login_id, user, password, 1, 1) : HV_RESULT_FAILED;
+  explicit_bzero(password, sizeof password);
+  return r;
 }
 
 int IPCBASEREMOTEONBOARDDEVICETASK::FindDevice() {

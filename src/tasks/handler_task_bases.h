@@ -111,15 +111,23 @@ class IPCBaseRemoteDeviceTask : public IPCBaseDeviceTask {
  protected:
   virtual int32_t SendRequest() = 0;
   virtual void OnResponse() = 0;
+  // Posts the one re-login of an expired session with the device's stored
+  // account, its result to internal-appout: 0 with the login's id in *login_id.
+  virtual int PostRelogin(int32_t* login_id);
 };
 
-// The device being onboarded instead of a listed one.
+// The device being onboarded instead of a listed one (its key is all -1).
 class IPCBASEREMOTEONBOARDDEVICETASK : public IPCBaseRemoteDeviceTask {
  public:
-  using IPCBaseRemoteDeviceTask::IPCBaseRemoteDeviceTask;
+  IPCBASEREMOTEONBOARDDEVICETASK(int32_t* id_out, TaskHost* context)
+      : IPCBaseRemoteDeviceTask(id_out, context, IpcDeviceKey{-1, -1, -1}) {}
   // 0 when an onboarding device exists, else -1.
   int FindDevice() override;
   IPCDevice* FindDeviceLocked() override;
+
+ protected:
+  // The onboarding device's own login, with the account its record keeps.
+  int PostRelogin(int32_t* login_id) override;
 };
 
 // Work on the local record only: nothing is sent.

@@ -20,6 +20,7 @@ class HVTHREADTASK;
 class HVWCOMMHL;
 class IPCDevice;
 class IPCDeviceListContext;
+class IPCONBOARDCONTEXT;
 class IPCSqlContext;
 class IPCStatisticsService;
 struct IpcDeviceKey;
@@ -48,6 +49,9 @@ class TaskHost {
   virtual IPCDeviceListContext* GetDeviceListContext() = 0;
   // The device being onboarded, or null (the caller holds the device-list lock).
   virtual IPCDevice* GetOnboardDevice() = 0;
+  // The onboarding context (made on first use; null on short memory). Its
+  // device and request object are used only under the device-list lock.
+  virtual IPCONBOARDCONTEXT* GetOnboardContext() = 0;
   // dev.db from the start's set-up to the stop; null otherwise.
   virtual IPCSqlContext* GetDeviceDatabase() = 0;
 
@@ -73,6 +77,13 @@ class TaskHost {
   // to_internal). 0 with the login's task id in *id_out, or a failure code.
   virtual int DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char* user, const char* password,
                           int to_internal, int keep_session_reset) = 0;
+  // Posts a login of the device being onboarded (list kind 1), as DeviceLogin.
+  // -1 (nothing posted) without an onboarding device or for an over-long text.
+  virtual int OnboardDeviceLogin(int32_t* id_out, const char* user, const char* password, int to_internal,
+                                 int session_reset) = 0;
+  // The deployment's default onboarding password into out; -1 (out emptied)
+  // when the deployment gives none. A secret: never logged.
+  virtual int GetOnboardDefaultPassword(char* out, size_t cap) = 0;
   // Posts the add of a device to the cloud list by its QR code to the handler
   // thread (result to internal-appout when to_internal). 0 with the add's task
   // id in *id_out, or a failure code (no task then).
