@@ -107,6 +107,25 @@ TEST_F(NetworkDialog, AnotherRequestIdChangesNothing) {
   EXPECT_EQ(dialog->height(), 429);
 }
 
+// The add button stands right under the last range row whatever the number of
+// rows: the scroll area's spare height lies below it, never between.
+TEST_F(NetworkDialog, TheAddButtonFollowsTheLastRowWithNoGap) {
+  OpenWith(false, {kA1}, {kA2});
+  QPushButton* add = button("btnIPSecAddMoreAddress");
+  for (int rows = 1; rows <= 4; ++rows) {
+    SCOPED_TRACE(rows);
+    if (rows > 1) add->click();
+    QCoreApplication::processEvents();  // the layouts settle on their posted requests
+    QWidget* last = dialog->addedRows().isEmpty() ? static_cast<QWidget*>(dialog->firstRow())
+                                                  : static_cast<QWidget*>(dialog->addedRows().last());
+    const int lastBottom = last->mapTo(dialog.get(), QPoint(0, last->height())).y();
+    const int addTop = add->parentWidget()->mapTo(dialog.get(), QPoint(0, 0)).y();
+    EXPECT_GE(addTop, lastBottom);
+    EXPECT_LE(addTop - lastBottom, 4);
+    EXPECT_TRUE(add->isVisible());
+  }
+}
+
 TEST_F(NetworkDialog, AddStopsAt99RowsAndDeleteRenumbers) {
   OpenWith(false, {}, {});
   QPushButton* add = button("btnIPSecAddMoreAddress");

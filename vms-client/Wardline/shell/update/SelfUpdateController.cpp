@@ -22,10 +22,12 @@
 namespace {
 constexpr int kLogModule = HVLOG_MODULE_ENGINE;
 constexpr int kIconHidden = 3;
+// "image", as the help button's own glyph: it replaces that glyph (a border-image
+// would lie under it) and is drawn at the screen's scale.
 const char kBadgeStyle[] =
-    "QPushButton{border-image: url(:/Wardline/Resources/OMNEL_VMS/upgradeNeededNormal.svg);}"
-    "QPushButton:hover{border-image: url(:/Wardline/Resources/OMNEL_VMS/upgradeNeededHover.svg);}"
-    "QPushButton:pressed{border-image: url(:/Wardline/Resources/OMNEL_VMS/upgradeNeededPress.svg);}";
+    "QPushButton{image: url(:/Wardline/Resources/OMNEL_VMS/upgradeNeededNormal.svg);}"
+    "QPushButton:hover{image: url(:/Wardline/Resources/OMNEL_VMS/upgradeNeededHover.svg);}"
+    "QPushButton:pressed{image: url(:/Wardline/Resources/OMNEL_VMS/upgradeNeededPress.svg);}";
 // "image: none": the dialog's close glyph comes from the program's style sheet
 // as an image and would otherwise be drawn over the minimise glyph.
 const char kMinimiseStyle[] =
