@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <memory>
 
 #include "fake_settings_context.h"
@@ -115,9 +116,19 @@ TEST_F(NetworkDialog, TheAddButtonFollowsTheLastRowWithNoGap) {
   for (int rows = 1; rows <= 4; ++rows) {
     SCOPED_TRACE(rows);
     if (rows > 1) add->click();
-    QCoreApplication::processEvents();  // the layouts settle on their posted requests
     QWidget* last = dialog->addedRows().isEmpty() ? static_cast<QWidget*>(dialog->firstRow())
                                                   : static_cast<QWidget*>(dialog->addedRows().last());
+    // A new row shows on a queued call, then the layouts settle on their posted
+    // requests, the scroll area's content last.
+    QWidget* content = dialog->findChild<QWidget*>("scrollAreaWidgetContents");
+    QWidget* holder = dialog->findChild<QWidget*>("IPSecGatewayWidget");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return last->isVisible() && holder->sizeHint().height() == (rows - 1) * last->height() &&
+                 holder->height() >= holder->sizeHint().height() &&
+                 content->height() >= content->minimumSizeHint().height();
+        },
+        5000));
     const int lastBottom = last->mapTo(dialog.get(), QPoint(0, last->height())).y();
     const int addTop = add->parentWidget()->mapTo(dialog.get(), QPoint(0, 0)).y();
     EXPECT_GE(addTop, lastBottom);
