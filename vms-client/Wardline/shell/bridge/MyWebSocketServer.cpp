@@ -59,7 +59,7 @@ MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusT
     // Queued: the main window connects its notice after construction.
     QMetaObject::invokeMethod(
         this, [this, port]() { emit signalPortBusy(port); }, Qt::QueuedConnection);
-    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "bridge:: port %d is in use\n", static_cast<int>(port));
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "bridge:: listening on port %d failed\n", static_cast<int>(port));
   }
   restart_.setSingleShot(true);
   connect(&restart_, &QTimer::timeout, this, &MyWebSocketServer::signalRestartCEF);
