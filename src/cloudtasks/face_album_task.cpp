@@ -132,9 +132,9 @@ void IPCCloudGetCloudFaceAlbumComparisonInfoTask::OnResponse(int32_t step) {
 }
 
 int PostCloudGetCloudFaceAlbumComparisonInfo(CloudTaskHost* host, int32_t* id_out, const char* device_id,
-                                             const IpcDeviceKey& key) {
+                                             const IpcDeviceKey& key, int internal) {
   if (host == nullptr || !CsTextFits(device_id, kCsDeviceIdMax)) return HV_RESULT_FAILED;
   auto* task = new (std::nothrow) IPCCloudGetCloudFaceAlbumComparisonInfoTask(id_out, host, device_id, key);
   if (task == nullptr) return HV_RESULT_FAILED;
-  return PostCloudServiceMember(host, task, 0);
+  return PostCloudServiceMember(host, task, internal);
 }

@@ -31,7 +31,8 @@ class IPCCloudGetCloudFaceAlbumComparisonInfoTask : public CloudServiceMemberTas
   int32_t white_ = 1;  // the group asked of the device: 1 the white list, 0 black list 0
 };
 
-// Posts the task (result to appout). -1 and no task for a device id that is
-// missing or longer than 64 characters.
+// Posts the task (result to appout, or internal-appout when internal: a
+// sub-task). -1 and no task for a device id that is missing or longer than 64
+// characters.
 int PostCloudGetCloudFaceAlbumComparisonInfo(CloudTaskHost* host, int32_t* id_out, const char* device_id,
-                                             const IpcDeviceKey& key);
+                                             const IpcDeviceKey& key, int internal = 0);

@@ -20,6 +20,8 @@ namespace {
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int32_t kBroadcastListChanged = 2;
 constexpr int32_t kCloudList = 0;
+// The list of single cameras whose access point's password state is read.
+constexpr int32_t kHotspotList = 2;
 constexpr int32_t kTextAddOk = 180;
 constexpr int32_t kTextAddFailed = 181;
 constexpr int32_t kTextLocalTimeout = 182;
@@ -127,25 +129,29 @@ int IPCAPPADDDEVICETASK::Run() {
     const IpcDeviceKey added{new_id, kind, -1};
     host_->UpdateTime(nullptr, &added);
     char cloud_id[sizeof(IPCDeviceBaseInfo::CloudDeviceID)] = {};
-    bool found = false;
     bool hotspot = false;
     IPCDeviceListContext* list = host_->GetDeviceListContext();
     list->Lock();
+    // Only compared with the listed records after the unlock, never read
+    // through unless it is still one of them.
     IPCDevice* listed = list->FindDeviceById(nullptr, added, 0);
     if (listed != nullptr) {
-      found = true;
       str_copy_field(cloud_id, listed->GetCloudDeviceId());
       hotspot = listed->IsSupportWirelessHotspot() != 0;
     }
     list->Unlock();
-    if (found && kind == kCloudList) {
+    if (listed != nullptr && kind == kCloudList) {
       const char* ids[] = {cloud_id};
       host_->UpdateAuthorityData(nullptr, ids, 1);
     }
-    if (found && kind == 2 && hotspot) {
-      // The access point's password state has no reader or record field in
-      // this build: it is not read.
-      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: Failed to get ap password status (not supported)\n");
+    if (listed != nullptr && kind == kHotspotList && hotspot) {
+      // The add stands whatever the access point answers.
+      int32_t ap_error = 0;
+      const int ap = host_->DoGetApPasswordStatus(&ap_error, listed, &added);
+      if (ap != 0) {
+        hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: Failed to get ap password status %d (%d)\n", ap,
+                     static_cast<int>(ap_error));
+      }
     }
   }
   host_->BroadcastMessage(kBroadcastListChanged, 0, 1, 0);

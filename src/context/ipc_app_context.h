@@ -1839,7 +1839,12 @@ class IPCAppContext : public CloudTaskHost {
   int PeekChannelStreams(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
   int PeekOsdInfo(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
   int PeekPtzCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
-  // Not kept by the device model yet: -1 and a log line, nothing read.
+  // Stream capability: a camera's main, minor and third records (the lists of
+  // video_capability, or the limits of the stream configuration; a missing
+  // third stream leaves its record empty), a recorder channel's main and minor
+  // limits. OSD capability: cameras only. Cover and ROI regions go to the
+  // channel of any device but a camera, else to the device; the two switch
+  // peeks return the reader's result and keep the stored switch when it fails.
   int PeekVideoCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id);
   int PeekVideoConfigCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id);
   int PeekStreamCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
@@ -1860,6 +1865,11 @@ class IPCAppContext : public CloudTaskHost {
   // (its result in *error_code), -2 no reply, -10 with the device's code in
   // *error_code, -6 the record left its list. The lock is never held while
   // waiting.
+  //
+  // Whether device is one of the list's records and a member of some kind; a
+  // pointer to a record freed meanwhile is only compared, never read through.
+  // Caller holds the device-list lock.
+  bool IsListedDeviceLocked(IPCDevice* device);
   struct DeviceUserChange {
     const char* user;
     const char* old_wire;      // the wire forms of the old and new password
@@ -1926,7 +1936,7 @@ class IPCAppContext : public CloudTaskHost {
   int AddNewDevice(int32_t* id_out, int32_t list_kind, const char* ip, int32_t http_port, const char* user,
                    const char* password, int32_t bind_retry, int32_t add_flag, int32_t event_id);
   int AddDeviceByQRCode(int32_t* id_out, const char* qr_code, const char* user, const char* password, const char* ip,
-                        int32_t bind_retry, int32_t event_id, int32_t to_internal);
+                        int32_t bind_retry, int32_t event_id, int32_t to_internal) override;
   // The device being onboarded: kind 0 by its QR code, other kinds by its address.
   virtual int AddOnboardedDevice(int32_t* id_out, int32_t list_kind, int32_t http_port, const char* user,
                                  const char* password, int32_t bind_retry, int32_t event_id);
@@ -2137,7 +2147,6 @@ class IPCAppContext : public CloudTaskHost {
   int PeekListedDevice(IPCDevice* device, Peek peek);
   // read(device, comm) under the device-list lock while device is listed, its
   // result by rule (ipc_app_context_device_peeks.h).
-  int PeekUnkeptReply(int32_t* error_code, const char* what);
   template <class Read>
   int PeekDeviceReply(int32_t* error_code, IPCDevice* device, int rule, const char* failed_text, const char* ok_text,
                       Read read);

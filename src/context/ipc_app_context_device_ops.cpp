@@ -30,9 +30,8 @@ int WithListedDevice(IPCAppContext* ctx, IPCDevice* device, Work work) {
   IPCDeviceListContext* list = ctx->GetDeviceListContext();
   if (device == nullptr || list == nullptr) return HV_RESULT_FAILED;
   list->Lock();
-  const IpcDeviceKey any{device->GetDeviceId(), kDeviceListKindAny, -1};
-  const int r = list->FindDeviceById(nullptr, any, 1) == device ? work(device, device->GetComm())
-                                                                : static_cast<int>(HV_RESULT_NO_DEVICE);
+  const int r =
+      ctx->IsListedDeviceLocked(device) ? work(device, device->GetComm()) : static_cast<int>(HV_RESULT_NO_DEVICE);
   list->Unlock();
   return r;
 }
@@ -86,6 +85,14 @@ int32_t ListKind(const IpcDeviceKey* key) { return key != nullptr ? key->list_ki
 
 }  // namespace
 
+bool IPCAppContext::IsListedDeviceLocked(IPCDevice* device) {
+  // The pointer may name a record freed since the caller found it: it is
+  // compared with the list's records before anything is read through it.
+  if (device == nullptr || device_list_ == nullptr || device_list_->GetDeviceList()->indexOf(device) < 0) return false;
+  const IpcDeviceKey any{device->GetDeviceId(), kDeviceListKindAny, -1};
+  return device_list_->FindDeviceById(nullptr, any, 1) == device;
+}
+
 // ---------------------------------------------------------------- passwords
 
 int IPCAppContext::DoChangeUserInfo(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key,
@@ -122,13 +129,9 @@ int IPCAppContext::DoChangeUserInfo(int32_t* error_code, IPCDevice* device, cons
     if (result == 0 && (kind != 0 || direct)) {
       // The change ended the device session: log in again with the new password.
       int32_t login_id = 0;
-      IPCDeviceListContext* list = GetDeviceListContext();
-      list->Lock();
-      const IpcDeviceKey any{device->GetDeviceId(), kDeviceListKindAny, -1};
-      int posted = list->FindDeviceById(nullptr, any, 1) == device
-                       ? DeviceLogin(&login_id, device, kind, user, change.new_password, 1, 1, 0)
-                       : static_cast<int>(HV_RESULT_NO_DEVICE);
-      list->Unlock();
+      int posted = WithListedDevice(this, device, [&](IPCDevice* d, HVWCOMMHLIPC*) {
+        return DeviceLogin(&login_id, d, kind, user, change.new_password, 1, 1, 0);
+      });
       HVMESSAGE reply{};
       if (posted == 0) {
         posted = IPCUtils::WaitForResult(static_cast<uint32_t>(login_id), kSyncWaitLooks, &reply, GetAppOutQueue(1));

@@ -47,8 +47,7 @@ int IPCAppContext::PeekDeviceReply(int32_t* error_code, IPCDevice* device, int r
   const int32_t incoming = error_code != nullptr ? *error_code : 0;
   if (device == nullptr || device_list_ == nullptr) return HV_RESULT_FAILED;
   device_list_->Lock();
-  const IpcDeviceKey key{device->GetDeviceId(), kDeviceListKindAny, -1};
-  if (device_list_->FindDeviceById(nullptr, key, 1) != device) {
+  if (!IsListedDeviceLocked(device)) {
     device_list_->Unlock();
     return HV_RESULT_NO_DEVICE;
   }

@@ -8,6 +8,7 @@
 #include "devicemodel/audio_records.h"
 #include "devicemodel/system_records.h"
 #include "devicetasks/display_saver_tasks.h"
+#include "devicetasks/image_mask_peeks.h"
 
 using device_peeks::Rule;
 
@@ -200,15 +201,7 @@ int IPCAppContext::PeekWeatherForecastPlan(int32_t* error_code, IPCDevice* devic
 
 int IPCAppContext::PeekFaceComparisonAlarmSource(int32_t* error_code, IPCDevice* device, int32_t comm_id) {
   return PeekDeviceReply(error_code, device, kMapped, nullptr, nullptr, [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
-    SwitchStatusInfo* states = d->GetSwitchStatusInfo();
-    int32_t enabled = states->face_comparison_status[0];
-    int32_t mode = states->face_comparison_status[1];
-    int32_t source = states->face_comparison_alarm_source;
-    const int rc = comm->OnGetFaceComparison(comm_id, &enabled, &mode, &source);
-    if (rc != 0) return rc;
-    d->SetFaceComparisonStatus(enabled, mode);
-    states->face_comparison_alarm_source = source;
-    return 0;
+    return PeekFaceComparisonLocked(d, comm, comm_id);
   });
 }
 

@@ -1,5 +1,6 @@
-// The context's reply peeks of image, stream, OSD and pan-tilt capability
-// settings, and of the two cloud replies about a device
+// The context's reply peeks of image and stream settings, stream, OSD and
+// pan-tilt capability, privacy masks and ROI, and of the two cloud replies
+// about a device
 // (ipc_app_context_device_peeks.h tells the conventions).
 #include "context/ipc_app_context_device_peeks.h"
 #include "cloudapi/hvwcommhlcloud.h"
@@ -7,6 +8,7 @@
 #include "devicemodel/capability_blocks.h"
 #include "devicemodel/image_records.h"
 #include "devicemodel/video_stream_records.h"
+#include "devicetasks/image_mask_peeks.h"
 
 using device_peeks::ReaderTarget;
 using device_peeks::Rule;
@@ -15,8 +17,11 @@ namespace {
 
 constexpr int kMinusOne = static_cast<int>(Rule::kMinusOne);
 constexpr int kOr = static_cast<int>(Rule::kOr);
+constexpr int kReader = static_cast<int>(Rule::kReader);
 constexpr int32_t kMainStream = 0;
 constexpr int32_t kMinorStream = 1;
+constexpr char kAvCapabilityFailed[] = "IPCAppContext:: Failed to peek AV Capability Info\n";
+constexpr char kAvCapabilityOk[] = "IPCAppContext:: Get AV Capability Info Successful\n";
 // The scenes of the image options: common, autoday, autonight, shedday, shednight.
 constexpr int32_t kImageScenes = 5;
 // Labels an OSD reply carries at most.
@@ -154,49 +159,77 @@ int IPCAppContext::PeekOsdInfo(int32_t* error_code, IPCDevice* device, int32_t c
 int IPCAppContext::PeekPtzCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel) {
   return PeekDeviceReply(error_code, device, kOr, "IPCAppContext:: Failed to peek NVR PTZCapability\n",
                          "IPCAppContext:: Get NVR PTZCapability Successful\n", [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
-                           PTZCapability* block = d->GetPTZCapability(channel);
-                           if (block == nullptr) return -1;
-                           PTZCapability read = *block;
-                           const int rc = comm->OnGetPtzCapability(&read, comm_id, channel, d->GetType());
-                           if (rc == 0) *block = read;
-                           return rc;
+                           return PeekPtzCapabilityLocked(d, comm, comm_id, channel, ReaderTarget(d, channel));
                          });
 }
 
-// ---------------------------------------------------------------- not kept by the model
-
-// The model keeps no field for these replies yet (its stream-capability,
-// OSD-capability, ROI and cover blocks have no layout of the protocol's
-// records): each fails in the open, reading nothing.
-int IPCAppContext::PeekUnkeptReply(int32_t* error_code, const char* what) {
-  hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppContext:: %s: not kept by the device model, not read\n", what);
-  if (error_code != nullptr) *error_code = -1;
-  return HV_RESULT_FAILED;
+int IPCAppContext::PeekOsdCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id) {
+  return PeekDeviceReply(error_code, device, kMinusOne, kAvCapabilityFailed, kAvCapabilityOk,
+                         [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
+                           return PeekOsdCapabilityLocked(d, comm, comm_id, ReaderTarget(d, -1));
+                         });
 }
 
-int IPCAppContext::PeekVideoCapability(int32_t* error_code, IPCDevice*, int32_t) {
-  return PeekUnkeptReply(error_code, "PeekVideoCapability");
+// ---------------------------------------------------------------- stream capability
+
+int IPCAppContext::PeekVideoCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id) {
+  if (device == nullptr) return HV_RESULT_FAILED;
+  if (device->GetType() != DEVICE_TYPE_CAMERA) return IncomingDecides(error_code, kAvCapabilityFailed);
+  return PeekDeviceReply(error_code, device, kMinusOne, kAvCapabilityFailed, kAvCapabilityOk,
+                         [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
+                           return PeekCameraStreamCapabilityLocked(d, comm, comm_id, 0, ReaderTarget(d, -1));
+                         });
 }
-int IPCAppContext::PeekVideoConfigCapability(int32_t* error_code, IPCDevice*, int32_t) {
-  return PeekUnkeptReply(error_code, "PeekVideoConfigCapability");
+
+int IPCAppContext::PeekVideoConfigCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id) {
+  if (device == nullptr) return HV_RESULT_FAILED;
+  if (device->GetType() != DEVICE_TYPE_CAMERA) return IncomingDecides(error_code, kAvCapabilityFailed);
+  return PeekDeviceReply(error_code, device, kMinusOne, kAvCapabilityFailed, kAvCapabilityOk,
+                         [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
+                           return PeekCameraStreamCapabilityLocked(d, comm, comm_id, 1, ReaderTarget(d, -1));
+                         });
 }
-int IPCAppContext::PeekStreamCapability(int32_t* error_code, IPCDevice*, int32_t, int32_t) {
-  return PeekUnkeptReply(error_code, "PeekStreamCapability");
+
+int IPCAppContext::PeekStreamCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel) {
+  return PeekDeviceReply(error_code, device, kMinusOne, kAvCapabilityFailed, kAvCapabilityOk,
+                         [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
+                           IPCChannel* c = RecorderChannel(d, channel);
+                           if (c == nullptr) return 0;
+                           AvCapabilityInfo main{};
+                           AvCapabilityInfo minor{};
+                           const int rc = comm->OnGetVideoStreamLimits(comm_id, &main, kMainStream, channel) |
+                                          comm->OnGetVideoStreamLimits(comm_id, &minor, kMinorStream, channel);
+                           if (rc != 0) return rc;
+                           c->SetAVCapability(main);
+                           c->SetAVCapability2(minor);
+                           return 0;
+                         });
 }
-int IPCAppContext::PeekOsdCapability(int32_t* error_code, IPCDevice*, int32_t) {
-  return PeekUnkeptReply(error_code, "PeekOsdCapability");
+
+// ---------------------------------------------------------------- masks
+
+int IPCAppContext::PeekCoverRegions(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel) {
+  return PeekDeviceReply(error_code, device, kMinusOne, nullptr, nullptr, [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
+    return PeekCoverRegionsLocked(d, comm, comm_id, channel, ReaderTarget(d, channel));
+  });
 }
-int IPCAppContext::PeekRoiRegions(int32_t* error_code, IPCDevice*, int32_t, int32_t) {
-  return PeekUnkeptReply(error_code, "PeekRoiRegions");
+
+int IPCAppContext::PeekCoverEnabled(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel) {
+  return PeekDeviceReply(error_code, device, kReader, nullptr, nullptr, [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
+    return PeekCoverEnabledLocked(d, comm, comm_id, channel);
+  });
 }
-int IPCAppContext::PeekCoverRegions(int32_t* error_code, IPCDevice*, int32_t, int32_t) {
-  return PeekUnkeptReply(error_code, "PeekCoverRegions");
+
+int IPCAppContext::PeekRoiRegions(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel) {
+  return PeekDeviceReply(error_code, device, kMinusOne, nullptr, nullptr, [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
+    return PeekRoiRegionsLocked(d, comm, comm_id, channel);
+  });
 }
-int IPCAppContext::PeekCoverEnabled(int32_t* error_code, IPCDevice*, int32_t, int32_t) {
-  return PeekUnkeptReply(error_code, "PeekCoverEnabled");
-}
-int IPCAppContext::PeekRoiEnabled(int32_t* error_code, IPCDevice*, int32_t, int32_t) {
-  return PeekUnkeptReply(error_code, "PeekRoiEnabled");
+
+int IPCAppContext::PeekRoiEnabled(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel) {
+  return PeekDeviceReply(error_code, device, kReader, nullptr, nullptr, [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
+    return PeekRoiEnabledLocked(d, comm, comm_id, channel);
+  });
 }
 
 // ---------------------------------------------------------------- cloud replies about a device

@@ -193,12 +193,10 @@ int IPCAppContext::DevGetAllFaceList(int32_t* id_out, const IpcDeviceKey* key) {
 }
 
 int IPCAppContext::DevSetFaceComparisonAlarmSource(int32_t* id_out, const IpcDeviceKey* key, int32_t alarm_source) {
-  if (alarm_source != 0) {
-    // The cloud's comparison (source 1) needs the business cloud's comparison
-    // type and visitor lists, which this task does not reach yet.
-    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR,
-                 "IPCAppContext:: face comparison alarm source %d is not available\n", static_cast<int>(alarm_source));
-    return HV_RESULT_FAILED;
+  // 0: the device compares; 1: the cloud compares.
+  if (alarm_source != 0 && alarm_source != 1) {
+    return Refused("DevSetFaceComparisonAlarmSource", "alarm source is neither 0 nor 1");
   }
-  return PostExecutorDeviceTask<IPCAPPDevSetFaceComparisonAlarmSourceTask>(this, id_out, key, alarm_source);
+  const int32_t channel = key != nullptr ? key->channel_id : -1;
+  return PostExecutorDeviceTask<IPCAPPDevSetFaceComparisonAlarmSourceTask>(this, id_out, key, channel, alarm_source);
 }

@@ -56,8 +56,11 @@ int DefaultGroupTarget(IPCDeviceListContext* list, IPCDeviceForPreview* out) {
   return -1;
 }
 
-// States 1 and 2 are an active service; 0, 3 and 5 none.
-bool ServiceActive(int32_t state) { return state == kServiceUsing || state == kServicePaused; }
+// The second list takes every known service state but 0 (on probation), 3
+// (expired) and 5 (unpaid); those and an unknown state go to the first.
+bool InSecondList(int32_t state) {
+  return state >= 0 && state != kServiceUnprobation && state != kServiceExpired && state != kServiceUnpaid;
+}
 
 // One entry of the cloud-storage walk: its service state from the store (the
 // store lock taken per look unless the caller holds it), then to its list.
@@ -87,7 +90,7 @@ int PlaceCloudStorageEntry(CSClientAA* store, int store_locked, IPCDevice* d, in
     }
     if (valid != 0) entry.state = state;
   }
-  HvArrayList<IPCCloudStorageEntry_s>* to = ServiceActive(entry.state) ? with_service : without_service;
+  HvArrayList<IPCCloudStorageEntry_s>* to = InSecondList(entry.state) ? with_service : without_service;
   return to != nullptr ? to->addCopy(entry) : 0;
 }
 

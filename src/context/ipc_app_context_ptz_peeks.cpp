@@ -11,9 +11,7 @@ template <class Peek>
 int IPCAppContext::PeekListedDevice(IPCDevice* device, Peek peek) {
   if (device == nullptr || device_list_ == nullptr) return HV_RESULT_FAILED;
   device_list_->Lock();
-  const IpcDeviceKey key{device->GetDeviceId(), kDeviceListKindAny, -1};
-  IPCDevice* listed = device_list_->FindDeviceById(nullptr, key, 1);
-  const int r = listed == device ? peek(device, device->GetComm()) : static_cast<int>(HV_RESULT_NO_DEVICE);
+  const int r = IsListedDeviceLocked(device) ? peek(device, device->GetComm()) : static_cast<int>(HV_RESULT_NO_DEVICE);
   device_list_->Unlock();
   return r;
 }

@@ -1,6 +1,6 @@
-// The request methods that remove a pan-tilt channel's tours on the device:
-// an executor task for the listed device of the key (-6 and no task when
-// unknown), its ids copied.
+// The request methods that load a pan-tilt channel's tours and presets from
+// the device or remove its tours there: an executor task for the listed device
+// of the key (-6 and no task when unknown); removal ids are copied.
 // Lock order: the device-list lock alone (the lookup).
 #include <new>
 
@@ -40,9 +40,8 @@ int IPCAppContext::DeviceRemoveTour(int32_t* id_out, const IpcDeviceKey* key, in
   return PostTourRemoval(this, id_out, key, channel, 0, tour_ids, count);
 }
 
-int IPCAppContext::DeviceLoadTourInfos(int32_t*, const IpcDeviceKey*, int32_t) {
-  // The combined tour, scan-tour and plan read with the paged preset list
-  // joins the pan-tilt reply peeks; until then nothing is sent.
-  hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppContext:: DeviceLoadTourInfos is not available\n");
-  return HV_RESULT_FAILED;
+int IPCAppContext::DeviceLoadTourInfos(int32_t* id_out, const IpcDeviceKey* key, int32_t channel) {
+  return PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IpcDeviceKey& k) -> IPCThreadTask* {
+    return new (std::nothrow) IPCAPPDEVICELOADTOURINFOSTASK(id_out, this, device, k.list_kind, channel);
+  });
 }

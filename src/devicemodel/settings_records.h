@@ -175,7 +175,9 @@ using ROIRegionInfo = HvWRoiRegionInfo_s;
 using OSDInfo = HvWOsdInfo_s;
 // The OSD capability of a camera as last read.
 using OsdCapability = HvWOsdCapability_s;
-using AvCapabilityInfo = OpaqueRecord<64, 12>;
+// What one stream (main, minor, third) can be set to, as last read: the
+// protocol's stream capability record (frame rates as the protocol's codes).
+using AvCapabilityInfo = HvWVideoCapability_s;
 using ClockInfo = HvWClockInfo_s;
 using DstInfo = HvWDstConfig_s;
 using RebootInfo = HvWTimingReboot_s;

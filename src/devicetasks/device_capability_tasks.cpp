@@ -8,6 +8,7 @@
 #include "devicemodel/channel.h"
 #include "devicemodel/device_basic_info.h"
 #include "devicemodel/video_stream_records.h"
+#include "devicetasks/image_mask_peeks.h"
 #include "util/hvwlog.h"
 #include "util/num_parse.h"
 
@@ -153,25 +154,21 @@ int32_t IPCAppDeviceGetCapabilityTask::SendRequest(int32_t step) {
   }
 }
 
-// The capability lists of main and minor (video_capability, or the stream
-// configuration): 0 when the reply named at least one main resolution, -1
-// otherwise (also when the request itself failed or timed out). The
-// device model keeps no record of the lists; they are checked, not stored.
+// The capability lists of the camera's streams (video_capability, or the
+// stream configuration) into its stream capability records: 0 when the reply
+// named at least one main resolution, -1 otherwise (also when the request
+// itself failed or timed out).
 int IPCAppDeviceGetCapabilityTask::ReadCapability(int32_t step) {
   if (result_ != 0) return HV_RESULT_FAILED;
-  HvWVideoCapability_s main{};
-  HvWVideoCapability_s minor{};
+  int named = 0;
   const int read = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-    const IpcRequestTarget target = Target(device);
-    if (step == kStepCapability) {
-      return comm->OnGetVideoCapability(comm_id_, &main, kStreamMain, target) |
-             comm->OnGetVideoCapability(comm_id_, &minor, kStreamMinor, target);
-    }
-    return comm->OnGetVideoStreamConf(comm_id_, &main, kStreamMain, target) |
-           comm->OnGetVideoStreamConf(comm_id_, &minor, kStreamMinor, target);
+    const int rc =
+        PeekCameraStreamCapabilityLocked(device, comm, comm_id_, step == kStepCapability ? 0 : 1, Target(device));
+    named = rc == 0 && device->GetAvCapability1()->resolutions[0][0] != '\0' ? 1 : 0;
+    return rc;
   });
   error_code_ |= read;
-  return read == 0 && main.resolutions[0][0] != '\0' ? 0 : HV_RESULT_FAILED;
+  return read == 0 && named ? 0 : HV_RESULT_FAILED;
 }
 
 // The main and minor streams of the reply into the device (a camera) or the

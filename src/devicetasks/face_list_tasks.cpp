@@ -1,8 +1,13 @@
 // Lock order: the device-list lock alone (taken around each send and read).
 #include "devicetasks/face_list_tasks.h"
 
+#include "cloudtasks/cloud_task_host.h"
+#include "cloudtasks/face_album_task.h"
 #include "devicetasks/gallery_tasks.h"
+#include "devicetasks/image_mask_peeks.h"
 #include "tasks/sdk_utils.h"
+#include "util/bounded_copy.h"
+#include "util/hvwlog.h"
 
 namespace {
 
@@ -17,6 +22,7 @@ enum : int32_t {
   kStepSourceGroup = 13,
   kStepSourceBlack = 14,
   kStepSourceWhite = 15,
+  kStepCloudAlbum = 16,
 };
 
 }  // namespace
@@ -82,13 +88,38 @@ void IPCAPPDevGetAllFaceListTask::OnResponse(int32_t step) {
 
 IPCAPPDevSetFaceComparisonAlarmSourceTask::IPCAPPDevSetFaceComparisonAlarmSourceTask(int32_t* id_out, TaskHost* context,
                                                                                      IPCDevice* device,
-                                                                                     int32_t list_kind,
+                                                                                     int32_t list_kind, int32_t channel,
                                                                                      int32_t alarm_source)
-    : IPCAppExecutorDevTask(id_out, context, device, list_kind), alarm_source_(alarm_source) {
+    : IPCAppExecutorDevTask(id_out, context, device, list_kind), channel_(channel), alarm_source_(alarm_source) {
   step_ = kStepSource;
 }
 
+int32_t IPCAPPDevSetFaceComparisonAlarmSourceTask::PostCloudAlbum() {
+  char cloud_id[sizeof(IPCDeviceBaseInfo::CloudDeviceID)] = "";
+  const int listed = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC*) {
+    str_copy_field(cloud_id, device->GetCloudDeviceId());
+    return 0;
+  });
+  auto* host = dynamic_cast<CloudTaskHost*>(context_);
+  int32_t id = kCommIdNotSent;
+  int r = HV_RESULT_FAILED;
+  if (listed != 0) {
+    r = HV_RESULT_NO_DEVICE;
+  } else if (host != nullptr && cloud_id[0] != '\0') {
+    r = PostCloudGetCloudFaceAlbumComparisonInfo(host, &id, cloud_id, IpcDeviceKey{device_id_, list_kind_, channel_}, 1);
+  }
+  if (r != 0 || id == kCommIdNotSent || id == 0) {
+    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppExecutorDev:: cloud face album comparison not started\n");
+    result_ = r != 0 ? r : HV_RESULT_FAILED;
+    GoToStep(-1);
+    return kCommIdNotSent;
+  }
+  sub_request_id_ = id;
+  return kCommIdNotSent;
+}
+
 int32_t IPCAPPDevSetFaceComparisonAlarmSourceTask::SendRequest(int32_t step) {
+  if (step == kStepCloudAlbum) return PostCloudAlbum();
   return SendToDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
     const IpcRequestTarget target = DeviceTarget(device);
     switch (step) {
@@ -107,21 +138,16 @@ int32_t IPCAPPDevSetFaceComparisonAlarmSourceTask::SendRequest(int32_t step) {
 
 void IPCAPPDevSetFaceComparisonAlarmSourceTask::OnResponse(int32_t step) {
   GoToStep(-1);
-  if (result_ != 0) return;
+  // The cloud's album task ended: its result (already the task's) is all there is.
+  if (result_ != 0 || step == kStepCloudAlbum) return;
   const int r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
     switch (step) {
       case kStepSource:
         device->GetSwitchStatusInfo()->face_comparison_alarm_source = alarm_source_;
         return 0;
       case kStepSourceRead: {
-        int32_t enabled = 0;
-        int32_t mode = 0;
-        int32_t source = 0;
-        const int read = comm->OnGetFaceComparison(comm_id_, &enabled, &mode, &source);
-        if (read != 0) return IPCUtils::MapCommResult(read);
-        device->SetFaceComparisonStatus(enabled, mode);
-        device->GetSwitchStatusInfo()->face_comparison_alarm_source = source;
-        return 0;
+        const int read = PeekFaceComparisonLocked(device, comm, comm_id_);
+        return read != 0 ? IPCUtils::MapCommResult(read) : 0;
       }
       case kStepSourceGroup: {
         const int32_t white = device->GetSwitchStatusInfo()->face_comparison_status[1] != 0 ? 1 : 0;
@@ -139,5 +165,9 @@ void IPCAPPDevSetFaceComparisonAlarmSourceTask::OnResponse(int32_t step) {
     result_ = r < 0 ? r : HV_RESULT_FAILED;
     return;
   }
-  if (step < kStepSourceWhite) GoToStep(step + 1);
+  if (step == kStepSource && alarm_source_ == 1) {
+    GoToStep(kStepCloudAlbum);
+  } else if (step < kStepSourceWhite) {
+    GoToStep(step + 1);
+  }
 }

@@ -34,20 +34,27 @@ class IPCAPPDevGetAllFaceListTask : public IPCAppExecutorDevTask {
   void OnResponse(int32_t step) override;
 };
 
-// The device compares (source 0): 11 sets the alarm source (stored in the
-// device), 12 reads the comparison switch, mode and source back, 13 the group
-// of the device's comparison mode, 14 and 15 the black and white face lists
-// (each replacing the model's; none empties it). Any failure ends the task.
-// The cloud's comparison (source 1) is refused by the request method.
+// 11 sets the alarm source (stored in the device). The device compares
+// (source 0): 12 reads the comparison switch, mode and source back, 13 the
+// group of the device's comparison mode, 14 and 15 the black and white face
+// lists (each replacing the model's; none empties it). The cloud compares
+// (source 1): the cloud's face-album comparison task runs as a sub-task (the
+// active album, that album's group on the device, both albums' visitor lists)
+// and its result is the task's. Any failure ends the task.
 class IPCAPPDevSetFaceComparisonAlarmSourceTask : public IPCAppExecutorDevTask {
  public:
   IPCAPPDevSetFaceComparisonAlarmSourceTask(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind,
-                                            int32_t alarm_source);
+                                            int32_t channel, int32_t alarm_source);
 
  protected:
   int32_t SendRequest(int32_t step) override;
   void OnResponse(int32_t step) override;
 
  private:
+  // Posts the cloud's face-album task for the device's cloud id (its result
+  // awaited on internal-appout); on failure the task ends with its result.
+  int32_t PostCloudAlbum();
+
+  int32_t channel_;
   int32_t alarm_source_;
 };

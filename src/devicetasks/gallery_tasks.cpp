@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "devicetasks/image_mask_peeks.h"
 #include "tasks/sdk_utils.h"
 #include "tasks/task_host.h"
 #include "util/bounded_copy.h"
@@ -92,16 +93,8 @@ int32_t IPCAPPDevGetFaceComparisonStatusTask::Build(IPCDevice* device, HVWCOMMHL
 }
 
 void IPCAPPDevGetFaceComparisonStatusTask::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
-  int32_t enabled = 0;
-  int32_t mode = 0;
-  int32_t alarm_source = 0;  // a reply without it stores 0
-  const int r = comm->OnGetFaceComparison(comm_id_, &enabled, &mode, &alarm_source);
-  if (r != 0) {
-    ReaderFailed(r, nullptr);
-    return;
-  }
-  device->SetFaceComparisonStatus(enabled, mode);
-  device->GetSwitchStatusInfo()->face_comparison_alarm_source = alarm_source;
+  const int r = PeekFaceComparisonLocked(device, comm, comm_id_);
+  if (r != 0) ReaderFailed(r, nullptr);
 }
 
 IPCAPPDevSetFaceComparisonStatusTask::IPCAPPDevSetFaceComparisonStatusTask(int32_t* id_out, TaskHost* context,

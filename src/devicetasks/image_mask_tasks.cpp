@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "devicetasks/device_preset_tasks.h"
+#include "devicetasks/image_mask_peeks.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 
@@ -35,11 +36,6 @@ IpcRequestTarget IPCAppChannelDevTask::ChannelTarget(const IPCDevice* device) co
 
 IPCChannel* IPCAppChannelDevTask::RecorderChannel(IPCDevice* device) const {
   if (device->GetType() != DEVICE_TYPE_RECORDER || channel_ < 0) return nullptr;
-  return device->GetChannelList()->FindById(channel_);
-}
-
-IPCChannel* IPCAppChannelDevTask::NonCameraChannel(IPCDevice* device) const {
-  if (device->GetType() == DEVICE_TYPE_CAMERA || channel_ < 0) return nullptr;
   return device->GetChannelList()->FindById(channel_);
 }
 
@@ -107,17 +103,7 @@ int32_t IPCAppDeviceGetPTZCapabilityTask::SendRequest(int32_t) {
 void IPCAppDeviceGetPTZCapabilityTask::OnResponse(int32_t) {
   GoToStep(-1);
   const int r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-    const IpcRequestTarget target = ChannelTarget(device);
-    PTZCapability block{};
-    const int read = comm->OnGetPtzCapability(&block, comm_id_, target.channel, target.device_type);
-    if (read != 0) return read;
-    IPCChannel* channel = RecorderChannel(device);
-    if (channel != nullptr && device->IsSupportPTZPrivate(0, channel_)) {
-      *channel->GetPTZCapability() = block;
-    } else {
-      device->SetPTZCapability(block);
-    }
-    return 0;
+    return PeekPtzCapabilityLocked(device, comm, comm_id_, channel_, ChannelTarget(device));
   });
   if (result_ == 0 && r != 0)
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorDev:: Get IPC ptz capability faild\n");
@@ -137,10 +123,7 @@ int32_t IPCAppDeviceGetOsdCapabilityTask::SendRequest(int32_t) {
 void IPCAppDeviceGetOsdCapabilityTask::OnResponse(int32_t) {
   GoToStep(-1);
   const int r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-    OsdCapability capability{};
-    const int read = comm->OnGetOsdCapability(comm_id_, &capability, 1, ChannelTarget(device));
-    if (read == 0) device->SetOsdCapability(capability);
-    return read;
+    return PeekOsdCapabilityLocked(device, comm, comm_id_, ChannelTarget(device));
   });
   if (result_ == 0 && r != 0)
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorDev:: Get IPC osd capability faild\n");
@@ -168,24 +151,8 @@ void IPCAppDeviceGetCoverRegionInfoTask::OnResponse(int32_t step) {
   int32_t type = -1;
   const int r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
     type = device->GetType();
-    IPCChannel* channel = NonCameraChannel(device);
-    if (step == kStepMain) {
-      CoverRegionInfo cover{};
-      const int read = comm->OnGetCoverRegions(comm_id_, &cover, ChannelTarget(device));
-      if (read != 0) return read;
-      if (channel != nullptr) {
-        // The switch comes with the recorder's second read.
-        cover.enabled = channel->GetCoverRegionInfo()->enabled;
-        channel->SetCoverRegionInfo(cover);
-      } else {
-        device->SetCoverRegionInfo(cover);
-      }
-      return 0;
-    }
-    int32_t enabled = 0;
-    const int read = comm->OnGetCoverInfo(&enabled, comm_id_, channel_ < 0 ? 0 : channel_);
-    if (read == 0 && channel != nullptr) channel->GetCoverRegionInfo()->enabled = enabled;
-    return read;
+    if (step == kStepMain) return PeekCoverRegionsLocked(device, comm, comm_id_, channel_, ChannelTarget(device));
+    return PeekCoverEnabledLocked(device, comm, comm_id_, channel_);
   });
   AfterRegionRead(r, step, type);
 }
@@ -247,25 +214,8 @@ void IPCAppDeviceGetROIRegionInfoTask::OnResponse(int32_t step) {
   int32_t type = -1;
   const int r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
     type = device->GetType();
-    IPCChannel* channel = NonCameraChannel(device);
-    if (step == kStepMain) {
-      ROIRegionInfo main_roi{};
-      ROIRegionInfo minor_roi{};
-      const int read = comm->OnGetRoi(comm_id_, &main_roi, &minor_roi);
-      if (read != 0) return read;
-      if (channel != nullptr) {
-        channel->SetROIRegionInfo(main_roi);
-        channel->SetROIRegionInfo2(minor_roi);
-      } else {
-        device->SetROIRegionInfo(main_roi);
-        device->SetROIRegionInfo2(minor_roi);
-      }
-      return 0;
-    }
-    int32_t enabled = 0;
-    const int read = comm->OnGetCoverRoi(&enabled, comm_id_, channel_ < 0 ? 0 : channel_);
-    if (read == 0 && channel != nullptr) channel->GetROIRegionInfo()->enabled = enabled;
-    return read;
+    if (step == kStepMain) return PeekRoiRegionsLocked(device, comm, comm_id_, channel_);
+    return PeekRoiEnabledLocked(device, comm, comm_id_, channel_);
   });
   AfterRegionRead(r, step, type);
 }

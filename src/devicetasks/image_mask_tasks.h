@@ -19,8 +19,6 @@ class IPCAppChannelDevTask : public IPCAppExecutorDevTask {
   IPCChannel* RecorderChannel(IPCDevice* device) const;
   // The device's type, read under the lock (-1 when it left the list).
   int32_t DeviceType();
-  // Any device but a camera keeps region reads per channel: its channel record, else null.
-  IPCChannel* NonCameraChannel(IPCDevice* device) const;
   // The end of a region read's step: a reader's failure as the result, and a
   // recorder's good first read goes on to its channel switch.
   void AfterRegionRead(int reader, int32_t step, int32_t type);

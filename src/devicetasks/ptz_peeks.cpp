@@ -45,27 +45,49 @@ int PeekPresetsLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, in
                       const IpcRequestTarget& target, int32_t* count) {
   if (count != nullptr) *count = 0;
   HvArrayList<IPCPRESET_s>* list = device != nullptr ? device->GetPresetList(channel) : nullptr;
+  if (list == nullptr || comm == nullptr) return -1;
+  // Read before the list is emptied: a reply that cannot be read changes nothing.
+  auto read = ZeroedArray<HvWPtzPreset_s>(kPtzPresetMax);
+  if (read == nullptr) return -1;
+  int32_t n = 0;
+  const int rc = comm->OnGetPresets(comm_id, read.get(), &n, target);
+  if (rc != 0) return rc;
+  list->deleteAllItems();
+  return AddPresetsLocked(list, read.get(), n, kPtzPresetMax, count, nullptr);
+}
+
+int AppendPresetsLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t channel,
+                        const IpcRequestTarget& target, int32_t max_total, int32_t* count,
+                        std::vector<int32_t>* read_only) {
+  if (count != nullptr) *count = 0;
+  HvArrayList<IPCPRESET_s>* list = device != nullptr ? device->GetPresetList(channel) : nullptr;
   auto read = ZeroedArray<HvWPtzPreset_s>(kPtzPresetMax);
   if (list == nullptr || comm == nullptr || read == nullptr) return -1;
   int32_t n = 0;
   const int rc = comm->OnGetPresets(comm_id, read.get(), &n, target);
   if (rc != 0) return rc;
+  return AddPresetsLocked(list, read.get(), n, max_total, count, read_only);
+}
+
+int AddPresetsLocked(HvArrayList<IPCPRESET_s>* list, const HvWPtzPreset_s* read, int32_t n, int32_t max_total,
+                     int32_t* count, std::vector<int32_t>* read_only) {
   if (n < 0) n = 0;
   if (n > kPtzPresetMax) n = kPtzPresetMax;
-  list->deleteAllItems();
+  if (n > max_total - list->count()) n = max_total - list->count() > 0 ? max_total - list->count() : 0;
   for (int32_t i = 0; i < n; ++i) {
     auto* p = new (std::nothrow) IPCPRESET_s{};
     if (p == nullptr) return -1;
     p->PresetID = read[i].id;
-    p->IDOrder = i;
+    p->IDOrder = list->count();
     str_copy_field(p->PresetName, read[i].name);
     p->DisplayMode = -1;
     if (list->add(p) != 0) {
       delete p;
       return -1;
     }
+    if (read_only != nullptr && read[i].read_only != 0) read_only->push_back(read[i].id);
+    if (count != nullptr) ++*count;
   }
-  if (count != nullptr) *count = n;
   return 0;
 }
 

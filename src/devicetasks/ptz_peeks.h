@@ -6,6 +6,7 @@
 // the model's lists and the readers' records hold.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "devicemodel/device.h"
 #include "devicemodel/hvwcommhlipc.h"
@@ -16,6 +17,16 @@
 // receives how many were stored. -1 when the device has no such list.
 int PeekPresetsLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t channel,
                       const IpcRequestTarget& target, int32_t* count);
+// The reply's presets added at the end of the channel's list, the list held to
+// max_total entries. count receives how many were added; the ids the device
+// marks read-only are added to read_only (may be null).
+int AppendPresetsLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t channel,
+                        const IpcRequestTarget& target, int32_t max_total, int32_t* count,
+                        std::vector<int32_t>* read_only);
+// The first n presets read (n cut to kPtzPresetMax and to what max_total
+// leaves) added at the end of list, numbered in list order.
+int AddPresetsLocked(HvArrayList<IPCPRESET_s>* list, const HvWPtzPreset_s* read, int32_t n, int32_t max_total,
+                     int32_t* count, std::vector<int32_t>* read_only);
 // The channel's tour list replaced by the reply's tours, in reply order.
 int PeekToursLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t channel,
                     const IpcRequestTarget& target);

@@ -29,6 +29,8 @@ constexpr int32_t kAddTypePaged = 1;
 constexpr int32_t kCameraTypeOfChannel = 1;  // a channel target's device type: forwarded
 constexpr size_t kCiphertextCap = kChmCiphertextLen;
 constexpr int32_t kValueRefreshOnly = -2;
+// The account a recorder's cameras are added with.
+constexpr char kChannelCameraUser[] = "admin";
 
 IpcRequestTarget ChannelTarget(const IPCDevice* device, int32_t list_kind, int32_t channel_id, int32_t device_type) {
   return IpcRequestTarget(device->IsCloudRoute(list_kind, 0), ChannelIdToNumber(channel_id), device_type);
@@ -474,27 +476,48 @@ void IPCAppAddChannelDevTask::OnStart() {
       return 0;
     });
   }
-  GoToStep(10);
+  GoToStep(kStepBasicInfo);
 }
 
 int32_t IPCAppAddChannelDevTask::SendRequest(int32_t step) {
-  if (step == 10) {
+  if (step == kStepBasicInfo) {
     return SendToDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
       return comm->GetDeviceBasicInfo(ReplyQueue(), ChannelTarget(device, list_kind_, channel_, -1), nullptr, 0,
                                       nullptr);
     });
   }
-  // Adding by the camera's code is not built yet: fail loudly, never as success.
-  hvwlog_print(kLogModule, HVLOG_ERROR,
-               "IPCAppExecutorDev:: Adding a channel's camera by its code is not available (channel %d)\n",
-               static_cast<int>(channel_));
-  result_ = HV_RESULT_FAILED;
-  GoToStep(-1);
+  // The camera joins the cloud list by its code; the step machine then waits
+  // for that add's result as it waits for a login's.
+  int32_t add_id = kCommIdNotSent;
+  const int posted = context_ != nullptr
+                         ? context_->AddDeviceByQRCode(&add_id, barcode_, kChannelCameraUser, password_, "", 0, 0, 1)
+                         : static_cast<int>(HV_RESULT_FAILED);
+  if (posted != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR,
+                 "IPCAppExecutorDev:: Failed to add the camera of channel %d by its code, %d\n",
+                 static_cast<int>(channel_), posted);
+    result_ = posted;
+    GoToStep(-1);
+    return kCommIdNotSent;
+  }
+  sub_request_id_ = add_id;
+  // The add asks the cloud and connects the camera, each wait bounded by its
+  // own time-out; this task's clock starts again so as not to report a
+  // time-out while that add goes on (and may well succeed).
+  ResetCreatedTime();
+  SetTaskTimeout(kAddByCodeTimeoutS);
   return kCommIdNotSent;
 }
 
 void IPCAppAddChannelDevTask::OnResponse(int32_t step) {
-  if (step != 10 || result_ != 0) {
+  if (step == kStepAddByCode) {
+    // The add's result ends the task; on success its 64-bit value was the new
+    // device's id, not an error code.
+    if (result_ == 0) error_code_ = 0;
+    GoToStep(-1);
+    return;
+  }
+  if (step != kStepBasicInfo || result_ != 0) {
     GoToStep(-1);
     return;
   }
@@ -516,7 +539,14 @@ void IPCAppAddChannelDevTask::OnResponse(int32_t step) {
     GoToStep(-1);
     return;
   }
-  GoToStep(11);
+  if (barcode_[0] == '\0') {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorDev:: The camera of channel %d told no code\n",
+                 static_cast<int>(channel_));
+    result_ = HV_RESULT_FAILED;
+    GoToStep(-1);
+    return;
+  }
+  GoToStep(kStepAddByCode);
 }
 
 // ---------------------------------------------------------------- channel connection information

@@ -105,10 +105,19 @@ class IPCAppDevChmDiscoverDeviceTask : public IPCAppExecutorDevTask {
 };
 
 // Adds the camera behind a channel as a device of its own: its basic
-// information gives the code the add uses. The add by code is not available
-// yet: after the read the task ends with -1 and a log line.
+// information gives the code, then the add by that code (to the cloud list, as
+// "admin", without bind retries) runs on the handler thread and its result is
+// the task's. While that add runs, the whole-task time-out is
+// kAddByCodeTimeoutS from its start.
 class IPCAppAddChannelDevTask : public IPCAppExecutorDevTask {
  public:
+  enum {
+    kStepBasicInfo = 10,
+    kStepAddByCode = 11,
+    // The add by code's own bounded waits: the cloud's status and bind
+    // answers (15 s each), the camera's connect (30 s), its service state (15 s).
+    kAddByCodeTimeoutS = 90,
+  };
   // password: at most 64 characters (longer: the task is not Ready()); empty
   // takes the one the channel was added with.
   IPCAppAddChannelDevTask(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind, int32_t channel,
@@ -121,6 +130,8 @@ class IPCAppAddChannelDevTask : public IPCAppExecutorDevTask {
   void OnStart() override;
   int32_t SendRequest(int32_t step) override;
   void OnResponse(int32_t step) override;
+  // The add's refusal is the cloud's, never the recorder's session: no re-login then.
+  int CanRelogin() override { return step_ != kStepAddByCode ? 1 : 0; }
 
  private:
   int32_t channel_;

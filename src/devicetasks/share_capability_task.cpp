@@ -140,7 +140,7 @@ int IPCAPPDevGetShareCapabilityTask::StoreReply(int slot, int32_t comm_id) {
       PTZCapability* block = device->GetPTZCapability(channel_);
       if (block == nullptr) return -1;
       PTZCapability read{};
-      if (comm->OnGetPtzCapability(&read, comm_id, channel_, device->GetType()) != 0) return -1;
+      if (comm->OnGetPtzCapability(&read, comm_id, ChannelIdToNumber(channel_), device->GetType()) != 0) return -1;
       *block = read;
       loaded->ptz = 1;
       return 0;

@@ -73,6 +73,11 @@ class TaskHost {
   // to_internal). 0 with the login's task id in *id_out, or a failure code.
   virtual int DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char* user, const char* password,
                           int to_internal, int keep_session_reset) = 0;
+  // Posts the add of a device to the cloud list by its QR code to the handler
+  // thread (result to internal-appout when to_internal). 0 with the add's task
+  // id in *id_out, or a failure code (no task then).
+  virtual int AddDeviceByQRCode(int32_t* id_out, const char* qr_code, const char* user, const char* password,
+                                const char* ip, int32_t bind_retry, int32_t event_id, int32_t to_internal) = 0;
   // Asks for the device's video port (keeps its session open). 0 or a failure code.
   virtual int GetDeviceVideoPort(int32_t* id_out, const IpcDeviceKey& key, const void* extra, int32_t count) = 0;
   // Business token request, reply to reply_queue: the comm id, or 0x80000000.

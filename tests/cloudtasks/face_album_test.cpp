@@ -108,5 +108,38 @@ TEST_F(cloud_face_album, WithoutTheDeviceOnlyTheCloudIsAsked) {
   EXPECT_EQ(ctx_.CloudGetCloudFaceAlbumComparisonInfo(&id, std::string(65, 'x').c_str(), IpcDeviceKey{999, 1, 2}), -1);
 }
 
+TEST_F(cloud_face_album, TheCloudAsAlarmSourceRunsTheAlbumTaskAfterTheDeviceTookIt) {
+  int comparison_fails = 0;
+  StartCloud([&comparison_fails](const std::string& method, const QJsonObject&) {
+    if (method == "getComparisonType") {
+      return comparison_fails ? ClosingReply(R"({"error_code":-1})") : CsOk(R"("activeComparisonType":0)");
+    }
+    if (method == "getVisitorListOfComparisonByPage") return CsOk(R"("nextSequenceId":"0","visitorList":[])");
+    return ClosingReply(R"({"error_code":-1})");
+  });
+  AddLocalCamera();
+  device_.SetValue("face_group", "group_info_white", "group_name", "white");
+  device_.SetValue("face_group", "group_info_white", "confidence", "72");
+  const IpcDeviceKey key{kDeviceId, 1, -1};
+  int32_t id = 0;
+  ASSERT_EQ(ctx_.DevSetFaceComparisonAlarmSource(&id, &key, 1), 0);
+  EXPECT_EQ(Result(id).code, 0);
+  // The device took the source, then the album task asked the device for the active album's group.
+  const std::vector<standin::DeviceRequest> asked = device_.Requests();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_NE(asked[0].body.find("\"alarm_source\":\"cloud\""), std::string::npos) << asked[0].body;
+  EXPECT_NE(asked[1].body.find("group_info_white"), std::string::npos) << asked[1].body;
+  EXPECT_EQ(KeptGroup().confidence, 72);
+  EXPECT_EQ(Sent("getVisitorListOfComparisonByPage").size(), 2u);
+  IPCDeviceListContext* list = ctx_.GetDeviceListContext();
+  list->Lock();
+  EXPECT_EQ(list->FindDeviceById(nullptr, key, 0)->GetSwitchStatusInfo()->face_comparison_alarm_source, 1);
+  list->Unlock();
+  // The album task's failure is the task's.
+  comparison_fails = 1;
+  ASSERT_EQ(ctx_.DevSetFaceComparisonAlarmSource(&id, &key, 1), 0);
+  EXPECT_NE(Result(id).code, 0);
+}
+
 }  // namespace face_album_test
 }  // namespace cloudtasks_test

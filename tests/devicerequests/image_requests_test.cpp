@@ -145,10 +145,12 @@ TEST_F(ImageRequests, CoverRegionsByDeviceKind) {
        "{\"method\":\"do\",\"cover\":{\"chn_add_cover_regions\":{\"region_info\":[{\"region_info_0\":{\"x_coor\":"
        "\"null\","
        "\"y_coor\":\"null\",\"width\":\"null\",\"height\":\"null\",\"channel\":\"3\"}}]}}}"},
+      {"a recorder channel's ROI switch is asked of the recorder's table",
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->GetCoverRoi(q, kRecorderChannel3); },
+       "{\"method\":\"get\",\"cover\":{\"table\":[\"ROI\"]}}"},
   };
   ExpectBodies(cases, sizeof cases / sizeof cases[0]);
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->AddCoverRegions(1, nullptr, q, kCamera); }));
-  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetCoverRoi(q, kCamera); }));
 }
 
 TEST_F(ImageRequests, ChannelListsMulticastAndScreensaverRefusals) {

@@ -192,6 +192,67 @@ TEST_F(device_add_ByAddress, ADeviceTooOldSaysWhetherItIsARecorder) {
   own.StopApp(nullptr, 1);
 }
 
+// A context whose connect first marks the camera as one with a wireless
+// hotspot (the add itself reads no capabilities), then connects it for real.
+class HotspotConnect : public IPCAppContext {
+ public:
+  int ConnectDevice(int32_t* request_id, IPCDevice* device, int32_t kind, int32_t arg1, int32_t arg2) override {
+    if (hotspot && device != nullptr) {
+      device->GetModuleSpec(-1)->wireless_hotspot = 1;
+      device->GetWlanApInfo()->access_point = 1;
+    }
+    return IPCAppContext::ConnectDevice(request_id, device, kind, arg1, arg2);
+  }
+  bool hotspot = false;
+};
+
+TEST_F(device_add_ByAddress, AHotspotCameraAddedToTheThirdListHasItsApPasswordStatusRead) {
+  constexpr int32_t kThirdList = 2;
+  ctx.StopApp(nullptr, 1);
+  ASSERT_EQ(0, device.LoadState(kBasicInfo));
+  const struct {
+    const char* name;
+    bool hotspot;
+    int32_t device_code;  // the device's answer to the question (0: answered)
+    bool asked;
+    int32_t status;  // what the record keeps
+  } cases[] = {
+      {"hotspot on", true, 0, true, 1},
+      {"refused question", true, -40101, true, 0},
+      {"no hotspot", false, 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HotspotConnect own;
+    own.hotspot = c.hotspot;
+    ASSERT_EQ(0, own.SetDataPath(data.path().c_str()));
+    own.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
+    ASSERT_EQ(0, own.StartApp(nullptr, 1, 0));
+    if (c.device_code != 0) {
+      device.ScriptError("wlan", c.device_code);
+    } else if (c.asked) {
+      device.ScriptReply("wlan", R"({"error_code":0,"wlan":{"pwd_status":"1"}})");
+    }
+    device.ClearRequests();
+    int32_t task = 0;
+    ASSERT_EQ(0, own.AddNewDevice(&task, kThirdList, "127.0.0.1", device.port(), "admin", "admin123", 0, 0, 0));
+    HVMESSAGE m{};
+    m.code = -999;
+    IPCUtils::WaitForResult(static_cast<uint32_t>(task), 30000, &m, own.GetAppOutQueue(0));
+    // The add stands whatever the access point said.
+    EXPECT_EQ(0, m.code);
+    EXPECT_EQ(kMacId, m.extra);
+    EXPECT_EQ(c.asked, AnyBodyHas("get_ap_pwd_status"));
+    IPCDeviceListContext* list = own.GetDeviceListContext();
+    list->Lock();
+    IPCDevice* d = list->FindDeviceById(nullptr, IpcDeviceKey{kMacId, kThirdList, -1}, 0);
+    const int32_t status = d != nullptr ? d->GetWlanApInfo()->word : -9;
+    list->Unlock();
+    EXPECT_EQ(c.status, status);
+    own.StopApp(nullptr, 1);
+  }
+}
+
 // ---------------------------------------------------------------- the delivered program
 
 using device_list_LaidOutProgram = LaidOutProgramRig;

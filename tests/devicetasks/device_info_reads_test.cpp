@@ -14,35 +14,18 @@
 #include "device_task_fixture.h"
 #include "devicetasks/cpe_info_task.h"
 #include "loopback/loopback_server.h"
-#include "loopback/test_ca.h"
-#include "net/tls_context.h"
 
 namespace {
 
 using devtasks_test::kLocal;
 using devtasks_test::MovableWallClock;
 
-std::string JsonReply(const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
 // The camera of the open rig, and a loopback HTTPS cloud that places every
 // address it is asked about at "place of <address>".
 class device_info_Clients : public devtasks_test::OpenCameraRig {
  protected:
-  static standin::TestCa* Ca() {
-    // 127.0.0.1 is pinned once per process, to this CA.
-    static standin::TestCa* ca = [] {
-      auto* made = new standin::TestCa(standin::TestCa::Create("device info test root"));
-      SSLCtxManager::Instance().AddDomain("127.0.0.1", made->cert_pem().c_str());
-      return made;
-    }();
-    return ca;
-  }
   void PrepareDataFolder() override {
-    const standin::TestCert cert = Ca()->Issue("127.0.0.1", {}, {"127.0.0.1"});
-    cloud_.SetHandler([this](const std::string& request) {
+    const auto answer = [this](const std::string& request) {
       std::lock_guard<std::mutex> lock(mu_);
       if (request.find("\"ipList\"") != std::string::npos) cloud_requests_.push_back(request);
       const std::string body = request.substr(request.find("\r\n\r\n") + 4);
@@ -56,9 +39,9 @@ class device_info_Clients : public devtasks_test::OpenCameraRig {
           rows += R"({"ip":")" + (*it)[1].str() + R"(","location":"place of )" + (*it)[1].str() + "\"}";
         }
       }
-      return JsonReply(R"({"errorCode":0,"result":{"ipInfoList":[)" + rows + "]}}");
-    });
-    ASSERT_EQ(0, cloud_.StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}));
+      return devtasks_test::ClosingJson(R"({"errorCode":0,"result":{"ipInfoList":[)" + rows + "]}}");
+    };
+    ASSERT_EQ(0, devtasks_test::StartLoopbackCloud(&cloud_, answer));
     std::ofstream(data.Sub("deployment.ini")) << "device.password_key1 = devices/password_key1.pem\n"
                                                  "device.password_key2 = devices/password_key2.pem\n"
                                                  "server.cloud.host = 127.0.0.1\nserver.cloud.port = "

@@ -110,6 +110,36 @@ class device_presets_Tasks : public DeviceTaskRig {
     return out;
   }
 
+  // The camera has private pan-tilt control (paged presets); tours as asked.
+  void SupportTours(int32_t scan, int32_t multipoint) {
+    WithDevice(kPtzCamera, kLocal, [&](IPCDevice* d) {
+      d->GetDeviceModuleSpec()->ptz = 1;
+      d->GetPTZCapability(-1)->scan_tour_supported = scan;
+      d->GetPTZCapability(-1)->multipoint_tour_supported = multipoint;
+    });
+  }
+  // One page of presets as the device sends it (one list per key): the ids
+  // given, read_only set for the id read_only.
+  static std::string PresetPage(const std::vector<int32_t>& ids, int32_t read_only = -1) {
+    std::string id_list, names, flags, positions;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const std::string sep = i > 0 ? "," : "";
+      id_list += sep + "\"" + std::to_string(ids[i]) + "\"";
+      names += sep + "\"p" + std::to_string(ids[i]) + "\"";
+      flags += sep + (ids[i] == read_only ? "\"1\"" : "\"0\"");
+      positions += sep + "\"0.5\"";
+    }
+    return R"({"error_code":0,"preset":{"preset":{"id":[)" + id_list + R"(],"name":[)" + names +
+           R"(],"read_only":[)" + flags + R"(],"position_pan":[)" + positions + R"(],"position_tilt":[)" +
+           positions + R"(],"position_zoom":[)" + positions + "]}}}";
+  }
+  static std::vector<int32_t> Ids(int32_t first, int32_t last, int32_t skip = -1) {
+    std::vector<int32_t> out;
+    for (int32_t id = first; id <= last; ++id)
+      if (id != skip) out.push_back(id);
+    return out;
+  }
+
   const IpcDeviceKey key{kPtzCamera, kLocal, -1};
 };
 
@@ -211,6 +241,89 @@ TEST_F(device_presets_Tasks, TourRemovalNamesTheToursAndKeepsTheRestInOrder) {
   }
 }
 
+TEST_F(device_presets_Tasks, LoadingToursReadsTheSettingsThenPagesThePresets) {
+  SeedPresets();
+  SupportTours(1, 1);
+  device.ScriptReply("tour", R"({"error_code":0,"tour":{"tour_info":{"enabled":"on","tour_type":"1"},)"
+                             R"("scan_tour":{"x_coord_start":"-90","x_coord_end":"90","start_time":"60","end_time":"1440"}},)"
+                             R"("ptz_plan":{"sunday":[],"monday":[{"monday_1":{"start_time":"60","end_time":"120",)"
+                             R"("action_type":"preset","action_id":"3"}}]}})");
+  // Preset 5 is gone from the device, preset 3 is read-only; pages of 32, 32 and 5.
+  std::vector<int32_t> first = Ids(1, 33, 5);
+  device.ScriptReply("preset", PresetPage(first, 3));
+  device.ScriptReply("preset", PresetPage(Ids(34, 65)));
+  device.ScriptReply("preset", PresetPage(Ids(66, 70)));
+  std::vector<std::string> bodies;
+  const HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.DeviceLoadTourInfos(id, &key, kPtzChannel); }, &bodies);
+  EXPECT_EQ(0, m.code);
+  EXPECT_EQ(Text(537), TextOf(m));
+  ASSERT_EQ(4u, bodies.size());
+  for (const char* part : {"tour_info", "scan_tour", "sunday", "saturday"})
+    EXPECT_NE(std::string::npos, bodies[0].find(part)) << bodies[0];
+  // Each page starts from the last id read.
+  const char* starts[] = {"\"start_id\":\"0\"", "\"start_id\":\"33\"", "\"start_id\":\"65\""};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NE(std::string::npos, bodies[i + 1].find("get_preset")) << bodies[i + 1];
+    EXPECT_NE(std::string::npos, bodies[i + 1].find(starts[i])) << bodies[i + 1];
+  }
+  std::vector<int32_t> expected = Ids(1, 70, 5);
+  expected.erase(std::find(expected.begin(), expected.end(), 3));
+  EXPECT_EQ(expected, PresetIds());
+  EXPECT_EQ(expected, StoredIds());
+  // The picture of the preset the device no longer has is gone; the others stay.
+  EXPECT_FALSE(plat::fs_exists(PicturePath(5).c_str()));
+  EXPECT_TRUE(plat::fs_exists(PicturePath(1).c_str()));
+  EXPECT_TRUE(plat::fs_exists(PicturePath(3).c_str()));
+  WithDevice(kPtzCamera, kLocal, [](IPCDevice* d) {
+    EXPECT_EQ(1, PtzPairFirst(d->GetTourInfo()));
+    EXPECT_EQ(-90, d->GetScanTourInfo()->x_coord_start);
+  });
+  EXPECT_EQ(std::vector<int32_t>({kActionPreset * 100 + 3}), Plans());
+}
+
+TEST_F(device_presets_Tasks, PresetPagingEndsOnARepeatedLastIdAndAtThreeHundred) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<int32_t>> pages;
+    size_t requests;
+    size_t kept;
+  };
+  std::vector<std::vector<int32_t>> endless;
+  for (int32_t p = 0; p < 12; ++p) endless.push_back(Ids(p * 32 + 1, p * 32 + 32));
+  const Case cases[] = {
+      {"the same page twice", {Ids(1, 32), Ids(1, 32)}, 2, 32},
+      {"a device that never ends its list", endless, 10, kDevicePresetLoadMax},
+  };
+  SupportTours(0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& page : c.pages) device.ScriptReply("preset", PresetPage(page));
+    std::vector<std::string> bodies;
+    const HVMESSAGE m =
+        PostAndWait([&](int32_t* id) { return ctx.DeviceLoadTourInfos(id, &key, kPtzChannel); }, &bodies);
+    EXPECT_EQ(0, m.code);
+    EXPECT_EQ(c.requests, bodies.size());
+    const std::vector<int32_t> ids = PresetIds();
+    ASSERT_EQ(c.kept, ids.size());
+    EXPECT_EQ(static_cast<int32_t>(c.kept), ids.back());
+    EXPECT_EQ(c.kept, StoredIds().size());
+  }
+}
+
+TEST_F(device_presets_Tasks, AChannelWithNeitherToursNorPresetsLoadsNothing) {
+  std::vector<std::string> bodies;
+  const HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.DeviceLoadTourInfos(id, &key, kPtzChannel); }, &bodies);
+  EXPECT_EQ(0, m.code);
+  EXPECT_TRUE(bodies.empty());
+  // A failed tour-settings read ends the task before any preset is asked for.
+  SupportTours(1, 0);
+  device.ScriptError("tour", standin::kDeviceSystemError);
+  const HVMESSAGE failed =
+      PostAndWait([&](int32_t* id) { return ctx.DeviceLoadTourInfos(id, &key, kPtzChannel); }, &bodies);
+  EXPECT_EQ(HV_RESULT_SERVER_CODE, failed.code);
+  EXPECT_EQ(1u, bodies.size());
+}
+
 TEST_F(device_presets_Tasks, MethodsRefuseWhatTheTasksCannotHold) {
   std::vector<int32_t> many(301, 1);
   const IpcDeviceKey unknown{999, kLocal, -1};
@@ -232,8 +345,8 @@ TEST_F(device_presets_Tasks, MethodsRefuseWhatTheTasksCannotHold) {
        HV_RESULT_NO_DEVICE},
       {"unknown device clear", [&](int32_t* id) { return ctx.DeviceClearTours(id, &unknown, kPtzChannel); },
        HV_RESULT_NO_DEVICE},
-      {"tour loading is not in this build", [&](int32_t* id) { return ctx.DeviceLoadTourInfos(id, &key, kPtzChannel); },
-       HV_RESULT_FAILED},
+      {"unknown device tour loading",
+       [&](int32_t* id) { return ctx.DeviceLoadTourInfos(id, &unknown, kPtzChannel); }, HV_RESULT_NO_DEVICE},
   };
   device.ClearRequests();
   for (const Case& c : cases) {

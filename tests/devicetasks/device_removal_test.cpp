@@ -68,4 +68,36 @@ TEST_F(device_lists_Removal, OneDeviceAndTheEdges) {
   EXPECT_EQ(HV_RESULT_FAILED, ctx.RemoveDevices(&task, 305, many.data()));
 }
 
+// The context's synchronous device operations take a record pointer that the
+// caller found earlier: once removal and purge have freed the record, they
+// must answer -6 without reading through the pointer (ASan would catch a read).
+TEST_F(device_lists_Removal, AFreedRecordIsNeverReadByTheDeviceOperations) {
+  device.SetRequireLogin(false);
+  AddStored(1);
+  const IpcDeviceKey key{1, kLocal, -1};
+  IPCDevice* stale = nullptr;
+  WithDevice(1, kLocal, [&](IPCDevice* d) { stale = d; });
+  int32_t error = -9;
+  device.ScriptReply("wlan", R"({"error_code":0,"wlan":{"pwd_status":"1"}})");
+  ASSERT_EQ(0, ctx.DoGetApPasswordStatus(&error, stale, &key));  // listed: asked and stored
+
+  int32_t task = 0;
+  ASSERT_EQ(0, ctx.RemoveDevice(&task, &key));
+  ASSERT_EQ(0, Result(task).code);
+  ASSERT_EQ(0, ctx.GetDeviceListContext()->PurgeRemovedDevices());
+  ASSERT_EQ(0, ctx.GetDeviceListContext()->GetDeviceList()->count());  // freed
+
+  device.ClearRequests();
+  IPCAppContext::DeviceUserChange change{};
+  change.user = "admin";
+  change.old_wire = "old";
+  change.new_wire = "new";
+  change.new_password = "newpass99";
+  change.encrypt_type = 1;
+  EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DoGetApPasswordStatus(&error, stale, &key));
+  EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DoChangeUserInfo(&error, stale, &key, change));
+  EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DoSetMediaEncryptSwitch(&error, stale, &key, 1));
+  EXPECT_EQ(0u, device.RequestCount());
+}
+
 }  // namespace

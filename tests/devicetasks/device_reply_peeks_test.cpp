@@ -4,6 +4,7 @@
 // the model holds are cut before anything is sized by them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -132,6 +133,128 @@ TEST_F(device_peeks_replies, EachPeekStoresItsReplyIntoTheModel) {
          EXPECT_EQ(80, s->digital_sensitivity);
          EXPECT_EQ(1, d->GetMotionDetectionInfo()->people_enabled);
        }},
+      {"video capability: each list as given, no third stream", "video_capability",
+       R"({"main":{"encode_types":["H264","H265"],"resolutions":["1920*1080","1280*720"],)"
+       R"("bitrate_types":["cbr","vbr"],"qualitys":["1","3"],"frame_rates":["25","15"],"bitrates":["4096","2048"]},)"
+       R"("minor":{"encode_types":["H264"],"resolutions":["640*360"],"frame_rates":["15"],"bitrates":["512"]}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetVideoCapability(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) {
+         // A third record left from before is emptied: the reply carries none.
+         std::strcpy(d->GetAvCapability3()->resolutions[0], "old");
+         return x->PeekVideoCapability(e, d, id);
+       },
+       [](IPCDevice* d) {
+         const AvCapabilityInfo* main = d->GetAvCapability1();
+         EXPECT_EQ(1, main->encode_types[0]);
+         EXPECT_EQ(2, main->encode_types[1]);
+         EXPECT_STREQ("1280*720", main->resolutions[1]);
+         EXPECT_STREQ("vbr", main->bitrate_types[1]);
+         EXPECT_EQ(25, main->frame_rates[0]);
+         EXPECT_EQ(2048, main->bitrates[1]);
+         EXPECT_STREQ("640*360", d->GetAvCapability2()->resolutions[0]);
+         EXPECT_EQ(15, d->GetAvCapability2()->frame_rates[0]);
+         EXPECT_STREQ("", d->GetAvCapability3()->resolutions[0]);
+       }},
+      {"video configuration: resolutions and the limits' frame-rate codes", "video",
+       R"({"main_conf":{"res_num":"2","res_1_w":"1920","res_1_h":"1080","res_2_w":"1280","res_2_h":"720",)"
+       R"("min_fr":"1","max_fr":"25","min_br":"256","max_br":"4096"},)"
+       R"("minor_conf":{"res_num":"1","res_1_w":"640","res_1_h":"360","min_fr":"1","max_fr":"15","min_br":"64",)"
+       R"("max_br":"512"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetVideoStreamConf(q, t, nullptr); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekVideoConfigCapability(e, d, id); },
+       [](IPCDevice* d) {
+         const AvCapabilityInfo* main = d->GetAvCapability1();
+         EXPECT_STREQ("1920*1080", main->resolutions[0]);
+         EXPECT_STREQ("1280*720", main->resolutions[1]);
+         // The configuration's rates 1, 2, 5, 4, 8, 10, 15, 20, 25 within 1..25, as the protocol's codes.
+         EXPECT_EQ(HVWCOMMHLIPC::FrameRateToCode(1), main->frame_rates[0]);
+         EXPECT_EQ(HVWCOMMHLIPC::FrameRateToCode(25), main->frame_rates[8]);
+         EXPECT_EQ(0, main->frame_rates[9]);
+         EXPECT_EQ(256, main->bitrates[0]);
+         EXPECT_EQ(4096, main->bitrates[8]);
+         EXPECT_STREQ("640*360", d->GetAvCapability2()->resolutions[0]);
+         EXPECT_EQ(HVWCOMMHLIPC::FrameRateToCode(15), d->GetAvCapability2()->frame_rates[6]);
+         EXPECT_EQ(512, d->GetAvCapability2()->bitrates[6]);
+         EXPECT_STREQ("", d->GetAvCapability3()->resolutions[0]);
+       }},
+      {"OSD capability", "osd_capability",
+       R"({"capability":{"label_info_num":"3","label_info_max_length":["16","32"],"position_lock":"1",)"
+       R"("date_support":"1","week_support":"0","display_mode":["tb","tnb"],"font_size":["16*16"],)"
+       R"("font_color":["white","black"]}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetOsdCapability(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekOsdCapability(e, d, id); },
+       [](IPCDevice* d) {
+         EXPECT_EQ(3, d->GetOsdCapability()->label_info_num);
+         EXPECT_EQ(32, d->GetOsdCapability()->label_info_max_length[1]);
+         EXPECT_EQ(1, d->GetOsdCapability()->position_lock);
+         EXPECT_STREQ("tnb", d->GetOsdCapability()->display_modes[1]);
+         EXPECT_STREQ("black", d->GetOsdCapability()->font_colors[1]);
+       }},
+      {"privacy mask regions with the camera's switch", "cover",
+       R"({"cover":{"enabled":"on"},"region_info":[{"region_info_1":{"x_coor":"1","y_coor":"2","width":"3",)"
+       R"("height":"4"}},{"region_info_2":{"x_coor":"5","y_coor":"6","width":"7","height":"8"}}]})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) {
+         t.device_type = DEVICE_TYPE_CAMERA;  // a camera asks for its regions and switch by a get
+         return c->GetCoverRegions(q, t);
+       },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekCoverRegions(e, d, id, -1); },
+       [](IPCDevice* d) {
+         EXPECT_EQ(1, d->GetCoverRegionInfo()->enabled);
+         EXPECT_EQ(2, d->GetCoverRegionInfo()->region_count);
+         EXPECT_EQ(8, d->GetCoverRegionInfo()->regions[1].height);
+       }},
+      {"privacy mask switch of the first row", "cover", R"({"cover_info":[{"cover_info_1":{"enabled":"off"}}]})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetCoverInfo(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekCoverEnabled(e, d, id, -1); },
+       [](IPCDevice* d) {
+         EXPECT_EQ(0, d->GetCoverRegionInfo()->enabled);
+         EXPECT_EQ(2, d->GetCoverRegionInfo()->region_count);
+       }},
+      {"ROI records", "ROI",
+       R"({"roi_enable":{"main_enabled":"off","minor_enabled":"on"},"main_roi":[{"main_roi_1":{"x_coor":"10",)"
+       R"("y_coor":"20","width":"30","height":"40","level":"2"}}],"minor_roi":[]})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetRoi(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekRoiRegions(e, d, id, -1); },
+       [](IPCDevice* d) {
+         EXPECT_EQ(0, d->GetROIRegionInfo()->enabled);
+         EXPECT_EQ(1, d->GetROIRegionInfo()->region_count);
+         EXPECT_EQ(40, d->GetROIRegionInfo()->region.height);
+         EXPECT_EQ(2, d->GetROIRegionInfo()->level);
+         EXPECT_EQ(1, d->GetROIRegionInfo2()->enabled);
+         EXPECT_EQ(0, d->GetROIRegionInfo2()->region_count);
+       }},
+      {"ROI switch of the cover module", "cover", R"({"ROI":[{"ROI_1":{"enabled":"on"}}]})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetCoverRoi(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekRoiEnabled(e, d, id, -1); },
+       [](IPCDevice* d) {
+         EXPECT_EQ(1, d->GetROIRegionInfo()->enabled);
+         EXPECT_EQ(40, d->GetROIRegionInfo()->region.height);
+       }},
+      {"pan-tilt capability of channel id 1 reads the section of channel number 2", "ptz",
+       R"({"chn2_capability":{"position_pan_range":["-1","1"],"position_tilt_range":["-0.5","0.5"],)"
+       R"("speed_pan_max":"1","speed_tilt_max":"1","home_position_mode":"configurable"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetPtzCapability(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) {
+         d->GetPTZCapability(-1)->preset_supported = 1;  // not in this reply: the read replaces it
+         *e = 0;  // the caller's incoming code joins the reader's ("or")
+         return x->PeekPtzCapability(e, d, id, 1);
+       },
+       [](IPCDevice* d) {
+         EXPECT_EQ(2, d->GetPTZCapability(-1)->home_position_mode);
+         EXPECT_FLOAT_EQ(-0.5f, d->GetPTZCapability(-1)->position_tilt_range[0]);
+         EXPECT_EQ(0, d->GetPTZCapability(-1)->preset_supported);
+       }},
+      {"face comparison switch, mode and source", "face_comparison",
+       R"({"face_comparison":{"enabled":"on","mode":"white","alarm_source":"cloud"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetFaceComparison(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) {
+         return x->PeekFaceComparisonAlarmSource(e, d, id);
+       },
+       [](IPCDevice* d) {
+         EXPECT_EQ(1, d->GetSwitchStatusInfo()->face_comparison_status[0]);
+         EXPECT_EQ(1, d->GetSwitchStatusInfo()->face_comparison_status[1]);
+         EXPECT_EQ(1, d->GetSwitchStatusInfo()->face_comparison_alarm_source);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,6 +276,107 @@ TEST_F(device_peeks_replies, EachPeekStoresItsReplyIntoTheModel) {
   // A record that is no longer listed is not touched.
   IPCDevice stray;
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.PeekLedStatus(&error, &stray, id));
+}
+
+// ---------------------------------------------------------------- masks and capabilities
+
+TEST_F(device_peeks_replies, AFailedSwitchReadKeepsTheStoredSwitch) {
+  WithDevice(1, kLocal, [](IPCDevice* d) {
+    d->GetCoverRegionInfo()->enabled = 1;
+    d->GetROIRegionInfo()->enabled = 1;
+  });
+  struct Case {
+    const char* name;
+    ReplySend send;
+    std::function<int(int32_t*, int32_t)> peek;
+  };
+  const Case cases[] = {
+      {"cover switch", [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetCoverInfo(q, t); },
+       [&](int32_t* e, int32_t id) { return ctx.PeekCoverEnabled(e, record_, id, -1); }},
+      {"ROI switch", [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetCoverRoi(q, t); },
+       [&](int32_t* e, int32_t id) { return ctx.PeekRoiEnabled(e, record_, id, -1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t id = Scripted("cover", R"({"other":{}})", c.send);
+    ASSERT_GT(id, 0);
+    int32_t error = 0;
+    const int r = c.peek(&error, id);
+    // The reader's own result comes back, and goes to the error code.
+    EXPECT_NE(0, r);
+    EXPECT_EQ(r, error);
+  }
+  WithDevice(1, kLocal, [](IPCDevice* d) {
+    EXPECT_EQ(1, d->GetCoverRegionInfo()->enabled);
+    EXPECT_EQ(1, d->GetROIRegionInfo()->enabled);
+  });
+}
+
+TEST_F(device_peeks_replies, ARecorderKeepsStreamLimitsAndMasksPerChannel) {
+  constexpr int64_t kRecorder = 9;
+  AddDevice(kRecorder, kLocal, 1, DEVICE_TYPE_RECORDER);
+  IPCDevice* recorder = nullptr;
+  WithDevice(kRecorder, kLocal, [&](IPCDevice* d) {
+    auto* c = new IPCChannel();
+    c->SetChannelId(1);
+    d->GetChannelList()->add(c);
+    d->GetCoverRegionInfo()->region_count = 3;  // the recorder's own record stays as it is
+    recorder = d;
+  });
+  auto sent = [&](const std::string& module, const std::string& body, const ReplySend& send) {
+    device.ScriptReply(module, R"({"error_code":0,")" + module + R"(":)" + body + "}");
+    int32_t id = 0;
+    WithDevice(kRecorder, kLocal,
+               [&](IPCDevice* d) { id = send(d->GetComm(), ctx.GetCommOutQueue(1), IpcRequestTarget(0, -1, 1)); });
+    int32_t error = 0;
+    return IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), 15000, nullptr, ctx.GetCommOutQueue(1)) == 0
+               ? id
+               : 0;
+  };
+  // The limits of channel id 1 (sections of channel number 2): frame rates 1..25 and bitrates 256..2048.
+  int32_t id = sent("video",
+                    R"({"chn2_main":{"fr_llimit":"1","fr_ulimit":"25","bitrate_llimit":"256","bitrate_ulimit":"2048",)"
+                    R"("support_h265":"1"},"chn2_minor":{"fr_llimit":"1","fr_ulimit":"15","bitrate_llimit":"64",)"
+                    R"("bitrate_ulimit":"512","support_h265":"0"},"main_res":[{"chn2_main_res_1":)"
+                    R"({"resolution":"2560*1440"}}],"minor_res":[{"chn2_minor_res_1":{"resolution":"640*360"}}]})",
+                    [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetVideoStreamLimits(1, q, t); });
+  ASSERT_GT(id, 0);
+  int32_t error = -9;
+  EXPECT_EQ(0, ctx.PeekStreamCapability(&error, recorder, id, 1));
+  // A channel the recorder does not have is skipped without error.
+  EXPECT_EQ(0, ctx.PeekStreamCapability(&error, recorder, id, 7));
+  int32_t cover_id = sent("cover", R"({"region_info":[{"region_info_1":{"x_coor":"9","y_coor":"8","width":"7",)"
+                                   R"("height":"6","channel":"2"}}]})",
+                          [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) {
+                            t.channel = 2;
+                            return c->GetCoverRegions(q, t);
+                          });
+  ASSERT_GT(cover_id, 0);
+  WithDevice(kRecorder, kLocal, [](IPCDevice* d) {
+    d->GetChannelList()->FindById(1)->GetCoverRegionInfo()->enabled = 1;
+  });
+  EXPECT_EQ(0, ctx.PeekCoverRegions(&error, recorder, cover_id, 1));
+  WithDevice(kRecorder, kLocal, [](IPCDevice* d) {
+    IPCChannel* c = d->GetChannelList()->FindById(1);
+    ASSERT_NE(nullptr, c);
+    const AvCapabilityInfo* main = c->GetAVCapability();
+    EXPECT_EQ(1, main->encode_types[0]);
+    EXPECT_EQ(2, main->encode_types[1]);
+    // The recorder's table 1, 2, 4, 5, 8, 10, 15, 20, 25, 30 within 1..25, as the protocol's codes.
+    EXPECT_EQ(HVWCOMMHLIPC::FrameRateToCode(1), main->frame_rates[0]);
+    EXPECT_EQ(HVWCOMMHLIPC::FrameRateToCode(25), main->frame_rates[8]);
+    EXPECT_EQ(0, main->frame_rates[9]);
+    EXPECT_EQ(2048, main->bitrates[6]);
+    EXPECT_STREQ("2560*1440", main->resolutions[0]);
+    EXPECT_EQ(0, c->GetAVCapability2()->encode_types[1]);
+    EXPECT_STREQ("640*360", c->GetAVCapability2()->resolutions[0]);
+    // The regions go to the channel, its switch (read apart) stays.
+    EXPECT_EQ(1, c->GetCoverRegionInfo()->enabled);
+    EXPECT_EQ(1, c->GetCoverRegionInfo()->region_count);
+    EXPECT_EQ(6, c->GetCoverRegionInfo()->regions[0].height);
+    EXPECT_EQ(3, d->GetCoverRegionInfo()->region_count);
+    EXPECT_EQ(0, d->GetAvCapability1()->encode_types[0]);
+  });
 }
 
 // ---------------------------------------------------------------- storage

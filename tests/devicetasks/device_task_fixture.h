@@ -20,7 +20,9 @@
 #include "platform/clock.h"
 #include "device/device_standin.h"
 #include "devicemodel/device_list_context.h"
-#include "platform/clock.h"
+#include "loopback/loopback_server.h"
+#include "loopback/test_ca.h"
+#include "net/tls_context.h"
 #include "support/temp_dir.h"
 #include "tasks/ipc_thread_task.h"
 #include "tasks/message_texts.h"
@@ -74,6 +76,27 @@ class MovableWallClock : public plat::ClockSource {
  private:
   std::atomic<int64_t> offset_ms_{0};
 };
+
+// A JSON reply that ends its connection.
+inline std::string ClosingJson(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// Starts server as a loopback HTTPS cloud answering with handler, under a
+// certificate of the test CA that 127.0.0.1 is pinned to (once per process,
+// at the first call). 0, or the start's failure.
+inline int StartLoopbackCloud(standin::LoopbackServer* server,
+                              const std::function<std::string(const std::string&)>& handler) {
+  static standin::TestCa* ca = [] {
+    auto* made = new standin::TestCa(standin::TestCa::Create("device tasks cloud root"));
+    SSLCtxManager::Instance().AddDomain("127.0.0.1", made->cert_pem().c_str());
+    return made;
+  }();
+  const standin::TestCert cert = ca->Issue("127.0.0.1", {}, {"127.0.0.1"});
+  server->SetHandler(handler);
+  return server->StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem});
+}
 
 // An executor task that never ends by itself: it only takes a slot.
 class SlotTask : public IPCThreadTask {

@@ -284,10 +284,10 @@ TEST_F(gallery_Tasks, TheDeviceAsAlarmSourceReadsBackItsGroupAndBothLists) {
     EXPECT_EQ(0, ComparisonFaceList(d, 0)->count());
     EXPECT_EQ(2, ComparisonFaceList(d, 1)->count());
   });
-  // The cloud's comparison is not reached by this build: refused before anything is sent.
+  // A source that is neither the device (0) nor the cloud (1): refused before anything is sent.
   int32_t task = -5;
   device.ClearRequests();
-  EXPECT_EQ(HV_RESULT_FAILED, ctx.DevSetFaceComparisonAlarmSource(&task, &key, 1));
+  EXPECT_EQ(HV_RESULT_FAILED, ctx.DevSetFaceComparisonAlarmSource(&task, &key, 2));
   EXPECT_EQ(-5, task);
   EXPECT_EQ(0u, device.RequestCount());
 }

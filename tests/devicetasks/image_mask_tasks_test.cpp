@@ -14,6 +14,8 @@ namespace devtasks_test {
 namespace {
 
 constexpr int64_t kMaskCamera = 71;
+constexpr int64_t kMaskRecorder = 72;
+constexpr int32_t kRecorderChannel = 2;  // the camera of channel number 3
 
 class image_masks_Tasks : public DeviceTaskRig {
  protected:
@@ -29,7 +31,32 @@ class image_masks_Tasks : public DeviceTaskRig {
     return out;
   }
 
+  // A recorder with channel id 2 in use, its camera answering what the recorder forwards.
+  standin::DeviceStandin* AddRecorderChannel() {
+    AddDevice(kMaskRecorder, kLocal, 1, DEVICE_TYPE_RECORDER);
+    WithDevice(kMaskRecorder, kLocal, [](IPCDevice* d) {
+      auto* c = new IPCChannel();
+      c->SetChannelId(kRecorderChannel);
+      c->SetEnabled(1);
+      d->GetChannelList()->add(c);
+    });
+    return device.Channel(kRecorderChannel + 1);
+  }
+  template <class F>
+  void WithRecorderChannel(F f) {
+    WithDevice(kMaskRecorder, kLocal, [&](IPCDevice* d) {
+      IPCChannel* c = d->GetChannelList()->FindById(kRecorderChannel);
+      ASSERT_NE(nullptr, c);
+      f(d, c);
+    });
+  }
+  // Rows 0..2 of a recorder table in the cover module: only the row of channel id 2 is on.
+  void OnlyChannelRowOn(const char* table) {
+    for (const char* state : {"off", "off", "on"}) device.AddRow("cover", table, {{"enabled", state}});
+  }
+
   const IpcDeviceKey key{kMaskCamera, kLocal, -1};
+  const IpcDeviceKey recorder_key{kMaskRecorder, kLocal, kRecorderChannel};
 };
 
 TEST_F(image_masks_Tasks, ACoverWriteSendsTheSwitchOnlyWhenItChanges) {
@@ -159,6 +186,87 @@ TEST_F(image_masks_Tasks, ImageOptionSendsOneSettingOrTheRegionAndStoresTheScene
   int32_t id = 0;
   EXPECT_EQ(HV_RESULT_FAILED, ctx.DeviceSetImageOption(&id, &key, &option, 0, 7, 0));
   EXPECT_EQ(HV_RESULT_FAILED, ctx.DeviceSetImageOption(&id, &key, nullptr, 0, 3, 0));
+}
+
+TEST_F(image_masks_Tasks, ARecorderReadsItsChannelsRoiSwitchAfterTheRegions) {
+  standin::DeviceStandin* camera = AddRecorderChannel();
+  // The channel's camera says its main ROI is off; the recorder's own switch for the channel is on.
+  camera->SetValue("ROI", "roi_enable", "main_enabled", "off");
+  camera->SetValue("ROI", "roi_enable", "minor_enabled", "on");
+  camera->AddRow("ROI", "main_roi", {{"x_coor", "10"}, {"y_coor", "20"}, {"width", "30"}, {"height", "40"},
+                                     {"level", "3"}});
+  OnlyChannelRowOn("ROI");
+  std::vector<std::string> bodies;
+  const HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.DeviceGetROIRegionInfo(id, &recorder_key); }, &bodies);
+  EXPECT_EQ(0, m.code);
+  EXPECT_EQ(Text(537), TextOf(m));
+  ASSERT_EQ(2u, bodies.size());
+  EXPECT_NE(std::string::npos, bodies[0].find("roi_enable")) << bodies[0];
+  EXPECT_NE(std::string::npos, bodies[1].find("\"ROI\"")) << bodies[1];
+  EXPECT_EQ(std::string::npos, bodies[1].find("forward")) << bodies[1];
+  WithRecorderChannel([](IPCDevice* d, IPCChannel* c) {
+    EXPECT_EQ(1, c->GetROIRegionInfo()->enabled);
+    EXPECT_EQ(40, c->GetROIRegionInfo()->region.height);
+    EXPECT_EQ(3, c->GetROIRegionInfo()->level);
+    EXPECT_EQ(1, c->GetROIRegionInfo2()->enabled);
+    EXPECT_EQ(0, c->GetROIRegionInfo2()->region_count);
+    EXPECT_EQ(0, d->GetROIRegionInfo()->region_count);  // the recorder's own record is untouched
+  });
+  // A camera reads its regions alone.
+  device.SetValue("ROI", "roi_enable", "main_enabled", "on");
+  device.SetValue("ROI", "roi_enable", "minor_enabled", "off");
+  const HVMESSAGE own = PostAndWait([&](int32_t* id) { return ctx.DeviceGetROIRegionInfo(id, &key); }, &bodies);
+  EXPECT_EQ(0, own.code);
+  EXPECT_EQ(1u, bodies.size());
+}
+
+TEST_F(image_masks_Tasks, ARecorderReadsItsChannelsCoverSwitchAfterTheRegionsAndKeepsItOnAFailedRead) {
+  AddRecorderChannel();
+  device.ScriptReply("cover", R"({"error_code":0,"cover":{"region_info":[{"region_info_1":{"x_coor":"5",)"
+                              R"("y_coor":"6","width":"7","height":"8","channel":"3"}}]}})");
+  OnlyChannelRowOn("cover_info");
+  std::vector<std::string> bodies;
+  const HVMESSAGE m =
+      PostAndWait([&](int32_t* id) { return ctx.DeviceGetCoverRegionInfo(id, &recorder_key); }, &bodies);
+  EXPECT_EQ(0, m.code);
+  EXPECT_EQ(Text(678), TextOf(m));
+  ASSERT_EQ(2u, bodies.size());
+  EXPECT_NE(std::string::npos, bodies[0].find("chn_get_cover_regions")) << bodies[0];
+  EXPECT_NE(std::string::npos, bodies[1].find("cover_info")) << bodies[1];
+  WithRecorderChannel([](IPCDevice*, IPCChannel* c) {
+    EXPECT_EQ(1, c->GetCoverRegionInfo()->enabled);
+    EXPECT_EQ(1, c->GetCoverRegionInfo()->region_count);
+    EXPECT_EQ(8, c->GetCoverRegionInfo()->regions[0].height);
+  });
+  // The switch read fails: the regions are new, the stored switch stays.
+  device.ScriptReply("cover", R"({"error_code":0,"cover":{"region_info":[]}})");
+  device.ScriptReply("cover", R"({"error_code":0,"cover":{}})");
+  const HVMESSAGE failed =
+      PostAndWait([&](int32_t* id) { return ctx.DeviceGetCoverRegionInfo(id, &recorder_key); }, &bodies);
+  EXPECT_EQ(HV_RESULT_FAILED, failed.code);
+  EXPECT_EQ(Text(679), TextOf(failed));
+  WithRecorderChannel([](IPCDevice*, IPCChannel* c) {
+    EXPECT_EQ(1, c->GetCoverRegionInfo()->enabled);
+    EXPECT_EQ(0, c->GetCoverRegionInfo()->region_count);
+  });
+}
+
+TEST_F(image_masks_Tasks, ARecorderChannelsPtzCapabilityGoesToTheChannelOnlyWithPrivateControl) {
+  standin::DeviceStandin* camera = AddRecorderChannel();
+  camera->ScriptReply("ptz", R"({"error_code":0,"ptz":{"capability":{"position_pan_range":["-1","1"],)"
+                             R"("position_tilt_range":["-1","1"],"speed_pan_max":"1","speed_tilt_max":"1",)"
+                             R"("home_position_mode":"configurable"}}})");
+  std::vector<std::string> bodies;
+  const HVMESSAGE m = PostAndWait(
+      [&](int32_t* id) { return ctx.DeviceGetPTZCapability(id, &recorder_key, kRecorderChannel); }, &bodies);
+  ASSERT_EQ(1u, bodies.size());
+  EXPECT_NE(std::string::npos, bodies[0].find("forward")) << bodies[0];
+  EXPECT_EQ(0, m.code) << TextOf(m);
+  // Without private pan-tilt control the recorder's own block takes the reply.
+  WithRecorderChannel([](IPCDevice* d, IPCChannel* c) {
+    EXPECT_EQ(2, d->GetPTZCapability(-1)->home_position_mode);
+    EXPECT_EQ(0, c->GetPTZCapability()->home_position_mode);
+  });
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ TEST_F(list_queries, CloudStorageListsSplitByTheKnownServiceState) {
   ASSERT_EQ(0, ctx.SetupCloudServiceContext());
   Add(41, kCloudKind, 1, 0, 0);             // active
   Add(42, kCloudKind, 0, 0, 0);             // nothing known (offline members count too)
-  Add(43, kCloudKind, 1, 0, 0, {1, 1, 0});  // channels 0 expired, 1 paused, 2 not valid
+  Add(43, kCloudKind, 1, 0, 0, {1, 1, 0, 1, 1, 1});  // channels: expired, paused, not valid, unused, unpaid, probation
   Add(44, kCloudKind, 1, 0, 0, {}, false);  // no video share
   Add(45, kLocal, 1, 0, 0);                 // local list
   auto store = ctx.GetCloudServiceContext();
@@ -279,10 +279,16 @@ TEST_F(list_queries, CloudStorageListsSplitByTheKnownServiceState) {
   set(43, 0, kServiceExpired, 1);
   set(43, 1, kServicePaused, 1);
   set(43, 2, kServiceUsing, 0);
+  set(43, 3, kServiceUnused, 1);
+  set(43, 4, kServiceUnpaid, 1);
+  set(43, 5, kServiceUnprobation, 1);
   set(45, 0, kServiceUsing, 1);
   using Entry = std::tuple<int64_t, int32_t, int32_t>;
-  const std::set<Entry> without = {Entry{42, 0, -1}, Entry{43, 0, kServiceExpired}, Entry{43, 2, -1}};
-  const std::set<Entry> with = {Entry{41, 0, kServiceUsing}, Entry{43, 1, kServicePaused}};
+  // Only states 0, 3 and 5 and an unknown state go to the first list.
+  const std::set<Entry> without = {Entry{42, 0, -1}, Entry{43, 0, kServiceExpired}, Entry{43, 2, -1},
+                                   Entry{43, 4, kServiceUnpaid}, Entry{43, 5, kServiceUnprobation}};
+  const std::set<Entry> with = {Entry{41, 0, kServiceUsing}, Entry{43, 1, kServicePaused},
+                                Entry{43, 3, kServiceUnused}};
   for (int locked : {0, 1}) {
     HvArrayList<IPCCloudStorageEntry_s> first;
     HvArrayList<IPCCloudStorageEntry_s> second;

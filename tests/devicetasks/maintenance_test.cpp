@@ -60,6 +60,28 @@ TEST_F(maintenance, RebootFollowsTheDeviceBackOnline) {
   EXPECT_EQ(1, ListState(1, kLocal));
 }
 
+TEST_F(maintenance, RebootFollowsADeviceAwayForTwentyFiveSeconds) {
+  MovableWallClock clock;
+  plat::ScopedClockSource use(&clock);
+  device.SetAccount("admin", "changed-meanwhile");  // away: every reconnect is refused
+  int32_t task = 0;
+  ASSERT_EQ(0, ctx.DeviceReboot(&task, &key_));
+  ASSERT_EQ(kRebootAccepted, Result(task).code);
+  EXPECT_EQ(0, ListState(1, kLocal));
+  int advanced_s = 0;
+  HVMESSAGE m = NextWhileAdvancing(task, &clock, [&] {
+    if (++advanced_s == 25) device.SetAccount("admin", "admin123");  // back
+    return true;
+  });
+  EXPECT_EQ(kRebootBack, m.code);
+  EXPECT_GE(advanced_s, 25);
+  EXPECT_LT(advanced_s, kRebootGiveUpS);
+  m = Result(task);
+  EXPECT_EQ(0, m.code) << TextOf(m);
+  EXPECT_EQ(Text(379), TextOf(m));
+  EXPECT_EQ(1, ListState(1, kLocal));
+}
+
 TEST_F(maintenance, RebootGivesUpOnADeviceThatNeverComesBack) {
   MovableWallClock clock;
   plat::ScopedClockSource use(&clock);
@@ -68,8 +90,16 @@ TEST_F(maintenance, RebootGivesUpOnADeviceThatNeverComesBack) {
   ASSERT_EQ(0, ctx.DeviceReboot(&task, &key_));
   ASSERT_EQ(kRebootAccepted, Result(task).code);
   device.ClearRequests();
-  HVMESSAGE m = NextWhileAdvancing(task, &clock, [] { return true; });
+  int advanced_s = 0;
+  HVMESSAGE m = NextWhileAdvancing(task, &clock, [&] {
+    ++advanced_s;
+    return true;
+  });
   EXPECT_EQ(kRebootNotBack, m.code);
+  // Within 70 s of the task's clock (real time only adds to it), not before
+  // the reconnects began.
+  EXPECT_LE(advanced_s, kRebootGiveUpS + 1);
+  EXPECT_GT(advanced_s, kRebootQuietS);
   EXPECT_TRUE(LoginSeen());
   m = Result(task);
   EXPECT_EQ(kRebootNotBack, m.code);
@@ -173,6 +203,30 @@ TEST_F(maintenance, HttpPortTheDeviceAlreadyHasChangesNothing) {
   EXPECT_EQ(Text(211), TextOf(m));
   EXPECT_EQ(0u, device.RequestCount());
   EXPECT_EQ(1, ListState(1, kLocal));
+}
+
+TEST_F(maintenance, AnotherHttpPortAddsTheDeviceAgainAtThatPort) {
+  standin::DeviceStandin moved;
+  ASSERT_EQ(0, moved.StartHttp());
+  moved.SetRequireLogin(false);
+  int32_t task = 0;
+  ASSERT_EQ(0, ctx.ModifyDeviceHttpPort(&task, &key_, moved.port()));
+  const HVMESSAGE m = Result(task);
+  ASSERT_EQ(0, m.code) << TextOf(m);
+  EXPECT_EQ(Text(211), TextOf(m));
+  IPCDeviceListContext* list = ctx.GetDeviceListContext();
+  list->Lock();
+  EXPECT_EQ(1, list->CountDevices(kLocal));  // in place of the old record, same id
+  list->Unlock();
+  WithDevice(1, kLocal, [&](IPCDevice* d) { EXPECT_EQ(moved.port(), d->GetHttpPort()); });
+  EXPECT_EQ(1, ListState(1, kLocal));
+  // The device's requests now go to the new port.
+  device.ClearRequests();
+  ASSERT_EQ(0, ctx.DevCleanLog(&task, &key_));
+  EXPECT_EQ(0, Result(task).code);
+  EXPECT_EQ(0u, device.RequestCount());
+  EXPECT_TRUE(moved.WaitForBody("syslog_clean", std::chrono::milliseconds(0)));
+  moved.Stop();
 }
 
 TEST_F(maintenance, WanDhcpWaitsWithoutHoldingUpOtherTasks) {

@@ -7,7 +7,11 @@
 
 #include <cjson/cJSON.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -299,14 +303,6 @@ TEST_F(recorder_channels, FishEyeAndTypeOfTheMarkedChannels) {
   EXPECT_EQ(0u, device.Channel(2)->RequestCount());
 }
 
-TEST_F(recorder_channels, AddingAChannelsCameraFailsLoudlyAfterReadingItsCode) {
-  Shape(4, false);
-  device.Channel(2)->SetValue("device_info", "basic_info", "barcode", "HV10123456789abcdef0000");
-  const HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.AddChannelDev(id, &key_, 1, ""); });
-  EXPECT_EQ(HV_RESULT_FAILED, m.code);  // the add by code is not available: never a success
-  EXPECT_TRUE(device.Channel(2)->WaitForBody("basic_info", std::chrono::milliseconds(0)));
-}
-
 TEST_F(recorder_channels, ArgumentsThatDoNotFitAreRefusedBeforeATask) {
   std::vector<int32_t> ids(kChmDeleteIdsMax + 1, 0);
   HvWChmDeviceEntry_s camera{};
@@ -340,6 +336,254 @@ TEST_F(recorder_channels, ArgumentsThatDoNotFitAreRefusedBeforeATask) {
   int32_t error = 1;
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.PeekChmDeviceLists(&error, &unknown, 1));
   EXPECT_EQ(0u, device.RequestCount());
+}
+
+// ---------------------------------------------------------------- a channel's camera into the cloud list
+
+// The recorder above with a loopback HTTPS cloud that answers the add by QR
+// code: the code's status, then the bind (refused with bind_code_ when set, or
+// held until Release() while hold_bind_); the camera's requests it relays to
+// the camera behind channel 2, as the cloud relays to a bound device. Every
+// request it got is kept.
+class recorder_channels_Cloud : public recorder_channels {
+ protected:
+  void PrepareDataFolder() override {
+    ASSERT_EQ(0, devtasks_test::StartLoopbackCloud(&cloud_, [this](const std::string& r) { return Answer(r); }));
+    std::ofstream(data.Sub("deployment.ini")) << "device.password_key1 = devices/password_key1.pem\n"
+                                                 "device.password_key2 = devices/password_key2.pem\n"
+                                                 "server.cloud.host = 127.0.0.1\nserver.cloud.port = "
+                                              << cloud_.port() << "\nserver.cloud2.host = 127.0.0.1\n";
+  }
+  void TearDown() override {
+    Release();
+    recorder_channels::TearDown();
+    cloud_.Stop();
+  }
+
+  std::string Answer(const std::string& request) {
+    std::unique_lock<std::mutex> lock(mu_);
+    requests_.push_back(request);
+    const std::string relayed = Relayed(request);
+    if (!relayed.empty()) {
+      lock.unlock();
+      cJSON* reply = cJSON_CreateObject();
+      cJSON_AddNumberToObject(reply, "errorCode", 0);
+      cJSON_AddStringToObject(reply, "result", device.Channel(2)->Answer("POST", "", relayed, true).c_str());
+      char* text = cJSON_PrintUnformatted(reply);
+      const std::string body = text != nullptr ? text : "";
+      cJSON_free(text);
+      cJSON_Delete(reply);
+      return devtasks_test::ClosingJson(body);
+    }
+    if (request.find("getDeviceStatusByQRCode") != std::string::npos) {
+      return devtasks_test::ClosingJson(
+          R"({"errorCode":0,"result":{"online":1,"bindStatus":0,"appServerUrl":"","isSameRegion":1}})");
+    }
+    if (request.find("bindDeviceByQRCode") == std::string::npos)
+      return devtasks_test::ClosingJson(R"({"errorCode":0,"result":{}})");
+    ++binds_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !hold_bind_; });
+    if (bind_code_ != 0) {
+      return devtasks_test::ClosingJson(R"({"errorCode":)" + std::to_string(bind_code_) + R"(,"result":{}})");
+    }
+    return devtasks_test::ClosingJson(R"({"errorCode":0,"result":{"deviceId":"cloud-channel-camera","state":0}})");
+  }
+  // The device request a relay request carries ("" for any other request).
+  static std::string Relayed(const std::string& request) {
+    const size_t at = request.find("\r\n\r\n");
+    cJSON* body = at != std::string::npos ? cJSON_Parse(request.c_str() + at + 4) : nullptr;
+    const cJSON* param = cJSON_GetObjectItemCaseSensitive(body, "param");
+    char* text = cJSON_IsObject(param) ? cJSON_PrintUnformatted(param) : nullptr;
+    const std::string out = text != nullptr ? text : "";
+    cJSON_free(text);
+    cJSON_Delete(body);
+    return out;
+  }
+  void Hold() {
+    std::lock_guard<std::mutex> lock(mu_);
+    hold_bind_ = true;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mu_);
+    hold_bind_ = false;
+    changed_.notify_all();
+  }
+  bool WaitForBinds(int n) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return binds_ >= n; });
+  }
+  // The cloud requests naming method.
+  std::vector<std::string> CloudRequests(const char* method) {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::vector<std::string> out;
+    for (const std::string& r : requests_)
+      if (r.find(method) != std::string::npos) out.push_back(r);
+    return out;
+  }
+  // The id of the cloud-list device with the QR code, -2 when none is listed.
+  int64_t CloudListed(const char* qr_code) {
+    IPCDeviceListContext* list = ctx.GetDeviceListContext();
+    list->Lock();
+    IPCDevice* d = list->FindDeviceByKey(nullptr, 0, 2, qr_code);
+    const int64_t id = d != nullptr ? d->GetDeviceId() : -2;
+    list->Unlock();
+    return id;
+  }
+
+  standin::LoopbackServer cloud_;
+  std::mutex mu_;
+  std::condition_variable changed_;
+  std::vector<std::string> requests_;
+  int binds_ = 0;
+  int bind_code_ = 0;
+  bool hold_bind_ = false;
+};
+
+TEST_F(recorder_channels_Cloud, AChannelsCameraJoinsTheCloudListByItsCode) {
+  Shape(4, false);
+  WithDevice(kRecorder, kLocal, [&](IPCDevice* d) { ChannelOf(d, 1)->SetPassword("Yard-pass1"); });
+  const struct {
+    const char* name;
+    const char* given;  // the password handed to the request
+    const char* sent;   // the one the bind carries
+    const char* code;   // the camera's code
+    const char* mac;
+  } cases[] = {
+      {"given password", "Cam-pass7", "Cam-pass7", "HV10000000000000001AB", "00-11-22-33-44-A1"},
+      {"stored password", "", "Yard-pass1", "HV10000000000000002AB", "00-11-22-33-44-A2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    device.Channel(2)->SetAccount("admin", c.sent);
+    device.Channel(2)->SetValue("device_info", "basic_info", "mac", c.mac);
+    device.Channel(2)->SetValue("device_info", "basic_info", "barcode", c.code);
+    device.Channel(2)->SetValue("device_info", "basic_info", "device_type", "VOROZ.IPCAM");
+    const size_t binds_before = CloudRequests("bindDeviceByQRCode").size();
+    const HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.AddChannelDev(id, &key_, 1, c.given); });
+    ASSERT_EQ(0, m.code) << TextOf(m);
+    EXPECT_EQ(Text(537), TextOf(m));
+    EXPECT_TRUE(device.Channel(2)->WaitForBody("basic_info", std::chrono::milliseconds(0)));
+    const std::vector<std::string> binds = CloudRequests("bindDeviceByQRCode");
+    ASSERT_EQ(binds_before + 1, binds.size());
+    const std::string& bind = binds.back();
+    EXPECT_NE(std::string::npos, bind.find(c.code)) << bind;
+    EXPECT_NE(std::string::npos, bind.find(R"("localUserName":"admin")")) << bind;
+    EXPECT_NE(std::string::npos, bind.find(std::string(R"("localPassword":")") + c.sent + "\"")) << bind;
+    // Listed in the cloud list and connected there through the cloud.
+    const int64_t listed = CloudListed(c.code);
+    ASSERT_NE(-2, listed);
+    EXPECT_EQ(1, ListState(listed, 0));
+    EXPECT_TRUE(device.Channel(2)->WaitForBody("\"login\"", std::chrono::milliseconds(0)));
+    device.Channel(2)->ClearRequests();
+    WithDevice(kRecorder, kLocal, [&](IPCDevice* d) { EXPECT_EQ(0, ChannelOf(d, 1)->GetDeviceType()); });
+  }
+  EXPECT_EQ(2u, CloudRequests("getDeviceStatusByQRCode").size());
+}
+
+TEST_F(recorder_channels_Cloud, ARefusedBindEndsTheTaskAndIsNotTriedAgain) {
+  Shape(4, false);
+  bind_code_ = -20001;
+  device.Channel(2)->SetValue("device_info", "basic_info", "barcode", "HV10000000000000003AB");
+  const HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.AddChannelDev(id, &key_, 1, "Cam-pass7"); });
+  EXPECT_EQ(HV_RESULT_SERVER_CODE, m.code);
+  EXPECT_EQ(-20001, m.extra);
+  EXPECT_NE(Text(537), TextOf(m));
+  EXPECT_EQ(1u, CloudRequests("bindDeviceByQRCode").size());  // no bind retry
+  EXPECT_EQ(-2, CloudListed("HV10000000000000003AB"));
+}
+
+TEST_F(recorder_channels_Cloud, ACameraThatTellsNoCodeIsNotAdded) {
+  Shape(4, false);
+  device.Channel(2)->SetValue("device_info", "basic_info", "device_type", "VOROZ.IPCAM");
+  const HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.AddChannelDev(id, &key_, 1, "Cam-pass7"); });
+  EXPECT_EQ(HV_RESULT_FAILED, m.code);
+  EXPECT_TRUE(CloudRequests("QRCode").empty());
+}
+
+// The add by code waits on the cloud and the camera: while it runs, the task
+// reports no time-out after its usual 15 s, only once the add's own bound is past.
+TEST_F(recorder_channels_Cloud, TheAddByCodeMayTakeLongerThanTheTasksUsualTimeOut) {
+  Shape(4, false);
+  devtasks_test::MovableWallClock clock;
+  plat::ScopedClockSource use(&clock);
+  const IpcDeviceKey all{kRecorder, kLocal, -1};
+  const struct {
+    const char* code;
+    int64_t advance_s;
+    int32_t result;
+  } cases[] = {
+      {"HV10000000000000004AB", 20, 0},
+      {"HV10000000000000005AB", IPCAppAddChannelDevTask::kAddByCodeTimeoutS + 2, HV_RESULT_TIMEOUT},
+  };
+  int binds = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.advance_s);
+    device.Channel(2)->SetValue("device_info", "basic_info", "barcode", c.code);
+    Hold();
+    int32_t task = 0;
+    ASSERT_EQ(0, ctx.AddChannelDev(&task, &key_, 1, "Cam-pass7"));
+    ASSERT_TRUE(WaitForBinds(++binds));
+    clock.AdvanceS(c.advance_s);
+    // A task that ends at once proves the executor has stepped the add's task
+    // since the clock moved.
+    int32_t probe = 0;
+    ASSERT_EQ(0, ctx.GetNVRChannelConnectInfo(&probe, &all));
+    ASSERT_EQ(0, Result(probe).code);
+    Release();
+    const HVMESSAGE m = Result(task);
+    EXPECT_EQ(c.result, m.code) << TextOf(m);
+  }
+}
+
+// ---------------------------------------------------------------- the recorder freed while a task runs
+
+using recorder_channels_Removal = recorder_channels;
+
+// The discovery keeps the recorder's key: once removal and purge, or a project
+// merge, have freed the record, the task ends (-13) without touching it.
+TEST_F(recorder_channels_Removal, ADiscoveryWhoseRecorderIsFreedEndsWithoutTouchingTheRecord) {
+  constexpr int64_t kProject = 4242;
+  const struct {
+    const char* name;
+    std::function<void()> free_recorder;
+  } cases[] = {
+      {"removal and purge",
+       [&] {
+         int32_t removal = 0;
+         ASSERT_EQ(0, ctx.RemoveDevice(&removal, &key_));
+         ASSERT_EQ(0, Result(removal).code);
+         ctx.GetDeviceListContext()->PurgeRemovedDevices();
+       }},
+      {"project merge",
+       [&] {
+         IPCDeviceListContext* list = ctx.GetDeviceListContext();
+         list->Lock();
+         const int32_t removed = list->RemoveSiteDevices(kProject);
+         list->Unlock();
+         ASSERT_EQ(1, removed);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IPCDeviceListContext* list = ctx.GetDeviceListContext();
+    list->Lock();
+    const bool listed = list->FindDeviceById(nullptr, key_, 0) != nullptr;
+    list->Unlock();
+    if (!listed) AddDevice(kRecorder, kLocal, 1, DEVICE_TYPE_RECORDER);
+    WithDevice(kRecorder, kLocal, [&](IPCDevice* d) { d->SetVmsSiteId(kProject); });
+    device.ClearRequests();
+    // The recorder never finishes: the task asks again and again.
+    int32_t task = 0;
+    ASSERT_EQ(0, ctx.DevChmDiscoverDevice(&task, &key_));
+    ASSERT_TRUE(device.WaitForBody("chm_auto_refresh", std::chrono::seconds(20)));
+    c.free_recorder();
+    list->Lock();
+    EXPECT_EQ(0, list->GetDeviceList()->count());  // the record is gone
+    list->Unlock();
+    const HVMESSAGE m = Result(task);
+    EXPECT_EQ(HV_RESULT_CANCELLED, m.code) << TextOf(m);
+  }
 }
 
 }  // namespace
