@@ -5,6 +5,8 @@
 namespace cloudapi_internal {
 extern const char* const kCloudAccountCommLines[];
 extern const char* const kCloudAccountMessageLines[];
+extern const char* const kCloudAccountMessageLinesDe[];
+extern const char* const kCloudAccountMessageLinesZhTw[];
 }  // namespace cloudapi_internal
 
 namespace cloudapi {
@@ -22,8 +24,11 @@ int LoadCloudAccountSchema(CommConfig* schema) {
                          cloudapi_internal::kCloudAccountMessageLines, kMessageLineWidth);
 }
 
-int ReloadCloudAccountMessages(CommConfig* schema, int /*language*/) {
-  return ReloadSchemaMessageLines(schema, cloudapi_internal::kCloudAccountMessageLines, kMessageLineWidth);
+int ReloadCloudAccountMessages(CommConfig* schema, int language) {
+  const MessageLanguageLines lines = {cloudapi_internal::kCloudAccountMessageLines,
+                                      cloudapi_internal::kCloudAccountMessageLinesDe,
+                                      cloudapi_internal::kCloudAccountMessageLinesZhTw};
+  return ReloadSchemaMessageLines(schema, MessageLinesOfLanguage(lines, language), kMessageLineWidth);
 }
 
 }  // namespace cloudapi

@@ -18,8 +18,8 @@ std::vector<char> CloudAccountMessageTable();
 // Loads both into a fresh schema object. 0, or the loader's negative result.
 int LoadCloudAccountSchema(CommConfig* schema);
 // Re-reads a loaded schema's messages from the block of a language (0 to 22).
-// The cloud's message tables exist in English only: every language reads that
-// block. 0, or -1 (the messages in use kept).
+// German and Traditional Chinese have tables of their own; every other language
+// reads the English one. 0, or -1 (the messages in use kept).
 int ReloadCloudAccountMessages(CommConfig* schema, int language);
 
 }  // namespace cloudapi

@@ -35,8 +35,8 @@ extern const AliasMessages kCloudServiceAliasMessages[cloudapi::kCloudServiceLan
      "El nombre no puede contener solo espacios."},
     // th
     {"มีอักขระที่ไม่ถูกต้อง", "โปรดป้อน 6-32 อักขระ", "ชื่อต้องไม่เป็นช่องว่างทั้งหมด"},
-    // zh_CN
-    {"包含无效字符。", "请输入6-32个字符。", "名称不能全为空格。"},
+    // zh_TW ("ch" is Traditional Chinese)
+    {"包含無效字元。", "請輸入6-32個字元。", "名稱不能全為空格。"},
     // tr
     {"Geçersiz karakterler içeriyor.", "Lütfen 6-32 karakter girin.", "Ad yalnızca boşluklardan oluşamaz."},
     // vi

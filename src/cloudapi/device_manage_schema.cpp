@@ -129,6 +129,29 @@ const char* const kMessages[] = {
     nullptr,
 };
 
+
+const char* const kMessagesDe[] = {
+    "start propertyErrorMessage 5",
+    "addDeviceGroup deviceGroupName -2 1 Der eingegebene Name enthält unzulässige Zeichen.",
+    "addDeviceGroup deviceGroupName -3 1 Gruppenname zu kurz. Bitte geben Sie 1–32 Zeichen ein.",
+    "addDeviceGroup deviceGroupName -4 1 Bitte 1-32 Zeichen eingeben.",
+    "addDeviceGroup deviceGroupName -7 1 Bitte geben Sie einen Gruppennamen ein.",
+    "addDeviceGroup deviceGroupName -8 1 Der Name darf nicht nur aus Leerzeichen bestehen.",
+    "end propertyErrorMessage",
+    nullptr,
+};
+
+const char* const kMessagesZhTw[] = {
+    "start propertyErrorMessage 5",
+    "addDeviceGroup deviceGroupName -2 1 輸入的名稱包含不合法的字元。",
+    "addDeviceGroup deviceGroupName -3 1 群組名稱長度不足，請輸入 1–32 個字元。",
+    "addDeviceGroup deviceGroupName -4 1 請輸入 1-32 個字元。",
+    "addDeviceGroup deviceGroupName -7 1 請輸入群組名稱。",
+    "addDeviceGroup deviceGroupName -8 1 名稱不能全為空格。",
+    "end propertyErrorMessage",
+    nullptr,
+};
+
 }  // namespace
 
 namespace cloudapi {
@@ -137,8 +160,8 @@ int LoadDeviceManageSchema(CommConfig* schema) {
   return LoadSchemaLines(schema, kComms, kLineWidth, kMessages, kLineWidth);
 }
 
-int ReloadDeviceManageMessages(CommConfig* schema, int /*language*/) {
-  return ReloadSchemaMessageLines(schema, kMessages, kLineWidth);
+int ReloadDeviceManageMessages(CommConfig* schema, int language) {
+  return ReloadSchemaMessageLines(schema, MessageLinesOfLanguage({kMessages, kMessagesDe, kMessagesZhTw}, language), kLineWidth);
 }
 
 }  // namespace cloudapi

@@ -68,4 +68,10 @@ int ReloadSchemaMessageLines(CommConfig* schema, const char* const* messages, in
   return schema->ReloadMessages(messageTable.data(), messageWidth);
 }
 
+const char* const* MessageLinesOfLanguage(const MessageLanguageLines& lines, int language) {
+  if (language == kMessageLanguageGerman && lines.german != nullptr) return lines.german;
+  if (language == kMessageLanguageChinese && lines.chinese != nullptr) return lines.chinese;
+  return lines.english;
+}
+
 }  // namespace cloudapi

@@ -33,4 +33,15 @@ int LoadSchemaLines(CommConfig* schema, const char* const* comms, int commWidth,
 // messages in use are kept).
 int ReloadSchemaMessageLines(CommConfig* schema, const char* const* messages, int messageWidth);
 
+// The interface languages that have cloud message tables of their own; every
+// other language reads the English lines.
+constexpr int kMessageLanguageGerman = 3;
+constexpr int kMessageLanguageChinese = 12;  // "ch": Traditional Chinese
+struct MessageLanguageLines {
+  const char* const* english;
+  const char* const* german;
+  const char* const* chinese;
+};
+const char* const* MessageLinesOfLanguage(const MessageLanguageLines& lines, int language);
+
 }  // namespace cloudapi

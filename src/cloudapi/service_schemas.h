@@ -13,8 +13,8 @@ int LoadFindPasswordSchema(CommConfig* schema);
 int LoadMessageAlarmSchema(CommConfig* schema);
 int LoadOrderSchema(CommConfig* schema);
 // Re-read a loaded schema's messages from the block of a language (0 to 22) on a
-// language switch. Their tables exist in English only: every language reads that
-// block. 0, or -1 (the messages in use kept).
+// language switch: German and Traditional Chinese have tables of their own, every
+// other language reads the English one. 0, or -1 (the messages in use kept).
 int ReloadDeviceManageMessages(CommConfig* schema, int language);
 int ReloadFindPasswordMessages(CommConfig* schema, int language);
 

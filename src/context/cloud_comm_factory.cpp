@@ -43,6 +43,14 @@ int IPCCloudCommFactory::SchemaOf(IPCCommKind kind) {
   }
 }
 
+namespace {
+// The reload of each schema's messages on a language switch; the order and
+// alarm-message schemas have one fixed block.
+int (*const kReloads[])(CommConfig*, int) = {
+    cloudapi::ReloadCloudAccountMessages, cloudapi::ReloadDeviceManageMessages, nullptr,
+    cloudapi::ReloadFindPasswordMessages, nullptr,                               cloudapi::ReloadCloudServiceMessages};
+}  // namespace
+
 int IPCCloudCommFactory::LoadSchema(IPCCommKind kind) {
   const int s = SchemaOf(kind);
   std::lock_guard<std::mutex> guard(lock_);
@@ -53,6 +61,8 @@ int IPCCloudCommFactory::LoadSchema(IPCCommKind kind) {
       cloudapi::LoadMessageAlarmSchema, [](CommConfig* c) { return cloudapi::LoadCloudServiceSchema(c, 0); }};
   auto schema = std::make_unique<CommConfig>();
   if (kLoaders[s](schema.get()) != 0) return -1;
+  // A schema first loaded after a language switch starts in that language.
+  if (language_ != 0 && kReloads[s] != nullptr && kReloads[s](schema.get(), language_) != 0) return -1;
   schemas_[s] = std::move(schema);
   return 0;
 }
@@ -90,17 +100,12 @@ HVWCOMMHL* IPCCloudCommFactory::Create(IPCCommKind kind, const char* host, int32
 }
 
 int IPCCloudCommFactory::ReloadMessages(int32_t language) {
-  // The order and alarm-message schemas have one fixed block.
-  static const struct {
-    SchemaKind kind;
-    int (*reload)(CommConfig*, int);
-  } kReloads[] = {{kSchemaCloud, cloudapi::ReloadCloudAccountMessages},
-                  {kSchemaDeviceManage, cloudapi::ReloadDeviceManageMessages},
-                  {kSchemaFindPwd, cloudapi::ReloadFindPasswordMessages}};
+  static_assert(sizeof kReloads / sizeof kReloads[0] == kSchemaCount, "one reload per schema");
   std::lock_guard<std::mutex> guard(lock_);
+  language_ = language;
   int result = 0;
-  for (const auto& r : kReloads) {
-    if (schemas_[r.kind] != nullptr && r.reload(schemas_[r.kind].get(), language) != 0) result = -1;
+  for (int s = 0; s < kSchemaCount; ++s) {
+    if (schemas_[s] != nullptr && kReloads[s] != nullptr && kReloads[s](schemas_[s].get(), language) != 0) result = -1;
   }
   return result;
 }

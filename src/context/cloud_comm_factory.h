@@ -2,7 +2,7 @@
 // classes that exist: the five cloud objects and the VMS object over the cloud
 // account schema, the device-management, order, account-recovery, alarm-message
 // and business-cloud objects over their own schemas (each loaded once, owned here;
-// the business cloud's messages in English until a language switch reloads them).
+// their messages in the language of the last switch, English before one).
 // Kinds whose classes have not joined yet stay absent. Used on the handler
 // thread, and on the GUI thread for a language switch (schemas_ under lock_);
 // outlives the objects it made.
@@ -35,4 +35,5 @@ class IPCCloudCommFactory : public IPCCommFactory {
   static int SchemaOf(IPCCommKind kind);  // a SchemaKind, or -1 for a kind without a class
   std::mutex lock_;
   std::unique_ptr<CommConfig> schemas_[kSchemaCount];  // under lock_; once loaded, kept until destruction
+  int32_t language_ = 0;                               // under lock_; the last switch's language
 };

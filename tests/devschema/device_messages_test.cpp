@@ -90,6 +90,17 @@ TEST(devschema_Messages, DeliveredTablesLoadWholeWithTheDictionary) {
   char text[COMM_MESSAGE_TEXT_LEN] = {};
   EXPECT_EQ(0, schema.GetPropertyErrorMessageInGroup(-4, "dev_alias", "sys", "system", text, sizeof text));
   EXPECT_STREQ("Bitte 1-31 Zeichen eingeben.", text);
+
+  // So is the Traditional Chinese block the shell's "ch" (index 12) reads.
+  EXPECT_GT(table.start[4], 0);
+  ASSERT_EQ(0, devicerequests::SelectDeviceMessages(&schema, table, 12));
+  schema.GetMessageCapacities(&success, &server, &property);
+  EXPECT_EQ(721, server);
+  EXPECT_EQ(43, property);
+  EXPECT_EQ("裝置處於出廠狀態", ServerText(schema, -40405, &level, &rc));
+  EXPECT_EQ("請求失敗（錯誤 -73309）。", ServerText(schema, -73309, &level, &rc));
+  EXPECT_EQ(0, schema.GetPropertyErrorMessageInGroup(-4, "dev_alias", "sys", "system", text, sizeof text));
+  EXPECT_STREQ("請輸入 1-31 個字元。", text);
 }
 
 TEST(devschema_Messages, LanguageIndexesReadTheirOwnBlocksNeverArabic) {

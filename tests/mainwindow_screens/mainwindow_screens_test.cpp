@@ -8,12 +8,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFrame>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <cstdlib>
 
 #include "mainwindow_screens/screens_support.h"
 #include "shell/QtLeakSuppressions.h"
@@ -29,6 +33,31 @@ using screens::LookFaults;
 
 QStringList Save(QWidget* window, const QString& name, const QString& language) {
   return screens::Shoot(window, name, language);
+}
+
+// How far a picture drawn in a page is from the SVG drawn at the page's own
+// scale (mean difference per colour channel, 0-255): 0 for a sharp picture, a
+// few units for a 1x picture stretched to a higher scale.
+double DistanceFromSharp(QWidget* page, QWidget* picture, const QString& svg) {
+  const qreal dpr = page->devicePixelRatioF();
+  const QImage shot = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage drawn = shot.copy(QRect(picture->mapTo(page, QPoint(0, 0)) * dpr, picture->size() * dpr));
+  QImage sharp(drawn.size(), QImage::Format_RGB32);
+  sharp.fill(drawn.pixel(0, 0));
+  sharp.setDevicePixelRatio(dpr);
+  {
+    QPainter p(&sharp);
+    QIcon(svg).paint(&p, QRect(QPoint(0, 0), picture->size()));
+  }
+  double sum = 0;
+  for (int y = 0; y < drawn.height(); ++y) {
+    for (int x = 0; x < drawn.width(); ++x) {
+      const QRgb a = drawn.pixel(x, y);
+      const QRgb b = sharp.pixel(x, y);
+      sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    }
+  }
+  return drawn.isNull() ? 255 : sum / (3.0 * drawn.width() * drawn.height());
 }
 
 class MainWindowLooks : public ::testing::TestWithParam<const char*> {};
@@ -71,6 +100,13 @@ TEST_P(MainWindowLooks, LoadingPageGaugesAndWelcomePage) {
       return;
     }
     welcomeFaults = Save(page, "welcome", language);
+    // The logo is as sharp as its SVG at this scale.
+    if (auto* logo = page->findChild<QFrame*>("frame")) {
+      const double distance = DistanceFromSharp(page, logo, ":/Wardline/Resources/OMNEL_VMS/OMNELVMSLog.svg");
+      if (distance > 1.5) welcomeFaults << QString("the welcome logo is blurred (%1)").arg(distance);
+    } else {
+      welcomeFaults << "the welcome page has no logo";
+    }
     page->close();
   });
   window.slotShowWelcomePageTimer();

@@ -1,4 +1,4 @@
-// Every window of the shell as a user meets it, in English and German: the
+// Every window of the shell as a user meets it, in English, German and Chinese: the
 // help menu, the tray menu, the system settings dialog, the device-search
 // dialog with both its pages, the four self-update pages and a toast. Each is
 // shot from the display under build/screens/ and checked as the main window
@@ -240,7 +240,9 @@ TEST_P(WindowLooks, ToastOverTheWindow) {
   EXPECT_EQ(Shoot(toast, "toast", language), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, WindowLooks, ::testing::Values("en", "de"));
+// German for its long words; Traditional Chinese ("ch") for its script, which
+// needs a font a plain system may lack.
+INSTANTIATE_TEST_SUITE_P(Languages, WindowLooks, ::testing::Values("en", "de", "ch"));
 
 // Every language the program carries: no window of the settings shows a raw key.
 TEST(EveryLanguage, SettingsWindowsShowNoRawKey) {

@@ -234,13 +234,13 @@ TEST_F(InstallerRun, setup_install_LanguageChangeRunsEveryCheckAgain) {
     selections.push_back(page->LanguageList()->currentIndex());
     languages.push_back(setup::GetInstallContext().CurrentLanguage);
     if (selections.size() == 1)
-      page->OnLanguageChanged(0);  // "English"
+      page->OnLanguageChanged(0);  // "English", from "Français" (position 2)
     else
       page->OnCancel();
   });
   setup::CInstallApp app;
   app.Run();
-  EXPECT_EQ(selections, (std::vector<int>{-1, 0}));
+  EXPECT_EQ(selections, (std::vector<int>{2, 0}));
   EXPECT_EQ(languages, (std::vector<uint16_t>{1036, 1033}));
   // The running program is asked about in both runs (it is not ours to stop).
   EXPECT_EQ(Shown(), (std::vector<int>{140, 140}));

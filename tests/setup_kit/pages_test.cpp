@@ -15,6 +15,7 @@
 #include "SetupKit/CHvEdit.h"
 #include "SetupKit/CHvProgressCtrl.h"
 #include "SetupKit/CHvStatic.h"
+#include "SetupKit/CMainDlg.h"
 #include "SetupKit/CMsgDlg.h"
 #include "SetupKit/CProgressDlg.h"
 #include "SetupKit/HvDraw.h"
@@ -26,13 +27,15 @@ TEST(setup_kit_Pages, MessageModesPlaceButtonsAndACloseReturnsCancel) {
     uint16_t lang;
     bool cancel_shown;
     const char* ok_text;
+    const char* cancel_text;
   };
   const Case cases[] = {
-      {0, 1033, true, "OK"},
-      {1, 1033, false, "OK"},
-      {2, 1033, true, "Upgrade"},
-      {2, 2052, true, "\xe5\x8d\x87\xe7\xba\xa7"},
-      {2, 1031, true, "Aktualisieren"},
+      {0, 1033, true, "OK", "Cancel"},
+      {1, 1033, false, "OK", "Cancel"},
+      {2, 1033, true, "Upgrade", "Cancel"},
+      {2, 2052, true, "\xe5\x8d\x87\xe7\xba\xa7", "\xe5\x8f\x96\xe6\xb6\x88"},
+      {2, 1031, true, "Aktualisieren", "Abbrechen"},
+      {0, 3079, true, "OK", "Abbrechen"},
   };
   for (const Case& c : cases) {
     setup::GetInstallContext().CurrentLanguage = c.lang;
@@ -45,6 +48,7 @@ TEST(setup_kit_Pages, MessageModesPlaceButtonsAndACloseReturnsCancel) {
     EXPECT_EQ(page.m_btnCancel->geometry(), QRect(388, 86, 89, 32)) << c.mode;
     EXPECT_EQ(page.m_btnCancel->isVisibleTo(&page), c.cancel_shown) << c.mode;
     EXPECT_EQ(page.m_btnOK->text(), QString::fromUtf8(c.ok_text)) << c.mode << " " << c.lang;
+    EXPECT_EQ(page.m_btnCancel->text(), QString::fromUtf8(c.cancel_text)) << c.mode << " " << c.lang;
   }
   setup::GetInstallContext().CurrentLanguage = 1033;
   setup::CMsgDlg page;
@@ -62,6 +66,26 @@ TEST(setup_kit_Pages, MessageModesPlaceButtonsAndACloseReturnsCancel) {
   ok.show();
   ok.m_btnOK->click();
   EXPECT_EQ(ok.result(), setup::kIdOk);
+}
+
+// The caption buttons' tips are in the page's language, as every other text.
+TEST(setup_kit_Pages, CaptionTipsFollowTheLanguage) {
+  struct Case {
+    uint16_t lang;
+    const char* close;
+    const char* minimize;
+  } cases[] = {
+      {1033, "Close", "Minimize"},
+      {3079, "Schlie\xc3\x9f" "en", "Minimieren"},
+      {1036, "Close", "Minimize"},  // no texts of its own: English
+  };
+  for (const Case& c : cases) {
+    setup::GetInstallContext().CurrentLanguage = c.lang;
+    setup::CMainDlg page;
+    EXPECT_EQ(page.m_btnClose->toolTip(), QString::fromUtf8(c.close)) << c.lang;
+    EXPECT_EQ(page.m_btnMinimize->toolTip(), QString::fromUtf8(c.minimize)) << c.lang;
+  }
+  setup::GetInstallContext().CurrentLanguage = 1033;
 }
 
 TEST(setup_kit_Pages, ProgressPageFollowsAWorker) {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -57,6 +58,21 @@ QStringList PageFaults(QWidget* page, const QString& name) {
       if (button->m_bImageMode && button->m_pImages[1].isNull()) faults << id + " shows no glyph";
       if (!button->m_bImageMode && button->fontMetrics().horizontalAdvance(button->text()) > button->width())
         faults << id + " cut: " + button->text();
+    }
+  }
+  // A text keeps a clear gap to every picture of the page.
+  const int kGapPx = 8;
+  const QList<CHvStatic*> statics = page->findChildren<CHvStatic*>();
+  for (CHvStatic* text : statics) {
+    if (text->isHidden() || text->m_bImage || text->m_strText.isEmpty() || text->window() != page) continue;
+    const QRect drawn = QFontMetrics(text->font())
+                            .boundingRect(text->rect(), text->TextFlags(), text->m_strText)
+                            .translated(text->mapTo(page, QPoint(0, 0)));
+    for (CHvStatic* picture : statics) {
+      if (picture->isHidden() || !picture->m_bImage || picture->window() != page) continue;
+      const QRect shown(picture->mapTo(page, QPoint(0, 0)), picture->size());
+      if (drawn.intersects(shown.adjusted(-kGapPx, -kGapPx, kGapPx, kGapPx)))
+        faults << name + " text touches a picture: " + text->m_strText.left(30);
     }
   }
   return faults;

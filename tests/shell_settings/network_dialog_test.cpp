@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <memory>
 
 #include "fake_settings_context.h"
@@ -105,6 +106,35 @@ TEST_F(NetworkDialog, AnotherRequestIdChangesNothing) {
   EXPECT_EQ(dialog->height(), 223);
   Answer(id, 0);  // the same answer with the right id does act
   EXPECT_EQ(dialog->height(), 429);
+}
+
+// The add button stands right under the last range row whatever the number of
+// rows: the scroll area's spare height lies below it, never between.
+TEST_F(NetworkDialog, TheAddButtonFollowsTheLastRowWithNoGap) {
+  OpenWith(false, {kA1}, {kA2});
+  QPushButton* add = button("btnIPSecAddMoreAddress");
+  for (int rows = 1; rows <= 4; ++rows) {
+    SCOPED_TRACE(rows);
+    if (rows > 1) add->click();
+    QWidget* last = dialog->addedRows().isEmpty() ? static_cast<QWidget*>(dialog->firstRow())
+                                                  : static_cast<QWidget*>(dialog->addedRows().last());
+    // A new row shows on a queued call, then the layouts settle on their posted
+    // requests, the scroll area's content last.
+    QWidget* content = dialog->findChild<QWidget*>("scrollAreaWidgetContents");
+    QWidget* holder = dialog->findChild<QWidget*>("IPSecGatewayWidget");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return last->isVisible() && holder->sizeHint().height() == (rows - 1) * last->height() &&
+                 holder->height() >= holder->sizeHint().height() &&
+                 content->height() >= content->minimumSizeHint().height();
+        },
+        5000));
+    const int lastBottom = last->mapTo(dialog.get(), QPoint(0, last->height())).y();
+    const int addTop = add->parentWidget()->mapTo(dialog.get(), QPoint(0, 0)).y();
+    EXPECT_GE(addTop, lastBottom);
+    EXPECT_LE(addTop - lastBottom, 4);
+    EXPECT_TRUE(add->isVisible());
+  }
 }
 
 TEST_F(NetworkDialog, AddStopsAt99RowsAndDeleteRenumbers) {

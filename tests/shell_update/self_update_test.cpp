@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,14 +30,6 @@
 #include "widgets/HvWarningDialog.h"
 
 int main(int argc, char** argv) { return testsupport::RunQtTests(argc, argv); }
-
-class OpenCatcher : public QObject {
-  Q_OBJECT
- public:
-  std::vector<QUrl> opened;
- public slots:
-  void open(const QUrl& url) { opened.push_back(url); }
-};
 
 namespace {
 
@@ -122,7 +113,8 @@ struct Harness {
   bool frontEndShown = true;
   std::vector<QString> pages;
   std::function<int(HvTitleStyleDialog*)> react;
-  OpenCatcher catcher;
+  std::vector<QString> started;  // installers the controller started
+  bool startWorks = true;
   std::unique_ptr<SelfUpdateController> c;
 
   Harness() {
@@ -146,9 +138,11 @@ struct Harness {
       pages.push_back(pageOf(d));
       return react ? react(d) : 0;
     });
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    c->setInstallerStarter([this](const QString& path) {
+      started.push_back(path);
+      return startWorks;
+    });
   }
-  ~Harness() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
   void check(int result, int stash = 0, long long cloud = 0) {
     c->slotCheckNewestAppVersion();
@@ -358,7 +352,7 @@ TEST(SelfUpdateDownload, ProgressMovesBarAndTrayTextAndAnOptionalUpdateInstallsO
     if (result == nullptr) return 0;
     EXPECT_EQ(result->resultCode(), 0);
     EXPECT_TRUE(result->leftButton()->isHidden());
-    EXPECT_TRUE(h.catcher.opened.empty());  // nothing opens before the click
+    EXPECT_TRUE(h.started.empty());  // nothing opens before the click
     result->rightButton()->click();
     installed = true;
     return 0;
@@ -368,8 +362,8 @@ TEST(SelfUpdateDownload, ProgressMovesBarAndTrayTextAndAnOptionalUpdateInstallsO
   EXPECT_EQ(h.c->state(), SelfUpdateController::kDownloadEnded);
   EXPECT_EQ(h.ctx.record.fileName, h.ctx.downloadedName);
   EXPECT_EQ(h.ctx.record.versionCode, 12);
-  ASSERT_EQ(h.catcher.opened.size(), 1u);
-  EXPECT_EQ(h.catcher.opened[0], QUrl::fromLocalFile(QDir(h.dir.path()).filePath("updates/" + h.ctx.downloadedName)));
+  ASSERT_EQ(h.started.size(), 1u);
+  EXPECT_EQ(h.started[0], QDir(h.dir.path()).filePath("updates/" + h.ctx.downloadedName));
   EXPECT_EQ(h.quits, 1);
   // The tray entry leaves with the next page.
   EXPECT_FALSE(h.tray->actions().contains(h.c->downloadProgressAction()));
@@ -390,7 +384,7 @@ TEST(SelfUpdateDownload, AForcedUpdateInstallsAtOnce) {
   h.writeInstaller(h.ctx.downloadedName);
   h.download(kUpdateMsgFinished, 0);
   EXPECT_EQ(h.pages.size(), 2u);  // no result page
-  EXPECT_EQ(h.catcher.opened.size(), 1u);
+  EXPECT_EQ(h.started.size(), 1u);
   EXPECT_GE(h.quits, 1);
 }
 
@@ -444,8 +438,57 @@ TEST(SelfUpdateInstall, AMissingInstallerShowsTheWarningAndRetryShowsTheHelpMenu
     EXPECT_EQ(h.pages, std::vector<QString>{"warning"});
     EXPECT_EQ(h.helpMenus, k.helpMenus);
     EXPECT_EQ(h.quits, k.quits);
-    EXPECT_TRUE(h.catcher.opened.empty());
+    EXPECT_TRUE(h.started.empty());
   }
+}
+
+TEST(SelfUpdateInstall, AnInstallerThatDoesNotStartKeepsTheProgramAndWarns) {
+  for (const int level : {kUpgradeLevelOptional, kUpgradeLevelForced}) {
+    SCOPED_TRACE(level);
+    Harness h;
+    h.ctx.info.upgradeLevel = level;
+    const QString path = h.writeInstaller("Setup-1.2.0.run");
+    h.ctx.record = {12, QStringLiteral("Setup-1.2.0.run"), QString()};
+    h.startWorks = false;
+    h.react = [](HvTitleStyleDialog*) { return 1; };  // "Download again"
+    h.c->slotExcuteNewestAppVersionInstall();
+    EXPECT_EQ(h.started, std::vector<QString>{path});
+    EXPECT_EQ(h.pages, std::vector<QString>{"warning"});
+    EXPECT_EQ(h.quits, 0);
+    EXPECT_EQ(h.helpMenus, 1);
+  }
+}
+
+// The real start: the stored file is made executable and runs as its own
+// process; a file that is no program is refused and the program stays.
+TEST(SelfUpdateInstall, TheInstallerRunsAsItsOwnProcess) {
+  QTemporaryDir dir;
+  const QString marker = QDir(dir.path()).filePath("ran");
+  const QString script = QDir(dir.path()).filePath("Setup-1.2.0.run");
+  {
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\necho \"$PWD\" > " + QFile::encodeName(marker) + ".tmp && mv " + QFile::encodeName(marker) +
+            ".tmp " + QFile::encodeName(marker) + "\n");
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);  // as the download stores it
+  }
+  ASSERT_TRUE(startInstallerProcess(script));
+  EXPECT_TRUE(QFileInfo(script).permissions() & QFile::ExeOwner);
+  EXPECT_FALSE(QFileInfo(script).permissions() & (QFile::ExeGroup | QFile::ExeOther | QFile::WriteOther));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marker); }, 10000));
+  QFile out(marker);
+  ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+  EXPECT_EQ(out.readAll().trimmed(), QFile::encodeName(QFileInfo(dir.path()).canonicalFilePath()));
+
+  const QString notAProgram = QDir(dir.path()).filePath("Setup-1.2.1.run");
+  {
+    QFile f(notAProgram);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("installer body");
+  }
+  EXPECT_FALSE(startInstallerProcess(notAProgram));
+  EXPECT_FALSE(startInstallerProcess(QDir(dir.path()).filePath("missing.run")));
+  EXPECT_FALSE(startInstallerProcess(QString()));
 }
 
 TEST(SelfUpdateRefusal, BadDownloadsOpenNothing) {
@@ -464,7 +507,7 @@ TEST(SelfUpdateRefusal, BadDownloadsOpenNothing) {
     h.download(kUpdateMsgFailed, kUpdateDigestMismatch, 5);
     EXPECT_EQ(shown, "Upgrade file MD5 check failed. Failed to download.");
     EXPECT_EQ(h.ctx.recordWrites, 0);
-    EXPECT_TRUE(h.catcher.opened.empty());
+    EXPECT_TRUE(h.started.empty());
   }
   // A URL other than https, or whose installer name is not safe as it stands, is never posted.
   for (const char* url : {"http://updates.example.invalid/Setup.run", "ftp://x/Setup.run", "Setup.run", "",
@@ -500,7 +543,7 @@ TEST(SelfUpdateRefusal, BadDownloadsOpenNothing) {
     h.download(kUpdateMsgFinished, 0);
     EXPECT_EQ(code, kUpdateDownloadError);
     EXPECT_EQ(h.ctx.recordWrites, 0);
-    EXPECT_TRUE(h.catcher.opened.empty());
+    EXPECT_TRUE(h.started.empty());
   }
 }
 
@@ -511,8 +554,8 @@ TEST(SelfUpdateRefusal, InstallChecksTheStoredNameAndDigestAgain) {
   good.ctx.record = {12, QStringLiteral("Setup-1.2.0.run"),
                      QStringLiteral("BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD")};
   good.c->slotExcuteNewestAppVersionInstall();
-  ASSERT_EQ(good.catcher.opened.size(), 1u);
-  EXPECT_EQ(good.catcher.opened[0], QUrl::fromLocalFile(path));
+  ASSERT_EQ(good.started.size(), 1u);
+  EXPECT_EQ(good.started[0], path);
 
   struct Case {
     const char* name;
@@ -531,7 +574,7 @@ TEST(SelfUpdateRefusal, InstallChecksTheStoredNameAndDigestAgain) {
     h.ctx.record = k.record;
     h.react = [](HvTitleStyleDialog*) { return 0; };
     h.c->slotExcuteNewestAppVersionInstall();
-    EXPECT_TRUE(h.catcher.opened.empty());
+    EXPECT_TRUE(h.started.empty());
     EXPECT_EQ(h.pages, std::vector<QString>{"warning"});
   }
 }
@@ -616,4 +659,3 @@ TEST(SelfUpdatePages, ResultPageButtonsFollowTheCode) {
 
 }  // namespace
 
-#include "self_update_test.moc"

@@ -121,10 +121,9 @@ void CInstallDlg::SetupUi() {
        {static_cast<QWidget*>(folder_label_), static_cast<QWidget*>(folder_), static_cast<QWidget*>(browse_)})
     w->raise();
 
-  // One entry; the position table still decides the selection.
-  language_->addItem(QStringLiteral("English"));
-  const int position = LanguagePosition(GetInstallContext().CurrentLanguage);
-  language_->setCurrentIndex(position < language_->count() ? position : -1);
+  // Every language of the position table, each named in its own language.
+  for (int i = 0; i < LanguageCount(); ++i) language_->addItem(QString::fromUtf8(LanguageNameAtPosition(i)));
+  language_->setCurrentIndex(LanguagePosition(GetInstallContext().CurrentLanguage));
 
   connect(install_, &QAbstractButton::clicked, this, &CInstallDlg::OnInstallClicked);
   connect(browse_, &QAbstractButton::clicked, this, &CInstallDlg::OnBrowseClicked);

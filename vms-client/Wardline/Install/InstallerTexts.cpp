@@ -37,6 +37,14 @@ const ProgressTexts kProgressZh = {
 
 const uint16_t kPositions[] = {1033, 1046, 1036, 3079, 1040, 1041, 1042, 2058, 2070, 1049, 3082, 1054,
                                3076, 1055, 1066, 1058, 1038, 1051, 1026, 1029, 1045, 2074, 1048};
+constexpr int kPositionCount = static_cast<int>(sizeof kPositions / sizeof kPositions[0]);
+// In kPositions' order.
+const char* const kNames[] = {
+    "English", "Português (Brasil)", "Français", "Deutsch", "Italiano", "日本語", "한국어", "Español (México)",
+    "Português", "Русский", "Español", "ไทย", "中文（繁體）", "Türkçe", "Tiếng Việt", "Українська", "Magyar",
+    "Slovenčina", "Български", "Čeština", "Polski", "Srpski", "Română",
+};
+static_assert(sizeof kNames / sizeof kNames[0] == sizeof kPositions / sizeof kPositions[0], "a name per position");
 
 }  // namespace
 
@@ -56,6 +64,12 @@ int LanguagePosition(uint16_t langid) {
   for (int i = 0; i < static_cast<int>(sizeof kPositions / sizeof kPositions[0]); ++i)
     if (kPositions[i] == langid) return i;
   return 0;
+}
+
+int LanguageCount() { return kPositionCount; }
+
+const char* LanguageNameAtPosition(int position) {
+  return position >= 0 && position < kPositionCount ? kNames[position] : nullptr;
 }
 
 uint16_t LanguageAtPosition(int position) {

@@ -25,8 +25,12 @@ struct ProgressTexts {
 
 const OptionsTexts& OptionsTextsFor(uint16_t langid);
 const ProgressTexts& ProgressTextsFor(uint16_t langid);
-// The language list's position table, both ways.
+// The language list's position table, both ways, and its length.
 int LanguagePosition(uint16_t langid);
 uint16_t LanguageAtPosition(int position);
+int LanguageCount();
+// The list's entry at a position: the language's name in that language
+// ("Deutsch", "日本語"), so a user finds their own; null outside the list.
+const char* LanguageNameAtPosition(int position);
 
 }  // namespace setup

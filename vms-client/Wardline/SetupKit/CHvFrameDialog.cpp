@@ -3,6 +3,7 @@
 #include <QScreen>
 
 #include "SetupKit/HvDraw.h"
+#include "SetupKit/SetupStrings.h"
 #include "SetupKit/SetupUtils.h"
 
 namespace setup {
@@ -26,10 +27,10 @@ void CHvFrameDialog::CreateCaptionButtons(const int close_images[4], const int m
     b->raise();
     return b;
   };
-  m_btnClose = make(close_images, 100, QRect(width() - 38, 6, 28, 20), tr("Close"));
+  m_btnClose = make(close_images, 100, QRect(width() - 38, 6, 28, 20), LoadSetupString(kSetupTextClose));
   connect(m_btnClose, &QAbstractButton::clicked, this, [this] { OnCancel(); });
   // Left of the visible area until the page places it.
-  m_btnMinimize = make(minimize_images, 105, QRect(-38, 0, 28, 20), tr("Minimize"));
+  m_btnMinimize = make(minimize_images, 105, QRect(-38, 0, 28, 20), LoadSetupString(kSetupTextMinimize));
   connect(m_btnMinimize, &QAbstractButton::clicked, this, [this] { showMinimized(); });
 }
 

@@ -49,8 +49,8 @@ void CMsgDlg::SetupUi() {
                                          face,
                                          0,
                                          15});
-  m_btnOK->SetButtonText(tr("OK"));
-  m_btnCancel->SetButtonText(tr("Cancel"));
+  m_btnOK->SetButtonText(LoadSetupString(kSetupTextOk));
+  m_btnCancel->SetButtonText(LoadSetupString(kSetupTextCancel));
   if (m_nMode == 0 || m_nMode == 1 || m_nMode == 2) {
     m_btnOK->MoveButton(487, 86, 89, 32);
     m_btnCancel->MoveButton(388, 86, 89, 32);

@@ -6,6 +6,8 @@
 #include <QRegion>
 #include <QThread>
 
+#include "SetupKit/SetupStrings.h"
+
 namespace setup {
 
 namespace {
@@ -47,7 +49,7 @@ void CWaitDlg::SetupUi() {
   text_->setStyleSheet(QStringLiteral("color: rgb(77,77,77); background: #FFFFFF;"));
 }
 
-void CWaitDlg::RetranslateUi() { text_->setText(tr("Preparing for installation... Please wait.")); }
+void CWaitDlg::RetranslateUi() { text_->setText(LoadSetupString(kSetupTextPreparing)); }
 
 void CWaitDlg::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);

@@ -9,6 +9,16 @@
 
 namespace setup {
 
+// Texts of the kit's own controls (the message page's buttons, the caption
+// buttons' tips, the font-wait page); ids of ours, outside the installer's table.
+enum SetupKitText {
+  kSetupTextOk = 9001,
+  kSetupTextCancel = 9002,
+  kSetupTextClose = 9003,
+  kSetupTextMinimize = 9004,
+  kSetupTextPreparing = 9005,
+};
+
 QString LoadSetupString(int id, uint16_t langid);
 // The same in the context's current language.
 QString LoadSetupString(int id);

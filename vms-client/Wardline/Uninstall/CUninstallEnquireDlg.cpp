@@ -19,7 +19,9 @@ CUninstallEnquireDlg::CUninstallEnquireDlg(QWidget* parent) : CMainDlg(parent) {
   warning_->SubclassDlgItemWithStyle(1005, this, {0xA09E9C, 0xFFFFFF, 18, face, 0x220});
   warning_->m_bFillBackground = false;
   warning_->setGeometry(160, 265, 500, 50);
-  warning_->SetFitRoom(QRect(60, 250, 700, 116));  // the whole question, above the buttons
+  // The whole question between the picture (bottom at 245) and the buttons (top
+  // at 372), a clear gap from each: a longer text grows downwards, not into the picture.
+  warning_->SetFitRoom(QRect(60, 261, 700, 101));
   uninstall_ = new CHvButton(this);
   uninstall_->SubclassDlgItemWithStyle(1002, this,
                                        {{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},

@@ -88,7 +88,10 @@ void AccountWelcomePageWidget::setupUi() {
   frame->setFixedSize(200, 38);
   frame->setFrameShape(QFrame::StyledPanel);
   frame->setFrameShadow(QFrame::Raised);
-  frame->setStyleSheet(QStringLiteral("border-image: url(:/Wardline/Resources/OMNEL_VMS/OMNELVMSLog.svg);"));
+  // "image" renders the SVG at the screen's scale; a border-image would be a
+  // 1x picture stretched (blurred at 200 %).
+  frame->setStyleSheet(
+      QStringLiteral("QFrame#frame { image: url(:/Wardline/Resources/OMNEL_VMS/OMNELVMSLog.svg); border: none; }"));
   logoRow->addWidget(frame);
   logoRow->addItem(hStretch());
   column->addLayout(logoRow);

@@ -87,9 +87,8 @@ void HvComboInputIpLineEdit::setupUi() {
   btnClose->setCursor(Qt::PointingHandCursor);
   btnClose->setFocusPolicy(Qt::NoFocus);
   btnClose->setStyleSheet(QStringLiteral(
-      "QPushButton\n{\n    border-image: url(:/Wardline/Resources/OMNEL_VMS/deleteDownload20Normal.svg);\n}\n\n"
-      "QPushButton:hover\n{\n    border-image: url(:/Wardline/Resources/OMNEL_VMS/deleteDownload20Normal.svg);\n}\n\n"
-      "QPushButton\n{\n    border-image: url(:/Wardline/Resources/OMNEL_VMS/deleteDownload20Normal.svg);\n}"));
+      "QPushButton { image: url(:/Wardline/Resources/OMNEL_VMS/deleteDownload20Normal.svg); border: none;"
+      " background: transparent; padding: 0px; }"));
   row->addWidget(btnClose);
   row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
   column->addWidget(editorRow);

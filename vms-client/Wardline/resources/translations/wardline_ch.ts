@@ -287,6 +287,10 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation>程式正在執行中。</translation>
     </message>
     <message>
+        <source>IPCAPP_PORT_IN_USE_FMT</source>
+        <translation>連接埠 %1 已被佔用！請關閉該連接埠後再重新啟動。</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>系統設定</translation>
     </message>

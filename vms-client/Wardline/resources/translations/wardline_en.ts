@@ -287,6 +287,10 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation>The program is running.</translation>
     </message>
     <message>
+        <source>IPCAPP_PORT_IN_USE_FMT</source>
+        <translation>Port %1 has been used! Please close the port and restart later.</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>System Settings</translation>
     </message>

@@ -287,6 +287,10 @@ Melden Sie sich mit Ihrer Halvern ID (E-Mail) an, um Ihre Geräte aus der Ferne 
         <translation>Das Programm läuft bereits.</translation>
     </message>
     <message>
+        <source>IPCAPP_PORT_IN_USE_FMT</source>
+        <translation>Port %1 wird bereits verwendet! Bitte geben Sie den Port frei und starten Sie später neu.</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>Systemeinstellungen</translation>
     </message>

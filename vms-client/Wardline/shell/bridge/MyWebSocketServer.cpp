@@ -54,14 +54,12 @@ MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusT
   closing_ = false;
   // Loopback only: nothing on the network may act as the front end.
   if (tcp_->listen(QHostAddress::LocalHost, port)) {
-    hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "QWebServer started on port\n");
+    hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "bridge:: listening on port %d\n", static_cast<int>(port));
   } else {
     // Queued: the main window connects its notice after construction.
-    const QString text =
-        QString("Failed to start QWebServer on port %1, please close the port and restart again.").arg(port);
     QMetaObject::invokeMethod(
-        this, [this, port, text]() { emit signalPortBusy(port, text); }, Qt::QueuedConnection);
-    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Failed to start QWebServer \n");
+        this, [this, port]() { emit signalPortBusy(port); }, Qt::QueuedConnection);
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "bridge:: listening on port %d failed\n", static_cast<int>(port));
   }
   restart_.setSingleShot(true);
   connect(&restart_, &QTimer::timeout, this, &MyWebSocketServer::signalRestartCEF);

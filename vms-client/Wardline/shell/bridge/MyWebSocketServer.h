@@ -80,7 +80,7 @@ class MyWebSocketServer : public QObject {
   void signalShowCEF(int page);
   void signalDownloadSuccess();
   void signalStartServerFailed();
-  void signalPortBusy(int port, QString text);
+  void signalPortBusy(int port);
 
  public slots:
   void onNewConnection();

@@ -347,15 +347,15 @@ void Wardline::showEvent(QShowEvent* event) {
     // A busy port is told once, on the first show, not again at every show.
     if (session != nullptr) {
       const int ports = session->portCheckResult();
-      showPortBusyNotice(busyPortNumber(ports), QString::fromLatin1(portBusyText(ports)));
+      showPortBusyNotice(busyPortNumber(ports));
     }
   }
 }
 
-void Wardline::showPortBusyNotice(int port, const QString& text) {
+void Wardline::showPortBusyNotice(int port) {
   if (port == 0 || notifiedBusyPorts.contains(port)) return;
   notifiedBusyPorts.insert(port);
-  showToast(text, kPortNoticeMs);
+  showToast(IPCStringConstant::tr(IPCStringConstant::IPCAPP_PORT_IN_USE_FMT).arg(port), kPortNoticeMs);
 }
 
 void Wardline::hideEvent(QHideEvent* event) { QMainWindow::hideEvent(event); }

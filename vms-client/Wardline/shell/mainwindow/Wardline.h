@@ -112,9 +112,9 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   // version, 1 open source licenses).
   void slotHelpButtonClick();
   void slotHelpServiceChangeChecked(int index);
-  // A local port another program holds: its text is toasted once per port
-  // (nothing for 0), not again at every show.
-  void showPortBusyNotice(int port, const QString& text);
+  // A local port another program holds: told once per port in the user's
+  // language, whoever found it busy (nothing for 0), not again at every show.
+  void showPortBusyNotice(int port);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -41,16 +41,3 @@ int busyPortNumber(int result) {
       return 0;
   }
 }
-
-const char* portBusyText(int result) {
-  switch (result) {
-    case kPort7568Busy:
-      return "Port 7568 has been used! Please close the port and restart later.";
-    case kPort8100Busy:
-      return "Port 8100 has been used! Please close the port and restart later.";
-    case kPort8101Busy:
-      return "Port 8101 has been used! Please close the port and restart later.";
-    default:
-      return "";
-  }
-}

@@ -13,6 +13,5 @@ enum PortCheckResult {
 // Listens on each port in turn and closes again; the first busy port's result.
 int probeLocalPorts();
 // The port number of a busy port's result; 0 for kPortsFree or an unknown value.
+// The main window tells it with the translated IPCAPP_PORT_IN_USE_FMT.
 int busyPortNumber(int result);
-// The toast text of a busy port's result; empty for kPortsFree or an unknown value.
-const char* portBusyText(int result);

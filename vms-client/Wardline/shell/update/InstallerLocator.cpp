@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/process_spawn.h"
+#include "platform/result.h"
+#include "util/hvwlog.h"
+
 bool isSafeInstallerName(const QString& name) {
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
   if (name.size() > 255) return false;
@@ -43,4 +47,22 @@ QString findDownloadedInstaller(const QString& data_folder, const DownloadedInst
   const QFileInfo info(path);
   if (info.isSymLink() || !info.isFile()) return QString();
   return info.absoluteFilePath();
+}
+
+bool startInstallerProcess(const QString& path) {
+  const QFileInfo info(path);
+  if (path.isEmpty() || info.isSymLink() || !info.isFile()) return false;
+  if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_LIFECYCLE, "installer could not be made executable\n");
+    return false;
+  }
+  const QByteArray program = QFile::encodeName(info.absoluteFilePath());
+  const QByteArray folder = QFile::encodeName(info.absolutePath());
+  int32_t pid = 0;
+  if (plat::process_spawn(program.constData(), nullptr, folder.constData(), &pid) != HV_PLAT_OK) {
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_LIFECYCLE, "installer could not be started\n");
+    return false;
+  }
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_LIFECYCLE, "installer started as process %d\n", static_cast<int>(pid));
+  return true;
 }

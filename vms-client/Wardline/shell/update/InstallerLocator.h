@@ -1,4 +1,4 @@
-// Where the downloaded installer lies: a folder of its own in the data folder,
+// Where the downloaded installer lies, and how it is started: a folder of its own in the data folder,
 // "updates/" (0700), that holds nothing else, so no name a version reply gives
 // can reach a file the program keeps (dev.db, deployment.ini, ...). Its stored
 // name is checked again before it is joined to that folder. Stateless.
@@ -20,3 +20,8 @@ QString makeInstallerFolder(const QString& data_folder);
 // name is safe and a regular file of that name is in the installer folder; else empty.
 QString findDownloadedInstaller(const QString& data_folder, const DownloadedInstallerRecord& stored,
                                 int32_t newest_code);
+
+// Starts the installer at path as a process of its own (its own process group,
+// no shell between): the owner-only executable bit is set first, since the
+// download stored it 0600. False when it cannot be made executable or started.
+bool startInstallerProcess(const QString& path);

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -23,14 +22,18 @@
 namespace {
 constexpr int kLogModule = HVLOG_MODULE_ENGINE;
 constexpr int kIconHidden = 3;
+// "image", as the help button's own glyph: it replaces that glyph (a border-image
+// would lie under it) and is drawn at the screen's scale.
 const char kBadgeStyle[] =
-    "QPushButton{border-image: url(:/Wardline/Resources/OMNEL_VMS/upgradeNeededNormal.svg);}"
-    "QPushButton:hover{border-image: url(:/Wardline/Resources/OMNEL_VMS/upgradeNeededHover.svg);}"
-    "QPushButton:pressed{border-image: url(:/Wardline/Resources/OMNEL_VMS/upgradeNeededPress.svg);}";
+    "QPushButton{image: url(:/Wardline/Resources/OMNEL_VMS/upgradeNeededNormal.svg);}"
+    "QPushButton:hover{image: url(:/Wardline/Resources/OMNEL_VMS/upgradeNeededHover.svg);}"
+    "QPushButton:pressed{image: url(:/Wardline/Resources/OMNEL_VMS/upgradeNeededPress.svg);}";
+// "image: none": the dialog's close glyph comes from the program's style sheet
+// as an image and would otherwise be drawn over the minimise glyph.
 const char kMinimiseStyle[] =
-    "QPushButton{border-image: url(:/Wardline/Resources/statusbar_min_normal.png);}"
-    "QPushButton:hover{border-image: url(:/Wardline/Resources/statusbar_min_hover.png);}"
-    "QPushButton:pressed{border-image: url(:/Wardline/Resources/statusbar_min_press.png);}";
+    "QPushButton{border-image: url(:/Wardline/Resources/statusbar_min_normal.png); image: none;}"
+    "QPushButton:hover{border-image: url(:/Wardline/Resources/statusbar_min_hover.png); image: none;}"
+    "QPushButton:pressed{border-image: url(:/Wardline/Resources/statusbar_min_press.png); image: none;}";
 
 QString text(const char* key) { return IPCStringConstant::tr(key); }
 
@@ -55,6 +58,7 @@ SelfUpdateController::SelfUpdateController(UpdateContext* context, const Host& h
       dialog_(new HvTitleStyleDialog(host.window)),
       downloadProgressAction_(new QAction(this)) {
   runner_ = [](HvTitleStyleDialog* d) { return d->exec(); };
+  starter_ = startInstallerProcess;
   dialog_->hide();
 }
 
@@ -217,9 +221,10 @@ void SelfUpdateController::slotExcuteNewestAppVersionInstall() {
     hvwlog_print(kLogModule, HVLOG_LIFECYCLE, "stored installer no longer matches its digest\n");
     path.clear();
   }
-  if (!path.isEmpty()) {
+  // The program quits only once the installer runs: a start that fails keeps
+  // it and shows the warning below.
+  if (!path.isEmpty() && starter_(path)) {
     quitProgram();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     return;
   }
   HvWarningDialog box(host_.window, kIconHidden, true);

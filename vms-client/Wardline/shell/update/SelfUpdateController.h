@@ -1,6 +1,7 @@
 // The main window's self-update: asks the context for the newest version, badges
 // the help button and offers the update, downloads the installer into the data
-// folder and opens it (after the download's checks passed) as the program quits.
+// folder and starts it as a process of its own (after the download's checks
+// passed, and checked again) before the program quits.
 // One page at a time in a title-style dialog. GUI thread only; the context's
 // answers come as event-bus messages matched by request id. Owns its dialogs
 // (children of the host window) and the tray menu's progress entry.
@@ -39,11 +40,14 @@ class SelfUpdateController : public QObject {
   };
   // Runs one page's dialog modally and gives its closing code.
   using DialogRunner = std::function<int(HvTitleStyleDialog*)>;
+  // Starts the checked installer as a process of its own; false when it did not start.
+  using InstallerStarter = std::function<bool(const QString&)>;
 
   SelfUpdateController(UpdateContext* context, const Host& host, QObject* parent = nullptr);
   ~SelfUpdateController() override;
 
   void setDialogRunner(DialogRunner runner) { runner_ = std::move(runner); }
+  void setInstallerStarter(InstallerStarter starter) { starter_ = std::move(starter); }
   int state() const { return state_; }
   int32_t checkRequestId() const { return checkRequestId_; }
   int32_t downloadRequestId() const { return downloadRequestId_; }
@@ -85,6 +89,7 @@ class SelfUpdateController : public QObject {
   UpdateContext* context_;
   Host host_;
   DialogRunner runner_;
+  InstallerStarter starter_;
   int state_ = kIdle;
   int32_t checkRequestId_ = 0;
   int32_t downloadRequestId_ = 0;
