@@ -168,10 +168,10 @@ void IPCAPPONBOARDLOGINTASK::OnResponse(int32_t step) {
 void IPCAPPONBOARDLOGINTASK::ReadModuleSpec() {
   char cpe_version[sizeof(ModuleSpec::cpe_version)] = {};
   const int rc = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-    ModuleSpec* spec = device->GetModuleSpec(-1);
-    if (spec == nullptr) return -1;
-    const int r = comm->OnGetModuleSpec(comm_id_, spec, "module_spec", -1, 1);
-    str_copy_field(cpe_version, spec->cpe_version);
+    ModuleSpec* modules = device->GetModuleSpec(-1);
+    if (modules == nullptr) return -1;
+    const int r = comm->OnGetModuleSpec(comm_id_, modules, "module_spec", -1, 1);
+    str_copy_field(cpe_version, modules->cpe_version);
     return r;
   });
   const int32_t version = VersionNumber(cpe_version);

@@ -559,10 +559,15 @@ std::string DeviceStandin::Answer(const std::string& method, const std::string& 
 }
 
 bool DeviceStandin::WaitForBody(const std::string& text, std::chrono::milliseconds timeout) {
+  return WaitForBodyCount(text, 1, timeout);
+}
+
+bool DeviceStandin::WaitForBodyCount(const std::string& text, size_t n, std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mu_);
   return request_came_.wait_for(lock, timeout, [&] {
+    size_t seen = 0;
     for (const DeviceRequest& r : requests_)
-      if (r.body.find(text) != std::string::npos) return true;
+      if (r.body.find(text) != std::string::npos && ++seen >= n) return true;
     return false;
   });
 }

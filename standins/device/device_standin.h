@@ -140,6 +140,8 @@ class DeviceStandin {
   // Waits until a request whose body holds text has come (false after the
   // timeout): tests wait on the request itself, not on time.
   bool WaitForBody(const std::string& text, std::chrono::milliseconds timeout);
+  // The same for at least n such requests.
+  bool WaitForBodyCount(const std::string& text, size_t n, std::chrono::milliseconds timeout);
 
   // The JSON reply to one device request (what the HTTP front sends; the cloud
   // stand-in relays through it with relayed = true, which needs no session).

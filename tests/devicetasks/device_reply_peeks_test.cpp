@@ -140,7 +140,7 @@ TEST_F(device_peeks_replies, EachPeekStoresItsReplyIntoTheModel) {
        [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetVideoCapability(q, t); },
        [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) {
          // A third record left from before is emptied: the reply carries none.
-         std::strcpy(d->GetAvCapability3()->resolutions[0], "old");
+         str_copy_field(d->GetAvCapability3()->resolutions[0], "old");
          return x->PeekVideoCapability(e, d, id);
        },
        [](IPCDevice* d) {

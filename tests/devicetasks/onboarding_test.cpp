@@ -22,6 +22,7 @@
 #include "devicemodel/onboard_context.h"
 #include "util/bounded_copy.h"
 #include "util/encoding.h"
+#include "util/num_parse.h"
 #include "util/rsa_util.h"
 #include "support/wait_for.h"
 
@@ -95,12 +96,7 @@ class OnboardRig : public DeviceTaskRig {
   }
   // Waits (up to a minute) until s got at least n requests holding text.
   static bool WaitCount(standin::DeviceStandin* s, const std::string& text, size_t n) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Count(s, text) < n) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return s->WaitForBodyCount(text, n, std::chrono::seconds(60));
   }
 
   // The task's final result message (its progress records skipped).
@@ -196,8 +192,9 @@ TEST_F(onboarding, CameraScanKeepsTheFirst64RowsSortedByStrength) {
   const std::vector<HvWOnboardWifiInfo> list = Scanned();
   ASSERT_EQ(64u, list.size());
   for (size_t i = 0; i < list.size(); ++i) {
-    int row = 0;
-    ASSERT_EQ(1, sscanf(list[i].ssid, "net%d", &row)) << list[i].ssid;
+    int32_t row = 0;
+    ASSERT_EQ(0, std::strncmp(list[i].ssid, "net", 3)) << list[i].ssid;
+    ASSERT_EQ(0, num_parse_i32_text(list[i].ssid + 3, 1, 80, &row)) << list[i].ssid;
     EXPECT_LE(row, 64);  // rows past the 64th are not read
     EXPECT_EQ((row * 37) % 101, list[i].rssi);
     EXPECT_EQ(0x001122334400LL + row, list[i].bssid);
@@ -503,10 +500,8 @@ TEST_F(onboarding, AddressChangeLogsInAgainThroughTheDeviceLogin) {
     int32_t task = 0;
     ASSERT_EQ(0, ctx.OnboardModifyIP(&task, "192.168.0.20", "255.255.255.0", 0, none));
     ASSERT_TRUE(WaitCount(&device, "\"static\"", 1));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (OnboardAddress() != "192.168.0.20" && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ("192.168.0.20", OnboardAddress());
+    // The task turns the engine to the new address once the device's reply is read.
+    ASSERT_TRUE(testsupport::WaitFor([&] { return OnboardAddress() == "192.168.0.20"; })) << OnboardAddress();
     // The device now answers where the test reaches it.
     ASSERT_EQ(0, ctx.SetOnboardDeviceAddress("127.0.0.1", device.port()));
     device.SetAccount(kLoginUser, c.account_password);
