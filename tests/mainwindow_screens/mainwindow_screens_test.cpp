@@ -67,6 +67,7 @@ TEST_P(MainWindowLooks, LoadingPageGaugesAndWelcomePage) {
   Wardline window(nullptr);
   window.show();  // installs English, as every show does
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  screens::DropStartNotices();
   QTranslator german;
   if (language != "en") {
     ASSERT_TRUE(german.load("wardline_ge.qm", ":/Wardline"));

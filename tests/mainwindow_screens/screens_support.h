@@ -1,7 +1,9 @@
 // What the screens tests look for in a window as a person meets it, and where
 // the pictures go: a screenshot of the display (what the X server really shows,
 // black where a translucent window is not composed) under build/screens/,
-// named after the window, the language, the desktop and the scale.
+// named after the window, the language, the desktop and the scale. What the
+// display shows of a window must be what the window paints: nothing else over
+// it, no stale picture of an earlier size.
 #pragma once
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QTest>
 
 #include "mainwindow_screens/display_support.h"
+#include "shell_settings/fake_settings_context.h"
 #include "widgets/HvComposition.h"
 
 #include <ostream>
@@ -69,6 +72,38 @@ inline QStringList LookFaults(QWidget* window) {
   return faults;
 }
 
+// The share of the window's own opaque pixels that the display shows otherwise:
+// another window over it (a toast, a menu left open) or a stale picture of an
+// earlier size. Only where the frame is the window itself (no decoration) and
+// both pictures have one size.
+inline double ForeignShare(QWidget* window, const QImage& shot) {
+  if (window->frameGeometry().size() != window->geometry().size()) return 0.0;
+  const QImage own = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  if (own.size() != shot.size()) return 0.0;
+  long opaque = 0;
+  long foreign = 0;
+  for (int y = 0; y < own.height(); ++y) {
+    const QRgb* mine = reinterpret_cast<const QRgb*>(own.constScanLine(y));
+    const QRgb* shown = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    for (int x = 0; x < own.width(); ++x) {
+      if (qAlpha(mine[x]) != 255) continue;
+      ++opaque;
+      const int d = qMax(qAbs(qRed(mine[x]) - qRed(shown[x])),
+                         qMax(qAbs(qGreen(mine[x]) - qGreen(shown[x])), qAbs(qBlue(mine[x]) - qBlue(shown[x]))));
+      if (d > 6) ++foreign;
+    }
+  }
+  return opaque == 0 ? 0.0 : static_cast<double>(foreign) / static_cast<double>(opaque);
+}
+
+// The bridge's port is one for the machine: where another test program holds
+// it, a new window rightly tells so in a toast over itself, which is not the
+// picture wanted.
+inline void DropStartNotices() {
+  QCoreApplication::processEvents();
+  settings_test::DrainToasts();
+}
+
 // Saves what the display shows of the window; without a compositing manager a
 // frameless window must be opaque: no black band where a shadow was meant. A
 // window manager maps and places a window in its own time: the display is read
@@ -86,6 +121,9 @@ inline QStringList Shoot(QWidget* window, const QString& name, const QString& la
   shot.save(QString("%1/%2-%3-%4-%5.png").arg(SCREENSHOT_DIR, name, language, Desktop(), ScaleTag()));
   if (!hvWindowsComposited() && BlackShare(shot) > 0.1)
     faults << QString("%1 paints black without a compositor").arg(name);
+  const double foreign = ForeignShare(window, shot);
+  if (foreign > 0.005)
+    faults << QString("%1: %2 % of the window shows something else").arg(name).arg(foreign * 100.0, 0, 'f', 1);
   return faults + LookFaults(window);
 }
 

@@ -115,6 +115,7 @@ class WindowLooks : public ::testing::TestWithParam<const char*> {
     window->show();  // installs English, as every show does
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     if (language != "en") UseLanguage(CodeOf(language));
+    screens::DropStartNotices();
   }
   void TearDown() override {
     settings_test::DrainToasts();

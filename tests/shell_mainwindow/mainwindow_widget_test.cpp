@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -14,9 +15,11 @@
 #include <QDir>
 #include <QFile>
 #include <filesystem>
+#include <memory>
 
 #include "platform/process_end.h"
 #include "shell/QtLeakSuppressions.h"
+#include "shell/bridge/MyWebSocketServer.h"
 #include "shell/mainwindow/Wardline.h"
 #include "shell/process/BackendProcess.h"
 #include "shell/process/BrowserProcess.h"
@@ -93,6 +96,18 @@ TEST(WardlineWindow, TheHelpButtonPopsTheHelpMenuUnderIt) {
   // Without an SDK context there is no self-update: its entry does nothing.
   menu->firstButton()->click();
   EXPECT_FALSE(menu->isVisible());
+}
+
+// The bridge is built without a parent: a window that goes must take it (and
+// its listening port and timers) along, or the next window finds the port busy.
+TEST(WardlineWindow, AClosedWindowTakesItsBridgeAlong) {
+  EnsureApp();
+  auto window = std::make_unique<Wardline>(nullptr);
+  QPointer<MyWebSocketServer> bridge = window->frontEndBridge();
+  ASSERT_FALSE(bridge.isNull());
+  EXPECT_EQ(bridge->parent(), nullptr);
+  window.reset();
+  EXPECT_TRUE(bridge.isNull());
 }
 
 TEST(WardlineWindow, TheSettingsButtonOpensItsMenu) {

@@ -22,6 +22,7 @@
 
 #include "platform/signal_notify.h"
 #include "resources/IPCStringConstant.h"
+#include "shell/bridge/MyWebSocketServer.h"
 #include "shell/mainwindow/WardlineRules.h"
 #include "shell/process/BrowserProcess.h"
 #include "shell/process/PortProbe.h"
@@ -192,7 +193,12 @@ void Wardline::createSelfUpdate() {
   }
 }
 
-Wardline::~Wardline() { delete browserContainer; }
+Wardline::~Wardline() {
+  // First, while the window is whole: its signals reach the window's slots.
+  delete bridge;
+  bridge = nullptr;
+  delete browserContainer;
+}
 
 void Wardline::setupTrayIcon() {
   exitAction->setObjectName("exitAction");

@@ -3,8 +3,9 @@
 // the back end and the browser; the window embeds the browser's window when the
 // session finds it, shows a loading page until the front end is ready, asks
 // the session to restart the browser when the bridge reports it gone and to end
-// both processes at exit. GUI thread only; owns its form, timers, tray icon and
-// the browser's window container.
+// both processes at exit. GUI thread only; owns its form, timers, tray icon,
+// the browser's window container and the bridge (built without a parent, so
+// deleted by the window: its listening port goes with the window).
 #pragma once
 #include <QDate>
 #include <QSet>
@@ -60,6 +61,7 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
 
   int loadingPercent() const { return serverLoadingPercent; }
   int currentPage() const;
+  MyWebSocketServer* frontEndBridge() const { return bridge; }
   float currentDpiScale() const { return dpiScale; }
 
   // Tray, menu and gauge texts after a language change (the form's own texts
