@@ -106,9 +106,13 @@ inline void DropStartNotices() {
 
 // Saves what the display shows of the window; without a compositing manager a
 // frameless window must be opaque: no black band where a shadow was meant. A
-// window manager maps and places a window in its own time: the display is read
-// again until the window is there (at most a few seconds).
+// window manager maps and places a window, and a compositing manager draws it,
+// in their own time: the display is read again until the window is there (at
+// most a few seconds), then a little longer until it shows only the window. A
+// toast or a stale picture that stays over it is a fault.
 inline QStringList Shoot(QWidget* window, const QString& name, const QString& language) {
+  const double kShown = 0.5;      // the window is on the display at all
+  const double kForeign = 0.005;  // what may differ (a blinking cursor, a moving gauge)
   QStringList faults;
   QDir().mkpath(SCREENSHOT_DIR);
   QImage shot;
@@ -116,13 +120,18 @@ inline QStringList Shoot(QWidget* window, const QString& name, const QString& la
     QApplication::processEvents();
     QTest::qWait(attempt == 0 ? 200 : 100);
     shot = GrabFromDisplay(window);
-    if (hvWindowsComposited() || BlackShare(shot) <= 0.1) break;
+    const bool opaque = hvWindowsComposited() || BlackShare(shot) <= 0.1;
+    if (opaque && ForeignShare(window, shot) < kShown) break;
+  }
+  for (int attempt = 0; attempt < 10 && ForeignShare(window, shot) > kForeign; ++attempt) {
+    QTest::qWait(100);
+    shot = GrabFromDisplay(window);
   }
   shot.save(QString("%1/%2-%3-%4-%5.png").arg(SCREENSHOT_DIR, name, language, Desktop(), ScaleTag()));
   if (!hvWindowsComposited() && BlackShare(shot) > 0.1)
     faults << QString("%1 paints black without a compositor").arg(name);
   const double foreign = ForeignShare(window, shot);
-  if (foreign > 0.005)
+  if (foreign > kForeign)
     faults << QString("%1: %2 % of the window shows something else").arg(name).arg(foreign * 100.0, 0, 'f', 1);
   return faults + LookFaults(window);
 }
