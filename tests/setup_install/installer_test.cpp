@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QTest>
 
@@ -18,6 +20,7 @@
 #include "SetupKit/InstallSteps.h"
 #include "SetupKit/ProductChecks.h"
 #include "SetupKit/SetupRegistry.h"
+#include "SetupKit/SetupStrings.h"
 #include "support/setup_install_pages.h"
 #include "support/setup_script.h"
 #include "support/setup_sandbox.h"
@@ -245,4 +248,31 @@ TEST_F(InstallerRun, setup_install_LanguageChangeRunsEveryCheckAgain) {
   // The running program is asked about in both runs (it is not ours to stop).
   EXPECT_EQ(Shown(), (std::vector<int>{140, 140}));
   EXPECT_TRUE(other.Running());
+}
+
+// The list offers Chinese as Traditional Chinese; choosing it must bring the
+// Chinese page, its messages and its statement, not the English fallback.
+TEST_F(InstallerRun, setup_install_ChoosingChineseShowsChineseTexts) {
+  box.Write("/home/tester/.local/share/Halvern/Omnel Config Tool/Language.ini", "0x409");
+  std::vector<QString> installTexts;
+  std::vector<QString> messages;
+  PageScript options("setup::CInstallDlg", [&](QDialog* d) {
+    auto* page = static_cast<setup::CInstallDlg*>(d);
+    installTexts.push_back(page->InstallButton()->text());
+    if (installTexts.size() == 1) {
+      EXPECT_EQ(page->LanguageList()->itemText(12), QString::fromUtf8("中文（繁體）"));
+      page->OnLanguageChanged(12);
+      return;
+    }
+    EXPECT_EQ(page->LanguageList()->currentIndex(), 12);
+    messages.push_back(setup::LoadSetupString(153));
+    QFile statement(QDir(setup::GetInstallContext().TempDir).filePath(setup::PrivacyFileName(3076)));
+    EXPECT_TRUE(statement.open(QIODevice::ReadOnly)) << statement.fileName().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(statement.readAll()).contains(QString::fromUtf8("開放原始碼軟體聲明")));
+    page->OnCancel();
+  });
+  setup::CInstallApp app;
+  app.Run();
+  EXPECT_EQ(installTexts, (std::vector<QString>{"Install", QString::fromUtf8("安裝")}));
+  EXPECT_EQ(messages, (std::vector<QString>{QString::fromUtf8("輸入不能為空。")}));
 }

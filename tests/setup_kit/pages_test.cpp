@@ -33,7 +33,7 @@ TEST(setup_kit_Pages, MessageModesPlaceButtonsAndACloseReturnsCancel) {
       {0, 1033, true, "OK", "Cancel"},
       {1, 1033, false, "OK", "Cancel"},
       {2, 1033, true, "Upgrade", "Cancel"},
-      {2, 2052, true, "\xe5\x8d\x87\xe7\xba\xa7", "\xe5\x8f\x96\xe6\xb6\x88"},
+      {2, 3076, true, "\xe5\x8d\x87\xe7\xb4\x9a", "\xe5\x8f\x96\xe6\xb6\x88"},  // Traditional Chinese
       {2, 1031, true, "Aktualisieren", "Abbrechen"},
       {0, 3079, true, "OK", "Abbrechen"},
   };

@@ -137,13 +137,14 @@ class SetupPages : public ::testing::TestWithParam<const char*> {
   void SetUp() override {
     language = GetParam();
     setup::InstallContext& c = GetInstallContext();
-    c.CurrentLanguage = language == "de" ? 3079 : 1033;
+    c.CurrentLanguage = language == "de" ? 3079 : language == "ch" ? 3076 : 1033;
     c.ProgramFilesDir = QStringLiteral("/opt");
     c.InstallDir.clear();
     c.TempDir = temp.path();
     // The statements as the start-up releases them (one file per language).
     ASSERT_TRUE(QFile::copy(STATEMENT_DIR "/statement_en.html", temp.filePath("EnglishPrivacy.html")));
     ASSERT_TRUE(QFile::copy(STATEMENT_DIR "/statement_de.html", temp.filePath(setup::PrivacyFileName(3079))));
+    ASSERT_TRUE(QFile::copy(STATEMENT_DIR "/statement_zh.html", temp.filePath(setup::PrivacyFileName(3076))));
   }
   void TearDown() override { GetInstallContext().TempDir.clear(); }
   QString language;
@@ -162,8 +163,10 @@ TEST_P(SetupPages, InstallerOptionsAndStatement) {
   EXPECT_EQ(ShownFaults(&statement, "setup-statement", language, options.frameGeometry()), QStringList());
   auto* view = statement.findChild<setup::CHvHtmlView*>();
   ASSERT_NE(view, nullptr);
-  EXPECT_TRUE(view->toPlainText().contains(language == "de" ? "Open-Source" : "Open Source"))
-      << view->toPlainText().toStdString();
+  const QString title = language == "de"   ? QStringLiteral("Open-Source")
+                        : language == "ch" ? QString::fromUtf8("開放原始碼")
+                                           : QStringLiteral("Open Source");
+  EXPECT_TRUE(view->toPlainText().contains(title)) << view->toPlainText().toStdString();
 }
 
 TEST_P(SetupPages, InstallerProgressPreparingAndDone) {
@@ -199,7 +202,8 @@ TEST_P(SetupPages, UninstallerQuestionAndProgress) {
   EXPECT_EQ(DrawnFaults(&progress, "uninstall-done", language), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, SetupPages, ::testing::Values("en", "de"));
+// Traditional Chinese ("ch") as the installer's list offers it.
+INSTANTIATE_TEST_SUITE_P(Languages, SetupPages, ::testing::Values("en", "de", "ch"));
 
 }  // namespace
 

@@ -1,5 +1,5 @@
-// The installer pages' own texts per language (English, German, Simplified
-// Chinese; every other language id takes the English row) and the options
+// The installer pages' own texts per language (a row for every language of the
+// options page's list; any other language id takes the English row) and the options
 // page's list-position table. Thread-safe (read-only).
 #pragma once
 #include <QString>

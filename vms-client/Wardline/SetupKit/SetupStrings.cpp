@@ -13,93 +13,71 @@ struct Text {
   const char* zh;
 };
 
-// German rows are stored under 3079 and Simplified Chinese under 2052; the
-// primary-language match lets 1031 and other German variants find them.
+// German rows are stored under 3079 and Chinese under 3076 (Traditional, the
+// Chinese of the installer's language list); the primary-language match lets
+// 1031 and the other German and Chinese variants find them.
 const Text kTexts[] = {
-    {135, "Uninstall Omnel Config Tool", "Omnel Config Tool deinstallieren",
-     "\xe5\x8d\xb8\xe8\xbd\xbd Omnel Config Tool"},
+    {135, "Uninstall Omnel Config Tool", "Omnel Config Tool deinstallieren", "解除安裝 Omnel Config Tool"},
     {136, "Omnel Config Tool is damaged. Please reinstall.",
      "Omnel Config Tool ist besch\xc3\xa4"
      "digt. Bitte neu installieren.",
-     "Omnel Config Tool "
-     "\xe5\xb7\xb2\xe6\x8d\x9f\xe5\x9d\x8f\xef\xbc\x8c\xe8\xaf\xb7\xe9\x87\x8d\xe6\x96\xb0\xe5\xae\x89\xe8\xa3\x85\xe3"
-     "\x80\x82"},
+     "Omnel Config Tool 已損壞，請重新安裝。"},
     {140, "Omnel Config Tool is running. Are you sure you want to close the program and continue the installation?",
      "Omnel Config Tool wird ausgef\xc3\xbchrt. M\xc3\xb6"
      "chten Sie das Programm schlie\xc3\x9f"
      "en und fortfahren?",
-     "Omnel Config Tool "
-     "\xe6\xad\xa3\xe5\x9c\xa8\xe8\xbf\x90\xe8\xa1\x8c\xe3\x80\x82\xe7\xa1\xae\xe5\xae\x9a\xe8\xa6\x81\xe5\x85\xb3\xe9"
-     "\x97\xad\xe7\xa8\x8b\xe5\xba\x8f\xe5\xb9\xb6\xe7\xbb\xa7\xe7\xbb\xad\xe5\x90\x97\xef\xbc\x9f"},
+     "Omnel Config Tool 正在執行。確定要關閉程式並繼續安裝嗎？"},
     {141,
      "You have installed the current or later version of the software. Please uninstall the previous version first.",
      "Die aktuelle oder eine neuere Version ist bereits installiert. Bitte deinstallieren Sie zuerst die vorherige "
      "Version.",
-     "\xe5\xb7\xb2\xe5\xae\x89\xe8\xa3\x85\xe5\xbd\x93\xe5\x89\x8d\xe6\x88\x96\xe6\x9b\xb4\xe6\x96\xb0\xe7\x89\x88\xe6"
-     "\x9c\xac\xe3\x80\x82\xe8\xaf\xb7\xe5\x85\x88\xe5\x8d\xb8\xe8\xbd\xbd\xe6\x97\xa7\xe7\x89\x88\xe6\x9c\xac\xe3\x80"
-     "\x82"},
+     "已安裝目前或更新的版本。請先解除安裝舊版本。"},
     {142, "Do you want to upgrade the Omnel Config Tool now?",
      "M\xc3\xb6"
      "chten Sie Omnel Config Tool jetzt aktualisieren?",
-     "\xe6\x98\xaf\xe5\x90\xa6\xe7\x8e\xb0\xe5\x9c\xa8\xe5\x8d\x87\xe7\xba\xa7 Omnel Config Tool\xef\xbc\x9f"},
-    {143, "An error occurred while decompressing.", "Beim Entpacken ist ein Fehler aufgetreten.",
-     "\xe8\xa7\xa3\xe5\x8e\x8b\xe6\x97\xb6\xe5\x87\xba\xe9\x94\x99\xe3\x80\x82"},
+     "是否立即升級 Omnel Config Tool？"},
+    {143, "An error occurred while decompressing.", "Beim Entpacken ist ein Fehler aufgetreten.", "解壓縮時發生錯誤。"},
     {144, "An error occurred while copying the program.", "Beim Kopieren des Programms ist ein Fehler aufgetreten.",
-     "\xe5\xa4\x8d\xe5\x88\xb6\xe7\xa8\x8b\xe5\xba\x8f\xe6\x97\xb6\xe5\x87\xba\xe9\x94\x99\xe3\x80\x82"},
+     "複製程式時發生錯誤。"},
     {145, "An error occurred while installing the driver.",
-     "Beim Installieren des Treibers ist ein Fehler aufgetreten.",
-     "\xe5\xae\x89\xe8\xa3\x85\xe9\xa9\xb1\xe5\x8a\xa8\xe6\x97\xb6\xe5\x87\xba\xe9\x94\x99\xe3\x80\x82"},
+     "Beim Installieren des Treibers ist ein Fehler aufgetreten.", "安裝驅動程式時發生錯誤。"},
     {146, "An error occurred while creating the shortcut.",
-     "Beim Erstellen der Verkn\xc3\xbcpfung ist ein Fehler aufgetreten.",
-     "\xe5\x88\x9b\xe5\xbb\xba\xe5\xbf\xab\xe6\x8d\xb7\xe6\x96\xb9\xe5\xbc\x8f\xe6\x97\xb6\xe5\x87\xba\xe9\x94\x99\xe3"
-     "\x80\x82"},
+     "Beim Erstellen der Verkn\xc3\xbcpfung ist ein Fehler aufgetreten.", "建立捷徑時發生錯誤。"},
     {147, "An error occurred while writing to registry.",
-     "Beim Schreiben der Registrierung ist ein Fehler aufgetreten.",
-     "\xe5\x86\x99\xe5\x85\xa5\xe6\xb3\xa8\xe5\x86\x8c\xe8\xa1\xa8\xe6\x97\xb6\xe5\x87\xba\xe9\x94\x99\xe3\x80\x82"},
+     "Beim Schreiben der Registrierung ist ein Fehler aufgetreten.", "寫入登錄檔時發生錯誤。"},
     {148, "Path incorrect. Please select a correct one.",
-     "Pfad ung\xc3\xbcltig. Bitte w\xc3\xa4hlen Sie einen g\xc3\xbcltigen Pfad.",
-     "\xe8\xb7\xaf\xe5\xbe\x84\xe4\xb8\x8d\xe6\xad\xa3\xe7\xa1\xae\xef\xbc\x8c\xe8\xaf\xb7\xe9\x80\x89\xe6\x8b\xa9\xe6"
-     "\xad\xa3\xe7\xa1\xae\xe7\x9a\x84\xe8\xb7\xaf\xe5\xbe\x84\xe3\x80\x82"},
+     "Pfad ung\xc3\xbcltig. Bitte w\xc3\xa4hlen Sie einen g\xc3\xbcltigen Pfad.", "路徑不正確，請選擇正確的路徑。"},
     {149, "Please select an empty directory for installation.",
-     "Bitte w\xc3\xa4hlen Sie ein leeres Verzeichnis f\xc3\xbcr die Installation.",
-     "\xe8\xaf\xb7\xe9\x80\x89\xe6\x8b\xa9\xe4\xb8\x80\xe4\xb8\xaa\xe7\xa9\xba\xe7\x9b\xae\xe5\xbd\x95\xe8\xbf\x9b\xe8"
-     "\xa1\x8c\xe5\xae\x89\xe8\xa3\x85\xe3\x80\x82"},
+     "Bitte w\xc3\xa4hlen Sie ein leeres Verzeichnis f\xc3\xbcr die Installation.", "請選擇一個空的目錄進行安裝。"},
     {150, "Failed to release the installation file. Please check if the disk is full or write-protected.",
      "Die Installationsdatei konnte nicht freigegeben werden. Bitte pr\xc3\xbc"
      "fen Sie, ob der Datentr\xc3\xa4ger voll oder schreibgesch\xc3\xbctzt ist.",
-     "\xe9\x87\x8a\xe6\x94\xbe\xe5\xae\x89\xe8\xa3\x85\xe6\x96\x87\xe4\xbb\xb6\xe5\xa4\xb1\xe8\xb4\xa5\xe3\x80\x82\xe8"
-     "\xaf\xb7\xe6\xa3\x80\xe6\x9f\xa5\xe7\xa3\x81\xe7\x9b\x98\xe6\x98\xaf\xe5\x90\xa6\xe5\xb7\xb2\xe6\xbb\xa1\xe6\x88"
-     "\x96\xe5\x86\x99\xe4\xbf\x9d\xe6\x8a\xa4\xe3\x80\x82"},
+     "釋放安裝檔案失敗。請檢查磁碟是否已滿或有寫入保護。"},
     {151, "Not enough space to install the program.", "Nicht genug Speicherplatz f\xc3\xbcr die Installation.",
-     "\xe7\xa9\xba\xe9\x97\xb4\xe4\xb8\x8d\xe8\xb6\xb3\xef\xbc\x8c\xe6\x97\xa0\xe6\xb3\x95\xe5\xae\x89\xe8\xa3\x85\xe7"
-     "\xa8\x8b\xe5\xba\x8f\xe3\x80\x82"},
+     "空間不足，無法安裝程式。"},
     {152, "Not enough space of the selected disk. Please select another one.",
      "Nicht genug Speicherplatz auf dem gew\xc3\xa4hlten Datentr\xc3\xa4ger. Bitte w\xc3\xa4hlen Sie einen anderen.",
-     "\xe6\x89\x80\xe9\x80\x89\xe7\xa3\x81\xe7\x9b\x98\xe7\xa9\xba\xe9\x97\xb4\xe4\xb8\x8d\xe8\xb6\xb3\xef\xbc\x8c\xe8"
-     "\xaf\xb7\xe9\x80\x89\xe6\x8b\xa9\xe5\x85\xb6\xe4\xbb\x96\xe7\xa3\x81\xe7\x9b\x98\xe3\x80\x82"},
-    {153, "The input cannot be empty.", "Die Eingabe darf nicht leer sein.",
-     "\xe8\xbe\x93\xe5\x85\xa5\xe4\xb8\x8d\xe8\x83\xbd\xe4\xb8\xba\xe7\xa9\xba\xe3\x80\x82"},
+     "所選磁碟空間不足，請選擇其他磁碟。"},
+    {153, "The input cannot be empty.", "Die Eingabe darf nicht leer sein.", "輸入不能為空。"},
     {154, "Please enter the full Installation Directory.",
-     "Bitte geben Sie das vollst\xc3\xa4ndige Installationsverzeichnis ein.",
-     "\xe8\xaf\xb7\xe8\xbe\x93\xe5\x85\xa5\xe5\xae\x8c\xe6\x95\xb4\xe7\x9a\x84\xe5\xae\x89\xe8\xa3\x85\xe7\x9b\xae\xe5"
-     "\xbd\x95\xe3\x80\x82"},
+     "Bitte geben Sie das vollst\xc3\xa4ndige Installationsverzeichnis ein.", "請輸入完整的安裝目錄。"},
     {155, "The Installation Directory is a remote directory. Please select the local one for installation.",
      "Das Installationsverzeichnis liegt im Netzwerk. Bitte w\xc3\xa4hlen Sie ein lokales Verzeichnis.",
-     "\xe5\xae\x89\xe8\xa3\x85\xe7\x9b\xae\xe5\xbd\x95\xe6\x98\xaf\xe8\xbf\x9c\xe7\xa8\x8b\xe7\x9b\xae\xe5\xbd\x95\xef"
-     "\xbc\x8c\xe8\xaf\xb7\xe9\x80\x89\xe6\x8b\xa9\xe6\x9c\xac\xe5\x9c\xb0\xe7\x9b\xae\xe5\xbd\x95\xe3\x80\x82"},
+     "安裝目錄是遠端目錄，請選擇本機目錄。"},
     {157, "The Installation Directory is the root directory of the disk. Please choose another one for installation.",
      "Das Installationsverzeichnis ist das Stammverzeichnis des Datentr\xc3\xa4gers. Bitte w\xc3\xa4hlen Sie ein "
      "anderes.",
-     "\xe5\xae\x89\xe8\xa3\x85\xe7\x9b\xae\xe5\xbd\x95\xe6\x98\xaf\xe7\xa3\x81\xe7\x9b\x98\xe6\xa0\xb9\xe7\x9b\xae\xe5"
-     "\xbd\x95\xef\xbc\x8c\xe8\xaf\xb7\xe9\x80\x89\xe6\x8b\xa9\xe5\x85\xb6\xe4\xbb\x96\xe7\x9b\xae\xe5\xbd\x95\xe3\x80"
-     "\x82"},
-    {166, "Upgrade", "Aktualisieren", "\xe5\x8d\x87\xe7\xba\xa7"},
-    {kSetupTextOk, "OK", "OK", "\xe7\xa1\xae\xe5\xae\x9a"},
-    {kSetupTextCancel, "Cancel", "Abbrechen", "\xe5\x8f\x96\xe6\xb6\x88"},
-    {kSetupTextClose, "Close", "Schlie\xc3\x9f" "en", "\xe5\x85\xb3\xe9\x97\xad"},
-    {kSetupTextMinimize, "Minimize", "Minimieren", "\xe6\x9c\x80\xe5\xb0\x8f\xe5\x8c\x96"},
-    {kSetupTextPreparing, "Preparing for installation... Please wait.", "Vorbereiten zur Installation ... Bitte warten.",
-     "\xe6\xad\xa3\xe5\x9c\xa8\xe5\x87\x86\xe5\xa4\x87\xe5\xae\x89\xe8\xa3\x85\xe2\x80\xa6\xe8\xaf\xb7\xe7\xa8\x8d\xe5\x80\x99\xe3\x80\x82"},
+     "安裝目錄是磁碟根目錄，請選擇其他目錄。"},
+    {166, "Upgrade", "Aktualisieren", "升級"},
+    {kSetupTextOk, "OK", "OK", "確定"},
+    {kSetupTextCancel, "Cancel", "Abbrechen", "取消"},
+    {kSetupTextClose, "Close",
+     "Schlie\xc3\x9f"
+     "en",
+     "關閉"},
+    {kSetupTextMinimize, "Minimize", "Minimieren", "最小化"},
+    {kSetupTextPreparing, "Preparing for installation... Please wait.",
+     "Vorbereiten zur Installation ... Bitte warten.", "準備安裝...請稍候。"},
 };
 
 }  // namespace
@@ -109,9 +87,7 @@ QString LoadSetupString(int id, uint16_t langid) {
   for (const Text& t : kTexts) {
     if (t.id != id) continue;
     if (primary == 0x07) return QString::fromUtf8(t.de);  // German
-    // Simplified Chinese (2052 and its primary-language kin, except the
-    // traditional variants 1028, 3076 and 5124, which fall back to English).
-    if (primary == 0x04 && langid != 1028 && langid != 3076 && langid != 5124) return QString::fromUtf8(t.zh);
+    if (primary == 0x04) return QString::fromUtf8(t.zh);  // Chinese
     return QString::fromUtf8(t.en);
   }
   return QString();
