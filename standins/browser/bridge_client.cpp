@@ -6,6 +6,11 @@
 #include "browser/browser_log.h"
 
 namespace {
+// The program starts the browser before its window's bridge listens: a refused
+// try is retried quickly while the window may still be coming up (5 s), then
+// with a doubling wait.
+constexpr int kQuickRetryMs = 100;
+constexpr int kQuickRetries = 50;
 constexpr int kFirstRetryMs = 250;
 constexpr int kLastRetryMs = 5000;
 }  // namespace
@@ -15,6 +20,7 @@ BridgeClient::BridgeClient(const QUrl& url, BrowserLog* log, QObject* parent) : 
   connect(&retry_, &QTimer::timeout, this, [this]() { socket_.open(url_); });
   connect(&socket_, &QWebSocket::connected, this, [this]() {
     retry_ms_ = kFirstRetryMs;
+    quick_retries_ = 0;
     log_->Write("connected");
   });
   connect(&socket_, &QWebSocket::textMessageReceived, this, &BridgeClient::OnText);
@@ -26,6 +32,11 @@ void BridgeClient::Start() { socket_.open(url_); }
 void BridgeClient::OnGone() {
   log_->Write("disconnected");
   if (stopped_) return;
+  if (quick_retries_ < kQuickRetries) {
+    ++quick_retries_;
+    retry_.start(kQuickRetryMs);
+    return;
+  }
   retry_.start(retry_ms_);
   retry_ms_ = qMin(retry_ms_ * 2, kLastRetryMs);
 }

@@ -36,6 +36,7 @@ class BridgeClient : public QObject {
   QWebSocket socket_{QStringLiteral("https://127.0.0.1:8100")};  // the front end's origin
   QTimer retry_;
   int retry_ms_ = 250;
+  int quick_retries_ = 0;  // refused tries since the last connection
   bool stopped_ = false;
   QString file_path_;
 };

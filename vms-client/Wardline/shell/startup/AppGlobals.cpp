@@ -84,11 +84,10 @@ const char* AppGlobals::dataFolder() const { return session_ != nullptr ? sessio
 
 const char* AppGlobals::cacheFolder() const { return session_ != nullptr ? session_->folders().cache : ""; }
 
-int AppGlobals::initAppContext(ShellSession* session) {
+int AppGlobals::openProgramLog(ShellSession* session) {
+  if (log_file_[0] != '\0') return 0;  // opened once per run
   session_ = session;
   const ShellFolders& folders = session->folders();
-  context_ = g_factory();
-
   char platform[kHvTextSize];
   char version[kHvTextSize];
   getPlatformText(platform);
@@ -114,7 +113,14 @@ int AppGlobals::initAppContext(ShellSession* session) {
   str_format_bounded(dump_path, sizeof(dump_path), "%scrash.dmp", folders.log);
   setCrashDumpPath(dump_path);
   installCrashHandler(log_file_);
+  return 0;
+}
 
+int AppGlobals::initAppContext(ShellSession* session) {
+  openProgramLog(session);
+  session_ = session;
+  const ShellFolders& folders = session->folders();
+  context_ = g_factory();
   context_->SetDeploymentSettings(session->settings());
   context_->SetDataPath(folders.data);
   context_->SetExternalDataPath(folders.storage);

@@ -44,10 +44,14 @@ class AppGlobals {
   bool isCloudLoggedOut() const;
   QString resultText(int stash_id, int32_t* code = nullptr, int32_t* value = nullptr) const;
 
-  // Creates the context (through the factory; the built-in one by default) and
-  // hands it the session's folders and deployment settings, then the log and
-  // the client information; the result of setupClientInfo. The session outlives
-  // the context's use by the windows (the program body owns both).
+  // The program's log file and crash handler in the session's log folder; the
+  // first call opens them, later calls do nothing.
+  int openProgramLog(ShellSession* session);
+  // Opens the log (openProgramLog), creates the context (through the factory;
+  // the built-in one by default) and hands it the session's folders and
+  // deployment settings, then the client information; the result of
+  // setupClientInfo. The session outlives the context's use by the windows
+  // (the program body owns both).
   int initAppContext(ShellSession* session);
   ShellSession* session() const { return session_; }
   // The program body ends the session before the context goes.

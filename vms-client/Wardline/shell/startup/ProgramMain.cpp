@@ -55,30 +55,35 @@ int HvProgramMain(int argc, char* argv[]) {
   AppGlobals& globals = AppGlobals::instance();
   globals.setApplication(&app);
   QCoreApplication::setAttribute(Qt::AA_NativeWindows, true);
-  applyProgramLook(app);
 
   if (app.lockFailed()) {
     // Running on as "first" could put two main windows on one data folder.
     hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: single-instance lock unavailable, start ended\n");
     return 1;
   }
-  if (app.isRunning()) return runSecondInstance(app, argc);
+  if (app.isRunning()) {
+    applyProgramLook(app);
+    return runSecondInstance(app, argc);
+  }
 
   beginTimerPeriod(1);
   keepSystemAwake();
   // The one copy of the folders and the deployment settings; it runs the back
   // end and the browser for the windows.
   ShellSession session;
-  globals.initAppContext(&session);
-  copyAddressJson();
-  // Before the window opens its bridge on 7568: the ports are probed and the
-  // back end starts while they are still ours to probe. The browser starts
-  // with them, holding the session's bridge key: its engine's start (seconds)
-  // runs beside the context's start and the window's first show instead of
-  // after them, and it connects once the window's bridge listens (it retries).
-  // Its window is looked for once the main window is shown, as before.
+  globals.openProgramLog(&session);
+  // As early as the single-instance check allows, and before the window opens
+  // its bridge on 7568: the ports are probed and the back end starts while
+  // they are still ours to probe. The browser starts with them, holding the
+  // session's bridge key: its engine's start (seconds) runs beside the look,
+  // the context's start and the window's first show instead of after them, and
+  // it connects once the window's bridge listens (it retries). Its window is
+  // looked for once the main window is shown, as before.
   session.startBackEnd();
   session.startBrowser(session.bridgeKey(), false);
+  applyProgramLook(app);
+  globals.initAppContext(&session);
+  copyAddressJson();
   int32_t request_id = 0;
   globals.context()->StartApp(&request_id, 1, 0);  // start-up goes on whatever it returns
 
