@@ -195,6 +195,28 @@ TEST(CommConfigGroups, CopySpecificationsNameTheCopies) {
   EXPECT_EQ(nullptr, cfg.GetEntry(image, -1));
 }
 
+// Copies share their source's subkeys until one side adds to its list; an
+// addition never shows in the other.
+TEST(CommConfigGroups, ACopiedGroupKeepsItsOwnSubkeysWhenEitherSideAdds) {
+  CommEntry on{};
+  snprintf(on.name, sizeof on.name, "on");
+  CommEntry off{};
+  snprintf(off.name, sizeof off.name, "off");
+  CommGroup source{};
+  source.subkeys.push_back(on);
+  CommGroup copy = source;
+  ASSERT_EQ(&source.subkeys[0], &copy.subkeys[0]);  // one list while nobody adds
+  copy.subkeys.push_back(off);
+  source.subkeys.push_back(on);
+  ASSERT_EQ(2, source.SubkeyCount());
+  ASSERT_EQ(2, copy.SubkeyCount());
+  EXPECT_STREQ("on", source.subkeys[1].name);
+  EXPECT_STREQ("off", copy.subkeys[1].name);
+  CommGroup empty{};
+  EXPECT_TRUE(empty.subkeys.empty());
+  EXPECT_EQ(empty.subkeys.begin(), empty.subkeys.end());
+}
+
 TEST(CommConfigGroups, CopyNumbersAtTheLimitsNeverOverflow) {
   const struct {
     const char* end_line;

@@ -58,6 +58,31 @@ struct CommEntry {
   char displayName[COMM_DISPLAY_NAME_LEN];
 };
 
+// The subkeys of a group. A copy of a group shares its source's entries until
+// one side adds to them: the copies a schema's copy lines make (a channel's
+// group once per channel) are most of a large schema's groups, and each
+// entry is over a kilobyte. A schema is read-only once loaded, so adding
+// happens only while it loads, on one thread.
+class CommEntryList {
+ public:
+  size_t size() const { return list_ ? list_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const CommEntry& operator[](size_t i) const { return (*list_)[i]; }
+  const CommEntry* begin() const { return list_ ? list_->data() : nullptr; }
+  const CommEntry* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
+  void push_back(const CommEntry& e) { Own().push_back(e); }
+
+ private:
+  std::vector<CommEntry>& Own() {
+    if (!list_)
+      list_ = std::make_shared<std::vector<CommEntry>>();
+    else if (list_.use_count() > 1)
+      list_ = std::make_shared<std::vector<CommEntry>>(*list_);
+    return *list_;
+  }
+  std::shared_ptr<std::vector<CommEntry>> list_;
+};
+
 struct CommGroup {
   char name[COMM_NAME_LEN];
   int32_t flag;
@@ -65,7 +90,7 @@ struct CommGroup {
   int32_t suffixFlag;  // elements named "<group>_<n>" on the wire
   int32_t fourth;      // kept, unused
   int32_t iMaxSubkey;
-  std::vector<CommEntry> subkeys;  // grows up to iMaxSubkey
+  CommEntryList subkeys;  // grows up to iMaxSubkey
   int32_t SubkeyCount() const { return static_cast<int32_t>(subkeys.size()); }
 };
 
