@@ -6,11 +6,14 @@
 // it, no stale picture of an earlier size.
 #pragma once
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -34,6 +37,18 @@ inline QString TextOf(QWidget* w) {
   if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
   if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
   return QString();
+}
+
+// How much of a control's width its containers leave shown (a fixed-width
+// holder clips a child its layout made wider); whole inside a scroll area,
+// whose rows may rightly lie outside the view.
+inline int ShownWidth(QWidget* w) {
+  QRect shown(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+  for (QWidget* p = w->parentWidget(); p != nullptr && p != w->window(); p = p->parentWidget()) {
+    if (qobject_cast<QAbstractScrollArea*>(p) != nullptr) return w->width();
+    shown &= QRect(p->mapTo(w->window(), QPoint(0, 0)), p->size());
+  }
+  return shown.width();
 }
 
 // Faults a person would see: a control outside its window, a raw translation
@@ -68,6 +83,29 @@ inline QStringList LookFaults(QWidget* window) {
     }
     if (needed > w->width())
       faults << QString("%1 cut (%2 of %3 px): %4").arg(w->objectName()).arg(w->width()).arg(needed).arg(text);
+    else if (needed > 0 && ShownWidth(w) < w->width())
+      faults << QString("%1 cut by its container (%2 of %3 px): %4")
+                    .arg(w->objectName())
+                    .arg(ShownWidth(w))
+                    .arg(w->width())
+                    .arg(text);
+  }
+  // Fields and buttons side by side keep apart (a button widened for its
+  // translation must not cover the field next to it).
+  QList<QWidget*> controls;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->window() != window) continue;
+    if (qobject_cast<QLineEdit*>(w) != nullptr || qobject_cast<QAbstractButton*>(w) != nullptr ||
+        qobject_cast<QComboBox*>(w) != nullptr)
+      controls << w;
+  }
+  for (int i = 0; i < controls.size(); ++i) {
+    for (int j = i + 1; j < controls.size(); ++j) {
+      QWidget* a = controls[i];
+      QWidget* b = controls[j];
+      if (a->parentWidget() != b->parentWidget() || !a->geometry().intersects(b->geometry())) continue;
+      faults << QString("%1 and %2 overlap").arg(a->objectName(), b->objectName());
+    }
   }
   return faults;
 }

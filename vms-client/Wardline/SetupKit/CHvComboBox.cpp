@@ -22,7 +22,9 @@ void CHvComboBox::SubclassDlgItemWithStyle(int id, QWidget* parent, int font_hei
   SetControlId(this, id);
   m_frame = MakeFieldFrame(this, m_crBackEnabled, !m_bAllowIme || m_nInputMode == kInputOctet);
   const QColor selected = ColorFromRef(m_crSelectedText);
+  // The drop-down button is flat like the field (no bevelled corner around the arrow).
   setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: none; }"
+                               "QComboBox::drop-down { border: none; background: %1; }"
                                "QComboBox QAbstractItemView { background: %1; color: %2;"
                                " selection-background-color: %3; selection-color: %4; }")
                     .arg(ColorFromRef(m_crBackEnabled).name(), ColorFromRef(m_crTextEnabled).name(),

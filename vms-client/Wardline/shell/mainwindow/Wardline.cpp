@@ -545,6 +545,9 @@ void Wardline::createGauges() {
       w->hide();
     }
   }
+  // Their holders take what the names need (a translation may be wider than the form's 76 and 84 px).
+  ui->horizontalWidget_2->setMaximumWidth(QWIDGETSIZE_MAX);
+  ui->horizontalWidget_3->setMaximumWidth(QWIDGETSIZE_MAX);
   cpuPie->setObjectName("cpuPie");
   memoryPie->setObjectName("memoryPie");
   cpuValueLabel->setObjectName("cpuValueLabel");

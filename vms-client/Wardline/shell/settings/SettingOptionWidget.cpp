@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QRadioButton>
 #include <QTemporaryFile>
 #include <QTranslator>
@@ -77,6 +78,11 @@ void SettingOptionWidget::setupUi() {
   // readable whatever dialog holds it and with or without a compositor.
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(styleSheet() + QLatin1String(kPageLook));
+  // The folder field gives up width (to 200 px) where a translation widens its
+  // label or the Browse button, so the row keeps its gaps inside the page.
+  ui->etStoragePath->setMinimumWidth(200);
+  ui->horizontalLayoutStorage->setStretch(1, 1);
+  ui->horizontalLayoutStorageSpacer->changeSize(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
   auto* delegate = new HvComboListDelegate(ui->comboBoxLanguage);
   delegate->setParent(ui->comboBoxLanguage);  // the view does not own its delegate
   ui->comboBoxLanguage->setItemDelegate(delegate);
