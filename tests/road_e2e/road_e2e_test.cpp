@@ -164,13 +164,29 @@ TEST_F(ProgramRoad, NetworkSearchRangeIsReadChangedAndSavedAtTheBackEnd) {
     return BackendState().value("lastForward").toString().contains("\"openModal\":true");
   })) << QJsonDocument(BackendState()).toJson().toStdString();
   // The read came back with the kept custom range: the dialog shows its rows.
-  const bool grown = WaitForProgram([&] { return Geometry(dialog).height() > 300; });
+  // Looked up again on every try: the X window that stands for the dialog may
+  // be another one by then (a second match of the search, a window the
+  // toolkit made again).
+  auto dialogTaller = [&](bool taller) {
+    return WaitForProgram([&] {
+      const QString ids = Xdo({"search", "--onlyvisible", "--pid", QString::number(run.Pid()), "--name", "^Dialog$"});
+      for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+        const QRect r = Geometry(id.toULongLong());
+        if (r.width() == kDialogWidth && (r.height() > 300) == taller) {
+          dialog = id.toULongLong();
+          return true;
+        }
+      }
+      return false;
+    });
+  };
+  const bool grown = dialogTaller(true);
   Shot("road-network-dialog.png");
   ASSERT_TRUE(grown) << home_.LogText().toStdString();
 
   // The user changes the range to the current segment and saves it.
   Click(dialog, kDefaultRadioX, kModeRowY);
-  const bool folded = WaitForProgram([&] { return Geometry(dialog).height() < 300; });
+  const bool folded = dialogTaller(false);
   Shot("road-network-default.png");
   ASSERT_TRUE(folded)  // the rows fold away
       << home_.LogText().toStdString();
