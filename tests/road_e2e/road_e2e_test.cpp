@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 
+#include <climits>
 #include <memory>
 
 #include "support/wardline_process.h"
@@ -43,12 +44,16 @@ QRect Geometry(qulonglong window);
 
 // A visible window of the process with exactly this title (and this width,
 // when given: every widget of the program is a native window, and several
-// carry the same title); 0 when none.
-qulonglong FindWindow(qint64 pid, const QString& title, int width = 0) {
+// carry the same title) whose geometry min_height and max_height (when given)
+// allow; 0 when none.
+qulonglong FindWindow(qint64 pid, const QString& title, int width = 0, int min_height = 0,
+                      int max_height = INT_MAX) {
   const QString ids = Xdo({"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
                            "^" + QRegularExpression::escape(title) + "$"});
   for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
-    if (width == 0 || Geometry(id.toULongLong()).width() == width) return id.toULongLong();
+    const QRect r = Geometry(id.toULongLong());
+    if ((width == 0 || r.width() == width) && r.height() >= min_height && r.height() <= max_height)
+      return id.toULongLong();
   }
   return 0;
 }
@@ -169,15 +174,10 @@ TEST_F(ProgramRoad, NetworkSearchRangeIsReadChangedAndSavedAtTheBackEnd) {
   // toolkit made again).
   auto dialogTaller = [&](bool taller) {
     return WaitForProgram([&] {
-      const QString ids = Xdo({"search", "--onlyvisible", "--pid", QString::number(run.Pid()), "--name", "^Dialog$"});
-      for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
-        const QRect r = Geometry(id.toULongLong());
-        if (r.width() == kDialogWidth && (r.height() > 300) == taller) {
-          dialog = id.toULongLong();
-          return true;
-        }
-      }
-      return false;
+      const qulonglong found = taller ? FindWindow(run.Pid(), "Dialog", kDialogWidth, 301)
+                                      : FindWindow(run.Pid(), "Dialog", kDialogWidth, 0, 300);
+      if (found != 0) dialog = found;
+      return found != 0;
     });
   };
   const bool grown = dialogTaller(true);
