@@ -4,6 +4,12 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Every test executable links the process watchdog (tests/support/process_watchdog.cpp):
+# whatever a test process starts is ended when it goes, even when the run is killed.
+add_library(hv_test_watchdog OBJECT ${CMAKE_SOURCE_DIR}/tests/support/process_watchdog.cpp)
+target_include_directories(hv_test_watchdog PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(hv_test_watchdog PRIVATE hv_warnings)
+
 function(hv_test_executable target)
   cmake_parse_arguments(A "" "PREFIX" "LIBS;LABELS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
@@ -14,7 +20,7 @@ function(hv_test_executable target)
   add_executable(${_exe} ${_srcs})
   # Tests are white-box: they may include the internal headers of what they test.
   target_include_directories(${_exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests ${HV_SOURCE_ROOTS})
-  target_link_libraries(${_exe} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main hv_warnings)
+  target_link_libraries(${_exe} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main hv_warnings hv_test_watchdog)
   set_target_properties(${_exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   set(_prefix "")
   if(A_PREFIX)
