@@ -731,6 +731,35 @@ TEST_F(HttpPeerTest, TimeOutClosesTheConnection) {
   EXPECT_EQ(0, pair.client()->Transport()->IsConnected());
 }
 
+// A send time-out leaves part of the request on the connection: it is closed.
+TEST_F(HttpPeerTest, SendTimeOutClosesTheConnection) {
+  HttpPeerPair pair(false);
+  ASSERT_TRUE(pair.ok());
+  standin::LoopbackCase kase = HttpTestCase("POST /up ", {kOk5});
+  kase.stall_ms = 60000;  // reads those bytes and no more until Stop()
+  pair.server().AddCase(kase);
+  plat::FakeClock clock;
+  plat::ScopedClockSource use_clock(&clock);
+  ASSERT_EQ(0, pair.client()->Init("127.0.0.1", pair.server().port()));
+  pair.client()->SetSendTimeout(10000);
+  const std::string body(32 * 1024 * 1024, 'u');
+  ASSERT_EQ(0, pair.client()->SendRequest(HV_HTTPCLIENT::kPost, "/up", body.data(), static_cast<int32_t>(body.size())));
+  // Step until the socket takes no more (the peer reads nothing), waiting on it.
+  int rc = 0;
+  for (int i = 0; i < 100000; ++i) {
+    rc = pair.client()->Execute(nullptr, 0, nullptr);
+    ASSERT_TRUE(rc == -3 || rc > 0) << rc;
+    if (rc == -3 && pair.client()->Transport()->IsConnected() == 1 &&
+        plat::socket_poll(pair.client()->Transport()->GetSocket(), plat::kReadyWrite, 200) == 0) {
+      break;
+    }
+  }
+  ASSERT_EQ(-3, rc);
+  clock.AdvanceMs(11000);
+  EXPECT_EQ(HV_NET_TIMEOUT, pair.client()->Execute(nullptr, 0, nullptr));
+  EXPECT_EQ(0, pair.client()->Transport()->IsConnected());
+}
+
 std::string HttpChallenge(const std::string& nonce, const std::string& extra_params, const std::string& headers) {
   return "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"omnel-loopback\", qop=\"auth\", nonce=\"" +
          nonce + "\", opaque=\"6f70\"" + extra_params + "\r\n" + headers + "Content-Length: 0\r\n\r\n";

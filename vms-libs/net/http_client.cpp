@@ -307,8 +307,7 @@ int HV_HTTPCLIENT::Execute(char* buffer, int32_t size, int32_t* delivered) {
     } else if (rc == HV_NET_IN_PROGRESS) {
       result = -3;
     } else {
-      send_state_ = 0;
-      return recv_state_ != 0 ? kSendFailedAwaitingResponse : rc;
+      return SendFailed(rc);
     }
   } else if (send_state_ == 2) {
     if (request_ring_ != nullptr && ringbuf_used(request_ring_) > 0) {
@@ -316,8 +315,7 @@ int HV_HTTPCLIENT::Execute(char* buffer, int32_t size, int32_t* delivered) {
       if (rc > 0) {
         ringbuf_consume(rc, request_ring_);
       } else if (rc != HV_NET_IN_PROGRESS) {
-        send_state_ = 0;
-        return recv_state_ != 0 ? kSendFailedAwaitingResponse : rc;
+        return SendFailed(rc);
       }
     }
     result = -3;
@@ -336,6 +334,17 @@ int HV_HTTPCLIENT::Execute(char* buffer, int32_t size, int32_t* delivered) {
       CloseConnection();
     }
     return rc;
+  }
+  return result;
+}
+
+int HV_HTTPCLIENT::SendFailed(int rc) {
+  const int result = recv_state_ != 0 ? kSendFailedAwaitingResponse : rc;
+  // Part of the request may be out: the connection cannot carry another one.
+  if (rc == HV_NET_TIMEOUT) {
+    CloseConnection();
+  } else {
+    send_state_ = 0;
   }
   return result;
 }
@@ -557,8 +566,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
   if (keep_alive_ == 0 || peer_closed || surplus_ != 0) {
     CloseConnection();
   } else if (http_equal_nocase(response_head_.values[kIndexConnection], "close") != 0) {
-    transport_->GetConnectedAddress(kept_peer_, sizeof kept_peer_);
-    transport_->Close();
+    CloseTransport();
     hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http get connect close from server, close the socket",
                  static_cast<void*>(this));
   }
@@ -589,10 +597,7 @@ bool HV_HTTPCLIENT::RedirectBodyComplete() const {
 }
 
 int HV_HTTPCLIENT::Reconnect() {
-  char address[48] = {};
-  transport_->GetConnectedAddress(address, sizeof address);
-  if (address[0] != '\0') str_copy_field(kept_peer_, address);
-  transport_->Close();
+  CloseTransport();
   return InitTransport(host_, port_, ctx_name_);
 }
 
@@ -763,6 +768,10 @@ int HV_HTTPCLIENT::CloseConnection() {
   recv_state_ = 0;
   pending_recv_rc_ = 0;
   digest_attempted_ = 0;
+  return CloseTransport();
+}
+
+int HV_HTTPCLIENT::CloseTransport() {
   char address[48] = {};
   transport_->GetConnectedAddress(address, sizeof address);
   if (address[0] != '\0') str_copy_field(kept_peer_, address);

@@ -105,6 +105,11 @@ class HV_HTTPCLIENT {
   // Closes the transport (keeping its address as the peer address) and sets
   // it to host_/port_ again: the next step connects afresh.
   int Reconnect();
+  // A send step failed with rc: the step's result (a send time-out, which the
+  // transport leaves open, also closes the connection).
+  int SendFailed(int rc);
+  // Closes the transport, keeping its numeric address as the peer address.
+  int CloseTransport();
   // Bytes of body the response may still bring by its Content-Length (0 for
   // the head-only kinds), or -1 when no length frames it (chunks, the close).
   int64_t BodyLeft() const;
