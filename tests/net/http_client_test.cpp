@@ -499,14 +499,15 @@ TEST_F(HttpClientTest, StalledServerTimesOutOnTheInjectedClock) {
 // chunked output, bodies ended by the close, redirects to other origins) ----
 
 // An HTTP or an HTTPS client with a loopback server to match; the HTTPS pair
-// trusts the server through a pinned root for "*.omnel.test".
+// trusts the server through a pinned root for "*.omnel.test" (one root for
+// every pair), the server presenting a certificate for leaf_name.
 class HttpPeerPair {
  public:
-  explicit HttpPeerPair(bool tls) : tls_(tls) {
+  explicit HttpPeerPair(bool tls, const char* leaf_name = "api.omnel.test") : tls_(tls) {
     if (tls_) {
-      ca_ = std::make_unique<standin::TestCa>(standin::TestCa::Create("Omnel Peer Root"));
-      const standin::TestCert leaf = ca_->Issue("api.omnel.test", {"api.omnel.test"}, {});
-      mgr_.AddDomain("*.omnel.test", ca_->cert_pem().c_str());
+      static const standin::TestCa ca = standin::TestCa::Create("Omnel Peer Root");
+      const standin::TestCert leaf = ca.Issue(leaf_name, {leaf_name}, {});
+      mgr_.AddDomain("*.omnel.test", ca.cert_pem().c_str());
       started_ = server_.StartHttps({leaf.cert_pem, leaf.key_pem});
       auto* https = new HV_HTTPSCLIENT();
       static_cast<HV_SSLCLIENT*>(https->Transport())->SetContextManager(&mgr_);
@@ -544,7 +545,6 @@ class HttpPeerPair {
 
  private:
   bool tls_;
-  std::unique_ptr<standin::TestCa> ca_;
   SSLCtxManager mgr_;
   standin::LoopbackServer server_;
   std::unique_ptr<HV_HTTPCLIENT> client_;
@@ -914,6 +914,39 @@ TEST_F(HttpPeerTest, RedirectsToAnotherOriginAndKeepingTheBody) {
     EXPECT_EQ(0, pair.server().Mismatches()) << status;
     EXPECT_EQ(2, pair.server().Connections()) << status;
   }
+}
+
+// Over TLS a redirect to another origin is verified for that origin's name
+// (a certificate for another name is refused), and never leaves TLS.
+TEST_F(HttpPeerTest, TlsRedirectToAnotherOriginIsVerifiedForItsName) {
+  HttpPeerPair a(true);
+  HttpPeerPair b(true, "b.omnel.test");
+  HttpPeerPair c(true);  // presents the certificate of api.omnel.test
+  ASSERT_TRUE(a.ok() && b.ok() && c.ok());
+  struct {
+    const char* name;
+    std::string location;
+    int want;
+    int b_requests;
+    int c_requests;
+  } cases[] = {
+      {"to b with its own certificate", "https://b.omnel.test:" + std::to_string(b.server().port()) + "/x", 0, 1, 0},
+      {"to c with another name's certificate", "https://c.omnel.test:" + std::to_string(c.server().port()) + "/x",
+       kTlsCertificateError, 1, 0},
+      {"to plain http", "http://b.omnel.test:" + std::to_string(b.server().port()) + "/x", -1, 1, 0},
+  };
+  b.server().AddCase(HttpTestCase("GET /x HTTP/1.1\r\nHost: b.omnel.test\r\n\r\n", {kOk5}));
+  for (const auto& t : cases) {
+    a.server().AddCase(
+        HttpTestCase("", {"HTTP/1.1 301 Moved\r\nLocation: " + t.location + "\r\nContent-Length: 0\r\n\r\n"}));
+    ASSERT_EQ(0, a.client()->Init(a.host(), a.server().port()));
+    ASSERT_EQ(0, a.client()->SendRequest(HV_HTTPCLIENT::kGet, "/start", nullptr, 0));
+    EXPECT_EQ(t.want, HttpTestRun(a.client())) << t.name;
+    a.client()->CloseConnection();
+    EXPECT_EQ(static_cast<size_t>(t.b_requests), b.server().Requests().size()) << t.name;
+    EXPECT_EQ(static_cast<size_t>(t.c_requests), c.server().Requests().size()) << t.name;
+  }
+  EXPECT_EQ(0, b.server().Mismatches());
 }
 
 // Targets a redirect may not lead to fail with -1 and nothing is sent: another
