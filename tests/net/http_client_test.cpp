@@ -473,6 +473,29 @@ TEST_F(HttpClientTest, StreamedPutFromRingCompletesAtHead) {
   ringbuf_reset(1, &ring);
 }
 
+// A PUT's answer ends at its head; body bytes behind it do not end an upload
+// that still streams from its ring (its owner closes the connection).
+TEST_F(HttpClientTest, UploadGoesOnPastABodyBehindThePutAnswer) {
+  server_.AddCase(
+      HttpTestCase("PUT /file HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n0123456789",
+                   {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}));
+  RingBuf ring;
+  ASSERT_EQ(0, ringbuf_init(nullptr, 0, 0, 64, &ring));
+  ASSERT_EQ(0, ringbuf_write("0123456789", 10, &ring));
+  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+  client_->SetHeader(6, "keep-alive");
+  ASSERT_EQ(0, client_->SendRequestFromBuffer(HV_HTTPCLIENT::kPut, "/file", &ring, 0));
+  for (int i = 0; i < 1000 && client_->HasResponseHead() == 0; ++i) {
+    const int rc = client_->Execute(nullptr, 0, nullptr);
+    ASSERT_TRUE(rc == -3 || rc > 0) << rc;
+    plat::socket_poll(client_->Transport()->GetSocket(), plat::kReadyRead, 100);
+  }
+  ASSERT_EQ(1, client_->HasResponseHead());
+  EXPECT_EQ(1, client_->Transport()->IsConnected());
+  client_->CloseConnection();
+  ringbuf_reset(1, &ring);
+}
+
 TEST_F(HttpClientTest, StalledServerTimesOutOnTheInjectedClock) {
   standin::LoopbackCase kase = HttpTestCase("", {kOk5});
   kase.stall_ms = 60000;  // ended by Stop()

@@ -563,7 +563,8 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
     CloseConnection();
     return -1;
   }
-  if (keep_alive_ == 0 || peer_closed || surplus_ != 0) {
+  // An upload from a ring goes on after its response: its owner closes.
+  if (keep_alive_ == 0 || peer_closed || (surplus_ != 0 && request_ring_ == nullptr)) {
     CloseConnection();
   } else if (http_equal_nocase(response_head_.values[kIndexConnection], "close") != 0) {
     CloseTransport();
