@@ -122,23 +122,40 @@ TEST(RoadPool, ReturnedClientsGiveTheirReplyBufferUp) {
   server.Stop();
 }
 
+// An HTTPS cloud engine on the injected clock (t0 = 1700000000 s) with its
+// loopback server; unregistered and stopped when it goes.
+struct ClockedCloudEngine {
+  int Start() {
+    if (schema.LoadFromMemory(table.data(), nullptr, 256, 0) != 0) return -1;
+    if (server.StartHttps(roadtest::SharedPki().server) != 0) return -1;
+    if (engine.Init(&schema, "127.0.0.1", server.port(), "") != 0) return -1;
+    engine.SetProtocol(0x40004, 0);
+    rig.executor.RegisterComm(&engine);
+    return 0;
+  }
+  ~ClockedCloudEngine() {
+    rig.executor.UnregisterComm(&engine);
+    server.Stop();
+  }
+  plat::FakeClock clock{5000, 1700000000000LL};
+  plat::ScopedClockSource scoped{&clock};
+  std::vector<char> table = roadtest::CloudTable();
+  CommConfig schema;
+  standin::LoopbackServer server;
+  roadtest::Rig rig;
+  HVWCOMMUNICATION engine;
+};
+
 // One HTTPS connection: closed by the first pass after 20 s idle; a reuse at
 // t = 10 s moves its expiry to t = 30 s.
 TEST(RoadPool, KeepAliveExpiryOnTheInjectedClock) {
-  const roadtest::Pki& pki = roadtest::SharedPki();
-  plat::FakeClock clock(5000, 1700000000000LL);
-  plat::ScopedClockSource scoped(&clock);
-  std::vector<char> table = roadtest::CloudTable();
-  CommConfig schema;
-  ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
-  standin::LoopbackServer server;
-  ASSERT_EQ(0, server.StartHttps(pki.server));
+  ClockedCloudEngine setup;
+  ASSERT_EQ(0, setup.Start());
+  plat::FakeClock& clock = setup.clock;
+  standin::LoopbackServer& server = setup.server;
+  roadtest::Rig& rig = setup.rig;
+  HVWCOMMUNICATION& engine = setup.engine;
   for (int i = 0; i < 3; ++i) server.AddCase(roadtest::ReplyCase("{\"errorCode\":0}"));
-  roadtest::Rig rig;
-  HVWCOMMUNICATION engine;
-  ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", server.port(), ""));
-  engine.SetProtocol(0x40004, 0);
-  rig.executor.RegisterComm(&engine);
   ClientPool* pool = engine.GetClientPool();
   const int64_t t0 = 1700000000;
   auto request = [&]() {
@@ -173,8 +190,39 @@ TEST(RoadPool, KeepAliveExpiryOnTheInjectedClock) {
   clock.AdvanceMs(1000);
   rig.executor.RunOnce();
   EXPECT_EQ(0, pool->IsConnected(0));
-  rig.executor.UnregisterComm(&engine);
-  server.Stop();
+}
+
+// Servers close kept connections after a few idle seconds, well inside the
+// pool's 20 s: a request after that goes out on a new connection (the pool
+// client looks before reusing), never fails as a network failure.
+TEST(RoadPool, KeptConnectionTheServerClosedIsNotReused) {
+  ClockedCloudEngine setup;
+  ASSERT_EQ(0, setup.Start());
+  standin::LoopbackServer& server = setup.server;
+  HVWCOMMUNICATION& engine = setup.engine;
+  standin::LoopbackCase first = roadtest::ReplyCase("{\"errorCode\":0,\"result\":{\"total\":1}}");
+  first.close_after = true;  // the idle close, at once instead of after 5 s
+  server.AddCase(first);
+  server.AddCase(roadtest::ReplyCase("{\"errorCode\":0,\"result\":{\"total\":2}}"));
+  ClientPool* pool = engine.GetClientPool();
+  for (int32_t want : {1, 2}) {
+    int32_t id = HVWCOMMUNICATION::NewCommID();
+    ASSERT_EQ(id, engine.CallPathMethod(0, "p", "", 5000, &setup.rig.callerQueue, "getDeviceList", id, nullptr));
+    HVMESSAGE msg{};
+    ASSERT_EQ(0, roadtest::DriveUntil(&setup.rig.executor, &setup.rig.callerQueue, id, &msg));
+    EXPECT_EQ(0, msg.code) << want;
+    int32_t total = -1;
+    EXPECT_EQ(0, engine.GetValueInt(&total, "total", id, "getDeviceList"));
+    EXPECT_EQ(want, total);
+    if (want == 1) {
+      ASSERT_EQ(1, pool->IsConnected(0));
+      setup.clock.AdvanceMs(6000);
+      // Wait on the kept socket (no sleep) until the server's close is there.
+      const int fd = pool->ClientAt(0)->Transport()->GetSocket();
+      ASSERT_GT(plat::socket_poll(fd, plat::kReadyRead, 5000), 0);
+    }
+  }
+  EXPECT_EQ(2, server.Connections());
 }
 
 // A host change closes keep-alive clients; the next request connects anew.

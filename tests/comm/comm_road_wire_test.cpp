@@ -393,6 +393,45 @@ TEST_F(RoadDeviceWire, DigestLoginStokGetAndSet) {
   EXPECT_EQ(Head("POST", "/stok=abc123/ds", setBody.size()) + setBody, got[3]);
 }
 
+// A device that refuses the Digest answer is a refused login (code 0 with the
+// device's verdict), never a network failure: its own error code when its 401
+// carries one, else "Failed to verify" (-40401).
+TEST_F(RoadDeviceWire, WrongDigestPasswordIsARefusedLogin) {
+  const std::string challenge =
+      "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"cam\", qop=\"auth\", nonce=\"n1\", "
+      "opaque=\"o1\"\r\n";
+  const std::string verdict = "{\"error_code\":-40404,\"data\":{\"code\":-40404}}";
+  struct {
+    const char* name;
+    std::string second_reply;
+    int32_t want_rval;
+  } cases[] = {
+      {"401 without a body", challenge + "Content-Length: 0\r\n\r\n", -40401},
+      {"401 with an HTML body", challenge + "Content-Type: text/html\r\nContent-Length: 13\r\n\r\n<p>denied</p>",
+       -40401},
+      {"401 with the device's verdict",
+       challenge + "Content-Length: " + std::to_string(verdict.size()) + "\r\n\r\n" + verdict, -40404},
+  };
+  for (const auto& c : cases) {
+    standin::LoopbackCase first;
+    first.reply = {challenge + "Content-Length: 0\r\n\r\n"};
+    server.AddCase(first);
+    standin::LoopbackCase second;
+    second.reply = {c.second_reply};
+    server.AddCase(second);
+    int32_t id = HVWCOMMUNICATION::NewCommID();
+    ASSERT_EQ(0, engine.SetValueChar(id, "admin", "username", "login"));
+    ASSERT_EQ(0, engine.SetValueChar(id, "pw", "passwordNoCheck", "login"));
+    ASSERT_EQ(id, engine.CallTypedMethod(5, "username passwordNoCheck", 5000, &rig.callerQueue, "login", id));
+    HVMESSAGE msg{};
+    ASSERT_EQ(0, Run(id, &msg)) << c.name;
+    EXPECT_EQ(HV_COMM_OK, msg.code) << c.name;
+    EXPECT_EQ(c.want_rval, static_cast<int32_t>(msg.value)) << c.name;
+    EXPECT_EQ(0, engine.GetLoginState()) << c.name;
+  }
+  EXPECT_EQ(6u, server.Requests().size());
+}
+
 // A get whose head and body outgrow the client's head buffer goes out whole
 // (device gets carry a JSON body), never cut and never refused.
 TEST_F(RoadDeviceWire, GetLongerThanTheHeadBufferIsSentWhole) {

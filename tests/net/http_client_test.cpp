@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "net/tls_client.h"
 #include "net/tls_context.h"
 #include "platform/clock.h"
+#include "platform/socket.h"
 #include "support/log_capture.h"
 #include "util/scramble.h"
 #include "util/ringbuf.h"
@@ -471,6 +473,29 @@ TEST_F(HttpClientTest, StreamedPutFromRingCompletesAtHead) {
   ringbuf_reset(1, &ring);
 }
 
+// A PUT's answer ends at its head; body bytes behind it do not end an upload
+// that still streams from its ring (its owner closes the connection).
+TEST_F(HttpClientTest, UploadGoesOnPastABodyBehindThePutAnswer) {
+  server_.AddCase(
+      HttpTestCase("PUT /file HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n0123456789",
+                   {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}));
+  RingBuf ring;
+  ASSERT_EQ(0, ringbuf_init(nullptr, 0, 0, 64, &ring));
+  ASSERT_EQ(0, ringbuf_write("0123456789", 10, &ring));
+  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+  client_->SetHeader(6, "keep-alive");
+  ASSERT_EQ(0, client_->SendRequestFromBuffer(HV_HTTPCLIENT::kPut, "/file", &ring, 0));
+  for (int i = 0; i < 1000 && client_->HasResponseHead() == 0; ++i) {
+    const int rc = client_->Execute(nullptr, 0, nullptr);
+    ASSERT_TRUE(rc == -3 || rc > 0) << rc;
+    plat::socket_poll(client_->Transport()->GetSocket(), plat::kReadyRead, 100);
+  }
+  ASSERT_EQ(1, client_->HasResponseHead());
+  EXPECT_EQ(1, client_->Transport()->IsConnected());
+  client_->CloseConnection();
+  ringbuf_reset(1, &ring);
+}
+
 TEST_F(HttpClientTest, StalledServerTimesOutOnTheInjectedClock) {
   standin::LoopbackCase kase = HttpTestCase("", {kOk5});
   kase.stall_ms = 60000;  // ended by Stop()
@@ -491,6 +516,497 @@ TEST_F(HttpClientTest, StalledServerTimesOutOnTheInjectedClock) {
   clock.AdvanceMs(1500);
   EXPECT_EQ(-2, client_->Execute(nullptr, 0, nullptr));
   (void)rc;
+}
+
+// ---- behaviours a real web server shows (keep-alive closes, 401 closes, large
+// chunked output, bodies ended by the close, redirects to other origins) ----
+
+// An HTTP or an HTTPS client with a loopback server to match; the HTTPS pair
+// trusts the server through a pinned root for "*.omnel.test" (one root for
+// every pair), the server presenting a certificate for leaf_name.
+class HttpPeerPair {
+ public:
+  explicit HttpPeerPair(bool tls, const char* leaf_name = "api.omnel.test") : tls_(tls) {
+    if (tls_) {
+      static const standin::TestCa ca = standin::TestCa::Create("Omnel Peer Root");
+      const standin::TestCert leaf = ca.Issue(leaf_name, {leaf_name}, {});
+      mgr_.AddDomain("*.omnel.test", ca.cert_pem().c_str());
+      started_ = server_.StartHttps({leaf.cert_pem, leaf.key_pem});
+      auto* https = new HV_HTTPSCLIENT();
+      static_cast<HV_SSLCLIENT*>(https->Transport())->SetContextManager(&mgr_);
+      client_.reset(https);
+    } else {
+      started_ = server_.StartHttp();
+      client_ = std::make_unique<HV_HTTPCLIENT>();
+    }
+  }
+  ~HttpPeerPair() {
+    client_.reset();
+    server_.Stop();
+  }
+  bool ok() const { return started_ == 0; }
+  const char* host() const { return tls_ ? "https://api.omnel.test" : "http://keep.lan.test"; }
+  const char* name() const { return tls_ ? "https" : "http"; }
+  // Init and a keep-alive request.
+  int Get(const char* target) {
+    int rc = client_->Init(host(), server_.port());
+    if (rc != 0) return rc;
+    client_->SetHeader(6, "keep-alive");
+    return client_->SendRequest(HV_HTTPCLIENT::kGet, target, nullptr, 0);
+  }
+  // Waits (on the socket, without sleeping) until the server's close of the
+  // kept connection has reached the client.
+  bool WaitPeerClosed() const {
+    const int fd = client_->Transport()->GetSocket();
+    return fd >= 0 && plat::socket_poll(fd, plat::kReadyRead, 5000) > 0;
+  }
+  std::string Body() const {
+    return std::string(client_->GetResponse(0), static_cast<size_t>(client_->GetResponseLength(0)));
+  }
+  standin::LoopbackServer& server() { return server_; }
+  HV_HTTPCLIENT* client() { return client_.get(); }
+
+ private:
+  bool tls_;
+  SSLCtxManager mgr_;
+  standin::LoopbackServer server_;
+  std::unique_ptr<HV_HTTPCLIENT> client_;
+  int started_ = -1;
+};
+
+class HttpPeerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HvHostInfo::Instance()->Clear();
+    HvHostInfo::Instance()->SetResolver(std::make_shared<HttpTestResolver>());
+  }
+  void TearDown() override {
+    HvHostInfo::Instance()->SetResolver(nullptr);
+    HvHostInfo::Instance()->Clear();
+  }
+};
+
+std::string HttpChunked(size_t total, size_t chunk) {
+  std::string out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (size_t done = 0; done < total; done += chunk) {
+    const size_t n = total - done < chunk ? total - done : chunk;
+    std::ostringstream size_line;
+    size_line << std::hex << n << "\r\n";
+    out += size_line.str();
+    out += std::string(n, static_cast<char>('a' + (done / chunk) % 26));
+    out += "\r\n";
+  }
+  return out + "0\r\n\r\n";
+}
+
+// A chunked answer larger than the response buffer ends with -5 (no buffer
+// space) once it fills the buffer, whatever its chunk sizes, and the
+// connection is closed so nothing of it is read as a later answer.
+TEST_F(HttpPeerTest, ChunkedOutputOverTheBufferEndsWithNoBufferAndCloses) {
+  struct {
+    const char* name;
+    size_t total;
+    size_t chunk;
+    int want;
+  } cases[] = {
+      {"one chunk larger than the buffer", 1200 * 1024, 1200 * 1024, HV_NET_NO_BUFFER},
+      {"64 KiB chunks past the buffer", 1200 * 1024, 64 * 1024, HV_NET_NO_BUFFER},
+      {"8 KiB chunks past the buffer", 1100 * 1024, 8 * 1024, HV_NET_NO_BUFFER},
+      {"one chunk that fits", 1000 * 1000, 1000 * 1000, 0},
+      {"64 KiB chunks that fit", 1000 * 1000, 64 * 1024, 0},
+  };
+  for (const auto& c : cases) {
+    HttpPeerPair pair(false);
+    ASSERT_TRUE(pair.ok());
+    pair.server().AddCase(HttpTestCase("", {HttpChunked(c.total, c.chunk)}));
+    ASSERT_EQ(0, pair.Get("/big")) << c.name;
+    EXPECT_EQ(c.want, HttpTestRun(pair.client())) << c.name;
+    if (c.want == 0) {
+      ASSERT_EQ(c.total, pair.Body().size()) << c.name;
+      EXPECT_EQ('a', pair.Body()[0]) << c.name;
+      EXPECT_EQ(1, pair.client()->Transport()->IsConnected()) << c.name;
+    } else {
+      EXPECT_EQ(0, pair.client()->Transport()->IsConnected()) << c.name;
+    }
+  }
+}
+
+// A server closes a kept connection after a while idle (here at once, after
+// its answer): the next request goes out on a new connection, never on the
+// closed one; a request the server may have read is never sent twice.
+TEST_F(HttpPeerTest, IdleConnectionClosedByTheServerIsNotReused) {
+  for (bool tls : {false, true}) {
+    HttpPeerPair pair(tls);
+    ASSERT_TRUE(pair.ok());
+    standin::LoopbackCase first = HttpTestCase("", {kOk5});
+    first.close_after = true;  // no "Connection: close": the server just ends it
+    pair.server().AddCase(first);
+    pair.server().AddCase(HttpTestCase("", {"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecond"}));
+    standin::LoopbackCase dropped = HttpTestCase("", {});
+    dropped.close_without_reply = true;
+    pair.server().AddCase(dropped);
+
+    ASSERT_EQ(0, pair.Get("/one")) << pair.name();
+    ASSERT_EQ(0, HttpTestRun(pair.client())) << pair.name();
+    EXPECT_EQ("hello", pair.Body()) << pair.name();
+    ASSERT_TRUE(pair.WaitPeerClosed()) << pair.name();
+
+    ASSERT_EQ(0, pair.Get("/two")) << pair.name();
+    EXPECT_EQ(0, HttpTestRun(pair.client())) << pair.name();
+    EXPECT_EQ("second", pair.Body()) << pair.name();
+    EXPECT_EQ(2, pair.server().Connections()) << pair.name();
+
+    // The server reads the next request and closes without an answer: a
+    // failure, and the request went out once.
+    ASSERT_EQ(0, pair.Get("/three")) << pair.name();
+    EXPECT_GT(0, HttpTestRun(pair.client())) << pair.name();
+    pair.server().Stop();
+    const auto requests = pair.server().Requests();
+    ASSERT_EQ(3u, requests.size()) << pair.name();
+    EXPECT_EQ(0u, requests[2].find("GET /three ")) << pair.name();
+  }
+}
+
+// A body without length or chunking ends with the server's close and is
+// whole, on a keep-alive exchange and over TLS alike.
+TEST_F(HttpPeerTest, BodyEndedByTheCloseIsCompleteOnKeepAliveAndTls) {
+  for (bool tls : {false, true}) {
+    for (bool caller : {false, true}) {
+      HttpPeerPair pair(tls);
+      ASSERT_TRUE(pair.ok());
+      const std::string body(70000, 'c');
+      standin::LoopbackCase kase = HttpTestCase("", {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n", body});
+      kase.close_after = true;
+      pair.server().AddCase(kase);
+      ASSERT_EQ(0, pair.Get("/stream")) << pair.name();
+      if (caller) {
+        std::vector<char> buf(4096);
+        std::string got;
+        EXPECT_EQ(0, HttpTestRun(pair.client(), buf.data(), static_cast<int32_t>(buf.size()), &got)) << pair.name();
+        EXPECT_EQ(body, got) << pair.name();
+      } else {
+        EXPECT_EQ(0, HttpTestRun(pair.client())) << pair.name();
+        EXPECT_EQ(body, pair.Body()) << pair.name();
+      }
+      EXPECT_EQ(0, pair.client()->Transport()->IsConnected()) << pair.name();
+    }
+  }
+}
+
+// A response never takes bytes past its Content-Length: the surplus is
+// dropped and the connection, out of step, is not used again.
+TEST_F(HttpPeerTest, BytesPastTheContentLengthAreNotHandedOver) {
+  struct {
+    const char* name;
+    std::vector<std::string> reply;
+    const char* body;
+  } cases[] = {
+      {"surplus with the head", {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloHTTP/1.1 200 OK"}, "hello"},
+      {"surplus in a later write", {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", "world+junk"}, "helloworld"},
+  };
+  for (bool caller : {false, true}) {
+    for (const auto& c : cases) {
+      HttpPeerPair pair(false);
+      ASSERT_TRUE(pair.ok());
+      pair.server().AddCase(HttpTestCase("", c.reply));
+      pair.server().AddCase(HttpTestCase("", {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnext"}));
+      ASSERT_EQ(0, pair.Get("/a")) << c.name;
+      if (caller) {
+        std::vector<char> buf(64);
+        std::string got;
+        EXPECT_EQ(0, HttpTestRun(pair.client(), buf.data(), static_cast<int32_t>(buf.size()), &got)) << c.name;
+        EXPECT_EQ(c.body, got) << c.name;
+      } else {
+        EXPECT_EQ(0, HttpTestRun(pair.client())) << c.name;
+        EXPECT_EQ(c.body, pair.Body()) << c.name;
+      }
+      ASSERT_EQ(0, pair.Get("/b")) << c.name;
+      EXPECT_EQ(0, HttpTestRun(pair.client())) << c.name;
+      EXPECT_EQ("next", pair.Body()) << c.name;
+      EXPECT_EQ(2, pair.server().Connections()) << c.name;
+    }
+  }
+}
+
+// A time-out leaves no connection behind: the rest of that answer would be
+// read as the answer to the next request.
+TEST_F(HttpPeerTest, TimeOutClosesTheConnection) {
+  HttpPeerPair pair(false);
+  ASSERT_TRUE(pair.ok());
+  standin::LoopbackCase kase = HttpTestCase("", {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello"});
+  kase.stall_ms = 60000;  // ended by Stop()
+  pair.server().AddCase(kase);
+  plat::FakeClock clock;
+  plat::ScopedClockSource use_clock(&clock);
+  ASSERT_EQ(0, pair.Get("/slow"));
+  pair.client()->SetTimeout(5000);
+  // Step until the request is out and only the answer is awaited, waiting on
+  // the socket for the connect and the send.
+  for (int i = 0; i < 1000; ++i) {
+    const int rc = pair.client()->Execute(nullptr, 0, nullptr);
+    ASSERT_TRUE(rc == -3 || rc > 0) << rc;
+    if (rc == -3 && (pair.client()->WantedEvents() & 6) == 0) break;
+    plat::socket_poll(pair.client()->Transport()->GetSocket(), plat::kReadyWrite, 100);
+  }
+  EXPECT_EQ(-3, pair.client()->Execute(nullptr, 0, nullptr));
+  clock.AdvanceMs(5500);
+  EXPECT_EQ(HV_NET_TIMEOUT, pair.client()->Execute(nullptr, 0, nullptr));
+  EXPECT_EQ(0, pair.client()->Transport()->IsConnected());
+}
+
+// A send time-out leaves part of the request on the connection: it is closed.
+TEST_F(HttpPeerTest, SendTimeOutClosesTheConnection) {
+  HttpPeerPair pair(false);
+  ASSERT_TRUE(pair.ok());
+  standin::LoopbackCase kase = HttpTestCase("POST /up ", {kOk5});
+  kase.stall_ms = 60000;  // reads those bytes and no more until Stop()
+  pair.server().AddCase(kase);
+  plat::FakeClock clock;
+  plat::ScopedClockSource use_clock(&clock);
+  ASSERT_EQ(0, pair.client()->Init("127.0.0.1", pair.server().port()));
+  pair.client()->SetSendTimeout(10000);
+  const std::string body(32 * 1024 * 1024, 'u');
+  ASSERT_EQ(0, pair.client()->SendRequest(HV_HTTPCLIENT::kPost, "/up", body.data(), static_cast<int32_t>(body.size())));
+  // Step until the socket takes no more (the peer reads nothing), waiting on it.
+  int rc = 0;
+  for (int i = 0; i < 100000; ++i) {
+    rc = pair.client()->Execute(nullptr, 0, nullptr);
+    ASSERT_TRUE(rc == -3 || rc > 0) << rc;
+    if (rc == -3 && pair.client()->Transport()->IsConnected() == 1 &&
+        plat::socket_poll(pair.client()->Transport()->GetSocket(), plat::kReadyWrite, 200) == 0) {
+      break;
+    }
+  }
+  ASSERT_EQ(-3, rc);
+  clock.AdvanceMs(11000);
+  EXPECT_EQ(HV_NET_TIMEOUT, pair.client()->Execute(nullptr, 0, nullptr));
+  EXPECT_EQ(0, pair.client()->Transport()->IsConnected());
+}
+
+std::string HttpChallenge(const std::string& nonce, const std::string& extra_params, const std::string& headers) {
+  return "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"omnel-loopback\", qop=\"auth\", nonce=\"" +
+         nonce + "\", opaque=\"6f70\"" + extra_params + "\r\n" + headers + "Content-Length: 0\r\n\r\n";
+}
+
+// The Digest answer goes out on a new connection when the server closed the
+// one its 401 came on (announced or not), with the same target and body and
+// the Authorization in the devices' wire form; a stale nonce gets one new try.
+TEST_F(HttpPeerTest, DigestAnswerAfterTheServerClosedAndStaleNonce) {
+  const std::string body = "{\"k\":2}";
+  struct {
+    const char* name;
+    std::string first_reply;
+    bool close_after_first;
+    bool wait_for_close;
+  } cases[] = {
+      {"401 with Connection: close", HttpChallenge("n1", "", "Connection: close\r\n"), true, false},
+      {"401 then a silent close", HttpChallenge("n1", "", ""), true, true},
+      {"401 on a connection that stays", HttpChallenge("n1", "", ""), false, false},
+  };
+  for (const auto& c : cases) {
+    HttpPeerPair pair(false);
+    ASSERT_TRUE(pair.ok());
+    standin::LoopbackCase first = HttpTestCase("", {c.first_reply});
+    first.close_after = c.close_after_first;
+    pair.server().AddCase(first);
+    pair.server().AddCase(HttpTestCase("", {kOk5}));
+    HV_HTTPCLIENT* client = pair.client();
+    ASSERT_EQ(0, client->Init("127.0.0.1", pair.server().port()));
+    ASSERT_EQ(0, client->SendRequest(HV_HTTPCLIENT::kPost, "/cgi?q=1", body.c_str(), 0));
+    ASSERT_EQ(HV_HTTPCLIENT::kAuthRequired, HttpTestRun(client)) << c.name;
+    if (c.wait_for_close) {
+      ASSERT_TRUE(pair.WaitPeerClosed()) << c.name;
+    }
+    ASSERT_EQ(0, client->RetryWithDigest("admin", "secret pw")) << c.name;
+    EXPECT_EQ(0, HttpTestRun(client)) << c.name;
+    EXPECT_EQ("hello", pair.Body()) << c.name;
+    pair.server().Stop();
+    const auto requests = pair.server().Requests();
+    ASSERT_EQ(2u, requests.size()) << c.name;
+    EXPECT_EQ(c.close_after_first ? 2 : 1, pair.server().Connections()) << c.name;
+    EXPECT_EQ(0u, requests[1].find("POST /cgi?q=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Digest username=admin, "
+                                   "realm=omnel-loopback, nonce=n1, uri=/cgi, response="))
+        << c.name << requests[1];
+    EXPECT_NE(std::string::npos, requests[1].find(", opaque=6f70, qop=auth, nc=00000001, cnonce=")) << c.name;
+    EXPECT_EQ(body, requests[1].substr(requests[1].size() - body.size())) << c.name;
+  }
+
+  // stale=true: the same credentials once more with the new nonce; a second
+  // stale answer is a refusal.
+  for (int stale_answers : {1, 2}) {
+    HttpPeerPair pair(false);
+    ASSERT_TRUE(pair.ok());
+    pair.server().AddCase(HttpTestCase("", {HttpChallenge("n1", "", "")}));
+    pair.server().AddCase(HttpTestCase("", {HttpChallenge("n2", ", stale=TRUE", "")}));
+    pair.server().AddCase(HttpTestCase("", {stale_answers == 1 ? std::string(kOk5) : HttpChallenge("n3", ", stale=true", "")}));
+    HV_HTTPCLIENT* client = pair.client();
+    ASSERT_EQ(0, client->Init("127.0.0.1", pair.server().port()));
+    ASSERT_EQ(0, client->SendRequest(HV_HTTPCLIENT::kGet, "/s", nullptr, 0));
+    ASSERT_EQ(HV_HTTPCLIENT::kAuthRequired, HttpTestRun(client));
+    ASSERT_EQ(0, client->RetryWithDigest("admin", "pw"));
+    ASSERT_EQ(HV_HTTPCLIENT::kAuthRequired, HttpTestRun(client)) << stale_answers;
+    ASSERT_EQ(0, client->RetryWithDigest("admin", "pw"));
+    EXPECT_EQ(stale_answers == 1 ? 0 : HV_HTTPCLIENT::kAuthFailed, HttpTestRun(client)) << stale_answers;
+    pair.server().Stop();
+    const auto requests = pair.server().Requests();
+    ASSERT_EQ(3u, requests.size());
+    EXPECT_NE(std::string::npos, requests[1].find("nonce=n1,"));
+    EXPECT_NE(std::string::npos, requests[2].find("nonce=n2,"));
+  }
+}
+
+// The Digest retry sends exactly the target first sent, however long; an
+// answer that cannot be written whole is refused, never cut.
+TEST_F(HttpPeerTest, DigestRetrySendsTheLongTargetWhole) {
+  HttpPeerPair pair(false);
+  ASSERT_TRUE(pair.ok());
+  const std::string target = "/ds?" + std::string(3000, 'q');
+  pair.server().AddCase(HttpTestCase("", {HttpChallenge("n1", "", "")}));
+  pair.server().AddCase(HttpTestCase("", {kOk5}));
+  HV_HTTPCLIENT* client = pair.client();
+  ASSERT_EQ(0, client->Init("127.0.0.1", pair.server().port()));
+  ASSERT_EQ(0, client->SendRequest(HV_HTTPCLIENT::kGet, target.c_str(), nullptr, 0));
+  ASSERT_EQ(HV_HTTPCLIENT::kAuthRequired, HttpTestRun(client));
+  ASSERT_EQ(0, client->RetryWithDigest("admin", "pw"));
+  EXPECT_EQ(0, HttpTestRun(client));
+  pair.server().Stop();
+  const auto requests = pair.server().Requests();
+  ASSERT_EQ(2u, requests.size());
+  EXPECT_EQ(0u, requests[0].find("GET " + target + " HTTP/1.1\r\n"));
+  EXPECT_EQ(0u, requests[1].find("GET " + target + " HTTP/1.1\r\n"));
+  EXPECT_NE(std::string::npos, requests[1].find("uri=/ds,"));
+
+  // A path so long that its Digest answer outgrows a header value.
+  HttpPeerPair second(false);
+  ASSERT_TRUE(second.ok());
+  const std::string path = "/" + std::string(1500, 'p');
+  second.server().AddCase(HttpTestCase("", {HttpChallenge("n1", "", "")}));
+  client = second.client();
+  ASSERT_EQ(0, client->Init("127.0.0.1", second.server().port()));
+  ASSERT_EQ(0, client->SendRequest(HV_HTTPCLIENT::kGet, path.c_str(), nullptr, 0));
+  ASSERT_EQ(HV_HTTPCLIENT::kAuthRequired, HttpTestRun(client));
+  EXPECT_EQ(-1, client->RetryWithDigest("admin", "pw"));
+  EXPECT_EQ(0, HttpTestRun(client));  // nothing queued
+  second.server().Stop();
+  EXPECT_EQ(1u, second.server().Requests().size());
+}
+
+// A redirect to another origin is asked of that origin (its Host, its port, a
+// new connection) without this origin's session headers; 307 and 308 keep
+// method and body; a redirect that closes its connection is followed on a new one.
+TEST_F(HttpPeerTest, RedirectsToAnotherOriginAndKeepingTheBody) {
+  HttpPeerPair a(false);
+  HttpPeerPair b(false);
+  ASSERT_TRUE(a.ok());
+  ASSERT_TRUE(b.ok());
+  const std::string to_b = "http://B.lan.test:" + std::to_string(b.server().port()) + "/t?x=1";
+  standin::LoopbackCase moved = HttpTestCase("", {"HTTP/1.1 302 Found\r\nLocation: " + to_b + "\r\nContent-Length: 0\r\n\r\n"});
+  a.server().AddCase(moved);
+  b.server().AddCase(
+      HttpTestCase("GET /t?x=1 HTTP/1.1\r\nHost: B.lan.test\r\nConnection: keep-alive\r\nUser-Agent: omnel/1\r\n\r\n",
+                   {kOk5}));
+  HV_HTTPCLIENT* client = a.client();
+  ASSERT_EQ(0, client->Init("a.lan.test", a.server().port()));
+  client->SetHeader(6, "keep-alive");
+  client->SetHeader(7, "session=s1");
+  client->SetHeader(10, "omnel/1");
+  client->SetHeader(18, "token-1");
+  ASSERT_EQ(0, client->SendRequest(HV_HTTPCLIENT::kGet, "/start", nullptr, 0));
+  EXPECT_EQ(0, HttpTestRun(client));
+  EXPECT_EQ("hello", std::string(client->GetResponse(0)));
+  b.server().Stop();
+  EXPECT_EQ(1u, a.server().Requests().size());
+  ASSERT_EQ(1u, b.server().Requests().size());
+  EXPECT_EQ(0, b.server().Mismatches()) << b.server().Requests()[0];
+
+  for (const char* status : {"307 Temporary Redirect", "308 Permanent Redirect"}) {
+    HttpPeerPair pair(false);
+    ASSERT_TRUE(pair.ok());
+    standin::LoopbackCase first = HttpTestCase(
+        "", {std::string("HTTP/1.1 ") + status + "\r\nLocation: /b\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"});
+    first.close_after = true;
+    pair.server().AddCase(first);
+    pair.server().AddCase(
+        HttpTestCase("POST /b HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 7\r\n\r\n{\"k\":2}", {kOk5}));
+    ASSERT_EQ(0, pair.client()->Init("127.0.0.1", pair.server().port()));
+    ASSERT_EQ(0, pair.client()->SendRequest(HV_HTTPCLIENT::kPost, "/a", "{\"k\":2}", 0));
+    EXPECT_EQ(0, HttpTestRun(pair.client())) << status;
+    EXPECT_EQ("hello", pair.Body()) << status;
+    pair.server().Stop();
+    EXPECT_EQ(2u, pair.server().Requests().size()) << status;
+    EXPECT_EQ(0, pair.server().Mismatches()) << status;
+    EXPECT_EQ(2, pair.server().Connections()) << status;
+  }
+}
+
+// Over TLS a redirect to another origin is verified for that origin's name
+// (a certificate for another name is refused), and never leaves TLS.
+TEST_F(HttpPeerTest, TlsRedirectToAnotherOriginIsVerifiedForItsName) {
+  HttpPeerPair a(true);
+  HttpPeerPair b(true, "b.omnel.test");
+  HttpPeerPair c(true);  // presents the certificate of api.omnel.test
+  ASSERT_TRUE(a.ok() && b.ok() && c.ok());
+  struct {
+    const char* name;
+    std::string location;
+    int want;
+    int b_requests;
+    int c_requests;
+  } cases[] = {
+      {"to b with its own certificate", "https://b.omnel.test:" + std::to_string(b.server().port()) + "/x", 0, 1, 0},
+      {"to c with another name's certificate", "https://c.omnel.test:" + std::to_string(c.server().port()) + "/x",
+       kTlsCertificateError, 1, 0},
+      {"to plain http", "http://b.omnel.test:" + std::to_string(b.server().port()) + "/x", -1, 1, 0},
+  };
+  b.server().AddCase(HttpTestCase("GET /x HTTP/1.1\r\nHost: b.omnel.test\r\n\r\n", {kOk5}));
+  for (const auto& t : cases) {
+    a.server().AddCase(
+        HttpTestCase("", {"HTTP/1.1 301 Moved\r\nLocation: " + t.location + "\r\nContent-Length: 0\r\n\r\n"}));
+    ASSERT_EQ(0, a.client()->Init(a.host(), a.server().port()));
+    ASSERT_EQ(0, a.client()->SendRequest(HV_HTTPCLIENT::kGet, "/start", nullptr, 0));
+    EXPECT_EQ(t.want, HttpTestRun(a.client())) << t.name;
+    a.client()->CloseConnection();
+    EXPECT_EQ(static_cast<size_t>(t.b_requests), b.server().Requests().size()) << t.name;
+    EXPECT_EQ(static_cast<size_t>(t.c_requests), c.server().Requests().size()) << t.name;
+  }
+  EXPECT_EQ(0, b.server().Mismatches());
+}
+
+// Targets a redirect may not lead to fail with -1 and nothing is sent: another
+// scheme (TLS is never given up or taken on by a client of the other kind), a
+// user part, a bad port, a target cut by the head parser.
+TEST_F(HttpPeerTest, RedirectTargetsRefused) {
+  const char* locations[] = {"https://a.lan.test/x", "http://user@b.lan.test/x", "http://b.lan.test:99999/x",
+                             "http://:80/x"};
+  std::vector<std::string> all(std::begin(locations), std::end(locations));
+  all.push_back("/" + std::string(1500, 'l'));
+  for (const std::string& location : all) {
+    HttpPeerPair pair(false);
+    ASSERT_TRUE(pair.ok());
+    pair.server().AddCase(
+        HttpTestCase("", {"HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n"}));
+    ASSERT_EQ(0, pair.client()->Init("127.0.0.1", pair.server().port()));
+    ASSERT_EQ(0, pair.client()->SendRequest(HV_HTTPCLIENT::kGet, "/a", nullptr, 0));
+    EXPECT_EQ(-1, HttpTestRun(pair.client())) << location.substr(0, 40);
+    pair.server().Stop();
+    EXPECT_EQ(1u, pair.server().Requests().size()) << location.substr(0, 40);
+  }
+}
+
+// Host names are one host whatever their letter case: a kept connection is
+// reused for the same name in other letters.
+TEST_F(HttpPeerTest, HostNamesCompareWithoutCase) {
+  HttpPeerPair pair(false);
+  ASSERT_TRUE(pair.ok());
+  pair.server().AddCase(HttpTestCase("", {kOk5}));
+  pair.server().AddCase(HttpTestCase("", {kOk5}));
+  for (const char* host : {"keep.lan.test", "KEEP.Lan.Test"}) {
+    ASSERT_EQ(0, pair.client()->Init(host, pair.server().port()));
+    pair.client()->SetHeader(6, "keep-alive");
+    ASSERT_EQ(0, pair.client()->SendRequest(HV_HTTPCLIENT::kGet, "/", nullptr, 0));
+    EXPECT_EQ(0, HttpTestRun(pair.client())) << host;
+  }
+  EXPECT_EQ(1, pair.server().Connections());
 }
 
 TEST(HttpParse, HeadTable) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -220,7 +222,9 @@ TEST_F(TlsTest, RegistrationRulesAndPatternMatching) {
   EXPECT_EQ(nullptr, empty.NewConnection("h.a.test"));
 }
 
-TEST_F(TlsTest, ReuseSameHostAndPeerCloseReadsAsFailure) {
+// The server's TLS close (its close alert) reads as a close (-4), as on TCP: a
+// body that ends with the connection is then known to be whole.
+TEST_F(TlsTest, ReuseSameHostAndPeerCloseReadsAsClose) {
   SSLCtxManager mgr;
   ASSERT_EQ(0, mgr.AddDomain("*.omnel.test", ca_->cert_pem().c_str()));
   standin::LoopbackServer server;
@@ -240,7 +244,8 @@ TEST_F(TlsTest, ReuseSameHostAndPeerCloseReadsAsFailure) {
   EXPECT_EQ(HV_SSLCLIENT::kTlsEstablished, client.GetTlsState());
   ExpectPingPong(&client);
   char buf[8];
-  EXPECT_EQ(-1, TlsTestDrive([&] { return client.Recv(buf, sizeof buf); }));
+  EXPECT_EQ(HV_NET_PEER_CLOSED, TlsTestDrive([&] { return client.Recv(buf, sizeof buf); }));
+  EXPECT_EQ(0, client.IsConnected());
   client.Close();
   // Writing to a peer that has gone fails by result, never by signal.
   ASSERT_EQ(0, client.Init("cloud.omnel.test", server.port()));
@@ -323,6 +328,53 @@ TEST_F(TlsTest, PinnedOnFirstUseHandshakeFailureIsNoCertificateError) {
   EXPECT_EQ(2, server.Connections());  // the resolve retry was spent
 }
 
+// Host names are compared without regard to case everywhere: a name in other
+// letters finds its pinned pattern (it never falls through to the catch-all,
+// where a loopback name would be pinned on first use), its kept connection and
+// its pinned certificate.
+TEST_F(TlsTest, HostNamesCompareWithoutCaseEverywhere) {
+  struct {
+    const char* name;
+    const char* pattern;
+    const standin::TestCert* server_cert;
+    const char* host;
+    int want;
+  } cases[] = {
+      {"pinned root, host in capitals", "*.omnel.test", cloud_, "CLOUD.Omnel.TEST", 0},
+      {"other root, host in capitals", "*.omnel.test", other_signed_, "CLOUD.OMNEL.TEST", kTlsCertificateError},
+      {"self-signed loopback name in capitals", "*localhost", self_a_, "LOCALHOST", kTlsCertificateError},
+  };
+  for (const auto& c : cases) {
+    SSLCtxManager mgr;
+    ASSERT_EQ(0, mgr.AddDomain(c.pattern, ca_->cert_pem().c_str()));
+    ASSERT_EQ(0, mgr.AddDomain("*", ""));
+    standin::LoopbackServer server;
+    HV_SSLCLIENT client;
+    EXPECT_EQ(c.want, ConnectTo(&mgr, *c.server_cert, c.host, &server, &client)) << c.name;
+    EXPECT_EQ(kTlsVerifyPinnedRoots, client.VerifyMode()) << c.name;
+    if (c.want == 0) {
+      // The same host in other letters reuses the open connection.
+      EXPECT_EQ(0, client.Init("cloud.omnel.test", server.port())) << c.name;
+      EXPECT_EQ(1, client.IsConnected()) << c.name;
+      ExpectPingPong(&client);
+      EXPECT_EQ(1, server.Connections()) << c.name;
+    }
+  }
+  SSLCtxManager mgr;
+  ASSERT_EQ(0, mgr.AddDomain("*.omnel.test", ca_->cert_pem().c_str()));
+  EXPECT_EQ(-1, mgr.AddDomain("*.OMNEL.Test", ca_->cert_pem().c_str()));  // registered already
+  ASSERT_EQ(0, mgr.AddDomain("*", ""));
+  EXPECT_EQ(mgr.FindContext("api.omnel.test", nullptr), mgr.FindContext("API.OMNEL.TEST", nullptr));
+  EXPECT_NE(mgr.FindContext("api.omnel.test", nullptr), mgr.FindContext("api.other.test", nullptr));
+
+  CertPinStore pins;
+  unsigned char first[32] = {0xab};
+  unsigned char second[32] = {0xcd};
+  EXPECT_EQ(CertPinStore::kPinAdded, pins.Check("Cam.Lan", 443, first));
+  EXPECT_EQ(CertPinStore::kPinMismatch, pins.Check("cam.lan", 443, second));
+  EXPECT_EQ(CertPinStore::kPinMatched, pins.Check("CAM.LAN", 443, first));
+}
+
 TEST(CertPinStore, PinsPersistInTheirFile) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "omnel-pins-XXXXXX").string();
   ASSERT_NE(nullptr, mkdtemp(&tmpl[0]));
@@ -348,6 +400,19 @@ TEST(CertPinStore, PinsPersistInTheirFile) {
     CertPinStore store;
     ASSERT_EQ(0, store.SetFile(path.c_str()));
     EXPECT_EQ(CertPinStore::kPinAdded, store.Check("10.0.0.5", 443, second));
+  }
+  {
+    // A file holding one host in two letter cases: the first pin holds.
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    std::fprintf(f, "Cam.Lan:443 %s\ncam.lan:443 %s\n", std::string(64, 'a').c_str(), std::string(64, 'b').c_str());
+    std::fclose(f);
+    CertPinStore store;
+    ASSERT_EQ(0, store.SetFile(path.c_str()));
+    EXPECT_EQ(1u, store.Count());
+    unsigned char aa[32];
+    std::memset(aa, 0xaa, sizeof aa);
+    EXPECT_EQ(CertPinStore::kPinMatched, store.Check("CAM.lan", 443, aa));
   }
   std::filesystem::remove_all(tmpl);
 }

@@ -244,6 +244,20 @@ void HVWCOMMUNICATION::RecordSuccessLocked(int32_t commId, int32_t commIdx) {
   results_.RecordSuccess(commId, commIdx);
 }
 
+namespace {
+
+// The device's verdict for credentials it does not accept ("Failed to verify").
+constexpr int32_t kDigestLoginRefused = -40401;
+
+bool ReplyIsJsonObject(const char* text) {
+  cJSON* root = hv_json_parse(text);
+  const bool object = root != nullptr && cJSON_IsObject(root);
+  cJSON_Delete(root);
+  return object;
+}
+
+}  // namespace
+
 int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {
   void* self = static_cast<void*>(this);
   if (IsStreamTransport()) return StreamRecv(m);
@@ -257,7 +271,17 @@ int HVWCOMMUNICATION::MethodExecuteRecv(CommMethod* m) {
     // A device asks for Digest: answer once with the engine's credentials.
     if (client->RetryWithDigest(userName_, password_) == 0) return HVWCOMM_EXECUTE_STATE_RECEIVE;
   }
-  if (rc == 0 || rc == HV_HTTPCLIENT::kAuthRequired) {
+  if (rc == HV_HTTPCLIENT::kAuthFailed && !ReplyIsJsonObject(client->GetResponse(0))) {
+    // The device refused the Digest answer and said nothing more: a refused
+    // login (its verdict "Failed to verify"), never a network failure.
+    RecordPeerLocked(m);
+    client->CloseConnection();
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): hvwcomm digest login refused\n", self);
+    FinishLocked(m, HV_COMM_OK, kDigestLoginRefused);
+    return HVWCOMM_EXECUTE_STATE_DONE;
+  }
+  if (rc == 0 || rc == HV_HTTPCLIENT::kAuthRequired || rc == HV_HTTPCLIENT::kAuthFailed) {
+    // A 401 is a complete reply whose body carries the server's verdict.
     RecordPeerLocked(m);
     if (rc != 0) client->CloseConnection();
     if (m->iType == HVWCOMM_METHOD_TYPE_DOWNLOAD || m->iType == HVWCOMM_METHOD_TYPE_UPLOAD) {

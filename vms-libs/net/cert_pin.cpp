@@ -26,8 +26,10 @@ CertPinStore::CertPinStore() { sem_create_mutex(&lock_); }
 
 CertPinStore::~CertPinStore() { sem_close(&lock_); }
 
+// Host names compare without regard to case: "CAM.lan" is the host pinned as "cam.lan".
 std::string CertPinStore::KeyOf(const char* host, int32_t port) {
   std::string key = host != nullptr ? host : "";
+  str_to_lower_in_place(&key[0]);
   key += ':';
   key += std::to_string(port);
   return key;
@@ -47,7 +49,10 @@ int CertPinStore::SetFile(const char* path) {
     char hex[80];
     if (str_next_token_bounded(&p, key, sizeof key) == 0 && str_next_token_bounded(&p, hex, sizeof hex) == 0 &&
         std::strlen(hex) == 64) {
-      pins_[key] = hex;
+      // A file written before names were folded may hold a host twice in
+      // different cases: the first pin (the one made first) holds.
+      str_to_lower_in_place(key);
+      pins_.emplace(key, hex);
     }
   }
   std::fclose(f);

@@ -27,9 +27,13 @@ constexpr int kIndexAuthorization = 5;
 constexpr int kIndexConnection = 6;
 constexpr int kIndexContentLength = 13;
 constexpr int kIndexTransferEncoding = 16;
+constexpr int kIndexWwwAuthenticate = 17;
 constexpr int kIndexLocation = 19;
 constexpr int kIndexAcceptRanges = 4;
 constexpr int kIndexContentRange = 14;
+// Headers that carry this origin's session or credentials: Authorization,
+// Cookie, X-Token, X-Authorization, CSRF-TOKEN.
+constexpr int kSessionHeaders[] = {5, 7, 18, 35, 42};
 
 const char* MethodWord(int method) {
   switch (method) {
@@ -159,9 +163,8 @@ int HV_HTTPCLIENT::BuildRequestHead(int method, const char* url) {
   pending_recv_rc_ = 0;  // a new request never inherits the last one's transport result
   if (word == nullptr || url == nullptr || HasLineBreak(url)) return -1;
   method_ = method;
-  str_copy_field(url_, url);
-  str_copy_field(url_no_query_, url);
-  if (char* q = std::strchr(url_no_query_, '?')) *q = '\0';
+  url_ = url;
+  url_no_query_ = url_.substr(0, url_.find('?'));
   int rc = AppendHead("%s %s HTTP/1.1\r\n", word, url);
   if (rc == 0 && host_[0] != '\0') {
     rc = AppendHead("Host: %s\r\n", host_);
@@ -194,6 +197,12 @@ int HV_HTTPCLIENT::SendRequest(int method, const char* url, const char* body, in
     return kQueuedWhileSending;
   }
   redirects_ = 0;
+  stale_retried_ = 0;
+  return QueueRequest(method, url, body, length);
+}
+
+int HV_HTTPCLIENT::QueueRequest(int method, const char* url, const char* body, int32_t length) {
+  surplus_ = 0;
   if (BuildRequestHead(method, url) != 0) return -1;
   request_ring_ = nullptr;
   delete[] outside_;
@@ -255,7 +264,11 @@ int HV_HTTPCLIENT::SendRequestFromBuffer(int method, const char* url, RingBuf* r
                  static_cast<void*>(this));
     return -1;
   }
-  redirects_ = 0;
+  if (in_retry_ == 0) {
+    redirects_ = 0;
+    stale_retried_ = 0;
+  }
+  surplus_ = 0;
   request_ring_ = ring;
   stream_flag_ = flag;
   transport_->SetRecvNoTimeout(1);
@@ -282,8 +295,8 @@ int HV_HTTPCLIENT::Execute(char* buffer, int32_t size, int32_t* delivered) {
       sent_ += rc;
       result = rc;
       if (sent_ >= request_length_) {
-        delete[] outside_;
-        outside_ = nullptr;
+        // The request bytes stay until the next request: a 307/308 redirect
+        // and a Digest retry send the same body again.
         send_state_ = 0;
         if (request_ring_ != nullptr) {
           result = -3;
@@ -294,8 +307,7 @@ int HV_HTTPCLIENT::Execute(char* buffer, int32_t size, int32_t* delivered) {
     } else if (rc == HV_NET_IN_PROGRESS) {
       result = -3;
     } else {
-      send_state_ = 0;
-      return recv_state_ != 0 ? kSendFailedAwaitingResponse : rc;
+      return SendFailed(rc);
     }
   } else if (send_state_ == 2) {
     if (request_ring_ != nullptr && ringbuf_used(request_ring_) > 0) {
@@ -303,8 +315,7 @@ int HV_HTTPCLIENT::Execute(char* buffer, int32_t size, int32_t* delivered) {
       if (rc > 0) {
         ringbuf_consume(rc, request_ring_);
       } else if (rc != HV_NET_IN_PROGRESS) {
-        send_state_ = 0;
-        return recv_state_ != 0 ? kSendFailedAwaitingResponse : rc;
+        return SendFailed(rc);
       }
     }
     result = -3;
@@ -317,7 +328,23 @@ int HV_HTTPCLIENT::Execute(char* buffer, int32_t size, int32_t* delivered) {
       return 0;
     }
     if (rc != HV_NET_IN_PROGRESS) recv_state_ = 0;
+    if (rc == HV_NET_TIMEOUT || rc == HV_NET_NO_BUFFER) {
+      // The rest of this response may still arrive: on this connection it
+      // would be read as the answer to the next request.
+      CloseConnection();
+    }
     return rc;
+  }
+  return result;
+}
+
+int HV_HTTPCLIENT::SendFailed(int rc) {
+  const int result = recv_state_ != 0 ? kSendFailedAwaitingResponse : rc;
+  // Part of the request may be out: the connection cannot carry another one.
+  if (rc == HV_NET_TIMEOUT) {
+    CloseConnection();
+  } else {
+    send_state_ = 0;
   }
   return result;
 }
@@ -325,7 +352,9 @@ int HV_HTTPCLIENT::Execute(char* buffer, int32_t size, int32_t* delivered) {
 int32_t HV_HTTPCLIENT::DecodeChunks(bool caller_buffer, char* buffer, int32_t size, int32_t* delivered, bool* failed) {
   char* raw = response_ + head_length_ + decoded_total_;
   int32_t count = received_ - head_length_ - decoded_total_;
-  int32_t max_chunk = caller_buffer ? INT32_MAX : kResponseSize - 1 - head_length_ - decoded_total_;
+  // Chunks are not held to the room left: the response buffer's own limit
+  // ends a response that outgrows it (-5), as for any other framing.
+  const int32_t max_chunk = INT32_MAX;
   int32_t dec = 0;
   int32_t left = 0;
   int rc = HttpChunkParse(raw, count, max_chunk, &chunk_, &dec, &left);
@@ -348,6 +377,25 @@ int32_t HV_HTTPCLIENT::DecodeChunks(bool caller_buffer, char* buffer, int32_t si
   return rc;
 }
 
+int64_t HV_HTTPCLIENT::AnnouncedBody() const {
+  int32_t code = 0;
+  GetStatusCode(&code, nullptr);
+  if (method_ == kHead || method_ == kPut || code == 204) return 0;
+  if (http_equal_nocase(response_head_.values[kIndexTransferEncoding], "chunked") != 0) return -1;
+  const char* cl_text = response_head_.values[kIndexContentLength];
+  if (cl_text[0] == '\0') return -1;
+  int64_t want = 0;  // checked when the head was parsed
+  num_parse_i64_text(cl_text, 0, INT64_MAX, &want);
+  return want;
+}
+
+int64_t HV_HTTPCLIENT::BodyLeft() const {
+  const int64_t want = AnnouncedBody();
+  if (want < 0) return -1;
+  const int64_t have = received_ - head_length_;
+  return want > have ? want - have : 0;
+}
+
 int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool caller_buffer) {
   bool peer_closed = false;
   int32_t space = kResponseSize - 1 - received_;
@@ -356,6 +404,11 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
     int32_t want = caller_buffer && size < space ? size : space;
     int rc = RecvIntoResponse(want, true);
     if (rc == HV_NET_PEER_CLOSED) {
+      if (received_ == 0) {
+        // Closed before any byte of the answer: the keep-alive close.
+        CloseConnection();
+        return HV_NET_PEER_CLOSED;
+      }
       peer_closed = true;
     } else if (rc <= 0) {
       return rc;
@@ -377,11 +430,19 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
       }
       head_length_ = head;
       recv_state_ = 2;
-      int32_t body = received_ - head;
-      *delivered = body;
       chunk_ = HttpChunkState();
       chunk_done_ = 0;
       decoded_total_ = 0;
+      // Bytes past the announced length belong to no response: dropped, and
+      // the connection is not used again.
+      const int64_t announced = AnnouncedBody();
+      if (announced >= 0 && received_ - head > announced) {
+        received_ = head + static_cast<int32_t>(announced);
+        response_[received_] = '\0';
+        surplus_ = 1;
+      }
+      int32_t body = received_ - head;
+      *delivered = body;
       bool chunked = http_equal_nocase(response_head_.values[kIndexTransferEncoding], "chunked") != 0;
       int32_t head_code = 0;
       GetStatusCode(&head_code, nullptr);
@@ -394,26 +455,31 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
       }
     }
   } else if (recv_state_ == 2) {
+    // Never read past the announced length: what follows is not this response's.
+    const int64_t left = BodyLeft();
+    auto capped = [left](int32_t n) { return left >= 0 && left < n ? static_cast<int32_t>(left) : n; };
     int rc;
     if (pending_recv_rc_ != 0) {
       // What the transport said after the bytes of the last read: it is not asked again.
       rc = pending_recv_rc_;
       pending_recv_rc_ = 0;
+    } else if (left == 0) {
+      rc = 0;  // nothing more belongs to this response (the checks below complete it)
     } else if (body_sink_ != nullptr) {
-      int32_t n = ringbuf_free_contiguous(body_sink_);
+      int32_t n = capped(ringbuf_free_contiguous(body_sink_));
       rc = n <= 0 ? -5 : transport_->Recv(ringbuf_write_ptr(body_sink_), n);
       if (rc > 0) ringbuf_commit_write(rc, body_sink_);
     } else if (chunked_before) {
       int32_t want = caller_buffer && size < space ? size : space;
       rc = RecvIntoResponse(want, false);
     } else if (caller_buffer) {
-      rc = transport_->Recv(buffer, size);
+      rc = transport_->Recv(buffer, capped(size));
     } else {
-      rc = RecvIntoResponse(space, false);
+      rc = RecvIntoResponse(capped(space), false);
     }
     if (rc == HV_NET_PEER_CLOSED) {
       peer_closed = true;
-    } else if (rc <= 0) {
+    } else if (rc < 0 || (rc == 0 && left != 0)) {
       return rc;
     } else {
       *delivered = rc;
@@ -429,21 +495,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
   GetStatusCode(&code, nullptr);
   if (code >= 300 && code < 400) {
     *delivered = 0;
-    // The redirect's own body must not stay in the connection, where it would
-    // be read as the start of the next response: keep the connection only when
-    // the whole body is here already and nothing follows it.
-    if (!peer_closed && !RedirectBodyComplete()) {
-      char address[48] = {};
-      transport_->GetConnectedAddress(address, sizeof address);
-      if (address[0] != '\0') str_copy_field(kept_peer_, address);
-      transport_->Close();
-      // The redirected request goes to the same peer on a fresh connection.
-      if (InitTransport(host_, port_, ctx_name_) != 0) {
-        recv_state_ = 0;
-        return -1;
-      }
-    }
-    return Redirect();
+    return Redirect(peer_closed);
   }
   if (!(code >= 200 && code < 300) && code != 401) {
     CloseConnection();
@@ -465,9 +517,7 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
       if (!chunk_failed && chunk_done_ == 0) return HV_NET_IN_PROGRESS;
     }
   } else if (cl_text[0] != '\0') {
-    int64_t want = 0;  // checked when the head was parsed
-    num_parse_i64_text(cl_text, 0, INT64_MAX, &want);
-    if (received_ - head_length_ < want) {
+    if (BodyLeft() > 0) {
       if (peer_closed) {
         // The peer ended before the announced length: the body is incomplete.
         CloseConnection();
@@ -481,10 +531,21 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
     if (request_ring_ != nullptr && send_state_ == 0) send_state_ = 2;
     return HV_NET_IN_PROGRESS;
   }
+  // Here the body is whole: by its length, its last chunk, or (without either)
+  // the server's close, which is how such a body ends.
 
   // Completion.
   if (code == 401) {
     if (digest_attempted_ == 0) return kAuthRequired;
+    if (stale_retried_ == 0 && DigestChallengeIsStale()) {
+      // The answer was right but its nonce had expired: one new try with the
+      // nonce this challenge brings.
+      stale_retried_ = 1;
+      digest_attempted_ = 0;
+      hvwlog_print(kLogModuleNet, HVLOG_INFO, "NetClient(%p): http digest nonce stale, answer once more",
+                   static_cast<void*>(this));
+      return kAuthRequired;
+    }
     CloseConnection();
     hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http auth failed", static_cast<void*>(this));
     return kAuthFailed;
@@ -502,14 +563,11 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
     CloseConnection();
     return -1;
   }
-  if (keep_alive_ == 0) {
+  // An upload from a ring goes on after its response: its owner closes.
+  if (keep_alive_ == 0 || peer_closed || (surplus_ != 0 && request_ring_ == nullptr)) {
     CloseConnection();
-  } else if (peer_closed) {
-    CloseConnection();
-    return HV_NET_PEER_CLOSED;
   } else if (http_equal_nocase(response_head_.values[kIndexConnection], "close") != 0) {
-    transport_->GetConnectedAddress(kept_peer_, sizeof kept_peer_);
-    transport_->Close();
+    CloseTransport();
     hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http get connect close from server, close the socket",
                  static_cast<void*>(this));
   }
@@ -518,6 +576,14 @@ int HV_HTTPCLIENT::Receive(char* buffer, int32_t size, int32_t* delivered, bool 
     return HV_NET_IN_PROGRESS;
   }
   return 0;
+}
+
+bool HV_HTTPCLIENT::DigestChallengeIsStale() const {
+  const char* at = http_find_nocase(response_head_.values[kIndexWwwAuthenticate], "stale=");
+  if (at == nullptr) return false;
+  at += 6;
+  if (*at == '"') ++at;
+  return http_prefix_nocase(at, "true") != 0;
 }
 
 bool HV_HTTPCLIENT::RedirectBodyComplete() const {
@@ -531,12 +597,71 @@ bool HV_HTTPCLIENT::RedirectBodyComplete() const {
   return body == want;
 }
 
-int HV_HTTPCLIENT::Redirect() {
+int HV_HTTPCLIENT::Reconnect() {
+  CloseTransport();
+  return InitTransport(host_, port_, ctx_name_);
+}
+
+int HV_HTTPCLIENT::TakeRedirectOrigin(const char* location, std::string* target) {
+  const bool to_tls = http_prefix_nocase(location, "https://") != 0;
+  if (!to_tls && http_prefix_nocase(location, "http://") == 0) {
+    *target = location;  // a path on this origin
+    return 0;
+  }
+  if (to_tls != UsesTls()) {
+    // This client's transport is fixed: an HTTPS exchange never goes on in the
+    // clear, and a plain one cannot take TLS on here.
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http redirection to another scheme refused",
+                 static_cast<void*>(this));
+    return -1;
+  }
+  const char* authority = location + (to_tls ? 8 : 7);
+  const size_t authority_len = std::strcspn(authority, "/?#");
+  const std::string hostport(authority, authority_len);
+  const char* rest = authority + authority_len;
+  *target = *rest == '/' ? std::string(rest) : "/" + std::string(rest);
+  if (const size_t hash = target->find('#'); hash != std::string::npos) target->erase(hash);
+  std::string host = hostport;
+  int64_t port = to_tls ? 443 : 80;
+  size_t colon = hostport.rfind(':');
+  if (!hostport.empty() && hostport[0] == '[') {
+    const size_t close = hostport.find(']');
+    if (close == std::string::npos) return -1;
+    host = hostport.substr(1, close - 1);
+    colon = close + 1 < hostport.size() && hostport[close + 1] == ':' ? close + 1 : std::string::npos;
+    if (colon == std::string::npos && close + 1 != hostport.size()) return -1;
+  } else if (colon != std::string::npos) {
+    host = hostport.substr(0, colon);
+  }
+  if (colon != std::string::npos &&
+      num_parse_i64(hostport.c_str() + colon + 1, hostport.size() - colon - 1, 1, 65535, &port) != NUM_PARSE_OK) {
+    return -1;
+  }
+  if (host.empty() || host.size() >= sizeof host_ || host.find_first_of("@ \t") != std::string::npos) return -1;
+  const int32_t own_port = port_ > 0 ? port_ : (UsesTls() ? 443 : 80);
+  if (http_equal_nocase(host.c_str(), host_) != 0 && port == own_port) return 0;
+  str_copy_field(host_, host.c_str());
+  port_ = static_cast<int32_t>(port);
+  // The new host's own TLS pattern decides its verification, and the
+  // session headers of this origin do not go to another one.
+  ctx_name_[0] = '\0';
+  for (int index : kSessionHeaders) request_values_.Erase(index);
+  return 1;
+}
+
+int HV_HTTPCLIENT::Redirect(bool peer_closed) {
   const char* location = response_head_.values[kIndexLocation];
   if (location[0] == '\0') {
     CloseConnection();
     hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http redirection pcStatusCode is [%s] missing location",
                  static_cast<void*>(this), response_head_.status.c_str());
+    return -1;
+  }
+  if (response_head_.values.WasCut(kIndexLocation)) {
+    // A cut target would be another address.
+    CloseConnection();
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http redirection target longer than %d, refused",
+                 static_cast<void*>(this), kHttpValueSize - 1);
     return -1;
   }
   if (++redirects_ > kMaxRedirects) {
@@ -545,33 +670,60 @@ int HV_HTTPCLIENT::Redirect() {
                  kMaxRedirects);
     return -1;
   }
-  head_length_ = 0;
-  received_ = 0;
-  pending_recv_rc_ = 0;
   if (send_state_ == 1) {
+    head_length_ = 0;
+    received_ = 0;
+    pending_recv_rc_ = 0;
     hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): Current state is sending, send request error",
                  static_cast<void*>(this));
     recv_state_ = 0;
     return HV_NET_IN_PROGRESS;
   }
-  char target[kHttpValueSize];
-  str_copy_field(target, location);
+  int32_t code = 0;
+  GetStatusCode(&code, nullptr);
+  // 307 and 308 ask for the same request again, body included; the others
+  // for the target alone.
+  const std::string body = (code == 307 || code == 308) ? QueuedBody() : std::string();
+  std::string target;
+  const int origin = TakeRedirectOrigin(location, &target);
+  if (origin < 0) {
+    CloseConnection();
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http redirection target refused", static_cast<void*>(this));
+    return -1;
+  }
+  // The redirect's own body must not stay in the connection, where it would be
+  // read as the start of the next response; a closed connection, or one the
+  // server is closing, cannot carry the next request; another origin is
+  // another server.
+  const bool fresh = origin == 1 || peer_closed || !RedirectBodyComplete() || surplus_ != 0 ||
+                     http_equal_nocase(response_head_.values[kIndexConnection], "close") != 0 ||
+                     transport_->IsConnected() == 0;
+  head_length_ = 0;
+  received_ = 0;
+  pending_recv_rc_ = 0;
   response_head_.values.Erase(kIndexLocation);
-  if (BuildRequestHead(method_, target) != 0) {
+  if (fresh && Reconnect() != 0) {
     CloseConnection();
     return -1;
   }
-  request_ring_ = nullptr;
-  delete[] outside_;
-  outside_ = nullptr;
-  if (method_ != kPut && AppendHead("\r\n") != 0) {
+  // A body streamed from a ring is not sent again: the redirected request has none.
+  if (QueueRequest(method_, target.c_str(), body.empty() ? nullptr : body.data(), static_cast<int32_t>(body.size())) !=
+      0) {
     CloseConnection();
     return -1;
   }
-  request_length_ = head_used_;
-  send_state_ = 1;
   recv_state_ = 0;
   return HV_NET_IN_PROGRESS;
+}
+
+std::string HV_HTTPCLIENT::QueuedBody() const {
+  if (request_ring_ != nullptr || request_length_ <= 0) return std::string();
+  const char* bytes = RequestBytes();
+  const char* blank =
+      reinterpret_cast<const char*>(mem_find(bytes, static_cast<size_t>(request_length_), "\r\n\r\n", 4));
+  if (blank == nullptr) return std::string();
+  const size_t body_at = static_cast<size_t>(blank + 4 - bytes);
+  return std::string(bytes + body_at, static_cast<size_t>(request_length_) - body_at);
 }
 
 int HV_HTTPCLIENT::RetryWithDigest(const char* user, const char* password) {
@@ -579,30 +731,37 @@ int HV_HTTPCLIENT::RetryWithDigest(const char* user, const char* password) {
   std::string head(GetResponse(1), static_cast<size_t>(head_length_ > 0 ? head_length_ : received_));
   char auth[kHttpValueSize];
   auth[0] = '\0';
-  int rc = DigestAuthDevice(MethodWord(method_), auth, sizeof auth, &head[0], user, password, url_no_query_);
-  if (rc != 0 || auth[0] == '\0') return -1;
-  SetHeader(kIndexAuthorization, auth);
-  digest_attempted_ = 1;
-  // Keep the in-memory body for the second attempt.
-  std::string body;
-  if (method_ == kPost || method_ == kGet || method_ == kHead) {
-    const char* bytes = RequestBytes();
-    const char* blank = std::strstr(bytes, "\r\n\r\n");
-    if (blank != nullptr) {
-      size_t body_at = static_cast<size_t>(blank + 4 - bytes);
-      if (body_at < static_cast<size_t>(request_length_)) {
-        body.assign(bytes + body_at, static_cast<size_t>(request_length_) - body_at);
-      }
-    }
+  int rc = DigestAuthDevice(MethodWord(method_), auth, sizeof auth, &head[0], user, password, url_no_query_.c_str());
+  if (rc != 0 || auth[0] == '\0') {
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http digest answer can not be built, not sent",
+                 static_cast<void*>(this));
+    return -1;
   }
+  if (SetHeader(kIndexAuthorization, auth) != 0) return -1;
+  digest_attempted_ = 1;
+  const std::string body = QueuedBody();
+  // The server may have closed the connection the 401 came on (many do after
+  // refusing a request): the answer then goes out on a new one, as a
+  // redirect's request does.
+  const bool fresh = http_equal_nocase(response_head_.values[kIndexConnection], "close") != 0 || surplus_ != 0 ||
+                     transport_->IdlePeerGone();
   head_length_ = 0;
   received_ = 0;
   pending_recv_rc_ = 0;
   send_state_ = 0;
-  char url[sizeof url_];
-  str_copy_field(url, url_);
-  if (request_ring_ != nullptr) return SendRequestFromBuffer(method_, url, request_ring_, 1);
-  return SendRequest(method_, url, body.empty() ? nullptr : body.data(), static_cast<int32_t>(body.size()));
+  if (fresh && Reconnect() != 0) {
+    CloseConnection();
+    return -1;
+  }
+  const std::string url = url_;  // the target exactly as first sent
+  in_retry_ = 1;
+  if (request_ring_ != nullptr) {
+    rc = SendRequestFromBuffer(method_, url.c_str(), request_ring_, 1);
+  } else {
+    rc = QueueRequest(method_, url.c_str(), body.empty() ? nullptr : body.data(), static_cast<int32_t>(body.size()));
+  }
+  in_retry_ = 0;
+  return rc;
 }
 
 int HV_HTTPCLIENT::CloseConnection() {
@@ -610,6 +769,10 @@ int HV_HTTPCLIENT::CloseConnection() {
   recv_state_ = 0;
   pending_recv_rc_ = 0;
   digest_attempted_ = 0;
+  return CloseTransport();
+}
+
+int HV_HTTPCLIENT::CloseTransport() {
   char address[48] = {};
   transport_->GetConnectedAddress(address, sizeof address);
   if (address[0] != '\0') str_copy_field(kept_peer_, address);
@@ -672,6 +835,11 @@ int HV_HTTPCLIENT::RecvIntoResponse(int32_t limit, bool head_only) {
 }
 
 void HV_HTTPCLIENT::ReleaseResponse() {
+  if (send_state_ == 0) {
+    delete[] outside_;
+    outside_ = nullptr;
+    request_length_ = 0;
+  }
   delete[] response_;
   response_ = nullptr;
   response_cap_ = 0;

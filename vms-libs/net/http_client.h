@@ -1,12 +1,14 @@
 // HV_HTTPCLIENT: the SDK's non-blocking HTTP/1.1 client over one owned transport
 // (TCP, or TLS for HV_HTTPSCLIENT): requests from the 44-name header table (only
 // the values set are held), responses in a buffer grown on demand up to 1 MiB,
-// chunked decoding, up to 5 redirects, keep-alive, one Digest retry. No lock: one
+// chunked decoding, up to 5 redirects (to another origin on a fresh connection),
+// keep-alive, one Digest retry (one more for a stale nonce). No lock: one
 // thread drives a client; the request ring and body sink are not owned (their
 // owners guard them).
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "net/http_parse.h"
 #include "net/transport.h"
@@ -48,6 +50,8 @@ class HV_HTTPCLIENT {
   virtual HvTransport* NewTransport();
   // Bit 4 connecting, bit 2 request bytes to send, bit 1 always.
   virtual int WantedEvents() const;
+  // True for the client whose transport is TLS (redirects never leave it).
+  virtual bool UsesTls() const { return false; }
 
   int Init(const char* host, int32_t port, const char* ctx_name = nullptr);
   int ClearHeaders(int reset);
@@ -66,6 +70,10 @@ class HV_HTTPCLIENT {
   // One step: 0 done, -3 in progress (a positive count also means in progress),
   // else a result code of the transport or of Result.
   int Execute(char* buffer, int32_t size, int32_t* delivered);
+  // Answers the 401 just received with a Digest Authorization and queues the
+  // same request (the same target, the same body) again; on a fresh connection
+  // when the server closed the one the 401 came on. -1 when no answer can be
+  // built whole.
   int RetryWithDigest(const char* user, const char* password);
   int CloseConnection();
 
@@ -90,6 +98,23 @@ class HV_HTTPCLIENT {
 
  private:
   int BuildRequestHead(int method, const char* url);
+  // SendRequest without the state check: builds and queues head and body.
+  int QueueRequest(int method, const char* url, const char* body, int32_t length);
+  // The in-memory body of the request last queued (empty for a streamed one).
+  std::string QueuedBody() const;
+  // Closes the transport (keeping its address as the peer address) and sets
+  // it to host_/port_ again: the next step connects afresh.
+  int Reconnect();
+  // A send step failed with rc: the step's result (a send time-out, which the
+  // transport leaves open, also closes the connection).
+  int SendFailed(int rc);
+  // Closes the transport, keeping its numeric address as the peer address.
+  int CloseTransport();
+  // Bytes of body the response may still bring by its Content-Length (0 for
+  // the head-only kinds), or -1 when no length frames it (chunks, the close).
+  int64_t BodyLeft() const;
+  // The same for the whole body: its Content-Length, 0, or -1.
+  int64_t AnnouncedBody() const;
   int AppendHead(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   // Logs a head that does not fit kHeadSize, empties it; -1.
   int HeadTooLong();
@@ -104,9 +129,14 @@ class HV_HTTPCLIENT {
   int RecvIntoResponse(int32_t limit, bool head_only);
   int FinishResponse(int32_t* delivered, bool peer_closed, bool chunk_failed, bool chunk_done, bool caller_buffer,
                      char* buffer, int32_t size);
-  int Redirect();
+  int Redirect(bool peer_closed);
+  // Points host_/port_ at the origin of an absolute Location: 1 another
+  // origin, 0 the same one, -1 refused (another scheme, no host, bad port).
+  int TakeRedirectOrigin(const char* location, std::string* target);
   // True when the 3xx body is wholly received and nothing follows it.
   bool RedirectBodyComplete() const;
+  // The 401's challenge says the nonce was stale (the credentials were right).
+  bool DigestChallengeIsStale() const;
   const char* RequestBytes() const;
   int32_t DecodeChunks(bool caller_buffer, char* buffer, int32_t size, int32_t* delivered, bool* failed);
 
@@ -116,6 +146,9 @@ class HV_HTTPCLIENT {
   int send_state_ = 0;
   int recv_state_ = 0;
   int digest_attempted_ = 0;
+  int stale_retried_ = 0;  // the one new try a stale nonce gets was used
+  int in_retry_ = 0;       // queueing the Digest retry: the request's counters stay
+  int surplus_ = 0;        // the peer sent bytes past the response: the connection is out of step
   int redirects_ = 0;
   HttpHeaderList request_values_;
   HttpResponseHead response_head_;
@@ -135,8 +168,10 @@ class HV_HTTPCLIENT {
   RingBuf* body_sink_ = nullptr;
   RingBuf* request_ring_ = nullptr;
   int method_ = 0;
-  char url_[1024] = {};
-  char url_no_query_[1024] = {};
+  // The target exactly as sent (a retry sends it again whole) and the same
+  // without its query (the Digest uri).
+  std::string url_;
+  std::string url_no_query_;
   char host_[128] = {};
   char ctx_name_[128] = {};
   int32_t port_ = -1;
@@ -148,6 +183,7 @@ class HV_HTTPSCLIENT : public HV_HTTPCLIENT {
  public:
   HV_HTTPSCLIENT();
   HvTransport* NewTransport() override;
+  bool UsesTls() const override { return true; }
 
  protected:
   int InitTransport(const char* host, int32_t port, const char* ctx_name) override;

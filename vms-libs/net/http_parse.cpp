@@ -118,6 +118,8 @@ int HttpHeaderList::Set(int index, const char* text, size_t len) {
   }
   const bool cut = len > static_cast<size_t>(kHttpValueSize - 1);
   if (cut) len = kHttpValueSize - 1;
+  const uint64_t bit = uint64_t{1} << index;
+  cut_ = cut ? (cut_ | bit) : (cut_ & ~bit);
   auto at =
       std::lower_bound(entries_.begin(), entries_.end(), index, [](const Entry& e, int i) { return e.index < i; });
   if (at == entries_.end() || at->index != index) at = entries_.insert(at, Entry{index, std::string()});
@@ -130,6 +132,7 @@ int HttpHeaderList::Set(int index, const char* text) {
 }
 
 void HttpHeaderList::Erase(int index) {
+  if (index >= 0 && index < kHttpHeaderCount) cut_ &= ~(uint64_t{1} << index);
   entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [index](const Entry& e) { return e.index == index; }),
                  entries_.end());
 }

@@ -30,12 +30,17 @@ class HttpHeaderList {
   // The value at index, "" when absent or for a bad index.
   const char* operator[](int index) const;
   bool Has(int index) const { return Find(index) != nullptr; }
+  // The value at index was cut when it was set (a cut address is another one).
+  bool WasCut(int index) const { return index >= 0 && index < kHttpHeaderCount && ((cut_ >> index) & 1u) != 0; }
   // Sets (or replaces) the value from at most len bytes of text (a zero byte
   // ends it): 0 whole, 1 cut, -1 bad index. An empty value removes the header.
   int Set(int index, const char* text, size_t len);
   int Set(int index, const char* text);
   void Erase(int index);
-  void Clear() { entries_.clear(); }
+  void Clear() {
+    entries_.clear();
+    cut_ = 0;
+  }
   // Visits the set values in index order.
   template <typename F>
   void ForEach(F&& visit) const {
@@ -49,6 +54,7 @@ class HttpHeaderList {
   };
   const Entry* Find(int index) const;
   std::vector<Entry> entries_;
+  uint64_t cut_ = 0;  // bit per index: the value was cut
 };
 
 struct HttpResponseHead {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "net/dns_cache.h"
+#include "net/http_parse.h"
 #include "platform/result.h"
 #include "platform/socket.h"
 #include "util/bounded_copy.h"
@@ -66,10 +67,15 @@ int HV_TCPCLIENT::Init(const char* host, int32_t port) {
     return -1;
   }
   // Reuse only when both host and port match: a keep-alive connection to
-  // another port of the same host must not be handed out.
-  if (state_ != kStateNone && strcmp(name, host_) == 0 && port == port_) {
-    TCP_LOG("%s:%d domain is the same and not close, reuse the client", name, port);
-    return 0;
+  // another port of the same host must not be handed out. Host names compare
+  // without regard to case. A kept connection the server has closed while it
+  // lay idle is not reused: a request sent on it would be lost.
+  if (state_ != kStateNone && http_equal_nocase(name, host_) != 0 && port == port_) {
+    if (state_ != kStateConnected || !IdlePeerGone()) {
+      TCP_LOG("%s:%d domain is the same and not close, reuse the client", name, port);
+      return 0;
+    }
+    TCP_LOG("%s:%d kept connection closed by the peer, connect again", name, port);
   }
   Close();
   port_ = port;
@@ -355,6 +361,13 @@ int HV_TCPCLIENT::GetLocalAddress(char* text, size_t size, int32_t* port) const 
   if (net_addr_to_text(family, local.addr, text, size) == nullptr) return -1;
   if (port != nullptr) *port = local.port;
   return 0;
+}
+
+bool HV_TCPCLIENT::IdlePeerGone() const {
+  if (socket_ < 0 || state_ != kStateConnected) return true;
+  // Between requests an HTTP peer sends nothing: anything readable is its
+  // close (end of stream or a reset) or bytes no request asked for.
+  return PollReadable() != 0;
 }
 
 int HV_TCPCLIENT::PollReadable() const {

@@ -70,6 +70,11 @@ class HV_TCPCLIENT : public HvTransport {
   int SetSendNoTimeout(int flag) override;
   int SetResolveRetries(int32_t count) override;
 
+  // For a connection kept open between requests: true when the peer has closed
+  // it, or sent something unasked, while it lay idle (the socket is readable
+  // before any request went out). Never waits.
+  bool IdlePeerGone() const override;
+
   int State() const { return state_; }
   int32_t Port() const { return port_; }
   const char* HostText() const { return host_; }

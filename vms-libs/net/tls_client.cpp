@@ -63,9 +63,12 @@ int HV_SSLCLIENT::Init(const char* host, int32_t port, const char* ctx_name) {
   // The open connection is kept only for the same host, port and context:
   // another port of the same host is another peer with its own pin.
   const char* ctx = ctx_name != nullptr ? ctx_name : "";
-  if (bare != nullptr && bare[0] != '\0' && std::strcmp(bare, host_) == 0 && port == port_ &&
-      std::strcmp(ctx, ctx_name_) == 0) {
-    return 0;
+  if (bare != nullptr && bare[0] != '\0' && http_equal_nocase(bare, host_) != 0 && port == port_ &&
+      http_equal_nocase(ctx, ctx_name_) != 0) {
+    if (state_ != kStateConnected || !IdlePeerGone()) return 0;
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): %s:%d kept connection closed by the peer, connect again",
+                 static_cast<void*>(this), bare, static_cast<int>(port));
+    Close();
   }
   if (HV_TCPCLIENT::Init(host, port) == -1) return -1;
   str_copy_field(tls_host_, bare);
@@ -156,6 +159,24 @@ int HV_SSLCLIENT::WaitEvents() const {
   return HV_TCPCLIENT::WaitEvents();
 }
 
+bool HV_SSLCLIENT::IdlePeerGone() const {
+  if (socket_ < 0 || state_ != kStateConnected) return true;
+  if (ssl_ == nullptr || tls_state_ != kTlsEstablished) return true;
+  // Each peek takes in what the socket holds; a handful of records (tickets)
+  // is all a live idle server sends.
+  for (int i = 0; i < 4; ++i) {
+    if (PendingBytes() == 0 && PollReadable() == 0) return false;
+    char byte = 0;
+    ERR_clear_error();
+    int r = SSL_peek(ssl_, &byte, 1);
+    if (r > 0) return true;  // data no request asked for
+    int err = SSL_get_error(ssl_, r);
+    ERR_clear_error();
+    if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return true;  // closed or broken
+  }
+  return PendingBytes() != 0 || PollReadable() != 0;
+}
+
 int HV_SSLCLIENT::PendingBytes() const {
   if (ssl_ == nullptr || tls_state_ != kTlsEstablished) return 0;
   int pending = SSL_pending(ssl_);
@@ -185,6 +206,7 @@ int HV_SSLCLIENT::RecvRaw(void* buffer, int32_t size) {
   if (r > 0) return r;
   int err = SSL_get_error(ssl_, r);
   if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return HV_NET_IN_PROGRESS;
+  if (err == SSL_ERROR_ZERO_RETURN) return 0;
   unsigned long queued = ERR_get_error();
   char queued_text[256];
   ERR_error_string_n(queued, queued_text, sizeof queued_text);

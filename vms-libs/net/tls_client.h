@@ -28,13 +28,18 @@ class HV_SSLCLIENT : public HV_TCPCLIENT {
   int Close() override;
 
   int SendRaw(const void* data, int32_t length) override;
-  // An orderly TLS close by the peer reads as -1, not as -4.
+  // An orderly TLS close by the peer (its close alert) reads as 0, like a TCP
+  // close, so a body ended by the close is complete; a close without the alert
+  // stays a failure (-1), since the body may have been cut.
   int RecvRaw(void* buffer, int32_t size) override;
   // TCP connect, then one handshake step: 0 established, -3, -2 time-out, -1
   // failure, -6 the peer's certificate was refused (the client is then closed).
   int ConnectStep() override;
   // During the handshake, what the TLS library last asked for.
   int WaitEvents() const override;
+  // Handshake records after the handshake (session tickets) are taken in
+  // passing; a TLS close, a reset or unasked data means gone.
+  bool IdlePeerGone() const override;
   // Decrypted bytes held by the connection (at least 1 when a partial record is).
   int PendingBytes() const override;
 

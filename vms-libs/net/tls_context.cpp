@@ -102,9 +102,11 @@ SSLCtxManager& SSLCtxManager::Instance() {
   return manager;
 }
 
+// Host names compare without regard to case, so "API.Omnel.TEST" finds the
+// pinned roots of "*.omnel.test" and never falls through to the catch-all.
 int SSLCtxManager::PatternMatches(const char* pattern, const char* host) {
   if (pattern == nullptr || host == nullptr || pattern[0] == '\0') return 0;
-  return std::strstr(host, pattern + 1) != nullptr ? 1 : 0;
+  return http_find_nocase(host, pattern + 1) != nullptr ? 1 : 0;
 }
 
 int SSLCtxManager::IsLoopbackHost(const char* host) {
@@ -139,7 +141,7 @@ int SSLCtxManager::AddDomain(const char* pattern, const char* cert1, const char*
   if (no_roots && std::strcmp(pattern, "*") != 0) AddDeviceHost(pattern);
   SemGuard guard(&lock_);
   for (const Entry& e : entries_) {
-    if (std::strstr(pattern, e.pattern.c_str() + 1) != nullptr) {
+    if (PatternMatches(e.pattern.c_str(), pattern) != 0) {
       hvwlog_print(kLogModuleNet, HVLOG_ERROR, "Domain has been added to SSLCtx!");
       return -1;
     }

@@ -47,6 +47,9 @@ class HvTransport {
   // Bytes already received and held inside the transport (decrypted or buffered
   // TLS records) that a Recv returns without the socket becoming readable.
   virtual int PendingBytes() const { return 0; }
+  // For a connection kept open between requests: true when it cannot carry the
+  // next request (the peer closed it while it lay idle). Never waits.
+  virtual bool IdlePeerGone() const { return IsConnected() == 0; }
 
   virtual int SetConnectTimeout(int32_t ms) = 0;
   // A negative receive time-out selects the idle time-out instead.
