@@ -22,6 +22,12 @@ function(hv_test_executable target)
   target_include_directories(${_exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests ${HV_SOURCE_ROOTS})
   target_link_libraries(${_exe} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main hv_warnings hv_test_watchdog)
   set_target_properties(${_exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # Each case runs in a process of its own: a position-dependent program skips
+  # relocating well over a million addresses at every start (a third of a short
+  # case). ThreadSanitizer keeps the position-independent form it expects.
+  if(NOT HV_SANITIZE STREQUAL "thread")
+    target_link_options(${_exe} PRIVATE -no-pie)
+  endif()
   set(_prefix "")
   if(A_PREFIX)
     set(_prefix TEST_PREFIX "${A_PREFIX}.")

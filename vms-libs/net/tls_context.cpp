@@ -94,6 +94,7 @@ SSLCtxManager::SSLCtxManager() { sem_create_mutex(&lock_); }
 SSLCtxManager::~SSLCtxManager() {
   for (Entry& e : entries_) SSL_CTX_free(e.ctx);
   entries_.clear();
+  X509_STORE_free(system_store_);
   sem_close(&lock_);
 }
 
@@ -173,13 +174,20 @@ int SSLCtxManager::AddDomain(const char* pattern, const char* cert1, const char*
       hvwlog_print(kLogModuleNet, HVLOG_ERROR, "root certificate of [%s] does not parse", pattern);
     }
   }
-  if (entry.roots.empty()) {
-    // Without pinned roots the system store decides (host names checked per connection).
-    SSL_CTX_set_default_verify_paths(ctx);
-    ERR_clear_error();
-  }
   entries_.push_back(entry);
   return 0;
+}
+
+bool SSLCtxManager::AttachSystemRoots(ssl_ctx_st* ctx) {
+  if (system_store_ == nullptr) {
+    X509_STORE* store = X509_STORE_new();
+    if (store == nullptr) return false;
+    X509_STORE_set_default_paths(store);
+    ERR_clear_error();
+    system_store_ = store;
+  }
+  SSL_CTX_set1_cert_store(ctx, system_store_);
+  return true;
 }
 
 const SSLCtxManager::Entry* SSLCtxManager::FindEntry(const char* host, const char* ctx_name) const {
@@ -218,6 +226,8 @@ ssl_st* SSLCtxManager::NewConnection(const char* host, const char* ctx_name, Tls
     } else if (IsLoopbackHost(bare) != 0 || IsDeviceHost(bare)) {
       mode = kTlsVerifyPinOnFirstUse;
     }
+    // The system store decides (host names checked per connection).
+    if (mode == kTlsVerifySystemTrust && !e->system_roots && AttachSystemRoots(e->ctx)) e->system_roots = true;
     ssl = SSL_new(e->ctx);
   }
   if (ssl == nullptr) return nullptr;

@@ -14,6 +14,7 @@
 
 struct ssl_st;      // OpenSSL SSL
 struct ssl_ctx_st;  // OpenSSL SSL_CTX
+struct x509_store_st;  // OpenSSL X509_STORE
 
 enum TlsVerifyMode : int {
   kTlsVerifyPinnedRoots = 1,    // the pattern's own roots, host name checked
@@ -77,13 +78,21 @@ class SSLCtxManager {
     ssl_ctx_st* ctx = nullptr;
     std::string pattern;
     std::vector<std::string> roots;
+    // Without pinned roots the system's roots decide; they are attached at the
+    // first connection that needs them (loading them costs more than the rest
+    // of the context, and device entries never do).
+    mutable bool system_roots = false;
   };
   const Entry* FindEntry(const char* host, const char* ctx_name) const;
+  // Gives the context the system's roots, read on first use; false when they cannot be had.
+  bool AttachSystemRoots(ssl_ctx_st* ctx);
   bool IsDeviceHost(const char* host) const;
 
   mutable HVSEM lock_ = nullptr;
   std::vector<Entry> entries_;
   std::vector<std::string> device_patterns_;
   bool insecure_ = false;
+  // The system's roots, read once for every entry that needs them (guarded by lock_).
+  x509_store_st* system_store_ = nullptr;
   CertPinStore pins_;
 };
