@@ -172,7 +172,9 @@ TEST_F(SubmitFixture, LongKeyPartsGoWholeOrAreRefused) {
     int n = 0;
     while (n < COMM_KEYLIST_INSTANCES && l->instances[n] != -1) ++n;
     EXPECT_EQ(c.instances, n);
-    if (n > 0) EXPECT_EQ(1000 + n, l->instances[n - 1]);
+    if (n > 0) {
+      EXPECT_EQ(1000 + n, l->instances[n - 1]);
+    }
     EXPECT_EQ(0, engine.CancelMethod(id));
     Drain(&queue);
   }
