@@ -354,7 +354,7 @@ int32_t IPCAppGetAllDevsForCloudStorageRecordTask::SendProbesOfOwnDevices() {
   // A kept cloud-storage service that is active lists the channel without a probe.
   auto check = [&](IPCDevice* d, int32_t channel) {
     store->Lock();
-    IPCCloudServiceState_s* r = store->GetServiceRecord(d->GetCloudDeviceId(), channel, CS_SERVICE_KIND_STORAGE);
+    IPCCloudServiceState_s* r = store->FindServiceRecord(d->GetCloudDeviceId(), channel, CS_SERVICE_KIND_STORAGE);
     const bool active =
         r != nullptr && r->valid != 0 && (r->current.state == kServiceActive1 || r->current.state == kServiceActive2);
     store->Unlock();

@@ -20,6 +20,14 @@ constexpr int kProductWaitLooks = 15000;
 
 bool SameText(const char* a, const char* b) { return std::strcmp(a != nullptr ? a : "", b != nullptr ? b : "") == 0; }
 
+IPCChannelCloudInfo_s* ChannelOf(IPCDeviceCloudInfo_s* d, int32_t channel) {
+  for (int32_t i = 0; d != nullptr && i < d->channels.count(); ++i) {
+    IPCChannelCloudInfo_s* c = d->channels.get(i);
+    if (c->channel == channel) return c;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 CSClientAA::CSClientAA() {
@@ -34,12 +42,24 @@ CSClientAA::~CSClientAA() {
 
 // ---------------------------------------------------------------- addressing
 
-IPCDeviceCloudInfo_s* CSClientAA::FindOrAddDevice(const char* device_id, int32_t kind) {
+IPCDeviceCloudInfo_s* CSClientAA::FindDevice(const char* device_id, int32_t kind) {
   HvArrayList<IPCDeviceCloudInfo_s>& list = kind == CS_SERVICE_KIND_STORAGE ? storage_devices_ : other_devices_;
   for (int32_t i = 0; i < list.count(); ++i) {
     IPCDeviceCloudInfo_s* d = list.get(i);
     if (SameText(d->deviceId, device_id)) return d;
   }
+  return nullptr;
+}
+
+IPCCloudServiceState_s* CSClientAA::FindServiceRecord(const char* device_id, int32_t channel, int32_t kind) {
+  if (kind == CS_SERVICE_KIND_ACCOUNT) return &account_;
+  return ChannelOf(FindDevice(device_id, kind), channel);
+}
+
+IPCDeviceCloudInfo_s* CSClientAA::FindOrAddDevice(const char* device_id, int32_t kind) {
+  IPCDeviceCloudInfo_s* found = FindDevice(device_id, kind);
+  if (found != nullptr) return found;
+  HvArrayList<IPCDeviceCloudInfo_s>& list = kind == CS_SERVICE_KIND_STORAGE ? storage_devices_ : other_devices_;
   auto* d = new (std::nothrow) IPCDeviceCloudInfo_s();
   if (d == nullptr) return nullptr;
   str_copy_field(d->deviceId, device_id != nullptr ? device_id : "");
@@ -53,10 +73,8 @@ IPCDeviceCloudInfo_s* CSClientAA::FindOrAddDevice(const char* device_id, int32_t
 IPCChannelCloudInfo_s* CSClientAA::FindOrAddChannel(const char* device_id, int32_t channel, int32_t kind) {
   IPCDeviceCloudInfo_s* d = FindOrAddDevice(device_id, kind);
   if (d == nullptr) return nullptr;
-  for (int32_t i = 0; i < d->channels.count(); ++i) {
-    IPCChannelCloudInfo_s* c = d->channels.get(i);
-    if (c->channel == channel) return c;
-  }
+  IPCChannelCloudInfo_s* found = ChannelOf(d, channel);
+  if (found != nullptr) return found;
   auto* c = new (std::nothrow) IPCChannelCloudInfo_s();
   if (c == nullptr) return nullptr;
   c->channel = channel;
@@ -92,16 +110,17 @@ int CSClientAA::SetServiceInfo(const char* device_id, int32_t channel, const HvW
 int CSClientAA::GetServiceInfo(HvWCloudServiceInfo_s* out, int64_t* service_end, int64_t* remain, int32_t* valid,
                                const char* device_id, int32_t channel, int32_t kind) {
   SemGuard guard(&lock_);
-  IPCCloudServiceState_s* r = GetServiceRecord(device_id, channel < 0 ? 0 : channel, kind);
-  if (r == nullptr) return -1;
+  const IPCCloudServiceState_s none;
+  const IPCCloudServiceState_s* r = FindServiceRecord(device_id, channel < 0 ? 0 : channel, kind);
+  const IPCCloudServiceState_s& from = r != nullptr ? *r : none;
   if (out != nullptr) {
-    *out = r->current;
+    *out = from.current;
     out->current = 1;
   }
-  if (service_end != nullptr) *service_end = r->serviceEndTime;
-  if (remain != nullptr) *remain = r->remainTime;
-  if (valid != nullptr) *valid = r->valid;
-  return 0;
+  if (service_end != nullptr) *service_end = from.serviceEndTime;
+  if (remain != nullptr) *remain = from.remainTime;
+  if (valid != nullptr) *valid = from.valid;
+  return r != nullptr ? 0 : -1;
 }
 
 int CSClientAA::SetServiceList(const char* device_id, int32_t channel, int32_t total,
@@ -151,7 +170,7 @@ int CSClientAA::SetServiceList(const char* device_id, int32_t channel, int32_t t
 int CSClientAA::CopyServiceList(HvArrayList<HvWCloudServiceInfo_s>* out, const char* device_id, int32_t channel,
                                 int32_t kind) {
   SemGuard guard(&lock_);
-  IPCCloudServiceState_s* r = GetServiceRecord(device_id, channel, kind);
+  IPCCloudServiceState_s* r = FindServiceRecord(device_id, channel, kind);
   if (r == nullptr || out == nullptr) return -1;
   for (int32_t i = 0; i < r->services.count(); ++i) {
     HvWCloudServiceInfo_s copy = *r->services.get(i);
@@ -163,31 +182,31 @@ int CSClientAA::CopyServiceList(HvArrayList<HvWCloudServiceInfo_s>* out, const c
 
 int32_t CSClientAA::GetAvailPackageNum(const char* device_id, int32_t channel, int32_t kind) {
   SemGuard guard(&lock_);
-  IPCCloudServiceState_s* r = GetServiceRecord(device_id, channel, kind);
+  IPCCloudServiceState_s* r = FindServiceRecord(device_id, channel, kind);
   return r != nullptr ? r->current.availPackageNum : 0;
 }
 
 int64_t CSClientAA::GetRemainTime(const char* device_id, int32_t channel, int32_t kind) {
   SemGuard guard(&lock_);
-  IPCCloudServiceState_s* r = GetServiceRecord(device_id, channel, kind);
+  IPCCloudServiceState_s* r = FindServiceRecord(device_id, channel, kind);
   return r != nullptr ? r->remainTime : 0;
 }
 
 int64_t CSClientAA::GetServiceEndTime(const char* device_id, int32_t channel, int32_t kind) {
   SemGuard guard(&lock_);
-  IPCCloudServiceState_s* r = GetServiceRecord(device_id, channel, kind);
+  IPCCloudServiceState_s* r = FindServiceRecord(device_id, channel, kind);
   return r != nullptr ? r->serviceEndTime : 0;
 }
 
 int32_t CSClientAA::GetLoadedServiceCount(const char* device_id, int32_t channel, int32_t kind) {
   SemGuard guard(&lock_);
-  IPCCloudServiceState_s* r = GetServiceRecord(device_id, channel, kind);
+  IPCCloudServiceState_s* r = FindServiceRecord(device_id, channel, kind);
   return r != nullptr ? r->loadedCount : 0;
 }
 
 int32_t CSClientAA::GetServiceTotal(const char* device_id, int32_t channel, int32_t kind) {
   SemGuard guard(&lock_);
-  IPCCloudServiceState_s* r = GetServiceRecord(device_id, channel, kind);
+  IPCCloudServiceState_s* r = FindServiceRecord(device_id, channel, kind);
   return r != nullptr ? r->serverTotal : 0;
 }
 
@@ -201,7 +220,7 @@ int CSClientAA::SetDeviceProbation(const char* device_id, int32_t flag, int32_t 
 
 int32_t CSClientAA::GetDeviceProbation(const char* device_id, int32_t kind) {
   SemGuard guard(&lock_);
-  IPCDeviceCloudInfo_s* d = FindOrAddDevice(device_id, kind);
+  IPCDeviceCloudInfo_s* d = FindDevice(device_id, kind);
   return d != nullptr ? d->probation : 0;
 }
 
@@ -215,7 +234,7 @@ int CSClientAA::SetKindProbation(int32_t flag, int32_t kind) {
 
 int32_t CSClientAA::GetKindProbation(int32_t kind) {
   SemGuard guard(&lock_);
-  IPCCloudServiceState_s* r = GetServiceRecord(kind);
+  IPCCloudServiceState_s* r = FindServiceRecord("", -1, kind);
   return r != nullptr ? r->probation : 0;
 }
 

@@ -129,10 +129,15 @@ class CSClientAA {
   IPCChannelCloudInfo_s* FindOrAddChannel(const char* device_id, int32_t channel, int32_t kind);
   IPCCloudServiceState_s* GetServiceRecord(const char* device_id, int32_t channel, int32_t kind);
   IPCCloudServiceState_s* GetServiceRecord(int32_t kind) { return GetServiceRecord("", -1, kind); }
+  // Caller locks: the record, or null when the store holds none. A look-up
+  // never adds records: reads of unknown channels leave the store as it was.
+  IPCDeviceCloudInfo_s* FindDevice(const char* device_id, int32_t kind);
+  IPCCloudServiceState_s* FindServiceRecord(const char* device_id, int32_t channel, int32_t kind);
   // Under the lock. A null service only sets the valid flag. 0, -1 without record.
   int SetServiceInfo(const char* device_id, int32_t channel, const HvWCloudServiceInfo_s* service, int64_t service_end,
                      int64_t remain, int32_t valid, int32_t kind);
-  // Under the lock; a channel below 0 is taken as 0. 0, -1 without record.
+  // Under the lock; a channel below 0 is taken as 0. 0, or -1 without a record
+  // (the outputs then read zeros and no record is made).
   int GetServiceInfo(HvWCloudServiceInfo_s* out, int64_t* service_end, int64_t* remain, int32_t* valid,
                      const char* device_id, int32_t channel, int32_t kind);
   // Under the lock (released while unknown products are asked for their names).

@@ -35,9 +35,9 @@ struct IPCOnboardTaskOrder {
   int32_t channel = -1;
   bool has_wifi = false;
   HvWOnboardWifiInfo wifi{};  // the chosen network
-  std::string user;           // login: only with flag 0
-  std::string password;
-  int32_t flag = 0;
+  std::string password;       // login: the device password (secret), given only with flag 0
+  std::string second;         // login: kept, unused
+  int32_t flag = 0;           // login: 1 uses the deployment's onboarding password
   std::string name;                // the new device name
   int32_t values[2] = {0, 0};      // distance values
   int32_t timeout_s = 0;           // connect status: at least this long

@@ -76,7 +76,7 @@ int PlaceCloudStorageEntry(CSClientAA* store, int store_locked, IPCDevice* d, in
     int32_t valid = 0;
     int32_t state = -1;
     if (store_locked) {
-      const IPCCloudServiceState_s* r = store->GetServiceRecord(entry.deviceId, channel, CS_SERVICE_KIND_STORAGE);
+      const IPCCloudServiceState_s* r = store->FindServiceRecord(entry.deviceId, channel, CS_SERVICE_KIND_STORAGE);
       if (r != nullptr) {
         valid = r->valid;
         state = r->current.state;

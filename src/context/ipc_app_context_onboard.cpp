@@ -82,8 +82,9 @@ int IPCAppContext::LaunchOnboardTask(int32_t* id_out, IPCOnboardTaskOrder order)
   switch (order.kind) {
     case IPCOnboardTaskKind::kLogin: {
       auto* login = new (std::nothrow) IPCAPPONBOARDLOGINTASK(id_out, this);
-      // The order keeps the device password as its first text (given only with flag 0).
-      if (login != nullptr) login->SetAccount(order.user.c_str(), order.password.c_str(), order.flag);
+      if (login != nullptr) login->SetAccount(order.password.c_str(), order.second.c_str(), order.flag);
+      // The task holds its own copy; the order's goes before the order does.
+      explicit_bzero(order.password.data(), order.password.size());
       task = login;
       break;
     }
@@ -193,8 +194,8 @@ int IPCAppContext::OnboardConnectWifi(int32_t* id_out, const HvWOnboardWifiInfo*
 
 int IPCAppContext::OnboardLogin(int32_t* id_out, const char* password, const char* second, int32_t flag) {
   IPCOnboardTaskOrder order = Order(IPCOnboardTaskKind::kLogin, 1);
-  if (flag == 0) order.user = Given(password);
-  order.password = Given(second);
+  if (flag == 0) order.password = Given(password);
+  order.second = Given(second);
   order.flag = flag;
   return LaunchOnboardTask(id_out, std::move(order));
 }

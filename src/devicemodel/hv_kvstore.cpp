@@ -329,18 +329,25 @@ int IPCNVRAM::SetBlobArray(const void* const* data, const int32_t* lengths, cons
 }
 
 // Rewrites one stored plain value encrypted. A value that already decrypts
-// under the pair is left alone (a repeated upgrade is harmless); a value too
-// long to encrypt cannot be kept in clear and could never be read back through
-// the table, so it is removed.
+// under the pair is left alone (a repeated upgrade is harmless). A value that
+// is a cipher block this pair cannot open (a store written under another
+// installation's pair) is not plain text either: it is kept exactly as stored,
+// unreadable here but never destroyed. A plain value too long to encrypt
+// cannot be kept in clear and could never be read back through the table, so
+// it is removed.
 int IPCNVRAM::RewriteEncrypted(const char* key) {
   char work[kWorkSize];
   const int r = db_.GetString(work, kHvSlotSize, key);
   if (r == -1) return 0;  // absent
-  if (r == 0 && strnlen(work, kWorkSize) + 1 == kRsaB64Size) {
+  if (r == 0 && rsa_is_block_b64(work) == 1) {
     char plain[kRsaBlockSize + 1];
     const bool encrypted = DecryptInto(work, plain, sizeof plain) == 0;
     kv_wipe(plain, sizeof plain);
-    if (encrypted) return 0;
+    kv_wipe(work, sizeof work);
+    if (!encrypted)
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCNVRAM:: Stored value of %s is encrypted under another key pair, kept\n",
+                   key);
+    return 0;
   }
   if (r == kHvSqliteCut || strnlen(work, kWorkSize) > kNvramMaxSecret) {
     kv_wipe(work, sizeof work);

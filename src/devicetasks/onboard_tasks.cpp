@@ -81,6 +81,16 @@ void IPCAppOnboardExecutorTask::IdleUntilWall(int64_t at_s) {
   IdleUntil(plat::monotonic_ms() + left_ms);
 }
 
+bool IPCAppOnboardExecutorTask::PollDue(int64_t* last_s) {
+  const int64_t now = time_now();
+  if (*last_s != INT64_MIN && now - *last_s < kOnboardPollGapS) {
+    IdleUntilWall(*last_s + kOnboardPollGapS);
+    return false;
+  }
+  *last_s = now;
+  return true;
+}
+
 // ---------------------------------------------------------------- login
 
 IPCAPPONBOARDLOGINTASK::IPCAPPONBOARDLOGINTASK(int32_t* id_out, TaskHost* context)
@@ -208,6 +218,7 @@ void IPCAPPONBOARDCONNECTWIFITASK::OnStart() {
   connect_wait_s_ = 0;
   search_wait_s_ = 0;
   phase_start_s_ = 0;
+  last_result_ask_s_ = INT64_MIN;
   step_ = wifi_.ssid[0] != '\0' ? kStepConnect : kStepSearch;
 }
 
@@ -227,6 +238,9 @@ int32_t IPCAPPONBOARDCONNECTWIFITASK::SendRequest(int32_t step) {
       return SendToDevice(
           [&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->StartMotorSearch(0, 1, ReplyQueue(), LocalTarget()); });
     case kStepSearchResult:
+      // The device searches for a minute or more: it is asked again after a
+      // pause, not on every tick.
+      if (!PollDue(&last_result_ask_s_)) return kCommIdNotSent;
       return SendToDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) {
         return comm->GetMotorSearchResult(0, 1, ReplyQueue(), LocalTarget());
       });
@@ -327,14 +341,9 @@ int32_t IPCAPPONBOARDCPESCANWIFITASK::SendRequest(int32_t step) {
       return SendToDevice(
           [&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->GetMotorScanList(0, 1, ReplyQueue(), LocalTarget()); });
     case kStepFreshList: {
-      const int64_t now = time_now();
-      if (now - last_list_s_ < kOnboardListGapS) {
-        IdleUntilWall(last_list_s_ + kOnboardListGapS);
-        return kCommIdNotSent;
-      }
       // The time is taken before the request leaves: the next one is due 3 s
       // after this one was asked for, whenever its reply comes.
-      last_list_s_ = now;
+      if (!PollDue(&last_list_s_)) return kCommIdNotSent;
       return SendToDevice(
           [&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->GetFreshScanList(0, 1, ReplyQueue(), LocalTarget()); });
     }
@@ -431,10 +440,17 @@ IPCAPPONBOARDGETCONNECTSTATUSTASK::IPCAPPONBOARDGETCONNECTSTATUSTASK(int32_t* id
 
 void IPCAPPONBOARDGETCONNECTSTATUSTASK::OnStart() {
   start_s_ = time_now();
+  last_ask_s_ = INT64_MIN;
   step_ = 11;
 }
 
 int32_t IPCAPPONBOARDGETCONNECTSTATUSTASK::SendRequest(int32_t) {
+  if (last_ask_s_ != INT64_MIN && time_now() - start_s_ >= onboard_timeout_s_) {
+    // The onboarding time-out passed during the pause: the last answer stands.
+    SetNextStep(-1);
+    return kCommIdNotSent;
+  }
+  if (!PollDue(&last_ask_s_)) return kCommIdNotSent;
   return SendToDevice(
       [&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->GetOnboardConnectStatus(ReplyQueue(), LocalTarget()); });
 }

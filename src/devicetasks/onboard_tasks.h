@@ -21,7 +21,7 @@ enum {
   kOnboardSysFailed = -127,   // "sys" could not be read
   kOnboardStillSearching = -50243,
   kOnboardProgressScaleS = 120,  // the link's progress runs on a fixed 120 s scale
-  kOnboardListGapS = 3,          // a fresh scan list at most every 3 s
+  kOnboardPollGapS = 3,          // a repeated ask (scan list, search result, connect status) at most every 3 s
   kOnboardReloginDelayS = 15,    // the address change waits this long before its login
 };
 
@@ -45,6 +45,10 @@ class IPCAppOnboardExecutorTask : public IPCAppExecutorDevTask {
   void CoverDeviceWait(int32_t wait_s);
   // Sends nothing until at_s on the wall clock (looks again at least every second).
   void IdleUntilWall(int64_t at_s);
+  // A request the task repeats while it waits on the device goes out at most
+  // once every kOnboardPollGapS seconds: true when it may go now (*last_s
+  // becomes now), else false and the task idles until it is due.
+  bool PollDue(int64_t* last_s);
 };
 
 class IPCAPPONBOARDLOGINTASK : public IPCAppOnboardExecutorTask {
@@ -98,6 +102,7 @@ class IPCAPPONBOARDCONNECTWIFITASK : public IPCAppOnboardExecutorTask {
   int32_t connect_wait_s_ = 0;
   int32_t search_wait_s_ = 0;
   int64_t phase_start_s_ = 0;
+  int64_t last_result_ask_s_ = INT64_MIN;  // the last ask for the search result
 };
 
 // The Wi-Fi scan of a wireless bridge: the motor scan, its list, then fresh
@@ -125,8 +130,8 @@ class IPCAPPONBOARDCPESCANWIFITASK : public IPCAppOnboardExecutorTask {
   int progress_refused_ = 0;
 };
 
-// Asks a camera for its connection status until it is 0 or below, or the
-// onboarding time-out (set from the camera's connect time) has passed.
+// Asks a camera for its connection status (every 3 s) until it is 0 or below,
+// or the onboarding time-out (set from the camera's connect time) has passed.
 class IPCAPPONBOARDGETCONNECTSTATUSTASK : public IPCAppOnboardExecutorTask {
  public:
   // onboard_timeout_s: the onboarding time-out; it also raises the whole-task
@@ -141,6 +146,7 @@ class IPCAPPONBOARDGETCONNECTSTATUSTASK : public IPCAppOnboardExecutorTask {
  private:
   int32_t onboard_timeout_s_ = 0;
   int64_t start_s_ = 0;
+  int64_t last_ask_s_ = INT64_MIN;
 };
 
 // Gives the device a static address, points its request object there (port

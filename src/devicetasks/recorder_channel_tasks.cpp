@@ -11,6 +11,7 @@
 #include "devicereaders/ipc_reply.h"
 #include "devicemodel/capability_read_records.h"
 #include "tasks/sdk_utils.h"
+#include "tasks/sub_result_drain_task.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 
@@ -501,6 +502,7 @@ int32_t IPCAppAddChannelDevTask::SendRequest(int32_t step) {
     return kCommIdNotSent;
   }
   sub_request_id_ = add_id;
+  add_pending_ = 1;
   // The add asks the cloud and connects the camera, each wait bounded by its
   // own time-out; this task's clock starts again so as not to report a
   // time-out while that add goes on (and may well succeed).
@@ -513,6 +515,7 @@ void IPCAppAddChannelDevTask::OnResponse(int32_t step) {
   if (step == kStepAddByCode) {
     // The add's result ends the task; on success its 64-bit value was the new
     // device's id, not an error code.
+    add_pending_ = 0;
     if (result_ == 0) error_code_ = 0;
     GoToStep(-1);
     return;
@@ -547,6 +550,15 @@ void IPCAppAddChannelDevTask::OnResponse(int32_t step) {
     return;
   }
   GoToStep(kStepAddByCode);
+}
+
+void IPCAppAddChannelDevTask::OnStop() {
+  if (add_pending_ && sub_request_id_ > 0 && context_ != nullptr) {
+    IPCSubResultDrainTask::Post(context_, static_cast<uint32_t>(sub_request_id_), context_->GetAppOutQueue(1),
+                                kAddByCodeTimeoutS);
+    add_pending_ = 0;
+  }
+  IPCAppExecutorDevTask::OnStop();
 }
 
 // ---------------------------------------------------------------- channel connection information

@@ -132,12 +132,16 @@ class IPCAppAddChannelDevTask : public IPCAppExecutorDevTask {
   void OnResponse(int32_t step) override;
   // The add's refusal is the cloud's, never the recorder's session: no re-login then.
   int CanRelogin() override { return step_ != kStepAddByCode ? 1 : 0; }
+  // A task that ends before the add does leaves the add's result to a drain
+  // task, so that it does not stay in internal-appout unread.
+  void OnStop() override;
 
  private:
   int32_t channel_;
   char password_[65] = {};
   char barcode_[260] = {};
   int ready_ = 0;
+  int add_pending_ = 0;  // the add was posted and its result not yet taken
 };
 
 // The fish-eye capability and the camera type behind one channel, or behind

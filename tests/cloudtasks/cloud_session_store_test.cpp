@@ -213,10 +213,11 @@ TEST_F(cloud_session_store, ServiceInfoOfAnUnseenDeviceIsZeroAndCurrent) {
   HvWCloudServiceInfo_s out = Service("junk", 5);
   int64_t end = 9, remain = 9;
   int32_t valid = 9;
-  ASSERT_EQ(store_.GetServiceInfo(&out, &end, &remain, &valid, "never-seen", -3, 1), 0);
+  EXPECT_EQ(store_.GetServiceInfo(&out, &end, &remain, &valid, "never-seen", -3, 1), -1);
   EXPECT_EQ(out.current, 1);
   EXPECT_STREQ(out.serviceId, "");
   EXPECT_EQ(end, 0);
+  EXPECT_EQ(remain, 0);
   EXPECT_EQ(valid, 0);
   // A null record sets only the valid flag; the account kind ignores device and channel.
   const HvWCloudServiceInfo_s s = Service("acct", 63);
@@ -234,6 +235,43 @@ TEST_F(cloud_session_store, ServiceInfoOfAnUnseenDeviceIsZeroAndCurrent) {
   ASSERT_EQ(got.count(), 2);
   EXPECT_EQ(got.get(0)->current, 0);
   EXPECT_EQ(got.get(1)->current, 1);
+}
+
+// Reads of devices and channels the store has not heard of answer zeros and
+// add no record; a write adds the one it names.
+TEST_F(cloud_session_store, ReadsOfUnknownChannelsLeaveNoRecordBehind) {
+  HvWCloudServiceInfo_s out;
+  HvArrayList<HvWCloudServiceInfo_s> list;
+  for (int32_t kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(store_.GetServiceInfo(&out, nullptr, nullptr, nullptr, kDev, 3, kind), -1);
+    EXPECT_EQ(store_.GetRemainTime(kDev, 3, kind), 0);
+    EXPECT_EQ(store_.GetServiceEndTime(kDev, 3, kind), 0);
+    EXPECT_EQ(store_.GetAvailPackageNum(kDev, 3, kind), 0);
+    EXPECT_EQ(store_.GetLoadedServiceCount(kDev, 3, kind), 0);
+    EXPECT_EQ(store_.GetServiceTotal(kDev, 3, kind), 0);
+    EXPECT_EQ(store_.CopyServiceList(&list, kDev, 3, kind), -1);
+    EXPECT_EQ(store_.GetDeviceProbation(kDev, kind), 0);
+    EXPECT_EQ(store_.GetKindProbation(kind), 0);
+    store_.Lock();
+    EXPECT_EQ(store_.FindDevice(kDev, kind), nullptr);
+    EXPECT_EQ(store_.FindDevice("", kind), nullptr);
+    store_.Unlock();
+  }
+  EXPECT_EQ(list.count(), 0);
+  const HvWCloudServiceInfo_s s = Service("svc", 60);
+  ASSERT_EQ(store_.SetServiceInfo(kDev, 2, &s, 100, 50, 1, 0), 0);
+  EXPECT_EQ(store_.GetServiceInfo(&out, nullptr, nullptr, nullptr, kDev, 3, 0), -1);
+  int32_t valid = 0;
+  ASSERT_EQ(store_.GetServiceInfo(&out, nullptr, nullptr, &valid, kDev, 2, 0), 0);
+  EXPECT_STREQ(out.serviceId, "svc");
+  EXPECT_EQ(valid, 1);
+  store_.Lock();
+  IPCDeviceCloudInfo_s* d = store_.FindDevice(kDev, 0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->channels.count(), 1);  // channel 3 was only read
+  EXPECT_EQ(store_.FindServiceRecord(kDev, 3, 0), nullptr);
+  store_.Unlock();
 }
 
 TEST_F(cloud_session_store, UnknownProductsAreAskedOnceAndRemembered) {

@@ -179,11 +179,19 @@ TEST(onboarding_vms, RequestMethodsCopyTheirArgumentsIntoTheOrder) {
   ASSERT_EQ(ctx.OnboardModifyIP(&id, "10.0.0.2", "255.0.0.0", 0x100, IpcDeviceKey{9, 1, 2}), 0);
   EXPECT_EQ(id, 71);
   ASSERT_EQ(ctx.onboard_orders.size(), 4u);
+  // The first text of a login is the device password: it travels as the
+  // password, never as a user name.
+  ASSERT_EQ(ctx.OnboardLogin(&id, "device-pw", "kept", 0), 0);
+  ASSERT_EQ(ctx.onboard_orders.size(), 5u);
+  EXPECT_EQ(ctx.onboard_orders[4].kind, IPCOnboardTaskKind::kLogin);
+  EXPECT_EQ(ctx.onboard_orders[4].password, "device-pw");
+  EXPECT_EQ(ctx.onboard_orders[4].second, "kept");
+  EXPECT_EQ(ctx.onboard_orders[4].flag, 0);
   EXPECT_EQ(ctx.onboard_orders[0].kind, IPCOnboardTaskKind::kConnectWifi);
   EXPECT_EQ(ctx.onboard_orders[0].to_executor, 1);
   EXPECT_STREQ(ctx.onboard_orders[0].wifi.ssid, "home");
-  EXPECT_EQ(ctx.onboard_orders[1].user, "");  // only a flag of 0 sends the user
-  EXPECT_EQ(ctx.onboard_orders[1].password, "pw");
+  EXPECT_EQ(ctx.onboard_orders[1].password, "");  // flag 1: the deployment's password goes instead
+  EXPECT_EQ(ctx.onboard_orders[1].second, "pw");
   EXPECT_EQ(ctx.onboard_orders[2].timeout_s, 45);
   EXPECT_EQ(ctx.onboard_orders[3].device.device_id, -1);
   EXPECT_EQ(ctx.onboard_orders[3].channel, 1);

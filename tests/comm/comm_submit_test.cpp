@@ -133,6 +133,53 @@ TEST_F(SubmitFixture, GroupsSubkeysAndInstanceLists) {
   EXPECT_EQ(-1, l->instances[3]);
 }
 
+// A module's key part longer than 511 characters goes out whole; what the key
+// list cannot hold is refused, never dropped.
+TEST_F(SubmitFixture, LongKeyPartsGoWholeOrAreRefused) {
+  auto groups = [](int n) {
+    std::string t;
+    for (int i = 1; i <= n; ++i) t += "chn" + std::to_string(i) + "_switch ( on ) ";
+    return t;
+  };
+  auto instances = [](int n) {
+    std::string t = "switch :";
+    for (int i = 1; i <= n; ++i) t += " " + std::to_string(1000 + i);
+    return t;
+  };
+  struct Case {
+    const char* what;
+    std::string tmpl;
+    int entries;    // key-list entries expected, -1: refused
+    int instances;  // instance numbers expected
+  } cases[] = {
+      {"32 groups, 600 characters", groups(32), 32, 0},
+      {"33 groups", groups(33), -1, 0},
+      {"255 instances, 1280 characters", instances(255), 1, 255},
+      {"256 instances", instances(256), -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.entries > 0) ASSERT_GT(c.tmpl.size(), 511u);
+    const int id = engine.CallCommandMethod(c.tmpl.c_str(), 5000, &queue, "image", -1);
+    if (c.entries < 0) {
+      EXPECT_EQ(-1, id);
+      EXPECT_EQ(1, engine.IsIdle());
+      continue;
+    }
+    ASSERT_GT(id, 0);
+    const CommKeyList* l = engine.GetSubmittedMethod()->KeyListOf(0);
+    EXPECT_EQ(c.entries, l->count);
+    int n = 0;
+    while (n < COMM_KEYLIST_INSTANCES && l->instances[n] != -1) ++n;
+    EXPECT_EQ(c.instances, n);
+    if (n > 0) {
+      EXPECT_EQ(1000 + n, l->instances[n - 1]);
+    }
+    EXPECT_EQ(0, engine.CancelMethod(id));
+    Drain(&queue);
+  }
+}
+
 TEST_F(SubmitFixture, CommIdsNewOrExplicit) {
   int a = engine.CallCommandMethod("sys", 5000, &queue, "system", -1);
   int b = engine.CallCommandMethod("sys", 5000, &queue, "system", -1);

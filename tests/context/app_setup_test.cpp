@@ -379,6 +379,9 @@ TEST(sdk_app_setup_Checks, FormFieldsWithTheirTexts) {
       {IPCAppContext::CheckIPAddress, "192.168.1.1", 1, 0},
       {IPCAppContext::CheckIPAddress, "", 0, 513},
       {IPCAppContext::CheckIPAddress, "192.168.1", 0, 514},
+      {IPCAppContext::CheckIPAddress, "10.20.1.0", 1, 0},  // a host of a /16
+      {IPCAppContext::CheckIPAddress, "0.0.0.0", 0, 514},
+      {IPCAppContext::CheckIPAddress, "10.20.1.", 0, 514},
       {IPCAppContext::CheckSubnetMask, "255.255.255.0", 1, 0},
       {IPCAppContext::CheckSubnetMask, "0.0.0.0", 1, 0},
       {IPCAppContext::CheckSubnetMask, "255.255.255.255", 1, 0},

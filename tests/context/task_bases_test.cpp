@@ -7,6 +7,7 @@
 
 #include "tasks/executor_task_bases.h"
 #include "tasks/handler_task_bases.h"
+#include "tasks/sub_result_drain_task.h"
 #include "context/ipc_app_context.h"
 #include "context_test_support.h"
 #include "platform/clock.h"
@@ -543,6 +544,38 @@ TEST(sdk_task_bases_KeepAlive, PassesOnlyAfterHalfAnHour) {
   // Nothing to look at before then: a wall clock that is set wakes the
   // executor through the clock watchers, so the step does not look every few seconds.
   EXPECT_GE(task.GetIdleUntil(), clock.MonotonicMs() + 1800 * 1000);
+}
+
+// A sub-task's result that its waiter no longer reads is taken off its queue
+// once it comes (and nothing else with it); a result that never comes is
+// given up once the sub-task's time has passed.
+TEST(sdk_task_bases_Drain, TakesTheAbandonedResultAloneOrGivesUpInTime) {
+  plat::FakeClock clock;
+  plat::ScopedClockSource scoped(&clock);
+  msgq queue{};
+  ASSERT_EQ(0, msgq_init(1, 1, 16, 0, &queue));
+  IPCSubResultDrainTask drain(77, &queue, 90);
+  EXPECT_EQ(0, drain.Run());  // not there yet: the task idles
+  EXPECT_GT(drain.GetIdleUntil(), 0);
+  ASSERT_EQ(0, msgq_post_header(78, 0, 0, 0, 0, &queue));  // someone else's
+  ASSERT_EQ(0, msgq_post_header(77, 0, -2, 0, 0, &queue));
+  EXPECT_EQ(-1, drain.Run());
+  HVMESSAGE left{};
+  ASSERT_EQ(0, msgq_take(&left, &queue));
+  EXPECT_EQ(78u, left.id);
+  EXPECT_EQ(1, msgq_is_empty(&queue));
+
+  IPCSubResultDrainTask late(79, &queue, 90);
+  clock.AdvanceMs(90 * 1000);
+  EXPECT_EQ(0, late.Run());  // its time is not over yet
+  clock.AdvanceMs(1000);
+  EXPECT_EQ(-1, late.Run());
+  // A stopping executor cancels it: what is there is taken.
+  IPCSubResultDrainTask cancelled(80, &queue, 90);
+  ASSERT_EQ(0, msgq_post_header(80, 0, 0, 0, 0, &queue));
+  cancelled.Cancel();
+  EXPECT_EQ(1, msgq_is_empty(&queue));
+  msgq_destroy(&queue);
 }
 
 }  // namespace

@@ -401,6 +401,22 @@ TEST(DeviceRecord, ChannelHelpersFollowTheModuleSpec) {
   EXPECT_EQ(nullptr, dev.GetTourList(3));
 }
 
+// A device is multi-channel by the "multi_sensor" word of its own module
+// summary alone: neither its channel count nor its common block makes it so.
+TEST(DeviceRecord, MultiChannelIsTheDevicesMultiSensorWord) {
+  IPCDevice dev;
+  dev.GetDeviceModuleSpec()->max_channels = 4;
+  dev.GetCommonModuleSpec()->multi_sensor = 1;
+  EXPECT_EQ(0, dev.IsMultiChannel());
+  dev.GetDeviceModuleSpec()->multi_sensor = 2;  // any value but 0
+  EXPECT_EQ(1, dev.IsMultiChannel());
+  dev.SetType(DEVICE_TYPE_CAMERA);
+  EXPECT_EQ(0, dev.IsSingleCamera());
+  dev.SetMultiSensor(0);
+  EXPECT_EQ(0, dev.IsMultiChannel());
+  EXPECT_EQ(1, dev.IsSingleCamera());
+}
+
 TEST(DeviceRecord, ChannelAuthorityNeedsVersionAboveOnePointZero) {
   IPCDevice dev;
   dev.SetType(DEVICE_TYPE_RECORDER);

@@ -628,6 +628,42 @@ TEST_F(KvStoreTest, EveryUpgradeEncryptsEachCredentialTheTableNames) {
   EXPECT_STREQ(out, "wifi");
 }
 
+// A store written under another installation's pair: its cipher blocks are
+// not plain text, so the sweep keeps them byte for byte (never re-encrypted,
+// never removed as too long); the plain credential beside them is encrypted.
+TEST_F(KvStoreTest, CredentialsOfAnotherPairAreKeptAsStored) {
+  char user_block[kRsaB64Size];
+  char password_block[kRsaB64Size];
+  ASSERT_EQ(rsa_public_encrypt_b64(KvKeys().other_pub, "admin", 6, user_block), 172);
+  ASSERT_EQ(rsa_public_encrypt_b64(KvKeys().other_pub, "secret", 7, password_block), 172);
+  const std::string path = Path("appconfig.db");
+  KvSeed(path, 2,
+         {{"Online/Dev1/Username", user_block},
+          {"Online/Dev1/Password", password_block},
+          {"Offline/Dev2/Password", "plain"}});
+  {
+    IPCNVRAM s;
+    SetupApp(s);
+    EXPECT_EQ(Version(s), kNvramVersion);
+    EXPECT_EQ(Raw(s, "Online/Dev1/Username"), user_block);
+    EXPECT_EQ(Raw(s, "Online/Dev1/Password"), password_block);
+    char out[32] = "untouched";
+    EXPECT_EQ(s.GetString(out, sizeof out, "/Online/Dev1/Password"), -1);  // not ours to read
+    EXPECT_STREQ(out, "untouched");
+    ASSERT_EQ(Raw(s, "Offline/Dev2/Password").size(), 172u);
+    ASSERT_EQ(s.GetString(out, sizeof out, "/Offline/Dev2/Password"), 0);
+    EXPECT_STREQ(out, "plain");
+  }
+  // The pair that wrote them still reads them.
+  IPCNVRAM other;
+  ASSERT_EQ(other.Setup(path.c_str(), KvKeys().other_pub, KvKeys().other_priv, nullptr), 0);
+  char out[32];
+  ASSERT_EQ(other.GetString(out, sizeof out, "/Online/Dev1/Username"), 0);
+  EXPECT_STREQ(out, "admin");
+  ASSERT_EQ(other.GetString(out, sizeof out, "/Online/Dev1/Password"), 0);
+  EXPECT_STREQ(out, "secret");
+}
+
 TEST_F(KvStoreTest, WithoutAKeyPairSecretsAreRefusedAndTheUpgradeWaits) {
   const std::string path = Path("appconfig.db");
   KvSeed(path, -1, {{"Offline/Dev0/Username", "admin"}, {"Online/Dev4/Password", std::string(150, 'L')}});

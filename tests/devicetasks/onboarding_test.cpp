@@ -24,6 +24,7 @@
 #include "util/encoding.h"
 #include "util/num_parse.h"
 #include "util/rsa_util.h"
+#include "support/log_capture.h"
 #include "support/wait_for.h"
 
 namespace {
@@ -117,6 +118,17 @@ class OnboardRig : public DeviceTaskRig {
     return out;
   }
 
+  // Three requests to the device and back through the handler thread and the
+  // engine: a task that asked again at once after each answer would have
+  // asked again meanwhile (a handshake in place of a wait).
+  void RoundTrips() {
+    for (int i = 0; i < 3; ++i) {
+      int32_t id = 0;
+      ASSERT_EQ(0, ctx.OnboardGetWanStatus(&id));
+      Result(id);
+    }
+  }
+
   bool with_default_password_ = true;
 };
 
@@ -125,6 +137,7 @@ using onboarding = OnboardRig;
 // ---------------------------------------------------------------- login
 
 TEST_F(onboarding, LoginChecksTheVersionAndTellsWhichPasswordWasUsed) {
+  testsupport::LogCapture log(HVLOG_MODULE_CONTEXT, HVLOG_DETAIL);
   device.SetRequireLogin(true);
   device.SetValue("function", "module_spec", "app_version", "2.0.1");
   device.SetValue("system", "sys", "hostname", "cpe-host");
@@ -163,6 +176,11 @@ TEST_F(onboarding, LoginChecksTheVersionAndTellsWhichPasswordWasUsed) {
   EXPECT_NE(0, wrong.code);
   EXPECT_EQ("1", std::string(wrong.payload));
   EXPECT_FALSE(AnyBodyHas("module_spec"));
+  // The passwords went to the device, never into the log.
+  const std::string text = log.Text();
+  EXPECT_NE(std::string::npos, text.find("IPCAppExecutor"));  // the log did record the run
+  for (const char* secret : {kDefaultPassword, "not-the-password", "wrong-password"})
+    EXPECT_EQ(std::string::npos, text.find(secret)) << secret;
 }
 
 class onboarding_without_default : public OnboardRig {
@@ -260,11 +278,20 @@ TEST_F(onboarding, AResendAfterReloginEncryptsThePasswordOnce) {
 }
 
 TEST_F(onboarding, ConnectStatusEndsAtZeroOrAfterTheOnboardingTimeout) {
-  // A status of 0 or below ends the task at once.
+  FixedWallClock clock(static_cast<int64_t>(time(nullptr)));
+  plat::ScopedClockSource use(&clock);
+  int64_t start = static_cast<int64_t>(time(nullptr));
+  clock.Set(start);
+  // A status of 0 or below ends the task at once; a positive one is asked
+  // again 3 s after the last ask.
   ctx.GetOnboardContext()->SetConnectInfo(60000, 1, 0);
   device.ScriptReply("onboarding", R"({"error_code":0,"onboarding":{"status":"1"}})");
   device.ScriptReply("onboarding", R"({"error_code":0,"onboarding":{"status":"0"}})");
-  HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.OnboardGetConnectStatus(id); });
+  int32_t task = 0;
+  ASSERT_EQ(0, ctx.OnboardGetConnectStatus(&task));
+  ASSERT_TRUE(WaitCount(&device, "get_connect_status", 1));
+  clock.Set(start + 3);
+  HVMESSAGE m = Result(task);
   EXPECT_EQ(0, m.code);
   EXPECT_EQ(Text(435), TextOf(m));
   EXPECT_EQ(2u, Count(&device, "get_connect_status"));
@@ -273,24 +300,29 @@ TEST_F(onboarding, ConnectStatusEndsAtZeroOrAfterTheOnboardingTimeout) {
   EXPECT_EQ(0, status);
 
   // A positive status is asked again until the onboarding time-out (31 s from
-  // a connect time of 30001 ms), past the usual 15 s of a task.
-  FixedWallClock clock(static_cast<int64_t>(time(nullptr)));
-  plat::ScopedClockSource use(&clock);
-  const int64_t start = static_cast<int64_t>(time(nullptr));
+  // a connect time of 30001 ms), past the usual 15 s of a task, one ask per
+  // pause: while the clock stands still the device is not asked again.
+  start += 10;
   clock.Set(start);
   ctx.GetOnboardContext()->SetConnectInfo(30001, 1, 0);
   device.ClearRequests();
   device.ScriptReply("onboarding", R"({"error_code":0,"onboarding":{"status":"3"}})");
-  int32_t task = 0;
   ASSERT_EQ(0, ctx.OnboardGetConnectStatus(&task));
+  ASSERT_TRUE(WaitCount(&device, "get_connect_status", 1));
+  clock.Set(start + 2);
+  clock.Set(start + 3);
+  ASSERT_TRUE(WaitCount(&device, "get_connect_status", 2));
+  clock.Set(start + 6);
   ASSERT_TRUE(WaitCount(&device, "get_connect_status", 3));
-  clock.Set(start + 30);
-  const size_t seen = Count(&device, "get_connect_status");
-  ASSERT_TRUE(WaitCount(&device, "get_connect_status", seen + 3));  // still asking at 30 s
+  RoundTrips();
+  EXPECT_EQ(3u, Count(&device, "get_connect_status"));
+  clock.Set(start + 30);  // still asking at 30 s
+  ASSERT_TRUE(WaitCount(&device, "get_connect_status", 4));
   clock.Set(start + 31);
   m = Result(task);
   EXPECT_EQ(HV_RESULT_FAILED, m.code);  // the last answer had no status
   EXPECT_EQ(Text(436), TextOf(m));
+  EXPECT_EQ(4u, Count(&device, "get_connect_status"));  // none after the time-out
   ASSERT_EQ(0, ctx.GetOnboardConnectStatus(&status));
   EXPECT_EQ(3, status);
 }
@@ -332,6 +364,11 @@ TEST_F(onboarding, CpeLinkFollowsTheSearchUntilItsWaitTime) {
       m = Result(task);  // the search has started: its phase counts from now
       ASSERT_EQ(kNoText, m.value);
       EXPECT_EQ(0, m.extra);
+      m = Result(task);  // the answer to its first ask, at the start: still searching
+      ASSERT_EQ(kNoText, m.value);
+      EXPECT_EQ(0, m.extra);
+      RoundTrips();
+      EXPECT_EQ(1u, Count(Peer(), "motor_search_result_5g"));  // not asked again while the clock stands
       // The search is asked again and again; the clock moves 10 s at a time (a
       // request in flight is not overdue) once a poll of the last time was seen.
       // 60 s into the search the progress is 50 (a 120 s scale); at 90 s it ends.
@@ -364,6 +401,9 @@ TEST_F(onboarding, CpeLinkFollowsTheSearchUntilItsWaitTime) {
       EXPECT_EQ(std::string::npos, sent[0].body.find("\"key\"")) << sent[0].body;
     }
     EXPECT_EQ(1u, Count(Peer(), "wlan_motor_search_5g"));
+    // The result is asked once at the start of the search and then once per
+    // pause the clock moved past: never again while it stands still.
+    EXPECT_EQ(c.result == HV_RESULT_TIMEOUT ? 10u : 1u, Count(Peer(), "motor_search_result_5g"));
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "device_task_fixture.h"
+#include "support/wait_for.h"
 #include "devicetasks/recorder_channel_tasks.h"
 #include "util/bounded_copy.h"
 #include "util/rsa_util.h"
@@ -533,6 +534,23 @@ TEST_F(recorder_channels_Cloud, TheAddByCodeMayTakeLongerThanTheTasksUsualTimeOu
     Release();
     const HVMESSAGE m = Result(task);
     EXPECT_EQ(c.result, m.code) << TextOf(m);
+  }
+  // The add that outlived its task: a handler task posted now runs after it
+  // (the handler runs one task at a time), so once that one has answered, the
+  // add's result ("Add device successfully.") has been posted. It is taken off
+  // internal-appout, not left there unread.
+  int32_t after = 0;
+  ASSERT_EQ(0, ctx.OnboardStopScan(&after));
+  Result(after);
+  msgq* internal = ctx.GetAppOutQueue(1);
+  uint32_t add_result = 0;
+  for (int32_t i = 0; add_result == 0; ++i) {
+    HVMESSAGE r{};
+    if (msgq_fetch_at(&r, i, 0, internal) != 0) break;
+    if (TextOf(r) == Text(180)) add_result = r.id;
+  }
+  if (add_result != 0) {
+    EXPECT_TRUE(testsupport::WaitFor([&] { return msgq_fetch_by_id(add_result, nullptr, 0, internal) != 0; }));
   }
 }
 

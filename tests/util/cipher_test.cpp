@@ -121,6 +121,27 @@ TEST_F(RsaCipherTest, DecryptRefusesWrongKeyAndDamagedText) {
   }
 }
 
+TEST_F(RsaCipherTest, ABlockIsKnownByItsTextAlone) {
+  char b64[kRsaB64Size];
+  ASSERT_EQ(rsa_public_encrypt_b64(other_pub_, "secret", 7, b64), 172);
+  std::string bad_char = b64;
+  bad_char[30] = '*';
+  const struct {
+    const char* name;
+    std::string text;
+    int block;
+  } cases[] = {
+      {"a block of any key", b64, 1},
+      {"one character short", std::string(b64, 171), 0},
+      {"one character more", std::string(b64) + "A", 0},
+      {"not base64", bad_char, 0},
+      {"padding inside", std::string(b64, 100) + "=" + std::string(b64 + 101), 0},
+      {"plain text", "admin", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rsa_is_block_b64(c.text.c_str()), c.block) << c.name;
+  EXPECT_EQ(rsa_is_block_b64(nullptr), 0);
+}
+
 TEST_F(RsaCipherTest, EncryptRefusesUnusableKeys) {
   const std::string too_long(512, 'A');
   struct Case {

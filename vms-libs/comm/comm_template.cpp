@@ -54,8 +54,9 @@ int comm_parse_template(const CommConfig* schema, const void* owner, int logLeve
       continue;
     }
     if (count == 0) continue;  // words before the first comm belong to none
+    // A module's key part is kept whole, however long: the key list below
+    // refuses what it cannot hold, so a template is never sent shortened.
     std::string& part = keyParts[count - 1];
-    if (part.size() + w.size() + 1 > COMM_KEYPART_LEN - 1) continue;
     if (!part.empty()) part += ' ';
     part += w;
   }
@@ -106,8 +107,13 @@ int comm_parse_key_list(const CommConfig* schema, const void* owner, CommMethod*
     const bool nextOpens = w + 1 < words.size() && words[w + 1] == "(";
     if (word == ":") {
       // Instance list: every following word is a number.
+      if (words.size() - (w + 1) > static_cast<size_t>(COMM_KEYLIST_INSTANCES - 1)) {
+        hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): [%s] More than %d instances\n", self, commName,
+                     COMM_KEYLIST_INSTANCES - 1);
+        return -1;
+      }
       int n = 0;
-      for (size_t k = w + 1; k < words.size() && n < COMM_KEYLIST_INSTANCES - 1; ++k) {
+      for (size_t k = w + 1; k < words.size(); ++k) {
         int32_t v = 0;
         int r = num_parse_i32_text(words[k].c_str(), INT32_MIN, INT32_MAX, &v);
         list->instances[n++] = (r == NUM_PARSE_OK || r == NUM_PARSE_RANGE) ? v : 0;

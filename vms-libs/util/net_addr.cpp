@@ -288,11 +288,15 @@ int net_ipv4_text_valid(const char* text) { return net_text_to_addr(NET_FAMILY_I
 int net_is_ipv4_text(const char* text) {
   if (text == nullptr || text[0] == '\0') return 0;
   int dots = 0, digits = 0, value = 0;
+  bool all_zero = true;
   for (const char* p = text;; ++p) {
     if (*p == '.' || *p == '\0') {
       bool last = *p == '\0';
+      if (value != 0) all_zero = false;
       if (last) {
-        if (dots != 3 || value < 1 || value > 255) return 0;
+        // A host address may end in 0 (x.y.1.0 in a /16); the last group must
+        // be written, and the unspecified address 0.0.0.0 is no host's.
+        if (dots != 3 || digits == 0 || value > 255 || all_zero) return 0;
         return 1;
       }
       if (value >= 256) return 0;

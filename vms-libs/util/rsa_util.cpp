@@ -150,6 +150,17 @@ int rsa_public_encrypt_b64(const char* key_text, const void* data, int len, char
   return base64_encode_std(block, block_len, out);
 }
 
+int rsa_is_block_b64(const char* text) {
+  // 128 bytes are 42 groups of three and one of two: 171 characters of the
+  // alphabet and one '=' at the end.
+  constexpr size_t kLast = kRsaB64Size - 2;
+  if (text == nullptr || strnlen(text, kRsaB64Size) != kLast + 1 || text[kLast] != '=') return 0;
+  for (size_t i = 0; i < kLast; ++i)
+    if (text[i] == '=' || !rsa_is_b64_char(text[i])) return 0;
+  unsigned char block[kDecodeBlock];
+  return base64_decode_std(text, kRsaB64Size - 1, block, sizeof block) == static_cast<int>(kRsaBlockSize) ? 1 : 0;
+}
+
 int rsa_private_decrypt_b64(const char* key_text, const char* b64, int b64_len, unsigned char* out) {
   char work[kPrivateWork];
   if (!key_text || !b64 || !out || b64_len < 1 || b64_len > static_cast<int>(kRsaB64Size) ||

@@ -23,6 +23,10 @@ int rsa_public_encrypt_b64(const char* key_text, const void* data, int len, char
 // plain bytes, or -1 (bad text, wrong key, damaged block).
 int rsa_private_decrypt_b64(const char* key_text, const char* b64, int b64_len, unsigned char* out);
 
+// 1 when text is the 172-character base64 form of exactly one block (under
+// whatever key it was made), else 0. Looks at the text only.
+int rsa_is_block_b64(const char* text);
+
 // Wraps a bare base64 key body into PEM armour ("PUBLIC KEY" when is_public,
 // else "PRIVATE KEY"; 64-character lines; no line feed after the end line).
 // -1 when an argument is null or the result does not fit out_cap, else 0.

@@ -41,7 +41,6 @@ enum {
   COMM_RESULT_SLOTS = 64,
   COMM_PEER_LEN = 48,
   COMM_PATH_LEN = 256,
-  COMM_KEYPART_LEN = 512,
   COMM_QUEUE_TTL_S = 60,
   COMM_KEYLIST_PLAIN_KEY = -1,
   COMM_KEYLIST_ALL_SUBKEYS = -2,  // a group named without "(": all its subkeys, schema order
