@@ -13,6 +13,7 @@
 #include "loopback/test_ca.h"
 #include "platform/random.h"
 #include "util/encoding.h"
+#include "util/hvwlog.h"
 #include "util/num_parse.h"
 #include "util/rsa_util.h"
 #include "util/scramble.h"
@@ -145,7 +146,8 @@ std::string PemBody(const std::string& pem) {
 
 }  // namespace
 
-DeviceStandin::DeviceStandin() : state_(cJSON_CreateObject()), scrambled_(Scrambled("admin123")) {
+DeviceStandin::DeviceStandin()
+    : check_(DeviceRequestCheck::DeliveredDictionary()), state_(cJSON_CreateObject()), scrambled_(Scrambled("admin123")) {
   server_.SetHandler([this](const std::string& raw) { return HttpAnswer(raw); });
 }
 
@@ -167,6 +169,21 @@ int DeviceStandin::StartHttps() {
 }
 
 void DeviceStandin::Stop() { server_.Stop(); }
+
+// ---- dictionary ----
+
+void DeviceStandin::SetDictionary(const CommConfig* dictionary) {
+  std::lock_guard<std::mutex> lock(mu_);
+  check_ = DeviceRequestCheck(dictionary);
+}
+
+std::vector<std::string> DeviceStandin::Refusals() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::vector<std::string> out;
+  for (const DeviceRequest& r : requests_)
+    if (!r.refused.empty()) out.push_back(r.refused);
+  return out;
+}
 
 // ---- state tree ----
 
@@ -444,6 +461,7 @@ DeviceStandin* DeviceStandin::Peer(int key) {
   if (!p) {
     p.reset(new DeviceStandin());
     p->require_login_ = false;
+    p->check_ = check_;
   }
   return p.get();
 }
@@ -456,6 +474,11 @@ DeviceStandin* DeviceStandin::Channel(int channel) {
 DeviceStandin* DeviceStandin::BridgePeer() {
   std::lock_guard<std::mutex> lock(mu_);
   return Peer(-1);
+}
+
+void DeviceStandin::SetForwardContentAsText(bool as_text) {
+  std::lock_guard<std::mutex> lock(mu_);
+  forward_content_text_ = as_text;
 }
 
 std::string DeviceStandin::AnswerForward(const cJSON* request) {
@@ -477,8 +500,11 @@ std::string DeviceStandin::AnswerForward(const cJSON* request) {
   std::string inner = it->second->Answer("FORWARD", "", Print(content), true);
   cJSON* reply = cJSON_CreateObject();
   cJSON_AddNumberToObject(reply, "error_code", kDeviceOk);
-  cJSON* parsed = cJSON_Parse(inner.c_str());
-  cJSON_AddItemToObject(reply, "content", parsed != nullptr ? parsed : cJSON_CreateObject());
+  cJSON* parsed = forward_content_text_ ? nullptr : cJSON_Parse(inner.c_str());
+  if (parsed != nullptr)
+    cJSON_AddItemToObject(reply, "content", parsed);
+  else
+    cJSON_AddStringToObject(reply, "content", inner.c_str());
   std::string out = Print(reply);
   cJSON_Delete(reply);
   return out;
@@ -539,7 +565,7 @@ std::string DeviceStandin::HttpAnswer(const std::string& raw) {
   std::string body;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    requests_.push_back(DeviceRequest{msg.method, msg.path, msg.body, raw});
+    requests_.push_back(DeviceRequest{msg.method, msg.path, msg.body, raw, std::string()});
     body = AnswerLocked(msg.path, msg.body, false);
   }
   request_came_.notify_all();
@@ -551,7 +577,7 @@ std::string DeviceStandin::Answer(const std::string& method, const std::string& 
   std::string answer;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    requests_.push_back(DeviceRequest{method, path, body, std::string()});
+    requests_.push_back(DeviceRequest{method, path, body, std::string(), std::string()});
     answer = AnswerLocked(path, body, relayed);
   }
   request_came_.notify_all();
@@ -587,6 +613,14 @@ std::string DeviceStandin::AnswerLocked(const std::string& path, const std::stri
   if (!cJSON_IsObject(request)) {
     cJSON_Delete(request);
     return ErrorReply(kDeviceInvalidFormat);
+  }
+  // A device judges the request before anything else looks at it.
+  const std::string refused = check_.Check(request);
+  if (!refused.empty()) {
+    cJSON_Delete(request);
+    requests_.back().refused = refused;
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "DeviceStandin:: request refused, %s\n", refused.c_str());
+    return ErrorReply(kDeviceRequestRefused);
   }
   std::string reply;
   if (!TakeScripted(request, &reply)) {
