@@ -122,6 +122,50 @@ std::string DeviceRequestCheck::Check(const cJSON* request) const {
   return std::string();
 }
 
+std::string DeviceRequestCheck::CheckName(const std::string& module, const std::string& section,
+                                          const std::string& key) const {
+  if (dictionary_ == nullptr) return "no dictionary";
+  const int ci = dictionary_->GetCommIndex(module.c_str());
+  if (ci < 0) return module + ": no such module";
+  if (section.empty()) {
+    if (key.empty() || PlainKey(ci, key.c_str()) != nullptr) return std::string();
+    return Named(module.c_str(), nullptr, key.c_str()) + ": no such key";
+  }
+  int gi = dictionary_->GetGroupIndex(section.c_str(), ci);
+  if (gi < 0) gi = TableOfRow(ci, section.c_str());
+  if (gi < 0) {
+    // A JSON-valued key of the module holds what it likes.
+    const CommEntry* e = PlainKey(ci, section.c_str());
+    if (e != nullptr && (e->outputMode == 3 || e->type == HVWCOMM_ENTRY_TYPE_T)) return std::string();
+    return Named(module.c_str(), section.c_str(), nullptr) + ": no such section";
+  }
+  if (key.empty() || dictionary_->GetSubkeyIndex(key.c_str(), gi, ci) >= 0) return std::string();
+  return Named(module.c_str(), section.c_str(), key.c_str()) + ": no such key";
+}
+
+std::string DeviceRequestCheck::CheckState(const cJSON* tree) const {
+  for (const cJSON* m = tree != nullptr ? tree->child : nullptr; m != nullptr; m = m->next) {
+    std::string why = CheckName(m->string, std::string(), std::string());
+    for (const cJSON* c = m->child; why.empty() && c != nullptr; c = c->next) {
+      if (cJSON_IsObject(c)) {
+        why = CheckName(m->string, c->string, std::string());
+        for (const cJSON* k = c->child; why.empty() && k != nullptr; k = k->next)
+          why = CheckName(m->string, c->string, k->string);
+      } else if (cJSON_IsArray(c) && dictionary_->GetGroupIndex(c->string, dictionary_->GetCommIndex(m->string)) >= 0) {
+        // Table rows: [{"<table>_<n>": {...}}, ...].
+        for (const cJSON* row = c->child; why.empty() && row != nullptr; row = row->next)
+          for (const cJSON* named = row->child; why.empty() && named != nullptr; named = named->next)
+            for (const cJSON* k = named->child; why.empty() && k != nullptr; k = k->next)
+              why = CheckName(m->string, c->string, k->string);
+      } else {
+        why = CheckName(m->string, std::string(), c->string);
+      }
+    }
+    if (!why.empty()) return why;
+  }
+  return std::string();
+}
+
 std::string DeviceRequestCheck::CheckModule(const std::string& method, int ci, const cJSON* part) const {
   if (method == "get") return CheckGet(ci, part);
   if (method == "add") return CheckAdd(ci, part);

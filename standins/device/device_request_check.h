@@ -24,6 +24,12 @@ class DeviceRequestCheck {
   // "" when a device takes the request; otherwise what it refused, as
   // "<module>.<section>.<key>: <why>".
   std::string Check(const cJSON* request) const;
+  // "" when the dictionary has the module, the section (a section, a row
+  // "<table>_<n>" of a table section, or "" for a key of the module itself)
+  // and the key; otherwise what it lacks.
+  std::string CheckName(const std::string& module, const std::string& section, const std::string& key) const;
+  // The same for every name of a state tree of the stand-in's form.
+  std::string CheckState(const cJSON* tree) const;
 
  private:
   std::string CheckModule(const std::string& method, int ci, const cJSON* part) const;

@@ -187,6 +187,12 @@ std::vector<std::string> DeviceStandin::Refusals() const {
 
 // ---- state tree ----
 
+void DeviceStandin::NoteUndeclared(const std::string& why) {
+  // A device reports only what its dictionary declares; a test that gives the
+  // stand-in more is told so (the readers ignore undeclared names).
+  if (!why.empty()) hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "DeviceStandin:: state the dictionary lacks, %s\n", why.c_str());
+}
+
 cJSON* DeviceStandin::ModuleState(const std::string& module, bool create) const {
   cJSON* m = cJSON_GetObjectItemCaseSensitive(state_, module.c_str());
   if (m == nullptr && create) m = cJSON_AddObjectToObject(state_, module.c_str());
@@ -196,6 +202,7 @@ cJSON* DeviceStandin::ModuleState(const std::string& module, bool create) const 
 void DeviceStandin::SetValue(const std::string& module, const std::string& section, const std::string& key,
                              const std::string& value) {
   std::lock_guard<std::mutex> lock(mu_);
+  NoteUndeclared(check_.CheckName(module, section, key));
   cJSON* m = ModuleState(module, true);
   cJSON* holder = m;
   if (!section.empty()) {
@@ -220,6 +227,8 @@ std::string DeviceStandin::Value(const std::string& module, const std::string& s
 int DeviceStandin::AddRow(const std::string& module, const std::string& table,
                           const std::map<std::string, std::string>& keys) {
   std::lock_guard<std::mutex> lock(mu_);
+  NoteUndeclared(check_.CheckName(module, table, std::string()));
+  for (const auto& kv : keys) NoteUndeclared(check_.CheckName(module, table, kv.first));
   cJSON* m = ModuleState(module, true);
   cJSON* rows = cJSON_GetObjectItemCaseSensitive(m, table.c_str());
   if (!cJSON_IsArray(rows)) {
@@ -248,6 +257,7 @@ int DeviceStandin::LoadState(const std::string& json) {
     return -1;
   }
   std::lock_guard<std::mutex> lock(mu_);
+  NoteUndeclared(check_.CheckState(tree));
   Merge(state_, tree);
   cJSON_Delete(tree);
   return 0;

@@ -191,6 +191,7 @@ class DeviceStandin {
   void ApplyDelete(const std::string& module, const cJSON* part);
   void ReadGet(const std::string& module, const cJSON* part, cJSON* out) const;
   cJSON* ModuleState(const std::string& module, bool create) const;
+  static void NoteUndeclared(const std::string& why);
   std::string HttpAnswer(const std::string& raw);
   DeviceStandin* Peer(int key);
 

@@ -192,13 +192,19 @@ class SharedDeviceRoad : public DeviceRoad {
     cloud.AddSharedDevice(kSharedId, "share-1", "2", &device);
   }
 
-  // Sends the motion get through the cloud with options; the result code, the
-  // device's code and the sensitivity read back (-1 when none).
-  void GetThroughCloud(const IpcSendOptions& options, int32_t* code, int32_t* device_code, int32_t* sensitivity) {
+  struct Outcome {
+    int32_t code = -99;         // the result
+    int32_t device_code = -99;  // the device's (or the relay's) code
+    int32_t sensitivity = -1;   // read back; -1 when none
+  };
+  // Sends the motion get through the cloud with options.
+  Outcome GetThroughCloud(const IpcSendOptions& options) {
+    Outcome out;
     const int32_t id = ipc->SendRequest(kIpcKindGet, "motion_det", kIpcTimeoutMs, "motion_detection", &queue, -1,
                                         IpcRequestTarget(1, -1, 0), options);
-    SendAndWait(id, code, device_code);
-    *sensitivity = ReadSensitivity(ipc, id, "motion_det");
+    SendAndWait(id, &out.code, &out.device_code);
+    out.sensitivity = ReadSensitivity(ipc, id, "motion_det");
+    return out;
   }
 };
 
@@ -234,13 +240,10 @@ TEST_F(SharedDeviceRoad, RequestsReachTheDeviceThroughTheShareRelayAndItsReplyIs
     options.out_comm_id = &cloud_id;
     device.ClearRequests();
     const size_t before = cloud.Requests().size();
-    int32_t code = -99;
-    int32_t device_code = -99;
-    int32_t sensitivity = -1;
-    GetThroughCloud(options, &code, &device_code, &sensitivity);
-    EXPECT_EQ(0, code);
-    EXPECT_EQ(0, device_code);
-    EXPECT_EQ(71, sensitivity);
+    const Outcome got_back = GetThroughCloud(options);
+    EXPECT_EQ(0, got_back.code);
+    EXPECT_EQ(0, got_back.device_code);
+    EXPECT_EQ(71, got_back.sensitivity);
     EXPECT_GT(cloud_id, 0);
     const std::vector<standin::CloudRequest> got = cloud.Requests();
     ASSERT_EQ(before + 1, got.size());
@@ -261,23 +264,17 @@ TEST_F(SharedDeviceRoad, TheNoShareFlagTakesThePlainRelay) {
   ASSERT_EQ(0, ipc->SetShareInfo("share-1", 2));
   IpcSendOptions plain;
   plain.no_share = 1;
-  int32_t code = -99;
-  int32_t device_code = -99;
-  int32_t sensitivity = -1;
-  GetThroughCloud(plain, &code, &device_code, &sensitivity);
-  EXPECT_EQ(0, code);
-  EXPECT_EQ(71, sensitivity);
+  const Outcome got = GetThroughCloud(plain);
+  EXPECT_EQ(0, got.code);
+  EXPECT_EQ(71, got.sensitivity);
   EXPECT_EQ("{\"param\":" + std::string(kGetMotion) + ",\"timeout\":15000}", cloud.Requests().back().body);
 }
 
 TEST_F(SharedDeviceRoad, AShareTheCloudDoesNotKnowNeverReachesTheDevice) {
   ASSERT_EQ(0, ipc->SetShareInfo("share-9", 2));
-  int32_t code = -99;
-  int32_t device_code = -99;
-  int32_t sensitivity = -1;
-  GetThroughCloud(IpcSendOptions(), &code, &device_code, &sensitivity);
-  EXPECT_EQ(standin::kCloudShareRefused, device_code);
-  EXPECT_EQ(-1, sensitivity);
+  const Outcome got = GetThroughCloud(IpcSendOptions());
+  EXPECT_EQ(standin::kCloudShareRefused, got.device_code);
+  EXPECT_EQ(-1, got.sensitivity);
   EXPECT_EQ(0u, device.RequestCount());
 }
 
