@@ -320,9 +320,11 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // "["), by the target's route. Returns the comm id the reply is read with (the
   // inner request's), or -1 with nothing sent: a template naming something the
   // schema lacks, a cloud route without a cloud engine, an inner request that
-  // cannot be built, a wrapper that cannot be queued, or a shared device through
-  // the cloud (that relay is not offered). Once sent, options.nested belongs to
-  // the request; on -1 it stays with the caller.
+  // cannot be built, a wrapper that cannot be queued, or cloud values the cloud
+  // schema refuses (a shared device's id must have 40 characters). A shared
+  // device (share info set or share records given, no_share 0) goes through the
+  // cloud's share relay. Once sent, options.nested belongs to the request; on -1
+  // it stays with the caller.
   int SendRequest(int32_t kind, const char* tmpl, int32_t timeout_ms, const char* module, msgq* queue, int32_t comm_id,
                   IpcRequestTarget target, const IpcSendOptions& options = IpcSendOptions());
 

@@ -1,6 +1,7 @@
 // The dispatcher of the device request object: chooses the route of a request
 // whose values are stored (local, forward through a recorder or wireless bridge,
-// cloud passthrough), wraps it where the route asks for it and queues it.
+// cloud passthrough, or the cloud's share relay for a device another account
+// shared), wraps it where the route asks for it and queues it.
 // A wrapped inner request is turned into JSON text in a buffer of this call
 // only, so no request can ever carry another one's text. Takes no lock of its
 // own; the engines lock their value stores and queues inside each call.
@@ -20,9 +21,31 @@ constexpr char kForwardModule[] = "forward";
 constexpr char kForwardTemplate[] = "destination channel content";
 constexpr char kPassthroughModule[] = "passthrough";
 constexpr char kPassthroughTemplate[] = "param timeout";
+constexpr char kShareRelayModule[] = "passthroughForShare";
+constexpr char kShareRelayTemplate[] = "deviceId requestData shareList ( shareId subDevice )";
+constexpr char kShareListGroup[] = "shareList";
 // The cloud engine puts "/" in front of a request's path.
 constexpr char kPassthroughPath[] = "api/v1/app/vms/%s/devices/%" PRId64;
 constexpr size_t kPassthroughPathLen = 256;  // the engine's path field
+
+// The share relay's values under id: the device's cloud id, the inner request
+// as JSON and one share-list row per share record, or, without records, the
+// object's own share. The first value the cloud schema refuses is returned.
+int StoreShareRelayValues(HVWCOMMUNICATION* cloud, int32_t id, const char* device_id, const std::string& request,
+                          const IpcSendOptions& options, const char* own_share, const char* own_subdevice) {
+  int rc = cloud->SetValueChar(id, device_id, "deviceId", kShareRelayModule);
+  if (rc >= 0) rc = cloud->SetValueChar(id, request.c_str(), "requestData", kShareRelayModule);
+  const bool listed = options.share_list != nullptr && options.share_count > 0;
+  const int32_t rows = listed ? options.share_count : 1;
+  for (int32_t i = 0; rc >= 0 && i < rows; ++i) {
+    const char* share = listed ? options.share_list[i].share_id : own_share;
+    const char* subdevice = listed ? options.share_list[i].sub_device : own_subdevice;
+    rc = cloud->SetValueCharInGroupByIndex(id, share, i, "shareId", kShareListGroup, kShareRelayModule);
+    if (rc >= 0)
+      rc = cloud->SetValueCharInGroupByIndex(id, subdevice, i, "subDevice", kShareListGroup, kShareRelayModule);
+  }
+  return rc;
+}
 
 }  // namespace
 
@@ -122,13 +145,17 @@ int HVWCOMMHLIPC::SendForward(int32_t kind, const char* tmpl, int32_t timeout_ms
 
 int HVWCOMMHLIPC::SendThroughCloud(HVWCOMMUNICATION* cloud, int32_t kind, const std::string& tmpl, int32_t timeout_ms,
                                    const char* module, msgq* queue, int32_t comm_id, const IpcSendOptions& options) {
-  if (options.no_share == 0 && (options.share_count > 0 || HasShareInfo() != 0)) {
-    // The share relay's request and reply keys are not settled: refuse rather
-    // than send a request that can only time out.
-    hvwlog_print(kLogModule, HVLOG_ERROR,
-                 "HVWCOMMHLIPC:: shared device through the cloud is not offered, request refused\n");
-    return -1;
-  }
+  // A device another account shared is reached through the cloud's share
+  // relay, which checks the share before it passes the request on.
+  char own_share[kIpcShareIdLen];
+  char own_subdevice[kIpcShareSubDeviceLen];
+  Lock();
+  str_copy_field(own_share, share_id_);
+  str_copy_field(own_subdevice, share_subdevice_);
+  Unlock();
+  const bool shared =
+      options.no_share == 0 && (options.share_count > 0 || (own_share[0] != '\0' && own_subdevice[0] != '\0'));
+  const char* cloud_module = shared ? kShareRelayModule : kPassthroughModule;
   std::string param;
   CommMethod* inner =
       engine_->BuildInnerRequest(kind, tmpl.c_str(), module, timeout_ms, queue, comm_id, options.nested, &param);
@@ -139,20 +166,25 @@ int HVWCOMMHLIPC::SendThroughCloud(HVWCOMMUNICATION* cloud, int32_t kind, const 
   }
   const int32_t inner_id = HVWCOMMUNICATION::InnerRequestCommId(inner);
   const int32_t cloud_id = HVWCOMMUNICATION::NewCommID();
-  int rc = cloud->SetValueChar(cloud_id, param.c_str(), "param", kPassthroughModule);
-  if (rc >= 0) rc = cloud->SetValueInt(cloud_id, kIpcCloudTimeoutMs, "timeout", kPassthroughModule);
+  int rc = 0;
+  if (shared) {
+    rc = StoreShareRelayValues(cloud, cloud_id, GetDeviceID(), param, options, own_share, own_subdevice);
+  } else {
+    rc = cloud->SetValueChar(cloud_id, param.c_str(), "param", kPassthroughModule);
+    if (rc >= 0) rc = cloud->SetValueInt(cloud_id, kIpcCloudTimeoutMs, "timeout", kPassthroughModule);
+  }
   char path[kPassthroughPathLen];
   if (rc >= 0) {
     const int64_t number = options.use_parent != 0 ? GetParentDeviceNumber() : GetDeviceNumber();
     rc = str_format_bounded(path, sizeof path, kPassthroughPath, GetVmsID(), number) == 0 ? 0 : -1;
   }
   if (rc < 0) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: cloud request values refused, %d\n", rc);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: [%s] values refused, %d\n", cloud_module, rc);
     HVWCOMMUNICATION::DropInnerRequest(inner);
     return -1;
   }
-  int32_t queued = cloud->CallNestedPathMethod(engine_, inner, kPassthroughTemplate, path, timeout_ms, queue,
-                                               kPassthroughModule, cloud_id);
+  int32_t queued = cloud->CallNestedPathMethod(engine_, inner, shared ? kShareRelayTemplate : kPassthroughTemplate,
+                                               path, timeout_ms, queue, cloud_module, cloud_id);
   if (queued < 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: cloud request not queued\n");
     HVWCOMMUNICATION::DropInnerRequest(inner);

@@ -2,6 +2,8 @@
 
 #include <cjson/cJSON.h>
 
+#include <cstring>
+
 #include "device/device_standin.h"
 #include "loopback/http_message.h"
 #include "loopback/test_ca.h"
@@ -71,23 +73,50 @@ std::vector<CloudRequest> CloudPassthroughStandin::Requests() const {
   return requests_;
 }
 
+std::vector<std::string> CloudPassthroughStandin::Refusals() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return refusals_;
+}
+
+void CloudPassthroughStandin::AddSharedDevice(const std::string& device_id, const std::string& share_id,
+                                              const std::string& sub_device, DeviceStandin* device) {
+  std::lock_guard<std::mutex> lock(mu_);
+  shares_.emplace(device_id, Share{share_id, sub_device, device});
+}
+
 std::string CloudPassthroughStandin::HttpAnswer(const std::string& raw) {
   HttpMessage msg;
   if (!ParseHttpMessage(raw, &msg)) return JsonHttpReply(400, CloudReply(kCloudBadRequest, nullptr));
+  return JsonHttpReply(200, Answer(msg.method, msg.path, msg.query, msg.body));
+}
+
+std::string CloudPassthroughStandin::Answer(const std::string& method, const std::string& path,
+                                            const std::string& query, const std::string& body_text) {
   DeviceStandin* device = nullptr;
   int code = kCloudOk;
   std::string param;
+  std::string checks;  // the share relay's per-row results
+  bool share = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    requests_.push_back(CloudRequest{msg.method, msg.path, msg.query, msg.body});
+    requests_.push_back(CloudRequest{method, path, query, body_text});
     std::string site;
     int64_t number = 0;
-    cJSON* body = cJSON_Parse(msg.body.c_str());
+    cJSON* body = cJSON_Parse(body_text.c_str());
     const cJSON* p = cJSON_GetObjectItemCaseSensitive(body, "param");
-    if (msg.method != "POST" || !SplitDevicePath(msg.path, &site, &number) || !cJSON_IsObject(p)) {
+    const cJSON* m = cJSON_GetObjectItemCaseSensitive(body, "method");
+    share = cJSON_IsString(m) && strcmp(m->valuestring, "passthroughForShare") == 0;
+    if (method != "POST" || !SplitDevicePath(path, &site, &number) || (!share && !cJSON_IsObject(p))) {
       code = kCloudBadRequest;
-    } else if (!token_.empty() && QueryValue(msg.query, "token") != token_) {
+    } else if (!token_.empty() && QueryValue(query, "token") != token_) {
       code = kCloudTokenRefused;
+    } else if (share) {
+      std::string refused = AnswerShare(cJSON_GetObjectItemCaseSensitive(body, "params"), &device, &param,
+                                        &checks);
+      if (device == nullptr) {
+        cJSON_Delete(body);
+        return refused;
+      }
     } else {
       auto it = devices_.find(std::make_pair(site, number));
       if (it == devices_.end()) {
@@ -101,9 +130,10 @@ std::string CloudPassthroughStandin::HttpAnswer(const std::string& raw) {
     }
     cJSON_Delete(body);
   }
-  if (device == nullptr) return JsonHttpReply(200, CloudReply(code, nullptr));
+  if (device == nullptr) return CloudReply(code, nullptr);
   std::string result = device->Answer("POST", "", param, true);
-  return JsonHttpReply(200, CloudReply(kCloudOk, result.c_str()));
+  if (share) return ShareReply(kCloudOk, result, checks);
+  return CloudReply(kCloudOk, result.c_str());
 }
 
 }  // namespace standin

@@ -13,6 +13,7 @@
 #include "loopback/test_ca.h"
 #include "platform/random.h"
 #include "util/encoding.h"
+#include "util/hvwlog.h"
 #include "util/num_parse.h"
 #include "util/rsa_util.h"
 #include "util/scramble.h"
@@ -145,7 +146,8 @@ std::string PemBody(const std::string& pem) {
 
 }  // namespace
 
-DeviceStandin::DeviceStandin() : state_(cJSON_CreateObject()), scrambled_(Scrambled("admin123")) {
+DeviceStandin::DeviceStandin()
+    : check_(DeviceRequestCheck::DeliveredDictionary()), state_(cJSON_CreateObject()), scrambled_(Scrambled("admin123")) {
   server_.SetHandler([this](const std::string& raw) { return HttpAnswer(raw); });
 }
 
@@ -168,7 +170,28 @@ int DeviceStandin::StartHttps() {
 
 void DeviceStandin::Stop() { server_.Stop(); }
 
+// ---- dictionary ----
+
+void DeviceStandin::SetDictionary(const CommConfig* dictionary) {
+  std::lock_guard<std::mutex> lock(mu_);
+  check_ = DeviceRequestCheck(dictionary);
+}
+
+std::vector<std::string> DeviceStandin::Refusals() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::vector<std::string> out;
+  for (const DeviceRequest& r : requests_)
+    if (!r.refused.empty()) out.push_back(r.refused);
+  return out;
+}
+
 // ---- state tree ----
+
+void DeviceStandin::NoteUndeclared(const std::string& why) {
+  // A device reports only what its dictionary declares; a test that gives the
+  // stand-in more is told so (the readers ignore undeclared names).
+  if (!why.empty()) hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "DeviceStandin:: state the dictionary lacks, %s\n", why.c_str());
+}
 
 cJSON* DeviceStandin::ModuleState(const std::string& module, bool create) const {
   cJSON* m = cJSON_GetObjectItemCaseSensitive(state_, module.c_str());
@@ -179,6 +202,7 @@ cJSON* DeviceStandin::ModuleState(const std::string& module, bool create) const 
 void DeviceStandin::SetValue(const std::string& module, const std::string& section, const std::string& key,
                              const std::string& value) {
   std::lock_guard<std::mutex> lock(mu_);
+  NoteUndeclared(check_.CheckName(module, section, key));
   cJSON* m = ModuleState(module, true);
   cJSON* holder = m;
   if (!section.empty()) {
@@ -203,6 +227,8 @@ std::string DeviceStandin::Value(const std::string& module, const std::string& s
 int DeviceStandin::AddRow(const std::string& module, const std::string& table,
                           const std::map<std::string, std::string>& keys) {
   std::lock_guard<std::mutex> lock(mu_);
+  NoteUndeclared(check_.CheckName(module, table, std::string()));
+  for (const auto& kv : keys) NoteUndeclared(check_.CheckName(module, table, kv.first));
   cJSON* m = ModuleState(module, true);
   cJSON* rows = cJSON_GetObjectItemCaseSensitive(m, table.c_str());
   if (!cJSON_IsArray(rows)) {
@@ -231,6 +257,7 @@ int DeviceStandin::LoadState(const std::string& json) {
     return -1;
   }
   std::lock_guard<std::mutex> lock(mu_);
+  NoteUndeclared(check_.CheckState(tree));
   Merge(state_, tree);
   cJSON_Delete(tree);
   return 0;
@@ -444,6 +471,7 @@ DeviceStandin* DeviceStandin::Peer(int key) {
   if (!p) {
     p.reset(new DeviceStandin());
     p->require_login_ = false;
+    p->check_ = check_;
   }
   return p.get();
 }
@@ -456,6 +484,11 @@ DeviceStandin* DeviceStandin::Channel(int channel) {
 DeviceStandin* DeviceStandin::BridgePeer() {
   std::lock_guard<std::mutex> lock(mu_);
   return Peer(-1);
+}
+
+void DeviceStandin::SetForwardContentAsText(bool as_text) {
+  std::lock_guard<std::mutex> lock(mu_);
+  forward_content_text_ = as_text;
 }
 
 std::string DeviceStandin::AnswerForward(const cJSON* request) {
@@ -477,8 +510,11 @@ std::string DeviceStandin::AnswerForward(const cJSON* request) {
   std::string inner = it->second->Answer("FORWARD", "", Print(content), true);
   cJSON* reply = cJSON_CreateObject();
   cJSON_AddNumberToObject(reply, "error_code", kDeviceOk);
-  cJSON* parsed = cJSON_Parse(inner.c_str());
-  cJSON_AddItemToObject(reply, "content", parsed != nullptr ? parsed : cJSON_CreateObject());
+  cJSON* parsed = forward_content_text_ ? nullptr : cJSON_Parse(inner.c_str());
+  if (parsed != nullptr)
+    cJSON_AddItemToObject(reply, "content", parsed);
+  else
+    cJSON_AddStringToObject(reply, "content", inner.c_str());
   std::string out = Print(reply);
   cJSON_Delete(reply);
   return out;
@@ -539,7 +575,7 @@ std::string DeviceStandin::HttpAnswer(const std::string& raw) {
   std::string body;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    requests_.push_back(DeviceRequest{msg.method, msg.path, msg.body, raw});
+    requests_.push_back(DeviceRequest{msg.method, msg.path, msg.body, raw, std::string()});
     body = AnswerLocked(msg.path, msg.body, false);
   }
   request_came_.notify_all();
@@ -551,7 +587,7 @@ std::string DeviceStandin::Answer(const std::string& method, const std::string& 
   std::string answer;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    requests_.push_back(DeviceRequest{method, path, body, std::string()});
+    requests_.push_back(DeviceRequest{method, path, body, std::string(), std::string()});
     answer = AnswerLocked(path, body, relayed);
   }
   request_came_.notify_all();
@@ -587,6 +623,14 @@ std::string DeviceStandin::AnswerLocked(const std::string& path, const std::stri
   if (!cJSON_IsObject(request)) {
     cJSON_Delete(request);
     return ErrorReply(kDeviceInvalidFormat);
+  }
+  // A device judges the request before anything else looks at it.
+  const std::string refused = check_.Check(request);
+  if (!refused.empty()) {
+    cJSON_Delete(request);
+    requests_.back().refused = refused;
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "DeviceStandin:: request refused, %s\n", refused.c_str());
+    return ErrorReply(kDeviceRequestRefused);
   }
   std::string reply;
   if (!TakeScripted(request, &reply)) {

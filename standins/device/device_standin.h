@@ -4,8 +4,11 @@
 // gets, sets, adds, deletes and do's read and change; the login rules (password
 // probe, login parameters with nonce and encrypt types, factory state, session
 // token); a recorder mode whose channels answer forwarded requests; and a log of
-// every request for tests to read. Test tooling, never part of the program.
-// Thread-safe: the server thread answers while the test thread scripts and reads.
+// every request for tests to read. Every request is first judged against the
+// device's dictionary (DeviceRequestCheck): one naming a module, section or key
+// the dictionary lacks, or a value outside its key's form and limits, is
+// answered with kDeviceRequestRefused and changes nothing.
+// Test tooling, never part of the program. Thread-safe: the server thread answers while the test thread scripts and reads.
 //
 // State tree: {"<module>": {"<section>": {"<key>": "<value>"}, "<table>":
 // [{"<table>_1": {...}}, ...], "<top-level key>": "<value>"}}; values as plain
@@ -21,8 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "device/device_request_check.h"
 #include "loopback/loopback_server.h"
 
+class CommConfig;
 struct cJSON;
 
 namespace standin {
@@ -33,6 +38,10 @@ enum DeviceStandinCode : int {
   kDeviceSystemError = -40101,     // a forward to a channel the recorder does not have
   kDeviceParameterError = -40209,  // unknown method
   kDeviceInvalidFormat = -40210,   // a body that is not a JSON object
+  // A request the dictionary refuses (unknown module, section or key, a value
+  // of the wrong form or out of range). A device answers such a request with
+  // its format error; -40209 would read as an expired session to the program.
+  kDeviceRequestRefused = kDeviceInvalidFormat,
   kDeviceVerifyFailed = -40401,    // login needed or refused; also the login probe's answer
   kDeviceFactoryState = -40405,    // no password set yet
   kDeviceNonceInvalid = -40410,    // type 2 login with a stale nonce
@@ -45,6 +54,7 @@ struct DeviceRequest {
   std::string path;    // "/stok=<token>/ds", "/factory_default"; "" when forwarded
   std::string body;    // exactly as sent
   std::string raw;     // head and body (empty when forwarded)
+  std::string refused;  // what the dictionary refused, "" when it was taken
 };
 
 class DeviceStandin {
@@ -61,6 +71,14 @@ class DeviceStandin {
   void Stop();
   uint16_t port() const { return server_.port(); }
   const std::string& cert_pem() const { return cert_pem_; }
+
+  // ---- dictionary ----
+  // The dictionary requests are judged by (not owned; it must outlive the
+  // stand-in). Default: the one the program ships. The channels made later
+  // take it too.
+  void SetDictionary(const CommConfig* dictionary);
+  // What the dictionary refused, one entry per refused request, in order.
+  std::vector<std::string> Refusals() const;
 
   // ---- state tree ----
   // Sets a value; section "" sets a top-level key of the module.
@@ -120,6 +138,9 @@ class DeviceStandin {
   DeviceStandin* Channel(int channel);
   // The wireless bridge's peer ("destination" "cpe"), the same way.
   DeviceStandin* BridgePeer();
+  // On: a forward reply carries the channel's reply under "content" as JSON
+  // text (a string), as some recorders send it; off (default): as an object.
+  void SetForwardContentAsText(bool as_text);
 
   // ---- scripted replies ----
   // The next request naming module is answered with this JSON text instead.
@@ -170,10 +191,12 @@ class DeviceStandin {
   void ApplyDelete(const std::string& module, const cJSON* part);
   void ReadGet(const std::string& module, const cJSON* part, cJSON* out) const;
   cJSON* ModuleState(const std::string& module, bool create) const;
+  static void NoteUndeclared(const std::string& why);
   std::string HttpAnswer(const std::string& raw);
   DeviceStandin* Peer(int key);
 
   mutable std::mutex mu_;
+  DeviceRequestCheck check_;  // mu_
   std::condition_variable request_came_;  // with mu_, after each request is logged
   LoopbackServer server_;
   std::string cert_pem_;
@@ -189,6 +212,7 @@ class DeviceStandin {
   bool probe_key_ = true;
   std::string activation_private_pem_;
   bool require_login_ = true;
+  bool forward_content_text_ = false;
   std::vector<int> encrypt_types_{1, 2};
   std::string session_;
   std::string nonce_;

@@ -67,7 +67,9 @@ class DeviceRoad : public ::testing::Test {
   // A device object as the device list makes one: identity set, session token
   // of the stand-in, engine registered with the executor. The test schema
   // unless another dictionary is given.
+  // The stand-in judges requests by the same dictionary.
   HVWCOMMHLIPC* NewDeviceObject(uint16_t port, uint32_t protocol, const CommConfig* dictionary = nullptr) {
+    device.SetDictionary(dictionary != nullptr ? dictionary : &schema.schema);
     auto* made =
         new HVWCOMMHLIPC(nullptr, dictionary != nullptr ? dictionary : &schema.schema, "127.0.0.1", port, protocol);
     made->SetVmsID(kSite);

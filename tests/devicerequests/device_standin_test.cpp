@@ -130,3 +130,80 @@ TEST_F(DeviceRoad, StandinScriptedErrorsAndMissingChannels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stand-in judges every request by the device's dictionary as a device
+// does: what it refuses is answered with its error and changes nothing.
+TEST_F(DeviceRoad, StandinRefusesWhatTheDictionaryDoesNotDeclare) {
+  device.SetDictionary(standin::DeviceRequestCheck::DeliveredDictionary());
+  ASSERT_NE(nullptr, standin::DeviceRequestCheck::DeliveredDictionary());
+  const struct {
+    const char* name;
+    const char* body;
+    bool taken;
+  } cases[] = {
+      {"a channel copy the dictionary has", "{\"method\":\"set\",\"lens_mask\":{\"chn3_lens_mask_info\":{\"enabled\":\"on\"}}}",
+       true},
+      {"a channel copy beyond the dictionary's", "{\"method\":\"set\",\"lens_mask\":{\"chn5_lens_mask_info\":{\"enabled\":\"on\"}}}",
+       false},
+      {"the last numbered copy", "{\"method\":\"get\",\"video\":{\"name\":[\"chn64_main\"]}}", true},
+      {"one past the numbered copies", "{\"method\":\"get\",\"video\":{\"name\":[\"chn65_main\"]}}", false},
+      {"an unknown module", "{\"method\":\"get\",\"no_such_module\":{\"name\":[\"x\"]}}", false},
+      {"an unknown key", "{\"method\":\"set\",\"lens_mask\":{\"lens_mask_info\":{\"enable\":\"on\"}}}", false},
+      {"an enumeration by its label", "{\"method\":\"set\",\"system\":{\"dst_manual\":{\"enabled\":\"off\"}}}", true},
+      {"an enumeration by its index", "{\"method\":\"set\",\"system\":{\"dst_manual\":{\"enabled\":\"1\"}}}", false},
+      {"an integer in range", "{\"method\":\"set\",\"system\":{\"dst_manual\":{\"start_month\":\"12\"}}}", true},
+      {"an integer out of range", "{\"method\":\"set\",\"system\":{\"dst_manual\":{\"start_month\":\"13\"}}}", false},
+      {"an integer as a JSON number where the wire has text",
+       "{\"method\":\"set\",\"system\":{\"dst_manual\":{\"start_month\":12}}}", false},
+      {"a numeric key as a JSON number",
+       "{\"method\":\"set\",\"system\":{\"clock_status\":{\"seconds_from_1970\":1700000000}}}", true},
+      {"a numeric key as text", "{\"method\":\"set\",\"system\":{\"clock_status\":{\"seconds_from_1970\":\"1\"}}}",
+       false},
+      {"a text too long", "{\"method\":\"set\",\"system\":{\"sys\":{\"dev_alias\":\"0123456789012345678901234567890x\"}}}",
+       false},
+      {"an empty text with a minimum", "{\"method\":\"set\",\"system\":{\"sys\":{\"dev_alias\":\"\"}}}", false},
+      {"a forward with a key forward lacks",
+       "{\"method\":\"forward\",\"destination\":\"ipc\",\"channel\":\"1\",\"hops\":\"2\",\"content\":{}}", false},
+      {"a forward channel out of range",
+       "{\"method\":\"forward\",\"destination\":\"ipc\",\"channel\":\"257\",\"content\":{}}", false},
+      {"an unknown method", "{\"method\":\"patch\",\"system\":{}}", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = device.StateJson();
+    const size_t refused_before = device.Refusals().size();
+    const std::string reply = device.Answer("POST", "", c.body, true);
+    if (c.taken) {
+      EXPECT_EQ(std::string::npos, reply.find(std::to_string(standin::kDeviceRequestRefused))) << reply;
+      EXPECT_EQ(refused_before, device.Refusals().size());
+    } else {
+      EXPECT_EQ("{\"error_code\":" + std::to_string(standin::kDeviceRequestRefused) + "}", reply);
+      EXPECT_EQ(before, device.StateJson());
+      EXPECT_EQ(refused_before + 1, device.Refusals().size());
+    }
+  }
+}
+
+// A recorder may carry a channel's reply under "content" as an object or as
+// JSON text: the engine reads both.
+TEST_F(DeviceRoad, ForwardRepliesAreReadWithTheirContentAsObjectOrText) {
+  device.Channel(2)->SetValue("motion_detection", "motion_det", "sensitivity", "52");
+  for (bool as_text : {false, true}) {
+    SCOPED_TRACE(as_text ? "content as JSON text" : "content as an object");
+    device.SetForwardContentAsText(as_text);
+    const int32_t id = ipc->SendRequest(kIpcKindGet, "motion_det", kIpcTimeoutMs, "motion_detection", &queue, -1,
+                                        IpcRequestTarget(0, 2, 1));
+    int32_t code = -99;
+    int32_t device_code = -99;
+    SendAndWait(id, &code, &device_code);
+    EXPECT_EQ(0, code);
+    EXPECT_EQ(0, device_code);
+    int32_t sensitivity = -1;
+    EXPECT_EQ(0, ipc->GetComm()->GetValueIntInGroup(&sensitivity, "sensitivity", "motion_det", id, "motion_detection"));
+    EXPECT_EQ(52, sensitivity);
+  }
+}
+
+}  // namespace

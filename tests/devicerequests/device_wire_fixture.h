@@ -50,6 +50,7 @@ class DeviceWire : public DeviceRoad {
     EXPECT_EQ(1u, got.size());
     if (got.size() != 1) return "";
     if (http_method != nullptr) *http_method = got[0].method;
+    EXPECT_EQ("", got[0].refused) << "the device refused " << got[0].body;
     return got[0].body;
   }
 

@@ -3,10 +3,12 @@
 // fail with nothing sent.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "device_road_fixture.h"
 #include "devicerequests/schema/device_schema.h"
+#include "util/bounded_copy.h"
 
 namespace {
 
@@ -177,29 +179,163 @@ TEST_F(DeviceRoad, CloudRelayPathBodyAndIds) {
   EXPECT_EQ(-7, untouched);
 }
 
-TEST_F(DeviceRoad, SharedDevicesThroughTheCloudAreRefusedUnlessThePlainRelayIsAsked) {
-  ipc->SetPassthroughComm(StartCloud(1));
-  ASSERT_EQ(0, ipc->SetShareInfo("share-1", 2));
-  size_t before = cloud.Requests().size();
-  EXPECT_EQ(-1, ipc->SendRequest(kIpcKindGet, "motion_det", kIpcTimeoutMs, "motion_detection", &queue, -1,
-                                 IpcRequestTarget(1, -1, 0)));
-  IpcShareRecord share{};
-  IpcSendOptions listed;
-  listed.share_list = &share;
-  listed.share_count = 1;
-  ipc->ClearShareInfo();
-  EXPECT_EQ(-1, ipc->SendRequest(kIpcKindGet, "motion_det", kIpcTimeoutMs, "motion_detection", &queue, -1,
-                                 IpcRequestTarget(1, -1, 0), listed));
+// A device another account shared: its cloud id and the share it came with.
+constexpr char kSharedId[] = "0123456789abcdef0123456789abcdef01234567";
+
+class SharedDeviceRoad : public DeviceRoad {
+ protected:
+  void SetUp() override {
+    DeviceRoad::SetUp();
+    device.SetValue("motion_detection", "motion_det", "sensitivity", "71");
+    ipc->SetPassthroughComm(StartCloud(1));
+    ASSERT_EQ(0, ipc->SetDeviceID(kSharedId));
+    cloud.AddSharedDevice(kSharedId, "share-1", "2", &device);
+  }
+
+  struct Outcome {
+    int32_t code = -99;         // the result
+    int32_t device_code = -99;  // the device's (or the relay's) code
+    int32_t sensitivity = -1;   // read back; -1 when none
+  };
+  // Sends the motion get through the cloud with options.
+  Outcome GetThroughCloud(const IpcSendOptions& options) {
+    Outcome out;
+    const int32_t id = ipc->SendRequest(kIpcKindGet, "motion_det", kIpcTimeoutMs, "motion_detection", &queue, -1,
+                                        IpcRequestTarget(1, -1, 0), options);
+    SendAndWait(id, &out.code, &out.device_code);
+    out.sensitivity = ReadSensitivity(ipc, id, "motion_det");
+    return out;
+  }
+};
+
+TEST_F(SharedDeviceRoad, RequestsReachTheDeviceThroughTheShareRelayAndItsReplyIsRead) {
+  IpcShareRecord listed[2] = {};
+  str_copy_field(listed[0].share_id, "share-0");
+  str_copy_field(listed[0].sub_device, "1");
+  str_copy_field(listed[1].share_id, "share-1");
+  str_copy_field(listed[1].sub_device, "2");
+  const std::string relay = "{\"method\":\"passthroughForShare\",\"params\":{\"deviceId\":\"" +
+                            std::string(kSharedId) + "\",\"requestData\":" + kGetMotion + ",\"shareList\":";
+  const struct {
+    const char* name;
+    bool own_share;  // the object's own share info set
+    int32_t count;   // share records given
+    const char* rows;
+  } cases[] = {
+      {"the object's own share", true, 0, "[{\"shareId\":\"share-1\",\"subDevice\":\"2\"}]}}"},
+      {"a share list given: one row each, the list wins",
+       true, 2,
+       "[{\"shareId\":\"share-0\",\"subDevice\":\"1\"},{\"shareId\":\"share-1\",\"subDevice\":\"2\"}]}}"},
+      {"a share list without share info", false, 2,
+       "[{\"shareId\":\"share-0\",\"subDevice\":\"1\"},{\"shareId\":\"share-1\",\"subDevice\":\"2\"}]}}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ipc->ClearShareInfo();
+    if (c.own_share) ASSERT_EQ(0, ipc->SetShareInfo("share-1", 2));
+    IpcSendOptions options;
+    options.share_list = c.count > 0 ? listed : nullptr;
+    options.share_count = c.count;
+    int32_t cloud_id = -7;
+    options.out_comm_id = &cloud_id;
+    device.ClearRequests();
+    const size_t before = cloud.Requests().size();
+    const Outcome got_back = GetThroughCloud(options);
+    EXPECT_EQ(0, got_back.code);
+    EXPECT_EQ(0, got_back.device_code);
+    EXPECT_EQ(71, got_back.sensitivity);
+    EXPECT_GT(cloud_id, 0);
+    const std::vector<standin::CloudRequest> got = cloud.Requests();
+    ASSERT_EQ(before + 1, got.size());
+    EXPECT_EQ("/api/v1/app/vms/" + std::string(devtest::kSite) + "/devices/" + std::to_string(devtest::kDeviceNumber),
+              got.back().path);
+    EXPECT_EQ(relay + c.rows, got.back().body);
+    ASSERT_EQ(1u, device.RequestCount());
+    EXPECT_EQ(kGetMotion, device.Requests()[0].body);
+    // The relay's own answer per share row stays readable under the cloud id.
+    int32_t row_code = -99;
+    EXPECT_EQ(0, cloud_api->OnPassthroughForShare(cloud_id, c.count > 0 ? 1 : 0, nullptr, 0, nullptr, 0, &row_code));
+    EXPECT_EQ(0, row_code);
+  }
+  EXPECT_TRUE(cloud.Refusals().empty());
+}
+
+TEST_F(SharedDeviceRoad, TheNoShareFlagTakesThePlainRelay) {
   ASSERT_EQ(0, ipc->SetShareInfo("share-1", 2));
   IpcSendOptions plain;
   plain.no_share = 1;
-  int32_t id = ipc->SendRequest(kIpcKindGet, "motion_det", kIpcTimeoutMs, "motion_detection", &queue, -1,
-                                IpcRequestTarget(1, -1, 0), plain);
-  int32_t code = -99;
-  int32_t device_code = -99;
-  SendAndWait(id, &code, &device_code);
-  EXPECT_EQ(0, code);
-  EXPECT_EQ(before + 1, cloud.Requests().size());
+  const Outcome got = GetThroughCloud(plain);
+  EXPECT_EQ(0, got.code);
+  EXPECT_EQ(71, got.sensitivity);
+  EXPECT_EQ("{\"param\":" + std::string(kGetMotion) + ",\"timeout\":15000}", cloud.Requests().back().body);
+}
+
+TEST_F(SharedDeviceRoad, AShareTheCloudDoesNotKnowNeverReachesTheDevice) {
+  ASSERT_EQ(0, ipc->SetShareInfo("share-9", 2));
+  const Outcome got = GetThroughCloud(IpcSendOptions());
+  EXPECT_EQ(standin::kCloudShareRefused, got.device_code);
+  EXPECT_EQ(-1, got.sensitivity);
+  EXPECT_EQ(0u, device.RequestCount());
+}
+
+TEST_F(SharedDeviceRoad, ValuesTheCloudSchemaRefusesSendNothing) {
+  ASSERT_EQ(0, ipc->SetShareInfo("share-1", 2));
+  IpcShareRecord too_long{};
+  memset(too_long.share_id, 'x', 129);
+  str_copy_field(too_long.sub_device, "2");
+  IpcSendOptions listed;
+  listed.share_list = &too_long;
+  listed.share_count = 1;
+  const size_t before = cloud.Requests().size();
+  EXPECT_EQ(-1, ipc->SendRequest(kIpcKindGet, "motion_det", kIpcTimeoutMs, "motion_detection", &queue, -1,
+                                 IpcRequestTarget(1, -1, 0), listed));
+  // A cloud id of another length than 40 characters.
+  ASSERT_EQ(0, ipc->SetDeviceID("short-id"));
+  EXPECT_EQ(-1, ipc->SendRequest(kIpcKindGet, "motion_det", kIpcTimeoutMs, "motion_detection", &queue, -1,
+                                 IpcRequestTarget(1, -1, 0)));
+  for (int i = 0; i < 50; ++i) executor.RunOnce();
+  EXPECT_EQ(before, cloud.Requests().size());
+  EXPECT_EQ(0u, device.RequestCount());
+}
+
+// The relay checks its request as the cloud schema declares it, before the
+// device sees anything.
+TEST_F(SharedDeviceRoad, TheShareRelayRefusesWhatTheCloudSchemaDoesNotDeclare) {
+  const std::string path =
+      "/api/v1/app/vms/" + std::string(devtest::kSite) + "/devices/" + std::to_string(devtest::kDeviceNumber);
+  const std::string query = "token=" + std::string(devtest::kCloudToken);
+  const std::string id = std::string("\"deviceId\":\"") + kSharedId + "\"";
+  const std::string data = std::string("\"requestData\":") + kGetMotion;
+  const std::string rows = "\"shareList\":[{\"shareId\":\"share-1\",\"subDevice\":\"2\"}]";
+  const struct {
+    const char* name;
+    std::string params;
+    int want;
+  } cases[] = {
+      {"taken", id + "," + data + "," + rows, standin::kCloudOk},
+      {"request data as JSON text", id + ",\"requestData\":\"{\\\"method\\\":\\\"get\\\"}\"," + rows,
+       standin::kCloudOk},
+      {"a device id of 39 characters", "\"deviceId\":\"" + std::string(kSharedId).substr(1) + "\"," + data + "," + rows,
+       standin::kCloudParamsRefused},
+      {"a device id that is a number", "\"deviceId\":7," + data + "," + rows, standin::kCloudParamsRefused},
+      {"an unknown device", "\"deviceId\":\"" + std::string(40, 'f') + "\"," + data + "," + rows,
+       standin::kCloudParamsRefused},
+      {"request data that is not a request", id + ",\"requestData\":5," + rows, standin::kCloudParamsRefused},
+      {"no share list", id + "," + data, standin::kCloudParamsRefused},
+      {"a share row with an undeclared key", id + "," + data + ",\"shareList\":[{\"shareId\":\"share-1\",\"x\":\"2\"}]",
+       standin::kCloudParamsRefused},
+      {"a sub-device as a number", id + "," + data + ",\"shareList\":[{\"shareId\":\"share-1\",\"subDevice\":2}]",
+       standin::kCloudParamsRefused},
+      {"the plain relay's keys", id + "," + data + "," + rows + ",\"timeout\":15000", standin::kCloudParamsRefused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    device.ClearRequests();
+    const std::string reply =
+        cloud.Answer("POST", path, query, "{\"method\":\"passthroughForShare\",\"params\":{" + c.params + "}}");
+    EXPECT_NE(std::string::npos, reply.find("\"errorCode\":" + std::to_string(c.want))) << reply;
+    EXPECT_EQ(c.want == standin::kCloudOk ? 1u : 0u, device.RequestCount());
+  }
 }
 
 TEST_F(DeviceRoad, BadRequestsFailWithNothingSent) {
@@ -266,6 +402,7 @@ TEST_F(DeviceRoad, DestroyingTheObjectLeavesItsQueuedCloudRequestUnlinked) {
 
 TEST_F(DeviceRoad, HttpsDevice) {
   standin::DeviceStandin secure;
+  secure.SetDictionary(&schema.schema);
   ASSERT_EQ(0, secure.StartHttps());
   HVWCOMMHLIPC* over_tls =
       new HVWCOMMHLIPC(nullptr, &schema.schema, "127.0.0.1", secure.port(), HVWCOMMHLIPC_PROTOCOL_HTTPS);
@@ -291,6 +428,7 @@ namespace {
 TEST_F(DeviceRoad, DeliveredDictionaryLoginProbeChannelSectionsAndForward) {
   CommConfig dictionary;
   ASSERT_EQ(0, devicerequests::LoadDeviceSchema(&dictionary));
+  device.SetDictionary(&dictionary);
   HVWCOMMHLIPC delivered(nullptr, &dictionary, "127.0.0.1", device.port(), HVWCOMMHLIPC_PROTOCOL_HTTP);
   delivered.SetToken(device.Session().c_str());
   executor.RegisterComm(delivered.GetComm());

@@ -560,9 +560,7 @@ TEST_F(device_peeks_replies, StorageInfoFollowsTheStorageModuleVersion) {
                  {"rw_attr", "rw"},
                  {"free_space", "1GB"},
                  {"total_space", "8GB"},
-                 {"status", "normal"},
-                 {"detect_status", "normal"},
-                 {"type", "local"}});
+                 {"status", "normal"}});
   device.AddRow("harddisk_manage", "hd_info",
                 {{"disk_name", "sda"},
                  {"rw_attr", "rw"},

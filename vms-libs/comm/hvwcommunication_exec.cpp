@@ -474,8 +474,11 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
         hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "(0x%p): passthrough get responseData error\n", self);
         continue;
       }
-      const cJSON* result = hv_json_get(root, "result");
-      if (cJSON_IsString(result)) {
+      // The plain relay carries the device's reply as the text of "result"; the
+      // share relay as "responseData" of its result, JSON or JSON text.
+      const bool share = Same(comm, "passthroughForShare");
+      const cJSON* result = share ? hv_json_get(hv_json_get(root, "result"), "responseData") : hv_json_get(root, "result");
+      if (cJSON_IsString(result) || (share && cJSON_IsObject(result))) {
         if (m->nestedEngine == nullptr || m->nestedRequest == nullptr) {
           hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR,
                        "(0x%p): Method param is NULL, passthrough response parse error\n", self);
@@ -485,7 +488,8 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
         CommMethod* inner = m->nestedRequest;
         {
           SemGuard nestedGuard(&nested->lock_);
-          if (nested->ParseResponse(result->valuestring, inner) == 0) nested->PostProcessResponse(inner);
+          const std::string reply = cJSON_IsString(result) ? std::string(result->valuestring) : hv_json_print(result);
+          if (nested->ParseResponse(reply.c_str(), inner) == 0) nested->PostProcessResponse(inner);
           nested->ReleaseReply();
         }
         nested->PostResult(inner->commId, inner->outQueue, HV_COMM_OK, inner->rval);
