@@ -34,6 +34,15 @@ int ReadSwitchAndSensitivity(HVWCOMMHLIPC* ipc, int32_t comm_id, const char* mod
   return r.Int("enabled", enabled);
 }
 
+// A section of camera channel `channel` (1-based, -1 the device): the
+// channel's copy where the reply holds it (a camera's channel 2 and up); a
+// recorder's channel answers through the forward with the camera's own plain
+// names, so a reply without the copy is read from the plain section.
+void InChannelOrAsForwarded(IpcReply* r, const char* section, int32_t channel, const char* probe_key) {
+  r->InChannel(section, channel, 0);
+  if (r->Count(probe_key) == 0) r->In(section);
+}
+
 // The alarm switches, then the push switch of a notify section; the result is
 // that of the push switch (0 when its output is null). Null outputs are skipped.
 int ReadNotifyKeys(IpcReply* r, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled, int32_t* light_alarm_enabled) {
@@ -255,17 +264,15 @@ int HVWCOMMHLIPC::OnGetEventAlarmInfo(int32_t comm_id, int32_t channel, int32_t 
   if (notify == nullptr || alarm == nullptr) return -1;
   const detection::Kind* kind = detection::KindOf(type);
   if (kind != nullptr) {
-    // Every kind's notify section read where the request asked for it: the
-    // channel's copy on a camera's channel 2 and up.
     IpcReply r(this, comm_id, kind->module);
-    r.InChannel(kind->notify_section, channel, 0);
+    InChannelOrAsForwarded(&r, kind->notify_section, channel, "sound_alarm_enabled");
     r.Int("light_alarm_enabled", &notify->light_alarm_enabled);
     r.Int("sound_alarm_enabled", &notify->sound_alarm_enabled);
     r.Int("msg_push_enabled", &notify->msg_push_enabled);
     r.Int("record_enabled", &notify->record_enabled);
   }
   IpcReply a(this, comm_id, "msg_alarm");
-  a.In(("chn" + std::to_string(channel >= 2 ? channel : 1) + "_msg_alarm_info").c_str());
+  InChannelOrAsForwarded(&a, "chn1_msg_alarm_info", channel, "light_alarm_enabled");
   a.Int("light_alarm_enabled", &alarm->light_alarm_enabled);
   a.Int("sound_alarm_enabled", &alarm->sound_alarm_enabled);
   a.Int("alarm_type", &alarm->alarm_type);

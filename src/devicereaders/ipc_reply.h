@@ -36,7 +36,8 @@
 //   record's capacity), store the capped count, then read rows by index.
 // - Sections: In() names a section (null: the module's top-level keys);
 //   InChannel() names per-channel data the way the request named it (the
-//   chn<N>_ copy for channel 2 and up of a camera, where the module has it).
+//   chn<N>_ copy for channel 2 and up of a camera); for a channel the section
+//   has no copy for, every read misses (the plain section is channel 1's).
 // - Module: null means the module the comm id was sent with; name it when the
 //   section is per-channel. A reply of several modules is read with one
 //   IpcReply per module.
@@ -114,6 +115,8 @@ class IpcReply {
   // The text of key into buf, whole (a cut text is no number). 0 or -1.
   int NumberText(const char* key, int32_t index, char* buf, size_t cap);
   const char* Group() const { return section_.empty() ? nullptr : section_.c_str(); }
+  // Reads find nothing after InChannel named a channel the section has no copy for.
+  bool Usable() const { return engine_ != nullptr && !no_section_; }
   const char* Module() const { return module_.empty() ? nullptr : module_.c_str(); }
 
   HVWCOMMHLIPC* ipc_;
@@ -121,6 +124,7 @@ class IpcReply {
   int32_t comm_id_;
   std::string module_;
   std::string section_;
+  bool no_section_ = false;
   bool missed_ = false;
   bool found_ = false;
 };
