@@ -1309,6 +1309,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // At most four regions (region_count: as reported).
   int OnGetCoverRegions(int32_t comm_id, HvWCoverRegionInfo_s* info, IpcRequestTarget target);
   int OnGetCoverInfo(int32_t* enabled, int32_t comm_id, int32_t row);
+  // "cover" has no ROI section in the dictionary, so no reply holds one: -1.
   int OnGetCoverRoi(int32_t* enabled, int32_t comm_id, int32_t row);
   // One rectangle per stream.
   int OnGetRoi(int32_t comm_id, HvWRoiRegionInfo_s* main_roi, HvWRoiRegionInfo_s* minor_roi);

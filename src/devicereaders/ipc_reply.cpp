@@ -48,6 +48,20 @@ IpcReply& IpcReply::InChannel(const char* section, int32_t channel, int32_t devi
   return In(name);
 }
 
+IpcReply& IpcReply::InOwnChannel(const char* section, const IpcRequestTarget& target) {
+  InChannel(section, target);
+  char own[COMM_NAME_LEN * 2];
+  if (no_section_ || section == nullptr) return *this;
+  if (HVWCOMMHLIPC::ChannelSectionName(own, sizeof own, section, target.channel, target.device_type) != 0 ||
+      section_ != own) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IpcReply:: [%s] has no section for channel %d\n", section,
+                 static_cast<int>(target.channel));
+    In(nullptr);
+    no_section_ = true;
+  }
+  return *this;
+}
+
 int IpcReply::Note(int rc) {
   // The engine's text getters answer 1 for a text cut to its field: still found.
   if (rc < 0) {

@@ -61,6 +61,10 @@ class IpcReply {
   // The per-channel copy of a section for the target (needs the module).
   IpcReply& InChannel(const char* section, const IpcRequestTarget& target);
   IpcReply& InChannel(const char* section, int32_t channel, int32_t device_type);
+  // Like InChannel for a section that holds the channel's own data even where
+  // the module keeps no per-channel copies (the requests refuse such channels
+  // alike): a camera channel 2 and up without its copy reads nothing.
+  IpcReply& InOwnChannel(const char* section, const IpcRequestTarget& target);
   const std::string& section() const { return section_; }
 
   // ---- reads: 0 found, -1 not (the output untouched) ----
