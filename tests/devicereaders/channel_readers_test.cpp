@@ -37,6 +37,18 @@ std::string SectionName(const char* section, int32_t channel) {
 
 std::string Switch(const char* key, int32_t n) { return std::string("\"") + key + "\":\"" + (n ? "on" : "off") + "\""; }
 
+// The alarm sound's repeat count (1..5 in the dictionary): 2 stands for n 1, 1 for n 0.
+std::string SoundAlarmTimes(int32_t n) { return "\"sound_alarm_times\":\"" + std::to_string(n ? 2 : 1) + "\""; }
+
+ChannelRead SoundAlarmTimesOf(int32_t type) {
+  return [type](HVWCOMMHLIPC* o, int32_t id, IpcRequestTarget t, int32_t* v) {
+    int32_t times = 0;
+    const int rc = o->OnGetSoundAlarmInfo(id, type, nullptr, &times, t);
+    if (times != 0) *v = times == 2 ? 1 : 0;
+    return rc;
+  };
+}
+
 class ChannelReaders : public readtest::DeliveredDevice {
  protected:
   // A reply holding every section of the case, the one of `lit` set to 1 and
@@ -60,7 +72,9 @@ class ChannelReaders : public readtest::DeliveredDevice {
       const int32_t id = ReplyLit(c, channel);
       int32_t value = kUntouched;
       const int rc = c.read(ipc, id, IpcRequestTarget(0, channel, 0), &value);
-      if (c.counted) EXPECT_EQ(0, rc);
+      if (c.counted) {
+        EXPECT_EQ(0, rc);
+      }
       EXPECT_EQ(1, value);
     }
     const int32_t beyond = c.last_copy + 1;
@@ -68,7 +82,9 @@ class ChannelReaders : public readtest::DeliveredDevice {
     const int32_t id = ReplyLit(c, 0);
     int32_t value = kUntouched;
     const int rc = c.read(ipc, id, IpcRequestTarget(0, beyond, 0), &value);
-    if (c.counted) EXPECT_EQ(-1, rc);
+    if (c.counted) {
+      EXPECT_EQ(-1, rc);
+    }
     EXPECT_EQ(kUntouched, value);
   }
 };
@@ -97,13 +113,7 @@ TEST_F(ChannelReaders, EveryChannelReaderReadsTheChannelsOwnSection) {
        },
        true},
       {"OnGetSoundAlarmInfo intrusion", "intrusion_detection", "sound_alarm_info", 4,
-       [](int32_t n) { return "\"sound_alarm_times\":\"" + std::to_string(n ? 2 : 1) + "\""; },
-       [](HVWCOMMHLIPC* o, int32_t id, IpcRequestTarget t, int32_t* v) {
-         int32_t times = 0;
-         const int rc = o->OnGetSoundAlarmInfo(id, 2, nullptr, &times, t);
-         if (times != 0) *v = times == 2 ? 1 : 0;
-         return rc;
-       },
+       SoundAlarmTimes, SoundAlarmTimesOf(2),
        false},
       // Sections the dictionary keeps once, which the requests treat as the
       // channel's own: channel 1 only.
@@ -120,13 +130,7 @@ TEST_F(ChannelReaders, EveryChannelReaderReadsTheChannelsOwnSection) {
        },
        true},
       {"OnGetSoundAlarmInfo tamper", "tamper_detection", "sound_alarm_info", 1,
-       [](int32_t n) { return "\"sound_alarm_times\":\"" + std::to_string(n ? 2 : 1) + "\""; },
-       [](HVWCOMMHLIPC* o, int32_t id, IpcRequestTarget t, int32_t* v) {
-         int32_t times = 0;
-         const int rc = o->OnGetSoundAlarmInfo(id, 1, nullptr, &times, t);
-         if (times != 0) *v = times == 2 ? 1 : 0;
-         return rc;
-       },
+       SoundAlarmTimes, SoundAlarmTimesOf(1),
        false},
   };
   for (const auto& c : cases) ExpectChannels(c);

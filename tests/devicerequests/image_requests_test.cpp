@@ -54,20 +54,6 @@ TEST_F(ImageRequests, SceneParameterRowsAndTheirStandIns) {
       {"row 18 locked adds the lock source",
        [](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 18, q, kCamera, 0, 1, 1); },
        "{\"method\":\"set\",\"image\":{\"common\":{\"wb_type\":\"locked\",\"lock_source\":\"remote\"}}}"},
-      {"row 18 white balance goes by its label",
-       [](HVWCOMMHLIPC* o, msgq* q) {
-         HvWImageScene_s manual = scene;
-         manual.wb_type = 6;
-         return o->SetImageSceneParam(&manual, 18, q, kCamera, 0, 1, 1);
-       },
-       "{\"method\":\"set\",\"image\":{\"common\":{\"wb_type\":\"manual\"}}}"},
-      {"row 18 white balance between locked and manual",
-       [](HVWCOMMHLIPC* o, msgq* q) {
-         HvWImageScene_s warm = scene;
-         warm.wb_type = 4;
-         return o->SetImageSceneParam(&warm, 18, q, kCamera, 0, 1, 1);
-       },
-       "{\"method\":\"set\",\"image\":{\"common\":{\"wb_type\":\"warm\"}}}"},
       {"recorder form: the recorder's channel section",
        [](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 0, q, kRecorderChannel3, 0, 1, 1); },
        "{\"method\":\"set\",\"image\":{\"chn3_common\":{\"luma\":\"60\"}}}"},
@@ -88,6 +74,20 @@ TEST_F(ImageRequests, SceneParameterRowsAndTheirStandIns) {
        "{\"method\":\"get\",\"image\":{\"name\":[\"switch\",\"common\"]}}"},
   };
   ExpectBodies(cases, sizeof cases / sizeof cases[0]);
+  // White balance goes by its label, the ones between locked and manual too.
+  const struct {
+    int32_t value;
+    const char* label;
+  } balances[] = {{6, "manual"}, {4, "warm"}, {2, "fluorescent"}};
+  for (const auto& b : balances) {
+    SCOPED_TRACE(b.label);
+    EXPECT_EQ(std::string("{\"method\":\"set\",\"image\":{\"common\":{\"wb_type\":\"") + b.label + "\"}}}",
+              BodyOf([&](HVWCOMMHLIPC* o, msgq* q) {
+                HvWImageScene_s balance = scene;
+                balance.wb_type = b.value;
+                return o->SetImageSceneParam(&balance, 18, q, kCamera, 0, 1, 1);
+              }));
+  }
   EXPECT_EQ(0,
             Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 10, q, kCamera, 0, 1, 1); }));
   EXPECT_EQ(0,
