@@ -43,6 +43,8 @@ void IPCDevice::EmptyMemberLists() {
   alarm_clock_plans_.deleteAllItems();
   clients_.deleteAllItems();
   ptz_plans_.deleteAllItems();
+  presets_.deleteAllItems();
+  tours_.deleteAllItems();
   linkage_a_.deleteAllItems();
   linkage_b_.deleteAllItems();
   chm_added_.deleteAllItems();

@@ -437,6 +437,9 @@ class IPCDevice {
   int ApplyChannelAuthority(const ChannelAuthority* data);
   int IsSingleCamera() const;
   const char* GetChannelAlias(int32_t channel_id);
+  // The preset or tour list of channel `index` (position max(index, 0) of the
+  // channel list; null when there is no such channel); a single camera keeps
+  // its lists on the device record itself, whatever the index.
   HvArrayList<IPCPRESET_s>* GetPresetList(int32_t index);
   HvArrayList<IPCTOUR_s>* GetTourList(int32_t index);
   int IsChannelHidden(int32_t channel, int32_t kind) const;
@@ -1035,6 +1038,8 @@ class IPCDevice {
   int32_t alarm_clock_capability_;
   HvArrayList<ClientConnection> clients_;
   HvArrayList<PtzPlan> ptz_plans_;
+  HvArrayList<IPCPRESET_s> presets_;  // a single camera's own (GetPresetList)
+  HvArrayList<IPCTOUR_s> tours_;      // a single camera's own (GetTourList)
   HvArrayList<LinkageEntry> linkage_a_;
   HvArrayList<LinkageEntry> linkage_b_;
   HvArrayList<HvWChmAddedDevice_s> chm_added_;

@@ -104,12 +104,16 @@ const char* IPCDevice::GetChannelAlias(int32_t channel_id) {
   return c != nullptr ? c->GetDisplayName() : nullptr;
 }
 
+// A single camera has no channel records of its own (a camera added by
+// address never gets one), so its lists live on the device record.
 HvArrayList<IPCPRESET_s>* IPCDevice::GetPresetList(int32_t index) {
+  if (IsSingleCamera()) return &presets_;
   IPCChannel* c = channels_.get(index < 0 ? 0 : index);
   return c != nullptr ? c->GetPresetList() : nullptr;
 }
 
 HvArrayList<IPCTOUR_s>* IPCDevice::GetTourList(int32_t index) {
+  if (IsSingleCamera()) return &tours_;
   IPCChannel* c = channels_.get(index < 0 ? 0 : index);
   return c != nullptr ? c->GetTourList() : nullptr;
 }

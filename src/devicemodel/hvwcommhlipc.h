@@ -334,15 +334,19 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // name unchanged. 0, or -1 for a null name or an output that does not fit.
   static int ChannelSectionName(char* out, size_t cap, const char* section, int32_t channel, int32_t device_type);
   // Appends tmpl to *out with every section renamed for the target's channel
-  // where the module has that per-channel section; "[" parts name further
-  // modules. Nothing is appended for an empty module or template. 0, or -1 for
-  // a null output.
+  // (ChannelSectionOf); "[" parts name further modules. Nothing is appended for
+  // an empty module or template. 0, or -1 for a null output or a per-channel
+  // section the module lacks for the target's channel.
   int ExpandTemplate(std::string* out, const char* module, const char* tmpl, const IpcRequestTarget& target);
-  // The name a per-channel section of module takes for a channel: the
-  // ChannelSectionName copy where the module has it, else the name as given
-  // (what requests and their readers both use). 0, or -1 as ChannelSectionName.
+  // The name a section of module takes for a channel (what requests and their
+  // readers both use): the ChannelSectionName copy where the module has it;
+  // the name as given for a section the module keeps without per-channel
+  // copies; -1 (logged) for a per-channel section without a copy for this
+  // channel (its plain name is channel 1's), or as ChannelSectionName.
   int ChannelSectionOf(char* out, size_t cap, const char* module, const char* section, int32_t channel,
                        int32_t device_type);
+  // 1 when the module has a "chn<N>_<base>" copy of the section base for some N.
+  int SchemaHasChannelCopies(const char* module, const char* base);
   // 1 when the module has the section, the top-level key, or the section with
   // that key; else 0.
   int SchemaHasSection(const char* module, const char* section);
@@ -1307,6 +1311,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // At most four regions (region_count: as reported).
   int OnGetCoverRegions(int32_t comm_id, HvWCoverRegionInfo_s* info, IpcRequestTarget target);
   int OnGetCoverInfo(int32_t* enabled, int32_t comm_id, int32_t row);
+  // "cover" has no ROI section in the dictionary, so no reply holds one: -1.
   int OnGetCoverRoi(int32_t* enabled, int32_t comm_id, int32_t row);
   // One rectangle per stream.
   int OnGetRoi(int32_t comm_id, HvWRoiRegionInfo_s* main_roi, HvWRoiRegionInfo_s* minor_roi);

@@ -34,6 +34,21 @@ int ReadSwitchAndSensitivity(HVWCOMMHLIPC* ipc, int32_t comm_id, const char* mod
   return r.Int("enabled", enabled);
 }
 
+// A section of camera channel `channel` (1-based, -1 the device): the
+// channel's copy where the reply holds it (a camera's channel 2 and up); a
+// recorder's channel answers through the forward with the camera's own plain
+// names, so a reply without the copy is read from the plain section.
+void InChannelOrAsForwarded(IpcReply* r, const char* section, int32_t channel, const char* const (&keys)[4]) {
+  r->InChannel(section, channel, 0);
+  for (const char* key : keys)
+    if (r->Count(key) > 0) return;
+  r->In(section);
+}
+
+const char* const kNotifyKeys[4] = {"light_alarm_enabled", "sound_alarm_enabled", "msg_push_enabled",
+                                    "record_enabled"};
+const char* const kMsgAlarmKeys[4] = {"light_alarm_enabled", "sound_alarm_enabled", "alarm_type", "light_type"};
+
 // The alarm switches, then the push switch of a notify section; the result is
 // that of the push switch (0 when its output is null). Null outputs are skipped.
 int ReadNotifyKeys(IpcReply* r, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled, int32_t* light_alarm_enabled) {
@@ -71,7 +86,7 @@ int HVWCOMMHLIPC::OnGetSoundAlarmInfo(int32_t comm_id, int32_t type, int32_t* so
   const char* module = detection::ModuleOf(type);
   if (module == nullptr) return -1;
   IpcReply r(this, comm_id, module);
-  r.InChannel("sound_alarm_info", target);
+  r.InOwnChannel("sound_alarm_info", target);
   if (sound_alarm_type != nullptr) r.Int("sound_alarm_type", sound_alarm_type);
   if (sound_alarm_times != nullptr) r.Int("sound_alarm_times", sound_alarm_times);
   return 0;
@@ -255,17 +270,15 @@ int HVWCOMMHLIPC::OnGetEventAlarmInfo(int32_t comm_id, int32_t channel, int32_t 
   if (notify == nullptr || alarm == nullptr) return -1;
   const detection::Kind* kind = detection::KindOf(type);
   if (kind != nullptr) {
-    // Every kind's notify section read where the request asked for it: the
-    // channel's copy on a camera's channel 2 and up.
     IpcReply r(this, comm_id, kind->module);
-    r.InChannel(kind->notify_section, channel, 0);
+    InChannelOrAsForwarded(&r, kind->notify_section, channel, kNotifyKeys);
     r.Int("light_alarm_enabled", &notify->light_alarm_enabled);
     r.Int("sound_alarm_enabled", &notify->sound_alarm_enabled);
     r.Int("msg_push_enabled", &notify->msg_push_enabled);
     r.Int("record_enabled", &notify->record_enabled);
   }
   IpcReply a(this, comm_id, "msg_alarm");
-  a.In(("chn" + std::to_string(channel >= 2 ? channel : 1) + "_msg_alarm_info").c_str());
+  InChannelOrAsForwarded(&a, "chn1_msg_alarm_info", channel, kMsgAlarmKeys);
   a.Int("light_alarm_enabled", &alarm->light_alarm_enabled);
   a.Int("sound_alarm_enabled", &alarm->sound_alarm_enabled);
   a.Int("alarm_type", &alarm->alarm_type);

@@ -180,7 +180,7 @@ int HVWCOMMHLIPC::OnGetTotalNum(int32_t comm_id, int32_t* count) {
 int HVWCOMMHLIPC::OnGetParkConfig(int32_t comm_id, HvWParkConfig_s* config, IpcRequestTarget target) {
   if (config == nullptr) return -1;
   IpcReply r(this, comm_id, "ptz");
-  r.InChannel("park_config", target);
+  r.InOwnChannel("park_config", target);
   r.Int("enabled", &config->enabled);
   r.Int("park_time", &config->park_time);
   r.Text("action_mode", config->action_mode);

@@ -4,6 +4,7 @@
 // their fields.
 #include "devicemodel/hvwcommhlipc.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "devicemodel/cloud_side_records.h"
@@ -11,10 +12,15 @@
 #include "devicemodel/system_records.h"
 #include "devicereaders/ipc_reply.h"
 #include "util/bounded_copy.h"
+#include "util/hvwlog.h"
+#include "util/num_parse.h"
 
 namespace {
 
+constexpr int kLogModule = HVLOG_MODULE_ENGINE;
 constexpr char kSystem[] = "system";
+// The scratch a plan's type text is read into.
+constexpr size_t kPlanTypeTextLen = 288;
 
 }  // namespace
 
@@ -185,7 +191,12 @@ int HVWCOMMHLIPC::OnGetWeatherForecastPlans(HvWWeatherPlan_s* plans, int32_t cap
   for (int32_t i = 0; i < *count; ++i) {
     r.IntAt("enabled", i, &plans[i].enabled);
     r.TextAt("time", i, plans[i].time);
-    r.IntFromText("type", i, &plans[i].type);
+    // The type arrives as text: a text that is no number is logged and leaves
+    // the field; only a missing text is a failed read.
+    char type[kPlanTypeTextLen] = "";
+    if (r.TextAt("type", i, type) == 0 && num_parse_i32_text(type, INT32_MIN, INT32_MAX, &plans[i].type) != NUM_PARSE_OK)
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: weather plan %d type [%s] is no number\n",
+                   static_cast<int>(i), type);
   }
   return r.result();
 }

@@ -23,6 +23,7 @@ IpcReply::IpcReply(HVWCOMMHLIPC* ipc, int32_t comm_id, const char* module)
 
 IpcReply& IpcReply::In(const char* section) {
   section_ = section != nullptr ? section : "";
+  no_section_ = false;
   return *this;
 }
 
@@ -38,9 +39,27 @@ IpcReply& IpcReply::InChannel(const char* section, int32_t channel, int32_t devi
     hvwlog_print(kLogModule, HVLOG_ERROR, "IpcReply:: per-channel section [%s] read without its module\n", section);
     return In(section);
   }
-  if (ipc_->ChannelSectionOf(name, sizeof name, module_.c_str(), section, channel, device_type) != 0)
-    return In(section);
+  if (ipc_->ChannelSectionOf(name, sizeof name, module_.c_str(), section, channel, device_type) != 0) {
+    // No copy for this channel: the plain section would be channel 1's data.
+    In(nullptr);
+    no_section_ = true;
+    return *this;
+  }
   return In(name);
+}
+
+IpcReply& IpcReply::InOwnChannel(const char* section, const IpcRequestTarget& target) {
+  InChannel(section, target);
+  char own[COMM_NAME_LEN * 2];
+  if (no_section_ || section == nullptr) return *this;
+  if (HVWCOMMHLIPC::ChannelSectionName(own, sizeof own, section, target.channel, target.device_type) != 0 ||
+      section_ != own) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IpcReply:: [%s] has no section for channel %d\n", section,
+                 static_cast<int>(target.channel));
+    In(nullptr);
+    no_section_ = true;
+  }
+  return *this;
 }
 
 int IpcReply::Note(int rc) {
@@ -54,32 +73,32 @@ int IpcReply::Note(int rc) {
 }
 
 int IpcReply::IntAt(const char* key, int32_t index, int32_t* out) {
-  if (engine_ == nullptr || key == nullptr || out == nullptr) return Note(-1);
+  if (!Usable() || key == nullptr || out == nullptr) return Note(-1);
   return Note(engine_->GetValueIntInGroupByIndex(out, index, key, Group(), comm_id_, Module()));
 }
 
 int IpcReply::LongAt(const char* key, int32_t index, int64_t* out) {
-  if (engine_ == nullptr || key == nullptr || out == nullptr) return Note(-1);
+  if (!Usable() || key == nullptr || out == nullptr) return Note(-1);
   return Note(engine_->GetValueLongInGroupByIndex(out, index, key, Group(), comm_id_, Module()));
 }
 
 int IpcReply::TextAt(const char* key, int32_t index, char* out, size_t cap) {
-  if (engine_ == nullptr || key == nullptr || out == nullptr || cap == 0) return Note(-1);
+  if (!Usable() || key == nullptr || out == nullptr || cap == 0) return Note(-1);
   return Note(engine_->GetValueCharInGroupByIndex(out, cap, index, key, Group(), comm_id_, Module()));
 }
 
 int IpcReply::IntInRow(const char* key, int32_t row, int32_t element, int32_t* out) {
-  if (engine_ == nullptr || key == nullptr || out == nullptr) return Note(-1);
+  if (!Usable() || key == nullptr || out == nullptr) return Note(-1);
   return Note(engine_->GetValueIntInGroupBySubkey(out, row, element, key, Group(), comm_id_, Module()));
 }
 
 int IpcReply::TextInRow(const char* key, int32_t row, int32_t element, char* out, size_t cap) {
-  if (engine_ == nullptr || key == nullptr || out == nullptr || cap == 0) return Note(-1);
+  if (!Usable() || key == nullptr || out == nullptr || cap == 0) return Note(-1);
   return Note(engine_->GetValueCharInGroupBySubkey(out, cap, row, element, key, Group(), comm_id_, Module()));
 }
 
 int IpcReply::NumberText(const char* key, int32_t index, char* buf, size_t cap) {
-  if (engine_ == nullptr || key == nullptr) return -1;
+  if (!Usable() || key == nullptr) return -1;
   return engine_->GetValueCharInGroupByIndex(buf, cap, index, key, Group(), comm_id_, Module()) == 0 ? 0 : -1;
 }
 
@@ -117,12 +136,12 @@ int IpcReply::DoubleFromText(const char* key, int32_t index, double* out) {
 }
 
 int IpcReply::RowNumber(const char* key, int32_t index, int32_t* out) const {
-  if (engine_ == nullptr || key == nullptr || out == nullptr) return -1;
+  if (!Usable() || key == nullptr || out == nullptr) return -1;
   return engine_->GetValueIntByInstanceSuffix(out, index, key, Group(), comm_id_, Module()) == 0 ? 0 : -1;
 }
 
 int32_t IpcReply::Count(const char* key) const {
-  if (engine_ == nullptr || key == nullptr) return 0;
+  if (!Usable() || key == nullptr) return 0;
   const int n = section_.empty() ? engine_->GetValueCount(key, comm_id_, Module())
                                  : engine_->GetValueCountInGroup(key, section_.c_str(), comm_id_, Module());
   return n > 0 ? n : 0;
@@ -136,7 +155,7 @@ int32_t IpcReply::CountUpTo(const char* key, int32_t cap) const {
 
 int32_t IpcReply::CountInRow(const char* key, int32_t row) const {
   if (row < 0) return Count(key);
-  if (engine_ == nullptr || key == nullptr || section_.empty()) return 0;
+  if (!Usable() || key == nullptr || section_.empty()) return 0;
   const int n = engine_->GetValueCountInGroupBySubkey(row, key, section_.c_str(), comm_id_, Module());
   return n > 0 ? n : 0;
 }

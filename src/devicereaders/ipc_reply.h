@@ -36,7 +36,8 @@
 //   record's capacity), store the capped count, then read rows by index.
 // - Sections: In() names a section (null: the module's top-level keys);
 //   InChannel() names per-channel data the way the request named it (the
-//   chn<N>_ copy for channel 2 and up of a camera, where the module has it).
+//   chn<N>_ copy for channel 2 and up of a camera); for a channel the section
+//   has no copy for, every read misses (the plain section is channel 1's).
 // - Module: null means the module the comm id was sent with; name it when the
 //   section is per-channel. A reply of several modules is read with one
 //   IpcReply per module.
@@ -60,6 +61,10 @@ class IpcReply {
   // The per-channel copy of a section for the target (needs the module).
   IpcReply& InChannel(const char* section, const IpcRequestTarget& target);
   IpcReply& InChannel(const char* section, int32_t channel, int32_t device_type);
+  // Like InChannel for a section that holds the channel's own data even where
+  // the module keeps no per-channel copies (the requests refuse such channels
+  // alike): a camera channel 2 and up without its copy reads nothing.
+  IpcReply& InOwnChannel(const char* section, const IpcRequestTarget& target);
   const std::string& section() const { return section_; }
 
   // ---- reads: 0 found, -1 not (the output untouched) ----
@@ -114,6 +119,8 @@ class IpcReply {
   // The text of key into buf, whole (a cut text is no number). 0 or -1.
   int NumberText(const char* key, int32_t index, char* buf, size_t cap);
   const char* Group() const { return section_.empty() ? nullptr : section_.c_str(); }
+  // Reads find nothing after InChannel named a channel the section has no copy for.
+  bool Usable() const { return engine_ != nullptr && !no_section_; }
   const char* Module() const { return module_.empty() ? nullptr : module_.c_str(); }
 
   HVWCOMMHLIPC* ipc_;
@@ -121,6 +128,7 @@ class IpcReply {
   int32_t comm_id_;
   std::string module_;
   std::string section_;
+  bool no_section_ = false;
   bool missed_ = false;
   bool found_ = false;
 };

@@ -176,11 +176,12 @@ int HVWCOMMHLIPC::SetMulticast(int32_t stream, const HvWMulticast_s* multicast, 
   const char* section = StreamSection(stream);
   if (section == nullptr) return 0;  // no such stream: nothing to set
   if (multicast == nullptr) return -1;
-  // A refused value stops the request: sent without it, the stream would
-  // take a half-changed multicast setting.
+  // The request goes out whatever the four stores answer: a refused value is
+  // only left out of the body.
   const std::string address(multicast->address, strnlen(multicast->address, sizeof multicast->address));
   IpcRequest r(this, "multicast", target);
-  r.Open(section)
+  r.SkipRefused()
+      .Open(section)
       .Int("enabled", multicast->enabled)
       .Text("address", address.c_str())
       .Int("port", multicast->port)

@@ -34,7 +34,7 @@ int HVWCOMMHLIPC::SetEventAlarmEnabled(int32_t sound, int32_t light, int32_t typ
   const detection::Kind* kind = NotifiedKind(type);
   if (kind == nullptr) return -1;
   IpcRequest r(this, kind->module, target);
-  r.Open(kind->notify_section);
+  r.PerChannel().Open(kind->notify_section);
   if (send_sound != 0) r.Int("sound_alarm_enabled", sound);
   if (send_light != 0) r.Int("light_alarm_enabled", light);
   r.Close();
@@ -49,7 +49,7 @@ int HVWCOMMHLIPC::SetSmartEventAlarmMode(int32_t type, int32_t sound, int32_t li
   const uint32_t sounds = static_cast<uint32_t>(linkage->sound_alarm_capability);
   const uint32_t lights = static_cast<uint32_t>(linkage->light_alarm_capability);
   IpcRequest r(this, kind->module, target);
-  r.Open(kind->notify_section);
+  r.PerChannel().Open(kind->notify_section);
   if (detection::HasEventBit(sounds, type) != 0) r.Int("sound_alarm_enabled", sound);
   if (detection::HasEventBit(lights, type) != 0) r.Int("light_alarm_enabled", light);
   r.Close();
@@ -67,7 +67,7 @@ int HVWCOMMHLIPC::SetSoundAlarmInfo(int32_t type, int32_t sound_type_flag, int32
   const detection::Kind* kind = NotifiedKind(type);
   if (kind == nullptr) return -1;
   IpcRequest r(this, kind->module, target);
-  r.Open("sound_alarm_info");
+  r.PerChannel().Open("sound_alarm_info");
   if (sound_type_flag != 0) {
     r.Int("sound_alarm_type", sound_type);
   } else {

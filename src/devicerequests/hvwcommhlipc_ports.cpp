@@ -21,10 +21,12 @@ bool UnderRecorder(const HVWCOMMHLIPC* ipc) { return ipc->GetParentDeviceNumber(
 
 const char* FirewallList(int32_t list) { return list == 0 ? "blacklist" : list == 1 ? "whitelist" : nullptr; }
 
-int RefuseList(const char* what, int32_t list) {
-  hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: %s: list %d unknown, nothing sent\n", what,
-               static_cast<int>(list));
-  return -1;
+// An unknown list or service selects nothing to change: 0 with nothing sent
+// (no comm id: there is no reply to wait for).
+int NothingForSelector(const char* what, int32_t selector) {
+  hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: %s: selector %d unknown, nothing sent\n", what,
+               static_cast<int>(selector));
+  return 0;
 }
 
 }  // namespace
@@ -111,12 +113,7 @@ int HVWCOMMHLIPC::SetUpnpcInfo(HvWUpnpcInfo_s info, msgq* queue, IpcRequestTarge
 
 int HVWCOMMHLIPC::SetUpnpExternalPort(int32_t ext_port, int32_t service, msgq* queue, IpcRequestTarget target) {
   const char* section = service == 0 ? "uhttpd" : service == 1 ? "rtsp" : service == 3 ? "vhttpd" : nullptr;
-  if (section == nullptr) {
-    // A comm id here would leave the caller waiting for a reply that never comes.
-    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: UPnP service %d unknown, nothing sent\n",
-                 static_cast<int>(service));
-    return -1;
-  }
+  if (section == nullptr) return NothingForSelector("UPnP external port", service);
   IpcRequest r(this, kUpnpc, target);
   r.Open(section).Int("ext_port", ext_port).Close();
   return r.Send(kIpcKindSet, kIpcShortTimeoutMs, queue);
@@ -138,7 +135,7 @@ int HVWCOMMHLIPC::AddFirewallEntry(int32_t list, int32_t row, const HvWFirewallE
                                    IpcRequestTarget target) {
   if (entry == nullptr) return -1;
   const char* table = FirewallList(list);
-  if (table == nullptr) return RefuseList("firewall add", list);
+  if (table == nullptr) return NothingForSelector("firewall add", list);
   IpcRequest r(this, kFirewall, target);
   r.Open(table)
       .TextAt("start_ip", row, entry->start_ip)
@@ -161,7 +158,7 @@ int HVWCOMMHLIPC::DeleteFirewallEntries(const int32_t* instances, int32_t list, 
                                         IpcRequestTarget target) {
   if (instances == nullptr || count < 0) return -1;
   const char* table = FirewallList(list);
-  if (table == nullptr) return RefuseList("firewall delete", list);
+  if (table == nullptr) return NothingForSelector("firewall delete", list);
   // A list holds instances 1 to 16: more numbers than that name rows twice.
   if (count > kFirewallListMax) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: firewall delete of %d rows refused, at most %d\n",

@@ -151,13 +151,16 @@ int HVWCOMMHLIPC::GotoHomePosition(double speed_pan, double speed_tilt, double s
 }
 
 int HVWCOMMHLIPC::GetParkConfig(msgq* queue, IpcRequestTarget target) {
-  return IpcGetSections(this, kPtz, {"park_config"}, kIpcShortTimeoutMs, queue, target);
+  IpcRequest r(this, kPtz, target);
+  r.PerChannel().Section("park_config");
+  return r.Send(kIpcKindGet, kIpcShortTimeoutMs, queue);
 }
 
 int HVWCOMMHLIPC::SetParkConfig(const HvWParkConfig_s* config, msgq* queue, IpcRequestTarget target) {
   if (config == nullptr) return -1;
   IpcRequest r(this, kPtz, target);
-  r.Open("park_config")
+  r.PerChannel()
+      .Open("park_config")
       .Int("enabled", config->enabled)
       .Int("park_time", config->park_time)
       .Text("action_mode", config->action_mode)
@@ -241,7 +244,9 @@ int HVWCOMMHLIPC::GetTours(msgq* queue, IpcRequestTarget target) {
 int HVWCOMMHLIPC::GetSpecificTours(const int32_t* tour_ids, int32_t count, msgq* queue, IpcRequestTarget target) {
   if (tour_ids == nullptr || count < 0) return -1;
   IpcRequest r(this, kTour, target);
-  const std::string prefix = r.ChannelSection(kTour) + "_";
+  const std::string base = r.ChannelSection(kTour);
+  if (base.empty()) return -1;  // logged by the lookup
+  const std::string prefix = base + "_";
   for (int32_t i = 0; i < count; ++i) r.TextAt("name", i, (prefix + std::to_string(tour_ids[i])).c_str());
   r.Key("name");
   return r.Send(kIpcKindGet, kIpcShortTimeoutMs, queue);

@@ -71,10 +71,9 @@ int HVWCOMMHLIPC::GetChmChannelInfoByPage(int32_t index, int32_t count, msgq* qu
 
 int HVWCOMMHLIPC::SetChmChannelName(const char* name, msgq* queue, IpcRequestTarget target) {
   if (name == nullptr) return -1;
-  // The channel travels in the section's name; the recorder's own "chm" takes
-  // it (a forward would reach the camera, which has no channel table).
+  // The channel travels in the section's name; the target goes to the
+  // dispatcher as given, so a recorder target with a channel is forwarded.
   const std::string section = "chn_info_" + std::to_string(target.channel);
-  target.channel = -1;
   IpcRequest r(this, kChm, target);
   r.Open(section.c_str()).Text("name", name).Close();
   return r.Send(kIpcKindSet, kIpcTimeoutMs, queue);

@@ -157,7 +157,9 @@ int HVWCOMMHLIPC::SetRecordPlan(const HvWRecordPlan_s* plans, const int32_t* cha
   std::string t;
   int rc = 0;
   for (int32_t i = 0; i < count; ++i) {
-    const std::string section = "chn" + std::to_string(channels[i] < 0 ? 1 : channels[i] + 1) + "_channel";
+    // Channel c is section chn<c+1>_channel; a channel the dictionary has no
+    // section for is refused by the first day's store (nothing is sent).
+    const std::string section = "chn" + std::to_string(static_cast<int64_t>(channels[i]) + 1) + "_channel";
     if (i > 0) t += " ";
     t += section;
     for (int32_t d = 0; d < kRecordPlanDays; ++d) {

@@ -109,12 +109,12 @@ int HVWCOMMHLIPC::SetQuicksetDone(int32_t done, msgq* queue, IpcRequestTarget ta
 
 int HVWCOMMHLIPC::SetDeviceName(int32_t selector, const char* name, msgq* queue, IpcRequestTarget target) {
   if (name == nullptr) return -1;
-  // Nothing is sent for another selector: a comm id would leave the caller
-  // waiting for a reply that never comes.
+  // Another selector names nothing to change: 0 with nothing sent (no comm id,
+  // so there is no reply to wait for).
   if (selector != 0 && selector != 1) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: device name selector %d unknown, nothing sent\n",
                  static_cast<int>(selector));
-    return -1;
+    return 0;
   }
   IpcRequest r(this, kSystem, target);
   if (selector == 0) {

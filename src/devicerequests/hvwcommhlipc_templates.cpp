@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "util/bounded_copy.h"
+#include "util/hvwlog.h"
 #include "util/str_util.h"
 
 namespace {
+
+constexpr int kLogModule = HVLOG_MODULE_ENGINE;
 
 // The words of a template, split at white space.
 std::vector<std::string> TemplateWords(const char* text) {
@@ -44,8 +47,29 @@ int HVWCOMMHLIPC::ChannelSectionName(char* out, size_t cap, const char* section,
 int HVWCOMMHLIPC::ChannelSectionOf(char* out, size_t cap, const char* module, const char* section, int32_t channel,
                                    int32_t device_type) {
   if (ChannelSectionName(out, cap, section, channel, device_type) != 0) return -1;
-  if (SchemaHasSection(module, out) != 0) return 0;
+  if (SchemaHasSection(module, out) != 0 || strcmp(out, section) == 0) return 0;
+  const char* rest = AfterChannelPrefix(section);
+  if (SchemaHasChannelCopies(module, rest != nullptr ? rest : section) != 0) {
+    // The plain section is channel 1's: falling back to it would change the
+    // wrong camera channel.
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: [%s] has no section [%s] for channel %d\n",
+                 module != nullptr ? module : "", out, static_cast<int>(channel));
+    return -1;
+  }
+  // A section without per-channel copies: the channel travels another way.
   return str_copy_bounded(out, cap, section) == 0 ? 0 : -1;
+}
+
+int HVWCOMMHLIPC::SchemaHasChannelCopies(const char* module, const char* base) {
+  const CommConfig* schema = engine_ != nullptr ? engine_->GetCommConfig() : nullptr;
+  if (schema == nullptr || module == nullptr || base == nullptr) return 0;
+  const CommInfo* info = schema->GetComm(schema->GetCommIndex(module));
+  if (info == nullptr) return 0;
+  for (const CommGroup& group : info->groups) {
+    const char* rest = AfterChannelPrefix(group.name);
+    if (rest != nullptr && strcmp(rest, base) == 0) return 1;
+  }
+  return 0;
 }
 
 int HVWCOMMHLIPC::SchemaHasSection(const char* module, const char* section) {
@@ -83,11 +107,8 @@ int HVWCOMMHLIPC::ExpandTemplate(std::string* out, const char* module, const cha
       continue;
     }
     char name[COMM_NAME_LEN * 2];
-    if (ChannelSectionOf(name, sizeof name, module, word.c_str(), target.channel, target.device_type) == 0) {
-      *out += name;
-    } else {
-      *out += word;
-    }
+    if (ChannelSectionOf(name, sizeof name, module, word.c_str(), target.channel, target.device_type) != 0) return -1;
+    *out += name;
     *out += " ";
     ++w;
     if (!opens) continue;

@@ -1,6 +1,7 @@
 #include "devicerequests/ipc_request.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "util/hvwlog.h"
 
@@ -25,10 +26,37 @@ void IpcRequest::Refuse(int code) {
 std::string IpcRequest::ChannelSection(const char* section) const {
   if (section == nullptr) return std::string();
   char name[COMM_NAME_LEN * 2];
-  if (ipc_ != nullptr &&
-      ipc_->ChannelSectionOf(name, sizeof name, module_.c_str(), section, target_.channel, target_.device_type) == 0)
-    return name;
-  return section;
+  if (ipc_ == nullptr ||
+      ipc_->ChannelSectionOf(name, sizeof name, module_.c_str(), section, target_.channel, target_.device_type) != 0)
+    return std::string();
+  if (per_channel_) {
+    // The section is the channel's own even where the module keeps no copies:
+    // the plain name would address channel 1.
+    char own[COMM_NAME_LEN * 2];
+    if (HVWCOMMHLIPC::ChannelSectionName(own, sizeof own, section, target_.channel, target_.device_type) != 0)
+      return std::string();
+    if (strcmp(own, name) != 0) {
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IpcRequest:: [%s] has no section [%s]\n", module_.c_str(), own);
+      return std::string();
+    }
+  }
+  return name;
+}
+
+IpcRequest& IpcRequest::SkipRefused() {
+  skip_refused_ = true;
+  return *this;
+}
+
+IpcRequest& IpcRequest::PerChannel() {
+  per_channel_ = true;
+  return *this;
+}
+
+std::string IpcRequest::ChannelSectionOrRefuse(const char* section) {
+  std::string name = ChannelSection(section);
+  if (name.empty()) Refuse(-1);
+  return name;
 }
 
 void IpcRequest::Name(const std::string& word) {
@@ -47,7 +75,8 @@ IpcRequest& IpcRequest::Section(const char* section) {
     Refuse(-1);
     return *this;
   }
-  tmpl_ += ChannelSection(section) + " ";
+  const std::string name = ChannelSectionOrRefuse(section);
+  if (!Failed()) tmpl_ += name + " ";
   return *this;
 }
 
@@ -67,7 +96,9 @@ IpcRequest& IpcRequest::OpenSection(const char* section, bool whole) {
     Refuse(-1);
     return *this;
   }
-  section_ = ChannelSection(section);
+  const std::string name = ChannelSectionOrRefuse(section);
+  if (Failed()) return *this;
+  section_ = name;
   named_.clear();
   whole_ = whole;
   tmpl_ += section_ + (whole ? " " : " ( ");
@@ -97,7 +128,9 @@ IpcRequest& IpcRequest::Instances(const char* section, const int32_t* rows, int3
     Refuse(-1);
     return *this;
   }
-  tmpl_ += ChannelSection(section) + " :";
+  const std::string name = ChannelSectionOrRefuse(section);
+  if (Failed()) return *this;
+  tmpl_ += name + " :";
   for (int32_t i = 0; i < count; ++i) tmpl_ += " " + std::to_string(rows[i]);
   tmpl_ += " ";
   return *this;
@@ -141,7 +174,7 @@ IpcRequest& IpcRequest::Store(const char* key, int32_t index, ValueKind kind, in
   if (rc < 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IpcRequest:: [%s] [%s] [%s] refused, %d\n", module,
                  group != nullptr ? group : "", key, rc);
-    Refuse(rc);
+    if (!skip_refused_) Refuse(rc);
     return *this;
   }
   Name(key);
@@ -173,7 +206,7 @@ IpcRequest& IpcRequest::Float(const char* key, double value) {
   const char* group = section_.empty() ? nullptr : section_.c_str();
   int rc = ipc_->SetFloatValue(nullptr, comm_id_, value, key, group, module_.c_str());
   if (rc < 0) {
-    Refuse(rc);
+    if (!skip_refused_) Refuse(rc);
     return *this;
   }
   Name(key);

@@ -36,8 +36,19 @@ class IpcRequest {
   // 0, or the first refusal (a setter's negative code, -1 for a misuse).
   int result() const { return result_; }
   const std::string& tmpl() const { return tmpl_; }
-  // The name a section of the current module takes for the target's channel.
+  // The name a section of the current module takes for the target's channel;
+  // "" for a per-channel section the module lacks for that channel (naming it
+  // in the request refuses the request: nothing is sent).
   std::string ChannelSection(const char* section) const;
+
+  // The sections named from now on hold the target channel's own data: on a
+  // camera channel 2 and up they must exist as that channel's copy, even in a
+  // module that keeps no per-channel copies (else the request is refused).
+  // Without it, a section the module keeps without copies goes by its name.
+  IpcRequest& PerChannel();
+  // From now on a value the engine refuses is logged and left out of the
+  // request (not named) instead of refusing the whole request.
+  IpcRequest& SkipRefused();
 
   // ---- names without values ----
   IpcRequest& Section(const char* section);  // the whole section (its channel name)
@@ -80,6 +91,7 @@ class IpcRequest {
  private:
   enum ValueKind { kInt, kLong, kText };
   IpcRequest& OpenSection(const char* section, bool whole);
+  std::string ChannelSectionOrRefuse(const char* section);
   IpcRequest& Store(const char* key, int32_t index, ValueKind kind, int64_t number, const char* text);
   void Name(const std::string& word);
   bool Failed() const { return result_ != 0; }
@@ -92,6 +104,8 @@ class IpcRequest {
   std::string section_;             // the open section ("" when none)
   std::vector<std::string> named_;  // keys named in the open section or at top level
   bool whole_ = false;              // the open section is named alone (OpenWhole)
+  bool per_channel_ = false;        // PerChannel() was called
+  bool skip_refused_ = false;       // SkipRefused() was called
   std::string tmpl_;
   int32_t comm_id_;
   int result_ = 0;

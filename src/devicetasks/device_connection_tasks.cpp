@@ -92,15 +92,16 @@ int32_t IPCAPPDEVICEGETPWDSTATUSTASK::SendRequest(int32_t) {
 
 void IPCAPPDEVICEGETPWDSTATUSTASK::OnResponse(int32_t) {
   GoToStep(-1);
-  // A failed or missing probe says nothing about the password: the record
-  // keeps what it knew.
-  if (result_ != 0) return;
+  // The flag is written whatever the request's result: only a probe code that
+  // says "no password yet" clears it.
   int32_t status = 0;
-  error_code_ = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+  const int reader = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
     int r = comm->OnGetIPCPasswordStatus(comm_id_, &status);
     device->SetPasswordStatus(status != kDeviceNoPasswordYet ? 1 : 0);
     return r;
   });
+  if (result_ != 0) return;  // the failure is reported as the request's
+  error_code_ = reader;
   if (error_code_ != 0) result_ = HV_RESULT_FAILED;
 }
 
@@ -123,8 +124,11 @@ void IPCAPPDEVICELOGINTASK::SetCredentials(const char* user, const char* passwor
   str_copy_field(user_, user != nullptr ? user : "");
   str_copy_field(password_, password != nullptr ? password : "");
   password_ready_ = ready;
-  // Without a password the device must first say it has none.
-  GoToStep(password_[0] == '\0' ? kStepPasswordStatus : kStepProbe);
+  // Without a password the no-password login goes out at once; the device's
+  // answer to it is the login's result.
+  without_password_ = password_[0] == '\0' ? 1 : 0;
+  encrypt_type_ = 1;
+  GoToStep(without_password_ ? kStepLogin : kStepProbe);
 }
 
 IPCDevice* IPCAPPDEVICELOGINTASK::TaskDeviceLocked() {
@@ -137,8 +141,6 @@ int32_t IPCAPPDEVICELOGINTASK::SendRequest(int32_t step) {
   return SendToDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) -> int32_t {
     const IpcRequestTarget target = DeviceTarget(device);
     switch (step) {
-      case kStepPasswordStatus:
-        return comm->GetPasswordStatus(ReplyQueue(), target);
       case kStepProbe:
         return comm->GetLoginParams(ReplyQueue(), target);
       case kStepLogin: {
@@ -155,9 +157,6 @@ int32_t IPCAPPDEVICELOGINTASK::SendRequest(int32_t step) {
 
 void IPCAPPDEVICELOGINTASK::OnResponse(int32_t step) {
   switch (step) {
-    case kStepPasswordStatus:
-      ReadPasswordStatus();
-      break;
     case kStepProbe:
       ReadProbe();
       break;
@@ -169,26 +168,6 @@ void IPCAPPDEVICELOGINTASK::OnResponse(int32_t step) {
       GoToStep(-1);
       break;
   }
-}
-
-void IPCAPPDEVICELOGINTASK::ReadPasswordStatus() {
-  GoToStep(-1);
-  if (result_ != 0) return;
-  int32_t status = 0;
-  if (WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->OnGetIPCPasswordStatus(comm_id_, &status); }) !=
-      0) {
-    result_ = HV_RESULT_FAILED;
-    return;
-  }
-  if (status != kDeviceNoPasswordYet) {
-    // The device has a password: the no-password text is never tried on it.
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorDev:: dev login without password refused, device has one\n");
-    result_ = HV_RESULT_FAILED;
-    return;
-  }
-  without_password_ = 1;
-  encrypt_type_ = 1;
-  GoToStep(kStepLogin);
 }
 
 void IPCAPPDEVICELOGINTASK::ReadProbe() {

@@ -28,7 +28,8 @@ enum {
 };
 
 // Whether the device has a password yet (the factory-default probe). The
-// record's password status is written only when the probe answered.
+// record's password status is written whatever the request's result: 0 only
+// when the probe's code says the device has none yet.
 class IPCAPPDEVICEGETPWDSTATUSTASK : public IPCAppExecutorDevTask {
  public:
   IPCAPPDEVICEGETPWDSTATUSTASK(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind);
@@ -41,8 +42,8 @@ class IPCAPPDEVICEGETPWDSTATUSTASK : public IPCAppExecutorDevTask {
 // Logs in to the device: the login probe (encrypt types, key, nonce), then the
 // login with type 2 (RSA of the scrambled password and the nonce) whenever the
 // device offers it, else type 1 (the scrambled password). An empty password
-// sends the protocol's no-password text, and only after the password-status
-// probe said the device has none. Reports text 0 with the has-password flag
+// sends the protocol's no-password login at once, whatever the device's
+// password status: the device's own answer is what is reported. Reports text 0 with the has-password flag
 // in the 64-bit field; -12 for a user group other than "root"; -2500 for an
 // expired session or a stale nonce (the device then goes offline in the list).
 class IPCAPPDEVICELOGINTASK : public IPCAppExecutorDevTask {
@@ -63,7 +64,7 @@ class IPCAPPDEVICELOGINTASK : public IPCAppExecutorDevTask {
   }
   int32_t GetEncryptType() const { return encrypt_type_; }
 
-  enum { kStepPasswordStatus = 10, kStepProbe = 11, kStepLogin = 12 };
+  enum { kStepProbe = 11, kStepLogin = 12 };
 
  protected:
   IPCDevice* TaskDeviceLocked() override;
@@ -74,7 +75,6 @@ class IPCAPPDEVICELOGINTASK : public IPCAppExecutorDevTask {
   int CanRelogin() override { return 0; }
 
  private:
-  void ReadPasswordStatus();
   void ReadProbe();
   void ReadLogin();
   void Wipe();
@@ -83,7 +83,7 @@ class IPCAPPDEVICELOGINTASK : public IPCAppExecutorDevTask {
   char password_[kDevicePasswordLen] = {};
   int32_t password_ready_ = 0;
   int32_t encrypt_type_ = 1;
-  int32_t without_password_ = 0;  // the device said it has none: the no-password text goes out
+  int32_t without_password_ = 0;  // the password is empty: the no-password login goes out
   int32_t onboard_ = 0;
   char key_[kDeviceLoginKeyLen] = {};
   char nonce_[kDeviceLoginNonceLen] = {};

@@ -43,7 +43,9 @@ IPCDevRecordPlanTask::IPCDevRecordPlanTask(int32_t* id_out, TaskHost* context, I
     : IPCAppExecutorDevTask(id_out, context, device, list_kind) {
   if (channel_ids != nullptr && count > 0 && count <= kRecordPlanChannelMax) {
     count_ = count;
-    memcpy(channel_ids_, channel_ids, sizeof(int32_t) * static_cast<size_t>(count));
+    // The device itself (a negative id) keeps its plan in channel 1's section:
+    // the builders refuse a negative channel, which names no section.
+    for (int32_t i = 0; i < count; ++i) channel_ids_[i] = channel_ids[i] < 0 ? 0 : channel_ids[i];
     plans_.assign(static_cast<size_t>(count), RecordPlan{});
   }
   SetTexts(kTextGetOk, kTextGetFailed, kTextGetTimeout);

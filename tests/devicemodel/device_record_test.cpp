@@ -397,8 +397,44 @@ TEST(DeviceRecord, ChannelHelpersFollowTheModuleSpec) {
   dev.SetAlias("cam");
   dev.SetMultiSensor(0);
   EXPECT_STREQ("cam", dev.GetChannelAlias(0));  // single camera
-  EXPECT_NE(nullptr, dev.GetPresetList(-4));
-  EXPECT_EQ(nullptr, dev.GetTourList(3));
+}
+
+// A single camera keeps its presets and tours on the device record, whatever
+// the index (a camera added by address has no channel records); other devices
+// use the channel at position max(index, 0), none past the list.
+TEST(DeviceRecord, PresetAndTourListsOfSingleCamerasAndChannels) {
+  IPCDevice single;
+  single.SetType(DEVICE_TYPE_CAMERA);
+  ASSERT_EQ(0, single.GetChannelList()->count());
+  HvArrayList<IPCPRESET_s>* presets = single.GetPresetList(-1);
+  ASSERT_NE(nullptr, presets);
+  EXPECT_EQ(presets, single.GetPresetList(0));
+  EXPECT_EQ(presets, single.GetPresetList(3));
+  ASSERT_NE(nullptr, single.GetTourList(-1));
+  EXPECT_EQ(single.GetTourList(-1), single.GetTourList(2));
+  presets->addCopy(IPCPRESET_s{1, 0, 0, "gate", 0, 0, {}});
+  EXPECT_EQ(1, single.GetPresetList(-1)->count());
+  single.Reset();
+  EXPECT_EQ(0, single.GetPresetList(-1)->count());
+
+  const struct {
+    int32_t type;
+    int32_t multi_sensor;
+  } kinds[] = {{DEVICE_TYPE_RECORDER, 0}, {DEVICE_TYPE_CAMERA, 1}};
+  for (const auto& k : kinds) {
+    IPCDevice dev;
+    dev.SetType(k.type);
+    dev.SetMultiSensor(k.multi_sensor);
+    EXPECT_EQ(nullptr, dev.GetPresetList(-1));
+    EXPECT_EQ(nullptr, dev.GetTourList(0));
+    dev.GetDeviceModuleSpec()->max_channels = 2;
+    dev.GetCommonModuleSpec()->max_channels = 2;
+    ASSERT_EQ(0, dev.EnsureChannels());
+    EXPECT_EQ(dev.GetChannelList()->get(0)->GetPresetList(), dev.GetPresetList(-1));
+    EXPECT_EQ(dev.GetChannelList()->get(1)->GetPresetList(), dev.GetPresetList(1));
+    EXPECT_EQ(dev.GetChannelList()->get(1)->GetTourList(), dev.GetTourList(1));
+    EXPECT_EQ(nullptr, dev.GetTourList(2));
+  }
 }
 
 // A device is multi-channel by the "multi_sensor" word of its own module

@@ -74,7 +74,7 @@ TEST_F(ImageReaders, RegionCountsAreAsReportedAndRectanglesCapped) {
 
   HvWImageScene_s scene{};
   const std::string area =
-      "{\"day\":{\"luma\":\"55\",\"wb_type\":\"6\"},\"common_area_compensation_region_info\":["
+      "{\"day\":{\"luma\":\"55\",\"wb_type\":\"manual\"},\"common_area_compensation_region_info\":["
       "{\"common_area_compensation_region_info_1\":{\"x_coor\":\"10\",\"y_coor\":\"20\",\"width\":\"30\",\"height\":"
       "\"40\"}},"
       "{\"common_area_compensation_region_info_2\":{\"x_coor\":\"1\",\"y_coor\":\"1\",\"width\":\"1\",\"height\":\"1\"}"

@@ -86,6 +86,25 @@ TEST_F(NotificationReaders, EventAlarmAndMessageAlarmReadTheChannelsSections) {
   EXPECT_EQ(1, alarm.sound_alarm_enabled);
   EXPECT_EQ(8, alarm.light_alarm_enabled);
 
+  // A recorder's channel 3 answers through the forward with the camera's own
+  // plain names: the same reader finds them there.
+  const std::string forwarded =
+      "{\"error_code\":0,\"face_detection\":{\"notify_list\":{\"msg_push_enabled\":\"off\","
+      "\"sound_alarm_enabled\":\"on\",\"light_alarm_enabled\":\"off\"}},"
+      "\"msg_alarm\":{\"chn1_msg_alarm_info\":{\"alarm_type\":\"2\",\"light_type\":\"0\",\"light_alarm_enabled\":"
+      "\"on\"}}}";
+  const int32_t from_recorder = Reply("face_detection", "notify_list [msg_alarm chn1_msg_alarm_info", forwarded, kCamera);
+  HvWEventNotifyInfo_s relayed{-1, 9, -1, -1};
+  HvWEventMsgAlarm_s relayed_alarm{-1, -1, 7, -1};
+  EXPECT_EQ(0, ipc->OnGetEventAlarmInfo(from_recorder, 3, 17, &relayed, &relayed_alarm));
+  EXPECT_EQ(0, relayed.msg_push_enabled);
+  EXPECT_EQ(1, relayed.sound_alarm_enabled);
+  EXPECT_EQ(0, relayed.light_alarm_enabled);
+  EXPECT_EQ(2, relayed_alarm.alarm_type);
+  EXPECT_EQ(0, relayed_alarm.light_type);
+  EXPECT_EQ(7, relayed_alarm.sound_alarm_enabled);
+  EXPECT_EQ(1, relayed_alarm.light_alarm_enabled);
+
   HvWMsgAlarmInfo_s info{};
   info.enabled = 5;
   EXPECT_EQ(0, ipc->OnGetMsgAlarmInfo(

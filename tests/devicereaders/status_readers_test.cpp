@@ -10,6 +10,7 @@
 
 #include "delivered_device_fixture.h"
 #include "devicemodel/status_records.h"
+#include "devicemodel/system_records.h"
 #include "devicemodel/wifi_records.h"
 #include "devicereaders/ipc_reply.h"
 #include "support/scoped_zone.h"
@@ -100,7 +101,7 @@ TEST_F(Readers, PerChannelSectionsAsTheRequestNamedThem) {
   const struct {
     int32_t channel;
     int32_t enabled;
-  } cases[] = {{3, 1}, {1, 0}, {6, 0}};  // copies exist for channels 2 to 4
+  } cases[] = {{3, 1}, {1, 0}};  // copies exist for channels 2 to 4
   for (const auto& c : cases) {
     SCOPED_TRACE(c.channel);
     const IpcRequestTarget camera(0, c.channel, 0);
@@ -108,6 +109,13 @@ TEST_F(Readers, PerChannelSectionsAsTheRequestNamedThem) {
     EXPECT_EQ(0, ipc->OnGetLensMask(R("lens_mask", "lens_mask_info", body, camera), &enabled, camera));
     EXPECT_EQ(c.enabled, enabled);
   }
+  // Channel 6 has no copy: its request is refused, and a reply holding the
+  // plain section (channel 1's) gives it nothing.
+  const IpcRequestTarget sixth(0, 6, 0);
+  EXPECT_EQ(-1, ipc->GetLensMask(&queue, sixth));
+  int32_t enabled = -1;
+  EXPECT_EQ(-1, ipc->OnGetLensMask(R("lens_mask", "lens_mask_info", body), &enabled, sixth));
+  EXPECT_EQ(-1, enabled);
 }
 
 TEST_F(Readers, WaitTimeFallsBackToTheOtherSpelling) {
@@ -304,6 +312,25 @@ TEST_F(Readers, ReadersWhoseResultIsNotTheOrOfTheirReads) {
   EXPECT_EQ(0, ipc->OnGetMediaFileItem(R("media", "get_media_list", "{}"), 0, &item));
   int32_t a = 0, b = 0, c = 0;
   EXPECT_EQ(0, ipc->OnGetSearchVideoResult(R("playback", "search_video_results", "{}"), 0, &a, &b, &c));
+  // Weather plans: the OR of the enabled, time and type reads; a type text
+  // that is no number was still read (the field keeps its value).
+  HvWWeatherPlan_s plans[3] = {};
+  for (HvWWeatherPlan_s& p : plans) p.type = 9;
+  int32_t plan_count = 0;
+  EXPECT_EQ(0, ipc->OnGetWeatherForecastPlans(
+                   plans, 3,
+                   R("weather_forecast", "plan",
+                     "{\"plan\":[{\"plan_1\":{\"enabled\":\"on\",\"time\":\"07:00\",\"type\":\"3\"}},"
+                     "{\"plan_2\":{\"enabled\":\"off\",\"time\":\"19:30\",\"type\":\"rain\"}}]}"),
+                   &plan_count));
+  ASSERT_EQ(2, plan_count);
+  EXPECT_EQ(3, plans[0].type);
+  EXPECT_EQ(9, plans[1].type);
+  EXPECT_STREQ("19:30", plans[1].time);
+  EXPECT_EQ(-1, ipc->OnGetWeatherForecastPlans(
+                    plans, 3,
+                    R("weather_forecast", "plan", "{\"plan\":[{\"plan_1\":{\"enabled\":\"on\",\"time\":\"07:00\"}}]}"),
+                    &plan_count));
   // Acknowledgements read nothing.
   EXPECT_EQ(0, ipc->OnSetDstManual(empty));
   EXPECT_EQ(0, ipc->OnSetUnusualDetection(-1));

@@ -15,6 +15,10 @@ namespace devtest {
 
 using WireCall = std::function<int(HVWCOMMHLIPC*, msgq*)>;
 
+// In tables of refused requests: the call must return exactly 0 (its arguments
+// select nothing to change) and send nothing.
+constexpr int kNothingToChange = 1;
+
 // One request and the body it must put on the wire.
 struct WireCase {
   const char* name;

@@ -442,8 +442,6 @@ TEST_F(DeviceRoad, DeliveredDictionaryLoginProbeChannelSectionsAndForward) {
       {kIpcKindDo, "login", "null", IpcRequestTarget(0, -1, 0), "{\"method\":\"do\",\"login\":{}}"},
       {kIpcKindGet, "motion_detection", "motion_det motion_notif_list", IpcRequestTarget(0, 3, 0),
        "{\"method\":\"get\",\"motion_detection\":{\"name\":[\"chn3_motion_det\",\"chn3_motion_notif_list\"]}}"},
-      {kIpcKindGet, "motion_detection", "motion_det", IpcRequestTarget(0, 5, 0),
-       "{\"method\":\"get\",\"motion_detection\":{\"name\":[\"motion_det\"]}}"},  // no chn5 copy
       {kIpcKindGet, "motion_detection", "motion_det", IpcRequestTarget(0, 3, 1),
        "{\"method\":\"forward\",\"destination\":\"ipc\",\"channel\":\"3\",\"content\":{\"method\":\"get\","
        "\"motion_detection\":{\"name\":[\"motion_det\"]}}}"},
@@ -459,6 +457,13 @@ TEST_F(DeviceRoad, DeliveredDictionaryLoginProbeChannelSectionsAndForward) {
     ASSERT_EQ(1u, device.RequestCount());
     EXPECT_EQ(c.body, device.Requests()[0].body);
   }
+  // Channel 5 of a camera has no copy of "motion_det": its plain name is
+  // channel 1's, so the request is refused with nothing sent.
+  device.ClearRequests();
+  EXPECT_EQ(-1, delivered.SendRequest(kIpcKindGet, "motion_det", kIpcTimeoutMs, "motion_detection", &queue, -1,
+                                      IpcRequestTarget(0, 5, 0)));
+  for (int i = 0; i < 20; ++i) executor.RunOnce();
+  EXPECT_EQ(0u, device.RequestCount());
   executor.UnregisterComm(delivered.GetComm());
 }
 

@@ -53,7 +53,7 @@ TEST_F(ImageRequests, SceneParameterRowsAndTheirStandIns) {
        "{\"method\":\"set\",\"image\":{\"common\":{\"inf_type\":\"2\",\"wtl_type\":\"2\"}}}"},
       {"row 18 locked adds the lock source",
        [](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 18, q, kCamera, 0, 1, 1); },
-       "{\"method\":\"set\",\"image\":{\"common\":{\"wb_type\":\"1\",\"lock_source\":\"remote\"}}}"},
+       "{\"method\":\"set\",\"image\":{\"common\":{\"wb_type\":\"locked\",\"lock_source\":\"remote\"}}}"},
       {"recorder form: the recorder's channel section",
        [](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 0, q, kRecorderChannel3, 0, 1, 1); },
        "{\"method\":\"set\",\"image\":{\"chn3_common\":{\"luma\":\"60\"}}}"},
@@ -74,6 +74,20 @@ TEST_F(ImageRequests, SceneParameterRowsAndTheirStandIns) {
        "{\"method\":\"get\",\"image\":{\"name\":[\"switch\",\"common\"]}}"},
   };
   ExpectBodies(cases, sizeof cases / sizeof cases[0]);
+  // White balance goes by its label, the ones between locked and manual too.
+  const struct {
+    int32_t value;
+    const char* label;
+  } balances[] = {{6, "manual"}, {4, "warm"}, {2, "fluorescent"}};
+  for (const auto& b : balances) {
+    SCOPED_TRACE(b.label);
+    EXPECT_EQ(std::string("{\"method\":\"set\",\"image\":{\"common\":{\"wb_type\":\"") + b.label + "\"}}}",
+              BodyOf([&](HVWCOMMHLIPC* o, msgq* q) {
+                HvWImageScene_s balance = scene;
+                balance.wb_type = b.value;
+                return o->SetImageSceneParam(&balance, 18, q, kCamera, 0, 1, 1);
+              }));
+  }
   EXPECT_EQ(0,
             Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetImageSceneParam(&scene, 10, q, kCamera, 0, 1, 1); }));
   EXPECT_EQ(0,
@@ -145,12 +159,13 @@ TEST_F(ImageRequests, CoverRegionsByDeviceKind) {
        "{\"method\":\"do\",\"cover\":{\"chn_add_cover_regions\":{\"region_info\":[{\"region_info_0\":{\"x_coor\":"
        "\"null\","
        "\"y_coor\":\"null\",\"width\":\"null\",\"height\":\"null\",\"channel\":\"3\"}}]}}}"},
-      {"a recorder channel's ROI switch is asked of the recorder's table",
-       [](HVWCOMMHLIPC* o, msgq* q) { return o->GetCoverRoi(q, kRecorderChannel3); },
-       "{\"method\":\"get\",\"cover\":{\"table\":[\"ROI\"]}}"},
   };
   ExpectBodies(cases, sizeof cases / sizeof cases[0]);
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->AddCoverRegions(1, nullptr, q, kCamera); }));
+  // "cover" has no ROI switch in the device dictionary: the recorder's ROI
+  // switch cannot be asked, whatever the target.
+  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetCoverRoi(q, kRecorderChannel3); }));
+  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetCoverRoi(q, kCamera); }));
 }
 
 TEST_F(ImageRequests, ChannelListsMulticastAndScreensaverRefusals) {
@@ -186,8 +201,16 @@ TEST_F(ImageRequests, ChannelListsMulticastAndScreensaverRefusals) {
       -1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetPassengerFlowConfig(flows, channels, 8, q, kCamera); }));
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->DeleteScreensaverPictures(values, 0, q, kCamera); }));
 
-  static HvWMulticast_s multicast{1, "239.1.1.1", 80, 0};  // port below 1025: refused
-  EXPECT_LT(Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetMulticast(0, &multicast, q, kCamera); }), 0);
+  // The set goes out whatever its stores answer; a refused value is not in the
+  // body. A value that fails its check also drops what the request stored
+  // before it (the engine's rule), so a refused port leaves only "random".
+  static HvWMulticast_s bad_switch{2, "239.1.1.1", 5000, 1};
+  EXPECT_EQ(
+      "{\"method\":\"set\",\"multicast\":{\"main\":{\"address\":\"239.1.1.1\",\"port\":\"5000\",\"random\":\"on\"}}}",
+      BodyOf([](HVWCOMMHLIPC* o, msgq* q) { return o->SetMulticast(0, &bad_switch, q, kCamera); }));
+  static HvWMulticast_s multicast{1, "239.1.1.1", 80, 0};
+  EXPECT_EQ("{\"method\":\"set\",\"multicast\":{\"main\":{\"random\":\"off\"}}}",
+            BodyOf([](HVWCOMMHLIPC* o, msgq* q) { return o->SetMulticast(0, &multicast, q, kCamera); }));
   EXPECT_EQ(0, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetMulticast(2, &multicast, q, kCamera); }));
   EXPECT_EQ(0, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->GetMulticast(2, q, kCamera); }));
   static HvWMulticast_s good{1, "239.1.1.1", 5000, 1};

@@ -204,7 +204,7 @@ TEST_F(NetworkRequests, RefusedValuesSendNothing) {
   const struct {
     const char* name;
     Call call;
-    int expected;  // 0: any negative code
+    int expected;  // 0: any negative code; devtest::kNothingToChange: exactly 0
   } cases[] = {
       {"SetWanStatic pri_dns 0", [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetWanStatic(&no_dns, q, kNetTarget); },
        -15},
@@ -226,13 +226,16 @@ TEST_F(NetworkRequests, RefusedValuesSendNothing) {
       {"GetServicePort selector 2",
        [](HVWCOMMHLIPC* o, msgq* q) { return o->GetServicePort(2, 0, q, kNetTarget, nullptr, 0, nullptr); }, -1},
       {"SetUpnpExternalPort service 2",
-       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetUpnpExternalPort(80, 2, q, kNetTarget); }, -1},
+       [](HVWCOMMHLIPC* o, msgq* q) { return o->SetUpnpExternalPort(80, 2, q, kNetTarget); }, devtest::kNothingToChange},
       {"SetFirewallStatus enabled 2",
        [](HVWCOMMHLIPC* o, msgq* q) { return o->SetFirewallStatus(2, 0, q, kNetTarget); }, 0},
       {"AddFirewallEntry with an over-long address",
        [&](HVWCOMMHLIPC* o, msgq* q) { return o->AddFirewallEntry(0, 0, &long_ip, q, kNetTarget); }, 0},
       {"AddFirewallEntry list 2",
-       [&](HVWCOMMHLIPC* o, msgq* q) { return o->AddFirewallEntry(2, 0, &bad_row, q, kNetTarget); }, -1},
+       [&](HVWCOMMHLIPC* o, msgq* q) { return o->AddFirewallEntry(2, 0, &bad_row, q, kNetTarget); }, devtest::kNothingToChange},
+      {"DeleteFirewallEntries list 2",
+       [&](HVWCOMMHLIPC* o, msgq* q) { return o->DeleteFirewallEntries(seventeen, 2, 2, q, kNetTarget); },
+       devtest::kNothingToChange},
       {"SetFirewallEntry with an over-long address",
        [&](HVWCOMMHLIPC* o, msgq* q) { return o->SetFirewallEntry(&long_ip, q, kNetTarget); }, 0},
       {"SetFirewallEntry of row 17",
@@ -247,7 +250,9 @@ TEST_F(NetworkRequests, RefusedValuesSendNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int rc = Refused(c.call);
-    if (c.expected != 0) {
+    if (c.expected == devtest::kNothingToChange) {
+      EXPECT_EQ(0, rc);
+    } else if (c.expected != 0) {
       EXPECT_EQ(c.expected, rc);
     } else {
       EXPECT_LT(rc, 0);

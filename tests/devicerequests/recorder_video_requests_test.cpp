@@ -85,13 +85,16 @@ TEST_F(RecorderVideoRequests, ChannelManagementBodies) {
   }
 }
 
-TEST_F(RecorderVideoRequests, ChannelRenameIsTheRecordersOwn) {
-  // The rename of channel 4 goes to the recorder's "chm", not to the camera.
+TEST_F(RecorderVideoRequests, ChannelRenameGoesWhereTheTargetSays) {
+  // The target goes to the dispatcher as given: a recorder target with a
+  // channel is forwarded to that channel, carrying the channel's section.
   device.Channel(4)->ClearRequests();
-  EXPECT_EQ(R"({"method":"set","chm":{"chn_info_4":{"name":"Gate"}}})", BodyOf([](HVWCOMMHLIPC* o, msgq* q) {
+  EXPECT_EQ(R"({"method":"forward","destination":"ipc","channel":"4","content":{"method":"set","chm":{"chn_info_4":{"name":"Gate"}}}})",
+            BodyOf([](HVWCOMMHLIPC* o, msgq* q) {
               return o->SetChmChannelName("Gate", q, IpcRequestTarget(0, 4, 1));
             }));
-  EXPECT_EQ(0u, device.Channel(4)->RequestCount());
+  ASSERT_EQ(1u, device.Channel(4)->RequestCount());
+  EXPECT_EQ(R"({"method":"set","chm":{"chn_info_4":{"name":"Gate"}}})", device.Channel(4)->Requests()[0].body);
   // The dictionary knows channels 1 to 4 only.
   device.ClearRequests();
   EXPECT_EQ(-1, ipc->SetChmChannelName("Yard", &queue, IpcRequestTarget(0, 5, 1)));

@@ -141,17 +141,19 @@ TEST_F(StorageRequests, SearchOfOneDayTimesOutAfterTenSeconds) {
 
 TEST_F(StorageRequests, RecordPlanChannelsOutsideTheDictionaryOrTheTemplateAreRefused) {
   static HvWRecordPlan_s plans[40] = {};
-  testsupport::LogCapture log(HVLOG_MODULE_ENGINE, HVLOG_ERROR);
-  // The device itself (-1) names chn1_channel, as the read does.
+  // Channel c is section chn<c+1>_channel: channel -1 names chn0_channel and
+  // channel 4 chn5_channel, neither of which the dictionary has.
+  for (int32_t channel : {-1, 4}) {
+    SCOPED_TRACE(channel);
+    testsupport::LogCapture refused(HVLOG_MODULE_ENGINE, HVLOG_ERROR);
+    const int32_t channels[] = {channel};
+    EXPECT_EQ(-1, Refused([&](HVWCOMMHLIPC* o, msgq* q) { return o->SetRecordPlan(plans, channels, 1, q, kCamera); }));
+    EXPECT_NE(std::string::npos, refused.Text().find("plan set value error\n"));
+  }
   EXPECT_NE(std::string::npos, BodyOf([](HVWCOMMHLIPC* o, msgq* q) {
-                                 static const int32_t channels[] = {-1};
+                                 static const int32_t channels[] = {3};
                                  return o->SetRecordPlan(plans, channels, 1, q, kCamera);
-                               }).find("\"chn1_channel\""));
-  EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) {
-    static const int32_t channels[] = {4};
-    return o->SetRecordPlan(plans, channels, 1, q, kCamera);
-  }));
-  EXPECT_NE(std::string::npos, log.Text().find("plan set value error"));
+                               }).find("\"chn4_channel\""));
   // More channels than one module's template holds (511 characters).
   static int32_t forty[40] = {};
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetRecordPlan(plans, forty, 40, q, kCamera); }));

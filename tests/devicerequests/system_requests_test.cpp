@@ -129,8 +129,8 @@ TEST_F(SystemRequests, SetsAndDosCarryExactlyTheirValues) {
   } cases[] = {
       {"SetDstConfig sends no synced", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDstConfig(&dst, q, kDevice); },
        "{\"method\":\"set\",\"system\":{\"dst_manual\":{\"enabled\":\"on\",\"dst_savings\":\"60\","
-       "\"start_month\":\"3\",\"start_week\":\"5\",\"start_day\":\"0\",\"start_hour\":\"2\",\"end_month\":\"10\","
-       "\"end_week\":\"5\",\"end_day\":\"0\",\"end_hour\":\"3\"}}}"},
+       "\"start_month\":\"3\",\"start_week\":\"5\",\"start_day\":\"sunday\",\"start_hour\":\"2\",\"end_month\":\"10\","
+       "\"end_week\":\"5\",\"end_day\":\"sunday\",\"end_hour\":\"3\"}}}"},
       {"SetDeviceClock", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDeviceClock(1700000000, q, kDevice); },
        "{\"method\":\"do\",\"system\":{\"set_date\":{\"seconds_from_1970\":\"1700000000\"}}}"},
       {"SetTimeZone", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetTimeZone("Europe/Berlin", "UTC+01:00", q, kDevice); },
@@ -193,12 +193,12 @@ TEST_F(SystemRequests, RefusedRequestsSendNothing) {
   const struct {
     const char* name;
     Call call;
-    int expected;  // 0: any negative code
+    int expected;  // 0: any negative code; devtest::kNothingToChange: exactly 0
   } cases[] = {
       {"DownloadLogs with type 5", [](HVWCOMMHLIPC* o, msgq* q) { return o->DownloadLogs(1, 2, 5, q, kDevice); }, 0},
       {"DownloadLogs with type -1", [](HVWCOMMHLIPC* o, msgq* q) { return o->DownloadLogs(1, 2, -1, q, kDevice); }, 0},
       {"SetDeviceName selector 2", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDeviceName(2, "Lobby", q, kDevice); },
-       -1},
+       devtest::kNothingToChange},
       {"SetDeviceName null name", [](HVWCOMMHLIPC* o, msgq* q) { return o->SetDeviceName(0, nullptr, q, kDevice); },
        -1},
       {"SetDeviceName of 32 characters",
@@ -242,7 +242,9 @@ TEST_F(SystemRequests, RefusedRequestsSendNothing) {
     SCOPED_TRACE(c.name);
     device.ClearRequests();
     const int rc = c.call(ipc, &queue);
-    if (c.expected != 0) {
+    if (c.expected == devtest::kNothingToChange) {
+      EXPECT_EQ(0, rc);
+    } else if (c.expected != 0) {
       EXPECT_EQ(c.expected, rc);
     } else {
       EXPECT_LT(rc, 0);

@@ -69,7 +69,6 @@ TEST_F(TemplateTest, ExpandRenamesOnlySectionsTheModuleHasPerChannel) {
   } cases[] = {
       {"detection", "detection", 2, 0, "chn2_detection "},
       {"detection", "detection", 4, 0, "chn4_detection "},
-      {"detection", "detection", 5, 0, "detection "},  // no chn5 copy
       {"detection", "detection", 1, 0, "detection "},
       {"detection", "detection", 2, 1, "detection "},         // a recorder's own section
       {"tamper_detection", "detection", 2, 0, "detection "},  // a module without copies
@@ -84,6 +83,57 @@ TEST_F(TemplateTest, ExpandRenamesOnlySectionsTheModuleHasPerChannel) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.want, Expand(c.module, c.tmpl, c.channel, c.type)) << c.module << ": " << c.tmpl;
+}
+
+// A section the module keeps per channel but not for this channel: its plain
+// name is channel 1's, so the expansion fails rather than change channel 1.
+TEST_F(TemplateTest, ExpandRefusesAChannelWithoutItsCopy) {
+  const struct {
+    const char* module;
+    const char* tmpl;
+    int32_t channel;
+  } cases[] = {
+      {"detection", "detection", 5},
+      {"detection", "detection", 12},
+      {"motion_detection", "motion_det ( enabled )", 5},
+      {"motion_detection", "region motion_det", 5},
+      {"tamper_detection", "detection [detection detection", 5},  // the second module's part
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(-1, ipc.ExpandTemplate(&out, c.module, c.tmpl, IpcRequestTarget(0, c.channel, 0))) << c.tmpl;
+  }
+}
+
+// The section names requests and readers use for a channel.
+TEST_F(TemplateTest, ChannelSectionOfNeedsTheChannelsCopyWhereTheModuleKeepsCopies) {
+  const struct {
+    const char* module;
+    const char* section;
+    int32_t channel;
+    int32_t type;
+    const char* want;  // null: refused
+  } cases[] = {
+      {"motion_detection", "motion_det", 3, 0, "chn3_motion_det"},
+      {"motion_detection", "motion_det", 5, 0, nullptr},
+      {"motion_detection", "chn2_motion_det", 5, 0, nullptr},
+      {"motion_detection", "motion_det", 1, 0, "motion_det"},
+      {"motion_detection", "motion_det", -1, 0, "motion_det"},
+      {"motion_detection", "motion_det", 5, 1, "motion_det"},  // a recorder's channel is forwarded
+      {"motion_detection", "region", 5, 0, "region"},          // a section the module keeps once
+      {"preset", "goto_preset", 5, 0, "goto_preset"},          // the channel travels as a value
+      {"tamper_detection", "detection", 3, 0, "detection"},    // a module without copies
+  };
+  for (const auto& c : cases) {
+    char out[64] = "";
+    const int rc = ipc.ChannelSectionOf(out, sizeof out, c.module, c.section, c.channel, c.type);
+    if (c.want == nullptr) {
+      EXPECT_EQ(-1, rc) << c.section << " ch " << c.channel;
+    } else {
+      ASSERT_EQ(0, rc) << c.section << " ch " << c.channel;
+      EXPECT_STREQ(c.want, out);
+    }
+  }
 }
 
 TEST_F(TemplateTest, ExpandAppendsNothingForAnEmptyModuleOrTemplate) {

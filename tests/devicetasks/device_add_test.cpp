@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -286,6 +287,46 @@ TEST_F(device_list_LaidOutProgram, AddPublishRemoveOnTheDeliveredDeployment) {
   EXPECT_EQ(Text(192), TextOf(m));
   EXPECT_FALSE(AddRig::Listed(&ctx, kMacId, kLocal));
   EXPECT_EQ("<none>", StoredPasswordAfterRestart(kMacId, kLocal));
+}
+
+// A single camera added by its address has no channel records: its presets
+// live on the device record, where an added preset and a read list land.
+TEST_F(device_list_LaidOutProgram, PresetsOfASingleCameraAddedByAddress) {
+  ASSERT_EQ(0, device.LoadState(kBasicInfo));
+  int32_t task = 0;
+  ASSERT_EQ(0, ctx.AddNewDevice(&task, kLocal, "127.0.0.1", device.port(), "admin", "admin123", 0, 0, 0));
+  ASSERT_EQ(0, Result(task).code);
+  const IpcDeviceKey key{kMacId, kLocal, -1};
+  WithDevice(kMacId, kLocal, [](IPCDevice* d) {
+    EXPECT_EQ(0, d->GetChannelList()->count());
+    EXPECT_EQ(1, d->IsSingleCamera());
+  });
+
+  const std::string prepared = data.Sub("prepared.jpg");
+  std::ofstream(prepared) << "jpeg";
+  device.ScriptReply("preset", R"({"error_code":0,"preset":{"id":5,"name":"gate"}})");
+  ASSERT_EQ(0, ctx.DevAddPreset(&task, &key, -1, "gate", prepared.c_str(), 0, nullptr, 0, 0));
+  ASSERT_EQ(0, Result(task).code);
+  WithDevice(kMacId, kLocal, [](IPCDevice* d) {
+    HvArrayList<IPCPRESET_s>* list = d->GetPresetList(-1);
+    ASSERT_NE(nullptr, list);
+    ASSERT_EQ(1, list->count());
+    EXPECT_EQ(5, list->get(0)->PresetID);
+    EXPECT_STREQ("gate", list->get(0)->PresetName);
+  });
+
+  device.ScriptReply("preset",
+                     R"({"error_code":0,"preset":{"preset":{"id":["5","2"],"name":["gate","door"],"read_only":["0","0"],)"
+                     R"("position_pan":["0.1","0.2"],"position_tilt":["0.1","0.2"],"position_zoom":["1","1"]}}})");
+  ASSERT_EQ(0, ctx.DevGetPreset(&task, &key, -1, 0));
+  ASSERT_EQ(0, Result(task).code);
+  WithDevice(kMacId, kLocal, [](IPCDevice* d) {
+    HvArrayList<IPCPRESET_s>* list = d->GetPresetList(0);
+    ASSERT_NE(nullptr, list);
+    ASSERT_EQ(2, list->count());
+    EXPECT_EQ(5, list->get(0)->PresetID);
+    EXPECT_STREQ("door", list->get(1)->PresetName);
+  });
 }
 
 }  // namespace

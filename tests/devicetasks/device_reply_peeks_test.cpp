@@ -223,13 +223,6 @@ TEST_F(device_peeks_replies, EachPeekStoresItsReplyIntoTheModel) {
          EXPECT_EQ(1, d->GetROIRegionInfo2()->enabled);
          EXPECT_EQ(0, d->GetROIRegionInfo2()->region_count);
        }},
-      {"ROI switch of the cover module", "cover", R"({"ROI":[{"ROI_1":{"enabled":"on"}}]})",
-       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetCoverRoi(q, t); },
-       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekRoiEnabled(e, d, id, -1); },
-       [](IPCDevice* d) {
-         EXPECT_EQ(1, d->GetROIRegionInfo()->enabled);
-         EXPECT_EQ(40, d->GetROIRegionInfo()->region.height);
-       }},
       {"pan-tilt capability of channel id 1 reads the section of channel number 2", "ptz",
        R"({"chn2_capability":{"position_pan_range":["-1","1"],"position_tilt_range":["-0.5","0.5"],)"
        R"("speed_pan_max":"1","speed_tilt_max":"1","home_position_mode":"configurable"}})",
@@ -265,6 +258,13 @@ TEST_F(device_peeks_replies, EachPeekStoresItsReplyIntoTheModel) {
     EXPECT_EQ(0, error);
     WithDevice(1, kLocal, c.check);
   }
+  // "cover" has no ROI switch in the device dictionary: its get is refused
+  // with nothing sent.
+  device.ClearRequests();
+  WithDevice(1, kLocal, [&](IPCDevice* d) {
+    EXPECT_EQ(-1, d->GetComm()->GetCoverRoi(ctx.GetCommOutQueue(1), IpcRequestTarget(0, -1, -1)));
+  });
+  EXPECT_EQ(0u, device.RequestCount());
   // A reply that lacks the values: the mapped convention, the model untouched.
   const int32_t id = Scripted("display", R"({"other":{}})",
                               [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetDisplayScreen(q, t); });
@@ -293,7 +293,8 @@ TEST_F(device_peeks_replies, AFailedSwitchReadKeepsTheStoredSwitch) {
   const Case cases[] = {
       {"cover switch", [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetCoverInfo(q, t); },
        [&](int32_t* e, int32_t id) { return ctx.PeekCoverEnabled(e, record_, id, -1); }},
-      {"ROI switch", [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetCoverRoi(q, t); },
+      // No reply can hold the ROI switch ("cover" has none): a cover reply stands in.
+      {"ROI switch", [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetCoverInfo(q, t); },
        [&](int32_t* e, int32_t id) { return ctx.PeekRoiEnabled(e, record_, id, -1); }},
   };
   for (const Case& c : cases) {

@@ -188,30 +188,21 @@ TEST_F(image_masks_Tasks, ImageOptionSendsOneSettingOrTheRegionAndStoresTheScene
   EXPECT_EQ(HV_RESULT_FAILED, ctx.DeviceSetImageOption(&id, &key, nullptr, 0, 3, 0));
 }
 
-TEST_F(image_masks_Tasks, ARecorderReadsItsChannelsRoiSwitchAfterTheRegions) {
+TEST_F(image_masks_Tasks, ARecorderChannelsRoiSwitchIsNotOfferedTheRegionsAreRead) {
   standin::DeviceStandin* camera = AddRecorderChannel();
-  // The channel's camera says its main ROI is off; the recorder's own switch for the channel is on.
   camera->SetValue("ROI", "roi_enable", "main_enabled", "off");
   camera->SetValue("ROI", "roi_enable", "minor_enabled", "on");
   camera->AddRow("ROI", "main_roi", {{"x_coor", "10"}, {"y_coor", "20"}, {"width", "30"}, {"height", "40"},
                                      {"level", "3"}});
-  OnlyChannelRowOn("ROI");
   std::vector<std::string> bodies;
+  // The recorder's own ROI switch for the channel would be read from "cover",
+  // which the device dictionary gives no ROI section: that step is refused
+  // with nothing sent, and the task fails after the channel's regions.
   const HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.DeviceGetROIRegionInfo(id, &recorder_key); }, &bodies);
-  EXPECT_EQ(0, m.code);
-  EXPECT_EQ(Text(537), TextOf(m));
-  ASSERT_EQ(2u, bodies.size());
+  EXPECT_EQ(HV_RESULT_FAILED, m.code);
+  ASSERT_EQ(1u, bodies.size());
   EXPECT_NE(std::string::npos, bodies[0].find("roi_enable")) << bodies[0];
-  EXPECT_NE(std::string::npos, bodies[1].find("\"ROI\"")) << bodies[1];
-  EXPECT_EQ(std::string::npos, bodies[1].find("forward")) << bodies[1];
-  WithRecorderChannel([](IPCDevice* d, IPCChannel* c) {
-    EXPECT_EQ(1, c->GetROIRegionInfo()->enabled);
-    EXPECT_EQ(40, c->GetROIRegionInfo()->region.height);
-    EXPECT_EQ(3, c->GetROIRegionInfo()->level);
-    EXPECT_EQ(1, c->GetROIRegionInfo2()->enabled);
-    EXPECT_EQ(0, c->GetROIRegionInfo2()->region_count);
-    EXPECT_EQ(0, d->GetROIRegionInfo()->region_count);  // the recorder's own record is untouched
-  });
+  EXPECT_NE(std::string::npos, bodies[0].find("forward")) << bodies[0];
   // A camera reads its regions alone.
   device.SetValue("ROI", "roi_enable", "main_enabled", "on");
   device.SetValue("ROI", "roi_enable", "minor_enabled", "off");

@@ -59,7 +59,10 @@ TEST_F(login_road_Login, CaseTable) {
       {"scrambled, type 1 only", [](standin::DeviceStandin* d) { d->SetEncryptTypes({1}); }, "admin123", 0, 1, 0, 1},
       {"type 2 when offered", [](standin::DeviceStandin*) {}, "admin123", 0, 1, 0, 1},
       {"no password on a factory device", [](standin::DeviceStandin* d) { d->SetFactoryState(true); }, "", 0, 0, 0, 1},
-      {"no password on a device that has one", [](standin::DeviceStandin*) {}, "", HV_RESULT_FAILED, 0, 538, 1},
+      // The no-password login goes out whatever the password status: the
+      // device's own refusal is what is reported.
+      {"no password on a device that has one", [](standin::DeviceStandin*) {}, "", HV_RESULT_SERVER_CODE, -40401, -1,
+       1},
       {"user group other than root",
        [](standin::DeviceStandin* d) {
          d->ScriptReply("login", kTypeOneProbe);
@@ -87,12 +90,13 @@ TEST_F(login_road_Login, CaseTable) {
       EXPECT_EQ(Text(c.text), TextOf(m));
     }
     EXPECT_EQ(c.state_after, ListState(id, kLocal));
-    // The no-password text goes out only to a device that said it has none.
+    // An empty password sends the no-password login straight away: no
+    // password-status probe goes first.
     const bool empty = c.password[0] == '\0';
-    EXPECT_EQ(empty && c.code == 0, AnyBodyHas(kNoPasswordText));
+    EXPECT_EQ(empty, AnyBodyHas(kNoPasswordText));
     if (empty) {
-      ASSERT_FALSE(device.Requests().empty());
-      EXPECT_EQ("/factory_default", device.Requests().front().path);
+      ASSERT_EQ(1u, device.Requests().size());
+      EXPECT_NE("/factory_default", device.Requests().front().path);
     }
     // The record takes the password of a successful login, never an empty one.
     const bool stored = c.code == 0 && !empty;
@@ -155,7 +159,7 @@ TEST_F(login_road_Activation, StoresThePasswordOnlyWhenTheDeviceTookIt) {
   EXPECT_EQ(0, Result(login).code);
 }
 
-TEST_F(login_road_Activation, PasswordStatusWrittenOnlyFromAnAnswer) {
+TEST_F(login_road_Activation, PasswordStatusWrittenWhateverTheRequestsResult) {
   AddDevice(31, kLocal, 1);
   // A record whose device does not answer at all.
   standin::DeviceStandin gone;
@@ -170,7 +174,7 @@ TEST_F(login_road_Activation, PasswordStatusWrittenOnlyFromAnAnswer) {
     bool factory;
     bool answered;
     int32_t status;
-  } cases[] = {{31, true, true, 0}, {31, false, true, 1}, {32, false, false, 7}};
+  } cases[] = {{31, true, true, 0}, {31, false, true, 1}, {32, false, false, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     device.SetFactoryState(c.factory);

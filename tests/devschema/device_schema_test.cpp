@@ -32,8 +32,8 @@ TEST(DeviceSchema, LoadsWholeWithoutLoaderComplaints) {
 TEST(DeviceSchema, SizeAsTheDictionaryGivesIt) {
   const DefinitionCounts c = CountDefinitions(TableLines(devicerequests::DeviceSchemaText()));
   EXPECT_EQ(109, c.modules);
-  EXPECT_EQ(515, c.sections);
-  EXPECT_EQ(2635, c.keys);
+  EXPECT_EQ(514, c.sections);
+  EXPECT_EQ(2634, c.keys);
   int groups = 0, topKeys = 0, subkeys = 0;
   for (int i = 0; i < Schema().GetCommCount(); ++i) {
     const CommInfo* comm = Schema().GetComm(i);
@@ -41,9 +41,9 @@ TEST(DeviceSchema, SizeAsTheDictionaryGivesIt) {
     topKeys += comm->KeyCount();
     for (const CommGroup& g : comm->groups) subkeys += g.SubkeyCount();
   }
-  EXPECT_EQ(3315, groups);
+  EXPECT_EQ(3314, groups);
   EXPECT_EQ(93, topKeys);
-  EXPECT_EQ(20954, subkeys);
+  EXPECT_EQ(20953, subkeys);
 }
 
 TEST(DeviceSchema, ModuleListOrderAndLimits) {
@@ -360,8 +360,9 @@ TEST(DeviceSchema, EntriesTheDictionaryLacks) {
   EXPECT_NE(nullptr, Key("wireless", "wlan_wds_5g", "locktoap"));
   EXPECT_NE(nullptr, Key("weather_forecast", "add_weather_forecast_plans", "plans"));
   EXPECT_NE(nullptr, Key("ptz", "park_config", "action_mode"));
-  // The recorder channels' ROI switch sits in the cover module as a table row.
-  EXPECT_NE(nullptr, Key("cover", "ROI", "enabled"));
+  // "cover" keeps no ROI switch: the ROI settings are the "ROI" module's.
+  EXPECT_LT(s.GetGroupIndex("ROI", s.GetCommIndex("cover")), 0);
+  EXPECT_EQ(nullptr, Key("cover", "ROI", "enabled"));
 }
 
 TEST(DeviceSchema, EveryRowFitsAndCarriesItsSource) {
