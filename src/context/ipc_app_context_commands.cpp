@@ -26,7 +26,7 @@ constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 // ("1.2.3" is 10203, "2.10.0" is 21000), so a later version always has the
 // larger code; minor and patch are therefore below 100. A text of one plain
 // number is that number. 0, or -1 for a text of another form or a code
-// below 1.
+// below 1 (the request then carries 0, which the cloud's schema refuses).
 int VersionCodeOfText(const char* text, int32_t* code) {
   static const int64_t kPlaces[] = {10000, 100, 1};
   static const int64_t kPartMax[] = {INT32_MAX / 10000 - 1, 99, 99};
@@ -166,9 +166,11 @@ int IPCAppContext::RequestAppConfig(int32_t* id_out) {
   str_format_bounded(ospf, sizeof ospf, "%s %s", client_.os_name, client_.os_version);
   int32_t code = 0;
   if (VersionCodeOfText(client_.app_version, &code) != 0) {
+    // The task still runs so its caller gets a result: the cloud's schema
+    // refuses code 0 before anything is sent, and the task fails.
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: app version \"%s\" is no version code, no app config asked\n",
                  client_.app_version);
-    return HV_RESULT_FAILED;
+    code = 0;
   }
   return PostGetAppConfig(this, id_out, ospf, code);
 }

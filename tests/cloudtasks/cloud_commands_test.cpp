@@ -623,12 +623,12 @@ TEST_F(CloudServiceFrame, TheShellsVersionTextIsSentAsOneVersionCode) {
     Ctx().SetAppInfo("Debian GNU/Linux", "12", nullptr, "Omnel", c.version, "", "term-1", nullptr, nullptr);
     const size_t before = Calls(dm_calls_, "getConfig").size();
     int32_t id = 0;
-    if (c.code == 0) {
-      EXPECT_EQ(Ctx().RequestAppConfig(&id), HV_RESULT_FAILED) << c.version;
+    ASSERT_EQ(Ctx().RequestAppConfig(&id), 0) << c.version;
+    if (c.code == 0) {  // the task fails without sending
+      EXPECT_EQ(InternalResult(id).code, HV_RESULT_FAILED) << c.version;
       EXPECT_EQ(Calls(dm_calls_, "getConfig").size(), before) << c.version;
       continue;
     }
-    ASSERT_EQ(Ctx().RequestAppConfig(&id), 0) << c.version;
     EXPECT_EQ(InternalResult(id).code, 0) << c.version;
     const auto config = Calls(dm_calls_, "getConfig");
     ASSERT_EQ(config.size(), before + 1) << c.version;

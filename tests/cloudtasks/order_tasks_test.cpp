@@ -144,9 +144,8 @@ TEST_F(cloud_orders, ARefusalReportsTheServersCodeThroughTheOrderTable) {
   const HVMESSAGE m = Result(id);
   EXPECT_EQ(m.code, -10);
   EXPECT_EQ(m.extra, -602);
-  // The order table explains the code (not the general failure text).
-  EXPECT_NE(TextOf(m), Text(538));
-  EXPECT_NE(TextOf(m).find("-602"), std::string::npos) << TextOf(m);
+  // The order schema's own text explains the code (not the general failure text).
+  EXPECT_EQ(TextOf(m), "其他错误：配送地址不存在");
 }
 
 TEST_F(cloud_orders, OverLongTextsAreRefusedWithoutATask) {
