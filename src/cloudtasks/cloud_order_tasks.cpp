@@ -6,6 +6,7 @@
 #include "cloudapi/hvwcommhlcloudorder.h"
 #include "cloudtasks/csclientaa.h"
 #include "util/bounded_copy.h"
+#include "util/hvwlog.h"
 
 namespace {
 
@@ -219,6 +220,38 @@ void IPCAppCloudOrderTask::Report() {
                     delivery ? static_cast<uint32_t>(input_.delivery.id) : 0xFFFFFFFFu, -1, nullptr);
 }
 
+namespace {
+
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
+
+template <class Task>
+IPCAppCloudOrderTask* MakeOrderTask(int32_t* id_out, CloudTaskHost* host, CsOrderInput input) {
+  return new Task(id_out, host, std::move(input));
+}
+
+// In the order of CsOrderOp.
+IPCAppCloudOrderTask* (*const kOrderTaskMakers[])(int32_t*, CloudTaskHost*, CsOrderInput) = {
+    MakeOrderTask<IPCAppCloudCreateOrderTask>,        MakeOrderTask<IPCAppCloudUpgradeServiceTask>,
+    MakeOrderTask<IPCAppCloudPayOrderTask>,           MakeOrderTask<IPCAppCloudInquireOrderByIdTask>,
+    MakeOrderTask<IPCAppCloudInquireOrderTask>,       MakeOrderTask<IPCAppCloudUpdateOrderStateTask>,
+    MakeOrderTask<IPCAppCloudInquireNeedDisplayMallTask>, MakeOrderTask<IPCAppCloudAddDeliveryTask>,
+    MakeOrderTask<IPCAppCloudEditDeliveryTask>,       MakeOrderTask<IPCAppCloudDeleteDeliveryTask>,
+    MakeOrderTask<IPCAppCloudGetDeliveryTask>,        MakeOrderTask<IPCAppCloudAddInvoiceTask>,
+    MakeOrderTask<IPCAppCloudGetInvoicesTask>,        MakeOrderTask<IPCAppCloudGetLatestInvoicesTask>,
+    MakeOrderTask<IPCAppCloudSearchInvoiceInfoTask>,
+};
+static_assert(sizeof kOrderTaskMakers / sizeof kOrderTaskMakers[0] ==
+                  static_cast<size_t>(CsOrderOp::kSearchInvoiceInfo) + 1,
+              "one named task per operation");
+
+}  // namespace
+
+IPCAppCloudOrderTask* NewCloudOrderTask(int32_t* id_out, CloudTaskHost* host, CsOrderOp op, CsOrderInput input) {
+  const auto index = static_cast<size_t>(op);
+  if (index >= sizeof kOrderTaskMakers / sizeof kOrderTaskMakers[0]) return nullptr;
+  return kOrderTaskMakers[index](id_out, host, std::move(input));
+}
+
 int PostCloudOrderTask(CloudTaskHost* host, int32_t* id_out, CsOrderOp op, CsOrderInput input) {
   if (host == nullptr) return HV_RESULT_FAILED;
   size_t max = kIdMax;
@@ -243,7 +276,11 @@ int PostCloudOrderTask(CloudTaskHost* host, int32_t* id_out, CsOrderOp op, CsOrd
     if (id.size() > kIdMax) return HV_RESULT_FAILED;
   }
   if (input.order.itemCount < 0 || input.order.itemCount > ORDER_ITEMS_MAX) return HV_RESULT_FAILED;
-  auto* task = new IPCAppCloudOrderTask(id_out, host, op, std::move(input));
+  IPCAppCloudOrderTask* task = NewCloudOrderTask(id_out, host, op, std::move(input));
+  if (task == nullptr) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppCloudOrderTask:: unknown shop operation %d\n", static_cast<int>(op));
+    return HV_RESULT_FAILED;
+  }
   task->SetResultQueue(host->GetAppOutQueue(0));
   return host->PostTask(task, 0);
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cloudapi/order_records.h"
@@ -66,6 +67,35 @@ class IPCAppCloudOrderTask : public CloudTask<IPCBaseCloudOrderCommandTask> {
   CsOrderOp op_;
   CsOrderInput input_;
 };
+
+// Each shop task by its own name: the frame above with its operation fixed.
+template <CsOrderOp kOp>
+class IPCAppCloudOrderTaskOf : public IPCAppCloudOrderTask {
+ public:
+  IPCAppCloudOrderTaskOf(int32_t* id_out, CloudTaskHost* host, CsOrderInput input)
+      : IPCAppCloudOrderTask(id_out, host, kOp, std::move(input)) {}
+};
+
+// clang-format off
+class IPCAppCloudCreateOrderTask final : public IPCAppCloudOrderTaskOf<CsOrderOp::kCreate> { using IPCAppCloudOrderTaskOf::IPCAppCloudOrderTaskOf; };
+class IPCAppCloudUpgradeServiceTask final : public IPCAppCloudOrderTaskOf<CsOrderOp::kUpgrade> { using IPCAppCloudOrderTaskOf::IPCAppCloudOrderTaskOf; };
+class IPCAppCloudPayOrderTask final : public IPCAppCloudOrderTaskOf<CsOrderOp::kPay> { using IPCAppCloudOrderTaskOf::IPCAppCloudOrderTaskOf; };
+class IPCAppCloudInquireOrderByIdTask final : public IPCAppCloudOrderTaskOf<CsOrderOp::kInquireById> { using IPCAppCloudOrderTaskOf::IPCAppCloudOrderTaskOf; };
+class IPCAppCloudInquireOrderTask final : public IPCAppCloudOrderTaskOf<CsOrderOp::kInquire> { using IPCAppCloudOrderTaskOf::IPCAppCloudOrderTaskOf; };
+class IPCAppCloudUpdateOrderStateTask final : public IPCAppCloudOrderTaskOf<CsOrderOp::kUpdateState> { using IPCAppCloudOrderTaskOf::IPCAppCloudOrderTaskOf; };
+class IPCAppCloudInquireNeedDisplayMallTask final : public IPCAppCloudOrderTaskOf<CsOrderOp::kNeedDisplayMall> { using IPCAppCloudOrderTaskOf::IPCAppCloudOrderTaskOf; };
+class IPCAppCloudAddDeliveryTask final : public IPCAppCloudOrderTaskOf<CsOrderOp::kAddDelivery> { using IPCAppCloudOrderTaskOf::IPCAppCloudOrderTaskOf; };
+class IPCAppCloudEditDeliveryTask final : public IPCAppCloudOrderTaskOf<CsOrderOp::kEditDelivery> { using IPCAppCloudOrderTaskOf::IPCAppCloudOrderTaskOf; };
+class IPCAppCloudDeleteDeliveryTask final : public IPCAppCloudOrderTaskOf<CsOrderOp::kDeleteDelivery> { using IPCAppCloudOrderTaskOf::IPCAppCloudOrderTaskOf; };
+class IPCAppCloudGetDeliveryTask final : public IPCAppCloudOrderTaskOf<CsOrderOp::kGetDelivery> { using IPCAppCloudOrderTaskOf::IPCAppCloudOrderTaskOf; };
+class IPCAppCloudAddInvoiceTask final : public IPCAppCloudOrderTaskOf<CsOrderOp::kAddInvoice> { using IPCAppCloudOrderTaskOf::IPCAppCloudOrderTaskOf; };
+class IPCAppCloudGetInvoicesTask final : public IPCAppCloudOrderTaskOf<CsOrderOp::kGetInvoices> { using IPCAppCloudOrderTaskOf::IPCAppCloudOrderTaskOf; };
+class IPCAppCloudGetLatestInvoicesTask final : public IPCAppCloudOrderTaskOf<CsOrderOp::kGetLatestInvoices> { using IPCAppCloudOrderTaskOf::IPCAppCloudOrderTaskOf; };
+class IPCAppCloudSearchInvoiceInfoTask final : public IPCAppCloudOrderTaskOf<CsOrderOp::kSearchInvoiceInfo> { using IPCAppCloudOrderTaskOf::IPCAppCloudOrderTaskOf; };
+// clang-format on
+
+// The named task of an operation; null for a value outside the operations.
+IPCAppCloudOrderTask* NewCloudOrderTask(int32_t* id_out, CloudTaskHost* host, CsOrderOp op, CsOrderInput input);
 
 // The request helper of the context's order methods: checks the texts (ids 63
 // characters, version 127, keywords 47; -1 and no task otherwise), creates the

@@ -9,6 +9,7 @@
 
 #include "cloudtasks/cloud_task_host.h"
 #include "cloudtasks/share_list_context.h"
+#include "comm/hvwcommunication.h"
 #include "devicemodel/device_groups.h"
 #include "devicemodel/device_list_context.h"
 #include "stores/sql_context.h"
@@ -227,7 +228,9 @@ int IPCShareListContext::ResetShares() {
   IPCSqlContext* store = host_->GetDeviceDatabase();
   if (store != nullptr) {
     HvArrayList<IPCShareInfo> loaded;
-    if (store->LoadSharerInfo(&loaded) != 0)
+    char user[COMM_TEXT_LEN] = {};
+    host_->GetCloudUserName(user, sizeof user);
+    if (store->LoadSharerInfo(&loaded, user) != 0)
       hvwlog_print(kLogModule, HVLOG_ERROR, "IPCShareListContext:: load shares failed\n");
     SemGuard guard(&lock_);
     while (loaded.count() > 0) {

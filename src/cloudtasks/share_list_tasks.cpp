@@ -181,10 +181,15 @@ int32_t IPCAppGetShareListAsSharerTask::SendRequest(int32_t step) {
   }
   if (step == 13) {
     IPCSqlContext* store = host_->GetDeviceDatabase();
+    // The rows are the logged-in account's: its earlier rows, shares since
+    // removed among them, are replaced by the list just read.
+    char user[COMM_TEXT_LEN] = {};
+    host_->GetCloudUserName(user, sizeof user);
     if (store != nullptr) {
       shares->Lock();
-      store->WriteSharerInfo(shares->GetList(kShareListReceived));
+      const int written = store->WriteSharerInfo(shares->GetList(kShareListReceived), user);
       shares->Unlock();
+      if (written != 0) hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorShare:: received shares not stored\n");
     }
     shares->ApplyShareListToDevices(kShareListReceived);
     host_->BroadcastMessage(kBroadcastSharesReceived, 0, 1, 0);

@@ -30,8 +30,8 @@ IPCAppVMSDeviceByDeviceIdTask::IPCAppVMSDeviceByDeviceIdTask(int32_t* id_out, Cl
     : IPCAppVMSDeviceParseTask(id_out, host) {}
 
 int32_t IPCAppVMSDeviceByDeviceIdTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   return Sent(cloud->GetDeviceDetails(vms_id_, target_id_, host_->GetCommOutQueue(1)));
 }
 
@@ -73,8 +73,8 @@ IPCAppVMSDevicePassthroughTask::IPCAppVMSDevicePassthroughTask(int32_t* id_out, 
 }
 
 int32_t IPCAppVMSDevicePassthroughTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   return Sent(cloud->GetIpcPage(vms_id_, target_id_, page_, host_->GetCommOutQueue(1)));
 }
 
@@ -124,8 +124,8 @@ IPCAppVMSDeviceInRegionTask::IPCAppVMSDeviceInRegionTask(int32_t* id_out, CloudT
     : IPCAppVmsTask(id_out, host) {}
 
 int32_t IPCAppVMSDeviceInRegionTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   return Sent(cloud->GetDeviceInRegion(vms_id_, region_id_, project_id_, host_->GetCommOutQueue(1)));
 }
 
@@ -175,8 +175,8 @@ IPCAppVMSDeviceInSiteTask::IPCAppVMSDeviceInSiteTask(int32_t* id_out, CloudTaskH
     : IPCAppVmsTask(id_out, host) {}
 
 int32_t IPCAppVMSDeviceInSiteTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   return Sent(cloud->GetSiteDeviceList(vms_id_, site_id_, device_types_, host_->GetCommOutQueue(1)));
 }
 

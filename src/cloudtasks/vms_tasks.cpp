@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
+// The cloud's own code for a request made without a session.
+constexpr int32_t kCloudNotLoggedIn = -20001;
 
 }  // namespace
 
@@ -17,8 +19,26 @@ IPCAppVmsTask::IPCAppVmsTask(int32_t* id_out, CloudTaskHost* host) : HostedTask(
 
 void IPCAppVmsTask::SetVmsId(const char* vms_id) { str_copy_field(vms_id_, vms_id != nullptr ? vms_id : ""); }
 
-HVWCOMMHLCLOUD* IPCAppVmsTask::Cloud() const {
-  return host_ != nullptr ? dynamic_cast<HVWCOMMHLCLOUD*>(host_->GetComm(kCommVms)) : nullptr;
+HVWCOMMHLCLOUD* IPCAppVmsTask::Cloud(IPCCommKind kind) const {
+  return host_ != nullptr ? dynamic_cast<HVWCOMMHLCLOUD*>(host_->GetComm(kind)) : nullptr;
+}
+
+HVWCOMMHLCLOUD* IPCAppVmsTask::SendingCloud(IPCCommKind kind) {
+  HVWCOMMHLCLOUD* cloud = Cloud(kind);
+  HVWCOMMHLCLOUD* session = Cloud();
+  if (cloud == nullptr || session == nullptr) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorVMS:: no cloud request object, nothing sent\n");
+    result_ = HV_RESULT_FAILED;
+  } else if (session->GetLoginState() != 1) {
+    // Without a session the cloud would only refuse the request.
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorVMS:: the cloud account is not logged in, nothing sent\n");
+    result_ = HV_RESULT_SERVER_CODE;
+    error_code_ = kCloudNotLoggedIn;
+  } else {
+    return cloud;
+  }
+  SetNextStep(-1);
+  return nullptr;
 }
 
 VmsStores* IPCAppVmsTask::Stores() const { return host_ != nullptr ? host_->GetVmsStores() : nullptr; }
@@ -47,8 +67,8 @@ IPCAppVMSGetCurrentUserInfoTask::IPCAppVMSGetCurrentUserInfoTask(int32_t* id_out
     : IPCAppVmsTask(id_out, host) {}
 
 int32_t IPCAppVMSGetCurrentUserInfoTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   return Sent(cloud->GetCurrentUser(vms_id_, host_->GetCommOutQueue(1)));
 }
 
@@ -83,14 +103,14 @@ IPCAppVMSGetEnterpriseInfoListTask::IPCAppVMSGetEnterpriseInfoListTask(int32_t* 
     : IPCAppVmsTask(id_out, host) {}
 
 int32_t IPCAppVMSGetEnterpriseInfoListTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud(kCommCloudSecondary);
+  if (cloud == nullptr) return kCommIdNotSent;
   return Sent(cloud->GetUserVmsList(nullptr, host_->GetCommOutQueue(1)));
 }
 
 void IPCAppVMSGetEnterpriseInfoListTask::OnResponse(int32_t) {
   const StepEnd end(this);
-  HVWCOMMHLCLOUD* cloud = Cloud();
+  HVWCOMMHLCLOUD* cloud = Cloud(kCommCloudSecondary);
   VmsStores* stores = StoresFor(cloud);
   if (stores == nullptr) return;
   HvArrayList<HvWEnterprises_s> read;
@@ -108,14 +128,14 @@ void IPCAppVMSGetEnterpriseInfoListTask::OnResponse(int32_t) {
 IPCAppVMSGetTempkeyTask::IPCAppVMSGetTempkeyTask(int32_t* id_out, CloudTaskHost* host) : IPCAppVmsTask(id_out, host) {}
 
 int32_t IPCAppVMSGetTempkeyTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud(kCommCloudSecondary);
+  if (cloud == nullptr) return kCommIdNotSent;
   return Sent(cloud->GetTempKey(nullptr, host_->GetCommOutQueue(1)));
 }
 
 void IPCAppVMSGetTempkeyTask::OnResponse(int32_t) {
   const StepEnd end(this);
-  HVWCOMMHLCLOUD* cloud = Cloud();
+  HVWCOMMHLCLOUD* cloud = Cloud(kCommCloudSecondary);
   VmsStores* stores = StoresFor(cloud);
   if (stores == nullptr) return;
   std::string key;
@@ -136,8 +156,8 @@ IPCAppVMSGetLatestSoftwareTask::IPCAppVMSGetLatestSoftwareTask(int32_t* id_out, 
     : IPCAppVmsTask(id_out, host), kind_(kind) {}
 
 int32_t IPCAppVMSGetLatestSoftwareTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   return Sent(cloud->GetLatestSoftwareVersion(vms_id_, kind_, host_->GetCommOutQueue(1)));
 }
 
@@ -160,8 +180,8 @@ IPCAppVMSGetHalvernInfoTask::IPCAppVMSGetHalvernInfoTask(int32_t* id_out, CloudT
     : IPCAppVmsTask(id_out, host) {}
 
 int32_t IPCAppVMSGetHalvernInfoTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   return Sent(cloud->GetAccountIdsInfo(host_->GetCommOutQueue(1)));
 }
 

@@ -39,8 +39,14 @@ class IPCAppVmsTask : public CloudTask<IPCSimpleBaseExecutorTask> {
   const char* GetVmsId() const { return vms_id_; }
 
  protected:
-  // The VMS request object; null while it is absent (every send then fails).
-  HVWCOMMHLCLOUD* Cloud() const;
+  // The default cloud request object, which carries the VMS paths of the
+  // logged-in account (kind: the second cloud object for the VMS list and the
+  // temporary key); null while it is absent.
+  HVWCOMMHLCLOUD* Cloud(IPCCommKind kind = kCommCloud) const;
+  // The object a send step sends through, or null after ending the task:
+  // with -1 when the object is absent, with the cloud's not-logged-in code
+  // (its text says to log in) while the default object holds no session.
+  HVWCOMMHLCLOUD* SendingCloud(IPCCommKind kind = kCommCloud);
   VmsStores* Stores() const;
   // The comm id, or the failure the base reports for a refused value.
   static int32_t Sent(int32_t comm_id);

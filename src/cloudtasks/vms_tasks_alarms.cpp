@@ -20,8 +20,8 @@ IPCAppVMSGetUnreadAlarmNumTask::IPCAppVMSGetUnreadAlarmNumTask(int32_t* id_out, 
     : IPCAppVmsTask(id_out, host) {}
 
 int32_t IPCAppVMSGetUnreadAlarmNumTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   return Sent(cloud->GetUnreadAlarmNum(vms_id_, host_->GetCommOutQueue(1)));
 }
 
@@ -48,8 +48,8 @@ IPCAppVMSGetAlarmTypeListTask::IPCAppVMSGetAlarmTypeListTask(int32_t* id_out, Cl
     : IPCAppVmsTask(id_out, host) {}
 
 int32_t IPCAppVMSGetAlarmTypeListTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   return Sent(cloud->GetAlarmTypes(vms_id_, host_->GetCommOutQueue(1)));
 }
 
@@ -77,8 +77,8 @@ IPCAppVMSGetRealtimeAlarmListTask::IPCAppVMSGetRealtimeAlarmListTask(int32_t* id
     : IPCAppVmsTask(id_out, host) {}
 
 int32_t IPCAppVMSGetRealtimeAlarmListTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   return Sent(cloud->GetRealtimeAlarmList(vms_id_, start_time_, end_time_, host_->GetCommOutQueue(1)));
 }
 
@@ -107,8 +107,8 @@ IPCAppVMSAlarmBatchTask::IPCAppVMSAlarmBatchTask(int32_t* id_out, CloudTaskHost*
     : IPCAppVmsTask(id_out, host), mark_read_(mark_read) {}
 
 int32_t IPCAppVMSAlarmBatchTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   msgq* queue = host_->GetCommOutQueue(1);
   return Sent(mark_read_ ? cloud->MarkAlarmRead(vms_id_, ids_, queue) : cloud->BatchDeleteAlarm(vms_id_, ids_, queue));
 }

@@ -84,8 +84,8 @@ IPCAppVmsStartLaunchTask::IPCAppVmsStartLaunchTask(int32_t* id_out, CloudTaskHos
 void IPCAppVmsStartLaunchTask::OnStart() { SetNextStep(kStepLaunch); }
 
 int32_t IPCAppVmsStartLaunchTask::SendRequest(int32_t step) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   switch (step) {
     case kStepLaunch:
       return Sent(cloud->StartLaunch(vms_id_, host_->GetCommOutQueue(1)));

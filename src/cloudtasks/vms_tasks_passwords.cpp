@@ -39,9 +39,10 @@ int IPCAppVMSResetDevicePasswordTask::SetInputs(int64_t device_id, const char* p
 }
 
 int32_t IPCAppVMSResetDevicePasswordTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   IPCDeviceListContext* list = host_->GetDeviceListContext();
-  if (cloud == nullptr || list == nullptr) return HV_RESULT_FAILED;
+  if (list == nullptr) return HV_RESULT_FAILED;
   char vms_id[kVmsTaskIdLen] = {};
   int64_t site_id = 0;
   bool found = false;
@@ -113,8 +114,8 @@ int IPCAppVMSUpdateDevicePasswordTask::SetInputs(int64_t device_id, int64_t site
 }
 
 int32_t IPCAppVMSUpdateDevicePasswordTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   const int32_t id = cloud->UpdateDevicePassword(vms_id_, site_id_, target_id_, password_, host_->GetCommOutQueue(1));
   if (id < 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR,

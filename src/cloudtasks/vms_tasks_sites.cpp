@@ -77,8 +77,8 @@ IPCAppVMSRootProjectsTask::IPCAppVMSRootProjectsTask(int32_t* id_out, CloudTaskH
     : IPCAppVmsTask(id_out, host) {}
 
 int32_t IPCAppVMSRootProjectsTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   return Sent(cloud->GetRootSites(vms_id_, host_->GetCommOutQueue(1)));
 }
 
@@ -99,8 +99,8 @@ IPCAppVMSChildrenProjectsTask::IPCAppVMSChildrenProjectsTask(int32_t* id_out, Cl
     : IPCAppVmsTask(id_out, host) {}
 
 int32_t IPCAppVMSChildrenProjectsTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   return Sent(cloud->GetChildrenSites(vms_id_, parent_id_, host_->GetCommOutQueue(1)));
 }
 
@@ -123,8 +123,8 @@ IPCAppVMSProjectForestTask::IPCAppVMSProjectForestTask(int32_t* id_out, CloudTas
 void IPCAppVMSProjectForestTask::SetRole(const char* role) { str_copy_field(role_, role != nullptr ? role : ""); }
 
 int32_t IPCAppVMSProjectForestTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   return Sent(cloud->GetSiteForest(vms_id_, role_, host_->GetCommOutQueue(1)));
 }
 
@@ -155,8 +155,8 @@ IPCAppVMSSiteForestTask::IPCAppVMSSiteForestTask(int32_t* id_out, CloudTaskHost*
 void IPCAppVMSSiteForestTask::SetSearchText(const char* text) { str_copy_field(search_, text != nullptr ? text : ""); }
 
 int32_t IPCAppVMSSiteForestTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   return Sent(cloud->GetSiteDeviceTree(vms_id_, search_, host_->GetCommOutQueue(1)));
 }
 
@@ -179,8 +179,8 @@ IPCAppVMSRegionsTask::IPCAppVMSRegionsTask(int32_t* id_out, CloudTaskHost* host,
     : IPCAppVmsTask(id_out, host), children_(children) {}
 
 int32_t IPCAppVMSRegionsTask::SendRequest(int32_t) {
-  HVWCOMMHLCLOUD* cloud = Cloud();
-  if (cloud == nullptr) return HV_RESULT_FAILED;
+  HVWCOMMHLCLOUD* cloud = SendingCloud();
+  if (cloud == nullptr) return kCommIdNotSent;
   msgq* queue = host_->GetCommOutQueue(1);
   return Sent(children_ ? cloud->GetChildrenRegions(vms_id_, project_id_, region_id_, queue)
                         : cloud->GetRootRegions(vms_id_, project_id_, queue));

@@ -87,6 +87,13 @@ IPCAppContext::IPCAppContext() {
   sem_create_mutex(&dev_schema_lock_);
   sem_create_mutex(&sharing_lock_);
   error_texts_.deviceSchema = IPCErrorTextFromSchema([this] { return GetDevCommConfig(); });
+  // The request objects come and go with SetupComm and CleanupComm, and a
+  // language switch reloads the schemas they read: each source looks its
+  // object up at the moment of the lookup, so it never holds a stale one.
+  error_texts_.cloud = IPCErrorTextFromComm([this] { return comms_[kCommCloud]; });
+  error_texts_.findPasswordSchema = IPCErrorTextFromComm([this] { return comms_[kCommFindPwd]; });
+  error_texts_.messageAlarm = IPCErrorTextFromComm([this] { return comms_[kCommMsgAlarm]; });
+  error_texts_.order = IPCErrorTextFromComm([this] { return comms_[kCommOrder]; });
   if (SetupQueueContext() == 0) {
     stash_.Init(kStashRecords, kStashTextMax);
     executor_.SetContext(this);

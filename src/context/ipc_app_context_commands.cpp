@@ -1,6 +1,9 @@
 // The context's request methods of the cloud command tasks (device groups,
 // device status and codes, WeChat binding). They run on the caller's thread;
 // the tasks' request helpers refuse texts that do not fit before any task is made.
+#include <climits>
+#include <cstring>
+
 #include "cloudtasks/account_change_tasks.h"
 #include "cloudtasks/app_config_task.h"
 #include "cloudtasks/account_command_tasks.h"
@@ -17,6 +20,41 @@
 namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
+
+// The one integer the cloud takes for the program's version: the shell's
+// "major.minor.patch" text packed as major * 10000 + minor * 100 + patch
+// ("1.2.3" is 10203, "2.10.0" is 21000), so a later version always has the
+// larger code; minor and patch are therefore below 100. A text of one plain
+// number is that number. 0, or -1 for a text of another form or a code
+// below 1 (the request then carries 0, which the cloud's schema refuses).
+int VersionCodeOfText(const char* text, int32_t* code) {
+  static const int64_t kPlaces[] = {10000, 100, 1};
+  static const int64_t kPartMax[] = {INT32_MAX / 10000 - 1, 99, 99};
+  if (text == nullptr || code == nullptr) return -1;
+  const char* dot = std::strchr(text, '.');
+  if (dot == nullptr) {
+    int32_t plain = 0;
+    if (num_parse_i32_text(text, 1, INT32_MAX, &plain) != NUM_PARSE_OK) return -1;
+    *code = plain;
+    return 0;
+  }
+  int64_t total = 0;
+  const char* part = text;
+  for (int i = 0; i < 3; ++i) {
+    const char* end = i < 2 ? std::strchr(part, '.') : part + std::strlen(part);
+    if (end == nullptr) return -1;
+    uint64_t value = 0;
+    if (num_parse_u64(part, static_cast<size_t>(end - part), static_cast<uint64_t>(kPartMax[i]), &value) !=
+        NUM_PARSE_OK) {
+      return -1;
+    }
+    total += static_cast<int64_t>(value) * kPlaces[i];
+    part = end + 1;
+  }
+  if (total < 1) return -1;
+  *code = static_cast<int32_t>(total);
+  return 0;
+}
 
 }  // namespace
 
@@ -126,9 +164,15 @@ int IPCAppContext::UploadFeedback(int32_t* id_out, const char* app_name, const c
 int IPCAppContext::RequestAppConfig(int32_t* id_out) {
   char ospf[kAppConfigOspfLen] = {};
   str_format_bounded(ospf, sizeof ospf, "%s %s", client_.os_name, client_.os_version);
-  int64_t code = 0;
-  if (num_parse_i64_text(client_.app_version, INT32_MIN, INT32_MAX, &code) != NUM_PARSE_OK) code = 0;
-  return PostGetAppConfig(this, id_out, ospf, static_cast<int32_t>(code));
+  int32_t code = 0;
+  if (VersionCodeOfText(client_.app_version, &code) != 0) {
+    // The task still runs so its caller gets a result: the cloud's schema
+    // refuses code 0 before anything is sent, and the task fails.
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: app version \"%s\" is no version code, no app config asked\n",
+                 client_.app_version);
+    code = 0;
+  }
+  return PostGetAppConfig(this, id_out, ospf, code);
 }
 
 int IPCAppContext::RequestModifyCloudPassword(int32_t* id_out, const char* account, const char* old_password,

@@ -131,9 +131,13 @@ class IPCSqlContext : public IPCDeviceStore {
   int CountFriends(int32_t* count, const char* owner);
   // Fills at most capacity entries; *count is the number filled.
   int LoadFriends(IPCFriendInfo* entries, int32_t capacity, int32_t* count, const char* owner);
-  int WriteSharerInfo(HvArrayList<IPCShareInfo>* shares);
-  // Appends the stored shares to the received list of the share-list context.
-  int LoadSharerInfo(HvArrayList<IPCShareInfo>* received);
+  // The shares made to the account user: its rows are replaced by the list, so
+  // a share the owner removed is gone from the store too. -1 for a missing or
+  // empty user (rows of no account would come back for every account).
+  int WriteSharerInfo(HvArrayList<IPCShareInfo>* shares, const char* user);
+  // Appends the stored shares of the account user to the received list of the
+  // share-list context; -1 for a missing or empty user.
+  int LoadSharerInfo(HvArrayList<IPCShareInfo>* received, const char* user);
   // 1 without action for a missing or empty name, else 0 or -1.
   int DeleteSharerInfo(const char* user);
   int SetMessageImagePath(int32_t message_id, const char* path);

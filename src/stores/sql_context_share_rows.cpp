@@ -4,13 +4,11 @@
 #include <string>
 
 #include "stores/sql_context.h"
+#include "stores/stores_log.h"
 #include "util/bounded_copy.h"
 #include "util/str_util.h"
 
 namespace {
-
-// Every operation runs as the empty user.
-constexpr char kUser[] = "";
 
 // "%02d%02d%02d%02d%03d": start hour, start minute, end hour, end minute, weekdays.
 std::string periods_text(const IPCShareInfo& s) {
@@ -92,15 +90,18 @@ int IPCSqlContext::LoadFriends(IPCFriendInfo* entries, int32_t capacity, int32_t
   return step < 0 ? -1 : 0;
 }
 
-int IPCSqlContext::WriteSharerInfo(HvArrayList<IPCShareInfo>* shares) {
+int IPCSqlContext::WriteSharerInfo(HvArrayList<IPCShareInfo>* shares, const char* user) {
   if (shares == nullptr || store_mutex_ == nullptr) return -1;
+  if (user == nullptr || user[0] == '\0') {
+    stores_log_error("IPCSqlContext:: received shares not written: no account\n");
+    return -1;
+  }
   SemGuard g(&store_mutex_);
   Begin();
-  int rc = 0;
-  if (kUser[0] != '\0') {
-    SqlStmt del(&db_, "DELETE FROM IPCSharerInfo WHERE User = ?");
-    rc |= del.Text(kUser).Run();
-  }
+  // Rows of no account were written by earlier versions; they can never be
+  // told apart from another account's and are dropped with the account's own.
+  SqlStmt del(&db_, "DELETE FROM IPCSharerInfo WHERE User = ? OR User = ''");
+  int rc = del.Text(user).Run();
   for (int32_t i = 0; i < shares->count(); ++i) {
     const IPCShareInfo* s = shares->get(i);
     if (s == nullptr) continue;
@@ -116,18 +117,22 @@ int IPCSqlContext::WriteSharerInfo(HvArrayList<IPCShareInfo>* shares) {
         .Int(s->seq_num)
         .Text(period.c_str())
         .Int(s->permission)
-        .Text(kUser);
+        .Text(user);
     if (st.Run() != 0) rc = -1;
   }
   Commit();
   return rc != 0 ? -1 : 0;
 }
 
-int IPCSqlContext::LoadSharerInfo(HvArrayList<IPCShareInfo>* received) {
+int IPCSqlContext::LoadSharerInfo(HvArrayList<IPCShareInfo>* received, const char* user) {
   if (received == nullptr || store_mutex_ == nullptr) return -1;
+  if (user == nullptr || user[0] == '\0') {
+    stores_log_error("IPCSqlContext:: received shares not loaded: no account\n");
+    return -1;
+  }
   SemGuard g(&store_mutex_);
   SqlStmt st(&db_, "SELECT * FROM IPCSharerInfo WHERE User = ?");
-  st.Text(kUser);
+  st.Text(user);
   int step;
   while ((step = st.Step()) == 1) {
     IPCShareInfo* s = new (std::nothrow) IPCShareInfo(IPCShareInfo::Make());

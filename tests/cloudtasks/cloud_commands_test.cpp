@@ -609,6 +609,34 @@ TEST_F(CloudServiceFrame, AnExpiredTokenIsFetchedOnceAndTheRequestSentAgain) {
   EXPECT_EQ(config[1].value("params").toObject().value("configNames").toArray(), QJsonArray({"showMallConfig"}));
 }
 
+TEST_F(CloudServiceFrame, TheShellsVersionTextIsSentAsOneVersionCode) {
+  StartService(0);
+  struct Case {
+    const char* version;  // as the shell hands it to SetAppInfo
+    int32_t code;         // the code sent; 0: nothing is asked
+  } cases[] = {
+      {"1.2.3", 10203}, {"2.10.0", 21000}, {"0.0.1", 1},   {"100", 100},    {"1.100.0", 0},
+      {"1.2", 0},       {"1.2.3.4", 0},    {"1..3", 0},    {"1.2.-3", 0},   {"0.0.0", 0},
+      {"v1.2.3", 0},    {"", 0},
+  };
+  for (const Case& c : cases) {
+    Ctx().SetAppInfo("Debian GNU/Linux", "12", nullptr, "Omnel", c.version, "", "term-1", nullptr, nullptr);
+    const size_t before = Calls(dm_calls_, "getConfig").size();
+    int32_t id = 0;
+    ASSERT_EQ(Ctx().RequestAppConfig(&id), 0) << c.version;
+    if (c.code == 0) {  // the task fails without sending
+      EXPECT_EQ(InternalResult(id).code, HV_RESULT_FAILED) << c.version;
+      EXPECT_EQ(Calls(dm_calls_, "getConfig").size(), before) << c.version;
+      continue;
+    }
+    EXPECT_EQ(InternalResult(id).code, 0) << c.version;
+    const auto config = Calls(dm_calls_, "getConfig");
+    ASSERT_EQ(config.size(), before + 1) << c.version;
+    const QJsonObject params = config.back().value("params").toObject();
+    EXPECT_EQ(params.value("versionCode").toInt(), c.code) << c.version;
+  }
+}
+
 TEST_F(CloudServiceFrame, ASecondRefusalEndsTheTaskWithTheServersCode) {
   StartService(2);
   int32_t id = 0;

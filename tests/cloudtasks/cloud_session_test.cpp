@@ -111,7 +111,7 @@ TEST_F(cloud_session, LoadingDevicesPostsProgressThenTheFinalMessage) {
   str_copy_field(received->other_party, "friend@example.test");
   received->DeviceID = 77;
   stored.add(received);
-  ASSERT_EQ(ctx_.GetDeviceDatabase()->WriteSharerInfo(&stored), 0);
+  ASSERT_EQ(ctx_.GetDeviceDatabase()->WriteSharerInfo(&stored, kUser), 0);
   testsupport::LogCapture log(HVLOG_MODULE_CONTEXT, HVLOG_INFO);
   int32_t id = 0;
   ASSERT_EQ(ctx_.RequestCloudLogin(&id, kUser, kPassword, 0, 1, 0, 0), 0);

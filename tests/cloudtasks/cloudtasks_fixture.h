@@ -85,6 +85,16 @@ class Rig : public ::testing::Test {
     ctx->SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
     ASSERT_EQ(ctx->StartApp(nullptr, 1, 0), 0);
   }
+  // The default cloud object holds a session, as a login leaves it (the VMS
+  // tasks send nothing without one).
+  static void OpenSession(IPCAppContext* ctx) {
+    for (IPCCommKind kind : {kCommCloud, kCommCloudSecondary}) {
+      HVWCOMMHL* cloud = ctx->GetComm(kind);
+      if (cloud == nullptr) continue;
+      cloud->SetLoginState(1);
+      cloud->SetToken("account-session-1");
+    }
+  }
   static std::string WithPort(std::string lines, int port) {
     static const std::string kMark = "{cloud_port}";
     for (size_t at = lines.find(kMark); at != std::string::npos; at = lines.find(kMark, at)) {

@@ -2,10 +2,12 @@
 // shop scripted on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "cloud_service_rig.h"
+#include "cloudtasks/cloud_order_tasks.h"
 #include "util/bounded_copy.h"
 
 namespace cloudtasks_test {
@@ -48,6 +50,41 @@ class cloud_orders : public CloudServiceRig {
     return out;
   }
 };
+
+TEST_F(cloud_orders, EachShopOperationIsATaskOfItsOwnName) {
+  StartShop([](const std::string&, const QJsonObject&) { return ShopOk(""); });
+  struct Case {
+    CsOrderOp op;
+    std::function<bool(IPCAppCloudOrderTask*)> named;
+  } cases[] = {
+#define HV_NAMED(op, cls) {CsOrderOp::op, [](IPCAppCloudOrderTask* t) { return dynamic_cast<cls*>(t) != nullptr; }}
+      HV_NAMED(kCreate, IPCAppCloudCreateOrderTask),
+      HV_NAMED(kUpgrade, IPCAppCloudUpgradeServiceTask),
+      HV_NAMED(kPay, IPCAppCloudPayOrderTask),
+      HV_NAMED(kInquireById, IPCAppCloudInquireOrderByIdTask),
+      HV_NAMED(kInquire, IPCAppCloudInquireOrderTask),
+      HV_NAMED(kUpdateState, IPCAppCloudUpdateOrderStateTask),
+      HV_NAMED(kNeedDisplayMall, IPCAppCloudInquireNeedDisplayMallTask),
+      HV_NAMED(kAddDelivery, IPCAppCloudAddDeliveryTask),
+      HV_NAMED(kEditDelivery, IPCAppCloudEditDeliveryTask),
+      HV_NAMED(kDeleteDelivery, IPCAppCloudDeleteDeliveryTask),
+      HV_NAMED(kGetDelivery, IPCAppCloudGetDeliveryTask),
+      HV_NAMED(kAddInvoice, IPCAppCloudAddInvoiceTask),
+      HV_NAMED(kGetInvoices, IPCAppCloudGetInvoicesTask),
+      HV_NAMED(kGetLatestInvoices, IPCAppCloudGetLatestInvoicesTask),
+      HV_NAMED(kSearchInvoiceInfo, IPCAppCloudSearchInvoiceInfoTask),
+#undef HV_NAMED
+  };
+  for (const Case& c : cases) {
+    int32_t id = 0;
+    IPCAppCloudOrderTask* task = NewCloudOrderTask(&id, &ctx_, c.op, CsOrderInput{});
+    ASSERT_NE(task, nullptr) << static_cast<int>(c.op);
+    EXPECT_TRUE(c.named(task)) << static_cast<int>(c.op);
+    delete task;
+  }
+  int32_t id = 0;
+  EXPECT_EQ(NewCloudOrderTask(&id, &ctx_, static_cast<CsOrderOp>(99), CsOrderInput{}), nullptr);
+}
 
 TEST_F(cloud_orders, ANewOrderSendsItsDeviceUnlessItIsALiveViewOrder) {
   StartShop([](const std::string&, const QJsonObject&) { return ShopOk(R"("order":{"orderId":"new-1"})"); });
@@ -144,9 +181,8 @@ TEST_F(cloud_orders, ARefusalReportsTheServersCodeThroughTheOrderTable) {
   const HVMESSAGE m = Result(id);
   EXPECT_EQ(m.code, -10);
   EXPECT_EQ(m.extra, -602);
-  // The order table explains the code (not the general failure text).
-  EXPECT_NE(TextOf(m), Text(538));
-  EXPECT_NE(TextOf(m).find("-602"), std::string::npos) << TextOf(m);
+  // The order schema's own text explains the code (not the general failure text).
+  EXPECT_EQ(TextOf(m), "其他错误：配送地址不存在");
 }
 
 TEST_F(cloud_orders, OverLongTextsAreRefusedWithoutATask) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,7 @@ TEST_F(ShareLists, TheReceivedListIsStoredAppliedAndAnnouncedEvenWhenEmpty) {
   EXPECT_TRUE(TakeBroadcast(2));
   EXPECT_EQ(ListCount(kShareListReceived), 1);
   HvArrayList<IPCShareInfo> stored;
-  ASSERT_EQ(Ctx().GetDeviceDatabase()->LoadSharerInfo(&stored), 0);
+  ASSERT_EQ(Ctx().GetDeviceDatabase()->LoadSharerInfo(&stored, kShareAccount), 0);
   ASSERT_EQ(stored.count(), 1);
   EXPECT_STREQ(stored.get(0)->share_id, "r0");
 
@@ -100,6 +101,52 @@ TEST_F(ShareLists, TheReceivedListIsStoredAppliedAndAnnouncedEvenWhenEmpty) {
   EXPECT_TRUE(TakeBroadcast(2));
   EXPECT_EQ(ListCount(kShareListReceived), 0);
   EXPECT_EQ(Params("getIntimateShareListForSharer").size(), 2u);
+}
+
+// A restart is a new context on the same data folder: the account logs in
+// again and the login reloads the received shares the store kept.
+class SharesAcrossRestarts : public ShareLists {
+ protected:
+  int32_t ReceivedAfterRestart() {
+    Ctx().StopApp(nullptr, 1);
+    restarted_.push_back(std::make_unique<IPCAppContext>());
+    ctx_ptr_ = restarted_.back().get();
+    EXPECT_EQ(Ctx().SetDataPath(data_.path().c_str()), 0);
+    Ctx().SetEventCallbacks([](msgq_registry*, void*) { return; }, [](void*) { return 1; }, nullptr);
+    EXPECT_EQ(Ctx().StartApp(nullptr, 1, 0), 0);
+    Login();
+    EXPECT_EQ(Shares()->ResetShares(), 0);
+    return ListCount(kShareListReceived);
+  }
+  void Login() {
+    int32_t id = 0;
+    ASSERT_EQ(Ctx().RequestCloudLogin(&id, kShareAccount, "Secret-pass-42", 0, 0, 0, 0), 0);
+    ASSERT_EQ(AppResult(id).code, 0);
+  }
+  std::vector<std::unique_ptr<IPCAppContext>> restarted_;
+};
+
+TEST_F(SharesAcrossRestarts, ARemovedShareIsGoneAfterARestart) {
+  std::atomic<int> shares{1};
+  StartShares([&shares](const std::string& method, const QJsonObject& params) {
+    if (params.contains("idmLoginType")) return std::string(R"({"errorCode":0,"result":{"token":"tok-41"}})");
+    if (method == "getIntimateShareListForSharer") {
+      return OkWith(R"("shareInfoList":[)" + SharePage("r", shares.load(), Cid("theirs")) + "]");
+    }
+    return OkWith("");
+  });
+  Login();
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().QueryShareInfo(&id, 0, 0, 0), 0);
+  ASSERT_EQ(AppResult(id).code, 0);
+  // The share is kept across a restart while the owner keeps it.
+  ASSERT_EQ(ReceivedAfterRestart(), 1);
+
+  shares = 0;  // the owner removes it
+  ASSERT_EQ(Ctx().QueryShareInfo(&id, 0, 0, 0), 0);
+  ASSERT_EQ(AppResult(id).code, 0);
+  EXPECT_EQ(ListCount(kShareListReceived), 0);
+  EXPECT_EQ(ReceivedAfterRestart(), 0);
 }
 
 TEST_F(ShareLists, FriendsArriveInPagesOfSixtyFourAndEndSortedByDisplayName) {

@@ -19,6 +19,7 @@
 
 namespace cloudtasks_test {
 
+constexpr char kShareAccount[] = "owner@example.test";
 constexpr char kBusinessCloud[] =
     "server.cloud2.host = 127.0.0.1\nserver.business.host = 127.0.0.1\nserver.business.port = {cloud_port}\n";
 
@@ -39,6 +40,8 @@ class ShareRig : public CloudGroups {
   void StartShares(Answer cloud) {
     Start(std::move(cloud), nullptr, kBusinessCloud);
     Ctx().SetServiceToken("account-token");
+    // The account the received shares are kept for, as a login leaves it.
+    Ctx().GetComm(kCommCloud)->SetUserName(kShareAccount);
   }
   // A cloud-list member with a request object that reaches it through the cloud.
   void AddCloudDevice(int64_t id, const std::string& cloud_id, int32_t type = DEVICE_TYPE_CAMERA, int online = 0) {

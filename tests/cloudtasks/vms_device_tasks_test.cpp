@@ -14,8 +14,6 @@
 namespace cloudtasks_test {
 namespace vms_device_test {
 
-constexpr char kVmsOnCloud[] = "server.vms.port = {cloud_port}\n";
-
 // A JSON text as the value of a JSON string member.
 std::string Quoted(const std::string& text) {
   std::string out = "\"";
@@ -61,7 +59,10 @@ std::string Page(const std::vector<Row>& rows, int number) {
 
 class VmsDevices : public Rig {
  protected:
-  void Start(const std::vector<standin::LoopbackCase>& cases) { StartContext(cases, kVmsOnCloud); }
+  void Start(const std::vector<standin::LoopbackCase>& cases) {
+    StartContext(cases);
+    OpenSession(&ctx_);
+  }
   // The task's result on internal-appout (code -999 when none came).
   HVMESSAGE Internal(int32_t id) {
     HVMESSAGE m{};

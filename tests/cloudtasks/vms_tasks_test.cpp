@@ -1,6 +1,7 @@
 // The VMS executor tasks in a real context against the loopback cloud.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,16 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
-std::string PathOf(const std::string& request) { return request.substr(0, request.find(" HTTP/1.1")); }
-
-// The VMS request object goes to the loopback cloud too.
-constexpr char kVmsOnCloud[] = "server.vms.port = {cloud_port}\n";
+// The request line without its version and without the client query every
+// cloud object appends last.
+std::string PathOf(const std::string& request) {
+  std::string line = request.substr(0, request.find(" HTTP/1.1"));
+  for (const char* mark : {"?appType=", "&appType="}) {
+    const size_t at = line.find(mark);
+    if (at != std::string::npos) line.erase(at);
+  }
+  return line;
+}
 
 class Vms : public Rig {
  protected:
@@ -40,7 +47,8 @@ class Vms : public Rig {
     return copy;
   }
   void Start(const std::vector<standin::LoopbackCase>& cases, const std::string& extra = "") {
-    StartContext(cases, kVmsOnCloud + extra);
+    StartContext(cases, extra);
+    OpenSession(&ctx_);
   }
   VmsStores* Stores() { return ctx_.GetVmsStores(); }
   std::string LastPath() { return PathOf(cloud_.Requests().back()); }
@@ -64,6 +72,61 @@ TEST_F(Vms, UnreadCountIsStoredOnlyWhenTheReplyHoldsOne) {
     }
   }
   EXPECT_EQ(LastPath(), std::string("POST /api/v1/app/vms/") + kVms + "/alarm-messages/unread-num");
+}
+
+TEST_F(Vms, RequestsGoThroughTheCloudObjectsAndNeverTheBackEnd) {
+  // The second cloud object (VMS list, temporary key) is the same server here;
+  // each reply closes its connection so the other object's is served.
+  std::vector<standin::LoopbackCase> cases = {
+      Reply(R"({"errorCode":0,"result":3})"),
+      Reply(R"({"errorCode":0,"result":"{\"vmsInfoList\":[{\"vmsId\":\"v1\"}]}"})"),
+      Reply(R"({"errorCode":0,"result":"key-1"})")};
+  for (standin::LoopbackCase& c : cases) {
+    c.reply[0].insert(c.reply[0].find("\r\n") + 2, "Connection: close\r\n");
+    c.close_after = true;
+  }
+  Start(cases, "server.cloud2.host = 127.0.0.1\n");
+  BackendBodies();  // forget what the start sent
+  struct Case {
+    const char* what;
+    std::function<int(int32_t*)> start;
+    std::string path;
+  } roads[] = {
+      {"unread count", [this](int32_t* id) { return ctx_.VmsGetUnreadAlarmNum(id, kVms); },
+       std::string("POST /api/v1/app/vms/") + kVms + "/alarm-messages/unread-num"},
+      {"VMS list", [this](int32_t* id) { return ctx_.VmsGetEnterpriseInfoList(id); },
+       "POST /api/v1/app/vms/getUserVmsList"},
+      {"temporary key", [this](int32_t* id) { return ctx_.VmsGetTempkey(id); }, "GET /api/v1/vms/tempkey"},
+  };
+  for (const Case& c : roads) {
+    int32_t id = 0;
+    ASSERT_EQ(c.start(&id), 0) << c.what;
+    EXPECT_EQ(Result(id).code, 0) << c.what;
+    EXPECT_EQ(LastPath(), c.path) << c.what;
+  }
+  EXPECT_EQ(cloud_.Requests().size(), 3u);
+  EXPECT_TRUE(BackendBodies().empty());
+}
+
+TEST_F(Vms, WithoutASessionNothingIsSentAndTheTextSaysToLogIn) {
+  StartContext({});  // no login
+  BackendBodies();
+  const std::function<int(int32_t*)> starts[] = {
+      [this](int32_t* id) { return ctx_.VmsGetUnreadAlarmNum(id, kVms); },
+      [this](int32_t* id) { return ctx_.VmsGetEnterpriseInfoList(id); },
+      [this](int32_t* id) { return ctx_.VmsGetRootProjects(id, kVms); },
+      [this](int32_t* id) { return ctx_.VmsStartLaunch(id, "ca-7"); },
+  };
+  for (const auto& start : starts) {
+    int32_t id = 0;
+    ASSERT_EQ(start(&id), 0);
+    const HVMESSAGE m = Result(id);
+    EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
+    EXPECT_EQ(static_cast<int32_t>(m.extra), -20001);
+    EXPECT_EQ(TextOf(m), "Request failed. Please try again after login.");
+  }
+  EXPECT_TRUE(cloud_.Requests().empty());
+  EXPECT_TRUE(BackendBodies().empty());
 }
 
 TEST_F(Vms, RealtimeAlarmsTakeTheirDefaults) {
@@ -339,8 +402,9 @@ TEST_F(VmsLaunch, RunningVmsSwitchesTheHostOnlyForOneListedEntry) {
     StartOwnContext(&ctx, &data, &cloud,
                     {Reply(R"({"errorCode":0})"),
                      Reply(R"({"errorCode":0,"result":{"errorCode":0,"status":2,"vmsCloudUrl":")" + url + "\"}}")},
-                    std::string(kVmsOnCloud) + "vms.cloud_hosts = 127.0.0.1\n");
-    HVWCOMMHL* comm = ctx.GetVMSComm();
+                    "vms.cloud_hosts = 127.0.0.1\n");
+    OpenSession(&ctx);
+    HVWCOMMHL* comm = ctx.GetCloudComm();
     const int32_t home_port = comm->GetPort();
     plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
     plat::ScopedClockSource scoped(&clock);
@@ -376,7 +440,7 @@ TEST_F(VmsLaunch, RunningVmsSwitchesTheHostOnlyForOneListedEntry) {
 TEST_F(VmsLaunch, AnUnlistedVmsCloudHostIsNotUsed) {
   Start({Reply(R"({"errorCode":0})"),
          Reply(R"({"errorCode":0,"result":{"errorCode":0,"status":2,"vmsCloudUrl":"https://elsewhere.example"}})")});
-  const int32_t home_port = ctx_.GetVMSComm()->GetPort();
+  const int32_t home_port = ctx_.GetCloudComm()->GetPort();
   plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
   plat::ScopedClockSource scoped(&clock);
   int32_t id = 0;
@@ -385,8 +449,8 @@ TEST_F(VmsLaunch, AnUnlistedVmsCloudHostIsNotUsed) {
   clock.AdvanceMs(5001);
   EXPECT_EQ(Result(id).code, HV_RESULT_FAILED);
   EXPECT_EQ(cloud_.Requests().size(), 2u);
-  EXPECT_STREQ(ctx_.GetVMSComm()->GetIPDomain(), "127.0.0.1");
-  EXPECT_EQ(ctx_.GetVMSComm()->GetPort(), home_port);
+  EXPECT_STREQ(ctx_.GetCloudComm()->GetIPDomain(), "127.0.0.1");
+  EXPECT_EQ(ctx_.GetCloudComm()->GetPort(), home_port);
 }
 
 TEST(VmsCloudAddress, ParsesHostAndPortAndMatchesPatterns) {

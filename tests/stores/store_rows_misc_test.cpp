@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "devdb_test_support.h"
@@ -165,12 +169,12 @@ TEST(store_rows_misc_Sharers, PeriodTextsRoundTrip) {
   two.periods[1] = IPCSharePeriod{31, 0, 0, 23, 59};
   shares.addCopy(none);
   shares.addCopy(two);
-  ASSERT_EQ(0, db.store.WriteSharerInfo(&shares));
+  ASSERT_EQ(0, db.store.WriteSharerInfo(&shares, "me@example.test"));
   EXPECT_EQ("", db.Value("SELECT Period FROM IPCSharerInfo WHERE ShareID = 's0'"));
   EXPECT_EQ("08301800127#00002359031", db.Value("SELECT Period FROM IPCSharerInfo WHERE ShareID = 's''2'"));
 
   HvArrayList<IPCShareInfo> received;
-  ASSERT_EQ(0, db.store.LoadSharerInfo(&received));
+  ASSERT_EQ(0, db.store.LoadSharerInfo(&received, "me@example.test"));
   ASSERT_EQ(2, received.count());
   const IPCShareInfo* r0 = strcmp(received.get(0)->share_id, "s0") == 0 ? received.get(0) : received.get(1);
   const IPCShareInfo* r2 = r0 == received.get(0) ? received.get(1) : received.get(0);
@@ -193,11 +197,53 @@ TEST(store_rows_misc_Sharers, PeriodTextsRoundTrip) {
                                           std::string("08301800127#08301800127#08301800127#08301800127#08301800127") +
                                           "' WHERE ShareID = 's0'"));
   HvArrayList<IPCShareInfo> clamped;
-  ASSERT_EQ(0, db.store.LoadSharerInfo(&clamped));
+  ASSERT_EQ(0, db.store.LoadSharerInfo(&clamped, "me@example.test"));
   const IPCShareInfo* c0 = strcmp(clamped.get(0)->share_id, "s0") == 0 ? clamped.get(0) : clamped.get(1);
   EXPECT_EQ(kSharePeriodMax, c0->period_count);
 
   EXPECT_EQ(1, db.store.DeleteSharerInfo(""));
+  EXPECT_EQ("2", db.Value("SELECT COUNT(*) FROM IPCSharerInfo"));
+}
+
+TEST(store_rows_misc_Sharers, EachAccountKeepsItsOwnSharesAndARemovedOneIsGone) {
+  DevDb db;
+  ASSERT_EQ(0, db.Open());
+  auto list = [](std::initializer_list<const char*> ids) {
+    auto* out = new HvArrayList<IPCShareInfo>();
+    for (const char* id : ids) {
+      IPCShareInfo e = IPCShareInfo::Make();
+      str_copy_field(e.share_id, id);
+      out->addCopy(e);
+    }
+    return std::unique_ptr<HvArrayList<IPCShareInfo>>(out);
+  };
+  auto loaded = [&db](const char* user) {
+    HvArrayList<IPCShareInfo> got;
+    EXPECT_EQ(0, db.store.LoadSharerInfo(&got, user));
+    std::vector<std::string> ids;
+    for (int32_t i = 0; i < got.count(); ++i) ids.emplace_back(got.get(i)->share_id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  // A row an earlier version wrote for no account.
+  ASSERT_EQ(0, devdbtest::sql_exec(db.path, "INSERT INTO IPCSharerInfo (ShareID, User) VALUES ('old', '')"));
+  ASSERT_EQ(0, db.store.WriteSharerInfo(list({"a1", "a2"}).get(), "a@example.test"));
+  ASSERT_EQ(0, db.store.WriteSharerInfo(list({"b1"}).get(), "b@example.test"));
+  EXPECT_EQ((std::vector<std::string>{"a1", "a2"}), loaded("a@example.test"));
+  EXPECT_EQ((std::vector<std::string>{"b1"}), loaded("b@example.test"));
+  EXPECT_EQ("0", db.Value("SELECT COUNT(*) FROM IPCSharerInfo WHERE User = ''"));
+
+  ASSERT_EQ(0, db.store.WriteSharerInfo(list({"a2"}).get(), "a@example.test"));
+  EXPECT_EQ((std::vector<std::string>{"a2"}), loaded("a@example.test"));
+  EXPECT_EQ((std::vector<std::string>{"b1"}), loaded("b@example.test"));
+
+  // Without an account nothing is written or read.
+  HvArrayList<IPCShareInfo> none;
+  for (const char* user : {"", static_cast<const char*>(nullptr)}) {
+    EXPECT_EQ(-1, db.store.WriteSharerInfo(list({"x"}).get(), user));
+    EXPECT_EQ(-1, db.store.LoadSharerInfo(&none, user));
+  }
+  EXPECT_EQ(0, none.count());
   EXPECT_EQ("2", db.Value("SELECT COUNT(*) FROM IPCSharerInfo"));
 }
 

@@ -621,6 +621,14 @@ int CommRequestBuilder::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLI
       urlPath_ = Format("/feedback/?token=%s", token);
     } else if (Contains(comm, "requestUrl") || Contains(comm, "requestPlatformInfo")) {
       urlPath_ = Format("/ipcservice/?token=%s", token);
+    } else if (mp[0] == '/') {
+      // A VMS comm through a cloud object (its path is absolute; the account
+      // comms have none): addressed as on the VMS engine, by path and comm
+      // name, and signed in with the account's session in the same headers.
+      urlPath_ = Format("%s/%s", mp, comm);
+      client->SetHeader(kHdrCookie, token);
+      if (csrf[0] != '\0') client->SetHeader(kHdrCsrf, csrf);
+      client->SetHeader(kHdrSourceType, "vms_pc_client");
     } else {
       urlPath_ = Format("/%s?token=%s", mp, token);
       if (Same(comm, "logout")) {
