@@ -20,6 +20,7 @@
 #include "shell/settings/NetworkSettingDialog.h"
 #include "shell/startup/AppGlobals.h"
 #include "shell/update/SelfUpdateController.h"
+#include "shell/update/SettingVersionCheckWidget.h"
 #include "shell/update/UpdateContext.h"
 #include "shell_settings/fake_settings_context.h"
 #include "widgets/HvTitleAbstractWidget.h"
@@ -104,6 +105,8 @@ class FakeUpdates : public UpdateContext {
     *when = QDateTime();
   }
   void SetAppVersionRemind(int32_t, const QDateTime&) override {}
+  bool HasUpdateServer() override { return server; }
+  bool server = true;
   QTemporaryDir dir;
 };
 
@@ -194,6 +197,19 @@ TEST_P(WindowLooks, SelfUpdatePages) {
     d->show();
     if (!QTest::qWaitForWindowExposed(d)) faults << page + " was not exposed";
     faults << Shoot(d, "update-" + page, language);
+    if (auto* check = qobject_cast<SettingVersionCheckWidget*>(d->contentWidget())) {
+      // The check's outcomes: up to date, a failure with its advice on two
+      // lines, and no update server set (no word of the internet then).
+      check->slotCheckNewestVersionFinished(kUpToDateCloudCode, QString());
+      faults << Shoot(d, "update-check-uptodate", language);
+      check->slotCheckNewestVersionFinished(-1, QStringLiteral("Failed to connect to the internet"));
+      faults << Shoot(d, "update-check-failed", language);
+      ctx.server = false;
+      check->slotCheckNewestVersionFinished(-1, QStringLiteral("Failed to connect to the internet"));
+      faults << Shoot(d, "update-check-noserver", language);
+      ctx.server = true;
+      if (check->failedLabel()->text().contains(QStringLiteral("internet"))) faults << "no server blamed on the internet";
+    }
     d->hide();
     return 0;
   };
@@ -211,6 +227,16 @@ TEST_P(WindowLooks, SelfUpdatePages) {
   if (HvTitleStyleDialog* d = controller.updateDialog()) {
     d->show();
     if (QTest::qWaitForWindowExposed(d)) faults << Shoot(d, "update-progress42", language);
+    // An optional download is minimised into the tray from the title bar.
+    auto* minimise = d->findChild<QPushButton*>("btnClose");
+    if (minimise == nullptr || !minimise->isVisible()) {
+      faults << "the download page has no title-bar button";
+    } else {
+      const QImage title = d->grab(QRect(minimise->mapTo(d, QPoint(0, 0)), minimise->size()))
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGB32);
+      if (screens::TextContrast(title) < 2.5) faults << "the download page's title-bar button cannot be seen";
+    }
     d->hide();
   }
   controller.slotNewestVersionDownload(controller.downloadRequestId(), kUpdateMsgFinished, 0, 0);  // the result page

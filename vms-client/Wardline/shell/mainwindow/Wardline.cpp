@@ -27,6 +27,7 @@
 #include "shell/process/BrowserProcess.h"
 #include "shell/process/PortProbe.h"
 #include "shell/splash/HvSplashScreen.h"
+#include "shell/settings/LanguageTable.h"
 #include "shell/startup/AppGlobals.h"
 #include "shell/startup/ShellSession.h"
 #include "shell/update/SdkUpdateContext.h"
@@ -334,11 +335,10 @@ void Wardline::showEvent(QShowEvent* event) {
   activateWindow();
   AppGlobals::instance().setHiddenToTray(false);
   QMainWindow::showEvent(event);
-  if (ShellContext* ctx = appContext()) ctx->SetLanguage(0);
-  QTranslator* translator = AppGlobals::instance().translator();
-  if (translator->load("wardline_en.qm", ":/Wardline", "", "")) {
-    QCoreApplication::installTranslator(translator);
-  }
+  // The language the user confirmed stays at every show (a restore from the
+  // tray included); English until one was chosen.
+  ShellContext* ctx = appContext();
+  installLanguage(AppGlobals::instance().translator(), ctx != nullptr ? ctx->GetLanguage() : 0);
   emit LanguageChanged();
   ui->retranslateUi(this);
   if (!firstShowHandled) {

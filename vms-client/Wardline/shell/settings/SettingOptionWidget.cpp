@@ -154,11 +154,7 @@ void SettingOptionWidget::slotReloadTranslation(int indexTrl) {
   ShellContext* ctx = context();
   if (ctx != nullptr) ctx->SetLanguage(indexTrl);
   if (indexTrl < kHvLanguageCount) {
-    QTranslator* translator = AppGlobals::instance().translator();
-    QCoreApplication::removeTranslator(translator);
-    // A file that does not load leaves the translator empty: the source texts show.
-    (void)translator->load(QString::fromLatin1(languageRow(indexTrl).file), QStringLiteral(":/Wardline"));
-    QCoreApplication::installTranslator(translator);
+    installLanguage(AppGlobals::instance().translator(), indexTrl);
     emit LanguageChanged();
     retranslateUi();
   }
