@@ -103,7 +103,8 @@ inline QStringList ContrastFaults(QWidget* window) {
   const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const qreal scale = whole.width() / static_cast<qreal>(qMax(1, window->width()));
   for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (!w->isVisible() || w->window() != window || TextOf(w).trimmed().isEmpty()) continue;
+    // A disabled control is greyed on purpose.
+    if (!w->isVisible() || !w->isEnabled() || w->window() != window || TextOf(w).trimmed().isEmpty()) continue;
     if (auto* label = qobject_cast<QLabel*>(w)) {
       if (!label->pixmap(Qt::ReturnByValue).isNull() || label->movie() != nullptr) continue;
     }

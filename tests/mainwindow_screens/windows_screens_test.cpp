@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +20,7 @@
 #include "resources/WardlineTranslator.h"
 #include "shell/mainwindow/Wardline.h"
 #include "shell/settings/NetworkSettingDialog.h"
+#include "shell/settings/SettingOptionWidget.h"
 #include "shell/startup/AppGlobals.h"
 #include "shell/update/SelfUpdateController.h"
 #include "shell/update/SettingVersionCheckWidget.h"
@@ -25,6 +28,7 @@
 #include "shell_settings/fake_settings_context.h"
 #include "widgets/HvTitleAbstractWidget.h"
 #include "widgets/HvToastDialog.h"
+#include "widgets/HvWidgetHelpers.h"
 #include "widgets/LoginServiceChangeWidget.h"
 
 namespace {
@@ -160,6 +164,94 @@ TEST_P(WindowLooks, SystemSettingsDialog) {
   EXPECT_EQ(WhileModal([&] { window->showSystemSettingsDialog(); },
                        [&] { return VisibleChild(window.get(), "settingsDialog"); }, "systemsettings", language),
             QStringList());
+}
+
+// How much of a control's picture changes when it takes the keyboard focus:
+// the share of its pixels (with a 3-pixel band around it for an outer frame)
+// that differ clearly.
+double FocusChange(QWidget* control) {
+  QWidget* top = control->window();
+  const QRect area = QRect(control->mapTo(top, QPoint(0, 0)), control->size()).adjusted(-3, -3, 3, 3) & top->rect();
+  top->setFocus(Qt::OtherFocusReason);
+  QApplication::processEvents();
+  const QImage before = top->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+  control->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  const QImage after = top->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+  if (before.size() != after.size() || before.isNull()) return 0.0;
+  long changed = 0;
+  for (int y = 0; y < before.height(); ++y) {
+    for (int x = 0; x < before.width(); ++x) {
+      const QRgb a = before.pixel(x, y);
+      const QRgb b = after.pixel(x, y);
+      if (qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) > 60) ++changed;
+    }
+  }
+  return static_cast<double>(changed) / (before.width() * before.height());
+}
+
+// The system settings page as a keyboard user meets it (every control shows
+// its focus), with a storage path longer than its field (elided with "...",
+// the whole path as the tip), and the folder chooser it opens, which keeps its
+// own readable look.
+TEST_P(WindowLooks, SettingsPageFocusPathAndFolderChooser) {
+  QStringList faults;
+  bool seen = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* d = VisibleChild(window.get(), "settingsDialog");
+    if (d == nullptr || seen) return;
+    seen = true;
+    poll.stop();
+    if (!QTest::qWaitForWindowExposed(d)) faults << "settings were not exposed";
+    auto* page = d->findChild<SettingOptionWidget*>();
+    auto* field = d->findChild<QLineEdit*>("etStoragePath");
+    if (page == nullptr || field == nullptr) {
+      faults << "no settings page";
+      d->close();
+      return;
+    }
+    const QString path = QDir::tempPath() + "/a-long-storage-folder-name/recordings-of-the-front-door/2026";
+    page->setChosenPath(path);
+    if (field->toolTip() != path) faults << "the tip is not the whole path: " + field->toolTip();
+    if (!field->text().endsWith(QChar(0x2026))) faults << "a cut path is not elided: " + field->text();
+    if (field->fontMetrics().horizontalAdvance(field->text()) > hvLineEditTextWidth(field))
+      faults << "the path is cut by its field: " + field->text();
+    for (const char* name : {"checkBoxAutoBoot", "btnQuit", "btnTray", "btnPathChangeTo", "comboBoxLanguage", "btnOK",
+                             "btnCancel"}) {
+      auto* control = page->findChild<QWidget*>(name);  // the dialog has hidden buttons of those names
+      if (control == nullptr) {
+        faults << QString("no %1").arg(name);
+        continue;
+      }
+      const double change = FocusChange(control);
+      if (change < 0.02) faults << QString("%1 shows no focus (%2 % changed)").arg(name).arg(change * 100.0, 0, 'f', 1);
+      faults << Shoot(d, QString("systemsettings-focus-%1").arg(name), language);
+    }
+    // The folder chooser, shot while its modal run lasts.
+    QTimer chooserPoll;
+    bool chooserSeen = false;
+    QObject::connect(&chooserPoll, &QTimer::timeout, [&] {
+      for (QFileDialog* chooser : d->findChildren<QFileDialog*>()) {
+        if (!chooser->isVisible() || chooserSeen) continue;
+        chooserSeen = true;
+        chooserPoll.stop();
+        if (!QTest::qWaitForWindowExposed(chooser)) faults << "the folder chooser was not exposed";
+        faults << screens::ContrastFaults(chooser);
+        faults << Shoot(chooser, "folderchooser", language);
+        chooser->reject();
+      }
+    });
+    chooserPoll.start(20);
+    page->slotBtnPathChangeToClicked();
+    if (!chooserSeen) faults << "the folder chooser did not show";
+    d->close();
+  });
+  poll.start();
+  window->showSystemSettingsDialog();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(faults, QStringList());
 }
 
 TEST_P(WindowLooks, NetworkSearchDialogBothPages) {
