@@ -143,6 +143,25 @@ TEST_P(WindowLooks, HelpMenuAndTrayMenu) {
   EXPECT_EQ(Shoot(help, "helpmenu", language), QStringList());
   help->hide();
 
+  // The settings menu takes its texts' width ("Netzwerkeinstellungen" whole),
+  // its icons clear of the texts.
+  window->findChild<QWidget*>("btnSet")->show();
+  QApplication::processEvents();
+  window->slotSetButtonClick();
+  auto* settings = window->findChild<LoginServiceChangeWidget*>("setMenu");
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+  EXPECT_EQ(Shoot(settings, "settingsmenu", language), QStringList());
+  for (QPushButton* entry : {settings->firstButton(), settings->secondButton()}) {
+    EXPECT_EQ(entry->text(), entry->toolTip());
+    // The icon's column left of the text shows the icon and stays clear of the
+    // text: the band where the text starts is the entry's ground alone.
+    const QImage face = entry->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(screens::TextContrast(face.copy(12, 0, 18, face.height())), 1.5) << entry->objectName().toStdString();
+    EXPECT_LT(screens::TextContrast(face.copy(34, 0, 6, face.height())), 1.2) << entry->objectName().toStdString();
+  }
+  settings->hide();
+
   QMenu* tray = nullptr;
   for (QMenu* m : window->findChildren<QMenu*>()) {
     if (!m->actions().isEmpty()) tray = m;
