@@ -22,6 +22,9 @@ class LoginServiceChangeWidget : public QDialog {
   void setPopupWidth(int width);
   void setPopupHeight(int height);
 
+  // How many pixels wider than its designed width the texts made the pop-up.
+  int widening() const { return m_widening; }
+
   QPushButton* firstButton() const { return btnCloudService; }
   QPushButton* secondButton() const { return btnLocalService; }
 
@@ -49,6 +52,7 @@ class LoginServiceChangeWidget : public QDialog {
   QPushButton* btnCloudService = nullptr;
   QPushButton* btnLocalService = nullptr;
   int m_popupWidth = 180;
+  int m_widening = 0;
   QString m_texts[2];
   bool m_ownStyle[2] = {true, true};  // false once a caller gave the entry its own style
 };

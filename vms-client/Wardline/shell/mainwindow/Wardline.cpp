@@ -577,9 +577,8 @@ void Wardline::createSettingsMenu() {
 
 void Wardline::slotSetButtonClick() {
   const QPoint corner = ui->btnSet->mapToGlobal(QPoint(0, 0));
-  // Its right edge stays where the designed 180-pixel menu ends; a wider
-  // translation grows it to the left.
-  setMenu->move(corner.x() + 100 - setMenu->width(), corner.y() + ui->btnSet->height() + 10);
+  // A translation that widens the menu grows it to the left: its right edge stays.
+  setMenu->move(corner.x() - 80 - setMenu->widening(), corner.y() + ui->btnSet->height() + 10);
   setMenu->show();
   setMenu->raise();
   setMenu->activateWindow();
