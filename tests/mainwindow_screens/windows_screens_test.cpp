@@ -157,8 +157,10 @@ TEST_P(WindowLooks, HelpMenuAndTrayMenu) {
     // The icon's column left of the text shows the icon and stays clear of the
     // text: the band where the text starts is the entry's ground alone.
     const QImage face = entry->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_GT(screens::TextContrast(face.copy(12, 0, 18, face.height())), 1.5) << entry->objectName().toStdString();
-    EXPECT_LT(screens::TextContrast(face.copy(34, 0, 6, face.height())), 1.2) << entry->objectName().toStdString();
+    const qreal px = face.width() / static_cast<qreal>(entry->width());  // device pixels at 200 %
+    const auto band = [&](int x, int w) { return face.copy(qRound(x * px), 0, qRound(w * px), face.height()); };
+    EXPECT_GT(screens::TextContrast(band(12, 18)), 1.5) << entry->objectName().toStdString();
+    EXPECT_LT(screens::TextContrast(band(34, 6)), 1.2) << entry->objectName().toStdString();
   }
   settings->hide();
 
@@ -224,6 +226,9 @@ TEST_P(WindowLooks, SettingsPageFocusPathAndFolderChooser) {
     seen = true;
     poll.stop();
     if (!QTest::qWaitForWindowExposed(d)) faults << "settings were not exposed";
+    // Focus is drawn in the active window only (a window manager activates in its own time).
+    d->activateWindow();
+    if (!QTest::qWaitForWindowActive(d)) faults << "settings were not activated";
     auto* page = d->findChild<SettingOptionWidget*>();
     auto* field = d->findChild<QLineEdit*>("etStoragePath");
     if (page == nullptr || field == nullptr) {
@@ -343,9 +348,12 @@ TEST_P(WindowLooks, SelfUpdatePages) {
     if (minimise == nullptr || !minimise->isVisible()) {
       faults << "the download page has no title-bar button";
     } else {
-      const QImage title = d->grab(QRect(minimise->mapTo(d, QPoint(0, 0)), minimise->size()))
-                               .toImage()
-                               .convertToFormat(QImage::Format_RGB32);
+      // As the display shows it (composed where a compositing manager runs).
+      const QImage shown = screens::GrabFromDisplay(d);
+      const qreal scale = shown.width() / static_cast<qreal>(qMax(1, d->frameGeometry().width()));
+      const QPoint at = minimise->mapTo(d, QPoint(0, 0)) + (d->geometry().topLeft() - d->frameGeometry().topLeft());
+      const QImage title = shown.copy(qRound(at.x() * scale), qRound(at.y() * scale), qRound(minimise->width() * scale),
+                                      qRound(minimise->height() * scale));
       if (screens::TextContrast(title) < 2.5) faults << "the download page's title-bar button cannot be seen";
     }
     d->hide();
