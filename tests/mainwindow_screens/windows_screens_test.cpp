@@ -188,17 +188,16 @@ TEST_P(WindowLooks, SystemSettingsDialog) {
 }
 
 // How much of a control's picture changes when it takes the keyboard focus:
-// the share of its pixels (with a 3-pixel band around it for an outer frame)
-// that differ clearly.
+// the share of its pixels that differ clearly (the control drawn alone, so a
+// translucent window under a compositing manager does not blur the picture).
 double FocusChange(QWidget* control) {
   QWidget* top = control->window();
-  const QRect area = QRect(control->mapTo(top, QPoint(0, 0)), control->size()).adjusted(-3, -3, 3, 3) & top->rect();
   top->setFocus(Qt::OtherFocusReason);
   QApplication::processEvents();
-  const QImage before = top->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage before = control->grab().toImage().convertToFormat(QImage::Format_ARGB32);
   control->setFocus(Qt::TabFocusReason);
   QApplication::processEvents();
-  const QImage after = top->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage after = control->grab().toImage().convertToFormat(QImage::Format_ARGB32);
   if (before.size() != after.size() || before.isNull()) return 0.0;
   long changed = 0;
   for (int y = 0; y < before.height(); ++y) {
