@@ -290,8 +290,10 @@ void IPCAppDevWaitUntilFormatDiskFinishTask::OnResponse(int32_t) {
     const int rc = hard_disk_ ? comm->OnGetHardDiskInfo(comm_id_, rows, &count, kStorageTableEntries)
                               : comm->OnGetSdCardInfo(comm_id_, rows, &count);
     error_code_ = rc;
-    for (int32_t i = 0; i < count && !found; ++i)
-      found = strncmp(rows[i].disk_name, disk_name_, sizeof disk_name_) == 0 && rows[i].status != kDiskStatusFormatting;
+    // The reader's count is trusted no further than the table it filled.
+    if (count < 0 || count > kStorageTableEntries) count = count < 0 ? 0 : kStorageTableEntries;
+    for (const HvWDiskInfo_s* row = rows; row != rows + count && !found; ++row)
+      found = strncmp(row->disk_name, disk_name_, sizeof row->disk_name) == 0 && row->status != kDiskStatusFormatting;
     if (!found) return 0;
     if (rc != 0) {
       result_ = HV_RESULT_FAILED;

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include "shell_settings/fake_settings_context.h"
 #include "widgets/HvComposition.h"
 
+#include <cmath>
 #include <ostream>
 
 // Readable failure output for the fault lists.
@@ -49,6 +51,107 @@ inline int ShownWidth(QWidget* w) {
     shown &= QRect(p->mapTo(w->window(), QPoint(0, 0)), p->size());
   }
   return shown.width();
+}
+
+// The relative luminance of a colour (sRGB), for contrast ratios.
+inline double Luminance(QRgb c) {
+  const auto channel = [](int v) {
+    const double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+// The best contrast ratio between the most common colour of a region (its
+// ground) and any other pixel in it: near 1 where a text is drawn in its
+// ground's colour (white on white) or not at all.
+inline double TextContrast(const QImage& region) {
+  if (region.isNull() || region.width() == 0 || region.height() == 0) return 1.0;
+  QHash<QRgb, int> counts;
+  for (int y = 0; y < region.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(region.constScanLine(y));
+    for (int x = 0; x < region.width(); ++x) ++counts[row[x] | 0xff000000u];
+  }
+  QRgb ground = 0;
+  int most = -1;
+  for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+    if (it.value() > most) {
+      most = it.value();
+      ground = it.key();
+    }
+  }
+  const double lg = Luminance(ground);
+  double best = 1.0;
+  for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+    const double l = Luminance(it.key());
+    best = qMax(best, (qMax(l, lg) + 0.05) / (qMin(l, lg) + 0.05));
+  }
+  return best;
+}
+
+// Where a text is drawn inside its control: a label's contents, a button's
+// face less its frame, so a border of another colour is not taken for text.
+inline QRect TextArea(QWidget* w) {
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->contentsRect();
+  return w->rect().adjusted(3, 3, -3, -3);
+}
+
+// Texts drawn too faint to read on their ground (contrast ratio under 2; white
+// on the accent cyan has about 2.4, the red failure text on the dark page about
+// 2.9, white on white or on light grey under 1.2).
+inline QStringList ContrastFaults(QWidget* window) {
+  QStringList faults;
+  const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const qreal scale = whole.width() / static_cast<qreal>(qMax(1, window->width()));
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    // A disabled control is greyed on purpose.
+    if (!w->isVisible() || !w->isEnabled() || w->window() != window || TextOf(w).trimmed().isEmpty()) continue;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      if (!label->pixmap(Qt::ReturnByValue).isNull() || label->movie() != nullptr) continue;
+    }
+    const QRect area = TextArea(w).translated(w->mapTo(window, QPoint(0, 0))) & window->rect();
+    if (area.isEmpty()) continue;
+    const QRect px(qRound(area.x() * scale), qRound(area.y() * scale), qRound(area.width() * scale),
+                   qRound(area.height() * scale));
+    const double ratio = TextContrast(whole.copy(px));
+    if (ratio < 2.0)
+      faults << QString("%1 unreadable (contrast %2): %3").arg(w->objectName()).arg(ratio, 0, 'f', 2).arg(TextOf(w));
+  }
+  return faults;
+}
+
+// Texts cut at the top or bottom: a label taller than its height needs (a
+// wrapped text's every line, one line otherwise), a control its container shows
+// only in part.
+inline QStringList HeightFaults(QWidget* window) {
+  QStringList faults;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->window() != window || TextOf(w).trimmed().isEmpty()) continue;
+    int needed = 0;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      if (!label->pixmap(Qt::ReturnByValue).isNull()) continue;
+      const int frame = label->height() - label->contentsRect().height();
+      needed = label->wordWrap() ? label->heightForWidth(label->width()) - frame
+                                 : label->fontMetrics().height() + label->margin() * 2;
+      needed += frame;
+    } else if (qobject_cast<QAbstractButton*>(w) != nullptr) {
+      needed = w->fontMetrics().height();
+    }
+    if (needed > w->height())
+      faults << QString("%1 cut in height (%2 of %3 px): %4").arg(w->objectName()).arg(w->height()).arg(needed).arg(TextOf(w));
+    QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
+    for (QWidget* p = w->parentWidget(); p != nullptr && p != window; p = p->parentWidget()) {
+      if (qobject_cast<QAbstractScrollArea*>(p) != nullptr) break;
+      shown &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    }
+    if (shown.height() < w->height())
+      faults << QString("%1 cut in height by its container (%2 of %3 px): %4")
+                    .arg(w->objectName())
+                    .arg(shown.height())
+                    .arg(w->height())
+                    .arg(TextOf(w));
+  }
+  return faults;
 }
 
 // Faults a person would see: a control outside its window, a raw translation
@@ -171,7 +274,7 @@ inline QStringList Shoot(QWidget* window, const QString& name, const QString& la
   const double foreign = ForeignShare(window, shot);
   if (foreign > kForeign)
     faults << QString("%1: %2 % of the window shows something else").arg(name).arg(foreign * 100.0, 0, 'f', 1);
-  return faults + LookFaults(window);
+  return faults + LookFaults(window) + ContrastFaults(window) + HeightFaults(window);
 }
 
 }  // namespace screens

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,12 +20,15 @@
 #include "resources/WardlineTranslator.h"
 #include "shell/mainwindow/Wardline.h"
 #include "shell/settings/NetworkSettingDialog.h"
+#include "shell/settings/SettingOptionWidget.h"
 #include "shell/startup/AppGlobals.h"
 #include "shell/update/SelfUpdateController.h"
+#include "shell/update/SettingVersionCheckWidget.h"
 #include "shell/update/UpdateContext.h"
 #include "shell_settings/fake_settings_context.h"
 #include "widgets/HvTitleAbstractWidget.h"
 #include "widgets/HvToastDialog.h"
+#include "widgets/HvWidgetHelpers.h"
 #include "widgets/LoginServiceChangeWidget.h"
 
 namespace {
@@ -104,6 +109,8 @@ class FakeUpdates : public UpdateContext {
     *when = QDateTime();
   }
   void SetAppVersionRemind(int32_t, const QDateTime&) override {}
+  bool HasUpdateServer() override { return server; }
+  bool server = true;
   QTemporaryDir dir;
 };
 
@@ -136,6 +143,27 @@ TEST_P(WindowLooks, HelpMenuAndTrayMenu) {
   EXPECT_EQ(Shoot(help, "helpmenu", language), QStringList());
   help->hide();
 
+  // The settings menu takes its texts' width ("Netzwerkeinstellungen" whole),
+  // its icons clear of the texts.
+  window->findChild<QWidget*>("btnSet")->show();
+  QApplication::processEvents();
+  window->slotSetButtonClick();
+  auto* settings = window->findChild<LoginServiceChangeWidget*>("setMenu");
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+  EXPECT_EQ(Shoot(settings, "settingsmenu", language), QStringList());
+  for (QPushButton* entry : {settings->firstButton(), settings->secondButton()}) {
+    EXPECT_EQ(entry->text(), entry->toolTip());
+    // The icon's column left of the text shows the icon and stays clear of the
+    // text: the band where the text starts is the entry's ground alone.
+    const QImage face = entry->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal px = face.width() / static_cast<qreal>(entry->width());  // device pixels at 200 %
+    const auto band = [&](int x, int w) { return face.copy(qRound(x * px), 0, qRound(w * px), face.height()); };
+    EXPECT_GT(screens::TextContrast(band(12, 18)), 1.5) << entry->objectName().toStdString();
+    EXPECT_LT(screens::TextContrast(band(34, 6)), 1.2) << entry->objectName().toStdString();
+  }
+  settings->hide();
+
   QMenu* tray = nullptr;
   for (QMenu* m : window->findChildren<QMenu*>()) {
     if (!m->actions().isEmpty()) tray = m;
@@ -157,6 +185,96 @@ TEST_P(WindowLooks, SystemSettingsDialog) {
   EXPECT_EQ(WhileModal([&] { window->showSystemSettingsDialog(); },
                        [&] { return VisibleChild(window.get(), "settingsDialog"); }, "systemsettings", language),
             QStringList());
+}
+
+// How much of a control's picture changes when it takes the keyboard focus:
+// the share of its pixels that differ clearly (the control drawn alone, so a
+// translucent window under a compositing manager does not blur the picture).
+double FocusChange(QWidget* control) {
+  QWidget* top = control->window();
+  top->setFocus(Qt::OtherFocusReason);
+  QApplication::processEvents();
+  const QImage before = control->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  control->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  const QImage after = control->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  if (before.size() != after.size() || before.isNull()) return 0.0;
+  long changed = 0;
+  for (int y = 0; y < before.height(); ++y) {
+    for (int x = 0; x < before.width(); ++x) {
+      const QRgb a = before.pixel(x, y);
+      const QRgb b = after.pixel(x, y);
+      if (qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) > 60) ++changed;
+    }
+  }
+  return static_cast<double>(changed) / (before.width() * before.height());
+}
+
+// The system settings page as a keyboard user meets it (every control shows
+// its focus), with a storage path longer than its field (elided with "...",
+// the whole path as the tip), and the folder chooser it opens, which keeps its
+// own readable look.
+TEST_P(WindowLooks, SettingsPageFocusPathAndFolderChooser) {
+  QStringList faults;
+  bool seen = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* d = VisibleChild(window.get(), "settingsDialog");
+    if (d == nullptr || seen) return;
+    seen = true;
+    poll.stop();
+    if (!QTest::qWaitForWindowExposed(d)) faults << "settings were not exposed";
+    // Focus is drawn in the active window only (a window manager activates in its own time).
+    d->activateWindow();
+    if (!QTest::qWaitForWindowActive(d)) faults << "settings were not activated";
+    auto* page = d->findChild<SettingOptionWidget*>();
+    auto* field = d->findChild<QLineEdit*>("etStoragePath");
+    if (page == nullptr || field == nullptr) {
+      faults << "no settings page";
+      d->close();
+      return;
+    }
+    const QString path = QDir::tempPath() + "/a-long-storage-folder-name/recordings-of-the-front-door/2026";
+    page->setChosenPath(path);
+    if (field->toolTip() != path) faults << "the tip is not the whole path: " + field->toolTip();
+    if (!field->text().endsWith(QChar(0x2026))) faults << "a cut path is not elided: " + field->text();
+    if (field->fontMetrics().horizontalAdvance(field->text()) > hvLineEditTextWidth(field))
+      faults << "the path is cut by its field: " + field->text();
+    for (const char* name : {"checkBoxAutoBoot", "btnQuit", "btnTray", "btnPathChangeTo", "comboBoxLanguage", "btnOK",
+                             "btnCancel"}) {
+      auto* control = page->findChild<QWidget*>(name);  // the dialog has hidden buttons of those names
+      if (control == nullptr) {
+        faults << QString("no %1").arg(name);
+        continue;
+      }
+      const double change = FocusChange(control);
+      if (change < 0.02) faults << QString("%1 shows no focus (%2 % changed)").arg(name).arg(change * 100.0, 0, 'f', 1);
+      faults << Shoot(d, QString("systemsettings-focus-%1").arg(name), language);
+    }
+    // The folder chooser, shot while its modal run lasts.
+    QTimer chooserPoll;
+    bool chooserSeen = false;
+    QObject::connect(&chooserPoll, &QTimer::timeout, [&] {
+      for (QFileDialog* chooser : d->findChildren<QFileDialog*>()) {
+        if (!chooser->isVisible() || chooserSeen) continue;
+        chooserSeen = true;
+        chooserPoll.stop();
+        if (!QTest::qWaitForWindowExposed(chooser)) faults << "the folder chooser was not exposed";
+        faults << screens::ContrastFaults(chooser);
+        faults << Shoot(chooser, "folderchooser", language);
+        chooser->reject();
+      }
+    });
+    chooserPoll.start(20);
+    page->slotBtnPathChangeToClicked();
+    if (!chooserSeen) faults << "the folder chooser did not show";
+    d->close();
+  });
+  poll.start();
+  window->showSystemSettingsDialog();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(faults, QStringList());
 }
 
 TEST_P(WindowLooks, NetworkSearchDialogBothPages) {
@@ -194,6 +312,19 @@ TEST_P(WindowLooks, SelfUpdatePages) {
     d->show();
     if (!QTest::qWaitForWindowExposed(d)) faults << page + " was not exposed";
     faults << Shoot(d, "update-" + page, language);
+    if (auto* check = qobject_cast<SettingVersionCheckWidget*>(d->contentWidget())) {
+      // The check's outcomes: up to date, a failure with its advice on two
+      // lines, and no update server set (no word of the internet then).
+      check->slotCheckNewestVersionFinished(kUpToDateCloudCode, QString());
+      faults << Shoot(d, "update-check-uptodate", language);
+      check->slotCheckNewestVersionFinished(-1, QStringLiteral("Failed to connect to the internet"));
+      faults << Shoot(d, "update-check-failed", language);
+      ctx.server = false;
+      check->slotCheckNewestVersionFinished(-1, QStringLiteral("Failed to connect to the internet"));
+      faults << Shoot(d, "update-check-noserver", language);
+      ctx.server = true;
+      if (check->failedLabel()->text().contains(QStringLiteral("internet"))) faults << "no server blamed on the internet";
+    }
     d->hide();
     return 0;
   };
@@ -211,6 +342,19 @@ TEST_P(WindowLooks, SelfUpdatePages) {
   if (HvTitleStyleDialog* d = controller.updateDialog()) {
     d->show();
     if (QTest::qWaitForWindowExposed(d)) faults << Shoot(d, "update-progress42", language);
+    // An optional download is minimised into the tray from the title bar.
+    auto* minimise = d->findChild<QPushButton*>("btnClose");
+    if (minimise == nullptr || !minimise->isVisible()) {
+      faults << "the download page has no title-bar button";
+    } else {
+      // As the display shows it (composed where a compositing manager runs).
+      const QImage shown = screens::GrabFromDisplay(d);
+      const qreal scale = shown.width() / static_cast<qreal>(qMax(1, d->frameGeometry().width()));
+      const QPoint at = minimise->mapTo(d, QPoint(0, 0)) + (d->geometry().topLeft() - d->frameGeometry().topLeft());
+      const QImage title = shown.copy(qRound(at.x() * scale), qRound(at.y() * scale), qRound(minimise->width() * scale),
+                                      qRound(minimise->height() * scale));
+      if (screens::TextContrast(title) < 2.5) faults << "the download page's title-bar button cannot be seen";
+    }
     d->hide();
   }
   controller.slotNewestVersionDownload(controller.downloadRequestId(), kUpdateMsgFinished, 0, 0);  // the result page

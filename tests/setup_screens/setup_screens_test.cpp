@@ -101,6 +101,29 @@ QStringList ShownFaults(QWidget* page, const QString& name, const QString& langu
   return faults + PageFaults(page, name);
 }
 
+// The progress page's centred texts and button (the percentage, the step
+// text, the closing button) sit on the page's centre line, as drawn.
+QStringList CentreFaults(QWidget* page, const QString& name) {
+  QStringList faults;
+  const int middle = page->width() / 2;
+  for (CHvStatic* text : page->findChildren<CHvStatic*>()) {
+    if (text->isHidden() || text->m_bImage || text->m_strText.isEmpty() || !(text->TextFlags() & Qt::AlignHCenter))
+      continue;
+    const QRect drawn = QFontMetrics(text->font())
+                            .boundingRect(text->rect(), text->TextFlags(), text->m_strText)
+                            .translated(text->mapTo(page, QPoint(0, 0)));
+    if (qAbs(drawn.center().x() - middle) > 2)
+      faults << QString("%1 text off centre by %2 px: %3").arg(name).arg(drawn.center().x() - middle).arg(text->m_strText);
+  }
+  for (CHvButton* button : page->findChildren<CHvButton*>()) {
+    if (button->isHidden() || button->m_bImageMode || button->text().isEmpty()) continue;
+    const int centre = button->mapTo(page, QPoint(button->width() / 2, 0)).x();
+    if (qAbs(centre - middle) > 2)
+      faults << QString("%1 button off centre by %2 px: %3").arg(name).arg(centre - middle).arg(button->text());
+  }
+  return faults;
+}
+
 QStringList DrawnFaults(QWidget* page, const QString& name, const QString& language) {
   QDir().mkpath(SCREENSHOT_DIR);
   page->grab().save(QString("%1/%2-%3-drawn-%4.png").arg(SCREENSHOT_DIR, name, language, screens::ScaleTag()));
@@ -157,10 +180,33 @@ TEST_P(SetupPages, InstallerOptionsAndStatement) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
   EXPECT_EQ(ShownFaults(&options, "setup-options", language, WorkArea()), QStringList());
 
+  // Every framed text button of the page in the labels' colour, no larger than they are.
+  QList<uint32_t> labelColours;
+  int labelPx = 0;
+  for (CHvStatic* text : options.findChildren<CHvStatic*>()) {
+    if (text->isHidden() || text->m_bImage || text->m_strText.isEmpty()) continue;
+    labelColours << text->m_crText;
+    labelPx = qMax(labelPx, text->font().pixelSize());
+  }
+  for (CHvButton* button : options.findChildren<CHvButton*>()) {
+    if (button->isHidden() || button->m_bImageMode || button->m_crBack[setup::kStateNormal] != 0xFFFFFF ||
+        button->m_nBorderStates == 0)
+      continue;
+    EXPECT_TRUE(labelColours.contains(button->m_crText[setup::kStateNormal])) << button->text().toStdString();
+    EXPECT_LE(button->font().pixelSize(), labelPx) << button->text().toStdString();
+  }
+
   setup::CInstallAgreementDlg statement(&options);
   statement.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&statement));
   EXPECT_EQ(ShownFaults(&statement, "setup-statement", language, options.frameGeometry()), QStringList());
+  // It lies over the installer's page without anything of the page peeking out
+  // beside it, and a frame sets it off from the white page under it.
+  EXPECT_TRUE(options.frameGeometry().contains(statement.frameGeometry()))
+      << statement.frameGeometry().height() << " over " << options.frameGeometry().height();
+  const QImage drawn = statement.grab().toImage();
+  EXPECT_NE(drawn.pixel(0, drawn.height() / 2) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_NE(drawn.pixel(drawn.width() / 2, drawn.height() - 1) & 0xFFFFFF, 0xFFFFFFu);
   auto* view = statement.findChild<setup::CHvHtmlView*>();
   ASSERT_NE(view, nullptr);
   const QString title = language == "de"   ? QStringLiteral("Open-Source")
@@ -172,10 +218,13 @@ TEST_P(SetupPages, InstallerOptionsAndStatement) {
 TEST_P(SetupPages, InstallerProgressPreparingAndDone) {
   setup::OsVersionInfo os{};
   setup::CInstallProgressDlg progress(os);
-  progress.SetProgress(0, progress.m_stepText->StaticText());  // as the first refresh shows it
+  // As the refresh shows it, many times over while the worker prepares.
+  for (int refresh = 0; refresh < 50; ++refresh) progress.SetProgress(0, progress.m_stepText->StaticText());
   EXPECT_EQ(DrawnFaults(&progress, "setup-progress-preparing", language), QStringList());
+  EXPECT_EQ(CentreFaults(&progress, "setup-progress-preparing"), QStringList());
   progress.slotInstallFinished(true);
   EXPECT_EQ(DrawnFaults(&progress, "setup-progress-done", language), QStringList());
+  EXPECT_EQ(CentreFaults(&progress, "setup-progress-done"), QStringList());
   progress.slotInstallFinished(false);
   EXPECT_EQ(DrawnFaults(&progress, "setup-progress-failed", language), QStringList());
 }
@@ -196,10 +245,13 @@ TEST_P(SetupPages, UninstallerQuestionAndProgress) {
   EXPECT_EQ(ShownFaults(&question, "uninstall-question", language, WorkArea()), QStringList());
 
   setup::CUninstallProgressDlg progress;
-  progress.SetProgress(60, QStringLiteral("Uninstallng"));  // as a refresh while files go shows it
+  // As the refreshes while files go show it.
+  for (int refresh = 0; refresh < 50; ++refresh) progress.SetProgress(60, QStringLiteral("Uninstallng"));
   EXPECT_EQ(DrawnFaults(&progress, "uninstall-progress", language), QStringList());
+  EXPECT_EQ(CentreFaults(&progress, "uninstall-progress"), QStringList());
   progress.slotUninstallDone();
   EXPECT_EQ(DrawnFaults(&progress, "uninstall-done", language), QStringList());
+  EXPECT_EQ(CentreFaults(&progress, "uninstall-done"), QStringList());
 }
 
 // Traditional Chinese ("ch") as the installer's list offers it.

@@ -118,6 +118,17 @@ TEST_F(UninstallRun, setup_uninstall_StageOneStartsAPrivateCopy) {
   EXPECT_EQ(args, QStringList{"\"" + QString::fromStdString(fs::path(self).parent_path().string()) + "\""});
   // The lock is given up for the copy.
   EXPECT_TRUE(setup::CheckSingleInstance(setup::kUninstallMutexName));
+
+  // Once it has done its work the copy goes with its folder; the same name
+  // anywhere else is left alone.
+  const fs::path elsewhere = box.At("/opt/Halvern_Omnel_KEEPWARD_Uninstall.x/Halvern_Omnel_KEEPWARD_Uninstall");
+  fs::create_directories(elsewhere.parent_path());
+  std::ofstream(elsewhere) << "x";
+  EXPECT_FALSE(setup::RemoveTempCopy(QString::fromStdString(elsewhere.string())));
+  EXPECT_TRUE(fs::exists(elsewhere));
+  EXPECT_FALSE(setup::RemoveTempCopy(QString::fromStdString((copy.parent_path() / "other").string())));
+  EXPECT_TRUE(setup::RemoveTempCopy(program));
+  EXPECT_FALSE(fs::exists(copy.parent_path()));
 }
 
 TEST_F(UninstallRun, setup_uninstall_StageTwoRemovesTheInstallationButNotDriverOrFonts) {

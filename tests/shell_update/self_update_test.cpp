@@ -214,8 +214,9 @@ TEST(SelfUpdateCheck, VersionPageShowsUpToDateOrTheFailureText) {
   h.ctx.updateServer = false;
   page.slotCheckNewestVersion();
   page.slotCheckNewestVersionFinished(-1, QStringLiteral("Failed to check update information."));
+  // Nothing was asked of the network then: the page names what is missing.
   EXPECT_EQ(page.failedLabel()->text(),
-            "Failed to check update information.\nAsk your administrator to set the update server in deployment.ini.");
+            "No update server is set.\nAsk your administrator to set the update server in deployment.ini.");
 }
 
 TEST(SelfUpdateCheck, ARunningCheckIsNotPostedTwiceAndAFailedPostKeepsTheState) {

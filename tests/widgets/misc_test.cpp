@@ -96,15 +96,22 @@ TEST_F(widgets_misc_Welcome, MessageDialogDragsByItsUpperArea) {
 
 TEST_F(widgets_misc_Welcome, PopupEntriesElideAndReport) {
   LoginServiceChangeWidget popup(nullptr);
-  const QString longText = QStringLiteral("A very long entry text that cannot fit into the pop-up at all");
-  popup.setFirstButtonText(longText);
+  // A translation longer than the designed 180 pixels widens the pop-up and shows whole.
+  const QString german = QStringLiteral("Netzwerkeinstellungen");
+  popup.setFirstButtonText(german);
   popup.setSecondButtonText(QStringLiteral("Local"));
-  EXPECT_NE(popup.firstButton()->text(), longText);
-  EXPECT_TRUE(popup.firstButton()->text().endsWith(QChar(0x2026)));
-  EXPECT_LE(popup.firstButton()->fontMetrics().horizontalAdvance(popup.firstButton()->text()), 180 - 40);
-  EXPECT_EQ(popup.firstButton()->toolTip(), longText);
+  EXPECT_EQ(popup.firstButton()->text(), german);
+  EXPECT_GE(popup.width(), 180);
+  EXPECT_EQ(popup.widening(), popup.width() - 180);
   EXPECT_EQ(popup.secondButton()->text(), QStringLiteral("Local"));
-  popup.setPopupWidth(600);
+  // Only a text past the widest pop-up (420 pixels) is shortened, its whole text the tip.
+  const QString longText = QStringLiteral(
+      "A very long entry text that cannot fit into the pop-up at all, not even when the pop-up widens for it");
+  popup.setFirstButtonText(longText);
+  EXPECT_EQ(popup.width(), 420);
+  EXPECT_TRUE(popup.firstButton()->text().endsWith(QChar(0x2026)));
+  EXPECT_EQ(popup.firstButton()->toolTip(), longText);
+  popup.setPopupWidth(900);
   popup.setFirstButtonText(longText);
   EXPECT_EQ(popup.firstButton()->text(), longText);
 

@@ -150,7 +150,7 @@ int fs_dir_next(DirListing* listing, DirEntry* out) {
     struct dirent* e = readdir(listing->dir);
     if (e == nullptr) return HV_PLAT_FAILED;
     if (fnmatch(listing->pattern, e->d_name, 0) != 0) continue;
-    FileStatus st;
+    FileStatus st = {};
     if (status_at(dirfd(listing->dir), e->d_name, AT_SYMLINK_NOFOLLOW, &st) != HV_PLAT_OK) {
       continue;  // vanished between readdir and the status query
     }

@@ -19,10 +19,14 @@ QString GetStatementFilePath() {
 }
 
 CInstallAgreementDlg::CInstallAgreementDlg(QWidget* parent) : CHvFrameDialog(parent) {
+  // Inside the installer's page (820 x 560) that it covers, with a frame
+  // that sets it off from the white page under it.
   m_nBackgroundWidth = 690;
-  m_nBackgroundHeight = 590;
-  ResizeDialog(690, 590);
+  m_nBackgroundHeight = 500;
+  ResizeDialog(690, 500);
   SetCornerRadius(0);
+  m_bFrame = true;
+  m_crFrame = Hex(0xB0B4B8);
   const QString face = QStringLiteral("Microsoft YaHei");
   close_ = new CHvIconButton(this);
   close_->SubclassDlgItemWithStyle(1022, this,
@@ -52,7 +56,7 @@ CInstallAgreementDlg::CInstallAgreementDlg(QWidget* parent) : CHvFrameDialog(par
                                  0,
                                  15});
   ok_->SetButtonText(tr("OK"));
-  ok_->MoveButton(577, 534, 89, 32);
+  ok_->MoveButton(577, 450, 89, 32);
   check_ = new CHvIconButton(this);
   check_->SubclassDlgItemWithStyle(1020, this,
                                    IconButtonStyle{{0, 0, 0, 0},
@@ -68,12 +72,12 @@ CInstallAgreementDlg::CInstallAgreementDlg(QWidget* parent) : CHvFrameDialog(par
                                                    face,
                                                    0,
                                                    {172, 172, 172, 172}});
-  check_->setGeometry(24, 541, 500, 30);
+  check_->setGeometry(24, 451, 500, 30);
   check_->m_bChecked = m_nAgreement != 0;
   check_->hide();
   auto* placeholder = new QLabel(this);
   SetControlId(placeholder, -1);
-  placeholder->setGeometry(24, 40, 642, 478);
+  placeholder->setGeometry(24, 40, 642, 394);
   view_ = CHvHtmlView::CreateInPlaceOfStatic(this);
   if (view_ != nullptr) view_->ShowFile(GetStatementFilePath());
   connect(close_, &QAbstractButton::clicked, this, [this] { OnOK(); });

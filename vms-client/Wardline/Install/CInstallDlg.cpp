@@ -70,12 +70,13 @@ void CInstallDlg::SetupUi() {
   folder_->setMaxLength(kMaxFolderChars);
   browse_ = new CHvButton(this);
   browse_->SubclassDlgItemWithStyle(1004, this,
-                                    {{Hex(0x999999), Hex(0x000000), Hex(0x4ACBD6), Hex(0x4ACBD6)},
+                                    // In the labels' grey and size, accented under the pointer.
+                                    {{Hex(0x999999), Hex(0x666666), Hex(0x4ACBD6), Hex(0x4ACBD6)},
                                      {white, white, white, white},
                                      {0, 0, 0, 0},
                                      Hex(0xEAEBEB),
                                      white,
-                                     24,
+                                     20,
                                      face,
                                      2,
                                      15});

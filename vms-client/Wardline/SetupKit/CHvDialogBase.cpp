@@ -83,6 +83,10 @@ void CHvDialogBase::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), ColorFromRef(m_crBackground));
   if (m_bBackgroundImage && !m_pBackgroundImage.isNull()) p.drawImage(rect(), m_pBackgroundImage);
+  if (m_bFrame) {
+    p.setPen(ColorFromRef(m_crFrame));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
 }
 
 void CHvDialogBase::resizeEvent(QResizeEvent* e) {

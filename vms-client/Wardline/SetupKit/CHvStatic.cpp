@@ -86,13 +86,17 @@ void CHvStatic::FitText(const QRect& room, int min_pixel_size) {
     const int w = qBound(width(), want_w, room.width());
     const int want_h = TextNeed(f, m_strText, m_bWordBreak, w).height();
     const int h = qBound(height(), want_h, room.height());
-    QRect r = geometry();
+    // Centred on the box's exact centre (twice it, in whole pixels): a centre
+    // taken as QRect::center() lies half a pixel left of it and would move the
+    // text left at every refresh of the same text.
+    const QRect g = geometry();
+    QRect r = g;
     if (m_bCentre)
-      r.setLeft(geometry().center().x() - w / 2);
+      r.setLeft((2 * g.x() + g.width() - w) / 2);
     else if (m_bRight)
-      r.setLeft(geometry().right() + 1 - w);
+      r.setLeft(g.right() + 1 - w);
     r.setWidth(w);
-    r.setTop(geometry().center().y() - h / 2);
+    r.setTop((2 * g.y() + g.height() - h) / 2);
     r.setHeight(h);
     // Kept inside the room, size first.
     r.moveLeft(qBound(room.left(), r.left(), room.right() + 1 - r.width()));

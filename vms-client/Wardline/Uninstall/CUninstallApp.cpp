@@ -13,6 +13,7 @@
 #include "SetupKit/SetupUtils.h"
 #include "Uninstall/CUninstallEnquireDlg.h"
 #include "Uninstall/CUninstallProgressDlg.h"
+#include "Uninstall/UninstallSteps.h"
 #include "platform/process_scan.h"
 #include "platform/result.h"
 
@@ -45,6 +46,14 @@ int CUninstallApp::Run(const QStringList& args, const Launcher& launch) {
     return 0;
   }
 
+  // The copy that runs this stage leaves nothing in the temporary folder,
+  // whichever way the stage ends.
+  struct TempCopyRemoval {
+    ~TempCopyRemoval() {
+      char exe[4096];
+      if (plat::process_self_exe(exe, sizeof exe) == HV_PLAT_OK) RemoveTempCopy(QFile::decodeName(exe));
+    }
+  } removal;
   InitInstallContext();
   if (!IsProductRegistered()) {
     RunMessage(136, 1);

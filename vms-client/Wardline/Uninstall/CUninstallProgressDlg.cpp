@@ -58,7 +58,7 @@ CUninstallProgressDlg::CUninstallProgressDlg(QWidget* parent) : CProgressDlg(par
   m_percent->SubclassDlgItemWithStyle(1010, this, {0xFFFFFF, 0xD6CB4A, 49, face, 0x120});
   m_percent->m_bFillBackground = true;
   m_percent->m_pParentBackground = &m_dcBackground;
-  m_percent->setGeometry(360, 192, 110, 80);
+  m_percent->setGeometry(355, 192, 110, 80);  // centred on the 820-pixel page, as the installer has it
   m_btnFinish->SubclassDlgItemWithStyle(1011, this,
                                         {{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
                                          {0xECE7AC, 0xD6CB4A, 0xD6CB4A, 0xD6CB4A},

@@ -108,16 +108,35 @@ QString GetModuleFolder() {
   return folder;
 }
 
+namespace {
+const char kTempCopyFolderPrefix[] = "Halvern_Omnel_KEEPWARD_Uninstall.";
+}  // namespace
+
 QString CopySelfToTemp(const QString& self_exe) {
   // A fresh folder only we can write: nobody can swap the copy before it starts.
   QByteArray base = QFile::encodeName(TrimTrailingSeparator(TempPath()));
   char made[4096];
-  if (plat::fs_make_private_dir(base.constData(), "Halvern_Omnel_KEEPWARD_Uninstall.", made, sizeof made) != HV_PLAT_OK)
+  if (plat::fs_make_private_dir(base.constData(), kTempCopyFolderPrefix, made, sizeof made) != HV_PLAT_OK)
     return QString();
   const QString copy = JoinPath(QFile::decodeName(made), QString::fromUtf8(kUninstallCopyName));
   if (!QFile::copy(self_exe, copy)) return QString();
   QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   return copy;
+}
+
+bool RemoveTempCopy(const QString& exe) {
+  const QFileInfo copy(exe);
+  const QFileInfo folder(copy.path());
+  // Only the copy stage one made: its own name, in a folder of ours directly
+  // in the temporary folder.
+  if (copy.fileName() != QString::fromUtf8(kUninstallCopyName) ||
+      !folder.fileName().startsWith(QString::fromUtf8(kTempCopyFolderPrefix)) ||
+      JoinPath(folder.path(), QString()) != TempPath() || !copy.isFile() || copy.isSymLink()) {
+    return false;
+  }
+  // A running program's file may be unlinked: the process keeps its image.
+  if (!QFile::remove(copy.filePath())) return false;
+  return QDir().rmdir(folder.filePath());
 }
 
 bool OpenHidden(const QString& program, const QStringList& args) {

@@ -23,6 +23,10 @@ QString GetModuleFolder();
 // Copies the program into a fresh private folder of the temporary folder;
 // the copy's path, or empty on failure.
 QString CopySelfToTemp(const QString& self_exe);
+// Removes the copy stage one made and its folder, once the copy has done its
+// work; anything else (another name, another folder) is left alone. true when
+// both went.
+bool RemoveTempCopy(const QString& exe);
 // Stage 1: copy, give up the instance lock, start the copy with the quoted
 // program folder (no trailing separator) as its one argument. launch defaults
 // to a detached start.

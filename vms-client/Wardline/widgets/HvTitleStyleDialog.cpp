@@ -164,6 +164,8 @@ void HvTitleStyleDialog::setCloseButtonVisible(bool visible) { btnClose->setVisi
 void HvTitleStyleDialog::setCloseButtonStyle(const QString& styleSheet, const QSize& size) {
   btnClose->setStyleSheet(styleSheet);
   btnClose->setFixedSize(size);
+  // Placed again at once: the next resize of the dialog may be far off.
+  btnClose->move(titleWidget_->width() - size.width() - 8, (titleWidget_->height() - size.height()) / 2);
 }
 
 void HvTitleStyleDialog::setReturnButtonVisible(bool visible) { btnReturn->setVisible(visible); }

@@ -3,6 +3,9 @@
 #include <QWidget>
 
 #include <QFile>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextCodec>
 #include <QTextStream>
 #include <QTreeView>
@@ -49,4 +52,18 @@ void fitWidthsToTexts(std::initializer_list<std::pair<QWidget*, int>> controls) 
     c.first->setMinimumWidth(0);  // the hint of the text alone
     c.first->setMinimumWidth(qMax(c.second, c.first->sizeHint().width()));
   }
+}
+
+int hvLineEditTextWidth(const QLineEdit* field) {
+  QStyleOptionFrame option;
+  option.initFrom(field);
+  option.rect = field->rect();
+  option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  option.features = QStyleOptionFrame::None;
+  const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+  const QMargins margins = field->textMargins();
+  const int kInnerMarginPx = 2;
+  return qMax(0, contents.width() - margins.left() - margins.right() - 2 * kInnerMarginPx);
 }

@@ -1,11 +1,13 @@
 #pragma once
 // Free helpers of the kit: column widths of a tree view, copying a text file through
-// a named text codec, and controls that widen for a longer translation. GUI thread only.
+// a named text codec, controls that widen for a longer translation, and the width a
+// line edit shows text in. GUI thread only.
 #include <QMap>
 #include <QString>
 #include <initializer_list>
 #include <utility>
 
+class QLineEdit;
 class QTreeView;
 class QWidget;
 
@@ -17,3 +19,7 @@ int copyTextFile(const QString& sourcePath, const QString& targetPath, const QSt
 // Each control is at least its own designed width and at least as wide as its current
 // text needs (a translation longer than English is shown whole, never cut).
 void fitWidthsToTexts(std::initializer_list<std::pair<QWidget*, int>> controls);
+// The width a line edit draws its text in: its contents rect as its style
+// (and style sheet: border, padding) gives it, less its text margins and the
+// two-pixel inner margin on each side that QLineEdit keeps.
+int hvLineEditTextWidth(const QLineEdit* field);

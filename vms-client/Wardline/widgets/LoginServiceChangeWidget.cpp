@@ -9,21 +9,32 @@
 
 namespace {
 
-constexpr int kTextInset = 40;
+// The entry's text starts kTextStartPx into the button and its icon is
+// centred kIconCentrePx in: the box is pulled left by a negative margin so
+// that "background-position: center" lands the icon there for any width.
+constexpr int kTextStartPx = 42;
+constexpr int kIconCentrePx = 21;
+constexpr int kRightPadPx = 16;
+constexpr int kWidestPopupPx = 420;
+constexpr int kEntryFontPx = 13;
+const char* const kIcons[2] = {"cloudLogo.svg", "localLogo.svg"};
 
-QString entryStyle(const char* icon, bool hoverBackgroundFirst) {
+QString entryStyle(const char* icon, bool hoverBackgroundFirst, int buttonWidth) {
   const QString image = QStringLiteral("url(:/Wardline/Resources/OMNEL_VMS/%1)").arg(QString::fromLatin1(icon));
+  const int pull = buttonWidth - 2 * kIconCentrePx;
   const QString hoverTop =
       hoverBackgroundFirst
           ? QStringLiteral("    background:#3e5059;\n    background-image:%1;\n    color: #0492EB;\n")
           : QStringLiteral("    background: #3e5059;\n    color: #0492EB;\n    background-image:%1;\n");
   return QStringLiteral(
-             "QPushButton\n{\n    border:none;\n    margin-left:-136px;\n    color: rgba(255,255,255,0.80);\n"
+             "QPushButton\n{\n    border:none;\n    margin-left:-%2px;\n    color: rgba(255,255,255,0.80);\n"
              "    background-image:%1;\n    background-position:center;\n    background-repeat: no-repeat;\n"
-             "    background-origin: padding;\n    padding-left:178px;\n    text-align:left;\n    "
+             "    background-origin: padding;\n    padding-left:%3px;\n    text-align:left;\n    "
              "font-size:13px;\n}\n\n"
              "QPushButton:hover\n{\n")
-             .arg(image) +
+             .arg(image)
+             .arg(pull)
+             .arg(pull + kTextStartPx) +
          hoverTop.arg(image) +
          QStringLiteral(
              "    background-position:center;\n    background-repeat: no-repeat;\n    background-origin: padding;\n"
@@ -65,8 +76,8 @@ void LoginServiceChangeWidget::setupUi() {
   auto* entries = new QVBoxLayout(mainLayout);
   entries->setSpacing(6);
   entries->setContentsMargins(1, 11, 1, 11);
-  btnCloudService = entryButton(mainLayout, "btnCloudService", 16, entryStyle("cloudLogo.svg", true));
-  btnLocalService = entryButton(mainLayout, "btnLocalService", 18, entryStyle("localLogo.svg", false));
+  btnCloudService = entryButton(mainLayout, "btnCloudService", 16, entryStyle(kIcons[0], true, m_popupWidth - 2));
+  btnLocalService = entryButton(mainLayout, "btnLocalService", 18, entryStyle(kIcons[1], false, m_popupWidth - 2));
   entries->addWidget(btnCloudService);
   entries->addWidget(btnLocalService);
   outer->addWidget(mainLayout);
@@ -76,8 +87,25 @@ void LoginServiceChangeWidget::setupUi() {
 void LoginServiceChangeWidget::retranslateUi() { setWindowTitle(tr("Form")); }
 
 void LoginServiceChangeWidget::setEntryText(QPushButton* button, const QString& text) {
-  button->setText(QFontMetrics(button->font()).elidedText(text, Qt::ElideRight, m_popupWidth - kTextInset));
-  button->setToolTip(text);
+  m_texts[button == btnCloudService ? 0 : 1] = text;
+  fitWidthToTexts();
+}
+
+void LoginServiceChangeWidget::fitWidthToTexts() {
+  QFont font = btnCloudService->font();
+  font.setPixelSize(kEntryFontPx);
+  const QFontMetrics metrics(font);
+  int needed = m_popupWidth;
+  for (const QString& text : m_texts) needed = qMax(needed, kTextStartPx + metrics.horizontalAdvance(text) + kRightPadPx + 2);
+  needed = qMin(needed, qMax(m_popupWidth, kWidestPopupPx));
+  if (needed > m_popupWidth) setFixedWidth(needed);
+  m_widening = needed - m_popupWidth;
+  QPushButton* const buttons[2] = {btnCloudService, btnLocalService};
+  for (int i = 0; i < 2; ++i) {
+    if (m_ownStyle[i]) buttons[i]->setStyleSheet(entryStyle(kIcons[i], i == 0, needed - 2));
+    buttons[i]->setText(metrics.elidedText(m_texts[i], Qt::ElideRight, needed - 2 - kTextStartPx - kRightPadPx / 2));
+    buttons[i]->setToolTip(m_texts[i]);
+  }
 }
 
 void LoginServiceChangeWidget::setFirstButtonText(const QString& text) { setEntryText(btnCloudService, text); }
@@ -85,10 +113,12 @@ void LoginServiceChangeWidget::setFirstButtonText(const QString& text) { setEntr
 void LoginServiceChangeWidget::setSecondButtonText(const QString& text) { setEntryText(btnLocalService, text); }
 
 void LoginServiceChangeWidget::setFirstButtonStyleSheet(const QString& styleSheet) {
+  m_ownStyle[0] = false;
   btnCloudService->setStyleSheet(styleSheet);
 }
 
 void LoginServiceChangeWidget::setSecondButtonStyleSheet(const QString& styleSheet) {
+  m_ownStyle[1] = false;
   btnLocalService->setStyleSheet(styleSheet);
 }
 
@@ -97,6 +127,7 @@ void LoginServiceChangeWidget::setPanelStyleSheet(const QString& styleSheet) { m
 void LoginServiceChangeWidget::setPopupWidth(int width) {
   setFixedWidth(width);
   m_popupWidth = width;
+  fitWidthToTexts();
 }
 
 void LoginServiceChangeWidget::setPopupHeight(int height) { setFixedHeight(height); }

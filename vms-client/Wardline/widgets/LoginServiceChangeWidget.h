@@ -1,7 +1,9 @@
 #pragma once
 // Frameless two-entry pop-up: a click on an entry emits signalButtonClicked (0 or 1) and
-// closes it; losing activation closes it and emits signalHideWidget. Entry texts are
-// shortened to the pop-up width with their full text as tooltip. GUI thread only.
+// closes it; losing activation closes it and emits signalHideWidget. The pop-up
+// widens to its entries' texts (a translation longer than English shows whole);
+// only a text past the widest pop-up is shortened, with its full text as
+// tooltip. GUI thread only.
 #include <QDialog>
 
 class QPushButton;
@@ -19,6 +21,9 @@ class LoginServiceChangeWidget : public QDialog {
   void setPanelStyleSheet(const QString& styleSheet);
   void setPopupWidth(int width);
   void setPopupHeight(int height);
+
+  // How many pixels wider than its designed width the texts made the pop-up.
+  int widening() const { return m_widening; }
 
   QPushButton* firstButton() const { return btnCloudService; }
   QPushButton* secondButton() const { return btnLocalService; }
@@ -39,9 +44,15 @@ class LoginServiceChangeWidget : public QDialog {
   void setupUi();
   void retranslateUi();
   void setEntryText(QPushButton* button, const QString& text);
+  // Widens the pop-up to what its entries' texts need and keeps the built-in
+  // entry icons at their place left of the text.
+  void fitWidthToTexts();
 
   QWidget* mainLayout = nullptr;
   QPushButton* btnCloudService = nullptr;
   QPushButton* btnLocalService = nullptr;
   int m_popupWidth = 180;
+  int m_widening = 0;
+  QString m_texts[2];
+  bool m_ownStyle[2] = {true, true};  // false once a caller gave the entry its own style
 };

@@ -198,6 +198,10 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
 <context>
     <name>SettingVersionCheckWidget</name>
     <message>
+        <source>No update server is set.</source>
+        <translation>未設定更新伺服器。</translation>
+    </message>
+    <message>
         <source>Ask your administrator to set the update server in deployment.ini.</source>
         <translation>請聯絡系統管理員在 deployment.ini 中設定更新伺服器。</translation>
     </message>

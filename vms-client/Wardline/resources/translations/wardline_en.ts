@@ -198,6 +198,10 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
 <context>
     <name>SettingVersionCheckWidget</name>
     <message>
+        <source>No update server is set.</source>
+        <translation>No update server is set.</translation>
+    </message>
+    <message>
         <source>Ask your administrator to set the update server in deployment.ini.</source>
         <translation>Ask your administrator to set the update server in deployment.ini.</translation>
     </message>

@@ -198,6 +198,10 @@ Melden Sie sich mit Ihrer Halvern ID (E-Mail) an, um Ihre Geräte aus der Ferne 
 <context>
     <name>SettingVersionCheckWidget</name>
     <message>
+        <source>No update server is set.</source>
+        <translation>Es ist kein Update-Server eingetragen.</translation>
+    </message>
+    <message>
         <source>Ask your administrator to set the update server in deployment.ini.</source>
         <translation>Bitten Sie Ihren Administrator, den Update-Server in deployment.ini einzutragen.</translation>
     </message>

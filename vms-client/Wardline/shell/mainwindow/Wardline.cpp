@@ -27,6 +27,7 @@
 #include "shell/process/BrowserProcess.h"
 #include "shell/process/PortProbe.h"
 #include "shell/splash/HvSplashScreen.h"
+#include "shell/settings/LanguageTable.h"
 #include "shell/startup/AppGlobals.h"
 #include "shell/startup/ShellSession.h"
 #include "shell/update/SdkUpdateContext.h"
@@ -334,11 +335,10 @@ void Wardline::showEvent(QShowEvent* event) {
   activateWindow();
   AppGlobals::instance().setHiddenToTray(false);
   QMainWindow::showEvent(event);
-  if (ShellContext* ctx = appContext()) ctx->SetLanguage(0);
-  QTranslator* translator = AppGlobals::instance().translator();
-  if (translator->load("wardline_en.qm", ":/Wardline", "", "")) {
-    QCoreApplication::installTranslator(translator);
-  }
+  // The language the user confirmed stays at every show (a restore from the
+  // tray included); English until one was chosen.
+  ShellContext* ctx = appContext();
+  installLanguage(AppGlobals::instance().translator(), ctx != nullptr ? ctx->GetLanguage() : 0);
   emit LanguageChanged();
   ui->retranslateUi(this);
   if (!firstShowHandled) {
@@ -521,23 +521,29 @@ void Wardline::createGauges() {
   };
   const Gauge gauges[] = {
       {&cpuPie, &cpuValueLabel, &cpuNameLabel, 0, ui->horizontalLayoutCPUCircle, ui->verticalLayoutCPUName,
-       "QLabel{color:#4ACBD6;}", 50},
+       "QLabel{color:#4ACBD6; font-size:12px;}", 50},
       {&memoryPie, &memoryValueLabel, &memoryNameLabel, 1, ui->horizontalLayoutMemoryCircle,
-       ui->verticalLayoutMemoryName, "QLabel{color:#4FDBE6;}", 55},
+       ui->verticalLayoutMemoryName, "QLabel{color:#4FDBE6; font-size:12px;}", 55},
   };
+  // Two lines of 12-pixel text (their style sheets) fill the 32 pixels the
+  // title bar gives them; a line of the window's larger font was cut at its
+  // descenders ("Memory").
+  QFont gaugeFont = font();
+  gaugeFont.setPixelSize(12);
+  const int lineHeight = qMax(15, QFontMetrics(gaugeFont).height());
   for (const Gauge& g : gauges) {
     *g.pie = new DrawPie(this, g.kind);
     (*g.pie)->setFixedSize(20, 20);
     g.circle->addWidget(*g.pie);
     *g.value = new QLabel("0%", this);
-    (*g.value)->setFixedSize(g.valueWidth, 15);
+    (*g.value)->setFixedSize(g.valueWidth, lineHeight);
     (*g.value)->setStyleSheet(g.valueStyle);
     *g.name = new QLabel(this);
     // At least 55 pixels, wider for a longer translation (up to kGaugeNameMaxPx).
     (*g.name)->setMinimumWidth(55);
     (*g.name)->setMaximumWidth(kGaugeNameMaxPx);
-    (*g.name)->setFixedHeight(15);
-    (*g.name)->setStyleSheet("QLabel{color:#A3A4A7;}");
+    (*g.name)->setFixedHeight(lineHeight);
+    (*g.name)->setStyleSheet("QLabel{color:#A3A4A7; font-size:12px;}");
     g.names->addWidget(*g.value);
     g.names->addWidget(*g.name);
     for (QWidget* w :
@@ -571,7 +577,8 @@ void Wardline::createSettingsMenu() {
 
 void Wardline::slotSetButtonClick() {
   const QPoint corner = ui->btnSet->mapToGlobal(QPoint(0, 0));
-  setMenu->move(corner.x() - 80, corner.y() + ui->btnSet->height() + 10);
+  // A translation that widens the menu grows it to the left: its right edge stays.
+  setMenu->move(corner.x() - 80 - setMenu->widening(), corner.y() + ui->btnSet->height() + 10);
   setMenu->show();
   setMenu->raise();
   setMenu->activateWindow();

@@ -1,7 +1,9 @@
 #include "shell/settings/LanguageTable.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTranslator>
 
 namespace {
 // The ids are the ones the setup programs expect, including Deutsch 3079 and
@@ -37,4 +39,11 @@ bool writeLanguageIni(const QString& folder, int id) {
   bool ok = file.write(bytes) == bytes.size();
   file.close();
   return ok && file.error() == QFileDevice::NoError;
+}
+
+void installLanguage(QTranslator* translator, int index) {
+  if (index < 0 || index >= kHvLanguageCount) index = 0;
+  QCoreApplication::removeTranslator(translator);
+  (void)translator->load(QString::fromLatin1(languageRow(index).file), QStringLiteral(":/Wardline"));
+  QCoreApplication::installTranslator(translator);
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <QString>
 
+class QTranslator;
+
 struct HvLanguageRow {
   const char* name;  // UTF-8
   const char* file;  // in the ":/Wardline" resource folder
@@ -21,3 +23,7 @@ QString languageIniText(int id);
 // Rewrites folder/Language.ini with exactly languageIniText(id) (no line end,
 // no byte-order mark); false when it cannot be written.
 bool writeLanguageIni(const QString& folder, int id);
+// Loads the translation of the index into the program's translator and
+// installs it (indexes outside the table give English); a file that does not
+// load leaves the translator empty, so the source texts show. GUI thread.
+void installLanguage(QTranslator* translator, int index);

@@ -29,10 +29,16 @@
 namespace {
 const int kToastMs = 1500;
 
+// The page's rules name its own containers (the rows, the error line, the
+// button row), so a window the page opens (the folder chooser) keeps its own
+// look. Every control shows keyboard focus with a light frame; the ID rules
+// that give the buttons their look would otherwise override a plain :focus.
 const char kPageLook[] =
     "SettingOptionWidget{ background: #3d454e;}"
-    "QLabel, QRadioButton, QCheckBox{ color: rgba(255,255,255,0.8); font-size: 14px; background: transparent;}"
-    "QLineEdit{ color: #FFFFFF; background: transparent; border: 1px solid rgba(255,255,255,0.24); border-radius: 3px;}"
+    "#columnWidget QLabel, #columnWidget QRadioButton, #columnWidget QCheckBox, QLabel#labelError{"
+    " color: rgba(255,255,255,0.8); font-size: 14px; background: transparent;}"
+    "#columnWidget QLineEdit{ color: #FFFFFF; background: transparent; border: 1px solid rgba(255,255,255,0.24);"
+    " border-radius: 3px;}"
     "QPushButton#btnClose{ border: none; background: transparent; padding: 0px; min-height: 0px;"
     " image: url(:/Wardline/Resources/OMNEL_VMS/closeNormal.svg);}"
     "QPushButton#btnClose:hover{ image: url(:/Wardline/Resources/OMNEL_VMS/closeHover.svg);}"
@@ -42,15 +48,26 @@ const char kPageLook[] =
     "QPushButton#btnCancel, QPushButton#btnPathChangeTo{ color: #0492EB; font-size: 13px; background: #3d454e;"
     " border: 1px solid #0492EB; border-radius: 3px;}"
     "QPushButton#btnCancel:hover, QPushButton#btnPathChangeTo:hover{ background: rgba(74,203,214,0.10);}"
-    "QPushButton:focus, QRadioButton:focus, QCheckBox:focus, QComboBox:focus{ outline: none;"
-    " border: 1px solid #4ACBD6;}";
+    "QPushButton#btnOK:focus{ border: 2px solid #FFFFFF;}"
+    "QPushButton#btnCancel:focus, QPushButton#btnPathChangeTo:focus, QPushButton#btnClose:focus{"
+    " border: 2px solid #4ACBD6;}"
+    "#columnWidget QRadioButton:focus, #columnWidget QCheckBox:focus{ outline: none; border: 1px solid #4ACBD6;"
+    " border-radius: 3px;}";
+// Added to the language list's own rules (its own style sheet wins over the page's).
+const char kListFocusLook[] = "QComboBox:focus{ border: 1px solid #4ACBD6;}";
+// The gaps between the rows and under the title: the rows spread over the page
+// instead of crowding under the title above an empty band.
+const int kRowGapPx = 18;
+const int kTitleGapPx = 10;
 
 QString richText(const QString& text) {
   return QStringLiteral("<html><head/><body><p><span style=\" font-size:11pt;\">%1</span></p></body></html>").arg(text);
 }
 
-QString elided(const QWidget* w, const QString& text) {
-  return w->fontMetrics().elidedText(text, Qt::ElideRight, w->width());
+// The text as the field can show it whole: elided with "..." to the width its
+// frame, padding and inner margins leave.
+QString elided(const QLineEdit* field, const QString& text) {
+  return field->fontMetrics().elidedText(text, Qt::ElideRight, hvLineEditTextWidth(field));
 }
 }  // namespace
 
@@ -78,6 +95,9 @@ void SettingOptionWidget::setupUi() {
   // readable whatever dialog holds it and with or without a compositor.
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(styleSheet() + QLatin1String(kPageLook));
+  ui->comboBoxLanguage->setStyleSheet(ui->comboBoxLanguage->styleSheet() + QLatin1String(kListFocusLook));
+  ui->verticalLayout->setSpacing(kRowGapPx);
+  ui->verticalLayout->insertSpacing(1, kTitleGapPx);
   // The folder field gives up width (to 200 px) where a translation widens its
   // label or the Browse button, so the row keeps its gaps inside the page.
   ui->etStoragePath->setMinimumWidth(200);
@@ -154,11 +174,7 @@ void SettingOptionWidget::slotReloadTranslation(int indexTrl) {
   ShellContext* ctx = context();
   if (ctx != nullptr) ctx->SetLanguage(indexTrl);
   if (indexTrl < kHvLanguageCount) {
-    QTranslator* translator = AppGlobals::instance().translator();
-    QCoreApplication::removeTranslator(translator);
-    // A file that does not load leaves the translator empty: the source texts show.
-    (void)translator->load(QString::fromLatin1(languageRow(indexTrl).file), QStringLiteral(":/Wardline"));
-    QCoreApplication::installTranslator(translator);
+    installLanguage(AppGlobals::instance().translator(), indexTrl);
     emit LanguageChanged();
     retranslateUi();
   }

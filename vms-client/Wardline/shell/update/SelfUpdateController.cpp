@@ -28,12 +28,14 @@ const char kBadgeStyle[] =
     "QPushButton{image: url(:/Wardline/Resources/OMNEL_VMS/upgradeNeededNormal.svg);}"
     "QPushButton:hover{image: url(:/Wardline/Resources/OMNEL_VMS/upgradeNeededHover.svg);}"
     "QPushButton:pressed{image: url(:/Wardline/Resources/OMNEL_VMS/upgradeNeededPress.svg);}";
-// "image: none": the dialog's close glyph comes from the program's style sheet
-// as an image and would otherwise be drawn over the minimise glyph.
+// A light minimise glyph for the dark title bar (the
+// status-bar dash is dark and vanishes there); it replaces the close glyph the
+// program's style sheet gives the button.
 const char kMinimiseStyle[] =
-    "QPushButton{border-image: url(:/Wardline/Resources/statusbar_min_normal.png); image: none;}"
-    "QPushButton:hover{border-image: url(:/Wardline/Resources/statusbar_min_hover.png); image: none;}"
-    "QPushButton:pressed{border-image: url(:/Wardline/Resources/statusbar_min_press.png); image: none;}";
+    "QPushButton{border: none; background: transparent; padding: 0px; min-height: 0px;"
+    " image: url(:/Wardline/Resources/OMNEL_VMS/minLightNormal.svg);}"
+    "QPushButton:hover{image: url(:/Wardline/Resources/OMNEL_VMS/minLightHover.svg);}"
+    "QPushButton:pressed{image: url(:/Wardline/Resources/OMNEL_VMS/minLightPress.svg);}";
 
 QString text(const char* key) { return IPCStringConstant::tr(key); }
 
@@ -357,7 +359,9 @@ void SelfUpdateController::showDownloadProgressPage(int progress) {
           &SettingNewestVersionDownloadWidget::slotSettingNewestVersionDownload);
   dialog_->setContentWidget(page);
   if (!forced) {
-    dialog_->setCloseButtonStyle(QString::fromLatin1(kMinimiseStyle), QSize(28, 20));
+    // The title bar's button minimises an optional download into the tray.
+    dialog_->setCloseButtonVisible(true);
+    dialog_->setCloseButtonStyle(QString::fromLatin1(kMinimiseStyle), QSize(24, 24));
     dialog_->setModal(false);
     dialog_->show();
     return;

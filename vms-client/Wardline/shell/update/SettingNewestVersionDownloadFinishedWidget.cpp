@@ -5,21 +5,13 @@
 #include <QPushButton>
 
 #include "resources/IPCStringConstant.h"
+#include "shell/update/UpdatePageText.h"
 #include "ui_SettingNewestVersionDownloadFinishedWidget.h"
-
-namespace {
-const char kFilledLook[] =
-    "QPushButton{     border: none;     color: #ffffff;     background-color: #0492EB;     font: 14px;     "
-    "padding: 5px; }     QPushButton:hover{     background-color: rgba(4, 146, 235, 0.7); }";
-const char kOutlinedLook[] =
-    "QPushButton{     border: 1px solid #0492EB;     background-color: #3d454e;     color: #0492EB;     font: "
-    "15px; }     QPushButton:hover,QPushButton:pressed{     color: #0492EB;}";
-
-}  // namespace
 
 SettingNewestVersionDownloadFinishedWidget::SettingNewestVersionDownloadFinishedWidget(QWidget* parent)
     : HvTitleAbstractWidget(parent), ui(new Ui_SettingNewestVersionDownloadFinishedWidget()) {
   ui->setupUi(this);
+  applyUpdatePageLook(this);
   connect(ui->btnDownloadResultLeftButton, &QPushButton::clicked, this,
           &SettingNewestVersionDownloadFinishedWidget::slotDownloadLeftButtonClicked);
   connect(ui->btnDownloadResultRightButton, &QPushButton::clicked, this,
@@ -40,14 +32,14 @@ void SettingNewestVersionDownloadFinishedWidget::setDownloadResult(int code, con
         QStringLiteral("QLabel{    image:url(:/Wardline/Resources/versioncheck_success.png); }"));
     ui->btnDownloadResultLeftButton->hide();
     ui->btnDownloadResultRightButton->show();
-    ui->btnDownloadResultRightButton->setStyleSheet(QString::fromLatin1(kFilledLook));
+    applyFilledButtonLook(ui->btnDownloadResultRightButton);
     ui->btnDownloadResultRightButton->setText(IPCStringConstant::tr(IPCStringConstant::IPCAPP_VERSION_ACTION_INSTALL));
   } else {
     ui->btnDownloadResultLeftButton->show();
-    ui->btnDownloadResultLeftButton->setStyleSheet(QString::fromLatin1(kFilledLook));
+    applyFilledButtonLook(ui->btnDownloadResultLeftButton);
     ui->btnDownloadResultLeftButton->setText(IPCStringConstant::tr(IPCStringConstant::IPCAPP_VERSION_ACTION_RETRY));
     ui->btnDownloadResultRightButton->show();
-    ui->btnDownloadResultRightButton->setStyleSheet(QString::fromLatin1(kOutlinedLook));
+    applyOutlinedButtonLook(ui->btnDownloadResultRightButton);
     ui->btnDownloadResultRightButton->setText(IPCStringConstant::tr(IPCStringConstant::IPCAPP_VERSION_ACTION_CANCLE));
   }
   ui->pDownloadResultHintLabel->setText(text);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "resources/IPCStringConstant.h"
+#include "shell/update/UpdatePageText.h"
 #include "ui_SettingNewestVersionDownloadWidget.h"
 #include "widgets/HvWarningDialog.h"
 
@@ -19,6 +20,8 @@ SettingNewestVersionDownloadWidget::SettingNewestVersionDownloadWidget(bool forc
       forced_(forced),
       confirm_(new HvWarningDialog(nullptr, kIconHidden, true)) {
   ui->setupUi(this);
+  applyUpdatePageLook(this);
+  applyOutlinedButtonLook(ui->btnNewestVersionDownloadCancel);
   confirm_->setButtonTexts(IPCStringConstant::tr(IPCStringConstant::IPCAPP_VERSION_ACTION_CANCLE_DOWNLOAD),
                            IPCStringConstant::tr(IPCStringConstant::IPCAPP_VERSION_ACTION_NOT_CANCEL));
   connect(ui->btnNewestVersionDownloadCancel, &QPushButton::clicked, this,

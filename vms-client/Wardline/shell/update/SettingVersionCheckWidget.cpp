@@ -10,9 +10,23 @@
 #include "shell/update/UpdateContext.h"
 #include "shell/update/UpdatePageText.h"
 
+namespace {
+constexpr int kActionRowPx = 32;  // the check button's row as designed
+}  // namespace
+
 SettingVersionCheckWidget::SettingVersionCheckWidget(UpdateContext* context, QWidget* parent)
     : HvTitleAbstractWidget(parent), ui(new Ui_SettingVersionCheckWidget()), context_(context) {
   ui->setupUi(this);
+  applyUpdatePageLook(this);
+  // The action row grows with a two-line failure text (the form keeps it to
+  // one 32-pixel row) and the page with it; the button keeps its own height.
+  setMaximumHeight(QWIDGETSIZE_MAX);
+  ui->widget_4->setMaximumHeight(QWIDGETSIZE_MAX);
+  ui->btnCheckVersionUpdate->setFixedHeight(32);
+  ui->pVersionCheckFailedLabel->setMaximumHeight(QWIDGETSIZE_MAX);
+  ui->pVersionCheckFailedLabel->setMaximumWidth(QWIDGETSIZE_MAX);
+  ui->pVersionCheckFailedLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+  ui->horizontalLayout_3->setStretchFactor(ui->pVersionCheckFailedLabel, 1);
   ui->pCurrentVersionHintLabel->setText(
       IPCStringConstant::tr(IPCStringConstant::VERSION).arg(updateAppVersionText(), 0, QLatin1Char(' ')));
   connect(ui->btnCheckVersionUpdate, &QPushButton::clicked, this, &SettingVersionCheckWidget::slotCheckNewestVersion);
@@ -48,6 +62,7 @@ void SettingVersionCheckWidget::slotCheckNewestVersion() {
   ui->pCheckingNewestVersionHint->setMovie(movie_);
   ui->pCheckingNewestVersionHint->show();
   movie_->start();
+  fitToContents();
   emit singleCheckNewestVersion();
 }
 
@@ -62,12 +77,35 @@ void SettingVersionCheckWidget::slotCheckNewestVersionFinished(int iErrorCode, Q
   } else if (iErrorCode == kUpToDateCloudCode) {
     ui->pNewestVersionHintLabel->show();
   } else {
+    ui->pNewestVersionHintLabel->hide();
     ui->pCheckVersionFailedHint->show();
-    // The failure and what the user can do about it.
-    const QString next = context_ != nullptr && !context_->HasUpdateServer()
-                             ? tr("Ask your administrator to set the update server in deployment.ini.")
-                             : tr("Check the network connection, then check again.");
-    ui->pVersionCheckFailedLabel->setText(pErrorString + QLatin1Char('\n') + next);
+    // The failure and what the user can do about it; without an update server
+    // nothing was asked of the network, so the network is not blamed.
+    const bool noServer = context_ != nullptr && !context_->HasUpdateServer();
+    const QString what = noServer ? tr("No update server is set.") : pErrorString;
+    const QString next = noServer ? tr("Ask your administrator to set the update server in deployment.ini.")
+                                  : tr("Check the network connection, then check again.");
+    ui->pVersionCheckFailedLabel->setText(what + QLatin1Char('\n') + next);
     ui->pVersionCheckFailedLabel->show();
+  }
+  fitToContents();
+}
+
+void SettingVersionCheckWidget::fitToContents() {
+  // The failure text's row is as tall as the text wrapped at the width the row gives it.
+  layout()->activate();
+  QLabel* failed = ui->pVersionCheckFailedLabel;
+  ui->widget_4->setMinimumHeight(
+      failed->isVisibleTo(this) ? qMax(kActionRowPx, failed->heightForWidth(failed->width())) : kActionRowPx);
+  layout()->invalidate();
+  layout()->activate();
+  const int needed = qMax(layout()->totalMinimumSize().height(), layout()->totalSizeHint().height());
+  const int grow = qMax(minimumHeight(), needed) - height();
+  QWidget* dialog = window();
+  // The dialog's layout sets the page's height: the dialog grows by what the page lacks.
+  if (dialog != this) {
+    dialog->resize(dialog->width(), dialog->height() + grow);
+  } else {
+    resize(width(), height() + grow);
   }
 }

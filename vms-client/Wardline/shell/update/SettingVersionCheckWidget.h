@@ -37,6 +37,9 @@ class SettingVersionCheckWidget : public HvTitleAbstractWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  // The page takes the height its shown rows need, the dialog with it.
+  void fitToContents();
+
   std::unique_ptr<Ui_SettingVersionCheckWidget> ui;
 
   UpdateContext* context_;

@@ -13,6 +13,8 @@
 SettingVersionUpdateWidget::SettingVersionUpdateWidget(UpdateContext* context, QWidget* parent)
     : HvTitleAbstractWidget(parent), ui(new Ui_SettingVersionUpdateWidget()), context_(context) {
   ui->setupUi(this);
+  applyUpdatePageLook(this);
+  applyOutlinedButtonLook(ui->btnVersionUpdateRight);
   connect(ui->btnVersionUpdateLeft, &QPushButton::clicked, this,
           &SettingVersionUpdateWidget::slotVersionUpdateLeftButtonClick);
   connect(ui->btnVersionUpdateRight, &QPushButton::clicked, this,

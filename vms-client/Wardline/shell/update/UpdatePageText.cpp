@@ -1,5 +1,8 @@
 #include "shell/update/UpdatePageText.h"
 
+#include <QPushButton>
+#include <QWidget>
+
 #include "shell/system/SystemHelpers.h"
 #include "shell/update/InstallerLocator.h"
 #include "shell/update/UpdateContext.h"
@@ -16,3 +19,28 @@ bool updateInstallerPresent(UpdateContext* context) {
                                   context->GetNewestAppVersionInfo().versionCode)
               .isEmpty();
 }
+
+namespace {
+const char kFilledLook[] =
+    "QPushButton{ border: none; border-radius: 3px; color: #FFFFFF; background-color: #0492EB; font: 14px;"
+    " min-height: 20px; padding: 5px 12px;}"
+    "QPushButton:hover{ background-color: rgba(4, 146, 235, 0.7);}"
+    "QPushButton:focus{ border: 1px solid #4ACBD6;}";
+const char kOutlinedLook[] =
+    "QPushButton{ border: 1px solid #0492EB; border-radius: 3px; background-color: #3d454e; color: #0492EB;"
+    " font: 14px; min-height: 20px; padding: 5px 12px;}"
+    "QPushButton:hover, QPushButton:pressed{ background-color: rgba(74, 203, 214, 0.10);}"
+    "QPushButton:focus{ border: 1px solid #4ACBD6;}";
+}  // namespace
+
+void applyUpdatePageLook(QWidget* page) {
+  page->setAttribute(Qt::WA_StyledBackground, true);
+  page->setStyleSheet(QStringLiteral("#%1{ background: #3d454e;}"
+                                     "QLabel{ color: rgba(255,255,255,0.8); background: transparent;}")
+                          .arg(page->objectName()) +
+                      QLatin1String(kFilledLook));
+}
+
+void applyOutlinedButtonLook(QPushButton* button) { button->setStyleSheet(QLatin1String(kOutlinedLook)); }
+
+void applyFilledButtonLook(QPushButton* button) { button->setStyleSheet(QLatin1String(kFilledLook)); }
