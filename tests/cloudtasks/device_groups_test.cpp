@@ -115,19 +115,34 @@ TEST_F(CloudDeviceList, ThreeHundredMembersTakeOnlyFourOfTenNew) {
   EXPECT_EQ(CloudMembers(), 304);
 }
 
-TEST_F(CloudDeviceList, FourHundredDevicesEndWithoutAMerge) {
-  Run(400);
+// The request carries an index up to 256: an account whose list does not end
+// with the page at 240 is not loaded. Nothing is merged (the devices not read
+// would lose their membership) and the task fails instead of reporting success.
+struct LongListCase {
+  int total;
+  int32_t code;
+  int members;  // cloud-list members afterwards
+};
+
+class CloudDeviceListLength : public CloudDeviceList, public ::testing::WithParamInterface<LongListCase> {};
+
+TEST_P(CloudDeviceListLength, AListPastTheIndexReachEndsWithoutAMergeAndFails) {
+  const LongListCase& c = GetParam();
+  Run(c.total);
   AddListed(77, "gone", 1);
   int32_t code = -999;
   const std::vector<int> indexes = Finish(&code);
-  EXPECT_EQ(code, 0);
-  // The request carries an index up to 256: reading stops after the page at
-  // 240 as it would at 304 entries.
+  EXPECT_EQ(code, c.code);
   ASSERT_EQ(indexes.size(), 13u);
   EXPECT_EQ(indexes.back(), 240);
-  // Untouched: the device the account no longer lists keeps its membership.
-  EXPECT_EQ(CloudMembers(), 1);
+  EXPECT_EQ(CloudMembers(), c.members);
 }
+
+INSTANTIATE_TEST_SUITE_P(Totals, CloudDeviceListLength,
+                         ::testing::Values(LongListCase{260, 0, 260},  // the page at 240 is the last: loaded whole
+                                           LongListCase{261, HV_RESULT_FAILED, 1},
+                                           LongListCase{303, HV_RESULT_FAILED, 1},
+                                           LongListCase{400, HV_RESULT_FAILED, 1}));
 
 TEST_F(CloudDeviceList, AnEmptyPageEndsWithWhatWasRead) {
   Run(30, {}, 20);
