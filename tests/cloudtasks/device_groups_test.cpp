@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -281,13 +282,24 @@ TEST_F(CloudGroups, ThreeHundredMembersTakeThreePagesThenTenAuthorityChunks) {
   EXPECT_EQ(list->GetGroupTree(0)->FindGroup("big", 0)->GetGroupInfo()->deviceCount, 300);
   list->UnlockGroups();
   // The update sub-task reports before this task; its chunks are all sent.
+  // They go out together, so they arrive in any order: nine of 32 and one of
+  // 12, naming every member once.
   std::vector<int> sizes;
+  std::vector<std::string> sent;
   for (const auto& u : Calls(dm_calls_, "updateAuthorityData")) {
-    sizes.push_back(u.value("params").toObject().value("deviceList").toArray().size());
+    const QJsonArray ids = u.value("params").toObject().value("deviceList").toArray();
+    sizes.push_back(ids.size());
+    for (const auto& v : ids) sent.push_back(v.toString().toStdString());
   }
-  std::vector<int> expected(9, 32);
-  expected.push_back(12);
+  std::sort(sizes.begin(), sizes.end());
+  std::vector<int> expected(1, 12);
+  expected.insert(expected.end(), 9, 32);
   EXPECT_EQ(sizes, expected);
+  std::vector<std::string> members;
+  for (int i = 0; i < 300; ++i) members.push_back(Cid("dev-" + std::to_string(i)));
+  std::sort(sent.begin(), sent.end());
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(sent, members);
 }
 
 TEST_F(CloudGroups, AFailedGroupPageZeroesTheGroupsCounts) {
