@@ -64,11 +64,14 @@ int32_t IPCAPPGETDEVICELISTFROMCLOUDTASK::SendRequest(int32_t) {
   if (cloud == nullptr) return HV_RESULT_FAILED;
   // More entries than the list keeps, or than the request's index may reach
   // (the cloud's schema stops at 256): the pages read so far are not merged,
-  // since the devices not read would lose their membership.
+  // since the devices not read would lose their membership. The caller is
+  // told the list was not loaded: a silent success would leave it believing
+  // the account's list is the one it shows.
   if (read_index_ >= kCloudDeviceListMax ||
       cloud->CheckValueInt(read_index_, "index", "getDeviceListByPage", nullptr, 0) < 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorCloud:: device list too long at %d, not merged\n",
                  read_index_);
+    result_ = HV_RESULT_FAILED;
     SetNextStep(-1);
     return kCommIdNotSent;
   }

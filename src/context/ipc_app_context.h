@@ -195,20 +195,23 @@ class IPCAppContext : public CloudTaskHost {
   // The login of a task's device (TaskHost): DeviceLoginByKey with the key.
   int DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char* user, const char* password, int to_internal,
                   int keep_session_reset) override;
-  // A login of the record (the caller holds the device-list lock, or owns the
-  // record; the task keeps its id only). to_internal: result to internal-appout;
-  // session_reset 0: a failed session does not mark the device offline;
-  // password_ready 1: the password is already the scrambled form. -6 for null.
-  int DeviceLogin(int32_t* id_out, IPCDevice* device, int32_t list_kind, const char* user, const char* password,
-                  int to_internal, int session_reset, int password_ready);
+  // A login of the caller's held record while it is listed (the task holds it
+  // too); -6, nothing posted, for an empty handle or a record a removal took
+  // out of the list. to_internal: result to internal-appout; session_reset 0:
+  // a failed session does not mark the device offline; password_ready 1: the
+  // password is already the scrambled form. Takes the device-list lock: not
+  // for callers holding it.
+  int DeviceLogin(int32_t* id_out, const IPCDeviceRef& device, int32_t list_kind, const char* user,
+                  const char* password, int to_internal, int session_reset, int password_ready);
   int DeviceLoginByKey(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
                        int to_internal, int session_reset);
   // Reconnects the members of the list kind; the result (internal-appout)
   // carries the number handled as payload text. event_id: a statistics event
   // the task adds its phase "ConnectDevice" to (0: none).
   int ConnectDevice(int32_t* id_out, int32_t list_kind, int32_t event_id);
-  // The device clock check (result to internal-appout).
-  int UpdateTimeForDevice(int32_t* id_out, IPCDevice* device, int32_t list_kind);
+  // The device clock check of the caller's held record (result to
+  // internal-appout); -6 as DeviceLogin's record form.
+  int UpdateTimeForDevice(int32_t* id_out, const IPCDeviceRef& device, int32_t list_kind);
   int UpdateTime(int32_t* id_out, const IpcDeviceKey* key) override;
   // One task per key; -6 at the first unknown key (earlier tasks stay posted).
   // count <= 0 posts nothing and returns 0.
@@ -547,7 +550,9 @@ class IPCAppContext : public CloudTaskHost {
   // The host of the default cloud server ("" when the deployment names none).
   const char* GetDefaultCloudUrl() override;
   // The regional object the device's server URL names ("aps1", "euw1", "use1"
-  // searched in that order); the default object otherwise or for null.
+  // searched in that order); the default object otherwise or for null. Both
+  // read the record's URL during the call only and keep nothing of it: the
+  // caller holds the device-list lock for a listed record (or owns the record).
   HVWCOMMHL* GetCloudCommByDevice(IPCDevice* device) override;
   IPCServiceUrls_s* GetServerInfoByDevice(IPCDevice* device);
   IPCServiceUrls_s* GetServerInfo(int index) { return &server_info_[index]; }

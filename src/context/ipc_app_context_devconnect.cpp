@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include "devicemodel/device_ref.h"
 #include "devicetasks/device_capability_tasks.h"
 #include "devicetasks/device_connection_tasks.h"
 #include "util/bounded_copy.h"
@@ -41,17 +42,35 @@ auto CreateForKey(IPCDeviceListContext* list, const IpcDeviceKey* key, int* resu
   return task;
 }
 
+// The same for a record the caller holds: the task is made while the record
+// is still listed (the handle keeps it from being freed, so comparing its
+// address is sound); -6 once a removal took it out, or for an empty handle.
+template <class Make>
+auto CreateForHeld(IPCDeviceListContext* list, const IPCDeviceRef& device, int* result, Make make)
+    -> decltype(make(static_cast<IPCDevice*>(nullptr))) {
+  *result = HV_RESULT_NO_DEVICE;
+  if (list == nullptr || !device) return nullptr;
+  list->Lock();
+  const bool listed = list->IsListedRecord(device.get()) != 0;
+  auto* task = listed ? make(device.get()) : nullptr;
+  list->Unlock();
+  if (listed) *result = task != nullptr ? 0 : HV_RESULT_FAILED;
+  return task;
+}
+
 }  // namespace
 
-int IPCAppContext::DeviceLogin(int32_t* id_out, IPCDevice* device, int32_t list_kind, const char* user,
+int IPCAppContext::DeviceLogin(int32_t* id_out, const IPCDeviceRef& device, int32_t list_kind, const char* user,
                                const char* password, int to_internal, int session_reset, int password_ready) {
-  if (device == nullptr) return HV_RESULT_NO_DEVICE;
   if (!FitsField(user) || !FitsField(password)) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: device login refused: user name or password too long\n");
     return HV_RESULT_FAILED;
   }
-  auto* task = new (std::nothrow) IPCAPPDEVICELOGINTASK(id_out, this, device, list_kind);
-  if (task == nullptr) return HV_RESULT_FAILED;
+  int r = 0;
+  IPCAPPDEVICELOGINTASK* task = CreateForHeld(device_list_, device, &r, [&](IPCDevice* d) {
+    return new (std::nothrow) IPCAPPDEVICELOGINTASK(id_out, this, d, list_kind);
+  });
+  if (task == nullptr) return r;
   task->SetCredentials(user, password, password_ready);
   if (!session_reset) task->DisableSessionReset();
   task->SetResultQueue(GetAppOutQueue(to_internal ? 1 : 0));
@@ -88,10 +107,12 @@ int IPCAppContext::ConnectDevice(int32_t* id_out, int32_t list_kind, int32_t eve
   return PostTask(task, kToExecutor);
 }
 
-int IPCAppContext::UpdateTimeForDevice(int32_t* id_out, IPCDevice* device, int32_t list_kind) {
-  if (device == nullptr) return HV_RESULT_NO_DEVICE;
-  auto* task = new (std::nothrow) IPCAppDeviceUpdateTimeTask(id_out, this, device, list_kind);
-  if (task == nullptr) return HV_RESULT_FAILED;
+int IPCAppContext::UpdateTimeForDevice(int32_t* id_out, const IPCDeviceRef& device, int32_t list_kind) {
+  int r = 0;
+  IPCAppDeviceUpdateTimeTask* task = CreateForHeld(device_list_, device, &r, [&](IPCDevice* d) {
+    return new (std::nothrow) IPCAppDeviceUpdateTimeTask(id_out, this, d, list_kind);
+  });
+  if (task == nullptr) return r;
   task->SetResultQueue(GetAppOutQueue(1));
   return PostTask(task, kToExecutor);
 }

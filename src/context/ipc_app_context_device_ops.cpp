@@ -143,9 +143,7 @@ int IPCAppContext::DoChangeUserInfo(int32_t* error_code, IPCDevice* device, cons
     if (result == 0 && (kind != 0 || direct)) {
       // The change ended the device session: log in again with the new password.
       int32_t login_id = 0;
-      int posted = WithListedDevice(this, device, [&](IPCDevice* d, HVWCOMMHLIPC*) {
-        return DeviceLogin(&login_id, d, kind, user, change.new_password, 1, 1, 0);
-      });
+      int posted = DeviceLogin(&login_id, held, kind, user, change.new_password, 1, 1, 0);
       HVMESSAGE reply{};
       if (posted == 0) {
         posted = IPCUtils::WaitForResult(static_cast<uint32_t>(login_id), kSyncWaitLooks, &reply, GetAppOutQueue(1));

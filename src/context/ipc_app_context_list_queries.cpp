@@ -168,7 +168,7 @@ int IPCAppContext::GetDefaultPreviewTarget(int32_t list_kind, IPCDeviceForPrevie
     device_list_->Unlock();
     if (found == 0) return 0;
   }
-  return device_list_->CopyFirstPreview(list_kind, out) == 0 ? 0 : HV_RESULT_FAILED;
+  return device_list_->GetFirstPreview(list_kind, out) != nullptr ? 0 : HV_RESULT_FAILED;
 }
 
 int IPCAppContext::BuildCloudStorageLists(HvArrayList<IPCCloudStorageEntry_s>* without_service,

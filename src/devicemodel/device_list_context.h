@@ -182,9 +182,9 @@ class IPCDeviceListContext {
   void RefreshPreviewList();
   void RefreshLocalPreviewList();
   void BuildPreviewList(IPCPreviewList* list);
-  IPCDeviceForPreview* GetFirstPreview(int32_t flag);
-  // The first entry copied under the preview lock: 0, or -1 when the list is empty.
-  int CopyFirstPreview(int32_t flag, IPCDeviceForPreview* out);
+  // The first entry of a preview list copied into out under the preview lock:
+  // out, or null when the list is empty (out unchanged).
+  IPCDeviceForPreview* GetFirstPreview(int32_t flag, IPCDeviceForPreview* out);
   int32_t FindPreviewIndex(const IpcDeviceKey& key, int32_t channel);
   void FindPreviewNeighbour(const IpcDeviceKey& key, int32_t channel, int forward, int64_t* out_id,
                             int32_t* out_channel);

@@ -73,22 +73,15 @@ void IPCDeviceListContext::RefreshLocalPreviewList() {
   Unlock();
 }
 
-IPCDeviceForPreview* IPCDeviceListContext::GetFirstPreview(int32_t flag) {
+IPCDeviceForPreview* IPCDeviceListContext::GetFirstPreview(int32_t flag, IPCDeviceForPreview* out) {
+  if (out == nullptr) return nullptr;
   const int i = flag == 0 ? 0 : 1;
-  sem_wait(&preview_locks_[i]);
-  IPCDeviceForPreview* first = previews_[i].get(0);
-  sem_release(&preview_locks_[i]);
-  return first;
-}
-
-int IPCDeviceListContext::CopyFirstPreview(int32_t flag, IPCDeviceForPreview* out) {
-  if (out == nullptr) return -1;
-  const int i = flag == 0 ? 0 : 1;
+  // Copied under the preview lock: a refresh rebuilds the list and frees its entries.
   sem_wait(&preview_locks_[i]);
   const IPCDeviceForPreview* first = previews_[i].get(0);
   if (first != nullptr) *out = *first;
   sem_release(&preview_locks_[i]);
-  return first != nullptr ? 0 : -1;
+  return first != nullptr ? out : nullptr;
 }
 
 int32_t IPCDeviceListContext::FindPreviewIndex(const IpcDeviceKey& key, int32_t channel) {

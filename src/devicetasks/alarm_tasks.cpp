@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "devicemodel/device_member_lists.h"
+#include "devicetasks/msg_alarm_plan_reads.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 
@@ -18,6 +19,9 @@ enum : int32_t {
   kTextAlarmOk = 274,
   kTextAlarmFailed = 275,
   kTextAlarmTimeout = 276,
+  kTextPlanReadOk = 277,
+  kTextPlanReadFailed = 278,
+  kTextPlanReadTimeout = 279,
   kTextPlanOk = 280,
   kTextPlanFailed = 281,
   kTextPlanTimeout = 282,
@@ -128,6 +132,30 @@ int32_t IPCAPPDEVSETDEVICEALARMPLANTASK::Build(IPCDevice* device, HVWCOMMHLIPC* 
 
 void IPCAPPDEVSETDEVICEALARMPLANTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
   device->SetMsgAlarmPlan(enabled_, entries_, count_);
+}
+
+IPCAPPDEVGETALARMPLANTASK::IPCAPPDEVGETALARMPLANTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+                                                     int32_t channel_id)
+    : IPCRemoteSettingTask(id_out, context, key, kTextPlanReadOk, kTextPlanReadFailed, kTextPlanReadTimeout),
+      channel_id_(channel_id) {}
+
+int32_t IPCAPPDEVGETALARMPLANTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
+  // Whether the alarms are separate is a property of the device, not of a channel.
+  sound_ = device->IsSupportSeparateSoundAlarm(-1) ? 1 : 0;
+  light_ = device->IsSupportSeparateLightAlarm(-1) ? 1 : 0;
+  const IpcRequestTarget target = ChannelOf(device, channel_id_);
+  if (sound_ != 0 || light_ != 0) return comm->GetArmingSchedule(sound_, light_, replies, target);
+  return comm->GetMsgAlarmPlan(MsgAlarmPlanSection(channel_id_), replies, target);
+}
+
+void IPCAPPDEVGETALARMPLANTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
+  const int read = (sound_ != 0 || light_ != 0)
+                       ? StoreMsgAlarmWeek(device, comm, comm_id_, sound_, light_, ChannelOf(device, channel_id_))
+                       : StoreMsgAlarmPlan(device, comm, comm_id_, MsgAlarmPlanSection(channel_id_));
+  if (read != 0) {
+    error_code_ = read;
+    result_ = HV_RESULT_FAILED;
+  }
 }
 
 // ---------------------------------------------------------------- manual alarm

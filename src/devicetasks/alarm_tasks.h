@@ -92,6 +92,24 @@ class IPCAPPDEVSETDEVICEALARMPLANTASK : public IPCRemoteSettingTask {
   int32_t count_ = 0;
 };
 
+// Reads the message-alarm plan of a channel: the separate sound and light
+// weeks when the device alarms them separately, else the plan entries of the
+// channel's section. No request method creates it.
+class IPCAPPDEVGETALARMPLANTASK : public IPCRemoteSettingTask {
+ public:
+  IPCAPPDEVGETALARMPLANTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t channel_id);
+
+ protected:
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
+
+ private:
+  int32_t channel_id_;
+  // What was asked, so the reply is read as it was asked.
+  int32_t sound_ = 0;
+  int32_t light_ = 0;
+};
+
 // action 0 starts the alarm and reports the seconds it sounds (payload kind
 // 0); any other action stops it.
 class IPCAPPDEVREQDOMANUALALARMTASK : public IPCRemoteSettingTask {

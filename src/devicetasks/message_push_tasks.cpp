@@ -9,6 +9,7 @@
 #include "devicemodel/smart_event_blocks.h"
 #include "devicerequests/detection_kinds.h"
 #include "devicetasks/detection_info_tasks.h"
+#include "devicetasks/msg_alarm_plan_reads.h"
 #include "tasks/service_urls.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
@@ -179,7 +180,7 @@ int32_t IPCAppDeviceGetMsgAlarmPlanAndEventEnablesTask::SendRequest(int32_t step
       if (separate_sound_ || separate_light_) {
         return comm->GetArmingSchedule(separate_sound_, separate_light_, ReplyQueue(), target);
       }
-      return comm->GetMsgAlarmPlan(channel_id_ < 0 ? 1 : channel_id_ + 1, ReplyQueue(), target);
+      return comm->GetMsgAlarmPlan(MsgAlarmPlanSection(channel_id_), ReplyQueue(), target);
     }
     return comm->GetEventNotifyLists(device->HasEventSoundInfo(channel_id_), device->GetMsgPushInfo(), ReplyQueue(),
                                      target);
@@ -203,22 +204,8 @@ void IPCAppDeviceGetMsgAlarmPlanAndEventEnablesTask::OnResponse(int32_t step) {
   }
   if (step == kStepFirst && (separate_sound_ || separate_light_)) {
     const int r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-      // A day a reply lacks keeps its count of -1 here; where both weeks have
-      // a day the light one wins.
-      HvWDaySchedule_s sound[kWeekDays] = {};
-      HvWDaySchedule_s light[kWeekDays] = {};
-      for (int d = 0; d < kWeekDays; ++d) sound[d].count = light[d].count = -1;
-      const int read = comm->OnGetWeekSchedule(comm_id_, separate_sound_, separate_light_, sound, light,
-                                               ChannelTarget(device, list_kind_, channel_id_));
-      ArmingDay* week = device->GetMsgAlarmPlanSchedule();
-      for (int d = 0; d < kWeekDays; ++d) {
-        if (light[d].count >= 0) {
-          week[d] = light[d];
-        } else if (sound[d].count >= 0) {
-          week[d] = sound[d];
-        }
-      }
-      return read;
+      return StoreMsgAlarmWeek(device, comm, comm_id_, separate_sound_, separate_light_,
+                               ChannelTarget(device, list_kind_, channel_id_));
     });
     if (r != 0) {
       error_code_ = r;
@@ -230,13 +217,7 @@ void IPCAppDeviceGetMsgAlarmPlanAndEventEnablesTask::OnResponse(int32_t step) {
   }
   if (step == kStepFirst) {
     const int r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-      HvWPlan_s plans[kPlanEntriesPerChannel] = {};
-      int32_t count = 0;
-      int32_t enabled = 0;
-      const int read =
-          comm->OnGetMsgAlarmPlan(comm_id_, channel_id_ < 0 ? 1 : channel_id_ + 1, plans, &count, &enabled);
-      if (read == 0) device->SetMsgAlarmPlan(enabled, plans, count);
-      return read;
+      return StoreMsgAlarmPlan(device, comm, comm_id_, MsgAlarmPlanSection(channel_id_));
     });
     if (r != 0) {
       error_code_ = r;

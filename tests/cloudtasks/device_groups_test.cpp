@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -115,19 +116,34 @@ TEST_F(CloudDeviceList, ThreeHundredMembersTakeOnlyFourOfTenNew) {
   EXPECT_EQ(CloudMembers(), 304);
 }
 
-TEST_F(CloudDeviceList, FourHundredDevicesEndWithoutAMerge) {
-  Run(400);
+// The request carries an index up to 256: an account whose list does not end
+// with the page at 240 is not loaded. Nothing is merged (the devices not read
+// would lose their membership) and the task fails instead of reporting success.
+struct LongListCase {
+  int total;
+  int32_t code;
+  int members;  // cloud-list members afterwards
+};
+
+class CloudDeviceListLength : public CloudDeviceList, public ::testing::WithParamInterface<LongListCase> {};
+
+TEST_P(CloudDeviceListLength, AListPastTheIndexReachEndsWithoutAMergeAndFails) {
+  const LongListCase& c = GetParam();
+  Run(c.total);
   AddListed(77, "gone", 1);
   int32_t code = -999;
   const std::vector<int> indexes = Finish(&code);
-  EXPECT_EQ(code, 0);
-  // The request carries an index up to 256: reading stops after the page at
-  // 240 as it would at 304 entries.
+  EXPECT_EQ(code, c.code);
   ASSERT_EQ(indexes.size(), 13u);
   EXPECT_EQ(indexes.back(), 240);
-  // Untouched: the device the account no longer lists keeps its membership.
-  EXPECT_EQ(CloudMembers(), 1);
+  EXPECT_EQ(CloudMembers(), c.members);
 }
+
+INSTANTIATE_TEST_SUITE_P(Totals, CloudDeviceListLength,
+                         ::testing::Values(LongListCase{260, 0, 260},  // the page at 240 is the last: loaded whole
+                                           LongListCase{261, HV_RESULT_FAILED, 1},
+                                           LongListCase{303, HV_RESULT_FAILED, 1},
+                                           LongListCase{400, HV_RESULT_FAILED, 1}));
 
 TEST_F(CloudDeviceList, AnEmptyPageEndsWithWhatWasRead) {
   Run(30, {}, 20);
@@ -266,13 +282,24 @@ TEST_F(CloudGroups, ThreeHundredMembersTakeThreePagesThenTenAuthorityChunks) {
   EXPECT_EQ(list->GetGroupTree(0)->FindGroup("big", 0)->GetGroupInfo()->deviceCount, 300);
   list->UnlockGroups();
   // The update sub-task reports before this task; its chunks are all sent.
+  // They go out together, so they arrive in any order: nine of 32 and one of
+  // 12, naming every member once.
   std::vector<int> sizes;
+  std::vector<std::string> sent;
   for (const auto& u : Calls(dm_calls_, "updateAuthorityData")) {
-    sizes.push_back(u.value("params").toObject().value("deviceList").toArray().size());
+    const QJsonArray ids = u.value("params").toObject().value("deviceList").toArray();
+    sizes.push_back(ids.size());
+    for (const auto& v : ids) sent.push_back(v.toString().toStdString());
   }
-  std::vector<int> expected(9, 32);
-  expected.push_back(12);
+  std::sort(sizes.begin(), sizes.end());
+  std::vector<int> expected(1, 12);
+  expected.insert(expected.end(), 9, 32);
   EXPECT_EQ(sizes, expected);
+  std::vector<std::string> members;
+  for (int i = 0; i < 300; ++i) members.push_back(Cid("dev-" + std::to_string(i)));
+  std::sort(sent.begin(), sent.end());
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(sent, members);
 }
 
 TEST_F(CloudGroups, AFailedGroupPageZeroesTheGroupsCounts) {

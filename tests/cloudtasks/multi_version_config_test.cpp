@@ -150,6 +150,31 @@ TEST_F(MultiVersion, UnsafeOrBrokenOffersLeaveEverythingAsItWas) {
   }
 }
 
+// A type climbing out of the data folder names the files of a sibling: a
+// left-over download there is not removed, nothing is fetched and nothing is
+// written beside it, although the offer's digest is right.
+TEST_F(MultiVersion, ATypeClimbingOutOfTheDataFolderTouchesNothingThere) {
+  StartSignedIn();
+  const std::string sibling = std::filesystem::path(data_.path()).filename().string() + "-probe";
+  const std::string outside = data_.path() + "-probe";
+  std::ofstream(outside + "_temp") << "left over";
+  std::ofstream(outside + ".json") << "theirs";
+  const std::string file = R"({"routers":[]})";
+  char md5[33] = {};
+  md5_hex(file.data(), file.size(), md5);
+  cloud_.AddCase(Reply(ConfigsReply(Entry("../" + sibling, 9, "n", FileUrl(), md5))));
+  const int connections = files_.Connections();
+  int32_t id = 0;
+  ASSERT_EQ(ctx_.GetMultiVersionConfig(&id), 0);
+  EXPECT_EQ(Result(id).code, HV_RESULT_FAILED);
+  EXPECT_EQ(files_.Connections(), connections);
+  EXPECT_EQ(ReadAll(outside + "_temp"), "left over");
+  EXPECT_EQ(ReadAll(outside + ".json"), "theirs");
+  EXPECT_EQ(ReadAll(data_.Sub("multiVersionConfig.json")), kHeldIndex);
+  std::filesystem::remove(outside + "_temp");
+  std::filesystem::remove(outside + ".json");
+}
+
 TEST_F(MultiVersion, EntryWithACutAddressOrDigestIsRefusedWhole) {
   StartSignedIn();
   std::ofstream(data_.Sub("routerConfig.json")) << "held";

@@ -30,7 +30,8 @@ class PreviewDiscoveredTest : public ::testing::Test {
   std::vector<std::string> Previews(int32_t kind) {
     std::vector<std::string> out;
     const int32_t n = ctx.GetPreviewCount(kind);
-    IPCDeviceForPreview* first = ctx.GetFirstPreview(kind);
+    IPCDeviceForPreview copy{};
+    IPCDeviceForPreview* first = ctx.GetFirstPreview(kind, &copy);
     if (first == nullptr) return out;
     int64_t id = first->device_id;
     int32_t ch = first->channel_id;
@@ -72,7 +73,8 @@ TEST_F(PreviewDiscoveredTest, CloudPreviewFollowsGroupsAndChannelsInUse) {
 
   ctx.RefreshPreviewList();
   ASSERT_EQ(3, ctx.GetPreviewCount(0));
-  IPCDeviceForPreview* first = ctx.GetFirstPreview(0);
+  IPCDeviceForPreview copy{};
+  IPCDeviceForPreview* first = ctx.GetFirstPreview(0, &copy);
   ASSERT_NE(nullptr, first);
   EXPECT_EQ(1, first->device_id);
   EXPECT_EQ(0, first->channel_id);
@@ -103,6 +105,20 @@ TEST_F(PreviewDiscoveredTest, LocalPreviewHasCamerasOnceAndRecorderChannelsInUse
   ctx.RefreshLocalPreviewList();
   // Online devices first, then offline ones.
   EXPECT_EQ((std::vector<std::string>{"2/-1", "1/0", "1/2"}), Previews(1));
+}
+
+// The first entry is the caller's own copy: a rebuild of the list meanwhile
+// (another thread's refresh) leaves it readable and unchanged.
+TEST_F(PreviewDiscoveredTest, TheFirstEntryOutlivesARebuildOfItsList) {
+  ctx.GetDeviceList()->add(make_device(2, "CAM", DEVICE_STATE_LOCAL_ONLINE, DEVICE_TYPE_CAMERA, 1));
+  ctx.RefreshLocalPreviewList();
+  IPCDeviceForPreview copy{};
+  IPCDeviceForPreview* first = ctx.GetFirstPreview(1, &copy);
+  ASSERT_NE(nullptr, first);
+  ctx.GetDeviceList()->add(make_device(3, "CAM2", DEVICE_STATE_LOCAL_ONLINE, DEVICE_TYPE_CAMERA, 1));
+  ctx.RefreshLocalPreviewList();
+  EXPECT_EQ(2, first->device_id);
+  EXPECT_EQ(-1, first->channel_id);
 }
 
 TEST_F(PreviewDiscoveredTest, SortedCopyPutsRecordersFirstAndAddressesInOrder) {

@@ -11,6 +11,7 @@
 #include "device_task_fixture.h"
 #include "devicemodel/capability_blocks.h"
 #include "devicemodel/channel.h"
+#include "devicetasks/alarm_tasks.h"
 
 namespace devtasks_test {
 namespace {
@@ -97,6 +98,52 @@ TEST_F(alarm_push_Tasks, AnAlarmPlanOfSevenEntriesIsRefusedAndSixAreKept) {
     EXPECT_EQ(6, plan.count);
     EXPECT_EQ(1, plan.value);
     EXPECT_EQ(5, plan.entries[5].start_hour);
+  });
+}
+
+// The plan read (no request method posts it): the channel's section of plan
+// entries, or the separate sound and light weeks when the device alarms them
+// separately, the light day winning where both have one.
+TEST_F(alarm_push_Tasks, TheAlarmPlanReadTakesEntriesOrTheSeparateWeeks) {
+  auto read = [&](int32_t channel_id) {
+    return Posted([&](int32_t* id) { return ctx.PostTask(new IPCAPPDEVGETALARMPLANTASK(id, &ctx, key, channel_id), 0); });
+  };
+  device.ScriptReply("msg_alarm_plan",
+                     R"({"error_code":0,"msg_alarm_plan":{"chn1_msg_alarm_plan":{"enabled":"on",)"
+                     R"("alarm_plan_1":"0800-1730%2c127","alarm_plan_2":"0000-0000%2c0"}}})");
+  HVMESSAGE m = read(-1);
+  EXPECT_EQ(0, m.code);
+  EXPECT_EQ(Text(277), TextOf(m));
+  EXPECT_NE(std::string::npos, FirstBody().find("chn1_msg_alarm_plan")) << FirstBody();
+  WithDevice(kAlarmCamera, kLocal, [](IPCDevice* d) {
+    const MsgPlan& plan = d->GetSwitchStatusInfo()->alarm_plan;
+    EXPECT_EQ(1, plan.value);
+    EXPECT_EQ(1, plan.count);  // a plan of no days is not counted
+    EXPECT_EQ(8, plan.entries[0].start_hour);
+    EXPECT_EQ(30, plan.entries[0].end_minute);
+  });
+  // The device's refusal keeps what the model holds.
+  device.ScriptError("msg_alarm_plan", -40101);
+  m = read(-1);
+  EXPECT_EQ(HV_RESULT_SERVER_CODE, m.code);
+  EXPECT_EQ("System error", TextOf(m));  // the device's own text
+  WithDevice(kAlarmCamera, kLocal, [](IPCDevice* d) { EXPECT_EQ(1, d->GetSwitchStatusInfo()->alarm_plan.count); });
+
+  SetModules([](ModuleSpec* mod) { mod->msg_alarm_separate_list = MS_ALARM_SOUND | MS_ALARM_LIGHT; });
+  device.ScriptReply("msg_alarm_plan",
+                     R"({"error_code":0,"msg_alarm_plan":{)"
+                     R"("arming_schedule_sound":{"monday":"[\"0100-0230\"]","tuesday":"[\"0300-0400\"]"},)"
+                     R"("arming_schedule_light":{"monday":"[\"2200-2400\"]"}}})");
+  EXPECT_EQ(0, read(0).code);
+  const std::string body = FirstBody();
+  EXPECT_NE(std::string::npos, body.find("arming_schedule_sound")) << body;
+  EXPECT_NE(std::string::npos, body.find("arming_schedule_light")) << body;
+  WithDevice(kAlarmCamera, kLocal, [](IPCDevice* d) {
+    const ArmingDay* week = d->GetMsgAlarmPlanSchedule();
+    ASSERT_EQ(1, week[1].count);
+    EXPECT_EQ(22, week[1].ranges[0].start_hour);  // the light day
+    ASSERT_EQ(1, week[2].count);
+    EXPECT_EQ(3, week[2].ranges[0].start_hour);  // only the sound week has it
   });
 }
 

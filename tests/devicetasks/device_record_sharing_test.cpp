@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "device_task_fixture.h"
@@ -104,6 +105,42 @@ TEST_F(device_records_Shared, ATaskWaitingOnItsDeviceOutlivesTheRecordsRemoval) 
     EXPECT_TRUE(testsupport::WaitFor([&] { return watch->GetRefCount() == 1; }));
     watch.reset();
   }
+}
+
+// The context's record forms of the login and the clock check take the
+// caller's held record: the task they post holds it too and outlives its
+// removal; once removed, the record is refused (-6) and nothing is posted.
+TEST_F(device_records_Shared, ALoginOrClockCheckOfAHeldRecordOutlivesItsRemoval) {
+  const struct {
+    const char* name;
+    std::function<int(int32_t*, const IPCDeviceRef&)> post;
+  } starts[] = {
+      {"login", [&](int32_t* id, const IPCDeviceRef& d) { return ctx.DeviceLogin(id, d, kLocal, "admin", "admin123", 1, 1, 0); }},
+      {"clock check", [&](int32_t* id, const IPCDeviceRef& d) { return ctx.UpdateTimeForDevice(id, d, kLocal); }},
+  };
+  int64_t id = kHeld + 10;
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.name);
+    AddDevice(++id, kLocal, 1, DEVICE_TYPE_CAMERA, "admin123", silent_.port());
+    IPCDeviceRef watch = Hold(id);
+    ASSERT_TRUE(watch);
+    int32_t task = 0;
+    ASSERT_EQ(0, start.post(&task, watch));
+    EXPECT_EQ(3, watch->GetRefCount());  // the list's, the test's and the task's
+
+    WithDevice(id, kLocal, [](IPCDevice* d) { d->SetListState(-1, kDeviceListKindAny); });
+    ctx.GetDeviceListContext()->PurgeRemovedDevices();
+    EXPECT_EQ(0, Listed(watch.get()));
+    EXPECT_NE(0, Result(task, 1).code);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return watch->GetRefCount() == 1; }));
+
+    int32_t again = -7;
+    EXPECT_EQ(HV_RESULT_NO_DEVICE, start.post(&again, watch));
+    EXPECT_EQ(-7, again);
+    EXPECT_EQ(1, watch->GetRefCount());
+  }
+  int32_t none = -7;
+  EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.UpdateTimeForDevice(&none, IPCDeviceRef(), kLocal));
 }
 
 // The list lets go of a record nobody else holds at once, request object and

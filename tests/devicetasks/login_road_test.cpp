@@ -416,7 +416,7 @@ TEST_F(login_road_BadInput, RefusedBeforeAnyTask) {
     EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DeviceGetVideoPort(&task, &key, nullptr, 0));
     EXPECT_EQ(-77, task);
   }
-  EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DeviceLogin(nullptr, static_cast<IPCDevice*>(nullptr), kLocal, "a", "b", 0, 1, 0));
+  EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DeviceLogin(nullptr, IPCDeviceRef(), kLocal, "a", "b", 0, 1, 0));
   // A, unknown, C: A's task is posted, C's never.
   const IpcDeviceKey keys[] = {{11, kLocal, -1}, unknown, {11, kLocal, -1}};
   int32_t first = -77;

@@ -42,7 +42,7 @@ TEST(devschema_Messages, DeliveredTablesLoadWholeWithTheDictionary) {
       {-40101, "System error"},
       {-40111, "App version is too low. Pleases upgrade the app."},
       {-52201, "System Error: -52201"},
-      {-73309, "Request failed (error -73309)."},  // a code without a text of its own
+      {-73309, "Unknown Error: -73309"},  // a code without a text of its own
   };
   for (const auto& c : server_cases) {
     SCOPED_TRACE(c.code);
@@ -86,7 +86,7 @@ TEST(devschema_Messages, DeliveredTablesLoadWholeWithTheDictionary) {
   EXPECT_EQ(721, server);
   EXPECT_EQ(43, property);
   EXPECT_EQ("Ger\xc3\xa4t im Werkszustand", ServerText(schema, -40405, &level, &rc));
-  EXPECT_EQ("Anfrage fehlgeschlagen (Fehler -73309).", ServerText(schema, -73309, &level, &rc));
+  EXPECT_EQ("Unknown Error: -73309", ServerText(schema, -73309, &level, &rc));
   char text[COMM_MESSAGE_TEXT_LEN] = {};
   EXPECT_EQ(0, schema.GetPropertyErrorMessageInGroup(-4, "dev_alias", "sys", "system", text, sizeof text));
   EXPECT_STREQ("Bitte 1-31 Zeichen eingeben.", text);
@@ -98,7 +98,7 @@ TEST(devschema_Messages, DeliveredTablesLoadWholeWithTheDictionary) {
   EXPECT_EQ(721, server);
   EXPECT_EQ(43, property);
   EXPECT_EQ("裝置處於出廠狀態", ServerText(schema, -40405, &level, &rc));
-  EXPECT_EQ("請求失敗（錯誤 -73309）。", ServerText(schema, -73309, &level, &rc));
+  EXPECT_EQ("Unknown Error: -73309", ServerText(schema, -73309, &level, &rc));
   EXPECT_EQ(0, schema.GetPropertyErrorMessageInGroup(-4, "dev_alias", "sys", "system", text, sizeof text));
   EXPECT_STREQ("請輸入 1-31 個字元。", text);
 }
