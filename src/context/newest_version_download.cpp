@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "util/file_digest.h"
 #include "context/ipc_app_context.h"
@@ -24,6 +26,15 @@ namespace {
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int kHeaderContentLength = 13;
 constexpr int32_t kHttpsPort = 443;
+
+// True when folder is the data folder itself (however it is written: a link,
+// "..", a trailing slash): its own files (dev.db and its journal, the settings
+// databases, deployment.ini) are never a download's target.
+bool IsDataFolder(const char* folder, const char* data_folder) {
+  if (data_folder == nullptr || data_folder[0] == '\0') return false;
+  std::error_code ec;
+  return std::filesystem::equivalent(folder[0] != '\0' ? folder : ".", data_folder, ec) && !ec;
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -112,6 +123,13 @@ APPNEWESTVERSIONDOWNLOADTASK::APPNEWESTVERSIONDOWNLOADTASK(int32_t* id_out, IPCA
   if (str_format_bounded(final_folder_, sizeof(final_folder_), "%s%s", folder, slash || n == 0 ? "" : "/") != 0 ||
       str_format_bounded(final_path_, sizeof(final_path_), "%s%s", final_folder_, file_name_) != 0 ||
       str_copy_field(url_, url) != 0) {
+    result_ = kUpdateDownloadError;
+    state_ = kUpdateStateFinish;
+    return;
+  }
+  if (IsDataFolder(folder, context->GetDataPath())) {
+    hvwlog_print(kLogModule, HVLOG_ERROR,
+                 "IPCAppNewestVersionDownloadTask:: refused, the target folder is the data folder\n");
     result_ = kUpdateDownloadError;
     state_ = kUpdateStateFinish;
     return;

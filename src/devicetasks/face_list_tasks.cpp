@@ -5,6 +5,7 @@
 #include "cloudtasks/face_album_task.h"
 #include "devicetasks/gallery_tasks.h"
 #include "devicetasks/image_mask_peeks.h"
+#include "devicetasks/reply_sections.h"
 #include "tasks/sdk_utils.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
@@ -82,7 +83,15 @@ int32_t IPCAPPDevGetAllFaceListTask::SendRequest(int32_t step) {
 
 void IPCAPPDevGetAllFaceListTask::OnResponse(int32_t step) {
   // The face lists are the caller's to read from the reply: nothing is stored,
-  // and an answered family list goes on to the strange faces.
+  // and an answered family list goes on to the strange faces. A reply without
+  // its list is a failure, not an empty list for the caller to show.
+  if (result_ == 0) {
+    const char* list = step == kStepFamily ? "family_face" : "strange_face";
+    if (WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) {
+          return ReplyCarriesTables(comm, comm_id_, "face_gallery", {list});
+        }) != 0)
+      result_ = HV_RESULT_FAILED;
+  }
   GoToStep(result_ == 0 && step == kStepFamily ? kStepStrange : -1);
 }
 

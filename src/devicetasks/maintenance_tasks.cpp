@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "devicetasks/reply_sections.h"
 #include "tasks/sdk_utils.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
@@ -170,12 +171,17 @@ int32_t IPCAppDevGetDeviceLogTask::SendRequest(int32_t) {
 void IPCAppDevGetDeviceLogTask::OnResponse(int32_t) {
   GoToStep(-1);
   if (result_ != 0) return;
+  bool carried = true;
   error_code_ = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
     HvWDeviceLogInfo_s log{};
+    // A reply without the module is no empty log: the record stays as it was.
+    carried = ReplyCarriesSections(comm, comm_id_, "system", {}) == 0;
+    if (!carried) return -1;
     const int r = comm->OnGetDeviceLog(&log, query_.page_num, comm_id_);
     device->SetDeviceLog(log);
     return r;
   });
+  if (!carried) result_ = HV_RESULT_FAILED;
 }
 
 // ---------------------------------------------------------------- daylight saving, time zone, clock
@@ -282,18 +288,32 @@ void IPCAppDevGetPortTask::OnResponse(int32_t step) {
     return;
   }
   if (step == 10) {
-    error_code_ = WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->OnGetCetPorts(comm_id_, &ports_); });
+    bool carried = true;
+    error_code_ = WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) {
+      carried = ReplyCarriesSections(comm, comm_id_, "cet", {"rtsp", "vhttpd"}) == 0;
+      return carried ? comm->OnGetCetPorts(comm_id_, &ports_) : -1;
+    });
+    if (!carried) {
+      // Ports the reply did not carry are not shown as the device's.
+      result_ = HV_RESULT_FAILED;
+      GoToStep(-1);
+      return;
+    }
     GoToStep(11);
     return;
   }
   GoToStep(-1);
   // Stored only now: a failed second read keeps the record as it was.
+  bool carried = true;
   const int32_t r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
+    carried = ReplyCarriesSections(comm, comm_id_, "uhttpd", {"main"}) == 0;
+    if (!carried) return -1;
     const int read = comm->OnGetHttpdPort(comm_id_, &ports_);
     device->SetServicePorts(ports_);
     return read;
   });
   if (error_code_ == 0) error_code_ = r;
+  if (!carried) result_ = HV_RESULT_FAILED;
 }
 
 IPCAppDevSetPortTask::IPCAppDevSetPortTask(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind,

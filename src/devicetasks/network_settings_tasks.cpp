@@ -6,6 +6,7 @@
 
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/hvwcommhlipc.h"
+#include "devicetasks/reply_sections.h"
 #include "tasks/sdk_utils.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
@@ -26,15 +27,20 @@ int64_t UpnpValue(const HvWUpnpcInfo_s& info) {
 // ---------------------------------------------------------------- firewall
 
 void FirewallRemoteTask::PeekFirewall(int whole) {
-  Peek<HvWFirewallConfig_s>([&](IPCDevice*, HVWCOMMHLIPC* comm,
-                                HvWFirewallConfig_s* config) { return comm->OnGetFirewall(comm_id_, config); },
-                            [&](IPCDevice* device, const HvWFirewallConfig_s& config) {
-                              if (whole) {
-                                device->SetFirewallConfig(config);
-                              } else {
-                                device->SetFirewallEntries(config);
-                              }
-                            });
+  Peek<HvWFirewallConfig_s>(
+      [&](IPCDevice*, HVWCOMMHLIPC* comm, HvWFirewallConfig_s* config) {
+        // The whole configuration is read from the switch section; a reply
+        // without it would show the firewall as off with empty lists.
+        if (whole && ReplyCarriesSections(comm, comm_id_, "firewall", {"ipctrl"}) != 0) return -1;
+        return comm->OnGetFirewall(comm_id_, config);
+      },
+      [&](IPCDevice* device, const HvWFirewallConfig_s& config) {
+        if (whole) {
+          device->SetFirewallConfig(config);
+        } else {
+          device->SetFirewallEntries(config);
+        }
+      });
 }
 
 int32_t IPCAppDevReqGetFirewallTask::SendRequest() {

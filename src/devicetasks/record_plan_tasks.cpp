@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "devicemodel/device_list_context.h"
+#include "devicetasks/reply_sections.h"
 #include "tasks/sdk_utils.h"
 #include "util/hvwlog.h"
 
@@ -97,7 +99,15 @@ void IPCDevRecordPlanTask::OnResponse(int32_t step) {
   if (result_ != 0) return;
   const int r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
     int read = 0;
-    if (step == kRecordPlanRead) read = comm->OnGetRecordPlan(comm_id_, channel_ids_, count_, plans_.data());
+    if (step == kRecordPlanRead) {
+      // The reader keeps the task's plan for a day the reply lacks, so a reply
+      // without a channel's section would show the plan that was there before.
+      for (int32_t i = 0; i < count_ && read == 0; ++i) {
+        const std::string section = "chn" + std::to_string(channel_ids_[i] < 0 ? 1 : channel_ids_[i] + 1) + "_channel";
+        read = ReplyCarriesSections(comm, comm_id_, "record_plan", {section.c_str()});
+      }
+      if (read == 0) read = comm->OnGetRecordPlan(comm_id_, channel_ids_, count_, plans_.data());
+    }
     if (read == 0) device->SetRecordPlan(plans_[0]);
     return read;
   });

@@ -12,6 +12,7 @@
 #include "devicemodel/capability_read_records.h"
 #include "devicemodel/status_records.h"
 #include "devicemodel/video_stream_records.h"
+#include "devicetasks/reply_sections.h"
 #include "devicetasks/storage_tables.h"
 #include "tasks/task_host.h"
 #include "util/bounded_copy.h"
@@ -260,7 +261,10 @@ int32_t IPCAPPGETPLAYBACKSCALECAPABILITYTASK::Build(IPCDevice* device, HVWCOMMHL
 void IPCAPPGETPLAYBACKSCALECAPABILITYTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
   HvWPlaybackScale_s rows[kPlaybackScaleMax] = {};
   int32_t count = 0;
-  const int rc = comm->OnGetScaleCapability(comm_id_, rows, &count);
+  // The reader lists what the section held: without it there is no empty list.
+  const int rc = ReplyCarriesSections(comm, comm_id_, "playback", {"scale_capability"}) != 0
+                     ? -1
+                     : comm->OnGetScaleCapability(comm_id_, rows, &count);
   if (rc != 0) {
     error_code_ = rc;
     result_ = HV_RESULT_FAILED;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "devicemodel/channel.h"
+#include "devicetasks/reply_sections.h"
 #include "tasks/sdk_utils.h"
 #include "util/bounded_copy.h"
 
@@ -255,7 +256,10 @@ int32_t IPCAppDevGetCondenseVideoIntervalTask::Build(IPCDevice* device, HVWCOMMH
 
 void IPCAppDevGetCondenseVideoIntervalTask::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
   CondenseVideoInterval read{};
-  const int rc = comm->OnGetCondenseVideo(read.values, comm_id_, &read.count);
+  // The reader lists what the section held: without it there is no empty list.
+  const int rc = ReplyCarriesSections(comm, comm_id_, "download_capability", {"condense_video"}) != 0
+                     ? -1
+                     : comm->OnGetCondenseVideo(read.values, comm_id_, &read.count);
   if (rc != 0) {
     ReaderFailed(rc, nullptr);
     return;

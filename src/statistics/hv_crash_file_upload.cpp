@@ -5,14 +5,14 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <thread>
 
 #include "comm/hv_json.h"
 #include "net/http_client.h"
+#include "platform/fd.h"
 #include "platform/fs.h"
+#include "platform/fs_beneath.h"
 #include "statistics/hv_data_statistics_cache.h"
 #include "statistics/hv_data_statistics_module.h"
 #include "util/hvwlog.h"
@@ -37,11 +37,17 @@ std::string Canonical(const std::string& path) {
   return ec ? std::string() : p.string();
 }
 
-bool ReadFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// The whole open file fd (size bytes) into out; false on a read failure or
+// when the file changed its size meanwhile.
+bool ReadWhole(int fd, int64_t size, std::string* out) {
+  out->assign(static_cast<size_t>(size), '\0');
+  int64_t done = 0;
+  while (done < size) {
+    const int64_t n = plat::fs_fd_read(fd, &(*out)[static_cast<size_t>(done)], static_cast<size_t>(size - done));
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
 }
 
 }  // namespace
@@ -56,11 +62,19 @@ HvCrashFileUploadNetService::HvCrashFileUploadNetService(const char* path, const
   for (int32_t i = 0; i < n; ++i) records_.push_back(records[i]);
   const std::string folder = HvDataStatisticsModule::Instance()->GetCrashFolder();
   crash_folder_ = folder.empty() ? std::string() : Canonical(folder);
+  if (!crash_folder_.empty() && plat::fs_beneath_open_dir(crash_folder_.c_str(), "", &crash_dir_fd_) != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: crash folder %s cannot be opened\n",
+                 crash_folder_.c_str());
+    crash_dir_fd_ = -1;
+  }
   ring_storage_.reset(new uint8_t[kCrashRingSize]);
   ringbuf_init(ring_storage_.get(), 0, 0, kCrashRingSize, &ring_);
 }
 
-HvCrashFileUploadNetService::~HvCrashFileUploadNetService() { ringbuf_reset(0, &ring_); }
+HvCrashFileUploadNetService::~HvCrashFileUploadNetService() {
+  ringbuf_reset(0, &ring_);
+  if (crash_dir_fd_ >= 0) plat::fd_close(crash_dir_fd_);
+}
 
 int HvCrashFileUploadNetService::Start(const char* path, const char* host, const HvDataEventRecord* records,
                                        int32_t count, int32_t port, const char* access_key, const char* secret,
@@ -119,40 +133,54 @@ std::vector<std::string> HvCrashFileUploadNetService::SplitPaths(const std::stri
   return files;
 }
 
-bool HvCrashFileUploadNetService::InsideFolder(const std::string& path, const std::string& folder) {
+bool HvCrashFileUploadNetService::NameInFolder(const std::string& path, const std::string& folder,
+                                               std::string* name) {
   if (folder.empty()) return false;
   const std::string file = Canonical(path);
-  if (file.empty() || file.size() <= folder.size() + 1) return false;
+  if (file.size() <= folder.size() + 1) return false;
   if (file.compare(0, folder.size(), folder) != 0 || file[folder.size()] != '/') return false;
-  std::error_code ec;
-  return std::filesystem::is_regular_file(file, ec);
+  // Dumps are written straight into the folder: a name below a subfolder is
+  // not one of them.
+  const std::string rest = file.substr(folder.size() + 1);
+  if (rest.find('/') != std::string::npos) return false;
+  *name = rest;
+  return true;
 }
 
-int HvCrashFileUploadNetService::BuildMultipart(const std::vector<std::string>& files, const std::string& params,
-                                                std::string* body) {
+int HvCrashFileUploadNetService::BuildMultipart(int dir_fd, const std::vector<std::string>& names,
+                                                const std::string& params, std::string* body) {
   body->clear();
-  if (files.empty()) return kCrashNoFiles;
+  if (names.empty()) return kCrashNoFiles;
   const std::string boundary = kCrashBoundary;
-  for (const std::string& file : files) {
+  for (const std::string& name : names) {
     std::string bytes;
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec) {
+    int fd = -1;
+    if (plat::fs_beneath_open_file(dir_fd, name.c_str(), &fd) != 0) {
+      const bool gone = plat::fs_beneath_exists(dir_fd, name.c_str()) == 0;
       hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: Failed to Open File: %s, error number = %d\n",
-                   file.c_str(), ec.value());
-      return ec.value() == ENOENT ? kCrashNoFiles : -1;
+                   name.c_str(), gone ? ENOENT : EINVAL);
+      return gone ? kCrashNoFiles : -1;
+    }
+    int64_t size = 0;
+    if (plat::fs_fd_size(fd, &size) != 0) {
+      plat::fd_close(fd);
+      return -1;
     }
     // The room check comes before the file is read: nothing goes past the body's limit.
-    if (size > static_cast<uintmax_t>(kCrashBodyMax) || body->size() + size > static_cast<size_t>(kCrashBodyMax)) {
+    if (size > static_cast<int64_t>(kCrashBodyMax) ||
+        body->size() + static_cast<size_t>(size) > static_cast<size_t>(kCrashBodyMax)) {
+      plat::fd_close(fd);
       hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: crash file %s too large for the upload\n",
-                   file.c_str());
+                   name.c_str());
       body->clear();
       return kCrashTooLarge;
     }
-    if (!ReadFile(file, &bytes)) {
+    const bool read = ReadWhole(fd, size, &bytes);
+    plat::fd_close(fd);
+    if (!read) {
       hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: Failed to Open File: %s, error number = %d\n",
-                   file.c_str(), errno);
-      return errno == ENOENT ? kCrashNoFiles : -1;
+                   name.c_str(), EIO);
+      return -1;
     }
     char digest[33] = {};
     md5_hex(bytes.data(), bytes.size(), digest);
@@ -255,26 +283,22 @@ int HvCrashFileUploadNetService::Prepare() {
 int HvCrashFileUploadNetService::BuildAndSend() {
   hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: crash log file init\n");
   if (files_.empty()) return kCrashNoFiles;
+  names_.clear();
   for (const std::string& file : files_) {
-    if (!InsideFolder(file, crash_folder_)) {
+    std::string name;
+    if (crash_dir_fd_ < 0 || !NameInFolder(file, crash_folder_, &name)) {
       // Only the program's own crash dumps are read or deleted.
       hvwlog_print(kLogModule, HVLOG_ERROR,
                    "HvDataStatisticsModule:: crash file %s is not in the crash-dump folder; record skipped\n",
                    file.c_str());
       return kCrashNoFiles;
     }
+    names_.push_back(name);
   }
-  folder_used_ = true;
-  const int rc = BuildMultipart(files_, params_, &body_);
-  if (rc == kCrashTooLarge) {
-    // Skipped, and its files are kept: the folder is not emptied either.
-    all_uploaded_ = false;
-    return kCrashNoFiles;
-  }
-  if (rc != 0) {
-    if (rc != kCrashNoFiles) all_uploaded_ = false;
-    return rc;
-  }
+  const int rc = BuildMultipart(crash_dir_fd_, names_, params_, &body_);
+  // Too large: skipped, and its files are kept.
+  if (rc == kCrashTooLarge) return kCrashNoFiles;
+  if (rc != 0) return rc;
   client_->SetHeaderInt64(kStatHeaderContentLength, static_cast<int64_t>(body_.size()));
   const int32_t first = ringbuf_write_some(body_.data(), static_cast<int32_t>(body_.size()), &ring_);
   streamed_ = first > 0 ? first : 0;
@@ -312,12 +336,14 @@ int HvCrashFileUploadNetService::Stream() {
 
 int HvCrashFileUploadNetService::DeleteFiles() {
   hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: start del file\n");
-  for (const std::string& file : files_) {
-    if (plat::fs_remove_file(file.c_str()) != 0) {
-      const int err = errno;
-      hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: del file %s fail for err no %d\n", file.c_str(),
-                   err);
-      if (!plat::fs_exists(file.c_str())) return kCrashNoFiles;
+  // Exactly the files this record sent, by their names in the folder opened at
+  // the start: a link planted in its place since is never followed.
+  for (const std::string& name : names_) {
+    if (plat::fs_beneath_remove_file(crash_dir_fd_, name.c_str()) != 0) {
+      const bool gone = plat::fs_beneath_exists(crash_dir_fd_, name.c_str()) == 0;
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: del file %s fail for err no %d\n", name.c_str(),
+                   gone ? ENOENT : EPERM);
+      if (gone) return kCrashNoFiles;
       return -1;
     }
   }
@@ -328,7 +354,6 @@ void HvCrashFileUploadNetService::Backoff() {
   WaitBeforeRetry();
   if (++attempts_ >= kCrashAttemptsMax) {
     // Given up: the record's files stay (not uploaded, or not removable).
-    if (step_ != kDeleteFiles) all_uploaded_ = false;
     NextRecord();
     return;
   }
@@ -346,12 +371,6 @@ void HvCrashFileUploadNetService::NextRecord() {
 
 void HvCrashFileUploadNetService::Finish() {
   hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: crash log delete event record and files\n");
-  if (folder_used_ && all_uploaded_ && !crash_folder_.empty()) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(crash_folder_, ec)) {
-      if (entry.is_regular_file(ec)) plat::fs_remove_file(entry.path().string().c_str());
-    }
-  }
   HvDataStatisticsCacheSql* cache = HvDataStatisticsModule::Instance()->GetCache();
   if (cache != nullptr && !records_.empty()) {
     cache->Delete(records_.data(), static_cast<int32_t>(records_.size()), 1);

@@ -1,12 +1,14 @@
 // HvCrashFileUploadNetService: uploads the crash files named by "exception"
 // records, one multipart/form-data POST per record, on a thread of its own
 // ("crash File upload"), then deletes the records from the cache. Only files
-// inside the program's crash-dump folder (HvDataStatisticsModule's, compared
-// after both paths are made canonical) are read, and a record's files are
-// deleted only after the service answered "error_code" 0. A record whose files
-// and parameters do not fit the 4 MiB body is skipped and its files kept. The
-// crash-dump folder is emptied at the end only when every record that named
-// files there was uploaded.
+// that lie directly in the program's crash-dump folder (HvDataStatisticsModule's)
+// are read or deleted: the folder is opened once when the upload is made and
+// every file is reached by its name relative to that descriptor without
+// following links, so a folder swapped for a link meanwhile changes nothing
+// outside it. A record's files are deleted only after the service answered
+// "error_code" 0 for them; nothing else in the folder is touched (a dump
+// written while the upload runs stays for the next one). A record whose files
+// and parameters do not fit the 4 MiB body is skipped and its files kept.
 // The object belongs to its thread, which deletes it at the end; WaitIdle
 // waits for every running upload (tests, teardown).
 #pragma once
@@ -46,12 +48,15 @@ class HvCrashFileUploadNetService : public HvDataStatisticsNetService {
   std::string BuildParams(const HvDataEventRecord& record);
   // The record's one or two files ("a;b").
   static std::vector<std::string> SplitPaths(const std::string& path);
-  // The multipart body of the files and the params into body: 0; kCrashNoFiles
-  // for no files or a missing one, kCrashTooLarge when they and the params do
-  // not fit the body; -1 for another read failure.
-  static int BuildMultipart(const std::vector<std::string>& files, const std::string& params, std::string* body);
-  // 1 when the path names an existing file inside folder (both canonical).
-  static bool InsideFolder(const std::string& path, const std::string& folder);
+  // The multipart body of the files (names in the open folder dir_fd) and the
+  // params into body: 0; kCrashNoFiles for no files or a missing one,
+  // kCrashTooLarge when they and the params do not fit the body; -1 for another
+  // read failure (a link or a folder at a name among them).
+  static int BuildMultipart(int dir_fd, const std::vector<std::string>& names, const std::string& params,
+                            std::string* body);
+  // The name of path within folder (canonical) when path names something
+  // directly in it: true and the name, else false.
+  static bool NameInFolder(const std::string& path, const std::string& folder, std::string* name);
 
   ~HvCrashFileUploadNetService() override;
 
@@ -77,9 +82,9 @@ class HvCrashFileUploadNetService : public HvDataStatisticsNetService {
   int64_t streamed_ = 0;
   std::string params_;
   std::vector<std::string> files_;
-  std::string crash_folder_;  // the program's crash-dump folder, canonical; "" when none is set
-  bool folder_used_ = false;  // a record named files in the crash folder
-  bool all_uploaded_ = true;  // no record that named files was given up
+  std::vector<std::string> names_;  // files_ by their names in the crash folder, once checked
+  std::string crash_folder_;        // the program's crash-dump folder, canonical; "" when none is set
+  int crash_dir_fd_ = -1;           // that folder, opened once; -1 when none is set or it cannot be opened
   std::unique_ptr<uint8_t[]> ring_storage_;
   RingBuf ring_;
 };

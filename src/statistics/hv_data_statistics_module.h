@@ -50,7 +50,9 @@ class HvDataStatisticsModule {
   // too). Set before Init in the program.
   void SetServiceEndpoints(const HvDataServiceEndpoints& endpoints);
   // The program's crash-dump folder: the only folder whose files a crash-file
-  // upload reads, deletes or empties ("": none is uploaded).
+  // upload reads or deletes ("": none is uploaded). The desktop program sets
+  // none: it never initialises this module (so no upload runs) and tracks no
+  // "exception" events; whoever does both sets the folder the dumps go to.
   void SetCrashFolder(const char* folder);
   std::string GetCrashFolder();
   // Null before Init. Valid until the next Init or SetServiceEndpoints.

@@ -1,6 +1,7 @@
 #include "statistics/hv_data_statistics_net_service.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -160,12 +161,16 @@ void HvDataStatisticsNetService::ParseUploadReply(const char* text, int32_t* cod
   cJSON* root = text != nullptr ? hv_json_parse(text) : nullptr;
   if (root == nullptr) return;
   const cJSON* ec = cJSON_GetObjectItemCaseSensitive(root, "error_code");
-  if (cJSON_IsNumber(ec)) {
-    *code = static_cast<int32_t>(ec->valuedouble);
+  int64_t value = 0;
+  if (hv_json_int64_in(ec, INT32_MIN, INT32_MAX, &value) == 0) {
+    // Only an integral code in range counts: 0.5 or 1e20 is no answer, and
+    // a code read as 0 would let the caller delete what it sent.
+    *code = static_cast<int32_t>(value);
     const cJSON* msg = cJSON_GetObjectItemCaseSensitive(root, "msg");
     if (*code != 0 && cJSON_IsString(msg)) *message = Cut127(msg->valuestring);
   } else {
     hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: %s not contain error_code\n", text);
+    *code = -1;
   }
   cJSON_Delete(root);
 }

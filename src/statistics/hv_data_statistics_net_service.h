@@ -83,7 +83,8 @@ class HvDataStatisticsNetService {
   // base64(md5(body)) "\n" id "\n" path)>".
   static std::string Authorization(const char* access_key, const char* secret, const std::string& body, uint32_t id,
                                    const char* path);
-  // The reply's "error_code" (-1 when the text is not JSON or has none) and,
+  // The reply's "error_code" (-1 when the text is not JSON or has none, or
+  // when the code is no integer in the 32-bit range) and,
   // when it is not 0, "msg" (at most 127 bytes).
   static void ParseUploadReply(const char* text, int32_t* code, std::string* message);
 

@@ -125,6 +125,11 @@ bool StatisticsStandin::ParseCrashBody(const std::string& body, const std::strin
   }
 }
 
+void StatisticsStandin::SetBeforeReply(std::function<void(const StatisticsUpload&)> hook) {
+  std::lock_guard<std::mutex> guard(mu_);
+  before_reply_ = std::move(hook);
+}
+
 std::string StatisticsStandin::Answer(const std::string& raw) {
   HttpMessage message;
   StatisticsUpload upload;
@@ -145,6 +150,12 @@ std::string StatisticsStandin::Answer(const std::string& raw) {
   }
   upload.signature_ok =
       split && upload.access_key == access_key_ && signature == Expected(secret_, signed_text, upload.id, upload.path);
+  std::function<void(const StatisticsUpload&)> hook;
+  {
+    std::lock_guard<std::mutex> guard(mu_);
+    hook = before_reply_;
+  }
+  if (hook) hook(upload);
   std::pair<int, std::string> reply(200, R"({"error_code":0})");
   {
     std::lock_guard<std::mutex> guard(mu_);

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -52,6 +53,9 @@ class StatisticsStandin {
   // The next replies: an HTTP status and a JSON body.
   void QueueReply(int status, const std::string& body);
   std::vector<StatisticsUpload> Uploads() const;
+  // Runs on the server's thread for every request after it was read and
+  // before it is answered (a test acts "during" an upload); empty: none.
+  void SetBeforeReply(std::function<void(const StatisticsUpload&)> hook);
   // True once n uploads arrived within timeout_ms.
   bool WaitUploads(size_t n, int timeout_ms) const;
 
@@ -68,6 +72,7 @@ class StatisticsStandin {
   mutable std::condition_variable arrived_;
   std::deque<std::pair<int, std::string>> replies_;
   std::vector<StatisticsUpload> uploads_;
+  std::function<void(const StatisticsUpload&)> before_reply_;  // guarded by mu_
   LoopbackServer server_;
 };
 

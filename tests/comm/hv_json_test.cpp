@@ -63,6 +63,25 @@ TEST(HvJson, LiteralsFollowDocumentOrderPastStringsAndNesting) {
   EXPECT_EQ(0, hv_json_int64(nullptr));
 }
 
+TEST(HvJson, CheckedIntegerTakesOnlyIntegralLiteralsInRange) {
+  const struct {
+    const char* text;
+    int rc;
+    int64_t value;
+  } cases[] = {
+      {R"({"v":0})", 0, 0},           {R"({"v":-7})", 0, -7},  {R"({"v":2147483647})", 0, INT32_MAX},
+      {R"({"v":2147483648})", -1, 0}, {R"({"v":0.5})", -1, 0}, {R"({"v":1e20})", -1, 0},
+      {R"({"v":0e0})", -1, 0},        {R"({"v":"0"})", -1, 0}, {R"({"v":true})", -1, 0},
+      {R"({"v":null})", -1, 0},       {R"({"w":0})", -1, 0},
+  };
+  for (const auto& c : cases) {
+    JsonDoc doc(c.text);
+    int64_t out = 99;
+    EXPECT_EQ(c.rc, hv_json_int64_in(hv_json_get(doc.root, "v"), INT32_MIN, INT32_MAX, &out)) << c.text;
+    EXPECT_EQ(c.rc == 0 ? c.value : 99, out) << c.text;
+  }
+}
+
 TEST(HvJson, MemberLookupIgnoresCase) {
   JsonDoc doc("{\"DEVICEID\":1,\"deviceId2\":2}");
   EXPECT_EQ(1, hv_json_int32(hv_json_get(doc.root, "deviceId")));

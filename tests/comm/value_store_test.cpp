@@ -239,6 +239,43 @@ TEST_F(ValueStoreFixture, TextOf287StaysInTheSlotAndOf288IsHeld) {
   EXPECT_EQ(1, held288);
 }
 
+TEST_F(ValueStoreFixture, LargeUnreadValuesStayWithinTheBoundOldestFirst) {
+  // A peer answering every poll with 200 KB texts nobody reads: rounds of
+  // values pile up for their lifetime unless the store bounds its bytes.
+  const std::string big(200 * 1024, 'x');
+  const int rounds = static_cast<int>(kCommValueBytesMax / big.size()) * 2;
+  for (int id = 1; id <= rounds; ++id) {
+    store.SetString(id, big.c_str(), StoreTag(1, 2));
+    store.SetInt(id, id, StoreTag(1, 3));
+    ASSERT_LE(store.ValueBytes(), kCommValueBytesMax) << id;
+  }
+  // The oldest went first; the newest values are all still there to be read.
+  EXPECT_EQ(0, store.Contains(1, StoreTag(1, 2)));
+  EXPECT_EQ(0, store.Contains(1, StoreTag(1, 3)));
+  std::string text;
+  EXPECT_EQ(0, store.TakeString(rounds, &text, StoreTag(1, 2)));
+  EXPECT_EQ(big.size(), text.size());
+  int32_t v = 0;
+  EXPECT_EQ(0, store.TakeInt(rounds, &v, StoreTag(1, 3)));
+  EXPECT_EQ(rounds, v);
+  for (int id = 1; id <= rounds; ++id) store.DeleteCommValues(id);
+  EXPECT_EQ(0u, store.ValueBytes());
+}
+
+TEST_F(ValueStoreFixture, ALowerBoundDropsExpiredValuesBeforeLiveOnes) {
+  store.SetString(1, std::string(1000, 'a').c_str(), StoreTag(1, 2));
+  store.SetString(2, std::string(1000, 'b').c_str(), StoreTag(1, 2));
+  clock.AdvanceMs((COMM_VALUE_SLOT_TTL_S + 1) * 1000);
+  // Takes the first expired slot (value 1's); value 2 stays, expired but held.
+  store.SetString(3, std::string(1000, 'c').c_str(), StoreTag(1, 2));
+  ASSERT_EQ(1, store.Contains(2, StoreTag(1, 2)));
+  store.SetValueBytesMax(store.ValueBytes() - 1);
+  EXPECT_EQ(0, store.Contains(2, StoreTag(1, 2)));  // expired: the first to go
+  EXPECT_EQ(1, store.Contains(3, StoreTag(1, 2)));
+  store.SetValueBytesMax(0);  // nothing fits: every value goes
+  EXPECT_EQ(0u, store.ValueBytes());
+}
+
 TEST(ValueStoreThreads, ParallelSettersAndTakers) {
   CommValuePage store;
   constexpr int kThreads = 4, kEach = 300;

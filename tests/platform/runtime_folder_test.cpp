@@ -50,7 +50,7 @@ TEST(PlatformRuntimeFolder, XdgFolderOnlyWhenPrivate) {
   EXPECT_EQ(RuntimeDir(), OwnFolderIn(tmp));
 }
 
-TEST(PlatformRuntimeFolder, PlantedFolderIsRefused) {
+TEST(PlatformRuntimeFolder, PlantedFolderIsPassedOverForOneInTheUsersCache) {
   struct Case {
     const char* what;
     int (*plant)(const std::string& path, const std::string& elsewhere);
@@ -81,10 +81,24 @@ TEST(PlatformRuntimeFolder, PlantedFolderIsRefused) {
     testsupport::TempDir tmp;
     RuntimeEnv xdg("XDG_RUNTIME_DIR", nullptr);
     RuntimeEnv tmpdir("TMPDIR", tmp.path().c_str());
+    const std::string home = tmp.Sub("home");
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    RuntimeEnv cache("XDG_CACHE_HOME", nullptr);
+    RuntimeEnv home_env("HOME", home.c_str());
     if (c.plant(OwnFolderIn(tmp), tmp.Sub("elsewhere")) != 0) {
       if (geteuid() != 0 && std::string(c.what) == "another user's") continue;  // chown needs root
       FAIL() << "cannot plant";
     }
+    // The squatted name is never used; the user's own cache folder is.
+    const std::string own = home + "/.cache/omnel-config-" + std::to_string(geteuid());
+    EXPECT_EQ(RuntimeDir(), own);
+    struct stat st {};
+    ASSERT_EQ(lstat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(plat::named_lock_is_held("Omnel planted"), 0);
+    EXPECT_EQ(plat::named_lock_is_held("Omnel planted"), 1);
+    // Without a home of its own there is nowhere left: a failure, never the squat.
+    RuntimeEnv no_home("HOME", nullptr);
     char out[512] = {};
     EXPECT_EQ(plat::app_runtime_dir(out, sizeof(out)), HV_PLAT_FAILED);
     EXPECT_EQ(plat::named_lock_is_held("Omnel planted"), HV_PLAT_FAILED);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "shell/bridge/BridgeFrames.h"
 #include "shell/bridge/MyWebSocketServer.h"
 #include "shell/bridge/RetryBackoff.h"
 #include "standins/browser_process.h"
@@ -62,6 +63,20 @@ TEST_F(ShellBridge, SendMessageFramesAreByteExact) {
   }
   ASSERT_TRUE(Until([&]() { return browser_->Log().size() >= want.size(); }));
   EXPECT_EQ(browser_->Log(), want);
+}
+
+TEST(ShellBridgeFrames, AFrameNamingAKeyTwiceIsNoFrame) {
+  // Qt's reader leaks the first value of a repeated key with an object value:
+  // such a frame is refused before it gets there (the leak check of the test
+  // run fails otherwise).
+  const QString repeated = R"({"message":"downloadFile","data":{"path":{"a":{}}},"data":{"isCompleted":true}})";
+  QJsonObject o;
+  EXPECT_FALSE(readBridgeFrame(repeated, &o));
+  EXPECT_FALSE(isCompletedDownloadFrame(repeated));
+  const QString plain = R"({"message":"downloadFile","data":{"isCompleted":true}})";
+  EXPECT_TRUE(readBridgeFrame(plain, &o));
+  EXPECT_EQ(o.value("message").toString(), "downloadFile");
+  EXPECT_TRUE(isCompletedDownloadFrame(plain));
 }
 
 TEST(ShellBridgeToken, NoHealthRequestWhileThereIsNoToken) {

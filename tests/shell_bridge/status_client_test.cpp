@@ -107,10 +107,15 @@ TEST_F(ShellStatusClient, PublicationTable) {
   const Case cases[] = {
       {R"({"topic":"%1","ip":"10.0.0.5"})", "https://10.0.0.5"},
       {R"({"topic":"%1","ip":"192.168.1.64","port":8443})", "https://192.168.1.64:8443"},
-      {R"({"topic":"%1","ip":"10.0.0.5","port":"8443"})", "https://10.0.0.5:0"},
+      // A port that is no number would open port 0: refused.
+      {R"({"topic":"%1","ip":"10.0.0.5","port":"8443"})", ""},
+      {R"({"topic":"%1","ip":"10.0.0.5","port":443.5})", ""},
       {R"({"topic":"%1","ip":"fe80::1","port":443})", "https://[fe80::1]:443"},
       // A scoped address has no URL host: nothing is opened (not "https://:443").
       {R"({"topic":"%1","ip":"fe80::1%eth0","port":443})", ""},
+      // A junk zone must not open as "https://[::%25?%01]:443".
+      {R"({"topic":"%1","ip":"::%?\u0001","port":443})", ""},
+      {R"({"topic":"%1","ip":"::%25?","port":443})", ""},
       {R"({"topic":"%1","ip":"10.0.0.5/evil?x=","port":443})", ""},
       {R"({"topic":"%1","ip":"user@evil.example","port":443})", ""},
       {R"({"topic":"%1","ip":"10.0.0.5:99"})", ""},

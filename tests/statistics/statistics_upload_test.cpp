@@ -206,7 +206,7 @@ TEST_F(Upload, TheStrategyTimerAsksOnceRightAfterItStarts) {
   EXPECT_EQ(UploadModule()->GetStrategy(), nullptr);
 }
 
-TEST_F(Upload, AnExceptionRecordUploadsItsTwoFilesThenTheyAndTheFolderGo) {
+TEST_F(Upload, AnExceptionRecordUploadsItsTwoFilesThenOnlyTheyGo) {
   const std::string a = WriteFile(CrashDir() + "/a.dmp", std::string("dump-a\r\n--x--\0bytes", 20));
   const std::string b = WriteFile(CrashDir() + "/b.dmp", "dump-b");
   const std::string other = WriteFile(CrashDir() + "/old.dmp", "older dump");
@@ -232,8 +232,47 @@ TEST_F(Upload, AnExceptionRecordUploadsItsTwoFilesThenTheyAndTheFolderGo) {
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(a));
   EXPECT_FALSE(std::filesystem::exists(b));
-  EXPECT_FALSE(std::filesystem::exists(other));
+  // A dump no record named was never sent: it stays.
+  EXPECT_TRUE(std::filesystem::exists(other));
   EXPECT_EQ(Cache()->TotalCount(), 0);
+}
+
+TEST_F(Upload, ADumpWrittenWhileTheUploadRunsIsKept) {
+  const std::string a = WriteFile(CrashDir() + "/a.dmp", "dump-a");
+  const std::string fresh = CrashDir() + "/fresh.dmp";
+  ASSERT_EQ(Cache()->Add(CrashRecord(a, 1)), 0);
+  Cache()->Flush(1);
+  server_.SetBeforeReply([&](const standin::StatisticsUpload& u) {
+    if (!u.files.empty()) WriteFile(fresh, "written during the upload");
+  });
+  UploadAndSettle(2);
+  ASSERT_EQ(server_.Uploads().size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(a));
+  EXPECT_TRUE(std::filesystem::exists(fresh));
+}
+
+TEST_F(Upload, ACrashFolderSwappedForALinkDuringTheUploadChangesNothingOutsideIt) {
+  testsupport::TempDir elsewhere{"stats_link_target"};
+  const std::string outside = WriteFile(elsewhere.path() + "/a.dmp", "not ours");
+  const std::string a = WriteFile(CrashDir() + "/a.dmp", "dump-a");
+  const std::string moved = dir_.path() + "/crash.moved";
+  ASSERT_EQ(Cache()->Add(CrashRecord(a, 1)), 0);
+  Cache()->Flush(1);
+  bool swapped = false;
+  server_.SetBeforeReply([&](const standin::StatisticsUpload& u) {
+    if (u.files.empty()) return;
+    std::error_code ec;
+    std::filesystem::rename(CrashDir(), moved, ec);
+    if (!ec) std::filesystem::create_directory_symlink(elsewhere.path(), CrashDir(), ec);
+    swapped = !ec;
+  });
+  UploadAndSettle(2);
+  ASSERT_TRUE(swapped);
+  EXPECT_TRUE(std::filesystem::exists(outside));
+  // The file that was sent is the one removed, in the folder opened at the start.
+  EXPECT_FALSE(std::filesystem::exists(moved + "/a.dmp"));
+  std::filesystem::remove(CrashDir());
+  std::filesystem::rename(moved, CrashDir());
 }
 
 TEST_F(Upload, CrashFilesStayUntilTheServiceSaysZero) {
@@ -306,6 +345,14 @@ TEST(UploadSigning, AuthorizationMatchesTheServiceRecomputation) {
   } cases[] = {{R"({"error_code":0,"msg":"x"})", 0, ""},
                {R"({"error_code":7,"msg":"why"})", 7, "why"},
                {R"({"msg":"none"})", -1, ""},
+               // Only an integral code in the 32-bit range is a code: a
+               // fraction or a huge number must not read as success.
+               {R"({"error_code":0.5,"msg":"half"})", -1, ""},
+               {R"({"error_code":1e20})", -1, ""},
+               {R"({"error_code":0e0})", -1, ""},
+               {R"({"error_code":2147483648})", -1, ""},
+               {R"({"error_code":"0"})", -1, ""},
+               {R"({"error_code":-0})", 0, ""},
                {"not json", -1, ""}};
   for (const auto& c : cases) {
     HvDataStatisticsNetService::ParseUploadReply(c.reply, &code, &message);

@@ -304,10 +304,24 @@ int CommReplyCapture::StoreKeysAndGroups(int32_t commId, int ci, const cJSON* no
       if ((grp.flag & 2) == 0) continue;
       const cJSON* member = hv_json_get(node, grp.name);
       if (member == nullptr || std::find(nested, nested + nestedCount, member) != nested + nestedCount) continue;
-      StoreGroup(commId, grp.name, info->name, member);
+      bool shaped = cJSON_IsObject(member);
+      if (grp.arrayFlag && cJSON_IsArray(member)) {
+        shaped = true;
+        for (const cJSON* row = member->child; row != nullptr; row = row->next) shaped = shaped && cJSON_IsObject(row);
+      }
+      const int stored = StoreGroup(commId, grp.name, info->name, member);
+      MarkCarried(commId, ci, g, stored == 0 && shaped ? COMM_VALUE_MARK_SUBKEY : COMM_VALUE_MALFORMED_SUBKEY);
     }
   }
   return 0;
+}
+
+void CommReplyCapture::MarkCarried(int32_t commId, int ci, int gi, int32_t mark) {
+  CommValueTag tag;
+  tag.iCommIdx = ci;
+  tag.iKeyIdx = gi;
+  tag.iSubkeyIdx = mark;
+  if (store_->Contains(commId, tag) == 0) store_->SetByte(commId, 1, tag);
 }
 
 int CommReplyCapture::Store(CommMethod* m, const cJSON* root) {
@@ -344,6 +358,8 @@ int CommReplyCapture::StoreComms(CommMethod* m, const cJSON* root) {
       case HVWCOMM_RESPONSE_TYPE_0: {
         if (info->commType == 2 && (m->iMethodType == HVWCOMM_METHOD_GET || m->iMethodType == HVWCOMM_METHOD_DO)) {
           node = Member(root, info->name);
+          if (node != nullptr)
+            MarkCarried(m->commId, ci, -1, cJSON_IsObject(node) ? COMM_VALUE_MARK_SUBKEY : COMM_VALUE_MALFORMED_SUBKEY);
           if (node == nullptr) node = root;
         } else if (info->commType == 3 || info->commType == 5 || info->commType == 6) {
           if (i > 0) {

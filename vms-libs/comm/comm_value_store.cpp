@@ -180,6 +180,7 @@ void CommValuePage::Unindex(const CommValueSlot* s, SlotPos pos, CommValuePageBl
     if (found->second.empty()) index_.erase(found);
   }
   byComm_.erase(std::make_pair(s->commId, pos));
+  valueBytes_ -= sizeof(CommValueSlot) + s->heldBytes;
   if (BitOf(page->expiredBits, static_cast<int>(pos & 0xFF)))
     MarkExpired(page, pos, false);
   else
@@ -251,6 +252,48 @@ void CommValuePage::Fill(CommValueSlot* s, int32_t id, const CommValueTag& tag, 
   index_[KeyOf(s)].insert(s->pos);
   expiring_.emplace(s->expiry, s->pos);
   byComm_.emplace(id, s->pos);
+  s->heldBytes = 0;
+  valueBytes_ += sizeof(CommValueSlot);
+}
+
+void CommValuePage::Hold(CommValueSlot* s, char* block, size_t len) {
+  s->held = 1;
+  s->value.heldText = block;
+  s->heldBytes = static_cast<uint32_t>(len + 1);
+  valueBytes_ += s->heldBytes;
+}
+
+void CommValuePage::Bound(const CommValueSlot* keep) {
+  while (valueBytes_ > valueBytesMax_) {
+    CommValuePageBlock* page = nullptr;
+    SlotPos pos = FirstMarked(pagesWithExpired_, true, &page);
+    if (pos == kNoSlot) {
+      auto oldest = expiring_.begin();
+      if (oldest != expiring_.end() && SlotAt(oldest->second) == keep) ++oldest;
+      if (oldest == expiring_.end()) return;
+      pos = oldest->second;
+    }
+    CommValueSlot* victim = SlotAt(pos);
+    if (victim == keep) return;
+    if (!boundLogged_) {
+      boundLogged_ = true;
+      hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR,
+                   "(0x%p): CommValuePage, values past %zu bytes: the oldest unread are dropped\n",
+                   static_cast<void*>(this), valueBytesMax_);
+    }
+    FreeValue(victim);
+  }
+}
+
+size_t CommValuePage::ValueBytes() {
+  SemGuard g(&lock_);
+  return valueBytes_;
+}
+
+void CommValuePage::SetValueBytesMax(size_t max) {
+  SemGuard g(&lock_);
+  valueBytesMax_ = max;
+  Bound(nullptr);
 }
 
 int CommValuePage::SetInt(int32_t id, int32_t value, const CommValueTag& tag) {
@@ -260,6 +303,7 @@ int CommValuePage::SetInt(int32_t id, int32_t value, const CommValueTag& tag) {
   Fill(s, id, tag, now);
   memset(&s->value, 0, sizeof s->value);
   s->value.i32 = value;
+  Bound(s);
   return 0;
 }
 
@@ -270,6 +314,7 @@ int CommValuePage::SetLong(int32_t id, int64_t value, const CommValueTag& tag) {
   Fill(s, id, tag, now);
   memset(&s->value, 0, sizeof s->value);
   s->value.i64 = value;
+  Bound(s);
   return 0;
 }
 
@@ -280,6 +325,7 @@ int CommValuePage::SetByte(int32_t id, uint8_t value, const CommValueTag& tag) {
   Fill(s, id, tag, now);
   memset(&s->value, 0, sizeof s->value);
   s->value.byte = value;
+  Bound(s);
   return 0;
 }
 
@@ -296,11 +342,11 @@ int CommValuePage::SetString(int32_t id, const char* text, const CommValueTag& t
   CommValueSlot* s = AllocSlot(now);
   Fill(s, id, tag, now);
   if (block != nullptr) {
-    s->held = 1;
-    s->value.heldText = block;
+    Hold(s, block, len);
   } else {
     str_copy_bounded(s->value.text, sizeof s->value.text, t);
   }
+  Bound(s);
   return 0;
 }
 
@@ -310,8 +356,8 @@ int CommValuePage::SetHeldString(int32_t id, char* block, const CommValueTag& ta
   int64_t now = comm_value_now_s();
   CommValueSlot* s = AllocSlot(now);
   Fill(s, id, tag, now);
-  s->held = 1;
-  s->value.heldText = block;
+  Hold(s, block, strlen(block));
+  Bound(s);
   return 0;
 }
 
@@ -395,8 +441,12 @@ int CommValuePage::Contains(int32_t id, const CommValueTag& tag) {
 
 int CommValuePage::GetCommIndexOf(int32_t id) {
   SemGuard g(&lock_);
-  auto it = byComm_.lower_bound(std::make_pair(id, SlotPos{0}));
-  if (it != byComm_.end() && it->first == id) return SlotAt(it->second)->iCommIdx;
+  // The module of the first value still unread; presence marks are never
+  // read, so a mark of a module whose values are all taken must not name it.
+  for (auto it = byComm_.lower_bound(std::make_pair(id, SlotPos{0})); it != byComm_.end() && it->first == id; ++it) {
+    const CommValueSlot* s = SlotAt(it->second);
+    if (s->iSubkeyIdx != COMM_VALUE_MARK_SUBKEY && s->iSubkeyIdx != COMM_VALUE_MALFORMED_SUBKEY) return s->iCommIdx;
+  }
   if (logLevel_ >= 3)
     hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CommValuePage, Can not get comm index, commID = %d\n",
                  static_cast<void*>(this), id);

@@ -127,6 +127,14 @@ int64_t hv_json_int64(const cJSON* item) {
   return FromDouble(item->valuedouble);
 }
 
+int hv_json_int64_in(const cJSON* item, int64_t min, int64_t max, int64_t* out) {
+  if (out == nullptr || !hv_json_has_exact(item) || !IsIntegerLiteral(item->valuestring)) return -1;
+  int64_t v = 0;
+  if (num_parse_i64_text(item->valuestring, min, max, &v) != NUM_PARSE_OK) return -1;
+  *out = v;
+  return 0;
+}
+
 int32_t hv_json_int32(const cJSON* item) {
   int64_t v = hv_json_int64(item);
   if (v > INT32_MAX) return INT32_MAX;

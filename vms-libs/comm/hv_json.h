@@ -24,6 +24,11 @@ int32_t hv_json_int32(const cJSON* item);
 // The number as a 64-bit integer: exact for integer literals (saturated beyond
 // the 64-bit range), the truncated double otherwise; true 1, false/other 0.
 int64_t hv_json_int64(const cJSON* item);
+// The checked form for peer values that decide something: 0 and the value when
+// the item is a number written as an integer literal within [min, max]; -1
+// (out untouched) for anything else: a fraction ("0.5"), an exponent form, a
+// value out of range, a text or a missing item.
+int hv_json_int64_in(const cJSON* item, int64_t min, int64_t max, int64_t* out);
 
 // A number item that prints and reads back as exactly this value.
 cJSON* hv_json_create_int64(int64_t value);

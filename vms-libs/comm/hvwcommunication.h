@@ -215,6 +215,11 @@ class HVWCOMMUNICATION {
   int GetValueByteInGroup(uint8_t* out, const char* key, const char* group, int32_t commId, const char* comm);
 
   int GetValueCount(const char* key, int32_t commId, const char* comm);
+  // What the reply of commId held of the module comm (group null or "") or of
+  // its section group: 1 carried in its form (an object; a table section as a
+  // list of objects, even an empty one), 0 left out, -1 named in another form
+  // (a number, a text, a list of numbers).
+  int ReplyCarried(int32_t commId, const char* group, const char* comm);
   int GetValueCountInGroup(const char* key, const char* group, int32_t commId, const char* comm);
   int GetValueCountInGroupBySubkey(int32_t index, const char* key, const char* group, int32_t commId, const char* comm);
   int CountRequestValuesInGroup(const char* subkey, const CommGroup* group, int32_t commId, const char* comm);

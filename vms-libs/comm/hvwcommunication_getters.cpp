@@ -219,6 +219,24 @@ int HVWCOMMUNICATION::CountImpl(CommValuePage* store, int topLevel, int32_t inde
 int HVWCOMMUNICATION::GetValueCount(const char* key, int32_t id, const char* comm) {
   return CountImpl(&replyStore_, 1, -1, key, nullptr, nullptr, id, comm, nullptr, 0);
 }
+int HVWCOMMUNICATION::ReplyCarried(int32_t id, const char* group, const char* comm) {
+  if (schema_ == nullptr || comm == nullptr) return 0;
+  const int ci = schema_->GetCommIndex(comm);
+  if (ci < 0) return 0;
+  int gi = -1;
+  if (group != nullptr && group[0] != '\0') {
+    gi = schema_->GetGroupIndex(group, ci);
+    if (gi < 0) return 0;
+  }
+  CommValueTag tag;
+  tag.iCommIdx = ci;
+  tag.iKeyIdx = gi;
+  tag.iSubkeyIdx = COMM_VALUE_MARK_SUBKEY;
+  if (replyStore_.Contains(id, tag) == 1) return 1;
+  tag.iSubkeyIdx = COMM_VALUE_MALFORMED_SUBKEY;
+  return replyStore_.Contains(id, tag) == 1 ? -1 : 0;
+}
+
 int HVWCOMMUNICATION::GetValueCountInGroup(const char* key, const char* group, int32_t id, const char* comm) {
   return CountImpl(&replyStore_, 0, -1, key, group, nullptr, id, comm, nullptr, 0);
 }

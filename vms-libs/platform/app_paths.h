@@ -15,9 +15,10 @@ int app_config_home(char* out, size_t cap);    // $XDG_CONFIG_HOME, else $HOME/.
 int app_documents_dir(char* out, size_t cap);  // $XDG_DOCUMENTS_DIR, else $HOME/Documents
 // The runtime folder for locks, sockets and per-start secrets: $XDG_RUNTIME_DIR
 // when it is a real folder of this user that no one else may enter, else
-// "<temporary folder>/omnel-config-<uid>", created with mode 0700. HV_PLAT_FAILED when
-// that folder is a link, belongs to another user or is open to others: nothing
-// another user can reach is ever used for them.
+// "<temporary folder>/omnel-config-<uid>", created with mode 0700, else (that
+// name taken by someone: a link, another user's folder, one open to others)
+// "<$XDG_CACHE_HOME or ~/.cache>/omnel-config-<uid>" the same way. Nothing
+// another user can reach is ever used; HV_PLAT_FAILED when no folder passes.
 int app_runtime_dir(char* out, size_t cap);
 int app_temp_dir(char* out, size_t cap);  // $TMPDIR, else /tmp
 // Full path of the running program's executable.

@@ -42,6 +42,16 @@ bool private_folder(const char* path) {
   return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
+// parent + name made (mode 0700) or found as a private folder of ours: true and
+// the path in out; false (out emptied) otherwise.
+bool own_private_folder(const char* parent, const char* name, char* out, size_t cap) {
+  if (put(out, cap, parent, name) != HV_PLAT_OK) return false;
+  // An existing folder is taken only when it passes the same test as a made one.
+  if ((mkdir(out, 0700) == 0 || errno == EEXIST) && private_folder(out)) return true;
+  out[0] = '\0';
+  return false;
+}
+
 }  // namespace
 
 int app_data_home(char* out, size_t cap) { return xdg_or_home("XDG_DATA_HOME", "/.local/share", out, cap); }
@@ -59,21 +69,21 @@ int app_runtime_dir(char* out, size_t cap) {
   if (const char* v = absolute_env("XDG_RUNTIME_DIR")) {
     if (private_folder(v)) return put(out, cap, v, "");
   }
-  char tmp[512];
-  if (app_temp_dir(tmp, sizeof(tmp)) != HV_PLAT_OK) return HV_PLAT_FAILED;
   char own[64];
   std::snprintf(own, sizeof(own), "/omnel-config-%lu", static_cast<unsigned long>(geteuid()));
-  if (put(out, cap, tmp, own) != HV_PLAT_OK) return HV_PLAT_FAILED;
-  // An existing folder is taken only when it passes the same test as a made one.
-  if (mkdir(out, 0700) != 0 && errno != EEXIST) {
-    out[0] = '\0';
-    return HV_PLAT_FAILED;
+  char tmp[512];
+  if (app_temp_dir(tmp, sizeof(tmp)) == HV_PLAT_OK && own_private_folder(tmp, own, out, cap)) return HV_PLAT_OK;
+  // The shared temporary folder's name can be taken first by anyone (a folder
+  // of theirs, one open to all, a link): then the same name in this user's own
+  // cache folder, where no one else can make it. Every start tries the same
+  // names in the same order, so they all meet in the same folder.
+  char cache[512];
+  if (xdg_or_home("XDG_CACHE_HOME", "/.cache", cache, sizeof(cache)) == HV_PLAT_OK) {
+    if (mkdir(cache, 0700) != 0 && errno != EEXIST) return HV_PLAT_FAILED;
+    if (own_private_folder(cache, own, out, cap)) return HV_PLAT_OK;
   }
-  if (!private_folder(out)) {
-    out[0] = '\0';
-    return HV_PLAT_FAILED;
-  }
-  return HV_PLAT_OK;
+  if (out != nullptr && cap > 0) out[0] = '\0';
+  return HV_PLAT_FAILED;
 }
 
 int app_self_exe(char* out, size_t cap) {

@@ -15,6 +15,13 @@ int fs_beneath_open_dir(const char* root, const char* rel, int* out_fd);
 // Removes the regular file name (one plain name) from the open folder dir_fd;
 // a link, a folder or anything else of that name stays. HV_PLAT_OK, or HV_PLAT_FAILED.
 int fs_beneath_remove_file(int dir_fd, const char* name);
+// Opens the regular file name (one plain name) of the open folder dir_fd for
+// reading; a link or anything else of that name is refused. HV_PLAT_OK with a
+// descriptor, or HV_PLAT_FAILED.
+int fs_beneath_open_file(int dir_fd, const char* name, int* out_fd);
+// 1 when something (a file, a link, a folder) stands at name in the open
+// folder, else 0.
+int fs_beneath_exists(int dir_fd, const char* name);
 // Calls fn for the name of every regular file in the open folder.
 typedef void (*FsBeneathNameFn)(const char* name, void* user);
 int fs_beneath_list_files(int dir_fd, FsBeneathNameFn fn, void* user);

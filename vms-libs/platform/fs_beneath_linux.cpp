@@ -156,6 +156,24 @@ int fs_beneath_remove_file(int dir_fd, const char* name) {
   return unlinkat(dir_fd, name, 0) == 0 ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
+int fs_beneath_open_file(int dir_fd, const char* name, int* out_fd) {
+  if (out_fd == nullptr) return HV_PLAT_FAILED;
+  *out_fd = -1;
+  if (dir_fd < 0 || !plain_name(name)) return HV_PLAT_FAILED;
+  Fd fd(openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (fd.fd < 0 || fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return HV_PLAT_FAILED;
+  *out_fd = fd.fd;
+  fd.fd = -1;
+  return HV_PLAT_OK;
+}
+
+int fs_beneath_exists(int dir_fd, const char* name) {
+  if (dir_fd < 0 || !plain_name(name)) return 0;
+  struct stat st;
+  return fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? 1 : 0;
+}
+
 int fs_beneath_list_files(int dir_fd, FsBeneathNameFn fn, void* user) {
   if (dir_fd < 0 || fn == nullptr) return HV_PLAT_FAILED;
   return for_each_entry(dir_fd,

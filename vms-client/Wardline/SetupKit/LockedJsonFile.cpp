@@ -8,6 +8,7 @@
 
 #include "platform/lock_file.h"
 #include "platform/result.h"
+#include "util/json_keys.h"
 
 namespace setup {
 
@@ -34,7 +35,11 @@ class FileLock {
 QJsonObject ReadJsonFile(const QString& file) {
   QFile f(file);
   if (!f.open(QIODevice::ReadOnly)) return QJsonObject();
-  return QJsonDocument::fromJson(f.readAll()).object();
+  const QByteArray bytes = f.readAll();
+  // A repeated key never reaches Qt's reader (it leaks the first value); the
+  // file then reads as unreadable, as a text that is no JSON does.
+  if (json_text_duplicate_keys(bytes.constData(), static_cast<size_t>(bytes.size())) != 0) return QJsonObject();
+  return QJsonDocument::fromJson(bytes).object();
 }
 
 bool ModifyJsonFile(const QString& file, const std::function<bool(QJsonObject* doc)>& change) {

@@ -63,6 +63,10 @@ class CommReplyCapture {
   int StoreComms(CommMethod* m, const cJSON* root);
   int StoreKeysAndGroups(int32_t commId, int ci, const cJSON* node, bool keys, bool groups);
   int StoreTableRows(int32_t commId, CommValueTag tag, const CommEntry* entry, const cJSON* member);
+  // Notes that the reply carried the module ci (gi -1) or its section gi
+  // (mark COMM_VALUE_MARK_SUBKEY) or named the section in another form
+  // (COMM_VALUE_MALFORMED_SUBKEY), so a task can tell "absent" from "empty".
+  void MarkCarried(int32_t commId, int ci, int gi, int32_t mark = COMM_VALUE_MARK_SUBKEY);
 
   const void* owner_;  // the engine, for log lines only
   CommValuePage* store_;

@@ -6,9 +6,13 @@
 // free and expired slots and indexes of the stored values by tag, by comm id and
 // by expiry keep every step at O(log n). A page's slots are allocated 16 at a
 // time when first used and freed again once those 16 hold no value, so an idle
-// store holds no slots. Thread-safety: every operation takes the store's one lock
-// once (never nested); the indexes are guarded by it too. Ownership: the store
-// owns its pages, slots and held texts.
+// store holds no slots. The bytes the values hold (slot and held text) are
+// bounded: a store past its limit drops the oldest values first (expired ones
+// before live ones), so a peer answering with large values nobody reads
+// cannot grow the heap for the values' lifetime; the first drop is logged.
+// Thread-safety: every operation takes the store's one lock once (never
+// nested); the indexes are guarded by it too. Ownership: the store owns its
+// pages, slots and held texts.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +42,19 @@ enum {
   COMM_VALUE_CHUNKS = COMM_VALUE_SLOTS / COMM_VALUE_CHUNK_SLOTS,
   COMM_VALUE_INLINE = 288,  // texts below this length stay in the slot
   COMM_VALUE_SLOT_TTL_S = 180,
+  // The subkey index of a presence mark: the reply carried the module (key
+  // index -1) or the section (key index = its group) in its form (an object;
+  // for a table section a list of objects), or it named the section with a
+  // value of another form (malformed). No reader's tag has these indexes, so
+  // counts and reads never see a mark.
+  COMM_VALUE_MARK_SUBKEY = -2,
+  COMM_VALUE_MALFORMED_SUBKEY = -3,
   COMM_VALUE_PAGE_TTL_S = 60,
 };
+
+// The bytes a store's values may hold before the oldest go (16 MiB: many
+// replies' worth of full-size device texts).
+constexpr size_t kCommValueBytesMax = size_t{16} << 20;
 
 struct CommValueSlot {
   int32_t commId;
@@ -52,6 +67,7 @@ struct CommValueSlot {
   int64_t expiry;  // seconds since 1970
   int32_t instanceSuffix;
   int32_t subkeyInstanceIdx;
+  uint32_t heldBytes;  // bytes of the held text, counted in the store's total
   uint64_t pos;  // where the slot is: page sequence << 8 | number (kept by the store)
   union {
     int32_t i32;
@@ -150,6 +166,10 @@ class CommValuePage {
   }
   // Bytes of slots allocated now (tests and benchmarks).
   size_t SlotBytes();
+  // Bytes the stored values hold (a slot each and their held texts), and the
+  // limit past which the oldest go (kCommValueBytesMax unless set; tests).
+  size_t ValueBytes();
+  void SetValueBytesMax(size_t max);
   // Taken and released by the same thread (a locked pass in one function).
   void Lock() { lock_.Lock(); }
   void Unlock() { lock_.Unlock(); }
@@ -159,6 +179,10 @@ class CommValuePage {
   CommValueSlot* AllocSlot(int64_t now);
   CommValueSlot* FindLocked(int32_t id, const CommValueTag& tag, int64_t now);
   void Fill(CommValueSlot* s, int32_t id, const CommValueTag& tag, int64_t now);
+  // Gives a held text to the filled slot s and counts its bytes.
+  void Hold(CommValueSlot* s, char* block, size_t len);
+  // Drops the oldest values other than keep until the store is within its limit.
+  void Bound(const CommValueSlot* keep);
   static void ClearSlot(CommValueSlot* s);
   // Frees a page's chunks and their held texts (the indexes are not touched).
   void FreePageSlots(CommValuePageBlock* page);
@@ -200,6 +224,9 @@ class CommValuePage {
   plat::Mutex lock_;
   // Guarded by lock_.
   uint64_t nextSeq_ = 1;
+  size_t valueBytes_ = 0;
+  size_t valueBytesMax_ = kCommValueBytesMax;
+  bool boundLogged_ = false;
   bool firstRegistered_ = false;
   std::unordered_map<uint64_t, CommValuePageBlock*> pages_;  // by sequence
   std::set<uint64_t> pagesWithFree_;                         // sequences of pages with an empty slot

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QWebSocket>
 
+#include "shell/bridge/BridgeFrames.h"
 #include "shell/bridge/IPCAppVMSPushClientManager.h"
 #include "shell/bridge/IPCWebSocketClinet.h"
 #include "shell/bridge/LocalStatusToken.h"
@@ -116,23 +117,28 @@ QUrl WebSocketConnectWidget::devicePageUrl(const QString& ip, const QJsonValue& 
   QHostAddress address;
   const bool literal = address.setAddress(ip);
   if (!literal && !isStrictHostName(ip)) return QUrl();
+  // A zone (a scoped IPv6 address) is the sender's interface, never a part of
+  // a page address: "::%?\x01" would open as "[::%25?%01]".
+  if (literal && !address.scopeId().isEmpty()) return QUrl();
   QUrl url;
   url.setScheme("https");
   url.setHost(literal ? address.toString() : ip, QUrl::StrictMode);
   // A host the URL refuses (a scoped IPv6 address) leaves it empty: no page then.
   if (url.host().isEmpty()) return QUrl();
   if (!port.isUndefined() && !port.isNull()) {
-    // A port that is not a number reads as 0, as the back end's own clients do;
-    // a number outside 1..65535 is refused.
-    if (port.isDouble()) {
-      const double p = port.toDouble();
-      if (p < 1 || p > 65535 || p != static_cast<int>(p)) return QUrl();
-      url.setPort(static_cast<int>(p));
-    } else {
-      url.setPort(0);
-    }
+    // Only a whole number in 1..65535: anything else (a text, a fraction)
+    // would open some other port.
+    if (!port.isDouble()) return QUrl();
+    const double p = port.toDouble();
+    if (p < 1 || p > 65535 || p != static_cast<int>(p)) return QUrl();
+    url.setPort(static_cast<int>(p));
   }
-  return url.isValid() ? url : QUrl();
+  if (!url.isValid()) return QUrl();
+  // The address opened is exactly the one given: its text read back names the
+  // same host and port, or nothing is opened.
+  const QUrl back(url.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+  if (!back.isValid() || back.host() != url.host() || back.port() != url.port() || back != url) return QUrl();
+  return url;
 }
 
 void WebSocketConnectWidget::slotRecvTextMsg(QString sMessage) {
@@ -140,10 +146,8 @@ void WebSocketConnectWidget::slotRecvTextMsg(QString sMessage) {
   if (state_ == kLive) {
     hvwlog_print(kHvShellLogModule, HVLOG_INFO, "WebSocket::Receive Messages %s\n", sMessage.toUtf8().constData());
   }
-  QJsonParseError err{};
-  const QJsonDocument doc = QJsonDocument::fromJson(sMessage.toUtf8(), &err);
-  if (err.error != QJsonParseError::NoError || !doc.isObject()) return;
-  const QJsonObject o = doc.object();
+  QJsonObject o;
+  if (!readBridgeFrame(sMessage, &o)) return;
   if (state_ == kConnectSent) {
     if (errorCodeOf(o) != 0) return;
     state_ = kSubscribed;

@@ -73,8 +73,15 @@ void HvSingleApplication::_newLocalConnection() {
     auto* reader = new LocalArgumentReader(socket, LocalArgumentReader::kReadWaitMs, this);
     connect(reader, &LocalArgumentReader::signalDone, this, [this](bool accepted, const QByteArray&) {
       if (!accepted) return;  // the forwarded text is not used; an over-long one raises nothing
-      for (QWidget* w : topLevelWidgets()) {
-        if (auto* wardline = qobject_cast<Wardline*>(w)) wardline->raiseMainWindow();
+      // Only the finished window is raised (mainWindow is set once its
+      // constructor is done). A start arriving while it is still being built
+      // (the splash screen's repaints process events) raises nothing: showing
+      // the half-built window would reach its texts before its gauges exist,
+      // and the window is shown by its own start right after anyway.
+      if (auto* wardline = qobject_cast<Wardline*>(mainWindow)) {
+        wardline->raiseMainWindow();
+      } else {
+        hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "HvSingleApplication:: a start came while the window is built\n");
       }
     });
   }

@@ -1,0 +1,93 @@
+// A camera that answers badly: each reading task against replies that carry
+// none of the values it needs (the module as a scalar or a list, a section of
+// the wrong type, 200 KB texts in their place). Every one must end as a
+// failure the user sees, never as an empty list shown as the device's state.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "device_task_fixture.h"
+#include "devicemodel/status_records.h"
+
+namespace {
+
+using devtasks_test::kLocal;
+
+using hostile_replies = devtasks_test::OpenCameraRig;
+
+struct ReadingTask {
+  const char* name;
+  const char* module;   // the module of its first request
+  const char* section;  // the section it reads there (null: the module's own keys)
+  std::function<int(IPCAppContext*, int32_t*, const IpcDeviceKey*)> post;
+};
+
+std::vector<ReadingTask> ReadingTasks() {
+  return {
+      {"DeviceGetSdCardInfo", "sd_manage", "sd_info",
+       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DeviceGetSdCardInfo(id, k); }},
+      {"DeviceGetHardDiskInfo", "harddisk_manage", "hd_info",
+       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DeviceGetHardDiskInfo(id, k); }},
+      {"DevReqGetFirewall", "firewall", "ipctrl",
+       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevReqGetFirewall(id, k); }},
+      {"DevGetPort", "cet", "rtsp",
+       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevGetPort(id, k); }},
+      {"DevGetRecordPlan", "record_plan", "chn1_channel",
+       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevGetRecordPlan(id, k, 0, 0); }},
+      {"DevGetAllFaceList", "face_gallery", "family_face",
+       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevGetAllFaceList(id, k); }},
+      {"GetPlaybackScaleCapability", "playback", "scale_capability",
+       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->GetPlaybackScaleCapability(id, k); }},
+      {"DevGetCondenseVideoInterval", "download_capability", "condense_video",
+       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevGetCondenseVideoInterval(id, k); }},
+      {"DevGetDeviceLog", "system", nullptr,
+       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) {
+         HvWLogQuery_s query{};
+         query.page_num = 1;
+         query.logs_per_page = 8;
+         return c->DevGetDeviceLog(id, k, &query);
+       }},
+  };
+}
+
+const std::string& BigText() {
+  static const std::string text = "\"" + std::string(200 * 1024, 'x') + "\"";
+  return text;
+}
+
+// The hostile replies for one task's first request, each with its label.
+std::vector<std::pair<std::string, std::string>> HostileReplies(const ReadingTask& t) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const std::string head = std::string(R"({"error_code":0,")") + t.module + "\":";
+  out.emplace_back("module as a number", head + "7}");
+  out.emplace_back("module as a list", head + "[1,2,3]}");
+  out.emplace_back("module as a 200 KB text", head + BigText() + "}");
+  if (t.section != nullptr) {
+    const std::string in = head + "{\"" + t.section + "\":";
+    out.emplace_back("section as a number", in + "7}}");
+    out.emplace_back("section as a list of numbers", in + "[1,2]}}");
+    out.emplace_back("section as a 200 KB text", in + BigText() + "}}");
+  }
+  return out;
+}
+
+TEST_F(hostile_replies, EveryReadingTaskFailsOnAReplyWithoutItsValues) {
+  for (const ReadingTask& t : ReadingTasks()) {
+    for (const auto& hostile : HostileReplies(t)) {
+      SCOPED_TRACE(std::string(t.name) + ": " + hostile.first);
+      // The first request meets the hostile reply; a task that goes on anyway
+      // gets the stand-in's own answers after it.
+      device.ScriptReply(t.module, hostile.second);
+      int32_t id = 0;
+      ASSERT_EQ(0, t.post(&ctx, &id, &key_));
+      const HVMESSAGE m = Result(id);
+      EXPECT_NE(-999, m.code);
+      EXPECT_NE(0, m.code) << TextOf(m);
+    }
+  }
+}
+
+}  // namespace
