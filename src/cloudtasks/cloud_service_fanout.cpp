@@ -59,11 +59,13 @@ int CsPeekCloudServiceInfo(CloudTaskHost* host, int32_t* error_code, const char*
     return -1;
   }
   if (kind == CS_SERVICE_KIND_SHARING && info.state != kStateNone && info.state != kStatePending) {
-    // The device record has no field for a sharing service's state yet: the
-    // information is kept in the store, the device record is not marked.
-    hvwlog_print(kLogModule, HVLOG_ERROR,
-                 "IPCAppContext:: sharing service state %d of %s not marked on the device: no device field\n",
-                 info.state, device_id != nullptr ? device_id : "");
+    // The device record carries the sharing service's state for the share
+    // screens; a device no longer listed is not an error of the reply.
+    IPCShareListContext* shares = host->GetShareListContext();
+    if (shares == nullptr || shares->SetDeviceServiceState(device_id, info.state) != 0) {
+      hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: sharing service state %d of %s not marked on a device\n",
+                   info.state, device_id != nullptr ? device_id : "");
+    }
   }
   return 0;
 }

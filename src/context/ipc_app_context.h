@@ -2129,6 +2129,9 @@ class IPCAppContext : public CloudTaskHost {
   void InstallSession(HVWCOMMHL* login);
   void ForgetSession();
   void ResetServiceEndpoints();
+  // The account's service addresses read with the session just installed, over
+  // the default record.
+  void ReadSessionServiceUrls();
   // The endpoints of a new session into the records and the default one into dev.db.
   void LoadServiceEndpoints();
   // The log service set up and, when it runs, enabled; the set-up's result.

@@ -211,8 +211,8 @@ int IPCAppContext::CloudLogin(int32_t task_id, const char* user, const char* pas
     const int64_t phase_start = NowMs();
     LoadServiceEndpoints();
     AddTrackPhase(event, 0, "LoadServiceUrl", NowMs() - phase_start, 0, peer);
-    // The endpoints just loaded name no stat server, so the log service starts
-    // later if at all; its failure is not the login's.
+    // An account whose addresses name no stat server runs no log service; its
+    // failure is not the login's.
     StartLogService();
     RecreateDeviceManageComm();
   }

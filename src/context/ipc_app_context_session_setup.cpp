@@ -3,8 +3,10 @@
 // device-management object's server; and a session that is already known
 // installed without a login. Runs on the handler thread.
 // Lock order: the records lock alone.
+#include "cloudapi/hvwcommhlcloud.h"
 #include "cloudtasks/share_list_context.h"
 #include "context/ipc_app_context.h"
+#include "tasks/sdk_utils.h"
 #include "util/hvwlog.h"
 
 namespace {
@@ -14,8 +16,39 @@ constexpr int32_t kDefaultTlsPort = 443;
 
 }  // namespace
 
+// The reset records name no device-management, message or Wi-Fi server: the
+// device-management object built from them would reach no server and every
+// group update of the new session would fail. The account's own addresses
+// come from the cloud with the new session; when that read fails, the reader
+// gives each of those servers the default cloud host and its port, as it does
+// for an address the reply leaves out.
+void IPCAppContext::ReadSessionServiceUrls() {
+  auto* cloud = dynamic_cast<HVWCOMMHLCLOUD*>(comms_[kCommCloud]);
+  if (cloud == nullptr) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: no cloud object to read the service addresses\n");
+    return;
+  }
+  const int32_t id = cloud->GetServiceUrls(GetCommOutQueue(1));
+  int result = -1;
+  if (id > 0) {
+    int32_t error = 0;
+    HVMESSAGE reply{};
+    result = IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), login_wait_looks_, &reply,
+                                         GetCommOutQueue(1));
+  }
+  if (result != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR,
+                 "IPCAppContext:: service addresses not read (%d), the default cloud host serves\n", result);
+  }
+  // Plain addresses the reply leaves out keep the deployment's relay and STUN.
+  IPCServiceUrls_s urls = CopyServerInfo(kServerInfoDefault);
+  cloud->OnGetServiceUrls(result == 0 ? id : 0, &urls, GetDefaultCloudUrl());
+  StoreServerInfo(kServerInfoDefault, urls);
+}
+
 void IPCAppContext::LoadServiceEndpoints() {
   ResetServiceEndpoints();
+  ReadSessionServiceUrls();
   const IPCServiceUrls_s urls = CopyServerInfo(kServerInfoDefault);
   if (device_db_ != nullptr) device_db_->WriteServiceUrls(&urls);
 }

@@ -165,6 +165,34 @@ TEST_F(cloud_service_info, OnlyDevicesWithAServiceOrOnlineAreAsked) {
                                                "/hcss/service/v2/getServiceInfo STORE"}));
 }
 
+TEST_F(cloud_service_info, ASharingServiceStateIsMarkedOnItsDevice) {
+  // The sharing service's state per device; the storage service answers 0.
+  const std::map<std::string, int> state = {{"SHARE-1", 1}, {"SHARE-3", 3}, {"SHARE-4", 4}, {"SHARE-5", 5}};
+  Start([&state](const Seen& s) {
+    const auto it = state.find(s.body["deviceId"].toString().toStdString());
+    const bool sharing = s.path.find("/hvss/") != std::string::npos;
+    const int value = sharing && it != state.end() ? it->second : 0;
+    // Every member a reply carries, the state replaced.
+    return CsOk(R"("state":)" + std::to_string(value) + kServiceInfo.substr(kServiceInfo.find(',')));
+  });
+  std::map<std::string, IPCDevice*> devices;
+  int64_t id_of = 10;
+  for (const auto& e : state) {
+    IPCDevice* d = AddDevice(id_of++, e.first, 0, 1, 0);
+    str_copy_bounded(d->GetDeviceModuleSpec()->cloud_storage_version, 16, "1.0");
+    devices[e.first] = d;
+  }
+  int32_t id = 0;
+  ASSERT_EQ(ctx_.GetServiceInfoForAllDevices(&id, 3, 0), 0);
+  EXPECT_EQ(Result(id).code, 0);
+  // Every state but none (0) and pending (5) is marked.
+  const std::map<std::string, int> marked = {{"SHARE-1", 1}, {"SHARE-3", 3}, {"SHARE-4", 4}, {"SHARE-5", 0}};
+  IPCDeviceListContext* list = ctx_.GetDeviceListContext();
+  list->Lock();
+  for (const auto& e : marked) EXPECT_EQ(devices[e.first]->GetCloudServiceState(), e.second) << e.first;
+  list->Unlock();
+}
+
 TEST_F(cloud_service_info, TheFreeTrialOpensOnlyWhenTheDeviceMayHaveOne) {
   struct Case {
     const char* what;

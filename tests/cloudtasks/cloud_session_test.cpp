@@ -10,7 +10,9 @@
 #include "cloudtasks/share_list_context.h"
 #include "devicemodel/device_list_context.h"
 #include "util/bounded_copy.h"
+#include "cloud_groups_fixture.h"
 #include "cloudtasks_fixture.h"
+#include "devicemodel/group_tree.h"
 #include "stores/sql_context.h"
 #include "platform/sleep.h"
 #include "support/log_capture.h"
@@ -30,6 +32,19 @@ constexpr char kSessionSettings[] =
     "service.stun.euw1 = stun-eu.example.test\n";
 
 std::string LoginOk() { return std::string(R"({"errorCode":0,"result":{"token":")") + kToken + "\"}}"; }
+// The account's service addresses as the cloud names them after a login.
+constexpr char kAccountUrls[] =
+    R"({"errorCode":0,"result":{"deviceManager":"https://dm.example.test:8443","msg":"https://msg.example.test:9443"}})";
+
+// A reply that closes its connection: the login and the address read use
+// different request objects, each with a connection of its own.
+standin::LoopbackCase Closing(const std::string& body) {
+  standin::LoopbackCase c;
+  c.reply = {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+             std::to_string(body.size()) + "\r\n\r\n" + body};
+  c.close_after = true;
+  return c;
+}
 
 class CloudSession : public Rig {
  protected:
@@ -59,7 +74,7 @@ constexpr IPCCommKind kSessionObjects[] = {kCommCloud, kCommCloudAps1, kCommClou
 constexpr IPCCommKind kServiceObjects[] = {kCommDeviceManage, kCommOrder, kCommMsgAlarm, kCommCloudService};
 
 TEST_F(cloud_session, LoginHandsTheSessionToEveryObjectAndPostsOneMessage) {
-  Start({Reply(LoginOk())});
+  Start({Closing(LoginOk()), Closing(kAccountUrls)});
   int32_t id = 0;
   ASSERT_EQ(ctx_.RequestCloudLogin(&id, kUser, kPassword, 0, 0, 0, 0), 0);
   const std::vector<HVMESSAGE> got = Messages(id);
@@ -70,8 +85,9 @@ TEST_F(cloud_session, LoginHandsTheSessionToEveryObjectAndPostsOneMessage) {
   HVMESSAGE extra{};
   EXPECT_NE(IPCUtils::WaitForResult(static_cast<uint32_t>(id), 0, &extra, ctx_.GetAppOutQueue(0)), 0);
 
-  ASSERT_EQ(cloud_.Requests().size(), 1u);
+  ASSERT_EQ(cloud_.Requests().size(), 2u);
   EXPECT_NE(cloud_.Requests()[0].find(std::string("\"username\":\"") + kUser + "\""), std::string::npos);
+  EXPECT_EQ(CloudBody(cloud_.Requests()[1]).value("method").toString(), "requestUrl");
   EXPECT_EQ(ctx_.GetCloudLoginState(), 1);
   for (IPCCommKind k : kSessionObjects) {
     EXPECT_EQ(Token(k), kToken) << k;
@@ -79,9 +95,13 @@ TEST_F(cloud_session, LoginHandsTheSessionToEveryObjectAndPostsOneMessage) {
   }
   for (IPCCommKind k : kServiceObjects) EXPECT_EQ(Token(k), kToken) << k;
 
-  // The four endpoint records hold the relay and STUN addresses only, and the
-  // default one reaches the device database as six rows.
+  // The four endpoint records hold the deployment's relay and STUN addresses,
+  // the default one also the account's service addresses; it reaches the
+  // device database a row per address, and the device-management object
+  // follows its device-manager host with the message port.
   const IPCServiceUrls_s def = ctx_.CopyServerInfo(kServerInfoDefault);
+  EXPECT_STREQ(def.deviceManager.url, "https://dm.example.test:8443");
+  EXPECT_STREQ(ctx_.GetComm(kCommDeviceManage)->GetIPDomain(), "https://dm.example.test");
   EXPECT_STREQ(def.stun, "stun.example.test");
   EXPECT_STREQ(def.relayMaster, "http://relay.example.test");
   EXPECT_STREQ(def.relays, "https://relay.example.test");
@@ -99,11 +119,11 @@ TEST_F(cloud_session, LoginHandsTheSessionToEveryObjectAndPostsOneMessage) {
       },
       &rows, nullptr);
   sqlite3_close(db);
-  EXPECT_EQ(rows, 6);
+  EXPECT_EQ(rows, 8);  // six relay and STUN rows, the two addresses the account named
 }
 
 TEST_F(cloud_session, LoadingDevicesPostsProgressThenTheFinalMessage) {
-  Start({Reply(LoginOk())});
+  Start({Closing(LoginOk()), Closing(kAccountUrls)});
   HvArrayList<IPCShareInfo> stored;
   IPCShareInfo* received = new IPCShareInfo(IPCShareInfo::Make());
   str_copy_field(received->share_id, "r-1");
@@ -139,7 +159,7 @@ TEST_F(cloud_session, LoadingDevicesPostsProgressThenTheFinalMessage) {
 }
 
 TEST_F(cloud_session, AKnownSessionIsInstalledWithTheLoginsEndpoints) {
-  Start({});
+  Start({Reply(kAccountUrls)});
   HVWCOMMHL* dm = ctx_.GetComm(kCommDeviceManage);
   ASSERT_NE(dm, nullptr);
   dm->SetToken("dm-token");
@@ -151,15 +171,16 @@ TEST_F(cloud_session, AKnownSessionIsInstalledWithTheLoginsEndpoints) {
     EXPECT_EQ(ctx_.GetComm(k)->IsVideoPathMode(), 1) << k;
   }
   EXPECT_EQ(ctx_.GetComm(kCommCloudSecondary)->GetLoginState(), 0);
-  // The endpoints are the deployment's relay and STUN addresses; the
-  // device-management object follows their (empty) device-manager entry and
-  // keeps its token.
+  // The endpoints are the deployment's relay and STUN addresses and the
+  // account's service addresses read with the session; the device-management
+  // object follows the account's device manager and keeps its token.
   EXPECT_STREQ(ctx_.CopyServerInfo(kServerInfoDefault).stun, "stun.example.test");
-  EXPECT_STREQ(dm->GetIPDomain(), "");
+  EXPECT_STREQ(dm->GetIPDomain(), "https://dm.example.test");
   EXPECT_EQ(Token(kCommDeviceManage), "dm-token");
   // No stat server is named, so no log service starts.
   EXPECT_EQ(ctx_.SetupLogServiceTask(), -1);
-  EXPECT_TRUE(cloud_.Requests().empty());
+  ASSERT_EQ(cloud_.Requests().size(), 1u);
+  EXPECT_EQ(CloudBody(cloud_.Requests()[0]).value("method").toString(), "requestUrl");
 }
 
 TEST_F(cloud_session, FailedLoginsGiveTheirCodesAndKeepTheContextLoggedOut) {
@@ -257,19 +278,12 @@ TEST_F(cloud_session, LogoutWithTheCloudDownEndsEverySessionWithinFiveSeconds) {
 
 TEST_F(cloud_session, SwitchAndPasswordCheckTasksRunTheirRoads) {
   constexpr char kOther[] = "second@example.test";
-  // Each answer closes its connection: the checks use a connection of their own.
-  auto closing = [](const std::string& body) {
-    standin::LoopbackCase c;
-    c.reply = {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\n\r\n" + body};
-    c.close_after = true;
-    return c;
-  };
-  Start({closing(LoginOk()),                                                  // the first login
-         closing(R"({"errorCode":-20102,"result":{}})"),                      // a wrong password checked
-         closing(R"({"errorCode":0,"result":{"token":"tok-other-check"}})"),  // the switch's check
-         closing(R"({"errorCode":0,"result":{}})"),                           // its logout
-         closing(R"({"errorCode":0,"result":{"token":"tok-other"}})")});      // its login
+  Start({Closing(LoginOk()),                                                  // the first login
+         Closing(R"({"errorCode":-20102,"result":{}})"),                      // a wrong password checked
+         Closing(R"({"errorCode":0,"result":{"token":"tok-other-check"}})"),  // the switch's check
+         Closing(R"({"errorCode":0,"result":{}})"),                           // its logout
+         Closing(R"({"errorCode":0,"result":{"token":"tok-other"}})"),        // its login
+         Closing(kAccountUrls)});                                             // the new account's addresses
   int32_t error = 0;
   ASSERT_EQ(ctx_.HandleLogin(kUser, kPassword, 0, 0, &error, nullptr, nullptr), 0);
   int32_t id = 0;
@@ -287,10 +301,70 @@ TEST_F(cloud_session, SwitchAndPasswordCheckTasksRunTheirRoads) {
   ctx_.GetCloudUserName(user, sizeof user);
   EXPECT_STREQ(user, kOther);
   EXPECT_EQ(Token(kCommCloudUse1), "tok-other");
-  EXPECT_EQ(cloud_.Requests().size(), 5u);
+  EXPECT_EQ(cloud_.Requests().size(), 6u);
   // Texts that do not fit are refused before any task exists.
   EXPECT_EQ(ctx_.RequestSwitchLoginAccount(&id, std::string(kLoginAccountLen, 'u').c_str(), kPassword), -1);
   EXPECT_EQ(ctx_.RequestVerifyCloudPassword(&id, kUser, nullptr), -1);
+}
+
+// The login with the device reload against the account's own device-management
+// service: the cloud names it among the service addresses.
+using cloud_session_devices = CloudGroups;
+
+TEST_F(cloud_session_devices, TheReloadUpdatesTheDefaultGroupOnTheAccountsDeviceManager) {
+  Start(
+      [this](const std::string& method, const QJsonObject& p) -> std::string {
+        // The login's body names no method: it is known by its account name.
+        if (p.contains("username")) return LoginOk();
+        if (method == "requestUrl") {
+          const std::string dm = "https://127.0.0.1:" + std::to_string(dm_.port());
+          return R"({"errorCode":0,"result":{"deviceManager":")" + dm + R"(","msg":")" + dm + R"("}})";
+        }
+        return R"({"errorCode":0,"result":{}})";
+      },
+      [](const std::string& method, const QJsonObject&) -> std::string {
+        if (method == "getDeviceGroupList") {
+          return DmReply(R"("deviceGroupList":[{"deviceGroupId":"-1","deviceGroupName":"Default","activeMode":1}])");
+        }
+        if (method == "getDeviceListInDeviceGroupByPage") return DmReply(R"("deviceList":[],"lastSeqId":"0")");
+        return DmReply("");
+      },
+      kSessionSettings);
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().RequestCloudLogin(&id, kUser, kPassword, 0, 1, 0, 0), 0);
+  HVMESSAGE first = AppResult(id);
+  EXPECT_EQ(first.code, 100);
+  HVMESSAGE last = AppResult(id);
+  EXPECT_EQ(last.code, 0);
+  EXPECT_EQ(AppText(last), IPCUtils::MessageText(143));
+  EXPECT_EQ(Calls(cloud_calls_, "requestUrl").size(), 1u);
+  ASSERT_EQ(Calls(dm_calls_, "getDeviceGroupList").size(), 1u);
+  // The record keeps the deployment's relay beside the account's addresses.
+  const IPCServiceUrls_s def = Ctx().CopyServerInfo(kServerInfoDefault);
+  EXPECT_STREQ(def.deviceManager.host, "127.0.0.1");
+  EXPECT_EQ(def.deviceManager.port, dm_.port());
+  EXPECT_STREQ(def.relays, "https://relay.example.test");
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+  list->LockGroups();
+  EXPECT_NE(list->GetGroupTree(0)->FindGroup("-1", 0), nullptr);
+  list->UnlockGroups();
+}
+
+TEST_F(cloud_session_devices, AFailedAddressReadLeavesTheDeviceManagerOnTheDefaultCloudHost) {
+  Start(
+      [](const std::string&, const QJsonObject& p) -> std::string {
+        if (p.contains("username")) return LoginOk();
+        return R"({"errorCode":-20001,"result":{}})";
+      },
+      nullptr, kSessionSettings);
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().RequestCloudLogin(&id, kUser, kPassword, 0, 0, 0, 0), 0);
+  EXPECT_EQ(AppResult(id).code, 0);
+  const IPCServiceUrls_s def = Ctx().CopyServerInfo(kServerInfoDefault);
+  EXPECT_STREQ(def.deviceManager.host, "127.0.0.1");
+  EXPECT_EQ(def.deviceManager.port, 443);
+  EXPECT_EQ(def.msgPush.port, 50553);
+  EXPECT_STREQ(Ctx().GetComm(kCommDeviceManage)->GetIPDomain(), "127.0.0.1");
 }
 
 }  // namespace session_test

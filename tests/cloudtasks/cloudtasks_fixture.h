@@ -1,7 +1,8 @@
 // A started context whose VMS request object talks to the back-end stand-in and
 // whose cloud object talks to a loopback HTTPS server, both on 127.0.0.1. The
 // back end runs once per test program; 127.0.0.1 is pinned to its CA and the
-// loopback CA before any context registers its catch-all. GUI-thread only.
+// loopback CA before the first test, so before any context registers its
+// catch-all. GUI-thread only.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -52,7 +53,9 @@ class Rig : public ::testing::Test {
     ca_ = new standin::TestCa(standin::TestCa::Create("cloud tasks test root"));
     std::ifstream in((backend_->dir() + "/ca.pem").toStdString());
     const std::string backend_ca((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SSLCtxManager::Instance().AddDomain("127.0.0.1", ca_->cert_pem().c_str(), backend_ca.c_str());
+    // A context started earlier in the program registers the catch-all, which
+    // would take 127.0.0.1 for a loopback host pinned on first use.
+    ASSERT_EQ(SSLCtxManager::Instance().AddDomain("127.0.0.1", ca_->cert_pem().c_str(), backend_ca.c_str()), 0);
   }
   static void Release() {
     delete backend_;
@@ -157,6 +160,8 @@ inline standin::TestCa* Rig::ca_ = nullptr;
 
 class RigEnvironment : public ::testing::Environment {
  public:
+  // Before any test: cases that start a context of their own may run first.
+  void SetUp() override { Rig::SetUpTestSuite(); }
   void TearDown() override { Rig::Release(); }
 };
 inline ::testing::Environment* const kRigEnvironment = ::testing::AddGlobalTestEnvironment(new RigEnvironment);
