@@ -11,7 +11,7 @@ target_include_directories(hv_test_watchdog PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(hv_test_watchdog PRIVATE hv_warnings)
 
 function(hv_test_executable target)
-  cmake_parse_arguments(A "" "PREFIX" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "PIE" "PREFIX" "LIBS;LABELS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
   if(NOT _srcs)
     return()
@@ -24,8 +24,9 @@ function(hv_test_executable target)
   set_target_properties(${_exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   # Each case runs in a process of its own: a position-dependent program skips
   # relocating well over a million addresses at every start (a third of a short
-  # case). ThreadSanitizer keeps the position-independent form it expects.
-  if(NOT HV_SANITIZE STREQUAL "thread")
+  # case). ThreadSanitizer keeps the position-independent form it expects, and
+  # so does a test of what the shipped (position-independent) programs do (PIE).
+  if(NOT HV_SANITIZE STREQUAL "thread" AND NOT A_PIE)
     target_link_options(${_exe} PRIVATE -no-pie)
   endif()
   set(_prefix "")
