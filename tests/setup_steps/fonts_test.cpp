@@ -77,8 +77,11 @@ TEST_F(FontsFixture, setup_steps_OnlyMissingFontsAreCopiedAndRegistered) {
   ASSERT_TRUE(stepsupport::Write7z(temp + "/Fonts.7z", {{"Fonts/HalvernAktiv_vms_Bd.ttf", "new-bd"},
                                                         {"Fonts/HalvernAktiv_vms_Lt.ttf", "new-lt"},
                                                         {"Fonts/HalvernAktiv_vms_Md.ttf", "new-md"},
-                                                        {"Fonts/HalvernAktiv_vms_Rg.ttf", "new-rg"}}));
+                                                        {"Fonts/HalvernAktiv_vms_Rg.ttf", "new-rg"},
+                                                        {"Fonts/Garuda.ttf", "new-garuda"},
+                                                        {"Fonts/wqy-microhei.ttc", "new-wqy"}}));
   box.Write("/usr/local/share/fonts/HalvernAktiv_vms_Bd.ttf", "old-bd");
+  box.Write("/usr/local/share/fonts/wqy-microhei.ttc", "old-wqy");
   box.Write("/usr/local/share/fonts/HalvernAktiv_vms_Md.ttf", "old-md");
   setup::FontInstaller fonts;
   fonts.SetFontTable(setup::kFontList, setup::kFontCount);
@@ -91,10 +94,12 @@ TEST_F(FontsFixture, setup_steps_OnlyMissingFontsAreCopiedAndRegistered) {
   EXPECT_EQ(testsupport::SetupSandbox::Read(dir + "HalvernAktiv_vms_Lt.ttf"), "new-lt");
   EXPECT_EQ(testsupport::SetupSandbox::Read(dir + "HalvernAktiv_vms_Md.ttf"), "old-md");
   EXPECT_EQ(testsupport::SetupSandbox::Read(dir + "HalvernAktiv_vms_Rg.ttf"), "new-rg");
+  EXPECT_EQ(testsupport::SetupSandbox::Read(dir + "Garuda.ttf"), "new-garuda");
+  EXPECT_EQ(testsupport::SetupSandbox::Read(dir + "wqy-microhei.ttc"), "old-wqy");
   QStringList names = setup::SetupRegistry::ValueNames(setup::Hive::LocalMachine,
                                                        "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts");
   names.sort();
-  EXPECT_EQ(names, (QStringList{"HalvernAktiv_vms_light", "HalvernAktiv_vms_regular"}));
+  EXPECT_EQ(names, (QStringList{"Garuda", "HalvernAktiv_vms_light", "HalvernAktiv_vms_regular"}));
   QString file;
   int bytes = 0;
   ASSERT_TRUE(setup::SetupRegistry::GetString(setup::Hive::LocalMachine,

@@ -27,6 +27,7 @@
 #include "shell/startup/AppGlobals.h"
 #include "shell/startup/ShellSession.h"
 #include "support/log_capture.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "widgets/DrawPie.h"
 #include "widgets/LoginServiceChangeWidget.h"
@@ -209,6 +210,32 @@ TEST(WardlineWindow, TrayExitEndsBackEndAndBrowserAlsoWithCloseToTray) {
   EXPECT_FALSE(folder.Runs(browser, "H5"));
   EXPECT_FALSE(folder.Runs(backend, "server"));
   EXPECT_FALSE(window.isVisible());
+}
+
+// A data folder the program cannot write (here a file stands where its parent
+// folder belongs, which stops root as well): the window says so once, with the
+// folder's path, and goes on; a later show says nothing more.
+TEST(WardlineWindow, AnUnusableDataFolderIsToldOnceWithItsPath) {
+  EnsureApp();
+  testsupport::LogCapture log(kHvShellLogModule, HVLOG_ERROR);
+  testsupport::TempDir home;
+  testsupport::ScopedEnv data("XDG_DATA_HOME", home.Sub("data"));
+  std::filesystem::create_directories(home.Sub("data"));
+  { QFile blocker(QString::fromStdString(home.Sub("data/Halvern"))); ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); }
+  SleepingProgramFolder folder;
+  ShellSession session(folder.path());
+  const QString dataFolder = QString::fromLocal8Bit(session.folders().data);
+  ASSERT_TRUE(dataFolder.startsWith(QString::fromStdString(home.Sub("data/Halvern/")))) << dataFolder.toStdString();
+
+  Wardline window(nullptr, &session);
+  window.show();
+  const std::string told = "toast: The data folder " + dataFolder.toStdString() + " cannot be written";
+  EXPECT_NE(log.Text().find(told), std::string::npos) << log.Text();
+  window.hideToTray();
+  window.show();
+  const std::string text = log.Text();
+  EXPECT_EQ(text.find(told), text.rfind(told));
+  EXPECT_TRUE(window.isVisible());
 }
 
 // A browser that never shows its window: the search gives up at its bound

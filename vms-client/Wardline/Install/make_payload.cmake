@@ -1,7 +1,7 @@
 # Build step (cmake -P): lays out the installer's payload and packs it.
 #   -DSTAGE=<dir> -DOUT=<dir> -DMAKE7Z=<tool> -DLAYOUT=<layout script> -DBUILD_DIR=<build tree>
 #   -DSTRIP=<strip tool> -DUNINSTALLER=<uninstaller> -DFONT_DIR=<system fonts>
-#   -DFONT_LICENSE=<licence file>
+#   -DLICENCE_DIR=<folder of the licence texts>
 # Makes <OUT>/SetupFiles.7z with its digest list <OUT>/SetupFiles.sha256 and <OUT>/Fonts.7z.
 # The program folder is the one scripts/run lays out (the same layout script).
 file(REMOVE_RECURSE ${STAGE})
@@ -46,9 +46,15 @@ foreach(pair "Bd;DejaVuSans-Bold.ttf" "Lt;DejaVuSans-ExtraLight.ttf" "Md;DejaVuS
              "Rg;DejaVuSans.ttf")
   list(GET pair 0 _short)
   list(GET pair 1 _source)
-  copy_as(${FONT_DIR}/${_source} ${STAGE}/fonts/HalvernAktiv_vms_${_short}.ttf)
+  copy_as(${FONT_DIR}/dejavu/${_source} ${STAGE}/fonts/HalvernAktiv_vms_${_short}.ttf)
 endforeach()
-copy_as(${FONT_LICENSE} ${STAGE}/fonts/LICENSE-fonts.txt)
+# The faces for the scripts of the language list the product family lacks
+# (Thai; Chinese, Japanese and Korean), under their own names.
+copy_as(${FONT_DIR}/tlwg/Garuda.ttf ${STAGE}/fonts/Garuda.ttf)
+copy_as(${FONT_DIR}/wqy/wqy-microhei.ttc ${STAGE}/fonts/wqy-microhei.ttc)
+foreach(_name DejaVu-fonts.txt Garuda-fonts.txt WenQuanYi-fonts.txt)
+  copy_as(${LICENCE_DIR}/${_name} ${STAGE}/fonts/LICENSE-${_name})
+endforeach()
 execute_process(COMMAND ${MAKE7Z} ${OUT}/Fonts.7z ${STAGE}/fonts Fonts RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "packing Fonts.7z failed")

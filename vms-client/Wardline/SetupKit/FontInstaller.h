@@ -1,4 +1,4 @@
-// Installs the product's four fonts: writes the font archive from the
+// Installs the fonts of the font table: writes the font archive from the
 // program's resources into TempDir, extracts it with our extraction library,
 // copies the missing font files into the fonts folder and records each in the
 // fonts registry key. A value type: the wait page's worker works on a copy;

@@ -4,11 +4,16 @@
 
 namespace setup {
 
-const FontRecord kFontList[4] = {
+// The product's four faces draw the Latin, Cyrillic and Vietnamese names of the
+// language list; Thai and the Chinese, Japanese and Korean names need faces of
+// their own, or a plain system draws them as empty boxes.
+const FontRecord kFontList[kFontCount] = {
     {"HalvernAktiv_vms_bold", "HalvernAktiv_vms_Bd.ttf"},
     {"HalvernAktiv_vms_light", "HalvernAktiv_vms_Lt.ttf"},
     {"HalvernAktiv_vms_medium", "HalvernAktiv_vms_Md.ttf"},
     {"HalvernAktiv_vms_regular", "HalvernAktiv_vms_Rg.ttf"},
+    {"Garuda", "Garuda.ttf"},
+    {"WenQuanYi Micro Hei", "wqy-microhei.ttc"},
 };
 
 const char kMainExeName[] = "wardline";

@@ -20,8 +20,8 @@ struct FontRecord {
   const char* face_name;
   const char* file_name;
 };
-extern const FontRecord kFontList[4];
-constexpr int kFontCount = 4;
+constexpr int kFontCount = 6;
+extern const FontRecord kFontList[kFontCount];
 
 // Program file names in the install folder (Linux forms of the product's executables).
 extern const char kMainExeName[];             // the main program

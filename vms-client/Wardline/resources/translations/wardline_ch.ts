@@ -295,6 +295,10 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation>連接埠 %1 已被佔用！請關閉該連接埠後再重新啟動。</translation>
     </message>
     <message>
+        <source>IPCAPP_DATA_FOLDER_UNUSABLE_FMT</source>
+        <translation>無法寫入資料夾 %1：設定、裝置與日誌無法保存。請將該資料夾設為可寫入後重新啟動。</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>系統設定</translation>
     </message>

@@ -295,6 +295,10 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation>Port %1 has been used! Please close the port and restart later.</translation>
     </message>
     <message>
+        <source>IPCAPP_DATA_FOLDER_UNUSABLE_FMT</source>
+        <translation>The data folder %1 cannot be written: settings, devices and logs cannot be kept. Please make the folder writable and restart.</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>System Settings</translation>
     </message>

@@ -295,6 +295,10 @@ Melden Sie sich mit Ihrer Halvern ID (E-Mail) an, um Ihre Geräte aus der Ferne 
         <translation>Port %1 wird bereits verwendet! Bitte geben Sie den Port frei und starten Sie später neu.</translation>
     </message>
     <message>
+        <source>IPCAPP_DATA_FOLDER_UNUSABLE_FMT</source>
+        <translation>In den Datenordner %1 kann nicht geschrieben werden: Einstellungen, Geräte und Protokolle können nicht gespeichert werden. Bitte machen Sie den Ordner beschreibbar und starten Sie neu.</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>Systemeinstellungen</translation>
     </message>

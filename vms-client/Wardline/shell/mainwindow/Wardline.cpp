@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDesktopWidget>
@@ -49,6 +50,8 @@ namespace {
 // The dark frame around the front end; the title-bar buttons take their
 // pictures by object name.
 constexpr int kPortNoticeMs = 3000;
+// Long enough to read a folder's path and what to do about it.
+constexpr int kDataFolderNoticeMs = 15000;
 constexpr int kTrayTextMaxPx = 320;
 constexpr int kGaugeNameMaxPx = 120;
 
@@ -354,6 +357,7 @@ void Wardline::showEvent(QShowEvent* event) {
     if (session != nullptr) {
       const int ports = session->portCheckResult();
       showPortBusyNotice(busyPortNumber(ports));
+      showDataFolderNotice(QString::fromLocal8Bit(session->folders().data));
     }
   }
 }
@@ -362,6 +366,14 @@ void Wardline::showPortBusyNotice(int port) {
   if (port == 0 || notifiedBusyPorts.contains(port)) return;
   notifiedBusyPorts.insert(port);
   showToast(IPCStringConstant::tr(IPCStringConstant::IPCAPP_PORT_IN_USE_FMT).arg(port), kPortNoticeMs);
+}
+
+void Wardline::showDataFolderNotice(const QString& folder) {
+  if (folderTakesFiles(folder)) return;
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: data folder %s takes no files\n",
+               folder.toLocal8Bit().constData());
+  showToast(IPCStringConstant::tr(IPCStringConstant::IPCAPP_DATA_FOLDER_UNUSABLE_FMT).arg(QDir::toNativeSeparators(folder)),
+            kDataFolderNoticeMs);
 }
 
 void Wardline::hideEvent(QHideEvent* event) { QMainWindow::hideEvent(event); }

@@ -117,6 +117,10 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   // A local port another program holds: told once per port in the user's
   // language, whoever found it busy (nothing for 0), not again at every show.
   void showPortBusyNotice(int port);
+  // A data folder that takes no files (read-only, missing, not a folder): the
+  // stores and settings cannot be kept, told once on the first show with the
+  // folder's path; the window goes on as far as it can without them.
+  void showDataFolderNotice(const QString& folder);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

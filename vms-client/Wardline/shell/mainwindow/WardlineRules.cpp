@@ -1,6 +1,9 @@
 #include "shell/mainwindow/WardlineRules.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
@@ -88,4 +91,10 @@ QString jsonObjectText(const QString& key, const QString& value) {
   QJsonObject o;
   o.insert(key, value);
   return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+bool folderTakesFiles(const QString& folder) {
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
+  QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-probe-XXXXXX")));
+  return probe.open();
 }

@@ -46,5 +46,9 @@ QString normalizeStorageFolder(const QString& folder);
 // "<storage>/<yyyyMMdd>/": a separator is added after the storage folder when it has none.
 QString dayFolder(const QString& storage, const QDate& date);
 
+// Whether a file can be made in the folder (an existing folder the program may
+// write): a read-only or missing data folder leaves the stores unopened.
+bool folderTakesFiles(const QString& folder);
+
 // Compact JSON text of an object with one string member.
 QString jsonObjectText(const QString& key, const QString& value);
