@@ -779,7 +779,13 @@ TEST_F(HttpPeerTest, SendTimeOutClosesTheConnection) {
   }
   ASSERT_EQ(-3, rc);
   clock.AdvanceMs(11000);
-  EXPECT_EQ(HV_NET_TIMEOUT, pair.client()->Execute(nullptr, 0, nullptr));
+  // The kernel may still take a little more (its buffers grow late); the time
+  // counts from the send's start, so the first step that would block times out.
+  for (int i = 0; i < 1000; ++i) {
+    rc = pair.client()->Execute(nullptr, 0, nullptr);
+    if (rc <= 0) break;
+  }
+  EXPECT_EQ(HV_NET_TIMEOUT, rc);
   EXPECT_EQ(0, pair.client()->Transport()->IsConnected());
 }
 

@@ -105,13 +105,14 @@ int AppGlobals::openProgramLog(ShellSession* session) {
   }
   bool debugger = plat::sys_debugger_attached() == 1;
   // Appending keeps the log of another start within the same second.
-  hvwlog_append_file(log_file_);
+  const bool file_open = hvwlog_append_file(log_file_) == 0;
   // The file holds every line. The console of a desktop program is the
   // terminal it was started from: it gets the lines only while a debugger
-  // watches, as the debugger output does, so a user's terminal stays quiet;
-  // what the user must know is told in the window.
+  // watches, as the debugger output does, or when there is no file to hold
+  // them (a data folder that takes no files), so a user's terminal stays quiet
+  // unless something is wrong; what the user must know is told in the window.
   const uint32_t watched = debugger ? static_cast<uint32_t>(HVWLOG_SINK_CONSOLE | HVWLOG_SINK_DEBUGGER) : 0u;
-  hvwlog_set_sinks(HVWLOG_SINK_FILE | watched);
+  hvwlog_set_sinks(HVWLOG_SINK_FILE | watched | (file_open ? 0u : static_cast<uint32_t>(HVWLOG_SINK_CONSOLE)));
 
   char dump_path[600];
   str_format_bounded(dump_path, sizeof(dump_path), "%scrash.dmp", folders.log);
