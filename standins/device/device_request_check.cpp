@@ -1,5 +1,6 @@
 #include "device/device_request_check.h"
 
+#include <algorithm>
 #include <cjson/cJSON.h>
 
 #include <cstring>
@@ -374,7 +375,7 @@ std::string DeviceRequestCheck::CheckScalar(int, const CommEntry* e, const cJSON
     }
     case HVWCOMM_ENTRY_TYPE_E: {
       if (!cJSON_IsString(item)) return name + ": not a text";
-      const int64_t count = e->max < COMM_ENUM_MAX ? e->max : COMM_ENUM_MAX;
+      const int64_t count = std::min<int64_t>(e->max, COMM_ENUM_MAX);
       for (int64_t i = 0; i < count; ++i)
         if (given == e->valueText[i]) return std::string();
       return name + ": \"" + given + "\" is not one of its labels";
