@@ -10,6 +10,17 @@ add_library(hv_test_watchdog OBJECT ${CMAKE_SOURCE_DIR}/tests/support/process_wa
 target_include_directories(hv_test_watchdog PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(hv_test_watchdog PRIVATE hv_warnings)
 
+# hv_test_fast_start(<target>): a test program started many times (each case
+# in a process of its own, or a whole-program suite split into several runs)
+# is linked position-dependent, which skips relocating well over a million
+# addresses at every start (a third of a short case). ThreadSanitizer keeps the
+# position-independent form it expects.
+function(hv_test_fast_start target)
+  if(NOT HV_SANITIZE STREQUAL "thread")
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
+endfunction()
+
 function(hv_test_executable target)
   cmake_parse_arguments(A "PIE" "PREFIX" "LIBS;LABELS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
@@ -22,12 +33,9 @@ function(hv_test_executable target)
   target_include_directories(${_exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests ${HV_SOURCE_ROOTS})
   target_link_libraries(${_exe} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main hv_warnings hv_test_watchdog)
   set_target_properties(${_exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  # Each case runs in a process of its own: a position-dependent program skips
-  # relocating well over a million addresses at every start (a third of a short
-  # case). ThreadSanitizer keeps the position-independent form it expects, and
-  # so does a test of what the shipped (position-independent) programs do (PIE).
-  if(NOT HV_SANITIZE STREQUAL "thread" AND NOT A_PIE)
-    target_link_options(${_exe} PRIVATE -no-pie)
+  # A test of what the shipped (position-independent) programs do stays PIE.
+  if(NOT A_PIE)
+    hv_test_fast_start(${_exe})
   endif()
   set(_prefix "")
   if(A_PREFIX)

@@ -28,6 +28,7 @@
 #include "widgets/HvComposition.h"
 
 #include <cmath>
+#include <cstring>
 #include <ostream>
 
 // Readable failure output for the fault lists.
@@ -99,9 +100,10 @@ inline QRect TextArea(QWidget* w) {
 // Texts drawn too faint to read on their ground (contrast ratio under 2; white
 // on the accent cyan has about 2.4, the red failure text on the dark page about
 // 2.9, white on white or on light grey under 1.2).
-inline QStringList ContrastFaults(QWidget* window) {
+// `own` is the window's own picture (OwnPicture).
+inline QStringList ContrastFaults(QWidget* window, const QImage& own) {
   QStringList faults;
-  const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage whole = own.convertToFormat(QImage::Format_RGB32);
   const qreal scale = whole.width() / static_cast<qreal>(qMax(1, window->width()));
   for (QWidget* w : window->findChildren<QWidget*>()) {
     // A disabled control is greyed on purpose.
@@ -213,24 +215,35 @@ inline QStringList LookFaults(QWidget* window) {
   return faults;
 }
 
-// The share of the window's own opaque pixels that the display shows otherwise:
-// another window over it (a toast, a menu left open) or a stale picture of an
-// earlier size. Only where the frame is the window itself (no decoration) and
-// both pictures have one size.
-inline double ForeignShare(QWidget* window, const QImage& shot) {
-  if (window->frameGeometry().size() != window->geometry().size()) return 0.0;
-  const QImage own = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-  if (own.size() != shot.size()) return 0.0;
+// What the window paints itself, at the scale of the display.
+inline QImage OwnPicture(QWidget* window) { return window->grab().toImage(); }
+
+// The share of the window's own opaque pixels (`own`, from OwnPicture) that
+// the display shows otherwise in the window's place inside `shot` (what the
+// display shows of the window's frame): another window over it (a toast, a
+// menu left open) or a stale picture of an earlier size. A window manager's
+// decoration around the window is not compared.
+inline double ForeignShare(QWidget* window, const QImage& own, const QImage& shot) {
+  const QImage mine = own.convertToFormat(QImage::Format_ARGB32);
+  const qreal scale = shot.width() / static_cast<qreal>(qMax(1, window->frameGeometry().width()));
+  const QPoint inFrame = window->geometry().topLeft() - window->frameGeometry().topLeft();
+  const QRect place(qRound(inFrame.x() * scale), qRound(inFrame.y() * scale), mine.width(), mine.height());
+  if (mine.isNull() || !shot.rect().contains(place)) return 0.0;
   long opaque = 0;
   long foreign = 0;
-  for (int y = 0; y < own.height(); ++y) {
-    const QRgb* mine = reinterpret_cast<const QRgb*>(own.constScanLine(y));
-    const QRgb* shown = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-    for (int x = 0; x < own.width(); ++x) {
-      if (qAlpha(mine[x]) != 255) continue;
+  for (int y = 0; y < mine.height(); ++y) {
+    const QRgb* painted = reinterpret_cast<const QRgb*>(mine.constScanLine(y));
+    const QRgb* shown = reinterpret_cast<const QRgb*>(shot.constScanLine(place.y() + y)) + place.x();
+    // The display's pixels are opaque: a row shown as painted is opaque throughout.
+    if (std::memcmp(painted, shown, sizeof(QRgb) * static_cast<size_t>(mine.width())) == 0) {
+      opaque += mine.width();
+      continue;
+    }
+    for (int x = 0; x < mine.width(); ++x) {
+      if (qAlpha(painted[x]) != 255) continue;
       ++opaque;
-      const int d = qMax(qAbs(qRed(mine[x]) - qRed(shown[x])),
-                         qMax(qAbs(qGreen(mine[x]) - qGreen(shown[x])), qAbs(qBlue(mine[x]) - qBlue(shown[x]))));
+      const int d = qMax(qAbs(qRed(painted[x]) - qRed(shown[x])),
+                         qMax(qAbs(qGreen(painted[x]) - qGreen(shown[x])), qAbs(qBlue(painted[x]) - qBlue(shown[x]))));
       if (d > 6) ++foreign;
     }
   }
@@ -248,33 +261,32 @@ inline void DropStartNotices() {
 // Saves what the display shows of the window; without a compositing manager a
 // frameless window must be opaque: no black band where a shadow was meant. A
 // window manager maps and places a window, and a compositing manager draws it,
-// in their own time: the display is read again until the window is there (at
-// most a few seconds), then a little longer until it shows only the window. A
-// toast or a stale picture that stays over it is a fault.
+// in their own time: the display is read again as events arrive until it shows
+// the window's own picture (at most a few seconds). A toast or a stale picture
+// that stays over it is a fault.
 inline QStringList Shoot(QWidget* window, const QString& name, const QString& language) {
-  const double kShown = 0.5;      // the window is on the display at all
   const double kForeign = 0.005;  // what may differ (a blinking cursor, a moving gauge)
   QStringList faults;
-  QDir().mkpath(SCREENSHOT_DIR);
+  QImage own;
   QImage shot;
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    QApplication::processEvents();
-    QTest::qWait(attempt == 0 ? 200 : 100);
+  double foreign = 1.0;
+  const auto shown = [&] {
+    own = OwnPicture(window);
     shot = GrabFromDisplay(window);
+    foreign = ForeignShare(window, own, shot);
     const bool opaque = hvWindowsComposited() || BlackShare(shot) <= 0.1;
-    if (opaque && ForeignShare(window, shot) < kShown) break;
-  }
-  for (int attempt = 0; attempt < 10 && ForeignShare(window, shot) > kForeign; ++attempt) {
-    QTest::qWait(100);
-    shot = GrabFromDisplay(window);
-  }
-  shot.save(QString("%1/%2-%3-%4-%5.png").arg(SCREENSHOT_DIR, name, language, Desktop(), ScaleTag()));
+    return opaque && foreign <= kForeign;
+  };
+  QApplication::processEvents();
+  if (!shown()) static_cast<void>(QTest::qWaitFor(shown, 5000));
+  QDir().mkpath(SCREENSHOT_DIR);
+  // A quick compression: the pictures are looked at, not kept.
+  shot.save(QString("%1/%2-%3-%4-%5.png").arg(SCREENSHOT_DIR, name, language, Desktop(), ScaleTag()), "PNG", 80);
   if (!hvWindowsComposited() && BlackShare(shot) > 0.1)
     faults << QString("%1 paints black without a compositor").arg(name);
-  const double foreign = ForeignShare(window, shot);
   if (foreign > kForeign)
     faults << QString("%1: %2 % of the window shows something else").arg(name).arg(foreign * 100.0, 0, 'f', 1);
-  return faults + LookFaults(window) + ContrastFaults(window) + HeightFaults(window);
+  return faults + LookFaults(window) + ContrastFaults(window, own) + HeightFaults(window);
 }
 
 }  // namespace screens

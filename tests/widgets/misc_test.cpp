@@ -94,6 +94,20 @@ TEST_F(widgets_misc_Welcome, MessageDialogDragsByItsUpperArea) {
   expectDragInsideTheBandOnly(&dialog, dialog.dragArea());
 }
 
+// A language change back to shorter texts narrows the pop-up again: its entries'
+// faces are laid out for the width the texts need, so a wider window would
+// show them shifted.
+TEST_F(widgets_misc_Welcome, PopupNarrowsAgainForShorterTexts) {
+  LoginServiceChangeWidget popup(nullptr);
+  popup.setFirstButtonText(QStringLiteral("Netzwerkeinstellungen"));
+  popup.setSecondButtonText(QStringLiteral("Systemeinstellungen"));
+  ASSERT_GT(popup.width(), 180);
+  popup.setFirstButtonText(QStringLiteral("Network"));
+  popup.setSecondButtonText(QStringLiteral("System"));
+  EXPECT_EQ(popup.width(), 180);
+  EXPECT_EQ(popup.widening(), 0);
+}
+
 TEST_F(widgets_misc_Welcome, PopupEntriesElideAndReport) {
   LoginServiceChangeWidget popup(nullptr);
   // A translation longer than the designed 180 pixels widens the pop-up and shows whole.

@@ -98,7 +98,8 @@ void LoginServiceChangeWidget::fitWidthToTexts() {
   int needed = m_popupWidth;
   for (const QString& text : m_texts) needed = qMax(needed, kTextStartPx + metrics.horizontalAdvance(text) + kRightPadPx + 2);
   needed = qMin(needed, qMax(m_popupWidth, kWidestPopupPx));
-  if (needed > m_popupWidth) setFixedWidth(needed);
+  // Back to the designed width too when shorter texts replace longer ones.
+  setFixedWidth(needed);
   m_widening = needed - m_popupWidth;
   QPushButton* const buttons[2] = {btnCloudService, btnLocalService};
   for (int i = 0; i < 2; ++i) {
