@@ -8,6 +8,9 @@
 #include <QScreen>
 #include <QTest>
 #include <QX11Info>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace screens {
 
@@ -33,9 +36,55 @@ inline double BlackShare(const QImage& shot) {
   return static_cast<double>(black) / (static_cast<double>(shot.width()) * shot.height());
 }
 
+// Where the X server has a shown top-level window, in the toolkit's
+// coordinates: the window manager's frame around it (the window itself where
+// none frames it) and the window inside it. Asked of the server each time:
+// the toolkit keeps a frame's margins from when it last looked, which may be a
+// moment when the window manager's frame was not yet laid out.
+struct DisplayPlace {
+  QRect frame;
+  QRect window;
+};
+
+inline DisplayPlace PlaceOnDisplay(QWidget* window) {
+  xcb_connection_t* c = QX11Info::connection();
+  const xcb_window_t root = static_cast<xcb_window_t>(QX11Info::appRootWindow());
+  const xcb_window_t own = static_cast<xcb_window_t>(window->winId());
+  const auto geometry = [&](xcb_window_t w, QRect* r) {
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    if (g == nullptr) return false;
+    *r = QRect(0, 0, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    std::free(g);
+    xcb_translate_coordinates_reply_t* t =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
+    if (t == nullptr) return false;
+    r->moveTo(t->dst_x, t->dst_y);
+    std::free(t);
+    return true;
+  };
+  // The frame is the window's ancestor that is a child of the root.
+  xcb_window_t top = own;
+  for (;;) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+    if (tree == nullptr) return {};
+    const xcb_window_t parent = tree->parent;
+    std::free(tree);
+    if (parent == root || parent == XCB_WINDOW_NONE) break;
+    top = parent;
+  }
+  QRect frame;
+  QRect inner;
+  if (!geometry(top, &frame) || !geometry(own, &inner)) return {};
+  const qreal dpr = window->devicePixelRatioF();
+  const auto logical = [dpr](const QRect& r) {
+    return QRect(qRound(r.x() / dpr), qRound(r.y() / dpr), qRound(r.width() / dpr), qRound(r.height() / dpr));
+  };
+  return {logical(frame), logical(inner)};
+}
+
 inline QImage GrabFromDisplay(QWidget* window) {
   QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
-  const QRect frame = window->frameGeometry();
+  const QRect frame = PlaceOnDisplay(window).frame;
   return screen
       ->grabWindow(0, frame.x() - screen->geometry().x(), frame.y() - screen->geometry().y(), frame.width(),
                    frame.height())

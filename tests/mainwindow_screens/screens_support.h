@@ -164,7 +164,7 @@ inline QStringList LookFaults(QWidget* window) {
   const QRegularExpression rawKey("^[A-Z][A-Z0-9]*(_[A-Z0-9]+)+$");
   const QString name = window->objectName().isEmpty() ? window->metaObject()->className() : window->objectName();
   if (QScreen* screen = window->screen()) {
-    if (!screen->geometry().contains(window->frameGeometry())) faults << QString("%1 leaves the screen").arg(name);
+    if (!screen->geometry().contains(PlaceOnDisplay(window).frame)) faults << QString("%1 leaves the screen").arg(name);
   }
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (!w->isVisible() || w->window() != window) continue;
@@ -225,8 +225,9 @@ inline QImage OwnPicture(QWidget* window) { return window->grab().toImage(); }
 // decoration around the window is not compared.
 inline double ForeignShare(QWidget* window, const QImage& own, const QImage& shot) {
   const QImage mine = own.convertToFormat(QImage::Format_ARGB32);
-  const qreal scale = shot.width() / static_cast<qreal>(qMax(1, window->frameGeometry().width()));
-  const QPoint inFrame = window->geometry().topLeft() - window->frameGeometry().topLeft();
+  const DisplayPlace onDisplay = PlaceOnDisplay(window);
+  const qreal scale = shot.width() / static_cast<qreal>(qMax(1, onDisplay.frame.width()));
+  const QPoint inFrame = onDisplay.window.topLeft() - onDisplay.frame.topLeft();
   const QRect place(qRound(inFrame.x() * scale), qRound(inFrame.y() * scale), mine.width(), mine.height());
   if (mine.isNull() || !shot.rect().contains(place)) return 0.0;
   long opaque = 0;

@@ -385,8 +385,9 @@ TEST_P(WindowLooks, SelfUpdatePages) {
     } else {
       // As the display shows it (composed where a compositing manager runs).
       const QImage shown = screens::GrabFromDisplay(d);
-      const qreal scale = shown.width() / static_cast<qreal>(qMax(1, d->frameGeometry().width()));
-      const QPoint at = minimise->mapTo(d, QPoint(0, 0)) + (d->geometry().topLeft() - d->frameGeometry().topLeft());
+      const screens::DisplayPlace place = screens::PlaceOnDisplay(d);
+      const qreal scale = shown.width() / static_cast<qreal>(qMax(1, place.frame.width()));
+      const QPoint at = minimise->mapTo(d, QPoint(0, 0)) + (place.window.topLeft() - place.frame.topLeft());
       const QImage title = shown.copy(qRound(at.x() * scale), qRound(at.y() * scale), qRound(minimise->width() * scale),
                                       qRound(minimise->height() * scale));
       if (screens::TextContrast(title) < 2.5) faults << "the download page's title-bar button cannot be seen";
@@ -410,8 +411,8 @@ TEST_P(WindowLooks, ToastOverTheWindow) {
   // notice the window posted while it started (a busy port) may be the one
   // shown: it has the same place.
   const auto offset = [&] {
-    const QRect over = window->frameGeometry();
-    const QRect box = toast->frameGeometry();
+    const QRect over = screens::PlaceOnDisplay(window).frame;
+    const QRect box = screens::PlaceOnDisplay(toast).frame;
     return QPoint(box.center().x() - over.center().x(),
                   box.top() - over.top() - static_cast<int>(over.height() * 0.8f));
   };

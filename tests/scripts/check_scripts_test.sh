@@ -5,6 +5,10 @@ set -euo pipefail
 scripts="$(cd "$(dirname "$0")/../../scripts" && pwd)"
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
+# The interpreter check-deps names, looked up once: a version manager's shim in
+# front of it costs seconds at every start.
+python=$(python3 -c 'import sys; print(sys.executable)')
+check_deps() { "$python" "$scripts/check-deps" "$@"; }
 
 reset_tree() {
   rm -rf "$tree"/*
@@ -40,28 +44,28 @@ expect() {  # expect <0|1> <pattern> <command...>
 }
 
 reset_tree
-expect 0 "" "$scripts/check-deps" "$tree"
+expect 0 "" check_deps "$tree"
 expect 0 "" "$scripts/check-source" "$tree"
 
 # An include of a folder the CMakeLists does not link.
 printf '#include "top/top.h"\n' >> "$tree"/src/mid/mid.h
 expect 1 "src/mid/mid.h:3: includes top/top.h but src/mid/CMakeLists.txt links no target of src/top" \
-  "$scripts/check-deps" "$tree"
+  check_deps "$tree"
 
 # Another folder's internal header.
 reset_tree
 printf '#include "base/internal/hidden.h"\n' >> "$tree"/src/top/top.cpp
-expect 1 "src/top/top.cpp:4: includes base/internal/hidden.h, internal to src/base" "$scripts/check-deps" "$tree"
+expect 1 "src/top/top.cpp:4: includes base/internal/hidden.h, internal to src/base" check_deps "$tree"
 
 # A private dependency does not pass on: top links mid privately, nobody links top.
 reset_tree
 echo 'hv_library(hv_mid ALIAS sdk::mid PRIVATE_DEPS sdk::base)' > "$tree"/src/mid/CMakeLists.txt
-expect 1 "src/top/top.cpp:2: includes base/base.h" "$scripts/check-deps" "$tree"
+expect 1 "src/top/top.cpp:2: includes base/base.h" check_deps "$tree"
 
 # A listed folder that is absent.
 reset_tree
 rm "$tree"/src/top/CMakeLists.txt
-expect 1 "src/top: listed in HV_LIBRARY_DIRS without a CMakeLists.txt" "$scripts/check-deps" "$tree"
+expect 1 "src/top: listed in HV_LIBRARY_DIRS without a CMakeLists.txt" check_deps "$tree"
 
 # A library folder inside another is a folder of its own: linking the outer one
 # does not reach it, and its own files are checked against its own links.
@@ -70,13 +74,13 @@ mkdir -p "$tree"/src/mid/sub
 sed -i 's|  src/mid$|  src/mid\n  src/mid/sub|' "$tree"/CMakeLists.txt
 echo 'hv_library(hv_sub ALIAS sdk::sub DEPS sdk::base)' > "$tree"/src/mid/sub/CMakeLists.txt
 printf '#pragma once\n#include "base/base.h"\n' > "$tree"/src/mid/sub/sub.h
-expect 0 "" "$scripts/check-deps" "$tree"
+expect 0 "" check_deps "$tree"
 printf '#include "mid/sub/sub.h"\n' >> "$tree"/src/top/top.cpp
 expect 1 "src/top/top.cpp:4: includes mid/sub/sub.h but src/top/CMakeLists.txt links no target of src/mid/sub" \
-  "$scripts/check-deps" "$tree"
+  check_deps "$tree"
 printf '#include "top/top.h"\n' >> "$tree"/src/mid/sub/sub.h
 expect 1 "src/mid/sub/sub.h:3: includes top/top.h but src/mid/sub/CMakeLists.txt links no target of src/top" \
-  "$scripts/check-deps" "$tree"
+  check_deps "$tree"
 
 # A member defined in a file not named after its class's header.
 reset_tree

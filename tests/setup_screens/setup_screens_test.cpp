@@ -79,20 +79,19 @@ QStringList PageFaults(QWidget* page, const QString& name) {
 }
 
 // A shown page: shot from the display once the window manager has mapped it
-// (it paints no black), centred over over (a screen's work area or the page
-// that opened it).
+// where it stays (it paints no black), centred over over (a screen's work
+// area or the page that opened it). The display is asked again as its events
+// arrive, until the page is there (at most a few seconds).
 QStringList ShownFaults(QWidget* page, const QString& name, const QString& language, const QRect& over) {
   QStringList faults;
-  // A window manager reports where it put the page in its own time.
-  const auto offset = [&] { return page->frameGeometry().center() - over.center(); };
-  static_cast<void>(QTest::qWaitFor([&] { return offset().manhattanLength() <= 2; }, 5000));
-  QDir().mkpath(SCREENSHOT_DIR);
+  const auto offset = [&] { return screens::PlaceOnDisplay(page).frame.center() - over.center(); };
   QImage shot;
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    QTest::qWait(attempt == 0 ? 200 : 100);
+  const auto placed = [&] {
     shot = screens::GrabFromDisplay(page);
-    if (screens::BlackShare(shot) <= 0.1) break;
-  }
+    return offset().manhattanLength() <= 2 && screens::BlackShare(shot) <= 0.1;
+  };
+  if (!placed()) static_cast<void>(QTest::qWaitFor(placed, 5000));
+  QDir().mkpath(SCREENSHOT_DIR);
   shot.save(QString("%1/%2-%3-%4-%5.png").arg(SCREENSHOT_DIR, name, language, screens::Desktop(), screens::ScaleTag()));
   if (screens::BlackShare(shot) > 0.1) faults << name + " paints black";
   const QPoint off = offset();
@@ -199,11 +198,12 @@ TEST_P(SetupPages, InstallerOptionsAndStatement) {
   setup::CInstallAgreementDlg statement(&options);
   statement.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&statement));
-  EXPECT_EQ(ShownFaults(&statement, "setup-statement", language, options.frameGeometry()), QStringList());
+  const QRect optionsShown = screens::PlaceOnDisplay(&options).frame;
+  EXPECT_EQ(ShownFaults(&statement, "setup-statement", language, optionsShown), QStringList());
   // It lies over the installer's page without anything of the page peeking out
   // beside it, and a frame sets it off from the white page under it.
-  EXPECT_TRUE(options.frameGeometry().contains(statement.frameGeometry()))
-      << statement.frameGeometry().height() << " over " << options.frameGeometry().height();
+  const QRect statementShown = screens::PlaceOnDisplay(&statement).frame;
+  EXPECT_TRUE(optionsShown.contains(statementShown)) << statementShown.height() << " over " << optionsShown.height();
   const QImage drawn = statement.grab().toImage();
   EXPECT_NE(drawn.pixel(0, drawn.height() / 2) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_NE(drawn.pixel(drawn.width() / 2, drawn.height() - 1) & 0xFFFFFF, 0xFFFFFFu);

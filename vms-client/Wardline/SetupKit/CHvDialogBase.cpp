@@ -101,7 +101,9 @@ void CHvDialogBase::CenterWindow() {
   if (s == nullptr) s = QGuiApplication::primaryScreen();
   if (s == nullptr) return;
   const QRect area = s->availableGeometry();
-  const QRect over = onOwner ? owner->frameGeometry() : area;
+  // The owner's place as the display has it: where a window manager moved the
+  // owner, the toolkit may still hold the place it had before.
+  const QRect over = onOwner ? QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size()) : area;
   QPoint corner = over.center() - QPoint(width() / 2, height() / 2);
   corner.setX(qBound(area.left(), corner.x(), qMax(area.left(), area.right() + 1 - width())));
   corner.setY(qBound(area.top(), corner.y(), qMax(area.top(), area.bottom() + 1 - height())));
