@@ -313,7 +313,8 @@ TEST_P(WindowLooks, NetworkSearchDialogBothPages) {
 // before their context goes: a later language change would ask it for texts.
 class UpdateDialogsGone {
  public:
-  explicit UpdateDialogsGone(QWidget* window) : window_(window), before_(window->findChildren<HvTitleStyleDialog*>(QString(), Qt::FindDirectChildrenOnly)) {}
+  explicit UpdateDialogsGone(QWidget* window)
+      : window_(window), before_(window->findChildren<HvTitleStyleDialog*>(QString(), Qt::FindDirectChildrenOnly)) {}
   ~UpdateDialogsGone() {
     for (HvTitleStyleDialog* d : window_->findChildren<HvTitleStyleDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
       if (!before_.contains(d)) delete d;
