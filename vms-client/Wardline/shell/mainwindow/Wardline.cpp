@@ -252,11 +252,6 @@ void Wardline::hideToTray() {
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: hidden to the tray\n");
 }
 
-void Wardline::setWebWindowMode(bool open) {
-  ShellContext* ctx = appContext();
-  if (ctx != nullptr) ctx->MessageForward(&windowModeRequestId, kHvVmsId, open, "web", "windowMode");
-}
-
 void Wardline::showTitleButtons(bool show) {
   for (QWidget* w :
        {static_cast<QWidget*>(ui->btnHelp), static_cast<QWidget*>(ui->btnFileOpen), static_cast<QWidget*>(ui->btnSet),
@@ -484,19 +479,6 @@ void Wardline::slotTerminationRequested() {
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: termination requested (signal %d)\n", sig);
   closeMode = 0;  // a termination request always ends the program and its processes
   close();
-}
-
-void Wardline::closeEvent(QCloseEvent* event) {
-  if (closeMode == 1 && !exitRequested) {
-    hideToTray();
-    event->ignore();
-    return;
-  }
-  sendToFrontEnd("close", QString());
-  if (session != nullptr) session->endProcesses();
-  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: closed\n");
-  event->accept();
-  QCoreApplication::quit();
 }
 
 void Wardline::slotShowShade() {
