@@ -664,5 +664,10 @@ bool Wardline::eventFilter(QObject* watched, QEvent* event) {
   if (watched != this && event->type() == QEvent::MouseMove) {
     updateResizeCursor(static_cast<QMouseEvent*>(event)->globalPos());
   }
+  // After the container has handled its own showing (it takes the browser's
+  // window in then).
+  if (watched == browserContainer && event->type() == QEvent::Show) {
+    QTimer::singleShot(0, this, &Wardline::placeBrowserWindow);
+  }
   return QMainWindow::eventFilter(watched, event);
 }

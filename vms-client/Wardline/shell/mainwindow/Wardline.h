@@ -28,6 +28,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSocketNotifier;
+class QWindow;
 class SelfUpdateController;
 class ShellSession;
 class Ui_Wardline;
@@ -153,6 +154,8 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void setupTrayIcon();
   void createFrontEndLinks();
   void embedBrowserWindow(quintptr id, bool firstEmbed);
+  // Puts the embedded browser window at its container's top-left corner, at the container's size.
+  void placeBrowserWindow();
   void normalizeStorage();
   void sendToFrontEnd(const QString& message, const QString& data);
   void showTitleButtons(bool withClose);
@@ -202,6 +205,7 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   EvidenceDownloadSuccessDialog* downloadDialog = nullptr;
   QString appDir;
   QWidget* browserContainer = nullptr;
+  QWindow* browserWindow = nullptr;  // the browser's window, owned by browserContainer
   bool firstSizingDone = false;
   bool firstShowHandled = false;
   float dpiScale = 1.0f;
