@@ -67,8 +67,7 @@ TEST_F(BrowserRestartRoad, TheRestartedBrowsersPageIsEmbeddedWhereTheFirstOneWas
   };
   const bool filled = WaitForProgram([&] {
     const QRgb near = groundAt(placed.topLeft() + QPoint(4, 4));
-    return qGray(near) > 200 && near != qRgb(255, 255, 255) &&
-           groundAt(placed.bottomRight() - QPoint(4, 4)) == near;
+    return qGray(near) > 200 && near != qRgb(255, 255, 255) && groundAt(placed.bottomRight() - QPoint(4, 4)) == near;
   });
   Shot("road-browser-restarted.png");
   EXPECT_TRUE(filled) << "the page does not fill its place after the restart";

@@ -142,8 +142,7 @@ class ProgramRoad : public ::testing::Test {
     Click(main, frame.width() - kSettingsButtonFromRight, kTitleButtonY);
     ASSERT_TRUE(WaitForProgram([&] { return home_.LogText().contains("Wardline:: settings menu shown"); }))
         << home_.LogText().toStdString();
-    const QPoint menu(frame.right() - kSettingsButtonFromRight - 12 - 80,
-                      frame.top() + kTitleButtonY - 12 + 24 + 10);
+    const QPoint menu(frame.right() - kSettingsButtonFromRight - 12 - 80, frame.top() + kTitleButtonY - 12 + 24 + 10);
     Xdo({"mousemove", QString::number(menu.x() + kMenuEntryX), QString::number(menu.y() + kMenuFirstEntryY)});
     Xdo({"click", "1"});
     ASSERT_TRUE(WaitForProgram([&] { return (*dialog = FindWindow(run.Pid(), "Dialog", kDialogWidth)) != 0; }))

@@ -188,8 +188,8 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   int32_t windowNoticeInFlight = 0;  // the last window-mode notice, until the back end answers it
   bool webWindowOpen = false;        // the last notice said a window of ours covers the page
   bool windowNoticeAnswersLinked = false;
-  bool closing = false;         // the close sequence runs
-  bool processesEnded = false;  // the back end and the browser were ended
+  bool closing = false;                          // the close sequence runs
+  bool processesEnded = false;                   // the back end and the browser were ended
   std::unique_ptr<UpdateContext> updateContext;  // used only by selfUpdate (a child)
   SelfUpdateController* selfUpdate = nullptr;
   WebSocketConnectWidget* statusClient = nullptr;
