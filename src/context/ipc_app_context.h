@@ -537,6 +537,11 @@ class IPCAppContext : public CloudTaskHost {
   // already; then takes the settings' client texts. 0 when one was read or given.
   int LoadDeploymentSettings();
   void ApplyClientSettings();
+  // The device-password public keys: the deployment's, or this installation's pair.
+  void ApplyDevicePasswordKeys();
+  // The public half of the installation's device-password pair number (1 or 2)
+  // in the data folder, the pair made when missing. 0, or -1 (logged).
+  int InstallationPasswordKey(int number, std::string* public_pem_out);
   // The settings the owner read (the shell reads the files once for everyone);
   // their client texts and device-password keys take effect at once.
   void SetDeploymentSettings(const DeploymentSettings& settings);

@@ -1,11 +1,13 @@
 // Paths, client facts, deployment settings, request objects, regions and the
 // stores the context opens at its start.
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "context/ipc_app_context.h"
 #include "devicemodel/device_list_watch.h"
 #include "devicemodel/hv_kvstore.h"
+#include "platform/fs.h"
 #include "platform/private_file.h"
 #include "platform/result.h"
 #include "tasks/handler_task_bases.h"
@@ -24,6 +26,9 @@
 #include "util/time_util.h"
 
 namespace {
+
+// The data folder's sub-folder of the installation's device-password pairs.
+constexpr char kDeviceKeyFolder[] = "devices";
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int32_t kDefaultTlsPort = 443;
@@ -208,6 +213,10 @@ int IPCAppContext::LoadDeploymentSettings() {
     r = read.LoadFolders(DeploymentSettings::ProgramDir(), data_path_);
     SetDeploymentSettings(read);
     settings_given_ = false;
+  } else {
+    // Handed in before the data folder was known: the installation's own
+    // device-password pair is taken now.
+    ApplyDevicePasswordKeys();
   }
   return r;
 }
@@ -221,18 +230,56 @@ void IPCAppContext::ApplyClientSettings() {
   if (!os_name.empty()) str_copy_field(client_.os_name, os_name.c_str());
   const std::string& app_id = settings_.Get("client.app_id");
   if (!app_id.empty()) str_copy_field(client_.app_id, app_id.c_str());
-  // The public keys the devices decrypt activation and password ciphertexts
-  // with (PEM files); a key not deployed leaves its encryption refusing.
+  ApplyDevicePasswordKeys();
+  UpdateClientQuery();
+}
+
+// The public keys the devices decrypt activation and password ciphertexts
+// with. A key the deployment names (a PEM file) is read from there; a key it
+// names none of is this installation's own pair in the data folder
+// (devices/password_key<n>.key, owner-only, made at the first start, never the
+// same on two installations; the public half beside it in .pem for the
+// devices that hold the pair). A key that cannot be had leaves its encryption
+// refusing.
+void IPCAppContext::ApplyDevicePasswordKeys() {
   std::string keys[2];
   const char* const names[2] = {deployment_keys::kDevicePasswordKey1, deployment_keys::kDevicePasswordKey2};
   for (int i = 0; i < 2; ++i) {
-    if (settings_.Has(names[i]) && settings_.ReadFileValue(names[i], &keys[i]) != 0) {
+    if (settings_.Has(names[i])) {
+      if (settings_.ReadFileValue(names[i], &keys[i]) != 0) {
+        keys[i].clear();
+        hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: %s cannot be read\n", names[i]);
+      }
+    } else if (data_path_[0] != '\0' && InstallationPasswordKey(i + 1, &keys[i]) != 0) {
       keys[i].clear();
-      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: %s cannot be read\n", names[i]);
     }
   }
   IPCUtils::SetPasswordPublicKeys(keys[0].c_str(), keys[1].c_str());
-  UpdateClientQuery();
+}
+
+int IPCAppContext::InstallationPasswordKey(int number, std::string* public_pem_out) {
+  const std::string folder = std::string(data_path_) + "/" + kDeviceKeyFolder;
+  if (!plat::fs_exists(folder.c_str())) plat::fs_mkdir(folder.c_str());
+  const std::string stem = folder + "/password_key" + std::to_string(number);
+  char public_pem[kNvramPublicKeySize] = {};
+  char private_pem[kNvramPrivateKeySize] = {};
+  const int made = rsa_keypair_load_or_create((stem + ".key").c_str(), public_pem, sizeof(public_pem), private_pem,
+                                              sizeof(private_pem));
+  explicit_bzero(private_pem, sizeof(private_pem));
+  if (made != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: no device-password key %d in %s\n", number, folder.c_str());
+    return -1;
+  }
+  *public_pem_out = public_pem;
+  // The public half for the devices of this installation; the key in use is the pair's.
+  std::string shown;
+  if (DeploymentSettings::ReadWholeFile(stem + ".pem", &shown) != 0 || shown != *public_pem_out) {
+    std::ofstream out(stem + ".pem", std::ios::binary | std::ios::trunc);
+    out << *public_pem_out;
+    out.close();
+    if (!out) hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: %s.pem cannot be written\n", stem.c_str());
+  }
+  return 0;
 }
 
 const char* IPCAppContext::GetDefaultCloudUrl() { return settings_.Get("server.cloud.host").c_str(); }

@@ -1,5 +1,6 @@
 #include "backend/backend_server.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -192,6 +193,13 @@ QByteArray BackendServer::Utility(const QByteArray& kind, const QByteArray& body
     return ErrorBody(DiscoverStore::kBadRequest);
   }
   last_forward_ = body;
+  if (!forward_record_.isEmpty()) {
+    QFile record(forward_record_);
+    if (!record.open(QIODevice::WriteOnly | QIODevice::Append) ||
+        record.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + "\n") < 0) {
+      return ErrorBody(DiscoverStore::kBadRequest);
+    }
+  }
   return ErrorBody(0);
 }
 

@@ -27,6 +27,10 @@ class BackendServer : public QTcpServer {
   const QList<QByteArray>& Requests() const { return requests_; }
   void ClearRequests() { requests_.clear(); }
   QByteArray LastForward() const { return last_forward_; }
+  // Each window notice taken is also appended to this file (one body a line,
+  // written before the reply), so what arrived before the back end was ended
+  // can be read after it; none when empty.
+  void SetForwardRecord(const QString& path) { forward_record_ = path; }
   QByteArray StateJson() const;
 
  protected:
@@ -48,6 +52,7 @@ class BackendServer : public QTcpServer {
   ReplyScript* script_;
   QList<QByteArray> requests_;
   QByteArray last_forward_;
+  QString forward_record_;
   QList<QSslSocket*> watchers_;
   QByteArray pushed_state_;
 };

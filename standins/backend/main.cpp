@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
   ReplyScript script;
   StatusHub hub(opt.token, &script, &app);
   BackendServer server(identity.cert, identity.key, opt.token, &store, &hub, &script, &app);
+  server.SetForwardRecord(opt.dir + "/forwards.log");
   if (!server.listen(QHostAddress::LocalHost, static_cast<quint16>(opt.port))) {
     return Fail(kExitPortBusy, "cannot listen on 127.0.0.1:" + QString::number(opt.port) + ": " + server.errorString());
   }

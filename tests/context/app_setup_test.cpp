@@ -256,6 +256,67 @@ TEST(sdk_app_setup_Deployment, DevicePasswordKeysAreDeployedFiles) {
   IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
 }
 
+// A deployment that names no device-password key (the laid-out and the
+// installed program alike) uses the installation's own pairs: made in the data
+// folder at the first start, owner-only, the public halves beside them for the
+// devices, kept across starts, and never the same on two installations. The
+// settings may be handed in before the data folder is known (the program does).
+TEST(sdk_app_setup_Deployment, WithoutDeployedKeysTheInstallationMakesItsOwnPairs) {
+  testsupport::TempDir first_install, second_install;
+  auto start = [](const testsupport::TempDir& data, bool handed_in) {
+    IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
+    IPCAppContext ctx;
+    if (handed_in) ctx.SetDeploymentSettings(DeploymentSettings());
+    EXPECT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
+    ctx.LoadDeploymentSettings();
+  };
+  auto cipher = [](int number) {
+    char b64[kRsaB64Size] = "";
+    const int n = number == 1 ? IPCUtils::EncryptPasswordKey1("n3w-pass", 8, b64)
+                              : IPCUtils::EncryptPasswordKey2("n3w-pass", 8, b64);
+    return n == 172 ? std::string(b64) : std::string();
+  };
+  std::string private_pems[2][2];
+  for (const bool handed_in : {false, true}) {
+    const testsupport::TempDir& data = handed_in ? second_install : first_install;
+    start(data, handed_in);
+    for (int n = 1; n <= 2; ++n) {
+      SCOPED_TRACE(n);
+      const std::string stem = data.Sub("devices/password_key" + std::to_string(n));
+      ASSERT_TRUE(std::filesystem::is_regular_file(stem + ".key"));
+      EXPECT_EQ(std::filesystem::status(stem + ".key").permissions() & std::filesystem::perms::all,
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+      char pub[1024], priv[2048];
+      // Present already: read, not made again.
+      ASSERT_EQ(rsa_keypair_load_or_create((stem + ".key").c_str(), pub, sizeof pub, priv, sizeof priv), 0);
+      std::ifstream shown(stem + ".pem");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(shown), {}), std::string(pub));
+      // The program encrypts under the pair's public half: its private half reads it.
+      const std::string b64 = cipher(n);
+      ASSERT_EQ(b64.size(), 172u);
+      unsigned char plain[kRsaBlockSize];
+      ASSERT_EQ(rsa_private_decrypt_b64(priv, b64.c_str(), 172, plain), 8);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(plain), 8), "n3w-pass");
+      private_pems[handed_in ? 1 : 0][n - 1] = priv;
+    }
+  }
+  EXPECT_NE(private_pems[0][0], private_pems[1][0]);
+  EXPECT_NE(private_pems[0][0], private_pems[0][1]);
+  // A later start keeps the pair it made.
+  start(first_install, false);
+  char pub[1024], priv[2048];
+  ASSERT_EQ(rsa_keypair_load_or_create(first_install.Sub("devices/password_key1.key").c_str(), pub, sizeof pub, priv,
+                                       sizeof priv),
+            0);
+  EXPECT_EQ(std::string(priv), private_pems[0][0]);
+  // A key the deployment names wins over the installation's pair.
+  std::ofstream(first_install.Sub("deployment.ini")) << "device.password_key1 = missing.pem\n";
+  start(first_install, false);
+  EXPECT_EQ(cipher(1), "");
+  EXPECT_EQ(cipher(2).size(), 172u);
+  IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
+}
+
 TEST(sdk_app_setup_Deployment, PortsOutsideTheRangeTakeTheDefault) {
   struct Case {
     const char* text;

@@ -1,8 +1,8 @@
-// The device road over the program folder as scripts/layout-program lays it out:
-// its deployment.ini names the device-password public keys, the device stand-in
-// holds the private halves made in that folder (as scripts/run makes them), and
-// the context reads the keys from the folder's deployment.ini as the program
-// does. Nothing is added to the folder's deployment.ini.
+// The device road over the program folder as scripts/layout-program lays it out,
+// used as the data folder: its deployment.ini names no device-password key, so
+// the context takes the installation's own pairs of the data folder's devices/,
+// whose private halves the device stand-in holds. Nothing is added to the
+// folder's deployment.ini.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,8 +45,8 @@ class LaidOutProgram : public readtest::DeliveredDevice {
   std::string device_keys[2];
 };
 
-TEST_F(LaidOutProgram, ActivationEncryptsUnderTheKeyTheDeploymentNames) {
-  EXPECT_NE(std::string::npos, Ini().find("device.password_key1 = devices/password_key1.pem"));
+TEST_F(LaidOutProgram, ActivationEncryptsUnderTheInstallationsOwnKey) {
+  EXPECT_EQ(std::string::npos, Ini().find("device.password_key"));
   // Before the program reads its deployment nothing may be encrypted.
   IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
   char cipher[kRsaB64Size] = "";

@@ -1,8 +1,9 @@
 // The device login road over the program folder as scripts/layout-program lays
 // it out: the context reads the folder's own deployment.ini (nothing is added
-// to it), the device stand-in holds the private halves of the device-password
-// keys made in devices/ (as "wardline-device --init-keys" makes them), and a
-// device in factory state is activated and logged in to through the context.
+// to it; it names no device-password key), the device stand-in holds the
+// private halves of the installation's pairs in devices/ of the data folder
+// (here the program folder), and a device in factory state is activated and
+// logged in to through the context.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,7 +17,7 @@ namespace {
 using login_road_LaidOutProgram = devtasks_test::LaidOutProgramRig;
 
 TEST_F(login_road_LaidOutProgram, ActivationThenLoginOnTheDeliveredDeployment) {
-  ASSERT_NE(std::string::npos, delivered_ini.find("device.password_key1 = devices/password_key1.pem"));
+  ASSERT_EQ(std::string::npos, delivered_ini.find("device.password_key"));
   device.SetFactoryState(true);
   device.SetActivationKey(device_keys[0]);
   AddDevice(5, 1, 1, DEVICE_TYPE_CAMERA, "");

@@ -165,6 +165,23 @@ TEST_F(InstallerEndToEnd, setup_install_FreshInstallFolderRulesAndStart) {
            plat::process_runs_from(backend, (dir + "/server/").c_str()) == 1;
   })) << log_text().toStdString();
 
+  // The installed program has device-password keys as the laid-out one has:
+  // its installation's own pairs, made in its data folder at the first start
+  // (owner-only), none shipped in the payload, none named by the installed
+  // deployment.ini.
+  const std::string keys = box.At("/home/tester/.local/share/Halvern/Omnel Config Tool/devices");
+  for (const char* n : {"1", "2"}) {
+    const std::string key = keys + "/password_key" + n + ".key";
+    EXPECT_TRUE(WaitForProgram([&] {
+      return fs::is_regular_file(key) && fs::is_regular_file(keys + "/password_key" + n + ".pem");
+    })) << key
+        << log_text().toStdString();
+    EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << key;
+  }
+  EXPECT_FALSE(fs::exists(dir + "/devices"));
+  EXPECT_EQ(testsupport::SetupSandbox::Read(dir + "/deployment.ini").find("device.password_key"), std::string::npos);
+  EXPECT_FALSE(log_text().contains("password_key")) << log_text().toStdString();
+
   // The program's own exit path ends its back end and browser.
   for (int32_t pid : Running(dir, kPrograms[0]))
     EXPECT_EQ(plat::process_end_in_folder(pid, (dir + "/").c_str(), 30000), HV_PLAT_OK);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -106,6 +107,25 @@ TEST_F(HvwlogTest, FileLinesCarryLocalTimeAndConsoleLinesDoNot) {
   EXPECT_EQ(hvwlog_test_read_file(path), want);
   EXPECT_EQ(want.substr(4, 1), "-") << "four-digit year";
   EXPECT_EQ(want.size(), 2 * 20 + 8 + 7u) << "two-digit fields";
+}
+
+// A time-stamped file line is one record: a message whose text does not end
+// its line (a library's error text) still ends it, so the next record starts
+// on a line of its own; a message that ends its line gets no second newline.
+TEST_F(HvwlogTest, EveryTimeStampedFileRecordEndsItsLine) {
+  plat::FakeClock clock(1000, 1772694489000LL);
+  plat::ScopedClockSource use(&clock);
+  const std::string path = OpenLog();
+  hvwlog_set_time_prefix(1);
+  hvwlog_set_time_mode(HVWLOG_TIME_LOCAL);
+  hvwlog_print(1, 1, "ssl read failed, ERR_get_error: %lu(%s)", 1ul, "unexpected eof");
+  hvwlog_print(1, 1, "%s", "text that ends its line\n");
+  hvwlog_print(1, 1, "next\n");
+  std::istringstream lines(hvwlog_test_read_file(path));
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line.substr(std::min<size_t>(20, line.size())));
+  EXPECT_EQ(got, (std::vector<std::string>{"ssl read failed, ERR_get_error: 1(unexpected eof)",
+                                           "text that ends its line", "next"}));
 }
 
 TEST_F(HvwlogTest, ConsoleGetsEpochSecondsInModeOneOnly) {

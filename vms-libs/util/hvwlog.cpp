@@ -244,41 +244,64 @@ void memory_append(const char* format, va_list args) {
   va_end(ap);
 }
 
+// Formats one message; small ones on the stack, longer ones whole on the heap.
+class FormattedText {
+ public:
+  FormattedText(const char* format, va_list args) __attribute__((format(printf, 2, 0))) {
+    va_list ap;
+    va_copy(ap, args);
+    const int n = vsnprintf(small_, sizeof small_, format, ap);
+    va_end(ap);
+    if (n < 0) return;
+    len_ = static_cast<size_t>(n);
+    if (len_ < sizeof small_) {
+      text_ = small_;
+      return;
+    }
+    big_ = static_cast<char*>(malloc(len_ + 1));
+    if (!big_) return;
+    va_copy(ap, args);
+    vsnprintf(big_, len_ + 1, format, ap);
+    va_end(ap);
+    text_ = big_;
+  }
+  ~FormattedText() { free(big_); }
+  FormattedText(const FormattedText&) = delete;
+  FormattedText& operator=(const FormattedText&) = delete;
+  // Null when the message could not be formatted.
+  const char* text() const { return text_; }
+  size_t size() const { return len_; }
+
+ private:
+  char small_[256];
+  char* big_ = nullptr;
+  const char* text_ = nullptr;
+  size_t len_ = 0;
+};
+
 void debugger_write(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 void debugger_write(const char* format, va_list args) {
-  char small[256];
-  va_list ap;
-  va_copy(ap, args);
-  const int n = vsnprintf(small, sizeof small, format, ap);
-  va_end(ap);
-  if (n < 0) return;
-  if (n < (int)sizeof small) {
-    plat::debug_output_write(small);
-    return;
-  }
-  char* big = static_cast<char*>(malloc((size_t)n + 1));
-  if (!big) return;
-  va_copy(ap, args);
-  vsnprintf(big, (size_t)n + 1, format, ap);
-  va_end(ap);
-  plat::debug_output_write(big);
-  free(big);
+  const FormattedText message(format, args);
+  if (message.text()) plat::debug_output_write(message.text());
 }
 
 void file_write(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 void file_write(const char* format, va_list args) {
   if (!g_log.file) return;
-  if (g_log.time_prefix && g_log.time_mode == HVWLOG_TIME_LOCAL) {
+  const FormattedText message(format, args);
+  if (!message.text()) return;
+  const bool stamped = g_log.time_prefix && g_log.time_mode == HVWLOG_TIME_LOCAL;
+  if (stamped) {
     plat::CalendarTime t;
     plat::local_time_now(&t);
     fprintf(g_log.file, "%02d-%02d-%02d %02d:%02d:%02d ", t.year, t.month, t.day, t.hour, t.minute, t.second);
   }
-  va_list ap;
-  va_copy(ap, args);
-  vfprintf(g_log.file, format, ap);
-  va_end(ap);
+  fwrite(message.text(), 1, message.size(), g_log.file);
+  // A stamped record is one line: a message that does not end its line would
+  // put the next record's stamp after its text.
+  if (stamped && (message.size() == 0 || message.text()[message.size() - 1] != '\n')) fputc('\n', g_log.file);
   fflush(g_log.file);
 }
 

@@ -252,11 +252,6 @@ void Wardline::hideToTray() {
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: hidden to the tray\n");
 }
 
-void Wardline::setWebWindowMode(bool open) {
-  ShellContext* ctx = appContext();
-  if (ctx != nullptr) ctx->MessageForward(&windowModeRequestId, kHvVmsId, open, "web", "windowMode");
-}
-
 void Wardline::showTitleButtons(bool show) {
   for (QWidget* w :
        {static_cast<QWidget*>(ui->btnHelp), static_cast<QWidget*>(ui->btnFileOpen), static_cast<QWidget*>(ui->btnSet),
@@ -486,19 +481,6 @@ void Wardline::slotTerminationRequested() {
   close();
 }
 
-void Wardline::closeEvent(QCloseEvent* event) {
-  if (closeMode == 1 && !exitRequested) {
-    hideToTray();
-    event->ignore();
-    return;
-  }
-  sendToFrontEnd("close", QString());
-  if (session != nullptr) session->endProcesses();
-  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: closed\n");
-  event->accept();
-  QCoreApplication::quit();
-}
-
 void Wardline::slotShowShade() {
   shade->setGeometry(0, 0, width(), height());
   shade->show();
@@ -681,6 +663,11 @@ bool Wardline::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched != this && event->type() == QEvent::MouseMove) {
     updateResizeCursor(static_cast<QMouseEvent*>(event)->globalPos());
+  }
+  // After the container has handled its own showing (it takes the browser's
+  // window in then).
+  if (watched == browserContainer && event->type() == QEvent::Show) {
+    QTimer::singleShot(0, this, &Wardline::placeBrowserWindow);
   }
   return QMainWindow::eventFilter(watched, event);
 }

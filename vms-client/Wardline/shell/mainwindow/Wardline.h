@@ -28,6 +28,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSocketNotifier;
+class QWindow;
 class SelfUpdateController;
 class ShellSession;
 class Ui_Wardline;
@@ -41,6 +42,8 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   enum {
     kLoadingTickMs = 35,
     kDateTimerMs = 60000,
+    // How long the exit waits for the back end to answer the last window-mode notice.
+    kExitNoticeWaitMs = 3000,
   };
 
   // session: the start-up session whose processes the window presents; null
@@ -139,11 +142,20 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   // The session gave up looking for it: the start failed.
   void slotBrowserWindowMissing();
   void slotTerminationRequested();
+  // The back end answered a request; the window-mode notice in flight is done.
+  void slotWindowNoticeAnswered(int id, int, int, long long);
+
+ signals:
+  void signalWindowNoticeAnswered();
 
  private:
+  // At exit: the front end told that no window covers it, every notice answered.
+  void settleWindowNotices();
   void setupTrayIcon();
   void createFrontEndLinks();
   void embedBrowserWindow(quintptr id, bool firstEmbed);
+  // Puts the embedded browser window at its container's top-left corner, at the container's size.
+  void placeBrowserWindow();
   void normalizeStorage();
   void sendToFrontEnd(const QString& message, const QString& data);
   void showTitleButtons(bool withClose);
@@ -173,6 +185,11 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   QTimer welcomeTimer;
   HvTitleStyleDialog* settingsDialog = nullptr;
   int32_t windowModeRequestId = 0;
+  int32_t windowNoticeInFlight = 0;  // the last window-mode notice, until the back end answers it
+  bool webWindowOpen = false;        // the last notice said a window of ours covers the page
+  bool windowNoticeAnswersLinked = false;
+  bool closing = false;                          // the close sequence runs
+  bool processesEnded = false;                   // the back end and the browser were ended
   std::unique_ptr<UpdateContext> updateContext;  // used only by selfUpdate (a child)
   SelfUpdateController* selfUpdate = nullptr;
   WebSocketConnectWidget* statusClient = nullptr;
@@ -188,6 +205,7 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   EvidenceDownloadSuccessDialog* downloadDialog = nullptr;
   QString appDir;
   QWidget* browserContainer = nullptr;
+  QWindow* browserWindow = nullptr;  // the browser's window, owned by browserContainer
   bool firstSizingDone = false;
   bool firstShowHandled = false;
   float dpiScale = 1.0f;

@@ -64,13 +64,24 @@ void Wardline::embedBrowserWindow(quintptr id, bool firstEmbed) {
   }
   delete browserContainer;
   browserContainer = nullptr;
-  QWindow* foreign = QWindow::fromWinId(static_cast<WId>(id));
-  browserContainer = QWidget::createWindowContainer(foreign, nullptr);
+  browserWindow = QWindow::fromWinId(static_cast<WId>(id));
+  browserContainer = QWidget::createWindowContainer(browserWindow, nullptr);
+  browserContainer->installEventFilter(this);
   if (firstEmbed) browserContainer->resize(1264, 606);
   ui->localSettingLayout->addWidget(browserContainer);
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: browser window 0x%llx embedded, pid %lld\n",
                static_cast<unsigned long long>(id),
                static_cast<long long>(session != nullptr ? session->browser()->pid() : 0));
+}
+
+void Wardline::placeBrowserWindow() {
+  if (browserContainer == nullptr || browserWindow == nullptr) return;
+  // Sized before it knew it had a native window of its own (a container shown
+  // into a window already up, after a browser restart), the container placed
+  // the browser's window by its own offset in the main window (the border's
+  // width right, the title bar's height down) inside itself: the page sits at
+  // the container's corner, as after the first show.
+  browserWindow->setGeometry(QRect(QPoint(0, 0), browserContainer->size()));
 }
 
 void Wardline::slotLoadingServerTimer() {

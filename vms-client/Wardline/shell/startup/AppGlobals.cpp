@@ -84,6 +84,20 @@ const char* AppGlobals::dataFolder() const { return session_ != nullptr ? sessio
 
 const char* AppGlobals::cacheFolder() const { return session_ != nullptr ? session_->folders().cache : ""; }
 
+namespace {
+
+QtMessageHandler g_previousQtHandler = nullptr;
+
+void routeQtMessage(QtMsgType type, const QMessageLogContext& where, const QString& text) {
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Qt: %s\n", text.toUtf8().constData());
+  const bool onConsole = (hvwlog_sinks() & HVWLOG_SINK_CONSOLE) != 0;
+  if (type != QtDebugMsg && type != QtInfoMsg && !onConsole && g_previousQtHandler != nullptr) {
+    g_previousQtHandler(type, where, text);
+  }
+}
+
+}  // namespace
+
 int AppGlobals::openProgramLog(ShellSession* session) {
   if (log_file_[0] != '\0') return 0;  // opened once per run
   session_ = session;
@@ -113,6 +127,9 @@ int AppGlobals::openProgramLog(ShellSession* session) {
   // unless something is wrong; what the user must know is told in the window.
   const uint32_t watched = debugger ? static_cast<uint32_t>(HVWLOG_SINK_CONSOLE | HVWLOG_SINK_DEBUGGER) : 0u;
   hvwlog_set_sinks(HVWLOG_SINK_FILE | watched | (file_open ? 0u : static_cast<uint32_t>(HVWLOG_SINK_CONSOLE)));
+  // Qt's own messages (the toolkit's and the bridge's trace lines) join the
+  // log the same way; only a warning or worse still reaches the terminal.
+  g_previousQtHandler = qInstallMessageHandler(&routeQtMessage);
 
   char dump_path[600];
   str_format_bounded(dump_path, sizeof(dump_path), "%scrash.dmp", folders.log);

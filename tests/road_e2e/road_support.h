@@ -1,0 +1,156 @@
+// Test support for the delivered program's roads: the program folder as
+// scripts/layout-program lays it out (with the back end's CA made as the run
+// command makes it), xdotool over the real windows, and the back end's own
+// account of what it keeps. GUI-thread only.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+
+#include <climits>
+#include <memory>
+
+#include "support/wardline_process.h"
+
+namespace road {
+
+using testsupport::WaitForProgram;
+using testsupport::WardlineHome;
+using testsupport::WardlineRun;
+
+inline QString RunTool(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(60000)) return QString();
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+inline QString Xdo(const QStringList& args) { return RunTool(XDOTOOL, args); }
+
+inline QRect Geometry(qulonglong window) {
+  QRect r;
+  for (const QString& line : Xdo({"getwindowgeometry", "--shell", QString::number(window)}).split('\n')) {
+    const QStringList kv = line.split('=');
+    if (kv.size() != 2) continue;
+    const int v = kv[1].toInt();
+    if (kv[0] == "X") r.moveLeft(v);
+    if (kv[0] == "Y") r.moveTop(v);
+    if (kv[0] == "WIDTH") r.setWidth(v);
+    if (kv[0] == "HEIGHT") r.setHeight(v);
+  }
+  return r;
+}
+
+// A visible window of the process with exactly this title (and this width,
+// when given: every widget of the program is a native window, and several
+// carry the same title) whose geometry min_height and max_height (when given)
+// allow; 0 when none.
+inline qulonglong FindWindow(qint64 pid, const QString& title, int width = 0, int min_height = 0,
+                             int max_height = INT_MAX) {
+  const QString ids = Xdo({"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                           "^" + QRegularExpression::escape(title) + "$"});
+  for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+    const QRect r = Geometry(id.toULongLong());
+    if ((width == 0 || r.width() == width) && r.height() >= min_height && r.height() <= max_height)
+      return id.toULongLong();
+  }
+  return 0;
+}
+
+// A left click at a point of a window (window coordinates).
+inline void Click(qulonglong window, int x, int y) {
+  Xdo({"mousemove", "--window", QString::number(window), QString::number(x), QString::number(y)});
+  Xdo({"click", "1"});
+}
+
+// The back end's own account of what it keeps (plain HTTP on its port).
+inline QJsonObject BackendState() {
+  QNetworkAccessManager nam;
+  std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(QUrl("http://127.0.0.1:8100/api/app/state"))));
+  QEventLoop loop;
+  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  if (!reply->isFinished()) loop.exec();
+  return QJsonDocument::fromJson(reply->readAll()).object();
+}
+
+inline QJsonObject ReadJson(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+}
+
+inline QString ReadText(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Where the form puts the controls the roads click (window coordinates of the
+// top-left corner's distance; they follow forms/Wardline.ui and
+// forms/NetworkSettingDialog.ui at 100 % scale).
+constexpr int kSettingsButtonFromRight = 155;           // centre of btnSet from the window's right edge
+constexpr int kTitleButtonY = 20;                       // centre of the title-bar buttons
+constexpr int kMenuEntryX = 90, kMenuFirstEntryY = 25;  // the settings menu's first entry
+constexpr int kDefaultRadioX = 230, kModeRowY = 72;     // "Current IP Segment" (its text)
+constexpr int kSaveX = 259, kSaveFromBottom = 30;       // "Save"
+constexpr int kDialogWidth = 620;                       // the network-search dialog
+
+class ProgramRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = home_.Path("Omnel Config Tool");
+    ASSERT_EQ(QProcess::execute(LAYOUT_PROGRAM, {BUILD_DIR, program_}), 0);
+    ASSERT_EQ(QProcess::execute(program_ + "/server/wardline-backend", {"--dir", program_ + "/server", "--init"}), 0);
+    ASSERT_TRUE(QFile::exists(program_ + "/wardline"));
+    home_.Env().insert("QT_QPA_PLATFORM", "xcb");
+    QDir().mkpath(SCREENSHOT_DIR);
+  }
+  void TearDown() override {
+    // A failed case may leave the back end: end it by its pid file as the program would.
+    QFile pid(program_ + "/server/app.pid");
+    if (pid.open(QIODevice::ReadOnly)) {
+      const qint64 p = pid.readLine().trimmed().toLongLong();
+      if (p > 1 && QFileInfo("/proc/" + QString::number(p) + "/exe").symLinkTarget().startsWith(program_)) {
+        RunTool("/bin/kill", {QString::number(p)});
+      }
+    }
+  }
+  void Shot(const QString& name) {
+    QApplication::primaryScreen()->grabWindow(0).save(QString(SCREENSHOT_DIR) + "/" + name);
+  }
+  // Starts the program and waits for its page; main receives its main window.
+  void StartUntilPage(std::unique_ptr<WardlineRun>* run, qulonglong* main) {
+    run->reset(new WardlineRun(home_, {}, program_ + "/wardline"));
+    ASSERT_TRUE(WaitForProgram([&] { return home_.LogText().contains("Wardline:: page 0 shown"); }))
+        << home_.LogText().toStdString() << (*run)->Output().toStdString();
+    ASSERT_TRUE(WaitForProgram([&] { return (*main = FindWindow((*run)->Pid(), "Omnel Config Tool")) != 0; }));
+  }
+  // The settings button opens its menu; the menu's first entry the network-search
+  // dialog, which dialog receives.
+  void OpenNetworkSearch(const WardlineRun& run, qulonglong main, qulonglong* dialog) {
+    const QRect frame = Geometry(main);
+    Click(main, frame.width() - kSettingsButtonFromRight, kTitleButtonY);
+    ASSERT_TRUE(WaitForProgram([&] { return home_.LogText().contains("Wardline:: settings menu shown"); }))
+        << home_.LogText().toStdString();
+    const QPoint menu(frame.right() - kSettingsButtonFromRight - 12 - 80, frame.top() + kTitleButtonY - 12 + 24 + 10);
+    Xdo({"mousemove", QString::number(menu.x() + kMenuEntryX), QString::number(menu.y() + kMenuFirstEntryY)});
+    Xdo({"click", "1"});
+    ASSERT_TRUE(WaitForProgram([&] { return (*dialog = FindWindow(run.Pid(), "Dialog", kDialogWidth)) != 0; }))
+        << home_.LogText().toStdString();
+  }
+
+  WardlineHome home_;
+  QString program_;
+};
+
+}  // namespace road
