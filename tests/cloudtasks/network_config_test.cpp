@@ -17,6 +17,7 @@ constexpr int64_t kA1 = 3232235521;    // 192.168.0.1
 constexpr int64_t kA254 = 3232235774;  // 192.168.0.254
 
 TEST_F(NetworkRange, SaveSendsThePairsAndFetchReadsThemBack) {
+  UseBackEnd();
   StartContext({});
   struct Case {
     const char* name;
@@ -62,6 +63,7 @@ TEST_F(NetworkRange, SaveSendsThePairsAndFetchReadsThemBack) {
 }
 
 TEST_F(NetworkRange, RangeLimitReplyIsKeptInTheStateAndReportedAsServerCode) {
+  UseBackEnd();
   StartContext({});
   Script("setDiscoverConfig", R"({"errorCode":-80423})");
   int32_t id = 0;
@@ -77,6 +79,7 @@ TEST_F(NetworkRange, RangeLimitReplyIsKeptInTheStateAndReportedAsServerCode) {
 }
 
 TEST_F(NetworkRange, FetchRepliesOfEveryShape) {
+  UseBackEnd();
   StartContext({});
   struct Case {
     const char* name;
@@ -141,6 +144,7 @@ TEST_F(NetworkRange, LostReplyTimesOutAndTheReaderStillRuns) {
 }
 
 TEST_F(NetworkRange, MessageForwardCarriesTheFlagTargetAndType) {
+  UseBackEnd();
   StartContext({});
   BackendBodies();
   for (uint8_t flag : {1, 0}) {
@@ -176,6 +180,7 @@ TEST_F(NetworkRange, OverLongVmsIdIsRefusedWithoutATask) {
 }
 
 TEST_F(NetworkRange, TwoFetchesInARowCarryTheirOwnIds) {
+  UseBackEnd();
   StartContext({});
   int32_t a = 0, b = 0;
   ASSERT_EQ(ctx_.FetchNetworkConfig(&a, kVms), 0);
