@@ -7,6 +7,8 @@
 
 #include "cloudtasks/network_config_tasks.h"
 #include "cloudtasks_fixture.h"
+#include "platform/clock.h"
+#include "support/wait_for.h"
 
 namespace cloudtasks_test {
 namespace {
@@ -114,7 +116,7 @@ TEST_F(NetworkRange, LostReplyTimesOutAndTheReaderStillRuns) {
   // A back end that takes the request and never answers in time.
   standin::LoopbackServer silent;
   standin::LoopbackCase c;
-  c.stall_ms = 4000;
+  c.stall_ms = 600000;  // ended by the server's stop
   c.reply = {JsonReply(R"({"errorCode":0,"result":{"isDefault":false}})")};
   silent.AddCase(c);
   standin::TestCert cert = ca_->Issue("127.0.0.1", {}, {"127.0.0.1"});
@@ -129,8 +131,12 @@ TEST_F(NetworkRange, LostReplyTimesOutAndTheReaderStillRuns) {
   int32_t id = 0;
   auto* task = new IPCAppGetNetworkConfig(&id, &ctx_);
   ASSERT_EQ(task->SetVmsId(kVms), 0);
+  plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
+  plat::ScopedClockSource scoped(&clock);
   task->SetCommandTimeout(1);
   ASSERT_EQ(ctx_.PostTask(task, 1), 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return silent.Requests().size() == 1; }));
+  clock.AdvanceMs(3000);  // past the one-second reply limit
   HVMESSAGE m = Result(id);
   EXPECT_EQ(m.code, HV_RESULT_TIMEOUT);
   EXPECT_EQ(TextOf(m), Text(540));
