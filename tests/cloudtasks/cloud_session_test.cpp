@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cloudapi/hvwcommhlcloud.h"
@@ -14,7 +16,9 @@
 #include "cloudtasks_fixture.h"
 #include "devicemodel/group_tree.h"
 #include "stores/sql_context.h"
+#include "platform/clock.h"
 #include "platform/sleep.h"
+#include "support/wait_for.h"
 #include "support/log_capture.h"
 
 namespace cloudtasks_test {
@@ -199,12 +203,21 @@ TEST_F(cloud_session, FailedLoginsGiveTheirCodesAndKeepTheContextLoggedOut) {
 
 TEST_F(cloud_session, ASilentCloudTimesOutWithText14) {
   standin::LoopbackCase silent;
-  silent.stall_ms = 8000;
+  silent.stall_ms = 600000;  // ended by the server's stop
   silent.reply = {JsonReply(LoginOk())};
   Start({silent});
+  plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
+  plat::ScopedClockSource scoped(&clock);
   int32_t error = 0;
   char text[512] = {};
-  EXPECT_EQ(ctx_.HandleLogin(kUser, kPassword, 0, 0, &error, text, nullptr), -2);
+  std::atomic<int> result{1};
+  std::thread login([&] { result = ctx_.HandleLogin(kUser, kPassword, 0, 0, &error, text, nullptr); });
+  const bool asked = testsupport::WaitFor([&] { return cloud_.Requests().size() == 1; });
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(result.load(), 1);  // waiting while the clock stands
+  clock.AdvanceMs(5001);        // past the engine's five-second reply limit
+  login.join();
+  EXPECT_EQ(result.load(), -2);
   EXPECT_EQ(std::string(text), Text(14));
   EXPECT_EQ(ctx_.GetCloudLoginState(), 0);
 }

@@ -1,8 +1,10 @@
-// A started context whose VMS request object talks to the back-end stand-in and
-// whose cloud object talks to a loopback HTTPS server, both on 127.0.0.1. The
-// back end runs once per test program; 127.0.0.1 is pinned to its CA and the
-// loopback CA before the first test, so before any context registers its
-// catch-all. GUI-thread only.
+// A started context whose cloud object talks to a loopback HTTPS server and whose
+// VMS request object talks to the back-end stand-in, both on 127.0.0.1. The back
+// end is started only for the cases that ask for it (UseBackEnd): the others point
+// the VMS object at a server that takes no request and fails the case when
+// anything reaches it. 127.0.0.1 is pinned to one CA before the first test, so
+// before any context registers its catch-all; the back end keeps that CA too.
+// GUI-thread only.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -44,24 +46,49 @@ inline std::string BodyOf(const std::string& request) {
 
 class Rig : public ::testing::Test {
  public:
-  // The back end and the CA, made once for the whole program (127.0.0.1 can be
-  // pinned only once); the program's test environment stops the back end.
+  // The CA, made once for the whole program (127.0.0.1 can be pinned only once),
+  // and the server that stands for the back end in the cases that do not use it.
   static void SetUpTestSuite() {
-    if (backend_ != nullptr) return;
-    backend_ = new standins_test::BackendFixture();
-    ASSERT_TRUE(backend_->Start());
+    if (ca_ != nullptr) return;
     ca_ = new standin::TestCa(standin::TestCa::Create("cloud tasks test root"));
-    std::ifstream in((backend_->dir() + "/ca.pem").toStdString());
-    const std::string backend_ca((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // A context started earlier in the program registers the catch-all, which
     // would take 127.0.0.1 for a loopback host pinned on first use.
-    ASSERT_EQ(SSLCtxManager::Instance().AddDomain("127.0.0.1", ca_->cert_pem().c_str(), backend_ca.c_str()), 0);
+    ASSERT_EQ(SSLCtxManager::Instance().AddDomain("127.0.0.1", ca_->cert_pem().c_str()), 0);
+    standin::TestCert cert = ca_->Issue("127.0.0.1", {}, {"127.0.0.1"});
+    no_backend_ = new standin::LoopbackServer();
+    ASSERT_EQ(no_backend_->StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
   }
   static void Release() {
     delete backend_;
     backend_ = nullptr;
+    delete no_backend_;
+    no_backend_ = nullptr;
     delete ca_;
     ca_ = nullptr;
+  }
+
+  Rig() {
+    backend_case_ = false;
+    if (no_backend_ != nullptr) no_backend_seen_ = no_backend_->Connections();
+  }
+  ~Rig() override {
+    // After the context stopped: whatever reached the stand-in for the back end
+    // came from a case that uses the back end without saying so.
+    if (no_backend_ != nullptr) {
+      EXPECT_EQ(no_backend_->Connections(), no_backend_seen_)
+          << "the case reached the VMS server: call UseBackEnd() before starting the context";
+    }
+  }
+
+  // The case talks to the back end: it is started (once for the program) and the
+  // contexts started from here on point their VMS object at it.
+  static void UseBackEnd() {
+    if (backend_ == nullptr) {
+      backend_ = new standins_test::BackendFixture();
+      const standin::TestCert& ca = ca_->identity();
+      ASSERT_TRUE(backend_->Start(QByteArray::fromStdString(ca.cert_pem), QByteArray::fromStdString(ca.key_pem)));
+    }
+    backend_case_ = true;
   }
 
  protected:
@@ -81,7 +108,7 @@ class Rig : public ::testing::Test {
     ASSERT_EQ(cloud->StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
     std::ofstream(data->Sub("deployment.ini"))
         << "server.cloud.host = 127.0.0.1\nserver.cloud.port = " << cloud->port()
-        << "\nserver.vms.host = 127.0.0.1\nserver.vms.port = " << (vms_port != 0 ? vms_port : backend_->port()) << "\n"
+        << "\nserver.vms.host = 127.0.0.1\nserver.vms.port = " << (vms_port != 0 ? vms_port : VmsPort()) << "\n"
         << WithPort(extra, cloud->port());
     ASSERT_EQ(ctx->SetDataPath(data->path().c_str()), 0);
     // Results stay on appout for the test to take.
@@ -133,9 +160,15 @@ class Rig : public ::testing::Test {
   }
   static std::string Text(int id) { return IPCUtils::MessageText(id); }
 
+  static int VmsPort() { return backend_case_ ? backend_->port() : no_backend_->port(); }
+
   // The bodies the back end received since the last call.
   static std::vector<QJsonObject> BackendBodies() {
     std::vector<QJsonObject> out;
+    if (!backend_case_) {
+      ADD_FAILURE() << "the case reads the back end: call UseBackEnd() before starting the context";
+      return out;
+    }
     const QJsonArray all = QJsonDocument::fromJson(backend_->Control("GET", "/requests?clear=1")).array();
     for (const auto& v : all) {
       const std::string req = v.toString().toStdString();
@@ -145,10 +178,17 @@ class Rig : public ::testing::Test {
     return out;
   }
   static void Script(const char* kind, const QByteArray& body) {
+    if (!backend_case_) {
+      ADD_FAILURE() << "the case scripts the back end: call UseBackEnd() before starting the context";
+      return;
+    }
     backend_->Control("POST", QString("/script/") + kind, body);
   }
 
   static standins_test::BackendFixture* backend_;
+  static standin::LoopbackServer* no_backend_;
+  static int no_backend_seen_;
+  static bool backend_case_;
   static standin::TestCa* ca_;
   testsupport::TempDir data_;
   standin::LoopbackServer cloud_;
@@ -156,6 +196,9 @@ class Rig : public ::testing::Test {
 };
 
 inline standins_test::BackendFixture* Rig::backend_ = nullptr;
+inline standin::LoopbackServer* Rig::no_backend_ = nullptr;
+inline int Rig::no_backend_seen_ = 0;
+inline bool Rig::backend_case_ = false;
 inline standin::TestCa* Rig::ca_ = nullptr;
 
 class RigEnvironment : public ::testing::Environment {

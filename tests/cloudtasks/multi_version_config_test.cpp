@@ -8,6 +8,8 @@
 
 #include "cloudtasks/multi_version_config_task.h"
 #include "cloudtasks_fixture.h"
+#include "platform/clock.h"
+#include "support/wait_for.h"
 #include "util/md5.h"
 
 namespace cloudtasks_test {
@@ -221,9 +223,13 @@ TEST_F(MultiVersion, NoReplyTimesOut) {
   StartContext({held});
   ctx_.GetCloudComm()->SetUserName(kUser);
   int32_t id = 0;
+  plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
+  plat::ScopedClockSource scoped(&clock);
   auto* task = new IPCCloudGetMultiVersionConfigTask(&id, &ctx_);
   task->SetCommandTimeout(1);
   ASSERT_EQ(ctx_.PostTask(task, 1), 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return cloud_.Requests().size() == 1; }));
+  clock.AdvanceMs(3000);  // past the one-second reply limit
   HVMESSAGE m = Result(id);
   EXPECT_EQ(m.code, HV_RESULT_TIMEOUT);
   EXPECT_EQ(TextOf(m), Text(540));

@@ -7,6 +7,8 @@
 
 #include "cloudtasks/network_config_tasks.h"
 #include "cloudtasks_fixture.h"
+#include "platform/clock.h"
+#include "support/wait_for.h"
 
 namespace cloudtasks_test {
 namespace {
@@ -17,6 +19,7 @@ constexpr int64_t kA1 = 3232235521;    // 192.168.0.1
 constexpr int64_t kA254 = 3232235774;  // 192.168.0.254
 
 TEST_F(NetworkRange, SaveSendsThePairsAndFetchReadsThemBack) {
+  UseBackEnd();
   StartContext({});
   struct Case {
     const char* name;
@@ -62,6 +65,7 @@ TEST_F(NetworkRange, SaveSendsThePairsAndFetchReadsThemBack) {
 }
 
 TEST_F(NetworkRange, RangeLimitReplyIsKeptInTheStateAndReportedAsServerCode) {
+  UseBackEnd();
   StartContext({});
   Script("setDiscoverConfig", R"({"errorCode":-80423})");
   int32_t id = 0;
@@ -77,6 +81,7 @@ TEST_F(NetworkRange, RangeLimitReplyIsKeptInTheStateAndReportedAsServerCode) {
 }
 
 TEST_F(NetworkRange, FetchRepliesOfEveryShape) {
+  UseBackEnd();
   StartContext({});
   struct Case {
     const char* name;
@@ -111,7 +116,7 @@ TEST_F(NetworkRange, LostReplyTimesOutAndTheReaderStillRuns) {
   // A back end that takes the request and never answers in time.
   standin::LoopbackServer silent;
   standin::LoopbackCase c;
-  c.stall_ms = 4000;
+  c.stall_ms = 600000;  // ended by the server's stop
   c.reply = {JsonReply(R"({"errorCode":0,"result":{"isDefault":false}})")};
   silent.AddCase(c);
   standin::TestCert cert = ca_->Issue("127.0.0.1", {}, {"127.0.0.1"});
@@ -126,8 +131,12 @@ TEST_F(NetworkRange, LostReplyTimesOutAndTheReaderStillRuns) {
   int32_t id = 0;
   auto* task = new IPCAppGetNetworkConfig(&id, &ctx_);
   ASSERT_EQ(task->SetVmsId(kVms), 0);
+  plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
+  plat::ScopedClockSource scoped(&clock);
   task->SetCommandTimeout(1);
   ASSERT_EQ(ctx_.PostTask(task, 1), 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return silent.Requests().size() == 1; }));
+  clock.AdvanceMs(3000);  // past the one-second reply limit
   HVMESSAGE m = Result(id);
   EXPECT_EQ(m.code, HV_RESULT_TIMEOUT);
   EXPECT_EQ(TextOf(m), Text(540));
@@ -141,6 +150,7 @@ TEST_F(NetworkRange, LostReplyTimesOutAndTheReaderStillRuns) {
 }
 
 TEST_F(NetworkRange, MessageForwardCarriesTheFlagTargetAndType) {
+  UseBackEnd();
   StartContext({});
   BackendBodies();
   for (uint8_t flag : {1, 0}) {
@@ -176,6 +186,7 @@ TEST_F(NetworkRange, OverLongVmsIdIsRefusedWithoutATask) {
 }
 
 TEST_F(NetworkRange, TwoFetchesInARowCarryTheirOwnIds) {
+  UseBackEnd();
   StartContext({});
   int32_t a = 0, b = 0;
   ASSERT_EQ(ctx_.FetchNetworkConfig(&a, kVms), 0);

@@ -85,6 +85,7 @@ TEST_F(Vms, RequestsGoThroughTheCloudObjectsAndNeverTheBackEnd) {
     c.reply[0].insert(c.reply[0].find("\r\n") + 2, "Connection: close\r\n");
     c.close_after = true;
   }
+  UseBackEnd();
   Start(cases, "server.cloud2.host = 127.0.0.1\n");
   BackendBodies();  // forget what the start sent
   struct Case {
@@ -109,6 +110,7 @@ TEST_F(Vms, RequestsGoThroughTheCloudObjectsAndNeverTheBackEnd) {
 }
 
 TEST_F(Vms, WithoutASessionNothingIsSentAndTheTextSaysToLogIn) {
+  UseBackEnd();
   StartContext({});  // no login
   BackendBodies();
   const std::function<int(int32_t*)> starts[] = {

@@ -23,17 +23,19 @@ class BackendFixture {
  public:
   static constexpr const char* kToken = "7f3a9c";
 
-  // False when the stand-in did not come up.
-  bool Start() {
+  // False when the stand-in did not come up. A CA given (PEM certificate and key)
+  // is the one the stand-in finds at its start and keeps, so a test that trusts it
+  // already need not wait for the stand-in to know what to trust.
+  bool Start(const QByteArray& ca_pem = {}, const QByteArray& ca_key_pem = {}) {
     dir_ = QString::fromStdString(tmp_.path());
-    QFile token(dir_ + "/status.token");
-    if (!token.open(QIODevice::WriteOnly)) return false;
-    token.write(kToken);
-    token.close();
+    if (!WriteText(dir_ + "/status.token", kToken, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
+    if (!ca_pem.isEmpty() && (!WriteText(dir_ + "/ca.key", ca_key_pem, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+                              !WriteText(dir_ + "/ca.pem", ca_pem, QFileDevice::ReadOwner | QFileDevice::WriteOwner))) {
+      return false;
+    }
     proc_.Start(HV_BACKEND_EXE, {"--dir", dir_, "--port", "0", "--control-port", "0"});
-    const bool up =
-        Until([this]() { return QFile::exists(dir_ + "/app.pid") || proc_.process().state() == QProcess::NotRunning; });
-    if (!up || !QFile::exists(dir_ + "/app.pid")) return false;
+    // Written last by the stand-in: the ports are open once it is there.
+    if (!UntilFileOrEnd(dir_ + "/app.pid", &proc_.process())) return false;
     port_ = ReadFileText(dir_ + "/port").toInt();
     control_port_ = ReadFileText(dir_ + "/control.port").toInt();
     return port_ > 0 && control_port_ > 0;
@@ -54,11 +56,17 @@ class BackendFixture {
     QNetworkRequest req(QUrl(QString("http://127.0.0.1:%1%2").arg(control_port_).arg(path)));
     req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     std::unique_ptr<QNetworkReply> reply(nam_.sendCustomRequest(req, method, body));
-    Until([&]() { return reply->isFinished(); });
+    UntilSignal(reply.get(), &QNetworkReply::finished, [&]() { return reply->isFinished(); });
     return reply->readAll();
   }
 
  private:
+  static bool WriteText(const QString& path, const QByteArray& text, QFileDevice::Permissions perms) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(perms)) return false;
+    return f.write(text) == text.size();
+  }
+
   testsupport::TempDir tmp_{"standins"};
   StandinProcess proc_;
   QString dir_;

@@ -1,0 +1,107 @@
+// The watchdog program the test executables start before their main(): it waits
+// for the test process to go (the end of a pipe only the test process holds, on
+// descriptor 3) and then ends every process that still carries the test
+// process's tag (argv[1], "HV_TEST_PROCESS_TAG=<tag>"). A program of its own
+// rather than a fork of the test process: a forked copy that stays alive makes
+// every page the (sanitized, large) test process writes afterwards a copy, which
+// cost each test case about half a second of processor time.
+//
+// It forks once and the starter waits for the first process, so the watchdog is
+// nobody's child; it lives in a session of its own and ignores the terminal's
+// signals, so a killed run's group signal does not take it along before it has
+// done its job.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+constexpr int kPipeFd = 3;
+
+// True when /proc/<pid>/environ holds exactly the entry.
+bool CarriesEntry(const char* pid, const std::string& entry) {
+  std::string path = std::string("/proc/") + pid + "/environ";
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string env;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) env.append(buf, static_cast<size_t>(n));
+  close(fd);
+  size_t at = 0;
+  while (at < env.size()) {
+    size_t end = env.find('\0', at);
+    if (end == std::string::npos) end = env.size();
+    if (env.compare(at, end - at, entry) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// One sweep: SIGKILL to every other process carrying the entry; the number hit.
+int KillCarriers(const std::string& entry) {
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return 0;
+  int hit = 0;
+  const pid_t self = getpid();
+  while (dirent* e = readdir(proc)) {
+    char* end = nullptr;
+    long pid = strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != '\0' || pid <= 1 || pid == self) continue;
+    if (CarriesEntry(e->d_name, entry) && kill(static_cast<pid_t>(pid), SIGKILL) == 0) ++hit;
+  }
+  closedir(proc);
+  return hit;
+}
+
+[[noreturn]] void Watch(const std::string& entry) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_IGN);
+  int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null_fd >= 0) {
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+  }
+  // Holding the runner's output pipes or other descriptors would keep it waiting.
+  for (int fd = 3; fd < 1024; ++fd) {
+    if (fd != kPipeFd) close(fd);
+  }
+  char b;
+  for (;;) {
+    ssize_t n = read(kPipeFd, &b, 1);
+    if (n == 0) break;
+    if (n < 0 && errno != EINTR) break;
+  }
+  // A process may fork while a sweep runs: sweep until one finds nobody.
+  for (int round = 0; round < 50 && KillCarriers(entry) > 0; ++round) {
+    struct timespec pause = {0, 20 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+  _exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 || strchr(argv[1], '=') == nullptr || fcntl(kPipeFd, F_GETFD) < 0) {
+    fprintf(stderr, "test watchdog: usage: %s NAME=TAG, with the watched pipe on descriptor 3\n", argv[0]);
+    return 2;
+  }
+  const pid_t child = fork();
+  if (child < 0) {
+    fprintf(stderr, "test watchdog: fork failed: %s\n", strerror(errno));
+    return 1;
+  }
+  if (child > 0) return 0;
+  setsid();
+  Watch(argv[1]);
+}
