@@ -17,12 +17,18 @@ void FillAppVersion(const cJSON* entry, AppVersionInfo_s* info) {
   JsonText(entry, "versionLog", info->versionLog);
   // A digest is hex: cut, it fails the download's check rather than passing.
   const cJSON* digest = JsonMember(entry, "md5");
-  str_copy_field(info->digest, cJSON_IsString(digest) ? digest->valuestring : "");
-  info->upgradeLevel = AppUpgradeLevel(JsonInt(entry, "appUpdateType", 1));
+  StoreAppVersionDigest(info, cJSON_IsString(digest) ? digest->valuestring : "");
+  info->updateLevel = AppUpgradeLevel(JsonInt(entry, "appUpdateType", 1));
 }
 
 int32_t AppUpgradeLevel(int32_t updateType) {
   return updateType == 1 || updateType == 2 ? APP_UPGRADE_LEVEL_OPTIONAL : APP_UPGRADE_LEVEL_FORCED;
+}
+
+void StoreAppVersionDigest(AppVersionInfo_s* info, const char* text) {
+  if (text == nullptr) text = "";
+  str_copy_field(info->digest, text);
+  if (str_copy_field(info->md5, text) != 0) info->md5[0] = '\0';
 }
 
 }  // namespace cloudapi

@@ -15,6 +15,10 @@ namespace cloudapi {
 // required).
 void FillAppVersion(const cJSON* entry, AppVersionInfo_s* info);
 
+// The reply's digest text into the record: whole into digest (cut to it), and
+// into md5 only when it fits there whole (else md5 is empty).
+void StoreAppVersionDigest(AppVersionInfo_s* info, const char* text);
+
 // The update level of an "appUpdateType": 1 and 2 optional, anything else required.
 int32_t AppUpgradeLevel(int32_t updateType);
 

@@ -9,6 +9,7 @@
 enum {
   APP_VERSION_TEXT_LEN = 257,
   APP_VERSION_DIGEST_LEN = 65,  // 64 hex digits (SHA-256) and the terminator
+  APP_VERSION_MD5_LEN = 36,
   APP_UPGRADE_LEVEL_OPTIONAL = 1000,
   APP_UPGRADE_LEVEL_FORCED = 2000,
 };
@@ -29,11 +30,15 @@ struct AppVersionInfo_s {
   char versionName[APP_VERSION_TEXT_LEN] = "";
   char versionLog[APP_VERSION_TEXT_LEN] = "";
   char appUrl[APP_VERSION_TEXT_LEN] = "";
-  // The installer's digest as the reply gave it (hex: 32 digits MD5, 64 SHA-256),
-  // empty when it gave none. The download checks the file against it.
-  char digest[APP_VERSION_DIGEST_LEN] = "";
+  // The reply's "md5" when it is an MD5 text (up to 32 hex digits); empty when
+  // the reply gave none or a longer digest (a cut digest would name no file).
+  char md5[APP_VERSION_MD5_LEN] = "";
   int32_t size = 0;
-  int32_t upgradeLevel = 0;  // APP_UPGRADE_LEVEL_*
+  int32_t updateLevel = 0;  // APP_UPGRADE_LEVEL_*
+  // The installer's digest as the reply gave it (hex: 32 digits MD5, 64 SHA-256),
+  // empty when it gave none. The download checks the file against it; md5
+  // cannot hold the SHA-256 form, so the check reads this field.
+  char digest[APP_VERSION_DIGEST_LEN] = "";
 };
 
 enum {
@@ -145,7 +150,7 @@ struct CloudFirmwareInfo_s {
   char fwReleaseLogUrl[512] = "";
   int32_t fwLocation = 0;
   char fwId[256] = "";
-  char features[1032] = "";  // the firmware's feature text (JSON)
+  char spec[1032] = "";  // the firmware's feature text (JSON)
 };
 
 // One plug-in of a device or of the plug-in store.

@@ -26,6 +26,8 @@ struct HvWDeviceGroupMember_s {
   char cameraAlarmSwitch[DEVICE_GROUP_SWITCH_LEN] = "";
   char videoBlockSwitch[DEVICE_GROUP_SWITCH_LEN] = "";
 };
+// The group tasks' name of the same record (their inputs and working lists).
+using HvWDEVICEGROUPDEVICEINFO_s = HvWDeviceGroupMember_s;
 
 // About 130 KB: callers keep it off the stack.
 struct HvWAuthorityData_s {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cloudapi/cloudapi_records.h"
@@ -61,7 +62,7 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   // already holds is kept). -1 only for a null record.
   int OnGetNewestAppVersion(int32_t commId, AppVersionInfo_s* info);
   // The same with "upgradeLevel" kept as sent (-1 counts as optional) and the
-  // installer digest from "md5". -1 only for a null record.
+  // installer digest from "md5" (StoreAppVersionDigest). -1 only for a null record.
   int OnGetNewestAppVersionWithPlatform(int32_t commId, AppVersionInfo_s* info);
 
   // ---- firmware list of a cloud device (hvwcommhlcloud_versions.cpp)
@@ -79,8 +80,8 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   // two reads, else 0. -1 for a null result.
   int OnAddFavorites(int32_t commId, VmsResultMessage_s* result, const char* org);
   int OnAddView(int32_t commId, VmsResultMessage_s* result, const char* org);
-  int OnBatchDeleteAlarm(int32_t commId, VmsResultMessage_s* result, const char* org);
-  int OnMarkAlarmRead(int32_t commId, VmsResultMessage_s* result, const char* org);
+  int OnBatchDeleteAlarms(int32_t commId, VmsResultMessage_s* result, const char* org);
+  int OnBatchMarkAlarmsRead(int32_t commId, VmsResultMessage_s* result, const char* org);
   int OnDeleteFavorites(int32_t commId, VmsResultMessage_s* result, const char* org, int64_t favoritesId);
   int OnDeleteFavoritesDevice(int32_t commId, VmsResultMessage_s* result, const char* org, int64_t favoritesId);
   int OnDeleteView(int32_t commId, VmsResultMessage_s* result, const char* org, int64_t viewId);
@@ -166,7 +167,14 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
 
   // Alarms, favorites and views (hvwcommhlcloud_vms_events.cpp).
   int GetAlarmTypes(const char* vmsId, msgq* queue);
-  int GetAlarmMessagesPage(const std::string& vmsId, const VmsAlarmPageQuery& query, msgq* queue);
+  // Sort rows pair names and directions by index (the shorter list bounds them);
+  // page size when above 0, number when 0 or more; the lists when non-empty (no
+  // source ids: none in the template), source when non-empty, times when
+  // non-zero, readStatus when 0 or more.
+  int GetAlarmMessagesPage(const std::string& vmsId, std::vector<std::string> sortNames,
+                           std::vector<std::string> sortDirections, int32_t pageSize, int32_t pageNumber,
+                           std::vector<int32_t> types, std::vector<int64_t> sourceIds, const char* source,
+                           int64_t startTime, int64_t endTime, int32_t readStatus, msgq* queue);
   // Each time sent when non-zero.
   int GetRealtimeAlarmList(const char* vmsId, int64_t startTime, int64_t endTime, msgq* queue);
   int GetUnreadAlarmNum(const char* vmsId, msgq* queue);
@@ -187,10 +195,15 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   int GetViewPage(const char* vmsId, const char* sortDirection, const char* sortName, int32_t pageSize,
                   int32_t pageNumber, int32_t type, msgq* queue);
   int GetViewDetail(const char* vmsId, int64_t viewId, msgq* queue);
-  // A negative screenNum is logged and not sent; the view is still submitted.
-  int AddView(const char* vmsId, const std::vector<VmsViewEntry>& windows, const char* name, int32_t screenNum,
-              int32_t type, msgq* queue);
-  int ModifyView(const char* vmsId, int64_t viewId, const std::vector<VmsViewEntry>& windows, const char* name,
+  // The view's windows are entry i (below count) of four parallel arrays: site
+  // ids, device ids, window numbers, device-id texts. The texts stay the
+  // caller's (they are copied into the request, never freed here). Null arrays
+  // with a count above 0 give -1, nothing taken. A negative screenNum is logged
+  // and not sent; the view is still submitted.
+  int AddView(const char* vmsId, const int64_t* siteIds, const int64_t* deviceIds, const int32_t* windowNumIds,
+              const char* const* devIds, int32_t count, const char* name, int32_t screenNum, int32_t type, msgq* queue);
+  int ModifyView(const char* vmsId, int64_t viewId, const int64_t* siteIds, const int64_t* deviceIds,
+                 const int32_t* windowNumIds, const char* const* devIds, int32_t count, const char* name,
                  int32_t screenNum, msgq* queue);
   int DeleteView(const char* vmsId, int64_t viewId, msgq* queue);
 
@@ -202,10 +215,14 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   // -1 when there are fewer sort directions than names.
   int GetEvidencePage(const char* vmsId, const VmsEvidenceQuery& query, msgq* queue);
   int GetEvidenceFilePage(const char* vmsId, int32_t pageNumber, int32_t pageSize, msgq* queue);
-  // -7 for an empty name too.
-  int AddEvidence(const char* vmsId, const VmsEvidenceEntry& evidence, msgq* queue);
+  // -7 for an empty name too. deviceId sent when above 0, description and tags
+  // when non-empty.
+  int AddEvidence(const char* vmsId, const char* name, int64_t typeTagId, int64_t resultTagId, int64_t deviceId,
+                  int64_t eventTime, const char* description, const char* tags, msgq* queue);
   int GetEvidenceDetail(const char* vmsId, int64_t evidenceId, msgq* queue);
-  int EditEvidence(const char* vmsId, int64_t evidenceId, const VmsEvidenceEntry& evidence, int clearDeviceLink,
+  // As AddEvidence; clearDeviceLink 1 is sent only when the flag is set.
+  int EditEvidence(const char* vmsId, int64_t evidenceId, const char* name, int64_t typeTagId, int64_t resultTagId,
+                   int64_t deviceId, int clearDeviceLink, int64_t eventTime, const char* description, const char* tags,
                    msgq* queue);
   // The password cut to 255 characters; none sends an empty text.
   int DeleteEvidences(const char* vmsId, std::vector<int64_t> evidenceIds, const char* password, msgq* queue);
@@ -623,6 +640,28 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
   // The cameras of a node; a node id already in the map keeps its first entries.
   static void ParseForestDevices(const cJSON* array, int64_t nodeId, ForestDeviceMap* devices);
   static void ParseForestNvrs(const cJSON* array, std::vector<ForestNvrEntry_s>* nvrs);
+
+  // ---- the VMS tasks' names of requests and readers above. The task family
+  // names these operations differently from the request tables; each name is
+  // the operation it forwards to, so both readers of the code find it.
+  const char* GetServerHost() const { return GetServerUrl(); }
+  int GetAlarmTypeList(const char* vmsId, msgq* queue) { return GetAlarmTypes(vmsId, queue); }
+  int BatchDeleteAlarms(const char* vmsId, std::vector<int64_t> ids, msgq* queue) {
+    return BatchDeleteAlarm(vmsId, std::move(ids), queue);
+  }
+  int BatchMarkAlarmsRead(const char* vmsId, std::vector<int64_t> ids, msgq* queue) {
+    return MarkAlarmRead(vmsId, std::move(ids), queue);
+  }
+  // GET "/api/v1/vms/halvernIds" ("info"); its reply is not read.
+  int GetMakerIds(msgq* queue) { return GetAccountIdsInfo(queue); }
+  // The reset of a device's cloud password: always for the user "admin".
+  int ResetDevicePassword(const char* vmsId, int64_t siteId, int64_t deviceId, const char* password, msgq* queue) {
+    return ResetDeviceAccount(vmsId, siteId, deviceId, "admin", password, queue);
+  }
+  int OnGetTempKey(int32_t commId, std::string* key) { return OnGetTempkey(commId, key); }
+  int OnGetRealtimeAlarmList(int32_t commId, HvArrayList<HvWAlarm_s>* alarms, const char* org) {
+    return OnGetAlarmMessagesList(commId, alarms, org);
+  }
 
  protected:
   // For the classes that are this API on an engine with another protocol word.

@@ -43,7 +43,7 @@ int HVWCOMMHLCLOUD::OnAddView(int32_t commId, VmsResultMessage_s* result, const 
   return rc;
 }
 
-int HVWCOMMHLCLOUD::OnBatchDeleteAlarm(int32_t commId, VmsResultMessage_s* result, const char* org) {
+int HVWCOMMHLCLOUD::OnBatchDeleteAlarms(int32_t commId, VmsResultMessage_s* result, const char* org) {
   const int rc = ReadResult(engine_, commId, result);
   if (rc != 0) {
     hvwlog_print(kLogModule, HVLOG_INFO,
@@ -52,7 +52,7 @@ int HVWCOMMHLCLOUD::OnBatchDeleteAlarm(int32_t commId, VmsResultMessage_s* resul
   return rc;
 }
 
-int HVWCOMMHLCLOUD::OnMarkAlarmRead(int32_t commId, VmsResultMessage_s* result, const char* org) {
+int HVWCOMMHLCLOUD::OnBatchMarkAlarmsRead(int32_t commId, VmsResultMessage_s* result, const char* org) {
   const int rc = ReadResult(engine_, commId, result);
   if (rc != 0) {
     hvwlog_print(kLogModule, HVLOG_INFO,

@@ -76,11 +76,11 @@ int HVWCOMMHLCLOUD::OnGetNewestAppVersion(int32_t commId, AppVersionInfo_s* info
   ReadFlatVersion(r, info);
   int32_t updateType = 0;
   if (r.Int("appUpdateType", &updateType) == 0) {
-    info->upgradeLevel = cloudapi::AppUpgradeLevel(updateType);
-  } else if (info->upgradeLevel != APP_UPGRADE_LEVEL_OPTIONAL && info->upgradeLevel != APP_UPGRADE_LEVEL_FORCED) {
+    info->updateLevel = cloudapi::AppUpgradeLevel(updateType);
+  } else if (info->updateLevel != APP_UPGRADE_LEVEL_OPTIONAL && info->updateLevel != APP_UPGRADE_LEVEL_FORCED) {
     // Without a type the caller's own value is mapped; a level it already holds
     // stays (mapping 1000 again would make an optional update required).
-    info->upgradeLevel = cloudapi::AppUpgradeLevel(info->upgradeLevel);
+    info->updateLevel = cloudapi::AppUpgradeLevel(info->updateLevel);
   }
   return 0;
 }
@@ -89,10 +89,11 @@ int HVWCOMMHLCLOUD::OnGetNewestAppVersionWithPlatform(int32_t commId, AppVersion
   if (info == nullptr) return -1;
   const cloudapi::ReplyReader r(engine_, commId);
   ReadFlatVersion(r, info);
-  if (r.Int("upgradeLevel", &info->upgradeLevel) == 0 && info->upgradeLevel == -1) {
-    info->upgradeLevel = APP_UPGRADE_LEVEL_OPTIONAL;
+  if (r.Int("upgradeLevel", &info->updateLevel) == 0 && info->updateLevel == -1) {
+    info->updateLevel = APP_UPGRADE_LEVEL_OPTIONAL;
   }
-  r.Text("md5", info->digest);
+  char digest[APP_VERSION_DIGEST_LEN] = "";
+  if (r.Text("md5", digest) == 0) cloudapi::StoreAppVersionDigest(info, digest);
   return 0;
 }
 
@@ -114,6 +115,6 @@ int HVWCOMMHLCLOUD::OnGetFwList(int32_t commId, CloudFirmwareInfo_s* info) {
   rc |= first.Text("fwReleaseLog", info->fwReleaseLog);
   first.Text("fwReleaseLogUrl", info->fwReleaseLogUrl);
   first.Int("fwLocation", &info->fwLocation);
-  rc |= first.Text("spec", info->features);
+  rc |= first.Text("spec", info->spec);
   return rc;
 }

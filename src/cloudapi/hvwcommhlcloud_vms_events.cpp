@@ -42,15 +42,22 @@ int OptionalId(HVWCOMMUNICATION* engine, const char* comm, const char* key, cons
   return req.Submit(kVmsPost, path, kTimeoutMs, queue, org);
 }
 
-// The windows of a view at increasing index of "deviceList".
-void ViewWindows(VmsRequest* req, const std::vector<VmsViewEntry>& windows) {
-  for (size_t n = 0; n < windows.size(); ++n) {
-    const int32_t i = static_cast<int32_t>(n);
-    req->LongInAt("deviceList", i, "siteId", windows[n].siteId)
-        .LongInAt("deviceList", i, "deviceId", windows[n].deviceId)
-        .IntInAt("deviceList", i, "windowNumId", windows[n].windowNumId)
-        .TextInAt("deviceList", i, "devId", windows[n].devId.c_str());
+// The windows of a view at increasing index of "deviceList": entry i of the four
+// parallel arrays (a null device-id text is sent empty).
+void ViewWindows(VmsRequest* req, const int64_t* siteIds, const int64_t* deviceIds, const int32_t* windowNumIds,
+                 const char* const* devIds, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    req->LongInAt("deviceList", i, "siteId", siteIds[i])
+        .LongInAt("deviceList", i, "deviceId", deviceIds[i])
+        .IntInAt("deviceList", i, "windowNumId", windowNumIds[i])
+        .TextInAt("deviceList", i, "devId", devIds[i] != nullptr ? devIds[i] : "");
   }
+}
+
+// A view's windows need all four arrays once there is one window.
+bool WindowsGiven(const int64_t* siteIds, const int64_t* deviceIds, const int32_t* windowNumIds,
+                  const char* const* devIds, int32_t count) {
+  return count <= 0 || (siteIds != nullptr && deviceIds != nullptr && windowNumIds != nullptr && devIds != nullptr);
 }
 
 }  // namespace
@@ -59,25 +66,28 @@ int HVWCOMMHLCLOUD::GetAlarmTypes(const char* vmsId, msgq* queue) {
   return Plain(engine_, "get-types", AppVmsPath(vmsId, "/alarm-events"), queue, vmsId);
 }
 
-int HVWCOMMHLCLOUD::GetAlarmMessagesPage(const std::string& vmsId, const VmsAlarmPageQuery& q, msgq* queue) {
+int HVWCOMMHLCLOUD::GetAlarmMessagesPage(const std::string& vmsId, std::vector<std::string> sortNames,
+                                         std::vector<std::string> sortDirections, int32_t pageSize, int32_t pageNumber,
+                                         std::vector<int32_t> types, std::vector<int64_t> sourceIds, const char* source,
+                                         int64_t startTime, int64_t endTime, int32_t readStatus, msgq* queue) {
   const VmsPath path = AppVmsPath(vmsId.c_str(), "/alarm-messages");
   if (path.Rc() != 0) return path.Rc();
   VmsRequest req(engine_, "alarm-messages-page");
-  const size_t sorts = q.sortNames.size() < q.sortDirections.size() ? q.sortNames.size() : q.sortDirections.size();
+  const size_t sorts = sortNames.size() < sortDirections.size() ? sortNames.size() : sortDirections.size();
   for (size_t n = 0; n < sorts; ++n) {
-    req.TextInAt("sort", static_cast<int32_t>(n), "name", q.sortNames[n].c_str())
-        .TextInAt("sort", static_cast<int32_t>(n), "sortDirection", q.sortDirections[n].c_str());
+    req.TextInAt("sort", static_cast<int32_t>(n), "name", sortNames[n].c_str())
+        .TextInAt("sort", static_cast<int32_t>(n), "sortDirection", sortDirections[n].c_str());
   }
-  if (q.pageSize > 0) req.IntIn("page", "size", q.pageSize);
-  if (q.pageNumber >= 0) req.IntIn("page", "number", q.pageNumber);
-  for (size_t n = 0; n < q.types.size(); ++n) req.IntInAt("query", static_cast<int32_t>(n), "types", q.types[n]);
-  for (size_t n = 0; n < q.sourceIds.size(); ++n) {
-    req.LongInAt("query", static_cast<int32_t>(n), "sourceIds", q.sourceIds[n]);
+  if (pageSize > 0) req.IntIn("page", "size", pageSize);
+  if (pageNumber >= 0) req.IntIn("page", "number", pageNumber);
+  for (size_t n = 0; n < types.size(); ++n) req.IntInAt("query", static_cast<int32_t>(n), "types", types[n]);
+  for (size_t n = 0; n < sourceIds.size(); ++n) {
+    req.LongInAt("query", static_cast<int32_t>(n), "sourceIds", sourceIds[n]);
   }
-  if (!q.source.empty()) req.TextIn("query", "source", q.source.c_str());
-  if (q.startTime != 0) req.LongIn("query", "startTime", q.startTime);
-  if (q.endTime != 0) req.LongIn("query", "endTime", q.endTime);
-  if (q.readStatus >= 0) req.IntIn("query", "readStatus", q.readStatus);
+  if (source != nullptr && source[0] != '\0') req.TextIn("query", "source", source);
+  if (startTime != 0) req.LongIn("query", "startTime", startTime);
+  if (endTime != 0) req.LongIn("query", "endTime", endTime);
+  if (readStatus >= 0) req.IntIn("query", "readStatus", readStatus);
   return req.Submit(kVmsPost, path, kTimeoutMs, queue, vmsId.c_str());
 }
 
@@ -182,10 +192,12 @@ int HVWCOMMHLCLOUD::GetViewDetail(const char* vmsId, int64_t viewId, msgq* queue
   return VmsRequest(engine_, "getViewDetail").Long("id", viewId).Submit(kVmsPost, path, kTimeoutMs, queue, vmsId);
 }
 
-int HVWCOMMHLCLOUD::AddView(const char* vmsId, const std::vector<VmsViewEntry>& windows, const char* name,
+int HVWCOMMHLCLOUD::AddView(const char* vmsId, const int64_t* siteIds, const int64_t* deviceIds,
+                            const int32_t* windowNumIds, const char* const* devIds, int32_t count, const char* name,
                             int32_t screenNum, int32_t type, msgq* queue) {
   const VmsPath path = AppVmsPath(vmsId, "/views");
   if (path.Rc() != 0) return path.Rc();
+  if (!WindowsGiven(siteIds, deviceIds, windowNumIds, devIds, count)) return -1;
   VmsRequest req(engine_, "addView");
   if (name != nullptr) req.Text("name", name);
   if (screenNum >= 0) {
@@ -196,14 +208,16 @@ int HVWCOMMHLCLOUD::AddView(const char* vmsId, const std::vector<VmsViewEntry>& 
                  vmsId, screenNum);
   }
   req.Int("type", type);
-  ViewWindows(&req, windows);
+  ViewWindows(&req, siteIds, deviceIds, windowNumIds, devIds, count);
   return req.Submit(kVmsPost, path, kTimeoutMs, queue, vmsId);
 }
 
-int HVWCOMMHLCLOUD::ModifyView(const char* vmsId, int64_t viewId, const std::vector<VmsViewEntry>& windows,
-                               const char* name, int32_t screenNum, msgq* queue) {
+int HVWCOMMHLCLOUD::ModifyView(const char* vmsId, int64_t viewId, const int64_t* siteIds, const int64_t* deviceIds,
+                               const int32_t* windowNumIds, const char* const* devIds, int32_t count, const char* name,
+                               int32_t screenNum, msgq* queue) {
   const VmsPath path = AppVmsPath(vmsId, "/views");
   if (path.Rc() != 0) return path.Rc();
+  if (!WindowsGiven(siteIds, deviceIds, windowNumIds, devIds, count)) return -1;
   VmsRequest req(engine_, "modifyView");
   if (name != nullptr) req.Text("name", name);
   if (screenNum >= 0) {
@@ -215,7 +229,7 @@ int HVWCOMMHLCLOUD::ModifyView(const char* vmsId, int64_t viewId, const std::vec
                  viewId, vmsId, screenNum);
   }
   req.Long("id", viewId);
-  ViewWindows(&req, windows);
+  ViewWindows(&req, siteIds, deviceIds, windowNumIds, devIds, count);
   return req.Submit(kVmsPost, path, kTimeoutMs, queue, vmsId);
 }
 

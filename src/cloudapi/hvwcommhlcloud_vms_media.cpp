@@ -32,8 +32,8 @@ VmsPath ReplayPath(const char* vmsId, int64_t siteId) {
 }
 
 // The checked evidence name: -7 and the log line when it is empty.
-int CheckEvidenceName(const std::string& name) {
-  if (!name.empty()) return 0;
+int CheckEvidenceName(const char* name) {
+  if (name != nullptr && name[0] != '\0') return 0;
   hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_INFO, "******** EvidenceName should not be null or empty! ********\n");
   return -7;
 }
@@ -41,13 +41,14 @@ int CheckEvidenceName(const std::string& name) {
 // The members an added or edited evidence record shares; `between` runs after the
 // device id (the edit's clearDeviceLink goes there).
 template <class Between>
-void EvidenceValues(VmsRequest* req, const VmsEvidenceEntry& e, Between between) {
-  req->Text("name", e.name.c_str()).Long("typeTagId", e.typeTagId).Long("resultTagId", e.resultTagId);
-  if (e.deviceId > 0) req->Long("deviceId", e.deviceId);
+void EvidenceValues(VmsRequest* req, const char* name, int64_t typeTagId, int64_t resultTagId, int64_t deviceId,
+                    int64_t eventTime, const char* description, const char* tags, Between between) {
+  req->Text("name", name).Long("typeTagId", typeTagId).Long("resultTagId", resultTagId);
+  if (deviceId > 0) req->Long("deviceId", deviceId);
   between();
-  req->Long("eventTime", e.eventTime);
-  if (!e.description.empty()) req->Text("description", e.description.c_str());
-  if (!e.tags.empty()) req->Text("tags", e.tags.c_str());
+  req->Long("eventTime", eventTime);
+  if (description != nullptr && description[0] != '\0') req->Text("description", description);
+  if (tags != nullptr && tags[0] != '\0') req->Text("tags", tags);
 }
 
 }  // namespace
@@ -93,12 +94,14 @@ int HVWCOMMHLCLOUD::GetEvidenceFilePage(const char* vmsId, int32_t pageNumber, i
       .Submit(kVmsPost, path, kTimeoutMs, queue, vmsId);
 }
 
-int HVWCOMMHLCLOUD::AddEvidence(const char* vmsId, const VmsEvidenceEntry& evidence, msgq* queue) {
+int HVWCOMMHLCLOUD::AddEvidence(const char* vmsId, const char* name, int64_t typeTagId, int64_t resultTagId,
+                                int64_t deviceId, int64_t eventTime, const char* description, const char* tags,
+                                msgq* queue) {
   const VmsPath path = EvidencePath(vmsId);
   if (path.Rc() != 0) return path.Rc();
-  if (const int rc = CheckEvidenceName(evidence.name)) return rc;
+  if (const int rc = CheckEvidenceName(name)) return rc;
   VmsRequest req(engine_, "addEvidence");
-  EvidenceValues(&req, evidence, [] {});
+  EvidenceValues(&req, name, typeTagId, resultTagId, deviceId, eventTime, description, tags, [] {});
   return req.Submit(kVmsPost, path, kTimeoutMs, queue, vmsId);
 }
 
@@ -110,14 +113,15 @@ int HVWCOMMHLCLOUD::GetEvidenceDetail(const char* vmsId, int64_t evidenceId, msg
       .Submit(kVmsPost, path, kTimeoutMs, queue, vmsId);
 }
 
-int HVWCOMMHLCLOUD::EditEvidence(const char* vmsId, int64_t evidenceId, const VmsEvidenceEntry& evidence,
-                                 int clearDeviceLink, msgq* queue) {
+int HVWCOMMHLCLOUD::EditEvidence(const char* vmsId, int64_t evidenceId, const char* name, int64_t typeTagId,
+                                 int64_t resultTagId, int64_t deviceId, int clearDeviceLink, int64_t eventTime,
+                                 const char* description, const char* tags, msgq* queue) {
   const VmsPath path = EvidencePath(vmsId);
   if (path.Rc() != 0) return path.Rc();
-  if (const int rc = CheckEvidenceName(evidence.name)) return rc;
+  if (const int rc = CheckEvidenceName(name)) return rc;
   VmsRequest req(engine_, "editEvidence");
   req.Long("id", evidenceId);
-  EvidenceValues(&req, evidence, [&] {
+  EvidenceValues(&req, name, typeTagId, resultTagId, deviceId, eventTime, description, tags, [&] {
     if (clearDeviceLink != 0) req.Int("clearDeviceLink", 1);
   });
   return req.Submit(kVmsPost, path, kTimeoutMs, queue, vmsId);

@@ -86,6 +86,20 @@ class HvWCommHLCloudOrder : public HVWCOMMHL {
   int OnGetProductById(int32_t commId, HvWCloudServiceProduct_s* product);
   int OnBuildInMallDisplay(int32_t commId, int32_t* display);
 
+  // The shop tasks' names of the requests and readers above: each is the one
+  // it forwards to.
+  int CreateOrder(const char* deviceId, int32_t channelId, const char* deviceName, int32_t payType,
+                  const HvWCloudServiceOrderItem_s* items, int32_t itemCount, int32_t productType, msgq* queue) {
+    return AddOrder(deviceId, channelId, deviceName, payType, items, itemCount, productType, queue);
+  }
+  int OnCreateOrder(int32_t commId, HvWCloudServiceOrderInfo_s* order, int32_t productType) {
+    return OnAddOrder(commId, order, productType);
+  }
+  int GetDeliveries(int32_t productType, msgq* queue) { return GetDelivery(productType, queue); }
+  int OnGetDeliveries(int32_t commId, HvWCloudServiceDelivery_s* deliveries, int32_t capacity, int32_t* count) {
+    return OnDeliveryManagement(commId, deliveries, capacity, count);
+  }
+
  private:
   // The order of group "order" of the comm; the payment data of the comm.
   int ReadOrder(HvWCloudServiceOrderInfo_s* order, const char* comm, int32_t commId, int32_t productType);

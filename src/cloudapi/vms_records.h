@@ -172,33 +172,9 @@ struct ServerComponent_s {
 
 // ---- values of the VMS requests ----
 
-// One window of a view: the device shown and where.
-struct VmsViewEntry {
-  int64_t siteId = 0;
-  int64_t deviceId = 0;
-  int32_t windowNumId = 0;
-  std::string devId;
-};
-
-// A page of alarm messages: sort rows (names and directions pair by index), the
-// page (size sent when above 0, number when 0 or more) and the filters (lists
-// when non-empty, source when non-empty, times when non-zero, readStatus when 0
-// or more).
-struct VmsAlarmPageQuery {
-  std::vector<std::string> sortNames;
-  std::vector<std::string> sortDirections;
-  int32_t pageSize = 0;
-  int32_t pageNumber = -1;
-  std::vector<int32_t> types;
-  std::vector<int64_t> sourceIds;
-  std::string source;
-  int64_t startTime = 0;
-  int64_t endTime = 0;
-  int32_t readStatus = -1;
-};
-
-// A page of evidence records: sort rows as above, the page, and the filters (ids
-// and times when above 0, the search text when non-empty).
+// A page of evidence records: sort rows (names and directions pair by index),
+// the page, and the filters (ids and times when above 0, the search text when
+// non-empty).
 struct VmsEvidenceQuery {
   std::vector<std::string> sortNames;
   std::vector<std::string> sortDirections;
@@ -210,16 +186,4 @@ struct VmsEvidenceQuery {
   int64_t startTime = 0;
   int64_t endTime = 0;
   std::string searchValue;
-};
-
-// An evidence record as it is added or edited (deviceId sent when above 0, the
-// description and tags when non-empty).
-struct VmsEvidenceEntry {
-  std::string name;
-  int64_t typeTagId = 0;
-  int64_t resultTagId = 0;
-  int64_t deviceId = 0;
-  int64_t eventTime = 0;
-  std::string description;
-  std::string tags;
 };

@@ -6,6 +6,7 @@
 #include "cloudtasks/default_cloud_comm.h"
 #include "devicemodel/device_list_context.h"
 #include "util/bounded_copy.h"
+#include "util/hvwlog.h"
 
 namespace {
 
@@ -125,13 +126,10 @@ int32_t IPCAPPCLOUDUPLOADFEEDBACKTASK::SendRequest() {
   if (cloud == nullptr) return HV_RESULT_FAILED;
   char model[256] = {};
   char hardware[256] = {};
-  IPCDeviceListContext* list = host_->GetDeviceListContext();
-  if (list != nullptr) {
-    IPCDEVICELIST own;
-    if (list->CopyDevices(&own, 0, 0) == 1 && own.get(0) != nullptr) {
-      str_copy_field(model, own.get(0)->GetDevModel());
-      str_copy_field(hardware, own.get(0)->GetHardwareVersion());
-    }
+  IPCDEVICELIST own;
+  if (host_->CopyOwnDevices(&own, 0, 0) == 1 && own.get(0) != nullptr) {
+    str_copy_field(model, own.get(0)->GetDevModel());
+    str_copy_field(hardware, own.get(0)->GetHardwareVersion());
   }
   auto opt = [](const char* t) { return t[0] != '\0' ? t : nullptr; };
   return cloud->UploadFeedback(app_name_, message_, model, hardware, "", opt(phone_), opt(platform_),
@@ -140,13 +138,48 @@ int32_t IPCAPPCLOUDUPLOADFEEDBACKTASK::SendRequest() {
 
 // ---------------------------------------------------------------- request helpers
 
+namespace {
+
+template <class Task>
+IPCAppCloudAccountCommandTask* MakeAccountTask(int32_t* id_out, CloudTaskHost* host, const char* a, const char* b,
+                                               const char* c, const char* app_id, const char* terminal_id) {
+  return new Task(id_out, host, a, b, c, app_id, terminal_id);
+}
+
+using AccountTaskMaker = IPCAppCloudAccountCommandTask* (*)(int32_t*, CloudTaskHost*, const char*, const char*,
+                                                            const char*, const char*, const char*);
+
+// The named task of each kind, in AccountOp order.
+constexpr AccountTaskMaker kAccountTaskMakers[] = {
+    MakeAccountTask<IPCAPPCLOUDSENDREGISTERVERIFYCODETASK>,     MakeAccountTask<IPCAPPCLOUDCHECKREGISTERVERIFYCODETASK>,
+    MakeAccountTask<IPCAPPCLOUDSENDRESETPWDVERIFYCODETASK>,     MakeAccountTask<IPCAPPCLOUDCHECKRESETPWDVERIFYCODETASK>,
+    MakeAccountTask<IPCAppCloudSendModifyDevPwdVerifyCodeTask>, MakeAccountTask<IPCAPPCLOUDGETRESETDEVICELOCALPWDVC>,
+    MakeAccountTask<IPCAPPCLOUDGETRESETPASSWORDEMAILTASK>,      MakeAccountTask<IPCAPPCLOUDRESENDEMAILTASK>,
+    MakeAccountTask<IPCAPPCLOUDGETACCOUNTSTATUSTASK>,
+};
+
+}  // namespace
+
+IPCAppCloudAccountCommandTask* NewAccountCommandTask(int32_t* id_out, CloudTaskHost* host, AccountOp op, const char* a,
+                                                     const char* b, const char* c, const char* app_id,
+                                                     const char* terminal_id) {
+  const auto index = static_cast<size_t>(op);
+  if (index >= sizeof kAccountTaskMakers / sizeof kAccountTaskMakers[0]) {
+    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppHandlerCloud:: unknown account request kind %d\n",
+                 static_cast<int>(op));
+    return nullptr;
+  }
+  return kAccountTaskMakers[index](id_out, host, a, b, c, app_id, terminal_id);
+}
+
 int PostAccountCommand(CloudTaskHost* host, int32_t* id_out, AccountOp op, const char* a, const char* b, const char* c,
                        const char* app_id, const char* terminal_id) {
   const OpInfo& info = Info(op);
   if (host == nullptr || !FitsOrUnused(a, info.a) || !FitsOrUnused(b, info.b) || !FitsOrUnused(c, info.c)) {
     return HV_RESULT_FAILED;
   }
-  return host->PostTask(new IPCAppCloudAccountCommandTask(id_out, host, op, a, b, c, app_id, terminal_id), 0);
+  IPCAppCloudAccountCommandTask* task = NewAccountCommandTask(id_out, host, op, a, b, c, app_id, terminal_id);
+  return task != nullptr ? host->PostTask(task, 0) : HV_RESULT_FAILED;
 }
 
 int PostUploadFeedback(CloudTaskHost* host, int32_t* id_out, const char* app_name, const char* message,

@@ -52,6 +52,32 @@ class IPCAppCloudAccountCommandTask : public CloudTask<IPCBaseCloudCommandTask> 
   int32_t status_ = 0;
 };
 
+// Each account helper by its own name: the frame above with its kind fixed.
+template <AccountOp kOp>
+class IPCAppCloudAccountCommandTaskOf : public IPCAppCloudAccountCommandTask {
+ public:
+  IPCAppCloudAccountCommandTaskOf(int32_t* id_out, CloudTaskHost* host, const char* a, const char* b, const char* c,
+                                  const char* app_id, const char* terminal_id)
+      : IPCAppCloudAccountCommandTask(id_out, host, kOp, a, b, c, app_id, terminal_id) {}
+};
+
+// clang-format off
+class IPCAPPCLOUDSENDREGISTERVERIFYCODETASK final : public IPCAppCloudAccountCommandTaskOf<AccountOp::kSendRegisterCode> { using IPCAppCloudAccountCommandTaskOf::IPCAppCloudAccountCommandTaskOf; };
+class IPCAPPCLOUDCHECKREGISTERVERIFYCODETASK final : public IPCAppCloudAccountCommandTaskOf<AccountOp::kCheckRegisterCode> { using IPCAppCloudAccountCommandTaskOf::IPCAppCloudAccountCommandTaskOf; };
+class IPCAPPCLOUDSENDRESETPWDVERIFYCODETASK final : public IPCAppCloudAccountCommandTaskOf<AccountOp::kSendResetCode> { using IPCAppCloudAccountCommandTaskOf::IPCAppCloudAccountCommandTaskOf; };
+class IPCAPPCLOUDCHECKRESETPWDVERIFYCODETASK final : public IPCAppCloudAccountCommandTaskOf<AccountOp::kCheckResetCode> { using IPCAppCloudAccountCommandTaskOf::IPCAppCloudAccountCommandTaskOf; };
+class IPCAppCloudSendModifyDevPwdVerifyCodeTask final : public IPCAppCloudAccountCommandTaskOf<AccountOp::kSendModifyDevPwdCode> { using IPCAppCloudAccountCommandTaskOf::IPCAppCloudAccountCommandTaskOf; };
+class IPCAPPCLOUDGETRESETDEVICELOCALPWDVC final : public IPCAppCloudAccountCommandTaskOf<AccountOp::kResetDeviceLocalPwdCode> { using IPCAppCloudAccountCommandTaskOf::IPCAppCloudAccountCommandTaskOf; };
+class IPCAPPCLOUDGETRESETPASSWORDEMAILTASK final : public IPCAppCloudAccountCommandTaskOf<AccountOp::kResetPasswordEmail> { using IPCAppCloudAccountCommandTaskOf::IPCAppCloudAccountCommandTaskOf; };
+class IPCAPPCLOUDRESENDEMAILTASK final : public IPCAppCloudAccountCommandTaskOf<AccountOp::kResendEmail> { using IPCAppCloudAccountCommandTaskOf::IPCAppCloudAccountCommandTaskOf; };
+class IPCAPPCLOUDGETACCOUNTSTATUSTASK final : public IPCAppCloudAccountCommandTaskOf<AccountOp::kAccountStatus> { using IPCAppCloudAccountCommandTaskOf::IPCAppCloudAccountCommandTaskOf; };
+// clang-format on
+
+// The named task of a kind; null for a value outside the kinds.
+IPCAppCloudAccountCommandTask* NewAccountCommandTask(int32_t* id_out, CloudTaskHost* host, AccountOp op, const char* a,
+                                                     const char* b, const char* c, const char* app_id,
+                                                     const char* terminal_id);
+
 class IPCAPPCLOUDUPLOADFEEDBACKTASK : public CloudTask<IPCBaseCloudCommandTask> {
  public:
   IPCAPPCLOUDUPLOADFEEDBACKTASK(int32_t* id_out, CloudTaskHost* host, const char* app_name, const char* message,

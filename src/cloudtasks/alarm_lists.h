@@ -161,6 +161,9 @@ class IPCAlarmMessageListContext {
   IPCAlarmRequestResult delete_{};     // lock_
 };
 
+// The VMS alarm tasks' name of the store of their batch results.
+using IPCAlarmMessageContext = IPCAlarmMessageListContext;
+
 class IPCAlarmOverviewListContext : public IPCLockedList<IPCAppAlarmOverview_s> {
  public:
   // The first record whose key word equals key (its index to *index); null when none.

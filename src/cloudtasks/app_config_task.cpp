@@ -11,7 +11,7 @@ IPCAppGetAppConfigTask::IPCAppGetAppConfigTask(int32_t* id_out, CloudTaskHost* h
 }
 
 int32_t IPCAppGetAppConfigTask::SendRequest(int32_t) {
-  auto* cs = dynamic_cast<HvWCommHLCloudService*>(host_->GetComm(kCommCloudService));
+  auto* cs = host_->GetCloudServiceComm();
   if (cs == nullptr) return HV_RESULT_FAILED;
   static const char* const kNames[] = {"showMallConfig"};
   return RefusedAsFailure(cs->GetConfig(ospf_, version_code_, kNames, 1, host_->GetCommOutQueue(1)));

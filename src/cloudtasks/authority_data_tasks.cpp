@@ -49,7 +49,7 @@ IPCAppGetAuthorityDataTask::~IPCAppGetAuthorityDataTask() {
 
 int32_t IPCAppGetAuthorityDataTask::SendRequest(int32_t) {
   IPCDeviceListContext* list = host_->GetDeviceListContext();
-  HVWCOMMHLIPCDM* dm = DeviceManageComm(host_);
+  HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
   if (list == nullptr || dm == nullptr || data_ == nullptr) return HV_RESULT_FAILED;
   list->Lock();
   IPCDEVICELIST* devices = list->GetDeviceList();
@@ -70,7 +70,7 @@ int32_t IPCAppGetAuthorityDataTask::SendRequest(int32_t) {
 }
 
 void IPCAppGetAuthorityDataTask::OnResponse(int32_t) {
-  HVWCOMMHLIPCDM* dm = DeviceManageComm(host_);
+  HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
   bool pending = false;
   for (int32_t i = 0; i < kAuthorityBatch; ++i) {
     if (comm_ids_[i] <= 0) continue;
@@ -153,7 +153,7 @@ IPCAppUpdateAuthorityDataTask::IPCAppUpdateAuthorityDataTask(int32_t* id_out, Cl
 }
 
 int32_t IPCAppUpdateAuthorityDataTask::SendRequest(int32_t) {
-  HVWCOMMHLIPCDM* dm = DeviceManageComm(host_);
+  HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
   if (dm == nullptr) return HV_RESULT_FAILED;
   std::memset(comm_ids_, 0, sizeof comm_ids_);
   for (int32_t first = 0, slot = 0; first < count_ && slot < kAuthorityUpdateSlots; first += kAuthorityChunk, ++slot) {

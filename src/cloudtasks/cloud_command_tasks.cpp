@@ -15,10 +15,6 @@ namespace {
 
 bool Fits(const char* text, size_t field) { return text != nullptr && std::strlen(text) < field; }
 
-HvWCommHLIPCMsgAlarm* MsgAlarmComm(TaskHost* host) {
-  return dynamic_cast<HvWCommHLIPCMsgAlarm*>(host->GetComm(kCommMsgAlarm));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- device status
@@ -78,7 +74,7 @@ IPCAppCloudWeChatTask::IPCAppCloudWeChatTask(int32_t* id_out, CloudTaskHost* hos
 }
 
 int32_t IPCAppCloudWeChatTask::SendRequest() {
-  HvWCommHLIPCMsgAlarm* ma = MsgAlarmComm(host_);
+  HvWCommHLIPCMsgAlarm* ma = host_->GetMsgAlarmComm();
   if (ma == nullptr) return HV_RESULT_FAILED;
   msgq* q = host_->GetCommOutQueue(1);
   switch (op_) {
@@ -99,7 +95,7 @@ int32_t IPCAppCloudWeChatTask::SendRequest() {
 }
 
 void IPCAppCloudWeChatTask::OnResponse() {
-  HvWCommHLIPCMsgAlarm* ma = MsgAlarmComm(host_);
+  HvWCommHLIPCMsgAlarm* ma = host_->GetMsgAlarmComm();
   IPCDeviceListContext* list = host_->GetDeviceListContext();
   if (ma == nullptr || list == nullptr) return;
   // The cloud no longer knows the binding: the device is unbound whatever the result.

@@ -56,20 +56,20 @@ IPCAppGetEventListByTime::IPCAppGetEventListByTime(int32_t* id_out, CloudTaskHos
 
 int IPCAppGetEventListByTime::Cancel() {
   if (state_ == kStateWait && comm_id_ > 0) {
-    if (HvWCommHLCloudService* cs = CsServiceOf(host_)) cs->CancelMethod(comm_id_);
+    if (HvWCommHLCloudService* cs = host_->GetCloudServiceComm()) cs->CancelMethod(comm_id_);
   }
   return HostedTask::Cancel();
 }
 
 int32_t IPCAppGetEventListByTime::SendRequest(int32_t) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (cs == nullptr) return HV_RESULT_FAILED;
   return RefusedAsFailure(cs->GetEventListByPage(cloud_device_id_, channel_, cursor_ms_, end_ms_, kEventPage, share_id_,
                                                  host_->GetCommOutQueue(1)));
 }
 
 void IPCAppGetEventListByTime::OnResponse(int32_t) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (cs != nullptr) FetchCloudIP(cs, comm_id_);
   if (result_ != 0 || cs == nullptr) {
     SetNextStep(-1);
@@ -180,7 +180,7 @@ int32_t IPCAppDeleteCloudEvents::SendRequest(int32_t) {
     SetNextStep(-1);
     return kNotSent;
   }
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (cs == nullptr) return HV_RESULT_FAILED;
   batch_ = std::min<int32_t>(left_, kEventDeleteBatch);
   const int32_t first = static_cast<int32_t>(timestamps_.size()) - left_;
@@ -189,7 +189,7 @@ int32_t IPCAppDeleteCloudEvents::SendRequest(int32_t) {
 }
 
 void IPCAppDeleteCloudEvents::OnResponse(int32_t) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (result_ != 0 || cs == nullptr) {
     SetNextStep(-1);
     return;
@@ -262,7 +262,7 @@ void IPCAppGetDevsEventRecordNumForDateTask::OnStart() {
 }
 
 int32_t IPCAppGetDevsEventRecordNumForDateTask::SendRequest(int32_t) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   IPCDeviceListContext* list = host_->GetDeviceListContext();
   if (cs == nullptr || list == nullptr) return HV_RESULT_FAILED;
   list->Lock();
@@ -281,7 +281,7 @@ int32_t IPCAppGetDevsEventRecordNumForDateTask::SendRequest(int32_t) {
 }
 
 void IPCAppGetDevsEventRecordNumForDateTask::OnResponse(int32_t) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (result_ != 0 || items_.empty() || cs == nullptr) {
     SetNextStep(-1);
     return;
@@ -320,7 +320,7 @@ void IPCAppGetAllDevsForCloudStorageRecordTask::OnStart() {
 }
 
 void IPCAppGetAllDevsForCloudStorageRecordTask::Probe(const char* device_id, int32_t channel, const char* share_id) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   CommandGetEventRecord_s probe{};
   str_copy_field(probe.deviceId, device_id);
   probe.channel = channel;
@@ -332,7 +332,7 @@ void IPCAppGetAllDevsForCloudStorageRecordTask::Probe(const char* device_id, int
 }
 
 int32_t IPCAppGetAllDevsForCloudStorageRecordTask::SendRequest(int32_t step) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (cs == nullptr) return HV_RESULT_FAILED;
   if (step == kStepUnbound) {
     return RefusedAsFailure(cs->GetUnbindDeviceListByPage(page_start_, kUnboundPage, host_->GetCommOutQueue(1)));
@@ -394,7 +394,7 @@ int32_t IPCAppGetAllDevsForCloudStorageRecordTask::SendProbesOfOwnDevices() {
 }
 
 int IPCAppGetAllDevsForCloudStorageRecordTask::TakeProbes(int own) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   bool waiting = false;
   for (CommandGetEventRecord_s& probe : probes_) {
     if (probe.commId == 0) continue;
@@ -420,7 +420,7 @@ int IPCAppGetAllDevsForCloudStorageRecordTask::TakeProbes(int own) {
 
 void IPCAppGetAllDevsForCloudStorageRecordTask::OnResponse(int32_t step) {
   if (step == kStepUnbound) {
-    HvWCommHLCloudService* cs = CsServiceOf(host_);
+    HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
     if (result_ != 0 || cs == nullptr) {
       SetNextStep(-1);
       return;

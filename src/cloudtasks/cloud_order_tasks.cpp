@@ -22,9 +22,7 @@ constexpr size_t kKeywordsMax = 47;
 IPCAppCloudOrderTask::IPCAppCloudOrderTask(int32_t* id_out, CloudTaskHost* host, CsOrderOp op, CsOrderInput input)
     : HostedTask(id_out, host), op_(op), input_(std::move(input)) {}
 
-HvWCommHLCloudOrder* IPCAppCloudOrderTask::Orders() const {
-  return dynamic_cast<HvWCommHLCloudOrder*>(host_->GetComm(kCommOrder));
-}
+HvWCommHLCloudOrder* IPCAppCloudOrderTask::Orders() const { return host_->GetCloudOrderComm(); }
 
 int32_t IPCAppCloudOrderTask::SendRequest() {
   HvWCommHLCloudOrder* shop = Orders();
@@ -38,7 +36,7 @@ int32_t IPCAppCloudOrderTask::SendRequest() {
   const auto count = static_cast<int32_t>(ids.size());
   switch (op_) {
     case CsOrderOp::kCreate:
-      return shop->AddOrder(o.deviceId, channel, o.deviceName, o.payType, o.items, o.itemCount, p, q);
+      return shop->CreateOrder(o.deviceId, channel, o.deviceName, o.payType, o.items, o.itemCount, p, q);
     case CsOrderOp::kUpgrade:
       return shop->UpgradeService(input_.text.c_str(), o.deviceId, channel, o.deviceName, o.payType, o.items,
                                   o.itemCount, p, q);
@@ -64,7 +62,7 @@ int32_t IPCAppCloudOrderTask::SendRequest() {
     case CsOrderOp::kDeleteDelivery:
       return shop->DeleteDelivery(input_.number, p, q);
     case CsOrderOp::kGetDelivery:
-      return shop->GetDelivery(p, q);
+      return shop->GetDeliveries(p, q);
     case CsOrderOp::kAddInvoice:
       return shop->AddInvoice(&input_.invoice, p, q);
     case CsOrderOp::kGetInvoices:
@@ -97,14 +95,14 @@ void IPCAppCloudOrderTask::OnResponse() {
     case CsOrderOp::kUpdateState: {
       std::vector<const char*> ids;
       for (const std::string& id : input_.ids) ids.push_back(id.c_str());
-      store->UpdateOrderState(input_.number, ids.data(), static_cast<int32_t>(ids.size()));
+      store->UpdateOrderStates(input_.number, ids.data(), static_cast<int32_t>(ids.size()));
       return;
     }
     case CsOrderOp::kNeedDisplayMall: {
       int32_t display = 0;
       const int r = shop->OnBuildInMallDisplay(comm_id_, &display);
       if (r != 0) return ReadFailed(r);
-      store->SetNeedDisplayMall(display);
+      store->SetDisplayMall(display);
       return;
     }
     case CsOrderOp::kAddDelivery:
@@ -112,7 +110,7 @@ void IPCAppCloudOrderTask::OnResponse() {
     case CsOrderOp::kGetDelivery:
       return ReadDeliveries(shop);
     case CsOrderOp::kDeleteDelivery:
-      store->DeleteDelivery(input_.number);
+      store->RemoveDelivery(input_.number);
       return;
     case CsOrderOp::kAddInvoice:
     case CsOrderOp::kGetInvoices:
@@ -130,15 +128,15 @@ void IPCAppCloudOrderTask::ReadOrders(HvWCommHLCloudOrder* shop) {
     int32_t count = 0;
     const int r = shop->OnGetOrders(comm_id_, page.data(), kOrderPage, &count, p);
     if (r != 0) return ReadFailed(r);
-    if (input_.restart) store->DeleteOrdersOfState(input_.number);
-    if (count > 0) store->SetOrders(page.data(), count);
+    if (input_.restart) store->ClearOrdersOfState(input_.number);
+    if (count > 0) store->AddOrders(page.data(), count);
     return;
   }
   HvWCloudServiceOrderInfo_s order;
   int r = -1;
   switch (op_) {
     case CsOrderOp::kCreate:
-      r = shop->OnAddOrder(comm_id_, &order, p);
+      r = shop->OnCreateOrder(comm_id_, &order, p);
       break;
     case CsOrderOp::kUpgrade:
       r = shop->OnUpgradeService(comm_id_, &order, p);
@@ -152,11 +150,11 @@ void IPCAppCloudOrderTask::ReadOrders(HvWCommHLCloudOrder* shop) {
   }
   if (r != 0) return ReadFailed(r);
   if (op_ == CsOrderOp::kPay) {
-    store->ApplyPayment(&order);
+    store->SetOrderPayment(&order);
   } else if (op_ == CsOrderOp::kInquireById) {
-    store->UpsertOrder(&order);
+    store->PutOrder(&order);
   } else {
-    store->AddOrder(&order);
+    store->InsertOrderFirst(&order);
   }
 }
 
@@ -164,7 +162,7 @@ void IPCAppCloudOrderTask::ReadDeliveries(HvWCommHLCloudOrder* shop) {
   auto store = host_->GetCloudServiceContext();
   std::vector<HvWCloudServiceDelivery_s> list(kListCapacity);
   int32_t count = 0;
-  const int r = shop->OnDeliveryManagement(comm_id_, list.data(), kListCapacity, &count);
+  const int r = shop->OnGetDeliveries(comm_id_, list.data(), kListCapacity, &count);
   if (r != 0) return ReadFailed(r);
   if (op_ == CsOrderOp::kGetDelivery) {
     // An empty reply empties the kept addresses.
@@ -175,7 +173,7 @@ void IPCAppCloudOrderTask::ReadDeliveries(HvWCommHLCloudOrder* shop) {
   input_.delivery = HvWCloudServiceDelivery_s();
   if (count < 1) return;
   input_.delivery = list[0];
-  store->SetDeliveries(&input_.delivery, 1, 0);
+  store->SetOrderRecords(&input_.delivery, 1);
 }
 
 void IPCAppCloudOrderTask::ReadInvoices(HvWCommHLCloudOrder* shop) {
@@ -186,7 +184,7 @@ void IPCAppCloudOrderTask::ReadInvoices(HvWCommHLCloudOrder* shop) {
     const int r = shop->OnAddInvoice(comm_id_, &invoice, &delivery);
     if (r != 0) return ReadFailed(r);
     store->SetInvoices(&invoice, 1, 1);
-    store->SetDeliveries(&delivery, 1, 0);
+    store->SetOrderRecords(&delivery, 1);
     return;
   }
   std::vector<HvWCloudServiceInvoice_s> invoices(kListCapacity);
@@ -198,7 +196,7 @@ void IPCAppCloudOrderTask::ReadInvoices(HvWCommHLCloudOrder* shop) {
     if (r != 0) return ReadFailed(r);
     if (count > 0) {
       store->SetInvoices(invoices.data(), count, 1);
-      store->SetDeliveries(deliveries.data(), count, 0);
+      store->SetOrderRecords(deliveries.data(), count);
     }
     return;
   }
@@ -208,10 +206,10 @@ void IPCAppCloudOrderTask::ReadInvoices(HvWCommHLCloudOrder* shop) {
     if (count > 0) store->SetLatestInvoices(invoices.data(), count, 1);
     return;
   }
-  store->ClearInvoiceTitles();
+  store->ClearInvoiceInfos();
   r = shop->OnSearchInvoiceInfoByCompany(comm_id_, invoices.data(), kListCapacity, &count);
   if (r != 0) return ReadFailed(r);
-  if (count > 0) store->AddInvoiceTitles(invoices.data(), count);
+  if (count > 0) store->AddInvoiceInfos(invoices.data(), count);
 }
 
 void IPCAppCloudOrderTask::Report() {
@@ -231,13 +229,20 @@ IPCAppCloudOrderTask* MakeOrderTask(int32_t* id_out, CloudTaskHost* host, CsOrde
 
 // In the order of CsOrderOp.
 IPCAppCloudOrderTask* (*const kOrderTaskMakers[])(int32_t*, CloudTaskHost*, CsOrderInput) = {
-    MakeOrderTask<IPCAppCloudCreateOrderTask>,        MakeOrderTask<IPCAppCloudUpgradeServiceTask>,
-    MakeOrderTask<IPCAppCloudPayOrderTask>,           MakeOrderTask<IPCAppCloudInquireOrderByIdTask>,
-    MakeOrderTask<IPCAppCloudInquireOrderTask>,       MakeOrderTask<IPCAppCloudUpdateOrderStateTask>,
-    MakeOrderTask<IPCAppCloudInquireNeedDisplayMallTask>, MakeOrderTask<IPCAppCloudAddDeliveryTask>,
-    MakeOrderTask<IPCAppCloudEditDeliveryTask>,       MakeOrderTask<IPCAppCloudDeleteDeliveryTask>,
-    MakeOrderTask<IPCAppCloudGetDeliveryTask>,        MakeOrderTask<IPCAppCloudAddInvoiceTask>,
-    MakeOrderTask<IPCAppCloudGetInvoicesTask>,        MakeOrderTask<IPCAppCloudGetLatestInvoicesTask>,
+    MakeOrderTask<IPCAppCloudCreateOrderTask>,
+    MakeOrderTask<IPCAppCloudUpgradeServiceTask>,
+    MakeOrderTask<IPCAppCloudPayOrderTask>,
+    MakeOrderTask<IPCAppCloudInquireOrderByIdTask>,
+    MakeOrderTask<IPCAppCloudInquireOrderTask>,
+    MakeOrderTask<IPCAppCloudUpdateOrderStateTask>,
+    MakeOrderTask<IPCAppCloudInquireNeedDisplayMallTask>,
+    MakeOrderTask<IPCAppCloudAddDeliveryTask>,
+    MakeOrderTask<IPCAppCloudEditDeliveryTask>,
+    MakeOrderTask<IPCAppCloudDeleteDeliveryTask>,
+    MakeOrderTask<IPCAppCloudGetDeliveryTask>,
+    MakeOrderTask<IPCAppCloudAddInvoiceTask>,
+    MakeOrderTask<IPCAppCloudGetInvoicesTask>,
+    MakeOrderTask<IPCAppCloudGetLatestInvoicesTask>,
     MakeOrderTask<IPCAppCloudSearchInvoiceInfoTask>,
 };
 static_assert(sizeof kOrderTaskMakers / sizeof kOrderTaskMakers[0] ==

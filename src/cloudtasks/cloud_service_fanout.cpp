@@ -17,10 +17,6 @@ constexpr int32_t kStatePending = 5;
 
 }  // namespace
 
-HvWCommHLCloudService* CsServiceOf(CloudTaskHost* host) {
-  return host != nullptr ? dynamic_cast<HvWCommHLCloudService*>(host->GetComm(kCommCloudService)) : nullptr;
-}
-
 bool CsHasChannels(IPCDevice* device) {
   return device->GetType() == DEVICE_TYPE_RECORDER ||
          (device->GetType() == DEVICE_TYPE_CAMERA && device->IsMultiChannel());
@@ -38,7 +34,7 @@ int CsTakeTaskResult(CloudTaskHost* host, int32_t task_id, HVMESSAGE* rec) {
 
 int CsPeekCloudServiceInfo(CloudTaskHost* host, int32_t* error_code, const char* device_id, int32_t channel,
                            int32_t comm_id, int32_t kind) {
-  HvWCommHLCloudService* cs = CsServiceOf(host);
+  HvWCommHLCloudService* cs = host != nullptr ? host->GetCloudServiceComm() : nullptr;
   auto store = host != nullptr ? host->GetCloudServiceContext() : nullptr;
   if (cs == nullptr || store == nullptr) {
     if (error_code != nullptr) *error_code = -1;

@@ -18,8 +18,6 @@ enum {
 class HvWCommHLCloudService;
 class IPCDevice;
 
-// The host's business-cloud request object (null while it has none).
-HvWCommHLCloudService* CsServiceOf(CloudTaskHost* host);
 // A recorder, or a camera with several sensors: its service is per channel.
 bool CsHasChannels(IPCDevice* device);
 // 1 with the reply record of comm_id taken from internal-commout, else 0.

@@ -9,9 +9,7 @@ CloudServiceMemberTask::CloudServiceMemberTask(int32_t* id_out, CloudTaskHost* h
                                                int32_t channel)
     : HostedTask(id_out, host, device_id, channel < 0 ? 0 : channel) {}
 
-HvWCommHLCloudService* CloudServiceMemberTask::Service() const {
-  return dynamic_cast<HvWCommHLCloudService*>(host_->GetComm(kCommCloudService));
-}
+HvWCommHLCloudService* CloudServiceMemberTask::Service() const { return host_->GetCloudServiceComm(); }
 
 int CloudServiceMemberTask::EndedByReply() {
   if (result_ == 0) return 0;

@@ -16,8 +16,14 @@
 #include "tasks/task_host.h"
 
 class CSClientAA;
+class HVWCOMMHLCLOUD;
+class HVWCOMMHLIPCDM;
+class HvWCommHLCloudOrder;
+class HvWCommHLCloudService;
+class HvWCommHLIPCMsgAlarm;
 struct VmsStores;
 class IPCDevice;
+class IPCDEVICELIST;
 class IPCFriendListContext;
 class IPCShareListContext;
 class IPCAlarmListContext;
@@ -32,6 +38,23 @@ struct IPCShareKnockEntry;
 
 class CloudTaskHost : public virtual TaskHost {
  public:
+  // ---- the request objects by their class (cloud_task_host.cpp): null
+  // before the start, after the stop, or when the object is absent.
+  // The second cloud object: the VMS login, the VMS list and the temporary key.
+  HVWCOMMHLCLOUD* GetSecondaryCloudComm() const;
+  // The device-group requests.
+  HVWCOMMHLIPCDM* GetDeviceManageComm() const;
+  // The message-alarm requests (WeChat binding, alarm plans).
+  HvWCommHLIPCMsgAlarm* GetMsgAlarmComm() const;
+  // The shop: orders, invoices and delivery addresses.
+  HvWCommHLCloudOrder* GetCloudOrderComm() const;
+  // The business cloud, shared by every cloud-service task.
+  HvWCommHLCloudService* GetCloudServiceComm() const;
+  // Appends deep copies of the list kind's devices that no other account
+  // shared, online ones first; the number copied (-1 without a device list).
+  // The last argument is not used.
+  int32_t CopyOwnDevices(IPCDEVICELIST* out, int32_t list_kind, int32_t unused);
+
   // ---- the records the tasks fill
   virtual IPCAppNetworkConfig_s GetNetworkConfig() const = 0;
   virtual void StoreNetworkConfig(const IPCAppNetworkConfig_s& config) = 0;

@@ -25,7 +25,7 @@ IPCAppCloudGetCompanyServicesTask::IPCAppCloudGetCompanyServicesTask(int32_t* id
     : HostedTask(id_out, host, nullptr, -1), first_page_(first_page) {}
 
 int32_t IPCAppCloudGetCompanyServicesTask::SendRequest(int32_t) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   auto store = host_->GetCloudServiceContext();
   if (cs == nullptr || store == nullptr) return HV_RESULT_FAILED;
   const int32_t start = first_page_ ? 0 : store->GetCompanyServiceCount();
@@ -35,7 +35,7 @@ int32_t IPCAppCloudGetCompanyServicesTask::SendRequest(int32_t) {
 }
 
 void IPCAppCloudGetCompanyServicesTask::OnResponse(int32_t) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   auto store = host_->GetCloudServiceContext();
   if (result_ == 0 && cs != nullptr && store != nullptr) {
     std::vector<HvWCompanyShareServiceInfo_s> page(kCompanyServicePage);
@@ -51,13 +51,13 @@ IPCAppCloudGetCurCompanyShareServiceTask::IPCAppCloudGetCurCompanyShareServiceTa
     : HostedTask(id_out, host, nullptr, -1) {}
 
 int32_t IPCAppCloudGetCurCompanyShareServiceTask::SendRequest(int32_t) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (cs == nullptr) return HV_RESULT_FAILED;
   return RefusedAsFailure(cs->GetCompanyServiceInfo(host_->GetCommOutQueue(1)));
 }
 
 void IPCAppCloudGetCurCompanyShareServiceTask::OnResponse(int32_t) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   auto store = host_->GetCloudServiceContext();
   if (result_ == 0 && cs != nullptr && store != nullptr) {
     HvWCompanyShareServiceInfo_s info;
@@ -76,13 +76,13 @@ IPCAppCloudInquireDevInCompanyServiceTask::IPCAppCloudInquireDevInCompanyService
     : HostedTask(id_out, host, device_id, channel < 0 ? 0 : channel) {}
 
 int32_t IPCAppCloudInquireDevInCompanyServiceTask::SendRequest(int32_t) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (cs == nullptr) return HV_RESULT_FAILED;
   return RefusedAsFailure(cs->IsDeviceInCompanyService(cloud_device_id_, channel_, host_->GetCommOutQueue(1)));
 }
 
 void IPCAppCloudInquireDevInCompanyServiceTask::OnResponse(int32_t) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (result_ == 0 && cs != nullptr) result_ = cs->OnIsDeviceInCompanyService(&answer_, comm_id_);
   SetNextStep(-1);
 }
@@ -98,13 +98,13 @@ IPCAppCloudGetValidDevicesOfCompanyShareTask::IPCAppCloudGetValidDevicesOfCompan
     : HostedTask(id_out, host, nullptr, -1), page_(kCompanyDevicePage) {}
 
 int32_t IPCAppCloudGetValidDevicesOfCompanyShareTask::SendRequest(int32_t) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (cs == nullptr) return HV_RESULT_FAILED;
   return RefusedAsFailure(cs->GetDeviceListByPage(page_start_, kCompanyDevicePage, host_->GetCommOutQueue(1)));
 }
 
 void IPCAppCloudGetValidDevicesOfCompanyShareTask::OnResponse(int32_t) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   auto store = host_->GetCloudServiceContext();
   if (result_ != 0 || cs == nullptr || store == nullptr) {
     if (result_ == 0) result_ = HV_RESULT_FAILED;
@@ -151,7 +151,7 @@ int32_t IPCAppCloudValidDevicesForCompanyTask::SendRequest(int32_t step) {
     }
     return kNotSent;
   }
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (cs == nullptr) return HV_RESULT_FAILED;
   batch_ = std::min<int32_t>(kCompanyDeviceBatch, static_cast<int32_t>(inputs_.size()) - next_);
   const HvWSimpleDeviceResult_s* first = inputs_.data() + next_;
@@ -161,7 +161,7 @@ int32_t IPCAppCloudValidDevicesForCompanyTask::SendRequest(int32_t step) {
 }
 
 void IPCAppCloudValidDevicesForCompanyTask::OnResponse(int32_t step) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (step == kStepRefresh || result_ != 0 || cs == nullptr) {
     if (result_ == 0 && cs == nullptr) result_ = HV_RESULT_FAILED;
     SetNextStep(-1);

@@ -293,6 +293,51 @@ class CSClientAA {
   void SetNeedDisplayMall(int32_t flag) { mall_display_ = flag; }
   int32_t GetNeedDisplayMall() const { return mall_display_; }
 
+  // ---- the names the service and shop tasks give the operations above; each
+  // is the operation it forwards to (with the argument the task always gives).
+  int StoreServiceInfo(const char* device_id, int32_t channel, const HvWCloudServiceInfo_s* service, int32_t kind) {
+    return SetServiceInfo(device_id, channel, service, 0, 0, 1, kind);
+  }
+  int32_t GetServiceListCount(const char* device_id, int32_t channel, int32_t kind) {
+    return GetLoadedServiceCount(device_id, channel, kind);
+  }
+  int SetProbation(const char* device_id, int32_t flag, int32_t kind) {
+    return SetDeviceProbation(device_id, flag, kind);
+  }
+  // The account-level service's trial flag.
+  int SetAccountProbation(int32_t flag) { return SetKindProbation(flag, CS_SERVICE_KIND_ACCOUNT); }
+  int SetEventDates(const char* device_id, int32_t channel, const char* const* dates, int32_t count) {
+    return SetEventCalendar(device_id, channel, dates, count);
+  }
+  int SetEvents(const char* device_id, int32_t channel, const HvWCloudStorageEvent_s* events, int32_t count,
+                int64_t next, int clear_all) {
+    return SetPagedEvents(device_id, channel, events, count, next, clear_all);
+  }
+  int64_t GetNextEventTimestamp(const char* device_id, int32_t channel) {
+    return GetPagedNextTimestamp(device_id, channel);
+  }
+  int SetTransferableDevices(const HvWCloudStorageDeviceForServiceTransfer_s* devices, int32_t count, int keep) {
+    return SetTransferDevices(devices, count, keep);
+  }
+  void SetTransferableDeviceCount(int32_t count) { SetTransferNextStart(count); }
+  int32_t GetTransferableDeviceCount() const { return GetTransferNextStart(); }
+  int InsertOrderFirst(const HvWCloudServiceOrderInfo_s* order) { return AddOrder(order); }
+  int PutOrder(const HvWCloudServiceOrderInfo_s* order) { return UpsertOrder(order); }
+  int SetOrderPayment(const HvWCloudServiceOrderInfo_s* order) { return ApplyPayment(order); }
+  int ClearOrdersOfState(int32_t state) { return DeleteOrdersOfState(state); }
+  int AddOrders(const HvWCloudServiceOrderInfo_s* orders, int32_t count) { return SetOrders(orders, count); }
+  int UpdateOrderStates(int32_t state, const char* const* order_ids, int32_t count) {
+    return UpdateOrderState(state, order_ids, count);
+  }
+  void SetDisplayMall(int32_t flag) { SetNeedDisplayMall(flag); }
+  // Merges the deliveries by id (a kept one of the same id is overwritten).
+  int SetOrderRecords(const HvWCloudServiceDelivery_s* deliveries, int32_t count) {
+    return SetDeliveries(deliveries, count, 0);
+  }
+  int RemoveDelivery(int32_t id) { return DeleteDelivery(id); }
+  void ClearInvoiceInfos() { ClearInvoiceTitles(); }
+  int AddInvoiceInfos(const HvWCloudServiceInvoice_s* titles, int32_t count) { return AddInvoiceTitles(titles, count); }
+
  private:
   // The map key: device id, one blank, the channel number in decimal.
   static std::string ValidDeviceKey(const char* device_id, int32_t channel);

@@ -44,10 +44,6 @@ bool SwitchOn(const char* text, size_t pos) { return pos < std::strlen(text) && 
 
 }  // namespace
 
-HVWCOMMHLIPCDM* DeviceManageComm(TaskHost* host) {
-  return host != nullptr ? dynamic_cast<HVWCOMMHLIPCDM*>(host->GetComm(kCommDeviceManage)) : nullptr;
-}
-
 int32_t ChannelsOfBitmap(const char* bitmap, int32_t* out, int32_t cap) {
   if (out == nullptr || cap <= 0) return 0;
   const size_t len = bitmap != nullptr ? std::strlen(bitmap) : 0;
@@ -99,7 +95,7 @@ int32_t IPCAPPUPDATEGROUPINFOTASK::SendRequest(int32_t step) {
   if (list == nullptr) return HV_RESULT_FAILED;
   switch (step) {
     case 10: {
-      HVWCOMMHLIPCDM* dm = DeviceManageComm(host_);
+      HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
       if (dm == nullptr) return HV_RESULT_FAILED;
       hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorCloud:: ##### update group info start\n");
       return RefusedAsFailure(dm->GetDeviceGroupList(host_->GetCommOutQueue(1)));
@@ -138,7 +134,7 @@ void IPCAPPUPDATEGROUPINFOTASK::OnResponse(int32_t step) {
   }
   switch (step) {
     case 10: {
-      HVWCOMMHLIPCDM* dm = DeviceManageComm(host_);
+      HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
       FetchCloudIP(dm, comm_id_);
       if (result_ != 0 || dm == nullptr) break;
       const int32_t n = dm->GetValueCountInGroup("deviceGroupId", "deviceGroupList", comm_id_, "getDeviceGroupList");
@@ -224,7 +220,7 @@ void IPCAPPGETDEVICELISTINGROUPTASK::OnStart() {
 
 int32_t IPCAPPGETDEVICELISTINGROUPTASK::SendRequest(int32_t step) {
   if (step == 10) {
-    HVWCOMMHLIPCDM* dm = DeviceManageComm(host_);
+    HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
     if (dm == nullptr || page_ == nullptr) return HV_RESULT_FAILED;
     return RefusedAsFailure(
         dm->GetDeviceListInDeviceGroupByPage(group_id_, seq_id_, kGroupPageLimit, host_->GetCommOutQueue(1)));
@@ -265,7 +261,7 @@ void IPCAPPGETDEVICELISTINGROUPTASK::OnResponse(int32_t step) {
     SetNextStep(-1);
     return;
   }
-  HVWCOMMHLIPCDM* dm = DeviceManageComm(host_);
+  HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
   IPCDeviceListContext* list = host_->GetDeviceListContext();
   if (result_ != 0 || dm == nullptr || list == nullptr) {
     if (result_ == 0) result_ = HV_RESULT_FAILED;
@@ -341,14 +337,14 @@ void IPCAPPClOUDGETDEVICEALARMCONFIGBYPAGETASK::OnStart() {
 }
 
 int32_t IPCAPPClOUDGETDEVICEALARMCONFIGBYPAGETASK::SendRequest(int32_t) {
-  HVWCOMMHLIPCDM* dm = DeviceManageComm(host_);
+  HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
   if (dm == nullptr || page_ == nullptr) return HV_RESULT_FAILED;
   return RefusedAsFailure(
       dm->GetDeviceAlarmConfigByPage(group_id_, mode_, seq_id_, kGroupPageLimit, host_->GetCommOutQueue(1)));
 }
 
 void IPCAPPClOUDGETDEVICEALARMCONFIGBYPAGETASK::OnResponse(int32_t) {
-  HVWCOMMHLIPCDM* dm = DeviceManageComm(host_);
+  HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
   IPCDeviceListContext* list = host_->GetDeviceListContext();
   if (result_ != 0 || dm == nullptr || list == nullptr) {
     if (result_ == 0) result_ = HV_RESULT_FAILED;

@@ -22,9 +22,6 @@ enum {
   kDefaultGroupMode = 1,
 };
 
-// The device-management request object of the host, or null.
-HVWCOMMHLIPCDM* DeviceManageComm(TaskHost* host);
-
 class IPCAPPUPDATEGROUPINFOTASK : public CloudTask<IPCSimpleBaseExecutorTask> {
  public:
   IPCAPPUPDATEGROUPINFOTASK(int32_t* id_out, CloudTaskHost* host, const char* group_id);

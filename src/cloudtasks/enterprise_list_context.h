@@ -57,6 +57,12 @@ class IPCEnterpriseListContext {
   static int SetRequestFailed(IPCEnterpriseError* error);
   static int ClearError(IPCEnterpriseError* error);
   static int ClearText(std::string* text);
+  // The current user's record and role (caller holds the lock): the message
+  // record emptied (code -1, no text), the role emptied, the failure text with
+  // code -1. 0, -1 when the record could not be written.
+  int ResetCurrentUserMessage() { return ClearError(&error_); }
+  int ResetUserRole() { return ClearText(&user_); }
+  int SetCurrentUserError() { return SetRequestFailed(&error_); }
   // Under the lock: texts of bytes 0..639 of the record, the given text and the
   // word at byte 768, each text cut to 128 bytes.
   int SetCurrentEnterprise(const IPCAppEnterprise_s& source, const char* text);

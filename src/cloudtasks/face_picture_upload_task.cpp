@@ -118,7 +118,7 @@ void IPCAppUploadUserDefPicByMultiPartTask::RetryLater(int32_t result) {
 }
 
 void IPCAppUploadUserDefPicByMultiPartTask::RequestToken() {
-  auto* cs = dynamic_cast<HvWCommHLCloudService*>(host_->GetComm(kCommCloudService));
+  auto* cs = host_->GetCloudServiceComm();
   token_comm_ = cs != nullptr ? cs->GetBizToken(kMediaService, host_->GetCommOutQueue(1)) : -1;
   if (token_comm_ <= 0) return RetryLater(HV_RESULT_FAILED);
   comm_id_ = token_comm_;
@@ -132,7 +132,7 @@ void IPCAppUploadUserDefPicByMultiPartTask::ReadToken() {
     phase_ = kReport;
     return;
   }
-  auto* cs = dynamic_cast<HvWCommHLCloudService*>(host_->GetComm(kCommCloudService));
+  auto* cs = host_->GetCloudServiceComm();
   char token[kTokenCap] = {};
   char url[kUrlCap] = {};
   int32_t expire = 0;

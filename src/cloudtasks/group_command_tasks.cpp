@@ -81,12 +81,12 @@ int IPCAPPCLOUDADDDEVICEGROUPTASK::PreCheck() {
 }
 
 int32_t IPCAPPCLOUDADDDEVICEGROUPTASK::SendRequest() {
-  HVWCOMMHLIPCDM* dm = DeviceManageComm(host_);
+  HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
   return dm != nullptr ? dm->AddDeviceGroup(name_, host_->GetCommOutQueue(1)) : HV_RESULT_FAILED;
 }
 
 void IPCAPPCLOUDADDDEVICEGROUPTASK::OnResponse() {
-  HVWCOMMHLIPCDM* dm = DeviceManageComm(host_);
+  HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
   IPCDeviceListContext* list = host_->GetDeviceListContext();
   if (result_ != 0 || dm == nullptr || list == nullptr) return;
   const int rc = dm->OnAddDeviceGroup(group_id_, sizeof group_id_, comm_id_);
@@ -127,7 +127,7 @@ IPCAPPCLOUDDELETEDEVICEGROUPTASK::IPCAPPCLOUDDELETEDEVICEGROUPTASK(int32_t* id_o
 }
 
 int32_t IPCAPPCLOUDDELETEDEVICEGROUPTASK::SendRequest() {
-  HVWCOMMHLIPCDM* dm = DeviceManageComm(host_);
+  HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
   return dm != nullptr ? dm->DeleteDeviceGroup(group_id_, host_->GetCommOutQueue(1)) : HV_RESULT_FAILED;
 }
 
@@ -147,7 +147,7 @@ void IPCAPPCLOUDDELETEDEVICEGROUPTASK::OnResponse() {
       SetDefaultSwitches(moved->GetDeviceEntry());
       if (fallback->AddChild(moved) != 0) delete moved;
     }
-    delete list->GetGroupTree(0)->DetachGroup(group_id_);
+    list->GetGroupTree(0)->RemoveChildren(group, 0);
   }
   list->UnlockGroups();
   list->RefreshPreviewList();
@@ -170,7 +170,7 @@ int IPCAPPCLOUDSETDEVICEGROUPNAMETASK::PreCheck() {
 }
 
 int32_t IPCAPPCLOUDSETDEVICEGROUPNAMETASK::SendRequest() {
-  HVWCOMMHLIPCDM* dm = DeviceManageComm(host_);
+  HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
   return dm != nullptr ? dm->SetDeviceGroupName(group_id_, name_, host_->GetCommOutQueue(1)) : HV_RESULT_FAILED;
 }
 
@@ -183,7 +183,7 @@ void IPCAPPCLOUDSETDEVICEGROUPNAMETASK::OnResponse() {
 
 IPCAPPCLOUDMOVEDEVICEBETWEENDEVICEGROUPTASK::IPCAPPCLOUDMOVEDEVICEBETWEENDEVICEGROUPTASK(
     int32_t* id_out, CloudTaskHost* host, const char* source, const char* destination,
-    const HvWDeviceGroupMember_s* records, int32_t count, int multi)
+    const HvWDEVICEGROUPDEVICEINFO_s* records, int32_t count, int multi)
     : HostedTask(id_out, host), multi_(multi) {
   if (source != nullptr) str_copy_field(source_, source);
   if (destination != nullptr) str_copy_field(destination_, destination);
@@ -192,7 +192,7 @@ IPCAPPCLOUDMOVEDEVICEBETWEENDEVICEGROUPTASK::IPCAPPCLOUDMOVEDEVICEBETWEENDEVICEG
 }
 
 int32_t IPCAPPCLOUDMOVEDEVICEBETWEENDEVICEGROUPTASK::SendRequest() {
-  HVWCOMMHLIPCDM* dm = DeviceManageComm(host_);
+  HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
   if (dm == nullptr) return HV_RESULT_FAILED;
   const auto n = static_cast<int32_t>(records_.size());
   return multi_
@@ -207,7 +207,7 @@ void IPCAPPCLOUDMOVEDEVICEBETWEENDEVICEGROUPTASK::OnResponse() {
   list->LockGroups();
   IPCGroupTreeNode* destination = TopGroup(list, destination_);
   std::vector<IPCGroupTreeNode*> sources;
-  for (const HvWDeviceGroupMember_s& r : records_) {
+  for (const HvWDEVICEGROUPDEVICEINFO_s& r : records_) {
     IPCGroupTreeNode* source = TopGroup(list, multi_ ? r.deviceGroupId : source_);
     if (source == nullptr || destination == nullptr || source == destination) continue;
     const size_t len = std::strlen(r.channelBitmap);
@@ -267,7 +267,7 @@ int IPCAPPCLOUDUPDATEMODEFORDEVICEGROUPTASK::PreCheck() {
 }
 
 int32_t IPCAPPCLOUDUPDATEMODEFORDEVICEGROUPTASK::SendRequest() {
-  HVWCOMMHLIPCDM* dm = DeviceManageComm(host_);
+  HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
   return dm != nullptr ? dm->UpdateModeForDeviceGroup(group_id_, mode_, host_->GetCommOutQueue(1)) : HV_RESULT_FAILED;
 }
 
@@ -327,7 +327,7 @@ void IPCAPPCLOUDUPDATEMODEFORDEVICEGROUPTASK::OnResponse() {
     if (d != nullptr && d->IsOnlineInList(0) && !d->IsSharedDevice(0)) {
       device_id = d->GetDeviceId();
       push_off_recorder = d->GetType() == DEVICE_TYPE_RECORDER && d->GetSwitchStatusInfo()->message_push == 0;
-      const int single = d->IsSingleCamera();
+      const int single = d->IsSingleChannelCamera();
       for (int32_t p = 0; p < kChannelsMax; ++p) {
         if (w.member[p] != '1') continue;
         alarm[n] = w.alarm[p] == '1' ? 1 : 0;
@@ -365,19 +365,19 @@ DefencePush PlanDefencePush(IPCDevice* d, int32_t c, int32_t switch_set, int32_t
   out.values[1][0] = camera;
   out.values[2][0] = video_block;
   // A camera's switch names its channel only on a multi-channel camera.
-  const int32_t own = recorder || d->IsMultiChannel() ? c : -1;
+  const int32_t own = d->IsSingleChannelCamera() ? -1 : c;
   int32_t channel = -1;
   if ((switch_set & 1) != 0 && (recorder ? d->IsSupportMessagePush(-1) : d->IsSupportMessagePush(c)) != 0) {
     out.sends[0] = true;
     channel = recorder ? c : own;
   }
-  if ((switch_set & 2) != 0 &&
-      (recorder ? d->IsSupportDeviceAlarm(-1) != 0
-                : d->HasLinkageBit1() != 0 || d->HasLinkageBit2() != 0 || d->IsSupportDeviceAlarm(c) != 0)) {
+  if ((switch_set & 2) != 0 && (recorder ? d->IsSupportDeviceAlarm(-1) != 0
+                                         : d->HasLinkageSupportType1(c) != 0 || d->HasLinkageSupportType2(c) != 0 ||
+                                               d->IsSupportDeviceAlarm(c) != 0)) {
     out.sends[1] = true;
     channel = recorder ? c : own;
   }
-  if ((switch_set & 4) != 0 && d->IsSupportTamperEvent(c) != 0) {
+  if ((switch_set & 4) != 0 && d->GetAlarmConfigCapability(c) != 0) {
     out.sends[2] = true;
     channel = own;
   }
@@ -395,18 +395,16 @@ DefencePush PlanDefencePush(IPCDevice* d, int32_t c, int32_t switch_set, int32_t
   return out;
 }
 
-IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK::IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK(int32_t* id_out, CloudTaskHost* host,
-                                                                               const char* group_id, int32_t mode,
-                                                                               int32_t switch_set,
-                                                                               const HvWDeviceGroupMember_s* records,
-                                                                               int32_t count)
+IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK::IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK(
+    int32_t* id_out, CloudTaskHost* host, const char* group_id, int32_t mode, int32_t switch_set,
+    const HvWDEVICEGROUPDEVICEINFO_s* records, int32_t count)
     : HostedTask(id_out, host), mode_(mode), switch_set_(switch_set) {
   if (group_id != nullptr) str_copy_field(group_id_, group_id);
   for (int32_t i = 0; records != nullptr && i < count && i < kGroupMoveMax; ++i) records_.push_back(records[i]);
 }
 
 int32_t IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK::SendRequest() {
-  HVWCOMMHLIPCDM* dm = DeviceManageComm(host_);
+  HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
   if (dm == nullptr) return HV_RESULT_FAILED;
   return dm->UpdateDeviceAlarmConfig(group_id_, mode_, records_.data(), static_cast<int32_t>(records_.size()),
                                      switch_set_, host_->GetCommOutQueue(1));
@@ -416,6 +414,7 @@ void IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK::OnResponse() {
   IPCDeviceListContext* list = host_->GetDeviceListContext();
   if (result_ != 0 || list == nullptr) return;
   struct Push {
+    size_t record;
     std::string id;
     int32_t channel;
     int32_t alarm;
@@ -427,7 +426,8 @@ void IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK::OnResponse() {
   list->LockGroups();
   IPCGroupTreeNode* g = TopGroup(list, group_id_);
   const bool active = g != nullptr && g->GetGroupInfo()->activeMode == static_cast<uint32_t>(mode_);
-  for (const HvWDeviceGroupMember_s& r : records_) {
+  for (size_t n = 0; n < records_.size(); ++n) {
+    const HvWDEVICEGROUPDEVICEINFO_s& r = records_[n];
     const size_t len = std::strlen(r.channelBitmap);
     for (size_t k = 0; g != nullptr && k < len && len - 1 - k < static_cast<size_t>(kChannelsMax); ++k) {
       if (r.channelBitmap[k] != '1') continue;
@@ -443,27 +443,32 @@ void IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK::OnResponse() {
         sw[kSwitchCameraAlarmMode1 + off] = ca;
         sw[kSwitchVideoBlockMode1 + off] = vb;
       }
-      if (active) pushes.push_back(Push{r.deviceId, c, a, ca, vb});
+      if (active) pushes.push_back(Push{n, r.deviceId, c, a, ca, vb});
     }
   }
   // Released before any device task starts: those tasks run on the executor,
   // where other tasks need this lock to finish.
   list->UnlockGroups();
 
+  // Each record's device tasks are waited for before the next record's start.
   std::vector<uint32_t> started;
-  for (const Push& p : pushes) {
+  for (size_t i = 0; i < pushes.size(); ++i) {
+    const Push& p = pushes[i];
     DefencePush d;
     list->Lock();
     IPCDevice* device = list->FindDeviceByKey(nullptr, 0, 0, p.id.c_str());
     if (device != nullptr) d = PlanDefencePush(device, p.channel, switch_set_, p.alarm, p.camera, p.video_block);
     list->Unlock();
-    if (d.device_id == 0 || (!d.sends[0] && !d.sends[1] && !d.sends[2])) continue;
     int32_t id = 0;
-    if (host_->SetDefenceConfig(&id, d.device_id, d.Values(0), d.Values(1), d.Values(2), d.channels, d.count) == 0) {
+    if (d.device_id != 0 && (d.sends[0] || d.sends[1] || d.sends[2]) &&
+        host_->SetDefenceConfig(&id, d.device_id, d.Values(0), d.Values(1), d.Values(2), d.channels, d.count) == 0) {
       started.push_back(static_cast<uint32_t>(id));
     }
+    if (i + 1 == pushes.size() || pushes[i + 1].record != p.record) {
+      if (WaitForSubTasks(host_, &started) != 0) result_ = HV_RESULT_TIMEOUT;
+      started.clear();
+    }
   }
-  if (WaitForSubTasks(host_, &started) != 0) result_ = HV_RESULT_TIMEOUT;
 }
 
 // ---------------------------------------------------------------- request helpers
@@ -472,7 +477,7 @@ namespace {
 
 int Post(CloudTaskHost* host, HVTHREADTASK* task) { return host->PostTask(task, 0); }
 
-bool FitsRecords(const HvWDeviceGroupMember_s* records, int32_t count) {
+bool FitsRecords(const HvWDEVICEGROUPDEVICEINFO_s* records, int32_t count) {
   return count >= 0 && count <= kGroupMoveMax && (count == 0 || records != nullptr);
 }
 
@@ -494,7 +499,7 @@ int PostSetDeviceGroupName(CloudTaskHost* host, int32_t* id_out, const char* gro
 }
 
 int PostMoveDevices(CloudTaskHost* host, int32_t* id_out, const char* source, const char* destination,
-                    const HvWDeviceGroupMember_s* records, int32_t count) {
+                    const HvWDEVICEGROUPDEVICEINFO_s* records, int32_t count) {
   if (host == nullptr || !Fits(destination, kGroupIdLen) || (source != nullptr && !Fits(source, kGroupIdLen)) ||
       !FitsRecords(records, count)) {
     return HV_RESULT_FAILED;
@@ -511,7 +516,7 @@ int PostUpdateModeForDeviceGroup(CloudTaskHost* host, int32_t* id_out, const cha
 }
 
 int PostUpdateDeviceAlarmConfig(CloudTaskHost* host, int32_t* id_out, const char* group_id, int32_t mode,
-                                int32_t switch_set, const HvWDeviceGroupMember_s* records, int32_t count) {
+                                int32_t switch_set, const HvWDEVICEGROUPDEVICEINFO_s* records, int32_t count) {
   if (host == nullptr || !Fits(group_id, kGroupIdLen) || !FitsRecords(records, count)) return HV_RESULT_FAILED;
   return Post(host,
               new IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK(id_out, host, group_id, mode, switch_set, records, count));

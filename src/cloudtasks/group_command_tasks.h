@@ -72,7 +72,7 @@ class IPCAPPCLOUDSETDEVICEGROUPNAMETASK : public CloudTask<IPCBaseCloudCommandTa
 class IPCAPPCLOUDMOVEDEVICEBETWEENDEVICEGROUPTASK : public CloudTask<IPCBaseCloudCommandTask> {
  public:
   IPCAPPCLOUDMOVEDEVICEBETWEENDEVICEGROUPTASK(int32_t* id_out, CloudTaskHost* host, const char* source,
-                                              const char* destination, const HvWDeviceGroupMember_s* records,
+                                              const char* destination, const HvWDEVICEGROUPDEVICEINFO_s* records,
                                               int32_t count, int multi = 0);
 
  protected:
@@ -82,14 +82,14 @@ class IPCAPPCLOUDMOVEDEVICEBETWEENDEVICEGROUPTASK : public CloudTask<IPCBaseClou
  private:
   char source_[kGroupIdLen] = {};
   char destination_[kGroupIdLen] = {};
-  std::vector<HvWDeviceGroupMember_s> records_;
+  std::vector<HvWDEVICEGROUPDEVICEINFO_s> records_;
   int multi_ = 0;
 };
 
 class IPCAPPCLOUDMOVEDEVICESFROMMULTIGROUPTASK : public IPCAPPCLOUDMOVEDEVICEBETWEENDEVICEGROUPTASK {
  public:
   IPCAPPCLOUDMOVEDEVICESFROMMULTIGROUPTASK(int32_t* id_out, CloudTaskHost* host, const char* destination,
-                                           const HvWDeviceGroupMember_s* records, int32_t count)
+                                           const HvWDEVICEGROUPDEVICEINFO_s* records, int32_t count)
       : IPCAPPCLOUDMOVEDEVICEBETWEENDEVICEGROUPTASK(id_out, host, "", destination, records, count, 1) {}
 };
 
@@ -111,7 +111,7 @@ class IPCAPPCLOUDUPDATEMODEFORDEVICEGROUPTASK : public CloudTask<IPCBaseCloudCom
 class IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK : public CloudTask<IPCBaseCloudCommandTask> {
  public:
   IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK(int32_t* id_out, CloudTaskHost* host, const char* group_id, int32_t mode,
-                                         int32_t switch_set, const HvWDeviceGroupMember_s* records, int32_t count);
+                                         int32_t switch_set, const HvWDEVICEGROUPDEVICEINFO_s* records, int32_t count);
 
  protected:
   int32_t SendRequest() override;
@@ -121,7 +121,7 @@ class IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK : public CloudTask<IPCBaseCloudComm
   char group_id_[kGroupIdLen] = {};
   int32_t mode_ = 1;
   int32_t switch_set_ = 0;
-  std::vector<HvWDeviceGroupMember_s> records_;
+  std::vector<HvWDEVICEGROUPDEVICEINFO_s> records_;
 };
 
 // One alarm-switch change for a device as the device task takes it: each
@@ -151,7 +151,7 @@ int PostAddDeviceGroup(CloudTaskHost* host, int32_t* id_out, const char* name);
 int PostDeleteDeviceGroup(CloudTaskHost* host, int32_t* id_out, const char* group_id);
 int PostSetDeviceGroupName(CloudTaskHost* host, int32_t* id_out, const char* group_id, const char* name);
 int PostMoveDevices(CloudTaskHost* host, int32_t* id_out, const char* source, const char* destination,
-                    const HvWDeviceGroupMember_s* records, int32_t count);
+                    const HvWDEVICEGROUPDEVICEINFO_s* records, int32_t count);
 int PostUpdateModeForDeviceGroup(CloudTaskHost* host, int32_t* id_out, const char* group_id, int32_t mode);
 int PostUpdateDeviceAlarmConfig(CloudTaskHost* host, int32_t* id_out, const char* group_id, int32_t mode,
-                                int32_t switch_set, const HvWDeviceGroupMember_s* records, int32_t count);
+                                int32_t switch_set, const HvWDEVICEGROUPDEVICEINFO_s* records, int32_t count);

@@ -31,12 +31,12 @@ void KeepChannelState(CloudTaskHost* host, const char* device_id, int32_t skip_c
   list->Lock();
   IPCDevice* d = list->FindDeviceByKey(nullptr, 0, 0, device_id);
   if (d != nullptr && only_channel >= 0) {
-    store->SetServiceInfo(device_id, only_channel, &info, 0, 0, 1, kind);
+    store->StoreServiceInfo(device_id, only_channel, &info, kind);
   } else if (d != nullptr && CsHasChannels(d)) {
     IPCChannelList* channels = d->GetChannelList();
     for (int32_t i = 0; i < channels->count(); ++i) {
       const int32_t channel = channels->get(i)->GetChannelId();
-      if (channel != skip_channel) store->SetServiceInfo(device_id, channel, &info, 0, 0, 1, kind);
+      if (channel != skip_channel) store->StoreServiceInfo(device_id, channel, &info, kind);
     }
   }
   list->Unlock();
@@ -52,9 +52,7 @@ CsServiceCommandTask::CsServiceCommandTask(int32_t* id_out, CloudTaskHost* host,
   if (device_id != nullptr) str_copy_field(device_id_, device_id);
 }
 
-HvWCommHLCloudService* CsServiceCommandTask::Service() const {
-  return dynamic_cast<HvWCommHLCloudService*>(host_->GetComm(kCommCloudService));
-}
+HvWCommHLCloudService* CsServiceCommandTask::Service() const { return host_->GetCloudServiceComm(); }
 
 void CsServiceCommandTask::Report() {
   PostResultMessage(ok_text_, fail_text_, timeout_text_, report_kind_, report_value_, report_value64_, nullptr);
@@ -80,7 +78,7 @@ int32_t IPCAppCloudGetServiceListTask::SendRequest() {
   HvWCommHLCloudService* cs = Service();
   auto store = host_->GetCloudServiceContext();
   if (cs == nullptr || store == nullptr) return HV_RESULT_FAILED;
-  const int32_t start = restart_ ? 0 : store->GetLoadedServiceCount(device_id_, channel_, kind_);
+  const int32_t start = restart_ ? 0 : store->GetServiceListCount(device_id_, channel_, kind_);
   static const int32_t kStates[] = {1, 2, 4};
   return RefusedAsFailure(
       cs->GetServiceListByPage(device_id_, channel_, start, kServicePage, kStates, 3, kind_, ReplyQueue()));
@@ -189,9 +187,9 @@ void IPCAppCloudCheckProbationTask::OnResponse() {
     return;
   }
   if (kind_ == CS_SERVICE_KIND_ACCOUNT) {
-    store->SetKindProbation(probation, kind_);
+    store->SetAccountProbation(probation);
   } else {
-    store->SetDeviceProbation(device_id_, probation, kind_);
+    store->SetProbation(device_id_, probation, kind_);
   }
 }
 
@@ -269,7 +267,7 @@ int32_t IPCAppCloudStorageGetDevicesForTransferTask::SendRequest() {
   auto store = host_->GetCloudServiceContext();
   if (cs == nullptr || store == nullptr) return HV_RESULT_FAILED;
   store->Lock();
-  start_ = append_ ? store->GetTransferNextStart() : 0;
+  start_ = append_ ? store->GetTransferableDeviceCount() : 0;
   store->Unlock();
   return RefusedAsFailure(cs->GetServiceTransferableDeviceListByPage(start_, kServicePage, kind_, ReplyQueue()));
 }
@@ -284,9 +282,9 @@ void IPCAppCloudStorageGetDevicesForTransferTask::OnResponse() {
   int32_t total = 0;
   // What was read is kept even when a later entry could not be read.
   cs->OnGetServiceTransferableDeviceListByPage(&total, devices.data(), n, comm_id_);
-  store->SetTransferDevices(devices.data(), n, append_);
+  store->SetTransferableDevices(devices.data(), n, append_);
   store->Lock();
-  store->SetTransferNextStart(start_ + n);
+  store->SetTransferableDeviceCount(start_ + n);
   store->Unlock();
 }
 
@@ -324,7 +322,7 @@ void IPCAppCloudStorageGetEventCalendarTask::OnResponse() {
     return;
   }
   std::vector<const char*> kept(texts.begin(), texts.end());
-  store->SetEventCalendar(device_id_, channel_, kept.data(), n);
+  store->SetEventDates(device_id_, channel_, kept.data(), n);
 }
 
 IPCAppCloudGetEventCountOfDateTask::IPCAppCloudGetEventCountOfDateTask(int32_t* id_out, CloudTaskHost* host,
@@ -366,7 +364,7 @@ int32_t IPCAppCloudStorageGetEventsTask::SendRequest() {
   HvWCommHLCloudService* cs = Service();
   auto store = host_->GetCloudServiceContext();
   if (cs == nullptr || store == nullptr) return HV_RESULT_FAILED;
-  const int64_t start = restart_ ? -1 : store->GetPagedNextTimestamp(device_id_, channel_);
+  const int64_t start = restart_ ? -1 : store->GetNextEventTimestamp(device_id_, channel_);
   char share_id[kCsShareIdLen] = {};
   CsShareIdOf(host_, device_id_, channel_, share_id, sizeof share_id);
   return RefusedAsFailure(cs->GetEventListByPage(device_id_, channel_, start, -1, kEventPage, share_id, ReplyQueue()));
@@ -386,5 +384,5 @@ void IPCAppCloudStorageGetEventsTask::OnResponse() {
     result_ = HV_RESULT_FAILED;
     return;
   }
-  store->SetPagedEvents(device_id_, channel_, events.data(), n, next, restart_);
+  store->SetEvents(device_id_, channel_, events.data(), n, next, restart_);
 }

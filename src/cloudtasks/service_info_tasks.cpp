@@ -33,7 +33,7 @@ IPCAppGetServiceInfoForAllDeviceTask::IPCAppGetServiceInfoForAllDeviceTask(int32
 IPCAppGetServiceInfoForAllDeviceTask::~IPCAppGetServiceInfoForAllDeviceTask() { delete[] slots_; }
 
 int IPCAppGetServiceInfoForAllDeviceTask::Request(int32_t* used, const char* device_id, int32_t channel, int32_t kind) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   Slot& slot = slots_[*used];
   str_copy_field(slot.device_id, device_id);
   slot.channel = channel;
@@ -139,7 +139,7 @@ int IPCAppAutoStartServiceTask::KeepDevice() {
 }
 
 int32_t IPCAppAutoStartServiceTask::SendRequest(int32_t step) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (cs == nullptr) return HV_RESULT_FAILED;
   if ((step == kStepCheck || !device_found_) && !KeepDevice()) {
     // Nothing to start for a device that is not listed or too old.
@@ -161,7 +161,7 @@ int32_t IPCAppAutoStartServiceTask::SendRequest(int32_t step) {
 }
 
 void IPCAppAutoStartServiceTask::OnResponse(int32_t step) {
-  HvWCommHLCloudService* cs = CsServiceOf(host_);
+  HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (cs != nullptr) FetchCloudIP(cs, comm_id_);
   if (result_ != 0) {
     // Each step is tried at most three times.

@@ -380,7 +380,7 @@ IPCAppChangeIntimateShareEnableStatusTask::IPCAppChangeIntimateShareEnableStatus
       enable_ids_(std::move(enable_ids)) {}
 
 int32_t IPCAppChangeIntimateShareEnableStatusTask::SendRequest(int32_t) {
-  auto* service = dynamic_cast<HvWCommHLCloudService*>(host_->GetComm(kCommCloudService));
+  auto* service = host_->GetCloudServiceComm();
   if (service == nullptr) return HV_RESULT_FAILED;
   return RefusedAsFailure(service->ChangeIntimateShareEnableStatus(cloud_device_id_, sub_device_.c_str(), disable_ids_,
                                                                    enable_ids_, host_->GetCommOutQueue(1)));
@@ -388,7 +388,7 @@ int32_t IPCAppChangeIntimateShareEnableStatusTask::SendRequest(int32_t) {
 
 void IPCAppChangeIntimateShareEnableStatusTask::OnResponse(int32_t) {
   if (result_ == 0) {
-    auto* service = dynamic_cast<HvWCommHLCloudService*>(host_->GetComm(kCommCloudService));
+    auto* service = host_->GetCloudServiceComm();
     const int32_t off_cap = static_cast<int32_t>(disable_ids_.size());
     const int32_t on_cap = static_cast<int32_t>(enable_ids_.size());
     std::vector<HvWShareResult_s> off(static_cast<size_t>(off_cap) + 1);

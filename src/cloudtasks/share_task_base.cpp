@@ -17,9 +17,7 @@ ShareExecutorTask::ShareExecutorTask(int32_t* id_out, CloudTaskHost* host, const
 
 HVWCOMMHLCLOUD* ShareExecutorTask::Cloud() const { return DefaultCloudComm(host_); }
 
-HvWCommHLCloudService* ShareExecutorTask::Service() const {
-  return dynamic_cast<HvWCommHLCloudService*>(host_->GetComm(kCommCloudService));
-}
+HvWCommHLCloudService* ShareExecutorTask::Service() const { return host_->GetCloudServiceComm(); }
 
 int32_t ShareExecutorTask::StartSubTask(IPCShareTaskOrder order) {
   order.internal_queue = 1;

@@ -87,11 +87,16 @@ void IPCAppVMSGetCurrentUserInfoTask::OnResponse(int32_t) {
   const int read = cloud->OnGetCurrentUser(comm_id_, &reply, &role, vms_id_);
   IPCEnterpriseListContext& list = *stores->enterprises;
   VmsStoreGuard<IPCEnterpriseListContext> guard(list);
-  IPCEnterpriseListContext::ClearError(list.GetLastError());
-  list.GetUser()->clear();
+  if (list.ResetCurrentUserMessage() != 0 || list.ResetUserRole() != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR,
+                 "******** init EnterpriseCurrentUserInfoGetMessage or VMSUserRole failed File: %s Line:%d********\n",
+                 __FILE__, __LINE__);
+    result_ = HV_RESULT_FAILED;
+    return;
+  }
   KeepReaderCode(read);
   if (read != 0) {
-    IPCEnterpriseListContext::SetRequestFailed(list.GetLastError());
+    list.SetCurrentUserError();
     return;
   }
   *list.GetUser() = role;
@@ -139,7 +144,7 @@ void IPCAppVMSGetTempkeyTask::OnResponse(int32_t) {
   VmsStores* stores = StoresFor(cloud);
   if (stores == nullptr) return;
   std::string key;
-  const int read = cloud->OnGetTempkey(comm_id_, &key);
+  const int read = cloud->OnGetTempKey(comm_id_, &key);
   VmsStoreGuard<IPCEnterpriseListContext> guard(*stores->enterprises);
   std::string* held = stores->enterprises->GetTempKey();
   // The old key is overwritten before it is dropped: it is a credential.
@@ -182,7 +187,7 @@ IPCAppVMSGetHalvernInfoTask::IPCAppVMSGetHalvernInfoTask(int32_t* id_out, CloudT
 int32_t IPCAppVMSGetHalvernInfoTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetAccountIdsInfo(host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetMakerIds(host_->GetCommOutQueue(1)));
 }
 
 void IPCAppVMSGetHalvernInfoTask::OnResponse(int32_t) { SetNextStep(-1); }

@@ -50,7 +50,7 @@ IPCAppVMSGetAlarmTypeListTask::IPCAppVMSGetAlarmTypeListTask(int32_t* id_out, Cl
 int32_t IPCAppVMSGetAlarmTypeListTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetAlarmTypes(vms_id_, host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetAlarmTypeList(vms_id_, host_->GetCommOutQueue(1)));
 }
 
 void IPCAppVMSGetAlarmTypeListTask::OnResponse(int32_t) {
@@ -88,7 +88,7 @@ void IPCAppVMSGetRealtimeAlarmListTask::OnResponse(int32_t) {
   VmsStores* stores = StoresFor(cloud);
   if (stores == nullptr) return;
   HvArrayList<HvWAlarm_s> read;
-  const int rc = cloud->OnGetAlarmMessagesList(comm_id_, &read, vms_id_);
+  const int rc = cloud->OnGetRealtimeAlarmList(comm_id_, &read, vms_id_);
   IPCAlarmListContext& alarms = *stores->alarms;
   alarms.LockRealtime();
   alarms.ClearRealtimeAlarms(0);
@@ -110,7 +110,8 @@ int32_t IPCAppVMSAlarmBatchTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
   msgq* queue = host_->GetCommOutQueue(1);
-  return Sent(mark_read_ ? cloud->MarkAlarmRead(vms_id_, ids_, queue) : cloud->BatchDeleteAlarm(vms_id_, ids_, queue));
+  return Sent(mark_read_ ? cloud->BatchMarkAlarmsRead(vms_id_, ids_, queue)
+                         : cloud->BatchDeleteAlarms(vms_id_, ids_, queue));
 }
 
 void IPCAppVMSAlarmBatchTask::OnResponse(int32_t) {
@@ -119,8 +120,8 @@ void IPCAppVMSAlarmBatchTask::OnResponse(int32_t) {
   VmsStores* stores = StoresFor(cloud);
   if (stores == nullptr) return;
   VmsResultMessage_s reply;
-  const int rc = mark_read_ ? cloud->OnMarkAlarmRead(comm_id_, &reply, vms_id_)
-                            : cloud->OnBatchDeleteAlarm(comm_id_, &reply, vms_id_);
+  const int rc = mark_read_ ? cloud->OnBatchMarkAlarmsRead(comm_id_, &reply, vms_id_)
+                            : cloud->OnBatchDeleteAlarms(comm_id_, &reply, vms_id_);
   IPCAlarmMessageListContext& results = *stores->alarm_results;
   VmsStoreGuard<IPCAlarmMessageListContext> guard(results);
   IPCAlarmRequestResult* record = mark_read_ ? results.GetMarkReadResult() : results.GetDeleteResult();

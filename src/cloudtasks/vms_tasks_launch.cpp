@@ -132,7 +132,7 @@ int32_t IPCAppVmsStartLaunchTask::SendListRequest() {
       SetNextStep(-1);
       return kCommIdNotSent;
     }
-    saved_host_ = cloud->GetServerUrl();
+    saved_host_ = cloud->GetServerHost();
     saved_port_ = cloud->GetPort();
     host_saved_ = true;
     // Extra client text "" as the context gives every cloud object.

@@ -62,8 +62,7 @@ int32_t IPCAppVMSResetDevicePasswordTask::SendRequest(int32_t) {
     SetNextStep(-1);
     return kCommIdNotSent;
   }
-  const int32_t id =
-      cloud->ResetDeviceAccount(vms_id, site_id, target_id_, "admin", password_, host_->GetCommOutQueue(1));
+  const int32_t id = cloud->ResetDevicePassword(vms_id, site_id, target_id_, password_, host_->GetCommOutQueue(1));
   if (id < 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR,
                  "******** Failed to send request to checkUserInfo device %" PRId64 "  ********\n", target_id_);
@@ -136,16 +135,16 @@ void IPCAppVMSUpdateDevicePasswordTask::OnResponse(int32_t) {
   }
   VmsResultMessage_s reply;
   const int read = cloud->OnUpdateDevicePassword(comm_id_, &reply, vms_id_, target_id_);
-  list->LockVmsResult();
-  list->ClearPlayingDevices(1);
+  list->LockPasswordResult();
+  list->ClearPlayingDeviceInfo();
   KeepReaderCode(read);
   if (read != 0) {
-    list->SetVmsResultError();
+    list->SetPasswordResultError();
   } else {
-    list->ClearVmsResult();
-    IPCVmsResult* record = list->GetVmsResult();
+    list->ResetPasswordResult();
+    IPCVmsResult* record = list->GetPasswordResult();
     record->code = reply.errorCode;
     str_copy_bounded_n(record->text, sizeof record->text, reply.message, kVmsDeviceTextLen);
   }
-  list->UnlockVmsResult();
+  list->UnlockPasswordResult();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cloudapi/cloudapi_records.h"
+#include "cloudapi/vms_records.h"
 #include "cloudtasks/cloud_task_host.h"
 #include "cloudtasks/share_task_order.h"
 #include "context/cloud_storage_lists.h"
@@ -520,6 +521,8 @@ class IPCAppContext : public CloudTaskHost {
   int32_t GetNetType() const { return client_.net_type; }
   const IPCClientInfo_s* GetClientInfo() const { return &client_; }
   const char* GetAppId() const { return client_.app_id; }
+  // The installation's terminal id (the client id and terminalUUID the cloud gets).
+  const char* GetTerminalId() const { return client_.terminal_id; }
   const char* GetPlatform() const override { return client_.platform; }
   // Rebuilds the query appended to cloud requests and hands it to them.
   void UpdateClientQuery();
@@ -1011,6 +1014,9 @@ class IPCAppContext : public CloudTaskHost {
   // One face picture the user chose (at most 1 MiB with its multipart wrapping)
   // to the face service for the device channel; the visitor id the cloud gives
   // it is the payload (kind 2). The upload host must be an https:// address.
+  int UploadPicByUser(int32_t* id_out, const char* picture_path, const char* device_id, int32_t channel,
+                      int32_t is_watch, int32_t comparison_type, int32_t has_comparison_type);
+  // The same request under the name the visitor requests list it by.
   int UploadUserDefPicByMultiPart(int32_t* id_out, const char* picture_path, const char* device_id, int32_t channel,
                                   int32_t is_watch, int32_t comparison_type, int32_t has_comparison_type);
   // Kind 1: the number of entries the cloud refused.
@@ -1122,6 +1128,8 @@ class IPCAppContext : public CloudTaskHost {
   IPCONBOARDCONTEXT* GetOnboardContext() override;
   IPCAlarmListContext* GetAlarmListContext() override;
   IPCAlarmMessageListContext* GetAlarmMessageListContext() override;
+  // The store of the alarm batch results, as the VMS alarm tasks name it.
+  IPCAlarmMessageListContext* GetAlarmMessageContext() { return GetAlarmMessageListContext(); }
   IPCAlarmOverviewListContext* GetAlarmOverviewListContext() override;
   IPCAlarmTypeListContext* GetAlarmTypeListContext() override;
   IPCUnreadAlarmNumListContext* GetUnreadAlarmNumListContext() override;
@@ -2074,6 +2082,9 @@ class IPCAppContext : public CloudTaskHost {
   // A reference for readers on other threads: the stores stay valid while it is
   // held, even across the stop. Null before the first start.
   std::shared_ptr<VmsStores> GetVmsStoreRef();
+  // A copy of the latest-software record the VMS software check fills (taken
+  // under the record's lock, never half-written); empty before the first start.
+  VmsLatestSoftware_s GetLatestSoftwareInfo();
 
   // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
   static int CheckIPAddress(const char* text, char* message);

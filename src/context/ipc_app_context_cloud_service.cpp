@@ -59,21 +59,21 @@ std::shared_ptr<CSClientAA> IPCAppContext::GetCloudServiceContext() {
 }
 
 int32_t IPCAppContext::SendBizTokenRequest(msgq* reply_queue) {
-  auto* cs = static_cast<HvWCommHLCloudService*>(comms_[kCommCloudService]);
+  HvWCommHLCloudService* cs = GetCloudServiceComm();
   if (cs == nullptr || reply_queue == nullptr) return kNothingSent;
   const int32_t id = cs->GetBizToken(HvWCommHLCloudService::kBizServiceId, reply_queue);
   return id > 0 ? id : kNothingSent;
 }
 
 int IPCAppContext::ApplyBizTokenReply(int32_t comm_id) {
-  auto* cs = static_cast<HvWCommHLCloudService*>(comms_[kCommCloudService]);
+  HvWCommHLCloudService* cs = GetCloudServiceComm();
   if (cs == nullptr) return -1;
   return InstallBizToken(cs, comm_id) == 0 ? 0 : -1;
 }
 
 int IPCAppContext::RefreshBizToken(int32_t* error_code) {
   if (error_code != nullptr) *error_code = 0;
-  auto* cs = static_cast<HvWCommHLCloudService*>(comms_[kCommCloudService]);
+  HvWCommHLCloudService* cs = GetCloudServiceComm();
   if (cs == nullptr) return -1;
   cs->SetBizToken("");
   const int32_t id = cs->GetBizToken(HvWCommHLCloudService::kBizServiceId, GetCommOutQueue(1));

@@ -116,8 +116,8 @@ int IPCAppContext::GetWeChatPublicAccountInfo(int32_t* id_out, const char* cloud
 }
 
 int IPCAppContext::SendRegisterVerifyCode(int32_t* id_out, const char* account) {
-  return PostAccountCommand(this, id_out, AccountOp::kSendRegisterCode, account, nullptr, nullptr, client_.app_id,
-                            client_.terminal_id);
+  return PostAccountCommand(this, id_out, AccountOp::kSendRegisterCode, account, nullptr, nullptr, GetAppId(),
+                            GetTerminalId());
 }
 
 int IPCAppContext::CheckRegisterVerifyCode(int32_t* id_out, const char* account, const char* code) {
@@ -125,8 +125,8 @@ int IPCAppContext::CheckRegisterVerifyCode(int32_t* id_out, const char* account,
 }
 
 int IPCAppContext::SendResetPwdVerifyCode(int32_t* id_out, const char* account) {
-  return PostAccountCommand(this, id_out, AccountOp::kSendResetCode, account, nullptr, nullptr, client_.app_id,
-                            client_.terminal_id);
+  return PostAccountCommand(this, id_out, AccountOp::kSendResetCode, account, nullptr, nullptr, GetAppId(),
+                            GetTerminalId());
 }
 
 int IPCAppContext::CheckResetPwdVerifyCode(int32_t* id_out, const char* account, const char* code) {
@@ -168,8 +168,8 @@ int IPCAppContext::RequestAppConfig(int32_t* id_out) {
   if (VersionCodeOfText(client_.app_version, &code) != 0) {
     // The task still runs so its caller gets a result: the cloud's schema
     // refuses code 0 before anything is sent, and the task fails.
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: app version \"%s\" is no version code, no app config asked\n",
-                 client_.app_version);
+    hvwlog_print(kLogModule, HVLOG_ERROR,
+                 "IPCAppContext:: app version \"%s\" is no version code, no app config asked\n", client_.app_version);
     code = 0;
   }
   return PostGetAppConfig(this, id_out, ospf, code);

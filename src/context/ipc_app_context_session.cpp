@@ -99,7 +99,7 @@ int IPCAppContext::HandleLogin(const char* user, const char* password, int32_t, 
                                char* text, int32_t* comm_id) {
   int32_t error = 0;
   int32_t id = -1;
-  auto* login = static_cast<HVWCOMMHLCLOUD*>(comms_[kCommCloudSecondary]);
+  HVWCOMMHLCLOUD* login = GetSecondaryCloudComm();
   if (login != nullptr) id = login->Login(user, password, GetCommOutQueue(1), 0);
   int result;
   if (id < 1) {

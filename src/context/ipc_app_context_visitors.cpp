@@ -123,9 +123,14 @@ int IPCAppContext::CloudDeleteHistory(int32_t* id_out, const int64_t* timestamps
   return PostCloudDeleteHistory(this, id_out, device_id, channel, timestamps, count);
 }
 
+int IPCAppContext::UploadPicByUser(int32_t* id_out, const char* picture_path, const char* device_id, int32_t channel,
+                                   int32_t is_watch, int32_t comparison_type, int32_t has_comparison_type) {
+  return PostUploadPicByUser(this, id_out, picture_path, device_id, channel, is_watch, comparison_type,
+                             has_comparison_type);
+}
+
 int IPCAppContext::UploadUserDefPicByMultiPart(int32_t* id_out, const char* picture_path, const char* device_id,
                                                int32_t channel, int32_t is_watch, int32_t comparison_type,
                                                int32_t has_comparison_type) {
-  return PostUploadPicByUser(this, id_out, picture_path, device_id, channel, is_watch, comparison_type,
-                             has_comparison_type);
+  return UploadPicByUser(id_out, picture_path, device_id, channel, is_watch, comparison_type, has_comparison_type);
 }

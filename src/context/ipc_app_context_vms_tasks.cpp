@@ -195,6 +195,11 @@ VmsStores* IPCAppContext::GetVmsStores() {
   return vms_stores_.get();
 }
 
+VmsLatestSoftware_s IPCAppContext::GetLatestSoftwareInfo() {
+  const std::shared_ptr<VmsStores> stores = GetVmsStoreRef();
+  return stores != nullptr ? stores->latest_software.Copy() : VmsLatestSoftware_s{};
+}
+
 std::shared_ptr<VmsStores> IPCAppContext::GetVmsStoreRef() {
   SemGuard guard(&cloud_data_lock_);
   return vms_stores_;

@@ -616,6 +616,15 @@ class IPCDevice {
   int32_t GetAudioFlag2(int force) const;
   int HasLinkageBit1() const;
   int HasLinkageBit2() const;
+  // The camera alarm switch of a group: linkage kind 1 or 2 of a multi-sensor
+  // camera, on a channel the device has (below 0: the device itself).
+  int HasLinkageSupportType1(int32_t channel);
+  int HasLinkageSupportType2(int32_t channel);
+  // The video-block switch of a group: the channel's video-block (tamper)
+  // alarm configuration word, the common word first; 0 when it has none.
+  int32_t GetAlarmConfigCapability(int32_t channel);
+  // A camera with one sensor: its switches name no channel.
+  int IsSingleChannelCamera() const { return IsSingleCamera(); }
   int32_t GetLinkageMode() const;
   int32_t GetLinkageChannelId();
 

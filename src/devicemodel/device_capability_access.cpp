@@ -614,6 +614,16 @@ int IPCDevice::HasLinkageBit2() const {
   return (module_spec_.multi_sensor != 0 && (linkage_support_type_ & 0x2)) ? 1 : 0;
 }
 
+int IPCDevice::HasLinkageSupportType1(int32_t channel) {
+  return HasLinkageBit1() != 0 && (channel < 0 || channels_.FindById(channel) != nullptr) ? 1 : 0;
+}
+int IPCDevice::HasLinkageSupportType2(int32_t channel) {
+  return HasLinkageBit2() != 0 && (channel < 0 || channels_.FindById(channel) != nullptr) ? 1 : 0;
+}
+int32_t IPCDevice::GetAlarmConfigCapability(int32_t channel) {
+  return KeyCommonFirst(channel, CAP_OFFSET(event_tamper), "TamperEvent");
+}
+
 int32_t IPCDevice::GetLinkageMode() const {
   if (module_spec_.multi_sensor == 0) return -1;
   if (linkage_support_type_ & 0x1) return 0;

@@ -161,6 +161,15 @@ class IPCDeviceListContext {
   IPCPLAYINGDEVICEBASICINFOLIST* GetPlayingDeviceList() { return &playing_; }
   int32_t CopyPlayingDevices(IPCPLAYINGDEVICEBASICINFOLIST* destination);
   void ClearPlayingDevices(int lock);
+  // The VMS password tasks' names of the operations above: the device password
+  // result is the VMS result record behind its own lock, and the playing list
+  // is emptied under that list's lock.
+  void LockPasswordResult() { LockVmsResult(); }
+  void UnlockPasswordResult() { UnlockVmsResult(); }
+  void ResetPasswordResult() { ClearVmsResult(); }
+  void SetPasswordResultError() { SetVmsResultError(); }
+  IPCVmsResult* GetPasswordResult() { return GetVmsResult(); }
+  void ClearPlayingDeviceInfo() { ClearPlayingDevices(1); }
 
   // ---- group trees (device_groups.cpp) ----
   IPCGroupTreeNode* GetGroupTree(int32_t flag) { return trees_[flag == 0 ? 0 : 1]; }

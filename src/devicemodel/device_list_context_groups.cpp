@@ -13,7 +13,7 @@
 IPCGroupTreeNode* group_node_make(const char* group_id, const char* name) {
   IPCGroupInfo* info = new (std::nothrow) IPCGroupInfo{};
   if (info == nullptr) return nullptr;
-  info->Fill(group_id != nullptr ? group_id : "", name != nullptr ? name : "", 0, 0, 1);
+  IPCGroupTreeNode::FillGroupRecord(info, group_id, name);
   IPCGroupTreeNode* node = new (std::nothrow) IPCGroupTreeNode(info);
   if (node == nullptr) delete info;
   return node;

@@ -88,6 +88,10 @@ IPCGroupTreeNode::~IPCGroupTreeNode() {
   children_.free(1);
 }
 
+void IPCGroupTreeNode::FillGroupRecord(IPCGroupInfo* info, const char* groupId, const char* groupName) {
+  if (info != nullptr) info->Fill(groupId != nullptr ? groupId : "", groupName != nullptr ? groupName : "", 0, 0, 1);
+}
+
 IPCGroupTreeNode* IPCGroupTreeNode::CreateRoot() {
   IPCGroupInfo* info = new (std::nothrow) IPCGroupInfo{};
   if (info == nullptr) return nullptr;

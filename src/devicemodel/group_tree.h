@@ -84,6 +84,9 @@ class IPCGroupTreeNode {
 
   // Group "Root_Group_ID" named "Root_Group", active mode 1.
   static IPCGroupTreeNode* CreateRoot();
+  // A new group's record: the id and name, counts 0, active mode 1, no mode's
+  // alarm switches read yet. Nothing for a null record.
+  static void FillGroupRecord(IPCGroupInfo* info, const char* groupId, const char* groupName);
 
   // ---- children (an added child gets this node as its parent)
   // Appends; a device leaf raises itemCount, and deviceCount for its first
@@ -106,6 +109,9 @@ class IPCGroupTreeNode {
   // Deletes every direct child equal to node (and, recursive, in every kept
   // group below), lowering the counts for each deleted leaf.
   int RemoveMatching(const IPCGroupTreeNode* node, int recursive);
+  // The group tasks' name of RemoveMatching: a group removed this way is
+  // deleted with its leaves.
+  int RemoveChildren(const IPCGroupTreeNode* node, int recursive) { return RemoveMatching(node, recursive); }
   // Deletes every direct leaf of the device (any channel), lowering the counts.
   int RemoveDeviceLeaves(const char* deviceId, int recursive);
   // Takes the first direct child equal to node out (caller owns it); a leaf

@@ -15,7 +15,7 @@ int ClampTextId(int id) { return (id < 0 || id > IPC_MESSAGE_TEXT_LAST_ID) ? IPC
 namespace IPCUtils {
 
 const char* MessageText(int id) {
-  return kMessageTextTables[g_language.load(std::memory_order_acquire)][ClampTextId(id)];
+  return IPCAppMessageTable[g_language.load(std::memory_order_acquire)][ClampTextId(id)];
 }
 
 int GetMessageText(char* out, size_t cap, int id) {

@@ -105,7 +105,7 @@ def generate(rows):
             out.append("    %s,\n" % literal(text))
         out.append("};\n\n")
     out.append("}  // namespace\n\n")
-    out.append("const char* const* const kMessageTextTables[%d] = {\n" % len(LANGUAGES))
+    out.append("const char* const* const IPCAppMessageTable[%d] = {\n" % len(LANGUAGES))
     for lang in LANGUAGES:
         out.append("    kTexts_%s,\n" % lang)
     out.append("};\n\n")

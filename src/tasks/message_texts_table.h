@@ -8,6 +8,6 @@ enum {
   IPC_MESSAGE_TEXT_COUNT = 709,
 };
 
-extern const char* const* const kMessageTextTables[IPC_MESSAGE_LANGUAGE_COUNT];
+extern const char* const* const IPCAppMessageTable[IPC_MESSAGE_LANGUAGE_COUNT];
 // 1 where the language's own cell holds a text, 0 where English stands in.
 extern const unsigned char kMessageTextLanguageFilled[IPC_MESSAGE_LANGUAGE_COUNT][IPC_MESSAGE_TEXT_COUNT];

@@ -74,10 +74,10 @@ TEST_F(CloudReplyReader, PlainResultReaders) {
       {"addView", [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnAddView(id, r, "org"); },
        "******** Failed to add view for organization org ********\n"},
       {"batch-delete",
-       [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnBatchDeleteAlarm(id, r, "org"); },
+       [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnBatchDeleteAlarms(id, r, "org"); },
        "******** Failed to get batch delete alarm result for organization org ********\n"},
       {"read-mark",
-       [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnMarkAlarmRead(id, r, "org"); },
+       [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnBatchMarkAlarmsRead(id, r, "org"); },
        "******** Failed to get batch mark alarm status as read result for organization org ********\n"},
       {"deleteFavorites",
        [](HVWCOMMHLCLOUD* c, int32_t id, VmsResultMessage_s* r) { return c->OnDeleteFavorites(id, r, "org", 42); },
@@ -156,7 +156,7 @@ TEST_F(CloudReplyReader, AppVersionsTakeTheFirstHighestEvenCode) {
   EXPECT_EQ(info.versionCode, 12);
   EXPECT_STREQ(info.versionName, "b");
   EXPECT_EQ(info.size, 4096);
-  EXPECT_EQ(info.upgradeLevel, APP_UPGRADE_LEVEL_OPTIONAL);  // no appUpdateType counts as 1
+  EXPECT_EQ(info.updateLevel, APP_UPGRADE_LEVEL_OPTIONAL);  // no appUpdateType counts as 1
 
   struct Untouched {
     const char* name;
@@ -196,21 +196,21 @@ TEST_F(CloudReplyReader, UpdateTypeMapsToTheUpgradeLevel) {
     AppVersionInfo_s listed;
     ASSERT_EQ(cloud_->OnGetAppVersions(Feed("getAppVersions", Versions(R"({"versionCode":2)" + type + "}")), &listed),
               0);
-    EXPECT_EQ(listed.upgradeLevel, c.level) << (c.type ? c.type : "absent");
+    EXPECT_EQ(listed.updateLevel, c.level) << (c.type ? c.type : "absent");
     if (c.type == nullptr) continue;
     AppVersionInfo_s newest;
     ASSERT_EQ(cloud_->OnGetNewestAppVersion(
                   Feed("getNewestAppVersion", Result(std::string(R"("appUpdateType":)") + c.type)), &newest),
               0);
-    EXPECT_EQ(newest.upgradeLevel, c.level) << c.type;
+    EXPECT_EQ(newest.updateLevel, c.level) << c.type;
   }
   // The flat reply without a type maps what the caller left; a level stays a level.
   const std::pair<int32_t, int32_t> left[] = {{2, 1000}, {0, 2000}, {1000, 1000}, {2000, 2000}};
   for (const auto& l : left) {
     AppVersionInfo_s info;
-    info.upgradeLevel = l.first;
+    info.updateLevel = l.first;
     ASSERT_EQ(cloud_->OnGetNewestAppVersion(Feed("getNewestAppVersion", Result(R"("versionCode":8)")), &info), 0);
-    EXPECT_EQ(info.upgradeLevel, l.second) << l.first;
+    EXPECT_EQ(info.updateLevel, l.second) << l.first;
     EXPECT_EQ(info.versionCode, 8);
   }
 }
@@ -231,22 +231,27 @@ TEST_F(CloudReplyReader, NewestVersionReplies) {
   EXPECT_STREQ(info.appUrl, "kept");  // not in the reply
   EXPECT_EQ(cloud_->OnGetNewestAppVersion(1, nullptr), -1);
 
+  // The record's md5 holds an MD5 text only; the digest the download checks
+  // holds whatever the reply gave, a SHA-256 too.
+  const std::string md5 = "0123456789abcdef0123456789abcdef";
+  const std::string sha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
   struct Case {
     const char* upgradeLevel;
     int32_t level;
+    std::string digest;
+    std::string md5;
   };
-  for (const Case& c : {Case{"-1", 1000}, Case{"2000", 2000}, Case{"7", 7}}) {
+  for (const Case& c : {Case{"-1", 1000, md5, md5}, Case{"2000", 2000, md5, md5}, Case{"7", 7, sha256, ""}}) {
     AppVersionInfo_s p;
-    ASSERT_EQ(
-        cloud_->OnGetNewestAppVersionWithPlatform(
-            Feed("getNewestAppVersionWithPlatform",
-                 Result(std::string(R"("versionCode":42,"md5":"0123456789abcdef0123456789abcdef","upgradeLevel":)") +
-                        c.upgradeLevel)),
-            &p),
-        0);
-    EXPECT_EQ(p.upgradeLevel, c.level) << c.upgradeLevel;
+    ASSERT_EQ(cloud_->OnGetNewestAppVersionWithPlatform(
+                  Feed("getNewestAppVersionWithPlatform",
+                       Result(R"("versionCode":42,"md5":")" + c.digest + R"(","upgradeLevel":)" + c.upgradeLevel)),
+                  &p),
+              0);
+    EXPECT_EQ(p.updateLevel, c.level) << c.upgradeLevel;
     EXPECT_EQ(p.versionCode, 42);
-    EXPECT_STREQ(p.digest, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(p.digest, c.digest);
+    EXPECT_EQ(p.md5, c.md5);
   }
 }
 
@@ -268,7 +273,7 @@ TEST_F(CloudReplyReader, FirmwareListFirstEntry) {
   EXPECT_STREQ(fw.fwReleaseLogUrl, "https://l");
   EXPECT_EQ(fw.fwLocation, 3);
   EXPECT_STREQ(fw.fwId, "F1");
-  EXPECT_STREQ(fw.features, R"({"cloudStorage":true})");
+  EXPECT_STREQ(fw.spec, R"({"cloudStorage":true})");
 
   CloudFirmwareInfo_s kept;
   std::snprintf(kept.fwVer, sizeof kept.fwVer, "old");

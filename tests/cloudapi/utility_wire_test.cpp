@@ -209,13 +209,13 @@ TEST_F(CloudApiUtility, AppVersionsReaderTakesTheLastEntry) {
     AppVersionInfo_s info;
     info.versionCode = -1;
     info.size = -1;
-    info.upgradeLevel = -1;
+    info.updateLevel = -1;
     str_copy_bounded(info.versionName, sizeof(info.versionName), "keep");
     str_copy_bounded(info.digest, sizeof(info.digest), "keep");
     EXPECT_EQ(vms_->OnGetAppVersionsLast(id, &info), c.want_rc);
     EXPECT_EQ(info.versionCode, c.code);
     EXPECT_EQ(info.size, c.size);
-    EXPECT_EQ(info.upgradeLevel, c.level);
+    EXPECT_EQ(info.updateLevel, c.level);
     EXPECT_STREQ(info.versionName, c.version_name);
     EXPECT_STREQ(info.digest, c.digest);
   }

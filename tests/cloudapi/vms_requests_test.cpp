@@ -157,29 +157,26 @@ TEST_F(CloudApiVmsRequests, Devices) {
 }
 
 TEST_F(CloudApiVmsRequests, AlarmsFavoritesAndViews) {
-  VmsAlarmPageQuery full;
-  full.sortNames = {"time"};
-  full.sortDirections = {"DESC"};
-  full.pageSize = 20;
-  full.pageNumber = 0;
-  full.types = {1, 5};
-  full.sourceIds = {77};
-  full.source = "IPC";
-  full.startTime = 1700000000000;
-  full.endTime = 1700003600000;
-  full.readStatus = 0;
-  VmsAlarmPageQuery bare;  // no source ids, page size 0, read status -1: none of them sent
-  bare.pageNumber = 3;
-  const std::vector<VmsViewEntry> windows = {{31, 7, 0, "dev-a"}, {32, 8, 1, "dev-b"}};
+  // The view's windows as four parallel arrays and a count.
+  const int64_t siteIds[] = {31, 32};
+  const int64_t deviceIds[] = {7, 8};
+  const int32_t windowNums[] = {0, 1};
+  const char* const devIds[] = {"dev-a", "dev-b"};
   const std::vector<WireCase> cases = {
       {"get-types", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetAlarmTypes(kVms, q); },
        "POST " + kApp + "/alarm-events/get-types", "{}", 5000},
-      {"alarm-messages-page", [&](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetAlarmMessagesPage(kVms, full, q); },
+      {"alarm-messages-page",
+       [&](HVWCOMMHLCLOUD* c, msgq* q) {
+         return c->GetAlarmMessagesPage(kVms, {"time"}, {"DESC"}, 20, 0, {1, 5}, {77}, "IPC", 1700000000000,
+                                        1700003600000, 0, q);
+       },
        "POST " + kApp + "/alarm-messages/alarm-messages-page",
        R"({"sort":[{"name":"time","sortDirection":"DESC"}],"page":{"size":20,"number":0},"query":{"types":[1,5],)"
        R"("sourceIds":[77],"source":"IPC","startTime":1700000000000,"endTime":1700003600000,"readStatus":0}})",
        5000},
-      {"alarm-messages-page, bare", [&](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetAlarmMessagesPage(kVms, bare, q); },
+      // No source ids, page size 0, read status -1: none of them sent.
+      {"alarm-messages-page, bare",
+       [&](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetAlarmMessagesPage(kVms, {}, {}, 0, 3, {}, {}, "", 0, 0, -1, q); },
        "POST " + kApp + "/alarm-messages/alarm-messages-page", R"({"page":{"number":3}})", 5000},
       {"alarm-messages-list",
        [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetRealtimeAlarmList(kVms, 0, 1700000000000, q); },
@@ -224,15 +221,23 @@ TEST_F(CloudApiVmsRequests, AlarmsFavoritesAndViews) {
        "POST " + kApp + "/views/getViewPage", "{}", 5000},
       {"getViewDetail", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetViewDetail(kVms, 44, q); },
        "POST " + kApp + "/views/getViewDetail", R"({"id":44})", 5000},
-      {"addView", [&](HVWCOMMHLCLOUD* c, msgq* q) { return c->AddView(kVms, windows, "Lobby", 4, 0, q); },
+      {"addView",
+       [&](HVWCOMMHLCLOUD* c, msgq* q) {
+         return c->AddView(kVms, siteIds, deviceIds, windowNums, devIds, 2, "Lobby", 4, 0, q);
+       },
        "POST " + kApp + "/views/addView",
        R"({"name":"Lobby","screenNum":4,"type":0,"deviceList":[{"siteId":31,"deviceId":7,"windowNumId":0,"devId":"dev-a"},)"
        R"({"siteId":32,"deviceId":8,"windowNumId":1,"devId":"dev-b"}]})",
        5000},
       {"addView with a negative screen count still submits",
-       [&](HVWCOMMHLCLOUD* c, msgq* q) { return c->AddView(kVms, {}, "Lobby", -1, 0, q); },
+       [&](HVWCOMMHLCLOUD* c, msgq* q) {
+         return c->AddView(kVms, nullptr, nullptr, nullptr, nullptr, 0, "Lobby", -1, 0, q);
+       },
        "POST " + kApp + "/views/addView", R"({"name":"Lobby","type":0})", 5000},
-      {"modifyView", [&](HVWCOMMHLCLOUD* c, msgq* q) { return c->ModifyView(kVms, 44, {windows[0]}, "Hall", 1, q); },
+      {"modifyView",
+       [&](HVWCOMMHLCLOUD* c, msgq* q) {
+         return c->ModifyView(kVms, 44, siteIds, deviceIds, windowNums, devIds, 1, "Hall", 1, q);
+       },
        "POST " + kApp + "/views/modifyView",
        R"({"name":"Hall","screenNum":1,"id":44,"deviceList":[{"siteId":31,"deviceId":7,"windowNumId":0,"devId":"dev-a"}]})",
        5000},
@@ -251,15 +256,6 @@ TEST_F(CloudApiVmsRequests, EvidenceAndCloudStorage) {
   query.typeTagId = 3;
   query.deviceId = 7;
   query.searchValue = "door";
-  VmsEvidenceEntry entry;
-  entry.name = "Break-in";
-  entry.typeTagId = 3;
-  entry.resultTagId = 4;
-  entry.eventTime = 1700000000000;
-  entry.tags = "a,b";
-  VmsEvidenceEntry linked = entry;
-  linked.deviceId = 7;
-  linked.description = "back door";
   // A local time just after midnight names that day.
   const int64_t justAfterMidnight = time_from_local_fields(plat::CalendarTime{2024, 3, 9, 0, 0, 5, 0, 0, 0});
   const std::vector<WireCase> cases = {
@@ -272,12 +268,18 @@ TEST_F(CloudApiVmsRequests, EvidenceAndCloudStorage) {
        5000},
       {"getEvidenceFilePage", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetEvidenceFilePage(kVms, 1, 50, q); },
        "POST " + kApp + "/evidences/getEvidenceFilePage", R"({"page":{"number":1,"size":50}})", 5000},
-      {"addEvidence", [&](HVWCOMMHLCLOUD* c, msgq* q) { return c->AddEvidence(kVms, entry, q); },
+      {"addEvidence",
+       [&](HVWCOMMHLCLOUD* c, msgq* q) {
+         return c->AddEvidence(kVms, "Break-in", 3, 4, 0, 1700000000000, "", "a,b", q);
+       },
        "POST " + kApp + "/evidences/addEvidence",
        R"({"name":"Break-in","typeTagId":3,"resultTagId":4,"eventTime":1700000000000,"tags":"a,b"})", 5000},
       {"getEvidenceDetail", [](HVWCOMMHLCLOUD* c, msgq* q) { return c->GetEvidenceDetail(kVms, 55, q); },
        "POST " + kApp + "/evidences/getEvidenceDetail", R"({"id":55})", 5000},
-      {"editEvidence", [&](HVWCOMMHLCLOUD* c, msgq* q) { return c->EditEvidence(kVms, 55, linked, 1, q); },
+      {"editEvidence",
+       [&](HVWCOMMHLCLOUD* c, msgq* q) {
+         return c->EditEvidence(kVms, 55, "Break-in", 3, 4, 7, 1, 1700000000000, "back door", "a,b", q);
+       },
        "POST " + kApp + "/evidences/editEvidence",
        R"({"id":55,"name":"Break-in","typeTagId":3,"resultTagId":4,"deviceId":7,"clearDeviceLink":"true",)"
        R"("eventTime":1700000000000,"description":"back door","tags":"a,b"})",
@@ -331,9 +333,6 @@ int32_t IdsTaken(const std::function<int()>& build, int* rc) {
 TEST_F(CloudApiVmsRequests, RefusedInputSendsNothing) {
   msgq* q = &rig_.queue;
   HVWCOMMHLCLOUD* c = vms_.get();
-  VmsEvidenceEntry unnamed;
-  VmsEvidenceEntry named;
-  named.name = "Break-in";
   // Ids that would move the request target if they went into the path as they are.
   const char* const hostile[] = {"5c8f1a7e39b64d02a1e6c7f83b9d0e4/",  "5c8f1a7e39b64d02a1e6c7f83b9d0e?a",
                                  "5c8f1a7e39b64d02a1e6c7f83b9d0&4a",  "5c8f1a7e39b64d02a1e6c7f83b9d0#4a",
@@ -347,9 +346,12 @@ TEST_F(CloudApiVmsRequests, RefusedInputSendsNothing) {
       {"getIpcPage", [&](const char* v) { return c->GetIpcPage(v, 1, 0, q); }},
       {"getDeviceDetails", [&](const char* v) { return c->GetDeviceDetails(v, 7, q); }},
       {"currentUser", [&](const char* v) { return c->GetCurrentUser(v != nullptr ? v : "", q); }},
-      {"alarm-messages-page", [&](const char* v) { return c->GetAlarmMessagesPage(v != nullptr ? v : "", {}, q); }},
-      {"addView", [&](const char* v) { return c->AddView(v, {}, "x", 1, 0, q); }},
-      {"addEvidence", [&](const char* v) { return c->AddEvidence(v, named, q); }},
+      {"alarm-messages-page",
+       [&](const char* v) {
+         return c->GetAlarmMessagesPage(v != nullptr ? v : "", {}, {}, 0, -1, {}, {}, nullptr, 0, 0, -1, q);
+       }},
+      {"addView", [&](const char* v) { return c->AddView(v, nullptr, nullptr, nullptr, nullptr, 0, "x", 1, 0, q); }},
+      {"addEvidence", [&](const char* v) { return c->AddEvidence(v, "Break-in", 1, 2, 0, 3, "", "", q); }},
       {"getEvidencePage", [&](const char* v) { return c->GetEvidencePage(v, {}, q); }},
       {"video/replay/detail", [&](const char* v) { return c->GetVideoReplayDetail(v, 1, 7, "d", "u", q); }},
       {"get-channel-video-result", [&](const char* v) { return c->GetChannelVideoResult(v, 1, 7, 0, 1, 1, q); }},
@@ -373,8 +375,14 @@ TEST_F(CloudApiVmsRequests, RefusedInputSendsNothing) {
     int32_t ids;  // comm ids taken
   };
   const Other others[] = {
-      {"addEvidence without a name", [&] { return c->AddEvidence(kVms, unnamed, q); }, -7, 0},
-      {"editEvidence without a name", [&] { return c->EditEvidence(kVms, 1, unnamed, 0, q); }, -7, 0},
+      {"addEvidence without a name", [&] { return c->AddEvidence(kVms, "", 1, 2, 0, 3, "", "", q); }, -7, 0},
+      {"addEvidence with a null name", [&] { return c->AddEvidence(kVms, nullptr, 1, 2, 0, 3, "", "", q); }, -7, 0},
+      {"editEvidence without a name", [&] { return c->EditEvidence(kVms, 1, "", 1, 2, 0, 0, 3, nullptr, nullptr, q); },
+       -7, 0},
+      {"addView with windows but no arrays",
+       [&] { return c->AddView(kVms, nullptr, nullptr, nullptr, nullptr, 2, "x", 1, 0, q); }, -1, 0},
+      {"modifyView with windows but no arrays",
+       [&] { return c->ModifyView(kVms, 44, nullptr, nullptr, nullptr, nullptr, 1, "x", 1, q); }, -1, 0},
       {"cloud-access id of one dot-dot", [&] { return c->StartLaunch("..", q); }, -2, 0},
       {"empty cloud-access id", [&] { return c->GetLaunchStatus("", q); }, -7, 0},
       {"prefix with a query", [&] { return c->GetTempKey("/api/v1/vms?x=1", q); }, -2, 0},

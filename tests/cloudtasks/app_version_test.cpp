@@ -22,7 +22,7 @@ class AppVersion : public Rig {
   AppVersionInfo_s Seed() {
     AppVersionInfo_s seed;
     seed.versionCode = 99;
-    seed.upgradeLevel = 7;
+    seed.updateLevel = 7;
     ctx_.StoreNewestAppVersionInfo(seed);
     return seed;
   }
@@ -63,7 +63,7 @@ TEST_F(AppVersion, HighestEvenCodeWinsAndTheUpdateTypeMapsToALevel) {
     AppVersionInfo_s got = ctx_.GetNewestAppVersionInfo();
     EXPECT_EQ(got.versionCode, c.code) << c.name;
     EXPECT_STREQ(got.versionName, c.version_name) << c.name;
-    EXPECT_EQ(got.upgradeLevel, c.level) << c.name;
+    EXPECT_EQ(got.updateLevel, c.level) << c.name;
     if (std::string(c.name) == "size and texts") {
       EXPECT_EQ(got.size, 123456);
       EXPECT_STREQ(got.appUrl, "https://h/x.exe");
@@ -110,7 +110,7 @@ TEST_F(AppVersion, RequestCarriesTheLocaleAndTheConfiguredPlatformWord) {
       EXPECT_EQ(body.contains("versionCode"), i == 0) << requests[i];
     }
     EXPECT_EQ(ctx.GetNewestAppVersionInfo().versionCode, 8);
-    EXPECT_EQ(ctx.GetNewestAppVersionInfo().upgradeLevel, 2000);
+    EXPECT_EQ(ctx.GetNewestAppVersionInfo().updateLevel, 2000);
     ctx.StopApp(nullptr, 1);
     server.Stop();
   }

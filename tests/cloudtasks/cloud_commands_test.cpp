@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,24 +26,34 @@ namespace cloudtasks_test {
 namespace {
 
 // A device task that, like the device layer's, runs on the executor and needs
-// the group lock before it reports on internal-appout.
+// the group lock before it reports on internal-appout. It reports after some
+// executor steps, as a device's round trip does, and counts its report.
 class GroupLockingTask : public IPCBaseExecutorTask {
  public:
-  GroupLockingTask(int32_t* id_out, TaskHost* host) : IPCBaseExecutorTask(id_out, host, nullptr, -1) {
+  GroupLockingTask(int32_t* id_out, TaskHost* host, std::atomic<int>* reported)
+      : IPCBaseExecutorTask(id_out, host, nullptr, -1), reported_(reported) {
     SetResultQueue(host->GetAppOutQueue(1));
   }
   int Run() override {
+    if (++steps_ < kStepsBeforeReport) return 0;
     IPCDeviceListContext* list = context_->GetDeviceListContext();
     list->LockGroups();
     list->UnlockGroups();
+    ++*reported_;
     PostResult("", kResultKindUsual, 0, 0, nullptr);
     return -1;
   }
+
+ private:
+  static constexpr int kStepsBeforeReport = 20;
+  std::atomic<int>* reported_;
+  int steps_ = 0;
 };
 
 struct DefenceCall {
   int64_t device_id;
   std::vector<int32_t> alarm, camera, video_block, channels;
+  int reported_before;  // device tasks that had reported when this one was asked for
 };
 
 // The context with the device layer's alarm task replaced by the double.
@@ -55,9 +66,10 @@ class DefenceDoubleContext : public IPCAppContext {
     };
     {
       std::lock_guard<std::mutex> lock(mu);
-      calls.push_back(DefenceCall{device_id, values(alarm), values(camera), values(video_block), values(channels)});
+      calls.push_back(DefenceCall{device_id, values(alarm), values(camera), values(video_block), values(channels),
+                                  reported.load()});
     }
-    return PostTask(new GroupLockingTask(id_out, this), 1);
+    return PostTask(new GroupLockingTask(id_out, this, &reported), 1);
   }
   // The message-push switch of the device layer, recorded the same way.
   int DevMessagePush(int32_t* id_out, int64_t device_id, int32_t channel, int32_t enable, int32_t,
@@ -66,7 +78,7 @@ class DefenceDoubleContext : public IPCAppContext {
       std::lock_guard<std::mutex> lock(mu);
       pushes.push_back({device_id, channel, enable, internal});
     }
-    return PostTask(new GroupLockingTask(id_out, this), 1);
+    return PostTask(new GroupLockingTask(id_out, this, &reported), 1);
   }
   std::vector<DefenceCall> Calls() {
     std::lock_guard<std::mutex> lock(mu);
@@ -79,6 +91,7 @@ class DefenceDoubleContext : public IPCAppContext {
   std::mutex mu;
   std::vector<DefenceCall> calls;
   std::vector<std::vector<int64_t>> pushes;  // device id, channel, enable, internal
+  std::atomic<int> reported{0};
 };
 
 class CloudCommands : public CloudGroups {
@@ -240,6 +253,28 @@ TEST_F(CloudCommands, AnAlarmSwitchChangeLetsTheDeviceTasksTakeTheGroupLock) {
   EXPECT_EQ(g->FindDevice(Cid("dev-a").c_str(), 1)->GetDeviceEntry()->switches[kSwitchAlarmMode1], 1);
   EXPECT_EQ(g->FindDevice(Cid("dev-a").c_str(), 0)->GetDeviceEntry()->switches[kSwitchAlarmMode1], 0);
   list->UnlockGroups();
+}
+
+TEST_F(CloudCommands, AnAlarmSwitchChangeWaitsForEachRecordsDeviceTasksBeforeTheNext) {
+  Start(nullptr, nullptr);
+  AddGroup("g-1", "Yard", 1, {{"dev-a", 0}, {"dev-b", 0}});
+  for (const auto& d : {std::make_pair(9, "dev-a"), std::make_pair(10, "dev-b")}) {
+    IPCDevice* nvr = AddListed(d.first, Cid(d.second), 1);
+    nvr->SetType(DEVICE_TYPE_RECORDER);
+    nvr->GetDeviceModuleSpec()->msg_push = 1;
+    nvr->GetSwitchStatusInfo()->message_push = 1;
+  }
+  const HvWDEVICEGROUPDEVICEINFO_s records[] = {Record("dev-a", "1", "1"), Record("dev-b", "1", "1")};
+  int32_t id = 0;
+  ASSERT_EQ(Ctx().UpdateDeviceAlarmConfig(&id, "g-1", 1, HVWCOMMHLIPCDM::kSwitchAlarm, records, 2), 0);
+  EXPECT_EQ(AppResult(id).code, 0);
+  const auto calls = double_ctx_.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].device_id, 9);
+  EXPECT_EQ(calls[0].reported_before, 0);
+  // The second record's device task starts only after the first one reported.
+  EXPECT_EQ(calls[1].device_id, 10);
+  EXPECT_EQ(calls[1].reported_before, 1);
 }
 
 TEST_F(CloudCommands, AlarmSwitchesGoOnlyWhereTheDeviceCanTakeThem) {
@@ -615,9 +650,8 @@ TEST_F(CloudServiceFrame, TheShellsVersionTextIsSentAsOneVersionCode) {
     const char* version;  // as the shell hands it to SetAppInfo
     int32_t code;         // the code sent; 0: nothing is asked
   } cases[] = {
-      {"1.2.3", 10203}, {"2.10.0", 21000}, {"0.0.1", 1},   {"100", 100},    {"1.100.0", 0},
-      {"1.2", 0},       {"1.2.3.4", 0},    {"1..3", 0},    {"1.2.-3", 0},   {"0.0.0", 0},
-      {"v1.2.3", 0},    {"", 0},
+      {"1.2.3", 10203}, {"2.10.0", 21000}, {"0.0.1", 1},  {"100", 100}, {"1.100.0", 0}, {"1.2", 0},
+      {"1.2.3.4", 0},   {"1..3", 0},       {"1.2.-3", 0}, {"0.0.0", 0}, {"v1.2.3", 0},  {"", 0},
   };
   for (const Case& c : cases) {
     Ctx().SetAppInfo("Debian GNU/Linux", "12", nullptr, "Omnel", c.version, "", "term-1", nullptr, nullptr);

@@ -80,7 +80,7 @@ TEST_F(cloud_face_upload, TheMultipartRunsGoOutByteForByte) {
     const Case& c = cases[i];
     SCOPED_TRACE(i);
     int32_t id = 0;
-    ASSERT_EQ(ctx_.UploadUserDefPicByMultiPart(&id, path.c_str(), kDev, -2, c.watch, c.type, c.has_type), 0);
+    ASSERT_EQ(ctx_.UploadPicByUser(&id, path.c_str(), kDev, -2, c.watch, c.type, c.has_type), 0);
     const HVMESSAGE m = Result(id);
     EXPECT_EQ(m.code, 0);
     EXPECT_STREQ(m.payload, "vis-9");
@@ -110,7 +110,7 @@ TEST_F(cloud_face_upload, TheMultipartRunsGoOutByteForByte) {
 TEST_F(cloud_face_upload, ARefusalIsTheServersCode) {
   StartUploadCloud("https://127.0.0.1:{port}", R"({"error_code":-20830,"result":{"visitorId":"no"}})");
   int32_t id = 0;
-  ASSERT_EQ(ctx_.UploadUserDefPicByMultiPart(&id, Picture("jpeg").c_str(), kDev, 0, 1, 0, 0), 0);
+  ASSERT_EQ(ctx_.UploadPicByUser(&id, Picture("jpeg").c_str(), kDev, 0, 1, 0, 0), 0);
   const HVMESSAGE m = Result(id);
   EXPECT_EQ(m.code, -10);
   EXPECT_EQ(m.extra, -20830);
@@ -121,7 +121,7 @@ TEST_F(cloud_face_upload, ARefusalIsTheServersCode) {
 TEST_F(cloud_face_upload, RepliesWithoutACodeAreRetriedFiveTimesInAll) {
   StartUploadCloud("https://127.0.0.1:{port}", R"({"result":{"visitorId":"v"}})");
   int32_t id = 0;
-  ASSERT_EQ(ctx_.UploadUserDefPicByMultiPart(&id, Picture("jpeg").c_str(), kDev, 0, 1, 0, 0), 0);
+  ASSERT_EQ(ctx_.UploadPicByUser(&id, Picture("jpeg").c_str(), kDev, 0, 1, 0, 0), 0);
   const HVMESSAGE m = Result(id);
   EXPECT_EQ(m.code, -1);
   EXPECT_EQ(TextOf(m), Text(538));

@@ -204,6 +204,9 @@ TEST_F(Vms, LatestSoftwareOfAnUnknownKindSendsNothingAndMakersIdsReport) {
   EXPECT_EQ(BodyOf(cloud_.Requests().back()), R"({"type":"PC_CLIENT"})");
   EXPECT_STREQ(Stores()->latest_software.Copy().version, "3.1");
   EXPECT_EQ(Stores()->latest_software.Copy().versionCode, 31);
+  // The context hands the shell a whole copy of the record.
+  EXPECT_STREQ(ctx_.GetLatestSoftwareInfo().version, "3.1");
+  EXPECT_EQ(ctx_.GetLatestSoftwareInfo().versionCode, 31);
   // The makers' ids request reports like every other member.
   ASSERT_EQ(ctx_.VmsGetHalvernInfo(&id), 0);
   HVMESSAGE m = Result(id);

@@ -54,8 +54,8 @@ struct LanguageGuard {
 TEST(sdk_texts_utils_Table, EveryLanguageHasEveryTextWithTheEnglishConversions) {
   for (int lang = 0; lang < IPC_MESSAGE_LANGUAGE_COUNT; ++lang) {
     for (int id = 0; id < IPC_MESSAGE_TEXT_COUNT; ++id) {
-      const char* english = kMessageTextTables[0][id];
-      const char* text = kMessageTextTables[lang][id];
+      const char* english = IPCAppMessageTable[0][id];
+      const char* text = IPCAppMessageTable[lang][id];
       ASSERT_NE(nullptr, text) << lang << "/" << id;
       EXPECT_NE('\0', text[0]) << lang << "/" << id;
       EXPECT_LT(std::strlen(text), static_cast<size_t>(IPC_MESSAGE_TEXT_BUFFER)) << lang << "/" << id;
@@ -95,16 +95,16 @@ TEST(sdk_texts_utils_Table, FixedEnglishTexts) {
   for (const auto& c : cases) {
     char text[IPC_MESSAGE_TEXT_BUFFER];
     ASSERT_EQ(0, IPCUtils::GetMessageText(text, sizeof text, c.id));
-    EXPECT_STREQ(kMessageTextTables[0][c.id], text);
+    EXPECT_STREQ(IPCAppMessageTable[0][c.id], text);
     if (c.text != nullptr) {
       EXPECT_STREQ(c.text, text) << c.id;
     }
   }
-  EXPECT_EQ(0, std::strncmp("The device version is too low.", kMessageTextTables[0][187], 30));
+  EXPECT_EQ(0, std::strncmp("The device version is too low.", IPCAppMessageTable[0][187], 30));
 }
 
 TEST(sdk_texts_utils_Table, IdsOutsideTheTableGiveTheLastText) {
-  const char* last = kMessageTextTables[0][708];
+  const char* last = IPCAppMessageTable[0][708];
   for (int id : {709, -1, 100000, INT_MIN, INT_MAX}) {
     char text[IPC_MESSAGE_TEXT_BUFFER];
     ASSERT_EQ(0, IPCUtils::GetMessageText(text, sizeof text, id));
@@ -118,7 +118,7 @@ TEST(sdk_texts_utils_Table, LanguageSwitchSelectsTheTableAndIgnoresBadIndexes) {
   char text[IPC_MESSAGE_TEXT_BUFFER];
   IPCUtils::SetMessageLanguage(2);
   ASSERT_EQ(0, IPCUtils::GetMessageText(text, sizeof text, IPC_TEXT_SUCCESS));
-  EXPECT_STREQ(kMessageTextTables[2][IPC_TEXT_SUCCESS], text);
+  EXPECT_STREQ(IPCAppMessageTable[2][IPC_TEXT_SUCCESS], text);
   for (int bad : {23, -1, 1000}) {
     IPCUtils::SetMessageLanguage(bad);
     EXPECT_EQ(2, IPCUtils::GetMessageLanguage()) << bad;
@@ -135,7 +135,7 @@ TEST(sdk_texts_utils_Table, LanguageSwitchSelectsTheTableAndIgnoresBadIndexes) {
 TEST(sdk_texts_utils_Table, SmallBuffersCutOnCharacterBoundaries) {
   LanguageGuard guard;
   IPCUtils::SetMessageLanguage(kChinese);
-  const char* full = kMessageTextTables[kChinese][IPC_TEXT_BUSY];
+  const char* full = IPCAppMessageTable[kChinese][IPC_TEXT_BUSY];
   ASSERT_GT(std::strlen(full), 6u);
   for (size_t cap = 1; cap <= std::strlen(full) + 1; ++cap) {
     std::vector<char> text(cap, 'x');
@@ -174,7 +174,7 @@ TEST(sdk_texts_utils_Results, EveryResultCodeChoosesItsText) {
     EXPECT_EQ(c.id, IPCUtils::ResultTextId(c.result, kSuccess, kFailure, kTimeout)) << c.result;
     char text[IPC_MESSAGE_TEXT_BUFFER] = "unchanged";
     ASSERT_EQ(0, IPCUtils::FormatResultMessage(text, sizeof text, c.result, 77, kSuccess, kFailure, kTimeout, nullptr));
-    EXPECT_STREQ(kMessageTextTables[0][c.id], text) << c.result;
+    EXPECT_STREQ(IPCAppMessageTable[0][c.id], text) << c.result;
   }
   EXPECT_EQ(-1, IPCUtils::ResultTextId(-10, kSuccess, kFailure, kTimeout));
   EXPECT_EQ(0, IPCUtils::FormatResultMessage(nullptr, 512, 0, 0, 1, 2, 3, nullptr));

@@ -43,7 +43,7 @@ struct ProgramRun {
     EXPECT_EQ(shell->StartApp(nullptr, 1, 0), 0);
     AppVersionInfo_s newest;
     newest.versionCode = newest_code;
-    newest.upgradeLevel = APP_UPGRADE_LEVEL_OPTIONAL;
+    newest.updateLevel = APP_UPGRADE_LEVEL_OPTIONAL;
     str_copy_field(newest.appUrl, "https://updates.example.invalid/app/Setup-1.2.0.run");
     str_copy_field(newest.digest, kSha256OfAbc);
     shell->context().StoreNewestAppVersionInfo(newest);

@@ -28,7 +28,7 @@ class SdkUpdateContext : public UpdateContext {
     info.versionLog = QString::fromUtf8(record.versionLog);
     info.appUrl = QString::fromUtf8(record.appUrl);
     info.digest = QString::fromUtf8(record.digest);
-    info.upgradeLevel = record.upgradeLevel;
+    info.upgradeLevel = record.updateLevel;
     return info;
   }
   int32_t GetOwnVersionCode() override { return context_->GetGlobalConfigValue(); }
