@@ -62,7 +62,7 @@ int IPCDevice::Reset() {
   memset(&module_spec_, 0, sizeof(module_spec_));
   memset(&common_module_spec_, 0, sizeof(common_module_spec_));
   memset(&motion_, 0, sizeof(motion_));
-  memset(regions_, 0, sizeof(regions_));
+  for (GrownBlock<RegionSet>& r : regions_) r.clear();
   memset(&line_crossing_, 0, sizeof(line_crossing_));
   memset(&face_, 0, sizeof(face_));
   memset(&vehicle_, 0, sizeof(vehicle_));
@@ -76,7 +76,7 @@ int IPCDevice::Reset() {
   memset(&wifi_connection_, 0, sizeof(wifi_connection_));
   plan_advance_ = 0;
   memset(sd_cards_, 0, sizeof(sd_cards_));
-  memset(disks_, 0, sizeof(disks_));
+  disks_.clear();
   sd_count_ = 0;
   disk_count_ = 0;
   password_status_ = 0;
@@ -125,7 +125,7 @@ int IPCDevice::Reset() {
   memset(&fish_eye_cap_, 0, sizeof(fish_eye_cap_));
   memset(&image_cap_, 0, sizeof(image_cap_));
   memset(&image_switch_, 0, sizeof(image_switch_));
-  memset(smart_event_settings_, 0, sizeof(smart_event_settings_));
+  for (GrownBlock<SmartEventSettings>& b : smart_event_settings_) b.clear();
   memset(msg_alarm_plan_schedule_, 0, sizeof(msg_alarm_plan_schedule_));
   memset(&motion_regions_, 0, sizeof(motion_regions_));
   memset(&smart_detection_cap_, 0, sizeof(smart_detection_cap_));
@@ -149,7 +149,7 @@ int IPCDevice::Reset() {
   memset(&hums_, 0, sizeof(hums_));
   memset(&upnp_, 0, sizeof(upnp_));
   memset(multicast_, 0, sizeof(multicast_));
-  memset(&firewall_, 0, sizeof(firewall_));
+  firewall_.clear();
   memset(&port_info_, 0, sizeof(port_info_));
   unusual_detection_ = 0;
   sub_stream_bitrate_ = 0;

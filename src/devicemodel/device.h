@@ -11,6 +11,7 @@
 #include "devicemodel/capability_blocks.h"
 #include "devicemodel/channel.h"
 #include "devicemodel/gallery_records.h"
+#include "devicemodel/grown_block.h"
 #include "devicemodel/hvwcommhlipc.h"
 #include "devicemodel/recorder_channel_records.h"
 #include "devicemodel/settings_records.h"
@@ -623,6 +624,10 @@ class IPCDevice {
   MotionDetectionInfo* GetMotionDetectionInfo() { return &motion_; }
   void SetMotionWord(int32_t v) { motion_.word = v; }
   RegionSet* GetRegionSet(int32_t event_type);
+  // Takes the region sets of src; a set src never made is unmade here too.
+  void CopyRegionSetsFrom(const IPCDevice& src) {
+    for (size_t i = 0; i < sizeof regions_ / sizeof regions_[0]; ++i) regions_[i].CopyFrom(src.regions_[i]);
+  }
   RegionSet* GetIntrusionDetectionInfo() { return GetRegionSet(SMART_EVENT_INTRUSION); }
   RegionSet* GetPeopleDetectionInfo() { return GetRegionSet(SMART_EVENT_PEOPLE); }
   LineSet* GetLineCrossingDetectionInfo() { return &line_crossing_; }
@@ -644,8 +649,14 @@ class IPCDevice {
   SensitivityInfo* GetTamperDetectionInfo() { return &tamper_; }
   AlarmEnableInfo* GetEventAlarmEnableInfo(int32_t kind);
   // The type's settings (0..19); null for another type.
+  // Made on first use: a type never asked for costs nothing.
   SmartEventSettings* GetSmartEventSettings(int32_t type) {
-    return (type >= 0 && type < kSmartEventTypes) ? &smart_event_settings_[type] : nullptr;
+    return (type >= 0 && type < kSmartEventTypes) ? smart_event_settings_[type].get() : nullptr;
+  }
+  // Takes every type's settings of src; a type src never made is unmade here
+  // too (both read as zeroes).
+  void CopySmartEventSettingsFrom(const IPCDevice& src) {
+    for (int32_t t = 0; t < kSmartEventTypes; ++t) smart_event_settings_[t].CopyFrom(src.smart_event_settings_[t]);
   }
   // The message-alarm plan's schedule: seven days, sunday first.
   ArmingDay* GetMsgAlarmPlanSchedule() { return msg_alarm_plan_schedule_; }
@@ -701,7 +712,9 @@ class IPCDevice {
   int32_t FindDiskStatus(const char* name) const;
   int IsAnyDiskChanging() const;
   StorageEntry* GetSdCardInfo() { return sd_cards_; }
-  StorageEntry* GetDiskInfo() { return disks_; }
+  // The recorder disk table, made on first use.
+  StorageEntry* GetDiskInfo() { return Disks(); }
+  void CopyDiskTableFrom(const IPCDevice& src) { disks_.CopyFrom(src.disks_); }
   void SetSdFormatStatus(int32_t count) { sd_count_ = count; }
   int32_t GetSdCount() const { return sd_count_; }
   void SetDiskCount(int32_t count) { disk_count_ = count; }
@@ -719,9 +732,13 @@ class IPCDevice {
   UpnpInfo* GetUpnpInfo() { return &upnp_; }
   void SetSSID(const char* ssid);
   WlanApInfo* GetWlanApInfo() { return &wlan_ap_; }
-  void SetFirewallConfig(const FirewallConfig& v) { firewall_ = v; }
+  void SetFirewallConfig(const FirewallConfig& v) {
+    if (FirewallConfig* f = firewall_.get()) *f = v;
+  }
   void SetFirewallEntries(const FirewallConfig& v);
-  FirewallConfig* GetFirewallConfig() { return &firewall_; }
+  // Made on first use.
+  FirewallConfig* GetFirewallConfig() { return firewall_.get(); }
+  void CopyFirewallConfigFrom(const IPCDevice& src) { firewall_.CopyFrom(src.firewall_); }
   void SetMulticastConfig(int32_t index, const MulticastConfig& v);
   // Index 0 or 1; null otherwise.
   MulticastConfig* GetMulticastConfig(int32_t index) {
@@ -930,7 +947,7 @@ class IPCDevice {
   ModuleSpec common_module_spec_;
   // Smart-event blocks, in record order
   MotionDetectionInfo motion_;
-  RegionSet regions_[12];  // indexed by the region slot of the event type
+  GrownBlock<RegionSet> regions_[12];  // indexed by the region slot of the event type; made on first use
   LineSet line_crossing_;
   SmartEventInfo face_;
   SmartEventInfo vehicle_;
@@ -940,7 +957,7 @@ class IPCDevice {
   SensitivityInfo cry_;
   SensitivityInfo tamper_;
   AlarmEnableInfo alarm_enable_[kAlarmEnableKinds];  // kinds 0, 1, 3, 4, 2
-  SmartEventSettings smart_event_settings_[kSmartEventTypes];
+  GrownBlock<SmartEventSettings> smart_event_settings_[kSmartEventTypes];
   ArmingDay msg_alarm_plan_schedule_[kWeekDays];
   MotionRegions motion_regions_;
   // Feature records
@@ -948,7 +965,16 @@ class IPCDevice {
   WifiConnectionInfo wifi_connection_;
   int64_t plan_advance_;
   StorageEntry sd_cards_[kCameraStorageEntries];
-  StorageEntry disks_[kRecorderDiskEntries];
+  struct DiskTable {
+    StorageEntry entries[kRecorderDiskEntries];
+  };
+  GrownBlock<DiskTable> disks_;
+  StorageEntry* Disks() {
+    DiskTable* t = disks_.get();
+    return t != nullptr ? t->entries : nullptr;
+  }
+  // The table, or zeroes while it was never made.
+  const StorageEntry* DisksOrZeroes() const;
   int32_t sd_count_;
   int32_t disk_count_;
   int32_t password_status_;
@@ -1023,7 +1049,7 @@ class IPCDevice {
   HumsConfig hums_;
   UpnpInfo upnp_;
   MulticastConfig multicast_[2];
-  FirewallConfig firewall_;
+  GrownBlock<FirewallConfig> firewall_;
   PortInfo port_info_;
   int64_t unusual_detection_;
   int32_t sub_stream_bitrate_;

@@ -7,18 +7,12 @@
 
 namespace {
 
-const int32_t kRegionEventTypes[] = {
-    SMART_EVENT_INTRUSION,         SMART_EVENT_PEOPLE,       SMART_EVENT_REGIONENTRANCE,  SMART_EVENT_REGIONEXITING,
-    SMART_EVENT_LOITERING,         SMART_EVENT_GATHERING,    SMART_EVENT_FASTMOVING,      SMART_EVENT_PARKING,
-    SMART_EVENT_UNATTENDEDBAGGAGE, SMART_EVENT_OBJECTREMOVE, SMART_EVENT_ABANDONANDTAKEN,
-};
-
 // Channel positions whose share words the priority merge keeps.
 constexpr int32_t kShareWordPositions = kHiddenChannelMax;
 
 void copy_storage_tables(IPCDevice* src, IPCDevice* dst) {
   memcpy(dst->GetSdCardInfo(), src->GetSdCardInfo(), sizeof(StorageEntry) * kCameraStorageEntries);
-  memcpy(dst->GetDiskInfo(), src->GetDiskInfo(), sizeof(StorageEntry) * kRecorderDiskEntries);
+  dst->CopyDiskTableFrom(*src);
   dst->SetSdFormatStatus(src->GetSdCount());
   dst->SetDiskCount(src->GetDiskCount());
 }
@@ -57,11 +51,7 @@ void merge_channels_keeping_share_words(IPCDevice* stored, IPCDevice* incoming) 
 
 void copy_smart_event_blocks(IPCDevice* src, IPCDevice* dst) {
   *dst->GetMotionDetectionInfo() = *src->GetMotionDetectionInfo();
-  for (int32_t type : kRegionEventTypes) {
-    RegionSet* s = src->GetRegionSet(type);
-    RegionSet* d = dst->GetRegionSet(type);
-    if (s != nullptr && d != nullptr) *d = *s;
-  }
+  dst->CopyRegionSetsFrom(*src);
   *dst->GetLineCrossingDetectionInfo() = *src->GetLineCrossingDetectionInfo();
   *dst->GetFaceDetectionInfo() = *src->GetFaceDetectionInfo();
   *dst->GetVehicleDetectionInfo() = *src->GetVehicleDetectionInfo();
@@ -133,7 +123,7 @@ void copy_settings_records(IPCDevice* src, IPCDevice* dst) {
   upnp.mapping_on = dst->GetUpnpInfo()->mapping_on;
   dst->SetUpnpcInfo(upnp);
   for (int32_t i = 0; i < kMulticastConfigCount; ++i) dst->SetMulticastConfig(i, *src->GetMulticastConfig(i));
-  dst->SetFirewallConfig(*src->GetFirewallConfig());
+  dst->CopyFirewallConfigFrom(*src);
   dst->SetPortInfo(*src->GetPortInfo());
   dst->SetUnusualDetection(src->GetUnusualDetection());
   dst->SetSubStreamBitrate(src->GetSubStreamBitrate());
@@ -150,7 +140,7 @@ void copy_capability_blocks(IPCDevice* src, IPCDevice* dst) {
   dst->SetPTZCapability(*src->GetPTZCapability(-1));
   dst->SetImageCapability(*src->GetImageCapability(-1));
   *dst->GetImageSwitchConfig(-1) = *src->GetImageSwitchConfig(-1);
-  for (int32_t t = 0; t < kSmartEventTypes; ++t) *dst->GetSmartEventSettings(t) = *src->GetSmartEventSettings(t);
+  dst->CopySmartEventSettingsFrom(*src);
   for (int32_t d = 0; d < kWeekDays; ++d) dst->GetMsgAlarmPlanSchedule()[d] = src->GetMsgAlarmPlanSchedule()[d];
   dst->SetSmartDetection(*src->GetSmartDetection(-1));
   dst->SetFishEyeCapability(*src->GetFishEyeCapability(-1));
