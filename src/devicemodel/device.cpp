@@ -81,7 +81,7 @@ int IPCDevice::Reset() {
   disk_count_ = 0;
   password_status_ = 0;
   memset(&firmware_check_, 0, sizeof(firmware_check_));
-  memset(&firmware_upgrade_, 0, sizeof(firmware_upgrade_));
+  firmware_upgrade_.clear();
   firmware_upgrade_word_ = 0;
   memset(&firmware_download_, 0, sizeof(firmware_download_));
   memset(&switch_status_, 0, sizeof(switch_status_));
@@ -96,15 +96,15 @@ int IPCDevice::Reset() {
   memset(&context_b_, 0, sizeof(context_b_));
   memset(&roi_, 0, sizeof(roi_));
   memset(&roi2_, 0, sizeof(roi2_));
-  memset(&osd_, 0, sizeof(osd_));
-  memset(&osd_cap_, 0, sizeof(osd_cap_));
+  osd_.clear();
+  osd_cap_.clear();
   memset(&main_stream_, 0, sizeof(main_stream_));
   memset(&sub_stream_, 0, sizeof(sub_stream_));
-  memset(av_cap_, 0, sizeof(av_cap_));
-  memset(&clock_, 0, sizeof(clock_));
+  for (GrownBlock<AvCapabilityInfo>& a : av_cap_) a.clear();
+  clock_.clear();
   memset(&dst_, 0, sizeof(dst_));
   memset(&reboot_, 0, sizeof(reboot_));
-  memset(&device_log_, 0, sizeof(device_log_));
+  device_log_.clear();
   memset(&park_, 0, sizeof(park_));
   memset(wide_dynamic_, 0, sizeof(wide_dynamic_));
   memset(&wlan_ap_, 0, sizeof(wlan_ap_));
@@ -143,7 +143,7 @@ int IPCDevice::Reset() {
   memset(&scan_tour_, 0, sizeof(scan_tour_));
   memset(&cpe_, 0, sizeof(cpe_));
   memset(&wan_status_, 0, sizeof(wan_status_));
-  memset(&wan_config_, 0, sizeof(wan_config_));
+  wan_config_.clear();
   memset(&service_ports_, 0, sizeof(service_ports_));
   media_encrypt_switch_ = 0;
   memset(&hums_, 0, sizeof(hums_));

@@ -780,9 +780,17 @@ class IPCDevice {
 #define HV_DEVICE_RECORD(Name, Type, member)    \
   void Set##Name(const Type& v) { member = v; } \
   Type* Get##Name() { return &member; }
+// A record made on first use (most devices never fill it); the getter makes it,
+// Copy<Name>From takes another record's without making an unmade one.
+#define HV_DEVICE_GROWN_RECORD(Name, Type, member)                              \
+  void Set##Name(const Type& v) {                                               \
+    if (Type* r = member.get()) *r = v;                                         \
+  }                                                                             \
+  Type* Get##Name() { return member.get(); }                                    \
+  void Copy##Name##From(const IPCDevice& src) { member.CopyFrom(src.member); }
   HV_DEVICE_RECORD(WifiConnectionInfo, WifiConnectionInfo, wifi_connection_)
   HV_DEVICE_RECORD(FirmwareCheckInfo, FirmwareCheckInfo, firmware_check_)
-  HV_DEVICE_RECORD(FirmwareUpgradeInfo, FirmwareUpgradeInfo, firmware_upgrade_)
+  HV_DEVICE_GROWN_RECORD(FirmwareUpgradeInfo, FirmwareUpgradeInfo, firmware_upgrade_)
   HV_DEVICE_RECORD(FirmwareDownloadStatus, FirmwareDownloadStatus, firmware_download_)
   HV_DEVICE_RECORD(MotorStatus, MotorStatus, motor_status_)
   HV_DEVICE_RECORD(CoverRegionInfo, CoverRegionInfo, cover_region_)
@@ -791,17 +799,17 @@ class IPCDevice {
   HV_DEVICE_RECORD(ContextRecordB, ContextRecord, context_b_)
   HV_DEVICE_RECORD(ROIRegionInfo, ROIRegionInfo, roi_)
   HV_DEVICE_RECORD(ROIRegionInfo2, ROIRegionInfo, roi2_)
-  HV_DEVICE_RECORD(OSDInfo, OSDInfo, osd_)
-  HV_DEVICE_RECORD(OsdCapability, OsdCapability, osd_cap_)
+  HV_DEVICE_GROWN_RECORD(OSDInfo, OSDInfo, osd_)
+  HV_DEVICE_GROWN_RECORD(OsdCapability, OsdCapability, osd_cap_)
   HV_DEVICE_RECORD(MainStreamInfo, StreamInfo, main_stream_)
   HV_DEVICE_RECORD(SubStreamInfo, StreamInfo, sub_stream_)
-  HV_DEVICE_RECORD(AvCapability1, AvCapabilityInfo, av_cap_[0])
-  HV_DEVICE_RECORD(AvCapability2, AvCapabilityInfo, av_cap_[1])
-  HV_DEVICE_RECORD(AvCapability3, AvCapabilityInfo, av_cap_[2])
-  HV_DEVICE_RECORD(ClockInfo, ClockInfo, clock_)
+  HV_DEVICE_GROWN_RECORD(AvCapability1, AvCapabilityInfo, av_cap_[0])
+  HV_DEVICE_GROWN_RECORD(AvCapability2, AvCapabilityInfo, av_cap_[1])
+  HV_DEVICE_GROWN_RECORD(AvCapability3, AvCapabilityInfo, av_cap_[2])
+  HV_DEVICE_GROWN_RECORD(ClockInfo, ClockInfo, clock_)
   HV_DEVICE_RECORD(DstInfo, DstInfo, dst_)
   HV_DEVICE_RECORD(RebootInfo, RebootInfo, reboot_)
-  HV_DEVICE_RECORD(DeviceLog, DeviceLog, device_log_)
+  HV_DEVICE_GROWN_RECORD(DeviceLog, DeviceLog, device_log_)
   HV_DEVICE_RECORD(ParkConfig, ParkConfig, park_)
   HV_DEVICE_RECORD(MicAudioConfig, HvWAudioConfig_s, microphone_)
   HV_DEVICE_RECORD(SpeakerAudioConfig, HvWAudioConfig_s, speaker_)
@@ -826,7 +834,7 @@ class IPCDevice {
     cpe_.wan_status = wan;
   }
   HV_DEVICE_RECORD(WanStatus, WanStatus, wan_status_)
-  HV_DEVICE_RECORD(WanConfig, WanConfig, wan_config_)
+  HV_DEVICE_GROWN_RECORD(WanConfig, WanConfig, wan_config_)
   HV_DEVICE_RECORD(ServicePorts, HvWServicePorts_s, service_ports_)
   HV_DEVICE_RECORD(HumsConfig, HumsConfig, hums_)
   HV_DEVICE_RECORD(PortInfo, PortInfo, port_info_)
@@ -979,7 +987,7 @@ class IPCDevice {
   int32_t disk_count_;
   int32_t password_status_;
   FirmwareCheckInfo firmware_check_;
-  FirmwareUpgradeInfo firmware_upgrade_;
+  GrownBlock<FirmwareUpgradeInfo> firmware_upgrade_;
   int32_t firmware_upgrade_word_;
   FirmwareDownloadStatus firmware_download_;
   SwitchStatusInfo switch_status_;
@@ -995,15 +1003,15 @@ class IPCDevice {
   ROIRegionInfo roi_;
   int32_t vms_word_;
   ROIRegionInfo roi2_;
-  OSDInfo osd_;
-  OsdCapability osd_cap_;
+  GrownBlock<OSDInfo> osd_;
+  GrownBlock<OsdCapability> osd_cap_;
   StreamInfo main_stream_;
   StreamInfo sub_stream_;
-  AvCapabilityInfo av_cap_[3];
-  ClockInfo clock_;
+  GrownBlock<AvCapabilityInfo> av_cap_[3];
+  GrownBlock<ClockInfo> clock_;
   DstInfo dst_;
   RebootInfo reboot_;
-  DeviceLog device_log_;
+  GrownBlock<DeviceLog> device_log_;
   ParkConfig park_;
   int32_t wide_dynamic_[3];
   WlanApInfo wlan_ap_;
@@ -1039,7 +1047,7 @@ class IPCDevice {
   ScanTourInfo scan_tour_;
   CpeInfo cpe_;
   WanStatus wan_status_;
-  WanConfig wan_config_;
+  GrownBlock<WanConfig> wan_config_;
   HvWServicePorts_s service_ports_;
   int32_t media_encrypt_switch_ = 0;
   int32_t microphone_bitrate_ = 0;
