@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "allocator_settings.h"
 #include "devicemodel/channel.h"
 #include "devicemodel/device.h"
 #include "devicemodel/device_list.h"
@@ -364,4 +365,11 @@ BENCHMARK(BM_RawLoad304)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bench::NoteAllocatorSettings();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
