@@ -5,7 +5,7 @@
 // figure taken under it depends on allocation history, not on the code:
 // bench/run-all pins both thresholds through GLIBC_TUNABLES for every measured
 // process (ours and each reference alike).
-// Call before benchmark::RunSpecifiedBenchmarks; single-threaded start-up only.
+// Single-threaded start-up only.
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -23,6 +23,17 @@ inline void NoteAllocatorSettings() {
   if (!pinned)
     fprintf(stderr, "allocator thresholds not pinned (GLIBC_TUNABLES): figures depend on allocation history\n");
   benchmark::AddCustomContext("allocator", pinned ? std::string(tunables) : std::string("glibc default (not pinned)"));
+}
+
+// main() of a benchmark program once its benchmarks are registered: the
+// settings noted, the benchmarks run. The exit code.
+inline int RunNotedBenchmarks(int argc, char** argv) {
+  NoteAllocatorSettings();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace bench

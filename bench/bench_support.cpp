@@ -153,13 +153,9 @@ int RunBenchmarks(int argc, char** argv, void (*register_all)()) {
   std::signal(SIGPIPE, SIG_IGN);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   register_all();
-  NoteAllocatorSettings();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int rc = RunNotedBenchmarks(argc, argv);
   curl_global_cleanup();
-  return 0;
+  return rc;
 }
 
 }  // namespace bench

@@ -19,13 +19,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "allocator_settings.h"
+#include "bench_support.h"
 #include "context/ipc_app_context.h"
 #include "devicemodel/device.h"
 #include "devicemodel/device_list.h"
@@ -40,27 +39,18 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDevices = 304;
 constexpr int kChannels = 4;
 
-int64_t ResidentKb() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, 6, "VmRSS:") != 0) continue;
-    std::istringstream fields(line.substr(6));
-    int64_t kb = 0;
-    if (fields >> kb) return kb;
-  }
-  return 0;
-}
-
 int64_t MallocInUseKb() { return static_cast<int64_t>(mallinfo2().uordblks / 1024); }
 
-double ProcessCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+// CPU time of the calling thread in ms: a load runs on one thread, and its
+// CPU time (page faults included) moves less with the machine's load than the
+// time on the clock.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // Writes the 304 devices into dev.db of folder; 0 on success.
 int WriteStore(const std::string& folder) {
@@ -100,26 +90,28 @@ bool WriteStoreApart(const std::string& folder) {
 // The store's three loads of the same file into a scratch list, in a child
 // process: the first load on a heap that has not held the list before, as the
 // context's load meets it (first-touch page faults make most of a cold load),
-// and the median of four more on the warm heap. Both in ms, written to a pipe;
-// false when the child failed.
-bool StoreLoadMs(const std::string& folder, double* cold_ms, double* warm_ms) {
+// with its CPU time, and the median of four more on the warm heap. In ms,
+// written to a pipe; false when the child failed.
+bool StoreLoadMs(const std::string& folder, double* cold_ms, double* cold_cpu_ms, double* warm_ms) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   const pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
     close(fds[0]);
-    double out[2] = {-1, -1};
+    double out[3] = {-1, -1, -1};
     IPCSqlContext store;
     if (store.Open((folder + "/dev.db").c_str()) == 0) {
       std::vector<double> ms;
       for (int i = 0; i < 5; ++i) {
         IPCDEVICELIST scratch;
+        const double c0 = ThreadCpuMs();
         auto t0 = Clock::now();
         store.LoadDeviceList(&scratch);
         store.LoadDeviceCapability(&scratch);
         store.LoadChannelInfo(&scratch);
         ms.push_back(Ms(t0, Clock::now()));
+        if (i == 0) out[2] = ThreadCpuMs() - c0;
       }
       store.Close();
       out[0] = ms[0];
@@ -130,13 +122,14 @@ bool StoreLoadMs(const std::string& folder, double* cold_ms, double* warm_ms) {
     _exit(written && out[0] >= 0 ? 0 : 1);
   }
   close(fds[1]);
-  double in[2] = {-1, -1};
+  double in[3] = {-1, -1, -1};
   const bool got = read(fds[0], in, sizeof in) == static_cast<ssize_t>(sizeof in);
   close(fds[0]);
   int status = 0;
   const bool ended = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   *cold_ms = in[0];
   *warm_ms = in[1];
+  *cold_cpu_ms = in[2];
   return got && ended;
 }
 
@@ -154,8 +147,8 @@ void BM_ListOf304(benchmark::State& state) {
       break;
     }
     // Before the context starts, so the child's heap is as fresh as the list's.
-    double store_ms = -1, store_warm_ms = -1;
-    if (!StoreLoadMs(folder, &store_ms, &store_warm_ms)) {
+    double store_ms = -1, store_cpu_ms = -1, store_warm_ms = -1;
+    if (!StoreLoadMs(folder, &store_ms, &store_cpu_ms, &store_warm_ms)) {
       state.SkipWithError("the store's own load failed");
       break;
     }
@@ -167,29 +160,33 @@ void BM_ListOf304(benchmark::State& state) {
       break;
     }
     IPCDeviceListContext* list = ctx.GetDeviceListContext();
-    const int64_t rss0 = ResidentKb();
+    const int64_t rss0 = bench::ResidentKb();
     const int64_t used0 = MallocInUseKb();
+    const double c0 = ThreadCpuMs();
     auto t0 = Clock::now();
     list->LoadFromStore();
     const double load_ms = Ms(t0, Clock::now());
-    const int64_t rss1 = ResidentKb();
+    const double load_cpu_ms = ThreadCpuMs() - c0;
+    const int64_t rss1 = bench::ResidentKb();
     const int64_t used1 = MallocInUseKb();
     list->Lock();
     const int32_t listed = list->GetDeviceList()->count();
     list->Unlock();
 
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const double cpu0 = ProcessCpuSeconds();
+    const double cpu0 = bench::ProcessCpuSeconds();
     auto w0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(idle_ms));
     const double window_s = std::chrono::duration<double>(Clock::now() - w0).count();
-    const double idle_cpu = ProcessCpuSeconds() - cpu0;
+    const double idle_cpu = bench::ProcessCpuSeconds() - cpu0;
 
     ctx.StopApp(nullptr, 1);
 
     state.counters["devices"] = listed;
     state.counters["list_load_ms"] = load_ms;
     state.counters["store_load_ms"] = store_ms;
+    state.counters["list_load_cpu_ms"] = load_cpu_ms;
+    state.counters["store_load_cpu_ms"] = store_cpu_ms;
     state.counters["store_load_warm_ms"] = store_warm_ms;
     state.counters["kb_per_device"] = static_cast<double>(rss1 - rss0) / kDevices;
     state.counters["kb_in_use_per_device"] = static_cast<double>(used1 - used0) / kDevices;
@@ -204,11 +201,4 @@ BENCHMARK(BM_ListOf304)->Name("devicelist/304")->Iterations(1)->UseRealTime()->U
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bench::NoteAllocatorSettings();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunNotedBenchmarks(argc, argv); }

@@ -191,23 +191,25 @@ def main(argv):
 
     dl = "devicelist/304"
     list_ms, store_ms = f.med(dl, "list_load_ms"), f.med(dl, "store_load_ms")
+    list_cpu, store_cpu = f.med(dl, "list_load_cpu_ms"), f.med(dl, "store_load_cpu_ms")
     per_dev = f.med(dl, "kb_per_device")
-    db_store = f.med("BM_StoreLoad304", "real_time")
-    db_raw = f.med("BM_RawLoad304", "real_time")
+    db_store = f.med("BM_StoreLoad304", "cpu_time")
+    db_raw = f.med("BM_RawLoad304", "cpu_time")
     list_rows = [
         ("allocator settings of every measured process (ours and each reference alike)",
          ", ".join(context.get("allocators", [])) or "n/a", "the same", "pinned on both sides"
          + met(len(context.get("allocators", [])) == 1 and "not pinned" not in context["allocators"][0]
                and "not recorded" not in context["allocators"][0])),
-        ("dev.db: loading 304 devices with 4 channels each, the store beside raw SQLite",
-         msec(db_store) + span(f.spread("BM_StoreLoad304", "real_time"), msec),
-         msec(db_raw) + span(f.spread("BM_RawLoad304", "real_time"), msec) + ratio(db_store, db_raw),
+        ("dev.db: loading 304 devices with 4 channels each, the store beside raw SQLite (CPU time per load)",
+         msec(db_store) + span(f.spread("BM_StoreLoad304", "cpu_time"), msec),
+         msec(db_raw) + span(f.spread("BM_RawLoad304", "cpu_time"), msec) + ratio(db_store, db_raw),
          "<= 2x" + met(None if db_store is None or not db_raw else db_store / db_raw <= 2)),
         ("device list of a started context, 304 stored devices: load (LoadFromStore: the store's loads, a "
          "request object per device, both preview lists)",
-         msec(list_ms) + span(f.spread(dl, "list_load_ms"), msec),
-         f"the store's load alone {msec(store_ms)}" + ratio(list_ms, store_ms),
-         "<= 3x the store's load" + met(None if list_ms is None or not store_ms else list_ms / store_ms <= 3)),
+         f"{msec(list_ms)}{span(f.spread(dl, 'list_load_ms'), msec)}; CPU {msec(list_cpu)}",
+         f"the store's load alone, as cold: {msec(store_ms)}; CPU {msec(store_cpu)}" + ratio(list_cpu, store_cpu)
+         + f" (CPU); warm: {msec(f.med(dl, 'store_load_warm_ms'))}",
+         "<= 3x the store's load" + met(None if list_cpu is None or not store_cpu else list_cpu / store_cpu <= 3)),
         ("memory per listed device (growth of the resident size over the load / 304; the allocator's bytes "
          "in use alongside)",
          f"{kib(per_dev)}{span(f.spread(dl, 'kb_per_device'), kib)} ({kib(f.med(dl, 'kb_in_use_per_device'))} in use; "
@@ -316,10 +318,14 @@ def main(argv):
                "maps, zeroes and returns its large blocks on every use and the other keeps them, by history alone.")
     out.append("- Device list: a child process writes 304 devices (alternately cloud and local list, four channels "
                "each) into dev.db of a fresh data folder; the benchmark starts a context on it and times "
-               "LoadFromStore; memory per device is the growth of the resident size over that load divided by 304; "
-               "then the process's CPU over an idle window (5 s after a 1 s settle); the store's load alone reads the "
-               "same file into a scratch list (median of five). dev.db: devdb_bench's loads of the same rows through "
-               "the store and through raw SQLite building the same records, five repetitions a round.")
+               "LoadFromStore (clock time and the loading thread's CPU time, page faults included); memory per "
+               "device is the growth of the resident size over that load divided by 304; then the process's CPU "
+               "over an idle window (5 s after a 1 s settle). The store's load alone reads the same file into a "
+               "scratch list in a child process forked before the context starts: its first load meets a heap as "
+               "fresh as the list's load does (cold; the goal compares the CPU times of the two cold loads), the "
+               "median of four more is the warm figure. dev.db: devdb_bench's loads of the same rows through the "
+               "store and through raw SQLite building the same records (CPU time per load), five repetitions a "
+               "round.")
     out.append("- Added mean latency: the engine's mean latency minus curl's, HTTPS with the 1-3 ms round trip; "
                "background mode runs the comm executor at its 20 ms period.")
     out.append("- Idle: 304 device engines (serial, HTTP or HTTPS) registered with one comm executor, one request "
@@ -367,11 +373,14 @@ def main(argv):
         out.append("")
         out.append("## Device list of 304 stored devices (runs in order)")
         out.append("")
-        out.append("| run | list load | store load | resident growth per device | in use per device | idle CPU |")
-        out.append("|---|---|---|---|---|---|")
+        out.append("| run | list load (CPU) | store load, cold (CPU) | store load, warm | resident growth per device | "
+                   "in use per device | idle CPU |")
+        out.append("|---|---|---|---|---|---|---|")
         r = runs.get(dl, {})
         for i in range(len(r.get("list_load_ms", []))):
-            out.append(f"| {i + 1} | {msec(r['list_load_ms'][i])} | {msec(r['store_load_ms'][i])} | "
+            out.append(f"| {i + 1} | {msec(r['list_load_ms'][i])} ({msec(r['list_load_cpu_ms'][i])}) | "
+                       f"{msec(r['store_load_ms'][i])} ({msec(r['store_load_cpu_ms'][i])}) | "
+                       f"{msec(r['store_load_warm_ms'][i])} | "
                        f"{kib(r['kb_per_device'][i])} | {kib(r['kb_in_use_per_device'][i])} | "
                        f"{pct(r['cpu_percent'][i])} |")
         if errors.get(dl):
