@@ -208,7 +208,7 @@ def main(argv):
          "request object per device, both preview lists)",
          f"{msec(list_ms)}{span(f.spread(dl, 'list_load_ms'), msec)}; CPU {msec(list_cpu)}",
          f"the store's load alone, as cold: {msec(store_ms)}; CPU {msec(store_cpu)}" + ratio(list_cpu, store_cpu)
-         + f" (CPU); warm: {msec(f.med(dl, 'store_load_warm_ms'))}",
+         + f"; warm: {msec(f.med(dl, 'store_load_warm_ms'))}",
          "<= 3x the store's load" + met(None if list_cpu is None or not store_cpu else list_cpu / store_cpu <= 3)),
         ("memory per listed device (growth of the resident size over the load / 304; the allocator's bytes "
          "in use alongside)",
