@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "allocator_settings.h"
 #include "platform/process_end.h"
 #include "platform/process_spawn.h"
 #include "platform/random.h"
@@ -152,12 +153,9 @@ int RunBenchmarks(int argc, char** argv, void (*register_all)()) {
   std::signal(SIGPIPE, SIG_IGN);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   register_all();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int rc = RunNotedBenchmarks(argc, argv);
   curl_global_cleanup();
-  return 0;
+  return rc;
 }
 
 }  // namespace bench

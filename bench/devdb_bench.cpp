@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "allocator_settings.h"
 #include "devicemodel/channel.h"
 #include "devicemodel/device.h"
 #include "devicemodel/device_list.h"
@@ -364,4 +365,4 @@ BENCHMARK(BM_RawLoad304)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunNotedBenchmarks(argc, argv); }

@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,7 +37,12 @@ constexpr int32_t kBackgroundPeriodMs = 20;  // the program's background comm pe
 // Requests per run: enough for stable percentiles, short enough for 5 runs.
 // Slow cases (the engine in background mode, curl opening a TLS connection per
 // request) run fewer.
+// HV_BENCH_REQUESTS overrides the count (a longer run for a profiler).
 int RequestsPerRun(bool delay, bool slow) {
+  if (const char* n = getenv("HV_BENCH_REQUESTS")) {
+    const int v = static_cast<int>(strtol(n, nullptr, 10));
+    if (v > kInFlight) return v;
+  }
   if (!delay) return slow ? 1000 : 5000;
   return slow ? 600 : 2000;
 }

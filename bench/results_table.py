@@ -6,7 +6,11 @@ bench/program_idle: each figure is the median of its runs, with their spread
 
 usage: results_table.py [--commit TEXT] [--machine TEXT] [--load TEXT]
                         [--load-end TEXT] [--cpus LIST] [--note TEXT]
-                        [--program FILE.json] FILE.json...
+                        [--malloc TUNABLES] [--program FILE.json] FILE.json...
+
+Every benchmark process records the allocator settings it ran under (context
+"allocator"); the table states them and says so loudly when the files
+disagree or the settings were not pinned.
 """
 import argparse
 import json
@@ -21,10 +25,12 @@ def load(paths):
     runs = defaultdict(lambda: defaultdict(list))
     errors = defaultdict(int)
     context = {}
+    allocators = set()
     for path in paths:
         with open(path) as f:
             data = json.load(f)
         context = context or data.get("context", {})
+        allocators.add(data.get("context", {}).get("allocator", "not recorded"))
         for b in data.get("benchmarks", []):
             if b.get("run_type", "iteration") != "iteration":
                 continue
@@ -35,6 +41,7 @@ def load(paths):
             for key, value in b.items():
                 if isinstance(value, (int, float)) and not isinstance(value, bool):
                     runs[name][key].append(float(value))
+    context["allocators"] = sorted(allocators)
     return runs, errors, context
 
 
@@ -110,6 +117,7 @@ def main(argv):
     ap.add_argument("--load-end", default="")
     ap.add_argument("--cpus", default="")
     ap.add_argument("--note", default="")
+    ap.add_argument("--malloc", default="")
     ap.add_argument("--program")
     ap.add_argument("files", nargs="*")
     args = ap.parse_args(argv)
@@ -175,6 +183,42 @@ def main(argv):
              "—", "<= 0.1 %" + met(at_most(pmed("program_cpu"), 0.1))),
         ]
 
+    def msec(v):
+        return "n/a" if v is None else f"{v:.1f} ms"
+
+    def kib(v):
+        return "n/a" if v is None else f"{v:.0f} KiB"
+
+    dl = "devicelist/304"
+    list_ms, store_ms = f.med(dl, "list_load_ms"), f.med(dl, "store_load_ms")
+    list_cpu, store_cpu = f.med(dl, "list_load_cpu_ms"), f.med(dl, "store_load_cpu_ms")
+    per_dev = f.med(dl, "kb_per_device")
+    db_store = f.med("BM_StoreLoad304", "cpu_time")
+    db_raw = f.med("BM_RawLoad304", "cpu_time")
+    list_rows = [
+        ("allocator settings of every measured process (ours and each reference alike)",
+         ", ".join(context.get("allocators", [])) or "n/a", "the same", "pinned on both sides"
+         + met(len(context.get("allocators", [])) == 1 and "not pinned" not in context["allocators"][0]
+               and "not recorded" not in context["allocators"][0])),
+        ("dev.db: loading 304 devices with 4 channels each, the store beside raw SQLite (CPU time per load)",
+         msec(db_store) + span(f.spread("BM_StoreLoad304", "cpu_time"), msec),
+         msec(db_raw) + span(f.spread("BM_RawLoad304", "cpu_time"), msec) + ratio(db_store, db_raw),
+         "<= 2x" + met(None if db_store is None or not db_raw else db_store / db_raw <= 2)),
+        ("device list of a started context, 304 stored devices: load (LoadFromStore: the store's loads, a "
+         "request object per device, both preview lists)",
+         f"{msec(list_ms)}{span(f.spread(dl, 'list_load_ms'), msec)}; CPU {msec(list_cpu)}",
+         f"the store's load alone, as cold: {msec(store_ms)}; CPU {msec(store_cpu)}" + ratio(list_cpu, store_cpu)
+         + f"; warm: {msec(f.med(dl, 'store_load_warm_ms'))}",
+         "<= 3x the store's load" + met(None if list_cpu is None or not store_cpu else list_cpu / store_cpu <= 3)),
+        ("memory per listed device (growth of the resident size over the load / 304; the allocator's bytes "
+         "in use alongside)",
+         f"{kib(per_dev)}{span(f.spread(dl, 'kb_per_device'), kib)} ({kib(f.med(dl, 'kb_in_use_per_device'))} in use; "
+         f"the record itself {kib(None if f.med(dl, 'device_record_bytes') is None else f.med(dl, 'device_record_bytes') / 1024)})",
+         "—", "<= 40 KiB" + met(at_most(per_dev, 40))),
+        ("CPU of a started context with 304 listed devices at idle (the whole process)",
+         pct(f.med(dl, "cpu_percent")) + span(f.spread(dl, "cpu_percent"), pct), "—", "—"),
+    ]
+
     prog_idle = [("background-program", "background"), ("foreground-program", "foreground")]
 
     def idle_cell(key):
@@ -202,7 +246,12 @@ def main(argv):
         ("CPU per HTTPS request (the whole process), loopback / 1-3 ms round trip",
          f"{us(e_cpu_lo)} / {us(e_cpu_rtt)}", f"{us(c_cpu_lo)} / {us(c_cpu_rtt)}"
          + ("" if e_cpu_lo is None or not c_cpu_lo else f" ({e_cpu_lo / c_cpu_lo:.2f}x loopback)"),
-         "<= 1.5x curl's" + met(None if e_cpu_lo is None or not c_cpu_lo else e_cpu_lo / c_cpu_lo <= 1.5)),
+         "<= 1.2x curl's" + met(None if e_cpu_lo is None or not c_cpu_lo else e_cpu_lo / c_cpu_lo <= 1.2)),
+        ("CPU per HTTP request (the whole process), 1-3 ms round trip, no connection reuse",
+         us(f.med(f"engine/http/{RTT}/foreground", "cpu_us_per_request")),
+         us(f.med(f"curl/http/{RTT}/noreuse", "cpu_us_per_request"))
+         + ratio(f.med(f"engine/http/{RTT}/foreground", "cpu_us_per_request"),
+                 f.med(f"curl/http/{RTT}/noreuse", "cpu_us_per_request")), "—"),
         ("added mean latency per request, 1-3 ms round trip",
          f"{ms(added_fg, True)} ({ms(added_bg, True)} in background mode)", "—",
          "<= 0.1 ms in both modes" + met(None if added_fg is None or added_bg is None
@@ -229,7 +278,7 @@ def main(argv):
          f"{pct(idle('http', 'cpu_percent', ('foreground',)))} / {pct(idle('https', 'cpu_percent', ('foreground',)))}",
          f"{pct(f.med('idle/curl/http', 'cpu_percent'))} / {pct(f.med('idle/curl/https', 'cpu_percent'))}",
          "— (the program never runs it so)"),
-    ] + prog_rows
+    ] + list_rows + prog_rows
 
     out = []
     out.append("# Benchmarks: the request engine and the whole program")
@@ -246,6 +295,8 @@ def main(argv):
                "rounds (each engine case beside its curl case, the program beside the bare window; a fresh "
                "process per run); each figure is the median of its runs, [lowest-highest] where shown."
                + (f" Every measured process ran on cores {args.cpus} only (taskset)." if args.cpus else "")
+               + (f" Allocator settings of every measured process (GLIBC_TUNABLES): {args.malloc}." if args.malloc
+                  else "")
                + (f" {args.note}" if args.note else ""))
     out.append("")
     out.append("| measure | ours | reference | goal |")
@@ -261,6 +312,20 @@ def main(argv):
                "process's CPU time over the run divided by its requests (the responder is another process). "
                "The first 10 requests of a run open the connections: they count in requests/s, not in the latency "
                "figures (on both sides alike).")
+    out.append("- Fairness: every measured process (the benchmarks, the responder, the program and the bare window) "
+               "runs under the same glibc allocator settings, pinned by bench/run-all and recorded by each process; "
+               "without them glibc moves its mmap and trim thresholds with what a process freed before, so one side "
+               "maps, zeroes and returns its large blocks on every use and the other keeps them, by history alone.")
+    out.append("- Device list: a child process writes 304 devices (alternately cloud and local list, four channels "
+               "each) into dev.db of a fresh data folder; the benchmark starts a context on it and times "
+               "LoadFromStore (clock time and the loading thread's CPU time, page faults included); memory per "
+               "device is the growth of the resident size over that load divided by 304; then the process's CPU "
+               "over an idle window (5 s after a 1 s settle). The store's load alone reads the same file into a "
+               "scratch list in a child process forked before the context starts: its first load meets a heap as "
+               "fresh as the list's load does (cold; the goal compares the CPU times of the two cold loads), the "
+               "median of four more is the warm figure. dev.db: devdb_bench's loads of the same rows through the "
+               "store and through raw SQLite building the same records (CPU time per load), five repetitions a "
+               "round.")
     out.append("- Added mean latency: the engine's mean latency minus curl's, HTTPS with the 1-3 ms round trip; "
                "background mode runs the comm executor at its 20 ms period.")
     out.append("- Idle: 304 device engines (serial, HTTP or HTTPS) registered with one comm executor, one request "
@@ -284,7 +349,7 @@ def main(argv):
     out.append("")
     out.append("| case | runs | requests/s | CPU per request | median | mean | p90 | p99 | failed |")
     out.append("|---|---|---|---|---|---|---|---|---|")
-    for name in sorted(n for n in set(runs) | set(errors) if not n.startswith("idle/")):
+    for name in sorted(n for n in set(runs) | set(errors) if n.startswith(("engine/", "curl/"))):
         failed = sum(runs[name].get("failed", [])) if name in runs else 0
         out.append(f"| {name} | {f.count(name, 'requests_per_s')}"
                    f"{' (' + str(errors[name]) + ' errors)' if errors.get(name) else ''} | "
@@ -304,6 +369,22 @@ def main(argv):
                    f"{'n/a' if f.med(name, 'idle_s') is None else format(f.med(name, 'idle_s'), 'g') + ' s'} | "
                    f"{mb(f.med(name, 'rss_kb'))} | {kb(f.med(name, 'kb_per_item'))} | "
                    f"{pct(f.med(name, 'cpu_percent'))} | {pct(f.med(name, 'cpu_peak_percent'))} | {failed:.0f} |")
+    if dl in runs or dl in errors:
+        out.append("")
+        out.append("## Device list of 304 stored devices (runs in order)")
+        out.append("")
+        out.append("| run | list load (CPU) | store load, cold (CPU) | store load, warm | resident growth per device | "
+                   "in use per device | idle CPU |")
+        out.append("|---|---|---|---|---|---|---|")
+        r = runs.get(dl, {})
+        for i in range(len(r.get("list_load_ms", []))):
+            out.append(f"| {i + 1} | {msec(r['list_load_ms'][i])} ({msec(r['list_load_cpu_ms'][i])}) | "
+                       f"{msec(r['store_load_ms'][i])} ({msec(r['store_load_cpu_ms'][i])}) | "
+                       f"{msec(r['store_load_warm_ms'][i])} | "
+                       f"{kib(r['kb_per_device'][i])} | {kib(r['kb_in_use_per_device'][i])} | "
+                       f"{pct(r['cpu_percent'][i])} |")
+        if errors.get(dl):
+            out.append(f"\n{errors[dl]} runs failed.")
     if program:
         out.append("")
         out.append("## Whole program beside the bare WebEngine window (rounds in order)")

@@ -26,7 +26,7 @@ void IPCChannel::Reset() {
   push_switch_ = 0;
   memset(push_plans_, 0, sizeof(push_plans_));
   memset(plan_entry_count_, 0, sizeof(plan_entry_count_));
-  memset(&upgrade_info_, 0, sizeof(upgrade_info_));
+  upgrade_info_.clear();
   memset(&upgrade_status_, 0, sizeof(upgrade_status_));
   memset(sw_version_, 0, sizeof(sw_version_));
   memset(&osd_, 0, sizeof(osd_));
@@ -34,7 +34,8 @@ void IPCChannel::Reset() {
   memset(image_options_, 0, sizeof(image_options_));
   memset(&main_stream_, 0, sizeof(main_stream_));
   memset(&sub_stream_, 0, sizeof(sub_stream_));
-  memset(av_cap_, 0, sizeof(av_cap_));
+  av_cap_[0].clear();
+  av_cap_[1].clear();
   memset(&speaker_, 0, sizeof(speaker_));
   memset(&microphone_, 0, sizeof(microphone_));
   memset(&microphone_copy_, 0, sizeof(microphone_copy_));
@@ -71,7 +72,7 @@ void IPCChannel::CopyFrom(const IPCChannel* s, IPCChannel* d) {
   d->push_switch_ = s->push_switch_;
   memcpy(d->push_plans_, s->push_plans_, sizeof(d->push_plans_));
   memcpy(d->plan_entry_count_, s->plan_entry_count_, sizeof(d->plan_entry_count_));
-  d->upgrade_info_ = s->upgrade_info_;
+  d->upgrade_info_.CopyFrom(s->upgrade_info_);
   d->upgrade_status_ = s->upgrade_status_;
   memcpy(d->sw_version_, s->sw_version_, sizeof(d->sw_version_));
   d->osd_ = s->osd_;
@@ -79,8 +80,8 @@ void IPCChannel::CopyFrom(const IPCChannel* s, IPCChannel* d) {
   memcpy(d->image_options_, s->image_options_, sizeof(d->image_options_));
   d->main_stream_ = s->main_stream_;
   d->sub_stream_ = s->sub_stream_;
-  d->av_cap_[0] = s->av_cap_[0];
-  d->av_cap_[1] = s->av_cap_[1];
+  d->av_cap_[0].CopyFrom(s->av_cap_[0]);
+  d->av_cap_[1].CopyFrom(s->av_cap_[1]);
   d->speaker_ = s->speaker_;
   d->microphone_ = s->microphone_;
   d->microphone_copy_ = s->microphone_copy_;

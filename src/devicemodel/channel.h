@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "devicemodel/capability_blocks.h"
+#include "devicemodel/grown_block.h"
 #include "devicemodel/settings_records.h"
 #include "devicemodel/time_plan.h"
 #include "util/hv_array_list.h"
@@ -79,7 +80,8 @@ class IPCChannel {
   MsgPlanEntry* GetMessagePushPlans() { return &push_plans_[0][0]; }
   HvArrayList<IPCPRESET_s>* GetPresetList() { return &presets_; }
   HvArrayList<IPCTOUR_s>* GetTourList() { return &tours_; }
-  FirmwareUpgradeInfo* GetUpgradeInfo() { return &upgrade_info_; }
+  // Made on first use, as the AV capability records: most channels never hold one.
+  FirmwareUpgradeInfo* GetUpgradeInfo() { return upgrade_info_.get(); }
   UpgradeStatus* GetUpgradeStatus() { return &upgrade_status_; }
   char* GetSwVersion() { return sw_version_; }
   HvArrayList<HvWPlan_s>* GetPlanList() { return &plans_; }
@@ -88,8 +90,8 @@ class IPCChannel {
   ROIRegionInfo* GetROIRegionInfo2() { return &roi_[1]; }
   OSDInfo* GetOSDInfo() { return &osd_; }
   SpareRecord* GetSpareRecord() { return &spare_record_; }
-  AvCapabilityInfo* GetAVCapability() { return &av_cap_[0]; }
-  AvCapabilityInfo* GetAVCapability2() { return &av_cap_[1]; }
+  AvCapabilityInfo* GetAVCapability() { return av_cap_[0].get(); }
+  AvCapabilityInfo* GetAVCapability2() { return av_cap_[1].get(); }
   StreamInfo* GetMainStreamInfo() { return &main_stream_; }
   StreamInfo* GetSubStreamInfo() { return &sub_stream_; }
   SpeakerInfo* GetSpeakerInfo() { return &speaker_; }
@@ -164,14 +166,20 @@ class IPCChannel {
   void SetROIRegionInfo2(const ROIRegionInfo& v) { roi_[1] = v; }
   void SetOSDInfo(const OSDInfo& v) { osd_ = v; }
   void SetSpareRecord(const SpareRecord& v) { spare_record_ = v; }
-  void SetAVCapability(const AvCapabilityInfo& v) { av_cap_[0] = v; }
-  void SetAVCapability2(const AvCapabilityInfo& v) { av_cap_[1] = v; }
+  void SetAVCapability(const AvCapabilityInfo& v) {
+    if (AvCapabilityInfo* a = av_cap_[0].get()) *a = v;
+  }
+  void SetAVCapability2(const AvCapabilityInfo& v) {
+    if (AvCapabilityInfo* a = av_cap_[1].get()) *a = v;
+  }
   void SetMainStreamInfo(const StreamInfo& v) { main_stream_ = v; }
   void SetSubStreamInfo(const StreamInfo& v) { sub_stream_ = v; }
   void SetSpeakerInfo(const SpeakerInfo& v) { speaker_ = v; }
   void SetMicrophoneInfo(const MicrophoneInfo& v) { microphone_ = v; }
   void SetMicrophoneCopy(const MicrophoneInfo& v) { microphone_copy_ = v; }
-  void SetUpgradeInfo(const FirmwareUpgradeInfo& v) { upgrade_info_ = v; }
+  void SetUpgradeInfo(const FirmwareUpgradeInfo& v) {
+    if (FirmwareUpgradeInfo* u = upgrade_info_.get()) *u = v;
+  }
   void SetUpgradeStatus(const UpgradeStatus& v) { upgrade_status_ = v; }
 
   // ---- derived setters ----
@@ -202,7 +210,7 @@ class IPCChannel {
   int32_t plan_entry_count_[2];
   HvArrayList<IPCPRESET_s> presets_;
   HvArrayList<IPCTOUR_s> tours_;
-  FirmwareUpgradeInfo upgrade_info_;
+  GrownBlock<FirmwareUpgradeInfo> upgrade_info_;
   UpgradeStatus upgrade_status_;
   char sw_version_[132];
   int32_t plan_count_;
@@ -214,7 +222,7 @@ class IPCChannel {
   OSDInfo osd_;
   SpareRecord spare_record_;
   int32_t spare_word_;
-  AvCapabilityInfo av_cap_[2];
+  GrownBlock<AvCapabilityInfo> av_cap_[2];
   StreamInfo main_stream_;
   StreamInfo sub_stream_;
   SpeakerInfo speaker_;

@@ -11,6 +11,7 @@
 #include "devicemodel/capability_blocks.h"
 #include "devicemodel/channel.h"
 #include "devicemodel/gallery_records.h"
+#include "devicemodel/grown_block.h"
 #include "devicemodel/hvwcommhlipc.h"
 #include "devicemodel/recorder_channel_records.h"
 #include "devicemodel/settings_records.h"
@@ -632,6 +633,10 @@ class IPCDevice {
   MotionDetectionInfo* GetMotionDetectionInfo() { return &motion_; }
   void SetMotionWord(int32_t v) { motion_.word = v; }
   RegionSet* GetRegionSet(int32_t event_type);
+  // Takes the region sets of src; a set src never made is unmade here too.
+  void CopyRegionSetsFrom(const IPCDevice& src) {
+    for (size_t i = 0; i < sizeof regions_ / sizeof regions_[0]; ++i) regions_[i].CopyFrom(src.regions_[i]);
+  }
   RegionSet* GetIntrusionDetectionInfo() { return GetRegionSet(SMART_EVENT_INTRUSION); }
   RegionSet* GetPeopleDetectionInfo() { return GetRegionSet(SMART_EVENT_PEOPLE); }
   LineSet* GetLineCrossingDetectionInfo() { return &line_crossing_; }
@@ -653,8 +658,14 @@ class IPCDevice {
   SensitivityInfo* GetTamperDetectionInfo() { return &tamper_; }
   AlarmEnableInfo* GetEventAlarmEnableInfo(int32_t kind);
   // The type's settings (0..19); null for another type.
+  // Made on first use: a type never asked for costs nothing.
   SmartEventSettings* GetSmartEventSettings(int32_t type) {
-    return (type >= 0 && type < kSmartEventTypes) ? &smart_event_settings_[type] : nullptr;
+    return (type >= 0 && type < kSmartEventTypes) ? smart_event_settings_[type].get() : nullptr;
+  }
+  // Takes every type's settings of src; a type src never made is unmade here
+  // too (both read as zeroes).
+  void CopySmartEventSettingsFrom(const IPCDevice& src) {
+    for (int32_t t = 0; t < kSmartEventTypes; ++t) smart_event_settings_[t].CopyFrom(src.smart_event_settings_[t]);
   }
   // The message-alarm plan's schedule: seven days, sunday first.
   ArmingDay* GetMsgAlarmPlanSchedule() { return msg_alarm_plan_schedule_; }
@@ -710,7 +721,9 @@ class IPCDevice {
   int32_t FindDiskStatus(const char* name) const;
   int IsAnyDiskChanging() const;
   StorageEntry* GetSdCardInfo() { return sd_cards_; }
-  StorageEntry* GetDiskInfo() { return disks_; }
+  // The recorder disk table, made on first use.
+  StorageEntry* GetDiskInfo() { return Disks(); }
+  void CopyDiskTableFrom(const IPCDevice& src) { disks_.CopyFrom(src.disks_); }
   void SetSdFormatStatus(int32_t count) { sd_count_ = count; }
   int32_t GetSdCount() const { return sd_count_; }
   void SetDiskCount(int32_t count) { disk_count_ = count; }
@@ -728,9 +741,13 @@ class IPCDevice {
   UpnpInfo* GetUpnpInfo() { return &upnp_; }
   void SetSSID(const char* ssid);
   WlanApInfo* GetWlanApInfo() { return &wlan_ap_; }
-  void SetFirewallConfig(const FirewallConfig& v) { firewall_ = v; }
+  void SetFirewallConfig(const FirewallConfig& v) {
+    if (FirewallConfig* f = firewall_.get()) *f = v;
+  }
   void SetFirewallEntries(const FirewallConfig& v);
-  FirewallConfig* GetFirewallConfig() { return &firewall_; }
+  // Made on first use.
+  FirewallConfig* GetFirewallConfig() { return firewall_.get(); }
+  void CopyFirewallConfigFrom(const IPCDevice& src) { firewall_.CopyFrom(src.firewall_); }
   void SetMulticastConfig(int32_t index, const MulticastConfig& v);
   // Index 0 or 1; null otherwise.
   MulticastConfig* GetMulticastConfig(int32_t index) {
@@ -772,9 +789,17 @@ class IPCDevice {
 #define HV_DEVICE_RECORD(Name, Type, member)    \
   void Set##Name(const Type& v) { member = v; } \
   Type* Get##Name() { return &member; }
+// A record made on first use (most devices never fill it); the getter makes it,
+// Copy<Name>From takes another record's without making an unmade one.
+#define HV_DEVICE_GROWN_RECORD(Name, Type, member)                              \
+  void Set##Name(const Type& v) {                                               \
+    if (Type* r = member.get()) *r = v;                                         \
+  }                                                                             \
+  Type* Get##Name() { return member.get(); }                                    \
+  void Copy##Name##From(const IPCDevice& src) { member.CopyFrom(src.member); }
   HV_DEVICE_RECORD(WifiConnectionInfo, WifiConnectionInfo, wifi_connection_)
   HV_DEVICE_RECORD(FirmwareCheckInfo, FirmwareCheckInfo, firmware_check_)
-  HV_DEVICE_RECORD(FirmwareUpgradeInfo, FirmwareUpgradeInfo, firmware_upgrade_)
+  HV_DEVICE_GROWN_RECORD(FirmwareUpgradeInfo, FirmwareUpgradeInfo, firmware_upgrade_)
   HV_DEVICE_RECORD(FirmwareDownloadStatus, FirmwareDownloadStatus, firmware_download_)
   HV_DEVICE_RECORD(MotorStatus, MotorStatus, motor_status_)
   HV_DEVICE_RECORD(CoverRegionInfo, CoverRegionInfo, cover_region_)
@@ -783,17 +808,17 @@ class IPCDevice {
   HV_DEVICE_RECORD(ContextRecordB, ContextRecord, context_b_)
   HV_DEVICE_RECORD(ROIRegionInfo, ROIRegionInfo, roi_)
   HV_DEVICE_RECORD(ROIRegionInfo2, ROIRegionInfo, roi2_)
-  HV_DEVICE_RECORD(OSDInfo, OSDInfo, osd_)
-  HV_DEVICE_RECORD(OsdCapability, OsdCapability, osd_cap_)
+  HV_DEVICE_GROWN_RECORD(OSDInfo, OSDInfo, osd_)
+  HV_DEVICE_GROWN_RECORD(OsdCapability, OsdCapability, osd_cap_)
   HV_DEVICE_RECORD(MainStreamInfo, StreamInfo, main_stream_)
   HV_DEVICE_RECORD(SubStreamInfo, StreamInfo, sub_stream_)
-  HV_DEVICE_RECORD(AvCapability1, AvCapabilityInfo, av_cap_[0])
-  HV_DEVICE_RECORD(AvCapability2, AvCapabilityInfo, av_cap_[1])
-  HV_DEVICE_RECORD(AvCapability3, AvCapabilityInfo, av_cap_[2])
-  HV_DEVICE_RECORD(ClockInfo, ClockInfo, clock_)
+  HV_DEVICE_GROWN_RECORD(AvCapability1, AvCapabilityInfo, av_cap_[0])
+  HV_DEVICE_GROWN_RECORD(AvCapability2, AvCapabilityInfo, av_cap_[1])
+  HV_DEVICE_GROWN_RECORD(AvCapability3, AvCapabilityInfo, av_cap_[2])
+  HV_DEVICE_GROWN_RECORD(ClockInfo, ClockInfo, clock_)
   HV_DEVICE_RECORD(DstInfo, DstInfo, dst_)
   HV_DEVICE_RECORD(RebootInfo, RebootInfo, reboot_)
-  HV_DEVICE_RECORD(DeviceLog, DeviceLog, device_log_)
+  HV_DEVICE_GROWN_RECORD(DeviceLog, DeviceLog, device_log_)
   HV_DEVICE_RECORD(ParkConfig, ParkConfig, park_)
   HV_DEVICE_RECORD(MicAudioConfig, HvWAudioConfig_s, microphone_)
   HV_DEVICE_RECORD(SpeakerAudioConfig, HvWAudioConfig_s, speaker_)
@@ -818,7 +843,7 @@ class IPCDevice {
     cpe_.wan_status = wan;
   }
   HV_DEVICE_RECORD(WanStatus, WanStatus, wan_status_)
-  HV_DEVICE_RECORD(WanConfig, WanConfig, wan_config_)
+  HV_DEVICE_GROWN_RECORD(WanConfig, WanConfig, wan_config_)
   HV_DEVICE_RECORD(ServicePorts, HvWServicePorts_s, service_ports_)
   HV_DEVICE_RECORD(HumsConfig, HumsConfig, hums_)
   HV_DEVICE_RECORD(PortInfo, PortInfo, port_info_)
@@ -939,7 +964,7 @@ class IPCDevice {
   ModuleSpec common_module_spec_;
   // Smart-event blocks, in record order
   MotionDetectionInfo motion_;
-  RegionSet regions_[12];  // indexed by the region slot of the event type
+  GrownBlock<RegionSet> regions_[12];  // indexed by the region slot of the event type; made on first use
   LineSet line_crossing_;
   SmartEventInfo face_;
   SmartEventInfo vehicle_;
@@ -949,7 +974,7 @@ class IPCDevice {
   SensitivityInfo cry_;
   SensitivityInfo tamper_;
   AlarmEnableInfo alarm_enable_[kAlarmEnableKinds];  // kinds 0, 1, 3, 4, 2
-  SmartEventSettings smart_event_settings_[kSmartEventTypes];
+  GrownBlock<SmartEventSettings> smart_event_settings_[kSmartEventTypes];
   ArmingDay msg_alarm_plan_schedule_[kWeekDays];
   MotionRegions motion_regions_;
   // Feature records
@@ -957,12 +982,21 @@ class IPCDevice {
   WifiConnectionInfo wifi_connection_;
   int64_t plan_advance_;
   StorageEntry sd_cards_[kCameraStorageEntries];
-  StorageEntry disks_[kRecorderDiskEntries];
+  struct DiskTable {
+    StorageEntry entries[kRecorderDiskEntries];
+  };
+  GrownBlock<DiskTable> disks_;
+  StorageEntry* Disks() {
+    DiskTable* t = disks_.get();
+    return t != nullptr ? t->entries : nullptr;
+  }
+  // The table, or zeroes while it was never made.
+  const StorageEntry* DisksOrZeroes() const;
   int32_t sd_count_;
   int32_t disk_count_;
   int32_t password_status_;
   FirmwareCheckInfo firmware_check_;
-  FirmwareUpgradeInfo firmware_upgrade_;
+  GrownBlock<FirmwareUpgradeInfo> firmware_upgrade_;
   int32_t firmware_upgrade_word_;
   FirmwareDownloadStatus firmware_download_;
   SwitchStatusInfo switch_status_;
@@ -978,15 +1012,15 @@ class IPCDevice {
   ROIRegionInfo roi_;
   int32_t vms_word_;
   ROIRegionInfo roi2_;
-  OSDInfo osd_;
-  OsdCapability osd_cap_;
+  GrownBlock<OSDInfo> osd_;
+  GrownBlock<OsdCapability> osd_cap_;
   StreamInfo main_stream_;
   StreamInfo sub_stream_;
-  AvCapabilityInfo av_cap_[3];
-  ClockInfo clock_;
+  GrownBlock<AvCapabilityInfo> av_cap_[3];
+  GrownBlock<ClockInfo> clock_;
   DstInfo dst_;
   RebootInfo reboot_;
-  DeviceLog device_log_;
+  GrownBlock<DeviceLog> device_log_;
   ParkConfig park_;
   int32_t wide_dynamic_[3];
   WlanApInfo wlan_ap_;
@@ -1022,7 +1056,7 @@ class IPCDevice {
   ScanTourInfo scan_tour_;
   CpeInfo cpe_;
   WanStatus wan_status_;
-  WanConfig wan_config_;
+  GrownBlock<WanConfig> wan_config_;
   HvWServicePorts_s service_ports_;
   int32_t media_encrypt_switch_ = 0;
   int32_t microphone_bitrate_ = 0;
@@ -1032,7 +1066,7 @@ class IPCDevice {
   HumsConfig hums_;
   UpnpInfo upnp_;
   MulticastConfig multicast_[2];
-  FirewallConfig firewall_;
+  GrownBlock<FirewallConfig> firewall_;
   PortInfo port_info_;
   int64_t unusual_detection_;
   int32_t sub_stream_bitrate_;

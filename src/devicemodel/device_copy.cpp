@@ -7,18 +7,12 @@
 
 namespace {
 
-const int32_t kRegionEventTypes[] = {
-    SMART_EVENT_INTRUSION,         SMART_EVENT_PEOPLE,       SMART_EVENT_REGIONENTRANCE,  SMART_EVENT_REGIONEXITING,
-    SMART_EVENT_LOITERING,         SMART_EVENT_GATHERING,    SMART_EVENT_FASTMOVING,      SMART_EVENT_PARKING,
-    SMART_EVENT_UNATTENDEDBAGGAGE, SMART_EVENT_OBJECTREMOVE, SMART_EVENT_ABANDONANDTAKEN,
-};
-
 // Channel positions whose share words the priority merge keeps.
 constexpr int32_t kShareWordPositions = kHiddenChannelMax;
 
 void copy_storage_tables(IPCDevice* src, IPCDevice* dst) {
   memcpy(dst->GetSdCardInfo(), src->GetSdCardInfo(), sizeof(StorageEntry) * kCameraStorageEntries);
-  memcpy(dst->GetDiskInfo(), src->GetDiskInfo(), sizeof(StorageEntry) * kRecorderDiskEntries);
+  dst->CopyDiskTableFrom(*src);
   dst->SetSdFormatStatus(src->GetSdCount());
   dst->SetDiskCount(src->GetDiskCount());
 }
@@ -57,11 +51,7 @@ void merge_channels_keeping_share_words(IPCDevice* stored, IPCDevice* incoming) 
 
 void copy_smart_event_blocks(IPCDevice* src, IPCDevice* dst) {
   *dst->GetMotionDetectionInfo() = *src->GetMotionDetectionInfo();
-  for (int32_t type : kRegionEventTypes) {
-    RegionSet* s = src->GetRegionSet(type);
-    RegionSet* d = dst->GetRegionSet(type);
-    if (s != nullptr && d != nullptr) *d = *s;
-  }
+  dst->CopyRegionSetsFrom(*src);
   *dst->GetLineCrossingDetectionInfo() = *src->GetLineCrossingDetectionInfo();
   *dst->GetFaceDetectionInfo() = *src->GetFaceDetectionInfo();
   *dst->GetVehicleDetectionInfo() = *src->GetVehicleDetectionInfo();
@@ -82,7 +72,7 @@ void copy_settings_records(IPCDevice* src, IPCDevice* dst) {
   copy_storage_tables(src, dst);
   dst->SetPasswordStatus(src->GetPasswordStatus());
   dst->SetFirmwareCheckInfo(*src->GetFirmwareCheckInfo());
-  dst->SetFirmwareUpgradeInfo(*src->GetFirmwareUpgradeInfo());
+  dst->CopyFirmwareUpgradeInfoFrom(*src);
   dst->SetFirmwareUpgradeWord(src->GetFirmwareUpgradeWord());
   dst->SetFirmwareDownloadStatus(*src->GetFirmwareDownloadStatus());
   *dst->GetSwitchStatusInfo() = *src->GetSwitchStatusInfo();
@@ -96,17 +86,17 @@ void copy_settings_records(IPCDevice* src, IPCDevice* dst) {
   dst->SetROIRegionInfo(*src->GetROIRegionInfo());
   dst->SetVmsWord(src->GetVmsWord());
   dst->SetROIRegionInfo2(*src->GetROIRegionInfo2());
-  dst->SetOSDInfo(*src->GetOSDInfo());
-  dst->SetOsdCapability(*src->GetOsdCapability());
+  dst->CopyOSDInfoFrom(*src);
+  dst->CopyOsdCapabilityFrom(*src);
   dst->SetMainStreamInfo(*src->GetMainStreamInfo());
   dst->SetSubStreamInfo(*src->GetSubStreamInfo());
-  dst->SetAvCapability1(*src->GetAvCapability1());
-  dst->SetAvCapability2(*src->GetAvCapability2());
-  dst->SetAvCapability3(*src->GetAvCapability3());
-  dst->SetClockInfo(*src->GetClockInfo());
+  dst->CopyAvCapability1From(*src);
+  dst->CopyAvCapability2From(*src);
+  dst->CopyAvCapability3From(*src);
+  dst->CopyClockInfoFrom(*src);
   dst->SetDstInfo(*src->GetDstInfo());
   dst->SetRebootInfo(*src->GetRebootInfo());
-  dst->SetDeviceLog(*src->GetDeviceLog());
+  dst->CopyDeviceLogFrom(*src);
   dst->SetParkConfig(*src->GetParkConfig());
   const int32_t wide[3] = {src->GetWideDynamic(0), src->GetWideDynamic(1), src->GetWideDynamic(2)};
   dst->SetWideDynamic(wide);
@@ -124,7 +114,7 @@ void copy_settings_records(IPCDevice* src, IPCDevice* dst) {
   dst->SetTourInfo(src->GetTourInfo());
   dst->SetScanTourInfo(*src->GetScanTourInfo());
   dst->SetWanStatus(*src->GetWanStatus());
-  dst->SetWanConfig(*src->GetWanConfig());
+  dst->CopyWanConfigFrom(*src);
   dst->SetServicePorts(*src->GetServicePorts());
   dst->SetMediaEncryptSwitch(src->GetMediaEncryptSwitch());
   dst->SetHumsConfig(*src->GetHumsConfig());
@@ -133,7 +123,7 @@ void copy_settings_records(IPCDevice* src, IPCDevice* dst) {
   upnp.mapping_on = dst->GetUpnpInfo()->mapping_on;
   dst->SetUpnpcInfo(upnp);
   for (int32_t i = 0; i < kMulticastConfigCount; ++i) dst->SetMulticastConfig(i, *src->GetMulticastConfig(i));
-  dst->SetFirewallConfig(*src->GetFirewallConfig());
+  dst->CopyFirewallConfigFrom(*src);
   dst->SetPortInfo(*src->GetPortInfo());
   dst->SetUnusualDetection(src->GetUnusualDetection());
   dst->SetSubStreamBitrate(src->GetSubStreamBitrate());
@@ -150,7 +140,7 @@ void copy_capability_blocks(IPCDevice* src, IPCDevice* dst) {
   dst->SetPTZCapability(*src->GetPTZCapability(-1));
   dst->SetImageCapability(*src->GetImageCapability(-1));
   *dst->GetImageSwitchConfig(-1) = *src->GetImageSwitchConfig(-1);
-  for (int32_t t = 0; t < kSmartEventTypes; ++t) *dst->GetSmartEventSettings(t) = *src->GetSmartEventSettings(t);
+  dst->CopySmartEventSettingsFrom(*src);
   for (int32_t d = 0; d < kWeekDays; ++d) dst->GetMsgAlarmPlanSchedule()[d] = src->GetMsgAlarmPlanSchedule()[d];
   dst->SetSmartDetection(*src->GetSmartDetection(-1));
   dst->SetFishEyeCapability(*src->GetFishEyeCapability(-1));

@@ -229,9 +229,7 @@ int32_t append_copy(IPCDEVICELIST* destination, IPCDevice* d) {
 }
 }  // namespace
 
-int32_t IPCDeviceListContext::CopyDevices(IPCDEVICELIST* destination, int32_t kind, int include_shared) {
-  int32_t selected = 0;
-  Lock();
+void IPCDeviceListContext::SelectInCopyOrder(int32_t kind, int include_shared, std::vector<IPCDevice*>* out) {
   for (int pass = 0; pass < 3; ++pass) {
     if (pass == 2 && !include_shared) break;
     for (int32_t i = 0; i < devices_.count(); ++i) {
@@ -240,13 +238,18 @@ int32_t IPCDeviceListContext::CopyDevices(IPCDEVICELIST* destination, int32_t ki
       const int shared = d->IsSharedDevice(kind);
       const int online = d->IsOnlineInList(kind);
       const bool take = pass == 0 ? (online && !shared) : pass == 1 ? (!online && !shared) : shared != 0;
-      if (!take) continue;
-      append_copy(destination, d);
-      ++selected;
+      if (take) out->push_back(d);
     }
   }
+}
+
+int32_t IPCDeviceListContext::CopyDevices(IPCDEVICELIST* destination, int32_t kind, int include_shared) {
+  std::vector<IPCDevice*> selected;
+  Lock();
+  SelectInCopyOrder(kind, include_shared, &selected);
+  for (IPCDevice* d : selected) append_copy(destination, d);
   Unlock();
-  return selected;
+  return static_cast<int32_t>(selected.size());
 }
 
 int32_t IPCDeviceListContext::CopyMsgPushDevices(IPCDEVICELIST* destination, int32_t kind) {

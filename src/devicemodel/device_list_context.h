@@ -94,6 +94,9 @@ class IPCDeviceListContext {
 
   // ---- copies out (take the device-list lock) ----
   int32_t CopyDevices(IPCDEVICELIST* destination, int32_t kind, int include_shared);
+  // The listed records CopyDevices would copy, in its order, without copying
+  // them; the caller holds the device-list lock while it reads them.
+  void SelectInCopyOrder(int32_t kind, int include_shared, std::vector<IPCDevice*>* out);
   int32_t CopyMsgPushDevices(IPCDEVICELIST* destination, int32_t kind);
   int32_t CopyShareableDevices(IPCDEVICELIST* destination);
 

@@ -2,6 +2,7 @@
 #include "devicemodel/preview_list.h"
 
 #include <new>
+#include <vector>
 
 #include "devicemodel/device_groups.h"
 #include "devicemodel/device_list_context.h"
@@ -48,15 +49,16 @@ void IPCDeviceListContext::RefreshPreviewList() {
   Unlock();
 }
 
+// Reads the listed records themselves, in CopyDevices order, under the
+// device-list lock: a deep copy of every local device (each a large record)
+// only to read ids and channel flags cost more than the whole list.
 void IPCDeviceListContext::RefreshLocalPreviewList() {
-  IPCDEVICELIST local;
-  CopyDevices(&local, 1, 1);
+  std::vector<IPCDevice*> local;
   Lock();
+  SelectInCopyOrder(1, 1, &local);
   sem_wait(&preview_locks_[1]);
   previews_[1].deleteAllItems();
-  for (int32_t i = 0; i < local.count(); ++i) {
-    IPCDevice* d = local.get(i);
-    if (d == nullptr) continue;
+  for (IPCDevice* d : local) {
     if (d->GetType() == DEVICE_TYPE_CAMERA && !d->IsMultiChannel()) {
       preview_list_append(&previews_[1], d->GetDeviceId(), -1, d->GetType());
       continue;

@@ -99,7 +99,7 @@ int record_time_text(double days, const char* day_unit, const char* hour_unit, c
 
 RegionSet* IPCDevice::GetRegionSet(int32_t event_type) {
   int32_t slot = settings_region_slot(event_type);
-  return slot >= 0 ? &regions_[slot] : nullptr;
+  return slot >= 0 ? regions_[slot].get() : nullptr;
 }
 
 AlarmEnableInfo* IPCDevice::GetEventAlarmEnableInfo(int32_t kind) {
@@ -174,6 +174,11 @@ void IPCDevice::SetRecordPlan(const RecordPlan& plan) {
 
 // ---------------------------------------------------------------- storage
 
+const StorageEntry* IPCDevice::DisksOrZeroes() const {
+  static const DiskTable kNone = {};
+  return disks_.peek() != nullptr ? disks_.peek()->entries : kNone.entries;
+}
+
 StorageEntry* IPCDevice::StorageTable(int32_t* count) {
   if (base_.Type == DEVICE_TYPE_CAMERA) {
     *count = settings_clamp(sd_count_, kCameraStorageEntries);
@@ -181,7 +186,7 @@ StorageEntry* IPCDevice::StorageTable(int32_t* count) {
   }
   if (base_.Type == DEVICE_TYPE_RECORDER) {
     *count = settings_clamp(disk_count_, kRecorderDiskEntries);
-    return disks_;
+    return Disks();
   }
   *count = 0;
   return nullptr;
@@ -214,20 +219,20 @@ int settings_record_time(IPCDevice* dev, StorageEntry* table, int32_t cap_entrie
 
 int IPCDevice::GetRecordTimeText(char* out, size_t cap, int32_t index, const char* const units[3]) {
   bool camera = base_.Type == DEVICE_TYPE_CAMERA;
-  return settings_record_time(this, camera ? sd_cards_ : disks_, camera ? kCameraStorageEntries : kRecorderDiskEntries,
+  return settings_record_time(this, camera ? sd_cards_ : Disks(), camera ? kCameraStorageEntries : kRecorderDiskEntries,
                               index, 0, main_stream_.bitrate, sub_stream_bitrate_, out, cap, units);
 }
 
 int IPCDevice::GetFreeRecordTimeText(char* out, size_t cap, int32_t index, const char* const units[3]) {
   bool camera = base_.Type == DEVICE_TYPE_CAMERA;
-  return settings_record_time(this, camera ? sd_cards_ : disks_, camera ? kCameraStorageEntries : kRecorderDiskEntries,
+  return settings_record_time(this, camera ? sd_cards_ : Disks(), camera ? kCameraStorageEntries : kRecorderDiskEntries,
                               index, 1, main_stream_.bitrate, sub_stream_bitrate_, out, cap, units);
 }
 
 int IPCDevice::IsDiskUsable(int32_t index) {
   if (base_.Type != DEVICE_TYPE_RECORDER) return 0;
   if (index < 0 || index >= settings_clamp(disk_count_, kRecorderDiskEntries)) return 0;
-  const StorageEntry& e = disks_[index];
+  const StorageEntry& e = DisksOrZeroes()[index];
   if (e.status != 2 && e.status != 3) return 0;
   int64_t total = str_parse_size(e.total_capacity);
   return (total > 0 && total < (int64_t{1} << 31)) ? 1 : 0;
@@ -235,15 +240,17 @@ int IPCDevice::IsDiskUsable(int32_t index) {
 
 int32_t IPCDevice::FindDiskStatus(const char* name) const {
   if (name == nullptr) return -1;
-  for (const StorageEntry& e : disks_) {
-    if (strncmp(e.name, name, sizeof(e.name)) == 0) return e.status;
+  const StorageEntry* disks = DisksOrZeroes();
+  for (int32_t i = 0; i < kRecorderDiskEntries; ++i) {
+    if (strncmp(disks[i].name, name, sizeof(disks[i].name)) == 0) return disks[i].status;
   }
   return -1;
 }
 
 int IPCDevice::IsAnyDiskChanging() const {
-  for (const StorageEntry& e : disks_) {
-    if (e.status == 2 && strncmp(e.text2, e.text3, sizeof(e.text2)) != 0) return 1;
+  const StorageEntry* disks = DisksOrZeroes();
+  for (int32_t i = 0; i < kRecorderDiskEntries; ++i) {
+    if (disks[i].status == 2 && strncmp(disks[i].text2, disks[i].text3, sizeof(disks[i].text2)) != 0) return 1;
   }
   return 0;
 }
@@ -283,11 +290,13 @@ void IPCDevice::SetUpnpPort(int32_t port, int32_t type) {
 void IPCDevice::SetSSID(const char* ssid) { str_copy_field(wlan_ap_.ssid, ssid); }
 
 void IPCDevice::SetFirewallEntries(const FirewallConfig& v) {
-  int32_t enabled = firewall_.enabled;
-  int32_t mode = firewall_.filter_mode;
-  firewall_ = v;
-  firewall_.enabled = enabled;
-  firewall_.filter_mode = mode;
+  FirewallConfig* f = firewall_.get();
+  if (f == nullptr) return;
+  const int32_t enabled = f->enabled;
+  const int32_t mode = f->filter_mode;
+  *f = v;
+  f->enabled = enabled;
+  f->filter_mode = mode;
 }
 
 void IPCDevice::SetMulticastConfig(int32_t index, const MulticastConfig& v) {

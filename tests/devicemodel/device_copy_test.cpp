@@ -526,6 +526,30 @@ TEST(DeviceCopyTest, KeepsAllDestinationHandles) {
   dest->DestroyComm();
 }
 
+// The blocks a record makes on first use: a copy from a record that never made
+// them leaves the destination's reading as zeroes, a reset does the same, and
+// a copy from one that did carries the content over.
+TEST(DeviceCopyTest, BlocksMadeOnFirstUseCopyAndResetAsZeroes) {
+  std::unique_ptr<IPCDevice> filled(make_device(20, "C20", DEVICE_STATE_CLOUD));
+  std::unique_ptr<IPCDevice> fresh(make_device(21, "C21", DEVICE_STATE_CLOUD));
+  filled->GetSmartEventSettings(SMART_EVENT_LOITERING)->sensitivity = 55;
+  filled->GetFirewallConfig()->blacklist_count = 3;
+
+  std::unique_ptr<IPCDevice> dest(make_device(22, "C22", 0));
+  ASSERT_EQ(0, DeviceCopyTo(filled.get(), dest.get()));
+  EXPECT_EQ(55, dest->GetSmartEventSettings(SMART_EVENT_LOITERING)->sensitivity);
+  EXPECT_EQ(3, dest->GetFirewallConfig()->blacklist_count);
+
+  ASSERT_EQ(0, DeviceCopyTo(fresh.get(), dest.get()));
+  EXPECT_EQ(0, dest->GetSmartEventSettings(SMART_EVENT_LOITERING)->sensitivity);
+  EXPECT_EQ(0, dest->GetFirewallConfig()->blacklist_count);
+
+  filled->Reset();
+  EXPECT_EQ(0, filled->GetSmartEventSettings(SMART_EVENT_LOITERING)->sensitivity);
+  EXPECT_EQ(0, filled->GetFirewallConfig()->blacklist_count);
+  EXPECT_EQ(nullptr, filled->GetSmartEventSettings(kSmartEventTypes));
+}
+
 // ---- greeter, ringtone and face-comparison records ----
 
 TEST(DeviceMemberListsTest, GreeterConfigCopyAndClear) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/binary_sem.h"
@@ -89,6 +92,29 @@ TEST(Clock, WatchersHearTestClockMovesAndSleepsEndWithThem) {
   sleeper.join();
   EXPECT_EQ(woke.load(), 1);
   EXPECT_GE(plat::monotonic_ms(), deadline);
+}
+
+// The thread that hears wall-clock sets carries its own name, whichever thread
+// (a named executor, say) watched first, so a thread listing tells it apart.
+TEST(Clock, WallClockWatchThreadHasItsOwnName) {
+  std::string caller_name;
+  std::thread first([&] {
+    plat::thread_set_current_name("first watcher");
+    auto ignore = [](void*) {};
+    plat::clock_watch(ignore, nullptr);
+    plat::clock_unwatch(ignore, nullptr);
+  });
+  first.join();
+  int named = 0, inherited = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    named += name == "clock watch";
+    inherited += name == "first watcher";
+  }
+  EXPECT_EQ(named, 1);
+  EXPECT_EQ(inherited, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <pthread.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -63,7 +64,9 @@ Watchers& TheWatchers() {
 void WatchWallClockSets() {
   const int fd = timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC);
   if (fd < 0) return;
-  std::thread([fd] {
+  // Named here, before the first watcher goes on: it would otherwise carry the
+  // name of whichever thread watched first (the comm executor, typically).
+  std::thread watch([fd] {
     for (;;) {
       timespec now{};
       clock_gettime(CLOCK_REALTIME, &now);
@@ -79,7 +82,9 @@ void WatchWallClockSets() {
       }
     }
     close(fd);
-  }).detach();
+  });
+  pthread_setname_np(watch.native_handle(), "clock watch");
+  watch.detach();
 }
 }  // namespace
 
