@@ -317,7 +317,8 @@ TEST_F(device_lists, ALocalDeviceMovesToTheCloudThroughConnectAndBind) {
     own.result = c.connect;
     own.error = c.connect == -10 ? -40401 : 0;
     own.SetBindRetrySleep([](uint32_t) {});
-    IPCDevice device;
+    const IPCDeviceRef held = IPCDeviceRef::Adopt(new IPCDevice());
+    IPCDevice& device = *held.get();
     device.SetDeviceId(90);
     device.SetQRCode(kQr);
     device.SetUsername("admin");
@@ -326,7 +327,7 @@ TEST_F(device_lists, ALocalDeviceMovesToTheCloudThroughConnectAndBind) {
     int64_t id = 0;
     int32_t attempted = -1;
     char text[512] = {};
-    EXPECT_EQ(own.AddLocalDeviceToCloud(&error, &id, &attempted, &device, 0, text, 0), c.expect) << c.connect;
+    EXPECT_EQ(own.AddLocalDeviceToCloud(&error, &id, &attempted, held, 0, text, 0), c.expect) << c.connect;
     EXPECT_EQ(attempted, c.attempted) << c.connect;
     EXPECT_EQ(id, c.attempted != 0 ? 90 : 0) << c.connect;
     EXPECT_EQ(device.GetListState(1), -1) << c.connect;
