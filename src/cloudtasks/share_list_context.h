@@ -128,8 +128,9 @@ class IPCShareListContext {
   int AddSharersToFriends();
   // Copies of the owned entries whose sharer user name is the text. 0; -1 for null.
   int FindSharesWithAccount(std::vector<IPCShareInfo>* out, const char* user);
-  // The cloud-storage service state of the listed device with the cloud id
-  // (kept on the record for the session). 0; -1 for an unknown device.
+  // The cloud service state of the listed device with the cloud id, kept on
+  // the record and, when it changes, with the device's row in dev.db. 0; -1
+  // for an unknown device or a row the store did not take (logged).
   int SetDeviceServiceState(const char* device_id_text, int32_t value);
 
   // ---- schedule

@@ -1,7 +1,9 @@
 // The share lists applied to what the share and friend tasks finish with: the
 // received permissions on the devices, the owned shares' sharers in the friend
-// list, the owned shares of one sharer, and a device's cloud-storage service state.
-// Lock order: device-list lock, then the share-list lock, then the friend-list lock.
+// list, the owned shares of one sharer, and a device's cloud service state
+// (kept with its row in dev.db).
+// Lock order: device-list lock, then the share-list lock, then the friend-list
+// lock; the device-list lock, then the store's mutex.
 #include <cstring>
 #include <vector>
 
@@ -9,6 +11,11 @@
 #include "cloudtasks/share_list_context.h"
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/friend_list.h"
+#include "util/hvwlog.h"
+
+namespace {
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
+}  // namespace
 
 int IPCShareListContext::ApplySharePermissions() {
   if (host_ == nullptr || host_->GetDeviceListContext() == nullptr) return -1;
@@ -62,7 +69,16 @@ int IPCShareListContext::SetDeviceServiceState(const char* device_id_text, int32
   IPCDeviceListContext* devices = host_->GetDeviceListContext();
   devices->Lock();
   IPCDevice* d = devices->FindDeviceByIdText(nullptr, device_id_text, 0);
-  if (d != nullptr) d->SetCloudServiceState(value);
+  int rc = d != nullptr ? 0 : -1;
+  if (d != nullptr && d->GetCloudServiceState() != value) {
+    d->SetCloudServiceState(value);
+    // Kept with the device's row, so that a restart finds it again.
+    if (devices->SaveDevice(d) != 0) {
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCShareListContext:: service state %d of %s not stored\n", value,
+                   device_id_text);
+      rc = -1;
+    }
+  }
   devices->Unlock();
-  return d != nullptr ? 0 : -1;
+  return rc;
 }

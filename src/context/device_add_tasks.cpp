@@ -46,23 +46,23 @@ IPCFoundDevice FoundFromParams(const IPCAppAddDeviceParam_s& p) {
   return found;
 }
 
-// A fresh record filled from the parameters and the key (null on short memory).
-std::unique_ptr<IPCDevice> PrepareRecord(IPCAppContext* context, const IPCAppAddDeviceParam_s& params,
-                                         const IpcDeviceKey& key) {
-  std::unique_ptr<IPCDevice> device(new (std::nothrow) IPCDevice());
+// A fresh record filled from the parameters and the key, its one reference in
+// the handle (empty on short memory).
+IPCDeviceRef PrepareRecord(IPCAppContext* context, const IPCAppAddDeviceParam_s& params, const IpcDeviceKey& key) {
+  IPCDeviceRef device = IPCDeviceRef::Adopt(new (std::nothrow) IPCDevice());
   IPCDeviceListContext* list = context != nullptr ? context->GetDeviceListContext() : nullptr;
-  if (device == nullptr || list == nullptr) return nullptr;
+  if (!device || list == nullptr) return IPCDeviceRef();
   IPCFoundDevice found = FoundFromParams(params);
   list->Lock();
   const int prepared = list->PrepareNewDevice(device.get(), &found, key);
   list->Unlock();
   explicit_bzero(found.password, sizeof found.password);
-  return prepared == 0 ? std::move(device) : nullptr;
+  return prepared == 0 ? device : IPCDeviceRef();
 }
 
 // The record's account goes with it; its password is not left behind.
-void DropRecord(std::unique_ptr<IPCDevice>* device) {
-  if (*device != nullptr) (*device)->SetPassword("");
+void DropRecord(IPCDeviceRef* device) {
+  if (*device) (*device)->SetPassword("");
   device->reset();
 }
 
@@ -108,16 +108,16 @@ int IPCAPPADDDEVICETASK::Run() {
   char payload[16] = {};
   int64_t new_id = -1;
   int32_t bound = 1;
-  std::unique_ptr<IPCDevice> device = PrepareRecord(host_, params_, key_);
+  IPCDeviceRef device = PrepareRecord(host_, params_, key_);
   explicit_bzero(params_.password, sizeof params_.password);
-  if (device == nullptr) {
+  if (!device) {
     result_ = HV_RESULT_FAILED;
   } else if (kind != kCloudList) {
-    result_ = host_->AddDeviceToList(&error_code_, &new_id, device.get(), kind, add_flag_, text);
+    result_ = host_->AddDeviceToList(&error_code_, &new_id, device, kind, add_flag_, text);
   } else {
-    result_ = host_->AddLocalDeviceToCloud(&error_code_, &new_id, &bound, device.get(), bind_retry_, text, event_id_);
+    result_ = host_->AddLocalDeviceToCloud(&error_code_, &new_id, &bound, device, bind_retry_, text, event_id_);
   }
-  const int32_t type = device != nullptr ? device->GetType() : -1;
+  const int32_t type = device ? device->GetType() : -1;
   // The context's own text names the server's refusal; every other result takes the add's texts.
   if (result_ != HV_RESULT_SERVER_CODE || text[0] == '\0') {
     AddText(host_, text, result_, error_code_, kind == kCloudList ? kTextCloudTimeout : kTextLocalTimeout, type);
@@ -132,22 +132,22 @@ int IPCAPPADDDEVICETASK::Run() {
     bool hotspot = false;
     IPCDeviceListContext* list = host_->GetDeviceListContext();
     list->Lock();
-    // Only compared with the listed records after the unlock, never read
-    // through unless it is still one of them.
-    IPCDevice* listed = list->FindDeviceById(nullptr, added, 0);
-    if (listed != nullptr) {
+    // Held past the unlock: the access-point read below compares it with the
+    // listed records, so it must not be freed (and its address reused) meanwhile.
+    IPCDeviceRef listed = list->HoldListedRecord(list->FindDeviceById(nullptr, added, 0));
+    if (listed) {
       str_copy_field(cloud_id, listed->GetCloudDeviceId());
       hotspot = listed->IsSupportWirelessHotspot() != 0;
     }
     list->Unlock();
-    if (listed != nullptr && kind == kCloudList) {
+    if (listed && kind == kCloudList) {
       const char* ids[] = {cloud_id};
       host_->UpdateAuthorityData(nullptr, ids, 1);
     }
-    if (listed != nullptr && kind == kHotspotList && hotspot) {
+    if (listed && kind == kHotspotList && hotspot) {
       // The add stands whatever the access point answers.
       int32_t ap_error = 0;
-      const int ap = host_->DoGetApPasswordStatus(&ap_error, listed, &added);
+      const int ap = host_->DoGetApPasswordStatus(&ap_error, listed.get(), &added);
       if (ap != 0) {
         hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: Failed to get ap password status %d (%d)\n", ap,
                      static_cast<int>(ap_error));
@@ -155,12 +155,12 @@ int IPCAPPADDDEVICETASK::Run() {
     }
   }
   host_->BroadcastMessage(kBroadcastListChanged, 0, 1, 0);
-  if (result_ != 0 && error_code_ == kSessionExpired && device != nullptr && device->GetComm() != nullptr) {
+  if (result_ != 0 && error_code_ == kSessionExpired && device && device->GetComm() != nullptr) {
     int32_t code = 0;
     device->GetComm()->GetLoginFailInfo(&code, nullptr, nullptr);
     str_format_bounded(payload, sizeof payload, "%" PRId32, code);
   }
-  EndEvent(host_, event_id_, result_, error_code_, device != nullptr ? device->GetDevModel() : "");
+  EndEvent(host_, event_id_, result_, error_code_, device ? device->GetDevModel() : "");
   DropRecord(&device);
   return PostResult(text, kResultKindValue64Text, 0xFFFFFFFFu, new_id, payload);
 }
@@ -177,11 +177,10 @@ IPCAPPADDDEVICEBYQRCODETASK::~IPCAPPADDDEVICEBYQRCODETASK() {
 int IPCAPPADDDEVICEBYQRCODETASK::Run() {
   char text[kResultTextLen] = {};
   int64_t matched = -1;
-  std::unique_ptr<IPCDevice> device = PrepareRecord(host_, params_, IpcDeviceKey{0, kCloudList, -1});
+  IPCDeviceRef device = PrepareRecord(host_, params_, IpcDeviceKey{0, kCloudList, -1});
   explicit_bzero(params_.password, sizeof params_.password);
-  result_ = device != nullptr ? host_->BindDeviceByQrCode(&error_code_, device.get(), bind_retry_, event_id_)
-                              : HV_RESULT_FAILED;
-  AddText(host_, text, result_, error_code_, kTextLocalTimeout, device != nullptr ? device->GetType() : -1);
+  result_ = device ? host_->BindDeviceByQrCode(&error_code_, device.get(), bind_retry_, event_id_) : HV_RESULT_FAILED;
+  AddText(host_, text, result_, error_code_, kTextLocalTimeout, device ? device->GetType() : -1);
   if (result_ == 0) {
     IPCDeviceListContext* list = host_->GetDeviceListContext();
     list->Lock();
@@ -200,7 +199,7 @@ int IPCAPPADDDEVICEBYQRCODETASK::Run() {
     }
   }
   host_->BroadcastMessage(kBroadcastListChanged, 0, 1, 0);
-  EndEvent(host_, event_id_, result_, error_code_, device != nullptr ? device->GetDevModel() : "");
+  EndEvent(host_, event_id_, result_, error_code_, device ? device->GetDevModel() : "");
   DropRecord(&device);
   return PostResult(text, kResultKindValue64, 0xFFFFFFFFu, matched, nullptr);
 }

@@ -282,7 +282,7 @@ IPCDeviceModelLinks IPCAppContext::DeviceModelLinks() {
   links.device_schema = [this] { return GetDevCommConfig(); };
   links.task_device = [this](HVTHREADTASK* task) { return GetTaskDevice(task); };
   links.cloud_comm = [this](IPCDevice* device) { return GetCloudCommByDevice(device); };
-  links.connect_added = [this](int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t arg1,
+  links.connect_added = [this](int32_t* error, const IPCDeviceRef& device, int32_t list_kind, char* text, int32_t arg1,
                                int32_t arg2) { return ConnectAddedDevice(error, device, list_kind, text, arg1, arg2); };
   return links;
 }

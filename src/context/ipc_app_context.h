@@ -469,8 +469,8 @@ class IPCAppContext : public CloudTaskHost {
   // until the context is deleted (device objects point at it); null before.
   const CommConfig* GetDevCommConfig();
   // The device-list context's add waits for the connect here (ConnectDeviceAndWait).
-  int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t connect_arg1,
-                         int32_t connect_arg2);
+  int ConnectAddedDevice(int32_t* error, const IPCDeviceRef& device, int32_t list_kind, char* text,
+                         int32_t connect_arg1, int32_t connect_arg2);
 
   // ---- accessors
   IPCDeviceListContext* GetDeviceListContext() override { return device_list_; }
@@ -601,17 +601,20 @@ class IPCAppContext : public CloudTaskHost {
   // forced, for kind 2 or when not loaded yet; the local group tree reloaded
   // from the store in every case. Texts 138, 139, 140; 0.
   virtual int LoadLocalDeviceList(int32_t error_code, char* text, int32_t list_kind, int force);
-  // Starts connecting the device in the list kind; its result comes to
-  // internal-appout under *request_id (0: nothing was started). Tests and the
-  // device tasks replace it; the base logs in through the record itself (lent
-  // to the connect task until ConnectDeviceAndWait stops waiting: the record
-  // may be one the list does not hold yet) and reads the device's basic
-  // information into it; a record without an id takes the MAC's.
-  virtual int ConnectDevice(int32_t* request_id, IPCDevice* device, int32_t list_kind, int32_t arg1, int32_t arg2);
+  // Starts connecting the caller's held record in the list kind; its result
+  // comes to internal-appout under *request_id (0: nothing was started). Tests
+  // and the device tasks replace it; the base logs in through the record
+  // itself and reads the device's basic information into it (a record without
+  // an id takes the MAC's). The record may be one the list does not hold yet:
+  // the connect task holds its own reference, and may touch the record only
+  // until ConnectDeviceAndWait stops waiting (EndConnectLoan). -1 for an empty
+  // handle.
+  virtual int ConnectDevice(int32_t* request_id, const IPCDeviceRef& device, int32_t list_kind, int32_t arg1,
+                            int32_t arg2);
   // ConnectDevice and its result: a connect that started nothing fails at once,
   // one whose result never comes ends after twice the task time-out (-2).
   // Texts 286, 287, 288; the result, its error code in *error_code.
-  int ConnectDeviceAndWait(int32_t* error_code, IPCDevice* device, int32_t list_kind, char* text, int32_t arg1,
+  int ConnectDeviceAndWait(int32_t* error_code, const IPCDeviceRef& device, int32_t list_kind, char* text, int32_t arg1,
                            int32_t arg2);
   // Starts the connect of every device of a list kind (request id as above; the
   // result's payload text is the number of devices handled); event_id: the
@@ -626,11 +629,11 @@ class IPCAppContext : public CloudTaskHost {
   // A VMS project's loaded list completed: local previews, the local list
   // connected, the default group rebuilt from the cloud list. 0 (text 138).
   int FinishVmsDeviceList(int32_t* error_code, char* text);
-  // Connects the device and adds it to the list (kind 1 or 2; kind 2 refuses a
-  // recorder or multi-channel device with -29 and subtype 3 with -30). Texts
-  // 180, 181, 182.
-  int AddDeviceToList(int32_t* error_code, int64_t* device_id, IPCDevice* device, int32_t list_kind, int32_t flags,
-                      char* text);
+  // Connects the caller's held record and adds the device to the list (kind 1
+  // or 2; kind 2 refuses a recorder or multi-channel device with -29 and
+  // subtype 3 with -30). Texts 180, 181, 182.
+  int AddDeviceToList(int32_t* error_code, int64_t* device_id, const IPCDeviceRef& device, int32_t list_kind,
+                      int32_t flags, char* text);
   // Binds the device to the account by its QR code through the cloud object of
   // its region: -7 when the cloud list is full; with retry, a server refusal
   // (-10) is tried again 3 s later, four binds at most. The last server code in
@@ -645,8 +648,8 @@ class IPCAppContext : public CloudTaskHost {
   // local-list member, then bound by its QR code (*bind_attempted 1 once the
   // bind ran). Texts 180, 181, 182; for -10 the cloud's own text after a bind,
   // the device's own after a failed connect.
-  int AddLocalDeviceToCloud(int32_t* error_code, int64_t* device_id, int32_t* bind_attempted, IPCDevice* device,
-                            int retry, char* text, int32_t event);
+  int AddLocalDeviceToCloud(int32_t* error_code, int64_t* device_id, int32_t* bind_attempted,
+                            const IPCDeviceRef& device, int retry, char* text, int32_t event);
   // Unbinds the device from the account; done locally also when the cloud no
   // longer knows it (-20507). -6 unknown device.
   int RemoveCloudDevice(int32_t* error_code, const IpcDeviceKey& key);

@@ -56,10 +56,10 @@ int32_t CountCloudDevices(IPCDeviceListContext* list) {
 
 }  // namespace
 
-int IPCAppContext::AddDeviceToList(int32_t* error_code, int64_t* device_id, IPCDevice* device, int32_t list_kind,
-                                   int32_t flags, char* text) {
+int IPCAppContext::AddDeviceToList(int32_t* error_code, int64_t* device_id, const IPCDeviceRef& device,
+                                   int32_t list_kind, int32_t flags, char* text) {
   int32_t error = 0;
-  int result = device == nullptr || device_list_ == nullptr || list_kind == kCloudList ? -1 : 0;
+  int result = !device || device_list_ == nullptr || list_kind == kCloudList ? -1 : 0;
   if (result == 0) result = ConnectDeviceAndWait(&error, device, list_kind, text, 0, 0);
   if (result == 0 && list_kind == 2) {
     // The third list holds single cameras only.
@@ -72,8 +72,8 @@ int IPCAppContext::AddDeviceToList(int32_t* error_code, int64_t* device_id, IPCD
   if (result == 0) {
     device->SetListState(kStateOnline, list_kind);
     if (device_id != nullptr) *device_id = device->GetDeviceId();
-    result =
-        device_list_->AddDevice(&error, device, IpcDeviceKey{device->GetDeviceId(), list_kind, -1}, flags, 0, 0, 0, 0);
+    result = device_list_->AddDevice(&error, device.get(), IpcDeviceKey{device->GetDeviceId(), list_kind, -1}, flags, 0,
+                                     0, 0, 0);
   }
   GetResultMessage(text, result, error, kAddTextOk, kAddTextFailed, kAddTextTimeout, 0);
   if (error_code != nullptr) *error_code = error;
@@ -205,10 +205,10 @@ void IPCAppContext::FetchBoundServiceInfo(IPCDevice* device) {
 }
 
 int IPCAppContext::AddLocalDeviceToCloud(int32_t* error_code, int64_t* device_id, int32_t* bind_attempted,
-                                         IPCDevice* device, int retry, char* text, int32_t event) {
+                                         const IPCDeviceRef& device, int retry, char* text, int32_t event) {
   int32_t error = 0;
   if (bind_attempted != nullptr) *bind_attempted = 0;
-  if (device == nullptr || device_list_ == nullptr) {
+  if (!device || device_list_ == nullptr) {
     GetResultMessage(text, -1, 0, kAddTextOk, kAddTextFailed, kAddTextTimeout, 0);
     if (error_code != nullptr) *error_code = 0;
     return -1;
@@ -227,7 +227,7 @@ int IPCAppContext::AddLocalDeviceToCloud(int32_t* error_code, int64_t* device_id
     if (device_id != nullptr) *device_id = device->GetDeviceId();
     if (bind_attempted != nullptr) *bind_attempted = 1;
     bound = true;
-    result = BindDeviceByQrCode(&error, device, retry, event);
+    result = BindDeviceByQrCode(&error, device.get(), retry, event);
   }
   GetResultMessage(text, result, error, kAddTextOk, kAddTextFailed, kAddTextTimeout, 0);
   if (result == -10 && text != nullptr) {

@@ -38,18 +38,17 @@ constexpr int kConnectWaitLooks = 2 * kSyncWaitLooks;
 
 }  // namespace
 
-int IPCAppContext::ConnectDevice(int32_t* request_id, IPCDevice* device, int32_t list_kind, int32_t, int32_t) {
+int IPCAppContext::ConnectDevice(int32_t* request_id, const IPCDeviceRef& device, int32_t list_kind, int32_t, int32_t) {
   if (request_id != nullptr) *request_id = 0;
-  if (device == nullptr || device_list_ == nullptr) return -1;
-  if (strnlen(device->GetUsername(), kDeviceUserLen) >= kDeviceUserLen ||
-      strnlen(device->GetPassword(), kDevicePasswordLen) >= kDevicePasswordLen) {
-    return -1;
-  }
+  if (!device || device_list_ == nullptr) return -1;
   auto loan = std::make_shared<IPCDeviceLoan>();
-  loan->device = device;
   int32_t id = 0;
   device_list_->Lock();
-  auto* task = new (std::nothrow) IPCAppDeviceAddConnectTask(&id, this, loan, list_kind);
+  // Read under the lock: the record may be a listed one that others change.
+  const bool fits = strnlen(device->GetUsername(), kDeviceUserLen) < kDeviceUserLen &&
+                    strnlen(device->GetPassword(), kDevicePasswordLen) < kDevicePasswordLen;
+  if (fits) loan->device = device;
+  auto* task = fits ? new (std::nothrow) IPCAppDeviceAddConnectTask(&id, this, loan, list_kind) : nullptr;
   if (task != nullptr) connect_loans_.emplace_back(id, loan);
   device_list_->Unlock();
   if (task == nullptr) return -1;
@@ -65,17 +64,20 @@ int IPCAppContext::ConnectDevice(int32_t* request_id, IPCDevice* device, int32_t
 
 void IPCAppContext::EndConnectLoan(int32_t request) {
   if (device_list_ == nullptr) return;
+  // The loan's reference goes after the lock is released: should it be the
+  // last, the record's request object unregisters outside the lock.
+  IPCDeviceRef returned;
   device_list_->Lock();
   for (auto it = connect_loans_.begin(); it != connect_loans_.end(); ++it) {
     if (it->first != request) continue;
-    it->second->device = nullptr;
+    returned = std::move(it->second->device);
     connect_loans_.erase(it);
     break;
   }
   device_list_->Unlock();
 }
 
-int IPCAppContext::ConnectDeviceAndWait(int32_t* error_code, IPCDevice* device, int32_t list_kind, char* text,
+int IPCAppContext::ConnectDeviceAndWait(int32_t* error_code, const IPCDeviceRef& device, int32_t list_kind, char* text,
                                         int32_t arg1, int32_t arg2) {
   if (error_code != nullptr) *error_code = 0;
   int32_t request = 0;
@@ -105,7 +107,7 @@ int IPCAppContext::ConnectDeviceAndWait(int32_t* error_code, IPCDevice* device, 
   return result;
 }
 
-int IPCAppContext::ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t list_kind, char* text,
+int IPCAppContext::ConnectAddedDevice(int32_t* error, const IPCDeviceRef& device, int32_t list_kind, char* text,
                                       int32_t connect_arg1, int32_t connect_arg2) {
   return ConnectDeviceAndWait(error, device, list_kind, text, connect_arg1, connect_arg2);
 }

@@ -772,8 +772,9 @@ class IPCDevice {
   void SetPreviewWord(int32_t which, int32_t value, int32_t slot);
   void SetOfflineTime(const char* text);
   const char* GetOfflineTime() const { return offline_time_; }
-  // Sharing: the account that shared this device to us, and the cloud-storage
-  // service state the cloud named (0 none). Kept for the session, not stored.
+  // Sharing: the account that shared this device to us (kept for the
+  // session, not stored), and the cloud service state the cloud named (0
+  // none), kept with the device's row in dev.db and copied with the record.
   void SetShareOwner(const char* owner);
   const char* GetShareOwner() const { return share_owner_; }
   void SetCloudServiceState(int32_t state) { cloud_service_state_ = state; }

@@ -176,6 +176,8 @@ int DeviceCopyTo(IPCDevice* source, IPCDevice* destination) {
   copy_smart_event_blocks(source, destination);
   copy_settings_records(source, destination);
   copy_hidden_flags(source, destination);
+  // The cloud's service state goes where the record goes (dev.db included).
+  destination->SetCloudServiceState(source->GetCloudServiceState());
   // The ringtone and display record and the face-comparison record get new
   // copies of every element; the channels are plain full copies.
   DeviceCopyRingtoneConfigTo(source, destination->GetRingtoneConfig());

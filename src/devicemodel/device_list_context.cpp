@@ -342,7 +342,14 @@ int IPCDeviceListContext::PurgeRemovedDevices() {
     }
     d->SetListState(-1, kDeviceListKindAny);
     SaveDevice(d);
-    d->ReleaseCommAndReset();
+    // A record another holder keeps (a handler task, a synchronous operation)
+    // stays as it was for its holders and only loses its request object; the
+    // last holder frees it. Nobody else sees one that is reset here.
+    if (d->GetRefCount() > 1) {
+      d->DestroyComm();
+    } else {
+      d->ReleaseCommAndReset();
+    }
     ++released;
   }
   if (released > 0) {

@@ -119,7 +119,9 @@ class IPCDeviceListContext {
   void ClearVmsCloudIds(int32_t vms_kind, const char* vms_id);
   // Releases and drops the records in no list that no AddDevice pins and no
   // running task holds; answers how many such records it had to leave for a
-  // later pass (pinned or held).
+  // later pass (pinned or held). A dropped record that someone still holds a
+  // reference to keeps its contents (only its request object goes) until its
+  // last holder lets go.
   int PurgeRemovedDevices();
   void ClearDeviceList(int lock);
 

@@ -83,6 +83,7 @@ struct IPCDeviceListContext::AddCall {
   const IpcDeviceKey& key;
   const int32_t kind;
   IPCDevice* stored = nullptr;  // the record the list keeps
+  IPCDeviceRef connecting;      // the call's own reference to stored while it connects
   bool is_new = false;          // stored was made by this call and is not in the list yet
   bool appended = false;
   uint32_t generation = 0;  // clear_generation_ when the lock was released for the connect
@@ -208,11 +209,12 @@ void IPCDeviceListContext::HoldForConnect(AddCall* call) {
   // list and belongs to this call alone.
   call->generation = clear_generation_;
   if (!call->is_new) Pin(call->stored);
+  call->connecting = IPCDeviceRef::Share(call->stored);
 }
 
 int IPCDeviceListContext::ConnectOnce(AddCall* call, char* text, int32_t connect_arg1, int32_t connect_arg2) {
   if (!links_.connect_added) return -1;
-  return links_.connect_added(&call->connect_error, call->stored, call->kind, text, connect_arg1, connect_arg2);
+  return links_.connect_added(&call->connect_error, call->connecting, call->kind, text, connect_arg1, connect_arg2);
 }
 
 void IPCDeviceListContext::ConnectUnlocked(AddCall* call, int retry, int32_t connect_arg1, int32_t connect_arg2) {
@@ -320,6 +322,7 @@ void IPCDeviceListContext::KeepAddedRecord(AddCall* call) {
 int IPCDeviceListContext::EndAdd(AddCall* call, int32_t* error) {
   // The default group and the preview list take the device-list lock themselves,
   // and a freed record unregisters its request object: both after the lock is released.
+  call->connecting.reset();
   if (call->to_free != nullptr) call->to_free->Release();
   switch (call->exit) {
     case AddCall::Exit::kLeaveError:

@@ -1,7 +1,8 @@
 // IPCDeviceRef: one reference to a shared device record, dropped when the
 // handle goes; the last reference deletes the record. Take one only while the
 // record is known to live: under the device-list lock for a listed record
-// (IPCDeviceListContext::HoldListedRecord), or by copying another handle.
+// (IPCDeviceListContext::HoldListedRecord), or by copying another handle; a
+// record just made takes its creator's reference into a handle (Adopt).
 // A handle belongs to one thread at a time; the count itself is atomic.
 #pragma once
 #include <utility>
@@ -16,6 +17,9 @@ class IPCDeviceRef {
     if (device != nullptr) device->AddRef();
     return IPCDeviceRef(device);
   }
+  // Takes over the one reference a new record holds (its creator's): the
+  // handle is then the record's owner (an empty handle for null).
+  static IPCDeviceRef Adopt(IPCDevice* device) { return IPCDeviceRef(device); }
   IPCDeviceRef(const IPCDeviceRef& other) : device_(other.device_) {
     if (device_ != nullptr) device_->AddRef();
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "devicemodel/device_ref.h"
 #include "devicemodel/group_tree.h"
 #include "util/hv_array_list.h"
 
@@ -52,8 +53,9 @@ struct IPCDeviceModelLinks {
   std::function<IPCDevice*(HVTHREADTASK* task)> task_device;
   // The cloud request object that serves the device (the default cloud for null).
   std::function<HVWCOMMHL*(IPCDevice* device)> cloud_comm;
-  // Connects a device just added; text receives up to 512 bytes of result text.
-  std::function<int(int32_t* error, IPCDevice* device, int32_t list_kind, char* text, int32_t connect_arg1,
+  // Connects a device just added, through the call's own reference to the
+  // record; text receives up to 512 bytes of result text.
+  std::function<int(int32_t* error, const IPCDeviceRef& device, int32_t list_kind, char* text, int32_t connect_arg1,
                     int32_t connect_arg2)>
       connect_added;
 };

@@ -12,7 +12,7 @@ constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 
 IPCAppDeviceAddConnectTask::IPCAppDeviceAddConnectTask(int32_t* id_out, TaskHost* context,
                                                        std::shared_ptr<IPCDeviceLoan> loan, int32_t list_kind)
-    : IPCAPPDEVICELOGINTASK(id_out, context, loan->device, list_kind), loan_(std::move(loan)) {
+    : IPCAPPDEVICELOGINTASK(id_out, context, loan->device.get(), list_kind), loan_(std::move(loan)) {
   SetCredentials(loan_->device->GetUsername(), loan_->device->GetPassword(), 0);
 }
 

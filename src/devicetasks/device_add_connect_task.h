@@ -1,20 +1,22 @@
 // The connect before an add: the device is logged in to through a record that
 // is not (or not yet) one of the list's, then asked who it is (its basic
 // information: MAC, model, versions). The record is lent by the caller that
-// waits for the result; the task reaches it only under the device-list lock
-// and the caller takes it back under that lock when it stops waiting, so a
-// task that outlives the wait never touches a record that is gone. Runs on
-// the task executor; the result goes where the caller set it.
+// waits for the result, with a reference of its own; the task reaches it only
+// under the device-list lock and the caller takes it back under that lock
+// when it stops waiting, so a task that outlives the wait never touches the
+// record again, and none touches a freed one. Runs on the task executor; the
+// result goes where the caller set it.
 #pragma once
 #include <cstdint>
 #include <memory>
 
+#include "devicemodel/device_ref.h"
 #include "devicetasks/device_connection_tasks.h"
 
-// The record a connect task may use; null once the lender took it back. Read
+// The record a connect task may use; empty once the lender took it back. Read
 // and written only under the device-list lock.
 struct IPCDeviceLoan {
-  IPCDevice* device = nullptr;
+  IPCDeviceRef device;
 };
 
 // Logs in with the record's own account, then reads the basic information into
@@ -31,7 +33,7 @@ class IPCAppDeviceAddConnectTask : public IPCAPPDEVICELOGINTASK {
   enum { kStepBasicInfo = 13 };
 
  protected:
-  IPCDevice* TaskDeviceLocked() override { return loan_->device; }
+  IPCDevice* TaskDeviceLocked() override { return loan_->device.get(); }
   int32_t SendRequest(int32_t step) override;
   void OnResponse(int32_t step) override;
 

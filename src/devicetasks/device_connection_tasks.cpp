@@ -134,7 +134,21 @@ void IPCAPPDEVICELOGINTASK::SetCredentials(const char* user, const char* passwor
 IPCDevice* IPCAPPDEVICELOGINTASK::TaskDeviceLocked() {
   if (onboard_) return context_ != nullptr ? context_->GetOnboardDevice() : nullptr;
   IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
-  return list != nullptr && has_device_ ? list->FindDeviceById(nullptr, GetDeviceKey(), 1) : nullptr;
+  if (list == nullptr || !has_device_) return nullptr;
+  // The record the task was made for, in whichever list it is, while listed.
+  if (record_) return list->IsListedRecord(record_.get()) != 0 ? record_.get() : nullptr;
+  return list->FindDeviceById(nullptr, GetDeviceKey(), 1);
+}
+
+int IPCAPPDEVICELOGINTASK::DeviceCheck() {
+  if (onboard_ || !record_) return 1;
+  LockDeviceList();
+  const bool present = TaskDeviceLocked() != nullptr;
+  UnlockDeviceList();
+  if (present) return 1;
+  result_ = HV_RESULT_CANCELLED;
+  state_ = kStateDone;
+  return 0;
 }
 
 int32_t IPCAPPDEVICELOGINTASK::SendRequest(int32_t step) {

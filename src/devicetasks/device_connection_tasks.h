@@ -57,7 +57,10 @@ class IPCAPPDEVICELOGINTASK : public IPCAppExecutorDevTask {
   // The login goes to the device being onboarded (the host's, under the
   // device-list lock); its account is kept in that record only, never saved.
   void UseOnboardDevice() { onboard_ = 1; }
-  int DeviceCheck() override { return 1; }
+  // A login of a listed record ends (-13) once a removal took the record out
+  // of the list, instead of waiting out its reply; the onboarding device and
+  // a record lent to an add's connect are in no list and are not checked.
+  int DeviceCheck() override;
   // A lost session marks no listed device: the onboarding device is in no list.
   void OnSessionError() override {
     if (!onboard_) IPCAppExecutorDevTask::OnSessionError();

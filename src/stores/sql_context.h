@@ -30,7 +30,7 @@ struct IPCLocalAlbum_s {
 };
 
 // The schema version this build writes.
-constexpr int32_t kDevDbVersion = 16;
+constexpr int32_t kDevDbVersion = 17;
 
 // What the store needs of its owner, handed over as a function (the store
 // calls nothing of its owner by name): the folder of the preset pictures

@@ -23,8 +23,8 @@ constexpr char kWriteDevice[] =
     "VoiceCallMode, IP, Alias, Username, Password, "
     "Mac, State, SSID, QRCode, HideInactive, ChannelsHidden, DevModel, "
     "AddMode, SubType, CloudDeviceID, "
-    "HttpsSupport) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-    "?, ?, ?)";
+    "HttpsSupport, CloudServiceState) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "?, ?, ?, ?)";
 constexpr char kDeleteDevice[] = "DELETE FROM IPCDEVICE WHERE DeviceID = ?";
 constexpr char kWriteCapability[] =
     "REPLACE INTO IPCDeviceCapability (DeviceID, FirmwareVersion, ModuleSpec, "
@@ -120,6 +120,8 @@ void read_device_row(const SqlStmt& st, IPCDevice* d) {
   d->SetAddMode((c = col("AddMode")) >= 0 ? int_of(c) : 0);
   d->SetSubType((c = col("SubType")) >= 0 ? int_of(c) : 0);
   d->SetHttpsSupport((c = col("HttpsSupport")) >= 0 ? int_of(c) : 0);
+  // Rows written before the column existed (or by a build without it) hold none.
+  d->SetCloudServiceState((c = col("CloudServiceState")) >= 0 && !st.IsNull(c) ? int_of(c) : 0);
   if ((c = col("IP")) >= 0 && !st.IsNull(c)) d->SetIP(st.GetText(c));
   if ((c = col("SSID")) >= 0 && !st.IsNull(c)) d->SetSSID(st.GetText(c));
   if ((c = col("QRCode")) >= 0 && !st.IsNull(c)) d->SetQRCode(st.GetText(c));
@@ -195,7 +197,8 @@ int IPCSqlContext::WriteDeviceList(IPCDEVICELIST* list) {
         .Int(d->GetAddMode())
         .Int(d->GetSubType())
         .Text(d->GetCloudDeviceId())
-        .Int(d->GetHttpsSupport());
+        .Int(d->GetHttpsSupport())
+        .Int(d->GetCloudServiceState());
     rc |= st.Run();
   }
   Commit();

@@ -342,6 +342,11 @@ int DevDbMigration::Step(int32_t n) {
       const char* cols[] = {"SavePassword INTEGER DEFAULT 0", "LoginOrder INTEGER DEFAULT 0"};
       return AddColumns("IPCUSERACCOUNT", cols, 2, nullptr);
     }
+    case 16: {
+      // The cloud's service state of the device, kept with its row.
+      const char* cols[] = {"CloudServiceState INTEGER DEFAULT 0"};
+      return AddColumns("IPCDEVICE", cols, 1, nullptr);
+    }
     default:
       return -1;
   }

@@ -37,7 +37,7 @@ IPCBaseExecutorTask::IPCBaseExecutorTask(int32_t* id_out, TaskHost* context, IPC
 }
 
 IPCDevice* IPCBaseExecutorTask::FindDeviceLocked() {
-  return has_device_ ? FindListedDeviceLocked(GetDeviceKey()) : nullptr;
+  return has_device_ ? FindHeldDeviceLocked(record_, GetDeviceKey()) : nullptr;
 }
 
 int IPCBaseExecutorTask::IsDeviceOnline() {

@@ -4,10 +4,11 @@
 // re-login), the business-cloud base IPCCloudServiceBaseExecutorTask (one token
 // fetch) and KeepDeviceAliveTask. Every step runs on the executor thread and
 // never blocks. A task keeps its device's key and a reference to the listed
-// record it was made for: each look at the device finds it again under the
-// device-list lock, so a record removed from the list meanwhile is never
-// touched, and the reference keeps that record from being freed under the
-// task until the task is deleted.
+// record it was made for: each look at the device checks under the
+// device-list lock that this record is still listed, so a record removed from
+// the list meanwhile is never touched (nor one listed in its place), and the
+// reference keeps that record from being freed under the task until the task
+// is deleted.
 #pragma once
 #include <cstdint>
 

@@ -106,17 +106,25 @@ int IPCBASEFINDPASSWORDTASK::Run() {
 IPCBaseDeviceTask::IPCBaseDeviceTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
     : IPCBaseHandlerTask(id_out, context), key_(key) {}
 
-IPCDevice* IPCBaseDeviceTask::FindDeviceLocked() { return FindListedDeviceLocked(key_); }
+IPCDevice* IPCBaseDeviceTask::FindDeviceLocked() { return FindHeldDeviceLocked(record_, key_); }
 
 int IPCBaseDeviceTask::FindDevice() {
+  IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
   LockDeviceList();
-  found_ = FindDeviceLocked() != nullptr ? 1 : 0;
+  IPCDevice* device = FindDeviceLocked();
+  found_ = device != nullptr ? 1 : 0;
+  // A second look (after a re-login) keeps the record of the first.
+  if (device != nullptr && !record_ && list != nullptr) record_ = list->HoldListedRecord(device);
   UnlockDeviceList();
   return found_ ? 0 : HV_RESULT_NO_DEVICE;
 }
 
 void IPCBaseDeviceTask::MarkSessionLost() {
-  if (error_code_ == kSessionExpired && found_) MarkDeviceOffline(key_);
+  if (error_code_ != kSessionExpired || !found_) return;
+  LockDeviceList();
+  IPCDevice* device = FindDeviceLocked();
+  if (device != nullptr) device->SetListState(0, key_.list_kind);
+  UnlockDeviceList();
 }
 
 int IPCBaseDeviceTask::PostResult(const char* text, int32_t kind, uint32_t value, int64_t value64, const char* extra) {
@@ -163,8 +171,14 @@ int IPCBaseRemoteDeviceTask::Run() {
 int IPCBaseRemoteDeviceTask::PostRelogin(int32_t* login_id) {
   char user[65] = {};
   char password[65] = {};
-  int r = CopyDeviceCredentials(key_, user, password);
-  if (r == 0) r = context_->DeviceLogin(login_id, key_, user, password, 1, 1);
+  LockDeviceList();
+  IPCDevice* device = FindDeviceLocked();
+  if (device != nullptr) {
+    str_copy_field(user, device->GetUsername());
+    str_copy_field(password, device->GetPassword());
+  }
+  UnlockDeviceList();
+  int r = device != nullptr ? context_->DeviceLogin(login_id, key_, user, password, 1, 1) : HV_RESULT_FAILED;
   explicit_bzero(password, sizeof password);
   return r;
 }

@@ -1,12 +1,15 @@
 // The bases of one-shot tasks run by the handler thread: each Run sends, waits
 // up to 15000 ms for its reply on internal-commout, reads it and reports once.
-// The wait blocks only the handler thread. Device tasks keep the device key
-// and find the record again under the device-list lock whenever they use it.
+// The wait blocks only the handler thread. Device tasks hold the record their
+// key found when they started and use it only under the device-list lock
+// while it is still listed; the reference keeps it from being freed (or
+// blanked by a purge) under the task until the task is deleted.
 #pragma once
 #include <cstdint>
 
 #include "tasks/ipc_thread_task.h"
 #include "devicemodel/device.h"
+#include "devicemodel/device_ref.h"
 
 class IPCBaseHandlerTask : public IPCThreadTask {
  public:
@@ -83,12 +86,13 @@ class IPCBaseDeviceTask : public IPCBaseHandlerTask {
   int PostResult(const char* text, int32_t kind, uint32_t value, int64_t value64, const char* extra) override;
   int PostResultMessage(int32_t ok_id, int32_t fail_id, int32_t timeout_id, int32_t kind, uint32_t value,
                         int64_t value64, const char* extra) override;
-  // 0 when the key finds a device (remembered as found), else -6.
+  // 0 when the key finds a device (remembered as found and held), else -6.
   virtual int FindDevice();
   const IpcDeviceKey& GetDeviceKey() const { return key_; }
   int IsDeviceFound() const { return found_; }
 
-  // The device, only between LockDeviceList and UnlockDeviceList; null when gone.
+  // The device, only between LockDeviceList and UnlockDeviceList; null when gone
+  // (once found: when the held record left the list).
   virtual IPCDevice* FindDeviceLocked();
 
  protected:
@@ -97,6 +101,8 @@ class IPCBaseDeviceTask : public IPCBaseHandlerTask {
 
   int found_ = 0;
   IpcDeviceKey key_;
+  // The record FindDevice found (empty before, and for the onboarding device).
+  IPCDeviceRef record_;
   int32_t auto_relogin_ = 1;
   int32_t word_ = -1;
 };

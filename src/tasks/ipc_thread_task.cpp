@@ -141,6 +141,14 @@ IPCDevice* IPCThreadTask::FindListedDeviceLocked(const IpcDeviceKey& key) {
   return list != nullptr ? list->FindDeviceById(nullptr, key, 0) : nullptr;
 }
 
+IPCDevice* IPCThreadTask::FindHeldDeviceLocked(const IPCDeviceRef& held, const IpcDeviceKey& key) {
+  if (!held) return FindListedDeviceLocked(key);
+  IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
+  // The held record cannot have been freed: comparing its address is sound.
+  if (list == nullptr || list->IsListedRecord(held.get()) == 0) return nullptr;
+  return held->IsInList(key.list_kind) ? held.get() : nullptr;
+}
+
 int IPCThreadTask::CopyDeviceCredentials(const IpcDeviceKey& key, char* user, char* password) {
   LockDeviceList();
   IPCDevice* d = FindListedDeviceLocked(key);

@@ -14,6 +14,7 @@
 
 class TaskHost;
 class IPCDevice;
+class IPCDeviceRef;
 struct IpcDeviceKey;
 
 enum {
@@ -90,6 +91,11 @@ class IPCThreadTask : public HVTHREADTASK {
  protected:
   // The listed device of the key; only while the device-list lock is held.
   IPCDevice* FindListedDeviceLocked(const IpcDeviceKey& key);
+  // The record a task holds while it is still listed in the key's list kind
+  // (null once a removal took it out, even when another record with the same
+  // id was listed since); without a held record, the key's listed device.
+  // Only while the device-list lock is held.
+  IPCDevice* FindHeldDeviceLocked(const IPCDeviceRef& held, const IpcDeviceKey& key);
   // Copies the user name and password (65 bytes each) of the key's device
   // under the lock; -1 when the device is no longer listed.
   int CopyDeviceCredentials(const IpcDeviceKey& key, char* user, char* password);

@@ -193,6 +193,34 @@ TEST_F(cloud_service_info, ASharingServiceStateIsMarkedOnItsDevice) {
   list->Unlock();
 }
 
+// The marked state is kept with the device's row: a new context on the same
+// data folder finds it on the device it loads from dev.db.
+TEST_F(cloud_service_info, AMarkedServiceStateOutlivesARestart) {
+  Start([](const Seen& s) {
+    const bool sharing = s.path.find("/hvss/") != std::string::npos;
+    return CsOk(R"("state":)" + std::to_string(sharing ? 3 : 0) + kServiceInfo.substr(kServiceInfo.find(',')));
+  });
+  IPCDevice* d = AddDevice(40, "SHARE-KEPT", 0, 1, 0);
+  str_copy_bounded(d->GetDeviceModuleSpec()->cloud_storage_version, 16, "1.0");
+  int32_t id = 0;
+  ASSERT_EQ(ctx_.GetServiceInfoForAllDevices(&id, 3, 0), 0);
+  EXPECT_EQ(Result(id).code, 0);
+  ctx_.StopApp(nullptr, 1);
+
+  IPCAppContext again;
+  ASSERT_EQ(again.SetDataPath(data_.path().c_str()), 0);
+  again.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
+  ASSERT_EQ(again.StartApp(nullptr, 1, 0), 0);
+  IPCDeviceListContext* list = again.GetDeviceListContext();
+  EXPECT_EQ(list->LoadFromStore(), 0);
+  list->Lock();
+  const IPCDevice* kept = list->FindDeviceByIdText(nullptr, "SHARE-KEPT", 0);
+  const int32_t state = kept != nullptr ? kept->GetCloudServiceState() : -1;
+  list->Unlock();
+  EXPECT_EQ(state, 3);
+  again.StopApp(nullptr, 1);
+}
+
 TEST_F(cloud_service_info, TheFreeTrialOpensOnlyWhenTheDeviceMayHaveOne) {
   struct Case {
     const char* what;

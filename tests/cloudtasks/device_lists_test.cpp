@@ -28,11 +28,11 @@ constexpr char kListSettings[] =
 // device tasks will (-1: nothing started).
 class ScriptedConnect : public IPCAppContext {
  public:
-  int ConnectDevice(int32_t* request_id, IPCDevice* device, int32_t kind, int32_t, int32_t) override {
+  int ConnectDevice(int32_t* request_id, const IPCDeviceRef& device, int32_t kind, int32_t, int32_t) override {
     ++connects;
     *request_id = 0;
-    if (result == -1) return 0;                                           // reports success but starts nothing
-    if (result == 0 && device != nullptr) device->SetListState(1, kind);  // connected: online there
+    if (result == -1) return 0;                                // reports success but starts nothing
+    if (result == 0 && device) device->SetListState(1, kind);  // connected: online there
     *request_id = static_cast<int32_t>(idgen_next(idgen_tasks()));
     HVMESSAGE m{};
     m.id = static_cast<uint32_t>(*request_id);
@@ -135,13 +135,13 @@ class device_lists : public Rig {
 
 TEST_F(device_lists, ConnectDeviceAndWaitNeverWaitsForAConnectThatStartedNothing) {
   StartContext({}, kListSettings);
-  IPCDevice device;
-  device.SetDeviceId(7);
+  const IPCDeviceRef device = IPCDeviceRef::Adopt(new IPCDevice());
+  device->SetDeviceId(7);
   int32_t error = 5;
   char text[512] = {};
   // The base connect logs in a device that is in no list: it fails, and the
   // wait ends instead of hanging.
-  EXPECT_NE(ctx_.ConnectDeviceAndWait(&error, &device, 1, text, 0, 0), 0);
+  EXPECT_NE(ctx_.ConnectDeviceAndWait(&error, device, 1, text, 0, 0), 0);
   EXPECT_NE(std::string(text), Text(286));
 
   ScriptedConnect own;
@@ -157,7 +157,7 @@ TEST_F(device_lists, ConnectDeviceAndWaitNeverWaitsForAConnectThatStartedNothing
   for (const Case& c : cases) {
     own.result = c.result;
     own.error = c.error;
-    EXPECT_EQ(own.ConnectDeviceAndWait(&error, &device, 1, text, 0, 0), c.expect) << c.result;
+    EXPECT_EQ(own.ConnectDeviceAndWait(&error, device, 1, text, 0, 0), c.expect) << c.result;
     EXPECT_EQ(std::string(text), Text(c.text)) << c.result;
   }
   own.StopApp(nullptr, 1);
@@ -206,13 +206,13 @@ TEST_F(device_lists, TheThirdListRefusesARecorder) {
   testsupport::TempDir data;
   standin::LoopbackServer cloud;
   StartOwnContext(&own, &data, &cloud, {}, kListSettings);
-  IPCDevice recorder;
-  recorder.SetDeviceId(9);
-  recorder.SetType(DEVICE_TYPE_RECORDER);
+  const IPCDeviceRef recorder = IPCDeviceRef::Adopt(new IPCDevice());
+  recorder->SetDeviceId(9);
+  recorder->SetType(DEVICE_TYPE_RECORDER);
   int32_t error = 0;
   int64_t id = 0;
   char text[512] = {};
-  EXPECT_EQ(own.AddDeviceToList(&error, &id, &recorder, 2, 0, text), -29);
+  EXPECT_EQ(own.AddDeviceToList(&error, &id, recorder, 2, 0, text), -29);
   IPCDEVICELIST listed;
   EXPECT_EQ(own.GetDeviceListContext()->CopyDevices(&listed, 2, 0), 0);
   own.StopApp(nullptr, 1);
@@ -317,7 +317,8 @@ TEST_F(device_lists, ALocalDeviceMovesToTheCloudThroughConnectAndBind) {
     own.result = c.connect;
     own.error = c.connect == -10 ? -40401 : 0;
     own.SetBindRetrySleep([](uint32_t) {});
-    IPCDevice device;
+    const IPCDeviceRef held = IPCDeviceRef::Adopt(new IPCDevice());
+    IPCDevice& device = *held.get();
     device.SetDeviceId(90);
     device.SetQRCode(kQr);
     device.SetUsername("admin");
@@ -326,7 +327,7 @@ TEST_F(device_lists, ALocalDeviceMovesToTheCloudThroughConnectAndBind) {
     int64_t id = 0;
     int32_t attempted = -1;
     char text[512] = {};
-    EXPECT_EQ(own.AddLocalDeviceToCloud(&error, &id, &attempted, &device, 0, text, 0), c.expect) << c.connect;
+    EXPECT_EQ(own.AddLocalDeviceToCloud(&error, &id, &attempted, held, 0, text, 0), c.expect) << c.connect;
     EXPECT_EQ(attempted, c.attempted) << c.connect;
     EXPECT_EQ(id, c.attempted != 0 ? 90 : 0) << c.connect;
     EXPECT_EQ(device.GetListState(1), -1) << c.connect;

@@ -134,9 +134,8 @@ class ServicesDouble {
       return task != nullptr ? static_cast<DeviceTaskDouble*>(task)->device : nullptr;
     };
     links.cloud_comm = [](IPCDevice*) -> HVWCOMMHL* { return nullptr; };
-    links.connect_added = [this](int32_t* error, IPCDevice* device, int32_t kind, char* text, int32_t a1, int32_t a2) {
-      return ConnectAddedDevice(error, device, kind, text, a1, a2);
-    };
+    links.connect_added = [this](int32_t* error, const IPCDeviceRef& device, int32_t kind, char* text, int32_t a1,
+                                 int32_t a2) { return ConnectAddedDevice(error, device.get(), kind, text, a1, a2); };
     return links;
   }
   int ConnectAddedDevice(int32_t* error, IPCDevice* device, int32_t, char* text, int32_t, int32_t) {

@@ -162,7 +162,7 @@ TEST_F(device_add_ByAddress, ASilentDeviceTimesOutAndTheHandlerServesTheNextTask
 // A context whose connect reports the device too old to add.
 class TooOldConnect : public IPCAppContext {
  public:
-  int ConnectDevice(int32_t* request_id, IPCDevice*, int32_t, int32_t, int32_t) override {
+  int ConnectDevice(int32_t* request_id, const IPCDeviceRef&, int32_t, int32_t, int32_t) override {
     *request_id = static_cast<int32_t>(idgen_next(idgen_tasks()));
     HVMESSAGE m{};
     m.id = static_cast<uint32_t>(*request_id);
@@ -197,8 +197,9 @@ TEST_F(device_add_ByAddress, ADeviceTooOldSaysWhetherItIsARecorder) {
 // hotspot (the add itself reads no capabilities), then connects it for real.
 class HotspotConnect : public IPCAppContext {
  public:
-  int ConnectDevice(int32_t* request_id, IPCDevice* device, int32_t kind, int32_t arg1, int32_t arg2) override {
-    if (hotspot && device != nullptr) {
+  int ConnectDevice(int32_t* request_id, const IPCDeviceRef& device, int32_t kind, int32_t arg1,
+                    int32_t arg2) override {
+    if (hotspot && device) {
       device->GetModuleSpec(-1)->wireless_hotspot = 1;
       device->GetWlanApInfo()->access_point = 1;
     }

@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "device_task_fixture.h"
 #include "devicemodel/device_ref.h"
@@ -24,24 +28,32 @@ using devtasks_test::kLocal;
 constexpr int64_t kHeld = 71;
 constexpr int64_t kSite = 4400;
 
-// A device whose every request waits, unanswered, until the test lets it go:
-// the task that sent it stays in its reply wait meanwhile.
+// Devices whose every request waits, unanswered, until the test lets them go:
+// the task that sent one stays in its reply wait meanwhile. Each device is a
+// server of its own, so one waiting request holds up no other device.
 class device_records_Shared : public DeviceTaskRig {
  protected:
-  void SetUp() override {
-    DeviceTaskRig::SetUp();
-    if (HasFatalFailure()) return;
-    silent_.SetHandler([this](const std::string&) {
-      asked_.Open();
-      answer_.Wait();
-      return std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
-    });
-    ASSERT_EQ(0, silent_.StartHttp());
-  }
   void TearDown() override {
     answer_.Open();
     DeviceTaskRig::TearDown();
-    silent_.Stop();
+    for (auto& s : silent_) s->Stop();
+  }
+
+  // The port of a new silent device (0 when it could not start).
+  uint16_t SilentPort() {
+    silent_.push_back(std::make_unique<standin::LoopbackServer>());
+    standin::LoopbackServer* s = silent_.back().get();
+    s->SetHandler([this](const std::string&) {
+      {
+        std::lock_guard<std::mutex> lock(asked_mu_);
+        ++asked_count_;
+      }
+      asked_cv_.notify_all();
+      answer_.Wait();
+      return std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+    });
+    EXPECT_EQ(0, s->StartHttp());
+    return s->port();
   }
 
   // The listed record of id, held by the test.
@@ -58,52 +70,76 @@ class device_records_Shared : public DeviceTaskRig {
     return listed;
   }
 
-  standin::LoopbackServer silent_;
-  testsupport::Gate asked_;
+  // Returns once the device has been asked n times in all.
+  void WaitAsked(int n) {
+    std::unique_lock<std::mutex> lock(asked_mu_);
+    asked_cv_.wait(lock, [&] { return asked_count_ >= n; });
+  }
+
+  std::vector<std::unique_ptr<standin::LoopbackServer>> silent_;
+  std::mutex asked_mu_;
+  std::condition_variable asked_cv_;
+  int asked_count_ = 0;
   testsupport::Gate answer_;
 };
 
+// The executor tasks are made for the listed record under the device-list
+// lock and posted after it is released (the capability read, the tour load).
 TEST_F(device_records_Shared, ATaskWaitingOnItsDeviceOutlivesTheRecordsRemoval) {
   enum class Way { kRemoveAndPurge, kVmsMerge };
-  for (Way way : {Way::kRemoveAndPurge, Way::kVmsMerge}) {
-    SCOPED_TRACE(way == Way::kVmsMerge ? "vms merge" : "remove and purge");
-    const int64_t id = kHeld + (way == Way::kVmsMerge ? 1 : 0);
-    AddDevice(id, kLocal, 1, DEVICE_TYPE_CAMERA, "admin123", silent_.port());
-    IPCDeviceRef watch = Hold(id);
-    ASSERT_TRUE(watch);
-    ASSERT_EQ(2, watch->GetRefCount());  // the list's and the test's
-    const IpcDeviceKey key{id, kLocal, -1};
-    int32_t task = 0;
-    ASSERT_EQ(0, ctx.DeviceGetCapability(&task, &key, -1));
-    // The task holds the record from its making on; it waits for the device
-    // (the first time round the test sees its request arrive).
-    EXPECT_EQ(3, watch->GetRefCount());
-    if (way == Way::kRemoveAndPurge) asked_.Wait();
+  const struct {
+    const char* name;
+    std::function<int(int32_t*, const IpcDeviceKey&)> post;
+  } starts[] = {
+      {"capability read", [&](int32_t* t, const IpcDeviceKey& k) { return ctx.DeviceGetCapability(t, &k, -1); }},
+      {"tour load", [&](int32_t* t, const IpcDeviceKey& k) { return ctx.DeviceLoadTourInfos(t, &k, 0); }},
+  };
+  int64_t id = kHeld + 20;
+  int asked = 0;
+  for (const auto& start : starts) {
+    for (Way way : {Way::kRemoveAndPurge, Way::kVmsMerge}) {
+      SCOPED_TRACE(std::string(start.name) + (way == Way::kVmsMerge ? ", vms merge" : ", remove and purge"));
+      AddDevice(++id, kLocal, 1, DEVICE_TYPE_CAMERA, "admin123", SilentPort());
+      // A pan-tilt camera: the tour load asks it for its presets.
+      WithDevice(id, kLocal, [](IPCDevice* d) { d->GetDeviceModuleSpec()->motor = 1; });
+      IPCDeviceRef watch = Hold(id);
+      ASSERT_TRUE(watch);
+      ASSERT_EQ(2, watch->GetRefCount());  // the list's and the test's
+      const IpcDeviceKey key{id, kLocal, -1};
+      int32_t task = 0;
+      ASSERT_EQ(0, start.post(&task, key));
+      // The task holds the record from its making on; it waits for the device.
+      EXPECT_EQ(3, watch->GetRefCount());
+      WaitAsked(++asked);
 
-    IPCDeviceListContext* list = ctx.GetDeviceListContext();
-    if (way == Way::kRemoveAndPurge) {
-      WithDevice(id, kLocal, [](IPCDevice* d) { d->SetListState(-1, kDeviceListKindAny); });
-      list->PurgeRemovedDevices();
-    } else {
-      // A VMS page merge drops the site's devices under the device-list lock.
-      list->Lock();
-      IPCDevice* d = list->FindDeviceById(nullptr, key, 0);
-      ASSERT_NE(nullptr, d);
-      d->SetVmsSiteId(kSite);
-      EXPECT_EQ(1, list->RemoveSiteDevices(kSite));
-      list->Unlock();
+      IPCDeviceListContext* list = ctx.GetDeviceListContext();
+      if (way == Way::kRemoveAndPurge) {
+        WithDevice(id, kLocal, [](IPCDevice* d) { d->SetListState(-1, kDeviceListKindAny); });
+        list->PurgeRemovedDevices();
+      } else {
+        // A VMS page merge drops the site's devices under the device-list lock.
+        list->Lock();
+        IPCDevice* d = list->FindDeviceById(nullptr, key, 0);
+        ASSERT_NE(nullptr, d);
+        d->SetVmsSiteId(kSite);
+        EXPECT_EQ(1, list->RemoveSiteDevices(kSite));
+        list->Unlock();
+      }
+      // Out of the list, its request object gone; the record itself lives on
+      // for its holders.
+      EXPECT_EQ(0, Listed(watch.get()));
+      EXPECT_EQ(nullptr, watch->GetComm());
+
+      // The record its holders see is the one they held, not a reset one.
+      EXPECT_EQ(id, watch->GetDeviceId());
+
+      const HVMESSAGE m = Result(task);
+      EXPECT_EQ(HV_RESULT_CANCELLED, m.code) << TextOf(m);
+      // The executor deletes the task after its result: then only the test holds
+      // the record, and letting go frees it.
+      EXPECT_TRUE(testsupport::WaitFor([&] { return watch->GetRefCount() == 1; }));
+      watch.reset();
     }
-    // Out of the list, its request object gone; the record itself lives on
-    // for its holders.
-    EXPECT_EQ(0, Listed(watch.get()));
-    EXPECT_EQ(nullptr, watch->GetComm());
-
-    const HVMESSAGE m = Result(task);
-    EXPECT_EQ(HV_RESULT_CANCELLED, m.code) << TextOf(m);
-    // The executor deletes the task after its result: then only the test holds
-    // the record, and letting go frees it.
-    EXPECT_TRUE(testsupport::WaitFor([&] { return watch->GetRefCount() == 1; }));
-    watch.reset();
   }
 }
 
@@ -121,7 +157,7 @@ TEST_F(device_records_Shared, ALoginOrClockCheckOfAHeldRecordOutlivesItsRemoval)
   int64_t id = kHeld + 10;
   for (const auto& start : starts) {
     SCOPED_TRACE(start.name);
-    AddDevice(++id, kLocal, 1, DEVICE_TYPE_CAMERA, "admin123", silent_.port());
+    AddDevice(++id, kLocal, 1, DEVICE_TYPE_CAMERA, "admin123", SilentPort());
     IPCDeviceRef watch = Hold(id);
     ASSERT_TRUE(watch);
     int32_t task = 0;
@@ -141,6 +177,47 @@ TEST_F(device_records_Shared, ALoginOrClockCheckOfAHeldRecordOutlivesItsRemoval)
   }
   int32_t none = -7;
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.UpdateTimeForDevice(&none, IPCDeviceRef(), kLocal));
+}
+
+// A purge leaves a record that someone holds as it was (only its request
+// object goes): its holder never reads a reset record.
+TEST_F(device_records_Shared, APurgeLeavesAHeldRecordAsItWas) {
+  AddDevice(kHeld, kLocal, 1);
+  WithDevice(kHeld, kLocal, [](IPCDevice* d) { d->SetAlias("porch"); });
+  IPCDeviceRef watch = Hold(kHeld);
+  ASSERT_TRUE(watch);
+  WithDevice(kHeld, kLocal, [](IPCDevice* d) { d->SetListState(-1, kDeviceListKindAny); });
+  EXPECT_EQ(0, ctx.GetDeviceListContext()->PurgeRemovedDevices());
+  EXPECT_EQ(0, Listed(watch.get()));
+  EXPECT_EQ(1, watch->GetRefCount());
+  EXPECT_EQ(nullptr, watch->GetComm());
+  EXPECT_EQ(kHeld, watch->GetDeviceId());
+  EXPECT_STREQ("porch", watch->GetAlias());
+  EXPECT_STREQ("127.0.0.1", watch->GetIP());
+}
+
+// A handler task holds the record its key found from its first look on: while
+// it waits for the device the record cannot go, a record that left the list
+// meanwhile gets none of its reply, and the task lets go when it ends.
+TEST_F(device_records_Shared, AHandlerTaskHoldsTheRecordItsKeyFound) {
+  AddDevice(kHeld, kLocal, 1, DEVICE_TYPE_CAMERA, "admin123", SilentPort());
+  IPCDeviceRef watch = Hold(kHeld);
+  ASSERT_TRUE(watch);
+  const IpcDeviceKey key{kHeld, kLocal, -1};
+  int32_t task = 0;
+  ASSERT_EQ(0, ctx.DevSetDeviceAlarmEnabled(&task, &key, 1));
+  WaitAsked(1);
+  EXPECT_EQ(3, watch->GetRefCount());  // the list's, the test's and the task's
+  // Out of the list while the reply is on its way.
+  WithDevice(kHeld, kLocal, [](IPCDevice* d) { d->SetListState(-1, kDeviceListKindAny); });
+  answer_.Open();
+  const HVMESSAGE m = Result(task, 0);
+  EXPECT_NE(0, m.code) << TextOf(m);
+  EXPECT_EQ(0, watch->GetDeviceAlarmConfig()->enabled);
+  EXPECT_TRUE(testsupport::WaitFor([&] { return watch->GetRefCount() == 2; }));
+  ctx.GetDeviceListContext()->PurgeRemovedDevices();
+  EXPECT_EQ(1, watch->GetRefCount());
+  EXPECT_EQ(kHeld, watch->GetDeviceId());
 }
 
 // The list lets go of a record nobody else holds at once, request object and

@@ -21,7 +21,7 @@ TEST(devdb_Open, FreshFileHasEveryTableAtTheCurrentVersion) {
   DevDb db;
   ASSERT_EQ(0, db.Open());
   EXPECT_EQ(kDevDbVersion, db.store.GetSchemaVersion());
-  EXPECT_EQ("16", db.Value("PRAGMA user_version"));
+  EXPECT_EQ("17", db.Value("PRAGMA user_version"));
   EXPECT_EQ("19", db.Value("SELECT COUNT(*) FROM sqlite_master WHERE type = "
                            "'table' AND name NOT LIKE 'sqlite_%'"));
   EXPECT_EQ("6", db.Value("SELECT pk FROM pragma_table_info('IPCDEVICEGROUP') "
@@ -37,7 +37,7 @@ TEST(devdb_Open, FreshFileHasEveryTableAtTheCurrentVersion) {
       "DeviceID,Type,HttpPort,VideoPort,VoiceCallMode,IP,Alias,Username,"
       "Password,Mac,State,SSID,QRCode,"
       "HideInactive,ChannelsHidden,DevModel,AddMode,SubType,"
-      "CloudDeviceID,HttpsSupport",
+      "CloudDeviceID,HttpsSupport,CloudServiceState",
       column_list(db, "IPCDEVICE"));
   EXPECT_EQ(
       "DeviceID,ChannelID,PresetID,IDOrder,FileUrl,PresetName,"
@@ -90,7 +90,7 @@ TEST(devdb_Open, NewerFileIsLeftAsItIs) {
 
 // The common end state of every fixture: the columns and fills of each step.
 void expect_migrated(const DevDb& db) {
-  EXPECT_EQ("16", db.Value("PRAGMA user_version"));
+  EXPECT_EQ("17", db.Value("PRAGMA user_version"));
   EXPECT_EQ("0|", db.Value("SELECT CloudStorageStatus || '|' || FaceComment FROM IPCMESSAGE"));
   EXPECT_EQ("0|", db.Value("SELECT VisitorCategory || '|' || VisitorComment FROM IPCMESSAGE"));
   EXPECT_EQ("0||0|0|integer", db.Value("SELECT DownloadMode || '|' || FishEyeCapability || '|' || "
@@ -100,6 +100,8 @@ void expect_migrated(const DevDb& db) {
                                      "|| SubType || '|' || CloudDeviceID "
                                      "|| '|' || ifnull(HttpsSupport, '<null>') "
                                      "FROM IPCDEVICE WHERE DeviceID = 2"));
+  // Rows older than the service-state column read as no service.
+  EXPECT_EQ("0", db.Value("SELECT CloudServiceState FROM IPCDEVICE WHERE DeviceID = 2"));
   EXPECT_EQ("0.0|1|1|0.0|0.0|0.0|0|0|511|0", db.Value("SELECT InvalidPixelRatio || '|' || VideoTypeCircle || "
                                                       "'|' || CenterCalibration || '|' || "
                                                       "CircleCenterX || '|' || CircleCenterY || '|' || Radius "

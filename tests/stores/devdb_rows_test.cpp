@@ -39,7 +39,9 @@ TEST(devdb_DeviceRows, RoundTripKeepsFieldsAndDropsSecrets) {
   a->SetCloudDeviceId("CLOUD-1");
   a->SetChannelsHidden("0101");
   a->SetListState(0, 4);  // also a member of kind 4
+  a->SetCloudServiceState(3);
   IPCDevice* b = rows_device(&list, 2, DEVICE_STATE_LOCAL);
+  b->SetCloudServiceState(4);
   b->SetVoiceCallMode(1);
   IPCDevice* only3 = rows_device(&list, 3, 0);
   only3->SetListState(0, 3);
@@ -61,6 +63,8 @@ TEST(devdb_DeviceRows, RoundTripKeepsFieldsAndDropsSecrets) {
 
   // An old row with a stored user name reads back without it.
   ASSERT_EQ(0, devdbtest::sql_exec(db.path, "UPDATE IPCDEVICE SET Username = 'root', Password = 'pw'"));
+  // A row another build wrote without the service state reads as none.
+  ASSERT_EQ(0, devdbtest::sql_exec(db.path, "UPDATE IPCDEVICE SET CloudServiceState = NULL WHERE DeviceID = 2"));
   IPCDEVICELIST loaded;
   ASSERT_EQ(0, db.store.LoadDeviceList(&loaded));
   ASSERT_EQ(2, loaded.count());
@@ -77,6 +81,8 @@ TEST(devdb_DeviceRows, RoundTripKeepsFieldsAndDropsSecrets) {
   EXPECT_EQ(1, la->IsInList(0));
   EXPECT_EQ(0, la->IsInList(4));
   EXPECT_EQ(0, la->GetHttpsSupport());  // NULL column reads 0
+  EXPECT_EQ(3, la->GetCloudServiceState());
+  EXPECT_EQ(0, lb->GetCloudServiceState());
 }
 
 TEST(devdb_DeviceRows, CapabilityAndChannelRows) {
