@@ -160,6 +160,7 @@ class PlainComms : public IPCCommFactory {
     created.push_back(kind);
     return comm;
   }
+  const CommConfig* GetSchema(IPCCommKind) override { return nullptr; }
   std::vector<IPCCommKind> created;
   std::vector<int32_t> reloaded;
   bool fail_schema = false;

@@ -72,7 +72,7 @@ TEST_F(device_records_Shared, ATaskWaitingOnItsDeviceOutlivesTheRecordsRemoval) 
     IPCDeviceRef watch = Hold(id);
     ASSERT_TRUE(watch);
     ASSERT_EQ(2, watch->GetRefCount());  // the list's and the test's
-    const IpcDeviceKey key{id, kLocal, -1};
+    const IPCDeviceKey key{id, kLocal, -1};
     int32_t task = 0;
     ASSERT_EQ(0, ctx.DeviceGetCapability(&task, &key, -1));
     // The task holds the record from its making on; it waits for the device
@@ -115,7 +115,8 @@ TEST_F(device_records_Shared, ALoginOrClockCheckOfAHeldRecordOutlivesItsRemoval)
     const char* name;
     std::function<int(int32_t*, const IPCDeviceRef&)> post;
   } starts[] = {
-      {"login", [&](int32_t* id, const IPCDeviceRef& d) { return ctx.DeviceLogin(id, d, kLocal, "admin", "admin123", 1, 1, 0); }},
+      {"login", [&](int32_t* id,
+                    const IPCDeviceRef& d) { return ctx.DeviceLogin(id, d, kLocal, "admin", "admin123", 1, 1, 0); }},
       {"clock check", [&](int32_t* id, const IPCDeviceRef& d) { return ctx.UpdateTimeForDevice(id, d, kLocal); }},
   };
   int64_t id = kHeld + 10;
@@ -154,7 +155,7 @@ TEST_F(device_records_Shared, AnUnheldRecordIsFreedByItsRemoval) {
   });
   EXPECT_EQ(0, list->PurgeRemovedDevices());
   list->Lock();
-  EXPECT_EQ(nullptr, list->FindDeviceById(nullptr, IpcDeviceKey{kHeld, kLocal, -1}, 1));
+  EXPECT_EQ(nullptr, list->FindDeviceById(nullptr, IPCDeviceKey{kHeld, kLocal, -1}, 1));
   list->Unlock();
 }
 
@@ -167,7 +168,7 @@ TEST_F(device_records_Shared, AnOperationOnARemovedRecordAnswersNoDevice) {
   WithDevice(kHeld, kLocal, [](IPCDevice* d) { d->SetListState(-1, kDeviceListKindAny); });
   ctx.GetDeviceListContext()->PurgeRemovedDevices();
   ASSERT_EQ(1, watch->GetRefCount());
-  const IpcDeviceKey key{kHeld, kLocal, -1};
+  const IPCDeviceKey key{kHeld, kLocal, -1};
   int32_t error = 0;
   device.ClearRequests();
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DoGetLedStatus(&error, watch.get(), &key));
