@@ -147,6 +147,9 @@ int PostAccountChange(CloudTaskHost* host, int32_t* id_out, AccountChange kind, 
       (kind == AccountChange::kRegister && !Fits(country, kLoginPasswordLen))) {
     return HV_RESULT_FAILED;
   }
+  if (kind == AccountChange::kModifyPassword) {
+    return host->PostTask(new IPCAPPCLOUDMODIFYPWDTASK(id_out, host, account, password, second, flag), 0);
+  }
   return host->PostTask(new IPCAppCloudAccountChangeTask(id_out, host, kind, account, password, second, country, flag),
                         0);
 }

@@ -45,6 +45,15 @@ class IPCAppCloudAccountChangeTask : public CloudTask<IPCBaseHandlerTask> {
   int32_t flag_ = 0;
 };
 
+// The password change of the signed-in account: old password, then the new one.
+class IPCAPPCLOUDMODIFYPWDTASK : public IPCAppCloudAccountChangeTask {
+ public:
+  IPCAPPCLOUDMODIFYPWDTASK(int32_t* id_out, CloudTaskHost* host, const char* account, const char* old_password,
+                           const char* new_password, int32_t flag)
+      : IPCAppCloudAccountChangeTask(id_out, host, AccountChange::kModifyPassword, account, old_password, new_password,
+                                     nullptr, flag) {}
+};
+
 // -1 (no task) for a missing text or one longer than its field (account 64,
 // the others 63 characters); else create and post to the handler thread.
 int PostAccountChange(CloudTaskHost* host, int32_t* id_out, AccountChange kind, const char* account,

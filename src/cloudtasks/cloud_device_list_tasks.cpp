@@ -131,7 +131,7 @@ void IPCAPPGETDEVICELISTFROMCLOUDTASK::Merge() {
   for (int32_t i = 0; i < devices->count(); ++i) {
     IPCDevice* d = devices->get(i);
     if (d == nullptr || !d->IsInList(0)) continue;
-    const IpcDeviceKey key = {d->GetDeviceId(), 0, -1};
+    const IPCDeviceKey key = {d->GetDeviceId(), 0, -1};
     if (list->FindDeviceInList(nullptr, key, &found_, found_.count()) != nullptr || d->IsSharedDevice(0)) continue;
     d->SetListState(-1, 0);
   }
@@ -139,7 +139,7 @@ void IPCAPPGETDEVICELISTFROMCLOUDTASK::Merge() {
   for (int32_t i = 0; i < found_.count(); ++i) {
     IPCDevice* f = found_.get(i);
     if (f == nullptr || !f->IsInList(0)) continue;
-    const IpcDeviceKey key = {f->GetDeviceId(), 0, -1};
+    const IPCDeviceKey key = {f->GetDeviceId(), 0, -1};
     IPCDevice* known = list->FindDeviceById(nullptr, key, 1);
     if (known != nullptr) {
       known->SetCapabilityFromStore(0);
@@ -197,7 +197,7 @@ HVWCOMMHL* IPCAPPGETDEVICEINFOBYSERVERURLFROMCLOUDTASK::RegionComm() {
   IPCDeviceListContext* list = host_->GetDeviceListContext();
   if (list == nullptr) return host_->GetCloudCommByDevice(nullptr);
   list->Lock();
-  const IpcDeviceKey key = {target_id_, 0, -1};
+  const IPCDeviceKey key = {target_id_, 0, -1};
   HVWCOMMHL* comm = host_->GetCloudCommByDevice(list->FindDeviceById(nullptr, key, 1));
   list->Unlock();
   return comm;
@@ -218,7 +218,7 @@ void IPCAPPGETDEVICEINFOBYSERVERURLFROMCLOUDTASK::OnResponse(int32_t) {
     if (e != nullptr && e->deviceMac != 0 && list != nullptr) {
       // The record is looked up again: it may have left the list meanwhile.
       list->Lock();
-      const IpcDeviceKey key = {target_id_, 0, -1};
+      const IPCDeviceKey key = {target_id_, 0, -1};
       IPCDevice* d = list->FindDeviceById(nullptr, key, 1);
       if (d != nullptr) {
         int32_t type = -1;

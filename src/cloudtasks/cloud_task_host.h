@@ -146,11 +146,11 @@ class CloudTaskHost : public virtual TaskHost {
   // knock of a listed device. 0 with the task id in *id_out; KnockShare -6 for
   // a device not listed; otherwise the failure (nothing started).
   virtual int LaunchShareTask(int32_t* id_out, IPCShareTaskOrder order) = 0;
-  virtual int KnockShare(int32_t* id_out, const IpcDeviceKey& key, const IPCShareKnockEntry* entries, int32_t count,
+  virtual int KnockShare(int32_t* id_out, const IPCDeviceKey& key, const IPCShareKnockEntry* entries, int32_t count,
                          int32_t mandatory, int32_t share_type, int32_t refresh, int32_t event_id) = 0;
   // The clock update of the key's device (result to internal-appout); -6 for a
   // device not listed.
-  virtual int UpdateTime(int32_t* id_out, const IpcDeviceKey* key) = 0;
+  virtual int UpdateTime(int32_t* id_out, const IPCDeviceKey* key) = 0;
 };
 
 // The base of a cloud task: Base is one of the framework's task bases.

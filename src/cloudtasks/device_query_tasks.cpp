@@ -215,7 +215,7 @@ void IPCCloudGetDeviceOfflineTimeTask::OnResponse(int32_t) {
 
 // ---------------------------------------------------------------- share knock
 
-IPCAPPDEVICESHAREKNOCKTASK::IPCAPPDEVICESHAREKNOCKTASK(int32_t* id_out, CloudTaskHost* host, const IpcDeviceKey& key,
+IPCAPPDEVICESHAREKNOCKTASK::IPCAPPDEVICESHAREKNOCKTASK(int32_t* id_out, CloudTaskHost* host, const IPCDeviceKey& key,
                                                        std::vector<IPCShareKnockEntry> entries, int32_t mandatory,
                                                        int32_t share_type, int32_t refresh)
     : ShareExecutorTask(id_out, host, "IPCAppExecutorShare:: ##### device share knock end"),

@@ -83,7 +83,7 @@ class IPCAPPDEVICESHAREKNOCKTASK : public ShareExecutorTask {
  public:
   // share_type 0 account share, 1 social share (another value sends no type);
   // refresh: each share's sequence number asked for first.
-  IPCAPPDEVICESHAREKNOCKTASK(int32_t* id_out, CloudTaskHost* host, const IpcDeviceKey& key,
+  IPCAPPDEVICESHAREKNOCKTASK(int32_t* id_out, CloudTaskHost* host, const IPCDeviceKey& key,
                              std::vector<IPCShareKnockEntry> entries, int32_t mandatory, int32_t share_type,
                              int32_t refresh);
 

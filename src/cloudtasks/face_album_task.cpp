@@ -18,9 +18,9 @@ constexpr int32_t kStepAlbum1 = 12;
 constexpr int32_t kStepAlbum0 = 13;
 constexpr int32_t kFaceService = 0;
 
-IPCDevice* FindKeyed(CloudTaskHost* host, const IpcDeviceKey& key) {
+IPCDevice* FindKeyed(CloudTaskHost* host, const IPCDeviceKey& key) {
   IPCDeviceListContext* list = host->GetDeviceListContext();
-  return list != nullptr ? list->FindDeviceById(nullptr, IpcDeviceKey{key.device_id, key.list_kind, -1}, 0) : nullptr;
+  return list != nullptr ? list->FindDeviceById(nullptr, IPCDeviceKey{key.device_id, key.list_kind, -1}, 0) : nullptr;
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ IPCDevice* FindKeyed(CloudTaskHost* host, const IpcDeviceKey& key) {
 IPCCloudGetCloudFaceAlbumComparisonInfoTask::IPCCloudGetCloudFaceAlbumComparisonInfoTask(int32_t* id_out,
                                                                                          CloudTaskHost* host,
                                                                                          const char* device_id,
-                                                                                         const IpcDeviceKey& key)
+                                                                                         const IPCDeviceKey& key)
     : CloudServiceMemberTask(id_out, host, device_id, key.channel_id), key_(key) {
   IPCDeviceListContext* list = host != nullptr ? host->GetDeviceListContext() : nullptr;
   if (list != nullptr) {
@@ -132,7 +132,7 @@ void IPCCloudGetCloudFaceAlbumComparisonInfoTask::OnResponse(int32_t step) {
 }
 
 int PostCloudGetCloudFaceAlbumComparisonInfo(CloudTaskHost* host, int32_t* id_out, const char* device_id,
-                                             const IpcDeviceKey& key, int internal) {
+                                             const IPCDeviceKey& key, int internal) {
   if (host == nullptr || !CsTextFits(device_id, kCsDeviceIdMax)) return HV_RESULT_FAILED;
   auto* task = new (std::nothrow) IPCCloudGetCloudFaceAlbumComparisonInfoTask(id_out, host, device_id, key);
   if (task == nullptr) return HV_RESULT_FAILED;

@@ -14,7 +14,7 @@ class IPCCloudGetCloudFaceAlbumComparisonInfoTask : public CloudServiceMemberTas
  public:
   // key.channel_id (negative as 0) is the channel.
   IPCCloudGetCloudFaceAlbumComparisonInfoTask(int32_t* id_out, CloudTaskHost* host, const char* device_id,
-                                              const IpcDeviceKey& key);
+                                              const IPCDeviceKey& key);
 
  protected:
   void OnStart() override;
@@ -25,7 +25,7 @@ class IPCCloudGetCloudFaceAlbumComparisonInfoTask : public CloudServiceMemberTas
   int32_t SendToDevice();
   void ReadGroup();
 
-  IpcDeviceKey key_{};
+  IPCDeviceKey key_{};
   int32_t device_found_ = 0;
   int32_t active_type_ = 0;
   int32_t white_ = 1;  // the group asked of the device: 1 the white list, 0 black list 0
@@ -35,4 +35,4 @@ class IPCCloudGetCloudFaceAlbumComparisonInfoTask : public CloudServiceMemberTas
 // sub-task). -1 and no task for a device id that is missing or longer than 64
 // characters.
 int PostCloudGetCloudFaceAlbumComparisonInfo(CloudTaskHost* host, int32_t* id_out, const char* device_id,
-                                             const IpcDeviceKey& key, int internal = 0);
+                                             const IPCDeviceKey& key, int internal = 0);

@@ -122,7 +122,7 @@ int VIRTUALNVRTASK::Run() {
   HVMESSAGE m{};
   if (msgq_take(&m, &queue_) != MSGQ_OK) return 0;
   if (m.id == kMessageUpdateTime && host_ != nullptr) {
-    const IpcDeviceKey key{m.extra, 1, -1};
+    const IPCDeviceKey key{m.extra, 1, -1};
     int32_t id = 0;
     host_->UpdateTime(&id, &key);
   }

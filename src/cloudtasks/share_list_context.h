@@ -10,6 +10,7 @@
 // stay valid only until the caller unlocks; the others lock themselves and the
 // caller holds none of these locks when calling.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -118,6 +119,10 @@ class IPCShareListContext {
   int RemoveStaleSharedDevices();
   // At cloud login: the received list reloaded from the store and applied.
   int ResetShares();
+  // Set when a push says the lists changed on the server; whoever reloads
+  // them clears it. Any thread.
+  void SetRefreshFlag(int32_t flag) { refresh_flag_.store(flag, std::memory_order_release); }
+  int32_t GetRefreshFlag() const { return refresh_flag_.load(std::memory_order_acquire); }
 
   // ---- what the share and friend tasks ask besides (share_list_context_sharers.cpp)
   // Each received entry's permissions to its device (and channel). 0; -1
@@ -166,6 +171,7 @@ class IPCShareListContext {
   void DeleteEntries(HvArrayList<IPCShareInfo>* list);
 
   CloudTaskHost* host_ = nullptr;
+  std::atomic<int32_t> refresh_flag_{0};
   HVSEM lock_ = nullptr;
   HvArrayList<IPCShareInfo> received_;  // lock_
   HvArrayList<IPCShareInfo> owned_;     // lock_

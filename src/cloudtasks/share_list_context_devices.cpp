@@ -111,16 +111,16 @@ int IPCShareListContext::AddSharedDevice(const IPCShareInfo& e) {
   d->SetMultiSensor(e.multi_channel);
   devices->Lock();
   int32_t index = 0;
-  IPCDevice* same = devices->FindDeviceById(&index, IpcDeviceKey{e.DeviceID, 0, -1}, 1);
+  IPCDevice* same = devices->FindDeviceById(&index, IPCDeviceKey{e.DeviceID, 0, -1}, 1);
   if (same == nullptr) same = devices->FindDeviceByKey(nullptr, 5, 0, e.device_id);
   if (same != nullptr) d->SetPassword(same->GetPassword());
   devices->Unlock();
   int32_t error = 0;
-  const int rc = devices->AddDevice(&error, d, IpcDeviceKey{e.DeviceID, 0, -1}, 1, 0, 0, 0, 0);
+  const int rc = devices->AddDevice(&error, d, IPCDeviceKey{e.DeviceID, 0, -1}, 1, 0, 0, 0, 0);
   delete d;
   // The listed record gets the request object of the share.
   devices->Lock();
-  IPCDevice* listed = devices->FindDeviceById(nullptr, IpcDeviceKey{e.DeviceID, 0, -1}, 0);
+  IPCDevice* listed = devices->FindDeviceById(nullptr, IPCDeviceKey{e.DeviceID, 0, -1}, 0);
   if (rc == 0 && listed != nullptr && listed->GetComm() == nullptr) listed->CreateComm(e.share_id, e.channel);
   if (rc == 0 && listed != nullptr) listed->SetShareOwner(e.other_party);
   devices->Unlock();

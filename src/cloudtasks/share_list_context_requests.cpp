@@ -123,7 +123,7 @@ int IPCShareListContext::BuildDeviceShare(CloudShareInfo_s* out, const IPCShareI
   devices->Lock();
   {
     SemGuard guard(&lock_);
-    IPCDevice* d = devices->FindDeviceById(nullptr, IpcDeviceKey{e->DeviceID, 0, -1}, 1);
+    IPCDevice* d = devices->FindDeviceById(nullptr, IPCDeviceKey{e->DeviceID, 0, -1}, 1);
     if (d != nullptr) {
       str_copy_field(out->deviceId, d->GetCloudDeviceId());
       str_format_bounded(out->groupId, sizeof(out->groupId), "%lld", static_cast<long long>(seq_num));
@@ -170,7 +170,7 @@ int IPCShareListContext::BuildSocialShare(CloudShareInfo_s* out, const IPCShareI
   int32_t sub = 0;
   IPCServiceUrls_s urls{};
   devices->Lock();
-  IPCDevice* d = devices->FindDeviceById(nullptr, IpcDeviceKey{e->DeviceID, 0, -1}, 1);
+  IPCDevice* d = devices->FindDeviceById(nullptr, IPCDeviceKey{e->DeviceID, 0, -1}, 1);
   if (d != nullptr) {
     str_copy_field(out->deviceId, d->GetCloudDeviceId());
     str_copy_field_utf8(out->alias, d->GetAlias());

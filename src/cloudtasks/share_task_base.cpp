@@ -34,7 +34,7 @@ int32_t ShareExecutorTask::StartSubTask(IPCShareTaskOrder order) {
 int32_t ShareExecutorTask::StartKnock(int64_t device_id, const IPCShareKnockEntry* entries, int32_t count,
                                       int32_t share_type) {
   int32_t id = 0;
-  const int rc = host_->KnockShare(&id, IpcDeviceKey{device_id, 0, -1}, entries, count, 1, share_type, 0, 0);
+  const int rc = host_->KnockShare(&id, IPCDeviceKey{device_id, 0, -1}, entries, count, 1, share_type, 0, 0);
   if (rc != 0) {
     // A device that left the list can never be told: the task ends with -6
     // instead of trying again until its time-out.

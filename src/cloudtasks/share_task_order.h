@@ -67,7 +67,7 @@ struct IPCShareTaskOrder {
   std::string alias;                     // a friend's alias
   std::vector<std::string> disable_ids;  // enable-status change
   std::vector<std::string> enable_ids;
-  IpcDeviceKey device{0, 0, -1};           // the knock's device
+  IPCDeviceKey device{0, 0, -1};           // the knock's device
   std::vector<IPCShareKnockEntry> knocks;  // the knock's share records
   int32_t values[3] = {0, 0, 0};           // the knock's three integers
   const char* statistics_label = nullptr;  // a usage phase, with event_id

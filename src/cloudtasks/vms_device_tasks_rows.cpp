@@ -353,7 +353,7 @@ void IPCAppVMSDeviceParseTask::ConvertAndCheck(HvWRegionDevice_s* row, int64_t s
 int MergeVmsDevice(IPCDeviceListContext* list, IPCDevice* converted, int32_t page, int update_known) {
   IPCDevice* known = nullptr;
   if (update_known) {
-    const IpcDeviceKey key = {converted->GetDeviceId(), kDeviceListKindAny, -1};
+    const IPCDeviceKey key = {converted->GetDeviceId(), kDeviceListKindAny, -1};
     known = list->FindDeviceById(nullptr, key, 1);
   }
   IPCDevice* target = known != nullptr ? known : new (std::nothrow) IPCDevice();

@@ -47,7 +47,7 @@ int32_t IPCAppVMSResetDevicePasswordTask::SendRequest(int32_t) {
   int64_t site_id = 0;
   bool found = false;
   list->Lock();
-  IPCDevice* device = list->FindDeviceById(nullptr, IpcDeviceKey{target_id_, kAnyList, -1}, 1);
+  IPCDevice* device = list->FindDeviceById(nullptr, IPCDeviceKey{target_id_, kAnyList, -1}, 1);
   if (device != nullptr) {
     found = true;
     str_copy_field(vms_id, device->GetVmsId());
@@ -89,7 +89,7 @@ void IPCAppVMSResetDevicePasswordTask::OnResponse(int32_t) {
   IPCDeviceListContext* list = host_->GetDeviceListContext();
   if (list == nullptr) return;
   list->Lock();
-  IPCDevice* device = list->FindDeviceById(nullptr, IpcDeviceKey{target_id_, kAnyList, -1}, 1);
+  IPCDevice* device = list->FindDeviceById(nullptr, IPCDeviceKey{target_id_, kAnyList, -1}, 1);
   if (device != nullptr) device->SetPassword(password_);
   list->Unlock();
 }

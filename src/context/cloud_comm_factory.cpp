@@ -46,9 +46,12 @@ int IPCCloudCommFactory::SchemaOf(IPCCommKind kind) {
 namespace {
 // The reload of each schema's messages on a language switch; the order and
 // alarm-message schemas have one fixed block.
-int (*const kReloads[])(CommConfig*, int) = {
-    cloudapi::ReloadCloudAccountMessages, cloudapi::ReloadDeviceManageMessages, nullptr,
-    cloudapi::ReloadFindPasswordMessages, nullptr,                               cloudapi::ReloadCloudServiceMessages};
+int (*const kReloads[])(CommConfig*, int) = {cloudapi::ReloadCloudAccountMessages,
+                                             cloudapi::ReloadDeviceManageMessages,
+                                             nullptr,
+                                             cloudapi::ReloadFindPasswordMessages,
+                                             nullptr,
+                                             cloudapi::ReloadCloudServiceMessages};
 }  // namespace
 
 int IPCCloudCommFactory::LoadSchema(IPCCommKind kind) {
@@ -65,6 +68,12 @@ int IPCCloudCommFactory::LoadSchema(IPCCommKind kind) {
   if (language_ != 0 && kReloads[s] != nullptr && kReloads[s](schema.get(), language_) != 0) return -1;
   schemas_[s] = std::move(schema);
   return 0;
+}
+
+const CommConfig* IPCCloudCommFactory::GetSchema(IPCCommKind kind) {
+  const int s = SchemaOf(kind);
+  std::lock_guard<std::mutex> guard(lock_);
+  return s >= 0 ? schemas_[s].get() : nullptr;
 }
 
 HVWCOMMHL* IPCCloudCommFactory::Create(IPCCommKind kind, const char* host, int32_t port) {

@@ -21,6 +21,7 @@ class IPCCloudCommFactory : public IPCCommFactory {
   int LoadSchema(IPCCommKind kind) override;
   HVWCOMMHL* Create(IPCCommKind kind, const char* host, int32_t port) override;
   int ReloadMessages(int32_t language) override;
+  const CommConfig* GetSchema(IPCCommKind kind) override;
 
  private:
   enum SchemaKind {

@@ -31,13 +31,13 @@ enum class IPCOnboardTaskKind {
 struct IPCOnboardTaskOrder {
   IPCOnboardTaskKind kind = IPCOnboardTaskKind::kScanWifi;
   int to_executor = 0;              // 1 the task executor, 0 the handler thread
-  IpcDeviceKey device{-1, -1, -1};  // all -1: the onboarding device
+  IPCDeviceKey device{-1, -1, -1};  // all -1: the onboarding device
   int32_t channel = -1;
   bool has_wifi = false;
-  HvWOnboardWifiInfo wifi{};  // the chosen network
-  std::string password;       // login: the device password (secret), given only with flag 0
-  std::string second;         // login: kept, unused
-  int32_t flag = 0;           // login: 1 uses the deployment's onboarding password
+  HvWOnboardWifiInfo wifi{};       // the chosen network
+  std::string password;            // login: the device password (secret), given only with flag 0
+  std::string second;              // login: kept, unused
+  int32_t flag = 0;                // login: 1 uses the deployment's onboarding password
   std::string name;                // the new device name
   int32_t values[2] = {0, 0};      // distance values
   int32_t timeout_s = 0;           // connect status: at least this long

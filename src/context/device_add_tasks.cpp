@@ -48,7 +48,7 @@ IPCFoundDevice FoundFromParams(const IPCAppAddDeviceParam_s& p) {
 
 // A fresh record filled from the parameters and the key, its one reference in
 // the handle (empty on short memory).
-IPCDeviceRef PrepareRecord(IPCAppContext* context, const IPCAppAddDeviceParam_s& params, const IpcDeviceKey& key) {
+IPCDeviceRef PrepareRecord(IPCAppContext* context, const IPCAppAddDeviceParam_s& params, const IPCDeviceKey& key) {
   IPCDeviceRef device = IPCDeviceRef::Adopt(new (std::nothrow) IPCDevice());
   IPCDeviceListContext* list = context != nullptr ? context->GetDeviceListContext() : nullptr;
   if (!device || list == nullptr) return IPCDeviceRef();
@@ -97,7 +97,7 @@ bool QrCodesNameOneDevice(const char* new_code, const char* listed) {
 
 // ---------------------------------------------------------------- by address
 
-IPCAPPADDDEVICETASK::IPCAPPADDDEVICETASK(int32_t* id_out, IPCAppContext* context, const IpcDeviceKey& key)
+IPCAPPADDDEVICETASK::IPCAPPADDDEVICETASK(int32_t* id_out, IPCAppContext* context, const IPCDeviceKey& key)
     : HostedTask(id_out, context, key) {}
 
 IPCAPPADDDEVICETASK::~IPCAPPADDDEVICETASK() { explicit_bzero(params_.password, sizeof params_.password); }
@@ -126,7 +126,7 @@ int IPCAPPADDDEVICETASK::Run() {
     result_ = kResultNotReachedBeforeBind;
   }
   if (result_ == 0) {
-    const IpcDeviceKey added{new_id, kind, -1};
+    const IPCDeviceKey added{new_id, kind, -1};
     host_->UpdateTime(nullptr, &added);
     char cloud_id[sizeof(IPCDeviceBaseInfo::CloudDeviceID)] = {};
     bool hotspot = false;
@@ -177,7 +177,7 @@ IPCAPPADDDEVICEBYQRCODETASK::~IPCAPPADDDEVICEBYQRCODETASK() {
 int IPCAPPADDDEVICEBYQRCODETASK::Run() {
   char text[kResultTextLen] = {};
   int64_t matched = -1;
-  IPCDeviceRef device = PrepareRecord(host_, params_, IpcDeviceKey{0, kCloudList, -1});
+  IPCDeviceRef device = PrepareRecord(host_, params_, IPCDeviceKey{0, kCloudList, -1});
   explicit_bzero(params_.password, sizeof params_.password);
   result_ = device ? host_->BindDeviceByQrCode(&error_code_, device.get(), bind_retry_, event_id_) : HV_RESULT_FAILED;
   AddText(host_, text, result_, error_code_, kTextLocalTimeout, device ? device->GetType() : -1);
@@ -194,7 +194,7 @@ int IPCAPPADDDEVICEBYQRCODETASK::Run() {
     }
     list->Unlock();
     if (matched >= 0) {
-      const IpcDeviceKey added{matched, kCloudList, -1};
+      const IPCDeviceKey added{matched, kCloudList, -1};
       host_->UpdateTime(nullptr, &added);
     }
   }

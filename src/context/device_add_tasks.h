@@ -30,7 +30,7 @@ struct IPCAppAddDeviceParam_s {
 // The device by address: key = (id or -1, target list kind, -1).
 class IPCAPPADDDEVICETASK : public HostedTask<IPCAppContext, IPCBaseDeviceTask> {
  public:
-  IPCAPPADDDEVICETASK(int32_t* id_out, IPCAppContext* context, const IpcDeviceKey& key);
+  IPCAPPADDDEVICETASK(int32_t* id_out, IPCAppContext* context, const IPCDeviceKey& key);
   ~IPCAPPADDDEVICETASK() override;
   IPCAppAddDeviceParam_s* Params() { return &params_; }
   void SetOptions(int32_t bind_retry, int32_t add_flag, int32_t event_id) {

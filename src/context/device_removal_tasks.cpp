@@ -8,13 +8,13 @@ constexpr int32_t kBroadcastListChanged = 2;
 
 }  // namespace
 
-int RemoveKeyedDevice(IPCAppContext* context, const IpcDeviceKey& key, int32_t* error_code) {
+int RemoveKeyedDevice(IPCAppContext* context, const IPCDeviceKey& key, int32_t* error_code) {
   if (context == nullptr) return HV_RESULT_FAILED;
   if (key.list_kind != 0) return context->RemoveLocalDevice(key);
   return context->RemoveCloudDevice(error_code, key);
 }
 
-IPCAPPREMOVEDEVICETASK::IPCAPPREMOVEDEVICETASK(int32_t* id_out, IPCAppContext* context, const IpcDeviceKey& key)
+IPCAPPREMOVEDEVICETASK::IPCAPPREMOVEDEVICETASK(int32_t* id_out, IPCAppContext* context, const IPCDeviceKey& key)
     : HostedTask(id_out, context, key) {
   SetTexts(192, 193, 194);
 }
@@ -26,7 +26,7 @@ int IPCAPPREMOVEDEVICETASK::Run() {
   return 0;
 }
 
-IPCAPPREMOVEDEVICESTASK::IPCAPPREMOVEDEVICESTASK(int32_t* id_out, IPCAppContext* context, const IpcDeviceKey* keys,
+IPCAPPREMOVEDEVICESTASK::IPCAPPREMOVEDEVICESTASK(int32_t* id_out, IPCAppContext* context, const IPCDeviceKey* keys,
                                                  int32_t count)
     : HostedTask(id_out, context) {
   if (keys != nullptr && count > 0) keys_.assign(keys, keys + count);
@@ -36,7 +36,7 @@ IPCAPPREMOVEDEVICESTASK::IPCAPPREMOVEDEVICESTASK(int32_t* id_out, IPCAppContext*
 int IPCAPPREMOVEDEVICESTASK::Run() {
   result_ = 0;
   // In order; the first failure stops the walk, so the keys after it stay.
-  for (const IpcDeviceKey& key : keys_) {
+  for (const IPCDeviceKey& key : keys_) {
     result_ = RemoveKeyedDevice(host_, key, &error_code_);
     if (result_ != 0) break;
   }

@@ -15,20 +15,20 @@ class IPCAppContext;
 
 class IPCAPPREMOVEDEVICETASK : public HostedTask<IPCAppContext, IPCBaseDeviceTask> {
  public:
-  IPCAPPREMOVEDEVICETASK(int32_t* id_out, IPCAppContext* context, const IpcDeviceKey& key);
+  IPCAPPREMOVEDEVICETASK(int32_t* id_out, IPCAppContext* context, const IPCDeviceKey& key);
   int Run() override;
 };
 
 class IPCAPPREMOVEDEVICESTASK : public HostedTask<IPCAppContext, IPCBaseHandlerTask> {
  public:
   // Copies count keys (null or count <= 0: none).
-  IPCAPPREMOVEDEVICESTASK(int32_t* id_out, IPCAppContext* context, const IpcDeviceKey* keys, int32_t count);
+  IPCAPPREMOVEDEVICESTASK(int32_t* id_out, IPCAppContext* context, const IPCDeviceKey* keys, int32_t count);
   int Run() override;
 
  private:
-  std::vector<IpcDeviceKey> keys_;
+  std::vector<IPCDeviceKey> keys_;
 };
 
 // The removal of one key through the context: the local list's, or the cloud
 // unbind for list kind 0 (its server code into *error_code).
-int RemoveKeyedDevice(IPCAppContext* context, const IpcDeviceKey& key, int32_t* error_code);
+int RemoveKeyedDevice(IPCAppContext* context, const IPCDeviceKey& key, int32_t* error_code);

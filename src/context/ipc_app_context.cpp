@@ -142,12 +142,12 @@ IPCAppContext::~IPCAppContext() {
   sem_close(&download_name_lock_);
   sem_close(&records_lock_);
   CleanupSubContexts();
+  CleanupFileCacheContext();
   CleanupSharingContexts();
   CleanupQueueContext();
-  delete device_list_;
-  device_list_ = nullptr;
+  CleanupDeviceListContext();
   // After the device list: its device objects check their values against it.
-  delete dev_schema_.exchange(nullptr);
+  CleanupDevCommConfig();
   sem_close(&dev_schema_lock_);
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: App context destroyed\n");
 }
@@ -170,6 +170,20 @@ int IPCAppContext::SetupQueueContext() {
     msgq_set_post_hook(&HVEXECUTORTHREAD::NotifyPosted, &executor_, &queues_[i]);
   }
   return 0;
+}
+
+void IPCAppContext::CleanupDeviceListContext() {
+  if (device_list_ == nullptr) return;
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupDeviceListContext ########\n");
+  delete device_list_;
+  device_list_ = nullptr;
+}
+
+void IPCAppContext::CleanupDevCommConfig() {
+  CommConfig* schema = dev_schema_.exchange(nullptr);
+  if (schema == nullptr) return;
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ######## CleanupDevCommConfig ########\n");
+  delete schema;
 }
 
 void IPCAppContext::CleanupQueueContext() {

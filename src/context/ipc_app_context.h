@@ -56,6 +56,11 @@ class IPCAlarmTypeListContext;
 class IPCUnreadAlarmNumListContext;
 class IPCEnterpriseListContext;
 class IPCAppDownloadCenterContext;
+class IPCFileCacheContext;
+class IPCProjectListContext;
+class IPCRegionListContext;
+class CommConfig;
+struct MediaCodecCaps;
 struct HvWDeviceGroupMember_s;
 struct HvWAudioFormat_s;
 struct HvWOsdInfo_s;
@@ -69,6 +74,19 @@ struct IPCCompanyShareDevice_s;
 struct IPCAppCloudServiceReceiptProvince;
 class IPCWindowLayout;
 struct IPCDeviceLoan;
+
+// What the download centre keeps of a finished download: the task result and
+// the stash id of its text.
+struct IPCDownloadResult_s {
+  int32_t result;
+  int32_t stash_id;
+};
+// A message of the push connection as the context reacts to it.
+struct IPCPushRecord_s {
+  int32_t message_type;
+  const char* text;  // may be null
+  int32_t kind;
+};
 
 // One record of the context's second auxiliary list, copied by value.
 struct IPCAuxRecord_s {
@@ -194,7 +212,7 @@ class IPCAppContext : public CloudTaskHost {
   // *id_out). Devices are looked up by id among the members of the key's list
   // kind under the device-list lock, which no method holds while posting.
   // The login of a task's device (TaskHost): DeviceLoginByKey with the key.
-  int DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char* user, const char* password, int to_internal,
+  int DeviceLogin(int32_t* id_out, const IPCDeviceKey& key, const char* user, const char* password, int to_internal,
                   int keep_session_reset) override;
   // A login of the caller's held record while it is listed (the task holds it
   // too); -6, nothing posted, for an empty handle or a record a removal took
@@ -204,8 +222,9 @@ class IPCAppContext : public CloudTaskHost {
   // for callers holding it.
   int DeviceLogin(int32_t* id_out, const IPCDeviceRef& device, int32_t list_kind, const char* user,
                   const char* password, int to_internal, int session_reset, int password_ready);
-  int DeviceLoginByKey(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
+  int DeviceLoginByKey(int32_t* id_out, const IPCDeviceKey* key, const char* user, const char* password,
                        int to_internal, int session_reset);
+  int ReturnZeroHook(int32_t* request_slot, const IPCDeviceKey& key) override;
   // Reconnects the members of the list kind; the result (internal-appout)
   // carries the number handled as payload text. event_id: a statistics event
   // the task adds its phase "ConnectDevice" to (0: none).
@@ -213,21 +232,21 @@ class IPCAppContext : public CloudTaskHost {
   // The device clock check of the caller's held record (result to
   // internal-appout); -6 as DeviceLogin's record form.
   int UpdateTimeForDevice(int32_t* id_out, const IPCDeviceRef& device, int32_t list_kind);
-  int UpdateTime(int32_t* id_out, const IpcDeviceKey* key) override;
+  int UpdateTime(int32_t* id_out, const IPCDeviceKey* key) override;
   // One task per key; -6 at the first unknown key (earlier tasks stay posted).
   // count <= 0 posts nothing and returns 0.
-  int DeviceGetPwdStatus(int32_t* id_out, const IpcDeviceKey* keys, int32_t count);
-  int DeviceActivate(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* user, const char* password,
+  int DeviceGetPwdStatus(int32_t* id_out, const IPCDeviceKey* keys, int32_t count);
+  int DeviceActivate(int32_t* id_out, const IPCDeviceKey* keys, int32_t count, const char* user, const char* password,
                      const char* reset_email);
   // The root user's password into out (at most out_size - 1 characters), written
   // from the executor thread before the result message: out must stay valid
   // until then. -1 for a null or empty buffer.
-  int DeviceGetUserManagementRoot(int32_t* id_out, const IpcDeviceKey* key, char* out, size_t out_size);
+  int DeviceGetUserManagementRoot(int32_t* id_out, const IPCDeviceKey* key, char* out, size_t out_size);
   // The device's video port into its record (result to internal-appout); the
   // share records (count of them, may be none) are copied into the task.
-  int DeviceGetVideoPort(int32_t* id_out, const IpcDeviceKey* key, const IpcShareRecord* shares, int32_t count);
+  int DeviceGetVideoPort(int32_t* id_out, const IPCDeviceKey* key, const IpcShareRecord* shares, int32_t count);
   // TaskHost's form: extra holds count share records.
-  int GetDeviceVideoPort(int32_t* id_out, const IpcDeviceKey& key, const void* extra, int32_t count) override;
+  int GetDeviceVideoPort(int32_t* id_out, const IPCDeviceKey& key, const void* extra, int32_t count) override;
   // Adds the keep-alive pass (every 1800 s a video-port request to each device
   // online in the local and the direct list) to the executor once; the start
   // calls it. The clean-up cancels it. 0, or the post failure.
@@ -236,10 +255,10 @@ class IPCAppContext : public CloudTaskHost {
   int32_t GetKeepDevAliveTaskId() const { return keep_alive_id_.load(); }
   // The software version of the device (channel -1) or of the channel with
   // that index; to_internal: the result to internal-appout.
-  int DeviceGetCurrentSwVersion(int32_t* id_out, int32_t channel, const IpcDeviceKey* key, int32_t to_internal);
+  int DeviceGetCurrentSwVersion(int32_t* id_out, int32_t channel, const IPCDeviceKey* key, int32_t to_internal);
   // The video streams of the key's device (a camera) or of the channel (a
   // recorder), read through the capability fallback chain (texts 651 to 653).
-  int DeviceGetCapability(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  int DeviceGetCapability(int32_t* id_out, const IPCDeviceKey* key, int32_t channel);
   // Checks a value against the device schema's entry of the key (in the group
   // when one is given) of the module, sending nothing: 0 (or a positive grade,
   // such as an e-mail address or a password strength) when it passes, -1 when
@@ -253,7 +272,7 @@ class IPCAppContext : public CloudTaskHost {
   // counts 304 entries (-1, nothing created).
   // Changes the password of the listed devices of keys; batch_report 1 reports
   // 0 / -11 (some) / -1 (none) with the batch texts. handed_on is not sent.
-  int DevBatchSetPwd(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* user,
+  int DevBatchSetPwd(int32_t* id_out, const IPCDeviceKey* keys, int32_t count, const char* user,
                      const char* old_password, const char* new_password, const char* reset_email, int32_t handed_on,
                      int32_t batch_report);
   // The password of a device that is not listed: set (null or empty token) or
@@ -263,21 +282,21 @@ class IPCAppContext : public CloudTaskHost {
                         const char* reset_email, int32_t https_support, const char* token);
   // Media encryption on the listed devices of keys; batch_report as DevBatchSetPwd
   // (text 547 when some failed).
-  int DevSetMediaEncryptSwitch(int32_t* id_out, const IpcDeviceKey* keys, int32_t value, int32_t count,
+  int DevSetMediaEncryptSwitch(int32_t* id_out, const IPCDeviceKey* keys, int32_t value, int32_t count,
                                int32_t batch_report);
   // Message-push plans (texts 256, 257, 258): one entry (plan: its plan
   // records, plan_count of them), or count entries with six plan records
   // each (at most 256 entries); a plan count outside 0..6 or a missing array:
   // -1, nothing posted. The task finds the device (-6 as its result).
-  int DevSetMessagePushPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, const HvWPlan_s* plan,
+  int DevSetMessagePushPlan(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled, const HvWPlan_s* plan,
                             int32_t plan_count, int32_t channel_index);
-  int DevSetMessagePushPlans(int32_t* id_out, const IpcDeviceKey* key, const int32_t* enabled, const HvWPlan_s* plans,
+  int DevSetMessagePushPlans(int32_t* id_out, const IPCDeviceKey* key, const int32_t* enabled, const HvWPlan_s* plans,
                              const int32_t* plan_counts, const int32_t* channel_indexes, int32_t count);
   // A local-list or directly reachable device is checked by a device login
   // (result by reply_internal, as DeviceLoginByKey). -6 for an unknown device.
   // A cloud-list device is checked by the cloud (a handler task, statistics
   // label "CheckUserInfo"). Texts over 64 characters: -1, nothing posted.
-  int CheckUserInfo(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
+  int CheckUserInfo(int32_t* id_out, const IPCDeviceKey* key, const char* user, const char* password,
                     int reply_internal, int session_reset, int32_t event_id);
   // Operations this build does not offer: each posts a task that sends nothing
   // and reports -1 with its failure text. macs: count texts 33 characters apart.
@@ -292,66 +311,65 @@ class IPCAppContext : public CloudTaskHost {
   // looked up by the task: an unknown one is its result message -6, never the
   // return value. A null key or an argument that does not fit the task is -1
   // with nothing created; otherwise the post result.
-  int DevReqGetFirewall(int32_t* id_out, const IpcDeviceKey* key);
-  int DevReqAddFirewallSection(int32_t* id_out, const IpcDeviceKey* key, int32_t list_type, int32_t row,
+  int DevReqGetFirewall(int32_t* id_out, const IPCDeviceKey* key);
+  int DevReqAddFirewallSection(int32_t* id_out, const IPCDeviceKey* key, int32_t list_type, int32_t row,
                                const HvWFirewallEntry_s* section);
   // The rows (1 to 16) are copied.
-  int DevReqDeleteFirewallSection(int32_t* id_out, const IpcDeviceKey* key, const int32_t* rows, int32_t list_type,
+  int DevReqDeleteFirewallSection(int32_t* id_out, const IPCDeviceKey* key, const int32_t* rows, int32_t list_type,
                                   int32_t count);
-  int DevReqSetFirewallSection(int32_t* id_out, const IpcDeviceKey* key, const HvWFirewallEntry_s* section);
-  int DevReqSetFirewallStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t filter_mode);
-  int DevReqGetMulticast(int32_t* id_out, const IpcDeviceKey* key, int32_t stream);
-  int DevReqSetMulticast(int32_t* id_out, const IpcDeviceKey* key, int32_t stream, const HvWMulticast_s* multicast);
-  int DevReqGetUpnpcInfo(int32_t* id_out, const IpcDeviceKey* key);
-  int DevReqGetUpnpcStatus(int32_t* id_out, const IpcDeviceKey* key);
+  int DevReqSetFirewallSection(int32_t* id_out, const IPCDeviceKey* key, const HvWFirewallEntry_s* section);
+  int DevReqSetFirewallStatus(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled, int32_t filter_mode);
+  int DevReqGetMulticast(int32_t* id_out, const IPCDeviceKey* key, int32_t stream);
+  int DevReqSetMulticast(int32_t* id_out, const IPCDeviceKey* key, int32_t stream, const HvWMulticast_s* multicast);
+  int DevReqGetUpnpcInfo(int32_t* id_out, const IPCDeviceKey* key);
+  int DevReqGetUpnpcStatus(int32_t* id_out, const IPCDeviceKey* key);
   // enabled in the low 32 bits, mode in the high 32 bits.
-  int DevReqSetUpnpcInfo(int32_t* id_out, const IpcDeviceKey* key, int64_t enabled_and_mode);
-  int DevReqSetUpnpPort(int32_t* id_out, const IpcDeviceKey* key, int32_t ext_port, int32_t service);
-  int DevGetDeviceWanType(int32_t* id_out, const IpcDeviceKey* key, int32_t section);
-  int DevSetDeviceWanPPPoE(int32_t* id_out, const IpcDeviceKey* key, const HvWWanLink_s* wan,
-                           const HvWWanPppoe_s* pppoe);
-  int DevSetDeviceWanPPPoEConnect(int32_t* id_out, const IpcDeviceKey* key, int32_t operate);
-  int DevSetDeviceWanStatic(int32_t* id_out, const IpcDeviceKey* key, const HvWWanLink_s* wan,
-                            const HvWWanStatic_s* static_ip);
-  int DevGetDeviceNetStatus(int32_t* id_out, const IpcDeviceKey* key);
-  int DevGetDevicePlatformBound(int32_t* id_out, const IpcDeviceKey* key, int32_t module);
-  int DevSetDevicePlatformBound(int32_t* id_out, const IpcDeviceKey* key, int32_t module, const HvWHumsInfo_s* config);
-  int DevGetWifiConnectionInfo(int32_t* id_out, const IpcDeviceKey* key);
-  int ExitWifiDirectMode(int32_t* id_out, const IpcDeviceKey* key);
+  int DevReqSetUpnpcInfo(int32_t* id_out, const IPCDeviceKey* key, int64_t enabled_and_mode);
+  int DevReqSetUpnpPort(int32_t* id_out, const IPCDeviceKey* key, int32_t ext_port, int32_t service);
+  int DevGetDeviceWanType(int32_t* id_out, const IPCDeviceKey* key, int32_t section);
+  int DevSetDeviceWanPPPoE(int32_t* id_out, const IPCDeviceKey* key, const HvWWan_s* wan, const HvWPPPoE_s* pppoe);
+  int DevSetDeviceWanPPPoEConnect(int32_t* id_out, const IPCDeviceKey* key, int32_t operate);
+  int DevSetDeviceWanStatic(int32_t* id_out, const IPCDeviceKey* key, const HvWWan_s* wan,
+                            const HvWStaticIP_s* static_ip);
+  int DevGetDeviceNetStatus(int32_t* id_out, const IPCDeviceKey* key);
+  int DevGetDevicePlatformBound(int32_t* id_out, const IPCDeviceKey* key, int32_t module);
+  int DevSetDevicePlatformBound(int32_t* id_out, const IPCDeviceKey* key, int32_t module, const HvWHumsInfo_s* config);
+  int DevGetWifiConnectionInfo(int32_t* id_out, const IPCDeviceKey* key);
+  int ExitWifiDirectMode(int32_t* id_out, const IPCDeviceKey* key);
   // The key must have fewer than 64 characters.
-  int DevSetApPassword(int32_t* id_out, const IpcDeviceKey* key, const char* ap_key);
+  int DevSetApPassword(int32_t* id_out, const IPCDeviceKey* key, const char* ap_key);
 
   // ---- system settings of a device (ipc_app_context_system_settings.cpp), in
   // the form of the network settings above.
-  int DevGetRebootInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetRebootInfo(int32_t* id_out, const IPCDeviceKey* key);
   // time must have fewer than 16 characters.
-  int DevTimingReboot(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t day, const char* time);
-  int DevReset(int32_t* id_out, const IpcDeviceKey* key);
-  int DevUnbind(int32_t* id_out, const IpcDeviceKey* key);
-  int DevRecoverIPCConfig(int32_t* id_out, const IpcDeviceKey* key, int32_t kind);
-  int GetDeviceClockInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DevTimingReboot(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled, int32_t day, const char* time);
+  int DevReset(int32_t* id_out, const IPCDeviceKey* key);
+  int DevUnbind(int32_t* id_out, const IPCDeviceKey* key);
+  int DevRecoverIPCConfig(int32_t* id_out, const IPCDeviceKey* key, int32_t kind);
+  int GetDeviceClockInfo(int32_t* id_out, const IPCDeviceKey* key);
   // name must have fewer than 65 characters.
-  int DeviceSetNvrChannelName(int32_t* id_out, const IpcDeviceKey* key, int32_t index, const char* name);
+  int DeviceSetNvrChannelName(int32_t* id_out, const IPCDeviceKey* key, int32_t index, const char* name);
   // The media-encryption switch; reply_internal 1 sends the result to
   // internal-appout; for the cloud list the statistics event gets the phase
   // "GetEncryptSwitch".
-  int GetEncryptSwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t reply_internal, int32_t event_id);
+  int GetEncryptSwitch(int32_t* id_out, const IPCDeviceKey* key, int32_t reply_internal, int32_t event_id);
   // alias must have fewer than 65 characters (what device and channel records keep).
-  int ModifyDeviceAlias(int32_t* id_out, const IpcDeviceKey* key, const char* alias);
+  int ModifyDeviceAlias(int32_t* id_out, const IPCDeviceKey* key, const char* alias);
 
   // ---- storage and control settings of a device
   // (ipc_app_context_storage_settings.cpp), in the form of the network settings.
-  int SetStorageLoopStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t loop);
-  int DeviceGetSdCardInfo(int32_t* id_out, const IpcDeviceKey* key);
-  int DeviceGetHardDiskInfo(int32_t* id_out, const IpcDeviceKey* key);
-  int DevGetCloudStorageUploadStrategy(int32_t* id_out, const IpcDeviceKey* key);
+  int SetStorageLoopStatus(int32_t* id_out, const IPCDeviceKey* key, int32_t loop);
+  int DeviceGetSdCardInfo(int32_t* id_out, const IPCDeviceKey* key);
+  int DeviceGetHardDiskInfo(int32_t* id_out, const IPCDeviceKey* key);
+  int DevGetCloudStorageUploadStrategy(int32_t* id_out, const IPCDeviceKey* key);
   // count 0..256 channel ids (more, or a null list with a count, is refused
   // with -1 and no task); plans: seven.
-  int DevSetCloudStorageUploadStrategy(int32_t* id_out, const IpcDeviceKey* key, const int32_t* channel_ids,
+  int DevSetCloudStorageUploadStrategy(int32_t* id_out, const IPCDeviceKey* key, const int32_t* channel_ids,
                                        int32_t count, int32_t upload_mode, const HvWPlan_s* plans);
-  int LoadStorageAssistantInfo(int32_t* id_out, const IpcDeviceKey* key);
-  int GetPlaybackScaleCapability(int32_t* id_out, const IpcDeviceKey* key);
-  int DevLoadDeviceControlInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int LoadStorageAssistantInfo(int32_t* id_out, const IPCDeviceKey* key);
+  int GetPlaybackScaleCapability(int32_t* id_out, const IPCDeviceKey* key);
+  int DevLoadDeviceControlInfo(int32_t* id_out, const IPCDeviceKey* key);
 
   // ---- the VMS device-list load (ipc_app_context_vms_device_list.cpp): -26
   // while a load runs (its id held under the group-tree lock, claimed and
@@ -361,20 +379,20 @@ class IPCAppContext : public CloudTaskHost {
   // ---- device information (ipc_app_context_device_info.cpp): executor tasks
   // for the listed device of the key (-6 and no task for an unknown one).
   // The client count comes back as the result's 32-bit value.
-  int DeviceGetNumOfClienConnectiontInfo(int32_t* id_out, const IpcDeviceKey* key);
-  int DeviceGetCloudInfo(int32_t* id_out, const IpcDeviceKey* key);
-  int DeviceGetCloudStatus(int32_t* id_out, const IpcDeviceKey* key);
+  int DeviceGetNumOfClienConnectiontInfo(int32_t* id_out, const IPCDeviceKey* key);
+  int DeviceGetCloudInfo(int32_t* id_out, const IPCDeviceKey* key);
+  int DeviceGetCloudStatus(int32_t* id_out, const IPCDeviceKey* key);
   // The media-encryption read, then (when it is on) the user check; result to
   // internal-appout. user and password must have fewer than 65 characters.
-  int AuthenticateForPlayer(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
+  int AuthenticateForPlayer(int32_t* id_out, const IPCDeviceKey* key, const char* user, const char* password,
                             int32_t session_reset, int32_t event_id);
   // The connected clients page by page (20 a page) into the device's client
   // list, each IPv4 address's place looked up in the cloud.
-  int DeviceGetClienConnectiontInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DeviceGetClienConnectiontInfo(int32_t* id_out, const IPCDeviceKey* key);
   // The wireless bridge's state in rounds until the 15 s task time-out; works
   // in list kind 3 whatever the key's kind. A message with result 0 marks each
   // round that was read.
-  int DevGetCpeInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetCpeInfo(int32_t* id_out, const IPCDeviceKey* key);
   // Fish-eye, pan-tilt and audio capability of a device (channel -1) or channel
   // for sharing it. No lookup: the caller holds the device-list lock and passes
   // a record of the list (the task keeps its id only). reply_internal 1: the
@@ -383,48 +401,48 @@ class IPCAppContext : public CloudTaskHost {
                             int32_t reply_internal);
   // A recorder's channel microphone and speaker settings (channel 0-based);
   // other devices end at once with success.
-  int DeviceGetAudioInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  int DeviceGetAudioInfo(int32_t* id_out, const IPCDeviceKey* key, int32_t channel);
 
   // ---- device maintenance (ipc_app_context_maintenance.cpp): executor tasks
   // for the listed device of the key (-6 and no task for an unknown one),
   // results to appout; texts that do not fit their task fields are refused
   // (-1, nothing created).
   // Progress 141/142/143/0 goes to appout with the task id before the result.
-  int DeviceReboot(int32_t* id_out, const IpcDeviceKey* key);
-  int DevCleanLog(int32_t* id_out, const IpcDeviceKey* key);
+  int DeviceReboot(int32_t* id_out, const IPCDeviceKey* key);
+  int DevCleanLog(int32_t* id_out, const IPCDeviceKey* key);
   // url (cap bytes) is written from the executor thread: keep it until the result.
-  int DevDownloadLog(int32_t* id_out, const IpcDeviceKey* key, int32_t start_time, int32_t end_time, int32_t type,
+  int DevDownloadLog(int32_t* id_out, const IPCDeviceKey* key, int32_t start_time, int32_t end_time, int32_t type,
                      char* url, size_t cap);
-  int DevGetDeviceLog(int32_t* id_out, const IpcDeviceKey* key, const HvWLogQuery_s* query);
-  int DevGetDSTInfo(int32_t* id_out, const IpcDeviceKey* key);
-  int DevSetDSTInfo(int32_t* id_out, const IpcDeviceKey* key, const HvWDstConfig_s* dst);
+  int DevGetDeviceLog(int32_t* id_out, const IPCDeviceKey* key, const HvWLogQuery_s* query);
+  int DevGetDSTInfo(int32_t* id_out, const IPCDeviceKey* key);
+  int DevSetDSTInfo(int32_t* id_out, const IPCDeviceKey* key, const HvWDstConfig_s* dst);
   // Both texts are copied (fewer than 128 characters each).
-  int DevSetTimeZone(int32_t* id_out, const IpcDeviceKey* key, const char* zone_id, const char* time_zone);
-  int SetDeviceClockInfo(int32_t* id_out, const IpcDeviceKey* key, const HvWClockInfo_s* clock);
-  int DevGetPort(int32_t* id_out, const IpcDeviceKey* key);
-  int DevSetPort(int32_t* id_out, const IpcDeviceKey* key, const HvWServicePorts_s* ports);
-  int DevSetDeviceWanDHCP(int32_t* id_out, const IpcDeviceKey* key, const HvWWanLink_s* wan, const HvWWanDhcp_s* dhcp);
+  int DevSetTimeZone(int32_t* id_out, const IPCDeviceKey* key, const char* zone_id, const char* time_zone);
+  int SetDeviceClockInfo(int32_t* id_out, const IPCDeviceKey* key, const HvWClockInfo_s* clock);
+  int DevGetPort(int32_t* id_out, const IPCDeviceKey* key);
+  int DevSetPort(int32_t* id_out, const IPCDeviceKey* key, const HvWServicePorts_s* ports);
+  int DevSetDeviceWanDHCP(int32_t* id_out, const IPCDeviceKey* key, const HvWWan_s* wan, const HvWWanDhcp_s* dhcp);
   // The record's own settings: handler tasks that find the device themselves
   // (an unknown one is the result message -6).
-  int ModifyDevicePwd(int32_t* id_out, const IpcDeviceKey* key, const char* password);
-  int ModifyDeviceHttpPort(int32_t* id_out, const IpcDeviceKey* key, int32_t port);
-  int DevSetVoiceCallMode(int32_t* id_out, const IpcDeviceKey* key, int32_t mode);
-  int SetIsHideChannel(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t hidden);
-  int SetIsHideInactiveChannel(int32_t* id_out, const IpcDeviceKey* key, int32_t hide);
+  int ModifyDevicePwd(int32_t* id_out, const IPCDeviceKey* key, const char* password);
+  int ModifyDeviceHttpPort(int32_t* id_out, const IPCDeviceKey* key, int32_t port);
+  int DevSetVoiceCallMode(int32_t* id_out, const IPCDeviceKey* key, int32_t mode);
+  int SetIsHideChannel(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t hidden);
+  int SetIsHideInactiveChannel(int32_t* id_out, const IPCDeviceKey* key, int32_t hide);
 
   // ---- firmware (ipc_app_context_firmware.cpp)
   // Checks the listed device of key (or the channel at channel_index) for new
   // firmware; reply_internal 1 sends the result to internal-appout. -6 for an
   // unknown device, nothing created.
-  int DevCheckUpgrade(int32_t* id_out, int32_t channel_index, const IpcDeviceKey* key, int32_t reply_internal);
+  int DevCheckUpgrade(int32_t* id_out, int32_t channel_index, const IPCDeviceKey* key, int32_t reply_internal);
   // Checks every device online in the list kind; the result goes to internal-appout.
   int CheckFirmwareUpgradeForAllDevice(int32_t* id_out, int32_t list_kind);
   // One task for all keys; progress and one result per device (64-bit value:
   // the device id) on appout. channels may be null (the devices themselves).
-  int DeviceUpgrade(int32_t* id_out, const IpcDeviceKey* keys, const int32_t* channels, int32_t count,
+  int DeviceUpgrade(int32_t* id_out, const IPCDeviceKey* keys, const int32_t* channels, int32_t count,
                     int32_t check_first);
   // Uploads the file (path under 256 characters) to each device.
-  int DeviceManualUpgrade(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* path);
+  int DeviceManualUpgrade(int32_t* id_out, const IPCDeviceKey* keys, int32_t count, const char* path);
 
   // ---- the device list (ipc_app_context_devlist.cpp); results go to appout.
   // Publishes the loaded list of the kind (0 to 2). -26 while a load of the
@@ -495,6 +513,84 @@ class IPCAppContext : public CloudTaskHost {
   void SetFlingerThreadCallbacks(HvFlingerEnterFn enter, HvFlingerExitFn exit, void* user_data) {
     flinger_.SetThreadCallbacks(enter, exit, user_data);
   }
+
+  // ---- further accessors and the small operations kept with the context
+  // (ipc_app_context_app_info.cpp). None locks unless it says so.
+  HVWCOMMHL* GetRegionCloudCommAps() const { return comms_[kCommCloudAps1]; }
+  HVWCOMMHL* GetRegionCloudCommEuw() const { return comms_[kCommCloudEuw1]; }
+  HVWCOMMHL* GetRegionCloudCommUse() const { return comms_[kCommCloudUse1]; }
+  HVWCOMMHL* GetFindPwdComm() const { return comms_[kCommFindPwd]; }
+  // The schemas of the account-recovery and alarm-message objects, loaded on
+  // first use; null when they cannot be loaded (or no request classes exist).
+  const CommConfig* GetFindPwdCommConfig();
+  const CommConfig* GetMsgAlarmCommConfig();
+  // The VMS site and region stores (null before the first start).
+  IPCProjectListContext* GetProjectListContext();
+  IPCRegionListContext* GetRegionListContext();
+  // The file cache over the cache path: made by SetupFileCacheContext, dropped
+  // by CleanupFileCacheContext or the context's deletion; null in between.
+  IPCFileCacheContext* GetFileCacheContext() const { return file_cache_; }
+  // 0 also when it exists already; -1 (logged) when the folder cannot be used.
+  int SetupFileCacheContext();
+  void CleanupFileCacheContext();
+  // Deletes every file of the cache folder and empties its index: the cache's
+  // result, -1 without a cache.
+  int ClearFileCache();
+  // Sum of the sizes of the files lying directly in folder; -1 when it cannot be listed.
+  static int64_t GetFolderSize(const char* folder);
+  // Every registered request engine closes its pooled clients (a change of
+  // the host's network).
+  void OnConnectivityChanged();
+  const char* GetAppVersion() const { return client_.app_version; }
+  // The process's codec record, which carries the client's model and OS version.
+  MediaCodecCaps* GetMediaCodecCaps() const;
+  // Copies the model and OS version of the client facts into the codec record.
+  void UpdateCodecClientInfo();
+  // The service hotline text into out (512 bytes). 0.
+  int GetServiceHotline(char* out);
+  // The cloud account's sign-in history the last request read (records lock):
+  // up to cap (at most 10) entries into table, their number into *count. 0, or
+  // -1 for a null out.
+  int GetLoginLogRecords(TerminalLoginLog_s* table, int32_t cap, int32_t* count) const;
+  int32_t GetLoginLogCount() const;
+  // How many entries of the table are valid (0..10; others are refused: -1).
+  int SetLoginLogCount(int32_t count);
+  // A flag byte and a word that nothing else reads.
+  uint8_t GetLocalFlag() const { return local_flag_; }
+  void SetLocalFlag(uint8_t flag) { local_flag_ = flag; }
+  int32_t GetReservedWord() const { return reserved_word_; }
+  int IsReservedWordZero() const { return reserved_word_ == 0 ? 1 : 0; }
+  // Adds text to the context's string list unless present: 1 when it was
+  // present, 0 when added, -1 for null.
+  int AddStringIfAbsent(const char* text);
+  // Nothing in this program syncs messages or sets a badge: both log what they
+  // were asked and fail (-1); the synced type's bit is kept.
+  int SetMessageSynced(int32_t type, int32_t update_badge);
+  uint32_t GetSyncedMessageTypes() const { return synced_types_; }
+  int CloudReqSetBadge(int32_t badge);
+  // 1, 2, 3 stay, 4 gives 6, any other 7.
+  static int32_t MapServiceType(int32_t type);
+  // 1 gives 4, 2 gives 5, any other 8.
+  static int32_t MapServiceType2(int32_t type);
+  // Fixed answers of slots the context keeps and nothing calls.
+  static int ReturnMinusFive() { return -5; }
+  static int ReturnMinusFive2() { return -5; }
+  static int ReturnZeroStub() { return 0; }
+  static int ReturnZeroStub2() { return 0; }
+  static int ReturnZeroStub3() { return 0; }
+  static int ReturnZeroStub4() { return 0; }
+  // Hooks of the tasks whose results their callers ignore (ipc_app_context_hooks.cpp).
+  virtual int NotSupported();
+  int AddDeviceStub() { return 0; }
+  int ReturnOneHook() { return 1; }
+  int RefreshUserTokenHook() { return 1; }
+  // A push of message type 2 about the share lists: kinds 0, 3, 4 broadcast
+  // type 3; kinds 2 and 5 also mark the share list for a reload. Nothing
+  // without a share-list context. 0.
+  int OnRecvPush(const IPCPushRecord_s* push);
+  // The download code mapped to a task result, its text (508, 546 or 509) put
+  // into the stash; result and stash id into the record. 0, -1 for null.
+  int SetDownloadResultText(IPCDownloadResult_s* record, int32_t download_code);
 
   // ---- paths and client facts (set by the shell before the start)
   // 0, or -1 (logged, old value kept) for a text of 512 characters or more.
@@ -581,6 +677,9 @@ class IPCAppContext : public CloudTaskHost {
   // hook; call on the handler thread or before it runs. 0.
   int SetupAppHandlerScheduleTask();
   int CleanupAppHandlerScheduleTask();
+  // A new device clean-up task for this context, owned by the caller: its run
+  // removes the records no list and no executor task uses any more.
+  virtual HVTHREADTASK* CreateDeviceCleanupTask();
   int GetCloudToken(char* out, size_t cap);
 
   // ---- application requests on the handler thread (0 or the post result)
@@ -652,9 +751,9 @@ class IPCAppContext : public CloudTaskHost {
                             const IPCDeviceRef& device, int retry, char* text, int32_t event);
   // Unbinds the device from the account; done locally also when the cloud no
   // longer knows it (-20507). -6 unknown device.
-  int RemoveCloudDevice(int32_t* error_code, const IpcDeviceKey& key);
+  int RemoveCloudDevice(int32_t* error_code, const IPCDeviceKey& key);
   // Takes the device out of the local list kind; the save's result, -6 unknown.
-  int RemoveLocalDevice(const IpcDeviceKey& key);
+  int RemoveLocalDevice(const IPCDeviceKey& key);
   // The pause between bind attempts; tests record it instead of sleeping.
   void SetBindRetrySleep(std::function<void(uint32_t)> sleep) { bind_retry_sleep_ = std::move(sleep); }
 
@@ -769,10 +868,6 @@ class IPCAppContext : public CloudTaskHost {
   void StoreNetworkConfigState(int32_t state) override;
   AppVersionInfo_s GetNewestAppVersionInfo() const override;
   void StoreNewestAppVersionInfo(const AppVersionInfo_s& info) override;
-  // The cloud account's sign-in history: up to cap (at most 10) entries into
-  // table and their number into *count. 0, or -1 for a null out.
-  int GetTerminalLoginLogs(TerminalLoginLog_s* table, int32_t cap, int32_t* count) const;
-  int32_t GetTerminalLoginLogCount() const;
   // Replaces the history with count (clipped to 0..10) entries of table.
   void StoreTerminalLoginLogs(const TerminalLoginLog_s* table, int32_t count) override;
   // The name of the installer the last finished download put in place. 0.
@@ -811,7 +906,7 @@ class IPCAppContext : public CloudTaskHost {
   // Whether the listed device's firmware will support cloud storage (the result
   // message's 64-bit value, 1 or 0); -6 and no task for a device not in the
   // key's list.
-  int CheckFutureSupportCloudStorage(int32_t* id_out, const IpcDeviceKey* key);
+  int CheckFutureSupportCloudStorage(int32_t* id_out, const IPCDeviceKey* key);
   // The default region's service addresses from the cloud, kept in the context
   // and in the device database.
   int GetServiceURLs(int32_t* id_out);
@@ -822,8 +917,8 @@ class IPCAppContext : public CloudTaskHost {
   int CloudRefreshUserToken(int32_t* id_out, const char* user, const char* password) {
     return RefreshUserToken(id_out, user, password);
   }
-  // The account's sign-in history into the context (GetTerminalLoginLogs with
-  // a table reads it; texts 51, 52, 53).
+  // The account's sign-in history into the context (GetLoginLogRecords
+  // reads it; texts 51, 52, 53).
   int GetTerminalLoginLogs(int32_t* id_out);
   // Binds a device to the cloud account by its QR code with the device's local
   // account. Texts of 288 characters or more are refused.
@@ -1078,7 +1173,7 @@ class IPCAppContext : public CloudTaskHost {
   int GetIntimateShareListAsOwnerBySharer(int32_t* id_out, const char* sharer, int internal);
   int GetShareListAsOwner(int32_t* id_out, int internal);
   int QueryShareInfo(int32_t* id_out, int32_t mode, int internal, int32_t event_id);
-  int KnockShare(int32_t* id_out, const IpcDeviceKey& key, const IPCShareKnockEntry* entries, int32_t count,
+  int KnockShare(int32_t* id_out, const IPCDeviceKey& key, const IPCShareKnockEntry* entries, int32_t count,
                  int32_t mandatory, int32_t share_type, int32_t refresh, int32_t event_id) override;
   // A forced call or a stale owner list starts the bundle unless one runs (its
   // id then goes to *id_out); otherwise text 537 is posted at once under a new id.
@@ -1153,7 +1248,7 @@ class IPCAppContext : public CloudTaskHost {
   int OnboardModifyDistance(int32_t* id_out, int32_t a, int32_t b);
   int OnboardGetConnectStatus(int32_t* id_out);
   int OnboardModifyIP(int32_t* id_out, const char* address1, const char* address2, int32_t mode,
-                      const IpcDeviceKey& key);
+                      const IPCDeviceKey& key);
   // Synchronous onboarding accessors (texts: out holds cap bytes).
   int GetOnboardConnectStatus(int32_t* out);
   int GetOnboardConnectInfo(int32_t* support_ap, int32_t* connect_time, char* mac, size_t cap);
@@ -1226,123 +1321,123 @@ class IPCAppContext : public CloudTaskHost {
   // task looks the key's device up (an unknown one reports -6, text 544).
   // 0 posted; -1 for a null key or an argument refused (no task); else the
   // post's failure.
-  int DevGetImageSwitch(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetImageSwitch(int32_t* id_out, const IPCDeviceKey* key);
   // mask bit 0: flip_type, bit 1: rotate_type.
-  int DevSetImageSwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t mask, int32_t flip_type, int32_t rotate_type);
-  int DevSetImageAllSwicth(int32_t* id_out, const IpcDeviceKey* key, const ImageSwitchConfig* config);
-  int DevGetImageCapability(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetImageSwitch(int32_t* id_out, const IPCDeviceKey* key, int32_t mask, int32_t flip_type, int32_t rotate_type);
+  int DevSetImageAllSwicth(int32_t* id_out, const IPCDeviceKey* key, const ImageSwitchConfig* config);
+  int DevGetImageCapability(int32_t* id_out, const IPCDeviceKey* key);
   // scene 0 common, 1 autoday, 2 autonight, 3 shedday, 4 shednight.
-  int DevGetImageOpton(int32_t* id_out, const IpcDeviceKey* key, int32_t scene);
-  int DevSetNightVisionType(int32_t* id_out, const IpcDeviceKey* key, int32_t mode);
-  int DevSetWhiteLampLevel(int32_t* id_out, const IpcDeviceKey* key, int32_t mode, int32_t level);
-  int DeviceSetLedStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  int DevGetImageOpton(int32_t* id_out, const IPCDeviceKey* key, int32_t scene);
+  int DevSetNightVisionType(int32_t* id_out, const IPCDeviceKey* key, int32_t mode);
+  int DevSetWhiteLampLevel(int32_t* id_out, const IPCDeviceKey* key, int32_t mode, int32_t level);
+  int DeviceSetLedStatus(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled);
   // reply_internal 1: the result to internal-appout. A cloud-list key adds the
   // task's phase "GetVideoInfo" to the statistics event (0: none).
-  int GetVideoInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t reply_internal, int32_t event_id);
-  int SetVideoStreamInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvWVideoStream_s* main,
+  int GetVideoInfo(int32_t* id_out, const IPCDeviceKey* key, int32_t reply_internal, int32_t event_id);
+  int SetVideoStreamInfo(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, const HvWVideoStream_s* main,
                          const HvWVideoStream_s* minor);
   // stream_type: at most 31 characters.
-  int SetVideoForceIframe(int32_t* id_out, const IpcDeviceKey* key, const char* stream_type);
+  int SetVideoForceIframe(int32_t* id_out, const IPCDeviceKey* key, const char* stream_type);
   // label_count: the labels the display carries, 0 to 3.
-  int GetVideoOSDInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t label_count);
-  int SetVideoOSDInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvWOsdInfo_s* osd,
+  int GetVideoOSDInfo(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t label_count);
+  int SetVideoOSDInfo(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, const HvWOsdInfo_s* osd,
                       int32_t label_count);
-  int DevSetVideoMsgSwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
-  int DevGetCondenseVideoInterval(int32_t* id_out, const IpcDeviceKey* key);
-  int DevSetScreenParam(int32_t* id_out, const IpcDeviceKey* key, int32_t brightness, int32_t stretch_mode);
+  int DevSetVideoMsgSwitch(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled);
+  int DevGetCondenseVideoInterval(int32_t* id_out, const IPCDeviceKey* key);
+  int DevSetScreenParam(int32_t* id_out, const IPCDeviceKey* key, int32_t brightness, int32_t stretch_mode);
   // The screensaver mode sent is always 1.
-  int DevSetScreenSaver(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
-  int DevSetSmartAwake(int32_t* id_out, const IpcDeviceKey* key, int32_t enable);
-  int DevSetPollingConfig(int32_t* id_out, const IpcDeviceKey* key, int32_t enable, int32_t interval);
-  int DevGetWeatherForecastCapability(int32_t* id_out, const IpcDeviceKey* key);
-  int DevGetWeatherForecastInfo(int32_t* id_out, const IpcDeviceKey* key);
-  int DevGetWeatherForecastPlan(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetScreenSaver(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled);
+  int DevSetSmartAwake(int32_t* id_out, const IPCDeviceKey* key, int32_t enable);
+  int DevSetPollingConfig(int32_t* id_out, const IPCDeviceKey* key, int32_t enable, int32_t interval);
+  int DevGetWeatherForecastCapability(int32_t* id_out, const IPCDeviceKey* key);
+  int DevGetWeatherForecastInfo(int32_t* id_out, const IPCDeviceKey* key);
+  int DevGetWeatherForecastPlan(int32_t* id_out, const IPCDeviceKey* key);
   // city_id: at most 64 characters.
-  int DevSetWeatherForecastInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, const char* city_id);
+  int DevSetWeatherForecastInfo(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled, const char* city_id);
   // count 0..4 (more are refused); count 0 leaves the device without plans.
-  int DevSetWeatherForecastPlan(int32_t* id_out, const IpcDeviceKey* key, const HvWWeatherPlan_s* plans, int32_t count);
+  int DevSetWeatherForecastPlan(int32_t* id_out, const IPCDeviceKey* key, const HvWWeatherPlan_s* plans, int32_t count);
 
   // ---- detection setting tasks (ipc_app_context_detection.cpp): remote device
   // tasks on the handler thread, results to appout; returns as the image ones.
-  int DevSetDetectionSwitch(int32_t* id_out, int32_t type, int32_t enabled, const IpcDeviceKey* key);
+  int DevSetDetectionSwitch(int32_t* id_out, int32_t type, int32_t enabled, const IPCDeviceKey* key);
   // Only the digital sensitivity is sent (types 0, 1, 3 and 19; the task
   // reports any other type as failed).
-  int DevSetDetectionSensitivity(int32_t* id_out, int32_t type, int32_t digital_sensitivity, const IpcDeviceKey* key);
+  int DevSetDetectionSensitivity(int32_t* id_out, int32_t type, int32_t digital_sensitivity, const IPCDeviceKey* key);
   // plan 1: the message-alarm plan's schedule instead of the type's. The
   // beans are checked here: a weekday outside 0..6 or a day of more than 24
   // periods is refused (-1, no task).
-  int DevReqSetAlarmingScheduleBeans(int32_t* id_out, const IpcDeviceKey* key, int32_t plan, int32_t type,
+  int DevReqSetAlarmingScheduleBeans(int32_t* id_out, const IPCDeviceKey* key, int32_t plan, int32_t type,
                                      int32_t count, const ScheduleBean* beans);
   // Everything of one smart-event type (0..19) into its block, the regions with
   // the head position they were drawn at.
-  int DeviceGetDetectionInfos(int32_t* id_out, const IpcDeviceKey* key, int32_t type);
+  int DeviceGetDetectionInfos(int32_t* id_out, const IPCDeviceKey* key, int32_t type);
   // Types 0..4 only (the model keeps no alarm linkage of the others): another
   // type is refused (-1, no task).
-  int DeviceGetDetectionAlarmInfos(int32_t* id_out, const IpcDeviceKey* key, int32_t type);
+  int DeviceGetDetectionAlarmInfos(int32_t* id_out, const IPCDeviceKey* key, int32_t type);
   // At most 64 rectangles, 4 lines, 4 regions: more (or a null list with a
   // count) is refused (-1, no task).
   int DevSetMotionDetRegionInfos(int32_t* id_out, const HvWDetectionRect_s* rects, int32_t count,
-                                 const IpcDeviceKey* key);
+                                 const IPCDeviceKey* key);
   int DevSetLineCrossingDetectRegionInfos(int32_t* id_out, const HvWLineCrossingRegion_s* lines, int32_t count,
-                                          const IpcDeviceKey* key);
-  int DevReqSetSmartDetectRegionInfos(int32_t* id_out, const IpcDeviceKey* key, int32_t type, int32_t count,
+                                          const IPCDeviceKey* key);
+  int DevReqSetSmartDetectRegionInfos(int32_t* id_out, const IPCDeviceKey* key, int32_t type, int32_t count,
                                       const HvWSmartRegion_s* regions);
-  int DeviceSetMsgPushEventTypeSwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t type);
-  int DevSetSmartEventAlarmMode(int32_t* id_out, const IpcDeviceKey* key, int32_t type, int32_t sound, int32_t light);
+  int DeviceSetMsgPushEventTypeSwitch(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled, int32_t type);
+  int DevSetSmartEventAlarmMode(int32_t* id_out, const IPCDeviceKey* key, int32_t type, int32_t sound, int32_t light);
   // Light before sound. Types 0..4 only, as the alarm-info read.
-  int DevSetDeviceEventAlarmEnabled(int32_t* id_out, const IpcDeviceKey* key, int32_t type, int32_t light,
+  int DevSetDeviceEventAlarmEnabled(int32_t* id_out, const IPCDeviceKey* key, int32_t type, int32_t light,
                                     int32_t sound);
 
   // ---- alarm, plan, heat-map and linkage tasks (handler thread, results to
   // appout) and the message-push and alarm batches (executor: -6 and no task
   // for a device the key does not find); ipc_app_context_alarm.cpp. Devices
   // are named by key only (a record handed in could be freed before the task runs).
-  int DevSetDeviceAlarmEnabled(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  int DevSetDeviceAlarmEnabled(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled);
   // selector 0: the alarm sound type; otherwise the alarm mode (bit 0x1 sound, 0x2 light).
-  int DevSetDeviceAlarmModeOrSoundType(int32_t* id_out, const IpcDeviceKey* key, int32_t selector, int32_t value);
-  int DevSetMsgAlarmSeparateMode(int32_t* id_out, const IpcDeviceKey* key, int32_t sound, int32_t light);
-  int DevSetMsgAlarm(int32_t* id_out, const IpcDeviceKey* key, int32_t send_sound, int32_t sound, int32_t send_light,
+  int DevSetDeviceAlarmModeOrSoundType(int32_t* id_out, const IPCDeviceKey* key, int32_t selector, int32_t value);
+  int DevSetMsgAlarmSeparateMode(int32_t* id_out, const IPCDeviceKey* key, int32_t sound, int32_t light);
+  int DevSetMsgAlarm(int32_t* id_out, const IPCDeviceKey* key, int32_t send_sound, int32_t sound, int32_t send_light,
                      int32_t light);
   // At most 6 entries (more: -1, no task).
-  int DevSetDeviceAlarmPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, const HvWPlan_s* entries,
+  int DevSetDeviceAlarmPlan(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled, const HvWPlan_s* entries,
                             int32_t count);
   // action 0 starts (the result carries the countdown), other values stop.
-  int DevReqDoManualAlarm(int32_t* id_out, const IpcDeviceKey* key, int32_t action);
-  int DevSetHeatMapSwitchStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
+  int DevReqDoManualAlarm(int32_t* id_out, const IPCDeviceKey* key, int32_t action);
+  int DevSetHeatMapSwitchStatus(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled);
   // text: at most 511 characters; times: 32-bit seconds (others refused).
-  int DeviceGetHeatMapInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel_id, int64_t start_time,
+  int DeviceGetHeatMapInfo(int32_t* id_out, const IPCDeviceKey* key, int32_t channel_id, int64_t start_time,
                            int64_t end_time, const char* text, int32_t value);
-  int DevSetPassengerFlowSetting(int32_t* id_out, const IpcDeviceKey* key, const HvWPassengerFlowConfig_s* setting);
+  int DevSetPassengerFlowSetting(int32_t* id_out, const IPCDeviceKey* key, const HvWPassengerFlowConfig_s* setting);
   // kind 1 close-up, 2 stitching.
-  int DevSetMultiSensorLinkageOn(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t number,
+  int DevSetMultiSensorLinkageOn(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled, int32_t number,
                                  int32_t kind);
-  int DeviceGetMsgPushInfos(int32_t* id_out, const IpcDeviceKey* key);
-  int DeviceGetMsgAlarmPlanAndEventEnables(int32_t* id_out, const IpcDeviceKey* key, int32_t channel_id);
+  int DeviceGetMsgPushInfos(int32_t* id_out, const IPCDeviceKey* key);
+  int DeviceGetMsgAlarmPlanAndEventEnables(int32_t* id_out, const IPCDeviceKey* key, int32_t channel_id);
   // The device and each channel (at most 256); results to internal-appout.
-  int DevGetMessagePush(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetMessagePush(int32_t* id_out, const IPCDeviceKey* key);
   // internal: results to internal-appout when 1.
-  int DevSetMessagePush(int32_t* id_out, const IpcDeviceKey* key, int32_t value, int32_t channel_id, int internal);
+  int DevSetMessagePush(int32_t* id_out, const IPCDeviceKey* key, int32_t value, int32_t channel_id, int internal);
   // 1..257 entries (else -1, no task).
-  int DevSetMessagePushList(int32_t* id_out, const IpcDeviceKey* key, const int32_t* values, const int32_t* channel_ids,
+  int DevSetMessagePushList(int32_t* id_out, const IPCDeviceKey* key, const int32_t* values, const int32_t* channel_ids,
                             int32_t count, int internal);
   // Channels 0..n-1 (at most 256); results to internal-appout.
-  int GetMsgPushPlan(int32_t* id_out, const IpcDeviceKey* key);
+  int GetMsgPushPlan(int32_t* id_out, const IPCDeviceKey* key);
   // A null value list leaves its part off; 1..257 entries; results to internal-appout.
-  int DevSetDefenceConfig(int32_t* id_out, const IpcDeviceKey* key, const int32_t* push, const int32_t* alarm,
+  int DevSetDefenceConfig(int32_t* id_out, const IPCDeviceKey* key, const int32_t* push, const int32_t* alarm,
                           const int32_t* lens_mask, const int32_t* channel_ids, int32_t count);
-  int DevGetUnusualDetection(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetUnusualDetection(int32_t* id_out, const IPCDeviceKey* key);
   // pair: enabled in the low 32 bits, max_num_err in the high 32 bits.
-  int DevSetUnusualDetection(int32_t* id_out, const IpcDeviceKey* key, int64_t pair);
+  int DevSetUnusualDetection(int32_t* id_out, const IPCDeviceKey* key, int64_t pair);
 
   // ---- record plans (ipc_app_context_record_plan.cpp): executor tasks, -6
   // and no task for a device the key does not find. channel: 0-based, -1 the
   // device itself.
-  int DevGetRecordPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int internal);
+  int DevGetRecordPlan(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int internal);
   // At most 10 periods a day and weekdays 0..6 (else -1, no task).
-  int DevSetRecordPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t count,
+  int DevSetRecordPlan(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t count,
                        const RecordPlanPeriod* periods, int32_t enabled);
   // on: 0 or 1 (another value: -1 after the lookup, no task); a read.
-  int DevRecordPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t on);
+  int DevRecordPlan(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t on);
   // Every online camera of the list kind; 201/202 per camera and 203 to appout.
   int BatchGetDeviceRecordPlan(int32_t* id_out, int32_t list_kind, int internal);
 
@@ -1350,76 +1445,76 @@ class IPCAppContext : public CloudTaskHost {
   // executor tasks, -6 and no task for a device the key does not find; -1
   // and no task for arguments that do not fit.
   // count: 1..256 cameras (0 allowed with refresh_only: the channel table only).
-  int DevChmAddDevice(int32_t* id_out, int32_t count, const HvWChmNewDevice_s* entries, const IpcDeviceKey* key,
+  int DevChmAddDevice(int32_t* id_out, int32_t count, const HvWChmNewDevice_s* entries, const IPCDeviceKey* key,
                       uint8_t refresh_only);
   // count: 1..305 0-based channel ids.
-  int DevChmDeleteDevice(int32_t* id_out, int32_t count, const int32_t* ids, const IpcDeviceKey* key);
-  int DevChmDiscoverDevice(int32_t* id_out, const IpcDeviceKey* key);
+  int DevChmDeleteDevice(int32_t* id_out, int32_t count, const int32_t* ids, const IPCDeviceKey* key);
+  int DevChmDiscoverDevice(int32_t* id_out, const IPCDeviceKey* key);
   // password: at most 64 characters; empty uses the channel's stored one.
-  int AddChannelDev(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const char* password);
+  int AddChannelDev(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, const char* password);
   // The key's channel: one 0-based channel, or -1 every fish-eye channel.
-  int GetNVRChannelConnectInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int GetNVRChannelConnectInfo(int32_t* id_out, const IPCDeviceKey* key);
   // Peeks of a recorder's "chm" reply of comm_id into the record of key, under
   // the device-list lock: 0, -6 for an unknown device, -1 (nothing changed)
   // when the rows cannot be held.
-  int PeekChmDeviceLists(int32_t* error_code, const IpcDeviceKey* key, int32_t comm_id);
-  int PeekChmDiscoverStatus(int32_t* error_code, int32_t* bandwidth, int32_t* finished, const IpcDeviceKey* key,
+  int PeekChmDeviceLists(int32_t* error_code, const IPCDeviceKey* key, int32_t comm_id);
+  int PeekChmDiscoverStatus(int32_t* error_code, int32_t* bandwidth, int32_t* finished, const IPCDeviceKey* key,
                             int32_t comm_id);
 
   // ---- disk format (ipc_app_context_storage_format.cpp): executor tasks, -6
   // and no task for a device the key does not find, -1 and no task for a
   // disk name that is missing or longer than 31 characters.
   // Progress 161/162/163 to appout; the whole format is bounded to 135 s.
-  int DevFormatDisk(int32_t* id_out, const IpcDeviceKey* key, const char* disk_name);
+  int DevFormatDisk(int32_t* id_out, const IPCDeviceKey* key, const char* disk_name);
   // 152 (a failed read) or 153 (still formatting after 300 s) to appout.
-  int DevWaitUntilFormatDiskFinish(int32_t* id_out, const IpcDeviceKey* key, const char* disk_name);
+  int DevWaitUntilFormatDiskFinish(int32_t* id_out, const IPCDeviceKey* key, const char* disk_name);
 
   // ---- sound, greeter, people-filter and wide dynamic tasks
   // (ipc_app_context_audio.cpp): remote device tasks on the handler thread,
   // results to appout; the task finds the device. Each returns the post result,
   // or -1 (no task) for a null key, a null record, a null array with a count
   // or a text longer than its field.
-  int DevGetAudioConfigVolume(int32_t* id_out, const IpcDeviceKey* key);
-  int GetAudioConfigInfo(int32_t* id_out, const IpcDeviceKey* key);
-  int SetMicAudioConfigInfo(int32_t* id_out, const IpcDeviceKey* key, const HvWAudioConfig_s* config);
-  int SetSpeakerAudioConfigInfo(int32_t* id_out, const IpcDeviceKey* key, const HvWAudioConfig_s* config);
-  int DevSetMicrophoneVolume(int32_t* id_out, const IpcDeviceKey* key, int32_t volume);
-  int DevSetSpeakerVolume(int32_t* id_out, const IpcDeviceKey* key, int32_t volume);
-  int DevTestAudio(int32_t* id_out, const IpcDeviceKey* key, int32_t id, int32_t force);
-  int DevSetRingTone(int32_t* id_out, const IpcDeviceKey* key, int32_t selected, int32_t volume);
-  int DevSetVoiceControl(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
-  int GetAlarmAudioTypeCapability(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetAudioConfigVolume(int32_t* id_out, const IPCDeviceKey* key);
+  int GetAudioConfigInfo(int32_t* id_out, const IPCDeviceKey* key);
+  int SetMicAudioConfigInfo(int32_t* id_out, const IPCDeviceKey* key, const HvWAudioConfig_s* config);
+  int SetSpeakerAudioConfigInfo(int32_t* id_out, const IPCDeviceKey* key, const HvWAudioConfig_s* config);
+  int DevSetMicrophoneVolume(int32_t* id_out, const IPCDeviceKey* key, int32_t volume);
+  int DevSetSpeakerVolume(int32_t* id_out, const IPCDeviceKey* key, int32_t volume);
+  int DevTestAudio(int32_t* id_out, const IPCDeviceKey* key, int32_t id, int32_t force);
+  int DevSetRingTone(int32_t* id_out, const IPCDeviceKey* key, int32_t selected, int32_t volume);
+  int DevSetVoiceControl(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled);
+  int GetAlarmAudioTypeCapability(int32_t* id_out, const IPCDeviceKey* key);
   // event_type 0..18 (the task reports others as failed); type_flag set sends
   // the sound type, else the play times.
-  int DevSetSmartEventAlarmAudioTypeOrPlayTimes(int32_t* id_out, const IpcDeviceKey* key, int32_t event_type,
+  int DevSetSmartEventAlarmAudioTypeOrPlayTimes(int32_t* id_out, const IPCDeviceKey* key, int32_t event_type,
                                                 int32_t type_flag, int32_t sound_type, int32_t play_times);
-  int DevGetUserDefAudioAlarmList(int32_t* id_out, const IpcDeviceKey* key, int32_t greeter);
-  int DevDeleteUserDefAudios(int32_t* id_out, const IpcDeviceKey* key, const int32_t* ids, int32_t count);
+  int DevGetUserDefAudioAlarmList(int32_t* id_out, const IPCDeviceKey* key, int32_t greeter);
+  int DevDeleteUserDefAudios(int32_t* id_out, const IPCDeviceKey* key, const int32_t* ids, int32_t count);
   // name: at most 127 characters.
-  int DevModifyUserDefAudioName(int32_t* id_out, const IpcDeviceKey* key, int32_t greeter, int32_t id,
+  int DevModifyUserDefAudioName(int32_t* id_out, const IPCDeviceKey* key, int32_t greeter, int32_t id,
                                 const char* name);
-  int DevTestUserDefAudioAlarm(int32_t* id_out, const IpcDeviceKey* key, int32_t id, int32_t force);
-  int DevGetAudioAlarmClockCapability(int32_t* id_out, const IpcDeviceKey* key);
-  int DevGetAudioAlarmClockPlanList(int32_t* id_out, const IpcDeviceKey* key);
-  int DevAddAudioAlarmClockPlan(int32_t* id_out, const IpcDeviceKey* key, const HvWAudioAlarmClockPlan_s* plan);
+  int DevTestUserDefAudioAlarm(int32_t* id_out, const IPCDeviceKey* key, int32_t id, int32_t force);
+  int DevGetAudioAlarmClockCapability(int32_t* id_out, const IPCDeviceKey* key);
+  int DevGetAudioAlarmClockPlanList(int32_t* id_out, const IPCDeviceKey* key);
+  int DevAddAudioAlarmClockPlan(int32_t* id_out, const IPCDeviceKey* key, const HvWAudioAlarmClockPlan_s* plan);
   // A count of 0 or less posts a task that sends nothing and reports -1.
-  int DevDeleteAudioAlarmClockPlans(int32_t* id_out, const IpcDeviceKey* key, const int32_t* indexes, int32_t count);
-  int DevModifyAudioAlarmClockPlan(int32_t* id_out, const IpcDeviceKey* key, const HvWAudioAlarmClockPlan_s* plan);
-  int DevLoadGreeterConfig(int32_t* id_out, const IpcDeviceKey* key);
-  int DevSetGreeterCtrl(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
-  int DevSetGreeterMute(int32_t* id_out, const IpcDeviceKey* key, const HvWGreeterMute_s* mute);
-  int DevSetGreeterLine(int32_t* id_out, const IpcDeviceKey* key, const HvWGreeterLine_s* line);
-  int DevSetGreeterPlan(int32_t* id_out, const IpcDeviceKey* key, const HvWGreeterPlan_s* plan, int32_t enabled);
-  int DevSetGreeterVolume(int32_t* id_out, const IpcDeviceKey* key, int32_t volume);
+  int DevDeleteAudioAlarmClockPlans(int32_t* id_out, const IPCDeviceKey* key, const int32_t* indexes, int32_t count);
+  int DevModifyAudioAlarmClockPlan(int32_t* id_out, const IPCDeviceKey* key, const HvWAudioAlarmClockPlan_s* plan);
+  int DevLoadGreeterConfig(int32_t* id_out, const IPCDeviceKey* key);
+  int DevSetGreeterCtrl(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled);
+  int DevSetGreeterMute(int32_t* id_out, const IPCDeviceKey* key, const HvWGreeterMute_s* mute);
+  int DevSetGreeterLine(int32_t* id_out, const IPCDeviceKey* key, const HvWGreeterLine_s* line);
+  int DevSetGreeterPlan(int32_t* id_out, const IPCDeviceKey* key, const HvWGreeterPlan_s* plan, int32_t enabled);
+  int DevSetGreeterVolume(int32_t* id_out, const IPCDeviceKey* key, int32_t volume);
   // An id below 0 leaves that side unchanged.
   int DevSetGreeterAudio(int32_t* id_out, int32_t library_number, int32_t enter_id, int32_t leave_id,
-                         const IpcDeviceKey* key);
-  int DevDeleteGreeterFile(int32_t* id_out, const IpcDeviceKey* key, int32_t file_id);
-  int DevTestGreeterAudio(int32_t* id_out, int32_t id, int32_t force, const IpcDeviceKey* key);
+                         const IPCDeviceKey* key);
+  int DevDeleteGreeterFile(int32_t* id_out, const IPCDeviceKey* key, int32_t file_id);
+  int DevTestGreeterAudio(int32_t* id_out, int32_t id, int32_t force, const IPCDeviceKey* key);
   // kind: 1 motion, 2 line crossing, 4 intrusion, 8 region entrance, 16 region
   // exiting, 32 target tracking (the task reports others as failed).
-  int DevSetAIPeopleEnhanceOn(int32_t* id_out, int32_t kind, int32_t value, const IpcDeviceKey* key);
-  int DevSetWideDynamic(int32_t* id_out, const IpcDeviceKey* key, int32_t value, int32_t gain);
+  int DevSetAIPeopleEnhanceOn(int32_t* id_out, int32_t kind, int32_t value, const IPCDeviceKey* key);
+  int DevSetWideDynamic(int32_t* id_out, const IPCDeviceKey* key, int32_t value, int32_t gain);
 
   // ---- face and people gallery tasks (ipc_app_context_gallery.cpp): remote
   // device tasks on the handler thread, results to appout; returns as the
@@ -1427,49 +1522,49 @@ class IPCAppContext : public CloudTaskHost {
   // 255 characters, age 3, a comment or people id 255 (what the device
   // takes); times in milliseconds
   // for the calendars, dates and times as the device counts them otherwise.
-  int DevGetFaceComparisonStatus(int32_t* id_out, const IpcDeviceKey* key);
-  int DevSetFaceComparisonStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled_flag, int32_t enabled,
+  int DevGetFaceComparisonStatus(int32_t* id_out, const IPCDeviceKey* key);
+  int DevSetFaceComparisonStatus(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled_flag, int32_t enabled,
                                  int32_t mode);
-  int DevSetFaceComparisonGroupConfig(int32_t* id_out, const IpcDeviceKey* key, int32_t white, int32_t push_flag,
+  int DevSetFaceComparisonGroupConfig(int32_t* id_out, const IPCDeviceKey* key, int32_t white, int32_t push_flag,
                                       int32_t msg_push, int32_t sound_alarm, int32_t light_alarm);
-  int DevAddFaceComparison(int32_t* id_out, const IpcDeviceKey* key, int32_t white, const char* name, const char* age,
+  int DevAddFaceComparison(int32_t* id_out, const IPCDeviceKey* key, int32_t white, const char* name, const char* age,
                            const char* gender, int32_t force_add, const int32_t* family_flags, const int32_t* face_ids,
                            int32_t count);
-  int DevDeleteFaceComparison(int32_t* id_out, const IpcDeviceKey* key, int32_t white, const int32_t* face_ids,
+  int DevDeleteFaceComparison(int32_t* id_out, const IPCDeviceKey* key, int32_t white, const int32_t* face_ids,
                               int32_t count);
-  int DevGetFaceGallerySwitch(int32_t* id_out, const IpcDeviceKey* key);
-  int DevSetFaceGallerySwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t value, int32_t cloud);
-  int DevGetFaceGalleryFamilyFaceList(int32_t* id_out, const IpcDeviceKey* key);
-  int DevGetFaceGallerySelectedFamilyFace(int32_t* id_out, const IpcDeviceKey* key, int32_t face_id, int32_t first,
+  int DevGetFaceGallerySwitch(int32_t* id_out, const IPCDeviceKey* key);
+  int DevSetFaceGallerySwitch(int32_t* id_out, const IPCDeviceKey* key, int32_t value, int32_t cloud);
+  int DevGetFaceGalleryFamilyFaceList(int32_t* id_out, const IPCDeviceKey* key);
+  int DevGetFaceGallerySelectedFamilyFace(int32_t* id_out, const IPCDeviceKey* key, int32_t face_id, int32_t first,
                                           int32_t second);
-  int DevGetFaceGalleryStrangeFaceList(int32_t* id_out, const IpcDeviceKey* key, int32_t start_index,
+  int DevGetFaceGalleryStrangeFaceList(int32_t* id_out, const IPCDeviceKey* key, int32_t start_index,
                                        int32_t end_index);
-  int DevGetStrangerFaceById(int32_t* id_out, const IpcDeviceKey* key, int32_t face_id, int32_t first, int32_t second);
-  int DevSetFaceGalleryFaceComment(int32_t* id_out, const IpcDeviceKey* key, int32_t face_id, const char* comment,
+  int DevGetStrangerFaceById(int32_t* id_out, const IPCDeviceKey* key, int32_t face_id, int32_t first, int32_t second);
+  int DevSetFaceGalleryFaceComment(int32_t* id_out, const IPCDeviceKey* key, int32_t face_id, const char* comment,
                                    int32_t family);
-  int DeleteFaceGalleryFamilyFace(int32_t* id_out, const IpcDeviceKey* key, const int32_t* face_ids, int32_t count);
-  int AddFaceGalleryFamilyFaceFromStrangeFace(int32_t* id_out, const IpcDeviceKey* key, const int32_t* stranger_ids,
+  int DeleteFaceGalleryFamilyFace(int32_t* id_out, const IPCDeviceKey* key, const int32_t* face_ids, int32_t count);
+  int AddFaceGalleryFamilyFaceFromStrangeFace(int32_t* id_out, const IPCDeviceKey* key, const int32_t* stranger_ids,
                                               int32_t count, int32_t force_add);
-  int DevGetFaceGalleryCalendarDateList(int32_t* id_out, const IpcDeviceKey* key, int64_t start_ms, int64_t end_ms);
-  int DevGetSpecificFaceGalleryCalendarDateList(int32_t* id_out, const IpcDeviceKey* key, int32_t family,
+  int DevGetFaceGalleryCalendarDateList(int32_t* id_out, const IPCDeviceKey* key, int64_t start_ms, int64_t end_ms);
+  int DevGetSpecificFaceGalleryCalendarDateList(int32_t* id_out, const IPCDeviceKey* key, int32_t family,
                                                 int32_t face_id, int64_t start_ms, int64_t end_ms);
-  int DevSetPeopleGallerySwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled);
-  int DevGetPeopleGallerySwitch(int32_t* id_out, const IpcDeviceKey* key);
-  int DevGetPeopleGalleryAttrCapability(int32_t* id_out, const IpcDeviceKey* key);
+  int DevSetPeopleGallerySwitch(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled);
+  int DevGetPeopleGallerySwitch(int32_t* id_out, const IPCDeviceKey* key);
+  int DevGetPeopleGalleryAttrCapability(int32_t* id_out, const IPCDeviceKey* key);
   // Each attribute count at most its list's size.
-  int DevGetPeopleGalleryPeopleListByAttr(int32_t* id_out, const IpcDeviceKey* key, const HvWPeopleAttr_s* filter,
+  int DevGetPeopleGalleryPeopleListByAttr(int32_t* id_out, const IPCDeviceKey* key, const HvWPeopleAttr_s* filter,
                                           int64_t start_time, int64_t end_time);
   // The result message carries the number of days as its value and the latest day as its text.
-  int DevGetPeopleGalleryLatestDay(int32_t* id_out, const IpcDeviceKey* key);
-  int DevGetPeopleGalleryDateByPeopleDetected(int32_t* id_out, const IpcDeviceKey* key, int64_t start_date,
+  int DevGetPeopleGalleryLatestDay(int32_t* id_out, const IPCDeviceKey* key);
+  int DevGetPeopleGalleryDateByPeopleDetected(int32_t* id_out, const IPCDeviceKey* key, int64_t start_date,
                                               int64_t end_date);
-  int DevGetPeopleGalleryDateByPeopleId(int32_t* id_out, const IpcDeviceKey* key, const char* people_id,
+  int DevGetPeopleGalleryDateByPeopleId(int32_t* id_out, const IPCDeviceKey* key, const char* people_id,
                                         int64_t start_date, int64_t end_date);
   // Executor tasks for a listed device (-6 and no task for an unknown key):
   // the group's settings (selector nonzero: white) with both face lists, and
   // all family and strange faces.
-  int DevGetFaceComparisonGroupInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t selector);
-  int DevGetAllFaceList(int32_t* id_out, const IpcDeviceKey* key);
+  int DevGetFaceComparisonGroupInfo(int32_t* id_out, const IPCDeviceKey* key, int32_t selector);
+  int DevGetAllFaceList(int32_t* id_out, const IPCDeviceKey* key);
 
   // ---- executor tasks of presets, tours, masks, image and display
   // (ipc_app_context_presets.cpp, ipc_app_context_tours.cpp,
@@ -1482,45 +1577,45 @@ class IPCAppContext : public CloudTaskHost {
   // Clears every preset of the channel, or removes the listed ones (at most
   // 300 ids; more, or a negative count, -1 with nothing posted), with their
   // pictures, the stored order and the pan-tilt plans that call them.
-  int DeviceClearPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  int DeviceClearPreset(int32_t* id_out, const IPCDeviceKey* key, int32_t channel);
   // Clears every tour of the channel, or removes the listed ones (ids copied;
   // at most 300, else -1).
-  int DeviceClearTours(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
-  int DeviceRemoveTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const int32_t* tour_ids,
+  int DeviceClearTours(int32_t* id_out, const IPCDeviceKey* key, int32_t channel);
+  int DeviceRemoveTour(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, const int32_t* tour_ids,
                        int32_t count);
   // Not in this build yet: -1 (logged), nothing posted.
-  int DeviceLoadTourInfos(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  int DeviceLoadTourInfos(int32_t* id_out, const IPCDeviceKey* key, int32_t channel);
   // The lens-mask switch travels as the result's value (only on success);
   // reply_internal nonzero: internal-appout.
-  int DeviceGetLensMask(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t reply_internal);
+  int DeviceGetLensMask(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t reply_internal);
   // Recorders and multi-sensor devices only (a camera ends at once with 0).
-  int DeviceGetPTZCapability(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  int DeviceGetPTZCapability(int32_t* id_out, const IPCDeviceKey* key, int32_t channel);
   // Cameras only (other devices end at once with 0).
-  int DeviceGetOsdCapability(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  int DeviceGetOsdCapability(int32_t* id_out, const IPCDeviceKey* key, int32_t channel);
   // The privacy mask and the ROI records of the key's channel.
-  int DeviceGetCoverRegionInfo(int32_t* id_out, const IpcDeviceKey* key);
+  int DeviceGetCoverRegionInfo(int32_t* id_out, const IPCDeviceKey* key);
   // The record is copied; at most four regions (more, or a null record, -1).
-  int DeviceSetCoverRegionInfo(int32_t* id_out, const IpcDeviceKey* key, const CoverRegionInfo* cover);
-  int DeviceGetROIRegionInfo(int32_t* id_out, const IpcDeviceKey* key);
-  int DeviceSetROIRegionInfo(int32_t* id_out, const IpcDeviceKey* key, const ROIRegionInfo* main_roi,
+  int DeviceSetCoverRegionInfo(int32_t* id_out, const IPCDeviceKey* key, const CoverRegionInfo* cover);
+  int DeviceGetROIRegionInfo(int32_t* id_out, const IPCDeviceKey* key);
+  int DeviceSetROIRegionInfo(int32_t* id_out, const IPCDeviceKey* key, const ROIRegionInfo* main_roi,
                              const ROIRegionInfo* minor_roi);
   // One image setting (option index 0..23) of a scene (0 common, 1 day,
   // 2 night, 3 autoday, 4 autonight, 5 shedday, 6 shednight), or with region
   // nonzero the record's area compensation region; the record is copied.
-  int DeviceSetImageOption(int32_t* id_out, const IpcDeviceKey* key, const ImageOption* option, int32_t option_index,
+  int DeviceSetImageOption(int32_t* id_out, const IPCDeviceKey* key, const ImageOption* option, int32_t option_index,
                            int32_t scene_index, int32_t region);
   // The screen-saver pictures of a displaying device (whole task 60 s), and
   // the removal of some of them (ids copied; at most 1000, else -1).
-  int GetDisplaySaverPic(int32_t* id_out, const IpcDeviceKey* key);
-  int DevDelDisplayPicInfo(int32_t* id_out, const IpcDeviceKey* key, const int32_t* pic_ids, int32_t count);
+  int GetDisplaySaverPic(int32_t* id_out, const IPCDeviceKey* key);
+  int DevDelDisplayPicInfo(int32_t* id_out, const IPCDeviceKey* key, const int32_t* pic_ids, int32_t count);
   // The anti-flicker frequency and the sensor frame rate.
-  int DevGetHZ(int32_t* id_out, const IpcDeviceKey* key);
-  int DevSetHZ(int32_t* id_out, const IpcDeviceKey* key, const HzConfig* hz);
+  int DevGetHZ(int32_t* id_out, const IPCDeviceKey* key);
+  int DevSetHZ(int32_t* id_out, const IPCDeviceKey* key, const HzConfig* hz);
   // The device's face comparison alarm source (0 the device compares, 1 the
   // cloud), then its group and face lists read again.
-  int DevSetFaceComparisonAlarmSource(int32_t* id_out, const IpcDeviceKey* key, int32_t alarm_source);
+  int DevSetFaceComparisonAlarmSource(int32_t* id_out, const IPCDeviceKey* key, int32_t alarm_source);
   // DevCheckUpgrade with the result on appout.
-  int DevCheckUpgradeByKey(int32_t* id_out, int32_t channel_index, const IpcDeviceKey* key);
+  int DevCheckUpgradeByKey(int32_t* id_out, int32_t channel_index, const IPCDeviceKey* key);
 
   // ---- the cloud account, group and cloud-device requests under their public
   // names (ipc_app_context_cloud_requests.cpp): each checks its arguments and
@@ -1570,7 +1665,7 @@ class IPCAppContext : public CloudTaskHost {
   int CloudGetQrcodeByDeviceID(int32_t* id_out, const char* cloud_device_id);
   // kind 1: a QR text (its 4th to 19th characters are sent); 0: a bar code, sent whole.
   int CloudGetDeviceStatus(int32_t* id_out, const char* code, int32_t kind);
-  int CloudCheckFutureSupportCloudStorage(int32_t* id_out, const IpcDeviceKey* key);
+  int CloudCheckFutureSupportCloudStorage(int32_t* id_out, const IPCDeviceKey* key);
   // "online" and "bindStatus" of the device-status reply kept under comm_id in
   // the default cloud object; either output may be null. The read's result
   // mapped as a comm result (0, -1, -2, -15, -16).
@@ -1615,60 +1710,60 @@ class IPCAppContext : public CloudTaskHost {
   // key's device among the members of its list kind, under the device-list
   // lock; -6 for an unknown device (0 for the yes/no questions), -1 for a
   // missing output. They hand out copies, never pointers into a record.
-  int CopyDevice(const IpcDeviceKey* key, IPCDevice* out);
-  int GetDeviceType(const IpcDeviceKey* key, int32_t* type);
-  int IsDeviceKnown(const IpcDeviceKey* key);
-  int IsDeviceOnlineInList(const IpcDeviceKey* key);
+  int CopyDevice(const IPCDeviceKey* key, IPCDevice* out);
+  int GetDeviceType(const IPCDeviceKey* key, int32_t* type);
+  int IsDeviceKnown(const IPCDeviceKey* key);
+  int IsDeviceOnlineInList(const IPCDeviceKey* key);
   // The device's cloud id copied into out (cap bytes); -1 when it does not fit.
   int GetCloudDeviceIdByKey(char* out, size_t cap, int64_t device_id, int32_t list_kind);
   // The code of the last expired-session reply of the device's request object.
-  int GetLoginFailCode(const IpcDeviceKey* key);
+  int GetLoginFailCode(const IPCDeviceKey* key);
   // Appends copies of the channel's presets to out.
-  int CopyPresetList(const IpcDeviceKey* key, HvArrayList<IPCPRESET_s>* out, int32_t channel);
+  int CopyPresetList(const IPCDeviceKey* key, HvArrayList<IPCPRESET_s>* out, int32_t channel);
   int SavePresetOrder(HvArrayList<IPCPRESET_s>* list, int64_t device_id, int32_t channel);
   // Copies of the device's CPE information, client connections and pan-tilt
   // plans; the plans of the channel with that id (none for an unknown channel)
   // and their count; the greeter settings without the file list. Lists are
   // appended to, never emptied.
-  int GetCpeInfo(const IpcDeviceKey* key, CpeInfo* out);
-  int CopyClientConnectionInfoList(const IpcDeviceKey* key, HvArrayList<ClientConnection>* out);
-  int CopyPtzPlanList(const IpcDeviceKey* key, HvArrayList<PtzPlan>* out);
-  int CopyChannelPlanList(const IpcDeviceKey* key, HvArrayList<HvWPlan_s>* out, int32_t channel);
-  int GetChannelPlanCount(const IpcDeviceKey* key, int32_t channel);
-  int GetGreeterConfig(const IpcDeviceKey* key, GreeterSettings* out);
-  int GetRecordPlanMode(const IpcDeviceKey* key);
+  int GetCpeInfo(const IPCDeviceKey* key, CpeInfo* out);
+  int CopyClientConnectionInfoList(const IPCDeviceKey* key, HvArrayList<ClientConnection>* out);
+  int CopyPtzPlanList(const IPCDeviceKey* key, HvArrayList<PtzPlan>* out);
+  int CopyChannelPlanList(const IPCDeviceKey* key, HvArrayList<HvWPlan_s>* out, int32_t channel);
+  int GetChannelPlanCount(const IPCDeviceKey* key, int32_t channel);
+  int GetGreeterConfig(const IPCDeviceKey* key, GreeterSettings* out);
+  int GetRecordPlanMode(const IPCDeviceKey* key);
   // The estimated recording time of the storage entry (total, or with 2 the
   // free size) as text with the caller's units.
-  int GetRecordTimeText(const IpcDeviceKey* key, int32_t index, char* out, size_t cap, const char* const units[3]);
-  int GetRecordTimeText2(const IpcDeviceKey* key, int32_t index, char* out, size_t cap, const char* const units[3]);
+  int GetRecordTimeText(const IPCDeviceKey* key, int32_t index, char* out, size_t cap, const char* const units[3]);
+  int GetRecordTimeText2(const IPCDeviceKey* key, int32_t index, char* out, size_t cap, const char* const units[3]);
   // Capability questions: 1 or 0 (0 for an unknown device); the mode words -6.
-  int IsMediaEncryptOn(const IpcDeviceKey* key);
-  int GetPlaybackModes(const IpcDeviceKey* key, int32_t* out);
-  int GetPreviewModes(const IpcDeviceKey* key, int32_t* out);
-  int HasPushOrDownloadCapability(const IpcDeviceKey* key);
-  int IsPlaybackVersion1(const IpcDeviceKey* key);
-  int IsChannelAddTypeListed(const IpcDeviceKey* key, int32_t value);
-  int HasStreamingVersion(const IpcDeviceKey* key, const char* text);
-  int HasRelayVersion(const IpcDeviceKey* key, const char* text);
-  int HasP2pVersion(const IpcDeviceKey* key, const char* text);
-  int FindStreamingVersion(const IpcDeviceKey* key, const char* text);
-  int FindRelayVersion(const IpcDeviceKey* key, const char* text);
-  int FindP2pVersion(const IpcDeviceKey* key, const char* text);
+  int IsMediaEncryptOn(const IPCDeviceKey* key);
+  int GetPlaybackModes(const IPCDeviceKey* key, int32_t* out);
+  int GetPreviewModes(const IPCDeviceKey* key, int32_t* out);
+  int HasPushOrDownloadCapability(const IPCDeviceKey* key);
+  int IsPlaybackVersion1(const IPCDeviceKey* key);
+  int IsChannelAddTypeListed(const IPCDeviceKey* key, int32_t value);
+  int HasStreamingVersion(const IPCDeviceKey* key, const char* text);
+  int HasRelayVersion(const IPCDeviceKey* key, const char* text);
+  int HasP2pVersion(const IPCDeviceKey* key, const char* text);
+  int FindStreamingVersion(const IPCDeviceKey* key, const char* text);
+  int FindRelayVersion(const IPCDeviceKey* key, const char* text);
+  int FindP2pVersion(const IPCDeviceKey* key, const char* text);
   // -1, 0 or 1 as text compares (case ignored) with the device's certificate version.
-  int CompareSslCerVersion(const IpcDeviceKey* key, const char* text);
+  int CompareSslCerVersion(const IPCDeviceKey* key, const char* text);
   // Deep copies of the devices of a list kind (the device-list context's copy).
   int32_t CopyDeviceList(IPCDEVICELIST* out, int32_t list_kind, int include_shared);
 
   // ---- channel-management lists, firmware check word and list-wide forwards
   // (ipc_app_context_list_accessors.cpp).
   // CopyDevice with the out record first.
-  int CopyDevice(IPCDevice* out, const IpcDeviceKey* key);
+  int CopyDevice(IPCDevice* out, const IPCDeviceKey* key);
   // Copies of the recorder's added and found cameras appended to out, each MAC
   // text made from its number; 0, -1 (no list), -6.
-  int CopyChmAddedList(const IpcDeviceKey* key, HvArrayList<HvWChmAddedDevice_s>* out);
-  int CopyChmProbeList(const IpcDeviceKey* key, HvArrayList<HvWChmProbeDevice_s>* out);
+  int CopyChmAddedList(const IPCDeviceKey* key, HvArrayList<HvWChmAddedDevice_s>* out);
+  int CopyChmProbeList(const IPCDeviceKey* key, HvArrayList<HvWChmProbeDevice_s>* out);
   // The update-type word of the device's firmware check result; 0 for an unknown device.
-  int GetFirmwareCheckFlags(const IpcDeviceKey* key);
+  int GetFirmwareCheckFlags(const IPCDeviceKey* key);
   // The group trees (flag 0 the cloud tree, else the local one). GetGroupTree's
   // root lives as long as the context; walk its children under LockGroups.
   int LoadGroupTree(IPCGroupTreeNode* node, int32_t flag);
@@ -1723,12 +1818,12 @@ class IPCAppContext : public CloudTaskHost {
   // program's own presets. DeviceRemovePreset takes at most 300 ids and
   // returns -6 for an unknown device; for the device's own presets it is not
   // available in this build (-1, logged, nothing posted).
-  int DevGetPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t local);
-  int DevAddPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const char* name, const char* picture,
+  int DevGetPreset(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t local);
+  int DevAddPreset(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, const char* name, const char* picture,
                    int32_t display_mode, const char* params, int32_t params_len, int32_t local);
-  int DevModifyPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t preset_id, const char* name,
+  int DevModifyPreset(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t preset_id, const char* name,
                       int32_t save_ptz, int32_t local);
-  int DeviceRemovePreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const int32_t* ids, int32_t count,
+  int DeviceRemovePreset(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, const int32_t* ids, int32_t count,
                          int32_t local);
 
   // ---- pan-tilt, preset and tour requests (ipc_app_context_ptz.cpp): remote
@@ -1738,42 +1833,42 @@ class IPCAppContext : public CloudTaskHost {
   // calibration do not log in again when the session expired. A null key or
   // record, a text that does not fit (names 32 characters) or more tour ids or
   // spots than a tour holds (32) is refused: -1, logged, nothing posted.
-  int GetDevMotorCapability(int32_t* id_out, const IpcDeviceKey* key);
-  int GetDevMotorStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
-  int SetDevMotorConfig(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t x_speed, int32_t y_speed,
+  int GetDevMotorCapability(int32_t* id_out, const IPCDeviceKey* key);
+  int GetDevMotorStatus(int32_t* id_out, const IPCDeviceKey* key, int32_t channel);
+  int SetDevMotorConfig(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t x_speed, int32_t y_speed,
                         int32_t sustain);
-  int DevMotorMoveTo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t x, int32_t y);
-  int DevMotorMoveBy(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t x, int32_t y);
-  int DevMotorMoveStep(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t direction, int32_t speed,
+  int DevMotorMoveTo(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t x, int32_t y);
+  int DevMotorMoveBy(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t x, int32_t y);
+  int DevMotorMoveStep(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t direction, int32_t speed,
                        int32_t timeout_s);
-  int DevMotorStop(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
-  int DevMotorZoom(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t zoom_speed);
-  int DevManualCalibrate(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
-  int DevDo3DPosition(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvW3DPosition_s* area);
-  int DevSetPanoramaCloseUpAbsoluteMove(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t x,
+  int DevMotorStop(int32_t* id_out, const IPCDeviceKey* key, int32_t channel);
+  int DevMotorZoom(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t zoom_speed);
+  int DevManualCalibrate(int32_t* id_out, const IPCDeviceKey* key, int32_t channel);
+  int DevDo3DPosition(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, const HvW3DPosition_s* area);
+  int DevSetPanoramaCloseUpAbsoluteMove(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t x,
                                         int32_t y);
-  int DevSetLensMask(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t enabled);
-  int DevGotoPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t preset_id);
-  int DevGetTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
+  int DevSetLensMask(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t enabled);
+  int DevGotoPreset(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t preset_id);
+  int DevGetTour(int32_t* id_out, const IPCDeviceKey* key, int32_t channel);
   // The ids are copied into the task.
-  int DevGetSpecificTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const int32_t* tour_ids,
+  int DevGetSpecificTour(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, const int32_t* tour_ids,
                          int32_t count);
-  int DevAddTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t tour_id, const char* name);
-  int DevModifyTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvWPtzTour_s* tour);
-  int DevDoTourOperation(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t tour_id, int32_t action);
-  int DevGetTourInfo(int32_t* id_out, const IpcDeviceKey* key);
-  int DevSetTourInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t tour_type);
-  int DevGetScanTour(int32_t* id_out, const IpcDeviceKey* key);
-  int DevSetScanTour(int32_t* id_out, const IpcDeviceKey* key, const HvWScanTour_s* tour);
+  int DevAddTour(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t tour_id, const char* name);
+  int DevModifyTour(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, const HvWPtzTour_s* tour);
+  int DevDoTourOperation(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t tour_id, int32_t action);
+  int DevGetTourInfo(int32_t* id_out, const IPCDeviceKey* key);
+  int DevSetTourInfo(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled, int32_t tour_type);
+  int DevGetScanTour(int32_t* id_out, const IPCDeviceKey* key);
+  int DevSetScanTour(int32_t* id_out, const IPCDeviceKey* key, const HvWScanTour_s* tour);
   // The task keeps its own copies (start, end, action id, row) of at most 24 entries.
-  int DevSetMultiPointPlan(int32_t* id_out, const IpcDeviceKey* key, const HvArrayList<HvWPTZPLAN_s>* entries);
+  int DevSetMultiPointPlan(int32_t* id_out, const IPCDeviceKey* key, const HvArrayList<HvWPTZPLAN_s>* entries);
   // A key whose device id is the largest 64-bit value: 0 at once, no task, out-id untouched.
-  int DevGetPlanAdvance(int32_t* id_out, const IpcDeviceKey* key);
-  int DevSetPlanAdvance(int32_t* id_out, const IpcDeviceKey* key, int32_t pre_record, int32_t delay_record);
-  int DevGetPark(int32_t* id_out, const IpcDeviceKey* key, int32_t channel);
-  int DevSetPark(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvWParkConfig_s* park);
-  int DeviceGetTargetTrackStatus(int32_t* id_out, const IpcDeviceKey* key);
-  int DeviceSetTargetTrackStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t people_enabled);
+  int DevGetPlanAdvance(int32_t* id_out, const IPCDeviceKey* key);
+  int DevSetPlanAdvance(int32_t* id_out, const IPCDeviceKey* key, int32_t pre_record, int32_t delay_record);
+  int DevGetPark(int32_t* id_out, const IPCDeviceKey* key, int32_t channel);
+  int DevSetPark(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, const HvWParkConfig_s* park);
+  int DeviceGetTargetTrackStatus(int32_t* id_out, const IPCDeviceKey* key);
+  int DeviceSetTargetTrackStatus(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled, int32_t people_enabled);
 
   // ---- pan-tilt reply peeks (ipc_app_context_ptz_peeks.cpp): the finished
   // reply of comm_id in the device's request object read into the device
@@ -1917,45 +2012,45 @@ class IPCAppContext : public CloudTaskHost {
   // The new password into the record; a local or directly reached device is
   // logged in again (its result decides); -2500 marks the device offline in
   // the key's list and gives -10.
-  int DoChangeUserInfo(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, const DeviceUserChange& change);
+  int DoChangeUserInfo(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key, const DeviceUserChange& change);
   // The highest type offered (1 when none); type 2 without a key text gives 1
   // when the device offers 1, else -1. password_type (may be null): 1 when the
   // reply names a password type. -2500 marks the device offline.
-  int DoGetEncryptInfo(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t* encrypt_type,
+  int DoGetEncryptInfo(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key, int32_t* encrypt_type,
                        char* key_text, size_t key_cap, char* nonce, size_t nonce_cap, int32_t* password_type);
-  int DoSetMediaEncryptSwitch(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t enabled);
-  int DoCheckFirmwareVersion(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key);
-  int DoStartFirmwareDownload(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t* wait_time);
-  int DoGetFirmwareCheckStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t* status);
-  int DoGetUpgradeInfo(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key);
-  int DoGetFirmwareDownloadStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key,
+  int DoSetMediaEncryptSwitch(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key, int32_t enabled);
+  int DoCheckFirmwareVersion(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key);
+  int DoStartFirmwareDownload(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key, int32_t* wait_time);
+  int DoGetFirmwareCheckStatus(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key, int32_t* status);
+  int DoGetUpgradeInfo(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key);
+  int DoGetFirmwareDownloadStatus(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key,
                                   int32_t* download_status, int32_t* progress);
-  int DoGetAudioConfig(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key);
+  int DoGetAudioConfig(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key);
   // white nonzero: the white list, else the black list; at most 1000 faces kept.
-  int DoGetGroupFaces(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t white);
-  int DoGetWanStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key);
+  int DoGetGroupFaces(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key, int32_t white);
+  int DoGetWanStatus(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key);
   // The channel's common scene with its area-compensation table, then PeekImageOption.
-  int DoGetImageOption(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t channel);
-  int DoGetLedStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key);
+  int DoGetImageOption(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key, int32_t channel);
+  int DoGetLedStatus(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key);
   // Hard disks for a storage module of version 2 or newer, else the SD cards.
-  int DoGetStorageInfo(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key);
-  int DoGetDefaultAp(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key);
-  int DoGetApPasswordStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key);
-  int DoSetMotionDetection(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t enabled,
+  int DoGetStorageInfo(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key);
+  int DoGetDefaultAp(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key);
+  int DoGetApPasswordStatus(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key);
+  int DoSetMotionDetection(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key, int32_t enabled,
                            int32_t sensitivity, int32_t digital_sensitivity);
 
   // ---- settings loader (ipc_app_context_load_settings.cpp): every setting
   // the key's device (or channel) supports, in one executor task; -6 for an
   // unknown device. The result message (appout) is always text 214 with the
   // 63-character status text ("0" loaded, "1" not) as payload.
-  int LoadSettings(int32_t* id_out, const IpcDeviceKey* key);
+  int LoadSettings(int32_t* id_out, const IPCDeviceKey* key);
 
   // ---- device removal (ipc_app_context_device_removal.cpp): handler tasks,
   // results to appout (texts 192, 193, 194) after a list-changed broadcast.
   // RemoveDevices takes the keys in order and stops at the first failure (its
   // result is reported); at most 304 keys (-1, nothing posted).
-  int RemoveDevice(int32_t* id_out, const IpcDeviceKey* key);
-  int RemoveDevices(int32_t* id_out, int32_t count, const IpcDeviceKey* keys);
+  int RemoveDevice(int32_t* id_out, const IPCDeviceKey* key);
+  int RemoveDevices(int32_t* id_out, int32_t count, const IPCDeviceKey* keys);
   // ---- device additions (ipc_app_context_device_add_requests.cpp): handler
   // tasks, results to appout (texts 180, 181, 182/183; 188/189 for a device
   // too old) after a list-changed broadcast; the new device id rides in the
@@ -1964,7 +2059,7 @@ class IPCAppContext : public CloudTaskHost {
   // The key's list kind chooses a local add (connect, then list) or a cloud
   // add (connect, then bind); its id may be -1 (the device's MAC gives it).
   int AddDevice(int32_t* id_out, const char* ip, int32_t http_port, const char* user, const char* password,
-                const IpcDeviceKey* key, int32_t device_type, int32_t bind_retry, int32_t add_flag, int32_t event_id);
+                const IPCDeviceKey* key, int32_t device_type, int32_t bind_retry, int32_t add_flag, int32_t event_id);
   int AddNewDevice(int32_t* id_out, int32_t list_kind, const char* ip, int32_t http_port, const char* user,
                    const char* password, int32_t bind_retry, int32_t add_flag, int32_t event_id);
   int AddDeviceByQRCode(int32_t* id_out, const char* qr_code, const char* user, const char* password, const char* ip,
@@ -2059,7 +2154,7 @@ class IPCAppContext : public CloudTaskHost {
   // The face album a device channel's visit alarm uses, the settings of its
   // comparison group read from the device (kept on the device record), then
   // both albums' visitors. The key names the device and its channel.
-  int CloudGetCloudFaceAlbumComparisonInfo(int32_t* id_out, const char* device_id, const IpcDeviceKey& key);
+  int CloudGetCloudFaceAlbumComparisonInfo(int32_t* id_out, const char* device_id, const IPCDeviceKey& key);
   // The app configuration request (RequestAppConfig); *comm_out, when given,
   // gets the task's comm id at creation: the not-sent marker 0x80000000.
   int GetAppConfig(int32_t* id_out, int32_t* comm_out);
@@ -2121,6 +2216,14 @@ class IPCAppContext : public CloudTaskHost {
   // the start fails, since no device request could be checked or explained.
   virtual int SetupDevCommConfig();
   virtual int SetupComm();
+  // The steps of SetupComm; each makes its schema and objects only when absent.
+  // 0, or -1 when a schema does not load. The cloud step ends with the client query.
+  int SetupCloudComm();
+  int SetupDeviceManageComm();
+  int SetupOrderComm();
+  int SetupCloudServiceComm();
+  int SetupFindPwdComm();
+  int SetupMsgAlarmComm();
   virtual int SetupAppConfig();
   // Makes the download centre over the device database. 0, or -1 on short memory.
   virtual int SetupDownloadCenter();
@@ -2134,6 +2237,7 @@ class IPCAppContext : public CloudTaskHost {
 
  private:
   int SetupQueueContext();
+  int CreateCommOnce(IPCCommKind kind, const std::string& host, int32_t port);
   // The VMS stores: made by the start when absent, dropped by the stop.
   void SetupVmsStores();
   void CleanupVmsStores();
@@ -2143,6 +2247,10 @@ class IPCAppContext : public CloudTaskHost {
   // before the load (the start reads the language then).
   void SelectDevCommMessages(int32_t language);
   void CleanupQueueContext();
+  // The context's deletion: the device list, then the device schema its records
+  // check their values against.
+  void CleanupDeviceListContext();
+  void CleanupDevCommConfig();
   // sync: waits wait_ms for the result (negative: until it comes).
   int LaunchAppTask(IPCThreadTask* task, int sync, int wait_ms = kSyncWaitLooks);
   void InstallSession(HVWCOMMHL* login);
@@ -2179,7 +2287,7 @@ class IPCAppContext : public CloudTaskHost {
   int FindDevicePicture(char* out, size_t cap, int64_t device_id, int32_t channel, const char* folder);
   // work(device) under the device-list lock for the key's device; unknown otherwise.
   template <class Work>
-  int WithKeyedDevice(const IpcDeviceKey* key, int unknown, Work work);
+  int WithKeyedDevice(const IPCDeviceKey* key, int unknown, Work work);
   // peek(device, comm) under the device-list lock while device is still listed.
   template <class Peek>
   int PeekListedDevice(IPCDevice* device, Peek peek);
@@ -2287,4 +2395,9 @@ class IPCAppContext : public CloudTaskHost {
   // The auxiliary lists (used from one thread; nothing fills them yet).
   std::vector<void*> aux_pointers_;
   std::vector<IPCAuxRecord_s> aux_records_;
+  std::vector<std::string> strings_;  // the string list of AddStringIfAbsent
+  IPCFileCacheContext* file_cache_ = nullptr;
+  uint8_t local_flag_ = 0;
+  int32_t reserved_word_ = 0;
+  uint32_t synced_types_ = 0;
 };

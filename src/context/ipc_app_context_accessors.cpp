@@ -15,9 +15,9 @@
 #include "util/str_util.h"
 
 template <class Work>
-int IPCAppContext::WithKeyedDevice(const IpcDeviceKey* key, int unknown, Work work) {
+int IPCAppContext::WithKeyedDevice(const IPCDeviceKey* key, int unknown, Work work) {
   if (key == nullptr || device_list_ == nullptr) return unknown;
-  const IpcDeviceKey copy = *key;
+  const IPCDeviceKey copy = *key;
   device_list_->Lock();
   IPCDevice* device = device_list_->FindDeviceById(nullptr, copy, 0);
   const int result = device != nullptr ? work(device) : unknown;
@@ -25,12 +25,12 @@ int IPCAppContext::WithKeyedDevice(const IpcDeviceKey* key, int unknown, Work wo
   return result;
 }
 
-int IPCAppContext::CopyDevice(const IpcDeviceKey* key, IPCDevice* out) {
+int IPCAppContext::CopyDevice(const IPCDeviceKey* key, IPCDevice* out) {
   if (out == nullptr) return HV_RESULT_FAILED;
   return WithKeyedDevice(key, HV_RESULT_NO_DEVICE, [out](IPCDevice* device) { return DeviceCopyTo(device, out); });
 }
 
-int IPCAppContext::GetDeviceType(const IpcDeviceKey* key, int32_t* type) {
+int IPCAppContext::GetDeviceType(const IPCDeviceKey* key, int32_t* type) {
   if (type == nullptr) return HV_RESULT_FAILED;
   return WithKeyedDevice(key, HV_RESULT_NO_DEVICE, [type](IPCDevice* device) {
     *type = device->GetType();
@@ -38,11 +38,11 @@ int IPCAppContext::GetDeviceType(const IpcDeviceKey* key, int32_t* type) {
   });
 }
 
-int IPCAppContext::IsDeviceKnown(const IpcDeviceKey* key) {
+int IPCAppContext::IsDeviceKnown(const IPCDeviceKey* key) {
   return WithKeyedDevice(key, 0, [](IPCDevice*) { return 1; });
 }
 
-int IPCAppContext::IsDeviceOnlineInList(const IpcDeviceKey* key) {
+int IPCAppContext::IsDeviceOnlineInList(const IPCDeviceKey* key) {
   if (key == nullptr) return 0;
   const int32_t kind = key->list_kind;
   return WithKeyedDevice(key, 0, [kind](IPCDevice* device) { return device->IsOnlineInList(kind); });
@@ -51,7 +51,7 @@ int IPCAppContext::IsDeviceOnlineInList(const IpcDeviceKey* key) {
 int IPCAppContext::GetCloudDeviceIdByKey(char* out, size_t cap, int64_t device_id, int32_t list_kind) {
   if (out == nullptr || cap == 0) return HV_RESULT_FAILED;
   out[0] = '\0';
-  const IpcDeviceKey key{device_id, list_kind, -1};
+  const IPCDeviceKey key{device_id, list_kind, -1};
   return WithKeyedDevice(&key, HV_RESULT_NO_DEVICE, [out, cap](IPCDevice* device) {
     // Refused whole rather than cut: a cut id names another device.
     if (str_copy_bounded(out, cap, device->GetCloudDeviceId()) == 0) return 0;
@@ -60,7 +60,7 @@ int IPCAppContext::GetCloudDeviceIdByKey(char* out, size_t cap, int64_t device_i
   });
 }
 
-int IPCAppContext::GetLoginFailCode(const IpcDeviceKey* key) {
+int IPCAppContext::GetLoginFailCode(const IPCDeviceKey* key) {
   return WithKeyedDevice(key, HV_RESULT_NO_DEVICE, [](IPCDevice* device) {
     int32_t code = 0;
     int32_t time = 0;
@@ -70,7 +70,7 @@ int IPCAppContext::GetLoginFailCode(const IpcDeviceKey* key) {
   });
 }
 
-int IPCAppContext::CopyPresetList(const IpcDeviceKey* key, HvArrayList<IPCPRESET_s>* out, int32_t channel) {
+int IPCAppContext::CopyPresetList(const IPCDeviceKey* key, HvArrayList<IPCPRESET_s>* out, int32_t channel) {
   if (out == nullptr) return HV_RESULT_FAILED;
   return WithKeyedDevice(key, HV_RESULT_NO_DEVICE, [out, channel](IPCDevice* device) {
     HvArrayList<IPCPRESET_s>* presets = device->GetPresetList(channel);
@@ -88,7 +88,7 @@ int IPCAppContext::SavePresetOrder(HvArrayList<IPCPRESET_s>* list, int64_t devic
 
 // ---------------------------------------------------------------- records and lists of one device
 
-int IPCAppContext::GetCpeInfo(const IpcDeviceKey* key, CpeInfo* out) {
+int IPCAppContext::GetCpeInfo(const IPCDeviceKey* key, CpeInfo* out) {
   if (out == nullptr) return HV_RESULT_FAILED;
   return WithKeyedDevice(key, HV_RESULT_NO_DEVICE, [out](IPCDevice* device) {
     *out = *device->GetCpeInfo();
@@ -125,19 +125,19 @@ int CompareNoCase(const char* a, const char* b) {
 
 }  // namespace
 
-int IPCAppContext::CopyClientConnectionInfoList(const IpcDeviceKey* key, HvArrayList<ClientConnection>* out) {
+int IPCAppContext::CopyClientConnectionInfoList(const IPCDeviceKey* key, HvArrayList<ClientConnection>* out) {
   if (out == nullptr) return HV_RESULT_FAILED;
   return WithKeyedDevice(key, HV_RESULT_NO_DEVICE,
-                         [out](IPCDevice* device) { return AppendCopies(device->GetClientConnections(), out); });
+                         [out](IPCDevice* device) { return AppendCopies(device->GetClientConnectionInfoList(), out); });
 }
 
-int IPCAppContext::CopyPtzPlanList(const IpcDeviceKey* key, HvArrayList<PtzPlan>* out) {
+int IPCAppContext::CopyPtzPlanList(const IPCDeviceKey* key, HvArrayList<PtzPlan>* out) {
   if (out == nullptr) return HV_RESULT_FAILED;
   return WithKeyedDevice(key, HV_RESULT_NO_DEVICE,
-                         [out](IPCDevice* device) { return AppendCopies(device->GetPtzPlans(), out); });
+                         [out](IPCDevice* device) { return AppendCopies(device->GetPtzPlanList(), out); });
 }
 
-int IPCAppContext::CopyChannelPlanList(const IpcDeviceKey* key, HvArrayList<HvWPlan_s>* out, int32_t channel) {
+int IPCAppContext::CopyChannelPlanList(const IPCDeviceKey* key, HvArrayList<HvWPlan_s>* out, int32_t channel) {
   if (out == nullptr) return HV_RESULT_FAILED;
   return WithKeyedDevice(key, HV_RESULT_NO_DEVICE, [out, channel](IPCDevice* device) {
     IPCChannel* c = device->GetChannelList()->FindById(channel);
@@ -145,14 +145,14 @@ int IPCAppContext::CopyChannelPlanList(const IpcDeviceKey* key, HvArrayList<HvWP
   });
 }
 
-int IPCAppContext::GetChannelPlanCount(const IpcDeviceKey* key, int32_t channel) {
+int IPCAppContext::GetChannelPlanCount(const IPCDeviceKey* key, int32_t channel) {
   return WithKeyedDevice(key, HV_RESULT_NO_DEVICE, [channel](IPCDevice* device) {
     IPCChannel* c = device->GetChannelList()->FindById(channel);
     return c != nullptr ? static_cast<int>(c->GetPlanCount()) : 0;
   });
 }
 
-int IPCAppContext::GetGreeterConfig(const IpcDeviceKey* key, GreeterSettings* out) {
+int IPCAppContext::GetGreeterConfig(const IPCDeviceKey* key, GreeterSettings* out) {
   if (out == nullptr) return HV_RESULT_FAILED;
   return WithKeyedDevice(key, HV_RESULT_NO_DEVICE, [out](IPCDevice* device) {
     device->GetGreeterSettings(out);
@@ -160,12 +160,12 @@ int IPCAppContext::GetGreeterConfig(const IpcDeviceKey* key, GreeterSettings* ou
   });
 }
 
-int IPCAppContext::GetRecordPlanMode(const IpcDeviceKey* key) {
+int IPCAppContext::GetRecordPlanMode(const IPCDeviceKey* key) {
   return WithKeyedDevice(key, HV_RESULT_NO_DEVICE,
                          [](IPCDevice* device) { return static_cast<int>(device->GetRecordPlanMode()); });
 }
 
-int IPCAppContext::GetRecordTimeText(const IpcDeviceKey* key, int32_t index, char* out, size_t cap,
+int IPCAppContext::GetRecordTimeText(const IPCDeviceKey* key, int32_t index, char* out, size_t cap,
                                      const char* const units[3]) {
   if (out == nullptr || cap == 0) return HV_RESULT_FAILED;
   out[0] = '\0';
@@ -173,7 +173,7 @@ int IPCAppContext::GetRecordTimeText(const IpcDeviceKey* key, int32_t index, cha
                          [&](IPCDevice* device) { return device->GetRecordTimeText(out, cap, index, units); });
 }
 
-int IPCAppContext::GetRecordTimeText2(const IpcDeviceKey* key, int32_t index, char* out, size_t cap,
+int IPCAppContext::GetRecordTimeText2(const IPCDeviceKey* key, int32_t index, char* out, size_t cap,
                                       const char* const units[3]) {
   if (out == nullptr || cap == 0) return HV_RESULT_FAILED;
   out[0] = '\0';
@@ -183,13 +183,13 @@ int IPCAppContext::GetRecordTimeText2(const IpcDeviceKey* key, int32_t index, ch
 
 // ---------------------------------------------------------------- capability questions
 
-int IPCAppContext::IsMediaEncryptOn(const IpcDeviceKey* key) {
+int IPCAppContext::IsMediaEncryptOn(const IPCDeviceKey* key) {
   return WithKeyedDevice(key, 0, [](IPCDevice* device) {
     return (WideSpec(device)->media_encrypt != 0 && device->GetMediaEncryptSwitch() != 0) ? 1 : 0;
   });
 }
 
-int IPCAppContext::GetPlaybackModes(const IpcDeviceKey* key, int32_t* out) {
+int IPCAppContext::GetPlaybackModes(const IPCDeviceKey* key, int32_t* out) {
   if (out == nullptr) return HV_RESULT_FAILED;
   return WithKeyedDevice(key, HV_RESULT_NO_DEVICE, [out](IPCDevice* device) {
     *out = device->GetDeviceModuleSpec()->playback;
@@ -197,7 +197,7 @@ int IPCAppContext::GetPlaybackModes(const IpcDeviceKey* key, int32_t* out) {
   });
 }
 
-int IPCAppContext::GetPreviewModes(const IpcDeviceKey* key, int32_t* out) {
+int IPCAppContext::GetPreviewModes(const IPCDeviceKey* key, int32_t* out) {
   if (out == nullptr) return HV_RESULT_FAILED;
   return WithKeyedDevice(key, HV_RESULT_NO_DEVICE, [out](IPCDevice* device) {
     *out = device->GetDeviceModuleSpec()->preview;
@@ -205,7 +205,7 @@ int IPCAppContext::GetPreviewModes(const IpcDeviceKey* key, int32_t* out) {
   });
 }
 
-int IPCAppContext::HasPushOrDownloadCapability(const IpcDeviceKey* key) {
+int IPCAppContext::HasPushOrDownloadCapability(const IPCDeviceKey* key) {
   return WithKeyedDevice(key, 0, [](IPCDevice* device) {
     return (WideSpec(device)->msg_push != 0 || device->GetDeviceModuleSpec()->download != 0 ||
             device->GetVmsDeviceId() > 0)
@@ -214,42 +214,42 @@ int IPCAppContext::HasPushOrDownloadCapability(const IpcDeviceKey* key) {
   });
 }
 
-int IPCAppContext::IsPlaybackVersion1(const IpcDeviceKey* key) {
+int IPCAppContext::IsPlaybackVersion1(const IPCDeviceKey* key) {
   return WithKeyedDevice(key, 0, [](IPCDevice* device) {
     const char* v = device->GetDeviceModuleSpec()->playback_version;
     return (str_version_compare(v, "1.1") >= 0 && str_version_compare(v, "2.0") < 0) ? 1 : 0;
   });
 }
 
-int IPCAppContext::IsChannelAddTypeListed(const IpcDeviceKey* key, int32_t value) {
+int IPCAppContext::IsChannelAddTypeListed(const IPCDeviceKey* key, int32_t value) {
   return WithKeyedDevice(key, 0, [value](IPCDevice* device) { return device->IsChmAddTypeSupported(value); });
 }
 
-int IPCAppContext::HasStreamingVersion(const IpcDeviceKey* key, const char* text) {
+int IPCAppContext::HasStreamingVersion(const IPCDeviceKey* key, const char* text) {
   return WithKeyedDevice(key, 0, [text](IPCDevice* device) { return device->HasStreamingVersion(text); });
 }
 
-int IPCAppContext::HasRelayVersion(const IpcDeviceKey* key, const char* text) {
+int IPCAppContext::HasRelayVersion(const IPCDeviceKey* key, const char* text) {
   return WithKeyedDevice(key, 0, [text](IPCDevice* device) { return device->HasRelayVersion(text); });
 }
 
-int IPCAppContext::HasP2pVersion(const IpcDeviceKey* key, const char* text) {
+int IPCAppContext::HasP2pVersion(const IPCDeviceKey* key, const char* text) {
   return WithKeyedDevice(key, 0, [text](IPCDevice* device) { return device->HasP2PVersion(text); });
 }
 
-int IPCAppContext::FindStreamingVersion(const IpcDeviceKey* key, const char* text) {
+int IPCAppContext::FindStreamingVersion(const IPCDeviceKey* key, const char* text) {
   return WithKeyedDevice(key, 0, [text](IPCDevice* device) { return device->FindSortedName(text); });
 }
 
-int IPCAppContext::FindRelayVersion(const IpcDeviceKey* key, const char* text) {
+int IPCAppContext::FindRelayVersion(const IPCDeviceKey* key, const char* text) {
   return WithKeyedDevice(key, 0, [text](IPCDevice* device) { return device->FindSortedRelayVersion(text); });
 }
 
-int IPCAppContext::FindP2pVersion(const IpcDeviceKey* key, const char* text) {
+int IPCAppContext::FindP2pVersion(const IPCDeviceKey* key, const char* text) {
   return WithKeyedDevice(key, 0, [text](IPCDevice* device) { return device->FindSortedP2PVersion(text); });
 }
 
-int IPCAppContext::CompareSslCerVersion(const IpcDeviceKey* key, const char* text) {
+int IPCAppContext::CompareSslCerVersion(const IPCDeviceKey* key, const char* text) {
   if (text == nullptr) return 0;
   return WithKeyedDevice(key, 0, [text](IPCDevice* device) {
     char version[sizeof device->GetDeviceModuleSpec()->ssl_cer_version + 1] = {};
@@ -278,21 +278,21 @@ int AppendWithMacText(const HvArrayList<T>* from, HvArrayList<T>* out) {
 
 }  // namespace
 
-int IPCAppContext::CopyDevice(IPCDevice* out, const IpcDeviceKey* key) { return CopyDevice(key, out); }
+int IPCAppContext::CopyDevice(IPCDevice* out, const IPCDeviceKey* key) { return CopyDevice(key, out); }
 
-int IPCAppContext::CopyChmAddedList(const IpcDeviceKey* key, HvArrayList<HvWChmAddedDevice_s>* out) {
+int IPCAppContext::CopyChmAddedList(const IPCDeviceKey* key, HvArrayList<HvWChmAddedDevice_s>* out) {
   if (out == nullptr) return HV_RESULT_FAILED;
   return WithKeyedDevice(key, HV_RESULT_NO_DEVICE,
                          [out](IPCDevice* device) { return AppendWithMacText(device->GetChmAddedList(), out); });
 }
 
-int IPCAppContext::CopyChmProbeList(const IpcDeviceKey* key, HvArrayList<HvWChmProbeDevice_s>* out) {
+int IPCAppContext::CopyChmProbeList(const IPCDeviceKey* key, HvArrayList<HvWChmProbeDevice_s>* out) {
   if (out == nullptr) return HV_RESULT_FAILED;
   return WithKeyedDevice(key, HV_RESULT_NO_DEVICE,
                          [out](IPCDevice* device) { return AppendWithMacText(device->GetChmProbeList(), out); });
 }
 
-int IPCAppContext::GetFirmwareCheckFlags(const IpcDeviceKey* key) {
+int IPCAppContext::GetFirmwareCheckFlags(const IPCDeviceKey* key) {
   return WithKeyedDevice(
       key, 0, [](IPCDevice* device) { return static_cast<int>(device->GetFirmwareCheckInfo()->fw_update_type); });
 }

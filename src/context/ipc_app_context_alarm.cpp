@@ -33,25 +33,25 @@ int32_t CappedChannelCount(IPCDevice* device) {
 
 // ---------------------------------------------------------------- handler tasks
 
-int IPCAppContext::DevSetDeviceAlarmEnabled(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled) {
+int IPCAppContext::DevSetDeviceAlarmEnabled(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled) {
   return PostRemoteDeviceTask<IPCAPPDevSetDeviceAlarmEnabledTask>(this, id_out, key, enabled);
 }
 
-int IPCAppContext::DevSetDeviceAlarmModeOrSoundType(int32_t* id_out, const IpcDeviceKey* key, int32_t selector,
+int IPCAppContext::DevSetDeviceAlarmModeOrSoundType(int32_t* id_out, const IPCDeviceKey* key, int32_t selector,
                                                     int32_t value) {
   return PostRemoteDeviceTask<IPCAPPDevSetDeviceAlarmModeOrSoundTypeTask>(this, id_out, key, selector, value);
 }
 
-int IPCAppContext::DevSetMsgAlarmSeparateMode(int32_t* id_out, const IpcDeviceKey* key, int32_t sound, int32_t light) {
+int IPCAppContext::DevSetMsgAlarmSeparateMode(int32_t* id_out, const IPCDeviceKey* key, int32_t sound, int32_t light) {
   return PostRemoteDeviceTask<IPCAPPDevSetMsgAlarmSeparateModeTask>(this, id_out, key, sound, light);
 }
 
-int IPCAppContext::DevSetMsgAlarm(int32_t* id_out, const IpcDeviceKey* key, int32_t send_sound, int32_t sound,
+int IPCAppContext::DevSetMsgAlarm(int32_t* id_out, const IPCDeviceKey* key, int32_t send_sound, int32_t sound,
                                   int32_t send_light, int32_t light) {
   return PostRemoteDeviceTask<IPCAPPDevSetMsgAlarmTask>(this, id_out, key, send_sound, sound, send_light, light);
 }
 
-int IPCAppContext::DevSetDeviceAlarmPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled,
+int IPCAppContext::DevSetDeviceAlarmPlan(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled,
                                          const HvWPlan_s* entries, int32_t count) {
   // The device keeps six entries: a longer plan is refused before anything is
   // sent, so the device and the model never disagree.
@@ -62,15 +62,15 @@ int IPCAppContext::DevSetDeviceAlarmPlan(int32_t* id_out, const IpcDeviceKey* ke
   return PostRemoteDeviceTask<IPCAPPDEVSETDEVICEALARMPLANTASK>(this, id_out, key, enabled, entries, count);
 }
 
-int IPCAppContext::DevReqDoManualAlarm(int32_t* id_out, const IpcDeviceKey* key, int32_t action) {
+int IPCAppContext::DevReqDoManualAlarm(int32_t* id_out, const IPCDeviceKey* key, int32_t action) {
   return PostRemoteDeviceTask<IPCAPPDEVREQDOMANUALALARMTASK>(this, id_out, key, action);
 }
 
-int IPCAppContext::DevSetHeatMapSwitchStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled) {
+int IPCAppContext::DevSetHeatMapSwitchStatus(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled) {
   return PostRemoteDeviceTask<IPCAPPDEVSETHEATMAPSWITCHSTATUSTASK>(this, id_out, key, enabled);
 }
 
-int IPCAppContext::DeviceGetHeatMapInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel_id,
+int IPCAppContext::DeviceGetHeatMapInfo(int32_t* id_out, const IPCDeviceKey* key, int32_t channel_id,
                                         int64_t start_time, int64_t end_time, const char* text, int32_t value) {
   if (text != nullptr && strlen(text) >= IPCAPPDEVICEGETHEATMAPINFOTASK::kTextLen) {
     Refused("DeviceGetHeatMapInfo", "text longer than 511 characters");
@@ -85,35 +85,35 @@ int IPCAppContext::DeviceGetHeatMapInfo(int32_t* id_out, const IpcDeviceKey* key
                                                               value);
 }
 
-int IPCAppContext::DevSetPassengerFlowSetting(int32_t* id_out, const IpcDeviceKey* key,
+int IPCAppContext::DevSetPassengerFlowSetting(int32_t* id_out, const IPCDeviceKey* key,
                                               const HvWPassengerFlowConfig_s* setting) {
   if (setting == nullptr) return HV_RESULT_FAILED;
   return PostRemoteDeviceTask<IPCAPPDEVSETPASSENGERFLOWSETTINGTASK>(this, id_out, key, *setting);
 }
 
-int IPCAppContext::DevSetMultiSensorLinkageOn(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t number,
+int IPCAppContext::DevSetMultiSensorLinkageOn(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled, int32_t number,
                                               int32_t kind) {
   return PostRemoteDeviceTask<IPCAppDevSetMultiSensorLinkageOnTask>(this, id_out, key, enabled, number, kind);
 }
 
 // ---------------------------------------------------------------- executor tasks
 
-int IPCAppContext::DeviceGetMsgPushInfos(int32_t* id_out, const IpcDeviceKey* key) {
-  return PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IpcDeviceKey& k) -> IPCThreadTask* {
+int IPCAppContext::DeviceGetMsgPushInfos(int32_t* id_out, const IPCDeviceKey* key) {
+  return PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IPCDeviceKey& k) -> IPCThreadTask* {
     return new (std::nothrow) IPCAppDeviceGetMsgPushInfosTask(id_out, this, device, k.list_kind, k.channel_id);
   });
 }
 
-int IPCAppContext::DeviceGetMsgAlarmPlanAndEventEnables(int32_t* id_out, const IpcDeviceKey* key, int32_t channel_id) {
-  return PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IpcDeviceKey& k) -> IPCThreadTask* {
+int IPCAppContext::DeviceGetMsgAlarmPlanAndEventEnables(int32_t* id_out, const IPCDeviceKey* key, int32_t channel_id) {
+  return PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IPCDeviceKey& k) -> IPCThreadTask* {
     return new (std::nothrow)
         IPCAppDeviceGetMsgAlarmPlanAndEventEnablesTask(id_out, this, device, k.list_kind, channel_id);
   });
 }
 
-int IPCAppContext::DevGetMessagePush(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DevGetMessagePush(int32_t* id_out, const IPCDeviceKey* key) {
   return PostExecutorTaskFor(
-      this, key, GetAppOutQueue(1), [&](IPCDevice* device, const IpcDeviceKey& k) -> IPCThreadTask* {
+      this, key, GetAppOutQueue(1), [&](IPCDevice* device, const IPCDeviceKey& k) -> IPCThreadTask* {
         // The device (-1) and every channel.
         int32_t ids[kPushEntryMax];
         const int32_t n = CappedChannelCount(device);
@@ -124,28 +124,28 @@ int IPCAppContext::DevGetMessagePush(int32_t* id_out, const IpcDeviceKey* key) {
       });
 }
 
-int IPCAppContext::DevSetMessagePush(int32_t* id_out, const IpcDeviceKey* key, int32_t value, int32_t channel_id,
+int IPCAppContext::DevSetMessagePush(int32_t* id_out, const IPCDeviceKey* key, int32_t value, int32_t channel_id,
                                      int internal) {
   return DevSetMessagePushList(id_out, key, &value, &channel_id, 1, internal);
 }
 
-int IPCAppContext::DevSetMessagePushList(int32_t* id_out, const IpcDeviceKey* key, const int32_t* values,
+int IPCAppContext::DevSetMessagePushList(int32_t* id_out, const IPCDeviceKey* key, const int32_t* values,
                                          const int32_t* channel_ids, int32_t count, int internal) {
   if (count < 1 || count > kPushEntryMax || values == nullptr || channel_ids == nullptr) {
     Refused("DevSetMessagePushList", "1 to 257 entries");
     return HV_RESULT_FAILED;
   }
   return PostExecutorTaskFor(
-      this, key, GetAppOutQueue(internal), [&](IPCDevice* device, const IpcDeviceKey& k) -> IPCThreadTask* {
+      this, key, GetAppOutQueue(internal), [&](IPCDevice* device, const IPCDeviceKey& k) -> IPCThreadTask* {
         auto* task = new (std::nothrow) IPCAPPDEVMESSAGEPUSHTASK(id_out, this, device, k.list_kind);
         if (task != nullptr) task->Fill(1, channel_ids, values, count);
         return task;
       });
 }
 
-int IPCAppContext::GetMsgPushPlan(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::GetMsgPushPlan(int32_t* id_out, const IPCDeviceKey* key) {
   return PostExecutorTaskFor(
-      this, key, GetAppOutQueue(1), [&](IPCDevice* device, const IpcDeviceKey& k) -> IPCThreadTask* {
+      this, key, GetAppOutQueue(1), [&](IPCDevice* device, const IPCDeviceKey& k) -> IPCThreadTask* {
         int32_t ids[kChannelMax];
         const int32_t n = CappedChannelCount(device);
         for (int32_t i = 0; i < n; ++i) ids[i] = i;
@@ -155,7 +155,7 @@ int IPCAppContext::GetMsgPushPlan(int32_t* id_out, const IpcDeviceKey* key) {
       });
 }
 
-int IPCAppContext::DevSetDefenceConfig(int32_t* id_out, const IpcDeviceKey* key, const int32_t* push,
+int IPCAppContext::DevSetDefenceConfig(int32_t* id_out, const IPCDeviceKey* key, const int32_t* push,
                                        const int32_t* alarm, const int32_t* lens_mask, const int32_t* channel_ids,
                                        int32_t count) {
   if (count < 1 || count > kPushEntryMax || channel_ids == nullptr) {
@@ -163,18 +163,18 @@ int IPCAppContext::DevSetDefenceConfig(int32_t* id_out, const IpcDeviceKey* key,
     return HV_RESULT_FAILED;
   }
   return PostExecutorTaskFor(
-      this, key, GetAppOutQueue(1), [&](IPCDevice* device, const IpcDeviceKey& k) -> IPCThreadTask* {
+      this, key, GetAppOutQueue(1), [&](IPCDevice* device, const IPCDeviceKey& k) -> IPCThreadTask* {
         auto* task = new (std::nothrow) IPCAppDevSetDefenceConfigTask(id_out, this, device, k.list_kind);
         if (task != nullptr) task->Fill(push, alarm, lens_mask, channel_ids, count);
         return task;
       });
 }
 
-int IPCAppContext::DevGetUnusualDetection(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DevGetUnusualDetection(int32_t* id_out, const IPCDeviceKey* key) {
   return PostExecutorDeviceTask<IPCAppDevGetUnusualDetectionTask>(this, id_out, key);
 }
 
-int IPCAppContext::DevSetUnusualDetection(int32_t* id_out, const IpcDeviceKey* key, int64_t pair) {
+int IPCAppContext::DevSetUnusualDetection(int32_t* id_out, const IPCDeviceKey* key, int64_t pair) {
   return PostExecutorDeviceTask<IPCAppDevSetUnusualDetectionTask>(this, id_out, key, pair);
 }
 
@@ -184,12 +184,12 @@ int IPCAppContext::SetDefenceConfig(int32_t* id_out, int64_t device_id, const in
                                     const int32_t* video_block, const int32_t* channels, int32_t count) {
   // The group's alarm switch is the message push, its camera alarm the device
   // alarm and its video block the lens mask, of the cloud-list device.
-  const IpcDeviceKey key{device_id, 0, -1};
+  const IPCDeviceKey key{device_id, 0, -1};
   return DevSetDefenceConfig(id_out, &key, alarm, camera, video_block, channels, count);
 }
 
 int IPCAppContext::DevMessagePush(int32_t* id_out, int64_t device_id, int32_t channel, int32_t enable,
                                   int32_t /*channel_value*/, int internal) {
-  const IpcDeviceKey key{device_id, 0, -1};
+  const IPCDeviceKey key{device_id, 0, -1};
   return DevSetMessagePush(id_out, &key, enable, channel, internal);
 }

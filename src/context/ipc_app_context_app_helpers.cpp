@@ -37,7 +37,7 @@ int IPCAppContext::PruneWindowLayout(IPCWindowLayout* layout, int32_t mode) {
     list->Lock();
     // The preview mode doubles as the list kind the layout's devices live in.
     const int32_t kind = app_config_ != nullptr ? app_config_->GetLayoutMode() : 0;
-    IPCDevice* d = list->FindDeviceById(nullptr, IpcDeviceKey{window.deviceId, kind, -1}, 0);
+    IPCDevice* d = list->FindDeviceById(nullptr, IPCDeviceKey{window.deviceId, kind, -1}, 0);
     bool clear = d == nullptr;
     if (d != nullptr && mode == kPruneUnusedChannels && window.channelId != -1) {
       IPCChannelList* channels = d->GetChannelList();

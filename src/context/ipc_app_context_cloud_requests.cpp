@@ -169,7 +169,7 @@ int IPCAppContext::CloudGetDeviceStatus(int32_t* id_out, const char* code, int32
   return GetDeviceStatus(id_out, code, kind);
 }
 
-int IPCAppContext::CloudCheckFutureSupportCloudStorage(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::CloudCheckFutureSupportCloudStorage(int32_t* id_out, const IPCDeviceKey* key) {
   return CheckFutureSupportCloudStorage(id_out, key);
 }
 

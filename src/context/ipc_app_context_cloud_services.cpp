@@ -187,6 +187,6 @@ int IPCAppContext::CloudStorageGetEvents(int32_t* id_out, const char* device_id,
 // ---------------------------------------------------------------- face album
 
 int IPCAppContext::CloudGetCloudFaceAlbumComparisonInfo(int32_t* id_out, const char* device_id,
-                                                        const IpcDeviceKey& key) {
+                                                        const IPCDeviceKey& key) {
   return PostCloudGetCloudFaceAlbumComparisonInfo(this, id_out, device_id, key);
 }

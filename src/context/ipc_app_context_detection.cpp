@@ -35,7 +35,7 @@ bool HasAlarmLinkage(int32_t type, const char* what) {
 
 // Creates the task, lets fill copy the arguments and posts it to the handler.
 template <class Task, class Fill>
-int PostHandlerTask(IPCAppContext* ctx, int32_t* id_out, const IpcDeviceKey* key, Fill fill) {
+int PostHandlerTask(IPCAppContext* ctx, int32_t* id_out, const IPCDeviceKey* key, Fill fill) {
   if (key == nullptr) return HV_RESULT_FAILED;
   auto* task = new (std::nothrow) Task(id_out, ctx, *key);
   if (task == nullptr) return HV_RESULT_FAILED;
@@ -45,7 +45,7 @@ int PostHandlerTask(IPCAppContext* ctx, int32_t* id_out, const IpcDeviceKey* key
 
 }  // namespace
 
-int IPCAppContext::DevSetDetectionSwitch(int32_t* id_out, int32_t type, int32_t enabled, const IpcDeviceKey* key) {
+int IPCAppContext::DevSetDetectionSwitch(int32_t* id_out, int32_t type, int32_t enabled, const IPCDeviceKey* key) {
   if (key == nullptr) return HV_RESULT_FAILED;
   auto* task = new (std::nothrow) IPCAppDevSetDetectionSwitchTask(id_out, this, *key);
   if (task == nullptr) return HV_RESULT_FAILED;
@@ -54,7 +54,7 @@ int IPCAppContext::DevSetDetectionSwitch(int32_t* id_out, int32_t type, int32_t 
 }
 
 int IPCAppContext::DevSetDetectionSensitivity(int32_t* id_out, int32_t type, int32_t digital_sensitivity,
-                                              const IpcDeviceKey* key) {
+                                              const IPCDeviceKey* key) {
   if (key == nullptr) return HV_RESULT_FAILED;
   auto* task = new (std::nothrow) IPCAppDevSetDetectionSensitivityTask(id_out, this, *key);
   if (task == nullptr) return HV_RESULT_FAILED;
@@ -62,7 +62,7 @@ int IPCAppContext::DevSetDetectionSensitivity(int32_t* id_out, int32_t type, int
   return PostTask(task, kToHandler);
 }
 
-int IPCAppContext::DevReqSetAlarmingScheduleBeans(int32_t* id_out, const IpcDeviceKey* key, int32_t plan, int32_t type,
+int IPCAppContext::DevReqSetAlarmingScheduleBeans(int32_t* id_out, const IPCDeviceKey* key, int32_t plan, int32_t type,
                                                   int32_t count, const ScheduleBean* beans) {
   if (key == nullptr) return HV_RESULT_FAILED;
   // The schedule is checked before a task exists, so a refusal leaves no id behind.
@@ -78,51 +78,51 @@ int IPCAppContext::DevReqSetAlarmingScheduleBeans(int32_t* id_out, const IpcDevi
   return PostTask(task, kToHandler);
 }
 
-int IPCAppContext::DeviceGetDetectionInfos(int32_t* id_out, const IpcDeviceKey* key, int32_t type) {
+int IPCAppContext::DeviceGetDetectionInfos(int32_t* id_out, const IPCDeviceKey* key, int32_t type) {
   return PostHandlerTask<IPCAPPDeviceGetDetectionInfosTask>(
       this, id_out, key, [&](IPCAPPDeviceGetDetectionInfosTask* t) { t->SetType(type); });
 }
 
-int IPCAppContext::DeviceGetDetectionAlarmInfos(int32_t* id_out, const IpcDeviceKey* key, int32_t type) {
+int IPCAppContext::DeviceGetDetectionAlarmInfos(int32_t* id_out, const IPCDeviceKey* key, int32_t type) {
   if (!HasAlarmLinkage(type, "DeviceGetDetectionAlarmInfos")) return HV_RESULT_FAILED;
   return PostHandlerTask<IPCAPPDeviceGetDetectionAlarmInfosTask>(
       this, id_out, key, [&](IPCAPPDeviceGetDetectionAlarmInfosTask* t) { t->SetType(type); });
 }
 
 int IPCAppContext::DevSetMotionDetRegionInfos(int32_t* id_out, const HvWDetectionRect_s* rects, int32_t count,
-                                              const IpcDeviceKey* key) {
+                                              const IPCDeviceKey* key) {
   if (!ListFits(rects, count, kMotionRectMax, "DevSetMotionDetRegionInfos")) return HV_RESULT_FAILED;
   return PostHandlerTask<IPCAPPDevSetMotionDetRegionInfosTask>(
       this, id_out, key, [&](IPCAPPDevSetMotionDetRegionInfosTask* t) { t->Fill(rects, count); });
 }
 
 int IPCAppContext::DevSetLineCrossingDetectRegionInfos(int32_t* id_out, const HvWLineCrossingRegion_s* lines,
-                                                       int32_t count, const IpcDeviceKey* key) {
+                                                       int32_t count, const IPCDeviceKey* key) {
   if (!ListFits(lines, count, kDetectionRegionMax, "DevSetLineCrossingDetectRegionInfos")) return HV_RESULT_FAILED;
   return PostHandlerTask<IPCAPPDevSetLineCrossingDetectRegionInfosTask>(
       this, id_out, key, [&](IPCAPPDevSetLineCrossingDetectRegionInfosTask* t) { t->Fill(lines, count); });
 }
 
-int IPCAppContext::DevReqSetSmartDetectRegionInfos(int32_t* id_out, const IpcDeviceKey* key, int32_t type,
+int IPCAppContext::DevReqSetSmartDetectRegionInfos(int32_t* id_out, const IPCDeviceKey* key, int32_t type,
                                                    int32_t count, const HvWSmartRegion_s* regions) {
   if (!ListFits(regions, count, kDetectionRegionMax, "DevReqSetSmartDetectRegionInfos")) return HV_RESULT_FAILED;
   return PostHandlerTask<IPCAPPDevReqSetSmartDetectRegionInfosTask>(
       this, id_out, key, [&](IPCAPPDevReqSetSmartDetectRegionInfosTask* t) { t->Fill(type, regions, count); });
 }
 
-int IPCAppContext::DeviceSetMsgPushEventTypeSwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled,
+int IPCAppContext::DeviceSetMsgPushEventTypeSwitch(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled,
                                                    int32_t type) {
   return PostHandlerTask<IPCAPPDEVICESETMSGPUSHEVENTTYPESWITCHTASK>(
       this, id_out, key, [&](IPCAPPDEVICESETMSGPUSHEVENTTYPESWITCHTASK* t) { t->Fill(enabled, type); });
 }
 
-int IPCAppContext::DevSetSmartEventAlarmMode(int32_t* id_out, const IpcDeviceKey* key, int32_t type, int32_t sound,
+int IPCAppContext::DevSetSmartEventAlarmMode(int32_t* id_out, const IPCDeviceKey* key, int32_t type, int32_t sound,
                                              int32_t light) {
   return PostHandlerTask<IPCAPPDevSetSmartEventAlarmModeTask>(
       this, id_out, key, [&](IPCAPPDevSetSmartEventAlarmModeTask* t) { t->Fill(sound, light, type); });
 }
 
-int IPCAppContext::DevSetDeviceEventAlarmEnabled(int32_t* id_out, const IpcDeviceKey* key, int32_t type, int32_t light,
+int IPCAppContext::DevSetDeviceEventAlarmEnabled(int32_t* id_out, const IPCDeviceKey* key, int32_t type, int32_t light,
                                                  int32_t sound) {
   if (!HasAlarmLinkage(type, "DevSetDeviceEventAlarmEnabled")) return HV_RESULT_FAILED;
   return PostHandlerTask<IPCAPPDevSetDeviceEventAlarmEnabledTask>(

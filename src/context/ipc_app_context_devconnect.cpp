@@ -29,11 +29,11 @@ bool FitsField(const char* text) { return text == nullptr || strnlen(text, kDevi
 // creates the task with make(device) there. Null with *result -6 when the
 // device is unknown.
 template <class Make>
-auto CreateForKey(IPCDeviceListContext* list, const IpcDeviceKey* key, int* result, Make make)
+auto CreateForKey(IPCDeviceListContext* list, const IPCDeviceKey* key, int* result, Make make)
     -> decltype(make(static_cast<IPCDevice*>(nullptr))) {
   *result = HV_RESULT_NO_DEVICE;
   if (list == nullptr || key == nullptr) return nullptr;
-  const IpcDeviceKey copy = *key;
+  const IPCDeviceKey copy = *key;
   list->Lock();
   IPCDevice* device = list->FindDeviceById(nullptr, copy, 0);
   auto* task = device != nullptr ? make(device) : nullptr;
@@ -77,7 +77,7 @@ int IPCAppContext::DeviceLogin(int32_t* id_out, const IPCDeviceRef& device, int3
   return PostTask(task, kToExecutor);
 }
 
-int IPCAppContext::DeviceLoginByKey(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
+int IPCAppContext::DeviceLoginByKey(int32_t* id_out, const IPCDeviceKey* key, const char* user, const char* password,
                                     int to_internal, int session_reset) {
   if (!FitsField(user) || !FitsField(password)) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: device login refused: user name or password too long\n");
@@ -94,7 +94,21 @@ int IPCAppContext::DeviceLoginByKey(int32_t* id_out, const IpcDeviceKey* key, co
   return PostTask(task, kToExecutor);
 }
 
-int IPCAppContext::DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char* user, const char* password,
+int IPCAppContext::ReturnZeroHook(int32_t* request_slot, const IPCDeviceKey& key) {
+  int r = 0;
+  // The account is read and handed to the task under the lock: the caller
+  // never holds the password.
+  IPCAPPDEVICELOGINTASK* task = CreateForKey(device_list_, &key, &r, [&](IPCDevice* device) {
+    IPCAPPDEVICELOGINTASK* login = new (std::nothrow) IPCAPPDEVICELOGINTASK(request_slot, this, device, key.list_kind);
+    if (login != nullptr) login->SetCredentials(device->GetUsername(), device->GetPassword(), 0);
+    return login;
+  });
+  if (task == nullptr) return r;
+  task->SetResultQueue(GetAppOutQueue(1));
+  return PostTask(task, kToExecutor);
+}
+
+int IPCAppContext::DeviceLogin(int32_t* id_out, const IPCDeviceKey& key, const char* user, const char* password,
                                int to_internal, int keep_session_reset) {
   return DeviceLoginByKey(id_out, &key, user, password, to_internal, keep_session_reset);
 }
@@ -117,7 +131,7 @@ int IPCAppContext::UpdateTimeForDevice(int32_t* id_out, const IPCDeviceRef& devi
   return PostTask(task, kToExecutor);
 }
 
-int IPCAppContext::UpdateTime(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::UpdateTime(int32_t* id_out, const IPCDeviceKey* key) {
   int r = 0;
   IPCAppDeviceUpdateTimeTask* task = CreateForKey(device_list_, key, &r, [&](IPCDevice* device) {
     return new (std::nothrow) IPCAppDeviceUpdateTimeTask(id_out, this, device, key->list_kind);
@@ -127,7 +141,7 @@ int IPCAppContext::UpdateTime(int32_t* id_out, const IpcDeviceKey* key) {
   return PostTask(task, kToExecutor);
 }
 
-int IPCAppContext::DeviceGetPwdStatus(int32_t* id_out, const IpcDeviceKey* keys, int32_t count) {
+int IPCAppContext::DeviceGetPwdStatus(int32_t* id_out, const IPCDeviceKey* keys, int32_t count) {
   int r = 0;
   for (int32_t i = 0; keys != nullptr && i < count; ++i) {
     IPCAPPDEVICEGETPWDSTATUSTASK* task = CreateForKey(device_list_, &keys[i], &r, [&](IPCDevice* device) {
@@ -139,7 +153,7 @@ int IPCAppContext::DeviceGetPwdStatus(int32_t* id_out, const IpcDeviceKey* keys,
   return r;
 }
 
-int IPCAppContext::DeviceActivate(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* user,
+int IPCAppContext::DeviceActivate(int32_t* id_out, const IPCDeviceKey* keys, int32_t count, const char* user,
                                   const char* password, const char* reset_email) {
   if (!FitsField(user) || !FitsField(password) || !FitsField(reset_email)) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: activation refused: a text is too long\n");
@@ -157,7 +171,7 @@ int IPCAppContext::DeviceActivate(int32_t* id_out, const IpcDeviceKey* keys, int
   return r;
 }
 
-int IPCAppContext::DeviceGetUserManagementRoot(int32_t* id_out, const IpcDeviceKey* key, char* out, size_t out_size) {
+int IPCAppContext::DeviceGetUserManagementRoot(int32_t* id_out, const IPCDeviceKey* key, char* out, size_t out_size) {
   if (out == nullptr || out_size == 0) return HV_RESULT_FAILED;
   int r = 0;
   IPCAppDeviceGetUserManagementRootTask* task = CreateForKey(device_list_, key, &r, [&](IPCDevice* device) {
@@ -168,7 +182,7 @@ int IPCAppContext::DeviceGetUserManagementRoot(int32_t* id_out, const IpcDeviceK
   return PostTask(task, kToExecutor);
 }
 
-int IPCAppContext::DeviceGetVideoPort(int32_t* id_out, const IpcDeviceKey* key, const IpcShareRecord* shares,
+int IPCAppContext::DeviceGetVideoPort(int32_t* id_out, const IPCDeviceKey* key, const IpcShareRecord* shares,
                                       int32_t count) {
   int r = 0;
   IPCAPPDEVICEGETVIDEOPORTTASK* task = CreateForKey(device_list_, key, &r, [&](IPCDevice* device) {
@@ -179,7 +193,7 @@ int IPCAppContext::DeviceGetVideoPort(int32_t* id_out, const IpcDeviceKey* key, 
   return PostTask(task, kToExecutor);
 }
 
-int IPCAppContext::GetDeviceVideoPort(int32_t* id_out, const IpcDeviceKey& key, const void* extra, int32_t count) {
+int IPCAppContext::GetDeviceVideoPort(int32_t* id_out, const IPCDeviceKey& key, const void* extra, int32_t count) {
   return DeviceGetVideoPort(id_out, &key, static_cast<const IpcShareRecord*>(extra), count);
 }
 
@@ -203,7 +217,7 @@ void IPCAppContext::CleanupKeepDevAliveTask() {
   executor_.CancelTask(id, 1);
 }
 
-int IPCAppContext::DeviceGetCurrentSwVersion(int32_t* id_out, int32_t channel, const IpcDeviceKey* key,
+int IPCAppContext::DeviceGetCurrentSwVersion(int32_t* id_out, int32_t channel, const IPCDeviceKey* key,
                                              int32_t to_internal) {
   int r = 0;
   IPCAPPDEVICEGETCURRENTSWVERSIONTASK* task = CreateForKey(device_list_, key, &r, [&](IPCDevice* device) {
@@ -214,7 +228,7 @@ int IPCAppContext::DeviceGetCurrentSwVersion(int32_t* id_out, int32_t channel, c
   return PostTask(task, kToExecutor);
 }
 
-int IPCAppContext::DeviceGetCapability(int32_t* id_out, const IpcDeviceKey* key, int32_t channel) {
+int IPCAppContext::DeviceGetCapability(int32_t* id_out, const IPCDeviceKey* key, int32_t channel) {
   int r = 0;
   IPCAppDeviceGetCapabilityTask* task = CreateForKey(device_list_, key, &r, [&](IPCDevice* device) {
     return new (std::nothrow) IPCAppDeviceGetCapabilityTask(id_out, this, device, key->list_kind);

@@ -72,7 +72,7 @@ int IPCAppContext::AddDeviceToList(int32_t* error_code, int64_t* device_id, cons
   if (result == 0) {
     device->SetListState(kStateOnline, list_kind);
     if (device_id != nullptr) *device_id = device->GetDeviceId();
-    result = device_list_->AddDevice(&error, device.get(), IpcDeviceKey{device->GetDeviceId(), list_kind, -1}, flags, 0,
+    result = device_list_->AddDevice(&error, device.get(), IPCDeviceKey{device->GetDeviceId(), list_kind, -1}, flags, 0,
                                      0, 0, 0);
   }
   GetResultMessage(text, result, error, kAddTextOk, kAddTextFailed, kAddTextTimeout, 0);
@@ -166,7 +166,7 @@ int IPCAppContext::BindDeviceByQrCode(int32_t* error_code, IPCDevice* device, in
       hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ###### AddDeviceToCloudByQRCode device deviceid = %s\n",
                    cloud_id);
       int32_t add_error = 0;
-      if (device_list_->AddDevice(&add_error, device, IpcDeviceKey{device->GetDeviceId(), kCloudList, -1}, 1, 0, retry,
+      if (device_list_->AddDevice(&add_error, device, IPCDeviceKey{device->GetDeviceId(), kCloudList, -1}, 1, 0, retry,
                                   event, 0) == 0) {
         AddDeviceToDefaultGroup(device);
         device_list_->RefreshPreviewList();
@@ -276,7 +276,7 @@ int IPCAppContext::AddDeviceToDefaultGroup(IPCDevice* device) {
   return 0;
 }
 
-int IPCAppContext::RemoveCloudDevice(int32_t* error_code, const IpcDeviceKey& key) {
+int IPCAppContext::RemoveCloudDevice(int32_t* error_code, const IPCDeviceKey& key) {
   if (error_code != nullptr) *error_code = 0;
   auto* cloud = static_cast<HVWCOMMHLCLOUD*>(comms_[kCommCloud]);
   if (device_list_ == nullptr) return -6;
@@ -311,7 +311,7 @@ int IPCAppContext::RemoveCloudDevice(int32_t* error_code, const IpcDeviceKey& ke
   return result;
 }
 
-int IPCAppContext::RemoveLocalDevice(const IpcDeviceKey& key) {
+int IPCAppContext::RemoveLocalDevice(const IPCDeviceKey& key) {
   if (device_list_ == nullptr) return -6;
   char text_id[32] = {};
   device_list_->Lock();

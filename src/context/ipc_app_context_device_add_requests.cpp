@@ -31,7 +31,7 @@ void CopyText(char (&field)[N], const char* text) {
 }  // namespace
 
 int IPCAppContext::AddDevice(int32_t* id_out, const char* ip, int32_t http_port, const char* user, const char* password,
-                             const IpcDeviceKey* key, int32_t device_type, int32_t bind_retry, int32_t add_flag,
+                             const IPCDeviceKey* key, int32_t device_type, int32_t bind_retry, int32_t add_flag,
                              int32_t event_id) {
   IPCAppAddDeviceParam_s probe{};
   if (key == nullptr || !Fits(probe.ip, ip) || !Fits(probe.username, user) || !Fits(probe.password, password)) {
@@ -52,7 +52,7 @@ int IPCAppContext::AddDevice(int32_t* id_out, const char* ip, int32_t http_port,
 
 int IPCAppContext::AddNewDevice(int32_t* id_out, int32_t list_kind, const char* ip, int32_t http_port, const char* user,
                                 const char* password, int32_t bind_retry, int32_t add_flag, int32_t event_id) {
-  const IpcDeviceKey key{-1, list_kind, -1};
+  const IPCDeviceKey key{-1, list_kind, -1};
   return AddDevice(id_out, ip, http_port, user, password, &key, DEVICE_TYPE_CAMERA, bind_retry, add_flag, event_id);
 }
 
@@ -89,7 +89,7 @@ int IPCAppContext::AddOnboardedDevice(int32_t* id_out, int32_t list_kind, int32_
   device_id = d->GetDeviceId();
   device_list_->Unlock();
   if (list_kind != 0) {
-    const IpcDeviceKey key{device_id, list_kind, -1};
+    const IPCDeviceKey key{device_id, list_kind, -1};
     return AddDevice(id_out, p.ip, http_port, user, password, &key, DEVICE_TYPE_CAMERA, bind_retry, 1, event_id);
   }
   return AddDeviceByQRCode(id_out, p.qr_code, user, password, p.ip, bind_retry, event_id, 0);

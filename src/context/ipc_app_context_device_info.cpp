@@ -19,20 +19,20 @@ namespace {
 constexpr size_t kCredentialLen = 65;
 }  // namespace
 
-int IPCAppContext::DeviceGetNumOfClienConnectiontInfo(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DeviceGetNumOfClienConnectiontInfo(int32_t* id_out, const IPCDeviceKey* key) {
   return PostExecutorDeviceTask<IPCAPPDEVICEGETNUMOFCLIENCONNECTIONTINFOTASK>(this, id_out, key);
 }
 
-int IPCAppContext::DeviceGetCloudInfo(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DeviceGetCloudInfo(int32_t* id_out, const IPCDeviceKey* key) {
   return PostExecutorDeviceTask<IPCAppDeviceGetCloudInfoTask>(this, id_out, key, key != nullptr ? key->channel_id : -1);
 }
 
-int IPCAppContext::DeviceGetCloudStatus(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DeviceGetCloudStatus(int32_t* id_out, const IPCDeviceKey* key) {
   return PostExecutorDeviceTask<IPCAppDeviceGetCloudStatusTask>(this, id_out, key,
                                                                 key != nullptr ? key->channel_id : -1);
 }
 
-int IPCAppContext::AuthenticateForPlayer(int32_t* id_out, const IpcDeviceKey* key, const char* user,
+int IPCAppContext::AuthenticateForPlayer(int32_t* id_out, const IPCDeviceKey* key, const char* user,
                                          const char* password, int32_t session_reset, int32_t event_id) {
   if (user == nullptr || password == nullptr || strnlen(user, kCredentialLen) >= kCredentialLen ||
       strnlen(password, kCredentialLen) >= kCredentialLen) {
@@ -43,14 +43,14 @@ int IPCAppContext::AuthenticateForPlayer(int32_t* id_out, const IpcDeviceKey* ke
                                                                  event_id);
 }
 
-int IPCAppContext::DeviceGetClienConnectiontInfo(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DeviceGetClienConnectiontInfo(int32_t* id_out, const IPCDeviceKey* key) {
   return PostExecutorDeviceTask<IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK>(this, id_out, key);
 }
 
 // The key names the device in any list it is in; the task itself works in the
 // bridges' list and ends with -13 when the device is not a member there.
-int IPCAppContext::DevGetCpeInfo(int32_t* id_out, const IpcDeviceKey* key) {
-  return PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IpcDeviceKey&) -> IPCThreadTask* {
+int IPCAppContext::DevGetCpeInfo(int32_t* id_out, const IPCDeviceKey* key) {
+  return PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IPCDeviceKey&) -> IPCThreadTask* {
     return new (std::nothrow) IPCAPPDEVGETCPEINFOTASK(id_out, this, device);
   });
 }
@@ -67,13 +67,13 @@ int IPCAppContext::DevGetShareCapability(int32_t* id_out, IPCDevice* device, int
   return PostTask(task, 1);
 }
 
-int IPCAppContext::DeviceGetAudioInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel) {
+int IPCAppContext::DeviceGetAudioInfo(int32_t* id_out, const IPCDeviceKey* key, int32_t channel) {
   if (channel < 0) {
     hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppContext:: channel audio refused: channel %d\n",
                  static_cast<int>(channel));
     return HV_RESULT_FAILED;
   }
-  return PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IpcDeviceKey& found) -> IPCThreadTask* {
+  return PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IPCDeviceKey& found) -> IPCThreadTask* {
     auto* task = new (std::nothrow) IPCAppDeviceGetAudioInfoTask(id_out, this, device, found.list_kind);
     if (task != nullptr) task->SetChannel(channel);
     return task;

@@ -269,7 +269,7 @@ void IPCAppContext::MarkLocalDevicesForKind(int32_t list_kind) {
   list->UnlockDiscovered();
   list->Lock();
   for (int32_t i = 0; i < local.count(); ++i) {
-    IPCDevice* d = list->FindDeviceById(nullptr, IpcDeviceKey{local.get(i)->GetDeviceId(), kLocalList, -1}, 1);
+    IPCDevice* d = list->FindDeviceById(nullptr, IPCDeviceKey{local.get(i)->GetDeviceId(), kLocalList, -1}, 1);
     if (d == nullptr) continue;
     d->SetListState(kStateMemberOffline, list_kind);
     d->SetLanReachable(0);
@@ -277,7 +277,7 @@ void IPCAppContext::MarkLocalDevicesForKind(int32_t list_kind) {
   // Devices found on the network are online at the address they answered from
   // (the preview lists are rebuilt afterwards under their own lock).
   for (const IPCDeviceBaseInfo& f : found) {
-    IPCDevice* d = list->FindDeviceById(nullptr, IpcDeviceKey{f.DeviceID, list_kind, -1}, 1);
+    IPCDevice* d = list->FindDeviceById(nullptr, IPCDeviceKey{f.DeviceID, list_kind, -1}, 1);
     if (d == nullptr) continue;
     if (std::strcmp(d->GetIP(), f.IP) != 0 || d->GetHttpPort() != f.HttpPort) {
       d->SetIP(f.IP);

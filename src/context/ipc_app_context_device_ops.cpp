@@ -94,7 +94,7 @@ void MarkMemberOffline(IPCAppContext* ctx, IPCDevice* device, int32_t list_kind)
   });
 }
 
-int32_t ListKind(const IpcDeviceKey* key) { return key != nullptr ? key->list_kind : 1; }
+int32_t ListKind(const IPCDeviceKey* key) { return key != nullptr ? key->list_kind : 1; }
 
 }  // namespace
 
@@ -102,13 +102,13 @@ bool IPCAppContext::IsListedDeviceLocked(IPCDevice* device) {
   // The pointer may name a record freed since the caller found it: it is
   // compared with the list's records before anything is read through it.
   if (device == nullptr || device_list_ == nullptr || device_list_->GetDeviceList()->indexOf(device) < 0) return false;
-  const IpcDeviceKey any{device->GetDeviceId(), kDeviceListKindAny, -1};
+  const IPCDeviceKey any{device->GetDeviceId(), kDeviceListKindAny, -1};
   return device_list_->FindDeviceById(nullptr, any, 1) == device;
 }
 
 // ---------------------------------------------------------------- passwords
 
-int IPCAppContext::DoChangeUserInfo(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key,
+int IPCAppContext::DoChangeUserInfo(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key,
                                     const DeviceUserChange& change) {
   const IPCDeviceRef held = HoldListed(this, device);
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: DoChangeUserInfo\n");
@@ -166,7 +166,7 @@ int IPCAppContext::DoChangeUserInfo(int32_t* error_code, IPCDevice* device, cons
   return result;
 }
 
-int IPCAppContext::DoGetEncryptInfo(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key,
+int IPCAppContext::DoGetEncryptInfo(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key,
                                     int32_t* encrypt_type, char* key_text, size_t key_cap, char* nonce,
                                     size_t nonce_cap, int32_t* password_type) {
   const IPCDeviceRef held = HoldListed(this, device);
@@ -207,7 +207,7 @@ int IPCAppContext::DoGetEncryptInfo(int32_t* error_code, IPCDevice* device, cons
   return result;
 }
 
-int IPCAppContext::DoSetMediaEncryptSwitch(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key,
+int IPCAppContext::DoSetMediaEncryptSwitch(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key,
                                            int32_t enabled) {
   const IPCDeviceRef held = HoldListed(this, device);
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: DoSetMediaEncryptSwitch\n");
@@ -229,7 +229,7 @@ int IPCAppContext::DoSetMediaEncryptSwitch(int32_t* error_code, IPCDevice* devic
 
 // ---------------------------------------------------------------- firmware
 
-int IPCAppContext::DoCheckFirmwareVersion(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key) {
+int IPCAppContext::DoCheckFirmwareVersion(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key) {
   const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
@@ -242,7 +242,7 @@ int IPCAppContext::DoCheckFirmwareVersion(int32_t* error_code, IPCDevice* device
   return result;
 }
 
-int IPCAppContext::DoStartFirmwareDownload(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key,
+int IPCAppContext::DoStartFirmwareDownload(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key,
                                            int32_t* wait_time) {
   const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
@@ -264,7 +264,7 @@ int IPCAppContext::DoStartFirmwareDownload(int32_t* error_code, IPCDevice* devic
   return result;
 }
 
-int IPCAppContext::DoGetFirmwareCheckStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key,
+int IPCAppContext::DoGetFirmwareCheckStatus(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key,
                                             int32_t* status) {
   const IPCDeviceRef held = HoldListed(this, device);
   if (status != nullptr) *status = 0;
@@ -288,7 +288,7 @@ int IPCAppContext::DoGetFirmwareCheckStatus(int32_t* error_code, IPCDevice* devi
   return result;
 }
 
-int IPCAppContext::DoGetUpgradeInfo(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key) {
+int IPCAppContext::DoGetUpgradeInfo(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key) {
   const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
@@ -313,7 +313,7 @@ int IPCAppContext::DoGetUpgradeInfo(int32_t* error_code, IPCDevice* device, cons
   return result;
 }
 
-int IPCAppContext::DoGetFirmwareDownloadStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key,
+int IPCAppContext::DoGetFirmwareDownloadStatus(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key,
                                                int32_t* download_status, int32_t* progress) {
   const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
@@ -341,7 +341,7 @@ int IPCAppContext::DoGetFirmwareDownloadStatus(int32_t* error_code, IPCDevice* d
 
 // ---------------------------------------------------------------- settings
 
-int IPCAppContext::DoGetAudioConfig(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key) {
+int IPCAppContext::DoGetAudioConfig(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key) {
   const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
@@ -362,7 +362,7 @@ int IPCAppContext::DoGetAudioConfig(int32_t* error_code, IPCDevice* device, cons
   return result;
 }
 
-int IPCAppContext::DoGetGroupFaces(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t white) {
+int IPCAppContext::DoGetGroupFaces(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key, int32_t white) {
   const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
@@ -396,7 +396,7 @@ int IPCAppContext::DoGetGroupFaces(int32_t* error_code, IPCDevice* device, const
   return result;
 }
 
-int IPCAppContext::DoGetWanStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key) {
+int IPCAppContext::DoGetWanStatus(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key) {
   const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
@@ -409,7 +409,7 @@ int IPCAppContext::DoGetWanStatus(int32_t* error_code, IPCDevice* device, const 
   return result;
 }
 
-int IPCAppContext::DoGetLedStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key) {
+int IPCAppContext::DoGetLedStatus(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key) {
   const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
@@ -430,7 +430,7 @@ int IPCAppContext::DoGetLedStatus(int32_t* error_code, IPCDevice* device, const 
   return result;
 }
 
-int IPCAppContext::DoGetStorageInfo(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key) {
+int IPCAppContext::DoGetStorageInfo(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key) {
   const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
@@ -444,7 +444,7 @@ int IPCAppContext::DoGetStorageInfo(int32_t* error_code, IPCDevice* device, cons
   return result;
 }
 
-int IPCAppContext::DoGetDefaultAp(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key) {
+int IPCAppContext::DoGetDefaultAp(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key) {
   const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;
@@ -457,7 +457,7 @@ int IPCAppContext::DoGetDefaultAp(int32_t* error_code, IPCDevice* device, const 
   return result;
 }
 
-int IPCAppContext::DoGetApPasswordStatus(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key) {
+int IPCAppContext::DoGetApPasswordStatus(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key) {
   const IPCDeviceRef held = HoldListed(this, device);
   static const char kFailed[] = "IPCAppContext:: Failed to get ap password status\n";
   int32_t error = -1;
@@ -478,7 +478,7 @@ int IPCAppContext::DoGetApPasswordStatus(int32_t* error_code, IPCDevice* device,
   return result;
 }
 
-int IPCAppContext::DoSetMotionDetection(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key,
+int IPCAppContext::DoSetMotionDetection(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key,
                                         int32_t enabled, int32_t sensitivity, int32_t digital_sensitivity) {
   const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
@@ -509,7 +509,7 @@ int IPCAppContext::DoSetMotionDetection(int32_t* error_code, IPCDevice* device, 
   return result;
 }
 
-int IPCAppContext::DoGetImageOption(int32_t* error_code, IPCDevice* device, const IpcDeviceKey* key, int32_t channel) {
+int IPCAppContext::DoGetImageOption(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key, int32_t channel) {
   const IPCDeviceRef held = HoldListed(this, device);
   int32_t error = -1;
   int32_t comm_id = 0;

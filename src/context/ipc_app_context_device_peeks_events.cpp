@@ -107,16 +107,16 @@ int IPCAppContext::PeekDetectionAlarmInfo(int32_t* error_code, IPCDevice* device
       error_code, device, kMinusOne, "IPCAppContext:: Failed to peek DetectionAlarmInfo\n", nullptr,
       [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
         // The model keeps the alarm linkage of types 0..4 only.
-        AlarmEnableInfo* e = d->GetEventAlarmEnableInfo(type);
+        EventAlarmEnable* e = d->GetEventAlarmEnableInfo(type);
         if (e == nullptr) return -1;
         HvWEventNotifyInfo_s notify{e->msg_push_enabled, e->record_enabled, e->sound_alarm_enabled,
                                     e->light_alarm_enabled};
         HvWEventMsgAlarm_s alarm{e->alarm_type, e->light_type, e->alarm_sound_enabled, e->alarm_light_enabled};
         const int rc = comm->OnGetEventAlarmInfo(comm_id, ChannelIdToNumber(channel), type, &notify, &alarm);
         if (rc != 0) return rc;
-        *e = AlarmEnableInfo{alarm.alarm_type,           alarm.light_type,          alarm.sound_alarm_enabled,
-                             alarm.light_alarm_enabled,  notify.msg_push_enabled,   notify.record_enabled,
-                             notify.sound_alarm_enabled, notify.light_alarm_enabled};
+        *e = EventAlarmEnable{alarm.alarm_type,           alarm.light_type,          alarm.sound_alarm_enabled,
+                              alarm.light_alarm_enabled,  notify.msg_push_enabled,   notify.record_enabled,
+                              notify.sound_alarm_enabled, notify.light_alarm_enabled};
         return 0;
       });
 }

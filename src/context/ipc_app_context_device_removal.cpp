@@ -13,13 +13,13 @@ constexpr int32_t kRemoveKeysMax = 304;
 
 }  // namespace
 
-int IPCAppContext::RemoveDevice(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::RemoveDevice(int32_t* id_out, const IPCDeviceKey* key) {
   if (key == nullptr) return HV_RESULT_FAILED;
   auto* task = new (std::nothrow) IPCAPPREMOVEDEVICETASK(id_out, this, *key);
   return task != nullptr ? PostTask(task, kToHandler) : HV_RESULT_FAILED;
 }
 
-int IPCAppContext::RemoveDevices(int32_t* id_out, int32_t count, const IpcDeviceKey* keys) {
+int IPCAppContext::RemoveDevices(int32_t* id_out, int32_t count, const IPCDeviceKey* keys) {
   if (count < 0 || count > kRemoveKeysMax || (keys == nullptr && count > 0)) return HV_RESULT_FAILED;
   auto* task = new (std::nothrow) IPCAPPREMOVEDEVICESTASK(id_out, this, keys, count);
   return task != nullptr ? PostTask(task, kToHandler) : HV_RESULT_FAILED;

@@ -22,7 +22,7 @@ bool Fits(const char* text, size_t field) { return text == nullptr || strnlen(te
 
 }  // namespace
 
-int IPCAppContext::DevBatchSetPwd(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* user,
+int IPCAppContext::DevBatchSetPwd(int32_t* id_out, const IPCDeviceKey* keys, int32_t count, const char* user,
                                   const char* old_password, const char* new_password, const char* reset_email, int32_t,
                                   int32_t batch_report) {
   if (count < 0 || count > kBatchKeysMax || (count > 0 && keys == nullptr) || !Fits(user, kBatchTextLen) ||
@@ -53,7 +53,7 @@ int IPCAppContext::DeviceSetPassword(int32_t* id_out, int32_t key_selector, cons
   return PostTask(task, kToHandler);
 }
 
-int IPCAppContext::DevSetMediaEncryptSwitch(int32_t* id_out, const IpcDeviceKey* keys, int32_t value, int32_t count,
+int IPCAppContext::DevSetMediaEncryptSwitch(int32_t* id_out, const IPCDeviceKey* keys, int32_t value, int32_t count,
                                             int32_t batch_report) {
   if (count < 0 || count > kBatchKeysMax || (count > 0 && keys == nullptr)) return HV_RESULT_FAILED;
   auto* task = new (std::nothrow) IPCAPPDevSetMediaEncryptSwitchTask(id_out, this);
@@ -62,14 +62,14 @@ int IPCAppContext::DevSetMediaEncryptSwitch(int32_t* id_out, const IpcDeviceKey*
   return PostTask(task, kToHandler);
 }
 
-int IPCAppContext::CheckUserInfo(int32_t* id_out, const IpcDeviceKey* key, const char* user, const char* password,
+int IPCAppContext::CheckUserInfo(int32_t* id_out, const IPCDeviceKey* key, const char* user, const char* password,
                                  int reply_internal, int session_reset, int32_t event_id) {
   if (key == nullptr || device_list_ == nullptr) return HV_RESULT_NO_DEVICE;
   if (!Fits(user, kDeviceUserLen) || !Fits(password, kDevicePasswordLen)) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: CheckUserInfo refused: a text too long\n");
     return HV_RESULT_FAILED;
   }
-  const IpcDeviceKey copy = *key;
+  const IPCDeviceKey copy = *key;
   device_list_->Lock();
   IPCDevice* device = device_list_->FindDeviceById(nullptr, copy, 0);
   const int found = device != nullptr ? 1 : 0;
@@ -85,12 +85,12 @@ int IPCAppContext::CheckUserInfo(int32_t* id_out, const IpcDeviceKey* key, const
   return PostTask(task, kToHandler);
 }
 
-int IPCAppContext::DevSetMessagePushPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled,
+int IPCAppContext::DevSetMessagePushPlan(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled,
                                          const HvWPlan_s* plan, int32_t plan_count, int32_t channel_index) {
   return DevSetMessagePushPlans(id_out, key, &enabled, plan, &plan_count, &channel_index, 1);
 }
 
-int IPCAppContext::DevSetMessagePushPlans(int32_t* id_out, const IpcDeviceKey* key, const int32_t* enabled,
+int IPCAppContext::DevSetMessagePushPlans(int32_t* id_out, const IPCDeviceKey* key, const int32_t* enabled,
                                           const HvWPlan_s* plans, const int32_t* plan_counts,
                                           const int32_t* channel_indexes, int32_t count) {
   bool ok = key != nullptr && count >= 0 && count <= kPushPlanEntriesMax &&

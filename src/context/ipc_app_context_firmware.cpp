@@ -16,11 +16,11 @@ constexpr int32_t kUpgradeKeysMax = 304;
 
 }  // namespace
 
-int IPCAppContext::DevCheckUpgrade(int32_t* id_out, int32_t channel_index, const IpcDeviceKey* key,
+int IPCAppContext::DevCheckUpgrade(int32_t* id_out, int32_t channel_index, const IPCDeviceKey* key,
                                    int32_t reply_internal) {
   IPCDeviceListContext* list = GetDeviceListContext();
   if (key == nullptr || list == nullptr) return HV_RESULT_NO_DEVICE;
-  const IpcDeviceKey copy = *key;
+  const IPCDeviceKey copy = *key;
   list->Lock();
   IPCDevice* device = list->FindDeviceById(nullptr, copy, 0);
   auto* task = device != nullptr ? new (std::nothrow)
@@ -40,7 +40,7 @@ int IPCAppContext::CheckFirmwareUpgradeForAllDevice(int32_t* id_out, int32_t lis
   return PostTask(task, 1);
 }
 
-int IPCAppContext::DeviceUpgrade(int32_t* id_out, const IpcDeviceKey* keys, const int32_t* channels, int32_t count,
+int IPCAppContext::DeviceUpgrade(int32_t* id_out, const IPCDeviceKey* keys, const int32_t* channels, int32_t count,
                                  int32_t check_first) {
   if (count < 0 || count > kUpgradeKeysMax || (count > 0 && keys == nullptr)) return HV_RESULT_FAILED;
   auto* task = new (std::nothrow) DEVICEUPGRADETASK(id_out, this, keys, channels, count, check_first);
@@ -48,7 +48,7 @@ int IPCAppContext::DeviceUpgrade(int32_t* id_out, const IpcDeviceKey* keys, cons
   return PostTask(task, 1);
 }
 
-int IPCAppContext::DeviceManualUpgrade(int32_t* id_out, const IpcDeviceKey* keys, int32_t count, const char* path) {
+int IPCAppContext::DeviceManualUpgrade(int32_t* id_out, const IPCDeviceKey* keys, int32_t count, const char* path) {
   if (count < 0 || count > kUpgradeKeysMax || (count > 0 && keys == nullptr) || path == nullptr ||
       strnlen(path, kFirmwarePathLen) >= kFirmwarePathLen) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: manual upgrade refused: keys or path\n");
@@ -60,6 +60,6 @@ int IPCAppContext::DeviceManualUpgrade(int32_t* id_out, const IpcDeviceKey* keys
   return PostTask(task, 1);
 }
 
-int IPCAppContext::DevCheckUpgradeByKey(int32_t* id_out, int32_t channel_index, const IpcDeviceKey* key) {
+int IPCAppContext::DevCheckUpgradeByKey(int32_t* id_out, int32_t channel_index, const IPCDeviceKey* key) {
   return DevCheckUpgrade(id_out, channel_index, key, 0);
 }

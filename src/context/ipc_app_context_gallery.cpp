@@ -46,23 +46,23 @@ bool FilterFits(const HvWPeopleAttr_s& f) {
 
 }  // namespace
 
-int IPCAppContext::DevGetFaceComparisonStatus(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DevGetFaceComparisonStatus(int32_t* id_out, const IPCDeviceKey* key) {
   return PostRemoteDeviceTask<IPCAPPDevGetFaceComparisonStatusTask>(this, id_out, key);
 }
 
-int IPCAppContext::DevSetFaceComparisonStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled_flag,
+int IPCAppContext::DevSetFaceComparisonStatus(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled_flag,
                                               int32_t enabled, int32_t mode) {
   return PostRemoteDeviceTask<IPCAPPDevSetFaceComparisonStatusTask>(this, id_out, key, enabled_flag, enabled, mode);
 }
 
-int IPCAppContext::DevSetFaceComparisonGroupConfig(int32_t* id_out, const IpcDeviceKey* key, int32_t white,
+int IPCAppContext::DevSetFaceComparisonGroupConfig(int32_t* id_out, const IPCDeviceKey* key, int32_t white,
                                                    int32_t push_flag, int32_t msg_push, int32_t sound_alarm,
                                                    int32_t light_alarm) {
   return PostRemoteDeviceTask<IPCAPPDevSetFaceComparisonGroupConfigTask>(this, id_out, key, white, push_flag, msg_push,
                                                                          sound_alarm, light_alarm);
 }
 
-int IPCAppContext::DevAddFaceComparison(int32_t* id_out, const IpcDeviceKey* key, int32_t white, const char* name,
+int IPCAppContext::DevAddFaceComparison(int32_t* id_out, const IPCDeviceKey* key, int32_t white, const char* name,
                                         const char* age, const char* gender, int32_t force_add,
                                         const int32_t* family_flags, const int32_t* face_ids, int32_t count) {
   if (!FacesGiven(face_ids, count) || (count > 0 && family_flags == nullptr)) {
@@ -75,40 +75,40 @@ int IPCAppContext::DevAddFaceComparison(int32_t* id_out, const IpcDeviceKey* key
                                                               family_flags, face_ids, count);
 }
 
-int IPCAppContext::DevDeleteFaceComparison(int32_t* id_out, const IpcDeviceKey* key, int32_t white,
+int IPCAppContext::DevDeleteFaceComparison(int32_t* id_out, const IPCDeviceKey* key, int32_t white,
                                            const int32_t* face_ids, int32_t count) {
   if (!FacesGiven(face_ids, count)) return Refused("DevDeleteFaceComparison", "0 to 100 faces with their ids");
   return PostRemoteDeviceTask<IPCAPPDevDeleteFaceComparisonTask>(this, id_out, key, white, face_ids, count);
 }
 
-int IPCAppContext::DevGetFaceGallerySwitch(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DevGetFaceGallerySwitch(int32_t* id_out, const IPCDeviceKey* key) {
   return PostRemoteDeviceTask<IPCAPPDevGetFaceGallerySwitchTask>(this, id_out, key);
 }
 
-int IPCAppContext::DevSetFaceGallerySwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t value, int32_t cloud) {
+int IPCAppContext::DevSetFaceGallerySwitch(int32_t* id_out, const IPCDeviceKey* key, int32_t value, int32_t cloud) {
   return PostRemoteDeviceTask<IPCAPPDevSetFaceGallerySwitchTask>(this, id_out, key, value, cloud);
 }
 
-int IPCAppContext::DevGetFaceGalleryFamilyFaceList(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DevGetFaceGalleryFamilyFaceList(int32_t* id_out, const IPCDeviceKey* key) {
   return PostRemoteDeviceTask<IPCAPPDevGetFaceGalleryFamilyFaceListTask>(this, id_out, key);
 }
 
-int IPCAppContext::DevGetFaceGallerySelectedFamilyFace(int32_t* id_out, const IpcDeviceKey* key, int32_t face_id,
+int IPCAppContext::DevGetFaceGallerySelectedFamilyFace(int32_t* id_out, const IPCDeviceKey* key, int32_t face_id,
                                                        int32_t first, int32_t second) {
   return PostRemoteDeviceTask<IPCAPPDevGetFaceGallerySelectedFamilyFaceTask>(this, id_out, key, face_id, first, second);
 }
 
-int IPCAppContext::DevGetFaceGalleryStrangeFaceList(int32_t* id_out, const IpcDeviceKey* key, int32_t start_index,
+int IPCAppContext::DevGetFaceGalleryStrangeFaceList(int32_t* id_out, const IPCDeviceKey* key, int32_t start_index,
                                                     int32_t end_index) {
   return PostRemoteDeviceTask<IPCAPPDevGetFaceGalleryStrangeFaceListTask>(this, id_out, key, start_index, end_index);
 }
 
-int IPCAppContext::DevGetStrangerFaceById(int32_t* id_out, const IpcDeviceKey* key, int32_t face_id, int32_t first,
+int IPCAppContext::DevGetStrangerFaceById(int32_t* id_out, const IPCDeviceKey* key, int32_t face_id, int32_t first,
                                           int32_t second) {
   return PostRemoteDeviceTask<IPCAPPDevGetStrangerFaceByIdTask>(this, id_out, key, face_id, first, second);
 }
 
-int IPCAppContext::DevSetFaceGalleryFaceComment(int32_t* id_out, const IpcDeviceKey* key, int32_t face_id,
+int IPCAppContext::DevSetFaceGalleryFaceComment(int32_t* id_out, const IPCDeviceKey* key, int32_t face_id,
                                                 const char* comment, int32_t family) {
   if (!Fits(comment, kFaceCommentSentMax + 1)) {
     return Refused("DevSetFaceGalleryFaceComment", "comment missing or longer than the device takes");
@@ -116,13 +116,13 @@ int IPCAppContext::DevSetFaceGalleryFaceComment(int32_t* id_out, const IpcDevice
   return PostRemoteDeviceTask<IPCAPPDevSetFaceGalleryFaceCommentTask>(this, id_out, key, face_id, comment, family);
 }
 
-int IPCAppContext::DeleteFaceGalleryFamilyFace(int32_t* id_out, const IpcDeviceKey* key, const int32_t* face_ids,
+int IPCAppContext::DeleteFaceGalleryFamilyFace(int32_t* id_out, const IPCDeviceKey* key, const int32_t* face_ids,
                                                int32_t count) {
   if (count < 0 || (count > 0 && face_ids == nullptr)) return Refused("DeleteFaceGalleryFamilyFace", "no face ids");
   return PostRemoteDeviceTask<IPCAPPDeleteFaceGalleryFamilyFaceTask>(this, id_out, key, face_ids, count);
 }
 
-int IPCAppContext::AddFaceGalleryFamilyFaceFromStrangeFace(int32_t* id_out, const IpcDeviceKey* key,
+int IPCAppContext::AddFaceGalleryFamilyFaceFromStrangeFace(int32_t* id_out, const IPCDeviceKey* key,
                                                            const int32_t* stranger_ids, int32_t count,
                                                            int32_t force_add) {
   if (count < 0 || (count > 0 && stranger_ids == nullptr)) {
@@ -132,30 +132,30 @@ int IPCAppContext::AddFaceGalleryFamilyFaceFromStrangeFace(int32_t* id_out, cons
                                                                                  force_add);
 }
 
-int IPCAppContext::DevGetFaceGalleryCalendarDateList(int32_t* id_out, const IpcDeviceKey* key, int64_t start_ms,
+int IPCAppContext::DevGetFaceGalleryCalendarDateList(int32_t* id_out, const IPCDeviceKey* key, int64_t start_ms,
                                                      int64_t end_ms) {
   return PostRemoteDeviceTask<IPCAPPDevGetFaceGalleryCalendarDateListTask>(this, id_out, key, start_ms, end_ms);
 }
 
-int IPCAppContext::DevGetSpecificFaceGalleryCalendarDateList(int32_t* id_out, const IpcDeviceKey* key, int32_t family,
+int IPCAppContext::DevGetSpecificFaceGalleryCalendarDateList(int32_t* id_out, const IPCDeviceKey* key, int32_t family,
                                                              int32_t face_id, int64_t start_ms, int64_t end_ms) {
   return PostRemoteDeviceTask<IPCAPPDevGetSpecificFaceGalleryCalendarDateListTask>(this, id_out, key, family, face_id,
                                                                                    start_ms, end_ms);
 }
 
-int IPCAppContext::DevSetPeopleGallerySwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled) {
+int IPCAppContext::DevSetPeopleGallerySwitch(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled) {
   return PostRemoteDeviceTask<IPCAPPDevSetPeopleGallerySwitchTask>(this, id_out, key, enabled);
 }
 
-int IPCAppContext::DevGetPeopleGallerySwitch(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DevGetPeopleGallerySwitch(int32_t* id_out, const IPCDeviceKey* key) {
   return PostRemoteDeviceTask<IPCAPPDevGetPeopleGallerySwitchTask>(this, id_out, key);
 }
 
-int IPCAppContext::DevGetPeopleGalleryAttrCapability(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DevGetPeopleGalleryAttrCapability(int32_t* id_out, const IPCDeviceKey* key) {
   return PostRemoteDeviceTask<IPCAPPDevGetPeopleGalleryAttrCapabilityTask>(this, id_out, key);
 }
 
-int IPCAppContext::DevGetPeopleGalleryPeopleListByAttr(int32_t* id_out, const IpcDeviceKey* key,
+int IPCAppContext::DevGetPeopleGalleryPeopleListByAttr(int32_t* id_out, const IPCDeviceKey* key,
                                                        const HvWPeopleAttr_s* filter, int64_t start_time,
                                                        int64_t end_time) {
   if (filter == nullptr || !FilterFits(*filter)) {
@@ -165,17 +165,17 @@ int IPCAppContext::DevGetPeopleGalleryPeopleListByAttr(int32_t* id_out, const Ip
                                                                              end_time);
 }
 
-int IPCAppContext::DevGetPeopleGalleryLatestDay(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DevGetPeopleGalleryLatestDay(int32_t* id_out, const IPCDeviceKey* key) {
   return PostRemoteDeviceTask<IPCAPPDevGetPeopleGalleryLatestDayTask>(this, id_out, key);
 }
 
-int IPCAppContext::DevGetPeopleGalleryDateByPeopleDetected(int32_t* id_out, const IpcDeviceKey* key, int64_t start_date,
+int IPCAppContext::DevGetPeopleGalleryDateByPeopleDetected(int32_t* id_out, const IPCDeviceKey* key, int64_t start_date,
                                                            int64_t end_date) {
   return PostRemoteDeviceTask<IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask>(this, id_out, key, start_date,
                                                                                  end_date);
 }
 
-int IPCAppContext::DevGetPeopleGalleryDateByPeopleId(int32_t* id_out, const IpcDeviceKey* key, const char* people_id,
+int IPCAppContext::DevGetPeopleGalleryDateByPeopleId(int32_t* id_out, const IPCDeviceKey* key, const char* people_id,
                                                      int64_t start_date, int64_t end_date) {
   if (!Fits(people_id, kFaceCommentSentMax + 1)) {
     return Refused("DevGetPeopleGalleryDateByPeopleId", "people id missing or longer than the device takes");
@@ -184,15 +184,15 @@ int IPCAppContext::DevGetPeopleGalleryDateByPeopleId(int32_t* id_out, const IpcD
                                                                            end_date);
 }
 
-int IPCAppContext::DevGetFaceComparisonGroupInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t selector) {
+int IPCAppContext::DevGetFaceComparisonGroupInfo(int32_t* id_out, const IPCDeviceKey* key, int32_t selector) {
   return PostExecutorDeviceTask<IPCAPPDevGetFaceComparisonGroupInfoTask>(this, id_out, key, selector);
 }
 
-int IPCAppContext::DevGetAllFaceList(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DevGetAllFaceList(int32_t* id_out, const IPCDeviceKey* key) {
   return PostExecutorDeviceTask<IPCAPPDevGetAllFaceListTask>(this, id_out, key);
 }
 
-int IPCAppContext::DevSetFaceComparisonAlarmSource(int32_t* id_out, const IpcDeviceKey* key, int32_t alarm_source) {
+int IPCAppContext::DevSetFaceComparisonAlarmSource(int32_t* id_out, const IPCDeviceKey* key, int32_t alarm_source) {
   // 0: the device compares; 1: the cloud compares.
   if (alarm_source != 0 && alarm_source != 1) {
     return Refused("DevSetFaceComparisonAlarmSource", "alarm source is neither 0 nor 1");

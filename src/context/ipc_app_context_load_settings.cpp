@@ -6,8 +6,8 @@
 #include "context/load_settings_task.h"
 #include "context/remote_task_post.h"
 
-int IPCAppContext::LoadSettings(int32_t* id_out, const IpcDeviceKey* key) {
-  return PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IpcDeviceKey& k) -> IPCThreadTask* {
+int IPCAppContext::LoadSettings(int32_t* id_out, const IPCDeviceKey* key) {
+  return PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IPCDeviceKey& k) -> IPCThreadTask* {
     return new (std::nothrow) IPCLoadSettingsTask(id_out, this, device, k.list_kind, k.channel_id);
   });
 }

@@ -45,7 +45,6 @@ int WithOnboardDevice(IPCDeviceListContext* list, IPCONBOARDCONTEXT* onboard, F 
   return r;
 }
 
-
 }  // namespace
 
 namespace {
@@ -221,7 +220,7 @@ int IPCAppContext::OnboardGetConnectStatus(int32_t* id_out) {
 }
 
 int IPCAppContext::OnboardModifyIP(int32_t* id_out, const char* address1, const char* address2, int32_t mode,
-                                   const IpcDeviceKey& key) {
+                                   const IPCDeviceKey& key) {
   IPCOnboardTaskOrder order = Order(IPCOnboardTaskKind::kModifyIP, 1);
   order.address1 = Given(address1);
   order.address2 = Given(address2);
@@ -340,7 +339,8 @@ int IPCAppContext::CheckOnboardWifiPassword(const char* password, int32_t auth, 
   HvWOnboardWifiInfo wifi{};
   if (str_copy_field(wifi.password, password) != 0) return -1;  // longer than any password the check allows
   wifi.auth = auth;
-  const int r = WithOnboardDevice(device_list_, onboard, [&](IPCDevice*) { return onboard->CheckWifiPassword(&wifi, message, cap); });
+  const int r = WithOnboardDevice(device_list_, onboard,
+                                  [&](IPCDevice*) { return onboard->CheckWifiPassword(&wifi, message, cap); });
   explicit_bzero(wifi.password, sizeof wifi.password);
   return r;
 }

@@ -23,14 +23,14 @@ bool Fits(const char* text, size_t field) { return text == nullptr || strnlen(te
 
 // The device's own presets: an executor task for the listed device (-6 and
 // no task when unknown), at most 300 ids (-1 and nothing posted for more).
-int PostDevicePresetRemoval(IPCAppContext* context, int32_t* id_out, const IpcDeviceKey* key, int32_t channel,
+int PostDevicePresetRemoval(IPCAppContext* context, int32_t* id_out, const IPCDeviceKey* key, int32_t channel,
                             int32_t clear_all, const int32_t* ids, int32_t count) {
   if (count < 0 || count > kDevicePresetRemoveMax || (ids == nullptr && count > 0)) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: preset removal of %d ids refused\n",
                  static_cast<int>(count));
     return HV_RESULT_FAILED;
   }
-  return PostExecutorTaskFor(context, key, nullptr, [&](IPCDevice* device, const IpcDeviceKey& k) -> IPCThreadTask* {
+  return PostExecutorTaskFor(context, key, nullptr, [&](IPCDevice* device, const IPCDeviceKey& k) -> IPCThreadTask* {
     auto* task =
         new (std::nothrow) IPCAPPDEVICEREMOVEPRESETTASK(id_out, context, device, k.list_kind, channel, clear_all);
     if (task != nullptr && task->SetIds(ids, count) != 0) {
@@ -43,7 +43,7 @@ int PostDevicePresetRemoval(IPCAppContext* context, int32_t* id_out, const IpcDe
 
 }  // namespace
 
-int IPCAppContext::DevGetPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t local) {
+int IPCAppContext::DevGetPreset(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t local) {
   if (key == nullptr) return HV_RESULT_FAILED;
   if (!local) {
     auto* remote = new (std::nothrow) IPCAPPDEVGETPRESETTASK(id_out, this, *key);
@@ -55,7 +55,7 @@ int IPCAppContext::DevGetPreset(int32_t* id_out, const IpcDeviceKey* key, int32_
   return task != nullptr ? PostTask(task, kToHandler) : HV_RESULT_FAILED;
 }
 
-int IPCAppContext::DevAddPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const char* name,
+int IPCAppContext::DevAddPreset(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, const char* name,
                                 const char* picture, int32_t display_mode, const char* params, int32_t params_len,
                                 int32_t local) {
   if (key == nullptr || !Fits(name, kLocalPresetNameLen) || !Fits(picture, kLocalPresetPathLen)) {
@@ -74,7 +74,7 @@ int IPCAppContext::DevAddPreset(int32_t* id_out, const IpcDeviceKey* key, int32_
   return PostTask(task, kToHandler);
 }
 
-int IPCAppContext::DevModifyPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t preset_id,
+int IPCAppContext::DevModifyPreset(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t preset_id,
                                    const char* name, int32_t save_ptz, int32_t local) {
   if (key == nullptr || !Fits(name, kLocalPresetNameLen)) return HV_RESULT_FAILED;
   if (!local) {
@@ -90,7 +90,7 @@ int IPCAppContext::DevModifyPreset(int32_t* id_out, const IpcDeviceKey* key, int
   return PostTask(task, kToHandler);
 }
 
-int IPCAppContext::DeviceRemovePreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const int32_t* ids,
+int IPCAppContext::DeviceRemovePreset(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, const int32_t* ids,
                                       int32_t count, int32_t local) {
   if (key == nullptr || count < 0 || count > kLocalPresetRemoveMax || (ids == nullptr && count > 0)) {
     return HV_RESULT_FAILED;
@@ -105,6 +105,6 @@ int IPCAppContext::DeviceRemovePreset(int32_t* id_out, const IpcDeviceKey* key, 
   return PostTask(task, kToHandler);
 }
 
-int IPCAppContext::DeviceClearPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel) {
+int IPCAppContext::DeviceClearPreset(int32_t* id_out, const IPCDeviceKey* key, int32_t channel) {
   return PostDevicePresetRemoval(this, id_out, key, channel, 1, nullptr, 0);
 }

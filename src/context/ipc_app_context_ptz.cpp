@@ -28,7 +28,7 @@ int Refused(const char* method) {
 // Creates the task for the key on the channel, lets fill copy the arguments
 // (a fill that answers non-zero refuses the request), posts it.
 template <class Task, class Fill>
-int PostPtz(IPCAppContext* context, const char* method, int32_t* id_out, const IpcDeviceKey* key, int32_t channel,
+int PostPtz(IPCAppContext* context, const char* method, int32_t* id_out, const IPCDeviceKey* key, int32_t channel,
             int relogin, Fill fill) {
   if (key == nullptr) return Refused(method);
   auto* task = new (std::nothrow) Task(id_out, context, *key);
@@ -43,13 +43,13 @@ int PostPtz(IPCAppContext* context, const char* method, int32_t* id_out, const I
 }
 
 template <class Task>
-int PostPtz(IPCAppContext* context, const char* method, int32_t* id_out, const IpcDeviceKey* key, int32_t channel,
+int PostPtz(IPCAppContext* context, const char* method, int32_t* id_out, const IPCDeviceKey* key, int32_t channel,
             int relogin) {
   return PostPtz<Task>(context, method, id_out, key, channel, relogin, [](Task*) { return 0; });
 }
 
 // The key's channel is the one the task works on.
-int32_t KeyChannel(const IpcDeviceKey* key) { return key != nullptr ? key->channel_id : -1; }
+int32_t KeyChannel(const IPCDeviceKey* key) { return key != nullptr ? key->channel_id : -1; }
 
 bool NameFits(const char* name) { return name == nullptr || strnlen(name, kPtzTaskNameLen) < kPtzTaskNameLen; }
 
@@ -57,15 +57,15 @@ bool NameFits(const char* name) { return name == nullptr || strnlen(name, kPtzTa
 
 // ---------------------------------------------------------------- motor
 
-int IPCAppContext::GetDevMotorCapability(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::GetDevMotorCapability(int32_t* id_out, const IPCDeviceKey* key) {
   return PostPtz<IPCAPPGETDEVMOTORCAPABILITYTASK>(this, "GetDevMotorCapability", id_out, key, KeyChannel(key), 1);
 }
 
-int IPCAppContext::GetDevMotorStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t channel) {
+int IPCAppContext::GetDevMotorStatus(int32_t* id_out, const IPCDeviceKey* key, int32_t channel) {
   return PostPtz<IPCAPPGETDEVMOTORSTATUSTASK>(this, "GetDevMotorStatus", id_out, key, channel, 1);
 }
 
-int IPCAppContext::SetDevMotorConfig(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t x_speed,
+int IPCAppContext::SetDevMotorConfig(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t x_speed,
                                      int32_t y_speed, int32_t sustain) {
   return PostPtz<IPCAPPSETDEVMOTORCONFIGTASK>(this, "SetDevMotorConfig", id_out, key, channel, 1,
                                               [&](IPCAPPSETDEVMOTORCONFIGTASK* t) {
@@ -74,7 +74,7 @@ int IPCAppContext::SetDevMotorConfig(int32_t* id_out, const IpcDeviceKey* key, i
                                               });
 }
 
-int IPCAppContext::DevMotorMoveTo(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t x, int32_t y) {
+int IPCAppContext::DevMotorMoveTo(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t x, int32_t y) {
   return PostPtz<IPCAPPDEVMOTORMOVETOTASK>(this, "DevMotorMoveTo", id_out, key, channel, 0,
                                            [&](IPCAPPDEVMOTORMOVETOTASK* t) {
                                              t->Fill(x, y);
@@ -82,7 +82,7 @@ int IPCAppContext::DevMotorMoveTo(int32_t* id_out, const IpcDeviceKey* key, int3
                                            });
 }
 
-int IPCAppContext::DevMotorMoveBy(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t x, int32_t y) {
+int IPCAppContext::DevMotorMoveBy(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t x, int32_t y) {
   return PostPtz<IPCAPPDEVMOTORMOVEBYTASK>(this, "DevMotorMoveBy", id_out, key, channel, 0,
                                            [&](IPCAPPDEVMOTORMOVEBYTASK* t) {
                                              t->Fill(x, y);
@@ -90,7 +90,7 @@ int IPCAppContext::DevMotorMoveBy(int32_t* id_out, const IpcDeviceKey* key, int3
                                            });
 }
 
-int IPCAppContext::DevMotorMoveStep(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t direction,
+int IPCAppContext::DevMotorMoveStep(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t direction,
                                     int32_t speed, int32_t timeout_s) {
   return PostPtz<IPCAPPDEVMOTORMOVESTEPTASK>(this, "DevMotorMoveStep", id_out, key, channel, 0,
                                              [&](IPCAPPDEVMOTORMOVESTEPTASK* t) {
@@ -99,22 +99,22 @@ int IPCAppContext::DevMotorMoveStep(int32_t* id_out, const IpcDeviceKey* key, in
                                              });
 }
 
-int IPCAppContext::DevMotorStop(int32_t* id_out, const IpcDeviceKey* key, int32_t channel) {
+int IPCAppContext::DevMotorStop(int32_t* id_out, const IPCDeviceKey* key, int32_t channel) {
   return PostPtz<IPCAPPDEVMOTORSTOPTASK>(this, "DevMotorStop", id_out, key, channel, 0);
 }
 
-int IPCAppContext::DevMotorZoom(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t zoom_speed) {
+int IPCAppContext::DevMotorZoom(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t zoom_speed) {
   return PostPtz<IPCAPPDEVMOTORZOOMTASK>(this, "DevMotorZoom", id_out, key, channel, 0, [&](IPCAPPDEVMOTORZOOMTASK* t) {
     t->Fill(zoom_speed);
     return 0;
   });
 }
 
-int IPCAppContext::DevManualCalibrate(int32_t* id_out, const IpcDeviceKey* key, int32_t channel) {
+int IPCAppContext::DevManualCalibrate(int32_t* id_out, const IPCDeviceKey* key, int32_t channel) {
   return PostPtz<IPCAPPDEVMANUALCALIBRATETASK>(this, "DevManualCalibrate", id_out, key, channel, 0);
 }
 
-int IPCAppContext::DevDo3DPosition(int32_t* id_out, const IpcDeviceKey* key, int32_t channel,
+int IPCAppContext::DevDo3DPosition(int32_t* id_out, const IPCDeviceKey* key, int32_t channel,
                                    const HvW3DPosition_s* area) {
   if (area == nullptr) return Refused("DevDo3DPosition");
   return PostPtz<IPCAPPDEVDO3DPOSITIONTASK>(this, "DevDo3DPosition", id_out, key, channel, 1,
@@ -124,7 +124,7 @@ int IPCAppContext::DevDo3DPosition(int32_t* id_out, const IpcDeviceKey* key, int
                                             });
 }
 
-int IPCAppContext::DevSetPanoramaCloseUpAbsoluteMove(int32_t* id_out, const IpcDeviceKey* key, int32_t channel,
+int IPCAppContext::DevSetPanoramaCloseUpAbsoluteMove(int32_t* id_out, const IPCDeviceKey* key, int32_t channel,
                                                      int32_t x, int32_t y) {
   return PostPtz<IPCAppDevSetPanoramaCloseUpAbsoluteMoveTask>(this, "DevSetPanoramaCloseUpAbsoluteMove", id_out, key,
                                                               channel, 1,
@@ -134,7 +134,7 @@ int IPCAppContext::DevSetPanoramaCloseUpAbsoluteMove(int32_t* id_out, const IpcD
                                                               });
 }
 
-int IPCAppContext::DevSetLensMask(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t enabled) {
+int IPCAppContext::DevSetLensMask(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t enabled) {
   return PostPtz<IPCAPPDEVSETLENSMASKTASK>(this, "DevSetLensMask", id_out, key, channel, 1,
                                            [&](IPCAPPDEVSETLENSMASKTASK* t) {
                                              t->Fill(enabled);
@@ -144,7 +144,7 @@ int IPCAppContext::DevSetLensMask(int32_t* id_out, const IpcDeviceKey* key, int3
 
 // ---------------------------------------------------------------- presets and tours
 
-int IPCAppContext::DevGotoPreset(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t preset_id) {
+int IPCAppContext::DevGotoPreset(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t preset_id) {
   return PostPtz<IPCAPPDEVGOTOPRESETTASK>(this, "DevGotoPreset", id_out, key, channel, 1,
                                           [&](IPCAPPDEVGOTOPRESETTASK* t) {
                                             t->Fill(preset_id);
@@ -152,18 +152,18 @@ int IPCAppContext::DevGotoPreset(int32_t* id_out, const IpcDeviceKey* key, int32
                                           });
 }
 
-int IPCAppContext::DevGetTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel) {
+int IPCAppContext::DevGetTour(int32_t* id_out, const IPCDeviceKey* key, int32_t channel) {
   return PostPtz<IPCAPPDEVGETTOURTASK>(this, "DevGetTour", id_out, key, channel, 1);
 }
 
-int IPCAppContext::DevGetSpecificTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel,
+int IPCAppContext::DevGetSpecificTour(int32_t* id_out, const IPCDeviceKey* key, int32_t channel,
                                       const int32_t* tour_ids, int32_t count) {
   return PostPtz<IPCAPPDEVGETSPECIFICTOURTASK>(
       this, "DevGetSpecificTour", id_out, key, channel, 1,
       [&](IPCAPPDEVGETSPECIFICTOURTASK* t) { return t->Fill(tour_ids, count); });
 }
 
-int IPCAppContext::DevAddTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t tour_id,
+int IPCAppContext::DevAddTour(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t tour_id,
                               const char* name) {
   if (!NameFits(name)) return Refused("DevAddTour");
   return PostPtz<IPCAPPDEVADDTOURTASK>(this, "DevAddTour", id_out, key, channel, 1, [&](IPCAPPDEVADDTOURTASK* t) {
@@ -172,7 +172,7 @@ int IPCAppContext::DevAddTour(int32_t* id_out, const IpcDeviceKey* key, int32_t 
   });
 }
 
-int IPCAppContext::DevModifyTour(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvWPtzTour_s* tour) {
+int IPCAppContext::DevModifyTour(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, const HvWPtzTour_s* tour) {
   if (tour == nullptr || tour->spot_count < 0 || tour->spot_count > kPtzTourSpotMax ||
       strnlen(tour->name, sizeof tour->name) >= sizeof tour->name) {
     return Refused("DevModifyTour");
@@ -184,7 +184,7 @@ int IPCAppContext::DevModifyTour(int32_t* id_out, const IpcDeviceKey* key, int32
                                           });
 }
 
-int IPCAppContext::DevDoTourOperation(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t tour_id,
+int IPCAppContext::DevDoTourOperation(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t tour_id,
                                       int32_t action) {
   return PostPtz<IPCAPPDEVDOTOUROPERATIONTASK>(this, "DevDoTourOperation", id_out, key, channel, 1,
                                                [&](IPCAPPDEVDOTOUROPERATIONTASK* t) {
@@ -193,11 +193,11 @@ int IPCAppContext::DevDoTourOperation(int32_t* id_out, const IpcDeviceKey* key, 
                                                });
 }
 
-int IPCAppContext::DevGetTourInfo(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DevGetTourInfo(int32_t* id_out, const IPCDeviceKey* key) {
   return PostPtz<IPCAPPDEVGETTOURINFOTASK>(this, "DevGetTourInfo", id_out, key, KeyChannel(key), 1);
 }
 
-int IPCAppContext::DevSetTourInfo(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t tour_type) {
+int IPCAppContext::DevSetTourInfo(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled, int32_t tour_type) {
   return PostPtz<IPCAPPDEVSETTOURINFOTASK>(this, "DevSetTourInfo", id_out, key, KeyChannel(key), 1,
                                            [&](IPCAPPDEVSETTOURINFOTASK* t) {
                                              t->Fill(enabled, tour_type);
@@ -205,11 +205,11 @@ int IPCAppContext::DevSetTourInfo(int32_t* id_out, const IpcDeviceKey* key, int3
                                            });
 }
 
-int IPCAppContext::DevGetScanTour(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DevGetScanTour(int32_t* id_out, const IPCDeviceKey* key) {
   return PostPtz<IPCAPPDEVGETSCANTOURTASK>(this, "DevGetScanTour", id_out, key, KeyChannel(key), 1);
 }
 
-int IPCAppContext::DevSetScanTour(int32_t* id_out, const IpcDeviceKey* key, const HvWScanTour_s* tour) {
+int IPCAppContext::DevSetScanTour(int32_t* id_out, const IPCDeviceKey* key, const HvWScanTour_s* tour) {
   if (tour == nullptr) return Refused("DevSetScanTour");
   return PostPtz<IPCAPPDEVSETSCANTOURTASK>(this, "DevSetScanTour", id_out, key, KeyChannel(key), 1,
                                            [&](IPCAPPDEVSETSCANTOURTASK* t) {
@@ -220,18 +220,18 @@ int IPCAppContext::DevSetScanTour(int32_t* id_out, const IpcDeviceKey* key, cons
 
 // ---------------------------------------------------------------- plans, park, tracking
 
-int IPCAppContext::DevSetMultiPointPlan(int32_t* id_out, const IpcDeviceKey* key,
+int IPCAppContext::DevSetMultiPointPlan(int32_t* id_out, const IPCDeviceKey* key,
                                         const HvArrayList<HvWPTZPLAN_s>* entries) {
   return PostPtz<IPCAPPDEVSETMULTIPOINTPLANTASK>(this, "DevSetMultiPointPlan", id_out, key, KeyChannel(key), 1,
                                                  [&](IPCAPPDEVSETMULTIPOINTPLANTASK* t) { return t->Fill(entries); });
 }
 
-int IPCAppContext::DevGetPlanAdvance(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DevGetPlanAdvance(int32_t* id_out, const IPCDeviceKey* key) {
   if (key != nullptr && key->device_id == std::numeric_limits<int64_t>::max()) return 0;
   return PostPtz<IPCAPPDEVGETPLANADVANCETASK>(this, "DevGetPlanAdvance", id_out, key, KeyChannel(key), 1);
 }
 
-int IPCAppContext::DevSetPlanAdvance(int32_t* id_out, const IpcDeviceKey* key, int32_t pre_record,
+int IPCAppContext::DevSetPlanAdvance(int32_t* id_out, const IPCDeviceKey* key, int32_t pre_record,
                                      int32_t delay_record) {
   if (key != nullptr && key->device_id == std::numeric_limits<int64_t>::max()) return 0;
   return PostPtz<IPCAPPDEVSETPLANADVANCETASK>(this, "DevSetPlanAdvance", id_out, key, KeyChannel(key), 1,
@@ -241,11 +241,11 @@ int IPCAppContext::DevSetPlanAdvance(int32_t* id_out, const IpcDeviceKey* key, i
                                               });
 }
 
-int IPCAppContext::DevGetPark(int32_t* id_out, const IpcDeviceKey* key, int32_t channel) {
+int IPCAppContext::DevGetPark(int32_t* id_out, const IPCDeviceKey* key, int32_t channel) {
   return PostPtz<IPCAPPDEVGETPARKTASK>(this, "DevGetPark", id_out, key, channel, 1);
 }
 
-int IPCAppContext::DevSetPark(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, const HvWParkConfig_s* park) {
+int IPCAppContext::DevSetPark(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, const HvWParkConfig_s* park) {
   if (park == nullptr) return Refused("DevSetPark");
   return PostPtz<IPCAPPDEVSETPARKTASK>(this, "DevSetPark", id_out, key, channel, 1, [&](IPCAPPDEVSETPARKTASK* t) {
     t->Fill(*park);
@@ -253,12 +253,12 @@ int IPCAppContext::DevSetPark(int32_t* id_out, const IpcDeviceKey* key, int32_t 
   });
 }
 
-int IPCAppContext::DeviceGetTargetTrackStatus(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DeviceGetTargetTrackStatus(int32_t* id_out, const IPCDeviceKey* key) {
   return PostPtz<IPCAPPDEVICEGETTARGETTRACKSTATUSTASK>(this, "DeviceGetTargetTrackStatus", id_out, key, KeyChannel(key),
                                                        1);
 }
 
-int IPCAppContext::DeviceSetTargetTrackStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled,
+int IPCAppContext::DeviceSetTargetTrackStatus(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled,
                                               int32_t people_enabled) {
   return PostPtz<IPCAPPDEVICESETTARGETTRACKSTATUSTASK>(this, "DeviceSetTargetTrackStatus", id_out, key, KeyChannel(key),
                                                        1, [&](IPCAPPDEVICESETTARGETTRACKSTATUSTASK* t) {

@@ -9,14 +9,14 @@
 #include "devicetasks/record_plan_tasks.h"
 #include "util/hvwlog.h"
 
-int IPCAppContext::DevGetRecordPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int internal) {
+int IPCAppContext::DevGetRecordPlan(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int internal) {
   return PostExecutorTaskFor(
-      this, key, GetAppOutQueue(internal), [&](IPCDevice* device, const IpcDeviceKey& k) -> IPCThreadTask* {
+      this, key, GetAppOutQueue(internal), [&](IPCDevice* device, const IPCDeviceKey& k) -> IPCThreadTask* {
         return new (std::nothrow) IPCDevRecordPlanTask(id_out, this, device, k.list_kind, &channel, 1);
       });
 }
 
-int IPCAppContext::DevSetRecordPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t count,
+int IPCAppContext::DevSetRecordPlan(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t count,
                                     const RecordPlanPeriod* periods, int32_t enabled) {
   // The plan is checked before a task exists: a refusal leaves no id behind.
   RecordPlan plan{};
@@ -25,19 +25,19 @@ int IPCAppContext::DevSetRecordPlan(int32_t* id_out, const IpcDeviceKey* key, in
                  "IPCAppContext:: DevSetRecordPlan refused: a weekday outside 0..6 or more than 10 periods a day\n");
     return HV_RESULT_FAILED;
   }
-  return PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IpcDeviceKey& k) -> IPCThreadTask* {
+  return PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IPCDeviceKey& k) -> IPCThreadTask* {
     auto* task = new (std::nothrow) IPCDevRecordPlanTask(id_out, this, device, k.list_kind, &channel, 1);
     if (task != nullptr) task->SetPlanFromPeriods(count, periods, enabled);
     return task;
   });
 }
 
-int IPCAppContext::DevRecordPlan(int32_t* id_out, const IpcDeviceKey* key, int32_t channel, int32_t on) {
+int IPCAppContext::DevRecordPlan(int32_t* id_out, const IPCDeviceKey* key, int32_t channel, int32_t on) {
   // The switch is checked after the lookup, as callers expect -6 first; it
   // selects nothing further.
   int refused = 0;
   const int r =
-      PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IpcDeviceKey& k) -> IPCThreadTask* {
+      PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IPCDeviceKey& k) -> IPCThreadTask* {
         if (on != 0 && on != 1) {
           refused = 1;
           return nullptr;

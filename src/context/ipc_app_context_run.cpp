@@ -151,7 +151,7 @@ void IPCAppContext::StoreNewestAppVersionInfo(const AppVersionInfo_s& info) {
   newest_version_ = info;
 }
 
-int IPCAppContext::GetTerminalLoginLogs(TerminalLoginLog_s* table, int32_t cap, int32_t* count) const {
+int IPCAppContext::GetLoginLogRecords(TerminalLoginLog_s* table, int32_t cap, int32_t* count) const {
   if (count == nullptr || (cap > 0 && table == nullptr)) return -1;
   SemGuard guard(&records_lock_);
   const int32_t n = login_log_count_ < cap ? login_log_count_ : (cap > 0 ? cap : 0);
@@ -160,9 +160,16 @@ int IPCAppContext::GetTerminalLoginLogs(TerminalLoginLog_s* table, int32_t cap, 
   return 0;
 }
 
-int32_t IPCAppContext::GetTerminalLoginLogCount() const {
+int32_t IPCAppContext::GetLoginLogCount() const {
   SemGuard guard(&records_lock_);
   return login_log_count_;
+}
+
+int IPCAppContext::SetLoginLogCount(int32_t count) {
+  if (count < 0 || count > TERMINAL_LOGIN_LOG_MAX) return -1;
+  SemGuard guard(&records_lock_);
+  login_log_count_ = count;
+  return 0;
 }
 
 void IPCAppContext::StoreTerminalLoginLogs(const TerminalLoginLog_s* table, int32_t count) {

@@ -15,7 +15,6 @@
 #include "tasks/sdk_utils.h"
 #include "stores/app_config.h"
 #include "stores/legacy_import.h"
-#include "media/media_codec_caps.h"
 #include "comm/hvwcommhl.h"
 #include "comm/request_signature.h"
 #include "util/bounded_copy.h"
@@ -131,11 +130,7 @@ int IPCAppContext::SetAppInfo(const char* model, const char* os_version, const c
   if (app_id != nullptr) str_copy_field(client_.app_id, app_id);
   UpdateLogServiceClientInfo();
   UpdateClientQuery();
-  MediaCodecCaps* caps = media_codec_caps_get();
-  if (caps != nullptr) {
-    str_copy_field(caps->model, client_.model);
-    str_copy_field(caps->osVersion, client_.os_version);
-  }
+  UpdateCodecClientInfo();
   return 0;
 }
 
@@ -339,60 +334,84 @@ int IPCAppContext::SetupCommExecutor() {
   return 0;
 }
 
-int IPCAppContext::SetupComm() {
-  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupComm ********\n");
-  if (SetupCommExecutor() != 0) return -1;
-  struct Endpoint {
-    IPCCommKind kind;
-    std::string host;
-    int32_t port;
-  };
+int IPCAppContext::CreateCommOnce(IPCCommKind kind, const std::string& host, int32_t port) {
+  if (comm_factory_ == nullptr || comms_[kind] != nullptr) return 0;
+  if (comm_factory_->LoadSchema(kind) != 0) return -1;
+  comms_[kind] = comm_factory_->Create(kind, host.c_str(), port);
+  return 0;
+}
+
+int IPCAppContext::SetupCloudComm() {
   const int32_t cloud_port = settings_.GetPort("server.cloud.port", kDefaultTlsPort);
   const std::string& cloud = settings_.Get("server.cloud.host");
-  const IPCServiceUrls_s& info = server_info_[kServerInfoDefault];
   // The utility interface of the local back end; the cloud server unless named.
   const bool own_vms = settings_.Has("server.vms.host");
   const std::string& vms = own_vms ? settings_.Get("server.vms.host") : cloud;
   const int32_t vms_port = own_vms ? settings_.GetPort("server.vms.port", kDefaultTlsPort) : cloud_port;
-  // Creation order: the clouds and VMS, device management, order, business
-  // cloud, find-password, message alarm.
-  const Endpoint endpoints[] = {
-      {kCommCloud, cloud, cloud_port},
-      {kCommCloudSecondary, settings_.Get("server.cloud2.host"), cloud_port},
-      {kCommCloudAps1, "", 0},
-      {kCommCloudEuw1, "", 0},
-      {kCommCloudUse1, "", 0},
-      {kCommVms, vms, vms_port},
-      {kCommDeviceManage, info.deviceManager.host, info.msg.port},
-      {kCommOrder, settings_.Get("server.shop.host"), settings_.GetPort("server.shop.port", kDefaultTlsPort)},
-      {kCommCloudService, settings_.Get("server.business.host"),
-       settings_.GetPort("server.business.port", kDefaultTlsPort)},
-      {kCommFindPwd, cloud, cloud_port},
-      {kCommMsgAlarm, settings_.Get("server.msgalarm.host"),
-       settings_.GetPort("server.msgalarm.port", kDefaultTlsPort)},
-  };
-  if (comm_factory_ == nullptr) {
-    hvwlog_print(kLogModule, HVLOG_ERROR,
-                 "IPCAppContext:: cloud request classes absent, cloud requests are unreachable\n");
+  // The regional objects get their servers at login.
+  if (CreateCommOnce(kCommCloud, cloud, cloud_port) != 0 ||
+      CreateCommOnce(kCommCloudSecondary, settings_.Get("server.cloud2.host"), cloud_port) != 0 ||
+      CreateCommOnce(kCommCloudAps1, "", 0) != 0 || CreateCommOnce(kCommCloudEuw1, "", 0) != 0 ||
+      CreateCommOnce(kCommCloudUse1, "", 0) != 0 || CreateCommOnce(kCommVms, vms, vms_port) != 0) {
+    return -1;
   }
-  for (const Endpoint& e : endpoints) {
-    if (comm_factory_ == nullptr || comms_[e.kind] != nullptr) continue;
-    if (comm_factory_->LoadSchema(e.kind) != 0) return -1;
-    comms_[e.kind] = comm_factory_->Create(e.kind, e.host.c_str(), e.port);
-  }
-  if (comms_[kCommFindPwd] != nullptr) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupFindPwdComm ********\n");
-    comms_[kCommFindPwd]->SetToken(settings_.Get("token.findpwd").c_str());
-  }
-  if (comms_[kCommMsgAlarm] != nullptr) {
-    hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupMsgAlarmComm ********\n");
-    comms_[kCommMsgAlarm]->SetToken(settings_.Get("token.msgalarm").c_str());
+  UpdateClientQuery();
+  return 0;
+}
+
+int IPCAppContext::SetupDeviceManageComm() {
+  const IPCServiceUrls_s& info = server_info_[kServerInfoDefault];
+  return CreateCommOnce(kCommDeviceManage, info.deviceManager.host, info.msg.port);
+}
+
+int IPCAppContext::SetupOrderComm() {
+  if (CreateCommOnce(kCommOrder, settings_.Get("server.shop.host"),
+                     settings_.GetPort("server.shop.port", kDefaultTlsPort)) != 0) {
+    return -1;
   }
   // The shop's signing salt; without it the order requests are refused.
   if (set_order_signature_salt(settings_.Get("salt.order").c_str()) != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: salt.order is too long, the order requests are refused\n");
   }
-  UpdateClientQuery();
+  return 0;
+}
+
+int IPCAppContext::SetupCloudServiceComm() {
+  return CreateCommOnce(kCommCloudService, settings_.Get("server.business.host"),
+                        settings_.GetPort("server.business.port", kDefaultTlsPort));
+}
+
+int IPCAppContext::SetupFindPwdComm() {
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupFindPwdComm ********\n");
+  if (CreateCommOnce(kCommFindPwd, settings_.Get("server.cloud.host"),
+                     settings_.GetPort("server.cloud.port", kDefaultTlsPort)) != 0) {
+    return -1;
+  }
+  if (comms_[kCommFindPwd] != nullptr) comms_[kCommFindPwd]->SetToken(settings_.Get("token.findpwd").c_str());
+  return 0;
+}
+
+int IPCAppContext::SetupMsgAlarmComm() {
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupMsgAlarmComm ********\n");
+  if (CreateCommOnce(kCommMsgAlarm, settings_.Get("server.msgalarm.host"),
+                     settings_.GetPort("server.msgalarm.port", kDefaultTlsPort)) != 0) {
+    return -1;
+  }
+  if (comms_[kCommMsgAlarm] != nullptr) comms_[kCommMsgAlarm]->SetToken(settings_.Get("token.msgalarm").c_str());
+  return 0;
+}
+
+int IPCAppContext::SetupComm() {
+  hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupComm ********\n");
+  if (SetupCommExecutor() != 0) return -1;
+  if (comm_factory_ == nullptr) {
+    hvwlog_print(kLogModule, HVLOG_ERROR,
+                 "IPCAppContext:: cloud request classes absent, cloud requests are unreachable\n");
+  }
+  if (SetupCloudComm() != 0 || SetupDeviceManageComm() != 0 || SetupOrderComm() != 0 || SetupCloudServiceComm() != 0 ||
+      SetupFindPwdComm() != 0 || SetupMsgAlarmComm() != 0) {
+    return -1;
+  }
   static const IPCCommKind kRegisterOrder[] = {kCommCloud,     kCommCloudSecondary, kCommCloudAps1, kCommCloudEuw1,
                                                kCommCloudUse1, kCommDeviceManage,   kCommFindPwd,   kCommMsgAlarm,
                                                kCommOrder,     kCommCloudService,   kCommVms};
@@ -553,9 +572,11 @@ int IPCAppContext::SetNativeLogPath(const char* folder) {
   return hvwlog_open_file(path) == 0 ? 0 : -1;
 }
 
+HVTHREADTASK* IPCAppContext::CreateDeviceCleanupTask() { return new IPCDEVICECLEANUPTASK(nullptr, this); }
+
 int IPCAppContext::SetupAppHandlerScheduleTask() {
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupAppHandlerScheduleTask ********\n");
-  handler_.SetTickHook(new IPCDEVICECLEANUPTASK(nullptr, this), 1);
+  handler_.SetTickHook(CreateDeviceCleanupTask(), 1);
   // The hook runs when a record leaves its last list, not on a timer; once only.
   device_left_lists_unwatch(&HVHANDLERTHREAD::RequestTickOf, &handler_);
   device_left_lists_watch(&HVHANDLERTHREAD::RequestTickOf, &handler_);

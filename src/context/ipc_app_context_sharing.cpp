@@ -220,7 +220,7 @@ int IPCAppContext::QueryShareInfo(int32_t* id_out, int32_t mode, int internal, i
   return LaunchOrder(id_out, IPCShareTaskKind::kGetShareListAsSharer, std::move(order));
 }
 
-int IPCAppContext::KnockShare(int32_t* id_out, const IpcDeviceKey& key, const IPCShareKnockEntry* entries,
+int IPCAppContext::KnockShare(int32_t* id_out, const IPCDeviceKey& key, const IPCShareKnockEntry* entries,
                               int32_t count, int32_t mandatory, int32_t share_type, int32_t refresh, int32_t event_id) {
   if (count < 0 || (count > 0 && entries == nullptr)) return -1;
   if (device_list_ == nullptr) return HV_RESULT_NO_DEVICE;

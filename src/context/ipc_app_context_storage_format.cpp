@@ -18,9 +18,9 @@ bool NameFits(const char* name) {
 
 }  // namespace
 
-int IPCAppContext::DevFormatDisk(int32_t* id_out, const IpcDeviceKey* key, const char* disk_name) {
+int IPCAppContext::DevFormatDisk(int32_t* id_out, const IPCDeviceKey* key, const char* disk_name) {
   if (!NameFits(disk_name)) return HV_RESULT_FAILED;
-  return PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IpcDeviceKey& k) -> IPCThreadTask* {
+  return PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IPCDeviceKey& k) -> IPCThreadTask* {
     auto* task = new (std::nothrow) IPCDevFormatDiskTask(id_out, this, device, k.list_kind, disk_name);
     if (task == nullptr) return nullptr;
     // A device that keeps answering "waiting" does not hold the task for ever.
@@ -30,7 +30,7 @@ int IPCAppContext::DevFormatDisk(int32_t* id_out, const IpcDeviceKey* key, const
   });
 }
 
-int IPCAppContext::DevWaitUntilFormatDiskFinish(int32_t* id_out, const IpcDeviceKey* key, const char* disk_name) {
+int IPCAppContext::DevWaitUntilFormatDiskFinish(int32_t* id_out, const IPCDeviceKey* key, const char* disk_name) {
   if (!NameFits(disk_name)) return HV_RESULT_FAILED;
   return PostExecutorDeviceTask<IPCAppDevWaitUntilFormatDiskFinishTask>(this, id_out, key, disk_name);
 }

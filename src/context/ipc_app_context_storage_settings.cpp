@@ -8,23 +8,23 @@
 #include "devicetasks/storage_settings_tasks.h"
 #include "util/hvwlog.h"
 
-int IPCAppContext::SetStorageLoopStatus(int32_t* id_out, const IpcDeviceKey* key, int32_t loop) {
+int IPCAppContext::SetStorageLoopStatus(int32_t* id_out, const IPCDeviceKey* key, int32_t loop) {
   return PostRemoteDeviceTask<IPCAPPSETSTORAGELOOPSTATUSTASK>(this, id_out, key, loop);
 }
 
-int IPCAppContext::DeviceGetSdCardInfo(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DeviceGetSdCardInfo(int32_t* id_out, const IPCDeviceKey* key) {
   return PostRemoteDeviceTask<IPCAPPDEVICEGETSDCARDINFOTASK>(this, id_out, key);
 }
 
-int IPCAppContext::DeviceGetHardDiskInfo(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DeviceGetHardDiskInfo(int32_t* id_out, const IPCDeviceKey* key) {
   return PostRemoteDeviceTask<IPCAPPDEVICEGETHARDDISKINFOTASK>(this, id_out, key);
 }
 
-int IPCAppContext::DevGetCloudStorageUploadStrategy(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DevGetCloudStorageUploadStrategy(int32_t* id_out, const IPCDeviceKey* key) {
   return PostRemoteDeviceTask<IPCAPPDevGetCloudStorageUploadStrategyTask>(this, id_out, key);
 }
 
-int IPCAppContext::DevSetCloudStorageUploadStrategy(int32_t* id_out, const IpcDeviceKey* key,
+int IPCAppContext::DevSetCloudStorageUploadStrategy(int32_t* id_out, const IPCDeviceKey* key,
                                                     const int32_t* channel_ids, int32_t count, int32_t upload_mode,
                                                     const HvWPlan_s* plans) {
   // The task keeps 256 ids: a longer list would lose channels without a word.
@@ -37,14 +37,14 @@ int IPCAppContext::DevSetCloudStorageUploadStrategy(int32_t* id_out, const IpcDe
                                                                           upload_mode, plans);
 }
 
-int IPCAppContext::LoadStorageAssistantInfo(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::LoadStorageAssistantInfo(int32_t* id_out, const IPCDeviceKey* key) {
   return PostRemoteDeviceTask<IPCAPPLOADSTORAGEASSISTANTINFOTASK>(this, id_out, key);
 }
 
-int IPCAppContext::GetPlaybackScaleCapability(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::GetPlaybackScaleCapability(int32_t* id_out, const IPCDeviceKey* key) {
   return PostRemoteDeviceTask<IPCAPPGETPLAYBACKSCALECAPABILITYTASK>(this, id_out, key);
 }
 
-int IPCAppContext::DevLoadDeviceControlInfo(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DevLoadDeviceControlInfo(int32_t* id_out, const IPCDeviceKey* key) {
   return PostRemoteDeviceTask<IPCAppDevLoadDeviceControlInfoTask>(this, id_out, key);
 }

@@ -25,44 +25,44 @@ bool FitsField(const char* text, size_t field, const char* what) {
 
 }  // namespace
 
-int IPCAppContext::DevGetRebootInfo(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DevGetRebootInfo(int32_t* id_out, const IPCDeviceKey* key) {
   return PostRemoteDeviceTask<IPCAPPDEVGETREBOOTINFOTASK>(this, id_out, key);
 }
 
-int IPCAppContext::DevTimingReboot(int32_t* id_out, const IpcDeviceKey* key, int32_t enabled, int32_t day,
+int IPCAppContext::DevTimingReboot(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled, int32_t day,
                                    const char* time) {
   if (!FitsField(time, kRebootTimeLen, "reboot time")) return HV_RESULT_FAILED;
   return PostRemoteDeviceTask<IPCAPPDEVTIMINGREBOOTTASK>(this, id_out, key, enabled, day, time);
 }
 
-int IPCAppContext::DevReset(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DevReset(int32_t* id_out, const IPCDeviceKey* key) {
   return PostRemoteDeviceTask<IPCAPPDEVRESETTASK>(this, id_out, key);
 }
 
-int IPCAppContext::DevUnbind(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::DevUnbind(int32_t* id_out, const IPCDeviceKey* key) {
   return PostRemoteDeviceTask<IPCAPPDEVUNBINDTASK>(this, id_out, key);
 }
 
-int IPCAppContext::DevRecoverIPCConfig(int32_t* id_out, const IpcDeviceKey* key, int32_t kind) {
+int IPCAppContext::DevRecoverIPCConfig(int32_t* id_out, const IPCDeviceKey* key, int32_t kind) {
   return PostRemoteDeviceTask<IPCAppDevRecoverIPCConfig>(this, id_out, key, kind);
 }
 
-int IPCAppContext::GetDeviceClockInfo(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::GetDeviceClockInfo(int32_t* id_out, const IPCDeviceKey* key) {
   return PostRemoteDeviceTask<IPCAppGetDeviceClockInfoTask>(this, id_out, key);
 }
 
-int IPCAppContext::DeviceSetNvrChannelName(int32_t* id_out, const IpcDeviceKey* key, int32_t index, const char* name) {
+int IPCAppContext::DeviceSetNvrChannelName(int32_t* id_out, const IPCDeviceKey* key, int32_t index, const char* name) {
   if (!FitsField(name, kChannelNameLen, "channel name")) return HV_RESULT_FAILED;
   return PostRemoteDeviceTask<IPCAPPDEVICESETNVRCHANNELNAMETASK>(this, id_out, key, index, name);
 }
 
-int IPCAppContext::ModifyDeviceAlias(int32_t* id_out, const IpcDeviceKey* key, const char* alias) {
+int IPCAppContext::ModifyDeviceAlias(int32_t* id_out, const IPCDeviceKey* key, const char* alias) {
   // The records keep 65 characters: a longer name would be cut on the way in.
   if (!FitsField(alias, kChannelNameLen, "device name")) return HV_RESULT_FAILED;
   return PostRemoteDeviceTask<IPCAPPMODIFYDEVICEALIASTASK>(this, id_out, key, alias);
 }
 
-int IPCAppContext::GetEncryptSwitch(int32_t* id_out, const IpcDeviceKey* key, int32_t reply_internal,
+int IPCAppContext::GetEncryptSwitch(int32_t* id_out, const IPCDeviceKey* key, int32_t reply_internal,
                                     int32_t event_id) {
   if (key == nullptr) return HV_RESULT_FAILED;
   auto* task = new (std::nothrow) IPCAPPDevGetMediaEncryptSwitchTask(id_out, this, *key);

@@ -86,10 +86,10 @@ int IPCAppContext::AppNewestVersionDownload(int32_t* id_out, const char* url, co
   return NewestVersionDownload(id_out, url, final_folder, temp_folder, digest);
 }
 
-int IPCAppContext::CheckFutureSupportCloudStorage(int32_t* id_out, const IpcDeviceKey* key) {
+int IPCAppContext::CheckFutureSupportCloudStorage(int32_t* id_out, const IPCDeviceKey* key) {
   IPCDeviceListContext* list = GetDeviceListContext();
   if (key == nullptr || list == nullptr) return HV_RESULT_NO_DEVICE;
-  const IpcDeviceKey copy = *key;
+  const IPCDeviceKey copy = *key;
   IPCAppCloudCheckFutureSupportCloudStorageTask* task = nullptr;
   list->Lock();
   const IPCDevice* device = list->FindDeviceById(nullptr, copy, 0);

@@ -237,7 +237,7 @@ int32_t IPCLoadSettingsTask::SendRequest(int32_t step) {
   if ((step == 15 || step == 16) && !camera) {
     // The device and all its channels through the message-push tasks; their
     // result comes on internal-appout.
-    const IpcDeviceKey key = GetDeviceKey();
+    const IPCDeviceKey key = GetDeviceKey();
     const int r =
         step == 15 ? ctx_->DevGetMessagePush(&sub_request_id_, &key) : ctx_->GetMsgPushPlan(&sub_request_id_, &key);
     if (r != 0) {

@@ -28,7 +28,7 @@ IPCAppAuthenticateForPlayerTask::~IPCAppAuthenticateForPlayerTask() {
 }
 
 int32_t IPCAppAuthenticateForPlayerTask::SendRequest(int32_t step) {
-  const IpcDeviceKey key{device_id_, list_kind_, -1};
+  const IPCDeviceKey key{device_id_, list_kind_, -1};
   const int r = step == kReadSwitch
                     ? host_->GetEncryptSwitch(&sub_request_id_, &key, 1, event_id_)
                     : host_->CheckUserInfo(&sub_request_id_, &key, user_, password_, 1, session_reset_, event_id_);

@@ -15,7 +15,7 @@
 // Task(id_out, context, *key, args...) posted to the handler thread: the post
 // result, or -1 (logged, nothing created) for a null key.
 template <class Task, class... Args>
-int PostRemoteDeviceTask(IPCAppContext* context, int32_t* id_out, const IpcDeviceKey* key, Args&&... args) {
+int PostRemoteDeviceTask(IPCAppContext* context, int32_t* id_out, const IPCDeviceKey* key, Args&&... args) {
   if (key == nullptr) {
     hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppContext:: request refused: no device key\n");
     return HV_RESULT_FAILED;
@@ -29,10 +29,10 @@ int PostRemoteDeviceTask(IPCAppContext* context, int32_t* id_out, const IpcDevic
 // of key, posted to the executor: the post result, -6 for an unknown device or
 // a null key (nothing created), -1 when the task cannot be allocated.
 template <class Task, class... Args>
-int PostExecutorDeviceTask(IPCAppContext* context, int32_t* id_out, const IpcDeviceKey* key, Args&&... args) {
+int PostExecutorDeviceTask(IPCAppContext* context, int32_t* id_out, const IPCDeviceKey* key, Args&&... args) {
   IPCDeviceListContext* list = context->GetDeviceListContext();
   if (key == nullptr || list == nullptr) return HV_RESULT_NO_DEVICE;
-  const IpcDeviceKey copy = *key;
+  const IPCDeviceKey copy = *key;
   list->Lock();
   IPCDevice* device = list->FindDeviceById(nullptr, copy, 0);
   Task* task = device != nullptr ? new (std::nothrow)
@@ -49,10 +49,10 @@ int PostExecutorDeviceTask(IPCAppContext* context, int32_t* id_out, const IpcDev
 // posted to the executor after the lock: the post result, -6 for an unknown
 // device or a null key (nothing created), -1 when make gives no task.
 template <class Make>
-int PostExecutorTaskFor(IPCAppContext* context, const IpcDeviceKey* key, msgq* queue, Make make) {
+int PostExecutorTaskFor(IPCAppContext* context, const IPCDeviceKey* key, msgq* queue, Make make) {
   IPCDeviceListContext* list = context->GetDeviceListContext();
   if (key == nullptr || list == nullptr) return HV_RESULT_NO_DEVICE;
-  const IpcDeviceKey copy = *key;
+  const IPCDeviceKey copy = *key;
   list->Lock();
   IPCDevice* device = list->FindDeviceById(nullptr, copy, 0);
   IPCThreadTask* task = device != nullptr ? make(device, copy) : nullptr;

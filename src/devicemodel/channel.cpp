@@ -131,7 +131,7 @@ void IPCChannel::SetPlans(HvArrayList<HvWPlan_s>* plans) {
 
 void IPCChannel::SetFishEyeCapability(const int32_t values[20]) { fish_eye_capability_from_values(values, &fish_eye_); }
 
-void IPCChannel::SetMessagePushPlan(int32_t value, const MsgPlanEntry* entries, int32_t count) {
+void IPCChannel::SetMessagePushPlan(int32_t value, const MsgAlarmPlanEntry* entries, int32_t count) {
   int32_t n = (entries == nullptr || count < 0) ? 0 : (count > kPlanEntryMax ? kPlanEntryMax : count);
   memset(push_plans_[0], 0, sizeof(push_plans_[0]));
   for (int32_t i = 0; i < n; ++i) push_plans_[0][i] = entries[i];

@@ -77,7 +77,7 @@ class IPCChannel {
   ModuleSpec* GetModuleSpec() { return &module_spec_; }
   char* GetModelText() { return model_text_; }
   char* GetSpareText() { return spare_text_; }
-  MsgPlanEntry* GetMessagePushPlans() { return &push_plans_[0][0]; }
+  MsgAlarmPlanEntry* GetMessagePushPlans() { return &push_plans_[0][0]; }
   HvArrayList<IPCPRESET_s>* GetPresetList() { return &presets_; }
   HvArrayList<IPCTOUR_s>* GetTourList() { return &tours_; }
   // Made on first use, as the AV capability records: most channels never hold one.
@@ -197,7 +197,7 @@ class IPCChannel {
   void SetFishEyeCapability(const int32_t values[20]);
   // Writes push plan 0 of the channel: min(count, 6) entries, the count and
   // the value (the message-push switch).
-  void SetMessagePushPlan(int32_t value, const MsgPlanEntry* entries, int32_t count);
+  void SetMessagePushPlan(int32_t value, const MsgAlarmPlanEntry* entries, int32_t count);
 
  private:
   // Persisted blocks first, as the columns of the channel table.
@@ -206,7 +206,7 @@ class IPCChannel {
   char model_text_[65];
   char spare_text_[175];
   int32_t push_switch_;
-  MsgPlanEntry push_plans_[2][kPlanEntryMax];
+  MsgAlarmPlanEntry push_plans_[2][kPlanEntryMax];
   int32_t plan_entry_count_[2];
   HvArrayList<IPCPRESET_s> presets_;
   HvArrayList<IPCTOUR_s> tours_;

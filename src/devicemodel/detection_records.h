@@ -61,7 +61,7 @@ struct HvWDetectionRect_s {
 
 // One day of a weekly arming schedule: its ranges and their count. A week is
 // seven of them, sunday first.
-struct HvWDaySchedule_s {
+struct DaySchedule {
   int32_t count;
   HvWTimeRange_s ranges[kScheduleRangeMax];
 };

@@ -249,7 +249,7 @@ int IPCDevice::IsCloudRoute(int32_t kind, int force) const {
   return base_.LanReachable == 0 ? 1 : 0;
 }
 
-void IPCDevice::MakeRequestTarget(IpcRequestTarget* out, const IpcDeviceKey& key) const {
+void IPCDevice::MakeRequestTarget(IpcRequestTarget* out, const IPCDeviceKey& key) const {
   if (out == nullptr) return;
   if (key.list_kind == 0) {
     out->route = IsCloudRoute(0, 0);

@@ -55,7 +55,7 @@ enum : int32_t {
 };
 
 // Key of a device inside the device-list context.
-struct IpcDeviceKey {
+struct IPCDeviceKey {
   int64_t device_id;
   int32_t list_kind;
   int32_t channel_id;
@@ -188,7 +188,7 @@ enum {
 };
 
 // One screen-saver picture a displaying device holds.
-struct SaverPicture {
+struct HvWSaverPicInfo_s {
   int32_t pic_id;
   int32_t pic_size;
 };
@@ -208,7 +208,7 @@ struct RingtoneConfig {
   int32_t leading[kRingtoneLeadingWords];
   int32_t settings[kRingtoneSettingWords];
   HvArrayList<RingtoneEntry> ringtones;
-  HvArrayList<SaverPicture> saver_pictures;
+  HvArrayList<HvWSaverPicInfo_s> saver_pictures;
   char display_text[kRingtoneDisplayTextLen];
   DisplaySaverInfo saver;
 };
@@ -275,7 +275,7 @@ class IPCDevice {
   int IsInList(int32_t kind) const;
   int IsOnlineInList(int32_t kind) const;
   int IsCloudRoute(int32_t kind, int force) const;
-  void MakeRequestTarget(IpcRequestTarget* out, const IpcDeviceKey& key) const;
+  void MakeRequestTarget(IpcRequestTarget* out, const IPCDeviceKey& key) const;
   int IsCloudOnly() const;
   int IsOnlyInCloudList() const;
   int IsInCloudList() const { return GetListState(0) != -1 ? 1 : 0; }
@@ -656,7 +656,7 @@ class IPCDevice {
   SmartEventInfo* GetAudioExceptionDetectionInfo() { return &audio_exception_; }
   SensitivityInfo* GetCryDetectionInfo() { return &cry_; }
   SensitivityInfo* GetTamperDetectionInfo() { return &tamper_; }
-  AlarmEnableInfo* GetEventAlarmEnableInfo(int32_t kind);
+  EventAlarmEnable* GetEventAlarmEnableInfo(int32_t kind);
   // The type's settings (0..19); null for another type.
   // Made on first use: a type never asked for costs nothing.
   SmartEventSettings* GetSmartEventSettings(int32_t type) {
@@ -704,9 +704,9 @@ class IPCDevice {
   void ExportPeopleRegions(RegionRecord out[kRegionMax]) { ExportRegions(SMART_EVENT_PEOPLE, out); }
   void SetLineCrossingLines(const LineRecord* lines, int32_t count) { line_set_store(&line_crossing_, lines, count); }
 
-  int SetMsgAlarmPlan(int32_t value, const MsgPlanEntry* entries, int32_t count);
+  int SetMsgAlarmPlan(int32_t value, const MsgAlarmPlanEntry* entries, int32_t count);
   // entries holds one 6-entry plan per item.
-  int SetMessagePushPlan(const int32_t* values, const MsgPlanEntry* entries, const int32_t* counts,
+  int SetMessagePushPlan(const int32_t* values, const MsgAlarmPlanEntry* entries, const int32_t* counts,
                          const int32_t* channel_indexes, int32_t n);
   // Replaces the plans (at most kWeatherPlanMax are kept).
   int SetWeatherForecastPlan(const HvWWeatherPlan_s* entries, int32_t count);
@@ -817,6 +817,9 @@ class IPCDevice {
   HV_DEVICE_GROWN_RECORD(AvCapability2, AvCapabilityInfo, av_cap_[1])
   HV_DEVICE_GROWN_RECORD(AvCapability3, AvCapabilityInfo, av_cap_[2])
   HV_DEVICE_GROWN_RECORD(ClockInfo, ClockInfo, clock_)
+  // The timing mode the device last reported (0 ntp, 1 manual), which the
+  // clock tasks compare and send back; 0 before any clock was read.
+  int32_t GetTimingMode() const { return clock_.peek() != nullptr ? clock_.peek()->timing_mode : 0; }
   HV_DEVICE_RECORD(DstInfo, DstInfo, dst_)
   HV_DEVICE_RECORD(RebootInfo, RebootInfo, reboot_)
   HV_DEVICE_GROWN_RECORD(DeviceLog, DeviceLog, device_log_)
@@ -917,8 +920,8 @@ class IPCDevice {
 
   // ---- member lists (filled and copied by the merge code) ----
   HvArrayList<AudioAlarmClockPlan>* GetAudioAlarmClockPlans() { return &alarm_clock_plans_; }
-  HvArrayList<ClientConnection>* GetClientConnections() { return &clients_; }
-  HvArrayList<PtzPlan>* GetPtzPlans() { return &ptz_plans_; }
+  HvArrayList<ClientConnection>* GetClientConnectionInfoList() { return &clients_; }
+  HvArrayList<PtzPlan>* GetPtzPlanList() { return &ptz_plans_; }
   HvArrayList<LinkageEntry>* GetLinkageListA() { return &linkage_a_; }
   HvArrayList<LinkageEntry>* GetLinkageListB() { return &linkage_b_; }
   // The recorder's channel-management lists: cameras it added, cameras its
@@ -938,9 +941,60 @@ class IPCDevice {
   RingtoneConfig* GetRingtoneConfig() { return &ringtone_; }
   // Ringtones (A) and saver pictures (B).
   HvArrayList<RingtoneEntry>* GetRingtoneListA() { return &ringtone_.ringtones; }
-  HvArrayList<SaverPicture>* GetRingtoneListB() { return &ringtone_.saver_pictures; }
+  HvArrayList<HvWSaverPicInfo_s>* GetRingtoneListB() { return &ringtone_.saver_pictures; }
   const char* GetDisplayText() const { return ringtone_.display_text; }
   void SetDisplayText(const char* t);
+
+  // ---- operations on the member lists (device_member_lists.cpp); no lock
+  // inside: records of the device list are used under the device-list lock.
+  // Appends the plan; the list owns it from then on (also when refused: deleted).
+  // A null plan is ignored.
+  void AddAudioAlarmClockPlan(AudioAlarmClockPlan* plan);
+  // Overwrites the stored plan with the same plan index; nothing when none has it.
+  void ModifyAudioAlarmClockPlan(const AudioAlarmClockPlan& plan);
+  // Deletes every plan whose index is among ids; the rest keep their order.
+  void DeleteAudioAlarmClockPlans(const int32_t* ids, int32_t count);
+  // Empties the list, then appends copies of the given plans.
+  void SetAudioAlarmClockPlans(HvArrayList<AudioAlarmClockPlan>* plans);
+
+  // Type 1 the first linkage list, 2 the second, null otherwise.
+  HvArrayList<LinkageEntry>* GetMultiSensorLinkageList(int32_t type);
+  // Types 1, 2: empties that list and appends copies; other types change nothing.
+  void SetMultiSensorLinkageList(int32_t type, HvArrayList<LinkageEntry>* list);
+
+  // For each file: overwrite the stored file with the same id, else append a copy.
+  // With replace: empties first and appends the nine built-in files made from the
+  // texts "name_number_id" (message texts 618-626 of the current language).
+  void SetGreeterFileList(const GreeterFile* files, int32_t count, int replace, const char* const* builtin_texts);
+  // 1 when id is nonzero and no greeter file has it.
+  int IsNewGreeterFileId(int32_t id);
+  // Appends a copy of every greeter file to out.
+  void CopyGreeterFilesTo(HvArrayList<GreeterFile>* out);
+  // Copies the greeter settings (control word included) into out and appends a
+  // copy of every greeter file to out_files (either may be null).
+  void CopyGreeterConfigTo(GreeterSettings* out, HvArrayList<GreeterFile>* out_files);
+  // Zeroes the greeter settings (control word included) and empties the file list.
+  void ClearGreeterConfig();
+
+  // Copies the six leading words, the eight settings words and the display text
+  // into out and replaces its ringtone and saver-picture lists with copies.
+  void CopyRingtoneConfigTo(RingtoneConfig* out);
+  // Empties both lists, zeroes the fourteen leading words and the display text.
+  void ClearRingtoneConfig();
+  // Replaces out's two face lists with copies of the device's elements (a copy the
+  // list refuses is deleted) and copies the two counts and the settings.
+  void CopyFaceComparisonTo(FaceComparisonConfig* out);
+
+  // ---- merging a freshly found record into this stored one (device_copy.cpp)
+  // Merges a freshly found record into the stored one; request carries the list kind
+  // the device is being added to. 0; -1 for null arguments.
+  int MergeFound(IPCDevice* incoming, const IPCDeviceKey* request);
+  // First capability merge step: per list kind 0, 1, 2 the incoming record is a
+  // member of, the incoming capabilities win when the stored record is not online
+  // in the two other kinds; a shared device keeps its channel share words.
+  int MergeCapabilityByPriority(IPCDevice* incoming);
+  // Second step: copies each block the incoming record marks present.
+  int MergePresentBlocks(IPCDevice* incoming);
 
  private:
   std::atomic<int32_t> refs_{1};
@@ -974,7 +1028,7 @@ class IPCDevice {
   SmartEventInfo audio_exception_;
   SensitivityInfo cry_;
   SensitivityInfo tamper_;
-  AlarmEnableInfo alarm_enable_[kAlarmEnableKinds];  // kinds 0, 1, 3, 4, 2
+  EventAlarmEnable alarm_enable_[kAlarmEnableKinds];  // kinds 0, 1, 3, 4, 2
   GrownBlock<SmartEventSettings> smart_event_settings_[kSmartEventTypes];
   ArmingDay msg_alarm_plan_schedule_[kWeekDays];
   MotionRegions motion_regions_;

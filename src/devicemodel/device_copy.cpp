@@ -180,13 +180,13 @@ int DeviceCopyTo(IPCDevice* source, IPCDevice* destination) {
   destination->SetCloudServiceState(source->GetCloudServiceState());
   // The ringtone and display record and the face-comparison record get new
   // copies of every element; the channels are plain full copies.
-  DeviceCopyRingtoneConfigTo(source, destination->GetRingtoneConfig());
-  DeviceCopyFaceComparisonTo(source, destination->GetFaceComparisonConfig());
+  source->CopyRingtoneConfigTo(destination->GetRingtoneConfig());
+  source->CopyFaceComparisonTo(destination->GetFaceComparisonConfig());
   IPCChannelList::CopyChannels(source->GetChannelList(), destination->GetChannelList(), 1);
   // Linkage and alarm-clock lists.
-  DeviceSetMultiSensorLinkageList(destination, 1, source->GetLinkageListA());
-  DeviceSetMultiSensorLinkageList(destination, 2, source->GetLinkageListB());
-  DeviceSetAudioAlarmClockPlans(destination, source->GetAudioAlarmClockPlans());
+  destination->SetMultiSensorLinkageList(1, source->GetLinkageListA());
+  destination->SetMultiSensorLinkageList(2, source->GetLinkageListB());
+  destination->SetAudioAlarmClockPlans(source->GetAudioAlarmClockPlans());
   destination->SetAudioAlarmClockCapability(source->GetAudioAlarmClockCapability());
   // The destination keeps its own: schema and handles, presence flags and the WLAN word before them,
   // preview words, greeter settings other than the control word and the greeter
@@ -195,49 +195,49 @@ int DeviceCopyTo(IPCDevice* source, IPCDevice* destination) {
   return 0;
 }
 
-int DeviceMergeCapabilityByPriority(IPCDevice* stored, IPCDevice* incoming) {
-  if (stored == nullptr || incoming == nullptr) return -1;
+int IPCDevice::MergeCapabilityByPriority(IPCDevice* incoming) {
+  if (incoming == nullptr) return -1;
   for (int32_t k = 0; k <= 2; ++k) {
     if (!incoming->IsInList(k)) continue;
     const int32_t p = (k + 2) % 3;
     const int32_t n = (k + 1) % 3;
     const int incoming_online = DeviceOnlineForMerge(incoming, k);
-    if (!DeviceOnlineForMerge(stored, p) && !DeviceOnlineForMerge(stored, n) && incoming_online) {
-      *stored->GetDeviceModuleSpec() = *incoming->GetDeviceModuleSpec();
-      copy_storage_tables(incoming, stored);
-      merge_channels(stored, incoming);
+    if (!DeviceOnlineForMerge(this, p) && !DeviceOnlineForMerge(this, n) && incoming_online) {
+      *GetDeviceModuleSpec() = *incoming->GetDeviceModuleSpec();
+      copy_storage_tables(incoming, this);
+      merge_channels(this, incoming);
     }
-    if (stored->IsSharedDevice(0) && DeviceOnlineForMerge(stored, 0) && incoming_online) {
-      merge_channels_keeping_share_words(stored, incoming);
+    if (IsSharedDevice(0) && DeviceOnlineForMerge(this, 0) && incoming_online) {
+      merge_channels_keeping_share_words(this, incoming);
     }
   }
   return 0;
 }
 
-int DeviceMergePresentBlocks(IPCDevice* stored, IPCDevice* incoming) {
-  if (stored == nullptr || incoming == nullptr) return -1;
+int IPCDevice::MergePresentBlocks(IPCDevice* incoming) {
+  if (incoming == nullptr) return -1;
   const CapabilityPresence* present = incoming->GetCapabilityPresence();
-  if (present->wlan_ap) *stored->GetWlanApInfo() = *incoming->GetWlanApInfo();
-  if (present->audio) *stored->GetAudioCapability() = *incoming->GetAudioCapability();
-  if (present->motor) stored->SetMotorCapability(*incoming->GetMotorCapability(-1));
-  if (present->ptz) stored->SetPTZCapability(*incoming->GetPTZCapability(-1));
-  if (present->scale) memcpy(stored->GetScaleCapability(), incoming->GetScaleCapability(), 8);
-  if (present->fish_eye) stored->SetFishEyeCapability(*incoming->GetFishEyeCapability(-1));
-  if (present->image) stored->SetImageCapability(*incoming->GetImageCapability(-1));
-  if (present->smart_detection) stored->SetSmartDetection(*incoming->GetSmartDetection(-1));
+  if (present->wlan_ap) *GetWlanApInfo() = *incoming->GetWlanApInfo();
+  if (present->audio) *GetAudioCapability() = *incoming->GetAudioCapability();
+  if (present->motor) SetMotorCapability(*incoming->GetMotorCapability(-1));
+  if (present->ptz) SetPTZCapability(*incoming->GetPTZCapability(-1));
+  if (present->scale) memcpy(GetScaleCapability(), incoming->GetScaleCapability(), 8);
+  if (present->fish_eye) SetFishEyeCapability(*incoming->GetFishEyeCapability(-1));
+  if (present->image) SetImageCapability(*incoming->GetImageCapability(-1));
+  if (present->smart_detection) SetSmartDetection(*incoming->GetSmartDetection(-1));
   const int32_t multi = incoming->GetDeviceModuleSpec()->multi_sensor;
   if (multi != 0) {
-    stored->SetMultiSensor(multi);
-    stored->SetLinkageSupportType(incoming->GetLinkageSupportType());
-    *stored->GetCommonModuleSpec() = *incoming->GetCommonModuleSpec();
-    merge_channels(stored, incoming);
+    SetMultiSensor(multi);
+    SetLinkageSupportType(incoming->GetLinkageSupportType());
+    *GetCommonModuleSpec() = *incoming->GetCommonModuleSpec();
+    merge_channels(this, incoming);
   }
   return 0;
 }
 
-int DeviceMergeFound(IPCDevice* stored, IPCDevice* incoming, const IpcDeviceKey* request) {
-  if (stored == nullptr || incoming == nullptr || request == nullptr || stored == incoming) return -1;
-  IPCDeviceBaseInfo* s = stored->GetBaseInfo();
+int IPCDevice::MergeFound(IPCDevice* incoming, const IPCDeviceKey* request) {
+  if (incoming == nullptr || request == nullptr || this == incoming) return -1;
+  IPCDeviceBaseInfo* s = GetBaseInfo();
   IPCDeviceBaseInfo* in = incoming->GetBaseInfo();
   // What survives the base-information copy below.
   const int32_t share_flag = s->ShareFlag;
@@ -260,24 +260,24 @@ int DeviceMergeFound(IPCDevice* stored, IPCDevice* incoming, const IpcDeviceKey*
   // Capabilities: a shared online cloud device brings its own; otherwise the
   // online kinds decide.
   if (incoming_cloud && in->ShareFlag != 0 && DeviceOnlineForMerge(incoming, 0)) {
-    *stored->GetDeviceModuleSpec() = *incoming->GetDeviceModuleSpec();
-    merge_channels(stored, incoming);
+    *GetDeviceModuleSpec() = *incoming->GetDeviceModuleSpec();
+    merge_channels(this, incoming);
   } else {
-    DeviceMergeCapabilityByPriority(stored, incoming);
+    MergeCapabilityByPriority(incoming);
   }
   // The incoming base information, then the capability blocks it carries.
   *s = *in;
-  DeviceMergePresentBlocks(stored, incoming);
+  MergePresentBlocks(incoming);
   // A cloud add keeps the stored port; empty incoming addresses and ids keep the stored ones.
   if (incoming_cloud) s->HttpPort = http_port;
   if (keep_ip) str_copy_field(s->IP, ip);
   if (keep_cloud_id) str_copy_field(s->CloudDeviceID, cloud_id);
   // The stored memberships, with the incoming state in the request's kind
   s->State = state;
-  stored->SetListState(incoming->GetListState(request->list_kind), request->list_kind);
+  SetListState(incoming->GetListState(request->list_kind), request->list_kind);
   // Where capabilities and channels were read from follows the incoming record.
-  stored->SetCapabilityFromStore(incoming->GetCapabilityFromStore());
-  stored->SetChannelInfoFromStore(incoming->GetChannelInfoFromStore());
+  SetCapabilityFromStore(incoming->GetCapabilityFromStore());
+  SetChannelInfoFromStore(incoming->GetChannelInfoFromStore());
   // A shared record stays shared.
   if (share_flag != 0) {
     s->ShareFlag = share_flag;
@@ -290,13 +290,13 @@ int DeviceMergeFound(IPCDevice* stored, IPCDevice* incoming, const IpcDeviceKey*
   if (in->Type == DEVICE_TYPE_RECORDER) {
     const int half = request->list_kind != 0 ? 0 : kHiddenChannelMax;
     char text[kChannelsHiddenLen + 1];
-    memcpy(text, stored->GetChannelsHidden(), kChannelsHiddenLen);
+    memcpy(text, GetChannelsHidden(), kChannelsHiddenLen);
     memcpy(text + half, incoming->GetChannelsHidden() + half, kHiddenChannelMax);
     for (int i = 0; i < kChannelsHiddenLen; ++i) {
       if (text[i] == '\0') text[i] = '0';
     }
     text[kChannelsHiddenLen] = '\0';
-    stored->SetChannelsHidden(text);
+    SetChannelsHidden(text);
   }
   return 0;
 }

@@ -14,18 +14,9 @@
 // identical records.
 int DeviceCopyTo(IPCDevice* source, IPCDevice* destination);
 
-// Merges a freshly found record into the stored one; request carries the list kind
-// the device is being added to. 0; -1 for null arguments.
-int DeviceMergeFound(IPCDevice* stored, IPCDevice* incoming, const IpcDeviceKey* request);
-
-// First capability merge step: per list kind 0, 1, 2 the incoming record is a
-// member of, the incoming capabilities win when the stored record is not online
-// in the two other kinds; a shared device keeps its channel share words.
-int DeviceMergeCapabilityByPriority(IPCDevice* stored, IPCDevice* incoming);
-
-// Second step: copies each block the incoming record marks present.
-int DeviceMergePresentBlocks(IPCDevice* stored, IPCDevice* incoming);
-
 // Online in a list kind as the merge sees it: kind 0 bit 1 or LanReachable,
 // kind 1 bit 3, kind 2 bit 5; 0 for other kinds.
 int DeviceOnlineForMerge(const IPCDevice* device, int32_t kind);
+
+// Merging a found record into the stored one: IPCDevice::MergeFound and its
+// two steps (device.h).

@@ -98,7 +98,7 @@ void IPCDeviceListContext::LinkRecord(IPCDevice* record, IPCDevice* cloud_for, i
 
 // ------------------------------------------------------------------ lookups
 
-IPCDevice* IPCDeviceListContext::FindDeviceById(int32_t* index, const IpcDeviceKey& key, int any_kind) {
+IPCDevice* IPCDeviceListContext::FindDeviceById(int32_t* index, const IPCDeviceKey& key, int any_kind) {
   for (int32_t i = 0; i < devices_.count(); ++i) {
     IPCDevice* d = devices_.get(i);
     if (d == nullptr || d->GetDeviceId() != key.device_id) continue;
@@ -109,7 +109,7 @@ IPCDevice* IPCDeviceListContext::FindDeviceById(int32_t* index, const IpcDeviceK
   return nullptr;
 }
 
-IPCDevice* IPCDeviceListContext::FindDeviceInList(int32_t* index, const IpcDeviceKey& key, IPCDEVICELIST* list,
+IPCDevice* IPCDeviceListContext::FindDeviceInList(int32_t* index, const IPCDeviceKey& key, IPCDEVICELIST* list,
                                                   int32_t count) {
   if (list == nullptr) return nullptr;
   const int32_t n = count > list->count() ? list->count() : count;
@@ -127,7 +127,7 @@ IPCDevice* IPCDeviceListContext::FindDeviceByIdText(int32_t* index, const char* 
   if (local) {
     int64_t id = 0;
     if (num_parse_i64_text(text, INT64_MIN, INT64_MAX, &id) != NUM_PARSE_OK) return nullptr;
-    IpcDeviceKey key = {id, 1, -1};
+    IPCDeviceKey key = {id, 1, -1};
     return FindDeviceById(index, key, 0);
   }
   return FindDeviceByKey(index, 0, 0, text);
@@ -182,7 +182,7 @@ void IPCDeviceListContext::LetGo(IPCDevice* device) {
   device->Release();
 }
 
-int IPCDeviceListContext::ContainsDevice(int32_t* index, const IpcDeviceKey& key) {
+int IPCDeviceListContext::ContainsDevice(int32_t* index, const IPCDeviceKey& key) {
   return FindDeviceById(index, key, 0) != nullptr ? 1 : 0;
 }
 

@@ -75,13 +75,13 @@ class IPCDeviceListContext {
   void UnlockVmsResult() { sem_release(&vms_result_lock_); }
 
   // ---- lookups (caller holds the device-list lock) ----
-  IPCDevice* FindDeviceById(int32_t* index, const IpcDeviceKey& key, int any_kind);
+  IPCDevice* FindDeviceById(int32_t* index, const IPCDeviceKey& key, int any_kind);
   IPCDevice* FindDeviceByIdText(int32_t* index, const char* text, int local);
   // key type 0 cloud device id text, 1 IP text, 2 QR code; kind 5 any.
   IPCDevice* FindDeviceByKey(int32_t* index, int32_t kind, int32_t key_type, const char* text);
   int64_t FindDeviceIdByCloudId(const char* text, int32_t kind);
-  IPCDevice* FindDeviceInList(int32_t* index, const IpcDeviceKey& key, IPCDEVICELIST* list, int32_t count);
-  int ContainsDevice(int32_t* index, const IpcDeviceKey& key);
+  IPCDevice* FindDeviceInList(int32_t* index, const IPCDeviceKey& key, IPCDEVICELIST* list, int32_t count);
+  int ContainsDevice(int32_t* index, const IPCDeviceKey& key);
   // 1 when device is one of the listed records, compared by address only (a
   // record freed meanwhile is never read).
   int IsListedRecord(const IPCDevice* device) const { return devices_.indexOf(device) >= 0 ? 1 : 0; }
@@ -105,9 +105,9 @@ class IPCDeviceListContext {
   // -1 when the stored record was removed while the lock was released, or -3 when
   // another AddDevice is connecting that record (it is left untouched).
   // connect_arg1/connect_arg2 go unchanged to the owner's connect_added link.
-  int AddDevice(int32_t* error, IPCDevice* info, const IpcDeviceKey& key, int allow_update, int drop_on_failure,
+  int AddDevice(int32_t* error, IPCDevice* info, const IPCDeviceKey& key, int allow_update, int drop_on_failure,
                 int retry, int32_t connect_arg1, int32_t connect_arg2);
-  int PrepareNewDevice(IPCDevice* device, const IPCFoundDevice* found, const IpcDeviceKey& key);
+  int PrepareNewDevice(IPCDevice* device, const IPCFoundDevice* found, const IPCDeviceKey& key);
   // Caller holds the device-list lock. 0; -3 (record untouched) while AddDevice
   // is connecting the record through its current request object.
   int ReconnectDevice(IPCDevice* device);
@@ -199,8 +199,8 @@ class IPCDeviceListContext {
   // The first entry of a preview list copied into out under the preview lock:
   // out, or null when the list is empty (out unchanged).
   IPCDeviceForPreview* GetFirstPreview(int32_t flag, IPCDeviceForPreview* out);
-  int32_t FindPreviewIndex(const IpcDeviceKey& key, int32_t channel);
-  void FindPreviewNeighbour(const IpcDeviceKey& key, int32_t channel, int forward, int64_t* out_id,
+  int32_t FindPreviewIndex(const IPCDeviceKey& key, int32_t channel);
+  void FindPreviewNeighbour(const IPCDeviceKey& key, int32_t channel, int forward, int64_t* out_id,
                             int32_t* out_channel);
   int32_t GetPreviewCount(int32_t kind);
   void ClearCloudPreview();

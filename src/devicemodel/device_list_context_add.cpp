@@ -69,7 +69,7 @@ struct IPCDeviceListContext::AddCall {
     kRefreshLists,  // the default group or the local preview list follows the list
   };
 
-  AddCall(IPCDevice* incoming, const IpcDeviceKey& device_key)
+  AddCall(IPCDevice* incoming, const IPCDeviceKey& device_key)
       : info(incoming), key(device_key), kind(device_key.list_kind) {}
 
   // Ends the call with this result; false, so that a step can `return End(...)`.
@@ -80,7 +80,7 @@ struct IPCDeviceListContext::AddCall {
   }
 
   IPCDevice* const info;
-  const IpcDeviceKey& key;
+  const IPCDeviceKey& key;
   const int32_t kind;
   IPCDevice* stored = nullptr;  // the record the list keeps
   IPCDeviceRef connecting;      // the call's own reference to stored while it connects
@@ -94,7 +94,7 @@ struct IPCDeviceListContext::AddCall {
   Exit exit = Exit::kRefreshLists;
 };
 
-int IPCDeviceListContext::AddDevice(int32_t* error, IPCDevice* info, const IpcDeviceKey& key, int allow_update,
+int IPCDeviceListContext::AddDevice(int32_t* error, IPCDevice* info, const IPCDeviceKey& key, int allow_update,
                                     int drop_on_failure, int retry, int32_t connect_arg1, int32_t connect_arg2) {
   if (info == nullptr) return -1;
   AddCall call(info, key);
@@ -144,7 +144,7 @@ bool IPCDeviceListContext::ClaimRecord(AddCall* call, int allow_update) {
   }
   if (stored != nullptr) {
     hvwlog_print(kLogModule, HVLOG_DETAIL, "IPCDeviceListContext::  #### add device found, update info\n");
-    DeviceMergeFound(stored, call->info, &call->key);
+    stored->MergeFound(call->info, &call->key);
     call->stored = stored;
     return true;
   }
@@ -265,7 +265,7 @@ bool IPCDeviceListContext::SettleAfterConnect(AddCall* call, int drop_on_failure
     }
     call->stored = twin;
     call->is_new = false;
-    DeviceMergeFound(twin, call->info, &call->key);
+    twin->MergeFound(call->info, &call->key);
   }
   if (call->connect_rc == 0) {
     if (call->is_new) call->appended = AppendNewRecord(call->stored, call->kind) != 0;
@@ -336,7 +336,7 @@ int IPCDeviceListContext::EndAdd(AddCall* call, int32_t* error) {
   return FinishAdd(call->kind, error, call->connect_error, call->result);
 }
 
-int IPCDeviceListContext::PrepareNewDevice(IPCDevice* device, const IPCFoundDevice* found, const IpcDeviceKey& key) {
+int IPCDeviceListContext::PrepareNewDevice(IPCDevice* device, const IPCFoundDevice* found, const IPCDeviceKey& key) {
   if (device == nullptr || found == nullptr) return -1;
   LinkRecord(device, device, key.list_kind == 0);
   device->SetHttpPort(found->http_port);

@@ -100,7 +100,7 @@ int32_t IPCDeviceListContext::CopyDiscoveredSorted(IPCDeviceBaseInfo* out, int32
     }
     IPCDeviceBaseInfo& slot = discovered_[i];
     if (slot.DeviceID < 1) continue;
-    IpcDeviceKey key = {slot.DeviceID, kind, -1};
+    IPCDeviceKey key = {slot.DeviceID, kind, -1};
     if (FindDeviceById(nullptr, key, 0) != nullptr) continue;
     if (slot.SubType == -1) device_split_type(slot.Type, &slot.Type, &slot.SubType);
     if (out != nullptr) {

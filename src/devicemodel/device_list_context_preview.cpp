@@ -86,7 +86,7 @@ IPCDeviceForPreview* IPCDeviceListContext::GetFirstPreview(int32_t flag, IPCDevi
   return first != nullptr ? out : nullptr;
 }
 
-int32_t IPCDeviceListContext::FindPreviewIndex(const IpcDeviceKey& key, int32_t channel) {
+int32_t IPCDeviceListContext::FindPreviewIndex(const IPCDeviceKey& key, int32_t channel) {
   if (key.list_kind < 0 || key.list_kind > 1) return 0;
   const int k = key.list_kind;
   sem_wait(&preview_locks_[k]);
@@ -102,7 +102,7 @@ int32_t IPCDeviceListContext::FindPreviewIndex(const IpcDeviceKey& key, int32_t 
   return found;
 }
 
-void IPCDeviceListContext::FindPreviewNeighbour(const IpcDeviceKey& key, int32_t channel, int forward, int64_t* out_id,
+void IPCDeviceListContext::FindPreviewNeighbour(const IPCDeviceKey& key, int32_t channel, int forward, int64_t* out_id,
                                                 int32_t* out_channel) {
   if (key.list_kind < 0 || key.list_kind > 1) return;
   const int k = key.list_kind;

@@ -56,14 +56,13 @@ const char* greeter_file_name(const GreeterFile& f) { return f.name; }
 
 void greeter_file_set_name(GreeterFile* f, const char* name) { str_copy_bounded(f->name, sizeof f->name, name); }
 
-void DeviceAddAudioAlarmClockPlan(IPCDevice* device, AudioAlarmClockPlan* plan) {
-  if (device == nullptr || plan == nullptr) return;
-  if (device->GetAudioAlarmClockPlans()->add(plan) != 0) delete plan;
+void IPCDevice::AddAudioAlarmClockPlan(AudioAlarmClockPlan* plan) {
+  if (plan == nullptr) return;
+  if (GetAudioAlarmClockPlans()->add(plan) != 0) delete plan;
 }
 
-void DeviceModifyAudioAlarmClockPlan(IPCDevice* device, const AudioAlarmClockPlan& plan) {
-  if (device == nullptr) return;
-  HvArrayList<AudioAlarmClockPlan>* list = device->GetAudioAlarmClockPlans();
+void IPCDevice::ModifyAudioAlarmClockPlan(const AudioAlarmClockPlan& plan) {
+  HvArrayList<AudioAlarmClockPlan>* list = GetAudioAlarmClockPlans();
   for (int32_t i = 0; i < list->count(); ++i) {
     AudioAlarmClockPlan* p = list->get(i);
     if (p != nullptr && alarm_clock_plan_index(*p) == alarm_clock_plan_index(plan)) {
@@ -73,9 +72,9 @@ void DeviceModifyAudioAlarmClockPlan(IPCDevice* device, const AudioAlarmClockPla
   }
 }
 
-void DeviceDeleteAudioAlarmClockPlans(IPCDevice* device, const int32_t* ids, int32_t count) {
-  if (device == nullptr || ids == nullptr || count <= 0) return;
-  HvArrayList<AudioAlarmClockPlan>* list = device->GetAudioAlarmClockPlans();
+void IPCDevice::DeleteAudioAlarmClockPlans(const int32_t* ids, int32_t count) {
+  if (ids == nullptr || count <= 0) return;
+  HvArrayList<AudioAlarmClockPlan>* list = GetAudioAlarmClockPlans();
   std::vector<int32_t> positions;
   for (int32_t i = 0; i < list->count(); ++i) {
     const AudioAlarmClockPlan* p = list->get(i);
@@ -90,27 +89,24 @@ void DeviceDeleteAudioAlarmClockPlans(IPCDevice* device, const int32_t* ids, int
   if (!positions.empty()) list->removeAll(positions.data(), static_cast<int32_t>(positions.size()));
 }
 
-void DeviceSetAudioAlarmClockPlans(IPCDevice* device, HvArrayList<AudioAlarmClockPlan>* plans) {
-  if (device == nullptr) return;
-  replace_with_copies(device->GetAudioAlarmClockPlans(), plans);
+void IPCDevice::SetAudioAlarmClockPlans(HvArrayList<AudioAlarmClockPlan>* plans) {
+  replace_with_copies(GetAudioAlarmClockPlans(), plans);
 }
 
-HvArrayList<LinkageEntry>* DeviceGetMultiSensorLinkageList(IPCDevice* device, int32_t type) {
-  if (device == nullptr) return nullptr;
-  if (type == 1) return device->GetLinkageListA();
-  if (type == 2) return device->GetLinkageListB();
+HvArrayList<LinkageEntry>* IPCDevice::GetMultiSensorLinkageList(int32_t type) {
+  if (type == 1) return GetLinkageListA();
+  if (type == 2) return GetLinkageListB();
   return nullptr;
 }
 
-void DeviceSetMultiSensorLinkageList(IPCDevice* device, int32_t type, HvArrayList<LinkageEntry>* list) {
-  HvArrayList<LinkageEntry>* target = DeviceGetMultiSensorLinkageList(device, type);
+void IPCDevice::SetMultiSensorLinkageList(int32_t type, HvArrayList<LinkageEntry>* list) {
+  HvArrayList<LinkageEntry>* target = GetMultiSensorLinkageList(type);
   if (target != nullptr) replace_with_copies(target, list);
 }
 
-void DeviceSetGreeterFileList(IPCDevice* device, const GreeterFile* files, int32_t count, int replace,
-                              const char* const builtin_texts[kGreeterBuiltInFiles]) {
-  if (device == nullptr) return;
-  HvArrayList<GreeterFile>* list = device->GetGreeterFiles();
+void IPCDevice::SetGreeterFileList(const GreeterFile* files, int32_t count, int replace,
+                                   const char* const builtin_texts[kGreeterBuiltInFiles]) {
+  HvArrayList<GreeterFile>* list = GetGreeterFiles();
   if (replace) list->deleteAllItems();
   for (int32_t i = 0; files != nullptr && i < count; ++i) {
     bool overwritten = false;
@@ -140,9 +136,9 @@ void DeviceSetGreeterFileList(IPCDevice* device, const GreeterFile* files, int32
   }
 }
 
-int DeviceIsNewGreeterFileId(IPCDevice* device, int32_t id) {
-  if (device == nullptr || id == 0) return 0;
-  HvArrayList<GreeterFile>* list = device->GetGreeterFiles();
+int IPCDevice::IsNewGreeterFileId(int32_t id) {
+  if (id == 0) return 0;
+  HvArrayList<GreeterFile>* list = GetGreeterFiles();
   for (int32_t i = 0; i < list->count(); ++i) {
     const GreeterFile* f = list->get(i);
     if (f != nullptr && greeter_file_id(*f) == id) return 0;
@@ -150,32 +146,30 @@ int DeviceIsNewGreeterFileId(IPCDevice* device, int32_t id) {
   return 1;
 }
 
-void DeviceCopyGreeterFilesTo(IPCDevice* device, HvArrayList<GreeterFile>* out) {
-  if (device == nullptr || out == nullptr) return;
-  HvArrayList<GreeterFile>* list = device->GetGreeterFiles();
+void IPCDevice::CopyGreeterFilesTo(HvArrayList<GreeterFile>* out) {
+  if (out == nullptr) return;
+  HvArrayList<GreeterFile>* list = GetGreeterFiles();
   for (int32_t i = 0; i < list->count(); ++i) {
     const GreeterFile* f = list->get(i);
     if (f != nullptr) out->addCopy(*f);
   }
 }
 
-void DeviceCopyGreeterConfigTo(IPCDevice* device, GreeterSettings* out, HvArrayList<GreeterFile>* out_files) {
-  if (device == nullptr) return;
-  if (out != nullptr) device->GetGreeterSettings(out);
-  if (out_files != device->GetGreeterFiles()) DeviceCopyGreeterFilesTo(device, out_files);
+void IPCDevice::CopyGreeterConfigTo(GreeterSettings* out, HvArrayList<GreeterFile>* out_files) {
+  if (out != nullptr) GetGreeterSettings(out);
+  if (out_files != GetGreeterFiles()) CopyGreeterFilesTo(out_files);
 }
 
-void DeviceClearGreeterConfig(IPCDevice* device) {
-  if (device == nullptr) return;
+void IPCDevice::ClearGreeterConfig() {
   GreeterSettings zero;
   memset(&zero, 0, sizeof(zero));
-  device->SetGreeterSettings(zero);
-  device->GetGreeterFiles()->deleteAllItems();
+  SetGreeterSettings(zero);
+  GetGreeterFiles()->deleteAllItems();
 }
 
-void DeviceCopyRingtoneConfigTo(IPCDevice* source, RingtoneConfig* out) {
-  if (source == nullptr || out == nullptr) return;
-  RingtoneConfig* src = source->GetRingtoneConfig();
+void IPCDevice::CopyRingtoneConfigTo(RingtoneConfig* out) {
+  if (out == nullptr) return;
+  RingtoneConfig* src = GetRingtoneConfig();
   if (out == src) return;
   memcpy(out->leading, src->leading, sizeof(out->leading));
   memcpy(out->settings, src->settings, sizeof(out->settings));
@@ -186,9 +180,8 @@ void DeviceCopyRingtoneConfigTo(IPCDevice* source, RingtoneConfig* out) {
   replace_with_copies(&out->saver_pictures, &src->saver_pictures);
 }
 
-void DeviceClearRingtoneConfig(IPCDevice* device) {
-  if (device == nullptr) return;
-  RingtoneConfig* r = device->GetRingtoneConfig();
+void IPCDevice::ClearRingtoneConfig() {
+  RingtoneConfig* r = GetRingtoneConfig();
   r->ringtones.deleteAllItems();
   r->saver_pictures.deleteAllItems();
   memset(r->leading, 0, sizeof(r->leading));
@@ -197,9 +190,9 @@ void DeviceClearRingtoneConfig(IPCDevice* device) {
   memset(&r->saver, 0, sizeof(r->saver));
 }
 
-void DeviceCopyFaceComparisonTo(IPCDevice* source, FaceComparisonConfig* out) {
-  if (source == nullptr || out == nullptr) return;
-  FaceComparisonConfig* src = source->GetFaceComparisonConfig();
+void IPCDevice::CopyFaceComparisonTo(FaceComparisonConfig* out) {
+  if (out == nullptr) return;
+  FaceComparisonConfig* src = GetFaceComparisonConfig();
   if (out == src) return;
   replace_with_copies(&out->faces_a, &src->faces_a);
   replace_with_copies(&out->faces_b, &src->faces_b);

@@ -102,7 +102,7 @@ RegionSet* IPCDevice::GetRegionSet(int32_t event_type) {
   return slot >= 0 ? regions_[slot].get() : nullptr;
 }
 
-AlarmEnableInfo* IPCDevice::GetEventAlarmEnableInfo(int32_t kind) {
+EventAlarmEnable* IPCDevice::GetEventAlarmEnableInfo(int32_t kind) {
   static const int32_t kSlotOfKind[kAlarmEnableKinds] = {0, 1, 4, 2, 3};  // stored as 0, 1, 3, 4, 2
   if (kind < 0 || kind >= kAlarmEnableKinds) return nullptr;
   return &alarm_enable_[kSlotOfKind[kind]];
@@ -125,7 +125,7 @@ int IPCDevice::ExportRegions(int32_t event_type, RegionRecord out[kRegionMax]) {
 
 // ---------------------------------------------------------------- plans
 
-int IPCDevice::SetMsgAlarmPlan(int32_t value, const MsgPlanEntry* entries, int32_t count) {
+int IPCDevice::SetMsgAlarmPlan(int32_t value, const MsgAlarmPlanEntry* entries, int32_t count) {
   MsgPlan& plan = switch_status_.alarm_plan;
   memset(plan.entries, 0, sizeof(plan.entries));
   int32_t n = entries == nullptr ? 0 : settings_clamp(count, kPlanEntryMax);
@@ -135,13 +135,13 @@ int IPCDevice::SetMsgAlarmPlan(int32_t value, const MsgPlanEntry* entries, int32
   return 0;
 }
 
-int IPCDevice::SetMessagePushPlan(const int32_t* values, const MsgPlanEntry* entries, const int32_t* counts,
+int IPCDevice::SetMessagePushPlan(const int32_t* values, const MsgAlarmPlanEntry* entries, const int32_t* counts,
                                   const int32_t* channel_indexes, int32_t n) {
   if (n <= 0) return 0;
   if (values == nullptr || entries == nullptr || counts == nullptr || channel_indexes == nullptr) return -1;
   for (int32_t i = 0; i < n; ++i) {
     int32_t count = settings_clamp(counts[i], kPlanEntryMax);
-    const MsgPlanEntry* plan = entries + static_cast<size_t>(i) * kPlanEntryMax;
+    const MsgAlarmPlanEntry* plan = entries + static_cast<size_t>(i) * kPlanEntryMax;
     if (base_.Type != DEVICE_TYPE_CAMERA && channel_indexes[i] != -1) {
       IPCChannel* c = channels_.get(channel_indexes[i]);
       if (c != nullptr) c->SetMessagePushPlan(values[i], plan, count);

@@ -87,7 +87,7 @@ struct HvWRegionOptions_s;
 struct HvWSmartRegion_s;
 struct HvWLineCrossingRegion_s;
 struct HvWDetectionRect_s;
-struct HvWDaySchedule_s;
+struct DaySchedule;
 struct HvWMsgPushEventTypes_s;
 struct HvWLinkageCapability_s;
 struct HvWMotionDetection_s;
@@ -603,7 +603,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // week: seven days, sunday first (a day's count is capped at 24). -1 with
   // nothing sent for motion, defocus and audio exception (" has no alarming
   // schedule"), and for tamper, another type or a refused day ("plan set value error").
-  int SetDetectionArmingSchedule(int32_t type, const HvWDaySchedule_s* week, msgq* queue, IpcRequestTarget target);
+  int SetDetectionArmingSchedule(int32_t type, const DaySchedule* week, msgq* queue, IpcRequestTarget target);
   // The kind's switch (motion_det, tamper_det or detection). -1 with nothing
   // sent for a type outside 0..19.
   int SetDetectionEnabled(int32_t type, int32_t enabled, msgq* queue, IpcRequestTarget target);
@@ -744,8 +744,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int GetArmingSchedule(int32_t sound, int32_t light, msgq* queue, IpcRequestTarget target);
   // The flagged weeks (seven days, sunday first); a refused day: -1 and
   // "global schedule set value error".
-  int SetArmingSchedule(int32_t sound, int32_t light, const HvWDaySchedule_s* sound_week,
-                        const HvWDaySchedule_s* light_week, msgq* queue, IpcRequestTarget target);
+  int SetArmingSchedule(int32_t sound, int32_t light, const DaySchedule* sound_week, const DaySchedule* light_week,
+                        msgq* queue, IpcRequestTarget target);
   // Push switches (push_values) and alarm switches (alarm_values) of the
   // listed channels in one set; either list may be null, not both.
   int SetDefenceConfig(int32_t sound_supported, int32_t light_supported, const int32_t* indices,
@@ -1156,7 +1156,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // Seven days, sunday first: each day the reply has is parsed into its record
   // (count and ranges); a missing day keeps its record. Types outside 2..19
   // read nothing. Always 0 (-1 for null).
-  int OnGetDetectionArmingSchedule(int32_t comm_id, int32_t type, HvWDaySchedule_s* week, IpcRequestTarget target);
+  int OnGetDetectionArmingSchedule(int32_t comm_id, int32_t type, DaySchedule* week, IpcRequestTarget target);
   // Either output may be null. -1 for a type outside 0..19, else 0.
   int OnGetSoundAlarmInfo(int32_t comm_id, int32_t type, int32_t* sound_alarm_type, int32_t* sound_alarm_times,
                           IpcRequestTarget target);
@@ -1256,8 +1256,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // null. Always 0 (-1 for null plans).
   int OnGetMsgAlarmPlan(int32_t comm_id, int32_t channel, HvWPlan_s* plans, int32_t* count, int32_t* enabled);
   // The flagged weeks (a missing day keeps its record). Always 0 (-1 for null).
-  int OnGetWeekSchedule(int32_t comm_id, int32_t sound, int32_t light, HvWDaySchedule_s* sound_week,
-                        HvWDaySchedule_s* light_week, IpcRequestTarget target);
+  int OnGetWeekSchedule(int32_t comm_id, int32_t sound, int32_t light, DaySchedule* sound_week, DaySchedule* light_week,
+                        IpcRequestTarget target);
   // Sections as GetMsgPushInfo / GetMsgPushPlan named them for the same indices.
   int OnGetMsgPushInfo(int32_t* enabled, int32_t comm_id, int32_t device_type, const int32_t* indices, int32_t count);
   // Six plans, a count and a switch per channel. Always 0 (-1 for null).

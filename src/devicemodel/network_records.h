@@ -20,7 +20,7 @@ enum : int32_t {
   kWanTypeDhcp = 2,
 };
 
-struct HvWWanPppoe_s {
+struct HvWPPPoE_s {
   int32_t ip_mode;  // 0 dynamic, 1 static
   char password[kNetTextLen];
   char username[kNetTextLen];
@@ -34,7 +34,7 @@ struct HvWWanPppoe_s {
   int32_t conn_mode;  // 0 auto, 1 manual, 2 demand
 };
 
-struct HvWWanStatic_s {
+struct HvWStaticIP_s {
   int32_t pri_dns;
   int32_t snd_dns;
   int32_t ipaddr;
@@ -57,7 +57,7 @@ struct HvWWanDhcp_s {
   int32_t ipv4;
 };
 
-struct HvWWanLink_s {
+struct HvWWan_s {
   int32_t proto;
   int32_t wan_type;
   int32_t wan_rate;  // "auto", "10F", "10H", "100F", "100H", "1000F"
@@ -67,10 +67,10 @@ struct HvWWanLink_s {
 
 // The WAN protocol: the variant of the WAN type it holds.
 union HvWWanProtocol_s {
-  HvWWanPppoe_s pppoe;
-  HvWWanStatic_s static_ip;
+  HvWPPPoE_s pppoe;
+  HvWStaticIP_s static_ip;
   HvWWanDhcp_s dhcp;
-  HvWWanLink_s wan;
+  HvWWan_s wan;
 };
 
 // Section "wan_status" of "network"; proto is the position in "dhcp",

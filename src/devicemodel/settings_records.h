@@ -86,9 +86,9 @@ int record_time_text(double days, const char* day_unit, const char* hour_unit, c
 // ---- push, alarm and weather plans ----
 // One push or alarm plan entry: start and end hour and minute, and the days
 // (a non-zero value: the entry is in use), as the plan texts carry them.
-using MsgPlanEntry = HvWPlan_s;
+using MsgAlarmPlanEntry = HvWPlan_s;
 struct MsgPlan {
-  MsgPlanEntry entries[kPlanEntryMax];
+  MsgAlarmPlanEntry entries[kPlanEntryMax];
   int32_t count;
   int32_t value;
 };

@@ -92,7 +92,7 @@ struct SensitivityInfo {
 // The alarm linkage of one event type (types 0..4 only): the channel's
 // message alarm and the type's notify section, as the alarm-info read last
 // found them.
-struct AlarmEnableInfo {
+struct EventAlarmEnable {
   int32_t alarm_type;           // message alarm "alarm_type"
   int32_t light_type;           // message alarm "light_type"
   int32_t alarm_sound_enabled;  // message alarm "sound_alarm_enabled"
@@ -106,7 +106,7 @@ struct AlarmEnableInfo {
 enum { kSmartEventTypes = 20 };
 
 // One weekday of an arming schedule: up to 24 periods.
-using ArmingDay = HvWDaySchedule_s;
+using ArmingDay = DaySchedule;
 
 // One smart-event type's block as the detection tasks last read or set it:
 // switch, sensitivities, weekly arming schedule and the linkage of its notify

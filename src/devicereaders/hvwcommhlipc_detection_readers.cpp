@@ -45,8 +45,7 @@ void InChannelOrAsForwarded(IpcReply* r, const char* section, int32_t channel, c
   r->In(section);
 }
 
-const char* const kNotifyKeys[4] = {"light_alarm_enabled", "sound_alarm_enabled", "msg_push_enabled",
-                                    "record_enabled"};
+const char* const kNotifyKeys[4] = {"light_alarm_enabled", "sound_alarm_enabled", "msg_push_enabled", "record_enabled"};
 const char* const kMsgAlarmKeys[4] = {"light_alarm_enabled", "sound_alarm_enabled", "alarm_type", "light_type"};
 
 // The alarm switches, then the push switch of a notify section; the result is
@@ -67,7 +66,7 @@ int ReadNotifyList(HVWCOMMHLIPC* ipc, int32_t comm_id, const char* module, int32
 
 }  // namespace
 
-int HVWCOMMHLIPC::OnGetDetectionArmingSchedule(int32_t comm_id, int32_t type, HvWDaySchedule_s* week,
+int HVWCOMMHLIPC::OnGetDetectionArmingSchedule(int32_t comm_id, int32_t type, DaySchedule* week,
                                                IpcRequestTarget target) {
   if (week == nullptr) return -1;
   if (type < 2 || type >= detection::kTypeCount) return 0;  // motion and tamper keep no schedule here

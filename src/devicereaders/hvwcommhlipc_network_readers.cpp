@@ -40,7 +40,7 @@ int HVWCOMMHLIPC::OnGetWanProtocol(int32_t comm_id, HvWWanProtocol_s* protocol, 
   if (protocol == nullptr) return -1;
   IpcReply r(this, comm_id, "protocol");
   if (type == kWanTypePppoe) {
-    HvWWanPppoe_s& p = protocol->pppoe;
+    HvWPPPoE_s& p = protocol->pppoe;
     r.In("pppoe");
     r.Int("ip_mode", &p.ip_mode);
     r.Text("password", p.password);
@@ -54,7 +54,7 @@ int HVWCOMMHLIPC::OnGetWanProtocol(int32_t comm_id, HvWWanProtocol_s* protocol, 
     r.Int("mtu", &p.mtu);
     r.Int("conn_mode", &p.conn_mode);
   } else if (type == kWanTypeStatic) {
-    HvWWanStatic_s& s = protocol->static_ip;
+    HvWStaticIP_s& s = protocol->static_ip;
     r.In("static");
     r.Int("pri_dns", &s.pri_dns);
     r.Int("snd_dns", &s.snd_dns);
@@ -75,7 +75,7 @@ int HVWCOMMHLIPC::OnGetWanProtocol(int32_t comm_id, HvWWanProtocol_s* protocol, 
     r.Int("wan_type", &d.wan_type);
     r.Int("proto", &d.proto);
   } else {
-    HvWWanLink_s& w = protocol->wan;
+    HvWWan_s& w = protocol->wan;
     r.In("wan");
     r.Int("wan_type", &w.wan_type);
     r.Int("proto", &w.proto);

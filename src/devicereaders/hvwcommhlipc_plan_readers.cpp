@@ -111,8 +111,8 @@ int HVWCOMMHLIPC::OnGetMsgAlarmPlan(int32_t comm_id, int32_t channel, HvWPlan_s*
   return 0;
 }
 
-int HVWCOMMHLIPC::OnGetWeekSchedule(int32_t comm_id, int32_t sound, int32_t light, HvWDaySchedule_s* sound_week,
-                                    HvWDaySchedule_s* light_week, IpcRequestTarget target) {
+int HVWCOMMHLIPC::OnGetWeekSchedule(int32_t comm_id, int32_t sound, int32_t light, DaySchedule* sound_week,
+                                    DaySchedule* light_week, IpcRequestTarget target) {
   if (sound_week == nullptr || light_week == nullptr) return -1;
   IpcReply s(this, comm_id, "msg_alarm_plan");
   IpcReply l(this, comm_id, "msg_alarm_plan");

@@ -126,7 +126,7 @@ int HVWCOMMHLIPC::GetDetectionArmingSchedule(int32_t type, msgq* queue, IpcReque
   return GetSection(this, detection::ModuleOf(type), "arming_schedule", kIpcTimeoutMs, queue, target);
 }
 
-int HVWCOMMHLIPC::SetDetectionArmingSchedule(int32_t type, const HvWDaySchedule_s* week, msgq* queue,
+int HVWCOMMHLIPC::SetDetectionArmingSchedule(int32_t type, const DaySchedule* week, msgq* queue,
                                              IpcRequestTarget target) {
   if (type == 0 || type == 14 || type == 16) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "%d has no alarming schedule\n", static_cast<int>(type));

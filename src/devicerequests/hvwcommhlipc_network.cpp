@@ -95,7 +95,7 @@ int HVWCOMMHLIPC::SetWanPppoe(const HvWWanProtocol_s* protocol, msgq* queue, Ipc
 
 int HVWCOMMHLIPC::SetWanStatic(const HvWWanProtocol_s* protocol, msgq* queue, IpcRequestTarget target) {
   if (protocol == nullptr) return -1;
-  const HvWWanStatic_s& s = protocol->static_ip;
+  const HvWStaticIP_s& s = protocol->static_ip;
   IpcRequest r(this, kProtocol, target);
   r.Open("wan").Int("wan_type", kWanTypeStatic).Close();
   r.Open("static")

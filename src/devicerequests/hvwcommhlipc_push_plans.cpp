@@ -162,14 +162,14 @@ int HVWCOMMHLIPC::GetArmingSchedule(int32_t sound, int32_t light, msgq* queue, I
   return SendRequest(kIpcKindGet, t.c_str(), kIpcTimeoutMs, nullptr, queue, HVWCOMMUNICATION::NewCommID(), target);
 }
 
-int HVWCOMMHLIPC::SetArmingSchedule(int32_t sound, int32_t light, const HvWDaySchedule_s* sound_week,
-                                    const HvWDaySchedule_s* light_week, msgq* queue, IpcRequestTarget target) {
+int HVWCOMMHLIPC::SetArmingSchedule(int32_t sound, int32_t light, const DaySchedule* sound_week,
+                                    const DaySchedule* light_week, msgq* queue, IpcRequestTarget target) {
   if ((sound != 0 && sound_week == nullptr) || (light != 0 && light_week == nullptr)) return -1;
   IpcRequest r(this, kAlarmPlan, target);
   const struct {
     int32_t wanted;
     const char* section;
-    const HvWDaySchedule_s* week;
+    const DaySchedule* week;
   } parts[] = {{sound, "arming_schedule_sound", sound_week}, {light, "arming_schedule_light", light_week}};
   for (const auto& part : parts) {
     if (part.wanted == 0) continue;

@@ -43,7 +43,7 @@ constexpr int64_t kHeatmapCellMax = 1 << 20;
 // ---------------------------------------------------------------- alarm switch
 
 IPCAPPDevSetDeviceAlarmEnabledTask::IPCAPPDevSetDeviceAlarmEnabledTask(int32_t* id_out, TaskHost* context,
-                                                                       const IpcDeviceKey& key, int32_t enabled)
+                                                                       const IPCDeviceKey& key, int32_t enabled)
     : IPCRemoteSettingTask(id_out, context, key, kTextAlarmOk, kTextAlarmFailed, kTextAlarmTimeout),
       enabled_(enabled) {}
 
@@ -59,7 +59,7 @@ void IPCAPPDevSetDeviceAlarmEnabledTask::Apply(IPCDevice* device, HVWCOMMHLIPC*)
 
 IPCAPPDevSetDeviceAlarmModeOrSoundTypeTask::IPCAPPDevSetDeviceAlarmModeOrSoundTypeTask(int32_t* id_out,
                                                                                        TaskHost* context,
-                                                                                       const IpcDeviceKey& key,
+                                                                                       const IPCDeviceKey& key,
                                                                                        int32_t selector, int32_t value)
     : IPCRemoteSettingTask(id_out, context, key, kTextAlarmOk, kTextAlarmFailed, kTextAlarmTimeout),
       selector_(selector),
@@ -83,7 +83,7 @@ void IPCAPPDevSetDeviceAlarmModeOrSoundTypeTask::Apply(IPCDevice* device, HVWCOM
 // ---------------------------------------------------------------- separate and message alarm
 
 IPCAPPDevSetMsgAlarmSeparateModeTask::IPCAPPDevSetMsgAlarmSeparateModeTask(int32_t* id_out, TaskHost* context,
-                                                                           const IpcDeviceKey& key, int32_t sound,
+                                                                           const IPCDeviceKey& key, int32_t sound,
                                                                            int32_t light)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), sound_(sound), light_(light) {}
 
@@ -99,7 +99,7 @@ void IPCAPPDevSetMsgAlarmSeparateModeTask::Apply(IPCDevice* device, HVWCOMMHLIPC
   device->GetDeviceAlarmConfig()->light_alarm_enabled = light_;
 }
 
-IPCAPPDevSetMsgAlarmTask::IPCAPPDevSetMsgAlarmTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAPPDevSetMsgAlarmTask::IPCAPPDevSetMsgAlarmTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                    int32_t send_sound, int32_t sound, int32_t send_light, int32_t light)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       sound_(sound),
@@ -119,7 +119,7 @@ void IPCAPPDevSetMsgAlarmTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 // ---------------------------------------------------------------- alarm plan
 
 IPCAPPDEVSETDEVICEALARMPLANTASK::IPCAPPDEVSETDEVICEALARMPLANTASK(int32_t* id_out, TaskHost* context,
-                                                                 const IpcDeviceKey& key, int32_t enabled,
+                                                                 const IPCDeviceKey& key, int32_t enabled,
                                                                  const HvWPlan_s* entries, int32_t count)
     : IPCRemoteSettingTask(id_out, context, key, kTextPlanOk, kTextPlanFailed, kTextPlanTimeout), enabled_(enabled) {
   count_ = (entries == nullptr || count < 0) ? 0 : (count > kAlarmPlanEntryMax ? kAlarmPlanEntryMax : count);
@@ -134,7 +134,7 @@ void IPCAPPDEVSETDEVICEALARMPLANTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
   device->SetMsgAlarmPlan(enabled_, entries_, count_);
 }
 
-IPCAPPDEVGETALARMPLANTASK::IPCAPPDEVGETALARMPLANTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAPPDEVGETALARMPLANTASK::IPCAPPDEVGETALARMPLANTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                      int32_t channel_id)
     : IPCRemoteSettingTask(id_out, context, key, kTextPlanReadOk, kTextPlanReadFailed, kTextPlanReadTimeout),
       channel_id_(channel_id) {}
@@ -161,7 +161,7 @@ void IPCAPPDEVGETALARMPLANTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
 // ---------------------------------------------------------------- manual alarm
 
 IPCAPPDEVREQDOMANUALALARMTASK::IPCAPPDEVREQDOMANUALALARMTASK(int32_t* id_out, TaskHost* context,
-                                                             const IpcDeviceKey& key, int32_t action)
+                                                             const IPCDeviceKey& key, int32_t action)
     : IPCRemoteSettingTask(id_out, context, key, kTextManualOk, kTextManualFailed, kTextManualTimeout),
       action_(action) {}
 
@@ -193,7 +193,7 @@ void IPCAPPDEVREQDOMANUALALARMTASK::Report() {
 // ---------------------------------------------------------------- heat map
 
 IPCAPPDEVSETHEATMAPSWITCHSTATUSTASK::IPCAPPDEVSETHEATMAPSWITCHSTATUSTASK(int32_t* id_out, TaskHost* context,
-                                                                         const IpcDeviceKey& key, int32_t enabled)
+                                                                         const IPCDeviceKey& key, int32_t enabled)
     : IPCRemoteSettingTask(id_out, context, key, kTextHeatmapOk, kTextHeatmapFailed, kTextHeatmapTimeout),
       enabled_(enabled) {}
 
@@ -208,7 +208,7 @@ void IPCAPPDEVSETHEATMAPSWITCHSTATUSTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*
 }
 
 IPCAPPDEVICEGETHEATMAPINFOTASK::IPCAPPDEVICEGETHEATMAPINFOTASK(int32_t* id_out, TaskHost* context,
-                                                               const IpcDeviceKey& key, int32_t channel_id,
+                                                               const IPCDeviceKey& key, int32_t channel_id,
                                                                int64_t start_time, int64_t end_time, const char* text,
                                                                int32_t value)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
@@ -262,7 +262,7 @@ void IPCAPPDEVICEGETHEATMAPINFOTASK::Apply(IPCDevice*, HVWCOMMHLIPC* comm) {
 // ---------------------------------------------------------------- passenger flow
 
 IPCAPPDEVSETPASSENGERFLOWSETTINGTASK::IPCAPPDEVSETPASSENGERFLOWSETTINGTASK(int32_t* id_out, TaskHost* context,
-                                                                           const IpcDeviceKey& key,
+                                                                           const IPCDeviceKey& key,
                                                                            const HvWPassengerFlowConfig_s& setting)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), setting_(setting) {}
 
@@ -278,7 +278,7 @@ void IPCAPPDEVSETPASSENGERFLOWSETTINGTASK::Apply(IPCDevice* device, HVWCOMMHLIPC
 // ---------------------------------------------------------------- multi-sensor linkage
 
 IPCAppDevSetMultiSensorLinkageOnTask::IPCAppDevSetMultiSensorLinkageOnTask(int32_t* id_out, TaskHost* context,
-                                                                           const IpcDeviceKey& key, int32_t enabled,
+                                                                           const IPCDeviceKey& key, int32_t enabled,
                                                                            int32_t number, int32_t kind)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       enabled_(enabled),
@@ -290,7 +290,7 @@ int32_t IPCAppDevSetMultiSensorLinkageOnTask::Build(IPCDevice* device, HVWCOMMHL
 }
 
 void IPCAppDevSetMultiSensorLinkageOnTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
-  HvArrayList<LinkageEntry>* list = DeviceGetMultiSensorLinkageList(device, kind_);
+  HvArrayList<LinkageEntry>* list = device->GetMultiSensorLinkageList(kind_);
   if (list == nullptr) return;
   for (int32_t i = 0; i < list->count(); ++i) {
     LinkageEntry* entry = list->get(i);

@@ -18,7 +18,7 @@ enum {
 
 class IPCAPPDevSetDeviceAlarmEnabledTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetDeviceAlarmEnabledTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t enabled);
+  IPCAPPDevSetDeviceAlarmEnabledTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t enabled);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -31,7 +31,7 @@ class IPCAPPDevSetDeviceAlarmEnabledTask : public IPCRemoteSettingTask {
 // selector 0: the alarm sound type; otherwise the alarm mode (kAlarmMode... bits).
 class IPCAPPDevSetDeviceAlarmModeOrSoundTypeTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetDeviceAlarmModeOrSoundTypeTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDevSetDeviceAlarmModeOrSoundTypeTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                              int32_t selector, int32_t value);
 
  protected:
@@ -47,7 +47,7 @@ class IPCAPPDevSetDeviceAlarmModeOrSoundTypeTask : public IPCRemoteSettingTask {
 // sent; both values are stored.
 class IPCAPPDevSetMsgAlarmSeparateModeTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetMsgAlarmSeparateModeTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t sound,
+  IPCAPPDevSetMsgAlarmSeparateModeTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t sound,
                                        int32_t light);
 
  protected:
@@ -62,7 +62,7 @@ class IPCAPPDevSetMsgAlarmSeparateModeTask : public IPCRemoteSettingTask {
 // The caller's send flags choose what is sent and stored.
 class IPCAPPDevSetMsgAlarmTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetMsgAlarmTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t send_sound,
+  IPCAPPDevSetMsgAlarmTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t send_sound,
                            int32_t sound, int32_t send_light, int32_t light);
 
  protected:
@@ -79,7 +79,7 @@ class IPCAPPDevSetMsgAlarmTask : public IPCRemoteSettingTask {
 // At most six entries (the request method refuses more).
 class IPCAPPDEVSETDEVICEALARMPLANTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVSETDEVICEALARMPLANTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t enabled,
+  IPCAPPDEVSETDEVICEALARMPLANTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t enabled,
                                   const HvWPlan_s* entries, int32_t count);
 
  protected:
@@ -97,7 +97,7 @@ class IPCAPPDEVSETDEVICEALARMPLANTASK : public IPCRemoteSettingTask {
 // channel's section. No request method creates it.
 class IPCAPPDEVGETALARMPLANTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVGETALARMPLANTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t channel_id);
+  IPCAPPDEVGETALARMPLANTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t channel_id);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -114,7 +114,7 @@ class IPCAPPDEVGETALARMPLANTASK : public IPCRemoteSettingTask {
 // 0); any other action stops it.
 class IPCAPPDEVREQDOMANUALALARMTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVREQDOMANUALALARMTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t action);
+  IPCAPPDEVREQDOMANUALALARMTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t action);
   int32_t GetCountdown() const { return countdown_; }
 
  protected:
@@ -130,7 +130,7 @@ class IPCAPPDEVREQDOMANUALALARMTASK : public IPCRemoteSettingTask {
 // The device itself and channel 0 both address section 1.
 class IPCAPPDEVSETHEATMAPSWITCHSTATUSTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVSETHEATMAPSWITCHSTATUSTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t enabled);
+  IPCAPPDEVSETHEATMAPSWITCHSTATUSTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t enabled);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -145,7 +145,7 @@ class IPCAPPDEVSETHEATMAPSWITCHSTATUSTASK : public IPCRemoteSettingTask {
 class IPCAPPDEVICEGETHEATMAPINFOTASK : public IPCRemoteSettingTask {
  public:
   enum { kTextLen = 512 };
-  IPCAPPDEVICEGETHEATMAPINFOTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t channel_id,
+  IPCAPPDEVICEGETHEATMAPINFOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t channel_id,
                                  int64_t start_time, int64_t end_time, const char* text, int32_t value);
 
  protected:
@@ -162,7 +162,7 @@ class IPCAPPDEVICEGETHEATMAPINFOTASK : public IPCRemoteSettingTask {
 
 class IPCAPPDEVSETPASSENGERFLOWSETTINGTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVSETPASSENGERFLOWSETTINGTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDEVSETPASSENGERFLOWSETTINGTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                        const HvWPassengerFlowConfig_s& setting);
 
  protected:
@@ -176,7 +176,7 @@ class IPCAPPDEVSETPASSENGERFLOWSETTINGTASK : public IPCRemoteSettingTask {
 // kind 1 close-up, 2 stitching (another kind: nothing sent, failure).
 class IPCAppDevSetMultiSensorLinkageOnTask : public IPCRemoteSettingTask {
  public:
-  IPCAppDevSetMultiSensorLinkageOnTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t enabled,
+  IPCAppDevSetMultiSensorLinkageOnTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t enabled,
                                        int32_t number, int32_t kind);
 
  protected:

@@ -49,7 +49,7 @@ int32_t CountSoundRows(HVWCOMMHLIPC* comm, int32_t comm_id, const char* module, 
 // ---------------------------------------------------------------- audio configuration
 
 IPCAPPDEVGETAUDIOCONFIGVOLUMETASK::IPCAPPDEVGETAUDIOCONFIGVOLUMETASK(int32_t* id_out, TaskHost* context,
-                                                                     const IpcDeviceKey& key)
+                                                                     const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextAudioConfigOk, kTextAudioConfigFailed, kTextAudioConfigTimeout) {}
 
 int32_t IPCAPPDEVGETAUDIOCONFIGVOLUMETASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -72,7 +72,7 @@ void IPCAPPDEVGETAUDIOCONFIGVOLUMETASK::Apply(IPCDevice* device, HVWCOMMHLIPC* c
   caps->speaker_volume = speaker.volume;
 }
 
-IPCAppGetAudioConfigInfoTask::IPCAppGetAudioConfigInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAppGetAudioConfigInfoTask::IPCAppGetAudioConfigInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextAudioConfigOk, kTextAudioConfigFailed, kTextAudioConfigTimeout) {}
 
 int32_t IPCAppGetAudioConfigInfoTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -94,7 +94,7 @@ void IPCAppGetAudioConfigInfoTask::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) 
 }
 
 IPCAppSetMicAudioConfigInfoTask::IPCAppSetMicAudioConfigInfoTask(int32_t* id_out, TaskHost* context,
-                                                                 const IpcDeviceKey& key,
+                                                                 const IPCDeviceKey& key,
                                                                  const HvWAudioConfig_s& config)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), config_(config) {}
 
@@ -107,7 +107,7 @@ int32_t IPCAppSetMicAudioConfigInfoTask::Build(IPCDevice* device, HVWCOMMHLIPC* 
 void IPCAppSetMicAudioConfigInfoTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) { device->SetMicAudioConfig(config_); }
 
 IPCAppSetSpeakerAudioConfigInfoTask::IPCAppSetSpeakerAudioConfigInfoTask(int32_t* id_out, TaskHost* context,
-                                                                         const IpcDeviceKey& key,
+                                                                         const IPCDeviceKey& key,
                                                                          const HvWAudioConfig_s& config)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), config_(config) {}
 
@@ -120,7 +120,7 @@ void IPCAppSetSpeakerAudioConfigInfoTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 }
 
 IPCAPPDEVSETMICROPHONEVOLUMETASK::IPCAPPDEVSETMICROPHONEVOLUMETASK(int32_t* id_out, TaskHost* context,
-                                                                   const IpcDeviceKey& key, int32_t volume)
+                                                                   const IPCDeviceKey& key, int32_t volume)
     : IPCRemoteSettingTask(id_out, context, key, kTextMicVolumeOk, kTextMicVolumeFailed, kTextMicVolumeTimeout),
       volume_(volume) {}
 
@@ -133,7 +133,7 @@ void IPCAPPDEVSETMICROPHONEVOLUMETASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 }
 
 IPCAPPDEVSETSPEAKERVOLUMETASK::IPCAPPDEVSETSPEAKERVOLUMETASK(int32_t* id_out, TaskHost* context,
-                                                             const IpcDeviceKey& key, int32_t volume)
+                                                             const IPCDeviceKey& key, int32_t volume)
     : IPCRemoteSettingTask(id_out, context, key, kTextSpeakerVolumeOk, kTextSpeakerVolumeFailed,
                            kTextSpeakerVolumeTimeout),
       volume_(volume) {}
@@ -148,7 +148,7 @@ void IPCAPPDEVSETSPEAKERVOLUMETASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 
 // ---------------------------------------------------------------- ringtone, voice control, test sound
 
-IPCAppDevSetRingToneTask::IPCAppDevSetRingToneTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAppDevSetRingToneTask::IPCAppDevSetRingToneTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                    int32_t selected, int32_t volume)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       selected_(selected),
@@ -163,7 +163,7 @@ void IPCAppDevSetRingToneTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
   device->GetRingtoneConfig()->leading[kRingtoneSelected] = selected_;
 }
 
-IPCAppDevSetVoiceControlTask::IPCAppDevSetVoiceControlTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAppDevSetVoiceControlTask::IPCAppDevSetVoiceControlTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                            int32_t enabled)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), enabled_(enabled) {}
 
@@ -175,7 +175,7 @@ void IPCAppDevSetVoiceControlTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
   device->GetRingtoneConfig()->leading[kRingtoneVoiceControl] = enabled_;
 }
 
-IPCAppDevTestAudioTask::IPCAppDevTestAudioTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t id,
+IPCAppDevTestAudioTask::IPCAppDevTestAudioTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t id,
                                                int32_t force)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), id_(id), force_(force) {}
 
@@ -186,7 +186,7 @@ int32_t IPCAppDevTestAudioTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msg
 // ---------------------------------------------------------------- alarm sounds
 
 IPCAPPGETALARMAUDIOTYPECAPABILITYTASK::IPCAPPGETALARMAUDIOTYPECAPABILITYTASK(int32_t* id_out, TaskHost* context,
-                                                                             const IpcDeviceKey& key)
+                                                                             const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPGETALARMAUDIOTYPECAPABILITYTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -205,7 +205,7 @@ void IPCAPPGETALARMAUDIOTYPECAPABILITYTASK::Apply(IPCDevice* device, HVWCOMMHLIP
 }
 
 IPCAPPDevSetSmartEventAlarmAudioTypeOrPlayTimesTask::IPCAPPDevSetSmartEventAlarmAudioTypeOrPlayTimesTask(
-    int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t event_type, int32_t type_flag,
+    int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t event_type, int32_t type_flag,
     int32_t sound_type, int32_t play_times)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       event_type_(event_type),
@@ -234,7 +234,7 @@ void IPCAPPDevSetSmartEventAlarmAudioTypeOrPlayTimesTask::Apply(IPCDevice* devic
 // ---------------------------------------------------------------- user-defined sounds
 
 IPCAPPDevGetUserDefAudioAlarmListTask::IPCAPPDevGetUserDefAudioAlarmListTask(int32_t* id_out, TaskHost* context,
-                                                                             const IpcDeviceKey& key, int32_t greeter)
+                                                                             const IPCDeviceKey& key, int32_t greeter)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), greeter_(greeter) {}
 
 int32_t IPCAPPDevGetUserDefAudioAlarmListTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -248,7 +248,7 @@ void IPCAPPDevGetUserDefAudioAlarmListTask::Apply(IPCDevice* device, HVWCOMMHLIP
   if (greeter_ != 0) {
     std::vector<HvWGreeterFile_s> files;
     if (ReadGreeterUserFiles(device->GetAudioLibCapability(), comm, comm_id_, &files) > 0) {
-      DeviceSetGreeterFileList(device, files.data(), static_cast<int32_t>(files.size()), 0, nullptr);
+      device->SetGreeterFileList(files.data(), static_cast<int32_t>(files.size()), 0, nullptr);
     }
     return;
   }
@@ -285,7 +285,7 @@ int32_t ReadGreeterUserFiles(int32_t library, HVWCOMMHLIPC* comm, int32_t comm_i
 }
 
 IPCAPPDevDeleteUserDefAudiosTask::IPCAPPDevDeleteUserDefAudiosTask(int32_t* id_out, TaskHost* context,
-                                                                   const IpcDeviceKey& key, const int32_t* ids,
+                                                                   const IPCDeviceKey& key, const int32_t* ids,
                                                                    int32_t count)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), ids_(CopyIds(ids, count)) {}
 
@@ -307,7 +307,7 @@ void IPCAPPDevDeleteUserDefAudiosTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 }
 
 IPCAPPDevModifyUserDefAudioNameTask::IPCAPPDevModifyUserDefAudioNameTask(int32_t* id_out, TaskHost* context,
-                                                                         const IpcDeviceKey& key, int32_t greeter,
+                                                                         const IPCDeviceKey& key, int32_t greeter,
                                                                          int32_t id, const char* name)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), greeter_(greeter), id_(id) {
   if (name != nullptr) str_copy_field(name_, name);
@@ -345,7 +345,7 @@ void IPCAPPDevModifyUserDefAudioNameTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 }
 
 IPCAPPDevTestUserDefAudioAlarmTask::IPCAPPDevTestUserDefAudioAlarmTask(int32_t* id_out, TaskHost* context,
-                                                                       const IpcDeviceKey& key, int32_t id,
+                                                                       const IPCDeviceKey& key, int32_t id,
                                                                        int32_t force)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), id_(id), force_(force) {}
 
@@ -356,7 +356,7 @@ int32_t IPCAPPDevTestUserDefAudioAlarmTask::Build(IPCDevice* device, HVWCOMMHLIP
 // ---------------------------------------------------------------- alarm clock plans
 
 IPCAPPDevGetAudioAlarmClockCapabilityTask::IPCAPPDevGetAudioAlarmClockCapabilityTask(int32_t* id_out, TaskHost* context,
-                                                                                     const IpcDeviceKey& key)
+                                                                                     const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPDevGetAudioAlarmClockCapabilityTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -371,7 +371,7 @@ void IPCAPPDevGetAudioAlarmClockCapabilityTask::Apply(IPCDevice* device, HVWCOMM
 }
 
 IPCAPPDevGetAudioAlarmClockPlanListTask::IPCAPPDevGetAudioAlarmClockPlanListTask(int32_t* id_out, TaskHost* context,
-                                                                                 const IpcDeviceKey& key)
+                                                                                 const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPDevGetAudioAlarmClockPlanListTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -387,11 +387,11 @@ void IPCAPPDevGetAudioAlarmClockPlanListTask::Apply(IPCDevice* device, HVWCOMMHL
   if (r != 0) return;
   HvArrayList<AudioAlarmClockPlan> plans;
   for (const HvWAudioAlarmClockPlan_s& row : rows) plans.addCopy(row);
-  DeviceSetAudioAlarmClockPlans(device, &plans);
+  device->SetAudioAlarmClockPlans(&plans);
 }
 
 IPCAPPDevAddAudioAlarmClockPlanTask::IPCAPPDevAddAudioAlarmClockPlanTask(int32_t* id_out, TaskHost* context,
-                                                                         const IpcDeviceKey& key,
+                                                                         const IPCDeviceKey& key,
                                                                          const HvWAudioAlarmClockPlan_s& plan)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), plan_(plan) {}
 
@@ -405,11 +405,11 @@ void IPCAPPDevAddAudioAlarmClockPlanTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
     result_ = HV_RESULT_FAILED;
     return;
   }
-  DeviceAddAudioAlarmClockPlan(device, copy);  // the list owns it from here
+  device->AddAudioAlarmClockPlan(copy);  // the list owns it from here
 }
 
 IPCAPPDevDeleteAudioAlarmClockPlansTask::IPCAPPDevDeleteAudioAlarmClockPlansTask(int32_t* id_out, TaskHost* context,
-                                                                                 const IpcDeviceKey& key,
+                                                                                 const IPCDeviceKey& key,
                                                                                  const int32_t* indexes, int32_t count)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       indexes_(CopyIds(indexes, count)) {}
@@ -421,11 +421,11 @@ int32_t IPCAPPDevDeleteAudioAlarmClockPlansTask::Build(IPCDevice* device, HVWCOM
 }
 
 void IPCAPPDevDeleteAudioAlarmClockPlansTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
-  DeviceDeleteAudioAlarmClockPlans(device, indexes_.data(), static_cast<int32_t>(indexes_.size()));
+  device->DeleteAudioAlarmClockPlans(indexes_.data(), static_cast<int32_t>(indexes_.size()));
 }
 
 IPCAPPDevModifyAudioAlarmClockPlanTask::IPCAPPDevModifyAudioAlarmClockPlanTask(int32_t* id_out, TaskHost* context,
-                                                                               const IpcDeviceKey& key,
+                                                                               const IPCDeviceKey& key,
                                                                                const HvWAudioAlarmClockPlan_s& plan)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), plan_(plan) {}
 
@@ -434,5 +434,5 @@ int32_t IPCAPPDevModifyAudioAlarmClockPlanTask::Build(IPCDevice* device, HVWCOMM
 }
 
 void IPCAPPDevModifyAudioAlarmClockPlanTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
-  DeviceModifyAudioAlarmClockPlan(device, plan_);
+  device->ModifyAudioAlarmClockPlan(plan_);
 }

@@ -21,7 +21,7 @@ int32_t ReadGreeterUserFiles(int32_t library, HVWCOMMHLIPC* comm, int32_t comm_i
 // the audio capability.
 class IPCAPPDEVGETAUDIOCONFIGVOLUMETASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVGETAUDIOCONFIGVOLUMETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVGETAUDIOCONFIGVOLUMETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -32,7 +32,7 @@ class IPCAPPDEVGETAUDIOCONFIGVOLUMETASK : public IPCRemoteSettingTask {
 // only where the device has a speaker.
 class IPCAppGetAudioConfigInfoTask : public IPCRemoteSettingTask {
  public:
-  IPCAppGetAudioConfigInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppGetAudioConfigInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -42,7 +42,7 @@ class IPCAppGetAudioConfigInfoTask : public IPCRemoteSettingTask {
 // input_device_type goes only where the audio capability says the microphone has it.
 class IPCAppSetMicAudioConfigInfoTask : public IPCRemoteSettingTask {
  public:
-  IPCAppSetMicAudioConfigInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAppSetMicAudioConfigInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                   const HvWAudioConfig_s& config);
 
  protected:
@@ -56,7 +56,7 @@ class IPCAppSetMicAudioConfigInfoTask : public IPCRemoteSettingTask {
 // Mute and volume of the speaker.
 class IPCAppSetSpeakerAudioConfigInfoTask : public IPCRemoteSettingTask {
  public:
-  IPCAppSetSpeakerAudioConfigInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAppSetSpeakerAudioConfigInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                       const HvWAudioConfig_s& config);
 
  protected:
@@ -69,7 +69,7 @@ class IPCAppSetSpeakerAudioConfigInfoTask : public IPCRemoteSettingTask {
 
 class IPCAPPDEVSETMICROPHONEVOLUMETASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVSETMICROPHONEVOLUMETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t volume);
+  IPCAPPDEVSETMICROPHONEVOLUMETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t volume);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -81,7 +81,7 @@ class IPCAPPDEVSETMICROPHONEVOLUMETASK : public IPCRemoteSettingTask {
 
 class IPCAPPDEVSETSPEAKERVOLUMETASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVSETSPEAKERVOLUMETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t volume);
+  IPCAPPDEVSETSPEAKERVOLUMETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t volume);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -93,7 +93,7 @@ class IPCAPPDEVSETSPEAKERVOLUMETASK : public IPCRemoteSettingTask {
 
 class IPCAppDevSetRingToneTask : public IPCRemoteSettingTask {
  public:
-  IPCAppDevSetRingToneTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t selected,
+  IPCAppDevSetRingToneTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t selected,
                            int32_t volume);
 
  protected:
@@ -107,7 +107,7 @@ class IPCAppDevSetRingToneTask : public IPCRemoteSettingTask {
 
 class IPCAppDevSetVoiceControlTask : public IPCRemoteSettingTask {
  public:
-  IPCAppDevSetVoiceControlTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t enabled);
+  IPCAppDevSetVoiceControlTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t enabled);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -120,7 +120,7 @@ class IPCAppDevSetVoiceControlTask : public IPCRemoteSettingTask {
 // The device plays a ringtone; nothing is stored.
 class IPCAppDevTestAudioTask : public IPCRemoteSettingTask {
  public:
-  IPCAppDevTestAudioTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t id, int32_t force);
+  IPCAppDevTestAudioTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t id, int32_t force);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -132,7 +132,7 @@ class IPCAppDevTestAudioTask : public IPCRemoteSettingTask {
 
 class IPCAPPGETALARMAUDIOTYPECAPABILITYTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPGETALARMAUDIOTYPECAPABILITYTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPGETALARMAUDIOTYPECAPABILITYTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -144,7 +144,7 @@ class IPCAPPGETALARMAUDIOTYPECAPABILITYTASK : public IPCRemoteSettingTask {
 // when the sound-alarm capability has the event's bit.
 class IPCAPPDevSetSmartEventAlarmAudioTypeOrPlayTimesTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetSmartEventAlarmAudioTypeOrPlayTimesTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDevSetSmartEventAlarmAudioTypeOrPlayTimesTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                       int32_t event_type, int32_t type_flag, int32_t sound_type,
                                                       int32_t play_times);
 
@@ -163,7 +163,7 @@ class IPCAPPDevSetSmartEventAlarmAudioTypeOrPlayTimesTask : public IPCRemoteSett
 // the user-defined alarm sounds (replacing the kept ones).
 class IPCAPPDevGetUserDefAudioAlarmListTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetUserDefAudioAlarmListTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t greeter);
+  IPCAPPDevGetUserDefAudioAlarmListTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t greeter);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -176,7 +176,7 @@ class IPCAPPDevGetUserDefAudioAlarmListTask : public IPCRemoteSettingTask {
 class IPCAPPDevDeleteUserDefAudiosTask : public IPCRemoteSettingTask {
  public:
   // Copies count ids (none for a null array or a count below 1).
-  IPCAPPDevDeleteUserDefAudiosTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, const int32_t* ids,
+  IPCAPPDevDeleteUserDefAudiosTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const int32_t* ids,
                                    int32_t count);
 
  protected:
@@ -190,7 +190,7 @@ class IPCAPPDevDeleteUserDefAudiosTask : public IPCRemoteSettingTask {
 class IPCAPPDevModifyUserDefAudioNameTask : public IPCRemoteSettingTask {
  public:
   // The name is cut to its field (the request method refuses a longer one).
-  IPCAPPDevModifyUserDefAudioNameTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t greeter,
+  IPCAPPDevModifyUserDefAudioNameTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t greeter,
                                       int32_t id, const char* name);
 
  protected:
@@ -205,7 +205,7 @@ class IPCAPPDevModifyUserDefAudioNameTask : public IPCRemoteSettingTask {
 
 class IPCAPPDevTestUserDefAudioAlarmTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevTestUserDefAudioAlarmTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t id,
+  IPCAPPDevTestUserDefAudioAlarmTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t id,
                                      int32_t force);
 
  protected:
@@ -219,7 +219,7 @@ class IPCAPPDevTestUserDefAudioAlarmTask : public IPCRemoteSettingTask {
 // The maximum number of alarm clock plans.
 class IPCAPPDevGetAudioAlarmClockCapabilityTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetAudioAlarmClockCapabilityTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevGetAudioAlarmClockCapabilityTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -229,7 +229,7 @@ class IPCAPPDevGetAudioAlarmClockCapabilityTask : public IPCRemoteSettingTask {
 // Replaces the device's plan list with the plans of the reply.
 class IPCAPPDevGetAudioAlarmClockPlanListTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetAudioAlarmClockPlanListTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevGetAudioAlarmClockPlanListTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -238,7 +238,7 @@ class IPCAPPDevGetAudioAlarmClockPlanListTask : public IPCRemoteSettingTask {
 
 class IPCAPPDevAddAudioAlarmClockPlanTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevAddAudioAlarmClockPlanTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDevAddAudioAlarmClockPlanTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                       const HvWAudioAlarmClockPlan_s& plan);
 
  protected:
@@ -252,7 +252,7 @@ class IPCAPPDevAddAudioAlarmClockPlanTask : public IPCRemoteSettingTask {
 // A count below 1 copies nothing and sends nothing (-1).
 class IPCAPPDevDeleteAudioAlarmClockPlansTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevDeleteAudioAlarmClockPlansTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDevDeleteAudioAlarmClockPlansTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                           const int32_t* indexes, int32_t count);
 
  protected:
@@ -266,7 +266,7 @@ class IPCAPPDevDeleteAudioAlarmClockPlansTask : public IPCRemoteSettingTask {
 // Overwrites the stored plan of the same index after the device took it.
 class IPCAPPDevModifyAudioAlarmClockPlanTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevModifyAudioAlarmClockPlanTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDevModifyAudioAlarmClockPlanTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                          const HvWAudioAlarmClockPlan_s& plan);
 
  protected:

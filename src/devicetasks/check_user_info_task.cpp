@@ -16,7 +16,7 @@ constexpr size_t kSecLeftLen = 32;
 constexpr size_t kIdLen = 128;
 }  // namespace
 
-IPCAPPDevCheckUserInfoTask::IPCAPPDevCheckUserInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDevCheckUserInfoTask::IPCAPPDevCheckUserInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : IPCBaseDeviceTask(id_out, context, key) {}
 
 IPCAPPDevCheckUserInfoTask::~IPCAPPDevCheckUserInfoTask() { explicit_bzero(password_, sizeof password_); }

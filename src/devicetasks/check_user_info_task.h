@@ -13,7 +13,7 @@
 
 class IPCAPPDevCheckUserInfoTask : public IPCBaseDeviceTask {
  public:
-  IPCAPPDevCheckUserInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevCheckUserInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   ~IPCAPPDevCheckUserInfoTask() override;
   // Both must fit 64 characters (the request method checks).
   void SetAccount(const char* user, const char* password);

@@ -39,7 +39,7 @@ IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK::IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK
 void IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK::OnStart() {
   LockDeviceList();
   IPCDevice* device = TaskDeviceLocked();
-  if (device != nullptr) device->GetClientConnections()->deleteAllItems();
+  if (device != nullptr) device->GetClientConnectionInfoList()->deleteAllItems();
   UnlockDeviceList();
 }
 
@@ -57,7 +57,7 @@ int32_t IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK::SendLookUp() {
   LockDeviceList();
   IPCDevice* device = TaskDeviceLocked();
   if (device != nullptr) {
-    WalkPageBackwards(device->GetClientConnections(), page_count_, [&](ClientConnection* client) {
+    WalkPageBackwards(device->GetClientConnectionInfoList(), page_count_, [&](ClientConnection* client) {
       if (n < page_size_)
         str_copy_bounded(&ips[static_cast<size_t>(n++) * CLOUD_IP_TEXT_LEN], CLOUD_IP_TEXT_LEN, client->ip);
     });
@@ -100,7 +100,7 @@ void IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK::ReadPage() {
     const int rc = comm->OnGetClientConnectionInfo(comm_id_, page.data(), n);
     if (rc != 0) return rc;
     for (const ClientConnection& client : page) {
-      if (device->GetClientConnections()->addCopy(client) != 0) return -1;
+      if (device->GetClientConnectionInfoList()->addCopy(client) != 0) return -1;
     }
     return 0;
   });
@@ -128,7 +128,7 @@ void IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK::ReadPlaces() {
   LockDeviceList();
   IPCDevice* device = TaskDeviceLocked();
   if (device != nullptr) {
-    WalkPageBackwards(device->GetClientConnections(), page_count_, [&](ClientConnection* client) {
+    WalkPageBackwards(device->GetClientConnectionInfoList(), page_count_, [&](ClientConnection* client) {
       if (next < count) str_copy_field(client->location, rows[static_cast<size_t>(next++)].location);
     });
   }

@@ -111,7 +111,7 @@ int ReadEventNotifySection(HVWCOMMHLIPC* comm, int32_t comm_id, int32_t type, Sm
 // ---------------------------------------------------------------- detection infos
 
 IPCAPPDeviceGetDetectionInfosTask::IPCAPPDeviceGetDetectionInfosTask(int32_t* id_out, TaskHost* context,
-                                                                     const IpcDeviceKey& key)
+                                                                     const IPCDeviceKey& key)
     : IPCBaseRemoteDeviceTask(id_out, context, key) {}
 
 int32_t IPCAPPDeviceGetDetectionInfosTask::SendRequest() {
@@ -322,7 +322,7 @@ int IPCAPPDeviceGetDetectionInfosTask::ReadPosition(char (&pan)[kRegionPositionL
 // ---------------------------------------------------------------- alarm infos
 
 IPCAPPDeviceGetDetectionAlarmInfosTask::IPCAPPDeviceGetDetectionAlarmInfosTask(int32_t* id_out, TaskHost* context,
-                                                                               const IpcDeviceKey& key)
+                                                                               const IPCDeviceKey& key)
     : IPCBaseRemoteDeviceTask(id_out, context, key) {}
 
 int32_t IPCAPPDeviceGetDetectionAlarmInfosTask::SendRequest() {
@@ -345,7 +345,7 @@ void IPCAPPDeviceGetDetectionAlarmInfosTask::OnResponse() {
   LockDeviceList();
   IPCDevice* device = FindDeviceLocked();
   HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
-  AlarmEnableInfo* e = device != nullptr ? device->GetEventAlarmEnableInfo(type_) : nullptr;
+  EventAlarmEnable* e = device != nullptr ? device->GetEventAlarmEnableInfo(type_) : nullptr;
   if (comm == nullptr || e == nullptr) {
     result_ = comm == nullptr ? HV_RESULT_NO_DEVICE : HV_RESULT_FAILED;
   } else {
@@ -354,9 +354,9 @@ void IPCAPPDeviceGetDetectionAlarmInfosTask::OnResponse() {
     HvWEventMsgAlarm_s alarm{e->alarm_type, e->light_type, e->alarm_sound_enabled, e->alarm_light_enabled};
     const int r = comm->OnGetEventAlarmInfo(comm_id_, ChannelIdToNumber(key_.channel_id), type_, &notify, &alarm);
     if (r == 0) {
-      *e = AlarmEnableInfo{alarm.alarm_type,           alarm.light_type,          alarm.sound_alarm_enabled,
-                           alarm.light_alarm_enabled,  notify.msg_push_enabled,   notify.record_enabled,
-                           notify.sound_alarm_enabled, notify.light_alarm_enabled};
+      *e = EventAlarmEnable{alarm.alarm_type,           alarm.light_type,          alarm.sound_alarm_enabled,
+                            alarm.light_alarm_enabled,  notify.msg_push_enabled,   notify.record_enabled,
+                            notify.sound_alarm_enabled, notify.light_alarm_enabled};
     } else {
       error_code_ = r;
       result_ = HV_RESULT_FAILED;

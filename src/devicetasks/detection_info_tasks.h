@@ -20,7 +20,7 @@ int ReadEventNotifySection(HVWCOMMHLIPC* comm, int32_t comm_id, int32_t type, Sm
 
 class IPCAPPDeviceGetDetectionInfosTask : public IPCBaseRemoteDeviceTask {
  public:
-  IPCAPPDeviceGetDetectionInfosTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDeviceGetDetectionInfosTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void SetType(int32_t type) { type_ = type; }
 
  protected:
@@ -46,7 +46,7 @@ class IPCAPPDeviceGetDetectionInfosTask : public IPCBaseRemoteDeviceTask {
 // (the request method refuses the others before a task exists).
 class IPCAPPDeviceGetDetectionAlarmInfosTask : public IPCBaseRemoteDeviceTask {
  public:
-  IPCAPPDeviceGetDetectionAlarmInfosTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDeviceGetDetectionAlarmInfosTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void SetType(int32_t type) { type_ = type; }
 
  protected:

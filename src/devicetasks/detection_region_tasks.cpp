@@ -42,7 +42,7 @@ void ClearPosition(HvWSmartRegion_s* r) {
 // ---------------------------------------------------------------- motion rectangles
 
 IPCAPPDevSetMotionDetRegionInfosTask::IPCAPPDevSetMotionDetRegionInfosTask(int32_t* id_out, TaskHost* context,
-                                                                           const IpcDeviceKey& key)
+                                                                           const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 void IPCAPPDevSetMotionDetRegionInfosTask::Fill(const HvWDetectionRect_s* rects, int32_t count) {
@@ -61,7 +61,7 @@ void IPCAPPDevSetMotionDetRegionInfosTask::Apply(IPCDevice* device, HVWCOMMHLIPC
 
 IPCAPPDevSetLineCrossingDetectRegionInfosTask::IPCAPPDevSetLineCrossingDetectRegionInfosTask(int32_t* id_out,
                                                                                              TaskHost* context,
-                                                                                             const IpcDeviceKey& key)
+                                                                                             const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 void IPCAPPDevSetLineCrossingDetectRegionInfosTask::Fill(const HvWLineCrossingRegion_s* lines, int32_t count) {
@@ -83,7 +83,7 @@ void IPCAPPDevSetLineCrossingDetectRegionInfosTask::Apply(IPCDevice* device, HVW
 // ---------------------------------------------------------------- smart regions
 
 IPCAPPDevReqSetSmartDetectRegionInfosTask::IPCAPPDevReqSetSmartDetectRegionInfosTask(int32_t* id_out, TaskHost* context,
-                                                                                     const IpcDeviceKey& key)
+                                                                                     const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 void IPCAPPDevReqSetSmartDetectRegionInfosTask::Fill(int32_t type, const HvWSmartRegion_s* regions, int32_t count) {
@@ -134,7 +134,7 @@ void IPCAPPDevReqSetSmartDetectRegionInfosTask::Apply(IPCDevice* device, HVWCOMM
 // ---------------------------------------------------------------- message-push switch
 
 IPCAPPDEVICESETMSGPUSHEVENTTYPESWITCHTASK::IPCAPPDEVICESETMSGPUSHEVENTTYPESWITCHTASK(int32_t* id_out, TaskHost* context,
-                                                                                     const IpcDeviceKey& key)
+                                                                                     const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextPushOk, kTextPushFailed, kTextPushTimeout) {}
 
 void IPCAPPDEVICESETMSGPUSHEVENTTYPESWITCHTASK::Fill(int32_t enabled, int32_t type) {
@@ -155,7 +155,7 @@ void IPCAPPDEVICESETMSGPUSHEVENTTYPESWITCHTASK::Apply(IPCDevice* device, HVWCOMM
 // ---------------------------------------------------------------- smart-event alarm mode
 
 IPCAPPDevSetSmartEventAlarmModeTask::IPCAPPDevSetSmartEventAlarmModeTask(int32_t* id_out, TaskHost* context,
-                                                                         const IpcDeviceKey& key)
+                                                                         const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 void IPCAPPDevSetSmartEventAlarmModeTask::Fill(int32_t sound, int32_t light, int32_t type) {
@@ -181,7 +181,7 @@ void IPCAPPDevSetSmartEventAlarmModeTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 // ---------------------------------------------------------------- device event alarm
 
 IPCAPPDevSetDeviceEventAlarmEnabledTask::IPCAPPDevSetDeviceEventAlarmEnabledTask(int32_t* id_out, TaskHost* context,
-                                                                                 const IpcDeviceKey& key)
+                                                                                 const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextAlarmOk, kTextAlarmFailed, kTextAlarmTimeout) {}
 
 void IPCAPPDevSetDeviceEventAlarmEnabledTask::Fill(int32_t sound, int32_t light, int32_t type) {
@@ -198,7 +198,7 @@ int32_t IPCAPPDevSetDeviceEventAlarmEnabledTask::Build(IPCDevice* device, HVWCOM
 }
 
 void IPCAPPDevSetDeviceEventAlarmEnabledTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
-  AlarmEnableInfo* e = device->GetEventAlarmEnableInfo(type_);
+  EventAlarmEnable* e = device->GetEventAlarmEnableInfo(type_);
   if (e == nullptr) return;
   e->sound_alarm_enabled = sound_;
   e->light_alarm_enabled = light_;

@@ -11,7 +11,7 @@
 
 class IPCAPPDevSetMotionDetRegionInfosTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetMotionDetRegionInfosTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevSetMotionDetRegionInfosTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   // count 0..64.
   void Fill(const HvWDetectionRect_s* rects, int32_t count);
 
@@ -26,7 +26,7 @@ class IPCAPPDevSetMotionDetRegionInfosTask : public IPCRemoteSettingTask {
 
 class IPCAPPDevSetLineCrossingDetectRegionInfosTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetLineCrossingDetectRegionInfosTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevSetLineCrossingDetectRegionInfosTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   // count 0..4.
   void Fill(const HvWLineCrossingRegion_s* lines, int32_t count);
 
@@ -43,7 +43,7 @@ class IPCAPPDevSetLineCrossingDetectRegionInfosTask : public IPCRemoteSettingTas
 // of the same id; a fish-eye device gets its corners and levels as 0.
 class IPCAPPDevReqSetSmartDetectRegionInfosTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevReqSetSmartDetectRegionInfosTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevReqSetSmartDetectRegionInfosTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   // count 0..4.
   void Fill(int32_t type, const HvWSmartRegion_s* regions, int32_t count);
   const HvWSmartRegion_s* Sent() const { return sent_; }
@@ -63,7 +63,7 @@ class IPCAPPDevReqSetSmartDetectRegionInfosTask : public IPCRemoteSettingTask {
 // push switch of "msg_push").
 class IPCAPPDEVICESETMSGPUSHEVENTTYPESWITCHTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVICESETMSGPUSHEVENTTYPESWITCHTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVICESETMSGPUSHEVENTTYPESWITCHTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t enabled, int32_t type);
 
  protected:
@@ -79,7 +79,7 @@ class IPCAPPDEVICESETMSGPUSHEVENTTYPESWITCHTASK : public IPCRemoteSettingTask {
 // capability masks say the type drives that alarm.
 class IPCAPPDevSetSmartEventAlarmModeTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetSmartEventAlarmModeTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevSetSmartEventAlarmModeTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t sound, int32_t light, int32_t type);
 
  protected:
@@ -98,7 +98,7 @@ class IPCAPPDevSetSmartEventAlarmModeTask : public IPCRemoteSettingTask {
 // sound and light switches as far as the device has those alarms.
 class IPCAPPDevSetDeviceEventAlarmEnabledTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetDeviceEventAlarmEnabledTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevSetDeviceEventAlarmEnabledTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t sound, int32_t light, int32_t type);
 
  protected:

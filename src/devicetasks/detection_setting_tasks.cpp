@@ -36,7 +36,7 @@ void ToClock(int32_t seconds, int32_t* hour, int32_t* minute) {
 // ---------------------------------------------------------------- switch
 
 IPCAppDevSetDetectionSwitchTask::IPCAppDevSetDetectionSwitchTask(int32_t* id_out, TaskHost* context,
-                                                                 const IpcDeviceKey& key)
+                                                                 const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextSwitchOk, kTextSwitchFailed, kTextSwitchTimeout) {}
 
 void IPCAppDevSetDetectionSwitchTask::Fill(int32_t type, int32_t enabled) {
@@ -84,7 +84,7 @@ void IPCAppDevSetDetectionSwitchTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 // ---------------------------------------------------------------- sensitivity
 
 IPCAppDevSetDetectionSensitivityTask::IPCAppDevSetDetectionSensitivityTask(int32_t* id_out, TaskHost* context,
-                                                                           const IpcDeviceKey& key)
+                                                                           const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextSensitivityOk, kTextSensitivityFailed, kTextSensitivityTimeout) {}
 
 void IPCAppDevSetDetectionSensitivityTask::Fill(int32_t type, int32_t enabled, int32_t sensitivity,
@@ -134,7 +134,7 @@ void IPCAppDevSetDetectionSensitivityTask::Apply(IPCDevice* device, HVWCOMMHLIPC
 // ---------------------------------------------------------------- arming schedules
 
 IPCAPPDevReqSetAlarmingScheduleBeansTask::IPCAPPDevReqSetAlarmingScheduleBeansTask(int32_t* id_out, TaskHost* context,
-                                                                                   const IpcDeviceKey& key)
+                                                                                   const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int IPCAPPDevReqSetAlarmingScheduleBeansTask::ScheduleFromBeans(const ScheduleBean* beans, int32_t count,

@@ -20,7 +20,7 @@ struct ScheduleBean {
 
 class IPCAppDevSetDetectionSwitchTask : public IPCRemoteSettingTask {
  public:
-  IPCAppDevSetDetectionSwitchTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppDevSetDetectionSwitchTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t type, int32_t enabled);
 
  protected:
@@ -37,7 +37,7 @@ class IPCAppDevSetDetectionSwitchTask : public IPCRemoteSettingTask {
 // sensitivity alone; any other type is refused (nothing sent).
 class IPCAppDevSetDetectionSensitivityTask : public IPCRemoteSettingTask {
  public:
-  IPCAppDevSetDetectionSensitivityTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppDevSetDetectionSensitivityTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t type, int32_t enabled, int32_t sensitivity, int32_t digital_sensitivity);
 
  protected:
@@ -56,7 +56,7 @@ class IPCAppDevSetDetectionSensitivityTask : public IPCRemoteSettingTask {
 // light schedules, as far as the channel alarms separately.
 class IPCAPPDevReqSetAlarmingScheduleBeansTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevReqSetAlarmingScheduleBeansTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevReqSetAlarmingScheduleBeansTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   // The week of the beans: a time past 86398 s is 24:00. -1 (week left
   // empty) for a null list with a count, a weekday outside 0..6 or a day of
   // more than 24 periods.

@@ -347,7 +347,7 @@ int32_t IPCAppDeviceUpdateTimeTask::SendRequest(int32_t step) {
       }
       return SendToDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
         // The device keeps its timing mode as the first word of its clock record.
-        return comm->SetTimingMode(device->GetClockInfo()->timing_mode, ReplyQueue(), DeviceTarget(device));
+        return comm->SetTimingMode(device->GetTimingMode(), ReplyQueue(), DeviceTarget(device));
       });
     case 14:
       if (!clock_differs_) break;

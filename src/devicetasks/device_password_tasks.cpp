@@ -38,7 +38,7 @@ IpcRequestTarget DeviceTarget(const IPCDevice* device, int32_t list_kind) {
 // Calls send(device, comm) under the device-list lock; -6 when the key finds
 // no listed device with a request object.
 template <class Send>
-int32_t SendLocked(TaskHost* host, const IpcDeviceKey& key, Send send) {
+int32_t SendLocked(TaskHost* host, const IPCDeviceKey& key, Send send) {
   IPCDeviceListContext* list = host->GetDeviceListContext();
   if (list == nullptr) return HV_RESULT_NO_DEVICE;
   list->Lock();
@@ -74,7 +74,7 @@ int32_t BatchSummary(TaskHost* host, int32_t succeeded, size_t total, int32_t er
 // Sets the key's media-encryption switch and waits for the reply; on success
 // the record keeps the switch, on -66802 it loses its stored password. The
 // result (error code in *error_code).
-int32_t SetMediaEncryptAndWait(TaskHost* host, const IpcDeviceKey& key, int32_t value, int32_t* error_code) {
+int32_t SetMediaEncryptAndWait(TaskHost* host, const IPCDeviceKey& key, int32_t value, int32_t* error_code) {
   *error_code = 0;
   msgq* replies = host->GetCommOutQueue(1);
   const int32_t id = SendLocked(host, key, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
@@ -211,7 +211,7 @@ int IPCAPPDEVICESETPASSWORDTASK::Run() {
     str_copy_field(found.ip, ip_);
     str_copy_field(found.username, user_);
     str_copy_field(found.password, new_password_);
-    if (list->PrepareNewDevice(device, &found, IpcDeviceKey{0, 0, -1}) == 0) {
+    if (list->PrepareNewDevice(device, &found, IPCDeviceKey{0, 0, -1}) == 0) {
       comm_id_ = Send(device);
       if (comm_id_ > 0) {
         WaitCommReply(comm_id_);
@@ -233,7 +233,7 @@ int IPCAPPDEVICESETPASSWORDTASK::Run() {
 IPCAPPDevSetMediaEncryptSwitchTask::IPCAPPDevSetMediaEncryptSwitchTask(int32_t* id_out, TaskHost* context)
     : IPCBaseHandlerTask(id_out, context) {}
 
-void IPCAPPDevSetMediaEncryptSwitchTask::Fill(const IpcDeviceKey* keys, int32_t count, int32_t value,
+void IPCAPPDevSetMediaEncryptSwitchTask::Fill(const IPCDeviceKey* keys, int32_t count, int32_t value,
                                               int32_t batch_report) {
   keys_.clear();
   for (int32_t i = 0; keys != nullptr && i < count && i < kBatchKeysMax; ++i) keys_.push_back(keys[i]);
@@ -243,7 +243,7 @@ void IPCAPPDevSetMediaEncryptSwitchTask::Fill(const IpcDeviceKey* keys, int32_t 
 
 int IPCAPPDevSetMediaEncryptSwitchTask::Run() {
   int32_t succeeded = 0;
-  for (const IpcDeviceKey& key : keys_) {
+  for (const IPCDeviceKey& key : keys_) {
     result_ = SetMediaEncryptAndWait(context_, key, value_, &error_code_);
     if (result_ == HV_RESULT_NO_DEVICE) result_ = HV_RESULT_FAILED;
     if (result_ == 0) ++succeeded;
@@ -275,7 +275,7 @@ void IPCAPPDEVBATCHSETPWDTASK::Wipe() {
   WipeText(nonce_, sizeof nonce_);
 }
 
-void IPCAPPDEVBATCHSETPWDTASK::Fill(const IpcDeviceKey* keys, int32_t count, const char* user, const char* old_password,
+void IPCAPPDEVBATCHSETPWDTASK::Fill(const IPCDeviceKey* keys, int32_t count, const char* user, const char* old_password,
                                     const char* new_password, const char* reset_email, int32_t batch_report) {
   keys_.clear();
   for (int32_t i = 0; keys != nullptr && i < count && i < kBatchKeysMax; ++i) keys_.push_back(keys[i]);
@@ -286,11 +286,11 @@ void IPCAPPDEVBATCHSETPWDTASK::Fill(const IpcDeviceKey* keys, int32_t count, con
   batch_report_ = batch_report;
 }
 
-void IPCAPPDEVBATCHSETPWDTASK::MarkExpired(const IpcDeviceKey& key) {
+void IPCAPPDEVBATCHSETPWDTASK::MarkExpired(const IPCDeviceKey& key) {
   if (error_code_ == kSessionExpired) MarkDeviceOffline(key);
 }
 
-int IPCAPPDEVBATCHSETPWDTASK::ReadEncryptInfo(const IpcDeviceKey& key, int32_t* type) {
+int IPCAPPDEVBATCHSETPWDTASK::ReadEncryptInfo(const IPCDeviceKey& key, int32_t* type) {
   msgq* replies = context_->GetCommOutQueue(1);
   const int32_t id = SendLocked(context_, key, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
     return comm->GetEncryptInfo(replies, DeviceTarget(device, key.list_kind));
@@ -316,7 +316,7 @@ int IPCAPPDEVBATCHSETPWDTASK::ReadEncryptInfo(const IpcDeviceKey& key, int32_t* 
   return *type > 0 ? 0 : HV_RESULT_FAILED;
 }
 
-int IPCAPPDEVBATCHSETPWDTASK::ChangeOne(const IpcDeviceKey& key) {
+int IPCAPPDEVBATCHSETPWDTASK::ChangeOne(const IPCDeviceKey& key) {
   int32_t device_type = -1;
   int32_t auth_encrypt = 0;
   if (SendLocked(context_, key, [&](IPCDevice* device, HVWCOMMHLIPC*) {
@@ -380,7 +380,7 @@ int IPCAPPDEVBATCHSETPWDTASK::ChangeOne(const IpcDeviceKey& key) {
   return 0;
 }
 
-void IPCAPPDEVBATCHSETPWDTASK::AfterChange(const IpcDeviceKey& key) {
+void IPCAPPDEVBATCHSETPWDTASK::AfterChange(const IPCDeviceKey& key) {
   IPCDeviceListContext* list = context_->GetDeviceListContext();
   int relogin = 0;
   SendLocked(context_, key, [&](IPCDevice* device, HVWCOMMHLIPC*) {
@@ -412,7 +412,7 @@ int IPCAPPDEVBATCHSETPWDTASK::Run() {
   device_password_scramble(new_password_, new_scrambled_);
   int32_t succeeded = 0;
   int32_t last = 0;
-  for (const IpcDeviceKey& key : keys_) {
+  for (const IPCDeviceKey& key : keys_) {
     result_ = 0;
     error_code_ = 0;
     last = ChangeOne(key);

@@ -73,11 +73,11 @@ class IPCAPPDevSetMediaEncryptSwitchTask : public IPCBaseHandlerTask {
  public:
   IPCAPPDevSetMediaEncryptSwitchTask(int32_t* id_out, TaskHost* context);
   // Copies at most kBatchKeysMax keys.
-  void Fill(const IpcDeviceKey* keys, int32_t count, int32_t value, int32_t batch_report);
+  void Fill(const IPCDeviceKey* keys, int32_t count, int32_t value, int32_t batch_report);
   int Run() override;
 
  private:
-  std::vector<IpcDeviceKey> keys_;
+  std::vector<IPCDeviceKey> keys_;
   int32_t value_ = 0;
   int32_t batch_report_ = 0;
 };
@@ -92,21 +92,21 @@ class IPCAPPDEVBATCHSETPWDTASK : public IPCBaseHandlerTask {
   IPCAPPDEVBATCHSETPWDTASK(int32_t* id_out, TaskHost* context);
   ~IPCAPPDEVBATCHSETPWDTASK() override;
   // Copies at most kBatchKeysMax keys and the texts (the caller checked they fit).
-  void Fill(const IpcDeviceKey* keys, int32_t count, const char* user, const char* old_password,
+  void Fill(const IPCDeviceKey* keys, int32_t count, const char* user, const char* old_password,
             const char* new_password, const char* reset_email, int32_t batch_report);
   int Run() override;
 
  private:
   // The result of one device's change.
-  int ChangeOne(const IpcDeviceKey& key);
+  int ChangeOne(const IPCDeviceKey& key);
   // Reads the device's encrypt type, key and nonce; 0, or the failure.
-  int ReadEncryptInfo(const IpcDeviceKey& key, int32_t* type);
+  int ReadEncryptInfo(const IPCDeviceKey& key, int32_t* type);
   // After a change the device took: the record takes the password and logs in again.
-  void AfterChange(const IpcDeviceKey& key);
-  void MarkExpired(const IpcDeviceKey& key);
+  void AfterChange(const IPCDeviceKey& key);
+  void MarkExpired(const IPCDeviceKey& key);
   void Wipe();
 
-  std::vector<IpcDeviceKey> keys_;
+  std::vector<IPCDeviceKey> keys_;
   char user_[kBatchTextLen] = {};
   char old_password_[kBatchTextLen] = {};
   char new_password_[kBatchTextLen] = {};

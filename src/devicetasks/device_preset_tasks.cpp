@@ -101,7 +101,7 @@ void IPCAPPDEVICEREMOVEPRESETTASK::ApplyLocked(IPCDevice* device) {
     WriteOrder(context_, presets, device_id, channel_);
   }
   // With neither ids nor a clear the plans stay as they are.
-  HvArrayList<PtzPlan>* plans = device->GetPtzPlans();
+  HvArrayList<PtzPlan>* plans = device->GetPtzPlanList();
   for (int32_t i = plans->count() - 1; i >= 0; --i) {
     const PtzPlan* plan = plans->get(i);
     if (clear_all_ || (plan->action_type == kPlanActionPreset && Named(ids_, plan->action_id))) plans->removeAt(i);
@@ -198,8 +198,9 @@ int IPCAPPDEVICELOADTOURINFOSTASK::ReadPresetPageLocked(IPCDevice* device, HVWCO
     read_only_.clear();
   }
   int32_t n = 0;
-  const int rc = AppendPresetsLocked(device, comm, comm_id_, channel_, DeviceChannelTarget(device, list_kind_, channel_),
-                                     kDevicePresetLoadMax, &n, &read_only_);
+  const int rc =
+      AppendPresetsLocked(device, comm, comm_id_, channel_, DeviceChannelTarget(device, list_kind_, channel_),
+                          kDevicePresetLoadMax, &n, &read_only_);
   if (rc != 0) {
     result_ = HV_RESULT_FAILED;
     return 0;
@@ -242,7 +243,8 @@ void IPCAPPDEVICELOADTOURINFOSTASK::OnResponse(int32_t step) {
   GoToStep(-1);
   if (result_ != 0) return;
   if (step == kStepTourSettings) {
-    const int r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) { return ReadTourSettingsLocked(device, comm); });
+    const int r =
+        WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) { return ReadTourSettingsLocked(device, comm); });
     if (r != 0) {
       error_code_ = r;
       result_ = HV_RESULT_FAILED;

@@ -86,9 +86,9 @@ void IPCAppGetDisplaySaverPicTask::OnPage() {
     int32_t next = 0;
     const int read = comm->OnGetScreensaverPictureInfo(comm_id_, path, sizeof path, pairs, read_count, &next);
     if (read != 0) return read;
-    HvArrayList<SaverPicture>* pictures = device->GetRingtoneListB();
+    HvArrayList<HvWSaverPicInfo_s>* pictures = device->GetRingtoneListB();
     for (int32_t i = 0; i < read_count; ++i) {
-      if (pictures->addCopy(SaverPicture{pairs[i][0], pairs[i][1]}) != 0) return -1;
+      if (pictures->addCopy(HvWSaverPicInfo_s{pairs[i][0], pairs[i][1]}) != 0) return -1;
     }
     device->SetDisplayText(path);
     next_pic_id_ = next;
@@ -141,7 +141,7 @@ void IPCAppDevDelDisplayPicInfoTask::OnResponse(int32_t step) {
     return;
   }
   WithDevice([&](IPCDevice* device, HVWCOMMHLIPC*) {
-    HvArrayList<SaverPicture>* pictures = device->GetRingtoneListB();
+    HvArrayList<HvWSaverPicInfo_s>* pictures = device->GetRingtoneListB();
     for (int32_t k = done_; k < done_ + chunk_; ++k) {
       for (int32_t i = 0; i < pictures->count(); ++i) {
         if (pictures->get(i)->pic_id != ids_[static_cast<size_t>(k)]) continue;

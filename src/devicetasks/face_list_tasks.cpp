@@ -115,7 +115,8 @@ int32_t IPCAPPDevSetFaceComparisonAlarmSourceTask::PostCloudAlbum() {
   if (listed != 0) {
     r = HV_RESULT_NO_DEVICE;
   } else if (host != nullptr && cloud_id[0] != '\0') {
-    r = PostCloudGetCloudFaceAlbumComparisonInfo(host, &id, cloud_id, IpcDeviceKey{device_id_, list_kind_, channel_}, 1);
+    r = PostCloudGetCloudFaceAlbumComparisonInfo(host, &id, cloud_id, IPCDeviceKey{device_id_, list_kind_, channel_},
+                                                 1);
   }
   if (r != 0 || id == kCommIdNotSent || id == 0) {
     hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppExecutorDev:: cloud face album comparison not started\n");

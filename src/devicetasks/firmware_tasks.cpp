@@ -263,7 +263,7 @@ DeviceUpgradeRecord::~DeviceUpgradeRecord() {
   if (ring != nullptr) ringbuf_reset(1, ring.get());
 }
 
-DEVICEUPGRADETASKBASE::DEVICEUPGRADETASKBASE(int32_t* id_out, TaskHost* context, const IpcDeviceKey* keys,
+DEVICEUPGRADETASKBASE::DEVICEUPGRADETASKBASE(int32_t* id_out, TaskHost* context, const IPCDeviceKey* keys,
                                              const int32_t* channels, int32_t count, int32_t kind, int32_t check_first)
     : IPCBaseExecutorTask(id_out, context, nullptr, -1), kind_(kind), check_first_(check_first) {
   EnableTaskTimeout(0);
@@ -593,7 +593,7 @@ int DEVICEUPGRADETASKBASE::Step(DeviceUpgradeRecord* record) {
 
 // ---------------------------------------------------------------- upgrade from the device's cloud
 
-DEVICEUPGRADETASK::DEVICEUPGRADETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey* keys,
+DEVICEUPGRADETASK::DEVICEUPGRADETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey* keys,
                                      const int32_t* channels, int32_t count, int32_t check_first)
     : DEVICEUPGRADETASKBASE(id_out, context, keys, channels, count, 1, check_first) {}
 
@@ -880,7 +880,7 @@ void DEVICEUPGRADETASK::ReportDevice(DeviceUpgradeRecord* record) {
 
 // ---------------------------------------------------------------- upgrade from a file
 
-DEVICEMANUALUPGRADETASK::DEVICEMANUALUPGRADETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey* keys,
+DEVICEMANUALUPGRADETASK::DEVICEMANUALUPGRADETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey* keys,
                                                  int32_t count)
     : DEVICEUPGRADETASKBASE(id_out, context, keys, nullptr, count, 0, 0) {}
 

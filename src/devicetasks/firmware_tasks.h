@@ -90,7 +90,7 @@ class IPCAppCheckFirmwareUpgradeForAllDevice : public IPCAppExecutorDevTask {
 
 // One device of an upgrade.
 struct DeviceUpgradeRecord {
-  IpcDeviceKey key;
+  IPCDeviceKey key;
   int32_t channel_index = -1;
   int32_t result = 0;
   int32_t error_code = 0;
@@ -126,7 +126,7 @@ struct DeviceUpgradeRecord {
 // recorder's channel table, which says whether it is online again.
 class DEVICEUPGRADETASKBASE : public IPCBaseExecutorTask {
  public:
-  DEVICEUPGRADETASKBASE(int32_t* id_out, TaskHost* context, const IpcDeviceKey* keys, const int32_t* channels,
+  DEVICEUPGRADETASKBASE(int32_t* id_out, TaskHost* context, const IPCDeviceKey* keys, const int32_t* channels,
                         int32_t count, int32_t kind, int32_t check_first);
   ~DEVICEUPGRADETASKBASE() override;
   int Run() override;
@@ -159,7 +159,7 @@ class DEVICEUPGRADETASKBASE : public IPCBaseExecutorTask {
 // From the device's cloud: optional check first, download, verify, restart.
 class DEVICEUPGRADETASK : public DEVICEUPGRADETASKBASE {
  public:
-  DEVICEUPGRADETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey* keys, const int32_t* channels,
+  DEVICEUPGRADETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey* keys, const int32_t* channels,
                     int32_t count, int32_t check_first);
 
  protected:
@@ -174,7 +174,7 @@ class DEVICEUPGRADETASK : public DEVICEUPGRADETASKBASE {
 // multipart/form-data POST, then the device restarts.
 class DEVICEMANUALUPGRADETASK : public DEVICEUPGRADETASKBASE {
  public:
-  DEVICEMANUALUPGRADETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey* keys, int32_t count);
+  DEVICEMANUALUPGRADETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey* keys, int32_t count);
   // 0, or -1 when the path does not fit.
   int SetFilePath(const char* path);
 

@@ -85,7 +85,7 @@ int32_t IPCFaceListTask::ReloadList(int32_t white) {
 // ---------------------------------------------------------------- face comparison
 
 IPCAPPDevGetFaceComparisonStatusTask::IPCAPPDevGetFaceComparisonStatusTask(int32_t* id_out, TaskHost* context,
-                                                                           const IpcDeviceKey& key)
+                                                                           const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPDevGetFaceComparisonStatusTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -98,7 +98,7 @@ void IPCAPPDevGetFaceComparisonStatusTask::Apply(IPCDevice* device, HVWCOMMHLIPC
 }
 
 IPCAPPDevSetFaceComparisonStatusTask::IPCAPPDevSetFaceComparisonStatusTask(int32_t* id_out, TaskHost* context,
-                                                                           const IpcDeviceKey& key,
+                                                                           const IPCDeviceKey& key,
                                                                            int32_t enabled_flag, int32_t enabled,
                                                                            int32_t mode)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
@@ -121,7 +121,7 @@ void IPCAPPDevSetFaceComparisonStatusTask::Apply(IPCDevice* device, HVWCOMMHLIPC
 }
 
 IPCAPPDevSetFaceComparisonGroupConfigTask::IPCAPPDevSetFaceComparisonGroupConfigTask(
-    int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t white, int32_t push_flag, int32_t msg_push,
+    int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t white, int32_t push_flag, int32_t msg_push,
     int32_t sound_alarm, int32_t light_alarm)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       white_(white),
@@ -151,7 +151,7 @@ void IPCAPPDevSetFaceComparisonGroupConfigTask::Apply(IPCDevice* device, HVWCOMM
 }
 
 IPCAPPDevAddFaceComparisonTask::IPCAPPDevAddFaceComparisonTask(int32_t* id_out, TaskHost* context,
-                                                               const IpcDeviceKey& key, int32_t white, const char* name,
+                                                               const IPCDeviceKey& key, int32_t white, const char* name,
                                                                const char* age, const char* gender, int32_t force_add,
                                                                const int32_t* family_flags, const int32_t* face_ids,
                                                                int32_t count)
@@ -177,7 +177,7 @@ void IPCAPPDevAddFaceComparisonTask::OnResponse() {
 }
 
 IPCAPPDevDeleteFaceComparisonTask::IPCAPPDevDeleteFaceComparisonTask(int32_t* id_out, TaskHost* context,
-                                                                     const IpcDeviceKey& key, int32_t white,
+                                                                     const IPCDeviceKey& key, int32_t white,
                                                                      const int32_t* face_ids, int32_t count)
     : IPCFaceListTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), white_(white) {
   if (face_ids != nullptr) {
@@ -197,7 +197,7 @@ void IPCAPPDevDeleteFaceComparisonTask::OnResponse() {
 // ---------------------------------------------------------------- face gallery
 
 IPCAPPDevGetFaceGallerySwitchTask::IPCAPPDevGetFaceGallerySwitchTask(int32_t* id_out, TaskHost* context,
-                                                                     const IpcDeviceKey& key)
+                                                                     const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPDevGetFaceGallerySwitchTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -211,7 +211,7 @@ void IPCAPPDevGetFaceGallerySwitchTask::Apply(IPCDevice* device, HVWCOMMHLIPC* c
 }
 
 IPCAPPDevSetFaceGallerySwitchTask::IPCAPPDevSetFaceGallerySwitchTask(int32_t* id_out, TaskHost* context,
-                                                                     const IpcDeviceKey& key, int32_t value,
+                                                                     const IPCDeviceKey& key, int32_t value,
                                                                      int32_t cloud)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), value_(value), cloud_(cloud) {}
 
@@ -224,7 +224,7 @@ void IPCAPPDevSetFaceGallerySwitchTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) 
 }
 
 IPCAPPDevGetFaceGalleryFamilyFaceListTask::IPCAPPDevGetFaceGalleryFamilyFaceListTask(int32_t* id_out, TaskHost* context,
-                                                                                     const IpcDeviceKey& key)
+                                                                                     const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPDevGetFaceGalleryFamilyFaceListTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -234,7 +234,7 @@ int32_t IPCAPPDevGetFaceGalleryFamilyFaceListTask::Build(IPCDevice* device, HVWC
 }
 
 IPCAPPDevGetFaceGallerySelectedFamilyFaceTask::IPCAPPDevGetFaceGallerySelectedFamilyFaceTask(
-    int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t face_id, int32_t first, int32_t second)
+    int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t face_id, int32_t first, int32_t second)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       face_id_(face_id),
       first_(first),
@@ -245,7 +245,7 @@ int32_t IPCAPPDevGetFaceGallerySelectedFamilyFaceTask::Build(IPCDevice* device, 
 }
 
 IPCAPPDevGetFaceGalleryStrangeFaceListTask::IPCAPPDevGetFaceGalleryStrangeFaceListTask(
-    int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t start_index, int32_t end_index)
+    int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t start_index, int32_t end_index)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       start_index_(start_index),
       end_index_(end_index) {}
@@ -255,7 +255,7 @@ int32_t IPCAPPDevGetFaceGalleryStrangeFaceListTask::Build(IPCDevice* device, HVW
 }
 
 IPCAPPDevGetStrangerFaceByIdTask::IPCAPPDevGetStrangerFaceByIdTask(int32_t* id_out, TaskHost* context,
-                                                                   const IpcDeviceKey& key, int32_t face_id,
+                                                                   const IPCDeviceKey& key, int32_t face_id,
                                                                    int32_t first, int32_t second)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       face_id_(face_id),
@@ -267,7 +267,7 @@ int32_t IPCAPPDevGetStrangerFaceByIdTask::Build(IPCDevice* device, HVWCOMMHLIPC*
 }
 
 IPCAPPDevSetFaceGalleryFaceCommentTask::IPCAPPDevSetFaceGalleryFaceCommentTask(int32_t* id_out, TaskHost* context,
-                                                                               const IpcDeviceKey& key, int32_t face_id,
+                                                                               const IPCDeviceKey& key, int32_t face_id,
                                                                                const char* comment, int32_t family)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       face_id_(face_id),
@@ -281,7 +281,7 @@ int32_t IPCAPPDevSetFaceGalleryFaceCommentTask::Build(IPCDevice* device, HVWCOMM
 }
 
 IPCAPPDeleteFaceGalleryFamilyFaceTask::IPCAPPDeleteFaceGalleryFamilyFaceTask(int32_t* id_out, TaskHost* context,
-                                                                             const IpcDeviceKey& key,
+                                                                             const IPCDeviceKey& key,
                                                                              const int32_t* face_ids, int32_t count)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       face_ids_(CopyIds(face_ids, count)) {}
@@ -291,7 +291,7 @@ int32_t IPCAPPDeleteFaceGalleryFamilyFaceTask::Build(IPCDevice* device, HVWCOMMH
 }
 
 IPCAPPAddFaceGalleryFamilyFaceFromStrangeFaceTask::IPCAPPAddFaceGalleryFamilyFaceFromStrangeFaceTask(
-    int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, const int32_t* stranger_ids, int32_t count,
+    int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const int32_t* stranger_ids, int32_t count,
     int32_t force_add)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       stranger_ids_(CopyIds(stranger_ids, count)),
@@ -305,7 +305,7 @@ int32_t IPCAPPAddFaceGalleryFamilyFaceFromStrangeFaceTask::Build(IPCDevice* devi
 }
 
 IPCAPPDevGetFaceGalleryCalendarDateListTask::IPCAPPDevGetFaceGalleryCalendarDateListTask(
-    int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int64_t start_ms, int64_t end_ms)
+    int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int64_t start_ms, int64_t end_ms)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       start_ms_(start_ms),
       end_ms_(end_ms) {}
@@ -316,7 +316,7 @@ int32_t IPCAPPDevGetFaceGalleryCalendarDateListTask::Build(IPCDevice* device, HV
 }
 
 IPCAPPDevGetSpecificFaceGalleryCalendarDateListTask::IPCAPPDevGetSpecificFaceGalleryCalendarDateListTask(
-    int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t family, int32_t face_id, int64_t start_ms,
+    int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t family, int32_t face_id, int64_t start_ms,
     int64_t end_ms)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       family_(family),
@@ -331,7 +331,7 @@ int32_t IPCAPPDevGetSpecificFaceGalleryCalendarDateListTask::Build(IPCDevice* de
 }
 
 IPCAPPGetFaceGalleryFaceEventTask::IPCAPPGetFaceGalleryFaceEventTask(int32_t* id_out, TaskHost* context,
-                                                                     const IpcDeviceKey& key)
+                                                                     const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 void IPCAPPGetFaceGalleryFaceEventTask::Fill(int32_t whole_gallery, int32_t family, int32_t face_id, int64_t start_time,
@@ -351,7 +351,7 @@ int32_t IPCAPPGetFaceGalleryFaceEventTask::Build(IPCDevice* device, HVWCOMMHLIPC
 // ---------------------------------------------------------------- people gallery
 
 IPCAPPDevSetPeopleGallerySwitchTask::IPCAPPDevSetPeopleGallerySwitchTask(int32_t* id_out, TaskHost* context,
-                                                                         const IpcDeviceKey& key, int32_t enabled)
+                                                                         const IPCDeviceKey& key, int32_t enabled)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), enabled_(enabled) {}
 
 int32_t IPCAPPDevSetPeopleGallerySwitchTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -363,7 +363,7 @@ void IPCAPPDevSetPeopleGallerySwitchTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 }
 
 IPCAPPDevGetPeopleGallerySwitchTask::IPCAPPDevGetPeopleGallerySwitchTask(int32_t* id_out, TaskHost* context,
-                                                                         const IpcDeviceKey& key)
+                                                                         const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPDevGetPeopleGallerySwitchTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -376,7 +376,7 @@ void IPCAPPDevGetPeopleGallerySwitchTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 
 IPCAPPDevGetPeopleGalleryAttrCapabilityTask::IPCAPPDevGetPeopleGalleryAttrCapabilityTask(int32_t* id_out,
                                                                                          TaskHost* context,
-                                                                                         const IpcDeviceKey& key)
+                                                                                         const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPDevGetPeopleGalleryAttrCapabilityTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -384,7 +384,7 @@ int32_t IPCAPPDevGetPeopleGalleryAttrCapabilityTask::Build(IPCDevice* device, HV
 }
 
 IPCAPPDevGetPeopleGalleryPeopleListByAttrTask::IPCAPPDevGetPeopleGalleryPeopleListByAttrTask(
-    int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, const HvWPeopleAttr_s& filter, int64_t start_time,
+    int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const HvWPeopleAttr_s& filter, int64_t start_time,
     int64_t end_time)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       filter_(filter),
@@ -397,7 +397,7 @@ int32_t IPCAPPDevGetPeopleGalleryPeopleListByAttrTask::Build(IPCDevice* device, 
 }
 
 IPCAPPDevGetPeopleGalleryLatestDayTask::IPCAPPDevGetPeopleGalleryLatestDayTask(int32_t* id_out, TaskHost* context,
-                                                                               const IpcDeviceKey& key)
+                                                                               const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPDevGetPeopleGalleryLatestDayTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -414,7 +414,7 @@ void IPCAPPDevGetPeopleGalleryLatestDayTask::Report() {
 }
 
 IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask::IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask(
-    int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int64_t start_date, int64_t end_date)
+    int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int64_t start_date, int64_t end_date)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       start_date_(start_date),
       end_date_(end_date) {}
@@ -424,7 +424,7 @@ int32_t IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask::Build(IPCDevice* devi
 }
 
 IPCAPPDevGetPeopleGalleryDateByPeopleIdTask::IPCAPPDevGetPeopleGalleryDateByPeopleIdTask(
-    int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, const char* people_id, int64_t start_date,
+    int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const char* people_id, int64_t start_date,
     int64_t end_date)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       start_date_(start_date),

@@ -44,7 +44,7 @@ class IPCFaceListTask : public IPCRemoteSettingTask {
 
 class IPCAPPDevGetFaceComparisonStatusTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetFaceComparisonStatusTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevGetFaceComparisonStatusTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -54,7 +54,7 @@ class IPCAPPDevGetFaceComparisonStatusTask : public IPCRemoteSettingTask {
 // enabled_flag set: "enabled"; else "mode".
 class IPCAPPDevSetFaceComparisonStatusTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetFaceComparisonStatusTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDevSetFaceComparisonStatusTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                        int32_t enabled_flag, int32_t enabled, int32_t mode);
 
  protected:
@@ -72,7 +72,7 @@ class IPCAPPDevSetFaceComparisonStatusTask : public IPCRemoteSettingTask {
 // follows push_flag alone.
 class IPCAPPDevSetFaceComparisonGroupConfigTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetFaceComparisonGroupConfigTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t white,
+  IPCAPPDevSetFaceComparisonGroupConfigTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t white,
                                             int32_t push_flag, int32_t msg_push, int32_t sound_alarm,
                                             int32_t light_alarm);
 
@@ -92,7 +92,7 @@ class IPCAPPDevSetFaceComparisonGroupConfigTask : public IPCRemoteSettingTask {
 // the reload's result is the task's.
 class IPCAPPDevAddFaceComparisonTask : public IPCFaceListTask {
  public:
-  IPCAPPDevAddFaceComparisonTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t white,
+  IPCAPPDevAddFaceComparisonTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t white,
                                  const char* name, const char* age, const char* gender, int32_t force_add,
                                  const int32_t* family_flags, const int32_t* face_ids, int32_t count);
 
@@ -113,7 +113,7 @@ class IPCAPPDevAddFaceComparisonTask : public IPCFaceListTask {
 
 class IPCAPPDevDeleteFaceComparisonTask : public IPCFaceListTask {
  public:
-  IPCAPPDevDeleteFaceComparisonTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t white,
+  IPCAPPDevDeleteFaceComparisonTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t white,
                                     const int32_t* face_ids, int32_t count);
 
  protected:
@@ -128,7 +128,7 @@ class IPCAPPDevDeleteFaceComparisonTask : public IPCFaceListTask {
 
 class IPCAPPDevGetFaceGallerySwitchTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetFaceGallerySwitchTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevGetFaceGallerySwitchTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -138,7 +138,7 @@ class IPCAPPDevGetFaceGallerySwitchTask : public IPCRemoteSettingTask {
 // cloud set: "cloud_enabled"; else "enabled".
 class IPCAPPDevSetFaceGallerySwitchTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetFaceGallerySwitchTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t value,
+  IPCAPPDevSetFaceGallerySwitchTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t value,
                                     int32_t cloud);
 
  protected:
@@ -154,7 +154,7 @@ class IPCAPPDevSetFaceGallerySwitchTask : public IPCRemoteSettingTask {
 // family_face table.
 class IPCAPPDevGetFaceGalleryFamilyFaceListTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetFaceGalleryFamilyFaceListTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevGetFaceGalleryFamilyFaceListTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -163,7 +163,7 @@ class IPCAPPDevGetFaceGalleryFamilyFaceListTask : public IPCRemoteSettingTask {
 // The two further numbers are kept for the caller's sake and not sent.
 class IPCAPPDevGetFaceGallerySelectedFamilyFaceTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetFaceGallerySelectedFamilyFaceTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDevGetFaceGallerySelectedFamilyFaceTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                 int32_t face_id, int32_t first, int32_t second);
 
  protected:
@@ -178,7 +178,7 @@ class IPCAPPDevGetFaceGallerySelectedFamilyFaceTask : public IPCRemoteSettingTas
 // start_index only from 1, end_index only above 0.
 class IPCAPPDevGetFaceGalleryStrangeFaceListTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetFaceGalleryStrangeFaceListTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDevGetFaceGalleryStrangeFaceListTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                              int32_t start_index, int32_t end_index);
 
  protected:
@@ -191,7 +191,7 @@ class IPCAPPDevGetFaceGalleryStrangeFaceListTask : public IPCRemoteSettingTask {
 
 class IPCAPPDevGetStrangerFaceByIdTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetStrangerFaceByIdTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t face_id,
+  IPCAPPDevGetStrangerFaceByIdTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t face_id,
                                    int32_t first, int32_t second);
 
  protected:
@@ -206,7 +206,7 @@ class IPCAPPDevGetStrangerFaceByIdTask : public IPCRemoteSettingTask {
 class IPCAPPDevSetFaceGalleryFaceCommentTask : public IPCRemoteSettingTask {
  public:
   // The comment is cut to its field (the request method refuses a longer one).
-  IPCAPPDevSetFaceGalleryFaceCommentTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t face_id,
+  IPCAPPDevSetFaceGalleryFaceCommentTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t face_id,
                                          const char* comment, int32_t family);
 
  protected:
@@ -220,7 +220,7 @@ class IPCAPPDevSetFaceGalleryFaceCommentTask : public IPCRemoteSettingTask {
 
 class IPCAPPDeleteFaceGalleryFamilyFaceTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDeleteFaceGalleryFamilyFaceTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDeleteFaceGalleryFamilyFaceTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                         const int32_t* face_ids, int32_t count);
 
  protected:
@@ -232,7 +232,7 @@ class IPCAPPDeleteFaceGalleryFamilyFaceTask : public IPCRemoteSettingTask {
 
 class IPCAPPAddFaceGalleryFamilyFaceFromStrangeFaceTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPAddFaceGalleryFamilyFaceFromStrangeFaceTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPAddFaceGalleryFamilyFaceFromStrangeFaceTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                     const int32_t* stranger_ids, int32_t count, int32_t force_add);
 
  protected:
@@ -246,7 +246,7 @@ class IPCAPPAddFaceGalleryFamilyFaceFromStrangeFaceTask : public IPCRemoteSettin
 // Times in milliseconds, sent in whole seconds (start from 1 s, end above 0).
 class IPCAPPDevGetFaceGalleryCalendarDateListTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetFaceGalleryCalendarDateListTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDevGetFaceGalleryCalendarDateListTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                               int64_t start_ms, int64_t end_ms);
 
  protected:
@@ -259,7 +259,7 @@ class IPCAPPDevGetFaceGalleryCalendarDateListTask : public IPCRemoteSettingTask 
 
 class IPCAPPDevGetSpecificFaceGalleryCalendarDateListTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetSpecificFaceGalleryCalendarDateListTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDevGetSpecificFaceGalleryCalendarDateListTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                       int32_t family, int32_t face_id, int64_t start_ms,
                                                       int64_t end_ms);
 
@@ -277,7 +277,7 @@ class IPCAPPDevGetSpecificFaceGalleryCalendarDateListTask : public IPCRemoteSett
 // method creates it (callers fill it before posting).
 class IPCAPPGetFaceGalleryFaceEventTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPGetFaceGalleryFaceEventTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPGetFaceGalleryFaceEventTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t whole_gallery, int32_t family, int32_t face_id, int64_t start_time, int64_t end_time);
 
  protected:
@@ -293,7 +293,7 @@ class IPCAPPGetFaceGalleryFaceEventTask : public IPCRemoteSettingTask {
 
 class IPCAPPDevSetPeopleGallerySwitchTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetPeopleGallerySwitchTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t enabled);
+  IPCAPPDevSetPeopleGallerySwitchTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t enabled);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -305,7 +305,7 @@ class IPCAPPDevSetPeopleGallerySwitchTask : public IPCRemoteSettingTask {
 
 class IPCAPPDevGetPeopleGallerySwitchTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetPeopleGallerySwitchTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevGetPeopleGallerySwitchTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -314,7 +314,7 @@ class IPCAPPDevGetPeopleGallerySwitchTask : public IPCRemoteSettingTask {
 
 class IPCAPPDevGetPeopleGalleryAttrCapabilityTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetPeopleGalleryAttrCapabilityTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevGetPeopleGalleryAttrCapabilityTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -323,7 +323,7 @@ class IPCAPPDevGetPeopleGalleryAttrCapabilityTask : public IPCRemoteSettingTask 
 // Paging stays unsent (start index -1, maximum 0).
 class IPCAPPDevGetPeopleGalleryPeopleListByAttrTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetPeopleGalleryPeopleListByAttrTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDevGetPeopleGalleryPeopleListByAttrTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                 const HvWPeopleAttr_s& filter, int64_t start_time, int64_t end_time);
 
  protected:
@@ -340,7 +340,7 @@ class IPCAPPDevGetPeopleGalleryPeopleListByAttrTask : public IPCRemoteSettingTas
 // Reports the day count as the message's value and the latest day as its text.
 class IPCAPPDevGetPeopleGalleryLatestDayTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetPeopleGalleryLatestDayTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevGetPeopleGalleryLatestDayTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -354,7 +354,7 @@ class IPCAPPDevGetPeopleGalleryLatestDayTask : public IPCRemoteSettingTask {
 
 class IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                     int64_t start_date, int64_t end_date);
 
  protected:
@@ -370,7 +370,7 @@ class IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask : public IPCRemoteSettin
 class IPCAPPDevGetPeopleGalleryDateByPeopleIdTask : public IPCRemoteSettingTask {
  public:
   // The people id is cut to its field (the request method refuses a longer one).
-  IPCAPPDevGetPeopleGalleryDateByPeopleIdTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDevGetPeopleGalleryDateByPeopleIdTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                               const char* people_id, int64_t start_date, int64_t end_date);
 
  protected:

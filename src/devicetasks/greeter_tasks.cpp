@@ -46,7 +46,7 @@ int32_t PlayGreeterSound(IPCDevice* device, HVWCOMMHLIPC* comm, const char* lib_
 // ---------------------------------------------------------------- load
 
 IPCAPPDevLoadGreeterConfigTask::IPCAPPDevLoadGreeterConfigTask(int32_t* id_out, TaskHost* context,
-                                                               const IpcDeviceKey& key)
+                                                               const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPDevLoadGreeterConfigTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -90,7 +90,7 @@ int IPCAPPDevLoadGreeterConfigTask::StorePresetsAndConfig() {
     device->SetGreeterPlan(config.plan, config.plan_enabled);
     const char* builtins[kGreeterBuiltInFiles];
     for (int i = 0; i < kGreeterBuiltInFiles; ++i) builtins[i] = IPCUtils::MessageText(kTextFirstBuiltIn + i);
-    DeviceSetGreeterFileList(device, files.data(), presets, 1, builtins);
+    device->SetGreeterFileList(files.data(), presets, 1, builtins);
   }
   // A reader failure leaves the greeter as it was; the user sounds still come.
   UnlockDeviceList();
@@ -121,7 +121,7 @@ void IPCAPPDevLoadGreeterConfigTask::MergeUserFiles() {
   if (comm != nullptr) {
     std::vector<HvWGreeterFile_s> users;
     if (ReadGreeterUserFiles(library, comm, id, &users) > 0) {
-      DeviceSetGreeterFileList(device, users.data(), static_cast<int32_t>(users.size()), 0, nullptr);
+      device->SetGreeterFileList(users.data(), static_cast<int32_t>(users.size()), 0, nullptr);
     }
   }
   UnlockDeviceList();
@@ -129,7 +129,7 @@ void IPCAPPDevLoadGreeterConfigTask::MergeUserFiles() {
 
 // ---------------------------------------------------------------- switch, mute, line, plan
 
-IPCAPPDevSetGreeterCtrlTask::IPCAPPDevSetGreeterCtrlTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAPPDevSetGreeterCtrlTask::IPCAPPDevSetGreeterCtrlTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                          int32_t enabled)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), enabled_(enabled) {}
 
@@ -139,7 +139,7 @@ int32_t IPCAPPDevSetGreeterCtrlTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm
 
 void IPCAPPDevSetGreeterCtrlTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) { device->SetGreeterCtrl(enabled_); }
 
-IPCAPPDevSetGreeterMuteTask::IPCAPPDevSetGreeterMuteTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAPPDevSetGreeterMuteTask::IPCAPPDevSetGreeterMuteTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                          const HvWGreeterMute_s& mute)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), mute_(mute) {}
 
@@ -149,7 +149,7 @@ int32_t IPCAPPDevSetGreeterMuteTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm
 
 void IPCAPPDevSetGreeterMuteTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) { device->SetGreeterMute(mute_); }
 
-IPCAPPDevSetGreeterLineTask::IPCAPPDevSetGreeterLineTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAPPDevSetGreeterLineTask::IPCAPPDevSetGreeterLineTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                          const HvWGreeterLine_s& line)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), line_(line) {}
 
@@ -159,7 +159,7 @@ int32_t IPCAPPDevSetGreeterLineTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm
 
 void IPCAPPDevSetGreeterLineTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) { device->SetGreeterLine(line_); }
 
-IPCAPPDevSetGreeterPlanTask::IPCAPPDevSetGreeterPlanTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAPPDevSetGreeterPlanTask::IPCAPPDevSetGreeterPlanTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                          const HvWGreeterPlan_s& plan, int32_t enabled)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), plan_(plan), enabled_(enabled) {}
 
@@ -173,7 +173,7 @@ void IPCAPPDevSetGreeterPlanTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) { devi
 // ---------------------------------------------------------------- volume and sounds
 
 IPCAPPDevSetGreeterVolumeTask::IPCAPPDevSetGreeterVolumeTask(int32_t* id_out, TaskHost* context,
-                                                             const IpcDeviceKey& key, int32_t volume)
+                                                             const IPCDeviceKey& key, int32_t volume)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), volume_(volume) {}
 
 int32_t IPCAPPDevSetGreeterVolumeTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -196,7 +196,7 @@ void IPCAPPDevSetGreeterVolumeTask::Apply(IPCDevice* device, HVWCOMMHLIPC* comm)
   PlayGreeterSound(device, comm, lib_id.c_str(), 0, context_->GetCommOutQueue(1), DeviceWide(device));
 }
 
-IPCAPPDevSetGreeterAudioTask::IPCAPPDevSetGreeterAudioTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAPPDevSetGreeterAudioTask::IPCAPPDevSetGreeterAudioTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                            int32_t library_number, int32_t enter_id, int32_t leave_id)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       library_number_(library_number),
@@ -216,12 +216,12 @@ void IPCAPPDevSetGreeterAudioTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
   } sides[] = {{enter_id_, &audio->enter_audio_id}, {leave_id_, &audio->leave_audio_id}};
   for (const auto& side : sides) {
     if (side.id < 0) continue;
-    if (side.id >= kUserSoundIdFirst && side.id <= kUserSoundIdLast && DeviceIsNewGreeterFileId(device, side.id)) {
+    if (side.id >= kUserSoundIdFirst && side.id <= kUserSoundIdLast && device->IsNewGreeterFileId(side.id)) {
       GreeterFile file{};
       file.type = kGreeterFileUser;
       file.dir = kBothDirections;
       file.id = side.id;
-      DeviceSetGreeterFileList(device, &file, 1, 0, nullptr);
+      device->SetGreeterFileList(&file, 1, 0, nullptr);
     }
     *side.stored = side.id;
   }
@@ -244,7 +244,7 @@ void IPCAPPDevSetGreeterAudioTask::OnResponse() {
 }
 
 IPCAPPDevDeleteGreeterFileTask::IPCAPPDevDeleteGreeterFileTask(int32_t* id_out, TaskHost* context,
-                                                               const IpcDeviceKey& key, int32_t file_id)
+                                                               const IPCDeviceKey& key, int32_t file_id)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), file_id_(file_id) {}
 
 int32_t IPCAPPDevDeleteGreeterFileTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -285,7 +285,7 @@ void IPCAPPDevDeleteGreeterFileTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 }
 
 IPCAPPDevTestGreeterAudioTask::IPCAPPDevTestGreeterAudioTask(int32_t* id_out, TaskHost* context,
-                                                             const IpcDeviceKey& key, int32_t id, int32_t force)
+                                                             const IPCDeviceKey& key, int32_t id, int32_t force)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), id_(id), force_(force) {}
 
 int32_t IPCAPPDevTestGreeterAudioTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {

@@ -16,7 +16,7 @@
 // sounds are fetched with a second request and merged in.
 class IPCAPPDevLoadGreeterConfigTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevLoadGreeterConfigTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevLoadGreeterConfigTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -30,7 +30,7 @@ class IPCAPPDevLoadGreeterConfigTask : public IPCRemoteSettingTask {
 
 class IPCAPPDevSetGreeterCtrlTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetGreeterCtrlTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t enabled);
+  IPCAPPDevSetGreeterCtrlTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t enabled);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -42,7 +42,7 @@ class IPCAPPDevSetGreeterCtrlTask : public IPCRemoteSettingTask {
 
 class IPCAPPDevSetGreeterMuteTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetGreeterMuteTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDevSetGreeterMuteTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                               const HvWGreeterMute_s& mute);
 
  protected:
@@ -55,7 +55,7 @@ class IPCAPPDevSetGreeterMuteTask : public IPCRemoteSettingTask {
 
 class IPCAPPDevSetGreeterLineTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetGreeterLineTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDevSetGreeterLineTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                               const HvWGreeterLine_s& line);
 
  protected:
@@ -69,7 +69,7 @@ class IPCAPPDevSetGreeterLineTask : public IPCRemoteSettingTask {
 // The plan switch, and the daily window only when enabled is above 0.
 class IPCAPPDevSetGreeterPlanTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetGreeterPlanTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, const HvWGreeterPlan_s& plan,
+  IPCAPPDevSetGreeterPlanTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const HvWGreeterPlan_s& plan,
                               int32_t enabled);
 
  protected:
@@ -84,7 +84,7 @@ class IPCAPPDevSetGreeterPlanTask : public IPCRemoteSettingTask {
 // Both volumes, then a sample sound (not awaited).
 class IPCAPPDevSetGreeterVolumeTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetGreeterVolumeTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t volume);
+  IPCAPPDevSetGreeterVolumeTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t volume);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -99,7 +99,7 @@ class IPCAPPDevSetGreeterVolumeTask : public IPCRemoteSettingTask {
 // awaited).
 class IPCAPPDevSetGreeterAudioTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetGreeterAudioTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t library_number,
+  IPCAPPDevSetGreeterAudioTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t library_number,
                                int32_t enter_id, int32_t leave_id);
 
  protected:
@@ -117,7 +117,7 @@ class IPCAPPDevSetGreeterAudioTask : public IPCRemoteSettingTask {
 // preset that may play on that side.
 class IPCAPPDevDeleteGreeterFileTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevDeleteGreeterFileTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t file_id);
+  IPCAPPDevDeleteGreeterFileTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t file_id);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -129,7 +129,7 @@ class IPCAPPDevDeleteGreeterFileTask : public IPCRemoteSettingTask {
 
 class IPCAPPDevTestGreeterAudioTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevTestGreeterAudioTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t id, int32_t force);
+  IPCAPPDevTestGreeterAudioTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t id, int32_t force);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;

@@ -37,7 +37,7 @@ constexpr int32_t kSceneCount = 5;
 
 // ---------------------------------------------------------------- image switch
 
-IPCAPPDEVGETIMAGESWITCHTASK::IPCAPPDEVGETIMAGESWITCHTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVGETIMAGESWITCHTASK::IPCAPPDEVGETIMAGESWITCHTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextGetSwitchOk, kTextGetSwitchFailed, kTextGetSwitchTimeout) {}
 
 int32_t IPCAPPDEVGETIMAGESWITCHTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -59,7 +59,7 @@ void IPCAPPDEVGETIMAGESWITCHTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
   if (rc == 0) *block = read;
 }
 
-IPCAPPDEVSETIMAGESWITCHTASK::IPCAPPDEVSETIMAGESWITCHTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVSETIMAGESWITCHTASK::IPCAPPDEVSETIMAGESWITCHTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextSetSwitchOk, kTextSetSwitchFailed, kTextSetSwitchTimeout) {}
 
 void IPCAPPDEVSETIMAGESWITCHTASK::Fill(int32_t mask, int32_t flip_type, int32_t rotate_type) {
@@ -80,7 +80,7 @@ void IPCAPPDEVSETIMAGESWITCHTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 }
 
 IPCAppDevSetImageAllSwicthTask::IPCAppDevSetImageAllSwicthTask(int32_t* id_out, TaskHost* context,
-                                                               const IpcDeviceKey& key)
+                                                               const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextSetSwitchOk, kTextSetSwitchFailed, kTextSetSwitchTimeout) {}
 
 int32_t IPCAppDevSetImageAllSwicthTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -94,7 +94,7 @@ void IPCAppDevSetImageAllSwicthTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 // ---------------------------------------------------------------- scene list and scene settings
 
 IPCAppDevGetImageCapabilityTask::IPCAppDevGetImageCapabilityTask(int32_t* id_out, TaskHost* context,
-                                                                 const IpcDeviceKey& key)
+                                                                 const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextGetSwitchOk, kTextGetSwitchFailed, kTextGetSwitchTimeout) {}
 
 int32_t IPCAppDevGetImageCapabilityTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -117,7 +117,7 @@ void IPCAppDevGetImageCapabilityTask::Apply(IPCDevice* device, HVWCOMMHLIPC* com
   if (rc == 0) block->image_list_main_scene_mode = read.image_list_main_scene_mode;
 }
 
-IPCAppDevGetImageOptonTask::IPCAppDevGetImageOptonTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAppDevGetImageOptonTask::IPCAppDevGetImageOptonTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextImageOptionOk, kTextImageOptionFailed, kTextImageOptionTimeout) {}
 
 int32_t IPCAppDevGetImageOptonTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -140,7 +140,7 @@ void IPCAppDevGetImageOptonTask::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
 // ---------------------------------------------------------------- night vision, white lamp, LED
 
 IPCAPPDEVSETNIGHTVISIONTYPETASK::IPCAPPDEVSETNIGHTVISIONTYPETASK(int32_t* id_out, TaskHost* context,
-                                                                 const IpcDeviceKey& key)
+                                                                 const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextNightVisionOk, kTextNightVisionFailed, kTextNightVisionTimeout) {}
 
 int32_t IPCAPPDEVSETNIGHTVISIONTYPETASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -155,7 +155,7 @@ void IPCAPPDEVSETNIGHTVISIONTYPETASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 }
 
 IPCAPPDEVSETWHITELAMPLEVELTASK::IPCAPPDEVSETWHITELAMPLEVELTASK(int32_t* id_out, TaskHost* context,
-                                                               const IpcDeviceKey& key)
+                                                               const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextWhiteLampOk, kTextWhiteLampFailed, kTextWhiteLampTimeout) {}
 
 void IPCAPPDEVSETWHITELAMPLEVELTASK::Fill(int32_t mode, int32_t level) {
@@ -179,7 +179,7 @@ void IPCAPPDEVSETWHITELAMPLEVELTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
   if (block != nullptr) block->wtl_intensity_level = level_;
 }
 
-IPCAPPDEVICESETLEDSTATUSTASK::IPCAPPDEVICESETLEDSTATUSTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVICESETLEDSTATUSTASK::IPCAPPDEVICESETLEDSTATUSTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextLedOk, kTextLedFailed, kTextLedTimeout) {}
 
 int32_t IPCAPPDEVICESETLEDSTATUSTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {

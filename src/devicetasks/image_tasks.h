@@ -12,7 +12,7 @@
 // Reads the key channel's image switch section into its image switch block.
 class IPCAPPDEVGETIMAGESWITCHTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVGETIMAGESWITCHTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVGETIMAGESWITCHTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -25,7 +25,7 @@ class IPCAPPDEVGETIMAGESWITCHTASK : public IPCRemoteSettingTask {
 // Flip (mask bit 0) and rotation (bit 1); other bits are ignored.
 class IPCAPPDEVSETIMAGESWITCHTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVSETIMAGESWITCHTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVSETIMAGESWITCHTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t mask, int32_t flip_type, int32_t rotate_type);
 
  protected:
@@ -40,7 +40,7 @@ class IPCAPPDEVSETIMAGESWITCHTASK : public IPCRemoteSettingTask {
 // The whole image switch record; main_scene_mode only with its scene flag.
 class IPCAppDevSetImageAllSwicthTask : public IPCRemoteSettingTask {
  public:
-  IPCAppDevSetImageAllSwicthTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppDevSetImageAllSwicthTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(const ImageSwitchConfig& config) { config_ = config; }
 
  protected:
@@ -54,7 +54,7 @@ class IPCAppDevSetImageAllSwicthTask : public IPCRemoteSettingTask {
 // The channel's image scene list (whether the image switch may carry main_scene_mode).
 class IPCAppDevGetImageCapabilityTask : public IPCRemoteSettingTask {
  public:
-  IPCAppDevGetImageCapabilityTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppDevGetImageCapabilityTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -68,7 +68,7 @@ class IPCAppDevGetImageCapabilityTask : public IPCRemoteSettingTask {
 // 4 shednight) and, where the device offers it, its area compensation region.
 class IPCAppDevGetImageOptonTask : public IPCRemoteSettingTask {
  public:
-  IPCAppDevGetImageOptonTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppDevGetImageOptonTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t scene) { scene_ = scene; }
 
  protected:
@@ -82,7 +82,7 @@ class IPCAppDevGetImageOptonTask : public IPCRemoteSettingTask {
 
 class IPCAPPDEVSETNIGHTVISIONTYPETASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVSETNIGHTVISIONTYPETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVSETNIGHTVISIONTYPETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t mode) { mode_ = mode; }
 
  protected:
@@ -97,7 +97,7 @@ class IPCAPPDEVSETNIGHTVISIONTYPETASK : public IPCRemoteSettingTask {
 // another white lamp takes the level as its intensity.
 class IPCAPPDEVSETWHITELAMPLEVELTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVSETWHITELAMPLEVELTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVSETWHITELAMPLEVELTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t mode, int32_t level);
 
  protected:
@@ -112,7 +112,7 @@ class IPCAPPDEVSETWHITELAMPLEVELTASK : public IPCRemoteSettingTask {
 
 class IPCAPPDEVICESETLEDSTATUSTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVICESETLEDSTATUSTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVICESETLEDSTATUSTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t enabled) { enabled_ = enabled; }
 
  protected:

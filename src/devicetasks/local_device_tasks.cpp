@@ -43,7 +43,7 @@ static int32_t ChangeAndSave(IPCBaseDeviceTask* task, Change change) {
 
 // ---------------------------------------------------------------- the record's own settings
 
-IPCAPPMODIFYDEVICEPWDTASK::IPCAPPMODIFYDEVICEPWDTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAPPMODIFYDEVICEPWDTASK::IPCAPPMODIFYDEVICEPWDTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                      const char* password)
     : IPCBASELOCALDEVICETASK(id_out, context, key) {
   str_copy_field(password_, password != nullptr ? password : "");
@@ -57,7 +57,7 @@ void IPCAPPMODIFYDEVICEPWDTASK::DoLocal() {
 }
 
 IPCAPPDEVSETVOICECALLMODETASK::IPCAPPDEVSETVOICECALLMODETASK(int32_t* id_out, TaskHost* context,
-                                                             const IpcDeviceKey& key, int32_t mode)
+                                                             const IPCDeviceKey& key, int32_t mode)
     : IPCBASELOCALDEVICETASK(id_out, context, key), mode_(mode) {
   SetTexts(361, 362, 363);
 }
@@ -66,7 +66,7 @@ void IPCAPPDEVSETVOICECALLMODETASK::DoLocal() {
   result_ = ChangeAndSave(this, [&](IPCDevice* device) { device->SetVoiceCallMode(mode_); });
 }
 
-IPCAPPSETISHIDECHANNELTASK::IPCAPPSETISHIDECHANNELTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAPPSETISHIDECHANNELTASK::IPCAPPSETISHIDECHANNELTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                        int32_t hidden, int32_t channel)
     : IPCBASELOCALDEVICETASK(id_out, context, key), hidden_(hidden), channel_(channel) {}
 
@@ -82,7 +82,7 @@ void IPCAPPSETISHIDECHANNELTASK::DoLocal() {
 }
 
 IPCAPPSETISHIDEINACTIVECHANNELTASK::IPCAPPSETISHIDEINACTIVECHANNELTASK(int32_t* id_out, TaskHost* context,
-                                                                       const IpcDeviceKey& key, int32_t hide)
+                                                                       const IPCDeviceKey& key, int32_t hide)
     : IPCBASELOCALDEVICETASK(id_out, context, key), hide_(hide) {}
 
 void IPCAPPSETISHIDEINACTIVECHANNELTASK::DoLocal() {
@@ -96,7 +96,7 @@ void IPCAPPSETISHIDEINACTIVECHANNELTASK::DoLocal() {
 }
 
 IPCAPPMODIFYDEVICEHTTPPORTTASK::IPCAPPMODIFYDEVICEHTTPPORTTASK(int32_t* id_out, TaskHost* context,
-                                                               const IpcDeviceKey& key, int32_t port)
+                                                               const IPCDeviceKey& key, int32_t port)
     : IPCBASELOCALDEVICETASK(id_out, context, key), port_(port) {
   SetTexts(211, 212, 213);
 }
@@ -149,7 +149,7 @@ void IPCAPPMODIFYDEVICEHTTPPORTTASK::DoLocal() {
 // ---------------------------------------------------------------- WAN port to DHCP
 
 IPCAppDevSetDeviceWanDHCPTask::IPCAppDevSetDeviceWanDHCPTask(int32_t* id_out, TaskHost* context, IPCDevice* device,
-                                                             int32_t list_kind, const HvWWanLink_s& wan,
+                                                             int32_t list_kind, const HvWWan_s& wan,
                                                              const HvWWanDhcp_s& dhcp)
     : IPCAppExecutorDevTask(id_out, context, device, list_kind), wan_(wan), dhcp_(dhcp) {}
 

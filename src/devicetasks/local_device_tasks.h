@@ -13,7 +13,7 @@
 
 class IPCAPPMODIFYDEVICEPWDTASK : public IPCBASELOCALDEVICETASK {
  public:
-  IPCAPPMODIFYDEVICEPWDTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, const char* password);
+  IPCAPPMODIFYDEVICEPWDTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const char* password);
   ~IPCAPPMODIFYDEVICEPWDTASK() override;
 
  protected:
@@ -25,7 +25,7 @@ class IPCAPPMODIFYDEVICEPWDTASK : public IPCBASELOCALDEVICETASK {
 
 class IPCAPPDEVSETVOICECALLMODETASK : public IPCBASELOCALDEVICETASK {
  public:
-  IPCAPPDEVSETVOICECALLMODETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t mode);
+  IPCAPPDEVSETVOICECALLMODETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t mode);
 
  protected:
   void DoLocal() override;
@@ -38,7 +38,7 @@ class IPCAPPDEVSETVOICECALLMODETASK : public IPCBASELOCALDEVICETASK {
 // and still succeeds.
 class IPCAPPSETISHIDECHANNELTASK : public IPCBASELOCALDEVICETASK {
  public:
-  IPCAPPSETISHIDECHANNELTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t hidden,
+  IPCAPPSETISHIDECHANNELTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t hidden,
                              int32_t channel);
 
  protected:
@@ -51,7 +51,7 @@ class IPCAPPSETISHIDECHANNELTASK : public IPCBASELOCALDEVICETASK {
 
 class IPCAPPSETISHIDEINACTIVECHANNELTASK : public IPCBASELOCALDEVICETASK {
  public:
-  IPCAPPSETISHIDEINACTIVECHANNELTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t hide);
+  IPCAPPSETISHIDEINACTIVECHANNELTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t hide);
 
  protected:
   void DoLocal() override;
@@ -64,7 +64,7 @@ class IPCAPPSETISHIDEINACTIVECHANNELTASK : public IPCBASELOCALDEVICETASK {
 // keeps its list state if the add fails).
 class IPCAPPMODIFYDEVICEHTTPPORTTASK : public IPCBASELOCALDEVICETASK {
  public:
-  IPCAPPMODIFYDEVICEHTTPPORTTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t port);
+  IPCAPPMODIFYDEVICEHTTPPORTTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t port);
 
  protected:
   void DoLocal() override;
@@ -79,7 +79,7 @@ class IPCAPPMODIFYDEVICEHTTPPORTTASK : public IPCBASELOCALDEVICETASK {
 class IPCAppDevSetDeviceWanDHCPTask : public IPCAppExecutorDevTask {
  public:
   IPCAppDevSetDeviceWanDHCPTask(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind,
-                                const HvWWanLink_s& wan, const HvWWanDhcp_s& dhcp);
+                                const HvWWan_s& wan, const HvWWanDhcp_s& dhcp);
 
  protected:
   void OnStart() override;
@@ -87,7 +87,7 @@ class IPCAppDevSetDeviceWanDHCPTask : public IPCAppExecutorDevTask {
   void OnResponse(int32_t step) override;
 
  private:
-  HvWWanLink_s wan_;
+  HvWWan_s wan_;
   HvWWanDhcp_s dhcp_;
   int64_t not_before_ms_ = 0;
 };

@@ -63,7 +63,7 @@ int LocalPresetPicturePath(const char* data_path, int64_t device_id, int32_t cha
 
 // ---------------------------------------------------------------- read
 
-IPCAPPLOCALGETPRESETTASK::IPCAPPLOCALGETPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAPPLOCALGETPRESETTASK::IPCAPPLOCALGETPRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                    int32_t channel)
     : IPCAppLocalPresetTask(id_out, context, key, channel) {
   SetTexts(331, 332, 333);
@@ -80,7 +80,7 @@ int IPCAPPLOCALGETPRESETTASK::Run() {
 
 // ---------------------------------------------------------------- add or rename
 
-IPCAPPLOCALSETPRESETTASK::IPCAPPLOCALSETPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAPPLOCALSETPRESETTASK::IPCAPPLOCALSETPRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                    int32_t channel)
     : IPCAppLocalPresetTask(id_out, context, key, channel) {}
 
@@ -167,7 +167,7 @@ int IPCAPPLOCALSETPRESETTASK::Run() {
 
 // ---------------------------------------------------------------- remove
 
-IPCAPPLOCALREMOVEPRESETTASK::IPCAPPLOCALREMOVEPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAPPLOCALREMOVEPRESETTASK::IPCAPPLOCALREMOVEPRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                          int32_t channel)
     : IPCAppLocalPresetTask(id_out, context, key, channel) {
   SetTexts(328, 329, 330);

@@ -43,7 +43,7 @@ class IPCSqlContext;
 // channel's list under the device-list lock.
 class IPCAppLocalPresetTask : public IPCBaseDeviceTask {
  public:
-  IPCAppLocalPresetTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t channel)
+  IPCAppLocalPresetTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t channel)
       : IPCBaseDeviceTask(id_out, context, key), channel_(channel) {}
 
  protected:
@@ -71,7 +71,7 @@ class IPCAppLocalPresetTask : public IPCBaseDeviceTask {
 // Refills the channel's list from the database (texts 331, 332, 333).
 class IPCAPPLOCALGETPRESETTASK : public IPCAppLocalPresetTask {
  public:
-  IPCAPPLOCALGETPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t channel);
+  IPCAPPLOCALGETPRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t channel);
   int Run() override;
 };
 
@@ -81,7 +81,7 @@ class IPCAPPLOCALGETPRESETTASK : public IPCAppLocalPresetTask {
 // and leaves the list and the table as they were.
 class IPCAPPLOCALSETPRESETTASK : public IPCAppLocalPresetTask {
  public:
-  IPCAPPLOCALSETPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t channel);
+  IPCAPPLOCALSETPRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t channel);
   // Copies the texts (the caller checked that they fit; null counts as empty)
   // and at most 256 display-parameter bytes.
   void SetPreset(int32_t preset_id, const char* name, const char* picture, int32_t display_mode, const char* params,
@@ -105,7 +105,7 @@ class IPCAPPLOCALSETPRESETTASK : public IPCAppLocalPresetTask {
 // (texts 328, 329, 330).
 class IPCAPPLOCALREMOVEPRESETTASK : public IPCAppLocalPresetTask {
  public:
-  IPCAPPLOCALREMOVEPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t channel);
+  IPCAPPLOCALREMOVEPRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t channel);
   // At most 300 ids are kept; -1 for more (nothing kept).
   int SetIds(const int32_t* ids, int32_t count);
   int Run() override;

@@ -50,12 +50,8 @@ void IPCAPPDEVICEREBOOTTASK::PostProgress(int32_t code, uint32_t value) {
 
 // A device login with the record's own account: the device answers again.
 int32_t IPCAPPDEVICEREBOOTTASK::StartReconnect() {
-  char user[65] = {};
-  char password[65] = {};
   int32_t login = 0;
-  int r = CopyDeviceCredentials(GetDeviceKey(), user, password);
-  if (r == 0) r = context_->DeviceLogin(&login, GetDeviceKey(), user, password, 1, 1);
-  explicit_bzero(password, sizeof password);
+  const int r = context_->ReturnZeroHook(&login, GetDeviceKey());
   if (r != 0 || login == 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorDev:: Device reconnect failed\n");
     result_ = r != 0 ? r : HV_RESULT_FAILED;
@@ -234,7 +230,7 @@ IPCAppSetDeviceClockInfoTask::IPCAppSetDeviceClockInfoTask(int32_t* id_out, Task
 void IPCAppSetDeviceClockInfoTask::OnStart() {
   int32_t stored = clock_.timing_mode;
   WithDevice([&](IPCDevice* device, HVWCOMMHLIPC*) {
-    stored = device->GetClockInfo()->timing_mode;
+    stored = device->GetTimingMode();
     return 0;
   });
   if (stored != clock_.timing_mode) {

@@ -12,7 +12,7 @@ constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 }  // namespace
 
 IPCAPPDEVSETMESSAGEPUSHPLANTASK::IPCAPPDEVSETMESSAGEPUSHPLANTASK(int32_t* id_out, TaskHost* context,
-                                                                 const IpcDeviceKey& key)
+                                                                 const IPCDeviceKey& key)
     : IPCBaseDeviceTask(id_out, context, key) {
   SetTexts(256, 257, 258);
 }

@@ -17,7 +17,7 @@ enum {
 
 class IPCAPPDEVSETMESSAGEPUSHPLANTASK : public IPCBaseDeviceTask {
  public:
-  IPCAPPDEVSETMESSAGEPUSHPLANTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVSETMESSAGEPUSHPLANTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   // Appends one entry: its enabled value, its plan records (count of them, at
   // most 6, the caller checked) and its channel index (-1 the device).
   void AddEntry(int32_t enabled, const HvWPlan_s* plans, int32_t count, int32_t channel_index);

@@ -6,8 +6,8 @@
 int StoreMsgAlarmWeek(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t sound, int32_t light,
                       IpcRequestTarget target) {
   // A day the reply lacks keeps its count of -1 here.
-  HvWDaySchedule_s sound_week[kWeekDays] = {};
-  HvWDaySchedule_s light_week[kWeekDays] = {};
+  DaySchedule sound_week[kWeekDays] = {};
+  DaySchedule light_week[kWeekDays] = {};
   for (int d = 0; d < kWeekDays; ++d) sound_week[d].count = light_week[d].count = -1;
   const int read = comm->OnGetWeekSchedule(comm_id, sound, light, sound_week, light_week, target);
   ArmingDay* week = device->GetMsgAlarmPlanSchedule();

@@ -51,7 +51,7 @@ int32_t IPCAppDevReqGetFirewallTask::SendRequest() {
 void IPCAppDevReqGetFirewallTask::OnResponse() { PeekFirewall(1); }
 
 IPCAppDevReqAddFirewallSectionTask::IPCAppDevReqAddFirewallSectionTask(int32_t* id_out, TaskHost* context,
-                                                                       const IpcDeviceKey& key, int32_t list_type,
+                                                                       const IPCDeviceKey& key, int32_t list_type,
                                                                        int32_t row, const HvWFirewallEntry_s& section)
     : FirewallRemoteTask(id_out, context, key), list_type_(list_type), row_(row), section_(section) {}
 
@@ -64,7 +64,7 @@ int32_t IPCAppDevReqAddFirewallSectionTask::SendRequest() {
 void IPCAppDevReqAddFirewallSectionTask::OnResponse() { PeekFirewall(0); }
 
 IPCAppDevReqDeleteFirewallSectionTask::IPCAppDevReqDeleteFirewallSectionTask(int32_t* id_out, TaskHost* context,
-                                                                             const IpcDeviceKey& key,
+                                                                             const IPCDeviceKey& key,
                                                                              const int32_t* rows, int32_t list_type,
                                                                              int32_t count)
     : FirewallRemoteTask(id_out, context, key), list_type_(list_type), count_(count) {
@@ -83,7 +83,7 @@ int32_t IPCAppDevReqDeleteFirewallSectionTask::SendRequest() {
 void IPCAppDevReqDeleteFirewallSectionTask::OnResponse() { PeekFirewall(0); }
 
 IPCAppDevReqSetFirewallSectionTask::IPCAppDevReqSetFirewallSectionTask(int32_t* id_out, TaskHost* context,
-                                                                       const IpcDeviceKey& key,
+                                                                       const IPCDeviceKey& key,
                                                                        const HvWFirewallEntry_s& section)
     : FirewallRemoteTask(id_out, context, key), section_(section) {}
 
@@ -96,7 +96,7 @@ int32_t IPCAppDevReqSetFirewallSectionTask::SendRequest() {
 void IPCAppDevReqSetFirewallSectionTask::OnResponse() { PeekFirewall(0); }
 
 IPCAppDevReqSetFirewallStatusTask::IPCAppDevReqSetFirewallStatusTask(int32_t* id_out, TaskHost* context,
-                                                                     const IpcDeviceKey& key, int32_t enabled,
+                                                                     const IPCDeviceKey& key, int32_t enabled,
                                                                      int32_t filter_mode)
     : FirewallRemoteTask(id_out, context, key), enabled_(enabled), filter_mode_(filter_mode) {}
 
@@ -110,7 +110,7 @@ void IPCAppDevReqSetFirewallStatusTask::OnResponse() { PeekFirewall(1); }
 
 // ---------------------------------------------------------------- multicast
 
-IPCAppDevReqGetMulticastTask::IPCAppDevReqGetMulticastTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAppDevReqGetMulticastTask::IPCAppDevReqGetMulticastTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                            int32_t stream)
     : RemoteSettingsTask(id_out, context, key), stream_(stream) {}
 
@@ -130,7 +130,7 @@ void IPCAppDevReqGetMulticastTask::PeekMulticast() {
 
 void IPCAppDevReqGetMulticastTask::OnResponse() { PeekMulticast(); }
 
-IPCAppDevReqSetMulticastTask::IPCAppDevReqSetMulticastTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAppDevReqSetMulticastTask::IPCAppDevReqSetMulticastTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                            int32_t stream, const HvWMulticast_s& multicast)
     : IPCAppDevReqGetMulticastTask(id_out, context, key, stream), multicast_(multicast) {}
 
@@ -169,7 +169,7 @@ void IPCAppDevReqGetUpnpcStatusTask::OnResponse() {
       });
 }
 
-IPCAppDevReqSetUpnpcInfoTask::IPCAppDevReqSetUpnpcInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAppDevReqSetUpnpcInfoTask::IPCAppDevReqSetUpnpcInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                            int64_t enabled_and_mode)
     : RemoteSettingsTask(id_out, context, key), value_(enabled_and_mode) {}
 
@@ -186,7 +186,7 @@ void IPCAppDevReqSetUpnpcInfoTask::OnResponse() {
   ApplySent([&](IPCDevice* device) { device->SetUpnpStatus(value_); });
 }
 
-IPCAppDevReqSetUpnpPortTask::IPCAppDevReqSetUpnpPortTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAppDevReqSetUpnpPortTask::IPCAppDevReqSetUpnpPortTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                          int32_t ext_port, int32_t service)
     : RemoteSettingsTask(id_out, context, key), ext_port_(ext_port), service_(service) {}
 
@@ -203,7 +203,7 @@ void IPCAppDevReqSetUpnpPortTask::OnResponse() {
 // ---------------------------------------------------------------- WAN
 
 IPCAppDevGetDeviceWanTypeTask::IPCAppDevGetDeviceWanTypeTask(int32_t* id_out, TaskHost* context,
-                                                             const IpcDeviceKey& key, int32_t section)
+                                                             const IPCDeviceKey& key, int32_t section)
     : RemoteSettingsTask(id_out, context, key), section_(section) {}
 
 int32_t IPCAppDevGetDeviceWanTypeTask::SendRequest() {
@@ -221,8 +221,8 @@ void IPCAppDevGetDeviceWanTypeTask::OnResponse() {
 }
 
 IPCAppDevSetDeviceWanPPPoETask::IPCAppDevSetDeviceWanPPPoETask(int32_t* id_out, TaskHost* context,
-                                                               const IpcDeviceKey& key, const HvWWanLink_s& wan,
-                                                               const HvWWanPppoe_s& pppoe)
+                                                               const IPCDeviceKey& key, const HvWWan_s& wan,
+                                                               const HvWPPPoE_s& pppoe)
     : RemoteSettingsTask(id_out, context, key), wan_(wan), pppoe_(pppoe) {}
 
 IPCAppDevSetDeviceWanPPPoETask::~IPCAppDevSetDeviceWanPPPoETask() {
@@ -240,7 +240,7 @@ int32_t IPCAppDevSetDeviceWanPPPoETask::SendRequest() {
 }
 
 IPCAppDevSetDeviceWanPPPoEConnectTask::IPCAppDevSetDeviceWanPPPoEConnectTask(int32_t* id_out, TaskHost* context,
-                                                                             const IpcDeviceKey& key, int32_t operate)
+                                                                             const IPCDeviceKey& key, int32_t operate)
     : RemoteSettingsTask(id_out, context, key), operate_(operate) {}
 
 int32_t IPCAppDevSetDeviceWanPPPoEConnectTask::SendRequest() {
@@ -250,8 +250,8 @@ int32_t IPCAppDevSetDeviceWanPPPoEConnectTask::SendRequest() {
 }
 
 IPCAppDevSetDeviceWanStaticTask::IPCAppDevSetDeviceWanStaticTask(int32_t* id_out, TaskHost* context,
-                                                                 const IpcDeviceKey& key, const HvWWanLink_s& wan,
-                                                                 const HvWWanStatic_s& static_ip)
+                                                                 const IPCDeviceKey& key, const HvWWan_s& wan,
+                                                                 const HvWStaticIP_s& static_ip)
     : RemoteSettingsTask(id_out, context, key), wan_(wan), static_ip_(static_ip) {}
 
 int32_t IPCAppDevSetDeviceWanStaticTask::SendRequest() {
@@ -293,7 +293,7 @@ void IPCAppDevGetDeviceNetStatusTask::OnResponse() {
 // ---------------------------------------------------------------- platform binding
 
 IPCAppDevGetDevicePlatformBoundTask::IPCAppDevGetDevicePlatformBoundTask(int32_t* id_out, TaskHost* context,
-                                                                         const IpcDeviceKey& key, int32_t module)
+                                                                         const IPCDeviceKey& key, int32_t module)
     : RemoteSettingsTask(id_out, context, key), module_(module) {}
 
 int32_t IPCAppDevGetDevicePlatformBoundTask::SendRequest() {
@@ -315,7 +315,7 @@ void IPCAppDevGetDevicePlatformBoundTask::OnResponse() {
 }
 
 IPCAppDevSetDevicePlatformBoundTask::IPCAppDevSetDevicePlatformBoundTask(int32_t* id_out, TaskHost* context,
-                                                                         const IpcDeviceKey& key, int32_t module,
+                                                                         const IPCDeviceKey& key, int32_t module,
                                                                          const HvWHumsInfo_s& config)
     : RemoteSettingsTask(id_out, context, key), module_(module), config_(config) {}
 
@@ -365,7 +365,7 @@ void IPCAPPEXITWIFIDIRECTMODETASK::OnResponse() {
   });
 }
 
-IPCAPPDEVSETAPPASSWORDTASK::IPCAPPDEVSETAPPASSWORDTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAPPDEVSETAPPASSWORDTASK::IPCAPPDEVSETAPPASSWORDTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                        const char* ap_key)
     : RemoteSettingsTask(id_out, context, key) {
   str_copy_field(key_text_, ap_key != nullptr ? ap_key : "");

@@ -40,7 +40,7 @@ class IPCAppDevReqGetFirewallTask : public FirewallRemoteTask {
 
 class IPCAppDevReqAddFirewallSectionTask : public FirewallRemoteTask {
  public:
-  IPCAppDevReqAddFirewallSectionTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t list_type,
+  IPCAppDevReqAddFirewallSectionTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t list_type,
                                      int32_t row, const HvWFirewallEntry_s& section);
 
  protected:
@@ -56,7 +56,7 @@ class IPCAppDevReqAddFirewallSectionTask : public FirewallRemoteTask {
 // The row indexes are copied (at most 16, a list's rows).
 class IPCAppDevReqDeleteFirewallSectionTask : public FirewallRemoteTask {
  public:
-  IPCAppDevReqDeleteFirewallSectionTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAppDevReqDeleteFirewallSectionTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                         const int32_t* rows, int32_t list_type, int32_t count);
 
  protected:
@@ -71,7 +71,7 @@ class IPCAppDevReqDeleteFirewallSectionTask : public FirewallRemoteTask {
 
 class IPCAppDevReqSetFirewallSectionTask : public FirewallRemoteTask {
  public:
-  IPCAppDevReqSetFirewallSectionTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAppDevReqSetFirewallSectionTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                      const HvWFirewallEntry_s& section);
 
  protected:
@@ -84,7 +84,7 @@ class IPCAppDevReqSetFirewallSectionTask : public FirewallRemoteTask {
 
 class IPCAppDevReqSetFirewallStatusTask : public FirewallRemoteTask {
  public:
-  IPCAppDevReqSetFirewallStatusTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t enabled,
+  IPCAppDevReqSetFirewallStatusTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t enabled,
                                     int32_t filter_mode);
 
  protected:
@@ -100,7 +100,7 @@ class IPCAppDevReqSetFirewallStatusTask : public FirewallRemoteTask {
 
 class IPCAppDevReqGetMulticastTask : public RemoteSettingsTask {
  public:
-  IPCAppDevReqGetMulticastTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t stream);
+  IPCAppDevReqGetMulticastTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t stream);
 
  protected:
   int32_t SendRequest() override;
@@ -112,7 +112,7 @@ class IPCAppDevReqGetMulticastTask : public RemoteSettingsTask {
 
 class IPCAppDevReqSetMulticastTask : public IPCAppDevReqGetMulticastTask {
  public:
-  IPCAppDevReqSetMulticastTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t stream,
+  IPCAppDevReqSetMulticastTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t stream,
                                const HvWMulticast_s& multicast);
 
  protected:
@@ -145,7 +145,7 @@ class IPCAppDevReqGetUpnpcStatusTask : public RemoteSettingsTask {
 // enabled in the low 32 bits, mode in the high 32 bits.
 class IPCAppDevReqSetUpnpcInfoTask : public RemoteSettingsTask {
  public:
-  IPCAppDevReqSetUpnpcInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int64_t enabled_and_mode);
+  IPCAppDevReqSetUpnpcInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int64_t enabled_and_mode);
 
  protected:
   int32_t SendRequest() override;
@@ -158,7 +158,7 @@ class IPCAppDevReqSetUpnpcInfoTask : public RemoteSettingsTask {
 // service 0 web server, 1 RTSP, 3 video server; any other sends nothing.
 class IPCAppDevReqSetUpnpPortTask : public RemoteSettingsTask {
  public:
-  IPCAppDevReqSetUpnpPortTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t ext_port,
+  IPCAppDevReqSetUpnpPortTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t ext_port,
                               int32_t service);
 
  protected:
@@ -175,7 +175,7 @@ class IPCAppDevReqSetUpnpPortTask : public RemoteSettingsTask {
 // section 0 pppoe, 1 static, 2 dhcp, any other the wan section.
 class IPCAppDevGetDeviceWanTypeTask : public RemoteSettingsTask {
  public:
-  IPCAppDevGetDeviceWanTypeTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t section);
+  IPCAppDevGetDeviceWanTypeTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t section);
 
  protected:
   int32_t SendRequest() override;
@@ -189,8 +189,8 @@ class IPCAppDevGetDeviceWanTypeTask : public RemoteSettingsTask {
 // sent. The PPPoE password is wiped at the end.
 class IPCAppDevSetDeviceWanPPPoETask : public RemoteSettingsTask {
  public:
-  IPCAppDevSetDeviceWanPPPoETask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, const HvWWanLink_s& wan,
-                                 const HvWWanPppoe_s& pppoe);
+  IPCAppDevSetDeviceWanPPPoETask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const HvWWan_s& wan,
+                                 const HvWPPPoE_s& pppoe);
   ~IPCAppDevSetDeviceWanPPPoETask() override;
 
  protected:
@@ -198,13 +198,13 @@ class IPCAppDevSetDeviceWanPPPoETask : public RemoteSettingsTask {
   void OnResponse() override {}
 
  private:
-  HvWWanLink_s wan_;
-  HvWWanPppoe_s pppoe_;
+  HvWWan_s wan_;
+  HvWPPPoE_s pppoe_;
 };
 
 class IPCAppDevSetDeviceWanPPPoEConnectTask : public RemoteSettingsTask {
  public:
-  IPCAppDevSetDeviceWanPPPoEConnectTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t operate);
+  IPCAppDevSetDeviceWanPPPoEConnectTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t operate);
 
  protected:
   int32_t SendRequest() override;
@@ -218,16 +218,16 @@ class IPCAppDevSetDeviceWanPPPoEConnectTask : public RemoteSettingsTask {
 // rebuilt for it and it counts as online in the key's list.
 class IPCAppDevSetDeviceWanStaticTask : public RemoteSettingsTask {
  public:
-  IPCAppDevSetDeviceWanStaticTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, const HvWWanLink_s& wan,
-                                  const HvWWanStatic_s& static_ip);
+  IPCAppDevSetDeviceWanStaticTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const HvWWan_s& wan,
+                                  const HvWStaticIP_s& static_ip);
 
  protected:
   int32_t SendRequest() override;
   void OnResponse() override;
 
  private:
-  HvWWanLink_s wan_;
-  HvWWanStatic_s static_ip_;
+  HvWWan_s wan_;
+  HvWStaticIP_s static_ip_;
 };
 
 class IPCAppDevGetDeviceNetStatusTask : public RemoteSettingsTask {
@@ -243,7 +243,7 @@ class IPCAppDevGetDeviceNetStatusTask : public RemoteSettingsTask {
 
 class IPCAppDevGetDevicePlatformBoundTask : public RemoteSettingsTask {
  public:
-  IPCAppDevGetDevicePlatformBoundTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t module);
+  IPCAppDevGetDevicePlatformBoundTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t module);
 
  protected:
   int32_t SendRequest() override;
@@ -255,7 +255,7 @@ class IPCAppDevGetDevicePlatformBoundTask : public RemoteSettingsTask {
 
 class IPCAppDevSetDevicePlatformBoundTask : public RemoteSettingsTask {
  public:
-  IPCAppDevSetDevicePlatformBoundTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t module,
+  IPCAppDevSetDevicePlatformBoundTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t module,
                                       const HvWHumsInfo_s& config);
 
  protected:
@@ -292,7 +292,7 @@ class IPCAPPEXITWIFIDIRECTMODETASK : public RemoteSettingsTask {
 // The key must have fewer than 64 characters (the request method refuses more).
 class IPCAPPDEVSETAPPASSWORDTASK : public RemoteSettingsTask {
  public:
-  IPCAPPDEVSETAPPASSWORDTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, const char* ap_key);
+  IPCAPPDEVSETAPPASSWORDTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const char* ap_key);
   ~IPCAPPDEVSETAPPASSWORDTASK() override;
 
  protected:

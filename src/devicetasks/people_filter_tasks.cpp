@@ -73,7 +73,7 @@ int32_t Clamp(int32_t count, int32_t max) { return count < 0 ? 0 : (count > max 
 // ---------------------------------------------------------------- people filter
 
 IPCAppDevSetAIPeopleEnhanceOnTask::IPCAppDevSetAIPeopleEnhanceOnTask(int32_t* id_out, TaskHost* context,
-                                                                     const IpcDeviceKey& key, int32_t kind,
+                                                                     const IPCDeviceKey& key, int32_t kind,
                                                                      int32_t value)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), kind_(kind), value_(value) {}
 
@@ -151,7 +151,7 @@ void IPCAppDevSetAIPeopleEnhanceOnTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) 
 
 // ---------------------------------------------------------------- wide dynamic range
 
-IPCAPPDEVSETWIDEDYNAMICTASK::IPCAPPDEVSETWIDEDYNAMICTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAPPDEVSETWIDEDYNAMICTASK::IPCAPPDEVSETWIDEDYNAMICTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                          int32_t value, int32_t gain)
     : IPCRemoteSettingTask(id_out, context, key, kTextWideDynamicOk, kTextWideDynamicFailed, kTextWideDynamicTimeout),
       value_(value),

@@ -22,7 +22,7 @@ enum : int32_t {
 // An unknown kind sends nothing (-1).
 class IPCAppDevSetAIPeopleEnhanceOnTask : public IPCRemoteSettingTask {
  public:
-  IPCAppDevSetAIPeopleEnhanceOnTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t kind,
+  IPCAppDevSetAIPeopleEnhanceOnTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t kind,
                                     int32_t value);
 
  protected:
@@ -40,7 +40,7 @@ class IPCAppDevSetAIPeopleEnhanceOnTask : public IPCRemoteSettingTask {
 // "wd_gain" with a nonzero value. The gain is stored even when not sent.
 class IPCAPPDEVSETWIDEDYNAMICTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVSETWIDEDYNAMICTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t value, int32_t gain);
+  IPCAPPDEVSETWIDEDYNAMICTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t value, int32_t gain);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;

@@ -19,7 +19,7 @@ int PtzPrivate(IPCDevice* device, int32_t channel) { return device->IsSupportPTZ
 // ---------------------------------------------------------------- motor reads
 
 IPCAPPGETDEVMOTORCAPABILITYTASK::IPCAPPGETDEVMOTORCAPABILITYTASK(int32_t* id_out, TaskHost* context,
-                                                                 const IpcDeviceKey& key)
+                                                                 const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 292, 293, 294) {
   channel_ = key.channel_id;
 }
@@ -39,7 +39,7 @@ void IPCAPPGETDEVMOTORCAPABILITYTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* com
   if (block != nullptr) *block = read;
 }
 
-IPCAPPGETDEVMOTORSTATUSTASK::IPCAPPGETDEVMOTORSTATUSTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPGETDEVMOTORSTATUSTASK::IPCAPPGETDEVMOTORSTATUSTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 295, 296, 297) {}
 
 int32_t IPCAPPGETDEVMOTORSTATUSTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -57,7 +57,7 @@ void IPCAPPGETDEVMOTORSTATUSTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
   device->SetMotorStatus(status);
 }
 
-IPCAPPSETDEVMOTORCONFIGTASK::IPCAPPSETDEVMOTORCONFIGTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPSETDEVMOTORCONFIGTASK::IPCAPPSETDEVMOTORCONFIGTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 298, 299, 300) {}
 
 void IPCAPPSETDEVMOTORCONFIGTASK::Fill(int32_t x_speed, int32_t y_speed, int32_t sustain) {
@@ -72,7 +72,7 @@ int32_t IPCAPPSETDEVMOTORCONFIGTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm
 
 // ---------------------------------------------------------------- moves
 
-IPCAPPDEVMOTORMOVETOTASK::IPCAPPDEVMOTORMOVETOTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVMOTORMOVETOTASK::IPCAPPDEVMOTORMOVETOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 301, 302, 303) {}
 
 void IPCAPPDEVMOTORMOVETOTASK::Fill(int32_t x, int32_t y) {
@@ -91,7 +91,7 @@ int32_t IPCAPPDEVMOTORMOVETOTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, m
                             target);
 }
 
-IPCAPPDEVMOTORMOVEBYTASK::IPCAPPDEVMOTORMOVEBYTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVMOTORMOVEBYTASK::IPCAPPDEVMOTORMOVEBYTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 304, 305, 306, kResultKindText) {}
 
 void IPCAPPDEVMOTORMOVEBYTASK::Fill(int32_t x, int32_t y) {
@@ -115,7 +115,7 @@ void IPCAPPDEVMOTORMOVEBYTASK::OnResponse() {
   FetchMoveCloudIP();
 }
 
-IPCAPPDEVMOTORMOVESTEPTASK::IPCAPPDEVMOTORMOVESTEPTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVMOTORMOVESTEPTASK::IPCAPPDEVMOTORMOVESTEPTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 307, 308, 309, kResultKindText) {}
 
 void IPCAPPDEVMOTORMOVESTEPTASK::Fill(int32_t direction, int32_t speed, int32_t timeout_s) {
@@ -136,7 +136,7 @@ void IPCAPPDEVMOTORMOVESTEPTASK::OnResponse() {
   FetchMoveCloudIP();
 }
 
-IPCAPPDEVMOTORSTOPTASK::IPCAPPDEVMOTORSTOPTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVMOTORSTOPTASK::IPCAPPDEVMOTORSTOPTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 310, 311, 312) {}
 
 int32_t IPCAPPDEVMOTORSTOPTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -145,7 +145,7 @@ int32_t IPCAPPDEVMOTORSTOPTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msg
   return comm->PtzStop(1, 1, 1, replies, target);
 }
 
-IPCAPPDEVMOTORZOOMTASK::IPCAPPDEVMOTORZOOMTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVMOTORZOOMTASK::IPCAPPDEVMOTORZOOMTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
 
 int32_t IPCAPPDEVMOTORZOOMTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -155,7 +155,7 @@ int32_t IPCAPPDEVMOTORZOOMTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msg
   return comm->ContinuousMove(v.pan, v.tilt, v.zoom, -1, replies, target, nullptr);
 }
 
-IPCAPPDEVMANUALCALIBRATETASK::IPCAPPDEVMANUALCALIBRATETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVMANUALCALIBRATETASK::IPCAPPDEVMANUALCALIBRATETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 316, 317, 318) {
   channel_ = 0;
 }
@@ -166,7 +166,7 @@ int32_t IPCAPPDEVMANUALCALIBRATETASK::Build(IPCDevice* device, HVWCOMMHLIPC* com
   return comm->PtzManualCalibrate(replies, target);
 }
 
-IPCAPPDEVDO3DPOSITIONTASK::IPCAPPDEVDO3DPOSITIONTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVDO3DPOSITIONTASK::IPCAPPDEVDO3DPOSITIONTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 331, 332, 333) {}
 
 int32_t IPCAPPDEVDO3DPOSITIONTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -177,7 +177,7 @@ int32_t IPCAPPDEVDO3DPOSITIONTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, 
 
 IPCAppDevSetPanoramaCloseUpAbsoluteMoveTask::IPCAppDevSetPanoramaCloseUpAbsoluteMoveTask(int32_t* id_out,
                                                                                          TaskHost* context,
-                                                                                         const IpcDeviceKey& key)
+                                                                                         const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
 
 void IPCAppDevSetPanoramaCloseUpAbsoluteMoveTask::Fill(int32_t x, int32_t y) {
@@ -190,7 +190,7 @@ int32_t IPCAppDevSetPanoramaCloseUpAbsoluteMoveTask::Build(IPCDevice* device, HV
   return comm->PanoramaCloseupMove(channel_, x_, y_, replies, sent_);
 }
 
-IPCAPPDEVSETLENSMASKTASK::IPCAPPDEVSETLENSMASKTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVSETLENSMASKTASK::IPCAPPDEVSETLENSMASKTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 313, 314, 315) {
   channel_ = 0;
 }

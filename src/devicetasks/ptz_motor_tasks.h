@@ -13,7 +13,7 @@
 // Reads the motor capability of the key's channel.
 class IPCAPPGETDEVMOTORCAPABILITYTASK : public PtzRemoteTask {
  public:
-  IPCAPPGETDEVMOTORCAPABILITYTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPGETDEVMOTORCAPABILITYTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -23,7 +23,7 @@ class IPCAPPGETDEVMOTORCAPABILITYTASK : public PtzRemoteTask {
 // Reads the motor position and speed into the device's motor status.
 class IPCAPPGETDEVMOTORSTATUSTASK : public PtzRemoteTask {
  public:
-  IPCAPPGETDEVMOTORSTATUSTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPGETDEVMOTORSTATUSTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -32,7 +32,7 @@ class IPCAPPGETDEVMOTORSTATUSTASK : public PtzRemoteTask {
 
 class IPCAPPSETDEVMOTORCONFIGTASK : public PtzRemoteTask {
  public:
-  IPCAPPSETDEVMOTORCONFIGTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPSETDEVMOTORCONFIGTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t x_speed, int32_t y_speed, int32_t sustain);
 
  protected:
@@ -49,7 +49,7 @@ class IPCAPPSETDEVMOTORCONFIGTASK : public PtzRemoteTask {
 // move is refused (nothing sent) when the head cannot make it.
 class IPCAPPDEVMOTORMOVETOTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVMOTORMOVETOTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVMOTORMOVETOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t x, int32_t y);
 
  protected:
@@ -63,7 +63,7 @@ class IPCAPPDEVMOTORMOVETOTASK : public PtzRemoteTask {
 // Reports the cloud address of the request as its text (payload kind 2).
 class IPCAPPDEVMOTORMOVEBYTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVMOTORMOVEBYTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVMOTORMOVEBYTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t x, int32_t y);
 
  protected:
@@ -80,7 +80,7 @@ class IPCAPPDEVMOTORMOVEBYTASK : public PtzRemoteTask {
 // (-1: none). Reports the cloud address as its text.
 class IPCAPPDEVMOTORMOVESTEPTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVMOTORMOVESTEPTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVMOTORMOVESTEPTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t direction, int32_t speed, int32_t timeout_s);
 
  protected:
@@ -95,7 +95,7 @@ class IPCAPPDEVMOTORMOVESTEPTASK : public PtzRemoteTask {
 
 class IPCAPPDEVMOTORSTOPTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVMOTORSTOPTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVMOTORSTOPTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -104,7 +104,7 @@ class IPCAPPDEVMOTORSTOPTASK : public PtzRemoteTask {
 // Only private pan-tilt devices zoom; others are refused, nothing sent.
 class IPCAPPDEVMOTORZOOMTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVMOTORZOOMTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVMOTORZOOMTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t zoom_speed) { zoom_speed_ = zoom_speed; }
 
  protected:
@@ -116,7 +116,7 @@ class IPCAPPDEVMOTORZOOMTASK : public PtzRemoteTask {
 
 class IPCAPPDEVMANUALCALIBRATETASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVMANUALCALIBRATETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVMANUALCALIBRATETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -124,7 +124,7 @@ class IPCAPPDEVMANUALCALIBRATETASK : public PtzRemoteTask {
 
 class IPCAPPDEVDO3DPOSITIONTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVDO3DPOSITIONTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVDO3DPOSITIONTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(const HvW3DPosition_s& area) { area_ = area; }
 
  protected:
@@ -138,7 +138,7 @@ class IPCAPPDEVDO3DPOSITIONTASK : public PtzRemoteTask {
 // into the request, the target is the device itself.
 class IPCAppDevSetPanoramaCloseUpAbsoluteMoveTask : public PtzRemoteTask {
  public:
-  IPCAppDevSetPanoramaCloseUpAbsoluteMoveTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppDevSetPanoramaCloseUpAbsoluteMoveTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t x, int32_t y);
 
  protected:
@@ -151,7 +151,7 @@ class IPCAppDevSetPanoramaCloseUpAbsoluteMoveTask : public PtzRemoteTask {
 
 class IPCAPPDEVSETLENSMASKTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVSETLENSMASKTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVSETLENSMASKTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t enabled) { enabled_ = enabled; }
 
  protected:

@@ -138,7 +138,7 @@ int PeekSpecificToursLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_
 
 int PeekPtzPlanLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id) {
   if (device == nullptr || comm == nullptr) return 0;
-  HvArrayList<PtzPlan>* plans = device->GetPtzPlans();
+  HvArrayList<PtzPlan>* plans = device->GetPtzPlanList();
   for (int32_t day = 0; day < 7; ++day) {
     plans->deleteAllItems();
     IpcReply counter(comm, comm_id, "ptz_plan");

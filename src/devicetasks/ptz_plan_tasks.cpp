@@ -15,7 +15,7 @@ constexpr int32_t kPeopleTrackingBit = 0x20;
 // ---------------------------------------------------------------- multi-point plan
 
 IPCAPPDEVSETMULTIPOINTPLANTASK::IPCAPPDEVSETMULTIPOINTPLANTASK(int32_t* id_out, TaskHost* context,
-                                                               const IpcDeviceKey& key)
+                                                               const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
 
 int IPCAPPDEVSETMULTIPOINTPLANTASK::Fill(const HvArrayList<HvWPTZPLAN_s>* entries) {
@@ -50,7 +50,7 @@ int32_t IPCAPPDEVSETMULTIPOINTPLANTASK::Build(IPCDevice* device, HVWCOMMHLIPC* c
 }
 
 void IPCAPPDEVSETMULTIPOINTPLANTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
-  HvArrayList<PtzPlan>* plans = device->GetPtzPlans();
+  HvArrayList<PtzPlan>* plans = device->GetPtzPlanList();
   plans->deleteAllItems();
   for (const HvWPTZPLAN_s& e : entries_) {
     if (plans->addCopy(e) != 0) result_ = HV_RESULT_FAILED;
@@ -58,7 +58,7 @@ void IPCAPPDEVSETMULTIPOINTPLANTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 }
 
 IPCAPPDEVGETMULTIPOINTPLANTASK::IPCAPPDEVGETMULTIPOINTPLANTASK(int32_t* id_out, TaskHost* context,
-                                                               const IpcDeviceKey& key)
+                                                               const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
 
 int32_t IPCAPPDEVGETMULTIPOINTPLANTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -71,7 +71,7 @@ void IPCAPPDEVGETMULTIPOINTPLANTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm
 
 // ---------------------------------------------------------------- plan advance
 
-IPCAPPDEVGETPLANADVANCETASK::IPCAPPDEVGETPLANADVANCETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVGETPLANADVANCETASK::IPCAPPDEVGETPLANADVANCETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 373, 374, 375) {}
 
 int32_t IPCAPPDEVGETPLANADVANCETASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -89,7 +89,7 @@ void IPCAPPDEVGETPLANADVANCETASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
   device->SetPlanAdvance(PtzPackPair(values[0], values[1]));
 }
 
-IPCAPPDEVSETPLANADVANCETASK::IPCAPPDEVSETPLANADVANCETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVSETPLANADVANCETASK::IPCAPPDEVSETPLANADVANCETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 370, 371, 372) {}
 
 void IPCAPPDEVSETPLANADVANCETASK::Fill(int32_t pre_record, int32_t delay_record) {
@@ -107,7 +107,7 @@ void IPCAPPDEVSETPLANADVANCETASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 
 // ---------------------------------------------------------------- park
 
-IPCAPPDEVGETPARKTASK::IPCAPPDEVGETPARKTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVGETPARKTASK::IPCAPPDEVGETPARKTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
 
 int32_t IPCAPPDEVGETPARKTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -118,7 +118,7 @@ void IPCAPPDEVGETPARKTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
   TakePeekResult(PeekParkConfigLocked(device, comm, comm_id_, sent_), 0, "hvwParkConfig");
 }
 
-IPCAPPDEVSETPARKTASK::IPCAPPDEVSETPARKTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVSETPARKTASK::IPCAPPDEVSETPARKTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
 
 int32_t IPCAPPDEVSETPARKTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -130,7 +130,7 @@ void IPCAPPDEVSETPARKTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) { device->Set
 // ---------------------------------------------------------------- target tracking
 
 IPCAPPDEVICEGETTARGETTRACKSTATUSTASK::IPCAPPDEVICEGETTARGETTRACKSTATUSTASK(int32_t* id_out, TaskHost* context,
-                                                                           const IpcDeviceKey& key)
+                                                                           const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 319, 320, 321, kResultKindValue) {
   channel_ = key.channel_id;
 }
@@ -144,7 +144,7 @@ void IPCAPPDEVICEGETTARGETTRACKSTATUSTASK::Apply(IPCDevice* device, HVWCOMMHLIPC
 }
 
 IPCAPPDEVICESETTARGETTRACKSTATUSTASK::IPCAPPDEVICESETTARGETTRACKSTATUSTASK(int32_t* id_out, TaskHost* context,
-                                                                           const IpcDeviceKey& key)
+                                                                           const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 250, 251, 252) {
   channel_ = key.channel_id;
 }

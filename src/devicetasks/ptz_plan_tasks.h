@@ -18,7 +18,7 @@ constexpr int32_t kMultiPointActionType = 4;
 // for all days with that action type.
 class IPCAPPDEVSETMULTIPOINTPLANTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVSETMULTIPOINTPLANTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVSETMULTIPOINTPLANTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   // Copies start time, end time, action id and row of each entry (null: none).
   // -1 (nothing kept) when the entries do not fit one weekday's table.
   int Fill(const HvArrayList<HvWPTZPLAN_s>* entries);
@@ -34,7 +34,7 @@ class IPCAPPDEVSETMULTIPOINTPLANTASK : public PtzRemoteTask {
 // Reads all seven weekday tables; the device keeps the first day that has rows.
 class IPCAPPDEVGETMULTIPOINTPLANTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVGETMULTIPOINTPLANTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVGETMULTIPOINTPLANTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -44,7 +44,7 @@ class IPCAPPDEVGETMULTIPOINTPLANTASK : public PtzRemoteTask {
 // Pre-record and delay-record seconds (kept as one word: PtzPackPair).
 class IPCAPPDEVGETPLANADVANCETASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVGETPLANADVANCETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVGETPLANADVANCETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -53,7 +53,7 @@ class IPCAPPDEVGETPLANADVANCETASK : public PtzRemoteTask {
 
 class IPCAPPDEVSETPLANADVANCETASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVSETPLANADVANCETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVSETPLANADVANCETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t pre_record, int32_t delay_record);
 
  protected:
@@ -66,7 +66,7 @@ class IPCAPPDEVSETPLANADVANCETASK : public PtzRemoteTask {
 
 class IPCAPPDEVGETPARKTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVGETPARKTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVGETPARKTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -75,7 +75,7 @@ class IPCAPPDEVGETPARKTASK : public PtzRemoteTask {
 
 class IPCAPPDEVSETPARKTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVSETPARKTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVSETPARKTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(const HvWParkConfig_s& park) { park_ = park; }
 
  protected:
@@ -89,7 +89,7 @@ class IPCAPPDEVSETPARKTASK : public PtzRemoteTask {
 // The tracking switches of the key's channel; reports the comm id.
 class IPCAPPDEVICEGETTARGETTRACKSTATUSTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVICEGETTARGETTRACKSTATUSTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVICEGETTARGETTRACKSTATUSTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -100,7 +100,7 @@ class IPCAPPDEVICEGETTARGETTRACKSTATUSTASK : public PtzRemoteTask {
 // capability offers it (bit 0x20); vehicle tracking never.
 class IPCAPPDEVICESETTARGETTRACKSTATUSTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVICESETTARGETTRACKSTATUSTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVICESETTARGETTRACKSTATUSTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t enabled, int32_t people_enabled);
 
  protected:

@@ -24,7 +24,7 @@ constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 
 // ---------------------------------------------------------------- presets
 
-IPCAPPDEVGETPRESETTASK::IPCAPPDEVGETPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVGETPRESETTASK::IPCAPPDEVGETPRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 319, 320, 321, kResultKindValue) {}
 
 int32_t IPCAPPDEVGETPRESETTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -35,7 +35,7 @@ void IPCAPPDEVGETPRESETTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
   TakePeekResult(PeekPresetsLocked(device, comm, comm_id_, channel_, sent_, nullptr), 0, "presets");
 }
 
-IPCAPPDEVSETPRESETTASK::IPCAPPDEVSETPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVSETPRESETTASK::IPCAPPDEVSETPRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 322, 323, 324) {}
 
 void IPCAPPDEVSETPRESETTASK::Fill(int32_t preset_id, const char* name, int32_t save_ptz, int32_t modify,
@@ -117,7 +117,7 @@ void IPCAPPDEVSETPRESETTASK::Report() {
   PtzRemoteTask::Report();
 }
 
-IPCAPPDEVGOTOPRESETTASK::IPCAPPDEVGOTOPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVGOTOPRESETTASK::IPCAPPDEVGOTOPRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 331, 332, 333) {}
 
 int32_t IPCAPPDEVGOTOPRESETTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -126,7 +126,7 @@ int32_t IPCAPPDEVGOTOPRESETTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, ms
 
 // ---------------------------------------------------------------- tours
 
-IPCAPPDEVGETTOURTASK::IPCAPPDEVGETTOURTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVGETTOURTASK::IPCAPPDEVGETTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 319, 320, 321, kResultKindValue) {}
 
 int32_t IPCAPPDEVGETTOURTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -137,7 +137,7 @@ void IPCAPPDEVGETTOURTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
   TakePeekResult(PeekToursLocked(device, comm, comm_id_, channel_, sent_), 0, "tours");
 }
 
-IPCAPPDEVGETSPECIFICTOURTASK::IPCAPPDEVGETSPECIFICTOURTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVGETSPECIFICTOURTASK::IPCAPPDEVGETSPECIFICTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 319, 320, 321, kResultKindValue) {}
 
 int IPCAPPDEVGETSPECIFICTOURTASK::Fill(const int32_t* tour_ids, int32_t count) {
@@ -155,7 +155,7 @@ void IPCAPPDEVGETSPECIFICTOURTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) 
   TakePeekResult(PeekSpecificToursLocked(device, comm, comm_id_, channel_, ids_, count_, sent_), 0, "tour spots");
 }
 
-IPCAPPDEVADDTOURTASK::IPCAPPDEVADDTOURTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVADDTOURTASK::IPCAPPDEVADDTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 322, 323, 324) {}
 
 void IPCAPPDEVADDTOURTASK::Fill(int32_t tour_id, const char* name) {
@@ -180,14 +180,14 @@ void IPCAPPDEVADDTOURTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
   if (list == nullptr || PlaceTourById(list, tour) != 0) result_ = HV_RESULT_FAILED;
 }
 
-IPCAPPDEVMODIFYTOURTASK::IPCAPPDEVMODIFYTOURTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVMODIFYTOURTASK::IPCAPPDEVMODIFYTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 325, 326, 327) {}
 
 int32_t IPCAPPDEVMODIFYTOURTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->ModifyTour(&tour_, replies, SendTarget(device));
 }
 
-IPCAPPDEVDOTOUROPERATIONTASK::IPCAPPDEVDOTOUROPERATIONTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVDOTOUROPERATIONTASK::IPCAPPDEVDOTOUROPERATIONTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 331, 332, 333) {}
 
 void IPCAPPDEVDOTOUROPERATIONTASK::Fill(int32_t tour_id, int32_t action) {
@@ -201,7 +201,7 @@ int32_t IPCAPPDEVDOTOUROPERATIONTASK::Build(IPCDevice* device, HVWCOMMHLIPC* com
 
 // ---------------------------------------------------------------- tour settings, scan tour
 
-IPCAPPDEVGETTOURINFOTASK::IPCAPPDEVGETTOURINFOTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVGETTOURINFOTASK::IPCAPPDEVGETTOURINFOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
 
 int32_t IPCAPPDEVGETTOURINFOTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -220,7 +220,7 @@ void IPCAPPDEVGETTOURINFOTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
   device->SetTourInfo(PtzPackPair(enabled, type));
 }
 
-IPCAPPDEVSETTOURINFOTASK::IPCAPPDEVSETTOURINFOTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVSETTOURINFOTASK::IPCAPPDEVSETTOURINFOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
 
 void IPCAPPDEVSETTOURINFOTASK::Fill(int32_t enabled, int32_t tour_type) {
@@ -236,7 +236,7 @@ void IPCAPPDEVSETTOURINFOTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
   device->SetTourInfo(PtzPackPair(enabled_, tour_type_));
 }
 
-IPCAPPDEVGETSCANTOURTASK::IPCAPPDEVGETSCANTOURTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVGETSCANTOURTASK::IPCAPPDEVGETSCANTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
 
 int32_t IPCAPPDEVGETSCANTOURTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -254,7 +254,7 @@ void IPCAPPDEVGETSCANTOURTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
   device->SetScanTourInfo(tour);
 }
 
-IPCAPPDEVSETSCANTOURTASK::IPCAPPDEVSETSCANTOURTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVSETSCANTOURTASK::IPCAPPDEVSETSCANTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
 
 int32_t IPCAPPDEVSETSCANTOURTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {

@@ -18,7 +18,7 @@ enum {
 // Reads the channel's presets into its preset list; reports the comm id.
 class IPCAPPDEVGETPRESETTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVGETPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVGETPRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -32,7 +32,7 @@ class IPCAPPDEVGETPRESETTASK : public PtzRemoteTask {
 // that ends in failure deletes the prepared picture.
 class IPCAPPDEVSETPRESETTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVSETPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVSETPRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   // Texts are cut to their fields (the request method checked that they fit);
   // null counts as empty.
   void Fill(int32_t preset_id, const char* name, int32_t save_ptz, int32_t modify, const char* picture);
@@ -52,7 +52,7 @@ class IPCAPPDEVSETPRESETTASK : public PtzRemoteTask {
 
 class IPCAPPDEVGOTOPRESETTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVGOTOPRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVGOTOPRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t preset_id) { preset_id_ = preset_id; }
 
  protected:
@@ -65,7 +65,7 @@ class IPCAPPDEVGOTOPRESETTASK : public PtzRemoteTask {
 // Reads the channel's tours into its tour list; reports the comm id.
 class IPCAPPDEVGETTOURTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVGETTOURTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVGETTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -76,7 +76,7 @@ class IPCAPPDEVGETTOURTASK : public PtzRemoteTask {
 // each enters the tour list in id order. Reports the comm id.
 class IPCAPPDEVGETSPECIFICTOURTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVGETSPECIFICTOURTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVGETSPECIFICTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   // Copies the ids; -1 (nothing kept) for more than kPtzTourMax, a negative
   // count or a null array with a count.
   int Fill(const int32_t* tour_ids, int32_t count);
@@ -93,7 +93,7 @@ class IPCAPPDEVGETSPECIFICTOURTASK : public PtzRemoteTask {
 // Adds a tour under the given id; the name the device gave it enters the list.
 class IPCAPPDEVADDTOURTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVADDTOURTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVADDTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t tour_id, const char* name);
 
  protected:
@@ -108,7 +108,7 @@ class IPCAPPDEVADDTOURTASK : public PtzRemoteTask {
 // Sends a tour's name and spots (the device keeps them; the list is not touched).
 class IPCAPPDEVMODIFYTOURTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVMODIFYTOURTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVMODIFYTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(const HvWPtzTour_s& tour) { tour_ = tour; }
 
  protected:
@@ -121,7 +121,7 @@ class IPCAPPDEVMODIFYTOURTASK : public PtzRemoteTask {
 // action 0 start, 1 stop, 2 pause.
 class IPCAPPDEVDOTOUROPERATIONTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVDOTOUROPERATIONTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVDOTOUROPERATIONTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t tour_id, int32_t action);
 
  protected:
@@ -135,7 +135,7 @@ class IPCAPPDEVDOTOUROPERATIONTASK : public PtzRemoteTask {
 // The tour switch and type of the key's channel (kept as one word: PtzPackPair).
 class IPCAPPDEVGETTOURINFOTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVGETTOURINFOTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVGETTOURINFOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -144,7 +144,7 @@ class IPCAPPDEVGETTOURINFOTASK : public PtzRemoteTask {
 
 class IPCAPPDEVSETTOURINFOTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVSETTOURINFOTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVSETTOURINFOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t enabled, int32_t tour_type);
 
  protected:
@@ -158,7 +158,7 @@ class IPCAPPDEVSETTOURINFOTASK : public PtzRemoteTask {
 
 class IPCAPPDEVGETSCANTOURTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVGETSCANTOURTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVGETSCANTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -167,7 +167,7 @@ class IPCAPPDEVGETSCANTOURTASK : public PtzRemoteTask {
 
 class IPCAPPDEVSETSCANTOURTASK : public PtzRemoteTask {
  public:
-  IPCAPPDEVSETSCANTOURTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVSETSCANTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(const HvWScanTour_s& tour) { tour_ = tour; }
 
  protected:

@@ -3,7 +3,7 @@
 
 #include "tasks/ipc_thread_task.h"
 
-PtzRemoteTask::PtzRemoteTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t ok_id,
+PtzRemoteTask::PtzRemoteTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t ok_id,
                              int32_t fail_id, int32_t timeout_id, int32_t payload_kind)
     : IPCRemoteSettingTask(id_out, context, key, ok_id, fail_id, timeout_id), payload_kind_(payload_kind) {}
 

@@ -11,7 +11,7 @@
 
 class PtzRemoteTask : public IPCRemoteSettingTask {
  public:
-  PtzRemoteTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t ok_id, int32_t fail_id,
+  PtzRemoteTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t ok_id, int32_t fail_id,
                 int32_t timeout_id, int32_t payload_kind = -1);
   void SetChannel(int32_t channel) { channel_ = channel; }
   int32_t GetChannel() const { return channel_; }

@@ -6,7 +6,7 @@
 #include "tasks/task_host.h"
 #include "util/hvwlog.h"
 
-IPCRemoteSettingTask::IPCRemoteSettingTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t ok_id,
+IPCRemoteSettingTask::IPCRemoteSettingTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t ok_id,
                                            int32_t fail_id, int32_t timeout_id)
     : IPCBaseRemoteDeviceTask(id_out, context, key) {
   SetTexts(ok_id, fail_id, timeout_id);

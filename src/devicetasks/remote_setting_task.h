@@ -16,7 +16,7 @@
 class IPCRemoteSettingTask : public IPCBaseRemoteDeviceTask {
  public:
   // The three texts the result message is chosen from.
-  IPCRemoteSettingTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t ok_id, int32_t fail_id,
+  IPCRemoteSettingTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t ok_id, int32_t fail_id,
                        int32_t timeout_id);
 
  protected:

@@ -52,7 +52,7 @@ enum : int32_t {
 // ---------------------------------------------------------------- loop recording
 
 IPCAPPSETSTORAGELOOPSTATUSTASK::IPCAPPSETSTORAGELOOPSTATUSTASK(int32_t* id_out, TaskHost* context,
-                                                               const IpcDeviceKey& key, int32_t loop)
+                                                               const IPCDeviceKey& key, int32_t loop)
     : IPCRemoteSettingTask(id_out, context, key, kTextLoopOk, kTextLoopFailed, kTextLoopTimeout), loop_(loop) {}
 
 int32_t IPCAPPSETSTORAGELOOPSTATUSTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -65,7 +65,7 @@ void IPCAPPSETSTORAGELOOPSTATUSTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) { d
 // ---------------------------------------------------------------- storage tables
 
 IPCAPPDEVICEGETSDCARDINFOTASK::IPCAPPDEVICEGETSDCARDINFOTASK(int32_t* id_out, TaskHost* context,
-                                                             const IpcDeviceKey& key)
+                                                             const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextSdOk, kTextSdFailed, kTextSdTimeout) {}
 
 int32_t IPCAPPDEVICEGETSDCARDINFOTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -79,7 +79,7 @@ void IPCAPPDEVICEGETSDCARDINFOTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm)
 }
 
 IPCAPPDEVICEGETHARDDISKINFOTASK::IPCAPPDEVICEGETHARDDISKINFOTASK(int32_t* id_out, TaskHost* context,
-                                                                 const IpcDeviceKey& key)
+                                                                 const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextDiskOk, kTextDiskFailed, kTextDiskTimeout) {}
 
 int32_t IPCAPPDEVICEGETHARDDISKINFOTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -99,7 +99,7 @@ void IPCAPPDEVICEGETHARDDISKINFOTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* com
 
 // ---------------------------------------------------------------- format
 
-IPCAPPDEVICEFORMATSDCARDTASK::IPCAPPDEVICEFORMATSDCARDTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAPPDEVICEFORMATSDCARDTASK::IPCAPPDEVICEFORMATSDCARDTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                            const char* disk_name)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {
   name_fits_ = disk_name != nullptr && strnlen(disk_name, sizeof disk_name_) < sizeof disk_name_ ? 1 : 0;
@@ -135,7 +135,7 @@ void IPCAPPDEVICEFORMATSDCARDTASK::OnResponse() {
 
 IPCAPPDevGetCloudStorageUploadStrategyTask::IPCAPPDevGetCloudStorageUploadStrategyTask(int32_t* id_out,
                                                                                        TaskHost* context,
-                                                                                       const IpcDeviceKey& key)
+                                                                                       const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPDevGetCloudStorageUploadStrategyTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -160,7 +160,7 @@ void IPCAPPDevGetCloudStorageUploadStrategyTask::Apply(IPCDevice* device, HVWCOM
 }
 
 IPCAPPDevSetCloudStorageUploadStrategyTask::IPCAPPDevSetCloudStorageUploadStrategyTask(
-    int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, const int32_t* channel_ids, int32_t count,
+    int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const int32_t* channel_ids, int32_t count,
     int32_t upload_mode, const HvWPlan_s* plans)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), upload_mode_(upload_mode) {
   if (channel_ids != nullptr && count > 0) {
@@ -187,7 +187,7 @@ void IPCAPPDevSetCloudStorageUploadStrategyTask::Apply(IPCDevice* device, HVWCOM
 // ---------------------------------------------------------------- storage assistant
 
 IPCAPPLOADSTORAGEASSISTANTINFOTASK::IPCAPPLOADSTORAGEASSISTANTINFOTASK(int32_t* id_out, TaskHost* context,
-                                                                       const IpcDeviceKey& key)
+                                                                       const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextAssistantOk, kTextAssistantFailed, kTextAssistantTimeout) {}
 
 int32_t IPCAPPLOADSTORAGEASSISTANTINFOTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -251,7 +251,7 @@ void IPCAPPLOADSTORAGEASSISTANTINFOTASK::OnResponse() {
 // ---------------------------------------------------------------- playback speeds
 
 IPCAPPGETPLAYBACKSCALECAPABILITYTASK::IPCAPPGETPLAYBACKSCALECAPABILITYTASK(int32_t* id_out, TaskHost* context,
-                                                                           const IpcDeviceKey& key)
+                                                                           const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPGETPLAYBACKSCALECAPABILITYTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -281,7 +281,7 @@ void IPCAPPGETPLAYBACKSCALECAPABILITYTASK::Apply(IPCDevice* device, HVWCOMMHLIPC
 // ---------------------------------------------------------------- device control information
 
 IPCAppDevLoadDeviceControlInfoTask::IPCAppDevLoadDeviceControlInfoTask(int32_t* id_out, TaskHost* context,
-                                                                       const IpcDeviceKey& key)
+                                                                       const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextControlOk, kTextControlFailed, kTextControlTimeout) {}
 
 int32_t IPCAppDevLoadDeviceControlInfoTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {

@@ -19,7 +19,7 @@ enum {
 
 class IPCAPPSETSTORAGELOOPSTATUSTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPSETSTORAGELOOPSTATUSTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t loop);
+  IPCAPPSETSTORAGELOOPSTATUSTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t loop);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -33,7 +33,7 @@ class IPCAPPSETSTORAGELOOPSTATUSTASK : public IPCRemoteSettingTask {
 // answers from its hard-disk section.
 class IPCAPPDEVICEGETSDCARDINFOTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVICEGETSDCARDINFOTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVICEGETSDCARDINFOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -46,7 +46,7 @@ class IPCAPPDEVICEGETSDCARDINFOTASK : public IPCRemoteSettingTask {
 // The disk table: more than 32 disks store nothing and fail with error code 0.
 class IPCAPPDEVICEGETHARDDISKINFOTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVICEGETHARDDISKINFOTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVICEGETHARDDISKINFOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -58,7 +58,7 @@ class IPCAPPDEVICEGETHARDDISKINFOTASK : public IPCRemoteSettingTask {
 // disk (a name that does not fit sends nothing).
 class IPCAPPDEVICEFORMATSDCARDTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPDEVICEFORMATSDCARDTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, const char* disk_name);
+  IPCAPPDEVICEFORMATSDCARDTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const char* disk_name);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -74,7 +74,7 @@ class IPCAPPDEVICEFORMATSDCARDTASK : public IPCRemoteSettingTask {
 // seven zero plans.
 class IPCAPPDevGetCloudStorageUploadStrategyTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetCloudStorageUploadStrategyTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevGetCloudStorageUploadStrategyTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -84,7 +84,7 @@ class IPCAPPDevGetCloudStorageUploadStrategyTask : public IPCRemoteSettingTask {
 class IPCAPPDevSetCloudStorageUploadStrategyTask : public IPCRemoteSettingTask {
  public:
   // count must be 0..256 (the request method checks); the plans are seven.
-  IPCAPPDevSetCloudStorageUploadStrategyTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+  IPCAPPDevSetCloudStorageUploadStrategyTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                              const int32_t* channel_ids, int32_t count, int32_t upload_mode,
                                              const HvWPlan_s* plans);
 
@@ -103,7 +103,7 @@ class IPCAPPDevSetCloudStorageUploadStrategyTask : public IPCRemoteSettingTask {
 // whose audio the account may use then reads its microphone bitrate.
 class IPCAPPLOADSTORAGEASSISTANTINFOTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPLOADSTORAGEASSISTANTINFOTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPLOADSTORAGEASSISTANTINFOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -121,7 +121,7 @@ class IPCAPPLOADSTORAGEASSISTANTINFOTASK : public IPCRemoteSettingTask {
 // At most 16 speeds, each "numerator/denominator".
 class IPCAPPGETPLAYBACKSCALECAPABILITYTASK : public IPCRemoteSettingTask {
  public:
-  IPCAPPGETPLAYBACKSCALECAPABILITYTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPGETPLAYBACKSCALECAPABILITYTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -132,7 +132,7 @@ class IPCAPPGETPLAYBACKSCALECAPABILITYTASK : public IPCRemoteSettingTask {
 // channel, and the audio volumes, in one get built from its module capabilities.
 class IPCAppDevLoadDeviceControlInfoTask : public IPCRemoteSettingTask {
  public:
-  IPCAppDevLoadDeviceControlInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppDevLoadDeviceControlInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;

@@ -37,7 +37,7 @@ void SaveLogged(IPCDeviceListContext* list, IPCDevice* device) {
 
 // ---------------------------------------------------------------- scheduled reboot
 
-IPCAPPDEVGETREBOOTINFOTASK::IPCAPPDEVGETREBOOTINFOTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVGETREBOOTINFOTASK::IPCAPPDEVGETREBOOTINFOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : RemoteSettingsTask(id_out, context, key) {
   SetTexts(385, 386, 387);
 }
@@ -56,7 +56,7 @@ void IPCAPPDEVGETREBOOTINFOTASK::OnResponse() {
       [&](IPCDevice* device, const HvWTimingReboot_s& reboot) { device->SetRebootInfo(reboot); });
 }
 
-IPCAPPDEVTIMINGREBOOTTASK::IPCAPPDEVTIMINGREBOOTTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAPPDEVTIMINGREBOOTTASK::IPCAPPDEVTIMINGREBOOTTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                      int32_t enabled, int32_t day, const char* time)
     : RemoteSettingsTask(id_out, context, key) {
   reboot_.enabled = enabled;
@@ -77,7 +77,7 @@ void IPCAPPDEVTIMINGREBOOTTASK::OnResponse() {
 
 // ---------------------------------------------------------------- reset, unbind, restore
 
-IPCAPPDEVRESETTASK::IPCAPPDEVRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAPPDEVRESETTASK::IPCAPPDEVRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : RemoteSettingsTask(id_out, context, key) {
   SetTexts(376, 377, 378);
 }
@@ -102,7 +102,7 @@ int32_t IPCAPPDEVUNBINDTASK::SendRequest() {
       [&](IPCDevice* device, HVWCOMMHLIPC* comm) { return comm->UnbindCloud(ReplyQueue(), DeviceWideTarget(device)); });
 }
 
-IPCAppDevRecoverIPCConfig::IPCAppDevRecoverIPCConfig(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAppDevRecoverIPCConfig::IPCAppDevRecoverIPCConfig(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                      int32_t kind)
     : RemoteSettingsTask(id_out, context, key), kind_(kind) {
   SetTexts(684, 685, 686);
@@ -118,7 +118,7 @@ int32_t IPCAppDevRecoverIPCConfig::SendRequest() {
 
 // ---------------------------------------------------------------- clock
 
-IPCAppGetDeviceClockInfoTask::IPCAppGetDeviceClockInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAppGetDeviceClockInfoTask::IPCAppGetDeviceClockInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : RemoteSettingsTask(id_out, context, key) {
   SetTexts(666, 667, 668);
 }
@@ -167,7 +167,7 @@ void IPCAPPDevGetMediaEncryptSwitchTask::OnResponse() {
 // ---------------------------------------------------------------- names
 
 IPCAPPDEVICESETNVRCHANNELNAMETASK::IPCAPPDEVICESETNVRCHANNELNAMETASK(int32_t* id_out, TaskHost* context,
-                                                                     const IpcDeviceKey& key, int32_t index,
+                                                                     const IPCDeviceKey& key, int32_t index,
                                                                      const char* name)
     : RemoteSettingsTask(id_out, context, key), index_(index) {
   str_copy_field(name_, name != nullptr ? name : "");
@@ -189,7 +189,7 @@ void IPCAPPDEVICESETNVRCHANNELNAMETASK::OnResponse() {
   ApplySent([&](IPCDevice* device) { RenameChannel(device, index_, name_); });
 }
 
-IPCAPPMODIFYDEVICEALIASTASK::IPCAPPMODIFYDEVICEALIASTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key,
+IPCAPPMODIFYDEVICEALIASTASK::IPCAPPMODIFYDEVICEALIASTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                          const char* alias)
     : RemoteSettingsTask(id_out, context, key) {
   str_copy_field(alias_, alias != nullptr ? alias : "");

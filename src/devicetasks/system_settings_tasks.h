@@ -17,7 +17,7 @@ enum {
 
 class IPCAPPDEVGETREBOOTINFOTASK : public RemoteSettingsTask {
  public:
-  IPCAPPDEVGETREBOOTINFOTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVGETREBOOTINFOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t SendRequest() override;
@@ -27,7 +27,7 @@ class IPCAPPDEVGETREBOOTINFOTASK : public RemoteSettingsTask {
 class IPCAPPDEVTIMINGREBOOTTASK : public RemoteSettingsTask {
  public:
   // time must fit the record's 16-character field (the request method checks).
-  IPCAPPDEVTIMINGREBOOTTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t enabled, int32_t day,
+  IPCAPPDEVTIMINGREBOOTTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t enabled, int32_t day,
                             const char* time);
 
  protected:
@@ -42,7 +42,7 @@ class IPCAPPDEVTIMINGREBOOTTASK : public RemoteSettingsTask {
 // its stored password emptied.
 class IPCAPPDEVRESETTASK : public RemoteSettingsTask {
  public:
-  IPCAPPDEVRESETTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDEVRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t SendRequest() override;
@@ -62,7 +62,7 @@ class IPCAPPDEVUNBINDTASK : public RemoteSettingsTask {
 // 7 audio_config; 0 and any other the image group.
 class IPCAppDevRecoverIPCConfig : public RemoteSettingsTask {
  public:
-  IPCAppDevRecoverIPCConfig(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t kind);
+  IPCAppDevRecoverIPCConfig(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t kind);
 
  protected:
   int32_t SendRequest() override;
@@ -75,7 +75,7 @@ class IPCAppDevRecoverIPCConfig : public RemoteSettingsTask {
 // The clock is stored even when its reader reports a missing value.
 class IPCAppGetDeviceClockInfoTask : public RemoteSettingsTask {
  public:
-  IPCAppGetDeviceClockInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppGetDeviceClockInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t SendRequest() override;
@@ -85,7 +85,7 @@ class IPCAppGetDeviceClockInfoTask : public RemoteSettingsTask {
 // The name of the recorder channel at a 0-based index below the channel count.
 class IPCAPPDEVICESETNVRCHANNELNAMETASK : public RemoteSettingsTask {
  public:
-  IPCAPPDEVICESETNVRCHANNELNAMETASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, int32_t index,
+  IPCAPPDEVICESETNVRCHANNELNAMETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t index,
                                     const char* name);
 
  protected:
@@ -112,7 +112,7 @@ class IPCAPPDevGetMediaEncryptSwitchTask : public RemoteSettingsTask {
 // lists by its own system name, a device of the cloud list through the cloud.
 class IPCAPPMODIFYDEVICEALIASTASK : public RemoteSettingsTask {
  public:
-  IPCAPPMODIFYDEVICEALIASTASK(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key, const char* alias);
+  IPCAPPMODIFYDEVICEALIASTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const char* alias);
 
  protected:
   int32_t SendRequest() override;

@@ -43,7 +43,7 @@ IPCChannel* RecorderChannel(IPCDevice* device, int32_t channel_id) {
 
 // ---------------------------------------------------------------- streams
 
-IPCAppDevGetVideoInfoTask::IPCAppDevGetVideoInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAppDevGetVideoInfoTask::IPCAppDevGetVideoInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAppDevGetVideoInfoTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -83,7 +83,7 @@ void IPCAppDevGetVideoInfoTask::OnResponse() {
   UnlockDeviceList();
 }
 
-IPCAppSetVideoStreamInfoTask::IPCAppSetVideoStreamInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAppSetVideoStreamInfoTask::IPCAppSetVideoStreamInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextStreamsOk, kTextStreamsFailed, kTextStreamsTimeout) {}
 
 void IPCAppSetVideoStreamInfoTask::Fill(int32_t channel, const HvWVideoStream_s& main, const HvWVideoStream_s& minor) {
@@ -114,7 +114,7 @@ void IPCAppSetVideoStreamInfoTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 }
 
 IPCAppSetVideoForceIframeTask::IPCAppSetVideoForceIframeTask(int32_t* id_out, TaskHost* context,
-                                                             const IpcDeviceKey& key)
+                                                             const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 void IPCAppSetVideoForceIframeTask::Fill(const char* stream_type) {
@@ -127,7 +127,7 @@ int32_t IPCAppSetVideoForceIframeTask::Build(IPCDevice* device, HVWCOMMHLIPC* co
 
 // ---------------------------------------------------------------- on-screen display
 
-IPCAppGetVideoOSDInfoTask::IPCAppGetVideoOSDInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAppGetVideoOSDInfoTask::IPCAppGetVideoOSDInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextGetOsdOk, kTextGetOsdFailed, kTextGetOsdTimeout) {}
 
 void IPCAppGetVideoOSDInfoTask::Fill(int32_t channel, int32_t label_count) {
@@ -150,7 +150,7 @@ void IPCAppGetVideoOSDInfoTask::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
   if (rc == 0) *held = read;
 }
 
-IPCAppSetVideoOSDInfoTask::IPCAppSetVideoOSDInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAppSetVideoOSDInfoTask::IPCAppSetVideoOSDInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextSetOsdOk, kTextSetOsdFailed, kTextSetOsdTimeout) {}
 
 void IPCAppSetVideoOSDInfoTask::Fill(int32_t channel, const HvWOsdInfo_s& osd, int32_t label_count) {
@@ -187,7 +187,7 @@ void IPCAppDevSettingValuesTask::Fill(int32_t first, int32_t second) {
 }
 
 IPCAPPDevSetVideoMsgSwitchTask::IPCAPPDevSetVideoMsgSwitchTask(int32_t* id_out, TaskHost* context,
-                                                               const IpcDeviceKey& key)
+                                                               const IPCDeviceKey& key)
     : IPCAppDevSettingValuesTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPDevSetVideoMsgSwitchTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -198,7 +198,7 @@ void IPCAPPDevSetVideoMsgSwitchTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
   device->GetSwitchStatusInfo()->video_message_switch = first_;
 }
 
-IPCAppDevSetScreenParamTask::IPCAppDevSetScreenParamTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAppDevSetScreenParamTask::IPCAppDevSetScreenParamTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : IPCAppDevSettingValuesTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAppDevSetScreenParamTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -210,7 +210,7 @@ void IPCAppDevSetScreenParamTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
   DisplayWords(device)[kDisplayStretchMode] = second_;
 }
 
-IPCAppDevSetScreenSaverTask::IPCAppDevSetScreenSaverTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAppDevSetScreenSaverTask::IPCAppDevSetScreenSaverTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : IPCAppDevSettingValuesTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAppDevSetScreenSaverTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -222,7 +222,7 @@ void IPCAppDevSetScreenSaverTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
   DisplayWords(device)[kDisplaySaverSwitch] = first_;
 }
 
-IPCAppDevSetSmartAwakeTask::IPCAppDevSetSmartAwakeTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCAppDevSetSmartAwakeTask::IPCAppDevSetSmartAwakeTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : IPCAppDevSettingValuesTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAppDevSetSmartAwakeTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -234,7 +234,7 @@ void IPCAppDevSetSmartAwakeTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 }
 
 IPCAppDevSetPollingConfigTask::IPCAppDevSetPollingConfigTask(int32_t* id_out, TaskHost* context,
-                                                             const IpcDeviceKey& key)
+                                                             const IPCDeviceKey& key)
     : IPCAppDevSettingValuesTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAppDevSetPollingConfigTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -247,7 +247,7 @@ void IPCAppDevSetPollingConfigTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 }
 
 IPCAppDevGetCondenseVideoIntervalTask::IPCAppDevGetCondenseVideoIntervalTask(int32_t* id_out, TaskHost* context,
-                                                                             const IpcDeviceKey& key)
+                                                                             const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAppDevGetCondenseVideoIntervalTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -270,7 +270,7 @@ void IPCAppDevGetCondenseVideoIntervalTask::Apply(IPCDevice* device, HVWCOMMHLIP
 // ---------------------------------------------------------------- weather forecast
 
 IPCAPPDevGetWeatherForecastCapabilityTask::IPCAPPDevGetWeatherForecastCapabilityTask(int32_t* id_out, TaskHost* context,
-                                                                                     const IpcDeviceKey& key)
+                                                                                     const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPDevGetWeatherForecastCapabilityTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -289,7 +289,7 @@ void IPCAPPDevGetWeatherForecastCapabilityTask::Report() {
 }
 
 IPCAPPDevGetWeatherForecastInfoTask::IPCAPPDevGetWeatherForecastInfoTask(int32_t* id_out, TaskHost* context,
-                                                                         const IpcDeviceKey& key)
+                                                                         const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPDevGetWeatherForecastInfoTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -308,7 +308,7 @@ void IPCAPPDevGetWeatherForecastInfoTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 }
 
 IPCAPPDevGetWeatherForecastPlanTask::IPCAPPDevGetWeatherForecastPlanTask(int32_t* id_out, TaskHost* context,
-                                                                         const IpcDeviceKey& key)
+                                                                         const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPDevGetWeatherForecastPlanTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -326,7 +326,7 @@ void IPCAPPDevGetWeatherForecastPlanTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 }
 
 IPCAPPDevSetWeatherForecastInfoTask::IPCAPPDevSetWeatherForecastInfoTask(int32_t* id_out, TaskHost* context,
-                                                                         const IpcDeviceKey& key)
+                                                                         const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 void IPCAPPDevSetWeatherForecastInfoTask::Fill(int32_t enabled, const char* city_id) {
@@ -345,7 +345,7 @@ void IPCAPPDevSetWeatherForecastInfoTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 }
 
 IPCAPPDevSetWeatherForecastPlanTask::IPCAPPDevSetWeatherForecastPlanTask(int32_t* id_out, TaskHost* context,
-                                                                         const IpcDeviceKey& key)
+                                                                         const IPCDeviceKey& key)
     : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 void IPCAPPDevSetWeatherForecastPlanTask::Fill(const HvWWeatherPlan_s* plans, int32_t count) {

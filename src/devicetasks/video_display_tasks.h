@@ -22,7 +22,7 @@ enum {
 // the address of the cloud server that relayed the request.
 class IPCAppDevGetVideoInfoTask : public IPCRemoteSettingTask {
  public:
-  IPCAppDevGetVideoInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppDevGetVideoInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -36,7 +36,7 @@ class IPCAppDevGetVideoInfoTask : public IPCRemoteSettingTask {
 // Both streams of a channel (0-based); smart_codec only where the channel has it.
 class IPCAppSetVideoStreamInfoTask : public IPCRemoteSettingTask {
  public:
-  IPCAppSetVideoStreamInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppSetVideoStreamInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t channel, const HvWVideoStream_s& main, const HvWVideoStream_s& minor);
 
  protected:
@@ -51,7 +51,7 @@ class IPCAppSetVideoStreamInfoTask : public IPCRemoteSettingTask {
 
 class IPCAppSetVideoForceIframeTask : public IPCRemoteSettingTask {
  public:
-  IPCAppSetVideoForceIframeTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppSetVideoForceIframeTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   // The caller checked the text fits.
   void Fill(const char* stream_type);
 
@@ -65,7 +65,7 @@ class IPCAppSetVideoForceIframeTask : public IPCRemoteSettingTask {
 // label_count: how many labels the display carries (0..3).
 class IPCAppGetVideoOSDInfoTask : public IPCRemoteSettingTask {
  public:
-  IPCAppGetVideoOSDInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppGetVideoOSDInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t channel, int32_t label_count);
 
  protected:
@@ -80,7 +80,7 @@ class IPCAppGetVideoOSDInfoTask : public IPCRemoteSettingTask {
 // On a recorder the channel also takes the first label as its name.
 class IPCAppSetVideoOSDInfoTask : public IPCRemoteSettingTask {
  public:
-  IPCAppSetVideoOSDInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppSetVideoOSDInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t channel, const HvWOsdInfo_s& osd, int32_t label_count);
 
  protected:
@@ -106,7 +106,7 @@ class IPCAppDevSettingValuesTask : public IPCRemoteSettingTask {
 
 class IPCAPPDevSetVideoMsgSwitchTask : public IPCAppDevSettingValuesTask {
  public:
-  IPCAPPDevSetVideoMsgSwitchTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevSetVideoMsgSwitchTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -116,7 +116,7 @@ class IPCAPPDevSetVideoMsgSwitchTask : public IPCAppDevSettingValuesTask {
 // Brightness and stretch mode.
 class IPCAppDevSetScreenParamTask : public IPCAppDevSettingValuesTask {
  public:
-  IPCAppDevSetScreenParamTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppDevSetScreenParamTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -126,7 +126,7 @@ class IPCAppDevSetScreenParamTask : public IPCAppDevSettingValuesTask {
 // The switch; the mode sent and stored is always 1.
 class IPCAppDevSetScreenSaverTask : public IPCAppDevSettingValuesTask {
  public:
-  IPCAppDevSetScreenSaverTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppDevSetScreenSaverTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -135,7 +135,7 @@ class IPCAppDevSetScreenSaverTask : public IPCAppDevSettingValuesTask {
 
 class IPCAppDevSetSmartAwakeTask : public IPCAppDevSettingValuesTask {
  public:
-  IPCAppDevSetSmartAwakeTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppDevSetSmartAwakeTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -145,7 +145,7 @@ class IPCAppDevSetSmartAwakeTask : public IPCAppDevSettingValuesTask {
 // The switch and the interval.
 class IPCAppDevSetPollingConfigTask : public IPCAppDevSettingValuesTask {
  public:
-  IPCAppDevSetPollingConfigTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppDevSetPollingConfigTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -154,7 +154,7 @@ class IPCAppDevSetPollingConfigTask : public IPCAppDevSettingValuesTask {
 
 class IPCAppDevGetCondenseVideoIntervalTask : public IPCRemoteSettingTask {
  public:
-  IPCAppDevGetCondenseVideoIntervalTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAppDevGetCondenseVideoIntervalTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -167,7 +167,7 @@ class IPCAppDevGetCondenseVideoIntervalTask : public IPCRemoteSettingTask {
 // (only on success); nothing is stored.
 class IPCAPPDevGetWeatherForecastCapabilityTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetWeatherForecastCapabilityTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevGetWeatherForecastCapabilityTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -182,7 +182,7 @@ class IPCAPPDevGetWeatherForecastCapabilityTask : public IPCRemoteSettingTask {
 // leaves its code as the error code only.
 class IPCAPPDevGetWeatherForecastInfoTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetWeatherForecastInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevGetWeatherForecastInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -192,7 +192,7 @@ class IPCAPPDevGetWeatherForecastInfoTask : public IPCRemoteSettingTask {
 // The plans, replacing the model's (a reply without plans empties it).
 class IPCAPPDevGetWeatherForecastPlanTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevGetWeatherForecastPlanTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevGetWeatherForecastPlanTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
@@ -201,7 +201,7 @@ class IPCAPPDevGetWeatherForecastPlanTask : public IPCRemoteSettingTask {
 
 class IPCAPPDevSetWeatherForecastInfoTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetWeatherForecastInfoTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevSetWeatherForecastInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   // The caller checked the city fits.
   void Fill(int32_t enabled, const char* city_id);
 
@@ -217,7 +217,7 @@ class IPCAPPDevSetWeatherForecastInfoTask : public IPCRemoteSettingTask {
 // At most kWeatherPlanMax plans (the caller checked the count).
 class IPCAPPDevSetWeatherForecastPlanTask : public IPCRemoteSettingTask {
  public:
-  IPCAPPDevSetWeatherForecastPlanTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCAPPDevSetWeatherForecastPlanTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(const HvWWeatherPlan_s* plans, int32_t count);
 
  protected:

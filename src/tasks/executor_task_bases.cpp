@@ -378,17 +378,17 @@ int KeepDeviceAliveTask::Run() {
   ticks_ = 0;
   IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
   if (list == nullptr) return 0;
-  std::vector<IpcDeviceKey> keys;
+  std::vector<IPCDeviceKey> keys;
   list->Lock();
   IPCDEVICELIST* devices = list->GetDeviceList();
   for (int32_t kind : {1, 2}) {
     for (int32_t i = 0; i < devices->count(); ++i) {
       IPCDevice* d = devices->get(i);
-      if (d != nullptr && d->IsOnlineInList(kind)) keys.push_back(IpcDeviceKey{d->GetDeviceId(), kind, -1});
+      if (d != nullptr && d->IsOnlineInList(kind)) keys.push_back(IPCDeviceKey{d->GetDeviceId(), kind, -1});
     }
   }
   list->Unlock();
-  for (const IpcDeviceKey& key : keys) {
+  for (const IPCDeviceKey& key : keys) {
     if (key.list_kind == 1) hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutor:: Keep alive send get video port.\n");
     int32_t id = 0;
     context_->GetDeviceVideoPort(&id, key, nullptr, 0);

@@ -55,7 +55,7 @@ class IPCBaseExecutorTask : public IPCThreadTask {
   int32_t GetStep() const { return step_; }
   int32_t GetSubRequestId() const { return sub_request_id_; }
   int HasDevice() const { return has_device_; }
-  IpcDeviceKey GetDeviceKey() const { return IpcDeviceKey{device_id_, list_kind_, -1}; }
+  IPCDeviceKey GetDeviceKey() const { return IPCDeviceKey{device_id_, list_kind_, -1}; }
   int32_t GetListKind() const { return list_kind_; }
 
   // The task's device; only between LockDeviceList and UnlockDeviceList. Null

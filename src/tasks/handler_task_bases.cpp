@@ -103,7 +103,7 @@ int IPCBASEFINDPASSWORDTASK::Run() {
 
 // ---------------------------------------------------------------- IPCBaseDeviceTask
 
-IPCBaseDeviceTask::IPCBaseDeviceTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key)
+IPCBaseDeviceTask::IPCBaseDeviceTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : IPCBaseHandlerTask(id_out, context), key_(key) {}
 
 IPCDevice* IPCBaseDeviceTask::FindDeviceLocked() { return FindHeldDeviceLocked(record_, key_); }

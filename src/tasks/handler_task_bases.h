@@ -82,13 +82,13 @@ class IPCBASEFINDPASSWORDTASK : public IPCBaseHandlerTask {
 // A task on one device of a list, found by its key.
 class IPCBaseDeviceTask : public IPCBaseHandlerTask {
  public:
-  IPCBaseDeviceTask(int32_t* id_out, TaskHost* context, const IpcDeviceKey& key);
+  IPCBaseDeviceTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   int PostResult(const char* text, int32_t kind, uint32_t value, int64_t value64, const char* extra) override;
   int PostResultMessage(int32_t ok_id, int32_t fail_id, int32_t timeout_id, int32_t kind, uint32_t value,
                         int64_t value64, const char* extra) override;
   // 0 when the key finds a device (remembered as found and held), else -6.
   virtual int FindDevice();
-  const IpcDeviceKey& GetDeviceKey() const { return key_; }
+  const IPCDeviceKey& GetDeviceKey() const { return key_; }
   int IsDeviceFound() const { return found_; }
 
   // The device, only between LockDeviceList and UnlockDeviceList; null when gone
@@ -100,7 +100,7 @@ class IPCBaseDeviceTask : public IPCBaseHandlerTask {
   void MarkSessionLost();
 
   int found_ = 0;
-  IpcDeviceKey key_;
+  IPCDeviceKey key_;
   // The record FindDevice found (empty before, and for the onboarding device).
   IPCDeviceRef record_;
   int32_t auto_relogin_ = 1;
@@ -126,7 +126,7 @@ class IPCBaseRemoteDeviceTask : public IPCBaseDeviceTask {
 class IPCBASEREMOTEONBOARDDEVICETASK : public IPCBaseRemoteDeviceTask {
  public:
   IPCBASEREMOTEONBOARDDEVICETASK(int32_t* id_out, TaskHost* context)
-      : IPCBaseRemoteDeviceTask(id_out, context, IpcDeviceKey{-1, -1, -1}) {}
+      : IPCBaseRemoteDeviceTask(id_out, context, IPCDeviceKey{-1, -1, -1}) {}
   // 0 when an onboarding device exists, else -1.
   int FindDevice() override;
   IPCDevice* FindDeviceLocked() override;

@@ -136,12 +136,12 @@ void IPCThreadTask::UnlockDeviceList() {
   if (list != nullptr) list->Unlock();
 }
 
-IPCDevice* IPCThreadTask::FindListedDeviceLocked(const IpcDeviceKey& key) {
+IPCDevice* IPCThreadTask::FindListedDeviceLocked(const IPCDeviceKey& key) {
   IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
   return list != nullptr ? list->FindDeviceById(nullptr, key, 0) : nullptr;
 }
 
-IPCDevice* IPCThreadTask::FindHeldDeviceLocked(const IPCDeviceRef& held, const IpcDeviceKey& key) {
+IPCDevice* IPCThreadTask::FindHeldDeviceLocked(const IPCDeviceRef& held, const IPCDeviceKey& key) {
   if (!held) return FindListedDeviceLocked(key);
   IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
   // The held record cannot have been freed: comparing its address is sound.
@@ -149,7 +149,7 @@ IPCDevice* IPCThreadTask::FindHeldDeviceLocked(const IPCDeviceRef& held, const I
   return held->IsInList(key.list_kind) ? held.get() : nullptr;
 }
 
-int IPCThreadTask::CopyDeviceCredentials(const IpcDeviceKey& key, char* user, char* password) {
+int IPCThreadTask::CopyDeviceCredentials(const IPCDeviceKey& key, char* user, char* password) {
   LockDeviceList();
   IPCDevice* d = FindListedDeviceLocked(key);
   if (d != nullptr) {
@@ -160,7 +160,7 @@ int IPCThreadTask::CopyDeviceCredentials(const IpcDeviceKey& key, char* user, ch
   return d != nullptr ? 0 : -1;
 }
 
-void IPCThreadTask::MarkDeviceOffline(const IpcDeviceKey& key) {
+void IPCThreadTask::MarkDeviceOffline(const IPCDeviceKey& key) {
   LockDeviceList();
   IPCDevice* d = FindListedDeviceLocked(key);
   if (d != nullptr) d->SetListState(0, key.list_kind);

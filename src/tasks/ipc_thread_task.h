@@ -15,7 +15,7 @@
 class TaskHost;
 class IPCDevice;
 class IPCDeviceRef;
-struct IpcDeviceKey;
+struct IPCDeviceKey;
 
 enum {
   kTaskTimeoutDefaultS = 15,
@@ -90,17 +90,17 @@ class IPCThreadTask : public HVTHREADTASK {
 
  protected:
   // The listed device of the key; only while the device-list lock is held.
-  IPCDevice* FindListedDeviceLocked(const IpcDeviceKey& key);
+  IPCDevice* FindListedDeviceLocked(const IPCDeviceKey& key);
   // The record a task holds while it is still listed in the key's list kind
   // (null once a removal took it out, even when another record with the same
   // id was listed since); without a held record, the key's listed device.
   // Only while the device-list lock is held.
-  IPCDevice* FindHeldDeviceLocked(const IPCDeviceRef& held, const IpcDeviceKey& key);
+  IPCDevice* FindHeldDeviceLocked(const IPCDeviceRef& held, const IPCDeviceKey& key);
   // Copies the user name and password (65 bytes each) of the key's device
   // under the lock; -1 when the device is no longer listed.
-  int CopyDeviceCredentials(const IpcDeviceKey& key, char* user, char* password);
+  int CopyDeviceCredentials(const IPCDeviceKey& key, char* user, char* password);
   // The key's device becomes a member that is not online in the key's list.
-  void MarkDeviceOffline(const IpcDeviceKey& key);
+  void MarkDeviceOffline(const IPCDeviceKey& key);
 
  protected:
   int32_t result_ = 0;

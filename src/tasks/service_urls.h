@@ -7,6 +7,7 @@
 #include "stores/store_records.h"
 
 class HVWCOMMHL;
+class CommConfig;
 
 enum {
   kServerInfoDefault = 0,
@@ -45,4 +46,7 @@ class IPCCommFactory {
   // re-reads them from the language's block. 0, or -1 when one did not (it keeps
   // the messages it had).
   virtual int ReloadMessages(int32_t language) = 0;
+  // The kind's schema once LoadSchema loaded it; null before, or for a factory
+  // that keeps none.
+  virtual const CommConfig* GetSchema(IPCCommKind kind) = 0;
 };

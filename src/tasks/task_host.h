@@ -23,7 +23,7 @@ class IPCDeviceListContext;
 class IPCONBOARDCONTEXT;
 class IPCSqlContext;
 class IPCStatisticsService;
-struct IpcDeviceKey;
+struct IPCDeviceKey;
 
 class TaskHost {
  public:
@@ -75,8 +75,12 @@ class TaskHost {
   // ---- login and token hooks
   // Posts a device login for the key (result to internal-appout when
   // to_internal). 0 with the login's task id in *id_out, or a failure code.
-  virtual int DeviceLogin(int32_t* id_out, const IpcDeviceKey& key, const char* user, const char* password,
+  virtual int DeviceLogin(int32_t* id_out, const IPCDeviceKey& key, const char* user, const char* password,
                           int to_internal, int keep_session_reset) = 0;
+  // The reconnect a rebooted device waits for: a login of the listed device
+  // with its own account (result to internal-appout), its task id written into
+  // *request_slot. 0, or a failure code (-6 for an unknown device; no task).
+  virtual int ReturnZeroHook(int32_t* request_slot, const IPCDeviceKey& key) = 0;
   // Posts a login of the device being onboarded (list kind 1), as DeviceLogin.
   // -1 (nothing posted) without an onboarding device or for an over-long text.
   virtual int OnboardDeviceLogin(int32_t* id_out, const char* user, const char* password, int to_internal,
@@ -90,7 +94,7 @@ class TaskHost {
   virtual int AddDeviceByQRCode(int32_t* id_out, const char* qr_code, const char* user, const char* password,
                                 const char* ip, int32_t bind_retry, int32_t event_id, int32_t to_internal) = 0;
   // Asks for the device's video port (keeps its session open). 0 or a failure code.
-  virtual int GetDeviceVideoPort(int32_t* id_out, const IpcDeviceKey& key, const void* extra, int32_t count) = 0;
+  virtual int GetDeviceVideoPort(int32_t* id_out, const IPCDeviceKey& key, const void* extra, int32_t count) = 0;
   // Business token request, reply to reply_queue: the comm id, or 0x80000000.
   virtual int32_t SendBizTokenRequest(msgq* reply_queue) = 0;
   // Reads the token reply of comm_id and installs it. 0 or -1.

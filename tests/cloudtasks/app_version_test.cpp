@@ -226,7 +226,7 @@ TEST_F(AppVersion, CloudStorageSupportOfAListedDeviceAndNoTaskForAnUnknownOne) {
     const char* features;
     int64_t supported;
   } cases[] = {{R"({\"cloudStorage\":true})", 1}, {R"({\"cloudStorage\":false})", 0}, {R"(not json)", 0}};
-  const IpcDeviceKey key{42, 0, -1};
+  const IPCDeviceKey key{42, 0, -1};
   for (const Case& c : cases) {
     cloud_.AddCase(Reply(std::string(R"({"errorCode":0,"result":{"fwList":[{"fwType":"0","fwId":"fw-1","spec":")") +
                          c.features + "\"}]}}"));
@@ -241,7 +241,7 @@ TEST_F(AppVersion, CloudStorageSupportOfAListedDeviceAndNoTaskForAnUnknownOne) {
   EXPECT_EQ(sent.value("params").toObject().value("hwId").toString().toStdString(), std::string(32, 'h'));
   // The same id in the other list, and an unknown id: no task.
   const size_t sent_before = cloud_.Requests().size();
-  for (const IpcDeviceKey& other : {IpcDeviceKey{42, 1, -1}, IpcDeviceKey{43, 0, -1}}) {
+  for (const IPCDeviceKey& other : {IPCDeviceKey{42, 1, -1}, IPCDeviceKey{43, 0, -1}}) {
     int32_t id = -5;
     EXPECT_EQ(ctx_.CheckFutureSupportCloudStorage(&id, &other), HV_RESULT_NO_DEVICE);
     EXPECT_EQ(id, -5);

@@ -156,7 +156,7 @@ TEST_F(CloudAccount, LoginHistoryKeepsTenEntries) {
     EXPECT_EQ(TextOf(m), Text(kLoginLogTextOk)) << c.name;
     TerminalLoginLog_s table[TERMINAL_LOGIN_LOG_MAX];
     int32_t count = -1;
-    ASSERT_EQ(ctx_.GetTerminalLoginLogs(table, TERMINAL_LOGIN_LOG_MAX, &count), 0);
+    ASSERT_EQ(ctx_.GetLoginLogRecords(table, TERMINAL_LOGIN_LOG_MAX, &count), 0);
     EXPECT_EQ(count, c.count) << c.name;
     if (c.count == 10) {
       EXPECT_STREQ(table[9].ip, "10.0.0.9");
@@ -227,7 +227,7 @@ TEST_F(CloudAccount, CloudCodesComeBackAsServerCodesAndChangeNothing) {
     EXPECT_EQ(m.extra, -20002) << row.name;
   }
   EXPECT_EQ(TokenOf(&ctx_, kCommOrder), "old-token");
-  EXPECT_EQ(ctx_.GetTerminalLoginLogCount(), 1);
+  EXPECT_EQ(ctx_.GetLoginLogCount(), 1);
   EXPECT_STREQ(ctx_.GetServerInfo(kServerInfoDefault)->stun, "stun.old.test");
 }
 

@@ -63,7 +63,7 @@ TEST_F(CloudRequestMethods, EveryMethodSendsItsRequestAndReportsToItsQueue) {
   d->SetFwId("fw-7");
   const HvWDeviceGroupMember_s moved[] = {Member("dev-a", "0101", "g-1"), Member("dev-b", "1", "g-2")};
   const std::string qr19 = "HV1abcdefghijklmnop";
-  const IpcDeviceKey key{7, 0, -1};
+  const IPCDeviceKey key{7, 0, -1};
   const std::vector<Row> rows = {
       {"register",
        [](IPCAppContext& c, int32_t* id) { return c.CloudRegister(id, "a@b.test", "secret12", "44", 0); },
@@ -335,8 +335,8 @@ TEST_F(CloudRequestMethods, BadInputIsRefusedBeforeAnyTask) {
   const std::string t33(33, 'x');
   const std::string t288(288, 'x');
   std::vector<HvWDeviceGroupMember_s> many(305, Member("dev-m", "1", "g-1"));
-  const IpcDeviceKey other_kind{8, 0, -1};
-  const IpcDeviceKey unknown{999, 0, -1};
+  const IPCDeviceKey other_kind{8, 0, -1};
+  const IPCDeviceKey unknown{999, 0, -1};
   struct Bad {
     const char* what;
     std::function<int(IPCAppContext&, int32_t*)> call;

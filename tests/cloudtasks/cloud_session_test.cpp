@@ -155,7 +155,7 @@ TEST_F(cloud_session, LoadingDevicesPostsProgressThenTheFinalMessage) {
   // The received share the store kept is back: its device is on the cloud list as shared.
   IPCDeviceListContext* list = ctx_.GetDeviceListContext();
   list->Lock();
-  IPCDevice* shared = list->FindDeviceById(nullptr, IpcDeviceKey{77, 0, -1}, 0);
+  IPCDevice* shared = list->FindDeviceById(nullptr, IPCDeviceKey{77, 0, -1}, 0);
   const bool is_shared = shared != nullptr && shared->IsSharedDevice(0);
   list->Unlock();
   EXPECT_TRUE(is_shared);

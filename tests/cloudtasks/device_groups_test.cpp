@@ -88,7 +88,7 @@ TEST_F(CloudDeviceList, FortyFiveDevicesTakeThreePagesAndOneMerge) {
   EXPECT_EQ(CloudMembers(), 45);
   IPCDeviceListContext* list = Ctx().GetDeviceListContext();
   list->Lock();
-  IPCDevice* d = list->FindDeviceById(nullptr, IpcDeviceKey{1003, 0, -1}, 0);
+  IPCDevice* d = list->FindDeviceById(nullptr, IPCDeviceKey{1003, 0, -1}, 0);
   ASSERT_NE(d, nullptr);
   EXPECT_STREQ(d->GetCloudDeviceId(), Cid("cloud-3").c_str());
   EXPECT_EQ(d->GetType(), 1);
@@ -163,11 +163,11 @@ TEST_F(CloudDeviceList, ARemovedDeviceLeavesTheCloudListOnly) {
   EXPECT_EQ(code, 0);
   IPCDeviceListContext* list = Ctx().GetDeviceListContext();
   list->Lock();
-  IPCDevice* local = list->FindDeviceById(nullptr, IpcDeviceKey{88, 1, -1}, 0);
+  IPCDevice* local = list->FindDeviceById(nullptr, IPCDeviceKey{88, 1, -1}, 0);
   ASSERT_NE(local, nullptr);
   EXPECT_EQ(local->IsInList(0), 0);
   EXPECT_EQ(local->IsInList(1), 1);
-  EXPECT_EQ(list->FindDeviceById(nullptr, IpcDeviceKey{89, 0, -1}, 0), nullptr);
+  EXPECT_EQ(list->FindDeviceById(nullptr, IPCDeviceKey{89, 0, -1}, 0), nullptr);
   EXPECT_EQ(list->GetDeviceList()->indexOf(known) >= 0, true);
   EXPECT_EQ(known->IsInList(0), 1);
   EXPECT_STREQ(known->GetCloudDeviceId(), Cid("cloud-0").c_str());

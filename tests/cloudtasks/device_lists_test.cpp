@@ -280,12 +280,12 @@ TEST_F(device_lists, AnUnbindTheCloudNoLongerKnowsStillRemovesTheDevice) {
   SignIn([](const std::string&) { return Closing(R"({"errorCode":-20507,"result":{}})"); });
   AddToList(&ctx_, NewDevice(80, 0, 0));
   int32_t error = 0;
-  EXPECT_EQ(ctx_.RemoveCloudDevice(&error, IpcDeviceKey{80, 0, -1}), 0);
+  EXPECT_EQ(ctx_.RemoveCloudDevice(&error, IPCDeviceKey{80, 0, -1}), 0);
   EXPECT_EQ(error, -20507);
   IPCDEVICELIST cloud;
   EXPECT_EQ(ctx_.GetDeviceListContext()->CopyDevices(&cloud, 0, 0), 0);
   EXPECT_EQ(Count(cloud_.Requests(), "unbindDevice"), 1u);
-  EXPECT_EQ(ctx_.RemoveCloudDevice(&error, IpcDeviceKey{81, 0, -1}), -6);
+  EXPECT_EQ(ctx_.RemoveCloudDevice(&error, IPCDeviceKey{81, 0, -1}), -6);
 }
 
 // The answers of a bind by QR code: the status, then the bind (refused with
@@ -592,7 +592,7 @@ TEST_F(device_lists, ACloudListDeviceIsCheckedByTheCloud) {
     d->SetVmsId("0123456789abcdef0123456789abcdef");
     d->SetVmsSiteId(31);
     AddToList(&own, d);
-    const IpcDeviceKey key{42, 0, -1};
+    const IPCDeviceKey key{42, 0, -1};
     int32_t task = 0;
     ASSERT_EQ(own.CheckUserInfo(&task, &key, "admin", "new-pw-1", 0, 1, 0), 0) << c.name;
     HVMESSAGE m{};

@@ -18,7 +18,7 @@ class DeviceQueries : public ShareRig {
   void WithDevice(int64_t id, F f) {
     IPCDeviceListContext* list = Ctx().GetDeviceListContext();
     list->Lock();
-    IPCDevice* d = list->FindDeviceById(nullptr, IpcDeviceKey{id, 0, -1}, 1);
+    IPCDevice* d = list->FindDeviceById(nullptr, IPCDeviceKey{id, 0, -1}, 1);
     ASSERT_NE(d, nullptr);
     f(d);
     list->Unlock();

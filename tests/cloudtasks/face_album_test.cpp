@@ -47,7 +47,7 @@ class cloud_face_album : public CloudServiceRig {
     HvWFaceGroupInfo_s out{};
     IPCDeviceListContext* list = ctx_.GetDeviceListContext();
     list->Lock();
-    if (IPCDevice* d = list->FindDeviceById(nullptr, IpcDeviceKey{kDeviceId, 1, -1}, 0)) out = *d->GetFaceGroupInfo();
+    if (IPCDevice* d = list->FindDeviceById(nullptr, IPCDeviceKey{kDeviceId, 1, -1}, 0)) out = *d->GetFaceGroupInfo();
     list->Unlock();
     return out;
   }
@@ -78,7 +78,7 @@ TEST_F(cloud_face_album, TheActiveAlbumsGroupIsReadFromTheDeviceThenBothAlbums) 
     device_.ClearRequests();
     const size_t albums_before = Sent("getVisitorListOfComparisonByPage").size();
     int32_t id = 0;
-    ASSERT_EQ(ctx_.CloudGetCloudFaceAlbumComparisonInfo(&id, kDev, IpcDeviceKey{kDeviceId, 1, -1}), 0);
+    ASSERT_EQ(ctx_.CloudGetCloudFaceAlbumComparisonInfo(&id, kDev, IPCDeviceKey{kDeviceId, 1, -1}), 0);
     EXPECT_EQ(Result(id).code, 0);
     store_->Lock();
     EXPECT_EQ(store_->GetVisitAlarmConfig()->comparisonType, c.active);
@@ -101,11 +101,11 @@ TEST_F(cloud_face_album, WithoutTheDeviceOnlyTheCloudIsAsked) {
     return ClosingReply(R"({"error_code":-1})");
   });
   int32_t id = 0;
-  ASSERT_EQ(ctx_.CloudGetCloudFaceAlbumComparisonInfo(&id, kDev, IpcDeviceKey{999, 1, 2}), 0);
+  ASSERT_EQ(ctx_.CloudGetCloudFaceAlbumComparisonInfo(&id, kDev, IPCDeviceKey{999, 1, 2}), 0);
   EXPECT_EQ(Result(id).code, 0);
   EXPECT_EQ(SentCount(), 1u);
   EXPECT_EQ(Sent("getComparisonType").front()["channelId"].toInt(), 2);
-  EXPECT_EQ(ctx_.CloudGetCloudFaceAlbumComparisonInfo(&id, std::string(65, 'x').c_str(), IpcDeviceKey{999, 1, 2}), -1);
+  EXPECT_EQ(ctx_.CloudGetCloudFaceAlbumComparisonInfo(&id, std::string(65, 'x').c_str(), IPCDeviceKey{999, 1, 2}), -1);
 }
 
 TEST_F(cloud_face_album, TheCloudAsAlarmSourceRunsTheAlbumTaskAfterTheDeviceTookIt) {
@@ -120,7 +120,7 @@ TEST_F(cloud_face_album, TheCloudAsAlarmSourceRunsTheAlbumTaskAfterTheDeviceTook
   AddLocalCamera();
   device_.SetValue("face_group", "group_info_white", "group_name", "white");
   device_.SetValue("face_group", "group_info_white", "confidence", "72");
-  const IpcDeviceKey key{kDeviceId, 1, -1};
+  const IPCDeviceKey key{kDeviceId, 1, -1};
   int32_t id = 0;
   ASSERT_EQ(ctx_.DevSetFaceComparisonAlarmSource(&id, &key, 1), 0);
   EXPECT_EQ(Result(id).code, 0);

@@ -175,8 +175,8 @@ TEST(onboarding_vms, RequestMethodsCopyTheirArgumentsIntoTheOrder) {
   ASSERT_EQ(ctx.OnboardLogin(&id, "admin", "pw", 1), 0);
   ctx.GetOnboardContext()->SetConnectInfo(45000, 0, 0);
   ASSERT_EQ(ctx.OnboardGetConnectStatus(&id), 0);
-  EXPECT_EQ(ctx.OnboardModifyIP(&id, "10.0.0.2", "255.0.0.0", 0x101, IpcDeviceKey{9, 1, 2}), -6);
-  ASSERT_EQ(ctx.OnboardModifyIP(&id, "10.0.0.2", "255.0.0.0", 0x100, IpcDeviceKey{9, 1, 2}), 0);
+  EXPECT_EQ(ctx.OnboardModifyIP(&id, "10.0.0.2", "255.0.0.0", 0x101, IPCDeviceKey{9, 1, 2}), -6);
+  ASSERT_EQ(ctx.OnboardModifyIP(&id, "10.0.0.2", "255.0.0.0", 0x100, IPCDeviceKey{9, 1, 2}), 0);
   EXPECT_EQ(id, 71);
   ASSERT_EQ(ctx.onboard_orders.size(), 4u);
   // The first text of a login is the device password: it travels as the

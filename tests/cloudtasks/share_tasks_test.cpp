@@ -185,7 +185,7 @@ TEST_F(ShareTasks, TheKnockSendsTheShareTypeItIsGivenAndReadsTheDevicesAnswer) {
   for (const Case& c : cases) {
     cloud_calls_.clear();
     int32_t id = 0;
-    ASSERT_EQ(Ctx().KnockShare(&id, IpcDeviceKey{41, 0, -1}, entries, 2, 1, c.type, 0, 0), 0);
+    ASSERT_EQ(Ctx().KnockShare(&id, IPCDeviceKey{41, 0, -1}, entries, 2, 1, c.type, 0, 0), 0);
     EXPECT_EQ(InternalResult(id).code, 0);
     const auto bodies = RelayedBodies();
     ASSERT_EQ(bodies.size(), 1u);
@@ -194,11 +194,11 @@ TEST_F(ShareTasks, TheKnockSendsTheShareTypeItIsGivenAndReadsTheDevicesAnswer) {
   }
   device_code = -1;
   int32_t id = 0;
-  ASSERT_EQ(Ctx().KnockShare(&id, IpcDeviceKey{41, 0, -1}, entries, 1, 1, 0, 0, 0), 0);
+  ASSERT_EQ(Ctx().KnockShare(&id, IPCDeviceKey{41, 0, -1}, entries, 1, 1, 0, 0, 0), 0);
   const HVMESSAGE m = InternalResult(id);
   EXPECT_EQ(m.code, -10);
   EXPECT_EQ(static_cast<int32_t>(m.extra), -1);
-  EXPECT_EQ(Ctx().KnockShare(&id, IpcDeviceKey{999, 0, -1}, entries, 1, 1, 0, 0, 0), -6);
+  EXPECT_EQ(Ctx().KnockShare(&id, IPCDeviceKey{999, 0, -1}, entries, 1, 1, 0, 0, 0), -6);
 }
 
 }  // namespace

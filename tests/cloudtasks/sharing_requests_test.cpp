@@ -158,7 +158,7 @@ TEST(sharing_requests, KnockShareNeedsAListedDeviceAndRepliesInternally) {
   str_copy_field(entry.share_id, "s1");
   str_copy_field(entry.sub_device, "0");
   int32_t id = 0;
-  EXPECT_EQ(ctx.KnockShare(&id, IpcDeviceKey{55, 0, -1}, &entry, 1, 1, 0, 0, 3), -6);
+  EXPECT_EQ(ctx.KnockShare(&id, IPCDeviceKey{55, 0, -1}, &entry, 1, 1, 0, 0, 3), -6);
   EXPECT_TRUE(ctx.orders.empty());
   IPCDevice* d = new IPCDevice();
   d->SetDeviceId(55);
@@ -166,7 +166,7 @@ TEST(sharing_requests, KnockShareNeedsAListedDeviceAndRepliesInternally) {
   ctx.GetDeviceListContext()->Lock();
   ctx.GetDeviceListContext()->GetDeviceList()->add(d);
   ctx.GetDeviceListContext()->Unlock();
-  ASSERT_EQ(ctx.KnockShare(&id, IpcDeviceKey{55, 0, -1}, &entry, 1, 1, 0, 0, 3), 0);
+  ASSERT_EQ(ctx.KnockShare(&id, IPCDeviceKey{55, 0, -1}, &entry, 1, 1, 0, 0, 3), 0);
   ASSERT_EQ(ctx.orders.size(), 1u);
   const IPCShareTaskOrder& o = ctx.orders[0];
   EXPECT_EQ(o.kind, IPCShareTaskKind::kDeviceShareKnock);
@@ -225,11 +225,11 @@ namespace {
 
 class ClockContext : public IPCAppContext {
  public:
-  int UpdateTime(int32_t*, const IpcDeviceKey* key) override {
+  int UpdateTime(int32_t*, const IPCDeviceKey* key) override {
     keys.push_back(*key);
     return 0;
   }
-  std::vector<IpcDeviceKey> keys;
+  std::vector<IPCDeviceKey> keys;
 };
 
 }  // namespace

@@ -95,7 +95,7 @@ class VmsDevices : public Rig {
   template <class Fn>
   void With(int64_t id, Fn fn) {
     List()->Lock();
-    fn(List()->FindDeviceById(nullptr, IpcDeviceKey{id, kDeviceListKindAny, -1}, 1));
+    fn(List()->FindDeviceById(nullptr, IPCDeviceKey{id, kDeviceListKindAny, -1}, 1));
     List()->Unlock();
   }
   std::string CloudIdOf(int64_t id) {

@@ -287,7 +287,7 @@ class VmsPasswords : public Vms {
   std::string PasswordOf(int64_t id) {
     IPCDeviceListContext* list = ctx_.GetDeviceListContext();
     list->Lock();
-    IPCDevice* d = list->FindDeviceById(nullptr, IpcDeviceKey{id, 5, -1}, 1);
+    IPCDevice* d = list->FindDeviceById(nullptr, IPCDeviceKey{id, 5, -1}, 1);
     std::string p = d != nullptr ? d->GetPassword() : "<gone>";
     list->Unlock();
     return p;

@@ -160,6 +160,7 @@ class PlainComms : public IPCCommFactory {
     created.push_back(kind);
     return comm;
   }
+  const CommConfig* GetSchema(IPCCommKind) override { return nullptr; }
   std::vector<IPCCommKind> created;
   std::vector<int32_t> reloaded;
   bool fail_schema = false;
@@ -173,6 +174,8 @@ TEST(sdk_app_setup_Language, SwitchReReadsTheRequestObjectsMessages) {
   EXPECT_EQ(ctx.SetLanguage(23), 0);  // outside 0..22: nothing changes
   EXPECT_EQ(ctx.SetLanguage(12), 0);
   EXPECT_EQ(comms.reloaded, (std::vector<int32_t>{3, 12}));
+  // The message texts are process-wide: later tests read them in English.
+  EXPECT_EQ(ctx.SetLanguage(0), 0);
 }
 
 TEST(sdk_app_setup_Regions, DeviceServerUrlPicksTheRegionalObject) {

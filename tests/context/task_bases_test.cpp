@@ -57,7 +57,7 @@ class FakeEngine {
 class FakeContext : public IPCAppContext {
  public:
   FakeContext() : engine(this) { ctxtest::KeepOutQueues(this); }
-  int DeviceLogin(int32_t* id_out, const IpcDeviceKey&, const char* user, const char*, int, int) override {
+  int DeviceLogin(int32_t* id_out, const IPCDeviceKey&, const char* user, const char*, int, int) override {
     ++logins;
     last_user = user;
     int32_t id = static_cast<int32_t>(idgen_next(idgen_tasks()));
@@ -68,7 +68,7 @@ class FakeContext : public IPCAppContext {
     msgq_post(&m, GetAppOutQueue(1));
     return 0;
   }
-  int GetDeviceVideoPort(int32_t*, const IpcDeviceKey& key, const void*, int32_t) override {
+  int GetDeviceVideoPort(int32_t*, const IPCDeviceKey& key, const void*, int32_t) override {
     video_port_keys.push_back(key);
     return 0;
   }
@@ -99,14 +99,14 @@ class FakeContext : public IPCAppContext {
   int ListState(int64_t id, int32_t kind) {
     IPCDeviceListContext* list = GetDeviceListContext();
     list->Lock();
-    IPCDevice* d = list->FindDeviceById(nullptr, IpcDeviceKey{id, kind, -1}, 1);
+    IPCDevice* d = list->FindDeviceById(nullptr, IPCDeviceKey{id, kind, -1}, 1);
     int state = d != nullptr ? d->GetListState(kind) : -2;
     list->Unlock();
     return state;
   }
   IPCDevice* DeviceForTask(int64_t id, int32_t kind) {
     IPCDeviceListContext* list = GetDeviceListContext();
-    return list->FindDeviceById(nullptr, IpcDeviceKey{id, kind, -1}, 0);
+    return list->FindDeviceById(nullptr, IPCDeviceKey{id, kind, -1}, 0);
   }
   // The one report of a task on appout.
   bool TakeReport(int32_t task_id, HVMESSAGE* out) {
@@ -122,7 +122,7 @@ class FakeContext : public IPCAppContext {
   int logins = 0;
   int32_t login_result = 0;
   std::string last_user;
-  std::vector<IpcDeviceKey> video_port_keys;
+  std::vector<IPCDeviceKey> video_port_keys;
   int token_requests = 0;
   int refreshes = 0;
 };
@@ -457,7 +457,7 @@ TEST(sdk_task_bases_FindPassword, RefusedStampIsSentOnceMoreWithTheServersTimesp
 
 class LocalTask : public IPCBASELOCALDEVICETASK {
  public:
-  LocalTask(int32_t* id, FakeContext* ctx, IpcDeviceKey key) : IPCBASELOCALDEVICETASK(id, ctx, key) {}
+  LocalTask(int32_t* id, FakeContext* ctx, IPCDeviceKey key) : IPCBASELOCALDEVICETASK(id, ctx, key) {}
   void DoLocal() override { ++work; }
   int work = 0;
 };
@@ -473,7 +473,7 @@ TEST(sdk_task_bases_Local, UnknownDeviceReportsNotFoundWithoutItsWork) {
   } cases[] = {{4, 0, HV_RESULT_NO_DEVICE, "Device not found."}, {3, 1, 0, "Success"}};
   for (const Case& c : cases) {
     int32_t id = 0;
-    LocalTask task(&id, &ctx, IpcDeviceKey{c.id, 1, -1});
+    LocalTask task(&id, &ctx, IPCDeviceKey{c.id, 1, -1});
     task.Run();
     EXPECT_EQ(task.work, c.work);
     HVMESSAGE m{};
@@ -485,7 +485,7 @@ TEST(sdk_task_bases_Local, UnknownDeviceReportsNotFoundWithoutItsWork) {
 
 class RemoteTask : public IPCBaseRemoteDeviceTask {
  public:
-  RemoteTask(int32_t* id, FakeContext* ctx, IpcDeviceKey key) : IPCBaseRemoteDeviceTask(id, ctx, key), fake_(ctx) {}
+  RemoteTask(int32_t* id, FakeContext* ctx, IPCDeviceKey key) : IPCBaseRemoteDeviceTask(id, ctx, key), fake_(ctx) {}
   int32_t SendRequest() override { return fake_->engine.Send(); }
   void OnResponse() override { ++responses; }
   int responses = 0;
@@ -506,7 +506,7 @@ TEST(sdk_task_bases_Remote, ExpiredSessionLogsInOnceUnlessReloginIsOff) {
     ctx.AddDevice(6, 1, 0);
     ctx.engine.Script({{0, -2500}, {0, -2500}});
     int32_t id = 0;
-    RemoteTask task(&id, &ctx, IpcDeviceKey{6, 1, -1});
+    RemoteTask task(&id, &ctx, IPCDeviceKey{6, 1, -1});
     task.SetAutoRelogin(c.relogin);
     task.Run();
     EXPECT_EQ(ctx.logins, c.logins);

@@ -34,8 +34,8 @@ TEST_P(DeviceMergeAddressTest, KeepsOrTakesAddress) {
   std::unique_ptr<IPCDevice> incoming(make_device(7, "CLOUD7", c.incoming_state));
   incoming->SetIP(c.incoming_ip);
   incoming->SetHttpPort(c.incoming_port);
-  IpcDeviceKey key = {7, c.incoming_state == DEVICE_STATE_CLOUD ? 0 : 1, -1};
-  ASSERT_EQ(0, DeviceMergeFound(stored.get(), incoming.get(), &key));
+  IPCDeviceKey key = {7, c.incoming_state == DEVICE_STATE_CLOUD ? 0 : 1, -1};
+  ASSERT_EQ(0, stored->MergeFound(incoming.get(), &key));
   EXPECT_STREQ(c.want_ip, stored->GetIP());
   EXPECT_EQ(c.want_port, stored->GetHttpPort());
 }
@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DeviceMergeTest, LocalAddKeepsCloudOnlineAndSetsLocalOnline) {
   std::unique_ptr<IPCDevice> stored(make_device(1, "C1", DEVICE_STATE_CLOUD_ONLINE));
   std::unique_ptr<IPCDevice> incoming(make_device(1, "C1", DEVICE_STATE_LOCAL_ONLINE));
-  IpcDeviceKey key = {1, 1, -1};
-  DeviceMergeFound(stored.get(), incoming.get(), &key);
+  IPCDeviceKey key = {1, 1, -1};
+  stored->MergeFound(incoming.get(), &key);
   EXPECT_EQ(DEVICE_STATE_CLOUD_ONLINE | DEVICE_STATE_LOCAL_ONLINE, stored->GetState());
 }
 
@@ -61,16 +61,16 @@ TEST(DeviceMergeTest, CloudRecordDoesNotOverrideLocallyOnlineCapabilities) {
   stored->GetDeviceModuleSpec()->msg_push = 11;
   std::unique_ptr<IPCDevice> incoming(make_device(2, "C2", DEVICE_STATE_CLOUD_ONLINE, DEVICE_TYPE_RECORDER, 8));
   incoming->GetDeviceModuleSpec()->msg_push = 22;
-  IpcDeviceKey key = {2, 0, -1};
-  DeviceMergeFound(stored.get(), incoming.get(), &key);
+  IPCDeviceKey key = {2, 0, -1};
+  stored->MergeFound(incoming.get(), &key);
   EXPECT_EQ(11, stored->GetDeviceModuleSpec()->msg_push);
   EXPECT_EQ(4, stored->GetChannelList()->count());
   // The other way round the online incoming record's capabilities win.
   std::unique_ptr<IPCDevice> offline(make_device(3, "C3", DEVICE_STATE_CLOUD, DEVICE_TYPE_RECORDER, 4));
   std::unique_ptr<IPCDevice> local(make_device(3, "C3", DEVICE_STATE_LOCAL_ONLINE, DEVICE_TYPE_RECORDER, 8));
   local->GetDeviceModuleSpec()->msg_push = 33;
-  IpcDeviceKey local_key = {3, 1, -1};
-  DeviceMergeFound(offline.get(), local.get(), &local_key);
+  IPCDeviceKey local_key = {3, 1, -1};
+  offline->MergeFound(local.get(), &local_key);
   EXPECT_EQ(33, offline->GetDeviceModuleSpec()->msg_push);
   EXPECT_EQ(8, offline->GetChannelList()->count());
 }
@@ -81,8 +81,8 @@ TEST(DeviceMergeTest, SharedRecordStaysShared) {
   stored->SetShareId("share-4");
   stored->SetSharePermission(0x12, -1);
   std::unique_ptr<IPCDevice> incoming(make_device(4, "C4", DEVICE_STATE_CLOUD_ONLINE));
-  IpcDeviceKey key = {4, 0, -1};
-  DeviceMergeFound(stored.get(), incoming.get(), &key);
+  IPCDeviceKey key = {4, 0, -1};
+  stored->MergeFound(incoming.get(), &key);
   EXPECT_EQ(1, stored->GetShareFlag());
   EXPECT_STREQ("share-4", stored->GetShareId());
   EXPECT_EQ(0x12, stored->GetSharePermission(-1));
@@ -324,13 +324,13 @@ std::vector<CopyFieldCase> copy_field_cases() {
   cases.push_back(CopyFieldCase{"AlarmEnable", true,
                                 [](IPCDevice* d, uint8_t s) {
                                   for (int32_t k = 0; k < kAlarmEnableKinds; ++k) {
-                                    copy_fill_bytes(d->GetEventAlarmEnableInfo(k), sizeof(AlarmEnableInfo), s + k);
+                                    copy_fill_bytes(d->GetEventAlarmEnableInfo(k), sizeof(EventAlarmEnable), s + k);
                                   }
                                 },
                                 [](IPCDevice* d) {
                                   std::string out;
                                   for (int32_t k = 0; k < kAlarmEnableKinds; ++k) {
-                                    out += copy_bytes_of(d->GetEventAlarmEnableInfo(k), sizeof(AlarmEnableInfo));
+                                    out += copy_bytes_of(d->GetEventAlarmEnableInfo(k), sizeof(EventAlarmEnable));
                                   }
                                   return out;
                                 }});
@@ -379,7 +379,7 @@ void copy_fill_lists(IPCDevice* d, int32_t n, int32_t base) {
     RingtoneEntry tone = {};
     tone.words[0] = tag;
     d->GetRingtoneListA()->addCopy(tone);
-    SaverPicture picture = {};
+    HvWSaverPicInfo_s picture = {};
     picture.pic_id = tag;
     picture.pic_size = tag;
     d->GetRingtoneListB()->addCopy(picture);
@@ -395,10 +395,10 @@ void copy_fill_lists(IPCDevice* d, int32_t n, int32_t base) {
     d->GetGreeterFiles()->addCopy(file);
     ClientConnection client = {};
     client.connect_type = tag;
-    d->GetClientConnections()->addCopy(client);
+    d->GetClientConnectionInfoList()->addCopy(client);
     PtzPlan ptz = {};
     ptz.weekday_bits = tag;
-    d->GetPtzPlans()->addCopy(ptz);
+    d->GetPtzPlanList()->addCopy(ptz);
     HvWChmAddedDevice_s added = {};
     added.id = tag;
     d->GetChmAddedList()->addCopy(added);
@@ -416,7 +416,7 @@ int64_t copy_element_tag(const T& e) {
 int64_t copy_element_tag(const LinkageEntry& e) { return static_cast<int64_t>(e.instance) + e.linkage_sensor_list[0]; }
 
 int64_t copy_element_tag(const FaceEntry& e) { return e.list_number; }
-int64_t copy_element_tag(const SaverPicture& e) { return static_cast<int64_t>(e.pic_id) + e.pic_size; }
+int64_t copy_element_tag(const HvWSaverPicInfo_s& e) { return static_cast<int64_t>(e.pic_id) + e.pic_size; }
 int64_t copy_element_tag(const AudioAlarmClockPlan& e) { return alarm_clock_plan_index(e); }
 int64_t copy_element_tag(const GreeterFile& e) { return greeter_file_id(e); }
 int64_t copy_element_tag(const HvWChmAddedDevice_s& e) { return e.id; }
@@ -465,8 +465,8 @@ TEST(DeviceCopyTest, ListsAreCopiedAsNewElementsOrKept) {
       {"LinkageB", true, copy_list_text(s->GetLinkageListB())},
       {"AlarmClockPlans", true, copy_list_text(s->GetAudioAlarmClockPlans())},
       {"GreeterFiles", false, copy_list_text(d->GetGreeterFiles())},
-      {"Clients", false, copy_list_text(d->GetClientConnections())},
-      {"PtzPlans", false, copy_list_text(d->GetPtzPlans())},
+      {"Clients", false, copy_list_text(d->GetClientConnectionInfoList())},
+      {"PtzPlans", false, copy_list_text(d->GetPtzPlanList())},
       {"ChmAdded", false, copy_list_text(d->GetChmAddedList())},
       {"ChmProbed", false, copy_list_text(d->GetChmProbeList())},
   };
@@ -480,8 +480,8 @@ TEST(DeviceCopyTest, ListsAreCopiedAsNewElementsOrKept) {
       copy_list_text(d->GetLinkageListB()),
       copy_list_text(d->GetAudioAlarmClockPlans()),
       copy_list_text(d->GetGreeterFiles()),
-      copy_list_text(d->GetClientConnections()),
-      copy_list_text(d->GetPtzPlans()),
+      copy_list_text(d->GetClientConnectionInfoList()),
+      copy_list_text(d->GetPtzPlanList()),
       copy_list_text(d->GetChmAddedList()),
       copy_list_text(d->GetChmProbeList()),
   };
@@ -561,14 +561,14 @@ TEST(DeviceMemberListsTest, GreeterConfigCopyAndClear) {
 
   GreeterSettings out = {};
   HvArrayList<GreeterFile> files;
-  DeviceCopyGreeterConfigTo(d.get(), &out, &files);
+  d->CopyGreeterConfigTo(&out, &files);
   EXPECT_EQ(0, memcmp(&set, &out, sizeof(set)));
   ASSERT_EQ(2, files.count());
   EXPECT_EQ(41, greeter_file_id(*files.get(1)));
   EXPECT_NE(d->GetGreeterFiles()->get(1), files.get(1));
-  DeviceCopyGreeterConfigTo(d.get(), nullptr, nullptr);  // nothing to fill: no effect
+  d->CopyGreeterConfigTo(nullptr, nullptr);  // nothing to fill: no effect
 
-  DeviceClearGreeterConfig(d.get());
+  d->ClearGreeterConfig();
   GreeterSettings zero = {};
   GreeterSettings now;
   d->GetGreeterSettings(&now);
@@ -591,10 +591,10 @@ TEST(DeviceMemberListsTest, RingtoneConfigCopyReplacesListsAndClearZeroes) {
   RingtoneEntry stale = {};
   stale.words[0] = 999;
   out.ringtones.addCopy(stale);
-  SaverPicture stale_picture = {};
+  HvWSaverPicInfo_s stale_picture = {};
   stale_picture.pic_id = 999;
   out.saver_pictures.addCopy(stale_picture);
-  DeviceCopyRingtoneConfigTo(d.get(), &out);
+  d->CopyRingtoneConfigTo(&out);
   EXPECT_EQ(0, memcmp(r->leading, out.leading, sizeof(out.leading)));
   EXPECT_EQ(0, memcmp(r->settings, out.settings, sizeof(out.settings)));
   EXPECT_STREQ("Welcome home", out.display_text);
@@ -609,7 +609,7 @@ TEST(DeviceMemberListsTest, RingtoneConfigCopyReplacesListsAndClearZeroes) {
   d->SetDisplayText(long_text.c_str());
   EXPECT_EQ(std::string(kRingtoneDisplayTextLen - 1, 'x'), d->GetDisplayText());
 
-  DeviceClearRingtoneConfig(d.get());
+  d->ClearRingtoneConfig();
   RingtoneConfig zero = {};
   EXPECT_EQ(0, memcmp(zero.leading, r->leading, sizeof(zero.leading)));
   EXPECT_EQ(0, memcmp(zero.settings, r->settings, sizeof(zero.settings)));
@@ -632,14 +632,14 @@ TEST(DeviceMemberListsTest, FaceComparisonCopyTakesCountsSettingsAndLists) {
   FaceEntry stale = {};
   stale.list_number = 999;
   out.faces_a.addCopy(stale);
-  DeviceCopyFaceComparisonTo(d.get(), &out);
+  d->CopyFaceComparisonTo(&out);
   EXPECT_EQ(12, out.counts[0]);
   EXPECT_EQ(34, out.counts[1]);
   EXPECT_EQ(0, memcmp(&f->settings, &out.settings, sizeof(out.settings)));
   EXPECT_EQ(copy_list_text(&f->faces_a), copy_list_text(&out.faces_a));
   EXPECT_EQ(copy_list_text(&f->faces_b), copy_list_text(&out.faces_b));
   EXPECT_FALSE(copy_lists_share_elements(&f->faces_b, &out.faces_b));
-  DeviceCopyFaceComparisonTo(d.get(), f);  // onto itself: unchanged
+  d->CopyFaceComparisonTo(f);  // onto itself: unchanged
   EXPECT_EQ(2, f->faces_a.count());
 }
 
@@ -649,12 +649,12 @@ TEST(DeviceMemberListsTest, DeletePlansKeepsOrderOfTheRest) {
     AudioAlarmClockPlan* p = new AudioAlarmClockPlan();
     *p = {};
     alarm_clock_plan_set_index(p, i);
-    DeviceAddAudioAlarmClockPlan(d.get(), p);
+    d->AddAudioAlarmClockPlan(p);
   }
-  DeviceAddAudioAlarmClockPlan(d.get(), nullptr);
+  d->AddAudioAlarmClockPlan(nullptr);
   const int32_t ids[] = {3, 5};
-  DeviceDeleteAudioAlarmClockPlans(d.get(), ids, 2);
-  DeviceDeleteAudioAlarmClockPlans(d.get(), nullptr, 2);
+  d->DeleteAudioAlarmClockPlans(ids, 2);
+  d->DeleteAudioAlarmClockPlans(nullptr, 2);
   HvArrayList<AudioAlarmClockPlan>* plans = d->GetAudioAlarmClockPlans();
   ASSERT_EQ(4, plans->count());
   const int32_t want[] = {1, 2, 4, 6};
@@ -669,15 +669,15 @@ TEST(DeviceMemberListsTest, GreeterReplaceLeavesNineBuiltIns) {
   const char* texts[kGreeterBuiltInFiles] = {"Welcome_1_101.", "Goodbye_1_102", "Hello_1_103",
                                              "Bell_2_104",     "Alarm_2_105",   "Door_2_106",
                                              "Chime_3_107",    "Tone_3_108",    "Quiet_3_109"};
-  DeviceSetGreeterFileList(d.get(), nullptr, 0, 1, texts);
+  d->SetGreeterFileList(nullptr, 0, 1, texts);
   HvArrayList<GreeterFile>* files = d->GetGreeterFiles();
   ASSERT_EQ(kGreeterBuiltInFiles, files->count());
   EXPECT_EQ(1, greeter_file_builtin(*files->get(0)));
   EXPECT_EQ(101, greeter_file_id(*files->get(0)));
   EXPECT_STREQ("Welcome", greeter_file_name(*files->get(0)));
-  EXPECT_EQ(1, DeviceIsNewGreeterFileId(d.get(), 500));
-  EXPECT_EQ(0, DeviceIsNewGreeterFileId(d.get(), 109));
-  EXPECT_EQ(0, DeviceIsNewGreeterFileId(d.get(), 0));
+  EXPECT_EQ(1, d->IsNewGreeterFileId(500));
+  EXPECT_EQ(0, d->IsNewGreeterFileId(109));
+  EXPECT_EQ(0, d->IsNewGreeterFileId(0));
 }
 
 TEST(DeviceListTest, TakeRemovesWithoutDeleting) {

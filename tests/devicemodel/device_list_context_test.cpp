@@ -30,7 +30,7 @@ class DeviceListContextTest : public ::testing::Test {
     snprintf(cloud, sizeof(cloud), "CLOUD%lld", static_cast<long long>(id));
     std::unique_ptr<IPCDevice> info(make_device(id, cloud, 0x1 << (2 * kind)));
     give_comm(info.get(), &svc.comm_executor);
-    IpcDeviceKey key = {id, kind, -1};
+    IPCDeviceKey key = {id, kind, -1};
     return ctx.AddDevice(error, info.get(), key, allow_update, drop, retry, 0, 0);
   }
 
@@ -54,7 +54,7 @@ TEST_F(DeviceListContextTest, KindHoldsAtMost304Devices) {
 TEST_F(DeviceListContextTest, ListedDeviceWithoutUpdateIsRefused) {
   ASSERT_EQ(0, Add(5, 1));
   ctx.Lock();
-  IpcDeviceKey key = {5, 1, -1};
+  IPCDeviceKey key = {5, 1, -1};
   IPCDevice* d = ctx.FindDeviceById(nullptr, key, 0);
   ASSERT_NE(nullptr, d);
   d->SetListState(0, 1);
@@ -70,10 +70,10 @@ TEST_F(DeviceListContextTest, ListedDeviceWithoutUpdateIsRefused) {
 
 TEST_F(DeviceListContextTest, CloudIdOfAnotherDeviceIsDroppedFromCloudList) {
   std::unique_ptr<IPCDevice> info(make_device(1, "SAME", DEVICE_STATE_CLOUD));
-  IpcDeviceKey key = {1, 0, -1};
+  IPCDeviceKey key = {1, 0, -1};
   ASSERT_EQ(0, ctx.AddDevice(nullptr, info.get(), key, 1, 0, 0, 0, 0));
   std::unique_ptr<IPCDevice> other(make_device(2, "SAME", DEVICE_STATE_CLOUD));
-  IpcDeviceKey key2 = {2, 0, -1};
+  IPCDeviceKey key2 = {2, 0, -1};
   ASSERT_EQ(0, ctx.AddDevice(nullptr, other.get(), key2, 1, 0, 0, 0, 0));
   ctx.Lock();
   ASSERT_EQ(2, ctx.GetDeviceList()->count());
@@ -320,7 +320,7 @@ TEST_F(DeviceListContextTest, AddDuringClearUsesNoFreedRecord) {
       snprintf(cloud, sizeof(cloud), "S%d", static_cast<int>(id));
       std::unique_ptr<IPCDevice> info(make_device(id, cloud, DEVICE_STATE_CLOUD));
       give_comm(info.get(), &svc.comm_executor);
-      IpcDeviceKey key = {id, 0, -1};
+      IPCDeviceKey key = {id, 0, -1};
       int32_t error = 0;
       const int rc = ctx.AddDevice(&error, info.get(), key, 1, i % 2, 0, 0, 0);
       EXPECT_TRUE(rc == 0 || rc == -2 || rc == -1) << rc;
@@ -425,7 +425,7 @@ TEST_P(DeviceAddTwinTest, ConcurrentAddsOfOneNewDeviceKeepOneRecord) {
   EXPECT_EQ(c.connect_result, r2.load());
   ctx.Lock();
   EXPECT_EQ(c.listed, ctx.GetDeviceList()->count());
-  IpcDeviceKey key = {20, 0, -1};
+  IPCDeviceKey key = {20, 0, -1};
   IPCDevice* d = ctx.FindDeviceById(nullptr, key, 1);
   if (c.listed > 0 && d != nullptr) {
     EXPECT_EQ(c.state, d->GetListState(0));
@@ -507,7 +507,7 @@ TEST_F(DeviceListContextTest, CloudIdLookupsSkipUnknownIdsAndEmptyTexts) {
   // A new device without a cloud id is not mistaken for the blank record.
   std::unique_ptr<IPCDevice> info(make_device(41, "", DEVICE_STATE_CLOUD));
   give_comm(info.get(), &svc.comm_executor);
-  IpcDeviceKey key = {41, 0, -1};
+  IPCDeviceKey key = {41, 0, -1};
   EXPECT_EQ(0, ctx.AddDevice(nullptr, info.get(), key, 1, 0, 0, 0, 0));
   ctx.Lock();
   EXPECT_EQ(4, ctx.GetDeviceList()->count());
@@ -525,7 +525,7 @@ TEST_F(DeviceListContextTest, PrepareNewDeviceFillsRecordAndPinsItsHost) {
   snprintf(found.username, sizeof(found.username), "%s", "admin");
   snprintf(found.qr_code, sizeof(found.qr_code), "%s", "HV1QRQRQRQRQRQRQRQR");
   IPCDevice device;
-  IpcDeviceKey key = {0x0011223344556677LL, 1, -1};
+  IPCDeviceKey key = {0x0011223344556677LL, 1, -1};
   const int32_t free_before = svc.FreeEngineSlots();
   ASSERT_EQ(0, ctx.PrepareNewDevice(&device, &found, key));
   EXPECT_EQ(key.device_id, device.GetDeviceId());

@@ -177,24 +177,31 @@ TEST(DeviceRecord, ResetZeroesEveryRecordAndAppliesDefaults) {
   HvArrayList<FaceEntry>* faces[] = {dev.GetFaceListA(), dev.GetFaceListB()};
   for (auto* l : faces) ASSERT_EQ(0, l->addCopy(FaceEntry{}));
   ASSERT_EQ(0, dev.GetRingtoneListA()->addCopy(RingtoneEntry{}));
-  ASSERT_EQ(0, dev.GetRingtoneListB()->addCopy(SaverPicture{}));
+  ASSERT_EQ(0, dev.GetRingtoneListB()->addCopy(HvWSaverPicInfo_s{}));
   HvArrayList<LinkageEntry>* links[] = {dev.GetLinkageListA(), dev.GetLinkageListB()};
   for (auto* l : links) ASSERT_EQ(0, l->addCopy(LinkageEntry{}));
   ASSERT_EQ(0, dev.GetChmAddedList()->addCopy(HvWChmAddedDevice_s{}));
   ASSERT_EQ(0, dev.GetChmProbeList()->addCopy(HvWChmProbeDevice_s{}));
   ASSERT_EQ(0, dev.GetAudioAlarmClockPlans()->addCopy(AudioAlarmClockPlan{}));
-  ASSERT_EQ(0, dev.GetClientConnections()->addCopy(ClientConnection{}));
-  ASSERT_EQ(0, dev.GetPtzPlans()->addCopy(PtzPlan{}));
+  ASSERT_EQ(0, dev.GetClientConnectionInfoList()->addCopy(ClientConnection{}));
+  ASSERT_EQ(0, dev.GetPtzPlanList()->addCopy(PtzPlan{}));
   ASSERT_EQ(0, dev.GetGreeterFiles()->addCopy(GreeterFile{}));
 
   EXPECT_EQ(0, dev.Reset());
   for (const ResetFieldCase& c : cases) EXPECT_EQ(c.want, c.read(&dev)) << c.name;
-  const int32_t counts[] = {
-      dev.GetChannelList()->count(),          dev.GetFaceListA()->count(),         dev.GetFaceListB()->count(),
-      dev.GetRingtoneListA()->count(),        dev.GetRingtoneListB()->count(),     dev.GetLinkageListA()->count(),
-      dev.GetLinkageListB()->count(),         dev.GetChmAddedList()->count(),      dev.GetChmProbeList()->count(),
-      dev.GetAudioAlarmClockPlans()->count(), dev.GetClientConnections()->count(), dev.GetPtzPlans()->count(),
-      dev.GetGreeterFiles()->count()};
+  const int32_t counts[] = {dev.GetChannelList()->count(),
+                            dev.GetFaceListA()->count(),
+                            dev.GetFaceListB()->count(),
+                            dev.GetRingtoneListA()->count(),
+                            dev.GetRingtoneListB()->count(),
+                            dev.GetLinkageListA()->count(),
+                            dev.GetLinkageListB()->count(),
+                            dev.GetChmAddedList()->count(),
+                            dev.GetChmProbeList()->count(),
+                            dev.GetAudioAlarmClockPlans()->count(),
+                            dev.GetClientConnectionInfoList()->count(),
+                            dev.GetPtzPlanList()->count(),
+                            dev.GetGreeterFiles()->count()};
   for (size_t i = 0; i < sizeof(counts) / sizeof(counts[0]); ++i) EXPECT_EQ(0, counts[i]) << "list " << i;
   // The emptied lists stay usable.
   EXPECT_EQ(0, dev.GetRingtoneListA()->addCopy(RingtoneEntry{}));
@@ -267,15 +274,15 @@ TEST(DeviceRecord, RequestTargetCarriesRouteChannelNumberAndType) {
   dev.SetType(DEVICE_TYPE_RECORDER);
   IpcRequestTarget t;
   memset(&t, 0x7F, sizeof(t));
-  dev.MakeRequestTarget(&t, IpcDeviceKey{1, 0, 3});
+  dev.MakeRequestTarget(&t, IPCDeviceKey{1, 0, 3});
   EXPECT_EQ(1, t.route);
   EXPECT_EQ(4, t.channel);
   EXPECT_EQ(std::string(64, '\0'), std::string(t.id, 64));
   EXPECT_EQ(DEVICE_TYPE_RECORDER, t.device_type);
-  dev.MakeRequestTarget(&t, IpcDeviceKey{1, 1, -1});
+  dev.MakeRequestTarget(&t, IPCDeviceKey{1, 1, -1});
   EXPECT_EQ(0, t.route);
   EXPECT_EQ(-1, t.channel);
-  dev.MakeRequestTarget(&t, IpcDeviceKey{1, 4, 0});
+  dev.MakeRequestTarget(&t, IPCDeviceKey{1, 4, 0});
   EXPECT_EQ(-1, t.route);
 }
 

@@ -37,7 +37,7 @@ class PreviewDiscoveredTest : public ::testing::Test {
     int32_t ch = first->channel_id;
     for (int32_t i = 0; i < n && id != -1; ++i) {
       out.push_back(std::to_string(id) + "/" + std::to_string(ch));
-      IpcDeviceKey k = {id, kind, -1};
+      IPCDeviceKey k = {id, kind, -1};
       ctx.FindPreviewNeighbour(k, ch, 1, &id, &ch);
     }
     return out;
@@ -79,18 +79,18 @@ TEST_F(PreviewDiscoveredTest, CloudPreviewFollowsGroupsAndChannelsInUse) {
   EXPECT_EQ(1, first->device_id);
   EXPECT_EQ(0, first->channel_id);
   EXPECT_EQ(DEVICE_TYPE_RECORDER, first->device_type);
-  IpcDeviceKey cam = {2, 0, -1};
+  IPCDeviceKey cam = {2, 0, -1};
   EXPECT_EQ(1, ctx.FindPreviewIndex(cam, -1));  // first of its two entries
   int64_t id = 0;
   int32_t ch = 0;
   ctx.FindPreviewNeighbour(cam, -1, 0, &id, &ch);
   EXPECT_EQ(1, id);
   EXPECT_EQ(0, ch);
-  IpcDeviceKey rec_key = {1, 0, -1};
+  IPCDeviceKey rec_key = {1, 0, -1};
   ctx.FindPreviewNeighbour(rec_key, 0, 0, &id, &ch);
   EXPECT_EQ(-1, id);
   EXPECT_EQ(-1, ch);
-  EXPECT_EQ(3, ctx.FindPreviewIndex(IpcDeviceKey{9, 0, -1}, 0));
+  EXPECT_EQ(3, ctx.FindPreviewIndex(IPCDeviceKey{9, 0, -1}, 0));
   EXPECT_EQ(1, ctx.GetPreviewCount(2));
   ctx.ClearCloudPreview();
   EXPECT_EQ(0, ctx.GetPreviewCount(0));

@@ -240,7 +240,7 @@ TEST(SettingsRecords, AlarmEnableRecordsAndPlans) {
   EXPECT_EQ(nullptr, dev.GetEventAlarmEnableInfo(-1));
   for (int k = 0; k < 5; ++k) EXPECT_EQ(10 + k, dev.GetEventAlarmEnableInfo(k)->alarm_type);
 
-  MsgPlanEntry entries[8] = {};
+  MsgAlarmPlanEntry entries[8] = {};
   for (int i = 0; i < 8; ++i) entries[i].start_hour = i + 1;
   dev.SetMsgAlarmPlan(3, entries, 8);
   EXPECT_EQ(6, dev.GetSwitchStatusInfo()->alarm_plan.count);
@@ -255,7 +255,7 @@ TEST(SettingsRecords, AlarmEnableRecordsAndPlans) {
   dev.SetType(DEVICE_TYPE_RECORDER);
   IPCChannel* c = new IPCChannel();
   ASSERT_EQ(0, dev.GetChannelList()->add(c));
-  MsgPlanEntry plans[2 * kPlanEntryMax] = {};
+  MsgAlarmPlanEntry plans[2 * kPlanEntryMax] = {};
   plans[kPlanEntryMax].start_hour = 77;
   const int32_t values[2] = {1, 2};
   const int32_t counts[2] = {9, 1};

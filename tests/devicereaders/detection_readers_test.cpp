@@ -169,7 +169,7 @@ TEST_F(DetectionReaders, ArmingScheduleParsesTheDaysTheReplyHas) {
       "\"tuesday\":\"%5b%220000-2400%22%5d\",\"wednesday\":\"%5b%22bad%22%2c%220100-0200%22%5d\","
       "\"thursday\":\"%5b%220000-0000%22%5d\",\"friday\":\"%5b%220000-0000%22%5d\","
       "\"saturday\":\"%5b%220000-0000%22%5d\"}}";
-  HvWDaySchedule_s week[kWeekDays] = {};
+  DaySchedule week[kWeekDays] = {};
   week[1].count = 5;  // monday is missing from the reply: kept
   EXPECT_EQ(0,
             ipc->OnGetDetectionArmingSchedule(R("scenechange_detection", "arming_schedule", body), 15, week, kCamera));
@@ -182,7 +182,7 @@ TEST_F(DetectionReaders, ArmingScheduleParsesTheDaysTheReplyHas) {
   EXPECT_EQ(1, week[3].count);  // the malformed entry skipped
   EXPECT_EQ(2, week[3].ranges[0].end_hour);
 
-  HvWDaySchedule_s tamper[kWeekDays] = {};
+  DaySchedule tamper[kWeekDays] = {};
   tamper[0].count = 3;
   EXPECT_EQ(0, ipc->OnGetDetectionArmingSchedule(R("tamper_detection", "tamper_det", "{}"), 1, tamper, kCamera));
   EXPECT_EQ(3, tamper[0].count);

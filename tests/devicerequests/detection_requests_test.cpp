@@ -202,7 +202,7 @@ TEST_F(DetectionRequests, StateGetsSendTheirModulesAndRefuseWhenNothingIsLeft) {
 // ---- one kind ----
 
 TEST_F(DetectionRequests, KindRequestsNameTheKindsSectionsForTheChannel) {
-  static HvWDaySchedule_s week[kWeekDays] = {};
+  static DaySchedule week[kWeekDays] = {};
   week[0].count = 2;
   week[0].ranges[0] = {8, 0, 12, 0};
   week[0].ranges[1] = {13, 30, 18, 0};
@@ -263,7 +263,7 @@ TEST_F(DetectionRequests, KindRequestsNameTheKindsSectionsForTheChannel) {
 }
 
 TEST_F(DetectionRequests, KindRequestsWithoutAKindSendNothing) {
-  static const HvWDaySchedule_s week[kWeekDays] = {};
+  static const DaySchedule week[kWeekDays] = {};
   static const HvWMsgPushEventTypes_s none{};
   testsupport::LogCapture log(HVLOG_MODULE_ENGINE, HVLOG_ERROR);
   EXPECT_EQ(-1, Refused([](HVWCOMMHLIPC* o, msgq* q) { return o->SetDetectionEnabled(25, 1, q, kCamera); }));

@@ -195,7 +195,7 @@ TEST_F(NotificationRequests, PushSectionsAndPlansByChannelIndex) {
        "\"off\"}}}"},
       {"sound schedule",
        [](HVWCOMMHLIPC* o, msgq* q) {
-         static HvWDaySchedule_s week[kWeekDays] = {};
+         static DaySchedule week[kWeekDays] = {};
          week[1].count = 1;
          week[1].ranges[0] = {9, 0, 17, 0};
          return o->SetArmingSchedule(1, 0, week, nullptr, q, kCamera);

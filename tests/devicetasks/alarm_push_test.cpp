@@ -32,7 +32,7 @@ class alarm_push_Tasks : public DeviceTaskRig {
     device.SetRequireLogin(false);
     AddDevice(kAlarmCamera, kLocal, 1);
   }
-  const IpcDeviceKey key{kAlarmCamera, kLocal, -1};
+  const IPCDeviceKey key{kAlarmCamera, kLocal, -1};
 
   // Posts, waits for the result (internal: on internal-appout).
   HVMESSAGE Posted(const std::function<int(int32_t*)>& post, int internal = 0) {
@@ -106,11 +106,11 @@ TEST_F(alarm_push_Tasks, AnAlarmPlanOfSevenEntriesIsRefusedAndSixAreKept) {
 // separately, the light day winning where both have one.
 TEST_F(alarm_push_Tasks, TheAlarmPlanReadTakesEntriesOrTheSeparateWeeks) {
   auto read = [&](int32_t channel_id) {
-    return Posted([&](int32_t* id) { return ctx.PostTask(new IPCAPPDEVGETALARMPLANTASK(id, &ctx, key, channel_id), 0); });
+    return Posted(
+        [&](int32_t* id) { return ctx.PostTask(new IPCAPPDEVGETALARMPLANTASK(id, &ctx, key, channel_id), 0); });
   };
-  device.ScriptReply("msg_alarm_plan",
-                     R"({"error_code":0,"msg_alarm_plan":{"chn1_msg_alarm_plan":{"enabled":"on",)"
-                     R"("alarm_plan_1":"0800-1730%2c127","alarm_plan_2":"0000-0000%2c0"}}})");
+  device.ScriptReply("msg_alarm_plan", R"({"error_code":0,"msg_alarm_plan":{"chn1_msg_alarm_plan":{"enabled":"on",)"
+                                       R"("alarm_plan_1":"0800-1730%2c127","alarm_plan_2":"0000-0000%2c0"}}})");
   HVMESSAGE m = read(-1);
   EXPECT_EQ(0, m.code);
   EXPECT_EQ(Text(277), TextOf(m));
@@ -164,11 +164,11 @@ TEST_F(alarm_push_Tasks, ManualAlarmStartCarriesTheCountdown) {
 TEST_F(alarm_push_Tasks, HeatMapSectionOfTheDeviceAndChannelZeroIsChn1) {
   for (int32_t channel : {-1, 0}) {
     SCOPED_TRACE(channel);
-    const IpcDeviceKey k{kAlarmCamera, kLocal, channel};
+    const IPCDeviceKey k{kAlarmCamera, kLocal, channel};
     EXPECT_EQ(0, Posted([&](int32_t* id) { return ctx.DevSetHeatMapSwitchStatus(id, &k, 1); }).code);
     EXPECT_NE(std::string::npos, FirstBody().find("chn1_heatmap_info")) << FirstBody();
   }
-  const IpcDeviceKey third{kAlarmCamera, kLocal, 2};
+  const IPCDeviceKey third{kAlarmCamera, kLocal, 2};
   EXPECT_EQ(0, Posted([&](int32_t* id) { return ctx.DevSetHeatMapSwitchStatus(id, &third, 0); }).code);
   EXPECT_NE(std::string::npos, FirstBody().find("chn3_heatmap_info")) << FirstBody();
 
@@ -218,7 +218,7 @@ TEST_F(alarm_push_Tasks, ARecorderOfSixteenChannelsIsReadInBatchesOfEight) {
   device.SetValue("msg_push", "device_msg_push_info", "enabled", "on");
   for (int c = 1; c <= 256; ++c)
     device.SetValue("msg_push", "chn" + std::to_string(c) + "_msg_push_info", "enabled", "off");
-  const IpcDeviceKey rk{kRecorder, kLocal, -1};
+  const IPCDeviceKey rk{kRecorder, kLocal, -1};
   const HVMESSAGE m = Posted([&](int32_t* id) { return ctx.DevGetMessagePush(id, &rk); }, 1);
   EXPECT_EQ(0, m.code);
   const std::vector<std::string> bodies = Bodies();
@@ -252,7 +252,7 @@ TEST_F(alarm_push_Tasks, ACameraAsksChn1ForTheDeviceAndChannelZero) {
   EXPECT_EQ(Text(256), TextOf(m));
   WithDevice(kAlarmCamera, kLocal, [](IPCDevice* d) { EXPECT_EQ(1, d->GetSwitchStatusInfo()->message_push); });
 
-  const IpcDeviceKey nobody{999, kLocal, -1};
+  const IPCDeviceKey nobody{999, kLocal, -1};
   int32_t id = -7;
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DeviceGetMsgPushInfos(&id, &nobody));
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DevGetMessagePush(&id, &nobody));

@@ -58,7 +58,7 @@ class audio_greeter_Tasks : public DeviceTaskRig {
     });
   }
 
-  const IpcDeviceKey key{kSoundCamera, kLocal, -1};
+  const IPCDeviceKey key{kSoundCamera, kLocal, -1};
 };
 
 TEST_F(audio_greeter_Tasks, LoadWithoutPresetsEmptiesTheListOnly) {
@@ -385,7 +385,7 @@ TEST_F(audio_greeter_Tasks, RequestMethodsCopyTextsWholeAndRefuseLongerOnes) {
   EXPECT_EQ(-5, task);
 
   // An unknown device is the task's finding, not the method's.
-  const IpcDeviceKey unknown{999, kLocal, -1};
+  const IPCDeviceKey unknown{999, kLocal, -1};
   ASSERT_EQ(0, ctx.DevSetSpeakerVolume(&task, &unknown, 30));
   const HVMESSAGE r = Result(task);
   EXPECT_EQ(HV_RESULT_NO_DEVICE, r.code);

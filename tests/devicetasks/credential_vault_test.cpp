@@ -35,7 +35,7 @@ class login_road_CredentialVault : public DeviceTaskRig {
   // Logs the record in with the stand-in's account; the result code.
   int32_t LoginWith(int64_t id, const char* password) {
     int32_t task = 0;
-    const IpcDeviceKey key{id, kLocal, -1};
+    const IPCDeviceKey key{id, kLocal, -1};
     EXPECT_EQ(0, ctx.DeviceLoginByKey(&task, &key, "admin", password, 0, 1));
     return Result(task).code;
   }

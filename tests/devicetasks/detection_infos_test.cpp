@@ -63,7 +63,7 @@ class detection_infos_Tasks : public DeviceTaskRig {
     device.SetRequireLogin(false);
     AddDevice(kCamera, kLocal, 1);
   }
-  const IpcDeviceKey key{kCamera, kLocal, -1};
+  const IPCDeviceKey key{kCamera, kLocal, -1};
 
   // Posts, waits for the result; body: the first request sent ("" when none).
   HVMESSAGE Posted(const std::function<int(int32_t*)>& post, std::string* body = nullptr) {
@@ -262,7 +262,7 @@ TEST_F(detection_infos_Tasks, AlarmInfosFillTheEventAlarmRecordAndTypesFromFiveA
   EXPECT_EQ(0, m.code);
   EXPECT_NE(std::string::npos, body.find("chn1_msg_alarm_info")) << body;
   WithDevice(kCamera, kLocal, [](IPCDevice* d) {
-    const AlarmEnableInfo* e = d->GetEventAlarmEnableInfo(SMART_EVENT_LINECROSSING);
+    const EventAlarmEnable* e = d->GetEventAlarmEnableInfo(SMART_EVENT_LINECROSSING);
     EXPECT_EQ(3, e->alarm_type);
     EXPECT_EQ(1, e->light_type);
     EXPECT_EQ(1, e->alarm_sound_enabled);
@@ -282,7 +282,7 @@ TEST_F(detection_infos_Tasks, AlarmInfosFillTheEventAlarmRecordAndTypesFromFiveA
 }
 
 TEST_F(detection_infos_Tasks, UnknownDeviceIsReportedByTheTask) {
-  const IpcDeviceKey nobody{999, kLocal, -1};
+  const IPCDeviceKey nobody{999, kLocal, -1};
   int32_t id = 0;
   ASSERT_EQ(0, ctx.DeviceGetDetectionInfos(&id, &nobody, 2));
   const HVMESSAGE m = Result(id);

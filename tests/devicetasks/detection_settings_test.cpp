@@ -23,7 +23,7 @@ class detection_settings_Tasks : public DeviceTaskRig {
     device.SetRequireLogin(false);
     AddDevice(kDetectionCamera, kLocal, 1);
   }
-  const IpcDeviceKey key{kDetectionCamera, kLocal, -1};
+  const IPCDeviceKey key{kDetectionCamera, kLocal, -1};
 
   // Posts, waits for the result and gives the body sent ("" when none).
   HVMESSAGE Posted(const std::function<int(int32_t*)>& post, std::string* body) {

@@ -33,7 +33,7 @@ class AddRig {
   static bool Listed(IPCAppContext* ctx, int64_t id, int32_t kind) {
     IPCDeviceListContext* list = ctx->GetDeviceListContext();
     list->Lock();
-    const bool found = list->FindDeviceById(nullptr, IpcDeviceKey{id, kind, -1}, 0) != nullptr;
+    const bool found = list->FindDeviceById(nullptr, IPCDeviceKey{id, kind, -1}, 0) != nullptr;
     list->Unlock();
     return found;
   }
@@ -108,7 +108,7 @@ TEST_F(device_add_ByAddress, TextsThatDoNotFitAreRefusedBeforeATask) {
   int32_t task = -77;
   const std::string long_ip(128, '1');
   const std::string long_password(65, 'p');
-  const IpcDeviceKey key{-1, kLocal, -1};
+  const IPCDeviceKey key{-1, kLocal, -1};
   EXPECT_EQ(HV_RESULT_FAILED, ctx.AddDevice(&task, long_ip.c_str(), 80, "admin", "x", &key, 0, 0, 0, 0));
   EXPECT_EQ(HV_RESULT_FAILED, ctx.AddDevice(&task, "127.0.0.1", 80, "admin", long_password.c_str(), &key, 0, 0, 0, 0));
   EXPECT_EQ(HV_RESULT_FAILED, ctx.AddDevice(&task, "127.0.0.1", 80, "admin", "x", nullptr, 0, 0, 0, 0));
@@ -178,7 +178,7 @@ TEST_F(device_add_ByAddress, ADeviceTooOldSaysWhetherItIsARecorder) {
   own.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
   ASSERT_EQ(0, own.StartApp(nullptr, 1, 0));
   for (int32_t type : {DEVICE_TYPE_RECORDER, DEVICE_TYPE_CAMERA}) {
-    const IpcDeviceKey key{-1, kLocal, -1};
+    const IPCDeviceKey key{-1, kLocal, -1};
     int32_t task = 0;
     ASSERT_EQ(0, own.AddDevice(&task, "127.0.0.1", device.port(), "admin", "admin123", &key, type, 0, 0, 0));
     HVMESSAGE m{};
@@ -247,7 +247,7 @@ TEST_F(device_add_ByAddress, AHotspotCameraAddedToTheThirdListHasItsApPasswordSt
     EXPECT_EQ(c.asked, AnyBodyHas("get_ap_pwd_status"));
     IPCDeviceListContext* list = own.GetDeviceListContext();
     list->Lock();
-    IPCDevice* d = list->FindDeviceById(nullptr, IpcDeviceKey{kMacId, kThirdList, -1}, 0);
+    IPCDevice* d = list->FindDeviceById(nullptr, IPCDeviceKey{kMacId, kThirdList, -1}, 0);
     const int32_t status = d != nullptr ? d->GetWlanApInfo()->word : -9;
     list->Unlock();
     EXPECT_EQ(c.status, status);
@@ -281,7 +281,7 @@ TEST_F(device_list_LaidOutProgram, AddPublishRemoveOnTheDeliveredDeployment) {
   EXPECT_NE(-999, m.code);
   EXPECT_EQ(1, AddRig::ListSize(&ctx));
 
-  const IpcDeviceKey key{kMacId, kLocal, -1};
+  const IPCDeviceKey key{kMacId, kLocal, -1};
   ASSERT_EQ(0, ctx.RemoveDevice(&task, &key));
   m = Result(task);
   EXPECT_EQ(0, m.code);
@@ -297,7 +297,7 @@ TEST_F(device_list_LaidOutProgram, PresetsOfASingleCameraAddedByAddress) {
   int32_t task = 0;
   ASSERT_EQ(0, ctx.AddNewDevice(&task, kLocal, "127.0.0.1", device.port(), "admin", "admin123", 0, 0, 0));
   ASSERT_EQ(0, Result(task).code);
-  const IpcDeviceKey key{kMacId, kLocal, -1};
+  const IPCDeviceKey key{kMacId, kLocal, -1};
   WithDevice(kMacId, kLocal, [](IPCDevice* d) {
     EXPECT_EQ(0, d->GetChannelList()->count());
     EXPECT_EQ(1, d->IsSingleCamera());
@@ -316,9 +316,9 @@ TEST_F(device_list_LaidOutProgram, PresetsOfASingleCameraAddedByAddress) {
     EXPECT_STREQ("gate", list->get(0)->PresetName);
   });
 
-  device.ScriptReply("preset",
-                     R"({"error_code":0,"preset":{"preset":{"id":["5","2"],"name":["gate","door"],"read_only":["0","0"],)"
-                     R"("position_pan":["0.1","0.2"],"position_tilt":["0.1","0.2"],"position_zoom":["1","1"]}}})");
+  device.ScriptReply(
+      "preset", R"({"error_code":0,"preset":{"preset":{"id":["5","2"],"name":["gate","door"],"read_only":["0","0"],)"
+                R"("position_pan":["0.1","0.2"],"position_tilt":["0.1","0.2"],"position_zoom":["1","1"]}}})");
   ASSERT_EQ(0, ctx.DevGetPreset(&task, &key, -1, 0));
   ASSERT_EQ(0, Result(task).code);
   WithDevice(kMacId, kLocal, [](IPCDevice* d) {

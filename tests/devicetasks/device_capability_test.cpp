@@ -89,7 +89,7 @@ TEST_F(login_road_DeviceInfo, CameraStreamsComeThroughTheCapabilityFallbackChain
     device.ClearRequests();
     c.script(&device);
     int32_t task = 0;
-    const IpcDeviceKey key{id, kLocal, -1};
+    const IPCDeviceKey key{id, kLocal, -1};
     ASSERT_EQ(0, ctx.DeviceGetCapability(&task, &key, 0));
     const HVMESSAGE m = Result(task);
     EXPECT_EQ(c.code != 0, m.code != 0) << m.code;
@@ -103,7 +103,7 @@ TEST_F(login_road_DeviceInfo, CameraStreamsComeThroughTheCapabilityFallbackChain
       EXPECT_EQ(MainStream(id).bitrate, 0);
     }
   }
-  const IpcDeviceKey unknown{999, kLocal, -1};
+  const IPCDeviceKey unknown{999, kLocal, -1};
   int32_t task = -5;
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DeviceGetCapability(&task, &unknown, 0));
   EXPECT_EQ(-5, task);
@@ -126,7 +126,7 @@ TEST_F(login_road_DeviceInfo, ARecorderChannelsStreamsGoToThatChannel) {
     }
   });
   int32_t task = 0;
-  const IpcDeviceKey key{500, kLocal, -1};
+  const IPCDeviceKey key{500, kLocal, -1};
   ASSERT_EQ(0, ctx.DeviceGetCapability(&task, &key, 1));
   const HVMESSAGE m = Result(task);
   EXPECT_EQ(0, m.code) << TextOf(m);
@@ -162,7 +162,7 @@ TEST_F(login_road_DeviceInfo, SoftwareVersionGoesToTheDeviceOrAnExistingChannel)
     AddDevice(++id, kLocal, 1);
     ASSERT_EQ(0, device.LoadState(c.state));
     int32_t task = 0;
-    const IpcDeviceKey key{id, kLocal, -1};
+    const IPCDeviceKey key{id, kLocal, -1};
     ASSERT_EQ(0, ctx.DeviceGetCurrentSwVersion(&task, c.channel, &key, 1));
     const int32_t code = Result(task, 1).code;
     if (c.code == 0) {

@@ -82,7 +82,7 @@ TEST_F(device_info_Clients, FortyFiveClientsComeInPagesOfTwentyWithTheirPlaces) 
   device.ScriptReply("client_info", Page(40, 5));
   WithDevice(1, kLocal, [](IPCDevice* d) {
     ClientConnection stale{};
-    d->GetClientConnections()->addCopy(stale);  // an earlier read's entry goes
+    d->GetClientConnectionInfoList()->addCopy(stale);  // an earlier read's entry goes
   });
   std::vector<std::string> bodies;
   const HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.DeviceGetClienConnectiontInfo(id, &key_); }, &bodies);
@@ -102,7 +102,7 @@ TEST_F(device_info_Clients, FortyFiveClientsComeInPagesOfTwentyWithTheirPlaces) 
   EXPECT_NE(std::string::npos, looked_up[2].find("198.51.100.44"));
 
   WithDevice(1, kLocal, [](IPCDevice* d) {
-    HvArrayList<ClientConnection>* list = d->GetClientConnections();
+    HvArrayList<ClientConnection>* list = d->GetClientConnectionInfoList();
     ASSERT_EQ(45, list->count());
     for (int i = 0; i < 45; ++i) {
       const ClientConnection* c = list->get(i);
@@ -122,10 +122,10 @@ TEST_F(device_info_Clients, AFailedPageKeepsWhatWasReadBefore) {
   EXPECT_EQ(HV_RESULT_SERVER_CODE, m.code);  // reported with the device's own text
   EXPECT_NE(Text(406), TextOf(m));
   WithDevice(1, kLocal, [](IPCDevice* d) {
-    ASSERT_EQ(20, d->GetClientConnections()->count());
-    EXPECT_STREQ("place of 198.51.100.19", d->GetClientConnections()->get(18)->location);
+    ASSERT_EQ(20, d->GetClientConnectionInfoList()->count());
+    EXPECT_STREQ("place of 198.51.100.19", d->GetClientConnectionInfoList()->get(18)->location);
   });
-  const IpcDeviceKey unknown{99, kLocal, -1};
+  const IPCDeviceKey unknown{99, kLocal, -1};
   int32_t none = -77;
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DeviceGetClienConnectiontInfo(&none, &unknown));
   EXPECT_EQ(-77, none);
@@ -144,7 +144,7 @@ TEST_F(device_info_Reads, ABridgeIsReadInRoundsUntilTheTimeOut) {
   peer->SetValue("wireless", "wlan_wds_5g_status", "signal", "-41");
   peer->SetValue("network", "lan", "ip_mode", "dynamic");
   device.SetValue("system", "sys", "dev_alias", "roof bridge");
-  const IpcDeviceKey bridge{2, IPCAPPDEVGETCPEINFOTASK::kCpeListKind, -1};
+  const IPCDeviceKey bridge{2, IPCAPPDEVGETCPEINFOTASK::kCpeListKind, -1};
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DevGetCpeInfo(&task, &bridge));
   int rounds = 0;
@@ -219,7 +219,7 @@ TEST_F(device_info_Reads, ARecorderChannelsAudioWordsAreRead) {
   device.SetValue("audio_capability", "chn2_device_microphone", "mute", "1");
   device.SetValue("audio_capability", "chn2_device_microphone", "aec", "1");
   device.SetValue("audio_capability", "chn2_device_speaker", "volume", "1");
-  const IpcDeviceKey recorder{kRecorder, kLocal, -1};
+  const IPCDeviceKey recorder{kRecorder, kLocal, -1};
   std::vector<std::string> bodies;
   HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.DeviceGetAudioInfo(id, &recorder, 1); }, &bodies);
   ASSERT_EQ(0, m.code) << TextOf(m);

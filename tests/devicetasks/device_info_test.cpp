@@ -23,7 +23,7 @@ TEST_F(device_info, ClientCountIsTheResultValue) {
   EXPECT_EQ(7u, m.value);
   EXPECT_TRUE(AnyBodyHas("get_client_num")) << Bodies().back();
 
-  const IpcDeviceKey unknown{99, kLocal, -1};
+  const IPCDeviceKey unknown{99, kLocal, -1};
   int32_t none = -77;
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DeviceGetNumOfClienConnectiontInfo(&none, &unknown));
   EXPECT_EQ(-77, none);

@@ -82,7 +82,7 @@ TEST_F(device_password_Single, ChangeWithTheDevicesSessionToken) {
 using device_password_Media = devtasks_test::OpenCameraRig;
 
 TEST_F(device_password_Media, BatchOfTwoWithOneMissingIsPartlyDone) {
-  const IpcDeviceKey keys[] = {{1, kLocal, -1}, {2, kLocal, -1}};
+  const IPCDeviceKey keys[] = {{1, kLocal, -1}, {2, kLocal, -1}};
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DevSetMediaEncryptSwitch(&task, keys, 1, 2, 1));
   const HVMESSAGE m = Result(task);
@@ -94,7 +94,7 @@ TEST_F(device_password_Media, BatchOfTwoWithOneMissingIsPartlyDone) {
 
 TEST_F(device_password_Media, ChangedPasswordAnswerForgetsTheStoredOne) {
   device.ScriptError("cet", -66802);
-  const IpcDeviceKey key{1, kLocal, -1};
+  const IPCDeviceKey key{1, kLocal, -1};
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DevSetMediaEncryptSwitch(&task, &key, 1, 1, 0));
   const HVMESSAGE m = Result(task);
@@ -107,7 +107,7 @@ TEST_F(device_password_Media, PasswordChangeSwitchesOnTheMediaEncryptionTheDevic
   device.SetRequireLogin(true);
   WithDevice(1, kLocal, [](IPCDevice* d) { d->GetDeviceModuleSpec()->media_encrypt = 1; });
   int32_t login = 0;
-  const IpcDeviceKey key{1, kLocal, -1};
+  const IPCDeviceKey key{1, kLocal, -1};
   ASSERT_EQ(0, ctx.DeviceLoginByKey(&login, &key, "admin", "admin123", 0, 1));
   ASSERT_EQ(0, Result(login).code);
   int32_t task = 0;

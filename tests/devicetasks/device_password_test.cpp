@@ -28,7 +28,7 @@ class device_password_Batch : public DeviceTaskRig {
   }
   void LogIn(int64_t id) {
     int32_t task = 0;
-    const IpcDeviceKey key{id, kLocal, -1};
+    const IPCDeviceKey key{id, kLocal, -1};
     ASSERT_EQ(0, ctx.DeviceLoginByKey(&task, &key, "admin", "admin123", 0, 1));
     ASSERT_EQ(0, Result(task).code);
   }
@@ -48,7 +48,7 @@ TEST_F(device_password_Batch, PartlyDoneBatchAndTheFormsEachDeviceGets) {
   LogIn(3);
   device.ClearRequests();
   recorder.ClearRequests();
-  const IpcDeviceKey keys[] = {{1, kLocal, -1}, {2, kLocal, -1}, {3, kLocal, -1}};
+  const IPCDeviceKey keys[] = {{1, kLocal, -1}, {2, kLocal, -1}, {3, kLocal, -1}};
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DevBatchSetPwd(&task, keys, 3, "admin", "admin123", "n3w-secret", "a@b.c", 0, 1));
   const HVMESSAGE m = Result(task);
@@ -83,7 +83,7 @@ TEST_F(device_password_Batch, NoWeakerFormWhenTheDeviceKeyIsMissing) {
   LogIn(1);
   device.SetProbeKey(false);
   device.ClearRequests();
-  const IpcDeviceKey key{1, kLocal, -1};
+  const IPCDeviceKey key{1, kLocal, -1};
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DevBatchSetPwd(&task, &key, 1, "admin", "admin123", "n3w-secret", "", 0, 0));
   const HVMESSAGE m = Result(task);
@@ -94,7 +94,7 @@ TEST_F(device_password_Batch, NoWeakerFormWhenTheDeviceKeyIsMissing) {
 }
 
 TEST_F(device_password_Batch, RefusedBeforeAnyTask) {
-  std::vector<IpcDeviceKey> many(kBatchKeysMax + 1, IpcDeviceKey{1, kLocal, -1});
+  std::vector<IPCDeviceKey> many(kBatchKeysMax + 1, IPCDeviceKey{1, kLocal, -1});
   int32_t task = -77;
   EXPECT_EQ(HV_RESULT_FAILED, ctx.DevBatchSetPwd(&task, many.data(), kBatchKeysMax + 1, "admin", "a", "b", "", 0, 1));
   EXPECT_EQ(HV_RESULT_FAILED,
@@ -107,7 +107,7 @@ using device_password_Check = DeviceTaskRig;
 TEST_F(device_password_Check, DirectlyReachedDeviceIsCheckedByALogin) {
   AddDevice(5, kLocal, 1);
   AddDevice(6, 0, 1);
-  const IpcDeviceKey local{5, kLocal, -1};
+  const IPCDeviceKey local{5, kLocal, -1};
   int32_t task = 0;
   ASSERT_EQ(0, ctx.CheckUserInfo(&task, &local, "admin", "admin123", 0, 1, 0));
   const HVMESSAGE m = Result(task);
@@ -116,7 +116,7 @@ TEST_F(device_password_Check, DirectlyReachedDeviceIsCheckedByALogin) {
   EXPECT_TRUE(AnyBodyHas("\"username\""));
   EXPECT_FALSE(AnyBodyHas("check_user_info"));
   int32_t other = -77;
-  const IpcDeviceKey unknown{7, kLocal, -1};
+  const IPCDeviceKey unknown{7, kLocal, -1};
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.CheckUserInfo(&other, &unknown, "admin", "admin123", 0, 1, 0));
   EXPECT_EQ(-77, other);
   EXPECT_EQ(HV_RESULT_FAILED, ctx.CheckUserInfo(&other, &local, "admin", std::string(65, 'p').c_str(), 0, 1, 0));
@@ -124,7 +124,7 @@ TEST_F(device_password_Check, DirectlyReachedDeviceIsCheckedByALogin) {
   // A cloud-list device goes to the cloud, which this rig does not have: the
   // check fails and the device hears nothing of it.
   device.ClearRequests();
-  const IpcDeviceKey cloud{6, 0, -1};
+  const IPCDeviceKey cloud{6, 0, -1};
   ASSERT_EQ(0, ctx.CheckUserInfo(&other, &cloud, "admin", "other-pass", 0, 1, 0));
   EXPECT_NE(0, Result(other).code);
   EXPECT_EQ(0u, device.RequestCount());

@@ -71,7 +71,7 @@ TEST_F(device_peeks, PtzPlanTakesTheFirstWeekdayThatHasRows) {
     WithDevice(kPeekCamera, kLocal, [](IPCDevice* d) {
       PtzPlan stale{};
       stale.start_time = 999;
-      d->GetPtzPlans()->addCopy(stale);
+      d->GetPtzPlanList()->addCopy(stale);
     });
     const int32_t id =
         Canned("ptz_plan", R"({"error_code":0,"ptz_plan":{)" + c.days + "}}",
@@ -81,9 +81,9 @@ TEST_F(device_peeks, PtzPlanTakesTheFirstWeekdayThatHasRows) {
     EXPECT_EQ(0, ctx.PeekPtzPlan(&error, record_, id));
     std::vector<int32_t> starts;
     WithDevice(kPeekCamera, kLocal, [&](IPCDevice* d) {
-      for (int32_t i = 0; i < d->GetPtzPlans()->count(); ++i) {
-        starts.push_back(d->GetPtzPlans()->get(i)->start_time);
-        EXPECT_EQ(c.bits, d->GetPtzPlans()->get(i)->weekday_bits);
+      for (int32_t i = 0; i < d->GetPtzPlanList()->count(); ++i) {
+        starts.push_back(d->GetPtzPlanList()->get(i)->start_time);
+        EXPECT_EQ(c.bits, d->GetPtzPlanList()->get(i)->weekday_bits);
       }
     });
     EXPECT_EQ(c.starts, starts);

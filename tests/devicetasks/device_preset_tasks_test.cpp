@@ -51,7 +51,7 @@ class device_presets_Tasks : public DeviceTaskRig {
       }
       const PtzPlan plans[] = {
           {1, 0, 60, kActionPreset, 3, 0}, {1, 60, 120, kActionPreset, 5, 1}, {2, 0, 60, kActionTour, 3, 0}};
-      for (const PtzPlan& plan : plans) d->GetPtzPlans()->addCopy(plan);
+      for (const PtzPlan& plan : plans) d->GetPtzPlanList()->addCopy(plan);
     });
     HvArrayList<IPCPRESET_s> copy;
     ASSERT_EQ(0, ctx.CopyPresetList(&key, &copy, kPtzChannel));
@@ -85,8 +85,8 @@ class device_presets_Tasks : public DeviceTaskRig {
   std::vector<int32_t> Plans() {
     std::vector<int32_t> out;
     WithDevice(kPtzCamera, kLocal, [&](IPCDevice* d) {
-      for (int32_t i = 0; i < d->GetPtzPlans()->count(); ++i) {
-        const PtzPlan* p = d->GetPtzPlans()->get(i);
+      for (int32_t i = 0; i < d->GetPtzPlanList()->count(); ++i) {
+        const PtzPlan* p = d->GetPtzPlanList()->get(i);
         out.push_back(p->action_type * 100 + p->action_id);
       }
     });
@@ -129,9 +129,9 @@ class device_presets_Tasks : public DeviceTaskRig {
       flags += sep + (ids[i] == read_only ? "\"1\"" : "\"0\"");
       positions += sep + "\"0.5\"";
     }
-    return R"({"error_code":0,"preset":{"preset":{"id":[)" + id_list + R"(],"name":[)" + names +
-           R"(],"read_only":[)" + flags + R"(],"position_pan":[)" + positions + R"(],"position_tilt":[)" +
-           positions + R"(],"position_zoom":[)" + positions + "]}}}";
+    return R"({"error_code":0,"preset":{"preset":{"id":[)" + id_list + R"(],"name":[)" + names + R"(],"read_only":[)" +
+           flags + R"(],"position_pan":[)" + positions + R"(],"position_tilt":[)" + positions +
+           R"(],"position_zoom":[)" + positions + "]}}}";
   }
   static std::vector<int32_t> Ids(int32_t first, int32_t last, int32_t skip = -1) {
     std::vector<int32_t> out;
@@ -140,7 +140,7 @@ class device_presets_Tasks : public DeviceTaskRig {
     return out;
   }
 
-  const IpcDeviceKey key{kPtzCamera, kLocal, -1};
+  const IPCDeviceKey key{kPtzCamera, kLocal, -1};
 };
 
 TEST_F(device_presets_Tasks, RemovingPresetsKeepsTheRestWithTheirPicturesOrderAndPlans) {
@@ -162,7 +162,7 @@ TEST_F(device_presets_Tasks, RemovingPresetsKeepsTheRestWithTheirPicturesOrderAn
     SCOPED_TRACE(c.name);
     WithDevice(kPtzCamera, kLocal, [](IPCDevice* d) {
       d->GetPresetList(kPtzChannel)->deleteAllItems();
-      d->GetPtzPlans()->deleteAllItems();
+      d->GetPtzPlanList()->deleteAllItems();
     });
     SeedPresets();
     if (c.reply != 0) device.ScriptError("preset", c.reply);
@@ -244,10 +244,11 @@ TEST_F(device_presets_Tasks, TourRemovalNamesTheToursAndKeepsTheRestInOrder) {
 TEST_F(device_presets_Tasks, LoadingToursReadsTheSettingsThenPagesThePresets) {
   SeedPresets();
   SupportTours(1, 1);
-  device.ScriptReply("tour", R"({"error_code":0,"tour":{"tour_info":{"enabled":"on","tour_type":"1"},)"
-                             R"("scan_tour":{"x_coord_start":"-90","x_coord_end":"90","start_time":"60","end_time":"1440"}},)"
-                             R"("ptz_plan":{"sunday":[],"monday":[{"monday_1":{"start_time":"60","end_time":"120",)"
-                             R"("action_type":"preset","action_id":"3"}}]}})");
+  device.ScriptReply("tour",
+                     R"({"error_code":0,"tour":{"tour_info":{"enabled":"on","tour_type":"1"},)"
+                     R"("scan_tour":{"x_coord_start":"-90","x_coord_end":"90","start_time":"60","end_time":"1440"}},)"
+                     R"("ptz_plan":{"sunday":[],"monday":[{"monday_1":{"start_time":"60","end_time":"120",)"
+                     R"("action_type":"preset","action_id":"3"}}]}})");
   // Preset 5 is gone from the device, preset 3 is read-only; pages of 32, 32 and 5.
   std::vector<int32_t> first = Ids(1, 33, 5);
   device.ScriptReply("preset", PresetPage(first, 3));
@@ -326,7 +327,7 @@ TEST_F(device_presets_Tasks, AChannelWithNeitherToursNorPresetsLoadsNothing) {
 
 TEST_F(device_presets_Tasks, MethodsRefuseWhatTheTasksCannotHold) {
   std::vector<int32_t> many(301, 1);
-  const IpcDeviceKey unknown{999, kLocal, -1};
+  const IPCDeviceKey unknown{999, kLocal, -1};
   const int32_t one[] = {1};
   struct Case {
     const char* name;
@@ -345,8 +346,8 @@ TEST_F(device_presets_Tasks, MethodsRefuseWhatTheTasksCannotHold) {
        HV_RESULT_NO_DEVICE},
       {"unknown device clear", [&](int32_t* id) { return ctx.DeviceClearTours(id, &unknown, kPtzChannel); },
        HV_RESULT_NO_DEVICE},
-      {"unknown device tour loading",
-       [&](int32_t* id) { return ctx.DeviceLoadTourInfos(id, &unknown, kPtzChannel); }, HV_RESULT_NO_DEVICE},
+      {"unknown device tour loading", [&](int32_t* id) { return ctx.DeviceLoadTourInfos(id, &unknown, kPtzChannel); },
+       HV_RESULT_NO_DEVICE},
   };
   device.ClearRequests();
   for (const Case& c : cases) {

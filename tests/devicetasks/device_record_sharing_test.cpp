@@ -89,10 +89,10 @@ TEST_F(device_records_Shared, ATaskWaitingOnItsDeviceOutlivesTheRecordsRemoval) 
   enum class Way { kRemoveAndPurge, kVmsMerge };
   const struct {
     const char* name;
-    std::function<int(int32_t*, const IpcDeviceKey&)> post;
+    std::function<int(int32_t*, const IPCDeviceKey&)> post;
   } starts[] = {
-      {"capability read", [&](int32_t* t, const IpcDeviceKey& k) { return ctx.DeviceGetCapability(t, &k, -1); }},
-      {"tour load", [&](int32_t* t, const IpcDeviceKey& k) { return ctx.DeviceLoadTourInfos(t, &k, 0); }},
+      {"capability read", [&](int32_t* t, const IPCDeviceKey& k) { return ctx.DeviceGetCapability(t, &k, -1); }},
+      {"tour load", [&](int32_t* t, const IPCDeviceKey& k) { return ctx.DeviceLoadTourInfos(t, &k, 0); }},
   };
   int64_t id = kHeld + 20;
   int asked = 0;
@@ -105,7 +105,7 @@ TEST_F(device_records_Shared, ATaskWaitingOnItsDeviceOutlivesTheRecordsRemoval) 
       IPCDeviceRef watch = Hold(id);
       ASSERT_TRUE(watch);
       ASSERT_EQ(2, watch->GetRefCount());  // the list's and the test's
-      const IpcDeviceKey key{id, kLocal, -1};
+      const IPCDeviceKey key{id, kLocal, -1};
       int32_t task = 0;
       ASSERT_EQ(0, start.post(&task, key));
       // The task holds the record from its making on; it waits for the device.
@@ -151,7 +151,8 @@ TEST_F(device_records_Shared, ALoginOrClockCheckOfAHeldRecordOutlivesItsRemoval)
     const char* name;
     std::function<int(int32_t*, const IPCDeviceRef&)> post;
   } starts[] = {
-      {"login", [&](int32_t* id, const IPCDeviceRef& d) { return ctx.DeviceLogin(id, d, kLocal, "admin", "admin123", 1, 1, 0); }},
+      {"login", [&](int32_t* id,
+                    const IPCDeviceRef& d) { return ctx.DeviceLogin(id, d, kLocal, "admin", "admin123", 1, 1, 0); }},
       {"clock check", [&](int32_t* id, const IPCDeviceRef& d) { return ctx.UpdateTimeForDevice(id, d, kLocal); }},
   };
   int64_t id = kHeld + 10;
@@ -203,7 +204,7 @@ TEST_F(device_records_Shared, AHandlerTaskHoldsTheRecordItsKeyFound) {
   AddDevice(kHeld, kLocal, 1, DEVICE_TYPE_CAMERA, "admin123", SilentPort());
   IPCDeviceRef watch = Hold(kHeld);
   ASSERT_TRUE(watch);
-  const IpcDeviceKey key{kHeld, kLocal, -1};
+  const IPCDeviceKey key{kHeld, kLocal, -1};
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DevSetDeviceAlarmEnabled(&task, &key, 1));
   WaitAsked(1);
@@ -231,7 +232,7 @@ TEST_F(device_records_Shared, AnUnheldRecordIsFreedByItsRemoval) {
   });
   EXPECT_EQ(0, list->PurgeRemovedDevices());
   list->Lock();
-  EXPECT_EQ(nullptr, list->FindDeviceById(nullptr, IpcDeviceKey{kHeld, kLocal, -1}, 1));
+  EXPECT_EQ(nullptr, list->FindDeviceById(nullptr, IPCDeviceKey{kHeld, kLocal, -1}, 1));
   list->Unlock();
 }
 
@@ -244,7 +245,7 @@ TEST_F(device_records_Shared, AnOperationOnARemovedRecordAnswersNoDevice) {
   WithDevice(kHeld, kLocal, [](IPCDevice* d) { d->SetListState(-1, kDeviceListKindAny); });
   ctx.GetDeviceListContext()->PurgeRemovedDevices();
   ASSERT_EQ(1, watch->GetRefCount());
-  const IpcDeviceKey key{kHeld, kLocal, -1};
+  const IPCDeviceKey key{kHeld, kLocal, -1};
   int32_t error = 0;
   device.ClearRequests();
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DoGetLedStatus(&error, watch.get(), &key));

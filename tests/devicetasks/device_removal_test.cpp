@@ -23,7 +23,7 @@ class device_lists_Removal : public DeviceTaskRig {
   bool Member(int64_t id) {
     IPCDeviceListContext* list = ctx.GetDeviceListContext();
     list->Lock();
-    const bool found = list->FindDeviceById(nullptr, IpcDeviceKey{id, kLocal, -1}, 0) != nullptr;
+    const bool found = list->FindDeviceById(nullptr, IPCDeviceKey{id, kLocal, -1}, 0) != nullptr;
     list->Unlock();
     return found;
   }
@@ -36,7 +36,7 @@ class device_lists_Removal : public DeviceTaskRig {
 TEST_F(device_lists_Removal, SeveralStopAtTheFirstFailureAndReportIt) {
   AddStored(1);
   AddStored(3);
-  const IpcDeviceKey keys[] = {{1, kLocal, -1}, {2, kLocal, -1}, {3, kLocal, -1}};
+  const IPCDeviceKey keys[] = {{1, kLocal, -1}, {2, kLocal, -1}, {3, kLocal, -1}};
   int32_t task = 0;
   ASSERT_EQ(0, ctx.RemoveDevices(&task, 3, keys));
   const HVMESSAGE m = Result(task);
@@ -52,7 +52,7 @@ TEST_F(device_lists_Removal, SeveralStopAtTheFirstFailureAndReportIt) {
 TEST_F(device_lists_Removal, OneDeviceAndTheEdges) {
   AddStored(5);
   int32_t task = 0;
-  const IpcDeviceKey key{5, kLocal, -1};
+  const IPCDeviceKey key{5, kLocal, -1};
   ASSERT_EQ(0, ctx.RemoveDevice(&task, &key));
   HVMESSAGE m = Result(task);
   EXPECT_EQ(0, m.code);
@@ -64,7 +64,7 @@ TEST_F(device_lists_Removal, OneDeviceAndTheEdges) {
   m = Result(task);
   EXPECT_EQ(0, m.code);
   EXPECT_EQ(TextOf(m), Text(192));
-  std::vector<IpcDeviceKey> many(305, key);
+  std::vector<IPCDeviceKey> many(305, key);
   EXPECT_EQ(HV_RESULT_FAILED, ctx.RemoveDevices(&task, 305, many.data()));
 }
 
@@ -74,7 +74,7 @@ TEST_F(device_lists_Removal, OneDeviceAndTheEdges) {
 TEST_F(device_lists_Removal, AFreedRecordIsNeverReadByTheDeviceOperations) {
   device.SetRequireLogin(false);
   AddStored(1);
-  const IpcDeviceKey key{1, kLocal, -1};
+  const IPCDeviceKey key{1, kLocal, -1};
   IPCDevice* stale = nullptr;
   WithDevice(1, kLocal, [&](IPCDevice* d) { stale = d; });
   int32_t error = -9;

@@ -158,7 +158,7 @@ class DeviceTaskRig : public ::testing::Test {
   void WithDevice(int64_t id, int32_t kind, F f) {
     IPCDeviceListContext* list = ctx.GetDeviceListContext();
     list->Lock();
-    IPCDevice* d = list->FindDeviceById(nullptr, IpcDeviceKey{id, kind, -1}, 1);
+    IPCDevice* d = list->FindDeviceById(nullptr, IPCDeviceKey{id, kind, -1}, 1);
     if (d != nullptr) f(d);
     list->Unlock();
     ASSERT_NE(nullptr, d);
@@ -182,7 +182,7 @@ class DeviceTaskRig : public ::testing::Test {
     list->LoadFromStore();
     std::string out = "<none>";
     list->Lock();
-    IPCDevice* d = list->FindDeviceById(nullptr, IpcDeviceKey{id, kind, -1}, 1);
+    IPCDevice* d = list->FindDeviceById(nullptr, IPCDeviceKey{id, kind, -1}, 1);
     if (d != nullptr) out = d->GetPassword();
     list->Unlock();
     again.StopApp(nullptr, 1);
@@ -253,7 +253,7 @@ class OpenCameraRig : public DeviceTaskRig {
     device.SetRequireLogin(false);
     AddDevice(1, kLocal, 1);
   }
-  const IpcDeviceKey key_{1, kLocal, -1};
+  const IPCDeviceKey key_{1, kLocal, -1};
 };
 
 // The program folder as scripts/layout-program lays it out, used as the data

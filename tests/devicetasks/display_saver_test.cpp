@@ -56,11 +56,11 @@ class display_saver_Tasks : public DeviceTaskRig {
     return out;
   }
 
-  const IpcDeviceKey key{kDisplay, kLocal, -1};
+  const IPCDeviceKey key{kDisplay, kLocal, -1};
 };
 
 TEST_F(display_saver_Tasks, FortyFivePicturesAreAskedForByTwentyTwentyAndFive) {
-  WithDevice(kDisplay, kLocal, [](IPCDevice* d) { d->GetRingtoneListB()->addCopy(SaverPicture{999, 1}); });
+  WithDevice(kDisplay, kLocal, [](IPCDevice* d) { d->GetRingtoneListB()->addCopy(HvWSaverPicInfo_s{999, 1}); });
   // Every request names "display": the store first, then the three pages.
   device.ScriptReply("display", StoreReply("1", "45"));
   device.ScriptReply("display", Page(1, 20, 21));
@@ -115,7 +115,7 @@ TEST_F(display_saver_Tasks, AnEmptyStoreOrAFailedStoreReadAsksForNoPicture) {
 TEST_F(display_saver_Tasks, RemovingOneHundredTwentySendsFiftyFiftyAndTwentyThenReadsTheStore) {
   std::vector<int32_t> ids;
   WithDevice(kDisplay, kLocal, [&](IPCDevice* d) {
-    for (int32_t id = 1; id <= 121; ++id) d->GetRingtoneListB()->addCopy(SaverPicture{id, id});
+    for (int32_t id = 1; id <= 121; ++id) d->GetRingtoneListB()->addCopy(HvWSaverPicInfo_s{id, id});
   });
   for (int32_t id = 1; id <= 120; ++id) ids.push_back(id);
   const char* store[][2] = {{"mode", "1"},
@@ -149,7 +149,7 @@ TEST_F(display_saver_Tasks, RemovingOneHundredTwentySendsFiftyFiftyAndTwentyThen
 
 TEST_F(display_saver_Tasks, AFailedChunkEndsTheRemoval) {
   WithDevice(kDisplay, kLocal, [&](IPCDevice* d) {
-    for (int32_t id = 1; id <= 60; ++id) d->GetRingtoneListB()->addCopy(SaverPicture{id, id});
+    for (int32_t id = 1; id <= 60; ++id) d->GetRingtoneListB()->addCopy(HvWSaverPicInfo_s{id, id});
   });
   std::vector<int32_t> ids;
   for (int32_t id = 1; id <= 60; ++id) ids.push_back(id);

@@ -220,7 +220,7 @@ TEST_F(firmware, SingleCheckStoresWhatTheDeviceOffers) {
     EXPECT_EQ(1, d->GetFirmwareCheckInfo()->fw_new_notify);
     EXPECT_STREQ("2.0", d->GetFirmwareUpgradeInfo()->version);
   });
-  const IpcDeviceKey unknown{9, kLocal, -1};
+  const IPCDeviceKey unknown{9, kLocal, -1};
   int32_t none = -77;
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DevCheckUpgrade(&none, -1, &unknown, 0));
   EXPECT_EQ(-77, none);
@@ -314,7 +314,7 @@ TEST_F(firmware, AChannelUpgradeIsConfirmedByTheChannelsNewVersion) {
     camera->ScriptReply("cloud_config", R"({"error_code":0,"cloud_config":{"wait_time":45}})");
     camera->SetValue("device_info", "basic_info", "sw_version", c.version_after);
     device.ClearRequests();
-    const IpcDeviceKey recorder{5, kLocal, -1};
+    const IPCDeviceKey recorder{5, kLocal, -1};
     const int32_t channels[] = {0};
     int32_t task = 0;
     ASSERT_EQ(0, ctx.DeviceUpgrade(&task, &recorder, channels, 1, 0));

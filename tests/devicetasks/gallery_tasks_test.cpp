@@ -30,7 +30,7 @@ class gallery_Tasks : public DeviceTaskRig {
     AddDevice(kFaceCamera, kLocal, 1);
   }
 
-  const IpcDeviceKey key{kFaceCamera, kLocal, -1};
+  const IPCDeviceKey key{kFaceCamera, kLocal, -1};
 };
 
 TEST_F(gallery_Tasks, AddingFacesSendsBothKindsThenReplacesTheWhiteList) {
@@ -237,7 +237,7 @@ TEST_F(gallery_Tasks, GroupInfoReadsTheSettingsAndBothListsUnlessTheCloudCompare
     });
   }
   int32_t task = -5;
-  const IpcDeviceKey unknown{999, kLocal, -1};
+  const IPCDeviceKey unknown{999, kLocal, -1};
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DevGetFaceComparisonGroupInfo(&task, &unknown, 1));
   EXPECT_EQ(-5, task);
 }

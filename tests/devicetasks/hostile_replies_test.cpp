@@ -22,29 +22,29 @@ struct ReadingTask {
   const char* name;
   const char* module;   // the module of its first request
   const char* section;  // the section it reads there (null: the module's own keys)
-  std::function<int(IPCAppContext*, int32_t*, const IpcDeviceKey*)> post;
+  std::function<int(IPCAppContext*, int32_t*, const IPCDeviceKey*)> post;
 };
 
 std::vector<ReadingTask> ReadingTasks() {
   return {
       {"DeviceGetSdCardInfo", "sd_manage", "sd_info",
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DeviceGetSdCardInfo(id, k); }},
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DeviceGetSdCardInfo(id, k); }},
       {"DeviceGetHardDiskInfo", "harddisk_manage", "hd_info",
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DeviceGetHardDiskInfo(id, k); }},
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DeviceGetHardDiskInfo(id, k); }},
       {"DevReqGetFirewall", "firewall", "ipctrl",
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevReqGetFirewall(id, k); }},
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevReqGetFirewall(id, k); }},
       {"DevGetPort", "cet", "rtsp",
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevGetPort(id, k); }},
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevGetPort(id, k); }},
       {"DevGetRecordPlan", "record_plan", "chn1_channel",
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevGetRecordPlan(id, k, 0, 0); }},
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevGetRecordPlan(id, k, 0, 0); }},
       {"DevGetAllFaceList", "face_gallery", "family_face",
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevGetAllFaceList(id, k); }},
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevGetAllFaceList(id, k); }},
       {"GetPlaybackScaleCapability", "playback", "scale_capability",
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->GetPlaybackScaleCapability(id, k); }},
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->GetPlaybackScaleCapability(id, k); }},
       {"DevGetCondenseVideoInterval", "download_capability", "condense_video",
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevGetCondenseVideoInterval(id, k); }},
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevGetCondenseVideoInterval(id, k); }},
       {"DevGetDeviceLog", "system", nullptr,
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) {
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) {
          HvWLogQuery_s query{};
          query.page_num = 1;
          query.logs_per_page = 8;

@@ -55,8 +55,8 @@ class image_masks_Tasks : public DeviceTaskRig {
     for (const char* state : {"off", "off", "on"}) device.AddRow("cover", table, {{"enabled", state}});
   }
 
-  const IpcDeviceKey key{kMaskCamera, kLocal, -1};
-  const IpcDeviceKey recorder_key{kMaskRecorder, kLocal, kRecorderChannel};
+  const IPCDeviceKey key{kMaskCamera, kLocal, -1};
+  const IPCDeviceKey recorder_key{kMaskRecorder, kLocal, kRecorderChannel};
 };
 
 TEST_F(image_masks_Tasks, ACoverWriteSendsTheSwitchOnlyWhenItChanges) {
@@ -107,7 +107,7 @@ TEST_F(image_masks_Tasks, AFailedCoverWriteKeepsTheStoredRecord) {
   int32_t id = 0;
   cover.region_count = 5;
   EXPECT_EQ(HV_RESULT_FAILED, ctx.DeviceSetCoverRegionInfo(&id, &key, &cover));
-  const IpcDeviceKey unknown{999, kLocal, -1};
+  const IPCDeviceKey unknown{999, kLocal, -1};
   cover.region_count = 1;
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DeviceSetCoverRegionInfo(&id, &unknown, &cover));
   EXPECT_EQ(0, id);
@@ -192,8 +192,8 @@ TEST_F(image_masks_Tasks, ARecorderChannelsRoiSwitchIsNotOfferedTheRegionsAreRea
   standin::DeviceStandin* camera = AddRecorderChannel();
   camera->SetValue("ROI", "roi_enable", "main_enabled", "off");
   camera->SetValue("ROI", "roi_enable", "minor_enabled", "on");
-  camera->AddRow("ROI", "main_roi", {{"x_coor", "10"}, {"y_coor", "20"}, {"width", "30"}, {"height", "40"},
-                                     {"level", "3"}});
+  camera->AddRow("ROI", "main_roi",
+                 {{"x_coor", "10"}, {"y_coor", "20"}, {"width", "30"}, {"height", "40"}, {"level", "3"}});
   std::vector<std::string> bodies;
   // The recorder's own ROI switch for the channel would be read from "cover",
   // which the device dictionary gives no ROI section: that step is refused

@@ -30,7 +30,7 @@ class image_video_Tasks : public DeviceTaskRig {
     device.SetRequireLogin(false);
   }
 
-  IpcDeviceKey Key(int64_t id, int32_t channel = -1) { return IpcDeviceKey{id, kLocal, channel}; }
+  IPCDeviceKey Key(int64_t id, int32_t channel = -1) { return IPCDeviceKey{id, kLocal, channel}; }
 
   // A recorder with channel 0, in use or not.
   void AddRecorder(int32_t in_use, int64_t id = kImageRecorder) {
@@ -57,7 +57,7 @@ class image_video_Tasks : public DeviceTaskRig {
 
 struct BodyCase {
   const char* name;
-  std::function<int(IPCAppContext*, int32_t*, const IpcDeviceKey*)> post;
+  std::function<int(IPCAppContext*, int32_t*, const IPCDeviceKey*)> post;
   std::vector<std::string> present;
   std::vector<std::string> absent;
 };
@@ -84,41 +84,41 @@ TEST_F(image_video_Tasks, EachRequestSendsWhatItsArgumentsSay) {
   const HvWVideoStream_s h265 = Stream(2);
   const BodyCase cases[] = {
       {"encode type 1",
-       [&](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) {
+       [&](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) {
          return c->SetVideoStreamInfo(id, k, 0, &h264, &h264);
        },
        {"\"H264\""},
        {"\"H265\""}},
       {"encode type 2",
-       [&](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) {
+       [&](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) {
          return c->SetVideoStreamInfo(id, k, 0, &h265, &h265);
        },
        {"\"H265\""},
        {"\"H264\""}},
       {"mask 2 rotates only",
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevSetImageSwitch(id, k, 2, 0, 1); },
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevSetImageSwitch(id, k, 2, 0, 1); },
        {"\"rotate_type\""},
        {"\"flip_type\""}},
       {"smart white light, mode 1",
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevSetWhiteLampLevel(id, k, 1, 3); },
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevSetWhiteLampLevel(id, k, 1, 3); },
        {"\"smartwtl\""},
        {"smartwtl_level", "wtl_intensity_level"}},
       {"smart white light, manual mode 2",
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevSetWhiteLampLevel(id, k, 2, 3); },
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevSetWhiteLampLevel(id, k, 2, 3); },
        {"\"smartwtl\"", "\"smartwtl_level\""},
        {"wtl_intensity_level"}},
       {"screensaver",
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevSetScreenSaver(id, k, 1); },
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevSetScreenSaver(id, k, 1); },
        {"\"screensaver\"", "\"mode\""},
        {}},
       {"weather city",
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) {
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) {
          return c->DevSetWeatherForecastInfo(id, k, 1, "101010100");
        },
        {"\"city_id\"", "101010100"},
        {}},
   };
-  const IpcDeviceKey key = Key(kImageCamera);
+  const IPCDeviceKey key = Key(kImageCamera);
   for (const BodyCase& c : cases) {
     SCOPED_TRACE(c.name);
     int32_t code = -999;
@@ -142,7 +142,7 @@ TEST_F(image_video_Tasks, EachRequestSendsWhatItsArgumentsSay) {
 
 TEST_F(image_video_Tasks, WhiteLampWithoutSmartLightSetsTheIntensity) {
   AddDevice(kImageCamera, kLocal, 1);
-  const IpcDeviceKey key = Key(kImageCamera);
+  const IPCDeviceKey key = Key(kImageCamera);
   const std::string body = Run([&](int32_t* id) { return ctx.DevSetWhiteLampLevel(id, &key, 2, 4); });
   EXPECT_NE(std::string::npos, body.find("\"wtl_intensity_level\"")) << body;
   EXPECT_EQ(std::string::npos, body.find("smartwtl")) << body;
@@ -158,7 +158,7 @@ TEST_F(image_video_Tasks, SetOsdNamesTheRecorderChannelByItsFirstLabel) {
     HvWOsdInfo_s osd{};
     str_copy_field(osd.label_texts[0], "Gate");
     osd.labels[0].enabled = true;
-    const IpcDeviceKey key = Key(recorder);
+    const IPCDeviceKey key = Key(recorder);
     int32_t code = -999;
     Run([&](int32_t* id) { return ctx.SetVideoOSDInfo(id, &key, 0, &osd, 1); }, &code);
     EXPECT_EQ(0, code);
@@ -183,7 +183,7 @@ TEST_F(image_video_Tasks, RecorderImageSwitchIsAskedOfTheRecorderItself) {
   device.SetValue("image", "chn1_switch", "switch_mode", "auto_switch");
   device.SetValue("image", "chn1_switch", "schedule_start_time", "3600");
   device.SetValue("image", "chn1_switch", "schedule_end_time", "7200");
-  const IpcDeviceKey key = Key(kImageRecorder, 0);
+  const IPCDeviceKey key = Key(kImageRecorder, 0);
   int32_t code = -999;
   const std::string body = Run([&](int32_t* id) { return ctx.DevGetImageSwitch(id, &key); }, &code);
   EXPECT_EQ(0, code) << body;
@@ -209,7 +209,7 @@ TEST_F(image_video_Tasks, VideoInfoReadsBothStreamsAndRepliesWhereAsked) {
     device.SetValue("video", section, "quality", "3");
     device.SetValue("video", section, "bitrate", std::string(section) == "main" ? "4096" : "512");
   }
-  const IpcDeviceKey key = Key(kImageCamera);
+  const IPCDeviceKey key = Key(kImageCamera);
   for (int32_t internal : {1, 0}) {
     SCOPED_TRACE(internal);
     int32_t id = 0;
@@ -227,7 +227,7 @@ TEST_F(image_video_Tasks, VideoInfoReadsBothStreamsAndRepliesWhereAsked) {
 
 TEST_F(image_video_Tasks, WeatherPlansAtMostFourAndNoneEmptiesTheModel) {
   AddDevice(kImageCamera, kLocal, 1);
-  const IpcDeviceKey key = Key(kImageCamera);
+  const IPCDeviceKey key = Key(kImageCamera);
   HvWWeatherPlan_s plans[5] = {};
   for (HvWWeatherPlan_s& p : plans) {
     p.enabled = 1;
@@ -253,7 +253,7 @@ TEST_F(image_video_Tasks, WeatherPlansAtMostFourAndNoneEmptiesTheModel) {
 TEST_F(image_video_Tasks, WeatherCapabilityCarriesThePlanCount) {
   AddDevice(kImageCamera, kLocal, 1);
   device.SetValue("weather_forecast_capability", "capability", "plan_num", "3");
-  const IpcDeviceKey key = Key(kImageCamera);
+  const IPCDeviceKey key = Key(kImageCamera);
   int32_t id = 0;
   ASSERT_EQ(0, ctx.DevGetWeatherForecastCapability(&id, &key));
   const HVMESSAGE m = Result(id);
@@ -264,7 +264,7 @@ TEST_F(image_video_Tasks, WeatherCapabilityCarriesThePlanCount) {
 TEST_F(image_video_Tasks, CondensedVideoIntervalsAreStored) {
   AddDevice(kImageCamera, kLocal, 1);
   ASSERT_EQ(0, device.LoadState(R"({"download_capability":{"condense_video":{"interval":["2","4","8"]}}})"));
-  const IpcDeviceKey key = Key(kImageCamera);
+  const IPCDeviceKey key = Key(kImageCamera);
   int32_t code = -999;
   Run([&](int32_t* id) { return ctx.DevGetCondenseVideoInterval(id, &key); }, &code);
   EXPECT_EQ(0, code);
@@ -275,7 +275,7 @@ TEST_F(image_video_Tasks, CondensedVideoIntervalsAreStored) {
 }
 
 TEST_F(image_video_Tasks, UnknownDeviceIsReportedWithoutARequest) {
-  const IpcDeviceKey key = Key(9999);
+  const IPCDeviceKey key = Key(9999);
   int32_t id = 0;
   ASSERT_EQ(0, ctx.DevSetNightVisionType(&id, &key, 1));
   const HVMESSAGE m = Result(id);

@@ -21,7 +21,7 @@ TEST_F(login_road_LaidOutProgram, ActivationThenLoginOnTheDeliveredDeployment) {
   device.SetFactoryState(true);
   device.SetActivationKey(device_keys[0]);
   AddDevice(5, 1, 1, DEVICE_TYPE_CAMERA, "");
-  const IpcDeviceKey key{5, 1, -1};
+  const IPCDeviceKey key{5, 1, -1};
 
   // Before the activation the device has no password: the login says so.
   int32_t task = 0;
@@ -49,7 +49,7 @@ TEST_F(login_road_LaidOutProgram, AnActivatedPasswordIsKeptEncryptedAcrossAResta
   device.SetFactoryState(true);
   device.SetActivationKey(device_keys[0]);
   AddDevice(6, 1, 1, DEVICE_TYPE_CAMERA, "");
-  const IpcDeviceKey key{6, 1, -1};
+  const IPCDeviceKey key{6, 1, -1};
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DeviceActivate(&task, &key, 1, "admin", "Kept-Pass-7", "a@b.c"));
   ASSERT_EQ(0, Result(task).code);

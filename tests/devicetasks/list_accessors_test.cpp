@@ -46,7 +46,7 @@ TEST_F(list_accessors, ChannelManagementCopiesCarryTheirMacTextAndAppend) {
     d->GetChmProbeList()->addCopy(probed);
     d->GetFirmwareCheckInfo()->fw_update_type = 3;
   });
-  const IpcDeviceKey key{kRecorder, kLocal, -1};
+  const IPCDeviceKey key{kRecorder, kLocal, -1};
   HvArrayList<HvWChmAddedDevice_s> added;
   added.addCopy(HvWChmAddedDevice_s{});
   ASSERT_EQ(0, ctx.CopyChmAddedList(&key, &added));
@@ -62,7 +62,7 @@ TEST_F(list_accessors, ChannelManagementCopiesCarryTheirMacTextAndAppend) {
   // The device's own entries keep what they held: the caller has copies.
   WithDevice(kRecorder, kLocal, [](IPCDevice* d) { EXPECT_STREQ("stale", d->GetChmAddedList()->get(0)->mac_text); });
 
-  const IpcDeviceKey unknown{kRecorder, 0, -1};
+  const IPCDeviceKey unknown{kRecorder, 0, -1};
   struct Case {
     const char* what;
     int result;
@@ -263,11 +263,11 @@ TEST_F(list_queries, TheDefaultPreviewTargetComesFromTheDefaultGroupElseThePrevi
 // without video share or outside the cloud list has no entry.
 TEST_F(list_queries, CloudStorageListsSplitByTheKnownServiceState) {
   ASSERT_EQ(0, ctx.SetupCloudServiceContext());
-  Add(41, kCloudKind, 1, 0, 0);             // active
-  Add(42, kCloudKind, 0, 0, 0);             // nothing known (offline members count too)
+  Add(41, kCloudKind, 1, 0, 0);                      // active
+  Add(42, kCloudKind, 0, 0, 0);                      // nothing known (offline members count too)
   Add(43, kCloudKind, 1, 0, 0, {1, 1, 0, 1, 1, 1});  // channels: expired, paused, not valid, unused, unpaid, probation
-  Add(44, kCloudKind, 1, 0, 0, {}, false);  // no video share
-  Add(45, kLocal, 1, 0, 0);                 // local list
+  Add(44, kCloudKind, 1, 0, 0, {}, false);           // no video share
+  Add(45, kLocal, 1, 0, 0);                          // local list
   auto store = ctx.GetCloudServiceContext();
   ASSERT_NE(nullptr, store);
   auto set = [&](int64_t id, int32_t channel, int32_t state, int32_t valid) {

@@ -81,7 +81,7 @@ TEST_F(load_settings, WhatTheDeviceSupportsDecidesWhatIsAsked) {
     SCOPED_TRACE(c.name);
     WithDevice(c.id, kLocal, c.caps);
     c.standin();
-    const IpcDeviceKey key{c.id, kLocal, -1};
+    const IPCDeviceKey key{c.id, kLocal, -1};
     std::vector<std::string> bodies;
     const HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.LoadSettings(id, &key); }, &bodies);
     ASSERT_EQ(0, m.code);
@@ -89,7 +89,7 @@ TEST_F(load_settings, WhatTheDeviceSupportsDecidesWhatIsAsked) {
     EXPECT_EQ(c.requests, bodies.size());
   }
   // An unknown device: no task.
-  const IpcDeviceKey unknown{99, kLocal, -1};
+  const IPCDeviceKey unknown{99, kLocal, -1};
   int32_t id = 0;
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.LoadSettings(&id, &unknown));
 }

@@ -60,7 +60,7 @@ class local_presets_Tasks : public DeviceTaskRig {
       }
     });
     HvArrayList<IPCPRESET_s> copy;
-    const IpcDeviceKey key{kId, kLocal, -1};
+    const IPCDeviceKey key{kId, kLocal, -1};
     ASSERT_EQ(0, ctx.CopyPresetList(&key, &copy, kChannel));
     ASSERT_EQ(0, ctx.SavePresetOrder(&copy, kId, kChannel));
   }
@@ -76,7 +76,7 @@ class local_presets_Tasks : public DeviceTaskRig {
   }
   HVMESSAGE AddLocal(const std::string& picture, const char* name = "Gate") {
     int32_t task = 0;
-    const IpcDeviceKey key{kId, kLocal, -1};
+    const IPCDeviceKey key{kId, kLocal, -1};
     EXPECT_EQ(0, ctx.DevAddPreset(&task, &key, kChannel, name, picture.c_str(), 0, nullptr, 0, 1));
     return Result(task);
   }
@@ -108,7 +108,7 @@ TEST_F(local_presets_Tasks, AnAddTakesTheFreeIdAndMovesItsPictureAndSurvivesARea
   // The table holds what the list holds: a read gives it back.
   WithDevice(kId, kLocal, [](IPCDevice* d) { d->GetPresetList(kChannel)->deleteAllItems(); });
   int32_t task = 0;
-  const IpcDeviceKey key{kId, kLocal, -1};
+  const IPCDeviceKey key{kId, kLocal, -1};
   ASSERT_EQ(0, ctx.DevGetPreset(&task, &key, kChannel, 1));
   EXPECT_EQ(0, Result(task).code);
   EXPECT_EQ(Presets(), (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {2, 1}, {4, 2}, {3, 3}}));
@@ -140,7 +140,7 @@ TEST_F(local_presets_Tasks, RemovingTwoAndNineLeavesOneAndThreeInOrder) {
   for (int32_t id : {1, 2, 3}) std::ofstream(PicturePath(id)) << "jpeg";
   const int32_t ids[] = {2, 9};
   int32_t task = 0;
-  const IpcDeviceKey key{kId, kLocal, -1};
+  const IPCDeviceKey key{kId, kLocal, -1};
   ASSERT_EQ(0, ctx.DeviceRemovePreset(&task, &key, kChannel, ids, 2, 1));
   const HVMESSAGE m = Result(task);
   EXPECT_EQ(0, m.code);
@@ -149,7 +149,7 @@ TEST_F(local_presets_Tasks, RemovingTwoAndNineLeavesOneAndThreeInOrder) {
   EXPECT_FALSE(plat::fs_exists(PicturePath(2).c_str()));
   EXPECT_TRUE(plat::fs_exists(PicturePath(3).c_str()));
   // Bad input and an unknown device: nothing posted.
-  const IpcDeviceKey unknown{999, kLocal, -1};
+  const IPCDeviceKey unknown{999, kLocal, -1};
   std::vector<int32_t> many(301, 1);
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DeviceRemovePreset(&task, &unknown, kChannel, ids, 2, 1));
   EXPECT_EQ(HV_RESULT_FAILED, ctx.DeviceRemovePreset(&task, &key, kChannel, many.data(), 301, 1));
@@ -188,8 +188,8 @@ TEST_F(local_presets_Tasks, PictureNamesStayInTheirFolderAndRefuseAShortBuffer) 
 TEST_F(local_presets_Tasks, AccessorsCopyAndLeaveTheLockFree) {
   AddCameraWithChannel();
   WithDevice(kId, kLocal, [](IPCDevice* d) { d->SetCloudDeviceId("cloud-77"); });
-  const IpcDeviceKey key{kId, kLocal, -1};
-  const IpcDeviceKey unknown{kId, 0, -1};  // the same id in another list kind
+  const IPCDeviceKey key{kId, kLocal, -1};
+  const IPCDeviceKey unknown{kId, 0, -1};  // the same id in another list kind
   int32_t type = -9;
   EXPECT_EQ(0, ctx.GetDeviceType(&key, &type));
   EXPECT_EQ(DEVICE_TYPE_CAMERA, type);
@@ -210,7 +210,7 @@ TEST_F(local_presets_Tasks, AccessorsCopyAndLeaveTheLockFree) {
   PtzPlan plan{};
   plan.action_id = 42;
   WithDevice(kId, kLocal, [&](IPCDevice* d) {
-    d->GetPtzPlans()->addCopy(plan);
+    d->GetPtzPlanList()->addCopy(plan);
     d->GetDeviceModuleSpec()->playback = 5;
     str_copy_field(d->GetDeviceModuleSpec()->playback_version, "1.5");
     str_copy_field(d->GetDeviceModuleSpec()->ssl_cer_version, "V2");
@@ -276,7 +276,7 @@ TEST_F(local_presets_Tasks, AccessorsRaceARemoval) {
   for (int round = 0; round < 20; ++round) {
     const int64_t id = 900 + round;
     AddDevice(id, kLocal, 1);
-    const IpcDeviceKey key{id, kLocal, -1};
+    const IPCDeviceKey key{id, kLocal, -1};
     std::atomic<bool> stop{false};
     std::thread reader([&] {
       IPCDevice copy;

@@ -34,7 +34,7 @@ class login_road_Login : public DeviceTaskRig {
  protected:
   HVMESSAGE Login(int64_t id, const char* user, const char* password) {
     int32_t task = 0;
-    const IpcDeviceKey key{id, kLocal, -1};
+    const IPCDeviceKey key{id, kLocal, -1};
     EXPECT_EQ(0, ctx.DeviceLoginByKey(&task, &key, user, password, 0, 1));
     return Result(task);
   }
@@ -142,7 +142,7 @@ TEST_F(login_road_Activation, StoresThePasswordOnlyWhenTheDeviceTookIt) {
   device.SetFactoryState(true);
   device.SetActivationKey(device_keys[0]);
   AddDevice(21, kLocal, 1, DEVICE_TYPE_CAMERA, "");
-  const IpcDeviceKey key{21, kLocal, -1};
+  const IPCDeviceKey key{21, kLocal, -1};
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DeviceActivate(&task, &key, 1, "admin", "first-pass", "a@b.c"));
   EXPECT_EQ(0, Result(task).code);
@@ -178,7 +178,7 @@ TEST_F(login_road_Activation, PasswordStatusWrittenWhateverTheRequestsResult) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     device.SetFactoryState(c.factory);
-    const IpcDeviceKey key{c.id, kLocal, -1};
+    const IPCDeviceKey key{c.id, kLocal, -1};
     int32_t task = 0;
     ASSERT_EQ(0, ctx.DeviceGetPwdStatus(&task, &key, 1));
     EXPECT_EQ(c.answered, Result(task).code == 0);
@@ -207,7 +207,7 @@ class login_road_UpdateTime : public DeviceTaskRig {
   }
   HVMESSAGE Update(int64_t id, int32_t kind) {
     int32_t task = 0;
-    const IpcDeviceKey key{id, kind, -1};
+    const IPCDeviceKey key{id, kind, -1};
     EXPECT_EQ(0, ctx.UpdateTime(&task, &key));
     return Result(task, 1);
   }
@@ -241,7 +241,7 @@ TEST_F(login_road_UpdateTime, SetsTheClockOnlyBeyondThreeHundredSeconds) {
     if (c.timing_fails) device.ScriptError("system", -40210);
     // Logged in as an add leaves it.
     int32_t login = 0;
-    const IpcDeviceKey key{id, kLocal, -1};
+    const IPCDeviceKey key{id, kLocal, -1};
     ASSERT_EQ(0, ctx.DeviceLoginByKey(&login, &key, "admin", "admin123", 1, 1));
     ASSERT_EQ(0, Result(login, 1).code);
     const HVMESSAGE m = Update(id, kLocal);
@@ -301,7 +301,7 @@ TEST_F(login_road_Relogin, ExecutorTaskLogsInAgainAndSendsTheStepOnce) {
 // The smallest remote device task: one clock read.
 class ClockReadTask : public IPCBaseRemoteDeviceTask {
  public:
-  ClockReadTask(int32_t* id, TaskHost* host, const IpcDeviceKey& key) : IPCBaseRemoteDeviceTask(id, host, key) {}
+  ClockReadTask(int32_t* id, TaskHost* host, const IPCDeviceKey& key) : IPCBaseRemoteDeviceTask(id, host, key) {}
 
  protected:
   int32_t SendRequest() override {
@@ -320,7 +320,7 @@ TEST_F(login_road_Relogin, HandlerTaskLogsInAgainAndResends) {
   AddDevice(70, kLocal, 1);
   ExpireSession(70, kLocal);
   int32_t task = 0;
-  ASSERT_EQ(0, ctx.PostTask(new ClockReadTask(&task, &ctx, IpcDeviceKey{70, kLocal, -1}), 0));
+  ASSERT_EQ(0, ctx.PostTask(new ClockReadTask(&task, &ctx, IPCDeviceKey{70, kLocal, -1}), 0));
   EXPECT_EQ(0, Result(task).code);
   ASSERT_GE(device.RequestCount(), 4u);  // stale read, probe, login, read in the new session
   EXPECT_EQ("/stok=" + device.Session() + "/ds", device.Requests().back().path);
@@ -335,7 +335,7 @@ TEST_F(login_road_Root, BoundedCopyIntoTheCallersBuffer) {
   testsupport::LogCapture log(HVLOG_MODULE_CONTEXT, HVLOG_DETAIL);
   device.SetValue("user_management", "root", "passwd", "r00t-secret");
   AddDevice(80, kLocal, 1);
-  const IpcDeviceKey key{80, kLocal, -1};
+  const IPCDeviceKey key{80, kLocal, -1};
   int32_t login = 0;
   ASSERT_EQ(0, ctx.DeviceLoginByKey(&login, &key, "admin", "admin123", 1, 1));
   ASSERT_EQ(0, Result(login, 1).code);
@@ -405,10 +405,10 @@ using login_road_BadInput = DeviceTaskRig;
 
 TEST_F(login_road_BadInput, RefusedBeforeAnyTask) {
   AddDevice(11, kLocal, 1);
-  const IpcDeviceKey unknown{12, kLocal, -1};
-  const IpcDeviceKey other_kind{11, 2, -1};
+  const IPCDeviceKey unknown{12, kLocal, -1};
+  const IPCDeviceKey other_kind{11, 2, -1};
   char buffer[65] = {};
-  for (const IpcDeviceKey& key : {unknown, other_kind}) {
+  for (const IPCDeviceKey& key : {unknown, other_kind}) {
     int32_t task = -77;
     EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DeviceGetUserManagementRoot(&task, &key, buffer, sizeof buffer));
     EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DeviceLoginByKey(&task, &key, "admin", "admin123", 0, 1));
@@ -418,7 +418,7 @@ TEST_F(login_road_BadInput, RefusedBeforeAnyTask) {
   }
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DeviceLogin(nullptr, IPCDeviceRef(), kLocal, "a", "b", 0, 1, 0));
   // A, unknown, C: A's task is posted, C's never.
-  const IpcDeviceKey keys[] = {{11, kLocal, -1}, unknown, {11, kLocal, -1}};
+  const IPCDeviceKey keys[] = {{11, kLocal, -1}, unknown, {11, kLocal, -1}};
   int32_t first = -77;
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DeviceGetPwdStatus(&first, keys, 3));
   EXPECT_NE(-77, first);
@@ -427,7 +427,7 @@ TEST_F(login_road_BadInput, RefusedBeforeAnyTask) {
   // Texts that do not fit their 65-character fields.
   const std::string long_text(65, 'u');
   int32_t task = -77;
-  const IpcDeviceKey known{11, kLocal, -1};
+  const IPCDeviceKey known{11, kLocal, -1};
   EXPECT_EQ(HV_RESULT_FAILED, ctx.DeviceLoginByKey(&task, &known, long_text.c_str(), "admin123", 0, 1));
   EXPECT_EQ(HV_RESULT_FAILED, ctx.DeviceLoginByKey(&task, &known, "admin", long_text.c_str(), 0, 1));
   EXPECT_EQ(HV_RESULT_FAILED, ctx.DeviceActivate(&task, &known, 1, "admin", long_text.c_str(), ""));
@@ -443,7 +443,7 @@ TEST_F(login_road_BadInput, FullExecutorAnswersBusyAfterWritingTheId) {
   int posted = 0;
   while (ctx.PostTask(new devtasks_test::SlotTask(&ctx), 1) == 0) ++posted;
   EXPECT_GT(posted, 0);
-  const IpcDeviceKey key{13, kLocal, -1};
+  const IPCDeviceKey key{13, kLocal, -1};
   int32_t task = -77;
   EXPECT_EQ(HV_RESULT_BUSY, ctx.DeviceLoginByKey(&task, &key, "admin", "admin123", 0, 1));
   EXPECT_NE(-77, task);

@@ -161,7 +161,7 @@ TEST_F(maintenance, HttpPortIsReadFromTheListenerTheDeviceUses) {
       EXPECT_EQ(8081, d->GetServicePorts()->vhttpd_port);
     });
   }
-  const IpcDeviceKey unknown{9, kLocal, -1};
+  const IPCDeviceKey unknown{9, kLocal, -1};
   int32_t none = -77;
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DevGetPort(&none, &unknown));
   EXPECT_EQ(-77, none);
@@ -179,7 +179,7 @@ TEST_F(maintenance, HiddenChannelPositionsByListKind) {
     SCOPED_TRACE(c.channel);
     std::string before;
     WithDevice(c.id, c.kind, [&](IPCDevice* d) { before = d->GetChannelsHidden(); });
-    const IpcDeviceKey key{c.id, c.kind, -1};
+    const IPCDeviceKey key{c.id, c.kind, -1};
     int32_t task = 0;
     ASSERT_EQ(0, ctx.SetIsHideChannel(&task, &key, c.channel, 1));
     EXPECT_EQ(0, Result(task).code);
@@ -230,7 +230,7 @@ TEST_F(maintenance, AnotherHttpPortAddsTheDeviceAgainAtThatPort) {
 }
 
 TEST_F(maintenance, WanDhcpWaitsWithoutHoldingUpOtherTasks) {
-  HvWWanLink_s wan{};
+  HvWWan_s wan{};
   HvWWanDhcp_s dhcp{};
   dhcp.mtu = 1500;
   int32_t dhcp_task = 0;

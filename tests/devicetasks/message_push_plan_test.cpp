@@ -87,7 +87,7 @@ TEST_F(message_push_Plans, RefusedEntriesAndAnUnknownDevice) {
   EXPECT_EQ(HV_RESULT_FAILED, ctx.DevSetMessagePushPlan(&task, &key_, 1, seven, 7, -1));
   EXPECT_EQ(HV_RESULT_FAILED, Post(kPushPlanEntriesMax + 1, &task));
   EXPECT_EQ(-77, task);
-  const IpcDeviceKey unknown{9, kLocal, -1};
+  const IPCDeviceKey unknown{9, kLocal, -1};
   ASSERT_EQ(0, ctx.DevSetMessagePushPlan(&task, &unknown, 1, seven, 1, -1));
   EXPECT_EQ(HV_RESULT_NO_DEVICE, Result(task).code);
 }

@@ -56,8 +56,8 @@ TEST_F(network_settings, FirewallOfSixteenRowsIsReadWholeAndAnAddKeepsTheSwitch)
 
 TEST_F(network_settings, StaticAddressMovesTheRecordAndMarksItOnline) {
   WithDevice(1, kLocal, [](IPCDevice* d) { d->SetListState(0, kLocal); });
-  HvWWanLink_s wan{};
-  HvWWanStatic_s address{};
+  HvWWan_s wan{};
+  HvWStaticIP_s address{};
   address.ipaddr = static_cast<int32_t>((192u << 24) | (168u << 16) | (1u << 8) | 20u);
   address.netmask = static_cast<int32_t>(0xFFFFFF00u);
   address.gateway = static_cast<int32_t>((192u << 24) | (168u << 16) | (1u << 8) | 1u);
@@ -77,15 +77,15 @@ TEST_F(network_settings, StaticAddressMovesTheRecordAndMarksItOnline) {
 TEST_F(network_settings, ValuesOutsideTheProtocolSendNothing) {
   struct Case {
     const char* name;
-    int (*post)(IPCAppContext*, int32_t*, const IpcDeviceKey*);
+    int (*post)(IPCAppContext*, int32_t*, const IPCDeviceKey*);
   };
   const Case cases[] = {
       {"UPnP service type 2",
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevReqSetUpnpPort(id, k, 8080, 2); }},
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevReqSetUpnpPort(id, k, 8080, 2); }},
       {"multicast stream 2",
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevReqGetMulticast(id, k, 2); }},
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevReqGetMulticast(id, k, 2); }},
       {"firewall list 2",
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevReqSetFirewallStatus(id, k, 1, 5); }},
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevReqSetFirewallStatus(id, k, 1, 5); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,7 +101,7 @@ TEST_F(network_settings, ValuesOutsideTheProtocolSendNothing) {
 
 TEST_F(network_settings, LeavingAccessPointModeWhenTheDeviceGoesQuietButNotOnAnError) {
   AddDevice(2, 2, 1);
-  const IpcDeviceKey ap{2, 2, -1};
+  const IPCDeviceKey ap{2, 2, -1};
   // A device error: the device stays in the access-point list.
   device.ScriptError("wlan", -40101);
   int32_t task = 0;
@@ -130,7 +130,7 @@ TEST_F(network_settings, AccessPointKeyFitsItsFieldOrIsRefused) {
 }
 
 TEST_F(network_settings, UnknownDeviceIsTheTasksResult) {
-  const IpcDeviceKey unknown{9, kLocal, -1};
+  const IPCDeviceKey unknown{9, kLocal, -1};
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DevReqGetFirewall(&task, &unknown));
   const HVMESSAGE m = Result(task);

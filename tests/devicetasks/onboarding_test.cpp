@@ -49,9 +49,9 @@ std::string ApRow(int i, int rssi) {
 std::map<std::string, std::string> BridgeRow(const std::string& ssid, int mac, int rssi, const std::string& name) {
   char bssid[32];
   snprintf(bssid, sizeof bssid, "00-AA-BB-CC-DD-%02X", mac);
-  return {{"ssid", ssid},  {"bssid", bssid},     {"rssi", std::to_string(rssi)}, {"snr", "30"},
-          {"noise", "-90"}, {"signal", "-40"}, {"tdma_enable", "1"},         {"encryption", "3"},
-          {"device_name", name}};
+  return {{"ssid", ssid},       {"bssid", bssid},    {"rssi", std::to_string(rssi)},
+          {"snr", "30"},        {"noise", "-90"},    {"signal", "-40"},
+          {"tdma_enable", "1"}, {"encryption", "3"}, {"device_name", name}};
 }
 
 class OnboardRig : public DeviceTaskRig {
@@ -59,8 +59,8 @@ class OnboardRig : public DeviceTaskRig {
   void PrepareDataFolder() override {
     DeviceTaskRig::PrepareDataFolder();
     if (with_default_password_)
-      std::ofstream(data.Sub("deployment.ini"), std::ios::app) << "device.onboard_password = " << kDefaultPassword
-                                                                << "\n";
+      std::ofstream(data.Sub("deployment.ini"), std::ios::app)
+          << "device.onboard_password = " << kDefaultPassword << "\n";
   }
   void SetUp() override {
     DeviceTaskRig::SetUp();
@@ -235,8 +235,9 @@ TEST_F(onboarding, CameraScanKeepsTheFirst64RowsSortedByStrength) {
 TEST_F(onboarding, AResendAfterReloginEncryptsThePasswordOnce) {
   KeepAccount(kLoginUser, kDefaultPassword);
   device.ScriptError("onboarding", standin::kDeviceSessionExpired);
-  device.ScriptReply("onboarding",
-                     R"({"error_code":0,"onboarding":{"connect_time":"30001","support_ap":"1","mac":"00-11-22-33-44-55"}})");
+  device.ScriptReply(
+      "onboarding",
+      R"({"error_code":0,"onboarding":{"connect_time":"30001","support_ap":"1","mac":"00-11-22-33-44-55"}})");
   HvWOnboardWifiInfo wifi{};
   str_copy_field(wifi.ssid, "home");
   str_copy_field(wifi.password, "wifi-secret-1");
@@ -263,7 +264,8 @@ TEST_F(onboarding, AResendAfterReloginEncryptsThePasswordOnce) {
     std::vector<char> b64(sent.size() + 1);
     url_decode(sent.c_str(), b64.data());
     unsigned char plain[256] = {};
-    const int n = rsa_private_decrypt_b64(device_keys[0].c_str(), b64.data(), static_cast<int>(strlen(b64.data())), plain);
+    const int n =
+        rsa_private_decrypt_b64(device_keys[0].c_str(), b64.data(), static_cast<int>(strlen(b64.data())), plain);
     ASSERT_GT(n, 0) << sent;
     EXPECT_EQ("wifi-secret-1", std::string(reinterpret_cast<char*>(plain), static_cast<size_t>(n)));
   }
@@ -350,8 +352,8 @@ TEST_F(onboarding, CpeLinkFollowsTheSearchUntilItsWaitTime) {
     SCOPED_TRACE(c.name);
     Peer()->ClearRequests();
     Peer()->SetValue("wireless", "motor_search_result_5g", "monitor_search_res", c.search_result);
-    Peer()->ScriptReply("wireless", R"({"error_code":0,"wait_time":"0"})");    // the uplink: no connect wait
-    Peer()->ScriptReply("wireless", R"({"error_code":0,"wait_time":"90"})");   // the search
+    Peer()->ScriptReply("wireless", R"({"error_code":0,"wait_time":"0"})");   // the uplink: no connect wait
+    Peer()->ScriptReply("wireless", R"({"error_code":0,"wait_time":"90"})");  // the search
     HvWOnboardWifiInfo wifi{};
     str_copy_field(wifi.ssid, "uplink");
     str_copy_field(wifi.password, c.password);
@@ -527,7 +529,7 @@ TEST_F(onboarding, AddressChangeLogsInAgainThroughTheDeviceLogin) {
   int64_t now = static_cast<int64_t>(time(nullptr));
   clock.Set(now);
   KeepAccount(kLoginUser, kDefaultPassword);
-  const IpcDeviceKey none{-1, -1, -1};
+  const IPCDeviceKey none{-1, -1, -1};
   const struct {
     const char* name;
     const char* account_password;  // the device's account when the login comes
@@ -560,7 +562,7 @@ TEST_F(onboarding, AddressChangeLogsInAgainThroughTheDeviceLogin) {
   EXPECT_EQ(0u, device.RequestCount());
   // A listed device the key does not name is refused at once.
   int32_t id = -77;
-  EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.OnboardModifyIP(&id, "192.168.0.20", "255.255.255.0", 1, IpcDeviceKey{5, 1, -1}));
+  EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.OnboardModifyIP(&id, "192.168.0.20", "255.255.255.0", 1, IPCDeviceKey{5, 1, -1}));
   EXPECT_EQ(-77, id);
 }
 
@@ -622,7 +624,8 @@ class onboarding_router : public OnboardRig {
   void PrepareDataFolder() override {
     OnboardRig::PrepareDataFolder();
     // A cloud address nothing is sent to: the cloud request object exists.
-    std::ofstream(data.Sub("deployment.ini"), std::ios::app) << "server.cloud.host = 127.0.0.1\nserver.cloud.port = 9\n";
+    std::ofstream(data.Sub("deployment.ini"), std::ios::app)
+        << "server.cloud.host = 127.0.0.1\nserver.cloud.port = 9\n";
   }
 };
 

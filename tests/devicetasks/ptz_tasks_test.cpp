@@ -55,7 +55,7 @@ class ptz_Tasks : public DeviceTaskRig {
     });
   }
 
-  IpcDeviceKey Key(int64_t id = kCamera, int32_t kind = kLocal) { return IpcDeviceKey{id, kind, -1}; }
+  IPCDeviceKey Key(int64_t id = kCamera, int32_t kind = kLocal) { return IPCDeviceKey{id, kind, -1}; }
 
   // Posts through the method and waits for the result; the bodies it sent.
   HVMESSAGE Run(const std::function<int(int32_t*)>& post, std::vector<std::string>* sent = nullptr) {
@@ -90,7 +90,7 @@ class ptz_Tasks : public DeviceTaskRig {
 struct MoveCase {
   const char* name;
   int ptz;
-  std::function<int(IPCAppContext*, int32_t*, const IpcDeviceKey*)> post;
+  std::function<int(IPCAppContext*, int32_t*, const IPCDeviceKey*)> post;
   int32_t code;
   std::vector<std::string> present;  // in the one body sent
   std::vector<std::string> absent;
@@ -100,49 +100,49 @@ TEST_F(ptz_Tasks, MovesSendWhatTheDeviceTakes) {
   const MoveCase cases[] = {
       {"absolute move normalised onto the ranges",
        1,
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevMotorMoveTo(id, k, -1, 90, -45); },
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevMotorMoveTo(id, k, -1, 90, -45); },
        0,
        {"\"absolute_move\"", "\"position_pan\":\"0.500000\"", "\"position_tilt\":\"-0.125000\""},
        {"position_zoom", "speed_"}},
       {"relative move",
        1,
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevMotorMoveBy(id, k, -1, -180, 180); },
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevMotorMoveBy(id, k, -1, -180, 180); },
        0,
        {"\"translation_pan\":\"-1.000000\"", "\"translation_tilt\":\"1.000000\""},
        {"translation_zoom"}},
       {"step 45 carries no velocity",
        1,
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevMotorMoveStep(id, k, -1, 45, 7, -1); },
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevMotorMoveStep(id, k, -1, 45, 7, -1); },
        0,
        {"\"continuous_move\""},
        {"velocity_", "timeout"}},
       {"step 90 at full speed with a time-out",
        1,
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevMotorMoveStep(id, k, -1, 90, 7, 3); },
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevMotorMoveStep(id, k, -1, 90, 7, 3); },
        0,
        {"\"velocity_tilt\":\"1.000000\"", "\"timeout\""},
        {"velocity_pan", "velocity_zoom"}},
       {"zoom speed 7",
        1,
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevMotorZoom(id, k, -1, 7); },
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevMotorZoom(id, k, -1, 7); },
        0,
        {"\"velocity_zoom\":\"4.000000\""},
        {"velocity_pan", "velocity_tilt", "timeout"}},
       {"stop",
        1,
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevMotorStop(id, k, -1); },
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevMotorStop(id, k, -1); },
        0,
        {"\"stop\""},
        {}},
       {"motor move to",
        0,
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevMotorMoveTo(id, k, -1, 90, -45); },
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevMotorMoveTo(id, k, -1, 90, -45); },
        0,
        {"\"motor\"", "\"x_coord\":\"90\"", "\"y_coord\":\"-45\""},
        {"position_pan"}},
       {"motor step",
        0,
-       [](IPCAppContext* c, int32_t* id, const IpcDeviceKey* k) { return c->DevMotorMoveStep(id, k, -1, 45, 7, -1); },
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevMotorMoveStep(id, k, -1, 45, 7, -1); },
        0,
        {"\"motor\"", "\"direction\":\"45\""},
        {"continuous_move"}},
@@ -150,7 +150,7 @@ TEST_F(ptz_Tasks, MovesSendWhatTheDeviceTakes) {
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.name);
     WithDevice(kCamera, kLocal, [&](IPCDevice* d) { d->GetDeviceModuleSpec()->ptz = c.ptz; });
-    const IpcDeviceKey key = Key();
+    const IPCDeviceKey key = Key();
     std::vector<std::string> sent;
     const HVMESSAGE m = Run([&](int32_t* id) { return c.post(&ctx, id, &key); }, &sent);
     EXPECT_EQ(c.code, m.code);
@@ -169,12 +169,12 @@ TEST_F(ptz_Tasks, MovesTheDeviceCannotMakeAreNotSent) {
   } cases[] = {
       {"absolute move without support", 1, 0,
        [&](int32_t* id) {
-         const IpcDeviceKey k = Key();
+         const IPCDeviceKey k = Key();
          return ctx.DevMotorMoveTo(id, &k, -1, 10, 10);
        }},
       {"zoom on a motor device", 0, 1,
        [&](int32_t* id) {
-         const IpcDeviceKey k = Key();
+         const IPCDeviceKey k = Key();
          return ctx.DevMotorZoom(id, &k, -1, 3);
        }},
   };
@@ -192,7 +192,7 @@ TEST_F(ptz_Tasks, MovesTheDeviceCannotMakeAreNotSent) {
 }
 
 TEST_F(ptz_Tasks, UnknownDeviceEndsWithDeviceNotFound) {
-  const IpcDeviceKey unknown = Key(999);
+  const IPCDeviceKey unknown = Key(999);
   std::vector<std::string> sent;
   const HVMESSAGE m = Run([&](int32_t* id) { return ctx.DevGetTour(id, &unknown, -1); }, &sent);
   EXPECT_EQ(HV_RESULT_NO_DEVICE, m.code);
@@ -229,7 +229,7 @@ TEST_F(ptz_Tasks, ExpiredSessionRelogsInOnceWhereAllowed) {
     });
     const char* module = c.motor ? "ptz" : "tour";
     for (int e : c.errors) device.ScriptError(module, e);
-    const IpcDeviceKey key = Key();
+    const IPCDeviceKey key = Key();
     std::vector<std::string> sent;
     const HVMESSAGE m = Run(
         [&](int32_t* id) {
@@ -247,7 +247,7 @@ TEST_F(ptz_Tasks, ExpiredSessionRelogsInOnceWhereAllowed) {
 
 TEST_F(ptz_Tasks, GetPresetsFillsTheListAndReportsTheCommId) {
   device.ScriptReply("preset", kTwoPresets);
-  const IpcDeviceKey key = Key();
+  const IPCDeviceKey key = Key();
   const HVMESSAGE m = Run([&](int32_t* id) { return ctx.DevGetPreset(id, &key, -1, 0); });
   ASSERT_EQ(0, m.code);
   EXPECT_GT(static_cast<int32_t>(m.value), 0);  // the comm id
@@ -278,7 +278,7 @@ TEST_F(ptz_Tasks, NewPresetsGoInIdOrderOnlyOnPrivatePanTiltDevices) {
     const std::string prepared = data.Sub("prepared.jpg");
     std::ofstream(prepared) << "jpeg";
     device.ScriptReply("preset", R"({"error_code":0,"preset":{"id":5,"name":"gate"}})");
-    const IpcDeviceKey key = Key();
+    const IPCDeviceKey key = Key();
     std::vector<std::string> sent;
     const HVMESSAGE m =
         Run([&](int32_t* id) { return ctx.DevAddPreset(id, &key, -1, nullptr, prepared.c_str(), 0, nullptr, 0, 0); },
@@ -305,7 +305,7 @@ TEST_F(ptz_Tasks, AnExistingIdIsRenamedAndAFailureLeavesNoPicture) {
   const std::string prepared = data.Sub("prepared.jpg");
   std::ofstream(prepared) << "jpeg";
   device.ScriptReply("preset", R"({"error_code":0,"preset":{"id":5,"name":"new"}})");
-  const IpcDeviceKey key = Key();
+  const IPCDeviceKey key = Key();
   ASSERT_EQ(0, Run([&](int32_t* id) {
                  return ctx.DevAddPreset(id, &key, -1, "new", prepared.c_str(), 0, nullptr, 0, 0);
                }).code);
@@ -325,7 +325,7 @@ TEST_F(ptz_Tasks, AnExistingIdIsRenamedAndAFailureLeavesNoPicture) {
 }
 
 TEST_F(ptz_Tasks, TourSpotsAndAddedToursInIdOrder) {
-  const IpcDeviceKey key = Key();
+  const IPCDeviceKey key = Key();
   const struct {
     int32_t count;
     const char* spot;
@@ -373,7 +373,7 @@ TEST_F(ptz_Tasks, MultiPointPlanSendsEveryEntryForEachWeekday) {
     e.position = i;
     entries.addCopy(e);
   }
-  const IpcDeviceKey key = Key();
+  const IPCDeviceKey key = Key();
   std::vector<std::string> sent;
   ASSERT_EQ(0, Run([&](int32_t* id) { return ctx.DevSetMultiPointPlan(id, &key, &entries); }, &sent).code);
   ASSERT_EQ(1u, sent.size());
@@ -385,19 +385,19 @@ TEST_F(ptz_Tasks, MultiPointPlanSendsEveryEntryForEachWeekday) {
   EXPECT_EQ(14u, rows) << sent[0];
   for (const char* day : {"sunday", "monday", "saturday"}) EXPECT_NE(std::string::npos, sent[0].find(day));
   WithDevice(kCamera, kLocal, [](IPCDevice* d) {
-    ASSERT_EQ(2, d->GetPtzPlans()->count());
-    EXPECT_EQ(11, d->GetPtzPlans()->get(1)->action_id);
-    EXPECT_EQ(4, d->GetPtzPlans()->get(1)->action_type);
+    ASSERT_EQ(2, d->GetPtzPlanList()->count());
+    EXPECT_EQ(11, d->GetPtzPlanList()->get(1)->action_id);
+    EXPECT_EQ(4, d->GetPtzPlanList()->get(1)->action_type);
   });
   // An empty list sends no row and empties the device's list.
   HvArrayList<HvWPTZPLAN_s> none;
   ASSERT_EQ(0, Run([&](int32_t* id) { return ctx.DevSetMultiPointPlan(id, &key, &none); }, &sent).code);
   EXPECT_EQ(std::string::npos, sent[0].find("start_time"));
-  WithDevice(kCamera, kLocal, [](IPCDevice* d) { EXPECT_EQ(0, d->GetPtzPlans()->count()); });
+  WithDevice(kCamera, kLocal, [](IPCDevice* d) { EXPECT_EQ(0, d->GetPtzPlanList()->count()); });
 }
 
 TEST_F(ptz_Tasks, PlanAdvanceOfTheLargestIdPostsNothing) {
-  const IpcDeviceKey key{std::numeric_limits<int64_t>::max(), kLocal, -1};
+  const IPCDeviceKey key{std::numeric_limits<int64_t>::max(), kLocal, -1};
   int32_t id = -77;
   EXPECT_EQ(0, ctx.DevGetPlanAdvance(&id, &key));
   EXPECT_EQ(0, ctx.DevSetPlanAdvance(&id, &key, 5, 10));
@@ -406,7 +406,7 @@ TEST_F(ptz_Tasks, PlanAdvanceOfTheLargestIdPostsNothing) {
 }
 
 TEST_F(ptz_Tasks, ReadsAndSetsStoreIntoTheModel) {
-  const IpcDeviceKey key = Key();
+  const IPCDeviceKey key = Key();
   device.SetValue("motor", "status", "x_coord", "12");
   device.SetValue("motor", "status", "y_coord", "-7");
   device.SetValue("motor", "status", "x_speed", "3");
@@ -440,7 +440,7 @@ TEST_F(ptz_Tasks, DeviceRemovedWhileTheTaskRuns) {
     SCOPED_TRACE(before_lookup);
     const int64_t id64 = before_lookup ? 610 : 611;
     AddCamera(id64, 1);
-    const IpcDeviceKey key = Key(id64);
+    const IPCDeviceKey key = Key(id64);
     device.ClearRequests();
     device.ScriptReply("preset", kTwoPresets);
     int32_t id = 0;

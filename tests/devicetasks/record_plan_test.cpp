@@ -26,7 +26,7 @@ class record_plan_Tasks : public DeviceTaskRig {
     device.SetRequireLogin(false);
     AddDevice(kPlanCamera, kLocal, 1);
   }
-  const IpcDeviceKey key{kPlanCamera, kLocal, -1};
+  const IPCDeviceKey key{kPlanCamera, kLocal, -1};
 
   HVMESSAGE Posted(const std::function<int(int32_t*)>& post) {
     device.ClearRequests();
@@ -78,7 +78,7 @@ TEST_F(record_plan_Tasks, ElevenPeriodsOnADayOrABadWeekdayAreRefusedUpFront) {
   EXPECT_EQ(0, Posted([&](int32_t* out) { return ctx.DevSetRecordPlan(out, &key, -1, 10, periods.data(), 1); }).code);
 
   // The switch is checked after the lookup.
-  const IpcDeviceKey nobody{999, kLocal, -1};
+  const IPCDeviceKey nobody{999, kLocal, -1};
   EXPECT_EQ(HV_RESULT_FAILED, ctx.DevRecordPlan(&id, &key, 0, 2));
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DevRecordPlan(&id, &nobody, 0, 2));
   EXPECT_EQ(HV_RESULT_NO_DEVICE, ctx.DevGetRecordPlan(&id, &nobody, 0, 0));

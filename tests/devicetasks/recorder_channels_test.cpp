@@ -112,7 +112,7 @@ class recorder_channels : public devtasks_test::DeviceTaskRig {
     return out;
   }
 
-  const IpcDeviceKey key_{kRecorder, kLocal, -1};
+  const IPCDeviceKey key_{kRecorder, kLocal, -1};
 };
 
 TEST_F(recorder_channels, AnAddedCameraIsReadBackOverTwoPages) {
@@ -286,7 +286,7 @@ TEST_F(recorder_channels, FishEyeAndTypeOfTheMarkedChannels) {
       "fish_eye", R"({"error_code":0,"fish_eye":{"capability":{"set_mode":["top"],"top_display_mode":["360D"],)"
                   R"("invalid_pixel":"100","osd_in_video":"1","video_type":"circle"}}})");
   device.Channel(2)->SetValue("device_info", "basic_info", "device_type", "VOROZ.IPCAM");
-  const IpcDeviceKey all{kRecorder, kLocal, -1};
+  const IPCDeviceKey all{kRecorder, kLocal, -1};
   HVMESSAGE m = PostAndWait([&](int32_t* id) { return ctx.GetNVRChannelConnectInfo(id, &all); });
   ASSERT_EQ(0, m.code) << TextOf(m);
   WithDevice(kRecorder, kLocal, [&](IPCDevice* d) {
@@ -307,7 +307,7 @@ TEST_F(recorder_channels, FishEyeAndTypeOfTheMarkedChannels) {
 TEST_F(recorder_channels, ArgumentsThatDoNotFitAreRefusedBeforeATask) {
   std::vector<int32_t> ids(kChmDeleteIdsMax + 1, 0);
   HvWChmDeviceEntry_s camera{};
-  const IpcDeviceKey unknown{kRecorder + 1, kLocal, -1};
+  const IPCDeviceKey unknown{kRecorder + 1, kLocal, -1};
   char long_password[80];
   memset(long_password, 'p', sizeof long_password - 1);
   long_password[sizeof long_password - 1] = '\0';
@@ -508,7 +508,7 @@ TEST_F(recorder_channels_Cloud, TheAddByCodeMayTakeLongerThanTheTasksUsualTimeOu
   Shape(4, false);
   devtasks_test::MovableWallClock clock;
   plat::ScopedClockSource use(&clock);
-  const IpcDeviceKey all{kRecorder, kLocal, -1};
+  const IPCDeviceKey all{kRecorder, kLocal, -1};
   const struct {
     const char* code;
     int64_t advance_s;

@@ -78,7 +78,7 @@ class storage_format : public devtasks_test::OpenCameraRig {
     }
     return m;
   }
-  const IpcDeviceKey recorder_{kFormatRecorder, kLocal, -1};
+  const IPCDeviceKey recorder_{kFormatRecorder, kLocal, -1};
 };
 
 TEST_F(storage_format, ACamerasSdCardIsReportedFinishedAtOnce) {
@@ -211,7 +211,7 @@ TEST_F(storage_format, AFailedReadEndsTheWaitWith152) {
 }
 
 TEST_F(storage_format, NamesThatDoNotFitAndUnknownDevicesAreRefused) {
-  const IpcDeviceKey unknown{99, kLocal, -1};
+  const IPCDeviceKey unknown{99, kLocal, -1};
   const std::string too_long(32, 'd');
   const struct {
     const char* what;

@@ -28,7 +28,7 @@ TEST_F(storage_settings, LoopRecordingGoesToTheSectionOfTheStorageModule) {
   } cases[] = {{1, "sd_manage", "sd"}, {2, "harddisk_manage", "harddisk"}, {3, "harddisk_manage", "harddisk"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    const IpcDeviceKey key{c.id, kLocal, -1};
+    const IPCDeviceKey key{c.id, kLocal, -1};
     int32_t task = 0;
     ASSERT_EQ(0, ctx.SetStorageLoopStatus(&task, &key, 1));
     const HVMESSAGE m = Result(task);
@@ -63,7 +63,7 @@ TEST_F(storage_settings, SdCardTableIsReadIntoTheRecord) {
 
 TEST_F(storage_settings, MoreDisksThanTheTableHoldsChangeNothing) {
   AddDevice(2, kLocal, 1, DEVICE_TYPE_RECORDER);
-  const IpcDeviceKey nvr{2, kLocal, -1};
+  const IPCDeviceKey nvr{2, kLocal, -1};
   auto add_disks = [&](int n) {
     for (int i = 0; i < n; ++i)
       device.AddRow("harddisk_manage", "hd_info",
@@ -106,7 +106,7 @@ TEST_F(storage_settings, UploadStrategyRowsSetTheirChannelsAndClearTheRest) {
                      R"({"error_code":0,"cloud_storage":{"upload_strategy":[{"upload_strategy_1":{"upload_mode":"1",)"
                      R"("idle_hours":["0100-0200","0300-0400","0500-0600","0700-0800","0900-1000","1100-1200",)"
                      R"("1300-1400"]}},{"upload_strategy_2":{"upload_mode":"0"}}]}})");
-  const IpcDeviceKey nvr{2, kLocal, -1};
+  const IPCDeviceKey nvr{2, kLocal, -1};
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DevGetCloudStorageUploadStrategy(&task, &nvr));
   const HVMESSAGE m = Result(task);

@@ -53,7 +53,7 @@ TEST_F(system_settings, FactoryResetThroughTheAccessPointListForgetsThePassword)
   } cases[] = {{kLocal, 1, "admin123", 1}, {2, 2, "", -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
-    const IpcDeviceKey key{c.id, c.kind, -1};
+    const IPCDeviceKey key{c.id, c.kind, -1};
     int32_t task = 0;
     ASSERT_EQ(0, ctx.DevReset(&task, &key));
     const HVMESSAGE m = Result(task);
@@ -70,7 +70,7 @@ TEST_F(system_settings, RecorderChannelNameOnlyInsideTheChannelCount) {
     d->GetDeviceModuleSpec()->max_channels = 4;
     d->EnsureChannels();
   });
-  const IpcDeviceKey nvr{3, kLocal, -1};
+  const IPCDeviceKey nvr{3, kLocal, -1};
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DeviceSetNvrChannelName(&task, &nvr, 4, "gate"));
   HVMESSAGE m = Result(task);
