@@ -103,6 +103,11 @@ int IPCThreadTask::PostResult(const char* text, int32_t kind, uint32_t value, in
   if (result_ == 0) {
     if (KindReplacesValue(kind)) msg.value = value;
     if (KindReplacesValue64(kind)) msg.extra = value64;
+    // A result that hands the reply's comm id to the caller leaves its values
+    // for the caller's own read (they still expire or give way in the store).
+    if (tracked_reply_ > 0 && ((KindReplacesValue(kind) && value == static_cast<uint32_t>(tracked_reply_)) ||
+                               (KindReplacesValue64(kind) && value64 == tracked_reply_)))
+      tracked_reply_ = -1;
   }
   if (KindCarriesText(kind) && extra != nullptr) {
     size_t len = std::strlen(extra);

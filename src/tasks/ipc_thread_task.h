@@ -97,7 +97,8 @@ class IPCThreadTask : public HVTHREADTASK {
   void MarkDeviceOffline(const IpcDeviceKey& key);
   // The task now waits for the reply to comm_id (> 0): what is left of the
   // reply it waited for before goes, its reader has run by now; the last one
-  // goes when the task ends. A task reads each reply before it sends again.
+  // goes when the task ends, unless its result handed that comm id to the
+  // caller to read. A task reads each reply before it sends again.
   void TrackReply(int32_t comm_id);
 
  protected:
