@@ -105,6 +105,7 @@ int IPCBaseExecutorTask::AfterSend(int32_t next_state) {
     state_ = kStateDone;
     return -1;
   }
+  TrackReply(comm_id_);
   state_ = next_state;
   send_time_s_ = time_now();
   return 0;

@@ -31,6 +31,7 @@ void IPCBaseHandlerTask::SetTexts(int32_t ok_id, int32_t fail_id, int32_t timeou
 }
 
 void IPCBaseHandlerTask::WaitCommReply(int32_t comm_id) {
+  TrackReply(comm_id);
   error_code_ = 0;
   result_ = IPCUtils::WaitForResultCode(&error_code_, static_cast<uint32_t>(comm_id), kReplyLooks, nullptr,
                                         context_->GetCommOutQueue(1));

@@ -22,12 +22,19 @@ bool KindCarriesText(int32_t kind) { return kind == 2 || kind == 4 || kind == 5;
 
 }  // namespace
 
+void IPCThreadTask::TrackReply(int32_t comm_id) {
+  if (comm_id <= 0 || comm_id == tracked_reply_) return;
+  HVWCOMMUNICATION::ReleaseReplyValues(tracked_reply_);
+  tracked_reply_ = comm_id;
+}
+
 IPCThreadTask::IPCThreadTask(int32_t* id_out, TaskHost* context)
     : start_ticks_ms_(static_cast<uint64_t>(time_tick_ms())), created_s_(time_now()), context_(context) {
   if (id_out != nullptr) *id_out = GetTaskId();
 }
 
 IPCThreadTask::~IPCThreadTask() {
+  HVWCOMMUNICATION::ReleaseReplyValues(tracked_reply_);
   if (stat_event_id_ == 0) return;
   IPCStatisticsService* stats = context_ != nullptr ? context_->GetStatisticsService() : nullptr;
   if (stats == nullptr) return;
@@ -96,6 +103,11 @@ int IPCThreadTask::PostResult(const char* text, int32_t kind, uint32_t value, in
   if (result_ == 0) {
     if (KindReplacesValue(kind)) msg.value = value;
     if (KindReplacesValue64(kind)) msg.extra = value64;
+    // A result that hands the reply's comm id to the caller leaves its values
+    // for the caller's own read (they still expire or give way in the store).
+    if (tracked_reply_ > 0 && ((KindReplacesValue(kind) && value == static_cast<uint32_t>(tracked_reply_)) ||
+                               (KindReplacesValue64(kind) && value64 == tracked_reply_)))
+      tracked_reply_ = -1;
   }
   if (KindCarriesText(kind) && extra != nullptr) {
     size_t len = std::strlen(extra);

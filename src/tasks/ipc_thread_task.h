@@ -101,11 +101,17 @@ class IPCThreadTask : public HVTHREADTASK {
   int CopyDeviceCredentials(const IPCDeviceKey& key, char* user, char* password);
   // The key's device becomes a member that is not online in the key's list.
   void MarkDeviceOffline(const IPCDeviceKey& key);
+  // The task now waits for the reply to comm_id (> 0): what is left of the
+  // reply it waited for before goes, its reader has run by now; the last one
+  // goes when the task ends, unless its result handed that comm id to the
+  // caller to read. A task reads each reply before it sends again.
+  void TrackReply(int32_t comm_id);
 
  protected:
   int32_t result_ = 0;
   int32_t error_code_ = 0;
   int32_t comm_id_ = -1;
+  int32_t tracked_reply_ = -1;
   int32_t stat_event_id_ = 0;
   int32_t stat_replace_ = 0;
   int32_t stat_mode_ = 1;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "device_task_fixture.h"
+#include "comm/hvwcommunication.h"
 #include "devicemodel/status_records.h"
+#include "tasks/sdk_utils.h"
 
 namespace {
 
@@ -87,6 +89,57 @@ TEST_F(hostile_replies, EveryReadingTaskFailsOnAReplyWithoutItsValues) {
       EXPECT_NE(-999, m.code);
       EXPECT_NE(0, m.code) << TextOf(m);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A camera that answers every poll with large values of its own dictionary the
+// reading task does not read: once each task has read its reply, nothing of
+// it stays in the engine, round after round.
+TEST_F(hostile_replies, UnreadReplyValuesGoWithTheirTask) {
+  // About 200 KB a reply: a device text is kept up to 1023 bytes, so the bulk
+  // comes as many full-length rows the reader (three rows at most) never reads.
+  const std::string text(1023, 'x');
+  std::string rows;
+  for (int i = 0; i < 64; ++i) {
+    if (i > 0) rows += ",";
+    rows += R"({"disk_name":"sd)" + std::to_string(i) + R"(","rw_attr":"rw","free_space":")" + text +
+            R"(","total_space":")" + text + R"(","status":"normal"})";
+  }
+  const std::string reply = R"({"error_code":0,"sd_manage":{"sd_info":[)" + rows + "]}}";
+  auto held = [&]() {
+    size_t bytes = 0;
+    WithDevice(1, kLocal, [&](IPCDevice* d) { bytes = d->GetComm()->GetComm()->ReplyValueBytes(); });
+    return bytes;
+  };
+  // Asked without a task, the reply's values stay in the engine until someone
+  // frees them.
+  device.ScriptReply("sd_manage", reply);
+  int32_t comm_id = 0;
+  WithDevice(1, kLocal, [&](IPCDevice* d) {
+    comm_id = d->GetComm()->GetSdCardInfo(ctx.GetCommOutQueue(1), IpcRequestTarget(0, -1, -1));
+  });
+  ASSERT_GT(comm_id, 0);
+  int32_t error_code = 0;
+  ASSERT_EQ(0, IPCUtils::WaitForResultCode(&error_code, static_cast<uint32_t>(comm_id), 30000, nullptr,
+                                           ctx.GetCommOutQueue(1)));
+  const size_t one_reply = held();
+  ASSERT_GT(one_reply, size_t{100} << 10);
+  EXPECT_EQ(0, HVWCOMMUNICATION::ReleaseReplyValues(comm_id));
+  ASSERT_EQ(0u, held());
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    device.ScriptReply("sd_manage", reply);
+    int32_t id = 0;
+    ASSERT_EQ(0, ctx.DeviceGetSdCardInfo(&id, &key_));
+    const HVMESSAGE m = Result(id);
+    ASSERT_EQ(0, m.code) << TextOf(m);
+    // At most the reply of the task that just reported (it may not have
+    // ended yet), never the ones before it.
+    EXPECT_LE(held(), one_reply);
   }
 }
 

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "shell/bridge/BridgeFrames.h"
+#include "shell/bridge/LogThrottle.h"
 #include "shell/bridge/MyWebSocketServer.h"
 #include "shell/bridge/RetryBackoff.h"
+#include "shell/startup/AppGlobals.h"
 #include "standins/browser_process.h"
+#include "support/log_capture.h"
 
 namespace standins_test {
 namespace {
@@ -299,29 +302,106 @@ TEST(ShellBridgeAdmission, OverLongMessageDropsTheClient) {
   EXPECT_EQ(done.count(), 0);
 }
 
-TEST(ShellBridgeAdmission, OpenConnectionsAreBoundedAndSilentOnesTimeOut) {
-  App();
-  MyWebSocketServer bridge(nullptr, "t", QUrl("http://127.0.0.1:1"), 0);
-  // Connections that never send their handshake fill every place.
-  std::vector<std::unique_ptr<QTcpSocket>> silent;
-  for (int i = 0; i < MyWebSocketServer::kMaxHandshakes; ++i) {
-    silent.push_back(std::make_unique<QTcpSocket>());
-    silent.back()->connectToHost(QHostAddress::LocalHost, bridge.serverPort());
-    ASSERT_TRUE(Until([&]() { return silent.back()->state() == QAbstractSocket::ConnectedState; }));
-  }
-  QTcpSocket extra;
-  bool extra_gone = false;
-  QObject::connect(&extra, &QTcpSocket::disconnected, [&]() { extra_gone = true; });
-  extra.connectToHost(QHostAddress::LocalHost, bridge.serverPort());
-  ASSERT_TRUE(Until([&]() { return extra_gone; }));  // refused at once, not after the time-out
-  for (const auto& s : silent) EXPECT_EQ(s->state(), QAbstractSocket::ConnectedState);
-  // The handshake time-out frees the places; the browser gets in afterwards.
-  ASSERT_TRUE(Until([&]() {
-    for (const auto& s : silent) {
-      if (s->state() != QAbstractSocket::UnconnectedState) return false;
+// Peers that connect and say nothing, as many as a local process likes.
+class SilentPeers {
+ public:
+  void Open(quint16 port, int count) {
+    for (int i = 0; i < count; ++i) {
+      peers_.push_back(std::make_unique<QTcpSocket>());
+      peers_.back()->connectToHost(QHostAddress::LocalHost, port);
+      ASSERT_TRUE(Until([&]() { return peers_.back()->state() == QAbstractSocket::ConnectedState; }));
     }
-    return true;
-  }));
+  }
+  int Open() const {
+    int n = 0;
+    for (const auto& p : peers_) n += p->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    return n;
+  }
+  std::vector<std::unique_ptr<QTcpSocket>> peers_;
+};
+
+int RefusalLines(const std::string& log) {
+  int n = 0;
+  for (size_t at = log.find("MyWebSocketServer:: "); at != std::string::npos; at = log.find("MyWebSocketServer:: ", at + 1))
+    ++n;
+  return n;
+}
+
+TEST(ShellBridgeAdmission, PeersHoldingHandshakesOpenNeverKeepTheBrowserOut) {
+  App();
+  qint64 now_ms = 0;
+  testsupport::LogCapture log(kHvShellLogModule, HVLOG_ERROR);
+  MyWebSocketServer bridge(nullptr, "t", QUrl("http://127.0.0.1:1"), 0);
+  bridge.setClock([&]() { return now_ms; });
+  // Far more silent peers than places, and peers that ask without the key,
+  // all within one moment of the bridge's clock.
+  SilentPeers silent;
+  silent.Open(bridge.serverPort(), 10 * MyWebSocketServer::kMaxHandshakes);
+  ASSERT_TRUE(Until([&]() { return bridge.handshakeCount() == MyWebSocketServer::kMaxHandshakes; }));
+  for (int i = 0; i < 20; ++i) {
+    TestClient squatter(bridge.serverPort(), "", "");
+    ASSERT_TRUE(squatter.Settled(bridge, 1));
+    ASSERT_TRUE(squatter.gone_);
+  }
+  ASSERT_TRUE(Until([&]() { return silent.Open() <= MyWebSocketServer::kMaxHandshakes; }));
+  ASSERT_EQ(bridge.clientCount(), 0);
+  // Every place is held when the browser comes: it gets in all the same.
+  silent.Open(bridge.serverPort(), MyWebSocketServer::kMaxHandshakes);
+  ASSERT_TRUE(Until([&]() { return silent.Open() == MyWebSocketServer::kMaxHandshakes; }));
+  TestClient browser(bridge.serverPort(), bridge.clientKey());
+  ASSERT_TRUE(browser.Settled(bridge, 1));
+  EXPECT_FALSE(browser.gone_);
+  EXPECT_EQ(bridge.clientCount(), 1);
+  // About seventy refusals, a handful of lines; a minute on, one line tells how
+  // many were held back.
+  const std::string text = log.Text();
+  EXPECT_EQ(RefusalLines(text), LogThrottle::kBurst) << text;
+  EXPECT_EQ(text.find("held back"), std::string::npos);
+}
+
+TEST(ShellBridgeAdmission, TheRefusalLogSaysHowManyWereHeldBack) {
+  App();
+  qint64 now_ms = 0;
+  testsupport::LogCapture log(kHvShellLogModule, HVLOG_ERROR);
+  MyWebSocketServer bridge(nullptr, "t", QUrl("http://127.0.0.1:1"), 0);
+  bridge.setClock([&]() { return now_ms; });
+  const int refusals = LogThrottle::kBurst + 7;
+  for (int i = 0; i < refusals; ++i) {
+    TestClient squatter(bridge.serverPort(), "", "");
+    ASSERT_TRUE(squatter.Settled(bridge, 1));
+    ASSERT_TRUE(squatter.gone_);
+  }
+  now_ms += LogThrottle::kSummaryMs;
+  TestClient late(bridge.serverPort(), "", "");
+  ASSERT_TRUE(late.Settled(bridge, 1));
+  const std::string text = log.Text();
+  EXPECT_EQ(RefusalLines(text), LogThrottle::kBurst + 2) << text;
+  EXPECT_NE(text.find("MyWebSocketServer:: 7 similar refusals held back"), std::string::npos) << text;
+}
+
+TEST(ShellBridgeAdmission, SilentPeersTimeOutOnTheBridgesClock) {
+  App();
+  qint64 now_ms = 0;
+  MyWebSocketServer bridge(nullptr, "t", QUrl("http://127.0.0.1:1"), 0);
+  bridge.setClock([&]() { return now_ms; });
+  SilentPeers early;
+  early.Open(bridge.serverPort(), MyWebSocketServer::kMaxHandshakes - 1);
+  ASSERT_TRUE(Until([&]() { return bridge.handshakeCount() == MyWebSocketServer::kMaxHandshakes - 1; }));
+  // Just short of the time-out a newcomer takes the last place; nobody leaves.
+  now_ms += MyWebSocketServer::kHandshakeTimeoutMs - 1;
+  SilentPeers late;
+  late.Open(bridge.serverPort(), 1);
+  ASSERT_TRUE(Until([&]() { return bridge.handshakeCount() == MyWebSocketServer::kMaxHandshakes; }));
+  EXPECT_EQ(early.Open(), MyWebSocketServer::kMaxHandshakes - 1);
+  // On time the early ones go, without anyone else arriving; the newcomer stays.
+  now_ms += 1;
+  ASSERT_TRUE(Until([&]() { return early.Open() == 0; }));
+  EXPECT_EQ(late.Open(), 1);
+  EXPECT_EQ(bridge.handshakeCount(), 1);
+  now_ms += MyWebSocketServer::kHandshakeTimeoutMs;
+  ASSERT_TRUE(Until([&]() { return late.Open() == 0; }));
+  EXPECT_EQ(bridge.handshakeCount(), 0);
+  // A browser that speaks at once is not held to the time-out at all.
   TestClient browser(bridge.serverPort(), bridge.clientKey());
   ASSERT_TRUE(browser.Settled(bridge, 1));
   EXPECT_FALSE(browser.gone_);

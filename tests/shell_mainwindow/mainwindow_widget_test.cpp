@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLocalSocket>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <QAction>
 #include <QDir>
@@ -25,6 +27,7 @@
 #include "shell/process/BrowserProcess.h"
 #include "shell/splash/HvSplashScreen.h"
 #include "shell/startup/AppGlobals.h"
+#include "shell/startup/HvSingleApplication.h"
 #include "shell/startup/ShellSession.h"
 #include "support/log_capture.h"
 #include "support/scoped_env.h"
@@ -34,14 +37,29 @@
 
 namespace {
 
-void EnsureApp() {
+// The program's own application object, holding the single-instance lock and
+// socket in a runtime folder of the test's own (gone with the test process).
+HvSingleApplication* EnsureApp() {
   static int argc = 1;
   static char name[] = "shell_mainwindow_tests";
   static char* argv[] = {name, nullptr};
+  static testsupport::TempDir* runtime = nullptr;
   if (QApplication::instance() == nullptr) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
+    runtime = new testsupport::TempDir("runtime");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime->path()));
+    new HvSingleApplication(argc, argv);
   }
+  return qobject_cast<HvSingleApplication*>(QApplication::instance());
+}
+
+// What a later start of the program does: forwards its (empty) argument over
+// the first instance's socket and goes.
+void StartAgain() {
+  QLocalSocket socket;
+  socket.connectToServer(QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + "/" + HvSingleApplication::kServerName);
+  ASSERT_TRUE(socket.waitForConnected(5000));
+  socket.disconnectFromServer();
 }
 
 TEST(WardlineWindow, LoadingRunsTo99AndTheFrontEndPageShowsTheTitleBar) {
@@ -281,6 +299,41 @@ TEST(SplashScreen, ProgressTable) {
   EXPECT_EQ(empty.size(), QSize(0, 0));
   empty.setProgress(10);
   EXPECT_EQ(empty.percentText(), "10%");
+}
+
+// Two starts at nearly the same moment: the second one's request comes while
+// the first one's window is still being built (the splash screen lets events
+// through). Nothing may show the half-built window; once built, the window is
+// shown by its own start and a later start raises that one window.
+TEST(WardlineWindow, AStartWhileTheWindowIsBuiltRaisesOnlyTheFinishedWindow) {
+  HvSingleApplication* app = EnsureApp();
+  ASSERT_NE(app, nullptr);
+  ASSERT_FALSE(app->lockFailed());
+  testsupport::LogCapture log(kHvShellLogModule, HVLOG_ERROR);
+  QPixmap background(820, 420);
+  HvSplashScreen splash(background);
+  // Runs at the first events the window's build lets through, and waits there
+  // until the first instance has dealt with the request.
+  bool delivered = false;
+  QTimer::singleShot(0, [&]() {
+    StartAgain();
+    delivered = QTest::qWaitFor([&] { return log.Peek().find("HvSingleApplication:: a start came") != std::string::npos ||
+                                             log.Peek().find("raised by another start") != std::string::npos; },
+                                10000);
+  });
+  Wardline window(&splash);
+  ASSERT_TRUE(delivered);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(log.Peek().find("raised by another start"), std::string::npos);
+  // Finished: the program hands the window over and shows it.
+  app->mainWindow = &window;
+  window.show();
+  StartAgain();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log.Peek().find("raised by another start") != std::string::npos; }, 10000));
+  int shown = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) shown += qobject_cast<Wardline*>(w) != nullptr && w->isVisible();
+  EXPECT_EQ(shown, 1);
+  app->mainWindow = nullptr;
 }
 
 }  // namespace

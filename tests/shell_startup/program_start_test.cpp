@@ -94,16 +94,41 @@ TEST(ProgramStart, WithoutRuntimeFolderLockAndSocketStayPrivate) {
   EXPECT_TRUE(WaitForProgram([&] { return home.LogText().contains(kRaised); }));
 }
 
+const char kNoRuntimeFolder[] =
+    "Wardline:: The program cannot start: no folder for its runtime files can be used that only you can reach.";
+
+// The start ends without a window, and the user is told why (the notice waits
+// for them) instead of the program going without a word.
+void ExpectStartRefusedWithNotice(WardlineRun& run, WardlineHome& home) {
+  ASSERT_TRUE(run.WaitForOutput("single-instance lock unavailable")) << run.Output().toStdString();
+  ASSERT_TRUE(run.WaitForOutput(kNoRuntimeFolder)) << run.Output().toStdString();
+  EXPECT_FALSE(run.Output().contains("IPCAPP_RUNTIME_FOLDER_UNUSABLE")) << run.Output().toStdString();
+  EXPECT_EQ(run.Process().state(), QProcess::Running);
+  EXPECT_FALSE(run.Output().contains(kShown));
+  EXPECT_FALSE(home.LogText().contains(kShown));
+}
+
 TEST(ProgramStart, LockThatCannotBeOpenedEndsTheStart) {
   WardlineHome home;
   // A link at the lock's path: the lock open fails, which must not read as "first".
   ASSERT_TRUE(QFile::link(home.Path("elsewhere"), home.Path("run/Halvern Omnel Config Tool.exe.lock")));
   WardlineRun run(home);
-  int code = -1;
-  ASSERT_TRUE(run.WaitForExit(&code)) << run.Output().toStdString();
-  EXPECT_EQ(code, 1);
-  EXPECT_TRUE(run.Output().contains("single-instance lock unavailable")) << run.Output().toStdString();
-  EXPECT_FALSE(home.LogText().contains(kShown));
+  ExpectStartRefusedWithNotice(run, home);
+  EXPECT_FALSE(QFile::exists(home.Path("elsewhere")));
+}
+
+TEST(ProgramStart, NoPrivateRuntimeFolderAnywhereIsToldToTheUser) {
+  WardlineHome home;
+  home.Env().remove("XDG_RUNTIME_DIR");
+  // The shared temporary folder's name taken first by a link, and a cache
+  // folder that cannot hold one (a plain file in its place).
+  ASSERT_TRUE(QFile::link(home.Path("elsewhere"), home.Path(QString("omnel-config-%1").arg(::geteuid()))));
+  QFile blocker(home.Path("cache-blocked"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  home.Env().insert("XDG_CACHE_HOME", home.Path("cache-blocked"));
+  WardlineRun run(home);
+  ExpectStartRefusedWithNotice(run, home);
   EXPECT_FALSE(QFile::exists(home.Path("elsewhere")));
 }
 

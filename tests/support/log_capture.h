@@ -1,6 +1,7 @@
 // Test support: sends the log to a file under $TMPDIR for the life of the
 // object (module and detail level as asked); Text() closes the log and returns
-// what was written. The log state is process-wide: one capture at a time.
+// what was written, Peek() reads it while it stays open. The log state is
+// process-wide: one capture at a time.
 #pragma once
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +32,10 @@ class LogCapture {
 
   std::string Text() {
     hvwlog_close();
+    return Peek();
+  }
+  // What was written so far; the log stays open (each line is flushed as written).
+  std::string Peek() const {
     std::ifstream in(path_, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }

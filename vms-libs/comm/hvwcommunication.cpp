@@ -4,6 +4,7 @@
 
 #include "comm/internal/comm_engine_parts.h"
 #include "comm/internal/comm_method.h"
+#include "comm/internal/comm_reply_stores.h"
 #include "comm/internal/comm_value_check.h"
 
 #include <cstring>
@@ -32,12 +33,14 @@ HVWCOMMUNICATION::HVWCOMMUNICATION()
   replyStore_.SetLogLevel(logLevel_);
   capture_.SetLogLevel(logLevel_);
   builder_.SetLogLevel(logLevel_);
+  comm_reply_stores_add(&replyStore_);
 }
 
 HVWCOMMUNICATION::~HVWCOMMUNICATION() {
   // An owner that forgot to unregister must not leave the executor thread a
   // pointer to freed memory: unregistering waits for a pass inside this engine.
   if (HVWCOMMEXECUTOR* ex = executor_.load(std::memory_order_acquire)) ex->UnregisterComm(this);
+  comm_reply_stores_remove(&replyStore_);
   MethodQueueBlock* b = queue_;
   while (b != nullptr) {
     MethodQueueBlock* next = b->next;
@@ -103,6 +106,10 @@ int HVWCOMMUNICATION::SetProtocol(uint32_t word, int32_t serial) {
 }
 
 int32_t HVWCOMMUNICATION::NewCommID() { return static_cast<int32_t>(idgen_next(idgen_requests())); }
+
+int HVWCOMMUNICATION::ReleaseReplyValues(int32_t commId) { return comm_reply_stores_release(commId); }
+
+size_t HVWCOMMUNICATION::ReplyValueBytes() { return replyStore_.ValueBytes(); }
 
 // ---- tags ----
 

@@ -77,6 +77,9 @@ class HVWCOMMUNICATION {
   uint32_t GetProtocol() const { return protocol_; }
   int IsSerial() const { return serial_; }
   static int32_t NewCommID();
+  // Frees what any engine still holds of the reply to commId (its reader has
+  // run, or its task ended): unread values would otherwise stay for minutes. 0.
+  static int ReleaseReplyValues(int32_t commId);
 
   // ---- submission and method queue (hvwcommunication_submit.cpp) ----
   int CallMethod(const MethodOption& option);
@@ -362,6 +365,8 @@ class HVWCOMMUNICATION {
   // Stores (tests and the request writer reach them directly).
   CommValuePage* RequestStore() { return &requestStore_; }
   CommValuePage* ReplyStore() { return &replyStore_; }
+  // The bytes the reply values held now take (tests and benchmarks).
+  size_t ReplyValueBytes();
 
  private:
   // CallMethod's work under the engine lock; *submitted says whether to wake the executor.

@@ -299,6 +299,10 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation>無法寫入資料夾 %1：設定、裝置與日誌無法保存。請將該資料夾設為可寫入後重新啟動。</translation>
     </message>
     <message>
+        <source>IPCAPP_RUNTIME_FOLDER_UNUSABLE</source>
+        <translation>程式無法啟動：沒有只有您能存取的執行期檔案資料夾可用。請檢查暫存資料夾與快取資料夾，然後重新啟動。</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>系統設定</translation>
     </message>

@@ -299,6 +299,10 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation>The data folder %1 cannot be written: settings, devices and logs cannot be kept. Please make the folder writable and restart.</translation>
     </message>
     <message>
+        <source>IPCAPP_RUNTIME_FOLDER_UNUSABLE</source>
+        <translation>The program cannot start: no folder for its runtime files can be used that only you can reach. Please check your temporary folder and your cache folder, then restart.</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>System Settings</translation>
     </message>

@@ -299,6 +299,10 @@ Melden Sie sich mit Ihrer Halvern ID (E-Mail) an, um Ihre Geräte aus der Ferne 
         <translation>In den Datenordner %1 kann nicht geschrieben werden: Einstellungen, Geräte und Protokolle können nicht gespeichert werden. Bitte machen Sie den Ordner beschreibbar und starten Sie neu.</translation>
     </message>
     <message>
+        <source>IPCAPP_RUNTIME_FOLDER_UNUSABLE</source>
+        <translation>Das Programm kann nicht starten: Es gibt keinen nutzbaren Ordner für seine Laufzeitdateien, den nur Sie erreichen. Bitte prüfen Sie Ihren temporären Ordner und Ihren Cache-Ordner und starten Sie dann neu.</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>Systemeinstellungen</translation>
     </message>

@@ -48,8 +48,12 @@ MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusT
   connect(server_, &QWebSocketServer::originAuthenticationRequired, this,
           [](QWebSocketCorsAuthenticator* auth) { auth->setAllowed(isFrontEndOrigin(auth->origin())); });
   server_->setHandshakeTimeout(kHandshakeTimeoutMs);
-  // Our own listener hands each connection to the WebSocket server, so the
-  // connections still in their handshake can be counted and bounded.
+  // Our own listener hands a connection to the WebSocket server only once it has
+  // shown the key, so the ones still waiting can be bounded and timed out.
+  monotonic_.start();
+  handshake_sweep_.setParent(this);
+  handshake_sweep_.setInterval(kHandshakeTimeoutMs / 4);
+  connect(&handshake_sweep_, &QTimer::timeout, this, &MyWebSocketServer::expireHandshakes);
   connect(tcp_, &QTcpServer::newConnection, this, &MyWebSocketServer::slotTcpConnection);
   closing_ = false;
   // Loopback only: nothing on the network may act as the front end.
@@ -97,40 +101,88 @@ bool MyWebSocketServer::isFrontEndOrigin(const QString& origin) {
 QHostAddress MyWebSocketServer::serverAddress() const { return tcp_->serverAddress(); }
 quint16 MyWebSocketServer::serverPort() const { return tcp_->serverPort(); }
 
-void MyWebSocketServer::slotTcpConnection() {
-  while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
-    handshaking_.removeAll(QPointer<QTcpSocket>());
-    if (handshaking_.size() >= kMaxHandshakes) {
-      hvwlog_print(kHvShellLogModule, HVLOG_ERROR,
-                   "MyWebSocketServer:: too many handshakes at once, a connection refused\n");
-      socket->abort();
-      socket->deleteLater();
-      continue;
-    }
-    // Counted until its handshake ends (onNewConnection), it leaves, or the time is up.
-    handshaking_.append(QPointer<QTcpSocket>(socket));
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket]() { handshaking_.removeAll(socket); });
-    auto* limit = new QTimer(socket);
-    limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, this, [this, socket]() {
-      if (!handshaking_.contains(socket)) return;
-      handshaking_.removeAll(socket);
-      hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "MyWebSocketServer:: handshake timed out, connection dropped\n");
-      socket->abort();
-    });
-    limit->start(kHandshakeTimeoutMs);
-    server_->handleConnection(socket);
+qint64 MyWebSocketServer::nowMs() const { return clock_ ? clock_() : monotonic_.elapsed(); }
+
+void MyWebSocketServer::logRefusal(const char* why) {
+  // A local process may try without end: the first lines and then one a minute.
+  int held = 0;
+  if (refusal_log_.admit(&held, nowMs())) {
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "MyWebSocketServer:: %s\n", why);
+    if (held > 0)
+      hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "MyWebSocketServer:: %d similar refusals held back\n", held);
   }
 }
 
-void MyWebSocketServer::endHandshake(const QWebSocket* socket) {
+void MyWebSocketServer::refuse(QTcpSocket* socket, const char* why) {
+  logRefusal(why);
+  disconnect(socket, nullptr, this, nullptr);
+  socket->abort();
+  socket->deleteLater();
+}
+
+void MyWebSocketServer::forgetHandshake(const QTcpSocket* socket) {
   for (int i = 0; i < handshaking_.size(); ++i) {
-    const QTcpSocket* p = handshaking_[i];
-    if (p != nullptr && p->peerPort() == socket->peerPort() && p->peerAddress() == socket->peerAddress()) {
-      handshaking_.removeAt(i);
-      return;
-    }
+    if (handshaking_[i].socket == socket || handshaking_[i].socket.isNull()) handshaking_.removeAt(i--);
   }
+  if (handshaking_.isEmpty()) handshake_sweep_.stop();
+}
+
+void MyWebSocketServer::expireHandshakes() {
+  const qint64 now = nowMs();
+  while (!handshaking_.isEmpty()) {
+    const Waiting oldest = handshaking_.first();
+    if (!oldest.socket.isNull() && now - oldest.since_ms < kHandshakeTimeoutMs) break;
+    handshaking_.removeFirst();
+    if (!oldest.socket.isNull()) refuse(oldest.socket, "handshake timed out, connection dropped");
+  }
+  if (handshaking_.isEmpty()) handshake_sweep_.stop();
+}
+
+void MyWebSocketServer::slotTcpConnection() {
+  while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
+    expireHandshakes();
+    if (handshaking_.size() >= kMaxHandshakes) {
+      // The newest may be the browser; the oldest has had its time to speak.
+      const Waiting oldest = handshaking_.takeFirst();
+      if (!oldest.socket.isNull()) refuse(oldest.socket, "too many handshakes at once, the oldest dropped");
+    }
+    handshaking_.append(Waiting{QPointer<QTcpSocket>(socket), nowMs()});
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { screenHandshake(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket]() {
+      forgetHandshake(socket);
+      socket->deleteLater();
+    });
+    if (!handshake_sweep_.isActive()) handshake_sweep_.start();
+  }
+}
+
+bool MyWebSocketServer::isKeyedRequestLine(const QByteArray& line) const {
+  const QList<QByteArray> parts = line.split(' ');
+  if (parts.size() != 3 || parts[0] != "GET") return false;
+  const QUrl target = QUrl::fromEncoded(parts[1], QUrl::StrictMode);
+  if (!target.isValid()) return false;
+  const QString given = QUrlQuery(target).queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
+  return !key_.isEmpty() && sameKey(given, key_);
+}
+
+void MyWebSocketServer::screenHandshake(QTcpSocket* socket) {
+  const QByteArray head = socket->peek(kMaxRequestLineBytes + 2);
+  const int eol = head.indexOf("\r\n");
+  if (eol < 0) {
+    if (head.size() > kMaxRequestLineBytes) {
+      forgetHandshake(socket);
+      refuse(socket, "an over-long request line was refused");
+    }
+    return;
+  }
+  forgetHandshake(socket);
+  if (!isKeyedRequestLine(head.left(eol))) {
+    // Not the browser of this start: dropped before it can send or be told anything.
+    refuse(socket, "a client without the bridge key was refused");
+    return;
+  }
+  disconnect(socket, nullptr, this, nullptr);
+  server_->handleConnection(socket);
 }
 
 bool MyWebSocketServer::hasClientKey(const QWebSocket* socket) const {
@@ -147,10 +199,9 @@ int MyWebSocketServer::isPortInUse(quint16 port) {
 
 void MyWebSocketServer::onNewConnection() {
   while (QWebSocket* socket = server_->nextPendingConnection()) {
-    endHandshake(socket);
     if (!hasClientKey(socket)) {
-      // Not the browser of this start: dropped before it can send or be told anything.
-      hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "MyWebSocketServer:: a client without the bridge key was refused\n");
+      // Its request line showed the key, so this does not happen; checked again all the same.
+      logRefusal("a client without the bridge key was refused");
       socket->abort();
       socket->deleteLater();
       continue;

@@ -3,8 +3,12 @@
 // processes: the browser through its bridge connection, the local back end through
 // its health URL (HTTPS, its own CA trusted). Listens on the loopback address
 // only and admits only the browser of this start: the client must present the
-// per-start key (query "key") besides the front end's origin. Handshakes are
-// bounded in number and time, incoming messages in size; browser restarts and
+// per-start key (query "key") besides the front end's origin. A connection is
+// handed to the WebSocket server only once its request line shows the key;
+// connections that have not shown it yet are few (the oldest makes room for a
+// newer one) and time out quickly, so unkeyed peers can never keep the browser
+// out, and their refusals are logged in a bounded way. Incoming messages are
+// bounded in size; browser restarts and
 // health retries wait longer each time. A QObject (it shows nothing): a failed
 // listen is reported through signalPortBusy.
 // GUI thread only; owns its servers, sockets, timers and network manager.
@@ -39,9 +43,13 @@ class MyWebSocketServer : public QObject {
   static constexpr int kBackEndCheckMs = 300000;
   // What the frames need, with room: a bigger message drops the connection.
   static constexpr quint64 kMaxMessageBytes = 1 << 20;
-  // Connections in their handshake at one time; more are refused at once.
+  // Connections that have not yet shown the key; a newer one takes the place of
+  // the oldest, so holding them open keeps no one out.
   static constexpr int kMaxHandshakes = 4;
-  static constexpr int kHandshakeTimeoutMs = 3000;
+  // The browser on this machine sends its request at once.
+  static constexpr int kHandshakeTimeoutMs = 1000;
+  // A request line longer than this is no handshake of the front end.
+  static constexpr int kMaxRequestLineBytes = 2048;
 
   // statusToken: the local status token of this start. healthBase: the back end's
   // address ("https://127.0.0.1:8100"). port 0 picks a free one (tests).
@@ -73,6 +81,11 @@ class MyWebSocketServer : public QObject {
   void setTrustedRootsSource(std::function<QList<QSslCertificate>()> source) { roots_ = std::move(source); }
   // The wait before the pending browser restart (0 when none is pending).
   int restartDelayMs() const { return restart_.isActive() ? restart_.interval() : 0; }
+  // The monotonic milliseconds that time out waiting connections and pace the
+  // refusal log (a test's own clock; unset: the system's).
+  void setClock(std::function<qint64()> now_ms) { clock_ = std::move(now_ms); }
+  // Connections that have not yet shown the key.
+  int handshakeCount() const { return handshaking_.size(); }
 
  signals:
   void signalRestartCEF();
@@ -96,12 +109,28 @@ class MyWebSocketServer : public QObject {
  private:
   void sendHealthRequest();
   bool hasClientKey(const QWebSocket* socket) const;
-  // The connection of socket is out of its handshake: it no longer counts.
-  void endHandshake(const QWebSocket* socket);
+  bool isKeyedRequestLine(const QByteArray& line) const;
+  // Reads the request line of a waiting connection once it is there: keyed, it
+  // goes on to the WebSocket server; anything else is dropped.
+  void screenHandshake(QTcpSocket* socket);
+  void expireHandshakes();
+  void forgetHandshake(const QTcpSocket* socket);
+  // Drops a peer that is not the browser of this start, logging within bounds.
+  void refuse(QTcpSocket* socket, const char* why);
+  void logRefusal(const char* why);
+  qint64 nowMs() const;
   static bool isFrontEndOrigin(const QString& origin);
 
+  struct Waiting {
+    QPointer<QTcpSocket> socket;
+    qint64 since_ms;
+  };
   QTcpServer* tcp_;
-  QList<QPointer<QTcpSocket>> handshaking_;
+  QList<Waiting> handshaking_;  // oldest first
+  QTimer handshake_sweep_;
+  std::function<qint64()> clock_;
+  QElapsedTimer monotonic_;
+  LogThrottle refusal_log_;
   QWebSocketServer* server_;
   QString key_;
   QList<QWebSocket*> clients_;

@@ -33,16 +33,21 @@ void applyProgramLook(QApplication& app) {
 
 namespace {
 
-int runSecondInstance(HvSingleApplication& app, int argc) {
-  if (argc > 1) return 0;  // the argument went to the first instance already
+// Shows the program's notice (a text key) and waits until the user closes it.
+int showStartNotice(HvSingleApplication& app, const char* key) {
   QString title = IPCStringConstant::tr("IPCAPP_NAME_CN");
-  QString text = IPCStringConstant::tr("IPCAPP_APP_RUNNING");
+  QString text = IPCStringConstant::tr(key);
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: %s\n", text.toUtf8().constData());
   HvWarningDialog box(nullptr, 1, false);
   box.setAttribute(Qt::WA_QuitOnClose, true);
   box.setTexts(title, text, "Copyright (c) Halvern. All rights reserved.");
   box.show();
   return app.exec();
+}
+
+int runSecondInstance(HvSingleApplication& app, int argc) {
+  if (argc > 1) return 0;  // the argument went to the first instance already
+  return showStartNotice(app, IPCStringConstant::IPCAPP_APP_RUNNING);
 }
 
 }  // namespace
@@ -57,8 +62,11 @@ int HvProgramMain(int argc, char* argv[]) {
   QCoreApplication::setAttribute(Qt::AA_NativeWindows, true);
 
   if (app.lockFailed()) {
-    // Running on as "first" could put two main windows on one data folder.
+    // Running on as "first" could put two main windows on one data folder. The
+    // user is told why nothing opens; the start ends once the notice is closed.
     hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: single-instance lock unavailable, start ended\n");
+    applyProgramLook(app);
+    showStartNotice(app, IPCStringConstant::IPCAPP_RUNTIME_FOLDER_UNUSABLE);
     return 1;
   }
   if (app.isRunning()) {
