@@ -21,6 +21,7 @@
 #include "util/file_util.h"
 #include "util/hvwlog.h"
 #include "util/rsa_util.h"
+#include "util/secret_wipe.h"
 #include "util/time_util.h"
 
 namespace {
@@ -421,7 +422,7 @@ int IPCAppContext::SetupAppConfig() {
   const int opened = data_path_[0] == '\0' ? -1
                                            : app_config_->Open(path.c_str(), keys ? public_pem : nullptr,
                                                                keys ? private_pem : nullptr, &legacy);
-  explicit_bzero(private_pem, sizeof(private_pem));
+  secret_wipe(private_pem, sizeof(private_pem));
   if (opened != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to init app config\n");
     delete app_config_;

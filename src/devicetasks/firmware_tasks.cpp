@@ -22,6 +22,7 @@
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/ringbuf.h"
+#include "util/secret_wipe.h"
 #include "util/time_util.h"
 
 const char kFirmwareBoundary[] = "--client-upgrade-boundary--";
@@ -382,7 +383,7 @@ int DEVICEUPGRADETASKBASE::StartConnect(DeviceUpgradeRecord* record) {
   char password[65] = {};
   int r = CopyDeviceCredentials(record->key, user, password);
   if (r == 0) r = context_->DeviceLogin(&record->request_id, record->key, user, password, 1, 1);
-  explicit_bzero(password, sizeof password);
+  secret_wipe(password, sizeof password);
   return r;
 }
 
@@ -1078,7 +1079,7 @@ int DEVICEMANUALUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t sta
         if (comm->GetToken(token, sizeof token) == 0 && comm->OnGetUploadUrl(record->comm_id, url, sizeof url) == 0 &&
             url[0] != '\0')
           built = str_format_bounded(record->upload_path, sizeof record->upload_path, "/stok=%s%s", token, url);
-        explicit_bzero(token, sizeof token);
+        secret_wipe(token, sizeof token);
       }
       UnlockDeviceList();
       if (built != 0) {

@@ -8,6 +8,7 @@
 #include "tasks/sdk_utils.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
+#include "util/secret_wipe.h"
 #include "util/time_util.h"
 
 namespace {
@@ -55,7 +56,7 @@ int32_t IPCAPPDEVICEREBOOTTASK::StartReconnect() {
   int32_t login = 0;
   int r = CopyDeviceCredentials(GetDeviceKey(), user, password);
   if (r == 0) r = context_->DeviceLogin(&login, GetDeviceKey(), user, password, 1, 1);
-  explicit_bzero(password, sizeof password);
+  secret_wipe(password, sizeof password);
   if (r != 0 || login == 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorDev:: Device reconnect failed\n");
     result_ = r != 0 ? r : HV_RESULT_FAILED;

@@ -123,6 +123,11 @@ printf 'void Log2() { hvwlog_print(6, HVLOG_ERROR, "x"); }\nvoid Log3() { hvwlog
 expect 1 "src/base/log.cpp:2: log call with a bare module number 6" "$scripts/check-source" "$tree"
 expect 1 "src/base/log.cpp:3: log call with a bare level number 3" "$scripts/check-source" "$tree"
 
+# A secret wiped by hand instead of through util/secret_wipe.h.
+reset_tree
+printf 'void Forget(char* p) { explicit_bzero(p, 8); }\n' > "$tree"/src/base/forget.cpp
+expect 1 "src/base/forget.cpp:1: call of explicit_bzero" "$scripts/check-source" "$tree"
+
 # The layout .clang-format describes.
 reset_tree
 cp "$scripts/../.clang-format" "$tree"/
