@@ -7,7 +7,7 @@
 
 #include "cloudapi/reply_reader.h"
 #include "cloudapi/request_values.h"
-#include "cloudapi/secret_wipe.h"
+#include "util/secret_wipe.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 
@@ -29,7 +29,7 @@ int HVWCOMMHLCLOUD::Login(const char* userName, const char* password, msgq* queu
     char cut[256];
     str_copy_field(cut, password);
     v.Text("password", cut);
-    cloudapi::WipeSecret(cut, sizeof cut);
+    secret_wipe(cut, sizeof cut);
   }
   v.Text("idmLoginType", idm != 0 ? "IDM" : "HALVERNID");
   if (!v.Ok()) return v.Code();

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "cloudapi/reply_reader.h"
-#include "cloudapi/secret_wipe.h"
+#include "util/secret_wipe.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 
@@ -168,7 +168,7 @@ int HVWCOMMHLCLOUD::OnTempkeyLogin(int32_t commId, char* cookie, size_t cookieCa
   char session[288] = "";
   const int rc = result.Text("csrfToken", csrf, csrfCap) | result.Text("sessionId", session);
   if (rc != 0) {
-    cloudapi::WipeSecret(session, sizeof session);
+    secret_wipe(session, sizeof session);
     return rc;
   }
   char type[288] = "";
@@ -176,9 +176,9 @@ int HVWCOMMHLCLOUD::OnTempkeyLogin(int32_t commId, char* cookie, size_t cookieCa
   *kind = hems ? 1 : 0;
   // A cookie cut short would be a wrong session: refused instead.
   const int written = str_format_bounded(cookie, cookieCap, hems ? "HEMS_SID=%s" : "VMS_SID=%s", session);
-  cloudapi::WipeSecret(session, sizeof session);
+  secret_wipe(session, sizeof session);
   if (written != 0) {
-    cloudapi::WipeSecret(cookie, cookieCap);
+    secret_wipe(cookie, cookieCap);
     return -1;
   }
   return 0;

@@ -2,7 +2,7 @@
 #include "cloudapi/hvwcommhlcloud.h"
 
 #include "cloudapi/internal/vms_request.h"
-#include "cloudapi/secret_wipe.h"
+#include "util/secret_wipe.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/time_util.h"
@@ -138,7 +138,7 @@ int HVWCOMMHLCLOUD::DeleteEvidences(const char* vmsId, std::vector<int64_t> evid
     char cut[256] = "";
     str_copy_field(cut, password);
     req.Text("password", cut);
-    cloudapi::WipeSecret(cut, sizeof cut);
+    secret_wipe(cut, sizeof cut);
   }
   return req.Submit(kVmsPost, path, kTimeoutMs, queue, vmsId);
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cloudapi/request_values.h"
-#include "cloudapi/secret_wipe.h"
+#include "util/secret_wipe.h"
 #include "comm/request_signature.h"
 
 namespace {
@@ -30,7 +30,7 @@ void PutToken(const HVWCOMMHL& api, RequestValues* v) {
   char token[256] = "";
   api.GetToken(token, sizeof token);
   v->Text("token", token);
-  cloudapi::WipeSecret(token, sizeof token);
+  secret_wipe(token, sizeof token);
 }
 
 int Submit(RequestValues* v, int32_t productType, const char* tmpl, msgq* queue) {

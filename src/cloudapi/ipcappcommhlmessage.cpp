@@ -4,7 +4,7 @@
 
 #include "cloudapi/reply_reader.h"
 #include "cloudapi/request_values.h"
-#include "cloudapi/secret_wipe.h"
+#include "util/secret_wipe.h"
 #include "comm/hv_json.h"
 #include "comm/hvwcommunication.h"
 #include "util/bounded_copy.h"
@@ -115,7 +115,7 @@ int IPCAPPCOMMHLMESSAGE::Login(const char* const* deviceIds, int32_t count, msgq
   RequestValues v(engine_, "login");
   v.TextList("deviceIds", deviceIds, count).Text("token", token);
   const int rc = v.Path(kPlainPost, "", "deviceIds token", queue, kCenterRequestTimeoutMs);
-  cloudapi::WipeSecret(token, sizeof token);
+  secret_wipe(token, sizeof token);
   return rc;
 }
 

@@ -1,6 +1,6 @@
 #include "cloudapi/request_values.h"
 
-#include "cloudapi/secret_wipe.h"
+#include "util/secret_wipe.h"
 #include "comm/comm_method_option.h"
 #include "comm/hvwcommhl.h"
 #include "comm/hvwcommunication.h"
@@ -23,7 +23,7 @@ bool HasToken(const HVWCOMMHL& api) {
   char token[COMM_TOKEN_LEN] = "";
   api.GetToken(token, sizeof token);
   const bool set = token[0] != '\0';
-  WipeSecret(token, sizeof token);
+  secret_wipe(token, sizeof token);
   return set;
 }
 

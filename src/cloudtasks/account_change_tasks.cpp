@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cloudapi/hvwcommhlcloud.h"
-#include "cloudapi/secret_wipe.h"
+#include "util/secret_wipe.h"
 #include "cloudtasks/default_cloud_comm.h"
 #include "tasks/message_texts.h"
 #include "tasks/sdk_utils.h"
@@ -30,8 +30,8 @@ IPCAppCloudAccountChangeTask::IPCAppCloudAccountChangeTask(int32_t* id_out, Clou
 }
 
 IPCAppCloudAccountChangeTask::~IPCAppCloudAccountChangeTask() {
-  cloudapi::WipeSecret(password_, sizeof password_);
-  cloudapi::WipeSecret(second_, sizeof second_);
+  secret_wipe(password_, sizeof password_);
+  secret_wipe(second_, sizeof second_);
 }
 
 int IPCAppCloudAccountChangeTask::SendAndWait() {
@@ -55,8 +55,8 @@ int IPCAppCloudAccountChangeTask::SendAndWait() {
     }
   }
   // The request holds its own copy of the old password and the code.
-  if (kind_ != AccountChange::kResetPassword) cloudapi::WipeSecret(password_, sizeof password_);
-  cloudapi::WipeSecret(second_, sizeof second_);
+  if (kind_ != AccountChange::kResetPassword) secret_wipe(password_, sizeof password_);
+  secret_wipe(second_, sizeof second_);
   error_code_ = 0;
   if (comm_id_ <= 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "%s", failure);
@@ -94,7 +94,7 @@ int IPCAppCloudAccountChangeTask::RunReset() {
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppHandlerCloud:: HandleCloudReqResetPassword\n");
   SendAndWait();
   if (flag_ == 0 || result_ != 0) {
-    cloudapi::WipeSecret(password_, sizeof password_);
+    secret_wipe(password_, sizeof password_);
     return PostResultMessage(28, 29, 30, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
   }
   // The progress code carries the success text.
@@ -102,12 +102,12 @@ int IPCAppCloudAccountChangeTask::RunReset() {
   host_->GetResultMessage(text, 0, 0, 28, 29, 30, 0);
   result_ = kAccountPasswordReset;
   if (PostResult(text, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr) != 0) {
-    cloudapi::WipeSecret(password_, sizeof password_);
+    secret_wipe(password_, sizeof password_);
     return -1;
   }
   // Options as the login takes them: A 1, D 1, then B the flag and C 0.
   const int r = host_->CloudLogin(GetTaskId(), account_, password_, 1, 1, flag_, 0);
-  cloudapi::WipeSecret(password_, sizeof password_);
+  secret_wipe(password_, sizeof password_);
   return r;
 }
 
@@ -122,7 +122,7 @@ int IPCAppCloudAccountChangeTask::Run() {
     case AccountChange::kVerifyPassword: {
       hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppHandlerCloud:: Handle cloud pwd verify\n");
       result_ = host_->VerifyCloudPassword(&error_code_, account_, password_, nullptr, 0);
-      cloudapi::WipeSecret(password_, sizeof password_);
+      secret_wipe(password_, sizeof password_);
       char text[kResultTextLen] = {};
       host_->GetResultMessage(text, result_, error_code_, 12, 13, 14, 0);
       return PostResult(text, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
@@ -130,7 +130,7 @@ int IPCAppCloudAccountChangeTask::Run() {
     case AccountChange::kSwitchAccount: {
       hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppHandlerCloud:: Handle new account login\n");
       const int r = host_->SwitchLoginAccountAndReport(GetTaskId(), account_, password_);
-      cloudapi::WipeSecret(password_, sizeof password_);
+      secret_wipe(password_, sizeof password_);
       return r;
     }
   }

@@ -4,7 +4,7 @@
 
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudtasks/default_cloud_comm.h"
-#include "cloudapi/secret_wipe.h"
+#include "util/secret_wipe.h"
 #include "cloudtasks/send_refusal.h"
 #include "stores/sql_context.h"
 #include "util/bounded_copy.h"
@@ -61,9 +61,7 @@ void IPCCloudGetServiceURLsTask::OnResponse(int32_t) {
 IPCAppCloudRefreshUserTokenTask::IPCAppCloudRefreshUserTokenTask(int32_t* id_out, CloudTaskHost* host)
     : HostedTask(id_out, host, nullptr, -1) {}
 
-IPCAppCloudRefreshUserTokenTask::~IPCAppCloudRefreshUserTokenTask() {
-  cloudapi::WipeSecret(password_, sizeof password_);
-}
+IPCAppCloudRefreshUserTokenTask::~IPCAppCloudRefreshUserTokenTask() { secret_wipe(password_, sizeof password_); }
 
 int IPCAppCloudRefreshUserTokenTask::SetCredentials(const char* user, const char* password) {
   char(*const fields[])[kAccountNameFieldLen] = {&user_, &password_};
@@ -76,7 +74,7 @@ int32_t IPCAppCloudRefreshUserTokenTask::SendRequest(int32_t) {
   const int32_t id = cloud != nullptr ? RefusedAsFailure(cloud->Login(user_, password_, host_->GetCommOutQueue(1), 0))
                                       : HV_RESULT_FAILED;
   // The request holds its own copy; the task needs the password no longer.
-  cloudapi::WipeSecret(password_, sizeof password_);
+  secret_wipe(password_, sizeof password_);
   return id;
 }
 
@@ -86,7 +84,7 @@ void IPCAppCloudRefreshUserTokenTask::OnResponse(int32_t) {
     char token[257] = {};
     cloud->GetToken(token, sizeof token);
     host_->SetServiceToken(token);
-    cloudapi::WipeSecret(token, sizeof token);
+    secret_wipe(token, sizeof token);
   }
   SetNextStep(-1);
 }
@@ -124,7 +122,7 @@ void IPCAPPGETTERMINALLOGINLOGSTASK::OnStop() {
 
 IPCAPPDEVBINDTASK::IPCAPPDEVBINDTASK(int32_t* id_out, CloudTaskHost* host) : HostedTask(id_out, host, nullptr, -1) {}
 
-IPCAPPDEVBINDTASK::~IPCAPPDEVBINDTASK() { cloudapi::WipeSecret(local_password_, sizeof local_password_); }
+IPCAPPDEVBINDTASK::~IPCAPPDEVBINDTASK() { secret_wipe(local_password_, sizeof local_password_); }
 
 int IPCAPPDEVBINDTASK::SetBinding(const char* qr_code, const char* local_user, const char* local_password) {
   char(*const fields[])[kBindFieldLen] = {&qr_code_, &local_user_, &local_password_};
@@ -137,7 +135,7 @@ int32_t IPCAPPDEVBINDTASK::SendRequest(int32_t) {
   const int32_t id = cloud != nullptr ? RefusedAsFailure(cloud->BindDeviceByQRCode(
                                             qr_code_, local_user_, local_password_, 1, host_->GetCommOutQueue(1)))
                                       : HV_RESULT_FAILED;
-  cloudapi::WipeSecret(local_password_, sizeof local_password_);
+  secret_wipe(local_password_, sizeof local_password_);
   return id;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cloudapi/secret_wipe.h"
+#include "util/secret_wipe.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 
@@ -16,7 +16,7 @@ bool Fits(const char* text, size_t field) { return text != nullptr && std::strle
 
 IPCAPPCLOUDLOGINTASK::IPCAPPCLOUDLOGINTASK(int32_t* id_out, CloudTaskHost* host) : HostedTask(id_out, host) {}
 
-IPCAPPCLOUDLOGINTASK::~IPCAPPCLOUDLOGINTASK() { cloudapi::WipeSecret(password_, sizeof password_); }
+IPCAPPCLOUDLOGINTASK::~IPCAPPCLOUDLOGINTASK() { secret_wipe(password_, sizeof password_); }
 
 int IPCAPPCLOUDLOGINTASK::SetLogin(const char* user, const char* password, int32_t a, int32_t b, int32_t c, int32_t d) {
   if (!Fits(user, sizeof user_) || !Fits(password, sizeof password_)) return -1;
@@ -33,7 +33,7 @@ int IPCAPPCLOUDLOGINTASK::Run() {
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppHandlerCloud:: Handle login\n");
   // The host takes the options in the order A, D, B, C.
   const int r = host_->CloudLogin(GetTaskId(), user_, password_, options_[0], options_[3], options_[1], options_[2]);
-  cloudapi::WipeSecret(password_, sizeof password_);
+  secret_wipe(password_, sizeof password_);
   return r;
 }
 

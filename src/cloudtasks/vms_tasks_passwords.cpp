@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "cloudapi/hvwcommhlcloud.h"
-#include "cloudapi/secret_wipe.h"
+#include "util/secret_wipe.h"
 #include "cloudtasks/vms_tasks.h"
 #include "devicemodel/device_list_context.h"
 #include "util/bounded_copy.h"
@@ -28,9 +28,7 @@ int SetPasswordField(char (&field)[kVmsDeviceTextLen], const char* password) {
 IPCAppVMSResetDevicePasswordTask::IPCAppVMSResetDevicePasswordTask(int32_t* id_out, CloudTaskHost* host)
     : IPCAppVmsTask(id_out, host) {}
 
-IPCAppVMSResetDevicePasswordTask::~IPCAppVMSResetDevicePasswordTask() {
-  cloudapi::WipeSecret(password_, sizeof password_);
-}
+IPCAppVMSResetDevicePasswordTask::~IPCAppVMSResetDevicePasswordTask() { secret_wipe(password_, sizeof password_); }
 
 int IPCAppVMSResetDevicePasswordTask::SetInputs(int64_t device_id, const char* password) {
   if (SetPasswordField(password_, password) != 0) return -1;
@@ -101,9 +99,7 @@ void IPCAppVMSResetDevicePasswordTask::OnStop() {
 IPCAppVMSUpdateDevicePasswordTask::IPCAppVMSUpdateDevicePasswordTask(int32_t* id_out, CloudTaskHost* host)
     : IPCAppVmsTask(id_out, host) {}
 
-IPCAppVMSUpdateDevicePasswordTask::~IPCAppVMSUpdateDevicePasswordTask() {
-  cloudapi::WipeSecret(password_, sizeof password_);
-}
+IPCAppVMSUpdateDevicePasswordTask::~IPCAppVMSUpdateDevicePasswordTask() { secret_wipe(password_, sizeof password_); }
 
 int IPCAppVMSUpdateDevicePasswordTask::SetInputs(int64_t device_id, int64_t site_id, const char* password) {
   if (SetPasswordField(password_, password) != 0) return -1;

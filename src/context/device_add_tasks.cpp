@@ -14,6 +14,7 @@
 #include "tasks/sdk_utils.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
+#include "util/secret_wipe.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ IPCDeviceRef PrepareRecord(IPCAppContext* context, const IPCAppAddDeviceParam_s&
   list->Lock();
   const int prepared = list->PrepareNewDevice(device.get(), &found, key);
   list->Unlock();
-  explicit_bzero(found.password, sizeof found.password);
+  secret_wipe(found.password, sizeof found.password);
   return prepared == 0 ? device : IPCDeviceRef();
 }
 
@@ -100,7 +101,7 @@ bool QrCodesNameOneDevice(const char* new_code, const char* listed) {
 IPCAPPADDDEVICETASK::IPCAPPADDDEVICETASK(int32_t* id_out, IPCAppContext* context, const IPCDeviceKey& key)
     : HostedTask(id_out, context, key) {}
 
-IPCAPPADDDEVICETASK::~IPCAPPADDDEVICETASK() { explicit_bzero(params_.password, sizeof params_.password); }
+IPCAPPADDDEVICETASK::~IPCAPPADDDEVICETASK() { secret_wipe(params_.password, sizeof params_.password); }
 
 int IPCAPPADDDEVICETASK::Run() {
   const int32_t kind = key_.list_kind;
@@ -109,7 +110,7 @@ int IPCAPPADDDEVICETASK::Run() {
   int64_t new_id = -1;
   int32_t bound = 1;
   IPCDeviceRef device = PrepareRecord(host_, params_, key_);
-  explicit_bzero(params_.password, sizeof params_.password);
+  secret_wipe(params_.password, sizeof params_.password);
   if (!device) {
     result_ = HV_RESULT_FAILED;
   } else if (kind != kCloudList) {
@@ -170,15 +171,13 @@ int IPCAPPADDDEVICETASK::Run() {
 IPCAPPADDDEVICEBYQRCODETASK::IPCAPPADDDEVICEBYQRCODETASK(int32_t* id_out, IPCAppContext* context)
     : HostedTask(id_out, context) {}
 
-IPCAPPADDDEVICEBYQRCODETASK::~IPCAPPADDDEVICEBYQRCODETASK() {
-  explicit_bzero(params_.password, sizeof params_.password);
-}
+IPCAPPADDDEVICEBYQRCODETASK::~IPCAPPADDDEVICEBYQRCODETASK() { secret_wipe(params_.password, sizeof params_.password); }
 
 int IPCAPPADDDEVICEBYQRCODETASK::Run() {
   char text[kResultTextLen] = {};
   int64_t matched = -1;
   IPCDeviceRef device = PrepareRecord(host_, params_, IPCDeviceKey{0, kCloudList, -1});
-  explicit_bzero(params_.password, sizeof params_.password);
+  secret_wipe(params_.password, sizeof params_.password);
   result_ = device ? host_->BindDeviceByQrCode(&error_code_, device.get(), bind_retry_, event_id_) : HV_RESULT_FAILED;
   AddText(host_, text, result_, error_code_, kTextLocalTimeout, device ? device->GetType() : -1);
   if (result_ == 0) {

@@ -10,6 +10,7 @@
 
 #include "cloudapi/hvwcommhlcloudservice.h"
 #include "cloudtasks/csclientaa.h"
+#include "platform/result.h"
 #include "tasks/sdk_utils.h"
 #include "util/hvwlog.h"
 
@@ -83,7 +84,8 @@ int IPCAppContext::RefreshBizToken(int32_t* error_code) {
       IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), kSyncWaitLooks, nullptr, GetCommOutQueue(1));
   if (error_code != nullptr) *error_code = error;
   if (r != 0) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: business token refresh failed, %d\n", r);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: business token refresh failed, %d %s\n", r,
+                 hv_result_name(HV_FAMILY_RESULT, r));
     return r;
   }
   const int read = InstallBizToken(cs, id);

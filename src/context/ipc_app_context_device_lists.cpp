@@ -15,6 +15,7 @@
 #include "cloudtasks/share_list_context.h"
 #include "devicetasks/device_add_connect_task.h"
 #include "devicemodel/group_tree.h"
+#include "platform/result.h"
 #include "tasks/sdk_utils.h"
 #include "util/hvwlog.h"
 
@@ -122,7 +123,8 @@ int IPCAppContext::ConnectListAndWait(int32_t list_kind, int32_t event_id, std::
   int result = ConnectListDevices(&request, list_kind, event_id);
   if (result == 0 && request == 0) result = -1;  // nothing started, nothing to wait for
   if (result != 0) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: device connect for list %d failed %d\n", list_kind, result);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: device connect for list %d failed %d %s\n", list_kind,
+                 result, hv_result_name(HV_FAMILY_RESULT, result));
     return result;
   }
   HVMESSAGE reply{};
@@ -241,7 +243,8 @@ int IPCAppContext::StartOtherRegionUpdate(int32_t* request_id) {
   const int rc = UpdateDeviceListForNotSameRegion(&id, kCloudList, 0);
   if (request_id != nullptr) *request_id = rc == 0 ? id : 0;
   if (rc != 0)
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: update of devices in other regions not started, %d\n", rc);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: update of devices in other regions not started, %d %s\n", rc,
+                 hv_result_name(HV_FAMILY_RESULT, rc));
   return rc;
 }
 

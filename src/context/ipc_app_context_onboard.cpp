@@ -20,6 +20,7 @@
 #include "tasks/sdk_utils.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
+#include "util/secret_wipe.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ int IPCAppContext::LaunchOnboardTask(int32_t* id_out, IPCOnboardTaskOrder order)
       auto* login = new (std::nothrow) IPCAPPONBOARDLOGINTASK(id_out, this);
       if (login != nullptr) login->SetAccount(order.password.c_str(), order.second.c_str(), order.flag);
       // The task holds its own copy; the order's goes before the order does.
-      explicit_bzero(order.password.data(), order.password.size());
+      secret_wipe(order.password.data(), order.password.size());
       task = login;
       break;
     }
@@ -341,7 +342,7 @@ int IPCAppContext::CheckOnboardWifiPassword(const char* password, int32_t auth, 
   wifi.auth = auth;
   const int r = WithOnboardDevice(device_list_, onboard,
                                   [&](IPCDevice*) { return onboard->CheckWifiPassword(&wifi, message, cap); });
-  explicit_bzero(wifi.password, sizeof wifi.password);
+  secret_wipe(wifi.password, sizeof wifi.password);
   return r;
 }
 

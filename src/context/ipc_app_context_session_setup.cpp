@@ -6,6 +6,7 @@
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudtasks/share_list_context.h"
 #include "context/ipc_app_context.h"
+#include "platform/result.h"
 #include "tasks/sdk_utils.h"
 #include "util/hvwlog.h"
 
@@ -38,7 +39,8 @@ void IPCAppContext::ReadSessionServiceUrls() {
   }
   if (result != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR,
-                 "IPCAppContext:: service addresses not read (%d), the default cloud host serves\n", result);
+                 "IPCAppContext:: service addresses not read (%d %s), the default cloud host serves\n", result,
+                 hv_result_name(HV_FAMILY_RESULT, result));
   }
   // Plain addresses the reply leaves out keep the deployment's relay and STUN.
   IPCServiceUrls_s urls = CopyServerInfo(kServerInfoDefault);

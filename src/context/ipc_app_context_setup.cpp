@@ -22,6 +22,7 @@
 #include "util/file_util.h"
 #include "util/hvwlog.h"
 #include "util/rsa_util.h"
+#include "util/secret_wipe.h"
 #include "util/time_util.h"
 
 namespace {
@@ -260,7 +261,7 @@ int IPCAppContext::InstallationPasswordKey(int number, std::string* public_pem_o
   char private_pem[kNvramPrivateKeySize] = {};
   const int made = rsa_keypair_load_or_create((stem + ".key").c_str(), public_pem, sizeof(public_pem), private_pem,
                                               sizeof(private_pem));
-  explicit_bzero(private_pem, sizeof(private_pem));
+  secret_wipe(private_pem, sizeof(private_pem));
   if (made != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: no device-password key %d in %s\n", number, folder.c_str());
     return -1;
@@ -487,7 +488,7 @@ int IPCAppContext::SetupAppConfig() {
   const int opened = data_path_[0] == '\0' ? -1
                                            : app_config_->Open(path.c_str(), keys ? public_pem : nullptr,
                                                                keys ? private_pem : nullptr, &legacy);
-  explicit_bzero(private_pem, sizeof(private_pem));
+  secret_wipe(private_pem, sizeof(private_pem));
   if (opened != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to init app config\n");
     delete app_config_;

@@ -6,6 +6,7 @@
 
 #include "context/ipc_app_context.h"
 #include "util/bounded_copy.h"
+#include "util/secret_wipe.h"
 
 namespace {
 constexpr int32_t kReadSwitch = 0;
@@ -23,8 +24,8 @@ IPCAppAuthenticateForPlayerTask::IPCAppAuthenticateForPlayerTask(int32_t* id_out
 }
 
 IPCAppAuthenticateForPlayerTask::~IPCAppAuthenticateForPlayerTask() {
-  explicit_bzero(user_, sizeof user_);
-  explicit_bzero(password_, sizeof password_);
+  secret_wipe(user_, sizeof user_);
+  secret_wipe(password_, sizeof password_);
 }
 
 int32_t IPCAppAuthenticateForPlayerTask::SendRequest(int32_t step) {

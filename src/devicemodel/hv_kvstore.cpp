@@ -8,6 +8,7 @@
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/rsa_util.h"
+#include "util/secret_wipe.h"
 
 namespace {
 
@@ -41,8 +42,6 @@ const NvramKeyPattern kUpgradeKeyRows[] = {
 // value is read back with the capacity of one slot.
 constexpr size_t kWorkSize = kNvramMaxString + 1;
 
-void kv_wipe(void* p, size_t n) { explicit_bzero(p, n); }
-
 }  // namespace
 
 NvramKeyTable nvram_app_key_table() {
@@ -55,7 +54,7 @@ NvramKeyTable nvram_upgrade_key_table() {
 
 IPCNVRAM::IPCNVRAM() : dir_(), public_key_(), private_key_(), table_{0, nullptr} {}
 
-IPCNVRAM::~IPCNVRAM() { kv_wipe(private_key_, sizeof private_key_); }
+IPCNVRAM::~IPCNVRAM() { secret_wipe(private_key_, sizeof private_key_); }
 
 int IPCNVRAM::Open(const char* path) {
   dir_[0] = '\0';
@@ -73,7 +72,7 @@ int IPCNVRAM::SetPublicKey(const char* pem) {
 
 int IPCNVRAM::SetPrivateKey(const char* pem) {
   if (str_copy_field(private_key_, pem) == 0) return 0;
-  kv_wipe(private_key_, sizeof private_key_);
+  secret_wipe(private_key_, sizeof private_key_);
   return -1;
 }
 
@@ -137,7 +136,7 @@ int IPCNVRAM::DecryptInto(const char* cipher, char* out, size_t cap) const {
   const int n = rsa_private_decrypt_b64(private_key_, cipher, static_cast<int>(strnlen(cipher, kHvSlotSize)), plain);
   if (n < 0) return -1;
   const int r = str_copy_bounded_n(out, cap, reinterpret_cast<const char*>(plain), static_cast<size_t>(n));
-  kv_wipe(plain, sizeof plain);
+  secret_wipe(plain, sizeof plain);
   if (r < 0) return -1;
   return r == 1 ? static_cast<int>(kNvramCut) : 0;
 }
@@ -342,21 +341,21 @@ int IPCNVRAM::RewriteEncrypted(const char* key) {
   if (r == 0 && rsa_is_block_b64(work) == 1) {
     char plain[kRsaBlockSize + 1];
     const bool encrypted = DecryptInto(work, plain, sizeof plain) == 0;
-    kv_wipe(plain, sizeof plain);
-    kv_wipe(work, sizeof work);
+    secret_wipe(plain, sizeof plain);
+    secret_wipe(work, sizeof work);
     if (!encrypted)
       hvwlog_print(kLogModule, HVLOG_ERROR, "IPCNVRAM:: Stored value of %s is encrypted under another key pair, kept\n",
                    key);
     return 0;
   }
   if (r == kHvSqliteCut || strnlen(work, kWorkSize) > kNvramMaxSecret) {
-    kv_wipe(work, sizeof work);
+    secret_wipe(work, sizeof work);
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCNVRAM:: Stored value of %s is too long to encrypt, removed\n", key);
     return db_.DeletePrefix(key);
   }
   HvStringSlot enc;
   const int e = EncryptInto(work, enc);
-  kv_wipe(work, sizeof work);
+  secret_wipe(work, sizeof work);
   if (e != 0) return -1;
   return db_.SetString(enc, key);
 }
@@ -465,7 +464,7 @@ int IPCNVRAM::Setup(const char* path, const char* public_pem, const char* privat
     }
   } else {
     public_key_[0] = '\0';
-    kv_wipe(private_key_, sizeof private_key_);
+    secret_wipe(private_key_, sizeof private_key_);
   }
   const NvramKeyTable installed = table != nullptr ? *table : nvram_app_key_table();
   // The version row itself, not every key beginning with its name.

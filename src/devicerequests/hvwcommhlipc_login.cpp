@@ -16,6 +16,7 @@
 #include "util/hvwlog.h"
 #include "util/rsa_util.h"
 #include "util/scramble.h"
+#include "util/secret_wipe.h"
 
 namespace {
 
@@ -37,12 +38,6 @@ constexpr int kWepNotHex = -12;
 constexpr size_t kWpaMinLength = 8;
 constexpr size_t kWpaMaxLength = 63;
 constexpr size_t kScrambleMinLength = 15;
-
-// Clears a buffer that held a password-equivalent text, in a way the compiler keeps.
-void Wipe(char* text, size_t cap) {
-  volatile char* p = text;
-  for (size_t i = 0; i < cap; ++i) p[i] = '\0';
-}
 
 bool IsUpperHex(const char* text) {
   for (const char* p = text; *p != '\0'; ++p)
@@ -195,9 +190,9 @@ int HVWCOMMHLIPC::LoginPasswordValue(int32_t encrypt_type, const char* password,
     if (str_format_bounded(joined, sizeof joined, "%s:%s", scrambled.data(), nonce) == 0 &&
         rsa_public_encrypt_b64(key, joined, static_cast<int>(strlen(joined)), cipher) > 0)
       rc = str_copy_bounded(out, cap, cipher) == 0 ? 0 : -1;
-    Wipe(joined, sizeof joined);
+    secret_wipe(joined, sizeof joined);
   }
-  Wipe(scrambled.data(), scrambled.size());
+  secret_wipe(scrambled.data(), scrambled.size());
   if (rc != 0) out[0] = '\0';
   return rc;
 }

@@ -8,6 +8,7 @@
 #include "tasks/task_host.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
+#include "util/secret_wipe.h"
 
 namespace {
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
@@ -19,7 +20,7 @@ constexpr size_t kIdLen = 128;
 IPCAPPDevCheckUserInfoTask::IPCAPPDevCheckUserInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : IPCBaseDeviceTask(id_out, context, key) {}
 
-IPCAPPDevCheckUserInfoTask::~IPCAPPDevCheckUserInfoTask() { explicit_bzero(password_, sizeof password_); }
+IPCAPPDevCheckUserInfoTask::~IPCAPPDevCheckUserInfoTask() { secret_wipe(password_, sizeof password_); }
 
 void IPCAPPDevCheckUserInfoTask::SetAccount(const char* user, const char* password) {
   str_copy_field(user_, user != nullptr ? user : "");
@@ -99,7 +100,7 @@ int IPCAPPDevCheckUserInfoTask::Run() {
   const int32_t result = result_;
   Read(comm_id, message, sizeof message);
   result_ = result;
-  explicit_bzero(password_, sizeof password_);
+  secret_wipe(password_, sizeof password_);
   // The cloud's own words when it gave any; the usual texts otherwise.
   if (message[0] == '\0') {
     Report();

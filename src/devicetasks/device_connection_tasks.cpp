@@ -12,6 +12,7 @@
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/rsa_util.h"
+#include "util/secret_wipe.h"
 #include "util/time_util.h"
 
 namespace {
@@ -31,8 +32,6 @@ constexpr int32_t kTextPortTimeout = 203;
 constexpr int32_t kTextInsufficientRights = 15;
 // No value read yet (a clock never holds it).
 constexpr int32_t kUnsetSeconds = INT32_MIN;
-
-void WipeText(char* text, size_t cap) { explicit_bzero(text, cap); }
 
 // The account the device accepted goes into the record (user null: the
 // record's stays); when it changed the record is saved, so the encrypted
@@ -115,9 +114,9 @@ IPCAPPDEVICELOGINTASK::IPCAPPDEVICELOGINTASK(int32_t* id_out, TaskHost* context,
 IPCAPPDEVICELOGINTASK::~IPCAPPDEVICELOGINTASK() { Wipe(); }
 
 void IPCAPPDEVICELOGINTASK::Wipe() {
-  WipeText(password_, sizeof password_);
-  WipeText(value_, sizeof value_);
-  WipeText(nonce_, sizeof nonce_);
+  secret_wipe(password_, sizeof password_);
+  secret_wipe(value_, sizeof value_);
+  secret_wipe(nonce_, sizeof nonce_);
 }
 
 void IPCAPPDEVICELOGINTASK::SetCredentials(const char* user, const char* password, int32_t ready) {
@@ -160,7 +159,7 @@ int32_t IPCAPPDEVICELOGINTASK::SendRequest(int32_t step) {
       case kStepLogin: {
         int32_t id = without_password_ ? comm->LoginWithoutPassword(user_, 1, ReplyQueue(), target)
                                        : comm->Login(user_, value_, encrypt_type_, ReplyQueue(), target);
-        WipeText(value_, sizeof value_);
+        secret_wipe(value_, sizeof value_);
         return id;
       }
       default:
@@ -205,7 +204,7 @@ void IPCAPPDEVICELOGINTASK::ReadProbe() {
     if (str_format_bounded(joined, sizeof joined, "%s:%s", password_, nonce_) == 0 &&
         rsa_public_encrypt_b64(key_, joined, static_cast<int>(strlen(joined)), value_) > 0)
       rc = 0;
-    WipeText(joined, sizeof joined);
+    secret_wipe(joined, sizeof joined);
   } else if (encrypt_type_ > 0) {
     rc = HVWCOMMHLIPC::LoginPasswordValue(encrypt_type_, password_, key_, nonce_, value_, sizeof value_);
   }
@@ -272,7 +271,7 @@ IPCAPPDEVICEACTIVATETASK::IPCAPPDEVICEACTIVATETASK(int32_t* id_out, TaskHost* co
   GoToStep(11);
 }
 
-IPCAPPDEVICEACTIVATETASK::~IPCAPPDEVICEACTIVATETASK() { WipeText(password_, sizeof password_); }
+IPCAPPDEVICEACTIVATETASK::~IPCAPPDEVICEACTIVATETASK() { secret_wipe(password_, sizeof password_); }
 
 void IPCAPPDEVICEACTIVATETASK::SetAccount(const char* user, const char* password, const char* reset_email) {
   str_copy_field(user_, user != nullptr ? user : "");
@@ -292,7 +291,7 @@ int32_t IPCAPPDEVICEACTIVATETASK::SendRequest(int32_t) {
     // Always to the device itself, never through the cloud.
     return comm->SetPassword(user_, password_, reset_email_, cipher, ReplyQueue(), IpcRequestTarget(0, -1, -1));
   });
-  WipeText(cipher, sizeof cipher);
+  secret_wipe(cipher, sizeof cipher);
   return id;
 }
 
@@ -400,7 +399,7 @@ IPCAppDeviceGetUserManagementRootTask::IPCAppDeviceGetUserManagementRootTask(int
   step_ = 11;  // state 0: OnStart, then this step
 }
 
-IPCAppDeviceGetUserManagementRootTask::~IPCAppDeviceGetUserManagementRootTask() { WipeText(root_, sizeof root_); }
+IPCAppDeviceGetUserManagementRootTask::~IPCAppDeviceGetUserManagementRootTask() { secret_wipe(root_, sizeof root_); }
 
 int32_t IPCAppDeviceGetUserManagementRootTask::SendRequest(int32_t) {
   return SendToDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
@@ -414,10 +413,10 @@ void IPCAppDeviceGetUserManagementRootTask::OnResponse(int32_t) {
   WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->OnGetRootPassword(comm_id_, root_, sizeof root_); });
   if (str_copy_bounded(out_, out_size_, root_) != 0) {
     // Cut in the caller's buffer would be a wrong password: hand out none.
-    WipeText(out_, out_size_);
+    secret_wipe(out_, out_size_);
     result_ = HV_RESULT_FAILED;
   }
-  WipeText(root_, sizeof root_);
+  secret_wipe(root_, sizeof root_);
 }
 
 // ---------------------------------------------------------------- video port

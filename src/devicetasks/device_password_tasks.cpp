@@ -14,6 +14,7 @@
 #include "util/hvwlog.h"
 #include "util/rsa_util.h"
 #include "util/scramble.h"
+#include "util/secret_wipe.h"
 
 namespace {
 
@@ -27,8 +28,6 @@ constexpr int32_t kTextBatchOk = 160;
 constexpr int32_t kTextBatchFailed = 161;
 constexpr int32_t kTextBatchTimeout = 162;
 constexpr int32_t kTextBatchPartly = 163;
-
-void WipeText(char* text, size_t cap) { explicit_bzero(text, cap); }
 
 // The route a key's list kind takes to the device itself.
 IpcRequestTarget DeviceTarget(const IPCDevice* device, int32_t list_kind) {
@@ -109,7 +108,7 @@ int MakeChangeForms(int32_t type, const char* old_scrambled, const char* new_scr
               rsa_public_encrypt_b64(device_key, new_scrambled, static_cast<int>(strlen(new_scrambled)), new_form) > 0
           ? 0
           : -1;
-  WipeText(joined, sizeof joined);
+  secret_wipe(joined, sizeof joined);
   return rc;
 }
 
@@ -121,11 +120,11 @@ IPCAPPDEVICESETPASSWORDTASK::IPCAPPDEVICESETPASSWORDTASK(int32_t* id_out, TaskHo
     : IPCBaseHandlerTask(id_out, context) {}
 
 IPCAPPDEVICESETPASSWORDTASK::~IPCAPPDEVICESETPASSWORDTASK() {
-  WipeText(old_password_, sizeof old_password_);
-  WipeText(new_password_, sizeof new_password_);
-  WipeText(old_scrambled_, sizeof old_scrambled_);
-  WipeText(new_scrambled_, sizeof new_scrambled_);
-  WipeText(token_, sizeof token_);
+  secret_wipe(old_password_, sizeof old_password_);
+  secret_wipe(new_password_, sizeof new_password_);
+  secret_wipe(old_scrambled_, sizeof old_scrambled_);
+  secret_wipe(new_scrambled_, sizeof new_scrambled_);
+  secret_wipe(token_, sizeof token_);
 }
 
 void IPCAPPDEVICESETPASSWORDTASK::Fill(int32_t key_selector, const char* ip, int32_t http_port, int32_t https_support,
@@ -190,13 +189,13 @@ int32_t IPCAPPDEVICESETPASSWORDTASK::Send(IPCDevice* device) {
                    static_cast<int>(type));
       id = type < 0 && type != HV_RESULT_FAILED ? type : HV_RESULT_FAILED;
     }
-    WipeText(old_form, sizeof old_form);
-    WipeText(new_form, sizeof new_form);
-    WipeText(nonce_, sizeof nonce_);
+    secret_wipe(old_form, sizeof old_form);
+    secret_wipe(new_form, sizeof new_form);
+    secret_wipe(nonce_, sizeof nonce_);
   } else if (comm != nullptr) {
     id = comm->SetPassword(user_, new_password_, reset_email_, cipher, replies, local);
   }
-  WipeText(cipher, sizeof cipher);
+  secret_wipe(cipher, sizeof cipher);
   return id;
 }
 
@@ -220,7 +219,7 @@ int IPCAPPDEVICESETPASSWORDTASK::Run() {
         result_ = comm_id_ == HV_RESULT_TIMEOUT ? HV_RESULT_TIMEOUT : HV_RESULT_FAILED;
       }
     }
-    WipeText(found.password, sizeof found.password);
+    secret_wipe(found.password, sizeof found.password);
   }
   delete device;
   char text[kResultTextLen] = {};
@@ -268,11 +267,11 @@ IPCAPPDEVBATCHSETPWDTASK::IPCAPPDEVBATCHSETPWDTASK(int32_t* id_out, TaskHost* co
 IPCAPPDEVBATCHSETPWDTASK::~IPCAPPDEVBATCHSETPWDTASK() { Wipe(); }
 
 void IPCAPPDEVBATCHSETPWDTASK::Wipe() {
-  WipeText(old_password_, sizeof old_password_);
-  WipeText(new_password_, sizeof new_password_);
-  WipeText(old_scrambled_, sizeof old_scrambled_);
-  WipeText(new_scrambled_, sizeof new_scrambled_);
-  WipeText(nonce_, sizeof nonce_);
+  secret_wipe(old_password_, sizeof old_password_);
+  secret_wipe(new_password_, sizeof new_password_);
+  secret_wipe(old_scrambled_, sizeof old_scrambled_);
+  secret_wipe(new_scrambled_, sizeof new_scrambled_);
+  secret_wipe(nonce_, sizeof nonce_);
 }
 
 void IPCAPPDEVBATCHSETPWDTASK::Fill(const IPCDeviceKey* keys, int32_t count, const char* user, const char* old_password,
@@ -352,9 +351,9 @@ int IPCAPPDEVBATCHSETPWDTASK::ChangeOne(const IPCDeviceKey& key) {
                                   replies, DeviceTarget(device, key.list_kind));
     });
   }
-  WipeText(old_form, sizeof old_form);
-  WipeText(new_form, sizeof new_form);
-  WipeText(cipher, sizeof cipher);
+  secret_wipe(old_form, sizeof old_form);
+  secret_wipe(new_form, sizeof new_form);
+  secret_wipe(cipher, sizeof cipher);
   if (id <= 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to change userinfo\n");
     return HV_RESULT_FAILED;

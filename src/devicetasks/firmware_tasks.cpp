@@ -22,6 +22,7 @@
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/ringbuf.h"
+#include "util/secret_wipe.h"
 #include "util/time_util.h"
 
 const char kFirmwareBoundary[] = "--client-upgrade-boundary--";
@@ -38,12 +39,10 @@ constexpr int32_t kDefaultWaitS = 30;
 constexpr int32_t kProgressGapS = 2;
 constexpr int32_t kFailedStatusReadsMax = 3;
 constexpr int32_t kUnknownStatusReadsMax = 10;
-constexpr int32_t kStateFinished = 15;
-constexpr int32_t kStateStop = -1;
-constexpr int32_t kStateReadVersion = 30;
-constexpr int32_t kStateCompareVersion = 31;
-constexpr int32_t kStateReadChannelVersion = 21;
-constexpr int32_t kStateCompareChannelVersion = 22;
+// The device's firmware download status (its cloud-client information).
+constexpr int32_t kFwDownloadFailed = 0;
+constexpr int32_t kFwDownloading = 1;
+constexpr int32_t kFwDownloaded = 2;
 constexpr int32_t kActionDone = 4;
 constexpr int32_t kActionFailed = 0;
 constexpr int32_t kActionTimedOut = 5;
@@ -338,7 +337,7 @@ int DEVICEUPGRADETASKBASE::SendDeviceRequest(DeviceUpgradeRecord* record, Send s
     hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: call task request failed to call\n");
     record->result = IPCUtils::MapCommResult(id);
     if (record->result == 0) record->result = HV_RESULT_FAILED;
-    record->state = kStateStop;
+    SetState(record, kStateStop);
     return -1;
   }
   record->last_action_s = time_now();
@@ -352,7 +351,7 @@ int DEVICEUPGRADETASKBASE::WaitDeviceReply(DeviceUpgradeRecord* record) {
   if (r != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: wait task response queue access error\n");
     record->result = r;
-    record->state = kStateStop;
+    SetState(record, kStateStop);
     return -1;
   }
   record->result = IPCUtils::MapCommResult(m.code);
@@ -382,7 +381,7 @@ int DEVICEUPGRADETASKBASE::StartConnect(DeviceUpgradeRecord* record) {
   char password[65] = {};
   int r = CopyDeviceCredentials(record->key, user, password);
   if (r == 0) r = context_->DeviceLogin(&record->request_id, record->key, user, password, 1, 1);
-  explicit_bzero(password, sizeof password);
+  secret_wipe(password, sizeof password);
   return r;
 }
 
@@ -432,13 +431,82 @@ void DEVICEUPGRADETASKBASE::Stop(DeviceUpgradeRecord* record) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: upgrade state to stop failed to send result message\n");
     return;
   }
-  record->state = kStateFinished;
+  SetState(record, kStateFinished);
+}
+
+const char* DEVICEUPGRADETASKBASE::StateName(int32_t state) const {
+  switch (state) {
+    case kStateStop:
+      return "stop";
+    case kStateCheckOnline:
+      return "check online";
+    case kStateConnect:
+      return "connect";
+    case kStateWaitConnect:
+      return "wait connect";
+    case kStateUpgrade:
+      return "upgrade";
+    case kStateRebootBegin:
+      return "reboot begin";
+    case kStateRebootWait:
+      return "reboot wait";
+    case kStateReconnect:
+      return "reconnect";
+    case kStateWaitReconnect:
+      return "wait reconnect";
+    case kStateFinished:
+      return "finished";
+    case kStateReadChannelVersion:
+      return "read channel version";
+    case kStateCompareChannelVersion:
+      return "compare channel version";
+    case kStateReadVersion:
+      return "read version";
+    case kStateCompareVersion:
+      return "compare version";
+    case kAutoCheckFirmware:
+      return "check firmware";
+    case kAutoWaitCheckStarted:
+      return "wait check started";
+    case kAutoPollCheck:
+      return "poll check";
+    case kAutoWaitCheckStatus:
+      return "wait check status";
+    case kAutoReadUpgradeInfo:
+      return "read upgrade info";
+    case kAutoWaitUpgradeInfo:
+      return "wait upgrade info";
+    case kAutoPollDownload:
+      return "poll download";
+    default:
+      break;
+  }
+  // The numbers the two classes use apart.
+  const bool file = kind_ == 0;
+  switch (state) {
+    case kAutoDownload:
+      return file ? "wait upload url" : "download";
+    case kAutoWaitDownloadStart:
+      return file ? "start upload" : "wait download start";
+    case kAutoWaitDownloadStatus:
+      return file ? "transfer" : "wait download status";
+    default:
+      return "unknown";
+  }
+}
+
+void DEVICEUPGRADETASKBASE::SetState(DeviceUpgradeRecord* record, int32_t next) {
+  if (record->state == next) return;
+  hvwlog_print(kLogModule, HVLOG_DETAIL, "DeviceUpgrade:: device %lld state %s (%d) -> %s (%d)\n",
+               static_cast<long long>(record->key.device_id), StateName(record->state), static_cast<int>(record->state),
+               StateName(next), static_cast<int>(next));
+  record->state = next;
 }
 
 int DEVICEUPGRADETASKBASE::Step(DeviceUpgradeRecord* record) {
   const int64_t now = time_now();
   switch (record->state) {
-    case 0: {
+    case kStateCheckOnline: {
       PostProgress(record,
                    kind_ == 0     ? kUpgradeUploadProgress
                    : check_first_ ? kUpgradeChecking
@@ -448,26 +516,26 @@ int DEVICEUPGRADETASKBASE::Step(DeviceUpgradeRecord* record) {
       IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
       const int online = device != nullptr && device->IsOnlineInList(record->key.list_kind) ? 1 : 0;
       UnlockDeviceList();
-      record->state = online ? 10 : 1;
+      SetState(record, online ? kStateUpgrade : kStateConnect);
       return 0;
     }
-    case 1: {
+    case kStateConnect: {
       const int r = StartConnect(record);
       if (r != 0) {
         hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: start device connect failed\n");
         record->result = r;
-        record->state = kStateStop;
+        SetState(record, kStateStop);
       } else {
-        record->state = 2;
+        SetState(record, kStateWaitConnect);
       }
       return 0;
     }
-    case 2: {
+    case kStateWaitConnect: {
       const int w = WaitConnectResult(record);
-      if (w != 0) record->state = w > 0 ? 10 : kStateStop;
+      if (w != 0) SetState(record, w > 0 ? kStateUpgrade : kStateStop);
       return 0;
     }
-    case 11:
+    case kStateRebootBegin:
       LockDeviceList();
       if (IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0)) {
         if (record->channel_index < 0) {
@@ -481,20 +549,20 @@ int DEVICEUPGRADETASKBASE::Step(DeviceUpgradeRecord* record) {
                    static_cast<int>(record->wait_time_s));
       record->retries = 0;
       record->timer_start_s = record->last_action_s = now;
-      record->state = 12;
+      SetState(record, kStateRebootWait);
       return 0;
-    case 12:
+    case kStateRebootWait:
       if (now - record->last_action_s >= 1) {
         ++record->retries;
         const int64_t elapsed = now - record->timer_start_s;
         PostProgress(record, kUpgradeRebootWait,
                      FirmwareRebootPercent(elapsed, record->wait_time_s, record->key.list_kind));
         record->last_action_s = now;
-        if (elapsed >= record->wait_time_s) record->state = 13;
+        if (elapsed >= record->wait_time_s) SetState(record, kStateReconnect);
       }
       return 0;
-    case 13:
-      record->phase = 13;
+    case kStateReconnect:
+      record->phase = kStateReconnect;
       if (now - record->last_action_s < 2) return 0;
       hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: reconnect device enter, [%d]\n",
                    static_cast<int>(record->retries));
@@ -502,12 +570,12 @@ int DEVICEUPGRADETASKBASE::Step(DeviceUpgradeRecord* record) {
       if (StartConnect(record) != 0) {
         hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: reconnect device reconnect start failed\n");
         record->result = HV_RESULT_FAILED;
-        record->state = kStateStop;
+        SetState(record, kStateStop);
       } else {
-        record->state = 14;
+        SetState(record, kStateWaitReconnect);
       }
       return 0;
-    case 14: {
+    case kStateWaitReconnect: {
       const int32_t p = FirmwareRebootPercent(now - record->timer_start_s, record->wait_time_s, record->key.list_kind);
       const int w = WaitConnectResult(record);
       if (w == 0) return 0;
@@ -516,10 +584,10 @@ int DEVICEUPGRADETASKBASE::Step(DeviceUpgradeRecord* record) {
         const int32_t limit = record->wait_time_s + 30 + (record->key.list_kind == 0 ? 30 : 0);
         if (record->retries > limit) {
           record->result = HV_RESULT_FAILED;
-          record->state = kStateStop;
+          SetState(record, kStateStop);
         } else {
           PostProgress(record, kUpgradeRebootWait, p);
-          record->state = 13;
+          SetState(record, kStateReconnect);
           record->last_action_s = now;
         }
         return 0;
@@ -549,7 +617,7 @@ int DEVICEUPGRADETASKBASE::Step(DeviceUpgradeRecord* record) {
         next = kStateReadVersion;
       }
       UnlockDeviceList();
-      record->state = next;
+      SetState(record, next);
       return 0;
     }
     case kStateReadVersion:
@@ -559,7 +627,7 @@ int DEVICEUPGRADETASKBASE::Step(DeviceUpgradeRecord* record) {
                                             IpcRequestTarget(device->IsCloudRoute(record->key.list_kind, 0), -1, -1),
                                             nullptr, 0, nullptr);
           }) == 0)
-        record->state = kStateCompareVersion;
+        SetState(record, kStateCompareVersion);
       return 0;
     case kStateCompareVersion: {
       const int w = WaitDeviceReply(record);
@@ -578,7 +646,7 @@ int DEVICEUPGRADETASKBASE::Step(DeviceUpgradeRecord* record) {
         UnlockDeviceList();
       }
       if (record->result == 0) context_->BroadcastMessage(12, 0, 0, record->key.device_id);
-      record->state = kStateStop;
+      SetState(record, kStateStop);
       return 0;
     }
     case kStateStop:
@@ -617,24 +685,24 @@ int DEVICEUPGRADETASK::PollDownloadStatus(DeviceUpgradeRecord* record) {
       hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: get download status fail %d times\n",
                    static_cast<int>(record->retries));
       record->result = HV_RESULT_FAILED;
-      record->state = kStateStop;
+      SetState(record, kStateStop);
     } else {
-      record->state = 19;
+      SetState(record, kAutoPollDownload);
     }
     return 0;
   }
   record->retries = 0;
   record->result = 0;
   switch (info.fw_download_status) {
-    case 0:
+    case kFwDownloadFailed:
       record->result = HV_RESULT_FAILED;
-      record->state = kStateStop;
+      SetState(record, kStateStop);
       return 0;
-    case 1:
+    case kFwDownloading:
       PostProgress(record, kUpgradeDownloadProgress, info.fw_download_progress);
-      record->state = 19;
+      SetState(record, kAutoPollDownload);
       return 0;
-    case 2:
+    case kFwDownloaded:
       if (info.fw_download_progress > 99) {
         hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: firmware download successfully and verify success\n");
         PostProgress(record, kUpgradeDownloaded, 100);
@@ -642,19 +710,19 @@ int DEVICEUPGRADETASK::PollDownloadStatus(DeviceUpgradeRecord* record) {
       }
       if (info.fw_download_progress == -1) {
         record->result = HV_RESULT_FAILED;
-        record->state = kStateStop;
+        SetState(record, kStateStop);
         return 0;
       }
       PostProgress(record, kUpgradeDownloadProgress, info.fw_download_progress);
-      record->state = 19;
+      SetState(record, kAutoPollDownload);
       return 0;
     default:
       // An idle status read again and again: the device goes on to install.
       if (++record->unknown_reads > kUnknownStatusReadsMax) {
         PostProgress(record, kUpgradeDownloaded, 100);
-        record->state = 13;
+        SetState(record, kStateReconnect);
       } else {
-        record->state = 19;
+        SetState(record, kAutoPollDownload);
       }
       return 0;
   }
@@ -665,35 +733,35 @@ int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
   switch (state) {
     case kStateStop:
       return -1;
-    case 10:
-      record->state = check_first_ ? 23 : 17;
+    case kStateUpgrade:
+      SetState(record, check_first_ ? kAutoCheckFirmware : kAutoDownload);
       return 0;
-    case 23:
+    case kAutoCheckFirmware:
       if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
             return comm->CheckFirmwareVersion(Replies(), TargetOf(device, record));
           }) == 0)
-        record->state = 24;
+        SetState(record, kAutoWaitCheckStarted);
       return 0;
-    case 24: {
+    case kAutoWaitCheckStarted: {
       const int w = WaitDeviceReply(record);
       if (w <= 0) return 0;
       if (record->result != 0) {
-        record->state = kStateStop;
+        SetState(record, kStateStop);
       } else {
         record->retries = 0;
         record->last_action_s = now;
-        record->state = 25;
+        SetState(record, kAutoPollCheck);
       }
       return 0;
     }
-    case 25:
+    case kAutoPollCheck:
       if (now - record->last_action_s <= 1) return 0;
       if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
             return comm->GetFirmwareCheckStatus(Replies(), TargetOf(device, record));
           }) == 0)
-        record->state = 26;
+        SetState(record, kAutoWaitCheckStatus);
       return 0;
-    case 26: {
+    case kAutoWaitCheckStatus: {
       const int w = WaitDeviceReply(record);
       if (w <= 0) return 0;
       int32_t status = -1;
@@ -706,37 +774,37 @@ int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
         UnlockDeviceList();
         if (read != 0) {
           record->result = HV_RESULT_FAILED;
-          record->state = kStateStop;
+          SetState(record, kStateStop);
           return 0;
         }
         if (status == kActionDone || status == kActionFailed || status == kActionTimedOut) {
           record->result = status == kActionDone ? 0 : status == kActionFailed ? HV_RESULT_FAILED : HV_RESULT_TIMEOUT;
-          record->state = status == kActionDone ? 27 : kStateStop;
+          SetState(record, status == kActionDone ? kAutoReadUpgradeInfo : kStateStop);
           return 0;
         }
       }
       record->last_action_s = now;
       if (++record->retries < kFirmwareStatusPollsMax) {
-        record->state = 25;
+        SetState(record, kAutoPollCheck);
       } else {
         hvwlog_print(kLogModule, HVLOG_ERROR,
                      "DeviceUpgrade:: get check firmware version action status timeout by remote\n");
         record->result = HV_RESULT_TIMEOUT;
-        record->state = kStateStop;
+        SetState(record, kStateStop);
       }
       return 0;
     }
-    case 27:
+    case kAutoReadUpgradeInfo:
       if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
             return comm->GetUpgradeInfo(Replies(), TargetOf(device, record));
           }) == 0)
-        record->state = 28;
+        SetState(record, kAutoWaitUpgradeInfo);
       return 0;
-    case 28: {
+    case kAutoWaitUpgradeInfo: {
       const int w = WaitDeviceReply(record);
       if (w <= 0) return 0;
       if (record->result != 0) {
-        record->state = kStateStop;
+        SetState(record, kStateStop);
         return 0;
       }
       HvWNewFirmware_s notice{};
@@ -760,23 +828,23 @@ int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
       if (read != 0) {
         record->result = HV_RESULT_FAILED;
       } else if (notice.fw_new_notify != 0) {
-        record->state = 17;
+        SetState(record, kAutoDownload);
         return 0;
       } else {
         hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: get firmware result peek no upgrade\n");
         record->result = kUpgradeNoNewFirmware;
       }
-      record->state = kStateStop;
+      SetState(record, kStateStop);
       return 0;
     }
-    case 17:
-      record->phase = 17;
+    case kAutoDownload:
+      record->phase = kAutoDownload;
       if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
             return comm->DownloadFirmware(Replies(), TargetOf(device, record));
           }) == 0)
-        record->state = 18;
+        SetState(record, kAutoWaitDownloadStart);
       return 0;
-    case 18: {
+    case kAutoWaitDownloadStart: {
       const int w = WaitDeviceReply(record);
       if (w <= 0) return 0;
       int read = -1;
@@ -790,24 +858,24 @@ int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
       if (record->result != 0 || read != 0) {
         hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: download firmware failed\n");
         if (record->result == 0) record->result = HV_RESULT_FAILED;
-        record->state = kStateStop;
+        SetState(record, kStateStop);
         return 0;
       }
       record->retries = 0;
       record->unknown_reads = 0;
       record->last_action_s = now;
-      record->state = 19;
+      SetState(record, kAutoPollDownload);
       return 0;
     }
-    case 19:
+    case kAutoPollDownload:
       if (now <= record->last_action_s) return 0;
       if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
             return comm->GetCloudClientInfo(Replies(), TargetOf(device, record));
           }) == 0)
-        record->state = 20;
+        SetState(record, kAutoWaitDownloadStatus);
       return 0;
-    case 20:
-      if (PollDownloadStatus(record) == 1) record->state = 11;
+    case kAutoWaitDownloadStatus:
+      if (PollDownloadStatus(record) == 1) SetState(record, kStateRebootBegin);
       return 0;
     case kStateReadChannelVersion: {
       hvwlog_print(kLogModule, HVLOG_INFO,
@@ -829,10 +897,10 @@ int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
       if (r != 0) {
         hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: get channel version request failed\n");
         record->result = r;
-        record->state = kStateStop;
+        SetState(record, kStateStop);
         return 0;
       }
-      record->state = kStateCompareChannelVersion;
+      SetState(record, kStateCompareChannelVersion);
       return 0;
     }
     case kStateCompareChannelVersion: {
@@ -840,7 +908,7 @@ int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
       const int r =
           IPCUtils::WaitForResult(static_cast<uint32_t>(record->request_id), 0, &m, context_->GetAppOutQueue(1));
       if (r == HV_RESULT_TIMEOUT) return 0;
-      record->state = kStateStop;
+      SetState(record, kStateStop);
       if (r != 0 || m.code != 0) {
         hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: get channel's %s failed\n",
                      r != 0 ? "current SwVersion" : "firmware version");
@@ -866,10 +934,10 @@ int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
 }
 
 void DEVICEUPGRADETASK::ReportDevice(DeviceUpgradeRecord* record) {
-  if (record->result != 0 && record->phase == 17) {
+  if (record->result != 0 && record->phase == kAutoDownload) {
     record->result = kUpgradeDownloadFailed;
     IPCUtils::GetMessageText(record->result_text, sizeof record->result_text, kTextDownloadFailed);
-  } else if (record->result != 0 && record->phase == 13) {
+  } else if (record->result != 0 && record->phase == kStateReconnect) {
     record->result = kUpgradeDeviceLost;
     IPCUtils::GetMessageText(record->result_text, sizeof record->result_text, kTextDeviceLost);
   } else {
@@ -907,7 +975,7 @@ int DEVICEMANUALUPGRADETASK::StartUpload(DeviceUpgradeRecord* record) {
   auto fail = [&](int32_t result, const char* what) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: %s\n", what);
     record->result = result;
-    record->state = kStateStop;
+    SetState(record, kStateStop);
     return -1;
   };
   if (device == nullptr) return fail(HV_RESULT_FAILED, "upload: device not found");
@@ -915,7 +983,7 @@ int DEVICEMANUALUPGRADETASK::StartUpload(DeviceUpgradeRecord* record) {
   // empty, of a size a device can take, whose name fits the part header.
   std::string head;
   if (FirmwareUploadHead(path_, &head) != 0) {
-    record->phase = 0;
+    record->phase = kPhaseNone;
     return fail(HV_RESULT_FAILED, "upload file name refused");
   }
   if (record->file != nullptr) {
@@ -927,7 +995,7 @@ int DEVICEMANUALUPGRADETASK::StartUpload(DeviceUpgradeRecord* record) {
   if (plat::fs_stat(path_, &st) != 0 || st.is_dir) return fail(HV_RESULT_UNREACHABLE, "open upload file failed");
   // An empty file (or a device file, which reports no size) is never sent.
   if (st.size <= 0 || st.size > kFirmwareUploadMaxBytes) {
-    record->phase = 0;
+    record->phase = kPhaseNone;
     return fail(HV_RESULT_FAILED, "upload file refused: empty or too large");
   }
   record->file = fopen(path_, "rbe");
@@ -958,7 +1026,7 @@ int DEVICEMANUALUPGRADETASK::StartUpload(DeviceUpgradeRecord* record) {
   if (record->client->SendRequestFromBuffer(HV_HTTPCLIENT::kPost, record->upload_path, record->ring.get(), 0) < 0)
     return fail(HV_RESULT_UNREACHABLE, "open upload file send request failed");
   record->last_action_s = time_now();
-  record->state = 20;
+  SetState(record, kManualTransfer);
   hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: upload file enter\n");
   return 0;
 }
@@ -975,9 +1043,9 @@ int DEVICEMANUALUPGRADETASK::Transfer(DeviceUpgradeRecord* record) {
       const size_t got = fread(chunk, 1, want, record->file);
       if (got == 0) {
         record->result = HV_RESULT_FAILED;
-        record->phase = 0;
+        record->phase = kPhaseNone;
         IPCUtils::GetMessageText(record->result_text, sizeof record->result_text, kTextUpgradeFailed);
-        record->state = kStateStop;
+        SetState(record, kStateStop);
         return 0;
       }
       ringbuf_write(chunk, static_cast<int32_t>(got), ring);
@@ -1007,7 +1075,7 @@ int DEVICEMANUALUPGRADETASK::Transfer(DeviceUpgradeRecord* record) {
     if (rc == -3 || rc > 0 || (rc == 0 && !record->client->HasResponseHead())) return 0;
     hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: upload file failed, %d\n", rc);
     record->result = HV_RESULT_UNREACHABLE;
-    record->state = kStateStop;
+    SetState(record, kStateStop);
     return 0;
   }
   record->client->CloseConnection();
@@ -1015,7 +1083,7 @@ int DEVICEMANUALUPGRADETASK::Transfer(DeviceUpgradeRecord* record) {
   const cJSON* code = hv_json_get(reply, "error_code");
   if (!cJSON_IsNumber(code)) {
     record->result = HV_RESULT_UNREACHABLE;
-    record->state = kStateStop;
+    SetState(record, kStateStop);
   } else if (hv_json_int32(code) == 0) {
     const cJSON* wait = hv_json_get(reply, "wait_time");
     record->wait_time_s = cJSON_IsNumber(wait) ? hv_json_int32(wait) : kDefaultWaitS;
@@ -1024,14 +1092,14 @@ int DEVICEMANUALUPGRADETASK::Transfer(DeviceUpgradeRecord* record) {
                  static_cast<int>(record->wait_time_s));
     record->timer_start_s = record->last_action_s = now;
     record->result = 0;
-    record->state = 12;
+    SetState(record, kStateRebootWait);
   } else {
-    record->phase = 0;
+    record->phase = kPhaseNone;
     record->result = HV_RESULT_SERVER_CODE;
     record->error_code = hv_json_int32(code);
     hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: upload file response, error=%d\n",
                  static_cast<int>(record->error_code));
-    record->state = kStateStop;
+    SetState(record, kStateStop);
   }
   cJSON_Delete(reply);
   return 0;
@@ -1050,22 +1118,22 @@ int DEVICEMANUALUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t sta
         record->file = nullptr;
       }
       return -1;
-    case 10: {
-      record->phase = 10;
+    case kStateUpgrade: {
+      record->phase = kStateUpgrade;
       const int r = SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
         return comm->UpgradeFirmware(device->GetType() == DEVICE_TYPE_RECORDER ? 1 : 0, Replies(),
                                      IpcRequestTarget(device->IsCloudRoute(record->key.list_kind, 0), -1, -1));
       });
-      if (r == 0) record->state = 17;
+      if (r == 0) SetState(record, kManualWaitUploadUrl);
       return 0;
     }
-    case 17: {
+    case kManualWaitUploadUrl: {
       const int w = WaitDeviceReply(record);
       if (w <= 0) return 0;
       if (record->result != 0) {
         hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: request url failed, error=%d, rval=%d\n",
                      static_cast<int>(record->error_code), static_cast<int>(record->result));
-        record->state = kStateStop;
+        SetState(record, kStateStop);
         return 0;
       }
       int built = -1;
@@ -1078,22 +1146,22 @@ int DEVICEMANUALUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t sta
         if (comm->GetToken(token, sizeof token) == 0 && comm->OnGetUploadUrl(record->comm_id, url, sizeof url) == 0 &&
             url[0] != '\0')
           built = str_format_bounded(record->upload_path, sizeof record->upload_path, "/stok=%s%s", token, url);
-        explicit_bzero(token, sizeof token);
+        secret_wipe(token, sizeof token);
       }
       UnlockDeviceList();
       if (built != 0) {
         hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: request url failed to on get upgrade url\n");
         record->result = HV_RESULT_FAILED;
-        record->state = kStateStop;
+        SetState(record, kStateStop);
         return 0;
       }
-      record->state = 18;
-      return StepDevice(record, 18);
+      SetState(record, kManualStartUpload);
+      return StepDevice(record, kManualStartUpload);
     }
-    case 18:
+    case kManualStartUpload:
       if (StartUpload(record) != 0) return 0;
       return Transfer(record);
-    case 20:
+    case kManualTransfer:
       return Transfer(record);
     default:
       hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: auto upgrade state is %d, should not be here\n",
@@ -1103,7 +1171,7 @@ int DEVICEMANUALUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t sta
 }
 
 void DEVICEMANUALUPGRADETASK::ReportDevice(DeviceUpgradeRecord* record) {
-  if (record->result != 0 && record->phase != 0) {
+  if (record->result != 0 && record->phase != kPhaseNone) {
     record->result = kUpgradeNotTaken;
     IPCUtils::GetMessageText(record->result_text, sizeof record->result_text, kTextNetworkAbnormal);
     return;

@@ -132,6 +132,47 @@ class DEVICEUPGRADETASKBASE : public IPCBaseExecutorTask {
   int Run() override;
 
  protected:
+  // The states of one device's upgrade (DeviceUpgradeRecord::state). The shared
+  // ones are the base's; the others belong to one class, so a number may name
+  // another step in the other class. `phase` holds the state whose failure the
+  // report names, or kPhaseNone.
+  enum UpgradeState : int32_t {
+    kStateStop = -1,
+    kStateCheckOnline = 0,  // an online device goes straight to kStateUpgrade
+    kStateConnect = 1,
+    kStateWaitConnect = 2,
+    kStateUpgrade = 10,  // the class's own steps start
+    kStateRebootBegin = 11,
+    kStateRebootWait = 12,
+    kStateReconnect = 13,
+    kStateWaitReconnect = 14,
+    kStateFinished = 15,
+    kStateReadChannelVersion = 21,
+    kStateCompareChannelVersion = 22,
+    kStateReadVersion = 30,
+    kStateCompareVersion = 31,
+    // The upgrade from the device's cloud.
+    kAutoDownload = 17,
+    kAutoWaitDownloadStart = 18,
+    kAutoPollDownload = 19,
+    kAutoWaitDownloadStatus = 20,
+    kAutoCheckFirmware = 23,
+    kAutoWaitCheckStarted = 24,
+    kAutoPollCheck = 25,
+    kAutoWaitCheckStatus = 26,
+    kAutoReadUpgradeInfo = 27,
+    kAutoWaitUpgradeInfo = 28,
+    // The upgrade from a file.
+    kManualWaitUploadUrl = 17,
+    kManualStartUpload = 18,
+    kManualTransfer = 20,
+  };
+  static constexpr int32_t kPhaseNone = 0;
+
+  // Every state change of a record goes through here and is logged old -> new.
+  void SetState(DeviceUpgradeRecord* record, int32_t next);
+  const char* StateName(int32_t state) const;
+
   // One step of the class's states; negative when the record is finished.
   virtual int StepDevice(DeviceUpgradeRecord* record, int32_t state) = 0;
   virtual void ReportDevice(DeviceUpgradeRecord* record) = 0;

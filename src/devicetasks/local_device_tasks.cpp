@@ -12,6 +12,7 @@
 #include "tasks/task_host.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
+#include "util/secret_wipe.h"
 #include "util/time_util.h"
 
 namespace {
@@ -50,7 +51,7 @@ IPCAPPMODIFYDEVICEPWDTASK::IPCAPPMODIFYDEVICEPWDTASK(int32_t* id_out, TaskHost* 
   SetTexts(208, 209, 210);
 }
 
-IPCAPPMODIFYDEVICEPWDTASK::~IPCAPPMODIFYDEVICEPWDTASK() { explicit_bzero(password_, sizeof password_); }
+IPCAPPMODIFYDEVICEPWDTASK::~IPCAPPMODIFYDEVICEPWDTASK() { secret_wipe(password_, sizeof password_); }
 
 void IPCAPPMODIFYDEVICEPWDTASK::DoLocal() {
   result_ = ChangeAndSave(this, [&](IPCDevice* device) { device->SetPassword(password_); });
@@ -136,7 +137,7 @@ void IPCAPPMODIFYDEVICEHTTPPORTTASK::DoLocal() {
   device->SetListState(-1, kDeviceListKindAny);
   fresh->SetListState(0, key_.list_kind);
   UnlockDeviceList();
-  explicit_bzero(found.password, sizeof found.password);
+  secret_wipe(found.password, sizeof found.password);
   result_ = list->AddDevice(&error_code_, fresh.get(), key_, 1, 0, 0, 0, 0);
   if (result_ == 0) return;
   // The device keeps being listed as it was.

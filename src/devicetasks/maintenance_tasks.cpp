@@ -8,6 +8,7 @@
 #include "tasks/sdk_utils.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
+#include "util/secret_wipe.h"
 #include "util/time_util.h"
 
 namespace {

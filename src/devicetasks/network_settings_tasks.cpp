@@ -10,6 +10,7 @@
 #include "tasks/sdk_utils.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
+#include "util/secret_wipe.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ IPCAppDevSetDeviceWanPPPoETask::IPCAppDevSetDeviceWanPPPoETask(int32_t* id_out, 
     : RemoteSettingsTask(id_out, context, key), wan_(wan), pppoe_(pppoe) {}
 
 IPCAppDevSetDeviceWanPPPoETask::~IPCAppDevSetDeviceWanPPPoETask() {
-  explicit_bzero(pppoe_.password, sizeof pppoe_.password);
+  secret_wipe(pppoe_.password, sizeof pppoe_.password);
 }
 
 int32_t IPCAppDevSetDeviceWanPPPoETask::SendRequest() {
@@ -235,7 +236,7 @@ int32_t IPCAppDevSetDeviceWanPPPoETask::SendRequest() {
   const int32_t id = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
     return comm->SetWanPppoe(&protocol, ReplyQueue(), DeviceWideTarget(device));
   });
-  explicit_bzero(protocol.pppoe.password, sizeof protocol.pppoe.password);
+  secret_wipe(protocol.pppoe.password, sizeof protocol.pppoe.password);
   return id;
 }
 
@@ -372,7 +373,7 @@ IPCAPPDEVSETAPPASSWORDTASK::IPCAPPDEVSETAPPASSWORDTASK(int32_t* id_out, TaskHost
   SetTexts(388, 389, 390);
 }
 
-IPCAPPDEVSETAPPASSWORDTASK::~IPCAPPDEVSETAPPASSWORDTASK() { explicit_bzero(key_text_, sizeof key_text_); }
+IPCAPPDEVSETAPPASSWORDTASK::~IPCAPPDEVSETAPPASSWORDTASK() { secret_wipe(key_text_, sizeof key_text_); }
 
 int32_t IPCAPPDEVSETAPPASSWORDTASK::SendRequest() {
   return WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {

@@ -13,6 +13,7 @@
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/rsa_util.h"
+#include "util/secret_wipe.h"
 
 namespace {
 
@@ -74,9 +75,7 @@ IPCAPPONBOARDSENDWIFIINFOTASK::IPCAPPONBOARDSENDWIFIINFOTASK(int32_t* id_out, Ta
   SetTexts(432, 433, 434);
 }
 
-IPCAPPONBOARDSENDWIFIINFOTASK::~IPCAPPONBOARDSENDWIFIINFOTASK() {
-  explicit_bzero(wifi_.password, sizeof wifi_.password);
-}
+IPCAPPONBOARDSENDWIFIINFOTASK::~IPCAPPONBOARDSENDWIFIINFOTASK() { secret_wipe(wifi_.password, sizeof wifi_.password); }
 
 int32_t IPCAPPONBOARDSENDWIFIINFOTASK::SendRequest() {
   return WithOnboardComm([&](IPCDevice* device, HVWCOMMHLIPC* comm) -> int32_t {
@@ -88,15 +87,15 @@ int32_t IPCAPPONBOARDSENDWIFIINFOTASK::SendRequest() {
       const int n = type == 0 ? IPCUtils::EncryptPasswordKey1(wifi_.password, length, cipher)
                               : IPCUtils::EncryptPasswordKey2(wifi_.password, length, cipher);
       const int copied = n > 0 ? str_copy_field(sent.password, cipher) : -1;
-      explicit_bzero(cipher, sizeof cipher);
+      secret_wipe(cipher, sizeof cipher);
       if (copied != 0) {
-        explicit_bzero(sent.password, sizeof sent.password);
+        secret_wipe(sent.password, sizeof sent.password);
         hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: Wi-Fi password not encrypted: nothing sent\n");
         return -1;
       }
     }
     const int32_t id = comm->OnboardConnect(&sent, ReplyQueue(), LocalTarget());
-    explicit_bzero(sent.password, sizeof sent.password);
+    secret_wipe(sent.password, sizeof sent.password);
     return id;
   });
 }

@@ -14,6 +14,7 @@
 #include "util/hvwlog.h"
 #include "util/net_addr.h"
 #include "util/num_parse.h"
+#include "util/secret_wipe.h"
 #include "util/time_util.h"
 
 namespace {
@@ -98,7 +99,7 @@ IPCAPPONBOARDLOGINTASK::IPCAPPONBOARDLOGINTASK(int32_t* id_out, TaskHost* contex
   SetTexts(0, 538, 540);
 }
 
-IPCAPPONBOARDLOGINTASK::~IPCAPPONBOARDLOGINTASK() { explicit_bzero(password_, sizeof password_); }
+IPCAPPONBOARDLOGINTASK::~IPCAPPONBOARDLOGINTASK() { secret_wipe(password_, sizeof password_); }
 
 void IPCAPPONBOARDLOGINTASK::SetAccount(const char* password, const char* second, int32_t flag) {
   default_flag_ = flag;
@@ -194,7 +195,7 @@ void IPCAPPONBOARDLOGINTASK::ReadModuleSpec() {
 }
 
 void IPCAPPONBOARDLOGINTASK::OnStop() {
-  explicit_bzero(password_, sizeof password_);
+  secret_wipe(password_, sizeof password_);
   const char* used_default = default_flag_ != 0 ? "0" : "1";
   if (result_ == 0) {
     PostResultMessage(ok_text_, fail_text_, timeout_text_, kResultKindValue64Text, 0xFFFFFFFFu, sys_.quickset_done,
@@ -212,7 +213,7 @@ IPCAPPONBOARDCONNECTWIFITASK::IPCAPPONBOARDCONNECTWIFITASK(int32_t* id_out, Task
   SetTexts(0, 538, 540);
 }
 
-IPCAPPONBOARDCONNECTWIFITASK::~IPCAPPONBOARDCONNECTWIFITASK() { explicit_bzero(wifi_.password, sizeof wifi_.password); }
+IPCAPPONBOARDCONNECTWIFITASK::~IPCAPPONBOARDCONNECTWIFITASK() { secret_wipe(wifi_.password, sizeof wifi_.password); }
 
 void IPCAPPONBOARDCONNECTWIFITASK::OnStart() {
   connect_wait_s_ = 0;
@@ -536,7 +537,7 @@ int32_t IPCAPPONBOARDMODIFYIPTASK::PostLogin() {
     r = given_device_ ? context_->DeviceLogin(&login_id, GetDeviceKey(), user, password, 1, 1)
                       : context_->OnboardDeviceLogin(&login_id, user, password, 1, 1);
   }
-  explicit_bzero(password, sizeof password);
+  secret_wipe(password, sizeof password);
   if (r != 0 || login_id == 0) {
     result_ = r != 0 ? r : HV_RESULT_FAILED;
     SetNextStep(-1);

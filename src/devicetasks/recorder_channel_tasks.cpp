@@ -14,6 +14,7 @@
 #include "tasks/sub_result_drain_task.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
+#include "util/secret_wipe.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ IPCAppDevChmAddDeviceTask::~IPCAppDevChmAddDeviceTask() {
   }
   if (entries_ != nullptr) {
     // The cameras' passwords leave no copy behind.
-    explicit_bzero(entries_, sizeof(HvWChmDeviceEntry_s) * static_cast<size_t>(entry_count_));
+    secret_wipe(entries_, sizeof(HvWChmDeviceEntry_s) * static_cast<size_t>(entry_count_));
     delete[] entries_;
   }
 }
@@ -282,7 +283,7 @@ int IPCAppDevChmAddDeviceTask::ReadChannelTableLocked(IPCDevice* device, HVWCOMM
     str_copy_bounded(c->GetManufacturer(), sizeof c->GetBaseInfo()->name, row->manufacturers);
     if (row->id == added_channel_id_ && entry_count_ > 0) c->SetPassword(entries_[0].password);
   }
-  explicit_bzero(row, sizeof *row);
+  secret_wipe(row, sizeof *row);
   delete row;
   if (rc == 0) error_code_ = 0;
   if (IsLastPage(device)) {
@@ -467,7 +468,7 @@ IPCAppAddChannelDevTask::IPCAppAddChannelDevTask(int32_t* id_out, TaskHost* cont
   ready_ = str_copy_field(password_, given) == 0 ? 1 : 0;
 }
 
-IPCAppAddChannelDevTask::~IPCAppAddChannelDevTask() { explicit_bzero(password_, sizeof password_); }
+IPCAppAddChannelDevTask::~IPCAppAddChannelDevTask() { secret_wipe(password_, sizeof password_); }
 
 void IPCAppAddChannelDevTask::OnStart() {
   if (password_[0] == '\0') {

@@ -5,6 +5,7 @@
 
 #include "stores/app_config.h"
 #include "util/bounded_copy.h"
+#include "util/secret_wipe.h"
 #include "util/sha1_hmac.h"
 
 namespace {
@@ -15,17 +16,13 @@ int VaultKey(char (&out)[kAppConfigKeyLen], int64_t device_id, const char* leaf)
   return str_format_bounded(out, sizeof out, "/%s%" PRId64 "/%s", kDeviceCredentialPrefix, device_id, leaf);
 }
 
-void Wipe(char* text, size_t cap) {
-  if (text != nullptr && cap > 0) explicit_bzero(text, cap);
-}
-
 }  // namespace
 
 std::string DeviceCredentialVault::Digest(const char* user, const char* password) {
   std::string both = std::string(user) + '\n' + password;
   char hex[41] = {};
   sha1_hex(hex, both.data(), both.size());
-  explicit_bzero(&both[0], both.size());
+  secret_wipe(&both[0], both.size());
   return hex;
 }
 
@@ -74,12 +71,12 @@ int DeviceCredentialVault::Load(int64_t device_id, char* user, size_t user_cap, 
   }
   if (rc != 0) {
     user[0] = '\0';
-    Wipe(password, password_cap);
+    secret_wipe(password, password_cap);
   } else {
     std::lock_guard<std::mutex> lock(mu_);
     written_[device_id] = Digest(user_text, password_text);
   }
-  Wipe(password_text, sizeof password_text);
+  secret_wipe(password_text, sizeof password_text);
   return rc;
 }
 

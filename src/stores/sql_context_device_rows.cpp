@@ -13,6 +13,7 @@
 #include "stores/sql_context.h"
 #include "stores/stores_log.h"
 #include "stores/sql_hex_blocks.h"
+#include "util/secret_wipe.h"
 
 namespace {
 
@@ -267,7 +268,7 @@ int IPCSqlContext::LoadDeviceList(IPCDEVICELIST* list) {
         d->SetUsername(user);
         d->SetPassword(password);
       }
-      explicit_bzero(password, sizeof password);
+      secret_wipe(password, sizeof password);
     }
     if (list->add(list->count(), d) != 0) {
       delete d;

@@ -7,6 +7,7 @@
 #include "util/bounded_copy.h"
 #include "tasks/sdk_utils.h"
 #include "util/hvwlog.h"
+#include "util/secret_wipe.h"
 #include "util/time_util.h"
 
 namespace {
@@ -180,7 +181,7 @@ int IPCBaseRemoteDeviceTask::PostRelogin(int32_t* login_id) {
   }
   UnlockDeviceList();
   int r = device != nullptr ? context_->DeviceLogin(login_id, key_, user, password, 1, 1) : HV_RESULT_FAILED;
-  explicit_bzero(password, sizeof password);
+  secret_wipe(password, sizeof password);
   return r;
 }
 
@@ -195,7 +196,7 @@ int IPCBASEREMOTEONBOARDDEVICETASK::PostRelogin(int32_t* login_id) {
   }
   UnlockDeviceList();
   int r = device != nullptr ? context_->OnboardDeviceLogin(login_id, user, password, 1, 1) : HV_RESULT_FAILED;
-  explicit_bzero(password, sizeof password);
+  secret_wipe(password, sizeof password);
   return r;
 }
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/clock.h"
+#include "platform/result.h"
 #include "tasks/sdk_utils.h"
 #include "tasks/task_host.h"
 #include "util/hvwlog.h"
@@ -45,6 +46,7 @@ int IPCSubResultDrainTask::Post(TaskHost* host, uint32_t result_id, msgq* queue,
   const int r = host == nullptr || drain == nullptr ? -1 : host->PostTask(drain, 1);
   if (host == nullptr) delete drain;
   if (r != 0)
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutor:: result of task %u left in its queue, %d\n", result_id, r);
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutor:: result of task %u left in its queue, %d %s\n", result_id, r,
+                 hv_result_name(HV_FAMILY_RESULT, r));
   return r;
 }

@@ -82,6 +82,22 @@ printf '#include "top/top.h"\n' >> "$tree"/src/mid/sub/sub.h
 expect 1 "src/mid/sub/sub.h:3: includes top/top.h but src/mid/sub/CMakeLists.txt links no target of src/top" \
   check_deps "$tree"
 
+# A class whose members live in further folders: a folder that uses it, however
+# its header arrived, must link those folders too; a plain record of the same
+# header calls on nothing.
+reset_tree
+printf '// Member files also in: src/mid\nstruct Plain {\n  int a;\n};\n' >> "$tree"/src/base/base.h
+printf '#include "base/base.h"\nint Base::Other() { return 1; }\n' > "$tree"/src/mid/base_other.cpp
+echo 'hv_library(hv_top ALIAS sdk::top PRIVATE_DEPS sdk::base)' > "$tree"/src/top/CMakeLists.txt
+printf '#include "base/base.h"\nint Top() { Plain p{1}; return p.a; }\n' > "$tree"/src/top/top.cpp
+expect 0 "" "$scripts/check-deps" "$tree"
+printf '#pragma once\n#include "base/base.h"\n' > "$tree"/src/top/top.h
+printf '#include "top/top.h"\n// Base\nint Top() { Base b; return b.Get(); }\n' > "$tree"/src/top/top.cpp
+expect 1 "src/top/top.cpp:3: uses Base, whose members are also defined in src/mid, but src/top/CMakeLists.txt links no target of src/mid" \
+  "$scripts/check-deps" "$tree"
+echo 'hv_library(hv_top ALIAS sdk::top PRIVATE_DEPS sdk::base sdk::mid)' > "$tree"/src/top/CMakeLists.txt
+expect 0 "" "$scripts/check-deps" "$tree"
+
 # A member defined in a file not named after its class's header.
 reset_tree
 printf '#include "base/base.h"\nint Base::Other() { return 1; }\n' > "$tree"/src/base/more.cpp
@@ -110,5 +126,18 @@ printf 'void Log2() { hvwlog_print(6, HVLOG_ERROR, "x"); }\nvoid Log3() { hvwlog
   >> "$tree"/src/base/log.cpp
 expect 1 "src/base/log.cpp:2: log call with a bare module number 6" "$scripts/check-source" "$tree"
 expect 1 "src/base/log.cpp:3: log call with a bare level number 3" "$scripts/check-source" "$tree"
+
+# A secret wiped by hand instead of through util/secret_wipe.h.
+reset_tree
+printf 'void Forget(char* p) { explicit_bzero(p, 8); }\n' > "$tree"/src/base/forget.cpp
+expect 1 "src/base/forget.cpp:1: call of explicit_bzero" "$scripts/check-source" "$tree"
+
+# The layout .clang-format describes.
+reset_tree
+cp "$scripts/../.clang-format" "$tree"/
+printf '#include "base/base.h"\n#include "mid/mid.h"\nint Top() { return 0; }\n' > "$tree"/src/top/top.cpp
+expect 0 "" "$scripts/check-source" "$tree"
+printf 'int  Badly( int a ){return a;}\n' > "$tree"/src/base/bad.cpp
+expect 1 "src/base/bad.cpp:1:.*layout differs from .clang-format" "$scripts/check-source" "$tree"
 
 echo "check scripts: every planted violation found, the clean tree passes"

@@ -2,6 +2,7 @@
 
 #include "net/tls_client.h"
 #include "net/transport.h"
+#include "platform/result.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/msgq.h"
@@ -76,7 +77,8 @@ void* CommPushLink::ConnectThread(void* argument) {
   if (link->stop_.load(std::memory_order_acquire) != 0 && rc == 0 && link->client_->IsConnected() == 0) rc = -1;
   // The client passes to the executor thread with this store.
   link->phase_.store(rc == 0 ? kConnected : kFailed, std::memory_order_release);
-  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): push connect result = [%d]\n", link->owner_, rc);
+  hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): push connect result = [%d %s]\n", link->owner_, rc,
+               hv_result_name(HV_FAMILY_NET, rc));
   SemGuard guard(&link->lock_);
   if (link->initQueue_ != nullptr && link->stop_.load(std::memory_order_acquire) == 0)
     msgq_post_header(static_cast<uint32_t>(link->commId_), 0, rc, static_cast<uint32_t>(rc), 0, link->initQueue_);
