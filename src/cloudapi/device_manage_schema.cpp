@@ -129,7 +129,6 @@ const char* const kMessages[] = {
     nullptr,
 };
 
-
 const char* const kMessagesDe[] = {
     "start propertyErrorMessage 5",
     "addDeviceGroup deviceGroupName -2 1 Der eingegebene Name enthält unzulässige Zeichen.",
@@ -161,7 +160,8 @@ int LoadDeviceManageSchema(CommConfig* schema) {
 }
 
 int ReloadDeviceManageMessages(CommConfig* schema, int language) {
-  return ReloadSchemaMessageLines(schema, MessageLinesOfLanguage({kMessages, kMessagesDe, kMessagesZhTw}, language), kLineWidth);
+  return ReloadSchemaMessageLines(schema, MessageLinesOfLanguage({kMessages, kMessagesDe, kMessagesZhTw}, language),
+                                  kLineWidth);
 }
 
 }  // namespace cloudapi

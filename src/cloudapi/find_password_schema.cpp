@@ -106,7 +106,6 @@ const char* const kMessages[] = {
     nullptr,
 };
 
-
 const char* const kMessagesDe[] = {
     "start successMessage 5",
     "requestReset Erfolg",
@@ -233,7 +232,8 @@ int LoadFindPasswordSchema(CommConfig* schema) {
 }
 
 int ReloadFindPasswordMessages(CommConfig* schema, int language) {
-  return ReloadSchemaMessageLines(schema, MessageLinesOfLanguage({kMessages, kMessagesDe, kMessagesZhTw}, language), kMessageLineWidth);
+  return ReloadSchemaMessageLines(schema, MessageLinesOfLanguage({kMessages, kMessagesDe, kMessagesZhTw}, language),
+                                  kMessageLineWidth);
 }
 
 }  // namespace cloudapi

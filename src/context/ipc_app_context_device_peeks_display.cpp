@@ -200,9 +200,8 @@ int IPCAppContext::PeekWeatherForecastPlan(int32_t* error_code, IPCDevice* devic
 // ---------------------------------------------------------------- galleries
 
 int IPCAppContext::PeekFaceComparisonAlarmSource(int32_t* error_code, IPCDevice* device, int32_t comm_id) {
-  return PeekDeviceReply(error_code, device, kMapped, nullptr, nullptr, [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
-    return PeekFaceComparisonLocked(d, comm, comm_id);
-  });
+  return PeekDeviceReply(error_code, device, kMapped, nullptr, nullptr,
+                         [&](IPCDevice* d, HVWCOMMHLIPC* comm) { return PeekFaceComparisonLocked(d, comm, comm_id); });
 }
 
 int IPCAppContext::PeekFaceGallery(int32_t* error_code, IPCDevice* device, int32_t comm_id) {

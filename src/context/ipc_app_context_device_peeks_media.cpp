@@ -164,10 +164,9 @@ int IPCAppContext::PeekPtzCapability(int32_t* error_code, IPCDevice* device, int
 }
 
 int IPCAppContext::PeekOsdCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id) {
-  return PeekDeviceReply(error_code, device, kMinusOne, kAvCapabilityFailed, kAvCapabilityOk,
-                         [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
-                           return PeekOsdCapabilityLocked(d, comm, comm_id, ReaderTarget(d, -1));
-                         });
+  return PeekDeviceReply(
+      error_code, device, kMinusOne, kAvCapabilityFailed, kAvCapabilityOk,
+      [&](IPCDevice* d, HVWCOMMHLIPC* comm) { return PeekOsdCapabilityLocked(d, comm, comm_id, ReaderTarget(d, -1)); });
 }
 
 // ---------------------------------------------------------------- stream capability

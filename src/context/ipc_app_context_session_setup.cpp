@@ -34,8 +34,8 @@ void IPCAppContext::ReadSessionServiceUrls() {
   if (id > 0) {
     int32_t error = 0;
     HVMESSAGE reply{};
-    result = IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), login_wait_looks_, &reply,
-                                         GetCommOutQueue(1));
+    result =
+        IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), login_wait_looks_, &reply, GetCommOutQueue(1));
   }
   if (result != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR,

@@ -792,11 +792,11 @@ class IPCDevice {
   Type* Get##Name() { return &member; }
 // A record made on first use (most devices never fill it); the getter makes it,
 // Copy<Name>From takes another record's without making an unmade one.
-#define HV_DEVICE_GROWN_RECORD(Name, Type, member)                              \
-  void Set##Name(const Type& v) {                                               \
-    if (Type* r = member.get()) *r = v;                                         \
-  }                                                                             \
-  Type* Get##Name() { return member.get(); }                                    \
+#define HV_DEVICE_GROWN_RECORD(Name, Type, member) \
+  void Set##Name(const Type& v) {                  \
+    if (Type* r = member.get()) *r = v;            \
+  }                                                \
+  Type* Get##Name() { return member.get(); }       \
   void Copy##Name##From(const IPCDevice& src) { member.CopyFrom(src.member); }
   HV_DEVICE_RECORD(WifiConnectionInfo, WifiConnectionInfo, wifi_connection_)
   HV_DEVICE_RECORD(FirmwareCheckInfo, FirmwareCheckInfo, firmware_check_)

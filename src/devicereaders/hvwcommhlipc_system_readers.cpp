@@ -194,7 +194,8 @@ int HVWCOMMHLIPC::OnGetWeatherForecastPlans(HvWWeatherPlan_s* plans, int32_t cap
     // The type arrives as text: a text that is no number is logged and leaves
     // the field; only a missing text is a failed read.
     char type[kPlanTypeTextLen] = "";
-    if (r.TextAt("type", i, type) == 0 && num_parse_i32_text(type, INT32_MIN, INT32_MAX, &plans[i].type) != NUM_PARSE_OK)
+    if (r.TextAt("type", i, type) == 0 &&
+        num_parse_i32_text(type, INT32_MIN, INT32_MAX, &plans[i].type) != NUM_PARSE_OK)
       hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: weather plan %d type [%s] is no number\n",
                    static_cast<int>(i), type);
   }

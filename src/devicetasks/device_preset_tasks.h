@@ -93,7 +93,7 @@ class IPCAPPDEVICELOADTOURINFOSTASK : public IPCAppExecutorDevTask {
   int32_t presets_read_ = 0;  // presets read so far
   int32_t scan_tour_ = 0;
   int32_t multipoint_tour_ = 0;
-  int32_t paged_ = 0;   // private pan-tilt control: paged reads
+  int32_t paged_ = 0;    // private pan-tilt control: paged reads
   int32_t presets_ = 0;  // the channel keeps presets at all
   std::vector<int32_t> read_only_;
 };

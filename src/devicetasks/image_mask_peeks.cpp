@@ -29,9 +29,8 @@ int PeekPtzCapabilityLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_
   PTZCapability read{};
   const int rc = comm->OnGetPtzCapability(&read, comm_id, target.channel, target.device_type);
   if (rc != 0) return rc;
-  IPCChannel* c = device->GetType() == DEVICE_TYPE_RECORDER && channel >= 0
-                      ? device->GetChannelList()->FindById(channel)
-                      : nullptr;
+  IPCChannel* c =
+      device->GetType() == DEVICE_TYPE_RECORDER && channel >= 0 ? device->GetChannelList()->FindById(channel) : nullptr;
   if (c != nullptr && device->IsSupportPTZPrivate(0, channel) != 0) {
     *c->GetPTZCapability() = read;
   } else {

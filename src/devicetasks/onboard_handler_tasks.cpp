@@ -35,7 +35,8 @@ IPCAPPONBOARDSCANWIFITASK::IPCAPPONBOARDSCANWIFITASK(int32_t* id_out, TaskHost* 
 }
 
 int32_t IPCAPPONBOARDSCANWIFITASK::SendRequest() {
-  return WithOnboardComm([&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->OnboardScan(ReplyQueue(), LocalTarget()); });
+  return WithOnboardComm(
+      [&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->OnboardScan(ReplyQueue(), LocalTarget()); });
 }
 
 void IPCAPPONBOARDSCANWIFITASK::OnResponse() {

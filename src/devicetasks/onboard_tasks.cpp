@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
-constexpr int64_t kLookMs = 1000;  // the wall clock may jump: look again at least every second
+constexpr int64_t kLookMs = 1000;          // the wall clock may jump: look again at least every second
 constexpr int32_t kLowestCpeVersion = 10;  // 1.0 as major * 10 + minor
 constexpr char kLoginUser[] = "login";
 constexpr char kWireless[] = "wireless";
@@ -161,8 +161,9 @@ void IPCAPPONBOARDLOGINTASK::OnResponse(int32_t step) {
     case kStepSys: {
       HvWSystemSys_s sys{};
       const int rc =
-          result_ == 0 ? WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->OnGetSystemSys(&sys, 1, comm_id_); })
-                       : -1;
+          result_ == 0
+              ? WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->OnGetSystemSys(&sys, 1, comm_id_); })
+              : -1;
       if (rc != 0) {
         result_ = kOnboardSysFailed;
         return;
@@ -460,7 +461,8 @@ void IPCAPPONBOARDGETCONNECTSTATUSTASK::OnResponse(int32_t step) {
   GoToStep(-1);
   int32_t status = 1;
   if (result_ == 0) {
-    const int rc = WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->OnGetConnectStatus(comm_id_, &status); });
+    const int rc =
+        WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->OnGetConnectStatus(comm_id_, &status); });
     IPCONBOARDCONTEXT* onboard = Onboard();
     if (rc != 0) {
       error_code_ = rc;
@@ -551,8 +553,7 @@ void IPCAPPONBOARDMODIFYIPTASK::OnResponse(int32_t step) {
   GoToStep(-1);
   if (result_ != 0) return;
   if (step == kStepChange) {
-    const int rc =
-        WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->SetIPDomain(address_, 80, ""); });
+    const int rc = WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->SetIPDomain(address_, 80, ""); });
     if (rc != 0) {
       result_ = HV_RESULT_FAILED;
       return;

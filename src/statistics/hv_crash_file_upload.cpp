@@ -133,8 +133,7 @@ std::vector<std::string> HvCrashFileUploadNetService::SplitPaths(const std::stri
   return files;
 }
 
-bool HvCrashFileUploadNetService::NameInFolder(const std::string& path, const std::string& folder,
-                                               std::string* name) {
+bool HvCrashFileUploadNetService::NameInFolder(const std::string& path, const std::string& folder, std::string* name) {
   if (folder.empty()) return false;
   const std::string file = Canonical(path);
   if (file.size() <= folder.size() + 1) return false;

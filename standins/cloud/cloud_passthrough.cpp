@@ -111,8 +111,7 @@ std::string CloudPassthroughStandin::Answer(const std::string& method, const std
     } else if (!token_.empty() && QueryValue(query, "token") != token_) {
       code = kCloudTokenRefused;
     } else if (share) {
-      std::string refused = AnswerShare(cJSON_GetObjectItemCaseSensitive(body, "params"), &device, &param,
-                                        &checks);
+      std::string refused = AnswerShare(cJSON_GetObjectItemCaseSensitive(body, "params"), &device, &param, &checks);
       if (device == nullptr) {
         cJSON_Delete(body);
         return refused;

@@ -27,9 +27,9 @@ class DeviceStandin;
 
 enum CloudStandinCode : int {
   kCloudOk = 0,
-  kCloudBadRequest = -1,        // not a passthrough request
-  kCloudNoDevice = -81201,      // no device registered under that site and number
-  kCloudTokenRefused = -82419,  // a token other than the one set with SetToken
+  kCloudBadRequest = -1,         // not a passthrough request
+  kCloudNoDevice = -81201,       // no device registered under that site and number
+  kCloudTokenRefused = -82419,   // a token other than the one set with SetToken
   kCloudParamsRefused = -82002,  // a share relay request the cloud schema refuses
   kCloudShareRefused = -82501,   // a share row naming no share of that device
 };
@@ -86,8 +86,7 @@ class CloudPassthroughStandin {
   // The share relay's reply: the device's reply (JSON) as "responseData" when
   // there is one, and the per-row results (a JSON array text).
   static std::string ShareReply(int code, const std::string& device_reply, const std::string& checks);
-  std::string AnswerShare(const cJSON* params, DeviceStandin** device,
-                          std::string* request, std::string* checks);
+  std::string AnswerShare(const cJSON* params, DeviceStandin** device, std::string* request, std::string* checks);
 
   mutable std::mutex mu_;
   LoopbackServer server_;

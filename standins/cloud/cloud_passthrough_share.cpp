@@ -62,8 +62,7 @@ std::string CloudPassthroughStandin::AnswerShare(const cJSON* params, DeviceStan
   if (why.empty() && !cJSON_IsObject(inner)) why = "requestData: not a device request";
   if (why.empty() && Printed(inner).size() > kRequestMax) why = "requestData: longer than 65535";
   if (why.empty() && (!cJSON_IsArray(list) || cJSON_GetArraySize(list) == 0)) why = "shareList: not a list of rows";
-  for (const cJSON* row = cJSON_IsArray(list) ? list->child : nullptr; why.empty() && row != nullptr;
-       row = row->next) {
+  for (const cJSON* row = cJSON_IsArray(list) ? list->child : nullptr; why.empty() && row != nullptr; row = row->next) {
     if (!cJSON_IsObject(row)) why = "shareList: a row that is not an object";
     for (const cJSON* c = cJSON_IsObject(row) ? row->child : nullptr; why.empty() && c != nullptr; c = c->next) {
       if (strcmp(c->string, "shareId") != 0 && strcmp(c->string, "subDevice") != 0)
@@ -76,8 +75,7 @@ std::string CloudPassthroughStandin::AnswerShare(const cJSON* params, DeviceStan
   if (!why.empty()) {
     cJSON_Delete(inner);
     refusals_.push_back(why);
-    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "CloudPassthroughStandin:: share relay refused, %s\n",
-                 why.c_str());
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "CloudPassthroughStandin:: share relay refused, %s\n", why.c_str());
     return ShareReply(kCloudParamsRefused, std::string(), std::string());
   }
   // One result per row; the device is asked when a row names one of its shares.

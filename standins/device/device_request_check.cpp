@@ -287,7 +287,8 @@ std::string DeviceRequestCheck::CheckMember(const std::string& method, int ci, c
 
 std::string DeviceRequestCheck::CheckSection(int ci, int gi, const cJSON* object) const {
   const CommGroup* g = dictionary_->GetGroup(ci, gi);
-  if (g == nullptr || !cJSON_IsObject(object)) return Named(dictionary_->GetCommName(ci), nullptr, nullptr) + ": bad section";
+  if (g == nullptr || !cJSON_IsObject(object))
+    return Named(dictionary_->GetCommName(ci), nullptr, nullptr) + ": bad section";
   for (const cJSON* c = object->child; c != nullptr; c = c->next) {
     const int si = dictionary_->GetSubkeyIndex(c->string, gi, ci);
     // The login's "passwordNoCheck" travels as "password", which the section also declares.
@@ -303,7 +304,8 @@ std::string DeviceRequestCheck::CheckRows(int ci, int gi, const cJSON* rows, con
   const CommGroup* g = dictionary_->GetGroup(ci, gi);
   const std::string key_prefix = key != nullptr ? std::string(key) + "_" : std::string();
   for (const cJSON* row = rows->child; row != nullptr; row = row->next) {
-    if (!cJSON_IsObject(row)) return Named(dictionary_->GetCommName(ci), g->name, nullptr) + ": a row that is not an object";
+    if (!cJSON_IsObject(row))
+      return Named(dictionary_->GetCommName(ci), g->name, nullptr) + ": a row that is not an object";
     // A row comes as {"<table>_<n>": {...}} (a table key's rows are named
     // after the key) or as the object of its keys.
     const cJSON* only = row->child;
@@ -362,8 +364,7 @@ std::string DeviceRequestCheck::CheckScalar(int, const CommEntry* e, const cJSON
       const std::string text = Decoded(given.c_str());
       const int64_t bytes = static_cast<int64_t>(text.size());
       if (bytes == 0 && e->min > 0) return name + ": empty";
-      if (bytes > e->max && CodePoints(text) > e->max)
-        return name + ": longer than " + std::to_string(e->max);
+      if (bytes > e->max && CodePoints(text) > e->max) return name + ": longer than " + std::to_string(e->max);
       if (bytes < e->min) return name + ": shorter than " + std::to_string(e->min);
       return std::string();
     }

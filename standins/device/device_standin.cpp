@@ -147,7 +147,9 @@ std::string PemBody(const std::string& pem) {
 }  // namespace
 
 DeviceStandin::DeviceStandin()
-    : check_(DeviceRequestCheck::DeliveredDictionary()), state_(cJSON_CreateObject()), scrambled_(Scrambled("admin123")) {
+    : check_(DeviceRequestCheck::DeliveredDictionary()),
+      state_(cJSON_CreateObject()),
+      scrambled_(Scrambled("admin123")) {
   server_.SetHandler([this](const std::string& raw) { return HttpAnswer(raw); });
 }
 
@@ -190,7 +192,8 @@ std::vector<std::string> DeviceStandin::Refusals() const {
 void DeviceStandin::NoteUndeclared(const std::string& why) {
   // A device reports only what its dictionary declares; a test that gives the
   // stand-in more is told so (the readers ignore undeclared names).
-  if (!why.empty()) hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "DeviceStandin:: state the dictionary lacks, %s\n", why.c_str());
+  if (!why.empty())
+    hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR, "DeviceStandin:: state the dictionary lacks, %s\n", why.c_str());
 }
 
 cJSON* DeviceStandin::ModuleState(const std::string& module, bool create) const {

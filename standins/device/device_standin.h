@@ -8,7 +8,8 @@
 // device's dictionary (DeviceRequestCheck): one naming a module, section or key
 // the dictionary lacks, or a value outside its key's form and limits, is
 // answered with kDeviceRequestRefused and changes nothing.
-// Test tooling, never part of the program. Thread-safe: the server thread answers while the test thread scripts and reads.
+// Test tooling, never part of the program. Thread-safe: the server thread
+// answers while the test thread scripts and reads.
 //
 // State tree: {"<module>": {"<section>": {"<key>": "<value>"}, "<table>":
 // [{"<table>_1": {...}}, ...], "<top-level key>": "<value>"}}; values as plain
@@ -42,18 +43,18 @@ enum DeviceStandinCode : int {
   // of the wrong form or out of range). A device answers such a request with
   // its format error; -40209 would read as an expired session to the program.
   kDeviceRequestRefused = kDeviceInvalidFormat,
-  kDeviceVerifyFailed = -40401,    // login needed or refused; also the login probe's answer
-  kDeviceFactoryState = -40405,    // no password set yet
-  kDeviceNonceInvalid = -40410,    // type 2 login with a stale nonce
-  kDeviceSessionExpired = -2500,   // a request with a session token the device did not issue
+  kDeviceVerifyFailed = -40401,   // login needed or refused; also the login probe's answer
+  kDeviceFactoryState = -40405,   // no password set yet
+  kDeviceNonceInvalid = -40410,   // type 2 login with a stale nonce
+  kDeviceSessionExpired = -2500,  // a request with a session token the device did not issue
 };
 
 // One request as the stand-in received it.
 struct DeviceRequest {
-  std::string method;  // "GET", "POST"; "FORWARD" for a channel's forwarded request
-  std::string path;    // "/stok=<token>/ds", "/factory_default"; "" when forwarded
-  std::string body;    // exactly as sent
-  std::string raw;     // head and body (empty when forwarded)
+  std::string method;   // "GET", "POST"; "FORWARD" for a channel's forwarded request
+  std::string path;     // "/stok=<token>/ds", "/factory_default"; "" when forwarded
+  std::string body;     // exactly as sent
+  std::string raw;      // head and body (empty when forwarded)
   std::string refused;  // what the dictionary refused, "" when it was taken
 };
 
@@ -196,7 +197,7 @@ class DeviceStandin {
   DeviceStandin* Peer(int key);
 
   mutable std::mutex mu_;
-  DeviceRequestCheck check_;  // mu_
+  DeviceRequestCheck check_;              // mu_
   std::condition_variable request_came_;  // with mu_, after each request is logged
   LoopbackServer server_;
   std::string cert_pem_;

@@ -477,7 +477,8 @@ int HVWCOMMUNICATION::PostProcessResponse(CommMethod* m) {
       // The plain relay carries the device's reply as the text of "result"; the
       // share relay as "responseData" of its result, JSON or JSON text.
       const bool share = Same(comm, "passthroughForShare");
-      const cJSON* result = share ? hv_json_get(hv_json_get(root, "result"), "responseData") : hv_json_get(root, "result");
+      const cJSON* result =
+          share ? hv_json_get(hv_json_get(root, "result"), "responseData") : hv_json_get(root, "result");
       if (cJSON_IsString(result) || (share && cJSON_IsObject(result))) {
         if (m->nestedEngine == nullptr || m->nestedRequest == nullptr) {
           hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_ERROR,

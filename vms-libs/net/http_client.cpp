@@ -688,7 +688,8 @@ int HV_HTTPCLIENT::Redirect(bool peer_closed) {
   const int origin = TakeRedirectOrigin(location, &target);
   if (origin < 0) {
     CloseConnection();
-    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http redirection target refused", static_cast<void*>(this));
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "NetClient(%p): http redirection target refused",
+                 static_cast<void*>(this));
     return -1;
   }
   // The redirect's own body must not stay in the connection, where it would be

@@ -12,8 +12,8 @@
 #include "net/cert_pin.h"
 #include "util/sem.h"
 
-struct ssl_st;      // OpenSSL SSL
-struct ssl_ctx_st;  // OpenSSL SSL_CTX
+struct ssl_st;         // OpenSSL SSL
+struct ssl_ctx_st;     // OpenSSL SSL_CTX
 struct x509_store_st;  // OpenSSL X509_STORE
 
 enum TlsVerifyMode : int {

@@ -40,7 +40,7 @@ class CHvDialogBase : public QDialog {
   bool m_bBackgroundImage = false;
   QImage m_pBackgroundImage;
   uint32_t m_crBackground = 0xFFFFFF;
-  bool m_bFrame = false;     // a one-pixel outline in m_crFrame round the page
+  bool m_bFrame = false;  // a one-pixel outline in m_crFrame round the page
   uint32_t m_crFrame = 0;
   int m_nCornerRadius = 0;
   int m_nBackgroundHeight = 0;

@@ -96,7 +96,8 @@ void LoginServiceChangeWidget::fitWidthToTexts() {
   font.setPixelSize(kEntryFontPx);
   const QFontMetrics metrics(font);
   int needed = m_popupWidth;
-  for (const QString& text : m_texts) needed = qMax(needed, kTextStartPx + metrics.horizontalAdvance(text) + kRightPadPx + 2);
+  for (const QString& text : m_texts)
+    needed = qMax(needed, kTextStartPx + metrics.horizontalAdvance(text) + kRightPadPx + 2);
   needed = qMin(needed, qMax(m_popupWidth, kWidestPopupPx));
   // Back to the designed width too when shorter texts replace longer ones.
   setFixedWidth(needed);

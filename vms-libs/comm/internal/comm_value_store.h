@@ -68,7 +68,7 @@ struct CommValueSlot {
   int32_t instanceSuffix;
   int32_t subkeyInstanceIdx;
   uint32_t heldBytes;  // bytes of the held text, counted in the store's total
-  uint64_t pos;  // where the slot is: page sequence << 8 | number (kept by the store)
+  uint64_t pos;        // where the slot is: page sequence << 8 | number (kept by the store)
   union {
     int32_t i32;
     int64_t i64;

@@ -367,8 +367,9 @@ void Wardline::showDataFolderNotice(const QString& folder) {
   if (folderTakesFiles(folder)) return;
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: data folder %s takes no files\n",
                folder.toLocal8Bit().constData());
-  showToast(IPCStringConstant::tr(IPCStringConstant::IPCAPP_DATA_FOLDER_UNUSABLE_FMT).arg(QDir::toNativeSeparators(folder)),
-            kDataFolderNoticeMs);
+  showToast(
+      IPCStringConstant::tr(IPCStringConstant::IPCAPP_DATA_FOLDER_UNUSABLE_FMT).arg(QDir::toNativeSeparators(folder)),
+      kDataFolderNoticeMs);
 }
 
 void Wardline::hideEvent(QHideEvent* event) { QMainWindow::hideEvent(event); }

@@ -95,8 +95,8 @@ void SettingVersionCheckWidget::fitToContents() {
   // The failure text's row is as tall as the text wrapped at the width the row gives it.
   layout()->activate();
   QLabel* failed = ui->pVersionCheckFailedLabel;
-  ui->widget_4->setMinimumHeight(
-      failed->isVisibleTo(this) ? qMax(kActionRowPx, failed->heightForWidth(failed->width())) : kActionRowPx);
+  ui->widget_4->setMinimumHeight(failed->isVisibleTo(this) ? qMax(kActionRowPx, failed->heightForWidth(failed->width()))
+                                                           : kActionRowPx);
   layout()->invalidate();
   layout()->activate();
   const int needed = qMax(layout()->totalMinimumSize().height(), layout()->totalSizeHint().height());
