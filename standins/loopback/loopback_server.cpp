@@ -354,7 +354,7 @@ int LoopbackServer::Start(bool tls) {
   addr.family = plat::kSockInet4;
   addr.addr[0] = 127;
   addr.addr[3] = 1;
-  addr.port = 0;
+  addr.port = listen_port_;
   plat::SocketAddress bound;
   if (plat::socket_bind(fd, addr) != HV_PLAT_OK || plat::socket_listen(fd, 16) != HV_PLAT_OK ||
       plat::socket_local_address(fd, &bound) != HV_PLAT_OK) {
