@@ -14,9 +14,10 @@ namespace cloudstandin {
 
 namespace {
 
-// The login goes to its own path with the account in the body; every other
-// account request goes to the root with its method and params.
-constexpr char kLoginPath[] = "/api/v1/app/vms";
+// Every account request goes to the root with its method and params, except
+// the login: its body holds the account alone, sent to the root or, by an
+// object in path mode, to its own path.
+constexpr char kLoginPath[] = "/api/v1/app/vms/login";
 constexpr char kLogin[] = "login";
 constexpr char kRootPath[] = "/";
 constexpr char kDeviceList[] = "getDeviceList";
@@ -164,7 +165,10 @@ std::string CloudAccountStandin::Answer(const std::string& request) {
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(m.body), &parsed);
   if (parsed.error != QJsonParseError::NoError || !doc.isObject()) return Refuse(kBadParameter, "body not a JSON object");
   if (m.path == kLoginPath) return Login(doc.object());
-  if (m.path == kRootPath) return Method(doc.object(), standin::QueryValue(m.query, "token"));
+  if (m.path == kRootPath) {
+    if (!doc.object().contains("method")) return Login(doc.object());
+    return Method(doc.object(), standin::QueryValue(m.query, "token"));
+  }
   Log("refused: path " + m.path);
   return Reply(404, kUnknownMethod, QJsonObject());
 }

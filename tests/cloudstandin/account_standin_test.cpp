@@ -51,7 +51,7 @@ class AccountStandin : public ::testing::Test {
   Answered Ask(const std::string& target, const std::string& body) { return Split(standin_.Answer(Post(target, body))); }
   // A session token of a good login.
   std::string LogIn() {
-    const Answered a = Ask("/api/v1/app/vms?appType=omnel", LoginBody(kUser, kPassword));
+    const Answered a = Ask("/?appType=omnel", LoginBody(kUser, kPassword));
     EXPECT_EQ(a.code(), 0);
     return a.result().value("token").toString().toStdString();
   }
@@ -66,6 +66,10 @@ TEST_F(AccountStandin, ALoginGivesASessionThatListsTheAccountsDevices) {
   const std::string token = LogIn();
   ASSERT_EQ(token.size(), 32u);
   EXPECT_NE(token, LogIn());  // every login its own session
+  // An object in path mode sends the login to its own path.
+  const Answered by_path = Ask("/api/v1/app/vms/login", LoginBody(kUser, kPassword));
+  EXPECT_EQ(by_path.code(), 0);
+  EXPECT_EQ(by_path.result().value("token").toString().size(), 32);
 
   Answered page = Method(token, "getDeviceListByPage",
                          R"({"deviceTypeList":["VOROZ.IPCAM","VOROZ.NVR"],"index":0,"limit":20})");
@@ -111,20 +115,22 @@ TEST_F(AccountStandin, EveryRequestOutsideTheSchemaIsRefusedWithTheCloudsCode) {
     int status;
   };
   const Case cases[] = {
-      {"wrong password", "/api/v1/app/vms", LoginBody(kUser, "Wrong-pass-9"), cloudstandin::kWrongPassword, 200},
-      {"unknown account", "/api/v1/app/vms", LoginBody("other@omnel.test", kPassword), cloudstandin::kWrongPassword,
+      {"wrong password", "/", LoginBody(kUser, "Wrong-pass-9"), cloudstandin::kWrongPassword, 200},
+      {"wrong password on the login's own path", "/api/v1/app/vms/login", LoginBody(kUser, "Wrong-pass-9"),
+       cloudstandin::kWrongPassword, 200},
+      {"unknown account", "/", LoginBody("other@omnel.test", kPassword), cloudstandin::kWrongPassword,
        200},
-      {"login without its type", "/api/v1/app/vms",
+      {"login without its type", "/",
        R"({"username":"owner@omnel.test","password":"Standin-pass-1"})", cloudstandin::kBadParameter, 200},
-      {"login with a key the schema lacks", "/api/v1/app/vms",
+      {"login with a key the schema lacks", "/",
        R"({"username":"owner@omnel.test","password":"Standin-pass-1","idmLoginType":"IDM","remember":true})",
        cloudstandin::kBadParameter, 200},
-      {"user name as a number", "/api/v1/app/vms", R"({"username":7,"password":"Standin-pass-1","idmLoginType":"IDM"})",
+      {"user name as a number", "/", R"({"username":7,"password":"Standin-pass-1","idmLoginType":"IDM"})",
        cloudstandin::kBadParameter, 200},
-      {"password longer than the schema allows", "/api/v1/app/vms", LoginBody(kUser, std::string(33, 'p')),
+      {"password longer than the schema allows", "/", LoginBody(kUser, std::string(33, 'p')),
        cloudstandin::kBadParameter, 200},
-      {"body not JSON", "/api/v1/app/vms", "username=owner", cloudstandin::kBadParameter, 200},
-      {"unknown query key", "/api/v1/app/vms?debug=1", LoginBody(kUser, kPassword), cloudstandin::kBadParameter, 200},
+      {"body not JSON", "/", "username=owner", cloudstandin::kBadParameter, 200},
+      {"unknown query key", "/?debug=1", LoginBody(kUser, kPassword), cloudstandin::kBadParameter, 200},
       {"unknown path", "/api/v1/app/other", LoginBody(kUser, kPassword), cloudstandin::kUnknownMethod, 404},
       {"method the service does not serve", "/?token=" + token, R"({"method":"bind","params":{}})",
        cloudstandin::kUnknownMethod, 200},
