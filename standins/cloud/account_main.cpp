@@ -10,10 +10,6 @@
 // --parent: the stand-in ends with that process (its starter), which is how a
 // program folder's server/start.sh ends it with the back end. Once it listens it
 // writes DIR/cloud.port, then DIR/cloud.pid; SIGTERM, SIGINT or SIGHUP end it.
-#include <signal.h>
-#include <sys/prctl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +17,10 @@
 #include "cloud/account_standin.h"
 #include "loopback/ca_store.h"
 #include "loopback/loopback_server.h"
+#include "platform/poller.h"
+#include "platform/process_scan.h"
+#include "platform/result.h"
+#include "platform/signal_notify.h"
 #include "util/num_parse.h"
 
 namespace {
@@ -78,18 +78,12 @@ int main(int argc, char** argv) {
   if (password.empty()) return Fail(kExitSetup, "cannot write " + dir + "/cloud-account.password");
   if (init_only) return 0;
 
-  if (parent != 0) {
-    // Ends with the starter, also when it was killed; a starter already gone ends it now.
-    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) return Fail(kExitSetup, "its starter is gone");
+  if (parent != 0 && plat::process_end_with_parent(parent) != HV_PLAT_OK) {
+    return Fail(kExitSetup, "its starter is gone");
   }
-  // The signals are taken by sigwait below: blocked before the server's thread
-  // exists, which inherits the mask.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  // Termination requests arrive as bytes on this descriptor, whichever thread takes the signal.
+  const int stop_fd = plat::signal_notify_install();
+  if (stop_fd < 0) return Fail(kExitSetup, "cannot take termination requests");
 
   cloudstandin::CloudAccountStandin account;
   if (account.Load(standin::ReadWholeFile(dir + "/cloud-account.json"), password, &error) != 0) {
@@ -104,12 +98,16 @@ int main(int argc, char** argv) {
   }
   // The pid last: its presence tells a starter that the port file is there too.
   if (!standin::WriteWholeFile(dir + "/cloud.port", std::to_string(server.port()) + "\n", false) ||
-      !standin::WriteWholeFile(dir + "/cloud.pid", std::to_string(getpid()) + "\n", false)) {
+      !standin::WriteWholeFile(dir + "/cloud.pid", std::to_string(plat::process_self_id()) + "\n", false)) {
     server.Stop();
     return Fail(kExitSetup, "cannot write the port and pid files");
   }
-  int got = 0;
-  sigwait(&stop, &got);
+  plat::Poller poller;
+  for (;;) {
+    poller.Clear();
+    poller.Add(stop_fd, plat::kReadyRead);
+    if (poller.Wait(-1) < 0 || plat::signal_notify_take(stop_fd) != 0) break;
+  }
   server.Stop();
   return 0;
 }
