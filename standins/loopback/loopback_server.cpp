@@ -354,8 +354,14 @@ int LoopbackServer::Start(bool tls) {
   addr.family = plat::kSockInet4;
   addr.addr[0] = 127;
   addr.addr[3] = 1;
-  addr.port = 0;
+  addr.port = listen_port_;
   plat::SocketAddress bound;
+  // A fixed port is taken again at once after a stop, though the connections
+  // this server closed still wait out their time.
+  if (listen_port_ != 0 && plat::socket_set_option(fd, plat::kOptReuseAddr, 1) != HV_PLAT_OK) {
+    plat::socket_close(fd);
+    return -1;
+  }
   if (plat::socket_bind(fd, addr) != HV_PLAT_OK || plat::socket_listen(fd, 16) != HV_PLAT_OK ||
       plat::socket_local_address(fd, &bound) != HV_PLAT_OK) {
     plat::socket_close(fd);

@@ -56,11 +56,15 @@ class LoopbackServer {
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  // Binds 127.0.0.1 on a free port and starts the thread. 0, or -1.
+  // Binds 127.0.0.1 on a free port (or the one SetListenPort names) and starts
+  // the thread. 0, or -1.
   int StartHttp();
   int StartHttps(const LoopbackIdentity& identity);
   void Stop();
   uint16_t port() const { return port_; }
+  // A stand-in that a deployment names by address listens on that port; set
+  // before Start. 0 (the default): a free port.
+  void SetListenPort(uint16_t port) { listen_port_ = port; }
 
   // Held-connection mode for length-framed peers (2-byte big-endian length, then
   // that many bytes): each connection is kept open until DropConnection or Stop;
@@ -109,6 +113,7 @@ class LoopbackServer {
   std::atomic<bool> stop_{false};
   int listen_fd_ = -1;
   uint16_t port_ = 0;
+  uint16_t listen_port_ = 0;
   void* ssl_ctx_ = nullptr;  // SSL_CTX, kept opaque so users need no OpenSSL headers
   mutable std::mutex mu_;
   std::vector<LoopbackCase> cases_;

@@ -149,8 +149,10 @@ TEST_F(InstallerEndToEnd, setup_install_FreshInstallFolderRulesAndStart) {
   EXPECT_TRUE(WaitForProgram([&] { return log_text().contains("Wardline:: main window shown"); }))
       << log_text().toStdString();
   EXPECT_EQ(Running(dir, kPrograms[0]).size(), 1u);
-  // Its first start reaches the page: the back end's CA was made before the program pinned it.
+  // Its first start reaches the page: the back end's CA was made before the program pinned it,
+  // and so was the cloud stand-in's.
   EXPECT_TRUE(fs::is_regular_file(dir + "/server/ca.pem"));
+  EXPECT_TRUE(fs::is_regular_file(dir + "/server/cloud-ca.pem"));
   const QString frames = QString::fromStdString(dir + "/H5/cefclientbasic.frames.log");
   EXPECT_TRUE(WaitForProgram([&] {
     QFile f(frames);

@@ -27,6 +27,10 @@ int process_kill(int32_t pid);
 // The calling process's executable path; HV_PLAT_OK or HV_PLAT_FAILED.
 int process_self_exe(char* out, size_t cap);
 int32_t process_self_id();
+// Ends the calling process (a termination request) when parent, the process
+// that started it, ends. HV_PLAT_OK; HV_PLAT_FAILED when it cannot be arranged
+// or parent has already ended (the process is no longer its child).
+int process_end_with_parent(int32_t parent);
 // 1 when the process runs with the system administrator's rights (uid 0).
 int process_is_elevated();
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -97,6 +98,12 @@ int process_kill(int32_t pid) {
 int process_self_exe(char* out, size_t cap) { return read_link("/proc/self/exe", out, cap); }
 
 int32_t process_self_id() { return static_cast<int32_t>(getpid()); }
+
+int process_end_with_parent(int32_t parent) {
+  if (parent <= 1 || prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return HV_PLAT_FAILED;
+  // A parent that ended before the request was set would never send it.
+  return getppid() == static_cast<pid_t>(parent) ? HV_PLAT_OK : HV_PLAT_FAILED;
+}
 
 int process_is_elevated() { return geteuid() == 0 ? 1 : 0; }
 

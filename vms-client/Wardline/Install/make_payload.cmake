@@ -20,7 +20,8 @@ file(WRITE ${STAGE}/setup/drivers/x86/npf.sys "packet capture driver (x86) stand
 file(WRITE ${STAGE}/setup/drivers/x64/npf.sys "packet capture driver (x64) stand-in\n")
 # The programs travel without their debug sections (the version stamp and the
 # symbols stay), which keeps the payload small.
-foreach(f ${_app}/wardline ${_app}/server/wardline-backend ${_app}/H5/cefclientbasic.bin
+foreach(f ${_app}/wardline ${_app}/server/wardline-backend ${_app}/server/omnel-cloud-standin
+          ${_app}/H5/cefclientbasic.bin
           ${STAGE}/setup/Uninst/Uninst)
   execute_process(COMMAND ${STRIP} --strip-debug ${f} RESULT_VARIABLE _rc)
   if(NOT _rc EQUAL 0)

@@ -262,10 +262,13 @@ bool CreateShortcuts(const OsVersionInfo& os) {
 
 bool RemoveTempFolder() { return DeleteFolder(GetInstallContext().TempDir); }
 
-bool MakeBackendIdentity() {
-  const QString server = JoinPath(GetInstallContext().InstallDir, QStringLiteral("server"));
+namespace {
+
+// One stand-in of server/ run with --init (it makes its CA there and ends);
+// true when it ended well and the CA file is there.
+bool InitServerProgram(const QString& server, const QString& program, const QString& ca_file) {
   QProcess init;
-  init.setProgram(JoinPath(server, QStringLiteral("wardline-backend")));
+  init.setProgram(JoinPath(server, program));
   init.setArguments({QStringLiteral("--dir"), server, QStringLiteral("--init")});
   init.setWorkingDirectory(server);
   init.start();
@@ -275,7 +278,19 @@ bool MakeBackendIdentity() {
     init.waitForFinished(kBackendInitMs);
   }
   return done && init.exitStatus() == QProcess::NormalExit && init.exitCode() == 0 &&
-         QFileInfo::exists(JoinPath(server, QStringLiteral("ca.pem")));
+         QFileInfo::exists(JoinPath(server, ca_file));
+}
+
+}  // namespace
+
+bool MakeBackendIdentity() {
+  const QString server = JoinPath(GetInstallContext().InstallDir, QStringLiteral("server"));
+  const bool backend = InitServerProgram(server, QStringLiteral("wardline-backend"), QStringLiteral("ca.pem"));
+  // The cloud stand-in the folder's deployment names, when the payload holds it.
+  const QString cloud = QStringLiteral("omnel-cloud-standin");
+  const bool cloud_ok = !QFileInfo::exists(JoinPath(server, cloud)) ||
+                        InitServerProgram(server, cloud, QStringLiteral("cloud-ca.pem"));
+  return backend && cloud_ok;
 }
 
 void StartInstalledProgram() {

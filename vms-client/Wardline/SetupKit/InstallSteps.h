@@ -52,8 +52,9 @@ bool LoadProductNames();
 bool RegisterProduct();
 bool CreateShortcuts(const OsVersionInfo& os);
 bool RemoveTempFolder();
-// Has the installed back end make its CA and certificate (server/ca.pem), which
-// the program pins at start. False when it did not end well or made no CA.
+// Has the installed back end make its CA and certificate (server/ca.pem), and
+// the cloud stand-in beside it its CA (server/cloud-ca.pem), which the program
+// pins at start. False when one did not end well or made no CA.
 bool MakeBackendIdentity();
 // The back end's identity first, then the program from the installed folder.
 void StartInstalledProgram();

@@ -1,0 +1,23 @@
+// A stand-in's CA kept across starts in two files beside the stand-in: made at the
+// first start (the key owner-only), read back at every later one, so a program
+// folder can pin the certificate before the stand-in runs.
+#pragma once
+#include <string>
+
+#include "loopback/test_ca.h"
+
+namespace standin {
+
+// The CA stored at cert_path and key_path, or a new one (common_name, valid
+// ca_days) written there when they hold none. The CA issues certificates valid
+// issue_days. ok() is false on failure, with error saying why.
+TestCa LoadOrCreateCa(const std::string& cert_path, const std::string& key_path, const std::string& common_name,
+                      int ca_days, int issue_days, std::string* error);
+
+// Writes the whole text through a file beside path that takes its place at the
+// end; owner_only makes it mode 0600 before anything is written. false on failure.
+bool WriteWholeFile(const std::string& path, const std::string& text, bool owner_only);
+// The whole file ("" when it cannot be read).
+std::string ReadWholeFile(const std::string& path);
+
+}  // namespace standin

@@ -1,0 +1,209 @@
+// The cloud road over the program folder as scripts/layout-program lays it out
+// and as the program starts it: server/start.sh brings up the back end and the
+// cloud stand-in, the context reads the folder's own deployment.ini (nothing is
+// added to it), logs in to the cloud account and lists the account's devices;
+// a refused login carries the cloud's own text.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "context/ipc_app_context.h"
+#include "devicemodel/device_list_context.h"
+#include "standins/standin_process.h"
+#include "support/temp_dir.h"
+#include "tasks/message_texts.h"
+#include "tasks/sdk_utils.h"
+
+namespace {
+
+constexpr char kRefusedLoginText[] = "Username or password is wrong.";
+constexpr int kWrongPassword = -4205;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int64_t ReadNumber(const std::string& path) {
+  const QByteArray text = QByteArray::fromStdString(ReadText(path)).trimmed();
+  bool ok = false;
+  const qlonglong n = text.toLongLong(&ok);
+  return ok ? n : -1;
+}
+
+// Gone: no such process, or one that has ended and waits only to be reaped.
+bool ProcessGone(int64_t pid) {
+  if (kill(static_cast<pid_t>(pid), 0) != 0) return true;
+  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || (close + 2 < stat.size() && stat[close + 2] == 'Z');
+}
+
+class LaidOutCloud : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = home_.Sub("Omnel Config Tool");
+    server_ = program_ + "/server";
+    ASSERT_EQ(0, QProcess::execute(HV_LAYOUT_PROGRAM, {HV_BUILD_DIR, QString::fromStdString(program_)}));
+    delivered_ini_ = ReadText(program_ + "/deployment.ini");
+    // The CAs are made before the first start, as the run command and the
+    // installer make them, so the context pins them when it starts. The test
+    // program pins 127.0.0.1 once: every case's folder keeps the same CAs, as
+    // one folder keeps them across runs.
+    const QString server = QString::fromStdString(server_);
+    ASSERT_TRUE(Identities().ok());
+    const QString kept = QString::fromStdString(Identities().path());
+    if (!QFile::exists(kept + "/cloud-ca.pem")) {
+      ASSERT_EQ(0, QProcess::execute(server + "/wardline-backend", {"--dir", kept, "--init"}));
+      ASSERT_EQ(0, QProcess::execute(server + "/omnel-cloud-standin", {"--dir", kept, "--init"}));
+    }
+    for (const char* file : {"ca.pem", "ca.key", "cloud-ca.pem", "cloud-ca.key", "cloud-account.password"}) {
+      ASSERT_TRUE(QFile::copy(kept + "/" + file, server + "/" + file)) << file;
+    }
+    servers_.Start(server + "/start.sh", {});
+    const auto up = [this] { return QFile::exists(QString::fromStdString(server_ + "/app.pid")) &&
+                                    QFile::exists(QString::fromStdString(server_ + "/cloud.pid")); };
+    ASSERT_TRUE(standins_test::Until([&] { return up() || servers_.process().state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(up());
+    const QJsonObject account =
+        QJsonDocument::fromJson(QByteArray::fromStdString(ReadText(server_ + "/cloud-account.json"))).object();
+    user_ = account.value("username").toString().toStdString();
+    password_ = QByteArray::fromStdString(ReadText(server_ + "/cloud-account.password")).trimmed().toStdString();
+    ASSERT_FALSE(user_.empty());
+    ASSERT_FALSE(password_.empty());
+
+    // The context's log stays outside the program folder and is shown when a case fails.
+    ASSERT_EQ(0, ctx_.SetNativeLogPath(home_.Sub("log").c_str()));
+    ASSERT_EQ(0, ctx_.SetDataPath(program_.c_str()));
+    // Results stay on the queues for the test to take.
+    ctx_.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
+    ASSERT_EQ(0, ctx_.StartApp(nullptr, 1, 0));
+    started_ = true;
+  }
+  void TearDown() override {
+    if (started_) ctx_.StopApp(nullptr, 1);
+    if (HasFailure()) {
+      for (const auto& f : std::filesystem::directory_iterator(home_.Sub("log"))) {
+        std::cerr << f.path().string() << ":\n" << ReadText(f.path().string());
+      }
+    }
+  }
+
+  HVMESSAGE Result(int32_t id, int queue) {
+    HVMESSAGE m{};
+    m.code = -999;
+    IPCUtils::WaitForResult(static_cast<uint32_t>(id), 30000, &m, ctx_.GetAppOutQueue(queue));
+    return m;
+  }
+  std::string TextOf(const HVMESSAGE& m) {
+    char text[512] = {};
+    ctx_.GetStashedMessage(text, sizeof(text), nullptr, nullptr, static_cast<int32_t>(m.value));
+    return text;
+  }
+
+  static testsupport::TempDir& Identities() {
+    static testsupport::TempDir kept("cloudroad-ca");
+    return kept;
+  }
+
+  testsupport::TempDir home_{"cloudroad"};
+  std::string program_;
+  std::string server_;
+  std::string delivered_ini_;
+  std::string user_;
+  std::string password_;
+  standins_test::StandinProcess servers_;
+  IPCAppContext ctx_;
+  bool started_ = false;
+};
+
+TEST_F(LaidOutCloud, TheAccountLogsInAndListsItsDevicesOnTheDeliveredDeployment) {
+  EXPECT_NE(std::string::npos, delivered_ini_.find("server.cloud.host = 127.0.0.1\n"));
+  EXPECT_NE(std::string::npos, delivered_ini_.find("server.cloud.port = 8443\n"));
+
+  int32_t id = 0;
+  ASSERT_EQ(0, ctx_.RequestCloudLogin(&id, user_.c_str(), password_.c_str(), 0, 0, 0, 0));
+  const HVMESSAGE login = Result(id, 0);
+  ASSERT_EQ(0, login.code) << TextOf(login);
+  EXPECT_EQ(IPCUtils::MessageText(12), TextOf(login));
+  EXPECT_EQ(1, ctx_.GetCloudLoginState());
+
+  ASSERT_EQ(0, ctx_.GetDeviceList(&id, 0));
+  EXPECT_EQ(0, Result(id, 1).code);
+  // The account file's three devices, by MAC, with their cloud ids and states.
+  struct Listed {
+    int64_t mac;
+    const char* cloud_id;
+    int32_t online;
+  };
+  const Listed expected[] = {
+      {0x001B2C3D4E01, "OMNELSTANDIN0000000000000000000000000001", 1},
+      {0x001B2C3D4E02, "OMNELSTANDIN0000000000000000000000000002", 0},
+      {0x001B2C3D4E03, "OMNELSTANDIN0000000000000000000000000003", 1},
+  };
+  IPCDeviceListContext* list = ctx_.GetDeviceListContext();
+  list->Lock();
+  for (const Listed& e : expected) {
+    IPCDevice* d = list->FindDeviceById(nullptr, IpcDeviceKey{e.mac, 0, -1}, 0);
+    EXPECT_NE(nullptr, d) << e.cloud_id;
+    if (d == nullptr) continue;
+    EXPECT_STREQ(e.cloud_id, d->GetCloudDeviceId());
+    EXPECT_EQ(e.online, d->GetListState(0)) << e.cloud_id;
+  }
+  EXPECT_EQ(3, list->CountDevices(0));
+  list->Unlock();
+  // The folder's settings are as delivered.
+  EXPECT_EQ(delivered_ini_, ReadText(program_ + "/deployment.ini"));
+}
+
+TEST_F(LaidOutCloud, ARefusedLoginCarriesTheCloudsTextAndListsNothing) {
+  int32_t error = 0;
+  char text[512] = {};
+  int32_t comm = 0;
+  EXPECT_EQ(-10, ctx_.HandleLogin(user_.c_str(), "Wrong-pass-99", 0, 0, &error, text, &comm));
+  EXPECT_EQ(kWrongPassword, error);
+  EXPECT_STREQ(kRefusedLoginText, text);
+
+  int32_t id = 0;
+  ASSERT_EQ(0, ctx_.RequestCloudLogin(&id, user_.c_str(), "Wrong-pass-99", 0, 0, 0, 0));
+  const HVMESSAGE login = Result(id, 0);
+  EXPECT_NE(0, login.code);
+  EXPECT_EQ(kRefusedLoginText, TextOf(login));
+  EXPECT_EQ(0, ctx_.GetCloudLoginState());
+
+  // Without a session the cloud lists nothing.
+  ASSERT_EQ(0, ctx_.GetDeviceList(&id, 0));
+  EXPECT_NE(0, Result(id, 1).code);
+  ctx_.GetDeviceListContext()->Lock();
+  EXPECT_EQ(0, ctx_.GetDeviceListContext()->CountDevices(0));
+  ctx_.GetDeviceListContext()->Unlock();
+  // The account's right password still logs in after the refusals.
+  ASSERT_EQ(0, ctx_.RequestCloudLogin(&id, user_.c_str(), password_.c_str(), 0, 0, 0, 0));
+  EXPECT_EQ(0, Result(id, 0).code);
+}
+
+TEST_F(LaidOutCloud, TheCloudStandinEndsWithTheBackEnd) {
+  const int64_t backend = ReadNumber(server_ + "/app.pid");
+  const int64_t cloud = ReadNumber(server_ + "/cloud.pid");
+  ASSERT_GT(backend, 1);
+  ASSERT_GT(cloud, 1);
+  ASSERT_FALSE(ProcessGone(cloud));
+  // The program ends the back end by the pid it wrote.
+  ASSERT_EQ(0, kill(static_cast<pid_t>(backend), SIGTERM));
+  EXPECT_TRUE(standins_test::Until([&] { return ProcessGone(cloud); }));
+}
+
+}  // namespace
