@@ -137,7 +137,8 @@ int CloudAccountStandin::Load(const std::string& account_json, const std::string
     for (const QString& key : d.keys()) {
       const int sub = schema_->GetSubkeyIndex(key.toStdString().c_str(), group, comm);
       const CommEntry* e = sub >= 0 ? schema_->GetGroupEntry(comm, group, sub) : nullptr;
-      if (e == nullptr || (e->flag & 2) == 0) return fail("a device has a key the list does not hold: " + key.toStdString());
+      if (e == nullptr || (e->flag & 2) == 0)
+        return fail("a device has a key the list does not hold: " + key.toStdString());
       if (!ValueFits(*e, d.value(key))) return fail("device value out of its limits: " + key.toStdString());
     }
     if (!d.value("deviceId").isString() || !d.value("deviceMac").isString() || !d.value("deviceType").isString()) {
@@ -163,7 +164,8 @@ std::string CloudAccountStandin::Answer(const std::string& request) {
   }
   QJsonParseError parsed{};
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(m.body), &parsed);
-  if (parsed.error != QJsonParseError::NoError || !doc.isObject()) return Refuse(kBadParameter, "body not a JSON object");
+  if (parsed.error != QJsonParseError::NoError || !doc.isObject())
+    return Refuse(kBadParameter, "body not a JSON object");
   if (m.path == kLoginPath) return Login(doc.object());
   if (m.path == kRootPath) {
     if (!doc.object().contains("method")) return Login(doc.object());

@@ -15,9 +15,9 @@ bool WriteWholeFile(const std::string& path, const std::string& text, bool owner
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    const fs::perms perms = owner_only ? fs::perms::owner_read | fs::perms::owner_write
-                                       : fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                             fs::perms::others_read;
+    const fs::perms perms =
+        owner_only ? fs::perms::owner_read | fs::perms::owner_write
+                   : fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
     fs::permissions(part, perms, fs::perm_options::replace, ec);
     if (ec) {
       out.close();

@@ -288,8 +288,8 @@ bool MakeBackendIdentity() {
   const bool backend = InitServerProgram(server, QStringLiteral("wardline-backend"), QStringLiteral("ca.pem"));
   // The cloud stand-in the folder's deployment names, when the payload holds it.
   const QString cloud = QStringLiteral("omnel-cloud-standin");
-  const bool cloud_ok = !QFileInfo::exists(JoinPath(server, cloud)) ||
-                        InitServerProgram(server, cloud, QStringLiteral("cloud-ca.pem"));
+  const bool cloud_ok =
+      !QFileInfo::exists(JoinPath(server, cloud)) || InitServerProgram(server, cloud, QStringLiteral("cloud-ca.pem"));
   return backend && cloud_ok;
 }
 
