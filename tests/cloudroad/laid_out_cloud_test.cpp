@@ -157,7 +157,7 @@ TEST_F(LaidOutCloud, TheAccountLogsInAndListsItsDevicesOnTheDeliveredDeployment)
   IPCDeviceListContext* list = ctx_.GetDeviceListContext();
   list->Lock();
   for (const Listed& e : expected) {
-    IPCDevice* d = list->FindDeviceById(nullptr, IpcDeviceKey{e.mac, 0, -1}, 0);
+    IPCDevice* d = list->FindDeviceById(nullptr, IPCDeviceKey{e.mac, 0, -1}, 0);
     EXPECT_NE(nullptr, d) << e.cloud_id;
     if (d == nullptr) continue;
     EXPECT_STREQ(e.cloud_id, d->GetCloudDeviceId());
