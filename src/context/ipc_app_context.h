@@ -575,13 +575,15 @@ class IPCAppContext : public CloudTaskHost {
   // Fixed answers of slots the context keeps and nothing calls.
   static int ReturnMinusFive() { return -5; }
   static int ReturnMinusFive2() { return -5; }
-  static int ReturnZeroStub() { return 0; }
-  static int ReturnZeroStub2() { return 0; }
-  static int ReturnZeroStub3() { return 0; }
-  static int ReturnZeroStub4() { return 0; }
+  // Slots with no work behind them in this program: each logs that it was
+  // reached and answers -1 rather than a success nothing earned.
+  static int ReturnZeroStub();
+  static int ReturnZeroStub2();
+  static int ReturnZeroStub3();
+  static int ReturnZeroStub4();
   // Hooks of the tasks whose results their callers ignore (ipc_app_context_hooks.cpp).
   virtual int NotSupported();
-  int AddDeviceStub() { return 0; }
+  int AddDeviceStub();
   int ReturnOneHook() { return 1; }
   int RefreshUserTokenHook() { return 1; }
   // A push of message type 2 about the share lists: kinds 0, 3, 4 broadcast

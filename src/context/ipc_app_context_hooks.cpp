@@ -21,6 +21,21 @@ constexpr size_t kResultTextSize = 512;
 
 }  // namespace
 
+namespace {
+
+int NothingBehind(const char* slot) {
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: %s has no work behind it in this program\n", slot);
+  return -1;
+}
+
+}  // namespace
+
+int IPCAppContext::ReturnZeroStub() { return NothingBehind("ReturnZeroStub"); }
+int IPCAppContext::ReturnZeroStub2() { return NothingBehind("ReturnZeroStub2"); }
+int IPCAppContext::ReturnZeroStub3() { return NothingBehind("ReturnZeroStub3"); }
+int IPCAppContext::ReturnZeroStub4() { return NothingBehind("ReturnZeroStub4"); }
+int IPCAppContext::AddDeviceStub() { return NothingBehind("AddDeviceStub"); }
+
 int IPCAppContext::NotSupported() {
   hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: request not supported\n");
   return -1;

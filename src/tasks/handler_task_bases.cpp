@@ -170,9 +170,7 @@ int IPCBaseRemoteDeviceTask::Run() {
   return 0;
 }
 
-int IPCBaseRemoteDeviceTask::PostRelogin(int32_t* login_id) {
-  char user[65] = {};
-  char password[65] = {};
+int IPCBaseDeviceTask::CopyFoundAccount(char (&user)[65], char (&password)[65]) {
   LockDeviceList();
   IPCDevice* device = FindDeviceLocked();
   if (device != nullptr) {
@@ -180,7 +178,14 @@ int IPCBaseRemoteDeviceTask::PostRelogin(int32_t* login_id) {
     str_copy_field(password, device->GetPassword());
   }
   UnlockDeviceList();
-  int r = device != nullptr ? context_->DeviceLogin(login_id, key_, user, password, 1, 1) : HV_RESULT_FAILED;
+  return device != nullptr ? 0 : -1;
+}
+
+int IPCBaseRemoteDeviceTask::PostRelogin(int32_t* login_id) {
+  char user[65] = {};
+  char password[65] = {};
+  int r = CopyFoundAccount(user, password) == 0 ? context_->DeviceLogin(login_id, key_, user, password, 1, 1)
+                                                : HV_RESULT_FAILED;
   secret_wipe(password, sizeof password);
   return r;
 }
@@ -188,14 +193,8 @@ int IPCBaseRemoteDeviceTask::PostRelogin(int32_t* login_id) {
 int IPCBASEREMOTEONBOARDDEVICETASK::PostRelogin(int32_t* login_id) {
   char user[65] = {};
   char password[65] = {};
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
-  if (device != nullptr) {
-    str_copy_field(user, device->GetUsername());
-    str_copy_field(password, device->GetPassword());
-  }
-  UnlockDeviceList();
-  int r = device != nullptr ? context_->OnboardDeviceLogin(login_id, user, password, 1, 1) : HV_RESULT_FAILED;
+  int r = CopyFoundAccount(user, password) == 0 ? context_->OnboardDeviceLogin(login_id, user, password, 1, 1)
+                                                : HV_RESULT_FAILED;
   secret_wipe(password, sizeof password);
   return r;
 }

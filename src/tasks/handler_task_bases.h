@@ -98,6 +98,9 @@ class IPCBaseDeviceTask : public IPCBaseHandlerTask {
  protected:
   // After -2500 the found device becomes a member that is not online.
   void MarkSessionLost();
+  // The account of the device FindDeviceLocked gives, copied under the
+  // device-list lock; -1 when it is gone.
+  int CopyFoundAccount(char (&user)[65], char (&password)[65]);
 
   int found_ = 0;
   IPCDeviceKey key_;
