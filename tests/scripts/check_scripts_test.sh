@@ -98,6 +98,26 @@ expect 1 "src/top/top.cpp:3: uses Base, whose members are also defined in src/mi
 echo 'hv_library(hv_top ALIAS sdk::top PRIVATE_DEPS sdk::base sdk::mid)' > "$tree"/src/top/CMakeLists.txt
 expect 0 "" "$scripts/check-deps" "$tree"
 
+# The shell's role folders: a lower folder reaches the start-up only for its
+# program-wide objects and never the window; common/ reaches no other folder.
+reset_tree
+shell="$tree"/vms-client/Wardline/shell
+mkdir -p "$shell"/common "$shell"/settings "$shell"/mainwindow "$shell"/startup
+printf '#pragma once\n' > "$shell"/common/ShellCommon.h
+printf '#include "shell/common/ShellCommon.h"\n#include "shell/startup/AppGlobals.h"\n' > "$shell"/settings/Dialog.cpp
+printf '#include "shell/settings/Dialog.h"\n#include "shell/startup/ShellSession.h"\n' > "$shell"/mainwindow/Window.cpp
+expect 0 "" check_deps "$tree"
+printf '#include "shell/mainwindow/WardlineRules.h"\n' >> "$shell"/settings/Dialog.cpp
+expect 1 "settings/Dialog.cpp:3: includes shell/mainwindow/WardlineRules.h, above the shell's settings/ folder" \
+  check_deps "$tree"
+reset_tree
+mkdir -p "$shell"/common "$shell"/bridge
+printf '#include "shell/startup/ShellSession.h"\n' > "$shell"/bridge/Server.cpp
+expect 1 "bridge/Server.cpp:1: includes shell/startup/ShellSession.h, above the shell's bridge/ folder" check_deps "$tree"
+printf '#pragma once\n#include "shell/bus/Bus.h"\n' > "$shell"/common/ShellCommon.h
+rm "$shell"/bridge/Server.cpp
+expect 1 "common/ShellCommon.h:2: includes shell/bus/Bus.h, common/ includes no other shell folder" check_deps "$tree"
+
 # A member defined in a file not named after its class's header.
 reset_tree
 printf '#include "base/base.h"\nint Base::Other() { return 1; }\n' > "$tree"/src/base/more.cpp

@@ -14,7 +14,7 @@
 
 #include "shell/bridge/BridgeFrames.h"
 #include "shell/bridge/LocalStatusToken.h"
-#include "shell/startup/AppGlobals.h"
+#include "shell/common/ShellCommon.h"
 #include "util/hvwlog.h"
 
 namespace {

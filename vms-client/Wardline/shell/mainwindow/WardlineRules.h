@@ -7,8 +7,8 @@
 #include <QRect>
 #include <QString>
 
-// The id under which the program addresses its back end.
-constexpr char kHvVmsId[] = "5c8f1a7e39b64d02a1e6c7f83b9d0e4a";
+#include "shell/common/ShellCommon.h"
+
 // 127.0.0.1, never "localhost": the back end listens on IPv4 loopback only, and
 // "localhost" may resolve to [::1] first, where anyone's listener could answer.
 constexpr char kHvDefaultFrontEnd[] = "https://127.0.0.1:8100/index.html#/vms/device";

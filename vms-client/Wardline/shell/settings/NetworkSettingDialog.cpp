@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "resources/IPCStringConstant.h"
-#include "shell/mainwindow/WardlineRules.h"
+#include "shell/common/ShellCommon.h"
 #include "shell/startup/AppGlobals.h"
 #include "ui_NetworkSettingDialog.h"
 #include "widgets/HvComboInputIpLineEdit.h"

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "shell/bus/IPCQtEventBus.h"
+#include "shell/common/ShellCommon.h"
 #include "shell/cloud/IPCCloudServiceManager.h"
 #include "shell/startup/ShellContext.h"
 #include "util/hvwlog.h"
@@ -18,9 +19,6 @@ class QApplication;
 class ShellSession;
 class QObject;
 class QTranslator;
-
-// The shell logs its web-socket and browser-process lines under the engine's module.
-constexpr int kHvShellLogModule = HVLOG_MODULE_ENGINE;
 
 class AppGlobals {
  public:
