@@ -6,6 +6,7 @@
 // thread; start and stop run on the handler thread inside the start and stop tasks. Posted tasks belong to the thread
 // they were posted to; a task whose post fails is deleted at once. Lock order: token lock alone; task-info lock alone;
 // cloud-data lock alone; the threads' own locks.
+// Index of IPCAppContext: each section names the files that define its members.
 #pragma once
 #include <atomic>
 #include <functional>
@@ -166,7 +167,7 @@ class IPCAppContext : public CloudTaskHost {
   IPCAppContext(const IPCAppContext&) = delete;
   IPCAppContext& operator=(const IPCAppContext&) = delete;
 
-  // ---- start, stop, mode (run on the handler thread by the application tasks)
+  // ---- start, stop, mode (ipc_app_context.cpp): run on the handler thread by the application tasks
   // 0, or the first failing set-up's code (the context stays not started).
   virtual int Start(int32_t mode);
   // 0, or -1 when a store could not be closed.
@@ -177,7 +178,7 @@ class IPCAppContext : public CloudTaskHost {
   // Times the task executor thread was restarted by a mode switch.
   int32_t GetExecutorRestarts() const { return executor_restarts_.load(); }
 
-  // ---- posting
+  // ---- posting (ipc_app_context_run.cpp)
   // to_executor 1: the task executor (owned); 0: the handler thread (deleted
   // after run). 0, -3 no free slot or full handler queue, -1 other failure; on
   // failure the task has been deleted.
@@ -195,7 +196,7 @@ class IPCAppContext : public CloudTaskHost {
   int CancelTask(int32_t task_id);
   int CancelHandlerTasks(const int32_t* ids, int32_t count);
 
-  // ---- texts
+  // ---- texts (ipc_app_context.cpp)
   // The localized text for a task result (512 bytes); order_table 1 explains a
   // server code by the order table. Null out does nothing. 0.
   int GetResultMessage(char* out, int32_t result, int32_t error_code, int32_t ok_id, int32_t fail_id,
@@ -456,8 +457,8 @@ class IPCAppContext : public CloudTaskHost {
   // The local-network search around the context's local address.
   int DevDiscover(int32_t* id_out);
 
-  // ---- requests of neighbouring subsystems the task bases start; each joins
-  // with its own subsystem (until then -1: nothing was sent).
+  // ---- requests of neighbouring subsystems the task bases start (ipc_app_context_cloud_service.cpp); each
+  // joins with its own subsystem (until then -1: nothing was sent).
   // Business token of "ipc.appService", reply to reply_queue: the comm id, or 0x80000000.
   int32_t SendBizTokenRequest(msgq* reply_queue) override;
   // Reads the token reply of comm_id and hands it to the business-cloud object. 0 or -1.
@@ -467,7 +468,7 @@ class IPCAppContext : public CloudTaskHost {
   // holds no business token while the refresh runs and after one that failed.
   int RefreshBizToken() override { return RefreshBizToken(nullptr); }
   int RefreshBizToken(int32_t* error_code);
-  // ---- the cloud-service data (ipc_app_context_cloud_service.cpp)
+  // ---- the cloud-service data (ipc_app_context_cloud_service.cpp, ipc_app_context_subcontexts.cpp)
   // Creates the store when none exists. 0, or -1 on short memory.
   int SetupCloudServiceContext();
   // Drops the context's reference; holders keep theirs until they let go.
@@ -476,7 +477,8 @@ class IPCAppContext : public CloudTaskHost {
   // The device being onboarded, or null (caller holds the device-list lock).
   IPCDevice* GetOnboardDevice() override;
 
-  // ---- what the device-list context is handed (the links set at construction)
+  // ---- what the device-list context is handed, the links set at construction (ipc_app_context.cpp,
+  // ipc_app_context_devschema.cpp, ipc_app_context_device_lists.cpp)
   IPCDevice* GetTaskDevice(HVTHREADTASK* task);
   IPCDeviceStore* GetIPCSqlContext();
   IPCSqlContext* GetDeviceDatabase() override { return device_db_; }
@@ -490,7 +492,7 @@ class IPCAppContext : public CloudTaskHost {
   int ConnectAddedDevice(int32_t* error, const IPCDeviceRef& device, int32_t list_kind, char* text,
                          int32_t connect_arg1, int32_t connect_arg2);
 
-  // ---- accessors
+  // ---- accessors (ipc_app_context.cpp)
   IPCDeviceListContext* GetDeviceListContext() override { return device_list_; }
   IPCEXECUTORTHREAD* GetTaskExecutor() { return &executor_; }
   IPCHANDLERTHREAD* GetHandlerThread() { return &handler_; }
@@ -515,7 +517,7 @@ class IPCAppContext : public CloudTaskHost {
   }
 
   // ---- further accessors and the small operations kept with the context
-  // (ipc_app_context_app_info.cpp). None locks unless it says so.
+  // (ipc_app_context_app_info.cpp, ipc_app_context_run.cpp, ipc_app_context_hooks.cpp). None locks unless it says so.
   HVWCOMMHL* GetRegionCloudCommAps() const { return comms_[kCommCloudAps1]; }
   HVWCOMMHL* GetRegionCloudCommEuw() const { return comms_[kCommCloudEuw1]; }
   HVWCOMMHL* GetRegionCloudCommUse() const { return comms_[kCommCloudUse1]; }
@@ -594,7 +596,7 @@ class IPCAppContext : public CloudTaskHost {
   // into the stash; result and stash id into the record. 0, -1 for null.
   int SetDownloadResultText(IPCDownloadResult_s* record, int32_t download_code);
 
-  // ---- paths and client facts (set by the shell before the start)
+  // ---- paths and client facts (set by the shell before the start) (ipc_app_context_setup.cpp)
   // 0, or -1 (logged, old value kept) for a text of 512 characters or more.
   int SetDataPath(const char* path);
   int SetCachePath(const char* path);
@@ -630,6 +632,7 @@ class IPCAppContext : public CloudTaskHost {
   void SetLanguageIndex(int32_t index) { language_ = index; }
 
   // ---- deployment settings, request objects and regions
+  // (ipc_app_context_setup.cpp, ipc_app_context.cpp, ipc_app_context_run.cpp)
   // The settings read at the start (program folder, then data folder).
   const DeploymentSettings& GetDeploymentSettings() const { return settings_; }
   std::string GetDeploymentValue(const char* key) const override { return settings_.Get(key); }
@@ -684,7 +687,8 @@ class IPCAppContext : public CloudTaskHost {
   virtual HVTHREADTASK* CreateDeviceCleanupTask();
   int GetCloudToken(char* out, size_t cap);
 
-  // ---- application requests on the handler thread (0 or the post result)
+  // ---- application requests on the handler thread (ipc_app_context_run.cpp, ipc_app_context_logout.cpp):
+  // 0 or the post result
   int EnterLocalMode(int32_t* id_out);
   int TestServers(int32_t* id_out);
   int CheckServerConnected(int32_t* id_out, const char* host, int32_t port);
@@ -804,6 +808,9 @@ class IPCAppContext : public CloudTaskHost {
   int RequestCloudLogout(int32_t* id_out);
   // Looks (1 ms apart) the login waits for its reply; tests shorten it.
   void SetLoginWaitLooks(int looks) { login_wait_looks_ = looks; }
+
+  // ---- a known session applied, and the log service it starts
+  // (ipc_app_context_session_setup.cpp, ipc_app_context_log_service.cpp)
   // A known session on the default and regional objects (login state 1, the
   // tokens, the path mode 0 plain, 1 "/video", 2 cloud access), then the service
   // endpoints, the log service and the device-management server as after a
@@ -823,7 +830,7 @@ class IPCAppContext : public CloudTaskHost {
   // Cancels the log-service task; the executor deletes it.
   void StopLogService();
 
-  // ---- task-info list (under its own lock)
+  // ---- task-info list (under its own lock) (ipc_app_context_task_info.cpp)
   // Recycles finished entries, then updates, appends or (finished entry)
   // removes the entry of the same kind and device. 0.
   int UpdateTaskInfo(const TASKINFO* entry) override;
@@ -831,7 +838,7 @@ class IPCAppContext : public CloudTaskHost {
   // into out; out->state stays 1 when there is none. 0.
   int GetTaskInfo(int32_t kind, TASKINFO* out, int64_t device_id);
 
-  // ---- the configuration store appconfig.db in the data folder
+  // ---- the configuration store appconfig.db in the data folder (ipc_app_context_setup.cpp)
   // Open from the start's set-up until the stop; null otherwise. Callers use it
   // between the start's and the stop's result (the store locks its own calls).
   IPCAppConfig* GetAppConfig() { return app_config_; }
@@ -853,7 +860,7 @@ class IPCAppContext : public CloudTaskHost {
   int GetTrayOnClose(int32_t* out);
   int SetTrayOnClose(int32_t value);
 
-  // ---- self-update
+  // ---- self-update (ipc_app_context_run.cpp)
   // Posts the installer download (see APPNEWESTVERSIONDOWNLOADTASK) to the task
   // executor; 0, or -1/-3 when it could not be queued (the task is deleted).
   int NewestVersionDownload(int32_t* id_out, const char* url, const char* final_folder, const char* temp_folder,
@@ -861,8 +868,8 @@ class IPCAppContext : public CloudTaskHost {
   void SetDownloadedFileName(const char* name);
   void GetDownloadedFileName(char* out, size_t cap);
 
-  // ---- records the cloud tasks write on the executor thread; every accessor
-  // copies under the records lock, so a reader never sees a half-written record.
+  // ---- records the cloud tasks write on the executor thread (ipc_app_context_run.cpp); every
+  // accessor copies under the records lock, so a reader never sees a half-written record.
   IPCAppNetworkConfig_s GetNetworkConfig() const override;
   void StoreNetworkConfig(const IPCAppNetworkConfig_s& config) override;
   // The "errorCode" of the last range-save reply (-80423: too many addresses).
@@ -876,13 +883,11 @@ class IPCAppContext : public CloudTaskHost {
   int GetNewestVersionFileName(char* out, size_t cap);
   int SetNewestVersionFileName(const char* name);
 
-  // ---- request methods of the context API, defined in ipc_app_context_<family>.cpp
-  // beside the other members. Each writes the new task id
-  // to *id_out (may be null), posts an executor task whose result message (id =
-  // that task id) goes to appout, and returns the post result: 0, -1 or -3. A
-  // text that does not fit its task field is refused with -1 before any task is
-  // created.
-  // The back end's device-search range into the network-config record.
+  // ---- request methods of the context API (ipc_app_context_update.cpp, ipc_app_context_account.cpp).
+  // Each writes the new task id to *id_out (may be null), posts
+  // an executor task whose result message (id = that task id) goes to appout, and returns the post result: 0, -1 or -3.
+  // A text that does not fit its task field is refused with -1 before any task is created. The back end's device-search
+  // range into the network-config record.
   int RequestNetworkConfig(int32_t* id_out, const char* vms_id);
   int FetchNetworkConfig(int32_t* id_out, const char* vms_id) { return RequestNetworkConfig(id_out, vms_id); }
   // Saves the range (pairs up to the shorter list); the reply's code becomes the
@@ -934,7 +939,7 @@ class IPCAppContext : public CloudTaskHost {
   int GetMultiVersionConfig(int32_t* id_out);
   int CloudGetMultiVersionConfig(int32_t* id_out) { return GetMultiVersionConfig(id_out); }
   // ---- the Wi-Fi strength check and the account's router
-  // (ipc_app_context_wifi_router.cpp); results to appout.
+  // (ipc_app_context_wifi_router.cpp, ipc_app_context_update.cpp); results to appout.
   // Measures the connection to the cloud's Wi-Fi test server for seconds
   // (1..86400; else -1, no task): an interim result each second, one final.
   int CheckWifiStrength(int32_t* id_out, int32_t seconds);
@@ -981,7 +986,7 @@ class IPCAppContext : public CloudTaskHost {
   int NotifyGroupsLoaded() { return BroadcastMessage(9, 0, 0, 0); }
   int SelectRegionalCloudComm(const char* url) override { return SetRegionCloudUrl(url); }
 
-  // ---- cloud command tasks on the handler thread (ipc_app_context_commands.cpp);
+  // ---- cloud command tasks on the handler thread (ipc_app_context_commands.cpp, ipc_app_context_alarm.cpp);
   // 0 or the post's failure; -1 (no task) for a text that does not fit its field.
   int AddDeviceGroup(int32_t* id_out, const char* name);
   int DeleteDeviceGroup(int32_t* id_out, const char* group_id);
@@ -1147,7 +1152,7 @@ class IPCAppContext : public CloudTaskHost {
   int CloudReqConvertTextToVoice(int32_t* id_out, const char* text, const char* voice_type, const char* tone,
                                  int32_t speech_rate, const HvWAudioFormat_s* format);
 
-  // ---- sharing and friends (ipc_app_context_sharing.cpp). The share and
+  // ---- sharing and friends (ipc_app_context_sharing.cpp, ipc_app_context_share_launch.cpp). The share and
   // friend lists are made on first use and live until the context is deleted.
   // Request methods copy their arguments into a task order (the social share
   // record too: the caller need not keep it), write the task id to *id_out and
@@ -1316,6 +1321,8 @@ class IPCAppContext : public CloudTaskHost {
   // directly); 0, or -1/-3 as PostTask answers. A VMS task that is not built
   // fails loudly (-1 and a log line), nothing started.
   virtual int LaunchOnboardTask(int32_t* id_out, IPCOnboardTaskOrder order);
+
+  // ---- the VMS task launch (ipc_app_context_vms_tasks.cpp)
   virtual int LaunchVmsTask(int32_t* id_out, IPCVmsTaskOrder order);
 
   // ---- image, video and display tasks (ipc_app_context_image.cpp): remote
@@ -1390,9 +1397,9 @@ class IPCAppContext : public CloudTaskHost {
   int DevSetDeviceEventAlarmEnabled(int32_t* id_out, const IPCDeviceKey* key, int32_t type, int32_t light,
                                     int32_t sound);
 
-  // ---- alarm, plan, heat-map and linkage tasks (handler thread, results to
-  // appout) and the message-push and alarm batches (executor: -6 and no task
-  // for a device the key does not find); ipc_app_context_alarm.cpp. Devices
+  // ---- alarm, plan, heat-map and linkage tasks (ipc_app_context_alarm.cpp): handler thread, results to
+  // appout; the message-push and alarm batches on the executor (-6 and no task
+  // for a device the key does not find). Devices
   // are named by key only (a record handed in could be freed before the task runs).
   int DevSetDeviceAlarmEnabled(int32_t* id_out, const IPCDeviceKey* key, int32_t enabled);
   // selector 0: the alarm sound type; otherwise the alarm mode (bit 0x1 sound, 0x2 light).
@@ -1757,7 +1764,7 @@ class IPCAppContext : public CloudTaskHost {
   int32_t CopyDeviceList(IPCDEVICELIST* out, int32_t list_kind, int include_shared);
 
   // ---- channel-management lists, firmware check word and list-wide forwards
-  // (ipc_app_context_list_accessors.cpp).
+  // (ipc_app_context_list_accessors.cpp, ipc_app_context_accessors.cpp).
   // CopyDevice with the out record first.
   int CopyDevice(IPCDevice* out, const IPCDeviceKey* key);
   // Copies of the recorder's added and found cameras appended to out, each MAC
@@ -2053,7 +2060,7 @@ class IPCAppContext : public CloudTaskHost {
   // result is reported); at most 304 keys (-1, nothing posted).
   int RemoveDevice(int32_t* id_out, const IPCDeviceKey* key);
   int RemoveDevices(int32_t* id_out, int32_t count, const IPCDeviceKey* keys);
-  // ---- device additions (ipc_app_context_device_add_requests.cpp): handler
+  // ---- device additions (ipc_app_context_device_add_requests.cpp, ipc_app_context_region_refresh.cpp): handler
   // tasks, results to appout (texts 180, 181, 182/183; 188/189 for a device
   // too old) after a list-changed broadcast; the new device id rides in the
   // result's 64-bit field. Texts that do not fit their field (address 127,
@@ -2100,7 +2107,7 @@ class IPCAppContext : public CloudTaskHost {
   int CloudGetLatestInvoices(int32_t* id_out, int32_t limit, int32_t product);
   int CloudSearchInvoiceInfo(int32_t* id_out, const char* keywords, int32_t product);
 
-  // ---- value-added cloud services (ipc_app_context_cloud_services.cpp):
+  // ---- value-added cloud services (ipc_app_context_cloud_services.cpp, ipc_app_context_app_helpers.cpp):
   // service information and free trial, cloud-storage events, the company
   // share, and the service commands. A device channel is its cloud device id
   // (at most 64 characters, else -1 and no task) and channel (negative sent as
@@ -2186,7 +2193,7 @@ class IPCAppContext : public CloudTaskHost {
   // under the record's lock, never half-written); empty before the first start.
   VmsLatestSoftware_s GetLatestSoftwareInfo();
 
-  // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes)
+  // ---- form field checks: 0 valid, else -1 and the text of the failure (512 bytes) (ipc_app_context_field_checks.cpp)
   static int CheckIPAddress(const char* text, char* message);
   static int CheckSubnetMask(const char* text, char* message);
   static int CheckPort(const char* text, char* message);
@@ -2195,14 +2202,14 @@ class IPCAppContext : public CloudTaskHost {
   static int CheckTaxpayerId(const char* text, char* message);
   static int CheckBankAccount(const char* text, char* message);
 
-  // ---- neighbours
+  // ---- neighbours (ipc_app_context.cpp)
   void SetStatisticsService(IPCStatisticsService* service) { statistics_ = service; }
   IPCStatisticsService* GetStatisticsService() const override { return statistics_; }
   // The default cloud comm object's user name ("" while there is none).
   int GetCloudUserName(char* out, size_t cap) override;
   virtual void ClearCloudUserName();
 
-  // ---- construction steps that callers may repeat
+  // ---- construction steps that callers may repeat (ipc_app_context.cpp)
   // Registers the pinned patterns of the settings in their listed order, then
   // the catch-all "*" without roots (verified against the system trust store).
   // Returns the number of patterns registered.
@@ -2212,11 +2219,9 @@ class IPCAppContext : public CloudTaskHost {
   int ReadGlobalConfig(const char* dir);
 
  protected:
+  // ---- set-up and clean-up of the stores and request objects (ipc_app_context_setup.cpp)
   // Store and request-object set-up of the start and their clean-up.
   virtual int SetupIPCSqlContext();
-  // Loads the device schema and its message tables once. 0, or -1 (logged):
-  // the start fails, since no device request could be checked or explained.
-  virtual int SetupDevCommConfig();
   virtual int SetupComm();
   // The steps of SetupComm; each makes its schema and objects only when absent.
   // 0, or -1 when a schema does not load. The cloud step ends with the client query.
@@ -2227,37 +2232,65 @@ class IPCAppContext : public CloudTaskHost {
   int SetupFindPwdComm();
   int SetupMsgAlarmComm();
   virtual int SetupAppConfig();
-  // Makes the download centre over the device database. 0, or -1 on short memory.
-  virtual int SetupDownloadCenter();
   virtual void CleanupComm();
-  virtual void CleanupDownloadCenter();
   virtual int CleanupAppConfig();
   virtual int CleanupIPCSqlContext();
   int SetupCommExecutor();
+
+  // ---- the device schema and its messages (ipc_app_context_devschema.cpp)
+  // Loads the device schema and its message tables once. 0, or -1 (logged):
+  // the start fails, since no device request could be checked or explained.
+  virtual int SetupDevCommConfig();
+
+  // ---- the sub-contexts made on first use (ipc_app_context_subcontexts.cpp)
+  // Makes the download centre over the device database. 0, or -1 on short memory.
+  virtual int SetupDownloadCenter();
+  virtual void CleanupDownloadCenter();
+
+  // ---- the object, its threads and queues (ipc_app_context.cpp)
   // Sleep periods of the four threads.
   void SetThreadPeriods(int32_t ms, int32_t comm_ms);
 
  private:
+  // ---- the object, its threads and queues (ipc_app_context.cpp)
   int SetupQueueContext();
-  int CreateCommOnce(IPCCommKind kind, const std::string& host, int32_t port);
-  // The VMS stores: made by the start when absent, dropped by the stop.
-  void SetupVmsStores();
-  void CleanupVmsStores();
   // What the device-list context is handed: functions over this context's getters.
   IPCDeviceModelLinks DeviceModelLinks();
-  // Switches the loaded device schema's messages to the language; nothing
-  // before the load (the start reads the language then).
-  void SelectDevCommMessages(int32_t language);
   void CleanupQueueContext();
   // The context's deletion: the device list, then the device schema its records
   // check their values against.
   void CleanupDeviceListContext();
   void CleanupDevCommConfig();
+
+  // ---- set-up and clean-up of the stores and request objects (ipc_app_context_setup.cpp)
+  int CreateCommOnce(IPCCommKind kind, const std::string& host, int32_t port);
+
+  // ---- the VMS stores and tasks (ipc_app_context_vms_tasks.cpp)
+  // The VMS stores: made by the start when absent, dropped by the stop.
+  void SetupVmsStores();
+  void CleanupVmsStores();
+
+  // ---- the device schema and its messages (ipc_app_context_devschema.cpp)
+  // Switches the loaded device schema's messages to the language; nothing
+  // before the load (the start reads the language then).
+  void SelectDevCommMessages(int32_t language);
+
+  // ---- launching the application tasks (ipc_app_context_run.cpp)
   // sync: waits wait_ms for the result (negative: until it comes).
   int LaunchAppTask(IPCThreadTask* task, int sync, int wait_ms = kSyncWaitLooks);
+
+  // ---- the installed cloud session (ipc_app_context_session.cpp)
   void InstallSession(HVWCOMMHL* login);
-  void ForgetSession();
   void ResetServiceEndpoints();
+  int PostLoginMessage(int32_t task_id, msgq* queue, int32_t result, int32_t error, const char* text);
+  int ReloadDevicesAfterLogin(int32_t event, int32_t* error, char* text);
+
+  // ---- the logout's clean-up (ipc_app_context_logout.cpp)
+  void ForgetSession();
+  // At a foreground logout: both share lists emptied and their marks cleared.
+  void ResetSharesAtLogout();
+
+  // ---- a new session's set-up (ipc_app_context_session_setup.cpp)
   // The account's service addresses read with the session just installed, over
   // the default record.
   void ReadSessionServiceUrls();
@@ -2265,6 +2298,11 @@ class IPCAppContext : public CloudTaskHost {
   void LoadServiceEndpoints();
   // The log service set up and, when it runs, enabled; the set-up's result.
   int StartLogService();
+  // The share-list context reloaded from the store after a login and applied
+  // to the devices; -1 (logged) when the list cannot be made.
+  virtual int ReloadSharesAfterLogin();
+
+  // ---- the log service (ipc_app_context_log_service.cpp)
   // The network type as the log service names it ("wifi", "4G <name>" ...).
   std::string NetworkTypeText() const;
   // Hands the running log service the client facts and the network type (any
@@ -2275,29 +2313,10 @@ class IPCAppContext : public CloudTaskHost {
   int UpdateLogServiceNetworkType();
   void GiveClientInfo(IPCAppLogServiceContext* log) const;
   int WithLogService(const std::function<void(IPCAppLogServiceContext*)>& fn);
-  // The share-list context reloaded from the store after a login and applied
-  // to the devices; -1 (logged) when the list cannot be made.
-  virtual int ReloadSharesAfterLogin();
-  // At a foreground logout: both share lists emptied and their marks cleared.
-  void ResetSharesAtLogout();
-  int PostLoginMessage(int32_t task_id, msgq* queue, int32_t result, int32_t error, const char* text);
-  int ReloadDevicesAfterLogin(int32_t event, int32_t* error, char* text);
+
+  // ---- the device lists after a login (ipc_app_context_device_lists.cpp)
   void MarkLocalDevicesForKind(int32_t list_kind);
   void ReloadLocalGroupTree();
-  HVWCOMMHL* BindCommForUrl(const char* url);
-  // The picture of the folder for the device and channel when it exists.
-  int FindDevicePicture(char* out, size_t cap, int64_t device_id, int32_t channel, const char* folder);
-  // work(device) under the device-list lock for the key's device; unknown otherwise.
-  template <class Work>
-  int WithKeyedDevice(const IPCDeviceKey* key, int unknown, Work work);
-  // peek(device, comm) under the device-list lock while device is still listed.
-  template <class Peek>
-  int PeekListedDevice(IPCDevice* device, Peek peek);
-  // read(device, comm) under the device-list lock while device is listed, its
-  // result by rule (ipc_app_context_device_peeks.h).
-  template <class Read>
-  int PeekDeviceReply(int32_t* error_code, IPCDevice* device, int rule, const char* failed_text, const char* ok_text,
-                      Read read);
   // ConnectListDevices and its result (bounded wait); the handled count text
   // into *count ("0" when none came).
   int ConnectListAndWait(int32_t list_kind, int32_t event_id, std::string* count);
@@ -2310,9 +2329,46 @@ class IPCAppContext : public CloudTaskHost {
   // shared devices rebuilt with their permissions.
   virtual int StartOtherRegionUpdate(int32_t* request_id);
   virtual int RebuildSharedDevices();
+
+  // ---- helpers of the device additions (ipc_app_context_device_add.cpp)
+  HVWCOMMHL* BindCommForUrl(const char* url);
   // A bound single-channel camera's cloud-storage service state into the
   // cloud-service store; failures are logged and change nothing else.
   void FetchBoundServiceInfo(IPCDevice* device);
+
+  // ---- pictures (ipc_app_context_pictures.cpp)
+  // The picture of the folder for the device and channel when it exists.
+  int FindDevicePicture(char* out, size_t cap, int64_t device_id, int32_t channel, const char* folder);
+
+  // ---- keyed device access (ipc_app_context_accessors.cpp)
+  // work(device) under the device-list lock for the key's device; unknown otherwise.
+  template <class Work>
+  int WithKeyedDevice(const IPCDeviceKey* key, int unknown, Work work);
+
+  // ---- listed-device peeks (ipc_app_context_ptz_peeks.cpp)
+  // peek(device, comm) under the device-list lock while device is still listed.
+  template <class Peek>
+  int PeekListedDevice(IPCDevice* device, Peek peek);
+
+  // ---- reply peeks by rule (ipc_app_context_device_peeks.h)
+  // read(device, comm) under the device-list lock while device is listed, its
+  // result by rule (ipc_app_context_device_peeks.h).
+  template <class Read>
+  int PeekDeviceReply(int32_t* error_code, IPCDevice* device, int rule, const char* failed_text, const char* ok_text,
+                      Read read);
+
+  // ---- sharing (ipc_app_context_sharing.cpp)
+  // The sharing contexts are made on first use under sharing_lock_ and deleted here with the context.
+  void CleanupSharingContexts();
+  int LaunchOrder(int32_t* id_out, IPCShareTaskKind kind, IPCShareTaskOrder order);
+  int CancelEntries(int32_t* id_out, int32_t mode, std::vector<IPCShareInfo> entries, int internal);
+  int PostImmediateSuccess(int32_t* id_out, const char* failure_log);
+
+  // ---- the sub-contexts made on first use (ipc_app_context_subcontexts.cpp)
+  void CleanupSubContexts();
+
+  // ---- VMS launches (ipc_app_context_vms.cpp)
+  int LaunchVms(int32_t* id_out, IPCVmsTaskKind kind, IPCVmsTaskOrder* order);
 
   // Records lent to running add connects, by request id (device-list lock).
   std::vector<std::pair<int32_t, std::shared_ptr<IPCDeviceLoan>>> connect_loans_;
@@ -2376,13 +2432,6 @@ class IPCAppContext : public CloudTaskHost {
   IPCAppLogServiceContext* log_service_ = nullptr;
   std::atomic<int32_t> log_task_id_{0};
   std::function<void(uint32_t)> bind_retry_sleep_ = [](uint32_t ms) { plat::sleep_ms(ms); };
-  // Sharing: made on first use under sharing_lock_, deleted with the context.
-  void CleanupSharingContexts();
-  int LaunchOrder(int32_t* id_out, IPCShareTaskKind kind, IPCShareTaskOrder order);
-  int CancelEntries(int32_t* id_out, int32_t mode, std::vector<IPCShareInfo> entries, int internal);
-  int PostImmediateSuccess(int32_t* id_out, const char* failure_log);
-  void CleanupSubContexts();
-  int LaunchVms(int32_t* id_out, IPCVmsTaskKind kind, IPCVmsTaskOrder* order);
   HVSEM sharing_lock_ = nullptr;  // also guards the making of the sub-contexts below
   IPCONBOARDCONTEXT* onboard_ = nullptr;
   IPCAlarmListContext* alarm_list_ = nullptr;

@@ -24,6 +24,7 @@
 // it stores, so a named key always has its value and a refused value stops the
 // request before anything is sent. SendRequest routes it: locally, through a
 // recorder channel or wireless bridge ("forward") or through the cloud.
+// Index of HVWCOMMHLIPC: each section names the files that define its members.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -218,6 +219,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // the engine from the comm executor first.
   ~HVWCOMMHLIPC() override;
 
+  // ---- the object itself (hvwcommhlipc.cpp) ----
   // 1 when the attached cloud engine is logged in, else the own engine's state.
   int GetLoginState() override;
   int SetPassthroughComm(HVWCOMMUNICATION* engine) override;
@@ -228,7 +230,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // 0 when Init and SetProtocol succeeded, else -1.
   int GetSetupResult() const { return setup_result_; }
 
-  // ---- share info (of a device another account shared with this one) ----
+  // ---- share info of a device another account shared with this one (hvwcommhlipc.cpp) ----
   // The share id (a null text counts as empty) and the sub-device as decimal text.
   int SetShareInfo(const char* share_id, int32_t sub_device);
   // share_id receives at most cap bytes; the sub-device text read back as a
@@ -1653,7 +1655,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetPeopleVideoList(HvWVideoClip_s* clips, int32_t capacity, int32_t* total, int32_t* rest, int32_t comm_id);
 
  private:
-  // The routes of SendRequest.
+  // ---- the routes of SendRequest (devicerequests/hvwcommhlipc_dispatch.cpp) ----
   int SendLocal(int32_t kind, const std::string& tmpl, int32_t timeout_ms, const char* module, msgq* queue,
                 int32_t comm_id, CommMethod* nested);
   int SendForward(int32_t kind, const char* tmpl, int32_t timeout_ms, const char* module, msgq* queue, int32_t comm_id,

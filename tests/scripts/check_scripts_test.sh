@@ -118,6 +118,30 @@ printf '#pragma once\n#include "shell/bus/Bus.h"\n' > "$shell"/common/ShellCommo
 rm "$shell"/bridge/Server.cpp
 expect 1 "common/ShellCommon.h:2: includes shell/bus/Bus.h, common/ includes no other shell folder" check_deps "$tree"
 
+# An index header: each member is defined in a file its section names.
+reset_tree
+cat > "$tree"/src/base/index.h <<'HDR'
+// Index of Index: each section names the files that define its members.
+#pragma once
+class Index {
+ public:
+  Index() = default;
+  // ---- reads (index_reads.cpp)
+  int Read();
+  int Size() const { return 0; }
+  // ---- writes (index_write*.cpp)
+  int Write();
+};
+HDR
+printf '#include "base/index.h"\nint Index::Read() { return 0; }\n' > "$tree"/src/base/index_reads.cpp
+printf '#include "base/index.h"\nint Index::Write() { return 0; }\n' > "$tree"/src/base/index_writes.cpp
+expect 0 "" "$scripts/check-index" "$tree"
+mv "$tree"/src/base/index_writes.cpp "$tree"/src/base/index_more.cpp
+expect 1 "src/base/index.h:10: Index::Write is not defined in the section's files (index_write\*.cpp)" \
+  "$scripts/check-source" "$tree"
+sed -i 's| (index_reads.cpp)||' "$tree"/src/base/index.h
+expect 1 "src/base/index.h:6: section names no file" "$scripts/check-index" "$tree"
+
 # A member defined in a file not named after its class's header.
 reset_tree
 printf '#include "base/base.h"\nint Base::Other() { return 1; }\n' > "$tree"/src/base/more.cpp
