@@ -1,8 +1,11 @@
 // The cloud account stand-in program: HTTPS on 127.0.0.1 (port 8443 unless
 // --port says otherwise; 0 takes a free one) with a CA of its own, answering the
-// account login and the account's device list from the account file.
+// account login, the account's device list, the service addresses (all at the
+// stand-in itself), binding by QR code and the device management of the
+// account's groups from the account file.
 //   omnel-cloud-standin --dir DIR [--port N] [--parent PID] [--init]
-// DIR holds cloud-account.json (the account: user name and devices), and the
+// DIR holds cloud-account.json (the account: user name, devices, the devices a
+// QR code binds and the device groups), and the
 // stand-in keeps there what it makes at its first start: cloud-ca.pem and
 // cloud-ca.key (its CA, the key owner-only; a program folder pins the
 // certificate) and cloud-account.password (the account's password, owner-only).
@@ -96,6 +99,7 @@ int main(int argc, char** argv) {
   if (server.StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}) != 0) {
     return Fail(kExitPortBusy, "cannot listen on 127.0.0.1:" + std::to_string(port));
   }
+  account.SetOwnAddress("127.0.0.1", server.port());
   // The pid last: its presence tells a starter that the port file is there too.
   if (!standin::WriteWholeFile(dir + "/cloud.port", std::to_string(server.port()) + "\n", false) ||
       !standin::WriteWholeFile(dir + "/cloud.pid", std::to_string(plat::process_self_id()) + "\n", false)) {

@@ -2,12 +2,12 @@
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <cmath>
 #include <cstdio>
 
+#include "cloud/account_replies.h"
 #include "cloudapi/cloud_account_schema.h"
+#include "cloudapi/service_schemas.h"
 #include "comm/comm_config.h"
-#include "comm/hvwcommunication.h"
 #include "loopback/http_message.h"
 
 namespace cloudstandin {
@@ -16,70 +16,37 @@ namespace {
 
 // Every account request goes to the root with its method and params, except
 // the login: its body holds the account alone, sent to the root or, by an
-// object in path mode, to its own path.
+// object in path mode, to its own path. The service addresses have a path of
+// their own, and so has the device management service.
 constexpr char kLoginPath[] = "/api/v1/app/vms/login";
-constexpr char kLogin[] = "login";
 constexpr char kRootPath[] = "/";
+constexpr char kServicePath[] = "/ipcservice/";
+constexpr char kDeviceManagePath[] = "/app";
+constexpr char kLogin[] = "login";
 constexpr char kDeviceList[] = "getDeviceList";
 constexpr char kDeviceListByPage[] = "getDeviceListByPage";
+constexpr char kStatusByQrCode[] = "getDeviceStatusByQRCode";
+constexpr char kBindByQrCode[] = "bindDeviceByQRCode";
 constexpr char kDeviceGroup[] = "deviceList";
 
-void Log(const std::string& line) { std::fprintf(stderr, "omnel-cloud-standin: %s\n", line.c_str()); }
+// The client information every request of the program's cloud objects
+// carries in its query besides the session; the device management object's
+// requests carry the session alone.
+const std::set<QString> kClientInfoKeys = {"appType", "termID", "ospf", "appVer", "netType", "locale", "model"};
 
-std::string Reply(int status, int code, const QJsonObject& result) {
-  QJsonObject body;
-  body.insert("errorCode", code);
-  body.insert("result", result);
-  return standin::JsonHttpReply(status, QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
-}
-
-std::string Refuse(int code, const std::string& why) {
-  Log("refused (" + std::to_string(code) + "): " + why);
-  return Reply(200, code, QJsonObject());
-}
-
-bool IsInt32(const QJsonValue& v) {
-  if (!v.isDouble()) return false;
-  const double d = v.toDouble();
-  return std::floor(d) == d && d >= -2147483648.0 && d <= 2147483647.0;
-}
-
-bool IsMacText(const QString& s) {
-  if (s.size() != 17) return false;
-  for (int i = 0; i < s.size(); ++i) {
-    const QChar c = s[i];
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-    if (i % 3 == 2 ? c != '-' : !hex) return false;
+// 0, or kBadParameter (logged): each query key once, and each one the path's requests carry.
+int CheckQuery(const std::string& query, bool client_info) {
+  if (query.empty()) return 0;
+  std::set<QString> seen;
+  for (const QString& pair : QString::fromStdString(query).split('&')) {
+    const QString name = pair.section('=', 0, 0);
+    const bool known = name == "token" || (client_info && kClientInfoKeys.count(name) != 0);
+    if (!known || !seen.insert(name).second) {
+      Log("refused: query " + name.toStdString() + (known ? " twice" : ""));
+      return kBadParameter;
+    }
   }
-  return true;
-}
-
-// A value against its schema entry: the JSON type the entry's type is sent as,
-// then the schema's own limits. Types the served methods never carry are refused.
-bool ValueFits(const CommEntry& e, const QJsonValue& v) {
-  switch (e.type) {
-    case HVWCOMM_ENTRY_TYPE_C:
-      return v.isString() && HVWCOMMUNICATION::CheckValueChar(v.toString().toStdString().c_str(), &e) >= 0;
-    case HVWCOMM_ENTRY_TYPE_I:
-    case HVWCOMM_ENTRY_TYPE_E:
-      return IsInt32(v) && HVWCOMMUNICATION::CheckValueInt(static_cast<int32_t>(v.toDouble()), &e) >= 0;
-    case HVWCOMM_ENTRY_TYPE_B:
-      return v.isBool();
-    case HVWCOMM_ENTRY_TYPE_M:
-      return v.isString() && IsMacText(v.toString());
-    default:
-      Log(std::string("no check for the type of ") + e.name + ": refused");
-      return false;
-  }
-}
-
-bool ArrayFits(const CommEntry& e, const QJsonValue& v) {
-  if (e.arrayFlag == 0) return ValueFits(e, v);
-  if (!v.isArray()) return false;
-  for (const QJsonValue& item : v.toArray()) {
-    if (!ValueFits(e, item)) return false;
-  }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -95,8 +62,53 @@ std::string RandomHex(size_t chars) {
   return out;
 }
 
-CloudAccountStandin::CloudAccountStandin() : schema_(new CommConfig()) {}
+CloudAccountStandin::CloudAccountStandin() : schema_(new CommConfig()), dm_schema_(new CommConfig()) {}
 CloudAccountStandin::~CloudAccountStandin() = default;
+
+int CloudAccountStandin::LoadDevice(const QJsonValue& v, bool with_qr_code, QJsonObject* device,
+                                    std::string* why) const {
+  if (!v.isObject()) {
+    *why = "a device is not an object";
+    return -1;
+  }
+  QJsonObject d = v.toObject();
+  if (with_qr_code) {
+    // The maker's QR code: its prefix, the 16-character device code the status
+    // request sends, then four characters.
+    const QJsonValue code = d.take("qrCode");
+    const CommEntry* e = schema_->GetEntryByName("qrCode", kBindByQrCode);
+    if (e == nullptr || !code.isString() || !ValueFits(*e, code) || code.toString().size() != 23 ||
+        !code.toString().startsWith("HV1")) {
+      *why = "a device to bind has no maker's QR code";
+      return -1;
+    }
+  }
+  // Each device holds the keys of the paged list's entries (the fuller of the two lists).
+  const int comm = schema_->GetCommIndex(kDeviceListByPage);
+  const int group = schema_->GetGroupIndex(kDeviceGroup, comm);
+  if (comm < 0 || group < 0) {
+    *why = "the schema has no device list";
+    return -1;
+  }
+  for (const QString& key : d.keys()) {
+    const int sub = schema_->GetSubkeyIndex(key.toStdString().c_str(), group, comm);
+    const CommEntry* e = sub >= 0 ? schema_->GetGroupEntry(comm, group, sub) : nullptr;
+    if (e == nullptr || (e->flag & 2) == 0) {
+      *why = "a device has a key the list does not hold: " + key.toStdString();
+      return -1;
+    }
+    if (!ValueFits(*e, d.value(key))) {
+      *why = "device value out of its limits: " + key.toStdString();
+      return -1;
+    }
+  }
+  if (!d.value("deviceId").isString() || !d.value("deviceMac").isString() || !d.value("deviceType").isString()) {
+    *why = "a device lacks its id, MAC or type";
+    return -1;
+  }
+  *device = v.toObject();
+  return 0;
+}
 
 int CloudAccountStandin::Load(const std::string& account_json, const std::string& password, std::string* error) {
   auto fail = [error](const std::string& why) {
@@ -104,8 +116,12 @@ int CloudAccountStandin::Load(const std::string& account_json, const std::string
     return -1;
   };
   if (cloudapi::LoadCloudAccountSchema(schema_.get()) != 0) return fail("the cloud account schema does not load");
+  if (cloudapi::LoadDeviceManageSchema(dm_schema_.get()) != 0) {
+    return fail("the device management schema does not load");
+  }
   // Every refusal is one the cloud's table names.
-  for (int code : {kWrongPassword, kNoSession, kUnknownMethod, kBadParameter}) {
+  for (int code : {kServerError, kWrongPassword, kNoSession, kUnknownMethod, kBadParameter, kNoDevice, kBoundElsewhere,
+                   kDeviceOffline}) {
     char text[COMM_MESSAGE_TEXT_LEN];
     int level = 0;
     if (schema_->GetServerErrorMessage(code, text, sizeof text, &level) != 0) {
@@ -117,7 +133,9 @@ int CloudAccountStandin::Load(const std::string& account_json, const std::string
   if (parsed.error != QJsonParseError::NoError || !doc.isObject()) return fail("the account file is not a JSON object");
   const QJsonObject account = doc.object();
   for (const QString& key : account.keys()) {
-    if (key != "username" && key != "devices") return fail("the account file has an unknown key " + key.toStdString());
+    if (key != "username" && key != "devices" && key != "bindable" && key != "groups") {
+      return fail("the account file has an unknown key " + key.toStdString());
+    }
   }
   const CommEntry* user = schema_->GetEntryByName("username", kLogin);
   const CommEntry* pass = schema_->GetEntryByName("password", kLogin);
@@ -127,93 +145,111 @@ int CloudAccountStandin::Load(const std::string& account_json, const std::string
     return fail("the account's password does not fit the login");
   }
   if (!account.value("devices").isArray()) return fail("the account file has no device list");
-  // Each device holds the keys of the paged list's entries (the fuller of the two lists).
-  const int comm = schema_->GetCommIndex(kDeviceListByPage);
-  const int group = schema_->GetGroupIndex(kDeviceGroup, comm);
-  if (comm < 0 || group < 0) return fail("the schema has no device list");
+  std::lock_guard<std::mutex> lock(mu_);
+  std::string why;
+  std::set<QString> ids;
   for (const QJsonValue& v : account.value("devices").toArray()) {
-    if (!v.isObject()) return fail("a device is not an object");
-    const QJsonObject d = v.toObject();
-    for (const QString& key : d.keys()) {
-      const int sub = schema_->GetSubkeyIndex(key.toStdString().c_str(), group, comm);
-      const CommEntry* e = sub >= 0 ? schema_->GetGroupEntry(comm, group, sub) : nullptr;
-      if (e == nullptr || (e->flag & 2) == 0)
-        return fail("a device has a key the list does not hold: " + key.toStdString());
-      if (!ValueFits(*e, d.value(key))) return fail("device value out of its limits: " + key.toStdString());
-    }
-    if (!d.value("deviceId").isString() || !d.value("deviceMac").isString() || !d.value("deviceType").isString()) {
-      return fail("a device lacks its id, MAC or type");
-    }
+    QJsonObject d;
+    if (LoadDevice(v, false, &d, &why) != 0) return fail(why);
+    if (!ids.insert(d.value("deviceId").toString()).second) return fail("a device id is listed twice");
+    devices_.append(d);
   }
+  const QJsonValue bindable = account.value("bindable");
+  if (!bindable.isUndefined() && !bindable.isArray()) return fail("the devices to bind are not a list");
+  for (const QJsonValue& v : bindable.toArray()) {
+    QJsonObject d;
+    if (LoadDevice(v, true, &d, &why) != 0) return fail(why);
+    if (!ids.insert(d.value("deviceId").toString()).second) return fail("a device id is listed twice");
+    if (!bindable_.emplace(d.value("qrCode").toString(), d).second) return fail("a QR code is listed twice");
+  }
+  if (LoadGroups(account.value("groups"), &why) != 0) return fail(why);
   username_ = account.value("username").toString().toStdString();
   password_ = password;
-  devices_ = account.value("devices").toArray();
   return 0;
+}
+
+void CloudAccountStandin::SetOwnAddress(const std::string& host, uint16_t port) {
+  std::lock_guard<std::mutex> lock(mu_);
+  own_address_ = host + ":" + std::to_string(port);
 }
 
 std::string CloudAccountStandin::Answer(const std::string& request) {
   standin::HttpMessage m;
   if (!standin::ParseHttpMessage(request, &m)) return Refuse(kUnknownMethod, "not an HTTP request");
-  if (m.method != "POST") return Refuse(kUnknownMethod, "method " + m.method);
-  // The query carries the session and the client's type, nothing else.
-  if (!m.query.empty()) {
-    for (const QString& pair : QString::fromStdString(m.query).split('&')) {
-      const QString name = pair.section('=', 0, 0);
-      if (name != "token" && name != "appType") return Refuse(kBadParameter, "query " + name.toStdString());
-    }
-  }
+  const bool dm = m.path == kDeviceManagePath;
+  const CodeKey key = dm ? CodeKey::kDeviceManagement : CodeKey::kAccount;
+  if (m.method != "POST") return Refuse(kUnknownMethod, "method " + m.method, key);
+  if (CheckQuery(m.query, !dm) != 0) return Reply(200, kBadParameter, {}, key);
   QJsonParseError parsed{};
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(m.body), &parsed);
-  if (parsed.error != QJsonParseError::NoError || !doc.isObject())
-    return Refuse(kBadParameter, "body not a JSON object");
+  if (parsed.error != QJsonParseError::NoError || !doc.isObject()) {
+    return Refuse(kBadParameter, "body not a JSON object", key);
+  }
+  const std::string token = standin::QueryValue(m.query, "token");
+  std::lock_guard<std::mutex> lock(mu_);
   if (m.path == kLoginPath) return Login(doc.object());
   if (m.path == kRootPath) {
     if (!doc.object().contains("method")) return Login(doc.object());
-    return Method(doc.object(), standin::QueryValue(m.query, "token"));
+    return Method(doc.object(), token);
   }
+  if (m.path == kServicePath) return ServiceUrls(doc.object(), token);
+  if (dm) return DeviceManagement(doc.object(), token);
   Log("refused: path " + m.path);
   return Reply(404, kUnknownMethod, QJsonObject());
 }
 
 std::string CloudAccountStandin::Login(const QJsonObject& body) {
-  if (CheckParams(body, kLogin, {"username", "password", "idmLoginType"}) != 0) return Reply(200, kBadParameter, {});
+  if (CheckParams(*schema_, body, kLogin, {"username", "password", "idmLoginType"}) != 0) {
+    return Reply(200, kBadParameter, {});
+  }
   if (body.value("username").toString().toStdString() != username_ ||
       body.value("password").toString().toStdString() != password_) {
     // The password itself is never logged.
     return Refuse(kWrongPassword, "wrong account or password");
   }
   const std::string token = RandomHex(32);
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    sessions_.insert(token);
-  }
+  sessions_.insert(token);
   QJsonObject result;
   result.insert("token", QString::fromStdString(token));
   return Reply(200, 0, result);
 }
 
-std::string CloudAccountStandin::Method(const QJsonObject& body, const std::string& token) {
+int CloudAccountStandin::SplitMethod(const QJsonObject& body, std::string* method, QJsonObject* params) {
   for (const QString& key : body.keys()) {
-    if (key != "method" && key != "params") return Refuse(kBadParameter, "body key " + key.toStdString());
+    if (key != "method" && key != "params") {
+      Log("refused: body key " + key.toStdString());
+      return kBadParameter;
+    }
   }
-  const std::string method = body.value("method").toString().toStdString();
-  if (method != kDeviceList && method != kDeviceListByPage) return Refuse(kUnknownMethod, "method '" + method + "'");
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (sessions_.count(token) == 0) return Refuse(kNoSession, "no session for " + method);
+  const QJsonValue p = body.value("params");
+  if (!p.isUndefined() && !p.isObject()) {
+    Log("refused: params not an object");
+    return kBadParameter;
   }
-  const QJsonValue params = body.value("params");
-  if (!params.isUndefined() && !params.isObject()) return Refuse(kBadParameter, "params not an object");
-  const QJsonObject p = params.toObject();
+  *method = body.value("method").toString().toStdString();
+  *params = p.toObject();
+  return 0;
+}
+
+std::string CloudAccountStandin::Method(const QJsonObject& body, const std::string& token) {
+  std::string method;
+  QJsonObject p;
+  if (SplitMethod(body, &method, &p) != 0) return Reply(200, kBadParameter, {});
+  if (method != kDeviceList && method != kDeviceListByPage && method != kStatusByQrCode && method != kBindByQrCode) {
+    return Refuse(kUnknownMethod, "method '" + method + "'");
+  }
+  if (sessions_.count(token) == 0) return Refuse(kNoSession, "no session for " + method);
+  if (method == kStatusByQrCode) return DeviceStatusByQrCode(p);
+  if (method == kBindByQrCode) return BindByQrCode(p);
   QJsonObject result;
   if (method == kDeviceList) {
-    if (CheckParams(p, kDeviceList, {}) != 0) return Reply(200, kBadParameter, {});
+    if (CheckParams(*schema_, p, kDeviceList, {}) != 0) return Reply(200, kBadParameter, {});
     QJsonArray types;
     if (p.contains("deviceType")) types.append(p.value("deviceType"));
     result.insert(kDeviceGroup, Devices(kDeviceList, types));
-    return Reply(200, 0, result);
+    return SchemaReply(*schema_, kDeviceList, result);
   }
-  if (CheckParams(p, kDeviceListByPage, {"index", "limit"}) != 0) return Reply(200, kBadParameter, {});
+  if (CheckParams(*schema_, p, kDeviceListByPage, {"index", "limit"}) != 0) return Reply(200, kBadParameter, {});
   const QJsonArray all = Devices(kDeviceListByPage, p.value("deviceTypeList").toArray());
   const int index = p.value("index").toInt();
   const int limit = p.value("limit").toInt();
@@ -222,13 +258,13 @@ std::string CloudAccountStandin::Method(const QJsonObject& body, const std::stri
   result.insert(kDeviceGroup, page);
   result.insert("totalNum", all.size());
   result.insert("currentIndex", index);
-  return Reply(200, 0, result);
+  return SchemaReply(*schema_, kDeviceListByPage, result);
 }
 
-int CloudAccountStandin::CheckParams(const QJsonObject& params, const char* comm,
-                                     const std::set<QString>& required) const {
+int CloudAccountStandin::CheckParams(const CommConfig& schema, const QJsonObject& params, const char* comm,
+                                     const std::set<QString>& required) {
   for (const QString& key : params.keys()) {
-    const CommEntry* e = schema_->GetEntryByName(key.toStdString().c_str(), comm);
+    const CommEntry* e = schema.GetEntryByName(key.toStdString().c_str(), comm);
     if (e == nullptr || (e->flag & 1) == 0) {
       Log(std::string("refused: ") + comm + " has no parameter " + key.toStdString());
       return kBadParameter;
@@ -261,6 +297,15 @@ QJsonArray CloudAccountStandin::Devices(const char* comm, const QJsonArray& type
     out.append(entry);
   }
   return out;
+}
+
+bool CloudAccountStandin::FindDevice(const QString& device_id, QJsonObject* device) const {
+  for (const QJsonValue& v : devices_) {
+    if (v.toObject().value("deviceId").toString() != device_id) continue;
+    if (device != nullptr) *device = v.toObject();
+    return true;
+  }
+  return false;
 }
 
 }  // namespace cloudstandin

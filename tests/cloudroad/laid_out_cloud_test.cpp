@@ -1,8 +1,11 @@
 // The cloud road over the program folder as scripts/layout-program lays it out
 // and as the program starts it: server/start.sh brings up the back end and the
 // cloud stand-in, the context reads the folder's own deployment.ini (nothing is
-// added to it), logs in to the cloud account and lists the account's devices;
-// a refused login carries the cloud's own text.
+// added to it) and carries the program's client information, logs in to the
+// cloud account, lists the account's devices, takes the service addresses the
+// cloud names (the device management at the stand-in), binds a device by its
+// QR code and reads the account's groups; a refused login or bind carries the
+// cloud's own text.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -20,6 +23,7 @@
 
 #include "context/ipc_app_context.h"
 #include "devicemodel/device_list_context.h"
+#include "devicemodel/group_tree.h"
 #include "standins/standin_process.h"
 #include "support/temp_dir.h"
 #include "tasks/message_texts.h"
@@ -29,6 +33,12 @@ namespace {
 
 constexpr char kRefusedLoginText[] = "Username or password is wrong.";
 constexpr int kWrongPassword = -4205;
+// The devices of the laid-out account file that a QR code binds: one online, one offline.
+constexpr char kBindable[] = "HV1STANDIN0000000040000";
+constexpr char kBindableId[] = "OMNELSTANDIN0000000000000000000000000004";
+constexpr char kOfflineBindable[] = "HV1STANDIN0000000050000";
+constexpr char kOfflineText[] = "Device is offline. Please check device network connection.";
+constexpr char kHomeGroup[] = "standin-group-home";
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -74,8 +84,10 @@ class LaidOutCloud : public ::testing::Test {
       ASSERT_TRUE(QFile::copy(kept + "/" + file, server + "/" + file)) << file;
     }
     servers_.Start(server + "/start.sh", {});
-    const auto up = [this] { return QFile::exists(QString::fromStdString(server_ + "/app.pid")) &&
-                                    QFile::exists(QString::fromStdString(server_ + "/cloud.pid")); };
+    const auto up = [this] {
+      return QFile::exists(QString::fromStdString(server_ + "/app.pid")) &&
+             QFile::exists(QString::fromStdString(server_ + "/cloud.pid"));
+    };
     ASSERT_TRUE(standins_test::Until([&] { return up() || servers_.process().state() == QProcess::NotRunning; }));
     ASSERT_TRUE(up());
     const QJsonObject account =
@@ -90,6 +102,12 @@ class LaidOutCloud : public ::testing::Test {
     ASSERT_EQ(0, ctx_.SetDataPath(program_.c_str()));
     // Results stay on the queues for the test to take.
     ctx_.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
+    // The client information as the program hands it in: every cloud request
+    // carries it in its query (a blank inside the terminal id included).
+    ctx_.SetAppInfo("Linux", "6.1", "Debian 12", "Omnel Config Tool", "1.0.4", "0", "road terminal 1", nullptr,
+                    nullptr);
+    ctx_.SetNetType(1, nullptr);
+    ctx_.SetLocale("en_US");
     ASSERT_EQ(0, ctx_.StartApp(nullptr, 1, 0));
     started_ = true;
   }
@@ -193,6 +211,53 @@ TEST_F(LaidOutCloud, ARefusedLoginCarriesTheCloudsTextAndListsNothing) {
   // The account's right password still logs in after the refusals.
   ASSERT_EQ(0, ctx_.RequestCloudLogin(&id, user_.c_str(), password_.c_str(), 0, 0, 0, 0));
   EXPECT_EQ(0, Result(id, 0).code);
+}
+
+TEST_F(LaidOutCloud, AQrAddBindsOnTheCloudAndTheGroupsComeFromItsDeviceManagement) {
+  int32_t id = 0;
+  ASSERT_EQ(0, ctx_.RequestCloudLogin(&id, user_.c_str(), password_.c_str(), 0, 0, 0, 0));
+  ASSERT_EQ(0, Result(id, 0).code);
+  // The session's service addresses came from the cloud: the device
+  // management object now talks to the stand-in, not to the default host.
+  HVWCOMMHL* dm = ctx_.GetComm(kCommDeviceManage);
+  ASSERT_NE(nullptr, dm);
+  EXPECT_STREQ("127.0.0.1", dm->GetIPDomain());
+  EXPECT_EQ(8443, dm->GetPort());
+  EXPECT_EQ(8443, ctx_.CopyServerInfo(kServerInfoDefault).deviceManager.port);
+
+  ASSERT_EQ(0, ctx_.AddDeviceByQRCode(&id, kBindable, "admin", "Device-pass-1", "", 0, 0, 0));
+  const HVMESSAGE added = Result(id, 0);
+  ASSERT_EQ(0, added.code) << TextOf(added);
+  IPCDeviceListContext* list = ctx_.GetDeviceListContext();
+  list->Lock();
+  EXPECT_GE(list->FindDeviceIdByCloudId(kBindableId, 0), 0);
+  list->Unlock();
+  // An offline device is refused with the cloud's own text.
+  ASSERT_EQ(0, ctx_.AddDeviceByQRCode(&id, kOfflineBindable, "admin", "Device-pass-1", "", 0, 0, 0));
+  const HVMESSAGE offline = Result(id, 0);
+  EXPECT_NE(0, offline.code);
+  EXPECT_EQ(kOfflineText, TextOf(offline));
+
+  // The groups, their devices and their alarm switches come from the device
+  // management service; the bound device joined the first group.
+  ASSERT_EQ(0, ctx_.UpdateGroupInfo(&id, kHomeGroup, 0));
+  EXPECT_EQ(0, Result(id, 1).code);
+  list->LockGroups();
+  IPCGroupTreeNode* root = list->GetGroupTree(0);
+  IPCGroupTreeNode* home = root != nullptr ? root->FindGroup(kHomeGroup, 0) : nullptr;
+  EXPECT_NE(nullptr, home);
+  if (home != nullptr) {
+    EXPECT_NE(nullptr, home->FindDevice(kBindableId, -1));
+    EXPECT_NE(nullptr, home->FindDevice("OMNELSTANDIN0000000000000000000000000003", 1));
+  }
+  EXPECT_NE(nullptr, root != nullptr ? root->FindGroup("standin-group-yard", 0) : nullptr);
+  list->UnlockGroups();
+  // The account lists the bound device with the others.
+  ASSERT_EQ(0, ctx_.GetDeviceList(&id, 0));
+  EXPECT_EQ(0, Result(id, 1).code);
+  list->Lock();
+  EXPECT_EQ(4, list->CountDevices(0));
+  list->Unlock();
 }
 
 TEST_F(LaidOutCloud, TheCloudStandinEndsWithTheBackEnd) {

@@ -17,6 +17,13 @@ using cloudstandin::CloudAccountStandin;
 
 constexpr char kUser[] = "owner@omnel.test";
 constexpr char kPassword[] = "Standin-pass-1";
+// The client information the program's cloud objects append to every request.
+constexpr char kClientQuery[] =
+    "&appType=Halvern_Omnel_Win_Manager&termID=0f3c2a%20host&ospf=Linux%206.1&appVer=1.0.4&netType=wifi"
+    "&locale=de_DE&model=Desktop";
+constexpr char kBindable[] = "HV1STANDIN0000000040000";
+constexpr char kBindableId[] = "OMNELSTANDIN0000000000000000000000000004";
+constexpr char kOfflineBindable[] = "HV1STANDIN0000000050000";
 
 std::string Post(const std::string& target, const std::string& body) {
   return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
@@ -30,7 +37,8 @@ std::string LoginBody(const std::string& user, const std::string& password) {
 struct Answered {
   int status = 0;
   QJsonObject body;
-  int code() const { return body.value("errorCode").toInt(-999999); }
+  // The account service's code, or the device management service's.
+  int code() const { return body.value(body.contains("error_code") ? "error_code" : "errorCode").toInt(-999999); }
   QJsonObject result() const { return body.value("result").toObject(); }
 };
 
@@ -38,8 +46,22 @@ Answered Split(const std::string& reply) {
   Answered a;
   if (reply.compare(0, 9, "HTTP/1.1 ") == 0) a.status = std::stoi(reply.substr(9, 3));
   const size_t at = reply.find("\r\n\r\n");
-  if (at != std::string::npos) a.body = QJsonDocument::fromJson(QByteArray::fromStdString(reply.substr(at + 4))).object();
+  if (at != std::string::npos)
+    a.body = QJsonDocument::fromJson(QByteArray::fromStdString(reply.substr(at + 4))).object();
   return a;
+}
+
+// A request the stand-in refuses: its method and params, and the cloud's code.
+struct Refusal {
+  const char* name;
+  std::string method;
+  std::string params;
+  int code;
+};
+
+void ExpectRefused(const Refusal& c, const Answered& a) {
+  EXPECT_EQ(a.code(), c.code) << c.name;
+  EXPECT_TRUE(a.result().isEmpty()) << c.name;
 }
 
 class AccountStandin : public ::testing::Test {
@@ -47,8 +69,11 @@ class AccountStandin : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_EQ(standin_.Load(standin::ReadWholeFile(HV_CLOUD_ACCOUNT_FILE), kPassword, &error), 0) << error;
+    standin_.SetOwnAddress("127.0.0.1", 8443);
   }
-  Answered Ask(const std::string& target, const std::string& body) { return Split(standin_.Answer(Post(target, body))); }
+  Answered Ask(const std::string& target, const std::string& body) {
+    return Split(standin_.Answer(Post(target, body)));
+  }
   // A session token of a good login.
   std::string LogIn() {
     const Answered a = Ask("/?appType=omnel", LoginBody(kUser, kPassword));
@@ -57,6 +82,12 @@ class AccountStandin : public ::testing::Test {
   }
   Answered Method(const std::string& token, const std::string& method, const std::string& params) {
     return Ask("/?token=" + token + "&appType=omnel", R"({"method":")" + method + R"(","params":)" + params + "}");
+  }
+  Answered Service(const std::string& token, const std::string& params) {
+    return Ask("/ipcservice/?token=" + token + kClientQuery, R"({"method":"requestUrl","params":)" + params + "}");
+  }
+  Answered Manage(const std::string& token, const std::string& method, const std::string& params) {
+    return Ask("/app?token=" + token, R"({"method":")" + method + R"(","params":)" + params + "}");
   }
 
   CloudAccountStandin standin_;
@@ -71,8 +102,8 @@ TEST_F(AccountStandin, ALoginGivesASessionThatListsTheAccountsDevices) {
   EXPECT_EQ(by_path.code(), 0);
   EXPECT_EQ(by_path.result().value("token").toString().size(), 32);
 
-  Answered page = Method(token, "getDeviceListByPage",
-                         R"({"deviceTypeList":["VOROZ.IPCAM","VOROZ.NVR"],"index":0,"limit":20})");
+  Answered page =
+      Method(token, "getDeviceListByPage", R"({"deviceTypeList":["VOROZ.IPCAM","VOROZ.NVR"],"index":0,"limit":20})");
   ASSERT_EQ(page.code(), 0);
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.result().value("totalNum").toInt(), 3);
@@ -118,10 +149,9 @@ TEST_F(AccountStandin, EveryRequestOutsideTheSchemaIsRefusedWithTheCloudsCode) {
       {"wrong password", "/", LoginBody(kUser, "Wrong-pass-9"), cloudstandin::kWrongPassword, 200},
       {"wrong password on the login's own path", "/api/v1/app/vms/login", LoginBody(kUser, "Wrong-pass-9"),
        cloudstandin::kWrongPassword, 200},
-      {"unknown account", "/", LoginBody("other@omnel.test", kPassword), cloudstandin::kWrongPassword,
-       200},
-      {"login without its type", "/",
-       R"({"username":"owner@omnel.test","password":"Standin-pass-1"})", cloudstandin::kBadParameter, 200},
+      {"unknown account", "/", LoginBody("other@omnel.test", kPassword), cloudstandin::kWrongPassword, 200},
+      {"login without its type", "/", R"({"username":"owner@omnel.test","password":"Standin-pass-1"})",
+       cloudstandin::kBadParameter, 200},
       {"login with a key the schema lacks", "/",
        R"({"username":"owner@omnel.test","password":"Standin-pass-1","idmLoginType":"IDM","remember":true})",
        cloudstandin::kBadParameter, 200},
@@ -143,15 +173,15 @@ TEST_F(AccountStandin, EveryRequestOutsideTheSchemaIsRefusedWithTheCloudsCode) {
        cloudstandin::kBadParameter, 200},
       {"limit past the schema's range", "/?token=" + token,
        R"({"method":"getDeviceListByPage","params":{"index":0,"limit":21}})", cloudstandin::kBadParameter, 200},
-      {"index not whole", "/?token=" + token,
-       R"({"method":"getDeviceListByPage","params":{"index":0.5,"limit":20}})", cloudstandin::kBadParameter, 200},
+      {"index not whole", "/?token=" + token, R"({"method":"getDeviceListByPage","params":{"index":0.5,"limit":20}})",
+       cloudstandin::kBadParameter, 200},
       {"limit missing", "/?token=" + token, R"({"method":"getDeviceListByPage","params":{"index":0}})",
        cloudstandin::kBadParameter, 200},
       {"type list not a list", "/?token=" + token,
        R"({"method":"getDeviceListByPage","params":{"deviceTypeList":"VOROZ.NVR","index":0,"limit":20}})",
        cloudstandin::kBadParameter, 200},
-      {"a parameter of another method", "/?token=" + token,
-       R"({"method":"getDeviceList","params":{"index":0}})", cloudstandin::kBadParameter, 200},
+      {"a parameter of another method", "/?token=" + token, R"({"method":"getDeviceList","params":{"index":0}})",
+       cloudstandin::kBadParameter, 200},
       {"params not an object", "/?token=" + token, R"({"method":"getDeviceList","params":[]})",
        cloudstandin::kBadParameter, 200},
       {"a body key beside method and params", "/?token=" + token,
@@ -170,6 +200,214 @@ TEST_F(AccountStandin, EveryRequestOutsideTheSchemaIsRefusedWithTheCloudsCode) {
   EXPECT_EQ(Method(token, "getDeviceListByPage", good_page).code(), 0);
 }
 
+// The program's cloud objects append the client information to every request:
+// the stand-in takes exactly those keys beside the session, each once, and the
+// device management requests, which carry the session alone, nothing else.
+TEST_F(AccountStandin, TheClientInformationQueryIsTakenAndNoOtherKey) {
+  const Answered login = Ask(std::string("/?") + (kClientQuery + 1), LoginBody(kUser, kPassword));
+  ASSERT_EQ(login.code(), 0);
+  const std::string token = login.result().value("token").toString().toStdString();
+  const std::string list = R"({"method":"getDeviceListByPage","params":{"index":0,"limit":20}})";
+  EXPECT_EQ(Ask("/?token=" + token + kClientQuery, list).code(), 0);
+  EXPECT_EQ(Ask("/?token=" + token + "&termID=abc", list).code(), 0);
+  struct Case {
+    const char* name;
+    std::string target;
+    std::string body;
+  };
+  const Case refused[] = {
+      {"a key beside the client information", "/?token=" + token + kClientQuery + "&debug=1", list},
+      {"a client key twice", "/?token=" + token + "&termID=a&termID=b", list},
+      {"the session twice", "/?token=" + token + "&token=" + token, list},
+      {"a key on the login", "/?termID=a&region=eu", LoginBody(kUser, kPassword)},
+      {"client information on a device management request", "/app?token=" + token + "&termID=a",
+       R"({"method":"getDeviceGroupList","params":{}})"},
+  };
+  for (const Case& c : refused) EXPECT_EQ(Ask(c.target, c.body).code(), cloudstandin::kBadParameter) << c.name;
+}
+
+TEST_F(AccountStandin, TheServiceAddressesNameTheStandinItself) {
+  const std::string token = LogIn();
+  const Answered all = Service(token, R"({"type":"all"})");
+  ASSERT_EQ(all.code(), 0);
+  const QJsonObject urls = all.result();
+  EXPECT_EQ(urls.value("deviceManager").toString(), "https://127.0.0.1:8443");
+  EXPECT_EQ(urls.value("msg").toString(), "https://127.0.0.1:8443");
+  EXPECT_EQ(urls.value("msgAlarm").toString(), "https://127.0.0.1:8443");
+  EXPECT_EQ(urls.value("storage").toString(), "https://127.0.0.1:8443");
+  EXPECT_EQ(urls.value("stun").toString(), "127.0.0.1:8443");
+  EXPECT_EQ(urls.value("ip").toString(), "127.0.0.1");
+  // The push and Wi-Fi test services speak no HTTP: the stand-in names neither.
+  EXPECT_FALSE(urls.contains("msgPush"));
+  EXPECT_FALSE(urls.contains("wifi"));
+  const Answered one = Service(token, R"({"type":"relayMaster"})");
+  ASSERT_EQ(one.code(), 0);
+  EXPECT_EQ(one.result(), QJsonObject({{"url", "https://127.0.0.1:8443"}}));
+
+  struct Case {
+    const char* name;
+    std::string target;
+    std::string body;
+    int code;
+  };
+  const std::string at = "/ipcservice/?token=" + token;
+  const Case cases[] = {
+      {"no session", "/ipcservice/", R"({"method":"requestUrl","params":{"type":"all"}})", cloudstandin::kNoSession},
+      {"without its type", at, R"({"method":"requestUrl","params":{}})", cloudstandin::kBadParameter},
+      {"a type the cloud does not name", at, R"({"method":"requestUrl","params":{"type":"everything"}})",
+       cloudstandin::kBadParameter},
+      {"a type as a number", at, R"({"method":"requestUrl","params":{"type":1}})", cloudstandin::kBadParameter},
+      {"a type longer than the schema allows", at, R"({"method":"requestUrl","params":{"type":"allallallallallall"}})",
+       cloudstandin::kBadParameter},
+      {"a parameter beside the type", at, R"({"method":"requestUrl","params":{"type":"all","region":"eu"}})",
+       cloudstandin::kBadParameter},
+      {"another method on the addresses' path", at, R"({"method":"requestPlatformInfo","params":{"type":"all"}})",
+       cloudstandin::kUnknownMethod},
+      {"the addresses on the account's path", "/?token=" + token, R"({"method":"requestUrl","params":{"type":"all"}})",
+       cloudstandin::kUnknownMethod},
+  };
+  for (const Case& c : cases) {
+    const Answered a = Ask(c.target, c.body);
+    EXPECT_EQ(a.code(), c.code) << c.name;
+    EXPECT_TRUE(a.result().isEmpty()) << c.name;
+  }
+}
+
+TEST(AccountStandinAddress, TheServiceAddressesWaitForTheStandinsOwn) {
+  CloudAccountStandin standin;
+  std::string error;
+  ASSERT_EQ(standin.Load(standin::ReadWholeFile(HV_CLOUD_ACCOUNT_FILE), kPassword, &error), 0) << error;
+  const Answered login = Split(standin.Answer(Post("/", LoginBody(kUser, kPassword))));
+  const std::string token = login.result().value("token").toString().toStdString();
+  const std::string body = R"({"method":"requestUrl","params":{"type":"all"}})";
+  EXPECT_EQ(Split(standin.Answer(Post("/ipcservice/?token=" + token, body))).code(), cloudstandin::kServerError);
+  standin.SetOwnAddress("127.0.0.1", 40123);
+  const Answered a = Split(standin.Answer(Post("/ipcservice/?token=" + token, body)));
+  ASSERT_EQ(a.code(), 0);
+  EXPECT_EQ(a.result().value("deviceManager").toString(), "https://127.0.0.1:40123");
+}
+
+TEST_F(AccountStandin, AQrCodeBindsAnOnlineDeviceOnce) {
+  const std::string token = LogIn();
+  const std::string code = std::string(kBindable).substr(3, 16);
+  Answered status = Method(token, "getDeviceStatusByQRCode", R"({"qrCode":")" + code + R"("})");
+  ASSERT_EQ(status.code(), 0);
+  EXPECT_EQ(status.result().value("online").toInt(), 1);
+  EXPECT_EQ(status.result().value("bindStatus").toInt(), 0);
+  EXPECT_EQ(status.result().value("appServerUrl").toString(), "https://127.0.0.1:8443");
+  EXPECT_TRUE(status.result().value("isSameRegion").toBool());
+
+  const std::string bind =
+      R"({"qrCode":")" + std::string(kBindable) + R"(","localUserName":"admin","localPassword":"c2VjcmV0"})";
+  const Answered bound = Method(token, "bindDeviceByQRCode", bind);
+  ASSERT_EQ(bound.code(), 0);
+  EXPECT_EQ(bound.result().value("deviceId").toString(), kBindableId);
+  status = Method(token, "getDeviceStatusByQRCode", R"({"qrCode":")" + code + R"("})");
+  EXPECT_EQ(status.result().value("bindStatus").toInt(), 1);
+  // The account lists it, and its first group holds it whole.
+  const QJsonArray list =
+      Method(token, "getDeviceListByPage", R"({"index":0,"limit":20})").result().value("deviceList").toArray();
+  ASSERT_EQ(list.size(), 4);
+  EXPECT_EQ(list.at(3).toObject().value("deviceId").toString(), kBindableId);
+  EXPECT_FALSE(list.at(3).toObject().contains("qrCode"));
+  const QJsonArray home = Manage(token, "getDeviceListInDeviceGroupByPage",
+                                 R"({"deviceGroupId":"standin-group-home","seqId":"-1","limit":20})")
+                              .result()
+                              .value("deviceList")
+                              .toArray();
+  ASSERT_EQ(home.size(), 3);
+  EXPECT_EQ(home.at(2).toObject().value("deviceId").toString(), kBindableId);
+
+  const Refusal cases[] = {
+      {"the same code again", "bindDeviceByQRCode", bind, cloudstandin::kBoundElsewhere},
+      {"an offline device", "bindDeviceByQRCode",
+       R"({"qrCode":")" + std::string(kOfflineBindable) +
+           R"(","localUserName":"admin","localPasswordNoCheck":"nopwd"})",
+       cloudstandin::kDeviceOffline},
+      {"a code no device has", "bindDeviceByQRCode",
+       R"({"qrCode":"HV1STANDIN0000000090000","localUserName":"admin","localPassword":"x"})", cloudstandin::kNoDevice},
+      {"without the device's user", "bindDeviceByQRCode",
+       R"({"qrCode":")" + std::string(kOfflineBindable) + R"(","localPassword":"x"})", cloudstandin::kBadParameter},
+      {"both password keys", "bindDeviceByQRCode",
+       R"({"qrCode":")" + std::string(kOfflineBindable) +
+           R"(","localUserName":"admin","localPassword":"x","localPasswordNoCheck":"nopwd"})",
+       cloudstandin::kBadParameter},
+      {"neither password key", "bindDeviceByQRCode",
+       R"({"qrCode":")" + std::string(kOfflineBindable) + R"(","localUserName":"admin"})", cloudstandin::kBadParameter},
+      {"a status of the whole QR code", "getDeviceStatusByQRCode", R"({"qrCode":")" + std::string(kBindable) + R"("})",
+       cloudstandin::kNoDevice},
+      {"a status of an unknown code", "getDeviceStatusByQRCode", R"({"qrCode":"STANDIN000000009"})",
+       cloudstandin::kNoDevice},
+      {"a status without the code", "getDeviceStatusByQRCode", R"({})", cloudstandin::kBadParameter},
+      {"a status with a code as a number", "getDeviceStatusByQRCode", R"({"qrCode":4})", cloudstandin::kBadParameter},
+  };
+  for (const Refusal& c : cases) ExpectRefused(c, Method(token, c.method, c.params));
+  EXPECT_EQ(Ask("/", R"({"method":"bindDeviceByQRCode","params":)" + bind + "}").code(), cloudstandin::kNoSession);
+}
+
+TEST_F(AccountStandin, TheDeviceManagementServesTheAccountsGroupsPageByPage) {
+  const std::string token = LogIn();
+  const Answered groups = Manage(token, "getDeviceGroupList", "{}");
+  ASSERT_EQ(groups.code(), 0);
+  EXPECT_TRUE(groups.body.contains("error_code"));
+  const QJsonArray rows = groups.result().value("deviceGroupList").toArray();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows.at(0).toObject().value("deviceGroupId").toString(), "standin-group-home");
+  EXPECT_EQ(rows.at(0).toObject().value("deviceNumber").toInt(), 2);
+  EXPECT_EQ(rows.at(1).toObject().value("activeMode").toInt(), 1);
+
+  // One member a page: the sequence id walks on from the last one.
+  Answered page = Manage(token, "getDeviceListInDeviceGroupByPage",
+                         R"({"deviceGroupId":"standin-group-home","seqId":"-1","limit":1})");
+  ASSERT_EQ(page.code(), 0);
+  ASSERT_EQ(page.result().value("deviceList").toArray().size(), 1);
+  EXPECT_EQ(page.result().value("lastSeqId").toString(), "0");
+  EXPECT_FALSE(page.result().value("deviceList").toArray().at(0).toObject().contains("alarmSwitch"));
+  page = Manage(token, "getDeviceListInDeviceGroupByPage",
+                R"({"deviceGroupId":"standin-group-home","seqId":"0","limit":1})");
+  const QJsonObject second = page.result().value("deviceList").toArray().at(0).toObject();
+  EXPECT_EQ(second.value("deviceId").toString(), "OMNELSTANDIN0000000000000000000000000003");
+  EXPECT_EQ(second.value("channelBitmap").toString(), "11");
+  page = Manage(token, "getDeviceListInDeviceGroupByPage",
+                R"({"deviceGroupId":"standin-group-home","seqId":"1","limit":1})");
+  EXPECT_EQ(page.result().value("deviceList").toArray().size(), 0);
+
+  const Answered alarms = Manage(token, "getDeviceAlarmConfigByPage",
+                                 R"({"deviceGroupId":"standin-group-home","modeId":0,"seqId":"-1","limit":20})");
+  ASSERT_EQ(alarms.code(), 0);
+  const QJsonObject first = alarms.result().value("deviceList").toArray().at(0).toObject();
+  EXPECT_EQ(first.value("alarmSwitch").toString(), "1");
+  EXPECT_EQ(first.value("videoBlockSwitch").toString(), "0");
+  EXPECT_EQ(
+      Manage(token, "updateAuthorityData", R"({"deviceList":["OMNELSTANDIN0000000000000000000000000002"]})").code(), 0);
+
+  const Refusal cases[] = {
+      {"a method the stand-in does not serve", "addDeviceGroup", R"({"deviceGroupName":"New"})",
+       cloudstandin::kUnknownMethod},
+      {"a group the account lacks", "getDeviceListInDeviceGroupByPage",
+       R"({"deviceGroupId":"other","seqId":"-1","limit":20})", cloudstandin::kBadParameter},
+      {"a sequence id that is no position", "getDeviceListInDeviceGroupByPage",
+       R"({"deviceGroupId":"standin-group-home","seqId":"x","limit":20})", cloudstandin::kBadParameter},
+      {"a page without its limit", "getDeviceListInDeviceGroupByPage",
+       R"({"deviceGroupId":"standin-group-home","seqId":"-1"})", cloudstandin::kBadParameter},
+      {"a limit past the schema's range", "getDeviceListInDeviceGroupByPage",
+       R"({"deviceGroupId":"standin-group-home","seqId":"-1","limit":257})", cloudstandin::kBadParameter},
+      {"alarm switches without the mode", "getDeviceAlarmConfigByPage",
+       R"({"deviceGroupId":"standin-group-home","seqId":"-1","limit":20})", cloudstandin::kBadParameter},
+      {"a mode out of range", "getDeviceAlarmConfigByPage",
+       R"({"deviceGroupId":"standin-group-home","modeId":3,"seqId":"-1","limit":20})", cloudstandin::kBadParameter},
+      {"a parameter the group list lacks", "getDeviceGroupList", R"({"limit":1})", cloudstandin::kBadParameter},
+      {"authority data of a device the account lacks", "updateAuthorityData",
+       R"({"deviceList":["OMNELSTANDIN0000000000000000000000000009"]})", cloudstandin::kNoDevice},
+      {"authority data of no device", "updateAuthorityData", R"({"deviceList":[]})", cloudstandin::kBadParameter},
+      {"authority data of an id too short", "updateAuthorityData", R"({"deviceList":["short"]})",
+       cloudstandin::kBadParameter},
+  };
+  for (const Refusal& c : cases) ExpectRefused(c, Manage(token, c.method, c.params));
+  EXPECT_EQ(Ask("/app", R"({"method":"getDeviceGroupList","params":{}})").code(), cloudstandin::kNoSession);
+  EXPECT_EQ(Ask("/app?token=0123", R"({"method":"getDeviceGroupList","params":{}})").code(), cloudstandin::kNoSession);
+}
+
 TEST(AccountStandinFile, AnAccountFileOutsideTheSchemaIsRefused) {
   const std::string device =
       R"("deviceId":"OMNELSTANDIN0000000000000000000000000001","deviceType":"VOROZ.IPCAM","deviceMac":"00-1B-2C-3D-4E-01")";
@@ -186,13 +424,36 @@ TEST(AccountStandinFile, AnAccountFileOutsideTheSchemaIsRefused) {
       {"password too short", R"({"username":"owner@omnel.test","devices":[]})", "short"},
       {"a device key the list lacks", R"({"username":"owner@omnel.test","devices":[{)" + device + R"(,"ip":"x"}]})",
        kPassword},
-      {"a device id not 40 long", R"({"username":"owner@omnel.test","devices":[{"deviceId":"short","deviceType":"VOROZ.IPCAM","deviceMac":"00-1B-2C-3D-4E-01"}]})",
+      {"a device id not 40 long",
+       R"({"username":"owner@omnel.test","devices":[{"deviceId":"short","deviceType":"VOROZ.IPCAM","deviceMac":"00-1B-2C-3D-4E-01"}]})",
        kPassword},
       {"a status outside its values", R"({"username":"owner@omnel.test","devices":[{)" + device + R"(,"status":2}]})",
        kPassword},
-      {"a MAC that is not one", R"({"username":"owner@omnel.test","devices":[{"deviceId":"OMNELSTANDIN0000000000000000000000000001","deviceType":"VOROZ.IPCAM","deviceMac":"001B2C3D4E01"}]})",
+      {"a MAC that is not one",
+       R"({"username":"owner@omnel.test","devices":[{"deviceId":"OMNELSTANDIN0000000000000000000000000001","deviceType":"VOROZ.IPCAM","deviceMac":"001B2C3D4E01"}]})",
        kPassword},
-      {"a device without its MAC", R"({"username":"owner@omnel.test","devices":[{"deviceId":"OMNELSTANDIN0000000000000000000000000001","deviceType":"VOROZ.IPCAM"}]})",
+      {"a device without its MAC",
+       R"({"username":"owner@omnel.test","devices":[{"deviceId":"OMNELSTANDIN0000000000000000000000000001","deviceType":"VOROZ.IPCAM"}]})",
+       kPassword},
+      {"a device listed twice", R"({"username":"owner@omnel.test","devices":[{)" + device + "},{" + device + "}]}",
+       kPassword},
+      {"a device to bind without its QR code",
+       R"({"username":"owner@omnel.test","devices":[],"bindable":[{)" + device + "}]}", kPassword},
+      {"a QR code of another maker",
+       R"({"username":"owner@omnel.test","devices":[],"bindable":[{"qrCode":"XX1STANDIN0000000040000",)" + device +
+           "}]}",
+       kPassword},
+      {"a group member the account lacks",
+       R"({"username":"owner@omnel.test","devices":[],"groups":[{"deviceGroupId":"g","deviceGroupName":"G","activeMode":0,"members":[{"deviceId":"OMNELSTANDIN0000000000000000000000000001","channelBitmap":""}]}]})",
+       kPassword},
+      {"a group that counts its own devices",
+       R"({"username":"owner@omnel.test","devices":[],"groups":[{"deviceGroupId":"g","deviceGroupName":"G","activeMode":0,"deviceNumber":0,"members":[]}]})",
+       kPassword},
+      {"a group without its members",
+       R"({"username":"owner@omnel.test","devices":[],"groups":[{"deviceGroupId":"g","deviceGroupName":"G","activeMode":0}]})",
+       kPassword},
+      {"a group mode out of range",
+       R"({"username":"owner@omnel.test","devices":[],"groups":[{"deviceGroupId":"g","deviceGroupName":"G","activeMode":3,"members":[]}]})",
        kPassword},
   };
   for (const Case& c : cases) {
@@ -204,9 +465,9 @@ TEST(AccountStandinFile, AnAccountFileOutsideTheSchemaIsRefused) {
   // The same shape with good values loads.
   CloudAccountStandin standin;
   std::string error;
-  EXPECT_EQ(standin.Load(R"({"username":"owner@omnel.test","devices":[{)" + device + R"(,"status":1}]})", kPassword,
-                         &error),
-            0)
+  EXPECT_EQ(
+      standin.Load(R"({"username":"owner@omnel.test","devices":[{)" + device + R"(,"status":1}]})", kPassword, &error),
+      0)
       << error;
 }
 

@@ -1,0 +1,32 @@
+// The cloud account stand-in's replies and its checks of a value against a
+// schema entry, shared by its services. Plain functions; the log goes to
+// standard error.
+#pragma once
+#include <QJsonObject>
+#include <QJsonValue>
+#include <string>
+
+class CommConfig;
+struct CommEntry;
+
+namespace cloudstandin {
+
+void Log(const std::string& line);
+// The account service names its result code "errorCode", the device
+// management service "error_code".
+enum class CodeKey { kAccount, kDeviceManagement };
+std::string Reply(int status, int code, const QJsonObject& result, CodeKey key = CodeKey::kAccount);
+// A refusal with an empty result, logged with why.
+std::string Refuse(int code, const std::string& why, CodeKey key = CodeKey::kAccount);
+// A value (or, for an array entry, every element) of the JSON type the entry's
+// type is sent as and within the schema's limits.
+bool ValueFits(const CommEntry& e, const QJsonValue& v);
+bool ArrayFits(const CommEntry& e, const QJsonValue& v);
+
+// The reply to a served request: the result when every key is a reply key of
+// the comm and every value fits it (groups row by row); otherwise
+// kServerError (logged), so that nothing outside the schema is ever answered.
+std::string SchemaReply(const CommConfig& schema, const char* comm, const QJsonObject& result,
+                        CodeKey key = CodeKey::kAccount);
+
+}  // namespace cloudstandin
