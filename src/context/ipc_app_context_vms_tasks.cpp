@@ -14,34 +14,28 @@ namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 
-// The task of an order, its inputs set; null for a kind this build has no task
-// for, or on short memory.
-IPCAppVmsTask* MakeVmsTask(IPCAppContext* ctx, IPCVmsTaskOrder* o) {
-  IPCAppVmsTask* task = nullptr;
+// Project, region, alarm and software tasks (the VMS id in the order's text);
+// null for another kind or on short memory.
+IPCAppVmsTask* MakeVmsListTask(IPCAppContext* ctx, IPCVmsTaskOrder* o) {
   switch (o->kind) {
     case IPCVmsTaskKind::kStartLaunch:
-      task = new (std::nothrow) IPCAppVmsStartLaunchTask(nullptr, ctx);
-      break;
+      return new (std::nothrow) IPCAppVmsStartLaunchTask(nullptr, ctx);
     case IPCVmsTaskKind::kRootProjects:
-      task = new (std::nothrow) IPCAppVMSRootProjectsTask(nullptr, ctx);
-      break;
+      return new (std::nothrow) IPCAppVMSRootProjectsTask(nullptr, ctx);
     case IPCVmsTaskKind::kChildrenProjects: {
       auto* t = new (std::nothrow) IPCAppVMSChildrenProjectsTask(nullptr, ctx);
       if (t != nullptr) t->SetParentId(o->values64[0]);
-      task = t;
-      break;
+      return t;
     }
     case IPCVmsTaskKind::kProjectForest: {
       auto* t = new (std::nothrow) IPCAppVMSProjectForestTask(nullptr, ctx);
       if (t != nullptr) t->SetRole(o->text2);
-      task = t;
-      break;
+      return t;
     }
     case IPCVmsTaskKind::kSiteForest: {
       auto* t = new (std::nothrow) IPCAppVMSSiteForestTask(nullptr, ctx);
       if (t != nullptr) t->SetSearchText(o->text2);
-      task = t;
-      break;
+      return t;
     }
     case IPCVmsTaskKind::kRootRegions:
     case IPCVmsTaskKind::kChildrenRegions: {
@@ -52,21 +46,17 @@ IPCAppVmsTask* MakeVmsTask(IPCAppContext* ctx, IPCVmsTaskOrder* o) {
         t = new (std::nothrow) IPCAppVMSChildrenRegionsTask(nullptr, ctx);
       }
       if (t != nullptr) t->SetIds(o->values[0], o->values[1]);
-      task = t;
-      break;
+      return t;
     }
     case IPCVmsTaskKind::kAlarmTypeList:
-      task = new (std::nothrow) IPCAppVMSGetAlarmTypeListTask(nullptr, ctx);
-      break;
+      return new (std::nothrow) IPCAppVMSGetAlarmTypeListTask(nullptr, ctx);
     case IPCVmsTaskKind::kRealtimeAlarmList: {
       auto* t = new (std::nothrow) IPCAppVMSGetRealtimeAlarmListTask(nullptr, ctx);
       if (t != nullptr) t->SetTimes(o->values64[0], o->values64[1]);
-      task = t;
-      break;
+      return t;
     }
     case IPCVmsTaskKind::kUnreadAlarmNum:
-      task = new (std::nothrow) IPCAppVMSGetUnreadAlarmNumTask(nullptr, ctx);
-      break;
+      return new (std::nothrow) IPCAppVMSGetUnreadAlarmNumTask(nullptr, ctx);
     case IPCVmsTaskKind::kBatchDeleteAlarms:
     case IPCVmsTaskKind::kBatchMarkAlarmsRead: {
       IPCAppVMSAlarmBatchTask* t = nullptr;
@@ -76,9 +66,51 @@ IPCAppVmsTask* MakeVmsTask(IPCAppContext* ctx, IPCVmsTaskOrder* o) {
         t = new (std::nothrow) IPCAppVMSReqBatchMarkReadAlarmTask(nullptr, ctx);
       }
       if (t != nullptr) t->SetIds(std::move(o->ids));
-      task = t;
-      break;
+      return t;
     }
+    case IPCVmsTaskKind::kLatestSoftware:
+      return new (std::nothrow) IPCAppVMSGetLatestSoftwareTask(nullptr, ctx, o->kind_word);
+    default:
+      return nullptr;
+  }
+}
+
+// The VMS device tasks (the VMS id in short_text); null for another kind or on
+// short memory.
+IPCAppVmsTask* MakeVmsDeviceTask(IPCAppContext* ctx, IPCVmsTaskOrder* o) {
+  switch (o->kind) {
+    case IPCVmsTaskKind::kDeviceById: {
+      auto* t = new (std::nothrow) IPCAppVMSDeviceByDeviceIdTask(nullptr, ctx);
+      if (t != nullptr) t->SetTargetId(o->values64[0]);
+      return t;
+    }
+    case IPCVmsTaskKind::kDevicePassthrough: {
+      auto* t = new (std::nothrow) IPCAppVMSDevicePassthroughTask(nullptr, ctx);
+      if (t != nullptr) {
+        t->SetTargetId(o->values64[0]);
+        t->SetPageNumber(o->values[0]);
+      }
+      return t;
+    }
+    case IPCVmsTaskKind::kDevicesInRegion: {
+      auto* t = new (std::nothrow) IPCAppVMSDeviceInRegionTask(nullptr, ctx);
+      if (t != nullptr) t->SetIds(o->values[0], o->values[1]);
+      return t;
+    }
+    case IPCVmsTaskKind::kDevicesInSite: {
+      auto* t = new (std::nothrow) IPCAppVMSDeviceInSiteTask(nullptr, ctx);
+      if (t != nullptr) t->SetSite(o->values64[0], std::move(o->texts));
+      return t;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+// The account tasks, which set their VMS id themselves or need none; null for
+// another kind, a refused input or short memory.
+IPCAppVmsTask* MakeVmsAccountTask(IPCAppContext* ctx, IPCVmsTaskOrder* o) {
+  switch (o->kind) {
     case IPCVmsTaskKind::kCurrentUserInfo: {
       auto* t = new (std::nothrow) IPCAppVMSGetCurrentUserInfoTask(nullptr, ctx);
       if (t != nullptr) t->SetVmsId(o->whole_text.c_str());
@@ -90,9 +122,6 @@ IPCAppVmsTask* MakeVmsTask(IPCAppContext* ctx, IPCVmsTaskOrder* o) {
       return new (std::nothrow) IPCAppVMSGetTempkeyTask(nullptr, ctx);
     case IPCVmsTaskKind::kHalvernInfo:
       return new (std::nothrow) IPCAppVMSGetHalvernInfoTask(nullptr, ctx);
-    case IPCVmsTaskKind::kLatestSoftware:
-      task = new (std::nothrow) IPCAppVMSGetLatestSoftwareTask(nullptr, ctx, o->kind_word);
-      break;
     case IPCVmsTaskKind::kResetDevicePassword: {
       auto* t = new (std::nothrow) IPCAppVMSResetDevicePasswordTask(nullptr, ctx);
       if (t != nullptr && t->SetInputs(o->values64[0], o->short_text) != 0) {
@@ -112,42 +141,23 @@ IPCAppVmsTask* MakeVmsTask(IPCAppContext* ctx, IPCVmsTaskOrder* o) {
       }
       return t;
     }
-    // ---- the VMS device tasks (vms_device_tasks.h): the VMS id in short_text
-    case IPCVmsTaskKind::kDeviceById: {
-      auto* t = new (std::nothrow) IPCAppVMSDeviceByDeviceIdTask(nullptr, ctx);
-      if (t != nullptr) t->SetTargetId(o->values64[0]);
-      task = t;
-      break;
-    }
-    case IPCVmsTaskKind::kDevicePassthrough: {
-      auto* t = new (std::nothrow) IPCAppVMSDevicePassthroughTask(nullptr, ctx);
-      if (t != nullptr) {
-        t->SetTargetId(o->values64[0]);
-        t->SetPageNumber(o->values[0]);
-      }
-      task = t;
-      break;
-    }
-    case IPCVmsTaskKind::kDevicesInRegion: {
-      auto* t = new (std::nothrow) IPCAppVMSDeviceInRegionTask(nullptr, ctx);
-      if (t != nullptr) t->SetIds(o->values[0], o->values[1]);
-      task = t;
-      break;
-    }
-    case IPCVmsTaskKind::kDevicesInSite: {
-      auto* t = new (std::nothrow) IPCAppVMSDeviceInSiteTask(nullptr, ctx);
-      if (t != nullptr) t->SetSite(o->values64[0], std::move(o->texts));
-      task = t;
-      break;
-    }
     default:
       return nullptr;
   }
-  if (task == nullptr) return nullptr;
-  const bool device_task = o->kind == IPCVmsTaskKind::kDeviceById || o->kind == IPCVmsTaskKind::kDevicePassthrough ||
-                           o->kind == IPCVmsTaskKind::kDevicesInRegion || o->kind == IPCVmsTaskKind::kDevicesInSite;
-  task->SetVmsId(device_task ? o->short_text : o->text);
-  return task;
+}
+
+// The task of an order, its inputs set; null for a kind this build has no task
+// for, or on short memory.
+IPCAppVmsTask* MakeVmsTask(IPCAppContext* ctx, IPCVmsTaskOrder* o) {
+  if (IPCAppVmsTask* task = MakeVmsDeviceTask(ctx, o)) {
+    task->SetVmsId(o->short_text);
+    return task;
+  }
+  if (IPCAppVmsTask* task = MakeVmsListTask(ctx, o)) {
+    task->SetVmsId(o->text);
+    return task;
+  }
+  return MakeVmsAccountTask(ctx, o);
 }
 
 }  // namespace

@@ -250,6 +250,75 @@ int DevDbMigration::RebuildGroupTable() {
   return 0;
 }
 
+namespace {
+
+// The columns a schema step adds to an existing table, with the update that
+// gives the rows already there their value (null: the column's default).
+struct AddedColumns {
+  int32_t step;
+  const char* table;
+  const char* columns[8];  // null after the last
+  const char* fill;
+};
+
+const AddedColumns kAddedColumns[] = {
+    {3,
+     "IPCPRESETORDER",
+     {"PresetName TEXT", "DisplayMode INTEGER", "DisplayParamsSize INTEGER", "DisplayParams BLOB"},
+     "UPDATE IPCPRESETORDER SET PresetName = '', DisplayMode = -1, DisplayParamsSize = 0"},
+    {3,
+     "IPCLOCALALBUM",
+     {"InvalidPixelRatio REAL", "VideoTypeCircle INTEGER", "CenterCalibration INTEGER", "CircleCenterX REAL",
+      "CircleCenterY REAL", "Radius REAL"},
+     "UPDATE IPCLOCALALBUM SET InvalidPixelRatio = 0.0, VideoTypeCircle = 1, CenterCalibration = 1, "
+     "CircleCenterX = 0.0, CircleCenterY = 0.0, Radius = 0.0"},
+    {3,
+     "IPCLOCALALBUM",
+     {"SubType INTEGER", "OSDEndTime INTEGER", "SupportDisplayMode INTEGER", "Interval INTEGER"},
+     "UPDATE IPCLOCALALBUM SET SubType = 0, OSDEndTime = 0, SupportDisplayMode = 511, Interval = 0"},
+    {6, "IPCDOWNLOADLIST", {"DownloadMode INTEGER"}, "UPDATE IPCDOWNLOADLIST SET DownloadMode = 0"},
+    {7, "IPCMESSAGE", {"CloudStorageStatus INTEGER"}, "UPDATE IPCMESSAGE SET CloudStorageStatus = 0"},
+    {7, "IPCDOWNLOADLIST", {"FishEyeCapability TEXT"}, "UPDATE IPCDOWNLOADLIST SET FishEyeCapability = ''"},
+    {7, "IPCDEVICE", {"DevModel TEXT"}, "UPDATE IPCDEVICE SET DevModel = ''"},
+    {8, "IPCDEVICE", {"AddMode INTEGER"}, "UPDATE IPCDEVICE SET AddMode = 0"},
+    {9,
+     "IPCMESSAGE",
+     {"FaceCategory INTEGER", "FaceComment TEXT"},
+     "UPDATE IPCMESSAGE SET FaceCategory = 0, FaceComment = ''"},
+    {10, "IPCDeviceCapability", {"CommonModuleSpec TEXT"}, nullptr},
+    {10,
+     "IPCChannelInfo",
+     {"ModuleSpec TEXT", "MotorCapability TEXT", "PTZCapability TEXT", "ImageSwitchConfig TEXT", "AICapability TEXT",
+      "FishEyeCapability TEXT", "ImageCapability TEXT", "SmartDetection TEXT"},
+     nullptr},
+    {10, "IPCDOWNLOADLIST", {"VideoTimeStamp INTEGER"}, "UPDATE IPCDOWNLOADLIST SET VideoTimeStamp = '0'"},
+    {10, "IPCDOWNLOADLIST", {"Module INTEGER"}, "UPDATE IPCDOWNLOADLIST SET Module = '0'"},
+    {10, "IPCDEVICE", {"SubType INTEGER"}, "UPDATE IPCDEVICE SET SubType = 0"},
+    {12,
+     "IPCMESSAGE",
+     {"VisitorCategory INTEGER", "VisitorComment TEXT"},
+     "UPDATE IPCMESSAGE SET VisitorCategory = 0, VisitorComment = ''"},
+    {12, "IPCDEVICE", {"CloudDeviceID TEXT"}, "UPDATE IPCDEVICE SET CloudDeviceID = ''"},
+    {13, "IPCDeviceCapability", {"LinkageSupportType INTEGER"}, nullptr},
+    {14, "IPCDEVICE", {"HttpsSupport INTEGER"}, nullptr},
+    // The account writers name these two columns.
+    {15, "IPCUSERACCOUNT", {"SavePassword INTEGER DEFAULT 0", "LoginOrder INTEGER DEFAULT 0"}, nullptr},
+    // The cloud's service state of the device, kept with its row.
+    {16, "IPCDEVICE", {"CloudServiceState INTEGER DEFAULT 0"}, nullptr},
+};
+
+}  // namespace
+
+int DevDbMigration::AddStepColumns(int32_t n) {
+  for (const AddedColumns& added : kAddedColumns) {
+    if (added.step != n) continue;
+    int count = 0;
+    while (count < 8 && added.columns[count] != nullptr) ++count;
+    if (AddColumns(added.table, added.columns, count, added.fill) != 0) return -1;
+  }
+  return 0;
+}
+
 int DevDbMigration::Step(int32_t n) {
   switch (n) {
     case 0:
@@ -258,97 +327,17 @@ int DevDbMigration::Step(int32_t n) {
       return RenamePresetPictures();
     case 2:
       return WidenAllChannelsHidden(32);
-    case 3: {
-      const char* preset_cols[] = {"PresetName TEXT", "DisplayMode INTEGER", "DisplayParamsSize INTEGER",
-                                   "DisplayParams BLOB"};
-      if (AddColumns("IPCPRESETORDER", preset_cols, 4,
-                     "UPDATE IPCPRESETORDER SET PresetName = '', DisplayMode = "
-                     "-1, DisplayParamsSize = 0") != 0) {
-        return -1;
-      }
-      const char* album_first[] = {"InvalidPixelRatio REAL", "VideoTypeCircle INTEGER", "CenterCalibration INTEGER",
-                                   "CircleCenterX REAL",     "CircleCenterY REAL",      "Radius REAL"};
-      const char* album_last[] = {"SubType INTEGER", "OSDEndTime INTEGER", "SupportDisplayMode INTEGER",
-                                  "Interval INTEGER"};
-      if (AddColumns("IPCLOCALALBUM", album_first, 6,
-                     "UPDATE IPCLOCALALBUM SET InvalidPixelRatio = 0.0, "
-                     "VideoTypeCircle = 1, CenterCalibration = 1, "
-                     "CircleCenterX = 0.0, CircleCenterY = 0.0, Radius = 0.0") != 0) {
-        return -1;
-      }
-      return AddColumns("IPCLOCALALBUM", album_last, 4,
-                        "UPDATE IPCLOCALALBUM SET SubType = 0, OSDEndTime = 0, "
-                        "SupportDisplayMode = 511, Interval = 0");
-    }
     case 4:
       return 0;
     case 5:
       return MoveOrderTable();
-    case 6: {
-      const char* cols[] = {"DownloadMode INTEGER"};
-      return AddColumns("IPCDOWNLOADLIST", cols, 1, "UPDATE IPCDOWNLOADLIST SET DownloadMode = 0");
-    }
-    case 7: {
-      const char* msg[] = {"CloudStorageStatus INTEGER"};
-      const char* dl[] = {"FishEyeCapability TEXT"};
-      const char* dev[] = {"DevModel TEXT"};
-      if (AddColumns("IPCMESSAGE", msg, 1, "UPDATE IPCMESSAGE SET CloudStorageStatus = 0") != 0) return -1;
-      if (AddColumns("IPCDOWNLOADLIST", dl, 1, "UPDATE IPCDOWNLOADLIST SET FishEyeCapability = ''") != 0) return -1;
-      return AddColumns("IPCDEVICE", dev, 1, "UPDATE IPCDEVICE SET DevModel = ''");
-    }
-    case 8: {
-      const char* cols[] = {"AddMode INTEGER"};
-      return AddColumns("IPCDEVICE", cols, 1, "UPDATE IPCDEVICE SET AddMode = 0");
-    }
-    case 9: {
-      const char* cols[] = {"FaceCategory INTEGER", "FaceComment TEXT"};
-      return AddColumns("IPCMESSAGE", cols, 2, "UPDATE IPCMESSAGE SET FaceCategory = 0, FaceComment = ''");
-    }
-    case 10: {
-      const char* cap[] = {"CommonModuleSpec TEXT"};
-      const char* ch[] = {"ModuleSpec TEXT",        "MotorCapability TEXT", "PTZCapability TEXT",
-                          "ImageSwitchConfig TEXT", "AICapability TEXT",    "FishEyeCapability TEXT",
-                          "ImageCapability TEXT",   "SmartDetection TEXT"};
-      const char* ts[] = {"VideoTimeStamp INTEGER"};
-      const char* mod[] = {"Module INTEGER"};
-      const char* dev[] = {"SubType INTEGER"};
-      if (AddColumns("IPCDeviceCapability", cap, 1, nullptr) != 0) return -1;
-      if (AddColumns("IPCChannelInfo", ch, 8, nullptr) != 0) return -1;
-      if (AddColumns("IPCDOWNLOADLIST", ts, 1, "UPDATE IPCDOWNLOADLIST SET VideoTimeStamp = '0'") != 0) return -1;
-      if (AddColumns("IPCDOWNLOADLIST", mod, 1, "UPDATE IPCDOWNLOADLIST SET Module = '0'") != 0) return -1;
-      return AddColumns("IPCDEVICE", dev, 1, "UPDATE IPCDEVICE SET SubType = 0");
-    }
     case 11:
       return WidenAllChannelsHidden(64);
-    case 12: {
-      const char* msg[] = {"VisitorCategory INTEGER", "VisitorComment TEXT"};
-      const char* dev[] = {"CloudDeviceID TEXT"};
-      if (AddColumns("IPCMESSAGE", msg, 2, "UPDATE IPCMESSAGE SET VisitorCategory = 0, VisitorComment = ''") != 0) {
-        return -1;
-      }
-      if (AddColumns("IPCDEVICE", dev, 1, "UPDATE IPCDEVICE SET CloudDeviceID = ''") != 0) return -1;
-      return RebuildGroupTable();
-    }
-    case 13: {
-      const char* cols[] = {"LinkageSupportType INTEGER"};
-      return AddColumns("IPCDeviceCapability", cols, 1, nullptr);
-    }
-    case 14: {
-      const char* cols[] = {"HttpsSupport INTEGER"};
-      return AddColumns("IPCDEVICE", cols, 1, nullptr);
-    }
-    case 15: {
-      // The account writers name these two columns.
-      const char* cols[] = {"SavePassword INTEGER DEFAULT 0", "LoginOrder INTEGER DEFAULT 0"};
-      return AddColumns("IPCUSERACCOUNT", cols, 2, nullptr);
-    }
-    case 16: {
-      // The cloud's service state of the device, kept with its row.
-      const char* cols[] = {"CloudServiceState INTEGER DEFAULT 0"};
-      return AddColumns("IPCDEVICE", cols, 1, nullptr);
-    }
+    case 12:
+      return AddStepColumns(n) != 0 ? -1 : RebuildGroupTable();
     default:
-      return -1;
+      // Every other step only adds columns.
+      return n > 0 && n < kDevDbVersion ? AddStepColumns(n) : -1;
   }
 }
 

@@ -33,6 +33,8 @@ class DevDbMigration {
   // Adds the missing ones of the columns ("Name TYPE" each); when any was added
   // runs fill (may be null). 0, or -1.
   int AddColumns(const char* table, const char* const* columns, int n, const char* fill);
+  // The columns step n adds (one table after another); 0, or -1 at the first failure.
+  int AddStepColumns(int32_t n);
   int CopyPresetTable();
   int RenamePresetPictures();
   int WidenAllChannelsHidden(int32_t h);
