@@ -1993,6 +1993,28 @@ class IPCAppContext : public CloudTaskHost {
   // device cloud's QR code (skipped when the record has one).
   int PeekPushBindStatus(int32_t* error_code, IPCDevice* device, int32_t comm_id);
   int PeekDeviceQrCode(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  // The names the device tasks read their replies by: the members above under
+  // another name or argument order (ipc_app_context_device_peeks_*.cpp), each
+  // with that member's convention. The bind user is kept up to the device
+  // record's 256 characters. The two channel audio peeks read as PeekMicrophone
+  // and PeekSpeaker (a recorder channel id; other devices: 0, nothing read;
+  // the microphone's vad and aec kept too) but fail ("or") also on the
+  // caller's incoming *error_code.
+  int PeekCloudBind(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekCloudDeviceStatus(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekChannelMicrophoneCapability(int32_t* error_code, IPCDevice* device, int32_t channel, int32_t comm_id);
+  int PeekChannelSpeakerCapability(int32_t* error_code, IPCDevice* device, int32_t channel, int32_t comm_id);
+  int PeekFirewallConfig(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekHumsConfig(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekUpnpcInfo(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekWanStatus(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  int PeekWanConfig(int32_t* error_code, IPCDevice* device, int32_t section_type, int32_t comm_id);
+  int PeekMotionDetectionRegions(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  // The record of the account the default cloud object is signed in with
+  // (ipc_app_context_account.cpp): its dev.db row when there is one, its name
+  // always; never a password or token. 0, or -1 (logged, out zeroed) when no
+  // account is signed in.
+  int GetCloudAccountInfo(IPCUserAccount_s* out);
 
   // ---- synchronous device operations (ipc_app_context_device_ops.cpp): one
   // request on the device's request object, its reply awaited in the calling

@@ -21,14 +21,28 @@ constexpr int kMapped = static_cast<int>(Rule::kMapped);
 constexpr int32_t kRingtoneListMax = 64;
 // A kept ringtone: its id in the first word, its name (cut to fit) after it.
 constexpr size_t kRingtoneEntryNameLen = sizeof(RingtoneEntry) - sizeof(int32_t);
-// Words of a recorder channel's speaker and microphone records.
-constexpr int kAudioVolumeWord = 1;
-constexpr int kAudioMuteWord = 2;
+constexpr int kOr = static_cast<int>(Rule::kOr);
 
 // A recorder's channel by id, or null (the peek then stores nothing).
 IPCChannel* RecorderChannel(IPCDevice* device, int32_t channel) {
   if (device->GetType() != DEVICE_TYPE_RECORDER || channel < 0) return nullptr;
   return device->GetChannelList()->FindById(channel);
+}
+
+// The recorder channel's microphone or speaker settings of the reply into the
+// channel's words; 0 without reading for another device or a channel the
+// recorder does not have.
+int ReadChannelAudio(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t channel, int microphone) {
+  IPCChannel* c = RecorderChannel(device, channel);
+  if (c == nullptr) return 0;
+  int32_t* words = microphone != 0 ? c->GetMicrophoneInfo()->words : c->GetSpeakerInfo()->words;
+  HvWAudioConfig_s config{};
+  channel_audio_load(words, microphone, &config);
+  const int32_t index = ChannelIdToNumber(channel) - 1;
+  const int rc = microphone != 0 ? comm->OnGetChannelMicrophoneCapability(comm_id, &config, index)
+                                 : comm->OnGetChannelSpeakerCapability(comm_id, &config, index);
+  if (rc == 0) channel_audio_store(words, microphone, config);
+  return rc;
 }
 
 }  // namespace
@@ -140,31 +154,27 @@ int IPCAppContext::PeekGreeter(int32_t* error_code, IPCDevice* device, int32_t c
 
 int IPCAppContext::PeekMicrophone(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel) {
   return PeekDeviceReply(error_code, device, kMinusOne, nullptr, nullptr, [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
-    IPCChannel* c = RecorderChannel(d, channel);
-    if (c == nullptr) return 0;
-    HvWAudioConfig_s config{};
-    config.mute = c->GetMicrophoneInfo()->words[kAudioMuteWord];
-    config.volume = c->GetMicrophoneInfo()->words[kAudioVolumeWord];
-    const int rc = comm->OnGetChannelMicrophoneCapability(comm_id, &config, ChannelIdToNumber(channel) - 1);
-    if (rc != 0) return rc;
-    c->GetMicrophoneInfo()->words[kAudioMuteWord] = config.mute;
-    c->GetMicrophoneInfo()->words[kAudioVolumeWord] = config.volume;
-    return 0;
+    return ReadChannelAudio(d, comm, comm_id, channel, 1);
   });
 }
 
 int IPCAppContext::PeekSpeaker(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel) {
   return PeekDeviceReply(error_code, device, kMinusOne, nullptr, nullptr, [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
-    IPCChannel* c = RecorderChannel(d, channel);
-    if (c == nullptr) return 0;
-    HvWAudioConfig_s config{};
-    config.mute = c->GetSpeakerInfo()->words[kAudioMuteWord];
-    config.volume = c->GetSpeakerInfo()->words[kAudioVolumeWord];
-    const int rc = comm->OnGetChannelSpeakerCapability(comm_id, &config, ChannelIdToNumber(channel) - 1);
-    if (rc != 0) return rc;
-    c->GetSpeakerInfo()->words[kAudioMuteWord] = config.mute;
-    c->GetSpeakerInfo()->words[kAudioVolumeWord] = config.volume;
-    return 0;
+    return ReadChannelAudio(d, comm, comm_id, channel, 0);
+  });
+}
+
+int IPCAppContext::PeekChannelMicrophoneCapability(int32_t* error_code, IPCDevice* device, int32_t channel,
+                                                   int32_t comm_id) {
+  return PeekDeviceReply(error_code, device, kOr, nullptr, nullptr, [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
+    return ReadChannelAudio(d, comm, comm_id, channel, 1);
+  });
+}
+
+int IPCAppContext::PeekChannelSpeakerCapability(int32_t* error_code, IPCDevice* device, int32_t channel,
+                                                int32_t comm_id) {
+  return PeekDeviceReply(error_code, device, kOr, nullptr, nullptr, [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
+    return ReadChannelAudio(d, comm, comm_id, channel, 0);
   });
 }
 

@@ -164,6 +164,11 @@ int IPCAppContext::PeekMotionRegions(int32_t* error_code, IPCDevice* device, int
                          });
 }
 
+int IPCAppContext::PeekMotionDetectionRegions(int32_t* error_code, IPCDevice* device, int32_t comm_id,
+                                              int32_t channel) {
+  return PeekMotionRegions(error_code, device, comm_id, channel);
+}
+
 int IPCAppContext::PeekTamperDetection(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel) {
   return PeekDeviceReply(error_code, device, kMinusOne, "IPCAppContext:: Failed to peek tamper_det\n", nullptr,
                          [&](IPCDevice* d, HVWCOMMHLIPC* comm) {

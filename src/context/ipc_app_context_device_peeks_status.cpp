@@ -239,8 +239,14 @@ int IPCAppContext::PeekMediaEncrypt(int32_t* error_code, IPCDevice* device, int3
 // ---------------------------------------------------------------- cloud side
 
 int IPCAppContext::PeekCloudBindInfo(int32_t* error_code, IPCDevice* device, int32_t comm_id) {
+  return PeekCloudBind(error_code, device, comm_id, -1);
+}
+
+int IPCAppContext::PeekCloudBind(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t) {
+  // The binding is the device's whatever channel asked; the name is kept up
+  // to the record's own length, never cut shorter on the way.
   return PeekDeviceReply(error_code, device, kMinusOne, nullptr, nullptr, [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
-    char user[128] = "";
+    char user[kCloudBindUserLen] = "";
     const int rc = comm->OnGetBindUser(comm_id, user, sizeof user);
     if (rc == 0) d->SetCloudBindUser(user);
     return rc;
@@ -257,4 +263,30 @@ int IPCAppContext::PeekCloudStatus(int32_t* error_code, IPCDevice* device, int32
     if (rc == 0) d->SetCloudStatus(bind, login, account);
     return rc;
   });
+}
+
+// ---------------------------------------------------------------- the device tasks' names
+
+int IPCAppContext::PeekCloudDeviceStatus(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t) {
+  return PeekCloudStatus(error_code, device, comm_id);
+}
+
+int IPCAppContext::PeekFirewallConfig(int32_t* error_code, IPCDevice* device, int32_t comm_id) {
+  return PeekFirewallStatus(error_code, device, comm_id);
+}
+
+int IPCAppContext::PeekHumsConfig(int32_t* error_code, IPCDevice* device, int32_t comm_id) {
+  return PeekPlatformBinding(error_code, device, comm_id);
+}
+
+int IPCAppContext::PeekUpnpcInfo(int32_t* error_code, IPCDevice* device, int32_t comm_id) {
+  return PeekUpnpInfo(error_code, device, comm_id);
+}
+
+int IPCAppContext::PeekWanStatus(int32_t* error_code, IPCDevice* device, int32_t comm_id) {
+  return PeekNetStatus(error_code, device, comm_id);
+}
+
+int IPCAppContext::PeekWanConfig(int32_t* error_code, IPCDevice* device, int32_t section_type, int32_t comm_id) {
+  return PeekWanType(error_code, device, comm_id, section_type);
 }

@@ -71,7 +71,7 @@ int IPCAppContext::SetDownloadResultText(IPCDownloadResult_s* record, int32_t do
   if (record->result == 0) text_id = kTextDownloadOk;
   if (record->result == kResultStorageFull) text_id = kTextStorageFull;
   char text[kResultTextSize];
-  IPCUtils::GetMessageText(text, sizeof(text), text_id);
+  IPCUtils::GetMessageTextUnchecked(text, sizeof(text), text_id);
   record->stash_id = stash_.PutMessage(0, 0, text);
   return 0;
 }

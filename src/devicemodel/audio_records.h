@@ -41,6 +41,31 @@ struct HvWAudioConfig_s {
   int32_t aec;
 };
 
+// A recorder channel keeps its speaker and microphone settings as words (the
+// VMS device list's layout): volume at 1, mute at 2 and, for the microphone,
+// vad at 3 and aec at 6. Load fills those fields of config from the words,
+// store writes them back; the other fields are neither read nor written.
+enum {
+  kChannelAudioVolumeWord = 1,
+  kChannelAudioMuteWord = 2,
+  kChannelAudioVadWord = 3,
+  kChannelAudioAecWord = 6,
+};
+inline void channel_audio_load(const int32_t* words, int microphone, HvWAudioConfig_s* config) {
+  config->volume = words[kChannelAudioVolumeWord];
+  config->mute = words[kChannelAudioMuteWord];
+  if (microphone == 0) return;
+  config->vad = words[kChannelAudioVadWord];
+  config->aec = words[kChannelAudioAecWord];
+}
+inline void channel_audio_store(int32_t* words, int microphone, const HvWAudioConfig_s& config) {
+  words[kChannelAudioVolumeWord] = config.volume;
+  words[kChannelAudioMuteWord] = config.mute;
+  if (microphone == 0) return;
+  words[kChannelAudioVadWord] = config.vad;
+  words[kChannelAudioAecWord] = config.aec;
+}
+
 struct HvWSpeakerCapability_s {
   int32_t sampling_rate[kAudioSamplingRateMax];
   int32_t sampling_rate_num;

@@ -28,6 +28,7 @@ enum {
   kChannelsHiddenLen = 512,
   kHiddenChannelMax = 256,
   kDevicesPerKindMax = 304,
+  kCloudBindUserLen = 256,  // the cloud account a device reports itself bound to
 };
 
 // List state word bits: kind k uses bit 2k (member, offline) and 2k+1 (online).
@@ -856,6 +857,24 @@ class IPCDevice {
 #undef HV_DEVICE_RECORD
   // Names the tasks use for some of the records above.
   void SetPlatformBindConfig(const HumsConfig& v) { hums_ = v; }
+  void SetLogInfo(const DeviceLog& v) { SetDeviceLog(v); }
+  void SetHeatMapSwitch(int32_t v) { switch_status_.heat_map_switch = v; }
+  // Service 0 uhttpd, 1 rtsp, 3 vhttpd; any other stores nothing.
+  void SetUpnpExtPort(int32_t port, int32_t service) { SetUpnpPort(port, service); }
+  CapabilityPresence* GetCapabilityLoadedFlags() { return &presence_; }
+  HvArrayList<HvWChmAddedDevice_s>* GetChmAddedDevices() { return &chm_added_; }
+  HvArrayList<HvWChmProbeDevice_s>* GetChmProbeDevices() { return &chm_probed_; }
+  // The protocol's region records of a region type (the eleven of SetRegions):
+  // at most 4 kept and counted, region 0's position texts copied to the later
+  // ones. -1 for another type, or no records with a positive count (nothing
+  // stored).
+  int SetDetectionRegions(int32_t event_type, const HvWSmartRegion_s* regions, int32_t count);
+  int SetIntrusionDetectionRegions(const HvWSmartRegion_s* regions, int32_t count) {
+    return SetDetectionRegions(SMART_EVENT_INTRUSION, regions, count);
+  }
+  void SetLineCrossingDetectionLines(const HvWLineCrossingRegion_s* lines, int32_t count) {
+    SetLineCrossingLines(lines, count);
+  }
   // The media-encryption switch as last read or set (0 off, 1 on).
   int32_t GetMediaEncryptSwitch() const { return media_encrypt_switch_; }
   void SetMediaEncryptSwitch(int32_t v) { media_encrypt_switch_ = v; }
@@ -1116,7 +1135,7 @@ class IPCDevice {
   int32_t media_encrypt_switch_ = 0;
   int32_t microphone_bitrate_ = 0;
   int32_t target_track_[3] = {};
-  char cloud_bind_user_[256] = {};
+  char cloud_bind_user_[kCloudBindUserLen] = {};
   int32_t cloud_status_[3] = {};
   HumsConfig hums_;
   UpnpInfo upnp_;

@@ -115,6 +115,14 @@ int IPCDevice::SetRegions(int32_t event_type, const RegionRecord* regions, int32
   return 0;
 }
 
+int IPCDevice::SetDetectionRegions(int32_t event_type, const HvWSmartRegion_s* regions, int32_t count) {
+  if (GetRegionSet(event_type) == nullptr || (regions == nullptr && count > 0)) return -1;
+  const int32_t n = count < 0 ? 0 : (count > kRegionMax ? kRegionMax : count);
+  RegionRecord records[kRegionMax] = {};
+  for (int32_t i = 0; i < n; ++i) records[i] = region_from_protocol(regions[i]);
+  return SetRegions(event_type, records, n);
+}
+
 int IPCDevice::ExportRegions(int32_t event_type, RegionRecord out[kRegionMax]) {
   RegionSet* set = GetRegionSet(event_type);
   if (set == nullptr || out == nullptr) return -1;

@@ -108,8 +108,11 @@ int HVWCOMMHLIPC::SendForward(int32_t kind, const char* tmpl, int32_t timeout_ms
     return -1;
   }
   // The channel's device gets the template as written: its own section names.
-  std::string content;
-  CommMethod* inner = engine_->BuildInnerRequest(kind, tmpl, module, timeout_ms, queue, comm_id, nullptr, &content);
+  // The inner request's JSON text is this call's own scratch: wraps on several
+  // task threads never share one, so none waits for another.
+  std::string json_scratch;
+  CommMethod* inner =
+      engine_->BuildInnerRequest(kind, tmpl, module, timeout_ms, queue, comm_id, nullptr, &json_scratch);
   if (inner == nullptr) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: forwarded request for [%s] cannot be built\n",
                  module != nullptr ? module : "");
@@ -121,7 +124,7 @@ int HVWCOMMHLIPC::SendForward(int32_t kind, const char* tmpl, int32_t timeout_ms
   // A check may answer with a positive rating: only a negative code refuses.
   int rc = engine_->SetValueChar(outer_id, bridge ? "cpe" : "ipc", "destination", kForwardModule);
   if (rc >= 0 && !bridge) rc = engine_->SetValueInt(outer_id, target.channel, "channel", kForwardModule);
-  if (rc >= 0) rc = engine_->SetValueChar(outer_id, content.c_str(), "content", kForwardModule);
+  if (rc >= 0) rc = engine_->SetValueChar(outer_id, json_scratch.c_str(), "content", kForwardModule);
   if (rc < 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: forward values refused, %d\n", rc);
     HVWCOMMUNICATION::DropInnerRequest(inner);
@@ -156,9 +159,10 @@ int HVWCOMMHLIPC::SendThroughCloud(HVWCOMMUNICATION* cloud, int32_t kind, const 
   const bool shared =
       options.no_share == 0 && (options.share_count > 0 || (own_share[0] != '\0' && own_subdevice[0] != '\0'));
   const char* cloud_module = shared ? kShareRelayModule : kPassthroughModule;
-  std::string param;
+  // This call's own scratch for the inner request's JSON text (as in SendForward).
+  std::string json_scratch;
   CommMethod* inner =
-      engine_->BuildInnerRequest(kind, tmpl.c_str(), module, timeout_ms, queue, comm_id, options.nested, &param);
+      engine_->BuildInnerRequest(kind, tmpl.c_str(), module, timeout_ms, queue, comm_id, options.nested, &json_scratch);
   if (inner == nullptr) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: cloud request for [%s] cannot be built\n",
                  module != nullptr ? module : "");
@@ -168,9 +172,9 @@ int HVWCOMMHLIPC::SendThroughCloud(HVWCOMMUNICATION* cloud, int32_t kind, const 
   const int32_t cloud_id = HVWCOMMUNICATION::NewCommID();
   int rc = 0;
   if (shared) {
-    rc = StoreShareRelayValues(cloud, cloud_id, GetDeviceID(), param, options, own_share, own_subdevice);
+    rc = StoreShareRelayValues(cloud, cloud_id, GetDeviceID(), json_scratch, options, own_share, own_subdevice);
   } else {
-    rc = cloud->SetValueChar(cloud_id, param.c_str(), "param", kPassthroughModule);
+    rc = cloud->SetValueChar(cloud_id, json_scratch.c_str(), "param", kPassthroughModule);
     if (rc >= 0) rc = cloud->SetValueInt(cloud_id, kIpcCloudTimeoutMs, "timeout", kPassthroughModule);
   }
   char path[kPassthroughPathLen];

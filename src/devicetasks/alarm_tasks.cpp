@@ -204,7 +204,7 @@ int32_t IPCAPPDEVSETHEATMAPSWITCHSTATUSTASK::Build(IPCDevice* device, HVWCOMMHLI
 }
 
 void IPCAPPDEVSETHEATMAPSWITCHSTATUSTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
-  device->GetSwitchStatusInfo()->heat_map_switch = enabled_;
+  device->SetHeatMapSwitch(enabled_);
 }
 
 IPCAPPDEVICEGETHEATMAPINFOTASK::IPCAPPDEVICEGETHEATMAPINFOTASK(int32_t* id_out, TaskHost* context,

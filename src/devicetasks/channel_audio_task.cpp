@@ -10,11 +10,6 @@ namespace {
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int32_t kStepMicrophone = 11;
 constexpr int32_t kStepSpeaker = 12;
-// Positions in the channel's audio words (as the VMS device list lays them out).
-constexpr int kVolumeWord = 1;
-constexpr int kMuteWord = 2;
-constexpr int kVadWord = 3;
-constexpr int kAecWord = 6;
 
 }  // namespace
 
@@ -47,22 +42,11 @@ void IPCAppDeviceGetAudioInfoTask::OnResponse(int32_t step) {
       if (c == nullptr) return -1;
       HvWAudioConfig_s config{};
       int32_t* words = speaker ? c->GetSpeakerInfo()->words : c->GetMicrophoneInfo()->words;
-      config.volume = words[kVolumeWord];
-      config.mute = words[kMuteWord];
-      if (!speaker) {
-        config.vad = words[kVadWord];
-        config.aec = words[kAecWord];
-      }
+      channel_audio_load(words, speaker ? 0 : 1, &config);
       const int rc = speaker ? comm->OnGetChannelSpeakerCapability(comm_id_, &config, channel_)
                              : comm->OnGetChannelMicrophoneCapability(comm_id_, &config, channel_);
-      if (rc != 0) return rc;
-      words[kVolumeWord] = config.volume;
-      words[kMuteWord] = config.mute;
-      if (!speaker) {
-        words[kVadWord] = config.vad;
-        words[kAecWord] = config.aec;
-      }
-      return 0;
+      if (rc == 0) channel_audio_store(words, speaker ? 0 : 1, config);
+      return rc;
     });
   }
   if (read != 0) {

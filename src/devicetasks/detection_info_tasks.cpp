@@ -278,11 +278,9 @@ void IPCAPPDeviceGetDetectionInfosTask::ReadRegions() {
   if (device == nullptr) {
     result_ = HV_RESULT_NO_DEVICE;
   } else if (type_ == SMART_EVENT_LINECROSSING) {
-    device->SetLineCrossingLines(lines, count);
+    device->SetLineCrossingDetectionLines(lines, count);
   } else {
-    RegionRecord records[kRegionMax];
-    for (int32_t i = 0; i < kRegionMax; ++i) records[i] = region_from_protocol(regions[i]);
-    device->SetRegions(type_, records, count);
+    device->SetDetectionRegions(type_, regions, count);
   }
   UnlockDeviceList();
 }

@@ -77,7 +77,7 @@ int32_t IPCAPPDevSetLineCrossingDetectRegionInfosTask::Build(IPCDevice* device, 
 }
 
 void IPCAPPDevSetLineCrossingDetectRegionInfosTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
-  device->SetLineCrossingLines(lines_, count_);
+  device->SetLineCrossingDetectionLines(lines_, count_);
 }
 
 // ---------------------------------------------------------------- smart regions
@@ -126,9 +126,7 @@ int32_t IPCAPPDevReqSetSmartDetectRegionInfosTask::Build(IPCDevice* device, HVWC
 }
 
 void IPCAPPDevReqSetSmartDetectRegionInfosTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
-  RegionRecord records[kRegionMax];
-  for (int32_t i = 0; i < kRegionMax; ++i) records[i] = region_from_protocol(sent_[i]);
-  device->SetRegions(type_, records, count_);
+  device->SetDetectionRegions(type_, sent_, count_);
 }
 
 // ---------------------------------------------------------------- message-push switch

@@ -63,7 +63,7 @@ int32_t IPCAppDeviceGetCloudInfoTask::SendRequest(int32_t) {
 void IPCAppDeviceGetCloudInfoTask::OnResponse(int32_t) {
   GoToStep(-1);
   const int read = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-    char user[256] = {};
+    char user[kCloudBindUserLen] = {};
     const int rc = comm->OnGetBindUser(comm_id_, user, sizeof user);
     if (rc == 0) device->SetCloudBindUser(user);
     return rc;

@@ -175,7 +175,7 @@ void IPCAppDevGetDeviceLogTask::OnResponse(int32_t) {
     carried = ReplyCarriesSections(comm, comm_id_, "system", {}) == 0;
     if (!carried) return -1;
     const int r = comm->OnGetDeviceLog(&log, query_.page_num, comm_id_);
-    device->SetDeviceLog(log);
+    device->SetLogInfo(log);
     return r;
   });
   if (!carried) result_ = HV_RESULT_FAILED;

@@ -198,7 +198,7 @@ int32_t IPCAppDevReqSetUpnpPortTask::SendRequest() {
 }
 
 void IPCAppDevReqSetUpnpPortTask::OnResponse() {
-  ApplySent([&](IPCDevice* device) { device->SetUpnpPort(ext_port_, service_); });
+  ApplySent([&](IPCDevice* device) { device->SetUpnpExtPort(ext_port_, service_); });
 }
 
 // ---------------------------------------------------------------- WAN

@@ -117,7 +117,7 @@ void IPCAPPDevGetShareCapabilityTask::OnResponse(int32_t) {
 
 int IPCAPPDevGetShareCapabilityTask::StoreReply(int slot, int32_t comm_id) {
   return WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-    CapabilityPresence* loaded = device->GetCapabilityPresence();
+    CapabilityPresence* loaded = device->GetCapabilityLoadedFlags();
     if (slot == kSlotFishEye) {
       if (device->IsSupportFishEyePrivate(channel_) == 0) return 0;
       HvWFishEyeCapability_s read{};

@@ -24,6 +24,8 @@ int GetMessageText(char* out, size_t cap, int id) {
   return str_copy_bounded_utf8(out, cap, MessageText(id)) < 0 ? -1 : 0;
 }
 
+int GetMessageTextUnchecked(char* out, size_t cap, int id) { return GetMessageText(out, cap, id); }
+
 void SetMessageLanguage(int language) {
   if (language < 0 || language >= IPC_MESSAGE_LANGUAGE_COUNT) return;
   g_language.store(language, std::memory_order_release);

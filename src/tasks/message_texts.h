@@ -28,6 +28,9 @@ namespace IPCUtils {
 // Copies text id of the current language into out (cap bytes, always
 // terminated); an id outside 0..708 gives text 708. 0, or -1 for no buffer.
 int GetMessageText(char* out, size_t cap, int id);
+// The name the download-result text is taken by: the same bounded copy (a
+// text is never copied past cap, whatever the caller's buffer).
+int GetMessageTextUnchecked(char* out, size_t cap, int id);
 // The current language's text itself (same id rule); never null.
 const char* MessageText(int id);
 // Selects the language's table; an index outside 0..22 is ignored.

@@ -167,6 +167,45 @@ TEST_F(CloudAccount, LoginHistoryKeepsTenEntries) {
   EXPECT_EQ(CloudBody(cloud_.Requests().at(0)).value("method").toString(), "getTerminalLoginLogs");
 }
 
+TEST_F(CloudAccount, TheSignedInAccountsRecordCarriesNoSecret) {
+  StartContext({});
+  IPCUserAccount_s out{};
+  str_copy_field(out.Account, "stale");
+  EXPECT_EQ(ctx_.GetCloudAccountInfo(&out), -1);
+  EXPECT_STREQ(out.Account, "");
+  EXPECT_EQ(ctx_.GetCloudAccountInfo(nullptr), -1);
+
+  IPCUserAccount_s row{};
+  str_copy_field(row.Account, "ann@example.test");
+  str_copy_field(row.AccountAlias, "Ann");
+  str_copy_field(row.Password, kPassword);
+  row.LastLoginTime = 1765000000;
+  ASSERT_EQ(ctx_.GetDeviceDatabase()->AddAccount(&row), 0);
+  HVWCOMMHL* cloud = ctx_.GetCloudComm();
+  ASSERT_NE(cloud, nullptr);
+  cloud->SetToken(kToken);
+  const struct {
+    const char* user;
+    const char* alias;
+    int64_t last_login;
+  } cases[] = {{"ann@example.test", "Ann", 1765000000}, {"bob@example.test", "", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user);
+    cloud->SetUserName(c.user);
+    cloud->SetLoginState(1);
+    ASSERT_EQ(ctx_.GetCloudAccountInfo(&out), 0);
+    EXPECT_STREQ(out.Account, c.user);
+    EXPECT_STREQ(out.AccountAlias, c.alias);
+    EXPECT_EQ(out.LastLoginTime, c.last_login);
+    EXPECT_STREQ(out.Password, "");
+    EXPECT_STREQ(out.Token, "");
+  }
+  // Signed out again: no account, whatever name the object still holds.
+  cloud->SetLoginState(0);
+  EXPECT_EQ(ctx_.GetCloudAccountInfo(&out), -1);
+  EXPECT_STREQ(out.Account, "");
+}
+
 TEST_F(CloudAccount, BindSendsTheCodeAndTheLocalAccount) {
   StartContext({Reply(R"({"errorCode":0,"result":{"deviceId":")" + std::string(40, 'd') + "\"}}")});
   int32_t id = 0;

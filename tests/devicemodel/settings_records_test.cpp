@@ -67,6 +67,38 @@ TEST(SettingsRecords, RegionSetsKeepFourAndShareTheFirstTexts) {
   EXPECT_EQ(-1, dev.SetRegions(SMART_EVENT_LINECROSSING, six, 1));
 }
 
+TEST(SettingsRecords, ProtocolRegionsGoToTheirTypesSet) {
+  IPCDevice dev;
+  HvWSmartRegion_s five[5] = {};
+  for (int i = 0; i < 5; ++i) {
+    five[i].id = i + 1;
+    five[i].pt3_x = 100 * i;
+    five[i].threshold = -1;
+    str_copy_field(five[i].position_pan, i == 0 ? "12.5" : "0");
+    str_copy_field(five[i].position_zoom, i == 0 ? "3" : "0");
+  }
+  EXPECT_EQ(0, dev.SetIntrusionDetectionRegions(five, 5));
+  const RegionSet* set = dev.GetIntrusionDetectionInfo();
+  EXPECT_EQ(4, set->count);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(i + 1, set->regions[i].id);
+    EXPECT_EQ(100 * i, set->regions[i].pt[2].x);
+    EXPECT_EQ(-1, set->regions[i].threshold);
+    // Where the head stood when region 0 was drawn holds for every region.
+    EXPECT_STREQ("12.5", set->regions[i].text1);
+    EXPECT_STREQ("3", set->regions[i].text3);
+  }
+  // The same through the type for another region kind; types without a
+  // region set and missing records with a count are refused, nothing stored.
+  EXPECT_EQ(0, dev.SetDetectionRegions(SMART_EVENT_PARKING, five, 2));
+  EXPECT_EQ(2, dev.GetParkingDetectionInfo()->count);
+  EXPECT_EQ(-1, dev.SetDetectionRegions(SMART_EVENT_MOTION, five, 1));
+  EXPECT_EQ(-1, dev.SetDetectionRegions(SMART_EVENT_PARKING, nullptr, 1));
+  EXPECT_EQ(2, dev.GetParkingDetectionInfo()->count);
+  EXPECT_EQ(0, dev.SetDetectionRegions(SMART_EVENT_PARKING, nullptr, 0));
+  EXPECT_EQ(0, dev.GetParkingDetectionInfo()->count);
+}
+
 TEST(SettingsRecords, ExportGivesBoundingRectanglesOrZeroCornersForFishEye) {
   IPCDevice dev;
   RegionRecord one = SrMakeRegion(3, 100, 40, "t");
@@ -154,10 +186,10 @@ TEST(SettingsRecords, UpnpPortTypesAndVideoPort) {
   dev.SetVideoPort(9000);
   dev.SetUpnpPort(1000, 0);
   dev.SetUpnpPort(1001, 1);
-  dev.SetUpnpPort(1003, 3);
+  dev.SetUpnpExtPort(1003, 3);
   UpnpInfo before = *dev.GetUpnpInfo();
   dev.SetUpnpPort(5555, 2);
-  dev.SetUpnpPort(5555, -1);
+  dev.SetUpnpExtPort(5555, -1);
   EXPECT_EQ(0, memcmp(&before, dev.GetUpnpInfo(), sizeof(before)));
   EXPECT_EQ(1000, dev.GetUpnpInfo()->mappings[0].ext_port);
   EXPECT_EQ(9000, dev.GetVideoPort());

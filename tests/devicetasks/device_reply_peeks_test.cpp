@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device_task_fixture.h"
+#include "devicemodel/audio_records.h"
 #include "devicemodel/channel.h"
 #include "devicemodel/network_records.h"
 #include "devicemodel/smart_event_blocks.h"
@@ -20,6 +21,17 @@ namespace devtasks_test {
 namespace {
 
 using ReplySend = std::function<int32_t(HVWCOMMHLIPC*, msgq*, IpcRequestTarget)>;
+
+// One peek against one scripted reply of module: the request that asks for
+// it, the peek, and what the stored record must hold afterwards.
+struct PeekCase {
+  const char* name;
+  const char* module;
+  std::string body;
+  ReplySend send;
+  std::function<int(IPCAppContext*, int32_t*, IPCDevice*, int32_t)> peek;
+  std::function<void(IPCDevice*)> check;
+};
 
 class device_peeks_replies : public OpenCameraRig {
  protected:
@@ -58,22 +70,28 @@ class device_peeks_replies : public OpenCameraRig {
     return R"({"hd_info":[)" + rows + "]}";
   }
 
+  // Each case's reply read by its peek (the error code starting at incoming):
+  // 0, the error code 0, and the record as the case checks it.
+  template <size_t N>
+  void StoresEachReply(const PeekCase (&cases)[N], int32_t incoming) {
+    for (const PeekCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      const int32_t id = Scripted(c.module, c.body, c.send);
+      ASSERT_GT(id, 0);
+      int32_t error = incoming;
+      EXPECT_EQ(0, c.peek(&ctx, &error, record_, id));
+      EXPECT_EQ(0, error);
+      WithDevice(1, kLocal, c.check);
+    }
+  }
+
   IPCDevice* record_ = nullptr;
 };
 
 // ---------------------------------------------------------------- one reply per peek
 
 TEST_F(device_peeks_replies, EachPeekStoresItsReplyIntoTheModel) {
-  using Peek = std::function<int(IPCAppContext*, int32_t*, IPCDevice*, int32_t)>;
-  using Check = std::function<void(IPCDevice*)>;
-  const struct {
-    const char* name;
-    const char* module;
-    std::string body;
-    ReplySend send;
-    Peek peek;
-    Check check;
-  } cases[] = {
+  const PeekCase cases[] = {
       {"display screen", "display", R"({"screen":{"brightness":"70","stretch_mode":"1"}})",
        [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetDisplayScreen(q, t); },
        [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekDisplayScreen(e, d, id); },
@@ -229,7 +247,7 @@ TEST_F(device_peeks_replies, EachPeekStoresItsReplyIntoTheModel) {
        [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetPtzCapability(q, t); },
        [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) {
          d->GetPTZCapability(-1)->preset_supported = 1;  // not in this reply: the read replaces it
-         *e = 0;  // the caller's incoming code joins the reader's ("or")
+         *e = 0;                                         // the caller's incoming code joins the reader's ("or")
          return x->PeekPtzCapability(e, d, id, 1);
        },
        [](IPCDevice* d) {
@@ -249,15 +267,8 @@ TEST_F(device_peeks_replies, EachPeekStoresItsReplyIntoTheModel) {
          EXPECT_EQ(1, d->GetSwitchStatusInfo()->face_comparison_alarm_source);
        }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const int32_t id = Scripted(c.module, c.body, c.send);
-    ASSERT_GT(id, 0);
-    int32_t error = -9;
-    EXPECT_EQ(0, c.peek(&ctx, &error, record_, id));
-    EXPECT_EQ(0, error);
-    WithDevice(1, kLocal, c.check);
-  }
+  // The incoming error code is overwritten by the reader's result.
+  StoresEachReply(cases, -9);
   // "cover" has no ROI switch in the device dictionary: its get is refused
   // with nothing sent.
   device.ClearRequests();
@@ -346,16 +357,16 @@ TEST_F(device_peeks_replies, ARecorderKeepsStreamLimitsAndMasksPerChannel) {
   EXPECT_EQ(0, ctx.PeekStreamCapability(&error, recorder, id, 1));
   // A channel the recorder does not have is skipped without error.
   EXPECT_EQ(0, ctx.PeekStreamCapability(&error, recorder, id, 7));
-  int32_t cover_id = sent("cover", R"({"region_info":[{"region_info_1":{"x_coor":"9","y_coor":"8","width":"7",)"
-                                   R"("height":"6","channel":"2"}}]})",
+  int32_t cover_id = sent("cover",
+                          R"({"region_info":[{"region_info_1":{"x_coor":"9","y_coor":"8","width":"7",)"
+                          R"("height":"6","channel":"2"}}]})",
                           [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) {
                             t.channel = 2;
                             return c->GetCoverRegions(q, t);
                           });
   ASSERT_GT(cover_id, 0);
-  WithDevice(kRecorder, kLocal, [](IPCDevice* d) {
-    d->GetChannelList()->FindById(1)->GetCoverRegionInfo()->enabled = 1;
-  });
+  WithDevice(kRecorder, kLocal,
+             [](IPCDevice* d) { d->GetChannelList()->FindById(1)->GetCoverRegionInfo()->enabled = 1; });
   EXPECT_EQ(0, ctx.PeekCoverRegions(&error, recorder, cover_id, 1));
   WithDevice(kRecorder, kLocal, [](IPCDevice* d) {
     IPCChannel* c = d->GetChannelList()->FindById(1);
@@ -440,6 +451,154 @@ TEST_F(device_peeks_replies, FirewallKeepsTheSwitchTheUserSet) {
   id = Scripted("firewall", reply, get);
   error = -1;
   EXPECT_EQ(HV_RESULT_FAILED, ctx.PeekFirewallStatus(&error, record_, id));
+}
+
+// ---------------------------------------------------------------- the device tasks' names
+
+TEST_F(device_peeks_replies, TheDeviceTasksPeeksStoreTheirReplies) {
+  // The longest account name the device dictionary allows is kept whole.
+  const std::string user = std::string(60, 'u') + "@x.y";
+  const PeekCase cases[] = {
+      {"cloud bind", "cloud_config", R"({"bind":{"username":")" + user + R"("}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetCloudBind(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekCloudBind(e, d, id, -1); },
+       [&](IPCDevice* d) { EXPECT_EQ(user, d->GetCloudBindUser()); }},
+      {"cloud device status", "cloud_config",
+       R"({"device_status":{"bind_status":"1","login_status":"1","account_status":"2"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetCloudDeviceStatus(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekCloudDeviceStatus(e, d, id, -1); },
+       [](IPCDevice* d) {
+         EXPECT_EQ(1, d->GetCloudStatus()[0]);
+         EXPECT_EQ(1, d->GetCloudStatus()[1]);
+         EXPECT_EQ(2, d->GetCloudStatus()[2]);
+       }},
+      {"firewall, the whole record", "firewall",
+       R"({"ipctrl":{"enabled":"on","filter_mode":"whitelist"},"blacklist":[],"whitelist":[{"whitelist_1":)"
+       R"({"start_ip":"10.0.0.1","end_ip":"10.0.0.9","desc":"lab"}}]})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetFirewall(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekFirewallConfig(e, d, id); },
+       [](IPCDevice* d) {
+         EXPECT_EQ(1, d->GetFirewallConfig()->enabled);
+         EXPECT_EQ(1, d->GetFirewallConfig()->filter_mode);
+         EXPECT_EQ(1, d->GetFirewallConfig()->whitelist_count);
+         EXPECT_STREQ("10.0.0.9", d->GetFirewallConfig()->whitelist[0].end_ip);
+       }},
+      {"management platform", "cloud_config",
+       R"({"hums_info":{"enable":"on","server":"h.example","port":"2000","mfrs_id":"m","comment":"c"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetHumsInfo(q, t, 0); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekHumsConfig(e, d, id); },
+       [](IPCDevice* d) {
+         EXPECT_EQ(1, d->GetHumsConfig()->enable);
+         EXPECT_STREQ("h.example", d->GetHumsConfig()->server);
+         EXPECT_EQ(2000, d->GetHumsConfig()->port);
+       }},
+      {"UPnP settings", "upnpc", R"({"upnpc_info":{"enabled":"on","mode":"manual"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetUpnpcConfig(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekUpnpcInfo(e, d, id); },
+       [](IPCDevice* d) { EXPECT_EQ(1 | (int64_t{1} << 32), d->GetUpnpInfo()->status); }},
+      {"WAN status", "network", R"({"wan_status":{"proto":"pppoe","ipaddr":"192.168.1.20","link_status":"2"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetWanStatus(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekWanStatus(e, d, id); },
+       [](IPCDevice* d) {
+         EXPECT_EQ(static_cast<int32_t>(0xC0A80114), d->GetWanStatus()->ipaddr);
+         EXPECT_EQ(2, d->GetWanStatus()->link_status);
+       }},
+      {"WAN configuration of the PPPoE section", "protocol",
+       R"({"pppoe":{"username":"u1","mtu":"1480","dial_mode":"special2"}})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetWanProtocol(kWanTypePppoe, q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) { return x->PeekWanConfig(e, d, kWanTypePppoe, id); },
+       [](IPCDevice* d) {
+         EXPECT_STREQ("u1", d->GetWanConfig()->pppoe.username);
+         EXPECT_EQ(1480, d->GetWanConfig()->pppoe.mtu);
+       }},
+      {"motion detection regions", "motion_detection",
+       R"({"region_info":[{"region_info_1":{"x_coor":"1","y_coor":"2","width":"3","height":"4"}},)"
+       R"({"region_info_2":{"x_coor":"5","y_coor":"6","width":"7","height":"8"}}]})",
+       [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetMotionDetection(q, t); },
+       [](IPCAppContext* x, int32_t* e, IPCDevice* d, int32_t id) {
+         return x->PeekMotionDetectionRegions(e, d, id, -1);
+       },
+       [](IPCDevice* d) {
+         EXPECT_EQ(2, d->GetMotionRegions()->count);
+         EXPECT_EQ(5, d->GetMotionRegions()->rects[1].x_coor);
+         EXPECT_EQ(8, d->GetMotionRegions()->rects[1].height);
+       }},
+  };
+  // Some of them fail on an incoming failure: none is brought in.
+  StoresEachReply(cases, 0);
+  // A reply without the bound name fails the bind peek and keeps the name.
+  int32_t id = Scripted("cloud_config", R"({"other":{}})",
+                        [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetCloudBind(q, t); });
+  ASSERT_GT(id, 0);
+  int32_t error = 0;
+  EXPECT_EQ(HV_RESULT_FAILED, ctx.PeekCloudBind(&error, record_, id, -1));
+  EXPECT_NE(0, error);
+  WithDevice(1, kLocal, [&](IPCDevice* d) { EXPECT_EQ(user, d->GetCloudBindUser()); });
+  // The members that fail on the caller's incoming failure keep that rule.
+  id = Scripted("network", R"({"wan_status":{"link_status":"1"}})",
+                [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetWanStatus(q, t); });
+  ASSERT_GT(id, 0);
+  error = -1;
+  EXPECT_EQ(HV_RESULT_FAILED, ctx.PeekWanStatus(&error, record_, id));
+}
+
+TEST_F(device_peeks_replies, ChannelAudioPeeksReadARecorderChannel) {
+  constexpr int64_t kRecorder = 9;
+  AddDevice(kRecorder, kLocal, 1, DEVICE_TYPE_RECORDER);
+  IPCDevice* recorder = nullptr;
+  WithDevice(kRecorder, kLocal, [&](IPCDevice* d) {
+    auto* c = new IPCChannel();
+    c->SetChannelId(1);
+    d->GetChannelList()->add(c);
+    recorder = d;
+  });
+  // Channel id 1 is the device's section number 2.
+  const std::string reply =
+      R"({"error_code":0,"audio_capability":{"chn2_device_microphone":{"volume":"1","mute":"1","vad":"1",)"
+      R"("aec":"1"},"chn2_device_speaker":{"volume":"1","mute":"1"}}})";
+  auto sent = [&](IPCDevice* to, int microphone) {
+    device.ScriptReply("audio_capability", reply);
+    int32_t id = 0;
+    const int64_t number = to == recorder ? kRecorder : 1;
+    WithDevice(number, kLocal, [&](IPCDevice* d) {
+      const IpcRequestTarget t(0, -1, d->GetType());
+      id = microphone != 0 ? d->GetComm()->GetChannelMicrophoneCapability(1, ctx.GetCommOutQueue(1), t)
+                           : d->GetComm()->GetChannelSpeakerCapability(1, ctx.GetCommOutQueue(1), t);
+    });
+    int32_t error = 0;
+    return IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), 15000, nullptr, ctx.GetCommOutQueue(1)) == 0
+               ? id
+               : 0;
+  };
+  int32_t id = sent(recorder, 1);
+  ASSERT_GT(id, 0);
+  int32_t error = 0;
+  EXPECT_EQ(0, ctx.PeekChannelMicrophoneCapability(&error, recorder, 1, id));
+  id = sent(recorder, 0);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(0, ctx.PeekChannelSpeakerCapability(&error, recorder, 1, id));
+  WithDevice(kRecorder, kLocal, [](IPCDevice* d) {
+    IPCChannel* c = d->GetChannelList()->FindById(1);
+    ASSERT_NE(nullptr, c);
+    const int32_t* mic = c->GetMicrophoneInfo()->words;
+    EXPECT_EQ(1, mic[kChannelAudioVolumeWord]);
+    EXPECT_EQ(1, mic[kChannelAudioMuteWord]);
+    EXPECT_EQ(1, mic[kChannelAudioVadWord]);
+    EXPECT_EQ(1, mic[kChannelAudioAecWord]);
+    EXPECT_EQ(1, c->GetSpeakerInfo()->words[kChannelAudioMuteWord]);
+    EXPECT_EQ(0, c->GetSpeakerInfo()->words[kChannelAudioVadWord]);
+  });
+  // A failure the caller brings in fails the peek; a camera has no recorder
+  // channel to read into.
+  id = sent(recorder, 1);
+  ASSERT_GT(id, 0);
+  error = -1;
+  EXPECT_EQ(HV_RESULT_FAILED, ctx.PeekChannelMicrophoneCapability(&error, recorder, 1, id));
+  id = sent(record_, 1);
+  ASSERT_GT(id, 0);
+  error = 0;
+  EXPECT_EQ(0, ctx.PeekChannelMicrophoneCapability(&error, record_, 1, id));
+  EXPECT_EQ(0, error);
 }
 
 // ---------------------------------------------------------------- oversized counts
