@@ -938,6 +938,11 @@ class IPCAppContext : public CloudTaskHost {
   // (broadcast 17 when written).
   int GetMultiVersionConfig(int32_t* id_out);
   int CloudGetMultiVersionConfig(int32_t* id_out) { return GetMultiVersionConfig(id_out); }
+  // The record of the account the default cloud object is signed in with: its dev.db row when there is one, its name
+  // always; never a password or token. 0, or -1 (logged, out zeroed) when no
+  // account is signed in.
+  int GetCloudAccountInfo(IPCUserAccount_s* out);
+
   // ---- the Wi-Fi strength check and the account's router
   // (ipc_app_context_wifi_router.cpp, ipc_app_context_update.cpp); results to appout.
   // Measures the connection to the cloud's Wi-Fi test server for seconds
@@ -2010,11 +2015,6 @@ class IPCAppContext : public CloudTaskHost {
   int PeekWanStatus(int32_t* error_code, IPCDevice* device, int32_t comm_id);
   int PeekWanConfig(int32_t* error_code, IPCDevice* device, int32_t section_type, int32_t comm_id);
   int PeekMotionDetectionRegions(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
-  // The record of the account the default cloud object is signed in with
-  // (ipc_app_context_account.cpp): its dev.db row when there is one, its name
-  // always; never a password or token. 0, or -1 (logged, out zeroed) when no
-  // account is signed in.
-  int GetCloudAccountInfo(IPCUserAccount_s* out);
 
   // ---- synchronous device operations (ipc_app_context_device_ops.cpp): one
   // request on the device's request object, its reply awaited in the calling
