@@ -13,6 +13,7 @@
 #include "devicetasks/local_device_tasks.h"
 #include "devicetasks/maintenance_tasks.h"
 #include "platform/clock.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -233,10 +234,17 @@ TEST_F(maintenance, WanDhcpWaitsWithoutHoldingUpOtherTasks) {
   HvWWan_s wan{};
   HvWWanDhcp_s dhcp{};
   dhcp.mtu = 1500;
+  // The task's pauses before and between its polls pass on the test clock.
+  plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
+  plat::ScopedClockSource scoped(&clock);
   int32_t dhcp_task = 0;
   ASSERT_EQ(0, ctx.DevSetDeviceWanDHCP(&dhcp_task, &key_, &wan, &dhcp));
   // The device has no address yet: the task keeps polling.
-  ASSERT_TRUE(device.WaitForBody("get_dhcp_ip", std::chrono::seconds(20)));
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    if (device.WaitForBody("get_dhcp_ip", std::chrono::milliseconds(0))) return true;
+    clock.AdvanceMs(1000);
+    return false;
+  }));
   // Meanwhile another executor task runs through.
   int32_t other = 0;
   ASSERT_EQ(0, ctx.DevCleanLog(&other, &key_));
@@ -245,7 +253,7 @@ TEST_F(maintenance, WanDhcpWaitsWithoutHoldingUpOtherTasks) {
   EXPECT_NE(0, IPCUtils::WaitForResult(static_cast<uint32_t>(dhcp_task), 0, &early, ctx.GetAppOutQueue(0)));
   // The address arrives: the record moves there and is online.
   device.ScriptReply("network", R"({"error_code":0,"network":{"ipv4":"127.0.0.1","result":"success"}})");
-  const HVMESSAGE m = Result(dhcp_task);
+  const HVMESSAGE m = ResultPassingTime(&clock, dhcp_task);
   ASSERT_EQ(0, m.code) << TextOf(m);
   WithDevice(1, kLocal, [](IPCDevice* d) { EXPECT_STREQ("127.0.0.1", d->GetIP()); });
   EXPECT_TRUE(AnyBodyHas("release_static_ip"));
