@@ -91,8 +91,9 @@ int WaitForResult(uint32_t id, int tries, HVMESSAGE* out, msgq* queue, const IPC
     int r = LookOnce(id, out, queue);
     return r == MSGQ_OK ? 0 : (r == MSGQ_ERR_EMPTY ? -2 : -1);
   }
-  // Real time: a test clock standing still must not make the wait endless.
-  const int64_t deadline = tries > 0 ? plat::steady_ms() + tries : -1;
+  // A test passes the limit by moving its clock; when that clock stands still
+  // the system's clock still ends the wait.
+  const plat::WaitLimit limit(tries > 0 ? tries : -1);
   for (int look = 0;; ++look) {
     // Read before the look: a post after the look moves it on, and the wait
     // below returns at once.
@@ -105,8 +106,8 @@ int WaitForResult(uint32_t id, int tries, HVMESSAGE* out, msgq* queue, const IPC
       pause();
       continue;
     }
-    const int64_t left = deadline < 0 ? -1 : deadline - plat::steady_ms();
-    if (deadline >= 0 && left <= 0) break;
+    const int64_t left = limit.LeftMs();
+    if (left == 0) break;
     msgq_wait_post(queue, seen, left);
   }
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCUtils::  Wait for result timeout\n");

@@ -29,7 +29,8 @@ namespace IPCUtils {
 
 // ---- waiting for result messages (each look takes the record by id) ----
 // tries > 0: up to that many looks with a pause, or without one for about
-// that many milliseconds (logs the time-out at the end); tries 0: one silent
+// that many milliseconds of the installed clock or the system's, whichever
+// passes first (logs the time-out at the end); tries 0: one silent
 // look; tries < 0: until found. 0 found (record in
 // out, which may be null), -2 not found, -1 another queue error (logged).
 int WaitForResult(uint32_t id, int tries, HVMESSAGE* out, msgq* queue, const IPCWaitPause& pause = {});

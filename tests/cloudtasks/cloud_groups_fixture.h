@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cloudtasks_fixture.h"
-#include "platform/sleep.h"
+#include "support/queue_wait.h"
 
 namespace cloudtasks_test {
 
@@ -98,14 +98,9 @@ class CloudGroups : public Rig {
     return text;
   }
   // Takes the broadcast of the type from appout; false when none came within
-  // looks milliseconds (the default is far beyond any task's time-out).
-  bool TakeBroadcast(int32_t type, int looks = 30000) {
-    for (int look = 0; look < looks; ++look) {
-      HVMESSAGE m{};
-      if (msgq_fetch_by_code(type, &m, 1, Ctx().GetAppOutQueue(0)) == MSGQ_OK) return true;
-      sleep_ms(1);
-    }
-    return false;
+  // limit_ms (the default is far beyond any task's time-out).
+  bool TakeBroadcast(int32_t type, int64_t limit_ms = 30000) {
+    return testsupport::TakeByCode(Ctx().GetAppOutQueue(0), type, nullptr, limit_ms);
   }
 
   IPCDevice* AddListed(int64_t id, const std::string& cloud_id, int cloud_state, int local_state = -1) {

@@ -17,7 +17,6 @@
 #include "devicemodel/group_tree.h"
 #include "stores/sql_context.h"
 #include "platform/clock.h"
-#include "platform/sleep.h"
 #include "support/wait_for.h"
 #include "support/log_capture.h"
 
@@ -146,12 +145,7 @@ TEST_F(cloud_session, LoadingDevicesPostsProgressThenTheFinalMessage) {
   EXPECT_NE(got[1].code, 100);
   // The cloud list's load follows on the handler thread and publishes the list.
   HVMESSAGE published{};
-  bool seen = false;
-  for (int look = 0; look < 30000 && !seen; ++look) {
-    seen = msgq_fetch_by_code(8, &published, 1, ctx_.GetAppOutQueue(0)) == MSGQ_OK;
-    if (!seen) sleep_ms(1);
-  }
-  EXPECT_TRUE(seen);
+  EXPECT_TRUE(testsupport::TakeByCode(ctx_.GetAppOutQueue(0), 8, &published));
   // The received share the store kept is back: its device is on the cloud list as shared.
   IPCDeviceListContext* list = ctx_.GetDeviceListContext();
   list->Lock();

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/sleep.h"
 #include "statistics/log_service_context.h"
+#include "support/wait_for.h"
 
 namespace cloudtasks_test {
 namespace log_service_test {
@@ -295,12 +296,7 @@ TEST_F(LogService, TheContextRunsTheServiceTheStatAddressNames) {
   EXPECT_EQ(ctx_.GetLogServiceContext(), running);
   ASSERT_EQ(ctx_.EnableLogService(), 0);
   // The executor steps it: the switch query goes out with the session's token.
-  bool asked = false;
-  for (int i = 0; i < 20000 && !asked; ++i) {
-    asked = !Sent("/querySwitch").empty();
-    if (!asked) sleep_ms(1);
-  }
-  ASSERT_TRUE(asked);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return !Sent("/querySwitch").empty(); }));
   EXPECT_NE(Sent("/querySwitch")[0].find(std::string("X-Token: ") + kToken + ";"), std::string::npos);
   ctx_.StopLogService();
   EXPECT_EQ(ctx_.GetLogServiceContext(), nullptr);
@@ -328,13 +324,12 @@ TEST_F(LogService, ClientFactsSetLaterReachTheRunningService) {
   }
   // A new model is asked about once the pending query has its reply.
   ASSERT_EQ(ctx_.EnableLogService(), 0);
-  bool asked = false;
-  for (int i = 0; i < 5000 && !asked; ++i) {
+  EXPECT_TRUE(testsupport::WaitFor([&] {
     ctx_.SetAppInfo("Model-Z", "12", nullptr, "Omnel", "1.2.3", "0", "guid-1", nullptr, nullptr);
-    for (const std::string& r : Sent("/queryMobileInfo")) asked = asked || r.find("Model-Z") != std::string::npos;
-    if (!asked) sleep_ms(2);
-  }
-  EXPECT_TRUE(asked);
+    for (const std::string& r : Sent("/queryMobileInfo"))
+      if (r.find("Model-Z") != std::string::npos) return true;
+    return false;
+  }));
   ctx_.StopLogService();
   EXPECT_EQ(ctx_.SetNetType(5, "later"), 0);  // no service: nothing to tell
 }

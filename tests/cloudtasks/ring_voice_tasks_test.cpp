@@ -5,10 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "cloud_service_rig.h"
+#include "platform/clock.h"
+#include "support/wait_for.h"
 #include "util/bounded_copy.h"
 
 namespace cloudtasks_test {
@@ -195,29 +198,40 @@ TEST_F(cloud_rings_voices, AnUploadPostsTheFileAndReportsItsId) {
 }
 
 TEST_F(cloud_rings_voices, ConversionPollsAreASecondApartUntilTheVoiceIsThere) {
-  using Clock = std::chrono::steady_clock;
+  // The pause between polls runs on the test clock; the gaps are read on it.
+  plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
+  plat::ScopedClockSource scoped(&clock);
   std::mutex times_lock;
-  Clock::time_point replied;
+  int64_t replied_ms = -1;
   std::vector<int64_t> gaps_ms;
   int polls = 0;
   StartCloud([&](const std::string& method, const QJsonObject&) {
     std::lock_guard<std::mutex> lock(times_lock);
-    const Clock::time_point now = Clock::now();
     std::string reply;
     if (method == "words2voice") {
       reply = CsOk(R"("fileId":"conv-1")");
     } else {
-      gaps_ms.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(now - replied).count());
+      gaps_ms.push_back(plat::monotonic_ms() - replied_ms);
       reply = ++polls < 3 ? CsOk(R"("voiceUrl":"","expireTime":0,"retryTimes":)" + std::to_string(polls + 1))
                           : CsOk(R"("voiceUrl":"https://v/conv-1","expireTime":60,"retryTimes":3)");
     }
-    replied = Clock::now();
+    replied_ms = plat::monotonic_ms();
     return reply;
   });
   const HvWAudioFormat_s format = Format();
   int32_t id = 0;
   ASSERT_EQ(ctx_.CloudReqConvertTextToVoice(&id, "hello", "female", "soft", 50, &format), 0);
-  const HVMESSAGE m = Result(id);
+  // The clock moves in small steps after each reply, up to well past the
+  // pause (the task reads its reply a little later than the cloud sent it),
+  // and then stands: a poll on its way never meets the engine's reply limit.
+  HVMESSAGE m{};
+  m.code = -999;
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    if (IPCUtils::WaitForResult(static_cast<uint32_t>(id), 0, &m, ctx_.GetAppOutQueue(0)) == 0) return true;
+    std::lock_guard<std::mutex> lock(times_lock);
+    if (replied_ms >= 0 && plat::monotonic_ms() - replied_ms < 3500) clock.AdvanceMs(50);
+    return false;
+  }));
   EXPECT_EQ(m.code, 0);
   EXPECT_STREQ(m.payload, "conv-1");
   const auto polled = Sent("getTransResult");

@@ -123,6 +123,8 @@ class SilentDevice {
   SilentDevice() {
     server_.SetHandler([this](const std::string&) {
       std::unique_lock<std::mutex> lock(mu_);
+      ++asked_;
+      cv_.notify_all();
       cv_.wait(lock, [this] { return released_; });
       return std::string("HTTP/1.1 500 Closed\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     });
@@ -137,22 +139,34 @@ class SilentDevice {
   }
   int Start() { return server_.StartHttp(); }
   uint16_t port() const { return server_.port(); }
+  // Waits until a request has reached the device.
+  void WaitAsked() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [this] { return asked_ > 0; });
+  }
 
  private:
   standin::LoopbackServer server_;
   std::mutex mu_;
   std::condition_variable cv_;
   bool released_ = false;
+  int asked_ = 0;
 };
 
 TEST_F(device_add_ByAddress, ASilentDeviceTimesOutAndTheHandlerServesTheNextTask) {
+  plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
+  plat::ScopedClockSource scoped(&clock);
   SilentDevice silent;
   ASSERT_EQ(0, silent.Start());
   int32_t add = 0;
   ASSERT_EQ(0, ctx.AddNewDevice(&add, kLocal, "127.0.0.1", silent.port(), "admin", "admin123", 0, 0, 0));
   int32_t next = 0;
   ASSERT_EQ(0, ctx.DevDiscover(&next));
-  const HVMESSAGE m = Result(add);
+  silent.WaitAsked();
+  HVMESSAGE m{};
+  EXPECT_NE(0, IPCUtils::WaitForResult(static_cast<uint32_t>(add), 0, &m, ctx.GetAppOutQueue(0)))
+      << "ended while the clock stood";
+  m = ResultPassingTime(&clock, add);
   EXPECT_EQ(HV_RESULT_TIMEOUT, m.code);
   EXPECT_EQ(Text(182), TextOf(m));
   EXPECT_EQ(0, AddRig::ListSize(&ctx));

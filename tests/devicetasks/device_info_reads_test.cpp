@@ -18,7 +18,6 @@
 namespace {
 
 using devtasks_test::kLocal;
-using devtasks_test::MovableWallClock;
 
 // The camera of the open rig, and a loopback HTTPS cloud that places every
 // address it is asked about at "place of <address>".
@@ -136,7 +135,9 @@ using device_info_Reads = devtasks_test::OpenCameraRig;
 // The bridge's peer carries the wireless side and the LAN, the bridge itself
 // its WAN and "sys"; each round is marked until the time-out ends the task.
 TEST_F(device_info_Reads, ABridgeIsReadInRoundsUntilTheTimeOut) {
-  MovableWallClock clock;
+  // The task looks at its clock again a second after each look: a test clock
+  // that moves wakes it at once.
+  plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
   plat::ScopedClockSource use(&clock);
   AddDevice(2, IPCAPPDEVGETCPEINFOTASK::kCpeListKind, 1);
   standin::DeviceStandin* peer = device.BridgePeer();
@@ -152,13 +153,17 @@ TEST_F(device_info_Reads, ABridgeIsReadInRoundsUntilTheTimeOut) {
   last.code = -999;
   for (int look = 0; look < 600; ++look) {
     HVMESSAGE m{};
-    if (IPCUtils::WaitForResult(static_cast<uint32_t>(task), 100, &m, ctx.GetAppOutQueue(0)) != 0) continue;
+    // A second of the task's clock passes at each look that finds nothing:
+    // rounds are five seconds apart, the task ends 15 s after its start.
+    if (IPCUtils::WaitForResult(static_cast<uint32_t>(task), 50, &m, ctx.GetAppOutQueue(0)) != 0) {
+      clock.AdvanceMs(1000);
+      continue;
+    }
     if (m.code != 0) {
       last = m;
       break;
     }
     ++rounds;
-    clock.AdvanceS(6);  // the next round is due
   }
   EXPECT_EQ(HV_RESULT_TIMEOUT, last.code);
   EXPECT_EQ(Text(540), TextOf(last));

@@ -94,6 +94,9 @@ TEST_F(device_records_Shared, ATaskWaitingOnItsDeviceOutlivesTheRecordsRemoval) 
       {"capability read", [&](int32_t* t, const IPCDeviceKey& k) { return ctx.DeviceGetCapability(t, &k, -1); }},
       {"tour load", [&](int32_t* t, const IPCDeviceKey& k) { return ctx.DeviceLoadTourInfos(t, &k, 0); }},
   };
+  // The silent device's limits pass on the test clock.
+  plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
+  plat::ScopedClockSource scoped(&clock);
   int64_t id = kHeld + 20;
   int asked = 0;
   for (const auto& start : starts) {
@@ -133,7 +136,7 @@ TEST_F(device_records_Shared, ATaskWaitingOnItsDeviceOutlivesTheRecordsRemoval) 
       // The record its holders see is the one they held, not a reset one.
       EXPECT_EQ(id, watch->GetDeviceId());
 
-      const HVMESSAGE m = Result(task);
+      const HVMESSAGE m = ResultPassingTime(&clock, task);
       EXPECT_EQ(HV_RESULT_CANCELLED, m.code) << TextOf(m);
       // The executor deletes the task after its result: then only the test holds
       // the record, and letting go frees it.
@@ -155,6 +158,9 @@ TEST_F(device_records_Shared, ALoginOrClockCheckOfAHeldRecordOutlivesItsRemoval)
                     const IPCDeviceRef& d) { return ctx.DeviceLogin(id, d, kLocal, "admin", "admin123", 1, 1, 0); }},
       {"clock check", [&](int32_t* id, const IPCDeviceRef& d) { return ctx.UpdateTimeForDevice(id, d, kLocal); }},
   };
+  // The silent device's limits pass on the test clock.
+  plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
+  plat::ScopedClockSource scoped(&clock);
   int64_t id = kHeld + 10;
   for (const auto& start : starts) {
     SCOPED_TRACE(start.name);
@@ -168,7 +174,9 @@ TEST_F(device_records_Shared, ALoginOrClockCheckOfAHeldRecordOutlivesItsRemoval)
     WithDevice(id, kLocal, [](IPCDevice* d) { d->SetListState(-1, kDeviceListKindAny); });
     ctx.GetDeviceListContext()->PurgeRemovedDevices();
     EXPECT_EQ(0, Listed(watch.get()));
-    EXPECT_NE(0, Result(task, 1).code);
+    const HVMESSAGE m = ResultPassingTime(&clock, task, 1);
+    EXPECT_NE(-999, m.code);
+    EXPECT_NE(0, m.code);
     EXPECT_TRUE(testsupport::WaitFor([&] { return watch->GetRefCount() == 1; }));
 
     int32_t again = -7;

@@ -24,6 +24,7 @@
 #include "loopback/test_ca.h"
 #include "net/tls_context.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 #include "tasks/ipc_thread_task.h"
 #include "tasks/message_texts.h"
 #include "tasks/sdk_utils.h"
@@ -206,6 +207,21 @@ class DeviceTaskRig : public ::testing::Test {
     HVMESSAGE m{};
     m.code = -999;
     IPCUtils::WaitForResult(static_cast<uint32_t>(id), 30000, &m, ctx.GetAppOutQueue(internal));
+    return m;
+  }
+  // The next message with the task id, the clock moved on by step_ms at each
+  // look that finds none while keep_moving() says so (always without one): for
+  // a task that waits out a limit or a pause (a silent device, a reply that
+  // never comes, a poll interval). Code -999 when none came.
+  HVMESSAGE ResultPassingTime(plat::FakeClock* clock, int32_t id, int internal = 0, int64_t step_ms = 1000,
+                              const std::function<bool()>& keep_moving = {}) {
+    HVMESSAGE m{};
+    m.code = -999;
+    testsupport::WaitFor([&] {
+      if (IPCUtils::WaitForResult(static_cast<uint32_t>(id), 0, &m, ctx.GetAppOutQueue(internal)) == 0) return true;
+      if (!keep_moving || keep_moving()) clock->AdvanceMs(step_ms);
+      return false;
+    });
     return m;
   }
   std::string TextOf(const HVMESSAGE& m) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "device_task_fixture.h"
@@ -17,7 +18,6 @@
 namespace {
 
 using devtasks_test::kLocal;
-using devtasks_test::MovableWallClock;
 
 class maintenance : public devtasks_test::OpenCameraRig {
  protected:
@@ -27,33 +27,34 @@ class maintenance : public devtasks_test::OpenCameraRig {
       if (r.body.find("\"login\"") != std::string::npos) return true;
     return false;
   }
-  // The next message of the task, moving the task's clock on by a second
-  // between looks while advance() says so (at most 200 rounds).
-  template <class Advance>
-  HVMESSAGE NextWhileAdvancing(int32_t id, MovableWallClock* clock, Advance advance) {
-    for (int round = 0; round < 200; ++round) {
-      HVMESSAGE m{};
-      if (IPCUtils::WaitForResult(static_cast<uint32_t>(id), 100, &m, ctx.GetAppOutQueue(0)) == 0) return m;
-      if (advance()) clock->AdvanceS(1);
-    }
-    HVMESSAGE none{};
-    none.code = -999;
-    return none;
+  // The reboot's next message, the clock moved 50 ms at each look
+  // that finds none; keep_moving may follow the clock meanwhile.
+  HVMESSAGE NextOfReboot(int32_t task, const std::function<bool()>& keep_moving = {}) {
+    return ResultPassingTime(&clock_, task, 0, 50, keep_moving);
   }
+  // Seconds of the task's clock since the test began.
+  int64_t ElapsedS() { return (clock_.WallEpochMs() - start_wall_ms_) / 1000; }
+
+  // The task counts whole seconds of the wall clock: it starts on one.
+  const int64_t start_wall_ms_ = plat::wall_epoch_ms() / 1000 * 1000;
+  plat::FakeClock clock_{plat::monotonic_ms(), start_wall_ms_};
 };
 
 TEST_F(maintenance, RebootFollowsTheDeviceBackOnline) {
-  MovableWallClock clock;
-  plat::ScopedClockSource use(&clock);
+  plat::ScopedClockSource use(&clock_);
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DeviceReboot(&task, &key_));
   HVMESSAGE m = Result(task);
   ASSERT_EQ(kRebootAccepted, m.code);
   EXPECT_EQ(0, ListState(1, kLocal));  // offline from the accepted command on
   device.ClearRequests();
-  // The clock moves only until the first reconnect reaches the device.
-  m = NextWhileAdvancing(task, &clock, [&] { return !LoginSeen(); });
+  int64_t first_login_s = -1;
+  m = NextOfReboot(task, [&] {
+    if (first_login_s < 0 && LoginSeen()) first_login_s = ElapsedS();
+    return true;
+  });
   EXPECT_EQ(kRebootBack, m.code);
+  EXPECT_GT(first_login_s, kRebootQuietS);  // the device is left alone first
   m = Result(task);
   EXPECT_EQ(0, m.code) << TextOf(m);
   EXPECT_EQ(Text(379), TextOf(m));
@@ -61,21 +62,23 @@ TEST_F(maintenance, RebootFollowsTheDeviceBackOnline) {
 }
 
 TEST_F(maintenance, RebootFollowsADeviceAwayForTwentyFiveSeconds) {
-  MovableWallClock clock;
-  plat::ScopedClockSource use(&clock);
+  plat::ScopedClockSource use(&clock_);
   device.SetAccount("admin", "changed-meanwhile");  // away: every reconnect is refused
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DeviceReboot(&task, &key_));
   ASSERT_EQ(kRebootAccepted, Result(task).code);
   EXPECT_EQ(0, ListState(1, kLocal));
-  int advanced_s = 0;
-  HVMESSAGE m = NextWhileAdvancing(task, &clock, [&] {
-    if (++advanced_s == 25) device.SetAccount("admin", "admin123");  // back
+  bool back = false;
+  HVMESSAGE m = NextOfReboot(task, [&] {
+    if (!back && ElapsedS() >= 25) {
+      device.SetAccount("admin", "admin123");  // back
+      back = true;
+    }
     return true;
   });
   EXPECT_EQ(kRebootBack, m.code);
-  EXPECT_GE(advanced_s, 25);
-  EXPECT_LT(advanced_s, kRebootGiveUpS);
+  EXPECT_GE(ElapsedS(), 25);
+  EXPECT_LT(ElapsedS(), kRebootGiveUpS);
   m = Result(task);
   EXPECT_EQ(0, m.code) << TextOf(m);
   EXPECT_EQ(Text(379), TextOf(m));
@@ -83,24 +86,23 @@ TEST_F(maintenance, RebootFollowsADeviceAwayForTwentyFiveSeconds) {
 }
 
 TEST_F(maintenance, RebootGivesUpOnADeviceThatNeverComesBack) {
-  MovableWallClock clock;
-  plat::ScopedClockSource use(&clock);
+  plat::ScopedClockSource use(&clock_);
   device.SetAccount("admin", "changed-meanwhile");  // every reconnect is refused
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DeviceReboot(&task, &key_));
   ASSERT_EQ(kRebootAccepted, Result(task).code);
   device.ClearRequests();
-  int advanced_s = 0;
-  HVMESSAGE m = NextWhileAdvancing(task, &clock, [&] {
-    ++advanced_s;
+  int64_t first_login_s = -1;
+  HVMESSAGE m = NextOfReboot(task, [&] {
+    if (first_login_s < 0 && LoginSeen()) first_login_s = ElapsedS();
     return true;
   });
   EXPECT_EQ(kRebootNotBack, m.code);
-  // Within 70 s of the task's clock (real time only adds to it), not before
-  // the reconnects began.
-  EXPECT_LE(advanced_s, kRebootGiveUpS + 1);
-  EXPECT_GT(advanced_s, kRebootQuietS);
-  EXPECT_TRUE(LoginSeen());
+  // At the first failed reconnect 70 s after the start (they are three
+  // seconds apart), not before the reconnects began.
+  EXPECT_GE(ElapsedS(), kRebootGiveUpS);
+  EXPECT_LE(ElapsedS(), kRebootGiveUpS + 3);
+  EXPECT_GT(first_login_s, kRebootQuietS);
   m = Result(task);
   EXPECT_EQ(kRebootNotBack, m.code);
   EXPECT_EQ(Text(380), TextOf(m));

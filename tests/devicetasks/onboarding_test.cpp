@@ -596,6 +596,10 @@ TEST_F(onboarding, OneRequestTasksSendTheirValues) {
 // The request object the tasks use is replaced by a reset only under the
 // device-list lock the tasks hold while they use it.
 TEST_F(onboarding, ResetReplacesTheRequestObjectOnlyWhereNoTaskUsesIt) {
+  // A request that went with a replaced object is never answered: its task
+  // waits out its reply limit, which the test passes on its clock.
+  plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
+  plat::ScopedClockSource scoped(&clock);
   std::atomic<bool> done{false};
   std::atomic<int> resets{0};
   std::thread resetter([&] {
@@ -609,7 +613,7 @@ TEST_F(onboarding, ResetReplacesTheRequestObjectOnlyWhereNoTaskUsesIt) {
   std::vector<int32_t> tasks(4, 0);
   for (int32_t& t : tasks) ASSERT_EQ(0, ctx.OnboardGetWanStatus(&t));
   for (int32_t t : tasks) {
-    const HVMESSAGE m = Result(t, 0);
+    const HVMESSAGE m = ResultPassingTime(&clock, t);
     EXPECT_NE(-999, m.code);  // every task reports (sent, refused or cut off)
   }
   done = true;

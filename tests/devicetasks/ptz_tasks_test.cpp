@@ -435,6 +435,9 @@ TEST_F(ptz_Tasks, ReadsAndSetsStoreIntoTheModel) {
 // task without touching the freed record (ASan), with -6 when the removal
 // came first.
 TEST_F(ptz_Tasks, DeviceRemovedWhileTheTaskRuns) {
+  // A reply lost with the closed request object is waited out on the test clock.
+  plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
+  plat::ScopedClockSource scoped(&clock);
   IPCDeviceListContext* list = ctx.GetDeviceListContext();
   for (int before_lookup : {1, 0}) {
     SCOPED_TRACE(before_lookup);
@@ -455,7 +458,7 @@ TEST_F(ptz_Tasks, DeviceRemovedWhileTheTaskRuns) {
     d->SetListState(-1, kLocal);
     list->Unlock();
     list->PurgeRemovedDevices();
-    const HVMESSAGE m = Result(id);
+    const HVMESSAGE m = ResultPassingTime(&clock, id);
     if (before_lookup) {
       EXPECT_EQ(HV_RESULT_NO_DEVICE, m.code);
       EXPECT_EQ(0u, device.RequestCount());

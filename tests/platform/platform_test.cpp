@@ -94,6 +94,29 @@ TEST(Clock, WatchersHearTestClockMovesAndSleepsEndWithThem) {
   EXPECT_GE(plat::monotonic_ms(), deadline);
 }
 
+// A wait limit passes on the installed clock or on the system's, whichever is
+// first; a limit set under one test clock is not passed by installing another.
+TEST(Clock, WaitLimitPassesOnTheInstalledClockOrTheSystemsWhicheverIsFirst) {
+  EXPECT_EQ(plat::WaitLimit(-1).LeftMs(), -1);
+  EXPECT_EQ(plat::WaitLimit(0).LeftMs(), 0);
+  plat::FakeClock fake;
+  plat::ScopedClockSource scope(&fake);
+  const plat::WaitLimit limit(15000);
+  EXPECT_GT(limit.LeftMs(), 0);
+  fake.AdvanceMs(14999);
+  EXPECT_EQ(limit.LeftMs(), 1);
+  fake.AdvanceMs(1);
+  EXPECT_EQ(limit.LeftMs(), 0);
+
+  const plat::WaitLimit under_first(15000);
+  plat::FakeClock later(fake.MonotonicMs() + 3600000);
+  plat::clock_set_source(&later);
+  EXPECT_GT(under_first.LeftMs(), 0) << "only the system's clock counts now";
+  plat::clock_set_source(&fake);
+  fake.AdvanceMs(15000);
+  EXPECT_EQ(under_first.LeftMs(), 0);
+}
+
 // The thread that hears wall-clock sets carries its own name, whichever thread
 // (a named executor, say) watched first, so a thread listing tells it apart.
 TEST(Clock, WallClockWatchThreadHasItsOwnName) {

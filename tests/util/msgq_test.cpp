@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace {
 
 std::vector<uint32_t> g_msgq_freed_ids;
@@ -406,6 +408,28 @@ TEST_F(MsgqTest, WaitPostEndsWithTheNextPostToItsQueue) {
   waiter.join();
   EXPECT_EQ(woken.load(), 1);
   msgq_destroy(&other);
+}
+
+// A wait's limit runs on the installed clock too: a test clock moved past it
+// ends a wait that has no post, however long its limit is on the system's clock.
+TEST_F(MsgqTest, WaitPostEndsWhenTheInstalledClockPassesItsLimit) {
+  ASSERT_EQ(msgq_init(1, 1, 8, 0, &q_), 0);
+  plat::FakeClock clock;
+  plat::ScopedClockSource scope(&clock);
+  std::atomic<int> woken{-1};
+  std::atomic<bool> waiting{false};
+  const uint32_t seen = msgq_post_count(&q_);
+  std::thread waiter([&] {
+    waiting.store(true);
+    woken.store(msgq_wait_post(&q_, seen, 600000));
+  });
+  while (!waiting.load()) std::this_thread::yield();
+  clock.AdvanceMs(1000);
+  EXPECT_EQ(woken.load(), -1) << "ended before its limit";
+  // The limit may have been set after the first move: move past it from there.
+  clock.AdvanceMs(600000);
+  waiter.join();
+  EXPECT_EQ(woken.load(), 0);
 }
 
 // Waiters on many queues share one wake-up: pairs of threads passing a record

@@ -33,6 +33,24 @@ int64_t wall_epoch_ms();
 // The system's monotonic clock whatever source is installed: for the limits of
 // real waits (a test clock that stands still must not make them endless).
 int64_t steady_ms();
+
+// A time limit that passes when either the installed clock or the system's
+// monotonic clock has moved limit_ms on since the limit was set. In the program
+// both are one clock; under a test clock the test passes the limit by moving the
+// clock, and a test clock that stands still cannot make a wait endless. Once
+// another source is installed, only the system's clock counts. Copyable; no lock.
+class WaitLimit {
+ public:
+  explicit WaitLimit(int64_t limit_ms);  // < 0: no limit
+  // Milliseconds left (> 0), 0 once passed, -1 without a limit.
+  int64_t LeftMs() const;
+
+ private:
+  ClockSource* source_;  // installed when the limit was set (null: the system's)
+  int64_t clock_end_ms_;
+  int64_t steady_end_ms_;  // -1: no limit
+};
+
 // Local time (time zone of the process) of an epoch-milliseconds value.
 void local_time_of(int64_t epoch_ms, CalendarTime* out);
 void utc_time_of(int64_t epoch_ms, CalendarTime* out);

@@ -4,6 +4,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -134,6 +135,21 @@ int64_t monotonic_ms() {
 }
 
 int64_t steady_ms() { return read_clock_us(CLOCK_MONOTONIC) / 1000; }
+
+WaitLimit::WaitLimit(int64_t limit_ms)
+    : source_(g_source.load(std::memory_order_acquire)),
+      clock_end_ms_(limit_ms < 0 ? -1 : (source_ != nullptr ? source_->MonotonicMs() : steady_ms()) + limit_ms),
+      steady_end_ms_(limit_ms < 0 ? -1 : steady_ms() + limit_ms) {}
+
+int64_t WaitLimit::LeftMs() const {
+  if (steady_end_ms_ < 0) return -1;
+  int64_t left = steady_end_ms_ - steady_ms();
+  // The source read at the start is used only while it is still installed: the
+  // installer keeps it alive until it has removed it.
+  ClockSource* now = g_source.load(std::memory_order_acquire);
+  if (now == source_ && source_ != nullptr) left = std::min(left, clock_end_ms_ - source_->MonotonicMs());
+  return left > 0 ? left : 0;
+}
 
 int64_t wall_epoch_ms() {
   if (ClockSource* s = g_source.load(std::memory_order_acquire)) return s->WallEpochMs();

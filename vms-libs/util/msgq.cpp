@@ -78,14 +78,25 @@ bool is_full_locked(const msgq* q) { return next_slot(q, q->write_pos) == q->rea
 // generation before it reads the post count under the queue's lock, and a
 // poster reads the count of waiters after it released that lock: either the
 // waiter sees the post or its generation has passed when it waits.
+// A move of the installed clock opens the gate too: the waits' limits run on
+// that clock as well.
 struct PostWaiters {
   std::atomic<int32_t> count{0};
   plat::Gate* gate = plat::gate_create();
 };
 
+void open_on_clock_move(void* waiters) {
+  PostWaiters* w = static_cast<PostWaiters*>(waiters);
+  if (w->count.load() != 0) plat::gate_open(w->gate);
+}
+
 // Never destroyed: queues with static storage may still post during exit.
 PostWaiters& Waiters() {
-  static PostWaiters* w = new PostWaiters;
+  static PostWaiters* w = [] {
+    PostWaiters* made = new PostWaiters;
+    plat::clock_watch(&open_on_clock_move, made);
+    return made;
+  }();
   return *w;
 }
 
@@ -225,7 +236,7 @@ int msgq_wait_post(msgq* queue, uint32_t seen, int64_t timeout_ms) {
   if (!queue) return 0;
   PostWaiters& w = Waiters();
   w.count.fetch_add(1);
-  const int64_t deadline = timeout_ms < 0 ? -1 : plat::steady_ms() + timeout_ms;
+  const plat::WaitLimit limit(timeout_ms);
   int posted = 0;
   for (;;) {
     const uint64_t generation = plat::gate_generation(w.gate);
@@ -233,8 +244,8 @@ int msgq_wait_post(msgq* queue, uint32_t seen, int64_t timeout_ms) {
       posted = 1;
       break;
     }
-    const int64_t left = deadline < 0 ? -1 : deadline - plat::steady_ms();
-    if (deadline >= 0 && left <= 0) break;
+    const int64_t left = limit.LeftMs();
+    if (left == 0) break;
     plat::gate_wait(w.gate, generation, left);
   }
   w.count.fetch_sub(1);

@@ -104,8 +104,9 @@ void msgq_set_post_hook(msgq_post_fn fn, void* user, msgq* queue);
 // record, and when it is not there wait until the count moves on.
 uint32_t msgq_post_count(msgq* queue);
 // 1 once the queue's post count differs from seen, 0 when timeout_ms passed
-// first (< 0 waits without limit). Any number of threads may wait, on any
-// queues; a post wakes them only while somebody waits.
+// first on the installed clock or on the system's, whichever is first (< 0
+// waits without limit; see plat::WaitLimit). Any number of threads may wait, on
+// any queues; a post or a move of the clock wakes them only while somebody waits.
 int msgq_wait_post(msgq* queue, uint32_t seen, int64_t timeout_ms);
 
 // Appends a copy of the header and msg->length payload bytes: 0; -1 when
