@@ -111,8 +111,8 @@ void CInstallDlg::SetupUi() {
   ui->folderLabel->SetFitRoom(QRect(70, 372, 580, 40));
   ui->languageLabel->SetFitRoom(QRect(70, 452, 580, 40));
   // Over everything else, the fields' frames included: raised once those exist.
-  for (QWidget* w : {static_cast<QWidget*>(ui->folderLabel), static_cast<QWidget*>(ui->folder),
-                     static_cast<QWidget*>(ui->browse)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(ui->folderLabel), static_cast<QWidget*>(ui->folder), static_cast<QWidget*>(ui->browse)})
     w->raise();
 
   // Every language of the position table, each named in its own language.

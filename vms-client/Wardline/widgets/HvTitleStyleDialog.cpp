@@ -91,7 +91,9 @@ void HvTitleStyleDialog::setReturnButtonVisible(bool visible) { ui->btnReturn->s
 
 void HvTitleStyleDialog::setReturnButtonText(const QString& text) { ui->btnReturn->setText(text); }
 
-void HvTitleStyleDialog::setReturnButtonStyleSheet(const QString& styleSheet) { ui->btnReturn->setStyleSheet(styleSheet); }
+void HvTitleStyleDialog::setReturnButtonStyleSheet(const QString& styleSheet) {
+  ui->btnReturn->setStyleSheet(styleSheet);
+}
 
 void HvTitleStyleDialog::setButtonsVisible(bool ok, bool cancel) {
   ui->btnOK->setVisible(ok);

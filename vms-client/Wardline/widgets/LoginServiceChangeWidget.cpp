@@ -104,7 +104,9 @@ void LoginServiceChangeWidget::setSecondButtonStyleSheet(const QString& styleShe
   ui->btnLocalService->setStyleSheet(styleSheet);
 }
 
-void LoginServiceChangeWidget::setPanelStyleSheet(const QString& styleSheet) { ui->mainLayout->setStyleSheet(styleSheet); }
+void LoginServiceChangeWidget::setPanelStyleSheet(const QString& styleSheet) {
+  ui->mainLayout->setStyleSheet(styleSheet);
+}
 
 void LoginServiceChangeWidget::setPopupWidth(int width) {
   setFixedWidth(width);
