@@ -16,6 +16,7 @@
 #include "SetupKit/SetupPaths.h"
 #include "SetupKit/SetupUtils.h"
 #include "platform/volume.h"
+#include "ui_CInstallDlg.h"
 
 namespace setup {
 
@@ -24,11 +25,21 @@ constexpr int kMaxFolderChars = 259;
 constexpr int kCloseDelayMs = 300;
 }  // namespace
 
-CInstallDlg::CInstallDlg(QWidget* parent) : CMainDlg(parent) {
+CInstallDlg::CInstallDlg(QWidget* parent) : CMainDlg(parent), ui(new Ui_CInstallDlg()) {
   SetupUi();
   InitInstallFolder();
   RetranslateUi();
 }
+
+CInstallDlg::~CInstallDlg() = default;
+
+CHvEdit* CInstallDlg::FolderField() const { return ui->folder; }
+
+CHvButton* CInstallDlg::InstallButton() const { return ui->install; }
+
+CHvComboBox* CInstallDlg::LanguageList() const { return ui->language; }
+
+CHvButton* CInstallDlg::StatementLink() const { return ui->statement; }
 
 void CInstallDlg::SetupUi() {
   m_bBackgroundImage = LoadPngResource(&m_pBackgroundImage, 139) == 1;
@@ -38,118 +49,100 @@ void CInstallDlg::SetupUi() {
   m_logo->SubclassDlgItemWithStyle(1000, this, {white, white, 12, face, 0, 0, 0, 103});
   m_logo->setGeometry(34, 40, 120, 16);
   m_logo->m_bFillBackground = false;
-  title_ = new CHvStatic(this);
-  title_->SubclassDlgItemWithStyle(1013, this, {0, white, 12, face, 0});
-  title_->setGeometry(12, 16, 100, 16);
-  title_->hide();
-  picture_ = new CHvStatic(this);
-  picture_->SubclassDlgItemWithStyle(1012, this, {0, white, 12, face, 0, 0, 0, 11104});
-  picture_->setGeometry(367, 124, 86, 86);
-  picture_->m_bFillBackground = false;
-  install_ = new CHvButton(this);
-  install_->SubclassDlgItemWithStyle(1002, this,
-                                     {{white, white, white, white},
-                                      {Hex(0xACE7EC), Hex(0x4ACBD6), Hex(0x4ACBD6), Hex(0x4ACBD6)},
-                                      {0, 0, 0, 0},
-                                      0,
-                                      white,
-                                      22,
-                                      face,
-                                      2,
-                                      0});
-  install_->m_pParentBackground = &m_dcBackground;
-  install_->MoveButton(310, 288, 200, 42);
-  folder_label_ = new CHvStatic(this);
-  folder_label_->SubclassDlgItemWithStyle(1005, this, {Hex(0x666666), white, 20, face, 0});
-  folder_label_->setGeometry(70, 384, 200, 18);
-  folder_ = new CHvEdit(this);
-  folder_->setGeometry(70, 414, 580, 40);
-  folder_->SubclassDlgItemWithStyle(1003, this, 18, face, true, false, kInputAny);
-  folder_->m_frame->m_crBorder = Hex(0xCCCCCC);
-  folder_->m_frame->m_nRadius = 4;
-  folder_->setMaxLength(kMaxFolderChars);
-  browse_ = new CHvButton(this);
-  browse_->SubclassDlgItemWithStyle(1004, this,
-                                    // In the labels' grey and size, accented under the pointer.
-                                    {{Hex(0x999999), Hex(0x666666), Hex(0x4ACBD6), Hex(0x4ACBD6)},
-                                     {white, white, white, white},
-                                     {0, 0, 0, 0},
-                                     Hex(0xEAEBEB),
-                                     white,
-                                     20,
-                                     face,
-                                     2,
-                                     15});
-  browse_->MoveButton(660, 414, 110, 40);
-  language_label_ = new CHvStatic(this);
-  language_label_->SubclassDlgItemWithStyle(1017, this, {Hex(0x666666), white, 20, face, 0});
-  language_label_->setGeometry(70, 464, 300, 18);
-  language_ = new CHvComboBox(this);
-  language_->setGeometry(70, 494, 580, 40);
-  language_->SubclassDlgItemWithStyle(1016, this, 18, face, true, false, kInputAny);
-  language_->m_frame->m_crBorder = Hex(0xCCCCCC);
-  language_->m_frame->m_nRadius = 4;
-  arrow_ = new CHvStatic(this);
-  arrow_->SubclassDlgItemWithStyle(1018, this, {0, white, 12, face, 0, 0, 0, 11107});
-  arrow_->setGeometry(620, 504, 20, 20);
-  arrow_->m_bFillBackground = false;
-  statement_ = new CHvButton(this);
-  statement_->SubclassDlgItemWithStyle(1007, this,
-                                       {{Hex(0x4F73D3), Hex(0x4ACBD6), Hex(0x4ACBD6), Hex(0x4ACBD6)},
+  ui->setupUi(this);
+  ui->title->SubclassDlgItemWithStyle(1013, this, {0, white, 12, face, 0});
+  ui->title->hide();
+  ui->picture->SubclassDlgItemWithStyle(1012, this, {0, white, 12, face, 0, 0, 0, 11104});
+  ui->picture->m_bFillBackground = false;
+  ui->install->SubclassDlgItemWithStyle(1002, this,
+                                        {{white, white, white, white},
+                                         {Hex(0xACE7EC), Hex(0x4ACBD6), Hex(0x4ACBD6), Hex(0x4ACBD6)},
+                                         {0, 0, 0, 0},
+                                         0,
+                                         white,
+                                         22,
+                                         face,
+                                         2,
+                                         0});
+  ui->install->m_pParentBackground = &m_dcBackground;
+  ui->install->ShapeToGeometry();
+  ui->folderLabel->SubclassDlgItemWithStyle(1005, this, {Hex(0x666666), white, 20, face, 0});
+  ui->folder->SubclassDlgItemWithStyle(1003, this, 18, face, true, false, kInputAny);
+  ui->folder->m_frame->m_crBorder = Hex(0xCCCCCC);
+  ui->folder->m_frame->m_nRadius = 4;
+  ui->folder->setMaxLength(kMaxFolderChars);
+  ui->browse->SubclassDlgItemWithStyle(1004, this,
+                                       // In the labels' grey and size, accented under the pointer.
+                                       {{Hex(0x999999), Hex(0x666666), Hex(0x4ACBD6), Hex(0x4ACBD6)},
                                         {white, white, white, white},
                                         {0, 0, 0, 0},
-                                        0,
+                                        Hex(0xEAEBEB),
                                         white,
                                         20,
                                         face,
-                                        0,
-                                        0});
-  statement_->m_bFillShape = false;
-  statement_->m_pParentBackground = &m_dcBackground;
-  statement_->MoveButton(210, 242, 400, 36);
-  agreement_label_ = new CHvStatic(this);
-  agreement_label_->SubclassDlgItemWithStyle(1006, this, {0, white, 12, face, 0});
-  agreement_label_->setGeometry(210, 214, 400, 36);
-  agreement_label_->hide();
-  agreement_check_ = new CHvIconButton(this);
-  SetControlId(agreement_check_, 1020);
-  agreement_check_->setGeometry(210, 224, 16, 16);
-  agreement_check_->hide();
+                                        2,
+                                        15});
+  ui->browse->ShapeToGeometry();
+  ui->languageLabel->SubclassDlgItemWithStyle(1017, this, {Hex(0x666666), white, 20, face, 0});
+  ui->language->SubclassDlgItemWithStyle(1016, this, 18, face, true, false, kInputAny);
+  ui->language->m_frame->m_crBorder = Hex(0xCCCCCC);
+  ui->language->m_frame->m_nRadius = 4;
+  ui->arrow->SubclassDlgItemWithStyle(1018, this, {0, white, 12, face, 0, 0, 0, 11107});
+  ui->arrow->m_bFillBackground = false;
+  ui->statement->SubclassDlgItemWithStyle(1007, this,
+                                          {{Hex(0x4F73D3), Hex(0x4ACBD6), Hex(0x4ACBD6), Hex(0x4ACBD6)},
+                                           {white, white, white, white},
+                                           {0, 0, 0, 0},
+                                           0,
+                                           white,
+                                           20,
+                                           face,
+                                           0,
+                                           0});
+  ui->statement->m_bFillShape = false;
+  ui->statement->m_pParentBackground = &m_dcBackground;
+  ui->statement->ShapeToGeometry();
+  // The agreement label and check box keep their ids on the page but are never shown.
+  ui->agreementLabel->SubclassDlgItemWithStyle(1006, this, {0, white, 12, face, 0});
+  ui->agreementLabel->hide();
+  SetControlId(ui->agreementCheck, 1020);
+  ui->agreementCheck->hide();
   // The labels take their text's width (and the line above their field) rather than cut it.
-  folder_label_->SetFitRoom(QRect(70, 372, 580, 40));
-  language_label_->SetFitRoom(QRect(70, 452, 580, 40));
+  ui->folderLabel->SetFitRoom(QRect(70, 372, 580, 40));
+  ui->languageLabel->SetFitRoom(QRect(70, 452, 580, 40));
+  // Over everything else, the fields' frames included: raised once those exist.
   for (QWidget* w :
-       {static_cast<QWidget*>(folder_label_), static_cast<QWidget*>(folder_), static_cast<QWidget*>(browse_)})
+       {static_cast<QWidget*>(ui->folderLabel), static_cast<QWidget*>(ui->folder), static_cast<QWidget*>(ui->browse)})
     w->raise();
 
   // Every language of the position table, each named in its own language.
-  for (int i = 0; i < LanguageCount(); ++i) language_->addItem(QString::fromUtf8(LanguageNameAtPosition(i)));
-  language_->setCurrentIndex(LanguagePosition(GetInstallContext().CurrentLanguage));
+  for (int i = 0; i < LanguageCount(); ++i) ui->language->addItem(QString::fromUtf8(LanguageNameAtPosition(i)));
+  ui->language->setCurrentIndex(LanguagePosition(GetInstallContext().CurrentLanguage));
 
-  connect(install_, &QAbstractButton::clicked, this, &CInstallDlg::OnInstallClicked);
-  connect(browse_, &QAbstractButton::clicked, this, &CInstallDlg::OnBrowseClicked);
-  connect(statement_, &QAbstractButton::clicked, this, &CInstallDlg::OnStatementClicked);
-  connect(language_, QOverload<int>::of(&QComboBox::activated), this, &CInstallDlg::OnLanguageChanged);
+  connect(ui->install, &QAbstractButton::clicked, this, &CInstallDlg::OnInstallClicked);
+  connect(ui->browse, &QAbstractButton::clicked, this, &CInstallDlg::OnBrowseClicked);
+  connect(ui->statement, &QAbstractButton::clicked, this, &CInstallDlg::OnStatementClicked);
+  connect(ui->language, QOverload<int>::of(&QComboBox::activated), this, &CInstallDlg::OnLanguageChanged);
 }
 
 void CInstallDlg::RetranslateUi() {
   const OptionsTexts& t = OptionsTextsFor(GetInstallContext().CurrentLanguage);
-  language_label_->SetStaticText(QString::fromUtf8(t.language_label));
-  folder_label_->SetStaticText(QString::fromUtf8(t.folder_label));
-  browse_->SetButtonText(QString::fromUtf8(t.browse));
-  install_->SetButtonText(QString::fromUtf8(t.install));
-  statement_->SetButtonText(QStringLiteral("Open Source Software Statement"));
+  ui->languageLabel->SetStaticText(QString::fromUtf8(t.language_label));
+  ui->folderLabel->SetStaticText(QString::fromUtf8(t.folder_label));
+  ui->browse->SetButtonText(QString::fromUtf8(t.browse));
+  ui->install->SetButtonText(QString::fromUtf8(t.install));
+  ui->statement->SetButtonText(QStringLiteral("Open Source Software Statement"));
 }
 
 void CInstallDlg::InitInstallFolder() {
   InstallContext& c = GetInstallContext();
   if (c.InstallDir.isEmpty()) c.InstallDir = JoinPath(c.ProgramFilesDir, QStringLiteral("Halvern/Omnel Config Tool"));
-  folder_->setText(c.InstallDir);
+  ui->folder->setText(c.InstallDir);
 }
 
 int CInstallDlg::CheckFolder() {
   InstallContext& c = GetInstallContext();
-  const QString text = folder_->text().left(kMaxFolderChars).trimmed();
+  const QString text = ui->folder->text().left(kMaxFolderChars).trimmed();
   if (text.isEmpty()) return 153;
   if (!text.startsWith('/')) return 154;
   const QByteArray native = QFile::encodeName(text);
@@ -214,7 +207,7 @@ void CInstallDlg::OnBrowseClicked() {
     // JoinPath leaves one separator also after a root such as "/".
     c.InstallDir = JoinPath(chosen, QStringLiteral("Halvern/Omnel Config Tool")).left(260);
   }
-  folder_->setText(c.InstallDir);
+  ui->folder->setText(c.InstallDir);
 }
 
 void CInstallDlg::OnStatementClicked() {

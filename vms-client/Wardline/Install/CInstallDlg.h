@@ -6,8 +6,10 @@
 // GUI thread only.
 #pragma once
 #include <QString>
+#include <memory>
 
 class QFileDialog;
+class Ui_CInstallDlg;
 
 #include "SetupKit/CHvButton.h"
 #include "SetupKit/CHvComboBox.h"
@@ -22,15 +24,16 @@ class CInstallDlg : public CMainDlg {
   Q_OBJECT
  public:
   explicit CInstallDlg(QWidget* parent = nullptr);
+  ~CInstallDlg() override;
   void InitInstallFolder();
   // Runs the folder rules on the field's text; 0 when the folder is accepted,
   // else the message id shown.
   int CheckFolder();
 
-  CHvEdit* FolderField() const { return folder_; }
-  CHvButton* InstallButton() const { return install_; }
-  CHvComboBox* LanguageList() const { return language_; }
-  CHvButton* StatementLink() const { return statement_; }
+  CHvEdit* FolderField() const;
+  CHvButton* InstallButton() const;
+  CHvComboBox* LanguageList() const;
+  CHvButton* StatementLink() const;
 
   // What the folder browser tells its callback.
   enum BrowseEvent { kBrowseInit = 0, kBrowseSelectionChanged = 1, kBrowseValidateFailed = 2 };
@@ -54,18 +57,8 @@ class CInstallDlg : public CMainDlg {
   void SetupUi();
   void RetranslateUi();
 
-  CHvStatic* title_ = nullptr;
-  CHvStatic* picture_ = nullptr;
-  CHvStatic* arrow_ = nullptr;
-  CHvButton* install_ = nullptr;
-  CHvStatic* folder_label_ = nullptr;
-  CHvEdit* folder_ = nullptr;
-  CHvButton* browse_ = nullptr;
-  CHvStatic* language_label_ = nullptr;
-  CHvComboBox* language_ = nullptr;
-  CHvButton* statement_ = nullptr;
-  CHvStatic* agreement_label_ = nullptr;
-  CHvIconButton* agreement_check_ = nullptr;
+  // The controls and their places are the form forms/CInstallDlg.ui.
+  std::unique_ptr<Ui_CInstallDlg> ui;
 };
 
 }  // namespace setup

@@ -65,10 +65,14 @@ void CHvButton::SubclassDlgItemWithStyle(int id, QWidget* parent, const ButtonSt
 
 void CHvButton::MoveButton(int x, int y, int cx, int cy) {
   setGeometry(x, y, cx, cy);
+  ShapeToGeometry();
+}
+
+void CHvButton::ShapeToGeometry() {
   UpdateFont();
   // The region reaches 2 pixels past every side: in effect the whole button.
   QPainterPath path;
-  path.addRoundedRect(QRectF(-2, -2, cx + 5, cy + 5), m_nRadius, m_nRadius);
+  path.addRoundedRect(QRectF(-2, -2, width() + 5, height() + 5), m_nRadius, m_nRadius);
   setMask(QRegion(path.toFillPolygon().toPolygon()));
   update();
 }

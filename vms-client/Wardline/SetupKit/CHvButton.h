@@ -37,6 +37,8 @@ class CHvButton : public QAbstractButton {
   // Applies the style, takes the id and places itself where the page says.
   virtual void SubclassDlgItemWithStyle(int id, QWidget* parent, const ButtonStyle& style);
   void MoveButton(int x, int y, int cx, int cy);
+  // Caption font and rounded region for the place the button has now (where a form put it).
+  void ShapeToGeometry();
   void SetToolTipText(const QString& text);
   // Sets the text; a text wider than the button is drawn in a smaller font.
   void SetButtonText(const QString& text);

@@ -2,22 +2,24 @@
 // Frameless welcome dialog inviting the user to log in with the cloud account: "Log In"
 // emits signalLoginNow and ends with 1, "Not Now" and the close button end with 0. Dragged
 // by its top band. GUI thread only.
+#include <memory>
+
 #include "widgets/HvBaseDialog.h"
 #include "widgets/HvWindowDragger.h"
 
-class QLabel;
 class QPushButton;
-class QStackedWidget;
+class Ui_AccountWelcomePageWidget;
 
 class AccountWelcomePageWidget : public HvBaseDialog {
   Q_OBJECT
 
  public:
   explicit AccountWelcomePageWidget(QWidget* parent);
+  ~AccountWelcomePageWidget() override;
 
-  QPushButton* loginButton() const { return btnWelcome; }
-  QPushButton* notNowButton() const { return btnCancle; }
-  QPushButton* exitButton() const { return btnExit; }
+  QPushButton* loginButton() const;
+  QPushButton* notNowButton() const;
+  QPushButton* exitButton() const;
   QRect dragArea() const { return m_dragger.area(); }
 
  signals:
@@ -34,15 +36,7 @@ class AccountWelcomePageWidget : public HvBaseDialog {
   void changeEvent(QEvent* event) override;
 
  private:
-  void setupUi();
-  void retranslateUi();
-
-  QStackedWidget* stackedWidget = nullptr;
-  QWidget* titleWidget = nullptr;
-  QPushButton* btnExit = nullptr;
-  QLabel* label_5 = nullptr;
-  QLabel* label_6 = nullptr;
-  QPushButton* btnWelcome = nullptr;
-  QPushButton* btnCancle = nullptr;
+  // The window is the form forms/AccountWelcomePageWidget.ui.
+  std::unique_ptr<Ui_AccountWelcomePageWidget> ui;
   HvWindowDragger m_dragger{this};
 };

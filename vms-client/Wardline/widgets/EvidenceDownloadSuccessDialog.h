@@ -4,17 +4,20 @@
 // names where the external data folder is; every hide emits signalHideWidget.
 // GUI thread only.
 #include <functional>
+#include <memory>
 
 #include "widgets/HvBaseDialog.h"
 
 class QLabel;
 class QPushButton;
+class Ui_EvidenceDownloadSuccessDialog;
 
 class EvidenceDownloadSuccessDialog : public HvBaseDialog {
   Q_OBJECT
 
  public:
   explicit EvidenceDownloadSuccessDialog(QWidget* parent);
+  ~EvidenceDownloadSuccessDialog() override;
 
   // Source of the external data folder, asked each time "Open" is pressed.
   void setExternalDataPathSource(std::function<QString()> source) { m_dataPathSource = std::move(source); }
@@ -22,10 +25,10 @@ class EvidenceDownloadSuccessDialog : public HvBaseDialog {
   // The day's download folder under base: base, one separator, yyyyMMdd, a separator.
   static QString dayFolder(const QString& base, const QDate& day);
 
-  QLabel* pathLabel() const { return labelPath; }
-  QPushButton* openButton() const { return btnOpenFile; }
-  QPushButton* cancelButton() const { return btnCancel; }
-  QPushButton* closeButton() const { return btnClose; }
+  QLabel* pathLabel() const;
+  QPushButton* openButton() const;
+  QPushButton* cancelButton() const;
+  QPushButton* closeButton() const;
 
  signals:
   void signalHideWidget();
@@ -42,15 +45,7 @@ class EvidenceDownloadSuccessDialog : public HvBaseDialog {
   void changeEvent(QEvent* event) override;
 
  private:
-  void setupUi();
-  void retranslateUi();
-
-  QWidget* titleWidget = nullptr;
-  QLabel* labelTitle = nullptr;
-  QPushButton* btnClose = nullptr;
-  QLabel* labelTitle_2 = nullptr;
-  QLabel* labelPath = nullptr;
-  QPushButton* btnOpenFile = nullptr;
-  QPushButton* btnCancel = nullptr;
+  // The window is the form forms/EvidenceDownloadSuccessDialog.ui.
+  std::unique_ptr<Ui_EvidenceDownloadSuccessDialog> ui;
   std::function<QString()> m_dataPathSource;
 };

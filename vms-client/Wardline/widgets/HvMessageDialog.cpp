@@ -1,14 +1,10 @@
 #include "widgets/HvMessageDialog.h"
 
 #include <QColor>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
-#include <QPushButton>
-#include <QSpacerItem>
-#include <QVBoxLayout>
 
 #include "resources/IPCStringConstant.h"
+#include "ui_HvMessageDialog.h"
 #include "widgets/HvComposition.h"
 
 namespace {
@@ -28,52 +24,19 @@ const CodeText kCodeTexts[] = {
 
 }  // namespace
 
-HvMessageDialog::HvMessageDialog(QWidget* parent) : HvBaseDialog(parent) {
-  setupUi();
+HvMessageDialog::HvMessageDialog(QWidget* parent) : HvBaseDialog(parent), ui(new Ui_HvMessageDialog()) {
+  ui->setupUi(this);
   setFramelessWindow();
   hvUseTranslucentBackground(this, QColor(0x3D, 0x45, 0x4E));
-  m_dragger.setArea(QRect(QPoint(0, 0), errorTitleWidget->size()));
-  connect(btnOK, &QPushButton::clicked, this, &HvMessageDialog::slotOKButtonClicked);
-  labelErrorTips->setWordWrap(true);
+  m_dragger.setArea(QRect(QPoint(0, 0), ui->errorTitleWidget->size()));
+  connect(ui->btnOK, &QPushButton::clicked, this, &HvMessageDialog::slotOKButtonClicked);
 }
 
-void HvMessageDialog::setupUi() {
-  if (objectName().isEmpty()) setObjectName(QStringLiteral("HvMessageDialog"));
-  resize(441, 160);
-  setStyleSheet(
-      QStringLiteral("QLabel\n{\n     font-family: Microsoft YaHei;\n     font-size: "
-                     "15px;\n}QWidget\n{\n\tfont-family: MicroSoft YaHei;\n}\n"));
-  auto* column = new QVBoxLayout(this);
-  column->setSpacing(0);
-  errorTitleWidget = new QWidget(this);
-  errorTitleWidget->setObjectName(QStringLiteral("errorTitleWidget"));
-  errorTitleWidget->setFixedSize(400, 80);
-  auto* titleRow = new QHBoxLayout(errorTitleWidget);
-  titleRow->setContentsMargins(0, 0, 0, 0);
-  labelErrorTips = new QLabel(errorTitleWidget);
-  labelErrorTips->setObjectName(QStringLiteral("labelErrorTips"));
-  labelErrorTips->setAlignment(Qt::AlignCenter);
-  titleRow->addWidget(labelErrorTips);
-  column->addWidget(errorTitleWidget);
-  auto* actions = new QWidget(this);
-  actions->setObjectName(QStringLiteral("horizontalWidget_3"));
-  auto* actionRow = new QHBoxLayout(actions);
-  actionRow->setContentsMargins(0, 0, 0, 0);
-  actionRow->addItem(new QSpacerItem(9, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
-  btnOK = new QPushButton(actions);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setFixedSize(97, 32);
-  btnOK->setCursor(Qt::PointingHandCursor);
-  actionRow->addWidget(btnOK);
-  actionRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-  column->addWidget(actions);
-  retranslateUi();
-}
+HvMessageDialog::~HvMessageDialog() = default;
 
-void HvMessageDialog::retranslateUi() {
-  labelErrorTips->setText(QString());
-  btnOK->setText(tr("Confirm"));
-}
+QLabel* HvMessageDialog::messageLabel() const { return ui->labelErrorTips; }
+
+QPushButton* HvMessageDialog::okButton() const { return ui->btnOK; }
 
 QString HvMessageDialog::textForCode(int code) {
   for (const CodeText& row : kCodeTexts)
@@ -81,9 +44,9 @@ QString HvMessageDialog::textForCode(int code) {
   return IPCStringConstant::tr(IPCStringConstant::IPCAPP_PLAY_SEARCH_FAIL_REASON_UNKONWN).arg(code);
 }
 
-void HvMessageDialog::setErrorCode(int code) { labelErrorTips->setText(textForCode(code)); }
+void HvMessageDialog::setErrorCode(int code) { ui->labelErrorTips->setText(textForCode(code)); }
 
-void HvMessageDialog::setMessage(const QString& text) { labelErrorTips->setText(text); }
+void HvMessageDialog::setMessage(const QString& text) { ui->labelErrorTips->setText(text); }
 
 void HvMessageDialog::slotOKButtonClicked() { close(); }
 

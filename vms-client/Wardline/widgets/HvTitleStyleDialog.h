@@ -5,21 +5,22 @@
 // ends the dialog and becomes exec()'s result. Pages it takes become its children.
 // GUI thread only.
 #include <QPoint>
+#include <memory>
 
 #include "widgets/HvBaseDialog.h"
 #include "widgets/HvWindowDragger.h"
 
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 class HvTitleAbstractWidget;
+class Ui_HvTitleStyleDialog;
 
 class HvTitleStyleDialog : public HvBaseDialog {
   Q_OBJECT
 
  public:
   explicit HvTitleStyleDialog(QWidget* parent);
+  ~HvTitleStyleDialog() override;
 
   // Exchanges the page; the previous one is hidden and kept (still a child of the dialog).
   void setContentWidget(HvTitleAbstractWidget* page);
@@ -48,14 +49,14 @@ class HvTitleStyleDialog : public HvBaseDialog {
   QSize sizeHint() const override;
 
   // The widgets by role, for pages and tests.
-  QWidget* titleWidget() const { return titleWidget_; }
-  QLabel* titleLabel() const { return labelTitle; }
-  QPushButton* okButton() const { return btnOK; }
-  QPushButton* cancelButton() const { return btnCancel; }
-  QPushButton* closeButton() const { return btnClose; }
-  QPushButton* returnButton() const { return btnReturn; }
-  QPushButton* skipButton() const { return btnSkip; }
-  QWidget* actionWidget() const { return actionWidget_; }
+  QWidget* titleWidget() const;
+  QLabel* titleLabel() const;
+  QPushButton* okButton() const;
+  QPushButton* cancelButton() const;
+  QPushButton* closeButton() const;
+  QPushButton* returnButton() const;
+  QPushButton* skipButton() const;
+  QWidget* actionWidget() const;
 
  signals:
   void signalSimulateClick(int iCode);
@@ -76,19 +77,8 @@ class HvTitleStyleDialog : public HvBaseDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void setupUi();
-  void retranslateUi();
-
-  QVBoxLayout* dialogLayout = nullptr;
-  QWidget* titleWidget_ = nullptr;
-  QPushButton* btnReturn = nullptr;
-  QLabel* labelTitle = nullptr;
-  QPushButton* btnClose = nullptr;
-  QWidget* actionWidget_ = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
-  QWidget* skipWidget = nullptr;
-  QPushButton* btnSkip = nullptr;
+  // The frame is the form forms/HvTitleStyleDialog.ui.
+  std::unique_ptr<Ui_HvTitleStyleDialog> ui;
   HvTitleAbstractWidget* m_page = nullptr;
   // Manual drag where the window system offers no interactive move.
   HvWindowDragger m_dragger{this};

@@ -1,11 +1,11 @@
 #include "widgets/LoginServiceChangeWidget.h"
-#include "widgets/HvComposition.h"
 
 #include <QColor>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QPushButton>
-#include <QVBoxLayout>
+
+#include "ui_LoginServiceChangeWidget.h"
+#include "widgets/HvComposition.h"
 
 namespace {
 
@@ -41,58 +41,31 @@ QString entryStyle(const char* icon, bool hoverBackgroundFirst, int buttonWidth)
              "    font-size:13px;\n}");
 }
 
-QPushButton* entryButton(QWidget* parent, const char* name, int iconSide, const QString& style) {
-  auto* button = new QPushButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setMinimumHeight(28);
-  button->setMaximumSize(2000, 400);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setIconSize(QSize(iconSide, iconSide));
-  button->setStyleSheet(style);
-  return button;
-}
-
 }  // namespace
 
-LoginServiceChangeWidget::LoginServiceChangeWidget(QWidget* parent) : QDialog(parent) {
-  setupUi();
+LoginServiceChangeWidget::LoginServiceChangeWidget(QWidget* parent)
+    : QDialog(parent), ui(new Ui_LoginServiceChangeWidget()) {
+  ui->setupUi(this);
+  applyEntryStyles(m_popupWidth);
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   hvUseTranslucentBackground(this, QColor(0x3D, 0x45, 0x4E));
-  connect(btnCloudService, &QPushButton::clicked, this, &LoginServiceChangeWidget::slotFirstButtonClicked);
-  connect(btnLocalService, &QPushButton::clicked, this, &LoginServiceChangeWidget::slotSecondButtonClicked);
+  connect(ui->btnCloudService, &QPushButton::clicked, this, &LoginServiceChangeWidget::slotFirstButtonClicked);
+  connect(ui->btnLocalService, &QPushButton::clicked, this, &LoginServiceChangeWidget::slotSecondButtonClicked);
 }
 
-void LoginServiceChangeWidget::setupUi() {
-  if (objectName().isEmpty()) setObjectName(QStringLiteral("LoginServiceChangeWidget"));
-  resize(180, 84);
-  auto* outer = new QVBoxLayout(this);
-  outer->setSpacing(0);
-  outer->setContentsMargins(0, 0, 0, 0);
-  mainLayout = new QWidget(this);
-  mainLayout->setObjectName(QStringLiteral("mainLayout"));
-  mainLayout->setStyleSheet(
-      QStringLiteral("QWidget\n{\n    background: #3D454E;\n    border:none;\n"
-                     "    border-radius: 3px;\n}"));
-  auto* entries = new QVBoxLayout(mainLayout);
-  entries->setSpacing(6);
-  entries->setContentsMargins(1, 11, 1, 11);
-  btnCloudService = entryButton(mainLayout, "btnCloudService", 16, entryStyle(kIcons[0], true, m_popupWidth - 2));
-  btnLocalService = entryButton(mainLayout, "btnLocalService", 18, entryStyle(kIcons[1], false, m_popupWidth - 2));
-  entries->addWidget(btnCloudService);
-  entries->addWidget(btnLocalService);
-  outer->addWidget(mainLayout);
-  retranslateUi();
-}
+LoginServiceChangeWidget::~LoginServiceChangeWidget() = default;
 
-void LoginServiceChangeWidget::retranslateUi() { setWindowTitle(tr("Form")); }
+QPushButton* LoginServiceChangeWidget::firstButton() const { return ui->btnCloudService; }
+
+QPushButton* LoginServiceChangeWidget::secondButton() const { return ui->btnLocalService; }
 
 void LoginServiceChangeWidget::setEntryText(QPushButton* button, const QString& text) {
-  m_texts[button == btnCloudService ? 0 : 1] = text;
+  m_texts[button == ui->btnCloudService ? 0 : 1] = text;
   fitWidthToTexts();
 }
 
 void LoginServiceChangeWidget::fitWidthToTexts() {
-  QFont font = btnCloudService->font();
+  QFont font = ui->btnCloudService->font();
   font.setPixelSize(kEntryFontPx);
   const QFontMetrics metrics(font);
   int needed = m_popupWidth;
@@ -102,29 +75,38 @@ void LoginServiceChangeWidget::fitWidthToTexts() {
   // Back to the designed width too when shorter texts replace longer ones.
   setFixedWidth(needed);
   m_widening = needed - m_popupWidth;
-  QPushButton* const buttons[2] = {btnCloudService, btnLocalService};
+  applyEntryStyles(needed);
+  QPushButton* const buttons[2] = {ui->btnCloudService, ui->btnLocalService};
   for (int i = 0; i < 2; ++i) {
-    if (m_ownStyle[i]) buttons[i]->setStyleSheet(entryStyle(kIcons[i], i == 0, needed - 2));
     buttons[i]->setText(metrics.elidedText(m_texts[i], Qt::ElideRight, needed - 2 - kTextStartPx - kRightPadPx / 2));
     buttons[i]->setToolTip(m_texts[i]);
   }
 }
 
-void LoginServiceChangeWidget::setFirstButtonText(const QString& text) { setEntryText(btnCloudService, text); }
+void LoginServiceChangeWidget::applyEntryStyles(int popupWidth) {
+  QPushButton* const buttons[2] = {ui->btnCloudService, ui->btnLocalService};
+  for (int i = 0; i < 2; ++i) {
+    if (m_ownStyle[i]) buttons[i]->setStyleSheet(entryStyle(kIcons[i], i == 0, popupWidth - 2));
+  }
+}
 
-void LoginServiceChangeWidget::setSecondButtonText(const QString& text) { setEntryText(btnLocalService, text); }
+void LoginServiceChangeWidget::setFirstButtonText(const QString& text) { setEntryText(ui->btnCloudService, text); }
+
+void LoginServiceChangeWidget::setSecondButtonText(const QString& text) { setEntryText(ui->btnLocalService, text); }
 
 void LoginServiceChangeWidget::setFirstButtonStyleSheet(const QString& styleSheet) {
   m_ownStyle[0] = false;
-  btnCloudService->setStyleSheet(styleSheet);
+  ui->btnCloudService->setStyleSheet(styleSheet);
 }
 
 void LoginServiceChangeWidget::setSecondButtonStyleSheet(const QString& styleSheet) {
   m_ownStyle[1] = false;
-  btnLocalService->setStyleSheet(styleSheet);
+  ui->btnLocalService->setStyleSheet(styleSheet);
 }
 
-void LoginServiceChangeWidget::setPanelStyleSheet(const QString& styleSheet) { mainLayout->setStyleSheet(styleSheet); }
+void LoginServiceChangeWidget::setPanelStyleSheet(const QString& styleSheet) {
+  ui->mainLayout->setStyleSheet(styleSheet);
+}
 
 void LoginServiceChangeWidget::setPopupWidth(int width) {
   setFixedWidth(width);
@@ -153,6 +135,6 @@ bool LoginServiceChangeWidget::event(QEvent* event) {
 }
 
 void LoginServiceChangeWidget::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange) retranslateUi();
+  if (event->type() == QEvent::LanguageChange) ui->retranslateUi(this);
   QDialog::changeEvent(event);
 }

@@ -5,14 +5,17 @@
 // only a text past the widest pop-up is shortened, with its full text as
 // tooltip. GUI thread only.
 #include <QDialog>
+#include <memory>
 
 class QPushButton;
+class Ui_LoginServiceChangeWidget;
 
 class LoginServiceChangeWidget : public QDialog {
   Q_OBJECT
 
  public:
   explicit LoginServiceChangeWidget(QWidget* parent);
+  ~LoginServiceChangeWidget() override;
 
   void setFirstButtonText(const QString& text);
   void setSecondButtonText(const QString& text);
@@ -25,8 +28,8 @@ class LoginServiceChangeWidget : public QDialog {
   // How many pixels wider than its designed width the texts made the pop-up.
   int widening() const { return m_widening; }
 
-  QPushButton* firstButton() const { return btnCloudService; }
-  QPushButton* secondButton() const { return btnLocalService; }
+  QPushButton* firstButton() const;
+  QPushButton* secondButton() const;
 
  signals:
   void signalButtonClicked(int index);
@@ -41,16 +44,15 @@ class LoginServiceChangeWidget : public QDialog {
   void changeEvent(QEvent* event) override;
 
  private:
-  void setupUi();
-  void retranslateUi();
   void setEntryText(QPushButton* button, const QString& text);
   // Widens the pop-up to what its entries' texts need and keeps the built-in
   // entry icons at their place left of the text.
   void fitWidthToTexts();
+  // The built-in look of each entry that has no style of the caller's, for that pop-up width.
+  void applyEntryStyles(int popupWidth);
 
-  QWidget* mainLayout = nullptr;
-  QPushButton* btnCloudService = nullptr;
-  QPushButton* btnLocalService = nullptr;
+  // The pop-up is the form forms/LoginServiceChangeWidget.ui.
+  std::unique_ptr<Ui_LoginServiceChangeWidget> ui;
   int m_popupWidth = 180;
   int m_widening = 0;
   QString m_texts[2];
