@@ -39,7 +39,11 @@ bool FindParsedTable(const std::string& text, ParsedTable* out) {
 }
 
 void KeepParsedTable(const std::string& text, const ParsedTable& parsed) {
+  // A program loads a handful of tables; a process that loads table after
+  // table (a fuzzer) must not keep every one of them.
+  constexpr size_t kMostKept = 32;
   std::lock_guard<std::mutex> guard(TablesLock());
+  if (Tables().size() >= kMostKept) return;
   Tables().emplace(text, parsed);
 }
 

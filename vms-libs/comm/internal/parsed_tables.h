@@ -2,7 +2,8 @@
 // text: a schema loaded again from the same text (every context of a process
 // loads the same device and cloud tables) takes the registry parsed first
 // instead of parsing it again. A registry is read-only once parsed, so sharing
-// it is safe. Thread-safe (one lock); entries live until the process ends.
+// it is safe. Thread-safe (one lock); entries live until the process ends, and
+// only the first few tables are kept.
 #pragma once
 #include <cstdint>
 #include <memory>
