@@ -29,8 +29,37 @@ function(hv_test_fast_start target)
   endif()
 endfunction()
 
+# hv_test_suite_runs(<exe> PREFIX <p> PER_RUN <n> LABELS ...): registers the cases
+# of <exe> a suite at a time (see HvSuiteRuns.cmake) instead of a case at a time.
+# For executables whose cases pay a long start each (a started context, a
+# sanitizer start) and share nothing a case leaves behind: every case of such a
+# suite must pass whatever ran before it in the same process.
+function(hv_test_suite_runs exe)
+  cmake_parse_arguments(A "" "PREFIX;PER_RUN" "LABELS" ${ARGN})
+  set(_base "${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites")
+  add_custom_command(TARGET ${exe} POST_BUILD
+    BYPRODUCTS "${_base}_tests.cmake"
+    COMMAND "${CMAKE_COMMAND}"
+      -D "TEST_EXECUTABLE=$<TARGET_FILE:${exe}>"
+      -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+      -D "TEST_PREFIX=${A_PREFIX}"
+      -D "PER_RUN=${A_PER_RUN}"
+      -D "LABELS=${A_LABELS}"
+      -D "TIMEOUT=120"
+      -D "DISCOVERY_TIMEOUT=60"
+      -D "CTEST_FILE=${_base}_tests.cmake"
+      -P "${CMAKE_SOURCE_DIR}/cmake/HvSuiteRuns.cmake"
+    VERBATIM)
+  file(WRITE "${_base}_include.cmake"
+    "if(EXISTS \"${_base}_tests.cmake\")\n  include(\"${_base}_tests.cmake\")\n"
+    "else()\n  add_test(${exe}_NOT_BUILT ${exe}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_base}_include.cmake")
+endfunction()
+
+# SUITE_RUNS <n>: the cases run a suite at a time, at most <n> to a process
+# (hv_test_suite_runs); without it, a case at a time.
 function(hv_test_executable target)
-  cmake_parse_arguments(A "PIE" "PREFIX" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "PIE" "PREFIX;SUITE_RUNS" "LIBS;LABELS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
   if(NOT _srcs)
     return()
@@ -44,6 +73,14 @@ function(hv_test_executable target)
   # A test of what the shipped (position-independent) programs do stays PIE.
   if(NOT A_PIE)
     hv_test_fast_start(${_exe})
+  endif()
+  if(A_SUITE_RUNS)
+    set(_prefix "")
+    if(A_PREFIX)
+      set(_prefix "${A_PREFIX}.")
+    endif()
+    hv_test_suite_runs(${_exe} PREFIX "${_prefix}" PER_RUN ${A_SUITE_RUNS} LABELS ${target} ${A_LABELS})
+    return()
   endif()
   set(_prefix "")
   if(A_PREFIX)

@@ -342,6 +342,56 @@ TEST(CommConfigMessages, ReloadWhileLookingUp) {
   EXPECT_EQ(0, missing.load());
 }
 
+TEST(CommConfigShared, ASecondLoadOfTheSameTextSharesTheRegistryButNotTheMessages) {
+  // Two buffers with the same text, as two contexts of one process lay them out.
+  auto first = commtest::CloudSchema();
+  auto second = commtest::CloudSchema();
+  ASSERT_NE(first.data(), second.data());
+  auto english = commtest::CloudMessages();
+  auto other = MakeTable({"start serverErrorMessage 1", "-20000 1 Other text", "end serverErrorMessage"}, 256);
+  CommConfig a, b;
+  ASSERT_EQ(0, a.LoadFromMemory(first.data(), english.data(), 256, 512));
+  ASSERT_EQ(0, b.LoadFromMemory(second.data(), other.data(), 256, 256));
+  ASSERT_GT(a.GetCommCount(), 0);
+  EXPECT_EQ(a.GetCommCount(), b.GetCommCount());
+  EXPECT_EQ(a.GetMaxComm(), b.GetMaxComm());
+  EXPECT_EQ(a.GetComm(0), b.GetComm(0)) << "the second load parsed the table again";
+  EXPECT_EQ(a.GetEntryByName("cloudPassword", "register"), b.GetEntryByName("cloudPassword", "register"));
+  // Each schema keeps the messages it loaded.
+  char text[512];
+  int level = 0;
+  ASSERT_EQ(0, a.GetServerErrorMessage(-20000, text, sizeof text, &level));
+  EXPECT_STREQ("Internal Server Error", text);
+  ASSERT_EQ(0, b.GetServerErrorMessage(-20000, text, sizeof text, &level));
+  EXPECT_STREQ("Other text", text);
+  // The shared registry outlives the schema that parsed it.
+  const CommEntry* kept = b.GetEntryByName("cloudPassword", "register");
+  a.Init();
+  EXPECT_EQ(0, a.GetCommCount());
+  EXPECT_EQ(kept, b.GetEntryByName("cloudPassword", "register"));
+}
+
+TEST(CommConfigShared, OnlyTheSameTextAndWidthShareAndAFailedTableIsParsedAgain) {
+  auto narrow = MakeTable({"start comm 1 2 0 0", "a 3", "end comm", "start comm a", "x 1 i 0 8", "end comm a"}, 64);
+  auto wide = MakeTable({"start comm 1 2 0 0", "a 3", "end comm", "start comm a", "x 1 i 0 8", "end comm a"}, 256);
+  auto other = MakeTable({"start comm 1 2 0 0", "a 3", "end comm", "start comm a", "x 1 i 0 9", "end comm a"}, 256);
+  CommConfig n, w, o;
+  ASSERT_EQ(0, n.LoadFromMemory(narrow.data(), nullptr, 64, 0));
+  ASSERT_EQ(0, w.LoadFromMemory(wide.data(), nullptr, 256, 0));
+  ASSERT_EQ(0, o.LoadFromMemory(other.data(), nullptr, 256, 0));
+  EXPECT_NE(n.GetComm(0), w.GetComm(0));
+  EXPECT_NE(w.GetComm(0), o.GetComm(0));
+  EXPECT_EQ(8, w.GetEntryByName("x", "a")->max);
+  EXPECT_EQ(9, o.GetEntryByName("x", "a")->max);
+  // A table that fails is refused again, with the comms it read, each time.
+  auto failing = MakeTable({"start comm 1 1 0 0", "a 3", "b 3", "end comm"}, 256);
+  for (int i = 0; i < 2; ++i) {
+    CommConfig f;
+    EXPECT_EQ(-1, f.LoadFromMemory(failing.data(), nullptr, 256, 0)) << i;
+    EXPECT_EQ(1, f.GetCommCount()) << i;
+  }
+}
+
 TEST(CommConfigFile, LoadsFromTextFiles) {
   const char* tmp = getenv("TMPDIR");
   std::string dir = tmp != nullptr ? tmp : "/tmp";

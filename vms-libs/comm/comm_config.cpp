@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "comm/internal/comm_config_internal.h"
+#include "comm/internal/parsed_tables.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/num_parse.h"
@@ -142,14 +144,15 @@ void CommLineSource::Close() {
 CommConfig::CommConfig() { sem_create_mutex(&msgLock_); }
 
 CommConfig::~CommConfig() {
-  comms_.clear();
+  comms_.reset();
   messages_.reset();
   sem_close(&msgLock_);
 }
 
 int CommConfig::Init() {
   iMaxComm_ = 64;
-  comms_.clear();
+  building_.clear();
+  comms_.reset();
   SetMessages(nullptr);
   return 0;
 }
@@ -176,10 +179,27 @@ int CommConfig::LoadFromMemory(const char* schema, const char* messages, int sch
                  schemaWidth);
     return -1;
   }
-  int ret = ParseComms(&src);
-  if (ret != 0) return ret;
+  // Parsing a large table costs more than the rest of a context's start: a
+  // table this process parsed before is taken as it was parsed.
+  const std::string text = TableText(schema, schemaWidth);
+  ParsedTable parsed;
+  if (FindParsedTable(text, &parsed)) {
+    iMaxComm_ = parsed.maxComm;
+    building_.clear();
+    comms_ = std::move(parsed.comms);
+  } else {
+    int ret = ParseComms(&src);
+    Publish();
+    if (ret != 0) return ret;
+    KeepParsedTable(text, ParsedTable{iMaxComm_, comms_});
+  }
   if (messages != nullptr && messageWidth > 0) return ReloadMessages(messages, messageWidth);
   return 0;
+}
+
+void CommConfig::Publish() {
+  comms_ = std::make_shared<const std::vector<CommInfo>>(std::move(building_));
+  building_.clear();
 }
 
 int CommConfig::LoadFromFile(const char* schemaPath, const char* messagePath) {
@@ -190,6 +210,7 @@ int CommConfig::LoadFromFile(const char* schemaPath, const char* messagePath) {
     return -1;
   }
   int ret = ParseComms(&src);
+  Publish();
   if (ret != 0) return ret;
   CommLineSource msg;
   if (msg.OpenFile(messagePath) != 0) return 0;
@@ -400,15 +421,16 @@ int CommConfig::GetCommIndex(const char* name) const {
     hvwlog_print(kLogModule, HVLOG_INFO, "Could not get comidx by name [ %s ]\n", "pcName is nullptr");
     return -1;
   }
-  for (size_t i = 0; i < comms_.size(); ++i)
-    if (strcmp(comms_[i].name, name) == 0) return static_cast<int>(i);
+  const std::vector<CommInfo>& comms = Comms();
+  for (size_t i = 0; i < comms.size(); ++i)
+    if (strcmp(comms[i].name, name) == 0) return static_cast<int>(i);
   hvwlog_print(kLogModule, HVLOG_INFO, "Could not get comidx by name [ %s ]\n", name);
   return -1;
 }
 
 const CommInfo* CommConfig::GetComm(int commIdx) const {
   if (commIdx < 0 || commIdx >= GetCommCount()) return nullptr;
-  return &comms_[static_cast<size_t>(commIdx)];
+  return &Comms()[static_cast<size_t>(commIdx)];
 }
 
 const char* CommConfig::GetCommName(int commIdx) const {

@@ -1,7 +1,9 @@
 // CommConfig: the schema of one request family (comms, groups, typed keys with
 // limits) and its three message tables, loaded from fixed-width line tables.
 // Thread-safety: the comm registry is read-only after the load and read without a
-// lock; the message tables are swapped under one lock, and lookups copy texts out.
+// lock (a load from a memory table shares it with every other schema of the
+// process loaded from the same text); the message tables are per schema, swapped
+// under one lock, and lookups copy texts out.
 // Ownership: the owner creates and destroys the schema after every engine using it.
 #pragma once
 #include <cstddef>
@@ -169,7 +171,7 @@ class CommConfig {
   // tables in use kept) when the table cannot be opened or parsed.
   int ReloadMessages(const char* messages, int width);
 
-  int32_t GetCommCount() const { return static_cast<int32_t>(comms_.size()); }
+  int32_t GetCommCount() const { return static_cast<int32_t>(Comms().size()); }
   int32_t GetMaxComm() const { return iMaxComm_; }
   int GetCommIndex(const char* name) const;
   const char* GetCommName(int commIdx) const;
@@ -199,11 +201,15 @@ class CommConfig {
   int ParseMessages(CommLineSource* src, CommMessageTables* out);
   int ParseEntry(const char* line, int commIdx, CommEntry* entry);
   int ApplyCopySpec(const char* afterKeyword, CommInfo* comm);
+  // The published registry, or while a load runs, the one it builds.
+  const std::vector<CommInfo>& Comms() const { return comms_ ? *comms_ : building_; }
+  void Publish();
   std::shared_ptr<const CommMessageTables> Messages() const;
   void SetMessages(std::shared_ptr<const CommMessageTables> tables);
 
   int32_t iMaxComm_ = 64;
-  std::vector<CommInfo> comms_;
+  std::vector<CommInfo> building_;                      // only while a load runs
+  std::shared_ptr<const std::vector<CommInfo>> comms_;  // the last load's, read-only
   mutable HVSEM msgLock_ = nullptr;
   std::shared_ptr<const CommMessageTables> messages_;
 };

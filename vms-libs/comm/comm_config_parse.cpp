@@ -286,7 +286,8 @@ int CommConfig::ParseComms(CommLineSource* src) {
   char tok[COMM_LINE_LEN];
   int32_t iMaxKey = 0, iMaxGroup = 0, iMaxSubkey = 0;
   iMaxComm_ = 64;
-  comms_.clear();
+  comms_.reset();
+  building_.clear();
 
   // 1. Header.
   bool header = false;
@@ -302,7 +303,7 @@ int CommConfig::ParseComms(CommLineSource* src) {
     }
     hvwlog_print(kLogModule, HVLOG_DETAIL, "iMaxComm = %d, iMaxKey = %d, iMaxGroup = %d, iMaxSubkey = %d\n", iMaxComm_,
                  iMaxKey, iMaxGroup, iMaxSubkey);
-    comms_.reserve(static_cast<size_t>(iMaxComm_ < 4096 ? iMaxComm_ : 4096));
+    building_.reserve(static_cast<size_t>(iMaxComm_ < 4096 ? iMaxComm_ : 4096));
     header = true;
     break;
   }
@@ -340,7 +341,7 @@ int CommConfig::ParseComms(CommLineSource* src) {
     info.iMaxKey = iMaxKey;
     info.iMaxGroup = iMaxGroup;
     info.iMaxSubkey = iMaxSubkey;
-    comms_.push_back(std::move(info));
+    building_.push_back(std::move(info));
   }
 
   // 3. Comm sections.
@@ -359,7 +360,7 @@ int CommConfig::ParseComms(CommLineSource* src) {
         hvwlog_print(kLogModule, HVLOG_ERROR, "get com index error, [%s]\n", line);
         return -1;
       }
-      comm = &comms_[static_cast<size_t>(ci)];
+      comm = &building_[static_cast<size_t>(ci)];
       int32_t* caps[3] = {&comm->iMaxKey, &comm->iMaxGroup, &comm->iMaxSubkey};
       bool gaveKey = false;
       for (int i = 0; i < 3; ++i) {
@@ -422,7 +423,7 @@ int CommConfig::ParseComms(CommLineSource* src) {
         return -1;
       }
       CommEntry e;
-      ParseEntry(line, static_cast<int>(comm - comms_.data()), &e);
+      ParseEntry(line, static_cast<int>(comm - building_.data()), &e);
       group->subkeys.push_back(e);
       continue;
     }
@@ -436,7 +437,7 @@ int CommConfig::ParseComms(CommLineSource* src) {
       return -1;
     }
     CommEntry e;
-    ParseEntry(line, static_cast<int>(comm - comms_.data()), &e);
+    ParseEntry(line, static_cast<int>(comm - building_.data()), &e);
     comm->keys.push_back(e);
   }
   return 0;

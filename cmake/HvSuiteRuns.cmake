@@ -1,0 +1,80 @@
+# Run after a test executable is built (cmake -P): lists its cases and writes a
+# CTest file that registers each suite as one or more runs of the executable
+# (`--gtest_filter` naming the suite's cases), so the cases of a suite share one
+# process start instead of paying it once each. A suite of more than PER_RUN
+# cases is cut into parts of near-equal size so that no run grows long and the
+# parts spread over the CTest jobs. GoogleTest still reports every case on its
+# own line, and a failing run shows which case failed.
+#
+# Inputs: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_PREFIX, PER_RUN, LABELS,
+# TIMEOUT, DISCOVERY_TIMEOUT, CTEST_FILE.
+
+execute_process(
+  COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
+  WORKING_DIRECTORY "${TEST_WORKING_DIR}"
+  TIMEOUT ${DISCOVERY_TIMEOUT}
+  OUTPUT_VARIABLE listing
+  RESULT_VARIABLE listed)
+if(NOT listed EQUAL 0)
+  message(FATAL_ERROR "${TEST_EXECUTABLE} --gtest_list_tests failed (${listed}):\n${listing}")
+endif()
+
+# A case name in a filter: '-' would start the negative patterns and ':' would
+# separate patterns, so each becomes the one-character wildcard.
+function(hv_filter_name out name)
+  string(REGEX REPLACE "[-:]" "?" name "${name}")
+  set(${out} "${name}" PARENT_SCOPE)
+endfunction()
+
+set(script "")
+set(suites "")
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+foreach(line IN LISTS lines)
+  if(line STREQUAL "" OR line MATCHES "^Running main\\(\\)")
+    continue()
+  endif()
+  string(REGEX REPLACE " +#.*$" "" line "${line}")
+  if(line MATCHES "^  +(.+)$")
+    hv_filter_name(name "${CMAKE_MATCH_1}")
+    list(APPEND "cases_${suite_id}" "${suite}.${name}")
+  elseif(line MATCHES "^([^ ].*)\\.$")
+    set(suite "${CMAKE_MATCH_1}")
+    string(MAKE_C_IDENTIFIER "${suite}" suite_id)
+    list(APPEND suites "${suite}")
+    set("cases_${suite_id}" "")
+  else()
+    message(FATAL_ERROR "${TEST_EXECUTABLE}: unexpected line in the case list: '${line}'")
+  endif()
+endforeach()
+
+foreach(suite IN LISTS suites)
+  string(MAKE_C_IDENTIFIER "${suite}" suite_id)
+  set(cases ${cases_${suite_id}})
+  list(LENGTH cases count)
+  math(EXPR parts "(${count} + ${PER_RUN} - 1) / ${PER_RUN}")
+  foreach(part RANGE 1 ${parts})
+    # Parts of near-equal size: part k takes cases [count*(k-1)/parts, count*k/parts).
+    math(EXPR first "${count} * (${part} - 1) / ${parts}")
+    math(EXPR last "${count} * ${part} / ${parts} - 1")
+    if(parts EQUAL 1)
+      hv_filter_name(filter "${suite}")
+      set(filter "${filter}.*")
+      set(name "${TEST_PREFIX}${suite}")
+    else()
+      set(filter "")
+      foreach(i RANGE ${first} ${last})
+        list(GET cases ${i} one)
+        string(APPEND filter ":${one}")
+      endforeach()
+      string(SUBSTRING "${filter}" 1 -1 filter)
+      set(name "${TEST_PREFIX}${suite}.part${part}")
+    endif()
+    string(APPEND script
+      "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
+      "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
+      " LABELS [==[${LABELS}]==] TIMEOUT ${TIMEOUT})\n")
+  endforeach()
+endforeach()
+
+file(WRITE "${CTEST_FILE}" "${script}")
