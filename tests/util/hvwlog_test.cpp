@@ -109,6 +109,36 @@ TEST_F(HvwlogTest, FileLinesCarryLocalTimeAndConsoleLinesDoNot) {
   EXPECT_EQ(want.size(), 2 * 20 + 8 + 7u) << "two-digit fields";
 }
 
+// Each file line carries the local time of its own wall second, whether the
+// clock moves on by a millisecond across a second or is set back.
+TEST_F(HvwlogTest, FileStampFollowsTheWallSecondOfEachLine) {
+  const int64_t start = 1772694489998LL;
+  plat::FakeClock clock(1000, start);
+  plat::ScopedClockSource use(&clock);
+  const std::string path = OpenLog();
+  hvwlog_set_time_prefix(1);
+  hvwlog_set_time_mode(HVWLOG_TIME_LOCAL);
+  auto prefix_of = [](int64_t ms) {
+    plat::CalendarTime t;
+    plat::local_time_of(ms, &t);
+    char buf[64];
+    snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d ", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return std::string(buf);
+  };
+  std::string want;
+  const struct {
+    int64_t wall_ms;
+    const char* text;
+  } lines[] = {{start, "a\n"}, {start + 1, "b\n"}, {start + 2, "c\n"}, {start - 3600000, "d\n"}, {start + 2, "e\n"}};
+  for (const auto& l : lines) {
+    clock.SetWallMs(l.wall_ms);
+    hvwlog_print(1, 1, "%s", l.text);
+    want += prefix_of(l.wall_ms) + l.text;
+  }
+  EXPECT_EQ(hvwlog_test_read_file(path), want);
+  EXPECT_NE(prefix_of(start + 1), prefix_of(start + 2)) << "the case crosses a second";
+}
+
 // A time-stamped file line is one record: a message whose text does not end
 // its line (a library's error text) still ends it, so the next record starts
 // on a line of its own; a message that ends its line gets no second newline.
