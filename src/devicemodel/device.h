@@ -678,7 +678,6 @@ class IPCDevice {
   // ---- what the detection and alarm tasks read and write beside the blocks
   // above (device_smart_events.cpp) ----
   MotionRegions* GetMotionRegions() { return motion_regions_.get(); }
-  void CopyMotionRegionsFrom(const IPCDevice& src) { motion_regions_.CopyFrom(src.motion_regions_); }
   void SetMdRegNum(int32_t v) {
     if (MotionRegions* r = motion_regions_.get()) r->md_reg_num = v;
   }
