@@ -29,9 +29,9 @@ void IPCChannel::Reset() {
   upgrade_info_.clear();
   memset(&upgrade_status_, 0, sizeof(upgrade_status_));
   memset(sw_version_, 0, sizeof(sw_version_));
-  memset(&osd_, 0, sizeof(osd_));
+  osd_.clear();
   memset(&cover_region_, 0, sizeof(cover_region_));
-  memset(image_options_, 0, sizeof(image_options_));
+  image_options_.clear();
   memset(&main_stream_, 0, sizeof(main_stream_));
   memset(&sub_stream_, 0, sizeof(sub_stream_));
   av_cap_[0].clear();
@@ -75,9 +75,9 @@ void IPCChannel::CopyFrom(const IPCChannel* s, IPCChannel* d) {
   d->upgrade_info_.CopyFrom(s->upgrade_info_);
   d->upgrade_status_ = s->upgrade_status_;
   memcpy(d->sw_version_, s->sw_version_, sizeof(d->sw_version_));
-  d->osd_ = s->osd_;
+  d->osd_.CopyFrom(s->osd_);
   d->cover_region_ = s->cover_region_;
-  memcpy(d->image_options_, s->image_options_, sizeof(d->image_options_));
+  d->image_options_.CopyFrom(s->image_options_);
   d->main_stream_ = s->main_stream_;
   d->sub_stream_ = s->sub_stream_;
   d->av_cap_[0].CopyFrom(s->av_cap_[0]);

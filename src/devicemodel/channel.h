@@ -88,7 +88,7 @@ class IPCChannel {
   CoverRegion* GetCoverRegionInfo() { return &cover_region_; }
   ROIRegionInfo* GetROIRegionInfo() { return &roi_[0]; }
   ROIRegionInfo* GetROIRegionInfo2() { return &roi_[1]; }
-  OSDInfo* GetOSDInfo() { return &osd_; }
+  OSDInfo* GetOSDInfo() { return osd_.get(); }  // made on first use
   SpareRecord* GetSpareRecord() { return &spare_record_; }
   AvCapabilityInfo* GetAVCapability() { return av_cap_[0].get(); }
   AvCapabilityInfo* GetAVCapability2() { return av_cap_[1].get(); }
@@ -156,15 +156,20 @@ class IPCChannel {
   void SetSwVersion(const char* text);
   void SetCoverRegionInfo(const CoverRegion& v) { cover_region_ = v; }
   // A recorder channel's image settings by scene (0 common ... 6 shednight); null otherwise.
+  // Made on first use.
   ImageOption* GetImageOption(int32_t scene) {
-    return scene >= 0 && scene < kChannelImageScenes ? &image_options_[scene] : nullptr;
+    if (scene < 0 || scene >= kChannelImageScenes) return nullptr;
+    ImageOptionTable* t = image_options_.get();
+    return t != nullptr ? &t->options[scene] : nullptr;
   }
   void SetImageOption(int32_t scene, const ImageOption& v) {
-    if (scene >= 0 && scene < kChannelImageScenes) image_options_[scene] = v;
+    if (ImageOption* mine = GetImageOption(scene)) *mine = v;
   }
   void SetROIRegionInfo(const ROIRegionInfo& v) { roi_[0] = v; }
   void SetROIRegionInfo2(const ROIRegionInfo& v) { roi_[1] = v; }
-  void SetOSDInfo(const OSDInfo& v) { osd_ = v; }
+  void SetOSDInfo(const OSDInfo& v) {
+    if (OSDInfo* mine = osd_.get()) *mine = v;
+  }
   void SetSpareRecord(const SpareRecord& v) { spare_record_ = v; }
   void SetAVCapability(const AvCapabilityInfo& v) {
     if (AvCapabilityInfo* a = av_cap_[0].get()) *a = v;
@@ -217,9 +222,14 @@ class IPCChannel {
   HvArrayList<HvWPlan_s> plans_;
   int32_t upload_mode_ = 0;
   CoverRegion cover_region_;
-  ImageOption image_options_[kChannelImageScenes];
+  // A recorder channel's image settings and OSD are asked for only on its
+  // settings pages: a listed channel holds neither until then.
+  struct ImageOptionTable {
+    ImageOption options[kChannelImageScenes];
+  };
+  GrownBlock<ImageOptionTable> image_options_;
   ROIRegionInfo roi_[2];
-  OSDInfo osd_;
+  GrownBlock<OSDInfo> osd_;
   SpareRecord spare_record_;
   int32_t spare_word_;
   GrownBlock<AvCapabilityInfo> av_cap_[2];

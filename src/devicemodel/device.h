@@ -669,11 +669,19 @@ class IPCDevice {
     for (int32_t t = 0; t < kSmartEventTypes; ++t) smart_event_settings_[t].CopyFrom(src.smart_event_settings_[t]);
   }
   // The message-alarm plan's schedule: seven days, sunday first.
-  ArmingDay* GetMsgAlarmPlanSchedule() { return msg_alarm_plan_schedule_; }
+  ArmingDay* GetMsgAlarmPlanSchedule() {
+    ArmingWeek* w = msg_alarm_plan_schedule_.get();
+    return w != nullptr ? w->days : nullptr;
+  }
+  void CopyMsgAlarmPlanScheduleFrom(const IPCDevice& src) {
+    msg_alarm_plan_schedule_.CopyFrom(src.msg_alarm_plan_schedule_);
+  }
   // ---- what the detection and alarm tasks read and write beside the blocks
   // above (device_smart_events.cpp) ----
-  MotionRegions* GetMotionRegions() { return &motion_regions_; }
-  void SetMdRegNum(int32_t v) { motion_regions_.md_reg_num = v; }
+  MotionRegions* GetMotionRegions() { return motion_regions_.get(); }
+  void SetMdRegNum(int32_t v) {
+    if (MotionRegions* r = motion_regions_.get()) r->md_reg_num = v;
+  }
   // The first min(count, 64) rectangles (none for a negative count or null).
   void SetMotionRegions(const HvWDetectionRect_s* rects, int32_t count);
   // "personalized_audio_alarm": the device's own value, or a multi-channel
@@ -712,8 +720,9 @@ class IPCDevice {
   // Replaces the plans (at most kWeatherPlanMax are kept).
   int SetWeatherForecastPlan(const HvWWeatherPlan_s* entries, int32_t count);
   void SetRecordPlan(const RecordPlan& plan);
-  RecordPlan* GetRecordPlan() { return &record_plan_; }
-  int32_t GetRecordPlanMode() const { return record_plan_mode(&record_plan_); }
+  RecordPlan* GetRecordPlan() { return record_plan_.get(); }
+  void CopyRecordPlanFrom(const IPCDevice& src) { record_plan_.CopyFrom(src.record_plan_); }
+  int32_t GetRecordPlanMode() const { return record_plan_mode(&record_plan_.view()); }
   // day/hour/minute unit texts are the message texts of the current language.
   int GetRecordTimeText(char* out, size_t cap, int32_t index, const char* const units[3]);
   int GetFreeRecordTimeText(char* out, size_t cap, int32_t index, const char* const units[3]);
@@ -721,7 +730,9 @@ class IPCDevice {
   int IsDiskUsable(int32_t index);
   int32_t FindDiskStatus(const char* name) const;
   int IsAnyDiskChanging() const;
-  StorageEntry* GetSdCardInfo() { return sd_cards_; }
+  // The SD-card table, made on first use.
+  StorageEntry* GetSdCardInfo() { return SdCards(); }
+  void CopySdCardTableFrom(const IPCDevice& src) { sd_cards_.CopyFrom(src.sd_cards_); }
   // The recorder disk table, made on first use.
   StorageEntry* GetDiskInfo() { return Disks(); }
   void CopyDiskTableFrom(const IPCDevice& src) { disks_.CopyFrom(src.disks_); }
@@ -731,7 +742,8 @@ class IPCDevice {
   int32_t GetDiskCount() const { return disk_count_; }
   void SetPasswordStatus(int32_t v) { password_status_ = v; }
   int32_t GetPasswordStatus() const { return password_status_; }
-  SwitchStatusInfo* GetSwitchStatusInfo() { return &switch_status_; }
+  SwitchStatusInfo* GetSwitchStatusInfo() { return switch_status_.get(); }
+  void CopySwitchStatusInfoFrom(const IPCDevice& src) { switch_status_.CopyFrom(src.switch_status_); }
   void SetImageWords(int32_t a, int32_t b);
   void SetFaceGallerySwitch(int flag, int32_t value);
   void SetFaceComparisonStatus(int32_t a, int32_t b);
@@ -752,8 +764,11 @@ class IPCDevice {
   void SetMulticastConfig(int32_t index, const MulticastConfig& v);
   // Index 0 or 1; null otherwise.
   MulticastConfig* GetMulticastConfig(int32_t index) {
-    return (index >= 0 && index < kMulticastConfigCount) ? &multicast_[index] : nullptr;
+    if (index < 0 || index >= kMulticastConfigCount) return nullptr;
+    MulticastTable* t = multicast_.get();
+    return t != nullptr ? &t->configs[index] : nullptr;
   }
+  void CopyMulticastConfigsFrom(const IPCDevice& src) { multicast_.CopyFrom(src.multicast_); }
   void SetGreeterVolume(int32_t volume);
   void SetGreeterCtrl(int32_t v) { greeter_ctrl_ = v; }
   int32_t GetGreeterCtrl() const { return greeter_ctrl_; }
@@ -836,29 +851,35 @@ class IPCDevice {
   HV_DEVICE_RECORD(GreeterMute, GreeterMute, greeter_mute_)
   HV_DEVICE_RECORD(GreeterLine, GreeterLine, greeter_line_)
   HV_DEVICE_RECORD(ScanTourInfo, ScanTourInfo, scan_tour_)
-  HV_DEVICE_RECORD(CpeInfo, CpeInfo, cpe_)
+  HV_DEVICE_GROWN_RECORD(CpeInfo, CpeInfo, cpe_)
   // The CPE's wireless side and LAN, and its WAN status and "sys".
   void SetCpeWirelessLan(const HvWWdsStatus_s& status, const HvWWdsInfo_s& link, const HvWLanInfo_s& lan) {
-    cpe_.wds_status = status;
-    cpe_.wds_link = link;
-    cpe_.lan = lan;
+    CpeInfo* c = cpe_.get();
+    if (c == nullptr) return;
+    c->wds_status = status;
+    c->wds_link = link;
+    c->lan = lan;
   }
   void SetCpeWanSys(const HvWSystemSys_s& sys, const HvWWanStatus_s& wan) {
-    cpe_.sys = sys;
-    cpe_.wan_status = wan;
+    CpeInfo* c = cpe_.get();
+    if (c == nullptr) return;
+    c->sys = sys;
+    c->wan_status = wan;
   }
   HV_DEVICE_RECORD(WanStatus, WanStatus, wan_status_)
   HV_DEVICE_GROWN_RECORD(WanConfig, WanConfig, wan_config_)
   HV_DEVICE_RECORD(ServicePorts, HvWServicePorts_s, service_ports_)
-  HV_DEVICE_RECORD(HumsConfig, HumsConfig, hums_)
+  HV_DEVICE_GROWN_RECORD(HumsConfig, HumsConfig, hums_)
   HV_DEVICE_RECORD(PortInfo, PortInfo, port_info_)
   HV_DEVICE_RECORD(CondenseVideoInterval, CondenseVideoInterval, condense_interval_)
   HV_DEVICE_RECORD(UnnamedRecord, UnnamedRecord, unnamed_)
 #undef HV_DEVICE_RECORD
   // Names the tasks use for some of the records above.
-  void SetPlatformBindConfig(const HumsConfig& v) { hums_ = v; }
+  void SetPlatformBindConfig(const HumsConfig& v) { SetHumsConfig(v); }
   void SetLogInfo(const DeviceLog& v) { SetDeviceLog(v); }
-  void SetHeatMapSwitch(int32_t v) { switch_status_.heat_map_switch = v; }
+  void SetHeatMapSwitch(int32_t v) {
+    if (SwitchStatusInfo* s = switch_status_.get()) s->heat_map_switch = v;
+  }
   // Service 0 uhttpd, 1 rtsp, 3 vhttpd; any other stores nothing.
   void SetUpnpExtPort(int32_t port, int32_t service) { SetUpnpPort(port, service); }
   CapabilityPresence* GetCapabilityLoadedFlags() { return &presence_; }
@@ -894,8 +915,11 @@ class IPCDevice {
   void SetImageOption(int32_t index, const ImageOption& v);
   // Index 0 to 8; null otherwise.
   ImageOption* GetImageOption(int32_t index) {
-    return (index >= 0 && index < kImageOptionCount) ? &image_options_[index] : nullptr;
+    if (index < 0 || index >= kImageOptionCount) return nullptr;
+    ImageOptionTable* t = image_options_.get();
+    return t != nullptr ? &t->options[index] : nullptr;
   }
+  void CopyImageOptionsFrom(const IPCDevice& src) { image_options_.CopyFrom(src.image_options_); }
   // Two values in one word (PtzPackPair): pre_record and delay_record; the
   // tour switch and the tour type.
   void SetPlanAdvance(int64_t v) { plan_advance_ = v; }
@@ -905,8 +929,10 @@ class IPCDevice {
   // Replaces the SD-card table (hard_disks 0, at most 3 rows) or the disk table
   // (at most 32) and its count with the rows read; entries after them are cleared.
   void SetStorageEntries(int hard_disks, const HvWDiskInfo_s* rows, int32_t count);
-  void SetStorageLoopStatus(int32_t v) { switch_status_.storage_loop_status = v; }
-  int32_t GetStorageLoopStatus() const { return switch_status_.storage_loop_status; }
+  void SetStorageLoopStatus(int32_t v) {
+    if (SwitchStatusInfo* s = switch_status_.get()) s->storage_loop_status = v;
+  }
+  int32_t GetStorageLoopStatus() const { return switch_status_.view().storage_loop_status; }
   void SetMicrophoneBitrate(int32_t v) { microphone_bitrate_ = v; }
   int32_t GetMicrophoneBitrate() const { return microphone_bitrate_; }
   // The "led" / "target_track" value of the module capabilities: the device's
@@ -1049,13 +1075,26 @@ class IPCDevice {
   SensitivityInfo tamper_;
   EventAlarmEnable alarm_enable_[kAlarmEnableKinds];  // kinds 0, 1, 3, 4, 2
   GrownBlock<SmartEventSettings> smart_event_settings_[kSmartEventTypes];
-  ArmingDay msg_alarm_plan_schedule_[kWeekDays];
-  MotionRegions motion_regions_;
+  // The records below marked "made on first use" are filled only for devices
+  // whose settings pages or tasks ask for them; a listed device that is never
+  // opened keeps none of them.
+  struct ArmingWeek {
+    ArmingDay days[kWeekDays];
+  };
+  GrownBlock<ArmingWeek> msg_alarm_plan_schedule_;  // made on first use
+  GrownBlock<MotionRegions> motion_regions_;        // made on first use
   // Feature records
-  RecordPlan record_plan_;
+  GrownBlock<RecordPlan> record_plan_;  // made on first use
   WifiConnectionInfo wifi_connection_;
   int64_t plan_advance_;
-  StorageEntry sd_cards_[kCameraStorageEntries];
+  struct SdCardTable {
+    StorageEntry entries[kCameraStorageEntries];
+  };
+  GrownBlock<SdCardTable> sd_cards_;  // made on first use
+  StorageEntry* SdCards() {
+    SdCardTable* t = sd_cards_.get();
+    return t != nullptr ? t->entries : nullptr;
+  }
   struct DiskTable {
     StorageEntry entries[kRecorderDiskEntries];
   };
@@ -1073,12 +1112,15 @@ class IPCDevice {
   GrownBlock<FirmwareUpgradeInfo> firmware_upgrade_;
   int32_t firmware_upgrade_word_;
   FirmwareDownloadStatus firmware_download_;
-  SwitchStatusInfo switch_status_;
+  GrownBlock<SwitchStatusInfo> switch_status_;  // made on first use
   MotorCapability motor_cap_;
   MotorStatus motor_status_;
   PTZCapability ptz_cap_;
   UnnamedRecord unnamed_;
-  ImageOption image_options_[9];
+  struct ImageOptionTable {
+    ImageOption options[kImageOptionCount];
+  };
+  GrownBlock<ImageOptionTable> image_options_;  // made on first use
   CoverRegionInfo cover_region_;
   HzConfig hz_config_;
   ContextRecord context_a_;
@@ -1128,7 +1170,7 @@ class IPCDevice {
   int32_t greeter_word_;
   int64_t tour_info_;
   ScanTourInfo scan_tour_;
-  CpeInfo cpe_;
+  GrownBlock<CpeInfo> cpe_;  // made on first use
   WanStatus wan_status_;
   GrownBlock<WanConfig> wan_config_;
   HvWServicePorts_s service_ports_;
@@ -1137,9 +1179,12 @@ class IPCDevice {
   int32_t target_track_[3] = {};
   char cloud_bind_user_[kCloudBindUserLen] = {};
   int32_t cloud_status_[3] = {};
-  HumsConfig hums_;
+  GrownBlock<HumsConfig> hums_;  // made on first use
   UpnpInfo upnp_;
-  MulticastConfig multicast_[2];
+  struct MulticastTable {
+    MulticastConfig configs[kMulticastConfigCount];
+  };
+  GrownBlock<MulticastTable> multicast_;  // made on first use
   GrownBlock<FirewallConfig> firewall_;
   PortInfo port_info_;
   int64_t unusual_detection_;

@@ -11,7 +11,7 @@ namespace {
 constexpr int32_t kShareWordPositions = kHiddenChannelMax;
 
 void copy_storage_tables(IPCDevice* src, IPCDevice* dst) {
-  memcpy(dst->GetSdCardInfo(), src->GetSdCardInfo(), sizeof(StorageEntry) * kCameraStorageEntries);
+  dst->CopySdCardTableFrom(*src);
   dst->CopyDiskTableFrom(*src);
   dst->SetSdFormatStatus(src->GetSdCount());
   dst->SetDiskCount(src->GetDiskCount());
@@ -66,7 +66,7 @@ void copy_smart_event_blocks(IPCDevice* src, IPCDevice* dst) {
 }
 
 void copy_settings_records(IPCDevice* src, IPCDevice* dst) {
-  *dst->GetRecordPlan() = *src->GetRecordPlan();
+  dst->CopyRecordPlanFrom(*src);
   dst->SetWifiConnectionInfo(*src->GetWifiConnectionInfo());
   dst->SetPlanAdvance(src->GetPlanAdvance());
   copy_storage_tables(src, dst);
@@ -75,10 +75,10 @@ void copy_settings_records(IPCDevice* src, IPCDevice* dst) {
   dst->CopyFirmwareUpgradeInfoFrom(*src);
   dst->SetFirmwareUpgradeWord(src->GetFirmwareUpgradeWord());
   dst->SetFirmwareDownloadStatus(*src->GetFirmwareDownloadStatus());
-  *dst->GetSwitchStatusInfo() = *src->GetSwitchStatusInfo();
+  dst->CopySwitchStatusInfoFrom(*src);
   dst->SetMotorStatus(*src->GetMotorStatus());
   dst->SetUnnamedRecord(*src->GetUnnamedRecord());
-  for (int32_t i = 0; i < kImageOptionCount; ++i) dst->SetImageOption(i, *src->GetImageOption(i));
+  dst->CopyImageOptionsFrom(*src);
   dst->SetCoverRegionInfo(*src->GetCoverRegionInfo());
   dst->SetHzConfig(*src->GetHzConfig());
   dst->SetContextRecordA(*src->GetContextRecordA());
@@ -117,12 +117,12 @@ void copy_settings_records(IPCDevice* src, IPCDevice* dst) {
   dst->CopyWanConfigFrom(*src);
   dst->SetServicePorts(*src->GetServicePorts());
   dst->SetMediaEncryptSwitch(src->GetMediaEncryptSwitch());
-  dst->SetHumsConfig(*src->GetHumsConfig());
+  dst->CopyHumsConfigFrom(*src);
   // The UPnP record except the destination's own mapping flag.
   UpnpInfo upnp = *src->GetUpnpInfo();
   upnp.mapping_on = dst->GetUpnpInfo()->mapping_on;
   dst->SetUpnpcInfo(upnp);
-  for (int32_t i = 0; i < kMulticastConfigCount; ++i) dst->SetMulticastConfig(i, *src->GetMulticastConfig(i));
+  dst->CopyMulticastConfigsFrom(*src);
   dst->CopyFirewallConfigFrom(*src);
   dst->SetPortInfo(*src->GetPortInfo());
   dst->SetUnusualDetection(src->GetUnusualDetection());
@@ -141,7 +141,7 @@ void copy_capability_blocks(IPCDevice* src, IPCDevice* dst) {
   dst->SetImageCapability(*src->GetImageCapability(-1));
   *dst->GetImageSwitchConfig(-1) = *src->GetImageSwitchConfig(-1);
   dst->CopySmartEventSettingsFrom(*src);
-  for (int32_t d = 0; d < kWeekDays; ++d) dst->GetMsgAlarmPlanSchedule()[d] = src->GetMsgAlarmPlanSchedule()[d];
+  dst->CopyMsgAlarmPlanScheduleFrom(*src);
   dst->SetSmartDetection(*src->GetSmartDetection(-1));
   dst->SetFishEyeCapability(*src->GetFishEyeCapability(-1));
   *dst->GetScaleCapability() = *src->GetScaleCapability();

@@ -444,6 +444,9 @@ int IPCDeviceListContext::LoadFromStore() {
     LockGroups();
     sql->LoadGroupTree(trees_[0], 0);
     UnlockGroups();
+    // The whole list is in memory now; the pages read for it would only sit in
+    // the store's cache until later writes push them out.
+    sql->ReleaseCache();
     Lock();
     for (int32_t i = 0; i < devices_.count(); ++i) ReconnectDevice(devices_.get(i));
     Unlock();

@@ -134,7 +134,9 @@ int IPCDevice::ExportRegions(int32_t event_type, RegionRecord out[kRegionMax]) {
 // ---------------------------------------------------------------- plans
 
 int IPCDevice::SetMsgAlarmPlan(int32_t value, const MsgAlarmPlanEntry* entries, int32_t count) {
-  MsgPlan& plan = switch_status_.alarm_plan;
+  SwitchStatusInfo* status = switch_status_.get();
+  if (status == nullptr) return -1;
+  MsgPlan& plan = status->alarm_plan;
   memset(plan.entries, 0, sizeof(plan.entries));
   int32_t n = entries == nullptr ? 0 : settings_clamp(count, kPlanEntryMax);
   for (int32_t i = 0; i < n; ++i) plan.entries[i] = entries[i];
@@ -155,7 +157,9 @@ int IPCDevice::SetMessagePushPlan(const int32_t* values, const MsgAlarmPlanEntry
       if (c != nullptr) c->SetMessagePushPlan(values[i], plan, count);
       continue;
     }
-    MsgPlan& dev = switch_status_.push_plan;
+    SwitchStatusInfo* status = switch_status_.get();
+    if (status == nullptr) return -1;
+    MsgPlan& dev = status->push_plan;
     memset(dev.entries, 0, sizeof(dev.entries));
     for (int32_t k = 0; k < count; ++k) dev.entries[k] = plan[k];
     dev.count = count;
@@ -165,17 +169,21 @@ int IPCDevice::SetMessagePushPlan(const int32_t* values, const MsgAlarmPlanEntry
 }
 
 int IPCDevice::SetWeatherForecastPlan(const HvWWeatherPlan_s* entries, int32_t count) {
-  memset(switch_status_.weather_plans, 0, sizeof(switch_status_.weather_plans));
+  SwitchStatusInfo* status = switch_status_.get();
+  if (status == nullptr) return -1;
+  memset(status->weather_plans, 0, sizeof(status->weather_plans));
   int32_t n = entries == nullptr ? 0 : settings_clamp(count, kWeatherPlanMax);
-  for (int32_t i = 0; i < n; ++i) switch_status_.weather_plans[i] = entries[i];
-  switch_status_.weather_plan_count = n;
+  for (int32_t i = 0; i < n; ++i) status->weather_plans[i] = entries[i];
+  status->weather_plan_count = n;
   return 0;
 }
 
 void IPCDevice::SetRecordPlan(const RecordPlan& plan) {
-  record_plan_ = plan;
+  RecordPlan* mine = record_plan_.get();
+  if (mine == nullptr) return;
+  *mine = plan;
   ModuleSpec& ms = module_spec_.multi_sensor != 0 ? common_module_spec_ : module_spec_;
-  for (const RecordPlanDay& day : record_plan_.days) {
+  for (const RecordPlanDay& day : mine->days) {
     if (day.count > ms.record_max_slot_cnt) ms.record_max_slot_cnt = day.count;
   }
 }
@@ -190,7 +198,7 @@ const StorageEntry* IPCDevice::DisksOrZeroes() const {
 StorageEntry* IPCDevice::StorageTable(int32_t* count) {
   if (base_.Type == DEVICE_TYPE_CAMERA) {
     *count = settings_clamp(sd_count_, kCameraStorageEntries);
-    return sd_cards_;
+    return SdCards();
   }
   if (base_.Type == DEVICE_TYPE_RECORDER) {
     *count = settings_clamp(disk_count_, kRecorderDiskEntries);
@@ -227,14 +235,18 @@ int settings_record_time(IPCDevice* dev, StorageEntry* table, int32_t cap_entrie
 
 int IPCDevice::GetRecordTimeText(char* out, size_t cap, int32_t index, const char* const units[3]) {
   bool camera = base_.Type == DEVICE_TYPE_CAMERA;
-  return settings_record_time(this, camera ? sd_cards_ : Disks(), camera ? kCameraStorageEntries : kRecorderDiskEntries,
-                              index, 0, main_stream_.bitrate, sub_stream_bitrate_, out, cap, units);
+  StorageEntry* table = camera ? SdCards() : Disks();
+  if (table == nullptr) return -1;
+  return settings_record_time(this, table, camera ? kCameraStorageEntries : kRecorderDiskEntries, index, 0,
+                              main_stream_.bitrate, sub_stream_bitrate_, out, cap, units);
 }
 
 int IPCDevice::GetFreeRecordTimeText(char* out, size_t cap, int32_t index, const char* const units[3]) {
   bool camera = base_.Type == DEVICE_TYPE_CAMERA;
-  return settings_record_time(this, camera ? sd_cards_ : Disks(), camera ? kCameraStorageEntries : kRecorderDiskEntries,
-                              index, 1, main_stream_.bitrate, sub_stream_bitrate_, out, cap, units);
+  StorageEntry* table = camera ? SdCards() : Disks();
+  if (table == nullptr) return -1;
+  return settings_record_time(this, table, camera ? kCameraStorageEntries : kRecorderDiskEntries, index, 1,
+                              main_stream_.bitrate, sub_stream_bitrate_, out, cap, units);
 }
 
 int IPCDevice::IsDiskUsable(int32_t index) {
@@ -266,17 +278,21 @@ int IPCDevice::IsAnyDiskChanging() const {
 // ---------------------------------------------------------------- switches and others
 
 void IPCDevice::SetImageWords(int32_t a, int32_t b) {
-  switch_status_.image_words[0] = a;
-  switch_status_.image_words[1] = b;
+  SwitchStatusInfo* status = switch_status_.get();
+  if (status == nullptr) return;
+  status->image_words[0] = a;
+  status->image_words[1] = b;
 }
 
 void IPCDevice::SetFaceGallerySwitch(int flag, int32_t value) {
-  switch_status_.face_gallery_switch[flag != 0 ? 1 : 0] = value;
+  if (SwitchStatusInfo* status = switch_status_.get()) status->face_gallery_switch[flag != 0 ? 1 : 0] = value;
 }
 
 void IPCDevice::SetFaceComparisonStatus(int32_t a, int32_t b) {
-  switch_status_.face_comparison_status[0] = a;
-  switch_status_.face_comparison_status[1] = b;
+  SwitchStatusInfo* status = switch_status_.get();
+  if (status == nullptr) return;
+  status->face_comparison_status[0] = a;
+  status->face_comparison_status[1] = b;
 }
 
 void IPCDevice::SetUpnpPort(int32_t port, int32_t type) {
@@ -308,7 +324,7 @@ void IPCDevice::SetFirewallEntries(const FirewallConfig& v) {
 }
 
 void IPCDevice::SetMulticastConfig(int32_t index, const MulticastConfig& v) {
-  if (index == 0 || index == 1) multicast_[index] = v;
+  if (MulticastConfig* mine = GetMulticastConfig(index)) *mine = v;
 }
 
 void IPCDevice::SetGreeterVolume(int32_t volume) {
@@ -337,7 +353,7 @@ void IPCDevice::SetOfflineTime(const char* text) { str_copy_field(offline_time_,
 void IPCDevice::SetShareOwner(const char* owner) { str_copy_field_utf8(share_owner_, owner != nullptr ? owner : ""); }
 
 void IPCDevice::SetImageOption(int32_t index, const ImageOption& v) {
-  if (index >= 0 && index < 9) image_options_[index] = v;
+  if (ImageOption* mine = GetImageOption(index)) *mine = v;
 }
 
 void IPCDevice::SetWideDynamic(const int32_t words[3]) {

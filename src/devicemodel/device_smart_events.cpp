@@ -7,9 +7,11 @@
 
 void IPCDevice::SetMotionRegions(const HvWDetectionRect_s* rects, int32_t count) {
   int32_t n = (rects == nullptr || count < 0) ? 0 : (count > kMotionRectMax ? kMotionRectMax : count);
-  memset(motion_regions_.rects, 0, sizeof(motion_regions_.rects));
-  for (int32_t i = 0; i < n; ++i) motion_regions_.rects[i] = rects[i];
-  motion_regions_.count = n;
+  MotionRegions* regions = motion_regions_.get();
+  if (regions == nullptr) return;
+  memset(regions->rects, 0, sizeof(regions->rects));
+  for (int32_t i = 0; i < n; ++i) regions->rects[i] = rects[i];
+  regions->count = n;
 }
 
 int IPCDevice::IsSupportPersonalizedAudioAlarm(int32_t channel_id) {

@@ -25,7 +25,7 @@ void FillEntry(StorageEntry* e, const HvWDiskInfo_s& row) {
 }  // namespace
 
 void IPCDevice::SetStorageEntries(int hard_disks, const HvWDiskInfo_s* rows, int32_t count) {
-  StorageEntry* table = hard_disks ? Disks() : sd_cards_;
+  StorageEntry* table = hard_disks ? Disks() : SdCards();
   if (table == nullptr) return;
   const int32_t capacity = hard_disks ? kRecorderDiskEntries : kCameraStorageEntries;
   if (rows == nullptr || count < 0) count = 0;

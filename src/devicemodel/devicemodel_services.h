@@ -28,6 +28,10 @@ class IPCDeviceStore {
   virtual int LoadDeviceList(IPCDEVICELIST* list) = 0;
   virtual int LoadDeviceCapability(IPCDEVICELIST* list) = 0;
   virtual int LoadChannelInfo(IPCDEVICELIST* list) = 0;
+  // Gives back the pages the loads above kept cached: the list's load reads
+  // every row once at start and then works from memory. 0, or -1 when the
+  // store is not open.
+  virtual int ReleaseCache() = 0;
   // Deletes rows of devices without membership (list kinds 3 and 4 not stored).
   virtual int WriteDeviceList(IPCDEVICELIST* list) = 0;
   virtual int WriteDeviceCapability(IPCDEVICELIST* list) = 0;

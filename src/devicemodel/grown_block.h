@@ -3,7 +3,7 @@
 // twenty smart-event settings, the firewall table); holding them inline made
 // every listed device cost the sum of all of them. get() makes the block,
 // zeroed, on first call; peek() gives it only when it exists (null reads as
-// all zeroes); clear() frees it, which equals zeroing it. Not thread-safe:
+// all zeroes; view() reads it so); clear() frees it, which equals zeroing it. Not thread-safe:
 // it lives inside a record guarded by its owner's lock. Owns the block.
 #pragma once
 #include <memory>
@@ -29,6 +29,11 @@ class GrownBlock {
     return block_.get();
   }
   const T* peek() const { return block_.get(); }
+  // The block, or a zeroed one while it was never made: a read that makes nothing.
+  const T& view() const {
+    static const T kZero{};
+    return block_ != nullptr ? *block_ : kZero;
+  }
   void clear() { block_.reset(); }
   // Takes other's content: a block other never made stays unmade here too.
   void CopyFrom(const GrownBlock& other) {

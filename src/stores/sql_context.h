@@ -86,6 +86,7 @@ class IPCSqlContext : public IPCDeviceStore {
   int LoadDeviceList(IPCDEVICELIST* list) override;
   int LoadDeviceCapability(IPCDEVICELIST* list) override;
   int LoadChannelInfo(IPCDEVICELIST* list) override;
+  int ReleaseCache() override;
 
   // ---- group-tree rows (sql_group_rows.cpp)
   int LoadGroupTree(IPCGroupTreeNode* node, int32_t list_type) override;

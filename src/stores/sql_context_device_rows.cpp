@@ -314,6 +314,12 @@ int IPCSqlContext::LoadDeviceCapability(IPCDEVICELIST* list) {
   return rc;
 }
 
+int IPCSqlContext::ReleaseCache() {
+  if (store_mutex_ == nullptr) return -1;
+  SemGuard g(&store_mutex_);
+  return db_.ReleaseMemory();
+}
+
 int IPCSqlContext::LoadChannelInfo(IPCDEVICELIST* list) {
   if (list == nullptr || store_mutex_ == nullptr) return -1;
   SemGuard g(&store_mutex_);

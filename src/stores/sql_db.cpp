@@ -72,6 +72,11 @@ void SqlDb::ClearCache() {
   cache_.clear();
 }
 
+int SqlDb::ReleaseMemory() {
+  if (db_ == nullptr) return -1;
+  return sqlite3_db_release_memory(db_) == SQLITE_OK ? 0 : -1;
+}
+
 const char* SqlDb::ErrorText() const { return db_ != nullptr ? sqlite3_errmsg(db_) : "not open"; }
 
 // ------------------------------------------------------------------ SqlStmt

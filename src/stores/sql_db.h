@@ -35,6 +35,9 @@ class SqlDb {
   sqlite3_stmt* Prepare(const char* sql);
   // Drops every cached statement (before a schema change by text).
   void ClearCache();
+  // Frees the connection's cached pages no statement holds (they are read
+  // from the file again when needed). 0, or -1 when not open.
+  int ReleaseMemory();
   const char* ErrorText() const;
 
  private:

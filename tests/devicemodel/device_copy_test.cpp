@@ -550,6 +550,81 @@ TEST(DeviceCopyTest, BlocksMadeOnFirstUseCopyAndResetAsZeroes) {
   EXPECT_EQ(nullptr, filled->GetSmartEventSettings(kSmartEventTypes));
 }
 
+// The settings records a listed device holds only once asked for (switches,
+// plans, storage tables, image options, network settings; a channel's image
+// options and OSD): reads of a record never made give zeroes and make
+// nothing, a copy carries what was set, a copy from a device that never made
+// them and a reset read as zeroes again.
+TEST(DeviceCopyTest, SettingsRecordsMadeOnFirstUseCopyAndResetAsZeroes) {
+  std::unique_ptr<IPCDevice> filled(make_device(30, "C30", DEVICE_STATE_CLOUD));
+  std::unique_ptr<IPCDevice> fresh(make_device(31, "C31", DEVICE_STATE_CLOUD));
+  EXPECT_EQ(0, fresh->GetStorageLoopStatus());
+  RecordPlan zero_plan = {};
+  EXPECT_EQ(record_plan_mode(&zero_plan), fresh->GetRecordPlanMode());
+
+  filled->SetStorageLoopStatus(4);
+  MsgAlarmPlanEntry entry = {};
+  ASSERT_EQ(0, filled->SetMsgAlarmPlan(7, &entry, 1));
+  RecordPlan plan = {};
+  plan.enabled = 1;
+  filled->SetRecordPlan(plan);
+  filled->GetMsgAlarmPlanSchedule()[6] = ArmingDay{};
+  filled->GetMsgAlarmPlanSchedule()[6].count = 2;
+  filled->GetSdCardInfo()[2].status = 3;
+  filled->SetSdFormatStatus(3);
+  ImageOption option = {};
+  option.chroma = 61;
+  filled->SetImageOption(8, option);
+  MulticastConfig multicast = {};
+  multicast.port = 5004;
+  filled->SetMulticastConfig(1, multicast);
+  HumsConfig hums = {};
+  hums.enable = 1;
+  filled->SetPlatformBindConfig(hums);
+  IPCChannel* channel = new IPCChannel();
+  channel->SetImageOption(6, option);
+  OSDInfo osd = {};
+  osd.color = 5;
+  channel->SetOSDInfo(osd);
+  filled->GetChannelList()->add(channel);
+
+  std::unique_ptr<IPCDevice> dest(make_device(32, "C32", 0));
+  ASSERT_EQ(0, DeviceCopyTo(filled.get(), dest.get()));
+  EXPECT_EQ(4, dest->GetStorageLoopStatus());
+  EXPECT_EQ(7, dest->GetSwitchStatusInfo()->alarm_plan.value);
+  EXPECT_EQ(1, dest->GetRecordPlan()->enabled);
+  EXPECT_EQ(2, dest->GetMsgAlarmPlanSchedule()[6].count);
+  EXPECT_EQ(3, dest->GetSdCardInfo()[2].status);
+  EXPECT_EQ(61, dest->GetImageOption(8)->chroma);
+  EXPECT_EQ(5004, dest->GetMulticastConfig(1)->port);
+  EXPECT_EQ(1, dest->GetHumsConfig()->enable);
+  ASSERT_EQ(1, dest->GetChannelList()->count());
+  EXPECT_EQ(61, dest->GetChannelList()->get(0)->GetImageOption(6)->chroma);
+  EXPECT_EQ(5, dest->GetChannelList()->get(0)->GetOSDInfo()->color);
+  EXPECT_EQ(nullptr, dest->GetImageOption(kImageOptionCount));
+  EXPECT_EQ(nullptr, dest->GetMulticastConfig(kMulticastConfigCount));
+  EXPECT_EQ(nullptr, dest->GetChannelList()->get(0)->GetImageOption(kChannelImageScenes));
+
+  ASSERT_EQ(0, DeviceCopyTo(fresh.get(), dest.get()));
+  EXPECT_EQ(0, dest->GetStorageLoopStatus());
+  EXPECT_EQ(0, dest->GetSwitchStatusInfo()->alarm_plan.value);
+  EXPECT_EQ(0, dest->GetRecordPlan()->enabled);
+  EXPECT_EQ(0, dest->GetMsgAlarmPlanSchedule()[6].count);
+  EXPECT_EQ(0, dest->GetSdCardInfo()[2].status);
+  EXPECT_EQ(0, dest->GetImageOption(8)->chroma);
+  EXPECT_EQ(0, dest->GetMulticastConfig(1)->port);
+  EXPECT_EQ(0, dest->GetHumsConfig()->enable);
+
+  channel->Reset();
+  EXPECT_EQ(0, channel->GetImageOption(6)->chroma);
+  EXPECT_EQ(0, channel->GetOSDInfo()->color);
+  filled->Reset();
+  EXPECT_EQ(0, filled->GetStorageLoopStatus());
+  EXPECT_EQ(0, filled->GetRecordPlan()->enabled);
+  EXPECT_EQ(0, filled->GetImageOption(8)->chroma);
+  EXPECT_EQ(0, filled->GetHumsConfig()->enable);
+}
+
 // ---- greeter, ringtone and face-comparison records ----
 
 TEST(DeviceMemberListsTest, GreeterConfigCopyAndClear) {

@@ -41,6 +41,7 @@ class MemorySqlContext : public IPCDeviceStore {
   int LoadDeviceList(IPCDEVICELIST*) override { return 0; }
   int LoadDeviceCapability(IPCDEVICELIST*) override { return 0; }
   int LoadChannelInfo(IPCDEVICELIST*) override { return 0; }
+  int ReleaseCache() override { return 0; }  // rows in memory: no cache of its own
   int WriteDeviceList(IPCDEVICELIST*) override {
     ++device_writes;
     return device_write_result;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -149,6 +150,22 @@ TEST_F(TcpClientTest, ConnectsToLoopbackListenerAndExchangesBytes) {
   EXPECT_EQ(2, bytestream_pos(&in));
   bytestream_release(1, &out);
   bytestream_release(1, &in);
+  close(server);
+}
+
+// A request written right behind another small write (the TLS handshake's
+// last flight) must not wait for the peer's acknowledgement: the client's
+// socket sends every write at once.
+TEST_F(TcpClientTest, ConnectedSocketSendsSmallWritesAtOnce) {
+  TcpTestListener listener("127.0.0.1");
+  ASSERT_TRUE(listener.ok());
+  HV_TCPCLIENT client;
+  int server = ConnectPair(&client, &listener);
+  ASSERT_GE(server, 0);
+  int on = 0;
+  socklen_t len = sizeof on;
+  ASSERT_EQ(0, getsockopt(client.GetSocket(), IPPROTO_TCP, TCP_NODELAY, &on, &len));
+  EXPECT_NE(0, on);
   close(server);
 }
 

@@ -126,6 +126,41 @@ TEST(devdb_DeviceRows, CapabilityAndChannelRows) {
   EXPECT_EQ(0x11, lr->GetChannelList()->get(1)->GetImageSwitchConfig()->rotate_type);
 }
 
+// After the list's load the pages it read leave the cache; what is loaded
+// stays, and the next load reads the file again. A store never opened refuses.
+TEST(devdb_DeviceRows, ReleaseCacheGivesBackThePagesOfALoad) {
+  DevDb db;
+  ASSERT_EQ(0, db.Open());
+  IPCDEVICELIST list;
+  for (int64_t id = 1; id <= 40; ++id) {
+    IPCDevice* d = rows_device(&list, id, DEVICE_STATE_CLOUD);
+    d->SetCapabilityComplete(1);
+    d->SetFirmwareVersion("V1.2");
+    for (int32_t ch = 0; ch < 4; ++ch) {
+      IPCChannel* c = new IPCChannel();
+      c->GetBaseInfo()->channel_id = ch;
+      d->GetChannelList()->add(c);
+    }
+  }
+  ASSERT_EQ(0, db.store.WriteDeviceList(&list));
+  ASSERT_EQ(0, db.store.WriteDeviceCapability(&list));
+  ASSERT_EQ(0, db.store.WriteChannelInfo(&list));
+  for (int round = 0; round < 2; ++round) {
+    IPCDEVICELIST loaded;
+    ASSERT_EQ(0, db.store.LoadDeviceList(&loaded));
+    ASSERT_EQ(0, db.store.LoadDeviceCapability(&loaded));
+    ASSERT_EQ(0, db.store.LoadChannelInfo(&loaded));
+    const sqlite3_int64 cached = sqlite3_memory_used();
+    ASSERT_EQ(0, db.store.ReleaseCache());
+    EXPECT_LT(sqlite3_memory_used(), cached) << "round " << round;
+    ASSERT_EQ(40, loaded.count());
+    EXPECT_EQ(4, loaded.get(39)->GetChannelList()->count());
+    EXPECT_STREQ("V1.2", loaded.get(39)->GetFirmwareVersion());
+  }
+  IPCSqlContext closed;
+  EXPECT_EQ(-1, closed.ReleaseCache());
+}
+
 // Corrupt or tampered hex never writes past a block: the block is zeroed
 // instead.
 TEST(devdb_DeviceRows, CorruptHexLeavesBlocksZeroed) {

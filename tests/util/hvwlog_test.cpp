@@ -20,6 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The file stamp of a wall time: local date and time, four-digit year.
+std::string hvwlog_test_local_prefix(int64_t ms) {
+  plat::CalendarTime t;
+  plat::local_time_of(ms, &t);
+  char buf[64];
+  snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d ", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return std::string(buf);
+}
+
 std::string hvwlog_test_read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;
@@ -96,17 +105,34 @@ TEST_F(HvwlogTest, FileLinesCarryLocalTimeAndConsoleLinesDoNot) {
   const std::string console = testing::internal::GetCapturedStdout();
   EXPECT_EQ(console, "first 1\nsecond\n");
 
-  auto prefix_of = [](int64_t ms) {
-    plat::CalendarTime t;
-    plat::local_time_of(ms, &t);
-    char buf[64];
-    snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d ", t.year, t.month, t.day, t.hour, t.minute, t.second);
-    return std::string(buf);
-  };
-  const std::string want = prefix_of(1772694489000LL) + "first 1\n" + prefix_of(1772694489000LL + 61000) + "second\n";
+  const std::string want = hvwlog_test_local_prefix(1772694489000LL) + "first 1\n" +
+                           hvwlog_test_local_prefix(1772694489000LL + 61000) + "second\n";
   EXPECT_EQ(hvwlog_test_read_file(path), want);
   EXPECT_EQ(want.substr(4, 1), "-") << "four-digit year";
   EXPECT_EQ(want.size(), 2 * 20 + 8 + 7u) << "two-digit fields";
+}
+
+// Each file line carries the local time of its own wall second, whether the
+// clock moves on by a millisecond across a second or is set back.
+TEST_F(HvwlogTest, FileStampFollowsTheWallSecondOfEachLine) {
+  const int64_t start = 1772694489998LL;
+  plat::FakeClock clock(1000, start);
+  plat::ScopedClockSource use(&clock);
+  const std::string path = OpenLog();
+  hvwlog_set_time_prefix(1);
+  hvwlog_set_time_mode(HVWLOG_TIME_LOCAL);
+  std::string want;
+  const struct {
+    int64_t wall_ms;
+    const char* text;
+  } lines[] = {{start, "a\n"}, {start + 1, "b\n"}, {start + 2, "c\n"}, {start - 3600000, "d\n"}, {start + 2, "e\n"}};
+  for (const auto& l : lines) {
+    clock.SetWallMs(l.wall_ms);
+    hvwlog_print(1, 1, "%s", l.text);
+    want += hvwlog_test_local_prefix(l.wall_ms) + l.text;
+  }
+  EXPECT_EQ(hvwlog_test_read_file(path), want);
+  EXPECT_NE(hvwlog_test_local_prefix(start + 1), hvwlog_test_local_prefix(start + 2)) << "the case crosses a second";
 }
 
 // A time-stamped file line is one record: a message whose text does not end

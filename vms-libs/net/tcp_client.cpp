@@ -114,6 +114,12 @@ int HV_TCPCLIENT::Connect() {
       TCP_LOG("get socket fd error, connect failed, version:%d, error:(%d), %s", static_cast<int>(version_), err, text);
       return -1;
     }
+    // Each message goes out whole in one write; without this a write that
+    // follows another before its acknowledgement (a request right behind the
+    // TLS handshake's last flight) waits a round trip.
+    if (plat::socket_set_option(fd, plat::kOptNoDelay, 1) != HV_PLAT_OK) {
+      TCP_LOG("no-delay option refused on socket %d, messages may wait for acknowledgements", fd);
+    }
     socket_ = fd;
     state_ = kStateConnecting;
     connect_sub_state_ = kConnectIssue;

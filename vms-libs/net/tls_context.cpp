@@ -37,10 +37,16 @@ int VerifyCallback(int preverify_ok, X509_STORE_CTX* store) {
   X509* cert = X509_STORE_CTX_get_current_cert(store);
   char subject[512];
   char issuer[512];
-  NameOneLine(cert != nullptr ? X509_get_subject_name(cert) : nullptr, subject, sizeof subject);
-  NameOneLine(cert != nullptr ? X509_get_issuer_name(cert) : nullptr, issuer, sizeof issuer);
-  hvwlog_print(kLogModuleNet, HVLOG_DETAIL, "iPreverifyOk:%d, iDepth: %d, name: %s, issuer: %s", preverify_ok, depth,
-               subject, issuer);
+  // The names are made only for the lines that print them: every handshake
+  // passes here once per certificate of the chain.
+  const bool detail = hvwlog_enabled(kLogModuleNet, HVLOG_DETAIL) != 0;
+  NameOneLine(cert != nullptr && (detail || preverify_ok == 0) ? X509_get_subject_name(cert) : nullptr, subject,
+              sizeof subject);
+  if (detail) {
+    NameOneLine(cert != nullptr ? X509_get_issuer_name(cert) : nullptr, issuer, sizeof issuer);
+    hvwlog_print(kLogModuleNet, HVLOG_DETAIL, "iPreverifyOk:%d, iDepth: %d, name: %s, issuer: %s", preverify_ok, depth,
+                 subject, issuer);
+  }
   if (check == nullptr) return 0;  // a connection we did not make: refuse
   if (check->mode == kTlsVerifyNone) return 1;
   if (check->mode == kTlsVerifyPinOnFirstUse) {

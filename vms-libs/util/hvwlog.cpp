@@ -27,6 +27,11 @@ struct LogState {
   bytestream memory;
   FILE* file;
   char path[260];
+  // The file's local-time stamp of one wall second, made again only when the
+  // second changes: a busy log writes many lines a second.
+  int64_t stamp_second;
+  size_t stamp_len;  // 0: none made yet
+  char stamp[40];
 };
 
 std::mutex g_log_mutex;
@@ -288,16 +293,27 @@ void debugger_write(const char* format, va_list args) {
 
 void file_write(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
+// Called with g_log_mutex held.
+void file_stamp_write() {
+  const int64_t ms = plat::wall_epoch_ms();
+  const int64_t second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+  if (g_log.stamp_len == 0 || second != g_log.stamp_second) {
+    plat::CalendarTime t;
+    plat::local_time_of(ms, &t);
+    const int rc = str_format_bounded(g_log.stamp, sizeof g_log.stamp, "%02d-%02d-%02d %02d:%02d:%02d ", t.year,
+                                      t.month, t.day, t.hour, t.minute, t.second);
+    g_log.stamp_len = rc < 0 ? 0 : strlen(g_log.stamp);
+    g_log.stamp_second = second;
+  }
+  fwrite(g_log.stamp, 1, g_log.stamp_len, g_log.file);
+}
+
 void file_write(const char* format, va_list args) {
   if (!g_log.file) return;
   const FormattedText message(format, args);
   if (!message.text()) return;
   const bool stamped = g_log.time_prefix && g_log.time_mode == HVWLOG_TIME_LOCAL;
-  if (stamped) {
-    plat::CalendarTime t;
-    plat::local_time_now(&t);
-    fprintf(g_log.file, "%02d-%02d-%02d %02d:%02d:%02d ", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  }
+  if (stamped) file_stamp_write();
   fwrite(message.text(), 1, message.size(), g_log.file);
   // A stamped record is one line: a message that does not end its line would
   // put the next record's stamp after its text.
