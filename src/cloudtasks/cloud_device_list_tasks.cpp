@@ -30,6 +30,20 @@ void ApplyCloudFields(IPCDevice* d, const CloudDeviceInfo_s& e) {
   d->SetSameRegion(e.isSameRegion);
 }
 
+// Whether the listed record is another device of the account than the found
+// entry with its id (its MAC).
+bool NamesAnotherAccountDevice(IPCDEVICELIST* found_list, const IPCDevice* known, const IPCDevice* found) {
+  const char* listed_id = known->GetCloudDeviceId();
+  if (listed_id[0] == '\0' || std::strcmp(listed_id, found->GetCloudDeviceId()) == 0) return false;
+  // The listed cloud id still belongs to the account: two devices, not one that
+  // was bound again under a new id.
+  for (int32_t i = 0; i < found_list->count(); ++i) {
+    const IPCDevice* other = found_list->get(i);
+    if (other != nullptr && other != found && std::strcmp(other->GetCloudDeviceId(), listed_id) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 IPCDevice* MakeCloudDeviceRecord(const CloudDeviceInfo_s& entry, int with_identity) {
@@ -141,6 +155,15 @@ void IPCAPPGETDEVICELISTFROMCLOUDTASK::Merge() {
     if (f == nullptr || !f->IsInList(0)) continue;
     const IPCDeviceKey key = {f->GetDeviceId(), 0, -1};
     IPCDevice* known = list->FindDeviceById(nullptr, key, 1);
+    if (known != nullptr && NamesAnotherAccountDevice(&found_, known, f)) {
+      // Two devices of the account report one MAC (the id of a record): the
+      // second would overwrite the first one's cloud identity, and the first
+      // would be lost. The record stays the first one's.
+      hvwlog_print(kLogModule, HVLOG_ERROR,
+                   "IPCAppExecutorCloud:: device %s reports the mac %s of device %s, not merged\n",
+                   f->GetCloudDeviceId(), f->GetMac(), known->GetCloudDeviceId());
+      continue;
+    }
     if (known != nullptr) {
       known->SetCapabilityFromStore(0);
       known->SetLanReachable(0);

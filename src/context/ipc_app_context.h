@@ -2197,7 +2197,9 @@ class IPCAppContext : public CloudTaskHost {
   // Deletes "/dev<id>/IsAuthenticationCompleted" (and the keys under it): 0,
   // also when it did not exist; -1 on a store error or before the start.
   int ClearAuthenticationCompleted(int64_t device_id);
-  // Copies of the auxiliary lists into out (returned); appends.
+  // The auxiliary lists copied into out, replacing what it held (out returned;
+  // null gives null). Nothing in the program fills them: they stay empty unless a
+  // caller adds to them.
   std::vector<void*>* GetAuxPointerList(std::vector<void*>* out);
   std::vector<IPCAuxRecord_s>* GetAuxRecordList(std::vector<IPCAuxRecord_s>* out);
   void AddAuxPointer(void* value);
@@ -2465,7 +2467,7 @@ class IPCAppContext : public CloudTaskHost {
   IPCAppDownloadCenterContext* download_center_ = nullptr;  // start to stop
   std::atomic<IPCShareListContext*> share_list_{nullptr};
   std::atomic<IPCFriendListContext*> friend_list_{nullptr};
-  // The auxiliary lists (used from one thread; nothing fills them yet).
+  // The auxiliary lists (used from one thread; nothing in the program fills them).
   std::vector<void*> aux_pointers_;
   std::vector<IPCAuxRecord_s> aux_records_;
   std::vector<std::string> strings_;  // the string list of AddStringIfAbsent

@@ -282,6 +282,13 @@ void IPCAppContext::MarkLocalDevicesForKind(int32_t list_kind) {
   for (const IPCDeviceBaseInfo& f : found) {
     IPCDevice* d = list->FindDeviceById(nullptr, IPCDeviceKey{f.DeviceID, list_kind, -1}, 1);
     if (d == nullptr) continue;
+    // Another device answering with this device's MAC: the listed device's
+    // account must not follow it to its address.
+    if (device_qr_names_other(d->GetQRCode(), f.QRCode)) {
+      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: device at %s reports the mac of device %lld, not taken\n",
+                   f.IP, static_cast<long long>(f.DeviceID));
+      continue;
+    }
     if (std::strcmp(d->GetIP(), f.IP) != 0 || d->GetHttpPort() != f.HttpPort) {
       d->SetIP(f.IP);
       d->SetHttpPort(f.HttpPort);

@@ -45,6 +45,11 @@ int device_qr_matches(const char* stored, const char* text) {
   return strncmp(stored + 3, text + 3, 16) == 0 ? 1 : 0;
 }
 
+int device_qr_names_other(const char* listed, const char* found) {
+  if (listed == nullptr || found == nullptr || listed[0] == '\0' || found[0] == '\0') return 0;
+  return device_qr_matches(listed, found) ? 0 : 1;
+}
+
 IPCDeviceListContext::IPCDeviceListContext() {
   sem_create_mutex(&list_lock_);
   sem_create_mutex(&discovered_lock_);

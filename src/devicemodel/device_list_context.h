@@ -54,6 +54,10 @@ struct IPCVmsResult {
 void device_split_type(int32_t code, int32_t* type, int32_t* subtype);
 // 1 when characters 4-19 of both QR texts, or the whole texts, are equal.
 int device_qr_matches(const char* stored, const char* text);
+// 1 when both QR texts are set and name two devices: a device that reports the
+// MAC of a listed one (the id of a local device is its MAC) but carries another
+// serial is another device, never the listed one. 0 when either text is empty.
+int device_qr_names_other(const char* listed, const char* found);
 
 class IPCDeviceListContext {
  public:
@@ -248,6 +252,7 @@ class IPCDeviceListContext {
   bool ClaimRecord(AddCall* call, int allow_update);
   IPCDevice* FindStoredRecord(const AddCall& call);
   bool RefuseBusy(AddCall* call);
+  bool RefuseOtherDevice(AddCall* call);
   void WireRequestObject(AddCall* call);
   bool MustConnectFirst(const AddCall& call) const;
   void HoldForConnect(AddCall* call);

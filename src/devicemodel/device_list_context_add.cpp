@@ -121,6 +121,9 @@ int IPCDeviceListContext::AddDevice(int32_t* error, IPCDevice* info, const IPCDe
 }
 
 bool IPCDeviceListContext::ClaimRecord(AddCall* call, int allow_update) {
+  // A second device with the MAC of a listed one would take over that record
+  // (its address, account and serial): the listed device stays as it is.
+  if (RefuseOtherDevice(call)) return false;
   // The device as listed in the target kind: refused, or taken out of that kind
   // until the add settles.
   IPCDevice* listed = FindDeviceById(nullptr, call->key, 0);
@@ -169,6 +172,16 @@ IPCDevice* IPCDeviceListContext::FindStoredRecord(const AddCall& call) {
     if (stored == nullptr) stored = FindDeviceByKey(nullptr, kDeviceListKindAny, 2, call.info->GetQRCode());
   }
   return stored;
+}
+
+bool IPCDeviceListContext::RefuseOtherDevice(AddCall* call) {
+  const IPCDevice* same_id = FindDeviceById(nullptr, call->key, 1);
+  if (same_id == nullptr || !device_qr_names_other(same_id->GetQRCode(), call->info->GetQRCode())) return false;
+  hvwlog_print(kLogModule, HVLOG_ERROR,
+               "IPCDeviceListContext::  #### add refused, id %lld (mac %s) is listed for another device\n",
+               static_cast<long long>(call->key.device_id), same_id->GetMac());
+  call->End(HV_RESULT_ALREADY_LISTED, AddCall::Exit::kReportError);
+  return true;
 }
 
 bool IPCDeviceListContext::RefuseBusy(AddCall* call) {

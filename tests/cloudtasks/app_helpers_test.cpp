@@ -108,5 +108,39 @@ TEST_F(app_helpers, TheAuxiliaryListsAreCopiedOut) {
   EXPECT_EQ(records[0].bytes[0], 7);
 }
 
+TEST_F(app_helpers, TheAuxiliaryListsStartEmptyKeepTheirOrderAndReplaceTheCallersList) {
+  std::vector<void*> pointers{nullptr, nullptr, nullptr};
+  std::vector<IPCAuxRecord_s> records(2);
+  EXPECT_TRUE(ctx_.GetAuxPointerList(&pointers)->empty());
+  EXPECT_TRUE(ctx_.GetAuxRecordList(&records)->empty());
+  EXPECT_EQ(ctx_.GetAuxPointerList(nullptr), nullptr);
+  EXPECT_EQ(ctx_.GetAuxRecordList(nullptr), nullptr);
+  int values[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    IPCAuxRecord_s record;
+    record.bytes[0] = static_cast<uint8_t>(i + 1);
+    record.bytes[sizeof record.bytes - 1] = static_cast<uint8_t>(10 + i);
+    ctx_.AddAuxPointer(&values[i]);
+    ctx_.AddAuxRecord(record);
+  }
+  ctx_.AddAuxPointer(nullptr);  // a value, never looked through
+  pointers.assign(5, &values[0]);
+  ctx_.GetAuxPointerList(&pointers);
+  ctx_.GetAuxRecordList(&records);
+  ASSERT_EQ(pointers.size(), 4u);
+  ASSERT_EQ(records.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(pointers[i], &values[i]) << i;
+    EXPECT_EQ(records[i].bytes[0], i + 1) << i;
+    EXPECT_EQ(records[i].bytes[sizeof records[i].bytes - 1], 10 + i) << i;
+  }
+  EXPECT_EQ(pointers[3], nullptr);
+  // A caller's copy is its own: changing it leaves the context's list as it was.
+  records[0].bytes[0] = 99;
+  std::vector<IPCAuxRecord_s> again;
+  ctx_.GetAuxRecordList(&again);
+  EXPECT_EQ(again[0].bytes[0], 1);
+}
+
 }  // namespace app_helpers_test
 }  // namespace cloudtasks_test

@@ -11,6 +11,7 @@
 #include "cloudtasks/csclientaa.h"
 #include "cloudtasks_fixture.h"
 #include "devicemodel/device_groups.h"
+#include "devicemodel/discovered_devices.h"
 #include "devicemodel/group_tree.h"
 #include "stores/sql_context.h"
 #include "util/idgen.h"
@@ -199,6 +200,50 @@ TEST_F(device_lists, LoadLocalDeviceListOnAnEmptyKindStillReloadsTheLocalTree) {
   ASSERT_EQ(ctx_.EnterLocalMode(&id), 0);
   EXPECT_EQ(Result(id).code, 0);
   EXPECT_TRUE(has_group());
+}
+
+// The id of a local device is its MAC. A device found on the network with that
+// MAC but another serial is another device: the listed one keeps its address
+// (its account is never sent there); the same serial at a new address moves it.
+TEST_F(device_lists, AFoundDeviceWithTheMacButAnotherSerialDoesNotMoveTheListedOne) {
+  StartContext({}, kListSettings);
+  struct {
+    const char* name;
+    const char* found_qr;
+    const char* expect_ip;
+  } const cases[] = {
+      {"another serial", "HV1ZYXWVUTSRQPONMLKJ000", "127.0.0.1"},
+      {"the same serial", kQr, "127.0.0.2"},
+  };
+  IPCDeviceListContext* list = ctx_.GetDeviceListContext();
+  constexpr int32_t kLocal = 1;
+  int64_t mac = 0x0000A1B2C3D4E5F0;
+  for (const auto& c : cases) {
+    const int64_t kMac = ++mac;  // each case its own device
+    IPCDevice* listed = NewDevice(kMac, kLocal, DEVICE_TYPE_CAMERA);
+    listed->SetIP("127.0.0.1");
+    listed->SetHttpPort(1);
+    list->Lock();
+    list->GetDeviceList()->add(listed);
+    list->Unlock();
+    std::vector<IPCDeviceBaseInfo> table(kDiscoveredSlots);
+    discovered_clear_table(table.data());
+    for (IPCDeviceBaseInfo& slot : table) slot.DeviceID = -1;
+    table[0].DeviceID = kMac;
+    table[0].State = 0;
+    table[0].HttpPort = 1;
+    std::snprintf(table[0].IP, sizeof table[0].IP, "%s", "127.0.0.2");
+    std::snprintf(table[0].QRCode, sizeof table[0].QRCode, "%s", c.found_qr);
+    list->SetDiscoveredDevices(table.data());
+    char text[512] = {};
+    EXPECT_EQ(ctx_.LoadLocalDeviceList(0, text, 2, 1), 0) << c.name;
+    list->Lock();
+    IPCDevice* after = list->FindDeviceById(nullptr, IPCDeviceKey{kMac, kLocal, -1}, 0);
+    ASSERT_NE(after, nullptr) << c.name;
+    EXPECT_STREQ(after->GetIP(), c.expect_ip) << c.name;
+    EXPECT_STREQ(after->GetQRCode(), kQr) << c.name;
+    list->Unlock();
+  }
 }
 
 TEST_F(device_lists, TheThirdListRefusesARecorder) {
@@ -446,6 +491,36 @@ TEST_F(device_lists_cloud, TheCloudListLoadConnectsAndRecordsItsEvent) {
   EXPECT_EQ(e.params.at("bAfterLogin"), "true");
   EXPECT_EQ(e.params.at("deviceNum"), "3");
   EXPECT_EQ(e.params.at("connectCount"), "3");
+}
+
+// A record's id is the device's MAC: two devices of the account that report one
+// MAC must not become one record with the second one's cloud identity. The
+// device listed first keeps its record; the second is left out with a log line.
+TEST_F(device_lists_cloud, TwoAccountDevicesWithOneMacDoNotOverwriteEachOther) {
+  Start(
+      [](const std::string& method, const QJsonObject&) -> std::string {
+        if (method != "getDeviceListByPage") return R"({"errorCode":0,"error_code":0,"result":{}})";
+        std::string list;
+        for (const char* tag : {"first", "second"}) {
+          if (!list.empty()) list += ",";
+          list += R"({"deviceId":")" + Cid(tag) + R"(","deviceMac":"00-00-00-00-00-07","deviceType":"VOROZ.IPCAM",)" +
+                  R"("alias":")" + tag + R"(","status":1,"fwId":"fw-1","hwId":")" + std::string(32, 'h') +
+                  R"(","isSameRegion":true})";
+        }
+        return R"({"errorCode":0,"result":{"deviceList":[)" + list + R"(],"totalNum":2}})";
+      },
+      [](const std::string&, const QJsonObject&) { return DmReply(R"("deviceGroupList":[])"); }, kListSettings);
+  int32_t error = -1;
+  char text[512] = {};
+  EXPECT_EQ(Ctx().LoadCloudDeviceList(&error, text, 0, nullptr), 0);
+  EXPECT_EQ(CloudMembers(), 1);
+  IPCDeviceListContext* list = Ctx().GetDeviceListContext();
+  list->Lock();
+  const IPCDevice* d = list->FindDeviceById(nullptr, IPCDeviceKey{7, 0, -1}, 0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(std::string(d->GetCloudDeviceId()), Cid("first"));
+  EXPECT_STREQ(d->GetAlias(), "first");
+  list->Unlock();
 }
 
 TEST_F(device_lists_cloud, AFailedGroupUpdateIsTheCloudListLoadsResult) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "devicemodel/device_groups.h"
@@ -80,6 +81,49 @@ TEST_F(DeviceListContextTest, CloudIdOfAnotherDeviceIsDroppedFromCloudList) {
   EXPECT_EQ(-1, ctx.GetDeviceList()->get(0)->GetListState(0));
   EXPECT_EQ(2, ctx.GetDeviceList()->get(1)->GetDeviceId());
   ctx.Unlock();
+}
+
+// The id of a local device is its MAC: a second camera reporting the MAC of a
+// listed one must not take over the listed record.
+struct SameMacCase {
+  const char* name;
+  const char* qr;  // the QR code the second add reports
+  int expect;      // the add's result
+  bool taken;      // whether the listed record took the second add's address
+};
+
+TEST_F(DeviceListContextTest, AnotherSerialWithTheMacOfAListedDeviceLeavesItAlone) {
+  const SameMacCase cases[] = {
+      {"another serial", "HV1BBBBBBBBBBBBBBBB000", HV_RESULT_ALREADY_LISTED, false},
+      {"the same serial under another prefix", "QQQAAAAAAAAAAAAAAAA999", 0, true},
+      {"no serial told", "", 0, true},
+  };
+  for (const SameMacCase& c : cases) {
+    IPCDeviceListContext list;
+    list.SetLinks(svc.Links());
+    std::unique_ptr<IPCDevice> first(make_device(0x0012345678AB, "", DEVICE_STATE_LOCAL));
+    first->SetQRCode("HV1AAAAAAAAAAAAAAAA000");
+    first->SetIP("192.168.1.10");
+    first->SetUsername("first-user");
+    give_comm(first.get(), &svc.comm_executor);
+    const IPCDeviceKey key = {0x0012345678AB, 1, -1};
+    ASSERT_EQ(0, list.AddDevice(nullptr, first.get(), key, 1, 0, 0, 0, 0)) << c.name;
+    std::unique_ptr<IPCDevice> second(make_device(0x0012345678AB, "", DEVICE_STATE_LOCAL));
+    second->SetQRCode(c.qr);
+    second->SetIP("192.168.1.11");
+    second->SetUsername("second-user");
+    give_comm(second.get(), &svc.comm_executor);
+    EXPECT_EQ(c.expect, list.AddDevice(nullptr, second.get(), key, 1, 0, 0, 0, 0)) << c.name;
+    list.Lock();
+    ASSERT_EQ(1, list.GetDeviceList()->count()) << c.name;
+    const IPCDevice* listed = list.FindDeviceById(nullptr, key, 1);
+    ASSERT_NE(nullptr, listed) << c.name;
+    EXPECT_EQ(c.taken, std::string(listed->GetIP()) == "192.168.1.11") << c.name;
+    EXPECT_EQ(c.taken ? "second-user" : "first-user", std::string(listed->GetUsername())) << c.name;
+    if (!c.taken) EXPECT_STREQ("HV1AAAAAAAAAAAAAAAA000", listed->GetQRCode()) << c.name;
+    EXPECT_TRUE(listed->IsInList(1)) << c.name;
+    list.Unlock();
+  }
 }
 
 // Moves the fake clock on while a call waits on it.

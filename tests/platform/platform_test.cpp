@@ -69,6 +69,37 @@ TEST(Clock, FakeSourceDrivesEveryReading) {
 
 // Watchers hear every move of a test clock and nothing after they leave; a
 // sleep until a deadline on a test clock ends when the clock is moved past it.
+// A test clock lives on its test's stack while other threads read the time: once
+// the clock is taken away, no reading may still be inside it (the stack is reused).
+namespace {
+__attribute__((noinline)) void InstallAndTakeAway(int i) {
+  plat::FakeClock clock(1000 + i, 2000 + i);
+  plat::ScopedClockSource scoped(&clock);
+}
+__attribute__((noinline)) void WriteTheSameStack(int i) {
+  volatile char reuse[2 * sizeof(plat::FakeClock)];
+  for (size_t j = 0; j < sizeof reuse; ++j) reuse[j] = static_cast<char>(i + static_cast<int>(j));
+}
+}  // namespace
+
+TEST(Clock, NoReadingIsLeftInsideAClockThatWasTakenAway) {
+  std::atomic<bool> done{false};
+  std::atomic<int64_t> readings{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      if (plat::monotonic_ms() + plat::wall_epoch_ms() + plat::monotonic_us() != 0) ++readings;
+    }
+  });
+  while (readings.load() == 0) std::this_thread::yield();  // the reader runs
+  const int64_t before = readings.load();
+  for (int i = 0; i < 2000 || readings.load() < before + 1000; ++i) {
+    InstallAndTakeAway(i);
+    WriteTheSameStack(i);
+  }
+  done = true;
+  reader.join();
+}
+
 TEST(Clock, WatchersHearTestClockMovesAndSleepsEndWithThem) {
   plat::FakeClock fake;
   plat::ScopedClockSource scope(&fake);

@@ -20,6 +20,22 @@ namespace plat {
 
 namespace {
 std::atomic<ClockSource*> g_source{nullptr};
+// Threads inside a call of an installed source. A source is replaced only once
+// none is left, so its owner may destroy it as soon as the replacement returns.
+std::atomic<int> g_source_readers{0};
+
+// A reading through the installed source, or the system's when none is.
+template <typename Read, typename System>
+int64_t read_source(Read read, System system) {
+  if (g_source.load(std::memory_order_acquire) == nullptr) return system();
+  // Counted before the source is looked at again: either the replacement sees
+  // this reader and waits for it, or this reader sees the replacement.
+  g_source_readers.fetch_add(1);
+  ClockSource* s = g_source.load();
+  const int64_t v = s != nullptr ? read(s) : system();
+  g_source_readers.fetch_sub(1, std::memory_order_release);
+  return v;
+}
 
 int64_t read_clock_us(clockid_t id) {
   timespec ts;
@@ -90,7 +106,9 @@ void WatchWallClockSets() {
 }  // namespace
 
 void clock_set_source(ClockSource* source) {
-  g_source.store(source, std::memory_order_release);
+  g_source.store(source);
+  // A reading still inside the old source ends first (a few loads).
+  while (g_source_readers.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   clock_moved();
 }
 
@@ -125,13 +143,12 @@ void clock_moved() {
 }
 
 int64_t monotonic_us() {
-  if (ClockSource* s = g_source.load(std::memory_order_acquire)) return s->MonotonicUs();
-  return read_clock_us(CLOCK_MONOTONIC);
+  return read_source([](ClockSource* s) { return s->MonotonicUs(); }, [] { return read_clock_us(CLOCK_MONOTONIC); });
 }
 
 int64_t monotonic_ms() {
-  if (ClockSource* s = g_source.load(std::memory_order_acquire)) return s->MonotonicMs();
-  return read_clock_us(CLOCK_MONOTONIC) / 1000;
+  return read_source([](ClockSource* s) { return s->MonotonicMs(); },
+                     [] { return read_clock_us(CLOCK_MONOTONIC) / 1000; });
 }
 
 int64_t steady_ms() { return read_clock_us(CLOCK_MONOTONIC) / 1000; }
@@ -152,8 +169,8 @@ int64_t WaitLimit::LeftMs() const {
 }
 
 int64_t wall_epoch_ms() {
-  if (ClockSource* s = g_source.load(std::memory_order_acquire)) return s->WallEpochMs();
-  return read_clock_us(CLOCK_REALTIME) / 1000;
+  return read_source([](ClockSource* s) { return s->WallEpochMs(); },
+                     [] { return read_clock_us(CLOCK_REALTIME) / 1000; });
 }
 
 void local_time_of(int64_t epoch_ms, CalendarTime* out) {
