@@ -29,6 +29,7 @@
 #include "context/result_texts.h"
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/devicemodel_services.h"
+#include "devicetasks/gallery_peek_host.h"
 #include "stores/device_credential_vault.h"
 #include "stores/sql_context.h"
 #include "tasks/service_urls.h"
@@ -159,7 +160,7 @@ enum {
   kBroadcastTokenExpired = 1,
 };
 
-class IPCAppContext : public CloudTaskHost {
+class IPCAppContext : public CloudTaskHost, public GalleryPeekHost {
  public:
   IPCAppContext();
   ~IPCAppContext() override;
@@ -1986,6 +1987,23 @@ class IPCAppContext : public CloudTaskHost {
   // device cloud's QR code (skipped when the record has one).
   int PeekPushBindStatus(int32_t* error_code, IPCDevice* device, int32_t comm_id);
   int PeekDeviceQrCode(int32_t* error_code, IPCDevice* device, int32_t comm_id);
+  // Face and people gallery lists (ipc_app_context_gallery_peeks.cpp), the
+  // gallery tasks' peeks ("mapped"; gallery_peek_host.h tells them): at most
+  // kGalleryPeekRowsMax rows each; a list sent in another form gives -1.
+  int PeekFamilyFaces(int32_t* error_code, IPCDevice* device, int32_t comm_id,
+                      std::vector<HvWFaceInfo_s>* faces) override;
+  int PeekStrangeFaces(int32_t* error_code, IPCDevice* device, int32_t comm_id,
+                       std::vector<HvWFaceInfo_s>* faces) override;
+  int PeekSelectedFamilyFace(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t face_id,
+                             HvWFaceInfo_s* face) override;
+  int PeekFaceVideoList(int32_t* error_code, IPCDevice* device, int32_t comm_id, GalleryFaceMedia* media) override;
+  int PeekFaceVideoListOfFace(int32_t* error_code, IPCDevice* device, int32_t comm_id,
+                              GalleryFaceMedia* media) override;
+  int PeekPeopleAttrCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id,
+                               HvWPeopleAttr_s* attr) override;
+  int PeekPeopleList(int32_t* error_code, IPCDevice* device, int32_t comm_id,
+                     std::vector<HvWPeopleInfo_s>* people) override;
+  int PeekPeopleDates(int32_t* error_code, IPCDevice* device, int32_t comm_id, GalleryDates* dates) override;
 
   // ---- synchronous device operations (ipc_app_context_device_ops.cpp): one
   // request on the device's request object, its reply awaited in the calling
