@@ -1999,8 +1999,7 @@ class IPCAppContext : public CloudTaskHost, public GalleryPeekHost {
   int PeekFaceVideoList(int32_t* error_code, IPCDevice* device, int32_t comm_id, GalleryFaceMedia* media) override;
   int PeekFaceVideoListOfFace(int32_t* error_code, IPCDevice* device, int32_t comm_id,
                               GalleryFaceMedia* media) override;
-  int PeekPeopleAttrCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id,
-                               HvWPeopleAttr_s* attr) override;
+  int PeekPeopleAttrCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id, HvWPeopleAttr_s* attr) override;
   int PeekPeopleList(int32_t* error_code, IPCDevice* device, int32_t comm_id,
                      std::vector<HvWPeopleInfo_s>* people) override;
   int PeekPeopleDates(int32_t* error_code, IPCDevice* device, int32_t comm_id, GalleryDates* dates) override;

@@ -75,8 +75,8 @@ int ReadFaceMedia(HVWCOMMHLIPC* comm, int32_t comm_id, int faces, GalleryFaceMed
   if (faces != 0) {
     read.family = RowStore<HvWFaceInfo_s>(n);
     read.strange = RowStore<HvWFaceInfo_s>(n);
-    rc = comm->OnGetFaceMedia(&family, &strange, &read.rest, read.clips.data(), read.family.data(),
-                              read.strange.data(), comm_id, n);
+    rc = comm->OnGetFaceMedia(&family, &strange, &read.rest, read.clips.data(), read.family.data(), read.strange.data(),
+                              comm_id, n);
   } else {
     rc = comm->OnGetFaceVideoList(&read.rest, read.clips.data(), comm_id, n);
   }
@@ -92,45 +92,42 @@ int ReadFaceMedia(HVWCOMMHLIPC* comm, int32_t comm_id, int faces, GalleryFaceMed
 
 int IPCAppContext::PeekFamilyFaces(int32_t* error_code, IPCDevice* device, int32_t comm_id,
                                    std::vector<HvWFaceInfo_s>* faces) {
-  return PeekDeviceReply(error_code, device, kMapped, "IPCAppContext:: Failed to peek family faces\n", nullptr,
-                         [&](IPCDevice*, HVWCOMMHLIPC* comm) {
-                           // The face number comes from the name of the row that holds "path".
-                           return ReadFaceTable(comm, comm_id, "family_face", "path", faces,
-                                                [&](HvWFaceInfo_s* rows, int32_t n) {
-                                                  return comm->OnGetFamilyFaces(rows, n, comm_id);
-                                                });
-                         });
+  return PeekDeviceReply(
+      error_code, device, kMapped, "IPCAppContext:: Failed to peek family faces\n", nullptr,
+      [&](IPCDevice*, HVWCOMMHLIPC* comm) {
+        // The face number comes from the name of the row that holds "path".
+        return ReadFaceTable(comm, comm_id, "family_face", "path", faces,
+                             [&](HvWFaceInfo_s* rows, int32_t n) { return comm->OnGetFamilyFaces(rows, n, comm_id); });
+      });
 }
 
 int IPCAppContext::PeekStrangeFaces(int32_t* error_code, IPCDevice* device, int32_t comm_id,
                                     std::vector<HvWFaceInfo_s>* faces) {
-  return PeekDeviceReply(error_code, device, kMapped, "IPCAppContext:: Failed to peek strange faces\n", nullptr,
-                         [&](IPCDevice*, HVWCOMMHLIPC* comm) {
-                           return ReadFaceTable(comm, comm_id, "strange_face", "stranger_face_id", faces,
-                                                [&](HvWFaceInfo_s* rows, int32_t n) {
-                                                  return comm->OnGetStrangeFaces(rows, n, comm_id);
-                                                });
-                         });
+  return PeekDeviceReply(
+      error_code, device, kMapped, "IPCAppContext:: Failed to peek strange faces\n", nullptr,
+      [&](IPCDevice*, HVWCOMMHLIPC* comm) {
+        return ReadFaceTable(comm, comm_id, "strange_face", "stranger_face_id", faces,
+                             [&](HvWFaceInfo_s* rows, int32_t n) { return comm->OnGetStrangeFaces(rows, n, comm_id); });
+      });
 }
 
 int IPCAppContext::PeekSelectedFamilyFace(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t face_id,
                                           HvWFaceInfo_s* face) {
-  return PeekDeviceReply(error_code, device, kMapped, "IPCAppContext:: Failed to peek family face\n", nullptr,
-                         [&](IPCDevice*, HVWCOMMHLIPC* comm) {
-                           const std::string section = "family_face_" + std::to_string(face_id);
-                           if (comm == nullptr ||
-                               ReplyCarriesTables(comm, comm_id, kFaceGallery, {section.c_str()}) != 0) {
-                             return static_cast<int>(HV_RESULT_FAILED);
-                           }
-                           HvWFaceInfo_s read{};
-                           const int rc = comm->OnGetFamilyFace(face_id, &read, comm_id);
-                           if (rc == 0 && face != nullptr) *face = read;
-                           return rc;
-                         });
+  return PeekDeviceReply(
+      error_code, device, kMapped, "IPCAppContext:: Failed to peek family face\n", nullptr,
+      [&](IPCDevice*, HVWCOMMHLIPC* comm) {
+        const std::string section = "family_face_" + std::to_string(face_id);
+        if (comm == nullptr || ReplyCarriesTables(comm, comm_id, kFaceGallery, {section.c_str()}) != 0) {
+          return static_cast<int>(HV_RESULT_FAILED);
+        }
+        HvWFaceInfo_s read{};
+        const int rc = comm->OnGetFamilyFace(face_id, &read, comm_id);
+        if (rc == 0 && face != nullptr) *face = read;
+        return rc;
+      });
 }
 
-int IPCAppContext::PeekFaceVideoList(int32_t* error_code, IPCDevice* device, int32_t comm_id,
-                                     GalleryFaceMedia* media) {
+int IPCAppContext::PeekFaceVideoList(int32_t* error_code, IPCDevice* device, int32_t comm_id, GalleryFaceMedia* media) {
   return PeekDeviceReply(error_code, device, kMapped, "IPCAppContext:: Failed to peek face video list\n", nullptr,
                          [&](IPCDevice*, HVWCOMMHLIPC* comm) { return ReadFaceMedia(comm, comm_id, 1, media); });
 }
@@ -143,51 +140,50 @@ int IPCAppContext::PeekFaceVideoListOfFace(int32_t* error_code, IPCDevice* devic
 
 int IPCAppContext::PeekPeopleAttrCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id,
                                             HvWPeopleAttr_s* attr) {
-  return PeekDeviceReply(error_code, device, kMapped, "IPCAppContext:: Failed to peek people attributes\n", nullptr,
-                         [&](IPCDevice*, HVWCOMMHLIPC* comm) {
-                           if (comm == nullptr ||
-                               ReplyCarriesTables(comm, comm_id, kPeopleGallery, {"people_attr_capability"}) != 0) {
-                             return static_cast<int>(HV_RESULT_FAILED);
-                           }
-                           HvWPeopleAttr_s read{};
-                           const int rc = comm->OnGetPeopleAttrCapability(&read, comm_id);
-                           if (rc == 0 && attr != nullptr) *attr = read;
-                           return rc;
-                         });
+  return PeekDeviceReply(
+      error_code, device, kMapped, "IPCAppContext:: Failed to peek people attributes\n", nullptr,
+      [&](IPCDevice*, HVWCOMMHLIPC* comm) {
+        if (comm == nullptr || ReplyCarriesTables(comm, comm_id, kPeopleGallery, {"people_attr_capability"}) != 0) {
+          return static_cast<int>(HV_RESULT_FAILED);
+        }
+        HvWPeopleAttr_s read{};
+        const int rc = comm->OnGetPeopleAttrCapability(&read, comm_id);
+        if (rc == 0 && attr != nullptr) *attr = read;
+        return rc;
+      });
 }
 
 int IPCAppContext::PeekPeopleList(int32_t* error_code, IPCDevice* device, int32_t comm_id,
                                   std::vector<HvWPeopleInfo_s>* people) {
-  return PeekDeviceReply(error_code, device, kMapped, "IPCAppContext:: Failed to peek people list\n", nullptr,
-                         [&](IPCDevice*, HVWCOMMHLIPC* comm) {
-                           if (comm == nullptr ||
-                               ReplyCarriesTables(comm, comm_id, kPeopleGallery, {"people_list"}) != 0) {
-                             return static_cast<int>(HV_RESULT_FAILED);
-                           }
-                           const int32_t n = Rows(comm, comm_id, kPeopleGallery, "people_list", "people_id");
-                           std::vector<HvWPeopleInfo_s> read = RowStore<HvWPeopleInfo_s>(n);
-                           const int rc = comm->OnGetPeopleList(read.data(), n, comm_id);
-                           if (rc == 0) HandOut(&read, n, people);
-                           return rc;
-                         });
+  return PeekDeviceReply(
+      error_code, device, kMapped, "IPCAppContext:: Failed to peek people list\n", nullptr,
+      [&](IPCDevice*, HVWCOMMHLIPC* comm) {
+        if (comm == nullptr || ReplyCarriesTables(comm, comm_id, kPeopleGallery, {"people_list"}) != 0) {
+          return static_cast<int>(HV_RESULT_FAILED);
+        }
+        const int32_t n = Rows(comm, comm_id, kPeopleGallery, "people_list", "people_id");
+        std::vector<HvWPeopleInfo_s> read = RowStore<HvWPeopleInfo_s>(n);
+        const int rc = comm->OnGetPeopleList(read.data(), n, comm_id);
+        if (rc == 0) HandOut(&read, n, people);
+        return rc;
+      });
 }
 
 int IPCAppContext::PeekPeopleDates(int32_t* error_code, IPCDevice* device, int32_t comm_id, GalleryDates* dates) {
-  return PeekDeviceReply(error_code, device, kMapped, "IPCAppContext:: Failed to peek people dates\n", nullptr,
-                         [&](IPCDevice*, HVWCOMMHLIPC* comm) {
-                           if (comm == nullptr ||
-                               ReplyCarriesTables(comm, comm_id, kPeopleGallery, {"date_list"}) != 0) {
-                             return static_cast<int>(HV_RESULT_FAILED);
-                           }
-                           const int32_t n = Rows(comm, comm_id, kPeopleGallery, "date_list", "date");
-                           std::vector<char> texts(static_cast<size_t>(std::max<int32_t>(n, 1)) * kGalleryDateTextLen);
-                           GalleryDates read;
-                           const int rc = comm->OnGetPeopleDateList(
-                               reinterpret_cast<char(*)[kGalleryDateTextLen]>(texts.data()), n, &read.total,
-                               &read.rest, comm_id);
-                           if (rc != 0) return rc;
-                           for (int32_t i = 0; i < n; ++i) read.dates.emplace_back(&texts[i * kGalleryDateTextLen]);
-                           if (dates != nullptr) *dates = std::move(read);
-                           return 0;
-                         });
+  return PeekDeviceReply(
+      error_code, device, kMapped, "IPCAppContext:: Failed to peek people dates\n", nullptr,
+      [&](IPCDevice*, HVWCOMMHLIPC* comm) {
+        if (comm == nullptr || ReplyCarriesTables(comm, comm_id, kPeopleGallery, {"date_list"}) != 0) {
+          return static_cast<int>(HV_RESULT_FAILED);
+        }
+        const int32_t n = Rows(comm, comm_id, kPeopleGallery, "date_list", "date");
+        std::vector<char> texts(static_cast<size_t>(std::max<int32_t>(n, 1)) * kGalleryDateTextLen);
+        GalleryDates read;
+        const int rc = comm->OnGetPeopleDateList(reinterpret_cast<char(*)[kGalleryDateTextLen]>(texts.data()), n,
+                                                 &read.total, &read.rest, comm_id);
+        if (rc != 0) return rc;
+        for (int32_t i = 0; i < n; ++i) read.dates.emplace_back(&texts[i * kGalleryDateTextLen]);
+        if (dates != nullptr) *dates = std::move(read);
+        return 0;
+      });
 }

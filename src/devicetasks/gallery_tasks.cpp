@@ -472,7 +472,8 @@ int32_t IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask::Build(IPCDevice* devi
   return comm->GetDateByPeopleDetected(start_date_, end_date_, start_index_, max_num_, replies, DeviceWide(device));
 }
 
-int IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask::Peek(GalleryPeekHost* host, int32_t* error_code, IPCDevice* device) {
+int IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask::Peek(GalleryPeekHost* host, int32_t* error_code,
+                                                            IPCDevice* device) {
   return host->PeekPeopleDates(error_code, device, comm_id_, nullptr);
 }
 

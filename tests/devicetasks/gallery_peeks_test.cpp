@@ -220,10 +220,9 @@ TEST_F(gallery_peeks, RowsBeyondWhatAPeekReadsAreCut) {
     rows += std::string(i > 1 ? "," : "") + R"({"people_list_)" + std::to_string(i) + R"(":{"people_id":"p)" +
             std::to_string(i) + R"(","path":"x","num":"1","latest_time":"1"}})";
   }
-  const int32_t id = Scripted("people_gallery", R"({"people_list":[)" + rows + "]}",
-                              [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) {
-                                return c->GetPeopleListByAttr(nullptr, 0, 0, -1, 0, q, t);
-                              });
+  const int32_t id = Scripted(
+      "people_gallery", R"({"people_list":[)" + rows + "]}",
+      [](HVWCOMMHLIPC* c, msgq* q, IpcRequestTarget t) { return c->GetPeopleListByAttr(nullptr, 0, 0, -1, 0, q, t); });
   ASSERT_GT(id, 0);
   std::vector<HvWPeopleInfo_s> people;
   int32_t error = -7;
@@ -248,8 +247,7 @@ TEST_F(gallery_peeks, TheFaceEventTaskReadsItsReplyThroughThePeek) {
       {"one face", 0,
        R"({"error_code":0,"face_gallery":{"face_media":{"start_time":["1"],"end_time":["2"],"thumbnail_path":["t"]}}})",
        0},
-      {"whole gallery, videos as a number", 1, R"({"error_code":0,"face_gallery":{"face_media":7}})",
-       HV_RESULT_FAILED},
+      {"whole gallery, videos as a number", 1, R"({"error_code":0,"face_gallery":{"face_media":7}})", HV_RESULT_FAILED},
       {"one face, videos as a list of numbers", 0, R"({"error_code":0,"face_gallery":{"face_media":[1,2]}})",
        HV_RESULT_FAILED},
   };

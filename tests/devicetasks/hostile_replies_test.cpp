@@ -53,7 +53,9 @@ std::vector<ReadingTask> ReadingTasks() {
          return c->DevGetFaceGallerySelectedFamilyFace(id, k, 3, 0, 0);
        }},
       {"DevGetPeopleGalleryAttrCapability", "people_gallery", "people_attr_capability",
-       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevGetPeopleGalleryAttrCapability(id, k); }},
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) {
+         return c->DevGetPeopleGalleryAttrCapability(id, k);
+       }},
       {"DevGetPeopleGalleryPeopleListByAttr", "people_gallery", "people_list",
        [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) {
          const HvWPeopleAttr_s filter{};
