@@ -29,7 +29,7 @@
 #include "context/result_texts.h"
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/devicemodel_services.h"
-#include "devicetasks/gallery_peek_host.h"
+#include "devicetasks/gallery_task_host.h"
 #include "stores/device_credential_vault.h"
 #include "stores/sql_context.h"
 #include "tasks/service_urls.h"
@@ -160,7 +160,7 @@ enum {
   kBroadcastTokenExpired = 1,
 };
 
-class IPCAppContext : public CloudTaskHost, public GalleryPeekHost {
+class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
  public:
   IPCAppContext();
   ~IPCAppContext() override;
@@ -1988,7 +1988,7 @@ class IPCAppContext : public CloudTaskHost, public GalleryPeekHost {
   int PeekPushBindStatus(int32_t* error_code, IPCDevice* device, int32_t comm_id);
   int PeekDeviceQrCode(int32_t* error_code, IPCDevice* device, int32_t comm_id);
   // Face and people gallery lists (ipc_app_context_gallery_peeks.cpp), the
-  // gallery tasks' peeks ("mapped"; gallery_peek_host.h tells them): at most
+  // gallery tasks' peeks ("mapped"; gallery_task_host.h tells them): at most
   // kGalleryPeekRowsMax rows each; a list sent in another form gives -1.
   int PeekFamilyFaces(int32_t* error_code, IPCDevice* device, int32_t comm_id,
                       std::vector<HvWFaceInfo_s>* faces) override;
@@ -2046,7 +2046,7 @@ class IPCAppContext : public CloudTaskHost, public GalleryPeekHost {
                                   int32_t* download_status, int32_t* progress);
   int DoGetAudioConfig(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key);
   // white nonzero: the white list, else the black list; at most 1000 faces kept.
-  int DoGetGroupFaces(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key, int32_t white);
+  int DoGetGroupFaces(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key, int32_t white) override;
   int DoGetWanStatus(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key);
   // The channel's common scene with its area-compensation table, then PeekImageOption.
   int DoGetImageOption(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key, int32_t channel);

@@ -1,5 +1,5 @@
 // The context's peeks of the face and people gallery lists
-// (ipc_app_context_device_peeks.h tells the conventions, gallery_peek_host.h
+// (ipc_app_context_device_peeks.h tells the conventions, gallery_task_host.h
 // the members): each checks that the reply holds its list in form, counts the
 // rows (at most kGalleryPeekRowsMax), reads them with the list's reader under
 // the device-list lock and hands them out only when the read succeeded.
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "context/ipc_app_context_device_peeks.h"
-#include "devicetasks/gallery_peek_host.h"
+#include "devicetasks/gallery_task_host.h"
 #include "devicetasks/reply_sections.h"
 
 using device_peeks::Rule;

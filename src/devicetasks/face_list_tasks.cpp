@@ -3,7 +3,7 @@
 
 #include "cloudtasks/cloud_task_host.h"
 #include "cloudtasks/face_album_task.h"
-#include "devicetasks/gallery_peek_host.h"
+#include "devicetasks/gallery_task_host.h"
 #include "devicetasks/gallery_tasks.h"
 #include "devicetasks/image_mask_peeks.h"
 #include "devicetasks/reply_sections.h"
@@ -87,7 +87,7 @@ void IPCAPPDevGetAllFaceListTask::OnResponse(int32_t step) {
   // result message. A reply that holds its list in another form fails the
   // task; an answered family list goes on to the strange faces.
   if (result_ == 0) {
-    GalleryPeekHost* host = GalleryPeeksOf(context_);
+    GalleryTaskHost* host = GalleryHostOf(context_);
     LockDeviceList();
     IPCDevice* device = TaskDeviceLocked();  // the task's held record: valid past the unlock
     UnlockDeviceList();

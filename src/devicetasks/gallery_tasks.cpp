@@ -1,6 +1,6 @@
 // Lock order: the device-list lock alone (taken by the remote setting base
-// around Build and Apply, and here around the list reload's send and store;
-// never across a wait).
+// around Build and Apply, here to find the record, and by the host's peeks and
+// reload; never across a wait).
 #include "devicetasks/gallery_tasks.h"
 
 #include <algorithm>
@@ -20,7 +20,6 @@ enum : int32_t {
   kTextTimeout = 540,
 };
 
-constexpr int32_t kReplyWaitLooks = 15000;
 // The face-group bit of the linkage masks.
 constexpr uint64_t kFaceGroupBit = 0x2000000;
 constexpr int64_t kMsPerSecond = 1000;
@@ -60,33 +59,25 @@ void StoreComparisonFaces(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id
 }
 
 int32_t IPCFaceListTask::ReloadList(int32_t white) {
-  msgq* replies = context_->GetCommOutQueue(1);
+  GalleryTaskHost* host = GalleryHostOf(context_);
+  if (host == nullptr) return HV_RESULT_FAILED;
+  // The record the task holds stays valid past the unlock; the reload looks
+  // it up again under the lock before it sends and before it stores.
   LockDeviceList();
   IPCDevice* device = FindDeviceLocked();
-  HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
-  const int32_t id = comm != nullptr ? comm->GetGroupFaces(white, replies, DeviceWide(device)) : -1;
   UnlockDeviceList();
-  if (id <= 0) return HV_RESULT_FAILED;
+  if (device == nullptr) return HV_RESULT_NO_DEVICE;
   int32_t error = 0;
-  const int32_t waited =
-      IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), kReplyWaitLooks, nullptr, replies);
-  if (waited != 0) {
-    error_code_ = error;
-    return waited;
-  }
-  LockDeviceList();
-  device = FindDeviceLocked();
-  comm = device != nullptr ? device->GetComm() : nullptr;
-  if (comm != nullptr) StoreComparisonFaces(device, comm, id, white);
-  UnlockDeviceList();
-  return comm != nullptr ? 0 : HV_RESULT_NO_DEVICE;
+  const int reloaded = host->DoGetGroupFaces(&error, device, &key_, white);
+  error_code_ = error;
+  return reloaded;
 }
 
 // ---------------------------------------------------------------- gallery list reads
 
 void IPCGalleryPeekTask::OnResponse() {
   if (result_ != 0) return;
-  GalleryPeekHost* host = GalleryPeeksOf(context_);
+  GalleryTaskHost* host = GalleryHostOf(context_);
   if (host == nullptr) {
     result_ = HV_RESULT_FAILED;
     return;
@@ -257,7 +248,7 @@ int32_t IPCAPPDevGetFaceGalleryFamilyFaceListTask::Build(IPCDevice* device, HVWC
   return comm->GetFamilyFaces(ranged, ranged ? ai->family_face_max_num : 0, replies, DeviceWide(device));
 }
 
-int IPCAPPDevGetFaceGalleryFamilyFaceListTask::Peek(GalleryPeekHost* host, int32_t* error_code, IPCDevice* device) {
+int IPCAPPDevGetFaceGalleryFamilyFaceListTask::Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) {
   return host->PeekFamilyFaces(error_code, device, comm_id_, nullptr);
 }
 
@@ -272,7 +263,7 @@ int32_t IPCAPPDevGetFaceGallerySelectedFamilyFaceTask::Build(IPCDevice* device, 
   return comm->GetFamilyFace(face_id_, replies, DeviceWide(device));
 }
 
-int IPCAPPDevGetFaceGallerySelectedFamilyFaceTask::Peek(GalleryPeekHost* host, int32_t* error_code, IPCDevice* device) {
+int IPCAPPDevGetFaceGallerySelectedFamilyFaceTask::Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) {
   return host->PeekSelectedFamilyFace(error_code, device, comm_id_, face_id_, nullptr);
 }
 
@@ -286,7 +277,7 @@ int32_t IPCAPPDevGetFaceGalleryStrangeFaceListTask::Build(IPCDevice* device, HVW
   return comm->GetStrangeFaces(start_index_, end_index_, replies, DeviceWide(device));
 }
 
-int IPCAPPDevGetFaceGalleryStrangeFaceListTask::Peek(GalleryPeekHost* host, int32_t* error_code, IPCDevice* device) {
+int IPCAPPDevGetFaceGalleryStrangeFaceListTask::Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) {
   return host->PeekStrangeFaces(error_code, device, comm_id_, nullptr);
 }
 
@@ -384,7 +375,7 @@ int32_t IPCAPPGetFaceGalleryFaceEventTask::Build(IPCDevice* device, HVWCOMMHLIPC
   return comm->GetFaceVideoListOfFace(family_, face_id_, 0, 0, start_time_, end_time_, replies, DeviceWide(device));
 }
 
-int IPCAPPGetFaceGalleryFaceEventTask::Peek(GalleryPeekHost* host, int32_t* error_code, IPCDevice* device) {
+int IPCAPPGetFaceGalleryFaceEventTask::Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) {
   if (whole_gallery_ != 0) return host->PeekFaceVideoList(error_code, device, comm_id_, nullptr);
   return host->PeekFaceVideoListOfFace(error_code, device, comm_id_, nullptr);
 }
@@ -424,7 +415,7 @@ int32_t IPCAPPDevGetPeopleGalleryAttrCapabilityTask::Build(IPCDevice* device, HV
   return comm->GetPeopleAttrCapability(replies, DeviceWide(device));
 }
 
-int IPCAPPDevGetPeopleGalleryAttrCapabilityTask::Peek(GalleryPeekHost* host, int32_t* error_code, IPCDevice* device) {
+int IPCAPPDevGetPeopleGalleryAttrCapabilityTask::Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) {
   return host->PeekPeopleAttrCapability(error_code, device, comm_id_, nullptr);
 }
 
@@ -441,7 +432,7 @@ int32_t IPCAPPDevGetPeopleGalleryPeopleListByAttrTask::Build(IPCDevice* device, 
                                    DeviceWide(device));
 }
 
-int IPCAPPDevGetPeopleGalleryPeopleListByAttrTask::Peek(GalleryPeekHost* host, int32_t* error_code, IPCDevice* device) {
+int IPCAPPDevGetPeopleGalleryPeopleListByAttrTask::Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) {
   return host->PeekPeopleList(error_code, device, comm_id_, nullptr);
 }
 
@@ -472,7 +463,7 @@ int32_t IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask::Build(IPCDevice* devi
   return comm->GetDateByPeopleDetected(start_date_, end_date_, start_index_, max_num_, replies, DeviceWide(device));
 }
 
-int IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask::Peek(GalleryPeekHost* host, int32_t* error_code,
+int IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask::Peek(GalleryTaskHost* host, int32_t* error_code,
                                                             IPCDevice* device) {
   return host->PeekPeopleDates(error_code, device, comm_id_, nullptr);
 }
@@ -491,6 +482,6 @@ int32_t IPCAPPDevGetPeopleGalleryDateByPeopleIdTask::Build(IPCDevice* device, HV
                                  DeviceWide(device));
 }
 
-int IPCAPPDevGetPeopleGalleryDateByPeopleIdTask::Peek(GalleryPeekHost* host, int32_t* error_code, IPCDevice* device) {
+int IPCAPPDevGetPeopleGalleryDateByPeopleIdTask::Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) {
   return host->PeekPeopleDates(error_code, device, comm_id_, nullptr);
 }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "devicemodel/gallery_records.h"
-#include "devicetasks/gallery_peek_host.h"
+#include "devicetasks/gallery_task_host.h"
 #include "devicetasks/remote_setting_task.h"
 
 enum {
@@ -39,23 +39,23 @@ class IPCFaceListTask : public IPCRemoteSettingTask {
   using IPCRemoteSettingTask::IPCRemoteSettingTask;
 
  protected:
-  // Asks for the white or black list (device-wide, internal-commout), waits
-  // for it and replaces the model's list. 0, -1 when nothing could be sent,
-  // else the wait's result (-2 time-out, -10 with the device's code).
+  // The host's synchronous reload of the white or black list, which replaces
+  // the model's list: 0, -1 when nothing could be sent or the reply held no
+  // count, -2 time-out, -10 with the device's code, -6 the record left.
   int32_t ReloadList(int32_t white);
 };
 
 // A gallery list read: after a successful exchange, Peek hands the reply to
 // the host's gallery peek (without the device-list lock). The peek's result
 // becomes the task's (0 keeps the device's), the reader's its error code; a
-// host without the peeks fails the task (-1).
+// host that is no gallery task host fails the task (-1).
 class IPCGalleryPeekTask : public IPCRemoteSettingTask {
  public:
   using IPCRemoteSettingTask::IPCRemoteSettingTask;
 
  protected:
   void OnResponse() override;
-  virtual int Peek(GalleryPeekHost* host, int32_t* error_code, IPCDevice* device) = 0;
+  virtual int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) = 0;
 };
 
 class IPCAPPDevGetFaceComparisonStatusTask : public IPCRemoteSettingTask {
@@ -174,7 +174,7 @@ class IPCAPPDevGetFaceGalleryFamilyFaceListTask : public IPCGalleryPeekTask {
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
-  int Peek(GalleryPeekHost* host, int32_t* error_code, IPCDevice* device) override;
+  int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) override;
 };
 
 // The two further numbers are kept for the caller's sake and not sent.
@@ -185,7 +185,7 @@ class IPCAPPDevGetFaceGallerySelectedFamilyFaceTask : public IPCGalleryPeekTask 
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
-  int Peek(GalleryPeekHost* host, int32_t* error_code, IPCDevice* device) override;
+  int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) override;
 
  private:
   int32_t face_id_;
@@ -201,7 +201,7 @@ class IPCAPPDevGetFaceGalleryStrangeFaceListTask : public IPCGalleryPeekTask {
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
-  int Peek(GalleryPeekHost* host, int32_t* error_code, IPCDevice* device) override;
+  int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) override;
 
  private:
   int32_t start_index_;
@@ -301,7 +301,7 @@ class IPCAPPGetFaceGalleryFaceEventTask : public IPCGalleryPeekTask {
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
-  int Peek(GalleryPeekHost* host, int32_t* error_code, IPCDevice* device) override;
+  int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) override;
 
  private:
   int32_t whole_gallery_ = 0;
@@ -338,7 +338,7 @@ class IPCAPPDevGetPeopleGalleryAttrCapabilityTask : public IPCGalleryPeekTask {
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
-  int Peek(GalleryPeekHost* host, int32_t* error_code, IPCDevice* device) override;
+  int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) override;
 };
 
 // Paging stays unsent (start index -1, maximum 0).
@@ -349,7 +349,7 @@ class IPCAPPDevGetPeopleGalleryPeopleListByAttrTask : public IPCGalleryPeekTask 
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
-  int Peek(GalleryPeekHost* host, int32_t* error_code, IPCDevice* device) override;
+  int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) override;
 
  private:
   HvWPeopleAttr_s filter_;
@@ -381,7 +381,7 @@ class IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask : public IPCGalleryPeekT
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
-  int Peek(GalleryPeekHost* host, int32_t* error_code, IPCDevice* device) override;
+  int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) override;
 
  private:
   int64_t start_date_;
@@ -398,7 +398,7 @@ class IPCAPPDevGetPeopleGalleryDateByPeopleIdTask : public IPCGalleryPeekTask {
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
-  int Peek(GalleryPeekHost* host, int32_t* error_code, IPCDevice* device) override;
+  int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) override;
 
  private:
   char people_id_[kFaceCommentLen] = {};

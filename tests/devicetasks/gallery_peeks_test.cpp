@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "device_task_fixture.h"
-#include "devicetasks/gallery_peek_host.h"
+#include "devicetasks/gallery_task_host.h"
 #include "devicetasks/gallery_tasks.h"
 
 namespace devtasks_test {

@@ -1,11 +1,12 @@
-// GalleryPeekHost: the reply peeks of the face and people gallery lists that
-// the gallery tasks call from their response steps. The application context
-// implements it; a task reaches it through its host (GalleryPeeksOf). Each
-// peek reads the finished reply of comm_id from the device's request object
-// under the device-list lock, with the reader of its list, into the output
-// the caller gives (null: the reply is read and checked, its values dropped;
-// a task's result message carries no list). Called on the task's thread
-// without the device-list lock. Outputs are the caller's.
+// GalleryTaskHost: what the face and people gallery tasks ask of their host
+// beyond TaskHost: the reply peeks of the gallery lists, called from the
+// tasks' response steps, and the comparison list reload. The application
+// context implements it; a task reaches it through its host (GalleryHostOf).
+// Each peek reads the finished reply of comm_id from the device's request
+// object under the device-list lock, with the reader of its list, into the
+// output the caller gives (null: the reply is read and checked, its values
+// dropped; a task's result message carries no list). Called on the task's
+// thread without the device-list lock. Outputs are the caller's.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -34,7 +35,7 @@ struct GalleryDates {
   int32_t rest = 0;
 };
 
-class GalleryPeekHost : public virtual TaskHost {
+class GalleryTaskHost : public virtual TaskHost {
  public:
   // Every peek: 0 when the reply held its list in form and the reader found
   // what it needs; else the reader's result (or -1 for a list sent in another
@@ -63,7 +64,13 @@ class GalleryPeekHost : public virtual TaskHost {
   virtual int PeekPeopleList(int32_t* error_code, IPCDevice* device, int32_t comm_id,
                              std::vector<HvWPeopleInfo_s>* people) = 0;
   virtual int PeekPeopleDates(int32_t* error_code, IPCDevice* device, int32_t comm_id, GalleryDates* dates) = 0;
+
+  // Asks for the white (nonzero) or black comparison list, waits for it in
+  // the calling thread and replaces the device's list and count (at most
+  // kComparisonListMax faces kept). 0, -1 (nothing sent, or a reply without
+  // the list's count), -2, -10 with the device's code in *error_code, -6.
+  virtual int DoGetGroupFaces(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key, int32_t white) = 0;
 };
 
-// host as the gallery peeks' host; null, with a log line, when it offers none.
-GalleryPeekHost* GalleryPeeksOf(TaskHost* host);
+// host as the gallery tasks' host; null, with a log line, when it is none.
+GalleryTaskHost* GalleryHostOf(TaskHost* host);
