@@ -30,6 +30,7 @@
 #include "context/result_texts.h"
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/devicemodel_services.h"
+#include "devicetasks/gallery_task_host.h"
 #include "stores/device_credential_vault.h"
 #include "stores/sql_context.h"
 #include "tasks/service_urls.h"
@@ -160,7 +161,7 @@ enum {
   kBroadcastTokenExpired = 1,
 };
 
-class IPCAppContext : public CloudTaskHost {
+class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
  public:
   IPCAppContext();
   ~IPCAppContext() override;
@@ -2016,6 +2017,23 @@ class IPCAppContext : public CloudTaskHost {
   int PeekWanConfig(int32_t* error_code, IPCDevice* device, int32_t section_type, int32_t comm_id);
   int PeekMotionDetectionRegions(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
 
+  // ---- face and people gallery lists (ipc_app_context_gallery_peeks.cpp): the
+  // gallery tasks' peeks ("mapped"; gallery_task_host.h tells them): at most
+  // kGalleryPeekRowsMax rows each; a list sent in another form gives -1.
+  int PeekFamilyFaces(int32_t* error_code, IPCDevice* device, int32_t comm_id,
+                      std::vector<HvWFaceInfo_s>* faces) override;
+  int PeekStrangeFaces(int32_t* error_code, IPCDevice* device, int32_t comm_id,
+                       std::vector<HvWFaceInfo_s>* faces) override;
+  int PeekSelectedFamilyFace(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t face_id,
+                             HvWFaceInfo_s* face) override;
+  int PeekFaceVideoList(int32_t* error_code, IPCDevice* device, int32_t comm_id, GalleryFaceMedia* media) override;
+  int PeekFaceVideoListOfFace(int32_t* error_code, IPCDevice* device, int32_t comm_id,
+                              GalleryFaceMedia* media) override;
+  int PeekPeopleAttrCapability(int32_t* error_code, IPCDevice* device, int32_t comm_id, HvWPeopleAttr_s* attr) override;
+  int PeekPeopleList(int32_t* error_code, IPCDevice* device, int32_t comm_id,
+                     std::vector<HvWPeopleInfo_s>* people) override;
+  int PeekPeopleDates(int32_t* error_code, IPCDevice* device, int32_t comm_id, GalleryDates* dates) override;
+
   // ---- synchronous device operations (ipc_app_context_device_ops.cpp): one
   // request on the device's request object, its reply awaited in the calling
   // thread on internal-commout (15000 looks), then the read or store. The
@@ -2058,7 +2076,7 @@ class IPCAppContext : public CloudTaskHost {
                                   int32_t* download_status, int32_t* progress);
   int DoGetAudioConfig(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key);
   // white nonzero: the white list, else the black list; at most 1000 faces kept.
-  int DoGetGroupFaces(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key, int32_t white);
+  int DoGetGroupFaces(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key, int32_t white) override;
   int DoGetWanStatus(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key);
   // The channel's common scene with its area-compensation table, then PeekImageOption.
   int DoGetImageOption(int32_t* error_code, IPCDevice* device, const IPCDeviceKey* key, int32_t channel);

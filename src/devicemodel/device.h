@@ -480,6 +480,16 @@ class IPCDevice {
   // device's; -1 and a log line for an unknown channel).
   int IsSupportVerificationChangePassword(int32_t channel);
   int SetImageSwitchConfig(int32_t channel, const ImageSwitchConfig& config);
+  // Copies into a given channel record of this device: an image scene's
+  // settings (scene 0..6), the image-switch configuration, the image
+  // capability; and the channel's linkage flag word into *word. -1 and a log
+  // line for a null record, a record that is not one of this device's
+  // channels, a scene out of range or a null word; nothing changes then.
+  // Callers hold the device-list lock.
+  int SetChannelImageOption(IPCChannel* channel, int32_t scene, const ImageOption& option);
+  int SetChannelImageSwitchConfig(IPCChannel* channel, const ImageSwitchConfig& config);
+  int SetChannelImageCapability(IPCChannel* channel, const ImageCapability& capability);
+  int GetChannelLinkageWord(const IPCChannel* channel, int32_t* word);
   FishEyeCapability* GetFishEyeCapability(int32_t channel);
   AICapability* GetAICapability(int32_t channel);
   SmartDetection* GetSmartDetection(int32_t channel);

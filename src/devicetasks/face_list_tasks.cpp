@@ -3,6 +3,7 @@
 
 #include "cloudtasks/cloud_task_host.h"
 #include "cloudtasks/face_album_task.h"
+#include "devicetasks/gallery_task_host.h"
 #include "devicetasks/gallery_tasks.h"
 #include "devicetasks/image_mask_peeks.h"
 #include "devicetasks/reply_sections.h"
@@ -82,15 +83,22 @@ int32_t IPCAPPDevGetAllFaceListTask::SendRequest(int32_t step) {
 }
 
 void IPCAPPDevGetAllFaceListTask::OnResponse(int32_t step) {
-  // The face lists are the caller's to read from the reply: nothing is stored,
-  // and an answered family list goes on to the strange faces. A reply without
-  // its list is a failure, not an empty list for the caller to show.
+  // The host's gallery peek reads the list; nothing reaches the model or the
+  // result message. A reply that holds its list in another form fails the
+  // task; an answered family list goes on to the strange faces.
   if (result_ == 0) {
-    const char* list = step == kStepFamily ? "family_face" : "strange_face";
-    if (WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) {
-          return ReplyCarriesTables(comm, comm_id_, "face_gallery", {list});
-        }) != 0)
-      result_ = HV_RESULT_FAILED;
+    GalleryTaskHost* host = GalleryHostOf(context_);
+    LockDeviceList();
+    IPCDevice* device = TaskDeviceLocked();  // the task's held record: valid past the unlock
+    UnlockDeviceList();
+    int32_t error = 0;
+    int peeked = HV_RESULT_FAILED;
+    if (host != nullptr && device != nullptr) {
+      peeked = step == kStepFamily ? host->PeekFamilyFaces(&error, device, comm_id_, nullptr)
+                                   : host->PeekStrangeFaces(&error, device, comm_id_, nullptr);
+      error_code_ = error;
+    }
+    if (peeked != 0) result_ = peeked;
   }
   GoToStep(result_ == 0 && step == kStepFamily ? kStepStrange : -1);
 }

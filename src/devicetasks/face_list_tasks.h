@@ -24,7 +24,8 @@ class IPCAPPDevGetFaceComparisonGroupInfoTask : public IPCAppExecutorDevTask {
 };
 
 // 11: the family faces (paged to the AI capability's maximum where the device
-// reports one); 12: the strange faces. The model keeps neither list.
+// reports one); 12: the strange faces. Each reply goes to the host's gallery
+// peek; the model keeps neither list.
 class IPCAPPDevGetAllFaceListTask : public IPCAppExecutorDevTask {
  public:
   IPCAPPDevGetAllFaceListTask(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind);

@@ -1,6 +1,6 @@
 // Lock order: the device-list lock alone (taken by the remote setting base
-// around Build and Apply, and here around the list reload's send and store;
-// never across a wait).
+// around Build and Apply, here to find the record, and by the host's peeks and
+// reload; never across a wait).
 #include "devicetasks/gallery_tasks.h"
 
 #include <algorithm>
@@ -20,7 +20,6 @@ enum : int32_t {
   kTextTimeout = 540,
 };
 
-constexpr int32_t kReplyWaitLooks = 15000;
 // The face-group bit of the linkage masks.
 constexpr uint64_t kFaceGroupBit = 0x2000000;
 constexpr int64_t kMsPerSecond = 1000;
@@ -60,26 +59,42 @@ void StoreComparisonFaces(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id
 }
 
 int32_t IPCFaceListTask::ReloadList(int32_t white) {
-  msgq* replies = context_->GetCommOutQueue(1);
+  GalleryTaskHost* host = GalleryHostOf(context_);
+  if (host == nullptr) return HV_RESULT_FAILED;
+  // The record the task holds stays valid past the unlock; the reload looks
+  // it up again under the lock before it sends and before it stores.
   LockDeviceList();
   IPCDevice* device = FindDeviceLocked();
-  HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
-  const int32_t id = comm != nullptr ? comm->GetGroupFaces(white, replies, DeviceWide(device)) : -1;
   UnlockDeviceList();
-  if (id <= 0) return HV_RESULT_FAILED;
+  if (device == nullptr) return HV_RESULT_NO_DEVICE;
   int32_t error = 0;
-  const int32_t waited =
-      IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), kReplyWaitLooks, nullptr, replies);
-  if (waited != 0) {
-    error_code_ = error;
-    return waited;
+  const int reloaded = host->DoGetGroupFaces(&error, device, &key_, white);
+  error_code_ = error;
+  return reloaded;
+}
+
+// ---------------------------------------------------------------- gallery list reads
+
+void IPCGalleryPeekTask::OnResponse() {
+  if (result_ != 0) return;
+  GalleryTaskHost* host = GalleryHostOf(context_);
+  if (host == nullptr) {
+    result_ = HV_RESULT_FAILED;
+    return;
   }
+  // The record the task holds stays valid past the unlock; the peek looks it
+  // up again under the lock before it reads.
   LockDeviceList();
-  device = FindDeviceLocked();
-  comm = device != nullptr ? device->GetComm() : nullptr;
-  if (comm != nullptr) StoreComparisonFaces(device, comm, id, white);
+  IPCDevice* device = FindDeviceLocked();
   UnlockDeviceList();
-  return comm != nullptr ? 0 : HV_RESULT_NO_DEVICE;
+  if (device == nullptr) {
+    result_ = HV_RESULT_NO_DEVICE;
+    return;
+  }
+  int32_t error = 0;
+  const int peeked = Peek(host, &error, device);
+  error_code_ = error;
+  if (peeked != 0) result_ = peeked;
 }
 
 // ---------------------------------------------------------------- face comparison
@@ -225,7 +240,7 @@ void IPCAPPDevSetFaceGallerySwitchTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) 
 
 IPCAPPDevGetFaceGalleryFamilyFaceListTask::IPCAPPDevGetFaceGalleryFamilyFaceListTask(int32_t* id_out, TaskHost* context,
                                                                                      const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCGalleryPeekTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPDevGetFaceGalleryFamilyFaceListTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   const AICapability* ai = device->GetAICapability(-1);
@@ -233,9 +248,13 @@ int32_t IPCAPPDevGetFaceGalleryFamilyFaceListTask::Build(IPCDevice* device, HVWC
   return comm->GetFamilyFaces(ranged, ranged ? ai->family_face_max_num : 0, replies, DeviceWide(device));
 }
 
+int IPCAPPDevGetFaceGalleryFamilyFaceListTask::Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) {
+  return host->PeekFamilyFaces(error_code, device, comm_id_, nullptr);
+}
+
 IPCAPPDevGetFaceGallerySelectedFamilyFaceTask::IPCAPPDevGetFaceGallerySelectedFamilyFaceTask(
     int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t face_id, int32_t first, int32_t second)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCGalleryPeekTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       face_id_(face_id),
       first_(first),
       second_(second) {}
@@ -244,14 +263,22 @@ int32_t IPCAPPDevGetFaceGallerySelectedFamilyFaceTask::Build(IPCDevice* device, 
   return comm->GetFamilyFace(face_id_, replies, DeviceWide(device));
 }
 
+int IPCAPPDevGetFaceGallerySelectedFamilyFaceTask::Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) {
+  return host->PeekSelectedFamilyFace(error_code, device, comm_id_, face_id_, nullptr);
+}
+
 IPCAPPDevGetFaceGalleryStrangeFaceListTask::IPCAPPDevGetFaceGalleryStrangeFaceListTask(
     int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t start_index, int32_t end_index)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCGalleryPeekTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       start_index_(start_index),
       end_index_(end_index) {}
 
 int32_t IPCAPPDevGetFaceGalleryStrangeFaceListTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetStrangeFaces(start_index_, end_index_, replies, DeviceWide(device));
+}
+
+int IPCAPPDevGetFaceGalleryStrangeFaceListTask::Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) {
+  return host->PeekStrangeFaces(error_code, device, comm_id_, nullptr);
 }
 
 IPCAPPDevGetStrangerFaceByIdTask::IPCAPPDevGetStrangerFaceByIdTask(int32_t* id_out, TaskHost* context,
@@ -332,7 +359,7 @@ int32_t IPCAPPDevGetSpecificFaceGalleryCalendarDateListTask::Build(IPCDevice* de
 
 IPCAPPGetFaceGalleryFaceEventTask::IPCAPPGetFaceGalleryFaceEventTask(int32_t* id_out, TaskHost* context,
                                                                      const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCGalleryPeekTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 void IPCAPPGetFaceGalleryFaceEventTask::Fill(int32_t whole_gallery, int32_t family, int32_t face_id, int64_t start_time,
                                              int64_t end_time) {
@@ -346,6 +373,11 @@ void IPCAPPGetFaceGalleryFaceEventTask::Fill(int32_t whole_gallery, int32_t fami
 int32_t IPCAPPGetFaceGalleryFaceEventTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   if (whole_gallery_ != 0) return comm->GetFaceVideoList(0, 0, start_time_, end_time_, replies, DeviceWide(device));
   return comm->GetFaceVideoListOfFace(family_, face_id_, 0, 0, start_time_, end_time_, replies, DeviceWide(device));
+}
+
+int IPCAPPGetFaceGalleryFaceEventTask::Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) {
+  if (whole_gallery_ != 0) return host->PeekFaceVideoList(error_code, device, comm_id_, nullptr);
+  return host->PeekFaceVideoListOfFace(error_code, device, comm_id_, nullptr);
 }
 
 // ---------------------------------------------------------------- people gallery
@@ -377,16 +409,20 @@ void IPCAPPDevGetPeopleGallerySwitchTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 IPCAPPDevGetPeopleGalleryAttrCapabilityTask::IPCAPPDevGetPeopleGalleryAttrCapabilityTask(int32_t* id_out,
                                                                                          TaskHost* context,
                                                                                          const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCGalleryPeekTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
 
 int32_t IPCAPPDevGetPeopleGalleryAttrCapabilityTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetPeopleAttrCapability(replies, DeviceWide(device));
 }
 
+int IPCAPPDevGetPeopleGalleryAttrCapabilityTask::Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) {
+  return host->PeekPeopleAttrCapability(error_code, device, comm_id_, nullptr);
+}
+
 IPCAPPDevGetPeopleGalleryPeopleListByAttrTask::IPCAPPDevGetPeopleGalleryPeopleListByAttrTask(
     int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const HvWPeopleAttr_s& filter, int64_t start_time,
     int64_t end_time)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCGalleryPeekTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       filter_(filter),
       start_time_(start_time),
       end_time_(end_time) {}
@@ -394,6 +430,10 @@ IPCAPPDevGetPeopleGalleryPeopleListByAttrTask::IPCAPPDevGetPeopleGalleryPeopleLi
 int32_t IPCAPPDevGetPeopleGalleryPeopleListByAttrTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetPeopleListByAttr(&filter_, start_time_, end_time_, start_index_, max_num_, replies,
                                    DeviceWide(device));
+}
+
+int IPCAPPDevGetPeopleGalleryPeopleListByAttrTask::Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) {
+  return host->PeekPeopleList(error_code, device, comm_id_, nullptr);
 }
 
 IPCAPPDevGetPeopleGalleryLatestDayTask::IPCAPPDevGetPeopleGalleryLatestDayTask(int32_t* id_out, TaskHost* context,
@@ -415,7 +455,7 @@ void IPCAPPDevGetPeopleGalleryLatestDayTask::Report() {
 
 IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask::IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask(
     int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int64_t start_date, int64_t end_date)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCGalleryPeekTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       start_date_(start_date),
       end_date_(end_date) {}
 
@@ -423,10 +463,15 @@ int32_t IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask::Build(IPCDevice* devi
   return comm->GetDateByPeopleDetected(start_date_, end_date_, start_index_, max_num_, replies, DeviceWide(device));
 }
 
+int IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask::Peek(GalleryTaskHost* host, int32_t* error_code,
+                                                            IPCDevice* device) {
+  return host->PeekPeopleDates(error_code, device, comm_id_, nullptr);
+}
+
 IPCAPPDevGetPeopleGalleryDateByPeopleIdTask::IPCAPPDevGetPeopleGalleryDateByPeopleIdTask(
     int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const char* people_id, int64_t start_date,
     int64_t end_date)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCGalleryPeekTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
       start_date_(start_date),
       end_date_(end_date) {
   if (people_id != nullptr) str_copy_field(people_id_, people_id);
@@ -435,4 +480,8 @@ IPCAPPDevGetPeopleGalleryDateByPeopleIdTask::IPCAPPDevGetPeopleGalleryDateByPeop
 int32_t IPCAPPDevGetPeopleGalleryDateByPeopleIdTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetDateByPeopleId(start_date_, end_date_, people_id_, start_index_, max_num_, replies,
                                  DeviceWide(device));
+}
+
+int IPCAPPDevGetPeopleGalleryDateByPeopleIdTask::Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) {
+  return host->PeekPeopleDates(error_code, device, comm_id_, nullptr);
 }

@@ -4,14 +4,17 @@
 // days with face events) and the people gallery (its switch, the people seen,
 // searchable by date and clothing). Remote device tasks on the handler thread;
 // what they read or sent goes into the device model under the device-list
-// lock, never held across a wait. Gallery reads whose values the model does
-// not keep report the device's result and store nothing. Each task owns its
-// own values (id arrays are copies made by the constructor).
+// lock, never held across a wait. Gallery list reads hand their reply to the
+// host's gallery peek, which reads and checks it (the model keeps no gallery
+// list and the result message carries none): a reply that holds its list in
+// another form fails the task. Each task owns its own values (id arrays are
+// copies made by the constructor).
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "devicemodel/gallery_records.h"
+#include "devicetasks/gallery_task_host.h"
 #include "devicetasks/remote_setting_task.h"
 
 enum {
@@ -36,10 +39,23 @@ class IPCFaceListTask : public IPCRemoteSettingTask {
   using IPCRemoteSettingTask::IPCRemoteSettingTask;
 
  protected:
-  // Asks for the white or black list (device-wide, internal-commout), waits
-  // for it and replaces the model's list. 0, -1 when nothing could be sent,
-  // else the wait's result (-2 time-out, -10 with the device's code).
+  // The host's synchronous reload of the white or black list, which replaces
+  // the model's list: 0, -1 when nothing could be sent or the reply held no
+  // count, -2 time-out, -10 with the device's code, -6 the record left.
   int32_t ReloadList(int32_t white);
+};
+
+// A gallery list read: after a successful exchange, Peek hands the reply to
+// the host's gallery peek (without the device-list lock). The peek's result
+// becomes the task's (0 keeps the device's), the reader's its error code; a
+// host that is no gallery task host fails the task (-1).
+class IPCGalleryPeekTask : public IPCRemoteSettingTask {
+ public:
+  using IPCRemoteSettingTask::IPCRemoteSettingTask;
+
+ protected:
+  void OnResponse() override;
+  virtual int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) = 0;
 };
 
 class IPCAPPDevGetFaceComparisonStatusTask : public IPCRemoteSettingTask {
@@ -152,22 +168,24 @@ class IPCAPPDevSetFaceGallerySwitchTask : public IPCRemoteSettingTask {
 
 // Faces 1..the family-face maximum where the device reports one, else the
 // family_face table.
-class IPCAPPDevGetFaceGalleryFamilyFaceListTask : public IPCRemoteSettingTask {
+class IPCAPPDevGetFaceGalleryFamilyFaceListTask : public IPCGalleryPeekTask {
  public:
   IPCAPPDevGetFaceGalleryFamilyFaceListTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) override;
 };
 
 // The two further numbers are kept for the caller's sake and not sent.
-class IPCAPPDevGetFaceGallerySelectedFamilyFaceTask : public IPCRemoteSettingTask {
+class IPCAPPDevGetFaceGallerySelectedFamilyFaceTask : public IPCGalleryPeekTask {
  public:
   IPCAPPDevGetFaceGallerySelectedFamilyFaceTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                 int32_t face_id, int32_t first, int32_t second);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) override;
 
  private:
   int32_t face_id_;
@@ -176,13 +194,14 @@ class IPCAPPDevGetFaceGallerySelectedFamilyFaceTask : public IPCRemoteSettingTas
 };
 
 // start_index only from 1, end_index only above 0.
-class IPCAPPDevGetFaceGalleryStrangeFaceListTask : public IPCRemoteSettingTask {
+class IPCAPPDevGetFaceGalleryStrangeFaceListTask : public IPCGalleryPeekTask {
  public:
   IPCAPPDevGetFaceGalleryStrangeFaceListTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                              int32_t start_index, int32_t end_index);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) override;
 
  private:
   int32_t start_index_;
@@ -275,13 +294,14 @@ class IPCAPPDevGetSpecificFaceGalleryCalendarDateListTask : public IPCRemoteSett
 
 // The videos of the whole gallery or of one face, times as given; no request
 // method creates it (callers fill it before posting).
-class IPCAPPGetFaceGalleryFaceEventTask : public IPCRemoteSettingTask {
+class IPCAPPGetFaceGalleryFaceEventTask : public IPCGalleryPeekTask {
  public:
   IPCAPPGetFaceGalleryFaceEventTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
   void Fill(int32_t whole_gallery, int32_t family, int32_t face_id, int64_t start_time, int64_t end_time);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) override;
 
  private:
   int32_t whole_gallery_ = 0;
@@ -312,22 +332,24 @@ class IPCAPPDevGetPeopleGallerySwitchTask : public IPCRemoteSettingTask {
   void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 };
 
-class IPCAPPDevGetPeopleGalleryAttrCapabilityTask : public IPCRemoteSettingTask {
+class IPCAPPDevGetPeopleGalleryAttrCapabilityTask : public IPCGalleryPeekTask {
  public:
   IPCAPPDevGetPeopleGalleryAttrCapabilityTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) override;
 };
 
 // Paging stays unsent (start index -1, maximum 0).
-class IPCAPPDevGetPeopleGalleryPeopleListByAttrTask : public IPCRemoteSettingTask {
+class IPCAPPDevGetPeopleGalleryPeopleListByAttrTask : public IPCGalleryPeekTask {
  public:
   IPCAPPDevGetPeopleGalleryPeopleListByAttrTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                 const HvWPeopleAttr_s& filter, int64_t start_time, int64_t end_time);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) override;
 
  private:
   HvWPeopleAttr_s filter_;
@@ -352,13 +374,14 @@ class IPCAPPDevGetPeopleGalleryLatestDayTask : public IPCRemoteSettingTask {
   char day_[kGalleryDateTextLen] = {};
 };
 
-class IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask : public IPCRemoteSettingTask {
+class IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask : public IPCGalleryPeekTask {
  public:
   IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                     int64_t start_date, int64_t end_date);
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) override;
 
  private:
   int64_t start_date_;
@@ -367,7 +390,7 @@ class IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask : public IPCRemoteSettin
   int32_t max_num_ = 0;
 };
 
-class IPCAPPDevGetPeopleGalleryDateByPeopleIdTask : public IPCRemoteSettingTask {
+class IPCAPPDevGetPeopleGalleryDateByPeopleIdTask : public IPCGalleryPeekTask {
  public:
   // The people id is cut to its field (the request method refuses a longer one).
   IPCAPPDevGetPeopleGalleryDateByPeopleIdTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
@@ -375,6 +398,7 @@ class IPCAPPDevGetPeopleGalleryDateByPeopleIdTask : public IPCRemoteSettingTask 
 
  protected:
   int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  int Peek(GalleryTaskHost* host, int32_t* error_code, IPCDevice* device) override;
 
  private:
   char people_id_[kFaceCommentLen] = {};

@@ -20,8 +20,6 @@
 namespace devtasks_test {
 namespace {
 
-using ReplySend = std::function<int32_t(HVWCOMMHLIPC*, msgq*, IpcRequestTarget)>;
-
 // One peek against one scripted reply of module: the request that asks for
 // it, the peek, and what the stored record must hold afterwards.
 struct PeekCase {
@@ -39,24 +37,6 @@ class device_peeks_replies : public OpenCameraRig {
     OpenCameraRig::SetUp();
     if (HasFatalFailure()) return;
     WithDevice(1, kLocal, [&](IPCDevice* d) { record_ = d; });
-  }
-
-  // Sends one request through the camera's request object; the comm id once
-  // its reply is in (0 when not).
-  int32_t Sent(const ReplySend& send) {
-    int32_t id = 0;
-    WithDevice(1, kLocal,
-               [&](IPCDevice* d) { id = send(d->GetComm(), ctx.GetCommOutQueue(1), IpcRequestTarget(0, -1, -1)); });
-    int32_t error = 0;
-    const int r =
-        IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), 15000, nullptr, ctx.GetCommOutQueue(1));
-    return r == 0 ? id : 0;
-  }
-
-  // A scripted reply of module: {"error_code":0,"<module>":<body>}.
-  int32_t Scripted(const std::string& module, const std::string& body, const ReplySend& send) {
-    device.ScriptReply(module, R"({"error_code":0,")" + module + R"(":)" + body + "}");
-    return Sent(send);
   }
 
   static std::string DiskRows(int n) {

@@ -261,6 +261,8 @@ class DeviceTaskRig : public ::testing::Test {
 };
 
 // One camera (id 1) in the local list, on a stand-in that asks for no session.
+using ReplySend = std::function<int32_t(HVWCOMMHLIPC*, msgq*, IpcRequestTarget)>;
+
 class OpenCameraRig : public DeviceTaskRig {
  protected:
   void SetUp() override {
@@ -269,6 +271,25 @@ class OpenCameraRig : public DeviceTaskRig {
     device.SetRequireLogin(false);
     AddDevice(1, kLocal, 1);
   }
+
+  // Sends one request through the camera's request object; the comm id once
+  // its reply is in (0 when not).
+  int32_t Sent(const ReplySend& send) {
+    int32_t id = 0;
+    WithDevice(1, kLocal,
+               [&](IPCDevice* d) { id = send(d->GetComm(), ctx.GetCommOutQueue(1), IpcRequestTarget(0, -1, -1)); });
+    int32_t error = 0;
+    const int r =
+        IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), 15000, nullptr, ctx.GetCommOutQueue(1));
+    return r == 0 ? id : 0;
+  }
+
+  // A scripted reply of module: {"error_code":0,"<module>":<body>}.
+  int32_t Scripted(const std::string& module, const std::string& body, const ReplySend& send) {
+    device.ScriptReply(module, R"({"error_code":0,")" + module + R"(":)" + body + "}");
+    return Sent(send);
+  }
+
   const IPCDeviceKey key_{1, kLocal, -1};
 };
 

@@ -81,10 +81,16 @@ TEST_F(gallery_Tasks, AFailedAddOrReloadLeavesTheListAndReportsIt) {
     const char* name;
     std::vector<std::string> replies;
     size_t requests;
+    int32_t result;
   };
   const Case cases[] = {
-      {"add refused", {R"({"error_code":-40101})"}, 1},
-      {"reload refused", {R"({"error_code":0})", R"({"error_code":-40101})"}, 2},
+      {"add refused", {R"({"error_code":-40101})"}, 1, HV_RESULT_SERVER_CODE},
+      {"reload refused", {R"({"error_code":0})", R"({"error_code":-40101})"}, 2, HV_RESULT_SERVER_CODE},
+      // A list without its count is no list: the kept one stays.
+      {"reload without the list's count",
+       {R"({"error_code":0})", R"({"error_code":0,"face_comparison":{}})"},
+       2,
+       HV_RESULT_FAILED},
   };
   const int32_t ids[] = {5};
   for (const Case& c : cases) {
@@ -93,7 +99,7 @@ TEST_F(gallery_Tasks, AFailedAddOrReloadLeavesTheListAndReportsIt) {
     std::vector<std::string> bodies;
     const HVMESSAGE m =
         PostAndWait([&](int32_t* id) { return ctx.DevDeleteFaceComparison(id, &key, 0, ids, 1); }, &bodies);
-    EXPECT_EQ(HV_RESULT_SERVER_CODE, m.code);
+    EXPECT_EQ(c.result, m.code);
     EXPECT_NE(Text(537), TextOf(m));
     EXPECT_EQ(c.requests, bodies.size());
     WithDevice(kFaceCamera, kLocal, [](IPCDevice* d) { EXPECT_EQ(1, ComparisonFaceList(d, 0)->count()); });

@@ -11,6 +11,7 @@
 
 #include "device_task_fixture.h"
 #include "comm/hvwcommunication.h"
+#include "devicemodel/gallery_records.h"
 #include "devicemodel/status_records.h"
 #include "tasks/sdk_utils.h"
 
@@ -41,6 +42,33 @@ std::vector<ReadingTask> ReadingTasks() {
        [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevGetRecordPlan(id, k, 0, 0); }},
       {"DevGetAllFaceList", "face_gallery", "family_face",
        [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevGetAllFaceList(id, k); }},
+      {"DevGetFaceGalleryFamilyFaceList", "face_gallery", "family_face",
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevGetFaceGalleryFamilyFaceList(id, k); }},
+      {"DevGetFaceGalleryStrangeFaceList", "face_gallery", "strange_face",
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) {
+         return c->DevGetFaceGalleryStrangeFaceList(id, k, 1, 20);
+       }},
+      {"DevGetFaceGallerySelectedFamilyFace", "face_gallery", "family_face_3",
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) {
+         return c->DevGetFaceGallerySelectedFamilyFace(id, k, 3, 0, 0);
+       }},
+      {"DevGetPeopleGalleryAttrCapability", "people_gallery", "people_attr_capability",
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) {
+         return c->DevGetPeopleGalleryAttrCapability(id, k);
+       }},
+      {"DevGetPeopleGalleryPeopleListByAttr", "people_gallery", "people_list",
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) {
+         const HvWPeopleAttr_s filter{};
+         return c->DevGetPeopleGalleryPeopleListByAttr(id, k, &filter, 0, 0);
+       }},
+      {"DevGetPeopleGalleryDateByPeopleDetected", "people_gallery", "date_list",
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) {
+         return c->DevGetPeopleGalleryDateByPeopleDetected(id, k, 0, 0);
+       }},
+      {"DevGetPeopleGalleryDateByPeopleId", "people_gallery", "date_list",
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) {
+         return c->DevGetPeopleGalleryDateByPeopleId(id, k, "p1", 0, 0);
+       }},
       {"GetPlaybackScaleCapability", "playback", "scale_capability",
        [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->GetPlaybackScaleCapability(id, k); }},
       {"DevGetCondenseVideoInterval", "download_capability", "condense_video",
