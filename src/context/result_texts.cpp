@@ -54,7 +54,7 @@ int ResultTextId(int32_t result, int successId, int failureId, int timeoutId) {
     case HV_RESULT_TIMEOUT:
       return timeoutId;
     case HV_RESULT_BUSY:
-      return IPC_TEXT_BUSY;
+      return kMsgBusy;
     case HV_RESULT_DEVICE_TOO_OLD_TO_BIND:
       return 187;
     case HV_RESULT_NO_DEVICE:
@@ -68,7 +68,7 @@ int ResultTextId(int32_t result, int successId, int failureId, int timeoutId) {
     case HV_RESULT_NO_PERMISSION:
       return 15;
     case HV_RESULT_CANCELLED:
-      return IPC_TEXT_CANCELED;
+      return kMsgCanceled;
     case HV_RESULT_DEVICE_TOO_OLD:
       return 186;
     case HV_RESULT_UNREACHABLE:
