@@ -20,11 +20,11 @@ int32_t IPCERRORMESSAGESTASH::CodeTextId(int32_t code) {
     case HV_RESULT_CANCELLED:
       return kMsgCanceled;
     case HV_RESULT_UNREACHABLE:
-      return 542;
+      return kMsgNoInternet;
     case HV_RESULT_CERTIFICATE:
-      return 543;
+      return kMsgCertificateFailed;
     default:
-      return 708;
+      return kMsgLockedOut;
   }
 }
 

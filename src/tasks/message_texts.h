@@ -14,7 +14,6 @@ enum {
   IPC_MESSAGE_TEXT_BUFFER = 512,  // callers' text buffers; every text fits
 };
 
-
 namespace IPCUtils {
 
 // Copies text id of the current language into out (cap bytes, always

@@ -110,7 +110,7 @@ TEST(sdk_texts_utils_Table, NamesKeepTheTextIds) {
     int id;
     const char* text;
   } cases[] = {
-      {kMsgAppOk, 0, "Success"},
+      {kMsgOk, 0, "Success"},
       {kMsgLoginOk, 12, "Log in successfully."},
       {kMsgNoPermission, 15, "Insufficient user permissions."},
       {kMsgGetRebootScheduleOk, 385, "Get scheduled reboot information successfully. "},
