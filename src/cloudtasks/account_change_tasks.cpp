@@ -36,7 +36,7 @@ IPCAppCloudAccountChangeTask::~IPCAppCloudAccountChangeTask() {
 
 int IPCAppCloudAccountChangeTask::SendAndWait() {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
-  msgq* q = host_->GetCommOutQueue(1);
+  msgq* q = host_->ReplyQueue();
   const char* failure = "IPCAppHandlerCloud:: Failed to set password\n";
   comm_id_ = HV_RESULT_FAILED;
   if (cloud != nullptr) {
@@ -71,8 +71,9 @@ int IPCAppCloudAccountChangeTask::RunModify() {
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppHandlerCloud:: HandleModifyCloudPassword\n");
   SendAndWait();
   char text[kResultTextLen] = {};
-  host_->GetResultMessage(text, result_, error_code_, 40, 41, 42, 0);
-  if (error_code_ == kOldPasswordWrong) str_copy_field(text, IPCUtils::MessageText(kOldPasswordWrongText));
+  host_->GetResultMessage(text, result_, error_code_, kMsgAccountChangePasswordOk, kMsgAccountChangePasswordFailed,
+                          kMsgAccountChangePasswordTimeout, 0);
+  if (error_code_ == kOldPasswordWrong) str_copy_field(text, IPCUtils::MessageText(kMsgOldPasswordWrong));
   if (flag_ == 0 || result_ != 0) return PostResult(text, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
   result_ = kAccountPasswordChanged;
   if (PostResult(text, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr) != 0) return -1;
@@ -85,7 +86,7 @@ int IPCAppCloudAccountChangeTask::RunRegister() {
   SendAndWait();
   FetchCloudIP(DefaultCloudComm(host_), comm_id_);
   char text[kResultTextLen] = {};
-  host_->GetResultMessage(text, result_, error_code_, 25, 26, 27, 0);
+  host_->GetResultMessage(text, result_, error_code_, kMsgSignUpOk, kMsgSignUpFailed, kMsgSignUpTimeout, 0);
   result_ = flag_ != 0 && result_ == 0 ? kAccountSignedUp : result_ - kSignUpOffset;
   return PostResult(text, kResultKindText, 0xFFFFFFFFu, -1, cloud_ip_);
 }
@@ -95,11 +96,13 @@ int IPCAppCloudAccountChangeTask::RunReset() {
   SendAndWait();
   if (flag_ == 0 || result_ != 0) {
     secret_wipe(password_, sizeof password_);
-    return PostResultMessage(28, 29, 30, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
+    return PostResultMessage(kMsgAccountSetPasswordOk, kMsgAccountSetPasswordFailed, kMsgAccountSetPasswordDisconnected,
+                             kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
   }
   // The progress code carries the success text.
   char text[kResultTextLen] = {};
-  host_->GetResultMessage(text, 0, 0, 28, 29, 30, 0);
+  host_->GetResultMessage(text, 0, 0, kMsgAccountSetPasswordOk, kMsgAccountSetPasswordFailed,
+                          kMsgAccountSetPasswordDisconnected, 0);
   result_ = kAccountPasswordReset;
   if (PostResult(text, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr) != 0) {
     secret_wipe(password_, sizeof password_);
@@ -124,7 +127,7 @@ int IPCAppCloudAccountChangeTask::Run() {
       result_ = host_->VerifyCloudPassword(&error_code_, account_, password_, nullptr, 0);
       secret_wipe(password_, sizeof password_);
       char text[kResultTextLen] = {};
-      host_->GetResultMessage(text, result_, error_code_, 12, 13, 14, 0);
+      host_->GetResultMessage(text, result_, error_code_, kMsgLoginOk, kMsgLoginFailed, kMsgLoginTimeout, 0);
       return PostResult(text, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
     }
     case AccountChange::kSwitchAccount: {

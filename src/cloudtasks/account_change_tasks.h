@@ -18,7 +18,6 @@ enum {
   kAccountPasswordReset = 103,
   kSignUpOffset = 200,
   kOldPasswordWrong = -20601,
-  kOldPasswordWrongText = 43,
 };
 
 class IPCAppCloudAccountChangeTask : public CloudTask<IPCBaseHandlerTask> {

@@ -17,9 +17,15 @@ struct OpInfo {
 
 // Texts and field sizes of each kind, in AccountOp order.
 constexpr OpInfo kOps[] = {
-    {31, 32, 33, 65, 0, 0},    {37, 38, 39, 288, 288, 0}, {34, 35, 36, 65, 0, 0},
-    {37, 38, 39, 65, 64, 0},   {34, 35, 36, 0, 0, 0},     {537, 538, 540, 256, 256, 256},
-    {537, 538, 540, 65, 0, 0}, {537, 538, 540, 65, 0, 0}, {57, 58, 59, 65, 0, 0},
+    {kMsgSendCodeOk, kMsgSendCodeFailed, kMsgSendCodeTimeout, 65, 0, 0},
+    {kMsgCheckCodeOk, kMsgCheckCodeFailed, kMsgCheckCodeTimeout, 288, 288, 0},
+    {kMsgGetCodeOk, kMsgGetCodeFailed, kMsgGetCodeTimeout, 65, 0, 0},
+    {kMsgCheckCodeOk, kMsgCheckCodeFailed, kMsgCheckCodeTimeout, 65, 64, 0},
+    {kMsgGetCodeOk, kMsgGetCodeFailed, kMsgGetCodeTimeout, 0, 0, 0},
+    {kMsgSuccess, kMsgFailed, kMsgTimeout, 256, 256, 256},
+    {kMsgSuccess, kMsgFailed, kMsgTimeout, 65, 0, 0},
+    {kMsgSuccess, kMsgFailed, kMsgTimeout, 65, 0, 0},
+    {kMsgAccountStatusOk, kMsgAccountStatusNetwork, kMsgAccountStatusTimeout, 65, 0, 0},
 };
 
 const OpInfo& Info(AccountOp op) { return kOps[static_cast<int>(op)]; }
@@ -53,7 +59,7 @@ IPCAppCloudAccountCommandTask::IPCAppCloudAccountCommandTask(int32_t* id_out, Cl
 int32_t IPCAppCloudAccountCommandTask::SendRequest() {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   if (cloud == nullptr) return HV_RESULT_FAILED;
-  msgq* q = host_->GetCommOutQueue(1);
+  msgq* q = host_->ReplyQueue();
   switch (op_) {
     case AccountOp::kSendRegisterCode:
       return cloud->GetRegVeriCode(a_, app_id_, terminal_id_, q);
@@ -118,7 +124,7 @@ IPCAPPCLOUDUPLOADFEEDBACKTASK::IPCAPPCLOUDUPLOADFEEDBACKTASK(int32_t* id_out, Cl
     if (texts[i] != nullptr) str_copy_bounded(fields[i], kFeedbackShortLen, texts[i]);
   }
   if (message != nullptr) str_copy_field(message_, message);
-  SetTexts(54, 55, 56);
+  SetTexts(kMsgSendFeedbackOk, kMsgSendFeedbackNetwork, kMsgSendFeedbackTimeout);
 }
 
 int32_t IPCAPPCLOUDUPLOADFEEDBACKTASK::SendRequest() {
@@ -133,7 +139,7 @@ int32_t IPCAPPCLOUDUPLOADFEEDBACKTASK::SendRequest() {
   }
   auto opt = [](const char* t) { return t[0] != '\0' ? t : nullptr; };
   return cloud->UploadFeedback(app_name_, message_, model, hardware, "", opt(phone_), opt(platform_),
-                               opt(platform_version_), opt(app_version_), host_->GetCommOutQueue(1));
+                               opt(platform_version_), opt(app_version_), host_->ReplyQueue());
 }
 
 // ---------------------------------------------------------------- request helpers

@@ -14,7 +14,7 @@ int32_t IPCAppGetAppConfigTask::SendRequest(int32_t) {
   auto* cs = host_->GetCloudServiceComm();
   if (cs == nullptr) return HV_RESULT_FAILED;
   static const char* const kNames[] = {"showMallConfig"};
-  return RefusedAsFailure(cs->GetConfig(ospf_, version_code_, kNames, 1, host_->GetCommOutQueue(1)));
+  return RefusedAsFailure(cs->GetConfig(ospf_, version_code_, kNames, 1, host_->ReplyQueue()));
 }
 
 void IPCAppGetAppConfigTask::OnResponse(int32_t) { SetNextStep(-1); }

@@ -42,7 +42,7 @@ int32_t IPCAppCheckAppVersionTask::SendRequest(int32_t) {
 int32_t IPCAppCheckAppVersionTask::SendVersionRequest(const char* platform) {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   if (cloud == nullptr) return HV_RESULT_FAILED;
-  return RefusedAsFailure(cloud->GetAppVersions(package_, platform, kLocale, version_code_, host_->GetCommOutQueue(1)));
+  return RefusedAsFailure(cloud->GetAppVersions(package_, platform, kLocale, version_code_, host_->ReplyQueue()));
 }
 
 int IPCAppCheckAppVersionTask::ReadVersionReply(AppVersionInfo_s* info) {
@@ -66,9 +66,10 @@ void IPCAppCheckAppVersionTask::OnResponse(int32_t) {
 void IPCAppCheckAppVersionTask::OnStop() {
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorCloud:: APP_EXECUTOR_TASK_STATE_STOP check app version\n");
   char text[512] = {};
-  host_->GetResultMessage(text, result_, error_code_, kVersionTextOk, kVersionTextFailed, kVersionTextNetwork, 0);
+  host_->GetResultMessage(text, result_, error_code_, kMsgCheckUpdateOk, kMsgCheckUpdateFailed, kMsgCheckUpdateNetwork,
+                          0);
   if (result_ == HV_RESULT_SERVER_CODE && error_code_ == kVersionCodeCurrent) {
-    IPCUtils::GetMessageText(text, sizeof text, kVersionTextCurrent);
+    IPCUtils::GetMessageText(text, sizeof text, kMsgUpToDate);
   }
   PostResult(text, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
 }
@@ -79,7 +80,7 @@ IPCAppCheckNewestAppVersionTask::IPCAppCheckNewestAppVersionTask(int32_t* id_out
 int32_t IPCAppCheckNewestAppVersionTask::SendVersionRequest(const char* platform) {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   if (cloud == nullptr) return HV_RESULT_FAILED;
-  return RefusedAsFailure(cloud->GetNewestAppVersion(package_, platform, kLocale, host_->GetCommOutQueue(1)));
+  return RefusedAsFailure(cloud->GetNewestAppVersion(package_, platform, kLocale, host_->ReplyQueue()));
 }
 
 int IPCAppCheckNewestAppVersionTask::ReadVersionReply(AppVersionInfo_s* info) {

@@ -13,10 +13,6 @@
 enum {
   kPackageFieldLen = 128,
   kPlatformWordMax = 16,
-  kVersionTextOk = 47,
-  kVersionTextFailed = 48,
-  kVersionTextNetwork = 49,
-  kVersionTextCurrent = 50,
   kVersionCodeCurrent = -23001,
 };
 

@@ -26,7 +26,7 @@ bool NeedsAuthority(const IPCDevice* d) {
 
 // Takes the reply of a slot without waiting: 1 (record filled) when it came.
 int TakeReply(TaskHost* host, int32_t comm_id, HVMESSAGE* rec) {
-  return IPCUtils::WaitForResult(static_cast<uint32_t>(comm_id), 0, rec, host->GetCommOutQueue(1)) == 0 ? 1 : 0;
+  return IPCUtils::WaitForResult(static_cast<uint32_t>(comm_id), 0, rec, host->ReplyQueue()) == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ int32_t IPCAppGetAuthorityDataTask::SendRequest(int32_t) {
     IPCDevice* d = devices->get(next_index_++);
     if (d == nullptr || !NeedsAuthority(d)) continue;
     str_copy_field(ids_[taken], d->GetCloudDeviceId());
-    const int32_t id = dm->GetAuthorityData(ids_[taken], host_->GetCommOutQueue(1));
+    const int32_t id = dm->GetAuthorityData(ids_[taken], host_->ReplyQueue());
     comm_ids_[taken++] = id > 0 ? id : 0;
   }
   list->Unlock();
@@ -160,7 +160,7 @@ int32_t IPCAppUpdateAuthorityDataTask::SendRequest(int32_t) {
     const char* chunk[kAuthorityChunk];
     int32_t n = 0;
     for (; n < kAuthorityChunk && first + n < count_; ++n) chunk[n] = ids_[first + n];
-    const int32_t id = dm->UpdateAuthorityData(chunk, n, host_->GetCommOutQueue(1));
+    const int32_t id = dm->UpdateAuthorityData(chunk, n, host_->ReplyQueue());
     comm_ids_[slot] = id > 0 ? id : 0;
   }
   state_ = kStateWait;

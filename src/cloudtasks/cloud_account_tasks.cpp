@@ -35,7 +35,7 @@ IPCCloudGetServiceURLsTask::IPCCloudGetServiceURLsTask(int32_t* id_out, CloudTas
 int32_t IPCCloudGetServiceURLsTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   if (cloud == nullptr) return HV_RESULT_FAILED;
-  return RefusedAsFailure(cloud->GetServiceUrls(host_->GetCommOutQueue(1)));
+  return RefusedAsFailure(cloud->GetServiceUrls(host_->ReplyQueue()));
 }
 
 void IPCCloudGetServiceURLsTask::OnResponse(int32_t) {
@@ -71,8 +71,8 @@ int IPCAppCloudRefreshUserTokenTask::SetCredentials(const char* user, const char
 
 int32_t IPCAppCloudRefreshUserTokenTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
-  const int32_t id = cloud != nullptr ? RefusedAsFailure(cloud->Login(user_, password_, host_->GetCommOutQueue(1), 0))
-                                      : HV_RESULT_FAILED;
+  const int32_t id =
+      cloud != nullptr ? RefusedAsFailure(cloud->Login(user_, password_, host_->ReplyQueue(), 0)) : HV_RESULT_FAILED;
   // The request holds its own copy; the task needs the password no longer.
   secret_wipe(password_, sizeof password_);
   return id;
@@ -93,13 +93,13 @@ void IPCAppCloudRefreshUserTokenTask::OnResponse(int32_t) {
 
 IPCAPPGETTERMINALLOGINLOGSTASK::IPCAPPGETTERMINALLOGINLOGSTASK(int32_t* id_out, CloudTaskHost* host)
     : HostedTask(id_out, host, nullptr, -1) {
-  SetTexts(kLoginLogTextOk, kLoginLogTextFailed, kLoginLogTextNetwork);
+  SetTexts(kMsgLoginHistoryOk, kMsgLoginHistoryFailed, kMsgLoginHistoryNetwork);
 }
 
 int32_t IPCAPPGETTERMINALLOGINLOGSTASK::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   if (cloud == nullptr) return HV_RESULT_FAILED;
-  return RefusedAsFailure(cloud->GetTerminalLoginLogs(host_->GetCommOutQueue(1)));
+  return RefusedAsFailure(cloud->GetTerminalLoginLogs(host_->ReplyQueue()));
 }
 
 void IPCAPPGETTERMINALLOGINLOGSTASK::OnResponse(int32_t) {
@@ -132,9 +132,10 @@ int IPCAPPDEVBINDTASK::SetBinding(const char* qr_code, const char* local_user, c
 
 int32_t IPCAPPDEVBINDTASK::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
-  const int32_t id = cloud != nullptr ? RefusedAsFailure(cloud->BindDeviceByQRCode(
-                                            qr_code_, local_user_, local_password_, 1, host_->GetCommOutQueue(1)))
-                                      : HV_RESULT_FAILED;
+  const int32_t id =
+      cloud != nullptr
+          ? RefusedAsFailure(cloud->BindDeviceByQRCode(qr_code_, local_user_, local_password_, 1, host_->ReplyQueue()))
+          : HV_RESULT_FAILED;
   secret_wipe(local_password_, sizeof local_password_);
   return id;
 }

@@ -12,9 +12,6 @@
 enum {
   kAccountNameFieldLen = 256,
   kBindFieldLen = 288,
-  kLoginLogTextOk = 51,
-  kLoginLogTextFailed = 52,
-  kLoginLogTextNetwork = 53,
 };
 
 class IPCCloudGetServiceURLsTask : public CloudTask<IPCSimpleBaseExecutorTask> {

@@ -22,7 +22,7 @@ bool Fits(const char* text, size_t field) { return text != nullptr && std::strle
 IPCAPPCLOUDGETDEVICESTATUSTASK::IPCAPPCLOUDGETDEVICESTATUSTASK(int32_t* id_out, CloudTaskHost* host, const char* code,
                                                                int32_t qr_code)
     : HostedTask(id_out, host), qr_code_(qr_code) {
-  SetTexts(60, 61, 62);
+  SetTexts(kMsgDeviceStatusOk, kMsgDeviceStatusFailed, kMsgDeviceStatusTimeout);
   if (code == nullptr) return;
   if (qr_code == 0) {
     str_copy_field(sent_, code);
@@ -33,7 +33,7 @@ IPCAPPCLOUDGETDEVICESTATUSTASK::IPCAPPCLOUDGETDEVICESTATUSTASK(int32_t* id_out, 
 
 int32_t IPCAPPCLOUDGETDEVICESTATUSTASK::SendRequest() {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
-  return cloud != nullptr ? cloud->GetDeviceStatus(sent_, qr_code_, host_->GetCommOutQueue(1)) : HV_RESULT_FAILED;
+  return cloud != nullptr ? cloud->GetDeviceStatus(sent_, qr_code_, host_->ReplyQueue()) : HV_RESULT_FAILED;
 }
 
 void IPCAPPCLOUDGETDEVICESTATUSTASK::OnResponse() { FetchCloudIP(DefaultCloudComm(host_), comm_id_); }
@@ -52,7 +52,7 @@ IPCAppCloudGetQrcodeByDeviceIDTask::IPCAppCloudGetQrcodeByDeviceIDTask(int32_t* 
 
 int32_t IPCAppCloudGetQrcodeByDeviceIDTask::SendRequest() {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
-  return cloud != nullptr ? cloud->GetQRCodeByDeviceId(cloud_id_, host_->GetCommOutQueue(1)) : HV_RESULT_FAILED;
+  return cloud != nullptr ? cloud->GetQRCodeByDeviceId(cloud_id_, host_->ReplyQueue()) : HV_RESULT_FAILED;
 }
 
 void IPCAppCloudGetQrcodeByDeviceIDTask::OnResponse() {
@@ -67,8 +67,12 @@ IPCAppCloudWeChatTask::IPCAppCloudWeChatTask(int32_t* id_out, CloudTaskHost* hos
     : HostedTask(id_out, host), op_(op), push_on_(push_on) {
   if (cloud_device_id != nullptr) str_copy_field(cloud_id_, cloud_device_id);
   if (union_id != nullptr) str_copy_field(union_id_, union_id);
-  static const int32_t kTexts[][3] = {{94, 96, 95},    {97, 99, 98},    {100, 102, 101},
-                                      {103, 105, 104}, {106, 108, 107}, {91, 93, 92}};
+  static const int32_t kTexts[][3] = {{kMsgWechatBindOk, kMsgWechatBindFailed, kMsgWechatBindTimeout},
+                                      {kMsgWechatBindStateOk, kMsgWechatBindStateFailed, kMsgWechatBindStateTimeout},
+                                      {kMsgWechatPushOk, kMsgWechatPushFailed, kMsgWechatPushTimeout},
+                                      {kMsgWechatProfileOk, kMsgWechatProfileFailed, kMsgWechatProfileTimeout},
+                                      {kMsgWechatUnbindOk, kMsgWechatUnbindFailed, kMsgWechatUnbindTimeout},
+                                      {kMsgWechatInfoOk, kMsgWechatInfoFailed, kMsgWechatInfoTimeout}};
   const auto* t = kTexts[static_cast<int>(op)];
   SetTexts(t[0], t[1], t[2]);
 }
@@ -76,7 +80,7 @@ IPCAppCloudWeChatTask::IPCAppCloudWeChatTask(int32_t* id_out, CloudTaskHost* hos
 int32_t IPCAppCloudWeChatTask::SendRequest() {
   HvWCommHLIPCMsgAlarm* ma = host_->GetMsgAlarmComm();
   if (ma == nullptr) return HV_RESULT_FAILED;
-  msgq* q = host_->GetCommOutQueue(1);
+  msgq* q = host_->ReplyQueue();
   switch (op_) {
     case WeChatOp::kBind:
       return ma->BindWechat(cloud_id_, union_id_, q);

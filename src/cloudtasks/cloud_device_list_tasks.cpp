@@ -90,7 +90,7 @@ int32_t IPCAPPGETDEVICELISTFROMCLOUDTASK::SendRequest(int32_t) {
     return kCommIdNotSent;
   }
   return RefusedAsFailure(cloud->GetDeviceListByPage(nullptr, kDeviceTypeFilter, 2, read_index_, kCloudDevicePageLimit,
-                                                     host_->GetCommOutQueue(1)));
+                                                     host_->ReplyQueue()));
 }
 
 void IPCAPPGETDEVICELISTFROMCLOUDTASK::OnResponse(int32_t) {
@@ -229,7 +229,7 @@ HVWCOMMHL* IPCAPPGETDEVICEINFOBYSERVERURLFROMCLOUDTASK::RegionComm() {
 int32_t IPCAPPGETDEVICEINFOBYSERVERURLFROMCLOUDTASK::SendRequest(int32_t) {
   auto* cloud = dynamic_cast<HVWCOMMHLCLOUD*>(RegionComm());
   if (cloud == nullptr) return HV_RESULT_FAILED;
-  return RefusedAsFailure(cloud->GetDeviceInfo(cloud_device_id_, host_->GetCommOutQueue(1)));
+  return RefusedAsFailure(cloud->GetDeviceInfo(cloud_device_id_, host_->ReplyQueue()));
 }
 
 void IPCAPPGETDEVICEINFOBYSERVERURLFROMCLOUDTASK::OnResponse(int32_t) {

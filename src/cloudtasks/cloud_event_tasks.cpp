@@ -65,7 +65,7 @@ int32_t IPCAppGetEventListByTime::SendRequest(int32_t) {
   HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (cs == nullptr) return HV_RESULT_FAILED;
   return RefusedAsFailure(cs->GetEventListByPage(cloud_device_id_, channel_, cursor_ms_, end_ms_, kEventPage, share_id_,
-                                                 host_->GetCommOutQueue(1)));
+                                                 host_->ReplyQueue()));
 }
 
 void IPCAppGetEventListByTime::OnResponse(int32_t) {
@@ -185,7 +185,7 @@ int32_t IPCAppDeleteCloudEvents::SendRequest(int32_t) {
   batch_ = std::min<int32_t>(left_, kEventDeleteBatch);
   const int32_t first = static_cast<int32_t>(timestamps_.size()) - left_;
   return RefusedAsFailure(
-      cs->DeleteEvents(cloud_device_id_, channel_, timestamps_.data(), first, batch_, host_->GetCommOutQueue(1)));
+      cs->DeleteEvents(cloud_device_id_, channel_, timestamps_.data(), first, batch_, host_->ReplyQueue()));
 }
 
 void IPCAppDeleteCloudEvents::OnResponse(int32_t) {
@@ -271,8 +271,7 @@ int32_t IPCAppGetDevsEventRecordNumForDateTask::SendRequest(int32_t) {
     if (list->FindDeviceByKey(nullptr, 0, 0, item.deviceId) == nullptr) continue;
     char share_id[kCsShareIdLen] = {};
     CsShareIdOf(host_, item.deviceId, item.channel, share_id, sizeof share_id);
-    const int32_t id =
-        cs->GetEventCountOfDate(item.deviceId, item.channel, item.date, share_id, host_->GetCommOutQueue(1));
+    const int32_t id = cs->GetEventCountOfDate(item.deviceId, item.channel, item.date, share_id, host_->ReplyQueue());
     item.commId = id > 0 ? id : 0;
   }
   list->Unlock();
@@ -325,8 +324,7 @@ void IPCAppGetAllDevsForCloudStorageRecordTask::Probe(const char* device_id, int
   str_copy_field(probe.deviceId, device_id);
   probe.channel = channel;
   const int32_t id =
-      cs != nullptr ? cs->GetEventListByPage(probe.deviceId, channel, -1, -1, 1, share_id, host_->GetCommOutQueue(1))
-                    : 0;
+      cs != nullptr ? cs->GetEventListByPage(probe.deviceId, channel, -1, -1, 1, share_id, host_->ReplyQueue()) : 0;
   probe.commId = id > 0 ? id : 0;
   if (probe.commId != 0) probes_.push_back(probe);
 }
@@ -335,7 +333,7 @@ int32_t IPCAppGetAllDevsForCloudStorageRecordTask::SendRequest(int32_t step) {
   HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (cs == nullptr) return HV_RESULT_FAILED;
   if (step == kStepUnbound) {
-    return RefusedAsFailure(cs->GetUnbindDeviceListByPage(page_start_, kUnboundPage, host_->GetCommOutQueue(1)));
+    return RefusedAsFailure(cs->GetUnbindDeviceListByPage(page_start_, kUnboundPage, host_->ReplyQueue()));
   }
   probes_.clear();
   if (step == kStepProbeUnbound) {

@@ -27,7 +27,7 @@ HvWCommHLCloudOrder* IPCAppCloudOrderTask::Orders() const { return host_->GetClo
 int32_t IPCAppCloudOrderTask::SendRequest() {
   HvWCommHLCloudOrder* shop = Orders();
   if (shop == nullptr) return HV_RESULT_FAILED;
-  msgq* q = host_->GetCommOutQueue(1);
+  msgq* q = host_->ReplyQueue();
   const int32_t p = input_.product;
   const HvWCloudServiceOrderInfo_s& o = input_.order;
   const int32_t channel = o.channelId < 0 ? 0 : o.channelId;

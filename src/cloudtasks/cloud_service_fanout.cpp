@@ -24,7 +24,7 @@ bool CsHasChannels(IPCDevice* device) {
 
 int CsTakeCommReply(CloudTaskHost* host, int32_t comm_id, HVMESSAGE* rec) {
   if (host == nullptr || comm_id <= 0) return 0;
-  return IPCUtils::WaitForResult(static_cast<uint32_t>(comm_id), 0, rec, host->GetCommOutQueue(1)) == 0 ? 1 : 0;
+  return IPCUtils::WaitForResult(static_cast<uint32_t>(comm_id), 0, rec, host->ReplyQueue()) == 0 ? 1 : 0;
 }
 
 int CsTakeTaskResult(CloudTaskHost* host, int32_t task_id, HVMESSAGE* rec) {

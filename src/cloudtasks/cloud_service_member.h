@@ -30,7 +30,6 @@ class CloudServiceMemberTask : public CloudTask<IPCCloudServiceBaseExecutorTask>
 
  protected:
   HvWCommHLCloudService* Service() const;
-  msgq* ReplyQueue() const { return host_->GetCommOutQueue(1); }
   // The signed-in account's store; null before a login.
   std::shared_ptr<CSClientAA> Store() const { return host_->GetCloudServiceContext(); }
   // 1 (and the task ends) when the reply was not a success: nothing is read.

@@ -38,7 +38,7 @@ void IPCAppCloudCheckFutureSupportCloudStorageTask::SetDevice(const IPCDevice& d
 int32_t IPCAppCloudCheckFutureSupportCloudStorageTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
   if (cloud == nullptr) return HV_RESULT_FAILED;
-  return RefusedAsFailure(cloud->GetFwList(cloud_device_id_, fw_id_, hw_id_, host_->GetCommOutQueue(1)));
+  return RefusedAsFailure(cloud->GetFwList(cloud_device_id_, fw_id_, hw_id_, host_->ReplyQueue()));
 }
 
 void IPCAppCloudCheckFutureSupportCloudStorageTask::OnResponse(int32_t) {

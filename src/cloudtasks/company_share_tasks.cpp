@@ -30,8 +30,7 @@ int32_t IPCAppCloudGetCompanyServicesTask::SendRequest(int32_t) {
   if (cs == nullptr || store == nullptr) return HV_RESULT_FAILED;
   const int32_t start = first_page_ ? 0 : store->GetCompanyServiceCount();
   static const int32_t kStates[] = {1, 4};
-  return RefusedAsFailure(
-      cs->GetCompanyServiceListByPage(start, kCompanyServicePage, kStates, 2, host_->GetCommOutQueue(1)));
+  return RefusedAsFailure(cs->GetCompanyServiceListByPage(start, kCompanyServicePage, kStates, 2, host_->ReplyQueue()));
 }
 
 void IPCAppCloudGetCompanyServicesTask::OnResponse(int32_t) {
@@ -53,7 +52,7 @@ IPCAppCloudGetCurCompanyShareServiceTask::IPCAppCloudGetCurCompanyShareServiceTa
 int32_t IPCAppCloudGetCurCompanyShareServiceTask::SendRequest(int32_t) {
   HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (cs == nullptr) return HV_RESULT_FAILED;
-  return RefusedAsFailure(cs->GetCompanyServiceInfo(host_->GetCommOutQueue(1)));
+  return RefusedAsFailure(cs->GetCompanyServiceInfo(host_->ReplyQueue()));
 }
 
 void IPCAppCloudGetCurCompanyShareServiceTask::OnResponse(int32_t) {
@@ -78,7 +77,7 @@ IPCAppCloudInquireDevInCompanyServiceTask::IPCAppCloudInquireDevInCompanyService
 int32_t IPCAppCloudInquireDevInCompanyServiceTask::SendRequest(int32_t) {
   HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (cs == nullptr) return HV_RESULT_FAILED;
-  return RefusedAsFailure(cs->IsDeviceInCompanyService(cloud_device_id_, channel_, host_->GetCommOutQueue(1)));
+  return RefusedAsFailure(cs->IsDeviceInCompanyService(cloud_device_id_, channel_, host_->ReplyQueue()));
 }
 
 void IPCAppCloudInquireDevInCompanyServiceTask::OnResponse(int32_t) {
@@ -100,7 +99,7 @@ IPCAppCloudGetValidDevicesOfCompanyShareTask::IPCAppCloudGetValidDevicesOfCompan
 int32_t IPCAppCloudGetValidDevicesOfCompanyShareTask::SendRequest(int32_t) {
   HvWCommHLCloudService* cs = host_->GetCloudServiceComm();
   if (cs == nullptr) return HV_RESULT_FAILED;
-  return RefusedAsFailure(cs->GetDeviceListByPage(page_start_, kCompanyDevicePage, host_->GetCommOutQueue(1)));
+  return RefusedAsFailure(cs->GetDeviceListByPage(page_start_, kCompanyDevicePage, host_->ReplyQueue()));
 }
 
 void IPCAppCloudGetValidDevicesOfCompanyShareTask::OnResponse(int32_t) {
@@ -156,7 +155,7 @@ int32_t IPCAppCloudValidDevicesForCompanyTask::SendRequest(int32_t step) {
   batch_ = std::min<int32_t>(kCompanyDeviceBatch, static_cast<int32_t>(inputs_.size()) - next_);
   const HvWSimpleDeviceResult_s* first = inputs_.data() + next_;
   next_ += batch_;
-  msgq* q = host_->GetCommOutQueue(1);
+  msgq* q = host_->ReplyQueue();
   return RefusedAsFailure(remove_ ? cs->DeleteDevice(first, batch_, q) : cs->AddDevice(first, batch_, q));
 }
 

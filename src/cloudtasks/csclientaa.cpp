@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kProductTextFirst = 627;
-constexpr int kProductTextLast = 650;
 constexpr int kProductWaitLooks = 15000;
 
 bool SameText(const char* a, const char* b) { return std::strcmp(a != nullptr ? a : "", b != nullptr ? b : "") == 0; }
@@ -242,7 +240,7 @@ int32_t CSClientAA::GetKindProbation(int32_t kind) {
 
 void CSClientAA::LookUpProductName(HvWCloudServiceInfo_s* service) {
   if (service == nullptr) return;
-  for (int id = kProductTextFirst; id <= kProductTextLast; ++id) {
+  for (int id = kMsgPlan7DayYear; id <= kMsgPlan30DayTwoYears; ++id) {
     const char* text = IPCUtils::MessageText(id);
     const char* sep = std::strchr(text, '_');
     if (sep == nullptr || sep == text) continue;
@@ -261,7 +259,7 @@ int CSClientAA::QueryProduct(int32_t product_id, IPCCloudProduct_s* out) {
   if (product_query_) return product_query_(product_id, out);
   if (context_ == nullptr) return -1;
   auto* order = static_cast<HvWCommHLCloudOrder*>(context_->GetComm(kCommOrder));
-  msgq* queue = context_->GetCommOutQueue(1);
+  msgq* queue = context_->ReplyQueue();
   if (order == nullptr || queue == nullptr) return -1;
   const int32_t id = order->GetProductById(product_id, queue);
   if (id < 1) return -1;

@@ -98,7 +98,7 @@ int32_t IPCAPPUPDATEGROUPINFOTASK::SendRequest(int32_t step) {
       HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
       if (dm == nullptr) return HV_RESULT_FAILED;
       hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorCloud:: ##### update group info start\n");
-      return RefusedAsFailure(dm->GetDeviceGroupList(host_->GetCommOutQueue(1)));
+      return RefusedAsFailure(dm->GetDeviceGroupList(host_->ReplyQueue()));
     }
     case 11:
       list->LockGroups();
@@ -223,7 +223,7 @@ int32_t IPCAPPGETDEVICELISTINGROUPTASK::SendRequest(int32_t step) {
     HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
     if (dm == nullptr || page_ == nullptr) return HV_RESULT_FAILED;
     return RefusedAsFailure(
-        dm->GetDeviceListInDeviceGroupByPage(group_id_, seq_id_, kGroupPageLimit, host_->GetCommOutQueue(1)));
+        dm->GetDeviceListInDeviceGroupByPage(group_id_, seq_id_, kGroupPageLimit, host_->ReplyQueue()));
   }
   // The group's devices (whole-device leaves) have their authority data renewed.
   IPCDeviceListContext* list = host_->GetDeviceListContext();
@@ -340,7 +340,7 @@ int32_t IPCAPPClOUDGETDEVICEALARMCONFIGBYPAGETASK::SendRequest(int32_t) {
   HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
   if (dm == nullptr || page_ == nullptr) return HV_RESULT_FAILED;
   return RefusedAsFailure(
-      dm->GetDeviceAlarmConfigByPage(group_id_, mode_, seq_id_, kGroupPageLimit, host_->GetCommOutQueue(1)));
+      dm->GetDeviceAlarmConfigByPage(group_id_, mode_, seq_id_, kGroupPageLimit, host_->ReplyQueue()));
 }
 
 void IPCAPPClOUDGETDEVICEALARMCONFIGBYPAGETASK::OnResponse(int32_t) {

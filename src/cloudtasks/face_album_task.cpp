@@ -77,7 +77,7 @@ int32_t IPCCloudGetCloudFaceAlbumComparisonInfoTask::SendToDevice() {
   HVWCOMMHLIPC* comm = d != nullptr ? d->GetComm() : nullptr;
   if (comm != nullptr) {
     IpcRequestTarget target(d->IsCloudRoute(key_.list_kind, 0), -1, -1);
-    id = comm->GetFaceGroupInfo(white_, host_->GetCommOutQueue(1), target);
+    id = comm->GetFaceGroupInfo(white_, host_->ReplyQueue(), target);
   }
   list->Unlock();
   if (d == nullptr) {

@@ -119,7 +119,7 @@ void IPCAppUploadUserDefPicByMultiPartTask::RetryLater(int32_t result) {
 
 void IPCAppUploadUserDefPicByMultiPartTask::RequestToken() {
   auto* cs = host_->GetCloudServiceComm();
-  token_comm_ = cs != nullptr ? cs->GetBizToken(kMediaService, host_->GetCommOutQueue(1)) : -1;
+  token_comm_ = cs != nullptr ? cs->GetBizToken(kMediaService, host_->ReplyQueue()) : -1;
   if (token_comm_ <= 0) return RetryLater(HV_RESULT_FAILED);
   comm_id_ = token_comm_;
   ResetSendTime();
@@ -314,7 +314,7 @@ int IPCAppUploadUserDefPicByMultiPartTask::Run() {
     case kReport:
       if (!reported_) {
         reported_ = true;
-        PostResultMessage(537, 538, 540, kResultKindText, 0xFFFFFFFFu, -1, visitor_id_);
+        PostResultMessage(kMsgSuccess, kMsgFailed, kMsgTimeout, kResultKindText, 0xFFFFFFFFu, -1, visitor_id_);
       }
       return -1;
   }

@@ -16,11 +16,16 @@ struct OpInfo {
 };
 
 constexpr OpInfo kOps[] = {
-    {"IPCAppHandlerService:: Send FindPwdRequestReset\n", 391, 392, 393},
-    {"IPCAppHandlerService:: Send FindPwdSendSMS\n", 394, 395, 396},
-    {"IPCAppHandlerService:: Send FindPwdVerify\n", 397, 398, 399},
-    {"IPCAppHandlerService:: Send FindPwdRegister\n", 400, 401, 402},
-    {"IPCAppHandlerService:: Send FindResetPassword\n", 403, 404, 405},
+    {"IPCAppHandlerService:: Send FindPwdRequestReset\n", kMsgFindPasswordOk, kMsgFindPasswordFailed,
+     kMsgFindPasswordTimeout},
+    {"IPCAppHandlerService:: Send FindPwdSendSMS\n", kMsgFindPasswordCodeOk, kMsgFindPasswordCodeFailed,
+     kMsgFindPasswordCodeTimeout},
+    {"IPCAppHandlerService:: Send FindPwdVerify\n", kMsgFindPasswordVerifyOk, kMsgFindPasswordVerifyFailed,
+     kMsgFindPasswordVerifyTimeout},
+    {"IPCAppHandlerService:: Send FindPwdRegister\n", kMsgRegisterAccountOk, kMsgRegisterAccountFailed,
+     kMsgRegisterAccountTimeout},
+    {"IPCAppHandlerService:: Send FindResetPassword\n", kMsgRecoverPasswordOk, kMsgRecoverPasswordFailed,
+     kMsgRecoverPasswordTimeout},
 };
 
 const OpInfo& Info(FindPwdOp op) { return kOps[static_cast<int>(op)]; }
@@ -48,7 +53,7 @@ int32_t IPCAppFindPasswordTask::SendRequest() {
   hvwlog_print(kLogModule, HVLOG_INFO, "%s", Info(op_).log);
   HVWCOMMHLIPCFINDPWD* fp = FindPwdComm(host_);
   if (fp == nullptr) return HV_RESULT_FAILED;
-  msgq* q = host_->GetCommOutQueue(1);
+  msgq* q = host_->ReplyQueue();
   switch (op_) {
     case FindPwdOp::kRequestReset:
       return fp->RequestReset(phone_, time_stamp_, q);

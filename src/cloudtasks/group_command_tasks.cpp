@@ -71,18 +71,18 @@ int WaitForSubTasks(TaskHost* host, std::vector<uint32_t>* ids) {
 IPCAPPCLOUDADDDEVICEGROUPTASK::IPCAPPCLOUDADDDEVICEGROUPTASK(int32_t* id_out, CloudTaskHost* host, const char* name)
     : HostedTask(id_out, host) {
   if (name != nullptr) str_copy_field(name_, name);
-  SetTexts(66, 67, 68);
+  SetTexts(kMsgAddGroupOk, kMsgAddGroupFailed, kMsgAddGroupTimeout);
 }
 
 int IPCAPPCLOUDADDDEVICEGROUPTASK::PreCheck() {
   if (!NameUsed(host_, name_)) return 0;
-  fail_text_ = kGroupTextNameUsed;
+  fail_text_ = kMsgGroupNameUsed;
   return HV_RESULT_FAILED;
 }
 
 int32_t IPCAPPCLOUDADDDEVICEGROUPTASK::SendRequest() {
   HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
-  return dm != nullptr ? dm->AddDeviceGroup(name_, host_->GetCommOutQueue(1)) : HV_RESULT_FAILED;
+  return dm != nullptr ? dm->AddDeviceGroup(name_, host_->ReplyQueue()) : HV_RESULT_FAILED;
 }
 
 void IPCAPPCLOUDADDDEVICEGROUPTASK::OnResponse() {
@@ -123,12 +123,12 @@ IPCAPPCLOUDDELETEDEVICEGROUPTASK::IPCAPPCLOUDDELETEDEVICEGROUPTASK(int32_t* id_o
                                                                    const char* group_id)
     : HostedTask(id_out, host) {
   if (group_id != nullptr) str_copy_field(group_id_, group_id);
-  SetTexts(73, 74, 75);
+  SetTexts(kMsgDeleteGroupOk, kMsgDeleteGroupFailed, kMsgDeleteGroupTimeout);
 }
 
 int32_t IPCAPPCLOUDDELETEDEVICEGROUPTASK::SendRequest() {
   HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
-  return dm != nullptr ? dm->DeleteDeviceGroup(group_id_, host_->GetCommOutQueue(1)) : HV_RESULT_FAILED;
+  return dm != nullptr ? dm->DeleteDeviceGroup(group_id_, host_->ReplyQueue()) : HV_RESULT_FAILED;
 }
 
 void IPCAPPCLOUDDELETEDEVICEGROUPTASK::OnResponse() {
@@ -160,18 +160,18 @@ IPCAPPCLOUDSETDEVICEGROUPNAMETASK::IPCAPPCLOUDSETDEVICEGROUPNAMETASK(int32_t* id
     : HostedTask(id_out, host) {
   if (group_id != nullptr) str_copy_field(group_id_, group_id);
   if (name != nullptr) str_copy_field(name_, name);
-  SetTexts(76, 77, 78);
+  SetTexts(kMsgRenameGroupOk, kMsgRenameGroupFailed, kMsgRenameGroupTimeout);
 }
 
 int IPCAPPCLOUDSETDEVICEGROUPNAMETASK::PreCheck() {
   if (!NameUsed(host_, name_)) return 0;
-  fail_text_ = kGroupTextNameUsed;
+  fail_text_ = kMsgGroupNameUsed;
   return HV_RESULT_FAILED;
 }
 
 int32_t IPCAPPCLOUDSETDEVICEGROUPNAMETASK::SendRequest() {
   HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
-  return dm != nullptr ? dm->SetDeviceGroupName(group_id_, name_, host_->GetCommOutQueue(1)) : HV_RESULT_FAILED;
+  return dm != nullptr ? dm->SetDeviceGroupName(group_id_, name_, host_->ReplyQueue()) : HV_RESULT_FAILED;
 }
 
 void IPCAPPCLOUDSETDEVICEGROUPNAMETASK::OnResponse() {
@@ -188,16 +188,15 @@ IPCAPPCLOUDMOVEDEVICEBETWEENDEVICEGROUPTASK::IPCAPPCLOUDMOVEDEVICEBETWEENDEVICEG
   if (source != nullptr) str_copy_field(source_, source);
   if (destination != nullptr) str_copy_field(destination_, destination);
   for (int32_t i = 0; records != nullptr && i < count && i < kGroupMoveMax; ++i) records_.push_back(records[i]);
-  SetTexts(82, 83, 84);
+  SetTexts(kMsgSwitchGroupOk, kMsgSwitchGroupFailed, kMsgSwitchGroupTimeout);
 }
 
 int32_t IPCAPPCLOUDMOVEDEVICEBETWEENDEVICEGROUPTASK::SendRequest() {
   HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
   if (dm == nullptr) return HV_RESULT_FAILED;
   const auto n = static_cast<int32_t>(records_.size());
-  return multi_
-             ? dm->MoveDevicesFromMultiGroups(records_.data(), n, destination_, host_->GetCommOutQueue(1))
-             : dm->MoveDeviceBetweenDeviceGroup(records_.data(), n, source_, destination_, host_->GetCommOutQueue(1));
+  return multi_ ? dm->MoveDevicesFromMultiGroups(records_.data(), n, destination_, host_->ReplyQueue())
+                : dm->MoveDeviceBetweenDeviceGroup(records_.data(), n, source_, destination_, host_->ReplyQueue());
 }
 
 void IPCAPPCLOUDMOVEDEVICEBETWEENDEVICEGROUPTASK::OnResponse() {
@@ -241,7 +240,7 @@ IPCAPPCLOUDUPDATEMODEFORDEVICEGROUPTASK::IPCAPPCLOUDUPDATEMODEFORDEVICEGROUPTASK
                                                                                  const char* group_id, int32_t mode)
     : HostedTask(id_out, host), mode_(mode) {
   if (group_id != nullptr) str_copy_field(group_id_, group_id);
-  SetTexts(79, 80, 81);
+  SetTexts(kMsgSwitchGroupModeOk, kMsgSwitchGroupModeFailed, kMsgSwitchGroupModeTimeout);
 }
 
 int IPCAPPCLOUDUPDATEMODEFORDEVICEGROUPTASK::PreCheck() {
@@ -268,7 +267,7 @@ int IPCAPPCLOUDUPDATEMODEFORDEVICEGROUPTASK::PreCheck() {
 
 int32_t IPCAPPCLOUDUPDATEMODEFORDEVICEGROUPTASK::SendRequest() {
   HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
-  return dm != nullptr ? dm->UpdateModeForDeviceGroup(group_id_, mode_, host_->GetCommOutQueue(1)) : HV_RESULT_FAILED;
+  return dm != nullptr ? dm->UpdateModeForDeviceGroup(group_id_, mode_, host_->ReplyQueue()) : HV_RESULT_FAILED;
 }
 
 void IPCAPPCLOUDUPDATEMODEFORDEVICEGROUPTASK::OnResponse() {
@@ -407,7 +406,7 @@ int32_t IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK::SendRequest() {
   HVWCOMMHLIPCDM* dm = host_->GetDeviceManageComm();
   if (dm == nullptr) return HV_RESULT_FAILED;
   return dm->UpdateDeviceAlarmConfig(group_id_, mode_, records_.data(), static_cast<int32_t>(records_.size()),
-                                     switch_set_, host_->GetCommOutQueue(1));
+                                     switch_set_, host_->ReplyQueue());
 }
 
 void IPCAPPClOUDUPDATEDEVICEALARMCONFIGTASK::OnResponse() {

@@ -17,7 +17,6 @@
 enum {
   kGroupNameFieldLen = 33,
   kGroupMoveMax = 304,
-  kGroupTextNameUsed = 69,
   // Looks (1 ms apart) a handler task waits for the tasks it started; a time-out is -2.
   kSubTaskWaitLooks = 15000,
 };

@@ -117,7 +117,7 @@ int32_t IPCCloudGetMultiVersionConfigTask::SendRequest(int32_t step) {
   char user[129] = {};
   host_->GetCloudUserName(user, sizeof user);
   return RefusedAsFailure(cloud->GetMultiVersionConfig(kAppType, host_->GetPlatform(), host_->GetGlobalConfigValue(),
-                                                       user, &held, 1, host_->GetCommOutQueue(1)));
+                                                       user, &held, 1, host_->ReplyQueue()));
 }
 
 void IPCCloudGetMultiVersionConfigTask::OnResponse(int32_t) {

@@ -29,7 +29,7 @@ IPCAppGetNetworkConfig::IPCAppGetNetworkConfig(int32_t* id_out, CloudTaskHost* h
 int32_t IPCAppGetNetworkConfig::SendRequest(int32_t) {
   HVWCOMMHLVMS* vms = VmsComm(host_);
   if (vms == nullptr) return HV_RESULT_FAILED;
-  return RefusedAsFailure(vms->GetDiscoverConfig(vms_id_, host_->GetCommOutQueue(1)));
+  return RefusedAsFailure(vms->GetDiscoverConfig(vms_id_, host_->ReplyQueue()));
 }
 
 void IPCAppGetNetworkConfig::OnResponse(int32_t) {
@@ -61,7 +61,7 @@ void IPCAppSetNetworkConfig::SetRanges(uint8_t is_default, const std::vector<int
 int32_t IPCAppSetNetworkConfig::SendRequest(int32_t) {
   HVWCOMMHLVMS* vms = VmsComm(host_);
   if (vms == nullptr) return HV_RESULT_FAILED;
-  return RefusedAsFailure(vms->SetDiscoverConfig(vms_id_, is_default_, starts_, ends_, host_->GetCommOutQueue(1)));
+  return RefusedAsFailure(vms->SetDiscoverConfig(vms_id_, is_default_, starts_, ends_, host_->ReplyQueue()));
 }
 
 void IPCAppSetNetworkConfig::OnResponse(int32_t) {
@@ -86,7 +86,7 @@ void IPCMessageForward::SetMessage(uint8_t open_modal, std::string target, std::
 int32_t IPCMessageForward::SendRequest(int32_t) {
   HVWCOMMHLVMS* vms = VmsComm(host_);
   if (vms == nullptr) return HV_RESULT_FAILED;
-  return RefusedAsFailure(vms->MessageForward(vms_id_, open_modal_, target_, type_, host_->GetCommOutQueue(1)));
+  return RefusedAsFailure(vms->MessageForward(vms_id_, open_modal_, target_, type_, host_->ReplyQueue()));
 }
 
 void IPCMessageForward::OnResponse(int32_t) {

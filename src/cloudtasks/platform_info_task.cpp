@@ -13,12 +13,12 @@ IPCAppCloudGetPlatformInfoTask::IPCAppCloudGetPlatformInfoTask(int32_t* id_out, 
                                                                const char* cloud_device_id)
     : HostedTask(id_out, host) {
   if (cloud_device_id != nullptr) str_copy_field(cloud_id_, cloud_device_id);
-  SetTexts(109, 111, 110);
+  SetTexts(kMsgSocialPlatformOk, kMsgSocialPlatformFailed, kMsgSocialPlatformTimeout);
 }
 
 int32_t IPCAppCloudGetPlatformInfoTask::SendRequest() {
   HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
-  return cloud != nullptr ? cloud->RequestPlatformInfo(host_->GetCommOutQueue(1)) : HV_RESULT_FAILED;
+  return cloud != nullptr ? cloud->RequestPlatformInfo(host_->ReplyQueue()) : HV_RESULT_FAILED;
 }
 
 void IPCAppCloudGetPlatformInfoTask::OnResponse() {

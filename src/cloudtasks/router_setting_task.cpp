@@ -56,8 +56,8 @@ int32_t IPCAPPFETCHCONNECTEDHVROUTERSETTINGTASK::SendRequest(int32_t step) {
     case kRouterStepList: {
       HVWCOMMHLCLOUD* cloud = DefaultCloudComm(host_);
       if (cloud == nullptr) return HV_RESULT_FAILED;
-      return RefusedAsFailure(cloud->GetDeviceListByPage(nullptr, kRouterTypes, 2, read_index_, kRouterPageLimit,
-                                                         host_->GetCommOutQueue(1)));
+      return RefusedAsFailure(
+          cloud->GetDeviceListByPage(nullptr, kRouterTypes, 2, read_index_, kRouterPageLimit, host_->ReplyQueue()));
     }
     case kRouterStepChoose: {
       const int32_t at = ChooseRouterEntry(&entries_, router_mac_);
@@ -82,7 +82,7 @@ int32_t IPCAPPFETCHCONNECTEDHVROUTERSETTINGTASK::SendRequest(int32_t step) {
         return kCommIdNotSent;
       }
       const IpcRequestTarget target(kRouteCloud, -1, 0);
-      msgq* queue = host_->GetCommOutQueue(1);
+      msgq* queue = host_->ReplyQueue();
       if (step == kRouterStepSpec) return RefusedAsFailure(router->GetModuleSpec(queue, target));
       if (step == kRouterStepNewSpec) return RefusedAsFailure(router->GetNewModuleSpec(queue, target));
       const bool five_g = spec_.wireless5g_mode_num > 0 || spec_.wireless5g_4_mode_num > 0;

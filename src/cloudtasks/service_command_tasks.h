@@ -31,7 +31,6 @@ class CsServiceCommandTask : public CloudTask<IPCBaseCloudServiceCommandTask> {
 
  protected:
   HvWCommHLCloudService* Service() const;
-  msgq* ReplyQueue() const { return host_->GetCommOutQueue(1); }
   // Posts the result with the kind and values of the task.
   void Report() override;
 

@@ -38,7 +38,7 @@ int IPCAppGetServiceInfoForAllDeviceTask::Request(int32_t* used, const char* dev
   str_copy_field(slot.device_id, device_id);
   slot.channel = channel;
   slot.kind = kind;
-  const int32_t id = cs != nullptr ? cs->GetServiceInfo(slot.device_id, channel, kind, host_->GetCommOutQueue(1)) : 0;
+  const int32_t id = cs != nullptr ? cs->GetServiceInfo(slot.device_id, channel, kind, host_->ReplyQueue()) : 0;
   slot.comm_id = id > 0 ? id : 0;
   if (id <= 0) result_ |= HV_RESULT_FAILED;
   ++*used;
@@ -147,7 +147,7 @@ int32_t IPCAppAutoStartServiceTask::SendRequest(int32_t step) {
     return kNotSent;
   }
   ++sends_;
-  msgq* q = host_->GetCommOutQueue(1);
+  msgq* q = host_->ReplyQueue();
   switch (step) {
     case kStepCheck:
       return RefusedAsFailure(cs->CheckProbation(cloud_device_id_, CS_SERVICE_KIND_STORAGE, q));

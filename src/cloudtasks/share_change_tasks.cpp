@@ -97,7 +97,7 @@ int ShareDeviceListTask::ReadBatch(int32_t capacity) {
 IPCAppAddDeviceShareTask::IPCAppAddDeviceShareTask(int32_t* id_out, CloudTaskHost* host,
                                                    std::vector<IPCShareInfo> records)
     : ShareDeviceListTask(id_out, host, "IPCAppExecutorShare:: ##### add device share end", std::move(records)) {
-  SetTexts(472, 473, 474);
+  SetTexts(kMsgAddShareOk, kMsgAddShareFailed, kMsgAddShareTimeout);
 }
 
 void IPCAppAddDeviceShareTask::OnStart() {
@@ -140,7 +140,7 @@ IPCAppModifyDeviceShareTask::IPCAppModifyDeviceShareTask(int32_t* id_out, CloudT
                                                          std::vector<IPCShareInfo> records, int32_t mode)
     : ShareDeviceListTask(id_out, host, "IPCAppExecutorShare:: ##### modify share end", std::move(records)),
       mode_(mode) {
-  SetTexts(481, 482, 483);
+  SetTexts(kMsgEditShareOk, kMsgEditShareFailed, kMsgEditShareTimeout);
 }
 
 void IPCAppModifyDeviceShareTask::OnStart() {
@@ -201,10 +201,10 @@ IPCAppSocialShareTask::IPCAppSocialShareTask(int32_t* id_out, CloudTaskHost* hos
       record_(record),
       social_(new CloudShareInfo_s()) {
   if (add) {
-    SetTexts(475, 476, 477);
+    SetTexts(kMsgAddSocialShareOk, kMsgAddSocialShareFailed, kMsgAddSocialShareTimeout);
     kind_ = kResultKindText;
   } else {
-    SetTexts(481, 482, 483);
+    SetTexts(kMsgEditShareOk, kMsgEditShareFailed, kMsgEditShareTimeout);
   }
 }
 
@@ -271,7 +271,7 @@ IPCAppCancelShareTask::IPCAppCancelShareTask(int32_t* id_out, CloudTaskHost* hos
     : ShareExecutorTask(id_out, host, "IPCAppExecutorShare:: ##### cancel share end"),
       records_(std::move(records)),
       owner_(owner) {
-  SetTexts(484, 485, 486);
+  SetTexts(kMsgCancelShareOk, kMsgCancelShareFailed, kMsgCancelShareTimeout);
 }
 
 void IPCAppCancelShareTask::OnStart() {
@@ -383,7 +383,7 @@ int32_t IPCAppChangeIntimateShareEnableStatusTask::SendRequest(int32_t) {
   auto* service = host_->GetCloudServiceComm();
   if (service == nullptr) return HV_RESULT_FAILED;
   return RefusedAsFailure(service->ChangeIntimateShareEnableStatus(cloud_device_id_, sub_device_.c_str(), disable_ids_,
-                                                                   enable_ids_, host_->GetCommOutQueue(1)));
+                                                                   enable_ids_, host_->ReplyQueue()));
 }
 
 void IPCAppChangeIntimateShareEnableStatusTask::OnResponse(int32_t) {

@@ -24,7 +24,7 @@ constexpr int32_t kBroadcastSharesReceived = 2;
 
 ShareListPageTask::ShareListPageTask(int32_t* id_out, CloudTaskHost* host)
     : ShareExecutorTask(id_out, host, kListEnd), page_(new CloudShareInfo_s[kSharePageLimit]) {
-  SetTexts(478, 479, 480);
+  SetTexts(kMsgQuerySharesOk, kMsgQuerySharesFailed, kMsgQuerySharesTimeout);
 }
 
 int32_t ShareListPageTask::ReadPage(PageReader reader) {

@@ -31,7 +31,6 @@ class ShareExecutorTask : public CloudTask<IPCSimpleBaseExecutorTask> {
   IPCShareListContext* Shares() const { return host_->GetShareListContext(); }
   HVWCOMMHLCLOUD* Cloud() const;
   HvWCommHLCloudService* Service() const;
-  msgq* ReplyQueue() const { return host_->GetCommOutQueue(1); }
   // Starts the order's task with its result on internal-appout and waits for
   // it: 0x80000000 (nothing sent). A start that fails ends the task with the
   // start's result.

@@ -32,7 +32,7 @@ IPCAppVMSDeviceByDeviceIdTask::IPCAppVMSDeviceByDeviceIdTask(int32_t* id_out, Cl
 int32_t IPCAppVMSDeviceByDeviceIdTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetDeviceDetails(vms_id_, target_id_, host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetDeviceDetails(vms_id_, target_id_, host_->ReplyQueue()));
 }
 
 void IPCAppVMSDeviceByDeviceIdTask::OnResponse(int32_t step) {
@@ -75,7 +75,7 @@ IPCAppVMSDevicePassthroughTask::IPCAppVMSDevicePassthroughTask(int32_t* id_out, 
 int32_t IPCAppVMSDevicePassthroughTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetIpcPage(vms_id_, target_id_, page_, host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetIpcPage(vms_id_, target_id_, page_, host_->ReplyQueue()));
 }
 
 void IPCAppVMSDevicePassthroughTask::OnResponse(int32_t step) {
@@ -126,7 +126,7 @@ IPCAppVMSDeviceInRegionTask::IPCAppVMSDeviceInRegionTask(int32_t* id_out, CloudT
 int32_t IPCAppVMSDeviceInRegionTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetDeviceInRegion(vms_id_, region_id_, project_id_, host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetDeviceInRegion(vms_id_, region_id_, project_id_, host_->ReplyQueue()));
 }
 
 void IPCAppVMSDeviceInRegionTask::OnResponse(int32_t step) {
@@ -177,7 +177,7 @@ IPCAppVMSDeviceInSiteTask::IPCAppVMSDeviceInSiteTask(int32_t* id_out, CloudTaskH
 int32_t IPCAppVMSDeviceInSiteTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetSiteDeviceList(vms_id_, site_id_, device_types_, host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetSiteDeviceList(vms_id_, site_id_, device_types_, host_->ReplyQueue()));
 }
 
 void IPCAppVMSDeviceInSiteTask::OnResponse(int32_t step) {

@@ -69,7 +69,7 @@ IPCAppVMSGetCurrentUserInfoTask::IPCAppVMSGetCurrentUserInfoTask(int32_t* id_out
 int32_t IPCAppVMSGetCurrentUserInfoTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetCurrentUser(vms_id_, host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetCurrentUser(vms_id_, host_->ReplyQueue()));
 }
 
 void IPCAppVMSGetCurrentUserInfoTask::OnResponse(int32_t) {
@@ -110,7 +110,7 @@ IPCAppVMSGetEnterpriseInfoListTask::IPCAppVMSGetEnterpriseInfoListTask(int32_t* 
 int32_t IPCAppVMSGetEnterpriseInfoListTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud(kCommCloudSecondary);
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetUserVmsList(nullptr, host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetUserVmsList(nullptr, host_->ReplyQueue()));
 }
 
 void IPCAppVMSGetEnterpriseInfoListTask::OnResponse(int32_t) {
@@ -135,7 +135,7 @@ IPCAppVMSGetTempkeyTask::IPCAppVMSGetTempkeyTask(int32_t* id_out, CloudTaskHost*
 int32_t IPCAppVMSGetTempkeyTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud(kCommCloudSecondary);
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetTempKey(nullptr, host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetTempKey(nullptr, host_->ReplyQueue()));
 }
 
 void IPCAppVMSGetTempkeyTask::OnResponse(int32_t) {
@@ -163,7 +163,7 @@ IPCAppVMSGetLatestSoftwareTask::IPCAppVMSGetLatestSoftwareTask(int32_t* id_out, 
 int32_t IPCAppVMSGetLatestSoftwareTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetLatestSoftwareVersion(vms_id_, kind_, host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetLatestSoftwareVersion(vms_id_, kind_, host_->ReplyQueue()));
 }
 
 void IPCAppVMSGetLatestSoftwareTask::OnResponse(int32_t) {
@@ -187,7 +187,7 @@ IPCAppVMSGetHalvernInfoTask::IPCAppVMSGetHalvernInfoTask(int32_t* id_out, CloudT
 int32_t IPCAppVMSGetHalvernInfoTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetMakerIds(host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetMakerIds(host_->ReplyQueue()));
 }
 
 void IPCAppVMSGetHalvernInfoTask::OnResponse(int32_t) { SetNextStep(-1); }

@@ -22,7 +22,7 @@ IPCAppVMSGetUnreadAlarmNumTask::IPCAppVMSGetUnreadAlarmNumTask(int32_t* id_out, 
 int32_t IPCAppVMSGetUnreadAlarmNumTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetUnreadAlarmNum(vms_id_, host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetUnreadAlarmNum(vms_id_, host_->ReplyQueue()));
 }
 
 void IPCAppVMSGetUnreadAlarmNumTask::OnResponse(int32_t) {
@@ -50,7 +50,7 @@ IPCAppVMSGetAlarmTypeListTask::IPCAppVMSGetAlarmTypeListTask(int32_t* id_out, Cl
 int32_t IPCAppVMSGetAlarmTypeListTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetAlarmTypeList(vms_id_, host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetAlarmTypeList(vms_id_, host_->ReplyQueue()));
 }
 
 void IPCAppVMSGetAlarmTypeListTask::OnResponse(int32_t) {
@@ -79,7 +79,7 @@ IPCAppVMSGetRealtimeAlarmListTask::IPCAppVMSGetRealtimeAlarmListTask(int32_t* id
 int32_t IPCAppVMSGetRealtimeAlarmListTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetRealtimeAlarmList(vms_id_, start_time_, end_time_, host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetRealtimeAlarmList(vms_id_, start_time_, end_time_, host_->ReplyQueue()));
 }
 
 void IPCAppVMSGetRealtimeAlarmListTask::OnResponse(int32_t) {
@@ -109,7 +109,7 @@ IPCAppVMSAlarmBatchTask::IPCAppVMSAlarmBatchTask(int32_t* id_out, CloudTaskHost*
 int32_t IPCAppVMSAlarmBatchTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  msgq* queue = host_->GetCommOutQueue(1);
+  msgq* queue = host_->ReplyQueue();
   return Sent(mark_read_ ? cloud->BatchMarkAlarmsRead(vms_id_, ids_, queue)
                          : cloud->BatchDeleteAlarms(vms_id_, ids_, queue));
 }

@@ -88,7 +88,7 @@ int32_t IPCAppVmsStartLaunchTask::SendRequest(int32_t step) {
   if (cloud == nullptr) return kCommIdNotSent;
   switch (step) {
     case kStepLaunch:
-      return Sent(cloud->StartLaunch(vms_id_, host_->GetCommOutQueue(1)));
+      return Sent(cloud->StartLaunch(vms_id_, host_->ReplyQueue()));
     case kStepStatus:
       return SendStatusPoll();
     case kStepList:
@@ -116,7 +116,7 @@ int32_t IPCAppVmsStartLaunchTask::SendStatusPoll() {
   }
   if (now - last_poll_ms_ <= kVmsLaunchPollMs) return kCommIdNotSent;
   last_poll_ms_ = now;
-  return Sent(Cloud()->GetLaunchStatus(vms_id_, host_->GetCommOutQueue(1)));
+  return Sent(Cloud()->GetLaunchStatus(vms_id_, host_->ReplyQueue()));
 }
 
 int32_t IPCAppVmsStartLaunchTask::SendListRequest() {
@@ -144,7 +144,7 @@ int32_t IPCAppVmsStartLaunchTask::SendListRequest() {
     SetNextStep(-1);
     return kCommIdNotSent;
   }
-  return Sent(cloud->GetUserVmsList(prefix, host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetUserVmsList(prefix, host_->ReplyQueue()));
 }
 
 void IPCAppVmsStartLaunchTask::OnResponse(int32_t step) {

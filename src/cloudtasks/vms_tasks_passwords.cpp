@@ -60,7 +60,7 @@ int32_t IPCAppVMSResetDevicePasswordTask::SendRequest(int32_t) {
     SetNextStep(-1);
     return kCommIdNotSent;
   }
-  const int32_t id = cloud->ResetDevicePassword(vms_id, site_id, target_id_, password_, host_->GetCommOutQueue(1));
+  const int32_t id = cloud->ResetDevicePassword(vms_id, site_id, target_id_, password_, host_->ReplyQueue());
   if (id < 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR,
                  "******** Failed to send request to checkUserInfo device %" PRId64 "  ********\n", target_id_);
@@ -111,7 +111,7 @@ int IPCAppVMSUpdateDevicePasswordTask::SetInputs(int64_t device_id, int64_t site
 int32_t IPCAppVMSUpdateDevicePasswordTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  const int32_t id = cloud->UpdateDevicePassword(vms_id_, site_id_, target_id_, password_, host_->GetCommOutQueue(1));
+  const int32_t id = cloud->UpdateDevicePassword(vms_id_, site_id_, target_id_, password_, host_->ReplyQueue());
   if (id < 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR,
                  "******** Failed to send request to update device password for device %" PRId64

@@ -79,7 +79,7 @@ IPCAppVMSRootProjectsTask::IPCAppVMSRootProjectsTask(int32_t* id_out, CloudTaskH
 int32_t IPCAppVMSRootProjectsTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetRootSites(vms_id_, host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetRootSites(vms_id_, host_->ReplyQueue()));
 }
 
 void IPCAppVMSRootProjectsTask::OnResponse(int32_t) {
@@ -101,7 +101,7 @@ IPCAppVMSChildrenProjectsTask::IPCAppVMSChildrenProjectsTask(int32_t* id_out, Cl
 int32_t IPCAppVMSChildrenProjectsTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetChildrenSites(vms_id_, parent_id_, host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetChildrenSites(vms_id_, parent_id_, host_->ReplyQueue()));
 }
 
 void IPCAppVMSChildrenProjectsTask::OnResponse(int32_t) {
@@ -125,7 +125,7 @@ void IPCAppVMSProjectForestTask::SetRole(const char* role) { str_copy_field(role
 int32_t IPCAppVMSProjectForestTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetSiteForest(vms_id_, role_, host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetSiteForest(vms_id_, role_, host_->ReplyQueue()));
 }
 
 void IPCAppVMSProjectForestTask::OnResponse(int32_t) {
@@ -157,7 +157,7 @@ void IPCAppVMSSiteForestTask::SetSearchText(const char* text) { str_copy_field(s
 int32_t IPCAppVMSSiteForestTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  return Sent(cloud->GetSiteDeviceTree(vms_id_, search_, host_->GetCommOutQueue(1)));
+  return Sent(cloud->GetSiteDeviceTree(vms_id_, search_, host_->ReplyQueue()));
 }
 
 void IPCAppVMSSiteForestTask::OnResponse(int32_t) {
@@ -181,7 +181,7 @@ IPCAppVMSRegionsTask::IPCAppVMSRegionsTask(int32_t* id_out, CloudTaskHost* host,
 int32_t IPCAppVMSRegionsTask::SendRequest(int32_t) {
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
-  msgq* queue = host_->GetCommOutQueue(1);
+  msgq* queue = host_->ReplyQueue();
   return Sent(children_ ? cloud->GetChildrenRegions(vms_id_, project_id_, region_id_, queue)
                         : cloud->GetRootRegions(vms_id_, project_id_, queue));
 }

@@ -17,9 +17,6 @@
 namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
-constexpr int32_t kOkText = 88;
-constexpr int32_t kFailText = 89;
-constexpr int32_t kTimeoutText = 90;
 constexpr int64_t kReportEveryMs = 1000;
 constexpr int64_t kBudgetEveryMs = 1000;
 constexpr size_t kPendingMax = 1024;  // the receive ring of the measurement
@@ -100,8 +97,8 @@ int IPCCHECKWIFISTRENGTHTASK::Run() {
       if (report_tick_ms_ == 0) {
         report_tick_ms_ = now;
       } else if (now - report_tick_ms_ > kReportEveryMs) {
-        PostResultMessage(kOkText, kFailText, kTimeoutText, kResultKindBoth, DelayValue(false), speed_average_.load(),
-                          nullptr);
+        PostResultMessage(kMsgWifiStrengthOk, kMsgWifiStrengthFailed, kMsgWifiStrengthTimeout, kResultKindBoth,
+                          DelayValue(false), speed_average_.load(), nullptr);
         report_tick_ms_ = now;
       }
       if (failed_.load() != 0) {
@@ -119,8 +116,8 @@ int IPCCHECKWIFISTRENGTHTASK::Run() {
       if (failed_.load() != 0) result_ = HV_RESULT_FAILED;
       // The measuring time running out is the normal end.
       if (result_ == HV_RESULT_TIMEOUT) result_ = 0;
-      PostResultMessage(kOkText, kFailText, kTimeoutText, kResultKindBoth, DelayValue(true), speed_average_.load(),
-                        nullptr);
+      PostResultMessage(kMsgWifiStrengthOk, kMsgWifiStrengthFailed, kMsgWifiStrengthTimeout, kResultKindBoth,
+                        DelayValue(true), speed_average_.load(), nullptr);
       hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppExecutorCloud:: #### get wifi strength finished\n");
       return -1;
     default:

@@ -39,7 +39,7 @@ int ConnectOnce(HV_TCPCLIENT* client, const char* host, int32_t port, int* init_
 
 IPCAPPSTARTTASK::IPCAPPSTARTTASK(int32_t* id_out, IPCAppContext* context, int32_t mode)
     : HostedTask(id_out, context), mode_(mode) {
-  SetTexts(0, 1, 540);
+  SetTexts(kMsgOk, kMsgAppLaunchFailed, kMsgTimeout);
 }
 
 int IPCAPPSTARTTASK::Run() {
@@ -49,7 +49,7 @@ int IPCAPPSTARTTASK::Run() {
 }
 
 IPCAPPSTOPTASK::IPCAPPSTOPTASK(int32_t* id_out, IPCAppContext* context) : HostedTask(id_out, context) {
-  SetTexts(4, 5, 540);
+  SetTexts(kMsgAppClosedOk, kMsgAppClosedAbnormally, kMsgTimeout);
 }
 
 int IPCAPPSTOPTASK::Run() {
@@ -148,7 +148,7 @@ IPCAPPCHECKSERVERCONNECTED::IPCAPPCHECKSERVERCONNECTED(int32_t* id_out, IPCAppCo
                                                        int32_t port)
     : HostedTask(id_out, context), port_(port) {
   str_copy_field(server_, host);
-  SetTexts(555, 556, 540);
+  SetTexts(kMsgServerDisconnected, kMsgNetworkDisconnected, kMsgTimeout);
 }
 
 int IPCAPPCHECKSERVERCONNECTED::Run() {
@@ -181,7 +181,7 @@ IPCAppDelFilesInDirTask::IPCAppDelFilesInDirTask(int32_t* id_out, IPCAppContext*
     str_copy_field(folder, folders[i]);
     folders_.emplace_back(folder);
   }
-  SetTexts(0, -1, -2);
+  SetTexts(kMsgOk, -1, -2);
 }
 
 int IPCAppDelFilesInDirTask::Run() {
@@ -193,7 +193,7 @@ int IPCAppDelFilesInDirTask::Run() {
 
 IPCAPPRECORDTEMPLATESAVETASK::IPCAPPRECORDTEMPLATESAVETASK(int32_t* id_out, IPCAppContext* context)
     : HostedTask(id_out, context) {
-  SetTexts(409, 410, 540);
+  SetTexts(kMsgSaveTemplateOk, kMsgSaveTemplateFailed, kMsgTimeout);
 }
 
 int IPCAPPRECORDTEMPLATESAVETASK::Run() {

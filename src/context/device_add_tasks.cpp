@@ -23,12 +23,6 @@ constexpr int32_t kBroadcastListChanged = 2;
 constexpr int32_t kCloudList = 0;
 // The list of single cameras whose access point's password state is read.
 constexpr int32_t kHotspotList = 2;
-constexpr int32_t kTextAddOk = 180;
-constexpr int32_t kTextAddFailed = 181;
-constexpr int32_t kTextLocalTimeout = 182;
-constexpr int32_t kTextCloudTimeout = 183;
-constexpr int32_t kTextOldCamera = 188;
-constexpr int32_t kTextOldRecorder = 189;
 // A time-out or unreachable network before the bind ran.
 constexpr int32_t kResultNotReachedBeforeBind = -125;
 constexpr int32_t kSessionExpired = -2500;
@@ -71,10 +65,11 @@ void DropRecord(IPCDeviceRef* device) {
 // says whether it is a recorder.
 void AddText(IPCAppContext* context, char* text, int32_t result, int32_t error, int32_t timeout_text,
              int32_t device_type) {
-  context->GetResultMessage(text, result, error, kTextAddOk, kTextAddFailed, timeout_text, 0);
+  context->GetResultMessage(text, result, error, kMsgAddDeviceOk, kMsgAddDeviceFailed, timeout_text, 0);
   if (result == HV_RESULT_DEVICE_TOO_OLD) {
-    str_copy_bounded(text, kResultTextLen,
-                     IPCUtils::MessageText(device_type == DEVICE_TYPE_RECORDER ? kTextOldRecorder : kTextOldCamera));
+    str_copy_bounded(
+        text, kResultTextLen,
+        IPCUtils::MessageText(device_type == DEVICE_TYPE_RECORDER ? kMsgCameraTooOldContact : kMsgCameraTooOldUseNvr));
   }
 }
 
@@ -121,7 +116,8 @@ int IPCAPPADDDEVICETASK::Run() {
   const int32_t type = device ? device->GetType() : -1;
   // The context's own text names the server's refusal; every other result takes the add's texts.
   if (result_ != HV_RESULT_SERVER_CODE || text[0] == '\0') {
-    AddText(host_, text, result_, error_code_, kind == kCloudList ? kTextCloudTimeout : kTextLocalTimeout, type);
+    AddText(host_, text, result_, error_code_,
+            kind == kCloudList ? kMsgAddDeviceNetworkTimeout : kMsgAddDevicePortTimeout, type);
   }
   if (bound == 0 && (result_ == HV_RESULT_TIMEOUT || result_ == HV_RESULT_UNREACHABLE)) {
     result_ = kResultNotReachedBeforeBind;
@@ -179,7 +175,7 @@ int IPCAPPADDDEVICEBYQRCODETASK::Run() {
   IPCDeviceRef device = PrepareRecord(host_, params_, IPCDeviceKey{0, kCloudList, -1});
   secret_wipe(params_.password, sizeof params_.password);
   result_ = device ? host_->BindDeviceByQrCode(&error_code_, device.get(), bind_retry_, event_id_) : HV_RESULT_FAILED;
-  AddText(host_, text, result_, error_code_, kTextLocalTimeout, device ? device->GetType() : -1);
+  AddText(host_, text, result_, error_code_, kMsgAddDevicePortTimeout, device ? device->GetType() : -1);
   if (result_ == 0) {
     IPCDeviceListContext* list = host_->GetDeviceListContext();
     list->Lock();

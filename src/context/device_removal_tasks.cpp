@@ -16,7 +16,7 @@ int RemoveKeyedDevice(IPCAppContext* context, const IPCDeviceKey& key, int32_t* 
 
 IPCAPPREMOVEDEVICETASK::IPCAPPREMOVEDEVICETASK(int32_t* id_out, IPCAppContext* context, const IPCDeviceKey& key)
     : HostedTask(id_out, context, key) {
-  SetTexts(192, 193, 194);
+  SetTexts(kMsgDeleteDeviceOk, kMsgDeleteDeviceFailed, kMsgDeleteDeviceTimeout);
 }
 
 int IPCAPPREMOVEDEVICETASK::Run() {
@@ -30,7 +30,7 @@ IPCAPPREMOVEDEVICESTASK::IPCAPPREMOVEDEVICESTASK(int32_t* id_out, IPCAppContext*
                                                  int32_t count)
     : HostedTask(id_out, context) {
   if (keys != nullptr && count > 0) keys_.assign(keys, keys + count);
-  SetTexts(192, 193, 194);
+  SetTexts(kMsgDeleteDeviceOk, kMsgDeleteDeviceFailed, kMsgDeleteDeviceTimeout);
 }
 
 int IPCAPPREMOVEDEVICESTASK::Run() {

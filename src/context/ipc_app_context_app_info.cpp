@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
-constexpr int kServiceHotlineText = 534;
 constexpr size_t kMessageTextLen = 512;
 
 }  // namespace
@@ -93,9 +92,7 @@ MediaCodecCaps* IPCAppContext::GetMediaCodecCaps() const { return media_codec_ca
 
 void IPCAppContext::UpdateCodecClientInfo() { media_codec_caps_set_texts(client_.model, client_.os_version); }
 
-int IPCAppContext::GetServiceHotline(char* out) {
-  return IPCUtils::GetMessageText(out, kMessageTextLen, kServiceHotlineText);
-}
+int IPCAppContext::GetServiceHotline(char* out) { return IPCUtils::GetMessageText(out, kMessageTextLen, kMsgZerosB); }
 
 int IPCAppContext::AddStringIfAbsent(const char* text) {
   if (text == nullptr) return -1;

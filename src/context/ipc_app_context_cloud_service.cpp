@@ -77,11 +77,10 @@ int IPCAppContext::RefreshBizToken(int32_t* error_code) {
   HvWCommHLCloudService* cs = GetCloudServiceComm();
   if (cs == nullptr) return -1;
   cs->SetBizToken("");
-  const int32_t id = cs->GetBizToken(HvWCommHLCloudService::kBizServiceId, GetCommOutQueue(1));
+  const int32_t id = cs->GetBizToken(HvWCommHLCloudService::kBizServiceId, ReplyQueue());
   if (id < 1) return -1;
   int32_t error = 0;
-  const int r =
-      IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), kSyncWaitLooks, nullptr, GetCommOutQueue(1));
+  const int r = IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), kSyncWaitLooks, nullptr, ReplyQueue());
   if (error_code != nullptr) *error_code = error;
   if (r != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: business token refresh failed, %d %s\n", r,

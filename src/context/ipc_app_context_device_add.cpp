@@ -23,9 +23,6 @@
 namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
-constexpr int32_t kAddTextOk = 180;
-constexpr int32_t kAddTextFailed = 181;
-constexpr int32_t kAddTextTimeout = 182;
 constexpr int32_t kCloudList = 0;
 constexpr int32_t kCloudListMax = 304;
 constexpr int kBindAttempts = 4;
@@ -75,7 +72,7 @@ int IPCAppContext::AddDeviceToList(int32_t* error_code, int64_t* device_id, cons
     result = device_list_->AddDevice(&error, device.get(), IPCDeviceKey{device->GetDeviceId(), list_kind, -1}, flags, 0,
                                      0, 0, 0);
   }
-  GetResultMessage(text, result, error, kAddTextOk, kAddTextFailed, kAddTextTimeout, 0);
+  GetResultMessage(text, result, error, kMsgAddDeviceOk, kMsgAddDeviceFailed, kMsgAddDevicePortTimeout, 0);
   if (error_code != nullptr) *error_code = error;
   return result;
 }
@@ -118,13 +115,13 @@ int IPCAppContext::BindDeviceByQrCode(int32_t* error_code, IPCDevice* device, in
     }
     char code[IPC_DEVICE_CODE_ID_LEN + 1] = {};
     IPCUtils::ExtractDeviceCode(code, device->GetQRCode());
-    const int32_t status_id = cloud->GetDeviceStatus(code, 1, GetCommOutQueue(1));
+    const int32_t status_id = cloud->GetDeviceStatus(code, 1, ReplyQueue());
     if (status_id < 1) {
       result = -1;
       break;
     }
-    result = IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(status_id), kSyncWaitLooks, nullptr,
-                                         GetCommOutQueue(1));
+    result =
+        IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(status_id), kSyncWaitLooks, nullptr, ReplyQueue());
     if (result != 0) break;
     int32_t online = 0, bind_status = 0, same_region = 0;
     char url[kUrlLen] = {};
@@ -138,13 +135,12 @@ int IPCAppContext::BindDeviceByQrCode(int32_t* error_code, IPCDevice* device, in
     bound_on = static_cast<HVWCOMMHLCLOUD*>(BindCommForUrl(url));
     const int with_password = device->GetPassword()[0] != '\0' ? 1 : 0;
     bind_id = bound_on->BindDeviceByQRCode(device->GetQRCode(), device->GetUsername(), device->GetPassword(),
-                                           with_password, GetCommOutQueue(1));
+                                           with_password, ReplyQueue());
     if (bind_id < 1) {
       result = -1;
       break;
     }
-    result = IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(bind_id), kSyncWaitLooks, nullptr,
-                                         GetCommOutQueue(1));
+    result = IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(bind_id), kSyncWaitLooks, nullptr, ReplyQueue());
     if (result != -10 || retry == 0 || attempt + 1 >= kBindAttempts) break;
     bind_retry_sleep_(kBindRetryWaitMs);
   }
@@ -188,11 +184,11 @@ void IPCAppContext::FetchBoundServiceInfo(IPCDevice* device) {
   if (service == nullptr || store == nullptr) return;
   char cloud_id[kCloudIdLen] = {};
   str_copy_field(cloud_id, device->GetCloudDeviceId());
-  const int32_t id = service->GetServiceInfo(cloud_id, 0, CS_SERVICE_KIND_STORAGE, GetCommOutQueue(1));
+  const int32_t id = service->GetServiceInfo(cloud_id, 0, CS_SERVICE_KIND_STORAGE, ReplyQueue());
   int32_t error = 0;
-  int result = id < 1 ? -1
-                      : IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), kSyncWaitLooks, nullptr,
-                                                    GetCommOutQueue(1));
+  int result =
+      id < 1 ? -1
+             : IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), kSyncWaitLooks, nullptr, ReplyQueue());
   HvWCloudServiceInfo_s info{};
   int64_t remain = 0;
   int64_t service_end = 0;
@@ -209,7 +205,7 @@ int IPCAppContext::AddLocalDeviceToCloud(int32_t* error_code, int64_t* device_id
   int32_t error = 0;
   if (bind_attempted != nullptr) *bind_attempted = 0;
   if (!device || device_list_ == nullptr) {
-    GetResultMessage(text, -1, 0, kAddTextOk, kAddTextFailed, kAddTextTimeout, 0);
+    GetResultMessage(text, -1, 0, kMsgAddDeviceOk, kMsgAddDeviceFailed, kMsgAddDevicePortTimeout, 0);
     if (error_code != nullptr) *error_code = 0;
     return -1;
   }
@@ -229,7 +225,7 @@ int IPCAppContext::AddLocalDeviceToCloud(int32_t* error_code, int64_t* device_id
     bound = true;
     result = BindDeviceByQrCode(&error, device.get(), retry, event);
   }
-  GetResultMessage(text, result, error, kAddTextOk, kAddTextFailed, kAddTextTimeout, 0);
+  GetResultMessage(text, result, error, kMsgAddDeviceOk, kMsgAddDeviceFailed, kMsgAddDevicePortTimeout, 0);
   if (result == -10 && text != nullptr) {
     // The server that refused says why: the cloud after a bind, the device after a connect.
     const IPCErrorTextFn source =
@@ -286,14 +282,13 @@ int IPCAppContext::RemoveCloudDevice(int32_t* error_code, const IPCDeviceKey& ke
   if (d != nullptr) str_copy_field(cloud_id, d->GetCloudDeviceId());
   device_list_->Unlock();
   if (d == nullptr) return -6;
-  const int32_t id = cloud != nullptr ? cloud->UnbindDevice(cloud_id, GetCommOutQueue(1)) : -1;
+  const int32_t id = cloud != nullptr ? cloud->UnbindDevice(cloud_id, ReplyQueue()) : -1;
   if (id < 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to send remove device request\n");
     return -1;
   }
   int32_t error = 0;
-  int result =
-      IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), kSyncWaitLooks, nullptr, GetCommOutQueue(1));
+  int result = IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), kSyncWaitLooks, nullptr, ReplyQueue());
   // A device the cloud no longer knows is unbound already.
   if (result == 0 || error == kUnbindGone) {
     if (result != 0) result = 0;

@@ -22,12 +22,6 @@
 namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
-constexpr int32_t kListTextOk = 138;
-constexpr int32_t kListTextFailed = 139;
-constexpr int32_t kListTextTimeout = 140;
-constexpr int32_t kGroupTextOk = 143;
-constexpr int32_t kGroupTextFailed = 144;
-constexpr int32_t kGroupTextTimeout = 145;
 constexpr int32_t kCloudList = 0;
 constexpr int32_t kLocalList = 1;
 constexpr int32_t kStateMemberOffline = 0;
@@ -103,7 +97,8 @@ int IPCAppContext::ConnectDeviceAndWait(int32_t* error_code, const IPCDeviceRef&
       error = static_cast<int32_t>(reply.extra);
     }
   }
-  if (text != nullptr) GetResultMessage(text, result, error, 286, 287, 288, 0);
+  if (text != nullptr)
+    GetResultMessage(text, result, error, kMsgReconnectOk, kMsgReconnectFailed, kMsgReconnectTimeout, 0);
   if (error_code != nullptr) *error_code = error;
   return result;
 }
@@ -145,7 +140,7 @@ int IPCAppContext::LoadLocalDeviceList(int32_t error_code, char* text, int32_t l
     ConnectListAndWait(list_kind, 0, nullptr);
   }
   if (list != nullptr) ReloadLocalGroupTree();
-  GetResultMessage(text, 0, error_code, kListTextOk, kListTextFailed, kListTextTimeout, 0);
+  GetResultMessage(text, 0, error_code, kMsgLoadDeviceListOk, kMsgLoadDeviceListFailed, kMsgLoadDeviceListTimeout, 0);
   return 0;
 }
 
@@ -198,11 +193,11 @@ int IPCAppContext::LoadCloudDeviceList(int32_t* error_code, char* text, int upda
   if (group_result != 0) {
     result = group_result;
     error = group_error;
-    GetResultMessage(text, result, error, kGroupTextOk, kGroupTextFailed, kGroupTextTimeout, 0);
+    GetResultMessage(text, result, error, kMsgLoadGroupsOk, kMsgLoadGroupsFailed, kMsgLoadGroupsTimeout, 0);
   } else {
     result = list_result;
     error = list_result != 0 ? list_error : 0;
-    GetResultMessage(text, result, error, kListTextOk, kListTextFailed, kListTextTimeout, 0);
+    GetResultMessage(text, result, error, kMsgLoadDeviceListOk, kMsgLoadDeviceListFailed, kMsgLoadDeviceListTimeout, 0);
   }
   IPCStatisticsParams params{{"bAfterLogin", update_groups != 0 ? "false" : "true"},
                              {"deviceNum", std::to_string(CountCloudListDevices())},
@@ -223,7 +218,7 @@ int IPCAppContext::FinishVmsDeviceList(int32_t* error_code, char* text) {
   IPCStatisticsParams params{
       {"bAfterLogin", "true"}, {"deviceNum", std::to_string(CountCloudListDevices())}, {"connectCount", connected}};
   DataStatisticsEndTrack(event, 0, &params);
-  GetResultMessage(text, 0, 0, kListTextOk, kListTextFailed, kListTextTimeout, 0);
+  GetResultMessage(text, 0, 0, kMsgLoadDeviceListOk, kMsgLoadDeviceListFailed, kMsgLoadDeviceListTimeout, 0);
   if (error_code != nullptr) *error_code = 0;
   return 0;
 }

@@ -56,7 +56,7 @@ template <class Send>
 int SendAndWait(IPCAppContext* ctx, IPCDevice* device, int32_t list_kind, int32_t* error_code, const char* failed_text,
                 int32_t* comm_id, Send send) {
   *error_code = -1;
-  msgq* replies = ctx->GetCommOutQueue(1);
+  msgq* replies = ctx->ReplyQueue();
   int32_t id = 0;
   const int r = WithListedDevice(ctx, device, [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
     if (comm == nullptr) return static_cast<int>(HV_RESULT_FAILED);

@@ -28,32 +28,33 @@ bool AllDigits(const char* text, size_t max_len) {
 }  // namespace
 
 int IPCAppContext::CheckIPAddress(const char* text, char* message) {
-  return Verdict(text, text != nullptr && net_is_ipv4_text(text) == 1, 513, 514, message);
+  return Verdict(text, text != nullptr && net_is_ipv4_text(text) == 1, kMsgEnterIp, kMsgWrongIp, message);
 }
 
 int IPCAppContext::CheckSubnetMask(const char* text, char* message) {
-  return Verdict(text, text != nullptr && net_is_netmask_text(text) == 1, 515, 516, message);
+  return Verdict(text, text != nullptr && net_is_netmask_text(text) == 1, kMsgEnterMask, kMsgWrongMask, message);
 }
 
 int IPCAppContext::CheckPort(const char* text, char* message) {
-  return Verdict(text, text != nullptr && net_is_port_text(text) == 1, 517, 518, message);
+  return Verdict(text, text != nullptr && net_is_port_text(text) == 1, kMsgEnterPort, kMsgWrongPort, message);
 }
 
 int IPCAppContext::CheckPhoneNumber(const char* text, char* message) {
-  return Verdict(text, text != nullptr && is_mobile_number(text) == 1, 519, 520, message);
+  return Verdict(text, text != nullptr && is_mobile_number(text) == 1, kMsgEnterPhone, kMsgWrongPhone, message);
 }
 
 int IPCAppContext::CheckRegisteredPhone(const char* text, char* message) {
   bool ok = text != nullptr && (is_mobile_number(text) == 1 || is_phone_digits(text) == 1);
-  return Verdict(text, ok, 521, 522, message);
+  return Verdict(text, ok, kMsgEnterRegPhone, kMsgWrongRegPhone, message);
 }
 
 int IPCAppContext::CheckTaxpayerId(const char* text, char* message) {
   size_t n = text != nullptr ? std::strlen(text) : 0;
   bool right_length = n == 15 || n == 18 || n == 20;
-  return Verdict(text, text != nullptr && is_tax_number(text) == 1, 523, right_length ? 524 : 525, message);
+  return Verdict(text, text != nullptr && is_tax_number(text) == 1, kMsgEnterTaxId,
+                 right_length ? kMsgWrongTaxId : kMsgTaxIdLength, message);
 }
 
 int IPCAppContext::CheckBankAccount(const char* text, char* message) {
-  return Verdict(text, AllDigits(text, 40), 526, 527, message);
+  return Verdict(text, AllDigits(text, 40), kMsgEnterBankAccount, kMsgWrongBankAccount, message);
 }

@@ -13,9 +13,6 @@ namespace {
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int32_t kPushAboutShares = 2;
 constexpr int32_t kBroadcastSharesChanged = 3;
-constexpr int kTextDownloadOk = 508;
-constexpr int kTextDownloadFailed = 509;
-constexpr int kTextStorageFull = 546;
 constexpr int32_t kResultStorageFull = -17;
 constexpr size_t kResultTextSize = 512;
 
@@ -67,9 +64,9 @@ int IPCAppContext::OnRecvPush(const IPCPushRecord_s* push) {
 int IPCAppContext::SetDownloadResultText(IPCDownloadResult_s* record, int32_t download_code) {
   if (record == nullptr) return -1;
   record->result = IPCUtils::MapDownloadResult(download_code);
-  int text_id = kTextDownloadFailed;
-  if (record->result == 0) text_id = kTextDownloadOk;
-  if (record->result == kResultStorageFull) text_id = kTextStorageFull;
+  int text_id = kMsgDownloadFailed;
+  if (record->result == 0) text_id = kMsgDownloadOk;
+  if (record->result == kResultStorageFull) text_id = kMsgNoStorageSpace;
   char text[kResultTextSize];
   IPCUtils::GetMessageTextUnchecked(text, sizeof(text), text_id);
   record->stash_id = stash_.PutMessage(0, 0, text);

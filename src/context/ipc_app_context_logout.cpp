@@ -12,9 +12,6 @@
 namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
-constexpr int32_t kLogoutTextOk = 22;
-constexpr int32_t kLogoutTextFailed = 23;
-constexpr int32_t kLogoutTextTimeout = 24;
 constexpr int kLogoutWaitLooks = 5000;
 constexpr int32_t kBroadcastLoggedOut = 7;
 
@@ -41,13 +38,13 @@ void IPCAppContext::ForgetSession() {
 int IPCAppContext::Logout(int32_t error_code, char* text, int32_t, int notify) {
   int result = 0;
   auto* cloud = static_cast<HVWCOMMHLCLOUD*>(comms_[kCommCloud]);
-  const int32_t id = cloud != nullptr ? cloud->Logout(GetCommOutQueue(1)) : -1;
+  const int32_t id = cloud != nullptr ? cloud->Logout(ReplyQueue()) : -1;
   if (id < 1) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to logout cloud\n");
     result = -1;
   } else {
     // The outcome does not matter: the session ends here either way.
-    IPCUtils::WaitForResult(static_cast<uint32_t>(id), kLogoutWaitLooks, nullptr, GetCommOutQueue(1));
+    IPCUtils::WaitForResult(static_cast<uint32_t>(id), kLogoutWaitLooks, nullptr, ReplyQueue());
   }
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ##### logout internal reset login flag before, %d\n", result);
   ForgetSession();
@@ -63,7 +60,7 @@ int IPCAppContext::Logout(int32_t error_code, char* text, int32_t, int notify) {
     if (foreground && device_list_ != nullptr) device_list_->SetCloudDevicesOffline();
     RemoveVersionConfigFiles();
   }
-  GetResultMessage(text, result, error_code, kLogoutTextOk, kLogoutTextFailed, kLogoutTextTimeout, 0);
+  GetResultMessage(text, result, error_code, kMsgLogoutOk, kMsgLogoutFailed, kMsgLogoutTimeout, 0);
   return result;
 }
 

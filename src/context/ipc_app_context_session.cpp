@@ -19,12 +19,6 @@
 namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
-constexpr int32_t kLoginTextOk = 12;
-constexpr int32_t kLoginTextFailed = 13;
-constexpr int32_t kLoginTextTimeout = 14;
-constexpr int32_t kGroupTextOk = 143;
-constexpr int32_t kGroupTextFailed = 144;
-constexpr int32_t kGroupTextTimeout = 145;
 // Looks (1 ms apart) for the group update's result: beyond its 15 s time-out.
 constexpr int kGroupWaitLooks = 20000;
 constexpr int32_t kLoginProgress = 100;
@@ -100,21 +94,20 @@ int IPCAppContext::HandleLogin(const char* user, const char* password, int32_t, 
   int32_t error = 0;
   int32_t id = -1;
   HVWCOMMHLCLOUD* login = GetSecondaryCloudComm();
-  if (login != nullptr) id = login->Login(user, password, GetCommOutQueue(1), 0);
+  if (login != nullptr) id = login->Login(user, password, ReplyQueue(), 0);
   int result;
   if (id < 1) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to login cloud\n");
     result = -1;
   } else {
     HVMESSAGE reply{};
-    result =
-        IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), login_wait_looks_, &reply, GetCommOutQueue(1));
+    result = IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), login_wait_looks_, &reply, ReplyQueue());
     if (result != 0) hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: HandleLogin Failed\n");
   }
   if (result == 0) InstallSession(login);
   if (error_code != nullptr) *error_code = error;
   if (comm_id != nullptr) *comm_id = id;
-  GetResultMessage(text, result, error, kLoginTextOk, kLoginTextFailed, kLoginTextTimeout, 0);
+  GetResultMessage(text, result, error, kMsgLoginOk, kMsgLoginFailed, kMsgLoginTimeout, 0);
   return result;
 }
 
@@ -274,7 +267,7 @@ int IPCAppContext::UpdateDefaultGroup(int32_t* error, char* text, int32_t event_
   int result = UpdateGroupInfo(&id, group_id != nullptr ? group_id : kDefaultGroupId, event_id);
   if (request_id != nullptr) *request_id = result == 0 ? id : 0;
   if (result != 0 || wait == 0) {
-    if (wait != 0) GetResultMessage(text, result, 0, kGroupTextOk, kGroupTextFailed, kGroupTextTimeout, 0);
+    if (wait != 0) GetResultMessage(text, result, 0, kMsgLoadGroupsOk, kMsgLoadGroupsFailed, kMsgLoadGroupsTimeout, 0);
     return result;
   }
   // The group task ends within its own time-out; the wait is bounded anyway so
@@ -287,7 +280,7 @@ int IPCAppContext::UpdateDefaultGroup(int32_t* error, char* text, int32_t event_
     code = static_cast<int32_t>(reply.extra);
   }
   if (error != nullptr) *error = code;
-  GetResultMessage(text, result, code, kGroupTextOk, kGroupTextFailed, kGroupTextTimeout, 0);
+  GetResultMessage(text, result, code, kMsgLoadGroupsOk, kMsgLoadGroupsFailed, kMsgLoadGroupsTimeout, 0);
   return result;
 }
 
@@ -306,13 +299,13 @@ int IPCAppContext::VerifyCloudPassword(int32_t* error_code, const char* user, co
   }
   comm_executor_.RegisterComm(probe->GetComm());
   int result;
-  const int32_t id = probe->Login(user, password, GetCommOutQueue(1), 0);
+  const int32_t id = probe->Login(user, password, ReplyQueue(), 0);
   if (id < 1) {
     result = -1;
   } else {
     HVMESSAGE reply{};
-    result = IPCUtils::WaitForResultCode(error_code, static_cast<uint32_t>(id), login_wait_looks_, &reply,
-                                         GetCommOutQueue(1));
+    result =
+        IPCUtils::WaitForResultCode(error_code, static_cast<uint32_t>(id), login_wait_looks_, &reply, ReplyQueue());
     if (result == 0 && token != nullptr && token_cap > 0) probe->GetToken(token, token_cap);
   }
   comm_executor_.UnregisterComm(probe->GetComm());
@@ -325,14 +318,14 @@ int IPCAppContext::SwitchLoginAccount(const char* user, const char* password, in
   char current[COMM_TEXT_LEN] = {};
   GetCloudUserName(current, sizeof current);
   if (user != nullptr && std::strcmp(current, user) == 0) {
-    GetResultMessage(text, kSameAccount, 0, kLoginTextOk, kLoginTextFailed, kLoginTextTimeout, 0);
+    GetResultMessage(text, kSameAccount, 0, kMsgLoginOk, kMsgLoginFailed, kMsgLoginTimeout, 0);
     if (error_code != nullptr) *error_code = 0;
     return kSameAccount;
   }
   char token[kSessionTextLen] = {};
   int result = VerifyCloudPassword(&error, user, password, token, sizeof token);
   std::memset(token, 0, sizeof token);
-  GetResultMessage(text, result, error, kLoginTextOk, kLoginTextFailed, kLoginTextTimeout, 0);
+  GetResultMessage(text, result, error, kMsgLoginOk, kMsgLoginFailed, kMsgLoginTimeout, 0);
   if (error_code != nullptr) *error_code = error;
   if (result != 0) return result;
   const int logged_out = Logout(error, nullptr, 0, 1);

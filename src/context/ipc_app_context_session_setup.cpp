@@ -29,13 +29,12 @@ void IPCAppContext::ReadSessionServiceUrls() {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: no cloud object to read the service addresses\n");
     return;
   }
-  const int32_t id = cloud->GetServiceUrls(GetCommOutQueue(1));
+  const int32_t id = cloud->GetServiceUrls(ReplyQueue());
   int result = -1;
   if (id > 0) {
     int32_t error = 0;
     HVMESSAGE reply{};
-    result =
-        IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), login_wait_looks_, &reply, GetCommOutQueue(1));
+    result = IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), login_wait_looks_, &reply, ReplyQueue());
   }
   if (result != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR,

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
-constexpr int32_t kTextSuccess = 537;
 constexpr int32_t kShareListOwnedMode = 1;
 
 int32_t ListOfMode(int32_t mode) { return mode == 0 ? kShareListReceived : kShareListOwned; }
@@ -247,7 +246,7 @@ int IPCAppContext::PostImmediateSuccess(int32_t* id_out, const char* failure_log
   if (id_out != nullptr) *id_out = static_cast<int32_t>(id);
   HVMESSAGE msg{};
   msg.id = id;
-  IPCUtils::FillResultMessage(&msg, &stash_, 0, 0, IPCUtils::MessageText(kTextSuccess));
+  IPCUtils::FillResultMessage(&msg, &stash_, 0, 0, IPCUtils::MessageText(kMsgSuccess));
   if (msgq_post(&msg, GetAppOutQueue(0)) != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "%s", failure_log);
     return -1;

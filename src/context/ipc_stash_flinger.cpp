@@ -12,19 +12,19 @@ const int32_t kWatchedQueues[] = {0, 1, 2, 7, 9};
 int32_t IPCERRORMESSAGESTASH::CodeTextId(int32_t code) {
   switch (code) {
     case HV_RESULT_OK:
-      return IPC_TEXT_SUCCESS;
+      return kMsgSuccess;
     case HV_RESULT_TIMEOUT:
-      return IPC_TEXT_TIMEOUT;
+      return kMsgTimeout;
     case HV_RESULT_BUSY:
-      return IPC_TEXT_BUSY;
+      return kMsgBusy;
     case HV_RESULT_CANCELLED:
-      return IPC_TEXT_CANCELED;
+      return kMsgCanceled;
     case HV_RESULT_UNREACHABLE:
-      return 542;
+      return kMsgNoInternet;
     case HV_RESULT_CERTIFICATE:
-      return 543;
+      return kMsgCertificateFailed;
     default:
-      return 708;
+      return kMsgLockedOut;
   }
 }
 
@@ -34,7 +34,7 @@ int IPCERRORMESSAGESTASH::GetCodeMessage(char* text, int32_t code) {
 }
 
 void IPCERRORMESSAGESTASH::GetDefaultMessage(char* text, int32_t* code_out) {
-  if (text != nullptr) IPCUtils::GetMessageText(text, HV_STASH_TEXT_MAX, IPC_TEXT_FAILED);
+  if (text != nullptr) IPCUtils::GetMessageText(text, HV_STASH_TEXT_MAX, kMsgFailed);
   if (code_out != nullptr) *code_out = -1;
 }
 

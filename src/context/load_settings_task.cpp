@@ -13,9 +13,6 @@
 namespace {
 
 enum {
-  kTextOk = 214,
-  kTextFailed = 215,
-  kTextTimeout = 216,
   kLoaderTimeoutS = 30,
   kSubtypeDisplay = 3,
 };
@@ -103,7 +100,7 @@ IPCLoadSettingsTask::IPCLoadSettingsTask(int32_t* id_out, IPCAppContext* context
     : IPCAppExecutorDevTask(id_out, context, device, list_kind), ctx_(context), channel_(channel) {
   memset(status_, '1', kStatusLen);
   status_[kStatusLen] = '\0';
-  SetTexts(kTextOk, kTextFailed, kTextTimeout);
+  SetTexts(kMsgGetSettingsInfoOk, kMsgGetSettingsInfoFailed, kMsgGetSettingsInfoTimeout);
   if (device == nullptr) return;
   Caps& c = caps_;
   c.type = device->GetType();

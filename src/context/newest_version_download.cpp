@@ -55,16 +55,16 @@ bool ParseLength(const char* text, int64_t* out) {
 int TextIdOf(int32_t result) {
   switch (result) {
     case 0:
-      return 551;
+      return kMsgPackageDownloadOk;
     case kUpdateNetworkError:
     case HV_RESULT_TIMEOUT:
-      return 548;
+      return kMsgPackageDownloadNetwork;
     case kUpdateDigestMismatch:
-      return 549;
+      return kMsgPackageDownloadMd5;
     case kUpdateCancelled:
-      return 550;
+      return kMsgPackageDownloadCanceled;
     default:
-      return 552;
+      return kMsgPackageDownloadError;
   }
 }
 

@@ -73,5 +73,5 @@ void IPCAPPUPDATEDEVICELISTFORNOTSAMEREGIONTASK::OnResponse(int32_t) {
 
 void IPCAPPUPDATEDEVICELISTFORNOTSAMEREGIONTASK::OnStop() {
   hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorDev:: ##### update device for not same region list end\n");
-  PostResultMessage(537, 538, 540, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
+  PostResultMessage(kMsgSuccess, kMsgFailed, kMsgTimeout, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
 }

@@ -54,33 +54,33 @@ int ResultTextId(int32_t result, int successId, int failureId, int timeoutId) {
     case HV_RESULT_TIMEOUT:
       return timeoutId;
     case HV_RESULT_BUSY:
-      return IPC_TEXT_BUSY;
+      return kMsgBusy;
     case HV_RESULT_DEVICE_TOO_OLD_TO_BIND:
-      return 187;
+      return kMsgDeviceTooOldToBind;
     case HV_RESULT_NO_DEVICE:
-      return 544;
+      return kMsgDeviceNotFound;
     case HV_RESULT_LIST_FULL:
-      return 184;
+      return kMsgDeviceLimit;
     case HV_RESULT_ALREADY_LISTED:
-      return 185;
+      return kMsgDeviceExists;
     case HV_RESULT_SERVER_CODE:
       return -1;
     case HV_RESULT_NO_PERMISSION:
-      return 15;
+      return kMsgNoPermission;
     case HV_RESULT_CANCELLED:
-      return IPC_TEXT_CANCELED;
+      return kMsgCanceled;
     case HV_RESULT_DEVICE_TOO_OLD:
-      return 186;
+      return kMsgDeviceTooOld;
     case HV_RESULT_UNREACHABLE:
-      return 542;
+      return kMsgNoInternet;
     case HV_RESULT_CERTIFICATE:
-      return 543;
+      return kMsgCertificateFailed;
     case HV_RESULT_DEVICE_OFFLINE:
-      return 545;
+      return kMsgDeviceOffline;
     case HV_RESULT_ID_LIMIT:
-      return 553;
+      return kMsgIdLimit;
     case HV_RESULT_ALREADY_LOGGED_IN:
-      return 554;
+      return kMsgAlreadyLoggedIn;
     default:
       return failureId;
   }

@@ -16,9 +16,6 @@ constexpr int32_t kBroadcastListPublished = 8;
 // waits up to 60 s); the wait is bounded beyond that so a lost message cannot
 // hold the handler thread for ever.
 constexpr int kLaunchWaitLooks = 120000;
-constexpr int32_t kTextOk = 537;
-constexpr int32_t kTextFailed = 538;
-constexpr int32_t kTextTimeout = 540;
 
 }  // namespace
 
@@ -46,7 +43,7 @@ int VmsListWrapperTask::Finish(int32_t kind, uint32_t value, int64_t value64) {
     return PostResult("", kind, value, value64, nullptr);
   }
   result_ = HV_RESULT_FAILED;
-  return PostResultMessage(kTextOk, kTextFailed, kTextTimeout, kind, value, value64, nullptr);
+  return PostResultMessage(kMsgSuccess, kMsgFailed, kMsgTimeout, kind, value, value64, nullptr);
 }
 
 VMSDeviceByDeviceIdTASK::VMSDeviceByDeviceIdTASK(int32_t* id_out, IPCAppContext* context)

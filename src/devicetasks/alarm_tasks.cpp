@@ -12,27 +12,6 @@
 
 namespace {
 
-enum : int32_t {
-  kTextOk = 537,
-  kTextFailed = 538,
-  kTextTimeout = 540,
-  kTextAlarmOk = 274,
-  kTextAlarmFailed = 275,
-  kTextAlarmTimeout = 276,
-  kTextPlanReadOk = 277,
-  kTextPlanReadFailed = 278,
-  kTextPlanReadTimeout = 279,
-  kTextPlanOk = 280,
-  kTextPlanFailed = 281,
-  kTextPlanTimeout = 282,
-  kTextManualOk = 283,
-  kTextManualFailed = 284,
-  kTextManualTimeout = 285,
-  kTextHeatmapOk = 358,
-  kTextHeatmapFailed = 359,
-  kTextHeatmapTimeout = 360,
-};
-
 // The device has no heat-map values for the period asked.
 constexpr int32_t kNoHeatmapValues = -128;
 // A heat map larger than this many cells is refused, not allocated.
@@ -44,7 +23,8 @@ constexpr int64_t kHeatmapCellMax = 1 << 20;
 
 IPCAPPDevSetDeviceAlarmEnabledTask::IPCAPPDevSetDeviceAlarmEnabledTask(int32_t* id_out, TaskHost* context,
                                                                        const IPCDeviceKey& key, int32_t enabled)
-    : IPCRemoteSettingTask(id_out, context, key, kTextAlarmOk, kTextAlarmFailed, kTextAlarmTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetDeviceAlarmOk, kMsgSetDeviceAlarmFailed,
+                           kMsgSetDeviceAlarmTimeout),
       enabled_(enabled) {}
 
 int32_t IPCAPPDevSetDeviceAlarmEnabledTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -61,7 +41,8 @@ IPCAPPDevSetDeviceAlarmModeOrSoundTypeTask::IPCAPPDevSetDeviceAlarmModeOrSoundTy
                                                                                        TaskHost* context,
                                                                                        const IPCDeviceKey& key,
                                                                                        int32_t selector, int32_t value)
-    : IPCRemoteSettingTask(id_out, context, key, kTextAlarmOk, kTextAlarmFailed, kTextAlarmTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetDeviceAlarmOk, kMsgSetDeviceAlarmFailed,
+                           kMsgSetDeviceAlarmTimeout),
       selector_(selector),
       value_(value) {}
 
@@ -85,7 +66,7 @@ void IPCAPPDevSetDeviceAlarmModeOrSoundTypeTask::Apply(IPCDevice* device, HVWCOM
 IPCAPPDevSetMsgAlarmSeparateModeTask::IPCAPPDevSetMsgAlarmSeparateModeTask(int32_t* id_out, TaskHost* context,
                                                                            const IPCDeviceKey& key, int32_t sound,
                                                                            int32_t light)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), sound_(sound), light_(light) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), sound_(sound), light_(light) {}
 
 int32_t IPCAPPDevSetMsgAlarmSeparateModeTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   const int32_t channel = key_.channel_id;
@@ -101,7 +82,7 @@ void IPCAPPDevSetMsgAlarmSeparateModeTask::Apply(IPCDevice* device, HVWCOMMHLIPC
 
 IPCAPPDevSetMsgAlarmTask::IPCAPPDevSetMsgAlarmTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                    int32_t send_sound, int32_t sound, int32_t send_light, int32_t light)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       sound_(sound),
       light_(light),
       send_sound_(send_sound),
@@ -121,7 +102,9 @@ void IPCAPPDevSetMsgAlarmTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 IPCAPPDEVSETDEVICEALARMPLANTASK::IPCAPPDEVSETDEVICEALARMPLANTASK(int32_t* id_out, TaskHost* context,
                                                                  const IPCDeviceKey& key, int32_t enabled,
                                                                  const HvWPlan_s* entries, int32_t count)
-    : IPCRemoteSettingTask(id_out, context, key, kTextPlanOk, kTextPlanFailed, kTextPlanTimeout), enabled_(enabled) {
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetAlarmScheduleOk, kMsgSetAlarmScheduleFailed,
+                           kMsgSetAlarmScheduleTimeout),
+      enabled_(enabled) {
   count_ = (entries == nullptr || count < 0) ? 0 : (count > kAlarmPlanEntryMax ? kAlarmPlanEntryMax : count);
   for (int32_t i = 0; i < count_; ++i) entries_[i] = entries[i];
 }
@@ -136,7 +119,8 @@ void IPCAPPDEVSETDEVICEALARMPLANTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 
 IPCAPPDEVGETALARMPLANTASK::IPCAPPDEVGETALARMPLANTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                      int32_t channel_id)
-    : IPCRemoteSettingTask(id_out, context, key, kTextPlanReadOk, kTextPlanReadFailed, kTextPlanReadTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgGetAlarmScheduleOk, kMsgGetAlarmScheduleFailed,
+                           kMsgGetAlarmScheduleTimeout),
       channel_id_(channel_id) {}
 
 int32_t IPCAPPDEVGETALARMPLANTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -162,7 +146,7 @@ void IPCAPPDEVGETALARMPLANTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
 
 IPCAPPDEVREQDOMANUALALARMTASK::IPCAPPDEVREQDOMANUALALARMTASK(int32_t* id_out, TaskHost* context,
                                                              const IPCDeviceKey& key, int32_t action)
-    : IPCRemoteSettingTask(id_out, context, key, kTextManualOk, kTextManualFailed, kTextManualTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgManualAlarmOk, kMsgManualAlarmFailed, kMsgManualAlarmTimeout),
       action_(action) {}
 
 int32_t IPCAPPDEVREQDOMANUALALARMTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -194,7 +178,7 @@ void IPCAPPDEVREQDOMANUALALARMTASK::Report() {
 
 IPCAPPDEVSETHEATMAPSWITCHSTATUSTASK::IPCAPPDEVSETHEATMAPSWITCHSTATUSTASK(int32_t* id_out, TaskHost* context,
                                                                          const IPCDeviceKey& key, int32_t enabled)
-    : IPCRemoteSettingTask(id_out, context, key, kTextHeatmapOk, kTextHeatmapFailed, kTextHeatmapTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetHeatmapOk, kMsgSetHeatmapFailed, kMsgSetHeatmapTimeout),
       enabled_(enabled) {}
 
 int32_t IPCAPPDEVSETHEATMAPSWITCHSTATUSTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -211,7 +195,7 @@ IPCAPPDEVICEGETHEATMAPINFOTASK::IPCAPPDEVICEGETHEATMAPINFOTASK(int32_t* id_out, 
                                                                const IPCDeviceKey& key, int32_t channel_id,
                                                                int64_t start_time, int64_t end_time, const char* text,
                                                                int32_t value)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       channel_id_(channel_id),
       start_time_(start_time),
       end_time_(end_time),
@@ -264,7 +248,7 @@ void IPCAPPDEVICEGETHEATMAPINFOTASK::Apply(IPCDevice*, HVWCOMMHLIPC* comm) {
 IPCAPPDEVSETPASSENGERFLOWSETTINGTASK::IPCAPPDEVSETPASSENGERFLOWSETTINGTASK(int32_t* id_out, TaskHost* context,
                                                                            const IPCDeviceKey& key,
                                                                            const HvWPassengerFlowConfig_s& setting)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), setting_(setting) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), setting_(setting) {}
 
 int32_t IPCAPPDEVSETPASSENGERFLOWSETTINGTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   const int32_t channel = key_.channel_id;
@@ -280,7 +264,7 @@ void IPCAPPDEVSETPASSENGERFLOWSETTINGTASK::Apply(IPCDevice* device, HVWCOMMHLIPC
 IPCAppDevSetMultiSensorLinkageOnTask::IPCAppDevSetMultiSensorLinkageOnTask(int32_t* id_out, TaskHost* context,
                                                                            const IPCDeviceKey& key, int32_t enabled,
                                                                            int32_t number, int32_t kind)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       enabled_(enabled),
       number_(number),
       kind_(kind) {}

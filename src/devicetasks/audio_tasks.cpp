@@ -16,21 +16,6 @@
 
 namespace {
 
-enum : int32_t {
-  kTextOk = 537,
-  kTextFailed = 538,
-  kTextTimeout = 540,
-  kTextAudioConfigOk = 346,
-  kTextAudioConfigFailed = 347,
-  kTextAudioConfigTimeout = 348,
-  kTextMicVolumeOk = 352,
-  kTextMicVolumeFailed = 353,
-  kTextMicVolumeTimeout = 354,
-  kTextSpeakerVolumeOk = 355,
-  kTextSpeakerVolumeFailed = 356,
-  kTextSpeakerVolumeTimeout = 357,
-};
-
 // Smart events that carry an alarm sound: motion (0) .. vehicle (18).
 constexpr int32_t kLastSoundEventType = 18;
 
@@ -50,7 +35,7 @@ int32_t CountSoundRows(HVWCOMMHLIPC* comm, int32_t comm_id, const char* module, 
 
 IPCAPPDEVGETAUDIOCONFIGVOLUMETASK::IPCAPPDEVGETAUDIOCONFIGVOLUMETASK(int32_t* id_out, TaskHost* context,
                                                                      const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextAudioConfigOk, kTextAudioConfigFailed, kTextAudioConfigTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgGetAudioOk, kMsgGetAudioFailed, kMsgGetAudioTimeout) {}
 
 int32_t IPCAPPDEVGETAUDIOCONFIGVOLUMETASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetAudioConfig(replies, DeviceWide(device));
@@ -73,7 +58,7 @@ void IPCAPPDEVGETAUDIOCONFIGVOLUMETASK::Apply(IPCDevice* device, HVWCOMMHLIPC* c
 }
 
 IPCAppGetAudioConfigInfoTask::IPCAppGetAudioConfigInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextAudioConfigOk, kTextAudioConfigFailed, kTextAudioConfigTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgGetAudioOk, kMsgGetAudioFailed, kMsgGetAudioTimeout) {}
 
 int32_t IPCAppGetAudioConfigInfoTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetAudioConfig(replies, DeviceWide(device));
@@ -96,7 +81,7 @@ void IPCAppGetAudioConfigInfoTask::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) 
 IPCAppSetMicAudioConfigInfoTask::IPCAppSetMicAudioConfigInfoTask(int32_t* id_out, TaskHost* context,
                                                                  const IPCDeviceKey& key,
                                                                  const HvWAudioConfig_s& config)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), config_(config) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), config_(config) {}
 
 int32_t IPCAppSetMicAudioConfigInfoTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   // The capability read keeps the microphone's input_device_type support in mic_setting.
@@ -109,7 +94,7 @@ void IPCAppSetMicAudioConfigInfoTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) { 
 IPCAppSetSpeakerAudioConfigInfoTask::IPCAppSetSpeakerAudioConfigInfoTask(int32_t* id_out, TaskHost* context,
                                                                          const IPCDeviceKey& key,
                                                                          const HvWAudioConfig_s& config)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), config_(config) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), config_(config) {}
 
 int32_t IPCAppSetSpeakerAudioConfigInfoTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetSpeakerConfig(&config_, DeviceWide(device), replies);
@@ -121,7 +106,7 @@ void IPCAppSetSpeakerAudioConfigInfoTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 
 IPCAPPDEVSETMICROPHONEVOLUMETASK::IPCAPPDEVSETMICROPHONEVOLUMETASK(int32_t* id_out, TaskHost* context,
                                                                    const IPCDeviceKey& key, int32_t volume)
-    : IPCRemoteSettingTask(id_out, context, key, kTextMicVolumeOk, kTextMicVolumeFailed, kTextMicVolumeTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetMicVolumeOk, kMsgSetMicVolumeFailed, kMsgSetMicVolumeTimeout),
       volume_(volume) {}
 
 int32_t IPCAPPDEVSETMICROPHONEVOLUMETASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -134,8 +119,8 @@ void IPCAPPDEVSETMICROPHONEVOLUMETASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 
 IPCAPPDEVSETSPEAKERVOLUMETASK::IPCAPPDEVSETSPEAKERVOLUMETASK(int32_t* id_out, TaskHost* context,
                                                              const IPCDeviceKey& key, int32_t volume)
-    : IPCRemoteSettingTask(id_out, context, key, kTextSpeakerVolumeOk, kTextSpeakerVolumeFailed,
-                           kTextSpeakerVolumeTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetSpeakerVolumeOk, kMsgSetSpeakerVolumeFailed,
+                           kMsgSetSpeakerVolumeTimeout),
       volume_(volume) {}
 
 int32_t IPCAPPDEVSETSPEAKERVOLUMETASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -150,7 +135,7 @@ void IPCAPPDEVSETSPEAKERVOLUMETASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 
 IPCAppDevSetRingToneTask::IPCAppDevSetRingToneTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                    int32_t selected, int32_t volume)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       selected_(selected),
       volume_(volume) {}
 
@@ -165,7 +150,7 @@ void IPCAppDevSetRingToneTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 
 IPCAppDevSetVoiceControlTask::IPCAppDevSetVoiceControlTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                            int32_t enabled)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), enabled_(enabled) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), enabled_(enabled) {}
 
 int32_t IPCAppDevSetVoiceControlTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetVoiceControl(enabled_, replies, DeviceWide(device));
@@ -177,7 +162,7 @@ void IPCAppDevSetVoiceControlTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 
 IPCAppDevTestAudioTask::IPCAppDevTestAudioTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t id,
                                                int32_t force)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), id_(id), force_(force) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), id_(id), force_(force) {}
 
 int32_t IPCAppDevTestAudioTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->TestRingtone(id_, force_, replies, DeviceWide(device));
@@ -187,7 +172,7 @@ int32_t IPCAppDevTestAudioTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msg
 
 IPCAPPGETALARMAUDIOTYPECAPABILITYTASK::IPCAPPGETALARMAUDIOTYPECAPABILITYTASK(int32_t* id_out, TaskHost* context,
                                                                              const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPGETALARMAUDIOTYPECAPABILITYTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetAlarmAudioTypeCapability(replies, DeviceWide(device));
@@ -207,7 +192,7 @@ void IPCAPPGETALARMAUDIOTYPECAPABILITYTASK::Apply(IPCDevice* device, HVWCOMMHLIP
 IPCAPPDevSetSmartEventAlarmAudioTypeOrPlayTimesTask::IPCAPPDevSetSmartEventAlarmAudioTypeOrPlayTimesTask(
     int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t event_type, int32_t type_flag,
     int32_t sound_type, int32_t play_times)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       event_type_(event_type),
       type_flag_(type_flag),
       sound_type_(sound_type),
@@ -235,7 +220,7 @@ void IPCAPPDevSetSmartEventAlarmAudioTypeOrPlayTimesTask::Apply(IPCDevice* devic
 
 IPCAPPDevGetUserDefAudioAlarmListTask::IPCAPPDevGetUserDefAudioAlarmListTask(int32_t* id_out, TaskHost* context,
                                                                              const IPCDeviceKey& key, int32_t greeter)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), greeter_(greeter) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), greeter_(greeter) {}
 
 int32_t IPCAPPDevGetUserDefAudioAlarmListTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   const IpcRequestTarget target = DeviceWide(device);
@@ -287,7 +272,7 @@ int32_t ReadGreeterUserFiles(int32_t library, HVWCOMMHLIPC* comm, int32_t comm_i
 IPCAPPDevDeleteUserDefAudiosTask::IPCAPPDevDeleteUserDefAudiosTask(int32_t* id_out, TaskHost* context,
                                                                    const IPCDeviceKey& key, const int32_t* ids,
                                                                    int32_t count)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), ids_(CopyIds(ids, count)) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), ids_(CopyIds(ids, count)) {}
 
 int32_t IPCAPPDevDeleteUserDefAudiosTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->DeleteUserDefAudios(ids_.data(), static_cast<int32_t>(ids_.size()), replies, DeviceWide(device));
@@ -309,7 +294,7 @@ void IPCAPPDevDeleteUserDefAudiosTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 IPCAPPDevModifyUserDefAudioNameTask::IPCAPPDevModifyUserDefAudioNameTask(int32_t* id_out, TaskHost* context,
                                                                          const IPCDeviceKey& key, int32_t greeter,
                                                                          int32_t id, const char* name)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), greeter_(greeter), id_(id) {
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), greeter_(greeter), id_(id) {
   if (name != nullptr) str_copy_field(name_, name);
 }
 
@@ -347,7 +332,7 @@ void IPCAPPDevModifyUserDefAudioNameTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 IPCAPPDevTestUserDefAudioAlarmTask::IPCAPPDevTestUserDefAudioAlarmTask(int32_t* id_out, TaskHost* context,
                                                                        const IPCDeviceKey& key, int32_t id,
                                                                        int32_t force)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), id_(id), force_(force) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), id_(id), force_(force) {}
 
 int32_t IPCAPPDevTestUserDefAudioAlarmTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->TestUserDefAudio(id_, force_, replies, DeviceWide(device));
@@ -357,7 +342,7 @@ int32_t IPCAPPDevTestUserDefAudioAlarmTask::Build(IPCDevice* device, HVWCOMMHLIP
 
 IPCAPPDevGetAudioAlarmClockCapabilityTask::IPCAPPDevGetAudioAlarmClockCapabilityTask(int32_t* id_out, TaskHost* context,
                                                                                      const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDevGetAudioAlarmClockCapabilityTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetAudioAlarmClockCapability(replies, DeviceWide(device));
@@ -372,7 +357,7 @@ void IPCAPPDevGetAudioAlarmClockCapabilityTask::Apply(IPCDevice* device, HVWCOMM
 
 IPCAPPDevGetAudioAlarmClockPlanListTask::IPCAPPDevGetAudioAlarmClockPlanListTask(int32_t* id_out, TaskHost* context,
                                                                                  const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDevGetAudioAlarmClockPlanListTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetAudioAlarmClockPlans(replies, DeviceWide(device));
@@ -393,7 +378,7 @@ void IPCAPPDevGetAudioAlarmClockPlanListTask::Apply(IPCDevice* device, HVWCOMMHL
 IPCAPPDevAddAudioAlarmClockPlanTask::IPCAPPDevAddAudioAlarmClockPlanTask(int32_t* id_out, TaskHost* context,
                                                                          const IPCDeviceKey& key,
                                                                          const HvWAudioAlarmClockPlan_s& plan)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), plan_(plan) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), plan_(plan) {}
 
 int32_t IPCAPPDevAddAudioAlarmClockPlanTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->AddAudioAlarmClockPlan(&plan_, replies, DeviceWide(device));
@@ -411,7 +396,7 @@ void IPCAPPDevAddAudioAlarmClockPlanTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 IPCAPPDevDeleteAudioAlarmClockPlansTask::IPCAPPDevDeleteAudioAlarmClockPlansTask(int32_t* id_out, TaskHost* context,
                                                                                  const IPCDeviceKey& key,
                                                                                  const int32_t* indexes, int32_t count)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       indexes_(CopyIds(indexes, count)) {}
 
 int32_t IPCAPPDevDeleteAudioAlarmClockPlansTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -427,7 +412,7 @@ void IPCAPPDevDeleteAudioAlarmClockPlansTask::Apply(IPCDevice* device, HVWCOMMHL
 IPCAPPDevModifyAudioAlarmClockPlanTask::IPCAPPDevModifyAudioAlarmClockPlanTask(int32_t* id_out, TaskHost* context,
                                                                                const IPCDeviceKey& key,
                                                                                const HvWAudioAlarmClockPlan_s& plan)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), plan_(plan) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), plan_(plan) {}
 
 int32_t IPCAPPDevModifyAudioAlarmClockPlanTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetAudioAlarmClockPlan(&plan_, replies, DeviceWide(device));

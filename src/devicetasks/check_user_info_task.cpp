@@ -43,7 +43,7 @@ int32_t IPCAPPDevCheckUserInfoTask::Send() {
   }
   UnlockDeviceList();
   if (d == nullptr || cloud == nullptr) return -1;
-  return cloud->CheckUserInfo(project, site_id, device_id, user_, password_, context_->GetCommOutQueue(1));
+  return cloud->CheckUserInfo(project, site_id, device_id, user_, password_, context_->ReplyQueue());
 }
 
 void IPCAPPDevCheckUserInfoTask::Read(int32_t comm_id, char* message, size_t cap) {

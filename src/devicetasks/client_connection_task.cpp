@@ -33,7 +33,7 @@ void WalkPageBackwards(HvArrayList<ClientConnection>* list, int32_t n, Visit vis
 IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK::IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK(int32_t* id_out, TaskHost* context,
                                                                                  IPCDevice* device, int32_t list_kind)
     : IPCAppExecutorDevTask(id_out, context, device, list_kind) {
-  SetTexts(406, 407, 408);
+  SetTexts(kMsgGetClientsOk, kMsgGetClientsFailed, kMsgGetClientsTimeout);
 }
 
 void IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK::OnStart() {

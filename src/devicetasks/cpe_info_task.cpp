@@ -23,7 +23,7 @@ IpcRequestTarget LocalTarget() { return IpcRequestTarget(0, -1, -1); }
 
 IPCAPPDEVGETCPEINFOTASK::IPCAPPDEVGETCPEINFOTASK(int32_t* id_out, TaskHost* context, IPCDevice* device)
     : IPCAppExecutorDevTask(id_out, context, device, kCpeListKind) {
-  SetTexts(0, 538, 540);
+  SetTexts(kMsgOk, kMsgFailed, kMsgTimeout);
 }
 
 void IPCAPPDEVGETCPEINFOTASK::OnStart() {

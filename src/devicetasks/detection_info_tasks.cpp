@@ -115,7 +115,7 @@ IPCAPPDeviceGetDetectionInfosTask::IPCAPPDeviceGetDetectionInfosTask(int32_t* id
     : IPCBaseRemoteDeviceTask(id_out, context, key) {}
 
 int32_t IPCAPPDeviceGetDetectionInfosTask::SendRequest() {
-  msgq* replies = context_->GetCommOutQueue(1);
+  msgq* replies = context_->ReplyQueue();
   int32_t id = HV_RESULT_FAILED;
   LockDeviceList();
   IPCDevice* device = FindDeviceLocked();
@@ -287,7 +287,7 @@ void IPCAPPDeviceGetDetectionInfosTask::ReadRegions() {
 
 int IPCAPPDeviceGetDetectionInfosTask::ReadPosition(char (&pan)[kRegionPositionLen], char (&tilt)[kRegionPositionLen],
                                                     char (&zoom)[kRegionPositionLen], int with_zoom) {
-  msgq* replies = context_->GetCommOutQueue(1);
+  msgq* replies = context_->ReplyQueue();
   int32_t id = HV_RESULT_FAILED;
   LockDeviceList();
   IPCDevice* device = FindDeviceLocked();
@@ -324,7 +324,7 @@ IPCAPPDeviceGetDetectionAlarmInfosTask::IPCAPPDeviceGetDetectionAlarmInfosTask(i
     : IPCBaseRemoteDeviceTask(id_out, context, key) {}
 
 int32_t IPCAPPDeviceGetDetectionAlarmInfosTask::SendRequest() {
-  msgq* replies = context_->GetCommOutQueue(1);
+  msgq* replies = context_->ReplyQueue();
   int32_t id = HV_RESULT_FAILED;
   LockDeviceList();
   IPCDevice* device = FindDeviceLocked();

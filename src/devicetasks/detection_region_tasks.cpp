@@ -9,18 +9,6 @@
 
 namespace {
 
-enum : int32_t {
-  kTextOk = 537,
-  kTextFailed = 538,
-  kTextTimeout = 540,
-  kTextPushOk = 253,
-  kTextPushFailed = 254,
-  kTextPushTimeout = 255,
-  kTextAlarmOk = 274,
-  kTextAlarmFailed = 275,
-  kTextAlarmTimeout = 276,
-};
-
 // Line crossing's filter bit of the AI capability.
 constexpr int32_t kLineCrossingAiBit = 1 << 2;
 
@@ -43,7 +31,7 @@ void ClearPosition(HvWSmartRegion_s* r) {
 
 IPCAPPDevSetMotionDetRegionInfosTask::IPCAPPDevSetMotionDetRegionInfosTask(int32_t* id_out, TaskHost* context,
                                                                            const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 void IPCAPPDevSetMotionDetRegionInfosTask::Fill(const HvWDetectionRect_s* rects, int32_t count) {
   count_ = CopyList(rects_, kMotionRectMax, rects, count);
@@ -62,7 +50,7 @@ void IPCAPPDevSetMotionDetRegionInfosTask::Apply(IPCDevice* device, HVWCOMMHLIPC
 IPCAPPDevSetLineCrossingDetectRegionInfosTask::IPCAPPDevSetLineCrossingDetectRegionInfosTask(int32_t* id_out,
                                                                                              TaskHost* context,
                                                                                              const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 void IPCAPPDevSetLineCrossingDetectRegionInfosTask::Fill(const HvWLineCrossingRegion_s* lines, int32_t count) {
   count_ = CopyList(lines_, kDetectionRegionMax, lines, count);
@@ -84,7 +72,7 @@ void IPCAPPDevSetLineCrossingDetectRegionInfosTask::Apply(IPCDevice* device, HVW
 
 IPCAPPDevReqSetSmartDetectRegionInfosTask::IPCAPPDevReqSetSmartDetectRegionInfosTask(int32_t* id_out, TaskHost* context,
                                                                                      const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 void IPCAPPDevReqSetSmartDetectRegionInfosTask::Fill(int32_t type, const HvWSmartRegion_s* regions, int32_t count) {
   type_ = type;
@@ -133,7 +121,8 @@ void IPCAPPDevReqSetSmartDetectRegionInfosTask::Apply(IPCDevice* device, HVWCOMM
 
 IPCAPPDEVICESETMSGPUSHEVENTTYPESWITCHTASK::IPCAPPDEVICESETMSGPUSHEVENTTYPESWITCHTASK(int32_t* id_out, TaskHost* context,
                                                                                      const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextPushOk, kTextPushFailed, kTextPushTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetNotifyEventTypeOk, kMsgSetNotifyEventTypeFailed,
+                           kMsgSetNotifyEventTypeTimeout) {}
 
 void IPCAPPDEVICESETMSGPUSHEVENTTYPESWITCHTASK::Fill(int32_t enabled, int32_t type) {
   enabled_ = enabled;
@@ -154,7 +143,7 @@ void IPCAPPDEVICESETMSGPUSHEVENTTYPESWITCHTASK::Apply(IPCDevice* device, HVWCOMM
 
 IPCAPPDevSetSmartEventAlarmModeTask::IPCAPPDevSetSmartEventAlarmModeTask(int32_t* id_out, TaskHost* context,
                                                                          const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 void IPCAPPDevSetSmartEventAlarmModeTask::Fill(int32_t sound, int32_t light, int32_t type) {
   sound_ = sound;
@@ -180,7 +169,8 @@ void IPCAPPDevSetSmartEventAlarmModeTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 
 IPCAPPDevSetDeviceEventAlarmEnabledTask::IPCAPPDevSetDeviceEventAlarmEnabledTask(int32_t* id_out, TaskHost* context,
                                                                                  const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextAlarmOk, kTextAlarmFailed, kTextAlarmTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetDeviceAlarmOk, kMsgSetDeviceAlarmFailed,
+                           kMsgSetDeviceAlarmTimeout) {}
 
 void IPCAPPDevSetDeviceEventAlarmEnabledTask::Fill(int32_t sound, int32_t light, int32_t type) {
   sound_ = sound;

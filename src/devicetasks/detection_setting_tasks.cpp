@@ -8,18 +8,6 @@
 
 namespace {
 
-enum : int32_t {
-  kTextOk = 537,
-  kTextFailed = 538,
-  kTextTimeout = 540,
-  kTextSwitchOk = 220,
-  kTextSwitchFailed = 221,
-  kTextSwitchTimeout = 222,
-  kTextSensitivityOk = 126,
-  kTextSensitivityFailed = 127,
-  kTextSensitivityTimeout = 128,
-};
-
 constexpr int32_t kDayEndSeconds = 86400;
 constexpr int32_t kLastSecondKept = 86398;
 
@@ -37,7 +25,8 @@ void ToClock(int32_t seconds, int32_t* hour, int32_t* minute) {
 
 IPCAppDevSetDetectionSwitchTask::IPCAppDevSetDetectionSwitchTask(int32_t* id_out, TaskHost* context,
                                                                  const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextSwitchOk, kTextSwitchFailed, kTextSwitchTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetEventSwitchOk, kMsgSetEventSwitchFailed,
+                           kMsgSetEventSwitchTimeout) {}
 
 void IPCAppDevSetDetectionSwitchTask::Fill(int32_t type, int32_t enabled) {
   type_ = type;
@@ -85,7 +74,7 @@ void IPCAppDevSetDetectionSwitchTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 
 IPCAppDevSetDetectionSensitivityTask::IPCAppDevSetDetectionSensitivityTask(int32_t* id_out, TaskHost* context,
                                                                            const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextSensitivityOk, kTextSensitivityFailed, kTextSensitivityTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetMotionOk, kMsgSetMotionFailed, kMsgSetMotionTimeout) {}
 
 void IPCAppDevSetDetectionSensitivityTask::Fill(int32_t type, int32_t enabled, int32_t sensitivity,
                                                 int32_t digital_sensitivity) {
@@ -135,7 +124,7 @@ void IPCAppDevSetDetectionSensitivityTask::Apply(IPCDevice* device, HVWCOMMHLIPC
 
 IPCAPPDevReqSetAlarmingScheduleBeansTask::IPCAPPDevReqSetAlarmingScheduleBeansTask(int32_t* id_out, TaskHost* context,
                                                                                    const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int IPCAPPDevReqSetAlarmingScheduleBeansTask::ScheduleFromBeans(const ScheduleBean* beans, int32_t count,
                                                                 ArmingDay (&week)[kWeekDays]) {

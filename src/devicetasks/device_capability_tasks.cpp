@@ -15,9 +15,6 @@
 namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
-constexpr int32_t kTextStreamsOk = 651;
-constexpr int32_t kTextStreamsFailed = 652;
-constexpr int32_t kTextStreamsTimeout = 653;
 constexpr int32_t kStreamMain = 0;
 constexpr int32_t kStreamMinor = 1;
 
@@ -117,7 +114,7 @@ void IPCAPPDEVICEGETCURRENTSWVERSIONTASK::OnResponse(int32_t) {
 IPCAppDeviceGetCapabilityTask::IPCAppDeviceGetCapabilityTask(int32_t* id_out, TaskHost* context, IPCDevice* device,
                                                              int32_t list_kind)
     : IPCAppExecutorDevTask(id_out, context, device, list_kind) {
-  SetTexts(kTextStreamsOk, kTextStreamsFailed, kTextStreamsTimeout);
+  SetTexts(kMsgGetStreamsOk, kMsgGetStreamsFailed, kMsgGetStreamsTimeout);
 }
 
 void IPCAppDeviceGetCapabilityTask::OnStart() {

@@ -23,13 +23,6 @@ constexpr size_t kUserGroupLen = 32;
 // Clocks that differ by more than this many seconds either way are set.
 constexpr int32_t kClockSlackS = 300;
 // Text ids of the update-time report.
-constexpr int32_t kTextTimeOk = 289;
-constexpr int32_t kTextTimeFailed = 290;
-constexpr int32_t kTextTimeTimeout = 291;
-constexpr int32_t kTextPortOk = 201;
-constexpr int32_t kTextPortFailed = 202;
-constexpr int32_t kTextPortTimeout = 203;
-constexpr int32_t kTextInsufficientRights = 15;
 // No value read yet (a clock never holds it).
 constexpr int32_t kUnsetSeconds = INT32_MIN;
 
@@ -260,7 +253,7 @@ void IPCAPPDEVICELOGINTASK::OnStop() {
     });
   }
   Wipe();
-  PostResultMessage(0, 538, 540, kResultKindValue64, 0xFFFFFFFFu, has_password, nullptr);
+  PostResultMessage(kMsgOk, kMsgFailed, kMsgTimeout, kResultKindValue64, 0xFFFFFFFFu, has_password, nullptr);
 }
 
 // ---------------------------------------------------------------- activation
@@ -311,7 +304,7 @@ void IPCAPPDEVICEACTIVATETASK::OnResponse(int32_t) {
 IPCAppDeviceUpdateTimeTask::IPCAppDeviceUpdateTimeTask(int32_t* id_out, TaskHost* context, IPCDevice* device,
                                                        int32_t list_kind)
     : IPCAppExecutorDevTask(id_out, context, device, list_kind) {
-  SetTexts(kTextTimeOk, kTextTimeFailed, kTextTimeTimeout);
+  SetTexts(kMsgUpdateDeviceInfoOk, kMsgUpdateDeviceInfoFailed, kMsgUpdateDeviceInfoTimeout);
 }
 
 void IPCAppDeviceUpdateTimeTask::OnStart() {
@@ -424,7 +417,7 @@ void IPCAppDeviceGetUserManagementRootTask::OnResponse(int32_t) {
 IPCAPPDEVICEGETVIDEOPORTTASK::IPCAPPDEVICEGETVIDEOPORTTASK(int32_t* id_out, TaskHost* context, IPCDevice* device,
                                                            int32_t list_kind)
     : IPCAppExecutorDevTask(id_out, context, device, list_kind) {
-  SetTexts(kTextPortOk, kTextPortFailed, kTextPortTimeout);
+  SetTexts(kMsgGetVideoPortOk, kMsgGetVideoPortFailed, kMsgGetVideoPortTimeout);
   if (context != nullptr) SetResultQueue(context->GetAppOutQueue(1));
   step_ = 11;  // state 0: OnStart, then this step
 }

@@ -7,9 +7,6 @@
 namespace {
 
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
-constexpr int32_t kTextClientsOk = 406;
-constexpr int32_t kTextClientsFailed = 407;
-constexpr int32_t kTextClientsTimeout = 408;
 
 // A read that fails turns a successful request into -1; a failed request keeps
 // its own result (the first failure, never a merged code).
@@ -28,7 +25,7 @@ IPCAPPDEVICEGETNUMOFCLIENCONNECTIONTINFOTASK::IPCAPPDEVICEGETNUMOFCLIENCONNECTIO
                                                                                            IPCDevice* device,
                                                                                            int32_t list_kind)
     : IPCAppExecutorDevTask(id_out, context, device, list_kind) {
-  SetTexts(kTextClientsOk, kTextClientsFailed, kTextClientsTimeout);
+  SetTexts(kMsgGetClientsOk, kMsgGetClientsFailed, kMsgGetClientsTimeout);
 }
 
 int32_t IPCAPPDEVICEGETNUMOFCLIENCONNECTIONTINFOTASK::SendRequest(int32_t) {

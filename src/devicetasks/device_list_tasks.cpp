@@ -11,9 +11,6 @@
 namespace {
 constexpr int32_t kBroadcastListChanged = 2;
 constexpr int32_t kBroadcastListPublished = 8;
-constexpr int32_t kTextFoundOk = 438;
-constexpr int32_t kTextFoundFailed = 439;
-constexpr int32_t kTextFoundTimeout = 440;
 }  // namespace
 
 IPCAPPLOADDEVLISTTASK::IPCAPPLOADDEVLISTTASK(int32_t* id_out, TaskHost* context, int32_t list_kind, int32_t value1,
@@ -48,6 +45,6 @@ int IPCAPPDEVDISCOVERTASK::Run() {
   if (result_ != 0)
     hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppHandler:: device search around %s found nothing\n",
                  local_ip_);
-  return PostResultMessage(kTextFoundOk, kTextFoundFailed, kTextFoundTimeout, kResultKindUsual, 0xFFFFFFFFu, -1,
-                           nullptr);
+  return PostResultMessage(kMsgFindDeviceOk, kMsgFindDeviceFailed, kMsgFindDeviceTimeout, kResultKindUsual, 0xFFFFFFFFu,
+                           -1, nullptr);
 }

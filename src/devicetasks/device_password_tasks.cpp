@@ -21,13 +21,6 @@ namespace {
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 constexpr int32_t kReplyLooks = 15000;
 constexpr int32_t kSessionExpired = -2500;
-constexpr int32_t kTextChangeOk = 154;
-constexpr int32_t kTextChangeFailed = 155;
-constexpr int32_t kTextChangeTimeout = 156;
-constexpr int32_t kTextBatchOk = 160;
-constexpr int32_t kTextBatchFailed = 161;
-constexpr int32_t kTextBatchTimeout = 162;
-constexpr int32_t kTextBatchPartly = 163;
 
 // The route a key's list kind takes to the device itself.
 IpcRequestTarget DeviceTarget(const IPCDevice* device, int32_t list_kind) {
@@ -75,7 +68,7 @@ int32_t BatchSummary(TaskHost* host, int32_t succeeded, size_t total, int32_t er
 // result (error code in *error_code).
 int32_t SetMediaEncryptAndWait(TaskHost* host, const IPCDeviceKey& key, int32_t value, int32_t* error_code) {
   *error_code = 0;
-  msgq* replies = host->GetCommOutQueue(1);
+  msgq* replies = host->ReplyQueue();
   const int32_t id = SendLocked(host, key, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
     return comm->SetMediaEncrypt(value, replies, DeviceTarget(device, key.list_kind));
   });
@@ -143,7 +136,7 @@ void IPCAPPDEVICESETPASSWORDTASK::Fill(int32_t key_selector, const char* ip, int
 }
 
 int32_t IPCAPPDEVICESETPASSWORDTASK::ReadEncryptType(HVWCOMMHLIPC* comm) {
-  const int32_t id = comm->GetEncryptInfo(context_->GetCommOutQueue(1), IpcRequestTarget(0, -1, -1));
+  const int32_t id = comm->GetEncryptInfo(context_->ReplyQueue(), IpcRequestTarget(0, -1, -1));
   if (id <= 0) return HV_RESULT_FAILED;
   WaitCommReply(id);
   // A device that does not know the question has no encryption of its own to offer.
@@ -167,7 +160,7 @@ int32_t IPCAPPDEVICESETPASSWORDTASK::Send(IPCDevice* device) {
     return HV_RESULT_FAILED;
   }
   HVWCOMMHLIPC* comm = device->GetComm();
-  msgq* replies = context_->GetCommOutQueue(1);
+  msgq* replies = context_->ReplyQueue();
   const IpcRequestTarget local(0, -1, -1);
   int32_t id = HV_RESULT_FAILED;
   if (comm != nullptr && token_[0] != '\0') {
@@ -223,7 +216,8 @@ int IPCAPPDEVICESETPASSWORDTASK::Run() {
   }
   delete device;
   char text[kResultTextLen] = {};
-  context_->GetResultMessage(text, result_, error_code_, 157, 158, 159, 0);
+  context_->GetResultMessage(text, result_, error_code_, kMsgSetPasswordOk, kMsgSetPasswordFailed,
+                             kMsgSetPasswordDisconnected, 0);
   return PostResult(text, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
 }
 
@@ -261,7 +255,7 @@ int IPCAPPDevSetMediaEncryptSwitchTask::Run() {
 
 IPCAPPDEVBATCHSETPWDTASK::IPCAPPDEVBATCHSETPWDTASK(int32_t* id_out, TaskHost* context)
     : IPCBaseHandlerTask(id_out, context) {
-  SetTexts(kTextChangeOk, kTextChangeFailed, kTextChangeTimeout);
+  SetTexts(kMsgChangePasswordOk, kMsgChangePasswordFailed, kMsgChangePasswordDisconnected);
 }
 
 IPCAPPDEVBATCHSETPWDTASK::~IPCAPPDEVBATCHSETPWDTASK() { Wipe(); }
@@ -290,7 +284,7 @@ void IPCAPPDEVBATCHSETPWDTASK::MarkExpired(const IPCDeviceKey& key) {
 }
 
 int IPCAPPDEVBATCHSETPWDTASK::ReadEncryptInfo(const IPCDeviceKey& key, int32_t* type) {
-  msgq* replies = context_->GetCommOutQueue(1);
+  msgq* replies = context_->ReplyQueue();
   const int32_t id = SendLocked(context_, key, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
     return comm->GetEncryptInfo(replies, DeviceTarget(device, key.list_kind));
   });
@@ -344,7 +338,7 @@ int IPCAPPDEVBATCHSETPWDTASK::ChangeOne(const IPCDeviceKey& key) {
     rc = -1;
   int32_t id = HV_RESULT_FAILED;
   if (rc == 0) {
-    msgq* replies = context_->GetCommOutQueue(1);
+    msgq* replies = context_->ReplyQueue();
     id = SendLocked(context_, key, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
       return comm->ChangeUserInfo(user_, old_form, new_form, "root", "", cipher[0] != '\0' ? cipher : nullptr,
                                   type == 2 ? nonce_ : nullptr, type, reset_email_[0] != '\0' ? reset_email_ : nullptr,
@@ -420,13 +414,14 @@ int IPCAPPDEVBATCHSETPWDTASK::Run() {
   result_ = last;
   Wipe();
   if (!batch_report_) {
-    if (result_ == kMediaEncryptFailed) fail_text_ = 538;
+    if (result_ == kMediaEncryptFailed) fail_text_ = kMsgFailed;
     Report();
     return 0;
   }
   char text[kResultTextLen] = {};
-  result_ = BatchSummary(context_, succeeded, keys_.size(), error_code_,
-                         {kTextBatchOk, kTextBatchFailed, kTextBatchTimeout, kTextBatchPartly}, text);
+  result_ = BatchSummary(
+      context_, succeeded, keys_.size(), error_code_,
+      {kMsgBatchPasswordOk, kMsgBatchPasswordFailed, kMsgBatchPasswordTimeout, kMsgBatchPasswordPartly}, text);
   return PostResult(text, kResultKindUsual, 0xFFFFFFFFu, -1, nullptr);
 }
 
@@ -446,18 +441,18 @@ int IPCAppNotOfferedTask::Run() {
 IPCAPPDEVBATCHSETNETCONFIGTASK::IPCAPPDEVBATCHSETNETCONFIGTASK(int32_t* id_out, TaskHost* context, int32_t mac_count)
     : IPCAppNotOfferedTask(id_out, context, "network set-up") {
   if (mac_count > 1) {
-    SetTexts(176, 177, 178);
+    SetTexts(kMsgBatchNetworkOk, kMsgBatchNetworkFailed, kMsgBatchNetworkTimeout);
   } else {
-    SetTexts(172, 173, 174);
+    SetTexts(kMsgSetNetworkOk, kMsgSetNetworkFailed, kMsgSetNetworkTimeout);
   }
 }
 
 IPCAPPDEVICESETPASSWORDBYONVIFTASK::IPCAPPDEVICESETPASSWORDBYONVIFTASK(int32_t* id_out, TaskHost* context)
     : IPCAppNotOfferedTask(id_out, context, "password change over ONVIF") {
-  SetTexts(157, 158, 159);
+  SetTexts(kMsgSetPasswordOk, kMsgSetPasswordFailed, kMsgSetPasswordDisconnected);
 }
 
 IPCAPPDEVVERIFYDEVICEBYONVIFTASK::IPCAPPDEVVERIFYDEVICEBYONVIFTASK(int32_t* id_out, TaskHost* context)
     : IPCAppNotOfferedTask(id_out, context, "device check over ONVIF") {
-  SetTexts(146, 147, 148);
+  SetTexts(kMsgConnectDeviceOk, kMsgConnectDeviceFailed, kMsgConnectDeviceTimeout);
 }

@@ -62,7 +62,7 @@ void AcceptGoneAsSuccess(int32_t* result, int32_t* error_code) {
 IPCAPPDEVICEREMOVEPRESETTASK::IPCAPPDEVICEREMOVEPRESETTASK(int32_t* id_out, TaskHost* context, IPCDevice* device,
                                                            int32_t list_kind, int32_t channel, int32_t clear_all)
     : IPCAppExecutorDevTask(id_out, context, device, list_kind), channel_(channel), clear_all_(clear_all != 0) {
-  SetTexts(328, 329, 330);
+  SetTexts(kMsgDeletePresetOk, kMsgDeletePresetFailed, kMsgDeletePresetTimeout);
   step_ = kStepRemove;
 }
 
@@ -113,7 +113,7 @@ void IPCAPPDEVICEREMOVEPRESETTASK::ApplyLocked(IPCDevice* device) {
 IPCAPPDEVICEREMOVETOURTASK::IPCAPPDEVICEREMOVETOURTASK(int32_t* id_out, TaskHost* context, IPCDevice* device,
                                                        int32_t list_kind, int32_t channel, int32_t clear_all)
     : IPCAppExecutorDevTask(id_out, context, device, list_kind), channel_(channel), clear_all_(clear_all != 0) {
-  SetTexts(328, 329, 330);
+  SetTexts(kMsgDeletePresetOk, kMsgDeletePresetFailed, kMsgDeletePresetTimeout);
   step_ = kStepRemove;
 }
 

@@ -26,7 +26,6 @@ class IPCAppExecutorDevTask : public IPCSimpleBaseExecutorTask {
   IpcRequestTarget DeviceTarget(const IPCDevice* device) const {
     return IpcRequestTarget(device->IsCloudRoute(list_kind_, 0), -1, -1);
   }
-  msgq* ReplyQueue() { return context_ != nullptr ? context_->GetCommOutQueue(1) : nullptr; }
 
   // Calls send(device, comm) under the device-list lock and returns its comm
   // id. A record that is gone (or has no request object) ends the task with

@@ -46,15 +46,6 @@ constexpr int32_t kFwDownloaded = 2;
 constexpr int32_t kActionDone = 4;
 constexpr int32_t kActionFailed = 0;
 constexpr int32_t kActionTimedOut = 5;
-constexpr int32_t kTextCheckOk = 238;
-constexpr int32_t kTextCheckFailed = 239;
-constexpr int32_t kTextCheckTimeout = 240;
-constexpr int32_t kTextUpgradeOk = 241;
-constexpr int32_t kTextUpgradeFailed = 242;
-constexpr int32_t kTextDownloadFailed = 243;
-constexpr int32_t kTextDeviceLost = 244;
-constexpr int32_t kTextUpgradeTimeout = 245;
-constexpr int32_t kTextNetworkAbnormal = 246;
 
 int32_t ChannelNumber(int32_t index) { return index >= 0 ? index + 1 : -1; }
 
@@ -93,7 +84,7 @@ int FirmwareUploadHead(const char* path, std::string* head) {
 IPCDevCheckUpgradeTask::IPCDevCheckUpgradeTask(int32_t* id_out, TaskHost* context, IPCDevice* device,
                                                int32_t channel_index, int32_t list_kind)
     : IPCAppExecutorDevTask(id_out, context, device, list_kind), channel_index_(channel_index) {
-  SetTexts(kTextCheckOk, kTextCheckFailed, kTextCheckTimeout);
+  SetTexts(kMsgCheckFirmwareOk, kMsgCheckFirmwareFailed, kMsgCheckFirmwareTimeout);
 }
 
 IpcRequestTarget IPCDevCheckUpgradeTask::Target(const IPCDevice* device) const {
@@ -291,8 +282,6 @@ DEVICEUPGRADETASKBASE::DEVICEUPGRADETASKBASE(int32_t* id_out, TaskHost* context,
 
 DEVICEUPGRADETASKBASE::~DEVICEUPGRADETASKBASE() = default;
 
-msgq* DEVICEUPGRADETASKBASE::Replies() { return context_->GetCommOutQueue(1); }
-
 IpcRequestTarget DEVICEUPGRADETASKBASE::TargetOf(const IPCDevice* device, const DeviceUpgradeRecord* record) const {
   return IpcRequestTarget(device->IsCloudRoute(record->key.list_kind, 0), ChannelNumber(record->channel_index), -1);
 }
@@ -346,7 +335,7 @@ int DEVICEUPGRADETASKBASE::SendDeviceRequest(DeviceUpgradeRecord* record, Send s
 
 int DEVICEUPGRADETASKBASE::WaitDeviceReply(DeviceUpgradeRecord* record) {
   HVMESSAGE m{};
-  const int r = IPCUtils::WaitForResult(static_cast<uint32_t>(record->comm_id), 0, &m, Replies());
+  const int r = IPCUtils::WaitForResult(static_cast<uint32_t>(record->comm_id), 0, &m, ReplyQueue());
   if (r == HV_RESULT_TIMEOUT) return 0;
   if (r != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: wait task response queue access error\n");
@@ -396,7 +385,8 @@ int DEVICEUPGRADETASKBASE::WaitConnectResult(DeviceUpgradeRecord* record) {
   record->result = m.code;
   record->error_code = static_cast<int32_t>(m.extra & 0xFFFFFFFF);
   if (record->result != 0) {
-    context_->GetResultMessage(record->result_text, record->result, record->error_code, 286, 287, 288, 0);
+    context_->GetResultMessage(record->result_text, record->result, record->error_code, kMsgReconnectOk,
+                               kMsgReconnectFailed, kMsgReconnectTimeout, 0);
     return -1;
   }
   if (record->channel_index < 0) return 1;
@@ -623,7 +613,7 @@ int DEVICEUPGRADETASKBASE::Step(DeviceUpgradeRecord* record) {
     case kStateReadVersion:
       // The login does not read the version: ask the device which one it runs.
       if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-            return comm->GetDeviceBasicInfo(Replies(),
+            return comm->GetDeviceBasicInfo(ReplyQueue(),
                                             IpcRequestTarget(device->IsCloudRoute(record->key.list_kind, 0), -1, -1),
                                             nullptr, 0, nullptr);
           }) == 0)
@@ -738,7 +728,7 @@ int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
       return 0;
     case kAutoCheckFirmware:
       if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-            return comm->CheckFirmwareVersion(Replies(), TargetOf(device, record));
+            return comm->CheckFirmwareVersion(ReplyQueue(), TargetOf(device, record));
           }) == 0)
         SetState(record, kAutoWaitCheckStarted);
       return 0;
@@ -757,7 +747,7 @@ int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
     case kAutoPollCheck:
       if (now - record->last_action_s <= 1) return 0;
       if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-            return comm->GetFirmwareCheckStatus(Replies(), TargetOf(device, record));
+            return comm->GetFirmwareCheckStatus(ReplyQueue(), TargetOf(device, record));
           }) == 0)
         SetState(record, kAutoWaitCheckStatus);
       return 0;
@@ -796,7 +786,7 @@ int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
     }
     case kAutoReadUpgradeInfo:
       if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-            return comm->GetUpgradeInfo(Replies(), TargetOf(device, record));
+            return comm->GetUpgradeInfo(ReplyQueue(), TargetOf(device, record));
           }) == 0)
         SetState(record, kAutoWaitUpgradeInfo);
       return 0;
@@ -840,7 +830,7 @@ int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
     case kAutoDownload:
       record->phase = kAutoDownload;
       if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-            return comm->DownloadFirmware(Replies(), TargetOf(device, record));
+            return comm->DownloadFirmware(ReplyQueue(), TargetOf(device, record));
           }) == 0)
         SetState(record, kAutoWaitDownloadStart);
       return 0;
@@ -870,7 +860,7 @@ int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
     case kAutoPollDownload:
       if (now <= record->last_action_s) return 0;
       if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-            return comm->GetCloudClientInfo(Replies(), TargetOf(device, record));
+            return comm->GetCloudClientInfo(ReplyQueue(), TargetOf(device, record));
           }) == 0)
         SetState(record, kAutoWaitDownloadStatus);
       return 0;
@@ -936,13 +926,13 @@ int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
 void DEVICEUPGRADETASK::ReportDevice(DeviceUpgradeRecord* record) {
   if (record->result != 0 && record->phase == kAutoDownload) {
     record->result = kUpgradeDownloadFailed;
-    IPCUtils::GetMessageText(record->result_text, sizeof record->result_text, kTextDownloadFailed);
+    IPCUtils::GetMessageText(record->result_text, sizeof record->result_text, kMsgUpgradeDownloadFailed);
   } else if (record->result != 0 && record->phase == kStateReconnect) {
     record->result = kUpgradeDeviceLost;
-    IPCUtils::GetMessageText(record->result_text, sizeof record->result_text, kTextDeviceLost);
+    IPCUtils::GetMessageText(record->result_text, sizeof record->result_text, kMsgUpgradeDeviceLost);
   } else {
-    context_->GetResultMessage(record->result_text, record->result, record->error_code, kTextUpgradeOk,
-                               kTextUpgradeFailed, kTextUpgradeTimeout, 0);
+    context_->GetResultMessage(record->result_text, record->result, record->error_code, kMsgUpgradeOk,
+                               kMsgUpgradeFailed, kMsgUpgradeTimeout, 0);
   }
 }
 
@@ -1044,7 +1034,7 @@ int DEVICEMANUALUPGRADETASK::Transfer(DeviceUpgradeRecord* record) {
       if (got == 0) {
         record->result = HV_RESULT_FAILED;
         record->phase = kPhaseNone;
-        IPCUtils::GetMessageText(record->result_text, sizeof record->result_text, kTextUpgradeFailed);
+        IPCUtils::GetMessageText(record->result_text, sizeof record->result_text, kMsgUpgradeFailed);
         SetState(record, kStateStop);
         return 0;
       }
@@ -1121,7 +1111,7 @@ int DEVICEMANUALUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t sta
     case kStateUpgrade: {
       record->phase = kStateUpgrade;
       const int r = SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-        return comm->UpgradeFirmware(device->GetType() == DEVICE_TYPE_RECORDER ? 1 : 0, Replies(),
+        return comm->UpgradeFirmware(device->GetType() == DEVICE_TYPE_RECORDER ? 1 : 0, ReplyQueue(),
                                      IpcRequestTarget(device->IsCloudRoute(record->key.list_kind, 0), -1, -1));
       });
       if (r == 0) SetState(record, kManualWaitUploadUrl);
@@ -1173,9 +1163,9 @@ int DEVICEMANUALUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t sta
 void DEVICEMANUALUPGRADETASK::ReportDevice(DeviceUpgradeRecord* record) {
   if (record->result != 0 && record->phase != kPhaseNone) {
     record->result = kUpgradeNotTaken;
-    IPCUtils::GetMessageText(record->result_text, sizeof record->result_text, kTextNetworkAbnormal);
+    IPCUtils::GetMessageText(record->result_text, sizeof record->result_text, kMsgUpgradeNetworkAbnormal);
     return;
   }
-  context_->GetResultMessage(record->result_text, record->result, record->error_code, kTextUpgradeOk,
-                             kTextUpgradeFailed, kTextUpgradeTimeout, 0);
+  context_->GetResultMessage(record->result_text, record->result, record->error_code, kMsgUpgradeOk, kMsgUpgradeFailed,
+                             kMsgUpgradeTimeout, 0);
 }

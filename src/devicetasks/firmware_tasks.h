@@ -190,7 +190,6 @@ class DEVICEUPGRADETASKBASE : public IPCBaseExecutorTask {
   int WaitConnectResult(DeviceUpgradeRecord* record);
   void Stop(DeviceUpgradeRecord* record);
   IpcRequestTarget TargetOf(const IPCDevice* device, const DeviceUpgradeRecord* record) const;
-  msgq* Replies();
 
   std::vector<std::unique_ptr<DeviceUpgradeRecord>> records_;
   int32_t kind_;

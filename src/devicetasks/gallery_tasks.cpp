@@ -14,12 +14,6 @@
 
 namespace {
 
-enum : int32_t {
-  kTextOk = 537,
-  kTextFailed = 538,
-  kTextTimeout = 540,
-};
-
 // The face-group bit of the linkage masks.
 constexpr uint64_t kFaceGroupBit = 0x2000000;
 constexpr int64_t kMsPerSecond = 1000;
@@ -101,7 +95,7 @@ void IPCGalleryPeekTask::OnResponse() {
 
 IPCAPPDevGetFaceComparisonStatusTask::IPCAPPDevGetFaceComparisonStatusTask(int32_t* id_out, TaskHost* context,
                                                                            const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDevGetFaceComparisonStatusTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetFaceComparison(replies, DeviceWide(device));
@@ -116,7 +110,7 @@ IPCAPPDevSetFaceComparisonStatusTask::IPCAPPDevSetFaceComparisonStatusTask(int32
                                                                            const IPCDeviceKey& key,
                                                                            int32_t enabled_flag, int32_t enabled,
                                                                            int32_t mode)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       enabled_flag_(enabled_flag),
       enabled_(enabled),
       mode_(mode) {}
@@ -138,7 +132,7 @@ void IPCAPPDevSetFaceComparisonStatusTask::Apply(IPCDevice* device, HVWCOMMHLIPC
 IPCAPPDevSetFaceComparisonGroupConfigTask::IPCAPPDevSetFaceComparisonGroupConfigTask(
     int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t white, int32_t push_flag, int32_t msg_push,
     int32_t sound_alarm, int32_t light_alarm)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       white_(white),
       push_flag_(push_flag),
       msg_push_(msg_push),
@@ -170,7 +164,9 @@ IPCAPPDevAddFaceComparisonTask::IPCAPPDevAddFaceComparisonTask(int32_t* id_out, 
                                                                const char* age, const char* gender, int32_t force_add,
                                                                const int32_t* family_flags, const int32_t* face_ids,
                                                                int32_t count)
-    : IPCFaceListTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), white_(white), force_add_(force_add) {
+    : IPCFaceListTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
+      white_(white),
+      force_add_(force_add) {
   if (name != nullptr) str_copy_field(name_, name);
   if (age != nullptr) str_copy_field(age_, age);
   if (gender != nullptr) str_copy_field(gender_, gender);
@@ -194,7 +190,7 @@ void IPCAPPDevAddFaceComparisonTask::OnResponse() {
 IPCAPPDevDeleteFaceComparisonTask::IPCAPPDevDeleteFaceComparisonTask(int32_t* id_out, TaskHost* context,
                                                                      const IPCDeviceKey& key, int32_t white,
                                                                      const int32_t* face_ids, int32_t count)
-    : IPCFaceListTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), white_(white) {
+    : IPCFaceListTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), white_(white) {
   if (face_ids != nullptr) {
     count_ = FaceCount(count);
     std::copy(face_ids, face_ids + count_, face_ids_);
@@ -213,7 +209,7 @@ void IPCAPPDevDeleteFaceComparisonTask::OnResponse() {
 
 IPCAPPDevGetFaceGallerySwitchTask::IPCAPPDevGetFaceGallerySwitchTask(int32_t* id_out, TaskHost* context,
                                                                      const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDevGetFaceGallerySwitchTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetFaceGallery(replies, DeviceWide(device));
@@ -228,7 +224,7 @@ void IPCAPPDevGetFaceGallerySwitchTask::Apply(IPCDevice* device, HVWCOMMHLIPC* c
 IPCAPPDevSetFaceGallerySwitchTask::IPCAPPDevSetFaceGallerySwitchTask(int32_t* id_out, TaskHost* context,
                                                                      const IPCDeviceKey& key, int32_t value,
                                                                      int32_t cloud)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), value_(value), cloud_(cloud) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), value_(value), cloud_(cloud) {}
 
 int32_t IPCAPPDevSetFaceGallerySwitchTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetFaceGallerySwitch(cloud_, value_, replies, DeviceWide(device));
@@ -240,7 +236,7 @@ void IPCAPPDevSetFaceGallerySwitchTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) 
 
 IPCAPPDevGetFaceGalleryFamilyFaceListTask::IPCAPPDevGetFaceGalleryFamilyFaceListTask(int32_t* id_out, TaskHost* context,
                                                                                      const IPCDeviceKey& key)
-    : IPCGalleryPeekTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCGalleryPeekTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDevGetFaceGalleryFamilyFaceListTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   const AICapability* ai = device->GetAICapability(-1);
@@ -254,7 +250,7 @@ int IPCAPPDevGetFaceGalleryFamilyFaceListTask::Peek(GalleryTaskHost* host, int32
 
 IPCAPPDevGetFaceGallerySelectedFamilyFaceTask::IPCAPPDevGetFaceGallerySelectedFamilyFaceTask(
     int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t face_id, int32_t first, int32_t second)
-    : IPCGalleryPeekTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCGalleryPeekTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       face_id_(face_id),
       first_(first),
       second_(second) {}
@@ -269,7 +265,7 @@ int IPCAPPDevGetFaceGallerySelectedFamilyFaceTask::Peek(GalleryTaskHost* host, i
 
 IPCAPPDevGetFaceGalleryStrangeFaceListTask::IPCAPPDevGetFaceGalleryStrangeFaceListTask(
     int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t start_index, int32_t end_index)
-    : IPCGalleryPeekTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCGalleryPeekTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       start_index_(start_index),
       end_index_(end_index) {}
 
@@ -284,7 +280,7 @@ int IPCAPPDevGetFaceGalleryStrangeFaceListTask::Peek(GalleryTaskHost* host, int3
 IPCAPPDevGetStrangerFaceByIdTask::IPCAPPDevGetStrangerFaceByIdTask(int32_t* id_out, TaskHost* context,
                                                                    const IPCDeviceKey& key, int32_t face_id,
                                                                    int32_t first, int32_t second)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       face_id_(face_id),
       first_(first),
       second_(second) {}
@@ -296,7 +292,7 @@ int32_t IPCAPPDevGetStrangerFaceByIdTask::Build(IPCDevice* device, HVWCOMMHLIPC*
 IPCAPPDevSetFaceGalleryFaceCommentTask::IPCAPPDevSetFaceGalleryFaceCommentTask(int32_t* id_out, TaskHost* context,
                                                                                const IPCDeviceKey& key, int32_t face_id,
                                                                                const char* comment, int32_t family)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       face_id_(face_id),
       family_(family) {
   if (comment != nullptr) str_copy_field(comment_, comment);
@@ -310,7 +306,7 @@ int32_t IPCAPPDevSetFaceGalleryFaceCommentTask::Build(IPCDevice* device, HVWCOMM
 IPCAPPDeleteFaceGalleryFamilyFaceTask::IPCAPPDeleteFaceGalleryFamilyFaceTask(int32_t* id_out, TaskHost* context,
                                                                              const IPCDeviceKey& key,
                                                                              const int32_t* face_ids, int32_t count)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       face_ids_(CopyIds(face_ids, count)) {}
 
 int32_t IPCAPPDeleteFaceGalleryFamilyFaceTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -320,7 +316,7 @@ int32_t IPCAPPDeleteFaceGalleryFamilyFaceTask::Build(IPCDevice* device, HVWCOMMH
 IPCAPPAddFaceGalleryFamilyFaceFromStrangeFaceTask::IPCAPPAddFaceGalleryFamilyFaceFromStrangeFaceTask(
     int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const int32_t* stranger_ids, int32_t count,
     int32_t force_add)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       stranger_ids_(CopyIds(stranger_ids, count)),
       force_add_(force_add) {}
 
@@ -333,7 +329,7 @@ int32_t IPCAPPAddFaceGalleryFamilyFaceFromStrangeFaceTask::Build(IPCDevice* devi
 
 IPCAPPDevGetFaceGalleryCalendarDateListTask::IPCAPPDevGetFaceGalleryCalendarDateListTask(
     int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int64_t start_ms, int64_t end_ms)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       start_ms_(start_ms),
       end_ms_(end_ms) {}
 
@@ -345,7 +341,7 @@ int32_t IPCAPPDevGetFaceGalleryCalendarDateListTask::Build(IPCDevice* device, HV
 IPCAPPDevGetSpecificFaceGalleryCalendarDateListTask::IPCAPPDevGetSpecificFaceGalleryCalendarDateListTask(
     int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t family, int32_t face_id, int64_t start_ms,
     int64_t end_ms)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       family_(family),
       face_id_(face_id),
       start_ms_(start_ms),
@@ -359,7 +355,7 @@ int32_t IPCAPPDevGetSpecificFaceGalleryCalendarDateListTask::Build(IPCDevice* de
 
 IPCAPPGetFaceGalleryFaceEventTask::IPCAPPGetFaceGalleryFaceEventTask(int32_t* id_out, TaskHost* context,
                                                                      const IPCDeviceKey& key)
-    : IPCGalleryPeekTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCGalleryPeekTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 void IPCAPPGetFaceGalleryFaceEventTask::Fill(int32_t whole_gallery, int32_t family, int32_t face_id, int64_t start_time,
                                              int64_t end_time) {
@@ -384,7 +380,7 @@ int IPCAPPGetFaceGalleryFaceEventTask::Peek(GalleryTaskHost* host, int32_t* erro
 
 IPCAPPDevSetPeopleGallerySwitchTask::IPCAPPDevSetPeopleGallerySwitchTask(int32_t* id_out, TaskHost* context,
                                                                          const IPCDeviceKey& key, int32_t enabled)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), enabled_(enabled) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), enabled_(enabled) {}
 
 int32_t IPCAPPDevSetPeopleGallerySwitchTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetPeopleGallerySwitch(enabled_, replies, DeviceWide(device));
@@ -396,7 +392,7 @@ void IPCAPPDevSetPeopleGallerySwitchTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 
 IPCAPPDevGetPeopleGallerySwitchTask::IPCAPPDevGetPeopleGallerySwitchTask(int32_t* id_out, TaskHost* context,
                                                                          const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDevGetPeopleGallerySwitchTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetPeopleGallery(replies, DeviceWide(device));
@@ -409,7 +405,7 @@ void IPCAPPDevGetPeopleGallerySwitchTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 IPCAPPDevGetPeopleGalleryAttrCapabilityTask::IPCAPPDevGetPeopleGalleryAttrCapabilityTask(int32_t* id_out,
                                                                                          TaskHost* context,
                                                                                          const IPCDeviceKey& key)
-    : IPCGalleryPeekTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCGalleryPeekTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDevGetPeopleGalleryAttrCapabilityTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetPeopleAttrCapability(replies, DeviceWide(device));
@@ -422,7 +418,7 @@ int IPCAPPDevGetPeopleGalleryAttrCapabilityTask::Peek(GalleryTaskHost* host, int
 IPCAPPDevGetPeopleGalleryPeopleListByAttrTask::IPCAPPDevGetPeopleGalleryPeopleListByAttrTask(
     int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const HvWPeopleAttr_s& filter, int64_t start_time,
     int64_t end_time)
-    : IPCGalleryPeekTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCGalleryPeekTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       filter_(filter),
       start_time_(start_time),
       end_time_(end_time) {}
@@ -438,7 +434,7 @@ int IPCAPPDevGetPeopleGalleryPeopleListByAttrTask::Peek(GalleryTaskHost* host, i
 
 IPCAPPDevGetPeopleGalleryLatestDayTask::IPCAPPDevGetPeopleGalleryLatestDayTask(int32_t* id_out, TaskHost* context,
                                                                                const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDevGetPeopleGalleryLatestDayTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetLatestDay(replies, DeviceWide(device));
@@ -455,7 +451,7 @@ void IPCAPPDevGetPeopleGalleryLatestDayTask::Report() {
 
 IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask::IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask(
     int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int64_t start_date, int64_t end_date)
-    : IPCGalleryPeekTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCGalleryPeekTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       start_date_(start_date),
       end_date_(end_date) {}
 
@@ -471,7 +467,7 @@ int IPCAPPDevGetPeopleGalleryDateByPeopleDetectedTask::Peek(GalleryTaskHost* hos
 IPCAPPDevGetPeopleGalleryDateByPeopleIdTask::IPCAPPDevGetPeopleGalleryDateByPeopleIdTask(
     int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const char* people_id, int64_t start_date,
     int64_t end_date)
-    : IPCGalleryPeekTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCGalleryPeekTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       start_date_(start_date),
       end_date_(end_date) {
   if (people_id != nullptr) str_copy_field(people_id_, people_id);

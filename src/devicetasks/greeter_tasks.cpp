@@ -15,13 +15,6 @@
 
 namespace {
 
-enum : int32_t {
-  kTextOk = 537,
-  kTextFailed = 538,
-  kTextTimeout = 540,
-  kTextFirstBuiltIn = 618,  // texts 618..626: "name_directions_id"
-};
-
 constexpr int32_t kReplyWaitLooks = 15000;
 // Sound ids the user's own files take.
 constexpr int32_t kUserSoundIdFirst = 0x2000;
@@ -47,7 +40,7 @@ int32_t PlayGreeterSound(IPCDevice* device, HVWCOMMHLIPC* comm, const char* lib_
 
 IPCAPPDevLoadGreeterConfigTask::IPCAPPDevLoadGreeterConfigTask(int32_t* id_out, TaskHost* context,
                                                                const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDevLoadGreeterConfigTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   const int32_t channels[1] = {key_.channel_id};
@@ -89,7 +82,7 @@ int IPCAPPDevLoadGreeterConfigTask::StorePresetsAndConfig() {
     device->SetGreeterLine(config.line);
     device->SetGreeterPlan(config.plan, config.plan_enabled);
     const char* builtins[kGreeterBuiltInFiles];
-    for (int i = 0; i < kGreeterBuiltInFiles; ++i) builtins[i] = IPCUtils::MessageText(kTextFirstBuiltIn + i);
+    for (int i = 0; i < kGreeterBuiltInFiles; ++i) builtins[i] = IPCUtils::MessageText(kMsgVoiceWelcome + i);
     device->SetGreeterFileList(files.data(), presets, 1, builtins);
   }
   // A reader failure leaves the greeter as it was; the user sounds still come.
@@ -98,7 +91,7 @@ int IPCAPPDevLoadGreeterConfigTask::StorePresetsAndConfig() {
 }
 
 void IPCAPPDevLoadGreeterConfigTask::MergeUserFiles() {
-  msgq* replies = context_->GetCommOutQueue(1);
+  msgq* replies = context_->ReplyQueue();
   int32_t library = 0;
   int32_t id = 0;
   LockDeviceList();
@@ -131,7 +124,7 @@ void IPCAPPDevLoadGreeterConfigTask::MergeUserFiles() {
 
 IPCAPPDevSetGreeterCtrlTask::IPCAPPDevSetGreeterCtrlTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                          int32_t enabled)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), enabled_(enabled) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), enabled_(enabled) {}
 
 int32_t IPCAPPDevSetGreeterCtrlTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetGreeterCtrl(enabled_, replies, ChannelOf(device, key_.channel_id));
@@ -141,7 +134,7 @@ void IPCAPPDevSetGreeterCtrlTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) { devi
 
 IPCAPPDevSetGreeterMuteTask::IPCAPPDevSetGreeterMuteTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                          const HvWGreeterMute_s& mute)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), mute_(mute) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), mute_(mute) {}
 
 int32_t IPCAPPDevSetGreeterMuteTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetGreeterMute(&mute_, replies, ChannelOf(device, key_.channel_id));
@@ -151,7 +144,7 @@ void IPCAPPDevSetGreeterMuteTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) { devi
 
 IPCAPPDevSetGreeterLineTask::IPCAPPDevSetGreeterLineTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                          const HvWGreeterLine_s& line)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), line_(line) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), line_(line) {}
 
 int32_t IPCAPPDevSetGreeterLineTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetGreeterLine(&line_, replies, ChannelOf(device, key_.channel_id));
@@ -161,7 +154,9 @@ void IPCAPPDevSetGreeterLineTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) { devi
 
 IPCAPPDevSetGreeterPlanTask::IPCAPPDevSetGreeterPlanTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                          const HvWGreeterPlan_s& plan, int32_t enabled)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), plan_(plan), enabled_(enabled) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
+      plan_(plan),
+      enabled_(enabled) {}
 
 int32_t IPCAPPDevSetGreeterPlanTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   // Device-wide: the section stays chn1_greeter_plan.
@@ -174,7 +169,7 @@ void IPCAPPDevSetGreeterPlanTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) { devi
 
 IPCAPPDevSetGreeterVolumeTask::IPCAPPDevSetGreeterVolumeTask(int32_t* id_out, TaskHost* context,
                                                              const IPCDeviceKey& key, int32_t volume)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), volume_(volume) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), volume_(volume) {}
 
 int32_t IPCAPPDevSetGreeterVolumeTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetGreeterVolume(volume_, replies, ChannelOf(device, key_.channel_id));
@@ -193,12 +188,12 @@ void IPCAPPDevSetGreeterVolumeTask::Apply(IPCDevice* device, HVWCOMMHLIPC* comm)
       break;
     }
   }
-  PlayGreeterSound(device, comm, lib_id.c_str(), 0, context_->GetCommOutQueue(1), DeviceWide(device));
+  PlayGreeterSound(device, comm, lib_id.c_str(), 0, context_->ReplyQueue(), DeviceWide(device));
 }
 
 IPCAPPDevSetGreeterAudioTask::IPCAPPDevSetGreeterAudioTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                            int32_t library_number, int32_t enter_id, int32_t leave_id)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout),
       library_number_(library_number),
       enter_id_(enter_id),
       leave_id_(leave_id) {}
@@ -237,15 +232,14 @@ void IPCAPPDevSetGreeterAudioTask::OnResponse() {
   IPCDevice* device = FindDeviceLocked();
   HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
   if (comm != nullptr) {
-    PlayGreeterSound(device, comm, std::to_string(play).c_str(), play, context_->GetCommOutQueue(1),
-                     DeviceWide(device));
+    PlayGreeterSound(device, comm, std::to_string(play).c_str(), play, context_->ReplyQueue(), DeviceWide(device));
   }
   UnlockDeviceList();
 }
 
 IPCAPPDevDeleteGreeterFileTask::IPCAPPDevDeleteGreeterFileTask(int32_t* id_out, TaskHost* context,
                                                                const IPCDeviceKey& key, int32_t file_id)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), file_id_(file_id) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), file_id_(file_id) {}
 
 int32_t IPCAPPDevDeleteGreeterFileTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   if (device->GetAudioLibCapability() != 0) {
@@ -286,7 +280,7 @@ void IPCAPPDevDeleteGreeterFileTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 
 IPCAPPDevTestGreeterAudioTask::IPCAPPDevTestGreeterAudioTask(int32_t* id_out, TaskHost* context,
                                                              const IPCDeviceKey& key, int32_t id, int32_t force)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), id_(id), force_(force) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), id_(id), force_(force) {}
 
 int32_t IPCAPPDevTestGreeterAudioTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   if (device->GetAudioLibCapability() != 0) {

@@ -136,7 +136,7 @@ IPCAppDeviceGetCoverRegionInfoTask::IPCAppDeviceGetCoverRegionInfoTask(int32_t* 
                                                                        IPCDevice* device, int32_t list_kind,
                                                                        int32_t channel)
     : IPCAppChannelDevTask(id_out, context, device, list_kind, channel) {
-  SetTexts(678, 679, 680);
+  SetTexts(kMsgGetPrivacyMaskOk, kMsgGetPrivacyMaskFailed, kMsgGetPrivacyMaskTimeout);
 }
 
 int32_t IPCAppDeviceGetCoverRegionInfoTask::SendRequest(int32_t step) {
@@ -161,7 +161,7 @@ IPCAppDeviceSetCoverRegionInfoTask::IPCAppDeviceSetCoverRegionInfoTask(int32_t* 
                                                                        IPCDevice* device, int32_t list_kind,
                                                                        int32_t channel, const CoverRegionInfo& cover)
     : IPCAppChannelDevTask(id_out, context, device, list_kind, channel), cover_(cover) {
-  SetTexts(681, 682, 683);
+  SetTexts(kMsgSetPrivacyMaskOk, kMsgSetPrivacyMaskFailed, kMsgSetPrivacyMaskTimeout);
 }
 
 void IPCAppDeviceSetCoverRegionInfoTask::OnStart() {
@@ -281,7 +281,7 @@ IPCAppDeviceSetImageOptionTask::IPCAppDeviceSetImageOptionTask(int32_t* id_out, 
       option_index_(option_index),
       scene_(scene),
       region_(region != 0) {
-  SetTexts(675, 676, 677);
+  SetTexts(kMsgSetImageOk, kMsgSetImageFailed, kMsgSetImageTimeout);
 }
 
 void IPCAppDeviceSetImageOptionTask::OnStart() { GoToStep(region_ ? kStepSecond : kStepMain); }

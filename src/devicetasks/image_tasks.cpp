@@ -7,27 +7,6 @@
 
 namespace {
 
-enum : int32_t {
-  kTextGetSwitchOk = 334,
-  kTextGetSwitchFailed = 335,
-  kTextGetSwitchTimeout = 336,
-  kTextSetSwitchOk = 337,
-  kTextSetSwitchFailed = 338,
-  kTextSetSwitchTimeout = 339,
-  kTextWhiteLampOk = 340,
-  kTextWhiteLampFailed = 341,
-  kTextWhiteLampTimeout = 342,
-  kTextLedOk = 247,
-  kTextLedFailed = 248,
-  kTextLedTimeout = 249,
-  kTextNightVisionOk = 271,
-  kTextNightVisionFailed = 272,
-  kTextNightVisionTimeout = 273,
-  kTextImageOptionOk = 672,
-  kTextImageOptionFailed = 673,
-  kTextImageOptionTimeout = 674,
-};
-
 constexpr int32_t kSmartWhiteLightManual = 2;
 constexpr int32_t kFlipBit = 1;
 constexpr int32_t kRotateBit = 2;
@@ -38,7 +17,8 @@ constexpr int32_t kSceneCount = 5;
 // ---------------------------------------------------------------- image switch
 
 IPCAPPDEVGETIMAGESWITCHTASK::IPCAPPDEVGETIMAGESWITCHTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextGetSwitchOk, kTextGetSwitchFailed, kTextGetSwitchTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgGetImageSwitchOk, kMsgGetImageSwitchFailed,
+                           kMsgGetImageSwitchTimeout) {}
 
 int32_t IPCAPPDEVGETIMAGESWITCHTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   sent_ = ChannelOf(device, key_.channel_id);
@@ -60,7 +40,8 @@ void IPCAPPDEVGETIMAGESWITCHTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
 }
 
 IPCAPPDEVSETIMAGESWITCHTASK::IPCAPPDEVSETIMAGESWITCHTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextSetSwitchOk, kTextSetSwitchFailed, kTextSetSwitchTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetImageSwitchOk, kMsgSetImageSwitchFailed,
+                           kMsgSetImageSwitchTimeout) {}
 
 void IPCAPPDEVSETIMAGESWITCHTASK::Fill(int32_t mask, int32_t flip_type, int32_t rotate_type) {
   mask_ = mask & (kFlipBit | kRotateBit);
@@ -81,7 +62,8 @@ void IPCAPPDEVSETIMAGESWITCHTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 
 IPCAppDevSetImageAllSwicthTask::IPCAppDevSetImageAllSwicthTask(int32_t* id_out, TaskHost* context,
                                                                const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextSetSwitchOk, kTextSetSwitchFailed, kTextSetSwitchTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetImageSwitchOk, kMsgSetImageSwitchFailed,
+                           kMsgSetImageSwitchTimeout) {}
 
 int32_t IPCAppDevSetImageAllSwicthTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetImageSwitch(&config_, replies, ChannelOf(device, key_.channel_id));
@@ -95,7 +77,8 @@ void IPCAppDevSetImageAllSwicthTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 
 IPCAppDevGetImageCapabilityTask::IPCAppDevGetImageCapabilityTask(int32_t* id_out, TaskHost* context,
                                                                  const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextGetSwitchOk, kTextGetSwitchFailed, kTextGetSwitchTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgGetImageSwitchOk, kMsgGetImageSwitchFailed,
+                           kMsgGetImageSwitchTimeout) {}
 
 int32_t IPCAppDevGetImageCapabilityTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   IpcRequestTarget target = ChannelOf(device, key_.channel_id);
@@ -118,7 +101,7 @@ void IPCAppDevGetImageCapabilityTask::Apply(IPCDevice* device, HVWCOMMHLIPC* com
 }
 
 IPCAppDevGetImageOptonTask::IPCAppDevGetImageOptonTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextImageOptionOk, kTextImageOptionFailed, kTextImageOptionTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgGetImageOk, kMsgGetImageFailed, kMsgGetImageTimeout) {}
 
 int32_t IPCAppDevGetImageOptonTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   if (scene_ < 0 || scene_ >= kSceneCount) return HV_RESULT_FAILED;
@@ -141,7 +124,8 @@ void IPCAppDevGetImageOptonTask::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
 
 IPCAPPDEVSETNIGHTVISIONTYPETASK::IPCAPPDEVSETNIGHTVISIONTYPETASK(int32_t* id_out, TaskHost* context,
                                                                  const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextNightVisionOk, kTextNightVisionFailed, kTextNightVisionTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetNightVisionOk, kMsgSetNightVisionFailed,
+                           kMsgSetNightVisionTimeout) {}
 
 int32_t IPCAPPDEVSETNIGHTVISIONTYPETASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   ImageSwitchConfig values{};
@@ -156,7 +140,8 @@ void IPCAPPDEVSETNIGHTVISIONTYPETASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 
 IPCAPPDEVSETWHITELAMPLEVELTASK::IPCAPPDEVSETWHITELAMPLEVELTASK(int32_t* id_out, TaskHost* context,
                                                                const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextWhiteLampOk, kTextWhiteLampFailed, kTextWhiteLampTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetWhiteLightOk, kMsgSetWhiteLightFailed,
+                           kMsgSetWhiteLightTimeout) {}
 
 void IPCAPPDEVSETWHITELAMPLEVELTASK::Fill(int32_t mode, int32_t level) {
   mode_ = mode;
@@ -180,7 +165,8 @@ void IPCAPPDEVSETWHITELAMPLEVELTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 }
 
 IPCAPPDEVICESETLEDSTATUSTASK::IPCAPPDEVICESETLEDSTATUSTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextLedOk, kTextLedFailed, kTextLedTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSaveIndicatorOk, kMsgSaveIndicatorFailed,
+                           kMsgSaveIndicatorTimeout) {}
 
 int32_t IPCAPPDEVICESETLEDSTATUSTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetLedEnabled(enabled_, replies, DeviceWide(device));

@@ -48,7 +48,7 @@ IPCAPPMODIFYDEVICEPWDTASK::IPCAPPMODIFYDEVICEPWDTASK(int32_t* id_out, TaskHost* 
                                                      const char* password)
     : IPCBASELOCALDEVICETASK(id_out, context, key) {
   str_copy_field(password_, password != nullptr ? password : "");
-  SetTexts(208, 209, 210);
+  SetTexts(kMsgDeviceChangePasswordOk, kMsgDeviceChangePasswordFailed, kMsgDeviceChangePasswordDisconnected);
 }
 
 IPCAPPMODIFYDEVICEPWDTASK::~IPCAPPMODIFYDEVICEPWDTASK() { secret_wipe(password_, sizeof password_); }
@@ -60,7 +60,7 @@ void IPCAPPMODIFYDEVICEPWDTASK::DoLocal() {
 IPCAPPDEVSETVOICECALLMODETASK::IPCAPPDEVSETVOICECALLMODETASK(int32_t* id_out, TaskHost* context,
                                                              const IPCDeviceKey& key, int32_t mode)
     : IPCBASELOCALDEVICETASK(id_out, context, key), mode_(mode) {
-  SetTexts(361, 362, 363);
+  SetTexts(kMsgSetCallModeOk, kMsgSetCallModeFailed, kMsgSetCallModeTimeout);
 }
 
 void IPCAPPDEVSETVOICECALLMODETASK::DoLocal() {
@@ -99,7 +99,7 @@ void IPCAPPSETISHIDEINACTIVECHANNELTASK::DoLocal() {
 IPCAPPMODIFYDEVICEHTTPPORTTASK::IPCAPPMODIFYDEVICEHTTPPORTTASK(int32_t* id_out, TaskHost* context,
                                                                const IPCDeviceKey& key, int32_t port)
     : IPCBASELOCALDEVICETASK(id_out, context, key), port_(port) {
-  SetTexts(211, 212, 213);
+  SetTexts(kMsgSetDevicePortOk, kMsgSetDevicePortFailed, kMsgSetDevicePortTimeout);
 }
 
 void IPCAPPMODIFYDEVICEHTTPPORTTASK::DoLocal() {

@@ -66,7 +66,7 @@ int LocalPresetPicturePath(const char* data_path, int64_t device_id, int32_t cha
 IPCAPPLOCALGETPRESETTASK::IPCAPPLOCALGETPRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                    int32_t channel)
     : IPCAppLocalPresetTask(id_out, context, key, channel) {
-  SetTexts(331, 332, 333);
+  SetTexts(kMsgCallPresetOk, kMsgCallPresetFailed, kMsgCallPresetTimeout);
 }
 
 int IPCAPPLOCALGETPRESETTASK::Run() {
@@ -157,9 +157,9 @@ int IPCAPPLOCALSETPRESETTASK::Run() {
   // A prepared picture that did not become a preset's is not left behind.
   if (result_ != 0 && picture_[0] != '\0') plat::fs_remove_file(picture_);
   if (modify_) {
-    SetTexts(325, 326, 327);
+    SetTexts(kMsgModifyPresetOk, kMsgModifyPresetFailed, kMsgModifyPresetTimeout);
   } else {
-    SetTexts(322, 323, 324);
+    SetTexts(kMsgAddPresetOk, kMsgAddPresetFailed, kMsgAddPresetTimeout);
   }
   Report();
   return 0;
@@ -170,7 +170,7 @@ int IPCAPPLOCALSETPRESETTASK::Run() {
 IPCAPPLOCALREMOVEPRESETTASK::IPCAPPLOCALREMOVEPRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                          int32_t channel)
     : IPCAppLocalPresetTask(id_out, context, key, channel) {
-  SetTexts(328, 329, 330);
+  SetTexts(kMsgDeletePresetOk, kMsgDeletePresetFailed, kMsgDeletePresetTimeout);
 }
 
 int IPCAPPLOCALREMOVEPRESETTASK::SetIds(const int32_t* ids, int32_t count) {

@@ -30,7 +30,7 @@ IPCAPPDEVICEREBOOTTASK::IPCAPPDEVICEREBOOTTASK(int32_t* id_out, TaskHost* contex
     : IPCAppExecutorDevTask(id_out, context, device, list_kind) {
   // The task ends by itself: the device is back, or it gave up after 70 s.
   EnableTaskTimeout(0);
-  SetTexts(379, 380, 381);
+  SetTexts(kMsgRebootOk, kMsgRebootFailed, kMsgRebootTimeout);
 }
 
 void IPCAPPDEVICEREBOOTTASK::OnStart() {
@@ -225,7 +225,7 @@ int32_t IPCAppDevSetTimeZoneTask::SendRequest(int32_t) {
 IPCAppSetDeviceClockInfoTask::IPCAppSetDeviceClockInfoTask(int32_t* id_out, TaskHost* context, IPCDevice* device,
                                                            int32_t list_kind, const HvWClockInfo_s& clock)
     : IPCAppExecutorDevTask(id_out, context, device, list_kind), clock_(clock) {
-  SetTexts(669, 670, 671);
+  SetTexts(kMsgSetDeviceTimeOk, kMsgSetDeviceTimeFailed, kMsgSetDeviceTimeTimeout);
 }
 
 void IPCAppSetDeviceClockInfoTask::OnStart() {

@@ -14,7 +14,7 @@ constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 IPCAPPDEVSETMESSAGEPUSHPLANTASK::IPCAPPDEVSETMESSAGEPUSHPLANTASK(int32_t* id_out, TaskHost* context,
                                                                  const IPCDeviceKey& key)
     : IPCBaseDeviceTask(id_out, context, key) {
-  SetTexts(256, 257, 258);
+  SetTexts(kMsgSetNotifyAlarmOk, kMsgSetNotifyAlarmFailed, kMsgSetNotifyAlarmTimeout);
 }
 
 void IPCAPPDEVSETMESSAGEPUSHPLANTASK::AddEntry(int32_t enabled, const HvWPlan_s* plans, int32_t count,
@@ -35,7 +35,7 @@ int IPCAPPDEVSETMESSAGEPUSHPLANTASK::SendGroup(size_t first, size_t n) {
   if (comm != nullptr) {
     const IpcRequestTarget target(d->IsCloudRoute(key_.list_kind, 0), -1, -1);
     id = comm->SetMsgPushPlan(&channels_[first], &enabled_[first], &plans_[first * kPushPlanSlots], &counts_[first],
-                              count, d->GetType(), context_->GetCommOutQueue(1), target);
+                              count, d->GetType(), context_->ReplyQueue(), target);
   }
   UnlockDeviceList();
   if (id <= 0) {

@@ -20,9 +20,6 @@ enum : int32_t {
   kStepFirst = 11,
   kStepSecond = 12,
   kStepBatch = 10,
-  kTextPushSetOk = 256,
-  kTextPushSetFailed = 257,
-  kTextPushSetTimeout = 258,
 };
 
 constexpr size_t kCloudDeviceIdLen = 128;
@@ -253,7 +250,7 @@ void IPCAPPDEVMESSAGEPUSHTASK::Fill(int32_t set, const int32_t* channel_ids, con
   count_ = ClampCount(count);
   CopyEntries(channel_ids_, channel_ids, count_);
   CopyEntries(values_, values, count_);
-  if (set_ != 0) SetTexts(kTextPushSetOk, kTextPushSetFailed, kTextPushSetTimeout);
+  if (set_ != 0) SetTexts(kMsgSetNotifyAlarmOk, kMsgSetNotifyAlarmFailed, kMsgSetNotifyAlarmTimeout);
 }
 
 void IPCAPPDEVMESSAGEPUSHTASK::OnStart() {

@@ -370,7 +370,7 @@ IPCAPPDEVSETAPPASSWORDTASK::IPCAPPDEVSETAPPASSWORDTASK(int32_t* id_out, TaskHost
                                                        const char* ap_key)
     : RemoteSettingsTask(id_out, context, key) {
   str_copy_field(key_text_, ap_key != nullptr ? ap_key : "");
-  SetTexts(388, 389, 390);
+  SetTexts(kMsgSetWifiPasswordOk, kMsgSetWifiPasswordFailed, kMsgSetWifiPasswordTimeout);
 }
 
 IPCAPPDEVSETAPPASSWORDTASK::~IPCAPPDEVSETAPPASSWORDTASK() { secret_wipe(key_text_, sizeof key_text_); }

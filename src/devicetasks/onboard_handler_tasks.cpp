@@ -25,13 +25,11 @@ IPCONBOARDCONTEXT* IPCAppOnboardHandlerTask::Onboard() {
   return context_ != nullptr ? context_->GetOnboardContext() : nullptr;
 }
 
-msgq* IPCAppOnboardHandlerTask::ReplyQueue() { return context_ != nullptr ? context_->GetCommOutQueue(1) : nullptr; }
-
 // ---------------------------------------------------------------- camera scan
 
 IPCAPPONBOARDSCANWIFITASK::IPCAPPONBOARDSCANWIFITASK(int32_t* id_out, TaskHost* context)
     : IPCAppOnboardHandlerTask(id_out, context) {
-  SetTexts(429, 430, 431);
+  SetTexts(kMsgWifiScanOk, kMsgWifiScanFailed, kMsgWifiScanTimeout);
 }
 
 int32_t IPCAPPONBOARDSCANWIFITASK::SendRequest() {
@@ -73,7 +71,7 @@ void IPCAPPONBOARDSCANWIFITASK::OnResponse() {
 IPCAPPONBOARDSENDWIFIINFOTASK::IPCAPPONBOARDSENDWIFIINFOTASK(int32_t* id_out, TaskHost* context,
                                                              const HvWOnboardWifiInfo& wifi)
     : IPCAppOnboardHandlerTask(id_out, context), wifi_(wifi) {
-  SetTexts(432, 433, 434);
+  SetTexts(kMsgSendWifiOk, kMsgSendWifiFailed, kMsgSendWifiTimeout);
 }
 
 IPCAPPONBOARDSENDWIFIINFOTASK::~IPCAPPONBOARDSENDWIFIINFOTASK() { secret_wipe(wifi_.password, sizeof wifi_.password); }

@@ -32,7 +32,6 @@ class IPCAppOnboardHandlerTask : public IPCBASEREMOTEONBOARDDEVICETASK {
   }
   IPCONBOARDCONTEXT* Onboard();
   static IpcRequestTarget LocalTarget() { return IpcRequestTarget(0, -1, -1); }
-  msgq* ReplyQueue();
   void OnResponse() override {}
 };
 

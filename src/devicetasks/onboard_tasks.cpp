@@ -96,7 +96,7 @@ bool IPCAppOnboardExecutorTask::PollDue(int64_t* last_s) {
 
 IPCAPPONBOARDLOGINTASK::IPCAPPONBOARDLOGINTASK(int32_t* id_out, TaskHost* context)
     : IPCAppOnboardExecutorTask(id_out, context) {
-  SetTexts(0, 538, 540);
+  SetTexts(kMsgOk, kMsgFailed, kMsgTimeout);
 }
 
 IPCAPPONBOARDLOGINTASK::~IPCAPPONBOARDLOGINTASK() { secret_wipe(password_, sizeof password_); }
@@ -211,7 +211,7 @@ void IPCAPPONBOARDLOGINTASK::OnStop() {
 IPCAPPONBOARDCONNECTWIFITASK::IPCAPPONBOARDCONNECTWIFITASK(int32_t* id_out, TaskHost* context,
                                                            const HvWOnboardWifiInfo& wifi)
     : IPCAppOnboardExecutorTask(id_out, context), wifi_(wifi) {
-  SetTexts(0, 538, 540);
+  SetTexts(kMsgOk, kMsgFailed, kMsgTimeout);
 }
 
 IPCAPPONBOARDCONNECTWIFITASK::~IPCAPPONBOARDCONNECTWIFITASK() { secret_wipe(wifi_.password, sizeof wifi_.password); }
@@ -323,7 +323,7 @@ void IPCAPPONBOARDCONNECTWIFITASK::OnStop() {
 
 IPCAPPONBOARDCPESCANWIFITASK::IPCAPPONBOARDCPESCANWIFITASK(int32_t* id_out, TaskHost* context)
     : IPCAppOnboardExecutorTask(id_out, context) {
-  SetTexts(0, 538, 540);
+  SetTexts(kMsgOk, kMsgFailed, kMsgTimeout);
 }
 
 void IPCAPPONBOARDCPESCANWIFITASK::OnStart() {
@@ -436,7 +436,7 @@ void IPCAPPONBOARDCPESCANWIFITASK::OnStop() {
 IPCAPPONBOARDGETCONNECTSTATUSTASK::IPCAPPONBOARDGETCONNECTSTATUSTASK(int32_t* id_out, TaskHost* context,
                                                                      int32_t onboard_timeout_s)
     : IPCAppOnboardExecutorTask(id_out, context), onboard_timeout_s_(onboard_timeout_s) {
-  SetTexts(435, 436, 437);
+  SetTexts(kMsgWifiStatusOk, kMsgWifiStatusFailed, kMsgWifiStatusTimeout);
   if (onboard_timeout_s > timeout_s_) timeout_s_ = onboard_timeout_s;
 }
 
@@ -481,7 +481,7 @@ IPCAPPONBOARDMODIFYIPTASK::IPCAPPONBOARDMODIFYIPTASK(int32_t* id_out, TaskHost* 
                                                      int32_t list_kind)
     : IPCAppOnboardExecutorTask(id_out, context, device, device != nullptr ? list_kind : 1),
       given_device_(device != nullptr ? 1 : 0) {
-  SetTexts(0, 538, 540);
+  SetTexts(kMsgOk, kMsgFailed, kMsgTimeout);
   timeout_enabled_ = 0;
 }
 

@@ -9,15 +9,6 @@
 
 namespace {
 
-enum : int32_t {
-  kTextOk = 537,
-  kTextFailed = 538,
-  kTextTimeout = 540,
-  kTextWideDynamicOk = 343,
-  kTextWideDynamicFailed = 344,
-  kTextWideDynamicTimeout = 345,
-};
-
 // The backlight record's words: mode ("off" 0, "wide_dynamic" 2), switch, gain.
 enum { kBacklightMode = 0, kWideDynamicSwitch = 1, kWideDynamicGain = 2 };
 constexpr int32_t kBacklightWideDynamic = 2;
@@ -75,7 +66,7 @@ int32_t Clamp(int32_t count, int32_t max) { return count < 0 ? 0 : (count > max 
 IPCAppDevSetAIPeopleEnhanceOnTask::IPCAppDevSetAIPeopleEnhanceOnTask(int32_t* id_out, TaskHost* context,
                                                                      const IPCDeviceKey& key, int32_t kind,
                                                                      int32_t value)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), kind_(kind), value_(value) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), kind_(kind), value_(value) {}
 
 int32_t IPCAppDevSetAIPeopleEnhanceOnTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   const IpcRequestTarget target = KeyTarget(device);
@@ -153,7 +144,8 @@ void IPCAppDevSetAIPeopleEnhanceOnTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) 
 
 IPCAPPDEVSETWIDEDYNAMICTASK::IPCAPPDEVSETWIDEDYNAMICTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                          int32_t value, int32_t gain)
-    : IPCRemoteSettingTask(id_out, context, key, kTextWideDynamicOk, kTextWideDynamicFailed, kTextWideDynamicTimeout),
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetWideDynamicOk, kMsgSetWideDynamicFailed,
+                           kMsgSetWideDynamicTimeout),
       value_(value),
       gain_(gain) {}
 

@@ -20,7 +20,7 @@ int PtzPrivate(IPCDevice* device, int32_t channel) { return device->IsSupportPTZ
 
 IPCAPPGETDEVMOTORCAPABILITYTASK::IPCAPPGETDEVMOTORCAPABILITYTASK(int32_t* id_out, TaskHost* context,
                                                                  const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 292, 293, 294) {
+    : PtzRemoteTask(id_out, context, key, kMsgGetMotorPropsOk, kMsgGetMotorPropsFailed, kMsgGetMotorPropsTimeout) {
   channel_ = key.channel_id;
 }
 
@@ -40,7 +40,7 @@ void IPCAPPGETDEVMOTORCAPABILITYTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* com
 }
 
 IPCAPPGETDEVMOTORSTATUSTASK::IPCAPPGETDEVMOTORSTATUSTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 295, 296, 297) {}
+    : PtzRemoteTask(id_out, context, key, kMsgGetMotorStatusOk, kMsgGetMotorStatusFailed, kMsgGetMotorStatusTimeout) {}
 
 int32_t IPCAPPGETDEVMOTORSTATUSTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetMotorStatus(replies, SendTarget(device));
@@ -58,7 +58,7 @@ void IPCAPPGETDEVMOTORSTATUSTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
 }
 
 IPCAPPSETDEVMOTORCONFIGTASK::IPCAPPSETDEVMOTORCONFIGTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 298, 299, 300) {}
+    : PtzRemoteTask(id_out, context, key, kMsgSetMotorParamsOk, kMsgSetMotorParamsFailed, kMsgSetMotorParamsTimeout) {}
 
 void IPCAPPSETDEVMOTORCONFIGTASK::Fill(int32_t x_speed, int32_t y_speed, int32_t sustain) {
   x_speed_ = x_speed;
@@ -73,7 +73,7 @@ int32_t IPCAPPSETDEVMOTORCONFIGTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm
 // ---------------------------------------------------------------- moves
 
 IPCAPPDEVMOTORMOVETOTASK::IPCAPPDEVMOTORMOVETOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 301, 302, 303) {}
+    : PtzRemoteTask(id_out, context, key, kMsgMotorMoveToOk, kMsgMotorMoveToFailed, kMsgMotorMoveToTimeout) {}
 
 void IPCAPPDEVMOTORMOVETOTASK::Fill(int32_t x, int32_t y) {
   x_ = x;
@@ -92,7 +92,8 @@ int32_t IPCAPPDEVMOTORMOVETOTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, m
 }
 
 IPCAPPDEVMOTORMOVEBYTASK::IPCAPPDEVMOTORMOVEBYTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 304, 305, 306, kResultKindText) {}
+    : PtzRemoteTask(id_out, context, key, kMsgMotorMoveByOk, kMsgMotorMoveByFailed, kMsgMotorMoveByTimeout,
+                    kResultKindText) {}
 
 void IPCAPPDEVMOTORMOVEBYTASK::Fill(int32_t x, int32_t y) {
   x_ = x;
@@ -116,7 +117,8 @@ void IPCAPPDEVMOTORMOVEBYTASK::OnResponse() {
 }
 
 IPCAPPDEVMOTORMOVESTEPTASK::IPCAPPDEVMOTORMOVESTEPTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 307, 308, 309, kResultKindText) {}
+    : PtzRemoteTask(id_out, context, key, kMsgMotorStepOk, kMsgMotorStepFailed, kMsgMotorStepTimeout, kResultKindText) {
+}
 
 void IPCAPPDEVMOTORMOVESTEPTASK::Fill(int32_t direction, int32_t speed, int32_t timeout_s) {
   direction_ = direction;
@@ -137,7 +139,7 @@ void IPCAPPDEVMOTORMOVESTEPTASK::OnResponse() {
 }
 
 IPCAPPDEVMOTORSTOPTASK::IPCAPPDEVMOTORSTOPTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 310, 311, 312) {}
+    : PtzRemoteTask(id_out, context, key, kMsgMotorStopOk, kMsgMotorStopFailed, kMsgMotorStopTimeout) {}
 
 int32_t IPCAPPDEVMOTORSTOPTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   const IpcRequestTarget target = SendTarget(device);
@@ -146,7 +148,7 @@ int32_t IPCAPPDEVMOTORSTOPTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msg
 }
 
 IPCAPPDEVMOTORZOOMTASK::IPCAPPDEVMOTORZOOMTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
+    : PtzRemoteTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDEVMOTORZOOMTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   const IpcRequestTarget target = SendTarget(device);
@@ -156,7 +158,7 @@ int32_t IPCAPPDEVMOTORZOOMTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msg
 }
 
 IPCAPPDEVMANUALCALIBRATETASK::IPCAPPDEVMANUALCALIBRATETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 316, 317, 318) {
+    : PtzRemoteTask(id_out, context, key, kMsgResetPtzOk, kMsgResetPtzFailed, kMsgResetPtzTimeout) {
   channel_ = 0;
 }
 
@@ -167,7 +169,7 @@ int32_t IPCAPPDEVMANUALCALIBRATETASK::Build(IPCDevice* device, HVWCOMMHLIPC* com
 }
 
 IPCAPPDEVDO3DPOSITIONTASK::IPCAPPDEVDO3DPOSITIONTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 331, 332, 333) {}
+    : PtzRemoteTask(id_out, context, key, kMsgCallPresetOk, kMsgCallPresetFailed, kMsgCallPresetTimeout) {}
 
 int32_t IPCAPPDEVDO3DPOSITIONTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   const int32_t area[4] = {area_.start_position_pan, area_.start_position_tilt, area_.end_position_pan,
@@ -178,7 +180,7 @@ int32_t IPCAPPDEVDO3DPOSITIONTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, 
 IPCAppDevSetPanoramaCloseUpAbsoluteMoveTask::IPCAppDevSetPanoramaCloseUpAbsoluteMoveTask(int32_t* id_out,
                                                                                          TaskHost* context,
                                                                                          const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
+    : PtzRemoteTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 void IPCAppDevSetPanoramaCloseUpAbsoluteMoveTask::Fill(int32_t x, int32_t y) {
   x_ = x;
@@ -191,7 +193,8 @@ int32_t IPCAppDevSetPanoramaCloseUpAbsoluteMoveTask::Build(IPCDevice* device, HV
 }
 
 IPCAPPDEVSETLENSMASKTASK::IPCAPPDEVSETLENSMASKTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 313, 314, 315) {
+    : PtzRemoteTask(id_out, context, key, kMsgPrivacyMaskCallOk, kMsgPrivacyMaskCallFailed,
+                    kMsgPrivacyMaskCallTimeout) {
   channel_ = 0;
 }
 

@@ -16,7 +16,7 @@ constexpr int32_t kPeopleTrackingBit = 0x20;
 
 IPCAPPDEVSETMULTIPOINTPLANTASK::IPCAPPDEVSETMULTIPOINTPLANTASK(int32_t* id_out, TaskHost* context,
                                                                const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
+    : PtzRemoteTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int IPCAPPDEVSETMULTIPOINTPLANTASK::Fill(const HvArrayList<HvWPTZPLAN_s>* entries) {
   entries_.clear();
@@ -59,7 +59,7 @@ void IPCAPPDEVSETMULTIPOINTPLANTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 
 IPCAPPDEVGETMULTIPOINTPLANTASK::IPCAPPDEVGETMULTIPOINTPLANTASK(int32_t* id_out, TaskHost* context,
                                                                const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
+    : PtzRemoteTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDEVGETMULTIPOINTPLANTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetPtzPlan(kAllWeekdays, replies, DeviceWide(device));
@@ -72,7 +72,8 @@ void IPCAPPDEVGETMULTIPOINTPLANTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm
 // ---------------------------------------------------------------- plan advance
 
 IPCAPPDEVGETPLANADVANCETASK::IPCAPPDEVGETPLANADVANCETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 373, 374, 375) {}
+    : PtzRemoteTask(id_out, context, key, kMsgGetStorageScheduleOk, kMsgGetStorageScheduleFailed,
+                    kMsgGetStorageScheduleTimeout) {}
 
 int32_t IPCAPPDEVGETPLANADVANCETASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   sent_ = KeyTarget(device);
@@ -90,7 +91,8 @@ void IPCAPPDEVGETPLANADVANCETASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
 }
 
 IPCAPPDEVSETPLANADVANCETASK::IPCAPPDEVSETPLANADVANCETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 370, 371, 372) {}
+    : PtzRemoteTask(id_out, context, key, kMsgSetStorageScheduleOk, kMsgSetStorageScheduleFailed,
+                    kMsgSetStorageScheduleTimeout) {}
 
 void IPCAPPDEVSETPLANADVANCETASK::Fill(int32_t pre_record, int32_t delay_record) {
   values_[0] = pre_record;
@@ -108,7 +110,7 @@ void IPCAPPDEVSETPLANADVANCETASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 // ---------------------------------------------------------------- park
 
 IPCAPPDEVGETPARKTASK::IPCAPPDEVGETPARKTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
+    : PtzRemoteTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDEVGETPARKTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetParkConfig(replies, SendTarget(device));
@@ -119,7 +121,7 @@ void IPCAPPDEVGETPARKTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
 }
 
 IPCAPPDEVSETPARKTASK::IPCAPPDEVSETPARKTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
+    : PtzRemoteTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDEVSETPARKTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetParkConfig(&park_, replies, SendTarget(device, 0));
@@ -131,7 +133,8 @@ void IPCAPPDEVSETPARKTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) { device->Set
 
 IPCAPPDEVICEGETTARGETTRACKSTATUSTASK::IPCAPPDEVICEGETTARGETTRACKSTATUSTASK(int32_t* id_out, TaskHost* context,
                                                                            const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 319, 320, 321, kResultKindValue) {
+    : PtzRemoteTask(id_out, context, key, kMsgGetPresetOk, kMsgGetPresetFailed, kMsgGetPresetTimeout,
+                    kResultKindValue) {
   channel_ = key.channel_id;
 }
 
@@ -145,7 +148,7 @@ void IPCAPPDEVICEGETTARGETTRACKSTATUSTASK::Apply(IPCDevice* device, HVWCOMMHLIPC
 
 IPCAPPDEVICESETTARGETTRACKSTATUSTASK::IPCAPPDEVICESETTARGETTRACKSTATUSTASK(int32_t* id_out, TaskHost* context,
                                                                            const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 250, 251, 252) {
+    : PtzRemoteTask(id_out, context, key, kMsgSaveTrackingOk, kMsgSaveTrackingFailed, kMsgSaveTrackingTimeout) {
   channel_ = key.channel_id;
 }
 

@@ -25,7 +25,8 @@ constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 // ---------------------------------------------------------------- presets
 
 IPCAPPDEVGETPRESETTASK::IPCAPPDEVGETPRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 319, 320, 321, kResultKindValue) {}
+    : PtzRemoteTask(id_out, context, key, kMsgGetPresetOk, kMsgGetPresetFailed, kMsgGetPresetTimeout,
+                    kResultKindValue) {}
 
 int32_t IPCAPPDEVGETPRESETTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetPresets(replies, SendTarget(device, 0));
@@ -36,7 +37,7 @@ void IPCAPPDEVGETPRESETTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
 }
 
 IPCAPPDEVSETPRESETTASK::IPCAPPDEVSETPRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 322, 323, 324) {}
+    : PtzRemoteTask(id_out, context, key, kMsgAddPresetOk, kMsgAddPresetFailed, kMsgAddPresetTimeout) {}
 
 void IPCAPPDEVSETPRESETTASK::Fill(int32_t preset_id, const char* name, int32_t save_ptz, int32_t modify,
                                   const char* picture) {
@@ -45,7 +46,7 @@ void IPCAPPDEVSETPRESETTASK::Fill(int32_t preset_id, const char* name, int32_t s
   modify_ = modify;
   str_copy_field(name_, name);
   str_copy_field(picture_, picture);
-  if (modify_) SetTexts(325, 326, 327);
+  if (modify_) SetTexts(kMsgModifyPresetOk, kMsgModifyPresetFailed, kMsgModifyPresetTimeout);
 }
 
 int32_t IPCAPPDEVSETPRESETTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
@@ -118,7 +119,7 @@ void IPCAPPDEVSETPRESETTASK::Report() {
 }
 
 IPCAPPDEVGOTOPRESETTASK::IPCAPPDEVGOTOPRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 331, 332, 333) {}
+    : PtzRemoteTask(id_out, context, key, kMsgCallPresetOk, kMsgCallPresetFailed, kMsgCallPresetTimeout) {}
 
 int32_t IPCAPPDEVGOTOPRESETTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GotoPreset(preset_id_, -1, -1, -1, replies, SendTarget(device));
@@ -127,7 +128,8 @@ int32_t IPCAPPDEVGOTOPRESETTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, ms
 // ---------------------------------------------------------------- tours
 
 IPCAPPDEVGETTOURTASK::IPCAPPDEVGETTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 319, 320, 321, kResultKindValue) {}
+    : PtzRemoteTask(id_out, context, key, kMsgGetPresetOk, kMsgGetPresetFailed, kMsgGetPresetTimeout,
+                    kResultKindValue) {}
 
 int32_t IPCAPPDEVGETTOURTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetTours(replies, SendTarget(device, 0));
@@ -138,7 +140,8 @@ void IPCAPPDEVGETTOURTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
 }
 
 IPCAPPDEVGETSPECIFICTOURTASK::IPCAPPDEVGETSPECIFICTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 319, 320, 321, kResultKindValue) {}
+    : PtzRemoteTask(id_out, context, key, kMsgGetPresetOk, kMsgGetPresetFailed, kMsgGetPresetTimeout,
+                    kResultKindValue) {}
 
 int IPCAPPDEVGETSPECIFICTOURTASK::Fill(const int32_t* tour_ids, int32_t count) {
   if (count < 0 || count > kPtzTourMax || (tour_ids == nullptr && count > 0)) return HV_RESULT_FAILED;
@@ -156,7 +159,7 @@ void IPCAPPDEVGETSPECIFICTOURTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) 
 }
 
 IPCAPPDEVADDTOURTASK::IPCAPPDEVADDTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 322, 323, 324) {}
+    : PtzRemoteTask(id_out, context, key, kMsgAddPresetOk, kMsgAddPresetFailed, kMsgAddPresetTimeout) {}
 
 void IPCAPPDEVADDTOURTASK::Fill(int32_t tour_id, const char* name) {
   tour_id_ = tour_id;
@@ -181,14 +184,14 @@ void IPCAPPDEVADDTOURTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
 }
 
 IPCAPPDEVMODIFYTOURTASK::IPCAPPDEVMODIFYTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 325, 326, 327) {}
+    : PtzRemoteTask(id_out, context, key, kMsgModifyPresetOk, kMsgModifyPresetFailed, kMsgModifyPresetTimeout) {}
 
 int32_t IPCAPPDEVMODIFYTOURTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->ModifyTour(&tour_, replies, SendTarget(device));
 }
 
 IPCAPPDEVDOTOUROPERATIONTASK::IPCAPPDEVDOTOUROPERATIONTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 331, 332, 333) {}
+    : PtzRemoteTask(id_out, context, key, kMsgCallPresetOk, kMsgCallPresetFailed, kMsgCallPresetTimeout) {}
 
 void IPCAPPDEVDOTOUROPERATIONTASK::Fill(int32_t tour_id, int32_t action) {
   tour_id_ = tour_id;
@@ -202,7 +205,7 @@ int32_t IPCAPPDEVDOTOUROPERATIONTASK::Build(IPCDevice* device, HVWCOMMHLIPC* com
 // ---------------------------------------------------------------- tour settings, scan tour
 
 IPCAPPDEVGETTOURINFOTASK::IPCAPPDEVGETTOURINFOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
+    : PtzRemoteTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDEVGETTOURINFOTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   sent_ = KeyTarget(device);
@@ -221,7 +224,7 @@ void IPCAPPDEVGETTOURINFOTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
 }
 
 IPCAPPDEVSETTOURINFOTASK::IPCAPPDEVSETTOURINFOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
+    : PtzRemoteTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 void IPCAPPDEVSETTOURINFOTASK::Fill(int32_t enabled, int32_t tour_type) {
   enabled_ = enabled;
@@ -237,7 +240,7 @@ void IPCAPPDEVSETTOURINFOTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 }
 
 IPCAPPDEVGETSCANTOURTASK::IPCAPPDEVGETSCANTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
+    : PtzRemoteTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDEVGETSCANTOURTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   sent_ = KeyTarget(device);
@@ -255,7 +258,7 @@ void IPCAPPDEVGETSCANTOURTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
 }
 
 IPCAPPDEVSETSCANTOURTASK::IPCAPPDEVSETSCANTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : PtzRemoteTask(id_out, context, key, 537, 538, 540) {}
+    : PtzRemoteTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDEVSETSCANTOURTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetScanTour(&tour_, replies, KeyTarget(device));

@@ -14,12 +14,6 @@
 namespace {
 
 enum : int32_t {
-  kTextSetOk = 364,
-  kTextSetFailed = 365,
-  kTextSetTimeout = 366,
-  kTextGetOk = 367,
-  kTextGetFailed = 368,
-  kTextGetTimeout = 369,
   kPlanRead = 201,
   kPlanFailed = 202,
   kPlansDone = 203,
@@ -50,7 +44,7 @@ IPCDevRecordPlanTask::IPCDevRecordPlanTask(int32_t* id_out, TaskHost* context, I
     for (int32_t i = 0; i < count; ++i) channel_ids_[i] = channel_ids[i] < 0 ? 0 : channel_ids[i];
     plans_.assign(static_cast<size_t>(count), RecordPlan{});
   }
-  SetTexts(kTextGetOk, kTextGetFailed, kTextGetTimeout);
+  SetTexts(kMsgGetRecordScheduleOk, kMsgGetRecordScheduleFailed, kMsgGetRecordScheduleTimeout);
 }
 
 int IPCDevRecordPlanTask::PlanFromPeriods(const RecordPlanPeriod* periods, int32_t count, int32_t enabled,
@@ -78,7 +72,7 @@ int IPCDevRecordPlanTask::SetPlanFromPeriods(int32_t count, const RecordPlanPeri
   if (plans_.empty()) return HV_RESULT_FAILED;
   if (PlanFromPeriods(periods, count, enabled, &plans_[0]) != 0) return HV_RESULT_FAILED;
   mode_ = kRecordPlanWrite;
-  SetTexts(kTextSetOk, kTextSetFailed, kTextSetTimeout);
+  SetTexts(kMsgSetRecordScheduleOk, kMsgSetRecordScheduleFailed, kMsgSetRecordScheduleTimeout);
   return 0;
 }
 

@@ -13,7 +13,7 @@ IPCRemoteSettingTask::IPCRemoteSettingTask(int32_t* id_out, TaskHost* context, c
 }
 
 int32_t IPCRemoteSettingTask::SendRequest() {
-  msgq* replies = context_->GetCommOutQueue(1);
+  msgq* replies = context_->ReplyQueue();
   LockDeviceList();
   IPCDevice* device = FindDeviceLocked();
   HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;

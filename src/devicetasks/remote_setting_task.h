@@ -47,7 +47,7 @@ class IPCRemoteSettingTask : public IPCBaseRemoteDeviceTask {
   // code as the wait and the read leave them (-1 when nothing was sent).
   template <class Send, class Read>
   void FollowUp(Send send, Read read) {
-    msgq* replies = context_->GetCommOutQueue(1);
+    msgq* replies = context_->ReplyQueue();
     LockDeviceList();
     IPCDevice* device = FindDeviceLocked();
     HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;

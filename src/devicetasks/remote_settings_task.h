@@ -23,7 +23,6 @@ class RemoteSettingsTask : public IPCBaseRemoteDeviceTask {
   IpcRequestTarget DeviceWideTarget(const IPCDevice* device) const {
     return IpcRequestTarget(device->IsCloudRoute(key_.list_kind, 0), -1, -1);
   }
-  msgq* ReplyQueue() { return context_->GetCommOutQueue(1); }
 
   // f(device, comm) under the device-list lock; what it returns, or -6 when
   // the device left the list (or has no request object).

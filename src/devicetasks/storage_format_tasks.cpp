@@ -22,9 +22,6 @@ constexpr int32_t kStepRefresh = 13;
 constexpr int32_t kStepRead = 10;
 constexpr int32_t kStepPause = 11;
 constexpr int32_t kRecorderWithScreen = 3;  // the recorder subtype that answers get_format_status
-constexpr int32_t kTextFormatOk = 226;
-constexpr int32_t kTextFormatFailed = 227;
-constexpr int32_t kTextFormatTimeout = 228;
 
 int TakeName(char (&field)[kFormatDiskNameLen], const char* name) {
   if (name == nullptr || strnlen(name, sizeof field) >= sizeof field) return 0;
@@ -41,7 +38,7 @@ IPCDevFormatDiskTask::IPCDevFormatDiskTask(int32_t* id_out, TaskHost* context, I
     : IPCAppExecutorDevTask(id_out, context, device, list_kind), last_action_s_(time_now()) {
   // The task ends by itself as the device reports; its request method bounds it.
   EnableTaskTimeout(0);
-  SetTexts(kTextFormatOk, kTextFormatFailed, kTextFormatTimeout);
+  SetTexts(kMsgFormatSdOk, kMsgFormatSdFailed, kMsgFormatSdTimeout);
   ready_ = TakeName(disk_name_, disk_name);
 }
 
@@ -235,7 +232,7 @@ IPCAppDevWaitUntilFormatDiskFinishTask::IPCAppDevWaitUntilFormatDiskFinishTask(i
     : IPCAppExecutorDevTask(id_out, context, device, list_kind) {
   // Its own 300 s bound holds: the usual 15 s would end it before its first few reads.
   EnableTaskTimeout(0);
-  SetTexts(kTextFormatOk, kTextFormatFailed, kTextFormatTimeout);
+  SetTexts(kMsgFormatSdOk, kMsgFormatSdFailed, kMsgFormatSdTimeout);
   ready_ = TakeName(disk_name_, disk_name);
 }
 

@@ -26,34 +26,15 @@ constexpr int32_t kMainStream = 0;
 constexpr int32_t kCommonScene = 0;
 constexpr int32_t kStorageChanged = 2;  // broadcast type
 
-enum : int32_t {
-  kTextLoopOk = 235,
-  kTextLoopFailed = 236,
-  kTextLoopTimeout = 237,
-  kTextSdOk = 229,
-  kTextSdFailed = 230,
-  kTextSdTimeout = 231,
-  kTextDiskOk = 195,
-  kTextDiskFailed = 196,
-  kTextDiskTimeout = 197,
-  kTextAssistantOk = 232,
-  kTextAssistantFailed = 233,
-  kTextAssistantTimeout = 234,
-  kTextControlOk = 217,
-  kTextControlFailed = 218,
-  kTextControlTimeout = 219,
-  kTextOk = 537,
-  kTextFailed = 538,
-  kTextTimeout = 540,
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- loop recording
 
 IPCAPPSETSTORAGELOOPSTATUSTASK::IPCAPPSETSTORAGELOOPSTATUSTASK(int32_t* id_out, TaskHost* context,
                                                                const IPCDeviceKey& key, int32_t loop)
-    : IPCRemoteSettingTask(id_out, context, key, kTextLoopOk, kTextLoopFailed, kTextLoopTimeout), loop_(loop) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetLoopRecordOk, kMsgSetLoopRecordFailed,
+                           kMsgSetLoopRecordTimeout),
+      loop_(loop) {}
 
 int32_t IPCAPPSETSTORAGELOOPSTATUSTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetStorageLoop(loop_, StorageUsesHardDisk(device), device->GetType() == DEVICE_TYPE_CAMERA ? 1 : 0,
@@ -66,7 +47,7 @@ void IPCAPPSETSTORAGELOOPSTATUSTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) { d
 
 IPCAPPDEVICEGETSDCARDINFOTASK::IPCAPPDEVICEGETSDCARDINFOTASK(int32_t* id_out, TaskHost* context,
                                                              const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextSdOk, kTextSdFailed, kTextSdTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgGetSdInfoOk, kMsgGetSdInfoFailed, kMsgGetSdInfoTimeout) {}
 
 int32_t IPCAPPDEVICEGETSDCARDINFOTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   hard_disk_ = StorageUsesHardDisk(device);
@@ -80,7 +61,7 @@ void IPCAPPDEVICEGETSDCARDINFOTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm)
 
 IPCAPPDEVICEGETHARDDISKINFOTASK::IPCAPPDEVICEGETHARDDISKINFOTASK(int32_t* id_out, TaskHost* context,
                                                                  const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextDiskOk, kTextDiskFailed, kTextDiskTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgGetStorageOk, kMsgGetStorageFailed, kMsgGetStorageTimeout) {}
 
 int32_t IPCAPPDEVICEGETHARDDISKINFOTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetHardDiskInfo(replies, DeviceWide(device));
@@ -101,7 +82,7 @@ void IPCAPPDEVICEGETHARDDISKINFOTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* com
 
 IPCAPPDEVICEFORMATSDCARDTASK::IPCAPPDEVICEFORMATSDCARDTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                            const char* disk_name)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {
   name_fits_ = disk_name != nullptr && strnlen(disk_name, sizeof disk_name_) < sizeof disk_name_ ? 1 : 0;
   if (name_fits_) str_copy_field(disk_name_, disk_name);
 }
@@ -136,7 +117,7 @@ void IPCAPPDEVICEFORMATSDCARDTASK::OnResponse() {
 IPCAPPDevGetCloudStorageUploadStrategyTask::IPCAPPDevGetCloudStorageUploadStrategyTask(int32_t* id_out,
                                                                                        TaskHost* context,
                                                                                        const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDevGetCloudStorageUploadStrategyTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetUploadStrategy(replies, DeviceWide(device));
@@ -162,7 +143,7 @@ void IPCAPPDevGetCloudStorageUploadStrategyTask::Apply(IPCDevice* device, HVWCOM
 IPCAPPDevSetCloudStorageUploadStrategyTask::IPCAPPDevSetCloudStorageUploadStrategyTask(
     int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const int32_t* channel_ids, int32_t count,
     int32_t upload_mode, const HvWPlan_s* plans)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout), upload_mode_(upload_mode) {
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout), upload_mode_(upload_mode) {
   if (channel_ids != nullptr && count > 0) {
     count_ = count < kUploadStrategyChannels ? count : kUploadStrategyChannels;
     memcpy(channel_ids_, channel_ids, sizeof(int32_t) * static_cast<size_t>(count_));
@@ -188,7 +169,8 @@ void IPCAPPDevSetCloudStorageUploadStrategyTask::Apply(IPCDevice* device, HVWCOM
 
 IPCAPPLOADSTORAGEASSISTANTINFOTASK::IPCAPPLOADSTORAGEASSISTANTINFOTASK(int32_t* id_out, TaskHost* context,
                                                                        const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextAssistantOk, kTextAssistantFailed, kTextAssistantTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgGetStorageAssistantOk, kMsgGetStorageAssistantFailed,
+                           kMsgGetStorageAssistantTimeout) {}
 
 int32_t IPCAPPLOADSTORAGEASSISTANTINFOTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   sent_ = KeyTarget(device);
@@ -252,7 +234,7 @@ void IPCAPPLOADSTORAGEASSISTANTINFOTASK::OnResponse() {
 
 IPCAPPGETPLAYBACKSCALECAPABILITYTASK::IPCAPPGETPLAYBACKSCALECAPABILITYTASK(int32_t* id_out, TaskHost* context,
                                                                            const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPGETPLAYBACKSCALECAPABILITYTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetScaleCapability(replies, DeviceWide(device));
@@ -282,7 +264,8 @@ void IPCAPPGETPLAYBACKSCALECAPABILITYTASK::Apply(IPCDevice* device, HVWCOMMHLIPC
 
 IPCAppDevLoadDeviceControlInfoTask::IPCAppDevLoadDeviceControlInfoTask(int32_t* id_out, TaskHost* context,
                                                                        const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextControlOk, kTextControlFailed, kTextControlTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgGetControlInfoOk, kMsgGetControlInfoFailed,
+                           kMsgGetControlInfoTimeout) {}
 
 int32_t IPCAppDevLoadDeviceControlInfoTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   const ModuleSpec* modules = device->GetModuleSpec(key_.channel_id);

@@ -39,7 +39,7 @@ void SaveLogged(IPCDeviceListContext* list, IPCDevice* device) {
 
 IPCAPPDEVGETREBOOTINFOTASK::IPCAPPDEVGETREBOOTINFOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : RemoteSettingsTask(id_out, context, key) {
-  SetTexts(385, 386, 387);
+  SetTexts(kMsgGetRebootScheduleOk, kMsgGetRebootScheduleFailed, kMsgGetRebootScheduleTimeout);
 }
 
 int32_t IPCAPPDEVGETREBOOTINFOTASK::SendRequest() {
@@ -62,7 +62,7 @@ IPCAPPDEVTIMINGREBOOTTASK::IPCAPPDEVTIMINGREBOOTTASK(int32_t* id_out, TaskHost* 
   reboot_.enabled = enabled;
   reboot_.day = day;
   str_copy_field(reboot_.time, time != nullptr ? time : "");
-  SetTexts(382, 383, 384);
+  SetTexts(kMsgSetRebootScheduleOk, kMsgSetRebootScheduleFailed, kMsgSetRebootScheduleTimeout);
 }
 
 int32_t IPCAPPDEVTIMINGREBOOTTASK::SendRequest() {
@@ -79,7 +79,7 @@ void IPCAPPDEVTIMINGREBOOTTASK::OnResponse() {
 
 IPCAPPDEVRESETTASK::IPCAPPDEVRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : RemoteSettingsTask(id_out, context, key) {
-  SetTexts(376, 377, 378);
+  SetTexts(kMsgFactoryResetOk, kMsgFactoryResetFailed, kMsgFactoryResetTimeout);
 }
 
 int32_t IPCAPPDEVRESETTASK::SendRequest() {
@@ -105,7 +105,7 @@ int32_t IPCAPPDEVUNBINDTASK::SendRequest() {
 IPCAppDevRecoverIPCConfig::IPCAppDevRecoverIPCConfig(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                      int32_t kind)
     : RemoteSettingsTask(id_out, context, key), kind_(kind) {
-  SetTexts(684, 685, 686);
+  SetTexts(kMsgRestoreDeviceOk, kMsgRestoreDeviceFailed, kMsgRestoreDeviceTimeout);
 }
 
 int32_t IPCAppDevRecoverIPCConfig::SendRequest() {
@@ -120,7 +120,7 @@ int32_t IPCAppDevRecoverIPCConfig::SendRequest() {
 
 IPCAppGetDeviceClockInfoTask::IPCAppGetDeviceClockInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
     : RemoteSettingsTask(id_out, context, key) {
-  SetTexts(666, 667, 668);
+  SetTexts(kMsgGetDeviceTimeOk, kMsgGetDeviceTimeFailed, kMsgGetDeviceTimeTimeout);
 }
 
 int32_t IPCAppGetDeviceClockInfoTask::SendRequest() {
@@ -171,7 +171,7 @@ IPCAPPDEVICESETNVRCHANNELNAMETASK::IPCAPPDEVICESETNVRCHANNELNAMETASK(int32_t* id
                                                                      const char* name)
     : RemoteSettingsTask(id_out, context, key), index_(index) {
   str_copy_field(name_, name != nullptr ? name : "");
-  SetTexts(663, 664, 665);
+  SetTexts(kMsgRenameChannelOk, kMsgRenameChannelFailed, kMsgRenameChannelTimeout);
 }
 
 int32_t IPCAPPDEVICESETNVRCHANNELNAMETASK::SendRequest() {
@@ -193,7 +193,7 @@ IPCAPPMODIFYDEVICEALIASTASK::IPCAPPMODIFYDEVICEALIASTASK(int32_t* id_out, TaskHo
                                                          const char* alias)
     : RemoteSettingsTask(id_out, context, key) {
   str_copy_field(alias_, alias != nullptr ? alias : "");
-  SetTexts(198, 199, 200);
+  SetTexts(kMsgRenameDeviceOk, kMsgRenameDeviceFailed, kMsgRenameDeviceTimeout);
 }
 
 int32_t IPCAPPMODIFYDEVICEALIASTASK::SendRequest() {

@@ -11,21 +11,6 @@
 
 namespace {
 
-enum : int32_t {
-  kTextOk = 537,
-  kTextFailed = 538,
-  kTextTimeout = 540,
-  kTextStreamsOk = 654,
-  kTextStreamsFailed = 655,
-  kTextStreamsTimeout = 656,
-  kTextGetOsdOk = 657,
-  kTextGetOsdFailed = 658,
-  kTextGetOsdTimeout = 659,
-  kTextSetOsdOk = 660,
-  kTextSetOsdFailed = 661,
-  kTextSetOsdTimeout = 662,
-};
-
 constexpr int32_t kMainStream = 0;
 constexpr int32_t kMinorStream = 1;
 constexpr int32_t kScreensaverMode = 1;
@@ -44,7 +29,7 @@ IPCChannel* RecorderChannel(IPCDevice* device, int32_t channel_id) {
 // ---------------------------------------------------------------- streams
 
 IPCAppDevGetVideoInfoTask::IPCAppDevGetVideoInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAppDevGetVideoInfoTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   sent_ = ChannelOf(device, key_.channel_id);
@@ -84,7 +69,7 @@ void IPCAppDevGetVideoInfoTask::OnResponse() {
 }
 
 IPCAppSetVideoStreamInfoTask::IPCAppSetVideoStreamInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextStreamsOk, kTextStreamsFailed, kTextStreamsTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetValueOk, kMsgSetValueFailed, kMsgSetValueTimeout) {}
 
 void IPCAppSetVideoStreamInfoTask::Fill(int32_t channel, const HvWVideoStream_s& main, const HvWVideoStream_s& minor) {
   channel_ = channel;
@@ -115,7 +100,7 @@ void IPCAppSetVideoStreamInfoTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 
 IPCAppSetVideoForceIframeTask::IPCAppSetVideoForceIframeTask(int32_t* id_out, TaskHost* context,
                                                              const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 void IPCAppSetVideoForceIframeTask::Fill(const char* stream_type) {
   str_copy_field(stream_type_, stream_type != nullptr ? stream_type : "");
@@ -128,7 +113,7 @@ int32_t IPCAppSetVideoForceIframeTask::Build(IPCDevice* device, HVWCOMMHLIPC* co
 // ---------------------------------------------------------------- on-screen display
 
 IPCAppGetVideoOSDInfoTask::IPCAppGetVideoOSDInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextGetOsdOk, kTextGetOsdFailed, kTextGetOsdTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgGetOsdOk, kMsgGetOsdFailed, kMsgGetOsdTimeout) {}
 
 void IPCAppGetVideoOSDInfoTask::Fill(int32_t channel, int32_t label_count) {
   channel_ = channel;
@@ -151,7 +136,7 @@ void IPCAppGetVideoOSDInfoTask::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
 }
 
 IPCAppSetVideoOSDInfoTask::IPCAppSetVideoOSDInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextSetOsdOk, kTextSetOsdFailed, kTextSetOsdTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetOsdOk, kMsgSetOsdFailed, kMsgSetOsdTimeout) {}
 
 void IPCAppSetVideoOSDInfoTask::Fill(int32_t channel, const HvWOsdInfo_s& osd, int32_t label_count) {
   channel_ = channel;
@@ -188,7 +173,7 @@ void IPCAppDevSettingValuesTask::Fill(int32_t first, int32_t second) {
 
 IPCAPPDevSetVideoMsgSwitchTask::IPCAPPDevSetVideoMsgSwitchTask(int32_t* id_out, TaskHost* context,
                                                                const IPCDeviceKey& key)
-    : IPCAppDevSettingValuesTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCAppDevSettingValuesTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDevSetVideoMsgSwitchTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetVideoMessage(first_, replies, DeviceWide(device));
@@ -199,7 +184,7 @@ void IPCAPPDevSetVideoMsgSwitchTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 }
 
 IPCAppDevSetScreenParamTask::IPCAppDevSetScreenParamTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : IPCAppDevSettingValuesTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCAppDevSettingValuesTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAppDevSetScreenParamTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetDisplayScreen(first_, second_, replies, DeviceWide(device));
@@ -211,7 +196,7 @@ void IPCAppDevSetScreenParamTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 }
 
 IPCAppDevSetScreenSaverTask::IPCAppDevSetScreenSaverTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : IPCAppDevSettingValuesTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCAppDevSettingValuesTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAppDevSetScreenSaverTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetScreensaver(kScreensaverMode, first_, replies, DeviceWide(device));
@@ -223,7 +208,7 @@ void IPCAppDevSetScreenSaverTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 }
 
 IPCAppDevSetSmartAwakeTask::IPCAppDevSetSmartAwakeTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : IPCAppDevSettingValuesTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCAppDevSettingValuesTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAppDevSetSmartAwakeTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetSmartAwake(first_, replies, DeviceWide(device));
@@ -235,7 +220,7 @@ void IPCAppDevSetSmartAwakeTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 
 IPCAppDevSetPollingConfigTask::IPCAppDevSetPollingConfigTask(int32_t* id_out, TaskHost* context,
                                                              const IPCDeviceKey& key)
-    : IPCAppDevSettingValuesTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCAppDevSettingValuesTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAppDevSetPollingConfigTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->SetDisplayPolling(first_, second_, replies, DeviceWide(device));
@@ -248,7 +233,7 @@ void IPCAppDevSetPollingConfigTask::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
 
 IPCAppDevGetCondenseVideoIntervalTask::IPCAppDevGetCondenseVideoIntervalTask(int32_t* id_out, TaskHost* context,
                                                                              const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAppDevGetCondenseVideoIntervalTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetCondenseVideo(replies, DeviceWide(device));
@@ -271,7 +256,7 @@ void IPCAppDevGetCondenseVideoIntervalTask::Apply(IPCDevice* device, HVWCOMMHLIP
 
 IPCAPPDevGetWeatherForecastCapabilityTask::IPCAPPDevGetWeatherForecastCapabilityTask(int32_t* id_out, TaskHost* context,
                                                                                      const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDevGetWeatherForecastCapabilityTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetWeatherForecastCapability(replies, DeviceWide(device));
@@ -290,7 +275,7 @@ void IPCAPPDevGetWeatherForecastCapabilityTask::Report() {
 
 IPCAPPDevGetWeatherForecastInfoTask::IPCAPPDevGetWeatherForecastInfoTask(int32_t* id_out, TaskHost* context,
                                                                          const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDevGetWeatherForecastInfoTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetWeatherForecastInfo(replies, DeviceWide(device));
@@ -309,7 +294,7 @@ void IPCAPPDevGetWeatherForecastInfoTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 
 IPCAPPDevGetWeatherForecastPlanTask::IPCAPPDevGetWeatherForecastPlanTask(int32_t* id_out, TaskHost* context,
                                                                          const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 int32_t IPCAPPDevGetWeatherForecastPlanTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
   return comm->GetWeatherForecastPlans(replies, DeviceWide(device));
@@ -327,7 +312,7 @@ void IPCAPPDevGetWeatherForecastPlanTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 
 IPCAPPDevSetWeatherForecastInfoTask::IPCAPPDevSetWeatherForecastInfoTask(int32_t* id_out, TaskHost* context,
                                                                          const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 void IPCAPPDevSetWeatherForecastInfoTask::Fill(int32_t enabled, const char* city_id) {
   enabled_ = enabled;
@@ -346,7 +331,7 @@ void IPCAPPDevSetWeatherForecastInfoTask::Apply(IPCDevice* device, HVWCOMMHLIPC*
 
 IPCAPPDevSetWeatherForecastPlanTask::IPCAPPDevSetWeatherForecastPlanTask(int32_t* id_out, TaskHost* context,
                                                                          const IPCDeviceKey& key)
-    : IPCRemoteSettingTask(id_out, context, key, kTextOk, kTextFailed, kTextTimeout) {}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSuccess, kMsgFailed, kMsgTimeout) {}
 
 void IPCAPPDevSetWeatherForecastPlanTask::Fill(const HvWWeatherPlan_s* plans, int32_t count) {
   std::memset(plans_, 0, sizeof plans_);

@@ -127,7 +127,7 @@ int IPCBaseExecutorTask::WaitReply(int comm_reply) {
   int r;
   if (comm_reply) {
     if (CheckCommandTimeout()) return 1;
-    r = IPCUtils::WaitForResult(static_cast<uint32_t>(comm_id_), 0, &rec, context_->GetCommOutQueue(1));
+    r = IPCUtils::WaitForResult(static_cast<uint32_t>(comm_id_), 0, &rec, context_->ReplyQueue());
   } else {
     r = IPCUtils::WaitForResult(static_cast<uint32_t>(sub_request_id_), 0, &rec, context_->GetAppOutQueue(1));
   }
@@ -317,7 +317,7 @@ int IPCCloudServiceBaseExecutorTask::Run() {
       if (state_ != kStateDone) state_ = kStateSend;
       break;
     case kStateToken:
-      comm_id_ = context_->SendBizTokenRequest(context_->GetCommOutQueue(1));
+      comm_id_ = context_->SendBizTokenRequest(context_->ReplyQueue());
       AfterSend(kStateTokenSent);
       break;
     case kStateTokenSent:

@@ -93,7 +93,7 @@ class IPCBaseExecutorTask : public IPCThreadTask {
 };
 
 // A device or cloud request task: a subclass states what it sends for a step
-// and what it reads from the reply. Report texts default to 537, 538 and 540.
+// and what it reads from the reply. Report texts default to kMsgSuccess, kMsgFailed and kMsgTimeout.
 class IPCSimpleBaseExecutorTask : public IPCBaseExecutorTask {
  public:
   IPCSimpleBaseExecutorTask(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind);
@@ -119,9 +119,9 @@ class IPCSimpleBaseExecutorTask : public IPCBaseExecutorTask {
   // 1 once the reply is decided (relogin handled), 0 while waiting.
   int StepWaitReply();
 
-  int32_t ok_text_ = 537;
-  int32_t fail_text_ = 538;
-  int32_t timeout_text_ = 540;
+  int32_t ok_text_ = kMsgSuccess;
+  int32_t fail_text_ = kMsgFailed;
+  int32_t timeout_text_ = kMsgTimeout;
 
  private:
   void SendDeviceLogin();

@@ -35,7 +35,7 @@ void IPCBaseHandlerTask::WaitCommReply(int32_t comm_id) {
   TrackReply(comm_id);
   error_code_ = 0;
   result_ = IPCUtils::WaitForResultCode(&error_code_, static_cast<uint32_t>(comm_id), kReplyLooks, nullptr,
-                                        context_->GetCommOutQueue(1));
+                                        context_->ReplyQueue());
 }
 
 int IPCBaseHandlerTask::WaitIfSent() {

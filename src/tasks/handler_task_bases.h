@@ -18,7 +18,7 @@ class IPCBaseHandlerTask : public IPCThreadTask {
  protected:
   // 0 to go on; anything else is the result that is reported.
   virtual int PreCheck() { return 0; }
-  // Reports with the task's texts (537, 538, 540 unless changed).
+  // Reports with the task's texts (kMsgSuccess, kMsgFailed, kMsgTimeout unless changed).
   virtual void Report();
   void SetTexts(int32_t ok_id, int32_t fail_id, int32_t timeout_id);
   // Waits for the comm id's reply on internal-commout (15000 looks): result and
@@ -27,9 +27,9 @@ class IPCBaseHandlerTask : public IPCThreadTask {
   // With comm_id_ > 0 waits for its reply and answers 1; else result -1 and 0.
   int WaitIfSent();
 
-  int32_t ok_text_ = 537;
-  int32_t fail_text_ = 538;
-  int32_t timeout_text_ = 540;
+  int32_t ok_text_ = kMsgSuccess;
+  int32_t fail_text_ = kMsgFailed;
+  int32_t timeout_text_ = kMsgTimeout;
 };
 
 // Send, wait, read, report.

@@ -48,6 +48,8 @@ IPCThreadTask::~IPCThreadTask() {
   }
 }
 
+msgq* IPCThreadTask::ReplyQueue() const { return context_ != nullptr ? context_->ReplyQueue() : nullptr; }
+
 msgq* IPCThreadTask::GetResultQueue() {
   if (result_queue_ == nullptr && context_ != nullptr) result_queue_ = context_->GetAppOutQueue(0);
   return result_queue_;

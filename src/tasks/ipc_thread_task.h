@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/result.h"
+#include "tasks/message_text_ids.h"
 #include "tasks/task_statistics.h"
 #include "util/msgq.h"
 #include "util/thread_task.h"
@@ -56,6 +57,8 @@ class IPCThreadTask : public HVTHREADTASK {
   int32_t GetTaskTimeout() const { return timeout_s_; }
   void SetContext(TaskHost* context) { context_ = context; }
   TaskHost* GetContext() const { return context_; }
+  // The host's reply queue; null for a task made without a host.
+  msgq* ReplyQueue() const;
   void ResetCreatedTime();
   int64_t GetCreatedTime() const { return created_s_; }
   void DisableSessionReset() { session_reset_ = 0; }

@@ -6,21 +6,12 @@
 #pragma once
 #include <cstddef>
 
+#include "tasks/message_text_ids.h"
 #include "tasks/message_texts_table.h"
 
 enum {
   IPC_MESSAGE_TEXT_LAST_ID = IPC_MESSAGE_TEXT_COUNT - 1,
   IPC_MESSAGE_TEXT_BUFFER = 512,  // callers' text buffers; every text fits
-};
-
-// Fixed text ids the task framework uses.
-enum {
-  IPC_TEXT_SUCCESS = 537,
-  IPC_TEXT_FAILED = 538,
-  IPC_TEXT_CANCELED = 539,
-  IPC_TEXT_TIMEOUT = 540,
-  IPC_TEXT_BUSY = 541,
-  IPC_TEXT_CHANNEL_NAME = 528,  // "Channel %d"
 };
 
 namespace IPCUtils {

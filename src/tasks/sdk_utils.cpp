@@ -319,7 +319,7 @@ int FormatChannelName(char* out, size_t cap, int index, const char* deviceName, 
   if (out == nullptr || cap == 0) return -1;
   // Every language's channel text holds exactly one "%d" (checked when the
   // table is built); the number is put in its place without a runtime format.
-  const char* text = MessageText(IPC_TEXT_CHANNEL_NAME);
+  const char* text = MessageText(kMsgChannelName);
   const char* mark = std::strstr(text, "%d");
   char name[IPC_MESSAGE_TEXT_BUFFER];
   const int number = static_cast<int>(static_cast<int64_t>(index) + 1);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tasks/message_text_ids.h"
 #include "tasks/service_urls.h"
 #include "tasks/task_info.h"
 #include "util/msgq.h"
@@ -34,6 +35,8 @@ class TaskHost {
   virtual msgq* GetAppOutQueue(int internal) = 0;
   // internal 0: commout, 1: internal-commout (where tasks' requests reply).
   virtual msgq* GetCommOutQueue(int internal) = 0;
+  // The queue a task's own requests reply on (internal-commout).
+  msgq* ReplyQueue() { return GetCommOutQueue(1); }
   // to_executor 1: the task executor; 0: the handler thread. 0, -3 no room,
   // -1 other failure; on failure the task has been deleted.
   virtual int PostTask(HVTHREADTASK* task, int to_executor) = 0;

@@ -59,7 +59,7 @@ TEST_F(AppVersion, HighestEvenCodeWinsAndTheUpdateTypeMapsToALevel) {
     ASSERT_EQ(ctx_.CheckAppVersion(&id, kPackage, 10), 0) << c.name;
     HVMESSAGE m = Result(id);
     EXPECT_EQ(m.code, 0) << c.name;
-    EXPECT_EQ(TextOf(m), Text(kVersionTextOk)) << c.name;
+    EXPECT_EQ(TextOf(m), Text(kMsgCheckUpdateOk)) << c.name;
     AppVersionInfo_s got = ctx_.GetNewestAppVersionInfo();
     EXPECT_EQ(got.versionCode, c.code) << c.name;
     EXPECT_STREQ(got.versionName, c.version_name) << c.name;
@@ -124,8 +124,8 @@ TEST_F(AppVersion, CloudSaysCurrentOrFailsWithTheVersionTexts) {
     int32_t result;
     int text;
   } cases[] = {
-      {"up to date", R"({"errorCode":-23001})", HV_RESULT_SERVER_CODE, kVersionTextCurrent},
-      {"null result", R"({"errorCode":0,"result":null})", HV_RESULT_FAILED, kVersionTextFailed},
+      {"up to date", R"({"errorCode":-23001})", HV_RESULT_SERVER_CODE, kMsgUpToDate},
+      {"null result", R"({"errorCode":0,"result":null})", HV_RESULT_FAILED, kMsgCheckUpdateFailed},
   };
   for (const Case& c : cases) {
     const AppVersionInfo_s seed = Seed();
@@ -150,7 +150,7 @@ TEST_F(AppVersion, CodesOutsideTheSchemaAreRefusedBeforeSending) {
     ASSERT_EQ(ctx_.CheckAppVersion(&id, kPackage, code), 0) << code;
     HVMESSAGE m = Result(id);
     EXPECT_EQ(m.code, HV_RESULT_FAILED) << code;
-    EXPECT_EQ(TextOf(m), Text(kVersionTextFailed)) << code;
+    EXPECT_EQ(TextOf(m), Text(kMsgCheckUpdateFailed)) << code;
   }
   EXPECT_EQ(cloud_.Requests().size(), 1u);
   // A package name that does not fit its field makes no task at all.

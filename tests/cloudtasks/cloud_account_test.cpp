@@ -153,7 +153,7 @@ TEST_F(CloudAccount, LoginHistoryKeepsTenEntries) {
     ASSERT_EQ(ctx_.GetTerminalLoginLogs(&id), 0) << c.name;
     HVMESSAGE m = Result(id);
     EXPECT_EQ(m.code, 0) << c.name;
-    EXPECT_EQ(TextOf(m), Text(kLoginLogTextOk)) << c.name;
+    EXPECT_EQ(TextOf(m), Text(kMsgLoginHistoryOk)) << c.name;
     TerminalLoginLog_s table[TERMINAL_LOGIN_LOG_MAX];
     int32_t count = -1;
     ASSERT_EQ(ctx_.GetLoginLogRecords(table, TERMINAL_LOGIN_LOG_MAX, &count), 0);
@@ -239,7 +239,7 @@ std::vector<TaskRow> TaskRows() {
        },
        540},
       {"login history", [](IPCAppContext* c, int32_t* id) { return new IPCAPPGETTERMINALLOGINLOGSTASK(id, c); },
-       kLoginLogTextNetwork},
+       kMsgLoginHistoryNetwork},
       {"bind",
        [](IPCAppContext* c, int32_t* id) {
          auto* t = new IPCAPPDEVBINDTASK(id, c);

@@ -167,7 +167,7 @@ TEST_F(CloudCommands, AddingAGroupRefusesAUsedNameAndStoresANewOneFirst) {
   ASSERT_EQ(Ctx().AddDeviceGroup(&id, "Yard"), 0);
   HVMESSAGE m = AppResult(id);
   EXPECT_EQ(m.code, HV_RESULT_FAILED);
-  EXPECT_EQ(AppText(m), Text(kGroupTextNameUsed));
+  EXPECT_EQ(AppText(m), Text(kMsgGroupNameUsed));
   EXPECT_TRUE(dm_calls_.empty());
 
   ASSERT_EQ(Ctx().AddDeviceGroup(&id, "Garden"), 0);
@@ -552,7 +552,7 @@ TEST_F(CloudAccountChange, AWrongOldPasswordIsExplained) {
   ASSERT_EQ(Ctx().RequestModifyCloudPassword(&id, "owner@example.test", "Old-pass-1", "New-pass-2", 1), 0);
   HVMESSAGE m = AppResult(id);
   EXPECT_EQ(m.code, HV_RESULT_SERVER_CODE);
-  EXPECT_EQ(AppText(m), Text(kOldPasswordWrongText));
+  EXPECT_EQ(AppText(m), Text(kMsgOldPasswordWrong));
   // The refusal is the only message: no logout follows.
   EXPECT_TRUE(Calls(cloud_calls_, "logout").empty());
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The message-text generator refuses a broken data file and fills empty cells
-with English. Run by ctest with the generator and the real data file."""
+"""The message-text generator refuses a broken data file, fills empty cells
+with English and names every text id by the table's name column. Run by ctest
+with the generator and the real data file."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -9,7 +11,7 @@ import unittest
 
 GEN = sys.argv[1]
 TABLE = sys.argv[2]
-DE, ZH = 4, 13  # columns: id, en, pt_BR, fr, de, ..., zh_TW at 13
+NAME, EN, DE, ZH = 1, 2, 5, 14  # columns: id, name, en, pt_BR, fr, de, ..., zh_TW at 14
 
 
 def rows():
@@ -17,12 +19,17 @@ def rows():
         return [line.rstrip("\n").split("\t") for line in f]
 
 
-def run(table_rows, out=None):
+def run(table_rows, out=None, ids=False):
     with tempfile.TemporaryDirectory() as d:
         path = os.path.join(d, "t.tsv")
         with open(path, "w", encoding="utf-8") as f:
             f.write("\n".join("\t".join(r) for r in table_rows) + "\n")
-        args = [sys.executable, GEN, path, out] if out else [sys.executable, GEN, "--check", path]
+        if ids:
+            args = [sys.executable, GEN, "--ids", path, out]
+        elif out:
+            args = [sys.executable, GEN, path, out]
+        else:
+            args = [sys.executable, GEN, "--check", path]
         return subprocess.run(args, capture_output=True, text=True)
 
 
@@ -40,18 +47,42 @@ class Generator(unittest.TestCase):
         def dropped_conversion(r):
             r[536][ZH] = "偵測到移動。"   # "%s detected a motion."
         def empty_english(r):
-            r[5][1] = ""
+            r[5][EN] = ""
+        def missing_name(r):
+            r[40][NAME] = ""
+        def name_twice(r):
+            r[41][NAME] = r[40][NAME]
+        def name_not_an_identifier(r):
+            r[42][NAME] = "kMsg Reboot"
+        def name_without_prefix(r):
+            r[43][NAME] = "RebootOk"
         def line_break_in_cell(r):
             r[7][DE] = "a\rb"
         cases = [missing_id, short_row, wrong_conversion, dropped_conversion, empty_english,
-                 line_break_in_cell]
+                 line_break_in_cell, missing_name, name_twice, name_not_an_identifier,
+                 name_without_prefix]
         for mutate in cases:
-            with self.subTest(mutate.__name__):
-                r = rows()
-                mutate(r)
-                result = run(r)
-                self.assertNotEqual(0, result.returncode)
-                self.assertIn("t.tsv", result.stderr)
+            for ids in (False, True):
+                with self.subTest(mutate.__name__, ids=ids):
+                    r = rows()
+                    mutate(r)
+                    with tempfile.TemporaryDirectory() as d:
+                        out = os.path.join(d, "ids.h")
+                        result = run(r, out, ids) if ids else run(r)
+                        self.assertFalse(os.path.exists(out))
+                    self.assertNotEqual(0, result.returncode)
+                    self.assertIn("t.tsv", result.stderr)
+
+    def test_the_name_enum_gives_every_row_its_own_id(self):
+        r = rows()
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "ids.h")
+            self.assertEqual(0, run(r, out, ids=True).returncode)
+            with open(out, encoding="ascii") as f:
+                text = f.read()
+        enumerators = re.findall(r"^  (\w+) = (\d+),", text, re.M)
+        self.assertEqual([(row[NAME], row[0]) for row in r[1:]], enumerators)
+        self.assertEqual(709, len(set(name for name, _ in enumerators)))
 
     def test_empty_cells_take_the_english_text(self):
         r = rows()

@@ -103,6 +103,35 @@ TEST(sdk_texts_utils_Table, FixedEnglishTexts) {
   EXPECT_EQ(0, std::strncmp("The device version is too low.", IPCAppMessageTable[0][187], 30));
 }
 
+// The names in code keep the numbers the tasks have always reported.
+TEST(sdk_texts_utils_Table, NamesKeepTheTextIds) {
+  const struct {
+    int name;
+    int id;
+    const char* text;
+  } cases[] = {
+      {kMsgOk, 0, "Success"},
+      {kMsgLoginOk, 12, "Log in successfully."},
+      {kMsgNoPermission, 15, "Insufficient user permissions."},
+      {kMsgGetRebootScheduleOk, 385, "Get scheduled reboot information successfully. "},
+      {kMsgGetRebootScheduleFailed, 386, "Failed to get scheduled reboot information."},
+      {kMsgGetRebootScheduleTimeout, 387, "Timeout: get the scheduled reboot information."},
+      {kMsgChannelName, 528, "Channel %d"},
+      {kMsgSuccess, 537, "Success"},
+      {kMsgFailed, 538, "Failed"},
+      {kMsgCanceled, 539, "Canceled"},
+      {kMsgTimeout, 540, "Timeout"},
+      {kMsgBusy, 541, "System is busy."},
+      {kMsgDeviceOffline, 545, "The device is offline, please refresh the device list."},
+      {kMsgLockedOut, 708, nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.id, c.name) << c.text;
+    if (c.text != nullptr) EXPECT_STREQ(c.text, IPCAppMessageTable[0][c.name]) << c.id;
+  }
+  EXPECT_EQ(IPC_MESSAGE_TEXT_LAST_ID, kMsgLockedOut);
+}
+
 TEST(sdk_texts_utils_Table, IdsOutsideTheTableGiveTheLastText) {
   const char* last = IPCAppMessageTable[0][708];
   for (int id : {709, -1, 100000, INT_MIN, INT_MAX}) {
@@ -117,29 +146,29 @@ TEST(sdk_texts_utils_Table, LanguageSwitchSelectsTheTableAndIgnoresBadIndexes) {
   LanguageGuard guard;
   char text[IPC_MESSAGE_TEXT_BUFFER];
   IPCUtils::SetMessageLanguage(2);
-  ASSERT_EQ(0, IPCUtils::GetMessageText(text, sizeof text, IPC_TEXT_SUCCESS));
-  EXPECT_STREQ(IPCAppMessageTable[2][IPC_TEXT_SUCCESS], text);
+  ASSERT_EQ(0, IPCUtils::GetMessageText(text, sizeof text, kMsgSuccess));
+  EXPECT_STREQ(IPCAppMessageTable[2][kMsgSuccess], text);
   for (int bad : {23, -1, 1000}) {
     IPCUtils::SetMessageLanguage(bad);
     EXPECT_EQ(2, IPCUtils::GetMessageLanguage()) << bad;
   }
   // A filled language really differs from English.
   IPCUtils::SetMessageLanguage(kGerman);
-  ASSERT_EQ(0, IPCUtils::GetMessageText(text, sizeof text, IPC_TEXT_SUCCESS));
+  ASSERT_EQ(0, IPCUtils::GetMessageText(text, sizeof text, kMsgSuccess));
   EXPECT_STREQ("Erfolg", text);
   IPCUtils::SetMessageLanguage(kChinese);
-  ASSERT_EQ(0, IPCUtils::GetMessageText(text, sizeof text, IPC_TEXT_SUCCESS));
+  ASSERT_EQ(0, IPCUtils::GetMessageText(text, sizeof text, kMsgSuccess));
   EXPECT_STREQ("成功", text);
 }
 
 TEST(sdk_texts_utils_Table, SmallBuffersCutOnCharacterBoundaries) {
   LanguageGuard guard;
   IPCUtils::SetMessageLanguage(kChinese);
-  const char* full = IPCAppMessageTable[kChinese][IPC_TEXT_BUSY];
+  const char* full = IPCAppMessageTable[kChinese][kMsgBusy];
   ASSERT_GT(std::strlen(full), 6u);
   for (size_t cap = 1; cap <= std::strlen(full) + 1; ++cap) {
     std::vector<char> text(cap, 'x');
-    ASSERT_EQ(0, IPCUtils::GetMessageText(text.data(), cap, IPC_TEXT_BUSY));
+    ASSERT_EQ(0, IPCUtils::GetMessageText(text.data(), cap, kMsgBusy));
     size_t len = std::strlen(text.data());
     EXPECT_LT(len, cap);
     EXPECT_EQ(0, std::strncmp(full, text.data(), len));

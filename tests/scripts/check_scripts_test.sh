@@ -176,6 +176,20 @@ reset_tree
 printf 'void Forget(char* p) { explicit_bzero(p, 8); }\n' > "$tree"/src/base/forget.cpp
 expect 1 "src/base/forget.cpp:1: call of explicit_bzero" "$scripts/check-source" "$tree"
 
+# A message text passed by number instead of by its name; names, variables,
+# other arguments and non-text positions pass.
+reset_tree
+printf 'void A() { SetTexts(kMsgRebootOk, ok_text_, kMsgTimeout); }\nvoid B() { PostResultMessage(kMsgSuccess, kMsgFailed, kMsgTimeout, 2, 0xFFFFFFFFu, -1, nullptr); }\nvoid C() { GetMessageText(text, sizeof(text), Pick(3)); }\n' \
+  > "$tree"/src/base/texts.cpp
+expect 0 "" "$scripts/check-source" "$tree"
+printf 'void D() { SetTexts(379, kMsgRebootFailed, kMsgRebootTimeout); }\nvoid E() { x->GetResultMessage(t, r, e,\n 12, 13, kMsgLoginTimeout, 0); }\nvoid F() { IPCUtils::MessageText( 545 ); }\nPtzRemoteTask(id, c, k, 537, kMsgFailed, kMsgTimeout) {}\n' \
+  >> "$tree"/src/base/texts.cpp
+expect 1 "src/base/texts.cpp:4: message text 379 passed to SetTexts by number" "$scripts/check-source" "$tree"
+expect 1 "src/base/texts.cpp:5: message text 12 passed to GetResultMessage by number" "$scripts/check-source" "$tree"
+expect 1 "src/base/texts.cpp:5: message text 13 passed to GetResultMessage by number" "$scripts/check-source" "$tree"
+expect 1 "src/base/texts.cpp:7: message text 545 passed to MessageText by number" "$scripts/check-source" "$tree"
+expect 1 "src/base/texts.cpp:8: message text 537 passed to PtzRemoteTask by number" "$scripts/check-source" "$tree"
+
 # The layout .clang-format describes.
 reset_tree
 cp "$scripts/../.clang-format" "$tree"/

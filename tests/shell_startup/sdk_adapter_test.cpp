@@ -66,9 +66,9 @@ TEST_F(SdkAdapter, LanguageSwitchesTheResultTextsAndRefusesUnknownIndexes) {
     EXPECT_EQ(ctx().GetLanguage(), c.language) << c.index;
   }
   adapter_->SetLanguage(3);
-  EXPECT_STREQ(IPCUtils::MessageText(IPC_TEXT_FAILED), "Fehlgeschlagen");
+  EXPECT_STREQ(IPCUtils::MessageText(kMsgFailed), "Fehlgeschlagen");
   adapter_->SetLanguage(0);
-  EXPECT_STREQ(IPCUtils::MessageText(IPC_TEXT_FAILED), "Failed");
+  EXPECT_STREQ(IPCUtils::MessageText(kMsgFailed), "Failed");
 }
 
 TEST_F(SdkAdapter, PathsAreTheContextsOwn) {
