@@ -28,7 +28,7 @@ struct Outputs {
 
 using Peek = std::function<int(IPCAppContext*, int32_t*, IPCDevice*, int32_t, Outputs*)>;
 
-struct PeekCase {
+struct GalleryPeekCase {
   const char* name;
   const char* module;
   const char* section;  // the list's section (the hostile replies replace it)
@@ -38,7 +38,7 @@ struct PeekCase {
   std::function<void(const Outputs&)> check;
 };
 
-std::vector<PeekCase> PeekCases() {
+std::vector<GalleryPeekCase> GalleryPeekCases() {
   return {
       {"family faces", "face_gallery", "family_face",
        R"({"family_face":[{"family_face_3":{"path":"f3.jpg","comment":"Ann"}},)"
@@ -158,7 +158,7 @@ class gallery_peeks : public OpenCameraRig {
 };
 
 TEST_F(gallery_peeks, EachPeekHandsOutItsList) {
-  for (const PeekCase& c : PeekCases()) {
+  for (const GalleryPeekCase& c : GalleryPeekCases()) {
     SCOPED_TRACE(c.name);
     const int32_t id = Scripted(c.module, c.body, c.send);
     ASSERT_GT(id, 0);
@@ -171,7 +171,7 @@ TEST_F(gallery_peeks, EachPeekHandsOutItsList) {
 }
 
 TEST_F(gallery_peeks, AListInAnotherFormFailsAndHandsOutNothing) {
-  for (const PeekCase& c : PeekCases()) {
+  for (const GalleryPeekCase& c : GalleryPeekCases()) {
     for (const char* form : {"7", "[1,2]", "\"x\""}) {
       SCOPED_TRACE(std::string(c.name) + " as " + form);
       const int32_t id = Scripted(c.module, std::string(R"({")") + c.section + R"(":)" + form + "}", c.send);
@@ -197,10 +197,10 @@ TEST_F(gallery_peeks, AListInAnotherFormFailsAndHandsOutNothing) {
 }
 
 TEST_F(gallery_peeks, AListLeftOutIsEmpty) {
-  const std::vector<PeekCase> all = PeekCases();
+  const std::vector<GalleryPeekCase> all = GalleryPeekCases();
   // The tables: family faces, strange faces, people list.
   for (size_t i : {0u, 1u, 6u}) {
-    const PeekCase& c = all[i];
+    const GalleryPeekCase& c = all[i];
     SCOPED_TRACE(c.name);
     const int32_t id = Scripted(c.module, "{}", c.send);
     ASSERT_GT(id, 0);
