@@ -56,11 +56,8 @@ void IPCDevice::EmptyMemberLists() {
   ringtone_.saver_pictures.deleteAllItems();
 }
 
-int IPCDevice::Reset() {
-  memset(&base_, 0, sizeof(base_));
-  channels_.deleteAllItems();
-  memset(&module_spec_, 0, sizeof(module_spec_));
-  memset(&common_module_spec_, 0, sizeof(common_module_spec_));
+// The smart detections, their regions, plans and linkage.
+void IPCDevice::ResetDetectionRecords() {
   memset(&motion_, 0, sizeof(motion_));
   for (GrownBlock<RegionSet>& r : regions_) r.clear();
   memset(&line_crossing_, 0, sizeof(line_crossing_));
@@ -72,8 +69,22 @@ int IPCDevice::Reset() {
   memset(&cry_, 0, sizeof(cry_));
   memset(&tamper_, 0, sizeof(tamper_));
   memset(alarm_enable_, 0, sizeof(alarm_enable_));
+  memset(&passenger_flow_, 0, sizeof(passenger_flow_));
+  linkage_support_type_ = 0;
+  for (GrownBlock<SmartEventSettings>& b : smart_event_settings_) b.clear();
+  msg_alarm_plan_schedule_.clear();
+  motion_regions_.clear();
+  memset(&smart_detection_cap_, 0, sizeof(smart_detection_cap_));
+  memset(&smart_msg_push_, 0, sizeof(smart_msg_push_));
+  memset(&alarm_status_, 0, sizeof(alarm_status_));
+  memset(&linkage_cap_, 0, sizeof(linkage_cap_));
+  unusual_detection_ = 0;
+  memset(&condense_interval_, 0, sizeof(condense_interval_));
+}
+
+// Record plans, cards and disks, firmware and the switches.
+void IPCDevice::ResetStorageAndFirmwareRecords() {
   record_plan_.clear();
-  memset(&wifi_connection_, 0, sizeof(wifi_connection_));
   plan_advance_ = 0;
   sd_cards_.clear();
   disks_.clear();
@@ -85,10 +96,13 @@ int IPCDevice::Reset() {
   firmware_upgrade_word_ = 0;
   memset(&firmware_download_, 0, sizeof(firmware_download_));
   switch_status_.clear();
+}
+
+// Pan-tilt, image, OSD, streams, sound and AI capabilities.
+void IPCDevice::ResetMediaRecords() {
   memset(&motor_cap_, 0, sizeof(motor_cap_));
   memset(&motor_status_, 0, sizeof(motor_status_));
   memset(&ptz_cap_, 0, sizeof(ptz_cap_));
-  memset(&unnamed_, 0, sizeof(unnamed_));
   image_options_.clear();
   memset(&cover_region_, 0, sizeof(cover_region_));
   memset(&hz_config_, 0, sizeof(hz_config_));
@@ -101,23 +115,13 @@ int IPCDevice::Reset() {
   memset(&main_stream_, 0, sizeof(main_stream_));
   memset(&sub_stream_, 0, sizeof(sub_stream_));
   for (GrownBlock<AvCapabilityInfo>& a : av_cap_) a.clear();
-  clock_.clear();
-  memset(&dst_, 0, sizeof(dst_));
-  memset(&reboot_, 0, sizeof(reboot_));
-  device_log_.clear();
-  memset(&park_, 0, sizeof(park_));
   memset(wide_dynamic_, 0, sizeof(wide_dynamic_));
-  memset(&wlan_ap_, 0, sizeof(wlan_ap_));
-  wlan_word_ = 0;
-  memset(&presence_, 0, sizeof(presence_));
   memset(&audio_cap_, 0, sizeof(audio_cap_));
   memset(&microphone_, 0, sizeof(microphone_));
   memset(&speaker_, 0, sizeof(speaker_));
   memset(&ai_cap_, 0, sizeof(ai_cap_));
   memset(face_comparison_.counts, 0, sizeof(face_comparison_.counts));
   memset(&face_comparison_.settings, 0, sizeof(face_comparison_.settings));
-  memset(&passenger_flow_, 0, sizeof(passenger_flow_));
-  linkage_support_type_ = 0;
   memset(preview_words_, 0, sizeof(preview_words_));
   memset(&scale_cap_, 0, sizeof(scale_cap_));
   scale_count_ = 0;
@@ -125,22 +129,21 @@ int IPCDevice::Reset() {
   memset(&fish_eye_cap_, 0, sizeof(fish_eye_cap_));
   memset(&image_cap_, 0, sizeof(image_cap_));
   memset(&image_switch_, 0, sizeof(image_switch_));
-  for (GrownBlock<SmartEventSettings>& b : smart_event_settings_) b.clear();
-  msg_alarm_plan_schedule_.clear();
-  motion_regions_.clear();
-  memset(&smart_detection_cap_, 0, sizeof(smart_detection_cap_));
-  memset(&smart_msg_push_, 0, sizeof(smart_msg_push_));
-  memset(&alarm_status_, 0, sizeof(alarm_status_));
-  memset(&linkage_cap_, 0, sizeof(linkage_cap_));
-  greeter_ctrl_ = 0;
-  greeter_plan_mode_ = 0;
-  memset(&greeter_audio_, 0, sizeof(greeter_audio_));
-  memset(&greeter_mute_, 0, sizeof(greeter_mute_));
-  memset(&greeter_line_, 0, sizeof(greeter_line_));
-  memset(&greeter_plan_, 0, sizeof(greeter_plan_));
-  greeter_word_ = 0;
   tour_info_ = 0;
   memset(&scan_tour_, 0, sizeof(scan_tour_));
+  sub_stream_bitrate_ = 0;
+}
+
+// Wi-Fi, clock, restart, log, WAN, ports, UPnP, multicast and firewall.
+void IPCDevice::ResetNetworkAndSystemRecords() {
+  memset(&wifi_connection_, 0, sizeof(wifi_connection_));
+  clock_.clear();
+  memset(&dst_, 0, sizeof(dst_));
+  memset(&reboot_, 0, sizeof(reboot_));
+  device_log_.clear();
+  memset(&park_, 0, sizeof(park_));
+  memset(&wlan_ap_, 0, sizeof(wlan_ap_));
+  wlan_word_ = 0;
   cpe_.clear();
   memset(&wan_status_, 0, sizeof(wan_status_));
   wan_config_.clear();
@@ -151,15 +154,37 @@ int IPCDevice::Reset() {
   multicast_.clear();
   firewall_.clear();
   memset(&port_info_, 0, sizeof(port_info_));
-  unusual_detection_ = 0;
-  sub_stream_bitrate_ = 0;
-  memset(&condense_interval_, 0, sizeof(condense_interval_));
   memset(offline_time_, 0, sizeof(offline_time_));
+}
+
+// The greeter and the ringtone settings.
+void IPCDevice::ResetGreeterAndRingtoneRecords() {
+  greeter_ctrl_ = 0;
+  greeter_plan_mode_ = 0;
+  memset(&greeter_audio_, 0, sizeof(greeter_audio_));
+  memset(&greeter_mute_, 0, sizeof(greeter_mute_));
+  memset(&greeter_line_, 0, sizeof(greeter_line_));
+  memset(&greeter_plan_, 0, sizeof(greeter_plan_));
+  greeter_word_ = 0;
   memset(ringtone_.leading, 0, sizeof(ringtone_.leading));
   memset(ringtone_.settings, 0, sizeof(ringtone_.settings));
   memset(ringtone_.display_text, 0, sizeof(ringtone_.display_text));
   memset(&ringtone_.saver, 0, sizeof(ringtone_.saver));
   alarm_clock_capability_ = 0;
+}
+
+int IPCDevice::Reset() {
+  memset(&base_, 0, sizeof(base_));
+  channels_.deleteAllItems();
+  memset(&module_spec_, 0, sizeof(module_spec_));
+  memset(&common_module_spec_, 0, sizeof(common_module_spec_));
+  memset(&unnamed_, 0, sizeof(unnamed_));
+  memset(&presence_, 0, sizeof(presence_));
+  ResetDetectionRecords();
+  ResetStorageAndFirmwareRecords();
+  ResetMediaRecords();
+  ResetNetworkAndSystemRecords();
+  ResetGreeterAndRingtoneRecords();
   EmptyMemberLists();
   hide_inactive_ = 0;
   memset(channels_hidden_, '0', sizeof(channels_hidden_));

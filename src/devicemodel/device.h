@@ -1054,6 +1054,12 @@ class IPCDevice {
  private:
   std::atomic<int32_t> refs_{1};
   void EmptyMemberLists();
+  // The groups of records Reset empties.
+  void ResetDetectionRecords();
+  void ResetStorageAndFirmwareRecords();
+  void ResetMediaRecords();
+  void ResetNetworkAndSystemRecords();
+  void ResetGreeterAndRingtoneRecords();
   // Channel record for a channel-addressed share word, or null (logs nothing).
   IPCChannel* ChannelAtIndex(int32_t index);
   IPCChannel* FindChannelLogged(int32_t channel, const char* what, int test);

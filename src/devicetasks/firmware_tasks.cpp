@@ -493,6 +493,75 @@ void DEVICEUPGRADETASKBASE::SetState(DeviceUpgradeRecord* record, int32_t next) 
   record->state = next;
 }
 
+// The reconnect after the restart: tried again until the wait and its margin pass; once connected, the record's upgrade
+// status is cleared and its version read next.
+int DEVICEUPGRADETASKBASE::WaitReconnect(DeviceUpgradeRecord* record, int64_t now) {
+  const int32_t p = FirmwareRebootPercent(now - record->timer_start_s, record->wait_time_s, record->key.list_kind);
+  const int w = WaitConnectResult(record);
+  if (w == 0) return 0;
+  if (w < 0) {
+    hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: reconnect device reconnect failed\n");
+    const int32_t limit = record->wait_time_s + 30 + (record->key.list_kind == 0 ? 30 : 0);
+    if (record->retries > limit) {
+      record->result = HV_RESULT_FAILED;
+      SetState(record, kStateStop);
+    } else {
+      PostProgress(record, kUpgradeRebootWait, p);
+      SetState(record, kStateReconnect);
+      record->last_action_s = now;
+    }
+    return 0;
+  }
+  hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: reconnect device reconnect success\n");
+  if (p <= 85) {
+    PostProgress(record, kUpgradeRebootWait, p / 2 + 50);
+    PostProgress(record, kUpgradeRebootWait, 100);
+  } else if (p < 100) {
+    PostProgress(record, kUpgradeRebootWait, 100);
+  }
+  int32_t next = kStateStop;
+  LockDeviceList();
+  IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+  if (device == nullptr) {
+    record->result = HV_RESULT_FAILED;
+  } else if (record->channel_index >= 0) {
+    if (IPCChannel* channel = ChannelAt(device, record->channel_index)) {
+      memset(channel->GetUpgradeStatus(), 0, sizeof(UpgradeStatus));
+      memset(channel->GetUpgradeInfo(), 0, sizeof(FirmwareUpgradeInfo));
+    }
+    next = kStateReadChannelVersion;
+  } else {
+    device->SetListState(1, record->key.list_kind);
+    memset(device->GetFirmwareCheckInfo(), 0, sizeof(FirmwareCheckInfo));
+    memset(device->GetFirmwareUpgradeInfo(), 0, sizeof(FirmwareUpgradeInfo));
+    next = kStateReadVersion;
+  }
+  UnlockDeviceList();
+  SetState(record, next);
+  return 0;
+}
+
+// The version the device runs now against the one it ran at the start.
+int DEVICEUPGRADETASKBASE::CompareVersion(DeviceUpgradeRecord* record) {
+  const int w = WaitDeviceReply(record);
+  if (w <= 0) return 0;
+  if (record->result == 0) {
+    LockDeviceList();
+    IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+    HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
+    HvWDeviceBasicInfo_s info{};
+    if (comm != nullptr && comm->OnGetDeviceBasicInfo(record->comm_id, &info) == 0 && info.sw_version[0] != '\0')
+      device->SetFirmwareVersion(info.sw_version);
+    // The upgrade took only when the device runs another version now.
+    record->result =
+        device != nullptr && strcmp(device->GetFirmwareVersion(), record->version_at_start) != 0 ? 0 : HV_RESULT_FAILED;
+    UnlockDeviceList();
+  }
+  if (record->result == 0) context_->BroadcastMessage(12, 0, 0, record->key.device_id);
+  SetState(record, kStateStop);
+  return 0;
+}
+
 int DEVICEUPGRADETASKBASE::Step(DeviceUpgradeRecord* record) {
   const int64_t now = time_now();
   switch (record->state) {
@@ -565,51 +634,8 @@ int DEVICEUPGRADETASKBASE::Step(DeviceUpgradeRecord* record) {
         SetState(record, kStateWaitReconnect);
       }
       return 0;
-    case kStateWaitReconnect: {
-      const int32_t p = FirmwareRebootPercent(now - record->timer_start_s, record->wait_time_s, record->key.list_kind);
-      const int w = WaitConnectResult(record);
-      if (w == 0) return 0;
-      if (w < 0) {
-        hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: reconnect device reconnect failed\n");
-        const int32_t limit = record->wait_time_s + 30 + (record->key.list_kind == 0 ? 30 : 0);
-        if (record->retries > limit) {
-          record->result = HV_RESULT_FAILED;
-          SetState(record, kStateStop);
-        } else {
-          PostProgress(record, kUpgradeRebootWait, p);
-          SetState(record, kStateReconnect);
-          record->last_action_s = now;
-        }
-        return 0;
-      }
-      hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: reconnect device reconnect success\n");
-      if (p <= 85) {
-        PostProgress(record, kUpgradeRebootWait, p / 2 + 50);
-        PostProgress(record, kUpgradeRebootWait, 100);
-      } else if (p < 100) {
-        PostProgress(record, kUpgradeRebootWait, 100);
-      }
-      int32_t next = kStateStop;
-      LockDeviceList();
-      IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
-      if (device == nullptr) {
-        record->result = HV_RESULT_FAILED;
-      } else if (record->channel_index >= 0) {
-        if (IPCChannel* channel = ChannelAt(device, record->channel_index)) {
-          memset(channel->GetUpgradeStatus(), 0, sizeof(UpgradeStatus));
-          memset(channel->GetUpgradeInfo(), 0, sizeof(FirmwareUpgradeInfo));
-        }
-        next = kStateReadChannelVersion;
-      } else {
-        device->SetListState(1, record->key.list_kind);
-        memset(device->GetFirmwareCheckInfo(), 0, sizeof(FirmwareCheckInfo));
-        memset(device->GetFirmwareUpgradeInfo(), 0, sizeof(FirmwareUpgradeInfo));
-        next = kStateReadVersion;
-      }
-      UnlockDeviceList();
-      SetState(record, next);
-      return 0;
-    }
+    case kStateWaitReconnect:
+      return WaitReconnect(record, now);
     case kStateReadVersion:
       // The login does not read the version: ask the device which one it runs.
       if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
@@ -619,26 +645,8 @@ int DEVICEUPGRADETASKBASE::Step(DeviceUpgradeRecord* record) {
           }) == 0)
         SetState(record, kStateCompareVersion);
       return 0;
-    case kStateCompareVersion: {
-      const int w = WaitDeviceReply(record);
-      if (w <= 0) return 0;
-      if (record->result == 0) {
-        LockDeviceList();
-        IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
-        HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
-        HvWDeviceBasicInfo_s info{};
-        if (comm != nullptr && comm->OnGetDeviceBasicInfo(record->comm_id, &info) == 0 && info.sw_version[0] != '\0')
-          device->SetFirmwareVersion(info.sw_version);
-        // The upgrade took only when the device runs another version now.
-        record->result = device != nullptr && strcmp(device->GetFirmwareVersion(), record->version_at_start) != 0
-                             ? 0
-                             : HV_RESULT_FAILED;
-        UnlockDeviceList();
-      }
-      if (record->result == 0) context_->BroadcastMessage(12, 0, 0, record->key.device_id);
-      SetState(record, kStateStop);
-      return 0;
-    }
+    case kStateCompareVersion:
+      return CompareVersion(record);
     case kStateStop:
       Stop(record);
       return -1;
@@ -718,6 +726,156 @@ int DEVICEUPGRADETASK::PollDownloadStatus(DeviceUpgradeRecord* record) {
   }
 }
 
+// The device's firmware check: polled until it is done, failed or timed out, or the polls run out.
+int DEVICEUPGRADETASK::WaitCheckStatus(DeviceUpgradeRecord* record, int64_t now) {
+  const int w = WaitDeviceReply(record);
+  if (w <= 0) return 0;
+  int32_t status = -1;
+  if (record->result == 0) {
+    int read = -1;
+    LockDeviceList();
+    IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+    if (device != nullptr && device->GetComm() != nullptr)
+      read = device->GetComm()->OnGetFirmwareCheckStatus(record->comm_id, &status);
+    UnlockDeviceList();
+    if (read != 0) {
+      record->result = HV_RESULT_FAILED;
+      SetState(record, kStateStop);
+      return 0;
+    }
+    if (status == kActionDone || status == kActionFailed || status == kActionTimedOut) {
+      record->result = status == kActionDone ? 0 : status == kActionFailed ? HV_RESULT_FAILED : HV_RESULT_TIMEOUT;
+      SetState(record, status == kActionDone ? kAutoReadUpgradeInfo : kStateStop);
+      return 0;
+    }
+  }
+  record->last_action_s = now;
+  if (++record->retries < kFirmwareStatusPollsMax) {
+    SetState(record, kAutoPollCheck);
+  } else {
+    hvwlog_print(kLogModule, HVLOG_ERROR,
+                 "DeviceUpgrade:: get check firmware version action status timeout by remote\n");
+    record->result = HV_RESULT_TIMEOUT;
+    SetState(record, kStateStop);
+  }
+  return 0;
+}
+
+// What the check found, stored with the device or the channel; a download follows only a new firmware.
+int DEVICEUPGRADETASK::ReadUpgradeInfo(DeviceUpgradeRecord* record) {
+  const int w = WaitDeviceReply(record);
+  if (w <= 0) return 0;
+  if (record->result != 0) {
+    SetState(record, kStateStop);
+    return 0;
+  }
+  HvWNewFirmware_s notice{};
+  HvWUpgradeInfo_s info{};
+  int read = -1;
+  LockDeviceList();
+  IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+  if (device != nullptr && device->GetComm() != nullptr) {
+    read = device->GetComm()->OnGetUpgradeInfo(record->comm_id, &notice, &info);
+    if (read == 0 && record->channel_index < 0) {
+      device->SetFirmwareCheckInfo(notice);
+      device->SetFirmwareUpgradeInfo(info);
+    } else if (read == 0) {
+      if (IPCChannel* channel = ChannelAt(device, record->channel_index)) {
+        *channel->GetUpgradeStatus() = notice;
+        *channel->GetUpgradeInfo() = info;
+      }
+    }
+  }
+  UnlockDeviceList();
+  if (read != 0) {
+    record->result = HV_RESULT_FAILED;
+  } else if (notice.fw_new_notify != 0) {
+    SetState(record, kAutoDownload);
+    return 0;
+  } else {
+    hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: get firmware result peek no upgrade\n");
+    record->result = kUpgradeNoNewFirmware;
+  }
+  SetState(record, kStateStop);
+  return 0;
+}
+
+// The download's start and the restart wait the device names.
+int DEVICEUPGRADETASK::WaitDownloadStart(DeviceUpgradeRecord* record, int64_t now) {
+  const int w = WaitDeviceReply(record);
+  if (w <= 0) return 0;
+  int read = -1;
+  if (record->result == 0) {
+    LockDeviceList();
+    IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+    if (device != nullptr && device->GetComm() != nullptr)
+      read = device->GetComm()->OnGetWaitTime(record->comm_id, &record->wait_time_s);
+    UnlockDeviceList();
+  }
+  if (record->result != 0 || read != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: download firmware failed\n");
+    if (record->result == 0) record->result = HV_RESULT_FAILED;
+    SetState(record, kStateStop);
+    return 0;
+  }
+  record->retries = 0;
+  record->unknown_reads = 0;
+  record->last_action_s = now;
+  SetState(record, kAutoPollDownload);
+  return 0;
+}
+
+// A recorder channel's version after the upgrade, read by a task of its own.
+int DEVICEUPGRADETASK::ReadChannelVersion(DeviceUpgradeRecord* record) {
+  hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: request to get the current firmware version of channel %d\n",
+               static_cast<int>(record->channel_index));
+  // The channel's version read, its result on internal-appout under the record's request id.
+  IPCAPPDEVICEGETCURRENTSWVERSIONTASK* task = nullptr;
+  LockDeviceList();
+  IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+  if (device != nullptr)
+    task = new (std::nothrow) IPCAPPDEVICEGETCURRENTSWVERSIONTASK(&record->request_id, context_, device,
+                                                                  record->key.list_kind, record->channel_index);
+  UnlockDeviceList();
+  int r = device == nullptr ? HV_RESULT_NO_DEVICE : HV_RESULT_FAILED;
+  if (task != nullptr) {
+    task->SetResultQueue(context_->GetAppOutQueue(1));
+    r = context_->PostTask(task, 1);
+  }
+  if (r != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: get channel version request failed\n");
+    record->result = r;
+    SetState(record, kStateStop);
+    return 0;
+  }
+  SetState(record, kStateCompareChannelVersion);
+  return 0;
+}
+
+// The channel's version now against the one it ran at the start.
+int DEVICEUPGRADETASK::CompareChannelVersion(DeviceUpgradeRecord* record) {
+  HVMESSAGE m{};
+  const int r = IPCUtils::WaitForResult(static_cast<uint32_t>(record->request_id), 0, &m, context_->GetAppOutQueue(1));
+  if (r == HV_RESULT_TIMEOUT) return 0;
+  SetState(record, kStateStop);
+  if (r != 0 || m.code != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: get channel's %s failed\n",
+                 r != 0 ? "current SwVersion" : "firmware version");
+    record->result = r != 0 ? r : m.code;
+    return 0;
+  }
+  // The upgrade took only when the channel runs another version now.
+  LockDeviceList();
+  IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+  IPCChannel* channel = device != nullptr ? ChannelAt(device, record->channel_index) : nullptr;
+  const int changed = channel != nullptr && strcmp(channel->GetSwVersion(), record->version_at_start) != 0;
+  UnlockDeviceList();
+  if (!changed)
+    hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: failed to on get channel's current firmware version\n");
+  record->result = changed ? 0 : HV_RESULT_FAILED;
+  return 0;
+}
+
 int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
   const int64_t now = time_now();
   switch (state) {
@@ -751,82 +909,16 @@ int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
           }) == 0)
         SetState(record, kAutoWaitCheckStatus);
       return 0;
-    case kAutoWaitCheckStatus: {
-      const int w = WaitDeviceReply(record);
-      if (w <= 0) return 0;
-      int32_t status = -1;
-      if (record->result == 0) {
-        int read = -1;
-        LockDeviceList();
-        IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
-        if (device != nullptr && device->GetComm() != nullptr)
-          read = device->GetComm()->OnGetFirmwareCheckStatus(record->comm_id, &status);
-        UnlockDeviceList();
-        if (read != 0) {
-          record->result = HV_RESULT_FAILED;
-          SetState(record, kStateStop);
-          return 0;
-        }
-        if (status == kActionDone || status == kActionFailed || status == kActionTimedOut) {
-          record->result = status == kActionDone ? 0 : status == kActionFailed ? HV_RESULT_FAILED : HV_RESULT_TIMEOUT;
-          SetState(record, status == kActionDone ? kAutoReadUpgradeInfo : kStateStop);
-          return 0;
-        }
-      }
-      record->last_action_s = now;
-      if (++record->retries < kFirmwareStatusPollsMax) {
-        SetState(record, kAutoPollCheck);
-      } else {
-        hvwlog_print(kLogModule, HVLOG_ERROR,
-                     "DeviceUpgrade:: get check firmware version action status timeout by remote\n");
-        record->result = HV_RESULT_TIMEOUT;
-        SetState(record, kStateStop);
-      }
-      return 0;
-    }
+    case kAutoWaitCheckStatus:
+      return WaitCheckStatus(record, now);
     case kAutoReadUpgradeInfo:
       if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
             return comm->GetUpgradeInfo(ReplyQueue(), TargetOf(device, record));
           }) == 0)
         SetState(record, kAutoWaitUpgradeInfo);
       return 0;
-    case kAutoWaitUpgradeInfo: {
-      const int w = WaitDeviceReply(record);
-      if (w <= 0) return 0;
-      if (record->result != 0) {
-        SetState(record, kStateStop);
-        return 0;
-      }
-      HvWNewFirmware_s notice{};
-      HvWUpgradeInfo_s info{};
-      int read = -1;
-      LockDeviceList();
-      IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
-      if (device != nullptr && device->GetComm() != nullptr) {
-        read = device->GetComm()->OnGetUpgradeInfo(record->comm_id, &notice, &info);
-        if (read == 0 && record->channel_index < 0) {
-          device->SetFirmwareCheckInfo(notice);
-          device->SetFirmwareUpgradeInfo(info);
-        } else if (read == 0) {
-          if (IPCChannel* channel = ChannelAt(device, record->channel_index)) {
-            *channel->GetUpgradeStatus() = notice;
-            *channel->GetUpgradeInfo() = info;
-          }
-        }
-      }
-      UnlockDeviceList();
-      if (read != 0) {
-        record->result = HV_RESULT_FAILED;
-      } else if (notice.fw_new_notify != 0) {
-        SetState(record, kAutoDownload);
-        return 0;
-      } else {
-        hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: get firmware result peek no upgrade\n");
-        record->result = kUpgradeNoNewFirmware;
-      }
-      SetState(record, kStateStop);
-      return 0;
-    }
+    case kAutoWaitUpgradeInfo:
+      return ReadUpgradeInfo(record);
     case kAutoDownload:
       record->phase = kAutoDownload;
       if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
@@ -834,29 +926,8 @@ int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
           }) == 0)
         SetState(record, kAutoWaitDownloadStart);
       return 0;
-    case kAutoWaitDownloadStart: {
-      const int w = WaitDeviceReply(record);
-      if (w <= 0) return 0;
-      int read = -1;
-      if (record->result == 0) {
-        LockDeviceList();
-        IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
-        if (device != nullptr && device->GetComm() != nullptr)
-          read = device->GetComm()->OnGetWaitTime(record->comm_id, &record->wait_time_s);
-        UnlockDeviceList();
-      }
-      if (record->result != 0 || read != 0) {
-        hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: download firmware failed\n");
-        if (record->result == 0) record->result = HV_RESULT_FAILED;
-        SetState(record, kStateStop);
-        return 0;
-      }
-      record->retries = 0;
-      record->unknown_reads = 0;
-      record->last_action_s = now;
-      SetState(record, kAutoPollDownload);
-      return 0;
-    }
+    case kAutoWaitDownloadStart:
+      return WaitDownloadStart(record, now);
     case kAutoPollDownload:
       if (now <= record->last_action_s) return 0;
       if (SendDeviceRequest(record, [&](IPCDevice* device, HVWCOMMHLIPC* comm) {
@@ -867,55 +938,10 @@ int DEVICEUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t state) {
     case kAutoWaitDownloadStatus:
       if (PollDownloadStatus(record) == 1) SetState(record, kStateRebootBegin);
       return 0;
-    case kStateReadChannelVersion: {
-      hvwlog_print(kLogModule, HVLOG_INFO,
-                   "DeviceUpgrade:: request to get the current firmware version of channel %d\n",
-                   static_cast<int>(record->channel_index));
-      // The channel's version read, its result on internal-appout under the record's request id.
-      IPCAPPDEVICEGETCURRENTSWVERSIONTASK* task = nullptr;
-      LockDeviceList();
-      IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
-      if (device != nullptr)
-        task = new (std::nothrow) IPCAPPDEVICEGETCURRENTSWVERSIONTASK(&record->request_id, context_, device,
-                                                                      record->key.list_kind, record->channel_index);
-      UnlockDeviceList();
-      int r = device == nullptr ? HV_RESULT_NO_DEVICE : HV_RESULT_FAILED;
-      if (task != nullptr) {
-        task->SetResultQueue(context_->GetAppOutQueue(1));
-        r = context_->PostTask(task, 1);
-      }
-      if (r != 0) {
-        hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: get channel version request failed\n");
-        record->result = r;
-        SetState(record, kStateStop);
-        return 0;
-      }
-      SetState(record, kStateCompareChannelVersion);
-      return 0;
-    }
-    case kStateCompareChannelVersion: {
-      HVMESSAGE m{};
-      const int r =
-          IPCUtils::WaitForResult(static_cast<uint32_t>(record->request_id), 0, &m, context_->GetAppOutQueue(1));
-      if (r == HV_RESULT_TIMEOUT) return 0;
-      SetState(record, kStateStop);
-      if (r != 0 || m.code != 0) {
-        hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: get channel's %s failed\n",
-                     r != 0 ? "current SwVersion" : "firmware version");
-        record->result = r != 0 ? r : m.code;
-        return 0;
-      }
-      // The upgrade took only when the channel runs another version now.
-      LockDeviceList();
-      IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
-      IPCChannel* channel = device != nullptr ? ChannelAt(device, record->channel_index) : nullptr;
-      const int changed = channel != nullptr && strcmp(channel->GetSwVersion(), record->version_at_start) != 0;
-      UnlockDeviceList();
-      if (!changed)
-        hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: failed to on get channel's current firmware version\n");
-      record->result = changed ? 0 : HV_RESULT_FAILED;
-      return 0;
-    }
+    case kStateReadChannelVersion:
+      return ReadChannelVersion(record);
+    case kStateCompareChannelVersion:
+      return CompareChannelVersion(record);
     default:
       hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: auto upgrade state is %d, should not be here\n",
                    static_cast<int>(state));

@@ -178,6 +178,8 @@ class DEVICEUPGRADETASKBASE : public IPCBaseExecutorTask {
   virtual void ReportDevice(DeviceUpgradeRecord* record) = 0;
 
   int Step(DeviceUpgradeRecord* record);
+  int WaitReconnect(DeviceUpgradeRecord* record, int64_t now);
+  int CompareVersion(DeviceUpgradeRecord* record);
   void PostProgress(DeviceUpgradeRecord* record, int32_t code, int32_t percent);
   // Under the lock: the record's device, its request, target and comm id;
   // 0 sent, -1 failed (state -1), 1 not found (tried again).
@@ -208,6 +210,11 @@ class DEVICEUPGRADETASK : public DEVICEUPGRADETASKBASE {
 
  private:
   int PollDownloadStatus(DeviceUpgradeRecord* record);
+  int WaitCheckStatus(DeviceUpgradeRecord* record, int64_t now);
+  int ReadUpgradeInfo(DeviceUpgradeRecord* record);
+  int WaitDownloadStart(DeviceUpgradeRecord* record, int64_t now);
+  int ReadChannelVersion(DeviceUpgradeRecord* record);
+  int CompareChannelVersion(DeviceUpgradeRecord* record);
 };
 
 // From a file: the device hands out an upload address, the file goes as one
