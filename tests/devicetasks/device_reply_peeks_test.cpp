@@ -39,6 +39,21 @@ class device_peeks_replies : public OpenCameraRig {
     WithDevice(1, kLocal, [&](IPCDevice* d) { record_ = d; });
   }
 
+  static constexpr int64_t kRecorder = 9;
+
+  // A recorder (kRecorder) in the local list with one channel, id 1.
+  IPCDevice* AddRecorderWithOneChannel() {
+    AddDevice(kRecorder, kLocal, 1, DEVICE_TYPE_RECORDER);
+    IPCDevice* recorder = nullptr;
+    WithDevice(kRecorder, kLocal, [&](IPCDevice* d) {
+      auto* c = new IPCChannel();
+      c->SetChannelId(1);
+      d->GetChannelList()->add(c);
+      recorder = d;
+    });
+    return recorder;
+  }
+
   static std::string DiskRows(int n) {
     std::string rows;
     for (int i = 1; i <= n; ++i) {
@@ -305,15 +320,9 @@ TEST_F(device_peeks_replies, AFailedSwitchReadKeepsTheStoredSwitch) {
 }
 
 TEST_F(device_peeks_replies, ARecorderKeepsStreamLimitsAndMasksPerChannel) {
-  constexpr int64_t kRecorder = 9;
-  AddDevice(kRecorder, kLocal, 1, DEVICE_TYPE_RECORDER);
-  IPCDevice* recorder = nullptr;
+  IPCDevice* recorder = AddRecorderWithOneChannel();
   WithDevice(kRecorder, kLocal, [&](IPCDevice* d) {
-    auto* c = new IPCChannel();
-    c->SetChannelId(1);
-    d->GetChannelList()->add(c);
     d->GetCoverRegionInfo()->region_count = 3;  // the recorder's own record stays as it is
-    recorder = d;
   });
   auto sent = [&](const std::string& module, const std::string& body, const ReplySend& send) {
     device.ScriptReply(module, R"({"error_code":0,")" + module + R"(":)" + body + "}");
@@ -523,15 +532,7 @@ TEST_F(device_peeks_replies, TheDeviceTasksPeeksStoreTheirReplies) {
 }
 
 TEST_F(device_peeks_replies, ChannelAudioPeeksReadARecorderChannel) {
-  constexpr int64_t kRecorder = 9;
-  AddDevice(kRecorder, kLocal, 1, DEVICE_TYPE_RECORDER);
-  IPCDevice* recorder = nullptr;
-  WithDevice(kRecorder, kLocal, [&](IPCDevice* d) {
-    auto* c = new IPCChannel();
-    c->SetChannelId(1);
-    d->GetChannelList()->add(c);
-    recorder = d;
-  });
+  IPCDevice* recorder = AddRecorderWithOneChannel();
   // Channel id 1 is the device's section number 2.
   const std::string reply =
       R"({"error_code":0,"audio_capability":{"chn2_device_microphone":{"volume":"1","mute":"1","vad":"1",)"
