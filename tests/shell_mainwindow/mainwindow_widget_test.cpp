@@ -33,6 +33,7 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "widgets/DrawPie.h"
+#include "widgets/HvTitleStyleDialog.h"
 #include "widgets/LoginServiceChangeWidget.h"
 
 namespace {
@@ -334,6 +335,55 @@ TEST(WardlineWindow, AStartWhileTheWindowIsBuiltRaisesOnlyTheFinishedWindow) {
   for (QWidget* w : QApplication::topLevelWidgets()) shown += qobject_cast<Wardline*>(w) != nullptr && w->isVisible();
   EXPECT_EQ(shown, 1);
   app->mainWindow = nullptr;
+}
+
+// The system settings dialog runs modally; each time it is opened it is a new
+// one, and once it has closed it goes: opening it again and again must not
+// pile up hidden dialogs under the window. A second opening while the first
+// still runs (from the tray) closes the first.
+TEST(WardlineWindow, ClosedSystemSettingsDialogsDoNotPileUp) {
+  EnsureApp();
+  Wardline window(nullptr);
+  auto dialogs = [&] { return window.findChildren<HvTitleStyleDialog*>("settingsDialog"); };
+  auto shownDialog = [&]() -> HvTitleStyleDialog* {
+    for (HvTitleStyleDialog* d : dialogs()) {
+      if (d->isVisible()) return d;
+    }
+    return nullptr;
+  };
+  // Each modal run is ended from inside it, at its first events.
+  int seen = 0;
+  for (int round = 0; round < 3; ++round) {
+    QTimer::singleShot(0, &window, [&] {
+      HvTitleStyleDialog* d = shownDialog();
+      if (d == nullptr) return;
+      ++seen;
+      d->close();
+    });
+    window.showSystemSettingsDialog();
+  }
+  EXPECT_EQ(seen, 3);
+  EXPECT_EQ(dialogs().size(), 0);
+
+  // Opened again while it runs: the inner opening closes the outer dialog and
+  // then ends its own; neither stays.
+  QPointer<HvTitleStyleDialog> outer;
+  QPointer<HvTitleStyleDialog> inner;
+  bool bothSeen = false;
+  QTimer::singleShot(0, &window, [&] {
+    outer = shownDialog();
+    QTimer::singleShot(0, &window, [&] {
+      inner = shownDialog();
+      bothSeen = outer != nullptr && inner != nullptr && inner != outer && !outer->isVisible();
+      if (inner != nullptr) inner->close();
+    });
+    window.showSystemSettingsDialog();
+  });
+  window.showSystemSettingsDialog();
+  EXPECT_TRUE(bothSeen);
+  EXPECT_TRUE(outer.isNull());
+  EXPECT_TRUE(inner.isNull());
+  EXPECT_EQ(dialogs().size(), 0);
 }
 
 }  // namespace

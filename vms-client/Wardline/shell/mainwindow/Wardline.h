@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QSet>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <memory>
@@ -183,7 +184,7 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   QAction* exitAction;
   QMenu* trayMenu;
   QTimer welcomeTimer;
-  HvTitleStyleDialog* settingsDialog = nullptr;
+  QPointer<HvTitleStyleDialog> settingsDialog;  // the last system settings dialog while it lives
   int32_t windowModeRequestId = 0;
   int32_t windowNoticeInFlight = 0;  // the last window-mode notice, until the back end answers it
   bool webWindowOpen = false;        // the last notice said a window of ours covers the page

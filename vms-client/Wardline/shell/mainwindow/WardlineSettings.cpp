@@ -19,23 +19,29 @@ void Wardline::slotShowNetrorkSettings() {
 void Wardline::slotShowSystemSettings() { showSystemSettingsDialog(); }
 
 void Wardline::showSystemSettingsDialog() {
-  // A fresh dialog each time; the previous one stays a hidden child.
+  // A fresh dialog each time; a previous one still open (a second call from the
+  // tray while the first runs) is closed. Each dialog is deleted by the call
+  // that ran it, once its answer is read, so closed ones do not pile up.
   if (settingsDialog != nullptr) settingsDialog->close();
-  settingsDialog = new HvTitleStyleDialog(this);
-  settingsDialog->setObjectName("settingsDialog");
+  QPointer<HvTitleStyleDialog> dialog = new HvTitleStyleDialog(this);
+  settingsDialog = dialog;
+  dialog->setObjectName("settingsDialog");
   auto* page = new SettingOptionWidget(this);
   page->setCloseAction(closeMode);
-  settingsDialog->setTitleBarVisible(false);
-  settingsDialog->setTitle(IPCStringConstant::tr("TRAYICON_SHOW_SET"));
-  settingsDialog->setContentWidget(page);
-  settingsDialog->setButtonsVisible(false, false);
+  dialog->setTitleBarVisible(false);
+  dialog->setTitle(IPCStringConstant::tr("TRAYICON_SHOW_SET"));
+  dialog->setContentWidget(page);
+  dialog->setButtonsVisible(false, false);
   setWebWindowMode(true);
-  int result = settingsDialog->exec();
+  const int result = dialog->exec();
   setWebWindowMode(false);
-  if (result != 1) return;
-  bool toTray = page->isTrayOnClose();
-  page->applyStoragePath();
-  if (ShellContext* ctx = appContext()) ctx->SaveTrayOnClose(toTray ? 1 : 0);
-  closeMode = toTray ? 1 : 0;
-  slotReLoadWeb();
+  if (dialog == nullptr) return;  // gone with the window while it ran
+  if (result == 1) {
+    const bool toTray = page->isTrayOnClose();
+    page->applyStoragePath();
+    if (ShellContext* ctx = appContext()) ctx->SaveTrayOnClose(toTray ? 1 : 0);
+    closeMode = toTray ? 1 : 0;
+  }
+  delete dialog.data();
+  if (result == 1) slotReLoadWeb();
 }
