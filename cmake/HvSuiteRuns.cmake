@@ -6,8 +6,11 @@
 # parts spread over the CTest jobs. GoogleTest still reports every case on its
 # own line, and a failing run shows which case failed.
 #
-# Inputs: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_PREFIX, PER_RUN, LABELS,
-# TIMEOUT, DISCOVERY_TIMEOUT, CTEST_FILE.
+# The suites named in ALONE (cases that each start whole programs and take
+# long already) keep a run per case, named after the case.
+#
+# Inputs: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_PREFIX, PER_RUN, ALONE,
+# LABELS, TIMEOUT, DISCOVERY_TIMEOUT, CTEST_FILE.
 
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -52,12 +55,21 @@ foreach(suite IN LISTS suites)
   string(MAKE_C_IDENTIFIER "${suite}" suite_id)
   set(cases ${cases_${suite_id}})
   list(LENGTH cases count)
-  math(EXPR parts "(${count} + ${PER_RUN} - 1) / ${PER_RUN}")
+  set(per_run ${PER_RUN})
+  string(REPLACE "," ";" alone "${ALONE}")
+  list(FIND alone "${suite}" alone_at)
+  if(alone_at GREATER -1)
+    set(per_run 1)
+  endif()
+  math(EXPR parts "(${count} + ${per_run} - 1) / ${per_run}")
   foreach(part RANGE 1 ${parts})
     # Parts of near-equal size: part k takes cases [count*(k-1)/parts, count*k/parts).
     math(EXPR first "${count} * (${part} - 1) / ${parts}")
     math(EXPR last "${count} * ${part} / ${parts} - 1")
-    if(parts EQUAL 1)
+    if(per_run EQUAL 1)
+      list(GET cases ${first} filter)
+      set(name "${TEST_PREFIX}${filter}")
+    elseif(parts EQUAL 1)
       hv_filter_name(filter "${suite}")
       set(filter "${filter}.*")
       set(name "${TEST_PREFIX}${suite}")

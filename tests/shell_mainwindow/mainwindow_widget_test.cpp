@@ -229,6 +229,11 @@ TEST(WardlineWindow, TrayExitEndsBackEndAndBrowserAlsoWithCloseToTray) {
   EXPECT_FALSE(folder.Runs(browser, "H5"));
   EXPECT_FALSE(folder.Runs(backend, "server"));
   EXPECT_FALSE(window.isVisible());
+  // The exit asked the application to quit, with no loop of the program's own
+  // running to take it up: a loop run here takes it, or every later modal run
+  // and signal wait in this process would end at once.
+  QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+  QCoreApplication::exec();
 }
 
 // A data folder the program cannot write (here a file stands where its parent
