@@ -104,25 +104,26 @@ int64_t LoggedPid(const QString& log, const QString& pattern) {
 // Ends a run the way a session end does, which leaves like the exit path.
 void EndRun(WardlineRun& run) { run.Terminate(); }
 
-TEST(MainWindowE2E, StaleBackendIsEndedOnlyWhenItIsOurs) {
-  // A back end left from an earlier run is ended before the probes.
-  {
-    WardlineHome home;
-    ProgramFolder folder(home);
-    qint64 stale = 0;
-    ASSERT_TRUE(QProcess::startDetached(folder.Path("server/stub-backend"), {}, folder.Path("server"), &stale));
-    ASSERT_TRUE(WaitForProgram([&] { return QFile(folder.Path("server/app.pid")).size() > 0; }));
-    ASSERT_TRUE(folder.Runs(stale, "server"));
-    WardlineRun run(home, {}, folder.Program());
-    ASSERT_TRUE(WaitForProgram([&] { return home.LogText().contains(kShown); })) << run.Output().toStdString();
-    QString log = home.LogText();
-    int ended = log.indexOf(QString("back end %1 ended").arg(stale));
-    EXPECT_GE(ended, 0) << log.toStdString();
-    EXPECT_LT(ended, log.indexOf("back end start requested"));
-    EXPECT_FALSE(folder.Runs(stale, "server"));
-    EndRun(run);
-  }
-  // Nothing else is ever ended.
+// A back end left from an earlier run is ended before the probes.
+TEST(MainWindowE2E, StaleBackendOfTheFolderIsEndedBeforeTheProbes) {
+  WardlineHome home;
+  ProgramFolder folder(home);
+  qint64 stale = 0;
+  ASSERT_TRUE(QProcess::startDetached(folder.Path("server/stub-backend"), {}, folder.Path("server"), &stale));
+  ASSERT_TRUE(WaitForProgram([&] { return QFile(folder.Path("server/app.pid")).size() > 0; }));
+  ASSERT_TRUE(folder.Runs(stale, "server"));
+  WardlineRun run(home, {}, folder.Program());
+  ASSERT_TRUE(home.WaitForLogText(kShown)) << run.Output().toStdString();
+  QString log = home.LogText();
+  int ended = log.indexOf(QString("back end %1 ended").arg(stale));
+  EXPECT_GE(ended, 0) << log.toStdString();
+  EXPECT_LT(ended, log.indexOf("back end start requested"));
+  EXPECT_FALSE(folder.Runs(stale, "server"));
+  EndRun(run);
+}
+
+// Whatever else the pid file names is never ended.
+TEST(MainWindowE2E, PidFileNamingNoBackEndOfOursEndsNothing) {
   QProcess unrelated;
   unrelated.start("/bin/sleep", {"1000"});
   ASSERT_TRUE(unrelated.waitForStarted(10000));
@@ -143,7 +144,7 @@ TEST(MainWindowE2E, StaleBackendIsEndedOnlyWhenItIsOurs) {
     // The start script must not replace the file before the check: no back end here.
     QFile::remove(folder.Path("server/start.sh"));
     WardlineRun run(home, {}, folder.Program());
-    ASSERT_TRUE(WaitForProgram([&] { return home.LogText().contains(kShown); }));
+    ASSERT_TRUE(home.WaitForLogText(kShown));
     EXPECT_TRUE(home.LogText().contains(c.logged)) << c.text.toStdString() << home.LogText().toStdString();
     EXPECT_EQ(unrelated.state(), QProcess::Running);
     EndRun(run);
@@ -160,9 +161,8 @@ TEST(MainWindowE2E, BusyPort8100IsToastedAndStopsTheProbes) {
   WardlineHome home;
   ProgramFolder folder(home);
   WardlineRun run(home, {}, folder.Program());
-  ASSERT_TRUE(WaitForProgram([&] {
-    return home.LogText().contains("toast: Port 8100 has been used! Please close the port and restart later.");
-  })) << home.LogText().toStdString();
+  ASSERT_TRUE(home.WaitForLogText("toast: Port 8100 has been used! Please close the port and restart later."))
+      << home.LogText().toStdString();
   EXPECT_TRUE(home.LogText().contains("port 8100 is in use"));
   EXPECT_FALSE(home.LogText().contains("port 7568 is in use"));
   EndRun(run);
@@ -212,7 +212,7 @@ TEST(MainWindowE2E, KilledBrowserIsRestartedAndEmbeddedAgain) {
   int64_t first = LoggedPid(home.LogText(), "embedded, pid (\\d+)");
   ASSERT_TRUE(folder.Runs(first, "H5"));
   ::kill(static_cast<pid_t>(first), SIGKILL);
-  ASSERT_TRUE(WaitForProgram([&] { return home.LogText().count("embedded, pid") == 2; }))
+  ASSERT_TRUE(home.WaitForLogText("embedded, pid", 2))
       << home.LogText().toStdString();
   QString log = home.LogText();
   int64_t second = LoggedPid(log.mid(log.lastIndexOf("embedded, pid")), "embedded, pid (\\d+)");
@@ -227,7 +227,7 @@ TEST(MainWindowE2E, BrowserIsEmbeddedAndBothProcessesEndAtExit) {
   WardlineHome home;
   ProgramFolder folder(home);
   WardlineRun run(home, {}, folder.Program());
-  ASSERT_TRUE(WaitForProgram([&] { return home.LogText().contains("embedded, pid"); }))
+  ASSERT_TRUE(home.WaitForLogText("embedded, pid"))
       << home.LogText().toStdString() << run.Output().toStdString();
   QString log = home.LogText();
   int64_t browser = LoggedPid(log, "browser started, pid (\\d+)");
@@ -272,12 +272,12 @@ TEST(MainWindowE2E, BrowserWithoutWindowGivesUpWithoutFreezing) {
   WardlineHome home;
   ProgramFolder folder(home, false);
   WardlineRun run(home, {}, folder.Program());
-  ASSERT_TRUE(WaitForProgram([&] { return home.LogText().contains(kShown); }));
+  ASSERT_TRUE(home.WaitForLogText(kShown));
   // The window answers while it polls for the browser window.
   WardlineRun during(home, {"x"}, folder.Program());
   int code = -1;
   ASSERT_TRUE(during.WaitForExit(&code));
-  EXPECT_TRUE(WaitForProgram([&] { return home.LogText().count("raised by another start") == 1; }));
+  EXPECT_TRUE(home.WaitForLog([&] { return home.LogText().count("raised by another start") == 1; }));
   EXPECT_FALSE(home.LogText().contains("toast: Start failed"));
   int64_t browser = LoggedPid(home.LogText(), "browser started, pid (\\d+)");
   EndRun(run);

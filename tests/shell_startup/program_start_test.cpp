@@ -13,7 +13,6 @@
 
 namespace {
 
-using testsupport::WaitForProgram;
 using testsupport::WardlineHome;
 using testsupport::WardlineRun;
 
@@ -31,7 +30,7 @@ std::string ReadGuid(const WardlineHome& home) {
 }
 
 bool WaitShown(WardlineHome& home) {
-  return WaitForProgram([&] { return home.LogText().contains(kShown); });
+  return home.WaitForLogText(kShown);
 }
 
 TEST(ProgramStart, FirstStartLaysOutDataFolderGuidAndLog) {
@@ -68,7 +67,7 @@ TEST(ProgramStart, SecondStartWithArgumentForwardsAndEnds) {
   int code = -1;
   ASSERT_TRUE(second.WaitForExit(&code));
   EXPECT_EQ(code, 0);
-  ASSERT_TRUE(WaitForProgram([&] { return home.LogText().count(kRaised) >= 1; }));
+  ASSERT_TRUE(home.WaitForLogText(kRaised));
   EXPECT_EQ(home.LogText().count(kRaised), 1);
   EXPECT_EQ(first.Process().state(), QProcess::Running);
 }
@@ -91,7 +90,7 @@ TEST(ProgramStart, WithoutRuntimeFolderLockAndSocketStayPrivate) {
   int code = -1;
   ASSERT_TRUE(second.WaitForExit(&code));
   EXPECT_EQ(code, 0);
-  EXPECT_TRUE(WaitForProgram([&] { return home.LogText().contains(kRaised); }));
+  EXPECT_TRUE(home.WaitForLogText(kRaised));
 }
 
 const char kNoRuntimeFolder[] =
@@ -164,7 +163,7 @@ TEST(ProgramStart, KilledFirstInstanceLeavesNothingThatBlocksTheNext) {
   int code = -1;
   ASSERT_TRUE(later.WaitForExit(&code));
   EXPECT_EQ(code, 0);
-  EXPECT_TRUE(WaitForProgram([&] { return home.LogText().contains(kRaised); }));
+  EXPECT_TRUE(home.WaitForLogText(kRaised));
 }
 
 TEST(ProgramStart, UnwritableDataFolderStillStartsWithConsoleLog) {

@@ -9,6 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -59,6 +64,44 @@ class WardlineHome {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QString();
     return QString::fromUtf8(f.readAll());
+  }
+
+  // Waits until done() holds (it looks at the log), for as long as
+  // WaitForProgram would. It looks again each time the log folder, or a folder
+  // on its way that the program has yet to make, changes: no polling of the
+  // file, which would take the processor from the program under test.
+  template <typename F>
+  bool WaitForLog(F done) const {
+    const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd < 0) return WaitForProgram(done);
+    const QStringList folders = {Path(""), Path("data"), Path("data/Halvern"), DataFolder(), DataFolder() + "log"};
+    const auto watch = [&] {
+      for (const QString& folder : folders) {
+        ::inotify_add_watch(fd, QFile::encodeName(folder).constData(),
+                            IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR);
+      }
+    };
+    watch();  // before the first look: a change after it is not missed
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    bool held = done();
+    while (!held) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      if (left <= 0) break;
+      pollfd ready{fd, POLLIN, 0};
+      if (::poll(&ready, 1, static_cast<int>(left)) > 0) {
+        char events[4096];
+        while (::read(fd, events, sizeof(events)) > 0) {
+        }
+        watch();  // folders the program has made since
+      }
+      held = done();
+    }
+    ::close(fd);
+    return held;
+  }
+  bool WaitForLogText(const QString& text, int times = 1) const {
+    return WaitForLog([&] { return LogText().count(text) >= times; });
   }
 
  private:
