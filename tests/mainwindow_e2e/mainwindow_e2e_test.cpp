@@ -122,33 +122,33 @@ TEST(MainWindowE2E, StaleBackendOfTheFolderIsEndedBeforeTheProbes) {
   EndRun(run);
 }
 
+// A start over a folder whose pid file names no back end of ours: the start
+// logs why, ends nothing and goes on to show its window.
+void StartOverPidFile(const QByteArray& text, const char* logged) {
+  WardlineHome home;
+  ProgramFolder folder(home);
+  folder.WritePidFile(text);
+  // The start script must not replace the file before the check: no back end here.
+  QFile::remove(folder.Path("server/start.sh"));
+  WardlineRun run(home, {}, folder.Program());
+  ASSERT_TRUE(home.WaitForLogText(kShown));
+  EXPECT_TRUE(home.LogText().contains(logged)) << text.toStdString() << home.LogText().toStdString();
+  EndRun(run);
+}
+
+TEST(MainWindowE2E, PidFileWithoutAProcessIdIsLeftAlone) {
+  for (const char* text : {"0\n", "abc\n", "1\n"}) {
+    SCOPED_TRACE(text);
+    StartOverPidFile(text, "app.pid holds no process id");
+  }
+}
+
 // Whatever else the pid file names is never ended.
-TEST(MainWindowE2E, PidFileNamingNoBackEndOfOursEndsNothing) {
+TEST(MainWindowE2E, PidFileNamingAnotherProgramEndsNothing) {
   QProcess unrelated;
   unrelated.start("/bin/sleep", {"1000"});
   ASSERT_TRUE(unrelated.waitForStarted(10000));
-  struct Case {
-    QByteArray text;
-    const char* logged;
-  };
-  const Case cases[] = {
-      {"0\n", "app.pid holds no process id"},
-      {"abc\n", "app.pid holds no process id"},
-      {"1\n", "app.pid holds no process id"},
-      {QByteArray::number(unrelated.processId()) + "\n", "is not our back end"},
-  };
-  for (const Case& c : cases) {
-    WardlineHome home;
-    ProgramFolder folder(home);
-    folder.WritePidFile(c.text);
-    // The start script must not replace the file before the check: no back end here.
-    QFile::remove(folder.Path("server/start.sh"));
-    WardlineRun run(home, {}, folder.Program());
-    ASSERT_TRUE(home.WaitForLogText(kShown));
-    EXPECT_TRUE(home.LogText().contains(c.logged)) << c.text.toStdString() << home.LogText().toStdString();
-    EXPECT_EQ(unrelated.state(), QProcess::Running);
-    EndRun(run);
-  }
+  StartOverPidFile(QByteArray::number(unrelated.processId()) + "\n", "is not our back end");
   EXPECT_EQ(unrelated.state(), QProcess::Running);
   unrelated.kill();
   unrelated.waitForFinished(10000);
