@@ -212,7 +212,7 @@ TEST(MainWindowE2E, KilledBrowserIsRestartedAndEmbeddedAgain) {
   int64_t first = LoggedPid(home.LogText(), "embedded, pid (\\d+)");
   ASSERT_TRUE(folder.Runs(first, "H5"));
   ::kill(static_cast<pid_t>(first), SIGKILL);
-  ASSERT_TRUE(home.WaitForLogText("embedded, pid", 2))
+  ASSERT_TRUE(home.WaitForLog([&] { return home.LogText().count("embedded, pid") == 2; }))
       << home.LogText().toStdString();
   QString log = home.LogText();
   int64_t second = LoggedPid(log.mid(log.lastIndexOf("embedded, pid")), "embedded, pid (\\d+)");

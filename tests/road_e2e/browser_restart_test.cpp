@@ -49,7 +49,7 @@ TEST_F(BrowserRestartRoad, TheRestartedBrowsersPageIsEmbeddedWhereTheFirstOneWas
   EXPECT_TRUE(frame.contains(placed)) << "page outside the window";
 
   ::kill(static_cast<pid_t>(first.pid), SIGKILL);
-  ASSERT_TRUE(WaitForProgram([&] { return home_.LogText().count("embedded, pid") == 2; }))
+  ASSERT_TRUE(home_.WaitForLog([&] { return home_.LogText().count("embedded, pid") == 2; }))
       << home_.LogText().toStdString();
   const Embedding second = LastEmbedding(home_.LogText());
   EXPECT_NE(second.pid, first.pid);

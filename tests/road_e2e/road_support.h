@@ -131,7 +131,7 @@ class ProgramRoad : public ::testing::Test {
   // Starts the program and waits for its page; main receives its main window.
   void StartUntilPage(std::unique_ptr<WardlineRun>* run, qulonglong* main) {
     run->reset(new WardlineRun(home_, {}, program_ + "/wardline"));
-    ASSERT_TRUE(WaitForProgram([&] { return home_.LogText().contains("Wardline:: page 0 shown"); }))
+    ASSERT_TRUE(home_.WaitForLogText("Wardline:: page 0 shown"))
         << home_.LogText().toStdString() << (*run)->Output().toStdString();
     ASSERT_TRUE(WaitForProgram([&] { return (*main = FindWindow((*run)->Pid(), "Omnel Config Tool")) != 0; }));
   }
@@ -140,7 +140,7 @@ class ProgramRoad : public ::testing::Test {
   void OpenNetworkSearch(const WardlineRun& run, qulonglong main, qulonglong* dialog) {
     const QRect frame = Geometry(main);
     Click(main, frame.width() - kSettingsButtonFromRight, kTitleButtonY);
-    ASSERT_TRUE(WaitForProgram([&] { return home_.LogText().contains("Wardline:: settings menu shown"); }))
+    ASSERT_TRUE(home_.WaitForLogText("Wardline:: settings menu shown"))
         << home_.LogText().toStdString();
     const QPoint menu(frame.right() - kSettingsButtonFromRight - 12 - 80, frame.top() + kTitleButtonY - 12 + 24 + 10);
     Xdo({"mousemove", QString::number(menu.x() + kMenuEntryX), QString::number(menu.y() + kMenuFirstEntryY)});

@@ -58,18 +58,60 @@ TEST(ProgramStart, FirstStartLaysOutDataFolderGuidAndLog) {
   EXPECT_EQ(ReadGuid(home), guid);
 }
 
-TEST(ProgramStart, SecondStartWithArgumentForwardsAndEnds) {
-  WardlineHome home;
-  WardlineRun first(home);
-  ASSERT_TRUE(WaitShown(home)) << first.Output().toStdString();
+// One first instance, in a home of its own, serves the cases that start the
+// program again beside it; each later start raises its window once.
+class SecondStart : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    home_ = new WardlineHome;
+    first_ = new WardlineRun(*home_);
+    shown_ = WaitShown(*home_);
+  }
+  static void TearDownTestSuite() {
+    delete first_;
+    first_ = nullptr;
+    delete home_;
+    home_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(shown_) << first_->Output().toStdString();
+    ASSERT_EQ(first_->Process().state(), QProcess::Running) << first_->Output().toStdString();
+    raisedBefore_ = home_->LogText().count(kRaised);
+  }
+  // Waits for the raise of this case's start; true when there was exactly one.
+  bool RaisedOnce() {
+    if (!home_->WaitForLog([&] { return home_->LogText().count(kRaised) > raisedBefore_; })) return false;
+    return home_->LogText().count(kRaised) == raisedBefore_ + 1;
+  }
 
-  WardlineRun second(home, {"omnelconfig://open?device=1"});
+  static WardlineHome* home_;
+  static WardlineRun* first_;
+  static bool shown_;
+  int raisedBefore_ = 0;
+};
+
+WardlineHome* SecondStart::home_ = nullptr;
+WardlineRun* SecondStart::first_ = nullptr;
+bool SecondStart::shown_ = false;
+
+TEST_F(SecondStart, WithArgumentForwardsAndEnds) {
+  WardlineRun second(*home_, {"omnelconfig://open?device=1"});
   int code = -1;
   ASSERT_TRUE(second.WaitForExit(&code));
   EXPECT_EQ(code, 0);
-  ASSERT_TRUE(home.WaitForLogText(kRaised));
-  EXPECT_EQ(home.LogText().count(kRaised), 1);
-  EXPECT_EQ(first.Process().state(), QProcess::Running);
+  EXPECT_TRUE(RaisedOnce()) << home_->LogText().toStdString();
+  EXPECT_EQ(first_->Process().state(), QProcess::Running);
+}
+
+TEST_F(SecondStart, WithoutArgumentShowsRunningBox) {
+  WardlineRun second(*home_);
+  ASSERT_TRUE(second.WaitForOutput("Wardline:: ")) << second.Output().toStdString();
+  // The translations are part of the build: a raw key here is a broken build.
+  EXPECT_FALSE(second.Output().contains("IPCAPP_APP_RUNNING")) << second.Output().toStdString();
+  EXPECT_TRUE(second.WaitForOutput("Wardline:: The program is running.")) << second.Output().toStdString();
+  EXPECT_EQ(second.Process().state(), QProcess::Running);  // the box waits for the user
+  EXPECT_TRUE(RaisedOnce()) << home_->LogText().toStdString();
+  EXPECT_EQ(first_->Process().state(), QProcess::Running);
 }
 
 TEST(ProgramStart, WithoutRuntimeFolderLockAndSocketStayPrivate) {
@@ -129,19 +171,6 @@ TEST(ProgramStart, NoPrivateRuntimeFolderAnywhereIsToldToTheUser) {
   WardlineRun run(home);
   ExpectStartRefusedWithNotice(run, home);
   EXPECT_FALSE(QFile::exists(home.Path("elsewhere")));
-}
-
-TEST(ProgramStart, SecondStartWithoutArgumentShowsRunningBox) {
-  WardlineHome home;
-  WardlineRun first(home);
-  ASSERT_TRUE(WaitShown(home)) << first.Output().toStdString();
-
-  WardlineRun second(home);
-  ASSERT_TRUE(second.WaitForOutput("Wardline:: ")) << second.Output().toStdString();
-  // The translations are part of the build: a raw key here is a broken build.
-  EXPECT_FALSE(second.Output().contains("IPCAPP_APP_RUNNING")) << second.Output().toStdString();
-  EXPECT_TRUE(second.WaitForOutput("Wardline:: The program is running.")) << second.Output().toStdString();
-  EXPECT_EQ(second.Process().state(), QProcess::Running);  // the box waits for the user
 }
 
 TEST(ProgramStart, KilledFirstInstanceLeavesNothingThatBlocksTheNext) {

@@ -100,8 +100,8 @@ class WardlineHome {
     ::close(fd);
     return held;
   }
-  bool WaitForLogText(const QString& text, int times = 1) const {
-    return WaitForLog([&] { return LogText().count(text) >= times; });
+  bool WaitForLogText(const QString& text) const {
+    return WaitForLog([&] { return LogText().contains(text); });
   }
 
  private:
