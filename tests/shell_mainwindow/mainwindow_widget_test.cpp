@@ -78,7 +78,14 @@ TEST(WardlineWindow, LoadingRunsTo99AndTheFrontEndPageShowsTheTitleBar) {
   EXPECT_EQ(splash.barValue(), 80);
   EXPECT_FALSE(close->isVisible());
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return close->isVisible(); }, 60000));
+  // The loading timer moves the page on by itself (its first tick is waited
+  // for); the ticks up to 99 are then given here instead of waited out.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.loadingPercent() > 0; }, 60000));
+  for (int tick = 0; tick < 200 && !close->isVisible(); ++tick) {
+    EXPECT_NE(value->text(), "99%");
+    window.slotLoadingServerTimer();
+  }
+  ASSERT_TRUE(close->isVisible());
   EXPECT_EQ(value->text(), "99%");
   EXPECT_EQ(bar->value(), 99);
   // A tick moves the page on below 99 (shown by the run up to here); at 99
