@@ -107,7 +107,10 @@ int32_t IPCDevCheckUpgradeTask::SendRequest(int32_t step) {
       });
     case 11:
       // Status polls at least a clock second apart.
-      if (time_now() <= last_step_s_) return kCommIdNotSent;
+      if (time_now() <= last_step_s_) {
+        IdleUntil(NextSecondDueMs());
+        return kCommIdNotSent;
+      }
       return SendToDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
         return comm->GetFirmwareCheckStatus(ReplyQueue(), Target(device));
       });
@@ -286,13 +289,57 @@ IpcRequestTarget DEVICEUPGRADETASKBASE::TargetOf(const IPCDevice* device, const 
   return IpcRequestTarget(device->IsCloudRoute(record->key.list_kind, 0), ChannelNumber(record->channel_index), -1);
 }
 
+// The task needs no step before the next clock second or a reply (a post to a
+// queue the executor watches) unless one of its records can go on at once.
 int DEVICEUPGRADETASKBASE::Run() {
   int running = 0;
-  for (auto& record : records_)
-    if (Step(record.get()) >= 0) running = 1;
-  if (running) return 0;
+  int at_once = 0;
+  int replies = 0;
+  for (auto& record : records_) {
+    if (Step(record.get()) < 0) continue;
+    running = 1;
+    const RecordWait wait = WaitOf(record.get());
+    at_once |= wait == kWaitsForNothing ? 1 : 0;
+    replies |= wait == kWaitsForReply ? 1 : 0;
+  }
+  if (running) {
+    if (!at_once && replies) AwaitUntil(NextSecondDueMs());
+    if (!at_once && !replies) IdleUntil(NextSecondDueMs());
+    return 0;
+  }
   hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: upgrade task all finish, exit: %d\n", GetTaskId());
   return -1;
+}
+
+// The timestamp gates count whole seconds (time_now); the file transfer drives
+// its own connection and goes on at once, as every step between two others.
+DEVICEUPGRADETASKBASE::RecordWait DEVICEUPGRADETASKBASE::WaitOf(const DeviceUpgradeRecord* record) const {
+  switch (record->state) {
+    case kStateRebootWait:
+    case kStateReconnect:
+      return kWaitsForNextSecond;
+    case kStateWaitConnect:
+    case kStateWaitReconnect:
+    case kStateCompareVersion:
+    case kStateCompareChannelVersion:
+      return kWaitsForReply;
+    default:
+      break;
+  }
+  if (kind_ == 0) return record->state == kManualWaitUploadUrl ? kWaitsForReply : kWaitsForNothing;
+  switch (record->state) {
+    case kAutoPollCheck:
+    case kAutoPollDownload:
+      return kWaitsForNextSecond;
+    case kAutoWaitCheckStarted:
+    case kAutoWaitCheckStatus:
+    case kAutoWaitUpgradeInfo:
+    case kAutoWaitDownloadStart:
+    case kAutoWaitDownloadStatus:
+      return kWaitsForReply;
+    default:
+      return kWaitsForNothing;
+  }
 }
 
 void DEVICEUPGRADETASKBASE::PostProgress(DeviceUpgradeRecord* record, int32_t code, int32_t percent) {

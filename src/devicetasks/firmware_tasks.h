@@ -178,6 +178,9 @@ class DEVICEUPGRADETASKBASE : public IPCBaseExecutorTask {
   virtual void ReportDevice(DeviceUpgradeRecord* record) = 0;
 
   int Step(DeviceUpgradeRecord* record);
+  // What a record in its state waits for before its next step can change it.
+  enum RecordWait { kWaitsForNothing, kWaitsForReply, kWaitsForNextSecond };
+  RecordWait WaitOf(const DeviceUpgradeRecord* record) const;
   int WaitReconnect(DeviceUpgradeRecord* record, int64_t now);
   int CompareVersion(DeviceUpgradeRecord* record);
   void PostProgress(DeviceUpgradeRecord* record, int32_t code, int32_t percent);

@@ -157,7 +157,10 @@ IPCAppDevSetDeviceWanDHCPTask::IPCAppDevSetDeviceWanDHCPTask(int32_t* id_out, Ta
 void IPCAppDevSetDeviceWanDHCPTask::OnStart() { GoToStep(kStepDhcp); }
 
 int32_t IPCAppDevSetDeviceWanDHCPTask::SendRequest(int32_t step) {
-  if (time_tick_ms() < not_before_ms_) return kCommIdNotSent;  // tried again on the next tick
+  if (time_tick_ms() < not_before_ms_) {
+    IdleUntil(not_before_ms_);  // the tick is the executor's monotonic clock
+    return kCommIdNotSent;
+  }
   return SendToDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) -> int32_t {
     switch (step) {
       case kStepDhcp: {

@@ -72,14 +72,19 @@ int32_t IPCAPPDEVICEREBOOTTASK::SendRequest(int32_t step) {
       return SendToDevice(
           [&](IPCDevice* device, HVWCOMMHLIPC* comm) { return comm->Reboot(ReplyQueue(), DeviceTarget(device)); });
     case kStepQuiet:
-      // Timestamp-gated: the step is tried again on the next tick.
+      // Timestamp-gated: the step is tried again when the next second begins.
       if (now - last_action_s_ > kRebootQuietS) {
         last_action_s_ = now;
         GoToStep(kStepReconnect);
+      } else {
+        IdleUntil(NextSecondDueMs());
       }
       return kCommIdNotSent;
     case kStepReconnect:
-      if (now - last_action_s_ <= kRebootRetryGapS) return kCommIdNotSent;
+      if (now - last_action_s_ <= kRebootRetryGapS) {
+        IdleUntil(NextSecondDueMs());
+        return kCommIdNotSent;
+      }
       return StartReconnect();
     default:
       result_ = HV_RESULT_FAILED;

@@ -66,12 +66,18 @@ int32_t IPCDevFormatDiskTask::SendRequest(int32_t step) {
       });
     case kStepFormatStatus:
       // Polls at least a clock second apart.
-      if (now <= last_action_s_) return kCommIdNotSent;
+      if (now <= last_action_s_) {
+        IdleUntil(NextSecondDueMs());
+        return kCommIdNotSent;
+      }
       return SendToDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
         return comm->GetFormatStatus(disk_name_, ReplyQueue(), DeviceTarget(device));
       });
     case kStepDiskStatus:
-      if (now <= last_action_s_) return kCommIdNotSent;
+      if (now <= last_action_s_) {
+        IdleUntil(NextSecondDueMs());
+        return kCommIdNotSent;
+      }
       return SendToDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
         return comm->GetHardDiskInfo(ReplyQueue(), DeviceTarget(device));
       });
@@ -261,7 +267,10 @@ int32_t IPCAppDevWaitUntilFormatDiskFinishTask::SendRequest(int32_t step) {
   }
   // The pause between two reads sends nothing.
   const int64_t now = time_now();
-  if (now - last_poll_s_ <= kFormatWaitPollGapS) return kCommIdNotSent;
+  if (now - last_poll_s_ <= kFormatWaitPollGapS) {
+    IdleUntil(NextSecondDueMs());
+    return kCommIdNotSent;
+  }
   if (now - start_s_ < kFormatWaitLimitS) {
     last_poll_s_ = now;
     GoToStep(kStepRead);

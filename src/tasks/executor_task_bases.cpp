@@ -166,7 +166,13 @@ void IPCBaseExecutorTask::IdleUntilReplyOrTimeout(int comm_reply) {
     if (left_ms > kWaitLookMs) left_ms = kWaitLookMs;
     if (left_ms < 0) left_ms = 0;
   }
-  IdleUntil(plat::monotonic_ms() + left_ms);
+  AwaitUntil(plat::monotonic_ms() + left_ms);
+}
+
+int64_t IPCBaseExecutorTask::NextSecondDueMs() {
+  const int64_t wall_ms = plat::wall_epoch_ms();
+  const int64_t into_second = (wall_ms % 1000 + 1000) % 1000;
+  return plat::monotonic_ms() + (1000 - into_second);
 }
 
 int IPCBaseExecutorTask::LoginAllowed() {

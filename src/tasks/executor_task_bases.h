@@ -78,6 +78,10 @@ class IPCBaseExecutorTask : public IPCThreadTask {
   // Tells the executor the task needs no step before its reply or its first
   // time-out (the command's only when comm_reply).
   void IdleUntilReplyOrTimeout(int comm_reply);
+  // The monotonic time at which the wall clock's next whole second begins: a
+  // step gated on whole seconds (time_now) has nothing to do before it, unless
+  // the clock is set (the executor watches the clock and steps it then).
+  static int64_t NextSecondDueMs();
 
   int32_t sub_request_id_ = 0;
   int32_t state_ = kStateStart;

@@ -553,7 +553,7 @@ class CloudAccountPush : public ::testing::Test {
       rig_.executor.RunOnce();
       cloud_->GetComm()->ExecutePush();
       if (done()) return true;
-      sleep_ms(1);
+      rig_.executor.Pause();  // a socket the engines wait for, at most the period
     }
     return false;
   }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "cloudapi/zevuzevidoradoz.h"
 #include "cloudtasks_fixture.h"
 #include "media/media_codec_caps.h"
 #include "platform/clock.h"
@@ -102,24 +103,24 @@ class LogService : public Rig {
     }
     return out;
   }
-  // Steps until the condition holds (at most 20000 steps 1 ms apart).
+  // Steps until the condition holds (20 s at most; the engine's thread and
+  // the server notify nothing the test can wait on: looked at with a back-off).
   bool StepUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 20000; ++i) {
-      log_->Step();
-      if (done()) return true;
-      sleep_ms(1);
-    }
-    return false;
+    return testsupport::WaitFor(
+        [&] {
+          log_->Step();
+          return done();
+        },
+        std::chrono::seconds(20));
   }
   // Enables the service and lets the first switch query finish.
   void EnableAndSettle() {
     log_->SetEnabled(1);
     ASSERT_TRUE(StepUntil([&] { return !Sent("/querySwitch").empty(); }));
-    // The reply is taken by a later step; a few more steps let it arrive.
-    for (int i = 0; i < 200; ++i) {
-      log_->Step();
-      sleep_ms(1);
-    }
+    // The engine posts the reply before it counts the request done; a later
+    // step takes it.
+    ASSERT_TRUE(StepUntil([&] { return log_->GetLogComm()->GetComm()->IsIdle() == 1; }));
+    for (int i = 0; i < 3; ++i) log_->Step();
   }
   static QJsonObject Body(const std::string& request) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(BodyOf(request))).object();

@@ -10,6 +10,7 @@
 #include "support/wait_for.h"
 #include "comm_road_fixture.h"
 #include "comm/hvwcommhl.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ class CommPush : public ::testing::Test {
     while (std::chrono::steady_clock::now() < end) {
       Pass();
       if (done()) return true;
-      sleep_ms(1);
+      rig.executor.Pause();  // a socket the engines wait for, at most the period
     }
     return false;
   }
@@ -300,8 +301,13 @@ TEST(CommPushConnect, RefusedConnectIsReportedOnTheInitQueue) {
   int32_t pushId = engine.EnablePush("127.0.0.1", port, &push, &init, 1000);
   ASSERT_GT(pushId, 0);
   HVMESSAGE msg{};
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-  while (msgq_take(&msg, &init) != 0 && std::chrono::steady_clock::now() < end) sleep_ms(2);
+  // Woken by each post to the queue.
+  const plat::WaitLimit limit(8000);
+  for (;;) {
+    const uint32_t seen = msgq_post_count(&init);
+    if (msgq_take(&msg, &init) == 0 || limit.LeftMs() == 0) break;
+    msgq_wait_post(&init, seen, limit.LeftMs());
+  }
   EXPECT_EQ(static_cast<uint32_t>(pushId), msg.id);
   EXPECT_NE(0, msg.code);
   EXPECT_EQ(0, engine.DisablePush());

@@ -190,7 +190,9 @@ inline int DriveUntil(HVWCOMMEXECUTOR* ex, msgq* queue, int32_t id, HVMESSAGE* o
     ex->RunOnce();
     if (msgq_fetch_by_id(static_cast<uint32_t>(id), out, 1, queue) == 0) return 0;
     if (std::chrono::steady_clock::now() > end) return -1;
-    sleep_ms(1);
+    // As the executor's thread waits: for a socket an engine waits for, at
+    // most the period.
+    ex->Pause();
   }
 }
 

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "comm_road_fixture.h"
 #include "comm/hv_json.h"
 #include "comm/hvwcommhl.h"
+#include "comm_road_fixture.h"
 #include "support/log_capture.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -241,9 +242,13 @@ TEST(RoadRulesLifetime, DestroyedEnginesLeaveTheExecutor) {
   for (int i = 0; i < 20; ++i) {
     RoadRulesApi api(&schema, 1);
     ASSERT_EQ(0, ex.RegisterComm(api.GetComm()));
+    // A first request the thread's passes take to its end (nothing listens on
+    // port 1), then one left pending as the engine goes.
     int32_t id = HVWCOMMUNICATION::NewCommID();
     api.GetComm()->CallPathMethod(0, "p", "", 1000, nullptr, "getDeviceList", id, nullptr);
-    sleep_ms(1);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return api.GetComm()->IsIdle() == 1; }));
+    id = HVWCOMMUNICATION::NewCommID();
+    api.GetComm()->CallPathMethod(0, "p", "", 1000, nullptr, "getDeviceList", id, nullptr);
   }
   ex.Stop();
   ex.Join();

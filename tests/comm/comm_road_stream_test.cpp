@@ -5,9 +5,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "comm_road_fixture.h"
@@ -36,7 +36,9 @@ std::vector<char> RoadStreamTable() {
 class RoadTcpPeer {
  public:
   ~RoadTcpPeer() { Stop(); }
-  bool Start(size_t expectBytes, std::vector<std::string> pieces) {
+  // wakes: the early wakes of the executor that drives the engine.
+  bool Start(size_t expectBytes, std::vector<std::string> pieces, std::function<int64_t()> wakes) {
+    wakes_ = std::move(wakes);
     return peer_.Listen([this, expectBytes, pieces](int conn) {
       char buf[512];
       size_t got = 0;
@@ -48,9 +50,12 @@ class RoadTcpPeer {
         std::lock_guard<std::mutex> lock(mu_);
         received_.append(buf, static_cast<size_t>(n));
       }
+      // Each piece goes once the engine's executor woke for the one before
+      // (a sleep it ended on the ready socket), so each arrives on its own.
       for (const std::string& p : pieces) {
+        const int64_t wakes = wakes_();
         plat::socket_send(conn, p.data(), p.size());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(testsupport::WaitFor([&] { return wakes_() > wakes; })) << "no wake for " << p;
       }
       while (!peer_.stopping()) plat::socket_poll(conn, plat::kReadyRead, 10);
     });
@@ -65,6 +70,7 @@ class RoadTcpPeer {
  private:
   std::mutex mu_;
   std::string received_;
+  std::function<int64_t()> wakes_;
   roadtest::OnePeer peer_;
 };
 
@@ -73,9 +79,10 @@ TEST(RoadStream, TcpCommandClientSendsTheJsonAndReadsABalancedReply) {
   CommConfig schema;
   ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
   const std::string body = "{\"msg_id\":300,\"a\":5}";
-  RoadTcpPeer peer;
-  ASSERT_TRUE(peer.Start(body.size(), {"{\"rval\":-7,\"a\":7,\"x\":{", "\"y\":1}}"}));
   roadtest::Rig rig;
+  RoadTcpPeer peer;
+  ASSERT_TRUE(peer.Start(body.size(), {"{\"rval\":-7,\"a\":7,\"x\":{", "\"y\":1}}"},
+                         [&rig] { return rig.executor.EarlyWakeCount(); }));
   HVWCOMMUNICATION engine;
   ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", peer.port(), ""));
   ASSERT_EQ(0, engine.SetProtocol(0x10001, 0));
@@ -109,12 +116,13 @@ TEST(RoadStream, TcpReplyPiecesWakeTheSleepingExecutor) {
   CommConfig schema;
   ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
   const std::string body = "{\"msg_id\":300,\"a\":5}";
+  roadtest::Rig rig;
   RoadTcpPeer peer;
-  ASSERT_TRUE(peer.Start(body.size(), {"{\"rval\":0,", "\"a\":", "9}"}));
+  ASSERT_TRUE(
+      peer.Start(body.size(), {"{\"rval\":0,", "\"a\":", "9}"}, [&rig] { return rig.executor.EarlyWakeCount(); }));
   // Frozen time: no pass looks busy, so the executor sleeps after every one.
   plat::FakeClock clock;
   plat::ScopedClockSource scoped(&clock);
-  roadtest::Rig rig;
   HVWCOMMUNICATION engine;
   ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", peer.port(), ""));
   ASSERT_EQ(0, engine.SetProtocol(0x10001, 0));

@@ -9,9 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "comm_road_fixture.h"
 #include "comm/hv_json.h"
 #include "comm/hvwcommhl.h"
+#include "comm_road_fixture.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -39,12 +40,14 @@ class RoadCloudApi : public HVWCOMMHL {
 
 // Waits on the queue (the executor runs elsewhere) for the result of id.
 int RoadAwait(msgq* queue, int32_t id, HVMESSAGE* out) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-  while (std::chrono::steady_clock::now() < end) {
+  // Woken by each post to the queue.
+  const plat::WaitLimit limit(8000);
+  for (;;) {
+    const uint32_t seen = msgq_post_count(queue);
     if (msgq_fetch_by_id(static_cast<uint32_t>(id), out, 1, queue) == 0) return 0;
-    sleep_ms(1);
+    if (limit.LeftMs() == 0) return -1;
+    msgq_wait_post(queue, seen, limit.LeftMs());
   }
-  return -1;
 }
 
 class RoadTask : public ::testing::Test {
@@ -135,7 +138,7 @@ TEST_F(RoadTask, TimeoutCancelAndUnreachable) {
   id = api->ListDevices(1, &rig.callerQueue, 5000);
   for (int i = 0; i < 50; ++i) {
     rig.executor.RunOnce();
-    sleep_ms(1);
+    rig.executor.Pause();
   }
   ASSERT_EQ(0, api->CancelMethod(id));
   EXPECT_EQ(-1, api->CancelMethod(id));

@@ -11,6 +11,7 @@
 #include "hvdownloader/downloader.h"
 #include "net/http_client.h"
 #include "support/log_capture.h"
+#include "support/socket_drive.h"
 #include "support/temp_dir.h"
 #include "util/scramble.h"
 
@@ -31,11 +32,12 @@ class HttpFetchTask : public HVDOWNLOADTASK {
     if (client.Init("127.0.0.1", port_) != 0) return -1;
     const char* path = std::strstr(GetUrl(), "/fw.bin");
     if (path == nullptr || client.SendRequest(HV_HTTPCLIENT::kGet, path, nullptr, 0) != 0) return -1;
-    int rc = -3;
-    for (int i = 0; i < 8000 && (rc == -3 || rc > 0); ++i) {
-      rc = client.Execute(nullptr, 0, nullptr);
-      if (rc == -3 || rc > 0) sleep_ms(1);
-    }
+    const int rc = testsupport::DriveWhileBlocked(
+        [&] {
+          const int r = client.Execute(nullptr, 0, nullptr);
+          return r > 0 ? -3 : r;  // a count: more may come
+        },
+        [&] { return testsupport::TransportWait(client.Transport(), (client.WantedEvents() & 2) != 0); });
     if (rc != 0) return -1;
     FILE* f = std::fopen(tempPath, "wb");
     if (f == nullptr) return -1;

@@ -26,7 +26,8 @@ namespace ctxtest {
 
 int BlockingTask::Run() {
   started_->store(1);
-  while (release_->load() == 0) sleep_ms(1);
+  // Bounded: a test that never releases it fails on its own waits.
+  testsupport::WaitFor([this] { return release_->load() != 0; }, std::chrono::seconds(60));
   return 0;
 }
 
@@ -48,7 +49,7 @@ using ctxtest::CountingTask;
 using ctxtest::ReportTask;
 
 TEST(sdk_context_core_Lifecycle, HundredConstructDestroyCyclesLeaveNothingBehind) {
-  std::atomic<int> deleted{0};
+  testsupport::Noted<int> deleted{0};
   for (int i = 0; i < 100; ++i) {
     IPCAppContext ctx;
     ASSERT_NE(ctx.GetAppOutQueue(0), nullptr);
@@ -172,7 +173,7 @@ TEST(sdk_context_core_Post, AfterStopPostsFailAndTheTaskIsDeleted) {
   IPCAppContext ctx;
   ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
   ASSERT_EQ(ctx.Start(0), 0);
-  std::atomic<int> deleted{0};
+  testsupport::Noted<int> deleted{0};
   // Before the stop both threads take tasks.
   ASSERT_EQ(ctx.PostTask(new CountingTask(&ctx, &deleted), 1), 0);
   ASSERT_TRUE(testsupport::WaitFor([&] { return deleted.load() == 1; }));
@@ -186,14 +187,14 @@ TEST(sdk_context_core_Post, AfterStopPostsFailAndTheTaskIsDeleted) {
 
 TEST(sdk_context_core_Post, FullExecutorAndFullHandlerQueueAnswerBusy) {
   IPCAppContext ctx;
-  std::atomic<int> deleted{0};
+  testsupport::Noted<int> deleted{0};
   for (int i = 0; i < kExecutorSlots; ++i) {
     ASSERT_EQ(ctx.PostTask(new CountingTask(&ctx, &deleted, 0), 1), 0) << i;
   }
   EXPECT_EQ(ctx.PostTask(new CountingTask(&ctx, &deleted, 0), 1), HV_RESULT_BUSY);
   EXPECT_EQ(deleted.load(), 1);
 
-  std::atomic<int> started{0}, release{0};
+  testsupport::Noted<int> started{0}, release{0};
   ASSERT_EQ(ctx.PostTask(new BlockingTask(&ctx, &started, &release), 0), 0);
   ASSERT_TRUE(testsupport::WaitFor([&] { return started.load() == 1; }));
   for (int i = 0; i < kHandlerQueueEntries; ++i) {
@@ -279,7 +280,7 @@ TEST(sdk_context_core_Mode, BackgroundTwiceRestartsTheExecutorOnce) {
 // runs to its end after the executor's restart.
 class GateTask : public HVTHREADTASK {
  public:
-  GateTask(std::atomic<int>* runs, std::atomic<int>* finished, std::atomic<bool>* open)
+  GateTask(testsupport::Noted<int>* runs, testsupport::Noted<int>* finished, testsupport::Noted<bool>* open)
       : runs_(runs), finished_(finished), open_(open) {}
   int Run() override {
     runs_->fetch_add(1);
@@ -289,9 +290,9 @@ class GateTask : public HVTHREADTASK {
   }
 
  private:
-  std::atomic<int>* runs_;
-  std::atomic<int>* finished_;
-  std::atomic<bool>* open_;
+  testsupport::Noted<int>* runs_;
+  testsupport::Noted<int>* finished_;
+  testsupport::Noted<bool>* open_;
 };
 
 TEST(sdk_context_core_Mode, BackgroundSwitchKeepsTheExecutorTasksInFlight) {
@@ -299,8 +300,8 @@ TEST(sdk_context_core_Mode, BackgroundSwitchKeepsTheExecutorTasksInFlight) {
   IPCAppContext ctx;
   ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
   ASSERT_EQ(ctx.Start(0), 0);
-  std::atomic<int> runs{0}, finished{0};
-  std::atomic<bool> open{false};
+  testsupport::Noted<int> runs{0}, finished{0};
+  testsupport::Noted<bool> open{false};
   ASSERT_EQ(ctx.PostTask(new GateTask(&runs, &finished, &open), 1), 0);
   ASSERT_TRUE(testsupport::WaitFor([&] { return runs.load() > 0; }));
   ASSERT_EQ(ctx.ChangeAppContextMode(1), 0);
@@ -329,7 +330,7 @@ TEST(sdk_context_core_Mode, SynchronousStartAndStopThroughTheHandlerThread) {
 // A context whose store set-up fails: the start reports failure and may be retried.
 class FailingStoreContext : public IPCAppContext {
  public:
-  std::atomic<int> fail{1};
+  testsupport::Noted<int> fail{1};
 
  protected:
   int SetupIPCSqlContext() override { return fail.load() ? -1 : 0; }
@@ -489,7 +490,7 @@ TEST(sdk_context_core_Stash, CodesMapToTheirStandardTexts) {
 TEST(sdk_context_core_Flinger, RunCallbackDrainsTheWatchedQueues) {
   IPCAppContext ctx;
   struct Seen {
-    std::atomic<int> count{0};
+    testsupport::Noted<int> count{0};
   } seen;
   ctx.SetEventCallback(
       [](msgq_registry* reg, void* user) {

@@ -1,10 +1,10 @@
 // Shared pieces of the context tests: a counting task, a task that reports on
 // demand, and a latch a handler task can wait on.
 #pragma once
-#include <atomic>
 #include <string>
 
 #include "context/ipc_app_context.h"
+#include "support/wait_for.h"
 #include "tasks/ipc_thread_task.h"
 #include "util/msgq.h"
 
@@ -13,7 +13,7 @@ namespace ctxtest {
 // Counts destructions; Run returns `answer` every step (0 keeps an executor task).
 class CountingTask : public IPCThreadTask {
  public:
-  CountingTask(IPCAppContext* ctx, std::atomic<int>* deleted, int answer = -1)
+  CountingTask(IPCAppContext* ctx, testsupport::Noted<int>* deleted, int answer = -1)
       : IPCThreadTask(nullptr, ctx), deleted_(deleted), answer_(answer) {}
   ~CountingTask() override {
     if (deleted_ != nullptr) deleted_->fetch_add(1);
@@ -21,7 +21,7 @@ class CountingTask : public IPCThreadTask {
   int Run() override { return answer_; }
 
  private:
-  std::atomic<int>* deleted_;
+  testsupport::Noted<int>* deleted_;
   int answer_;
 };
 
@@ -39,13 +39,13 @@ class ReportTask : public IPCThreadTask {
 // A handler task that blocks until released, so the queue behind it can fill.
 class BlockingTask : public IPCThreadTask {
  public:
-  BlockingTask(IPCAppContext* ctx, std::atomic<int>* started, std::atomic<int>* release)
+  BlockingTask(IPCAppContext* ctx, testsupport::Noted<int>* started, testsupport::Noted<int>* release)
       : IPCThreadTask(nullptr, ctx), started_(started), release_(release) {}
   int Run() override;
 
  private:
-  std::atomic<int>* started_;
-  std::atomic<int>* release_;
+  testsupport::Noted<int>* started_;
+  testsupport::Noted<int>* release_;
 };
 
 // Without a callback the event flinger takes (and drops) what reaches the

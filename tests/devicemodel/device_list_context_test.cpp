@@ -13,6 +13,7 @@
 #include "devicemodel/device_list_watch.h"
 #include "devicemodel_doubles.h"
 #include "net/tls_context.h"
+#include "support/wait_for.h"
 
 #include <openssl/ssl.h>
 
@@ -333,8 +334,17 @@ TEST_F(DeviceListContextTest, CopyDevicesOrdersOnlineOfflineShared) {
 // change meanwhile. Run under TSan and ASan: no record may be used after free.
 TEST_F(DeviceListContextTest, AddDuringClearUsesNoFreedRecord) {
   svc.connect_result = -2;
-  svc.stall_ms = 1;
-  std::atomic<bool> done{false};
+  // Each connect lasts until the clearer has changed the list once more, and
+  // the clearer goes on once an add went further (a connect began or an add
+  // returned): every connect meets a change of the list.
+  testsupport::Noted<bool> done{false};
+  testsupport::Noted<int> changes{0};
+  testsupport::Noted<int> steps{0};
+  svc.while_connecting = [&] {
+    const int seen = changes.load();
+    steps.fetch_add(1);
+    testsupport::WaitFor([&] { return changes.load() != seen || done.load(); });
+  };
   std::atomic<int> gone_while_connecting{0};
   std::thread clearer([&] {
     int n = 0;
@@ -354,7 +364,9 @@ TEST_F(DeviceListContextTest, AddDuringClearUsesNoFreedRecord) {
           break;
       }
       svc.connect_result = (n % 3 == 0) ? 0 : -2;
-      plat::sleep_ms(1);
+      const int seen = steps.load();
+      changes.fetch_add(1);
+      testsupport::WaitFor([&] { return steps.load() != seen || done.load(); });
     }
   });
   std::thread adder([&] {
@@ -369,11 +381,13 @@ TEST_F(DeviceListContextTest, AddDuringClearUsesNoFreedRecord) {
       const int rc = ctx.AddDevice(&error, info.get(), key, 1, i % 2, 0, 0, 0);
       EXPECT_TRUE(rc == 0 || rc == -2 || rc == -1) << rc;
       if (rc == -1) ++gone_while_connecting;
+      steps.fetch_add(1);
     }
   });
   adder.join();
   done = true;
   clearer.join();
+  svc.while_connecting = nullptr;
   ctx.ClearDeviceList(1);
   EXPECT_EQ(0, ctx.GetDeviceList()->count());
   EXPECT_EQ(COMM_EXECUTOR_SLOTS, svc.FreeEngineSlots());

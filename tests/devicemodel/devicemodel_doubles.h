@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -148,7 +149,7 @@ class ServicesDouble {
       cv.notify_all();
       cv.wait(g, [this] { return !gate_closed; });
     }
-    if (stall_ms > 0) plat::sleep_ms(static_cast<uint32_t>(stall_ms));
+    if (while_connecting) while_connecting();
     // The connect works through the record's request object: nobody may swap it meanwhile.
     if (device != nullptr && device->GetComm() != comm_at_entry) ++comm_swapped;
     if (text != nullptr) text[0] = '\0';
@@ -199,7 +200,8 @@ class ServicesDouble {
   HVEXECUTORTHREAD* task_executor = nullptr;
   std::atomic<int> connect_result{0};
   int32_t connect_error = 0;
-  int stall_ms = 0;
+  // Runs in each connect with no lock held: a test overlaps something with it.
+  std::function<void()> while_connecting;
   std::atomic<int> comm_swapped{0};
   std::mutex mu;
   std::condition_variable cv;

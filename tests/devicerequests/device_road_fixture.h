@@ -111,7 +111,8 @@ class DeviceRoad : public ::testing::Test {
       executor.RunOnce();
       if (msgq_fetch_by_id(static_cast<uint32_t>(id), out, 1, &queue) == 0) return true;
       if (std::chrono::steady_clock::now() > end) return false;
-      sleep_ms(1);
+      // As the executor's thread waits: for a socket an engine waits for, at most the period.
+      executor.Pause();
     }
   }
 

@@ -23,6 +23,7 @@
 #include "loopback/loopback_server.h"
 #include "loopback/test_ca.h"
 #include "net/tls_context.h"
+#include "support/parked_clock.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "tasks/ipc_thread_task.h"
@@ -220,6 +221,21 @@ class DeviceTaskRig : public ::testing::Test {
     testsupport::WaitFor([&] {
       if (IPCUtils::WaitForResult(static_cast<uint32_t>(id), 0, &m, ctx.GetAppOutQueue(internal)) == 0) return true;
       if (!keep_moving || keep_moving()) clock->AdvanceMs(step_ms);
+      return false;
+    });
+    return m;
+  }
+  // The next message with the task id, the clock moved by move() each time
+  // the task executor parks on it (every task waits for a time alone, none for
+  // a reply on its way) and no message is there: for a task that waits out a
+  // pause or a bound of its own while its requests get their replies. Code
+  // -999 when none came.
+  HVMESSAGE NextWhenParked(int32_t id, const std::function<void()>& move, int internal = 0) {
+    HVMESSAGE m{};
+    m.code = -999;
+    testsupport::MoveClockWhileParked(ctx.GetTaskExecutor(), [&] {
+      if (IPCUtils::WaitForResult(static_cast<uint32_t>(id), 0, &m, ctx.GetAppOutQueue(internal)) == 0) return true;
+      move();
       return false;
     });
     return m;

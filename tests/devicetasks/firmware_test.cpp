@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,25 +34,14 @@ class firmware : public devtasks_test::OpenCameraRig {
     device.SetValue("device_info", "basic_info", "sw_version", "1.0");
     WithDevice(1, kLocal, [](IPCDevice* d) { d->SetFirmwareVersion("1.0"); });
   }
-  bool LoginSeen() {
-    for (const standin::DeviceRequest& r : device.Requests())
-      if (r.body.find("\"login\"") != std::string::npos) return true;
-    return false;
-  }
-  // Every message of the task up to its result; the task's clock moves a
-  // second between looks until the first reconnect (by default a login)
-  // reaches the device.
-  std::vector<HVMESSAGE> Messages(int32_t id, MovableWallClock* clock, std::function<bool()> reconnected = {}) {
-    if (!reconnected) reconnected = [this] { return LoginSeen(); };
+  // Every message of the task up to its result; the task's clock (when given)
+  // moves a second on each time the executor parks on it.
+  std::vector<HVMESSAGE> Messages(int32_t id, MovableWallClock* clock) {
     std::vector<HVMESSAGE> out;
     for (int round = 0; round < 600; ++round) {
-      HVMESSAGE m{};
-      if (IPCUtils::WaitForResult(static_cast<uint32_t>(id), 50, &m, ctx.GetAppOutQueue(0)) == 0) {
-        out.push_back(m);
-        if (!IsProgress(m.code)) return out;
-        continue;
-      }
-      if (clock != nullptr && !reconnected()) clock->AdvanceS(1);
+      const HVMESSAGE m = clock != nullptr ? NextWhenParked(id, [clock] { clock->AdvanceS(1); }) : Result(id);
+      out.push_back(m);
+      if (!IsProgress(m.code)) return out;
     }
     return out;
   }
@@ -189,13 +177,15 @@ TEST_F(firmware, CloudUpgradeDownloadsRestartsAndRunsTheNewVersion) {
 }
 
 TEST_F(firmware, CheckFirstWithoutNewFirmwareStartsNoDownload) {
+  MovableWallClock clock;
+  plat::ScopedClockSource use(&clock);
   device.SetValue("cloud_status", "check_fw_ver", "action_status", "4");
   device.SetValue("cloud_config", "new_firmware", "fw_update_type", "0");
   device.SetValue("cloud_config", "new_firmware", "not_show", "0");
   device.SetValue("cloud_config", "new_firmware", "fw_new_notify", "0");
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DeviceUpgrade(&task, &key_, nullptr, 1, 1));
-  const std::vector<HVMESSAGE> all = Messages(task, nullptr);
+  const std::vector<HVMESSAGE> all = Messages(task, &clock);
   ASSERT_FALSE(all.empty());
   EXPECT_EQ(kUpgradeChecking, all.front().code);
   EXPECT_EQ(kUpgradeNoNewFirmware, all.back().code);
@@ -227,11 +217,13 @@ TEST_F(firmware, SingleCheckStoresWhatTheDeviceOffers) {
 }
 
 TEST_F(firmware, ThreeFailedDownloadStatusReadsAreAFailure) {
+  MovableWallClock clock;
+  plat::ScopedClockSource use(&clock);
   device.ScriptReply("cloud_config", R"({"error_code":0,"cloud_config":{"wait_time":45}})");
   for (int i = 0; i < 3; ++i) device.ScriptError("cloud_status", -40101);
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DeviceUpgrade(&task, &key_, nullptr, 1, 0));
-  const std::vector<HVMESSAGE> all = Messages(task, nullptr);
+  const std::vector<HVMESSAGE> all = Messages(task, &clock);
   ASSERT_FALSE(all.empty());
   for (const HVMESSAGE& m : all) EXPECT_NE(kUpgradeDownloaded, m.code);
   EXPECT_EQ(kUpgradeDownloadFailed, all.back().code);
@@ -268,13 +260,15 @@ TEST_F(firmware, EachDeviceKeepsItsLastProgressInTheTaskInfoUntilItsResult) {
 }
 
 TEST_F(firmware, TheCheckKeepsAnEntryOnlyWhileItRuns) {
+  MovableWallClock clock;
+  plat::ScopedClockSource use(&clock);
   device.SetValue("cloud_status", "check_fw_ver", "action_status", "1");  // never done: polls until stopped
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DevCheckUpgrade(&task, -1, &key_, 0));
   ASSERT_TRUE(device.WaitForBody("check_fw_ver", std::chrono::seconds(10)));
   EXPECT_EQ(kTaskInfoStarted, EntryOf(task, 0, nullptr).state);
   device.SetValue("cloud_status", "check_fw_ver", "action_status", "0");  // the device gives up
-  const HVMESSAGE m = Result(task);
+  const HVMESSAGE m = NextWhenParked(task, [&] { clock.AdvanceS(1); });
   EXPECT_NE(0, m.code);
   EXPECT_EQ(kTaskInfoFinished, EntryOf(task, 0, nullptr).state);
 }
@@ -318,7 +312,7 @@ TEST_F(firmware, AChannelUpgradeIsConfirmedByTheChannelsNewVersion) {
     const int32_t channels[] = {0};
     int32_t task = 0;
     ASSERT_EQ(0, ctx.DeviceUpgrade(&task, &recorder, channels, 1, 0));
-    const std::vector<HVMESSAGE> all = Messages(task, &clock, [&] { return AnyBodyHas("chn_info"); });
+    const std::vector<HVMESSAGE> all = Messages(task, &clock);
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(c.result, all.back().code) << TextOf(all.back());
     EXPECT_EQ(Text(c.text), TextOf(all.back()));

@@ -27,10 +27,16 @@ class maintenance : public devtasks_test::OpenCameraRig {
       if (r.body.find("\"login\"") != std::string::npos) return true;
     return false;
   }
-  // The reboot's next message, the clock moved 50 ms at each look
-  // that finds none; keep_moving may follow the clock meanwhile.
-  HVMESSAGE NextOfReboot(int32_t task, const std::function<bool()>& keep_moving = {}) {
-    return ResultPassingTime(&clock_, task, 0, 50, keep_moving);
+  // The reboot's next message, the clock moved 50 ms each time the executor
+  // parks on it; observe() follows the clock before each move and once the
+  // message is there (the clock stands while a request is on its way).
+  HVMESSAGE NextOfReboot(int32_t task, const std::function<void()>& observe) {
+    const HVMESSAGE m = NextWhenParked(task, [&] {
+      observe();
+      clock_.AdvanceMs(50);
+    });
+    observe();
+    return m;
   }
   // Seconds of the task's clock since the test began.
   int64_t ElapsedS() { return (clock_.WallEpochMs() - start_wall_ms_) / 1000; }
@@ -51,7 +57,6 @@ TEST_F(maintenance, RebootFollowsTheDeviceBackOnline) {
   int64_t first_login_s = -1;
   m = NextOfReboot(task, [&] {
     if (first_login_s < 0 && LoginSeen()) first_login_s = ElapsedS();
-    return true;
   });
   EXPECT_EQ(kRebootBack, m.code);
   EXPECT_GT(first_login_s, kRebootQuietS);  // the device is left alone first
@@ -74,7 +79,6 @@ TEST_F(maintenance, RebootFollowsADeviceAwayForTwentyFiveSeconds) {
       device.SetAccount("admin", "admin123");  // back
       back = true;
     }
-    return true;
   });
   EXPECT_EQ(kRebootBack, m.code);
   EXPECT_GE(ElapsedS(), 25);
@@ -95,7 +99,6 @@ TEST_F(maintenance, RebootGivesUpOnADeviceThatNeverComesBack) {
   int64_t first_login_s = -1;
   HVMESSAGE m = NextOfReboot(task, [&] {
     if (first_login_s < 0 && LoginSeen()) first_login_s = ElapsedS();
-    return true;
   });
   EXPECT_EQ(kRebootNotBack, m.code);
   // At the first failed reconnect 70 s after the start (they are three
@@ -232,13 +235,27 @@ TEST_F(maintenance, AnotherHttpPortAddsTheDeviceAgainAtThatPort) {
 }
 
 TEST_F(maintenance, WanDhcpWaitsWithoutHoldingUpOtherTasks) {
+  plat::ScopedClockSource use(&clock_);
   HvWWan_s wan{};
   HvWWanDhcp_s dhcp{};
   dhcp.mtu = 1500;
   int32_t dhcp_task = 0;
+  const int64_t start_ms = clock_.MonotonicMs();
   ASSERT_EQ(0, ctx.DevSetDeviceWanDHCP(&dhcp_task, &key_, &wan, &dhcp));
-  // The device has no address yet: the task keeps polling.
-  ASSERT_TRUE(device.WaitForBody("get_dhcp_ip", std::chrono::seconds(20)));
+  // The device has no address yet: the task polls it, the first time 3 s
+  // after the change (the clock moves 100 ms at a time, only while every task
+  // waits for it).
+  int64_t first_poll_ms = -1;
+  ASSERT_TRUE(testsupport::MoveClockWhileParked(ctx.GetTaskExecutor(), [&] {
+    if (AnyBodyHas("get_dhcp_ip")) {
+      first_poll_ms = clock_.MonotonicMs() - start_ms;
+      return true;
+    }
+    clock_.AdvanceMs(100);
+    return false;
+  }));
+  EXPECT_GE(first_poll_ms, 3000);
+  EXPECT_LE(first_poll_ms, 3100);
   // Meanwhile another executor task runs through.
   int32_t other = 0;
   ASSERT_EQ(0, ctx.DevCleanLog(&other, &key_));
@@ -247,7 +264,7 @@ TEST_F(maintenance, WanDhcpWaitsWithoutHoldingUpOtherTasks) {
   EXPECT_NE(0, IPCUtils::WaitForResult(static_cast<uint32_t>(dhcp_task), 0, &early, ctx.GetAppOutQueue(0)));
   // The address arrives: the record moves there and is online.
   device.ScriptReply("network", R"({"error_code":0,"network":{"ipv4":"127.0.0.1","result":"success"}})");
-  const HVMESSAGE m = Result(dhcp_task);
+  const HVMESSAGE m = NextWhenParked(dhcp_task, [&] { clock_.AdvanceMs(100); });
   ASSERT_EQ(0, m.code) << TextOf(m);
   WithDevice(1, kLocal, [](IPCDevice* d) { EXPECT_STREQ("127.0.0.1", d->GetIP()); });
   EXPECT_TRUE(AnyBodyHas("release_static_ip"));

@@ -47,11 +47,12 @@ class storage_format : public devtasks_test::OpenCameraRig {
     AddDevice(kFormatRecorder, kLocal, 1, DEVICE_TYPE_RECORDER);
     WithDevice(kFormatRecorder, kLocal, [&](IPCDevice* d) { d->SetSubType(subtype); });
   }
-  // The messages of the task up to its result (the first one that is no progress).
-  std::vector<HVMESSAGE> Messages(int32_t id) {
+  // The messages of the task up to its result (the first one that is no
+  // progress); with a clock, the clock moves while the task waits for it.
+  std::vector<HVMESSAGE> Messages(int32_t id, MovableWallClock* clock = nullptr) {
     std::vector<HVMESSAGE> out;
     for (int i = 0; i < 20; ++i) {
-      const HVMESSAGE m = Result(id);
+      const HVMESSAGE m = clock != nullptr ? NextMovingTheClock(id, clock) : Result(id);
       out.push_back(m);
       if (m.code != kFormatInProgress && m.code != kFormatFinished && m.code != kFormatFailed) break;
     }
@@ -62,21 +63,13 @@ class storage_format : public devtasks_test::OpenCameraRig {
     for (const std::string& b : Bodies()) n += b.find(text) != std::string::npos ? 1 : 0;
     return n;
   }
-  // The task's next message, moving its clock 5 s on between looks.
+  // The task's next message, its clock moved 5 s on each time the executor
+  // parks on it.
   HVMESSAGE NextMovingTheClock(int32_t id, MovableWallClock* clock) {
-    return Next(id, [clock] { clock->AdvanceS(5); });
+    return NextWhenParked(id, [clock] { clock->AdvanceS(5); });
   }
   HVMESSAGE NextMovingTheClock(int32_t id, FixedWallClock* clock) {
-    return Next(id, [clock] { clock->Set(clock->WallEpochMs() / 1000 + 5); });
-  }
-  HVMESSAGE Next(int32_t id, const std::function<void()>& advance) {
-    HVMESSAGE m{};
-    m.code = -999;
-    for (int i = 0; i < 200; ++i) {
-      if (IPCUtils::WaitForResult(static_cast<uint32_t>(id), 50, &m, ctx.GetAppOutQueue(0)) == 0) return m;
-      advance();
-    }
-    return m;
+    return NextWhenParked(id, [clock] { clock->Set(clock->WallEpochMs() / 1000 + 5); });
   }
   const IPCDeviceKey recorder_{kFormatRecorder, kLocal, -1};
 };
@@ -141,10 +134,12 @@ TEST_F(storage_format, AnotherRecorderWatchesItsDiskTableWhileItFormats) {
   device.ScriptReply("harddisk_manage", R"({"error_code":0})");
   device.ScriptReply("harddisk_manage", DiskTable({"normal", "formatting"}));
   device.ScriptReply("harddisk_manage", DiskTable({"normal", "normal"}));
+  MovableWallClock clock;
+  plat::ScopedClockSource use(&clock);
   int32_t task = 0;
   device.ClearRequests();
   ASSERT_EQ(0, ctx.DevFormatDisk(&task, &recorder_, "hd2"));
-  const std::vector<HVMESSAGE> all = Messages(task);
+  const std::vector<HVMESSAGE> all = Messages(task, &clock);
   ASSERT_EQ(3u, all.size());
   EXPECT_EQ(kFormatInProgress, all[0].code);
   EXPECT_LE(all[0].value, 100u);
@@ -164,12 +159,14 @@ TEST_F(storage_format, FailuresEndWith163AndTheFailureText) {
       {"refused", {R"({"error_code":-40101})"}},
       {"format failed", {R"({"error_code":0})", FormatStatus("failed", 10)}},
   };
+  MovableWallClock clock;
+  plat::ScopedClockSource use(&clock);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const std::string& r : c.replies) device.ScriptReply("harddisk_manage", r);
     int32_t task = 0;
     ASSERT_EQ(0, ctx.DevFormatDisk(&task, &recorder_, "hd1"));
-    const std::vector<HVMESSAGE> all = Messages(task);
+    const std::vector<HVMESSAGE> all = Messages(task, &clock);
     ASSERT_EQ(2u, all.size());
     EXPECT_EQ(kFormatFailed, all[0].code);
     EXPECT_EQ(HV_RESULT_FAILED, all[1].code);
@@ -191,9 +188,13 @@ TEST_F(storage_format, TheWaitEndsWhenTheDiskIsReadyOrAfterFiveMinutes) {
 
   // A disk the device does not list: read every 5 s until 300 s have passed.
   device.ClearRequests();
+  const int64_t start_s = clock.WallEpochMs() / 1000;
   ASSERT_EQ(0, ctx.DevWaitUntilFormatDiskFinish(&task, &recorder_, "hd9"));
   HVMESSAGE last = NextMovingTheClock(task, &clock);
   EXPECT_EQ(kFormatWaitTimedOut, last.code);
+  const int64_t waited_s = clock.WallEpochMs() / 1000 - start_s;
+  EXPECT_GE(waited_s, kFormatWaitLimitS);
+  EXPECT_LE(waited_s, kFormatWaitLimitS + 2 * (kFormatWaitPollGapS + 1) + 5);
   last = Result(task);
   EXPECT_EQ(kFormatWaitTimedOut, last.code);
   EXPECT_GE(BodiesWith("hd_info"), 2u);

@@ -14,7 +14,9 @@
 #include "hvdownloader/data_collect_listener.h"
 #include "hvdownloader/file_cache.h"
 #include "platform/clock.h"
+#include "support/wait_for.h"
 #include "temp_dir_support.h"
+#include "util/msgq.h"
 #include "util/thread_record.h"
 
 namespace {
@@ -517,13 +519,16 @@ TEST(DownloaderLifecycleTest, InitStartAndWorkerThread) {
     snprintf(infos[0].url, sizeof(infos[0].url), "http://example.test/w");
     snprintf(infos[0].targetPath, sizeof(infos[0].targetPath), "%s", tmp.Sub("w.bin").c_str());
     ASSERT_EQ(dl.Submit(infos, 1), 0);
+    // Woken by each post to the queue (generous bound, not a timing check).
     bool finished = false;
-    for (int i = 0; i < 2000 && !finished; ++i) {  // generous bound, not a timing check
+    const plat::WaitLimit limit(10000);
+    while (!finished && limit.LeftMs() != 0) {
+      const uint32_t seen = msgq_post_count(&notify);
       HVMESSAGE m;
       while (msgq_take(&m, &notify) == 0) {
         if (m.id == 5 && m.code == kDownloadStatusFinished) finished = true;
       }
-      if (!finished) sleep_ms(5);
+      if (!finished) msgq_wait_post(&notify, seen, limit.LeftMs());
     }
     EXPECT_TRUE(finished);
 
@@ -538,19 +543,18 @@ TEST(DownloaderLifecycleTest, InitStartAndWorkerThread) {
     HVDOWNLOADTASKINFO seen[4];
     int32_t count = 0;
     bool removed = false;
-    for (int i = 0; i < 4000; ++i) {
+    const auto read = [&] {
       dl.GetTaskInfos(0, seen, 4, &count);
       HVDOWNLOADTASKINFO one;
       dl.GetTaskInfo(11, &one);
-      if (i == 200) {
-        ASSERT_EQ(dl.RemoveAllOfKind(0), 0);
-      }
-      if (i > 200 && dl.GetTaskCount() == 0) {
-        removed = true;
-        break;
-      }
-      if (i % 20 == 0) sleep_ms(1);
-    }
+    };
+    for (int i = 0; i < 200; ++i) read();
+    ASSERT_EQ(dl.RemoveAllOfKind(0), 0);
+    // Reading on while the worker deletes them.
+    removed = testsupport::WaitFor([&] {
+      read();
+      return dl.GetTaskCount() == 0;
+    });
     EXPECT_TRUE(removed);
     dl.Stop();
     EXPECT_EQ(dl.GetTaskCount(), 0);  // the worker deletes its tasks when it stops

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "support/wait_for.h"
 #include "util/net_addr.h"
 #include "util/thread_record.h"
 
@@ -68,7 +69,7 @@ class DnsCacheTest : public testing::Test {
   }
   // Waits (generously) for a running lookup of host to end.
   void WaitLookup(const char* host) {
-    for (int i = 0; i < 1000 && cache_->GetStatus(host) == HV_HOST_LOOKUP_RUNNING; ++i) sleep_ms(5);
+    testsupport::WaitFor([&] { return cache_->GetStatus(host) != HV_HOST_LOOKUP_RUNNING; });
     ASSERT_NE(HV_HOST_LOOKUP_RUNNING, cache_->GetStatus(host));
   }
 

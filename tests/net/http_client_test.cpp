@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/socket.h"
 #include "support/log_capture.h"
+#include "support/socket_drive.h"
 #include "util/scramble.h"
 #include "util/ringbuf.h"
 #include "util/thread_record.h"
@@ -36,16 +37,23 @@ class HttpTestResolver : public HvResolver {
   }
 };
 
+// What the client's next Execute waits for on its socket.
+testsupport::SocketWait HttpTestWait(const HV_HTTPCLIENT* c) {
+  return testsupport::TransportWait(c->Transport(), (c->WantedEvents() & 2) != 0);
+}
+
 // Runs Execute until it stops answering "in progress" (-3 or a positive count).
 int HttpTestRun(HV_HTTPCLIENT* c, char* buf = nullptr, int32_t size = 0, std::string* body = nullptr) {
-  int64_t end = plat::monotonic_ms() + 8000;
-  for (;;) {
-    int32_t delivered = 0;
-    int rc = c->Execute(buf, size, buf != nullptr ? &delivered : nullptr);
-    if (body != nullptr && delivered > 0) body->append(buf, static_cast<size_t>(delivered));
-    if ((rc != -3 && rc <= 0) || plat::monotonic_ms() > end) return rc;
-    sleep_ms(1);
-  }
+  int last = -3;
+  testsupport::DriveWhileBlocked(
+      [&] {
+        int32_t delivered = 0;
+        last = c->Execute(buf, size, buf != nullptr ? &delivered : nullptr);
+        if (body != nullptr && delivered > 0) body->append(buf, static_cast<size_t>(delivered));
+        return last > 0 ? -3 : last;  // a count: more may come
+      },
+      [c] { return HttpTestWait(c); });
+  return last;
 }
 
 standin::LoopbackCase HttpTestCase(const std::string& expect, std::vector<std::string> reply) {
@@ -457,12 +465,12 @@ TEST_F(HttpClientTest, StreamedPutFromRingCompletesAtHead) {
   EXPECT_EQ(-1, client_->SendRequestFromBuffer(HV_HTTPCLIENT::kPut, "/file", nullptr, 0));
   ASSERT_EQ(0, client_->SendRequestFromBuffer(HV_HTTPCLIENT::kPut, "/file", &ring, 0));
   // An upload is not over with the response: its owner reads the head and closes.
-  int64_t end = plat::monotonic_ms() + 8000;
-  int rc = -3;
-  while (client_->HasResponseHead() == 0 && (rc == -3 || rc > 0) && plat::monotonic_ms() < end) {
-    rc = client_->Execute(nullptr, 0, nullptr);
-    sleep_ms(1);
-  }
+  testsupport::DriveWhileBlocked(
+      [&] {
+        const int rc = client_->Execute(nullptr, 0, nullptr);
+        return client_->HasResponseHead() == 0 && (rc == -3 || rc > 0) ? -3 : rc;
+      },
+      [&] { return HttpTestWait(client_.get()); });
   int32_t code = 0;
   client_->GetStatusCode(&code, nullptr);
   EXPECT_EQ(200, code);
@@ -505,17 +513,21 @@ TEST_F(HttpClientTest, StalledServerTimesOutOnTheInjectedClock) {
   ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
   client_->SetTimeout(5000);
   ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/slow", nullptr, 0));
-  int rc = 0;
-  for (int i = 0; i < 200 && server_.Requests().empty(); ++i) {
-    rc = client_->Execute(nullptr, 0, nullptr);
-    sleep_ms(2);
-  }
+  // Until the server has the request (the reply never comes).
+  testsupport::DriveWhileBlocked(
+      [&] {
+        const int rc = client_->Execute(nullptr, 0, nullptr);
+        return server_.Requests().empty() ? -3 : rc;
+      },
+      [&] {
+        // Once the request is out, nothing on the client's socket tells when the server has it.
+        return (client_->WantedEvents() & 2) != 0 ? HttpTestWait(client_.get()) : testsupport::SocketWait{-1, 0};
+      });
   EXPECT_EQ(-3, client_->Execute(nullptr, 0, nullptr));
   clock.AdvanceMs(4000);
   EXPECT_EQ(-3, client_->Execute(nullptr, 0, nullptr));
   clock.AdvanceMs(1500);
   EXPECT_EQ(-2, client_->Execute(nullptr, 0, nullptr));
-  (void)rc;
 }
 
 // ---- behaviours a real web server shows (keep-alive closes, 401 closes, large

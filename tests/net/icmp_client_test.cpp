@@ -11,6 +11,8 @@
 #include "platform/clock.h"
 #include "platform/icmp.h"
 #include "platform/result.h"
+#include "support/socket_drive.h"
+#include "support/wait_for.h"
 #include "util/net_addr.h"
 #include "util/thread_record.h"
 
@@ -284,12 +286,11 @@ TEST_F(IcmpClientFakeTest, HostNamesGoThroughTheDnsCache) {
   c.auto_reply = true;
   ASSERT_EQ(0, c.Init("http://pinghost.test"));
   EXPECT_EQ(ICMPClient::kClientResolve, c.GetClientState());
-  int rc = -3;
-  for (int i = 0; i < 5000 && c.GetClientState() != ICMPClient::kClientAddress; ++i) {
-    rc = c.Ping(1, 2000, 10);
-    ASSERT_EQ(-3, rc);
-    if (c.GetClientState() != ICMPClient::kClientAddress) sleep_ms(1);  // the lookup runs on its own thread
-  }
+  // The lookup runs on its own thread.
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    EXPECT_EQ(-3, c.Ping(1, 2000, 10));
+    return c.GetClientState() == ICMPClient::kClientAddress;
+  }));
   EXPECT_STREQ("127.0.0.1", c.AddressText());
   EXPECT_EQ(0, IcmpDrive(&c, &clock_, 5, 1000, 2000, 10, 1));
   HvHostInfo::Instance()->SetResolver(nullptr);
@@ -304,11 +305,10 @@ TEST(IcmpClientLoopbackTest, ThreePingsToLoopbackAverageBelowTheTimeOut) {
   plat::socket_close(fd);
   ICMPClient c;
   ASSERT_EQ(0, c.Init("127.0.0.1"));
-  int rc = -3;
-  for (int i = 0; i < 20000 && rc == -3; ++i) {
-    rc = c.Ping(3, 2000, 10);
-    if (rc == -3) sleep_ms(1);
-  }
+  const int rc = testsupport::DriveWhileBlocked([&] { return c.Ping(3, 2000, 10); },
+                                                [] {
+                                                  return testsupport::SocketWait{-1, 0};
+                                                });  // the echo socket is the client's own
   EXPECT_EQ(0, rc);
   EXPECT_EQ(3, c.EchoCount());
   EXPECT_LT(c.GetAverageDelay(), 2000) << (c.IsRaw() ? "raw socket" : "datagram socket");

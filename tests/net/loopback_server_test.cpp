@@ -7,24 +7,23 @@
 #include "loopback/test_ca.h"
 #include "net/tcp_client.h"
 #include "platform/clock.h"
+#include "support/socket_drive.h"
 #include "util/thread_record.h"
 
 namespace {
 
-// Drives one client operation until it stops answering -3 (5 s at most).
-template <typename Op>
-int LoopbackTestDrive(Op op) {
-  int64_t end = plat::monotonic_ms() + 5000;
-  int rc = -3;
-  while ((rc = op()) == -3 && plat::monotonic_ms() < end) sleep_ms(1);
-  return rc;
+// Repeats a stepped call of the transport while it answers "in progress",
+// waiting for its socket in between.
+template <typename Step>
+int LoopbackTestDrive(const HvTransport* transport, Step step) {
+  return testsupport::DriveWhileBlocked(step, [transport] { return testsupport::TransportWait(transport); });
 }
 
 std::string LoopbackTestReadAll(HV_TCPCLIENT& c) {
   std::string got;
   char buf[256];
   for (;;) {
-    int rc = LoopbackTestDrive([&] { return c.Recv(buf, sizeof buf); });
+    int rc = LoopbackTestDrive(&c, [&] { return c.Recv(buf, sizeof buf); });
     if (rc <= 0) break;
     got.append(buf, static_cast<size_t>(rc));
   }
@@ -41,7 +40,7 @@ TEST(LoopbackServer, RecordsExactBytesAndRepliesInParts) {
   server.AddCase(c);
   HV_TCPCLIENT client;
   ASSERT_EQ(0, client.Init("127.0.0.1", server.port()));
-  ASSERT_EQ(8, LoopbackTestDrive([&] { return client.Send("PING 1\r\n", 8); }));
+  ASSERT_EQ(8, LoopbackTestDrive(&client, [&] { return client.Send("PING 1\r\n", 8); }));
   EXPECT_EQ("pong", LoopbackTestReadAll(client));
   server.Stop();
   ASSERT_EQ(1u, server.Requests().size());
@@ -60,9 +59,9 @@ TEST(LoopbackServer, CountsMismatchesAndClosesEarly) {
   ASSERT_EQ(0, client.Init("127.0.0.1", server.port()));
   const std::string other = "PUT / HTTP/1.1\r\n\r\n";
   ASSERT_EQ(static_cast<int>(other.size()),
-            LoopbackTestDrive([&] { return client.Send(other.data(), static_cast<int32_t>(other.size())); }));
+            LoopbackTestDrive(&client, [&] { return client.Send(other.data(), static_cast<int32_t>(other.size())); }));
   char buf[16];
-  EXPECT_EQ(-4, LoopbackTestDrive([&] { return client.Recv(buf, sizeof buf); }));
+  EXPECT_EQ(-4, LoopbackTestDrive(&client, [&] { return client.Recv(buf, sizeof buf); }));
   server.Stop();
   EXPECT_EQ(1, server.Mismatches());
 }

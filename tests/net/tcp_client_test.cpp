@@ -14,6 +14,7 @@
 
 #include "net/dns_cache.h"
 #include "platform/clock.h"
+#include "support/socket_drive.h"
 #include "util/bytestream.h"
 #include "util/net_addr.h"
 #include "util/ringbuf.h"
@@ -73,15 +74,11 @@ class TcpTestResolver : public HvResolver {
   std::vector<std::string> addresses_;
 };
 
-// Repeats a stepped call while it answers "in progress" (bounded, about 10 s).
+// Repeats a stepped call of the transport while it answers "in progress",
+// waiting for its socket in between.
 template <typename Step>
-int TcpDrive(Step step) {
-  int rc = -3;
-  for (int i = 0; i < 10000 && rc == -3; ++i) {
-    rc = step();
-    if (rc == -3) sleep_ms(1);
-  }
-  return rc;
+int TcpDrive(const HvTransport* transport, Step step) {
+  return testsupport::DriveWhileBlocked(step, [transport] { return testsupport::TransportWait(transport); });
 }
 
 class TcpClientTest : public testing::Test {
@@ -97,7 +94,7 @@ class TcpClientTest : public testing::Test {
   // Connects client to a fresh listener on 127.0.0.1 and returns the server side.
   int ConnectPair(HV_TCPCLIENT* client, TcpTestListener* listener) {
     if (client->Init("127.0.0.1", listener->port()) != 0) return -1;
-    if (TcpDrive([&] { return client->Connect(); }) != 0) return -1;
+    if (TcpDrive(client, [&] { return client->Connect(); }) != 0) return -1;
     return listener->Accept();
   }
 };
@@ -119,14 +116,14 @@ TEST_F(TcpClientTest, ConnectsToLoopbackListenerAndExchangesBytes) {
   EXPECT_STREQ("ping", buf);
   ASSERT_EQ(4, send(server, "pong", 4, 0));
   memset(buf, 0, sizeof(buf));
-  EXPECT_EQ(4, TcpDrive([&] { return client.Recv(buf, sizeof(buf)); }));
+  EXPECT_EQ(4, TcpDrive(&client, [&] { return client.Recv(buf, sizeof(buf)); }));
   EXPECT_STREQ("pong", buf);
 
   // Into a ring's free space; a full ring offers no buffer.
   ASSERT_EQ(3, send(server, "abc", 3, 0));
   RingBuf ring;
   ringbuf_init(nullptr, 0, 0, 4, &ring);
-  EXPECT_EQ(3, TcpDrive([&] { return client.RecvIntoRing(&ring); }));
+  EXPECT_EQ(3, TcpDrive(&client, [&] { return client.RecvIntoRing(&ring); }));
   EXPECT_EQ(3, ringbuf_used(&ring));
   ringbuf_write_u8(0, &ring);
   EXPECT_EQ(-5, client.RecvIntoRing(&ring));
@@ -138,7 +135,7 @@ TEST_F(TcpClientTest, ConnectsToLoopbackListenerAndExchangesBytes) {
   ASSERT_EQ(0, bytestream_init(nullptr, 0, 0, 16, &out));
   bytestream_put_bytes("stream", 6, &out);
   bytestream_flip(&out);
-  EXPECT_EQ(0, TcpDrive([&] { return client.SendFromStream(&out); }));
+  EXPECT_EQ(0, TcpDrive(&client, [&] { return client.SendFromStream(&out); }));
   EXPECT_EQ(0, bytestream_remaining(&out));
   memset(buf, 0, sizeof(buf));
   ASSERT_EQ(6, recv(server, buf, sizeof(buf), 0));
@@ -146,7 +143,7 @@ TEST_F(TcpClientTest, ConnectsToLoopbackListenerAndExchangesBytes) {
   bytestream in;
   ASSERT_EQ(0, bytestream_init(nullptr, 0, 0, 16, &in));
   ASSERT_EQ(2, send(server, "zz", 2, 0));
-  EXPECT_EQ(2, TcpDrive([&] { return client.RecvIntoStream(&in); }));
+  EXPECT_EQ(2, TcpDrive(&client, [&] { return client.RecvIntoStream(&in); }));
   EXPECT_EQ(2, bytestream_pos(&in));
   bytestream_release(1, &out);
   bytestream_release(1, &in);
@@ -175,7 +172,7 @@ TEST_F(TcpClientTest, RefusedFirstAddressFallsOverToTheNext) {
   UseResolver("fallover.example", {"127.0.0.1", "127.0.0.2"});
   HV_TCPCLIENT client;
   ASSERT_EQ(0, client.Init("fallover.example", listener.port()));
-  EXPECT_EQ(0, TcpDrive([&] { return client.Connect(); }));
+  EXPECT_EQ(0, TcpDrive(&client, [&] { return client.Connect(); }));
   char peer[48];
   client.GetConnectedAddress(peer, sizeof(peer));
   EXPECT_STREQ("127.0.0.2", peer);
@@ -197,13 +194,13 @@ TEST_F(TcpClientTest, EveryAddressRefusingEndsClosed) {
   UseResolver("dead.example", {"127.0.0.1"});
   HV_TCPCLIENT client;
   ASSERT_EQ(0, client.Init("dead.example", dead_port));
-  EXPECT_EQ(-1, TcpDrive([&] { return client.Connect(); }));
+  EXPECT_EQ(-1, TcpDrive(&client, [&] { return client.Connect(); }));
   EXPECT_EQ(HV_TCPCLIENT::kStateNone, client.State());
 
   // With one resolve retry the client starts over with a fresh lookup first.
   ASSERT_EQ(0, client.Init("dead.example", dead_port));
   client.SetResolveRetries(1);
-  EXPECT_EQ(-1, TcpDrive([&] { return client.Connect(); }));
+  EXPECT_EQ(-1, TcpDrive(&client, [&] { return client.Connect(); }));
 }
 
 TEST_F(TcpClientTest, IdleTimeoutTrickleVersusSilence) {
@@ -221,7 +218,7 @@ TEST_F(TcpClientTest, IdleTimeoutTrickleVersusSilence) {
   for (int i = 0; i < 3; ++i) {
     clock.AdvanceMs(150);
     ASSERT_EQ(1, send(server, "x", 1, 0));
-    EXPECT_EQ(1, TcpDrive([&] { return client.Recv(buf, sizeof(buf)); })) << i;
+    EXPECT_EQ(1, TcpDrive(&client, [&] { return client.Recv(buf, sizeof(buf)); })) << i;
   }
   clock.AdvanceMs(150);
   EXPECT_EQ(-3, client.Recv(buf, sizeof(buf)));
@@ -234,7 +231,7 @@ TEST_F(TcpClientTest, IdleTimeoutTrickleVersusSilence) {
   EXPECT_EQ(-3, client.Recv(buf, sizeof(buf)));
   clock.AdvanceMs(200);
   ASSERT_EQ(1, send(server, "y", 1, 0));
-  EXPECT_EQ(1, TcpDrive([&] { return client.Recv(buf, sizeof(buf)); }));
+  EXPECT_EQ(1, TcpDrive(&client, [&] { return client.Recv(buf, sizeof(buf)); }));
   clock.AdvanceMs(150);
   EXPECT_EQ(-2, client.Recv(buf, sizeof(buf)));
 
@@ -278,7 +275,7 @@ TEST_F(TcpClientTest, PeerCloseIsMinusFourAndClosesTheClient) {
   ASSERT_GE(server, 0);
   close(server);
   char buf[8];
-  EXPECT_EQ(-4, TcpDrive([&] { return client.Recv(buf, sizeof(buf)); }));
+  EXPECT_EQ(-4, TcpDrive(&client, [&] { return client.Recv(buf, sizeof(buf)); }));
   EXPECT_EQ(HV_TCPCLIENT::kStateNone, client.State());
   EXPECT_EQ(-1, client.GetSocket());
 
@@ -294,7 +291,7 @@ TEST_F(TcpClientTest, SameHostInitReusesTheOpenConnection) {
   UseResolver("reuse.example", {"127.0.0.1"});
   HV_TCPCLIENT client;
   ASSERT_EQ(0, client.Init("reuse.example", listener.port()));
-  ASSERT_EQ(0, TcpDrive([&] { return client.Connect(); }));
+  ASSERT_EQ(0, TcpDrive(&client, [&] { return client.Connect(); }));
   int server = listener.Accept();
   ASSERT_GE(server, 0);
   int socket = client.GetSocket();

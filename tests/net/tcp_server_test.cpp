@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/result.h"
 #include "platform/socket.h"
+#include "support/wait_for.h"
 #include "util/bytestream.h"
 #include "util/net_addr.h"
 #include "util/ringbuf.h"
@@ -38,16 +39,6 @@ int TcpServerConnect(int32_t port) {
   return fd;
 }
 
-// Waits (generously) until pred holds.
-template <typename Pred>
-bool TcpServerWaitFor(Pred pred) {
-  for (int i = 0; i < 5000; ++i) {
-    if (pred()) return true;
-    sleep_ms(1);
-  }
-  return pred();
-}
-
 // Reads until the peer closes or 5 s pass: true when the peer closed.
 bool TcpServerPeerClosed(int fd) {
   for (int i = 0; i < 500; ++i) {
@@ -65,8 +56,8 @@ bool TcpServerPeerClosed(int fd) {
 class RefusingServer : public HVTCPSERVER {
  public:
   RefusingServer() : HVTCPSERVER(0, 1) {}
-  std::atomic<int> offered{0};
-  std::atomic<int> last_socket{-1};
+  testsupport::Noted<int> offered{0};
+  testsupport::Noted<int> last_socket{-1};
   int OnAccept(int socket, const char* peer) override {
     last_socket.store(socket);
     if (strcmp(peer, "127.0.0.1") == 0) offered.fetch_add(1);
@@ -83,7 +74,7 @@ TEST(TcpServerTest, OnAcceptRefusalClosesTheConnection) {
   ASSERT_EQ(0, server.Start());
   int fd = TcpServerConnect(port);
   ASSERT_GE(fd, 0);
-  EXPECT_TRUE(TcpServerWaitFor([&] { return server.offered.load() == 1; }));
+  EXPECT_TRUE(testsupport::WaitFor([&] { return server.offered.load() == 1; }));
   EXPECT_TRUE(TcpServerPeerClosed(fd));
   plat::socket_close(fd);
   EXPECT_EQ(0, server.Stop());
@@ -91,8 +82,8 @@ TEST(TcpServerTest, OnAcceptRefusalClosesTheConnection) {
 }
 
 struct TcpServerCallbackLog {
-  std::atomic<int> calls{0};
-  std::atomic<int> socket{-1};
+  testsupport::Noted<int> calls{0};
+  testsupport::Noted<int> socket{-1};
   char peer[HV_TCPSERVER_PEER_TEXT_SIZE] = {};
   void* user = nullptr;
 };
@@ -114,7 +105,7 @@ TEST(TcpServerTest, CallbackOwnsTheAcceptedSocket) {
   ASSERT_EQ(0, server.Start());
   int fd = TcpServerConnect(server.GetListenPort());
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(TcpServerWaitFor([&] { return log.calls.load() == 1; }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return log.calls.load() == 1; }));
   EXPECT_STREQ("127.0.0.1", log.peer);
   EXPECT_EQ(&log, log.user);
   // The server left it open: bytes pass both ways.
@@ -124,7 +115,7 @@ TEST(TcpServerTest, CallbackOwnsTheAcceptedSocket) {
   char buf[8] = {};
   conn.SetNonBlocking(1);
   int n = -3;
-  ASSERT_TRUE(TcpServerWaitFor([&] {
+  ASSERT_TRUE(testsupport::WaitFor([&] {
     n = conn.Recv(buf, sizeof(buf));
     return n != -3;
   }));
@@ -141,7 +132,7 @@ TEST(TcpServerTest, StopReturnsPromptlyInEitherMode) {
     ASSERT_EQ(0, server.Open());
     ASSERT_EQ(0, server.Start());
     EXPECT_EQ(-1, server.Start());  // one accept thread at a time
-    ASSERT_TRUE(TcpServerWaitFor([&] { return server.IsRunning() == 1; })) << "nonblocking=" << nonblocking;
+    ASSERT_TRUE(testsupport::WaitFor([&] { return server.IsRunning() == 1; })) << "nonblocking=" << nonblocking;
     // Stop joins the accept thread: returning at all is the check.
     EXPECT_EQ(0, server.Stop());
     EXPECT_EQ(0, server.IsRunning());
@@ -157,7 +148,7 @@ TEST(TcpServerTest, AcceptOnceAndDestructionWhileRunning) {
   int fd = TcpServerConnect(server.GetListenPort());
   ASSERT_GE(fd, 0);
   int rc = -3;
-  ASSERT_TRUE(TcpServerWaitFor([&] {
+  ASSERT_TRUE(testsupport::WaitFor([&] {
     rc = server.AcceptOnce();
     return rc != -3;
   }));
@@ -200,7 +191,7 @@ class TcpServerClientTest : public ::testing::Test {
   }
   int RecvSoon(void* buf, int32_t size) {
     int n = -3;
-    TcpServerWaitFor([&] {
+    testsupport::WaitFor([&] {
       n = conn_.Recv(buf, size);
       return n != -3;
     });
@@ -248,7 +239,7 @@ TEST_F(TcpServerClientTest, StreamsRingsAndPeerClose) {
 
   char got[32] = {};
   int total = 0;
-  ASSERT_TRUE(TcpServerWaitFor([&] {
+  ASSERT_TRUE(testsupport::WaitFor([&] {
     int64_t n = plat::socket_recv(peer_, got + total, sizeof(got) - 1 - total);
     if (n > 0) total += static_cast<int>(n);
     return total >= 11;
@@ -260,7 +251,7 @@ TEST_F(TcpServerClientTest, StreamsRingsAndPeerClose) {
   bytestream in;
   ASSERT_EQ(0, bytestream_init(in_storage, 0, 0, sizeof(in_storage), &in));
   int n = -3;
-  ASSERT_TRUE(TcpServerWaitFor([&] {
+  ASSERT_TRUE(testsupport::WaitFor([&] {
     n = conn_.RecvIntoStream(&in);
     return n != -3;
   }));
@@ -273,7 +264,7 @@ TEST_F(TcpServerClientTest, StreamsRingsAndPeerClose) {
   conn_.SetRecvRing(&ring);
   EXPECT_EQ(&ring, conn_.GetRecvRing());
   ASSERT_EQ(3, static_cast<int>(plat::socket_send(peer_, "xyz", 3)));
-  ASSERT_TRUE(TcpServerWaitFor([&] {
+  ASSERT_TRUE(testsupport::WaitFor([&] {
     n = conn_.RecvIntoOwnRing();
     return n != -3;
   }));

@@ -14,6 +14,7 @@
 #include "net/dns_cache.h"
 #include "net/tls_context.h"
 #include "platform/clock.h"
+#include "support/socket_drive.h"
 #include "support/wait_for.h"
 #include "util/thread_record.h"
 
@@ -33,12 +34,11 @@ class TlsTestResolver : public HvResolver {
   }
 };
 
-template <typename Op>
-int TlsTestDrive(Op op) {
-  int64_t end = plat::monotonic_ms() + 8000;
-  int rc = -3;
-  while ((rc = op()) == -3 && plat::monotonic_ms() < end) sleep_ms(1);
-  return rc;
+// Repeats a stepped call of the transport while it answers "in progress",
+// waiting for its socket in between.
+template <typename Step>
+int TlsTestDrive(const HvTransport* transport, Step step) {
+  return testsupport::DriveWhileBlocked(step, [transport] { return testsupport::TransportWait(transport); });
 }
 
 // The CAs and certificates are made once for the whole suite (key generation is
@@ -81,13 +81,13 @@ class TlsTest : public ::testing::Test {
     client->SetContextManager(mgr);
     client->SetConnectTimeout(5000);
     if (client->Init(host, server->port()) != 0) return -100;
-    return TlsTestDrive([&] { return client->Connect(); });
+    return TlsTestDrive(client, [&] { return client->Connect(); });
   }
 
   static void ExpectPingPong(HV_SSLCLIENT* client) {
-    ASSERT_EQ(4, TlsTestDrive([&] { return client->Send("ping", 4); }));
+    ASSERT_EQ(4, TlsTestDrive(client, [&] { return client->Send("ping", 4); }));
     char buf[8] = {};
-    ASSERT_EQ(4, TlsTestDrive([&] { return client->Recv(buf, sizeof buf - 1); }));
+    ASSERT_EQ(4, TlsTestDrive(client, [&] { return client->Recv(buf, sizeof buf - 1); }));
     EXPECT_STREQ("pong", buf);
   }
 
@@ -165,7 +165,7 @@ TEST_F(TlsTest, LoopbackPinnedOnFirstUseAndChangedCertificateRefused) {
     again.reply = {"pong"};
     server.AddCase(again);
     ASSERT_EQ(0, client.Init("127.0.0.1", server.port()));
-    ASSERT_EQ(0, TlsTestDrive([&] { return client.Connect(); }));
+    ASSERT_EQ(0, TlsTestDrive(&client, [&] { return client.Connect(); }));
     ExpectPingPong(&client);
   }
   {
@@ -178,7 +178,7 @@ TEST_F(TlsTest, LoopbackPinnedOnFirstUseAndChangedCertificateRefused) {
     mgr.Pins().Check("127.0.0.1", server.port(), bogus);
     client.SetContextManager(&mgr);
     ASSERT_EQ(0, client.Init("127.0.0.1", server.port()));
-    EXPECT_EQ(kTlsCertificateError, TlsTestDrive([&] { return client.Connect(); }));
+    EXPECT_EQ(kTlsCertificateError, TlsTestDrive(&client, [&] { return client.Connect(); }));
   }
 }
 
@@ -237,14 +237,14 @@ TEST_F(TlsTest, ReuseSameHostAndPeerCloseReadsAsClose) {
   HV_SSLCLIENT client;
   client.SetContextManager(&mgr);
   ASSERT_EQ(0, client.Init("cloud.omnel.test", server.port()));
-  ASSERT_EQ(0, TlsTestDrive([&] { return client.Connect(); }));
+  ASSERT_EQ(0, TlsTestDrive(&client, [&] { return client.Connect(); }));
   // Same host while connected: kept as it is.
   EXPECT_EQ(0, client.Init("https://cloud.omnel.test", server.port()));
   EXPECT_EQ(1, client.IsConnected());
   EXPECT_EQ(HV_SSLCLIENT::kTlsEstablished, client.GetTlsState());
   ExpectPingPong(&client);
   char buf[8];
-  EXPECT_EQ(HV_NET_PEER_CLOSED, TlsTestDrive([&] { return client.Recv(buf, sizeof buf); }));
+  EXPECT_EQ(HV_NET_PEER_CLOSED, TlsTestDrive(&client, [&] { return client.Recv(buf, sizeof buf); }));
   EXPECT_EQ(0, client.IsConnected());
   client.Close();
   // Writing to a peer that has gone fails by result, never by signal.
@@ -253,13 +253,13 @@ TEST_F(TlsTest, ReuseSameHostAndPeerCloseReadsAsClose) {
   drop.expect = "x";
   drop.close_without_reply = true;
   server.AddCase(drop);
-  ASSERT_EQ(0, TlsTestDrive([&] { return client.Connect(); }));
-  ASSERT_EQ(1, TlsTestDrive([&] { return client.Send("x", 1); }));
+  ASSERT_EQ(0, TlsTestDrive(&client, [&] { return client.Connect(); }));
+  ASSERT_EQ(1, TlsTestDrive(&client, [&] { return client.Send("x", 1); }));
   // The server has read the request (and closes right after it).
   ASSERT_TRUE(testsupport::WaitFor([&] { return server.Requests().size() == 2; }));
   int rc = 0;
   EXPECT_TRUE(testsupport::WaitFor([&] {
-    rc = TlsTestDrive([&] { return client.Send("more", 4); });
+    rc = TlsTestDrive(&client, [&] { return client.Send("more", 4); });
     return rc < 0;
   }));
   EXPECT_LT(rc, 0);
@@ -282,7 +282,7 @@ TEST_F(TlsTest, SameHostOnAnotherPortReachesTheOtherPeer) {
   // Keeping the first connection here would talk to the wrong peer.
   ASSERT_EQ(0, client.Init("cloud.omnel.test", second.port()));
   EXPECT_EQ(second.port(), client.Port());
-  ASSERT_EQ(0, TlsTestDrive([&] { return client.Connect(); }));
+  ASSERT_EQ(0, TlsTestDrive(&client, [&] { return client.Connect(); }));
   ExpectPingPong(&client);
   client.Close();
 }
@@ -303,7 +303,7 @@ TEST_F(TlsTest, FailedHandshakeRetriesWithAFreshConnection) {
   client.SetContextManager(&mgr);
   client.SetResolveRetries(1);
   ASSERT_EQ(0, client.Init("127.0.0.1", server.port()));
-  EXPECT_EQ(-1, TlsTestDrive([&] { return client.Connect(); }));
+  EXPECT_EQ(-1, TlsTestDrive(&client, [&] { return client.Connect(); }));
   server.Stop();
   EXPECT_EQ(2, server.Connections());
   EXPECT_EQ(0, server.Mismatches());
@@ -323,7 +323,7 @@ TEST_F(TlsTest, PinnedOnFirstUseHandshakeFailureIsNoCertificateError) {
   client.SetResolveRetries(1);
   ASSERT_EQ(0, client.Init("127.0.0.1", server.port()));
   EXPECT_EQ(kTlsVerifyPinOnFirstUse, client.VerifyMode());
-  EXPECT_EQ(-1, TlsTestDrive([&] { return client.Connect(); }));
+  EXPECT_EQ(-1, TlsTestDrive(&client, [&] { return client.Connect(); }));
   server.Stop();
   EXPECT_EQ(2, server.Connections());  // the resolve retry was spent
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "support/socket_drive.h"
 #include "util/bytestream.h"
 #include "util/thread_record.h"
 
@@ -41,14 +42,13 @@ class UdpTestPeer {
   int fd_ = -1;
 };
 
-template <typename Step>
-int UdpDrive(Step step) {
-  int rc = -3;
-  for (int i = 0; i < 5000 && rc == -3; ++i) {
-    rc = step();
-    if (rc == -3) sleep_ms(1);
-  }
-  return rc;
+// Repeats a receive while it answers "in progress", waiting for the socket to
+// turn readable in between.
+template <typename Socketed, typename Step>
+int UdpDrive(const Socketed* owner, Step step) {
+  return testsupport::DriveWhileBlocked(step, [owner] {
+    return testsupport::SocketWait{owner->GetSocket(), plat::kReadyRead};
+  });
 }
 
 TEST(UdpClientTest, RecvThenSendAnswersTheSender) {
@@ -65,7 +65,7 @@ TEST(UdpClientTest, RecvThenSendAnswersTheSender) {
   UdpTestPeer device;
   ASSERT_TRUE(device.SendTo(static_cast<uint16_t>(local_port), "hello"));
   char buf[32] = {};
-  ASSERT_EQ(5, UdpDrive([&] { return client.Recv(buf, sizeof(buf)); }));
+  ASSERT_EQ(5, UdpDrive(&client, [&] { return client.Recv(buf, sizeof(buf)); }));
   EXPECT_STREQ("hello", buf);
   ASSERT_EQ(5, client.Send("reply", 5));
   char answer[32] = {};
@@ -82,7 +82,7 @@ TEST(UdpClientTest, RecvThenSendAnswersTheSender) {
   ASSERT_TRUE(device.SendTo(static_cast<uint16_t>(local_port), "again"));
   bytestream in;
   ASSERT_EQ(0, bytestream_init(nullptr, 0, 0, 32, &in));
-  ASSERT_EQ(5, UdpDrive([&] { return client.RecvIntoStream(&in); }));
+  ASSERT_EQ(5, UdpDrive(&client, [&] { return client.RecvIntoStream(&in); }));
   bytestream_flip(&in);
   EXPECT_EQ(5, bytestream_remaining(&in));
   EXPECT_EQ(0, client.SendStream(&in));
@@ -103,7 +103,7 @@ TEST(UdpClientTest, ReceiveTimeoutWithAndWithoutRefresh) {
   clock.AdvanceMs(60);
   UdpTestPeer device;
   ASSERT_TRUE(device.SendTo(static_cast<uint16_t>(client.LocalAddress().port), "a"));
-  ASSERT_EQ(1, UdpDrive([&] { return client.Recv(buf, sizeof(buf)); }));
+  ASSERT_EQ(1, UdpDrive(&client, [&] { return client.Recv(buf, sizeof(buf)); }));
   // Without refresh the wait still counts from the first would-block.
   clock.AdvanceMs(50);
   EXPECT_EQ(-2, client.Recv(buf, sizeof(buf)));
@@ -113,7 +113,7 @@ TEST(UdpClientTest, ReceiveTimeoutWithAndWithoutRefresh) {
   client.SetRecvTimeout(100, 1);
   clock.AdvanceMs(60);
   ASSERT_TRUE(device.SendTo(static_cast<uint16_t>(client.LocalAddress().port), "b"));
-  ASSERT_EQ(1, UdpDrive([&] { return client.Recv(buf, sizeof(buf)); }));
+  ASSERT_EQ(1, UdpDrive(&client, [&] { return client.Recv(buf, sizeof(buf)); }));
   clock.AdvanceMs(60);
   EXPECT_EQ(-3, client.Recv(buf, sizeof(buf)));  // counted from the datagram
   clock.AdvanceMs(50);

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/result.h"
 #include "platform/socket.h"
+#include "support/socket_drive.h"
 #include "util/bytestream.h"
 #include "util/net_addr.h"
 #include "util/thread_record.h"
@@ -49,14 +50,13 @@ class UdpServerTestPeer {
   plat::SocketAddress local_;
 };
 
-template <typename Step>
-int UdpServerDrive(Step step) {
-  int rc = -3;
-  for (int i = 0; i < 5000 && rc == -3; ++i) {
-    rc = step();
-    if (rc == -3) sleep_ms(1);
-  }
-  return rc;
+// Repeats a receive while it answers "in progress", waiting for the socket to
+// turn readable in between.
+template <typename Socketed, typename Step>
+int UdpServerDrive(const Socketed* owner, Step step) {
+  return testsupport::DriveWhileBlocked(step, [owner] {
+    return testsupport::SocketWait{owner->GetSocket(), plat::kReadyRead};
+  });
 }
 
 TEST(UdpServerTest, AnswersTheLastSenderNotThePresetPeer) {
@@ -71,9 +71,9 @@ TEST(UdpServerTest, AnswersTheLastSenderNotThePresetPeer) {
 
   char buf[64] = {};
   ASSERT_TRUE(first.SendTo(server.LocalAddress(), "one"));
-  EXPECT_EQ(3, UdpServerDrive([&] { return server.RecvFrom(buf, sizeof(buf)); }));
+  EXPECT_EQ(3, UdpServerDrive(&server, [&] { return server.RecvFrom(buf, sizeof(buf)); }));
   ASSERT_TRUE(second.SendTo(server.LocalAddress(), "two"));
-  EXPECT_EQ(3, UdpServerDrive([&] { return server.RecvFrom(buf, sizeof(buf)); }));
+  EXPECT_EQ(3, UdpServerDrive(&server, [&] { return server.RecvFrom(buf, sizeof(buf)); }));
   EXPECT_EQ(second.Port(), server.PeerAddress().port);
 
   EXPECT_EQ(0, server.SendTo("reply", 5));
@@ -95,7 +95,7 @@ TEST(UdpServerTest, StreamReceiveAndSend) {
   bytestream_put_bytes("stale", 5, &s);  // rewound before receiving
   EXPECT_EQ(-3, server.RecvIntoStream(&s));
   ASSERT_TRUE(peer.SendTo(server.LocalAddress(), "abcd"));
-  EXPECT_EQ(4, UdpServerDrive([&] { return server.RecvIntoStream(&s); }));
+  EXPECT_EQ(4, UdpServerDrive(&server, [&] { return server.RecvIntoStream(&s); }));
   EXPECT_EQ(4, bytestream_pos(&s));
   EXPECT_EQ(0, memcmp(storage, "abcd", 4));
 

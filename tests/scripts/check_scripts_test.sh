@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # The source checks on a small tree of their own: each passes on the clean tree
 # and fails, naming the file, on one planted violation of each of its rules.
+# Usage: check_scripts_test.sh <family>, one of: deps shell members index log
+# texts layout (one test entry each, so a parallel run spreads them).
 set -euo pipefail
+family=${1:?"usage: $0 deps|shell|members|index|log|texts|layout"}
 scripts="$(cd "$(dirname "$0")/../../scripts" && pwd)"
 tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
-# The interpreter check-deps names, looked up once: a version manager's shim in
-# front of it costs seconds at every start.
-python=$(python3 -c 'import sys; print(sys.executable)')
-check_deps() { "$python" "$scripts/check-deps" "$@"; }
+bin=$(mktemp -d)
+trap 'rm -rf "$tree" "$bin"' EXIT
+# The interpreter the scripts name, looked up once and first on the path (a
+# version manager's shim in front of it costs a second at every start, and
+# check-source starts check-index through it).
+ln -s "$(python3 -c 'import sys; print(sys.executable)')" "$bin/python3"
+export PATH="$bin:$PATH"
+check_deps() { "$scripts/check-deps" "$@"; }
 
 reset_tree() {
   rm -rf "$tree"/*
@@ -31,18 +37,23 @@ CMAKE
   printf '#include "mid/mid.h"\n#include "base/base.h"\nint Top() { return 0; }\n' > "$tree"/src/top/top.cpp
 }
 
-expect() {  # expect <0|1> <pattern> <command...>
-  local want=$1 pattern=$2
+expect() {  # expect <0|1> <patterns, one a line, each to be found> <command...>
+  local want=$1 patterns=$2
   shift 2
-  local out rc=0
+  local out rc=0 missing=0 pattern
   out=$("$@" 2>&1) || rc=$?
-  if [ "$rc" -ne "$want" ] || ! grep -q -- "$pattern" <<<"$out"; then
-    echo "FAILED: $* gave $rc (wanted $want and \"$pattern\"):"
+  while IFS= read -r pattern; do
+    grep -q -- "$pattern" <<<"$out" || missing=1
+  done <<<"$patterns"
+  if [ "$rc" -ne "$want" ] || [ "$missing" -ne 0 ]; then
+    echo "FAILED: $* gave $rc (wanted $want and every line of \"$patterns\"):"
     echo "$out"
     exit 1
   fi
 }
 
+deps() {
+# The clean tree passes both checks.
 reset_tree
 expect 0 "" check_deps "$tree"
 expect 0 "" "$scripts/check-source" "$tree"
@@ -81,7 +92,9 @@ expect 1 "src/top/top.cpp:4: includes mid/sub/sub.h but src/top/CMakeLists.txt l
 printf '#include "top/top.h"\n' >> "$tree"/src/mid/sub/sub.h
 expect 1 "src/mid/sub/sub.h:3: includes top/top.h but src/mid/sub/CMakeLists.txt links no target of src/top" \
   check_deps "$tree"
+}
 
+members_across() {
 # A class whose members live in further folders: a folder that uses it, however
 # its header arrived, must link those folders too; a plain record of the same
 # header calls on nothing.
@@ -97,7 +110,9 @@ expect 1 "src/top/top.cpp:3: uses Base, whose members are also defined in src/mi
   "$scripts/check-deps" "$tree"
 echo 'hv_library(hv_top ALIAS sdk::top PRIVATE_DEPS sdk::base sdk::mid)' > "$tree"/src/top/CMakeLists.txt
 expect 0 "" "$scripts/check-deps" "$tree"
+}
 
+shell() {
 # The shell's role folders: a lower folder reaches the start-up only for its
 # program-wide objects and never the window; common/ reaches no other folder.
 reset_tree
@@ -117,7 +132,9 @@ expect 1 "bridge/Server.cpp:1: includes shell/startup/ShellSession.h, above the 
 printf '#pragma once\n#include "shell/bus/Bus.h"\n' > "$shell"/common/ShellCommon.h
 rm "$shell"/bridge/Server.cpp
 expect 1 "common/ShellCommon.h:2: includes shell/bus/Bus.h, common/ includes no other shell folder" check_deps "$tree"
+}
 
+index() {
 # An index header: each member is defined in a file its section names.
 reset_tree
 cat > "$tree"/src/base/index.h <<'HDR'
@@ -141,7 +158,10 @@ expect 1 "src/base/index.h:10: Index::Write is not defined in the section's file
   "$scripts/check-source" "$tree"
 sed -i 's| (index_reads.cpp)||' "$tree"/src/base/index.h
 expect 1 "src/base/index.h:6: section names no file" "$scripts/check-index" "$tree"
+}
 
+members() {
+members_across
 # A member defined in a file not named after its class's header.
 reset_tree
 printf '#include "base/base.h"\nint Base::Other() { return 1; }\n' > "$tree"/src/base/more.cpp
@@ -161,21 +181,24 @@ expect 0 "" "$scripts/check-source" "$tree"
 mv "$tree"/src/mid/base_other.cpp "$tree"/src/mid/other.cpp
 expect 1 "src/mid/other.cpp:2: member Base::Other defined outside the files of src/base/base.h" \
   "$scripts/check-source" "$tree"
+}
 
+log() {
 # A log call with a bare module or level number; named ones pass.
 reset_tree
 printf 'void Log() { hvwlog_print(kModule, HVLOG_ERROR, "%%d", 2); }\n' > "$tree"/src/base/log.cpp
 expect 0 "" "$scripts/check-source" "$tree"
 printf 'void Log2() { hvwlog_print(6, HVLOG_ERROR, "x"); }\nvoid Log3() { hvwlog_enabled(kModule,\n 3); }\n' \
   >> "$tree"/src/base/log.cpp
-expect 1 "src/base/log.cpp:2: log call with a bare module number 6" "$scripts/check-source" "$tree"
-expect 1 "src/base/log.cpp:3: log call with a bare level number 3" "$scripts/check-source" "$tree"
-
+expect 1 "src/base/log.cpp:2: log call with a bare module number 6
+src/base/log.cpp:3: log call with a bare level number 3" "$scripts/check-source" "$tree"
 # A secret wiped by hand instead of through util/secret_wipe.h.
 reset_tree
 printf 'void Forget(char* p) { explicit_bzero(p, 8); }\n' > "$tree"/src/base/forget.cpp
 expect 1 "src/base/forget.cpp:1: call of explicit_bzero" "$scripts/check-source" "$tree"
+}
 
+texts() {
 # A message text passed by number instead of by its name; names, variables,
 # other arguments and non-text positions pass.
 reset_tree
@@ -184,12 +207,14 @@ printf 'void A() { SetTexts(kMsgRebootOk, ok_text_, kMsgTimeout); }\nvoid B() { 
 expect 0 "" "$scripts/check-source" "$tree"
 printf 'void D() { SetTexts(379, kMsgRebootFailed, kMsgRebootTimeout); }\nvoid E() { x->GetResultMessage(t, r, e,\n 12, 13, kMsgLoginTimeout, 0); }\nvoid F() { IPCUtils::MessageText( 545 ); }\nPtzRemoteTask(id, c, k, 537, kMsgFailed, kMsgTimeout) {}\n' \
   >> "$tree"/src/base/texts.cpp
-expect 1 "src/base/texts.cpp:4: message text 379 passed to SetTexts by number" "$scripts/check-source" "$tree"
-expect 1 "src/base/texts.cpp:5: message text 12 passed to GetResultMessage by number" "$scripts/check-source" "$tree"
-expect 1 "src/base/texts.cpp:5: message text 13 passed to GetResultMessage by number" "$scripts/check-source" "$tree"
-expect 1 "src/base/texts.cpp:7: message text 545 passed to MessageText by number" "$scripts/check-source" "$tree"
-expect 1 "src/base/texts.cpp:8: message text 537 passed to PtzRemoteTask by number" "$scripts/check-source" "$tree"
+expect 1 "src/base/texts.cpp:4: message text 379 passed to SetTexts by number
+src/base/texts.cpp:5: message text 12 passed to GetResultMessage by number
+src/base/texts.cpp:5: message text 13 passed to GetResultMessage by number
+src/base/texts.cpp:7: message text 545 passed to MessageText by number
+src/base/texts.cpp:8: message text 537 passed to PtzRemoteTask by number" "$scripts/check-source" "$tree"
+}
 
+layout() {
 # The layout .clang-format describes.
 reset_tree
 cp "$scripts/../.clang-format" "$tree"/
@@ -197,5 +222,13 @@ printf '#include "base/base.h"\n#include "mid/mid.h"\nint Top() { return 0; }\n'
 expect 0 "" "$scripts/check-source" "$tree"
 printf 'int  Badly( int a ){return a;}\n' > "$tree"/src/base/bad.cpp
 expect 1 "src/base/bad.cpp:1:.*layout differs from .clang-format" "$scripts/check-source" "$tree"
+}
 
-echo "check scripts: every planted violation found, the clean tree passes"
+case "$family" in
+  deps | shell | members | index | log | texts | layout) "$family" ;;
+  *)
+    echo "unknown family $family"
+    exit 2
+    ;;
+esac
+echo "check scripts ($family): every planted violation found, the clean tree passes"

@@ -14,16 +14,17 @@
 #include "util/msgq.h"
 #include "util/hvwlog.h"
 #include "support/log_capture.h"
+#include "support/parked_clock.h"
 #include "support/wait_for.h"
 
 namespace exec_executor_thread_test {
 
 // What happened to one task, kept outside it so it can be read after deletion.
 struct Trace {
-  std::atomic<int> runs{0};
-  std::atomic<int> cancels{0};
-  std::atomic<int> deletes{0};
-  std::atomic<int> runs_after_cancel{0};
+  testsupport::Noted<int> runs{0};
+  testsupport::Noted<int> cancels{0};
+  testsupport::Noted<int> deletes{0};
+  testsupport::Noted<int> runs_after_cancel{0};
 };
 
 // Finishes (-1) on its finish_at-th Run; finish_at 0 = never.
@@ -154,28 +155,28 @@ TEST(ExecutorThread, CancelByPointer) {
 // Adds a task from inside its own Run; the new one lands in a later slot.
 class SpawningTask : public HVTHREADTASK {
  public:
-  SpawningTask(HVEXECUTORTHREAD* ex, std::atomic<int>* tick, std::atomic<int>* child_tick)
+  SpawningTask(HVEXECUTORTHREAD* ex, testsupport::Noted<int>* tick, testsupport::Noted<int>* child_tick)
       : ex_(ex), tick_(tick), child_tick_(child_tick) {}
   int Run() override;
 
  private:
   HVEXECUTORTHREAD* ex_;
-  std::atomic<int>* tick_;
-  std::atomic<int>* child_tick_;
+  testsupport::Noted<int>* tick_;
+  testsupport::Noted<int>* child_tick_;
   bool spawned_ = false;
 };
 
 class TickRecorder : public HVTHREADTASK {
  public:
-  TickRecorder(std::atomic<int>* tick, std::atomic<int>* seen) : tick_(tick), seen_(seen) {}
+  TickRecorder(testsupport::Noted<int>* tick, testsupport::Noted<int>* seen) : tick_(tick), seen_(seen) {}
   int Run() override {
     seen_->store(tick_->load());
     return -1;
   }
 
  private:
-  std::atomic<int>* tick_;
-  std::atomic<int>* seen_;
+  testsupport::Noted<int>* tick_;
+  testsupport::Noted<int>* seen_;
 };
 
 int SpawningTask::Run() {
@@ -191,7 +192,7 @@ TEST(ExecutorThread, TaskAddedBehindTheCursorRunsInTheSameTick) {
   HVEXECUTORTHREAD ex;
   ASSERT_EQ(ex.Init(4, 1, 1), 0);
   ASSERT_EQ(ex.Start(), 0);
-  std::atomic<int> tick{0}, child_tick{-1};
+  testsupport::Noted<int> tick{0}, child_tick{-1};
   auto* parent = new SpawningTask(&ex, &tick, &child_tick);
   uint32_t parent_id = parent->GetId();
   ASSERT_EQ(ex.AddTask(parent, 1, 1), 0);
@@ -257,7 +258,7 @@ TEST(ExecutorThread, ManyPostersAllTasksRunAndAreDeleted) {
   ASSERT_EQ(ex.Start(), 0);
   Trace trace;
   const int kThreads = 4, kEach = 100;
-  std::atomic<int> refused{0};
+  testsupport::Noted<int> refused{0};
   std::vector<std::thread> posters;
   for (int t = 0; t < kThreads; ++t) {
     posters.emplace_back([&] {
@@ -306,7 +307,7 @@ TEST(ExecutorThread, FiveRegisteredThreadsAtMost) {
 // A task whose step says it has nothing to do until a time.
 class IdleStepTask : public HVTHREADTASK {
  public:
-  explicit IdleStepTask(std::atomic<int>* runs) : runs_(runs) {}
+  explicit IdleStepTask(testsupport::Noted<int>* runs) : runs_(runs) {}
   int Run() override {
     runs_->fetch_add(1);
     IdleUntil(plat::monotonic_ms() + 60000);
@@ -314,52 +315,138 @@ class IdleStepTask : public HVTHREADTASK {
   }
 
  private:
-  std::atomic<int>* runs_;
+  testsupport::Noted<int>* runs_;
+};
+
+// An executor of four slots under a test clock that stands still unless
+// moved; a post to `replies` wakes it.
+class ClockedExecutor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(msgq_init(1, 1, 8, 0, &replies), 0);
+    ASSERT_EQ(ex.Init(4, 1, 1), 0);
+    msgq_set_post_hook(&HVEXECUTORTHREAD::NotifyPosted, &ex, &replies);
+    ASSERT_EQ(ex.Start(), 0);
+  }
+  // A test that stopped short leaves the executor running: it ends before the queue goes.
+  ~ClockedExecutor() override {
+    if (ex.IsRunning()) {
+      ex.Stop();
+      ex.Join();
+    }
+    msgq_destroy(&replies);
+  }
+
+  plat::FakeClock clock;
+  plat::ScopedClockSource scope{&clock};
+  msgq replies{};
+  HVEXECUTORTHREAD ex;
 };
 
 // Between events the executor sleeps: a task that is idle until a time is
 // stepped again when something is posted to a queue the executor watches or
 // when its time comes, and not otherwise; a task that says nothing is stepped
 // again within one period.
-TEST(ExecutorThread, IdleTasksAreSteppedOnlyWhenSomethingHappens) {
-  plat::FakeClock clock;  // stands still unless moved
-  plat::ScopedClockSource scope(&clock);
-  msgq replies{};
-  ASSERT_EQ(msgq_init(1, 1, 8, 0, &replies), 0);
-  {
-    HVEXECUTORTHREAD ex;
-    ASSERT_EQ(ex.Init(4, 1, 1), 0);
-    msgq_set_post_hook(&HVEXECUTORTHREAD::NotifyPosted, &ex, &replies);
-    ASSERT_EQ(ex.Start(), 0);
-    std::atomic<int> runs{0};
-    IdleStepTask idle(&runs);
-    ASSERT_EQ(ex.AddTask(&idle, 0, 1), 0);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return runs.load() >= 1; }));
-    // (An add may end the sleep after the pass that ran the task: one pass more.)
-    int before = runs.load();
-    ASSERT_EQ(msgq_post_header(7, 0, 0, 0, 0, &replies), 0);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return runs.load() > before; }));
-    before = runs.load();
-    clock.AdvanceMs(60001);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return runs.load() > before; }));
+TEST_F(ClockedExecutor, IdleTasksAreSteppedOnlyWhenSomethingHappens) {
+  testsupport::Noted<int> runs{0};
+  IdleStepTask idle(&runs);
+  ASSERT_EQ(ex.AddTask(&idle, 0, 1), 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return runs.load() >= 1; }));
+  // (An add may end the sleep after the pass that ran the task: one pass more.)
+  int before = runs.load();
+  ASSERT_EQ(msgq_post_header(7, 0, 0, 0, 0, &replies), 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return runs.load() > before; }));
+  before = runs.load();
+  clock.AdvanceMs(60001);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return runs.load() > before; }));
 
-    // Nothing happens now: once a pass under way has ended, no tick at all.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Nothing happens now: the executor parks (it sleeps until a time to
+  // come, nothing woke it since its last pass) and makes no tick between
+  // two looks.
+  int64_t ticks = -1;
+  ASSERT_TRUE(testsupport::WhenParked(&ex, [&] {
     before = runs.load();
-    int64_t ticks = ex.GetTickCount();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ticks = ex.GetTickCount();
+  }));
+  ASSERT_TRUE(testsupport::WhenParked(&ex, [&] {
     EXPECT_EQ(runs.load(), before);
     EXPECT_EQ(ex.GetTickCount(), ticks);
+  }));
 
-    Trace busy;
-    ASSERT_EQ(ex.AddTask(new StepTask(&busy, 0), 1, 1), 0);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return busy.runs.load() >= 20; }));
-    ASSERT_EQ(ex.CancelTask(&idle, 1), 0);
-    EXPECT_EQ(ex.WaitGone(idle.GetId(), 1, 1), 0);
-    ex.Stop();
-    EXPECT_EQ(ex.Join(), 0);
+  Trace busy;
+  ASSERT_EQ(ex.AddTask(new StepTask(&busy, 0), 1, 1), 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return busy.runs.load() >= 20; }));
+  ASSERT_EQ(ex.CancelTask(&idle, 1), 0);
+  EXPECT_EQ(ex.WaitGone(idle.GetId(), 1, 1), 0);
+  ex.Stop();
+  EXPECT_EQ(ex.Join(), 0);
+}
+
+// A task that awaits a reply while its flag is set, else waits for a time.
+class AwaitingTask : public HVTHREADTASK {
+ public:
+  int Run() override {
+    runs.fetch_add(1);
+    if (awaiting.load())
+      AwaitUntil(plat::monotonic_ms() + 1000);
+    else
+      IdleUntil(plat::monotonic_ms() + 1000);
+    return 0;
   }
-  msgq_destroy(&replies);
+  testsupport::Noted<int> runs{0};
+  testsupport::Noted<bool> awaiting{true};
+};
+
+// The executor counts as parked on the clock only once every task waits for a
+// time alone: not while one awaits a reply, nor while one asks to run again at
+// once; nothing woke it since its last pass began, and no pass runs while the
+// parked call does.
+TEST_F(ClockedExecutor, ParkedOnlyWhileEveryTaskWaitsForTheClockAlone) {
+  testsupport::LogCapture log(0, 3);
+  // No task: parked.
+  ASSERT_TRUE(testsupport::WhenParked(&ex, [] {}));
+
+  testsupport::Noted<int> idle_runs{0};
+  IdleStepTask idle(&idle_runs);
+  AwaitingTask waiting;
+  ASSERT_EQ(ex.AddTask(&idle, 0, 1), 0);
+  ASSERT_EQ(ex.AddTask(&waiting, 0, 1), 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return waiting.runs.load() >= 1 && idle_runs.load() >= 1; }));
+  // The reply on its way: a look (no wait) finds it not parked, and says so.
+  bool ran = false;
+  EXPECT_FALSE(testsupport::WhenParked(
+      &ex, [&] { ran = true; }, 0));
+  EXPECT_FALSE(ran);
+  EXPECT_NE(log.Text().find("#ERROR# Task executor not parked within 0 ms\n"), std::string::npos);
+
+  // The reply comes: parked after the pass that took it.
+  waiting.awaiting.store(false);
+  ASSERT_EQ(msgq_post_header(7, 0, 0, 0, 0, &replies), 0);
+  int before = -1;
+  ASSERT_TRUE(testsupport::WhenParked(&ex, [&] {
+    EXPECT_FALSE(waiting.awaiting.load());
+    before = waiting.runs.load();
+    // Under the call no pass runs, even one a post or a clock move asks for;
+    // either ends the park until the next pass.
+    const int64_t ticks = ex.GetTickCount();
+    EXPECT_EQ(msgq_post_header(8, 0, 0, 0, 0, &replies), 0);
+    clock.AdvanceMs(1000);
+    EXPECT_EQ(ex.GetTickCount(), ticks);
+  }));
+  ASSERT_TRUE(testsupport::WhenParked(&ex, [&] { EXPECT_GT(waiting.runs.load(), before); }));
+
+  // A task that asks to run again at once keeps it from parking.
+  Trace busy;
+  StepTask spinning(&busy, 0);
+  ASSERT_EQ(ex.AddTask(&spinning, 0, 1), 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return busy.runs.load() >= 2; }));
+  EXPECT_FALSE(testsupport::WhenParked(
+      &ex, [] {}, 0));
+  ASSERT_EQ(ex.CancelTask(&spinning, 1), 0);
+  EXPECT_EQ(ex.WaitGone(spinning.GetId(), 1, 1), 0);
+  ASSERT_TRUE(testsupport::WhenParked(&ex, [] {}));
+  ex.Stop();
+  EXPECT_EQ(ex.Join(), 0);
 }
 
 }  // namespace exec_executor_thread_test

@@ -20,8 +20,8 @@
 namespace exec_handler_thread_test {
 
 struct HtTrace {
-  std::atomic<int> runs{0};
-  std::atomic<int> deletes{0};
+  testsupport::Noted<int> runs{0};
+  testsupport::Noted<int> deletes{0};
 };
 
 class CountTask : public HVTHREADTASK {
@@ -45,7 +45,7 @@ class GateTask : public HVTHREADTASK {
     gate.Wait();
     return 0;
   }
-  std::atomic<bool> entered{false};
+  testsupport::Noted<bool> entered{false};
   testsupport::Gate gate;
 };
 
@@ -62,19 +62,23 @@ class TickCounter : public HVTHREADTASK {
     const int from = turns.load();
     return testsupport::WaitFor([&] { return turns.load() >= from + 2; });
   }
-  std::atomic<int> turns{0};
+  testsupport::Noted<int> turns{0};
 };
 
 // A tick hook that counts its runs and answers 1 (work left for a later
-// tick) or 0 as told.
+// tick) or 0 as told; with a count of idle tests it notes that count at its
+// last run.
 class AnsweringHook : public HVTHREADTASK {
  public:
   int Run() override {
+    if (idle_tests != nullptr) idle_tests_at_run.store(idle_tests->load());
     runs.fetch_add(1);
     return answer.load();
   }
-  std::atomic<int> runs{0};
-  std::atomic<int> answer{1};
+  testsupport::Noted<int> runs{0};
+  testsupport::Noted<int> answer{1};
+  const testsupport::Noted<int>* idle_tests = nullptr;
+  testsupport::Noted<int> idle_tests_at_run{-1};
 };
 
 // A handler that counts its turns and its idle tests.
@@ -92,8 +96,8 @@ class CountingHandler : public HVHANDLERTHREAD {
     turns.fetch_add(1);
     HVHANDLERTHREAD::OnRun();
   }
-  std::atomic<int> idle_tests{0};
-  std::atomic<int> turns{0};
+  testsupport::Noted<int> idle_tests{0};
+  testsupport::Noted<int> turns{0};
 };
 
 // Starts the handler parking and posts a gate that holds it.
@@ -339,6 +343,7 @@ TEST(HandlerThread, IdleHandlerTicksOnlyWhenATickIsWanted) {
   AnsweringHook hook;
   hook.answer.store(0);
   CountingHandler h;
+  hook.idle_tests = &h.idle_tests;
   h.SetTickHook(&hook, 0);
   ASSERT_EQ(h.InitQueue(4), 0);
   h.SetWaitWhenIdle(1);
@@ -347,8 +352,9 @@ TEST(HandlerThread, IdleHandlerTicksOnlyWhenATickIsWanted) {
   ASSERT_TRUE(testsupport::WaitFor([&] { return h.idle_tests.load() >= 2; }));
   clock.AdvanceMs(2001);
   ASSERT_TRUE(testsupport::WaitFor([&] { return hook.runs.load() == 1; }));
-  // Parked again (both idle tests of the park after that turn) without a deadline.
-  ASSERT_TRUE(testsupport::WaitFor([&] { return h.idle_tests.load() >= 5; }));
+  // Parked again (both idle tests of the park after that turn; the park
+  // before it may have looked once more for the moved clock) without a deadline.
+  ASSERT_TRUE(testsupport::WaitFor([&] { return h.idle_tests.load() >= hook.idle_tests_at_run.load() + 2; }));
   EXPECT_EQ(h.NextDueMs(), INT64_MAX);
   EXPECT_EQ(h.turns.load(), 1);
 

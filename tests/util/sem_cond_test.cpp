@@ -14,8 +14,8 @@ TEST(SemMutex, ReleasedByAnotherThread) {
   HVSEM s;
   ASSERT_EQ(sem_create_mutex(&s), 0);
   ASSERT_EQ(sem_wait(&s), SEM_OBTAINED);
-  std::atomic<bool> taken{false};
-  std::atomic<bool> refused{false};
+  testsupport::Noted<bool> taken{false};
+  testsupport::Noted<bool> refused{false};
   std::thread waiter([&] {
     // Held by the test thread: another thread cannot take it ...
     refused = sem_try_wait(&s) == SEM_TIMED_OUT;
@@ -68,8 +68,8 @@ TEST(Cond, TimedWaitTimesOutWithLockHeld) {
 TEST(Cond, OneSignalWakesExactlyOneOfTwoWaiters) {
   monitor m;
   ASSERT_EQ(monitor_init(&m), 0);
-  std::atomic<int> woken{0};
-  std::atomic<int> entered{0};
+  testsupport::Noted<int> woken{0};
+  testsupport::Noted<int> entered{0};
   auto body = [&] {
     monitor_lock(&m);
     entered++;

@@ -149,7 +149,7 @@ TEST(ErrorStash, SmallTextBufferCutsAndTellsTheCut) {
 TEST(ErrorStash, ConcurrentPutsAndLookups) {
   TestStash stash;
   ASSERT_EQ(stash.Init(32, 64), 0);
-  std::atomic<int> mismatches{0};
+  testsupport::Noted<int> mismatches{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
@@ -174,8 +174,8 @@ TEST(ErrorStash, ConcurrentPutsAndLookups) {
 struct Delivered {
   std::mutex lock;
   std::vector<std::pair<int32_t, uint32_t>> items;  // queue id, message id
-  std::atomic<int> count{0};
-  std::atomic<int> enters{0}, exits{0}, runs{0};
+  testsupport::Noted<int> count{0};
+  testsupport::Noted<int> enters{0}, exits{0}, runs{0};
 };
 
 void sf_on_message(int32_t queue_id, HVMESSAGE* message, void* user) {
@@ -292,8 +292,8 @@ class QueueWatcher : public HvEventFlinger {
     if (idle == 1) idle_looks.fetch_add(1);
     return idle;
   }
-  std::atomic<int> turns{0};
-  std::atomic<int> idle_looks{0};
+  testsupport::Noted<int> turns{0};
+  testsupport::Noted<int> idle_looks{0};
 };
 
 TEST(EventFlinger, QueueWatcherParksAndDeliversEachMessageOnce) {

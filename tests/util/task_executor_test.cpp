@@ -31,9 +31,9 @@ class CountingExecutor : public HVTASKEXECUTOR {
   void OnThreadExit() override { exits.fetch_add(1); }
   const char* GetName() override { return "te-counting"; }
 
-  std::atomic<int> pending{0};
-  std::atomic<int> idle_tests{0};
-  std::atomic<int> enters{0}, runs{0}, ticks{0}, exits{0};
+  testsupport::Noted<int> pending{0};
+  testsupport::Noted<int> idle_tests{0};
+  testsupport::Noted<int> enters{0}, runs{0}, ticks{0}, exits{0};
 };
 
 TEST(TaskExecutor, ParksWhileIdleAndRunsOneTurnPerWake) {

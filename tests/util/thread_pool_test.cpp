@@ -15,7 +15,7 @@
 
 namespace {
 
-std::atomic<int> g_detached_runs{0};
+testsupport::Noted<int> g_detached_runs{0};
 
 TEST(Thread, JoinStoresResultAndSecondJoinFails) {
   HVTHREAD rec;

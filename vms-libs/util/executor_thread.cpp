@@ -1,6 +1,7 @@
-// Lock order: task lock, then what a task destructor takes; registration lock,
-// then a registered thread's wait lock, then its queue locks (IsIdle). The gone
-// gate is taken alone (RemoveSlot opens it after the task lock is let go).
+// Lock order: the pass lock, then the task lock, then what a task destructor
+// or a step takes; registration lock, then a registered thread's wait lock,
+// then its queue locks (IsIdle). The gone and passed gates are taken alone
+// (opened after the task and pass locks are let go).
 #include "util/executor_thread.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ HVEXECUTORTHREAD::~HVEXECUTORTHREAD() {
   sem_close(&task_lock_);
   sem_close(&registered_lock_);
   plat::gate_destroy(gone_);
+  plat::gate_destroy(passed_);
 }
 
 void HVEXECUTORTHREAD::NotifyPosted(void* executor) { static_cast<HVEXECUTORTHREAD*>(executor)->Notify(); }
@@ -206,6 +208,34 @@ int HVEXECUTORTHREAD::WaitGone(uint32_t id, uint32_t lock, uint32_t wait) {
   return rc;
 }
 
+// A waiter counts itself and reads the gate's generation before it looks
+// under the pass lock; a pass ends by reading the count after it let the lock
+// go: either the look sees that pass's state or the generation has passed.
+int HVEXECUTORTHREAD::RunWhenParked(void (*fn)(void*), void* user, int64_t limit_ms) {
+  if (fn == nullptr) return 0;
+  pass_waiters_.fetch_add(1);
+  const int64_t end_ms = plat::steady_ms() + limit_ms;
+  int ran = 0;
+  for (;;) {
+    const uint64_t generation = plat::gate_generation(passed_);
+    pass_lock_.Lock();
+    if (parked_ && parked_seq_ == notify_seq_.load(std::memory_order_acquire)) {
+      fn(user);
+      ran = 1;
+    }
+    pass_lock_.Unlock();
+    if (ran) break;
+    const int64_t left = end_ms - plat::steady_ms();
+    if (left <= 0) break;
+    plat::gate_wait(passed_, generation, left);
+  }
+  pass_waiters_.fetch_sub(1);
+  if (!ran)
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_ERROR, "#ERROR# Task executor not parked within %lld ms\n",
+                 static_cast<long long>(limit_ms));
+  return ran;
+}
+
 int HVEXECUTORTHREAD::AddHandler(HVTASKEXECUTOR* thread) {
   if (!thread) return -1;
   if (lock_registered_) sem_wait(&registered_lock_);
@@ -273,9 +303,13 @@ void HVEXECUTORTHREAD::Loop() {
   hvwlog_print(HVLOG_MODULE_BASE, HVLOG_INFO, "Task executor thread enter\n");
 
   while (running_.load(std::memory_order_acquire)) {
+    pass_lock_.Lock();
+    const uint64_t seq = notify_seq_.load(std::memory_order_acquire);
+    parked_ = false;
     const int64_t now = plat::monotonic_ms();
     const int32_t period = std::max(period_ms_.load(std::memory_order_acquire), 0);
     int64_t next = INT64_MAX;
+    bool on_clock = true;  // every task left waits for a time alone
     for (int32_t i = 0; i < n; ++i) {
       HVTHREADTASK* t = tasks_[i].load(std::memory_order_acquire);
       if (!t) continue;
@@ -290,17 +324,22 @@ void HVEXECUTORTHREAD::Loop() {
         continue;
       }
       int64_t until = t->GetIdleUntil();
+      if (until == 0 || t->Awaits()) on_clock = false;
       next = std::min(next, until != 0 ? until : now + period);
     }
     WakeRegistered();
     ticks_.fetch_add(1, std::memory_order_acq_rel);
     // Sleep until the earliest deadline; a notification ends the sleep early.
+    const int64_t left = next == INT64_MAX ? -1 : next - plat::monotonic_ms();
+    parked_ = on_clock && (next == INT64_MAX || left > 0);
+    parked_seq_ = seq;
+    pass_lock_.Unlock();
+    if (pass_waiters_.load() != 0) plat::gate_open(passed_);
     if (!running_.load(std::memory_order_acquire)) break;
     if (next == INT64_MAX) {
       wake_.Wait(-1);
-    } else {
-      int64_t left = next - plat::monotonic_ms();
-      if (left > 0) wake_.Wait(left);
+    } else if (left > 0) {
+      wake_.Wait(left);
     }
   }
 

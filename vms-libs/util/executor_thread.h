@@ -9,12 +9,13 @@
 // successful AddTask on; a refused one stays with the caller.
 // Lock order: task lock, then locks a task's destructor takes (device list);
 // registration lock, then a registered thread's wait lock; the gone gate
-// alone.
+// alone; the pass lock before the task lock (a pass adds or removes tasks).
 #pragma once
 #include <atomic>
 #include <cstdint>
 
 #include "platform/gate.h"
+#include "platform/mutex.h"
 #include "util/sem.h"
 #include "util/task_executor.h"
 #include "util/thread_record.h"
@@ -48,11 +49,22 @@ class HVEXECUTORTHREAD {
   // Something the tasks or the registered threads may be waiting for has
   // happened: the next tick comes at once. Any thread; no system call while
   // the executor is awake.
-  void Notify() { wake_.Set(); }
+  void Notify() {
+    notify_seq_.fetch_add(1, std::memory_order_acq_rel);
+    wake_.Set();
+  }
   // Notify in the shape of a queue's post hook (user = the executor).
   static void NotifyPosted(void* executor);
   // Ticks made so far (tests).
   int64_t GetTickCount() const { return ticks_.load(std::memory_order_acquire); }
+  // For tests that drive a test clock: calls fn(user) while the executor is
+  // parked on the clock, that is its last pass began after every notification
+  // so far (a post, a clock move, an added task) and left every task idle until
+  // a time still to come, none of them awaiting a reply (AwaitUntil) or asking
+  // to run again at once. No pass runs while fn does; fn may move the clock but
+  // must not wait for the executor. 1 once fn ran; 0 (logged) when the
+  // executor did not park within limit_ms of the system's clock.
+  int RunWhenParked(void (*fn)(void*), void* user, int64_t limit_ms);
 
   // lock = 1: the call takes the task lock; 0: the caller already holds it.
   // 0; -1 without tables; -2 stopped; -3 every slot taken.
@@ -115,6 +127,15 @@ class HVEXECUTORTHREAD {
   HVTHREAD thread_;
   HvWakeEvent wake_;
   std::atomic<int64_t> ticks_{0};
+  // Moves on with every Notify; a pass remembers the count it began at.
+  std::atomic<uint64_t> notify_seq_{0};
+  // Held by the executor thread for a pass, by RunWhenParked for its call.
+  plat::Mutex pass_lock_;
+  bool parked_ = false;      // guarded by pass_lock_: the last pass left all tasks on the clock
+  uint64_t parked_seq_ = 0;  // guarded by pass_lock_: the count that pass began at
+  // RunWhenParked callers wait on it; the end of a pass opens it while any is counted.
+  plat::Gate* passed_ = plat::gate_create();
+  std::atomic<int32_t> pass_waiters_{0};
   // WaitGone callers wait on it; a freed slot opens it while any is counted.
   plat::Gate* gone_ = plat::gate_create();
   std::atomic<int32_t> gone_waiters_{0};

@@ -22,10 +22,26 @@ class HVTHREADTASK {
   // task executor then need not step it again before ms. The executor clears
   // it before every Run: a step that says nothing is run again within one
   // period. Executor thread only.
-  void IdleUntil(int64_t ms) { idle_until_ms_ = ms; }
-  void ClearIdle() { idle_until_ms_ = 0; }
+  void IdleUntil(int64_t ms) {
+    idle_until_ms_ = ms;
+    awaits_ = 0;
+  }
+  // The same for a step that waits for something another thread delivers (a
+  // reply, a sub-request's result), ms being its time-out or its next look.
+  // The executor runs it alike; only such a task is not parked on the clock
+  // alone (see HVEXECUTORTHREAD::RunWhenParked).
+  void AwaitUntil(int64_t ms) {
+    idle_until_ms_ = ms;
+    awaits_ = 1;
+  }
+  void ClearIdle() {
+    idle_until_ms_ = 0;
+    awaits_ = 0;
+  }
   // 0 when the last step said nothing.
   int64_t GetIdleUntil() const { return idle_until_ms_; }
+  // 1 when the last step said AwaitUntil.
+  int Awaits() const { return awaits_; }
 
   HVTHREADTASK(const HVTHREADTASK&) = delete;
   HVTHREADTASK& operator=(const HVTHREADTASK&) = delete;
@@ -35,4 +51,5 @@ class HVTHREADTASK {
 
  private:
   int64_t idle_until_ms_ = 0;
+  int awaits_ = 0;
 };
