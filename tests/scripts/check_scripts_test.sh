@@ -190,6 +190,14 @@ expect 1 "src/base/texts.cpp:5: message text 13 passed to GetResultMessage by nu
 expect 1 "src/base/texts.cpp:7: message text 545 passed to MessageText by number" "$scripts/check-source" "$tree"
 expect 1 "src/base/texts.cpp:8: message text 537 passed to PtzRemoteTask by number" "$scripts/check-source" "$tree"
 
+# A state written as a bare number; names, comparisons and other fields pass.
+reset_tree
+printf 'void A() { SetState(kStateWait); if (state_ == 6) return; network_state_ = 2; }\n' > "$tree"/src/base/steps.cpp
+expect 0 "" "$scripts/check-source" "$tree"
+printf 'void B() { state_ = 6; }\nvoid C() { task.state_ =-1; }\n' >> "$tree"/src/base/steps.cpp
+expect 1 "src/base/steps.cpp:2: state written as the number 6" "$scripts/check-source" "$tree"
+expect 1 "src/base/steps.cpp:3: state written as the number -1" "$scripts/check-source" "$tree"
+
 # The layout .clang-format describes.
 reset_tree
 cp "$scripts/../.clang-format" "$tree"/
