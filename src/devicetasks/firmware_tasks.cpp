@@ -489,7 +489,7 @@ void DEVICEUPGRADETASKBASE::SetState(DeviceUpgradeRecord* record, UpgradeState n
   // The names of the numbers the two classes use apart depend on the class.
   ChangeState(
       &record->state, next, [this](int32_t state) { return StateName(state); },
-      StateOwner{"DeviceUpgrade", "device", record->key.device_id});
+      StateOwner{kLogModule, "DeviceUpgrade", "device", record->key.device_id});
 }
 
 // The reconnect after the restart: tried again until the wait and its margin pass; once connected, the record's upgrade

@@ -62,7 +62,7 @@ class IPCBaseExecutorTask : public IPCThreadTask {
   // steps by a machine of its own.
   template <class State = ExecutorState>
   void SetState(State next) {
-    ChangeState(&state_, next, StateOwner{"IPCAppExecutor", "task", GetTaskId()});
+    ChangeState(&state_, next, StateOwner{HVLOG_MODULE_CONTEXT, "IPCAppExecutor", "task", GetTaskId()});
   }
   int32_t GetStep() const { return step_; }
   int32_t GetSubRequestId() const { return sub_request_id_; }

@@ -9,8 +9,10 @@
 
 #include "util/hvwlog.h"
 
-// Whose state changes, as the log line names it: "<machine>:: <what> <id> state ...".
+// Whose state changes, as the log line names it: "<machine>:: <what> <id> state ...",
+// in the log module of the caller's library.
 struct StateOwner {
+  int module;
   const char* machine;
   const char* what;
   int64_t id;
@@ -24,7 +26,7 @@ void ChangeState(int32_t* field, State next, NameOf name_of, const StateOwner& o
   const int32_t now = static_cast<int32_t>(next);
   if (old == now) return;
   *field = now;
-  hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_DETAIL, "%s:: %s %lld state %s (%d) -> %s (%d)\n", owner.machine, owner.what,
+  hvwlog_print(owner.module, HVLOG_DETAIL, "%s:: %s %lld state %s (%d) -> %s (%d)\n", owner.machine, owner.what,
                static_cast<long long>(owner.id), name_of(old), static_cast<int>(old), name_of(now),
                static_cast<int>(now));
 }
