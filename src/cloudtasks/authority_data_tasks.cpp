@@ -65,7 +65,7 @@ int32_t IPCAppGetAuthorityDataTask::SendRequest(int32_t) {
   }
   list->Unlock();
   // Polled every tick in the response step, without one comm id to wait for.
-  state_ = kStateWait;
+  SetState(kStateWait);
   return kCommIdNotSent;
 }
 
@@ -163,7 +163,7 @@ int32_t IPCAppUpdateAuthorityDataTask::SendRequest(int32_t) {
     const int32_t id = dm->UpdateAuthorityData(chunk, n, host_->ReplyQueue());
     comm_ids_[slot] = id > 0 ? id : 0;
   }
-  state_ = kStateWait;
+  SetState(kStateWait);
   return kCommIdNotSent;
 }
 

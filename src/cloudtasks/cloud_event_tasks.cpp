@@ -55,7 +55,7 @@ IPCAppGetEventListByTime::IPCAppGetEventListByTime(int32_t* id_out, CloudTaskHos
 }
 
 int IPCAppGetEventListByTime::Cancel() {
-  if (state_ == kStateWait && comm_id_ > 0) {
+  if (GetState() == kStateWait && comm_id_ > 0) {
     if (HvWCommHLCloudService* cs = host_->GetCloudServiceComm()) cs->CancelMethod(comm_id_);
   }
   return HostedTask::Cancel();
@@ -129,7 +129,7 @@ int32_t IPCAppGetEventListOneDay::SendRequest(int32_t) {
       result_ |= HV_RESULT_FAILED;
     }
   }
-  state_ = kStateWait;
+  SetState(kStateWait);
   return kNotSent;
 }
 
@@ -275,7 +275,7 @@ int32_t IPCAppGetDevsEventRecordNumForDateTask::SendRequest(int32_t) {
     item.commId = id > 0 ? id : 0;
   }
   list->Unlock();
-  state_ = kStateWait;
+  SetState(kStateWait);
   return kNotSent;
 }
 
@@ -341,7 +341,7 @@ int32_t IPCAppGetAllDevsForCloudStorageRecordTask::SendRequest(int32_t step) {
   } else {
     SendProbesOfOwnDevices();
   }
-  state_ = kStateWait;
+  SetState(kStateWait);
   return kNotSent;
 }
 

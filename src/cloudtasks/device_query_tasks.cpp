@@ -73,7 +73,7 @@ int32_t IPCAppGetQrcodeForAllDeviceTask::SendRequest(int32_t) {
   }
   list->Unlock();
   // Every reply is looked for at each tick; no command time-out, only the task's.
-  state_ = kStateWait;
+  SetState(kStateWait);
   return kCommIdNotSent;
 }
 
@@ -91,7 +91,7 @@ void IPCAppGetQrcodeForAllDeviceTask::OnResponse(int32_t) {
   }
   if (result_ != 0) return End(result_);
   if (!pending) return SetNextStep(next_ < noted_count_ ? 5 : -1);
-  state_ = kStateWait;
+  SetState(kStateWait);
 }
 
 // ---------------------------------------------------------------- storage and offline time

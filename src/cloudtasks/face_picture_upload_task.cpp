@@ -275,7 +275,7 @@ int IPCAppUploadUserDefPicByMultiPartTask::ParseReply(const char* bytes, int32_t
 }
 
 int IPCAppUploadUserDefPicByMultiPartTask::Run() {
-  if (IPCBaseExecutorTask::state_ == kStateDone) phase_ = kReport;  // cancelled
+  if (GetState() == kStateDone) phase_ = kReport;  // cancelled
   if (phase_ != kReport && retry_at_ms_ != 0) {
     if (plat::monotonic_ms() < retry_at_ms_) return 0;
     retry_at_ms_ = 0;

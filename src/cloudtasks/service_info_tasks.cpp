@@ -87,7 +87,7 @@ int32_t IPCAppGetServiceInfoForAllDeviceTask::SendRequest(int32_t) {
     }
   }
   list->Unlock();
-  state_ = kStateWait;
+  SetState(kStateWait);
   return kNotSent;
 }
 

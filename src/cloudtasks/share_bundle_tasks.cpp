@@ -28,7 +28,7 @@ int32_t ShareBundleTask::Start(IPCShareTaskOrder order, int merge) {
 int32_t ShareBundleTask::SendRequest(int32_t) {
   StartSubTasks();
   // Every tick looks once for the results; the base calls the response step.
-  state_ = kStateWait;
+  SetState(kStateWait);
   return kCommIdNotSent;
 }
 
@@ -47,7 +47,7 @@ void ShareBundleTask::OnResponse(int32_t) {
   }
   // The tick after the last result ends the task.
   if (!pending) return SetNextStep(-1);
-  state_ = kStateWait;
+  SetState(kStateWait);
 }
 
 // ---------------------------------------------------------------- friend and its shares

@@ -197,7 +197,7 @@ int32_t IPCAppGetShareListAsSharerTask::SendRequest(int32_t step) {
     return kCommIdNotSent;
   }
   // No per-device task follows a shared device: nothing to wait for.
-  state_ = kStateWait;
+  SetState(kStateWait);
   return kCommIdNotSent;
 }
 

@@ -302,7 +302,7 @@ void IPCAppCloudVisitorsOfTypeTask::OnResponse(int32_t) {
   } else {
     ReadRemoved();
   }
-  if (state_ != kStateDone) SetNextStep(-1);
+  if (GetState() != kStateDone) SetNextStep(-1);
 }
 
 void IPCAppCloudVisitorsOfTypeTask::ReadAdded() {

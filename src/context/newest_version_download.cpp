@@ -99,6 +99,22 @@ int APPNEWESTVERSIONDOWNLOADTASK::NameFromUrl(const char* url, char* out, size_t
   return 0;
 }
 
+const char* StateName(UpdateDownloadState state) {
+  switch (state) {
+    case kUpdateStateEnded:
+      return "ended";
+    case kUpdateStateStart:
+      return "start";
+    case kUpdateStateReceive:
+      return "receive";
+    case kUpdateStateVerify:
+      return "verify";
+    case kUpdateStateFinish:
+      return "finish";
+  }
+  return "unknown";
+}
+
 APPNEWESTVERSIONDOWNLOADTASK::APPNEWESTVERSIONDOWNLOADTASK(int32_t* id_out, IPCAppContext* context, const char* url,
                                                            const char* temp_folder, const char* final_folder,
                                                            const char* digest)
@@ -107,14 +123,14 @@ APPNEWESTVERSIONDOWNLOADTASK::APPNEWESTVERSIONDOWNLOADTASK(int32_t* id_out, IPCA
   if (NameFromUrl(url, file_name_, sizeof(file_name_)) != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppNewestVersionDownloadTask:: no usable file name in the URL\n");
     result_ = kUpdateDownloadError;
-    state_ = kUpdateStateFinish;
+    SetState(kUpdateStateFinish);
     return;
   }
   // Downloaded code comes only over HTTPS with a verified peer.
   if (std::strncmp(url, "https://", 8) != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppNewestVersionDownloadTask:: refused, not an https URL\n");
     result_ = kUpdateDownloadError;
-    state_ = kUpdateStateFinish;
+    SetState(kUpdateStateFinish);
     return;
   }
   const char* folder = final_folder != nullptr ? final_folder : "";
@@ -124,19 +140,19 @@ APPNEWESTVERSIONDOWNLOADTASK::APPNEWESTVERSIONDOWNLOADTASK(int32_t* id_out, IPCA
       str_format_bounded(final_path_, sizeof(final_path_), "%s%s", final_folder_, file_name_) != 0 ||
       str_copy_field(url_, url) != 0) {
     result_ = kUpdateDownloadError;
-    state_ = kUpdateStateFinish;
+    SetState(kUpdateStateFinish);
     return;
   }
   if (IsDataFolder(folder, context->GetDataPath())) {
     hvwlog_print(kLogModule, HVLOG_ERROR,
                  "IPCAppNewestVersionDownloadTask:: refused, the target folder is the data folder\n");
     result_ = kUpdateDownloadError;
-    state_ = kUpdateStateFinish;
+    SetState(kUpdateStateFinish);
     return;
   }
   if (digest != nullptr) str_copy_field(digest_, digest);
   result_ = 0;
-  state_ = kStateStart;
+  SetState(kUpdateStateStart);
   ring_ = new RingBuf();
   ringbuf_init(nullptr, 0, 0, kUpdateRingSize, ring_);
 }
@@ -157,8 +173,8 @@ void APPNEWESTVERSIONDOWNLOADTASK::CloseFile() {
 }
 
 int APPNEWESTVERSIONDOWNLOADTASK::Run() {
-  switch (state_) {
-    case kStateStart:
+  switch (GetState()) {
+    case kUpdateStateStart:
       StepStart();
       break;
     case kUpdateStateReceive:
@@ -177,32 +193,38 @@ int APPNEWESTVERSIONDOWNLOADTASK::Run() {
 }
 
 int APPNEWESTVERSIONDOWNLOADTASK::Cancel() {
-  state_ = kUpdateStateFinish;
+  SetState(kUpdateStateFinish);
   result_ = kUpdateCancelled;
   Run();
   return 0;
 }
 
 void APPNEWESTVERSIONDOWNLOADTASK::StepStart() {
+  const int32_t failed = BeginTransfer();
+  if (failed != 0) {
+    result_ = failed;
+    SetState(kUpdateStateFinish);
+    return;
+  }
+  SetState(kUpdateStateReceive);
+}
+
+int32_t APPNEWESTVERSIONDOWNLOADTASK::BeginTransfer() {
   char host[256] = {};
   char path[512] = {};
   int32_t port = -1;
-  state_ = kUpdateStateFinish;
   if (url_split(host, sizeof(host), &port, path, sizeof(path), url_) != 0 || host[0] == '\0') {
-    result_ = kUpdateNetworkError;
-    return;
+    return kUpdateNetworkError;
   }
   if (port <= 0) port = kHttpsPort;
   client_ = new HV_HTTPSCLIENT();
   if (client_->Init(host, port) < 0) {
-    result_ = kUpdateNetworkError;
-    return;
+    return kUpdateNetworkError;
   }
   // A private temporary file beside the final one: created exclusively, mode 0600.
   std::string tmpl = std::string(final_folder_) + file_name_ + std::to_string(time_now()) + ".XXXXXX.tmp";
   if (tmpl.size() >= sizeof(temp_path_)) {
-    result_ = kUpdateDownloadError;
-    return;
+    return kUpdateDownloadError;
   }
   std::memcpy(temp_path_, tmpl.c_str(), tmpl.size() + 1);
   fd_ = mkstemps(temp_path_, 4);
@@ -211,17 +233,15 @@ void APPNEWESTVERSIONDOWNLOADTASK::StepStart() {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppNewestVersionDownloadTask:: cannot create the temporary file %s: %s\n",
                  temp_path_, plat::LastErrorText().text);
     temp_path_[0] = '\0';
-    result_ = kUpdateDownloadError;
-    return;
+    return kUpdateDownloadError;
   }
   client_->ClearHeaders(1);
   client_->SetTimeout(-1);
   if (client_->Transport() != nullptr) client_->Transport()->SetRecvTimeout(-1, stall_ms_);
   if (client_->SendRequest(HV_HTTPCLIENT::kGet, path, nullptr, 0) < 0) {
-    result_ = kUpdateNetworkError;
-    return;
+    return kUpdateNetworkError;
   }
-  state_ = kUpdateStateReceive;
+  return 0;
 }
 
 void APPNEWESTVERSIONDOWNLOADTASK::ReadLength() {
@@ -248,7 +268,7 @@ void APPNEWESTVERSIONDOWNLOADTASK::StepReceive() {
     client_->GetStatusCode(&status, &sub);
     if (status / 100 != 2) {
       result_ = kUpdateNetworkError;
-      state_ = kUpdateStateFinish;
+      SetState(kUpdateStateFinish);
       return;
     }
     ReadLength();
@@ -262,7 +282,7 @@ void APPNEWESTVERSIONDOWNLOADTASK::StepReceive() {
         hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppNewestVersionDownloadTask:: writing %s failed: %s\n", temp_path_,
                      plat::LastErrorText().text);
         result_ = kUpdateDownloadError;
-        state_ = kUpdateStateFinish;
+        SetState(kUpdateStateFinish);
         return;
       }
       ringbuf_consume(n, ring_);
@@ -273,7 +293,7 @@ void APPNEWESTVERSIONDOWNLOADTASK::StepReceive() {
   if (code == HV_NET_IN_PROGRESS || code > 0) return;
   if (code != 0) {
     result_ = code;
-    state_ = kUpdateStateFinish;
+    SetState(kUpdateStateFinish);
     return;
   }
   // A known length must have arrived whole.
@@ -281,21 +301,21 @@ void APPNEWESTVERSIONDOWNLOADTASK::StepReceive() {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppNewestVersionDownloadTask:: %lld of %lld bytes arrived\n",
                  static_cast<long long>(received_), static_cast<long long>(length_));
     result_ = kUpdateNetworkError;
-    state_ = kUpdateStateFinish;
+    SetState(kUpdateStateFinish);
     return;
   }
   if (digest_[0] != '\0') {
-    state_ = kUpdateStateVerify;
+    SetState(kUpdateStateVerify);
   } else {
     result_ = 0;
-    state_ = kUpdateStateFinish;
+    SetState(kUpdateStateFinish);
   }
 }
 
 void APPNEWESTVERSIONDOWNLOADTASK::StepVerify() {
   CloseFile();
   result_ = file_digest_matches(temp_path_, digest_) == 1 ? 0 : kUpdateDigestMismatch;
-  state_ = kUpdateStateFinish;
+  SetState(kUpdateStateFinish);
 }
 
 void APPNEWESTVERSIONDOWNLOADTASK::StepFinish() {
@@ -331,7 +351,7 @@ void APPNEWESTVERSIONDOWNLOADTASK::StepFinish() {
   } else {
     Post(kUpdateMsgFailed, static_cast<uint32_t>(result_), stash_id);
   }
-  state_ = kStateDone;
+  SetState(kUpdateStateEnded);
 }
 
 void APPNEWESTVERSIONDOWNLOADTASK::ReportProgress() {

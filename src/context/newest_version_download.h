@@ -15,10 +15,17 @@ struct RingBuf;
 class HV_HTTPCLIENT;
 class IPCAppContext;
 
-enum {
+// The download's own machine, kept in the executor base's state field.
+enum UpdateDownloadState : int32_t {
+  kUpdateStateEnded = -1,
+  kUpdateStateStart = 0,
   kUpdateStateReceive = 11,
   kUpdateStateVerify = 12,
-  kUpdateStateFinish = 13,
+  kUpdateStateFinish = 13,  // report, then end
+};
+const char* StateName(UpdateDownloadState state);
+
+enum {
   kUpdateRingSize = 8192,
   kUpdateStallDefaultMs = 20000,
   kUpdateNameMax = 255,
@@ -47,6 +54,9 @@ class APPNEWESTVERSIONDOWNLOADTASK : public HostedTask<IPCAppContext, IPCBaseExe
 
  private:
   void StepStart();
+  // Opens the connection and the temporary file and sends the request: 0, or
+  // the result the download ends with.
+  int32_t BeginTransfer();
   void StepReceive();
   void StepVerify();
   void StepFinish();

@@ -44,7 +44,7 @@ int32_t IPCAPPUPDATEDEVICELISTFORNOTSAMEREGIONTASK::SendRequest(int32_t) {
       result_ |= HV_RESULT_FAILED;
     }
   }
-  state_ = kStateWait;
+  SetState(kStateWait);
   return kCommIdNotSent;
 }
 
@@ -60,7 +60,7 @@ void IPCAPPUPDATEDEVICELISTFORNOTSAMEREGIONTASK::OnResponse(int32_t) {
     if (m.extra != 0) error_code_ = static_cast<int32_t>(m.extra);
   }
   if (pending) {
-    state_ = kStateWait;
+    SetState(kStateWait);
     return;
   }
   IPCDeviceListContext* list = host_->GetDeviceListContext();

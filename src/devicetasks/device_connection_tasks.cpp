@@ -139,7 +139,7 @@ int IPCAPPDEVICELOGINTASK::DeviceCheck() {
   UnlockDeviceList();
   if (present) return 1;
   result_ = HV_RESULT_CANCELLED;
-  state_ = kStateDone;
+  SetState(kStateDone);
   return 0;
 }
 
@@ -469,7 +469,7 @@ int32_t IPCAPPUPDATEDEVICELISTTASK::SendRequest(int32_t) {
     }
     list->Unlock();
   }
-  state_ = kStateWait;
+  SetState(kStateWait);
   return kCommIdNotSent;
 }
 

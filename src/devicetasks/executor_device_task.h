@@ -57,7 +57,7 @@ class IPCAppExecutorDevTask : public IPCSimpleBaseExecutorTask {
   // so a reply step may still read its reply after choosing what follows.
   void GoToStep(int32_t step) {
     step_ = step;
-    state_ = step == -1 ? kStateDone : kStateSend;
+    SetState(step == -1 ? kStateDone : kStateSend);
   }
   // Result -13 and the end of the task (logged).
   void EndDeviceGone();

@@ -220,7 +220,7 @@ int32_t IPCAppCheckFirmwareUpgradeForAllDevice::SendRequest(int32_t) {
     if (context_->PostTask(task, 1) != 0) pending_[slot] = 0;
     ++slot;
   }
-  state_ = kStateWait;
+  SetState(kStateWait);
   return kCommIdNotSent;
 }
 
@@ -532,12 +532,11 @@ const char* DEVICEUPGRADETASKBASE::StateName(int32_t state) const {
   }
 }
 
-void DEVICEUPGRADETASKBASE::SetState(DeviceUpgradeRecord* record, int32_t next) {
-  if (record->state == next) return;
-  hvwlog_print(kLogModule, HVLOG_DETAIL, "DeviceUpgrade:: device %lld state %s (%d) -> %s (%d)\n",
-               static_cast<long long>(record->key.device_id), StateName(record->state), static_cast<int>(record->state),
-               StateName(next), static_cast<int>(next));
-  record->state = next;
+void DEVICEUPGRADETASKBASE::SetState(DeviceUpgradeRecord* record, UpgradeState next) {
+  // The names of the numbers the two classes use apart depend on the class.
+  ChangeState(
+      &record->state, next, [this](int32_t state) { return StateName(state); },
+      StateOwner{kLogModule, "DeviceUpgrade", "device", record->key.device_id});
 }
 
 // The reconnect after the restart: tried again until the wait and its margin pass; once connected, the record's upgrade
@@ -566,7 +565,7 @@ int DEVICEUPGRADETASKBASE::WaitReconnect(DeviceUpgradeRecord* record, int64_t no
   } else if (p < 100) {
     PostProgress(record, kUpgradeRebootWait, 100);
   }
-  int32_t next = kStateStop;
+  UpgradeState next = kStateStop;
   LockDeviceList();
   IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
   if (device == nullptr) {

@@ -170,7 +170,7 @@ class DEVICEUPGRADETASKBASE : public IPCBaseExecutorTask {
   static constexpr int32_t kPhaseNone = 0;
 
   // Every state change of a record goes through here and is logged old -> new.
-  void SetState(DeviceUpgradeRecord* record, int32_t next);
+  void SetState(DeviceUpgradeRecord* record, UpgradeState next);
   const char* StateName(int32_t state) const;
 
   // One step of the class's states; negative when the record is finished.

@@ -182,7 +182,7 @@ int32_t IPCAppDeviceGetMsgAlarmPlanAndEventEnablesTask::SendRequest(int32_t step
     return comm->GetEventNotifyLists(device->HasEventSoundInfo(channel_id_), device->GetMsgPushInfo(), ReplyQueue(),
                                      target);
   });
-  if (step == kStepSecond && id <= 0 && id != kCommIdNotSent && state_ != kStateDone) {
+  if (step == kStepSecond && id <= 0 && id != kCommIdNotSent && GetState() != kStateDone) {
     // No type drives the sound or the light alarm: nothing more to read.
     GoToStep(-1);
     return kCommIdNotSent;
@@ -407,7 +407,7 @@ int32_t IPCAppDevSetDefenceConfigTask::SendBatch() {
           alarm_sent_ ? alarm_values_ + index_ : nullptr, batch_size_, device->GetType(), ReplyQueue(),
           IpcRequestTarget(device->IsCloudRoute(list_kind_, 0), -1, device->GetType()));
     });
-    if (state_ == kStateDone) return kCommIdNotSent;  // the device left the list
+    if (GetState() == kStateDone) return kCommIdNotSent;  // the device left the list
     if (!skip) return id;
     hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_INFO,
                  "IPCAppExecutorDev:: channel %d takes neither push nor alarm, passed over\n",
@@ -433,7 +433,7 @@ int32_t IPCAppDevSetDefenceConfigTask::SendLensMask() {
           lens_values_[i], ReplyQueue(),
           IpcRequestTarget(device->IsCloudRoute(list_kind_, 0), ChannelIdToNumber(channel), device->GetType()));
     });
-    if (state_ == kStateDone) return kCommIdNotSent;
+    if (GetState() == kStateDone) return kCommIdNotSent;
     if (!none) return id;
   }
   GoToStep(-1);

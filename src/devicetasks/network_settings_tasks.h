@@ -10,7 +10,7 @@
 #include "devicemodel/cloud_side_records.h"
 #include "devicemodel/image_records.h"
 #include "devicemodel/network_records.h"
-#include "devicetasks/remote_settings_task.h"
+#include "devicetasks/remote_setting_task.h"
 
 enum {
   kApKeyLen = 64,
@@ -21,12 +21,12 @@ enum {
 
 // Both firewall replies are read whole: whole 1 keeps the record as read,
 // 0 only its lists (the device's enabled and filter mode stay).
-class FirewallRemoteTask : public RemoteSettingsTask {
+class FirewallRemoteTask : public IPCRemoteSettingTask {
  public:
-  using RemoteSettingsTask::RemoteSettingsTask;
+  using IPCRemoteSettingTask::IPCRemoteSettingTask;
 
  protected:
-  void PeekFirewall(int whole);
+  void ApplyFirewall(IPCDevice* device, HVWCOMMHLIPC* comm, int whole);
 };
 
 class IPCAppDevReqGetFirewallTask : public FirewallRemoteTask {
@@ -34,8 +34,8 @@ class IPCAppDevReqGetFirewallTask : public FirewallRemoteTask {
   using FirewallRemoteTask::FirewallRemoteTask;
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 };
 
 class IPCAppDevReqAddFirewallSectionTask : public FirewallRemoteTask {
@@ -44,8 +44,8 @@ class IPCAppDevReqAddFirewallSectionTask : public FirewallRemoteTask {
                                      int32_t row, const HvWFirewallEntry_s& section);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 
  private:
   int32_t list_type_;
@@ -60,8 +60,8 @@ class IPCAppDevReqDeleteFirewallSectionTask : public FirewallRemoteTask {
                                         const int32_t* rows, int32_t list_type, int32_t count);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 
  private:
   int32_t rows_[kFirewallRowsMax] = {};
@@ -75,8 +75,8 @@ class IPCAppDevReqSetFirewallSectionTask : public FirewallRemoteTask {
                                      const HvWFirewallEntry_s& section);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 
  private:
   HvWFirewallEntry_s section_;
@@ -88,8 +88,8 @@ class IPCAppDevReqSetFirewallStatusTask : public FirewallRemoteTask {
                                     int32_t filter_mode);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 
  private:
   int32_t enabled_;
@@ -98,14 +98,13 @@ class IPCAppDevReqSetFirewallStatusTask : public FirewallRemoteTask {
 
 // ---- multicast (stream 0 main, 1 minor)
 
-class IPCAppDevReqGetMulticastTask : public RemoteSettingsTask {
+class IPCAppDevReqGetMulticastTask : public IPCRemoteSettingTask {
  public:
   IPCAppDevReqGetMulticastTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t stream);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
-  void PeekMulticast();
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 
   int32_t stream_;
 };
@@ -116,7 +115,7 @@ class IPCAppDevReqSetMulticastTask : public IPCAppDevReqGetMulticastTask {
                                const HvWMulticast_s& multicast);
 
  protected:
-  int32_t SendRequest() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
 
  private:
   HvWMulticast_s multicast_;
@@ -124,46 +123,46 @@ class IPCAppDevReqSetMulticastTask : public IPCAppDevReqGetMulticastTask {
 
 // ---- UPnP
 
-class IPCAppDevReqGetUpnpcInfoTask : public RemoteSettingsTask {
+class IPCAppDevReqGetUpnpcInfoTask : public IPCRemoteSettingTask {
  public:
-  using RemoteSettingsTask::RemoteSettingsTask;
+  using IPCRemoteSettingTask::IPCRemoteSettingTask;
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 };
 
-class IPCAppDevReqGetUpnpcStatusTask : public RemoteSettingsTask {
+class IPCAppDevReqGetUpnpcStatusTask : public IPCRemoteSettingTask {
  public:
-  using RemoteSettingsTask::RemoteSettingsTask;
+  using IPCRemoteSettingTask::IPCRemoteSettingTask;
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 };
 
 // enabled in the low 32 bits, mode in the high 32 bits.
-class IPCAppDevReqSetUpnpcInfoTask : public RemoteSettingsTask {
+class IPCAppDevReqSetUpnpcInfoTask : public IPCRemoteSettingTask {
  public:
   IPCAppDevReqSetUpnpcInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int64_t enabled_and_mode);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 
  private:
   int64_t value_;
 };
 
 // service 0 web server, 1 RTSP, 3 video server; any other sends nothing.
-class IPCAppDevReqSetUpnpPortTask : public RemoteSettingsTask {
+class IPCAppDevReqSetUpnpPortTask : public IPCRemoteSettingTask {
  public:
   IPCAppDevReqSetUpnpPortTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t ext_port,
                               int32_t service);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 
  private:
   int32_t ext_port_;
@@ -173,13 +172,13 @@ class IPCAppDevReqSetUpnpPortTask : public RemoteSettingsTask {
 // ---- WAN
 
 // section 0 pppoe, 1 static, 2 dhcp, any other the wan section.
-class IPCAppDevGetDeviceWanTypeTask : public RemoteSettingsTask {
+class IPCAppDevGetDeviceWanTypeTask : public IPCRemoteSettingTask {
  public:
   IPCAppDevGetDeviceWanTypeTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t section);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 
  private:
   int32_t section_;
@@ -187,28 +186,26 @@ class IPCAppDevGetDeviceWanTypeTask : public RemoteSettingsTask {
 
 // The WAN section record is kept as the caller gave it; only the PPPoE record is
 // sent. The PPPoE password is wiped at the end.
-class IPCAppDevSetDeviceWanPPPoETask : public RemoteSettingsTask {
+class IPCAppDevSetDeviceWanPPPoETask : public IPCRemoteSettingTask {
  public:
   IPCAppDevSetDeviceWanPPPoETask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const HvWWan_s& wan,
                                  const HvWPPPoE_s& pppoe);
   ~IPCAppDevSetDeviceWanPPPoETask() override;
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override {}
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
 
  private:
   HvWWan_s wan_;
   HvWPPPoE_s pppoe_;
 };
 
-class IPCAppDevSetDeviceWanPPPoEConnectTask : public RemoteSettingsTask {
+class IPCAppDevSetDeviceWanPPPoEConnectTask : public IPCRemoteSettingTask {
  public:
   IPCAppDevSetDeviceWanPPPoEConnectTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t operate);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override {}
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
 
  private:
   int32_t operate_;
@@ -216,51 +213,51 @@ class IPCAppDevSetDeviceWanPPPoEConnectTask : public RemoteSettingsTask {
 
 // After success the device's address becomes the sent one, its connection is
 // rebuilt for it and it counts as online in the key's list.
-class IPCAppDevSetDeviceWanStaticTask : public RemoteSettingsTask {
+class IPCAppDevSetDeviceWanStaticTask : public IPCRemoteSettingTask {
  public:
   IPCAppDevSetDeviceWanStaticTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const HvWWan_s& wan,
                                   const HvWStaticIP_s& static_ip);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 
  private:
   HvWWan_s wan_;
   HvWStaticIP_s static_ip_;
 };
 
-class IPCAppDevGetDeviceNetStatusTask : public RemoteSettingsTask {
+class IPCAppDevGetDeviceNetStatusTask : public IPCRemoteSettingTask {
  public:
-  using RemoteSettingsTask::RemoteSettingsTask;
+  using IPCRemoteSettingTask::IPCRemoteSettingTask;
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 };
 
 // ---- remote management platform (module flag: non-zero low byte "hums_config", else "cloud_config")
 
-class IPCAppDevGetDevicePlatformBoundTask : public RemoteSettingsTask {
+class IPCAppDevGetDevicePlatformBoundTask : public IPCRemoteSettingTask {
  public:
   IPCAppDevGetDevicePlatformBoundTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t module);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 
  private:
   int32_t module_;
 };
 
-class IPCAppDevSetDevicePlatformBoundTask : public RemoteSettingsTask {
+class IPCAppDevSetDevicePlatformBoundTask : public IPCRemoteSettingTask {
  public:
   IPCAppDevSetDevicePlatformBoundTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t module,
                                       const HvWHumsInfo_s& config);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 
  private:
   int32_t module_;
@@ -269,35 +266,34 @@ class IPCAppDevSetDevicePlatformBoundTask : public RemoteSettingsTask {
 
 // ---- Wi-Fi and access point
 
-class IPCAPPDEVGETWIFICONNECTIONINFOTASK : public RemoteSettingsTask {
+class IPCAPPDEVGETWIFICONNECTIONINFOTASK : public IPCRemoteSettingTask {
  public:
-  using RemoteSettingsTask::RemoteSettingsTask;
+  using IPCRemoteSettingTask::IPCRemoteSettingTask;
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 };
 
 // A device that stops answering has left access-point mode as asked: on
 // success, no reply or a network failure the device leaves list kind 2.
-class IPCAPPEXITWIFIDIRECTMODETASK : public RemoteSettingsTask {
+class IPCAPPEXITWIFIDIRECTMODETASK : public IPCRemoteSettingTask {
  public:
-  using RemoteSettingsTask::RemoteSettingsTask;
+  using IPCRemoteSettingTask::IPCRemoteSettingTask;
 
  protected:
-  int32_t SendRequest() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
   void OnResponse() override;
 };
 
 // The key must have fewer than 64 characters (the request method refuses more).
-class IPCAPPDEVSETAPPASSWORDTASK : public RemoteSettingsTask {
+class IPCAPPDEVSETAPPASSWORDTASK : public IPCRemoteSettingTask {
  public:
   IPCAPPDEVSETAPPASSWORDTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const char* ap_key);
   ~IPCAPPDEVSETAPPASSWORDTASK() override;
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override {}
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
 
  private:
   char key_text_[kApKeyLen] = {};

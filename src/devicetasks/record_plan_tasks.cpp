@@ -145,7 +145,7 @@ int32_t BATCHGETDEVICERECORDPLANTASK::SendRequest(int32_t) {
     if (context_->PostTask(tasks[i], 1) != 0) slots_[i] = 0;  // a refused post deletes the task
   }
   started_ = 1;
-  state_ = kStateWait;
+  SetState(kStateWait);
   return kCommIdNotSent;
 }
 

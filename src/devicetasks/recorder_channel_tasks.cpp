@@ -603,7 +603,7 @@ int32_t IPCAppGetNVRChannelConnectInfoTask::SendRequest(int32_t step) {
   }
   // Nothing for the step machine to wait on: OnResponse collects the answers,
   // one look per request and tick.
-  state_ = kStateWait;
+  SetState(kStateWait);
   return kCommIdNotSent;
 }
 

@@ -6,6 +6,8 @@
 // across the wait. The task owns only its own values.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "devicemodel/device.h"
 #include "devicemodel/hvwcommhlipc.h"
@@ -16,13 +18,14 @@
 class IPCRemoteSettingTask : public IPCBaseRemoteDeviceTask {
  public:
   // The three texts the result message is chosen from.
-  IPCRemoteSettingTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t ok_id, int32_t fail_id,
-                       int32_t timeout_id);
+  IPCRemoteSettingTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t ok_id = kMsgSuccess,
+                       int32_t fail_id = kMsgFailed, int32_t timeout_id = kMsgTimeout);
 
  protected:
   // The comm id of the request sent (<= 0: nothing was sent).
   virtual int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) = 0;
-  // Runs only for result 0; may set the result and the error code.
+  // Runs only for result 0; may set the result and the error code. A device
+  // that left the list while the reply was on its way makes the result -6.
   virtual void Apply(IPCDevice* /*device*/, HVWCOMMHLIPC* /*comm*/) {}
 
   int32_t SendRequest() override;
@@ -41,6 +44,35 @@ class IPCRemoteSettingTask : public IPCBaseRemoteDeviceTask {
   // and, when it failed, the result becomes mapped (-1 unless map is set:
   // then as the comm results are mapped).
   void TakePeekResult(int reader_result, int map, const char* what);
+  // Inside Apply: read(record) reads the reply into a fresh Record (on the
+  // heap: some are tens of kilobytes); on success store(record) keeps it, else
+  // the reader's result is the error code and the result -1, the model as it was.
+  template <class Record, class Read, class Store>
+  void ReadReply(Read read, Store store) {
+    std::unique_ptr<Record> record(new (std::nothrow) Record());
+    if (record == nullptr) {
+      result_ = HV_RESULT_FAILED;
+      return;
+    }
+    const int rc = read(record.get());
+    if (rc != 0) {
+      ReaderFailed(rc, nullptr);
+      return;
+    }
+    store(*record);
+  }
+  // f(device, comm) under the device-list lock, for the steps outside Build
+  // and Apply; what it returns, or -6 when the device left the list (or has no
+  // request object).
+  template <class F>
+  int32_t WithDevice(F f) {
+    LockDeviceList();
+    IPCDevice* device = FindDeviceLocked();
+    HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
+    const int32_t r = comm != nullptr ? static_cast<int32_t>(f(device, comm)) : HV_RESULT_NO_DEVICE;
+    UnlockDeviceList();
+    return r;
+  }
   // A second request of the task: send(device, comm, replies) under the lock
   // gives its comm id; after the wait (lock released) read(device, comm,
   // comm_id) under the lock gives 0 or the reader's failure. Result and error

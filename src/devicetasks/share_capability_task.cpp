@@ -69,7 +69,7 @@ int32_t IPCAPPDevGetShareCapabilityTask::SendRequest(int32_t) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorDev:: %d share capability requests not sent\n", sent_failed);
     KeepFailure(HV_RESULT_FAILED, 0);
   }
-  if (state_ != kStateDone) state_ = kStateWait;
+  if (GetState() != kStateDone) SetState(kStateWait);
   return kCommIdNotSent;
 }
 
@@ -106,7 +106,7 @@ void IPCAPPDevGetShareCapabilityTask::OnResponse(int32_t) {
     if (read != 0) KeepFailure(HV_RESULT_FAILED, read);
   }
   if (pending != 0) {
-    state_ = kStateWait;
+    SetState(kStateWait);
     IdleUntilReplyOrTimeout(0);
     return;
   }

@@ -38,125 +38,102 @@ void SaveLogged(IPCDeviceListContext* list, IPCDevice* device) {
 // ---------------------------------------------------------------- scheduled reboot
 
 IPCAPPDEVGETREBOOTINFOTASK::IPCAPPDEVGETREBOOTINFOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : RemoteSettingsTask(id_out, context, key) {
-  SetTexts(kMsgGetRebootScheduleOk, kMsgGetRebootScheduleFailed, kMsgGetRebootScheduleTimeout);
+    : IPCRemoteSettingTask(id_out, context, key, kMsgGetRebootScheduleOk, kMsgGetRebootScheduleFailed,
+                           kMsgGetRebootScheduleTimeout) {}
+
+int32_t IPCAPPDEVGETREBOOTINFOTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
+  return comm->GetTimingReboot(replies, DeviceWide(device));
 }
 
-int32_t IPCAPPDEVGETREBOOTINFOTASK::SendRequest() {
-  return WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-    return comm->GetTimingReboot(ReplyQueue(), DeviceWideTarget(device));
-  });
-}
-
-void IPCAPPDEVGETREBOOTINFOTASK::OnResponse() {
-  Peek<HvWTimingReboot_s>(
-      [&](IPCDevice*, HVWCOMMHLIPC* comm, HvWTimingReboot_s* reboot) {
+void IPCAPPDEVGETREBOOTINFOTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
+  ReadReply<HvWTimingReboot_s>(
+      [&](HvWTimingReboot_s* reboot) {
         return comm->OnGetRebootInfo(comm_id_, &reboot->enabled, &reboot->day, reboot->time, sizeof reboot->time);
       },
-      [&](IPCDevice* device, const HvWTimingReboot_s& reboot) { device->SetRebootInfo(reboot); });
+      [&](const HvWTimingReboot_s& reboot) { device->SetRebootInfo(reboot); });
 }
 
 IPCAPPDEVTIMINGREBOOTTASK::IPCAPPDEVTIMINGREBOOTTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                      int32_t enabled, int32_t day, const char* time)
-    : RemoteSettingsTask(id_out, context, key) {
+    : IPCRemoteSettingTask(id_out, context, key, kMsgSetRebootScheduleOk, kMsgSetRebootScheduleFailed,
+                           kMsgSetRebootScheduleTimeout) {
   reboot_.enabled = enabled;
   reboot_.day = day;
   str_copy_field(reboot_.time, time != nullptr ? time : "");
-  SetTexts(kMsgSetRebootScheduleOk, kMsgSetRebootScheduleFailed, kMsgSetRebootScheduleTimeout);
 }
 
-int32_t IPCAPPDEVTIMINGREBOOTTASK::SendRequest() {
-  return WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-    return comm->SetTimingReboot(&reboot_, ReplyQueue(), DeviceWideTarget(device));
-  });
+int32_t IPCAPPDEVTIMINGREBOOTTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
+  return comm->SetTimingReboot(&reboot_, replies, DeviceWide(device));
 }
 
-void IPCAPPDEVTIMINGREBOOTTASK::OnResponse() {
-  ApplySent([&](IPCDevice* device) { device->SetRebootInfo(reboot_); });
-}
+void IPCAPPDEVTIMINGREBOOTTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) { device->SetRebootInfo(reboot_); }
 
 // ---------------------------------------------------------------- reset, unbind, restore
 
 IPCAPPDEVRESETTASK::IPCAPPDEVRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : RemoteSettingsTask(id_out, context, key) {
-  SetTexts(kMsgFactoryResetOk, kMsgFactoryResetFailed, kMsgFactoryResetTimeout);
+    : IPCRemoteSettingTask(id_out, context, key, kMsgFactoryResetOk, kMsgFactoryResetFailed, kMsgFactoryResetTimeout) {}
+
+int32_t IPCAPPDEVRESETTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
+  return comm->Reset(replies, DeviceWide(device));
 }
 
-int32_t IPCAPPDEVRESETTASK::SendRequest() {
-  return WithDevice(
-      [&](IPCDevice* device, HVWCOMMHLIPC* comm) { return comm->Reset(ReplyQueue(), DeviceWideTarget(device)); });
-}
-
-void IPCAPPDEVRESETTASK::OnResponse() {
+void IPCAPPDEVRESETTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
   if (key_.list_kind != kApListKind) return;
-  IPCDeviceListContext* list = context_->GetDeviceListContext();
-  ApplySent([&](IPCDevice* device) {
-    device->SetListState(-1, kApListKind);
-    device->SetPassword("");
-    SaveLogged(list, device);
-  });
+  device->SetListState(-1, kApListKind);
+  device->SetPassword("");
+  SaveLogged(context_->GetDeviceListContext(), device);
 }
 
-int32_t IPCAPPDEVUNBINDTASK::SendRequest() {
-  return WithDevice(
-      [&](IPCDevice* device, HVWCOMMHLIPC* comm) { return comm->UnbindCloud(ReplyQueue(), DeviceWideTarget(device)); });
+int32_t IPCAPPDEVUNBINDTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
+  return comm->UnbindCloud(replies, DeviceWide(device));
 }
 
 IPCAppDevRecoverIPCConfig::IPCAppDevRecoverIPCConfig(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                      int32_t kind)
-    : RemoteSettingsTask(id_out, context, key), kind_(kind) {
-  SetTexts(kMsgRestoreDeviceOk, kMsgRestoreDeviceFailed, kMsgRestoreDeviceTimeout);
-}
+    : IPCRemoteSettingTask(id_out, context, key, kMsgRestoreDeviceOk, kMsgRestoreDeviceFailed,
+                           kMsgRestoreDeviceTimeout),
+      kind_(kind) {}
 
-int32_t IPCAppDevRecoverIPCConfig::SendRequest() {
-  return WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-    IpcRequestTarget target;
-    device->MakeRequestTarget(&target, key_);
-    return comm->RecoverConfig(kind_, ReplyQueue(), target);
-  });
+int32_t IPCAppDevRecoverIPCConfig::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
+  return comm->RecoverConfig(kind_, replies, KeyTarget(device));
 }
 
 // ---------------------------------------------------------------- clock
 
 IPCAppGetDeviceClockInfoTask::IPCAppGetDeviceClockInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)
-    : RemoteSettingsTask(id_out, context, key) {
-  SetTexts(kMsgGetDeviceTimeOk, kMsgGetDeviceTimeFailed, kMsgGetDeviceTimeTimeout);
+    : IPCRemoteSettingTask(id_out, context, key, kMsgGetDeviceTimeOk, kMsgGetDeviceTimeFailed,
+                           kMsgGetDeviceTimeTimeout) {}
+
+int32_t IPCAppGetDeviceClockInfoTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
+  return comm->GetClockInfo(replies, DeviceWide(device));
 }
 
-int32_t IPCAppGetDeviceClockInfoTask::SendRequest() {
-  return WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-    return comm->GetClockInfo(ReplyQueue(), DeviceWideTarget(device));
-  });
-}
-
-void IPCAppGetDeviceClockInfoTask::OnResponse() {
-  if (result_ != 0) return;
-  // A device that left the list meanwhile is left alone.
-  const int32_t r = WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-    HvWClockInfo_s clock{};
-    const int read = comm->OnGetClockInfo(comm_id_, &clock);
-    device->SetClockInfo(clock);
-    return read;
-  });
-  if (r != HV_RESULT_NO_DEVICE) result_ = r;
+void IPCAppGetDeviceClockInfoTask::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
+  HvWClockInfo_s clock{};
+  result_ = comm->OnGetClockInfo(comm_id_, &clock);
+  device->SetClockInfo(clock);
 }
 
 // ---------------------------------------------------------------- media encryption
 
-int32_t IPCAPPDevGetMediaEncryptSwitchTask::SendRequest() {
-  return WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-    return comm->GetMediaEncrypt(ReplyQueue(), DeviceWideTarget(device), &word_);
-  });
+int32_t IPCAPPDevGetMediaEncryptSwitchTask::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
+  return comm->GetMediaEncrypt(replies, DeviceWide(device), &word_);
+}
+
+void IPCAPPDevGetMediaEncryptSwitchTask::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
+  // A recorder's channel answers from the recorder's media server.
+  IpcReply reply(comm, comm_id_, comm->GetParentDeviceNumber() > 0 ? "media_server" : "cet");
+  int32_t enabled = 0;
+  const int rc = reply.In("media_encrypt").Int("enabled", &enabled);
+  if (rc != 0) {
+    ReaderFailed(rc, nullptr);
+    return;
+  }
+  device->SetMediaEncryptSwitch(enabled);
 }
 
 void IPCAPPDevGetMediaEncryptSwitchTask::OnResponse() {
-  Peek<int32_t>(
-      [&](IPCDevice*, HVWCOMMHLIPC* comm, int32_t* enabled) {
-        // A recorder's channel answers from the recorder's media server.
-        IpcReply reply(comm, comm_id_, comm->GetParentDeviceNumber() > 0 ? "media_server" : "cet");
-        return reply.In("media_encrypt").Int("enabled", enabled);
-      },
-      [&](IPCDevice* device, const int32_t& enabled) { device->SetMediaEncryptSwitch(enabled); });
+  IPCRemoteSettingTask::OnResponse();
   if (key_.list_kind != 0) {
     ClearStatisticsEvent();
     return;
@@ -169,66 +146,56 @@ void IPCAPPDevGetMediaEncryptSwitchTask::OnResponse() {
 IPCAPPDEVICESETNVRCHANNELNAMETASK::IPCAPPDEVICESETNVRCHANNELNAMETASK(int32_t* id_out, TaskHost* context,
                                                                      const IPCDeviceKey& key, int32_t index,
                                                                      const char* name)
-    : RemoteSettingsTask(id_out, context, key), index_(index) {
+    : IPCRemoteSettingTask(id_out, context, key, kMsgRenameChannelOk, kMsgRenameChannelFailed,
+                           kMsgRenameChannelTimeout),
+      index_(index) {
   str_copy_field(name_, name != nullptr ? name : "");
-  SetTexts(kMsgRenameChannelOk, kMsgRenameChannelFailed, kMsgRenameChannelTimeout);
 }
 
-int32_t IPCAPPDEVICESETNVRCHANNELNAMETASK::SendRequest() {
-  return WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) {
-    if (index_ < 0 || index_ >= device->GetChannelCount()) {
-      hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppHandler:: input channel(%d) is out bounds.\n",
-                   static_cast<int>(index_));
-      return static_cast<int32_t>(HV_RESULT_FAILED);
-    }
-    return static_cast<int32_t>(comm->SetOsdLabelText(index_ + 1, name_, ReplyQueue(), DeviceWideTarget(device)));
-  });
+int32_t IPCAPPDEVICESETNVRCHANNELNAMETASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
+  if (index_ < 0 || index_ >= device->GetChannelCount()) {
+    hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppHandler:: input channel(%d) is out bounds.\n",
+                 static_cast<int>(index_));
+    return HV_RESULT_FAILED;
+  }
+  return comm->SetOsdLabelText(index_ + 1, name_, replies, DeviceWide(device));
 }
 
-void IPCAPPDEVICESETNVRCHANNELNAMETASK::OnResponse() {
-  ApplySent([&](IPCDevice* device) { RenameChannel(device, index_, name_); });
+void IPCAPPDEVICESETNVRCHANNELNAMETASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
+  RenameChannel(device, index_, name_);
 }
 
 IPCAPPMODIFYDEVICEALIASTASK::IPCAPPMODIFYDEVICEALIASTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key,
                                                          const char* alias)
-    : RemoteSettingsTask(id_out, context, key) {
+    : IPCRemoteSettingTask(id_out, context, key, kMsgRenameDeviceOk, kMsgRenameDeviceFailed, kMsgRenameDeviceTimeout) {
   str_copy_field(alias_, alias != nullptr ? alias : "");
-  SetTexts(kMsgRenameDeviceOk, kMsgRenameDeviceFailed, kMsgRenameDeviceTimeout);
 }
 
-int32_t IPCAPPMODIFYDEVICEALIASTASK::SendRequest() {
-  return WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) -> int32_t {
-    if (device->IsMultiChannel() && key_.channel_id >= 0) {
-      channel_form_ = 1;
-      IpcRequestTarget target;
-      device->MakeRequestTarget(&target, key_);
-      return comm->SetChmChannelName(alias_, ReplyQueue(), target);
-    }
-    channel_form_ = 0;
-    if (key_.list_kind != kCloudListKind) {
-      const int32_t type = device->GetType();
-      if (type != DEVICE_TYPE_CAMERA && type != DEVICE_TYPE_RECORDER) return HV_RESULT_FAILED;
-      return comm->SetDeviceName(type == DEVICE_TYPE_CAMERA ? 0 : 1, alias_, ReplyQueue(),
-                                 IpcRequestTarget(device->IsCloudRoute(key_.list_kind, 0), -1, -1));
-    }
-    // The cloud list's name is the cloud's, set on the default cloud request object.
-    auto* cloud = dynamic_cast<HVWCOMMHLCLOUD*>(context_->GetCloudCommByDevice(nullptr));
-    if (cloud == nullptr) {
-      hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: no cloud request object for the device name\n");
-      return HV_RESULT_FAILED;
-    }
-    return cloud->SetAlias(device->GetCloudDeviceId(), alias_, ReplyQueue());
-  });
+int32_t IPCAPPMODIFYDEVICEALIASTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) {
+  if (device->IsMultiChannel() && key_.channel_id >= 0) {
+    channel_form_ = 1;
+    return comm->SetChmChannelName(alias_, replies, KeyTarget(device));
+  }
+  channel_form_ = 0;
+  if (key_.list_kind != kCloudListKind) {
+    const int32_t type = device->GetType();
+    if (type != DEVICE_TYPE_CAMERA && type != DEVICE_TYPE_RECORDER) return HV_RESULT_FAILED;
+    return comm->SetDeviceName(type == DEVICE_TYPE_CAMERA ? 0 : 1, alias_, replies, DeviceWide(device));
+  }
+  // The cloud list's name is the cloud's, set on the default cloud request object.
+  auto* cloud = dynamic_cast<HVWCOMMHLCLOUD*>(context_->GetCloudCommByDevice(nullptr));
+  if (cloud == nullptr) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: no cloud request object for the device name\n");
+    return HV_RESULT_FAILED;
+  }
+  return cloud->SetAlias(device->GetCloudDeviceId(), alias_, replies);
 }
 
-void IPCAPPMODIFYDEVICEALIASTASK::OnResponse() {
-  IPCDeviceListContext* list = context_->GetDeviceListContext();
-  ApplySent([&](IPCDevice* device) {
-    if (channel_form_) {
-      RenameChannel(device, key_.channel_id, alias_);
-    } else {
-      device->SetAlias(alias_);
-    }
-    SaveLogged(list, device);
-  });
+void IPCAPPMODIFYDEVICEALIASTASK::Apply(IPCDevice* device, HVWCOMMHLIPC*) {
+  if (channel_form_) {
+    RenameChannel(device, key_.channel_id, alias_);
+  } else {
+    device->SetAlias(alias_);
+  }
+  SaveLogged(context_->GetDeviceListContext(), device);
 }

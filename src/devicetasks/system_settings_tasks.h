@@ -8,31 +8,31 @@
 #include <cstdint>
 
 #include "devicemodel/system_records.h"
-#include "devicetasks/remote_settings_task.h"
+#include "devicetasks/remote_setting_task.h"
 
 enum {
   kChannelNameLen = 65,
   kDeviceAliasLen = 72,
 };
 
-class IPCAPPDEVGETREBOOTINFOTASK : public RemoteSettingsTask {
+class IPCAPPDEVGETREBOOTINFOTASK : public IPCRemoteSettingTask {
  public:
   IPCAPPDEVGETREBOOTINFOTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 };
 
-class IPCAPPDEVTIMINGREBOOTTASK : public RemoteSettingsTask {
+class IPCAPPDEVTIMINGREBOOTTASK : public IPCRemoteSettingTask {
  public:
   // time must fit the record's 16-character field (the request method checks).
   IPCAPPDEVTIMINGREBOOTTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t enabled, int32_t day,
                             const char* time);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 
  private:
   HvWTimingReboot_s reboot_{};
@@ -40,57 +40,55 @@ class IPCAPPDEVTIMINGREBOOTTASK : public RemoteSettingsTask {
 
 // Through the access-point list (kind 2) a reset device leaves that list with
 // its stored password emptied.
-class IPCAPPDEVRESETTASK : public RemoteSettingsTask {
+class IPCAPPDEVRESETTASK : public IPCRemoteSettingTask {
  public:
   IPCAPPDEVRESETTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 };
 
-class IPCAPPDEVUNBINDTASK : public RemoteSettingsTask {
+class IPCAPPDEVUNBINDTASK : public IPCRemoteSettingTask {
  public:
-  using RemoteSettingsTask::RemoteSettingsTask;
+  using IPCRemoteSettingTask::IPCRemoteSettingTask;
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override {}
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
 };
 
 // kind 1 OSD, 2 video, 3 ROI, 4 upnpc, 5 firewall, 6 privacy_mask,
 // 7 audio_config; 0 and any other the image group.
-class IPCAppDevRecoverIPCConfig : public RemoteSettingsTask {
+class IPCAppDevRecoverIPCConfig : public IPCRemoteSettingTask {
  public:
   IPCAppDevRecoverIPCConfig(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t kind);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override {}
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
 
  private:
   int32_t kind_;
 };
 
 // The clock is stored even when its reader reports a missing value.
-class IPCAppGetDeviceClockInfoTask : public RemoteSettingsTask {
+class IPCAppGetDeviceClockInfoTask : public IPCRemoteSettingTask {
  public:
   IPCAppGetDeviceClockInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 };
 
 // The name of the recorder channel at a 0-based index below the channel count.
-class IPCAPPDEVICESETNVRCHANNELNAMETASK : public RemoteSettingsTask {
+class IPCAPPDEVICESETNVRCHANNELNAMETASK : public IPCRemoteSettingTask {
  public:
   IPCAPPDEVICESETNVRCHANNELNAMETASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, int32_t index,
                                     const char* name);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 
  private:
   int32_t index_;
@@ -99,24 +97,25 @@ class IPCAPPDEVICESETNVRCHANNELNAMETASK : public RemoteSettingsTask {
 
 // Reads the media-encryption switch into the record; the statistics event is
 // kept (with the cloud address) only for the cloud list.
-class IPCAPPDevGetMediaEncryptSwitchTask : public RemoteSettingsTask {
+class IPCAPPDevGetMediaEncryptSwitchTask : public IPCRemoteSettingTask {
  public:
-  using RemoteSettingsTask::RemoteSettingsTask;
+  using IPCRemoteSettingTask::IPCRemoteSettingTask;
 
  protected:
-  int32_t SendRequest() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
   void OnResponse() override;
 };
 
 // A channel of a multi-channel device through "chm", a device of the local
 // lists by its own system name, a device of the cloud list through the cloud.
-class IPCAPPMODIFYDEVICEALIASTASK : public RemoteSettingsTask {
+class IPCAPPMODIFYDEVICEALIASTASK : public IPCRemoteSettingTask {
  public:
   IPCAPPMODIFYDEVICEALIASTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key, const char* alias);
 
  protected:
-  int32_t SendRequest() override;
-  void OnResponse() override;
+  int32_t Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq* replies) override;
+  void Apply(IPCDevice* device, HVWCOMMHLIPC* comm) override;
 
  private:
   char alias_[kDeviceAliasLen] = {};

@@ -24,6 +24,28 @@ constexpr int64_t kWaitLookMs = 1000;
 
 }  // namespace
 
+const char* StateName(ExecutorState state) {
+  switch (state) {
+    case kStateDone:
+      return "done";
+    case kStateStart:
+      return "start";
+    case kStateLogin:
+      return "login";
+    case kStateLoginSent:
+      return "login sent";
+    case kStateToken:
+      return "token";
+    case kStateTokenSent:
+      return "token sent";
+    case kStateSend:
+      return "send";
+    case kStateWait:
+      return "wait";
+  }
+  return "unknown";
+}
+
 // ---------------------------------------------------------------- IPCBaseExecutorTask
 
 IPCBaseExecutorTask::IPCBaseExecutorTask(int32_t* id_out, TaskHost* context, IPCDevice* device, int32_t list_kind)
@@ -56,7 +78,7 @@ int IPCBaseExecutorTask::DeviceCheck() {
   UnlockDeviceList();
   if (state == 0 || state == 1) return 1;
   result_ = HV_RESULT_CANCELLED;
-  state_ = kStateDone;
+  SetState(kStateDone);
   return 0;
 }
 
@@ -78,7 +100,7 @@ int IPCBaseExecutorTask::PostResultMessage(int32_t ok_id, int32_t fail_id, int32
 }
 
 int IPCBaseExecutorTask::Cancel() {
-  state_ = kStateDone;
+  SetState(kStateDone);
   result_ = HV_RESULT_CANCELLED;
   Run();
   return 0;
@@ -87,26 +109,26 @@ int IPCBaseExecutorTask::Cancel() {
 void IPCBaseExecutorTask::SetNextStep(int32_t step) {
   step_ = step;
   if (step == -1) {
-    state_ = kStateDone;
+    SetState(kStateDone);
     comm_id_ = kNotSent;
     sub_request_id_ = kNotSent;
   } else {
-    state_ = kStateSend;
+    SetState(kStateSend);
   }
 }
 
 void IPCBaseExecutorTask::ResetSendTime() { send_time_s_ = time_now(); }
 
-int IPCBaseExecutorTask::AfterSend(int32_t next_state) {
+int IPCBaseExecutorTask::AfterSend(ExecutorState next_state) {
   if (comm_id_ <= 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutor:: Failed to send command\n");
     result_ = IPCUtils::MapCommResult(comm_id_);
     if (result_ == 0) result_ = HV_RESULT_FAILED;
-    state_ = kStateDone;
+    SetState(kStateDone);
     return -1;
   }
   TrackReply(comm_id_);
-  state_ = next_state;
+  SetState(next_state);
   send_time_s_ = time_now();
   return 0;
 }
@@ -137,7 +159,7 @@ int IPCBaseExecutorTask::WaitReply(int comm_reply) {
   }
   if (r != 0) {
     result_ = r;
-    state_ = kStateDone;
+    SetState(kStateDone);
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutor:: Failed to get rsp, queue access error\n");
     return 1;
   }
@@ -210,30 +232,30 @@ void IPCSimpleBaseExecutorTask::SendDeviceLogin() {
   int32_t login_id = kNotSent;
   if (CopyDeviceCredentials(GetDeviceKey(), user, password) != 0) {
     result_ = HV_RESULT_CANCELLED;
-    state_ = kStateDone;
+    SetState(kStateDone);
     return;
   }
   int r = context_->DeviceLogin(&login_id, GetDeviceKey(), user, password, 1, 1);
   if (r != 0) {
     result_ = r;
-    state_ = kStateDone;
+    SetState(kStateDone);
     return;
   }
   sub_request_id_ = login_id;
-  state_ = kStateLoginSent;
+  SetState(kStateLoginSent);
 }
 
 void IPCSimpleBaseExecutorTask::WaitDeviceLogin() {
   if (WaitReply(0) == 0) return;
-  if (state_ == kStateDone) {
+  if (GetState() == kStateDone) {
     OnLoginDone();
     return;
   }
   if (result_ != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutor:: Dev login failed\n");
-    state_ = kStateDone;
+    SetState(kStateDone);
   } else {
-    state_ = kStateSend;
+    SetState(kStateSend);
   }
   OnLoginDone();
 }
@@ -245,7 +267,7 @@ void IPCSimpleBaseExecutorTask::StepSend() {
   if (comm_id_ != kNotSent) {
     AfterSend(kStateWait);
   } else if (sub_request_id_ != kNotSent) {
-    state_ = kStateWait;
+    SetState(kStateWait);
   }
 }
 
@@ -263,15 +285,15 @@ int IPCSimpleBaseExecutorTask::StepWaitReply() {
 
 int IPCSimpleBaseExecutorTask::Run() {
   if (timeout_enabled_ && CheckTaskTimeout()) {
-    state_ = kStateDone;
+    SetState(kStateDone);
   } else if (has_device_) {
     DeviceCheck();
   }
-  switch (state_) {
+  switch (GetState()) {
     case kStateStart:
       OnStart();
-      if (state_ == kStateDone) return 0;
-      state_ = LoginAllowed() && NeedLogin() ? kStateLogin : kStateSend;
+      if (GetState() == kStateDone) return 0;
+      SetState(LoginAllowed() && NeedLogin() ? kStateLogin : kStateSend);
       break;
     case kStateLogin:
       SendDeviceLogin();
@@ -284,10 +306,10 @@ int IPCSimpleBaseExecutorTask::Run() {
       break;
     case kStateWait:
       if (!StepWaitReply()) return 0;
-      if (state_ == kStateDone) break;
+      if (GetState() == kStateDone) break;
       if (has_device_ && SessionExpired() && relogin_count_ < 1 && LoginAllowed() && CanRelogin()) {
         ++relogin_count_;
-        state_ = kStateLogin;
+        SetState(kStateLogin);
       } else {
         OnResponse(step_);
       }
@@ -297,7 +319,7 @@ int IPCSimpleBaseExecutorTask::Run() {
       return -1;
     default:
       result_ = HV_RESULT_FAILED;
-      state_ = kStateDone;
+      SetState(kStateDone);
       break;
   }
   return 0;
@@ -316,11 +338,11 @@ int IPCCloudServiceBaseExecutorTask::TokenExpired(int32_t code) {
 }
 
 int IPCCloudServiceBaseExecutorTask::Run() {
-  if (timeout_enabled_ && CheckTaskTimeout()) state_ = kStateDone;
-  switch (state_) {
+  if (timeout_enabled_ && CheckTaskTimeout()) SetState(kStateDone);
+  switch (GetState()) {
     case kStateStart:
       OnStart();
-      if (state_ != kStateDone) state_ = kStateSend;
+      if (GetState() != kStateDone) SetState(kStateSend);
       break;
     case kStateToken:
       comm_id_ = context_->SendBizTokenRequest(context_->ReplyQueue());
@@ -329,15 +351,15 @@ int IPCCloudServiceBaseExecutorTask::Run() {
     case kStateTokenSent:
       if (WaitReply(1) == 0) return 0;
       if (result_ != 0) {
-        state_ = kStateDone;
+        SetState(kStateDone);
         break;
       }
       error_code_ = context_->ApplyBizTokenReply(comm_id_);
       if (error_code_ == 0) {
-        state_ = kStateSend;
+        SetState(kStateSend);
       } else {
         result_ = HV_RESULT_FAILED;
-        state_ = kStateDone;
+        SetState(kStateDone);
       }
       break;
     case kStateSend:
@@ -345,11 +367,11 @@ int IPCCloudServiceBaseExecutorTask::Run() {
       break;
     case kStateWait:
       if (!StepWaitReply()) return 0;
-      if (state_ == kStateDone) break;
+      if (GetState() == kStateDone) break;
       if (result_ == HV_RESULT_SERVER_CODE && TokenExpired(error_code_)) {
         hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutor:: #### Executor task biz token expired sendTime = %d.\n",
                      token_refreshes_);
-        state_ = token_refreshes_ == 0 ? kStateToken : kStateDone;
+        SetState(token_refreshes_ == 0 ? kStateToken : kStateDone);
         ++token_refreshes_;
       } else {
         OnResponse(step_);
@@ -360,7 +382,7 @@ int IPCCloudServiceBaseExecutorTask::Run() {
       return -1;
     default:
       result_ = HV_RESULT_FAILED;
-      state_ = kStateDone;
+      SetState(kStateDone);
       break;
   }
   return 0;

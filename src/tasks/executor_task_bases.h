@@ -13,20 +13,25 @@
 #include <cstdint>
 
 #include "tasks/ipc_thread_task.h"
+#include "tasks/task_state.h"
 #include "devicemodel/device.h"
 #include "devicemodel/device_ref.h"
 
-enum {
+// The states of the request and business-cloud bases; a task that steps by a
+// machine of its own keeps that machine's states in the same field.
+enum ExecutorState : int32_t {
+  kStateDone = -1,  // report once, then end
   kStateStart = 0,
-  kStateLogin = 1,
-  kStateLoginSent = 2,
-  kStateToken = 3,
-  kStateTokenSent = 4,
-  kStateSend = 5,
-  kStateWait = 6,
-  kStateDone = -1,
-  kCommandTimeoutDefaultS = 15,
+  kStateLogin = 1,      // a device login to send
+  kStateLoginSent = 2,  // waiting for the login's result
+  kStateToken = 3,      // a business token to fetch
+  kStateTokenSent = 4,  // waiting for the token
+  kStateSend = 5,       // the step's request to send
+  kStateWait = 6,       // waiting for the step's reply
 };
+const char* StateName(ExecutorState state);
+
+enum { kCommandTimeoutDefaultS = 15 };
 
 class IPCBaseExecutorTask : public IPCThreadTask {
  public:
@@ -52,6 +57,13 @@ class IPCBaseExecutorTask : public IPCThreadTask {
   int32_t GetCommandTimeout() const { return command_timeout_s_; }
   void ResetSendTime();
   int32_t GetState() const { return state_; }
+  // Every change of the state goes through here (logged by name). State is
+  // the machine that steps the task: the bases' ExecutorState unless the task
+  // steps by a machine of its own.
+  template <class State = ExecutorState>
+  void SetState(State next) {
+    ChangeState(&state_, next, StateOwner{HVLOG_MODULE_CONTEXT, "IPCAppExecutor", "task", GetTaskId()});
+  }
   int32_t GetStep() const { return step_; }
   int32_t GetSubRequestId() const { return sub_request_id_; }
   int HasDevice() const { return has_device_; }
@@ -64,7 +76,7 @@ class IPCBaseExecutorTask : public IPCThreadTask {
   // 1 when the device is online in the task's list.
   int IsDeviceOnline();
   // comm id <= 0: result mapped from it, state -1 (logged); else next state, send time now.
-  int AfterSend(int32_t next_state);
+  int AfterSend(ExecutorState next_state);
   // 1 (result -2, logged) once the reply is overdue or the clock went back.
   int CheckCommandTimeout();
   // comm_reply 1: the comm id's reply on internal-commout; 0: the sub-request's
@@ -84,7 +96,6 @@ class IPCBaseExecutorTask : public IPCThreadTask {
   static int64_t NextSecondDueMs();
 
   int32_t sub_request_id_ = 0;
-  int32_t state_ = kStateStart;
   int32_t list_kind_ = -1;
   int64_t device_id_ = 0;
   int has_device_ = 0;
@@ -94,6 +105,10 @@ class IPCBaseExecutorTask : public IPCThreadTask {
   // The listed record the task was made for (empty without one); dropped
   // when the task is deleted.
   IPCDeviceRef record_;
+
+ private:
+  // Written only through SetState.
+  int32_t state_ = kStateStart;
 };
 
 // A device or cloud request task: a subclass states what it sends for a step

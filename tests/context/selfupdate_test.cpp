@@ -199,6 +199,30 @@ TEST_F(SelfUpdate, selfupdate_DigestMismatchKeepsTheOldInstaller) {
   EXPECT_TRUE(ReadFile(dir_.Sub("a.exe")) == body);
 }
 
+// The download's own steps read from the log by name, in order.
+TEST_F(SelfUpdate, selfupdate_StepsAreLoggedByName) {
+  const std::string body = "abc";
+  StartServer(standin::LoopbackCase{.reply = {Head200(body.size()) + body}});
+  std::string text;
+  {
+    testsupport::LogCapture log(HVLOG_MODULE_CONTEXT, HVLOG_DETAIL);
+    const std::vector<HVMESSAGE> got = Download(Url("a.exe"), "900150983cd24fb0d6963f7d28e17f72");  // MD5 of "abc"
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().code, kUpdateMsgFinished);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return log.Peek().find("-> ended (-1)") != std::string::npos; }));
+    text = log.Text();
+  }
+  const std::string owner = "IPCAppExecutor:: task " + std::to_string(id_) + " state ";
+  size_t at = 0;
+  for (const char* change : {"start (0) -> receive (11)", "receive (11) -> verify (12)", "verify (12) -> finish (13)",
+                             "finish (13) -> ended (-1)"}) {
+    SCOPED_TRACE(change);
+    const size_t found = text.find(owner + change, at);
+    ASSERT_NE(std::string::npos, found) << text;
+    at = found + 1;
+  }
+}
+
 // A SHA-256 digest (64 hex digits) is checked like an MD5 one.
 TEST_F(SelfUpdate, selfupdate_Sha256DigestIsChecked) {
   const std::string body = "abc";  // its SHA-256 is the standard test vector

@@ -11,6 +11,7 @@
 #include "context/ipc_app_context.h"
 #include "context_test_support.h"
 #include "platform/clock.h"
+#include "support/log_capture.h"
 #include "support/wait_for.h"
 #include "util/bounded_copy.h"
 #include "util/idgen.h"
@@ -396,6 +397,33 @@ TEST(sdk_task_bases_Send, NothingSentIsTriedAgainOnTheNextStep) {
   EXPECT_EQ(task.GetState(), kStateWait);
   ASSERT_GT(StepToEnd(&task), 0);
   EXPECT_EQ(task.response_result, 0);
+}
+
+// The road of a task reads from the log: each change by name and number, once.
+TEST(sdk_task_bases_States, EveryChangeIsLoggedOnceByName) {
+  FakeContext ctx;
+  ctx.engine.Script({{0, 0}});
+  int32_t id = 0;
+  DeviceTask task(&id, &ctx, nullptr, -1);
+  std::string text;
+  {
+    testsupport::LogCapture log(HVLOG_MODULE_CONTEXT, HVLOG_DETAIL);
+    ASSERT_GT(StepToEnd(&task), 0);
+    task.SetState(kStateDone);  // no change: no line
+    text = log.Text();
+  }
+  const std::string owner = "IPCAppExecutor:: task " + std::to_string(id) + " state ";
+  const char* const changes[] = {"start (0) -> send (5)", "send (5) -> wait (6)", "wait (6) -> done (-1)"};
+  size_t at = 0;
+  for (const char* change : changes) {
+    SCOPED_TRACE(change);
+    const size_t found = text.find(owner + change, at);
+    ASSERT_NE(std::string::npos, found) << text;
+    at = found + 1;
+  }
+  size_t lines = 0;
+  for (size_t p = text.find(owner); p != std::string::npos; p = text.find(owner, p + 1)) ++lines;
+  EXPECT_EQ(3u, lines) << text;
 }
 
 TEST(sdk_task_bases_Send, FailedSendsMapTheEngineCode) {

@@ -2,9 +2,9 @@
 # The source checks on a small tree of their own: each passes on the clean tree
 # and fails, naming the file, on one planted violation of each of its rules.
 # Usage: check_scripts_test.sh <family>, one of: deps shell members index log
-# texts layout (one test entry each, so a parallel run spreads them).
+# texts states layout (one test entry each, so a parallel run spreads them).
 set -euo pipefail
-family=${1:?"usage: $0 deps|shell|members|index|log|texts|layout"}
+family=${1:?"usage: $0 deps|shell|members|index|log|texts|states|layout"}
 scripts="$(cd "$(dirname "$0")/../../scripts" && pwd)"
 tree=$(mktemp -d)
 bin=$(mktemp -d)
@@ -214,6 +214,16 @@ src/base/texts.cpp:7: message text 545 passed to MessageText by number
 src/base/texts.cpp:8: message text 537 passed to PtzRemoteTask by number" "$scripts/check-source" "$tree"
 }
 
+states() {
+# A state written as a bare number; names, comparisons and other fields pass.
+reset_tree
+printf 'void A() { SetState(kStateWait); if (state_ == 6) return; network_state_ = 2; }\n' > "$tree"/src/base/steps.cpp
+expect 0 "" "$scripts/check-source" "$tree"
+printf 'void B() { state_ = 6; }\nvoid C() { task.state_ =-1; }\n' >> "$tree"/src/base/steps.cpp
+expect 1 "src/base/steps.cpp:2: state written as the number 6" "$scripts/check-source" "$tree"
+expect 1 "src/base/steps.cpp:3: state written as the number -1" "$scripts/check-source" "$tree"
+}
+
 layout() {
 # The layout .clang-format describes.
 reset_tree
@@ -225,7 +235,7 @@ expect 1 "src/base/bad.cpp:1:.*layout differs from .clang-format" "$scripts/chec
 }
 
 case "$family" in
-  deps | shell | members | index | log | texts | layout) "$family" ;;
+  deps | shell | members | index | log | texts | states | layout) "$family" ;;
   *)
     echo "unknown family $family"
     exit 2

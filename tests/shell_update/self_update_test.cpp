@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "shell/update/InstallerLocator.h"
@@ -26,6 +27,7 @@
 #include "shell/update/SettingNewestVersionDownloadWidget.h"
 #include "shell/update/SettingVersionCheckWidget.h"
 #include "shell/update/SettingVersionUpdateWidget.h"
+#include "support/log_capture.h"
 #include "support/qt_test_main.h"
 #include "widgets/HvWarningDialog.h"
 
@@ -191,6 +193,20 @@ TEST(SelfUpdateCheck, OffersOnlyANewerVersionAndBadgesTheHelpButton) {
     EXPECT_EQ(h.badged(), k.offered);
     EXPECT_EQ(h.pages, k.offered ? std::vector<QString>{"SettingVersionUpdateWidget"} : std::vector<QString>{});
   }
+}
+
+TEST(SelfUpdateCheck, EachChangeOfStateIsLoggedByName) {
+  Harness h;
+  std::string text;
+  {
+    testsupport::LogCapture log(HVLOG_MODULE_ENGINE, HVLOG_DETAIL);
+    h.check(0, 0, 0);
+    text = log.Text();
+  }
+  EXPECT_EQ(h.c->state(), SelfUpdateController::kChecked);
+  const size_t checking = text.find("state idle (0) -> checking (1)");
+  ASSERT_NE(std::string::npos, checking) << text;
+  EXPECT_NE(std::string::npos, text.find("state checking (1) -> checked (2)", checking)) << text;
 }
 
 TEST(SelfUpdateCheck, VersionPageShowsUpToDateOrTheFailureText) {

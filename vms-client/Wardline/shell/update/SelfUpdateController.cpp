@@ -15,6 +15,7 @@
 #include "shell/update/SettingNewestVersionDownloadWidget.h"
 #include "shell/update/SettingVersionCheckWidget.h"
 #include "shell/update/SettingVersionUpdateWidget.h"
+#include "tasks/task_state.h"
 #include "util/hvwlog.h"
 #include "widgets/HvTitleStyleDialog.h"
 #include "widgets/HvWarningDialog.h"
@@ -66,6 +67,26 @@ SelfUpdateController::SelfUpdateController(UpdateContext* context, const Host& h
 
 SelfUpdateController::~SelfUpdateController() = default;
 
+const char* StateName(SelfUpdateController::State state) {
+  switch (state) {
+    case SelfUpdateController::kIdle:
+      return "idle";
+    case SelfUpdateController::kChecking:
+      return "checking";
+    case SelfUpdateController::kChecked:
+      return "checked";
+    case SelfUpdateController::kDownloading:
+      return "downloading";
+    case SelfUpdateController::kDownloadEnded:
+      return "download ended";
+  }
+  return "unknown";
+}
+
+void SelfUpdateController::setState(State next, int32_t requestId) {
+  ChangeState(&state_, next, StateOwner{kLogModule, "SelfUpdateController", "request", requestId});
+}
+
 bool SelfUpdateController::newerVersionExists() const {
   return context_->GetOwnVersionCode() < context_->GetNewestAppVersionInfo().versionCode;
 }
@@ -81,7 +102,7 @@ void SelfUpdateController::slotCheckNewestAppVersion() {
     emit signalCheckNewestVersionFinished(rc, text(IPCStringConstant::IPCAPP_VERSION_CHECK_ERROR));
     return;
   }
-  state_ = kChecking;
+  setState(kChecking, checkRequestId_);
   if (!checkConnected_ && host_.connectBus) {
     host_.connectBus(this, SLOT(slotCheckNewestVersion(int, int, int, long long)));
     checkConnected_ = true;
@@ -99,7 +120,7 @@ bool SelfUpdateController::offeredToday(int32_t code) const {
 
 void SelfUpdateController::slotCheckNewestVersion(int iID, int iParam0, int iParam1, long long llParam) {
   if (iID != checkRequestId_ || state_ != kChecking) return;
-  state_ = kChecked;
+  setState(kChecked, iID);
   checkRequestId_ = 0;
   if (iParam0 < 0) {
     const int code = iParam0 == kCheckFailedCloudResult ? static_cast<int>(llParam) : iParam0;
@@ -158,7 +179,7 @@ void SelfUpdateController::slotStartNewestAppVersionDownload() {
     showDownloadResultPage(rc, text(IPCStringConstant::IPCAPP_VERSION_DOWNLOAD_ERROR));
     return;
   }
-  state_ = kDownloading;
+  setState(kDownloading, downloadRequestId_);
   if (!downloadConnected_ && host_.connectBus) {
     host_.connectBus(this, SLOT(slotNewestVersionDownload(int, int, int, long long)));
     downloadConnected_ = true;
@@ -174,7 +195,7 @@ void SelfUpdateController::slotNewestVersionDownload(int iID, int iParam0, int i
     emit signalNewestVersionDownload(iParam1);
     return;
   }
-  state_ = kDownloadEnded;
+  setState(kDownloadEnded, iID);
   const UpdateVersionInfo info = context_->GetNewestAppVersionInfo();
   if (iParam0 == kUpdateMsgFinished) {
     const QString name = context_->GetDownloadedAppFileName();

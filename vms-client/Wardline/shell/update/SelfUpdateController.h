@@ -23,7 +23,8 @@ class SelfUpdateController : public QObject {
   Q_OBJECT
 
  public:
-  enum State { kIdle = 0, kChecking = 1, kChecked = 2, kDownloading = 4, kDownloadEnded = 6 };
+  enum State : int32_t { kIdle = 0, kChecking = 1, kChecked = 2, kDownloading = 4, kDownloadEnded = 6 };
+  friend const char* StateName(State state);
 
   // What the controller uses of the main window.
   struct Host {
@@ -85,12 +86,14 @@ class SelfUpdateController : public QObject {
   void showDownloadProgressPage(int progress);
   void showDownloadResultPage(int code, const QString& text);
   bool offeredToday(int32_t code) const;
+  // Every change of state_ (logged by name, with the request that moves it).
+  void setState(State next, int32_t requestId);
 
   UpdateContext* context_;
   Host host_;
   DialogRunner runner_;
   InstallerStarter starter_;
-  int state_ = kIdle;
+  int32_t state_ = kIdle;
   int32_t checkRequestId_ = 0;
   int32_t downloadRequestId_ = 0;
   QPointer<HvTitleStyleDialog> dialog_;
