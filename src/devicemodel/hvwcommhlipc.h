@@ -1126,7 +1126,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnSetTimeZone(int32_t comm_id);
   int OnSetUnusualDetection(int32_t comm_id);
 
-  // ---- smart-detection regions (devicereaders/hvwcommhlipc_region_readers.cpp) ----
+  // ---- smart-detection regions (devicereaders/hvwcommhlipc_regions_readers.cpp) ----
   // At most four entries of the channel's "region_info" into regions and their
   // number into *count (stored first). The result is that of id and the
   // corners (line crossing: also sensitivity and direction); the kind's other

@@ -1,7 +1,7 @@
 // Lock order: the device-list lock alone (taken by the remote setting base
 // around Build and Apply, and here around the second request of a task and its
 // read); never held across a wait.
-#include "devicetasks/storage_settings_tasks.h"
+#include "devicetasks/storage_tasks.h"
 
 #include <cstring>
 #include <memory>
