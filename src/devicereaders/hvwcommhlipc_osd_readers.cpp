@@ -1,4 +1,4 @@
-// Readers of the OSD, privacy mask, ROI, display, heat map, passenger flow and
+// Readers of the OSD, privacy mask, lens mask, ROI, display, heat map, passenger flow and
 // multicast replies. A camera reports its OSD labels as table rows; a
 // recorder as a JSON array under one key, each element a text naming its
 // channel and label, decoded into bounded fields.
@@ -339,4 +339,9 @@ int HVWCOMMHLIPC::OnGetScreensaverPictureInfo(int32_t comm_id, char* path, size_
     r.IntAt("pic_size", i, &pairs[i][1]);
   }
   return r.result();
+}
+
+int HVWCOMMHLIPC::OnGetLensMask(int32_t comm_id, int32_t* enabled, IpcRequestTarget target) {
+  if (enabled == nullptr) return -1;
+  return IpcReply(this, comm_id, "lens_mask").InChannel("lens_mask_info", target).Int("enabled", enabled);
 }
