@@ -1235,7 +1235,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // Always 0 (-1 for null).
   int OnGetUnusualDetection(int32_t comm_id, HvWUnusualDetection_s* detection);
 
-  // ---- push plans, alarm plans, arming schedules (devicereaders/hvwcommhlipc_plan_readers.cpp) ----
+  // ---- push plans, alarm plans, arming schedules (devicereaders/hvwcommhlipc_push_plans_readers.cpp) ----
   // Six entries ("hhmm-hhmm,<type>"; one that does not parse keeps its plan),
   // count (entries whose type is non-zero) and enabled; the last two may be
   // null. Always 0 (-1 for null plans).
