@@ -1291,8 +1291,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // The reply to a set request that carries nothing to read: reads nothing, 0.
   int OnSetImageFlicker(int32_t comm_id);
 
-  // ---- OSD, masks, ROI, display, heat map, passenger flow, multicast (devicereaders/hvwcommhlipc_osd_readers.cpp)
-  // ----
+  // ---- OSD, privacy mask, ROI (devicereaders/hvwcommhlipc_osd_readers.cpp) ----
   int OnGetOsdItem(int32_t comm_id, HvWOsdItem_s* item, const char* section);
   // At most three labels; a recorder's label texts are decoded into their
   // 128-byte fields, cut when longer.
@@ -1307,6 +1306,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetCoverRoi(int32_t* enabled, int32_t comm_id, int32_t row);
   // One rectangle per stream.
   int OnGetRoi(int32_t comm_id, HvWRoiRegionInfo_s* main_roi, HvWRoiRegionInfo_s* minor_roi);
+
+  // ---- display, heat map, passenger flow, multicast (devicereaders/hvwcommhlipc_display_readers.cpp) ----
   int OnGetHeatmap(int32_t* channel, int32_t* height, int32_t* width, int32_t comm_id);
   // Elements 0..cap-1 (a shorter reply gives a negative result).
   int OnGetHeatmapValues(int32_t* values, int32_t cap, int32_t* has_values, int32_t* origin_max, int32_t comm_id);
@@ -1324,6 +1325,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // pairs[i] = {pic_id, pic_size} of rows 0..count-1.
   int OnGetScreensaverPictureInfo(int32_t comm_id, char* path, size_t path_cap, int32_t (*pairs)[2], int32_t count,
                                   int32_t* next_pic_id);
+
+  // ---- lens mask (devicereaders/hvwcommhlipc_osd_readers.cpp) ----
   int OnGetLensMask(int32_t comm_id, int32_t* enabled, IpcRequestTarget target);
 
   // ---- audio (devicereaders/hvwcommhlipc_audio_readers.cpp) ----
