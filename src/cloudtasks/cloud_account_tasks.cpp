@@ -45,8 +45,7 @@ void IPCCloudGetServiceURLsTask::OnResponse(int32_t) {
     IPCServiceUrls_s urls = host_->CopyServerInfo(kServerInfoDefault);
     const int read = cloud->OnGetServiceUrls(comm_id_, &urls, host_->GetDefaultCloudUrl());
     if (read != 0) {
-      result_ = HV_RESULT_FAILED;
-      error_code_ = read;
+      ReadFailed(read);
     } else {
       host_->StoreServerInfo(kServerInfoDefault, urls);
       IPCSqlContext* db = host_->GetDeviceDatabase();

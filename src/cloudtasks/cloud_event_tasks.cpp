@@ -81,8 +81,7 @@ void IPCAppGetEventListByTime::OnResponse(int32_t) {
     const int r = cs->OnGetEventListByPage(page.data(), n, &cursor_ms_, comm_id_);
     auto store = host_->GetCloudServiceContext();
     if (r != 0 || store == nullptr) {
-      error_code_ = r != 0 ? r : HV_RESULT_FAILED;
-      result_ = HV_RESULT_FAILED;
+      ReadFailed(r != 0 ? r : HV_RESULT_FAILED);
       SetNextStep(-1);
       return;
     }
@@ -209,8 +208,7 @@ void IPCAppDeleteCloudEvents::OnResponse(int32_t) {
       int r = cs->OnDeleteEvents(text, sizeof text, i, comm_id_);
       if (r == 0 && num_parse_i64_text(text, INT64_MIN, INT64_MAX, &refused[i]) != NUM_PARSE_OK) r = HV_RESULT_FAILED;
       if (r != 0) {
-        error_code_ = r;
-        result_ = HV_RESULT_FAILED;
+        ReadFailed(r);
         SetNextStep(-1);
         return;
       }
@@ -427,8 +425,7 @@ void IPCAppGetAllDevsForCloudStorageRecordTask::OnResponse(int32_t step) {
     int32_t count = 0;
     const int r = cs->OnGetUnbindDeviceListByPage(&total_, page, kUnboundPage, &count, comm_id_);
     if (r != 0) {
-      error_code_ = r;
-      result_ = HV_RESULT_FAILED;
+      ReadFailed(r);
       SetNextStep(-1);
       return;
     }

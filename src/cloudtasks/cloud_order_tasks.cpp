@@ -75,11 +75,6 @@ int32_t IPCAppCloudOrderTask::SendRequest() {
   return HV_RESULT_FAILED;
 }
 
-void IPCAppCloudOrderTask::ReadFailed(int reader_result) {
-  error_code_ = reader_result;
-  result_ = HV_RESULT_FAILED;
-}
-
 void IPCAppCloudOrderTask::OnResponse() {
   if (result_ != 0) return;
   HvWCommHLCloudOrder* shop = Orders();

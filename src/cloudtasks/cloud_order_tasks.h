@@ -61,8 +61,6 @@ class IPCAppCloudOrderTask : public CloudTask<IPCBaseCloudOrderCommandTask> {
   void ReadOrders(HvWCommHLCloudOrder* shop);
   void ReadDeliveries(HvWCommHLCloudOrder* shop);
   void ReadInvoices(HvWCommHLCloudOrder* shop);
-  // A reader that failed: -1 with its return as the error code.
-  void ReadFailed(int reader_result);
 
   CsOrderOp op_;
   CsOrderInput input_;

@@ -18,8 +18,7 @@ int CloudServiceMemberTask::EndedByReply() {
 }
 
 void CloudServiceMemberTask::ReadFailed(int reader_result) {
-  error_code_ = reader_result;
-  result_ = HV_RESULT_FAILED;
+  IPCThreadTask::ReadFailed(reader_result);
   SetNextStep(-1);
 }
 

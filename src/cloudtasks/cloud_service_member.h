@@ -34,7 +34,7 @@ class CloudServiceMemberTask : public CloudTask<IPCCloudServiceBaseExecutorTask>
   std::shared_ptr<CSClientAA> Store() const { return host_->GetCloudServiceContext(); }
   // 1 (and the task ends) when the reply was not a success: nothing is read.
   int EndedByReply();
-  // A reader that failed: error code its return, result -1, the task ends.
+  // The task base's reader failure, and the task ends.
   void ReadFailed(int reader_result);
   // Posts with 537/538/540, the member's kind and 64-bit value.
   void OnStop() override;

@@ -91,8 +91,7 @@ void IPCAPPCLOUDADDDEVICEGROUPTASK::OnResponse() {
   if (result_ != 0 || dm == nullptr || list == nullptr) return;
   const int rc = dm->OnAddDeviceGroup(group_id_, sizeof group_id_, comm_id_);
   if (rc != 0) {
-    error_code_ = rc;
-    result_ = HV_RESULT_FAILED;
+    ReadFailed(rc);
     group_id_[0] = '\0';
     return;
   }

@@ -182,8 +182,7 @@ void IPCAppCloudCheckProbationTask::OnResponse() {
   int32_t probation = 0;
   const int r = cs->OnCheckProbation(&probation, comm_id_);
   if (r != 0) {
-    error_code_ = r;
-    result_ = HV_RESULT_FAILED;
+    ReadFailed(r);
     return;
   }
   if (kind_ == CS_SERVICE_KIND_ACCOUNT) {
@@ -348,8 +347,7 @@ void IPCAppCloudGetEventCountOfDateTask::OnResponse() {
   int32_t count = 0;
   const int r = cs->OnGetEventCountOfDate(&count, comm_id_);
   if (r != 0) {
-    error_code_ = r;
-    result_ = HV_RESULT_FAILED;
+    ReadFailed(r);
     return;
   }
   report_value_ = static_cast<uint32_t>(count);
@@ -380,8 +378,7 @@ void IPCAppCloudStorageGetEventsTask::OnResponse() {
   int64_t next = 0;
   const int r = cs->OnGetEventListByPage(events.data(), n, &next, comm_id_);
   if (r != 0) {
-    error_code_ = r;
-    result_ = HV_RESULT_FAILED;
+    ReadFailed(r);
     return;
   }
   store->SetEvents(device_id_, channel_, events.data(), n, next, restart_);

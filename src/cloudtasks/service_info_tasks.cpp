@@ -173,8 +173,7 @@ void IPCAppAutoStartServiceTask::OnResponse(int32_t step) {
     int32_t probation = 0;
     const int r = cs->OnCheckProbation(&probation, comm_id_);
     if (r != 0) {
-      error_code_ = r;
-      result_ = HV_RESULT_FAILED;
+      ReadFailed(r);
       SetNextStep(-1);
       return;
     }

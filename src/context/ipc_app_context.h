@@ -308,7 +308,7 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
                                const char* old_password, const char* new_password);
   int DevVerifyDeviceByOnvif(int32_t* id_out, const char* address, const char* user, const char* password);
 
-  // ---- network settings of a device (ipc_app_context_network_settings.cpp):
+  // ---- network settings of a device (ipc_app_context_network.cpp):
   // remote tasks on the handler thread, results to appout. The device is
   // looked up by the task: an unknown one is its result message -6, never the
   // return value. A null key or an argument that does not fit the task is -1
@@ -341,7 +341,7 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   // The key must have fewer than 64 characters.
   int DevSetApPassword(int32_t* id_out, const IPCDeviceKey* key, const char* ap_key);
 
-  // ---- system settings of a device (ipc_app_context_system_settings.cpp), in
+  // ---- system settings of a device (ipc_app_context_system.cpp), in
   // the form of the network settings above.
   int DevGetRebootInfo(int32_t* id_out, const IPCDeviceKey* key);
   // time must have fewer than 16 characters.
@@ -360,7 +360,7 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   int ModifyDeviceAlias(int32_t* id_out, const IPCDeviceKey* key, const char* alias);
 
   // ---- storage and control settings of a device
-  // (ipc_app_context_storage_settings.cpp), in the form of the network settings.
+  // (ipc_app_context_storage.cpp), in the form of the network settings.
   int SetStorageLoopStatus(int32_t* id_out, const IPCDeviceKey* key, int32_t loop);
   int DeviceGetSdCardInfo(int32_t* id_out, const IPCDeviceKey* key);
   int DeviceGetHardDiskInfo(int32_t* id_out, const IPCDeviceKey* key);
@@ -1456,7 +1456,7 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   // Every online camera of the list kind; 201/202 per camera and 203 to appout.
   int BatchGetDeviceRecordPlan(int32_t* id_out, int32_t list_kind, int internal);
 
-  // ---- recorder channel management (ipc_app_context_recorder_channels.cpp):
+  // ---- recorder channel management (ipc_app_context_recorder.cpp):
   // executor tasks, -6 and no task for a device the key does not find; -1
   // and no task for arguments that do not fit.
   // count: 1..256 cameras (0 allowed with refresh_only: the channel table only).

@@ -950,67 +950,10 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // Top-level "pwd_status" (the access point's password state).
   int OnGetPwdStatus(int32_t comm_id, int32_t* status);
 
-  // ---- wait times, status and list rows (devicereaders/hvwcommhlipc_status_readers.cpp) ----
+  // ---- do-actions' replies (devicereaders/hvwcommhlipc_actions_readers.cpp) ----
   // "wait_time", else "wati_time" (that read's result).
   int OnGetWaitTime(int32_t comm_id, int32_t* seconds);
-  int OnConnectWifi(int32_t comm_id, int32_t* seconds);
-  int OnCpeScanWifi(int32_t comm_id, int32_t* seconds);
-  int OnScanWifi(int32_t comm_id, int32_t* seconds);
-  // The name the device gave a new tour.
-  int OnAddTour(int32_t comm_id, char* name, size_t cap);
-  int OnGetMotorSearchResult(int32_t comm_id, int32_t* result, int32_t band_5g);
-  // The OR of the event id and status reads.
-  int OnCheckImagesUploadStatus(int32_t comm_id, int32_t row, HvWImageUploadStatus_s* status);
-  // Always 0 (-1 for null).
-  int OnGetAddedDevice(int32_t comm_id, int32_t row, HvWAddedDevice_s* device);
-  int OnGetFirmwareCheckStatus(int32_t comm_id, int32_t* status);
-  // Rows 0..count-1 of "client".
-  int OnGetClientConnectionInfo(int32_t comm_id, HvWClientConnection_s* clients, int32_t count);
-  // The number of clients in the reply (reads nothing).
-  int OnGetClientCount(int32_t comm_id);
-  int OnGetClientNum(int32_t comm_id, int32_t* count);
-  int OnGetConnectStatus(int32_t comm_id, int32_t* status);
-  // The device clock in seconds since 1970. Always 0 (-1 for null).
-  int OnGetDeviceTime(int32_t comm_id, int32_t* seconds);
-  int OnGetDeviceStatus(int32_t comm_id, int32_t* bind_status, int32_t* login_status, int32_t* account_status);
-  // Page `page` (from 1) of the device log: the total and up to 8 entries.
-  int OnGetDeviceLog(HvWDeviceLogInfo_s* log, int32_t page, int32_t comm_id);
-  // The RTSP port (rtsp set), else the media port (kind 1) or the vhttpd port
-  // (kind 0); -1 for another kind.
-  int OnGetVideoPort(int32_t comm_id, int32_t* port, int32_t kind, int32_t rtsp);
-  // Always 0 (-1 for a null output).
-  int OnGetEventListItem(int32_t comm_id, int32_t row, int32_t* start_time, int32_t* end_time, int32_t* event_type,
-                         int32_t* channel);
-  int OnGetEventItem(int32_t comm_id, int32_t row, HvWEventItem_s* event);
-  int OnGetUploadUrl(int32_t comm_id, char* url, size_t cap);
-  // Reads both; the result is that of the "result" read.
-  int OnGetFormatProgress(int32_t comm_id, int32_t* percent, int32_t* result);
-  int OnGetHardDiskLoop(int32_t comm_id, int32_t* loop);
-  int OnGetSdLoop(int32_t comm_id, int32_t* loop);
-  int OnGetLensMask(int32_t comm_id, int32_t* enabled, IpcRequestTarget target);
-  // Always 0 (-1 for null).
-  int OnGetMediaFileItem(int32_t comm_id, int32_t row, HvWMediaFileItem_s* item);
-  int OnGetRestNum(int32_t comm_id, int32_t* count);
-  int OnGetTotalNum(int32_t comm_id, int32_t* count);
-  int OnGetParkConfig(int32_t comm_id, HvWParkConfig_s* config, IpcRequestTarget target);
-  int OnGetRebootInfo(int32_t comm_id, int32_t* enabled, int32_t* day, char* time, size_t cap);
-  int OnGetEventCount(int32_t comm_id, int32_t* count);
   int OnGetUserId(int32_t comm_id, int32_t* user_id);
-  // 0 as soon as one of the nine values was found.
-  int OnGetRouterWifiSetting(int32_t comm_id, HvWRouterWifiSetting_s* setting);
-  // Up to max rows of "ap_list"; *count (stored first) the number read.
-  int OnGetScanWifiList(int32_t comm_id, HvWScanWifiAp_s* aps, int32_t max, int32_t* count);
-  // Always 0 (-1 for a null output).
-  int OnGetSearchVideoResult(int32_t comm_id, int32_t row, int32_t* start_time, int32_t* end_time, int32_t* video_type);
-  // The row's date ("YYYYMMDD", a local calendar day) as the time of 12:00:00
-  // local time with daylight saving off. Always 0 (-1 for null).
-  int OnGetSearchResultDate(int32_t comm_id, int32_t row, int64_t* time);
-  int OnGetOnboardInfo(int32_t comm_id, int32_t* connect_time, int32_t* support_ap, int64_t* mac);
-  int OnSetPreset(int32_t comm_id, int32_t* id, char* name, size_t cap);
-  int OnGetBindUser(int32_t comm_id, char* username, size_t cap);
-  int OnGetLogUrl(int32_t comm_id, char* url, size_t cap);
-  // "passwd" of "root" of "user_management". Always 0 (-1 for null).
-  int OnGetRootPassword(int32_t comm_id, char* password, size_t cap);
 
   // ---- capability summaries (devicereaders/hvwcommhlipc_capability_readers.cpp) ----
   // The module summary of section ("module_spec", "common_module_spec", or
@@ -1032,7 +975,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetRouterModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* summary);
   int OnGetRouterNewModuleSpec(int32_t comm_id, HvWRouterWirelessSpec_s* summary);
 
-  // ---- system, device information, cloud side (devicereaders/hvwcommhlipc_system_readers.cpp) ----
+  // ---- system, time and device information (devicereaders/hvwcommhlipc_system_readers.cpp) ----
   int OnGetClockInfo(int32_t comm_id, HvWClockInfo_s* clock);
   int OnGetDstConfig(int32_t comm_id, HvWDstConfig_s* config);
   // dev_alias; with full also is_factory, quickset_done and hostname.
@@ -1043,17 +986,42 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetDeviceBasicInfo(int32_t comm_id, HvWDeviceBasicInfo_s* info);
   int OnGetDeviceInfo(int32_t comm_id, HvWDeviceBasicInfo_s* info);
   int OnGetIotDeviceInfo(int32_t comm_id, HvWIotDeviceInfo_s* info);
-  int OnGetCloudClientInfo(int32_t comm_id, HvWCloudClientInfo_s* info);
   int OnGetLedConfig(int32_t comm_id, int32_t* enabled);
-  // enable changes only for a label index (0 or 1).
-  int OnGetHumsInfo(int32_t comm_id, HvWHumsInfo_s* info, uint8_t selector);
   // The plan count the device sends as text.
   int OnGetWeatherForecastCapability(int32_t* plan_count, int32_t comm_id);
   int OnGetWeatherForecastInfo(int32_t* enabled, char* city_id, size_t cap, int32_t comm_id);
   // Up to capacity rows; *count the number read.
   int OnGetWeatherForecastPlans(HvWWeatherPlan_s* plans, int32_t capacity, int32_t comm_id, int32_t* count);
+  // The device clock in seconds since 1970. Always 0 (-1 for null).
+  int OnGetDeviceTime(int32_t comm_id, int32_t* seconds);
+  int OnGetRebootInfo(int32_t comm_id, int32_t* enabled, int32_t* day, char* time, size_t cap);
+  // "passwd" of "root" of "user_management". Always 0 (-1 for null).
+  int OnGetRootPassword(int32_t comm_id, char* password, size_t cap);
+  int OnGetLogUrl(int32_t comm_id, char* url, size_t cap);
+  // Page `page` (from 1) of the device log: the total and up to 8 entries.
+  int OnGetDeviceLog(HvWDeviceLogInfo_s* log, int32_t page, int32_t comm_id);
+  // The reply to a set request that carries nothing to read: reads nothing, 0.
+  int OnSetDstManual(int32_t comm_id);
+  int OnSetTimeZone(int32_t comm_id);
 
-  // ---- network, wireless, ports, firewall (devicereaders/hvwcommhlipc_network_readers.cpp) ----
+  // ---- cloud side, firmware, shares and clients (devicereaders/hvwcommhlipc_cloud_readers.cpp) ----
+  int OnGetCloudClientInfo(int32_t comm_id, HvWCloudClientInfo_s* info);
+  // enable changes only for a label index (0 or 1).
+  int OnGetHumsInfo(int32_t comm_id, HvWHumsInfo_s* info, uint8_t selector);
+  int OnGetFirmwareCheckStatus(int32_t comm_id, int32_t* status);
+  int OnGetUploadUrl(int32_t comm_id, char* url, size_t cap);
+  int OnGetDeviceStatus(int32_t comm_id, int32_t* bind_status, int32_t* login_status, int32_t* account_status);
+  int OnGetBindUser(int32_t comm_id, char* username, size_t cap);
+  // Rows 0..count-1 of "client".
+  int OnGetClientConnectionInfo(int32_t comm_id, HvWClientConnection_s* clients, int32_t count);
+  // The number of clients in the reply (reads nothing).
+  int OnGetClientCount(int32_t comm_id);
+  int OnGetClientNum(int32_t comm_id, int32_t* count);
+  // The notice, and the description only when fw_new_notify is 1 (line
+  // breaks in the release log written as escapes become real ones).
+  int OnGetUpgradeInfo(int32_t comm_id, HvWNewFirmware_s* notice, HvWUpgradeInfo_s* info);
+
+  // ---- network, wireless bridge, access point, onboarding (devicereaders/hvwcommhlipc_network_readers.cpp) ----
   // Always 0 (-1 for null): the WAN status, the WAN protocol of type (0 pppoe,
   // 1 static, 2 dhcp, other wan), the DHCP address, the link.
   int OnGetWanStatus(int32_t comm_id, HvWWanStatus_s* status);
@@ -1069,6 +1037,18 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetBridgeScanList(HvWOnboardWifiInfo* list, int32_t count, int32_t motor_scan, int32_t band_2g,
                           int32_t comm_id);
   int OnGetDefaultAp(int32_t comm_id, HvWDefaultAp_s* ap);
+  int OnConnectWifi(int32_t comm_id, int32_t* seconds);
+  int OnCpeScanWifi(int32_t comm_id, int32_t* seconds);
+  int OnScanWifi(int32_t comm_id, int32_t* seconds);
+  int OnGetMotorSearchResult(int32_t comm_id, int32_t* result, int32_t band_5g);
+  int OnGetConnectStatus(int32_t comm_id, int32_t* status);
+  int OnGetOnboardInfo(int32_t comm_id, int32_t* connect_time, int32_t* support_ap, int64_t* mac);
+  // Up to max rows of "ap_list"; *count (stored first) the number read.
+  int OnGetScanWifiList(int32_t comm_id, HvWScanWifiAp_s* aps, int32_t max, int32_t* count);
+  // 0 as soon as one of the nine values was found.
+  int OnGetRouterWifiSetting(int32_t comm_id, HvWRouterWifiSetting_s* setting);
+
+  // ---- media encryption, service ports, UPnP, firewall (devicereaders/hvwcommhlipc_ports_readers.cpp) ----
   int OnGetCetPorts(int32_t comm_id, HvWServicePorts_s* ports);
   // "listen_https" when https_support was read non-zero, else "listen_http";
   // that read's result.
@@ -1078,6 +1058,14 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetUpnpStatus(int32_t comm_id, HvWUpnpStatus_s* status);
   // Up to 16 rows per list; the OR of the row reads.
   int OnGetFirewall(int32_t comm_id, HvWFirewallConfig_s* config);
+  // The RTSP port (rtsp set), else the media port (kind 1) or the vhttpd port
+  // (kind 0); -1 for another kind.
+  int OnGetVideoPort(int32_t comm_id, int32_t* port, int32_t kind, int32_t rtsp);
+  // The reply to a set request that carries nothing to read: reads nothing, 0.
+  int OnSetCetPorts(int32_t comm_id);
+  int OnSetUhttpdListen(int32_t comm_id);
+  // From "media_server" when the object has a parent recorder, else "cet".
+  int OnGetMediaEncrypt(int32_t comm_id, int32_t* enabled);
 
   // ---- recorder channel management (devicereaders/hvwcommhlipc_recorder_readers.cpp) ----
   // Row `row` of the channel table; a row without its id takes the number its
@@ -1090,6 +1078,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetChmDeviceLists(int32_t comm_id, HvWChmAddedDevice_s* added, int32_t added_count, HvWChmProbeDevice_s* probed,
                           int32_t probe_count);
   int OnGetChmDiscoverState(int32_t comm_id, int32_t* bandwidth, int32_t* finished);
+  // Always 0 (-1 for null).
+  int OnGetAddedDevice(int32_t comm_id, int32_t row, HvWAddedDevice_s* device);
 
   // ---- video streams (devicereaders/hvwcommhlipc_video_readers.cpp) ----
   // stream_type: 1 minor, 2 third, any other main. Encode type texts "H265" /
@@ -1114,19 +1104,10 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // 2, 5, 4, 8, 10, 15, 20, 25 and the bitrates within its limits.
   int OnGetVideoStreamConf(int32_t comm_id, HvWVideoCapability_s* capability, int32_t stream_type,
                            IpcRequestTarget target);
-
-  // ---- acknowledgements (devicereaders/hvwcommhlipc_ack_readers.cpp) ----
-  // Set requests whose reply carries nothing to read: each reads nothing and
-  // returns 0.
-  int OnSetDstManual(int32_t comm_id);
-  int OnSetImageFlicker(int32_t comm_id);
+  // The reply to a set request that carries nothing to read: reads nothing, 0.
   int OnSetSensorFramerate(int32_t comm_id);
-  int OnSetCetPorts(int32_t comm_id);
-  int OnSetUhttpdListen(int32_t comm_id);
-  int OnSetTimeZone(int32_t comm_id);
-  int OnSetUnusualDetection(int32_t comm_id);
 
-  // ---- smart-detection regions (devicereaders/hvwcommhlipc_region_readers.cpp) ----
+  // ---- smart-detection regions (devicereaders/hvwcommhlipc_regions_readers.cpp) ----
   // At most four entries of the channel's "region_info" into regions and their
   // number into *count (stored first). The result is that of id and the
   // corners (line crossing: also sensitivity and direction); the kind's other
@@ -1171,6 +1152,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
                                     int32_t* light_alarm_enabled, IpcRequestTarget target);
   int OnGetRegionExitingNotifyList(int32_t comm_id, int32_t* msg_push_enabled, int32_t* sound_alarm_enabled,
                                    int32_t* light_alarm_enabled, IpcRequestTarget target);
+  // The reply to a set request that carries nothing to read: reads nothing, 0.
+  int OnSetUnusualDetection(int32_t comm_id);
 
   // ---- detection switches and notify lists (devicereaders/hvwcommhlipc_detection_readers.cpp) ----
   // "enabled" of the kind's "detection" section for the target (the read's result).
@@ -1252,7 +1235,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // Always 0 (-1 for null).
   int OnGetUnusualDetection(int32_t comm_id, HvWUnusualDetection_s* detection);
 
-  // ---- plans, schedules, capabilities, linkage (devicereaders/hvwcommhlipc_plan_readers.cpp) ----
+  // ---- push plans, alarm plans, arming schedules (devicereaders/hvwcommhlipc_push_plans_readers.cpp) ----
   // Six entries ("hhmm-hhmm,<type>"; one that does not parse keeps its plan),
   // count (entries whose type is non-zero) and enabled; the last two may be
   // null. Always 0 (-1 for null plans).
@@ -1265,6 +1248,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // Six plans, a count and a switch per channel. Always 0 (-1 for null).
   int OnGetMsgPushPlan(HvWPlan_s* plans, int32_t* counts, int32_t* enabled, int32_t device_type, int32_t comm_id,
                        const int32_t* indices, int32_t count);
+
+  // ---- linkage and alarm-audio capabilities, user audios (devicereaders/hvwcommhlipc_notifications_readers.cpp) ----
   // The flagged sets from their "0"/"1" texts (last character bit 0; positions
   // from 64 on are ignored). The OR of the reads made.
   int OnGetLinkageCapability(int32_t comm_id, int32_t msg_push, int32_t sound, int32_t light,
@@ -1277,12 +1262,15 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // At most cap rows into entries, *count the number stored (a longer list
   // is logged). The OR of the id reads.
   int OnGetUserDefAudios(int32_t comm_id, HvWUserDefAudio_s* entries, int32_t cap, int32_t* count);
+
+  // ---- event push and uploads (devicereaders/hvwcommhlipc_event_push_readers.cpp) ----
+  int OnGetEventCount(int32_t comm_id, int32_t* count);
+  int OnGetEventItem(int32_t comm_id, int32_t row, HvWEventItem_s* event);
+  // The OR of the event id and status reads.
+  int OnCheckImagesUploadStatus(int32_t comm_id, int32_t row, HvWImageUploadStatus_s* status);
   // The rows of type 1 (close-up) or 2 (stitching), appended to list; at most
   // four sensors per row (a longer list is logged). -1 for another type.
   int OnGetMultiSensorLinkage(int32_t type, std::vector<HvWMultiSensorLinkage_s>* list, int32_t comm_id);
-  // The notice, and the description only when fw_new_notify is 1 (line
-  // breaks in the release log written as escapes become real ones).
-  int OnGetUpgradeInfo(int32_t comm_id, HvWNewFirmware_s* notice, HvWUpgradeInfo_s* info);
 
   // ---- image settings (devicereaders/hvwcommhlipc_image_readers.cpp) ----
   int OnGetFlicker(int32_t comm_id, char* flicker, size_t cap);
@@ -1300,9 +1288,10 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // Clears the block first; a missing family_face_max_num reads as 5 (not
   // valid). Always 0.
   int OnGetAiEnhanceCapability(int32_t comm_id, AICapability* capability, int32_t channel, int32_t device_type);
+  // The reply to a set request that carries nothing to read: reads nothing, 0.
+  int OnSetImageFlicker(int32_t comm_id);
 
-  // ---- OSD, masks, ROI, display, heat map, passenger flow, multicast (devicereaders/hvwcommhlipc_osd_readers.cpp)
-  // ----
+  // ---- OSD, privacy mask, ROI (devicereaders/hvwcommhlipc_osd_readers.cpp) ----
   int OnGetOsdItem(int32_t comm_id, HvWOsdItem_s* item, const char* section);
   // At most three labels; a recorder's label texts are decoded into their
   // 128-byte fields, cut when longer.
@@ -1317,6 +1306,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetCoverRoi(int32_t* enabled, int32_t comm_id, int32_t row);
   // One rectangle per stream.
   int OnGetRoi(int32_t comm_id, HvWRoiRegionInfo_s* main_roi, HvWRoiRegionInfo_s* minor_roi);
+
+  // ---- display, heat map, passenger flow, multicast (devicereaders/hvwcommhlipc_display_readers.cpp) ----
   int OnGetHeatmap(int32_t* channel, int32_t* height, int32_t* width, int32_t comm_id);
   // Elements 0..cap-1 (a shorter reply gives a negative result).
   int OnGetHeatmapValues(int32_t* values, int32_t cap, int32_t* has_values, int32_t* origin_max, int32_t comm_id);
@@ -1334,6 +1325,9 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // pairs[i] = {pic_id, pic_size} of rows 0..count-1.
   int OnGetScreensaverPictureInfo(int32_t comm_id, char* path, size_t path_cap, int32_t (*pairs)[2], int32_t count,
                                   int32_t* next_pic_id);
+
+  // ---- lens mask (devicereaders/hvwcommhlipc_osd_readers.cpp) ----
+  int OnGetLensMask(int32_t comm_id, int32_t* enabled, IpcRequestTarget target);
 
   // ---- audio (devicereaders/hvwcommhlipc_audio_readers.cpp) ----
   // Either output may be null. Always 0.
@@ -1496,6 +1490,10 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int ReadPtzFloat(float* out, const char* key, const char* section, int32_t comm_id);
   int ReadPtzIntPair(int32_t* out, const char* key, const char* section, int32_t comm_id);
   int ReadPtzFloatPair(float* out, const char* key, const char* section, int32_t comm_id);
+  // The name the device gave a new tour.
+  int OnAddTour(int32_t comm_id, char* name, size_t cap);
+  int OnSetPreset(int32_t comm_id, int32_t* id, char* name, size_t cap);
+  int OnGetParkConfig(int32_t comm_id, HvWParkConfig_s* config, IpcRequestTarget target);
 
   // ---- storage, record plans, playback (devicerequests/hvwcommhlipc_storage.cpp) ----
   // Each returns the comm id of its reply, or a negative result with nothing
@@ -1614,8 +1612,22 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetCondenseVideo(int32_t* intervals, int32_t comm_id, int32_t* count = nullptr);
   // At most kPlaybackScaleMax entries (count first).
   int OnGetScaleCapability(int32_t comm_id, HvWPlaybackScale_s* entries, int32_t* count);
-  // From "media_server" when the object has a parent recorder, else "cet".
-  int OnGetMediaEncrypt(int32_t comm_id, int32_t* enabled);
+  // Reads both; the result is that of the "result" read.
+  int OnGetFormatProgress(int32_t comm_id, int32_t* percent, int32_t* result);
+  int OnGetHardDiskLoop(int32_t comm_id, int32_t* loop);
+  int OnGetSdLoop(int32_t comm_id, int32_t* loop);
+  // Always 0 (-1 for null).
+  int OnGetMediaFileItem(int32_t comm_id, int32_t row, HvWMediaFileItem_s* item);
+  int OnGetRestNum(int32_t comm_id, int32_t* count);
+  int OnGetTotalNum(int32_t comm_id, int32_t* count);
+  // Always 0 (-1 for a null output).
+  int OnGetEventListItem(int32_t comm_id, int32_t row, int32_t* start_time, int32_t* end_time, int32_t* event_type,
+                         int32_t* channel);
+  // Always 0 (-1 for a null output).
+  int OnGetSearchVideoResult(int32_t comm_id, int32_t row, int32_t* start_time, int32_t* end_time, int32_t* video_type);
+  // The row's date ("YYYYMMDD", a local calendar day) as the time of 12:00:00
+  // local time with daylight saving off. Always 0 (-1 for null).
+  int OnGetSearchResultDate(int32_t comm_id, int32_t row, int64_t* time);
 
   // ---- face and people gallery readers (devicereaders/hvwcommhlipc_gallery_readers.cpp) ----
   // Lists counted from the reply fill at most capacity entries.

@@ -322,3 +322,5 @@ int HVWCOMMHLIPC::OnGetUnusualDetection(int32_t comm_id, HvWUnusualDetection_s* 
   r.Int("max_num_err", &detection->max_num_err);
   return 0;
 }
+
+int HVWCOMMHLIPC::OnSetUnusualDetection(int32_t /*comm_id*/) { return 0; }

@@ -176,3 +176,5 @@ int HVWCOMMHLIPC::OnGetAiEnhanceCapability(int32_t comm_id, AICapability* capabi
   r.InChannel("people_gallery", channel, device_type).Text("people_gallery_ver", capability->people_gallery_ver);
   return 0;
 }
+
+int HVWCOMMHLIPC::OnSetImageFlicker(int32_t /*comm_id*/) { return 0; }

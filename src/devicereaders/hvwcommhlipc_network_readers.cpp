@@ -1,5 +1,5 @@
-// Readers of the network, wireless-bridge, access-point, service-port, UPnP and
-// firewall replies. Addresses arrive as 32-bit values, MACs as 48-bit values,
+// Readers of the network, wireless-bridge, access-point, onboarding and router
+// wireless replies. Addresses arrive as 32-bit values, MACs as 48-bit values,
 // enumerations as label positions (the value store's forms).
 #include "devicemodel/hvwcommhlipc.h"
 
@@ -172,75 +172,70 @@ int HVWCOMMHLIPC::OnGetDefaultAp(int32_t comm_id, HvWDefaultAp_s* ap) {
   return r.result();
 }
 
-int HVWCOMMHLIPC::OnGetCetPorts(int32_t comm_id, HvWServicePorts_s* ports) {
-  if (ports == nullptr) return -1;
-  IpcReply r(this, comm_id, "cet");
-  r.In("rtsp");
-  r.Int("port", &ports->rtsp_port);
-  r.In("vhttpd");
-  r.Int("port", &ports->vhttpd_port);
-  return r.result();
+int HVWCOMMHLIPC::OnConnectWifi(int32_t comm_id, int32_t* seconds) {
+  if (seconds == nullptr) return -1;
+  return IpcReply(this, comm_id).Int("wait_time", seconds);
 }
 
-int HVWCOMMHLIPC::OnGetHttpdPort(int32_t comm_id, HvWServicePorts_s* ports) {
-  if (ports == nullptr) return -1;
-  IpcReply r(this, comm_id, "uhttpd");
-  r.In("main");
-  const bool https = r.Int("https_support", &ports->https_support) == 0 && ports->https_support != 0;
-  return r.Int(https ? "listen_https" : "listen_http", &ports->listen_port);
+int HVWCOMMHLIPC::OnCpeScanWifi(int32_t comm_id, int32_t* seconds) {
+  if (seconds == nullptr) return -1;
+  return IpcReply(this, comm_id).Int("wait_time", seconds);
 }
 
-int HVWCOMMHLIPC::OnGetUpnpcInfo(int32_t comm_id, HvWUpnpcInfo_s* info) {
-  if (info == nullptr) return -1;
-  IpcReply r(this, comm_id, "upnpc");
-  r.In("upnpc_info");
-  r.Int("enabled", &info->enabled);
-  r.Int("mode", &info->mode);
-  return r.result();
+int HVWCOMMHLIPC::OnScanWifi(int32_t comm_id, int32_t* seconds) {
+  if (seconds == nullptr) return -1;
+  return IpcReply(this, comm_id).Int("wait_time", seconds);
 }
 
-int HVWCOMMHLIPC::OnGetUpnpStatus(int32_t comm_id, HvWUpnpStatus_s* status) {
+int HVWCOMMHLIPC::OnGetMotorSearchResult(int32_t comm_id, int32_t* result, int32_t band_5g) {
+  if (result == nullptr) return -1;
+  IpcReply r(this, comm_id);
+  r.In(band_5g != 0 ? "motor_search_result_5g" : "motor_search_result_2g");
+  return r.Int("monitor_search_res", result);
+}
+
+int HVWCOMMHLIPC::OnGetConnectStatus(int32_t comm_id, int32_t* status) {
   if (status == nullptr) return -1;
-  IpcReply r(this, comm_id, "upnpc");
-  r.In("upnp_status");
-  // Rows by service number: 0 the web server, 1 RTSP, 3 the video server.
-  const int32_t rows[kUpnpSlotCount] = {0, 1, 3};
-  for (int32_t s = 0; s < kUpnpSlotCount; ++s) {
-    HvWUpnpSlot_s& slot = status->slot[s];
-    r.IntAt("ipaddr", rows[s], &slot.ipaddr);
-    r.IntAt("inner_port", rows[s], &slot.inner_port);
-    r.IntAt("ext_port", rows[s], &slot.ext_port);
-    r.IntAt("status", rows[s], &slot.status);
+  return IpcReply(this, comm_id).Int("status", status);
+}
+
+int HVWCOMMHLIPC::OnGetOnboardInfo(int32_t comm_id, int32_t* connect_time, int32_t* support_ap, int64_t* mac) {
+  if (connect_time == nullptr || support_ap == nullptr || mac == nullptr) return -1;
+  IpcReply r(this, comm_id);
+  r.Int("connect_time", connect_time);
+  r.Int("support_ap", support_ap);
+  r.Long("mac", mac);
+  return r.result();
+}
+
+int HVWCOMMHLIPC::OnGetScanWifiList(int32_t comm_id, HvWScanWifiAp_s* aps, int32_t max, int32_t* count) {
+  if (aps == nullptr || count == nullptr) return -1;
+  IpcReply r(this, comm_id);
+  r.In("ap_list");
+  *count = r.CountUpTo("ssid", max);
+  for (int32_t i = 0; i < *count; ++i) {
+    r.TextAt("ssid", i, aps[i].ssid);
+    r.LongAt("bssid", i, &aps[i].bssid);
+    r.IntAt("auth", i, &aps[i].auth);
+    r.IntAt("encryption", i, &aps[i].encryption);
+    r.IntAt("rssi", i, &aps[i].rssi);
   }
   return r.result();
 }
 
-int HVWCOMMHLIPC::OnGetFirewall(int32_t comm_id, HvWFirewallConfig_s* config) {
-  if (config == nullptr) return -1;
-  IpcReply head(this, comm_id, "firewall");
-  head.In("ipctrl");
-  head.Int("enabled", &config->enabled);
-  head.Int("filter_mode", &config->filter_mode);
-  IpcReply r(this, comm_id, "firewall");
-  const struct {
-    const char* table;
-    int32_t* count;
-    HvWFirewallEntry_s* entries;
-  } lists[] = {{"blacklist", &config->blacklist_count, config->blacklist},
-               {"whitelist", &config->whitelist_count, config->whitelist}};
-  for (const auto& l : lists) {
-    r.In(l.table);
-    *l.count = r.CountUpTo("start_ip", kFirewallListMax);
-    for (int32_t i = 0; i < *l.count; ++i) {
-      // The row's section name, "<list>_<instance>", from the name the reply
-      // gave the row.
-      int32_t instance = 0;
-      if (r.RowNumber("start_ip", i, &instance) == 0)
-        str_format_bounded(l.entries[i].name, sizeof l.entries[i].name, "%s_%d", l.table, static_cast<int>(instance));
-      r.TextAt("desc", i, l.entries[i].desc);
-      r.TextAt("start_ip", i, l.entries[i].start_ip);
-      r.TextAt("end_ip", i, l.entries[i].end_ip);
-    }
-  }
-  return r.result();
+int HVWCOMMHLIPC::OnGetRouterWifiSetting(int32_t comm_id, HvWRouterWifiSetting_s* setting) {
+  if (setting == nullptr) return -1;
+  IpcReply r(this, comm_id);
+  r.In("wlan_host_2g");
+  r.Int("enable", &setting->enable);
+  r.Text("ssid", setting->ssid);
+  r.Int("encryption", &setting->encryption);
+  r.Text("key", setting->key);
+  r.In("wlan_bs");
+  r.Int("bs_enable", &setting->bs_enable);
+  r.Int("wifi_enable", &setting->wifi_enable);
+  r.Text("ssid", setting->bs_ssid);
+  r.Int("encryption", &setting->bs_encryption);
+  r.Text("key", setting->bs_key);
+  return r.AnyFound();  // a router may have either network
 }

@@ -1,6 +1,7 @@
 // Readers of the pan-tilt, motor and fish-eye replies: the pan-tilt, motor and
 // fish-eye capabilities, the head's and the motor's status, presets, tours, the
-// scan tour, the weekly plan's rows, target tracking and the record advance.
+// scan tour, the weekly plan's rows, target tracking, the record advance, the
+// park action and the replies to adding a preset or a tour.
 // Values a reader does not count as required are read through a second
 // IpcReply, so their absence leaves the result alone.
 #include "devicemodel/hvwcommhlipc.h"
@@ -11,6 +12,7 @@
 #include "devicemodel/capability_blocks.h"
 #include "devicemodel/capability_read_records.h"
 #include "devicemodel/ptz_records.h"
+#include "devicemodel/status_records.h"
 #include "devicereaders/ipc_reply.h"
 #include "util/num_parse.h"
 
@@ -324,4 +326,30 @@ int HVWCOMMHLIPC::OnGetPtzPlanEntry(HvWPTZPLAN_s* entry, int32_t position, const
   optional.In(day_section);
   optional.IntAt("action_id", position, &entry->action_id);
   return rc | r.result();
+}
+
+int HVWCOMMHLIPC::OnAddTour(int32_t comm_id, char* name, size_t cap) {
+  if (name == nullptr) return -1;
+  // "name" is the tour module's list of row names: the new tour's is its first
+  // (and only) element.
+  return IpcReply(this, comm_id).TextAt("name", 0, name, cap);
+}
+
+int HVWCOMMHLIPC::OnSetPreset(int32_t comm_id, int32_t* id, char* name, size_t cap) {
+  if (id == nullptr || name == nullptr) return -1;
+  IpcReply r(this, comm_id);
+  r.Int("id", id);
+  r.Text("name", name, cap);
+  return r.result();
+}
+
+int HVWCOMMHLIPC::OnGetParkConfig(int32_t comm_id, HvWParkConfig_s* config, IpcRequestTarget target) {
+  if (config == nullptr) return -1;
+  IpcReply r(this, comm_id, "ptz");
+  r.InOwnChannel("park_config", target);
+  r.Int("enabled", &config->enabled);
+  r.Int("park_time", &config->park_time);
+  r.Text("action_mode", config->action_mode);
+  r.Int("action_id", &config->action_id);
+  return r.result();
 }

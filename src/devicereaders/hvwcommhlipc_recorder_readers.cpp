@@ -1,9 +1,10 @@
 // Readers of a recorder's channel management replies: the channel table, the
-// result of adding cameras, the added and discovered cameras and the state of
-// a discovery.
+// result of adding cameras, the added and discovered cameras (also row by
+// row) and the state of a discovery.
 #include "devicemodel/hvwcommhlipc.h"
 
 #include "devicemodel/recorder_channel_records.h"
+#include "devicemodel/status_records.h"
 #include "devicereaders/ipc_reply.h"
 
 namespace {
@@ -108,4 +109,22 @@ int HVWCOMMHLIPC::OnGetChmDiscoverState(int32_t comm_id, int32_t* bandwidth, int
   r.Int("discover_finished", finished);
   r.Int("bandwidth", bandwidth);
   return r.result();
+}
+
+int HVWCOMMHLIPC::OnGetAddedDevice(int32_t comm_id, int32_t row, HvWAddedDevice_s* device) {
+  if (device == nullptr) return -1;
+  IpcReply r(this, comm_id);
+  r.In("added_dev");
+  r.IntAt("id", row, &device->id);
+  r.IntAt("ip", row, &device->ip);
+  r.IntAt("port", row, &device->port);
+  r.LongAt("mac", row, &device->mac);
+  r.IntAt("vender", row, &device->vender);
+  r.IntAt("online", row, &device->online);
+  r.IntAt("passwd_strength", row, &device->passwd_strength);
+  r.TextAt("connect_prot", row, device->connect_prot);
+  r.TextAt("name", row, device->name);
+  r.TextAt("preview_policy", row, device->preview_policy);
+  r.TextAt("manufacturers", row, device->manufacturers);
+  return 0;
 }

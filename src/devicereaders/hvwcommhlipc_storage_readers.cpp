@@ -1,6 +1,7 @@
 // Readers of the storage, record plan and playback replies: SD card and hard
-// disk rows, record plans, the cloud upload strategy, the condensed-video
-// intervals, the playback speeds and the media encryption switch. Texts wider
+// disk rows, loops and format progress, record plans, the cloud upload
+// strategy, the condensed-video intervals, the playback speeds, the media
+// lists and the search results. Texts wider
 // than their field (a space text of 32 characters in a 16-byte field) are cut.
 #include "devicemodel/hvwcommhlipc.h"
 
@@ -13,6 +14,7 @@
 #include "devicereaders/ipc_reply.h"
 #include "util/bounded_copy.h"
 #include "util/num_parse.h"
+#include "util/time_util.h"
 
 namespace {
 
@@ -61,6 +63,25 @@ bool ParseIdleHours(const char* text, HvWPlan_s* plan) {
   plan->start_minute = static_cast<int32_t>(v[1]);
   plan->end_hour = static_cast<int32_t>(v[2]);
   plan->end_minute = static_cast<int32_t>(v[3]);
+  return true;
+}
+
+constexpr int32_t kSearchDateLen = 8;
+
+// "YYYYMMDD" (exactly eight digits, a real calendar day) into its fields.
+bool ParseDate(const char* text, int* year, int* month, int* day) {
+  if (strlen(text) != kSearchDateLen) return false;
+  uint64_t y = 0;
+  uint64_t m = 0;
+  uint64_t d = 0;
+  if (num_parse_u64(text, 4, 9999, &y) != NUM_PARSE_OK || num_parse_u64(text + 4, 2, 12, &m) != NUM_PARSE_OK ||
+      num_parse_u64(text + 6, 2, 31, &d) != NUM_PARSE_OK)
+    return false;
+  if (y < 1 || m < 1 || d < 1 || static_cast<int>(d) > days_in_month(static_cast<int>(y), static_cast<int>(m)))
+    return false;
+  *year = static_cast<int>(y);
+  *month = static_cast<int>(m);
+  *day = static_cast<int>(d);
   return true;
 }
 
@@ -168,9 +189,81 @@ int HVWCOMMHLIPC::OnGetScaleCapability(int32_t comm_id, HvWPlaybackScale_s* entr
   return r.result();
 }
 
-int HVWCOMMHLIPC::OnGetMediaEncrypt(int32_t comm_id, int32_t* enabled) {
-  if (enabled == nullptr) return -1;
-  IpcReply r(this, comm_id, GetParentDeviceNumber() > 0 ? "media_server" : "cet");
-  r.In("media_encrypt");
-  return r.Int("enabled", enabled);
+int HVWCOMMHLIPC::OnGetFormatProgress(int32_t comm_id, int32_t* percent, int32_t* result) {
+  if (percent == nullptr || result == nullptr) return -1;
+  IpcReply r(this, comm_id);
+  r.Int("percent", percent);
+  return r.Int("result", result);
+}
+
+int HVWCOMMHLIPC::OnGetHardDiskLoop(int32_t comm_id, int32_t* loop) {
+  if (loop == nullptr) return -1;
+  // Named with its module: the loop may come in a reply of several modules.
+  return IpcReply(this, comm_id, "harddisk_manage").In("harddisk").Int("loop", loop);
+}
+
+int HVWCOMMHLIPC::OnGetSdLoop(int32_t comm_id, int32_t* loop) {
+  if (loop == nullptr) return -1;
+  return IpcReply(this, comm_id, "sd_manage").In("sd").Int("loop", loop);
+}
+
+int HVWCOMMHLIPC::OnGetMediaFileItem(int32_t comm_id, int32_t row, HvWMediaFileItem_s* item) {
+  if (item == nullptr) return -1;
+  IpcReply r(this, comm_id);
+  r.TextAt("file_id", row, item->file_id);
+  r.LongFromText("start_time", row, &item->start_time);
+  r.LongFromText("end_time", row, &item->end_time);
+  r.IntAt("size", row, &item->size);
+  r.IntAt("event_type", row, &item->event_type);
+  r.IntAt("media_type", row, &item->media_type);
+  r.IntAt("channel", row, &item->channel);
+  r.IntAt("index", row, &item->index);
+  return 0;
+}
+
+int HVWCOMMHLIPC::OnGetRestNum(int32_t comm_id, int32_t* count) {
+  if (count == nullptr) return -1;
+  return IpcReply(this, comm_id).Int("rest_num", count);
+}
+
+int HVWCOMMHLIPC::OnGetTotalNum(int32_t comm_id, int32_t* count) {
+  if (count == nullptr) return -1;
+  return IpcReply(this, comm_id).Int("total_num", count);
+}
+
+int HVWCOMMHLIPC::OnGetEventListItem(int32_t comm_id, int32_t row, int32_t* start_time, int32_t* end_time,
+                                     int32_t* event_type, int32_t* channel) {
+  if (start_time == nullptr || end_time == nullptr || event_type == nullptr || channel == nullptr) return -1;
+  IpcReply r(this, comm_id);
+  r.In("event_list");
+  r.IntAt("start_time", row, start_time);
+  r.IntAt("end_time", row, end_time);
+  r.IntAt("event_type", row, event_type);
+  r.IntAt("channel", row, channel);
+  return 0;
+}
+
+int HVWCOMMHLIPC::OnGetSearchVideoResult(int32_t comm_id, int32_t row, int32_t* start_time, int32_t* end_time,
+                                         int32_t* video_type) {
+  if (start_time == nullptr || end_time == nullptr || video_type == nullptr) return -1;
+  IpcReply r(this, comm_id);
+  r.In("search_video_results");
+  r.IntAt("startTime", row, start_time);
+  r.IntAt("endTime", row, end_time);
+  r.IntAt("vedio_type", row, video_type);  // the protocol's spelling
+  return 0;
+}
+
+int HVWCOMMHLIPC::OnGetSearchResultDate(int32_t comm_id, int32_t row, int64_t* time) {
+  if (time == nullptr) return -1;
+  char date[kSearchDateLen + 2] = "";
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  // Noon keeps the day whatever the zone; daylight saving is left off, so in
+  // summer the time is one hour off the wall clock's noon, as the callers expect.
+  if (IpcReply(this, comm_id).In("search_results").TextAt("date", row, date) == 0 &&
+      ParseDate(date, &year, &month, &day))
+    *time = time_make(year, month, day, 12, 0, 0);
+  return 0;
 }

@@ -1,5 +1,5 @@
-// Readers of the system, device information, user-management, IoT, LED,
-// weather-forecast, cloud-client and platform ("hums") replies. Packed blocks
+// Readers of the system, clock, timed-reboot, device information,
+// user-management, IoT, LED, weather-forecast and device-log replies. Packed blocks
 // (the basic information) are filled through locals, never through pointers to
 // their fields.
 #include "devicemodel/hvwcommhlipc.h"
@@ -9,6 +9,7 @@
 
 #include "devicemodel/cloud_side_records.h"
 #include "devicemodel/device_basic_info.h"
+#include "devicemodel/status_records.h"
 #include "devicemodel/system_records.h"
 #include "devicereaders/ipc_reply.h"
 #include "util/bounded_copy.h"
@@ -21,6 +22,27 @@ constexpr int kLogModule = HVLOG_MODULE_ENGINE;
 constexpr char kSystem[] = "system";
 // The scratch a plan's type text is read into.
 constexpr size_t kPlanTypeTextLen = 288;
+
+// A log line as the device writes it: "<tag>number[source]text", possibly
+// followed by the closing quote or brace of its JSON form.
+constexpr size_t kLogLineLen = 200;
+
+// The number between the first '>' and the next '[' (0 when there is none or
+// it is not a number), and the text after the first ']' up to the next '"' or
+// '}' into text (left as it was when the line has no ']').
+void SplitLogLine(const char* line, int32_t* number, char* text, size_t cap) {
+  *number = 0;
+  const char* gt = strchr(line, '>');
+  const char* bracket = gt != nullptr ? strchr(gt + 1, '[') : nullptr;
+  int64_t n = 0;
+  if (bracket != nullptr &&
+      num_parse_i64(gt + 1, static_cast<size_t>(bracket - gt - 1), INT32_MIN, INT32_MAX, &n) == NUM_PARSE_OK)
+    *number = static_cast<int32_t>(n);
+  const char* close = strchr(line, ']');
+  if (close == nullptr) return;
+  const char* start = close + 1;
+  str_copy_bounded_n(text, cap, start, strcspn(start, "\"}"));
+}
 
 }  // namespace
 
@@ -131,38 +153,11 @@ int HVWCOMMHLIPC::OnGetIotDeviceInfo(int32_t comm_id, HvWIotDeviceInfo_s* info) 
   return r.result();
 }
 
-int HVWCOMMHLIPC::OnGetCloudClientInfo(int32_t comm_id, HvWCloudClientInfo_s* info) {
-  if (info == nullptr) return -1;
-  IpcReply r(this, comm_id, "cloud_status");
-  r.In("client_info");
-  r.Int("disconnect_reason", &info->disconnect_reason);
-  r.Int("connect_status", &info->connect_status);
-  r.Int("fw_download_status", &info->fw_download_status);
-  r.Int("reconnect_time", &info->reconnect_time);
-  r.Int("fw_download_progress", &info->fw_download_progress);
-  r.Int("fw_verify_status", &info->fw_verify_status);
-  return r.result();
-}
-
 int HVWCOMMHLIPC::OnGetLedConfig(int32_t comm_id, int32_t* enabled) {
   if (enabled == nullptr) return -1;
   IpcReply r(this, comm_id, "led");
   r.In("config");
   return r.Int("enabled", enabled);
-}
-
-int HVWCOMMHLIPC::OnGetHumsInfo(int32_t comm_id, HvWHumsInfo_s* info, uint8_t selector) {
-  if (info == nullptr) return -1;
-  IpcReply r(this, comm_id, selector != 0 ? "hums_config" : "cloud_config");
-  r.In("hums_info");
-  // Only a label index (0 off, 1 on) changes the byte.
-  int32_t enable = 0;
-  if (r.Int("enable", &enable) == 0 && (enable == 0 || enable == 1)) info->enable = static_cast<uint8_t>(enable);
-  r.Text("server", info->server);
-  r.Int("port", &info->port);
-  r.Text("mfrs_id", info->mfrs_id);
-  r.Text("comment", info->comment);
-  return r.result();
 }
 
 int HVWCOMMHLIPC::OnGetWeatherForecastCapability(int32_t* plan_count, int32_t comm_id) {
@@ -201,3 +196,53 @@ int HVWCOMMHLIPC::OnGetWeatherForecastPlans(HvWWeatherPlan_s* plans, int32_t cap
   }
   return r.result();
 }
+
+int HVWCOMMHLIPC::OnGetDeviceTime(int32_t comm_id, int32_t* seconds) {
+  if (seconds == nullptr) return -1;
+  IpcReply(this, comm_id).In("clock_status").Int("seconds_from_1970", seconds);
+  return 0;
+}
+
+int HVWCOMMHLIPC::OnGetRebootInfo(int32_t comm_id, int32_t* enabled, int32_t* day, char* time, size_t cap) {
+  if (enabled == nullptr || day == nullptr || time == nullptr) return -1;
+  IpcReply r(this, comm_id);
+  r.In("reboot");
+  r.Int("enabled", enabled);
+  r.Int("day", day);
+  r.Text("time", time, cap);
+  return r.result();
+}
+
+int HVWCOMMHLIPC::OnGetRootPassword(int32_t comm_id, char* password, size_t cap) {
+  if (password == nullptr) return -1;
+  IpcReply(this, comm_id, "user_management").In("root").Text("passwd", password, cap);
+  return 0;
+}
+
+int HVWCOMMHLIPC::OnGetLogUrl(int32_t comm_id, char* url, size_t cap) {
+  if (url == nullptr) return -1;
+  return IpcReply(this, comm_id).Text("url", url, cap);
+}
+
+int HVWCOMMHLIPC::OnGetDeviceLog(HvWDeviceLogInfo_s* log, int32_t page, int32_t comm_id) {
+  if (log == nullptr || page < 1) return -1;
+  IpcReply r(this, comm_id);
+  const int total_read = r.Int("total", &log->total);
+  const int64_t left = static_cast<int64_t>(log->total) - static_cast<int64_t>(kDeviceLogEntriesPerPage) * (page - 1);
+  if (left <= 0) return total_read;
+  const int32_t entries = left < kDeviceLogEntriesPerPage ? static_cast<int32_t>(left) : kDeviceLogEntriesPerPage;
+  for (int32_t i = 0; i < entries; ++i) {
+    HvWDeviceLogEntry_s& entry = log->entries[i];
+    char line[kLogLineLen] = "";
+    if (r.TextAt("syslog", i, line) != 0) {
+      entry.time = 0;
+      continue;
+    }
+    SplitLogLine(line, &entry.time, entry.text, sizeof entry.text);
+  }
+  return r.result();
+}
+
+int HVWCOMMHLIPC::OnSetDstManual(int32_t /*comm_id*/) { return 0; }
+
+int HVWCOMMHLIPC::OnSetTimeZone(int32_t /*comm_id*/) { return 0; }

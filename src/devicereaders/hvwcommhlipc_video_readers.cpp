@@ -190,3 +190,5 @@ int HVWCOMMHLIPC::OnGetVideoStreamConf(int32_t comm_id, HvWVideoCapability_s* ca
   FilterLimits(&r, "min_fr", "max_fr", kConfFrameRates, "min_br", "max_br", capability);
   return r.result();
 }
+
+int HVWCOMMHLIPC::OnSetSensorFramerate(int32_t /*comm_id*/) { return 0; }

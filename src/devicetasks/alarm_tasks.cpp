@@ -137,8 +137,7 @@ void IPCAPPDEVGETALARMPLANTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
                        ? StoreMsgAlarmWeek(device, comm, comm_id_, sound_, light_, ChannelOf(device, channel_id_))
                        : StoreMsgAlarmPlan(device, comm, comm_id_, MsgAlarmPlanSection(channel_id_));
   if (read != 0) {
-    error_code_ = read;
-    result_ = HV_RESULT_FAILED;
+    ReadFailed(read);
   }
 }
 
@@ -159,8 +158,7 @@ void IPCAPPDEVREQDOMANUALALARMTASK::Apply(IPCDevice*, HVWCOMMHLIPC* comm) {
   if (r != 0) {
     hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR,
                  "IPCAppHandler:: Failed to get countdown of starting manual alarm\n");
-    error_code_ = r;
-    result_ = HV_RESULT_FAILED;
+    ReadFailed(r);
   }
 }
 
@@ -216,8 +214,7 @@ void IPCAPPDEVICEGETHEATMAPINFOTASK::Apply(IPCDevice*, HVWCOMMHLIPC* comm) {
   const int r = comm->OnGetHeatmap(&channel, &height, &width, comm_id_);
   if (r != 0) {
     hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppHandler:: Failed to get heat map info\n");
-    error_code_ = r;
-    result_ = HV_RESULT_FAILED;
+    ReadFailed(r);
     return;
   }
   const int64_t cells = static_cast<int64_t>(width) * height;
@@ -238,8 +235,7 @@ void IPCAPPDEVICEGETHEATMAPINFOTASK::Apply(IPCDevice*, HVWCOMMHLIPC* comm) {
     result_ = kNoHeatmapValues;
   } else if (v != 0) {
     hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppHandler:: Failed to get heat map values\n");
-    error_code_ = v;
-    result_ = HV_RESULT_FAILED;
+    ReadFailed(v);
   }
 }
 

@@ -106,8 +106,7 @@ void IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK::ReadPage() {
   });
   if (read != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorDev:: Failed to get client info\n");
-    result_ = HV_RESULT_FAILED;
-    error_code_ = read;
+    ReadFailed(read);
     return;
   }
   read_count_ += n;

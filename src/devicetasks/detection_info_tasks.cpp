@@ -356,8 +356,7 @@ void IPCAPPDeviceGetDetectionAlarmInfosTask::OnResponse() {
                             alarm.light_alarm_enabled,  notify.msg_push_enabled,   notify.record_enabled,
                             notify.sound_alarm_enabled, notify.light_alarm_enabled};
     } else {
-      error_code_ = r;
-      result_ = HV_RESULT_FAILED;
+      ReadFailed(r);
       hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppContext:: Failed to peek DetectionAlarmInfo\n");
     }
   }

@@ -82,8 +82,7 @@ void IPCAPPDEVICEGETCURRENTSWVERSIONTASK::OnResponse(int32_t) {
       WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->OnGetDeviceBasicInfo(comm_id_, &info); });
   if (read != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorDev:: Failed to peek basic info\n");
-    result_ = HV_RESULT_FAILED;
-    error_code_ = read;
+    ReadFailed(read);
     return;
   }
   if (info.mac == 0) {

@@ -246,8 +246,7 @@ void IPCAPPDEVICELOADTOURINFOSTASK::OnResponse(int32_t step) {
     const int r =
         WithDevice([&](IPCDevice* device, HVWCOMMHLIPC* comm) { return ReadTourSettingsLocked(device, comm); });
     if (r != 0) {
-      error_code_ = r;
-      result_ = HV_RESULT_FAILED;
+      ReadFailed(r);
       return;
     }
     GoToStep(kStepPresets);

@@ -59,8 +59,7 @@ void IPCAPPDevGetFaceComparisonGroupInfoTask::OnResponse(int32_t step) {
     return read;
   });
   if (r != 0) {
-    error_code_ = r;
-    result_ = HV_RESULT_FAILED;
+    ReadFailed(r);
     return;
   }
   if (step == kStepGroup && !cloud_compares) GoToStep(kStepBlack);

@@ -12,7 +12,7 @@
 #include "devicemodel/device_basic_info.h"
 #include "devicemodel/device_list_context.h"
 #include "devicetasks/device_capability_tasks.h"
-#include "devicetasks/recorder_channel_tasks.h"
+#include "devicetasks/recorder_tasks.h"
 #include "net/http_client.h"
 #include "platform/fs.h"
 #include "tasks/message_texts.h"

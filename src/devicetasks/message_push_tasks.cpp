@@ -116,8 +116,7 @@ void IPCAppDeviceGetMsgPushInfosTask::OnResponse(int32_t step) {
   });
   if (r != 0) {
     hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppExecutorDev:: Failed to get msg push infos\n");
-    error_code_ = r;
-    result_ = HV_RESULT_FAILED;
+    ReadFailed(r);
     return;
   }
   GoToStep(kStepSecond);
@@ -205,8 +204,7 @@ void IPCAppDeviceGetMsgAlarmPlanAndEventEnablesTask::OnResponse(int32_t step) {
                                ChannelTarget(device, list_kind_, channel_id_));
     });
     if (r != 0) {
-      error_code_ = r;
-      result_ = HV_RESULT_FAILED;
+      ReadFailed(r);
       return;
     }
     GoToStep(kStepSecond);
@@ -217,8 +215,7 @@ void IPCAppDeviceGetMsgAlarmPlanAndEventEnablesTask::OnResponse(int32_t step) {
       return StoreMsgAlarmPlan(device, comm, comm_id_, MsgAlarmPlanSection(channel_id_));
     });
     if (r != 0) {
-      error_code_ = r;
-      result_ = HV_RESULT_FAILED;
+      ReadFailed(r);
     }
     return;
   }
@@ -302,8 +299,7 @@ void IPCAPPDEVMESSAGEPUSHTASK::OnResponse(int32_t) {
     return read;
   });
   if (r != 0) {
-    error_code_ = r;
-    result_ = HV_RESULT_FAILED;
+    ReadFailed(r);
     return;
   }
   if (++batch_ < batch_count_) GoToStep(kStepBatch);
@@ -349,8 +345,7 @@ void IPCAppGetMsgPushPlanTask::OnResponse(int32_t) {
     return read;
   });
   if (r != 0) {
-    error_code_ = r;
-    result_ = HV_RESULT_FAILED;
+    ReadFailed(r);
     return;
   }
   if (++batch_ < batch_count_) GoToStep(kStepBatch);

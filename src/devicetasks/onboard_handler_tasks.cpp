@@ -45,8 +45,7 @@ void IPCAPPONBOARDSCANWIFITASK::OnResponse() {
     return comm->OnGetScanWifiList(comm_id_, aps.data(), kOnboardScanMax, &count);
   });
   if (rc != 0) {
-    error_code_ = rc;
-    result_ = HV_RESULT_FAILED;
+    ReadFailed(rc);
     return;
   }
   if (count > kOnboardScanMax) count = kOnboardScanMax;
@@ -108,8 +107,7 @@ void IPCAPPONBOARDSENDWIFIINFOTASK::OnResponse() {
     return comm->OnGetOnboardInfo(comm_id_, &connect_time, &support_ap, &mac);
   });
   if (rc != 0) {
-    error_code_ = rc;
-    result_ = HV_RESULT_FAILED;
+    ReadFailed(rc);
     return;
   }
   IPCONBOARDCONTEXT* onboard = Onboard();

@@ -465,8 +465,7 @@ void IPCAPPONBOARDGETCONNECTSTATUSTASK::OnResponse(int32_t step) {
         WithDevice([&](IPCDevice*, HVWCOMMHLIPC* comm) { return comm->OnGetConnectStatus(comm_id_, &status); });
     IPCONBOARDCONTEXT* onboard = Onboard();
     if (rc != 0) {
-      error_code_ = rc;
-      result_ = HV_RESULT_FAILED;
+      ReadFailed(rc);
     } else if (onboard != nullptr) {
       onboard->SetConnectStatus(status);
     }

@@ -28,6 +28,11 @@ void IPCThreadTask::TrackReply(int32_t comm_id) {
   tracked_reply_ = comm_id;
 }
 
+void IPCThreadTask::ReadFailed(int reader_result) {
+  error_code_ = reader_result;
+  result_ = HV_RESULT_FAILED;
+}
+
 IPCThreadTask::IPCThreadTask(int32_t* id_out, TaskHost* context)
     : start_ticks_ms_(static_cast<uint64_t>(time_tick_ms())), created_s_(time_now()), context_(context) {
   if (id_out != nullptr) *id_out = GetTaskId();

@@ -109,6 +109,9 @@ class IPCThreadTask : public HVTHREADTASK {
   // goes when the task ends, unless its result handed that comm id to the
   // caller to read. A task reads each reply before it sends again.
   void TrackReply(int32_t comm_id);
+  // A reply reader's failure becomes the task's result: the task fails and
+  // keeps the reader's code as its error code (the result text is chosen by it).
+  void ReadFailed(int reader_result);
 
  protected:
   int32_t result_ = 0;

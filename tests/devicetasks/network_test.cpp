@@ -8,7 +8,7 @@
 #include <string>
 
 #include "device_task_fixture.h"
-#include "devicetasks/network_settings_tasks.h"
+#include "devicetasks/network_tasks.h"
 
 namespace {
 

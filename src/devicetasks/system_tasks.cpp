@@ -1,7 +1,7 @@
 // Lock order: the device-list lock alone (the request object's engine locks
 // inside it while a request is handed over or a reply read back; the channel
 // list's own semaphore inside both).
-#include "devicetasks/system_settings_tasks.h"
+#include "devicetasks/system_tasks.h"
 
 #include "cloudapi/hvwcommhlcloud.h"
 #include "devicemodel/device_list_context.h"

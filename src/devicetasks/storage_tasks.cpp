@@ -1,7 +1,7 @@
 // Lock order: the device-list lock alone (taken by the remote setting base
 // around Build and Apply, and here around the second request of a task and its
 // read); never held across a wait.
-#include "devicetasks/storage_settings_tasks.h"
+#include "devicetasks/storage_tasks.h"
 
 #include <cstring>
 #include <memory>
@@ -74,8 +74,7 @@ void IPCAPPDEVICEGETHARDDISKINFOTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* com
     ReaderFailed(reader, "hard disk info");
     return;
   }
-  error_code_ = 0;
-  result_ = HV_RESULT_FAILED;
+  ReadFailed(0);
 }
 
 // ---------------------------------------------------------------- format
@@ -248,8 +247,7 @@ void IPCAPPGETPLAYBACKSCALECAPABILITYTASK::Apply(IPCDevice* device, HVWCOMMHLIPC
                      ? -1
                      : comm->OnGetScaleCapability(comm_id_, rows, &count);
   if (rc != 0) {
-    error_code_ = rc;
-    result_ = HV_RESULT_FAILED;
+    ReadFailed(rc);
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: Failed to peek playback scale info\n");
     return;
   }

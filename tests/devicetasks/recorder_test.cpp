@@ -17,7 +17,7 @@
 
 #include "device_task_fixture.h"
 #include "support/wait_for.h"
-#include "devicetasks/recorder_channel_tasks.h"
+#include "devicetasks/recorder_tasks.h"
 #include "util/bounded_copy.h"
 #include "util/rsa_util.h"
 

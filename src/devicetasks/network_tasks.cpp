@@ -1,6 +1,6 @@
 // Lock order: the device-list lock alone (the request object's engine locks
 // inside it while a request is handed over or a reply read back).
-#include "devicetasks/network_settings_tasks.h"
+#include "devicetasks/network_tasks.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "device_task_fixture.h"
-#include "devicetasks/storage_settings_tasks.h"
+#include "devicetasks/storage_tasks.h"
 #include "util/bounded_copy.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "context/ipc_app_context.h"
 
 #include "context/remote_task_post.h"
-#include "devicetasks/storage_settings_tasks.h"
+#include "devicetasks/storage_tasks.h"
 #include "util/hvwlog.h"
 
 int IPCAppContext::SetStorageLoopStatus(int32_t* id_out, const IPCDeviceKey* key, int32_t loop) {

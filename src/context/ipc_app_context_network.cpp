@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "context/remote_task_post.h"
-#include "devicetasks/network_settings_tasks.h"
+#include "devicetasks/network_tasks.h"
 #include "util/hvwlog.h"
 
 namespace {

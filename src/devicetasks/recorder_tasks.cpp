@@ -1,7 +1,7 @@
 // Lock order: the device-list lock alone (the request object's engine locks
 // inside it while a request is handed over or a reply read back). The preview
 // lists are refreshed after the lock is released (they take it themselves).
-#include "devicetasks/recorder_channel_tasks.h"
+#include "devicetasks/recorder_tasks.h"
 
 #include <cstring>
 #include <new>

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "device_task_fixture.h"
-#include "devicetasks/system_settings_tasks.h"
+#include "devicetasks/system_tasks.h"
 
 namespace {
 

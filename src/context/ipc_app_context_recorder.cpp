@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "context/remote_task_post.h"
-#include "devicetasks/recorder_channel_tasks.h"
+#include "devicetasks/recorder_tasks.h"
 #include "util/hvwlog.h"
 
 namespace {

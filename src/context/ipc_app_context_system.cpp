@@ -9,7 +9,7 @@
 #include <new>
 
 #include "context/remote_task_post.h"
-#include "devicetasks/system_settings_tasks.h"
+#include "devicetasks/system_tasks.h"
 #include "util/hvwlog.h"
 
 namespace {
