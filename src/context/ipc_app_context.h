@@ -2463,7 +2463,7 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   HVSEM download_name_lock_ = nullptr;            // guards downloaded_name_
   HVSEM dev_schema_lock_ = nullptr;               // guards the device schema's load and its message selection
   std::atomic<CommConfig*> dev_schema_{nullptr};  // written once under dev_schema_lock_
-  std::unique_ptr<devicerequests::DeviceMessageTable> dev_messages_;  // dev_schema_lock_
+  const devicerequests::DeviceMessageTable* dev_messages_ = nullptr;  // dev_schema_lock_; the process's tables
   char downloaded_name_[256] = {};
   std::atomic<int32_t> not_started_{1};
   std::atomic<int32_t> keep_alive_id_{0};  // the keep-alive task in the executor, 0 when none

@@ -18,16 +18,16 @@ int IPCAppContext::SetupDevCommConfig() {
   SemGuard guard(&dev_schema_lock_);
   if (dev_schema_.load(std::memory_order_acquire) != nullptr) return 0;
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupDevCommConfig ********\n");
-  auto messages =
-      std::unique_ptr<devicerequests::DeviceMessageTable>(new (std::nothrow) devicerequests::DeviceMessageTable());
+  // The laid-out tables are the process's, shared read-only by its contexts;
+  // the schema (and the message block it parsed) is this context's own.
+  const devicerequests::DeviceMessageTable* messages = devicerequests::DeviceMessages();
   auto schema = std::unique_ptr<CommConfig>(new (std::nothrow) CommConfig());
   if (messages == nullptr || schema == nullptr ||
-      devicerequests::LayOutDeviceMessages(devicerequests::DeviceMessagesText(), messages.get()) != 0 ||
       devicerequests::LoadDeviceSchemaWithMessages(schema.get(), *messages, language_) != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: device schema did not load, start refused\n");
     return -1;
   }
-  dev_messages_ = std::move(messages);
+  dev_messages_ = messages;
   dev_schema_.store(schema.release(), std::memory_order_release);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "stores/sql_migrate.h"
 #include "stores/sql_schema.h"
 #include "stores/stores_log.h"
 
@@ -64,7 +65,11 @@ int IPCSqlContext::Open(const char* path) {
     db_.Exec("PRAGMA journal_mode=WAL");
     db_.Exec("PRAGMA synchronous=NORMAL");
   }
-  if (CreateTables() != 0) {
+  // A new file is made as the process's first new file was (see
+  // DevDbMigration): the same schema, without replaying every step.
+  const bool new_file = version == 0 && IsEmpty();
+  const bool made = new_file && DevDbMigration(this).CreateLikeFirstNewFile() == 0;
+  if (!made && CreateTables() != 0) {
     last_error_ = db_.ErrorText();
     stores_log_error("IPCAppContext:: can't create the tables of the database: %s\n", last_error_.c_str());
     db_.Close();
@@ -76,8 +81,14 @@ int IPCSqlContext::Open(const char* path) {
     return -1;
   }
   Migrate();
+  if (new_file && !made) DevDbMigration(this).KeepNewFileSchema();
   last_error_.clear();
   return 0;
+}
+
+bool IPCSqlContext::IsEmpty() {
+  SqlStmt st(&db_, "SELECT COUNT(*) FROM sqlite_master");
+  return st.Step() == 1 && st.GetInt(0) == 0;
 }
 
 int IPCSqlContext::CreateTables() {

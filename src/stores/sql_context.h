@@ -177,6 +177,8 @@ class IPCSqlContext : public IPCDeviceStore {
   int CreateTables();
   int Migrate();
   int32_t ReadVersion();
+  // Whether the file holds no schema object at all (a new file).
+  bool IsEmpty();
   int LoadGroupLevel(IPCGroupTreeNode* node, int32_t list_type, bool with_user, int depth);
   int DeleteChildrenOf(const char* group_id, int32_t list_type, bool with_user, int depth);
   int WriteRowsOf(IPCGroupTreeNode* node, int32_t list_type, bool with_user, int depth);

@@ -3,6 +3,7 @@
 
 #include <cinttypes>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -21,6 +22,17 @@ std::string& migration_fault() {
   return part;
 }
 
+// The creation statements of the first new file the steps made in this
+// process, in the file's own order; empty until then. Under NewFileLock().
+std::mutex& NewFileLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<std::string>& NewFileSchema() {
+  static auto* schema = new std::vector<std::string>();
+  return *schema;
+}
+
 constexpr int32_t kWideHidden = 512;
 constexpr int32_t kSecondHalfAt = 256;
 
@@ -28,6 +40,11 @@ constexpr int32_t kSecondHalfAt = 256;
 
 void devdb_set_migration_fault(const char* statement_part) {
   migration_fault() = statement_part != nullptr ? statement_part : "";
+}
+
+void devdb_forget_new_file_schema() {
+  std::lock_guard<std::mutex> guard(NewFileLock());
+  NewFileSchema().clear();
 }
 
 // ------------------------------------------------------------------ helpers
@@ -339,6 +356,43 @@ int DevDbMigration::Step(int32_t n) {
       // Every other step only adds columns.
       return n > 0 && n < kDevDbVersion ? AddStepColumns(n) : -1;
   }
+}
+
+void DevDbMigration::KeepNewFileSchema() {
+  if (store_->ReadVersion() != kDevDbVersion) return;
+  // The statements SQLite keeps are the ones the steps' changes left (each
+  // added column written into its table's text), so the copy stores the same
+  // schema text. Its own tables (sqlite_sequence) and the indexes of the keys
+  // (no statement) come with the tables that make them.
+  std::vector<std::string> schema;
+  SqlStmt st(&store_->db_,
+             "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+             "ORDER BY rowid");
+  int step;
+  while ((step = st.Step()) == 1) schema.emplace_back(st.GetText(0));
+  if (step != 0 || schema.empty()) return;
+  std::lock_guard<std::mutex> guard(NewFileLock());
+  if (NewFileSchema().empty()) NewFileSchema() = std::move(schema);
+}
+
+int DevDbMigration::CreateLikeFirstNewFile() {
+  std::vector<std::string> schema;
+  {
+    std::lock_guard<std::mutex> guard(NewFileLock());
+    schema = NewFileSchema();
+  }
+  if (schema.empty()) return -1;
+  SqlDb* db = &store_->db_;
+  if (db->Exec("BEGIN") != 0) return -1;
+  char set_version[48];
+  str_format_bounded(set_version, sizeof set_version, "PRAGMA user_version = %d", static_cast<int>(kDevDbVersion));
+  bool made = true;
+  for (const std::string& sql : schema) made = made && db->Exec(sql.c_str()) == 0;
+  if (made && db->Exec(set_version) == 0 && db->Exec("COMMIT") == 0) return 0;
+  stores_log_error("IPCSqlContext:: new file not made from the kept schema (%s); the steps make it\n", db->ErrorText());
+  db->Exec("ROLLBACK");
+  db->ClearCache();
+  return -1;
 }
 
 int32_t DevDbMigration::Run(int32_t version) {

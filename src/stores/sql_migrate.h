@@ -12,12 +12,24 @@ class IPCSqlContext;
 // Test hook: when set, a migration statement whose text contains the hook's
 // text fails as if SQLite had refused it.
 void devdb_set_migration_fault(const char* statement_part);
+// Test hook: forgets the schema kept from the process's first new file, so
+// that the next new file is made by the steps again.
+void devdb_forget_new_file_schema();
 
 class DevDbMigration {
  public:
   explicit DevDbMigration(IPCSqlContext* store) : store_(store) {}
   // Runs the steps from version on; the version reached.
   int32_t Run(int32_t version);
+
+  // A new file (no table, version 0): the steps make the process's first one;
+  // KeepNewFileSchema then keeps the creation statements they left in the
+  // file, and CreateLikeFirstNewFile gives every later new file of the process
+  // exactly those statements and the current version in one transaction
+  // instead of replaying each step. 0 when made; -1 when nothing is kept yet
+  // or a statement failed (rolled back: the steps make the file then).
+  int CreateLikeFirstNewFile();
+  void KeepNewFileSchema();
 
   // The widening of a ChannelsHidden text with halves of h characters (h at
   // most 256): a text shorter than h, or exactly 512 wide, stays; any other

@@ -23,6 +23,7 @@
 #include "loopback/test_ca.h"
 #include "net/tls_context.h"
 #include "standins/backend_fixture.h"
+#include "support/installation_keys.h"
 #include "support/temp_dir.h"
 
 namespace cloudtasks_test {
@@ -110,6 +111,7 @@ class Rig : public ::testing::Test {
         << "server.cloud.host = 127.0.0.1\nserver.cloud.port = " << cloud->port()
         << "\nserver.vms.host = 127.0.0.1\nserver.vms.port = " << (vms_port != 0 ? vms_port : VmsPort()) << "\n"
         << WithPort(extra, cloud->port());
+    ASSERT_EQ(testsupport::SeedInstallationKeys(data->path()), 0);
     ASSERT_EQ(ctx->SetDataPath(data->path().c_str()), 0);
     // Results stay on appout for the test to take.
     ctx->SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);

@@ -32,6 +32,8 @@ std::string FileBytes(const std::string& path) {
 
 class login_road_CredentialVault : public DeviceTaskRig {
  protected:
+  // The start makes the installation's key file itself.
+  login_road_CredentialVault() { seed_installation_keys_ = false; }
   // Logs the record in with the stand-in's account; the result code.
   int32_t LoginWith(int64_t id, const char* password) {
     int32_t task = 0;

@@ -23,6 +23,7 @@
 #include "loopback/loopback_server.h"
 #include "loopback/test_ca.h"
 #include "net/tls_context.h"
+#include "support/installation_keys.h"
 #include "support/parked_clock.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
@@ -113,12 +114,19 @@ class DeviceTaskRig : public ::testing::Test {
     ASSERT_EQ(0, device.StartHttp());
     PrepareDataFolder();
     if (HasFatalFailure()) return;
+    if (seed_installation_keys_) {
+      ASSERT_EQ(0, testsupport::SeedInstallationKeys(data.path()));
+    }
     ASSERT_EQ(0, standin::LoadOrCreatePasswordKeys(data.Sub("devices"), device_keys));
     ASSERT_EQ(0, ctx.SetDataPath(data.path().c_str()));
     // Results stay on the queues for the test to take.
     ctx.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
     ASSERT_EQ(0, ctx.StartApp(nullptr, 1, 0));
   }
+
+  // The installation's key files come from the process's pairs (see
+  // installation_keys.h); a case about the files the start makes clears it.
+  bool seed_installation_keys_ = true;
 
   // The settings the context reads at its start: the device-password keys of devices/.
   virtual void PrepareDataFolder() {

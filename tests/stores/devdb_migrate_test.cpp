@@ -56,6 +56,44 @@ TEST(devdb_Open, FreshFileHasEveryTableAtTheCurrentVersion) {
   EXPECT_EQ(kDevDbVersion, db.store.GetSchemaVersion());
 }
 
+// Every schema object as SQLite keeps it, in the file's order.
+std::string schema_of(const DevDb& db) {
+  return db.Value(
+      "SELECT group_concat(type || '|' || name || '|' || tbl_name || '|' || IFNULL(sql, '<null>'), char(10)) "
+      "FROM (SELECT * FROM sqlite_master ORDER BY rowid)");
+}
+
+TEST(devdb_Open, LaterNewFilesOfTheProcessStoreTheSchemaTheStepsMake) {
+  devdb_forget_new_file_schema();
+  DevDb by_steps;
+  ASSERT_EQ(0, by_steps.Open());
+  ASSERT_EQ(kDevDbVersion, by_steps.store.GetSchemaVersion());
+  // With every added column refused the steps stop short: only the schema
+  // kept from the first new file reaches the current version.
+  devdb_set_migration_fault("ADD COLUMN");
+  DevDb kept;
+  const int opened = kept.Open();
+  devdb_set_migration_fault(nullptr);
+  ASSERT_EQ(0, opened);
+  EXPECT_EQ(kDevDbVersion, kept.store.GetSchemaVersion());
+  by_steps.store.Close();
+  kept.store.Close();
+  const std::string schema = schema_of(by_steps);
+  EXPECT_NE(std::string::npos, schema.find("CloudServiceState INTEGER DEFAULT 0")) << schema;
+  EXPECT_EQ(schema, schema_of(kept));
+  EXPECT_EQ(by_steps.Value("PRAGMA journal_mode"), kept.Value("PRAGMA journal_mode"));
+  EXPECT_EQ(by_steps.Value("PRAGMA user_version"), kept.Value("PRAGMA user_version"));
+
+  // Forgotten, the next new file is made by the steps again (and the fault stops them).
+  devdb_forget_new_file_schema();
+  devdb_set_migration_fault("ADD COLUMN");
+  DevDb again;
+  const int opened_again = again.Open();
+  devdb_set_migration_fault(nullptr);
+  ASSERT_EQ(0, opened_again);
+  EXPECT_EQ(3, again.store.GetSchemaVersion());
+}
+
 TEST(devdb_Open, BadPathsFailWithAText) {
   devdbtest::DevDb db;
   const std::string long_path = db.dir.Sub(std::string(600, 'x') + ".db");

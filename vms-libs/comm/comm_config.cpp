@@ -69,6 +69,11 @@ const char* AfterKeyword(const char* line, const char* keyword) {
   return hit != nullptr ? hit + strlen(keyword) : nullptr;
 }
 
+bool IsEndSlot(const char* slot, int width) {
+  size_t n = static_cast<size_t>(width < COMM_LINE_LEN ? width : COMM_LINE_LEN);
+  return strncmp(slot, "EOF", n) == 0 && n > 3 && slot[3] == '\0';
+}
+
 }  // namespace commcfg
 
 using namespace commcfg;
@@ -104,9 +109,7 @@ int CommLineSource::AtEnd() {
     return 0;
   }
   if (table_ == nullptr) return 1;
-  const char* slot = table_ + line_ * width_;
-  size_t n = static_cast<size_t>(width_ < COMM_LINE_LEN ? width_ : COMM_LINE_LEN);
-  return (strncmp(slot, "EOF", n) == 0 && n > 3 && slot[3] == '\0') ? 1 : 0;
+  return IsEndSlot(table_ + line_ * width_, width_) ? 1 : 0;
 }
 
 int CommLineSource::ReadLine(char (&line)[COMM_LINE_LEN]) {
@@ -181,9 +184,9 @@ int CommConfig::LoadFromMemory(const char* schema, const char* messages, int sch
   }
   // Parsing a large table costs more than the rest of a context's start: a
   // table this process parsed before is taken as it was parsed.
-  const std::string text = TableText(schema, schemaWidth);
+  const TableKey key = KeyOfTable(schema, schemaWidth);
   ParsedTable parsed;
-  if (FindParsedTable(text, &parsed)) {
+  if (FindParsedTable(key, &parsed)) {
     iMaxComm_ = parsed.maxComm;
     building_.clear();
     comms_ = std::move(parsed.comms);
@@ -191,7 +194,7 @@ int CommConfig::LoadFromMemory(const char* schema, const char* messages, int sch
     int ret = ParseComms(&src);
     Publish();
     if (ret != 0) return ret;
-    KeepParsedTable(text, ParsedTable{iMaxComm_, comms_});
+    KeepParsedTable(key, ParsedTable{iMaxComm_, comms_});
   }
   if (messages != nullptr && messageWidth > 0) return ReloadMessages(messages, messageWidth);
   return 0;

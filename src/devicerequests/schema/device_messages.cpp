@@ -156,6 +156,14 @@ int LayOutDeviceMessages(const char* text, DeviceMessageTable* out) {
   return 0;
 }
 
+const DeviceMessageTable* DeviceMessages() {
+  static const DeviceMessageTable* const table = []() -> const DeviceMessageTable* {
+    static DeviceMessageTable laid_out;
+    return LayOutDeviceMessages(DeviceMessagesText(), &laid_out) == 0 ? &laid_out : nullptr;
+  }();
+  return table;
+}
+
 const char* DeviceMessageBlockFor(const DeviceMessageTable& table, int32_t language, int* block) {
   int b = DeviceMessageBlockOfLanguage(language);
   if (b < 0 || table.start[b] < 0) {

@@ -4,7 +4,8 @@
 // this folder, carried into the program at build time. Blocks are stored in a
 // fixed language order that differs from the interface's language indexes; an
 // explicit table maps one to the other. Thread-safety: pure functions over
-// constant data; a laid-out table belongs to its caller.
+// constant data; a laid-out table belongs to its caller, except the process's
+// own, which is built once and read-only after.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -41,6 +42,11 @@ struct DeviceMessageTable {
 // line before the first block, a line too long for the loader, or no English
 // block (the one every language falls back to); 0 otherwise.
 int LayOutDeviceMessages(const char* text, DeviceMessageTable* out);
+
+// The program's tables laid out once for the process and never changed after
+// (every context of the process selects its block from them); null (logged
+// once) when they do not lay out.
+const DeviceMessageTable* DeviceMessages();
 
 // The first line of the block a language index reads: its own block, or the
 // English one with a logged notice while its own is missing (and for an index

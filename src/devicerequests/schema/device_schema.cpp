@@ -55,10 +55,20 @@ int LayOutSchemaTable(const char* text, std::vector<char>* table) {
   return 0;
 }
 
+const std::vector<char>& DeviceSchemaTable() {
+  // A megabyte laid out row by row: once per process, not once per context.
+  static const std::vector<char> table = [] {
+    std::vector<char> t;
+    if (LayOutSchemaTable(DeviceSchemaText(), &t) != 0) t.clear();
+    return t;
+  }();
+  return table;
+}
+
 int LoadDeviceSchema(CommConfig* schema, const char* messages, int messageWidth) {
   if (schema == nullptr) return -1;
-  std::vector<char> table;
-  if (LayOutSchemaTable(DeviceSchemaText(), &table) != 0) return -1;
+  const std::vector<char>& table = DeviceSchemaTable();
+  if (table.empty()) return -1;
   return schema->LoadFromMemory(table.data(), messages, kDeviceSchemaLineWidth, messages != nullptr ? messageWidth : 0);
 }
 

@@ -2,7 +2,8 @@
 // every module the devices speak, its sections and keys with types and limits.
 // The data is device_schema.tsv in this folder, carried into the program at build
 // time; each row is one dictionary line, a tab and the note that fixed it.
-// Thread-safety: pure functions over constant data. The caller owns every schema.
+// Thread-safety: pure functions over constant data; the process's laid-out
+// table is built once and read-only after. The caller owns every schema.
 #pragma once
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ const char* DeviceSchemaText();
 // left out, "EOF" last. -1 with a log line when a line does not fit its slot,
 // which the loader would otherwise cut silently; 0 otherwise.
 int LayOutSchemaTable(const char* text, std::vector<char>* table);
+
+// The program's dictionary laid out once for the process and never changed
+// after: every schema the process loads reads this one table. Empty (logged
+// once) when the dictionary does not lay out.
+const std::vector<char>& DeviceSchemaTable();
 
 // Loads the dictionary into a fresh schema, with the given message tables when
 // messages is not null (lines of messageWidth bytes). 0, or -1 when the table does

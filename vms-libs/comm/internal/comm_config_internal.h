@@ -23,5 +23,7 @@ int IsNumberToken(const char* tok);
 int IsDigitsOnly(const char* tok);
 // Position just after the keyword in the line, or null.
 const char* AfterKeyword(const char* line, const char* keyword);
+// Whether a memory table's slot of this width is the "EOF" slot that ends it.
+bool IsEndSlot(const char* slot, int width);
 
 }  // namespace commcfg

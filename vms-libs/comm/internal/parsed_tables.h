@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct CommInfo;
@@ -20,11 +21,16 @@ struct ParsedTable {
 };
 
 // The key of a memory table: its slot width and its slots up to and including
-// the end slot.
-std::string TableText(const char* table, int width);
-// true with the registry parsed from exactly this text, false when none was.
-bool FindParsedTable(const std::string& text, ParsedTable* out);
-// Keeps a registry that parsed without error for the next load of the text.
-void KeepParsedTable(const std::string& text, const ParsedTable& parsed);
+// the end slot, read in place (the view lives as long as the table).
+struct TableKey {
+  int width = 0;
+  std::string_view slots;
+};
+TableKey KeyOfTable(const char* table, int width);
+// true with the registry parsed from exactly this table, false when none was.
+bool FindParsedTable(const TableKey& key, ParsedTable* out);
+// Keeps (a copy of the key and) a registry that parsed without error for the
+// next load of the same table.
+void KeepParsedTable(const TableKey& key, const ParsedTable& parsed);
 
 }  // namespace commcfg
