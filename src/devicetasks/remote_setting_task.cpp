@@ -52,8 +52,7 @@ IpcRequestTarget IPCRemoteSettingTask::KeyTarget(const IPCDevice* device) const 
 }
 
 void IPCRemoteSettingTask::ReaderFailed(int reader_result, const char* what) {
-  error_code_ = reader_result;
-  result_ = HV_RESULT_FAILED;
+  ReadFailed(reader_result);
   if (what != nullptr) hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppHandler:: Failed to peek %s\n", what);
 }
 
