@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "device_task_fixture.h"
+#include "devicemodel/device_access.h"
 #include "devicemodel/device_ref.h"
 #include "loopback/loopback_server.h"
 #include "support/gate.h"
@@ -70,6 +71,15 @@ class device_records_Shared : public DeviceTaskRig {
     return listed;
   }
 
+  // A VMS page merge drops the site's devices under the device-list lock; the
+  // key's device is made one of them.
+  void DropInVmsMerge(const IPCDeviceKey& key) {
+    const IPCDeviceAccess access = IPCDeviceAccess::ByKey(ctx.GetDeviceListContext(), key);
+    ASSERT_NE(nullptr, access.device());
+    access.device()->SetVmsSiteId(kSite);
+    EXPECT_EQ(1, access.list()->RemoveSiteDevices(kSite));
+  }
+
   // Returns once the device has been asked n times in all.
   void WaitAsked(int n) {
     std::unique_lock<std::mutex> lock(asked_mu_);
@@ -115,18 +125,11 @@ TEST_F(device_records_Shared, ATaskWaitingOnItsDeviceOutlivesTheRecordsRemoval) 
       EXPECT_EQ(3, watch->GetRefCount());
       WaitAsked(++asked);
 
-      IPCDeviceListContext* list = ctx.GetDeviceListContext();
       if (way == Way::kRemoveAndPurge) {
         WithDevice(id, kLocal, [](IPCDevice* d) { d->SetListState(-1, kDeviceListKindAny); });
-        list->PurgeRemovedDevices();
+        ctx.GetDeviceListContext()->PurgeRemovedDevices();
       } else {
-        // A VMS page merge drops the site's devices under the device-list lock.
-        list->Lock();
-        IPCDevice* d = list->FindDeviceById(nullptr, key, 0);
-        ASSERT_NE(nullptr, d);
-        d->SetVmsSiteId(kSite);
-        EXPECT_EQ(1, list->RemoveSiteDevices(kSite));
-        list->Unlock();
+        DropInVmsMerge(key);
       }
       // Out of the list, its request object gone; the record itself lives on
       // for its holders.
@@ -249,16 +252,10 @@ TEST_F(device_records_Shared, AHandlerTaskWaitingOnARemovedDeviceFailsAtOnce) {
     int32_t task = 0;
     ASSERT_EQ(0, ctx.DevSetDeviceAlarmEnabled(&task, &key, 1));
     WaitAsked(++asked);
-    IPCDeviceListContext* list = ctx.GetDeviceListContext();
     if (way == Way::kLeaveEveryList) {
       WithDevice(id, kLocal, [](IPCDevice* d) { d->SetListState(-1, kDeviceListKindAny); });
     } else {
-      list->Lock();
-      IPCDevice* d = list->FindDeviceById(nullptr, key, 0);
-      ASSERT_NE(nullptr, d);
-      d->SetVmsSiteId(kSite);
-      EXPECT_EQ(1, list->RemoveSiteDevices(kSite));
-      list->Unlock();
+      DropInVmsMerge(key);
     }
     const HVMESSAGE m = Result(task, 0);
     EXPECT_EQ(HV_RESULT_CANCELLED, m.code) << TextOf(m);
