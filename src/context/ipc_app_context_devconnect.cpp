@@ -11,7 +11,7 @@
 #include <memory>
 #include <new>
 
-#include "devicemodel/device_ref.h"
+#include "devicemodel/device_access.h"
 #include "devicetasks/device_capability_tasks.h"
 #include "devicetasks/device_connection_tasks.h"
 #include "util/bounded_copy.h"
@@ -33,12 +33,9 @@ auto CreateForKey(IPCDeviceListContext* list, const IPCDeviceKey* key, int* resu
     -> decltype(make(static_cast<IPCDevice*>(nullptr))) {
   *result = HV_RESULT_NO_DEVICE;
   if (list == nullptr || key == nullptr) return nullptr;
-  const IPCDeviceKey copy = *key;
-  list->Lock();
-  IPCDevice* device = list->FindDeviceById(nullptr, copy, 0);
-  auto* task = device != nullptr ? make(device) : nullptr;
-  list->Unlock();
-  if (device != nullptr) *result = task != nullptr ? 0 : HV_RESULT_FAILED;
+  const IPCDeviceAccess access = IPCDeviceAccess::ByKey(list, *key);
+  auto* task = access.device() != nullptr ? make(access.device()) : nullptr;
+  if (access.device() != nullptr) *result = task != nullptr ? 0 : HV_RESULT_FAILED;
   return task;
 }
 
@@ -50,11 +47,9 @@ auto CreateForHeld(IPCDeviceListContext* list, const IPCDeviceRef& device, int* 
     -> decltype(make(static_cast<IPCDevice*>(nullptr))) {
   *result = HV_RESULT_NO_DEVICE;
   if (list == nullptr || !device) return nullptr;
-  list->Lock();
-  const bool listed = list->IsListedRecord(device.get()) != 0;
-  auto* task = listed ? make(device.get()) : nullptr;
-  list->Unlock();
-  if (listed) *result = task != nullptr ? 0 : HV_RESULT_FAILED;
+  const IPCDeviceAccess access = IPCDeviceAccess::Held(list, device);
+  auto* task = access.device() != nullptr ? make(access.device()) : nullptr;
+  if (access.device() != nullptr) *result = task != nullptr ? 0 : HV_RESULT_FAILED;
   return task;
 }
 

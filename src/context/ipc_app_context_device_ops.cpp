@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "context/ipc_app_context_device_peeks.h"
+#include "devicemodel/device_access.h"
 #include "devicemodel/audio_records.h"
 #include "devicemodel/cloud_side_records.h"
 #include "devicemodel/gallery_records.h"
@@ -30,10 +31,7 @@ constexpr size_t kStoredPasswordLen = 65;
 IPCDeviceRef HoldListed(IPCAppContext* ctx, IPCDevice* device) {
   IPCDeviceListContext* list = ctx->GetDeviceListContext();
   if (device == nullptr || list == nullptr) return IPCDeviceRef();
-  list->Lock();
-  IPCDeviceRef held = list->HoldListedRecord(device);
-  list->Unlock();
-  return held;
+  return IPCDeviceAccess(list, [&] { return list->IsListedRecord(device) != 0 ? device : nullptr; }).Hold();
 }
 
 // work(device, comm) under the device-list lock while device is listed, else
@@ -42,11 +40,8 @@ template <class Work>
 int WithListedDevice(IPCAppContext* ctx, IPCDevice* device, Work work) {
   IPCDeviceListContext* list = ctx->GetDeviceListContext();
   if (device == nullptr || list == nullptr) return HV_RESULT_FAILED;
-  list->Lock();
-  const int r =
-      ctx->IsListedDeviceLocked(device) ? work(device, device->GetComm()) : static_cast<int>(HV_RESULT_NO_DEVICE);
-  list->Unlock();
-  return r;
+  const IPCDeviceAccess access(list, [&] { return ctx->IsListedDeviceLocked(device) ? device : nullptr; });
+  return access.device() != nullptr ? work(device, access.comm()) : static_cast<int>(HV_RESULT_NO_DEVICE);
 }
 
 // The common road: send(comm, replies, target) under the lock, then the

@@ -147,12 +147,7 @@ IpcRequestTarget IPCLoadSettingsTask::Target(const IPCDevice* device, int32_t li
   return IpcRequestTarget(device->IsCloudRoute(list_kind, 0), ChannelIdToNumber(channel_), caps_.type);
 }
 
-IPCDevice* IPCLoadSettingsTask::Record() {
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
-  UnlockDeviceList();
-  return device;
-}
+IPCDevice* IPCLoadSettingsTask::Record() { return AccessDevice().device(); }
 
 void IPCLoadSettingsTask::Mark(int32_t position, int ok) {
   if (position >= 0 && position < kStatusLen) status_[position] = ok ? '0' : '1';

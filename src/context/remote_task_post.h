@@ -25,25 +25,6 @@ int PostRemoteDeviceTask(IPCAppContext* context, int32_t* id_out, const IPCDevic
   return context->PostTask(task, 0);
 }
 
-// Task(id_out, context, device, key->list_kind, args...) for the listed device
-// of key, posted to the executor: the post result, -6 for an unknown device or
-// a null key (nothing created), -1 when the task cannot be allocated.
-template <class Task, class... Args>
-int PostExecutorDeviceTask(IPCAppContext* context, int32_t* id_out, const IPCDeviceKey* key, Args&&... args) {
-  IPCDeviceListContext* list = context->GetDeviceListContext();
-  if (key == nullptr || list == nullptr) return HV_RESULT_NO_DEVICE;
-  const IPCDeviceKey copy = *key;
-  list->Lock();
-  IPCDevice* device = list->FindDeviceById(nullptr, copy, 0);
-  Task* task = device != nullptr ? new (std::nothrow)
-                                       Task(id_out, context, device, copy.list_kind, std::forward<Args>(args)...)
-                                 : nullptr;
-  list->Unlock();
-  if (device == nullptr) return HV_RESULT_NO_DEVICE;
-  if (task == nullptr) return HV_RESULT_FAILED;
-  return context->PostTask(task, 1);
-}
-
 // The task make(device, key) builds for the listed device of key under the
 // device-list lock, its results sent to queue (null: the task's default),
 // posted to the executor after the lock: the post result, -6 for an unknown
@@ -53,12 +34,22 @@ int PostExecutorTaskFor(IPCAppContext* context, const IPCDeviceKey* key, msgq* q
   IPCDeviceListContext* list = context->GetDeviceListContext();
   if (key == nullptr || list == nullptr) return HV_RESULT_NO_DEVICE;
   const IPCDeviceKey copy = *key;
-  list->Lock();
-  IPCDevice* device = list->FindDeviceById(nullptr, copy, 0);
+  IPCDeviceAccess access = IPCDeviceAccess::ByKey(list, copy);
+  IPCDevice* device = access.device();
   IPCThreadTask* task = device != nullptr ? make(device, copy) : nullptr;
-  list->Unlock();
+  access.Release();
   if (device == nullptr) return HV_RESULT_NO_DEVICE;
   if (task == nullptr) return HV_RESULT_FAILED;
   if (queue != nullptr) task->SetResultQueue(queue);
   return context->PostTask(task, 1);
+}
+
+// Task(id_out, context, device, key->list_kind, args...) for the listed device
+// of key, posted to the executor: the post result, -6 for an unknown device or
+// a null key (nothing created), -1 when the task cannot be allocated.
+template <class Task, class... Args>
+int PostExecutorDeviceTask(IPCAppContext* context, int32_t* id_out, const IPCDeviceKey* key, Args&&... args) {
+  return PostExecutorTaskFor(context, key, nullptr, [&](IPCDevice* device, const IPCDeviceKey& found) {
+    return new (std::nothrow) Task(id_out, context, device, found.list_kind, std::forward<Args>(args)...);
+  });
 }

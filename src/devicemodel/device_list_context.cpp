@@ -12,6 +12,7 @@
 #include <new>
 
 #include "devicemodel/device_copy.h"
+#include "devicemodel/device_list_watch.h"
 #include "util/bounded_copy.h"
 #include "util/executor_thread.h"
 #include "util/hvwlog.h"
@@ -183,7 +184,11 @@ IPCDeviceRef IPCDeviceListContext::HoldListedRecord(IPCDevice* device) {
 
 void IPCDeviceListContext::LetGo(IPCDevice* device) {
   if (device == nullptr) return;
-  if (device->GetRefCount() > 1) device->DestroyComm();
+  if (device->GetRefCount() > 1) {
+    device->DestroyComm();
+    // Its holders may be waiting for replies that will never come now.
+    device_left_lists_notify();
+  }
   device->Release();
 }
 

@@ -18,10 +18,10 @@ IPCAppDeviceGetAudioInfoTask::IPCAppDeviceGetAudioInfoTask(int32_t* id_out, Task
     : IPCAppExecutorDevTask(id_out, context, device, list_kind) {}
 
 void IPCAppDeviceGetAudioInfoTask::OnStart() {
-  LockDeviceList();
-  IPCDevice* device = TaskDeviceLocked();
+  IPCDeviceAccess access = AccessTaskDevice();
+  IPCDevice* device = access.device();
   const bool recorder = device != nullptr && device->GetType() == DEVICE_TYPE_RECORDER;
-  UnlockDeviceList();
+  access.Release();
   GoToStep(recorder ? kStepMicrophone : -1);
 }
 

@@ -34,14 +34,14 @@ int32_t IPCAPPDevCheckUserInfoTask::Send() {
   char project[kIdLen] = {};
   int64_t device_id = 0;
   int64_t site_id = 0;
-  LockDeviceList();
-  IPCDevice* d = FindDeviceLocked();
+  IPCDeviceAccess access = AccessDevice();
+  IPCDevice* d = access.device();
   if (d != nullptr) {
     str_copy_field(project, d->GetVmsId()[0] != '\0' ? d->GetVmsId() : d->GetCloudDeviceId());
     device_id = d->GetDeviceId();
     site_id = d->GetVmsSiteId();
   }
-  UnlockDeviceList();
+  access.Release();
   if (d == nullptr || cloud == nullptr) return -1;
   return cloud->CheckUserInfo(project, site_id, device_id, user_, password_, context_->ReplyQueue());
 }
@@ -64,11 +64,10 @@ void IPCAPPDevCheckUserInfoTask::Read(int32_t comm_id, char* message, size_t cap
   const bool keep_remain = code == kAccountLocked && remain_read == 0;
   const bool keep_sec_left = code == kTooManyTries && sec_left_read == 0;
   if (!keep_remain && !keep_sec_left) return;
-  LockDeviceList();
-  IPCDevice* d = FindDeviceLocked();
+  IPCDeviceAccess access = AccessDevice();
+  IPCDevice* d = access.device();
   if (d != nullptr && keep_remain) d->SetLoginRemainTime(remain);
   if (d != nullptr && keep_sec_left) d->SetLoginSecLeft(sec_left);
-  UnlockDeviceList();
 }
 
 int IPCAPPDevCheckUserInfoTask::Run() {
@@ -86,15 +85,14 @@ int IPCAPPDevCheckUserInfoTask::Run() {
     WaitCommReply(comm_id);
     if (result_ == 0) {
       IPCDeviceListContext* list = context_->GetDeviceListContext();
-      LockDeviceList();
-      IPCDevice* d = FindDeviceLocked();
+      IPCDeviceAccess access = AccessDevice();
+      IPCDevice* d = access.device();
       if (d != nullptr) {
         d->SetPassword(password_);
         if (list->SaveDevice(d) != 0) {
           hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: checked password not saved\n");
         }
       }
-      UnlockDeviceList();
     }
   }
   const int32_t result = result_;

@@ -37,10 +37,9 @@ IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK::IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK
 }
 
 void IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK::OnStart() {
-  LockDeviceList();
-  IPCDevice* device = TaskDeviceLocked();
+  IPCDeviceAccess access = AccessTaskDevice();
+  IPCDevice* device = access.device();
   if (device != nullptr) device->GetClientConnectionInfoList()->deleteAllItems();
-  UnlockDeviceList();
 }
 
 int32_t IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK::SendRequest(int32_t step) {
@@ -54,15 +53,15 @@ int32_t IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK::SendRequest(int32_t step) {
 int32_t IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK::SendLookUp() {
   std::vector<char> ips(static_cast<size_t>(page_size_) * CLOUD_IP_TEXT_LEN, '\0');
   int32_t n = 0;
-  LockDeviceList();
-  IPCDevice* device = TaskDeviceLocked();
+  IPCDeviceAccess access = AccessTaskDevice();
+  IPCDevice* device = access.device();
   if (device != nullptr) {
     WalkPageBackwards(device->GetClientConnectionInfoList(), page_count_, [&](ClientConnection* client) {
       if (n < page_size_)
         str_copy_bounded(&ips[static_cast<size_t>(n++) * CLOUD_IP_TEXT_LEN], CLOUD_IP_TEXT_LEN, client->ip);
     });
   }
-  UnlockDeviceList();
+  access.Release();
   if (device == nullptr) {
     EndDeviceGone();
     return kCommIdNotSent;
@@ -124,14 +123,14 @@ void IPCAPPDEVICEGETCLIENCONNECTIONTINFOTASK::ReadPlaces() {
     return;
   }
   int32_t next = 0;
-  LockDeviceList();
-  IPCDevice* device = TaskDeviceLocked();
+  IPCDeviceAccess access = AccessTaskDevice();
+  IPCDevice* device = access.device();
   if (device != nullptr) {
     WalkPageBackwards(device->GetClientConnectionInfoList(), page_count_, [&](ClientConnection* client) {
       if (next < count) str_copy_field(client->location, rows[static_cast<size_t>(next++)].location);
     });
   }
-  UnlockDeviceList();
+  access.Release();
   if (page_count_ == page_size_) GoToStep(kStepClients);
 }
 

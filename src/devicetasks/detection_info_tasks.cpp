@@ -117,8 +117,8 @@ IPCAPPDeviceGetDetectionInfosTask::IPCAPPDeviceGetDetectionInfosTask(int32_t* id
 int32_t IPCAPPDeviceGetDetectionInfosTask::SendRequest() {
   msgq* replies = context_->ReplyQueue();
   int32_t id = HV_RESULT_FAILED;
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
+  IPCDeviceAccess access = AccessDevice();
+  IPCDevice* device = access.device();
   HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
   if (comm != nullptr) {
     IpcRequestTarget target{};
@@ -126,7 +126,6 @@ int32_t IPCAPPDeviceGetDetectionInfosTask::SendRequest() {
     id = comm->GetDetectionInfo(type_, device->HasEventSoundInfo(key_.channel_id), device->GetMsgPushInfo(),
                                 device->GetMsgPushEventTypeInfo(), replies, target);
   }
-  UnlockDeviceList();
   return id;
 }
 
@@ -136,8 +135,8 @@ void IPCAPPDeviceGetDetectionInfosTask::OnResponse() {
     result_ = HV_RESULT_FAILED;
     return;
   }
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
+  IPCDeviceAccess access = AccessDevice();
+  IPCDevice* device = access.device();
   HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
   if (comm != nullptr) {
     IpcRequestTarget target{};
@@ -151,7 +150,7 @@ void IPCAPPDeviceGetDetectionInfosTask::OnResponse() {
   } else {
     result_ = HV_RESULT_NO_DEVICE;
   }
-  UnlockDeviceList();
+  access.Release();
   if (result_ == 0 && HasRegionsOrLines(type_)) ReadRegions();
 }
 
@@ -222,8 +221,8 @@ void IPCAPPDeviceGetDetectionInfosTask::ReadRegions() {
   int read = HV_RESULT_FAILED;
   int with_head = 0;
   int with_zoom = 0;
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
+  IPCDeviceAccess access = AccessDevice();
+  IPCDevice* device = access.device();
   HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
   if (comm != nullptr) {
     IpcRequestTarget target{};
@@ -237,7 +236,7 @@ void IPCAPPDeviceGetDetectionInfosTask::ReadRegions() {
     with_head = device->HasPtzOrMotor(key_.channel_id);
     with_zoom = device->HasZoomRange(key_.channel_id);
   }
-  UnlockDeviceList();
+  access.Release();
   if (comm == nullptr) {
     result_ = HV_RESULT_NO_DEVICE;
     return;
@@ -273,42 +272,38 @@ void IPCAPPDeviceGetDetectionInfosTask::ReadRegions() {
     }
   }
 
-  LockDeviceList();
-  device = FindDeviceLocked();
-  if (device == nullptr) {
+  const IPCDeviceAccess store = AccessDevice();
+  if (store.device() == nullptr) {
     result_ = HV_RESULT_NO_DEVICE;
   } else if (type_ == SMART_EVENT_LINECROSSING) {
-    device->SetLineCrossingDetectionLines(lines, count);
+    store.device()->SetLineCrossingDetectionLines(lines, count);
   } else {
-    device->SetDetectionRegions(type_, regions, count);
+    store.device()->SetDetectionRegions(type_, regions, count);
   }
-  UnlockDeviceList();
 }
 
 int IPCAPPDeviceGetDetectionInfosTask::ReadPosition(char (&pan)[kRegionPositionLen], char (&tilt)[kRegionPositionLen],
                                                     char (&zoom)[kRegionPositionLen], int with_zoom) {
   msgq* replies = context_->ReplyQueue();
   int32_t id = HV_RESULT_FAILED;
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
+  IPCDeviceAccess access = AccessDevice();
+  IPCDevice* device = access.device();
   HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
   if (comm != nullptr) {
     IpcRequestTarget target{};
     device->MakeRequestTarget(&target, key_);
     id = comm->GetPtzStatus(replies, target);
   }
-  UnlockDeviceList();
+  access.Release();
   if (comm == nullptr) return HV_RESULT_NO_DEVICE;
   if (id <= 0) return HV_RESULT_FAILED;
   WaitCommReply(id);
   if (result_ != 0) return result_;
 
   int read = HV_RESULT_NO_DEVICE;
-  LockDeviceList();
-  device = FindDeviceLocked();
-  comm = device != nullptr ? device->GetComm() : nullptr;
-  if (comm != nullptr) read = comm->OnGetPtzStatus(id, with_zoom, pan, tilt, zoom);
-  UnlockDeviceList();
+  IPCDeviceAccess reply = AccessDevice();
+  if (reply.comm() != nullptr) read = reply.comm()->OnGetPtzStatus(id, with_zoom, pan, tilt, zoom);
+  reply.Release();
   if (read != 0) {
     error_code_ = read;
     hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppHandler:: Failed to get ptz position of the regions\n");
@@ -326,22 +321,21 @@ IPCAPPDeviceGetDetectionAlarmInfosTask::IPCAPPDeviceGetDetectionAlarmInfosTask(i
 int32_t IPCAPPDeviceGetDetectionAlarmInfosTask::SendRequest() {
   msgq* replies = context_->ReplyQueue();
   int32_t id = HV_RESULT_FAILED;
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
+  IPCDeviceAccess access = AccessDevice();
+  IPCDevice* device = access.device();
   HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
   if (comm != nullptr && device->GetEventAlarmEnableInfo(type_) != nullptr) {
     IpcRequestTarget target{};
     device->MakeRequestTarget(&target, key_);
     id = comm->GetDetectionAlarmInfo(type_, device->GetMsgPushInfo(), replies, target);
   }
-  UnlockDeviceList();
   return id;
 }
 
 void IPCAPPDeviceGetDetectionAlarmInfosTask::OnResponse() {
   if (result_ != 0) return;
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
+  IPCDeviceAccess access = AccessDevice();
+  IPCDevice* device = access.device();
   HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
   EventAlarmEnable* e = device != nullptr ? device->GetEventAlarmEnableInfo(type_) : nullptr;
   if (comm == nullptr || e == nullptr) {
@@ -360,5 +354,4 @@ void IPCAPPDeviceGetDetectionAlarmInfosTask::OnResponse() {
       hvwlog_print(HVLOG_MODULE_CONTEXT, HVLOG_ERROR, "IPCAppContext:: Failed to peek DetectionAlarmInfo\n");
     }
   }
-  UnlockDeviceList();
 }

@@ -134,10 +134,7 @@ IPCDevice* IPCAPPDEVICELOGINTASK::TaskDeviceLocked() {
 
 int IPCAPPDEVICELOGINTASK::DeviceCheck() {
   if (onboard_ || !record_) return 1;
-  LockDeviceList();
-  const bool present = TaskDeviceLocked() != nullptr;
-  UnlockDeviceList();
-  if (present) return 1;
+  if (AccessTaskDevice().device() != nullptr) return 1;
   result_ = HV_RESULT_CANCELLED;
   SetState(kStateDone);
   return 0;

@@ -82,10 +82,9 @@ void IPCAPPDEVICEREMOVEPRESETTASK::OnResponse(int32_t) {
   GoToStep(-1);
   AcceptGoneAsSuccess(&result_, &error_code_);
   if (result_ != 0) return;
-  LockDeviceList();
-  IPCDevice* device = TaskDeviceLocked();
+  IPCDeviceAccess access = AccessTaskDevice();
+  IPCDevice* device = access.device();
   if (device != nullptr) ApplyLocked(device);
-  UnlockDeviceList();
 }
 
 void IPCAPPDEVICEREMOVEPRESETTASK::ApplyLocked(IPCDevice* device) {
@@ -133,13 +132,12 @@ void IPCAPPDEVICEREMOVETOURTASK::OnResponse(int32_t) {
   GoToStep(-1);
   AcceptGoneAsSuccess(&result_, &error_code_);
   if (result_ != 0) return;
-  LockDeviceList();
-  IPCDevice* device = TaskDeviceLocked();
+  IPCDeviceAccess access = AccessTaskDevice();
+  IPCDevice* device = access.device();
   HvArrayList<IPCTOUR_s>* tours = device != nullptr ? device->GetTourList(channel_) : nullptr;
   for (int32_t i = tours != nullptr ? tours->count() - 1 : -1; i >= 0; --i) {
     if (clear_all_ || Named(ids_, tours->get(i)->id)) tours->removeAt(i);
   }
-  UnlockDeviceList();
 }
 
 // ---------------------------------------------------------------- tours and presets

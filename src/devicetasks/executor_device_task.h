@@ -32,11 +32,10 @@ class IPCAppExecutorDevTask : public IPCSimpleBaseExecutorTask {
   // -13 and nothing is sent (0x80000000).
   template <class Send>
   int32_t SendToDevice(Send send) {
-    LockDeviceList();
-    IPCDevice* device = TaskDeviceLocked();
-    HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
-    int32_t id = comm != nullptr ? send(device, comm) : kCommIdNotSent;
-    UnlockDeviceList();
+    IPCDeviceAccess access = AccessTaskDevice();
+    HVWCOMMHLIPC* comm = access.comm();
+    const int32_t id = comm != nullptr ? send(access.device(), comm) : kCommIdNotSent;
+    access.Release();
     if (comm == nullptr) EndDeviceGone();
     return id;
   }
@@ -45,12 +44,13 @@ class IPCAppExecutorDevTask : public IPCSimpleBaseExecutorTask {
   // result; -1 when the record is gone.
   template <class Read>
   int WithDevice(Read read) {
-    LockDeviceList();
-    IPCDevice* device = TaskDeviceLocked();
-    HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
-    int r = comm != nullptr ? read(device, comm) : -1;
-    UnlockDeviceList();
-    return r;
+    const IPCDeviceAccess access = AccessTaskDevice();
+    return access.comm() != nullptr ? read(access.device(), access.comm()) : -1;
+  }
+  // The task's record (TaskDeviceLocked) under the device-list lock for the
+  // guard's scope.
+  IPCDeviceAccess AccessTaskDevice() {
+    return IPCDeviceAccess(DeviceList(), [this] { return TaskDeviceLocked(); });
   }
 
   // The next step (-1 ends the task). Unlike SetNextStep it keeps the comm id,

@@ -87,9 +87,7 @@ void IPCAPPDevGetAllFaceListTask::OnResponse(int32_t step) {
   // task; an answered family list goes on to the strange faces.
   if (result_ == 0) {
     GalleryTaskHost* host = GalleryHostOf(context_);
-    LockDeviceList();
-    IPCDevice* device = TaskDeviceLocked();  // the task's held record: valid past the unlock
-    UnlockDeviceList();
+    IPCDevice* device = AccessTaskDevice().device();  // the task's held record: valid past the lock
     int32_t error = 0;
     int peeked = HV_RESULT_FAILED;
     if (host != nullptr && device != nullptr) {

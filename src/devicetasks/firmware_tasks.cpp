@@ -358,12 +358,11 @@ void DEVICEUPGRADETASKBASE::PostProgress(DeviceUpgradeRecord* record, int32_t co
 
 template <class Send>
 int DEVICEUPGRADETASKBASE::SendDeviceRequest(DeviceUpgradeRecord* record, Send send) {
-  LockDeviceList();
-  IPCDeviceListContext* list = context_->GetDeviceListContext();
-  IPCDevice* device = list->FindDeviceById(nullptr, record->key, 0);
+  IPCDeviceAccess access = IPCDeviceAccess::ByKey(DeviceList(), record->key);
+  IPCDevice* device = access.device();
   HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
   const int32_t id = comm != nullptr ? send(device, comm) : 0;
-  UnlockDeviceList();
+  access.Release();
   if (comm == nullptr) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: call task request not found device\n");
     return 1;
@@ -403,12 +402,12 @@ int DEVICEUPGRADETASKBASE::StartConnect(DeviceUpgradeRecord* record) {
   // table read (it logs in again when the session expired) sets its online flag.
   if (record->channel_index >= 0) {
     IPCAppDevChmAddDeviceTask* task = nullptr;
-    LockDeviceList();
-    IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+    IPCDeviceAccess access = IPCDeviceAccess::ByKey(DeviceList(), record->key);
+    IPCDevice* device = access.device();
     if (device != nullptr)
       task = new (std::nothrow)
           IPCAppDevChmAddDeviceTask(&record->request_id, context_, device, record->key.list_kind, 0, nullptr, 1);
-    UnlockDeviceList();
+    access.Release();
     if (task == nullptr) return device == nullptr ? HV_RESULT_NO_DEVICE : HV_RESULT_FAILED;
     task->SetResultQueue(context_->GetAppOutQueue(1));
     return context_->PostTask(task, 1);
@@ -438,11 +437,10 @@ int DEVICEUPGRADETASKBASE::WaitConnectResult(DeviceUpgradeRecord* record) {
   }
   if (record->channel_index < 0) return 1;
   int online = 0;
-  LockDeviceList();
-  IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+  IPCDeviceAccess access = IPCDeviceAccess::ByKey(DeviceList(), record->key);
+  IPCDevice* device = access.device();
   IPCChannel* channel = device != nullptr ? ChannelAt(device, record->channel_index) : nullptr;
   online = channel != nullptr && channel->IsOnline() ? 1 : 0;
-  UnlockDeviceList();
   return online ? 1 : -1;
 }
 
@@ -566,8 +564,8 @@ int DEVICEUPGRADETASKBASE::WaitReconnect(DeviceUpgradeRecord* record, int64_t no
     PostProgress(record, kUpgradeRebootWait, 100);
   }
   UpgradeState next = kStateStop;
-  LockDeviceList();
-  IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+  IPCDeviceAccess access = IPCDeviceAccess::ByKey(DeviceList(), record->key);
+  IPCDevice* device = access.device();
   if (device == nullptr) {
     record->result = HV_RESULT_FAILED;
   } else if (record->channel_index >= 0) {
@@ -582,7 +580,7 @@ int DEVICEUPGRADETASKBASE::WaitReconnect(DeviceUpgradeRecord* record, int64_t no
     memset(device->GetFirmwareUpgradeInfo(), 0, sizeof(FirmwareUpgradeInfo));
     next = kStateReadVersion;
   }
-  UnlockDeviceList();
+  access.Release();
   SetState(record, next);
   return 0;
 }
@@ -592,8 +590,8 @@ int DEVICEUPGRADETASKBASE::CompareVersion(DeviceUpgradeRecord* record) {
   const int w = WaitDeviceReply(record);
   if (w <= 0) return 0;
   if (record->result == 0) {
-    LockDeviceList();
-    IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+    IPCDeviceAccess access = IPCDeviceAccess::ByKey(DeviceList(), record->key);
+    IPCDevice* device = access.device();
     HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
     HvWDeviceBasicInfo_s info{};
     if (comm != nullptr && comm->OnGetDeviceBasicInfo(record->comm_id, &info) == 0 && info.sw_version[0] != '\0')
@@ -601,7 +599,6 @@ int DEVICEUPGRADETASKBASE::CompareVersion(DeviceUpgradeRecord* record) {
     // The upgrade took only when the device runs another version now.
     record->result =
         device != nullptr && strcmp(device->GetFirmwareVersion(), record->version_at_start) != 0 ? 0 : HV_RESULT_FAILED;
-    UnlockDeviceList();
   }
   if (record->result == 0) context_->BroadcastMessage(12, 0, 0, record->key.device_id);
   SetState(record, kStateStop);
@@ -617,10 +614,10 @@ int DEVICEUPGRADETASKBASE::Step(DeviceUpgradeRecord* record) {
                    : check_first_ ? kUpgradeChecking
                                   : kUpgradeDownloadProgress,
                    0);
-      LockDeviceList();
-      IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+      IPCDeviceAccess access = IPCDeviceAccess::ByKey(DeviceList(), record->key);
+      IPCDevice* device = access.device();
       const int online = device != nullptr && device->IsOnlineInList(record->key.list_kind) ? 1 : 0;
-      UnlockDeviceList();
+      access.Release();
       SetState(record, online ? kStateUpgrade : kStateConnect);
       return 0;
     }
@@ -641,15 +638,13 @@ int DEVICEUPGRADETASKBASE::Step(DeviceUpgradeRecord* record) {
       return 0;
     }
     case kStateRebootBegin:
-      LockDeviceList();
-      if (IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0)) {
+      if (IPCDeviceAccess access = IPCDeviceAccess::ByKey(DeviceList(), record->key)) {
         if (record->channel_index < 0) {
-          device->SetListState(0, record->key.list_kind);
-        } else if (IPCChannel* channel = ChannelAt(device, record->channel_index)) {
+          access.device()->SetListState(0, record->key.list_kind);
+        } else if (IPCChannel* channel = ChannelAt(access.device(), record->channel_index)) {
           channel->SetOnline(0);
         }
       }
-      UnlockDeviceList();
       hvwlog_print(kLogModule, HVLOG_INFO, "DeviceUpgrade:: wait time waiting enter, waittime=%d\n",
                    static_cast<int>(record->wait_time_s));
       record->retries = 0;
@@ -715,12 +710,12 @@ int DEVICEUPGRADETASK::PollDownloadStatus(DeviceUpgradeRecord* record) {
   HvWCloudClientInfo_s info{};
   int good = record->result == 0 ? 1 : 0;
   if (good) {
-    LockDeviceList();
-    IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+    IPCDeviceAccess access = IPCDeviceAccess::ByKey(DeviceList(), record->key);
+    IPCDevice* device = access.device();
     HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
     good = comm != nullptr && comm->OnGetCloudClientInfo(record->comm_id, &info) == 0 ? 1 : 0;
     if (good) device->SetFirmwareDownloadStatus(info);
-    UnlockDeviceList();
+    access.Release();
     if (!good) hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: get download status failed to on get status\n");
   }
   if (!good) {
@@ -779,11 +774,11 @@ int DEVICEUPGRADETASK::WaitCheckStatus(DeviceUpgradeRecord* record, int64_t now)
   int32_t status = -1;
   if (record->result == 0) {
     int read = -1;
-    LockDeviceList();
-    IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+    IPCDeviceAccess access = IPCDeviceAccess::ByKey(DeviceList(), record->key);
+    IPCDevice* device = access.device();
     if (device != nullptr && device->GetComm() != nullptr)
       read = device->GetComm()->OnGetFirmwareCheckStatus(record->comm_id, &status);
-    UnlockDeviceList();
+    access.Release();
     if (read != 0) {
       record->result = HV_RESULT_FAILED;
       SetState(record, kStateStop);
@@ -818,8 +813,8 @@ int DEVICEUPGRADETASK::ReadUpgradeInfo(DeviceUpgradeRecord* record) {
   HvWNewFirmware_s notice{};
   HvWUpgradeInfo_s info{};
   int read = -1;
-  LockDeviceList();
-  IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+  IPCDeviceAccess access = IPCDeviceAccess::ByKey(DeviceList(), record->key);
+  IPCDevice* device = access.device();
   if (device != nullptr && device->GetComm() != nullptr) {
     read = device->GetComm()->OnGetUpgradeInfo(record->comm_id, &notice, &info);
     if (read == 0 && record->channel_index < 0) {
@@ -832,7 +827,7 @@ int DEVICEUPGRADETASK::ReadUpgradeInfo(DeviceUpgradeRecord* record) {
       }
     }
   }
-  UnlockDeviceList();
+  access.Release();
   if (read != 0) {
     record->result = HV_RESULT_FAILED;
   } else if (notice.fw_new_notify != 0) {
@@ -852,11 +847,10 @@ int DEVICEUPGRADETASK::WaitDownloadStart(DeviceUpgradeRecord* record, int64_t no
   if (w <= 0) return 0;
   int read = -1;
   if (record->result == 0) {
-    LockDeviceList();
-    IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+    IPCDeviceAccess access = IPCDeviceAccess::ByKey(DeviceList(), record->key);
+    IPCDevice* device = access.device();
     if (device != nullptr && device->GetComm() != nullptr)
       read = device->GetComm()->OnGetWaitTime(record->comm_id, &record->wait_time_s);
-    UnlockDeviceList();
   }
   if (record->result != 0 || read != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: download firmware failed\n");
@@ -877,12 +871,12 @@ int DEVICEUPGRADETASK::ReadChannelVersion(DeviceUpgradeRecord* record) {
                static_cast<int>(record->channel_index));
   // The channel's version read, its result on internal-appout under the record's request id.
   IPCAPPDEVICEGETCURRENTSWVERSIONTASK* task = nullptr;
-  LockDeviceList();
-  IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+  IPCDeviceAccess access = IPCDeviceAccess::ByKey(DeviceList(), record->key);
+  IPCDevice* device = access.device();
   if (device != nullptr)
     task = new (std::nothrow) IPCAPPDEVICEGETCURRENTSWVERSIONTASK(&record->request_id, context_, device,
                                                                   record->key.list_kind, record->channel_index);
-  UnlockDeviceList();
+  access.Release();
   int r = device == nullptr ? HV_RESULT_NO_DEVICE : HV_RESULT_FAILED;
   if (task != nullptr) {
     task->SetResultQueue(context_->GetAppOutQueue(1));
@@ -911,11 +905,11 @@ int DEVICEUPGRADETASK::CompareChannelVersion(DeviceUpgradeRecord* record) {
     return 0;
   }
   // The upgrade took only when the channel runs another version now.
-  LockDeviceList();
-  IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+  IPCDeviceAccess access = IPCDeviceAccess::ByKey(DeviceList(), record->key);
+  IPCDevice* device = access.device();
   IPCChannel* channel = device != nullptr ? ChannelAt(device, record->channel_index) : nullptr;
   const int changed = channel != nullptr && strcmp(channel->GetSwVersion(), record->version_at_start) != 0;
-  UnlockDeviceList();
+  access.Release();
   if (!changed)
     hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: failed to on get channel's current firmware version\n");
   record->result = changed ? 0 : HV_RESULT_FAILED;
@@ -1026,14 +1020,14 @@ int DEVICEMANUALUPGRADETASK::StartUpload(DeviceUpgradeRecord* record) {
   char ip[128] = {};
   int32_t port = 0;
   int32_t https = 0;
-  LockDeviceList();
-  IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+  IPCDeviceAccess access = IPCDeviceAccess::ByKey(DeviceList(), record->key);
+  IPCDevice* device = access.device();
   if (device != nullptr) {
     str_copy_field(ip, device->GetIP());
     port = device->GetHttpPort();
     https = device->GetHttpsSupport();
   }
-  UnlockDeviceList();
+  access.Release();
   auto fail = [&](int32_t result, const char* what) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: %s\n", what);
     record->result = result;
@@ -1199,8 +1193,8 @@ int DEVICEMANUALUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t sta
         return 0;
       }
       int built = -1;
-      LockDeviceList();
-      IPCDevice* device = context_->GetDeviceListContext()->FindDeviceById(nullptr, record->key, 0);
+      IPCDeviceAccess access = IPCDeviceAccess::ByKey(DeviceList(), record->key);
+      IPCDevice* device = access.device();
       HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
       if (comm != nullptr) {
         char token[256] = {};
@@ -1210,7 +1204,7 @@ int DEVICEMANUALUPGRADETASK::StepDevice(DeviceUpgradeRecord* record, int32_t sta
           built = str_format_bounded(record->upload_path, sizeof record->upload_path, "/stok=%s%s", token, url);
         secret_wipe(token, sizeof token);
       }
-      UnlockDeviceList();
+      access.Release();
       if (built != 0) {
         hvwlog_print(kLogModule, HVLOG_ERROR, "DeviceUpgrade:: request url failed to on get upgrade url\n");
         record->result = HV_RESULT_FAILED;

@@ -57,9 +57,7 @@ int32_t IPCFaceListTask::ReloadList(int32_t white) {
   if (host == nullptr) return HV_RESULT_FAILED;
   // The record the task holds stays valid past the unlock; the reload looks
   // it up again under the lock before it sends and before it stores.
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
-  UnlockDeviceList();
+  IPCDevice* device = AccessDevice().device();
   if (device == nullptr) return HV_RESULT_NO_DEVICE;
   int32_t error = 0;
   const int reloaded = host->DoGetGroupFaces(&error, device, &key_, white);
@@ -78,9 +76,7 @@ void IPCGalleryPeekTask::OnResponse() {
   }
   // The record the task holds stays valid past the unlock; the peek looks it
   // up again under the lock before it reads.
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
-  UnlockDeviceList();
+  IPCDevice* device = AccessDevice().device();
   if (device == nullptr) {
     result_ = HV_RESULT_NO_DEVICE;
     return;

@@ -53,11 +53,10 @@ void IPCAPPDevLoadGreeterConfigTask::OnResponse() {
 }
 
 int IPCAPPDevLoadGreeterConfigTask::StorePresetsAndConfig() {
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
+  IPCDeviceAccess access = AccessDevice();
+  IPCDevice* device = access.device();
   HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
   if (comm == nullptr) {
-    UnlockDeviceList();
     result_ = HV_RESULT_NO_DEVICE;
     return 0;
   }
@@ -67,7 +66,6 @@ int IPCAPPDevLoadGreeterConfigTask::StorePresetsAndConfig() {
   if (presets <= 0) {
     // No presets: the list is emptied and nothing else of the reply is taken.
     device->GetGreeterFiles()->deleteAllItems();
-    UnlockDeviceList();
     return 0;
   }
   std::vector<HvWGreeterFile_s> files(static_cast<size_t>(presets));
@@ -86,7 +84,6 @@ int IPCAPPDevLoadGreeterConfigTask::StorePresetsAndConfig() {
     device->SetGreeterFileList(files.data(), presets, 1, builtins);
   }
   // A reader failure leaves the greeter as it was; the user sounds still come.
-  UnlockDeviceList();
   return 1;
 }
 
@@ -94,30 +91,27 @@ void IPCAPPDevLoadGreeterConfigTask::MergeUserFiles() {
   msgq* replies = context_->ReplyQueue();
   int32_t library = 0;
   int32_t id = 0;
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
+  IPCDeviceAccess access = AccessDevice();
+  IPCDevice* device = access.device();
   HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
   if (comm != nullptr) {
     library = device->GetAudioLibCapability();
     id = library != 0 ? comm->GetAudioLibUserAudios(replies, DeviceWide(device))
                       : comm->GetGreeterUserAudios(replies, DeviceWide(device));
   }
-  UnlockDeviceList();
+  access.Release();
   if (id <= 0) return;
   int32_t error = 0;
   const int waited = IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), kReplyWaitLooks, nullptr, replies);
   error_code_ = error;
   if (waited != 0) return;  // an unanswered request has no rows
-  LockDeviceList();
-  device = FindDeviceLocked();
-  comm = device != nullptr ? device->GetComm() : nullptr;
-  if (comm != nullptr) {
+  const IPCDeviceAccess reply = AccessDevice();
+  if (reply.comm() != nullptr) {
     std::vector<HvWGreeterFile_s> users;
-    if (ReadGreeterUserFiles(library, comm, id, &users) > 0) {
-      device->SetGreeterFileList(users.data(), static_cast<int32_t>(users.size()), 0, nullptr);
+    if (ReadGreeterUserFiles(library, reply.comm(), id, &users) > 0) {
+      reply.device()->SetGreeterFileList(users.data(), static_cast<int32_t>(users.size()), 0, nullptr);
     }
   }
-  UnlockDeviceList();
 }
 
 // ---------------------------------------------------------------- switch, mute, line, plan
@@ -228,13 +222,12 @@ void IPCAPPDevSetGreeterAudioTask::OnResponse() {
   const int32_t play = enter_id_ >= 0 ? enter_id_ : leave_id_;
   if (play <= 0) return;
   // Played after the store, not awaited: its outcome is not the task's.
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
+  IPCDeviceAccess access = AccessDevice();
+  IPCDevice* device = access.device();
   HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
   if (comm != nullptr) {
     PlayGreeterSound(device, comm, std::to_string(play).c_str(), play, context_->ReplyQueue(), DeviceWide(device));
   }
-  UnlockDeviceList();
 }
 
 IPCAPPDevDeleteGreeterFileTask::IPCAPPDevDeleteGreeterFileTask(int32_t* id_out, TaskHost* context,

@@ -30,16 +30,11 @@ constexpr int64_t kBetweenPollsMs = 1000;
 // the save's result, or -6 when the device left the list.
 template <class Change>
 static int32_t ChangeAndSave(IPCBaseDeviceTask* task, Change change) {
-  IPCDeviceListContext* list = task->GetContext()->GetDeviceListContext();
-  task->LockDeviceList();
-  IPCDevice* device = task->FindDeviceLocked();
-  int32_t result = HV_RESULT_NO_DEVICE;
-  if (device != nullptr) {
-    change(device);
-    result = list->SaveDevice(device);
-  }
-  task->UnlockDeviceList();
-  return result;
+  const IPCDeviceAccess access = task->AccessDevice();
+  IPCDevice* device = access.device();
+  if (device == nullptr) return HV_RESULT_NO_DEVICE;
+  change(device);
+  return access.list()->SaveDevice(device);
 }
 
 // ---------------------------------------------------------------- the record's own settings
@@ -73,12 +68,12 @@ IPCAPPSETISHIDECHANNELTASK::IPCAPPSETISHIDECHANNELTASK(int32_t* id_out, TaskHost
 
 void IPCAPPSETISHIDECHANNELTASK::DoLocal() {
   IPCDeviceListContext* list = context_->GetDeviceListContext();
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
+  IPCDeviceAccess access = AccessDevice();
+  IPCDevice* device = access.device();
   if (device != nullptr && device->SetChannelHidden(hidden_, channel_, key_.list_kind) == 0 &&
       list->SaveDevice(device) != 0)
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: hidden channels not saved\n");
-  UnlockDeviceList();
+  access.Release();
   result_ = 0;
 }
 
@@ -88,11 +83,11 @@ IPCAPPSETISHIDEINACTIVECHANNELTASK::IPCAPPSETISHIDEINACTIVECHANNELTASK(int32_t* 
 
 void IPCAPPSETISHIDEINACTIVECHANNELTASK::DoLocal() {
   IPCDeviceListContext* list = context_->GetDeviceListContext();
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
+  IPCDeviceAccess access = AccessDevice();
+  IPCDevice* device = access.device();
   if (device != nullptr && device->SetHideInactive(hide_, key_.list_kind) == 0 && list->SaveDevice(device) != 0)
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: hidden channels not saved\n");
-  UnlockDeviceList();
+  access.Release();
   result_ = 0;
 }
 
@@ -110,15 +105,13 @@ void IPCAPPMODIFYDEVICEHTTPPORTTASK::DoLocal() {
     return;
   }
   int32_t old_state = 0;
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
+  IPCDeviceAccess access = AccessDevice();
+  IPCDevice* device = access.device();
   if (device == nullptr) {
-    UnlockDeviceList();
     result_ = HV_RESULT_NO_DEVICE;
     return;
   }
   if (device->GetHttpPort() == port_) {
-    UnlockDeviceList();
     result_ = 0;
     return;
   }
@@ -136,15 +129,13 @@ void IPCAPPMODIFYDEVICEHTTPPORTTASK::DoLocal() {
   fresh->SetHttpPort(port_);
   device->SetListState(-1, kDeviceListKindAny);
   fresh->SetListState(0, key_.list_kind);
-  UnlockDeviceList();
+  access.Release();
   secret_wipe(found.password, sizeof found.password);
   result_ = list->AddDevice(&error_code_, fresh.get(), key_, 1, 0, 0, 0, 0);
   if (result_ == 0) return;
   // The device keeps being listed as it was.
-  LockDeviceList();
-  IPCDevice* again = list->FindDeviceById(nullptr, key_, 1);
-  if (again != nullptr && again->GetState() == 0) again->GetBaseInfo()->State = old_state;
-  UnlockDeviceList();
+  const IPCDeviceAccess again = IPCDeviceAccess::ByKey(DeviceList(), key_, 1);
+  if (again.device() != nullptr && again.device()->GetState() == 0) again.device()->GetBaseInfo()->State = old_state;
 }
 
 // ---------------------------------------------------------------- WAN port to DHCP

@@ -54,15 +54,14 @@ class IPCAppLocalPresetTask : public IPCBaseDeviceTask {
     result_ = FindDevice();
     if (result_ != 0) return;
     IPCSqlContext* db = context_->GetDeviceDatabase();
-    LockDeviceList();
-    IPCDevice* device = FindDeviceLocked();
+    IPCDeviceAccess access = AccessDevice();
+    IPCDevice* device = access.device();
     HvArrayList<IPCPRESET_s>* list = device != nullptr ? device->GetPresetList(channel_) : nullptr;
     if (list == nullptr || db == nullptr) {
       result_ = device == nullptr ? HV_RESULT_NO_DEVICE : HV_RESULT_FAILED;
     } else {
       change(list, db);
     }
-    UnlockDeviceList();
   }
 
   int32_t channel_;

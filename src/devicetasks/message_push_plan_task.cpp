@@ -29,27 +29,26 @@ void IPCAPPDEVSETMESSAGEPUSHPLANTASK::AddEntry(int32_t enabled, const HvWPlan_s*
 int IPCAPPDEVSETMESSAGEPUSHPLANTASK::SendGroup(size_t first, size_t n) {
   const int32_t count = static_cast<int32_t>(n);
   int32_t id = HV_RESULT_FAILED;
-  LockDeviceList();
-  IPCDevice* d = FindDeviceLocked();
+  IPCDeviceAccess access = AccessDevice();
+  IPCDevice* d = access.device();
   HVWCOMMHLIPC* comm = d != nullptr ? d->GetComm() : nullptr;
   if (comm != nullptr) {
     const IpcRequestTarget target(d->IsCloudRoute(key_.list_kind, 0), -1, -1);
     id = comm->SetMsgPushPlan(&channels_[first], &enabled_[first], &plans_[first * kPushPlanSlots], &counts_[first],
                               count, d->GetType(), context_->ReplyQueue(), target);
   }
-  UnlockDeviceList();
+  access.Release();
   if (id <= 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: Failed to set message push plan\n");
     return d == nullptr ? HV_RESULT_NO_DEVICE : HV_RESULT_FAILED;
   }
   WaitCommReply(id);
   if (result_ != 0) return result_;
-  LockDeviceList();
-  d = FindDeviceLocked();
-  if (d != nullptr) {
-    d->SetMessagePushPlan(&enabled_[first], &plans_[first * kPushPlanSlots], &counts_[first], &channels_[first], count);
+  const IPCDeviceAccess store = AccessDevice();
+  if (IPCDevice* stored = store.device()) {
+    stored->SetMessagePushPlan(&enabled_[first], &plans_[first * kPushPlanSlots], &counts_[first], &channels_[first],
+                               count);
   }
-  UnlockDeviceList();
   return 0;
 }
 

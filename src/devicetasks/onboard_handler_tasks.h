@@ -23,12 +23,8 @@ class IPCAppOnboardHandlerTask : public IPCBASEREMOTEONBOARDDEVICETASK {
   // send(device, comm) under the device-list lock; -1 without a request object.
   template <class Send>
   int32_t WithOnboardComm(Send send) {
-    LockDeviceList();
-    IPCDevice* device = FindDeviceLocked();
-    HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
-    const int32_t r = comm != nullptr ? static_cast<int32_t>(send(device, comm)) : -1;
-    UnlockDeviceList();
-    return r;
+    const IPCDeviceAccess access = AccessDevice();
+    return access.comm() != nullptr ? static_cast<int32_t>(send(access.device(), access.comm())) : -1;
   }
   IPCONBOARDCONTEXT* Onboard();
   static IpcRequestTarget LocalTarget() { return IpcRequestTarget(0, -1, -1); }

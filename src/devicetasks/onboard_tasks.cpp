@@ -525,13 +525,13 @@ int32_t IPCAPPONBOARDMODIFYIPTASK::SendRequest(int32_t step) {
 int32_t IPCAPPONBOARDMODIFYIPTASK::PostLogin() {
   char user[kOnboardTextLen] = {};
   char password[kOnboardTextLen] = {};
-  LockDeviceList();
-  IPCDevice* device = TaskDeviceLocked();
+  IPCDeviceAccess access = AccessTaskDevice();
+  IPCDevice* device = access.device();
   if (device != nullptr) {
     str_copy_field(user, device->GetUsername());
     str_copy_field(password, device->GetPassword());
   }
-  UnlockDeviceList();
+  access.Release();
   int32_t login_id = 0;
   int r = HV_RESULT_CANCELLED;
   if (device != nullptr) {

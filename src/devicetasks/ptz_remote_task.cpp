@@ -19,9 +19,8 @@ IpcRequestTarget PtzRemoteTask::SendTarget(const IPCDevice* device, int with_typ
 
 void PtzRemoteTask::FetchMoveCloudIP() {
   if (key_.list_kind != 0) return;
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
+  IPCDeviceAccess access = AccessDevice();
+  IPCDevice* device = access.device();
   HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
   if (comm != nullptr) FetchCloudIPFromEngine(comm->GetPassthroughComm(), word_ > 0 ? word_ : comm_id_);
-  UnlockDeviceList();
 }

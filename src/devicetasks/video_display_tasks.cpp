@@ -61,11 +61,10 @@ void IPCAppDevGetVideoInfoTask::OnResponse() {
     ClearStatisticsEvent();
     return;
   }
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
+  IPCDeviceAccess access = AccessDevice();
+  IPCDevice* device = access.device();
   HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
   if (comm != nullptr) FetchCloudIPFromEngine(comm->GetPassthroughComm(), word_);
-  UnlockDeviceList();
 }
 
 IPCAppSetVideoStreamInfoTask::IPCAppSetVideoStreamInfoTask(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)

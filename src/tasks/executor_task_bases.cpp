@@ -63,19 +63,16 @@ IPCDevice* IPCBaseExecutorTask::FindDeviceLocked() {
 }
 
 int IPCBaseExecutorTask::IsDeviceOnline() {
-  LockDeviceList();
-  IPCDevice* d = FindDeviceLocked();
-  int online = d != nullptr ? d->IsOnlineInList(list_kind_) : 0;
-  UnlockDeviceList();
-  return online;
+  const IPCDeviceAccess access = AccessDevice();
+  return access.device() != nullptr ? access.device()->IsOnlineInList(list_kind_) : 0;
 }
 
 int IPCBaseExecutorTask::DeviceCheck() {
   if (!has_device_) return 0;
-  LockDeviceList();
-  IPCDevice* d = FindDeviceLocked();
-  int state = d != nullptr ? d->GetListState(list_kind_) : -1;
-  UnlockDeviceList();
+  const int state = [&] {
+    const IPCDeviceAccess access = AccessDevice();
+    return access.device() != nullptr ? access.device()->GetListState(list_kind_) : -1;
+  }();
   if (state == 0 || state == 1) return 1;
   result_ = HV_RESULT_CANCELLED;
   SetState(kStateDone);
@@ -199,11 +196,9 @@ int64_t IPCBaseExecutorTask::NextSecondDueMs() {
 
 int IPCBaseExecutorTask::LoginAllowed() {
   if (!has_device_) return 0;
-  LockDeviceList();
-  IPCDevice* d = FindDeviceLocked();
-  int allowed = d != nullptr && (list_kind_ != 0 || d->GetBaseInfo()->LanReachable == 1) ? 1 : 0;
-  UnlockDeviceList();
-  return allowed;
+  const IPCDeviceAccess access = AccessDevice();
+  IPCDevice* d = access.device();
+  return d != nullptr && (list_kind_ != 0 || d->GetBaseInfo()->LanReachable == 1) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- IPCSimpleBaseExecutorTask
@@ -405,18 +400,18 @@ int KeepDeviceAliveTask::Run() {
   }
   last_pass_s_ = now;
   ticks_ = 0;
-  IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
-  if (list == nullptr) return 0;
   std::vector<IPCDeviceKey> keys;
-  list->Lock();
-  IPCDEVICELIST* devices = list->GetDeviceList();
-  for (int32_t kind : {1, 2}) {
-    for (int32_t i = 0; i < devices->count(); ++i) {
-      IPCDevice* d = devices->get(i);
-      if (d != nullptr && d->IsOnlineInList(kind)) keys.push_back(IPCDeviceKey{d->GetDeviceId(), kind, -1});
+  {
+    const IPCDeviceListGuard guard = LockedDeviceList();
+    if (guard.list() == nullptr) return 0;
+    IPCDEVICELIST* devices = guard.list()->GetDeviceList();
+    for (int32_t kind : {1, 2}) {
+      for (int32_t i = 0; i < devices->count(); ++i) {
+        IPCDevice* d = devices->get(i);
+        if (d != nullptr && d->IsOnlineInList(kind)) keys.push_back(IPCDeviceKey{d->GetDeviceId(), kind, -1});
+      }
     }
   }
-  list->Unlock();
   for (const IPCDeviceKey& key : keys) {
     if (key.list_kind == 1) hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutor:: Keep alive send get video port.\n");
     int32_t id = 0;

@@ -70,9 +70,8 @@ class IPCBaseExecutorTask : public IPCThreadTask {
   IPCDeviceKey GetDeviceKey() const { return IPCDeviceKey{device_id_, list_kind_, -1}; }
   int32_t GetListKind() const { return list_kind_; }
 
-  // The task's device; only between LockDeviceList and UnlockDeviceList. Null
-  // when it left the list.
-  IPCDevice* FindDeviceLocked();
+  // The task's device; only under the device-list lock. Null when it left the list.
+  IPCDevice* FindDeviceLocked() override;
   // 1 when the device is online in the task's list.
   int IsDeviceOnline();
   // comm id <= 0: result mapped from it, state -1 (logged); else next state, send time now.

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "devicemodel/device_list_context.h"
+#include "devicemodel/device_list_watch.h"
 #include "tasks/task_host.h"
 #include "util/bounded_copy.h"
 #include "tasks/sdk_utils.h"
@@ -16,6 +17,9 @@ constexpr int32_t kReplyLooks = 15000;
 constexpr int32_t kSessionExpired = -2500;
 constexpr int32_t kSessionExpired2 = -40209;
 constexpr int32_t kStampRefused = -5;
+constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
+
+void WakeReplyWaiters(void* queue) { msgq_wake(static_cast<msgq*>(queue)); }
 
 }  // namespace
 
@@ -34,8 +38,20 @@ void IPCBaseHandlerTask::SetTexts(int32_t ok_id, int32_t fail_id, int32_t timeou
 void IPCBaseHandlerTask::WaitCommReply(int32_t comm_id) {
   TrackReply(comm_id);
   error_code_ = 0;
-  result_ = IPCUtils::WaitForResultCode(&error_code_, static_cast<uint32_t>(comm_id), kReplyLooks, nullptr,
-                                        context_->ReplyQueue());
+  msgq* replies = context_->ReplyQueue();
+  // A removal posts nothing to the reply queue: while the task waits, a record
+  // leaving the list wakes the queue's waiters, and the task looks at its own.
+  device_left_lists_watch(&WakeReplyWaiters, replies);
+  const int r = IPCUtils::WaitForResultCodeUntil(&error_code_, static_cast<uint32_t>(comm_id), kReplyLooks, replies,
+                                                 [this] { return DeviceLeft(); });
+  device_left_lists_unwatch(&WakeReplyWaiters, replies);
+  if (r == 1) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: the device left the list while its reply %d was awaited\n",
+                 static_cast<int>(comm_id));
+    result_ = HV_RESULT_CANCELLED;
+    return;
+  }
+  result_ = r;
 }
 
 int IPCBaseHandlerTask::WaitIfSent() {
@@ -44,7 +60,7 @@ int IPCBaseHandlerTask::WaitIfSent() {
     return 0;
   }
   WaitCommReply(comm_id_);
-  return 1;
+  return result_ == HV_RESULT_CANCELLED ? 0 : 1;
 }
 
 int IPCBaseCloudCommandTask::Run() {
@@ -110,23 +126,20 @@ IPCBaseDeviceTask::IPCBaseDeviceTask(int32_t* id_out, TaskHost* context, const I
 
 IPCDevice* IPCBaseDeviceTask::FindDeviceLocked() { return FindHeldDeviceLocked(record_, key_); }
 
+bool IPCBaseDeviceTask::DeviceLeft() { return found_ != 0 && AccessDevice().device() == nullptr; }
+
 int IPCBaseDeviceTask::FindDevice() {
-  IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
-  found_ = device != nullptr ? 1 : 0;
+  const IPCDeviceAccess access = AccessDevice();
+  found_ = access.device() != nullptr ? 1 : 0;
   // A second look (after a re-login) keeps the record of the first.
-  if (device != nullptr && !record_ && list != nullptr) record_ = list->HoldListedRecord(device);
-  UnlockDeviceList();
+  if (found_ && !record_) record_ = access.Hold();
   return found_ ? 0 : HV_RESULT_NO_DEVICE;
 }
 
 void IPCBaseDeviceTask::MarkSessionLost() {
   if (error_code_ != kSessionExpired || !found_) return;
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
-  if (device != nullptr) device->SetListState(0, key_.list_kind);
-  UnlockDeviceList();
+  const IPCDeviceAccess access = AccessDevice();
+  if (access.device() != nullptr) access.device()->SetListState(0, key_.list_kind);
 }
 
 int IPCBaseDeviceTask::PostResult(const char* text, int32_t kind, uint32_t value, int64_t value64, const char* extra) {
@@ -171,13 +184,12 @@ int IPCBaseRemoteDeviceTask::Run() {
 }
 
 int IPCBaseDeviceTask::CopyFoundAccount(char (&user)[65], char (&password)[65]) {
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
+  const IPCDeviceAccess access = AccessDevice();
+  IPCDevice* device = access.device();
   if (device != nullptr) {
     str_copy_field(user, device->GetUsername());
     str_copy_field(password, device->GetPassword());
   }
-  UnlockDeviceList();
   return device != nullptr ? 0 : -1;
 }
 
@@ -200,9 +212,7 @@ int IPCBASEREMOTEONBOARDDEVICETASK::PostRelogin(int32_t* login_id) {
 }
 
 int IPCBASEREMOTEONBOARDDEVICETASK::FindDevice() {
-  LockDeviceList();
-  found_ = FindDeviceLocked() != nullptr ? 1 : 0;
-  UnlockDeviceList();
+  found_ = AccessDevice().device() != nullptr ? 1 : 0;
   return found_ ? 0 : HV_RESULT_FAILED;
 }
 

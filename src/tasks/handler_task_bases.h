@@ -22,10 +22,16 @@ class IPCBaseHandlerTask : public IPCThreadTask {
   virtual void Report();
   void SetTexts(int32_t ok_id, int32_t fail_id, int32_t timeout_id);
   // Waits for the comm id's reply on internal-commout (15000 looks): result and
-  // error code as the engine and the server gave them.
+  // error code as the engine and the server gave them. A task whose device
+  // leaves the list meanwhile (no reply comes from a removed device) stops
+  // waiting at once with result -13 (logged).
   void WaitCommReply(int32_t comm_id);
-  // With comm_id_ > 0 waits for its reply and answers 1; else result -1 and 0.
+  // With comm_id_ > 0 waits for its reply and answers 1; else result -1 and 0,
+  // and 0 too when the wait ended because the device left the list.
   int WaitIfSent();
+  // True once the device the task found has left its list (never for a task
+  // without a device); takes the device-list lock.
+  virtual bool DeviceLeft() { return false; }
 
   int32_t ok_text_ = kMsgSuccess;
   int32_t fail_text_ = kMsgFailed;
@@ -91,9 +97,10 @@ class IPCBaseDeviceTask : public IPCBaseHandlerTask {
   const IPCDeviceKey& GetDeviceKey() const { return key_; }
   int IsDeviceFound() const { return found_; }
 
-  // The device, only between LockDeviceList and UnlockDeviceList; null when gone
-  // (once found: when the held record left the list).
-  virtual IPCDevice* FindDeviceLocked();
+  // The device, only under the device-list lock; null when gone (once found:
+  // when the held record left the list).
+  IPCDevice* FindDeviceLocked() override;
+  bool DeviceLeft() override;
 
  protected:
   // After -2500 the found device becomes a member that is not online.

@@ -145,43 +145,42 @@ IPCStatisticsParams* IPCThreadTask::StatisticsParams() {
   return stat_params_.get();
 }
 
+IPCDeviceListContext* IPCThreadTask::DeviceList() const {
+  return context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
+}
+
 void IPCThreadTask::LockDeviceList() {
-  IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
-  if (list != nullptr) list->Lock();
+  if (IPCDeviceListContext* list = DeviceList()) list->Lock();
 }
 
 void IPCThreadTask::UnlockDeviceList() {
-  IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
-  if (list != nullptr) list->Unlock();
+  if (IPCDeviceListContext* list = DeviceList()) list->Unlock();
 }
 
 IPCDevice* IPCThreadTask::FindListedDeviceLocked(const IPCDeviceKey& key) {
-  IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
+  IPCDeviceListContext* list = DeviceList();
   return list != nullptr ? list->FindDeviceById(nullptr, key, 0) : nullptr;
 }
 
 IPCDevice* IPCThreadTask::FindHeldDeviceLocked(const IPCDeviceRef& held, const IPCDeviceKey& key) {
   if (!held) return FindListedDeviceLocked(key);
-  IPCDeviceListContext* list = context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
+  IPCDeviceListContext* list = DeviceList();
   // The held record cannot have been freed: comparing its address is sound.
   if (list == nullptr || list->IsListedRecord(held.get()) == 0) return nullptr;
   return held->IsInList(key.list_kind) ? held.get() : nullptr;
 }
 
 int IPCThreadTask::CopyDeviceCredentials(const IPCDeviceKey& key, char* user, char* password) {
-  LockDeviceList();
-  IPCDevice* d = FindListedDeviceLocked(key);
+  const IPCDeviceAccess access = IPCDeviceAccess::ByKey(DeviceList(), key);
+  IPCDevice* d = access.device();
   if (d != nullptr) {
     str_copy_bounded(user, 65, d->GetUsername());
     str_copy_bounded(password, 65, d->GetPassword());
   }
-  UnlockDeviceList();
   return d != nullptr ? 0 : -1;
 }
 
 void IPCThreadTask::MarkDeviceOffline(const IPCDeviceKey& key) {
-  LockDeviceList();
-  IPCDevice* d = FindListedDeviceLocked(key);
-  if (d != nullptr) d->SetListState(0, key.list_kind);
-  UnlockDeviceList();
+  const IPCDeviceAccess access = IPCDeviceAccess::ByKey(DeviceList(), key);
+  if (access.device() != nullptr) access.device()->SetListState(0, key.list_kind);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "devicemodel/device_access.h"
 #include "platform/result.h"
 #include "tasks/message_text_ids.h"
 #include "tasks/task_statistics.h"
@@ -87,9 +88,22 @@ class IPCThreadTask : public HVTHREADTASK {
   // Statistics parameters (created on first use).
   IPCStatisticsParams* StatisticsParams();
 
-  // The context's device-list lock (nothing without a context).
+  // The context's device list (null without a context).
+  IPCDeviceListContext* DeviceList() const;
+  // The device-list lock taken and released by hand (nothing without a
+  // context); the guards below hold it for a scope instead.
   void LockDeviceList();
   void UnlockDeviceList();
+  // The device-list lock for the guard's scope (nothing locked without a context).
+  IPCDeviceListGuard LockedDeviceList() const { return IPCDeviceListGuard(DeviceList()); }
+  // The task's own record (FindDeviceLocked) under the device-list lock for
+  // the guard's scope.
+  IPCDeviceAccess AccessDevice() {
+    return IPCDeviceAccess(DeviceList(), [this] { return FindDeviceLocked(); });
+  }
+  // The record the task works on, only under the device-list lock; null when
+  // it has none or the record left its list.
+  virtual IPCDevice* FindDeviceLocked() { return nullptr; }
 
  protected:
   // The listed device of the key; only while the device-list lock is held.

@@ -86,7 +86,12 @@ namespace IPCUtils {
 
 // ---- waits ----
 
-int WaitForResult(uint32_t id, int tries, HVMESSAGE* out, msgq* queue, const IPCWaitPause& pause) {
+namespace {
+
+// The one wait behind WaitForResult and WaitForResultCodeUntil: ended (when
+// given) is asked after every look that found nothing; true ends the wait with 1.
+int WaitLooking(uint32_t id, int tries, HVMESSAGE* out, msgq* queue, const IPCWaitPause& pause,
+                const IPCWaitEnd& ended) {
   if (tries == 0) {
     int r = LookOnce(id, out, queue);
     return r == MSGQ_OK ? 0 : (r == MSGQ_ERR_EMPTY ? -2 : -1);
@@ -101,6 +106,7 @@ int WaitForResult(uint32_t id, int tries, HVMESSAGE* out, msgq* queue, const IPC
     int r = LookOnce(id, out, queue);
     if (r == MSGQ_OK) return 0;
     if (r != MSGQ_ERR_EMPTY) return -1;
+    if (ended && ended()) return 1;
     if (pause) {
       if (tries > 0 && look + 1 >= tries) break;
       pause();
@@ -112,6 +118,31 @@ int WaitForResult(uint32_t id, int tries, HVMESSAGE* out, msgq* queue, const IPC
   }
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCUtils::  Wait for result timeout\n");
   return -2;
+}
+
+// The record's result mapped as MapCommResult, its value as the error code.
+int ResultCodeOf(const HVMESSAGE& record, int32_t* errorCode) {
+  int32_t code = static_cast<int32_t>(record.value);
+  int result = MapCommResult(record.code);
+  if (result == 0 && code != 0) result = -10;
+  if (errorCode != nullptr) *errorCode = code;
+  return result;
+}
+
+}  // namespace
+
+int WaitForResult(uint32_t id, int tries, HVMESSAGE* out, msgq* queue, const IPCWaitPause& pause) {
+  return WaitLooking(id, tries, out, queue, pause, IPCWaitEnd());
+}
+
+int WaitForResultCodeUntil(int32_t* errorCode, uint32_t id, int tries, msgq* queue, const IPCWaitEnd& ended) {
+  HVMESSAGE record;
+  const int r = WaitLooking(id, tries, &record, queue, IPCWaitPause(), ended);
+  if (r != 0) {
+    if (errorCode != nullptr) *errorCode = 0;
+    return r;
+  }
+  return ResultCodeOf(record, errorCode);
 }
 
 int WaitForResults(uint32_t* ids, int count, HVMESSAGE* out, msgq* queue, int wait, const IPCWaitPause& pause) {
@@ -150,11 +181,7 @@ int WaitForResultCode(int32_t* errorCode, uint32_t id, int tries, HVMESSAGE* out
     if (errorCode != nullptr) *errorCode = 0;
     return r;
   }
-  int32_t code = static_cast<int32_t>(record->value);
-  int result = MapCommResult(record->code);
-  if (result == 0 && code != 0) result = -10;
-  if (errorCode != nullptr) *errorCode = code;
-  return result;
+  return ResultCodeOf(*record, errorCode);
 }
 
 // ---- code maps ----

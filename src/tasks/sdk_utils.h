@@ -24,6 +24,9 @@ enum {
 // limit). Tests pass their own to count the looks, to post the awaited record
 // meanwhile or to move a test clock.
 using IPCWaitPause = std::function<void()>;
+// What else ends a wait: asked after every look that found nothing (and again
+// whenever the queue is posted to or woken); true ends the wait.
+using IPCWaitEnd = std::function<bool()>;
 
 namespace IPCUtils {
 
@@ -44,6 +47,9 @@ int WaitForResults(uint32_t* ids, int count, HVMESSAGE* out, msgq* queue, int wa
 // Not found: the wait's code and error code 0. errorCode may be null.
 int WaitForResultCode(int32_t* errorCode, uint32_t id, int tries, HVMESSAGE* out, msgq* queue,
                       const IPCWaitPause& pause = {});
+// WaitForResultCode without a pause that also ends, with 1 and error code 0,
+// once ended() says so; a record already there is taken first.
+int WaitForResultCodeUntil(int32_t* errorCode, uint32_t id, int tries, msgq* queue, const IPCWaitEnd& ended);
 
 // ---- code maps ----
 int MapCommResult(int result);      // -6 -> -16, -5 -> -15, -2, 0 stay, others -> -1

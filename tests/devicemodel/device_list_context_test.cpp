@@ -237,8 +237,15 @@ TEST_F(DeviceListContextTest, PurgeKeepsRecordATaskStillUses) {
 // A list clear (an account change) or a VMS site removal unlinks a record
 // that someone holds: the list's reference goes, and with it the request
 // object (its engine slot comes back); the holder frees the record.
+int g_unlinked_held = 0;
+void CountUnlinkedHeld(void* user) { ++*static_cast<int*>(user); }
+
+// An unlinked record that someone holds tells the watchers too (its holders
+// may wait for replies that its request object will never give now).
 TEST_F(DeviceListContextTest, UnlinkingAHeldRecordLeavesItToItsHolder) {
+  ASSERT_EQ(0, device_left_lists_watch(&CountUnlinkedHeld, &g_unlinked_held));
   for (int site : {0, 1}) {
+    g_unlinked_held = 0;
     SCOPED_TRACE(site);
     const int32_t slots = svc.FreeEngineSlots();
     IPCDevice* d = make_device(7, "H", DEVICE_STATE_LOCAL);
@@ -260,8 +267,10 @@ TEST_F(DeviceListContextTest, UnlinkingAHeldRecordLeavesItToItsHolder) {
     EXPECT_EQ(nullptr, held->GetComm());
     EXPECT_EQ(slots, svc.FreeEngineSlots());
     EXPECT_EQ(7, held->GetDeviceId());
+    EXPECT_EQ(1, g_unlinked_held);
     held.reset();
   }
+  device_left_lists_unwatch(&CountUnlinkedHeld, &g_unlinked_held);
 }
 
 int g_left_lists = 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "device_task_fixture.h"
+#include "devicemodel/device_access.h"
 #include "devicemodel/device_ref.h"
 #include "loopback/loopback_server.h"
 #include "support/gate.h"
@@ -70,6 +71,15 @@ class device_records_Shared : public DeviceTaskRig {
     return listed;
   }
 
+  // A VMS page merge drops the site's devices under the device-list lock; the
+  // key's device is made one of them.
+  void DropInVmsMerge(const IPCDeviceKey& key) {
+    const IPCDeviceAccess access = IPCDeviceAccess::ByKey(ctx.GetDeviceListContext(), key);
+    ASSERT_NE(nullptr, access.device());
+    access.device()->SetVmsSiteId(kSite);
+    EXPECT_EQ(1, access.list()->RemoveSiteDevices(kSite));
+  }
+
   // Returns once the device has been asked n times in all.
   void WaitAsked(int n) {
     std::unique_lock<std::mutex> lock(asked_mu_);
@@ -115,18 +125,11 @@ TEST_F(device_records_Shared, ATaskWaitingOnItsDeviceOutlivesTheRecordsRemoval) 
       EXPECT_EQ(3, watch->GetRefCount());
       WaitAsked(++asked);
 
-      IPCDeviceListContext* list = ctx.GetDeviceListContext();
       if (way == Way::kRemoveAndPurge) {
         WithDevice(id, kLocal, [](IPCDevice* d) { d->SetListState(-1, kDeviceListKindAny); });
-        list->PurgeRemovedDevices();
+        ctx.GetDeviceListContext()->PurgeRemovedDevices();
       } else {
-        // A VMS page merge drops the site's devices under the device-list lock.
-        list->Lock();
-        IPCDevice* d = list->FindDeviceById(nullptr, key, 0);
-        ASSERT_NE(nullptr, d);
-        d->SetVmsSiteId(kSite);
-        EXPECT_EQ(1, list->RemoveSiteDevices(kSite));
-        list->Unlock();
+        DropInVmsMerge(key);
       }
       // Out of the list, its request object gone; the record itself lives on
       // for its holders.
@@ -227,6 +230,40 @@ TEST_F(device_records_Shared, AHandlerTaskHoldsTheRecordItsKeyFound) {
   ctx.GetDeviceListContext()->PurgeRemovedDevices();
   EXPECT_EQ(1, watch->GetRefCount());
   EXPECT_EQ(kHeld, watch->GetDeviceId());
+}
+
+// A handler task waiting for its device's reply stops at once when the device
+// leaves the list (no reply comes from a removed device): it fails with -13
+// while the test clock stands still, well before its 15 s reply limit. Both a
+// removal from every list and an unlink of the held record (a VMS merge) end it.
+TEST_F(device_records_Shared, AHandlerTaskWaitingOnARemovedDeviceFailsAtOnce) {
+  enum class Way { kLeaveEveryList, kVmsMerge };
+  plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
+  plat::ScopedClockSource scoped(&clock);
+  const int64_t clock_at_start = plat::monotonic_ms();
+  int64_t id = kHeld + 30;
+  int asked = 0;
+  for (Way way : {Way::kLeaveEveryList, Way::kVmsMerge}) {
+    SCOPED_TRACE(way == Way::kVmsMerge ? "vms merge" : "leaves every list");
+    AddDevice(++id, kLocal, 1, DEVICE_TYPE_CAMERA, "admin123", SilentPort());
+    IPCDeviceRef watch = Hold(id);
+    ASSERT_TRUE(watch);
+    const IPCDeviceKey key{id, kLocal, -1};
+    int32_t task = 0;
+    ASSERT_EQ(0, ctx.DevSetDeviceAlarmEnabled(&task, &key, 1));
+    WaitAsked(++asked);
+    if (way == Way::kLeaveEveryList) {
+      WithDevice(id, kLocal, [](IPCDevice* d) { d->SetListState(-1, kDeviceListKindAny); });
+    } else {
+      DropInVmsMerge(key);
+    }
+    const HVMESSAGE m = Result(task, 0);
+    EXPECT_EQ(HV_RESULT_CANCELLED, m.code) << TextOf(m);
+    EXPECT_EQ(clock_at_start, plat::monotonic_ms()) << "the test clock moved";
+    EXPECT_EQ(0, watch->GetDeviceAlarmConfig()->enabled);
+    // The task let go of the record when it ended.
+    EXPECT_TRUE(testsupport::WaitFor([&] { return watch->GetRefCount() <= 2; }));
+  }
 }
 
 // The list lets go of a record nobody else holds at once, request object and

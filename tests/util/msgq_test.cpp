@@ -410,6 +410,20 @@ TEST_F(MsgqTest, WaitPostEndsWithTheNextPostToItsQueue) {
   msgq_destroy(&other);
 }
 
+// A wake moves the count on without a record: a waiter returns to look again
+// (nothing to take), and a null queue is refused.
+TEST_F(MsgqTest, WakeEndsAWaitWithoutPostingARecord) {
+  ASSERT_EQ(msgq_init(1, 1, 8, 0, &q_), 0);
+  std::atomic<int> woken{-1};
+  const uint32_t seen = msgq_post_count(&q_);
+  std::thread waiter([&] { woken.store(msgq_wait_post(&q_, seen, -1)); });
+  ASSERT_EQ(msgq_wake(&q_), MSGQ_OK);
+  waiter.join();
+  EXPECT_EQ(woken.load(), 1);
+  EXPECT_EQ(msgq_is_empty(&q_), 1);
+  EXPECT_EQ(msgq_wake(nullptr), MSGQ_ERR_ARGS);
+}
+
 // A wait's limit runs on the installed clock too: a test clock moved past it
 // ends a wait that has no post, however long its limit is on the system's clock.
 TEST_F(MsgqTest, WaitPostEndsWhenTheInstalledClockPassesItsLimit) {

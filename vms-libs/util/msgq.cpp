@@ -252,6 +252,16 @@ int msgq_wait_post(msgq* queue, uint32_t seen, int64_t timeout_ms) {
   return posted;
 }
 
+int msgq_wake(msgq* queue) {
+  if (!queue) return MSGQ_ERR_ARGS;
+  {
+    QueueHold hold(queue);
+    ++queue->posts;
+  }
+  wake_post_waiters();
+  return MSGQ_OK;
+}
+
 int msgq_post(const HVMESSAGE* msg, msgq* queue) {
   if (!msg || !queue) return MSGQ_ERR_ARGS;
   int rc = MSGQ_OK;

@@ -108,6 +108,9 @@ uint32_t msgq_post_count(msgq* queue);
 // waits without limit; see plat::WaitLimit). Any number of threads may wait, on
 // any queues; a post or a move of the clock wakes them only while somebody waits.
 int msgq_wait_post(msgq* queue, uint32_t seen, int64_t timeout_ms);
+// Moves the post count on without a record: every wait on the queue returns to
+// look again, for its record or for whatever else ends it. -1 for a null queue.
+int msgq_wake(msgq* queue);
 
 // Appends a copy of the header and msg->length payload bytes: 0; -1 when
 // length is outside 0..P (queue unchanged, no event); -2 when full without
