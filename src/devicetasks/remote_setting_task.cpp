@@ -14,26 +14,21 @@ IPCRemoteSettingTask::IPCRemoteSettingTask(int32_t* id_out, TaskHost* context, c
 
 int32_t IPCRemoteSettingTask::SendRequest() {
   msgq* replies = context_->ReplyQueue();
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
-  HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
-  const int32_t id = comm != nullptr ? Build(device, comm, replies) : HV_RESULT_FAILED;
-  UnlockDeviceList();
-  return id;
+  IPCDeviceAccess access = AccessDevice();
+  HVWCOMMHLIPC* comm = access.comm();
+  return comm != nullptr ? Build(access.device(), comm, replies) : HV_RESULT_FAILED;
 }
 
 void IPCRemoteSettingTask::OnResponse() {
   if (result_ != 0) return;
-  LockDeviceList();
-  IPCDevice* device = FindDeviceLocked();
-  HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
+  IPCDeviceAccess access = AccessDevice();
+  HVWCOMMHLIPC* comm = access.comm();
   if (comm != nullptr) {
-    Apply(device, comm);
+    Apply(access.device(), comm);
   } else {
     // Removed while the reply was on its way: nothing left to write into.
     result_ = HV_RESULT_NO_DEVICE;
   }
-  UnlockDeviceList();
 }
 
 IpcRequestTarget IPCRemoteSettingTask::DeviceWide(const IPCDevice* device) const {

@@ -66,12 +66,9 @@ class IPCRemoteSettingTask : public IPCBaseRemoteDeviceTask {
   // request object).
   template <class F>
   int32_t WithDevice(F f) {
-    LockDeviceList();
-    IPCDevice* device = FindDeviceLocked();
-    HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
-    const int32_t r = comm != nullptr ? static_cast<int32_t>(f(device, comm)) : HV_RESULT_NO_DEVICE;
-    UnlockDeviceList();
-    return r;
+    IPCDeviceAccess access = AccessDevice();
+    HVWCOMMHLIPC* comm = access.comm();
+    return comm != nullptr ? static_cast<int32_t>(f(access.device(), comm)) : HV_RESULT_NO_DEVICE;
   }
   // A second request of the task: send(device, comm, replies) under the lock
   // gives its comm id; after the wait (lock released) read(device, comm,
@@ -80,22 +77,22 @@ class IPCRemoteSettingTask : public IPCBaseRemoteDeviceTask {
   template <class Send, class Read>
   void FollowUp(Send send, Read read) {
     msgq* replies = context_->ReplyQueue();
-    LockDeviceList();
-    IPCDevice* device = FindDeviceLocked();
-    HVWCOMMHLIPC* comm = device != nullptr ? device->GetComm() : nullptr;
-    const int32_t id = comm != nullptr ? static_cast<int32_t>(send(device, comm, replies)) : HV_RESULT_FAILED;
-    UnlockDeviceList();
+    int32_t id = HV_RESULT_FAILED;
+    {
+      IPCDeviceAccess access = AccessDevice();
+      if (HVWCOMMHLIPC* comm = access.comm()) id = static_cast<int32_t>(send(access.device(), comm, replies));
+    }
     if (id <= 0) {
       result_ = HV_RESULT_FAILED;
       return;
     }
     WaitCommReply(id);
     if (result_ != 0) return;
-    LockDeviceList();
-    device = FindDeviceLocked();
-    comm = device != nullptr ? device->GetComm() : nullptr;
-    const int rc = comm != nullptr ? read(device, comm, id) : HV_RESULT_NO_DEVICE;
-    UnlockDeviceList();
+    int rc = HV_RESULT_NO_DEVICE;
+    {
+      IPCDeviceAccess access = AccessDevice();
+      if (HVWCOMMHLIPC* comm = access.comm()) rc = read(access.device(), comm, id);
+    }
     TakePeekResult(rc, 0, nullptr);
   }
 };

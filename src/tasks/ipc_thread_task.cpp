@@ -149,14 +149,6 @@ IPCDeviceListContext* IPCThreadTask::DeviceList() const {
   return context_ != nullptr ? context_->GetDeviceListContext() : nullptr;
 }
 
-void IPCThreadTask::LockDeviceList() {
-  if (IPCDeviceListContext* list = DeviceList()) list->Lock();
-}
-
-void IPCThreadTask::UnlockDeviceList() {
-  if (IPCDeviceListContext* list = DeviceList()) list->Unlock();
-}
-
 IPCDevice* IPCThreadTask::FindListedDeviceLocked(const IPCDeviceKey& key) {
   IPCDeviceListContext* list = DeviceList();
   return list != nullptr ? list->FindDeviceById(nullptr, key, 0) : nullptr;

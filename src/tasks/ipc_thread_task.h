@@ -90,10 +90,6 @@ class IPCThreadTask : public HVTHREADTASK {
 
   // The context's device list (null without a context).
   IPCDeviceListContext* DeviceList() const;
-  // The device-list lock taken and released by hand (nothing without a
-  // context); the guards below hold it for a scope instead.
-  void LockDeviceList();
-  void UnlockDeviceList();
   // The device-list lock for the guard's scope (nothing locked without a context).
   IPCDeviceListGuard LockedDeviceList() const { return IPCDeviceListGuard(DeviceList()); }
   // The task's own record (FindDeviceLocked) under the device-list lock for

@@ -305,12 +305,9 @@ class ClockReadTask : public IPCBaseRemoteDeviceTask {
 
  protected:
   int32_t SendRequest() override {
-    LockDeviceList();
-    IPCDevice* d = FindDeviceLocked();
-    int32_t id =
-        d != nullptr ? d->GetComm()->GetClockStatus(context_->GetCommOutQueue(1), IpcRequestTarget(0, -1, -1)) : -1;
-    UnlockDeviceList();
-    return id;
+    IPCDeviceAccess access = AccessDevice();
+    HVWCOMMHLIPC* comm = access.comm();
+    return comm != nullptr ? comm->GetClockStatus(context_->ReplyQueue(), IpcRequestTarget(0, -1, -1)) : -1;
   }
   void OnResponse() override {}
 };
