@@ -68,6 +68,12 @@ reset_tree
 printf '#include "base/internal/hidden.h"\n' >> "$tree"/src/top/top.cpp
 expect 1 "src/top/top.cpp:4: includes base/internal/hidden.h, internal to src/base" check_deps "$tree"
 
+# A plain header of the folder itself takes its internal header onto the face.
+reset_tree
+printf '#include "base/internal/hidden.h"\n' >> "$tree"/src/base/base.h
+expect 1 "src/base/base.h:6: includes base/internal/hidden.h, but other folders see this header and not src/base/internal/" \
+  check_deps "$tree"
+
 # A private dependency does not pass on: top links mid privately, nobody links top.
 reset_tree
 echo 'hv_library(hv_mid ALIAS sdk::mid PRIVATE_DEPS sdk::base)' > "$tree"/src/mid/CMakeLists.txt
