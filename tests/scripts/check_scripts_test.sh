@@ -159,6 +159,9 @@ HDR
 printf '#include "base/index.h"\nint Index::Read() { return 0; }\n' > "$tree"/src/base/index_reads.cpp
 printf '#include "base/index.h"\nint Index::Write() { return 0; }\n' > "$tree"/src/base/index_writes.cpp
 expect 0 "" "$scripts/check-index" "$tree"
+# A member file in the folder's internal/ is still one of the folder's files.
+mv "$tree"/src/base/index_reads.cpp "$tree"/src/base/internal/index_reads.cpp
+expect 0 "" "$scripts/check-source" "$tree"
 mv "$tree"/src/base/index_writes.cpp "$tree"/src/base/index_more.cpp
 expect 1 "src/base/index.h:10: Index::Write is not defined in the section's files (index_write\*.cpp)" \
   "$scripts/check-source" "$tree"
