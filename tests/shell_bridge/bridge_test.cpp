@@ -420,7 +420,11 @@ TEST(ShellBridgeAdmission, BrowserRestartsWaitLongerEachTime) {
     ASSERT_TRUE(Until([&]() { return bridge.restartDelayMs() > 0; }));
     delays.append(bridge.restartDelayMs());
     EXPECT_EQ(restarts.count(), round);  // not at once
-    ASSERT_TRUE(Until([&]() { return restarts.count() == round + 1; }));
+    // The wait is given here instead of waited out; the restart then follows
+    // once, and nothing is pending any longer.
+    bridge.slotRestartDue();
+    EXPECT_EQ(restarts.count(), round + 1);
+    EXPECT_EQ(bridge.restartDelayMs(), 0);
   }
   EXPECT_EQ(delays, QList<int>({250, 500, 1000, 2000}));
 }

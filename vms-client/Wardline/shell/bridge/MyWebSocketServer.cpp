@@ -66,7 +66,7 @@ MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusT
     hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "bridge:: listening on port %d failed\n", static_cast<int>(port));
   }
   restart_.setSingleShot(true);
-  connect(&restart_, &QTimer::timeout, this, &MyWebSocketServer::signalRestartCEF);
+  connect(&restart_, &QTimer::timeout, this, &MyWebSocketServer::slotRestartDue);
   network_ = new QNetworkAccessManager(this);
   connect(network_, &QNetworkAccessManager::finished, this, &MyWebSocketServer::slotNetworkGetBack);
   health_retry_.setSingleShot(true);
@@ -312,6 +312,12 @@ void MyWebSocketServer::socketDisconnected() {
   // dropping is restarted less and less often.
   if (connected_since_.isValid() && connected_since_.elapsed() >= RetryBackoff::kLastMs) restart_backoff_.reset();
   restart_.start(restart_backoff_.nextDelayMs());
+}
+
+void MyWebSocketServer::slotRestartDue() {
+  // Stopped first: a call ahead of the timer must not be followed by its own restart.
+  restart_.stop();
+  emit signalRestartCEF();
 }
 
 void MyWebSocketServer::slotCheckCefIsAlive() {

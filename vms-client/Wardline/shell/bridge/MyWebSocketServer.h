@@ -100,6 +100,9 @@ class MyWebSocketServer : public QObject {
   void processTextMessage(QString strMessage);
   void socketDisconnected();
   void slotNetworkGetBack(QNetworkReply* reply);
+  // The restart wait is over: the browser is restarted. The restart timer calls
+  // it; a test gives the due time here instead of waiting it out.
+  void slotRestartDue();
 
  private slots:
   void slotCheckCefIsAlive();
