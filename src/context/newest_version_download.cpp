@@ -12,6 +12,7 @@
 #include "context/ipc_app_context.h"
 #include "tasks/message_texts.h"
 #include "net/http_client.h"
+#include "net/tls_client.h"
 #include "platform/fd.h"
 #include "platform/fs.h"
 #include "platform/result.h"
@@ -194,6 +195,7 @@ void APPNEWESTVERSIONDOWNLOADTASK::StepStart() {
   }
   if (port <= 0) port = kHttpsPort;
   client_ = new HV_HTTPSCLIENT();
+  if (tls_manager_ != nullptr) static_cast<HV_SSLCLIENT*>(client_->Transport())->SetContextManager(tls_manager_);
   if (client_->Init(host, port) < 0) {
     result_ = kUpdateNetworkError;
     return;
