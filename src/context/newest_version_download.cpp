@@ -12,6 +12,7 @@
 #include "context/ipc_app_context.h"
 #include "tasks/message_texts.h"
 #include "net/http_client.h"
+#include "net/tls_client.h"
 #include "platform/fd.h"
 #include "platform/fs.h"
 #include "platform/result.h"
@@ -218,6 +219,7 @@ int32_t APPNEWESTVERSIONDOWNLOADTASK::BeginTransfer() {
   }
   if (port <= 0) port = kHttpsPort;
   client_ = new HV_HTTPSCLIENT();
+  if (tls_manager_ != nullptr) static_cast<HV_SSLCLIENT*>(client_->Transport())->SetContextManager(tls_manager_);
   if (client_->Init(host, port) < 0) {
     return kUpdateNetworkError;
   }

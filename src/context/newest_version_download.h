@@ -14,6 +14,7 @@
 struct RingBuf;
 class HV_HTTPCLIENT;
 class IPCAppContext;
+class SSLCtxManager;
 
 // The download's own machine, kept in the executor base's state field.
 enum UpdateDownloadState : int32_t {
@@ -45,6 +46,10 @@ class APPNEWESTVERSIONDOWNLOADTASK : public HostedTask<IPCAppContext, IPCBaseExe
   int Cancel() override;
   // The limit without received data (20000 ms unless changed before the first step).
   void SetStallTimeout(int32_t ms) { stall_ms_ = ms; }
+  // The TLS contexts that verify the server (the process-wide ones unless
+  // changed before the first step): a test trusts its own root through a
+  // manager of its own, whatever the process registered before.
+  void SetContextManager(SSLCtxManager* manager) { tls_manager_ = manager; }
   const char* GetFileName() const { return file_name_; }
 
   // The installer's name from the URL: the last path segment without query or
@@ -79,4 +84,5 @@ class APPNEWESTVERSIONDOWNLOADTASK : public HostedTask<IPCAppContext, IPCBaseExe
   RingBuf* ring_ = nullptr;
   int fd_ = -1;
   int32_t stall_ms_ = kUpdateStallDefaultMs;
+  SSLCtxManager* tls_manager_ = nullptr;  // null: the process-wide one
 };

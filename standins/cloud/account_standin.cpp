@@ -27,6 +27,7 @@ constexpr char kDeviceList[] = "getDeviceList";
 constexpr char kDeviceListByPage[] = "getDeviceListByPage";
 constexpr char kStatusByQrCode[] = "getDeviceStatusByQRCode";
 constexpr char kBindByQrCode[] = "bindDeviceByQRCode";
+constexpr char kAppVersions[] = "getAppVersions";
 constexpr char kDeviceGroup[] = "deviceList";
 
 // The client information every request of the program's cloud objects
@@ -133,7 +134,7 @@ int CloudAccountStandin::Load(const std::string& account_json, const std::string
   if (parsed.error != QJsonParseError::NoError || !doc.isObject()) return fail("the account file is not a JSON object");
   const QJsonObject account = doc.object();
   for (const QString& key : account.keys()) {
-    if (key != "username" && key != "devices" && key != "bindable" && key != "groups") {
+    if (key != "username" && key != "devices" && key != "bindable" && key != "groups" && key != "appVersions") {
       return fail("the account file has an unknown key " + key.toStdString());
     }
   }
@@ -163,6 +164,7 @@ int CloudAccountStandin::Load(const std::string& account_json, const std::string
     if (!bindable_.emplace(d.value("qrCode").toString(), d).second) return fail("a QR code is listed twice");
   }
   if (LoadGroups(account.value("groups"), &why) != 0) return fail(why);
+  if (LoadAppVersions(account.value("appVersions"), &why) != 0) return fail(why);
   username_ = account.value("username").toString().toStdString();
   password_ = password;
   return 0;
@@ -235,9 +237,12 @@ std::string CloudAccountStandin::Method(const QJsonObject& body, const std::stri
   std::string method;
   QJsonObject p;
   if (SplitMethod(body, &method, &p) != 0) return Reply(200, kBadParameter, {});
-  if (method != kDeviceList && method != kDeviceListByPage && method != kStatusByQrCode && method != kBindByQrCode) {
+  if (method != kDeviceList && method != kDeviceListByPage && method != kStatusByQrCode && method != kBindByQrCode &&
+      method != kAppVersions) {
     return Refuse(kUnknownMethod, "method '" + method + "'");
   }
+  // The program checks for its own updates whether or not anybody signed in.
+  if (method == kAppVersions) return AppVersions(p);
   if (sessions_.count(token) == 0) return Refuse(kNoSession, "no session for " + method);
   if (method == kStatusByQrCode) return DeviceStatusByQrCode(p);
   if (method == kBindByQrCode) return BindByQrCode(p);

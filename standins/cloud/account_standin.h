@@ -1,7 +1,7 @@
 // The cloud account service as a stand-in: the account login, the account's
 // device list, the service addresses (every service named at the stand-in
-// itself), a device's status and binding by its QR code, and the device
-// management of the account's groups, answered from a small account file and
+// itself), a device's status and binding by its QR code, the device
+// management of the account's groups and the version check, answered from a small account file and
 // checked against the cloud account and device-management schemas the program
 // itself loads. It is as strict as the cloud: an unknown method or path, a
 // parameter the schema does not name for the method, a query key other than
@@ -33,6 +33,9 @@ constexpr int kBadParameter = -20104;    // an unknown, missing, wrongly typed o
 constexpr int kNoDevice = -20501;        // no device with that QR code or id
 constexpr int kBoundElsewhere = -20506;  // the device is bound already
 constexpr int kDeviceOffline = -20571;   // a device that is offline cannot be bound
+// The version check's answer when nothing newer is offered; the cloud's error
+// table has no text for it (the program shows its own).
+constexpr int kUpToDate = -23001;
 
 // chars random hexadecimal characters (session tokens, a first start's password).
 std::string RandomHex(size_t chars);
@@ -65,6 +68,7 @@ class CloudAccountStandin {
   // The account file's parts, each checked against the schemas; 0 or -1 with why.
   int LoadDevice(const QJsonValue& v, bool with_qr_code, QJsonObject* device, std::string* why) const;
   int LoadGroups(const QJsonValue& v, std::string* why);
+  int LoadAppVersions(const QJsonValue& v, std::string* why);
 
   // The services; mu_ is held.
   std::string Login(const QJsonObject& body);
@@ -76,6 +80,7 @@ class CloudAccountStandin {
   std::string GroupList();
   std::string GroupPage(const char* comm, const QJsonObject& p);
   std::string UpdateAuthority(const QJsonObject& p);
+  std::string AppVersions(const QJsonObject& p);
 
   // The method and its params of a body that holds nothing else; kBadParameter
   // (logged) otherwise.
@@ -105,6 +110,7 @@ class CloudAccountStandin {
   std::map<QString, QString> bound_codes_;   // a bound device's QR code by its id
   std::map<QString, QJsonObject> bindable_;  // by QR code: device keys and "qrCode"
   std::vector<Group> groups_;
+  std::vector<QJsonObject> app_versions_;  // the versions the version check offers
   std::set<std::string> sessions_;
 };
 

@@ -260,6 +260,22 @@ TEST_F(LaidOutCloud, AQrAddBindsOnTheCloudAndTheGroupsComeFromItsDeviceManagemen
   list->Unlock();
 }
 
+// The program checks for its own updates at start, before anybody signs in,
+// with the request it always sends: the cloud answers it (here nothing newer is
+// offered, which the program shows as up to date) instead of refusing it.
+TEST_F(LaidOutCloud, TheVersionCheckAtStartIsAnsweredWithoutASignIn) {
+  constexpr int kUpToDate = -23001;
+  // The program's version code: twice the number of the laid-out version file.
+  const int64_t own = 2 * ReadNumber(program_ + "/globalConfig/globalConfig.txt");
+  ASSERT_GT(own, 0);
+  int32_t id = 0;
+  ASSERT_EQ(0, ctx_.CheckAppVersion(&id, "com.halvern.omnel_configuration_tools", static_cast<int32_t>(own)));
+  const HVMESSAGE check = Result(id, 0);
+  EXPECT_EQ(HV_RESULT_SERVER_CODE, check.code);
+  EXPECT_EQ(kUpToDate, check.extra);
+  EXPECT_EQ(IPCUtils::MessageText(kMsgUpToDate), TextOf(check));
+}
+
 TEST_F(LaidOutCloud, TheCloudStandinEndsWithTheBackEnd) {
   const int64_t backend = ReadNumber(server_ + "/app.pid");
   const int64_t cloud = ReadNumber(server_ + "/cloud.pid");

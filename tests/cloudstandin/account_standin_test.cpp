@@ -408,6 +408,60 @@ TEST_F(AccountStandin, TheDeviceManagementServesTheAccountsGroupsPageByPage) {
   EXPECT_EQ(Ask("/app?token=0123", R"({"method":"getDeviceGroupList","params":{}})").code(), cloudstandin::kNoSession);
 }
 
+// The program checks for its own updates at start, before anybody signs in:
+// the check is answered without a session, lists only the offered versions
+// newer than the caller's, says "up to date" when there is none, and is held
+// to its schema like every other request.
+TEST_F(AccountStandin, TheVersionCheckIsAnsweredWithoutASession) {
+  const auto body = [](const std::string& method, const std::string& params) {
+    return R"({"method":")" + method + R"(","params":)" + params + "}";
+  };
+  const std::string own_228 =
+      R"({"appPackageName":"com.halvern.omnel_configuration_tools","platform":"LINUX","locale":"en_US",)"
+      R"("versionCode":228})";
+  // The delivered account file offers no version.
+  const Answered up_to_date = Ask(std::string("/?") + (kClientQuery + 1), body("getAppVersions", own_228));
+  EXPECT_EQ(up_to_date.code(), cloudstandin::kUpToDate);
+  EXPECT_TRUE(up_to_date.result().isEmpty());
+
+  CloudAccountStandin offering;
+  std::string error;
+  ASSERT_EQ(offering.Load(R"({"username":"owner@omnel.test","devices":[],"appVersions":[)"
+                          R"({"versionCode":226,"versionName":"1.1.3"},)"
+                          R"({"versionCode":230,"versionName":"1.1.5","appUrl":"https://127.0.0.1/setup.run",)"
+                          R"("size":"4096","appUpdateType":2},)"
+                          R"({"versionCode":229,"versionName":"1.1.4b"}]})",
+                          kPassword, &error),
+            0)
+      << error;
+  const Answered newer = Split(offering.Answer(Post("/", body("getAppVersions", own_228))));
+  ASSERT_EQ(newer.code(), 0);
+  const QJsonArray versions = newer.result().value("appVersions").toArray();
+  ASSERT_EQ(versions.size(), 2);
+  EXPECT_EQ(versions.at(0).toObject().value("versionCode").toInt(), 230);
+  EXPECT_EQ(versions.at(0).toObject().value("size").toString(), "4096");
+  EXPECT_EQ(versions.at(1).toObject().value("versionCode").toInt(), 229);
+
+  const Refusal cases[] = {
+      {"without the caller's version", "getAppVersions",
+       R"({"appPackageName":"com.halvern.omnel_configuration_tools","platform":"LINUX","locale":"en_US"})",
+       cloudstandin::kBadParameter},
+      {"a version code past the schema's range", "getAppVersions",
+       R"({"appPackageName":"a","platform":"LINUX","locale":"en_US","versionCode":6401})", cloudstandin::kBadParameter},
+      {"a version code as text", "getAppVersions",
+       R"({"appPackageName":"a","platform":"LINUX","locale":"en_US","versionCode":"228"})",
+       cloudstandin::kBadParameter},
+      {"an empty package name", "getAppVersions",
+       R"({"appPackageName":"","platform":"LINUX","locale":"en_US","versionCode":228})", cloudstandin::kBadParameter},
+      {"a parameter the check lacks", "getAppVersions",
+       R"({"appPackageName":"a","platform":"LINUX","locale":"en_US","versionCode":228,"channel":"beta"})",
+       cloudstandin::kBadParameter},
+      {"the newest-version request, not served", "getNewestAppVersion",
+       R"({"appPackageName":"a","platform":"LINUX","locale":"en_US"})", cloudstandin::kUnknownMethod},
+  };
+  for (const Refusal& c : cases) ExpectRefused(c, Split(offering.Answer(Post("/", body(c.method, c.params)))));
+}
+
 TEST(AccountStandinFile, AnAccountFileOutsideTheSchemaIsRefused) {
   const std::string device =
       R"("deviceId":"OMNELSTANDIN0000000000000000000000000001","deviceType":"VOROZ.IPCAM","deviceMac":"00-1B-2C-3D-4E-01")";
@@ -451,6 +505,15 @@ TEST(AccountStandinFile, AnAccountFileOutsideTheSchemaIsRefused) {
        kPassword},
       {"a group without its members",
        R"({"username":"owner@omnel.test","devices":[],"groups":[{"deviceGroupId":"g","deviceGroupName":"G","activeMode":0}]})",
+       kPassword},
+      {"offered versions not a list", R"({"username":"owner@omnel.test","devices":[],"appVersions":{}})", kPassword},
+      {"an offered version without its name",
+       R"({"username":"owner@omnel.test","devices":[],"appVersions":[{"versionCode":230}]})", kPassword},
+      {"an offered version with a key the version record lacks",
+       R"({"username":"owner@omnel.test","devices":[],"appVersions":[{"versionCode":230,"versionName":"1.1.5","md5":"x"}]})",
+       kPassword},
+      {"an offered version's size as a number",
+       R"({"username":"owner@omnel.test","devices":[],"appVersions":[{"versionCode":230,"versionName":"1.1.5","size":4096}]})",
        kPassword},
       {"a group mode out of range",
        R"({"username":"owner@omnel.test","devices":[],"groups":[{"deviceGroupId":"g","deviceGroupName":"G","activeMode":3,"members":[]}]})",

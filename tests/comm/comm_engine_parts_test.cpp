@@ -1,10 +1,12 @@
 // Rules of the engine's parts: every execute-state change has a name and is
 // logged "old -> new" at the detail level; the request text is sized per request
 // up to its limit; text built only for a log line is not built when the log
-// does not take that line.
+// does not take that line; the session texts are whole under concurrent use.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comm/internal/comm_execute_state.h"
@@ -201,3 +203,31 @@ TEST(RequestText, SizedPerRequestUpToTheLimit) {
 }
 
 }  // namespace
+
+// A task signs in or out (user name, token) while another thread reads the
+// session: every reading is one whole value, never half of each.
+TEST(SessionTexts, ReadWhileAnotherThreadSetsThemIsAlwaysOneWholeValue) {
+  HVWCOMMUNICATION engine;
+  const std::string users[] = {std::string(COMM_TEXT_LEN - 1, 'a'), std::string(COMM_TEXT_LEN - 1, 'b')};
+  const std::string tokens[] = {std::string(COMM_TOKEN_LEN - 1, 'c'), std::string(COMM_TOKEN_LEN - 1, 'd')};
+  ASSERT_EQ(0, engine.SetUserName(users[0].c_str()));
+  ASSERT_EQ(0, engine.SetToken(tokens[0].c_str()));
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; !done.load(); ++i) {
+      engine.SetUserName(users[i % 2].c_str());
+      engine.SetToken(tokens[i % 2].c_str());
+    }
+  });
+  int torn = 0;
+  for (int i = 0; i < 20000; ++i) {
+    char user[COMM_TEXT_LEN];
+    char token[COMM_TOKEN_LEN];
+    engine.GetUserName(user, sizeof user);
+    engine.GetToken(token, sizeof token);
+    torn += (user != users[0] && user != users[1]) || (token != tokens[0] && token != tokens[1]);
+  }
+  done = true;
+  writer.join();
+  EXPECT_EQ(0, torn);
+}

@@ -42,14 +42,15 @@ int TempFilesIn(const std::string& dir) {
   return n;
 }
 
-// An HTTPS server whose certificate the test CA issued for 127.0.0.1, pinned for
-// that address before the context registers its catch-all; a download context.
+// An HTTPS server whose certificate the test CA issued for 127.0.0.1; a download
+// context. Each case's downloads verify the server through TLS contexts of the
+// case's own that pin 127.0.0.1 to the test CA: the process-wide ones hold
+// whatever earlier cases registered (a context's catch-all, after which nothing
+// more can be pinned, or the root of an earlier round), so a case that used
+// them would trust or refuse by what ran before it.
 class SelfUpdate : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ca_ = new standin::TestCa(standin::TestCa::Create("omnel test root"));
-    SSLCtxManager::Instance().AddDomain("127.0.0.1", ca_->cert_pem().c_str());
-  }
+  static void SetUpTestSuite() { ca_ = new standin::TestCa(standin::TestCa::Create("omnel test root")); }
   static void TearDownTestSuite() {
     delete ca_;
     ca_ = nullptr;
@@ -68,15 +69,23 @@ class SelfUpdate : public ::testing::Test {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
   }
 
-  // Starts the download and collects its messages until the 181 or 182.
-  std::vector<HVMESSAGE> Download(const std::string& url, const char* digest, int32_t stall_ms = 0,
-                                  const char* final_folder = nullptr) {
+  // Posts a download verified by the case's own TLS contexts: its request id, or -1.
+  int32_t StartDownload(const std::string& url, const char* digest, int32_t stall_ms = 0,
+                        const char* final_folder = nullptr) {
     int32_t id = 0;
     APPNEWESTVERSIONDOWNLOADTASK* task = new APPNEWESTVERSIONDOWNLOADTASK(
         &id, &ctx_, url.c_str(), "/nonexistent-temp-folder", final_folder ? final_folder : dir_.path().c_str(), digest);
     if (stall_ms > 0) task->SetStallTimeout(stall_ms);
+    task->SetContextManager(&tls_);
+    return ctx_.PostTask(task, 1) == 0 ? id : -1;
+  }
+
+  // Starts the download and collects its messages until the 181 or 182.
+  std::vector<HVMESSAGE> Download(const std::string& url, const char* digest, int32_t stall_ms = 0,
+                                  const char* final_folder = nullptr) {
     std::vector<HVMESSAGE> got;
-    if (ctx_.PostTask(task, 1) != 0) return got;
+    const int32_t id = StartDownload(url, digest, stall_ms, final_folder);
+    if (id < 0) return got;
     id_ = id;
     testsupport::WaitFor([&] {
       HVMESSAGE m{};
@@ -91,10 +100,14 @@ class SelfUpdate : public ::testing::Test {
     return text;
   }
 
-  void SetUp() override { ctxtest::KeepOutQueues(&ctx_); }
+  void SetUp() override {
+    ASSERT_EQ(tls_.AddDomain("127.0.0.1", ca_->cert_pem().c_str()), 0);
+    ctxtest::KeepOutQueues(&ctx_);
+  }
 
   static standin::TestCa* ca_;
   testsupport::TempDir dir_;
+  SSLCtxManager tls_;  // outlives the context, whose executor runs the downloads
   standin::LoopbackServer server_;
   IPCAppContext ctx_;
   int32_t id_ = 0;
@@ -281,8 +294,8 @@ TEST_F(SelfUpdate, selfupdate_CancelMidBodyRemovesTheTemporaryFile) {
   standin::LoopbackCase c;
   c.reply = {Head200(100000) + body};  // then nothing more
   StartServer(c);
-  int32_t id = 0;
-  ASSERT_EQ(ctx_.NewestVersionDownload(&id, Url("a.exe").c_str(), dir_.path().c_str(), "/tmp", nullptr), 0);
+  const int32_t id = StartDownload(Url("a.exe"), nullptr);
+  ASSERT_GE(id, 0);
   std::vector<HVMESSAGE> got;
   ASSERT_TRUE(testsupport::WaitFor([&] {
     HVMESSAGE m{};

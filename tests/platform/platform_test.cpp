@@ -67,8 +67,6 @@ TEST(Clock, FakeSourceDrivesEveryReading) {
   EXPECT_NE(plat::monotonic_ms(), 5250);
 }
 
-// Watchers hear every move of a test clock and nothing after they leave; a
-// sleep until a deadline on a test clock ends when the clock is moved past it.
 // A test clock lives on its test's stack while other threads read the time: once
 // the clock is taken away, no reading may still be inside it (the stack is reused).
 namespace {
@@ -80,14 +78,16 @@ __attribute__((noinline)) void WriteTheSameStack(int i) {
   volatile char reuse[2 * sizeof(plat::FakeClock)];
   for (size_t j = 0; j < sizeof reuse; ++j) reuse[j] = static_cast<char>(i + static_cast<int>(j));
 }
-}  // namespace
 
-TEST(Clock, NoReadingIsLeftInsideAClockThatWasTakenAway) {
+// Clocks are installed on one stack and taken away while another thread reads
+// through read(): a reading left inside a clock that was taken away calls into
+// the overwritten stack.
+void RaceReadingsWithTakeAways(int64_t (*read)()) {
   std::atomic<bool> done{false};
   std::atomic<int64_t> readings{0};
   std::thread reader([&] {
     while (!done.load()) {
-      if (plat::monotonic_ms() + plat::wall_epoch_ms() + plat::monotonic_us() != 0) ++readings;
+      if (read() != 0) ++readings;
     }
   });
   while (readings.load() == 0) std::this_thread::yield();  // the reader runs
@@ -99,7 +99,23 @@ TEST(Clock, NoReadingIsLeftInsideAClockThatWasTakenAway) {
   done = true;
   reader.join();
 }
+}  // namespace
 
+TEST(Clock, NoReadingIsLeftInsideAClockThatWasTakenAway) {
+  RaceReadingsWithTakeAways([] { return plat::monotonic_ms() + plat::wall_epoch_ms() + plat::monotonic_us(); });
+}
+
+// A wait's limit reads the clock it was set under when it is set and each time
+// it is asked: neither reading may be left inside a clock that was taken away.
+TEST(Clock, NoWaitLimitIsLeftInsideAClockThatWasTakenAway) {
+  RaceReadingsWithTakeAways([] {
+    const plat::WaitLimit limit(60000);
+    return limit.LeftMs() + limit.LeftMs();
+  });
+}
+
+// Watchers hear every move of a test clock and nothing after they leave; a
+// sleep until a deadline on a test clock ends when the clock is moved past it.
 TEST(Clock, WatchersHearTestClockMovesAndSleepsEndWithThem) {
   plat::FakeClock fake;
   plat::ScopedClockSource scope(&fake);

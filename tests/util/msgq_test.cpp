@@ -424,24 +424,36 @@ TEST_F(MsgqTest, WakeEndsAWaitWithoutPostingARecord) {
   EXPECT_EQ(msgq_wake(nullptr), MSGQ_ERR_ARGS);
 }
 
+// A test clock that counts the monotonic readings of the threads that ask it
+// to, so a test knows when such a thread has set its wait's limit.
+thread_local bool t_counted_reader = false;
+class CountingClock : public plat::FakeClock {
+ public:
+  int64_t MonotonicMs() override {
+    if (t_counted_reader) readings.fetch_add(1);
+    return FakeClock::MonotonicMs();
+  }
+  std::atomic<int> readings{0};
+};
+
 // A wait's limit runs on the installed clock too: a test clock moved past it
 // ends a wait that has no post, however long its limit is on the system's clock.
+// The clock moves only once the waiter has read it for its limit: a move before
+// that would start the limit afterwards and leave the waiter its whole limit.
 TEST_F(MsgqTest, WaitPostEndsWhenTheInstalledClockPassesItsLimit) {
   ASSERT_EQ(msgq_init(1, 1, 8, 0, &q_), 0);
-  plat::FakeClock clock;
+  CountingClock clock;
   plat::ScopedClockSource scope(&clock);
   std::atomic<int> woken{-1};
-  std::atomic<bool> waiting{false};
   const uint32_t seen = msgq_post_count(&q_);
   std::thread waiter([&] {
-    waiting.store(true);
+    t_counted_reader = true;
     woken.store(msgq_wait_post(&q_, seen, 600000));
   });
-  while (!waiting.load()) std::this_thread::yield();
-  clock.AdvanceMs(1000);
+  while (clock.readings.load() == 0) std::this_thread::yield();  // the limit is set
+  clock.AdvanceMs(599999);
   EXPECT_EQ(woken.load(), -1) << "ended before its limit";
-  // The limit may have been set after the first move: move past it from there.
-  clock.AdvanceMs(600000);
+  clock.AdvanceMs(1);
   waiter.join();
   EXPECT_EQ(woken.load(), 0);
 }

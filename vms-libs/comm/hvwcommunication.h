@@ -529,7 +529,7 @@ class HVWCOMMUNICATION {
   int32_t preReleasePort_ = 0;
   std::atomic<HVWCOMMEXECUTOR*> executor_{nullptr};
   CommMethod* currentRequest_ = nullptr;
-  plat::Mutex lock_;  // taken and released by one thread at a time (scoped)
+  mutable plat::Mutex lock_;  // taken and released by one thread at a time (scoped)
   const CommConfig* schema_ = nullptr;
   char host_[COMM_TEXT_LEN] = "";
   int32_t port_ = 0;

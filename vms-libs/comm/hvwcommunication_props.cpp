@@ -25,21 +25,35 @@ int HVWCOMMUNICATION::SetHost(const char* host) {
   return SetIPDomain(host, port_, clientExtra_);
 }
 
-int HVWCOMMUNICATION::GetUserName(char* out, size_t cap) const { return CopyOut(out, cap, userName_); }
+// The session texts are read by the executor's steps under the engine lock
+// while tasks on other threads sign in, out or refresh them: both sides take it.
+int HVWCOMMUNICATION::GetUserName(char* out, size_t cap) const {
+  SemGuard guard(&lock_);
+  return CopyOut(out, cap, userName_);
+}
 int HVWCOMMUNICATION::SetUserName(const char* text) {
   if (text == nullptr) return -1;
+  SemGuard guard(&lock_);
   str_copy_field(userName_, text);
   return 0;
 }
-int HVWCOMMUNICATION::GetPassword(char* out, size_t cap) const { return CopyOut(out, cap, password_); }
+int HVWCOMMUNICATION::GetPassword(char* out, size_t cap) const {
+  SemGuard guard(&lock_);
+  return CopyOut(out, cap, password_);
+}
 int HVWCOMMUNICATION::SetPassword(const char* text) {
   if (text == nullptr) return -1;
+  SemGuard guard(&lock_);
   str_copy_field(password_, text);
   return 0;
 }
-int HVWCOMMUNICATION::GetToken(char* out, size_t cap) const { return CopyOut(out, cap, token_); }
+int HVWCOMMUNICATION::GetToken(char* out, size_t cap) const {
+  SemGuard guard(&lock_);
+  return CopyOut(out, cap, token_);
+}
 int HVWCOMMUNICATION::SetToken(const char* text) {
   if (text == nullptr) return -1;
+  SemGuard guard(&lock_);
   str_copy_field(token_, text);
   return 0;
 }
@@ -59,23 +73,32 @@ int HVWCOMMUNICATION::ClearToken() {
   memset(token_, 0, sizeof token_);
   return 0;
 }
-int HVWCOMMUNICATION::GetCsrfToken(char* out, size_t cap) const { return CopyOut(out, cap, csrfToken_); }
+int HVWCOMMUNICATION::GetCsrfToken(char* out, size_t cap) const {
+  SemGuard guard(&lock_);
+  return CopyOut(out, cap, csrfToken_);
+}
 int HVWCOMMUNICATION::SetCsrfToken(const char* text) {
   if (text == nullptr) return -1;
+  SemGuard guard(&lock_);
   str_copy_field(csrfToken_, text);
   return 0;
 }
 int HVWCOMMUNICATION::SetBizToken(const char* text) {
   if (text == nullptr) return -1;
+  SemGuard guard(&lock_);
   str_copy_field(bizToken_, text);
   return 0;
 }
 int HVWCOMMUNICATION::SetCloudAccessID(const char* text) {
   if (text == nullptr) return -1;
+  SemGuard guard(&lock_);
   str_copy_field(cloudAccessId_, text);
   return 0;
 }
-int HVWCOMMUNICATION::GetCloudAccessID(char* out, size_t cap) const { return CopyOut(out, cap, cloudAccessId_); }
+int HVWCOMMUNICATION::GetCloudAccessID(char* out, size_t cap) const {
+  SemGuard guard(&lock_);
+  return CopyOut(out, cap, cloudAccessId_);
+}
 int HVWCOMMUNICATION::SetClientInfo(const char* text) {
   if (text == nullptr) return -1;
   str_copy_field(extraQuery_, text);

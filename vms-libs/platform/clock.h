@@ -46,7 +46,7 @@ class WaitLimit {
   int64_t LeftMs() const;
 
  private:
-  ClockSource* source_;  // installed when the limit was set (null: the system's)
+  ClockSource* source_;  // installed when the limit was set (null: the system's); compared, read only while installed
   int64_t clock_end_ms_;
   int64_t steady_end_ms_;  // -1: no limit
 };

@@ -107,8 +107,10 @@ void WatchWallClockSets() {
 
 void clock_set_source(ClockSource* source) {
   g_source.store(source);
-  // A reading still inside the old source ends first (a few loads).
-  while (g_source_readers.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  // A reading still inside the old source ends first (a few loads). Sequentially
+  // consistent like the reader's count and look: with a weaker load the two
+  // sides could each miss the other's write.
+  while (g_source_readers.load() != 0) std::this_thread::yield();
   clock_moved();
 }
 
@@ -153,18 +155,33 @@ int64_t monotonic_ms() {
 
 int64_t steady_ms() { return read_clock_us(CLOCK_MONOTONIC) / 1000; }
 
-WaitLimit::WaitLimit(int64_t limit_ms)
-    : source_(g_source.load(std::memory_order_acquire)),
-      clock_end_ms_(limit_ms < 0 ? -1 : (source_ != nullptr ? source_->MonotonicMs() : steady_ms()) + limit_ms),
-      steady_end_ms_(limit_ms < 0 ? -1 : steady_ms() + limit_ms) {}
+WaitLimit::WaitLimit(int64_t limit_ms) : source_(nullptr), clock_end_ms_(-1), steady_end_ms_(-1) {
+  if (limit_ms < 0) return;
+  const int64_t steady_now = steady_ms();
+  steady_end_ms_ = steady_now + limit_ms;
+  // The source and its reading are taken inside one counted reading: a source
+  // taken away meanwhile is either not seen or still alive while it is read.
+  clock_end_ms_ = read_source(
+                      [this](ClockSource* s) {
+                        source_ = s;
+                        return s->MonotonicMs();
+                      },
+                      [steady_now] { return steady_now; }) +
+                  limit_ms;
+}
 
 int64_t WaitLimit::LeftMs() const {
   if (steady_end_ms_ < 0) return -1;
   int64_t left = steady_end_ms_ - steady_ms();
-  // The source read at the start is used only while it is still installed: the
-  // installer keeps it alive until it has removed it.
-  ClockSource* now = g_source.load(std::memory_order_acquire);
-  if (now == source_ && source_ != nullptr) left = std::min(left, clock_end_ms_ - source_->MonotonicMs());
+  if (source_ != nullptr) {
+    // The source of the start counts only while it is still the installed one;
+    // it is compared and read inside a counted reading, so the installer cannot
+    // have freed it in between.
+    const int64_t on_source =
+        read_source([this](ClockSource* s) { return s == source_ ? clock_end_ms_ - s->MonotonicMs() : INT64_MAX; },
+                    [] { return INT64_MAX; });
+    left = std::min(left, on_source);
+  }
   return left > 0 ? left : 0;
 }
 
