@@ -1,4 +1,4 @@
-#include "cloudapi/app_version_reader.h"
+#include "cloudapi/internal/app_version_reader.h"
 
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudapi/reply_reader.h"

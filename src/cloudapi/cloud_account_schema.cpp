@@ -1,6 +1,6 @@
 #include "cloudapi/cloud_account_schema.h"
 
-#include "cloudapi/schema_lines.h"
+#include "cloudapi/internal/schema_lines.h"
 
 namespace cloudapi_internal {
 extern const char* const kCloudAccountCommLines[];

@@ -2,7 +2,7 @@
 // and the authority data of shared devices.
 #include "cloudapi/service_schemas.h"
 
-#include "cloudapi/schema_lines.h"
+#include "cloudapi/internal/schema_lines.h"
 
 namespace {
 

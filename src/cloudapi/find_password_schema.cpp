@@ -2,7 +2,7 @@
 // telephone number and the English message tables.
 #include "cloudapi/service_schemas.h"
 
-#include "cloudapi/schema_lines.h"
+#include "cloudapi/internal/schema_lines.h"
 
 namespace {
 

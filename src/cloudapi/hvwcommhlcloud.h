@@ -388,7 +388,7 @@ class HVWCOMMHLCLOUD : public HVWCOMMHL {
 
   // ---- the other cloud account requests (hvwcommhlcloud_account_<family>.cpp).
   // Each returns the comm id, or the code of the first value the schema refuses
-  // (nothing is sent then; see cloudapi/request_values.h). "When given": a text
+  // (nothing is sent then; see cloudapi/internal/request_values.h). "When given": a text
   // that is non-null and non-empty, a list with a count above 0. Text lists are
   // arrays of count texts.
   //

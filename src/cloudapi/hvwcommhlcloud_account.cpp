@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cloudapi/reply_reader.h"
-#include "cloudapi/request_values.h"
+#include "cloudapi/internal/request_values.h"
 #include "util/secret_wipe.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "cloudapi/request_values.h"
+#include "cloudapi/internal/request_values.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // service. The push forms travel over the engine's push connection.
 #include "cloudapi/hvwcommhlcloud.h"
 
-#include "cloudapi/request_values.h"
+#include "cloudapi/internal/request_values.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // deleting or answering them.
 #include "cloudapi/hvwcommhlcloud.h"
 
-#include "cloudapi/request_values.h"
+#include "cloudapi/internal/request_values.h"
 
 namespace {
 

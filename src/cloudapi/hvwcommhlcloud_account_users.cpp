@@ -2,7 +2,7 @@
 // logout, verification codes, password changes and resets.
 #include "cloudapi/hvwcommhlcloud.h"
 
-#include "cloudapi/request_values.h"
+#include "cloudapi/internal/request_values.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "cloudapi/app_version_reader.h"
+#include "cloudapi/internal/app_version_reader.h"
 #include "cloudapi/reply_reader.h"
-#include "cloudapi/request_values.h"
+#include "cloudapi/internal/request_values.h"
 #include "comm/hv_json.h"
 #include "util/hvwlog.h"
 #include "util/num_parse.h"

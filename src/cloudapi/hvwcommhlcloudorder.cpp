@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cloudapi/request_values.h"
+#include "cloudapi/internal/request_values.h"
 #include "util/secret_wipe.h"
 #include "comm/request_signature.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "cloudapi/reply_reader.h"
-#include "cloudapi/request_values.h"
+#include "cloudapi/internal/request_values.h"
 #include "util/num_parse.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "cloudapi/hvwcommhlipcmsgalarm.h"
 
 #include "cloudapi/reply_reader.h"
-#include "cloudapi/request_values.h"
+#include "cloudapi/internal/request_values.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "cloudapi/app_version_reader.h"
+#include "cloudapi/internal/app_version_reader.h"
 #include "cloudapi/reply_reader.h"
-#include "cloudapi/vms_id.h"
+#include "cloudapi/internal/vms_id.h"
 #include "comm/hv_json.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"

@@ -1,9 +1,9 @@
-#include "cloudapi/ipcappcommhlmessage.h"
+#include "cloudapi/internal/ipcappcommhlmessage.h"
 
 #include <string>
 
 #include "cloudapi/reply_reader.h"
-#include "cloudapi/request_values.h"
+#include "cloudapi/internal/request_values.h"
 #include "util/secret_wipe.h"
 #include "comm/hv_json.h"
 #include "comm/hvwcommunication.h"

@@ -1,7 +1,7 @@
 // The log server's schema: the activity events of the playback-connection log
 // service, the event switches and the codec facts for this client. It has no
 // message tables.
-#include "cloudapi/schema_lines.h"
+#include "cloudapi/internal/schema_lines.h"
 #include "cloudapi/zevuzevidoradoz.h"
 
 namespace {

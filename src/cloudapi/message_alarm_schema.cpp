@@ -3,7 +3,7 @@
 // (the service's own, in Chinese).
 #include "cloudapi/service_schemas.h"
 
-#include "cloudapi/schema_lines.h"
+#include "cloudapi/internal/schema_lines.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // lists and its "extend" object), their state and deletion, and a pushed
 // message. Every comm is of type 7: keys and lists at the top of the body
 // and of the reply. It has no message tables.
-#include "cloudapi/ipcappcommhlmessage.h"
-#include "cloudapi/schema_lines.h"
+#include "cloudapi/internal/ipcappcommhlmessage.h"
+#include "cloudapi/internal/schema_lines.h"
 
 namespace {
 

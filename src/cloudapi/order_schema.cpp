@@ -3,7 +3,7 @@
 // the shop's own message table (Chinese texts, as the service sends them).
 #include "cloudapi/service_schemas.h"
 
-#include "cloudapi/schema_lines.h"
+#include "cloudapi/internal/schema_lines.h"
 
 namespace {
 

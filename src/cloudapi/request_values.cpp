@@ -1,4 +1,4 @@
-#include "cloudapi/request_values.h"
+#include "cloudapi/internal/request_values.h"
 
 #include "util/secret_wipe.h"
 #include "comm/comm_method_option.h"

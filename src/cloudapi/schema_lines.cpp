@@ -1,4 +1,4 @@
-#include "cloudapi/schema_lines.h"
+#include "cloudapi/internal/schema_lines.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "cloudapi/vms_id.h"
+#include "cloudapi/internal/vms_id.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cloudapi/vms_id.h"
+#include "cloudapi/internal/vms_id.h"
 #include "comm/hvwcommunication.h"
 #include "util/encoding.h"
 #include "util/hvwlog.h"

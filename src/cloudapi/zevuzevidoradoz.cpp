@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cloudapi/reply_reader.h"
-#include "cloudapi/request_values.h"
+#include "cloudapi/internal/request_values.h"
 #include "util/bounded_copy.h"
 
 namespace {

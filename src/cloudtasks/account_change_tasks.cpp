@@ -4,7 +4,7 @@
 
 #include "cloudapi/hvwcommhlcloud.h"
 #include "util/secret_wipe.h"
-#include "cloudtasks/default_cloud_comm.h"
+#include "cloudtasks/internal/default_cloud_comm.h"
 #include "tasks/message_texts.h"
 #include "tasks/sdk_utils.h"
 #include "util/bounded_copy.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cloudapi/hvwcommhlcloud.h"
-#include "cloudtasks/default_cloud_comm.h"
+#include "cloudtasks/internal/default_cloud_comm.h"
 #include "devicemodel/device_list_context.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"

@@ -1,7 +1,7 @@
 #include "cloudtasks/app_config_task.h"
 
 #include "cloudapi/hvwcommhlcloudservice.h"
-#include "cloudtasks/send_refusal.h"
+#include "cloudtasks/internal/send_refusal.h"
 #include "util/bounded_copy.h"
 
 IPCAppGetAppConfigTask::IPCAppGetAppConfigTask(int32_t* id_out, CloudTaskHost* host, const char* ospf,

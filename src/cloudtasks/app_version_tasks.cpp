@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "cloudapi/hvwcommhlcloud.h"
-#include "cloudtasks/default_cloud_comm.h"
-#include "cloudtasks/send_refusal.h"
+#include "cloudtasks/internal/default_cloud_comm.h"
+#include "cloudtasks/internal/send_refusal.h"
 #include "tasks/message_texts.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"

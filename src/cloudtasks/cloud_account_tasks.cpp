@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "cloudapi/hvwcommhlcloud.h"
-#include "cloudtasks/default_cloud_comm.h"
+#include "cloudtasks/internal/default_cloud_comm.h"
 #include "util/secret_wipe.h"
-#include "cloudtasks/send_refusal.h"
+#include "cloudtasks/internal/send_refusal.h"
 #include "stores/sql_context.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"

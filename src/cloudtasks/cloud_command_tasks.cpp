@@ -5,7 +5,7 @@
 
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudapi/hvwcommhlipcmsgalarm.h"
-#include "cloudtasks/default_cloud_comm.h"
+#include "cloudtasks/internal/default_cloud_comm.h"
 #include "cloudtasks/device_query_tasks.h"
 #include "devicemodel/device_list_context.h"
 #include "tasks/sdk_utils.h"

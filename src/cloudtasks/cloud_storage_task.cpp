@@ -1,8 +1,8 @@
 #include "cloudtasks/cloud_storage_task.h"
 
 #include "cloudapi/hvwcommhlcloud.h"
-#include "cloudtasks/default_cloud_comm.h"
-#include "cloudtasks/send_refusal.h"
+#include "cloudtasks/internal/default_cloud_comm.h"
+#include "cloudtasks/internal/send_refusal.h"
 #include "comm/hv_json.h"
 #include "util/bounded_copy.h"
 

@@ -7,7 +7,7 @@
 
 #include "cloudapi/hvwcommhlcloudservice.h"
 #include "cloudtasks/csclientaa.h"
-#include "cloudtasks/send_refusal.h"
+#include "cloudtasks/internal/send_refusal.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "platform/clock.h"

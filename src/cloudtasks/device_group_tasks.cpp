@@ -8,7 +8,7 @@
 #include "cloudapi/device_group_records.h"
 #include "cloudapi/hvwcommhlipcdm.h"
 #include "cloudtasks/authority_data_tasks.h"
-#include "cloudtasks/send_refusal.h"
+#include "cloudtasks/internal/send_refusal.h"
 #include "devicemodel/device_list_context.h"
 #include "stores/sql_context.h"
 #include "util/bounded_copy.h"

@@ -1,10 +1,10 @@
 // Lock order: the friend-list lock alone; the store's mutex alone.
-#include "cloudtasks/friend_tasks.h"
+#include "cloudtasks/internal/friend_tasks.h"
 
 #include <memory>
 
 #include "cloudapi/hvwcommhlcloudservice.h"
-#include "cloudtasks/send_refusal.h"
+#include "cloudtasks/internal/send_refusal.h"
 #include "stores/sql_context.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"

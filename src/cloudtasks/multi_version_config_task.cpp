@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "cloudapi/hvwcommhlcloud.h"
-#include "cloudtasks/default_cloud_comm.h"
-#include "cloudtasks/send_refusal.h"
+#include "cloudtasks/internal/default_cloud_comm.h"
+#include "cloudtasks/internal/send_refusal.h"
 #include "comm/hv_json.h"
 #include "util/file_digest.h"
 #include "net/http_client.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "cloudapi/hvwcommhlvms.h"
-#include "cloudtasks/send_refusal.h"
+#include "cloudtasks/internal/send_refusal.h"
 #include "util/bounded_copy.h"
 
 namespace {

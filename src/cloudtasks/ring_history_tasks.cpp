@@ -4,7 +4,7 @@
 
 #include "cloudapi/hvwcommhlcloudservice.h"
 #include "cloudtasks/csclientaa.h"
-#include "cloudtasks/send_refusal.h"
+#include "cloudtasks/internal/send_refusal.h"
 #include "util/bounded_copy.h"
 
 namespace {

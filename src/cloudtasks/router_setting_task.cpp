@@ -7,8 +7,8 @@
 
 #include "cloudapi/cloudapi_records.h"
 #include "cloudapi/hvwcommhlcloud.h"
-#include "cloudtasks/default_cloud_comm.h"
-#include "cloudtasks/send_refusal.h"
+#include "cloudtasks/internal/default_cloud_comm.h"
+#include "cloudtasks/internal/send_refusal.h"
 #include "devicemodel/hvwcommhlipc.h"
 #include "devicemodel/onboard_context.h"
 #include "devicemodel/wifi_records.h"

@@ -5,7 +5,7 @@
 
 #include "cloudapi/hvwcommhlcloudservice.h"
 #include "cloudtasks/csclientaa.h"
-#include "cloudtasks/send_refusal.h"
+#include "cloudtasks/internal/send_refusal.h"
 #include "devicemodel/device_list_context.h"
 #include "tasks/sdk_utils.h"
 #include "util/bounded_copy.h"

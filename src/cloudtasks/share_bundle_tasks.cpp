@@ -1,4 +1,4 @@
-#include "cloudtasks/share_bundle_tasks.h"
+#include "cloudtasks/internal/share_bundle_tasks.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "cloudtasks/share_change_tasks.h"
+#include "cloudtasks/internal/share_change_tasks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudapi/hvwcommhlcloudservice.h"
-#include "cloudtasks/send_refusal.h"
+#include "cloudtasks/internal/send_refusal.h"
 #include "cloudtasks/share_list_context.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"

@@ -9,7 +9,7 @@
 
 #include "cloudtasks/cloud_task_host.h"
 #include "cloudtasks/share_list_context.h"
-#include "cloudtasks/share_requests.h"
+#include "cloudtasks/internal/share_requests.h"
 #include "devicemodel/device_list_context.h"
 #include "platform/random.h"
 #include "util/bounded_copy.h"

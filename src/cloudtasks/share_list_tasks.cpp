@@ -1,6 +1,6 @@
 // Lock order: the device-list lock alone while a device is looked up; the
 // share list, then the store's mutex, while the received list is written.
-#include "cloudtasks/share_list_tasks.h"
+#include "cloudtasks/internal/share_list_tasks.h"
 
 #include <climits>
 #include <cstring>

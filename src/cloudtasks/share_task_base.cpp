@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "cloudapi/hvwcommhlcloudservice.h"
-#include "cloudtasks/default_cloud_comm.h"
-#include "cloudtasks/send_refusal.h"
+#include "cloudtasks/internal/default_cloud_comm.h"
+#include "cloudtasks/internal/send_refusal.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 

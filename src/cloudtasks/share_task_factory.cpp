@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "cloudtasks/device_query_tasks.h"
-#include "cloudtasks/friend_tasks.h"
-#include "cloudtasks/share_bundle_tasks.h"
-#include "cloudtasks/share_change_tasks.h"
-#include "cloudtasks/share_list_tasks.h"
+#include "cloudtasks/internal/friend_tasks.h"
+#include "cloudtasks/internal/share_bundle_tasks.h"
+#include "cloudtasks/internal/share_change_tasks.h"
+#include "cloudtasks/internal/share_list_tasks.h"
 
 IPCThreadTask* MakeShareTask(CloudTaskHost* host, IPCShareTaskOrder* o) {
   if (host == nullptr || o == nullptr) return nullptr;

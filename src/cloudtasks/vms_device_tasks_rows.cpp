@@ -8,7 +8,7 @@
 
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudapi/vms_records.h"
-#include "cloudtasks/default_cloud_comm.h"
+#include "cloudtasks/internal/default_cloud_comm.h"
 #include "cloudtasks/vms_device_tasks.h"
 #include "devicemodel/device_copy.h"
 #include "devicemodel/device_list_context.h"

@@ -1,7 +1,7 @@
 #include "cloudtasks/vms_tasks.h"
 
 #include "cloudapi/hvwcommhlcloud.h"
-#include "cloudtasks/send_refusal.h"
+#include "cloudtasks/internal/send_refusal.h"
 #include "cloudtasks/vms_stores.h"
 #include "stores/vms_store_guard.h"
 #include "util/bounded_copy.h"

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "cloudapi/hvwcommhlcloud.h"
-#include "cloudtasks/default_cloud_comm.h"
+#include "cloudtasks/internal/default_cloud_comm.h"
 #include "net/icmp_client.h"
 #include "net/tls_client.h"
 #include "platform/sleep.h"

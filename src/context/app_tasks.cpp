@@ -1,4 +1,4 @@
-#include "context/app_tasks.h"
+#include "context/internal/app_tasks.h"
 
 #include "context/ipc_app_context.h"
 #include "hvdownloader/download_files.h"

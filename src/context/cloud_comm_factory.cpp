@@ -1,4 +1,4 @@
-#include "context/cloud_comm_factory.h"
+#include "context/internal/cloud_comm_factory.h"
 
 #include "cloudapi/cloud_account_schema.h"
 #include "cloudapi/cloud_service_schema.h"

@@ -1,6 +1,6 @@
 // Lock order: the device-list lock alone, only around the prepare and the
 // lookups of the new device; the context's operations take their own.
-#include "context/device_add_tasks.h"
+#include "context/internal/device_add_tasks.h"
 
 #include <strings.h>
 

@@ -1,4 +1,4 @@
-#include "context/device_removal_tasks.h"
+#include "context/internal/device_removal_tasks.h"
 
 #include "context/ipc_app_context.h"
 

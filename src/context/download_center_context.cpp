@@ -1,4 +1,4 @@
-#include "context/download_center_context.h"
+#include "context/internal/download_center_context.h"
 
 #include "stores/sql_context.h"
 

@@ -1,4 +1,4 @@
-#include "context/download_executor_task.h"
+#include "context/internal/download_executor_task.h"
 
 #include <cstring>
 #include <new>

@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "context/cloud_comm_factory.h"
+#include "context/internal/cloud_comm_factory.h"
 #include "devicemodel/device_list_watch.h"
 #include "devicemodel/onboard_context.h"
 #include "statistics/hv_data_statistics_service.h"

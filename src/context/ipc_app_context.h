@@ -2222,7 +2222,7 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   std::vector<IPCAuxRecord_s>* GetAuxRecordList(std::vector<IPCAuxRecord_s>* out);
   void AddAuxPointer(void* value);
   void AddAuxRecord(const IPCAuxRecord_s& record);
-  // The receipt region file (see context/receipt_regions.h). 0 or -1.
+  // The receipt region file (see context/internal/receipt_regions.h). 0 or -1.
   int LoadReceiptRegions(const char* path, HvArrayList<IPCAppCloudServiceReceiptProvince>* provinces);
 
   // ---- the VMS stores the VMS tasks fill (ipc_app_context_vms_tasks.cpp): made

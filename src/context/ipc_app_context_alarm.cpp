@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "context/remote_task_post.h"
+#include "context/internal/remote_task_post.h"
 #include "devicetasks/alarm_tasks.h"
 #include "devicetasks/message_push_tasks.h"
 #include "util/hvwlog.h"

@@ -6,7 +6,7 @@
 #include <cinttypes>
 
 #include "context/ipc_app_context.h"
-#include "context/receipt_regions.h"
+#include "context/internal/receipt_regions.h"
 #include "devicemodel/device_list_context.h"
 #include "stores/app_config.h"
 #include "stores/window_layout.h"

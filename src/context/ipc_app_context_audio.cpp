@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "context/remote_task_post.h"
+#include "context/internal/remote_task_post.h"
 #include "devicetasks/audio_tasks.h"
 #include "devicetasks/greeter_tasks.h"
 #include "devicetasks/people_filter_tasks.h"

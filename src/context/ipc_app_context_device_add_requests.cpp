@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "context/device_add_tasks.h"
+#include "context/internal/device_add_tasks.h"
 #include "context/ipc_app_context.h"
 #include "devicemodel/onboard_context.h"
 #include "util/bounded_copy.h"

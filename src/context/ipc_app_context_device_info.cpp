@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "context/player_check_task.h"
-#include "context/remote_task_post.h"
+#include "context/internal/player_check_task.h"
+#include "context/internal/remote_task_post.h"
 #include "devicetasks/channel_audio_task.h"
 #include "devicetasks/client_connection_task.h"
 #include "devicetasks/cpe_info_task.h"

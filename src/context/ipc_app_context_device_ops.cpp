@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "context/ipc_app_context_device_peeks.h"
+#include "context/internal/ipc_app_context_device_peeks.h"
 #include "devicemodel/device_access.h"
 #include "devicemodel/audio_records.h"
 #include "devicemodel/cloud_side_records.h"

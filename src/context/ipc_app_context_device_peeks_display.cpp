@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "context/ipc_app_context_device_peeks.h"
+#include "context/internal/ipc_app_context_device_peeks.h"
 #include "devicemodel/audio_records.h"
 #include "devicemodel/system_records.h"
 #include "devicetasks/display_saver_tasks.h"

@@ -4,7 +4,7 @@
 // model holds before anything is read.
 #include <vector>
 
-#include "context/ipc_app_context_device_peeks.h"
+#include "context/internal/ipc_app_context_device_peeks.h"
 #include "devicemodel/capability_records.h"
 #include "devicemodel/notification_records.h"
 #include "devicemodel/smart_event_blocks.h"

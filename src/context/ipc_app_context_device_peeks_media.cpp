@@ -2,7 +2,7 @@
 // pan-tilt capability, privacy masks and ROI, and of the two cloud replies
 // about a device
 // (ipc_app_context_device_peeks.h tells the conventions).
-#include "context/ipc_app_context_device_peeks.h"
+#include "context/internal/ipc_app_context_device_peeks.h"
 #include "cloudapi/hvwcommhlcloud.h"
 #include "cloudapi/hvwcommhlipcmsgalarm.h"
 #include "devicemodel/capability_blocks.h"

@@ -4,7 +4,7 @@
 // device-list lock (ipc_app_context_device_peeks.h tells the conventions).
 #include <vector>
 
-#include "context/ipc_app_context_device_peeks.h"
+#include "context/internal/ipc_app_context_device_peeks.h"
 #include "devicemodel/network_records.h"
 #include "devicemodel/status_records.h"
 #include "devicemodel/system_records.h"

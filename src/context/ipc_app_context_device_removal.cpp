@@ -2,7 +2,7 @@
 // devices itself (an unknown key comes back as the task's result -6).
 #include <new>
 
-#include "context/device_removal_tasks.h"
+#include "context/internal/device_removal_tasks.h"
 #include "context/ipc_app_context.h"
 
 namespace {

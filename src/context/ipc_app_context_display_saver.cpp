@@ -4,7 +4,7 @@
 #include <new>
 
 #include "context/ipc_app_context.h"
-#include "context/remote_task_post.h"
+#include "context/internal/remote_task_post.h"
 #include "devicetasks/display_saver_tasks.h"
 #include "util/hvwlog.h"
 

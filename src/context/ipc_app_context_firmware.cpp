@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "context/remote_task_post.h"
+#include "context/internal/remote_task_post.h"
 #include "devicetasks/firmware_tasks.h"
 #include "util/hvwlog.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "context/remote_task_post.h"
+#include "context/internal/remote_task_post.h"
 #include "devicetasks/face_list_tasks.h"
 #include "devicetasks/gallery_tasks.h"
 #include "util/hvwlog.h"

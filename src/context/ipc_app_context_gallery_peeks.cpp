@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "context/ipc_app_context_device_peeks.h"
+#include "context/internal/ipc_app_context_device_peeks.h"
 #include "devicetasks/gallery_task_host.h"
 #include "devicetasks/reply_sections.h"
 

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "context/ipc_app_context.h"
-#include "context/load_settings_task.h"
-#include "context/remote_task_post.h"
+#include "context/internal/load_settings_task.h"
+#include "context/internal/remote_task_post.h"
 
 int IPCAppContext::LoadSettings(int32_t* id_out, const IPCDeviceKey* key) {
   return PostExecutorTaskFor(this, key, nullptr, [&](IPCDevice* device, const IPCDeviceKey& k) -> IPCThreadTask* {

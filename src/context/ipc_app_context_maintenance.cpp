@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "context/remote_task_post.h"
+#include "context/internal/remote_task_post.h"
 #include "devicetasks/local_device_tasks.h"
 #include "devicetasks/maintenance_tasks.h"
 #include "util/hvwlog.h"

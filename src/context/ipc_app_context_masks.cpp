@@ -5,7 +5,7 @@
 // copied into the task.
 // Lock order: the device-list lock alone (the lookup).
 #include "context/ipc_app_context.h"
-#include "context/remote_task_post.h"
+#include "context/internal/remote_task_post.h"
 #include "devicetasks/image_mask_tasks.h"
 #include "util/hvwlog.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "context/remote_task_post.h"
+#include "context/internal/remote_task_post.h"
 #include "devicetasks/network_tasks.h"
 #include "util/hvwlog.h"
 

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "context/ipc_app_context.h"
-#include "context/remote_task_post.h"
+#include "context/internal/remote_task_post.h"
 #include "devicetasks/device_preset_tasks.h"
 #include "devicetasks/local_preset_tasks.h"
 #include "devicetasks/ptz_preset_tasks.h"

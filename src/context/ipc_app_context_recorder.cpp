@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "context/remote_task_post.h"
+#include "context/internal/remote_task_post.h"
 #include "devicetasks/recorder_tasks.h"
 #include "util/hvwlog.h"
 

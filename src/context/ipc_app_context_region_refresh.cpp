@@ -3,7 +3,7 @@
 #include <new>
 
 #include "context/ipc_app_context.h"
-#include "context/region_refresh_task.h"
+#include "context/internal/region_refresh_task.h"
 
 int IPCAppContext::UpdateDeviceListForNotSameRegion(int32_t* id_out, int32_t list_kind, int32_t) {
   auto* task = new (std::nothrow) IPCAPPUPDATEDEVICELISTFORNOTSAMEREGIONTASK(id_out, this, list_kind);

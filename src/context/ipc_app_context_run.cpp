@@ -1,6 +1,6 @@
 // Posting and the application-task launchers of the context.
-#include "context/app_tasks.h"
-#include "context/newest_version_download.h"
+#include "context/internal/app_tasks.h"
+#include "context/internal/newest_version_download.h"
 #include "context/ipc_app_context.h"
 #include "tasks/sdk_utils.h"
 #include "platform/net_if.h"

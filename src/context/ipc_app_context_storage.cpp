@@ -4,7 +4,7 @@
 // Lock order: none taken here.
 #include "context/ipc_app_context.h"
 
-#include "context/remote_task_post.h"
+#include "context/internal/remote_task_post.h"
 #include "devicetasks/storage_tasks.h"
 #include "util/hvwlog.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "context/remote_task_post.h"
+#include "context/internal/remote_task_post.h"
 #include "devicetasks/storage_format_tasks.h"
 #include "util/hvwlog.h"
 

@@ -6,7 +6,7 @@
 
 #include "cloudtasks/alarm_lists.h"
 #include "cloudtasks/enterprise_list_context.h"
-#include "context/download_center_context.h"
+#include "context/internal/download_center_context.h"
 #include "context/ipc_app_context.h"
 #include "devicemodel/onboard_context.h"
 #include "util/hvwlog.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "context/remote_task_post.h"
+#include "context/internal/remote_task_post.h"
 #include "devicetasks/system_tasks.h"
 #include "util/hvwlog.h"
 

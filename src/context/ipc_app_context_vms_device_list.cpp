@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "context/vms_device_list_tasks.h"
+#include "context/internal/vms_device_list_tasks.h"
 #include "devicetasks/device_list_tasks.h"
 
 int IPCAppContext::LoadVMSDeviceList(int32_t* id_out, int32_t load_value) {

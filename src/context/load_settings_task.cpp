@@ -1,6 +1,6 @@
 // The settings loader: the combined requests, the fallback steps and their
 // peeks (load_settings_task.h).
-#include "context/load_settings_task.h"
+#include "context/internal/load_settings_task.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "context/newest_version_download.h"
+#include "context/internal/newest_version_download.h"
 
 #include <charconv>
 #include <cstdio>

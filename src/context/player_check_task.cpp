@@ -1,6 +1,6 @@
 // Lock order: the device-list lock alone, around the read of the switch; the
 // request methods it calls take their own locks outside it.
-#include "context/player_check_task.h"
+#include "context/internal/player_check_task.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "context/receipt_regions.h"
+#include "context/internal/receipt_regions.h"
 
 #include <cstring>
 #include <fstream>

@@ -1,6 +1,6 @@
 // Lock order: the device-list lock alone; it is released before the per-device
 // requests are posted (posting one takes that lock itself).
-#include "context/region_refresh_task.h"
+#include "context/internal/region_refresh_task.h"
 
 #include <string>
 

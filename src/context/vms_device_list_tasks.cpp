@@ -1,6 +1,6 @@
 // Lock order: the group-tree lock alone (the running VMS load id); the
 // launchers and the list load take their own locks, never inside it.
-#include "context/vms_device_list_tasks.h"
+#include "context/internal/vms_device_list_tasks.h"
 
 #include "context/ipc_app_context.h"
 #include "tasks/sdk_utils.h"

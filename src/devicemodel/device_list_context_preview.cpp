@@ -1,5 +1,5 @@
 // Lock order: device list, then preview [0] or [1], then groups.
-#include "devicemodel/preview_list.h"
+#include "devicemodel/internal/preview_list.h"
 
 #include <new>
 #include <vector>

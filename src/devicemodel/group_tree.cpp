@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "devicemodel/text_keys.h"
+#include "devicemodel/internal/text_keys.h"
 #include "util/bounded_copy.h"
 #include "util/time_util.h"
 

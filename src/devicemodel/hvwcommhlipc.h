@@ -20,7 +20,7 @@
 //     return r.Send(kIpcKindSet, 5000, queue);  // the comm id, or the first refusal
 //   }
 //
-// IpcRequest (devicerequests/ipc_request.h) writes the template from the values
+// IpcRequest (devicerequests/internal/ipc_request.h) writes the template from the values
 // it stores, so a named key always has its value and a refused value stops the
 // request before anything is sent. SendRequest routes it: locally, through a
 // recorder channel or wireless bridge ("forward") or through the cloud.
@@ -572,7 +572,7 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // ---- detection state across modules (devicerequests/hvwcommhlipc_detection.cpp) ----
   // One get (15000 ms) of several modules, asking only for what the device's
   // linkage sets, push flags or smart-detection block say it has (templates:
-  // devicerequests/detection_templates.h). -1 with nothing sent for a null
+  // devicerequests/internal/detection_templates.h). -1 with nothing sent for a null
   // record, and when nothing is left to ask for (a type outside 0..19, an
   // empty set or block).
   int GetDetectionAlarmInfo(int32_t type, const HvWLinkageCapability_s* linkage, msgq* queue, IpcRequestTarget target);

@@ -1,4 +1,4 @@
-#include "devicemodel/text_keys.h"
+#include "devicemodel/internal/text_keys.h"
 
 #include <cstring>
 #include <mutex>

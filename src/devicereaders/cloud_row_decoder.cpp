@@ -9,7 +9,7 @@
 
 #include "cloudapi/vms_records.h"
 #include "comm/hv_json.h"
-#include "devicereaders/cloud_row_document.h"
+#include "devicereaders/internal/cloud_row_document.h"
 #include "devicereaders/internal/module_spec_lists.h"
 #include "util/bounded_copy.h"
 #include "util/encoding.h"

@@ -1,4 +1,4 @@
-#include "devicereaders/cloud_row_document.h"
+#include "devicereaders/internal/cloud_row_document.h"
 
 #include <cstring>
 #include <string>

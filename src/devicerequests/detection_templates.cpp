@@ -1,4 +1,4 @@
-#include "devicerequests/detection_templates.h"
+#include "devicerequests/internal/detection_templates.h"
 
 #include "devicemodel/capability_blocks.h"
 #include "devicerequests/detection_kinds.h"

@@ -3,7 +3,7 @@
 // itself ({"system":{"reboot":"null"}}). No state of their own.
 #include "devicemodel/hvwcommhlipc.h"
 
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 
 namespace {
 

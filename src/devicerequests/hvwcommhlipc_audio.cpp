@@ -9,7 +9,7 @@
 
 #include "devicemodel/audio_records.h"
 #include "devicerequests/greeter_sections.h"
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 

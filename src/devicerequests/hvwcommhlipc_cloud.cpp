@@ -4,7 +4,7 @@
 #include "devicemodel/hvwcommhlipc.h"
 
 #include "devicemodel/cloud_side_records.h"
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "devicemodel/capability_blocks.h"
 #include "devicemodel/detection_records.h"
 #include "devicerequests/detection_kinds.h"
-#include "devicerequests/detection_templates.h"
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/detection_templates.h"
+#include "devicerequests/internal/ipc_request.h"
 #include "util/hvwlog.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "devicemodel/image_records.h"
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 #include "util/hvwlog.h"
 
 namespace {

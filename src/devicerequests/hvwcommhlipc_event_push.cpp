@@ -9,7 +9,7 @@
 
 #include "devicemodel/capability_records.h"
 #include "devicemodel/notification_records.h"
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 #include "util/hvwlog.h"
 
 namespace {

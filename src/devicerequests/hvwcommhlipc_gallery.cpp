@@ -8,7 +8,7 @@
 #include <string>
 
 #include "devicemodel/gallery_records.h"
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "devicemodel/capability_blocks.h"
 #include "devicemodel/image_records.h"
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 #include "util/hvwlog.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "devicemodel/wifi_records.h"
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/rsa_util.h"

@@ -6,7 +6,7 @@
 
 #include "devicemodel/network_records.h"
 #include "devicemodel/wifi_records.h"
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 #include "util/hvwlog.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "devicemodel/detection_records.h"
 #include "devicemodel/notification_records.h"
 #include "devicerequests/detection_kinds.h"
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 #include "util/hvwlog.h"
 
 namespace {

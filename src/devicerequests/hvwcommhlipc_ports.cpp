@@ -5,7 +5,7 @@
 #include "devicemodel/hvwcommhlipc.h"
 
 #include "devicemodel/network_records.h"
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 #include "util/hvwlog.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "devicemodel/detection_records.h"
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 

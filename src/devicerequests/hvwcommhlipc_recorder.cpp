@@ -6,7 +6,7 @@
 #include <string>
 
 #include "devicemodel/recorder_channel_records.h"
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 #include "util/hvwlog.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "devicemodel/capability_blocks.h"
 #include "devicemodel/detection_records.h"
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 #include "devicerequests/region_options.h"
 #include "util/hvwlog.h"
 

@@ -10,7 +10,7 @@
 #include "devicemodel/capability_records.h"
 #include "devicemodel/notification_records.h"
 #include "devicerequests/detection_kinds.h"
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 #include "util/hvwlog.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "devicemodel/video_stream_records.h"
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 #include "util/bounded_copy.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 
 #include <algorithm>
 #include <cstring>

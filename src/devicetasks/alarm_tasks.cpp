@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "devicemodel/device_member_lists.h"
-#include "devicetasks/msg_alarm_plan_reads.h"
+#include "devicetasks/internal/msg_alarm_plan_reads.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 

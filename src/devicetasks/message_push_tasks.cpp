@@ -9,7 +9,7 @@
 #include "devicemodel/smart_event_blocks.h"
 #include "devicerequests/detection_kinds.h"
 #include "devicetasks/detection_info_tasks.h"
-#include "devicetasks/msg_alarm_plan_reads.h"
+#include "devicetasks/internal/msg_alarm_plan_reads.h"
 #include "tasks/service_urls.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"

@@ -1,4 +1,4 @@
-#include "devicetasks/msg_alarm_plan_reads.h"
+#include "devicetasks/internal/msg_alarm_plan_reads.h"
 
 #include "devicemodel/detection_records.h"
 #include "devicemodel/notification_records.h"

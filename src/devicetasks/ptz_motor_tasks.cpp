@@ -3,7 +3,7 @@
 #include "devicetasks/ptz_motor_tasks.h"
 
 #include "devicemodel/capability_blocks.h"
-#include "devicetasks/ptz_values.h"
+#include "devicetasks/internal/ptz_values.h"
 #include "platform/result.h"
 #include "tasks/ipc_thread_task.h"
 

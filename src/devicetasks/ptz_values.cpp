@@ -1,4 +1,4 @@
-#include "devicetasks/ptz_values.h"
+#include "devicetasks/internal/ptz_values.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "statistics/hv_crash_file_upload.h"
+#include "statistics/internal/hv_crash_file_upload.h"
 
 #include <cerrno>
 #include <chrono>
@@ -13,8 +13,8 @@
 #include "platform/fd.h"
 #include "platform/fs.h"
 #include "platform/fs_beneath.h"
-#include "statistics/hv_data_statistics_cache.h"
-#include "statistics/hv_data_statistics_module.h"
+#include "statistics/internal/hv_data_statistics_cache.h"
+#include "statistics/internal/hv_data_statistics_module.h"
 #include "util/hvwlog.h"
 #include "util/md5.h"
 #include "util/thread_record.h"

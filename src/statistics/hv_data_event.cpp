@@ -1,11 +1,11 @@
-#include "statistics/hv_data_event.h"
+#include "statistics/internal/hv_data_event.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <typeinfo>
 
 #include "comm/hv_json.h"
-#include "statistics/hv_data_statistics_module.h"
+#include "statistics/internal/hv_data_statistics_module.h"
 #include "util/hvwlog.h"
 #include "util/md5.h"
 #include "util/time_util.h"

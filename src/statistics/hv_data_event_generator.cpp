@@ -1,4 +1,4 @@
-#include "statistics/hv_data_event_generator.h"
+#include "statistics/internal/hv_data_event_generator.h"
 
 #include "comm/hv_json.h"
 #include "util/hvwlog.h"

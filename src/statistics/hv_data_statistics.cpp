@@ -1,7 +1,7 @@
-#include "statistics/hv_data_statistics.h"
+#include "statistics/internal/hv_data_statistics.h"
 
-#include "statistics/hv_data_event_generator.h"
-#include "statistics/hv_data_statistics_module.h"
+#include "statistics/internal/hv_data_event_generator.h"
+#include "statistics/internal/hv_data_statistics_module.h"
 
 uint32_t HvDataStatistics_BeginEvent(const char* name, const char* user) {
   return HvDataKernelEventGenerator::Instance()->Begin(name, user);

@@ -1,10 +1,10 @@
-#include "statistics/hv_data_statistics_cache.h"
+#include "statistics/internal/hv_data_statistics_cache.h"
 
 #include <sqlite3.h>
 
 #include <cstring>
 
-#include "statistics/hv_data_statistics_module.h"
+#include "statistics/internal/hv_data_statistics_module.h"
 #include "util/hvwlog.h"
 #include "util/num_parse.h"
 #include "util/sem.h"

@@ -1,11 +1,11 @@
-#include "statistics/hv_data_statistics_module.h"
+#include "statistics/internal/hv_data_statistics_module.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "statistics/hv_data_statistics_cache.h"
-#include "statistics/hv_data_upload_strategy.h"
+#include "statistics/internal/hv_data_statistics_cache.h"
+#include "statistics/internal/hv_data_upload_strategy.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/sem.h"

@@ -1,4 +1,4 @@
-#include "statistics/hv_data_statistics_net_service.h"
+#include "statistics/internal/hv_data_statistics_net_service.h"
 
 #include <chrono>
 #include <cstdint>
@@ -8,9 +8,9 @@
 #include "comm/hv_json.h"
 #include "net/http_client.h"
 #include "net/http_parse.h"
-#include "statistics/hv_crash_file_upload.h"
-#include "statistics/hv_data_statistics_cache.h"
-#include "statistics/hv_data_statistics_module.h"
+#include "statistics/internal/hv_crash_file_upload.h"
+#include "statistics/internal/hv_data_statistics_cache.h"
+#include "statistics/internal/hv_data_statistics_module.h"
 #include "util/bounded_copy.h"
 #include "util/encoding.h"
 #include "util/hvwlog.h"

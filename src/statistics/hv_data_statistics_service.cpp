@@ -1,6 +1,6 @@
 #include "statistics/hv_data_statistics_service.h"
 
-#include "statistics/hv_data_statistics.h"
+#include "statistics/internal/hv_data_statistics.h"
 
 HvDataStatisticsService* HvDataStatisticsService::Instance() {
   static HvDataStatisticsService service;

@@ -1,10 +1,10 @@
-#include "statistics/hv_data_upload_strategy.h"
+#include "statistics/internal/hv_data_upload_strategy.h"
 
 #include <chrono>
 
-#include "statistics/hv_data_statistics_cache.h"
-#include "statistics/hv_data_statistics_module.h"
-#include "statistics/hv_data_statistics_net_service.h"
+#include "statistics/internal/hv_data_statistics_cache.h"
+#include "statistics/internal/hv_data_statistics_module.h"
+#include "statistics/internal/hv_data_statistics_net_service.h"
 #include "util/hvwlog.h"
 #include "util/thread_record.h"
 #include "util/time_util.h"

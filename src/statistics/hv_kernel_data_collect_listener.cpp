@@ -1,7 +1,7 @@
-#include "statistics/hv_kernel_data_collect_listener.h"
+#include "statistics/internal/hv_kernel_data_collect_listener.h"
 
 #include "platform/clock.h"
-#include "statistics/hv_data_statistics.h"
+#include "statistics/internal/hv_data_statistics.h"
 
 namespace {
 std::string Cut(const char* text, size_t max) {

@@ -1,4 +1,4 @@
-#include "statistics/hv_queue.h"
+#include "statistics/internal/hv_queue.h"
 
 HvQueue::HvQueue(uint32_t capacity) : slots_(capacity + 1), items_(capacity + 1) {}
 

@@ -1,6 +1,6 @@
 #include "stores/file_cache_context.h"
 
-#include "stores/stores_log.h"
+#include "stores/internal/stores_log.h"
 
 int IPCFileCacheContext::SetupForContext(const char* folder, void* context) {
   context_ = context;

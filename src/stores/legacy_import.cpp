@@ -7,7 +7,7 @@
 #include "devicemodel/device_copy.h"
 #include "devicemodel/hv_kvstore.h"
 #include "stores/sql_context.h"
-#include "stores/stores_log.h"
+#include "stores/internal/stores_log.h"
 #include "util/bounded_copy.h"
 
 namespace {}  // namespace

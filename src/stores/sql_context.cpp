@@ -7,9 +7,9 @@
 #include <cstring>
 #include <utility>
 
-#include "stores/sql_migrate.h"
-#include "stores/sql_schema.h"
-#include "stores/stores_log.h"
+#include "stores/internal/sql_migrate.h"
+#include "stores/internal/sql_schema.h"
+#include "stores/internal/stores_log.h"
 
 namespace {
 

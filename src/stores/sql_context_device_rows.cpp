@@ -11,8 +11,8 @@
 #include "devicemodel/device_list.h"
 #include "stores/device_credential_vault.h"
 #include "stores/sql_context.h"
-#include "stores/stores_log.h"
-#include "stores/sql_hex_blocks.h"
+#include "stores/internal/stores_log.h"
+#include "stores/internal/sql_hex_blocks.h"
 #include "util/secret_wipe.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "stores/sql_context.h"
-#include "stores/sql_schema.h"
-#include "stores/stores_log.h"
+#include "stores/internal/sql_schema.h"
+#include "stores/internal/stores_log.h"
 
 namespace {
 

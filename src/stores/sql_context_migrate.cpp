@@ -1,7 +1,7 @@
-// The store's entry to the migration of dev.db (stores/sql_migrate.h).
+// The store's entry to the migration of dev.db (stores/internal/sql_migrate.h).
 #include "stores/sql_context.h"
 
-#include "stores/sql_migrate.h"
+#include "stores/internal/sql_migrate.h"
 #include "util/sem.h"
 
 int IPCSqlContext::Migrate() {

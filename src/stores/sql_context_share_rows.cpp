@@ -4,7 +4,7 @@
 #include <string>
 
 #include "stores/sql_context.h"
-#include "stores/stores_log.h"
+#include "stores/internal/stores_log.h"
 #include "util/bounded_copy.h"
 #include "util/str_util.h"
 

@@ -1,9 +1,9 @@
-#include "stores/sql_hex_blocks.h"
+#include "stores/internal/sql_hex_blocks.h"
 
 #include <cinttypes>
 #include <cstring>
 
-#include "stores/stores_log.h"
+#include "stores/internal/stores_log.h"
 #include "util/encoding.h"
 
 std::string block_to_hex(const void* block, size_t size) {

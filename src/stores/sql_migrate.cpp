@@ -1,5 +1,5 @@
 // Migration of dev.db; runs inside Open, with the store mutex held throughout.
-#include "stores/sql_migrate.h"
+#include "stores/internal/sql_migrate.h"
 
 #include <cinttypes>
 #include <cstring>
@@ -11,8 +11,8 @@
 #include "devicemodel/group_tree.h"
 #include "platform/fs.h"
 #include "stores/sql_context.h"
-#include "stores/sql_schema.h"
-#include "stores/stores_log.h"
+#include "stores/internal/sql_schema.h"
+#include "stores/internal/stores_log.h"
 #include "util/bounded_copy.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "stores/sql_schema.h"
+#include "stores/internal/sql_schema.h"
 
 const char* const kDevDbMessageTables[4] = {
     "CREATE TABLE IF NOT EXISTS IPCSERVICEMESSAGE (ID INTEGER PRIMARY KEY, "

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "stores/stores_log.h"
+#include "stores/internal/stores_log.h"
 
 namespace {
 

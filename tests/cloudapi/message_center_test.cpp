@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "cloudapi/ipcappcommhlmessage.h"
+#include "cloudapi/internal/ipcappcommhlmessage.h"
 #include "reply_fixture.h"
 #include "wire_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cloudapi/hvwcommhlcloudorder.h"
-#include "cloudapi/request_values.h"
+#include "cloudapi/internal/request_values.h"
 #include "cloudapi/service_schemas.h"
 #include "comm/comm_config.h"
 #include "comm/request_signature.h"

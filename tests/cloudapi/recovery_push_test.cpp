@@ -6,7 +6,7 @@
 
 #include "cloudapi/hvwcommhlipcfindpwd.h"
 #include "cloudapi/hvwcommhlipcmsgalarm.h"
-#include "cloudapi/request_values.h"
+#include "cloudapi/internal/request_values.h"
 #include "cloudapi/service_schemas.h"
 #include "comm/comm_config.h"
 #include "reply_fixture.h"

@@ -2,7 +2,7 @@
 // order classes as loaded, and the splicing and slot checks of schema lines.
 #include <string>
 
-#include "cloudapi/schema_lines.h"
+#include "cloudapi/internal/schema_lines.h"
 #include "cloudapi/service_schemas.h"
 #include "cloudapi_fixture.h"
 #include "comm/comm_config.h"

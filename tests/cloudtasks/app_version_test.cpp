@@ -8,7 +8,7 @@
 
 #include "cloudtasks/app_version_tasks.h"
 #include "cloudtasks_fixture.h"
-#include "context/newest_version_download.h"
+#include "context/internal/newest_version_download.h"
 #include "util/md5.h"
 
 namespace cloudtasks_test {

@@ -6,7 +6,7 @@
 
 #include "cloudtasks/cloud_account_tasks.h"
 #include "cloudtasks_fixture.h"
-#include "context/cloud_comm_factory.h"
+#include "context/internal/cloud_comm_factory.h"
 #include "platform/clock.h"
 #include "support/log_capture.h"
 #include "support/wait_for.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cloudtasks/share_list_context.h"
-#include "cloudtasks/share_requests.h"
+#include "cloudtasks/internal/share_requests.h"
 #include "context/ipc_app_context.h"
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/friend_list.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cloudtasks/share_bundle_tasks.h"
+#include "cloudtasks/internal/share_bundle_tasks.h"
 #include "cloudtasks/share_list_context.h"
 #include "context/ipc_app_context.h"
 #include "devicemodel/device_list_context.h"

@@ -1,4 +1,4 @@
-#include "comm/request_sign_v2.h"
+#include "comm/internal/request_sign_v2.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "context/app_tasks.h"
+#include "context/internal/app_tasks.h"
 #include "context/ipc_app_context.h"
 #include "tasks/message_texts.h"
 #include "tasks/sdk_utils.h"
 #include "context_test_support.h"
 #include "loopback/loopback_server.h"
 #include "comm/hvwcommhl.h"
-#include "statistics/hv_data_statistics_cache.h"
-#include "statistics/hv_data_statistics_module.h"
+#include "statistics/internal/hv_data_statistics_cache.h"
+#include "statistics/internal/hv_data_statistics_module.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "comm/hvwcommhl.h"
-#include "context/cloud_comm_factory.h"
+#include "context/internal/cloud_comm_factory.h"
 
 namespace {
 

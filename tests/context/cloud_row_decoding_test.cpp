@@ -8,7 +8,7 @@
 
 #include "cloudapi/hvwcommhlvms.h"
 #include "cloudapi/reply_fixture.h"
-#include "context/cloud_comm_factory.h"
+#include "context/internal/cloud_comm_factory.h"
 #include "support/log_capture.h"
 
 namespace {

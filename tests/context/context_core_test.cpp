@@ -10,7 +10,7 @@
 
 #include <openssl/ssl.h>
 
-#include "context/app_tasks.h"
+#include "context/internal/app_tasks.h"
 #include "context/ipc_app_context.h"
 #include "context_test_support.h"
 #include "loopback/test_ca.h"

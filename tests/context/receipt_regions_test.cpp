@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "context/ipc_app_context.h"
-#include "context/receipt_regions.h"
+#include "context/internal/receipt_regions.h"
 #include "support/temp_dir.h"
 
 namespace receipt_regions_test {

@@ -10,7 +10,7 @@
 
 #include "context/ipc_app_context.h"
 #include "tasks/message_texts.h"
-#include "context/newest_version_download.h"
+#include "context/internal/newest_version_download.h"
 #include "context_test_support.h"
 #include "loopback/loopback_server.h"
 #include "loopback/test_ca.h"

@@ -11,7 +11,7 @@
 #include "cloudapi/hvwcommhlipcdm.h"
 #include "cloudapi/hvwcommhlipcfindpwd.h"
 #include "cloudapi/hvwcommhlipcmsgalarm.h"
-#include "cloudapi/request_values.h"
+#include "cloudapi/internal/request_values.h"
 #include "comm/request_signature.h"
 #include "context/ipc_app_context.h"
 #include "support/temp_dir.h"

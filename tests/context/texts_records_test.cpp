@@ -1,4 +1,4 @@
-#include "context/sdk_utils_records.h"
+#include "context/internal/sdk_utils_records.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "devicemodel/device_groups.h"
-#include "devicemodel/text_keys.h"
+#include "devicemodel/internal/text_keys.h"
 #include "group_tree_helpers.h"
 #include "util/bounded_copy.h"
 

@@ -7,7 +7,7 @@
 #include "devicemodel/device_groups.h"
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/discovered_devices.h"
-#include "devicemodel/preview_list.h"
+#include "devicemodel/internal/preview_list.h"
 #include "devicemodel_doubles.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "device_wire_fixture.h"
 #include "devicemodel/capability_blocks.h"
 #include "devicemodel/detection_records.h"
-#include "devicerequests/detection_templates.h"
+#include "devicerequests/internal/detection_templates.h"
 #include "devicerequests/region_options.h"
 #include "support/log_capture.h"
 #include "util/hvwlog.h"

@@ -16,7 +16,7 @@
 #include "device/device_standin.h"
 #include "device_test_schema.h"
 #include "devicemodel/hvwcommhlipc.h"
-#include "devicerequests/ipc_request.h"
+#include "devicerequests/internal/ipc_request.h"
 #include "net/tls_context.h"
 #include "util/msgq.h"
 #include "util/scramble.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "devicetasks/ptz_values.h"
+#include "devicetasks/internal/ptz_values.h"
 
 namespace {
 

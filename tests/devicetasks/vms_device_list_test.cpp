@@ -7,7 +7,7 @@
 #include <future>
 #include <new>
 
-#include "context/vms_device_list_tasks.h"
+#include "context/internal/vms_device_list_tasks.h"
 #include "device_task_fixture.h"
 #include "devicetasks/device_list_tasks.h"
 #include "util/bounded_copy.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hvdownloader/data_collect_listener.h"
+#include "hvdownloader/internal/data_collect_listener.h"
 #include "hvdownloader/file_cache.h"
 #include "platform/clock.h"
 #include "support/wait_for.h"

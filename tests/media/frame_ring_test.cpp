@@ -1,5 +1,5 @@
 // Lock order (the threaded case): the ring lock, then an event monitor's mutex.
-#include "media/frame_ring.h"
+#include "media/internal/frame_ring.h"
 
 #include <gtest/gtest.h>
 

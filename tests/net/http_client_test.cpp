@@ -10,7 +10,7 @@
 
 #include "loopback/loopback_server.h"
 #include "loopback/test_ca.h"
-#include "net/dns_cache.h"
+#include "net/internal/dns_cache.h"
 #include "net/http_parse.h"
 #include "net/tls_client.h"
 #include "net/tls_context.h"

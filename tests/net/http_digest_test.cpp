@@ -1,4 +1,4 @@
-#include "net/http_digest.h"
+#include "net/internal/http_digest.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "net/dns_cache.h"
+#include "net/internal/dns_cache.h"
 #include "platform/clock.h"
 #include "platform/icmp.h"
 #include "platform/result.h"

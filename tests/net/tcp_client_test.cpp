@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "net/dns_cache.h"
+#include "net/internal/dns_cache.h"
 #include "platform/clock.h"
 #include "support/socket_drive.h"
 #include "util/bytestream.h"

@@ -11,7 +11,7 @@
 
 #include "loopback/loopback_server.h"
 #include "loopback/test_ca.h"
-#include "net/dns_cache.h"
+#include "net/internal/dns_cache.h"
 #include "net/tls_context.h"
 #include "platform/clock.h"
 #include "support/socket_drive.h"

@@ -1,4 +1,4 @@
-#include "net/udp_server.h"
+#include "net/internal/udp_server.h"
 
 #include <gtest/gtest.h>
 

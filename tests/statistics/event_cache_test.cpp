@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "statistics/hv_data_statistics_cache.h"
+#include "statistics/internal/hv_data_statistics_cache.h"
 #include "statistics_test_support.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"

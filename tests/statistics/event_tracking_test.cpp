@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "statistics/hv_data_event_generator.h"
-#include "statistics/hv_data_statistics.h"
+#include "statistics/internal/hv_data_event_generator.h"
+#include "statistics/internal/hv_data_statistics.h"
 #include "statistics_test_support.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "statistics/hv_data_statistics.h"
-#include "statistics/hv_data_statistics_cache.h"
-#include "statistics/hv_data_statistics_module.h"
+#include "statistics/internal/hv_data_statistics.h"
+#include "statistics/internal/hv_data_statistics_cache.h"
+#include "statistics/internal/hv_data_statistics_module.h"
 #include "statistics/hv_data_statistics_service.h"
 #include "statistics_test_support.h"
 #include "support/temp_dir.h"

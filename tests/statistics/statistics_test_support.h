@@ -4,8 +4,8 @@
 #include <string>
 
 #include "comm/hv_json.h"
-#include "statistics/hv_data_event.h"
-#include "statistics/hv_data_statistics_module.h"
+#include "statistics/internal/hv_data_event.h"
+#include "statistics/internal/hv_data_statistics_module.h"
 
 inline HvDataEventRecord MakeRecord(const std::string& eid, uint32_t id, uint64_t ct, const char* dty = "common") {
   HvDataEventRecord record;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "devdb_test_support.h"
-#include "stores/sql_migrate.h"
+#include "stores/internal/sql_migrate.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "util/aes_util.h"
+#include "util/internal/aes_util.h"
 #include "util/rsa_util.h"
 #include "util/sha1_hmac.h"
 

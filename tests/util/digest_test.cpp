@@ -1,4 +1,4 @@
-#include "util/crc.h"
+#include "util/internal/crc.h"
 #include "util/md5.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "util/bit_reader.h"
+#include "util/internal/bit_reader.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "util/fourcc.h"
+#include "util/internal/fourcc.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "util/scramble_constants.h"
+#include "util/internal/scramble_constants.h"
 
 namespace {
 

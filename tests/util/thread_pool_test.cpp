@@ -11,7 +11,7 @@
 #include "support/gate.h"
 #include "support/wait_for.h"
 #include "util/thread_record.h"
-#include "util/worker_pool.h"
+#include "util/internal/worker_pool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "comm/request_sign_v2.h"
+#include "comm/internal/request_sign_v2.h"
 
 #include <cinttypes>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "hvdownloader/data_collect_listener.h"
+#include "hvdownloader/internal/data_collect_listener.h"
 
 int HvKernelDataCollectListener::ReportProgress(int32_t, int32_t, void*) { return 0; }
 

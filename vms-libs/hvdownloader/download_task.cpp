@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "hvdownloader/data_collect_listener.h"
+#include "hvdownloader/internal/data_collect_listener.h"
 #include "hvdownloader/file_cache.h"
 #include "hvdownloader/download_files.h"
 #include "platform/clock.h"

@@ -1,4 +1,4 @@
-#include "media/erasure_code.h"
+#include "media/internal/erasure_code.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "media/frame_ring.h"
+#include "media/internal/frame_ring.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "media/math_matrix.h"
+#include "media/internal/math_matrix.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "media/slot_table.h"
+#include "media/internal/slot_table.h"
 
 #include <algorithm>
 #include <cstdlib>

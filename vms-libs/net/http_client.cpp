@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "net/http_digest.h"
+#include "net/internal/http_digest.h"
 #include "net/tcp_client.h"
 #include "net/tls_client.h"
 #include "net/http_parse.h"

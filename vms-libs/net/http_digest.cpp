@@ -1,4 +1,4 @@
-#include "net/http_digest.h"
+#include "net/internal/http_digest.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "net/dns_cache.h"
+#include "net/internal/dns_cache.h"
 #include "platform/icmp.h"
 #include "platform/result.h"
 #include "util/bounded_copy.h"

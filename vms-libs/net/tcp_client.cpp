@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "net/dns_cache.h"
+#include "net/internal/dns_cache.h"
 #include "net/http_parse.h"
 #include "platform/result.h"
 #include "platform/socket.h"

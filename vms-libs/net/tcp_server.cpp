@@ -1,4 +1,4 @@
-#include "net/tcp_server.h"
+#include "net/internal/tcp_server.h"
 
 #include <cerrno>
 #include <cinttypes>

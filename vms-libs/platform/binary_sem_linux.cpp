@@ -6,7 +6,7 @@
 #include <new>
 
 #include "platform/result.h"
-#include "platform/time_internal.h"
+#include "platform/internal/time_internal.h"
 
 namespace plat {
 

@@ -7,7 +7,7 @@
 
 #include "platform/binary_sem.h"
 #include "platform/result.h"
-#include "platform/time_internal.h"
+#include "platform/internal/time_internal.h"
 
 namespace plat {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <new>
 
-#include "platform/time_internal.h"
+#include "platform/internal/time_internal.h"
 
 namespace plat {
 

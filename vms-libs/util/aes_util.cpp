@@ -1,4 +1,4 @@
-#include "util/aes_util.h"
+#include "util/internal/aes_util.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>

@@ -1,4 +1,4 @@
-#include "util/bit_reader.h"
+#include "util/internal/bit_reader.h"
 
 namespace {
 

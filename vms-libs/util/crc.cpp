@@ -1,4 +1,4 @@
-#include "util/crc.h"
+#include "util/internal/crc.h"
 
 #include <array>
 

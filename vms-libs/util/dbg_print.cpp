@@ -1,4 +1,4 @@
-#include "util/dbg_print.h"
+#include "util/internal/dbg_print.h"
 
 #include <cstdarg>
 

@@ -1,4 +1,4 @@
-#include "util/fourcc.h"
+#include "util/internal/fourcc.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "util/math_util.h"
+#include "util/internal/math_util.h"
 
 #include <cmath>
 #include <cstdlib>

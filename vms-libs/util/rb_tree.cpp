@@ -1,4 +1,4 @@
-#include "util/rb_tree.h"
+#include "util/internal/rb_tree.h"
 
 #include <cstdlib>
 #include <cstring>

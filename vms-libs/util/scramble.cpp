@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "util/scramble_constants.h"
+#include "util/internal/scramble_constants.h"
 
 int device_password_scramble(const char* clear, char* out) {
   using namespace scramble_constants;

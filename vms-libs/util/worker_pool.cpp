@@ -1,4 +1,4 @@
-#include "util/worker_pool.h"
+#include "util/internal/worker_pool.h"
 
 #include <cstdio>
 #include <cstring>

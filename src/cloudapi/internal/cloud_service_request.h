@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cloudapi/request_values.h"
+#include "cloudapi/internal/request_values.h"
 #include "util/hvwlog.h"
 
 struct msgq;

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "statistics/hv_data_event.h"
+#include "statistics/internal/hv_data_event.h"
 
 uint32_t HvDataStatistics_BeginEvent(const char* name, const char* user);
 void HvDataStatistics_AddPhase(uint32_t id, int32_t replace, const char* name, uint64_t duration_ms, int32_t ec,

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "statistics/hv_data_event.h"
-#include "statistics/hv_data_statistics_net_service.h"
+#include "statistics/internal/hv_data_event.h"
+#include "statistics/internal/hv_data_statistics_net_service.h"
 #include "util/ringbuf.h"
 
 enum {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "statistics/hv_data_event.h"
+#include "statistics/internal/hv_data_event.h"
 
 enum {
   kListenerTextLen = 288,

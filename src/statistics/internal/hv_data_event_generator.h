@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/mutex.h"
-#include "statistics/hv_data_event.h"
+#include "statistics/internal/hv_data_event.h"
 #include "util/idgen.h"
 
 class HvDataEventGenerator {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/mutex.h"
-#include "statistics/hv_data_event.h"
-#include "statistics/hv_data_statistics_net_service.h"
+#include "statistics/internal/hv_data_event.h"
+#include "statistics/internal/hv_data_statistics_net_service.h"
 #include "util/thread_record.h"
 
 class HvDataStatisticsCacheSql;

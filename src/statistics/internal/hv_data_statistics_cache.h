@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/mutex.h"
-#include "statistics/hv_queue.h"
+#include "statistics/internal/hv_queue.h"
 
 struct sqlite3;
 struct sqlite3_mutex;

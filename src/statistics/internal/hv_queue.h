@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "statistics/hv_data_event.h"
+#include "statistics/internal/hv_data_event.h"
 
 class HvQueue {
  public:
