@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "device_task_fixture.h"
-#include "devicetasks/network_settings_tasks.h"
-#include "devicetasks/system_settings_tasks.h"
+#include "devicetasks/network_tasks.h"
+#include "devicetasks/system_tasks.h"
 
 namespace {
 
