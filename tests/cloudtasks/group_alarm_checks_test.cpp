@@ -108,7 +108,9 @@ TEST(GroupAlarmChecks, EachSwitchGoesWhereTheDeviceCanTakeIt) {
     c.make(&device);
     const DefencePush push = PlanDefencePush(&device, c.channel, c.switches | kAlarm, 1, 1, 1);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(push.sends[i], c.sends[i]) << c.what << " switch " << i;
-    if (c.sends[0] || c.sends[1] || c.sends[2]) EXPECT_EQ(push.channels[0], c.sent_channel) << c.what;
+    if (c.sends[0] || c.sends[1] || c.sends[2]) {
+      EXPECT_EQ(push.channels[0], c.sent_channel) << c.what;
+    }
     EXPECT_EQ(push.count, 1) << c.what;
   }
 }

@@ -190,7 +190,9 @@ TEST_F(ShareTasks, TheKnockSendsTheShareTypeItIsGivenAndReadsTheDevicesAnswer) {
     const auto bodies = RelayedBodies();
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(Count(bodies[0], "share_type"), c.word != nullptr ? 2 : 0) << bodies[0];
-    if (c.word != nullptr) EXPECT_EQ(Count(bodies[0], c.word), 2) << bodies[0];
+    if (c.word != nullptr) {
+      EXPECT_EQ(Count(bodies[0], c.word), 2) << bodies[0];
+    }
   }
   device_code = -1;
   int32_t id = 0;

@@ -159,7 +159,9 @@ TEST_F(SubmitFixture, LongKeyPartsGoWholeOrAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.entries > 0) ASSERT_GT(c.tmpl.size(), 511u);
+    if (c.entries > 0) {
+      ASSERT_GT(c.tmpl.size(), 511u);
+    }
     const int id = engine.CallCommandMethod(c.tmpl.c_str(), 5000, &queue, "image", -1);
     if (c.entries < 0) {
       EXPECT_EQ(-1, id);
