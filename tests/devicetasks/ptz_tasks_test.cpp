@@ -464,8 +464,11 @@ TEST_F(ptz_Tasks, DeviceRemovedWhileTheTaskRuns) {
       EXPECT_EQ(0u, device.RequestCount());
     } else {
       // The reply may have been stored before the removal; or the removal
-      // closed the request object first and the reply never came.
-      EXPECT_TRUE(m.code == HV_RESULT_NO_DEVICE || m.code == 0 || m.code == HV_RESULT_TIMEOUT) << m.code;
+      // ended the wait at once (the device left its list), or closed the
+      // request object before the task looked again.
+      EXPECT_TRUE(m.code == HV_RESULT_NO_DEVICE || m.code == 0 || m.code == HV_RESULT_CANCELLED ||
+                  m.code == HV_RESULT_TIMEOUT)
+          << m.code;
     }
   }
 }
