@@ -27,7 +27,6 @@ constexpr char kDeviceList[] = "getDeviceList";
 constexpr char kDeviceListByPage[] = "getDeviceListByPage";
 constexpr char kStatusByQrCode[] = "getDeviceStatusByQRCode";
 constexpr char kBindByQrCode[] = "bindDeviceByQRCode";
-constexpr char kAppVersions[] = "getAppVersions";
 constexpr char kDeviceGroup[] = "deviceList";
 
 // The client information every request of the program's cloud objects

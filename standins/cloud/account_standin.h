@@ -24,6 +24,9 @@ class CommConfig;
 
 namespace cloudstandin {
 
+// The version check of the program's updates, answered before any sign-in.
+inline constexpr char kAppVersions[] = "getAppVersions";
+
 // The refusals, codes of the cloud's own error table.
 constexpr int kServerError = -20000;     // a reply the stand-in cannot give within the schema
 constexpr int kWrongPassword = -4205;    // unknown account or wrong password

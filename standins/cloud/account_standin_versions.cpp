@@ -11,7 +11,6 @@ namespace cloudstandin {
 
 namespace {
 
-constexpr char kAppVersions[] = "getAppVersions";
 constexpr char kVersionList[] = "appVersions";
 // The record every listed version has: the reply of the newest-version request.
 constexpr char kNewestVersion[] = "getNewestAppVersion";
