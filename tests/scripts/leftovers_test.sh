@@ -1,67 +1,126 @@
 #!/usr/bin/env bash
 # Nothing of a test run stays behind: a test program's watchdog ends what it
 # started (its own process group, a detached session) when it is killed and
-# when it ends normally, and scripts/leftovers ends and reports a run's strays.
-#   leftovers_test.sh PROBE LEFTOVERS
+# when it ends normally; scripts/leftovers ends and reports a run's strays; and
+# a run of scripts/test-run (what scripts/test runs its build and tests in)
+# leaves nothing, whether it ends, is interrupted (TERM, Ctrl-C) or is killed.
+#   leftovers_test.sh PROBE LEFTOVERS TEST_RUN
+#
+# Waits are events, not pauses: the processes under test hold a lock on a file
+# of their own (inherited by all they start) and the test takes the lock, which
+# the kernel grants once the last of them is gone; "ready" comes through a FIFO.
 set -u
 probe="$1"
 leftovers="$2"
+test_run="$3"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail=0
+bound=60  # seconds any one wait may take on a loaded machine before it fails
 
-# Running and not yet a zombie (a killed child of this script stays one until reaped).
-alive() {
-  local pid comm state
-  { read -r pid comm state _ <"/proc/$1/stat"; } 2>/dev/null || return 1
-  [[ "$state" != Z ]]
+# Runs "$@" holding a fresh lock on $tmp/lock (descriptor 9, inherited by every
+# process it starts), its output into the FIFO $tmp/ready; its pid in $started.
+start_locked() {
+  rm -f "$tmp/lock" "$tmp/ready"
+  : >"$tmp/lock"
+  mkfifo "$tmp/ready"
+  # Held open for reading and writing by the test: neither end's open waits.
+  exec {ready}<>"$tmp/ready"
+  (exec 9>"$tmp/lock" >"$tmp/ready" {ready}>&- && flock 9 && exec "$@") &
+  started=$!
+}
+# True once every holder of the lock is gone.
+all_gone() { flock -w "$bound" "$tmp/lock" true; }
+# Reads the next line of the started command's output into $line (false when none came in time).
+read_ready() { read -r -t "$bound" -u "$ready" line; }
+# The pids of the processes carrying HV_TEST_RUN=$1 (none printed when clean).
+carriers() { grep -lzxF -- "HV_TEST_RUN=$1" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3; }
+# Ends a case: the FIFO closed, the started process reaped.
+finish() {
+  exec {ready}>&-
+  wait "$started" 2>/dev/null
 }
 
-# Waits (bounded) until every pid given is gone.
-all_gone() {
-  local i p left
-  for i in $(seq 1 100); do
-    left=0
-    for p in "$@"; do alive "$p" && left=1; done
-    [[ $left -eq 0 ]] && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-# Starts the probe and reads the two pids it left; the probe's pid in $probe_pid.
-start_probe() {
-  "$probe" "$@" >"$tmp/out" &
-  probe_pid=$!
-  local i
-  for i in $(seq 1 200); do
-    grep -qx ready "$tmp/out" 2>/dev/null && break
-    sleep 0.05
-  done
-  mapfile -t pids < <(head -n 2 "$tmp/out")
-  # A probe that ends at once may already have taken its sleepers along.
-  [[ ${#pids[@]} -eq 2 ]] && { [[ "${1:-}" == exit ]] || { alive "${pids[0]}" && alive "${pids[1]}"; }; }
-}
-
+# --- The watchdog of a test program.
 for mode in killed exit; do
-  if [[ $mode == exit ]]; then start_probe exit; else start_probe; fi || { echo "FAIL $mode: the probe did not start its sleepers"; fail=1; continue; }
-  [[ $mode == killed ]] && kill -KILL "$probe_pid"
-  wait "$probe_pid" 2>/dev/null
-  if all_gone "${pids[@]}"; then
+  args=()
+  [[ $mode == exit ]] && args=(exit)
+  # The probe prints the pids of its two sleepers, then "ready".
+  start_locked "$probe" "${args[@]}"
+  pids=()
+  while read_ready && [[ "$line" != ready ]]; do pids+=("$line"); done
+  if [[ ${#pids[@]} -ne 2 ]]; then
+    echo "FAIL $mode: the probe did not start its sleepers"; fail=1; kill -KILL "$started" 2>/dev/null; finish; continue
+  fi
+  [[ $mode == killed ]] && kill -KILL "$started"
+  if all_gone; then
     echo "ok   $mode: nothing left"
   else
     echo "FAIL $mode: left running: ${pids[*]}"; kill -KILL "${pids[@]}" 2>/dev/null; fail=1
   fi
+  finish
 done
 
-# A stray of a run is found by its run id, ended, and fails the check; then the run is clean.
+# --- A stray of a run is found by its run id, ended, and fails the check; then the run is clean.
 id="leftovers-test-$$"
-HV_TEST_RUN="$id" sleep 600 &
-stray=$!
-started_not=1
-for i in $(seq 1 100); do [[ -r /proc/$stray/environ ]] && grep -qa "HV_TEST_RUN=$id" "/proc/$stray/environ" && { started_not=0; break; }; sleep 0.02; done
-[[ $started_not -eq 0 ]] || { echo "FAIL: the stray did not start"; fail=1; }
+start_locked env HV_TEST_RUN="$id" bash -c 'echo started; exec sleep 600'
+if ! read_ready; then echo "FAIL: the stray did not start"; fail=1; fi
 if env -u HV_TEST_RUN "$leftovers" "$id" 2>/dev/null; then echo "FAIL: a stray was not reported"; fail=1; else echo "ok   a stray fails the check"; fi
-all_gone "$stray" && echo "ok   the stray was ended" || { echo "FAIL: the stray still runs"; kill -KILL "$stray"; fail=1; }
+all_gone && echo "ok   the stray was ended" || { echo "FAIL: the stray still runs"; kill -KILL "$started"; fail=1; }
+finish
 if env -u HV_TEST_RUN "$leftovers" "$id"; then echo "ok   a clean run passes"; else echo "FAIL: a clean run failed"; fail=1; fi
+
+# --- Whole runs of scripts/test-run. The command reports its run id, leaves a
+# sleeper in a session of its own (none with "clean"), then ends as told.
+cat >"$tmp/command" <<'COMMAND'
+#!/usr/bin/env bash
+# command straggler|clean exit|fail|wait
+[[ $1 == straggler ]] && setsid sleep 600 </dev/null >/dev/null 2>&1 &
+echo "$HV_TEST_RUN"
+case $2 in
+  exit) exit 0 ;;
+  fail) exit 3 ;;
+  *) exec sleep 600 ;;
+esac
+COMMAND
+chmod +x "$tmp/command"
+
+# One run: "$1" what the command leaves, "$2" how it ends, "$3" the signal the
+# run gets once its command is under way (none: it ends by itself), "$4" the
+# status wanted of test-run (empty: any).
+run_case() {
+  local leaves=$1 ends=$2 signal=$3 want=$4 name="$1 $2 ${3:-ended}" rc run_id
+  # Its own session, and Ctrl-C not ignored: a background start would ignore it.
+  start_locked setsid perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV or exit 127' \
+    "$test_run" "$tmp/command" "$leaves" "$ends"
+  if ! read_ready; then echo "FAIL $name: the command did not start"; fail=1; kill -KILL "$started"; finish; return; fi
+  run_id=$line
+  case $signal in
+    INT) kill -INT -- "-$started" ;;  # what Ctrl-C in the terminal sends: the whole group
+    "") ;;
+    *) kill "-$signal" "$started" ;;
+  esac
+  wait "$started"
+  rc=$?
+  exec {ready}>&-
+  if [[ -n "$want" && $rc -ne $want ]]; then echo "FAIL $name: test-run gave $rc, wanted $want"; fail=1; fi
+  if ! all_gone; then
+    echo "FAIL $name: the command or its sleeper still runs"; fail=1
+  fi
+  local left
+  left=$(carriers "$run_id")
+  if [[ -n "$left" ]]; then
+    echo "FAIL $name: processes of the run left: $left"; kill -KILL $left 2>/dev/null; fail=1
+  else
+    echo "ok   $name: nothing of the run left (test-run gave $rc)"
+  fi
+}
+
+run_case clean exit "" 0
+run_case clean fail "" 3
+run_case straggler exit "" 1    # the command passed, but a straggler fails the run
+run_case straggler fail "" 1
+run_case straggler wait TERM ""
+run_case straggler wait INT ""
+run_case straggler wait KILL ""  # no trap runs: the guard ends the run
 exit $fail
