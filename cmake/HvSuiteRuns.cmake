@@ -9,8 +9,12 @@
 # The suites named in ALONE (cases that each start whole programs and take
 # long already) keep a run per case, named after the case.
 #
+# With FAMILIES set, suites named <family>_<Name> (widgets_base_Toast,
+# widgets_base_Time) run as one family (widgets_base), cut into parts the same
+# way: many small suites of one file then share a process start too.
+#
 # Inputs: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_PREFIX, PER_RUN, ALONE,
-# LABELS, TIMEOUT, DISCOVERY_TIMEOUT, CTEST_FILE.
+# FAMILIES, LABELS, TIMEOUT, DISCOVERY_TIMEOUT, CTEST_FILE.
 
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -51,13 +55,35 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+string(REPLACE "," ";" alone "${ALONE}")
+
+# The units of the runs: the suites, or with FAMILIES their families (a suite
+# in ALONE, or one without a family name, stays a unit of its own).
+set(units "")
 foreach(suite IN LISTS suites)
+  set(unit "${suite}")
+  list(FIND alone "${suite}" alone_at)
+  if(FAMILIES AND alone_at EQUAL -1 AND suite MATCHES "^(.+)_[^_]+$")
+    set(unit "${CMAKE_MATCH_1}")
+  endif()
+  string(MAKE_C_IDENTIFIER "${unit}" unit_id)
   string(MAKE_C_IDENTIFIER "${suite}" suite_id)
-  set(cases ${cases_${suite_id}})
+  if(NOT DEFINED "unit_cases_${unit_id}")
+    list(APPEND units "${unit}")
+    set("unit_cases_${unit_id}" "")
+    set("unit_suites_${unit_id}" "")
+  endif()
+  list(APPEND "unit_cases_${unit_id}" ${cases_${suite_id}})
+  hv_filter_name(pattern "${suite}")
+  list(APPEND "unit_suites_${unit_id}" "${pattern}.*")
+endforeach()
+
+foreach(unit IN LISTS units)
+  string(MAKE_C_IDENTIFIER "${unit}" unit_id)
+  set(cases ${unit_cases_${unit_id}})
   list(LENGTH cases count)
   set(per_run ${PER_RUN})
-  string(REPLACE "," ";" alone "${ALONE}")
-  list(FIND alone "${suite}" alone_at)
+  list(FIND alone "${unit}" alone_at)
   if(alone_at GREATER -1)
     set(per_run 1)
   endif()
@@ -70,9 +96,8 @@ foreach(suite IN LISTS suites)
       list(GET cases ${first} filter)
       set(name "${TEST_PREFIX}${filter}")
     elseif(parts EQUAL 1)
-      hv_filter_name(filter "${suite}")
-      set(filter "${filter}.*")
-      set(name "${TEST_PREFIX}${suite}")
+      string(REPLACE ";" ":" filter "${unit_suites_${unit_id}}")
+      set(name "${TEST_PREFIX}${unit}")
     else()
       set(filter "")
       foreach(i RANGE ${first} ${last})
@@ -80,7 +105,7 @@ foreach(suite IN LISTS suites)
         string(APPEND filter ":${one}")
       endforeach()
       string(SUBSTRING "${filter}" 1 -1 filter)
-      set(name "${TEST_PREFIX}${suite}.part${part}")
+      set(name "${TEST_PREFIX}${unit}.part${part}")
     endif()
     string(APPEND script
       "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
