@@ -15,22 +15,23 @@ leftovers="$2"
 test_run="$3"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+box=$tmp  # the folder of the case under way
 fail=0
 bound=60  # seconds any one wait may take on a loaded machine before it fails
 
-# Runs "$@" holding a fresh lock on $tmp/lock (descriptor 9, inherited by every
-# process it starts), its output into the FIFO $tmp/ready; its pid in $started.
+# Runs "$@" holding a fresh lock on $box/lock (descriptor 9, inherited by every
+# process it starts), its output into the FIFO $box/ready; its pid in $started.
 start_locked() {
-  rm -f "$tmp/lock" "$tmp/ready"
-  : >"$tmp/lock"
-  mkfifo "$tmp/ready"
+  rm -f "$box/lock" "$box/ready"
+  : >"$box/lock"
+  mkfifo "$box/ready"
   # Held open for reading and writing by the test: neither end's open waits.
-  exec {ready}<>"$tmp/ready"
-  (exec 9>"$tmp/lock" >"$tmp/ready" {ready}>&- && flock 9 && exec "$@") &
+  exec {ready}<>"$box/ready"
+  (exec 9>"$box/lock" >"$box/ready" {ready}>&- && flock 9 && exec "$@") &
   started=$!
 }
 # True once every holder of the lock is gone.
-all_gone() { flock -w "$bound" "$tmp/lock" true; }
+all_gone() { flock -w "$bound" "$box/lock" true; }
 # Reads the next line of the started command's output into $line (false when none came in time).
 read_ready() { read -r -t "$bound" -u "$ready" line; }
 # The pids of the processes carrying HV_TEST_RUN=$1 (none printed when clean).
@@ -116,11 +117,17 @@ run_case() {
   fi
 }
 
-run_case clean exit "" 0
-run_case clean fail "" 3
-run_case straggler exit "" 1    # the command passed, but a straggler fails the run
-run_case straggler fail "" 1
-run_case straggler wait TERM ""
-run_case straggler wait INT ""
-run_case straggler wait KILL ""  # no trap runs: the guard ends the run
+# The runs go side by side, each in a folder of its own.
+cases=("clean exit '' 0" "clean fail '' 3"
+  "straggler exit '' 1"  # the command passed, but a straggler fails the run
+  "straggler fail '' 1"
+  "straggler wait TERM ''" "straggler wait INT ''"
+  "straggler wait KILL ''")  # no trap runs: the guard ends the run
+runs=()
+for i in "${!cases[@]}"; do
+  eval "set -- ${cases[$i]}"
+  (box="$tmp/run$i" && mkdir "$box" && fail=0 && run_case "$@" && exit "$fail") &
+  runs+=($!)
+done
+for run in "${runs[@]}"; do wait "$run" || fail=1; done
 exit $fail
