@@ -159,7 +159,16 @@ TEST_F(ShellBridge, LossWithoutCloseRestartsTheBrowserAfterCloseNothing) {
 TEST_F(ShellBridge, HealthChainEndsInOneReloadAndStopsTheBackEndCheck) {
   StartAll(3);
   EXPECT_TRUE(bridge_->isBackEndCheckActive() || events_.contains("reload"));
-  ASSERT_TRUE(Until([this]() { return events_.contains("reload"); }));
+  // Each empty answer is asked again after a growing wait, which the test gives
+  // as due instead of waiting it out.
+  QList<int> waits;
+  for (int round = 0; round < 8 && !events_.contains("reload"); ++round) {
+    ASSERT_TRUE(Until([this]() { return events_.contains("reload") || bridge_->healthRetryDelayMs() > 0; }));
+    if (events_.contains("reload")) break;
+    waits.append(bridge_->healthRetryDelayMs());
+    bridge_->slotHealthRetryDue();
+  }
+  EXPECT_EQ(waits, QList<int>({250, 500, 1000}));
   EXPECT_EQ(events_, QStringList({"reload"}));
   EXPECT_FALSE(bridge_->isBackEndCheckActive());
   EXPECT_FALSE(bridge_->isHealthRetryPending());

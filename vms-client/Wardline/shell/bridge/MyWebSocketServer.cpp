@@ -70,7 +70,7 @@ MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusT
   network_ = new QNetworkAccessManager(this);
   connect(network_, &QNetworkAccessManager::finished, this, &MyWebSocketServer::slotNetworkGetBack);
   health_retry_.setSingleShot(true);
-  connect(&health_retry_, &QTimer::timeout, this, &MyWebSocketServer::sendHealthRequest);
+  connect(&health_retry_, &QTimer::timeout, this, &MyWebSocketServer::slotHealthRetryDue);
   connect(&cef_check_, &QTimer::timeout, this, &MyWebSocketServer::slotCheckCefIsAlive);
   cef_check_.start(kBrowserCheckMs);
   connect(&server_check_, &QTimer::timeout, this, &MyWebSocketServer::slotCheckServerIsAlive);
@@ -318,6 +318,12 @@ void MyWebSocketServer::slotRestartDue() {
   // Stopped first: a call ahead of the timer must not be followed by its own restart.
   restart_.stop();
   emit signalRestartCEF();
+}
+
+void MyWebSocketServer::slotHealthRetryDue() {
+  // Stopped first: a call ahead of the timer must not be followed by its own request.
+  health_retry_.stop();
+  sendHealthRequest();
 }
 
 void MyWebSocketServer::slotCheckCefIsAlive() {

@@ -81,6 +81,8 @@ class MyWebSocketServer : public QObject {
   void setTrustedRootsSource(std::function<QList<QSslCertificate>()> source) { roots_ = std::move(source); }
   // The wait before the pending browser restart (0 when none is pending).
   int restartDelayMs() const { return restart_.isActive() ? restart_.interval() : 0; }
+  // The wait before the pending health request retry (0 when none is pending).
+  int healthRetryDelayMs() const { return health_retry_.isActive() ? health_retry_.interval() : 0; }
   // The monotonic milliseconds that time out waiting connections and pace the
   // refusal log (a test's own clock; unset: the system's).
   void setClock(std::function<qint64()> now_ms) { clock_ = std::move(now_ms); }
@@ -103,6 +105,9 @@ class MyWebSocketServer : public QObject {
   // The restart wait is over: the browser is restarted. The restart timer calls
   // it; a test gives the due time here instead of waiting it out.
   void slotRestartDue();
+  // The health retry wait is over: the back end is asked again. The retry timer
+  // calls it; a test gives the due time here instead of waiting it out.
+  void slotHealthRetryDue();
 
  private slots:
   void slotCheckCefIsAlive();
