@@ -13,8 +13,14 @@
 # widgets_base_Time) run as one family (widgets_base), cut into parts the same
 # way: many small suites of one file then share a process start too.
 #
+# With PACK <n>, neighbouring suites (or families) of at most n cases each share
+# a run too: packed in order into runs of at most PER_RUN cases, each run named
+# after what it holds joined by "+" (SelfUpdateForced+SelfUpdateDownload). A
+# larger suite, or one in ALONE, stays a run (or runs) of its own; n picks the
+# small ones so that a run of them stays short.
+#
 # Inputs: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_PREFIX, PER_RUN, ALONE,
-# FAMILIES, LABELS, TIMEOUT, DISCOVERY_TIMEOUT, CTEST_FILE.
+# FAMILIES, PACK, LABELS, TIMEOUT, DISCOVERY_TIMEOUT, CTEST_FILE.
 
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -77,6 +83,51 @@ foreach(suite IN LISTS suites)
   hv_filter_name(pattern "${suite}")
   list(APPEND "unit_suites_${unit_id}" "${pattern}.*")
 endforeach()
+
+if(PACK)
+  set(packed "")
+  set(pack "")
+  set(pack_count 0)
+  # Closes the pack being filled: one unit stays itself, more become one unit.
+  macro(hv_close_pack)
+    list(LENGTH pack pack_units)
+    if(pack_units EQUAL 1)
+      list(APPEND packed ${pack})
+    elseif(pack_units GREATER 1)
+      string(REPLACE ";" "+" pack_name "${pack}")
+      string(MAKE_C_IDENTIFIER "${pack_name}" pack_id)
+      set("unit_cases_${pack_id}" "")
+      set("unit_suites_${pack_id}" "")
+      foreach(member IN LISTS pack)
+        string(MAKE_C_IDENTIFIER "${member}" member_id)
+        list(APPEND "unit_cases_${pack_id}" ${unit_cases_${member_id}})
+        list(APPEND "unit_suites_${pack_id}" ${unit_suites_${member_id}})
+      endforeach()
+      list(APPEND packed "${pack_name}")
+    endif()
+    set(pack "")
+    set(pack_count 0)
+  endmacro()
+  foreach(unit IN LISTS units)
+    string(MAKE_C_IDENTIFIER "${unit}" unit_id)
+    list(LENGTH "unit_cases_${unit_id}" count)
+    list(FIND alone "${unit}" alone_at)
+    if(alone_at GREATER -1 OR count GREATER PACK)
+      hv_close_pack()
+      list(APPEND packed "${unit}")
+      continue()
+    endif()
+    math(EXPR total "${pack_count} + ${count}")
+    if(total GREATER PER_RUN)
+      hv_close_pack()
+      set(total ${count})
+    endif()
+    list(APPEND pack "${unit}")
+    set(pack_count ${total})
+  endforeach()
+  hv_close_pack()
+  set(units ${packed})
+endif()
 
 foreach(unit IN LISTS units)
   string(MAKE_C_IDENTIFIER "${unit}" unit_id)

@@ -29,13 +29,13 @@ function(hv_test_fast_start target)
   endif()
 endfunction()
 
-# hv_test_suite_runs(<exe> PREFIX <p> PER_RUN <n> [FAMILIES] [ALONE <suite>...] LABELS ...): registers the cases
+# hv_test_suite_runs(<exe> PREFIX <p> PER_RUN <n> [FAMILIES] [PACK <m>] [ALONE <suite>...] LABELS ...): registers the cases
 # of <exe> a suite at a time (see HvSuiteRuns.cmake) instead of a case at a time.
 # For executables whose cases pay a long start each (a started context, a
 # sanitizer start) and share nothing a case leaves behind: every case of such a
 # suite must pass whatever ran before it in the same process.
 function(hv_test_suite_runs exe)
-  cmake_parse_arguments(A "FAMILIES" "PREFIX;PER_RUN" "LABELS;ALONE" ${ARGN})
+  cmake_parse_arguments(A "FAMILIES" "PREFIX;PER_RUN;PACK" "LABELS;ALONE" ${ARGN})
   string(REPLACE ";" "," _alone "${A_ALONE}")
   set(_base "${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites")
   add_custom_command(TARGET ${exe} POST_BUILD
@@ -47,6 +47,7 @@ function(hv_test_suite_runs exe)
       -D "PER_RUN=${A_PER_RUN}"
       -D "ALONE=${_alone}"
       -D "FAMILIES=${A_FAMILIES}"
+      -D "PACK=${A_PACK}"
       -D "LABELS=${A_LABELS}"
       -D "TIMEOUT=120"
       -D "DISCOVERY_TIMEOUT=60"
@@ -61,10 +62,11 @@ endfunction()
 
 # SUITE_RUNS <n>: the cases run a suite at a time, at most <n> to a process
 # (hv_test_suite_runs), but those of the suites in ALONE a case at a time;
-# with FAMILIES too, a family of suites at a time (see HvSuiteRuns.cmake);
+# with FAMILIES too, a family of suites at a time; with PACK <m>, neighbouring
+# suites or families of at most m cases share a run (see HvSuiteRuns.cmake);
 # without SUITE_RUNS, every case a case at a time.
 function(hv_test_executable target)
-  cmake_parse_arguments(A "PIE;FAMILIES" "PREFIX;SUITE_RUNS" "LIBS;LABELS;ALONE" ${ARGN})
+  cmake_parse_arguments(A "PIE;FAMILIES" "PREFIX;SUITE_RUNS;PACK" "LIBS;LABELS;ALONE" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
   if(NOT _srcs)
     return()
@@ -84,11 +86,14 @@ function(hv_test_executable target)
     if(A_PREFIX)
       set(_prefix "${A_PREFIX}.")
     endif()
-    set(_families "")
+    set(_modes "")
     if(A_FAMILIES)
-      set(_families FAMILIES)
+      set(_modes FAMILIES)
     endif()
-    hv_test_suite_runs(${_exe} PREFIX "${_prefix}" PER_RUN ${A_SUITE_RUNS} ${_families} ALONE ${A_ALONE}
+    if(A_PACK)
+      list(APPEND _modes PACK ${A_PACK})
+    endif()
+    hv_test_suite_runs(${_exe} PREFIX "${_prefix}" PER_RUN ${A_SUITE_RUNS} ${_modes} ALONE ${A_ALONE}
                        LABELS ${target} ${A_LABELS})
     return()
   endif()
