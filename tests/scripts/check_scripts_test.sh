@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # The source checks on a small tree of their own: each passes on the clean tree
 # and fails, naming the file, on one planted violation of each of its rules.
-# Usage: check_scripts_test.sh <family>, one of: deps shell members index log
-# texts states layout (one test entry each, so a parallel run spreads them).
+# Usage: check_scripts_test.sh <family> [python3], the family one of: deps shell
+# members index log texts states layout (one test entry each, so a parallel run
+# spreads them); python3 the interpreter's own path when the caller knows it.
 set -euo pipefail
-family=${1:?"usage: $0 deps|shell|members|index|log|texts|states|layout"}
+family=${1:?"usage: $0 deps|shell|members|index|log|texts|states|layout [python3]"}
+python=${2:-}
 scripts="$(cd "$(dirname "$0")/../../scripts" && pwd)"
 tree=$(mktemp -d)
 bin=$(mktemp -d)
 trap 'rm -rf "$tree" "$bin"' EXIT
-# The interpreter the scripts name, looked up once and first on the path (a
-# version manager's shim in front of it costs a second at every start, and
-# check-source starts check-index through it).
-ln -s "$(python3 -c 'import sys; print(sys.executable)')" "$bin/python3"
+# The interpreter the scripts name, first on the path (a version manager's shim
+# in front of it costs a second at every start, and check-source starts
+# check-index through it); looked up here when the caller did not name it.
+[[ -x "$python" ]] || python=$(python3 -c 'import sys; print(sys.executable)')
+ln -s "$python" "$bin/python3"
 export PATH="$bin:$PATH"
 check_deps() { "$scripts/check-deps" "$@"; }
 
