@@ -10,6 +10,7 @@
 #include "shell/startup/AppGlobals.h"
 #include "shell/startup/ShellContext.h"
 #include "util/bounded_copy.h"
+#include "support/untracked_start.h"
 #include "widgets/HvToastDialog.h"
 
 namespace settings_test {
@@ -20,7 +21,7 @@ inline void EnsureApp() {
   static char* argv[] = {name, nullptr};
   if (QApplication::instance() == nullptr) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
+    testsupport::UntrackedStart([] { return new QApplication(argc, argv); });
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "shell/QtLeakSuppressions.h"
 #include "shell/bus/IPCQtEventBus.h"
+#include "support/untracked_start.h"
 
 namespace {
 
@@ -28,8 +29,10 @@ QApplication* App() {
   static char name[] = "shell_startup_tests";
   static char* argv[] = {name, nullptr};
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = QApplication::instance() != nullptr ? static_cast<QApplication*>(QApplication::instance())
-                                                                 : new QApplication(argc, argv);
+  static QApplication* app =
+      QApplication::instance() != nullptr
+          ? static_cast<QApplication*>(QApplication::instance())
+          : testsupport::UntrackedStart([] { return new QApplication(argc, argv); });
   return app;
 }
 

@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "support/untracked_start.h"
+
 // The offscreen platform plugin keeps its screen objects until the process ends; LeakSanitizer
-// would report them at every exit. Suppressed by the plugin's name only.
+// would report them at every exit. The application's start runs untracked (UntrackedStart); what
+// the plugin may make later is suppressed by its name only.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libqoffscreen.so\n"; }
 
 namespace testsupport {
@@ -16,7 +21,8 @@ namespace testsupport {
 inline int RunQtTests(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
   ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
+  std::unique_ptr<QApplication> app =
+      UntrackedStart([&] { return std::make_unique<QApplication>(argc, argv); });
   return RUN_ALL_TESTS();
 }
 
