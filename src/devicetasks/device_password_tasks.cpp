@@ -74,8 +74,8 @@ int32_t SetMediaEncryptAndWait(TaskHost* host, const IPCDeviceKey& key, int32_t 
     return comm->SetMediaEncrypt(value, replies, DeviceTarget(device, key.list_kind));
   });
   if (id <= 0) return id == HV_RESULT_NO_DEVICE ? HV_RESULT_NO_DEVICE : HV_RESULT_FAILED;
-  const int32_t result =
-      WaitForDeviceReply(error_code, id, kReplyLooks, nullptr, replies, DeviceKeyLeft(host->GetDeviceListContext(), key));
+  const int32_t result = WaitForDeviceReply(error_code, id, kReplyLooks, nullptr, replies,
+                                            DeviceKeyLeft(host->GetDeviceListContext(), key));
   SendLocked(host, key, [&](IPCDevice* device, HVWCOMMHLIPC*) {
     if (result == 0) device->SetMediaEncryptSwitch(value);
     if (result == HV_RESULT_SERVER_CODE && *error_code == kPasswordChanged) device->SetPassword("");

@@ -33,7 +33,9 @@ void IPCBaseHandlerTask::SetTexts(int32_t ok_id, int32_t fail_id, int32_t timeou
   timeout_text_ = timeout_id;
 }
 
-void IPCBaseHandlerTask::WaitCommReply(int32_t comm_id) { WaitCommReply(comm_id, [this] { return DeviceLeft(); }); }
+void IPCBaseHandlerTask::WaitCommReply(int32_t comm_id) {
+  WaitCommReply(comm_id, [this] { return DeviceLeft(); });
+}
 
 void IPCBaseHandlerTask::WaitCommReply(int32_t comm_id, const IPCWaitEnd& left) {
   TrackReply(comm_id);
