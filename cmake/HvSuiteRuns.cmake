@@ -9,7 +9,13 @@
 # The suites named in ALONE (cases that each start whole programs and take
 # long already) keep a run per case, named after the case.
 #
-# Inputs: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_PREFIX, PER_RUN, ALONE,
+# With PACK on, small suites that follow one another in the listing share a
+# run while their cases together stay within PER_RUN (named after its suites,
+# joined by '+'): a suite of two cases no longer pays a process start of its
+# own. The cases still run in the listing's order, as in a run of the whole
+# executable.
+#
+# Inputs: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_PREFIX, PER_RUN, PACK, ALONE,
 # LABELS, TIMEOUT, DISCOVERY_TIMEOUT, CTEST_FILE.
 
 execute_process(
@@ -51,6 +57,27 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+function(hv_add_run name filter)
+  string(APPEND script
+    "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
+    "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
+    " LABELS [==[${LABELS}]==] TIMEOUT ${TIMEOUT})\n")
+  set(script "${script}" PARENT_SCOPE)
+endfunction()
+
+# The suites packed so far (PACK), their filter and their number of cases.
+set(pack_name "")
+set(pack_filter "")
+set(pack_count 0)
+macro(hv_flush_pack)
+  if(pack_count GREATER 0)
+    hv_add_run("${TEST_PREFIX}${pack_name}" "${pack_filter}")
+  endif()
+  set(pack_name "")
+  set(pack_filter "")
+  set(pack_count 0)
+endmacro()
+
 foreach(suite IN LISTS suites)
   string(MAKE_C_IDENTIFIER "${suite}" suite_id)
   set(cases ${cases_${suite_id}})
@@ -61,6 +88,22 @@ foreach(suite IN LISTS suites)
   if(alone_at GREATER -1)
     set(per_run 1)
   endif()
+  if(PACK AND per_run GREATER 1 AND count LESS_EQUAL per_run)
+    math(EXPR packed "${pack_count} + ${count}")
+    if(packed GREATER per_run)
+      hv_flush_pack()
+    endif()
+    hv_filter_name(filter "${suite}")
+    if(pack_count GREATER 0)
+      string(APPEND pack_name "+")
+      string(APPEND pack_filter ":")
+    endif()
+    string(APPEND pack_name "${suite}")
+    string(APPEND pack_filter "${filter}.*")
+    math(EXPR pack_count "${pack_count} + ${count}")
+    continue()
+  endif()
+  hv_flush_pack()
   math(EXPR parts "(${count} + ${per_run} - 1) / ${per_run}")
   foreach(part RANGE 1 ${parts})
     # Parts of near-equal size: part k takes cases [count*(k-1)/parts, count*k/parts).
@@ -82,11 +125,9 @@ foreach(suite IN LISTS suites)
       string(SUBSTRING "${filter}" 1 -1 filter)
       set(name "${TEST_PREFIX}${suite}.part${part}")
     endif()
-    string(APPEND script
-      "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
-      "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
-      " LABELS [==[${LABELS}]==] TIMEOUT ${TIMEOUT})\n")
+    hv_add_run("${name}" "${filter}")
   endforeach()
 endforeach()
+hv_flush_pack()
 
 file(WRITE "${CTEST_FILE}" "${script}")

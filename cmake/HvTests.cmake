@@ -35,7 +35,7 @@ endfunction()
 # sanitizer start) and share nothing a case leaves behind: every case of such a
 # suite must pass whatever ran before it in the same process.
 function(hv_test_suite_runs exe)
-  cmake_parse_arguments(A "" "PREFIX;PER_RUN" "LABELS;ALONE" ${ARGN})
+  cmake_parse_arguments(A "PACK" "PREFIX;PER_RUN" "LABELS;ALONE" ${ARGN})
   string(REPLACE ";" "," _alone "${A_ALONE}")
   set(_base "${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites")
   add_custom_command(TARGET ${exe} POST_BUILD
@@ -45,6 +45,7 @@ function(hv_test_suite_runs exe)
       -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
       -D "TEST_PREFIX=${A_PREFIX}"
       -D "PER_RUN=${A_PER_RUN}"
+      -D "PACK=${A_PACK}"
       -D "ALONE=${_alone}"
       -D "LABELS=${A_LABELS}"
       -D "TIMEOUT=120"
@@ -60,9 +61,10 @@ endfunction()
 
 # SUITE_RUNS <n>: the cases run a suite at a time, at most <n> to a process
 # (hv_test_suite_runs), but those of the suites in ALONE a case at a time;
+# with PACK_SUITES, small neighbouring suites share a process up to <n> cases;
 # without SUITE_RUNS, every case a case at a time.
 function(hv_test_executable target)
-  cmake_parse_arguments(A "PIE" "PREFIX;SUITE_RUNS" "LIBS;LABELS;ALONE" ${ARGN})
+  cmake_parse_arguments(A "PIE;PACK_SUITES" "PREFIX;SUITE_RUNS" "LIBS;LABELS;ALONE" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
   if(NOT _srcs)
     return()
@@ -82,7 +84,12 @@ function(hv_test_executable target)
     if(A_PREFIX)
       set(_prefix "${A_PREFIX}.")
     endif()
-    hv_test_suite_runs(${_exe} PREFIX "${_prefix}" PER_RUN ${A_SUITE_RUNS} ALONE ${A_ALONE} LABELS ${target} ${A_LABELS})
+    set(_pack "")
+    if(A_PACK_SUITES)
+      set(_pack PACK)
+    endif()
+    hv_test_suite_runs(${_exe} ${_pack} PREFIX "${_prefix}" PER_RUN ${A_SUITE_RUNS} ALONE ${A_ALONE}
+      LABELS ${target} ${A_LABELS})
     return()
   endif()
   set(_prefix "")
