@@ -3,7 +3,8 @@
 // the calling thread (up to 15000 looks) and, on success, reads or stores
 // what the operation names. The device-list lock is held only to send and to
 // store, never while waiting; a record that left the list meanwhile is not
-// touched (-6). Each operation holds a reference to the caller's record from
+// touched (-6), and one that leaves every list during the wait ends it at once
+// (-13: no reply comes from it). Each operation holds a reference to the caller's record from
 // its start, so the record cannot be freed (and its address reused) between
 // its steps' checks.
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "devicemodel/notification_records.h"
 #include "devicemodel/smart_event_blocks.h"
 #include "devicetasks/gallery_tasks.h"
+#include "tasks/device_reply_wait.h"
 
 namespace {
 
@@ -65,7 +67,12 @@ int SendAndWait(IPCAppContext* ctx, IPCDevice* device, int32_t list_kind, int32_
     return HV_RESULT_FAILED;
   }
   *comm_id = id;
-  return IPCUtils::WaitForResultCode(error_code, static_cast<uint32_t>(id), kSyncWaitLooks, nullptr, replies);
+  return WaitForDeviceReply(error_code, id, kSyncWaitLooks, nullptr, replies, [ctx, device] {
+    const IPCDeviceAccess access(ctx->GetDeviceListContext(), [&] {
+      return ctx->IsListedDeviceLocked(device) && device->IsInList(kDeviceListKindAny) ? device : nullptr;
+    });
+    return !access;
+  });
 }
 
 // A read step after a successful reply: a failing read puts its result into

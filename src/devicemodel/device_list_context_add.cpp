@@ -17,7 +17,6 @@
 
 namespace {
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
-constexpr uint32_t kRetryPollMs = 2;
 
 // Carries the session token of an old request object over to a new one.
 void copy_token(HVWCOMMHLIPC* from, HVWCOMMHLIPC* to) {
@@ -42,8 +41,7 @@ void register_device_host(const char* ip) {
 
 void IPCDeviceListContext::WaitBeforeRetry() {
   // On the monotonic clock so that tests can move time on.
-  const int64_t deadline = plat::monotonic_ms() + kDeviceAddRetryWaitMs;
-  while (plat::monotonic_ms() < deadline) plat::sleep_ms(kRetryPollMs);
+  plat::sleep_until_ms(plat::monotonic_ms() + kDeviceAddRetryWaitMs);
 }
 
 int IPCDeviceListContext::AppendNewRecord(IPCDevice* device, int32_t kind) {

@@ -7,6 +7,7 @@
 
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/hvwcommhlipc.h"
+#include "tasks/device_reply_wait.h"
 #include "tasks/message_texts.h"
 #include "tasks/sdk_utils.h"
 #include "tasks/task_host.h"
@@ -73,8 +74,8 @@ int32_t SetMediaEncryptAndWait(TaskHost* host, const IPCDeviceKey& key, int32_t 
     return comm->SetMediaEncrypt(value, replies, DeviceTarget(device, key.list_kind));
   });
   if (id <= 0) return id == HV_RESULT_NO_DEVICE ? HV_RESULT_NO_DEVICE : HV_RESULT_FAILED;
-  const int32_t result =
-      IPCUtils::WaitForResultCode(error_code, static_cast<uint32_t>(id), kReplyLooks, nullptr, replies);
+  const int32_t result = WaitForDeviceReply(error_code, id, kReplyLooks, nullptr, replies,
+                                            DeviceKeyLeft(host->GetDeviceListContext(), key));
   SendLocked(host, key, [&](IPCDevice* device, HVWCOMMHLIPC*) {
     if (result == 0) device->SetMediaEncryptSwitch(value);
     if (result == HV_RESULT_SERVER_CODE && *error_code == kPasswordChanged) device->SetPassword("");
@@ -292,7 +293,7 @@ int IPCAPPDEVBATCHSETPWDTASK::ReadEncryptInfo(const IPCDeviceKey& key, int32_t* 
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to get encrypt info\n");
     return id == HV_RESULT_NO_DEVICE ? HV_RESULT_FAILED : id;
   }
-  WaitCommReply(id);
+  WaitCommReply(id, DeviceKeyLeft(context_->GetDeviceListContext(), key));
   if (result_ != 0) {
     MarkExpired(key);
     return result_;
@@ -352,7 +353,7 @@ int IPCAPPDEVBATCHSETPWDTASK::ChangeOne(const IPCDeviceKey& key) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to change userinfo\n");
     return HV_RESULT_FAILED;
   }
-  WaitCommReply(id);
+  WaitCommReply(id, DeviceKeyLeft(context_->GetDeviceListContext(), key));
   if (result_ != 0) {
     MarkExpired(key);
     return result_;

@@ -9,6 +9,7 @@
 #include "devicemodel/device_member_lists.h"
 #include "devicereaders/ipc_reply.h"
 #include "devicetasks/audio_tasks.h"
+#include "tasks/device_reply_wait.h"
 #include "tasks/message_texts.h"
 #include "tasks/sdk_utils.h"
 #include "tasks/task_host.h"
@@ -102,8 +103,9 @@ void IPCAPPDevLoadGreeterConfigTask::MergeUserFiles() {
   access.Release();
   if (id <= 0) return;
   int32_t error = 0;
-  const int waited = IPCUtils::WaitForResultCode(&error, static_cast<uint32_t>(id), kReplyWaitLooks, nullptr, replies);
+  const int waited = WaitForDeviceReply(&error, id, kReplyWaitLooks, nullptr, replies, [this] { return DeviceLeft(); });
   error_code_ = error;
+  if (waited == HV_RESULT_CANCELLED) result_ = waited;
   if (waited != 0) return;  // an unanswered request has no rows
   const IPCDeviceAccess reply = AccessDevice();
   if (reply.comm() != nullptr) {

@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "devicemodel/device_list_context.h"
-#include "devicemodel/device_list_watch.h"
+#include "tasks/device_reply_wait.h"
 #include "tasks/task_host.h"
 #include "util/bounded_copy.h"
 #include "tasks/sdk_utils.h"
@@ -18,8 +18,6 @@ constexpr int32_t kSessionExpired = -2500;
 constexpr int32_t kSessionExpired2 = -40209;
 constexpr int32_t kStampRefused = -5;
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
-
-void WakeReplyWaiters(void* queue) { msgq_wake(static_cast<msgq*>(queue)); }
 
 }  // namespace
 
@@ -36,22 +34,13 @@ void IPCBaseHandlerTask::SetTexts(int32_t ok_id, int32_t fail_id, int32_t timeou
 }
 
 void IPCBaseHandlerTask::WaitCommReply(int32_t comm_id) {
+  WaitCommReply(comm_id, [this] { return DeviceLeft(); });
+}
+
+void IPCBaseHandlerTask::WaitCommReply(int32_t comm_id, const IPCWaitEnd& left) {
   TrackReply(comm_id);
   error_code_ = 0;
-  msgq* replies = context_->ReplyQueue();
-  // A removal posts nothing to the reply queue: while the task waits, a record
-  // leaving the list wakes the queue's waiters, and the task looks at its own.
-  device_left_lists_watch(&WakeReplyWaiters, replies);
-  const int r = IPCUtils::WaitForResultCodeUntil(&error_code_, static_cast<uint32_t>(comm_id), kReplyLooks, replies,
-                                                 [this] { return DeviceLeft(); });
-  device_left_lists_unwatch(&WakeReplyWaiters, replies);
-  if (r == 1) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppHandler:: the device left the list while its reply %d was awaited\n",
-                 static_cast<int>(comm_id));
-    result_ = HV_RESULT_CANCELLED;
-    return;
-  }
-  result_ = r;
+  result_ = WaitForDeviceReply(&error_code_, comm_id, kReplyLooks, nullptr, context_->ReplyQueue(), left);
 }
 
 int IPCBaseHandlerTask::WaitIfSent() {

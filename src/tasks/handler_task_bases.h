@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "tasks/ipc_thread_task.h"
+#include "tasks/sdk_utils.h"
 #include "devicemodel/device.h"
 #include "devicemodel/device_ref.h"
 
@@ -26,6 +27,9 @@ class IPCBaseHandlerTask : public IPCThreadTask {
   // leaves the list meanwhile (no reply comes from a removed device) stops
   // waiting at once with result -13 (logged).
   void WaitCommReply(int32_t comm_id);
+  // The same for a task that keeps no record of its own: left() says when the
+  // device it waits on has left its list (DeviceKeyLeft for a key's device).
+  void WaitCommReply(int32_t comm_id, const IPCWaitEnd& left);
   // With comm_id_ > 0 waits for its reply and answers 1; else result -1 and 0,
   // and 0 too when the wait ended because the device left the list.
   int WaitIfSent();

@@ -135,14 +135,16 @@ int WaitForResult(uint32_t id, int tries, HVMESSAGE* out, msgq* queue, const IPC
   return WaitLooking(id, tries, out, queue, pause, IPCWaitEnd());
 }
 
-int WaitForResultCodeUntil(int32_t* errorCode, uint32_t id, int tries, msgq* queue, const IPCWaitEnd& ended) {
-  HVMESSAGE record;
-  const int r = WaitLooking(id, tries, &record, queue, IPCWaitPause(), ended);
+int WaitForResultCodeUntil(int32_t* errorCode, uint32_t id, int tries, HVMESSAGE* out, msgq* queue,
+                           const IPCWaitEnd& ended) {
+  HVMESSAGE local;
+  HVMESSAGE* record = out != nullptr ? out : &local;
+  const int r = WaitLooking(id, tries, record, queue, IPCWaitPause(), ended);
   if (r != 0) {
     if (errorCode != nullptr) *errorCode = 0;
     return r;
   }
-  return ResultCodeOf(record, errorCode);
+  return ResultCodeOf(*record, errorCode);
 }
 
 int WaitForResults(uint32_t* ids, int count, HVMESSAGE* out, msgq* queue, int wait, const IPCWaitPause& pause) {

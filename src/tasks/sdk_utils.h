@@ -49,7 +49,8 @@ int WaitForResultCode(int32_t* errorCode, uint32_t id, int tries, HVMESSAGE* out
                       const IPCWaitPause& pause = {});
 // WaitForResultCode without a pause that also ends, with 1 and error code 0,
 // once ended() says so; a record already there is taken first.
-int WaitForResultCodeUntil(int32_t* errorCode, uint32_t id, int tries, msgq* queue, const IPCWaitEnd& ended);
+int WaitForResultCodeUntil(int32_t* errorCode, uint32_t id, int tries, HVMESSAGE* out, msgq* queue,
+                           const IPCWaitEnd& ended);
 
 // ---- code maps ----
 int MapCommResult(int result);      // -6 -> -16, -5 -> -15, -2, 0 stay, others -> -1

@@ -13,6 +13,7 @@
 #include "devicemodel/device_list_watch.h"
 #include "devicemodel_doubles.h"
 #include "net/tls_context.h"
+#include "platform/sleep.h"
 #include "support/wait_for.h"
 
 #include <openssl/ssl.h>
@@ -127,26 +128,35 @@ TEST_F(DeviceListContextTest, AnotherSerialWithTheMacOfAListedDeviceLeavesItAlon
   }
 }
 
-// Moves the fake clock on while a call waits on it.
-class ClockTicker {
- public:
-  explicit ClockTicker(plat::FakeClock* clock) : clock_(clock), thread_([this] { Run(); }) {}
-  ~ClockTicker() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  void Run() {
-    while (!stop_) {
-      clock_->AdvanceMs(50);
-      plat::sleep_ms(1);
+// Runs add on a thread of its own and moves the fake clock by a whole retry
+// wait each time that thread sleeps on it (never while it connects): the
+// attempts are exactly one wait apart. add's result.
+template <typename Add>
+int AddPassingRetryWaits(plat::FakeClock* clock, Add add) {
+  std::atomic<bool> done{false};
+  int result = 0;
+  std::thread adder([&] {
+    result = add();
+    done = true;
+  });
+  uint64_t seen = plat::clock_sleeps_begun();
+  while (!done) {
+    if (!testsupport::WaitFor([&] { return done.load() || plat::clock_sleeps_begun() > seen; })) {
+      ADD_FAILURE() << "the add neither slept on the clock nor ended";
+      break;
     }
+    if (done) break;
+    ++seen;
+    clock->AdvanceMs(kDeviceAddRetryWaitMs);
   }
-  plat::FakeClock* clock_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+  // A failed case still ends its adder.
+  while (!done) {
+    clock->AdvanceMs(kDeviceAddRetryWaitMs);
+    testsupport::WaitFor([&] { return done.load(); });
+  }
+  adder.join();
+  return result;
+}
 
 TEST_F(DeviceListContextTest, FailingCloudConnectIsTriedFourTimesThreeSecondsApart) {
   plat::FakeClock clock;
@@ -154,18 +164,11 @@ TEST_F(DeviceListContextTest, FailingCloudConnectIsTriedFourTimesThreeSecondsApa
   svc.connect_result = -2;
   svc.connect_error = -20;
   int32_t error = 0;
-  {
-    ClockTicker ticker(&clock);
-    EXPECT_EQ(-2, Add(9, 0, 1, 1, 1, &error));
-  }
+  EXPECT_EQ(-2, AddPassingRetryWaits(&clock, [&] { return Add(9, 0, 1, 1, 1, &error); }));
   EXPECT_EQ(-20, error);
   std::vector<int64_t> attempts = svc.Attempts();
   ASSERT_EQ(4u, attempts.size());
-  for (size_t i = 1; i < attempts.size(); ++i) {
-    const int64_t gap = attempts[i] - attempts[i - 1];
-    EXPECT_GE(gap, kDeviceAddRetryWaitMs);
-    EXPECT_LT(gap, kDeviceAddRetryWaitMs + 3000);  // sanity bound only
-  }
+  for (size_t i = 1; i < attempts.size(); ++i) EXPECT_EQ(kDeviceAddRetryWaitMs, attempts[i] - attempts[i - 1]);
   svc.attempt_ms.clear();
   EXPECT_EQ(-2, Add(10, 0, 1, 1, 0));
   EXPECT_EQ(1u, svc.Attempts().size());

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device_task_fixture.h"
@@ -40,11 +41,20 @@ class device_records_Shared : public DeviceTaskRig {
     for (auto& s : silent_) s->Stop();
   }
 
-  // The port of a new silent device (0 when it could not start).
-  uint16_t SilentPort() {
+  // The port of a new silent device (0 when it could not start). With held
+  // given, only requests whose body holds it wait; the others are answered
+  // as the stand-in answers them.
+  uint16_t SilentPort(const std::string& held = "") {
     silent_.push_back(std::make_unique<standin::LoopbackServer>());
     standin::LoopbackServer* s = silent_.back().get();
-    s->SetHandler([this](const std::string&) {
+    s->SetHandler([this, held](const std::string& raw) {
+      const size_t head_end = raw.find("\r\n\r\n");
+      const std::string body = head_end == std::string::npos ? std::string() : raw.substr(head_end + 4);
+      if (!held.empty() && body.find(held) == std::string::npos) {
+        const size_t path_at = raw.find(' ') + 1;
+        const std::string path = raw.substr(path_at, raw.find(' ', path_at) - path_at);
+        return devtasks_test::ClosingJson(device.Answer("POST", path, body, true));
+      }
       {
         std::lock_guard<std::mutex> lock(asked_mu_);
         ++asked_count_;
@@ -263,6 +273,66 @@ TEST_F(device_records_Shared, AHandlerTaskWaitingOnARemovedDeviceFailsAtOnce) {
     EXPECT_EQ(0, watch->GetDeviceAlarmConfig()->enabled);
     // The task let go of the record when it ended.
     EXPECT_TRUE(testsupport::WaitFor([&] { return watch->GetRefCount() <= 2; }));
+  }
+}
+
+// Every kind of caller that waits for a listed device's reply outside the
+// handler task's own wait (a synchronous operation of the context, the
+// greeter load's second request, the media-encryption switch and the batch
+// password change, which find their device by its key) stops as that wait
+// does when the device leaves its list: -13 at once, the test clock standing
+// still, well before the 15 s reply limit.
+TEST_F(device_records_Shared, EveryWaitOnARemovedDeviceFailsAtOnce) {
+  plat::FakeClock clock(plat::monotonic_ms(), plat::wall_epoch_ms());
+  plat::ScopedClockSource scoped(&clock);
+  const int64_t clock_at_start = plat::monotonic_ms();
+  ASSERT_EQ(0, device.LoadState(R"({"greeter":{"greeter_dev_pre":[{"greeter_dev_pre_1":{"dir":"1","id":"11"}}]}})"));
+  // Each start gives the result its caller reports: a task's through its
+  // message, a synchronous operation's from the thread that ran it.
+  const struct {
+    const char* name;
+    const char* held;  // the body word of the request that goes unanswered
+    std::function<int(const IPCDeviceKey&, IPCDevice*)> start;
+  } callers[] = {
+      {"synchronous operation", "led",
+       [&](const IPCDeviceKey& key, IPCDevice* d) {
+         int32_t error = 0;
+         return ctx.DoGetLedStatus(&error, d, &key);
+       }},
+      {"greeter user files", "greeter_usr_def",
+       [&](const IPCDeviceKey& key, IPCDevice*) {
+         int32_t task = 0;
+         EXPECT_EQ(0, ctx.DevLoadGreeterConfig(&task, &key));
+         return Result(task).code;
+       }},
+      {"media encryption switch", "media_encrypt",
+       [&](const IPCDeviceKey& key, IPCDevice*) {
+         int32_t task = 0;
+         EXPECT_EQ(0, ctx.DevSetMediaEncryptSwitch(&task, &key, 1, 1, 0));
+         return Result(task).code;
+       }},
+      {"batch password change", "change_user_info",
+       [&](const IPCDeviceKey& key, IPCDevice*) {
+         int32_t task = 0;
+         EXPECT_EQ(0, ctx.DevBatchSetPwd(&task, &key, 1, "admin", "admin123", "n3w-secret", "", 0, 0));
+         return Result(task).code;
+       }},
+  };
+  int64_t id = kHeld + 40;
+  int asked = 0;
+  for (const auto& caller : callers) {
+    SCOPED_TRACE(caller.name);
+    AddDevice(++id, kLocal, 1, DEVICE_TYPE_CAMERA, "admin123", SilentPort(caller.held));
+    IPCDeviceRef watch = Hold(id);
+    ASSERT_TRUE(watch);
+    const IPCDeviceKey key{id, kLocal, -1};
+    std::atomic<int> result{-999};
+    std::thread waiting([&] { result = caller.start(key, watch.get()); });
+    WaitAsked(++asked);
+    WithDevice(id, kLocal, [](IPCDevice* d) { d->SetListState(-1, kDeviceListKindAny); });
+    waiting.join();
+    EXPECT_EQ(HV_RESULT_CANCELLED, result.load());
+    EXPECT_EQ(clock_at_start, plat::monotonic_ms()) << "the test clock moved";
   }
 }
 

@@ -194,6 +194,10 @@ TEST_F(firmware, CheckFirstWithoutNewFirmwareStartsNoDownload) {
 }
 
 TEST_F(firmware, SingleCheckStoresWhatTheDeviceOffers) {
+  // The status poll waits for the next clock second: it passes when the task
+  // parks on it.
+  MovableWallClock clock;
+  plat::ScopedClockSource use(&clock);
   device.SetValue("cloud_status", "check_fw_ver", "action_status", "4");
   device.SetValue("cloud_config", "new_firmware", "fw_update_type", "1");
   device.SetValue("cloud_config", "new_firmware", "not_show", "0");
@@ -203,7 +207,9 @@ TEST_F(firmware, SingleCheckStoresWhatTheDeviceOffers) {
   device.SetValue("cloud_config", "upgrade_info", "version", "2.0");
   int32_t task = 0;
   ASSERT_EQ(0, ctx.DevCheckUpgrade(&task, -1, &key_, 0));
-  const HVMESSAGE m = Result(task);
+  const std::vector<HVMESSAGE> all = Messages(task, &clock);
+  ASSERT_FALSE(all.empty());
+  const HVMESSAGE& m = all.back();
   EXPECT_EQ(0, m.code) << TextOf(m);
   EXPECT_EQ(Text(238), TextOf(m));
   WithDevice(1, kLocal, [](IPCDevice* d) {

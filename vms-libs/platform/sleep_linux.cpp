@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 
@@ -13,7 +14,10 @@ namespace plat {
 
 namespace {
 void ReleaseOne(void* sem) { counting_sem_release(static_cast<CountingSem*>(sem), 1); }
+std::atomic<uint64_t> g_sleeps_begun{0};
 }  // namespace
+
+uint64_t clock_sleeps_begun() { return g_sleeps_begun.load(); }
 
 void sleep_until_ms(int64_t deadline_ms) {
   CountingSem* moved = counting_sem_create(0, 1);
@@ -23,6 +27,8 @@ void sleep_until_ms(int64_t deadline_ms) {
     counting_sem_destroy(moved);
     return;
   }
+  // Counted once watched: a clock moved from now on wakes the sleeper.
+  ++g_sleeps_begun;
   for (int64_t left; (left = deadline_ms - monotonic_ms()) > 0;) counting_sem_wait(moved, left);
   clock_unwatch(&ReleaseOne, moved);
   counting_sem_destroy(moved);
