@@ -159,15 +159,6 @@ int HVWCOMMHLIPC::SendThroughCloud(HVWCOMMUNICATION* cloud, int32_t kind, const 
   const bool shared =
       options.no_share == 0 && (options.share_count > 0 || (own_share[0] != '\0' && own_subdevice[0] != '\0'));
   const char* cloud_module = shared ? kShareRelayModule : kPassthroughModule;
-  // The cloud relays a device request only by the VMS that holds the device; a
-  // device of the account alone (bound by its QR code, listed by the account)
-  // has no VMS, and a path with an empty VMS id names nothing the cloud serves.
-  const char* vms_id = GetVmsID();
-  if (vms_id == nullptr || vms_id[0] == '\0') {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: [%s] for [%s] has no VMS id for the cloud route, refused\n",
-                 cloud_module, module != nullptr ? module : "");
-    return -1;
-  }
   // This call's own scratch for the inner request's JSON text (as in SendForward).
   std::string json_scratch;
   CommMethod* inner =
@@ -189,7 +180,7 @@ int HVWCOMMHLIPC::SendThroughCloud(HVWCOMMUNICATION* cloud, int32_t kind, const 
   char path[kPassthroughPathLen];
   if (rc >= 0) {
     const int64_t number = options.use_parent != 0 ? GetParentDeviceNumber() : GetDeviceNumber();
-    rc = str_format_bounded(path, sizeof path, kPassthroughPath, vms_id, number) == 0 ? 0 : -1;
+    rc = str_format_bounded(path, sizeof path, kPassthroughPath, GetVmsID(), number) == 0 ? 0 : -1;
   }
   if (rc < 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "HVWCOMMHLIPC:: [%s] values refused, %d\n", cloud_module, rc);

@@ -8,7 +8,6 @@
 
 #include "device_road_fixture.h"
 #include "devicerequests/schema/device_schema.h"
-#include "support/log_capture.h"
 #include "util/bounded_copy.h"
 
 namespace {
@@ -178,51 +177,6 @@ TEST_F(DeviceRoad, CloudRelayPathBodyAndIds) {
   int32_t device_code = 0;
   SendAndWait(id, &code, &device_code);
   EXPECT_EQ(-7, untouched);
-}
-
-// A device of the account alone (bound by its QR code) belongs to no VMS: the
-// cloud relay path would carry an empty VMS id, which the cloud does not serve.
-// Such a request is refused before it goes out, by every way into the relay.
-TEST_F(DeviceRoad, ACloudRouteWithoutAVmsIdIsRefusedWithNothingSent) {
-  device.Channel(3);
-  ipc->SetPassthroughComm(StartCloud(1));
-  ipc->SetVmsID("");
-  const struct {
-    const char* name;
-    int32_t route;
-    int32_t channel;
-    int32_t device_type;
-  } cases[] = {
-      {"cloud route asked for", 1, -1, 0},
-      {"automatic, cloud logged in", -1, -1, 0},
-      {"a recorder channel forwarded through the cloud", 1, 3, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    testsupport::LogCapture log(HVLOG_MODULE_ENGINE, HVLOG_ERROR);
-    const size_t cloud_before = cloud.Requests().size();
-    int32_t cloud_id = -7;
-    IpcSendOptions options;
-    options.out_comm_id = &cloud_id;
-    EXPECT_EQ(-1, ipc->SendRequest(kIpcKindGet, "motion_det", kIpcTimeoutMs, "motion_detection", &queue, -1,
-                                   IpcRequestTarget(c.route, c.channel, c.device_type), options));
-    for (int i = 0; i < 50; ++i) executor.RunOnce();  // anything queued would go out now
-    EXPECT_EQ(cloud_before, cloud.Requests().size());
-    EXPECT_EQ(0u, device.RequestCount());
-    EXPECT_EQ(0u, device.Channel(3)->RequestCount());
-    EXPECT_EQ(-7, cloud_id);
-    EXPECT_NE(std::string::npos, log.Text().find("has no VMS id for the cloud route, refused")) << log.Text();
-  }
-  // The same device with its VMS id is relayed.
-  ipc->SetVmsID(devtest::kSite);
-  const int32_t id = ipc->SendRequest(kIpcKindGet, "motion_det", kIpcTimeoutMs, "motion_detection", &queue, -1,
-                                      IpcRequestTarget(1, -1, 0));
-  int32_t code = -99;
-  int32_t device_code = -99;
-  SendAndWait(id, &code, &device_code);
-  EXPECT_EQ(0, code);
-  EXPECT_EQ("/api/v1/app/vms/" + std::string(devtest::kSite) + "/devices/" + std::to_string(devtest::kDeviceNumber),
-            cloud.Requests().back().path);
 }
 
 // A device another account shared: its cloud id and the share it came with.
