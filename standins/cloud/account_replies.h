@@ -23,6 +23,14 @@ std::string Refuse(int code, const std::string& why, CodeKey key = CodeKey::kAcc
 bool ValueFits(const CommEntry& e, const QJsonValue& v);
 bool ArrayFits(const CommEntry& e, const QJsonValue& v);
 
+// Whether the result may be answered for the comm: every key a reply key of
+// the comm and every value fits it (groups row by row, a group that is no
+// list as one object); logs why not.
+bool FitsReply(const CommConfig& schema, const char* comm, const QJsonObject& result);
+// 0, or the bad-parameter code with a log line: every key of groups is a
+// request group of the comm, each row's keys request keys of its group whose
+// values fit, and a key holding a list of another group holds its rows.
+int CheckRequestGroups(const CommConfig& schema, const QJsonObject& groups, const char* comm);
 // The reply to a served request: the result when every key is a reply key of
 // the comm and every value fits it (groups row by row); otherwise
 // kServerError (logged), so that nothing outside the schema is ever answered.

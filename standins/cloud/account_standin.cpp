@@ -7,6 +7,7 @@
 #include "cloud/account_replies.h"
 #include "cloudapi/cloud_account_schema.h"
 #include "cloudapi/service_schemas.h"
+#include "cloudapi/zevuzevidoradoz.h"
 #include "comm/comm_config.h"
 #include "loopback/http_message.h"
 
@@ -62,7 +63,8 @@ std::string RandomHex(size_t chars) {
   return out;
 }
 
-CloudAccountStandin::CloudAccountStandin() : schema_(new CommConfig()), dm_schema_(new CommConfig()) {}
+CloudAccountStandin::CloudAccountStandin()
+    : schema_(new CommConfig()), dm_schema_(new CommConfig()), log_schema_(new CommConfig()) {}
 CloudAccountStandin::~CloudAccountStandin() = default;
 
 int CloudAccountStandin::LoadDevice(const QJsonValue& v, bool with_qr_code, QJsonObject* device,
@@ -119,6 +121,7 @@ int CloudAccountStandin::Load(const std::string& account_json, const std::string
   if (cloudapi::LoadDeviceManageSchema(dm_schema_.get()) != 0) {
     return fail("the device management schema does not load");
   }
+  if (cloudapi::LoadLogServerSchema(log_schema_.get()) != 0) return fail("the log schema does not load");
   // Every refusal is one the cloud's table names.
   for (int code : {kServerError, kWrongPassword, kNoSession, kUnknownMethod, kBadParameter, kNoDevice, kBoundElsewhere,
                    kDeviceOffline}) {
@@ -177,6 +180,10 @@ void CloudAccountStandin::SetOwnAddress(const std::string& host, uint16_t port) 
 std::string CloudAccountStandin::Answer(const std::string& request) {
   standin::HttpMessage m;
   if (!standin::ParseHttpMessage(request, &m)) return Refuse(kUnknownMethod, "not an HTTP request");
+  if (IsLogPath(m.path)) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return LogServer(m, standin::HeaderValue(request, "X-Token"));
+  }
   const bool dm = m.path == kDeviceManagePath;
   const CodeKey key = dm ? CodeKey::kDeviceManagement : CodeKey::kAccount;
   if (m.method != "POST") return Refuse(kUnknownMethod, "method " + m.method, key);

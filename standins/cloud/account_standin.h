@@ -1,9 +1,10 @@
 // The cloud account service as a stand-in: the account login, the account's
 // device list, the service addresses (every service named at the stand-in
 // itself), a device's status and binding by its QR code, the device
-// management of the account's groups and the version check, answered from a small account file and
-// checked against the cloud account and device-management schemas the program
-// itself loads. It is as strict as the cloud: an unknown method or path, a
+// management of the account's groups, the version check and the log server
+// the session's "stat" address names, answered from a small account file and
+// checked against the cloud account, device-management and log schemas the
+// program itself loads. It is as strict as the cloud: an unknown method or path, a
 // parameter the schema does not name for the method, a query key other than
 // the session and the client information, a missing or wrongly typed or
 // out-of-range value, an unknown session and a wrong password are refused with
@@ -21,6 +22,9 @@
 #include <vector>
 
 class CommConfig;
+namespace standin {
+struct HttpMessage;
+}
 
 namespace cloudstandin {
 
@@ -84,6 +88,10 @@ class CloudAccountStandin {
   std::string GroupPage(const char* comm, const QJsonObject& p);
   std::string UpdateAuthority(const QJsonObject& p);
   std::string AppVersions(const QJsonObject& p);
+  // The log server's three paths (the session's "stat" address is the
+  // stand-in's own); app_token is the request's "X-Token".
+  static bool IsLogPath(const std::string& path);
+  std::string LogServer(const standin::HttpMessage& m, const std::string& app_token);
 
   // The method and its params of a body that holds nothing else; kBadParameter
   // (logged) otherwise.
@@ -105,6 +113,7 @@ class CloudAccountStandin {
 
   std::unique_ptr<CommConfig> schema_;
   std::unique_ptr<CommConfig> dm_schema_;
+  std::unique_ptr<CommConfig> log_schema_;
   std::mutex mu_;
   std::string username_;
   std::string password_;

@@ -1,5 +1,8 @@
 #include "loopback/http_message.h"
 
+#include <cctype>
+#include <cstring>
+
 namespace standin {
 
 bool ParseHttpMessage(const std::string& raw, HttpMessage* out) {
@@ -17,6 +20,26 @@ bool ParseHttpMessage(const std::string& raw, HttpMessage* out) {
   out->query = q == std::string::npos ? std::string() : out->target.substr(q + 1);
   out->body = raw.substr(head_end + 4);
   return true;
+}
+
+std::string HeaderValue(const std::string& raw, const char* name) {
+  const size_t name_len = std::strlen(name);
+  const size_t head_end = raw.find("\r\n\r\n");
+  size_t pos = 0;
+  while ((pos = raw.find("\r\n", pos)) != std::string::npos && pos < head_end) {
+    pos += 2;
+    bool same = raw.size() > pos + name_len && raw[pos + name_len] == ':';
+    for (size_t i = 0; same && i < name_len; ++i) {
+      same =
+          std::tolower(static_cast<unsigned char>(raw[pos + i])) == std::tolower(static_cast<unsigned char>(name[i]));
+    }
+    if (!same) continue;
+    size_t v = pos + name_len + 1;
+    while (v < raw.size() && raw[v] == ' ') ++v;
+    const size_t e = raw.find("\r\n", v);
+    return raw.substr(v, e == std::string::npos ? std::string::npos : e - v);
+  }
+  return std::string();
 }
 
 std::string QueryValue(const std::string& query, const std::string& name) {

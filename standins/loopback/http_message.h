@@ -16,6 +16,9 @@ struct HttpMessage {
 // Splits one complete request (head up to the blank line, then the body). false
 // for a request line without method and target.
 bool ParseHttpMessage(const std::string& raw, HttpMessage* out);
+// The value of the head's first header of this name (any case), leading
+// blanks dropped; "" when absent. raw is the whole request.
+std::string HeaderValue(const std::string& raw, const char* name);
 // A value of the query ("name=value" pairs joined by "&"), "" when absent.
 std::string QueryValue(const std::string& query, const std::string& name);
 // "HTTP/1.1 <status> ...", JSON content type, length, "Connection: close".

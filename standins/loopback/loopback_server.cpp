@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 
+#include "loopback/http_message.h"
 #include "net/tls_socket_bio.h"
 #include "platform/result.h"
 #include "platform/socket.h"
@@ -153,22 +154,6 @@ std::string Md5Hex(const std::string& s) {
     out += kHex[d[i] & 15];
   }
   return out;
-}
-
-std::string HeaderValue(const std::string& request, const char* name) {
-  size_t name_len = std::strlen(name);
-  size_t pos = 0;
-  while ((pos = request.find("\r\n", pos)) != std::string::npos) {
-    pos += 2;
-    if (request.compare(pos, 2, "\r\n") == 0) break;
-    if (PrefixNoCase(request.c_str() + pos, name, name_len) && request[pos + name_len] == ':') {
-      size_t v = pos + name_len + 1;
-      while (v < request.size() && request[v] == ' ') ++v;
-      size_t e = request.find("\r\n", v);
-      return request.substr(v, e == std::string::npos ? std::string::npos : e - v);
-    }
-  }
-  return std::string();
 }
 
 // Checks the Authorization value of `request` against the case's credentials;

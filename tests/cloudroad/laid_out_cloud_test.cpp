@@ -5,7 +5,7 @@
 // cloud account, lists the account's devices, takes the service addresses the
 // cloud names (the device management at the stand-in), binds a device by its
 // QR code and reads the account's groups; a refused login or bind carries the
-// cloud's own text.
+// cloud's own text. The cloud stand-in refuses nothing else the program sends.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -20,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "context/ipc_app_context.h"
 #include "devicemodel/device_list_context.h"
@@ -83,7 +84,8 @@ class LaidOutCloud : public ::testing::Test {
     for (const char* file : {"ca.pem", "ca.key", "cloud-ca.pem", "cloud-ca.key", "cloud-account.password"}) {
       ASSERT_TRUE(QFile::copy(kept + "/" + file, server + "/" + file)) << file;
     }
-    servers_.Start(server + "/start.sh", {});
+    // What the stand-ins print is read at the end of the case.
+    servers_.Start(server + "/start.sh", {}, QProcessEnvironment::systemEnvironment(), QProcess::MergedChannels);
     const auto up = [this] {
       return QFile::exists(QString::fromStdString(server_ + "/app.pid")) &&
              QFile::exists(QString::fromStdString(server_ + "/cloud.pid"));
@@ -113,10 +115,41 @@ class LaidOutCloud : public ::testing::Test {
   }
   void TearDown() override {
     if (started_) ctx_.StopApp(nullptr, 1);
+    ExpectOnlyTheRefusalsAskedFor();
     if (HasFailure()) {
       for (const auto& f : std::filesystem::directory_iterator(home_.Sub("log"))) {
         std::cerr << f.path().string() << ":\n" << ReadText(f.path().string());
       }
+    }
+  }
+
+  // The stand-ins end (the cloud stand-in with the back end) and what they
+  // printed is shown. The cloud stand-in is as strict as the cloud: each
+  // refusal it printed must be one the case asked for (expected_refusals_,
+  // each seen once), so a request of the program that the cloud would refuse
+  // fails the road.
+  void ExpectOnlyTheRefusalsAskedFor() {
+    const int64_t cloud = ReadNumber(server_ + "/cloud.pid");
+    servers_.process().terminate();
+    EXPECT_TRUE(standins_test::Until([&] {
+      return servers_.process().state() == QProcess::NotRunning && (cloud <= 1 || ProcessGone(cloud));
+    }));
+    const QString printed = QString::fromUtf8(servers_.process().readAll());
+    std::cerr << printed.toStdString();
+    std::vector<bool> seen(expected_refusals_.size(), false);
+    for (const QString& line : printed.split('\n', Qt::SkipEmptyParts)) {
+      if (!line.startsWith("omnel-cloud-standin: refused") && !line.startsWith("omnel-cloud-standin: cannot answer")) {
+        continue;
+      }
+      bool asked = false;
+      for (size_t i = 0; i < expected_refusals_.size() && !asked; ++i) {
+        asked = !seen[i] && line.contains(QString::fromStdString(expected_refusals_[i]));
+        if (asked) seen[i] = true;
+      }
+      EXPECT_TRUE(asked) << "a refusal the case did not ask for: " << line.toStdString();
+    }
+    for (size_t i = 0; i < expected_refusals_.size(); ++i) {
+      EXPECT_TRUE(seen[i]) << "the stand-in did not refuse: " << expected_refusals_[i];
     }
   }
 
@@ -144,6 +177,7 @@ class LaidOutCloud : public ::testing::Test {
   std::string user_;
   std::string password_;
   standins_test::StandinProcess servers_;
+  std::vector<std::string> expected_refusals_;  // the stand-in's refusals the case asks for
   IPCAppContext ctx_;
   bool started_ = false;
 };
@@ -188,6 +222,8 @@ TEST_F(LaidOutCloud, TheAccountLogsInAndListsItsDevicesOnTheDeliveredDeployment)
 }
 
 TEST_F(LaidOutCloud, ARefusedLoginCarriesTheCloudsTextAndListsNothing) {
+  expected_refusals_ = {"wrong account or password", "wrong account or password",
+                        "no session for getDeviceListByPage"};
   int32_t error = 0;
   char text[512] = {};
   int32_t comm = 0;
@@ -233,6 +269,10 @@ TEST_F(LaidOutCloud, AQrAddBindsOnTheCloudAndTheGroupsComeFromItsDeviceManagemen
   EXPECT_GE(list->FindDeviceIdByCloudId(kBindableId, 0), 0);
   list->Unlock();
   // An offline device is refused with the cloud's own text.
+  // Open: the connect after the bind goes through the cloud relay, whose path
+  // names a device by its VMS id and number; a device of the account alone
+  // has neither, so the stand-in refuses the path with the empty VMS id.
+  expected_refusals_ = {"path /api/v1/app/vms//devices/0", "the device to bind is offline"};
   ASSERT_EQ(0, ctx_.AddDeviceByQRCode(&id, kOfflineBindable, "admin", "Device-pass-1", "", 0, 0, 0));
   const HVMESSAGE offline = Result(id, 0);
   EXPECT_NE(0, offline.code);

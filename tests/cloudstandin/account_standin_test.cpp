@@ -462,6 +462,113 @@ TEST_F(AccountStandin, TheVersionCheckIsAnsweredWithoutASession) {
   for (const Refusal& c : cases) ExpectRefused(c, Split(offering.Answer(Post("/", body(c.method, c.params)))));
 }
 
+// The session's "stat" address names the stand-in, so it serves the log
+// server's three paths as the program's log schema gives them: the codec facts
+// without a session, the switches and the events with the session as app token.
+class LogServerStandin : public AccountStandin {
+ protected:
+  Answered Log(const std::string& path, const std::string& x_token, const std::string& body) {
+    std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+    if (!x_token.empty()) request += "X-Token: " + x_token + "\r\n";
+    request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return Split(standin_.Answer(request));
+  }
+  static int Code(const Answered& a) { return a.body.value("errCode").toInt(-999999); }
+};
+
+TEST_F(LogServerStandin, ItAnswersTheCodecFactsTheSwitchesAndAnEvent) {
+  const Answered facts =
+      Log("/queryMobileInfo", "", R"({"buildNumber":"Debian 12","deviceModel":"Linux","systemVersion":"6.1"})");
+  ASSERT_EQ(Code(facts), 0);
+  EXPECT_FALSE(facts.body.contains("errorCode"));
+  const QJsonObject info = facts.body.value("mobileInfo").toObject();
+  EXPECT_EQ(info.value("audioOutGain").toInt(), 180);
+  EXPECT_TRUE(info.value("h264Dec").toBool());
+  EXPECT_EQ(info.value("h265DecMaxSupportedWidth").toInt(), 3840);
+
+  const std::string app_token = LogIn() + ";tokenType=appToken";
+  const Answered switches = Log("/querySwitch", app_token, R"({"data":{}})");
+  ASSERT_EQ(Code(switches), 0);
+  const QJsonArray rows = switches.body.value("switch").toArray();
+  ASSERT_EQ(rows.size(), 8);
+  for (const QJsonValue& row : rows) {
+    EXPECT_FALSE(row.toObject().value("type").toString().isEmpty());
+    EXPECT_TRUE(row.toObject().value("status").toBool());
+  }
+
+  // An event as the program sends it: version and client type beside the
+  // data, a device list and an event with its address and port list.
+  const Answered event = Log("/stat", app_token,
+                             R"({"version":"1.2","clientType":"app","data":{"clientInfo":{"appID":"Omnel"},)"
+                             R"("activityInfo":{"activityID":"512","networkType":"wifi",)"
+                             R"("devices":[{"devID":"dev-1","devModel":"OC-C200"}],)"
+                             R"("events":[{"type":"punch","version":"1.0","startTime":250,)"
+                             R"("stunServerIP":"10.2.3.4","publicPorts":[1,2,3,4,5,6,7]}]}}})");
+  EXPECT_EQ(Code(event), 0);
+}
+
+TEST_F(LogServerStandin, EveryLogRequestOutsideTheSchemaOrWithoutASessionIsRefused) {
+  const std::string app_token = LogIn() + ";tokenType=appToken";
+  const std::string facts = R"({"buildNumber":"b","deviceModel":"m","systemVersion":"v"})";
+  const std::string event = R"({"version":"1.2","clientType":"app","data":{"activityInfo":{"activityID":"1"}}})";
+  const struct {
+    const char* name;
+    std::string path;
+    std::string x_token;
+    std::string body;
+    int code;
+  } cases[] = {
+      {"codec facts without the build number", "/queryMobileInfo", "", R"({"deviceModel":"m","systemVersion":"v"})",
+       cloudstandin::kBadParameter},
+      {"codec facts with an empty model", "/queryMobileInfo", "",
+       R"({"buildNumber":"b","deviceModel":"","systemVersion":"v"})", cloudstandin::kBadParameter},
+      {"codec facts with a key of another comm", "/queryMobileInfo", "",
+       R"({"buildNumber":"b","deviceModel":"m","systemVersion":"v","appID":"x"})", cloudstandin::kBadParameter},
+      {"codec facts under data", "/queryMobileInfo", "", R"({"data":)" + facts + "}", cloudstandin::kBadParameter},
+      {"a query on a log path", "/queryMobileInfo?token=x", "", facts, cloudstandin::kBadParameter},
+      {"switches without a token", "/querySwitch", "", R"({"data":{}})", cloudstandin::kNoSession},
+      {"switches with an unknown session", "/querySwitch", "0123;tokenType=appToken", R"({"data":{}})",
+       cloudstandin::kNoSession},
+      {"switches with the session but not as app token", "/querySwitch",
+       app_token.substr(0, app_token.find(';')), R"({"data":{}})", cloudstandin::kNoSession},
+      {"switches with a value", "/querySwitch", app_token, R"({"data":{"type":"p2p"}})", cloudstandin::kBadParameter},
+      {"switches with a key beside the data", "/querySwitch", app_token, R"({"data":{},"type":"p2p"})",
+       cloudstandin::kBadParameter},
+      {"an event without a session", "/stat", "", event, cloudstandin::kNoSession},
+      {"an event without its version", "/stat", app_token, R"({"clientType":"app","data":{}})",
+       cloudstandin::kBadParameter},
+      {"an event without its activity id", "/stat", app_token,
+       R"({"version":"1.2","clientType":"app","data":{"activityInfo":{}}})", cloudstandin::kBadParameter},
+      {"an event in an unknown group", "/stat", app_token,
+       R"({"version":"1.2","clientType":"app","data":{"mobileInfo":{}}})", cloudstandin::kBadParameter},
+      {"an event row with an unknown key", "/stat", app_token,
+       R"({"version":"1.2","clientType":"app","data":{"activityInfo":{"activityID":"1",)"
+       R"("events":[{"type":"p2p","sessionKey":"x"}]}}})",
+       cloudstandin::kBadParameter},
+      {"an event port out of range", "/stat", app_token,
+       R"({"version":"1.2","clientType":"app","data":{"activityInfo":{"activityID":"1",)"
+       R"("events":[{"type":"punch","publicPorts":[1,70000]}]}}})",
+       cloudstandin::kBadParameter},
+      {"an event address that is no address", "/stat", app_token,
+       R"({"version":"1.2","clientType":"app","data":{"activityInfo":{"activityID":"1",)"
+       R"("events":[{"type":"punch","stunServerIP":"10.2.3"}]}}})",
+       cloudstandin::kBadParameter},
+      {"a path the log server does not serve", "/queryMobileInfo/x", "", facts, cloudstandin::kUnknownMethod},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answered a = Log(c.path, c.x_token, c.body);
+    // Only the log server answers with its own code key.
+    EXPECT_EQ(a.body.contains("errCode") ? Code(a) : a.code(), c.code);
+    EXPECT_FALSE(a.body.contains("mobileInfo"));
+    EXPECT_FALSE(a.body.contains("switch"));
+  }
+  // A GET is no log request.
+  const Answered get = Split(standin_.Answer("GET /querySwitch HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Token: " + app_token +
+                                             "\r\n\r\n"));
+  EXPECT_EQ(Code(get), cloudstandin::kUnknownMethod);
+}
+
 TEST(AccountStandinFile, AnAccountFileOutsideTheSchemaIsRefused) {
   const std::string device =
       R"("deviceId":"OMNELSTANDIN0000000000000000000000000001","deviceType":"VOROZ.IPCAM","deviceMac":"00-1B-2C-3D-4E-01")";

@@ -198,6 +198,32 @@ TEST_F(LogService, MobileInfoWithoutAGainSetsTheDefault) {
   media_codec_caps_reset();
 }
 
+// The context hands the client facts in as it sets the service up, before the
+// service is enabled and so before it has the session's token: the codec-facts
+// query, which carries no token, still goes to the log server's own path.
+TEST_F(LogService, TheCodecFactsAskedBeforeTheServiceHasATokenGoToTheirOwnPath) {
+  answer_ = [](const std::string& path) -> std::string {
+    if (path == "/queryMobileInfo") return R"({"errCode":0,"mobileInfo":{"audioOutGain":120}})";
+    return R"({"errCode":-1})";
+  };
+  media_codec_caps_set_audio_out_gain(50);
+  log_->SetMobileInfo("desk-2", "Linux 6", "build-10", "app", "pc");
+  ASSERT_TRUE(StepUntil([&] {
+    std::lock_guard<std::mutex> lock(mu_);
+    return !sent_.empty();
+  }));
+  ASSERT_TRUE(StepUntil([&] { return media_codec_caps_audio_out_gain() == 120; }))
+      << (Sent("/").empty() ? std::string("nothing at /") : Sent("/")[0]);
+  ASSERT_EQ(Sent("/queryMobileInfo").size(), 1u);
+  const std::string request = Sent("/queryMobileInfo")[0];
+  EXPECT_EQ(request.rfind("POST /queryMobileInfo ", 0), 0u) << request;
+  EXPECT_EQ(request.find("X-Token"), std::string::npos);
+  EXPECT_EQ(Body(request).value("buildNumber").toString(), "build-10");
+  // The service is still off: nothing else went out.
+  EXPECT_TRUE(Sent("/querySwitch").empty());
+  media_codec_caps_reset();
+}
+
 TEST_F(LogService, APunchEventIsSentWithItsPortsAndTimesFromTheStart) {
   plat::clock_set_source(&clock_);
   EnableAndSettle();

@@ -75,6 +75,7 @@ TEST_F(BrowserRestartRoad, TheRestartedBrowsersPageIsEmbeddedWhereTheFirstOneWas
                          << placed.height() << ", after the restart at " << again.x() << "," << again.y() << " "
                          << again.width() << "x" << again.height();
   ASSERT_TRUE(started->Terminate());
+  ExpectNoCloudRefusal(*started);
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ TEST_F(NetworkSearchRoad, NetworkSearchRangeIsReadChangedAndSavedAtTheBackEnd) {
   EXPECT_FALSE(home_.LogText().contains("Failed to connect to the internet"));
   Shot("road-main.png");  // the page as the user now sees it
   ASSERT_TRUE(run.Terminate());
+  ExpectNoCloudRefusal(run);
 }
 
 }  // namespace

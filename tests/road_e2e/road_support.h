@@ -149,6 +149,17 @@ class ProgramRoad : public ::testing::Test {
         << home_.LogText().toStdString();
   }
 
+  // Once the run has ended: the cloud stand-in (which the back end's start
+  // script starts beside it, printing to the program's terminal) refused
+  // nothing the program sent; it is as strict as the cloud.
+  static void ExpectNoCloudRefusal(WardlineRun& run) {
+    for (const QString& line : run.Output().split('\n', Qt::SkipEmptyParts)) {
+      EXPECT_FALSE(line.startsWith("omnel-cloud-standin: refused") ||
+                   line.startsWith("omnel-cloud-standin: cannot answer"))
+          << line.toStdString();
+    }
+  }
+
   WardlineHome home_;
   QString program_;
 };

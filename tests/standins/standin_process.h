@@ -82,11 +82,14 @@ class StandinProcess {
       process_.waitForFinished(5000);
     }
   }
+  // What the stand-in prints goes to the test's own output unless the caller
+  // reads it (QProcess::MergedChannels).
   void Start(const QString& program, const QStringList& args,
-             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+             QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels) {
     App();
     process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    process_.setProcessChannelMode(channels);
     process_.start(program, args);
   }
   QProcess& process() { return process_; }

@@ -614,7 +614,15 @@ int CommRequestBuilder::BuildUrlPath(CommMethod* m, const char* comm, HV_HTTPCLI
   const char* token = s.token;
   const char* csrf = s.csrfToken;
   urlPath_.clear();
-  if (token[0] == '\0' || Same(comm, "login")) {
+  // The log server serves its three paths and nothing at "/": its codec-facts
+  // query carries no session and is asked before the service has a token, so
+  // the log protocol addresses its paths whether or not a token is there.
+  constexpr uint32_t kPathBitsBeforeLog = HVWCOMM_PROTOCOL_BUSINESS_CLOUD | HVWCOMM_PROTOCOL_BUSINESS_DM |
+                                          HVWCOMM_PROTOCOL_BUSINESS_CLOUDSERVICE | HVWCOMM_PROTOCOL_BUSINESS_VMS |
+                                          HVWCOMM_PROTOCOL_BUSINESS_ORDER | HVWCOMM_PROTOCOL_BUSINESS_FINDPWD |
+                                          HVWCOMM_PROTOCOL_BUSINESS_SLP;
+  const bool logServer = (p & HVWCOMM_PROTOCOL_BUSINESS_LOG) != 0 && (p & kPathBitsBeforeLog) == 0;
+  if ((token[0] == '\0' || Same(comm, "login")) && !logServer) {
     urlPath_ = "/";
   } else if (p & HVWCOMM_PROTOCOL_BUSINESS_CLOUD) {
     if (Contains(comm, "Feedback")) {
