@@ -83,6 +83,12 @@ class HttpClientTest : public ::testing::Test {
   std::string Body() const {
     return std::string(client_->GetResponse(0), static_cast<size_t>(client_->GetResponseLength(0)));
   }
+  // A request the server reads and never answers (it stalls until Stop()).
+  void AddStalledCase() {
+    standin::LoopbackCase kase = HttpTestCase("", {kOk5});
+    kase.stall_ms = 60000;
+    server_.AddCase(kase);
+  }
 
   standin::LoopbackServer server_;
   std::unique_ptr<HV_HTTPCLIENT> client_;
@@ -506,9 +512,7 @@ TEST_F(HttpClientTest, UploadGoesOnPastABodyBehindThePutAnswer) {
 }
 
 TEST_F(HttpClientTest, StalledServerTimesOutOnTheInjectedClock) {
-  standin::LoopbackCase kase = HttpTestCase("", {kOk5});
-  kase.stall_ms = 60000;  // ended by Stop()
-  server_.AddCase(kase);
+  AddStalledCase();
   plat::FakeClock clock;
   plat::ScopedClockSource use_clock(&clock);
   ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
@@ -546,9 +550,7 @@ class ReadCountingTcp : public HV_TCPCLIENT {
 // once the socket is readable. The answer's time-out still runs from the end of
 // the send: a server silent for longer fails the first read.
 TEST_F(HttpClientTest, SendStepDoesNotReadAndTheAnswerTimeOutRunsFromTheSend) {
-  standin::LoopbackCase kase = HttpTestCase("", {kOk5});
-  kase.stall_ms = 60000;  // ended by Stop()
-  server_.AddCase(kase);
+  AddStalledCase();
   plat::FakeClock clock;
   plat::ScopedClockSource use_clock(&clock);
   ReadCountingTcp* transport = new ReadCountingTcp();
