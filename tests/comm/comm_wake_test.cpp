@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "comm_road_fixture.h"
+#include "net/http_client.h"
 #include "support/wait_for.h"
 
 namespace {
@@ -135,6 +136,56 @@ void OpenSecondQueueBlock(HVWCOMMUNICATION* engine) {
   ASSERT_EQ(2, engine->QueueBlockCount());
   for (int32_t id : ids) ASSERT_EQ(0, engine->CancelMethod(id));
   ASSERT_EQ(1, engine->IsIdle());
+}
+
+// The results a pass ends are all in the caller's queue before the caller is
+// woken, once for the pass: a caller woken per result takes one, sleeps again
+// and is woken for the next. Three requests that time out in the same pass
+// run the queue's post hook (the caller's wake) once.
+TEST(CommWake, ResultsEndedInOnePassWakeTheCallerOnce) {
+  IdleRig idle;
+  ASSERT_TRUE(idle.loaded);
+  roadtest::Rig& rig = idle.rig;
+  standin::LoopbackServer server;
+  ASSERT_EQ(0, server.StartHttp());
+  for (int i = 0; i < 3; ++i) {
+    standin::LoopbackCase silent = roadtest::ReplyCase("{\"errorCode\":0}");
+    silent.stall_ms = 30000;  // ended by Stop()
+    server.AddCase(silent);
+  }
+  int wakes = 0;
+  msgq_set_post_hook([](void* n) { ++*static_cast<int*>(n); }, &wakes, &rig.callerQueue);
+  HVWCOMMUNICATION engine;
+  ASSERT_EQ(0, engine.Init(&idle.schema, "127.0.0.1", server.port(), ""));
+  ASSERT_EQ(0, engine.SetProtocol(HVWCOMM_PROTOCOL_HTTP | HVWCOMM_PROTOCOL_BUSINESS_CLOUD, 0));
+  ASSERT_GE(rig.executor.RegisterComm(&engine), 0);
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 3; ++i) {
+    ids.push_back(HVWCOMMUNICATION::NewCommID());
+    ASSERT_EQ(ids.back(), engine.CallPathMethod(0, "p", "", 3000, &rig.callerQueue, "getDeviceList", ids.back(), nullptr));
+  }
+  // Every request is out and awaits its answer.
+  ClientPool* pool = engine.GetClientPool();
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    rig.executor.RunOnce();
+    for (int32_t i = 0; i < 3; ++i) {
+      HV_HTTPCLIENT* c = pool->ClientAt(i);
+      if (c == nullptr || c->Transport()->IsConnected() == 0 || (c->WantedEvents() & 6) != 0) return false;
+    }
+    return true;
+  }));
+  EXPECT_EQ(0, wakes);
+  idle.clock.AdvanceMs(3100);
+  rig.executor.RunOnce();
+  for (int32_t id : ids) {
+    HVMESSAGE msg{};
+    ASSERT_EQ(0, msgq_fetch_by_id(static_cast<uint32_t>(id), &msg, 1, &rig.callerQueue));
+    EXPECT_EQ(HV_COMM_TIMEOUT, msg.code);
+  }
+  EXPECT_EQ(1, wakes);
+  msgq_set_post_hook(nullptr, nullptr, &rig.callerQueue);
+  rig.executor.UnregisterComm(&engine);
+  server.Stop();
 }
 
 // An idle engine is passed over, yet its second queue block still goes once

@@ -12,6 +12,7 @@
 #include "loopback/test_ca.h"
 #include "net/internal/dns_cache.h"
 #include "net/http_parse.h"
+#include "net/tcp_client.h"
 #include "net/tls_client.h"
 #include "net/tls_context.h"
 #include "platform/clock.h"
@@ -81,6 +82,12 @@ class HttpClientTest : public ::testing::Test {
   }
   std::string Body() const {
     return std::string(client_->GetResponse(0), static_cast<size_t>(client_->GetResponseLength(0)));
+  }
+  // A request the server reads and never answers (it stalls until Stop()).
+  void AddStalledCase() {
+    standin::LoopbackCase kase = HttpTestCase("", {kOk5});
+    kase.stall_ms = 60000;
+    server_.AddCase(kase);
   }
 
   standin::LoopbackServer server_;
@@ -505,9 +512,7 @@ TEST_F(HttpClientTest, UploadGoesOnPastABodyBehindThePutAnswer) {
 }
 
 TEST_F(HttpClientTest, StalledServerTimesOutOnTheInjectedClock) {
-  standin::LoopbackCase kase = HttpTestCase("", {kOk5});
-  kase.stall_ms = 60000;  // ended by Stop()
-  server_.AddCase(kase);
+  AddStalledCase();
   plat::FakeClock clock;
   plat::ScopedClockSource use_clock(&clock);
   ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
@@ -528,6 +533,45 @@ TEST_F(HttpClientTest, StalledServerTimesOutOnTheInjectedClock) {
   EXPECT_EQ(-3, client_->Execute(nullptr, 0, nullptr));
   clock.AdvanceMs(1500);
   EXPECT_EQ(-2, client_->Execute(nullptr, 0, nullptr));
+}
+
+// Counts the reads the client asks of its transport.
+class ReadCountingTcp : public HV_TCPCLIENT {
+ public:
+  int Recv(void* buffer, int32_t size) override {
+    ++reads;
+    return HV_TCPCLIENT::Recv(buffer, size);
+  }
+  int reads = 0;
+};
+
+// The step that sends a request whole does not read: the answer cannot be
+// there yet, and the read would only cost a system call; the next step reads
+// once the socket is readable. The answer's time-out still runs from the end of
+// the send: a server silent for longer fails the first read.
+TEST_F(HttpClientTest, SendStepDoesNotReadAndTheAnswerTimeOutRunsFromTheSend) {
+  AddStalledCase();
+  plat::FakeClock clock;
+  plat::ScopedClockSource use_clock(&clock);
+  ReadCountingTcp* transport = new ReadCountingTcp();
+  client_ = std::make_unique<HV_HTTPCLIENT>(transport);
+  ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
+  client_->SetTimeout(5000);
+  ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/slow", nullptr, 0));
+  // Step the connect and the send, waiting on the socket, until the request is out.
+  int last = 0;
+  testsupport::DriveWhileBlocked(
+      [&] {
+        last = client_->Execute(nullptr, 0, nullptr);
+        return (client_->WantedEvents() & 6) != 0 ? -3 : 0;
+      },
+      [&] { return HttpTestWait(client_.get()); });
+  ASSERT_EQ(0, client_->WantedEvents() & 6) << "the request is out";
+  EXPECT_EQ(HV_NET_IN_PROGRESS, last);
+  EXPECT_EQ(0, transport->reads) << "read in the step that sent";
+  clock.AdvanceMs(5500);
+  EXPECT_EQ(HV_NET_TIMEOUT, client_->Execute(nullptr, 0, nullptr));
+  EXPECT_EQ(1, transport->reads);
 }
 
 // ---- behaviours a real web server shows (keep-alive closes, 401 closes, large

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "util/wake_event.h"
 
 namespace {
 
@@ -529,6 +530,98 @@ TEST_F(MsgqTest, PostHookRunsAfterEveryPostOutsideTheLock) {
   ASSERT_EQ(msgq_take(&out, &q_), 0);
   EXPECT_EQ(msgq_post_header(3, 0, 0, 0, 0, &q_), 0);
   EXPECT_EQ(seen.calls, 2);
+}
+
+// Counts the post hook's calls for one queue.
+struct MsgqHookCount {
+  int calls = 0;
+  static void Count(void* user) { ++static_cast<MsgqHookCount*>(user)->calls; }
+};
+
+// Posts under a hold store their records at once but wake nobody until the
+// outermost release, which wakes each queue posted to once (hook and events);
+// a queue the hold's list has no room for is woken at its post, so none is
+// ever left unwoken; after the release posts wake at once again.
+TEST_F(MsgqTest, HeldPostsWakeEachQueueOnceAtTheOutermostRelease) {
+  constexpr int kQueues = 20;  // more than a hold keeps
+  msgq queues[kQueues]{};
+  MsgqHookCount hooks[kQueues];
+  MsgqTestWaiter event;
+  event.Start(10000);
+  for (int i = 0; i < kQueues; ++i) {
+    ASSERT_EQ(msgq_init(1, 0, 8, 0, &queues[i]), 0);
+    msgq_set_post_hook(&MsgqHookCount::Count, &hooks[i], &queues[i]);
+  }
+  msgq_set_events(&event.mon, nullptr, &queues[0]);
+  {
+    MsgqWakeHold outer;
+    for (uint32_t id = 1; id <= 3; ++id) ASSERT_EQ(msgq_post_header(id, 0, 0, 0, 0, &queues[0]), 0);
+    {
+      MsgqWakeHold inner;
+      ASSERT_EQ(msgq_post_header(4, 0, 0, 0, 0, &queues[0]), 0);
+      ASSERT_EQ(msgq_post_header(5, 0, 0, 0, 0, &queues[1]), 0);
+    }
+    EXPECT_EQ(hooks[0].calls, 0) << "an inner release wakes nobody";
+    EXPECT_EQ(hooks[1].calls, 0);
+    for (int i = 2; i < kQueues; ++i) ASSERT_EQ(msgq_post_header(6, 0, 0, 0, 0, &queues[i]), 0);
+    int woken_at_post = 0;
+    for (int i = 0; i < kQueues; ++i) woken_at_post += hooks[i].calls;
+    EXPECT_EQ(woken_at_post, kQueues - 16) << "the queues past the hold's room";
+    EXPECT_EQ(msgq_test_drain(&queues[0]), (std::vector<uint32_t>{1, 2, 3, 4})) << "records are there at once";
+  }
+  for (int i = 0; i < kQueues; ++i) EXPECT_EQ(hooks[i].calls, 1) << "queue " << i;
+  EXPECT_EQ(event.Finish(), 0) << "the queue's event was signalled at the release";
+  ASSERT_EQ(msgq_post_header(7, 0, 0, 0, 0, &queues[1]), 0);
+  EXPECT_EQ(hooks[1].calls, 2) << "no hold: the post wakes at once";
+  for (msgq& q : queues) msgq_destroy(&q);
+}
+
+// A poster that releases its held posts just as the reader decides to sleep
+// must still wake it: the reader drains its queue and waits on the event its
+// post hook sets; the poster posts a batch under a hold, releases it, and waits
+// for the reader's acknowledgement of the whole batch before the next one, so
+// every batch meets the reader on its way to sleep. A lost wake leaves the
+// reader waiting: it gives up after a long limit and the case fails.
+TEST_F(MsgqTest, HeldPostsNeverLoseTheWakeOfAReaderGoingToSleep) {
+  ASSERT_EQ(msgq_init(1, 0, 8, 0, &q_), 0);
+  HvWakeEvent posted;
+  HvWakeEvent acked;
+  msgq_set_post_hook([](void* e) { static_cast<HvWakeEvent*>(e)->Set(); }, &posted, &q_);
+  constexpr int kBatches = 3000;
+  constexpr int64_t kLostMs = 20000;  // far past any scheduling delay: only a lost wake reaches it
+  std::atomic<bool> reader_gave_up{false};
+  std::thread poster([&] {
+    for (int b = 0; b < kBatches && !reader_gave_up.load(); ++b) {
+      {
+        MsgqWakeHold hold;
+        for (int k = 0; k <= b % 3; ++k) msgq_post_header(static_cast<uint32_t>(b), 0, 0, 0, 0, &q_);
+      }
+      while (!reader_gave_up.load() && acked.Wait(kLostMs) == 0) {
+      }
+    }
+  });
+  int lost = 0;
+  for (int b = 0; b < kBatches && lost == 0; ++b) {
+    int taken = 0;
+    while (taken <= b % 3) {
+      HVMESSAGE m;
+      if (msgq_take(&m, &q_) == MSGQ_OK) {
+        EXPECT_EQ(m.id, static_cast<uint32_t>(b));
+        ++taken;
+        continue;
+      }
+      if (posted.Wait(kLostMs) == 0) {
+        lost = b + 1;
+        break;
+      }
+    }
+    acked.Set();
+  }
+  reader_gave_up.store(lost != 0);
+  acked.Set();
+  poster.join();
+  EXPECT_EQ(lost, 0) << "the wake of batch " << lost - 1 << " was lost";
+  msgq_set_post_hook(nullptr, nullptr, &q_);
 }
 
 }  // namespace

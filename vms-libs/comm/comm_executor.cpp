@@ -8,6 +8,7 @@
 #include "comm/hvwcommunication.h"
 #include "platform/clock.h"
 #include "util/hvwlog.h"
+#include "util/msgq.h"
 
 namespace {
 int64_t PoolNowSeconds() { return plat::wall_epoch_ms() / 1000; }
@@ -253,6 +254,10 @@ int64_t HVWCOMMEXECUTOR::NextDueMs() {
 }
 
 void HVWCOMMEXECUTOR::OnRun() {
+  // Every result of the pass is in its queue before its reader is woken, once
+  // for them all (after the executor lock is let go): a reader woken per result
+  // takes one, sleeps again and is woken for the next.
+  MsgqWakeHold wakes;
   SemGuard guard(&lock_);
   passStartUs_ = plat::monotonic_us();
   const int64_t nowS = PoolNowSeconds();  // one clock read for every engine's deadline
@@ -271,6 +276,7 @@ int HVWCOMMEXECUTOR::TakeSweep() {
 }
 
 void HVWCOMMEXECUTOR::OnTick() {
+  MsgqWakeHold wakes;  // as in OnRun
   SemGuard guard(&lock_);
   passStartUs_ = plat::monotonic_us();
   for (HVWCOMMUNICATION* s : slots_)

@@ -483,7 +483,6 @@ class HVWCOMMUNICATION {
   // request under the engine lock with its result posts held back.
   void ExecutePass(int32_t pending);
   void StepHoldingPosts(CommMethod* m);
-  std::vector<MethodQueueBlock*> passBlocks_;  // the pass's block list, kept (executor thread)
   // Slots holding a request (comm id above 0), changed under the engine lock and
   // read without it by the executor to pass over an idle engine at once.
   std::atomic<int32_t> pendingWork_{0};

@@ -152,28 +152,20 @@ void HVWCOMMUNICATION::ExecutePass(int32_t pending) {
     return;
   }
 
-  // Blocks are only freed on this thread (queue expiry), so the list taken under
-  // the lock stays valid for the pass.
-  std::vector<MethodQueueBlock*>& blocks = passBlocks_;
-  blocks.clear();
-  {
-    SemGuard guard(&lock_);
-    for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next) blocks.push_back(b);
-  }
+  // The lock is held for the whole pass over the slots: a caller that submits
+  // meanwhile waits once, instead of losing the lock again to each next step.
+  SemGuard guard(&lock_);
   // Slots past the last pending request are not visited (a request submitted
   // meanwhile wakes the executor for the next pass).
   int32_t left = pending;
-  for (MethodQueueBlock* b : blocks) {
+  for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next) {
     for (CommMethod& slot : b->methods) {
       if (left <= 0) return;
       CommMethod* m = &slot;
       if (comm_method_id(m) <= 0) continue;
       --left;
-      int32_t status = comm_method_status(m);
+      const int32_t status = comm_method_status(m);
       if (status != HVWCOMM_METHOD_STATUS_SUBMITTED && status != HVWCOMM_METHOD_STATUS_EXECUTING) continue;
-      SemGuard guard(&lock_);
-      if (comm_method_id(m) <= 0) continue;
-      status = comm_method_status(m);
       if (m->notification) {
         if (status == HVWCOMM_METHOD_STATUS_SUBMITTED && currentRequest_ == nullptr) currentRequest_ = m;
         continue;

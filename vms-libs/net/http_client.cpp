@@ -302,6 +302,14 @@ int HV_HTTPCLIENT::Execute(char* buffer, int32_t size, int32_t* delivered) {
           result = -3;
           if (stream_flag_ == 0 || method_ == kPut) send_state_ = 2;
         }
+        if (recv_state_ == 0 && request_ring_ == nullptr) {
+          // The answer cannot be here a moment after its request: a read now
+          // finds nothing and costs a system call. The next step reads, once
+          // the socket is readable.
+          recv_state_ = 1;
+          transport_->StartReplyClock();
+          return HV_NET_IN_PROGRESS;
+        }
         if (recv_state_ == 0) recv_state_ = 1;
       }
     } else if (rc == HV_NET_IN_PROGRESS) {

@@ -376,6 +376,11 @@ bool HV_TCPCLIENT::IdlePeerGone() const {
   return PollReadable() != 0;
 }
 
+void HV_TCPCLIENT::StartReplyClock() {
+  op_start_ms_ = tcp_now_ms();
+  last_recv_ms_ = op_start_ms_;
+}
+
 int HV_TCPCLIENT::PollReadable() const {
   if (socket_ < 0) return 0;
   int ready = plat::socket_poll(socket_, plat::kReadyRead, 0);

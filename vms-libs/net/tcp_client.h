@@ -74,6 +74,7 @@ class HV_TCPCLIENT : public HvTransport {
   // it, or sent something unasked, while it lay idle (the socket is readable
   // before any request went out). Never waits.
   bool IdlePeerGone() const override;
+  void StartReplyClock() override;
 
   int State() const { return state_; }
   int32_t Port() const { return port_; }

@@ -50,6 +50,9 @@ class HvTransport {
   // For a connection kept open between requests: true when it cannot carry the
   // next request (the peer closed it while it lay idle). Never waits.
   virtual bool IdlePeerGone() const { return IsConnected() == 0; }
+  // The request just went out whole: the receive time-out runs from now, even
+  // though the first Recv comes later (once the socket is readable).
+  virtual void StartReplyClock() {}
 
   virtual int SetConnectTimeout(int32_t ms) = 0;
   // A negative receive time-out selects the idle time-out instead.

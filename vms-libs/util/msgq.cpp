@@ -106,6 +106,50 @@ void wake_post_waiters() {
   plat::gate_open(w.gate);
 }
 
+// The wake-ups a thread holds back between msgq_hold_wakes and
+// msgq_release_wakes: one entry per queue posted to, with what that queue
+// signals, copied under its lock at the post. A queue that finds the list full
+// is signalled at once, as without a hold.
+struct HeldWake {
+  msgq* queue;
+  monitor* event1;
+  monitor* event2;
+  msgq_post_fn hook;
+  void* hook_user;
+};
+
+struct WakeHold {
+  int32_t depth = 0;
+  int32_t count = 0;
+  bool posted = false;  // a post was made: the post-count waiters are woken at the release
+  HeldWake wakes[16];
+};
+
+thread_local WakeHold t_hold;
+
+void signal_post(monitor* e1, monitor* e2, msgq_post_fn hook, void* hook_user) {
+  if (e1) monitor_signal(e1);
+  if (e2) monitor_signal(e2);
+  if (hook) hook(hook_user);
+}
+
+// True when the wake-up of this post is held back for the release.
+bool hold_wake(msgq* queue, monitor* e1, monitor* e2, msgq_post_fn hook, void* hook_user) {
+  WakeHold& h = t_hold;
+  if (h.depth == 0) return false;
+  for (int32_t i = 0; i < h.count; ++i) {
+    const HeldWake& w = h.wakes[i];
+    if (w.queue == queue && w.event1 == e1 && w.event2 == e2 && w.hook == hook && w.hook_user == hook_user) {
+      h.posted = true;
+      return true;
+    }
+  }
+  if (h.count == static_cast<int32_t>(sizeof h.wakes / sizeof h.wakes[0])) return false;
+  h.wakes[h.count++] = HeldWake{queue, e1, e2, hook, hook_user};
+  h.posted = true;
+  return true;
+}
+
 enum { KEY_ID = 1, KEY_PARAM = 2, KEY_CODE = 4 };
 
 struct FetchKey {
@@ -296,11 +340,26 @@ int msgq_post(const HVMESSAGE* msg, msgq* queue) {
     hook = queue->on_post;
     hook_user = queue->on_post_user;
   }
-  if (e1) monitor_signal(e1);
-  if (e2) monitor_signal(e2);
-  if (hook) hook(hook_user);
+  if (hold_wake(queue, e1, e2, hook, hook_user)) return rc;
+  signal_post(e1, e2, hook, hook_user);
   wake_post_waiters();
   return rc;
+}
+
+void msgq_hold_wakes(void) { ++t_hold.depth; }
+
+void msgq_release_wakes(void) {
+  WakeHold& h = t_hold;
+  if (h.depth <= 0 || --h.depth > 0) return;
+  // Entries are taken off first: a hook that posts again signals at once.
+  const int32_t count = h.count;
+  const bool posted = h.posted;
+  HeldWake wakes[sizeof h.wakes / sizeof h.wakes[0]];
+  for (int32_t i = 0; i < count; ++i) wakes[i] = h.wakes[i];
+  h.count = 0;
+  h.posted = false;
+  for (int32_t i = 0; i < count; ++i) signal_post(wakes[i].event1, wakes[i].event2, wakes[i].hook, wakes[i].hook_user);
+  if (posted) wake_post_waiters();
 }
 
 int msgq_post_header(uint32_t id, uint32_t param, int32_t code, uint32_t value, int64_t extra, msgq* queue) {

@@ -53,8 +53,9 @@ static_assert(offsetof(HVMESSAGE, payload) == HVMESSAGE_HEADER_SIZE, "HVMESSAGE 
 typedef void (*msgq_free_fn)(HVMESSAGE* msg);
 
 // Called on the posting thread after every post (after the events, outside the
-// queue's lock): lets a scheduler learn of new records without polling. It must
-// only signal, never post to or fetch from a queue.
+// queue's lock), or once for the posts of a held batch (msgq_hold_wakes): lets
+// a scheduler learn of new records without polling. It must only signal, never
+// post to or fetch from a queue.
 typedef void (*msgq_post_fn)(void* user);
 
 struct msgq {
@@ -117,6 +118,28 @@ int msgq_wake(msgq* queue);
 // drop-oldest (events still signalled).
 int msgq_post(const HVMESSAGE* msg, msgq* queue);
 int msgq_post_header(uint32_t id, uint32_t param, int32_t code, uint32_t value, int64_t extra, msgq* queue);
+
+// Holding back wake-ups: between msgq_hold_wakes and the matching
+// msgq_release_wakes, the posts this thread makes store their records at once
+// but signal nothing; the release then signals every queue posted to once (its
+// events and its post hook, then the post-count waiters). A thread that posts
+// several results in a row wakes their reader once for all of them, instead of
+// once per record while the reader takes them one by one. Holds nest (the
+// outermost release signals); each thread has its own. Between the two calls
+// the thread must not wait for a reader of a queue it posted to, and what a
+// queue posted to signals (its events, its hook's user) must stay valid until
+// the release (a reader may take the record before it).
+void msgq_hold_wakes(void);
+void msgq_release_wakes(void);
+
+// Holds this thread's wake-ups for its scope.
+class MsgqWakeHold {
+ public:
+  MsgqWakeHold() { msgq_hold_wakes(); }
+  ~MsgqWakeHold() { msgq_release_wakes(); }
+  MsgqWakeHold(const MsgqWakeHold&) = delete;
+  MsgqWakeHold& operator=(const MsgqWakeHold&) = delete;
+};
 
 // Oldest untaken record into dst and takes it; -3 when empty.
 int msgq_take(HVMESSAGE* dst, msgq* queue);
